@@ -599,6 +599,10 @@ GRID_LOOK = [("padding", 3), ("item-rounded-corners-size", 3), ("item-bg-color",
              ("item-active-color", COLOURS["tab_on"]), ("item-hover-color", COLOURS["tab"]),
              ("text-color", COLOURS["text_dim"]), ("text-color-active", COLOURS["text"]),
              ("text-color-hover", COLOURS["text"]), ("text-font", FONT), ("text-fontsize", 10)]
+# The browser's text buttons.
+BUTTON_LOOK = [("text-font", FONT), ("text-fontsize", 10), ("text-color", COLOURS["text_dim"]),
+               ("text-color-active", COLOURS["text"]), ("bg-color", COLOURS["tab"]),
+               ("bg-active-color", COLOURS["tab_on"]), ("rounded-corners-size", 3)]
 # The search suggestions' sections, in the dialog's order.
 SUGGESTION_SECTIONS = ["Instrument", "Type", "Subtype", "Style", "Banks", "Designer", "Artist"]
 
@@ -614,22 +618,28 @@ def browser_page(w, depth):
     w.add(depth, "<presetbrowser%s>" % attrs([("title", panel), ("x", 0), ("y", 0), ("w", WIDTH), ("h", PAGE_H)]))
     d = depth + 1
     w.panel(d, "Browser Filters", 6, 2, 310, 454, "panel_dark")
-    w.label(d, "Browser Types Title", 12, 6, 200, 16, "Types", 11, "text")
-    # Types with their subtypes, the banks as pictures and as names (both
-    # bound to the banks list), the styles.
-    grids = [("smartfilledtypes", "List Types Filter", 24, 156, 2, 22, None,
-              [("display-title-out-of-element", 0)]),
-             ("smartfilledwithimage", "Grid Packs Filter", 204, 60, 4, 56, "Packs",
+    # The product's picture at the head of the filters; the button that opens
+    # the types with their subtypes over the list.
+    w.add(d, "<preset-info-background%s/>" % attrs([("title", "Info Beauty Shot"), ("x", 12), ("y", 8), ("w", 298),
+                                                    ("h", BEAUTY_SHOT_H)]))
+    w.names.add("Info Beauty Shot")
+    w.add(d, "<button%s/>" % attrs([("title", "Types Filter Button"), ("x", 12), ("y", 52), ("w", 298), ("h", 24),
+                                    ("text", "Types and subtypes"), ("toggle", "true")] + BUTTON_LOOK))
+    w.names.add("Types Filter Button")
+    # The banks as pictures and as names (both bound to the banks list), the
+    # styles.
+    grids = [("smartfilledwithimage", "Grid Packs Filter", 102, 60, 4, 56, "Packs",
               [("image-horizontal-padding", 3), ("image-top-padding", 3), ("image-corner", 3),
                ("image-path", BANK_IMAGES)]),
-             ("smartfilledcomponent", "List Packs Filter", 266, 28, 2, 22, None, []),
-             ("smartfilledcomponent", "List Characteristics Styles Filter", 318, 134, 3, 20, "Styles", [])]
+             ("smartfilledcomponent", "List Packs Filter", 166, 28, 2, 22, None, []),
+             ("smartfilledcomponent", "List Characteristics Styles Filter", 218, 184, 3, 20, "Styles", [])]
     for tag, title, y, h, columns, item_h, heading, extra in grids:
         if heading is not None:
             w.label(d, "Browser " + heading + " Title", 12, y - 18, 200, 16, heading, 11, "text")
         w.names.add(title)
         w.add(d, "<%s%s/>" % (tag, attrs([("title", title), ("x", 12), ("y", y), ("w", 298), ("h", h),
                                           ("elem-by-row", columns), ("item-h", item_h)] + GRID_LOOK + extra)))
+    midi_controller_row(w, d, 12, 408, 298)
     # The modes: all presets or the liked ones, and the user's presets only.
     modes = w.tab_buttons(d, "Browser Modes", ["All", "Liked"], 326, 4, 120, 22)
     w.names.update(["All Sounds Button", "Liked Sounds Button"])
@@ -715,6 +725,7 @@ def browser_page(w, depth):
         ("text-color-active", COLOURS["text"]), ("bg-color", COLOURS["tab"]), ("bg-active-color", COLOURS["tab"]),
         ("rounded-corners-size", 3)]))
     w.names.add("Browser Save As Button")
+    types_filter_panel(w, d, 6, 82, 988, 374)
     # The suggestions open under the search bar, over the list.
     w.add(d, "<search-result-dialog%s>" % attrs([
         ("title", "SearchResultDialog"), ("x", 514), ("y", 28), ("w", 420), ("h", 300),
@@ -741,11 +752,86 @@ def browser_page(w, depth):
         '<connect signal="ToggleOn" src="All Sounds Button" slot="SetExploreMode" dest="Browser"/>',
         '<connect signal="ToggleOn" src="Liked Sounds Button" slot="SetLikedMode" dest="Browser"/>',
         '<connect signal="ToggleStateChanged" src="User Filter Button" slot="ToggleUserMode" dest="Browser"/>',
+        # The strip's last chip, "Clear all", removes every filter.
+        '<connect signal="LastAdditionalElementClicked" src="Active Filters" slot="ClearAllFilters" dest="Browser"/>',
         # The information panel follows the rows chosen in the list.
         '<connect signal="ResultListSelectionChanged" src="Browser" slot="UpdateInfo" dest="Browser Info Viewer"/>',
         # Every click of the save button (it flips its state each time) opens the popup.
         '<connect signal="ToggleOn" src="Browser Save As Button" slot="SaveAs" dest="%s"/>' % TOOLBAR,
         '<connect signal="ToggleOff" src="Browser Save As Button" slot="SaveAs" dest="%s"/>' % TOOLBAR]
+
+
+# One type of the types panel: its name at the top, its subtypes' grid below.
+TYPE_ITEM_H, TYPE_PADDING = 82, 6
+# Room for every instrument type of the taxonomy.
+TYPES_SHOWN = 16
+
+
+def types_filter_panel(w, depth, x, y, width, height):
+    """The types with their subtypes, over the list while the types button is
+    on: each type a wide item whose subtypes' grid (the width the grid gives
+    it) lies in its lower half, in a scrolling column. A click on a type or a
+    subtype leaves the panel open; the button, Escape or another panel's
+    opening closes it."""
+    panel = "Grid Filter Panel"
+    w.names.add(panel)
+    w.add(depth, "<smartcomponent%s>" % attrs([("title", panel), ("x", x), ("y", y), ("w", width), ("h", height)]))
+    d = depth + 1
+    w.panel(d, panel + " Back", 0, 0, width, height)
+    scroll = "Grid Types Filter Scroll"
+    w.names.update([scroll, "Grid Types Filter"])
+    w.add(d, "<zoomablecomponent%s>" % attrs([
+        ("title", scroll), ("x", 8), ("y", 8), ("w", width - 16), ("h", height - 16),
+        ("attached_comp", "Grid Types Filter"), ("zooming", "false"), ("show-scrollbar", "vertical"),
+        ("scrollbar-width", 8), ("scrollbar-color", COLOURS["tab"]), ("button-combos", "false")]))
+    # The titles are the places the subtypes' grids hang from; the items draw
+    # the names.
+    w.add(d + 1, "<smartfilledtypes%s/>" % attrs([
+        ("title", "Grid Types Filter"), ("x", 0), ("y", 0), ("w", width - 32),
+        ("h", TYPES_SHOWN * (TYPE_ITEM_H + TYPE_PADDING)), ("elem-by-row", 1), ("item-h", TYPE_ITEM_H),
+        ("display-title-out-of-element", 1), ("title-bounds", "10,4,300,18"), ("close-on-click", 0),
+        ("text-justify", "tl")] + [kv for kv in GRID_LOOK if kv[0] != "padding"] + [("padding", TYPE_PADDING)]))
+    w.add(d, "</zoomablecomponent>")
+    w.add(depth, "</smartcomponent>")
+    group = "Types Filter Panel Group"
+    w.names.add(group)
+    w.actions += [
+        '<tabbed_group title="%s">' % group,
+        '  <controller component="%s"/>' % panel,
+        '  <default idx="0"/>',
+        '</tabbed_group>',
+        # The button shows and hides the panel, and tells the browser the
+        # types list is the one to follow the matching presets.
+        '<connect signal="ToggleStateChanged" src="Types Filter Button" slot="SetActivePage" dest="%s"/>' % group,
+        '<connect signal="ToggleStateChanged" src="Types Filter Button" slot="SetTypesFilterVisible" dest="Browser"/>',
+        # The browser closes its filter panels (Escape, a mode or a bank chosen).
+        '<connect signal="CloseFilterPanels" src="Browser" slot="SwitchOff" dest="Types Filter Button"/>']
+
+
+def midi_controller_row(w, depth, x, y, width):
+    """The MIDI controller the browser follows: its name, the link button (shown
+    while the browser offers the link) and the focus state."""
+    w.label(depth, "Browser MIDI Title", x, y, 200, 16, "MIDI controller", 11, "text")
+    row = y + 18
+    w.names.update(["MIDI Controller Name", "MIDI Link Button", "MIDI Focus Button"])
+    w.add(depth, "<textbox%s/>" % attrs([
+        ("title", "MIDI Controller Name"), ("x", x), ("y", row), ("w", width - 124), ("h", 22), ("editable", "false"),
+        ("text", "No controller"), ("text-font", FONT), ("text-fontsize", 10), ("text-color", COLOURS["text"]),
+        ("bg-color", COLOURS["track"]), ("border-thickness", 0), ("rounded-corners-size", 3)]))
+    w.add(depth, "<button%s/>" % attrs([("title", "MIDI Link Button"), ("x", x + width - 118), ("y", row), ("w", 56),
+                                        ("h", 22), ("text", "Link")] + BUTTON_LOOK))
+    w.add(depth, "<button%s/>" % attrs([("title", "MIDI Focus Button"), ("x", x + width - 58), ("y", row), ("w", 58),
+                                        ("h", 22), ("text", "Focus"), ("toggle", "true")] + BUTTON_LOOK))
+    group = "MIDI Link Button Group"
+    w.names.add(group)
+    w.actions += [
+        '<tabbed_group title="%s">' % group,
+        '  <controller component="MIDI Link Button"/>',
+        '  <default idx="0"/>',
+        '</tabbed_group>',
+        '<connect signal="ChangeMidiController" src="Browser" slot="SetTextBoxText" dest="MIDI Controller Name"/>',
+        '<connect signal="ShowLinkMidiControllerBtn" src="Browser" slot="SetActivePage" dest="%s"/>' % group,
+        '<connect signal="ChangeMidiFocusBtnState" src="Browser" slot="ChangeToggleState" dest="MIDI Focus Button"/>']
 
 
 TOOLBAR = "Browser Toolbar"
@@ -965,6 +1051,29 @@ def write_browser_pictures(folder, scale):
             f.write(gen_pack_images.png(gen_pack_images.pixels(top, bottom, colour, mark)))
 
 
+# The product's picture ("Info Beauty Shot"), where the browser looks for the
+# picture of an instrument: images/qz8_images/bmp/<set>/instruments/<name>.png.
+BEAUTY_SHOT_H = 40
+BEAUTY_SHOT = ("images", "qz8_images", "bmp", "__SET__", "instruments", "Orvella.png")
+
+
+def beauty_shot(scale):
+    """The product's picture, 298 x 40 (times the scale): a dusk gradient with
+    five bright bars of falling height, the product's mark."""
+    width, height = 298 * scale, BEAUTY_SHOT_H * scale
+    top, bottom = (0x24, 0x3B, 0x5E), (0x5C, 0x7F, 0xA3)
+    bar = (0xE4, 0xE7, 0xEB)
+
+    def pixel(x, y):
+        shade = tuple(int(t + (b - t) * x / (width - 1)) for t, b in zip(top, bottom))
+        column = (x - 16 * scale) // (10 * scale)
+        if 0 <= column < 5 and (x - 16 * scale) % (10 * scale) < 6 * scale:
+            if y >= (8 + 5 * column) * scale and y < height - 6 * scale:
+                return bar + (255,)
+        return shade + (255,)
+    return png(width, height, pixel)
+
+
 def main():
     params = read_params()
     text, _ = generate(params)
@@ -980,6 +1089,10 @@ def main():
             with open(os.path.join(out, file), "wb") as f:
                 f.write(background(scale, a, b))
         write_browser_pictures(os.path.dirname(out), scale)
+        shot = os.path.join(RESOURCES, *[folder if part == "__SET__" else part for part in BEAUTY_SHOT])
+        os.makedirs(os.path.dirname(shot), exist_ok=True)
+        with open(shot, "wb") as f:
+            f.write(beauty_shot(scale))
     return 0
 
 

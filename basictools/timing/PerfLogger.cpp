@@ -371,14 +371,18 @@ PerfLogger::MeasureSet::MeasureSet(const std::vector<std::string>& names, int di
       mDisplayUnit(std::clamp(displayUnit, static_cast<int>(kNanoseconds), static_cast<int>(kMilliseconds))),
       mCurrentIndex(&mLogger->mCurrentIndex), mColumns(names.size())
 {
-    // Calibrate the time-stamp counter against the clock.
-    const int64_t tick0 = ReadTick();
-    const auto time0 = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const int64_t tick1 = ReadTick();
-    const auto time1 = std::chrono::steady_clock::now();
-    const double micros = std::chrono::duration<double, std::micro>(time1 - time0).count();
-    mMicrosPerTick = tick1 > tick0 ? micros / static_cast<double>(tick1 - tick0) : 0.0;
+    // The time-stamp counter, calibrated against the clock once per process: its rate is
+    // the machine's, and each calibration waits 10 ms.
+    static const double microsPerTick = [] {
+        const int64_t tick0 = ReadTick();
+        const auto time0 = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int64_t tick1 = ReadTick();
+        const auto time1 = std::chrono::steady_clock::now();
+        const double micros = std::chrono::duration<double, std::micro>(time1 - time0).count();
+        return tick1 > tick0 ? micros / static_cast<double>(tick1 - tick0) : 0.0;
+    }();
+    mMicrosPerTick = microsPerTick;
 
     mEnabled = mLogger->mEnabled;
     for (std::size_t i = 0; i < names.size(); ++i)

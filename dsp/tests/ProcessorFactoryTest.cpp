@@ -230,6 +230,34 @@ TEST(ProcessorFactory, BundleInitialisationSeesEveryParameterWithAUniqueName)
     EXPECT_EQ(id, 7u);
 }
 
+TEST(ProcessorFactory, EveryInstanceReportsTheNamesItsOwnTreeComposes)
+{
+    // The names are composed once per process: a later instance, whose parameters were moved
+    // first, reports for every id exactly what its own tree composes.
+    using Hosted = DsplibProcessor<Vornak>;
+    std::unique_ptr<Hosted> first(Hosted::Create());
+    std::unique_ptr<Hosted> second(Hosted::Create());
+    ASSERT_TRUE(first->Initialize(nullptr));
+    ASSERT_TRUE(second->Initialize(nullptr));
+    for (uint32_t id = 0; id < 64; ++id)
+        second->SetParameterValue(id, 0.75f);
+    for (Hosted* processor : {first.get(), second.get()})
+    {
+        const uint32_t count = processor->GetParameterCount();
+        for (uint32_t id = 0; id < count; ++id)
+        {
+            if (id == kToolTipUpdateId || id == kToolTipTextId)
+                continue;
+            ParameterInfoRecord record{};
+            uint32_t reported = 0;
+            ASSERT_TRUE(processor->GetParameterInfoWithId(id, &reported, &record)) << id;
+            std::string composed;
+            processor->GetProcessor().GetParameterName(id, composed);
+            ASSERT_EQ(std::string(record.name), composed) << id;
+        }
+    }
+}
+
 TEST(ProcessorFactory, NewProcessorRendersSilence)
 {
     Library library;

@@ -83,7 +83,16 @@ BaseLookAndFeel::BaseLookAndFeel(const std::string& name) : mName(name)
         {"popupmenu-rounded-corner-size", 0.0f},
     };
     mStrings = {{"popupmenu-submenu-icon", ""}, {"popupmenu-tick-icon", ""}};
-    const juce::Font iconFont = GetIconFont();
+}
+
+const juce::DrawableText* BaseLookAndFeel::CloseButtonImages()
+{
+    // Made when the first window asks: loading the icon font starts the toolkit's font list,
+    // which reads every system font, work a plug-in without an open window never needs.
+    if (mCloseButtonImagesMade)
+        return mCloseButtonImages;
+    mCloseButtonImagesMade = true;
+    const juce::Font iconFont = BaseLookAndFeel::GetIconFont();
     const juce::Colour white(0xFFFFFFFF);
     const juce::Colour imageColours[3] = {white, white.darker(0.3f), white.darker(0.6f)};
     for (int i = 0; i < 3; ++i)
@@ -95,6 +104,7 @@ BaseLookAndFeel::BaseLookAndFeel(const std::string& name) : mName(name)
         image.setText(juce::String::charToString(static_cast<juce::juce_wchar>(0xE905)));
         image.setColour(imageColours[i]);
     }
+    return mCloseButtonImages;
 }
 
 BaseLookAndFeel::BaseLookAndFeel(const std::string& name, juce::LookAndFeel& other) : BaseLookAndFeel(name)

@@ -158,6 +158,8 @@ private:
     /** Text in the icon font, fitted into the area, in the current colour. */
     void DrawIconGlyph(juce::Graphics& g, const juce::String& glyph, const juce::Font& itemFont,
                        juce::Rectangle<int> area, juce::Justification justification);
+    /** The close button's three images (normal, over, down) in the icon font, made on first use. */
+    const juce::DrawableText* CloseButtonImages();
 
     bool mUseToolkitToggleDrawing = true;
     std::map<std::string, float> mConstants;
@@ -165,6 +167,7 @@ private:
     juce::Font mPopupMenuFont;
     std::string mName;
     juce::DrawableText mCloseButtonImages[3];
+    bool mCloseButtonImagesMade = false;
 };
 
 class ALookAndFeel : public BaseLookAndFeel, public CSingleton<ALookAndFeel>

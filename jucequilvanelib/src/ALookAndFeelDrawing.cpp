@@ -460,7 +460,8 @@ juce::Button* BaseLookAndFeel::createDocumentWindowButton(int buttonType)
     if (buttonType != juce::DocumentWindow::closeButton)
         return juce::LookAndFeel_V3::createDocumentWindowButton(buttonType);
     auto* button = new juce::DrawableButton("Close", juce::DrawableButton::ImageFitted);
-    button->setImages(&mCloseButtonImages[0], &mCloseButtonImages[1], &mCloseButtonImages[2]);
+    const juce::DrawableText* images = CloseButtonImages();
+    button->setImages(&images[0], &images[1], &images[2]);
     return button;
 }
 

@@ -33,6 +33,30 @@ inline std::string Database(const std::string& run)
 inline const std::string kBassPresets =
     " FROM Preset_Id p JOIN Types_V2 t ON p.type_v2 = t.key_id WHERE t.name = 'Bass'";
 
+/** The types panel's first type ("Bass": the types come in the taxonomy's
+    order): a point of its item above the subtypes' grid in its lower half. */
+inline Rect FirstTypeItem()
+{
+    const Rect grid = Gui().ByTitle("Grid Types Filter")->rect;
+    return {grid.x + 400, grid.y + 6, 200, 24};
+}
+
+/** The subtypes' grid of the types panel's first type, where the types grid
+    places it: from the item's title, in the item's lower half. */
+inline Rect FirstTypeSubtypes()
+{
+    const Rect grid = Gui().ByTitle("Grid Types Filter")->rect;
+    return {grid.x + 10, grid.y + 41, 750, 46};
+}
+
+/** The clicks that open the types panel, choose its first type ("Bass") and
+    close the panel again: the list then shows the type's presets. */
+inline std::string ChooseTheFirstType()
+{
+    const std::string button = Click(Gui().ByTitle("Types Filter Button")->rect);
+    return button + " --drag 5,630,5,630" + Click(FirstTypeItem()) + button;
+}
+
 /** The value lines ("name = value") of a preset's source in the factory bank. */
 inline std::map<std::string, double> BankValues(const std::string& name)
 {

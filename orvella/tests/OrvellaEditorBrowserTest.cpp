@@ -17,6 +17,9 @@ using namespace editorpages;
 
 namespace
 {
+/** The product's picture, installed with its resources. */
+const std::string kProductPicture = kResources + "/images/qz8_images/bmp/100%/instruments/Orvella.png";
+
 /** The list's place in the editor and its rows' height. */
 constexpr int kListX = 326, kListY = 140 + 84, kListW = 470, kRowH = 20, kVisibleRows = 18;
 
@@ -83,12 +86,36 @@ protected:
 
 TEST_F(OrvellaEditorBrowser, TheInstalledGuiHoldsTheBrowserAndItsPlaces)
 {
-    for (const char* name :
-         {"Browser", "PRL Body", "PRL Header", "searchbar", "SearchResultDialog", "Active Filters", "List Types Filter",
-          "List Packs Filter", "Grid Packs Filter", "Browser Count", "Browser Info Place", "Browser Toolbar Place",
-          "All Sounds Button", "Liked Sounds Button", "User Filter Button", "Browser Save As Button"})
+    for (const char* name : {"Browser",
+                             "PRL Body",
+                             "PRL Header",
+                             "searchbar",
+                             "SearchResultDialog",
+                             "Active Filters",
+                             "Grid Types Filter",
+                             "List Packs Filter",
+                             "Grid Packs Filter",
+                             "Browser Count",
+                             "Browser Info Place",
+                             "Browser Toolbar Place",
+                             "All Sounds Button",
+                             "Liked Sounds Button",
+                             "User Filter Button",
+                             "Browser Save As Button",
+                             "Types Filter Button",
+                             "Grid Filter Panel",
+                             "Info Beauty Shot",
+                             "MIDI Controller Name",
+                             "MIDI Link Button",
+                             "MIDI Focus Button"})
         EXPECT_NE(Gui().ByTitle(name), nullptr) << name;
     EXPECT_EQ(Gui().ByTitle("PRL Body")->parent, Gui().ByTitle("Browser"));
+    // The types with their subtypes lie in the panel the types button opens,
+    // wide enough for a type's subtypes grid (750 wide, from the type's title).
+    const auto* types = Gui().ByTitle("Grid Types Filter");
+    EXPECT_EQ(types->tag, "smartfilledtypes");
+    EXPECT_EQ(types->parent->parent, Gui().ByTitle("Grid Filter Panel"));
+    EXPECT_GE(types->rect.w, 10 + 750);
     // The preset toolbar, the information panel and the save popup, each the
     // browser's own widget in its place.
     const struct
@@ -111,6 +138,7 @@ TEST_F(OrvellaEditorBrowser, TheInstalledGuiHoldsTheBrowserAndItsPlaces)
          {"Browser/like.png", "Browser/like_on.png", "Browser/featured.png", "Browser/featured_on.png",
           "Browser/delete.png", "Banks/Factory.png", "Banks/Tidal Glass.png"})
         EXPECT_TRUE(std::filesystem::is_regular_file(kResources + "/bitmap/background_bmp/100%/" + picture)) << picture;
+    EXPECT_TRUE(std::filesystem::is_regular_file(kProductPicture)) << kProductPicture;
 }
 
 TEST_F(OrvellaEditorBrowser, TheBrowserPageListsTheFactoryBank)
@@ -126,14 +154,11 @@ TEST_F(OrvellaEditorBrowser, TheBrowserPageListsTheFactoryBank)
     EXPECT_GT(TextPixels(r.png, count.x, count.y, count.x + count.w, count.y + count.h), 20);
 }
 
-/** Clicks on the first type of the types grid ("Bass": the grid lists the
-    bank's types in name order, two a row), then on the second row of the
-    narrowed list. */
+/** Chooses the first type of the types panel ("Bass"), then the second row
+    of the narrowed list. */
 std::string BassThenSecondRow()
 {
-    const Rect types = Gui().ByTitle("List Types Filter")->rect;
-    const std::string bass = " --drag " + std::to_string(types.x + 70) + "," + std::to_string(types.y + 11) + "," +
-                             std::to_string(types.x + 70) + "," + std::to_string(types.y + 11);
+    const std::string bass = ChooseTheFirstType();
     const int rowY = kListY + kRowH + kRowH / 2;
     return bass + " --drag " + std::to_string(kListX + 80) + "," + std::to_string(rowY) + "," +
            std::to_string(kListX + 80) + "," + std::to_string(rowY);
@@ -294,5 +319,157 @@ TEST_F(OrvellaEditorBrowser, SaveAsOpensThePopupAndItsOkWritesTheUserPreset)
     EXPECT_NE(bytes.find(name), std::string::npos);
     // The browser's database holds the new user preset.
     EXPECT_EQ(Sqlite(Database(saved.name), "SELECT count(*) FROM Preset_Id WHERE name = '" + name + "'"), "2");
+}
+/** Whether two pictures hold the same pixels in the box. */
+bool SameBox(const Png& one, const Png& other, const Rect& box)
+{
+    for (int y = box.y; y < box.y + box.h; ++y)
+        for (int x = box.x; x < box.x + box.w; ++x)
+            if (one.At(x, y) != other.At(x, y))
+                return false;
+    return true;
+}
+
+/** The runs of at least `least` pixels along a row of the box that differ
+    from the ground colour (the items drawn on it). */
+int RunsOnGround(const Png& png, const Rect& box, int y, uint32_t ground, int least)
+{
+    int runs = 0;
+    int length = 0;
+    for (int x = box.x; x <= box.x + box.w; ++x)
+    {
+        if (x < box.x + box.w && png.At(x, y) != ground)
+        {
+            ++length;
+            continue;
+        }
+        runs += length >= least ? 1 : 0;
+        length = 0;
+    }
+    return runs;
+}
+
+/** The grids' items' ground colour (the product's "track" colour). */
+constexpr uint32_t kItemGround = 0x202428u;
+
+// The types panel over the list: a click on its first type runs the query
+// again (the header's count changes and, once the panel is closed, the list
+// holds the type's presets only), the type's subtypes grid shows one item per
+// subtype of the type's presets, the strip shows the type's chip, and the
+// chip's cross removes the filter: the count is back to the bank's.
+TEST_F(OrvellaEditorBrowser, ATypeOfTheTypesPanelShowsItsSubtypesAndItsChipsCrossRestoresTheCount)
+{
+    SKIP_WITHOUT_X_SERVER();
+    if (!testsupport::HaveTool("sqlite3"))
+        GTEST_SKIP() << "sqlite3 is not installed";
+    const Rect count = Gui().ByTitle("Browser Count")->rect;
+    const Rect strip = Gui().ByTitle("Active Filters")->rect;
+    const Rect subtypes = FirstTypeSubtypes();
+    const Run bank = EditorTaking("orvella-editor-types-bank", BrowserTab(), ShowsBrowser);
+    ASSERT_TRUE(Succeeded(bank.run)) << bank.run.errors;
+    ASSERT_TRUE(ShowsBrowser(bank));
+    ASSERT_GT(TextPixels(bank.png, count.x, count.y, count.x + count.w, count.y + count.h), 20);
+
+    // The panel open with the type chosen: its subtypes' grid in the type's item.
+    const std::string open = BrowserTab() + " --drag 5,630,5,630" + Click(Gui().ByTitle("Types Filter Button")->rect) +
+                             " --drag 5,630,5,630";
+    const std::string chosen = open + Click(FirstTypeItem());
+    // The subtypes' items on the chosen type's ground (left of its grid).
+    const auto subtypeItems = [&](const Run& run) {
+        return RunsOnGround(run.png, subtypes, subtypes.y + 3, run.png.At(subtypes.x - 4, subtypes.y + 3), 12);
+    };
+    const auto showsSubtypes = [&](const Run& run) {
+        return run.png.width == 1000 && subtypeItems(run) > 0 && !SameBox(run.png, bank.png, count);
+    };
+    const Run r = EditorTaking("orvella-editor-types-chosen", chosen, showsSubtypes);
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const std::string database = Database(r.name);
+    ASSERT_TRUE(std::filesystem::is_regular_file(database)) << database;
+    // One item per subtype the type's presets carry.
+    const std::string subtypesOfBass =
+        Sqlite(database, "SELECT count(DISTINCT p.subtype_v2)" + kBassPresets + " AND p.subtype_v2 IS NOT NULL");
+    ASSERT_GT(std::stoi("0" + subtypesOfBass), 1) << subtypesOfBass;
+    EXPECT_EQ(subtypeItems(r), std::stoi(subtypesOfBass));
+    // The chosen type's ground is the grid's active colour.
+    EXPECT_EQ(testsupport::Hex(r.png.At(subtypes.x - 4, subtypes.y + 3)), testsupport::Hex(kTabOn));
+    // The query ran again: the count's text changed, and the type's chip is in the strip.
+    EXPECT_FALSE(SameBox(r.png, bank.png, count));
+    EXPECT_FALSE(SameBox(r.png, bank.png, strip));
+    EXPECT_GT(TextPixels(r.png, strip.x, strip.y, strip.x + strip.w, strip.y + strip.h), 20);
+
+    // The chip's cross, at the right end of the strip's first chip (found
+    // along the chips' top, above their text).
+    int chipEnd = -1;
+    for (int x = strip.x; x < strip.x + strip.w; ++x)
+        if (r.png.At(x, strip.y + 3) == kItemGround)
+            chipEnd = x;
+        else if (chipEnd != -1)
+            break;
+    ASSERT_GT(chipEnd, strip.x) << "no chip in the strip";
+    const Rect cross{chipEnd - 14, strip.y, 1, strip.h};
+    const auto restored = [&](const Run& run) { return run.png.width == 1000 && SameBox(run.png, bank.png, count); };
+    const Run back =
+        EditorTaking("orvella-editor-types-cross", chosen + " --drag 5,630,5,630" + Click(cross), restored);
+    ASSERT_TRUE(Succeeded(back.run)) << back.run.errors;
+    EXPECT_TRUE(SameBox(back.png, bank.png, count)) << "the count is not the bank's again";
+    EXPECT_LT(TextPixels(back.png, strip.x, strip.y, strip.x + chipEnd - strip.x, strip.y + strip.h),
+              TextPixels(r.png, strip.x, strip.y, strip.x + chipEnd - strip.x, strip.y + strip.h));
+
+    // The strip's last chip, "Clear all" (the next one), removes every filter too.
+    int clearStart = -1;
+    int clearEnd = -1;
+    for (int x = chipEnd + 1; x < strip.x + strip.w; ++x)
+        if (r.png.At(x, strip.y + 3) == kItemGround)
+        {
+            clearStart = clearStart == -1 ? x : clearStart;
+            clearEnd = x;
+        }
+        else if (clearStart != -1)
+            break;
+    ASSERT_GT(clearEnd, clearStart + 10) << "no \"Clear all\" chip";
+    const Rect clearAll{(clearStart + clearEnd) / 2, strip.y, 1, strip.h};
+    const Run cleared =
+        EditorTaking("orvella-editor-types-clear", chosen + " --drag 5,630,5,630" + Click(clearAll), restored);
+    ASSERT_TRUE(Succeeded(cleared.run)) << cleared.run.errors;
+    EXPECT_TRUE(SameBox(cleared.png, bank.png, count)) << "\"Clear all\" left the count";
+    EXPECT_TRUE(SameBox(cleared.png, bank.png, strip)) << "\"Clear all\" left chips";
+}
+
+// The filters' column: the product's picture in its place, and the MIDI
+// controller's row as the browser starts it with no controller chosen (no
+// name, the link button hidden, the focus button off).
+TEST_F(OrvellaEditorBrowser, TheFiltersColumnShowsTheProductsPictureAndTheMidiControllersRow)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const Run r = EditorTaking("orvella-editor-browser-column", BrowserTab(), ShowsBrowser);
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    ASSERT_TRUE(ShowsBrowser(r));
+    const Png picture = ReadPng(kProductPicture);
+    const Rect shot = Gui().ByTitle("Info Beauty Shot")->rect;
+    ASSERT_EQ(picture.width, shot.w);
+    ASSERT_EQ(picture.height, shot.h);
+    const auto near = [](uint32_t a, uint32_t b) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 8)
+                return false;
+        return true;
+    };
+    int same = 0;
+    for (int y = 0; y < shot.h; ++y)
+        for (int x = 0; x < shot.w; ++x)
+            same += near(picture.At(x, y), r.png.At(shot.x + x, shot.y + y)) ? 1 : 0;
+    EXPECT_GT(same, shot.w * shot.h * 95 / 100) << same << " of " << shot.w * shot.h;
+
+    const Rect name = Gui().ByTitle("MIDI Controller Name")->rect;
+    const Rect link = Gui().ByTitle("MIDI Link Button")->rect;
+    const Rect focus = Gui().ByTitle("MIDI Focus Button")->rect;
+    EXPECT_LT(TextPixels(r.png, name.x + 2, name.y + 2, name.x + name.w - 2, name.y + name.h - 2), 5);
+    // Hidden, the link button leaves the column's ground; the focus button
+    // shows its text on its off colour.
+    const uint32_t ground = r.png.At(link.x - 3, link.CentreY());
+    EXPECT_EQ(testsupport::Hex(r.png.At(link.x + 3, link.y + 3)), testsupport::Hex(ground));
+    EXPECT_LT(TextPixels(r.png, link.x, link.y, link.x + link.w, link.y + link.h), 5);
+    EXPECT_GT(TextPixels(r.png, focus.x, focus.y, focus.x + focus.w, focus.y + focus.h), 10);
+    EXPECT_EQ(testsupport::Hex(r.png.At(focus.x + 3, focus.y + 3)), testsupport::Hex(0x353B43u));
 }
 } // namespace

@@ -90,9 +90,7 @@ protected:
     /** The browser's tab, the type "Bass", then the list's second row. */
     static std::string SecondBassRow()
     {
-        const Rect types = Gui().ByTitle("List Types Filter")->rect;
-        const std::string bass = " --drag " + std::to_string(types.x + 70) + "," + std::to_string(types.y + 11) + "," +
-                                 std::to_string(types.x + 70) + "," + std::to_string(types.y + 11);
+        const std::string bass = ChooseTheFirstType();
         const int rowY = kListY + kRowH + kRowH / 2;
         return BrowserTab() + " --drag 5,630,5,630" + bass + " --drag " + std::to_string(kListX + 80) + "," +
                std::to_string(rowY) + "," + std::to_string(kListX + 80) + "," + std::to_string(rowY) +

@@ -14,6 +14,7 @@
 #include "Processing/PlugInsManager.h"
 #include "VST3/BaseController.h"
 #include "VST3/BaseControllerMessageListener.h"
+#include "VST3/ControllerLifetime.h"
 #include "VST3/HostParameterContainer.h"
 #include "VST3/ResourceFiles.h"
 #include "VST3/standins/PerformanceManagerImpl.h"
@@ -223,6 +224,8 @@ TEST_F(ControllerLifecycleTest, TheSharedLookAndFeelLivesWhileAnInstanceIsInitia
     ASSERT_EQ(first->initialize(&host), kResultOk);
     ASSERT_EQ(second->initialize(&host), kResultOk);
     ASSERT_TRUE(CSingleton<ALookAndFeel>::Exists());
+    // It becomes the toolkit's default when the first GUI is built, as createView does.
+    Quilvane::WrapperLib::InstallDefaultLookAndFeel();
     EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), CSingleton<ALookAndFeel>::GetInstance());
     first->terminate();
     EXPECT_TRUE(CSingleton<ALookAndFeel>::Exists());

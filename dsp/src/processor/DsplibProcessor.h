@@ -39,6 +39,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace Quilvane
@@ -66,6 +67,17 @@ float ClampSampleRate(float sampleRate, float minRate, float maxRate);
     error, or to the processor library's own log when there is no handler.
     Allocates nothing itself; never throws. */
 void ReportProcessorException(IProcessorHandler* handler, const char* operation, const char* what) noexcept;
+
+/** True when TProcessor declares `static constexpr bool kFixedParameterNames = true`. */
+template <class T, class = void>
+struct HasFixedParameterNames : std::false_type
+{
+};
+template <class T>
+struct HasFixedParameterNames<T, std::void_t<decltype(T::kFixedParameterNames)>>
+    : std::bool_constant<T::kFixedParameterNames>
+{
+};
 
 template <class TProcessor>
 class DsplibProcessor final : public IProcessor_V9
@@ -502,16 +514,31 @@ private:
             return true;
         }
 
-        BoundedTextWriter name(info->name, ParameterInfoRecord::kNameSize);
-        mProcessor.GetParameterName(id, name);
-        if (name.Stored() == 0)
+        size_t stored = 0;
+        size_t requested = 1;
+        if constexpr (HasFixedParameterNames<TProcessor>::value)
+        {
+            const NameTable& names = Names();
+            const uint32_t begin = names.offsets[id];
+            stored = names.offsets[id + 1] - begin;
+            std::memcpy(info->name, names.text.data() + begin, stored);
+            info->name[stored] = '\0';
+            requested = names.requested[id];
+        }
+        else
+        {
+            BoundedTextWriter name(info->name, ParameterInfoRecord::kNameSize);
+            mProcessor.GetParameterName(id, name);
+            stored = name.Stored();
+            requested = name.Requested();
+        }
+        if (stored == 0)
             return false;
-        if (name.Truncated())
+        if (requested > ParameterInfoRecord::kNameSize)
         {
             // The field holds the first 255 characters of the name.
-            const std::string text = "Param name too long: (" + std::to_string(name.Requested()) +
-                                     " chars instead of " + std::to_string(ParameterInfoRecord::kNameSize) +
-                                     ") : " + info->name;
+            const std::string text = "Param name too long: (" + std::to_string(requested) + " chars instead of " +
+                                     std::to_string(ParameterInfoRecord::kNameSize) + ") : " + info->name;
             if (mHandler != nullptr)
                 mHandler->Log(text.c_str(), IProcessorHandler::kLogError);
             return false;
@@ -523,6 +550,40 @@ private:
             info->dataSize = dataSize;
         }
         return true;
+    }
+
+    /** The parameters' names as the record's field holds them, one after the other, with the
+        length each whole name needed (NUL included). */
+    struct NameTable
+    {
+        std::string text;
+        std::vector<uint32_t> offsets;
+        std::vector<size_t> requested;
+    };
+
+    /** When every instance of the type has the same names (TProcessor::kFixedParameterNames:
+        its modules and their parameters are fixed when it is built), they are composed once per
+        process, by the first instance asked, and copied by every instance after it. */
+    const NameTable& Names()
+    {
+        static const NameTable table = [this] {
+            NameTable names;
+            names.offsets.reserve(kParameterCount + 1);
+            names.requested.reserve(kParameterCount);
+            char field[ParameterInfoRecord::kNameSize];
+            for (uint32_t id = 0; id < kParameterCount; ++id)
+            {
+                names.offsets.push_back(static_cast<uint32_t>(names.text.size()));
+                BoundedTextWriter name(field, ParameterInfoRecord::kNameSize);
+                if (id != kToolTipUpdateId && id != kToolTipTextId)
+                    mProcessor.GetParameterName(id, name);
+                names.text.append(field, name.Stored());
+                names.requested.push_back(name.Requested());
+            }
+            names.offsets.push_back(static_cast<uint32_t>(names.text.size()));
+            return names;
+        }();
+        return table;
     }
 
     static void CopyName(ParameterInfoRecord& info, std::string_view name)

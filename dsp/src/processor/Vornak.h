@@ -113,6 +113,8 @@ public:
     void OnTerminate() override;
 
     // The engine contract of DsplibProcessor.
+    /** The names come from the tree's composition alone, the same for every instance. */
+    static constexpr bool kFixedParameterNames = true;
     /** The parameter's full name: the tree's "_"-joined name, or the own
         entry's name. */
     void GetParameterName(std::uint32_t id, BoundedTextWriter& out);

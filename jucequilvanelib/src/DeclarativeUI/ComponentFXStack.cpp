@@ -92,7 +92,7 @@ void IComponentFX::PaintCached(juce::Graphics& g, const juce::Rectangle<int>& ar
         g.drawImageAt(mCache, area.getX(), area.getY());
 }
 
-void IComponentFX::PaintShadow(juce::Graphics& g, const ShadowEffect& shadow, bool allowApproximation) const
+void IComponentFX::PaintShadow(juce::Graphics& g, const ShadowEffect& shadow, bool allowApproximation, bool inner) const
 {
     const float scale = mComponent.GetRenderScale();
     const int radius = static_cast<int>(shadow.mRadius * scale);
@@ -100,16 +100,28 @@ void IComponentFX::PaintShadow(juce::Graphics& g, const ShadowEffect& shadow, bo
         return;
     const juce::Point<int> offset(static_cast<int>(static_cast<float>(shadow.mOffset.x) * scale),
                                   static_cast<int>(static_cast<float>(shadow.mOffset.y) * scale));
-    // The component's outline: its bounds, until drawables give it a shape of its own.
-    const juce::Rectangle<float> outline = mComponent.getLocalBounds().toFloat();
-    if (allowApproximation)
+    using Kind = DeclarativeUI::SmartComponent::Outline::Kind;
+    const DeclarativeUI::SmartComponent::Outline outline =
+        inner ? mComponent.GetInnerOutline() : mComponent.GetOuterOutline();
+    const juce::Rectangle<float>& box = outline.mBounds;
+    if (allowApproximation && outline.mKind != Kind::kPath)
     {
-        if (outline.getWidth() > 0 && outline.getHeight() > 0)
-            ShadowRenderer::DrawRectangle(g, outline, shadow.mColour, radius, offset, shadow.mInside);
+        if (box.getWidth() > 0 && box.getHeight() > 0)
+        {
+            if (outline.mKind == Kind::kEllipse)
+                ShadowRenderer::DrawEllipse(g, box, shadow.mColour, radius, offset, shadow.mInside);
+            else
+                ShadowRenderer::DrawRectangle(g, box, shadow.mColour, radius, offset, shadow.mInside);
+        }
         return;
     }
     juce::Path path;
-    path.addRectangle(outline);
+    if (outline.mKind == Kind::kPath)
+        path = outline.mPath;
+    else if (outline.mKind == Kind::kEllipse)
+        path.addEllipse(box);
+    else
+        path.addRectangle(box);
     if (!path.isEmpty())
         ShadowRenderer::DrawPath(g, path, shadow.mColour, radius, offset, shadow.mInside);
 }
@@ -128,7 +140,7 @@ juce::Rectangle<int> ComponentDropShadow::GetPaintArea() const
 
 void ComponentDropShadow::Paint(juce::Graphics& g, const juce::Rectangle<int>&)
 {
-    PaintShadow(g, mShadow, mAllowApproximation);
+    PaintShadow(g, mShadow, mAllowApproximation, false);
 }
 
 IComponentFX* ComponentDropShadow::CopyToImpl(IComponentFX& other) const
@@ -149,7 +161,7 @@ juce::Rectangle<int> ComponentInnerShadow::GetPaintArea() const
 
 void ComponentInnerShadow::Paint(juce::Graphics& g, const juce::Rectangle<int>&)
 {
-    PaintShadow(g, mShadow, mAllowApproximation);
+    PaintShadow(g, mShadow, mAllowApproximation, true);
 }
 
 IComponentFX* ComponentInnerShadow::CopyToImpl(IComponentFX& other) const
@@ -170,8 +182,8 @@ juce::Rectangle<int> ComponentDualInnerShadow::GetPaintArea() const
 
 void ComponentDualInnerShadow::Paint(juce::Graphics& g, const juce::Rectangle<int>&)
 {
-    PaintShadow(g, mOuterOutlineShadow, mAllowApproximation);
-    PaintShadow(g, mInnerOutlineShadow, mAllowApproximation);
+    PaintShadow(g, mOuterOutlineShadow, mAllowApproximation, false);
+    PaintShadow(g, mInnerOutlineShadow, mAllowApproximation, true);
 }
 
 IComponentFX* ComponentDualInnerShadow::CopyToImpl(IComponentFX& other) const

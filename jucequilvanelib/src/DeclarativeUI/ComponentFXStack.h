@@ -55,8 +55,8 @@ public:
     bool UsesCache() const { return mUseCache; }
 
 protected:
-    /** Paints one shadow description on the component's outline (its bounds). */
-    void PaintShadow(juce::Graphics& g, const ShadowEffect& shadow, bool allowApproximation) const;
+    /** Paints one shadow description on the component's outer or inner outline. */
+    void PaintShadow(juce::Graphics& g, const ShadowEffect& shadow, bool allowApproximation, bool inner) const;
 
     DeclarativeUI::SmartComponent& mComponent;
     int mLayer = 0;

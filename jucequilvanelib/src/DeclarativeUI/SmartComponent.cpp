@@ -403,6 +403,13 @@ void SmartComponent::PaintFXLayer(juce::Graphics& g, int layer)
         mFXStack->PaintLayer(g, layer, GetPaintBounds() - getPosition());
 }
 
+SmartComponent::Outline SmartComponent::GetOuterOutline() const
+{
+    Outline outline;
+    outline.mBounds = getLocalBounds().toFloat();
+    return outline;
+}
+
 juce::Rectangle<int> SmartComponent::GetPaintBounds() const
 {
     return mFXStack != nullptr ? mFXStack->UnionWithPaintAreas(getBounds()) : getBounds();

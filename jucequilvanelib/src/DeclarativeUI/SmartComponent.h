@@ -152,6 +152,26 @@ public:
     void PaintFXLayer(juce::Graphics& g, int layer);
     /** The bounds in the parent, united with the effects' paint areas. */
     virtual juce::Rectangle<int> GetPaintBounds() const;
+    /** An outline in the component's own coordinates: a rectangle, the
+        ellipse inscribed in it, or a path (the rectangle is then its bounds). */
+    struct Outline
+    {
+        enum class Kind
+        {
+            kRectangle,
+            kEllipse,
+            kPath
+        };
+        Kind mKind = Kind::kRectangle;
+        juce::Rectangle<float> mBounds;
+        juce::Path mPath;
+    };
+    /** The outline the component's effects shadow: the whole shape (outer) or
+        the shape inset by the drawn border (inner). By default the rectangle
+        of the component for both; widgets drawn through drawables answer
+        their current look's shapes, widgets with outlines of their own theirs. */
+    virtual Outline GetOuterOutline() const;
+    virtual Outline GetInnerOutline() const { return GetOuterOutline(); }
 
     // ---------------------------------------------------------------- images
     /** The path of a key that has no image. */

@@ -8,6 +8,18 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
+namespace
+{
+/** The signed 32-bit little-endian number at that offset (the caller checks the size). */
+std::int32_t ReadLittleEndian32(const std::string& bytes, std::size_t offset)
+{
+    std::uint32_t value = 0;
+    for (std::size_t index = 0; index < 4; ++index)
+        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset + index])) << (8 * index);
+    return static_cast<std::int32_t>(value);
+}
+} // namespace
+
 void MidiLearnRecords::Add(MidiAssignable& record)
 {
     if (Holds(record))
@@ -16,6 +28,24 @@ void MidiLearnRecords::Add(MidiAssignable& record)
     record.SetMidiLearnModeOn(mLearnOn);
     if (record.IsMidiAssignable() && mSelected != -1 && record.GetParamId() == mSelected)
         record.SetSelectedForMidiAssignment(true);
+    ApplyModes(record);
+}
+
+void MidiLearnRecords::ApplyModes(MidiAssignable& record) const
+{
+    // Each setter stores only what the record's parameter may take part in.
+    if (mMapOn)
+    {
+        record.SetMapAssignModeOn(true);
+        record.SetMapAssignModeOnForDestination(true);
+    }
+    if (mMapTarget != -1 && record.GetParamId() == mMapTarget)
+        record.SetCurrentMapTarget(true);
+    if (mTransferOn)
+    {
+        record.SetTransferAssignModeOn(true);
+        record.SetCurrentTransferTarget(mTransferTarget != -1 && record.GetParamId() == mTransferTarget);
+    }
 }
 
 void MidiLearnRecords::Remove(MidiAssignable& record)
@@ -58,12 +88,52 @@ void MidiLearnRecords::ApplyAssignmentRecord(const std::string& bytes, int recor
                        bytes.size(), " should be :", kAssignmentRecordSize);
     if (bytes.size() < 12)
         return;
-    const auto field = [&bytes](std::size_t offset) {
-        std::uint32_t value = 0;
-        for (std::size_t index = 0; index < 4; ++index)
-            value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset + index])) << (8 * index);
-        return static_cast<std::int32_t>(value);
-    };
+    const auto field = [&bytes](std::size_t offset) { return ReadLittleEndian32(bytes, offset); };
     ApplyAssignment({field(0), field(4), field(8)});
+}
+
+void MidiLearnRecords::SetMapAssignModeOn(bool on)
+{
+    mMapOn = on;
+    for (MidiAssignable* record : mRecords)
+    {
+        record->SetMapAssignModeOn(on);
+        record->SetMapAssignModeOnForDestination(on);
+    }
+}
+
+void MidiLearnRecords::SetCurrentMapTarget(int paramId)
+{
+    mMapTarget = paramId;
+    for (MidiAssignable* record : mRecords)
+        record->SetCurrentMapTarget(paramId != -1 && record->GetParamId() == paramId);
+}
+
+void MidiLearnRecords::ApplyMappedRecord(const std::string& bytes, int recordParamId)
+{
+    if (bytes.size() != kMappedRecordSize)
+        CLog::LogParts("gui", CLog::kWarning,
+                       "MacroAssignedParamIdChanged data value size is wrong for param :", recordParamId, ", is ",
+                       bytes.size(), " should be :", kMappedRecordSize);
+    if (bytes.size() < 4)
+        return;
+    const std::int32_t paramId = ReadLittleEndian32(bytes, 0);
+    const bool mapped = bytes.size() >= 8 && ReadLittleEndian32(bytes, 4) != 0;
+    for (MidiAssignable* record : mRecords)
+        if (paramId == -1)
+            record->SetMappedToCurrentSource(false);
+        else if (record->GetParamId() == paramId)
+            record->SetMappedToCurrentSource(mapped);
+}
+
+void MidiLearnRecords::SetTransferAssignModeOn(bool on, int targetParamId)
+{
+    mTransferOn = on;
+    mTransferTarget = targetParamId;
+    for (MidiAssignable* record : mRecords)
+    {
+        record->SetTransferAssignModeOn(on);
+        record->SetCurrentTransferTarget(targetParamId != -1 && record->GetParamId() == targetParamId);
+    }
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -3,8 +3,12 @@
 // how the plug-in's three learn values reach them: "MIDI Assign" (learn mode
 // on or off), "CurrentParamIdSelectedForMidiCCAssignment" (the parameter
 // selected for assignment, -1 for none) and "ParamIdMidiAssignmentChanged"
-// (the 24-byte record of the assignment change). A manager owns one and hands
-// its AddLearnRecord and RemoveLearnRecord here. Message thread only.
+// (the 24-byte record of the assignment change); and, where the plug-in has
+// them, the mapping and transfer values: "MapAssignModeOn",
+// "CurrentMapAssignTargetParamId", "MacroAssignedParamIdChanged" (8 bytes: the
+// parameter id, -1 for every one, and the mapped flag) and
+// "ParamTransferAssignModeOn". A manager owns one and hands its
+// AddLearnRecord and RemoveLearnRecord here. Message thread only.
 
 #include <cstddef>
 #include <cstdint>
@@ -52,9 +56,31 @@ public:
         the same, and one shorter than the three fields read updates nothing. */
     void ApplyAssignmentRecord(const std::string& bytes, int recordParamId);
 
+    static constexpr std::size_t kMappedRecordSize = 8;
+    /** "MapAssignModeOn" changed: the mapping sources and destinations show the mode. */
+    void SetMapAssignModeOn(bool on);
+    bool IsMapAssignModeOn() const { return mMapOn; }
+    /** "CurrentMapAssignTargetParamId" changed: the destinations of that parameter are the target. */
+    void SetCurrentMapTarget(int paramId);
+    /** "MacroAssignedParamIdChanged" changed: the destinations of the parameter it names show
+        whether the current source maps them; -1 clears the mark everywhere. A size other than
+        8 bytes is logged ("gui") and the fields it holds are used all the same. */
+    void ApplyMappedRecord(const std::string& bytes, int recordParamId);
+    /** "ParamTransferAssignModeOn" changed: the transfer-assignable records show the mode,
+        those of the current transfer target (-1: none) as the target. */
+    void SetTransferAssignModeOn(bool on, int targetParamId);
+    bool IsTransferAssignModeOn() const { return mTransferOn; }
+
 private:
+    /** Brings a record to the mapping and transfer state of the others. */
+    void ApplyModes(MidiAssignable& record) const;
+
     std::vector<MidiAssignable*> mRecords;
     bool mLearnOn = false;
     int mSelected = -1;
+    bool mMapOn = false;
+    int mMapTarget = -1;
+    bool mTransferOn = false;
+    int mTransferTarget = -1;
 };
 } // namespace Quilvane::JuceQuilvaneLib

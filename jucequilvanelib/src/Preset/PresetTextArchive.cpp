@@ -2,6 +2,9 @@
 
 #include <boost/archive/archive_exception.hpp>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <istream>
 #include <locale>
 #include <ostream>
@@ -13,12 +16,42 @@ namespace
 {
 using boost::archive::archive_exception;
 
+/** The classic locale's number output, except that a finite float in the plain scientific
+    form (the form and precision boost writes every float in) is made by std::to_chars, which
+    gives the very characters of the classic printf form ("%.9e") at a fraction of its cost. */
+class ArchiveNumberOutput : public std::num_put<char>
+{
+protected:
+    iter_type do_put(iter_type out, std::ios_base& stream, char fill, double value) const override
+    {
+        constexpr std::ios_base::fmtflags kOtherForms =
+            std::ios_base::showpos | std::ios_base::uppercase | std::ios_base::showpoint;
+        const std::streamsize precision = stream.precision();
+        if ((stream.flags() & std::ios_base::floatfield) != std::ios_base::scientific ||
+            (stream.flags() & kOtherForms) != 0 || stream.width() != 0 || !std::isfinite(value) || precision < 0 ||
+            precision > 40)
+            return std::num_put<char>::do_put(out, stream, fill, value);
+        char text[64];
+        const std::to_chars_result written =
+            std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, static_cast<int>(precision));
+        if (written.ec != std::errc())
+            return std::num_put<char>::do_put(out, stream, fill, value);
+        return std::copy(text, written.ptr, out);
+    }
+};
+
+const std::locale& ArchiveLocale()
+{
+    static const std::locale locale(std::locale::classic(), new ArchiveNumberOutput);
+    return locale;
+}
+
 std::ostream& WithHeader(std::ostream& out)
 {
     // Numbers in the classic form. The archives leave the stream's character conversion
     // alone (no_codecvt): a conversion facet of the archive's own would be gone when a
     // failed file write is retried at close, and the stream would throw std::bad_cast.
-    out.imbue(std::locale::classic());
+    out.imbue(ArchiveLocale());
     out.write(kPresetArchiveHeader.data(), static_cast<std::streamsize>(kPresetArchiveHeader.size()));
     return out;
 }

@@ -54,6 +54,8 @@ ui::ISmartComponentListener* GroupVoiceManager::Create(const Node* element, cons
     const unsigned paramId =
         declared.mMainParamId != -1 ? static_cast<unsigned>(declared.mMainParamId) : kInvalidParamId;
     auto manager = std::make_unique<GroupVoiceManager>(name, presetManager, shared.mParamGenerator, paramId, voices);
+    // The slot of the builder that makes the action: the instrument it edits.
+    manager->mSlot = shared.mSlotIndex;
     if (const auto* prefix = element->first_attribute("group-prefix"))
         manager->mGroupPrefix = prefix->value();
     const auto lookup = [&](const rapidxml::xml_node<>* child, const char* attribute) {
@@ -225,17 +227,16 @@ void GroupVoiceManager::ApplyAssignChoice(int voice, int itemId)
 
 void GroupVoiceManager::CopyEditedGroupInto(int group)
 {
-    // The whole preset's slot: the editor shows one instrument.
-    constexpr std::int32_t kSlot = 0;
+    const std::int32_t slot = mSlot;
     auto* presets = dynamic_cast<IPresetManager*>(mPresetManager);
     IPresetParamWrapper* wrapper = presets != nullptr ? presets->FindPresetParamWrapper() : nullptr;
     if (wrapper == nullptr || mEditedGroup < 0 || group == mEditedGroup)
         return;
-    presets->SetPresetLoading(true, kSlot);
+    presets->SetPresetLoading(true, slot);
     try
     {
         wrapper->MarkPresetLoad();
-        if (!presets->LoadPresetIntoSlot(*wrapper, mEditedGroup, group, kSlot))
+        if (!presets->LoadPresetIntoSlot(*wrapper, mEditedGroup, group, slot))
             CLog::LogParts("gui", CLog::kError, "Could not copy group ", mEditedGroup, " into group ", group);
     }
     catch (const std::exception& error)
@@ -244,7 +245,7 @@ void GroupVoiceManager::CopyEditedGroupInto(int group)
         CLog::LogParts("gui", CLog::kError, "Copying group ", mEditedGroup, " into group ", group,
                        " failed: ", error.what());
     }
-    presets->SetPresetLoading(false, kSlot);
+    presets->SetPresetLoading(false, slot);
 }
 
 void RegisterGroupVoiceManagerActions(ui::ActionFactory& factory)

@@ -75,6 +75,8 @@ private:
     int mVoiceCount;
     std::vector<Voice> mEntries;
     int mEditedGroup = -1;
+    /** The slot whose groups the action edits (its builder's). */
+    std::int32_t mSlot = 0;
     std::string mGroupPrefix = "G";
     DeclarativeUI::SignalOf<void(int)> mEditedGroupSignal;
     std::shared_ptr<GroupVoiceManager*> mAlive;

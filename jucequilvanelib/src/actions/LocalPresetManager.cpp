@@ -458,7 +458,9 @@ std::string LocalPresetManager::ValueText(const ui::IParameterController& contro
     if (controller.IsAudioSamplePath())
     {
         const std::string path = controller.GetDataAsString().substr(0, controller.GetDataAsString().find('\0'));
-        if (mSamplesPathPrefix.empty() || path.rfind(mSamplesPathPrefix, 0) != 0)
+        // Only a path inside the samples folder is kept ("<folder>/../x" is not).
+        if (mSamplesPathPrefix.empty() || path.rfind(mSamplesPathPrefix, 0) != 0 ||
+            !IsInside(fs::path(path), fs::path(mSamplesPathPrefix)))
             return {};
         return path.substr(mSamplesPathPrefix.size());
     }

@@ -26,6 +26,14 @@ public:
     void SetGradient(const Gradient& gradient) { Store(mGradient, gradient); }
     bool HasOwnGradient() const { return mGradient.has_value(); }
     bool HasOwnColour() const { return mColour.has_value(); }
+    /** Drops the own colour (the part inherits its parent's again); notifies when it had one. */
+    void ClearColour()
+    {
+        if (!mColour)
+            return;
+        mColour.reset();
+        NotifyChanged();
+    }
     const DrawableShape& GetShape() const;
     void SetShape(const DrawableShape& shape) { Store(mShape, shape); }
 

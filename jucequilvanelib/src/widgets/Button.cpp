@@ -1,5 +1,6 @@
 #include "widgets/Button.h"
 
+#include "DeclarativeUI/ComponentFXStack.h"
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
@@ -8,6 +9,7 @@
 #include "Utils/AFont.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
+#include "widgets/DrawnControl.h"
 
 #include "CException.h"
 
@@ -126,12 +128,30 @@ ButtonToggleAttributes Button::GetToggleAttribute(const Node* element, const Nod
     a.mTriggerOnMouseDown = StrictBool(element, style, "istrigonmousedown", a.mTriggerOnMouseDown);
     a.mTextActive = expanded("text-active");
     a.mIconTextActive = XMLUtils::GetStringAttributeRaw(element, "icon-text-active", "", style);
+    a.mTextGlowActive = StrictBool(element, style, "text-glow-active", false);
     ReadColour(element, style, shared, "text-color-active", a.mTextColourActive);
     ReadColour(element, style, shared, "text-color-hover", a.mTextColourHover);
+    ReadColour(element, style, shared, "text-color-hover-active", a.mTextColourHoverActive);
+    a.mHoverText = expanded("hover-text");
     ReadColour(element, style, shared, "bg-active-color", a.mBgColourActive);
     ReadColour(element, style, shared, "border-active-color", a.mBorderColourActive);
     ReadColour(element, style, shared, "border-hover-color", a.mBorderColourHover);
+    ReadColour(element, style, shared, "border-hover-active-color", a.mBorderColourHoverActive);
     ReadColour(element, style, shared, "hover-active-color", a.mHoverActiveColour);
+    // Each declared effect ("fx1", "fx2", ... up to the first missing one) is
+    // on or off in each state: "fxN-on" for both, "-state-off" and
+    // "-state-on" for one of them.
+    for (int n = 1;; ++n)
+    {
+        const std::string key = "fx" + std::to_string(n);
+        if (XMLUtils::GetStringAttributeRaw(element, key, "", style).empty())
+            break;
+        const std::string on = key + "-on";
+        bool whileOff = XMLUtils::GetBoolAttribute(on, element, style, shared, true);
+        whileOff = XMLUtils::GetBoolAttribute(on + "-state-off", element, style, shared, whileOff);
+        const bool whileOn = XMLUtils::GetBoolAttribute(on + "-state-on", element, style, shared, whileOff);
+        a.mFxStates.emplace_back(whileOff, whileOn);
+    }
     return a;
 }
 
@@ -149,12 +169,19 @@ void Button::SetToggleAttributes(const ButtonToggleAttributes& a)
     mTextColoursSet = true;
     mTextColour[1] = a.mTextColourActive;
     mTextHoverColour = a.mTextColourHover;
+    mTextHoverActiveColour = a.mTextColourHoverActive;
     mBgColoursSet = true;
     mBgColour[0] = a.mBgColourActive;
     mBorderColoursSet = true;
     mBorderColour[0] = a.mBorderColourActive;
     mBorderHoverColour = a.mBorderColourHover;
+    mBorderHoverActiveColour = a.mBorderColourHoverActive;
     mHoverActiveColour = a.mHoverActiveColour;
+    mTextGlowActive = a.mTextGlowActive;
+    if (mTextGlowActive)
+        mDrawable.GetTextPart().SetGlow(mToggleState);
+    mHoverText = a.mHoverText;
+    mFxStates = a.mFxStates;
     mTextActive = a.mTextActive;
     mIconTextActive = a.mIconTextActive;
     mRightClickOnly = a.mRightClickOnly;
@@ -286,8 +313,8 @@ void Button::ReadIconAttributes(const Node* element, const Node* style, const De
     const std::string tag(element->name(), element->name_size());
     if (tag != iconTag && !XMLUtils::GetBoolAttribute("is-icon", element, style, shared, false))
         return;
-    juce::Font font = AFont::GetInstance()->LoadTypeface(
-        XMLUtils::GetExpandedAttribute(element, "icon-font", shared, "fontawesome-webfont.ttf", style));
+    mIconFontName = XMLUtils::GetExpandedAttribute(element, "icon-font", shared, "fontawesome-webfont.ttf", style);
+    juce::Font font = AFont::GetInstance()->LoadTypeface(mIconFontName);
     const double size = XMLUtils::GetDoubleAttributeMax("icon-fontsize", element, style, shared, 0.0, 10000.0);
     font.setHeight(std::clamp(size > 0.0 ? static_cast<float>(size) : 14.0f, 0.1f, 10000.0f));
     mIconFontSize = size > 0.0 ? static_cast<float>(size) : 0.0f;
@@ -343,8 +370,186 @@ void Button::LoadSpecificAttributes(const Node* element, const Node* style, Decl
     mDrawable.InitFromXML(element, style, shared, "", false);
     mHoverDrawable.InitFromXML(element, style, shared, "hover-", false);
     mDisableDrawable.InitFromXML(element, style, shared, "disable-", false);
+    // The hover look's own background is the one the element gave.
+    mHoverBgSaved = false;
     CaptureNormalColours();
     ApplyStateColours(mToggleState);
+    // The effects start as the current state has them.
+    ApplyFxStates(mToggleState);
+}
+
+const DeclarativeUI::AttributesMap& Button::GetAttributesMap() const
+{
+    static const DeclarativeUI::AttributesMap map = [this] {
+        using Kind = DeclarativeUI::AttributesMap::Kind;
+        using Value = DeclarativeUI::AttributeValue;
+        using Colour = Value::Colour;
+        DeclarativeUI::AttributesMap built("button");
+        SmartComponent::GetAttributesMap().ForEachEntry(
+            [&](const std::string& name, const auto& entry) { built.GetOrAddEntry(name) = entry; });
+        // The normal look's drawable attributes ("bg-color", "text", ...) under their own names.
+        AddPrefixedEntries(built, "", mDrawable.GetAttributesMap(),
+                           [](DeclarativeUI::AttributesHolder& b) -> DeclarativeUI::AttributesHolder& {
+                               return static_cast<Button&>(b).mDrawable;
+                           });
+        for (const char* key : {kImgOn, kImgOff, kImgDisable, kImgHoverOn, kImgHoverOff})
+            built.Define<Button>(
+                key, Kind::kText, Value(std::string()),
+                [key](const Button& b) { return b.HasImage(key) ? b.GetImagePath(key) : std::string(); },
+                [key](Button& b, const Value& v) {
+                    if (b.SetImageAttribute(key, v.ToString()))
+                        b.repaint();
+                });
+        const auto flag = [&](const char* name, bool Button::*member, bool inverted) {
+            built.Define<Button>(
+                name, Kind::kBool, Value(false), [member, inverted](const Button& b) { return b.*member != inverted; },
+                [member, inverted](Button& b, const Value& v) { b.*member = v.ToBool() != inverted; });
+        };
+        flag("monostable", &Button::mIsToggle, true);
+        flag("istrigonmousedown", &Button::mTriggerOnMouseDown, false);
+        flag("right-click-only", &Button::mRightClickOnly, false);
+        flag("left-click-only", &Button::mLeftClickOnly, false);
+        // A colour entry: reads the member, stores the value and applies the look of the state.
+        const auto colour = [&](const char* name, juce::Colour Button::*member, bool Button::*setFlag) {
+            built.Define<Button>(
+                name, Kind::kColour, Value(Colour{kUnsetColour}),
+                [member](const Button& b) { return Colour{(b.*member).getARGB()}; },
+                [member, setFlag](Button& b, const Value& v) {
+                    if (setFlag != nullptr)
+                        b.*setFlag = true;
+                    b.*member = juce::Colour(v.ToColour());
+                    b.ApplyStateColours(b.mToggleState);
+                    b.repaint();
+                });
+        };
+        const auto element = [&](const char* name, std::size_t index, std::array<juce::Colour, 2> Button::*member,
+                                 bool Button::*setFlag) {
+            built.Define<Button>(
+                name, Kind::kColour, Value(Colour{kUnsetColour}),
+                [member, index](const Button& b) { return Colour{(b.*member)[index].getARGB()}; },
+                [member, index, setFlag](Button& b, const Value& v) {
+                    b.*setFlag = true;
+                    (b.*member)[index] = juce::Colour(v.ToColour());
+                    b.ApplyStateColours(b.mToggleState);
+                    b.repaint();
+                });
+        };
+        element("text-color-active", 1, &Button::mTextColour, &Button::mTextColoursSet);
+        built.Define<Button>(
+            "text-active", Kind::kText, Value(std::string()), [](const Button& b) { return b.mTextActive; },
+            [](Button& b, const Value& v) {
+                b.mTextActive = v.ToString();
+                if (b.mToggleState)
+                    b.SetText(b.mTextActive);
+            });
+        colour("text-color-hover", &Button::mTextHoverColour, nullptr);
+        colour("text-color-hover-active", &Button::mTextHoverActiveColour, nullptr);
+        element("bg-active-color", 0, &Button::mBgColour, &Button::mBgColoursSet);
+        colour("border-hover-color", &Button::mBorderHoverColour, nullptr);
+        element("border-active-color", 0, &Button::mBorderColour, &Button::mBorderColoursSet);
+        colour("border-hover-active-color", &Button::mBorderHoverActiveColour, nullptr);
+        colour("hover-active-color", &Button::mHoverActiveColour, nullptr);
+        const auto text = [&](const char* name, std::string Button::*member, bool relayout) {
+            built.Define<Button>(
+                name, Kind::kText, Value(std::string()), [member](const Button& b) { return b.*member; },
+                [member, relayout](Button& b, const Value& v) {
+                    b.*member = v.ToString();
+                    if (relayout)
+                    {
+                        b.mHasIcon = !b.mIconText.empty();
+                        b.FitTextFont();
+                    }
+                    b.repaint();
+                });
+        };
+        text("hover-text", &Button::mHoverText, false);
+        flag("is-icon", &Button::mHasIcon, false);
+        text("icon-text", &Button::mIconText, true);
+        text("icon-text-active", &Button::mIconTextActive, false);
+        built.Define<Button>(
+            "icon-font", Kind::kText, Value(std::string()), [](const Button& b) { return b.mIconFontName; },
+            [](Button& b, const Value& v) {
+                b.mIconFontName = v.ToString();
+                juce::Font font = AFont::GetInstance()->LoadTypeface(b.mIconFontName);
+                font.setHeight(b.mIconFont.getHeight());
+                b.mIconFont = font;
+                b.FitTextFont();
+                b.repaint();
+            });
+        // Icon sizes are fractions of the width once laid out; the entries read and write pixels.
+        built.Define<Button>(
+            "icon-fontsize", Kind::kFloat, Value(14.0f),
+            [](const Button& b) {
+                return b.mIconFontRelative && b.getWidth() > 0 ? b.mIconFontSize * static_cast<float>(b.getWidth())
+                                                               : b.mIconFontSize;
+            },
+            [](Button& b, const Value& v) {
+                const float pixels = v.ToFloat();
+                b.mIconFontRelative = b.getWidth() > 0;
+                b.mIconFontSize = b.mIconFontRelative ? pixels / static_cast<float>(b.getWidth()) : pixels;
+                if (!b.mIconFontRelative && pixels > 0.0f)
+                    b.mIconFont.setHeight(std::clamp(pixels, 0.1f, 10000.0f));
+                b.FitTextFont();
+                b.repaint();
+            });
+        const auto margin = [&](const char* name, float Button::*member) {
+            built.Define<Button>(
+                name, Kind::kFloat, Value(-1.0f),
+                [member](const Button& b) {
+                    return b.mMarginsRelative && b.getWidth() > 0 ? b.*member * static_cast<float>(b.getWidth())
+                                                                  : b.*member;
+                },
+                [member](Button& b, const Value& v) {
+                    const float value = v.ToFloat();
+                    if (b.mMarginsRelative && b.getWidth() > 0)
+                        b.*member = value / static_cast<float>(b.getWidth());
+                    else
+                    {
+                        // Pixels until the next layout turns them into fractions.
+                        b.mMarginsRelative = false;
+                        b.*member = value;
+                    }
+                    b.FitTextFont();
+                    b.repaint();
+                });
+        };
+        margin("icon-margin-before", &Button::mIconMarginBefore);
+        margin("icon-margin-after", &Button::mIconMarginAfter);
+        const auto layoutFlag = [&](const char* name, bool Button::*member) {
+            built.Define<Button>(
+                name, Kind::kBool, Value(false), [member](const Button& b) { return b.*member; },
+                [member](Button& b, const Value& v) {
+                    b.*member = v.ToBool();
+                    b.FitTextFont();
+                    b.repaint();
+                });
+        };
+        layoutFlag("vertical-icon", &Button::mVerticalIcon);
+        layoutFlag("text-before-icon", &Button::mTextBeforeIcon);
+        built.Define<Button>(
+            "switch-inactive-color", Kind::kColour, Value(Colour{kUnsetColour}),
+            [](const Button& b) { return Colour{b.mSwitch.mInactiveColour.getARGB()}; },
+            [](Button& b, const Value& v) {
+                b.mSwitch.mInactiveColour = juce::Colour(v.ToColour());
+                b.repaint();
+            });
+        built.Define<Button>(
+            "switch-border-thickness", Kind::kFloat, Value(0.0f),
+            [](const Button& b) { return b.mSwitch.mBorderThickness; },
+            [](Button& b, const Value& v) {
+                b.mSwitch.mBorderThickness = v.ToFloat();
+                b.repaint();
+            });
+        built.Define<Button>(
+            "switch-border-color", Kind::kColour, Value(Colour{kUnsetColour}),
+            [](const Button& b) { return Colour{b.mSwitch.mBorderColour.getARGB()}; },
+            [](Button& b, const Value& v) {
+                b.mSwitch.mBorderColour = juce::Colour(v.ToColour());
+                b.repaint();
+            });
+        return built;
+    }();
+    return map;
 }
 
 void Button::UpdateAfterChildrenLoading()
@@ -453,12 +658,55 @@ void Button::ApplyStateColours(bool on)
         SetPartColour(mDrawable.GetTextPart(), pick(mTextColour[on ? 1 : 0], mTextColour[0]));
     if (mBgColoursSet)
         SetPartColour(mDrawable.GetBackground(), pick(mBgColour[on ? 0 : 1], mBgColour[1]));
-    if (IsSet(mTextHoverColour))
-        SetPartColour(mHoverDrawable.GetTextPart(),
-                      on && mTextColoursSet && IsSet(mTextColour[1]) ? mTextColour[1] : mTextHoverColour);
-    if (on && IsSet(mHoverActiveColour))
-        SetPartColour(mHoverDrawable.GetBackground(), mHoverActiveColour);
+    const juce::Colour hoverText = PickHoverColour(on, mTextHoverColour, mTextHoverActiveColour,
+                                                   mTextColoursSet && IsSet(mTextColour[1]), mTextColour[1]);
+    if (IsSet(hoverText))
+        SetPartColour(mHoverDrawable.GetTextPart(), hoverText);
+    // The hover background of the on state; the off state gets back the hover
+    // look's own colour (or none: the normal background shows through).
+    ColouredPart& hoverBackground = mHoverDrawable.GetBackground();
+    if (!mHoverBgSaved)
+    {
+        mSavedHoverBgColour = hoverBackground.HasOwnColour() ? hoverBackground.GetColour() : juce::Colour(kUnsetColour);
+        mHoverBgSaved = true;
+    }
+    if (IsSet(mHoverActiveColour))
+    {
+        if (on)
+            SetPartColour(hoverBackground, mHoverActiveColour);
+        else if (IsSet(mSavedHoverBgColour))
+            SetPartColour(hoverBackground, mSavedHoverBgColour);
+        else
+            hoverBackground.ClearColour();
+    }
     ApplyToggleVisualState(on);
+    if (mTextGlowActive)
+        mDrawable.GetTextPart().SetGlow(on);
+}
+
+juce::Colour Button::PickHoverColour(bool on, juce::Colour hover, juce::Colour hoverActive, bool onColourSet,
+                                     juce::Colour onColour) const
+{
+    if (!IsSet(hover))
+        return juce::Colour(kUnsetColour);
+    if (on && isEnabled() && IsSet(hoverActive))
+        return hoverActive;
+    return on && onColourSet ? onColour : hover;
+}
+
+void Button::ApplyFxStates(bool on)
+{
+    ComponentFXStack* stack = GetFXStack();
+    if (stack == nullptr)
+        return;
+    for (std::size_t i = 0; i < mFxStates.size() && i < stack->mEffects.size(); ++i)
+    {
+        const bool enabled = on ? mFxStates[i].second : mFxStates[i].first;
+        IComponentFX& fx = *stack->mEffects[i];
+        if (enabled && !fx.IsEnabled())
+            fx.DropCache();
+        fx.SetEnabled(enabled);
+    }
 }
 
 void Button::ApplyToggleVisualState(bool on)
@@ -467,14 +715,16 @@ void Button::ApplyToggleVisualState(bool on)
         return;
     const juce::Colour normal = IsSet(mBorderColour[on ? 0 : 1]) ? mBorderColour[on ? 0 : 1] : mBorderColour[1];
     SetPartColour(mDrawable.GetBorder(), normal);
-    if (IsSet(mBorderHoverColour))
-        SetPartColour(mHoverDrawable.GetBorder(), on ? normal : mBorderHoverColour);
+    const juce::Colour hover = PickHoverColour(on, mBorderHoverColour, mBorderHoverActiveColour, true, normal);
+    if (IsSet(hover))
+        SetPartColour(mHoverDrawable.GetBorder(), hover);
 }
 
 void Button::SetToggleState(bool on)
 {
     if (on != mToggleState)
     {
+        ApplyFxStates(on);
         mToggleState = on;
         const std::string& text = on ? mTextActive : mTextInactive;
         if (!text.empty())
@@ -648,6 +898,8 @@ void Button::SetBackgroundColour(juce::Colour colour)
 
 void Button::SetHoverColour(juce::Colour colour)
 {
+    mSavedHoverBgColour = colour.isTransparent() ? juce::Colour(kUnsetColour) : colour;
+    mHoverBgSaved = true;
     // The hover look inherits the normal background unless it has its own.
     SetPartColour(mHoverDrawable.GetBackground(), colour.isTransparent() ? mBgColour[1] : colour);
 }
@@ -693,6 +945,16 @@ void Button::SetForcedHover(bool forced)
 {
     mForcedHover = forced;
     repaint();
+}
+
+DeclarativeUI::SmartComponent::Outline Button::GetOuterOutline() const
+{
+    return OutlineOf(const_cast<Button*>(this)->GetCurrentDrawable().GetShape());
+}
+
+DeclarativeUI::SmartComponent::Outline Button::GetInnerOutline() const
+{
+    return OutlineOf(const_cast<Button*>(this)->GetCurrentDrawable().GetInnerShape());
 }
 
 ADrawable& Button::GetCurrentDrawable()
@@ -875,12 +1137,20 @@ bool Button::AcceptsClick(const juce::ModifierKeys& modifiers) const
 
 void Button::mouseEnter(const juce::MouseEvent& event)
 {
+    if (!mHoverText.empty())
+        mHoverDrawable.SetText(mHoverText);
     repaint();
     SmartComponent::mouseEnter(event);
 }
 
 void Button::mouseExit(const juce::MouseEvent& event)
 {
+    if (!mHoverText.empty())
+    {
+        const std::string& text = mToggleState ? mTextActive : mTextInactive;
+        if (!text.empty())
+            SetText(text);
+    }
     repaint();
     SmartComponent::mouseExit(event);
 }
@@ -916,6 +1186,11 @@ void Button::mouseUp(const juce::MouseEvent& event)
     if (mClickOnPress)
         return;
     SmartComponent::mouseUp(event);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> Button::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler>(*this, juce::AccessibilityRole::button);
 }
 
 void Button::enablementChanged()

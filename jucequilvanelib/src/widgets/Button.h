@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -31,12 +33,20 @@ struct ButtonToggleAttributes
     bool mLeftClickOnly = false;
     juce::Colour mTextColourActive{0x00FFFFFFu};
     juce::Colour mTextColourHover{0x00FFFFFFu};
+    juce::Colour mTextColourHoverActive{0x00FFFFFFu};
     juce::Colour mBgColourActive{0x00FFFFFFu};
     juce::Colour mBorderColourActive{0x00FFFFFFu};
     juce::Colour mBorderColourHover{0x00FFFFFFu};
+    juce::Colour mBorderColourHoverActive{0x00FFFFFFu};
     juce::Colour mHoverActiveColour{0x00FFFFFFu};
     std::string mTextActive;
     std::string mIconTextActive;
+    /** The hover look's text (empty: the normal text). */
+    std::string mHoverText;
+    /** The text glows while the button is on. */
+    bool mTextGlowActive = false;
+    /** Per effect of the component ("fx1", "fx2", ...): enabled while off, enabled while on. */
+    std::vector<std::pair<bool, bool>> mFxStates;
 };
 
 /** The switch knob a button can draw: it stands at one side when off and
@@ -157,6 +167,9 @@ public:
     /** The drawable of the current look: disabled, else hovered, else normal;
         a pressed momentary button keeps the normal one. */
     ADrawable& GetCurrentDrawable();
+    /** The current look's shape, and that shape inside its border. */
+    Outline GetOuterOutline() const override;
+    Outline GetInnerOutline() const override;
 
     /** How many times a hover overlay scanned an image's pixels. */
     int GetImageScanCount() const { return mImageScans; }
@@ -166,6 +179,10 @@ public:
         allowed, read up to the first other character); the unset colour
         when it starts with no hexadecimal digit. */
     static juce::Colour ParseSlotColour(const std::string& text);
+
+    /** The map "button": the component's entries, the state images, click
+        options, state texts and colours, icon and switch entries. */
+    const DeclarativeUI::AttributesMap& GetAttributesMap() const override;
 
     void LoadSpecificAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
                                 DeclarativeUI::SShared& shared) override;
@@ -180,6 +197,8 @@ public:
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
     void enablementChanged() override;
+    /** The component's handler with the role of a button. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 protected:
     /** The base drawable's foreground: the tint while disabled without an
@@ -205,6 +224,13 @@ private:
     /** The colours of the normal look, taken from the drawables once built. */
     void CaptureNormalColours();
     void ApplyStateColours(bool on);
+    /** The hover colour of a part: the on-state hover colour while on and
+        enabled, the part's on colour while on, else its hover colour; unset
+        (nothing to apply) without a hover colour. */
+    juce::Colour PickHoverColour(bool on, juce::Colour hover, juce::Colour hoverActive, bool onColourSet,
+                                 juce::Colour onColour) const;
+    /** Switches the component's effects to their enabled flags of a state. */
+    void ApplyFxStates(bool on);
     /** True when the image has a pixel that is not fully transparent; the
         answer is kept for the image last asked about. */
     bool HasOpaquePixel(const juce::Image& image);
@@ -228,16 +254,25 @@ private:
     /** Index 0 off, 1 on. */
     std::array<juce::Colour, 2> mTextColour{juce::Colour(kUnsetColour), juce::Colour(kUnsetColour)};
     juce::Colour mTextHoverColour{kUnsetColour};
+    juce::Colour mTextHoverActiveColour{kUnsetColour};
     /** Index 0 on, 1 off. */
     std::array<juce::Colour, 2> mBgColour{juce::Colour(kUnsetColour), juce::Colour(0u)};
     std::array<juce::Colour, 2> mBorderColour{juce::Colour(kUnsetColour), juce::Colour(0u)};
     juce::Colour mBorderHoverColour{kUnsetColour};
+    juce::Colour mBorderHoverActiveColour{kUnsetColour};
     juce::Colour mHoverActiveColour{kUnsetColour};
+    /** The hover look's own background, taken before the on state first changes it. */
+    juce::Colour mSavedHoverBgColour{kUnsetColour};
+    bool mHoverBgSaved = false;
     std::string mTextActive;
     std::string mTextInactive;
     std::string mIconText;
     std::string mIconTextActive;
     std::string mIconTextInactive;
+    std::string mIconFontName;
+    std::string mHoverText;
+    bool mTextGlowActive = false;
+    std::vector<std::pair<bool, bool>> mFxStates;
     juce::Font mIconFont{14.0f};
     bool mHasIcon = false;
     /** Pixels until the children are loaded, then (mIconFontRelative) a fraction of the width. */

@@ -189,7 +189,36 @@ juce::Path CustomShapedComponent::GetOuterShape() const
     return outline;
 }
 
+DeclarativeUI::SmartComponent::Outline CustomShapedComponent::GetOuterOutline() const
+{
+    Outline outline;
+    outline.mPath = GetOuterShape();
+    if (outline.mPath.isEmpty())
+        return outline;
+    outline.mKind = Outline::Kind::kPath;
+    outline.mBounds = outline.mPath.getBounds();
+    return outline;
+}
+
+DeclarativeUI::SmartComponent::Outline CustomShapedComponent::GetInnerOutline() const
+{
+    Outline outline;
+    if (mClosed)
+        outline.mBounds = getLocalBounds().toFloat().reduced(BorderWidth());
+    return outline;
+}
+
 void CustomShapedComponent::paint(juce::Graphics& g)
+{
+    PaintFXLayer(g, 0);
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        PaintShape(g);
+    }
+    PaintFXLayer(g, 1);
+}
+
+void CustomShapedComponent::PaintShape(juce::Graphics& g)
 {
     if (mClosed)
     {

@@ -40,11 +40,17 @@ public:
         corners were rounded with cubics) and repaints. */
     void LayoutChildren() override;
     void resized() override;
+    /** The effects behind, the shape, the effects over it. */
     void paint(juce::Graphics& g) override;
 
     /** Closed: the outline; open: the stroke outline when a border is drawn,
         else empty. */
     juce::Path GetOuterShape() const;
+    /** The effects' outlines: the outer shape above (an empty rectangle when it
+        is empty); inside, a closed shape's rectangle within the border, an
+        open one's nothing. */
+    Outline GetOuterOutline() const override;
+    Outline GetInnerOutline() const override;
 
     const juce::Path& GetUnitPath() const { return mUnitPath; }
     const juce::Path& GetPath() const { return mPath; }
@@ -63,6 +69,8 @@ public:
 private:
     /** The rounding radius in pixels: the corner size times the render scale. */
     float RoundingRadius() const;
+    /** The fill, border and foreground, clipped to a closed shape. */
+    void PaintShape(juce::Graphics& g);
     /** The border's stroke width (0 without a border). */
     float BorderWidth() const;
 

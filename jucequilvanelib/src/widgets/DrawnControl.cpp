@@ -69,6 +69,26 @@ bool DrawnControl::ReadBoundValue(const DeclarativeUI::IViewControlled& binding,
     return true;
 }
 
+DeclarativeUI::SmartComponent::Outline OutlineOf(const DrawableShape& shape)
+{
+    using Outline = DeclarativeUI::SmartComponent::Outline;
+    Outline outline;
+    outline.mBounds = shape.bounds;
+    switch (shape.kind)
+    {
+    case DrawableShape::Kind::Rectangle:
+        break;
+    case DrawableShape::Kind::Ellipse:
+        outline.mKind = Outline::Kind::kEllipse;
+        break;
+    case DrawableShape::Kind::Path:
+        outline.mKind = Outline::Kind::kPath;
+        outline.mPath = shape.path;
+        break;
+    }
+    return outline;
+}
+
 void CopyAttributeEntries(const DeclarativeUI::AttributesMap& from, DeclarativeUI::AttributesMap& to)
 {
     from.ForEachEntry([&to](const std::string& name, const DeclarativeUI::AttributesMap::Entry& entry) {

@@ -16,6 +16,9 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
+/** A drawable's shape as the outline a component's effects shadow. */
+DeclarativeUI::SmartComponent::Outline OutlineOf(const DrawableShape& shape);
+
 class DrawnControl : public DeclarativeUI::SmartComponent, public IDrawable::RepaintHandler
 {
 public:
@@ -37,6 +40,9 @@ public:
     virtual void PaintBackground(juce::Graphics& g);
     void resized() override;
     void SetText(const std::string& text) override;
+    /** The drawable's shape, and that shape inside its border. */
+    Outline GetOuterOutline() const override { return OutlineOf(mDrawable.GetShape()); }
+    Outline GetInnerOutline() const override { return OutlineOf(mDrawable.GetInnerShape()); }
 
     /** The normalised value of the binding's first parameter; false (and an
         error logged once per control) when the entry has no controller. */

@@ -1,6 +1,7 @@
 #include "widgets/DrawnSmartComponent.h"
 
 #include "Utils/XMLUtils.h"
+#include "widgets/DrawnControl.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -14,6 +15,16 @@ DrawnSmartComponent::DrawnSmartComponent(const std::string& name)
 }
 
 DrawnSmartComponent::~DrawnSmartComponent() = default;
+
+DeclarativeUI::SmartComponent::Outline DrawnSmartComponent::GetOuterOutline() const
+{
+    return OutlineOf(const_cast<DrawnSmartComponent*>(this)->GetCurrentDrawable().GetShape());
+}
+
+DeclarativeUI::SmartComponent::Outline DrawnSmartComponent::GetInnerOutline() const
+{
+    return OutlineOf(const_cast<DrawnSmartComponent*>(this)->GetCurrentDrawable().GetInnerShape());
+}
 
 ADrawable& DrawnSmartComponent::GetCurrentDrawable()
 {

@@ -53,6 +53,9 @@ public:
     std::string GetText() const override { return mDrawable.GetText(); }
 
     void resized() override;
+    /** The current look's shape, and that shape inside its border. */
+    Outline GetOuterOutline() const override;
+    Outline GetInnerOutline() const override;
 
 protected:
     /** The current drawable. */

@@ -134,6 +134,22 @@ TEST_F(GroupVoiceManagerFixture, ANewGroupStartsAsACopyOfTheEditedOne)
     presets.mTold.clear();
     manager.ApplyAssignChoice(2, 1); // an existing group copies nothing
     EXPECT_TRUE(presets.mTold.empty());
+
+    // Built for a part's slot, the action copies that part's group.
+    Shared().mSlotIndex = 2;
+    std::unique_ptr<ui::ISmartComponentListener> part(GroupVoiceManager::Create(
+        ParseActions(xml + "</groupvoicemanager>"), "P", static_cast<FakePresetManager*>(&presets), Shared()));
+    Shared().mSlotIndex = 0;
+    auto& partManager = dynamic_cast<GroupVoiceManager&>(*part);
+    partManager.OnGUIBuilt();
+    Button("Edit3").Click();
+    const int edited = partManager.GetEditedGroup();
+    partManager.ApplyAssignChoice(3, 5);
+    ASSERT_NE(partManager.GetEditedGroup(), edited);
+    EXPECT_THAT(presets.mTold, ElementsAre("loading 2",
+                                           "copy " + std::to_string(edited) + " into " +
+                                               std::to_string(partManager.GetEditedGroup()) + " of part 2 as a load",
+                                           "loaded 2"));
 }
 
 TEST_F(GroupVoiceManagerFixture, CreationErrors)

@@ -128,6 +128,24 @@ TEST_F(GraphicsWidgetsTest, OpenLineIsStrokedWithItsCapOnlyWithABorder)
     EXPECT_TRUE(line.GetOuterShape().isEmpty());
 }
 
+TEST_F(GraphicsWidgetsTest, AShapesDropShadowFollowsItsOutline)
+{
+    ASSERT_TRUE(Build("shapes.xml")) << mBuilder->GetBuildError();
+    auto& shape = Find<jql::CustomShapedComponent>("shadowedtriangle");
+    ASSERT_NE(shape.GetFXStack(), nullptr);
+    EXPECT_EQ(shape.GetOuterOutline().mKind, ui::SmartComponent::Outline::Kind::kPath);
+    // Just past the slanted edge the shadow shows; far from it, in the same
+    // rectangle, nothing; inside, the fill.
+    EXPECT_GT(PixelOf(shape, 54, 25).getAlpha(), 0);
+    EXPECT_EQ(PixelOf(shape, 95, 45).getAlpha(), 0);
+    EXPECT_EQ(PixelOf(shape, 20, 10), juce::Colour(0xFFFFFFFFu));
+    // An open line without a border has no outline to shadow.
+    auto& line = Find<jql::CustomShapedComponent>("line");
+    line.mBorderThickness = 0.0f;
+    EXPECT_TRUE(line.GetOuterOutline().mBounds.isEmpty());
+    EXPECT_TRUE(line.GetInnerOutline().mBounds.isEmpty());
+}
+
 TEST_F(GraphicsWidgetsTest, ShadowScalesWithTheWrapperHeight)
 {
     ASSERT_TRUE(Build("shapes.xml")) << mBuilder->GetBuildError();

@@ -10,6 +10,7 @@
 #include "LearnFixture.h"
 
 #include "Midi/MidiLearnBinding.h"
+#include "Midi/MidiLearnRecords.h"
 #include "Utils/SShared.h"
 #include "widgets/sliders/Sliders.h"
 
@@ -50,6 +51,23 @@ public:
     bool IsMappingSource() const override { return true; }
     bool IsMappingDestination() const override { return true; }
     bool IsTransferAssignable() const override { return true; }
+};
+
+/** A parameter with one role in the map or transfer assignment. */
+class RoleController : public FakeController
+{
+public:
+    enum class Role
+    {
+        kDestination,
+        kTransfer
+    };
+    RoleController(unsigned id, std::vector<Call>& calls, Role role) : FakeController(id, calls), mRole(role) {}
+    bool IsMappingDestination() const override { return mRole == Role::kDestination; }
+    bool IsTransferAssignable() const override { return mRole == Role::kTransfer; }
+
+private:
+    Role mRole;
 };
 
 TEST_F(LearnRecordsTest, ARecordWithoutAnOwnerIsRefusedAndABindingWithoutRecordsHasNone)
@@ -224,6 +242,78 @@ TEST_F(LearnRecordsTest, TheAssignmentRecordIsReadFromItsBytesAndAWrongSizeIsLog
     late.Init(&mManager, &mOwner, other.get());
     EXPECT_TRUE(late.IsMidiLearnModeOn());
     EXPECT_TRUE(late.IsSelectedForMidiAssignment());
+}
+
+TEST_F(LearnRecordsTest, TheMapAndTransferValuesReachTheRecordsThatTakePartInThem)
+{
+    const juce::Colour none(lib::MidiAssignable::kNoTint);
+    const juce::Colour red(lib::MidiAssignable::kAssignedTint);
+    const juce::Colour violet(lib::MidiAssignable::kUnassignedTint);
+    using Role = RoleController::Role;
+    RoleController destination(kVolume, mCalls, Role::kDestination);
+    RoleController transfer(kPan, mCalls, Role::kTransfer);
+    RoleController otherTransfer(kFirstNumbered, mCalls, Role::kTransfer);
+    auto plain = Assignable(kFirstNumbered + 1);
+    lib::MidiAssignable toMap, toTransfer, otherToTransfer, learnOnly;
+    toMap.Init(&mManager, &mOwner, &destination);
+    toTransfer.Init(&mManager, &mOwner, &transfer);
+    otherToTransfer.Init(&mManager, &mOwner, &otherTransfer);
+    learnOnly.Init(&mManager, &mOwner, plain.get());
+    lib::MidiLearnRecords& records = mManager.mRecords;
+
+    records.SetMapAssignModeOn(true);
+    EXPECT_EQ(toMap.GetLearnOverlayColour(), violet);
+    EXPECT_TRUE(toMap.IsAssignModeActive());
+    for (const lib::MidiAssignable* record : {&toTransfer, &learnOnly})
+    {
+        EXPECT_FALSE(record->HasLearnState());
+        EXPECT_EQ(record->GetLearnOverlayColour(), none);
+    }
+    records.SetCurrentMapTarget(static_cast<int>(kVolume));
+    EXPECT_EQ(toMap.GetLearnOverlayColour(), red);
+    EXPECT_TRUE(toMap.IsLearnHighlighted());
+    records.SetCurrentMapTarget(-1);
+    EXPECT_EQ(toMap.GetLearnOverlayColour(), violet);
+
+    const auto mapped = [](std::int32_t param, std::int32_t flag, std::size_t size) {
+        std::string data(8, '\0');
+        const std::int32_t fields[2] = {param, flag};
+        std::memcpy(data.data(), fields, sizeof fields);
+        data.resize(size);
+        return data;
+    };
+    records.ApplyMappedRecord(mapped(static_cast<std::int32_t>(kVolume), 1, 8), 901);
+    EXPECT_EQ(toMap.GetLearnOverlayColour(), red);
+    records.ApplyMappedRecord(mapped(static_cast<std::int32_t>(kPan), 1, 8), 901);
+    EXPECT_EQ(toMap.GetLearnOverlayColour(), red);
+    records.ApplyMappedRecord(mapped(-1, 1, 8), 901);
+    EXPECT_EQ(toMap.GetLearnOverlayColour(), violet);
+    records.ApplyMappedRecord(mapped(static_cast<std::int32_t>(kVolume), 1, 6), 901);
+    EXPECT_EQ(toMap.GetLearnOverlayColour(), violet);
+    if (mLog.Active())
+    {
+        EXPECT_EQ(
+            mLog.LinesWith("MacroAssignedParamIdChanged data value size is wrong for param :901, is 6 should be :8")
+                .size(),
+            1u);
+    }
+    records.SetMapAssignModeOn(false);
+    EXPECT_FALSE(toMap.HasLearnState());
+    EXPECT_FALSE(toMap.IsAssignModeActive());
+
+    records.SetTransferAssignModeOn(true, static_cast<int>(kPan));
+    EXPECT_EQ(toTransfer.GetLearnOverlayColour(), red);
+    EXPECT_EQ(otherToTransfer.GetLearnOverlayColour(), violet);
+    EXPECT_TRUE(otherToTransfer.IsAssignModeActive());
+    EXPECT_FALSE(toMap.HasLearnState());
+    EXPECT_FALSE(learnOnly.HasLearnState());
+    // A record made while the mode is on takes it, and the target, at once.
+    lib::MidiAssignable late;
+    late.Init(&mManager, &mOwner, &transfer);
+    EXPECT_EQ(late.GetLearnOverlayColour(), red);
+    records.SetTransferAssignModeOn(false, -1);
+    EXPECT_EQ(toTransfer.GetLearnOverlayColour(), none);
+    EXPECT_FALSE(toTransfer.IsAssignModeActive());
 }
 
 TEST_F(LearnRecordsTest, ASliderWhoseSetUpFailsLeavesNoLearnRecordBehind)

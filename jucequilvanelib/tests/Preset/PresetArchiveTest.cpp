@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <random>
@@ -222,6 +224,52 @@ TEST(PresetArchiveFormat, WritesBoostsCollectionFormsBehindTheVersion10Header)
                                  "0 0 1 0 0 0 1 a 5.000000000e-01 "
                                  "0 0\n";
     EXPECT_EQ(Write(record), expected);
+}
+
+TEST(PresetArchiveFormat, EveryFloatIsWrittenInTheClassicPrintfForm)
+{
+    // Edge values and random bit patterns: each value's text is what the classic locale's
+    // "%.9e" makes of it, in the record's order of names.
+    std::vector<float> floats = {0.0f,
+                                 -0.0f,
+                                 1.0f,
+                                 -1.0f,
+                                 0.1f,
+                                 1.0f / 3.0f,
+                                 9.999999e-10f,
+                                 123456789.0f,
+                                 std::numeric_limits<float>::min(),
+                                 std::numeric_limits<float>::denorm_min(),
+                                 std::numeric_limits<float>::max(),
+                                 -std::numeric_limits<float>::max(),
+                                 std::numeric_limits<float>::epsilon()};
+    std::mt19937 random(55);
+    while (floats.size() < 3000)
+    {
+        const std::uint32_t bits = static_cast<std::uint32_t>(random());
+        float value = 0.0f;
+        std::memcpy(&value, &bits, sizeof value);
+        if (std::isfinite(value))
+            floats.push_back(value);
+    }
+    PresetData record;
+    for (std::size_t i = 0; i < floats.size(); ++i)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "v%05zu", i);
+        record.values[name] = floats[i];
+    }
+    const std::string text = Write(record);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < floats.size(); ++i)
+    {
+        char expected[96];
+        std::snprintf(expected, sizeof expected, " 6 v%05zu %.9e ", i, static_cast<double>(floats[i]));
+        const std::size_t found = text.find(expected, at);
+        ASSERT_NE(found, std::string::npos) << "value " << i << ": " << expected;
+        at = found + 1;
+    }
+    EXPECT_EQ(Read(text).values, record.values);
 }
 
 TEST(PresetArchiveFormat, ARecordReadsBackEqualThroughOurReader)

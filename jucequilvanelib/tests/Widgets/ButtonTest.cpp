@@ -12,7 +12,10 @@
 #include "widgets/Button.h"
 #include "widgets/ButtonControlled.h"
 
+#include "DeclarativeUI/ComponentFXStack.h"
+
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,9 @@ const juce::Colour kBorder(0xFFFF0000u);
 const juce::Colour kHover(0xFF00C000u);
 const juce::Colour kActiveBackground(0xFF808000u);
 const juce::Colour kActiveBorder(0xFF0000FFu);
+const juce::Colour kHoverBorder(0xFFFFFF00u);
+const juce::Colour kHoverActiveBorder(0xFF00FFFFu);
+const juce::Colour kHoverActiveBackground(0xFF808080u);
 
 /** Equal within the rounding of anti-aliased edges. */
 ::testing::AssertionResult Near(juce::Colour actual, juce::Colour expected)
@@ -364,6 +370,146 @@ TEST_F(ButtonTest, ContradictoryAttributesFailTheBuild)
         MakeBuilder();
         EXPECT_FALSE(Build(c.mFile)) << c.mFile;
         EXPECT_NE(mBuilder->GetBuildError().find(c.mText), std::string::npos) << mBuilder->GetBuildError();
+    }
+}
+
+TEST_F(ButtonTest, TheHoverLookOfTheOnStateHasItsOwnBorderAndTextColours)
+{
+    Button& button = BuiltAs<Button>("HoverStates");
+    button.SetForcedHover(true);
+    const juce::Image offHover = Snapshot(button);
+    EXPECT_TRUE(Near(offHover.getPixelAt(30, 1), kHoverBorder));
+    EXPECT_EQ(button.GetHoverDrawable().GetTextPart().GetColour(), juce::Colour(0xFF101010u));
+
+    button.SetToggleState(true);
+    const juce::Image onHover = Snapshot(button);
+    EXPECT_TRUE(Near(onHover.getPixelAt(30, 1), kHoverActiveBorder));
+    EXPECT_EQ(onHover.getPixelAt(8, 8), kHoverActiveBackground);
+    EXPECT_EQ(button.GetHoverDrawable().GetTextPart().GetColour(), juce::Colour(0xFF202020u));
+
+    button.SetForcedHover(false);
+    EXPECT_TRUE(Near(Snapshot(button).getPixelAt(30, 1), kActiveBorder));
+    button.SetToggleState(false);
+    button.SetForcedHover(true);
+    const juce::Image offAgain = Snapshot(button);
+    EXPECT_TRUE(Near(offAgain.getPixelAt(30, 1), kHoverBorder));
+    // Off again, the hover look shows its own background, not the on state's.
+    EXPECT_EQ(offAgain.getPixelAt(8, 8), kHover);
+}
+
+TEST_F(ButtonTest, TheHoverTextShowsWhileThePointerIsOverTheButton)
+{
+    Button& button = BuiltAs<Button>("HoverStates");
+    const juce::Image away = Snapshot(button);
+    EXPECT_EQ(button.GetCurrentDrawable().GetText(), "Off");
+    juce::ComponentPeer& peer = ShowInWindow();
+    Pointer(peer, button.getBounds().getCentre().toFloat(), false);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_EQ(button.GetHoverDrawable().GetText(), "Over");
+    EXPECT_EQ(button.GetDrawable().GetText(), "Off");
+    button.SetForcedHover(true);
+    EXPECT_EQ(button.GetCurrentDrawable().GetText(), "Over");
+    const juce::Image over = Snapshot(button);
+    int differing = 0;
+    for (int y = 8; y < 32; ++y)
+        for (int x = 8; x < 52; ++x)
+            differing += over.getPixelAt(x, y) != away.getPixelAt(x, y) ? 1 : 0;
+    EXPECT_GT(differing, 0);
+    button.SetForcedHover(false);
+
+    // Leaving puts the state's text back on the normal look.
+    Pointer(peer, {390.0f, 290.0f}, false);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_EQ(button.GetCurrentDrawable().GetText(), "Off");
+    button.SetToggleState(true);
+    EXPECT_EQ(button.GetDrawable().GetText(), "On");
+    button.SetForcedHover(true);
+    EXPECT_EQ(button.GetCurrentDrawable().GetText(), "Over");
+}
+
+TEST_F(ButtonTest, TheTextGlowFollowsTheState)
+{
+    Button& button = BuiltAs<Button>("HoverStates");
+    EXPECT_FALSE(button.GetDrawable().GetTextPart().GetGlow());
+    button.SetToggleState(true);
+    EXPECT_TRUE(button.GetDrawable().GetTextPart().GetGlow());
+    button.SetToggleState(false);
+    EXPECT_FALSE(button.GetDrawable().GetTextPart().GetGlow());
+}
+
+TEST_F(ButtonTest, EachEffectIsOnOrOffByTheState)
+{
+    struct Case
+    {
+        const char* mButton;
+        std::size_t mEffect;
+        bool mWhileOff;
+        bool mWhileOn;
+    };
+    for (const Case c : {Case{"FxOffOn", 0, false, true}, Case{"FxOffOnly", 0, false, false},
+                         Case{"FxAlways", 0, true, true}, Case{"FxAlways", 1, true, false}})
+    {
+        Button& button = BuiltAs<Button>(c.mButton);
+        ASSERT_NE(button.GetFXStack(), nullptr) << c.mButton;
+        ASSERT_GT(button.GetFXStack()->mEffects.size(), c.mEffect) << c.mButton;
+        const auto& effect = *button.GetFXStack()->mEffects[c.mEffect];
+        EXPECT_EQ(effect.IsEnabled(), c.mWhileOff) << c.mButton << " " << c.mEffect;
+        button.SetToggleState(true);
+        EXPECT_EQ(effect.IsEnabled(), c.mWhileOn) << c.mButton << " " << c.mEffect;
+        button.SetToggleState(false);
+        EXPECT_EQ(effect.IsEnabled(), c.mWhileOff) << c.mButton << " " << c.mEffect;
+    }
+}
+
+TEST_F(ButtonTest, TheAttributesMapReadsAndWritesTheStateLook)
+{
+    Button& button = BuiltAs<Button>("Plain");
+    const ui::AttributesMap& map = button.GetAttributesMap();
+    EXPECT_EQ(map.GetTypeName(), "button");
+    EXPECT_EQ(map.FindAttribute("w").mGetter(button).ToInt(), 60);
+    EXPECT_EQ(map.FindAttribute("bg-active-color").mGetter(button).ToColour(), kActiveBackground.getARGB());
+    EXPECT_FALSE(map.FindAttribute("monostable").mGetter(button).ToBool());
+
+    map.FindAttribute("border-hover-color").mSetter(button, map.FindAttribute("border-hover-color").Parse("FFFFFF00"));
+    map.FindAttribute("bg-active-color").mSetter(button, ui::AttributeValue(ui::AttributeValue::Colour{0xFF336699u}));
+    button.SetForcedHover(true);
+    EXPECT_TRUE(Near(Snapshot(button).getPixelAt(30, 1), kHoverBorder));
+    button.SetForcedHover(false);
+    button.SetToggleState(true);
+    EXPECT_EQ(Snapshot(button).getPixelAt(30, 20), juce::Colour(0xFF336699u));
+
+    button.SetToggleState(false);
+    map.FindAttribute("bg-color").mSetter(button, map.FindAttribute("bg-color").Parse("FF445566"));
+    EXPECT_EQ(Snapshot(button).getPixelAt(30, 20), juce::Colour(0xFF445566u));
+
+    map.FindAttribute("text-active").mSetter(button, ui::AttributeValue("Lit"));
+    button.SetToggleState(true);
+    EXPECT_EQ(button.GetDrawable().GetText(), "Lit");
+    map.FindAttribute("monostable").mSetter(button, ui::AttributeValue(true));
+    EXPECT_FALSE(button.IsToggle());
+}
+
+TEST_F(ButtonTest, AnInnerShadowFollowsTheRoundedOutline)
+{
+    Button& button = BuiltAs<Button>("RoundFx");
+    ASSERT_NE(button.GetFXStack(), nullptr);
+    const juce::Image shot = Snapshot(button);
+    // Outside the rounded corner neither the background nor the shadow paints;
+    // along the straight edges the shadow darkens the white inside.
+    EXPECT_EQ(shot.getPixelAt(1, 1).getAlpha(), 0);
+    EXPECT_EQ(shot.getPixelAt(58, 38).getAlpha(), 0);
+    EXPECT_LT(shot.getPixelAt(1, 20).getBrightness(), 0.9f);
+    EXPECT_EQ(shot.getPixelAt(30, 20), juce::Colour(0xFFFFFFFFu));
+    EXPECT_EQ(button.GetOuterOutline().mKind, ui::SmartComponent::Outline::Kind::kPath);
+}
+
+TEST_F(ButtonTest, ButtonsAnswerAccessibilityAsButtons)
+{
+    for (const char* name : {"Plain", "Icon", "Power"})
+    {
+        const std::unique_ptr<juce::AccessibilityHandler> handler = BuiltAs<Button>(name).createAccessibilityHandler();
+        ASSERT_NE(handler, nullptr) << name;
+        EXPECT_EQ(handler->getRole(), juce::AccessibilityRole::button) << name;
     }
 }
 } // namespace

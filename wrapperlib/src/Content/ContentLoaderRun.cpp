@@ -57,25 +57,35 @@ std::string ReadWholeFile(const std::string& path)
 std::unique_ptr<ParsedXmlDocument> ParseContents(const std::string& path, std::string text)
 {
     xml_tools::CheckNestingDepth(text, false, path);
-    rapidxml::xml_document<> probe;
+    // Parsing in place changes the text: a copy is kept to find the line of an error.
     std::string copy = text;
     try
     {
-        probe.parse<0>(&copy[0]);
+        return std::make_unique<ParsedXmlDocument>(std::move(text), false, path);
+    }
+    catch (const CException&)
+    {
+        // Parsed again below, for the line where parsing stopped.
+    }
+    rapidxml::xml_document<> probe;
+    std::string parsed = copy;
+    try
+    {
+        probe.parse<0>(&parsed[0]);
     }
     catch (const rapidxml::parse_error& error)
     {
         const char* where = error.where<char>();
-        std::size_t offset = where != nullptr ? static_cast<std::size_t>(where - copy.data()) : 0;
-        if (offset > text.size())
-            offset = text.size();
+        std::size_t offset = where != nullptr ? static_cast<std::size_t>(where - parsed.data()) : 0;
+        if (offset > copy.size())
+            offset = copy.size();
         std::size_t line = 1;
         for (std::size_t i = 0; i < offset; ++i)
-            line += text[i] == '\n' ? 1 : 0;
+            line += copy[i] == '\n' ? 1 : 0;
         QUILVANE_THROW("Failed to parse file: " + path + ":" + std::to_string(line) + "\nwith message: \"" +
                        error.what() + "\"\nat line " + std::to_string(line));
     }
-    return std::make_unique<ParsedXmlDocument>(std::move(text), false, path);
+    QUILVANE_THROW("Failed to parse file: " + path);
 }
 
 /** Empties a descriptor set that a failed read had begun to fill. */

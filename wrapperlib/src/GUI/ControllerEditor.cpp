@@ -11,6 +11,7 @@
 #include "Processing/MessageThreadCall.h"
 #include "VST3/BaseController.h"
 #include "VST3/BaseControllerMessageListener.h"
+#include "VST3/ControllerLifetime.h"
 #include "VST3/DadarUIBuilder.h"
 #include "VST3/ProductVersion.h"
 #include "VST3/ResourceFiles.h"
@@ -243,6 +244,7 @@ IPlugView* PLUGIN_API BaseController::createView(FIDString name)
 DadarBaseView* BaseController::createView()
 {
     const auto started = std::chrono::steady_clock::now();
+    InstallDefaultLookAndFeel();
     EditorState& editor = StateOf(mEditor);
     CLog::LogParts("init", CLog::kDebug, "In : ", "BaseController", ":", __LINE__, " [", "createView", "] ");
     DadarBaseView* created = nullptr;
@@ -332,6 +334,7 @@ DadarBaseView* BaseController::createView()
 
 bool BaseController::LoadGUI(bool light)
 {
+    InstallDefaultLookAndFeel();
     EditorState& editor = StateOf(mEditor);
     mSlot[0].mPreferences.Load();
 

@@ -5,7 +5,9 @@
 #include "VST3/ControllerMidiState.h"
 #include "VST3/DadarGuiParamController.h"
 
+#include <cmath>
 #include <cstdint>
+#include <optional>
 
 namespace Quilvane::WrapperLib
 {
@@ -13,6 +15,11 @@ namespace
 {
 /** The kind of the reserved "CurrentParamIdSelectedForMidiCCAssignment". */
 constexpr std::int32_t kInternalLearnSelection = 3;
+/** The general parameters of the map and transfer assignment modes. */
+constexpr std::int32_t kGeneralMapAssignModeOn = 12;
+constexpr std::int32_t kGeneralCurrentMapAssignTarget = 15;
+constexpr std::int32_t kGeneralMacroAssignedParamIdChanged = 16;
+constexpr std::int32_t kGeneralParamTransferAssignModeOn = 43;
 } // namespace
 
 ControllerLearnFeed::ControllerLearnFeed(BaseController& controller, JuceQuilvaneLib::MidiLearnRecords& records)
@@ -33,8 +40,22 @@ ControllerLearnFeed::ControllerLearnFeed(BaseController& controller, JuceQuilvan
            mSelection, &ControllerLearnFeed::OnSelectionChanged);
     follow(mController.GetAssignmentRecordParamId(), mAssignmentRecord,
            &ControllerLearnFeed::OnAssignmentRecordChanged);
+    const auto general = [this](std::int32_t index) {
+        const std::optional<std::uint32_t> id = mController.GetGeneralParamId(index, 0);
+        return id ? static_cast<std::int32_t>(*id) : -1;
+    };
+    follow(general(kGeneralMapAssignModeOn), mMapMode, &ControllerLearnFeed::OnMapModeChanged);
+    follow(general(kGeneralCurrentMapAssignTarget), mMapTarget, &ControllerLearnFeed::OnMapTargetChanged);
+    follow(general(kGeneralMacroAssignedParamIdChanged), mMapped, &ControllerLearnFeed::OnMappedChanged);
+    follow(general(kGeneralParamTransferAssignModeOn), mTransferMode, &ControllerLearnFeed::OnTransferModeChanged);
     mRecords.SetMidiLearnModeOn(mController.IsMidiLearnOn());
     mRecords.SetSelectedParam(mController.MIDICCAssignmentParamChanged());
+    if (mMapMode)
+        OnMapModeChanged();
+    if (mMapTarget)
+        OnMapTargetChanged();
+    if (mTransferMode)
+        OnTransferModeChanged();
 }
 
 ControllerLearnFeed::~ControllerLearnFeed() = default;
@@ -50,6 +71,30 @@ void ControllerLearnFeed::OnLearnModeChanged()
 void ControllerLearnFeed::OnSelectionChanged()
 {
     mRecords.SetSelectedParam(mController.MIDICCAssignmentParamChanged());
+}
+
+void ControllerLearnFeed::OnMapModeChanged()
+{
+    mRecords.SetMapAssignModeOn(mController.GetParamFloat(mMapMode->GetParamId()) > 0.0f);
+}
+
+void ControllerLearnFeed::OnMapTargetChanged()
+{
+    // The value is the target's parameter id (-1: none).
+    const float id = mController.GetParamFloat(mMapTarget->GetParamId());
+    mRecords.SetCurrentMapTarget(std::isfinite(id) && id >= 0.0f ? static_cast<int>(std::lround(id)) : -1);
+}
+
+void ControllerLearnFeed::OnMappedChanged()
+{
+    mRecords.ApplyMappedRecord(mMapped->GetDataAsString(), static_cast<int>(mMapped->GetParamId()));
+}
+
+void ControllerLearnFeed::OnTransferModeChanged()
+{
+    // The controller keeps no current transfer target: every transfer-assignable
+    // control shows the mode, none of them as the target.
+    mRecords.SetTransferAssignModeOn(mController.GetParamFloat(mTransferMode->GetParamId()) > 0.0f, -1);
 }
 
 void ControllerLearnFeed::OnAssignmentRecordChanged()

@@ -170,11 +170,12 @@ tresult ControllerLifecycle::RunInitialize(FUnknown* context)
     mFlags->mTerminating.store(false);
     CLog::LogParts("init", CLog::kDebug, "In : ", "BaseController", ":", 610, " [", "initialize", "] ");
     CLog::LogParts("description", CLog::kNotice, "VST3 32 bits");
-    // The GUI toolkit starts with the first controller of the process.
+    // The GUI toolkit starts with the first controller of the process; the shared
+    // look-and-feel becomes the toolkit's default when the first GUI is built.
     if (RunningControllers::Count() == 0)
     {
         CLog::LogParts("gui", CLog::kNotice, "JUCE INITIALIZE GUI");
-        juce::LookAndFeel::setDefaultLookAndFeel(CSingleton<JuceQuilvaneLib::ALookAndFeel>::GetInstance());
+        CSingleton<JuceQuilvaneLib::ALookAndFeel>::GetInstance();
     }
     else
         CLog::LogParts("gui", CLog::kError, "JUCE already initialized, ", RunningControllers::Count(), " running.");

@@ -141,6 +141,20 @@ bool Contains(const BaseController* controller)
 }
 } // namespace RunningControllers
 
+namespace
+{
+/** Set while the shared look-and-feel is the toolkit's default (message thread only). */
+bool sDefaultLookAndFeelInstalled = false;
+} // namespace
+
+void InstallDefaultLookAndFeel()
+{
+    if (sDefaultLookAndFeelInstalled)
+        return;
+    juce::LookAndFeel::setDefaultLookAndFeel(CSingleton<JuceQuilvaneLib::ALookAndFeel>::GetInstance());
+    sDefaultLookAndFeelInstalled = true;
+}
+
 void ReleaseGUIToolkit(BaseController* controller)
 {
     if (!RunningControllers::Contains(controller))
@@ -150,7 +164,9 @@ void ReleaseGUIToolkit(BaseController* controller)
     // (and with it the colour and font registries) away.
     if (RunningControllers::Count() == 0 && CSingleton<JuceQuilvaneLib::ALookAndFeel>::Exists())
     {
-        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+        if (sDefaultLookAndFeelInstalled)
+            juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+        sDefaultLookAndFeelInstalled = false;
         CSingleton<JuceQuilvaneLib::ALookAndFeel>::DestroyInstance();
     }
 }

@@ -38,6 +38,12 @@ std::size_t Count();
 bool Contains(const BaseController* controller);
 } // namespace RunningControllers
 
+/** Makes the shared look-and-feel the toolkit's default, once, before the first GUI is
+    built (message thread). Not done by `initialize`: the toolkit's desktop, which the default
+    lives in, starts a settings query process and waits for it, which a plug-in that never
+    opens its editor (a host's scan, a render) does not need. */
+void InstallDefaultLookAndFeel();
+
 /** The controller stops using the GUI toolkit: it leaves the list of running
     controllers (when it is in it); the last one to leave shuts the toolkit's GUI down. */
 void ReleaseGUIToolkit(BaseController* controller);

@@ -56,6 +56,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <optional>
 #include <vector>
 
@@ -934,8 +935,8 @@ std::int32_t ControllerStateStore::GetState(IBStream* stream)
             JuceQuilvaneLib::PresetData::RemoveParameters(record, {kMidiConfigKey}, {kMidiConfigKey});
 
         CLog::LogParts("state", CLog::kInfo, "[getState] Bank:", record.id.packName, " Preset:", record.id.name);
-        StateStream::WritePresetDataToStream(*stream, record);
         mController.DumpStateDebugFile(record, "debug_getStateController.bin");
+        StateStream::WritePresetDataToStream(*stream, std::move(record));
         return kResultOk;
     }
     catch (const std::exception& error)

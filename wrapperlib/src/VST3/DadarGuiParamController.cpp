@@ -187,6 +187,21 @@ bool DadarGuiParamController::IsMidiAssignable() const
     return IsParamMidiAssignable(mController, mParamId);
 }
 
+bool DadarGuiParamController::IsMappingSource() const
+{
+    return IsParamMappingSource(mController, mParamId);
+}
+
+bool DadarGuiParamController::IsMappingDestination() const
+{
+    return IsParamMappingDestination(mController, mParamId);
+}
+
+bool DadarGuiParamController::IsTransferAssignable() const
+{
+    return IsParamTransferTarget(mController, mParamId);
+}
+
 bool DadarGuiParamController::IsStored() const
 {
     return IsParamStored(mController, mParamId);

@@ -68,6 +68,10 @@ public:
     bool HandlePress(bool popupMenuClick) override;
     /** The parameter description's MIDI-learn flag. */
     bool IsMidiAssignable() const override;
+    /** The parameter's roles in the map and transfer assignment modes. */
+    bool IsMappingSource() const override;
+    bool IsMappingDestination() const override;
+    bool IsTransferAssignable() const override;
     /** The parameter description's persistence flags: false for a parameter whose changes
         leave the preset unmodified and that neither the state nor presets save. */
     bool IsStored() const override;

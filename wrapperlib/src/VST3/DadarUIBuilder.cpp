@@ -2,6 +2,7 @@
 
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
+#include "Preset/PresetManager.h"
 #include "VST3/BaseController.h"
 #include "VST3/DadarGuiParamController.h"
 
@@ -24,6 +25,12 @@ void DadarUIBuilder::SetWrapperMembers(BaseController* controller, ParamMappingM
     mController = controller;
     mMapping = mapping;
     mShared.mSlotIndex = slot;
+    // The editor's local presets keep their sample paths relative to the
+    // samples folder the preset manager knows.
+    JuceQuilvaneLib::ISamplesManager* samples = nullptr;
+    if (controller != nullptr && controller->GetPresetManager() != nullptr)
+        samples = controller->GetPresetManager()->mSamplesManager;
+    mShared.mSamplesManager = samples;
 }
 
 std::unique_ptr<ui::IParameterController> DadarUIBuilder::CreateParameterController(unsigned paramId, int /*flags*/,

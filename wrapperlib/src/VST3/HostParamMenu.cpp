@@ -59,6 +59,28 @@ bool IsParamMidiAssignable(BaseController& controller, std::uint32_t paramId)
     return descriptor != nullptr && descriptor->HasFlag(ParameterDescriptor::kMidiAssignable);
 }
 
+bool IsParamMappingSource(BaseController& controller, std::uint32_t paramId)
+{
+    const ParameterDescriptor* descriptor = FindParamDescriptor(controller, paramId);
+    return descriptor != nullptr && (descriptor->mMappingFlags & ParameterDescriptor::kMappable) != 0;
+}
+
+bool IsParamMappingDestination(BaseController& controller, std::uint32_t paramId)
+{
+    // A host parameter the host may automate; internal parameters never are.
+    if (IsInternalParamId(paramId))
+        return false;
+    const ParameterDescriptor* descriptor = FindParamDescriptor(controller, paramId);
+    return descriptor != nullptr && (descriptor->mVstFlags & ParameterDescriptor::kVstCanAutomate) != 0 &&
+           (descriptor->mMappingFlags & ParameterDescriptor::kMappable) == 0;
+}
+
+bool IsParamTransferTarget(BaseController& controller, std::uint32_t paramId)
+{
+    const ParameterDescriptor* descriptor = FindParamDescriptor(controller, paramId);
+    return descriptor != nullptr && descriptor->HasFlag(ParameterDescriptor::kParamTransferTarget);
+}
+
 bool IsParamStored(BaseController& controller, std::uint32_t paramId)
 {
     const ParameterDescriptor* descriptor = FindParamDescriptor(controller, paramId);

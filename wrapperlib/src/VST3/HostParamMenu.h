@@ -26,6 +26,14 @@ bool IsParamMidiAssignable(BaseController& controller, std::uint32_t paramId);
     description is unknown (the editor's default). */
 bool IsParamStored(BaseController& controller, std::uint32_t paramId);
 
+/** The parameter's roles in the macro mappings and the parameter transfer:
+    a source is "mappable" (a macro or a hardware control), a destination is
+    any other automatable host parameter, a transfer target has
+    "param-transfer-target" (all false for an id that names no parameter). */
+bool IsParamMappingSource(BaseController& controller, std::uint32_t paramId);
+bool IsParamMappingDestination(BaseController& controller, std::uint32_t paramId);
+bool IsParamTransferTarget(BaseController& controller, std::uint32_t paramId);
+
 /** Whether the parameter's description makes it an audio sample's path (false for an
     id that names no parameter). */
 bool IsParamAudioSamplePath(BaseController& controller, std::uint32_t paramId);

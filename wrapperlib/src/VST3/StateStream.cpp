@@ -8,6 +8,7 @@
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 using namespace Steinberg;
@@ -83,13 +84,25 @@ void ReadFromArchiveText(JuceQuilvaneLib::PresetData& target, const std::string&
     JuceQuilvaneLib::PresetData::ReadFromArchiveStream(target, in);
 }
 
-void WritePresetDataToStream(IBStream& stream, const JuceQuilvaneLib::PresetData& record)
+namespace
 {
-    const std::string text = ToArchiveText(record);
+void WriteText(IBStream& stream, const std::string& text)
+{
     int32 written = 0;
     if (stream.write(const_cast<char*>(text.data()), static_cast<int32>(text.size()), &written) != kResultOk ||
         written != static_cast<int32>(text.size()))
         CLog::LogParts("preset", CLog::kError, "error while writing in IBstream");
+}
+} // namespace
+
+void WritePresetDataToStream(IBStream& stream, const JuceQuilvaneLib::PresetData& record)
+{
+    WriteText(stream, ToArchiveText(record));
+}
+
+void WritePresetDataToStream(IBStream& stream, JuceQuilvaneLib::PresetData&& record)
+{
+    WriteText(stream, ToArchiveText(std::move(record)));
 }
 
 std::string ReadRest(IBStream& stream)

@@ -31,6 +31,8 @@ void ReadFromArchiveText(JuceQuilvaneLib::PresetData& target, const std::string&
 
 /** Writes the record as archive text in one write; logs a short write. */
 void WritePresetDataToStream(Steinberg::IBStream& stream, const JuceQuilvaneLib::PresetData& record);
+/** The same for a record the caller gives up: it is archived without a copy. */
+void WritePresetDataToStream(Steinberg::IBStream& stream, JuceQuilvaneLib::PresetData&& record);
 /** Reads the rest of the stream as archive text into `target`; throws when it is not one. */
 void ReadPresetDataFromStream(JuceQuilvaneLib::PresetData& target, Steinberg::IBStream& stream);
 /** Whether the rest of the stream starts with the archive signature (the position is kept). */

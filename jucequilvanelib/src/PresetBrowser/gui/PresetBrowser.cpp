@@ -19,6 +19,9 @@ namespace Quilvane::JuceQuilvaneLib
 namespace
 {
 constexpr const char* kNoController = "The preset Browser Controller hasn't been created yet";
+/** Where the instruments' pictures are: the product's resources, the shared folder. */
+constexpr const char* kInstrumentPictures = "images/qz8_images/bmp/__SIZE__/instruments/";
+constexpr const char* kSharedInstrumentPictures = "__SHARED__/images/qz8_images/bmp/__SIZE__/instruments/";
 
 /** The six filter lists that have filter panels. */
 std::vector<SmartFilledController*> PanelLists(PresetBrowserController& browser)
@@ -201,12 +204,20 @@ void PresetBrowser::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
     mMessagePopup = dynamic_cast<IMessagePopup*>(DeclarativeUI::GetRequiredComponent(shared, "MessagePopup", "", ""));
     if (mMessagePopup == nullptr)
         throw CException("[] Mandatory component MessagePopup has wrong type.", "InitAfterAllGUILoaded", __LINE__);
-    // The product's picture behind the information panel, when the GUI has its place.
+    // The product's picture, when the GUI has its place: the product's own
+    // copy first, then the one the instruments share.
     if (const auto found = shared.mComponents.find("Info Beauty Shot");
         found != shared.mComponents.end() && found->second != nullptr)
-        found->second->SetImageAttribute(
-            "bg-image", "__SHARED__/images/qz8_images/bmp/__SIZE__/instruments/" +
-                            InstrumentCatalog::GetDisplayName(InstrumentCatalog::kProductIndex, false) + ".png");
+    {
+        const std::string file = InstrumentCatalog::GetDisplayName(InstrumentCatalog::kProductIndex, false) + ".png";
+        bool shown = false;
+        for (const char* folder : {kInstrumentPictures, kSharedInstrumentPictures})
+            if ((shown = found->second->SetImageAttribute("bg-image", folder + file)))
+                break;
+        if (!shown)
+            CLog::LogParts("preset", CLog::kWarning, "[PresetBrowser] ", "No picture of the product: ", file);
+        found->second->repaint();
+    }
     mPresetManager.SetFilterModeParameter(1.0f);
     mBrowserController->UpdateSmartFilledControllers(false);
     if (mResetFiltersOnInit)

@@ -344,6 +344,16 @@ bool IButton::IgnoresMouse() const
     return !mReactWhenDisabled && IsDisabledHere();
 }
 
+DeclarativeUI::SmartComponent::Outline IButton::GetOuterOutline() const
+{
+    return OutlineOf(const_cast<IButton*>(this)->GetCurrentStateDrawable().GetShape());
+}
+
+DeclarativeUI::SmartComponent::Outline IButton::GetInnerOutline() const
+{
+    return OutlineOf(const_cast<IButton*>(this)->GetCurrentStateDrawable().GetInnerShape());
+}
+
 ADrawable& IButton::GetCurrentStateDrawable()
 {
     const bool disabled = IsDisabledHere();

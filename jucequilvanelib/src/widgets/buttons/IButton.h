@@ -76,6 +76,9 @@ public:
     void LayoutChildren() override;
     /** On: disabled, hovered or plain active drawable; off: the normal ones. */
     virtual ADrawable& GetCurrentStateDrawable();
+    /** The current look's shape, and that shape inside its border. */
+    Outline GetOuterOutline() const override;
+    Outline GetInnerOutline() const override;
     /** The image key painted for the state (empty when none). */
     virtual std::string GetCurrentImageName();
 
