@@ -95,11 +95,15 @@ endfunction()
 # their own, and ORVELLA_TEST_DATA_DIR, the folder of checked-in fixtures.
 # The files named in DISPLAY_TESTS (names without .cpp) put windows on the
 # desktop: their tests run on a virtual X server of their own (tools/on_display.sh).
+# BATCHED compiles PREFIX_tests in batches of eight files (orvella_unity_build),
+# except the files named in UNBATCHED (paths relative to the calling folder)
+# and those with settings of their own (orvella_test_file DEFINITIONS or
+# INCLUDES), which CMake compiles alone.
 function(orvella_add_tests prefix)
   if(NOT ORVELLA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "DIR" "LIBS;DISPLAY_TESTS" ${ARGN})
+  cmake_parse_arguments(ARG "BATCHED" "DIR" "LIBS;DISPLAY_TESTS;UNBATCHED" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
   set(_shared_sources "")
   set(_shared_stems "")
@@ -133,6 +137,13 @@ function(orvella_add_tests prefix)
   endforeach()
   if(_shared_sources)
     _orvella_test_program(${prefix} ${prefix}_tests "${_shared_sources}" "${ARG_DIR}" "${ARG_LIBS}")
+    if(ARG_BATCHED)
+      orvella_unity_build(${prefix}_tests SKIP ${ARG_UNBATCHED})
+      # A batch includes its files as a source includes headers: a fixture in
+      # a file's unnamed namespace, the base of the file's test classes, would
+      # be warned of as a header's type that other sources see.
+      target_compile_options(${prefix}_tests PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
   foreach(_stem ${_shared_stems})
     set_property(GLOBAL PROPERTY ORVELLA_TEST_PROGRAM_${prefix}_${_stem} ${prefix}_tests)
@@ -358,10 +369,14 @@ endfunction()
 # One test per file: its cases run in one process, as a developer runs them.
 # Starting an instrumented program costs up to a second, which per case added
 # up to minutes of the suite.
+# The command-line VST3 host keeps what its scan of a bundle found in the
+# test's own folder (ORVELLA_VST3HOST_SCAN_CACHE, as a host keeps its list of
+# plug-ins): a test scans a built bundle once, and its later host runs make
+# the plug-in once instead of twice (the scan initialises an instance too).
 function(_orvella_add_test name program arguments)
   add_test(NAME ${name} COMMAND ${program} ${arguments})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "ORVELLA_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp/${name}"
+    ENVIRONMENT "ORVELLA_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp/${name};ORVELLA_VST3HOST_SCAN_CACHE=${CMAKE_CURRENT_BINARY_DIR}/tmp/${name}/vst3host-scans"
     TIMEOUT 1500)
 endfunction()
 

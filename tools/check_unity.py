@@ -24,6 +24,13 @@ KEYWORDS = {
     "float", "void", "auto", "volatile", "std", "operator", "namespace", "return", "extern", "noexcept",
     "override", "final", "explicit", "virtual", "thread_local", "mutable", "if", "for", "while", "switch",
 }
+# GoogleTest's definitions look like functions named after the macro; the
+# names they define come from their arguments (a suite's name is one file's
+# in a test program, which CMake checks).
+TEST_MACROS = {
+    "TEST", "TEST_F", "TEST_P", "TYPED_TEST", "TYPED_TEST_P", "TYPED_TEST_SUITE", "TYPED_TEST_SUITE_P",
+    "REGISTER_TYPED_TEST_SUITE_P", "INSTANTIATE_TEST_SUITE_P", "INSTANTIATE_TYPED_TEST_SUITE_P",
+}
 
 
 def strip_comments_and_strings(text):
@@ -107,7 +114,7 @@ def file_local_names(path):
             return
         if "anon" in open_braces or re.match(r"static\b", head):
             name = declared_name(head)
-            if name:
+            if name and name not in TEST_MACROS:
                 names.add(name)
 
     statement = []

@@ -36,35 +36,58 @@ TEST_F(OrvellaEditorPages, EveryAutomatableHostParameterHasAControl)
 TEST_F(OrvellaEditorPages, EveryPageShowsWhenItsTabIsClicked)
 {
     SKIP_WITHOUT_X_SERVER();
+    const auto tabOf = [](std::size_t page) { return Gui().ByTitle("Main Tab " + std::to_string(page + 1))->rect; };
+    const auto chosen = [&](std::size_t page, const Png& png) {
+        const Rect tab = tabOf(page);
+        return png.width == 1000 && testsupport::Hex(png.At(tab.x + 4, tab.y + tab.h - 4)) == testsupport::Hex(kTabOn);
+    };
+    // One editor shows the pages in turn, each captured after its tab's click.
+    const std::string folder = testsupport::FreshScratchFolder("orvella-editor-page-captures");
+    std::string tour;
+    for (std::size_t page = 0; page < kPages.size(); ++page)
+        tour += Click(tabOf(page)) + " --capture " + ShellQuote(folder + "/" + std::to_string(page) + ".png");
+    const Run all = Editor("orvella-editor-pages", tour);
+    ASSERT_TRUE(Succeeded(all.run)) << all.run.errors;
+    const auto captures = HostRecords(all.run.result.out, "png");
+    ASSERT_EQ(captures.size(), kPages.size() + 1) << all.run.result.out;
+
     std::set<std::string> pictures;
     for (std::size_t page = 0; page < kPages.size(); ++page)
     {
-        const Rect tab = Gui().ByTitle("Main Tab " + std::to_string(page + 1))->rect;
-        const Run r = EditorTaking("orvella-editor-page-" + std::to_string(page), Click(tab), [&](const Run& run) {
-            return run.png.width == 1000 &&
-                   testsupport::Hex(run.png.At(tab.x + 4, tab.y + tab.h - 4)) == testsupport::Hex(kTabOn);
-        });
-        ASSERT_TRUE(Succeeded(r.run)) << kPages[page] << "\n" << r.run.errors;
-        const auto frames = HostRecords(r.run.result.out, "frame");
-        ASSERT_EQ(frames.size(), 1u);
-        EXPECT_EQ(frames[0].at("nonblank"), "1") << kPages[page];
-        ASSERT_EQ(r.png.width, 1000) << kPages[page];
+        Png png = ReadPng(folder + "/" + std::to_string(page) + ".png");
+        std::string nonblank = captures[page].at("nonblank");
+        // An editor may lose a click that comes right after a page's first
+        // frame: a page whose tab did not take it is shown again on its own.
+        if (!chosen(page, png))
+        {
+            std::cout << kPages[page] << ": the editor did not take the click in the tour, the page alone\n";
+            const Run r = EditorTaking("orvella-editor-page-" + std::to_string(page), Click(tabOf(page)),
+                                       [&](const Run& run) { return chosen(page, run.png); });
+            ASSERT_TRUE(Succeeded(r.run)) << kPages[page] << "\n" << r.run.errors;
+            const auto frames = HostRecords(r.run.result.out, "frame");
+            ASSERT_EQ(frames.size(), 1u);
+            nonblank = frames[0].at("nonblank");
+            png = r.png;
+        }
+        EXPECT_EQ(nonblank, "1") << kPages[page];
+        ASSERT_EQ(png.width, 1000) << kPages[page];
         // The clicked tab is the chosen one, the first one no longer is
         // (unless it is the one).
-        EXPECT_EQ(testsupport::Hex(r.png.At(tab.x + 4, tab.y + tab.h - 4)), testsupport::Hex(kTabOn)) << kPages[page];
+        const Rect tab = tabOf(page);
+        EXPECT_EQ(testsupport::Hex(png.At(tab.x + 4, tab.y + tab.h - 4)), testsupport::Hex(kTabOn)) << kPages[page];
         if (page != 0)
         {
-            const Rect first = Gui().ByTitle("Main Tab 1")->rect;
-            EXPECT_NE(testsupport::Hex(r.png.At(first.x + 4, first.y + first.h - 4)), testsupport::Hex(kTabOn))
+            const Rect first = tabOf(0);
+            EXPECT_NE(testsupport::Hex(png.At(first.x + 4, first.y + first.h - 4)), testsupport::Hex(kTabOn))
                 << kPages[page];
         }
         // Each page shows something of its own.
         std::set<uint32_t> colours;
         for (int y = 140; y < 600; y += 3)
             for (int x = 0; x < 1000; x += 3)
-                colours.insert(r.png.At(x, y));
+                colours.insert(png.At(x, y));
         EXPECT_GT(colours.size(), 8u) << kPages[page];
-        pictures.insert(std::string(r.png.rgb.begin() + 3 * 1000 * 140, r.png.rgb.begin() + 3 * 1000 * 600));
+        pictures.insert(std::string(png.rgb.begin() + 3 * 1000 * 140, png.rgb.begin() + 3 * 1000 * 600));
     }
     EXPECT_EQ(pictures.size(), kPages.size());
 }

@@ -273,16 +273,24 @@ protected:
     /** An editor run, once more when `took` says the pointer's input was not
         taken. An editor that has just shown its first frame or a page may lose
         the first click that follows; on a loaded machine that happens now and
-        then whatever the waits. A second run that loses it too is the answer. */
+        then whatever the waits. A second run that loses it too is the answer.
+        Tests of one program that ask for the same actions share the run that
+        took them (its output, picture and home folder, which they only read). */
     static Run EditorTaking(const std::string& name, const std::string& options,
                             const std::function<bool(const Run&)>& took, const std::string& environment = "")
     {
+        static std::map<std::string, Run> taken;
+        const std::string key = options + "\n" + environment;
+        if (const auto found = taken.find(key); found != taken.end() && took(found->second))
+            return found->second;
         Run r = Editor(name, options, environment);
         if (Succeeded(r.run) && !took(r))
         {
             std::cout << name << ": the editor did not take the input, one more run\n";
             r = Editor(name + "-again", options, environment);
         }
+        if (Succeeded(r.run) && took(r))
+            taken[key] = r;
         return r;
     }
 

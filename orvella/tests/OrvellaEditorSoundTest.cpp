@@ -3,6 +3,8 @@
 
 #include "OrvellaEditorRuns.h"
 
+#include <sstream>
+
 using namespace editorpages;
 
 namespace
@@ -47,6 +49,9 @@ TEST_F(OrvellaEditorSound, AControlOnEachPageChangesTheSound)
     };
     const std::string before = Render("orvella-editor-sound-before", {});
     ASSERT_GT(before.size(), 1000u);
+    // The actions that reach and move each case's control.
+    std::vector<std::string> actions;
+    std::vector<std::string> params;
     for (const Case& c : cases)
     {
         std::string param = c.param;
@@ -54,20 +59,59 @@ TEST_F(OrvellaEditorSound, AControlOnEachPageChangesTheSound)
             param.empty() ? Gui().FirstUnder(c.under, "knob", param)
                           : Gui().ByParamUnder(param, kPages[static_cast<std::size_t>(c.page)] + " Page");
         ASSERT_NE(control, nullptr) << c.what;
-        const std::string name = std::string("orvella-editor-sound-") + std::to_string(&c - cases.data());
-        std::string actions = Reach(*control, c.page) + Move(*control);
+        std::string moves = Reach(*control, c.page) + Move(*control);
         if (control->tag == "combobox")
         {
             // The list's menu takes a choice once it has been open a moment:
             // open it, close it, open it again and choose.
             const Rect& box = control->rect;
-            actions += std::string(" --drag ") + c.away + "," + c.away + Click(box) +
-                       Click({box.x, box.y + box.h + c.item - 4, box.w, 8});
+            moves += std::string(" --drag ") + c.away + "," + c.away + Click(box) +
+                     Click({box.x, box.y + box.h + c.item - 4, box.w, 8});
         }
-        SCOPED_TRACE(std::string(c.what) + ":" + actions);
-        const Run r = EditorTaking(name, actions, [](const Run& run) { return !Edited(run.run.result.out).empty(); });
-        ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
-        const auto edited = Edited(r.run.result.out);
+        actions.push_back(moves);
+        params.push_back(param);
+    }
+    // One editor takes the cases in turn, a capture after each: what the host
+    // heard before a capture is that case's edits.
+    const std::string folder = testsupport::FreshScratchFolder("orvella-editor-sound-captures");
+    std::string tour;
+    for (std::size_t k = 0; k < cases.size(); ++k)
+        tour += actions[k] + " --capture " + ShellQuote(folder + "/" + std::to_string(k) + ".png");
+    const Run all = Editor("orvella-editor-sound-tour", tour);
+    ASSERT_TRUE(Succeeded(all.run)) << all.run.errors;
+    std::vector<std::string> parts(1);
+    {
+        std::istringstream lines(all.run.result.out);
+        std::string line;
+        while (std::getline(lines, line))
+        {
+            if (line.rfind("png\t", 0) == 0)
+                parts.emplace_back();
+            else
+                parts.back() += line + "\n";
+        }
+    }
+    ASSERT_EQ(parts.size(), cases.size() + 2) << all.run.result.out;
+
+    for (std::size_t k = 0; k < cases.size(); ++k)
+    {
+        const Case& c = cases[k];
+        const std::string& param = params[k];
+        const std::string name = "orvella-editor-sound-" + std::to_string(k);
+        SCOPED_TRACE(std::string(c.what) + ":" + actions[k]);
+        std::map<std::string, std::string> edited = Edited(parts[k]);
+        // An editor may lose a click that follows a page's first frame: a
+        // case whose control the tour did not edit runs in an editor of its own.
+        std::string out = all.run.result.out;
+        if (edited.empty())
+        {
+            std::cout << c.what << ": nothing edited in the tour, the case alone\n";
+            const Run r =
+                EditorTaking(name, actions[k], [](const Run& run) { return !Edited(run.run.result.out).empty(); });
+            ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+            out = r.run.result.out;
+            edited = Edited(out);
+        }
         EXPECT_FALSE(edited.empty()) << param << ": no host edit";
         if (edited.empty())
             continue;
@@ -75,7 +119,7 @@ TEST_F(OrvellaEditorSound, AControlOnEachPageChangesTheSound)
             continue;
         std::map<std::string, std::string> base;
         if (c.enable[0] != '\0')
-            for (const HostFields& described : HostRecords(r.run.result.out, "param"))
+            for (const HostFields& described : HostRecords(out, "param"))
                 if (described.count("name") != 0 && described.at("name") == c.enable)
                     base[described.at("id")] = "1";
         std::map<std::string, std::string> changed = base;

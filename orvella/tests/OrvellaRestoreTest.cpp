@@ -35,6 +35,28 @@ ToolRun RunTool(const std::string& tool, const std::string& arguments)
     return orvellatests::RunTool(tool, arguments, "restore-home");
 }
 
+/** The installed defaults as a fresh instance saves them, made once per program and restored by the
+    tests as a host restores a project saved right after it loaded the plug-in: the VST3 host's state
+    ("state"), the plug-in's own chunk through the VST3 host ("raw") and through the VST2 entry ("vst2").
+    "" when the host failed (a failure of the test that asked). */
+std::string DefaultsSaved(const std::string& form)
+{
+    static std::map<std::string, std::string> saved;
+    if (const auto found = saved.find(form); found != saved.end())
+        return found->second;
+    const std::string folder = testsupport::ScratchRoot() + "/restore-defaults";
+    std::filesystem::create_directories(folder);
+    const std::string file = folder + "/" + form + ".chunk";
+    const ToolRun run = form == "vst2"
+                            ? RunTool(kVst2Host, "chunk-save " + ShellQuote(kModule) + " " + ShellQuote(file))
+                            : RunTool(kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(file) +
+                                                     (form == "raw" ? " --raw" : ""));
+    EXPECT_EQ(run.mStatus, 0) << form << "\n" << run.mOut.substr(0, 2000);
+    if (run.mStatus != 0)
+        return {};
+    return saved[form] = file;
+}
+
 /** RMS of both channels in consecutive windows of `kWindow` seconds. */
 std::vector<double> WindowLevels(const std::string& wavFile)
 {
@@ -104,10 +126,9 @@ protected:
 
 TEST_F(OrvellaRestore, ANoteRightAfterAVst3RestoreRingsForItsWholeLength)
 {
-    const std::string state = mFolder + "/host.state";
-    const std::string raw = mFolder + "/raw.chunk";
-    ASSERT_EQ(RunTool(kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(state)).mStatus, 0);
-    ASSERT_EQ(RunTool(kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(raw) + " --raw").mStatus, 0);
+    const std::string state = DefaultsSaved("state");
+    const std::string raw = DefaultsSaved("raw");
+    ASSERT_FALSE(state.empty() || raw.empty());
     const std::vector<double> reference = Vst3Render("reference", "");
     const struct
     {
@@ -127,11 +148,9 @@ TEST_F(OrvellaRestore, ANoteRightAfterAVst3RestoreRingsForItsWholeLength)
 
 TEST_F(OrvellaRestore, ANoteRightAfterAVst2ChunkRingsForItsWholeLength)
 {
-    const std::string vst2Chunk = mFolder + "/vst2.chunk";
-    const std::string vst3Chunk = mFolder + "/vst3.chunk";
-    ASSERT_EQ(RunTool(kVst2Host, "chunk-save " + ShellQuote(kModule) + " " + ShellQuote(vst2Chunk)).mStatus, 0);
-    ASSERT_EQ(RunTool(kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(vst3Chunk) + " --raw").mStatus,
-              0);
+    const std::string vst2Chunk = DefaultsSaved("vst2");
+    const std::string vst3Chunk = DefaultsSaved("raw");
+    ASSERT_FALSE(vst2Chunk.empty() || vst3Chunk.empty());
     const std::vector<double> reference = Vst2Render("reference", "");
     for (const std::string& chunk : {vst2Chunk, vst3Chunk})
     {
@@ -173,10 +192,9 @@ TEST_F(OrvellaRestore, ValuesTheVoicesDriveAreNotAppliedFromAState)
 }
 TEST_F(OrvellaRestore, RestoresWhileANoteIsHeldLeaveItRinging)
 {
-    const std::string state = mFolder + "/host.state";
-    const std::string raw = mFolder + "/raw.chunk";
-    ASSERT_EQ(RunTool(kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(state)).mStatus, 0);
-    ASSERT_EQ(RunTool(kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(raw) + " --raw").mStatus, 0);
+    const std::string state = DefaultsSaved("state");
+    const std::string raw = DefaultsSaved("raw");
+    ASSERT_FALSE(state.empty() || raw.empty());
     const std::string held = " --seconds 3 --note 0:60:100:3";
     const std::vector<double> reference = Vst3Render("held-reference", "", held);
     // One restore, then three in a row a block apart, of the state the instrument has.
@@ -185,8 +203,8 @@ TEST_F(OrvellaRestore, RestoresWhileANoteIsHeldLeaveItRinging)
     ExpectRingsLikeTheReference(Vst3Render("held-restored", restores, held), reference, 0.0, 2.9);
 
     // The same through the VST2 entry, with its chunk.
-    const std::string chunk = mFolder + "/vst2.chunk";
-    ASSERT_EQ(RunTool(kVst2Host, "chunk-save " + ShellQuote(kModule) + " " + ShellQuote(chunk)).mStatus, 0);
+    const std::string chunk = DefaultsSaved("vst2");
+    ASSERT_FALSE(chunk.empty());
     const std::vector<double> vst2Reference = Vst2Render("held-reference-vst2", "", held);
     const std::string chunks = " --chunk-at 0.5:" + ShellQuote(chunk) + " --chunk-at 1.0:" + ShellQuote(chunk) +
                                " --chunk-at 1.011:" + ShellQuote(chunk) + " --chunk-at 1.022:" + ShellQuote(raw);
@@ -195,9 +213,9 @@ TEST_F(OrvellaRestore, RestoresWhileANoteIsHeldLeaveItRinging)
 
 TEST_F(OrvellaRestore, RestoresOfOtherAndBrokenStatesWhileNotesPlayLeaveTheInstrumentPlayable)
 {
-    const std::string plain = mFolder + "/plain.chunk";
+    const std::string plain = DefaultsSaved("raw");
     const std::string changed = mFolder + "/changed.chunk";
-    ASSERT_EQ(RunTool(kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(plain) + " --raw").mStatus, 0);
+    ASSERT_FALSE(plain.empty());
     const ToolRun listed = RunTool(kVst3Host, "params " + ShellQuote(kBundle));
     std::string changes;
     for (testsupport::HostFields& fields : testsupport::HostRecords(listed.mOut, "param"))
@@ -323,8 +341,8 @@ protected:
 
 TEST_F(OrvellaRestoreSound, ANoteAfterARestoreSoundsAsInAFreshInstanceWhateverPlayedBefore)
 {
-    const std::string plain = mFolder + "/plain.chunk";
-    ASSERT_EQ(RunTool(kVst2Host, "chunk-save " + ShellQuote(kModule) + " " + ShellQuote(plain)).mStatus, 0);
+    const std::string plain = DefaultsSaved("vst2");
+    ASSERT_FALSE(plain.empty());
     const std::string note = " --note 4:60:100:0.9";
     const HeardLevels reference = Heard("fresh", note);
     const std::string restore = " --chunk-at 2.5:" + ShellQuote(plain);
@@ -344,8 +362,8 @@ TEST_F(OrvellaRestoreSound, ANoteAfterARestoreSoundsAsInAFreshInstanceWhateverPl
         ExpectHeardAsTheReference(Heard(item.mName, item.mBefore + restore + note), reference);
     }
     // Through the VST3 host, with its component state.
-    const std::string raw = mFolder + "/raw.chunk";
-    ASSERT_EQ(RunTool(kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(raw) + " --raw").mStatus, 0);
+    const std::string raw = DefaultsSaved("raw");
+    ASSERT_FALSE(raw.empty());
     const auto vst3Heard = [&](const std::string& name, const std::string& extra) {
         const std::string wav = mFolder + "/" + name + ".wav";
         EXPECT_EQ(RunTool(kVst3Host, "render " + ShellQuote(kBundle) +
@@ -361,8 +379,8 @@ TEST_F(OrvellaRestoreSound, ANoteAfterARestoreSoundsAsInAFreshInstanceWhateverPl
 
 TEST_F(OrvellaRestoreSound, ARestoreAfterRandomAutomationBringsBackEveryStoredValue)
 {
-    const std::string plain = mFolder + "/plain.chunk";
-    ASSERT_EQ(RunTool(kVst2Host, "chunk-save " + ShellQuote(kModule) + " " + ShellQuote(plain)).mStatus, 0);
+    const std::string plain = DefaultsSaved("vst2");
+    ASSERT_FALSE(plain.empty());
     const std::map<std::string, std::string> stored = ValuesAfterChunk(plain);
     ASSERT_FALSE(stored.empty());
     // Seed 4 sets the sequencer's lane generators among its values. Seed 12's restore comes while

@@ -210,11 +210,29 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
             std::fflush (stdout);
             if (opening == 0)
             {
-                for (const DragSpec& drag : options.drags)
+                auto capture = options.captures.begin ();
+                const auto captureAfter = [&] (size_t made) {
+                    for (; capture != options.captures.end () && capture->first == made; ++capture)
+                    {
+                        RunMessageLoop (options.waitSeconds);
+                        // What the drags before the capture edited comes before its line.
+                        gestures.Print ();
+                        const Pixels shown = session.Capture ();
+                        WritePng (shown, capture->second);
+                        std::printf ("png\tfile=%s\twidth=%d\theight=%d\tnonblank=%d\tafter=%zu\n",
+                                     Clean (capture->second).c_str (), shown.width, shown.height,
+                                     Examine (shown).nonblank ? 1 : 0, made);
+                        std::fflush (stdout);
+                    }
+                };
+                for (size_t i = 0; i < options.drags.size (); ++i)
                 {
+                    captureAfter (i);
+                    const DragSpec& drag = options.drags[i];
                     session.Drag (drag.x0, drag.y0, drag.x1, drag.y1, drag.holdSeconds);
                     gestures.Print ();
                 }
+                captureAfter (options.drags.size ());
                 // Host automation: the value goes to the plug-in, as a
                 // host's automation lane sends it, without notifying the
                 // host's own listeners.

@@ -36,15 +36,6 @@ namespace Vst3Host {
 namespace {
 
 // <bundle>/Contents/x86_64-linux/<Name>.so
-std::string ModuleFile (const std::string& bundle)
-{
-    const juce::File folder = BundleFolder (bundle);
-    return folder.getChildFile ("Contents/x86_64-linux")
-        .getChildFile (folder.getFileNameWithoutExtension () + ".so")
-        .getFullPathName ()
-        .toStdString ();
-}
-
 std::string TextOf (const Steinberg::char16* text)
 {
     return Clean (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text))));

@@ -158,6 +158,9 @@ struct EditorOptions
     double waitSeconds = 0.5;    // of the message loop before each capture
     int reopen = 0;              // closings and openings after the first
     std::vector<DragSpec> drags; // with the real pointer, in the first opening
+    // Captures in the first opening, each after the drags before it: the
+    // number of drags made, and the PNG file.
+    std::vector<std::pair<size_t, std::string>> captures;
     std::vector<ParamSpec> sets; // host automation in the first opening, after the drags
     bool sizeOnly = false;       // prints the editor's size and closes it at once
     std::string stateIn;         // a state the plug-in restores before the first opening
@@ -174,7 +177,8 @@ void LoadStateFrom (juce::AudioPluginInstance& instance, const std::string& file
 // captures the editor after `waitSeconds` and closes it, `reopen` more
 // times. Prints one "editor" line per opening (size, time to the first
 // frame), a "frame" line per capture, the "gesture" lines the host's
-// parameters saw (begin, perform, end), "png" for the file written, the
+// parameters saw (begin, perform, end), "png" for the file written (and
+// one for each capture between the drags, after `waitSeconds` too), the
 // parameters, and "threads" before the first opening, after the last
 // closing and after the instance is gone, and in a sanitizer build a
 // "leaks" line after the last closing. Returns 4 when the plug-in has

@@ -17,13 +17,19 @@ namespace Vst3Host {
 // The absolute bundle folder, without a trailing slash.
 juce::File BundleFolder (const std::string& bundle);
 
+// The bundle's module (Contents/x86_64-linux/<bundle name>.so).
+std::string ModuleFile (const std::string& bundle);
+
 struct HostedPlugin
 {
     juce::VST3PluginFormat format;
     std::unique_ptr<juce::AudioPluginInstance> instance;
 
     // The bundle's first class, prepared for the given settings; throws
-    // when the bundle holds none or it cannot be made.
+    // when the bundle holds none or it cannot be made. The class is found by
+    // the toolkit's scan of the bundle, or, with ORVELLA_VST3HOST_SCAN_CACHE
+    // naming a folder, in the description an earlier scan of the same module
+    // left there (see ScanFirstClass).
     HostedPlugin (const std::string& bundle, double sampleRate, int blockSize);
 
     // An instance made at the settings of the first of `segments`, for a

@@ -40,6 +40,7 @@ void PrintUsage ()
                   "  state-load <bundle> <file> [--raw]\n"
                   "  cycle <bundle> N\n"
                   "  editor <bundle> [--png file.png] [--wait S] [--reopen N] [--drag x0,y0,x1,y1[,hold] ...]\n"
+                  "         [--capture file.png ...] (after the drags before it)\n"
                   "         [--set id=value ...] [--size] [--state-in f | --state-in-raw f] [--play]\n"
                   "         (exit code 4: the plug-in has no editor; 3: an opening showed no frame)\n");
 }
@@ -291,6 +292,8 @@ int Run (const std::vector<std::string>& args)
                 options.reopen = ParseCount (value, "--reopen", 0, 10000);
             else if (opt == "--drag")
                 options.drags.push_back (ParseDrag (value));
+            else if (opt == "--capture")
+                options.captures.emplace_back (options.drags.size (), value);
             else if (opt == "--state-in" || opt == "--state-in-raw")
             {
                 options.stateIn = value;

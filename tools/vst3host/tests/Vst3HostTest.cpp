@@ -13,12 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -322,6 +324,60 @@ TEST (Vst3Host, LoadsFromAReadOnlyInstallation)
     EXPECT_EQ (Records (params.out, "param").size (), 1u);
     ASSERT_EQ (render.status, 0) << render.out;
     EXPECT_NEAR (Num (Records (render.out, "render").at (0), "peak"), 0.5, 1e-3);
+}
+
+// With ORVELLA_VST3HOST_SCAN_CACHE the host keeps its scan of a bundle: it
+// makes the plug-in from the kept description while the module is the one
+// scanned, and scans again when the module changed or the kept file cannot
+// be read.
+TEST (Vst3Host, AKeptScanServesOnlyTheModuleItWasMadeOf)
+{
+    const std::string copy = Scratch ("kept-scan") + "/OrvellaTestSine.vst3";
+    std::filesystem::copy (kBundle, copy, std::filesystem::copy_options::recursive);
+    const std::string module = copy + "/Contents/x86_64-linux/OrvellaTestSine.so";
+    ASSERT_TRUE (std::filesystem::exists (module));
+    const std::string cache = Scratch ("kept-scan-cache");
+    const auto params = [&] () {
+        return testsupport::RunCapturingOutput ("ORVELLA_VST3HOST_SCAN_CACHE=" + ShellQuote (cache) + " " +
+                                                ShellQuote (kHost) + " params " + ShellQuote (copy) + " 2>&1");
+    };
+    // The one kept file, or "".
+    const auto kept = [&] () {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator (cache))
+            files.push_back (entry.path ().string ());
+        return files.size () == 1 ? files[0] : std::string ();
+    };
+
+    Result r = params ();
+    ASSERT_EQ (r.status, 0) << r.out;
+    EXPECT_EQ (Records (r.out, "param").size (), 1u);
+    ASSERT_FALSE (kept ().empty ());
+    const std::string scanned = testsupport::ReadFileBytes (kept ());
+    ASSERT_NE (scanned.find ("<PLUGIN"), std::string::npos) << scanned;
+
+    // A kept class the module does not hold: while the module is unchanged
+    // the host makes its plug-in from what it kept, and finds no such class.
+    const std::string wrong = std::regex_replace (std::regex_replace (scanned, std::regex ("uniqueId=\"[0-9a-f]+\""), "uniqueId=\"1\""),
+                                                  std::regex (" uid=\"[0-9a-f]+\""), " uid=\"1\"");
+    ASSERT_NE (wrong, scanned);
+    testsupport::WriteFileBytes (kept (), wrong);
+    r = params ();
+    EXPECT_NE (r.status, 0) << r.out;
+
+    // A module rebuilt since is scanned again, and that scan kept.
+    std::filesystem::last_write_time (module, std::filesystem::last_write_time (module) + std::chrono::seconds (10));
+    r = params ();
+    ASSERT_EQ (r.status, 0) << r.out;
+    EXPECT_EQ (Records (r.out, "param").size (), 1u);
+    EXPECT_EQ (testsupport::ReadFileBytes (kept ()).find ("uniqueId=\"1\""), std::string::npos);
+
+    // A kept file cut short is scanned over.
+    testsupport::WriteFileBytes (kept (), scanned.substr (0, scanned.size () / 2));
+    r = params ();
+    ASSERT_EQ (r.status, 0) << r.out;
+    EXPECT_EQ (Records (r.out, "param").size (), 1u);
+    EXPECT_NE (testsupport::ReadFileBytes (kept ()).find ("</VST3HOSTSCAN>"), std::string::npos);
 }
 
 TEST (Vst3Host, BadCommandLinesAreRefused)
