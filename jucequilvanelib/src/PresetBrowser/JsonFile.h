@@ -6,6 +6,8 @@
 // agree. Files are user data: they are replaced through a temporary file and a
 // rename, and a file that could not be read is kept beside the new one.
 
+#include "PresetBrowser/Database.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -31,6 +33,20 @@ void LogInvalidData(const std::string& path, const std::string& detail);
 bool Exists(const std::string& path);
 std::string WeaklyCanonical(const std::string& path);
 std::string StemOf(const std::string& path);
+/** Replaces the mirror rows of one owner in one transaction: the delete statement (its one
+    value the owner's key), then the rows (`columns` values each, in order) inserted with
+    `insertHead` + "(?, ...)" rows, a few hundred per statement. False on a failed insert,
+    rolled back when this call began the transaction; `what` names the owner in the log. */
+bool ReplaceMirrorRows(Database& database, const std::string& deleteSql, const std::string& ownerKey,
+                       const std::string& insertHead, std::size_t columns, const SqlValues& rows,
+                       const std::string& what);
+/** A number or a flag as an int (a fraction cut toward zero); the library's type error 302
+    for anything else, its out-of-range error 403 for a missing key. */
+std::int32_t NumberAt(const nlohmann::json& object, const char* key);
+/** A string; the library's errors as above. */
+std::string TextAt(const nlohmann::json& object, const char* key);
+/** An array; the library's errors as above. */
+const nlohmann::json& ArrayAt(const nlohmann::json& object, const char* key);
 } // namespace JsonFileIO
 
 /** A JSON file describing one record T. ReadRecord(json, T&) and WriteRecord(const T&)

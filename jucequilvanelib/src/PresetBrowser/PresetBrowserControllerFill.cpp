@@ -437,7 +437,8 @@ bool PresetBrowserController::processPresetsFiles(const std::string& root, Prese
                         "A file that is no playlist lies in the playlists folder, skipped: ", playlist.path().string());
                     continue;
                 }
-                playlists.emplace_back(playlist.path().filename().string(), rootName, this, &GetDatabase(), false,
+                // The playlist keeps its own copies of its presets (local), in free slots.
+                playlists.emplace_back(playlist.path().filename().string(), rootName, this, &GetDatabase(), true,
                                        false);
                 for (const fs::path& song : folders(playlist.path()))
                 {

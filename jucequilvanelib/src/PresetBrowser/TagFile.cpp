@@ -131,16 +131,50 @@ std::string StemOf(const std::string& path)
 {
     return fs::path(path).stem().string();
 }
-} // namespace JsonFileIO
 
-// ---------------------------------------------------------------------------
-// The tag record in JSON
+bool ReplaceMirrorRows(Database& database, const std::string& deleteSql, const std::string& ownerKey,
+                       const std::string& insertHead, std::size_t columns, const SqlValues& rows,
+                       const std::string& what)
+{
+    // Rows per statement: well below SQLite's limit of bound values.
+    constexpr std::size_t kRowsPerStatement = 300;
+    std::string marks = "(";
+    for (std::size_t column = 0; column < columns; ++column)
+        marks += column == 0 ? "?" : ", ?";
+    marks += ")";
+    ScopedTransaction transaction(database);
+    bool succeeded = true;
+    try
+    {
+        database.ExecuteBound(deleteSql, {ownerKey});
+        const std::size_t count = columns == 0 ? 0 : rows.size() / columns;
+        for (std::size_t first = 0; first < count && succeeded; first += kRowsPerStatement)
+        {
+            const std::size_t last = std::min(count, first + kRowsPerStatement);
+            std::string sql = insertHead;
+            for (std::size_t row = first; row < last; ++row)
+                sql += (row == first ? "" : ", ") + marks;
+            const SqlValues values(rows.begin() + static_cast<std::ptrdiff_t>(first * columns),
+                                   rows.begin() + static_cast<std::ptrdiff_t>(last * columns));
+            succeeded = database.ExecuteBound(sql, values) == 0;
+        }
+    }
+    catch (const std::exception& error)
+    {
+        QUILVANE_LOG_AT("database", CLog::kError, "SyncDatabase", "Cannot write the rows of ", what, ": ",
+                        error.what());
+        succeeded = false;
+    }
+    if (succeeded)
+    {
+        if (transaction.Began() && !transaction.Commit())
+            transaction.Rollback();
+    }
+    else if (transaction.Began())
+        transaction.Rollback();
+    return succeeded;
+}
 
-namespace JsonData
-{
-namespace
-{
-/** A number or a flag, as an int (a fraction is cut off). */
 std::int32_t NumberAt(const nlohmann::json& object, const char* key)
 {
     const nlohmann::json& value = object.at(key);
@@ -153,7 +187,24 @@ std::string TextAt(const nlohmann::json& object, const char* key)
 {
     return object.at(key).get<std::string>();
 }
-} // namespace
+
+const nlohmann::json& ArrayAt(const nlohmann::json& object, const char* key)
+{
+    const nlohmann::json& value = object.at(key);
+    if (!value.is_array())
+        throw nlohmann::json::type_error::create(302, std::string("\"") + key + "\" is not an array", &value);
+    return value;
+}
+} // namespace JsonFileIO
+
+// ---------------------------------------------------------------------------
+// The tag record in JSON
+
+namespace JsonData
+{
+using JsonFileIO::ArrayAt;
+using JsonFileIO::NumberAt;
+using JsonFileIO::TextAt;
 
 void ReadRecord(const nlohmann::json& document, Tag& tag)
 {
@@ -165,10 +216,7 @@ void ReadRecord(const nlohmann::json& document, Tag& tag)
     read.display_name = TextAt(document, kDisplayName);
     read.color = TextAt(document, kColor);
     read.show_in_menu = document.at(kShowInMenu).get<bool>();
-    const nlohmann::json& presets = document.at(kPresets);
-    if (!presets.is_array())
-        throw nlohmann::json::type_error::create(302, "\"presets\" is not an array", &presets);
-    for (const nlohmann::json& entry : presets)
+    for (const nlohmann::json& entry : ArrayAt(document, kPresets))
     {
         TaggedPreset preset;
         preset.name = TextAt(entry, kName);
@@ -230,8 +278,6 @@ std::uint64_t NowInSeconds()
     return static_cast<std::uint64_t>(micros.count()) / 1000000U;
 }
 
-/** Preset_Tags_V2 rows per statement: three values each, well below SQLite's bound-value limit. */
-constexpr std::size_t kLinkRowsPerStatement = 300;
 } // namespace
 
 std::string TagFile::PathOf(const std::string& presetsFolder, const std::string& tagName)
@@ -350,51 +396,13 @@ bool TagFile::SyncDatabase()
 {
     std::vector<std::string> presetKeys;
     CheckPresets(presetKeys);
-    Database& database = mModel->GetDatabase();
-    ScopedTransaction transaction(database);
-    bool succeeded = true;
-    try
-    {
-        database.ExecuteBound("DELETE FROM Preset_Tags_V2 WHERE tag_key = ?", {mKey});
-        std::string sql;
-        SqlValues values;
-        std::size_t rows = 0;
-        const auto flush = [&] {
-            if (rows > 0 && database.ExecuteBound(sql, values) != 0)
-                succeeded = false;
-            sql.clear();
-            values.clear();
-            rows = 0;
-        };
-        for (std::size_t i = 0; i < mData.presets.size() && succeeded; ++i)
-        {
-            if (presetKeys[i].empty())
-                continue;
-            sql += rows == 0 ? "INSERT INTO Preset_Tags_V2 (preset_key, tag_key, date_added) VALUES (?, ?, ?)"
-                             : ", (?, ?, ?)";
-            values.emplace_back(presetKeys[i]);
-            values.emplace_back(mKey);
-            values.emplace_back(std::to_string(mData.presets[i].date_added));
-            if (++rows == kLinkRowsPerStatement)
-                flush();
-        }
-        if (succeeded)
-            flush();
-    }
-    catch (const std::exception& error)
-    {
-        QUILVANE_LOG_AT("database", CLog::kError, "TagFile::SyncDatabase", "Cannot write the presets of tag ", mName,
-                        ": ", error.what());
-        succeeded = false;
-    }
-    if (succeeded)
-    {
-        if (transaction.Began() && !transaction.Commit())
-            transaction.Rollback();
-    }
-    else if (transaction.Began())
-        transaction.Rollback();
-    return succeeded;
+    SqlValues rows;
+    for (std::size_t i = 0; i < mData.presets.size(); ++i)
+        if (!presetKeys[i].empty())
+            rows.insert(rows.end(), {presetKeys[i], mKey, std::to_string(mData.presets[i].date_added)});
+    return JsonFileIO::ReplaceMirrorRows(mModel->GetDatabase(), "DELETE FROM Preset_Tags_V2 WHERE tag_key = ?", mKey,
+                                         "INSERT INTO Preset_Tags_V2 (preset_key, tag_key, date_added) VALUES ", 3,
+                                         rows, "tag " + mName);
 }
 
 void TagFile::Save(bool syncDatabase)

@@ -167,27 +167,6 @@ void PlaylistController::SaveImportedPlaylists(const LegacyProjects& projects)
     }
 }
 
-PlaylistFile::PlaylistFile(std::string playlistName, std::string rootName, PresetBrowserController* /*browser*/,
-                           Database* /*database*/, bool /*first*/, bool /*second*/)
-    : mName(std::move(playlistName)), mRootName(std::move(rootName))
-{
-}
-
-void PlaylistFile::AddSong(const std::string& song, const std::vector<std::pair<std::string, std::string>>& presets)
-{
-    const auto existing =
-        std::find_if(mSongs.begin(), mSongs.end(), [&song](const auto& entry) { return entry.first == song; });
-    if (existing == mSongs.end())
-        mSongs.emplace_back(song, presets);
-    else
-        existing->second.insert(existing->second.end(), presets.begin(), presets.end());
-}
-
-void PlaylistFile::Save(bool /*now*/)
-{
-    mSaved = true;
-}
-
 void PlaylistController::AddPresetsToPlaylist(const std::vector<std::string>& paths, const std::string& playlist)
 {
     if (paths.empty() || playlist.empty())

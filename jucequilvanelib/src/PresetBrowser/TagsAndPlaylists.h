@@ -1,9 +1,10 @@
 #pragma once
 // The preset browser's tags and playlists as the browser controller uses them.
-// Tags live in their files (TagFile) and the database; playlists keep their
-// data in memory until their files exist: the playlists with their songs, and
-// the playlists that the folder scan finds under "Playlists".
+// Tags live in their files (TagFile) and the database; the playlists the
+// folder scan finds under "Playlists" are written as playlist files
+// (PlaylistFile); the playlist controller still keeps its playlists in memory.
 
+#include "PresetBrowser/PlaylistFile.h"
 #include "PresetBrowser/PlaylistLegacyImporter.h"
 
 #include <cstdint>
@@ -134,27 +135,6 @@ private:
     IPresetManager* mPresetManager;
     PresetBrowserController* mBrowser;
     bool mOwnedByBrowser;
-};
-
-/** A playlist found as folders under "Playlists": songs of (folder name, preset file) pairs. */
-class PlaylistFile
-{
-public:
-    PlaylistFile(std::string playlistName, std::string rootName, PresetBrowserController* browser, Database* database,
-                 bool first, bool second);
-    /** Adds the song, or extends it when it exists. */
-    void AddSong(const std::string& song, const std::vector<std::pair<std::string, std::string>>& presets);
-    /** Keeps the playlist (in memory until playlist files exist). */
-    void Save(bool now);
-
-    const std::string& GetName() const { return mName; }
-    const std::string& GetRootName() const { return mRootName; }
-    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> mSongs;
-    bool mSaved = false;
-
-private:
-    std::string mName;
-    std::string mRootName;
 };
 
 /** The tag list view the tags controller keeps up to date (message thread only). */
