@@ -273,3 +273,46 @@ TEST_F(TagsListComponentTest, WithoutABrowserControllerTheListIsNotBuilt)
               std::string::npos)
         << mBuilder->GetBuildError();
 }
+
+TEST_F(TagsListComponentTest, UpAndDownGoRoundTheRowsAndTheLikedButton)
+{
+    ASSERT_TRUE(Build(TagsXml())) << mBuilder->GetBuildError();
+    ShowRoot();
+    qj::TagsListComponent& list = Tags();
+    juce::Component& liked = *list.GetLikedButton();
+    struct Step
+    {
+        int key;
+        int anchor;
+    };
+    // From nothing down through the three rows to the liked button, then up from it to the
+    // last row and on up to the liked button again.
+    const Step steps[] = {{juce::KeyPress::downKey, 0},  {juce::KeyPress::downKey, 1}, {juce::KeyPress::downKey, 2},
+                          {juce::KeyPress::downKey, -1}, {juce::KeyPress::upKey, 2},   {juce::KeyPress::upKey, 1},
+                          {juce::KeyPress::upKey, 0},    {juce::KeyPress::upKey, -1}};
+    int n = 0;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE("step " + std::to_string(++n));
+        EXPECT_TRUE(list.keyPressed(juce::KeyPress(step.key)));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        EXPECT_EQ(list.mAnchorRow, step.anchor);
+        juce::Component& focused = step.anchor < 0 ? liked : *list.GetRow(step.anchor);
+        EXPECT_TRUE(focused.hasKeyboardFocus(false));
+    }
+}
+
+TEST_F(TagsListComponentTest, TheBrowsersHighlightedTagShowsOnUntilAClick)
+{
+    ASSERT_TRUE(Build(TagsXml())) << mBuilder->GetBuildError();
+    ShowRoot();
+    Controller().HighlightTag("Orange");
+    EXPECT_TRUE(Tags().GetRow(1)->GetToggleState());
+    EXPECT_FALSE(Tags().GetRow(0)->GetToggleState());
+    Controller().HighlightTag("Green"); // not listed: nothing on
+    EXPECT_FALSE(Tags().GetRow(1)->GetToggleState());
+    Controller().HighlightTag("Yellow");
+    ClickOn(*Tags().GetRow(0));
+    EXPECT_FALSE(Tags().GetRow(2)->GetToggleState()) << "a click clears the highlight";
+    EXPECT_TRUE(Tags().GetRow(0)->GetToggleState()) << "the clicked tag is current";
+}
