@@ -1,11 +1,13 @@
 #include "PresetBrowser/TagsAndPlaylists.h"
 
 #include "CLog.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -164,6 +166,28 @@ void PlaylistController::SaveImportedPlaylists(const LegacyProjects& projects)
                 presets.emplace_back(preset.id, preset.path);
             AddSong(project, playlist.name, presets);
         }
+    }
+}
+
+void PlaylistController::RemoveMissingPlaylists()
+{
+    if (mBrowser == nullptr || !mBrowser->GetModel().HasDatabase())
+        return;
+    PresetBrowserModel& model = mBrowser->GetModel();
+    PresetBrowserModel::TextTriples rows;
+    model.GetDatabase().Execute("SELECT key_id, name, instrument_key FROM Playlists_V2",
+                                PresetBrowserModel::ReadTextTriples, &rows);
+    for (const auto& [key, name, instrument] : rows)
+    {
+        const auto index = static_cast<std::uint32_t>(std::strtoul(instrument.c_str(), nullptr, 10));
+        const std::string folder = InstrumentCatalog::GetDisplayName(index, true);
+        if (folder.empty() || name.empty())
+            continue;
+        std::error_code error;
+        if (std::filesystem::exists(PlaylistFile::PathOf(mBrowser->GetPresetsFolder(), folder, name), error) || error)
+            continue;
+        CLog::LogParts("playlists", CLog::kInfo, "The playlist file of ", name, " is gone: its rows are deleted");
+        model.DeletePlaylist(key);
     }
 }
 

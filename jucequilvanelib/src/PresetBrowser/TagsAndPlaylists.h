@@ -95,6 +95,9 @@ public:
     bool SelectPresetOfSong(std::int32_t song, std::int32_t preset, bool positionOnly) override;
     std::string GetCurrentPlaylistName() const override { return mCurrentPlaylist; }
     std::string GetCurrentItemUuid() const override { return std::string(); }
+    /** Deletes, with their songs and presets, the database's playlists whose playlist file is
+        gone (a playlist of an instrument the catalog does not know is kept). */
+    void RemoveMissingPlaylists() override;
 
     bool IsLive() const override { return mLive; }
     std::vector<Entry> GetEntries() const override;

@@ -174,3 +174,20 @@ TEST_F(PlaylistFilesTest, AnEntryWhosePresetIsGoneLeavesTheFileAndTheDatabase)
             EXPECT_EQ(song["presets"][0]["idx"], 0) << "renumbered";
         }
 }
+
+TEST_F(PlaylistFilesTest, APlaylistWhoseFileIsGoneLeavesTheDatabaseAtTheNextFill)
+{
+    {
+        auto controller = FillNow(mDatabase);
+        PlaylistFile other("Other Set", "Orvella", controller.get(), nullptr, true, false);
+        other.Save(true);
+    }
+    ASSERT_EQ(Sql("SELECT count(*) FROM Playlists_V2;"), "2");
+    // "Other Set" keeps its file; "Live Set" goes with its whole folder.
+    fs::remove_all(fs::path(mFolder) / "Orvella/Playlists/Live Set");
+    auto controller = FillNow(mDatabase);
+    EXPECT_EQ(Sql("SELECT group_concat(name) FROM Playlists_V2;"), "Other Set");
+    EXPECT_EQ(Sql("SELECT count(*) FROM Playlist_Songs;"), "0");
+    EXPECT_EQ(Sql("SELECT count(*) FROM Playlist_Presets;"), "0");
+    EXPECT_TRUE(fs::exists(PlaylistPath("Other Set")));
+}
