@@ -110,6 +110,7 @@ TEST_F(TagsListComponentTest, TheListShowsOneRowPerShownTagWithItsColourDot)
     EXPECT_EQ(Tags().GetRows()[1]->GetName(), "Tags List_Item_1");
     EXPECT_EQ(Tags().GetRows()[0]->getTitle(), "Red");
     EXPECT_EQ(Tags().GetRows()[0]->getDescription(), "Opens the Red preset tag");
+    EXPECT_EQ(Tags().createAccessibilityHandler()->getRole(), juce::AccessibilityRole::group);
     EXPECT_EQ(Tags().GetLikedButton(), Built<juce::Component>("Liked Sounds Button"));
 
     // Not current: a ring of the tag's colour with an empty middle.

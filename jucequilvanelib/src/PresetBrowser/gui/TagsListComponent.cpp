@@ -420,10 +420,22 @@ bool TagsListComponent::keyPressed(const juce::KeyPress& key)
     return SmartComponent::keyPressed(key);
 }
 
+std::unique_ptr<juce::AccessibilityHandler> TagsListComponent::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler>(*this, juce::AccessibilityRole::group);
+}
+
 void TagsListComponent::OnFocusGained(DeclarativeUI::SmartComponent* component)
 {
     if (component != nullptr && component == mLikedButton)
         mAnchorRow = -1;
+}
+
+void TagsListComponent::OnComponentDeleted(DeclarativeUI::SmartComponent* component)
+{
+    UserPresetsViewBase::OnComponentDeleted(component);
+    if (component != nullptr && component == mLikedButton)
+        mLikedButton = nullptr;
 }
 
 // ---------------------------------------------------------------------------

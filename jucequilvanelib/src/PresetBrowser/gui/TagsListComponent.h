@@ -60,6 +60,8 @@ public:
     void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared) override;
     void LayoutChildren() override;
     bool keyPressed(const juce::KeyPress& key) override;
+    /** The list is a group for screen readers; each row reads as its tag. */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     // ITagsView
     void UpdateTags(bool rebuild) override;
@@ -71,6 +73,8 @@ public:
 
     void OnClick(DeclarativeUI::SmartComponent* component) override;
     void OnFocusGained(DeclarativeUI::SmartComponent* component) override;
+    /** The liked button going first leaves the list without it. */
+    void OnComponentDeleted(DeclarativeUI::SmartComponent* component) override;
 
     bool isInterestedInDragSource(const SourceDetails& details) override;
     void itemDragEnter(const SourceDetails& details) override;
