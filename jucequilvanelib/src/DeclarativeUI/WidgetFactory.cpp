@@ -94,6 +94,7 @@ void RegisterAllWidgets(WidgetRegistry& registry)
     RegisterBrowserListWidgets(registry);
     RegisterBrowserInfoWidgets(registry);
     RegisterFilterGridWidgets(registry);
+    RegisterTagsViewWidgets(registry);
     RegisterSearchBarWidgets(registry);
     RegisterPresetToolbarWidgets(registry);
     RegisterMultiLoaderWidgets(registry);

@@ -158,6 +158,8 @@ void RegisterBrowserInfoWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The browser's filter grids, their variants and the active-filter strip;
     PresetBrowser/gui. */
 void RegisterFilterGridWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** The tag list of the preset browser ("tagslistcomponent"); PresetBrowser/gui. */
+void RegisterTagsViewWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The search bars and the search-result dialog; PresetBrowser/gui. */
 void RegisterSearchBarWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The preset toolbars ("browser_toolbar_preset", ...); PresetBrowser/gui. */

@@ -357,8 +357,7 @@ void PresetBrowserController::TakeFinishedFill()
     std::future<void> finished = std::move(mFillFuture);
     finished.get();
     NotifyDatabaseChanged();
-    mTagsController->RefreshVisibleTags();
-    mTagsController->PostReload();
+    mTagsController->Reload();
     mRefreshRequested.exchange(false);
 }
 

@@ -248,7 +248,7 @@ bool PresetBrowserController::EditPresetInfo(const PresetInfoRecord& edits, cons
 
     if (packChanged && mTagsController != nullptr)
         for (const std::string& tag : mModel.GetPresetTags(newRowPath))
-            mTagsController->MovePresetInTag(path.string(), target.string(), tag);
+            mTagsController->UpdatePresetPath(path.string(), target.string(), tag);
     return true;
 }
 } // namespace Quilvane::JuceQuilvaneLib

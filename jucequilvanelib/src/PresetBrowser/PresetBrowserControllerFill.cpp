@@ -4,6 +4,7 @@
 // connection (or on the calling thread when the fill is not in the background).
 
 #include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/TagFile.h"
 
 #include "CLog.h"
 #include "CTiming.h"
@@ -364,6 +365,17 @@ void PresetBrowserController::FinishTags()
 {
     std::error_code error;
     fs::create_directories(fs::path(mPresetsFolder) / "Shared" / "Tags", error);
+    SqlValues builtIn;
+    std::string marks;
+    for (const JsonData::Tag& tag : DefaultTags())
+    {
+        TagFile file(tag.name, this);
+        if (file.SyncDatabase())
+            file.Write();
+        builtIn.emplace_back(tag.name);
+        marks += marks.empty() ? "?" : ", ?";
+    }
+    GetDatabase().ExecuteBound("DELETE FROM Tags_V2 WHERE name NOT IN (" + marks + ")", builtIn);
     GetDatabase().Execute("UPDATE Types_V2 SET name = 'Lead' WHERE name = 'Synth Lead'");
     OnPresetsChanged();
 }
@@ -425,7 +437,8 @@ bool PresetBrowserController::processPresetsFiles(const std::string& root, Prese
                         "A file that is no playlist lies in the playlists folder, skipped: ", playlist.path().string());
                     continue;
                 }
-                playlists.emplace_back(playlist.path().filename().string(), rootName, this, &GetDatabase(), false,
+                // The playlist keeps its own copies of its presets (local), in free slots.
+                playlists.emplace_back(playlist.path().filename().string(), rootName, this, &GetDatabase(), true,
                                        false);
                 for (const fs::path& song : folders(playlist.path()))
                 {

@@ -118,6 +118,7 @@ public:
     bool OpenDatabase(const std::string& path, std::int32_t busyTimeoutMs = kBusyTimeoutMs);
     bool OpenDatabase(const std::string& path, std::int32_t busyTimeoutMs,
                       const std::vector<std::string>& libraryCandidates);
+    bool HasDatabase() const { return mDatabase != nullptr; }
     Database& GetDatabase() { return *mDatabase; }
     const Database& GetDatabase() const { return *mDatabase; }
     const std::string& GetDatabasePath() const { return mDatabasePath; }

@@ -1,11 +1,13 @@
 #include "PresetBrowser/TagsAndPlaylists.h"
 
 #include "CLog.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -167,50 +169,26 @@ void PlaylistController::SaveImportedPlaylists(const LegacyProjects& projects)
     }
 }
 
-TagsController::~TagsController()
+void PlaylistController::RemoveMissingPlaylists()
 {
-    *mListener = nullptr;
-}
-
-void TagsController::SetCurrentTag(const std::string& name)
-{
-    mCurrentTag = name;
-    if (*mListener == nullptr)
+    if (mBrowser == nullptr || !mBrowser->GetModel().HasDatabase())
         return;
-    // The job reads the listener when it runs: one that left meanwhile is not told.
-    juce::MessageManager::callAsync([slot = mListener, name] {
-        if (ITagsListener* listener = *slot)
-            listener->OnCurrentTagChanged(name);
-    });
-}
-
-void TagsController::MovePresetInTag(const std::string& oldPath, const std::string& newPath, const std::string& tag)
-{
-    const auto found = mTagPresets.find(tag);
-    if (found == mTagPresets.end())
-        return;
-    std::replace(found->second.begin(), found->second.end(), oldPath, newPath);
-}
-
-PlaylistFile::PlaylistFile(std::string playlistName, std::string rootName, PresetBrowserController* /*browser*/,
-                           Database* /*database*/, bool /*first*/, bool /*second*/)
-    : mName(std::move(playlistName)), mRootName(std::move(rootName))
-{
-}
-
-void PlaylistFile::AddSong(const std::string& song, const std::vector<std::pair<std::string, std::string>>& presets)
-{
-    const auto existing =
-        std::find_if(mSongs.begin(), mSongs.end(), [&song](const auto& entry) { return entry.first == song; });
-    if (existing == mSongs.end())
-        mSongs.emplace_back(song, presets);
-    else
-        existing->second.insert(existing->second.end(), presets.begin(), presets.end());
-}
-
-void PlaylistFile::Save(bool /*now*/)
-{
-    mSaved = true;
+    PresetBrowserModel& model = mBrowser->GetModel();
+    PresetBrowserModel::TextTriples rows;
+    model.GetDatabase().Execute("SELECT key_id, name, instrument_key FROM Playlists_V2",
+                                PresetBrowserModel::ReadTextTriples, &rows);
+    for (const auto& [key, name, instrument] : rows)
+    {
+        const auto index = static_cast<std::uint32_t>(std::strtoul(instrument.c_str(), nullptr, 10));
+        const std::string folder = InstrumentCatalog::GetDisplayName(index, true);
+        if (folder.empty() || name.empty())
+            continue;
+        std::error_code error;
+        if (std::filesystem::exists(PlaylistFile::PathOf(mBrowser->GetPresetsFolder(), folder, name), error) || error)
+            continue;
+        CLog::LogParts("playlists", CLog::kInfo, "The playlist file of ", name, " is gone: its rows are deleted");
+        model.DeletePlaylist(key);
+    }
 }
 
 void PlaylistController::AddPresetsToPlaylist(const std::vector<std::string>& paths, const std::string& playlist)
@@ -227,59 +205,4 @@ void PlaylistController::AddPresetsToPlaylist(const std::vector<std::string>& pa
         songs.back().second.insert(songs.back().second.end(), presets.begin(), presets.end());
 }
 
-namespace
-{
-/** Links (or unlinks) the presets of the files to the tag; the number of rows changed. */
-std::int32_t ChangeTagLinks(PresetBrowserController* browser, const std::vector<std::string>& paths,
-                            const std::string& tag, bool add)
-{
-    if (browser == nullptr || tag.empty())
-        return 0;
-    PresetBrowserModel& model = browser->GetModel();
-    const std::string tagKey = model.GetTagKey(tag);
-    if (tagKey.empty())
-        return 0;
-    const std::string stamp = std::to_string(PresetBrowserController::NowSeconds());
-    std::int32_t changed = 0;
-    for (const std::string& path : paths)
-    {
-        const std::string presetKey = model.GetPresetKeyFromPath(path);
-        if (presetKey.empty())
-            continue;
-        const bool had = model.GetTagsOfPresets({path}).count(tag) != 0;
-        if (had == add)
-            continue;
-        if (add)
-            model.GetDatabase().ExecuteBound(
-                "INSERT OR IGNORE INTO Preset_Tags_V2 (preset_key, tag_key, date_added) VALUES (?, ?, ?)",
-                {presetKey, tagKey, stamp});
-        else
-            model.GetDatabase().ExecuteBound("DELETE FROM Preset_Tags_V2 WHERE preset_key = ? AND tag_key = ?",
-                                             {presetKey, tagKey});
-        ++changed;
-    }
-    if (changed > 0 && model.mListMode == PresetBrowserModel::kListTag)
-        browser->RunFilterQuery(true, true);
-    return changed;
-}
-} // namespace
-
-std::int32_t TagsController::AddPresetsToTag(const std::vector<std::string>& paths, const std::string& tag)
-{
-    const std::int32_t changed = ChangeTagLinks(mBrowser, paths, tag, true);
-    std::vector<std::string>& files = mTagPresets[tag];
-    for (const std::string& path : paths)
-        if (std::find(files.begin(), files.end(), path) == files.end())
-            files.push_back(path);
-    return changed;
-}
-
-std::int32_t TagsController::RemovePresetsFromTag(const std::vector<std::string>& paths, const std::string& tag)
-{
-    const std::int32_t changed = ChangeTagLinks(mBrowser, paths, tag, false);
-    if (const auto found = mTagPresets.find(tag); found != mTagPresets.end())
-        for (const std::string& path : paths)
-            found->second.erase(std::remove(found->second.begin(), found->second.end(), path), found->second.end());
-    return changed;
-}
 } // namespace Quilvane::JuceQuilvaneLib

@@ -1,12 +1,14 @@
 #pragma once
 // The preset browser's tags and playlists as the browser controller uses them.
-// Their files and views come later; until then these keep their data in
-// memory: the current tag, the playlists with their songs, and the playlists
-// that the folder scan finds under "Playlists".
+// Tags live in their files (TagFile) and the database; the playlists the
+// folder scan finds under "Playlists" are written as playlist files
+// (PlaylistFile); the playlist controller still keeps its playlists in memory.
 
+#include "PresetBrowser/PlaylistFile.h"
 #include "PresetBrowser/PlaylistLegacyImporter.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -93,6 +95,9 @@ public:
     bool SelectPresetOfSong(std::int32_t song, std::int32_t preset, bool positionOnly) override;
     std::string GetCurrentPlaylistName() const override { return mCurrentPlaylist; }
     std::string GetCurrentItemUuid() const override { return std::string(); }
+    /** Deletes, with their songs and presets, the database's playlists whose playlist file is
+        gone (a playlist of an instrument the catalog does not know is kept). */
+    void RemoveMissingPlaylists() override;
 
     bool IsLive() const override { return mLive; }
     std::vector<Entry> GetEntries() const override;
@@ -135,75 +140,78 @@ private:
     bool mOwnedByBrowser;
 };
 
-/** A playlist found as folders under "Playlists": songs of (folder name, preset file) pairs. */
-class PlaylistFile
+/** The tag list view the tags controller keeps up to date (message thread only). */
+class ITagsView
 {
 public:
-    PlaylistFile(std::string playlistName, std::string rootName, PresetBrowserController* browser, Database* database,
-                 bool first, bool second);
-    /** Adds the song, or extends it when it exists. */
-    void AddSong(const std::string& song, const std::vector<std::pair<std::string, std::string>>& presets);
-    /** Keeps the playlist (in memory until playlist files exist). */
-    void Save(bool now);
-
-    const std::string& GetName() const { return mName; }
-    const std::string& GetRootName() const { return mRootName; }
-    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> mSongs;
-    bool mSaved = false;
-
-private:
-    std::string mName;
-    std::string mRootName;
+    virtual ~ITagsView() = default;
+    /** Shows the controller's tags again; with rebuild, one row per tag first. */
+    virtual void UpdateTags(bool rebuild) = 0;
+    /** Marks the row of the browser's highlighted tag (found clear: none) and redraws it. */
+    virtual void SetHighlightedRow(std::int32_t row, bool found) = 0;
 };
 
-/** Told on the message thread when the current tag changed (the tag panel). */
-class ITagsListener
-{
-public:
-    virtual ~ITagsListener() = default;
-    virtual void OnCurrentTagChanged(const std::string& tag) = 0;
-};
-
-/** The user's tags; the built-in tags and tag files come later. */
+/** The user's colour tags as the browser's views show them: the listed tags, the tag the
+    browser shows ("Liked" for the liked presets) and the operations on the tag files. */
 class TagsController
 {
 public:
+    /** One listed tag. */
+    struct TagRow
+    {
+        std::string name;
+        std::string display_name;
+        std::string color;
+        bool shown = false;
+    };
+
     explicit TagsController(PresetBrowserController* browser) : mBrowser(browser) {}
     ~TagsController();
     TagsController(const TagsController&) = delete;
     TagsController& operator=(const TagsController&) = delete;
 
-    const std::string& GetCurrentTag() const { return mCurrentTag; }
-    /** Stores the current tag; with a listener, its tag-change job is posted to the message
-        thread (a job still queued when the listener or this controller goes does nothing). */
-    void SetCurrentTag(const std::string& name);
-    /** The one listener (null: none); it must call SetListener(nullptr) before it goes. */
-    void SetListener(ITagsListener* listener) { *mListener = listener; }
-    ITagsListener* GetListener() const { return *mListener; }
-    /** Highlights a tag of the tags list by name. */
-    void HighlightTag(const std::string& name) { mHighlightedTag = name; }
-    const std::string& GetHighlightedTag() const { return mHighlightedTag; }
-    /** Moves a preset of a tag when its file moved (tag name to its preset files). */
-    void MovePresetInTag(const std::string& oldPath, const std::string& newPath, const std::string& tag);
-    std::map<std::string, std::vector<std::string>> mTagPresets;
-    /** Re-reads which tags are shown. */
-    void RefreshVisibleTags() { ++mRefreshCount; }
-    /** Re-reads the tag files and rebuilds the tags menu. */
-    void PostReload() { ++mReloadCount; }
-    /** Links the presets of these files to the tag in the database (the tag's row must exist);
-        re-runs the browser's query when it shows tags. The number of links added. */
-    std::int32_t AddPresetsToTag(const std::vector<std::string>& paths, const std::string& tag);
-    /** Unlinks them; the number of links removed. */
-    std::int32_t RemovePresetsFromTag(const std::vector<std::string>& paths, const std::string& tag);
+    /** The one view (null: none); a view calls SetView(nullptr) before it goes. With a current
+        tag, the view's update is posted; the tags are read again. */
+    void SetView(ITagsView* view);
+    ITagsView* GetView() const { return *mView; }
 
-    std::int32_t mRefreshCount = 0;
-    std::int32_t mReloadCount = 0;
+    const std::string& GetCurrentTag() const { return mCurrentTag; }
+    /** Stores the current tag and posts the view's update (with focusResults, the result list
+        takes the keyboard focus after it). A job still queued when the view or this controller
+        goes does nothing. */
+    void SetCurrentTag(const std::string& name, bool focusResults = false);
+    /** Reads the tags again, posts the view's rebuild and rebuilds the browser's tags menu. */
+    void Reload();
+    /** Reads the listed tags from the database: every tag in edit mode, else the shown ones. */
+    void GetVisibleTags();
+    void LoadTags() { GetVisibleTags(); }
+    void RefreshVisibleTags() { GetVisibleTags(); }
+    /** Marks the listed tag of that name in the view (none found: row 0, not found). */
+    void HighlightTag(const std::string& name);
+    /** "Liked", the current tag's display name, or empty (no current tag, or not listed). */
+    std::string GetTagDisplayName() const;
+
+    /** Puts the presets of these files into the tag's file and its database rows; re-runs the
+        browser's query when it shows a tag. The number of presets added; an unknown tag
+        changes nothing (logged). */
+    std::int32_t AddPresetsToTag(const std::vector<std::string>& paths, const std::string& tag);
+    /** Takes them out again; the number removed. */
+    std::int32_t RemovePresetsFromTag(const std::vector<std::string>& paths, const std::string& tag);
+    /** The preset's file moved: the tag's entry follows it. */
+    void UpdatePresetPath(const std::string& oldPath, const std::string& newPath, const std::string& tag);
+
+    /** Edit mode of the tag list: hidden tags are listed too. */
+    bool mEditMode = false;
+    /** The listed tags in menu order. */
+    std::vector<TagRow> mTags;
 
 private:
+    /** Posts a job that reaches the view set when it runs (nothing without one). */
+    void PostToView(std::function<void(ITagsView&)> job);
+
     PresetBrowserController* mBrowser;
     std::string mCurrentTag;
-    std::string mHighlightedTag;
-    /** Shared with the posted jobs, which read the listener when they run. */
-    std::shared_ptr<ITagsListener*> mListener = std::make_shared<ITagsListener*>(nullptr);
+    /** Shared with the posted jobs, which read the view when they run. */
+    std::shared_ptr<ITagsView*> mView = std::make_shared<ITagsView*>(nullptr);
 };
 } // namespace Quilvane::JuceQuilvaneLib

@@ -156,18 +156,16 @@ TEST_F(PresetsResultListTest, CtrlLTogglesTheSelectionFromItsFirstRow)
 TEST_F(PresetsResultListTest, CtrlDigitsToggleTagsAndDeleteRemovesTheShownTag)
 {
     auto& model = mBrowser->GetModel();
-    model.InsertTag("red", "Red", 0, true, "FF0000");
-    model.InsertTag("green", "Green", 1, true, "00FF00");
-    model.InsertTag("blue", "Blue", 2, true, "0000FF");
+    KeepOnlyTags(*mBrowser, {"Red", "Green", "Blue"});
     auto& list = Filled();
     const int night = RowOf("Night Pad");
     const int amber = RowOf("Amber Lead");
     const std::string nightPath = mBrowser->GetModel().mRows[static_cast<std::size_t>(night)].mFilePath;
     const std::string amberPath = mBrowser->GetModel().mRows[static_cast<std::size_t>(amber)].mFilePath;
-    mBrowser->mTagsController->AddPresetsToTag({nightPath}, "blue");
+    mBrowser->mTagsController->AddPresetsToTag({nightPath}, "Blue");
     const auto blueCount = [this] {
         return QueryNumber(Database(), "SELECT COUNT(*) FROM Preset_Tags_V2 pt JOIN Tags_V2 t ON t.key_id = "
-                                       "pt.tag_key WHERE t.name = 'blue';");
+                                       "pt.tag_key WHERE t.name = 'Blue';");
     };
     ASSERT_EQ(blueCount(), 1);
 
@@ -181,14 +179,14 @@ TEST_F(PresetsResultListTest, CtrlDigitsToggleTagsAndDeleteRemovesTheShownTag)
     // Ctrl+3: only one of the two carries the third tag, so it goes to both; again: off both.
     EXPECT_TRUE(list.keyPressed(juce::KeyPress('3', juce::ModifierKeys::ctrlModifier, 0)));
     EXPECT_EQ(blueCount(), 2);
-    EXPECT_EQ(model.GetPresetTags(amberPath), std::vector<std::string>{"blue"});
+    EXPECT_EQ(model.GetPresetTags(amberPath), std::vector<std::string>{"Blue"});
     EXPECT_TRUE(list.keyPressed(juce::KeyPress(juce::KeyPress::numberPad3, juce::ModifierKeys::ctrlModifier, 0)));
     EXPECT_EQ(blueCount(), 0);
     list.keyPressed(juce::KeyPress('3', juce::ModifierKeys::ctrlModifier, 0));
     ASSERT_EQ(blueCount(), 2);
 
     // In a tag view the delete key takes the tag off the selection; the files stay.
-    mBrowser->mTagsController->SetCurrentTag("blue");
+    mBrowser->mTagsController->SetCurrentTag("Blue");
     EXPECT_TRUE(list.keyPressed(juce::KeyPress(juce::KeyPress::deleteKey)));
     EXPECT_EQ(blueCount(), 0);
     EXPECT_TRUE(fs::exists(nightPath));

@@ -44,12 +44,7 @@ const juce::PopupMenu::Item* Find(const juce::PopupMenu& menu, const std::string
 class ResultListMenuTest : public BrowserListTest
 {
 protected:
-    ResultListMenuTest()
-    {
-        auto& model = mBrowser->GetModel();
-        model.InsertTag("red", "Red", 0, true, "FF0000");
-        model.InsertTag("blue", "Blue", 1, true, "0000FF");
-    }
+    ResultListMenuTest() { KeepOnlyTags(*mBrowser, {"Red", "Blue"}); }
     qj::PresetBrowserResultList& Filled()
     {
         EXPECT_TRUE(Build(BrowserXml())) << mBuilder->GetBuildError();
@@ -66,7 +61,7 @@ protected:
 TEST_F(ResultListMenuTest, AUserPresetsMenuOffersDeleteTagsPlaylistsAndBanks)
 {
     auto& list = Filled();
-    mBrowser->mTagsController->AddPresetsToTag({PathOf("Night Pad")}, "blue");
+    mBrowser->mTagsController->AddPresetsToTag({PathOf("Night Pad")}, "Blue");
     juce::PopupMenu menu;
     ASSERT_TRUE(list.BuildContextMenu({RowOf("Night Pad")}, menu));
     EXPECT_EQ(Lines(menu), (std::vector<std::string>{"Delete Preset", "---", "Tags... (off)", "Red", "Blue *",
@@ -136,23 +131,23 @@ TEST_F(ResultListMenuTest, TagItemsToggleTheTagAndAnnounceIt)
 {
     auto& list = Filled();
     const std::vector<int> rows = {RowOf("Night Pad"), RowOf("Amber Lead")};
-    mBrowser->mTagsController->AddPresetsToTag({PathOf("Night Pad")}, "blue");
+    mBrowser->mTagsController->AddPresetsToTag({PathOf("Night Pad")}, "Blue");
     mBrowser->mAnnouncementsEnabled = true;
     list.TakeContextMenuResult(3, rows);
-    EXPECT_EQ(mBrowser->GetModel().GetPresetTags(PathOf("Amber Lead")), std::vector<std::string>{"blue"});
+    EXPECT_EQ(mBrowser->GetModel().GetPresetTags(PathOf("Amber Lead")), std::vector<std::string>{"Blue"});
     ASSERT_FALSE(mBrowser->mAnnouncements.empty());
-    EXPECT_EQ(mBrowser->mAnnouncements.back(), "Preset Night Pad, Amber Lead added to tag blue");
+    EXPECT_EQ(mBrowser->mAnnouncements.back(), "Preset Night Pad, Amber Lead added to tag Blue");
     list.TakeContextMenuResult(3, rows);
     EXPECT_TRUE(mBrowser->GetModel().GetPresetTags(PathOf("Night Pad")).empty());
-    EXPECT_EQ(mBrowser->mAnnouncements.back(), "Preset Night Pad, Amber Lead removed from tag blue");
+    EXPECT_EQ(mBrowser->mAnnouncements.back(), "Preset Night Pad, Amber Lead removed from tag Blue");
 
     mBrowser->mAnnouncementsEnabled = false;
     const std::size_t announced = mBrowser->mAnnouncements.size();
     list.TakeContextMenuResult(2, rows);
-    EXPECT_EQ(mBrowser->GetModel().GetPresetTags(PathOf("Amber Lead")), std::vector<std::string>{"red"});
+    EXPECT_EQ(mBrowser->GetModel().GetPresetTags(PathOf("Amber Lead")), std::vector<std::string>{"Red"});
     EXPECT_EQ(mBrowser->mAnnouncements.size(), announced);
     list.TakeContextMenuResult(9, rows); // no such tag
-    EXPECT_EQ(mBrowser->GetModel().GetPresetTags(PathOf("Amber Lead")), std::vector<std::string>{"red"});
+    EXPECT_EQ(mBrowser->GetModel().GetPresetTags(PathOf("Amber Lead")), std::vector<std::string>{"Red"});
 }
 
 TEST_F(ResultListMenuTest, ARightClickSelectsAnUnselectedRowAndKeepsASelection)

@@ -32,7 +32,8 @@ std::map<std::string, std::string> PresetFiles(const std::string& folder)
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
         if (entry.is_regular_file() && entry.path().filename() != "db.db3" &&
-            entry.path().string().find("db.db3") == std::string::npos)
+            entry.path().string().find("db.db3") == std::string::npos &&
+            entry.path().string().find("/Shared/Tags/") == std::string::npos) // the fill's tag files
         {
             std::ifstream in(entry.path(), std::ios::binary);
             std::ostringstream bytes;

@@ -112,6 +112,20 @@ inline long PresetRowsOfPack(const std::string& database, const std::string& pac
                                      pack + "';");
 }
 
+/** Leaves only these of the fill's built-in tags in the database (menus list every row). */
+inline void KeepOnlyTags(PresetBrowserController& controller, const std::vector<std::string>& names)
+{
+    Quilvane::JuceQuilvaneLib::SqlValues values;
+    std::string marks;
+    for (const std::string& name : names)
+    {
+        values.emplace_back(name);
+        marks += marks.empty() ? "?" : ", ?";
+    }
+    controller.GetModel().GetDatabase().ExecuteBound("DELETE FROM Tags_V2 WHERE name NOT IN (" + marks + ")", values);
+    controller.mTagsController->GetVisibleTags();
+}
+
 /** The library's own manager, answering with the browser controller a test gives it. */
 class ManagerWithBrowser : public Quilvane::JuceQuilvaneLib::BasicPresetManager
 {

@@ -48,9 +48,11 @@ struct TreeFixture
         controller = FillNow(folder + "/db.db3");
         controller->RunFilterQuery(true, true);
         auto& model = controller->GetModel();
-        model.InsertTag("Live", "Live Set", 2, true, "#ff0000");
-        model.InsertTag("Old", "Old Ideas", 3, false, "#00ff00");
-        model.InsertTag("Best", "Best Of", 1, true, "#0000ff");
+        // The fill wrote the built-in tags; three of them renamed, one hidden from menus.
+        model.SetTagDisplayName(model.GetTagKey("Red"), "Best Of");
+        model.SetTagDisplayName(model.GetTagKey("Orange"), "Live Set");
+        model.SetTagDisplayName(model.GetTagKey("Yellow"), "Old Ideas");
+        model.SetTagShownInMenu(model.GetTagKey("Yellow"), false);
     }
     void DisableEveryFilter()
     {

@@ -136,7 +136,9 @@ TEST_F(PresetBrowserInstances, AnAbandonedFillIsFilledAgainAndARecentOneIsNot)
             EXPECT_TRUE(PumpUntil([&] { return !controller.HasFillJob(); }, 20000));
             EXPECT_EQ(StatusValue(database, "DBUpdate"), "0");
             EXPECT_EQ(controller.mDatabaseChangedNotices, 1);
-            EXPECT_EQ(controller.mTagsController->mReloadCount, 1);
+            // Taking the fill reads the tags it wrote: the three shown built-in ones.
+            ASSERT_EQ(controller.mTagsController->mTags.size(), 3U);
+            EXPECT_EQ(controller.mTagsController->mTags.front().name, "Red");
         }
         else
         {

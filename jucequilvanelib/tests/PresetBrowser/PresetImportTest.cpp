@@ -254,6 +254,9 @@ TEST(PresetImport, HostileArchivesAreRefusedAndWriteNothingElsewhere)
     for (std::size_t n = 1; n < cases.size(); ++n)
         expected.push_back("Orvella/User/Good_" + std::to_string(n) + "/Fine");
     expected.push_back("db.db3");
+    // The fill's tag files were there before the imports.
+    for (const char* tag : {"Red", "Orange", "Yellow", "Green", "Blue", "Purple", "Gray"})
+        expected.push_back(std::string("Shared/Tags/") + tag + ".json");
     std::sort(expected.begin(), expected.end());
     std::vector<std::string> found = FilesBelow(fixture.presets);
     found.erase(std::remove_if(found.begin(), found.end(),

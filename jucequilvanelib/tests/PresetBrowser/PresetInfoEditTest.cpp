@@ -8,6 +8,7 @@
 
 #include "ExternalTool.h"
 #include "LogLinesCapture.h"
+#include "PresetBrowser/TagFile.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -184,9 +185,8 @@ TEST(PresetInfoEdit, ABankChangeMovesTheFileWithItsTagsAndTheCurrentPresetFollow
 {
     EditFixture fixture("info-edit-move");
     PresetBrowserController& controller = *fixture.controller;
-    controller.GetModel().InsertTag("blue", "Blue", 0, true, "0000FF");
     const std::string oldPath = PresetBrowserModel::NormalizePath(fixture.PathOf("Mine", "Ash").string(), false);
-    controller.mTagsController->AddPresetsToTag({oldPath}, "blue");
+    ASSERT_EQ(controller.mTagsController->AddPresetsToTag({oldPath}, "Blue"), 1);
     controller.SetCurrentPreset(fixture.Read("Mine", "Ash").id, oldPath, 0);
     const std::string key = fixture.KeyOf("Ash");
 
@@ -205,7 +205,11 @@ TEST(PresetInfoEdit, ABankChangeMovesTheFileWithItsTagsAndTheCurrentPresetFollow
                                         "WHERE pi.file_path = '" +
                                             newPath + "';"),
               key + "|Elsewhere|0");
-    EXPECT_EQ(controller.mTagsController->mTagPresets.at("blue"), std::vector<std::string>{moved.string()});
+    // The tag's file follows the move, and so does its row.
+    const Quilvane::JuceQuilvaneLib::TagFile blue("Blue", &controller);
+    ASSERT_EQ(blue.GetData().presets.size(), 1U);
+    EXPECT_EQ(blue.GetData().presets[0].path, "/Orvella/User/Elsewhere/Ash");
+    EXPECT_EQ(controller.GetModel().GetPresetTags(newPath), std::vector<std::string>{"Blue"});
     EXPECT_EQ(controller.GetModel().mCurrentPath, moved.string());
     EXPECT_EQ(controller.GetModel().mCurrentRow, -1);
 

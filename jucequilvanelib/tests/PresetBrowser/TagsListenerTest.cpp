@@ -1,6 +1,6 @@
-// The tags controller's tag-change job: posted to the message thread when the
-// current tag changes and a listener is set, run in order, and harmless when
-// the listener or the controller is gone before it runs.
+// The tags controller's view updates: posted to the message thread when the
+// current tag changes or the tags are reloaded and a view is set, run in
+// order, and harmless when the view or the controller is gone before they run.
 
 #include "BrowserControllerTestSupport.h"
 
@@ -11,15 +11,25 @@
 #include <vector>
 
 using namespace browsertest;
-using Quilvane::JuceQuilvaneLib::ITagsListener;
+using Quilvane::JuceQuilvaneLib::ITagsView;
 using Quilvane::JuceQuilvaneLib::TagsController;
 
 namespace
 {
-class RecordingListener : public ITagsListener
+/** Records each update with the controller's current tag when it runs. */
+class RecordingView : public ITagsView
 {
 public:
-    void OnCurrentTagChanged(const std::string& tag) override { mTags.push_back(tag); }
+    explicit RecordingView(const TagsController*& tags) : mController(tags) {}
+    void UpdateTags(bool rebuild) override
+    {
+        mTags.push_back((rebuild ? "rebuild " : "") + mController->GetTagDisplayName());
+    }
+    void SetHighlightedRow(std::int32_t row, bool found) override
+    {
+        mTags.push_back("highlight " + std::to_string(row) + (found ? " found" : " not found"));
+    }
+    const TagsController*& mController;
     std::vector<std::string> mTags;
 };
 
@@ -39,30 +49,35 @@ protected:
 TEST_F(TagsListenerTest, ATagChangeIsToldOnTheMessageThreadInOrder)
 {
     TagsController tags(nullptr);
-    RecordingListener listener;
+    const TagsController* controller = &tags;
+    RecordingView view(controller);
     tags.SetCurrentTag("Before");
-    tags.SetListener(&listener);
+    tags.SetView(&view); // a current tag: one update
     tags.SetCurrentTag("Liked");
-    tags.SetCurrentTag("blue");
-    // Stored at once, told later.
-    EXPECT_EQ(tags.GetCurrentTag(), "blue");
-    EXPECT_TRUE(listener.mTags.empty());
+    tags.Reload();
+    // Stored at once, told later; highlighting is told at once.
+    EXPECT_EQ(tags.GetCurrentTag(), "Liked");
+    tags.HighlightTag("Red");
+    EXPECT_EQ(view.mTags, (std::vector<std::string>{"highlight 0 not found"}));
     RunQueuedJobs();
-    EXPECT_EQ(listener.mTags, (std::vector<std::string>{"Liked", "blue"}));
+    EXPECT_EQ(view.mTags, (std::vector<std::string>{"highlight 0 not found", "Liked", "Liked", "rebuild Liked"}));
 }
 
-TEST_F(TagsListenerTest, AJobQueuedForAListenerOrControllerThatLeftTellsNobody)
+TEST_F(TagsListenerTest, AJobQueuedForAViewOrControllerThatLeftTellsNobody)
 {
-    RecordingListener listener;
+    const TagsController* controller = nullptr;
+    RecordingView view(controller);
     {
         TagsController tags(nullptr);
-        tags.SetListener(&listener);
+        tags.SetView(&view);
         tags.SetCurrentTag("gone with the controller");
+        tags.Reload();
     }
     auto tags = std::make_unique<TagsController>(nullptr);
-    tags->SetListener(&listener);
-    tags->SetCurrentTag("listener left");
-    tags->SetListener(nullptr);
+    controller = tags.get();
+    tags->SetView(&view);
+    tags->SetCurrentTag("view left");
+    tags->SetView(nullptr);
     RunQueuedJobs();
-    EXPECT_TRUE(listener.mTags.empty());
+    EXPECT_TRUE(view.mTags.empty());
 }

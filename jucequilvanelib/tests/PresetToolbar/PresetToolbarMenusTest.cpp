@@ -34,7 +34,9 @@ TEST_F(PresetToolbarMenus, AFactoryPresetCannotBeOverwrittenNorDeletedAUserPrese
 
     LoadRow(3);
     std::vector<std::string> info = Lines(toolbar.BuildPresetInfoMenu());
-    EXPECT_EQ(info, (std::vector<std::string>{"Save Preset", "Save Preset As...", "Delete Preset", "---",
+    // The fill wrote the seven built-in tags: every one is listed.
+    EXPECT_EQ(info, (std::vector<std::string>{"Save Preset", "Save Preset As...", "Delete Preset", "---", "Red",
+                                              "Orange", "Yellow", "Green", "Blue", "Purple", "Gray", "---",
                                               "Add To Playlist", "  + New Playlist"}));
     SignalLog<void()> deleted(toolbar, "DeletePreset");
     SignalLog<void()> deletedFromPlaylist(toolbar, "DeletePlaylistPreset");

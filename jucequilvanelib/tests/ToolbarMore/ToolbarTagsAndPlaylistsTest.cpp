@@ -49,8 +49,7 @@ protected:
     {
         ASSERT_TRUE(Build("../../PresetToolbar/data/toolbar.xml")) << mBuilder->GetBuildError();
         qj::PresetBrowserModel& model = mBrowser->GetModel();
-        model.InsertTag("red", "Red", 0, true, "E41D1D");
-        model.InsertTag("green", "Green", 1, false, "1DE41D");
+        KeepOnlyTags(*mBrowser, {"Red", "Green"}); // Green is hidden from menus
         model.InsertPlaylist("Live Set", "101", 0);
         model.InsertPlaylist("Other Product's", "7", 1);
     }
@@ -72,7 +71,7 @@ TEST_F(ToolbarTagsAndPlaylists, TheInformationMenuEndsWithEveryTagAndTheProducts
 TEST_F(ToolbarTagsAndPlaylists, ACarriedTagIsTickedWithAFilledSquareAndItsEntryRemovesIt)
 {
     LoadRow(3);
-    ASSERT_EQ(mBrowser->mTagsController->AddPresetsToTag({PathOf(3)}, "red"), 1);
+    ASSERT_EQ(mBrowser->mTagsController->AddPresetsToTag({PathOf(3)}, "Red"), 1);
     const juce::PopupMenu menu = Toolbar().BuildPresetInfoMenu();
     const juce::PopupMenu::Item* red = Find(menu, "Red");
     const juce::PopupMenu::Item* green = Find(menu, "Green");
@@ -82,12 +81,12 @@ TEST_F(ToolbarTagsAndPlaylists, ACarriedTagIsTickedWithAFilledSquareAndItsEntryR
     EXPECT_FALSE(green->isTicked);
     EXPECT_EQ(SquarePixels(*red).first, juce::Colour(0xFFE41D1D)) << "filled";
     EXPECT_EQ(SquarePixels(*green).first.getAlpha(), 0) << "an outline only";
-    EXPECT_EQ(SquarePixels(*green).second, juce::Colour(0xFF1DE41D));
+    EXPECT_EQ(SquarePixels(*green).second, juce::Colour(0xFF2C8F06));
 
     ASSERT_TRUE(Choose(menu, "Red"));
     EXPECT_TRUE(TagsOf(3).empty());
     ASSERT_TRUE(Choose(menu, "Green"));
-    EXPECT_EQ(TagsOf(3), (std::set<std::string>{"green"}));
+    EXPECT_EQ(TagsOf(3), (std::set<std::string>{"Green"}));
 }
 
 TEST_F(ToolbarTagsAndPlaylists, WithSeveralRowsSelectedATagActsOnEveryOne)
@@ -98,11 +97,11 @@ TEST_F(ToolbarTagsAndPlaylists, WithSeveralRowsSelectedATagActsOnEveryOne)
     mBrowser->mBrowserView = &view;
     ASSERT_TRUE(Choose(Toolbar().BuildPresetInfoMenu(), "Red"));
     for (int row : {0, 1, 2})
-        EXPECT_EQ(TagsOf(row), (std::set<std::string>{"red"})) << row;
+        EXPECT_EQ(TagsOf(row), (std::set<std::string>{"Red"})) << row;
     EXPECT_TRUE(TagsOf(3).empty());
 
     // One of them carrying the tag makes it ticked: choosing it removes it from all.
-    mBrowser->mTagsController->RemovePresetsFromTag({PathOf(0), PathOf(2)}, "red");
+    mBrowser->mTagsController->RemovePresetsFromTag({PathOf(0), PathOf(2)}, "Red");
     const juce::PopupMenu menu = Toolbar().BuildPresetInfoMenu();
     EXPECT_TRUE(Find(menu, "Red")->isTicked);
     ASSERT_TRUE(Choose(menu, "Red"));
@@ -113,7 +112,7 @@ TEST_F(ToolbarTagsAndPlaylists, WithSeveralRowsSelectedATagActsOnEveryOne)
     const juce::PopupMenu later = Toolbar().BuildPresetInfoMenu();
     view.mRows = {1};
     ASSERT_TRUE(Choose(later, "Green"));
-    EXPECT_EQ(TagsOf(0), (std::set<std::string>{"green"})) << "the menu's preset";
+    EXPECT_EQ(TagsOf(0), (std::set<std::string>{"Green"})) << "the menu's preset";
     EXPECT_TRUE(TagsOf(1).empty());
 }
 

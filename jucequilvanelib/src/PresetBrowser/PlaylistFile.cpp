@@ -1,0 +1,179 @@
+#include "PresetBrowser/PlaylistFile.h"
+
+#include "CLog.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
+#include "LogLocation.h"
+#include "PresetBrowser/Database.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/PresetBrowserModel.h"
+#include "PresetBrowser/TagFile.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace Quilvane::JuceQuilvaneLib
+{
+// ---------------------------------------------------------------------------
+// The playlist record in JSON
+
+namespace JsonData
+{
+void ReadRecord(const nlohmann::json& document, Playlist& playlist)
+{
+    using namespace JsonKeys;
+    using JsonFileIO::ArrayAt;
+    using JsonFileIO::NumberAt;
+    using JsonFileIO::TextAt;
+    Playlist read;
+    read.version = NumberAt(document, kVersion);
+    read.name = TextAt(document, kName);
+    read.instrument = TextAt(document, kInstrument);
+    // Files before version 2 carry no position of their own.
+    read.idx = read.version >= 2 ? NumberAt(document, kIdx) : 0;
+    for (const nlohmann::json& songEntry : ArrayAt(document, kSongs))
+    {
+        Song song;
+        song.name = TextAt(songEntry, kName);
+        song.idx = NumberAt(songEntry, kIdx);
+        for (const nlohmann::json& presetEntry : ArrayAt(songEntry, kPresets))
+            song.presets.push_back({TextAt(presetEntry, kName), TextAt(presetEntry, kUuid), TextAt(presetEntry, kPath),
+                                    NumberAt(presetEntry, kIdx)});
+        read.songs.push_back(std::move(song));
+    }
+    playlist = std::move(read);
+}
+
+nlohmann::json WriteRecord(const Playlist& playlist)
+{
+    using namespace JsonKeys;
+    nlohmann::json songs = nlohmann::json::array();
+    for (const Song& song : playlist.songs)
+    {
+        nlohmann::json presets = nlohmann::json::array();
+        for (const SongPreset& preset : song.presets)
+            presets.push_back({{kIdx, preset.idx}, {kName, preset.name}, {kPath, preset.path}, {kUuid, preset.uuid}});
+        songs.push_back({{kIdx, song.idx}, {kName, song.name}, {kPresets, std::move(presets)}});
+    }
+    return {{kIdx, playlist.idx},
+            {kInstrument, playlist.instrument},
+            {kName, playlist.name},
+            {kSongs, std::move(songs)},
+            {kVersion, 2}};
+}
+} // namespace JsonData
+
+// ---------------------------------------------------------------------------
+// PlaylistFile
+
+std::string PlaylistFile::PathOf(const std::string& presetsFolder, const std::string& instrument,
+                                 const std::string& playlistName)
+{
+    return (fs::path(presetsFolder) / instrument / "Playlists" / playlistName / (playlistName + ".json")).string();
+}
+
+PlaylistFile::PlaylistFile(const std::string& playlistName, const std::string& instrument,
+                           PresetBrowserController* controller, Database* /*database*/, bool isLocal, bool fixedSlots)
+    : JsonFile(PathOf(controller->GetPresetsFolder(), instrument, playlistName), controller, &controller->GetModel()),
+      mPresetRoot(controller->GetPresetsFolder()), mIsLocal(isLocal), mFixedSlots(fixedSlots)
+{
+    const std::int32_t fileVersion = mData.version;
+    mData.version = 2;
+    mData.name = mName;
+    mData.instrument = instrument;
+    const std::string instrumentKey = std::to_string(InstrumentCatalog::IndexFromName(instrument));
+    mPlaylistKey = mModel->GetPlaylistKey(mData.name, instrumentKey);
+    if (mPlaylistKey.empty())
+    {
+        if (mDocument.is_null() || fileVersion < 2)
+        {
+            std::uint64_t count = 0;
+            mModel->GetDatabase().ExecuteBound("SELECT count(*) FROM Playlists_V2 WHERE instrument_key = ?",
+                                               {instrumentKey}, Database::ReadSingleUnsigned, &count);
+            mData.idx = static_cast<std::int32_t>(count);
+        }
+        mModel->InsertPlaylist(mData.name, instrumentKey, mData.idx);
+        mPlaylistKey = mModel->GetPlaylistKey(mData.name, instrumentKey);
+    }
+    if (!mPlaylistKey.empty())
+        for (const JsonData::Song& song : mData.songs)
+            mModel->InsertPlaylistSongs(mPlaylistKey, song.name, song.idx);
+}
+
+bool PlaylistFile::CheckPresets(const JsonData::SongPreset& entry, std::map<std::string, std::string>& keys)
+{
+    const std::string full = mPresetRoot + entry.path;
+    const std::string key = mModel->GetPresetKeyFromPath(full);
+    if (key.empty() || (mIsLocal && !JsonFileIO::Exists(full)))
+    {
+        QUILVANE_LOG_AT("playlists", CLog::kError, "operator()",
+                        "[PlaylistFile::CheckPresets] Couldn't find preset key or file : ", full);
+        if (!key.empty())
+            mController->DeletePreset(key, full);
+        return true;
+    }
+    keys[entry.path] = key;
+    return false;
+}
+
+bool PlaylistFile::SyncDatabase()
+{
+    std::map<std::string, std::string> keys;
+    for (JsonData::Song& song : mData.songs)
+    {
+        auto& presets = song.presets;
+        const std::size_t before = presets.size();
+        presets.erase(std::remove_if(presets.begin(), presets.end(),
+                                     [&](const JsonData::SongPreset& entry) { return CheckPresets(entry, keys); }),
+                      presets.end());
+        if (presets.size() != before && !presets.empty() && !mFixedSlots)
+            for (std::size_t i = 0; i < presets.size(); ++i)
+                presets[i].idx = static_cast<std::int32_t>(i);
+    }
+    SqlValues rows;
+    for (const JsonData::Song& song : mData.songs)
+    {
+        const std::string songKey = mModel->GetPlaylistSongKey(mPlaylistKey, song.name);
+        for (const JsonData::SongPreset& entry : song.presets)
+            rows.insert(rows.end(),
+                        {keys[entry.path], mPlaylistKey, songKey, static_cast<std::int64_t>(entry.idx), entry.uuid});
+    }
+    return JsonFileIO::ReplaceMirrorRows(
+        mModel->GetDatabase(), "DELETE FROM Playlist_Presets WHERE playlist_key = ?", mPlaylistKey,
+        "INSERT INTO Playlist_Presets (preset_key, playlist_key, song_key, idx, uuid) VALUES ", 5, rows,
+        "playlist " + mName);
+}
+
+void PlaylistFile::Save(bool syncDatabase)
+{
+    if (syncDatabase && !SyncDatabase())
+        return;
+    CLog::LogParts("playlists", CLog::kInfo, "Saving playlist ", mData.name);
+    Write();
+}
+
+void PlaylistFile::AddSong(const std::string& songName, const std::vector<std::pair<std::string, std::string>>& presets)
+{
+    auto song = std::find_if(mData.songs.begin(), mData.songs.end(),
+                             [&songName](const JsonData::Song& entry) { return entry.name == songName; });
+    if (song == mData.songs.end())
+    {
+        mData.songs.push_back({songName, static_cast<std::int32_t>(mData.songs.size()), {}});
+        song = mData.songs.end() - 1;
+        if (!mPlaylistKey.empty())
+            mModel->InsertPlaylistSongs(mPlaylistKey, songName, song->idx);
+    }
+    for (const auto& [uuid, path] : presets)
+    {
+        const std::string relative = mModel->GetRelativePath(path, true);
+        const bool held = std::any_of(mData.songs.begin(), mData.songs.end(), [&relative](const JsonData::Song& s) {
+            return std::any_of(s.presets.begin(), s.presets.end(),
+                               [&relative](const JsonData::SongPreset& p) { return p.path == relative; });
+        });
+        if (relative.empty() || held)
+            continue;
+        song->presets.push_back(
+            {fs::path(path).filename().string(), uuid, relative, static_cast<std::int32_t>(song->presets.size())});
+    }
+}
+} // namespace Quilvane::JuceQuilvaneLib
