@@ -128,6 +128,9 @@ public:
     virtual TagsController* GetTagPanelTags() const { return nullptr; }
     /** Selects a row of the tag panel (-1 none). */
     virtual void SetTagPanelRow(std::int32_t row) { (void)row; }
+    /** The view's change signal: a change the controller passes on to the view, whose
+        answer comes back to the controller (by default the change as it came). */
+    virtual std::string EmitViewChange(const std::string& change) { return change; }
 };
 
 /** The preset toolbar the controller keeps informed. */

@@ -479,6 +479,12 @@ public:
     /** Recounts the lists and re-runs the query, in the all-presets mode only. */
     void RefreshFiltersInAllSoundsMode();
     void ClearBrowserComponent() { mBrowserView = nullptr; }
+    /** Passes a change to the bound browser view and returns its answer; without a view,
+        the change as it came. */
+    std::string NotifyBrowserView(const std::string& change)
+    {
+        return mBrowserView != nullptr ? mBrowserView->EmitViewChange(change) : change;
+    }
 
     IPresetBrowserView* mBrowserView = nullptr;
     IBrowserToolbar* mToolbar = nullptr;

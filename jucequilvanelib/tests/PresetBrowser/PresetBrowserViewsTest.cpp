@@ -52,6 +52,7 @@ public:
         mCategory = visible ? text : "(hidden) " + text;
     }
     void ShowBrowsingIndicator(std::int32_t value) override { mIndicator = value; }
+    std::string EmitViewChange(const std::string& change) override { return "seen " + change; }
     std::map<std::string, std::unique_ptr<ListView>> mViews;
     mutable std::vector<std::string> mLookups;
     std::string mCategory;
@@ -120,6 +121,18 @@ TEST(PresetBrowserViews, TheViewBindsItsNamedListsAndNeedsPacksAndTypes)
     EXPECT_EQ(browser.mBrowsingIndicator, 0);
     EXPECT_EQ(browser.mBrowsingCategory, "Sound Banks");
     EXPECT_FALSE(browser.IsBrowserShowing());
+}
+
+TEST(PresetBrowserViews, AChangeReachesTheBoundViewAndComesBackAsItAnswers)
+{
+    ViewsFixture fixture("views-notify");
+    PresetBrowserController& controller = *fixture.controller;
+    EXPECT_EQ(controller.NotifyBrowserView("pads"), "pads") << "no view: the change as it came";
+    FakeBrowserView view{"List Packs Filter", "List Types Filter"};
+    controller.setBrowserComponent(&view);
+    EXPECT_EQ(controller.NotifyBrowserView("pads"), "seen pads");
+    controller.ClearBrowserComponent();
+    EXPECT_EQ(controller.NotifyBrowserView("pads"), "pads");
 }
 
 TEST(PresetBrowserViews, TheRecountFillsTheListsOnlyOnceTheyAreEnabled)
