@@ -57,6 +57,14 @@ COLOURS = {
 }
 FONT = "Inter-Regular.ttf"
 
+
+def opaque_box(colour, opaque=True):
+    """The attributes that make a box that cannot be edited fill itself with
+    its own colour instead of the translucent disabled colour: for the backs
+    of overlays and popups."""
+    return [("disable-color", COLOURS[colour])] if opaque else []
+
+
 # The resolutions: name, image set, size.
 # The editor opens at the largest one that fits the display.
 RESOLUTIONS = [("75%", "100%", 750, 480), ("90%", "100%", 900, 576), ("100%", "100%", 1000, 640)]
@@ -228,12 +236,16 @@ class Writer:
             self.add(depth, "</smartcomponent>")
         self.tabbed_group(prefix, None, pages, param=type_param)
 
-    def panel(self, depth, title, x, y, w, h, colour="panel"):
+    def panel(self, depth, title, x, y, w, h, colour="panel", opaque=False):
+        """A frame: a box that cannot be edited. Such a box fills itself with
+        its disabled colour, a translucent grey unless given; a frame laid
+        over other widgets (opaque) gives its own colour, so that nothing
+        beneath shows through it."""
         title = self.unique(title)
         self.add(depth, "<textbox%s/>" % attrs([
             ("title", title + " Frame"), ("x", x), ("y", y), ("w", w), ("h", h), ("editable", "false"),
             ("bg-color", COLOURS[colour]), ("border-color", COLOURS["panel_dark"]), ("border-thickness", 1),
-            ("rounded-corners-size", 4)]))
+            ("rounded-corners-size", 4)] + opaque_box(colour, opaque)))
         return title
 
 
@@ -777,7 +789,7 @@ def types_filter_panel(w, depth, x, y, width, height):
     w.names.add(panel)
     w.add(depth, "<smartcomponent%s>" % attrs([("title", panel), ("x", x), ("y", y), ("w", width), ("h", height)]))
     d = depth + 1
-    w.panel(d, panel + " Back", 0, 0, width, height)
+    w.panel(d, panel + " Back", 0, 0, width, height, opaque=True)
     scroll = "Grid Types Filter Scroll"
     w.names.update([scroll, "Grid Types Filter"])
     w.add(d, "<zoomablecomponent%s>" % attrs([
@@ -921,7 +933,7 @@ def save_popup(w, depth, x, y, width, height):
     w.add(d, "<textbox%s/>" % attrs([
         ("title", w.unique(popup + " Frame")), ("x", 0), ("y", 0), ("w", width), ("h", height), ("editable", "false"),
         ("bg-color", COLOURS["panel"]), ("border-color", COLOURS["tab_on"]), ("border-thickness", 1),
-        ("rounded-corners-size", 4)]))
+        ("rounded-corners-size", 4)] + opaque_box("panel")))
     w.label(d, popup + " Toolbar_Save Title", 12, 8, width - 24, 20, "Save As", 13, "text")
     fy = 36
     for suffix, item_type, h in ((" Save Preset Name Editor", None, 24), (" Save Author Name Editor", None, 24),

@@ -472,4 +472,60 @@ TEST_F(OrvellaEditorBrowser, TheFiltersColumnShowsTheProductsPictureAndTheMidiCo
     EXPECT_GT(TextPixels(r.png, focus.x, focus.y, focus.x + focus.w, focus.y + focus.h), 10);
     EXPECT_EQ(testsupport::Hex(r.png.At(focus.x + 3, focus.y + 3)), testsupport::Hex(0x353B43u));
 }
+
+/** The pixels of the box that are not the colour, as "x,y=colour" (at most a few). */
+std::string OtherThan(const Png& png, const Rect& box, uint32_t colour)
+{
+    std::string found;
+    int count = 0;
+    for (int y = box.y; y < box.y + box.h; ++y)
+        for (int x = box.x; x < box.x + box.w; ++x)
+            if (png.At(x, y) != colour && ++count <= 4)
+                found += " " + std::to_string(x) + "," + std::to_string(y) + "=" + testsupport::Hex(png.At(x, y));
+    return count == 0 ? std::string() : std::to_string(count) + " pixels:" + found;
+}
+
+/** The browser's overlays' ground (the product's "panel" colour). */
+constexpr uint32_t kOverlayGround = 0x2A2F36u;
+
+// The types panel and the save popup lie over the list, the filters and the
+// information: inside their frames (the border and the rounded corners
+// aside) nothing of those shows, only the overlay's own colour, where the
+// widgets inside leave the ground free.
+TEST_F(OrvellaEditorBrowser, TheOverlaysHideTheWidgetsBeneathThem)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const Rect button = Gui().ByTitle("Types Filter Button")->rect;
+    const Rect panel = Gui().ByTitle("Grid Filter Panel")->rect;
+    const auto panelOpen = [button](const Run& run) {
+        return ShowsBrowser(run) &&
+               testsupport::Hex(run.png.At(button.x + 4, button.y + 4)) == testsupport::Hex(kTabOn);
+    };
+    const Run types =
+        EditorTaking("orvella-editor-types-overlay", BrowserTab() + " --drag 5,630,5,630" + Click(button), panelOpen);
+    ASSERT_TRUE(Succeeded(types.run)) << types.run.errors;
+    ASSERT_TRUE(panelOpen(types));
+    // The margins around the types' scrolling column: over the filters on
+    // the left, the information on the right, the list's rows at the bottom.
+    for (const Rect& margin :
+         {Rect{panel.x + 2, panel.y + 6, 5, panel.h - 12}, Rect{panel.x + panel.w - 7, panel.y + 6, 5, panel.h - 12},
+          Rect{panel.x + 6, panel.y + panel.h - 7, panel.w - 12, 5}})
+        EXPECT_EQ(OtherThan(types.png, margin, kOverlayGround), "") << margin.x << "," << margin.y;
+
+    const Rect popup = Gui().ByTitle("PresetSavePopup")->rect;
+    const Rect okButton = Gui().ByTitle("PresetSavePopup Save Buttons Ok")->rect;
+    const auto popupOpen = [okButton](const Run& run) {
+        return run.png.width == 1000 &&
+               testsupport::Hex(run.png.At(okButton.x + 4, okButton.y + 4)) == testsupport::Hex(kTabOn);
+    };
+    const Run save = EditorTaking(
+        "orvella-editor-save-overlay",
+        BrowserTab() + " --drag 5,630,5,630" + Click(Gui().ByTitle("Browser Save As Button")->rect), popupOpen);
+    ASSERT_TRUE(Succeeded(save.run)) << save.run.errors;
+    ASSERT_TRUE(popupOpen(save));
+    // The popup's margins beside its fields: over the filters and the list.
+    for (const Rect& margin : {Rect{popup.x + 3, popup.y + 36, 7, popup.h - 80},
+                               Rect{popup.x + popup.w - 10, popup.y + 36, 7, popup.h - 80}})
+        EXPECT_EQ(OtherThan(save.png, margin, kOverlayGround), "") << margin.x << "," << margin.y;
+}
 } // namespace

@@ -1,5 +1,6 @@
 #include "widgets/DrawnSmartComponent.h"
 
+#include "DeclarativeUI/ComponentColours.h"
 #include "Utils/XMLUtils.h"
 #include "widgets/DrawnControl.h"
 
@@ -76,9 +77,15 @@ void DrawnSmartComponent::PaintBackground(juce::Graphics& g)
 
 void DrawnSmartComponent::PaintDisabledTint(juce::Graphics& g)
 {
-    if (isEnabled() || !IsSet(mDisabledTint))
+    const juce::Colour tint = GetDisabledTint();
+    if (isEnabled() || !IsSet(tint))
         return;
-    mDrawable.FillShapeWithColour(g, mDisabledTint);
+    mDrawable.FillShapeWithColour(g, tint);
+}
+
+juce::Colour DrawnSmartComponent::GetDisabledTint() const
+{
+    return DeclarativeUI::GetDisabledTint(*this);
 }
 
 void DrawnSmartComponent::OnDrawableChanged(IDrawable& /*drawable*/)

@@ -16,7 +16,7 @@ class DrawnSmartComponent : public DeclarativeUI::SmartComponent, protected IDra
 public:
     /** The colour that marks a colour not given (transparent white). */
     static constexpr juce::uint32 kUnsetColour = 0x00FFFFFFu;
-    /** The tint painted over a disabled component. */
+    /** The tint painted over a disabled component unless "disable-color" gives one. */
     static constexpr juce::uint32 kDisabledTint = 0xD4555555u;
     static bool IsSet(juce::Colour colour) { return colour.getARGB() != kUnsetColour; }
 
@@ -62,12 +62,13 @@ protected:
     virtual void PaintBackground(juce::Graphics& g);
     /** The disabled tint over the outline while disabled. */
     void PaintDisabledTint(juce::Graphics& g);
+    /** The component's disabled tint: its "disable-color", else kDisabledTint. */
+    juce::Colour GetDisabledTint() const;
     void OnDrawableChanged(IDrawable& drawable) override;
 
     ADrawable mDrawable;
     ADrawable mHoverDrawable;
     ADrawable mDisableDrawable;
-    juce::Colour mDisabledTint{kDisabledTint};
     bool mForcedHover = false;
     bool mReactWhenDisabled = false;
 };

@@ -785,7 +785,7 @@ void TextBox::mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWhe
 
 void TextBox::enablementChanged()
 {
-    mDrawable.GetBackground().SetColour(IsActive() ? mBackgroundColour : mDisabledTint);
+    mDrawable.GetBackground().SetColour(IsActive() ? mBackgroundColour : GetDisabledTint());
     repaint();
 }
 

@@ -2,7 +2,9 @@
 // given; transparent white for none) lies over the sliders while they or an
 // ancestor are disabled: over the first-generation knob's frame, the image
 // slider's frame, the soft bar's inner rectangle, the soft knob's ring, the
-// text slider and a fader's handle.
+// text slider and a fader's handle. A text box that cannot be edited fills
+// itself with that tint: a frame laid over other widgets hides them only
+// when its tint is opaque.
 
 // The window-manager atoms go in before the toolkit connects to the server.
 #include "BareXServer.h"
@@ -82,5 +84,46 @@ TEST_F(DisabledTintTest, TheTintLiesOverEveryDisabledSlider)
             }
         }
     }
+}
+
+TEST_F(DisabledTintTest, AFrameThatCannotBeEditedFillsItselfWithItsTint)
+{
+    // A red widget under three frames: the default tint, the frame's own
+    // colour as its tint, and none; a fourth frame can be edited.
+    const std::vector<std::string> tints = {"", R"( disable-color="FF2A2F36")", R"( disable-color="00FFFFFF")",
+                                            R"( editable="true" disable-color="FF00FF00")"};
+    std::string components =
+        R"(<textbox title="Beneath" x="0" y="0" w="400" h="100" editable="true" bg-color="FFFF0000"/>)";
+    for (std::size_t i = 0; i < tints.size(); ++i)
+    {
+        const std::string index = std::to_string(i);
+        components += R"(<smartcomponent title="Overlay)" + index + R"(" x=")" + std::to_string(10 + 90 * i) +
+                      R"(" y="10" w="80" h="60"><textbox title="Frame)" + index +
+                      R"(" x="0" y="0" w="80" h="60" bg-color="FF2A2F36")" +
+                      (i == 3 ? std::string() : std::string(R"( editable="false")")) + tints[i] + "/></smartcomponent>";
+    }
+    ASSERT_TRUE(BuildText(components, "", mFolder)) << mModel->GetBuildError();
+    juce::Component& page = *mModel->FindComponent("Beneath")->getParentComponent();
+    const juce::Image shown = page.createComponentSnapshot(page.getLocalBounds(), true, 1.0f);
+    const auto at = [&](std::size_t frame, int x, int y) {
+        return shown.getPixelAt(10 + 90 * static_cast<int>(frame) + x, 10 + y).getARGB();
+    };
+    // Outside the frames the widget beneath still draws.
+    EXPECT_EQ(shown.getPixelAt(5, 90).getARGB(), 0xFFFF0000u);
+    EXPECT_EQ(shown.getPixelAt(395, 5).getARGB(), 0xFFFF0000u);
+    for (const juce::Point<int> p : {juce::Point<int>(40, 30), juce::Point<int>(10, 50), juce::Point<int>(70, 8)})
+    {
+        // The default grey lets the red through; an opaque tint hides it; no
+        // tint leaves it as it is; an editable box shows its own colour.
+        const juce::Colour mixed(at(0, p.x, p.y));
+        EXPECT_NE(mixed.getARGB(), 0xFFFF0000u);
+        EXPECT_GT(mixed.getRed(), mixed.getGreen() + 8) << "the default tint is translucent";
+        EXPECT_EQ(at(1, p.x, p.y), 0xFF2A2F36u) << p.toString();
+        EXPECT_EQ(at(2, p.x, p.y), 0xFFFF0000u) << p.toString();
+        EXPECT_EQ(at(3, p.x, p.y), 0xFF2A2F36u) << p.toString();
+    }
+    // Disabled, the editable box takes its own tint too.
+    mModel->FindComponent("Frame3")->setEnabled(false);
+    EXPECT_EQ(PixelOf(*mModel->FindComponent("Frame3"), {40.0f, 30.0f}).getARGB(), 0xFF00FF00u);
 }
 } // namespace

@@ -33,16 +33,19 @@ std::string Row(const std::string& name)
            " Filter Zone\" x=\"0\" y=\"0\" w=\"600\" h=\"50\"/></smartcomponent>";
 }
 
-/** The bar and the dialog with its seven rows, one zone each; `skip` leaves one zone out. */
-std::string Components(const std::string& skip = "")
+/** The bar and the dialog with its seven rows, one zone each; `skip` leaves one zone out;
+    `under` comes first, beneath them. */
+std::string Components(const std::string& skip = "", const std::string& under = "")
 {
     std::string rows;
     for (const char* name : {"Instrument", "Type", "Subtype", "Style", "Banks", "Designer", "Artist"})
         rows += name == skip ? "<smartcomponent title=\"" + skip + " Filter Result\" w=\"600\" h=\"50\"/>" : Row(name);
-    return "<smartsearchbarpresetbrowser title=\"Search\" x=\"10\" y=\"10\" w=\"600\" h=\"40\"/>"
+    return under +
+           "<smartsearchbarpresetbrowser title=\"Search\" x=\"10\" y=\"10\" w=\"600\" h=\"40\"/>"
            "<search-result-dialog title=\"SearchResultDialog\" x=\"0\" y=\"0\" w=\"600\" h=\"350\" "
            "item-bg-color=\"FF202020\" item-text-color=\"FFC0C0C0\" item-text-color-active=\"FFFF8000\" "
-           "hover-color=\"FF404040\"><flex-vertical title=\"Sections\" x=\"0\" y=\"0\" w=\"600\" h=\"350\">" +
+           "hover-color=\"FF404040\" bg-color=\"FF2A2F36\"><flex-vertical title=\"Sections\" x=\"0\" y=\"0\" w=\"600\" "
+           "h=\"350\">" +
            rows + "</flex-vertical></search-result-dialog>";
 }
 
@@ -106,9 +109,9 @@ protected:
         FillDatabase();
     }
 
-    void Build()
+    void Build(const std::string& under = "")
     {
-        ASSERT_TRUE(BuildText(Components())) << mBuilder->GetBuildError();
+        ASSERT_TRUE(BuildText(Components("", under))) << mBuilder->GetBuildError();
         mBar = &Built<SmartSearchBarPresetBrowser>("Search");
         mDialog = &Built<SearchResultDialog>("SearchResultDialog");
         ui::SignalInfo info;
@@ -213,6 +216,21 @@ TEST_F(SearchSuggestionsTest, TypingShowsAtMostTheLimitsOfMatchingNamesAfterTheP
     mDialog->ShowResults("lock", 0, 50, 600);
     EXPECT_EQ(Chips(), (std::map<Category, std::vector<std::string>>{{Category::Bank, {"Padlock"}}}));
     EXPECT_EQ(mDialog->getHeight(), 50);
+}
+
+// Over another widget, the dialog's ground hides it; beside the dialog that
+// widget still draws.
+TEST_F(SearchSuggestionsTest, TheSuggestionsHideTheWidgetBeneathThem)
+{
+    Build(R"(<textbox title="Beneath" x="0" y="50" w="800" h="500" editable="true" bg-color="FFFF0000"/>)");
+    TypeAndWait("pad");
+    ASSERT_TRUE(mDialog->isVisible());
+    const juce::Image shown = mRoot->createComponentSnapshot(mRoot->getLocalBounds(), true, 1.0f);
+    const juce::Rectangle<int> dialog = mDialog->getBounds();
+    // The dialog's ground where no chip lies: the right end of its rows.
+    for (int y = dialog.getY() + 2; y < dialog.getBottom() - 2; y += 7)
+        EXPECT_EQ(shown.getPixelAt(dialog.getRight() - 4, y).getARGB(), 0xFF2A2F36u) << y;
+    EXPECT_EQ(shown.getPixelAt(dialog.getRight() + 20, dialog.getCentreY()).getARGB(), 0xFFFF0000u);
 }
 
 TEST_F(SearchSuggestionsTest, ChipsThatDoNotFitTheirZoneAreLeftOut)

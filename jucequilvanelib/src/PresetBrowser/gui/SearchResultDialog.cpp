@@ -176,6 +176,13 @@ void SearchResultDialog::UpdateAfterChildrenLoading()
     setAlwaysOnTop(true);
 }
 
+void SearchResultDialog::paint(juce::Graphics& g)
+{
+    PaintFXLayer(g, 0);
+    PaintBackground(g);
+    PaintFXLayer(g, 1);
+}
+
 // ---------------------------------------------------------------- showing
 
 std::string SearchResultDialog::MakeLiteralContainsPattern(const std::string& text)

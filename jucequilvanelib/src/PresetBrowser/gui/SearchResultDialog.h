@@ -88,6 +88,9 @@ public:
     /** Binds the seven result rows and zones by name; throws std::runtime_error when one is missing. */
     void UpdateAfterChildrenLoading() override;
     void InitAfterAllGUILoaded(DeclarativeUI::SShared& /*shared*/) override {}
+    /** Its ground ("bg-color" and the rest of its look) under the rows: the
+        dialog lies over the list and hides it. */
+    void paint(juce::Graphics& g) override;
 
     /** Fills the chips for the text and shows the dialog at (x, y), or hides it when nothing matches. */
     void ShowResults(const std::string& text, int x, int y, int width);

@@ -516,7 +516,7 @@ void SimpleFilledComponent::ApplyItemColours(Button& item)
     item.GetDrawable().SetRoundedCorners(mDrawable.GetRoundedCorners());
     item.GetDrawable().SetCornerRadius(static_cast<float>(d.mItemRoundedCornersSize) * GetRenderScale());
     item.GetDrawable().SetTextDisplayed(mDrawable.IsTextDisplayed());
-    item.SetDisabledTint(mDisabledTint);
+    item.SetDisabledTint(GetDisabledTint());
     item.SetToggleState(!item.GetToggleState());
     item.SetToggleState(!item.GetToggleState());
     item.AddListener(this);
