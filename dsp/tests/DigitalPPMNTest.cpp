@@ -170,3 +170,56 @@ TEST(DigitalPPMNMono, ReadsTheAmplitudeOfAToneSoxMakes)
     EXPECT_GT(last, 0.495f);
     EXPECT_LE(last, 0.5f + 1e-4f);
 }
+
+TEST(DigitalPPMN, AMeterAtRestRisesOnAnySoundInTheBlockAndStaysAtZeroThroughSilence)
+{
+    // A meter at 0 given a block of zeros keeps 0 without following it; the
+    // first value that is not 0 or -0, wherever it lies, must still be read.
+    const float nan = std::nanf("");
+    struct Case
+    {
+        const char* name;
+        std::uint32_t at;
+        float value;
+    };
+    const Case cases[] = {{"first value", 0, 0.25f}, {"last value", 47, -0.5f}, {"middle", 20, 1e-30f},
+                          {"denormal", 33, 1e-40f},  {"not a number", 10, nan}, {"negative zero", 5, -0.0f}};
+    for (const Case& c : cases)
+    {
+        DigitalPPMN<2> meter("DigitalPPM");
+        meter.Prepare(48, 48000.0f);
+        std::vector<float> left(480, 0.0f), right(480, -0.0f);
+        Feed(meter, left, right, 48);
+        ASSERT_EQ(meter.GetLevel(0), 0.0f) << c.name;
+        ASSERT_EQ(meter.GetLevel(1), 0.0f) << c.name;
+        std::vector<float> block(48, 0.0f), quiet(48, 0.0f);
+        block[c.at] = c.value;
+        Feed(meter, block, quiet, 48);
+        // What a meter gives for the same values fed one at a time.
+        DigitalPPMN<1> reference("Reference");
+        reference.Prepare(48, 48000.0f);
+        for (float& value : block)
+        {
+            float* input[1] = {&value};
+            ProcessContext one;
+            one.inputs = input;
+            one.inputCount = 1;
+            one.frameCount = 1;
+            ASSERT_TRUE(RunModule(reference, one));
+        }
+        const float expected = reference.GetLevel(0);
+        if (std::isnan(c.value))
+        {
+            EXPECT_TRUE(std::isnan(meter.GetLevel(0))) << c.name;
+        }
+        else
+        {
+            EXPECT_EQ(meter.GetLevel(0), expected) << c.name;
+        }
+        EXPECT_EQ(meter.GetLevel(1), 0.0f) << c.name;
+        if (c.value != 0.0f && !std::isnan(c.value))
+        {
+            EXPECT_GT(meter.GetLevel(0), 0.0f) << c.name;
+        }
+    }
+}

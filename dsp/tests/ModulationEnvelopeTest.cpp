@@ -357,3 +357,126 @@ TEST(ModulationEnvelope, ControlRateAndMissingSecondOutput)
     EXPECT_TRUE(harness::AllFinite(out));
 }
 } // namespace
+
+namespace
+{
+/** What happens while an envelope rests between two notes. */
+enum class WhileResting
+{
+    kNothing,
+    kAttackChanged,
+    kAttackModulated,
+    kShorterBlocks
+};
+
+struct RestCase
+{
+    const char* name;
+    bool controlRate;
+    float delay;
+    WhileResting change;
+};
+
+/** An envelope with attack 20 ms, decay 50 ms to 0.6 and release 30 ms. */
+void SetUpForRest(ADSREnvelope& envelope, const RestCase& c)
+{
+    envelope.Prepare(kBlock, kRate);
+    envelope.SetParameter(ADSREnvelope::kCtrlRate, c.controlRate ? 1.0f : 0.0f);
+    envelope.SetParameterValue(ADSREnvelope::kDelayTime, c.delay);
+    envelope.SetParameterValue(ADSREnvelope::kAttack, 0.02f);
+    envelope.SetParameterValue(ADSREnvelope::kDecay, 0.05f);
+    envelope.SetParameterValue(ADSREnvelope::kRelease, 0.03f);
+    envelope.Envelope().SetParameterValue(ADSR::kSustain, 0.6f);
+}
+
+/** Runs `blocks` blocks of `frames` and appends output 0 and output 1's first value of each. */
+void RunBlocks(ADSREnvelope& envelope, Channels& channels, std::uint32_t blocks, std::uint32_t frames,
+               std::vector<float>& out)
+{
+    for (std::uint32_t b = 0; b < blocks; ++b)
+    {
+        dsp::ProcessContext context = channels.Context();
+        context.frameCount = frames;
+        channels.out1.Data()[0] = -1.0f;
+        ASSERT_TRUE(dsp::RunModule(envelope, context));
+        out.insert(out.end(), channels.out0.Data(), channels.out0.Data() + frames);
+        out.push_back(channels.out1.Data()[0]);
+        out.push_back(envelope.GetParameter(ADSREnvelope::kOutState));
+    }
+}
+
+/** A note of 40 blocks, then 60 blocks to sound out. */
+std::vector<float> RenderNote(ADSREnvelope& envelope, Channels& channels)
+{
+    std::vector<float> out;
+    envelope.SetParameter(ADSREnvelope::kGateIn, 1.0f);
+    RunBlocks(envelope, channels, 40, kBlock, out);
+    envelope.SetParameter(ADSREnvelope::kGateIn, 0.0f);
+    RunBlocks(envelope, channels, 60, kBlock, out);
+    return out;
+}
+} // namespace
+
+TEST(ModulationEnvelope, ANoteAfterALongRestSoundsAsOnAnEnvelopeThatNeverRested)
+{
+    // A resting envelope (no gate, nothing sounding) skips the work of its
+    // blocks; whatever is set or modulated while it rests must still reach
+    // the next note exactly as it reaches a note on an envelope that never
+    // rested.
+    const RestCase cases[] = {
+        {"audio rate", false, 0.0f, WhileResting::kNothing},
+        {"control rate", true, 0.0f, WhileResting::kNothing},
+        {"with a delay", false, 0.01f, WhileResting::kNothing},
+        {"attack set while resting", false, 0.0f, WhileResting::kAttackChanged},
+        {"attack set while resting, control rate", true, 0.0f, WhileResting::kAttackChanged},
+        {"attack modulated while resting", false, 0.0f, WhileResting::kAttackModulated},
+        {"shorter blocks while resting", false, 0.0f, WhileResting::kShorterBlocks},
+    };
+    for (const RestCase& c : cases)
+    {
+        ADSREnvelope rested("");
+        SetUpForRest(rested, c);
+        Channels restedChannels;
+        const std::vector<float> first = RenderNote(rested, restedChannels);
+        ASSERT_EQ(rested.GetParameter(ADSREnvelope::kOutState), 0.0f) << c.name << ": the note did not end";
+        std::vector<float> silence;
+        RunBlocks(rested, restedChannels, 500, kBlock, silence);
+        switch (c.change)
+        {
+        case WhileResting::kNothing:
+            break;
+        case WhileResting::kAttackChanged:
+            rested.SetParameterValue(ADSREnvelope::kAttack, 0.005f);
+            break;
+        case WhileResting::kAttackModulated:
+            restedChannels.Modulate(ADSREnvelope::kAttackInput, 0.2f);
+            break;
+        case WhileResting::kShorterBlocks:
+            RunBlocks(rested, restedChannels, 50, kBlock / 2, silence);
+            break;
+        }
+        RunBlocks(rested, restedChannels, 300, kBlock, silence);
+        for (std::size_t i = 0; i < silence.size(); ++i)
+            ASSERT_EQ(silence[i], 0.0f) << c.name << ": value " << i << " while resting";
+        const std::vector<float> second = RenderNote(rested, restedChannels);
+
+        // The reference plays the same first note, then at once what the
+        // rested one was given while resting, then the second note.
+        ADSREnvelope awake("");
+        SetUpForRest(awake, c);
+        Channels awakeChannels;
+        EXPECT_EQ(RenderNote(awake, awakeChannels), first) << c.name;
+        if (c.change == WhileResting::kAttackChanged)
+            awake.SetParameterValue(ADSREnvelope::kAttack, 0.005f);
+        if (c.change == WhileResting::kAttackModulated)
+            awakeChannels.Modulate(ADSREnvelope::kAttackInput, 0.2f);
+        std::vector<float> oneBlock;
+        RunBlocks(awake, awakeChannels, 1, kBlock, oneBlock);
+        const std::vector<float> reference = RenderNote(awake, awakeChannels);
+        EXPECT_EQ(second, reference) << c.name;
+        if (c.change == WhileResting::kAttackChanged || c.change == WhileResting::kAttackModulated)
+        {
+            EXPECT_NE(second, first) << c.name << ": the change did not reach the note";
+        }
+    }
+}

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace Quilvane::dsp
@@ -17,6 +19,20 @@ std::vector<ModuleParam> LevelParameters(std::uint32_t channels)
         parameters.push_back(ModuleParam::InitMapped(name, 1, false, 0.0f, 1.0f, 1.0f, 0.5f));
     }
     return parameters;
+}
+/** No value of the block but 0 or -0 (a NaN counts as sound); true for no block. */
+bool HoldsOnlyZeros(const float* input, std::uint32_t frames)
+{
+    if (input == nullptr)
+        return true;
+    std::uint32_t bits = 0;
+    for (std::uint32_t i = 0; i < frames; ++i)
+    {
+        std::uint32_t word = 0;
+        std::memcpy(&word, input + i, sizeof(word));
+        bits |= word & 0x7FFFFFFFu;
+    }
+    return bits == 0;
 }
 } // namespace
 
@@ -52,6 +68,9 @@ bool DigitalPPMN<Channels>::AudioPass(const ProcessContext& context)
     {
         const float* input = context.Input(k);
         float level = mLevels[k];
+        // A resting meter stays at exactly 0 through silence (0 and -0).
+        if (level == 0.0f && HoldsOnlyZeros(input, context.frameCount))
+            input = nullptr;
         for (std::uint32_t i = 0; input != nullptr && i < context.frameCount; ++i)
         {
             const float x = std::fabs(input[i]);

@@ -75,6 +75,14 @@ public:
     virtual float DelayRate(std::uint32_t frames, float delayTime);
 
     DelayStage GetDelayStage() const { return mDelayStage; }
+    /** Nothing sounds, counts or waits to restart, and nothing was set or
+        reset since the last block: a block with no live input leaves the
+        envelope as it was once it has run such a block. */
+    bool IsAtRest() const
+    {
+        return mDelayStage == DelayStage::Off && GetStage() == Stage::Idle && !mPendingRetrigger && anyChanged == 0 &&
+               !resetPending;
+    }
     float GetDelayPhase() const { return mDelayPhase; }
     /** -1..1: (note - 60) / 36, clamped. */
     float GetKeyTracking() const { return mKeyTracking; }

@@ -69,10 +69,38 @@ void ADSREnvelope::PrepareImpl(std::uint32_t, float)
 void ADSREnvelope::ResetImpl(bool)
 {
     mMinAttack = 0.0f;
+    mRestingFrames = 0;
+}
+
+bool ADSREnvelope::RepeatsRestingBlock(const dsp::ProcessContext& context) const
+{
+    return mRestingFrames != 0 && mRestingFrames == context.frameCount;
+}
+
+void ADSREnvelope::WriteRestingOutputs(const dsp::ProcessContext& context, bool controlRate)
+{
+    float* out = context.Output(0);
+    if (out == nullptr)
+        return;
+    std::fill(out, out + (controlRate ? std::min<std::uint32_t>(context.frameCount, 1) : context.frameCount), 0.0f);
+    float* first = context.Output(1);
+    if (first != nullptr && context.frameCount > 0)
+        first[0] = out[0];
 }
 
 bool ADSREnvelope::ControlPass(const dsp::ProcessContext& context)
 {
+    // At rest with no live input, a block changes nothing once one such
+    // block has run (every value the passes compute follows from parameters
+    // that did not change): a repeat of it only writes its silent outputs.
+    bool liveInput = false;
+    for (std::uint32_t i = 0; i < context.inputCount && !liveInput; ++i)
+        liveInput = context.IsInputLive(i);
+    mBlockAtRest = !liveInput && !resetPending && !IsAnyOwnChanged() && Envelope().IsAtRest();
+    mSkipBlock = mBlockAtRest && RepeatsRestingBlock(context);
+    if (mSkipBlock)
+        return true;
+
     if (IsOwnChanged(Own(kMinAttackWithDelay)))
         mMinAttack = GetOwnParam(Own(kMinAttackWithDelay)).GetValue();
 
@@ -96,6 +124,12 @@ bool ADSREnvelope::ControlPass(const dsp::ProcessContext& context)
 
 bool ADSREnvelope::AudioPass(const dsp::ProcessContext& context)
 {
+    if (mSkipBlock)
+    {
+        WriteRestingOutputs(context, Envelope().IsControlRate());
+        return true;
+    }
+    mRestingFrames = mBlockAtRest ? context.frameCount : 0;
     mDadsrOutput[0] = context.Output(0);
     mDadsrInputs[kDelayInput] = context.Input(kDelayInput);
     mDadsrInputs[kSustainInput] = context.Input(kSustainInput);

@@ -81,9 +81,23 @@ private:
         return GetOwnParam(Own(position)).GetModulatedValue(context, input);
     }
 
+    /** True when this block can only repeat the last one at rest: the
+        envelope ran the block before at rest, with no live input and the
+        same frame count, and nothing was set or reset since. */
+    bool RepeatsRestingBlock(const dsp::ProcessContext& context) const;
+    /** The outputs a block at rest writes: silence, and its first value. */
+    static void WriteRestingOutputs(const dsp::ProcessContext& context, bool controlRate);
+
     float* mDadsrInputs[dsp::DADSR::kInputCount] = {};
     float* mDadsrOutput[1] = {};
     float mMinAttack = 0.0f;
+    /** The frame count of the last block run at rest with no live input
+        (0: the last block was not such a block). */
+    std::uint32_t mRestingFrames = 0;
+    /** This block runs at rest with no live input. */
+    bool mBlockAtRest = false;
+    /** This block is skipped: it would repeat the last one. */
+    bool mSkipBlock = false;
 };
 } // namespace Quilvane::Processor
 
