@@ -99,7 +99,10 @@ READER_ADDED = re.compile(r"^(MPE_(PitchBend|Aftertouch|Brightness)_\d+|MPE_Glob
 
 # Not played with: values the engine reports back or derives, and one-shot
 # actions of the processor itself ("PresetLoading" is the plug-in's, written
-# into the internal list as it has always been).
+# into the internal list: bound to the engine's loading flag by name, which the
+# plug-in pulses around every state, preset and start-up, and never sends as
+# a value; the engine runs its meters and editor feedback only once a load
+# has ended).
 NOT_PLAYED = re.compile(
     r"(Internal$|_Internal_|Master ?Tune ?Factor$|MasterTuneFactor$|"
     r"OutState$|OutStatePhase$|CurrentPhaseFeedback$|CurrentValueLFeedback$|FeedbackNextPoint$|"
@@ -195,6 +198,24 @@ FILE_PATH_SIZE = 256
 # keyboard ranges read them. They live in the internal list, neither saved in
 # the state nor in presets, and leave a preset unmodified.
 ENGINE_DATA = {"MultiSample1_PlayableNotes": 128, "MultiSample2_PlayableNotes": 128}
+
+# The levels of the engine's stereo output, which the editor's meters show.
+# The engine stores them while the editor is open; the plug-in polls them
+# from the engine (enginelistener) and sets them here. Neither the state nor
+# presets keep them, they leave a preset unmodified and stay out of the undo
+# history.
+ENGINE_METERS = ["VU_LevelLeft", "VU_LevelRight"]
+
+# The editor's choice of the modulation source whose routes its destination
+# controls show and edit (the modulation manager's current source: "None",
+# then the matrix's 30 sources in their order). The editor's own: not sent to
+# the engine, neither in the state nor in presets.
+MODULATION_SOURCE = "Modulation_CurrentSource"
+MODULATION_SOURCES = ["Mod Wheel", "Keyboard", "Aftertouch", "Velocity", "MPE", "LFO 1", "LFO 2", "Random 1",
+                      "Random 2", "Function 1", "Function 2", "Synth 1 Env", "Synth 2 Env", "Sample 1 Env",
+                      "Sample 2 Env", "Layer A Filter Env", "Layer B Filter Env", "Morph", "Colour", "Time",
+                      "Movement", "FX A", "FX B", "Delay", "Reverb", "Vibrato", "Tremolo", "Inverted Velocity",
+                      "Layer A Humanise", "Layer B Humanise"]
 
 # Processor values that nothing in the engine derives, kept in the internal
 # list at a playable position: a sample part's coarse tuning spans -24..+24
@@ -900,7 +921,8 @@ def generate(parameters, positions):
     position_of = {}
     for row_id, name, position in positions:
         position_of[name] = position
-    missing = [name for name in list(OVERRIDES) + list(INTERNAL_SETTINGS) + list(ENGINE_DATA) if name not in set(names)]
+    missing = [name for name in list(OVERRIDES) + list(INTERNAL_SETTINGS) + list(ENGINE_DATA) + ENGINE_METERS
+               if name not in set(names)]
     if missing:
         raise SystemExit("settings for parameters the engine does not have: " + ", ".join(sorted(missing)))
 
@@ -909,7 +931,14 @@ def generate(parameters, positions):
     host, internal, settings, paths = [], [], [], []
     controllers = set(HOST_CONTROLLERS)
     engine_data = []
+    meters = []
     for row_id, name, kind in parameters:
+        if name in ENGINE_METERS:
+            meters.append('    <param%s/>' % attributes([
+                ("name", name), ("display_name", display_name(name)), ("defaultvalnorm", 0), ("enginelistener", 1),
+                ("savedinstate", 0),
+                ("savedinpreset", 0), ("notsetmodified", 1), ("ignoreonload", 1), ("historyignorefromprocessor", 1)]))
+            continue
         if name in ENGINE_DATA:
             engine_data.append('    <param%s/>' % attributes([
                 ("name", name), ("display_name", display_name(name)), ("datasize", ENGINE_DATA[name]),
@@ -960,13 +989,19 @@ def generate(parameters, positions):
                                           ("savedinstate", 0), ("savedinpreset", 0), ("default_item", 0)]),
             '      <item text="Off"/>', '      <item text="On"/>', "    </param>"]
     out += ["  </vst>", "  <internal>",
-            '    <param name="PresetLoading" transmittedtoprocessor="0"/>']
+            '    <param name="PresetLoading"/>']
     out += internal
     out += settings
     out += paths
     out += layer_part_places()
     # Last, so that the internal parameters before them keep their ids.
     out += engine_data
+    out += meters
+    out += ['    <param%s>' % attributes([
+        ("name", MODULATION_SOURCE), ("display_name", "Modulation Source"), ("transmittedtoprocessor", 0),
+        ("savedinstate", 0), ("savedinpreset", 0), ("notsetmodified", 1), ("default_item", 0)])]
+    out += ['      <item text="%s"/>' % escape(text) for text in ["None"] + MODULATION_SOURCES]
+    out += ["    </param>"]
     out += ["  </internal>", "</rootnode>", ""]
     return "\n".join(out)
 

@@ -54,6 +54,10 @@ COLOURS = {
     "tab_on": "FF5C7FA3",
     "layer_a": "FF3E6F8E",
     "layer_b": "FF8E5A3E",
+    "modulation": "FFE88723",
+    "meter": "FF6FBF73",
+    "meter_hot": "FFE0C341",
+    "meter_clip": "FFE05A4A",
 }
 FONT = "Inter-Regular.ttf"
 
@@ -115,12 +119,41 @@ def attrs(pairs):
 UNISON_DETUNE = re.compile(r"^Synth([12])_Engine_(VA3Osc|WTOsc|SampleGranularOsc)_Unison_Detune$")
 
 
+# The modulation matrix: 30 sources by 172 destinations; route (s, d) has
+# its amount at Modulations_Dst<d+1>_Src<s+1>_Amount (0.5 is none). The
+# destinations whose controls show and edit the chosen source's amount (the
+# modulation manager's destination titles), by the index the engine gives
+# them: the macros, the glide time, and each part's tuning, mix and volume
+# (the sample parts from 13 and 21, the synth parts from 29 and 37).
+MOD_SOURCE_PARAM = "Modulation_CurrentSource"
+MOD_SOURCES = 30
+MOD_DESTINATIONS = 172
+MOD_DESTINATION_OF = {"Colour": 0, "Time": 1, "Morph": 2, "Movement": 3, "FXA": 4, "FXB": 5, "Delay": 6, "Reverb": 7,
+                      "Glider_Time": 8}
+for _part, _first in (("MultiSample1", 13), ("MultiSample2", 21)):
+    for _suffix, _offset in (("Engine_SFZVoicePlayer_Coarse", 0), ("Engine_SFZVoicePlayer_Fine", 1),
+                             ("Engine_SFZVoicePlayer_LayerMix", 2), ("Volume", 3),
+                             ("Engine_SFZVoicePlayer_MidSideMix", 6)):
+        MOD_DESTINATION_OF["%s_%s" % (_part, _suffix)] = _first + _offset
+for _part, _first in (("Synth1", 29), ("Synth2", 37)):
+    for _suffix, _offset in (("Engine_Coarse", 0), ("Engine_Fine", 1), ("Volume", 7)):
+        MOD_DESTINATION_OF["%s_%s" % (_part, _suffix)] = _first + _offset
+
+
+def mod_amount(source, destination):
+    return "Modulations_Dst%d_Src%d_Amount" % (destination + 1, source + 1)
+
+
 class Writer:
     def __init__(self):
         self.lines = []
         self.actions = []
         self.names = set()
         self.bound = set()
+        # destination index -> the titles of its controls
+        self.mod_destinations = {}
+        # the source buttons, in source order
+        self.mod_source_titles = []
         # (synth part, detune control, the note shown instead)
         self.unison_detune = []
 
@@ -159,6 +192,8 @@ class Writer:
                 ("title", title), ("x", x), ("y", cy), ("w", w - 6), ("h", CONTROL_H), ("param", param["name"]),
                 ("text-font", FONT), ("text-fontsize", 10), ("text-color", COLOURS["text"]),
                 ("bg-color", COLOURS["track"])]))
+        elif param["name"] in MOD_DESTINATION_OF:
+            self.mod_destination_bar(depth, param["name"], title, x, cy + 3, w - 10, CONTROL_H - 6)
         else:
             self.add(depth, "<knob%s/>" % attrs([
                 ("title", title), ("x", x), ("y", cy + 3), ("w", w - 10), ("h", CONTROL_H - 6),
@@ -170,6 +205,19 @@ class Writer:
                 self.unison_detune.append((int(detune.group(1)), title, off))
         self.bound.add(param["name"])
         return title
+
+    def mod_destination_bar(self, depth, name, title, x, y, w, h, vertical=False):
+        """A bar that is a modulation destination: while a source is chosen it
+        shows and edits that source's amount on it."""
+        destination = MOD_DESTINATION_OF[name]
+        self.add(depth, "<softbar%s>" % attrs([
+            ("title", title), ("x", x), ("y", y), ("w", w), ("h", h), ("param", name), ("type", "modulation"),
+            ("horizontal", 0 if vertical else 1), ("bg-color", COLOURS["track"]), ("fg-color", COLOURS["accent"]),
+            ("mod-color", COLOURS["modulation"]), ("tooltip", "Choose a modulation source to set its amount here")]))
+        self.add(depth + 1, '<multiple_params%s/>' % attrs([("param", mod_amount(0, destination)),
+                                                            ("title", "mod-amount")]))
+        self.add(depth, "</softbar>")
+        self.mod_destinations.setdefault(destination, []).append(title)
 
     def tab_buttons(self, depth, prefix, texts, x, y, w, h, size=10):
         """A row of page buttons; their names."""
@@ -353,6 +401,80 @@ def part_panel(w, depth, name, part, params, used, width, height):
     w.add(depth, "</smartcomponent>")
 
 
+# The levels of the engine's output, left and right, above every page: the
+# bar turns yellow from -6 dB and red at full scale; the peak stays a moment.
+METER_PARAMS = [("L", "VU_LevelLeft"), ("R", "VU_LevelRight")]
+
+
+def output_meters(w, depth, x, y):
+    w.label(depth, "Output Meters Label", x, y, 180, 14, "Output", 10)
+    for i, (side, param) in enumerate(METER_PARAMS):
+        my = y + 16 + i * 12
+        w.label(depth, "Output Meter %s Label" % side, x, my - 2, 12, 12, side, 9)
+        title = w.unique("Output Meter " + side)
+        w.add(depth, "<softvumeter%s>" % attrs([
+            ("title", title), ("x", x + 14), ("y", my), ("w", 166), ("h", 8), ("param", param),
+            ("horizontal", 1), ("release-time", 600), ("peak-hold-time", 800), ("peak-cursor-size", 2),
+            ("bg-color", COLOURS["track"]), ("fg-color", COLOURS["meter"]), ("separation-thickness", 0)]))
+        w.add(depth + 1, '<optionalcolor%s/>' % attrs([("threshold", -6), ("color", COLOURS["meter_hot"])]))
+        w.add(depth + 1, '<optionalclippingcolor%s/>' % attrs([("threshold", 0), ("color", COLOURS["meter_clip"])]))
+        w.add(depth, "</softvumeter>")
+
+
+# The modulation manager: the source chosen in the header's list or with a
+# source button of the Modulation page shows its amounts on the destination
+# bars of every page, where a drag sets them.
+def modulation_source_choice(w, depth, x, y):
+    w.label(depth, "Modulation Source Label", x, y, 200, 14, "Modulation source (drag a bar to set)", 10)
+    w.add(depth, "<combobox%s/>" % attrs([
+        ("title", w.unique("Modulation Source")), ("x", x), ("y", y + 16), ("w", 200), ("h", 20),
+        ("param", MOD_SOURCE_PARAM), ("text-font", FONT), ("text-fontsize", 11), ("text-color", COLOURS["text"]),
+        ("bg-color", COLOURS["track"])]))
+
+
+def modulation_source_buttons(w, depth, x, y, width, height):
+    texts = read_source_names()
+    per_row = (len(texts) + 1) // 2
+    step = width // per_row
+    w.label(depth, "Modulation Assign Label", x, y - 2, width, 12, "Modulate with", 9)
+    for i, text in enumerate(texts):
+        title = w.unique("Modulation Source Button %d" % (i + 1))
+        w.add(depth, "<buttoncontrolled%s/>" % attrs([
+            ("title", title), ("x", x + (i % per_row) * step), ("y", y + 12 + (i // per_row) * 24),
+            ("w", step - 3), ("h", 20), ("param", MOD_SOURCE_PARAM), ("text", text), ("text-font", FONT),
+            ("text-fontsize", 9), ("text-color", COLOURS["text_dim"]), ("text-color-active", COLOURS["text"]),
+            ("bg-color", COLOURS["tab"]), ("bg-active-color", COLOURS["modulation"]), ("rounded-corners-size", 3)]))
+        w.mod_source_titles.append(title)
+
+
+def read_source_names():
+    """The source names of the contents' source choice, without its "None"."""
+    text = open(CONTENTS, encoding="utf-8").read()
+    match = re.search(r'<param name="%s"[^>]*>(.*?)</param>' % MOD_SOURCE_PARAM, text, re.S)
+    if not match:
+        raise SystemExit("the contents have no " + MOD_SOURCE_PARAM)
+    names = [unescape(t) for t in re.findall(r'<item text="([^"]*)"', match.group(1))][1:]
+    if len(names) != MOD_SOURCES:
+        raise SystemExit("%s lists %d sources, not %d" % (MOD_SOURCE_PARAM, len(names), MOD_SOURCES))
+    return names
+
+
+def modulation_manager(w):
+    lines = ['<modulationmanager title="Modulation Manager">',
+             '  <multiple_params%s/>' % attrs([("param", mod_amount(0, 0)), ("title", "first-amount")]),
+             '  <multiple_params%s/>' % attrs([("param", "Modulations_Dst1_Src1_Activated"),
+                                               ("title", "first-activated")]),
+             '  <multiple_params%s/>' % attrs([("param", MOD_SOURCE_PARAM), ("title", "current-mod-src")])]
+    for i in range(MOD_SOURCES):
+        title = w.mod_source_titles[i] if i < len(w.mod_source_titles) else None
+        lines.append("  <src%s/>" % attrs([("title", title)]))
+    for d in range(MOD_DESTINATIONS):
+        titles = w.mod_destinations.get(d)
+        lines.append("  <dest%s/>" % attrs([("title", ",".join(titles) if titles else None)]))
+    lines.append("</modulationmanager>")
+    return lines
+
+
 # A sample part's keyboard: the notes its instrument plays (which the engine
 # sends), shifted by the part's keyboard offset in that tuning mode.
 KBD_H = 32
@@ -383,6 +505,8 @@ def generate(params):
     w.names.add("Background")
     w.label(3, "ProductName", 40, 30, 400, 60, "ORVELLA", 34, "text")
     tab_names = w.tab_buttons(3, "Main", tabs, 40, 104, 920, 26, 12)
+    modulation_source_choice(w, 3, 560, 30)
+    output_meters(w, 3, 780, 30)
     pages = []
 
     def page(title):
@@ -503,9 +627,10 @@ def generate(params):
             continue
         name = w.unique("Modulation " + source)
         mod_pages.append(name)
-        w.add(4, "<smartcomponent%s>" % attrs([("title", name), ("x", 10), ("y", 26), ("w", 980), ("h", 430)]))
-        w.grid(5, name, chosen, 0, 0, 980, 430)
+        w.add(4, "<smartcomponent%s>" % attrs([("title", name), ("x", 10), ("y", 26), ("w", 980), ("h", 366)]))
+        w.grid(5, name, chosen, 0, 0, 980, 366)
         w.add(4, "</smartcomponent>")
+    modulation_source_buttons(w, 4, 10, 396, 980, 60)
     w.tabbed_group("Modulation Sources", buttons, mod_pages)
     end_page()
 
@@ -570,6 +695,7 @@ def generate(params):
     out += ['    <message-popup title="MessagePopup" x="0" y="0" w="%d" h="%d" visible="false"/>' % (WIDTH, HEIGHT),
             "  </components>", "  <actions>"]
     out += ["    " + line for line in w.actions]
+    out += ["    " + line for line in modulation_manager(w)]
     for part in (1, 2):
         out.append('    <unison_detune_enabler title="Synth %d Unison Detune Enabler">' % part)
         for title, suffix in UNISON_PARAMS:

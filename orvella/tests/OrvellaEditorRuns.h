@@ -208,7 +208,7 @@ inline std::string Move(const InstalledGui::Element& control)
                std::to_string(r.CentreX()) + "," + std::to_string(r.y + r.h / 4);
     // A bar: to its top, then three quarters of the way back (a bar at its
     // top already moves on the way back).
-    if (control.tag == "knob")
+    if (control.tag == "knob" || control.tag == "softbar")
         return " --drag " + std::to_string(r.x + 2) + "," + std::to_string(r.CentreY()) + "," +
                std::to_string(r.x + r.w - 3) + "," + std::to_string(r.CentreY()) + " --drag " +
                std::to_string(r.x + r.w - 3) + "," + std::to_string(r.CentreY()) + "," + std::to_string(r.x + r.w / 4) +

@@ -108,12 +108,13 @@ private:
 
 // Silent blocks processed on a thread of its own at the pace of real time,
 // as a host's audio thread runs while its transport stands: the plug-in's
-// engine answers the editor (its values and data) as it does in a host.
+// engine answers the editor (its values and data) as it does in a host. With
+// a held note the first block starts it and it sounds until the end.
 class SilentPlayer
 {
 public:
-    SilentPlayer (juce::AudioPluginInstance& instance, double sampleRate, int blockSize)
-        : mInstance (instance), mSampleRate (sampleRate), mBlockSize (blockSize)
+    SilentPlayer (juce::AudioPluginInstance& instance, double sampleRate, int blockSize, int heldNote)
+        : mInstance (instance), mSampleRate (sampleRate), mBlockSize (blockSize), mHeldNote (heldNote)
     {
         mInstance.prepareToPlay (mSampleRate, mBlockSize);
         mThread = std::thread ([this] { Run (); });
@@ -141,6 +142,8 @@ private:
         {
             buffer.clear ();
             midi.clear ();
+            if (mHeldNote >= 0 && mBlocks.load () == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, mHeldNote, static_cast<juce::uint8> (100)), 0);
             mInstance.processBlock (buffer, midi);
             mBlocks.fetch_add (1);
             next += period;
@@ -151,6 +154,7 @@ private:
     juce::AudioPluginInstance& mInstance;
     const double mSampleRate;
     const int mBlockSize;
+    const int mHeldNote;
     std::atomic<bool> mStop{false};
     std::atomic<long> mBlocks{0};
     std::thread mThread;
@@ -186,7 +190,7 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
         PrintThreads ("before", SettledCounts ());
         std::unique_ptr<SilentPlayer> player;
         if (options.play)
-            player = std::make_unique<SilentPlayer> (*host.instance, 44100.0, 512);
+            player = std::make_unique<SilentPlayer> (*host.instance, 44100.0, 512, options.heldNote);
 
         const int openings = options.sizeOnly ? 1 : 1 + options.reopen;
         for (int opening = 0; opening < openings; ++opening)
@@ -261,6 +265,8 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
         }
         player.reset ();
         RunMessageLoop (0.05);
+        if (!options.stateOut.empty ())
+            SaveStateToFile (*host.instance, options.stateOut, true);
         gestures.Print ();
         PrintThreads ("closed", SettledCounts ());
         PrintLeakCheck ("closed");

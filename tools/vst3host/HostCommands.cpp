@@ -1015,6 +1015,11 @@ int Cycle (const std::string& bundle, int count)
     return 0;
 }
 
+void SaveStateToFile (juce::AudioPluginInstance& instance, const std::string& file, bool raw)
+{
+    SaveStateTo (instance, file, raw);
+}
+
 void LoadStateFrom (juce::AudioPluginInstance& instance, const std::string& file, bool raw)
 {
     const std::vector<char> data = ReadFile (file);

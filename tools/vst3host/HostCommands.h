@@ -165,12 +165,17 @@ struct EditorOptions
     bool sizeOnly = false;       // prints the editor's size and closes it at once
     std::string stateIn;         // a state the plug-in restores before the first opening
     bool stateRaw = false;       // that state is the plug-in's own chunk
+    std::string stateOut;        // where the plug-in's own chunk is saved after the last closing, when set
     bool play = false;           // the plug-in processes silent blocks, at their own pace, while the host runs
+    int heldNote = -1;           // a note (velocity 100) held from the first of those blocks on; -1 for none
 };
 
 // Restores the plug-in's state from a file (the host's saved form, or the
 // plug-in's own chunk when `raw`) and prints a "state" line.
 void LoadStateFrom (juce::AudioPluginInstance& instance, const std::string& file, bool raw = false);
+// Saves the plug-in's state to a file (the host's form, or the plug-in's own
+// chunk when `raw`) and prints a "state" line.
+void SaveStateToFile (juce::AudioPluginInstance& instance, const std::string& file, bool raw = false);
 
 // Opens the plug-in's editor in a window of the host's on the X display,
 // waits for its first frame, drags and automates in the first opening,

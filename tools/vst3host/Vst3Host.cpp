@@ -41,7 +41,8 @@ void PrintUsage ()
                   "  cycle <bundle> N\n"
                   "  editor <bundle> [--png file.png] [--wait S] [--reopen N] [--drag x0,y0,x1,y1[,hold] ...]\n"
                   "         [--capture file.png ...] (after the drags before it)\n"
-                  "         [--set id=value ...] [--size] [--state-in f | --state-in-raw f] [--play]\n"
+                  "         [--set id=value ...] [--size] [--state-in f | --state-in-raw f] [--play] [--hold-note N]\n"
+                  "         [--state-out-raw f]\n"
                   "         (exit code 4: the plug-in has no editor; 3: an opening showed no frame)\n");
 }
 
@@ -290,10 +291,17 @@ int Run (const std::vector<std::string>& args)
                 options.waitSeconds = ParseNumber (value, "wait");
             else if (opt == "--reopen")
                 options.reopen = ParseCount (value, "--reopen", 0, 10000);
+            else if (opt == "--hold-note")
+            {
+                options.heldNote = ParseCount (value, "--hold-note", 0, 127);
+                options.play = true;
+            }
             else if (opt == "--drag")
                 options.drags.push_back (ParseDrag (value));
             else if (opt == "--capture")
                 options.captures.emplace_back (options.drags.size (), value);
+            else if (opt == "--state-out-raw")
+                options.stateOut = value;
             else if (opt == "--state-in" || opt == "--state-in-raw")
             {
                 options.stateIn = value;

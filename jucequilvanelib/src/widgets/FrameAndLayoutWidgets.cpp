@@ -26,6 +26,7 @@
 #include "widgets/UndoDisplay.h"
 #include "widgets/VelocityViewer.h"
 #include "widgets/VuMeterClip.h"
+#include "widgets/VuMeterViews.h"
 #include "widgets/WindowResizerButtons.h"
 #include "widgets/ZoomableComponent.h"
 
@@ -68,6 +69,7 @@ void RegisterFrameAndLayoutWidgets(DeclarativeUI::WidgetRegistry& registry)
     RegisterSyncedTimeRuler(registry);
     RegisterVelocityViewer(registry);
     RegisterVuMeterClip(registry);
+    RegisterVuMeterViews(registry);
     TooltipComponent::RegisterAsTooltipPanel();
     DrawableLook::RegisterAsDrawableLook();
 }

@@ -447,8 +447,38 @@ void ProcessDataManager::timerCallback()
         }
     }
     if (IsSetUp())
+        DeliverOutputValues();
+    if (IsSetUp())
         mController->ApplyPendingEngineValues();
     ReportHandlerDiagnostics();
+}
+
+void ProcessDataManager::DeliverOutputValues()
+{
+    if (mPlugInsManager == nullptr)
+        return;
+    // The values the mixer polled from the engines (the meters' levels among
+    // them); a value is set again only once it changed.
+    std::vector<SlotOutputValues>& front = mPlugInsManager->TakeOutputValues();
+    for (std::uint32_t slot = 0; slot < kTimerSlots && slot < front.size(); ++slot)
+    {
+        for (const std::vector<OutputValueItem>* items : {&front[slot].mAlwaysPolled, &front[slot].mEditorOnly})
+        {
+            for (const OutputValueItem& item : *items)
+            {
+                if (item.mValue.IsData())
+                    continue;
+                // The item names the slot-free id, with its internal mark.
+                const std::uint32_t id = ParamIdInSlot(static_cast<std::uint32_t>(item.mParamIndex), slot);
+                const float value = item.mValue.GetFloat();
+                const auto [delivered, first] = mDeliveredOutputValues.try_emplace(id, value);
+                if (!first && delivered->second == value)
+                    continue;
+                delivered->second = value;
+                mController->SetParamData(3, id, ParamValue(value));
+            }
+        }
+    }
 }
 
 void ProcessDataManager::FlushSlot(std::uint32_t slot, bool all)

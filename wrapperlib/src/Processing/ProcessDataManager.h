@@ -93,6 +93,8 @@ public:
     void InitSlot(std::uint32_t slot);
     /** InitSlot without the all-notes-off. */
     void InitSlotValues(std::uint32_t slot);
+    /** Sets the parameters whose engine values the mixer polled to those values. */
+    void DeliverOutputValues();
     /** Queues all-notes-off (controller 123 on channels 1 and 2) for a slot on the MIDI
         output manager's note queue while that manager is active in mode 2. */
     void SendAllNotesOffOnAudioMidiOutputQueue(std::uint32_t slot);
@@ -216,6 +218,8 @@ private:
     std::atomic<bool> mIsSetUp{false};
     IProcessDataController* mController = nullptr;
     PlugInsManager* mPlugInsManager = nullptr;
+    /** The last engine value set of each polled parameter (message thread). */
+    std::unordered_map<std::uint32_t, float> mDeliveredOutputValues;
     OutputMidiManager* mOutputMidiManager = nullptr;
 
     std::unique_ptr<std::array<SlotQueues, kSlotIndexCount>> mQueues;

@@ -666,8 +666,7 @@ bool BaseController::GetCurrentData(std::uint32_t paramId, std::uint32_t& size, 
 
 bool BaseController::IsSlotEditorOpen(std::uint32_t slot)
 {
-    (void)slot;
-    return false;
+    return slot < static_cast<std::uint32_t>(kSlotCount) && mSlotGuiVisible[slot].load();
 }
 
 std::int32_t BaseController::GetPresetLoadingParamId(std::uint32_t slot)
