@@ -775,8 +775,11 @@ def browser_page(w, depth):
         if heading is not None:
             w.label(d, "Browser " + heading + " Title", 12, y - 18, 200, 16, heading, 11, "text")
         w.names.add(title)
-        w.add(d, "<%s%s/>" % (tag, attrs([("title", title), ("x", 12), ("y", y), ("w", 298), ("h", h),
+        # The styles leave the column's right part to the colour tags.
+        width = 298 - TAGS_LIST_W - 8 if heading == "Styles" else 298
+        w.add(d, "<%s%s/>" % (tag, attrs([("title", title), ("x", 12), ("y", y), ("w", width), ("h", h),
                                           ("elem-by-row", columns), ("item-h", item_h)] + GRID_LOOK + extra)))
+    tags_list(w, d, 310 - TAGS_LIST_W, 218)
     midi_controller_row(w, d, 12, 408, 298)
     # The modes: all presets or the liked ones, and the user's presets only.
     modes = w.tab_buttons(d, "Browser Modes", ["All", "Liked"], 326, 4, 120, 22)
@@ -903,6 +906,36 @@ def browser_page(w, depth):
 TYPE_ITEM_H, TYPE_PADDING = 82, 6
 # Room for every instrument type of the taxonomy.
 TYPES_SHOWN = 16
+
+
+# The colour tags' list beside the styles: its width and its rows' height.
+TAGS_LIST_W, TAGS_ROW_H = 92, 20
+
+
+def tags_list(w, depth, x, y):
+    """The colour tags, one row per tag shown (its dot and name), under their
+    heading: a click on a row lists that tag's presets; the liked button stands
+    for the liked ones. The list takes the height of its rows. The edit button
+    beside the heading lists every tag with its switch (a click shows or hides
+    the tag) until it is clicked again."""
+    w.label(depth, "Browser Tags Title", x, y - 18, TAGS_LIST_W - 44, 16, "Tags", 11, "text")
+    edit = "Tags Edit Button"
+    w.names.add(edit)
+    w.add(depth, "<button%s/>" % attrs([("title", edit), ("x", x + TAGS_LIST_W - 40), ("y", y - 19), ("w", 40),
+                                        ("h", 16), ("text", "Edit"), ("toggle", "true")] + BUTTON_LOOK))
+    # The list names the button's caption ("Done" while editing, "Edit" after).
+    w.actions += ['<connect signal="%s" src="%s" slot="ToggleEditMode" dest="Tags List"/>' % (signal, edit)
+                  for signal in ("ToggleOn", "ToggleOff")]
+    w.actions += ['<connect signal="SetEditButtonText" src="Tags List" slot="%s" dest="%s"/>' % (slot, edit)
+                  for slot in ("SetTextActive", "SetTextInactive")]
+    w.names.add("Tags List")
+    w.add(depth, "<tagslistcomponent%s/>" % attrs([
+        ("title", "Tags List"), ("x", x), ("y", y), ("w", TAGS_LIST_W), ("h", 7 * (TAGS_ROW_H + 2)),
+        ("item-h", TAGS_ROW_H), ("item-spacing", 2), ("tag-icon-x", 6), ("switch-color", COLOURS["tab_on"]),
+        ("item-active-color", COLOURS["tab_on"]), ("item-hover-color", COLOURS["tab"]),
+        ("text-color", COLOURS["text_dim"]), ("text-color-hover", COLOURS["text"]),
+        ("text-color-active", COLOURS["text"]),
+        ("item-rounded-corners-size", 3)]))
 
 
 def types_filter_panel(w, depth, x, y, width, height):

@@ -154,6 +154,90 @@ TEST_F(OrvellaEditorBrowser, TheBrowserPageListsTheFactoryBank)
     EXPECT_GT(TextPixels(r.png, count.x, count.y, count.x + count.w, count.y + count.h), 20);
 }
 
+/** The tag list's rows: the seven colour tags in their order, with their colours. */
+constexpr int kTagRowH = 20, kTagRowStep = 22, kTagDotX = 6;
+const struct
+{
+    const char* mName;
+    uint32_t mColour;
+} kTags[] = {{"Red", 0xE41D1Du},  {"Orange", 0xCE6300u}, {"Yellow", 0xFFB628u}, {"Green", 0x2C8F06u},
+             {"Blue", 0x0087CCu}, {"Purple", 0xA751FFu}, {"Gray", 0x888888u}};
+/** The tags shown outside the edit mode (the first ones). */
+constexpr int kShownTags = 3;
+
+/** Whether two colours are within a tolerance in each channel. */
+bool Near(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+/** The pixels of a tag row's dot place (a square of the row's height over a third of it) near the colour. */
+int DotPixels(const Png& png, int row, uint32_t colour)
+{
+    const Rect list = Gui().ByTitle("Tags List")->rect;
+    const int x0 = list.x + kTagDotX - 1, y0 = list.y + row * kTagRowStep + kTagRowH / 3 - 1;
+    int count = 0;
+    for (int y = y0; y < y0 + kTagRowH / 3 + 3; ++y)
+        for (int x = x0; x < x0 + kTagRowH / 3 + 3; ++x)
+            count += Near(png.At(x, y), colour, 40) ? 1 : 0;
+    return count;
+}
+
+/** The middle of a tag row's dot (filled only while the tag is the current one). */
+uint32_t DotMiddle(const Png& png, int row)
+{
+    const Rect list = Gui().ByTitle("Tags List")->rect;
+    return png.At(list.x + kTagDotX + kTagRowH / 6, list.y + row * kTagRowStep + kTagRowH / 3 + kTagRowH / 6);
+}
+
+// The colour tags in the filters column: a row with its coloured ring and its
+// name for each tag shown, none for the hidden ones; a click on a tag makes it current (its
+// dot filled) and lists its presets, which the factory bank has none of.
+TEST_F(OrvellaEditorBrowser, TheTagListShowsTheColourTagsAndAClickListsATagsPresets)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const auto* tags = Gui().ByTitle("Tags List");
+    ASSERT_NE(tags, nullptr);
+    EXPECT_EQ(tags->tag, "tagslistcomponent");
+    EXPECT_EQ(tags->parent, Gui().ByTitle("Browser")) << "the browser panel hands the list its liked button";
+
+    const Run shown = EditorTaking("orvella-editor-browser-bank", BrowserTab(), ShowsBrowser);
+    ASSERT_TRUE(Succeeded(shown.run)) << shown.run.errors;
+    ASSERT_TRUE(ShowsBrowser(shown));
+    for (int row = 0; row < kShownTags; ++row)
+    {
+        EXPECT_GE(DotPixels(shown.png, row, kTags[row].mColour), 3) << kTags[row].mName;
+        EXPECT_FALSE(Near(DotMiddle(shown.png, row), kTags[row].mColour, 40)) << "a ring, not current";
+        const int y = tags->rect.y + row * kTagRowStep;
+        EXPECT_GT(TextPixels(shown.png, tags->rect.x + 16, y + 2, tags->rect.x + tags->rect.w - 2, y + kTagRowH - 2),
+                  10)
+            << "the name of " << kTags[row].mName;
+    }
+    EXPECT_EQ(DotPixels(shown.png, kShownTags, kTags[kShownTags].mColour), 0) << "a hidden tag has no row";
+
+    const Rect red = {tags->rect.x, tags->rect.y, tags->rect.w, kTagRowH};
+    const auto chose = [](const Run& run) { return Near(DotMiddle(run.png, 0), kTags[0].mColour, 40); };
+    const Run clicked =
+        EditorTaking("orvella-editor-browser-tag", BrowserTab() + " --drag 5,630,5,630" + Click(red), chose);
+    ASSERT_TRUE(Succeeded(clicked.run)) << clicked.run.errors;
+    ASSERT_TRUE(chose(clicked)) << "the red tag's dot is filled";
+    EXPECT_FALSE(Near(DotMiddle(clicked.png, 1), kTags[1].mColour, 40));
+    EXPECT_EQ(RowsWithText(clicked.png), 0) << "no factory preset carries a tag";
+
+    // The edit button lists all seven tags, the hidden ones too.
+    const auto listsAll = [](const Run& run) { return DotPixels(run.png, 6, kTags[6].mColour) >= 3; };
+    const Run editing =
+        EditorTaking("orvella-editor-browser-tags-edit",
+                     BrowserTab() + " --drag 5,630,5,630" + Click(Gui().ByTitle("Tags Edit Button")->rect), listsAll);
+    ASSERT_TRUE(Succeeded(editing.run)) << editing.run.errors;
+    ASSERT_TRUE(listsAll(editing)) << "the edit mode's rows";
+    for (int row = 0; row < 7; ++row)
+        EXPECT_GE(DotPixels(editing.png, row, kTags[row].mColour), 3) << kTags[row].mName;
+}
+
 /** Chooses the first type of the types panel ("Bass"), then the second row
     of the narrowed list. */
 std::string BassThenSecondRow()
@@ -448,12 +532,7 @@ TEST_F(OrvellaEditorBrowser, TheFiltersColumnShowsTheProductsPictureAndTheMidiCo
     const Rect shot = Gui().ByTitle("Info Beauty Shot")->rect;
     ASSERT_EQ(picture.width, shot.w);
     ASSERT_EQ(picture.height, shot.h);
-    const auto near = [](uint32_t a, uint32_t b) {
-        for (int shift : {0, 8, 16})
-            if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 8)
-                return false;
-        return true;
-    };
+    const auto near = [](uint32_t a, uint32_t b) { return Near(a, b, 8); };
     int same = 0;
     for (int y = 0; y < shot.h; ++y)
         for (int x = 0; x < shot.w; ++x)

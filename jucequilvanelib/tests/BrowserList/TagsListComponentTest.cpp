@@ -7,6 +7,7 @@
 
 #include "Preset/PresetNameRule.h"
 #include "PresetBrowser/TagFile.h"
+#include "PresetBrowser/gui/PresetBrowser.h"
 #include "PresetBrowser/gui/PresetsResultListDragSource.h"
 #include "PresetBrowser/gui/TagsListComponent.h"
 
@@ -14,13 +15,16 @@ using namespace browserlisttest;
 
 namespace
 {
-std::string TagsXml(const std::string& extra = "")
+/** The browser panel (with the message popup) with its liked button and, unless left out, the tag list
+    over its result list. */
+std::string TagsXml(const std::string& extra = "", bool withList = true)
 {
-    return R"(<button title="Liked Sounds Button" toggle="true" x="0" y="0" w="200" h="20" bg-color="FF101010"/>
-      <tagslistcomponent title="Tags List" x="0" y="20" w="200" h="10" item-h="30" tag-icon-x="6"
-        switch-color="FF00C000" item-active-color="FF2050A0" )" +
-           extra + R"(/>
-      <message-popup title="MessagePopup" w="300" h="160"/>)";
+    std::string list = R"(<tagslistcomponent title="Tags List" x="0" y="20" w="200" h="10" item-h="30"
+        tag-icon-x="6" switch-color="FF00C000" item-active-color="FF2050A0" )" +
+                       extra + "/>";
+    return R"(<presetbrowser title="Browser" w="400" h="300">)" + BrowserXml() +
+           R"(<button title="Liked Sounds Button" toggle="true" x="0" y="0" w="200" h="20" bg-color="FF101010"/>)" +
+           (withList ? list : std::string()) + "</presetbrowser>";
 }
 
 /** A drag source of the given preset files. */
@@ -146,6 +150,33 @@ TEST_F(TagsListComponentTest, TheListShowsOneRowPerShownTagWithItsColourDot)
     ASSERT_FALSE(selected.empty());
     EXPECT_EQ(selected.back(), "Liked");
     EXPECT_FALSE(red.GetToggleState());
+}
+
+// The browser panel answers for its tag panel: the liked button the list
+// listens to and the tags it shows; a panel without a tag list has none.
+TEST_F(TagsListComponentTest, TheBrowserPanelHandsTheListItsLikedButtonAndTags)
+{
+    ASSERT_TRUE(Build(TagsXml())) << mBuilder->GetBuildError();
+    auto* panel = Built<qj::PresetBrowser>("Browser");
+    ASSERT_NE(panel, nullptr);
+    auto* liked = Built<juce::Component>("Liked Sounds Button");
+    ASSERT_NE(liked, nullptr);
+    EXPECT_EQ(panel->GetTagPanelButton(), liked);
+    EXPECT_EQ(panel->GetTagPanelTags(), &Controller());
+    EXPECT_EQ(Tags().GetLikedButton(), liked);
+
+    // Showing the liked presets goes through the tag panel: its button is pressed
+    // and the tags' current one becomes "Liked".
+    Controller().SetCurrentTag("Red");
+    mBrowser->ShowLikedPresets();
+    RunPosted();
+    EXPECT_EQ(Controller().GetCurrentTag(), "Liked");
+
+    ASSERT_TRUE(Build(TagsXml("", false))) << mBuilder->GetBuildError();
+    panel = Built<qj::PresetBrowser>("Browser");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetTagPanelButton(), nullptr);
+    EXPECT_EQ(panel->GetTagPanelTags(), nullptr);
 }
 
 TEST_F(TagsListComponentTest, EditModeListsEveryTagWithItsSwitchAndAClickShowsOrHidesIt)

@@ -372,6 +372,16 @@ bool PresetBrowser::FocusSearchBar(bool startEditing)
     return true;
 }
 
+juce::Component* PresetBrowser::GetTagPanelButton() const
+{
+    return mTagsList != nullptr ? mLikedButton : nullptr;
+}
+
+TagsController* PresetBrowser::GetTagPanelTags() const
+{
+    return mTagsList != nullptr ? mBrowserController->mTagsController.get() : nullptr;
+}
+
 void PresetBrowser::ShowBanksPanel(bool on)
 {
     mShowHideBanksPanel(on ? 1 : 0);

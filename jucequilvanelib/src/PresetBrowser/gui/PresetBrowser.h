@@ -74,6 +74,9 @@ public:
     void ShowHideResultButton(std::int32_t staysOpen) override;
     void FocusResultList() override;
     bool FocusSearchBar(bool startEditing) override;
+    /** The tag panel is the "Tags List": its button is the liked button, its tags the controller's. */
+    juce::Component* GetTagPanelButton() const override;
+    TagsController* GetTagPanelTags() const override;
 
     // ---- The list's and the header's listener faces
     void OnListRowClicked(int row, int kind) override;

@@ -120,9 +120,6 @@ void TagsListComponent::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
     mLikedButton = mBrowser != nullptr && mBrowser->mBrowserView != nullptr
                        ? mBrowser->mBrowserView->GetTagPanelButton()
                        : nullptr;
-    if (mLikedButton == nullptr)
-        if (const auto found = shared.mComponents.find("Liked Sounds Button"); found != shared.mComponents.end())
-            mLikedButton = found->second;
     if (auto* liked = dynamic_cast<DeclarativeUI::SmartComponent*>(mLikedButton))
         liked->AddListener(this);
     if (mLikedButton != nullptr)

@@ -51,6 +51,7 @@ void UserPresetsViewBase::ReadAttributes(const rapidxml::xml_node<>* element, De
     };
     colour("item-hover-color", mItemHoverColour);
     colour("item-active-color", mItemActiveColour);
+    colour("text-color", mTextColour);
     colour("text-color-hover", mTextHoverColour);
     colour("text-color-active", mTextActiveColour);
     colour("text-color-grey", mTextGreyColour);
@@ -88,6 +89,8 @@ void UserPresetsViewBase::StyleRow(Button& row)
     row.SetToggleAttributes(toggle);
     if (Button::IsSet(mItemHoverColour))
         row.SetHoverColour(mItemHoverColour);
+    if (Button::IsSet(mTextColour))
+        row.SetTextColour(mTextColour);
     if (mCornerSize > 0.0f)
     {
         row.GetDrawable().SetRoundedCorners(ADrawable::kAllSides);

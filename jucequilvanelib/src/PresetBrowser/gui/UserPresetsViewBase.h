@@ -65,6 +65,8 @@ public:
     int mAnchorRow = -1;
     juce::Colour mItemHoverColour{0u};
     juce::Colour mItemActiveColour{0u};
+    /** "text-color": the rows' text in the off state (unset: the button's own). */
+    juce::Colour mTextColour{Button::kUnsetColour};
     juce::Colour mTextHoverColour{0u};
     juce::Colour mTextActiveColour{0u};
     juce::Colour mTextGreyColour{0u};
