@@ -1,7 +1,7 @@
 #include "Utils/XMLUtilsLoops.h"
 
 #include "Utils/SShared.h"
-#include "Utils/TextPieces.h"
+#include "Utils/TextSplit.h"
 #include "Utils/XMLText.h"
 #include "Utils/XMLUtils.h"
 

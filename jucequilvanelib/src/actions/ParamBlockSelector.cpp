@@ -5,7 +5,7 @@
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/SShared.h"
-#include "Utils/TextPieces.h"
+#include "Utils/TextSplit.h"
 #include "Utils/XMLUtils.h"
 
 #include "CException.h"

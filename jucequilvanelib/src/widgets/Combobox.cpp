@@ -7,7 +7,7 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/AColour.h"
 #include "Utils/SShared.h"
-#include "Utils/TextPieces.h"
+#include "Utils/TextSplit.h"
 #include "Utils/XMLUtils.h"
 #include "widgets/Button.h"
 

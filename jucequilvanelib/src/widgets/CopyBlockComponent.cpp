@@ -6,7 +6,7 @@
 #include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/SShared.h"
-#include "Utils/TextPieces.h"
+#include "Utils/TextSplit.h"
 #include "Utils/XMLUtils.h"
 #include "widgets/DrawnControl.h"
 
