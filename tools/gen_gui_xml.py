@@ -138,6 +138,57 @@ for _part, _first in (("MultiSample1", 13), ("MultiSample2", 21)):
 for _part, _first in (("Synth1", 29), ("Synth2", 37)):
     for _suffix, _offset in (("Engine_Coarse", 0), ("Engine_Fine", 1), ("Volume", 7)):
         MOD_DESTINATION_OF["%s_%s" % (_part, _suffix)] = _first + _offset
+# The vibrato's and tremolo's amplitude and rate (the rate whichever of its
+# free and synced values is in effect), from 9; LFO 1's and 2's rate,
+# amplitude and start phase from 69 and 72; the random sources' rate and
+# amplitude from 75 and 79.
+for _lfo, _first in (("Vibrato", 9), ("Tremolo", 11)):
+    MOD_DESTINATION_OF[_lfo + "_LFO_Amp"] = _first
+    for _rate in ("RateUnSynced", "RateSynced"):
+        MOD_DESTINATION_OF["%s_LFO_%s" % (_lfo, _rate)] = _first + 1
+for _lfo, _first in (("LFO1", 69), ("LFO2", 72)):
+    for _suffix, _offset in (("RateUnSynced", 0), ("RateSynced", 0), ("Amp", 1), ("PhaseInit", 2)):
+        MOD_DESTINATION_OF["%s_LFO_%s" % (_lfo, _suffix)] = _first + _offset
+for _random, _first in (("Random1", 75), ("Random2", 79)):
+    for _suffix, _offset in (("RateUnSynced", 0), ("RateSynced", 0), ("AllRateSynced", 0), ("Amp", 1)):
+        MOD_DESTINATION_OF["%s_%s" % (_random, _suffix)] = _first + _offset
+# Each layer's voice destinations (layer A from 45, B from 57): the filter's
+# frequency and resonance (the filter types' own second and further values
+# where a type has them), envelope amount and volume, the parts' pans and the
+# layer's tuning; its volume after the insert effects (139 and 156).
+for _layer, _voice, _fx in (("LayerA", 45, 139), ("LayerB", 57, 156)):
+    for _suffix, _offset in (("Filter_Cutoff", 0), ("Filter_Resonance", 1), ("Filter_CombFilter_Gain", 1),
+                             ("Filter_PhaserFilter_Feedback", 1), ("Filter_FormantFilter_Q", 1),
+                             ("Filter_CombFilter_KbdAmount", 2), ("Filter_FormantFilter_Vowel", 2),
+                             ("Filter_CombFilter_DampingFreq", 3), ("Filter_CombFilter_AllPassFreq", 4),
+                             ("Filter_EnvelopeAmount", 5), ("Filter_Volume", 6), ("Filter_Part1Pan", 7),
+                             ("Filter_Part2Pan", 8), ("Tuning", 11)):
+        MOD_DESTINATION_OF["%s_%s" % (_layer, _suffix)] = _voice + _offset
+    MOD_DESTINATION_OF[_layer + "_Volume"] = _fx
+# The master effects: the delay's mix (its send level while it runs as a
+# send) and output gain, 157 and 165; the reverb's, 166 and 170; the
+# arpeggiator's transpose, 171.
+for _fx, _first, _gain in (("Delay", 157, 165), ("Reverb", 166, 170)):
+    for _suffix in ("Wet", "SendLevel"):
+        MOD_DESTINATION_OF["MasterFX_%s_%s" % (_fx, _suffix)] = _first
+    MOD_DESTINATION_OF["MasterFX_%s_OutputGain" % _fx] = _gain
+# Further master delay and reverb destinations are the running delay's or
+# reverb's own values: time, feedback, filters (and the octaver's pitch
+# shift, spray and detune; the tape echo's intensity, input volume and fine
+# time in their places); the plate's filters and decay, the convolution's
+# filters.
+for _delay, _values in (("Delay", (("DelayTimeMs", 1), ("DelayTimeSynced", 1), ("Feedback", 2), ("HPFreq", 3),
+                                   ("LPFreq", 4))),
+                        ("OctaverDelay", (("DelayTimeMs", 1), ("DelayTimeSynced", 1), ("Feedback", 2), ("HPFreq", 3),
+                                          ("LPFreq", 4), ("PitchShift", 5), ("Spray", 6), ("Detune", 7))),
+                        ("TapeEcho", (("DelayTime", 1), ("DelayTimeSynced", 1), ("Intensity", 2),
+                                      ("InputVolume", 3), ("DelayTimeFine", 4)))):
+    for _suffix, _offset in _values:
+        MOD_DESTINATION_OF["MasterFX_Delay_%s_%s" % (_delay, _suffix)] = 157 + _offset
+for _suffix, _offset in (("Reverb_LPBandWith", 1), ("Reverb_HPBandWith", 2), ("Reverb_Decay", 3),
+                         ("ConvoReverb_LPFFreq", 1), ("ConvoReverb_HPFFreq", 2)):
+    MOD_DESTINATION_OF["MasterFX_Reverb_" + _suffix] = 166 + _offset
+MOD_DESTINATION_OF["ArpSeq_PitchScaleTranspose"] = 171
 
 
 def mod_amount(source, destination):

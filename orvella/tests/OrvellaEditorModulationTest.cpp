@@ -1,8 +1,9 @@
 // The modulation manager in the product's editor, from the installed bundle:
 // a source chosen with its button on the Modulation page turns the
 // destination bars of every page into that source's amount, so a drag along
-// a part's volume bar sets the route from that source to the part's volume in
-// the contents' modulation matrix (and leaves the volume itself). Without a
+// a part's volume bar (or a layer's, a source's, a master effect's or the
+// arpeggiator's destination bar) sets the route from that source to it in
+// the contents' modulation matrix (and leaves the parameter itself). Without a
 // source the same drag is a host edit of the volume and no route changes.
 
 #include "OrvellaEditorRuns.h"
@@ -17,6 +18,7 @@ namespace
 {
 /** The Modulation page's tab. */
 constexpr int kModulationPage = 4;
+constexpr int kMixPage = 0;
 const char* const kVolumeBar = "Synth 1 Volume";
 // Synth part 1's volume is destination 36 of the matrix, velocity source 3.
 const char* const kVelocityToVolume = "Modulations_Dst37_Src4_Amount";
@@ -32,26 +34,43 @@ protected:
         ASSERT_EQ(Gui().ByParamUnder("Synth1_Volume", "Mix Page")->tag, "softbar");
     }
 
-    /** A drag along the Mix page's volume bar of synth part 1, after `before`;
-        the plug-in's state after the editor closed. */
-    Run DragVolume(const std::string& name, const std::string& before, JuceQuilvaneLib::PresetData& state)
+    /** A drag along the bar of `param` on `page` (its sub-page shown first),
+        after `before`; the plug-in's state after the editor closed. */
+    Run DragBar(const std::string& name, const std::string& before, const std::string& param, int page,
+                JuceQuilvaneLib::PresetData& state)
     {
         const std::string stateFile = testsupport::FreshScratchFolder(name + "-state") + "/after.state";
-        const InstalledGui::Element& bar = *Gui().ByParamUnder("Synth1_Volume", "Mix Page");
-        const std::string options = before + Click(Gui().ByTitle("Main Tab 1")->rect) + " --drag 5,630,5,630" +
-                                    Move(bar) + " --state-out-raw " + ShellQuote(stateFile);
+        const InstalledGui::Element& bar = *Gui().ByParamUnder(param, kPages[static_cast<std::size_t>(page)] + " Page");
+        // The Modulation page, where the source buttons are, stays shown after
+        // a choice there.
+        const std::string reach = !before.empty() && page == kModulationPage ? std::string() : Reach(bar, page);
+        const std::string options = before + reach + Move(bar) + " --state-out-raw " + ShellQuote(stateFile);
         const Run r = Editor(name, options);
         if (Succeeded(r.run))
             WrapperLib::StateStream::ReadFromArchiveText(state, testsupport::ReadFileBytes(stateFile));
         return r;
     }
 
-    static std::string VolumeId(const Run& r)
+    Run DragVolume(const std::string& name, const std::string& before, JuceQuilvaneLib::PresetData& state)
+    {
+        return DragBar(name, before, "Synth1_Volume", kMixPage, state);
+    }
+
+    static std::string IdOf(const Run& r, const std::string& hostName)
     {
         for (HostFields& fields : HostRecords(r.run.result.out, "param"))
-            if (fields["name"] == kVolumeBar)
+            if (fields["name"] == hostName)
                 return fields["id"];
         return "";
+    }
+
+    static std::string VolumeId(const Run& r) { return IdOf(r, kVolumeBar); }
+
+    /** The clicks that choose velocity with its source button. */
+    static std::string ChooseVelocity()
+    {
+        return Click(Gui().ByTitle("Main Tab " + std::to_string(kModulationPage + 1))->rect) + " --drag 5,630,5,630" +
+               Click(Gui().ByTitle("Modulation Source Button 4")->rect);
     }
 
     static float Value(const JuceQuilvaneLib::PresetData& state, const std::string& name)
@@ -64,10 +83,8 @@ protected:
 
 TEST_F(OrvellaEditorModulation, AChosenSourcesAmountIsSetOnTheDestinationBar)
 {
-    const std::string choose = Click(Gui().ByTitle("Main Tab " + std::to_string(kModulationPage + 1))->rect) +
-                               " --drag 5,630,5,630" + Click(Gui().ByTitle("Modulation Source Button 4")->rect);
     JuceQuilvaneLib::PresetData state;
-    const Run r = DragVolume("orvella-modulation-velocity", choose, state);
+    const Run r = DragVolume("orvella-modulation-velocity", ChooseVelocity(), state);
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
     const std::string volume = VolumeId(r);
     ASSERT_FALSE(volume.empty());
@@ -75,6 +92,44 @@ TEST_F(OrvellaEditorModulation, AChosenSourcesAmountIsSetOnTheDestinationBar)
     EXPECT_NE(Value(state, kVelocityToVolume), 0.5f) << "the route from velocity to the volume did not change";
     EXPECT_GE(Value(state, kVelocityToVolume), 0.0f);
     EXPECT_FLOAT_EQ(Value(state, kWheelToVolume), 0.5f) << "another source's route changed";
+}
+
+// Destinations of the other groups the engine's matrix drives: a layer's
+// voice filter, a modulation source's own input, a master effect and the
+// arpeggiator. Each bar takes velocity's route to its destination (the
+// engine's destination index + 1 in the route's name).
+TEST_F(OrvellaEditorModulation, DestinationBarsOfEachGroupSetTheirRoute)
+{
+    struct Case
+    {
+        const char* param;
+        int page;
+        int destination;
+    };
+    const std::vector<Case> cases = {
+        {"LayerA_Filter_Cutoff", 2, 45},
+        {"LFO1_LFO_Amp", kModulationPage, 70},
+        {"MasterFX_Delay_Wet", 7, 157},
+        {"ArpSeq_PitchScaleTranspose", 6, 171},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.param);
+        const InstalledGui::Element* bar =
+            Gui().ByParamUnder(c.param, kPages[static_cast<std::size_t>(c.page)] + " Page");
+        ASSERT_NE(bar, nullptr);
+        ASSERT_EQ(bar->tag, "softbar");
+        const std::string dst = "Modulations_Dst" + std::to_string(c.destination + 1);
+        JuceQuilvaneLib::PresetData state;
+        const Run r = DragBar(std::string("orvella-modulation-") + c.param, ChooseVelocity(), c.param, c.page, state);
+        ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+        EXPECT_NE(Value(state, dst + "_Src4_Amount"), 0.5f) << "the route from velocity did not change";
+        EXPECT_GE(Value(state, dst + "_Src4_Amount"), 0.0f);
+        EXPECT_FLOAT_EQ(Value(state, dst + "_Src1_Amount"), 0.5f) << "another source's route changed";
+        const std::string id = IdOf(r, bar->title);
+        ASSERT_FALSE(id.empty()) << "no host parameter named " << bar->title;
+        EXPECT_EQ(Edited(r.run.result.out).count(id), 0u) << "the drag set the parameter, not the amount";
+    }
 }
 
 TEST_F(OrvellaEditorModulation, WithoutASourceTheBarEditsItsOwnParameter)
