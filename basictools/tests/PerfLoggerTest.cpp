@@ -19,7 +19,7 @@ namespace
 {
 const char* const kPerfKeys[] = {"PERF_LOGGER",        "PERF_LOGGER_COLOR",  "PERF_HISTO",     "PERF_HISTO_HEIGHT",
                                  "PERF_HISTO_NB_BARS", "PERF_HISTO_CHARSET", "PERF_HISTO_MIN", "PERF_HISTO_MAX"};
-const std::string kEsc = "\x1B";
+const std::string kEscape = "\x1B";
 
 void ClearPerfEnvironment()
 {
@@ -319,8 +319,8 @@ TEST_F(PerfLoggerTest, RatioReportWithAndWithoutColours)
         PerfLogger::AddMeasure(&set, 1, 500000);
         PerfLogger::AddMeasure(&set, 1, 1500000);
         PerfLogger::AddMeasure(&set, 1, 1000000); // not longer than the reference
-        const std::string red = colours ? kEsc + "[1;31m" : "";
-        const std::string reset = colours ? kEsc + "[0m" : "";
+        const std::string red = colours ? kEscape + "[1;31m" : "";
+        const std::string reset = colours ? kEscape + "[0m" : "";
         EXPECT_EQ(red + "slot " + reset + "| Avg: 100.0%, Min: 50.0%, Max: " + red + "150.0" + reset +
                       "%. >100%: 1, N: 3.\n\n",
                   Logger().ReportOnce());
@@ -332,7 +332,7 @@ TEST_F(PerfLoggerTest, RatioReportWithAndWithoutColours)
         {
             PerfLogger::AddMeasure(&set, 1, ns);
             const std::string report = Logger().ReportOnce();
-            const std::string colour = colours && !code.empty() ? kEsc + code : "";
+            const std::string colour = colours && !code.empty() ? kEscape + code : "";
             EXPECT_EQ(0u, report.rfind(colour + "slot " + reset + "| Avg: ", 0)) << ns << report;
             if (ns == 50000 && !colours)
             {

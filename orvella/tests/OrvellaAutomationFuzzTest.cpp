@@ -7,6 +7,7 @@
 // of the host process (the plug-in and its engine run inside it) and on any
 // sample of the output that is not finite.
 
+#include "HostTools.h"
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../tools/vst3host/tests/HostOutput.h"
 
@@ -19,11 +20,11 @@ namespace
 {
 using testsupport::ShellQuote;
 
-const std::string kHost = ORVELLA_VST3HOST;
-const std::string kBundle = ORVELLA_BUNDLE;
+using orvellatests::kBundle;
+using orvellatests::kVst3Host;
 
 /** The seed every run starts from; the host prints it back. */
-constexpr unsigned kSeed = 20261218u;
+constexpr unsigned kFuzzSeed = 20261218u;
 
 struct FuzzCase
 {
@@ -39,11 +40,12 @@ class AutomationFuzz : public ::testing::TestWithParam<FuzzCase>
 TEST_P(AutomationFuzz, NoSanitizerReportAndEveryOutputSampleFinite)
 {
     const FuzzCase& c = GetParam();
-    std::string arguments = "automate " + ShellQuote(kBundle) + " --seed " + std::to_string(kSeed) + " --seconds " +
+    std::string arguments = "automate " + ShellQuote(kBundle) + " --seed " + std::to_string(kFuzzSeed) + " --seconds " +
                             std::to_string(c.seconds);
     for (const char* run : c.runs)
         arguments += std::string(" --run ") + run;
-    const testsupport::HostRun run = testsupport::RunHostInFreshHome(kHost, arguments, std::string("fuzz-") + c.name);
+    const testsupport::HostRun run =
+        testsupport::RunHostInFreshHome(kVst3Host, arguments, std::string("fuzz-") + c.name);
     SCOPED_TRACE("replay: " + run.replay);
     const testsupport::CommandResult& result = run.result;
     const std::string& stderrText = run.errors;
@@ -52,7 +54,7 @@ TEST_P(AutomationFuzz, NoSanitizerReportAndEveryOutputSampleFinite)
 
     const auto started = testsupport::HostRecords(result.out, "automate");
     ASSERT_EQ(started.size(), 1u) << result.out << stderrText;
-    EXPECT_EQ(started[0].at("seed"), std::to_string(kSeed));
+    EXPECT_EQ(started[0].at("seed"), std::to_string(kFuzzSeed));
     // Every automatable parameter of the bundle is in play.
     EXPECT_GT(std::stoi(started[0].at("params")), 1000);
 

@@ -14,6 +14,17 @@
 
 namespace editorpages
 {
+/** The browser list's place in the editor and its rows' height. */
+constexpr int kListX = 326, kListY = 140 + 84, kRowH = 20;
+
+/** A pixel's brightness. */
+inline int Brightness(uint32_t c)
+{
+    return (static_cast<int>((c >> 16) & 0xFF) * 3 + static_cast<int>((c >> 8) & 0xFF) * 6 +
+            static_cast<int>(c & 0xFF)) /
+           10;
+}
+
 inline std::string Sqlite(const std::string& database, const std::string& sql)
 {
     std::string out =

@@ -2,6 +2,7 @@
 // two classes, the parameters the installed contents describe, load and unload
 // cycles without leaks, and an installation in a read-only folder.
 
+#include "HostTools.h"
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ScratchFolder.h"
 #include "../../tools/vst3host/tests/HostOutput.h"
@@ -25,8 +26,8 @@ namespace
 {
 using testsupport::ShellQuote;
 
-const std::string kHost = ORVELLA_VST3HOST;
-const std::string kBundle = ORVELLA_BUNDLE;
+using orvellatests::kBundle;
+using orvellatests::kVst3Host;
 
 /** Host parameters of the installed contents' "vst" section (the list items
     of a discrete parameter are "item" elements, not counted). */
@@ -57,7 +58,7 @@ Result RunHost(const std::string& arguments)
     const std::string home = testsupport::ScratchRoot() + "/home";
     std::filesystem::create_directories(home);
     const std::string command = "HOME=" + ShellQuote(home) + " XDG_DATA_HOME=" + ShellQuote(home + "/data") + " " +
-                                ShellQuote(kHost) + " " + arguments + " 2>/dev/null";
+                                ShellQuote(kVst3Host) + " " + arguments + " 2>/dev/null";
     const testsupport::CommandResult run = testsupport::RunCapturingOutput(command);
     return {run.status, run.out};
 }

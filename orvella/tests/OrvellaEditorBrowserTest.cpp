@@ -20,16 +20,8 @@ namespace
 /** The product's picture, installed with its resources. */
 const std::string kProductPicture = kResources + "/images/qz8_images/bmp/100%/instruments/Orvella.png";
 
-/** The list's place in the editor and its rows' height. */
-constexpr int kListX = 326, kListY = 140 + 84, kListW = 470, kRowH = 20, kVisibleRows = 18;
-
-/** A pixel's brightness. */
-int Brightness(uint32_t c)
-{
-    return (static_cast<int>((c >> 16) & 0xFF) * 3 + static_cast<int>((c >> 8) & 0xFF) * 6 +
-            static_cast<int>(c & 0xFF)) /
-           10;
-}
+/** The list's width and its rows in view. */
+constexpr int kListW = 470, kVisibleRows = 18;
 
 /** Pixels of a band of the picture much brighter than its darkest one (drawn text). */
 int TextPixels(const Png& png, int x0, int y0, int x1, int y1)

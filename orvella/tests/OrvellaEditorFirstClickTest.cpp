@@ -18,7 +18,7 @@ protected:
         Run r;
         r.name = name;
         r.pngFile = testsupport::FreshScratchFolder(name) + "/page.png";
-        r.run = testsupport::RunEditor(kHost, kBundle, "--wait 0.5 --png " + ShellQuote(r.pngFile) + options,
+        r.run = testsupport::RunEditor(kVst3Host, kBundle, "--wait 0.5 --png " + ShellQuote(r.pngFile) + options,
                                        name + "-home");
         r.png = ReadPng(r.pngFile);
         return r;

@@ -34,15 +34,6 @@ int Channel(uint32_t rgb, int shift)
     return static_cast<int>((rgb >> shift) & 0xFFu);
 }
 
-/** Each channel within `tolerance` of the expected colour's. */
-bool Near(uint32_t rgb, uint32_t expected, int tolerance)
-{
-    for (const int shift : {16, 8, 0})
-        if (std::abs(Channel(rgb, shift) - Channel(expected, shift)) > tolerance)
-            return false;
-    return true;
-}
-
 /** The white key colour under the range band (the foreground at 15 %). */
 uint32_t Banded()
 {
@@ -97,7 +88,7 @@ protected:
         testsupport::WriteFileBytes(sState, WrapperLib::StateStream::ToArchiveText(state));
 
         const testsupport::HostRun listed =
-            testsupport::RunHostInFreshHome(kHost, "params " + ShellQuote(kBundle), "orvella-kbd-range-params");
+            testsupport::RunHostInFreshHome(kVst3Host, "params " + ShellQuote(kBundle), "orvella-kbd-range-params");
         for (HostFields& fields : HostRecords(listed.result.out, "param"))
             sIds[fields["name"]] = fields["id"];
     }

@@ -13,17 +13,6 @@ namespace
 {
 // The meters' look in the installed GUI.
 constexpr uint32_t kMeter = 0x6FBF73u;
-constexpr uint32_t kTrack = 0x202428u;
-
-bool Near(uint32_t rgb, uint32_t expected, int tolerance)
-{
-    for (const int shift : {16, 8, 0})
-        if (std::abs(static_cast<int>((rgb >> shift) & 0xFFu) - static_cast<int>((expected >> shift) & 0xFFu)) >
-            tolerance)
-            return false;
-    return true;
-}
-
 class OrvellaEditorMeters : public OrvellaEditorPages
 {
 protected:

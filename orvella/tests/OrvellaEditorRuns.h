@@ -3,6 +3,7 @@
 // server of their own, and renders of a held note with parameters set.
 #pragma once
 
+#include "HostTools.h"
 #include "../../tools/vst3host/tests/EditorRuns.h"
 #include "../../basictools/tests/ScratchFolder.h"
 
@@ -30,8 +31,8 @@ using testsupport::ReadPng;
 using testsupport::ShellQuote;
 using testsupport::Succeeded;
 
-const std::string kHost = ORVELLA_VST3HOST;
-const std::string kBundle = ORVELLA_BUNDLE;
+using orvellatests::kBundle;
+using orvellatests::kVst3Host;
 const std::string kResources = kBundle + "/Contents/Resources";
 
 /** The page tabs, in order. */
@@ -39,6 +40,18 @@ const std::vector<std::string> kPages = {"Mix",       "Parts",        "Layer A",
                                          "Functions", "Arp / Chords", "Master FX", "Global",  "Browser"};
 /** A chosen tab's colour. */
 const uint32_t kTabOn = 0x5C7FA3u;
+/** A control's empty track colour. */
+const uint32_t kTrack = 0x202428u;
+
+/** Each channel within `tolerance` of the expected colour's. */
+inline bool Near(uint32_t rgb, uint32_t expected, int tolerance)
+{
+    for (const int shift : {16, 8, 0})
+        if (std::abs(static_cast<int>((rgb >> shift) & 0xFFu) - static_cast<int>((expected >> shift) & 0xFFu)) >
+            tolerance)
+            return false;
+    return true;
+}
 
 struct Rect
 {
@@ -262,7 +275,7 @@ protected:
         // of the message loop that follow its first frame (the browser page
         // fills its lists and grids then): a click on a tab that comes before
         // them may be lost.
-        r.run = testsupport::RunEditor(kHost, kBundle,
+        r.run = testsupport::RunEditor(kVst3Host, kBundle,
                                        "--wait 0.5 --png " + ShellQuote(r.pngFile) +
                                            " --drag 5,630,5,630 --drag 5,630,5,630" + options,
                                        name + "-home", environment);
@@ -319,7 +332,7 @@ protected:
             "render " + ShellQuote(kBundle) + " --rate 48000 --seconds 1 --note 0:60:100:0.8 --out " + ShellQuote(wav);
         for (const auto& [id, value] : params)
             arguments += " --param " + id + "=" + value;
-        const testsupport::HostRun run = testsupport::RunHostInFreshHome(kHost, arguments, name + "-home");
+        const testsupport::HostRun run = testsupport::RunHostInFreshHome(kVst3Host, arguments, name + "-home");
         EXPECT_TRUE(Succeeded(run)) << run.errors;
         return wav;
     }

@@ -5,7 +5,8 @@
 // follow host automation; twenty reopenings show the page each time, and the
 // last closing leaves no thread of ours and no unreachable memory behind.
 
-#include "../../tools/vst3host/tests/EditorRuns.h"
+#include "HostTools.h"
+#include "OrvellaEditorRuns.h"
 #include "../../basictools/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +28,8 @@ using testsupport::ShellQuote;
 using testsupport::Succeeded;
 using testsupport::ThreadsAt;
 
-const std::string kHost = ORVELLA_VST3HOST;
-const std::string kBundle = ORVELLA_BUNDLE;
+using orvellatests::kBundle;
+using orvellatests::kVst3Host;
 
 // The page, as the product's GUI description places it: four bars 60 pixels
 // wide and 280 high, their bottoms at y = 480, filled from the bottom.
@@ -44,7 +45,7 @@ const std::string kLayerBVolume = "3083";
 
 // The bars' colours in the product's GUI description.
 const uint32_t kFill = 0xD8DCE0u;
-const uint32_t kTrack = 0x202428u;
+using editorpages::kTrack;
 
 // The row a value's fill reaches (the first filled row from the top).
 int FillTop(double value)
@@ -67,7 +68,7 @@ protected:
     {
         Run r;
         const std::string png = testsupport::FreshScratchFolder(name) + "/editor.png";
-        r.run = testsupport::RunEditor(kHost, kBundle, "--png " + ShellQuote(png) + " " + options, name + "-home");
+        r.run = testsupport::RunEditor(kVst3Host, kBundle, "--png " + ShellQuote(png) + " " + options, name + "-home");
         r.png = ReadPng(png);
         return r;
     }

@@ -19,17 +19,8 @@ using namespace editorpages;
 
 namespace
 {
-constexpr int kListX = 326, kListY = 140 + 84, kRowH = 20;
-
-int Brightness(uint32_t c)
-{
-    return (static_cast<int>((c >> 16) & 0xFF) * 3 + static_cast<int>((c >> 8) & 0xFF) * 6 +
-            static_cast<int>(c & 0xFF)) /
-           10;
-}
-
 /** Pixels of a box much brighter than its darkest one (drawn text). */
-int TextPixels(const Png& png, const Rect& box)
+int TextPixelsInBox(const Png& png, const Rect& box)
 {
     int ground = 255;
     for (int y = box.y + 2; y < box.y + box.h - 2; ++y)
@@ -104,7 +95,7 @@ protected:
     /** Whether the list shows the four bass presets only (the type's click was taken). */
     static bool ShowsBassOnly(const Run& run)
     {
-        return ChoseRow(run, 1) && TextPixels(run.png, {kListX + 10, kListY + 4 * kRowH, 400, kRowH}) < 5;
+        return ChoseRow(run, 1) && TextPixelsInBox(run.png, {kListX + 10, kListY + 4 * kRowH, 400, kRowH}) < 5;
     }
     static Rect NameBox() { return Gui().ByTitle("Toolbar_Preset_Preset")->rect; }
     /** The point of the information panel no widget covers: the right end of its title line. */
@@ -162,7 +153,7 @@ TEST_F(OrvellaEditorToolbar, TheToolbarNamesStepsAndMarksTheChosenPreset)
     ASSERT_TRUE(Succeeded(chosen.run)) << chosen.run.errors;
     ASSERT_TRUE(ChoseRow(chosen, 1));
     ASSERT_GT(MatchingValues(chosen.run.result.out, BassPreset(chosen.name, 1)), 0) << BassPreset(chosen.name, 1);
-    EXPECT_GT(TextPixels(chosen.png, NameBox()), 10);
+    EXPECT_GT(TextPixelsInBox(chosen.png, NameBox()), 10);
     // Behind the information panel: the picture of the preset's type.
     const Png bass = ReadPng(kResources + kPresetBackgrounds + "Bass/1/PRESET-INFO.png");
     const Png fallback = ReadPng(kResources + kPresetBackgrounds + "Default/PRESET-INFO.png");
@@ -180,7 +171,7 @@ TEST_F(OrvellaEditorToolbar, TheToolbarNamesStepsAndMarksTheChosenPreset)
     ASSERT_TRUE(Succeeded(stepped.run)) << stepped.run.errors;
     EXPECT_GT(MatchingValues(stepped.run.result.out, BassPreset(stepped.name, 2)), 0) << BassPreset(stepped.name, 2);
     EXPECT_TRUE(ChoseRow(stepped, 2));
-    EXPECT_GT(TextPixels(stepped.png, NameBox()), 10);
+    EXPECT_GT(TextPixelsInBox(stepped.png, NameBox()), 10);
     EXPECT_GT(Differs(chosen.png, stepped.png, NameBox()), 20);
 
     // An edit of a control on the mixer page, then back to the browser: the
@@ -195,7 +186,7 @@ TEST_F(OrvellaEditorToolbar, TheToolbarNamesStepsAndMarksTheChosenPreset)
     ASSERT_FALSE(Edited(edited.run.result.out).empty());
     ASSERT_TRUE(ShowsBassOnly(edited));
     // The same name with one more sign: more drawn pixels, the picture otherwise alike.
-    EXPECT_GT(TextPixels(edited.png, NameBox()), TextPixels(chosen.png, NameBox()));
+    EXPECT_GT(TextPixelsInBox(edited.png, NameBox()), TextPixelsInBox(chosen.png, NameBox()));
     EXPECT_GT(Differs(chosen.png, edited.png, NameBox()), 0);
 }
 

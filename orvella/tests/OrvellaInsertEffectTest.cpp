@@ -6,6 +6,7 @@
 // into its tail, the auto-pan and the octaver move part of a centred sound
 // to the sides.
 
+#include "HostTools.h"
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ScratchFolder.h"
 #include "../../tools/vst3host/tests/HostOutput.h"
@@ -23,14 +24,14 @@ namespace
 {
 using testsupport::ShellQuote;
 
-const std::string kHost = ORVELLA_VST3HOST;
-const std::string kBundle = ORVELLA_BUNDLE;
-constexpr double kRate = 48000.0;
+using orvellatests::kBundle;
+using orvellatests::kVst3Host;
+constexpr double kHostRate = 48000.0;
 
 /** The item positions of the slot's effect types (17 items). */
 constexpr double kTypeSteps = 16.0;
 constexpr int kAutoPan = 8;
-constexpr int kReverb = 11;
+constexpr int kReverbItem = 11;
 constexpr int kOctaver = 13;
 
 /** The host's command line with user-data folders of its own. */
@@ -38,8 +39,8 @@ std::string HostCommand(const std::string& folder, const std::string& arguments)
 {
     const std::string home = folder + "/home";
     std::filesystem::create_directories(home);
-    return "HOME=" + ShellQuote(home) + " XDG_DATA_HOME=" + ShellQuote(home + "/data") + " " + ShellQuote(kHost) + " " +
-           arguments;
+    return "HOME=" + ShellQuote(home) + " XDG_DATA_HOME=" + ShellQuote(home + "/data") + " " + ShellQuote(kVst3Host) +
+           " " + arguments;
 }
 
 /** Mid (L + R) and side (L - R) levels in dB of the held part of a note. */
@@ -88,8 +89,8 @@ protected:
         EXPECT_EQ(status, 0);
         const testsupport::HostWav file = testsupport::ReadHostWav(wav);
         Heard heard;
-        const auto from = static_cast<std::size_t>(0.25 * kRate);
-        const auto to = std::min(static_cast<std::size_t>(0.95 * kRate), file.left.size());
+        const auto from = static_cast<std::size_t>(0.25 * kHostRate);
+        const auto to = std::min(static_cast<std::size_t>(0.95 * kHostRate), file.left.size());
         if (to <= from)
             return heard;
         double mid = 0.0;
@@ -122,7 +123,7 @@ TEST_F(OrvellaInsertEffect, AChosenTypeIsHeardOnTheInitSound)
         double mMidFall;
     } cases[] = {
         {kAutoPan, "auto-pan", 10.0, 0.0},
-        {kReverb, "reverb", 0.0, 10.0},
+        {kReverbItem, "reverb", 0.0, 10.0},
         {kOctaver, "octaver", 10.0, 0.0},
     };
     for (const auto& c : cases)

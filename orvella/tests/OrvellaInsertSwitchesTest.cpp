@@ -6,6 +6,7 @@
 // through a reverb in both layers' first slot, whose steady level lies far
 // below the dry note's.
 
+#include "HostTools.h"
 #include "../../basictools/tests/ScratchFolder.h"
 #include "HeldNoteLevel.h"
 
@@ -20,18 +21,18 @@ namespace
 {
 using testsupport::ShellQuote;
 
-const std::string kHost = ORVELLA_VST3HOST;
-const std::string kBundle = ORVELLA_BUNDLE;
+using orvellatests::kBundle;
+using orvellatests::kVst3Host;
 
 /** The reverb among the slot's 17 effect types. */
-const std::string kReverb = "0.6875";
+const std::string kReverbType = "0.6875";
 
-std::string HostCommand(const std::string& folder, const std::string& arguments)
+std::string QuietHostCommand(const std::string& folder, const std::string& arguments)
 {
     const std::string home = folder + "/home";
     std::filesystem::create_directories(home);
-    return "HOME=" + ShellQuote(home) + " XDG_DATA_HOME=" + ShellQuote(home + "/data") + " " + ShellQuote(kHost) + " " +
-           arguments + " 2>/dev/null";
+    return "HOME=" + ShellQuote(home) + " XDG_DATA_HOME=" + ShellQuote(home + "/data") + " " + ShellQuote(kVst3Host) +
+           " " + arguments + " 2>/dev/null";
 }
 
 class OrvellaInsertSwitches : public ::testing::Test
@@ -41,7 +42,7 @@ protected:
     {
         sFolder = testsupport::FreshScratchFolder("insert-switches");
         const testsupport::CommandResult listed =
-            testsupport::RunCapturingOutput(HostCommand(sFolder, "params " + ShellQuote(kBundle)));
+            testsupport::RunCapturingOutput(QuietHostCommand(sFolder, "params " + ShellQuote(kBundle)));
         for (testsupport::HostFields& fields : testsupport::HostRecords(listed.out, "param"))
             sIds[fields["name"]] = fields["id"];
     }
@@ -61,9 +62,9 @@ protected:
         for (const auto& [name, value] : changes)
             arguments += " --param " + sIds.at(name) + "=" + value;
         const std::string wav = sFolder + "/" + tag + ".wav";
-        const int status = testsupport::RunCommand(
-            HostCommand(sFolder, "render " + ShellQuote(kBundle) + " --rate 48000 --block 512 --seconds 1" +
-                                     " --note 0:57:100:1" + arguments + " --out " + ShellQuote(wav) + " >/dev/null"));
+        const int status = testsupport::RunCommand(QuietHostCommand(
+            sFolder, "render " + ShellQuote(kBundle) + " --rate 48000 --block 512 --seconds 1" + " --note 0:57:100:1" +
+                         arguments + " --out " + ShellQuote(wav) + " >/dev/null"));
         EXPECT_EQ(status, 0);
         // From half a second on, after the changes during the note.
         return testsupport::LevelDb(testsupport::ReadHostWav(wav), 24000, 45600);
@@ -76,8 +77,9 @@ protected:
 
 TEST_F(OrvellaInsertSwitches, HostWritesOfTheEngineSetSwitchesChangeNothingHeard)
 {
-    const std::vector<std::pair<std::string, std::string>> effects = {
-        {"FX Enable", "1@0"}, {"Layer A Insert 1 Type", kReverb + "@0"}, {"Layer B Insert 1 Type", kReverb + "@0"}};
+    const std::vector<std::pair<std::string, std::string>> effects = {{"FX Enable", "1@0"},
+                                                                      {"Layer A Insert 1 Type", kReverbType + "@0"},
+                                                                      {"Layer B Insert 1 Type", kReverbType + "@0"}};
     const double dry = SteadyLevel("dry", {{"FX Enable", "1@0"}});
     const double wet = SteadyLevel("wet", effects);
     ASSERT_GT(dry, -40.0) << "the dry note is not heard";
@@ -104,8 +106,9 @@ TEST_F(OrvellaInsertSwitches, HostWritesOfValuesTheEngineDrivesChangeNothingHear
     // The reverb's own mix follows its slot's; the amplitude envelopes' gates
     // follow each voice's note. A host that writes them would make the
     // reverb dry, or close the gate of the held note.
-    const std::vector<std::pair<std::string, std::string>> effects = {
-        {"FX Enable", "1@0"}, {"Layer A Insert 1 Type", kReverb + "@0"}, {"Layer B Insert 1 Type", kReverb + "@0"}};
+    const std::vector<std::pair<std::string, std::string>> effects = {{"FX Enable", "1@0"},
+                                                                      {"Layer A Insert 1 Type", kReverbType + "@0"},
+                                                                      {"Layer B Insert 1 Type", kReverbType + "@0"}};
     const double wet = SteadyLevel("driven-wet", effects);
     ASSERT_GT(wet, -60.0) << "the held note is not heard";
     const struct

@@ -4,6 +4,7 @@
 // file, every bank and type once, the featured presets of the installed list
 // in its order, and the descriptions the bundle carries.
 
+#include "HostTools.h"
 #include "../../tools/vst3host/tests/EditorRuns.h"
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ScratchFolder.h"
@@ -26,8 +27,8 @@ namespace
 namespace fs = std::filesystem;
 using testsupport::ShellQuote;
 
-const std::string kHost = ORVELLA_VST3HOST;
-const std::string kBundle = ORVELLA_BUNDLE;
+using orvellatests::kBundle;
+using orvellatests::kVst3Host;
 
 /** The paths of the featured list the product installs, in its order. */
 std::vector<std::string> FeaturedPaths()
@@ -104,7 +105,7 @@ TEST(OrvellaPresetFill, AHostRunFillsTheDatabaseFromTheInstalledPresets)
     ASSERT_GT(bankFiles, 0u);
 
     const std::string command = "HOME=" + ShellQuote(home) + " XDG_DATA_HOME=" + ShellQuote(home + "/data") +
-                                " xvfb-run -a -s '-screen 0 1280x1024x24' " + ShellQuote(kHost) + " editor " +
+                                " xvfb-run -a -s '-screen 0 1280x1024x24' " + ShellQuote(kVst3Host) + " editor " +
                                 ShellQuote(kBundle) + " --wait 3 >/dev/null 2>&1";
     const std::string database = (presets / "db.db3").string();
     for (int attempt = 0; attempt < 3 && Sqlite(database, "SELECT value FROM Status WHERE name = 'DBUpdate';") != "0\n";

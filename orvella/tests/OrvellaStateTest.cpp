@@ -3,6 +3,7 @@
 // an archive behind foreign bytes and a VST2 bank chunk restore like the
 // plug-in's own chunk; truncated and random chunks are refused without harm.
 
+#include "HostTools.h"
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ScratchFolder.h"
 #include "../../tools/vst3host/tests/HostOutput.h"
@@ -26,33 +27,33 @@ namespace
 {
 using testsupport::ShellQuote;
 
-const std::string kHost = ORVELLA_VST3HOST;
+using orvellatests::kVst3Host;
 /** ORVELLA_TEST_BUNDLE names another build of the bundle to check (a copy with another engine). */
-const std::string kBundle =
+const std::string kCheckedBundle =
     std::getenv("ORVELLA_TEST_BUNDLE") != nullptr ? std::getenv("ORVELLA_TEST_BUNDLE") : ORVELLA_BUNDLE;
 
-struct Result
+struct StateResult
 {
     int mStatus = -1;
     std::string mOut;
 };
 
 /** Runs the host with its own user-data folders inside the scratch folder. */
-Result RunHost(const std::string& arguments)
+StateResult RunStateHost(const std::string& arguments)
 {
     const std::string home = testsupport::ScratchRoot() + "/home";
     std::filesystem::create_directories(home);
     // Leaks are the load-and-unload cycle test's subject; here the host's status reports the
     // state handling (any memory fault in the sanitizer build ends it with a failure).
     const std::string command = "ASAN_OPTIONS=detect_leaks=0 HOME=" + ShellQuote(home) +
-                                " XDG_DATA_HOME=" + ShellQuote(home + "/data") + " " + ShellQuote(kHost) + " " +
+                                " XDG_DATA_HOME=" + ShellQuote(home + "/data") + " " + ShellQuote(kVst3Host) + " " +
                                 arguments + " 2>/dev/null";
     const testsupport::CommandResult run = testsupport::RunCapturingOutput(command);
     return {run.status, run.out};
 }
 
 /** Parameter id → normalised value text, from the host's "param" lines. */
-std::map<std::string, std::string> Values(const std::string& out)
+std::map<std::string, std::string> ParamValues(const std::string& out)
 {
     std::map<std::string, std::string> values;
     for (testsupport::HostFields& fields : testsupport::HostRecords(out, "param"))
@@ -97,20 +98,20 @@ protected:
     static void SetUpTestSuite()
     {
         sFolder = testsupport::FreshScratchFolder("orvella-state");
-        const Result defaults = RunHost("params " + ShellQuote(kBundle));
+        const StateResult defaults = RunStateHost("params " + ShellQuote(kCheckedBundle));
         if (defaults.mStatus != 0)
         {
-            sUnavailable = "the bundle does not load in the host (its engine fails): " + kBundle;
+            sUnavailable = "the bundle does not load in the host (its engine fails): " + kCheckedBundle;
             return;
         }
-        sDefaults = Values(defaults.mOut);
+        sDefaults = ParamValues(defaults.mOut);
         // The host shows display names.
         sVolumeId = IdOf(defaults.mOut, "Master Volume");
         sCutoffId = IdOf(defaults.mOut, "Layer A Filter Cutoff");
         ASSERT_FALSE(sVolumeId.empty() || sCutoffId.empty()) << defaults.mOut.substr(0, 2000);
         // The master volume and a filter cutoff away from their defaults.
-        const Result saved = RunHost("state-save " + ShellQuote(kBundle) + " " + ShellQuote(sFolder + "/chunk.bin") +
-                                     ChangedParams() + " --raw");
+        const StateResult saved = RunStateHost("state-save " + ShellQuote(kCheckedBundle) + " " +
+                                               ShellQuote(sFolder + "/chunk.bin") + ChangedParams() + " --raw");
         ASSERT_EQ(saved.mStatus, 0) << saved.mOut;
         sChunk = ReadAll(sFolder + "/chunk.bin");
         sExpected = sDefaults;
@@ -141,11 +142,11 @@ protected:
     }
 
     /** Loads `bytes` as the plug-in's own chunk into a fresh instance; its parameters after. */
-    static Result LoadRaw(const std::string& name, const std::string& bytes)
+    static StateResult LoadRaw(const std::string& name, const std::string& bytes)
     {
         const std::string path = sFolder + "/" + name;
         WriteAll(path, bytes);
-        return RunHost("state-load " + ShellQuote(kBundle) + " " + ShellQuote(path) + " --raw");
+        return RunStateHost("state-load " + ShellQuote(kCheckedBundle) + " " + ShellQuote(path) + " --raw");
     }
 
     static inline std::string sVolumeId;
@@ -172,33 +173,35 @@ TEST_F(OrvellaState, RoundTripsThroughTheHostAndSavesAgainIdentically)
 
     // The host's own wrapped state, saved by one process and loaded by another.
     const std::string wrapped = sFolder + "/wrapped.state";
-    ASSERT_EQ(RunHost("state-save " + ShellQuote(kBundle) + " " + ShellQuote(wrapped) + ChangedParams()).mStatus, 0);
-    const Result loaded = RunHost("state-load " + ShellQuote(kBundle) + " " + ShellQuote(wrapped));
+    ASSERT_EQ(
+        RunStateHost("state-save " + ShellQuote(kCheckedBundle) + " " + ShellQuote(wrapped) + ChangedParams()).mStatus,
+        0);
+    const StateResult loaded = RunStateHost("state-load " + ShellQuote(kCheckedBundle) + " " + ShellQuote(wrapped));
     ASSERT_EQ(loaded.mStatus, 0) << loaded.mOut.substr(0, 2000);
-    EXPECT_TRUE(Values(loaded.mOut) == sExpected) << Differences(Values(loaded.mOut), sExpected);
+    EXPECT_TRUE(ParamValues(loaded.mOut) == sExpected) << Differences(ParamValues(loaded.mOut), sExpected);
 
     // Restored, then saved again: the same parameters. The restore brings the record's identity
     // up to date (category renames), so from the first restore on the saved state stays the
     // same, byte for byte.
     const auto restoreAndSave = [&](const std::string& in, const std::string& out) {
-        const Result render =
-            RunHost("render " + ShellQuote(kBundle) + " --seconds 0.05 --state-in " + ShellQuote(in) + " --state-out " +
-                    ShellQuote(out) + " --out " + ShellQuote(sFolder + "/silence.wav"));
+        const StateResult render =
+            RunStateHost("render " + ShellQuote(kCheckedBundle) + " --seconds 0.05 --state-in " + ShellQuote(in) +
+                         " --state-out " + ShellQuote(out) + " --out " + ShellQuote(sFolder + "/silence.wav"));
         EXPECT_EQ(render.mStatus, 0) << render.mOut.substr(0, 1000);
     };
     const std::string again = sFolder + "/again.state";
     restoreAndSave(wrapped, again);
-    const Result reloaded = RunHost("state-load " + ShellQuote(kBundle) + " " + ShellQuote(again));
+    const StateResult reloaded = RunStateHost("state-load " + ShellQuote(kCheckedBundle) + " " + ShellQuote(again));
     ASSERT_EQ(reloaded.mStatus, 0);
-    EXPECT_TRUE(Values(reloaded.mOut) == sExpected) << Differences(Values(reloaded.mOut), sExpected);
+    EXPECT_TRUE(ParamValues(reloaded.mOut) == sExpected) << Differences(ParamValues(reloaded.mOut), sExpected);
     const std::string third = sFolder + "/third.state";
     restoreAndSave(again, third);
     EXPECT_EQ(ReadAll(third), ReadAll(again));
 
     // The raw chunk restores the same values.
-    const Result raw = LoadRaw("raw.bin", sChunk);
+    const StateResult raw = LoadRaw("raw.bin", sChunk);
     ASSERT_EQ(raw.mStatus, 0);
-    EXPECT_TRUE(Values(raw.mOut) == sExpected) << Differences(Values(raw.mOut), sExpected);
+    EXPECT_TRUE(ParamValues(raw.mOut) == sExpected) << Differences(ParamValues(raw.mOut), sExpected);
 }
 
 TEST_F(OrvellaState, ForeignFormsRestoreLikeTheOwnChunk)
@@ -217,9 +220,10 @@ TEST_F(OrvellaState, ForeignFormsRestoreLikeTheOwnChunk)
     };
     for (const auto& entry : cases)
     {
-        const Result result = LoadRaw(entry.mName, entry.mBytes);
+        const StateResult result = LoadRaw(entry.mName, entry.mBytes);
         ASSERT_EQ(result.mStatus, 0) << entry.mName;
-        EXPECT_TRUE(Values(result.mOut) == sExpected) << entry.mName << Differences(Values(result.mOut), sExpected);
+        EXPECT_TRUE(ParamValues(result.mOut) == sExpected)
+            << entry.mName << Differences(ParamValues(result.mOut), sExpected);
     }
 }
 
@@ -245,17 +249,19 @@ TEST_F(OrvellaState, TruncatedAndRandomChunksAreRefusedCleanly)
     };
     for (const auto& entry : cases)
     {
-        const Result result = LoadRaw(entry.mName, entry.mBytes);
+        const StateResult result = LoadRaw(entry.mName, entry.mBytes);
         // The sanitizer build ends the process with a failure status on any memory fault.
         ASSERT_EQ(result.mStatus, 0) << entry.mName;
-        EXPECT_TRUE(Values(result.mOut) == sDefaults) << entry.mName << Differences(Values(result.mOut), sDefaults);
+        EXPECT_TRUE(ParamValues(result.mOut) == sDefaults)
+            << entry.mName << Differences(ParamValues(result.mOut), sDefaults);
         // Refused after a good state, the instrument keeps that state's values.
-        const Result after =
-            RunHost("render " + ShellQuote(kBundle) + " --seconds 0.05 --list-params --state-in-raw " +
-                    ShellQuote(sFolder + "/chunk.bin") + " --state-in-raw " + ShellQuote(sFolder + "/" + entry.mName) +
-                    " --out " + ShellQuote(sFolder + "/refused.wav"));
+        const StateResult after =
+            RunStateHost("render " + ShellQuote(kCheckedBundle) + " --seconds 0.05 --list-params --state-in-raw " +
+                         ShellQuote(sFolder + "/chunk.bin") + " --state-in-raw " +
+                         ShellQuote(sFolder + "/" + entry.mName) + " --out " + ShellQuote(sFolder + "/refused.wav"));
         ASSERT_EQ(after.mStatus, 0) << entry.mName;
-        EXPECT_TRUE(Values(after.mOut) == sExpected) << entry.mName << Differences(Values(after.mOut), sExpected);
+        EXPECT_TRUE(ParamValues(after.mOut) == sExpected)
+            << entry.mName << Differences(ParamValues(after.mOut), sExpected);
     }
 }
 
@@ -264,7 +270,7 @@ TEST_F(OrvellaState, ControllerMessagesReachTheirParametersThroughTheHost)
     // The host asks the plug-in's MIDI mapping which parameter stands for each controller:
     // pitch bend goes to the instrument's pitch-bend parameter, a plain controller to its
     // MIDI CC helper parameter, which the controller then handles.
-    const Result params = RunHost("params " + ShellQuote(kBundle));
+    const StateResult params = RunStateHost("params " + ShellQuote(kCheckedBundle));
     std::string pitchBend;
     std::string helper;
     std::istringstream lines(params.mOut);
@@ -286,11 +292,11 @@ TEST_F(OrvellaState, ControllerMessagesReachTheirParametersThroughTheHost)
     ASSERT_FALSE(helper.empty()) << params.mOut.substr(0, 500);
     const std::string controller7 = std::to_string(std::stoul(helper) + 7);
 
-    const Result render =
-        RunHost("render " + ShellQuote(kBundle) + " --seconds 0.1 --block 256" +
-                " --midi 0.01:176:7:100 --midi 0.02:224:0:96 --list-params --out " + ShellQuote(sFolder + "/midi.wav"));
+    const StateResult render = RunStateHost("render " + ShellQuote(kCheckedBundle) + " --seconds 0.1 --block 256" +
+                                            " --midi 0.01:176:7:100 --midi 0.02:224:0:96 --list-params --out " +
+                                            ShellQuote(sFolder + "/midi.wav"));
     ASSERT_EQ(render.mStatus, 0) << render.mOut.substr(0, 1000);
-    const std::map<std::string, std::string> after = Values(render.mOut);
+    const std::map<std::string, std::string> after = ParamValues(render.mOut);
     ASSERT_EQ(after.count(controller7), 1u);
     EXPECT_NEAR(std::stod(after.at(controller7)), 100.0 / 127.0, 1e-6);
     if (!pitchBend.empty())
@@ -303,15 +309,17 @@ TEST_F(OrvellaState, TheLastRestoredStateIsWhatPlaysWhateverCameBefore)
 {
     // The installed defaults' chunk beside the one with a lower master volume and cutoff.
     const std::string defaults = sFolder + "/defaults.bin";
-    ASSERT_EQ(RunHost("state-save " + ShellQuote(kBundle) + " " + ShellQuote(defaults) + " --raw").mStatus, 0);
+    ASSERT_EQ(RunStateHost("state-save " + ShellQuote(kCheckedBundle) + " " + ShellQuote(defaults) + " --raw").mStatus,
+              0);
     const std::map<char, std::string> files{{'D', defaults}, {'B', sFolder + "/chunk.bin"}};
     // The level of a held note after the states of `sequence` were restored in a row.
     const auto level = [&](const std::string& sequence) {
         std::string states;
         for (const char state : sequence)
             states += " --state-in-raw " + ShellQuote(files.at(state));
-        const Result render = RunHost("render " + ShellQuote(kBundle) + " --seconds 0.4 --note 0.05:60:100:0.35" +
-                                      states + " --out " + ShellQuote(sFolder + "/sequence.wav"));
+        const StateResult render =
+            RunStateHost("render " + ShellQuote(kCheckedBundle) + " --seconds 0.4 --note 0.05:60:100:0.35" + states +
+                         " --out " + ShellQuote(sFolder + "/sequence.wav"));
         EXPECT_EQ(render.mStatus, 0) << sequence << render.mOut.substr(0, 1000);
         std::vector<testsupport::HostFields> rendered = testsupport::HostRecords(render.mOut, "render");
         return rendered.empty() ? -1.0 : std::stod(rendered.front()["rms"]);

@@ -12,6 +12,7 @@
 // host abort. It fails on any sanitizer report, a hang, a non-finite output
 // sample or a parameter value outside 0..1.
 
+#include "HostTools.h"
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../tools/vst3host/tests/HostOutput.h"
 
@@ -23,20 +24,20 @@ namespace
 {
 using testsupport::ShellQuote;
 
-const std::string kHost = ORVELLA_VST3HOST;
-const std::string kBundle = ORVELLA_BUNDLE;
+using orvellatests::kBundle;
+using orvellatests::kVst3Host;
 
 /** The seed of the run; the host prints it back. */
-constexpr unsigned kSeed = 20261218u;
+constexpr unsigned kStressSeed = 20261218u;
 
 // About half a minute of processor time in the sanitizer build.
 TEST(OrvellaStress, ConcurrentControllerCallsStateRestoresAndReactivationStaySafe)
 {
-    const std::string arguments = "stress " + ShellQuote(kBundle) + " --seed " + std::to_string(kSeed) +
+    const std::string arguments = "stress " + ShellQuote(kBundle) + " --seed " + std::to_string(kStressSeed) +
                                   " --seconds 1 --run 44100:512 --run 96000:64 --run 48000:1024:varying"
                                   " --run 192000:4096:varying --threads 4 --calls 8000 --states 10 --toggles 3"
                                   " --watchdog 60";
-    const testsupport::HostRun run = testsupport::RunHostInFreshHome(kHost, arguments, "stress");
+    const testsupport::HostRun run = testsupport::RunHostInFreshHome(kVst3Host, arguments, "stress");
     SCOPED_TRACE("replay: " + run.replay);
     const testsupport::CommandResult& result = run.result;
     const std::string& stderrText = run.errors;
@@ -46,7 +47,7 @@ TEST(OrvellaStress, ConcurrentControllerCallsStateRestoresAndReactivationStaySaf
 
     const auto started = testsupport::HostRecords(result.out, "stress");
     ASSERT_EQ(started.size(), 1u) << result.out << stderrText;
-    EXPECT_EQ(started[0].at("seed"), std::to_string(kSeed));
+    EXPECT_EQ(started[0].at("seed"), std::to_string(kStressSeed));
     // The bundle's parameters are all in play.
     EXPECT_GT(std::stoi(started[0].at("writable")), 5000);
 

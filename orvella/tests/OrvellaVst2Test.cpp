@@ -27,14 +27,14 @@ using testsupport::ShellQuote;
 
 using namespace orvellatests;
 
-ToolRun RunTool(const std::string& tool, const std::string& arguments)
+ToolRun RunVst2Tool(const std::string& tool, const std::string& arguments)
 {
     return orvellatests::RunTool(tool, arguments, "vst2-home");
 }
 
 ToolRun Vst2(const std::string& arguments)
 {
-    return RunTool(kVst2Host, arguments);
+    return RunVst2Tool(kVst2Host, arguments);
 }
 
 testsupport::HostFields First(const std::string& out, const std::string& kind)
@@ -44,7 +44,7 @@ testsupport::HostFields First(const std::string& out, const std::string& kind)
 }
 
 /** VST2 parameter values by index ("param" lines of either host: index = VST3 id here). */
-std::map<std::string, double> Values(const std::string& out, const char* key)
+std::map<std::string, double> ValuesBy(const std::string& out, const char* key)
 {
     std::map<std::string, double> values;
     for (testsupport::HostFields& fields : testsupport::HostRecords(out, "param"))
@@ -54,7 +54,7 @@ std::map<std::string, double> Values(const std::string& out, const char* key)
 
 constexpr const char* kChord = " --note 0:60:100:1.5 --note 0:64:100:1.5 --note 0:67:100:1.5";
 // "Vibrato LFO Rate" and "Layer A Filter Cutoff", away from their defaults (exact in a float).
-constexpr const char* kRate = "8";
+constexpr const char* kVibratoRate = "8";
 constexpr const char* kCutoff = "1283";
 
 class OrvellaVst2 : public ::testing::Test
@@ -121,7 +121,7 @@ TEST_F(OrvellaVst2, EffectRecordDescribesASynthWithAnEditor)
 
 TEST_F(OrvellaVst2, ParametersAreTheControllersInOrderWithoutTheReadOnlyOnes)
 {
-    const ToolRun vst3 = RunTool(kVst3Host, "params " + ShellQuote(kBundle));
+    const ToolRun vst3 = RunVst2Tool(kVst3Host, "params " + ShellQuote(kBundle));
     const ToolRun vst2 = Vst2("params " + ShellQuote(kModule));
     ASSERT_EQ(vst3.mStatus, 0);
     ASSERT_EQ(vst2.mStatus, 0);
@@ -185,29 +185,31 @@ TEST_F(OrvellaVst2, RendersACMajorChordAtBothRates)
 TEST_F(OrvellaVst2, ChunkSavedThroughVst2RestoresThroughVst3)
 {
     const std::string chunk = mFolder + "/vst2.chunk";
-    const ToolRun saved = Vst2("chunk-save " + ShellQuote(kModule) + " " + ShellQuote(chunk) + " --param " + kRate +
-                               "=0.3125 --param " + kCutoff + "=0.8125");
+    const ToolRun saved = Vst2("chunk-save " + ShellQuote(kModule) + " " + ShellQuote(chunk) + " --param " +
+                               kVibratoRate + "=0.3125 --param " + kCutoff + "=0.8125");
     ASSERT_EQ(saved.mStatus, 0) << saved.mOut;
-    const ToolRun loaded = RunTool(kVst3Host, "state-load " + ShellQuote(kBundle) + " " + ShellQuote(chunk) + " --raw");
+    const ToolRun loaded =
+        RunVst2Tool(kVst3Host, "state-load " + ShellQuote(kBundle) + " " + ShellQuote(chunk) + " --raw");
     ASSERT_EQ(loaded.mStatus, 0) << loaded.mOut;
-    const auto values = Values(loaded.mOut, "id");
-    ASSERT_TRUE(values.count(kRate) && values.count(kCutoff)) << loaded.mOut.substr(0, 2000);
-    EXPECT_DOUBLE_EQ(values.at(kRate), 0.3125);
+    const auto values = ValuesBy(loaded.mOut, "id");
+    ASSERT_TRUE(values.count(kVibratoRate) && values.count(kCutoff)) << loaded.mOut.substr(0, 2000);
+    EXPECT_DOUBLE_EQ(values.at(kVibratoRate), 0.3125);
     EXPECT_DOUBLE_EQ(values.at(kCutoff), 0.8125);
 }
 
 TEST_F(OrvellaVst2, ChunkSavedThroughVst3RestoresThroughVst2)
 {
     const std::string chunk = mFolder + "/vst3.chunk";
-    const ToolRun saved = RunTool(kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(chunk) +
-                                                 " --param " + kRate + "=0.3125 --param " + kCutoff + "=0.8125 --raw");
+    const ToolRun saved =
+        RunVst2Tool(kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(chunk) + " --param " +
+                                   kVibratoRate + "=0.3125 --param " + kCutoff + "=0.8125 --raw");
     ASSERT_EQ(saved.mStatus, 0) << saved.mOut;
     const ToolRun loaded = Vst2("params " + ShellQuote(kModule) + " --chunk-in " + ShellQuote(chunk));
     ASSERT_EQ(loaded.mStatus, 0) << loaded.mOut;
     EXPECT_EQ(First(loaded.mOut, "chunk")["accepted"], "1");
-    const auto values = Values(loaded.mOut, "index");
-    ASSERT_TRUE(values.count(kRate) && values.count(kCutoff));
-    EXPECT_DOUBLE_EQ(values.at(kRate), 0.3125);
+    const auto values = ValuesBy(loaded.mOut, "index");
+    ASSERT_TRUE(values.count(kVibratoRate) && values.count(kCutoff));
+    EXPECT_DOUBLE_EQ(values.at(kVibratoRate), 0.3125);
     EXPECT_DOUBLE_EQ(values.at(kCutoff), 0.8125);
 }
 
@@ -390,8 +392,8 @@ namespace
 /** The editor command on a virtual X server of its own. */
 ToolRun Editor(const std::string& options)
 {
-    return RunTool("xvfb-run", "-a env LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true " + ShellQuote(kVst2Host) +
-                                   " editor " + ShellQuote(kModule) + " " + options);
+    return RunVst2Tool("xvfb-run", "-a env LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true " + ShellQuote(kVst2Host) +
+                                       " editor " + ShellQuote(kModule) + " " + options);
 }
 
 TEST_F(OrvellaVst2, AnNksHostHearsEveryKeyColourOnceAfterTheEditorOpens)

@@ -44,7 +44,7 @@ using controllertest::WaitFor;
 
 namespace
 {
-constexpr std::uint32_t kProduct = BaseController::kProductIndex;
+using controllertest::kProduct;
 
 /** Exposes the message-thread part of a change. */
 class RoadController : public BaseController
@@ -58,7 +58,7 @@ public:
 using RoadPtr = std::unique_ptr<RoadController, controllertest::ControllerDeleter>;
 
 /** A listener that records what it hears and runs an optional reaction. */
-class Recorder : public IParamListener
+class HostChangesRecorder : public IParamListener
 {
 public:
     void ParamChanged(std::uint32_t id, const ParamValue& value, std::int32_t source) override
@@ -167,7 +167,7 @@ TEST_F(ControllerHostChanges, EachSourceTakesItsOwnRoad)
     EXPECT_TRUE(Set(*controller, 2, level, ParamValue(0.125f)));
     EXPECT_EQ(QueueSize(*controller, 0), before);
     entries[0].mBindingPending = false;
-    Recorder gainHeard, levelHeard;
+    HostChangesRecorder gainHeard, levelHeard;
     Attached attached(*controller);
     RecordingHandler& handler = attached.mHandler;
     attached.Listen(gain, gainHeard);
@@ -199,7 +199,7 @@ TEST_F(ControllerHostChanges, EachSourceTakesItsOwnRoad)
         for (const std::uint32_t id : {gain, level})
         {
             const bool host = id == gain;
-            Recorder& heard = host ? gainHeard : levelHeard;
+            HostChangesRecorder& heard = host ? gainHeard : levelHeard;
             heard.mHeard.clear();
             handler.mCalls.clear();
             const float valueBefore = Value(*controller, id);
@@ -245,7 +245,7 @@ TEST_F(ControllerHostChanges, ValuesOfAnotherKindOrTooLargeAreRefusedAndLogged)
     RoadPtr controller = Initialised();
     const std::uint32_t gain = Id("Gain");
     const std::uint32_t blob = Id("Blob");
-    Recorder heard;
+    HostChangesRecorder heard;
     Attached attached(*controller);
     RecordingHandler& handler = attached.mHandler;
     attached.Listen(gain, heard);
@@ -317,7 +317,7 @@ TEST_F(ControllerHostChanges, TheAutomationMarkerLastsOneHostChangeAndRoutesProT
         const std::uint32_t gain = Id("Gain");
         const std::uint32_t cutoff = Id("Cutoff");
         // A listener of the automated parameter moves another one, as a linked control would.
-        Recorder reacting;
+        HostChangesRecorder reacting;
         std::vector<std::int32_t> markerSeen;
         reacting.mReaction = [&](std::uint32_t) {
             markerSeen.push_back(controller->GetParamIdAutomation());
@@ -367,7 +367,7 @@ TEST_F(ControllerHostChanges, ANewMidiChannelPulsesAllSoundsOffAndReleasesTheKey
     const std::uint32_t soundsOff = Id("VST3_CtrlAllSoundsOff");
     const std::uint32_t note60 = Id("KeyboardNote61");
     const std::uint32_t note61 = Id("KeyboardNote62");
-    Recorder soundsOffHeard, note60Heard, note61Heard;
+    HostChangesRecorder soundsOffHeard, note60Heard, note61Heard;
     Attached attached(*controller);
     RecordingHandler& handler = attached.mHandler;
     attached.Listen(soundsOff, soundsOffHeard);
@@ -427,7 +427,7 @@ TEST_F(ControllerHostChanges, HostAutomationLeavesTheEngineToTheProcessCall)
 {
     RoadPtr controller = Initialised();
     const std::uint32_t gain = Id("Gain");
-    Recorder heard;
+    HostChangesRecorder heard;
     Attached attached(*controller);
     RecordingHandler& handler = attached.mHandler;
     attached.Listen(gain, heard);
@@ -464,7 +464,7 @@ TEST_F(ControllerHostChanges, AMappedValueRoleSetsItsParameterAndTellsTheMacroMa
     const std::uint32_t cutoff = Id("Cutoff");
     const std::uint32_t base = Id("CutoffBase");
     ParamMappingMgr& mapper = controller->GetParamMappingMgr();
-    Recorder cutoffHeard;
+    HostChangesRecorder cutoffHeard;
     Attached attached(*controller);
     attached.Listen(cutoff, cutoffHeard);
 
@@ -582,7 +582,7 @@ TEST_F(ControllerHostChanges, ABurstOfHostChangesFromOtherThreadsCostsOnePassOfT
     }
     ASSERT_GE(ids.size(), 7u);
     ASSERT_FALSE(programs.empty());
-    std::vector<Recorder> heard(ids.size());
+    std::vector<HostChangesRecorder> heard(ids.size());
     Attached attached(*controller);
     for (std::size_t index = 0; index < ids.size(); ++index)
         attached.Listen(ids[index], heard[index]);

@@ -90,21 +90,21 @@ public:
 };
 std::string ControllerLifecycleTest::sResources;
 
-struct ControllerDeleter
+struct ReleasingDeleter
 {
     void operator()(BaseController* controller) const { controller->release(); }
 };
-using ControllerPtr = std::unique_ptr<BaseController, ControllerDeleter>;
+using ReleasedControllerPtr = std::unique_ptr<BaseController, ReleasingDeleter>;
 
-ControllerPtr MakeController()
+ReleasedControllerPtr MakeController()
 {
-    return ControllerPtr(new BaseController());
+    return ReleasedControllerPtr(new BaseController());
 }
 } // namespace
 
 TEST_F(ControllerLifecycleTest, ConstructionFindsTheFilesAndStartsSupported)
 {
-    ControllerPtr controller = MakeController();
+    ReleasedControllerPtr controller = MakeController();
     EXPECT_NE(controller->GetParamXML().find(sResources), std::string::npos);
     EXPECT_NE(controller->GetGUIXML().find("_gui.xml"), std::string::npos);
     EXPECT_EQ(controller->GetParamActionsXML(), "");
@@ -117,7 +117,7 @@ TEST_F(ControllerLifecycleTest, ConstructionFindsTheFilesAndStartsSupported)
               std::string(std::getenv("XDG_DATA_HOME")) + "/Quilvane/AccessibilityState.txt");
     const int firstId = controller->GetFirstCtorId();
     {
-        ControllerPtr second = MakeController();
+        ReleasedControllerPtr second = MakeController();
         EXPECT_EQ(second->GetFirstCtorId(), firstId + 1);
     }
 }
@@ -125,7 +125,7 @@ TEST_F(ControllerLifecycleTest, ConstructionFindsTheFilesAndStartsSupported)
 TEST_F(ControllerLifecycleTest, InitialiseReportsTheHostParametersInOrder)
 {
     FakeHost host("Cubase 5 Test Host"); // outlives the controller that holds it
-    ControllerPtr controller = MakeController();
+    ReleasedControllerPtr controller = MakeController();
     ASSERT_EQ(controller->initialize(&host), kResultOk);
     EXPECT_TRUE(controller->IsInitialized());
     EXPECT_EQ(controller->GetHostName(), "Cubase 5 Test Host");
@@ -219,8 +219,8 @@ TEST_F(ControllerLifecycleTest, TheSharedLookAndFeelLivesWhileAnInstanceIsInitia
 {
     using Quilvane::JuceQuilvaneLib::ALookAndFeel;
     FakeHost host("Cubase 5 Test Host");
-    ControllerPtr first = MakeController();
-    ControllerPtr second = MakeController();
+    ReleasedControllerPtr first = MakeController();
+    ReleasedControllerPtr second = MakeController();
     ASSERT_EQ(first->initialize(&host), kResultOk);
     ASSERT_EQ(second->initialize(&host), kResultOk);
     ASSERT_TRUE(CSingleton<ALookAndFeel>::Exists());
@@ -244,7 +244,7 @@ TEST_F(ControllerLifecycleTest, DatabaseThatCannotBeOpenedLeavesTheBrowserEmpty)
     std::filesystem::create_directories(path);
     {
         FakeHost host("Some Host");
-        ControllerPtr controller = MakeController();
+        ReleasedControllerPtr controller = MakeController();
         EXPECT_EQ(controller->initialize(&host), kResultOk);
         ASSERT_NE(controller->GetPresetManager(), nullptr);
         const auto& browser = controller->GetPresetManager()->RequireBrowserController();
@@ -259,7 +259,7 @@ TEST_F(ControllerLifecycleTest, RepeatedInitialisationFollowsTheHostKind)
 {
     FakeHost plain("Some Host");
     FakeHost wrapper("VST2 Wrapper");
-    ControllerPtr controller = MakeController();
+    ReleasedControllerPtr controller = MakeController();
     ASSERT_EQ(controller->initialize(&plain), kResultOk);
     const uint32 refs = plain.mRefs;
     // A plain VST3 host: the second call changes nothing.
@@ -285,7 +285,7 @@ TEST_F(ControllerLifecycleTest, RepeatedInitialisationFollowsTheHostKind)
 
 TEST_F(ControllerLifecycleTest, WorkPostedFromAnotherThreadRunsOnTheMessageThread)
 {
-    ControllerPtr controller = MakeController();
+    ReleasedControllerPtr controller = MakeController();
     ASSERT_EQ(controller->initialize(nullptr), kResultOk);
     const std::uint32_t id = kFixtureHostParams - 1;
     BaseParameter* parameter = controller->GetHostParameters().getParameter(id);
@@ -332,7 +332,7 @@ TEST_F(ControllerLifecycleTest, WorkPostedFromAnotherThreadRunsOnTheMessageThrea
 
 TEST_F(ControllerLifecycleTest, UnsupportedSampleRateAsksTheHostToRestart)
 {
-    ControllerPtr controller = MakeController();
+    ReleasedControllerPtr controller = MakeController();
     ASSERT_EQ(controller->initialize(nullptr), kResultOk);
     Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, 22050.0};
     controller->setupProcessing(setup);
@@ -354,7 +354,7 @@ TEST_F(ControllerLifecycleTest, ManyCyclesLeaveNoThreadOrFileHandle)
 {
     const auto cycle = [] {
         FakeHost host("Cycle Host");
-        ControllerPtr controller = MakeController();
+        ReleasedControllerPtr controller = MakeController();
         ASSERT_EQ(controller->initialize(&host), kResultOk);
         ASSERT_EQ(controller->terminate(), kResultOk);
     };

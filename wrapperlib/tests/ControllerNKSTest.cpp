@@ -25,7 +25,7 @@ namespace
 using namespace Quilvane::WrapperLib;
 using namespace Steinberg;
 
-constexpr std::uint32_t kProduct = BaseController::kProductIndex;
+using controllertest::kProduct;
 
 class ControllerNKS : public ::testing::Test
 {

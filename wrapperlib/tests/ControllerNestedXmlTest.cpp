@@ -17,7 +17,7 @@ using controllertest::ControllerPtr;
 
 namespace
 {
-constexpr Vst::ParamID kCutoff = 2;
+constexpr Vst::ParamID kNestedCutoff = 2;
 
 /** A description whose root holds elements nested 50,000 deep, all on line 3. */
 std::string Nested(const std::string& element)
@@ -84,8 +84,8 @@ TEST(ControllerNestedXml, DeepContentsOrPreferencesFilesAreRefusedAndTheControll
     ControllerPtr controller(new BaseController());
     ASSERT_EQ(controller->initialize(nullptr), kResultOk);
     EXPECT_TRUE(controller->GetSlotRecord(0).mPreferences.GetParamValues().empty());
-    EXPECT_EQ(controller->setParamNormalized(kCutoff, 0.25), kResultOk);
-    EXPECT_EQ(controller->getParamNormalized(kCutoff), 0.25);
+    EXPECT_EQ(controller->setParamNormalized(kNestedCutoff, 0.25), kResultOk);
+    EXPECT_EQ(controller->getParamNormalized(kNestedCutoff), 0.25);
     if (capture.Active())
     {
         EXPECT_EQ(1u, LinesWithBoth(capture, "[XML] Error on parse preferences file " + preferences,

@@ -33,7 +33,7 @@ using controllertest::WaitFor;
 
 namespace
 {
-constexpr std::uint32_t kProduct = BaseController::kProductIndex;
+using controllertest::kProduct;
 
 /** The MIDI helper kind "VST3_PitchBend" with its own and its 16 per-channel parameters. */
 std::string PitchBendHelpers()
@@ -45,7 +45,7 @@ std::string PitchBendHelpers()
 }
 
 /** A listener that records the values it hears. */
-class Recorder : public IParamListener
+class ParametersRecorder : public IParamListener
 {
 public:
     void ParamChanged(std::uint32_t, const ParamValue& value, std::int32_t source) override
@@ -58,7 +58,7 @@ public:
 };
 
 /** A controller whose hardware controller name a test chooses. */
-class NamedController : public BaseController
+class NamedParamsController : public BaseController
 {
 public:
     std::string GetCurrentMidiControllerName() const override { return mName; }
@@ -156,7 +156,7 @@ TEST_F(ControllerParameters, SlotsGetTheirIdsAndReservedIdsByName)
     EXPECT_THROW(controller->CreateParameters(controller->GetSlotContext(2), scratch, 999), std::out_of_range);
 
     // Instrument 0 empties slot 1 and forgets its listeners.
-    Recorder recorder;
+    ParametersRecorder recorder;
     const std::uint32_t levelInSlot1 = MakeInternalParamId(1, Index("Level") & ~kInternalParamFlag);
     controller->GetListenerRegistry().AddListener(levelInSlot1, &recorder);
     EXPECT_TRUE(controller->CreateParameters(slot1, slot1Tables, 0));
@@ -367,7 +367,7 @@ TEST_F(ControllerParameters, HostValuesFollowTheRangeEqualityAndGestureRules)
     controller->setComponentHandler(&handler);
     const std::uint32_t gain = Index("Gain");
     const std::uint32_t mode = Index("Mode");
-    Recorder recorder;
+    ParametersRecorder recorder;
     controller->GetListenerRegistry().AddListener(gain, &recorder);
 
     struct HostValue
@@ -440,12 +440,13 @@ TEST_F(ControllerParameters, TerminationTellsThePocora3AndTakesEverythingDown)
     for (const Case& test : {Case{"Pocora 3", true}, Case{"Pocora", false}, Case{"Pocora mkII", false}})
     {
         FakeHost host("Parameter Host");
-        std::unique_ptr<NamedController, controllertest::ControllerDeleter> controller(new NamedController());
+        std::unique_ptr<NamedParamsController, controllertest::ControllerDeleter> controller(
+            new NamedParamsController());
         ASSERT_EQ(controller->initialize(&host), kResultOk);
         controller->mName = test.mController;
         std::uint32_t display = 0;
         ASSERT_TRUE(controller->GetReservedInternalParamId(9, 0, display));
-        Recorder recorder;
+        ParametersRecorder recorder;
         controller->GetListenerRegistry().AddListener(display, &recorder);
         const std::size_t runningBefore = RunningControllers::Count();
 
@@ -520,13 +521,13 @@ TEST_F(ControllerParameters, OnlyTheLastTerminatingInstanceShutsTheGuiDown)
 
 TEST_F(ControllerParameters, AFailingTerminationStepStopsTheTeardownButReleasesTheHostSide)
 {
-    struct FailingController : NamedController
+    struct FailingController : NamedParamsController
     {
         std::string GetCurrentMidiControllerName() const override
         {
             if (mFail)
                 throw std::runtime_error("device gone");
-            return NamedController::GetCurrentMidiControllerName();
+            return NamedParamsController::GetCurrentMidiControllerName();
         }
         bool mFail = false;
     };
@@ -618,7 +619,7 @@ TEST_F(ControllerParameters, GuiControllersRegisterOnceAndDrawTheirOwnSources)
     }
 
     // The listener form tells whether the registration is new; unknown ids throw.
-    Recorder recorder;
+    ParametersRecorder recorder;
     EXPECT_TRUE(controller->GetParamInterfaceFor(gain, &recorder).second);
     const auto again = controller->GetParamInterfaceFor(gain, &recorder);
     EXPECT_FALSE(again.second);

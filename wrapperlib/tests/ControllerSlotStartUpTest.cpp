@@ -39,8 +39,8 @@ namespace
 {
 namespace fs = std::filesystem;
 
-constexpr Vst::ParamID kGainId = 0;
-constexpr std::int32_t kProduct = 101;
+constexpr Vst::ParamID kStartUpGainId = 0;
+constexpr std::int32_t kStartUpProduct = 101;
 /** The processor descriptor of the product's parameters (the main one). */
 constexpr std::int32_t kMainProcessor = 0;
 constexpr const char* kBindingOk = "[XML] Binding between vst3 and engine parameters OK";
@@ -48,24 +48,24 @@ constexpr const char* kBindingFailed = "[XML] Binding between vst3 and engine pa
 
 using controllertest::SineLibrary;
 
-void WriteFile(const std::string& path, const std::string& text)
+void WriteStartUpFile(const std::string& path, const std::string& text)
 {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;
 }
 
-class NoAction : public IParamAction
+class StartUpNoAction : public IParamAction
 {
 public:
     void ParamChanged(std::uint32_t, const ParamValue&, std::int32_t) override {}
 };
 
 /** Writes its name into a log when destroyed. */
-class Tracked : public IParamListener
+class StartUpTracked : public IParamListener
 {
 public:
-    Tracked(std::vector<std::string>& log, std::string name) : mLog(log), mName(std::move(name)) {}
-    ~Tracked() override { mLog.push_back(mName); }
+    StartUpTracked(std::vector<std::string>& log, std::string name) : mLog(log), mName(std::move(name)) {}
+    ~StartUpTracked() override { mLog.push_back(mName); }
     void ParamChanged(std::uint32_t, const ParamValue&, std::int32_t) override {}
 
 private:
@@ -87,7 +87,7 @@ public:
                                                       const ParamNameToId& nameToId) override
     {
         mResolved.push_back({nameToId("Gain"), nameToId("Nothing")});
-        return std::string(node.name(), node.name_size()) == "known" ? std::make_unique<NoAction>() : nullptr;
+        return std::string(node.name(), node.name_size()) == "known" ? std::make_unique<StartUpNoAction>() : nullptr;
     }
 
     std::vector<std::int32_t> mVisited;
@@ -103,7 +103,7 @@ struct Terminating
         controller->release();
     }
 };
-using ControllerPtr = std::unique_ptr<StartUpController, Terminating>;
+using StartUpControllerPtr = std::unique_ptr<StartUpController, Terminating>;
 
 class SlotStartUp : public ::testing::Test
 {
@@ -121,17 +121,18 @@ public:
         if (!sLibrary.empty())
             fs::copy_file(sLibrary, binaries + "/libsineTestProcessor.so");
         const std::string base = Quilvane::stlutils::RemoveExtension(CurrentModuleName());
-        WriteFile(sResources + "/" + base + ".xml",
-                  "<?xml version=\"1.0\"?>\n<rootnode version=\"1.4.9\">\n"
-                  "<processor instance=\"Sine\" libname=\"sineTestProcessor\" libpath=\".\" is_main=\"1\"/>\n"
-                  "<processor instance=\"PartSine\" libname=\"sineTestProcessor\" libpath=\".\"/>\n<vst>\n"
-                  "<param name=\"Gain\" defaultvalnorm=\"1\"/>\n<param name=\"Detune\" defaultvalnorm=\"0.5\"/>\n"
-                  "<param name=\"VST3_CtrlAllSoundsOff\" transmittedtoprocessor=\"0\"/>\n"
-                  "<param name=\"VST3_CtrlAllNotesOff\" transmittedtoprocessor=\"0\"/>\n</vst>\n"
-                  "<internal>\n<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n"
-                  "<param name=\"MidiEvent\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\"/>\n</internal>\n"
-                  "</rootnode>\n");
-        WriteFile(sResources + "/" + base + "_gui.xml", "<rootnode/>");
+        WriteStartUpFile(
+            sResources + "/" + base + ".xml",
+            "<?xml version=\"1.0\"?>\n<rootnode version=\"1.4.9\">\n"
+            "<processor instance=\"Sine\" libname=\"sineTestProcessor\" libpath=\".\" is_main=\"1\"/>\n"
+            "<processor instance=\"PartSine\" libname=\"sineTestProcessor\" libpath=\".\"/>\n<vst>\n"
+            "<param name=\"Gain\" defaultvalnorm=\"1\"/>\n<param name=\"Detune\" defaultvalnorm=\"0.5\"/>\n"
+            "<param name=\"VST3_CtrlAllSoundsOff\" transmittedtoprocessor=\"0\"/>\n"
+            "<param name=\"VST3_CtrlAllNotesOff\" transmittedtoprocessor=\"0\"/>\n</vst>\n"
+            "<internal>\n<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n"
+            "<param name=\"MidiEvent\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\"/>\n</internal>\n"
+            "</rootnode>\n");
+        WriteStartUpFile(sResources + "/" + base + "_gui.xml", "<rootnode/>");
         Quilvane::Resources::GetInstance()->SetResourcesFolder(sResources);
     }
 
@@ -144,9 +145,9 @@ protected:
         mKeeper.reset(new StartUpController());
     }
 
-    ControllerPtr Initialised()
+    StartUpControllerPtr Initialised()
     {
-        ControllerPtr controller(new StartUpController());
+        StartUpControllerPtr controller(new StartUpController());
         EXPECT_EQ(controller->initialize(&mHost), kResultOk);
         return controller;
     }
@@ -155,13 +156,13 @@ protected:
     static void OccupyPart(StartUpController& controller, std::int32_t slot, bool withEngine)
     {
         ASSERT_TRUE(controller.CreateParameters(controller.GetSlotContext(slot),
-                                                controller.GetReservedTablesForUpdate(false), kProduct));
+                                                controller.GetReservedTablesForUpdate(false), kStartUpProduct));
         if (!withEngine)
             return;
         PlugInsManager& manager = *controller.GetPlugInsManager();
         ASSERT_EQ(manager.GetSlotCount(), 3u);
         ASSERT_TRUE(manager.PutProcessorInstanceInSlot(manager.GetMainSlots()[static_cast<std::size_t>(slot)],
-                                                       kMainProcessor, kProduct));
+                                                       kMainProcessor, kStartUpProduct));
     }
 
     /** Empties the MIDI output's note queue; the number of words it held. */
@@ -179,7 +180,7 @@ protected:
     }
 
     controllertest::FakeHost mHost{"Start-up Host"};
-    ControllerPtr mKeeper;
+    StartUpControllerPtr mKeeper;
     static std::string sLibrary;
     static std::string sResources;
 };
@@ -223,7 +224,7 @@ float RenderedPeak(BaseController& controller, int blocks)
 TEST_F(SlotStartUp, InitializeSetsUpSlotZeroAndTheLimitersFollowTheSlotsToTerminate)
 {
     testsupport::LogLinesCapture capture({"parameters"});
-    ControllerPtr controller = Initialised();
+    StartUpControllerPtr controller = Initialised();
     if (capture.Active())
     {
         EXPECT_EQ(capture.LinesWith(kBindingOk).size(), 1u); // slot 0 only: the parts are empty
@@ -234,7 +235,7 @@ TEST_F(SlotStartUp, InitializeSetsUpSlotZeroAndTheLimitersFollowTheSlotsToTermin
     EXPECT_NEAR(RenderedPeak(*controller, 40), 0.25f, 0.01f);
 
     ASSERT_NE(controller->GetPolyLimiter(0), nullptr);
-    EXPECT_EQ(controller->GetPolyLimiter(0)->GetInstrument(), kProduct);
+    EXPECT_EQ(controller->GetPolyLimiter(0)->GetInstrument(), kStartUpProduct);
     EXPECT_EQ(controller->GetPolyLimiter(0)->GetMode(), 0);
     for (const std::int32_t part : {1, 2})
     {
@@ -250,7 +251,7 @@ TEST_F(SlotStartUp, InitializeSetsUpSlotZeroAndTheLimitersFollowTheSlotsToTermin
     CallOnMessageThread([&] { EXPECT_TRUE(controller->SetUpSlotEngines(controller->GetSlotContext(1), {})); });
     for (const std::int32_t slot : {0, 1, 2})
     {
-        EXPECT_EQ(controller->GetPolyLimiter(slot)->GetInstrument(), kProduct) << slot;
+        EXPECT_EQ(controller->GetPolyLimiter(slot)->GetInstrument(), kStartUpProduct) << slot;
         EXPECT_EQ(controller->GetPolyLimiter(slot)->GetMode(), 1) << slot;
     }
 
@@ -287,7 +288,7 @@ TEST_F(SlotStartUp, SetUpSlotEnginesVisitsTheSlotsOfItsContextAndReportsAFailedS
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mName);
-        ControllerPtr controller = Initialised();
+        StartUpControllerPtr controller = Initialised();
         for (const auto& [slot, kind] : {std::pair{1, c.mPart1}, std::pair{2, c.mPart2}})
         {
             if (kind == 0)
@@ -323,7 +324,7 @@ TEST_F(SlotStartUp, SetUpSlotEnginesVisitsTheSlotsOfItsContextAndReportsAFailedS
 
 TEST_F(SlotStartUp, WithoutProcessorsNothingIsSetUp)
 {
-    ControllerPtr controller = Initialised();
+    StartUpControllerPtr controller = Initialised();
     OccupyPart(*controller, 1, false);
     EXPECT_EQ(controller->terminate(), kResultOk); // the plug-ins manager is gone
     controller->mVisited.clear();
@@ -334,16 +335,16 @@ TEST_F(SlotStartUp, WithoutProcessorsNothingIsSetUp)
 TEST_F(SlotStartUp, APartsActionsReplaceItsOldOnesAndResolveItsOwnNames)
 {
     std::vector<std::string> log; // outlives the controller, which owns the tracked actions
-    ControllerPtr controller = Initialised();
+    StartUpControllerPtr controller = Initialised();
     const std::size_t slotZeroActions = controller->GetSlotActions().size();
     OccupyPart(*controller, 1, false);
     SlotRecord& part = controller->GetSlotRecord(1);
     const auto giveOldActions = [&] {
         for (std::size_t list = 0; list < part.mActionLists.size(); ++list)
-            part.mActionLists[list].push_back(std::make_unique<Tracked>(log, "list " + std::to_string(list)));
-        part.mOwnedActions[0] = std::make_unique<Tracked>(log, "owned");
+            part.mActionLists[list].push_back(std::make_unique<StartUpTracked>(log, "list " + std::to_string(list)));
+        part.mOwnedActions[0] = std::make_unique<StartUpTracked>(log, "owned");
     };
-    WriteFile(sResources + "/Part_actions.xml", "<rootnode><known/><known/></rootnode>");
+    WriteStartUpFile(sResources + "/Part_actions.xml", "<rootnode><known/><known/></rootnode>");
     testsupport::LogLinesCapture capture({"description"});
 
     giveOldActions();
@@ -352,7 +353,7 @@ TEST_F(SlotStartUp, APartsActionsReplaceItsOldOnesAndResolveItsOwnNames)
     EXPECT_EQ(log, (std::vector<std::string>{"list 0", "list 1", "list 2", "owned"}));
     EXPECT_EQ(part.mActionLists[0].size(), 2u);
     EXPECT_EQ(controller->GetSlotActions().size(), slotZeroActions);
-    const std::uint32_t gain = 1000000 + kGainId;
+    const std::uint32_t gain = 1000000 + kStartUpGainId;
     EXPECT_EQ(controller->mResolved, (std::vector<std::pair<std::uint32_t, std::uint32_t>>(2, {gain, 0xFFFFFFFFu})));
 
     // An instrument without an actions file: the old actions go, none come, nothing is logged.
@@ -403,12 +404,12 @@ TEST_F(SlotStartUp, TheUsersDefaultPresetIsAppliedAtInitialize)
         SCOPED_TRACE(c.mName);
         fs::remove(userDefault);
         if (!c.mFile.empty())
-            WriteFile(userDefault, c.mFile);
-        WriteFile(gui, c.mBrowser ? "<rootnode/>" : "<other/>");
+            WriteStartUpFile(userDefault, c.mFile);
+        WriteStartUpFile(gui, c.mBrowser ? "<rootnode/>" : "<other/>");
         capture.Clear();
-        ControllerPtr controller = Initialised();
+        StartUpControllerPtr controller = Initialised();
         ASSERT_TRUE(controller->IsInitialized());
-        EXPECT_NEAR(controller->getParamNormalized(kGainId), c.mGain, 1e-6);
+        EXPECT_NEAR(controller->getParamNormalized(kStartUpGainId), c.mGain, 1e-6);
         // The engine plays at the preset's gain.
         EXPECT_NEAR(RenderedPeak(*controller, 40), 0.25f * c.mGain, 0.01f);
         if (c.mLogged != nullptr && capture.Active())
@@ -417,14 +418,14 @@ TEST_F(SlotStartUp, TheUsersDefaultPresetIsAppliedAtInitialize)
         }
     }
     fs::remove(userDefault);
-    WriteFile(gui, "<rootnode/>");
+    WriteStartUpFile(gui, "<rootnode/>");
 }
 
 TEST_F(SlotStartUp, SlotZerosPreferencesReachItsParametersAndItsEngineAtInitialize)
 {
-    ControllerPtr first = Initialised();
+    StartUpControllerPtr first = Initialised();
     // Gain is kept in the preferences file (the descriptors are the process's: restored below).
-    ParameterDescriptor& gain = first->GetProductParamDescriptors().mVstParamDescriptors.at(kGainId);
+    ParameterDescriptor& gain = first->GetProductParamDescriptors().mVstParamDescriptors.at(kStartUpGainId);
     const std::uint64_t flags = gain.mFlags;
     gain.mFlags |= ParameterDescriptor::kSavedInPrefFile;
     EXPECT_EQ(first->terminate(), kResultOk); // saves Gain at 1
@@ -432,8 +433,8 @@ TEST_F(SlotStartUp, SlotZerosPreferencesReachItsParametersAndItsEngineAtInitiali
     stored.SetFloat("Gain", 0.5f);
     ASSERT_TRUE(stored.Save());
 
-    ControllerPtr second = Initialised();
-    EXPECT_NEAR(second->getParamNormalized(kGainId), 0.5, 1e-6);
+    StartUpControllerPtr second = Initialised();
+    EXPECT_NEAR(second->getParamNormalized(kStartUpGainId), 0.5, 1e-6);
     EXPECT_NEAR(RenderedPeak(*second, 40), 0.125f, 0.01f);
     EXPECT_EQ(second->terminate(), kResultOk);
     gain.mFlags = flags;

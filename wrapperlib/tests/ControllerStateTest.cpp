@@ -302,9 +302,9 @@ TEST(StateStream, ReadsVst2BanksAndRefusesBrokenOnes)
 
 namespace
 {
-constexpr Vst::ParamID kCutoff = 2;
-constexpr Vst::ParamID kLevel = 3;
-constexpr Vst::ParamID kMode = 4;
+constexpr Vst::ParamID kStateCutoff = 2;
+constexpr Vst::ParamID kStateLevel = 3;
+constexpr Vst::ParamID kStateMode = 4;
 
 using controllertest::ControllerPtr;
 using controllertest::WaitFor;
@@ -374,9 +374,9 @@ public:
 TEST_F(ControllerState, StateRoundTripsBetweenTwoInstances)
 {
     ControllerPtr source = Initialised();
-    SetFromHost(*source, kCutoff, 0.8125);
-    SetFromHost(*source, kLevel, static_cast<double>(0.3333333f)); // the model keeps floats
-    SetFromHost(*source, kMode, 1.0);
+    SetFromHost(*source, kStateCutoff, 0.8125);
+    SetFromHost(*source, kStateLevel, static_cast<double>(0.3333333f)); // the model keeps floats
+    SetFromHost(*source, kStateMode, 1.0);
     const std::string chunk = SaveState(*source);
     // Archive header, then tracking flag and class version of the record and of its identity.
     ASSERT_EQ(chunk.rfind("22 serialization::archive 10 0 7 0 7 ", 0), 0u) << chunk.substr(0, 60);
@@ -385,7 +385,7 @@ TEST_F(ControllerState, StateRoundTripsBetweenTwoInstances)
     EXPECT_NE(AllNormalized(*target), AllNormalized(*source));
     EXPECT_EQ(Restore(*target, chunk), kResultOk);
     EXPECT_EQ(AllNormalized(*target), AllNormalized(*source));
-    EXPECT_EQ(Value(*target, kLevel), Value(*source, kLevel));
+    EXPECT_EQ(Value(*target, kStateLevel), Value(*source, kStateLevel));
     EXPECT_TRUE(target->IsStateRestored());
     EXPECT_FALSE(target->IsApplyingPresetData());
     // Saved again, the chunk is the one read, as the restore brought it up to date, byte for
@@ -406,7 +406,7 @@ TEST_F(ControllerState, StateRoundTripsBetweenTwoInstances)
     EXPECT_EQ(saved.textValues.at("__STATE__RESERVED__MODIFIED"), "1");
     EXPECT_EQ(saved.textValues.count("__STATE__RESERVED__MIDICONFIG"), 1u);
     EXPECT_EQ(saved.textValues.count("__STATE__RESERVED__LIKED"), 0u);
-    EXPECT_EQ(saved.values.at("Cutoff"), Value(*source, kCutoff));
+    EXPECT_EQ(saved.values.at("Cutoff"), Value(*source, kStateCutoff));
     // MIDI helpers and program changes are not part of the state.
     EXPECT_EQ(saved.values.count("VST_ProgramChange_0"), 0u);
 }
@@ -454,7 +454,7 @@ TEST_F(ControllerState, IdentityTextsAndTheModifiedMarkFollowThePresetManager)
 TEST_F(ControllerState, AcceptedForeignFormsRestoreLikeANativeChunk)
 {
     ControllerPtr source = Initialised();
-    SetFromHost(*source, kCutoff, 0.0625);
+    SetFromHost(*source, kStateCutoff, 0.0625);
     const std::string chunk = SaveState(*source);
     const struct
     {
@@ -469,7 +469,7 @@ TEST_F(ControllerState, AcceptedForeignFormsRestoreLikeANativeChunk)
     {
         ControllerPtr target = Initialised();
         EXPECT_EQ(Restore(*target, entry.mBytes), kResultOk) << entry.mWhat;
-        EXPECT_EQ(target->getParamNormalized(kCutoff), source->getParamNormalized(kCutoff)) << entry.mWhat;
+        EXPECT_EQ(target->getParamNormalized(kStateCutoff), source->getParamNormalized(kStateCutoff)) << entry.mWhat;
         EXPECT_TRUE(target->GetStatePresetData().id.fromState);
     }
 }
@@ -477,15 +477,15 @@ TEST_F(ControllerState, AcceptedForeignFormsRestoreLikeANativeChunk)
 TEST_F(ControllerState, RefusedChunksLeaveTheInstrumentAsItWas)
 {
     ControllerPtr source = Initialised();
-    SetFromHost(*source, kCutoff, 0.75);
+    SetFromHost(*source, kStateCutoff, 0.75);
     const std::string chunk = SaveState(*source);
 
     ControllerPtr target = Initialised();
-    SetFromHost(*target, kCutoff, 0.125);
+    SetFromHost(*target, kStateCutoff, 0.125);
     // A good state first: the state record keeps it through the refused ones.
     Restore(*target, chunk);
     const PresetData goodState = target->GetStatePresetData();
-    SetFromHost(*target, kCutoff, 0.125);
+    SetFromHost(*target, kStateCutoff, 0.125);
     const std::vector<double> before = AllNormalized(*target);
 
     std::mt19937 random(99);
@@ -669,7 +669,7 @@ constexpr auto kBoundedCall = Quilvane::WrapperLib::kMessageThreadWaitLimit + st
 TEST_F(ControllerState, TheHostHearsOfARestoredStateOnTheThreadThatGaveIt)
 {
     ControllerPtr source = Initialised();
-    SetFromHost(*source, kCutoff, 0.8125);
+    SetFromHost(*source, kStateCutoff, 0.8125);
     const std::string chunk = SaveState(*source);
 
     ControllerPtr target = Initialised();
@@ -687,17 +687,17 @@ TEST_F(ControllerState, TheHostHearsOfARestoredStateOnTheThreadThatGaveIt)
     target->setComponentHandler(nullptr);
     EXPECT_EQ(handler.mRestarts, (std::vector<int32>{Vst::kParamValuesChanged, Vst::kParamValuesChanged}));
     EXPECT_EQ(handler.mRestartThreads, (std::vector<std::thread::id>{std::this_thread::get_id(), other}));
-    EXPECT_EQ(target->getParamNormalized(kCutoff), source->getParamNormalized(kCutoff));
+    EXPECT_EQ(target->getParamNormalized(kStateCutoff), source->getParamNormalized(kStateCutoff));
 }
 
 TEST_F(ControllerState, HostCallsReturnInBoundedTimeWhileTheMessageThreadIsBusy)
 {
     ControllerPtr source = Initialised();
-    SetFromHost(*source, kCutoff, 0.8125);
+    SetFromHost(*source, kStateCutoff, 0.8125);
     const std::string chunk = SaveState(*source);
 
     ControllerPtr target = Initialised();
-    SetFromHost(*target, kCutoff, 0.125);
+    SetFromHost(*target, kStateCutoff, 0.125);
     const std::vector<double> before = AllNormalized(*target);
     const std::string beforeChunk = SaveState(*target);
     const PresetData beforeState = target->GetStatePresetData();
@@ -804,22 +804,22 @@ TEST_F(ControllerState, APresetLoadIsOneUndoStep)
     ControllerPtr controller = Initialised();
     UndoSystem& undo = *controller->GetUndoSystem();
     PresetManager& manager = *controller->GetPresetManager();
-    const float cutoffBefore = Value(*controller, kCutoff);
-    const float levelBefore = Value(*controller, kLevel);
+    const float cutoffBefore = Value(*controller, kStateCutoff);
+    const float levelBefore = Value(*controller, kStateLevel);
 
     PresetData preset;
     preset.id = PresetDataId("Factory", "Bright", "", "", 0);
     preset.values = {{"Cutoff", 0.9f}, {"Level", 0.7f}};
     manager.Load(preset, PresetToLoadInfo{"Bright", 0});
-    EXPECT_EQ(Value(*controller, kCutoff), 0.9f);
+    EXPECT_EQ(Value(*controller, kStateCutoff), 0.9f);
     ASSERT_EQ(undo.GetTransactionCount(), 1u);
     EXPECT_EQ(undo.GetTransaction(1).mChanges.size(), 1u);
     EXPECT_TRUE(undo.IsEnabled()); // recording is back on after the load
 
     ASSERT_TRUE(undo.Undo());
     EXPECT_TRUE(WaitFor([&] { return !undo.IsBusy(); }));
-    EXPECT_EQ(Value(*controller, kCutoff), cutoffBefore);
-    EXPECT_EQ(Value(*controller, kLevel), levelBefore);
+    EXPECT_EQ(Value(*controller, kStateCutoff), cutoffBefore);
+    EXPECT_EQ(Value(*controller, kStateLevel), levelBefore);
     EXPECT_EQ(undo.GetTransactionCount(), 1u); // undoing records nothing new
 
     // With undo disabled a load records nothing.
@@ -858,15 +858,15 @@ TEST_F(ControllerState, RecordedParameterChangesFollowSourceAndValue)
         const std::size_t before = undo.GetTransactionCount();
         value += 0.05f;
         // The road offers the change to the undo history on the message thread.
-        controller->SetParamData(entry.mSource, kCutoff, ParamValue(value));
+        controller->SetParamData(entry.mSource, kStateCutoff, ParamValue(value));
         Quilvane::WrapperLib::CallOnMessageThread([] {});
         std::this_thread::sleep_for(std::chrono::milliseconds(130)); // each its own step
         EXPECT_EQ(undo.GetTransactionCount(), before + (entry.mRecorded ? 1 : 0)) << entry.mSource;
     }
     // The step's value before is the last recorded value, whatever silent changes came between.
-    controller->SetParamData(1, kCutoff, ParamValue(0.9f));
+    controller->SetParamData(1, kStateCutoff, ParamValue(0.9f));
     Quilvane::WrapperLib::CallOnMessageThread([] {});
-    controller->RecordUndoableChange(3, kCutoff, ParamValue(0.2f), false);
+    controller->RecordUndoableChange(3, kStateCutoff, ParamValue(0.2f), false);
     const auto& change = static_cast<const ParameterUndoableChange&>(
         *undo.GetTransaction(static_cast<std::int32_t>(undo.GetTransactionCount())).mChanges.back());
     EXPECT_EQ(change.GetOldValue().GetFloat(), value);
@@ -874,7 +874,7 @@ TEST_F(ControllerState, RecordedParameterChangesFollowSourceAndValue)
     // An equal value adds nothing.
     std::this_thread::sleep_for(std::chrono::milliseconds(130));
     const std::size_t count = undo.GetTransactionCount();
-    controller->RecordUndoableChange(3, kCutoff, ParamValue(0.2f), false);
+    controller->RecordUndoableChange(3, kStateCutoff, ParamValue(0.2f), false);
     EXPECT_EQ(undo.GetTransactionCount(), count);
 }
 
@@ -944,7 +944,7 @@ TEST_F(ControllerState, SmallServicesAnswerFromTheParameters)
     std::string name = "untouched";
     EXPECT_FALSE(controller->GetParamInfo(0x7FFFFFF0u, isList, names, name));
     EXPECT_EQ(name, "untouched");
-    ASSERT_TRUE(controller->GetParamInfo(kCutoff, isList, names, name));
+    ASSERT_TRUE(controller->GetParamInfo(kStateCutoff, isList, names, name));
     EXPECT_EQ(name, "Cutoff");
     EXPECT_FALSE(isList);
 
@@ -963,7 +963,7 @@ TEST_F(ControllerState, SmallServicesAnswerFromTheParameters)
     }
 
     controller->GetPresetManager()->mCurrentPreset.name = "Pad";
-    controller->setParamNormalized(kCutoff, 0.75);
+    controller->setParamNormalized(kStateCutoff, 0.75);
     // A host change from another thread reaches the parameter through the message thread.
     EXPECT_TRUE(WaitFor([&] { return controller->GetCurrentPresetData().values.at("Cutoff") == 0.75f; }));
     const PresetData current = controller->GetCurrentPresetData();
@@ -1043,10 +1043,10 @@ bool LoadProductIntoAlternate(BaseController& controller, std::int32_t slot)
 }
 
 /** Counts its own destruction (and runs, for jobs). */
-struct Tracked : IParamListener, ISlotJob
+struct StateTracked : IParamListener, ISlotJob
 {
-    Tracked(std::vector<std::string>& log, std::string name) : mLog(log), mName(std::move(name)) {}
-    ~Tracked() override { mLog.push_back("destroyed " + mName); }
+    StateTracked(std::vector<std::string>& log, std::string name) : mLog(log), mName(std::move(name)) {}
+    ~StateTracked() override { mLog.push_back("destroyed " + mName); }
     void ParamChanged(std::uint32_t, const ParamValue&, std::int32_t) override {}
     void Run() override { mLog.push_back("ran " + mName); }
     std::vector<std::string>& mLog;
@@ -1066,8 +1066,8 @@ TEST_F(ControllerState, SlotZeroSwapExchangesHostParametersTablesAndTransfer)
     SlotRecord& alternate = controller->GetAlternateSlotRecord(0);
     ASSERT_EQ(main.mInstrumentIndex, 101);
     ASSERT_TRUE(LoadProductIntoAlternate(*controller, 0));
-    VstParam* mainCutoff = controller->GetHostParameters().getParameter(kCutoff);
-    VstParam* alternateCutoff = controller->GetAlternateHostParameters().getParameter(kCutoff);
+    VstParam* mainCutoff = controller->GetHostParameters().getParameter(kStateCutoff);
+    VstParam* alternateCutoff = controller->GetAlternateHostParameters().getParameter(kStateCutoff);
     ASSERT_NE(alternateCutoff, nullptr);
     ASSERT_NE(alternateCutoff, mainCutoff);
     alternateCutoff->UpdateValue(ParamValue(0.875f), 2, BaseParameter::kNotifyNever);
@@ -1078,9 +1078,9 @@ TEST_F(ControllerState, SlotZeroSwapExchangesHostParametersTablesAndTransfer)
     alternate.mProcessorSwapPending = true;
 
     controller->SwapAlternateSlot(0, true);
-    EXPECT_EQ(controller->GetHostParameters().getParameter(kCutoff), alternateCutoff);
-    EXPECT_EQ(controller->GetAlternateHostParameters().getParameter(kCutoff), mainCutoff);
-    EXPECT_NEAR(controller->getParamNormalized(kCutoff), 0.875, 1e-6);
+    EXPECT_EQ(controller->GetHostParameters().getParameter(kStateCutoff), alternateCutoff);
+    EXPECT_EQ(controller->GetAlternateHostParameters().getParameter(kStateCutoff), mainCutoff);
+    EXPECT_NEAR(controller->getParamNormalized(kStateCutoff), 0.875, 1e-6);
     EXPECT_EQ(controller->GetReservedTables(false).mTableC[0][20], 4242);
     EXPECT_EQ(controller->GetReservedTables(true).mTableC[0][20], mainReserved);
     // The main record carried the alternate's requests: both were served and cleared.
@@ -1095,10 +1095,10 @@ TEST_F(ControllerState, SlotZeroSwapExchangesHostParametersTablesAndTransfer)
     controller->SwapAlternateSlot(0, false);
     EXPECT_TRUE(main.mTransferValues.empty());
     EXPECT_EQ(alternate.mTransferValues.size(), 1u);
-    EXPECT_EQ(controller->GetHostParameters().getParameter(kCutoff), alternateCutoff);
+    EXPECT_EQ(controller->GetHostParameters().getParameter(kStateCutoff), alternateCutoff);
 
     controller->SwapAlternateSlot(0, true);
-    EXPECT_EQ(controller->GetHostParameters().getParameter(kCutoff), mainCutoff);
+    EXPECT_EQ(controller->GetHostParameters().getParameter(kStateCutoff), mainCutoff);
     EXPECT_EQ(controller->GetReservedTables(false).mTableC[0][20], mainReserved);
     controller->SwapAlternateSlot(7, true); // no such slot: logged, nothing happens
 }
@@ -1114,12 +1114,12 @@ TEST_F(ControllerState, PartSwapPreparesANewInstrumentOrRunsTheSampleWorkOfTheSa
     const std::size_t partParams = alternate.mParameters.size();
     ASSERT_GT(partParams, 0u);
     main.mInstrumentUI = std::make_unique<SlotView>();
-    main.mActionLists[1].push_back(std::make_unique<Tracked>(log, "main action 1"));
-    alternate.mActionLists[1].push_back(std::make_unique<Tracked>(log, "alternate action 1"));
-    alternate.mActionLists[0].push_back(std::make_unique<Tracked>(log, "alternate action 0"));
-    alternate.mOwnedActions[0] = std::make_unique<Tracked>(log, "samples manager");
-    main.mPendingJobs.push_back(std::make_unique<Tracked>(log, "pending job"));
-    main.mOwnedJobs[1] = std::make_unique<Tracked>(log, "owned job");
+    main.mActionLists[1].push_back(std::make_unique<StateTracked>(log, "main action 1"));
+    alternate.mActionLists[1].push_back(std::make_unique<StateTracked>(log, "alternate action 1"));
+    alternate.mActionLists[0].push_back(std::make_unique<StateTracked>(log, "alternate action 0"));
+    alternate.mOwnedActions[0] = std::make_unique<StateTracked>(log, "samples manager");
+    main.mPendingJobs.push_back(std::make_unique<StateTracked>(log, "pending job"));
+    main.mOwnedJobs[1] = std::make_unique<StateTracked>(log, "owned job");
     alternate.mPreferences.SetFloat("Part Volume", 0.3f);
 
     controller->SwapAlternateSlot(1, true);
@@ -1131,7 +1131,7 @@ TEST_F(ControllerState, PartSwapPreparesANewInstrumentOrRunsTheSampleWorkOfTheSa
     EXPECT_EQ(log,
               (std::vector<std::string>{"destroyed main action 1", "destroyed pending job", "destroyed owned job"}));
     ASSERT_EQ(main.mActionLists[1].size(), 1u);
-    EXPECT_EQ(static_cast<Tracked*>(main.mActionLists[1][0].get())->mName, "alternate action 1");
+    EXPECT_EQ(static_cast<StateTracked*>(main.mActionLists[1][0].get())->mName, "alternate action 1");
     EXPECT_TRUE(alternate.mActionLists[1].empty());
     ASSERT_EQ(main.mActionLists[0].size(), 1u);
     EXPECT_NE(main.mOwnedActions[0], nullptr);
@@ -1143,7 +1143,7 @@ TEST_F(ControllerState, PartSwapPreparesANewInstrumentOrRunsTheSampleWorkOfTheSa
     log.clear();
     ASSERT_TRUE(LoadProductIntoAlternate(*controller, 1));
     main.mInstrumentUI = std::make_unique<SlotView>();
-    main.mPendingSampleJobs.push_back(std::make_unique<Tracked>(log, "sample job"));
+    main.mPendingSampleJobs.push_back(std::make_unique<StateTracked>(log, "sample job"));
     controller->SwapAlternateSlot(1, true);
     EXPECT_NE(main.mInstrumentUI, nullptr);
     EXPECT_EQ(log, (std::vector<std::string>{"ran sample job", "destroyed sample job"}));
@@ -1175,7 +1175,7 @@ TEST_F(ControllerState, PartReloadFollowsTheInstrumentAndTheLoadMode)
     PresetManager& presets = *controller->GetPresetManager();
     SlotRecord& main = controller->GetSlotRecord(1);
     const std::size_t productParams = controller->GetProductParamDescriptors().GetVstParamCount();
-    main.mActionLists[0].push_back(std::make_unique<Tracked>(log, "old action"));
+    main.mActionLists[0].push_back(std::make_unique<StateTracked>(log, "old action"));
 
     controller->ReloadSlotParameters(1, 101);
     EXPECT_EQ(main.mInstrumentIndex, 101);
@@ -1232,17 +1232,17 @@ TEST_F(ControllerState, AlternateSyncClearsTheMarksOfValuesTheMainRecordHoldsUnc
     ControllerPtr controller = Initialised();
     // Level is loaded only when changed (it is on the instrument's compare list), Cutoff is not.
     std::vector<std::uint32_t>& compareList = controller->GetProductParamDescriptors().mOptimizeLoadParams;
-    compareList.push_back(kLevel);
+    compareList.push_back(kStateLevel);
     struct Restore
     {
         std::vector<std::uint32_t>& mList;
         ~Restore() { mList.pop_back(); } // the descriptors are the process's
     } restore{compareList};
     ASSERT_TRUE(LoadProductIntoAlternate(*controller, 0));
-    BaseParameter* mainLevel = controller->GetHostParameters().getParameter(kLevel);
-    BaseParameter* alternateLevel = controller->GetAlternateHostParameters().getParameter(kLevel);
-    BaseParameter* mainCutoff = controller->GetHostParameters().getParameter(kCutoff);
-    BaseParameter* alternateCutoff = controller->GetAlternateHostParameters().getParameter(kCutoff);
+    BaseParameter* mainLevel = controller->GetHostParameters().getParameter(kStateLevel);
+    BaseParameter* alternateLevel = controller->GetAlternateHostParameters().getParameter(kStateLevel);
+    BaseParameter* mainCutoff = controller->GetHostParameters().getParameter(kStateCutoff);
+    BaseParameter* alternateCutoff = controller->GetAlternateHostParameters().getParameter(kStateCutoff);
     ASSERT_TRUE(mainLevel && alternateLevel && mainCutoff && alternateCutoff);
     const auto set = [](BaseParameter& parameter, float value, bool touched) {
         parameter.UpdateValue(ParamValue(value), 2, BaseParameter::kNotifyNever);
@@ -1283,15 +1283,15 @@ TEST_F(ControllerState, OnlyThePresetLoaderThreadFollowsTheAlternateRecords)
     const std::int32_t mainPresetLoading = controller->GetReservedTables(false).mTableA[0][4];
     ASSERT_NE(mainPresetLoading, -1);
     controller->GetReservedTablesForUpdate(true).mTableA[0][4] = 4242;
-    BaseParameter* mainCutoff = controller->GetHostParameters().getParameter(kCutoff);
-    BaseParameter* alternateCutoff = controller->GetAlternateHostParameters().getParameter(kCutoff);
+    BaseParameter* mainCutoff = controller->GetHostParameters().getParameter(kStateCutoff);
+    BaseParameter* alternateCutoff = controller->GetAlternateHostParameters().getParameter(kStateCutoff);
     ASSERT_NE(alternateCutoff, mainCutoff);
     // Made on this thread, used on the loader's: the part's instrument is read at each call.
     const ParamNameToId partName = controller->GetFunParamNameToId(1);
     EXPECT_EQ(partName("Cutoff"), kInvalidParamId);
     ASSERT_TRUE(controller->CreateParameters(controller->GetRecordContext(1, false),
                                              controller->GetReservedTablesForUpdate(false), 101));
-    EXPECT_EQ(partName("Cutoff"), 1000000u + kCutoff);
+    EXPECT_EQ(partName("Cutoff"), 1000000u + kStateCutoff);
 
     struct Seen
     {
@@ -1302,7 +1302,7 @@ TEST_F(ControllerState, OnlyThePresetLoaderThreadFollowsTheAlternateRecords)
     };
     const auto look = [&] {
         return Seen{controller->GetParameterSetSelector(), controller->GetGeneralParamId(4, 0),
-                    controller->FindParameter(kCutoff), partName("Cutoff")};
+                    controller->FindParameter(kStateCutoff), partName("Cutoff")};
     };
     const auto onLoaderThread = [&] {
         Seen seen;
@@ -1325,7 +1325,7 @@ TEST_F(ControllerState, OnlyThePresetLoaderThreadFollowsTheAlternateRecords)
     EXPECT_EQ(other.mSelector, 0);
     EXPECT_EQ(other.mPresetLoading, static_cast<std::uint32_t>(mainPresetLoading));
     EXPECT_EQ(other.mCutoff, mainCutoff);
-    EXPECT_EQ(other.mPartCutoff, 1000000u + kCutoff);
+    EXPECT_EQ(other.mPartCutoff, 1000000u + kStateCutoff);
     // A load into the current records leaves the loader there too.
     presets.mLoadMode = 0;
     EXPECT_EQ(onLoaderThread().mCutoff, mainCutoff);
@@ -1334,7 +1334,7 @@ TEST_F(ControllerState, OnlyThePresetLoaderThreadFollowsTheAlternateRecords)
 namespace
 {
 /** A controller whose state-restore mark a test sets. */
-struct RestoringController : BaseController
+struct StateRestoringController : BaseController
 {
     void SetRestoringState(bool restoring) { mApplyingPresetData = restoring; }
 };
@@ -1345,11 +1345,11 @@ struct RestoringController : BaseController
 // only in the state unless a state is being restored (it sets them itself).
 TEST_F(ControllerState, AlternateSyncReappliesExactlyTheListedParameters)
 {
-    ControllerPtr controller(new RestoringController());
+    ControllerPtr controller(new StateRestoringController());
     ASSERT_EQ(controller->initialize(nullptr), kResultOk);
     ParameterDescriptors& descriptors = controller->GetProductParamDescriptors();
-    descriptors.mUnsavedParams.push_back(kCutoff);
-    descriptors.mStateOnlyParams.push_back(kLevel);
+    descriptors.mUnsavedParams.push_back(kStateCutoff);
+    descriptors.mStateOnlyParams.push_back(kStateLevel);
     struct Restore
     {
         ParameterDescriptors& mSet;
@@ -1377,7 +1377,7 @@ TEST_F(ControllerState, AlternateSyncReappliesExactlyTheListedParameters)
                                     : controller->GetAlternateSlotRecord(entry.mSlot).mParameters.at(index).get();
         };
         // Each alternate parameter holds 0.3 while its host side shows 0.9.
-        for (const Vst::ParamID index : {kCutoff, kLevel, kMode})
+        for (const Vst::ParamID index : {kStateCutoff, kStateLevel, kStateMode})
         {
             ASSERT_NE(alternate(index), nullptr);
             CallOnMessageThread([&] {
@@ -1385,12 +1385,12 @@ TEST_F(ControllerState, AlternateSyncReappliesExactlyTheListedParameters)
                 alternate(index)->setNormalized(0.9);
             });
         }
-        static_cast<RestoringController&>(*controller).SetRestoringState(entry.mRestoring);
+        static_cast<StateRestoringController&>(*controller).SetRestoringState(entry.mRestoring);
         CallOnMessageThread([&] { controller->SyncAlternateChangedFlags(entry.mSlot); });
-        static_cast<RestoringController&>(*controller).SetRestoringState(false);
-        EXPECT_NEAR(alternate(kCutoff)->getNormalized(), 0.3, 1e-6);
-        EXPECT_NEAR(alternate(kLevel)->getNormalized(), entry.mLevelReapplied ? 0.3 : 0.9, 1e-6);
-        EXPECT_NEAR(alternate(kMode)->getNormalized(), 0.9, 1e-6); // on neither list
+        static_cast<StateRestoringController&>(*controller).SetRestoringState(false);
+        EXPECT_NEAR(alternate(kStateCutoff)->getNormalized(), 0.3, 1e-6);
+        EXPECT_NEAR(alternate(kStateLevel)->getNormalized(), entry.mLevelReapplied ? 0.3 : 0.9, 1e-6);
+        EXPECT_NEAR(alternate(kStateMode)->getNormalized(), 0.9, 1e-6); // on neither list
     }
 }
 
@@ -1409,7 +1409,7 @@ TEST_F(ControllerState, AnAlternateReloadAppliesThePartsPreferencesToTheAlternat
     const std::string parameterFile = resources.GetResourcesFolder() + "/Orvella.xml";
     std::ofstream(parameterFile) << "<rootnode/>\n";
     // Level is kept in the preferences file; the part's file holds 0.8 for it.
-    ParameterDescriptor& level = controller->GetProductParamDescriptors().mVstParamDescriptors[kLevel];
+    ParameterDescriptor& level = controller->GetProductParamDescriptors().mVstParamDescriptors[kStateLevel];
     const std::uint64_t flags = level.mFlags;
     level.mFlags |= ParameterDescriptor::kSavedInPrefFile;
     // The instrument's data folder chooses where the part's preferences are kept.
@@ -1422,7 +1422,7 @@ TEST_F(ControllerState, AnAlternateReloadAppliesThePartsPreferencesToTheAlternat
     stored.SetFloat("Level", 0.8f);
     ASSERT_TRUE(stored.Save());
 
-    const std::uint32_t partLevel = ParamIdInSlot(kLevel, 2);
+    const std::uint32_t partLevel = ParamIdInSlot(kStateLevel, 2);
     controller->GetListenerRegistry().AddListener(partLevel, &recorder);
     PresetManager& presets = *controller->GetPresetManager();
     presets.mLoadMode = 1;
@@ -1436,15 +1436,15 @@ TEST_F(ControllerState, AnAlternateReloadAppliesThePartsPreferencesToTheAlternat
 
     SlotRecord& alternate = controller->GetAlternateSlotRecord(2);
     ASSERT_EQ(alternate.mPreferences.GetFilePath(), stored.GetFilePath());
-    ASSERT_GT(alternate.mParameters.size(), static_cast<std::size_t>(kLevel));
-    EXPECT_EQ(alternate.mParameters[kLevel]->GetValue().GetFloat(), 0.8f);
-    EXPECT_TRUE(alternate.mParameters[kLevel]->IsTouched());
+    ASSERT_GT(alternate.mParameters.size(), static_cast<std::size_t>(kStateLevel));
+    EXPECT_EQ(alternate.mParameters[kStateLevel]->GetValue().GetFloat(), 0.8f);
+    EXPECT_TRUE(alternate.mParameters[kStateLevel]->IsTouched());
     // The main record keeps playing untouched, and its listeners hear nothing of the alternate.
     EXPECT_TRUE(controller->GetSlotRecord(2).mParameters.empty());
     EXPECT_TRUE(recorder.mHeard.empty());
 
     controller->SwapAlternateSlot(2, true);
-    EXPECT_EQ(controller->GetSlotRecord(2).mParameters[kLevel]->GetValue().GetFloat(), 0.8f);
+    EXPECT_EQ(controller->GetSlotRecord(2).mParameters[kStateLevel]->GetValue().GetFloat(), 0.8f);
 }
 
 TEST_F(ControllerState, HardwareManagerListensToTheHistoryOnceAndMacroCallsAreForwarded)
@@ -1461,8 +1461,8 @@ TEST_F(ControllerState, HardwareManagerListensToTheHistoryOnceAndMacroCallsAreFo
     mappings.mHasDestinationValue = true;
     EXPECT_TRUE(controller->HasMacroDestinationValue());
     EXPECT_FALSE(controller->HasMacroDestinationBelow());
-    controller->GenerateMacro(kCutoff, 3, true);
-    EXPECT_EQ(mappings.mLastGenerate, (std::vector<std::int64_t>{kCutoff, 3, 1}));
+    controller->GenerateMacro(kStateCutoff, 3, true);
+    EXPECT_EQ(mappings.mLastGenerate, (std::vector<std::int64_t>{kStateCutoff, 3, 1}));
     controller->LoadCurrentSlotMappings(9, 0x100000000ull, true);
     EXPECT_EQ(mappings.mLastLoadCurrentSlot, (std::vector<std::int64_t>{2, 0, 0, 0, 9, 0x100000000ll, 1}));
 }

@@ -36,7 +36,7 @@ using namespace Steinberg;
 
 namespace
 {
-constexpr std::uint32_t kProduct = BaseController::kProductIndex;
+using controllertest::kProduct;
 constexpr std::int32_t kSourceEngine = 3;
 
 /** The internal parameters of the product: three stream parameters, one of

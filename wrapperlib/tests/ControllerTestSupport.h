@@ -38,6 +38,9 @@
 
 namespace controllertest
 {
+/** The product's slot, whose parameters the tests set and read. */
+constexpr std::uint32_t kProduct = Quilvane::WrapperLib::BaseController::kProductIndex;
+
 /** A host context that offers IHostApplication with a name. */
 class FakeHost : public Steinberg::Vst::IHostApplication
 {

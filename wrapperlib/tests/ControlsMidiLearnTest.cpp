@@ -23,7 +23,7 @@ using namespace Steinberg;
 
 namespace
 {
-constexpr Vst::ParamID kCutoff = 2;
+constexpr Vst::ParamID kLearnCutoff = 2;
 
 using controllertest::ControllerPtr;
 using controllertest::WaitFor;
@@ -46,7 +46,7 @@ public:
         ASSERT_EQ(mController->initialize(nullptr), kResultOk);
         CallOnMessageThread([this] {
             mOwner = std::make_unique<Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent>("Cutoff knob");
-            mCutoff = std::make_unique<DadarGuiParamController>(*mController, kCutoff);
+            mCutoff = std::make_unique<DadarGuiParamController>(*mController, kLearnCutoff);
             mRecord = std::make_unique<Quilvane::JuceQuilvaneLib::MidiAssignable>();
             mRecord->Init(mController.get(), mOwner.get(), mCutoff.get());
         });
@@ -106,13 +106,13 @@ TEST_F(ControlsMidiLearn, ALearnedControllerReachesTheAssignmentTableAndTheContr
     }));
 
     EXPECT_TRUE(Press(false));
-    EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), static_cast<std::int32_t>(kCutoff));
+    EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), static_cast<std::int32_t>(kLearnCutoff));
     EXPECT_TRUE(WaitFor([this] { return mRecord->IsSelectedForMidiAssignment(); }));
 
     ASSERT_EQ(Send(2, 74, 1), kResultOk);
-    EXPECT_EQ(mController->GetConfig(0).PairsOf(kCutoff),
+    EXPECT_EQ(mController->GetConfig(0).PairsOf(kLearnCutoff),
               (std::vector<std::pair<std::int32_t, std::int32_t>>{{74, 2}}));
-    EXPECT_EQ(mController->GetAssignedParam(74, 2, 0), static_cast<std::int32_t>(kCutoff));
+    EXPECT_EQ(mController->GetAssignedParam(74, 2, 0), static_cast<std::int32_t>(kLearnCutoff));
     EXPECT_TRUE(WaitFor([this] { return Shown() == std::make_pair(74, 2); })) << Shown().first;
     EXPECT_TRUE(WaitFor([this] {
         return mRecord->GetLearnOverlayColour() ==
@@ -124,7 +124,7 @@ TEST_F(ControlsMidiLearn, ALearnedControllerReachesTheAssignmentTableAndTheContr
 
     // A popup-menu press removes the parameter's assignment.
     EXPECT_TRUE(Press(true));
-    EXPECT_TRUE(mController->GetConfig(0).PairsOf(kCutoff).empty());
+    EXPECT_TRUE(mController->GetConfig(0).PairsOf(kLearnCutoff).empty());
     EXPECT_TRUE(WaitFor([this] { return Shown() == std::make_pair(-1, -1); })) << Shown().first;
 
     mController->SetMidiLearn(false);

@@ -35,7 +35,7 @@ namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
 
 namespace
 {
-constexpr std::uint32_t kProduct = BaseController::kProductIndex;
+using controllertest::kProduct;
 
 /** A widget's binding that counts its updates and where they ran. */
 class CountingView : public ui::IViewControlled

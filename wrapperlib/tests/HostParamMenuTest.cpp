@@ -33,7 +33,7 @@ namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
 
 namespace
 {
-constexpr std::uint32_t kProduct = BaseController::kProductIndex;
+using controllertest::kProduct;
 
 /** The host's menu: records where it was shown and whether it was released. */
 class FakeMenu : public Vst::IContextMenu

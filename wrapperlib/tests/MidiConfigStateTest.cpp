@@ -175,8 +175,8 @@ TEST(MidiConfigXml, ReadingHoldsOddValuesAndSkipsWhatACellCannotHold)
 
 namespace
 {
-constexpr Vst::ParamID kCutoff = 2;
-constexpr Vst::ParamID kLevel = 3;
+constexpr Vst::ParamID kConfigCutoff = 2;
+constexpr Vst::ParamID kConfigLevel = 3;
 
 /** A controller whose host name a test chooses. */
 class NamedHostController : public BaseController
@@ -249,20 +249,20 @@ public:
 TEST_F(MidiConfigState, LearnedAssignmentsTravelWithTheHostState)
 {
     ControllerPtr source = Initialised();
-    ASSERT_TRUE(source->SetMidiAssignment(kCutoff, 21, 3, 0, false));
+    ASSERT_TRUE(source->SetMidiAssignment(kConfigCutoff, 21, 3, 0, false));
     source->SetAssignmentRange(21, 3, 0, 0.25f, 0.75f);
-    ASSERT_TRUE(source->SetMidiAssignment(kLevel, 22, 0, 0, false));
+    ASSERT_TRUE(source->SetMidiAssignment(kConfigLevel, 22, 0, 0, false));
     source->GetConfig(0).Update(22, 0, [](MidiAssignmentCell& cell) { cell.mRelative = true; });
     const std::string chunk = SaveState(*source);
 
     ControllerPtr target = Initialised();
-    ASSERT_TRUE(target->SetMidiAssignment(kLevel, 40, 5, 0, false)); // replaced by the restore
+    ASSERT_TRUE(target->SetMidiAssignment(kConfigLevel, 40, 5, 0, false)); // replaced by the restore
     Restore(*target, chunk);
     ASSERT_TRUE(WaitFor([&] { return target->GetConfig(0).Find(21, 3) != nullptr; }));
     const MidiAssignments& restored = target->GetConfig(0);
     EXPECT_EQ(restored.Find(40, 5), nullptr);
     const MidiAssignmentCell& ranged = CellAt(restored, 21, 3);
-    EXPECT_EQ(ranged.mParamId, kCutoff);
+    EXPECT_EQ(ranged.mParamId, kConfigCutoff);
     EXPECT_EQ(ranged.mMinimum, 32);
     EXPECT_EQ(ranged.mMaximum, 95);
     EXPECT_TRUE(CellAt(restored, 22, 0).mRelative);
@@ -272,23 +272,24 @@ TEST_F(MidiConfigState, LearnedAssignmentsTravelWithTheHostState)
     // The restored mapping drives the parameters: the top of the controller is the range's top,
     // and the relative encoder steps from the current value.
     Send(*target, 3, 21, 127);
-    EXPECT_TRUE(WaitFor([&] { return Value(*target, kCutoff) == 95.0f / 127.0f; })) << Value(*target, kCutoff);
-    const float level = Value(*target, kLevel);
+    EXPECT_TRUE(WaitFor([&] { return Value(*target, kConfigCutoff) == 95.0f / 127.0f; }))
+        << Value(*target, kConfigCutoff);
+    const float level = Value(*target, kConfigLevel);
     Send(*target, 0, 22, 65);
-    EXPECT_TRUE(WaitFor([&] { return std::abs(Value(*target, kLevel) - (level + 1.0f / 127.0f)) < 1e-6f; }))
-        << Value(*target, kLevel);
+    EXPECT_TRUE(WaitFor([&] { return std::abs(Value(*target, kConfigLevel) - (level + 1.0f / 127.0f)) < 1e-6f; }))
+        << Value(*target, kConfigLevel);
 
     // A text that holds no configuration (the form older states carried) keeps the mapping.
     EXPECT_FALSE(target->ConfigFromText("Generic"));
     EXPECT_FALSE(target->ConfigFromText(""));
-    EXPECT_EQ(CellAt(target->GetConfig(0), 21, 3).mParamId, kCutoff);
+    EXPECT_EQ(CellAt(target->GetConfig(0), 21, 3).mParamId, kConfigCutoff);
 }
 
 TEST_F(MidiConfigState, AConfigurationNestedTooDeeplyIsRefusedAndTheRestOfTheStateApplied)
 {
     testsupport::LogLinesCapture capture({"description"});
     ControllerPtr source = Initialised();
-    source->setParamNormalized(kCutoff, 0.75);
+    source->setParamNormalized(kConfigCutoff, 0.75);
     ASSERT_TRUE(WaitFor([&] { return source->GetCurrentPresetData().values.at("Cutoff") == 0.75f; }));
     // The saved state with its configuration text 50,000 elements deep: the
     // parser would exhaust the message thread's stack on it.
@@ -300,9 +301,9 @@ TEST_F(MidiConfigState, AConfigurationNestedTooDeeplyIsRefusedAndTheRestOfTheSta
     state.textValues["__STATE__RESERVED__MIDICONFIG"] = deep;
 
     ControllerPtr target = Initialised();
-    ASSERT_TRUE(target->SetMidiAssignment(kLevel, 40, 5, 0, false));
+    ASSERT_TRUE(target->SetMidiAssignment(kConfigLevel, 40, 5, 0, false));
     Restore(*target, StateStream::ToArchiveText(state));
-    EXPECT_TRUE(WaitFor([&] { return Value(*target, kCutoff) == 0.75f; })) << Value(*target, kCutoff);
+    EXPECT_TRUE(WaitFor([&] { return Value(*target, kConfigCutoff) == 0.75f; })) << Value(*target, kConfigCutoff);
     EXPECT_FALSE(target->ConfigFromText(deep));
     if (capture.Active())
     {
@@ -310,9 +311,9 @@ TEST_F(MidiConfigState, AConfigurationNestedTooDeeplyIsRefusedAndTheRestOfTheSta
     }
 
     // The configuration the controller had stays and still drives its parameter.
-    EXPECT_EQ(CellAt(target->GetConfig(0), 40, 5).mParamId, kLevel);
+    EXPECT_EQ(CellAt(target->GetConfig(0), 40, 5).mParamId, kConfigLevel);
     Send(*target, 5, 40, 127);
-    EXPECT_TRUE(WaitFor([&] { return Value(*target, kLevel) == 1.0f; })) << Value(*target, kLevel);
+    EXPECT_TRUE(WaitFor([&] { return Value(*target, kConfigLevel) == 1.0f; })) << Value(*target, kConfigLevel);
 }
 
 TEST_F(MidiConfigState, TheRestoreSelectsTheSavedHardwareControllerAndTellsTheHardware)
@@ -401,7 +402,7 @@ TEST_F(MidiConfigState, TheStandaloneHostSavesOnlyAChangedConfiguration)
     ControllerPtr controller = Initialised("Standalone Quilvane");
     EXPECT_EQ(SaveState(*controller).find("__STATE__RESERVED__MIDICONFIG"), std::string::npos);
     // Learning changes the configuration: from then on the state carries it.
-    ASSERT_TRUE(controller->SetMidiAssignment(kCutoff, 21, 3, 0, false));
+    ASSERT_TRUE(controller->SetMidiAssignment(kConfigCutoff, 21, 3, 0, false));
     const std::string chunk = SaveState(*controller);
     EXPECT_NE(chunk.find("__STATE__RESERVED__MIDICONFIG"), std::string::npos);
     EXPECT_NE(chunk.find("controller=\"21\" paramid=\"2\" channel=\"3\""), std::string::npos);
@@ -505,26 +506,28 @@ TEST_F(MidiConfigState, HookAndScaleTakeoverHoldTheParameterUntilTheControllerMe
         std::this_thread::sleep_for(std::chrono::milliseconds(40)); // the change reaches the message thread
     };
     // Hook: positions on one side of the value leave it; passing it hands the parameter over.
-    ASSERT_TRUE(controller->SetMidiAssignment(kCutoff, 7, 0, 0, false));
+    ASSERT_TRUE(controller->SetMidiAssignment(kConfigCutoff, 7, 0, 0, false));
     controller->SetAssignmentMode(1, 7, 0, 0);
-    const float start = Value(*controller, kCutoff);
+    const float start = Value(*controller, kConfigCutoff);
     ASSERT_EQ(start, 0.5f);
     sendAndSettle(7, 20);
     sendAndSettle(7, 30);
-    EXPECT_EQ(Value(*controller, kCutoff), start);
+    EXPECT_EQ(Value(*controller, kConfigCutoff), start);
     sendAndSettle(7, 70); // from 30 to 70 it passed 63.5
-    EXPECT_TRUE(WaitFor([&] { return Value(*controller, kCutoff) == 70.0f / 127.0f; })) << Value(*controller, kCutoff);
+    EXPECT_TRUE(WaitFor([&] { return Value(*controller, kConfigCutoff) == 70.0f / 127.0f; }))
+        << Value(*controller, kConfigCutoff);
     sendAndSettle(7, 10); // taken over: it follows
-    EXPECT_TRUE(WaitFor([&] { return Value(*controller, kCutoff) == 10.0f / 127.0f; })) << Value(*controller, kCutoff);
+    EXPECT_TRUE(WaitFor([&] { return Value(*controller, kConfigCutoff) == 10.0f / 127.0f; }))
+        << Value(*controller, kConfigCutoff);
 
     // Scale: the parameter moves with the controller, by the share of the travel left, instead of jumping.
-    ASSERT_TRUE(controller->SetMidiAssignment(kLevel, 8, 0, 0, false));
+    ASSERT_TRUE(controller->SetMidiAssignment(kConfigLevel, 8, 0, 0, false));
     controller->SetAssignmentMode(2, 8, 0, 0);
-    const float level = Value(*controller, kLevel); // 0.25
-    sendAndSettle(8, 100);                          // no earlier position: the direction is unknown
-    EXPECT_EQ(Value(*controller, kLevel), level);
+    const float level = Value(*controller, kConfigLevel); // 0.25
+    sendAndSettle(8, 100);                                // no earlier position: the direction is unknown
+    EXPECT_EQ(Value(*controller, kConfigLevel), level);
     sendAndSettle(8, 110);
     const float expected = level + (10.0f / 127.0f) * (1.0f - level) / (1.0f - 100.0f / 127.0f);
-    EXPECT_TRUE(WaitFor([&] { return std::abs(Value(*controller, kLevel) - expected) < 1e-5f; }))
-        << Value(*controller, kLevel) << " " << expected;
+    EXPECT_TRUE(WaitFor([&] { return std::abs(Value(*controller, kConfigLevel) - expected) < 1e-5f; }))
+        << Value(*controller, kConfigLevel) << " " << expected;
 }

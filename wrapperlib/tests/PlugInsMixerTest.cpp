@@ -25,7 +25,7 @@ using namespace Quilvane::WrapperLib;
 
 namespace
 {
-constexpr std::uint32_t kInstrument = 101;
+constexpr std::uint32_t kMixerInstrument = 101;
 
 /** Writes its constant plus the sum of its inputs (channel c gets inputs c,
     c + 2, ...) into both outputs. */
@@ -66,16 +66,16 @@ public:
     ConstantProcessor* mLastConstant = nullptr;
 };
 
-class Controller : public IProcessDataController
+class MixerController : public IProcessDataController
 {
 public:
-    std::int32_t GetSlotInstrumentId(std::uint32_t) const override { return kInstrument; }
+    std::int32_t GetSlotInstrumentId(std::uint32_t) const override { return kMixerInstrument; }
     float GetParamNormalized(std::uint32_t) const override { return 0.0f; }
     void ResetMidiTakeoverMemory() override { ++mTakeoverResets; }
     int mTakeoverResets = 0;
 };
 
-using Modifier = testsupport::NullParametersModifier;
+using MixerModifier = testsupport::NullParametersModifier;
 
 class Statistics : public IPerformanceManager
 {
@@ -97,7 +97,7 @@ class MixerTest : public ::testing::Test
 protected:
     void Build(std::uint32_t slots)
     {
-        InstrumentParamDescArray::GetInstance()->EnsureDescriptorSet(kInstrument);
+        InstrumentParamDescArray::GetInstance()->EnsureDescriptorSet(kMixerInstrument);
         ProcessorDescriptors& descriptors = *ProcessorDescriptors::GetInstance();
         descriptors.TruncateTo(0);
         for (std::uint32_t slot = 0; slot < slots; ++slot)
@@ -109,7 +109,7 @@ protected:
             mFactories[slot] = new ConstantFactory(constants[slot], slot == 0 ? 4 : 0);
             mPlugIns.AdoptPlugInFactories(static_cast<std::int32_t>(slot), {nullptr, mFactories[slot]});
             ASSERT_TRUE(mPlugIns.PutProcessorInstanceInSlot(mPlugIns.GetMainSlots()[slot],
-                                                            static_cast<std::int32_t>(slot), kInstrument));
+                                                            static_cast<std::int32_t>(slot), kMixerInstrument));
         }
         mProcessData.SetUp(&mController, &mPlugIns, nullptr);
         mMixer = std::make_unique<PlugInsMixer>(mPlugIns, mProcessData);
@@ -146,8 +146,8 @@ protected:
         return true;
     }
 
-    Modifier mModifier;
-    Controller mController;
+    MixerModifier mModifier;
+    MixerController mController;
     PlugInsManager mPlugIns;
     ProcessDataManager mProcessData;
     std::unique_ptr<PlugInsMixer> mMixer;
@@ -227,7 +227,7 @@ TEST_F(MixerTest, APreparingSlotZeroPlaysItsOutgoingProcessorOnly)
     mSwap.mFadeState[0] = 0;
     auto* outgoing = new ConstantFactory(0.9f, 0);
     mPlugIns.AdoptPlugInFactories(5, {nullptr, outgoing});
-    ASSERT_TRUE(mPlugIns.CreateProcessorInstance(mPlugIns.GetOutgoingSlots()[0], 5, kInstrument, false));
+    ASSERT_TRUE(mPlugIns.CreateProcessorInstance(mPlugIns.GetOutgoingSlots()[0], 5, kMixerInstrument, false));
     EXPECT_TRUE(Renders(0.9f));
     EXPECT_EQ(0, mSwap.mFadeState[0]);
 }

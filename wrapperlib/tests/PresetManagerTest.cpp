@@ -47,8 +47,8 @@ namespace stdfs = std::filesystem;
 
 namespace
 {
-constexpr Vst::ParamID kCutoff = 2;
-constexpr Vst::ParamID kLevel = 3;
+constexpr Vst::ParamID kPresetCutoff = 2;
+constexpr Vst::ParamID kPresetLevel = 3;
 
 using controllertest::ControllerPtr;
 using controllertest::WaitFor;
@@ -113,7 +113,7 @@ protected:
 TEST_F(PresetManagerCase, StatusesOfAsynchronousRequests)
 {
     testsupport::LogLinesCapture log({"preset"});
-    const float before = Value(kCutoff);
+    const float before = Value(kPresetCutoff);
     const struct
     {
         std::string path;
@@ -132,7 +132,7 @@ TEST_F(PresetManagerCase, StatusesOfAsynchronousRequests)
         const std::vector<std::int32_t> statuses = Statuses(++reported);
         ASSERT_EQ(statuses.size(), reported);
         EXPECT_EQ(statuses.back(), each.status);
-        EXPECT_EQ(Value(kCutoff), before);
+        EXPECT_EQ(Value(kPresetCutoff), before);
         if (log.Active())
         {
             EXPECT_FALSE(log.LinesWith(each.logged).empty());
@@ -140,21 +140,21 @@ TEST_F(PresetManagerCase, StatusesOfAsynchronousRequests)
     }
     mManager->RequestPresetLoad(Async(Write(Preset("Fine", 0.125f, "2.9"))));
     EXPECT_EQ(Statuses(++reported).back(), 0);
-    EXPECT_TRUE(WaitFor([&] { return Value(kCutoff) == 0.125f; }));
+    EXPECT_TRUE(WaitFor([&] { return Value(kPresetCutoff) == 0.125f; }));
     EXPECT_EQ(mManager->mCurrentPreset.name, "Fine");
     EXPECT_FALSE(mManager->mModified);
 }
 
 TEST_F(PresetManagerCase, APresetWithoutNameOrBankChangesNothing)
 {
-    const float before = Value(kCutoff);
+    const float before = Value(kPresetCutoff);
     const std::int32_t loads = mManager->mLoadCount;
     PresetData unnamed = Preset("", 0.9f);
     EXPECT_FALSE(mManager->Load(unnamed, PresetToLoadInfo{}));
     PresetData noBank = Preset("Named", 0.9f);
     noBank.id.packName.clear();
     EXPECT_FALSE(mManager->Load(noBank, PresetToLoadInfo{}));
-    EXPECT_EQ(Value(kCutoff), before);
+    EXPECT_EQ(Value(kPresetCutoff), before);
     EXPECT_GE(mManager->mLoadCount, loads);
     EXPECT_FALSE(mManager->mLoading.load());
 }
@@ -173,7 +173,7 @@ TEST_F(PresetManagerCase, ABurstForOneSlotEndsWithTheNewest)
             mManager->RequestPresetLoad(Async(path));
         EXPECT_LE(mManager->GetAsyncLoader().GetWaitingCount(), AsyncPresetLoader::kMaxWaiting);
     }
-    EXPECT_TRUE(WaitFor([&] { return Value(kCutoff) == 20.0f / 32.0f; }));
+    EXPECT_TRUE(WaitFor([&] { return Value(kPresetCutoff) == 20.0f / 32.0f; }));
     EXPECT_TRUE(WaitFor([&] { return !mManager->GetAsyncLoader().IsBusy(); }));
     EXPECT_EQ(mManager->mCurrentPreset.name, "Burst20");
     EXPECT_LE(mManager->mLoadCount - loads, 2);
@@ -185,7 +185,8 @@ TEST_F(PresetManagerCase, ABurstForOneSlotEndsWithTheNewest)
         for (const std::string& path : paths)
             mManager->RequestPresetLoad(Async(path));
         mManager->RequestPresetLoad(Async(paths[4]));
-        EXPECT_TRUE(WaitFor([&] { return Value(kCutoff) == 5.0f / 32.0f && !mManager->GetAsyncLoader().IsBusy(); }));
+        EXPECT_TRUE(
+            WaitFor([&] { return Value(kPresetCutoff) == 5.0f / 32.0f && !mManager->GetAsyncLoader().IsBusy(); }));
         EXPECT_EQ(mManager->mCurrentPreset.name, "Burst5");
     }
 }
@@ -208,7 +209,7 @@ TEST_F(PresetManagerCase, ASynchronousLoadSupersedesWaitingRequests)
         host.join();
     }
     EXPECT_TRUE(WaitFor([&] { return !mManager->GetAsyncLoader().IsBusy(); }));
-    EXPECT_EQ(Value(kCutoff), 0.375f);
+    EXPECT_EQ(Value(kPresetCutoff), 0.375f);
     EXPECT_EQ(mManager->mCurrentPreset.name, "Now");
 }
 
@@ -257,7 +258,7 @@ TEST_F(PresetManagerCase, FactorySignaturesAreCheckedAndAChangedByteIsFlagged)
     mManager->RequestPresetLoad(Async(path));
     EXPECT_EQ(Statuses(2).back(), 0); // it still loads
     EXPECT_TRUE(mManager->IsSignatureInvalid());
-    EXPECT_TRUE(WaitFor([&] { return Value(kCutoff) == 0.625f; }));
+    EXPECT_TRUE(WaitFor([&] { return Value(kPresetCutoff) == 0.625f; }));
     if (log.Active())
     {
         EXPECT_EQ(log.LinesWith("Preset signature check failed : ").size(), 1u);
@@ -276,10 +277,10 @@ TEST_F(PresetManagerCase, AConversionErrorEndsTheLoadWithStatusTwo)
     broken.id.instrumentVersion = "";
     PresetToLoadInfo request = Async(Write(broken));
     request.mInstrumentIndex = 25;
-    const float before = Value(kCutoff);
+    const float before = Value(kPresetCutoff);
     mManager->RequestPresetLoad(request);
     EXPECT_EQ(Statuses(1).back(), 2);
-    EXPECT_EQ(Value(kCutoff), before);
+    EXPECT_EQ(Value(kPresetCutoff), before);
     EXPECT_FALSE(mManager->GetPresetLoader().IsLoadInProgress());
 }
 
@@ -417,8 +418,8 @@ TEST_F(PresetManagerCase, EachLoadTellsTheHostOnceOnTheMessageThread)
         preset.values["Level"] = 1.0f - cutoff;
         each.mLoad(preset);
         // The controller's values are the preset's...
-        EXPECT_FLOAT_EQ(static_cast<float>(mController->getParamNormalized(kCutoff)), cutoff) << each.mWhat;
-        EXPECT_FLOAT_EQ(static_cast<float>(mController->getParamNormalized(kLevel)), 1.0f - cutoff) << each.mWhat;
+        EXPECT_FLOAT_EQ(static_cast<float>(mController->getParamNormalized(kPresetCutoff)), cutoff) << each.mWhat;
+        EXPECT_FLOAT_EQ(static_cast<float>(mController->getParamNormalized(kPresetLevel)), 1.0f - cutoff) << each.mWhat;
         // ...and the host is asked once to read them, on the message thread.
         EXPECT_TRUE(WaitFor([&] { return host.Settled().size() > heard; })) << each.mWhat;
         const auto restarts = host.Settled();
@@ -434,8 +435,8 @@ TEST_F(PresetManagerCase, AHostStateIsAnnouncedOnceBySetState)
 {
     ControllerPtr source(new BaseController());
     ASSERT_EQ(source->initialize(nullptr), kResultOk);
-    source->setParamNormalized(kCutoff, 0.875);
-    ASSERT_TRUE(WaitFor([&] { return source->getParamNormalized(kCutoff) == 0.875; }));
+    source->setParamNormalized(kPresetCutoff, 0.875);
+    ASSERT_TRUE(WaitFor([&] { return source->getParamNormalized(kPresetCutoff) == 0.875; }));
     auto stream = owned(new MemoryStream());
     ASSERT_EQ(source->getState(stream), kResultOk);
     stream->seek(0, IBStream::kIBSeekSet, nullptr);
@@ -443,7 +444,7 @@ TEST_F(PresetManagerCase, AHostStateIsAnnouncedOnceBySetState)
     RestartRecorder host;
     const HandlerScope scope(*mController, host);
     ASSERT_EQ(mController->setState(stream), kResultOk);
-    EXPECT_FLOAT_EQ(static_cast<float>(mController->getParamNormalized(kCutoff)), 0.875f);
+    EXPECT_FLOAT_EQ(static_cast<float>(mController->getParamNormalized(kPresetCutoff)), 0.875f);
     const auto restarts = host.Settled();
     ASSERT_EQ(restarts.size(), 1u);
     EXPECT_EQ(restarts.front().first, Vst::kParamValuesChanged);

@@ -35,8 +35,8 @@ namespace stdfs = std::filesystem;
 
 namespace
 {
-constexpr Vst::ParamID kCutoff = 2;
-constexpr Vst::ParamID kLevel = 3;
+constexpr Vst::ParamID kVoiceCutoff = 2;
+constexpr Vst::ParamID kVoiceLevel = 3;
 
 using controllertest::WaitFor;
 
@@ -113,12 +113,12 @@ protected:
 TEST_F(PresetVoiceLoads, ASingleBecomesTheVoicesParametersAsOneNamedUndoStep)
 {
     AddSingle("Bright", {{"Cutoff", 0.875f}, {"Level", 0.625f}});
-    const float cutoffBefore = Value(kCutoff);
-    const float levelBefore = Value(kLevel);
+    const float cutoffBefore = Value(kVoiceCutoff);
+    const float levelBefore = Value(kVoiceLevel);
 
     ASSERT_TRUE(LoadOnMessageThread(Single("Bright"), 0, 0));
-    EXPECT_EQ(Value(kCutoff), 0.875f);
-    EXPECT_EQ(Value(kLevel), 0.625f);
+    EXPECT_EQ(Value(kVoiceCutoff), 0.875f);
+    EXPECT_EQ(Value(kVoiceLevel), 0.625f);
     // The multi stays the current preset: the caller records the voice's single.
     EXPECT_EQ(mManager->mCurrentPreset.name, "My Multi");
     ASSERT_EQ(mManager->mCurrentParts.size(), 1u);
@@ -128,15 +128,15 @@ TEST_F(PresetVoiceLoads, ASingleBecomesTheVoicesParametersAsOneNamedUndoStep)
     ASSERT_EQ(History().GetTransactionCount(), 1u);
     EXPECT_EQ(History().GetTransactionName(1), "Single 1 Load : Bright");
     UndoOnMessageThread();
-    EXPECT_EQ(Value(kCutoff), cutoffBefore);
-    EXPECT_EQ(Value(kLevel), levelBefore);
+    EXPECT_EQ(Value(kVoiceCutoff), cutoffBefore);
+    EXPECT_EQ(Value(kVoiceLevel), levelBefore);
     EXPECT_EQ(mManager->mCurrentPreset.name, "My Multi");
     ASSERT_EQ(mManager->mCurrentParts.size(), 1u);
     EXPECT_EQ(mManager->mCurrentParts[0].name, "Plain");
 
     CallOnMessageThread([&] { ASSERT_TRUE(History().Redo()); });
     EXPECT_TRUE(WaitFor([&] { return !History().IsBusy(); }));
-    EXPECT_EQ(Value(kCutoff), 0.875f);
+    EXPECT_EQ(Value(kVoiceCutoff), 0.875f);
 }
 
 TEST_F(PresetVoiceLoads, AValueTheSingleLacksGoesBackToItsDefault)
@@ -144,12 +144,12 @@ TEST_F(PresetVoiceLoads, AValueTheSingleLacksGoesBackToItsDefault)
     PresetData edited;
     edited.values = {{"Level", 0.75f}};
     ASSERT_EQ(mController->ApplyPresetRecord(edited), 0);
-    ASSERT_EQ(Value(kLevel), 0.75f);
+    ASSERT_EQ(Value(kVoiceLevel), 0.75f);
     AddSingle("Cutoff Only", {{"Cutoff", 0.125f}});
 
     ASSERT_TRUE(LoadOnMessageThread(Single("Cutoff Only"), -1, 0));
-    EXPECT_EQ(Value(kCutoff), 0.125f);
-    EXPECT_EQ(Value(kLevel), 0.25f);
+    EXPECT_EQ(Value(kVoiceCutoff), 0.125f);
+    EXPECT_EQ(Value(kVoiceLevel), 0.25f);
 }
 
 TEST_F(PresetVoiceLoads, AnOpenTransactionTakesTheLoadInsteadOfItsOwn)
@@ -164,7 +164,7 @@ TEST_F(PresetVoiceLoads, AnOpenTransactionTakesTheLoadInsteadOfItsOwn)
     ASSERT_EQ(History().GetTransactionCount(), 1u);
     EXPECT_EQ(History().GetTransactionName(1), "Group 1 Load : Bright");
     UndoOnMessageThread();
-    EXPECT_EQ(Value(kCutoff), 0.5f);
+    EXPECT_EQ(Value(kVoiceCutoff), 0.5f);
 }
 
 TEST_F(PresetVoiceLoads, ALoadThatCannotBeDoneWritesNothing)
@@ -191,8 +191,8 @@ TEST_F(PresetVoiceLoads, ALoadThatCannotBeDoneWritesNothing)
         testsupport::LogLinesCapture log({"preset"});
         EXPECT_FALSE(LoadOnMessageThread(Single(each.single), 0, each.voice));
         EXPECT_FALSE(log.LinesWith(each.logged).empty());
-        EXPECT_EQ(Value(kCutoff), 0.5f);
-        EXPECT_EQ(Value(kLevel), 0.25f);
+        EXPECT_EQ(Value(kVoiceCutoff), 0.5f);
+        EXPECT_EQ(Value(kVoiceLevel), 0.25f);
         EXPECT_EQ(History().GetTransactionCount(), 0u);
         EXPECT_FALSE(mManager->mLoadingPart.load());
     }
@@ -217,8 +217,8 @@ TEST_F(PresetVoiceLoads, AVoiceIsReadAndCopiedThroughTheWrapper)
     CallOnMessageThread([&] { copied = mManager->LoadPresetIntoSlot(wrapper, 0, 0, 0); });
     EXPECT_TRUE(copied);
     EXPECT_FALSE(log.LinesWith("Do not convert when src and dest are identical").empty());
-    EXPECT_EQ(Value(kCutoff), 0.375f);
-    EXPECT_EQ(Value(kLevel), 0.125f);
+    EXPECT_EQ(Value(kVoiceCutoff), 0.375f);
+    EXPECT_EQ(Value(kVoiceLevel), 0.125f);
 }
 
 namespace
@@ -257,8 +257,8 @@ TEST_F(PresetVoiceLoads, TheMultiLoaderLoadsItsVoiceThroughTheManagerAndUndoPuts
         loader->mMenu.mCurrentPartIndex = 0;
         multi->LoadPresetIntoGroup(loader->GetName());
     });
-    EXPECT_EQ(Value(kCutoff), 0.875f);
-    EXPECT_EQ(Value(kLevel), 0.625f);
+    EXPECT_EQ(Value(kVoiceCutoff), 0.875f);
+    EXPECT_EQ(Value(kVoiceLevel), 0.625f);
     ASSERT_EQ(mManager->mCurrentParts.size(), 1u);
     EXPECT_EQ(mManager->mCurrentParts[0].name, "Bright");
     EXPECT_EQ(mManager->mCurrentPreset.name, "My Multi");
@@ -267,8 +267,8 @@ TEST_F(PresetVoiceLoads, TheMultiLoaderLoadsItsVoiceThroughTheManagerAndUndoPuts
     EXPECT_EQ(History().GetTransactionName(1), "Group 1 Load : Bright");
 
     UndoOnMessageThread();
-    EXPECT_EQ(Value(kCutoff), 0.5f);
-    EXPECT_EQ(Value(kLevel), 0.25f);
+    EXPECT_EQ(Value(kVoiceCutoff), 0.5f);
+    EXPECT_EQ(Value(kVoiceLevel), 0.25f);
     ASSERT_EQ(mManager->mCurrentParts.size(), 1u);
     EXPECT_EQ(mManager->mCurrentParts[0].name, "Plain");
     EXPECT_EQ(mManager->mCurrentPreset.name, "My Multi");

@@ -29,26 +29,26 @@ using namespace Quilvane::WrapperLib;
 
 namespace
 {
-constexpr std::uint32_t kInstrument = 101;
-constexpr std::uint32_t kCutoff = 0;
+constexpr std::uint32_t kQueuesInstrument = 101;
+constexpr std::uint32_t kQueuesCutoff = 0;
 constexpr std::uint32_t kData = 1;
 constexpr std::uint32_t kNoteBase = 2; // 128 note-display parameters, not transmitted
 constexpr std::uint32_t kFirstHelper = 200;
 
-void EnsureDescriptors()
+void EnsureQueuesDescriptors()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
     InstrumentParamDescArray& registry = *InstrumentParamDescArray::GetInstance();
-    registry.EnsureDescriptorSet(kInstrument);
-    ParameterDescriptors& set = registry.GetSlotDescriptors(kInstrument);
+    registry.EnsureDescriptorSet(kQueuesInstrument);
+    ParameterDescriptors& set = registry.GetSlotDescriptors(kQueuesInstrument);
     ParameterDescriptor cutoff;
     cutoff.mName = "Cutoff";
     cutoff.mProcessorIndex = 0;
     cutoff.mProcessorParamName = "Param0";
-    set.AddDescriptor(ParameterDescriptors::TargetList::kVst, cutoff, kCutoff);
+    set.AddDescriptor(ParameterDescriptors::TargetList::kVst, cutoff, kQueuesCutoff);
     ParameterDescriptor data;
     data.mName = "Table";
     data.mProcessorIndex = 0;
@@ -63,12 +63,12 @@ void EnsureDescriptors()
         display.mTarget = ParameterDescriptor::kTargetNotTransmitted;
         set.AddDescriptor(ParameterDescriptors::TargetList::kVst, display, kNoteBase + note);
     }
-    set.SetDescriptorPlugInsBinding(kCutoff, std::nullopt, 0);
+    set.SetDescriptorPlugInsBinding(kQueuesCutoff, std::nullopt, 0);
     set.SetDescriptorPlugInsBinding(kData, std::nullopt, 1);
     set.mFirstMIDIHelper = kFirstHelper;
 }
 
-class Controller : public IProcessDataController
+class QueuesController : public IProcessDataController
 {
 public:
     std::int32_t GetSlotInstrumentId(std::uint32_t slot) const override { return mInstruments[slot]; }
@@ -108,8 +108,8 @@ public:
         std::uint32_t mParamId;
         ParamValue mValue;
     };
-    std::int32_t mInstruments[4] = {static_cast<std::int32_t>(kInstrument), 0, static_cast<std::int32_t>(kInstrument),
-                                    0};
+    std::int32_t mInstruments[4] = {static_cast<std::int32_t>(kQueuesInstrument), 0,
+                                    static_cast<std::int32_t>(kQueuesInstrument), 0};
     bool mProcessing = false;
     bool mAssignMode = false;
     MidiAssignment mAssignment;
@@ -119,10 +119,10 @@ public:
 };
 
 /** One host parameter's automation points. */
-class PointQueue : public Steinberg::Vst::IParamValueQueue
+class QueuesPointQueue : public Steinberg::Vst::IParamValueQueue
 {
 public:
-    PointQueue(Steinberg::Vst::ParamID id, std::vector<std::pair<Steinberg::int32, double>> points)
+    QueuesPointQueue(Steinberg::Vst::ParamID id, std::vector<std::pair<Steinberg::int32, double>> points)
         : mId(id), mPoints(std::move(points))
     {
     }
@@ -150,7 +150,7 @@ public:
     std::vector<std::pair<Steinberg::int32, double>> mPoints;
 };
 
-class Changes : public Steinberg::Vst::IParameterChanges
+class QueuedChanges : public Steinberg::Vst::IParameterChanges
 {
 public:
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** object) override
@@ -170,7 +170,7 @@ public:
     {
         return nullptr;
     }
-    std::vector<PointQueue> mQueues;
+    std::vector<QueuesPointQueue> mQueues;
 };
 
 class QueuesTest : public ::testing::Test
@@ -178,15 +178,15 @@ class QueuesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        EnsureDescriptors();
+        EnsureQueuesDescriptors();
         ProcessorDescriptors& descriptors = *ProcessorDescriptors::GetInstance();
         descriptors.TruncateTo(0);
         descriptors.Add("libA.so", "A", true);
         descriptors.Add("libB.so", "B", false);
         ASSERT_TRUE(mPlugIns.Init(&mModifier, nullptr));
         mPlugIns.AdoptPlugInFactories(0, {nullptr, new testsupport::FakeFactory(9)});
-        ASSERT_TRUE(mPlugIns.PutProcessorInstanceInSlot(mPlugIns.GetMainSlots()[0], 0, kInstrument));
-        ASSERT_TRUE(mPlugIns.PutProcessorInstanceInSlot(mPlugIns.GetMainSlots()[2], 0, kInstrument));
+        ASSERT_TRUE(mPlugIns.PutProcessorInstanceInSlot(mPlugIns.GetMainSlots()[0], 0, kQueuesInstrument));
+        ASSERT_TRUE(mPlugIns.PutProcessorInstanceInSlot(mPlugIns.GetMainSlots()[2], 0, kQueuesInstrument));
         mManager.SetUp(&mController, &mPlugIns, nullptr);
         mManager.InitSlot(0);
         mManager.InitSlot(2);
@@ -201,7 +201,7 @@ protected:
     using Modifier = testsupport::NullParametersModifier;
 
     Modifier mModifier;
-    Controller mController;
+    QueuesController mController;
     PlugInsManager mPlugIns;
     // The toolkit's message side for the manager's drain timer (a plug-in's
     // message loop holds it; a bare manager does not).
@@ -328,14 +328,14 @@ TEST_F(QueuesTest, UserInterfaceValuesGoStraightInOrThroughTheQueue)
 {
     // Not processing: the processor gets the value at once, nothing is queued.
     const float value = 0.375f;
-    EXPECT_TRUE(mManager.PushParamDataToProcessorFromUIThread(MakeVstParamId(0, kCutoff), &value, 4));
+    EXPECT_TRUE(mManager.PushParamDataToProcessorFromUIThread(MakeVstParamId(0, kQueuesCutoff), &value, 4));
     EXPECT_FLOAT_EQ(0.375f, Processor(0).mValues[0]);
     EXPECT_TRUE(mManager.GetSlotQueues(0).mParamInputQueue.IsEmpty());
 
     // Processing: queued, then in the block's parameter input.
     mController.mProcessing = true;
     const float later = 0.625f;
-    EXPECT_TRUE(mManager.PushParamDataToProcessorFromUIThread(MakeVstParamId(0, kCutoff), &later, 4));
+    EXPECT_TRUE(mManager.PushParamDataToProcessorFromUIThread(MakeVstParamId(0, kQueuesCutoff), &later, 4));
     EXPECT_EQ(1u, mManager.GetSlotQueues(0).mParamInputQueue.Size());
     EXPECT_TRUE(mManager.SetUpParams(nullptr, mRecord, 0, Handler(0)));
     ASSERT_EQ(1u, mRecord.parametersIn.count);
@@ -361,7 +361,7 @@ TEST_F(QueuesTest, UserInterfaceValuesGoStraightInOrThroughTheQueue)
     const std::uint8_t tooMany[40] = {};
     EXPECT_FALSE(mManager.PushParamDataToProcessorFromUIThread(MakeVstParamId(0, kData), tooMany, sizeof(tooMany)));
     EXPECT_FALSE(mManager.PushParamDataToProcessorFromUIThread(MakeVstParamId(0, 5000), &value, 4));
-    EXPECT_FALSE(mManager.PushParamDataToProcessorFromUIThread(MakeVstParamId(7, kCutoff), &value, 4));
+    EXPECT_FALSE(mManager.PushParamDataToProcessorFromUIThread(MakeVstParamId(7, kQueuesCutoff), &value, 4));
 }
 
 TEST_F(QueuesTest, AUserInterfaceNoteOnSlotZeroReachesEverySlotIndex)
@@ -388,7 +388,7 @@ TEST_F(QueuesTest, QueuedValuesOfAnotherInstrumentAreDropped)
 {
     mController.mProcessing = true;
     const float value = 0.5f;
-    ASSERT_TRUE(mManager.PushParamDataToProcessorFromUIThread(MakeVstParamId(0, kCutoff), &value, 4));
+    ASSERT_TRUE(mManager.PushParamDataToProcessorFromUIThread(MakeVstParamId(0, kQueuesCutoff), &value, 4));
     mController.mInstruments[0] = 60;
     mManager.SetUpParams(nullptr, mRecord, 0, Handler(0));
     EXPECT_EQ(0u, mRecord.parametersIn.count);
@@ -397,7 +397,7 @@ TEST_F(QueuesTest, QueuedValuesOfAnotherInstrumentAreDropped)
 
 TEST_F(QueuesTest, AValueForAnotherSlotIsForwardedWithItsOffset)
 {
-    mManager.AddParameterPacketOnOutputQueue(mRecord, MakeVstParamId(2, kCutoff), 17, 0, Handler(0), 0.8f);
+    mManager.AddParameterPacketOnOutputQueue(mRecord, MakeVstParamId(2, kQueuesCutoff), 17, 0, Handler(0), 0.8f);
     EXPECT_EQ(0u, mRecord.parametersIn.count);
     ProcessDataWithBuffers other;
     mManager.SetUpParams(nullptr, other, 2, Handler(2));
@@ -411,7 +411,7 @@ TEST_F(QueuesTest, MidiControllerHelpersFollowTheirAssignment)
 {
     const Steinberg::Vst::ParamID helper = kFirstHelper + 2 * 130 + 74; // channel 2, controller 74
     mController.mAssignment =
-        MidiAssignment{static_cast<std::int32_t>(MakeVstParamId(0, kCutoff)), true, 0.2f, 0.8f, false, 0};
+        MidiAssignment{static_cast<std::int32_t>(MakeVstParamId(0, kQueuesCutoff)), true, 0.2f, 0.8f, false, 0};
     struct Case
     {
         bool mRelative;
@@ -432,8 +432,8 @@ TEST_F(QueuesTest, MidiControllerHelpersFollowTheirAssignment)
     {
         mController.mAssignment.mRelative = test.mRelative;
         mController.mAssignMode = test.mAssignMode;
-        mManager.UpdateSlotValues(MakeVstParamId(0, kCutoff), test.mCurrent);
-        Changes changes;
+        mManager.UpdateSlotValues(MakeVstParamId(0, kQueuesCutoff), test.mCurrent);
+        QueuedChanges changes;
         changes.mQueues.emplace_back(helper, std::vector<std::pair<Steinberg::int32, double>>{{5, test.mHostValue}});
         mRecord.parametersIn.count = 0;
         EXPECT_TRUE(mManager.SetUpParams(&changes, mRecord, 0, Handler(0)));
@@ -443,11 +443,11 @@ TEST_F(QueuesTest, MidiControllerHelpersFollowTheirAssignment)
         EXPECT_EQ(0, mRecord.parametersIn.records[0].id);
         EXPECT_EQ(5, mRecord.parametersIn.records[0].sampleOffset);
         EXPECT_NEAR(test.mExpected, mRecord.parametersIn.records[0].value, 1e-4f);
-        EXPECT_NEAR(test.mExpected, mManager.GetSlotValue(MakeVstParamId(0, kCutoff)), 1e-4f);
+        EXPECT_NEAR(test.mExpected, mManager.GetSlotValue(MakeVstParamId(0, kQueuesCutoff)), 1e-4f);
     }
 
     // A host parameter without a descriptor makes the set-up fail.
-    Changes unknown;
+    QueuedChanges unknown;
     unknown.mQueues.emplace_back(150, std::vector<std::pair<Steinberg::int32, double>>{{0, 0.5}});
     EXPECT_FALSE(mManager.SetUpParams(&unknown, mRecord, 0, Handler(0)));
 }
@@ -459,7 +459,7 @@ TEST_F(QueuesTest, AssignedControllersTakeOverTheirParameterByMode)
 {
     using M = MidiTakeoverMemory;
     const Steinberg::Vst::ParamID helper = kFirstHelper + 2 * 130 + 74; // channel 2, controller 74
-    const std::uint32_t cutoff = MakeVstParamId(0, kCutoff);
+    const std::uint32_t cutoff = MakeVstParamId(0, kQueuesCutoff);
     constexpr float kStep = 1.0f / 127.0f;
     struct Case
     {
@@ -543,7 +543,7 @@ TEST_F(QueuesTest, AssignedControllersTakeOverTheirParameterByMode)
         std::vector<std::pair<Steinberg::int32, double>> points;
         for (std::size_t index = 0; index < test.mPoints.size(); ++index)
             points.emplace_back(static_cast<Steinberg::int32>(index + 1), test.mPoints[index]);
-        Changes changes;
+        QueuedChanges changes;
         changes.mQueues.emplace_back(helper, points);
         mRecord.parametersIn.count = 0;
         mRecord.offline = test.mOffline ? 1 : 0;

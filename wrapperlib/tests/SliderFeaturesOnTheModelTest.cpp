@@ -36,7 +36,7 @@ namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
 
 namespace
 {
-constexpr std::uint32_t kProduct = BaseController::kProductIndex;
+using controllertest::kProduct;
 
 /** A plain slider with one feature: the hooks these tests reach. */
 template <class Feature>

@@ -26,7 +26,7 @@ namespace lib = Quilvane::JuceQuilvaneLib;
 
 namespace
 {
-constexpr std::uint32_t kProduct = BaseController::kProductIndex;
+using controllertest::kProduct;
 
 class SliderOnTheModel : public ::testing::Test
 {

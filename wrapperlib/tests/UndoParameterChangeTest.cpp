@@ -24,8 +24,8 @@ using namespace Quilvane::WrapperLib;
 using Quilvane::MappingTools::PotardMapping;
 using namespace std::chrono_literals;
 
-constexpr std::int32_t kCutoff = 1000005;       // host parameter, slot 1 index 5
-constexpr std::int32_t kMode = 1000006;         // discrete host parameter
+constexpr std::int32_t kUndoCutoff = 1000005;   // host parameter, slot 1 index 5
+constexpr std::int32_t kUndoMode = 1000006;     // discrete host parameter
 constexpr std::int32_t kInternal = -2147483647; // internal parameter (bit 31 set)
 
 /** The controller as far as parameter edits of the history need it. */
@@ -35,14 +35,14 @@ public:
     FakeController()
     {
         modeItems.mTexts = {"Off", "Low", "High"};
-        descriptors[kMode].mIsList = true;
-        descriptors[kMode].mItemList = &modeItems;
-        descriptors[kCutoff];
+        descriptors[kUndoMode].mIsList = true;
+        descriptors[kUndoMode].mItemList = &modeItems;
+        descriptors[kUndoCutoff];
         descriptors[kInternal];
-        parameters[kCutoff] =
-            std::make_unique<VstParam>(kCutoff, false, "Cutoff", "Hz", 1, 0.0f, nullptr, 0, PotardMapping(), nullptr);
-        parameters[kMode] = std::make_unique<VstParam>(kMode, true, "Mode", "", 1, 0.0f, &modeItems.mTexts, 0,
-                                                       PotardMapping(), nullptr);
+        parameters[kUndoCutoff] = std::make_unique<VstParam>(kUndoCutoff, false, "Cutoff", "Hz", 1, 0.0f, nullptr, 0,
+                                                             PotardMapping(), nullptr);
+        parameters[kUndoMode] = std::make_unique<VstParam>(kUndoMode, true, "Mode", "", 1, 0.0f, &modeItems.mTexts, 0,
+                                                           PotardMapping(), nullptr);
         parameters[kInternal] = std::make_unique<InternalParam>(static_cast<std::uint32_t>(kInternal), "Hidden", false,
                                                                 nullptr, "", ParamValue(0.0f), nullptr);
     }
@@ -98,56 +98,56 @@ protected:
 
 TEST_F(UndoParameterChangeTest, UndoAndRedoApplyValuesThroughTheEditPathWithOrigin2)
 {
-    Record(kCutoff, 0.25f, 0.75f);
+    Record(kUndoCutoff, 0.25f, 0.75f);
     std::this_thread::sleep_for(200ms);
     ASSERT_TRUE(undo.Undo());
-    EXPECT_TRUE(controller.values.at(kCutoff).EqualsFloat(0.25f));
-    const std::string id = std::to_string(kCutoff);
+    EXPECT_TRUE(controller.values.at(kUndoCutoff).EqualsFloat(0.25f));
+    const std::string id = std::to_string(kUndoCutoff);
     EXPECT_EQ(controller.calls, (std::vector<std::string>{"begin 2 " + id, "set 2 " + id, "end 2 " + id}));
     EXPECT_EQ(controller.marks, std::vector<std::int32_t>{0});
 
     std::this_thread::sleep_for(200ms);
     controller.hasPresetManager = false;
     ASSERT_TRUE(undo.Redo());
-    EXPECT_TRUE(controller.values.at(kCutoff).EqualsFloat(0.75f));
+    EXPECT_TRUE(controller.values.at(kUndoCutoff).EqualsFloat(0.75f));
     EXPECT_EQ(controller.marks.size(), 1u);
 }
 
 TEST_F(UndoParameterChangeTest, EditsOfOneParameterMergeAndVanishWhenTheyComeBack)
 {
-    Record(kCutoff, 0.1f, 0.2f);
+    Record(kUndoCutoff, 0.1f, 0.2f);
     std::this_thread::sleep_for(30ms);
-    Record(kCutoff, 0.2f, 0.3f);
+    Record(kUndoCutoff, 0.2f, 0.3f);
     std::this_thread::sleep_for(30ms);
-    Record(kCutoff, 0.3f, 0.4f);
+    Record(kUndoCutoff, 0.3f, 0.4f);
     ASSERT_EQ(undo.GetTransactionCount(), 1u);
     ASSERT_EQ(undo.GetTransaction(1).mChanges.size(), 1u);
     const auto& merged = dynamic_cast<const ParameterUndoableChange&>(*undo.GetTransaction(1).mChanges[0]);
     EXPECT_TRUE(merged.GetOldValue().EqualsFloat(0.1f));
     EXPECT_TRUE(merged.GetNewValue().EqualsFloat(0.4f));
-    EXPECT_EQ(merged.GetDescription(), "Cutoff : " + HostText(controller, kCutoff, 0.1f) + " Hz > " +
-                                           HostText(controller, kCutoff, 0.4f) + " Hz");
+    EXPECT_EQ(merged.GetDescription(), "Cutoff : " + HostText(controller, kUndoCutoff, 0.1f) + " Hz > " +
+                                           HostText(controller, kUndoCutoff, 0.4f) + " Hz");
 
     // Another parameter in the same burst stays a change of its own.
-    Record(kMode, 0.0f, 0.5f);
+    Record(kUndoMode, 0.0f, 0.5f);
     EXPECT_EQ(undo.GetTransaction(1).mChanges.size(), 2u);
-    Record(kMode, 0.5f, 0.0f);
+    Record(kUndoMode, 0.5f, 0.0f);
     EXPECT_EQ(undo.GetTransaction(1).mChanges.size(), 1u);
 
     // Back to the first old value: the change and then the transaction go away.
-    Record(kCutoff, 0.4f, 0.1f);
+    Record(kUndoCutoff, 0.4f, 0.1f);
     EXPECT_EQ(undo.GetTransactionCount(), 0u);
     EXPECT_EQ(undo.GetCurrentTransactionNumber(), 0);
 }
 
 TEST_F(UndoParameterChangeTest, EmptyTransactionStaysWhileAnEditIsInProgress)
 {
-    undo.BeginEdit(kCutoff);
-    Record(kCutoff, 0.1f, 0.2f);
-    Record(kCutoff, 0.2f, 0.1f);
+    undo.BeginEdit(kUndoCutoff);
+    Record(kUndoCutoff, 0.1f, 0.2f);
+    Record(kUndoCutoff, 0.2f, 0.1f);
     EXPECT_EQ(undo.GetTransactionCount(), 1u);
     EXPECT_EQ(undo.GetTransactionName(1), "<Empty Transaction>");
-    undo.EndEdit(kCutoff);
+    undo.EndEdit(kUndoCutoff);
     EXPECT_EQ(undo.GetTransactionCount(), 0u);
 }
 
@@ -162,9 +162,9 @@ TEST_F(UndoParameterChangeTest, DescriptionsOfDiscreteInternalAndDataValues)
     };
     const char bytes[] = "sample.wav";
     const std::vector<Case> cases = {
-        {kMode, ParamValue(0.0f), ParamValue(0.5f), "Mode : Off > Low"},
-        {kMode, ParamValue(-3.0f), ParamValue(1.0f), "Mode : Off > High"},
-        {kMode, ParamValue(0.99f), ParamValue(1e30f), "Mode : High > High"},
+        {kUndoMode, ParamValue(0.0f), ParamValue(0.5f), "Mode : Off > Low"},
+        {kUndoMode, ParamValue(-3.0f), ParamValue(1.0f), "Mode : Off > High"},
+        {kUndoMode, ParamValue(0.99f), ParamValue(1e30f), "Mode : High > High"},
         {kInternal, ParamValue(0.5f), ParamValue(0.125f), "Hidden : 0.500 > 0.125"},
         {kInternal, ParamValue(bytes, sizeof bytes), ParamValue(0.5f), "Hidden modified"},
         {kInternal, ParamValue(0.5f), ParamValue(bytes, sizeof bytes), "Hidden : 0.500 > 0.000"},
@@ -188,8 +188,8 @@ TEST_F(UndoParameterChangeTest, DataNewValueIsLoggedAsAnError)
 
 TEST_F(UndoParameterChangeTest, OtherChangesDoNotMerge)
 {
-    ParameterUndoableChange change(kCutoff, ParamValue(0.1f), ParamValue(0.2f), controller);
-    const ParameterUndoableChange other(kMode, ParamValue(0.1f), ParamValue(0.2f), controller);
+    ParameterUndoableChange change(kUndoCutoff, ParamValue(0.1f), ParamValue(0.2f), controller);
+    const ParameterUndoableChange other(kUndoMode, ParamValue(0.1f), ParamValue(0.2f), controller);
     const LambdaUndoableChange lambda([] { return true; }, [] { return true; }, "x");
     EXPECT_FALSE(change.MergeWith(other));
     EXPECT_FALSE(change.MergeWith(lambda));

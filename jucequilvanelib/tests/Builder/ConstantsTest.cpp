@@ -42,7 +42,7 @@ std::string ErrorText(Call&& call)
 }
 
 /** A parameter of the fake parameter model. */
-struct FakeParameter
+struct ConstantsParameter
 {
     unsigned mId = 0;
     int mDiscreteValues = 0;
@@ -53,7 +53,7 @@ struct FakeParameter
 class FakeController : public ui::IParameterController
 {
 public:
-    explicit FakeController(FakeParameter parameter) : mParameter(std::move(parameter)) {}
+    explicit FakeController(ConstantsParameter parameter) : mParameter(std::move(parameter)) {}
     unsigned GetParamId() const override { return mParameter.mId; }
     int GetNbDiscreteValues() const override { return mParameter.mDiscreteValues; }
     float GetNormalizedValue() const override { return mParameter.mNormalized; }
@@ -67,7 +67,7 @@ public:
     void SetChangeCallback(std::function<void()>) override {}
 
 private:
-    FakeParameter mParameter;
+    ConstantsParameter mParameter;
 };
 
 /** A builder over a fake parameter model: names resolve to ids, ids to
@@ -92,7 +92,7 @@ public:
         return found ? parameter->second.mId : 0u;
     }
 
-    std::map<std::string, FakeParameter> mParameters{
+    std::map<std::string, ConstantsParameter> mParameters{
         {"Mode", {7, 4, 0.6f, "Three"}}, {"Level", {8, 0, 0.5f, "-6 dB"}}, {"Size", {9, 3, 0.5f, "150%"}}};
     int mControllersMade = 0;
 };

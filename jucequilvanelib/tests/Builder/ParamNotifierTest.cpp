@@ -27,10 +27,10 @@ constexpr unsigned kResonance = 8;
 
 /** A parameter whose changes the test makes: Change() is what the plug-in's
     model does on the message thread after a change. */
-class FakeController : public ui::IParameterController
+class NotifierController : public ui::IParameterController
 {
 public:
-    explicit FakeController(unsigned id) : mId(id) {}
+    explicit NotifierController(unsigned id) : mId(id) {}
     unsigned GetParamId() const override { return mId; }
     int GetNbDiscreteValues() const override { return 0; }
     float GetNormalizedValue() const override { return mValue; }
@@ -71,7 +71,7 @@ public:
         mContexts.push_back(context);
         if (paramId != kCutoff && paramId != kResonance)
             return nullptr;
-        auto controller = std::make_unique<FakeController>(paramId);
+        auto controller = std::make_unique<NotifierController>(paramId);
         mMade.push_back(controller.get());
         return controller;
     }
@@ -80,7 +80,7 @@ public:
         found = name == "Cutoff" || name == "Resonance";
         return name == "Cutoff" ? kCutoff : (name == "Resonance" ? kResonance : ~0u);
     }
-    std::vector<FakeController*> mMade;
+    std::vector<NotifierController*> mMade;
     std::vector<void*> mContexts;
 };
 

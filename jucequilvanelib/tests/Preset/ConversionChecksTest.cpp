@@ -17,17 +17,17 @@ namespace
 {
 using Values = std::map<std::string, float>;
 using Texts = std::map<std::string, std::string>;
-using Lines = std::vector<std::string>;
+using ConversionLines = std::vector<std::string>;
 
-struct Case
+struct ConversionCase
 {
     const char* what;
     std::int32_t instrument;
     Values values;
     Texts texts = {};
     /** Notes and failures without their frame. */
-    Lines notes = {};
-    Lines failures = {};
+    ConversionLines notes = {};
+    ConversionLines failures = {};
     /** Values expected afterwards (besides those given). */
     Values after = {};
     bool modified = false;
@@ -43,9 +43,9 @@ std::string Framed(std::int32_t instrument, const std::string& separator, const 
     return "[" + catalog + "] Converted" + separator + text + ".";
 }
 
-Lines MessagesOf(const PresetCheckResultContainer& results, std::int32_t code)
+ConversionLines MessagesOf(const PresetCheckResultContainer& results, std::int32_t code)
 {
-    Lines messages;
+    ConversionLines messages;
     if (const auto found = results.GetResults().find(code); found != results.GetResults().end())
         for (const PresetCheckResult& entry : found->second)
             messages.push_back(entry.message);
@@ -59,7 +59,7 @@ std::string Reference(std::int32_t number)
     return text;
 }
 
-void RunCase(const Case& c)
+void RunCase(const ConversionCase& c)
 {
     PresetData preset;
     preset.id.name = "Converted";
@@ -73,10 +73,10 @@ void RunCase(const Case& c)
     bool modified = c.modifiedBefore;
     ConversionChecks::CheckConvertedPreset(errors, warnings, preset, modified);
 
-    Lines notes;
+    ConversionLines notes;
     for (const std::string& note : c.notes)
         notes.push_back(Framed(c.instrument, " - ", note));
-    Lines failures;
+    ConversionLines failures;
     for (const std::string& failure : c.failures)
         failures.push_back(Framed(c.instrument, " (failed). ", failure));
     EXPECT_EQ(MessagesOf(warnings, ConversionChecks::kGuidelineCode), notes) << c.what;
@@ -98,7 +98,7 @@ protected:
 
 TEST_F(ConversionChecksTest, RepairingRules)
 {
-    const std::vector<Case> cases{
+    const std::vector<ConversionCase> cases{
         {"organ: slot 5 in use is moved to the front",
          14,
          {{"FX 1", 1.0f},
@@ -255,7 +255,7 @@ TEST_F(ConversionChecksTest, RepairingRules)
          {{"Equalizer Band 1 Q", 0.1f}, {"Equalizer Band 2 Q", 0.1f}},
          true},
     };
-    for (const Case& c : cases)
+    for (const ConversionCase& c : cases)
         RunCase(c);
 }
 
@@ -270,7 +270,7 @@ TEST_F(ConversionChecksTest, OrganSlotsThatCannotBeReordered)
     PresetCheckResultContainer warnings;
     bool modified = false;
     ConversionChecks::CheckConvertedPreset(errors, warnings, preset, modified);
-    EXPECT_EQ(MessagesOf(errors, ConversionChecks::kOrganFxOrderCode), Lines{"[Brindlo] Organ"});
+    EXPECT_EQ(MessagesOf(errors, ConversionChecks::kOrganFxOrderCode), ConversionLines{"[Brindlo] Organ"});
     EXPECT_EQ(preset.values.at("FX 1"), 0.5f);
     EXPECT_EQ(preset.values.at("FX 5"), 0.5f);
     EXPECT_FALSE(modified);
@@ -283,7 +283,7 @@ TEST_F(ConversionChecksTest, OrganSlotsThatCannotBeReordered)
     warnings.Clear();
     ConversionChecks::CheckConvertedPreset(errors, warnings, unknown, modified);
     EXPECT_EQ(MessagesOf(warnings, ConversionChecks::kUnknownOrganFxCode),
-              (Lines{"[Brindlo] Organ", "[Brindlo] Organ"}));
+              (ConversionLines{"[Brindlo] Organ", "[Brindlo] Organ"}));
     EXPECT_EQ(warnings.Count(ConversionChecks::kGuidelineCode), 0u);
     EXPECT_TRUE(errors.IsEmpty());
 }
@@ -298,7 +298,7 @@ TEST_F(ConversionChecksTest, ReportingRules)
                                 {"Combinate2_Source", 15.5f / 27.0f},
                                 {"FX1_ModuleType", 0.5f}};
     const Texts twoHighlights{{"Highlight_A", "1"}, {"Highlight_B", "1"}};
-    const std::vector<Case> cases{
+    const std::vector<ConversionCase> cases{
         {"mod wheel off", 7, {}, {}, {}, {}, {{"VST3_CtrlModWheel", 0.0f}}},
         {"mod wheel on", 7, {{"VST3_CtrlModWheel", 0.5f}}, {}, {"Mod Wheel activated 0.500000"}},
         {"envelope amounts empty", 5, {}, {}, {"Amount ADSR empty"}},
@@ -398,7 +398,7 @@ TEST_F(ConversionChecksTest, ReportingRules)
          {},
          {"Poly and unison are equal to 4. Maybe switch to 8/8 configuration"}},
     };
-    for (Case c : cases)
+    for (ConversionCase c : cases)
     {
         if (std::string(c.what) == "chromaly Default preset")
         {
@@ -477,8 +477,8 @@ TEST_F(ConversionChecksTest, ConventionsOfTheDispatcher)
     outside.id.name = "Far";
     ConversionChecks::AddNote(warnings, outside, "text");
     ConversionChecks::AddFailure(errors, outside, "broken");
-    EXPECT_EQ(MessagesOf(warnings, 17), Lines{"[] Far - text."});
-    EXPECT_EQ(MessagesOf(errors, 17), Lines{"[] Far (failed). broken."});
+    EXPECT_EQ(MessagesOf(warnings, 17), ConversionLines{"[] Far - text."});
+    EXPECT_EQ(MessagesOf(errors, 17), ConversionLines{"[] Far (failed). broken."});
     EXPECT_EQ(mLog.LinesWith("[] Far - text.").size(), 1u);
     EXPECT_EQ(mLog.LinesWith("[] Far (failed). broken.").size(), 1u);
 

@@ -62,7 +62,7 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-PresetData Preset(const std::string& pack, const std::string& name, std::int32_t instrument = 101)
+PresetData ExportPreset(const std::string& pack, const std::string& name, std::int32_t instrument = 101)
 {
     PresetData preset;
     preset.id = PresetDataId(pack, name, "Keys", "Mira Solberg", 0);
@@ -120,7 +120,7 @@ TEST_F(PresetExport, ThreePresetsAndThePackPictureReadByTheZipTools)
     SKIP_WITHOUT_TOOL("zipinfo");
     const std::string picture = "\x89PNG\r\n\x1a\n-a small picture-";
     WriteFileBytes(mPictures + "/P.png", picture);
-    std::vector<PresetData> presets{Preset("P", "A"), Preset("P", "B"), Preset("P", "C")};
+    std::vector<PresetData> presets{ExportPreset("P", "A"), ExportPreset("P", "B"), ExportPreset("P", "C")};
     presets[0].id.isFactory = true;
 
     const ExportResult result = PresetData::Export(mZip, presets, {});
@@ -167,7 +167,8 @@ TEST_F(PresetExport, EntryNamesFollowInstrumentPackAndName)
     // Two presets of one name (the first stays), an instrument outside the catalog, a second
     // pack whose picture is not taken, and no picture of the first pack at all.
     WriteFileBytes(mPictures + "/Other.png", "other picture");
-    std::vector<PresetData> presets{Preset("P", "A"), Preset("P", "A"), Preset("P", "Z", 105), Preset("Other", "D")};
+    std::vector<PresetData> presets{ExportPreset("P", "A"), ExportPreset("P", "A"), ExportPreset("P", "Z", 105),
+                                    ExportPreset("Other", "D")};
     presets[1].values["Volume"] = 0.75f;
     ASSERT_TRUE(PresetData::Export(mZip, presets, {}).succeeded);
     const ZipFile zip = ReadZip(mZip);
@@ -182,7 +183,7 @@ TEST_F(PresetExport, EntryNamesFollowInstrumentPackAndName)
 
 TEST_F(PresetExport, PlayerPresetOfSingleModeIsExportedAsItsFirstSlot)
 {
-    PresetData player = Preset("Player Pack", "Player Preset", 60);
+    PresetData player = ExportPreset("Player Pack", "Player Preset", 60);
     PresetDataId slot("Slot Pack", "Slot Preset", "Bass", "Teo Vantini", 0);
     slot.instrumentIndex = 101;
     player.parts.push_back(slot);
@@ -204,7 +205,7 @@ TEST_F(PresetExport, AttachedFilesReadBackInOrderWithTheirBytes)
     const std::string binary = std::string("bytes\0with\nzeros\r\n", 18) + std::string(20000, '\xfe');
     WriteFileBytes(first, binary);
     WriteFileBytes(empty, "");
-    std::vector<PresetData> presets{Preset("P", "A")};
+    std::vector<PresetData> presets{ExportPreset("P", "A")};
     int calls = 0;
     const ExportResult result =
         PresetData::Export(mZip, presets, [&](PresetData& preset, std::vector<FileToExport>& files) {
@@ -234,7 +235,7 @@ TEST_F(PresetExport, APresetWithoutAttachedFilesHasNoSecondArchive)
     std::stringstream stream;
     AddFilesToStream(stream, {{mRoot + "/missing.bin", "x", {}}});
     EXPECT_EQ(stream.str(), "");
-    std::vector<PresetData> presets{Preset("P", "A")};
+    std::vector<PresetData> presets{ExportPreset("P", "A")};
     ASSERT_TRUE(PresetData::Export(mZip, presets, {}).succeeded);
     std::vector<FileToImport> files;
     ReadEntry(ReadZip(mZip), "Orvella/User/P/A", &files);
@@ -261,7 +262,7 @@ TEST_F(PresetExport, AFailedExportLeavesTheEarlierFileAsItWas)
 {
     SKIP_WITHOUT_TOOL("cmp");
     const std::string earlier = mRoot + "/earlier.zip";
-    std::vector<PresetData> some{Preset("P", "Earlier")};
+    std::vector<PresetData> some{ExportPreset("P", "Earlier")};
     ASSERT_TRUE(PresetData::Export(mZip, some, {}).succeeded);
     stdfs::copy_file(mZip, earlier);
 
@@ -272,7 +273,7 @@ TEST_F(PresetExport, AFailedExportLeavesTheEarlierFileAsItWas)
     EXPECT_EQ(mLog.LinesWith("[Export] Cannot export an empty preset list" + mZip).size(), 1u);
     EXPECT_EQ(RunCommand("cmp " + ShellQuote(earlier) + " " + ShellQuote(mZip)), 0);
 
-    std::vector<PresetData> big{Preset("P", "Big")};
+    std::vector<PresetData> big{ExportPreset("P", "Big")};
     for (int i = 0; i < 2000; ++i)
         big[0].values["Param" + std::to_string(i)] = 0.125f;
     {
@@ -296,7 +297,7 @@ TEST_F(PresetExport, AReadOnlyFolderFailsTheExport)
     const std::string target = folder + "/x.zip";
     WriteFileBytes(target, "earlier bytes");
     stdfs::permissions(folder, stdfs::perms::owner_read | stdfs::perms::owner_exec);
-    std::vector<PresetData> presets{Preset("P", "A")};
+    std::vector<PresetData> presets{ExportPreset("P", "A")};
     const ExportResult result = PresetData::Export(target, presets, {});
     stdfs::permissions(folder, stdfs::perms::owner_all);
     EXPECT_FALSE(result.succeeded);
@@ -307,7 +308,7 @@ TEST_F(PresetExport, AReadOnlyFolderFailsTheExport)
 TEST_F(PresetExport, AFolderAtTheTargetIsRefusedNotRemoved)
 {
     stdfs::create_directories(mZip + "/inside");
-    std::vector<PresetData> presets{Preset("P", "A")};
+    std::vector<PresetData> presets{ExportPreset("P", "A")};
     const ExportResult result = PresetData::Export(mZip, presets, {});
     EXPECT_FALSE(result.succeeded);
     EXPECT_NE(result.message, "");
@@ -317,7 +318,7 @@ TEST_F(PresetExport, AFolderAtTheTargetIsRefusedNotRemoved)
 TEST_F(PresetExport, AnExistingFileIsReplacedAndReported)
 {
     WriteFileBytes(mZip, "earlier bytes");
-    std::vector<PresetData> presets{Preset("P", "A")};
+    std::vector<PresetData> presets{ExportPreset("P", "A")};
     ASSERT_TRUE(PresetData::Export(mZip, presets, {}).succeeded);
     EXPECT_EQ(ReadZip(mZip).GetDatas().count("Orvella/User/P/A"), 1u);
     EXPECT_EQ(mLog.LinesWith("This file is already existing, delete it before exporting: " + mZip).size(), 1u);
@@ -367,7 +368,7 @@ public:
     explicit ExportingManager(std::string attached) : BasicPresetManager(nullptr), mAttached(std::move(attached)) {}
     PresetData GetCurrentPresetData() const override
     {
-        PresetData current = Preset("P", "B");
+        PresetData current = ExportPreset("P", "B");
         current.values["Cutoff"] = 0.875f;
         return current;
     }
@@ -389,7 +390,7 @@ TEST_F(PresetExport, TheManagerExportsTheCurrentStateAndItsAttachedFiles)
     ExportingManager manager(attached);
     ASSERT_NE(manager.FindPresetParamWrapper(), nullptr);
 
-    const ExportResult result = manager.Export(mZip, {Preset("P", "A"), Preset("P", "B")});
+    const ExportResult result = manager.Export(mZip, {ExportPreset("P", "A"), ExportPreset("P", "B")});
     ASSERT_TRUE(result.succeeded) << result.message;
     EXPECT_EQ(manager.mAskedFor, (std::vector<std::string>{"A", "B"}));
 

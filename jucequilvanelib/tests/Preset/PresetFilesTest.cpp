@@ -26,7 +26,7 @@ namespace stdfs = std::filesystem;
 
 namespace
 {
-std::string Bytes(const stdfs::path& path)
+std::string FileBytes(const stdfs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -100,7 +100,7 @@ TEST_F(PresetFiles, ReadPresetIdReadsTheHeadOnly)
     const stdfs::path path = mRoot / "Pack" / "Lead";
     WritePreset(path, written);
     // Everything after the identity is cut off: the head still reads.
-    std::string bytes = Bytes(path);
+    std::string bytes = FileBytes(path);
     const std::string partName = " 4 Part ";
     ASSERT_NE(bytes.find(partName), std::string::npos);
     WriteBytes(path, bytes.substr(0, bytes.find(partName)));
@@ -148,7 +148,7 @@ TEST_F(PresetFiles, TruncatedAndRandomHeadsAreRefusedWithAReport)
     PresetData written = SomePreset("Lead", "Pack");
     const stdfs::path path = mRoot / "Pack" / "Lead";
     WritePreset(path, written);
-    const std::string whole = Bytes(path);
+    const std::string whole = FileBytes(path);
     std::vector<std::string> broken;
     // Cut inside the head (the identity ends with its metadata, the type "Keys").
     const std::size_t headEnd = whole.find("4 Keys") + 6;
@@ -208,10 +208,10 @@ TEST_F(PresetFiles, APlaylistPresetNamedLikeItsFileIsLeftAlone)
     named.id.playlistPreset = 1;
     const stdfs::path namedPath = mRoot / "Folder" / "Same";
     WritePreset(namedPath, named);
-    const std::string before = Bytes(namedPath);
+    const std::string before = FileBytes(namedPath);
     mLog.Clear();
     ASSERT_TRUE(PresetData::ReadPresetId(namedPath.string(), id, PresetData::kCheckAgainstFileSystem));
-    EXPECT_EQ(Bytes(namedPath), before);
+    EXPECT_EQ(FileBytes(namedPath), before);
     EXPECT_TRUE(mLog.LinesWith("save preset to file").empty());
 }
 
@@ -222,7 +222,7 @@ TEST_F(PresetFiles, ARepairThatCannotWriteLeavesTheFileAsItWas)
     PresetData written = SomePreset("Old name", "Old pack");
     const stdfs::path path = mRoot / "New pack" / "New name";
     WritePreset(path, written);
-    const std::string before = Bytes(path);
+    const std::string before = FileBytes(path);
     PresetDataId id;
     id.name = "Caller's";
     {
@@ -231,7 +231,7 @@ TEST_F(PresetFiles, ARepairThatCannotWriteLeavesTheFileAsItWas)
         ASSERT_TRUE(limit.Active());
         EXPECT_FALSE(PresetData::ReadPresetId(path.string(), id, PresetData::kCheckAgainstFileSystem));
     }
-    EXPECT_EQ(Bytes(path), before);
+    EXPECT_EQ(FileBytes(path), before);
     EXPECT_EQ(Listing(path.parent_path()), std::vector<std::string>{"New name"});
     EXPECT_EQ(mLog.LinesWith("with error : output stream error").size(), 1u);
 
@@ -242,7 +242,7 @@ TEST_F(PresetFiles, ARepairThatCannotWriteLeavesTheFileAsItWas)
         EXPECT_ANY_THROW(CheckPresetDataAgainstFileSystem(path.string(), stored));
     }
     EXPECT_EQ(stored, written.id);
-    EXPECT_EQ(Bytes(path), before);
+    EXPECT_EQ(FileBytes(path), before);
 }
 
 TEST_F(PresetFiles, ARepairInAReadOnlyFolderLeavesTheFileAsItWas)
@@ -252,12 +252,12 @@ TEST_F(PresetFiles, ARepairInAReadOnlyFolderLeavesTheFileAsItWas)
     PresetData written = SomePreset("Old name", "Old pack");
     const stdfs::path path = mRoot / "New pack" / "New name";
     WritePreset(path, written);
-    const std::string before = Bytes(path);
+    const std::string before = FileBytes(path);
     stdfs::permissions(path.parent_path(), stdfs::perms::owner_read | stdfs::perms::owner_exec);
     PresetDataId id;
     EXPECT_FALSE(PresetData::ReadPresetId(path.string(), id, PresetData::kCheckAgainstFileSystem));
     stdfs::permissions(path.parent_path(), stdfs::perms::owner_all);
-    EXPECT_EQ(Bytes(path), before);
+    EXPECT_EQ(FileBytes(path), before);
     EXPECT_EQ(mLog.LinesWith("could not reopen preset for save for error checking permissions: ").size(), 1u);
 }
 
@@ -285,7 +285,7 @@ TEST_F(PresetFiles, FactoryFavouritesLiveInSideFilesUnderFactoryEdit)
         id.isFavorite = true;
         EXPECT_TRUE(PresetData::WriteFactoryFavorite(c.preset.string(), id));
         EXPECT_TRUE(stdfs::is_regular_file(c.sideFile)) << c.sideFile;
-        EXPECT_EQ(Bytes(c.sideFile).substr(0, 33), "22 serialization::archive 10 0 7 ");
+        EXPECT_EQ(FileBytes(c.sideFile).substr(0, 33), "22 serialization::archive 10 0 7 ");
 
         // The favourite mark comes from the side file, not from the preset file.
         PresetDataId read;

@@ -48,7 +48,7 @@ std::string WritePresetFile(const std::string& folder, PresetData record)
     return path.string();
 }
 
-PresetData Preset(const std::string& name, const std::string& version)
+PresetData LoaderPreset(const std::string& name, const std::string& version)
 {
     PresetData record;
     record.id = PresetDataId("Factory", name, "Keys", "Mira Solberg", 0);
@@ -102,7 +102,7 @@ TEST_F(PresetLoaderCase, VersionTextsDecideTheStatus)
     {
         SCOPED_TRACE(each.version);
         log.Clear();
-        const std::string path = WritePresetFile(mFolder, Preset(std::string("V") + each.version, each.version));
+        const std::string path = WritePresetFile(mFolder, LoaderPreset(std::string("V") + each.version, each.version));
         PresetData preset;
         EXPECT_EQ(mManager.GetPresetLoader().InitPresetToLoad(Request(path), preset, false), each.status);
         EXPECT_FALSE(mManager.GetPresetLoader().IsLoadInProgress() && each.status != 0);
@@ -124,7 +124,7 @@ TEST_F(PresetLoaderCase, VersionTextsDecideTheStatus)
 TEST_F(PresetLoaderCase, MissingAndUnreadableFilesChangeNothing)
 {
     testsupport::LogLinesCapture log({"preset"});
-    PresetData before = Preset("Before", "2.0");
+    PresetData before = LoaderPreset("Before", "2.0");
     mManager.Load(before, PresetToLoadInfo{});
     const std::int32_t applied = mWrapper.GetApplyCount();
 
@@ -147,7 +147,7 @@ TEST_F(PresetLoaderCase, MissingAndUnreadableFilesChangeNothing)
 
 TEST_F(PresetLoaderCase, ARequestAppliesThePresetThroughTheWrapper)
 {
-    const std::string path = WritePresetFile(mFolder, Preset("Glass", "2.0"));
+    const std::string path = WritePresetFile(mFolder, LoaderPreset("Glass", "2.0"));
     PresetToLoadInfo request = Request(path);
     request.mNotifyListeners = true;
     mManager.RequestPresetLoad(request);
@@ -171,14 +171,14 @@ TEST_F(PresetLoaderCase, APresetWithoutNameOrBankNeverReachesTheWrapper)
 {
     for (const auto& [name, pack] : {std::pair<std::string, std::string>{"", "Factory"}, {"Lead", ""}})
     {
-        PresetData preset = Preset(name, "2.0");
+        PresetData preset = LoaderPreset(name, "2.0");
         preset.id.packName = pack;
         EXPECT_FALSE(PresetLoader::LoadPreset(preset, 0, &mWrapper, false, false));
         EXPECT_FALSE(mManager.GetPresetLoader().ApplyPresetToLoad(Request("somewhere"), preset));
         EXPECT_FALSE(mManager.Load(preset, Request("somewhere")));
     }
     // A whole-preset request without a path never reaches the manager either.
-    PresetData named = Preset("Named", "2.0");
+    PresetData named = LoaderPreset("Named", "2.0");
     EXPECT_FALSE(mManager.GetPresetLoader().ApplyPresetToLoad(Request(""), named));
     EXPECT_EQ(mWrapper.GetApplyCount(), 0);
     EXPECT_FALSE(mManager.GetPresetLoader().IsLoadInProgress());
@@ -214,7 +214,7 @@ TEST_F(PresetLoaderCase, TheStateRestoreMarksItsWrites)
         using TestManager::TestManager;
         bool IsRestoringState() const override { return true; }
     } manager(&mWrapper);
-    PresetData preset = Preset("State", "2.0");
+    PresetData preset = LoaderPreset("State", "2.0");
     EXPECT_TRUE(manager.Load(preset, PresetToLoadInfo{}));
     EXPECT_EQ(mWrapper.GetOrigin(), BasicPresetParamWrapper::Origin::kStateRestore);
 }

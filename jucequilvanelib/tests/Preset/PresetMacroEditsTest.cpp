@@ -13,7 +13,7 @@ using namespace Quilvane::JuceQuilvaneLib;
 
 namespace
 {
-std::string Reference(std::int32_t number)
+std::string MacroReference(std::int32_t number)
 {
     std::string text(4, '\0');
     std::memcpy(text.data(), &number, sizeof number);
@@ -25,7 +25,7 @@ void AddDestination(PresetData& record, const std::string& prefix, int macro, in
 {
     const std::string head = prefix + "Macro" + std::to_string(macro);
     const std::string n = std::to_string(destination);
-    record.textValues[head + "_Mapped" + n] = Reference(mapped);
+    record.textValues[head + "_Mapped" + n] = MacroReference(mapped);
     for (const char* field : {"_Amount", "_MinValue", "_MaxValue", "_BaseValue", "_TotalValue"})
         record.values[head + field + n] = 0.5f;
     record.values[head + "_Env" + n + "_LastActivePointIndex"] = 0.1f;

@@ -14,7 +14,7 @@ using namespace Quilvane::JuceQuilvaneLib;
 
 namespace
 {
-PresetData Preset(std::int32_t index, const std::string& version, bool factory = false)
+PresetData MigrationPreset(std::int32_t index, const std::string& version, bool factory = false)
 {
     PresetData preset;
     preset.id = PresetDataId("Pack", "Name", "Keys", "", 0);
@@ -24,12 +24,12 @@ PresetData Preset(std::int32_t index, const std::string& version, bool factory =
     return preset;
 }
 
-std::string Bytes(std::uint32_t value)
+std::string IndexBytes(std::uint32_t value)
 {
     return std::string(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-std::uint32_t Reference(const std::string& bytes)
+std::uint32_t MigrationReference(const std::string& bytes)
 {
     std::uint32_t value = 0;
     std::memcpy(&value, bytes.data(), sizeof value);
@@ -46,12 +46,12 @@ TEST(PresetMigration, TheAlgorithmGridMovesToThirtyOneSteps)
     } cases[] = {{0.5f, 16.0f * 0.032258064f}, {1.0f, 31.0f * 0.032258064f}, {0.0f, 0.0f}, {0.3f, 0.3f}};
     for (const auto& each : cases)
     {
-        PresetData preset = Preset(25, "2.0");
+        PresetData preset = MigrationPreset(25, "2.0");
         preset.values["Algorithm"] = each.before;
         PresetData::MigrateParametersByVersion(preset, 0);
         EXPECT_FLOAT_EQ(preset.values.at("Algorithm"), each.after) << each.before;
     }
-    PresetData missing = Preset(25, "2.0");
+    PresetData missing = MigrationPreset(25, "2.0");
     missing.values["Other"] = 0.5f;
     EXPECT_THROW(PresetData::MigrateParametersByVersion(missing, 0), std::out_of_range);
     EXPECT_THROW(PresetData::ApplyLegacyConversions(missing), std::out_of_range);
@@ -60,7 +60,7 @@ TEST(PresetMigration, TheAlgorithmGridMovesToThirtyOneSteps)
 
 TEST(PresetMigration, CompressorGainAndVibratoDepthOfOldVersions)
 {
-    PresetData old = Preset(51, "0.90.1");
+    PresetData old = MigrationPreset(51, "0.90.1");
     old.values = {{"FX1_Compressor_InputGain", 0.2f},
                   {"FX2_Compressor_InputGain", 0.5f},
                   {"FX3_Compressor_InputGain", 0.9f},
@@ -73,13 +73,13 @@ TEST(PresetMigration, CompressorGainAndVibratoDepthOfOldVersions)
 
     for (const auto& [x, y] : std::vector<std::pair<float, float>>{{0.0f, 0.0f}, {0.25f, 0.6023f}, {1.0f, 1.0f}})
     {
-        PresetData vibrato = Preset(51, "0.90.5");
+        PresetData vibrato = MigrationPreset(51, "0.90.5");
         vibrato.values["Vibrato_Depth"] = x;
         PresetData::MigrateParametersByVersion(vibrato, 0);
         EXPECT_NEAR(vibrato.values.at("Vibrato_Depth"), y, 1e-3) << x;
         EXPECT_EQ(vibrato.values.count("FX1_Compressor_InputGain"), 0u); // 0.90.5 is past the gain rule
     }
-    PresetData recent = Preset(51, "0.91");
+    PresetData recent = MigrationPreset(51, "0.91");
     PresetData::MigrateParametersByVersion(recent, 0);
     EXPECT_TRUE(recent.values.empty());
 }
@@ -89,7 +89,7 @@ TEST(PresetMigration, PlayerMacrosAreRenamedBelowVersionFourNinety)
     for (const auto& [version, renamed] :
          std::vector<std::pair<std::string, bool>>{{"4.89.9", true}, {"4.90.0", false}, {"4.90.1", false}, {"", true}})
     {
-        PresetData preset = Preset(60, version);
+        PresetData preset = MigrationPreset(60, version);
         preset.values["Macro2"] = 0.25f;
         preset.textValues["Macro2_Name"] = "Cutoff";
         PresetData::MigrateParametersByVersion(preset, 0);
@@ -101,35 +101,36 @@ TEST(PresetMigration, PlayerMacrosAreRenamedBelowVersionFourNinety)
 
 TEST(PresetMigration, MappingReferencesOfOldUserPresets)
 {
-    PresetData user = Preset(11, "2.5.1");
-    user.textValues = {{"__Mapped__1", Bytes(120)}, {"__Mapped__2", Bytes(133)}, {"__Mapped__3", Bytes(107)}};
+    PresetData user = MigrationPreset(11, "2.5.1");
+    user.textValues = {
+        {"__Mapped__1", IndexBytes(120)}, {"__Mapped__2", IndexBytes(133)}, {"__Mapped__3", IndexBytes(107)}};
     PresetData factory = user;
     factory.id.isFactory = true;
     PresetData::MigrateParametersByVersion(user, 0);
-    EXPECT_EQ(Reference(user.textValues.at("__Mapped__1")), 12u | 0x80000000u);
-    EXPECT_EQ(Reference(user.textValues.at("__Mapped__2")), 133u);
-    EXPECT_EQ(Reference(user.textValues.at("__Mapped__3")), 107u);
+    EXPECT_EQ(MigrationReference(user.textValues.at("__Mapped__1")), 12u | 0x80000000u);
+    EXPECT_EQ(MigrationReference(user.textValues.at("__Mapped__2")), 133u);
+    EXPECT_EQ(MigrationReference(user.textValues.at("__Mapped__3")), 107u);
     PresetData::MigrateParametersByVersion(factory, 0);
-    EXPECT_EQ(Reference(factory.textValues.at("__Mapped__1")), 120u);
+    EXPECT_EQ(MigrationReference(factory.textValues.at("__Mapped__1")), 120u);
 }
 
 TEST(PresetMigration, MacroMappingsAreShiftedAndRemapped)
 {
-    PresetData shifted = Preset(68, "0.90.0");
+    PresetData shifted = MigrationPreset(68, "0.90.0");
     const std::uint32_t before[] = {91, 92, 135, 0x80000000u};
     const std::uint32_t after[] = {91, 94, 138, 0x80000005u};
     for (int k = 0; k < 4; ++k)
-        shifted.textValues["Macro1_Mapped" + std::to_string(k + 1)] = Bytes(before[k]);
+        shifted.textValues["Macro1_Mapped" + std::to_string(k + 1)] = IndexBytes(before[k]);
     PresetData::MigrateParametersByVersion(shifted, 0);
     for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(Reference(shifted.textValues.at("Macro1_Mapped" + std::to_string(k + 1))), after[k]) << k;
+        EXPECT_EQ(MigrationReference(shifted.textValues.at("Macro1_Mapped" + std::to_string(k + 1))), after[k]) << k;
 
-    PresetData remapped = Preset(36, "1.4.0");
-    remapped.textValues["Macro4_Mapped1"] = Bytes(11031u | 0x80000000u);
-    remapped.textValues["Macro4_Mapped2"] = Bytes(11031u);
+    PresetData remapped = MigrationPreset(36, "1.4.0");
+    remapped.textValues["Macro4_Mapped1"] = IndexBytes(11031u | 0x80000000u);
+    remapped.textValues["Macro4_Mapped2"] = IndexBytes(11031u);
     PresetData::MigrateParametersByVersion(remapped, 0);
-    EXPECT_EQ(Reference(remapped.textValues.at("Macro4_Mapped1")), 21u | 0x80000000u);
-    EXPECT_EQ(Reference(remapped.textValues.at("Macro4_Mapped2")), 11031u);
+    EXPECT_EQ(MigrationReference(remapped.textValues.at("Macro4_Mapped1")), 21u | 0x80000000u);
+    EXPECT_EQ(MigrationReference(remapped.textValues.at("Macro4_Mapped2")), 11031u);
 }
 
 TEST(PresetMigration, PlayerEffectLevelsOfFiveFourVersions)
@@ -145,7 +146,7 @@ TEST(PresetMigration, PlayerEffectLevelsOfFiveFourVersions)
                  {"5.4.3.77", 0.7f, 0.3f, 0.6f}};
     for (const auto& each : cases)
     {
-        PresetData preset = Preset(60, each.version);
+        PresetData preset = MigrationPreset(60, each.version);
         preset.id.mode = 1;
         preset.id.instrumentPart1 = 3;
         preset.id.instrumentPart2 = 4;
@@ -158,16 +159,16 @@ TEST(PresetMigration, PlayerEffectLevelsOfFiveFourVersions)
 TEST(PresetMigration, FactoryFixUps)
 {
     // A user preset is never changed.
-    PresetData user = Preset(28, "1.0");
+    PresetData user = MigrationPreset(28, "1.0");
     PresetData::MigrateParametersByVersion(user, 0);
     EXPECT_TRUE(user.values.empty());
 
-    PresetData shelves = Preset(28, "1.0", true);
+    PresetData shelves = MigrationPreset(28, "1.0", true);
     PresetData::MigrateParametersByVersion(shelves, 0);
     EXPECT_EQ(shelves.values.at("Equalizer Low Shelf Active"), 1.0f);
     EXPECT_EQ(shelves.values.at("Equalizer High Shelf Gain"), 0.5f);
 
-    PresetData route = Preset(3, "1.0", true);
+    PresetData route = MigrationPreset(3, "1.0", true);
     PresetData::MigrateParametersByVersion(route, 0);
     EXPECT_EQ(route.values.at("MODULATION00_INPUT"), 0.53333336f);
     EXPECT_EQ(route.values.at("MODULATION00_OUTPUT"), 0.31428573f);
@@ -182,7 +183,7 @@ TEST(PresetMigration, FactoryFixUps)
                    {1, 1, 1, 0.5f, 0, nullptr}};
     for (const auto& each : filters)
     {
-        PresetData preset = Preset(2, "1.0", true);
+        PresetData preset = MigrationPreset(2, "1.0", true);
         preset.values = {{"IN_FM2_FILTRE1", each.fm2},
                          {"IN_FM3_FILTRE1", each.fm3},
                          {"IN_FM1_FILTRE1", each.fm1},
@@ -200,7 +201,7 @@ TEST(PresetMigration, FactoryFixUps)
         }
     }
 
-    PresetData pedals = Preset(59, "1.0", true);
+    PresetData pedals = MigrationPreset(59, "1.0", true);
     pedals.values = {{"Vomblet_Pedal4_ModuleType", 0.0f},
                      {"Vomblet_Pedal2_ModuleType", 0.0f},
                      {"Vomblet_Pedal3_ModuleType", 0.2f},
@@ -209,18 +210,18 @@ TEST(PresetMigration, FactoryFixUps)
     EXPECT_EQ(pedals.values.at("Vomblet_Pedal4_ModuleType"), 0.6f);
     EXPECT_EQ(pedals.values.at("Vomblet_Pedal2_ModuleType"), 0.0f);
 
-    PresetData packed = Preset(36, "2.0", true);
+    PresetData packed = MigrationPreset(36, "2.0", true);
     packed.id.packName = "Factory";
     PresetData::MigrateParametersByVersion(packed, 0);
     EXPECT_TRUE(packed.values.empty());
 
-    PresetData envelope = Preset(27, "2.0", true);
+    PresetData envelope = MigrationPreset(27, "2.0", true);
     envelope.values["ModEnvelope_2_FunctionGenerator_Destination"] = 0.5f;
     PresetData::MigrateParametersByVersion(envelope, 0);
     EXPECT_EQ(envelope.values.at("ModEnvelope_5_FunctionGenerator_Destination"), 0.35714287f);
     EXPECT_EQ(envelope.values.count("Glendor_ModEnvelopes_OnOff"), 0u);
 
-    PresetData slot = Preset(8, "2.0", true);
+    PresetData slot = MigrationPreset(8, "2.0", true);
     slot.values["Modulation 1 Source"] = 0.2f;
     PresetData::MigrateParametersByVersion(slot, 0);
     EXPECT_EQ(slot.values.at("Modulation 2 Source"), 1.0f);
@@ -229,7 +230,7 @@ TEST(PresetMigration, FactoryFixUps)
 
 TEST(PresetMigration, PartsOfAMultiPresetArePassesOfTheirOwn)
 {
-    PresetData multi = Preset(60, "5.0", true);
+    PresetData multi = MigrationPreset(60, "5.0", true);
     multi.id.mode = 1;
     multi.id.instrumentPart1 = 28;
     multi.id.instrumentPart2 = 58;
@@ -246,7 +247,7 @@ TEST(PresetMigration, PartsOfAMultiPresetArePassesOfTheirOwn)
     EXPECT_EQ(multi.subParts[0].size(), 1u);
     EXPECT_TRUE(multi.subParts[1].empty());
 
-    PresetData single = Preset(58, "1.0");
+    PresetData single = MigrationPreset(58, "1.0");
     single.parts = {first};
     single.subParts = {{PresetDataId()}};
     PresetData::ApplyLegacyConversions(single);
@@ -254,7 +255,7 @@ TEST(PresetMigration, PartsOfAMultiPresetArePassesOfTheirOwn)
     EXPECT_TRUE(single.subParts.empty());
 
     // A part of catalog index 0 gets no migration.
-    PresetData empty = Preset(60, "5.0");
+    PresetData empty = MigrationPreset(60, "5.0");
     empty.id.mode = 1;
     empty.parts = {PresetDataId(), first};
     empty.parts[0].instrumentIndex = 0;

@@ -20,7 +20,7 @@ using Quilvane::stlutils::Version;
 
 namespace
 {
-PresetDataId Identity(const std::string& name, std::int32_t instrument, const std::string& version)
+PresetDataId SlotsIdentity(const std::string& name, std::int32_t instrument, const std::string& version)
 {
     PresetDataId id("Pack", name, "Keys", "Mira Solberg", 0);
     id.instrumentIndex = instrument;
@@ -32,7 +32,7 @@ PresetDataId Identity(const std::string& name, std::int32_t instrument, const st
 PresetData Multi(const std::vector<PresetDataId>& parts)
 {
     PresetData multi;
-    multi.id = Identity("Layered", 60, "5");
+    multi.id = SlotsIdentity("Layered", 60, "5");
     multi.id.mode = 1;
     multi.parts = parts;
     multi.subParts.resize(parts.size());
@@ -77,7 +77,7 @@ public:
 TEST(PresetSlots, InstrumentsAndVersionsOfTheSlots)
 {
     testsupport::LogLinesCapture log({"preset"});
-    const PresetData multi = Multi({Identity("A", 9, "2.1.5.9876"), Identity("B", 22, "1.2")});
+    const PresetData multi = Multi({SlotsIdentity("A", 9, "2.1.5.9876"), SlotsIdentity("B", 22, "1.2")});
     EXPECT_EQ(PresetData::GetInstrumentIndexOnSlot(multi, 0), 60);
     EXPECT_EQ(PresetData::GetInstrumentIndexOnSlot(multi, 2), 22);
     EXPECT_EQ(PresetData::GetInstrumentIndexOnSlot(multi, 3), 0);
@@ -99,13 +99,13 @@ TEST(PresetSlots, InstrumentsAndVersionsOfTheSlots)
 
 TEST(PresetSlots, EffectSelectorsFollowTheFirstPart)
 {
-    PresetData multi = Multi({Identity("A", 9, "2.0"), Identity("B", 11, "2.0")});
+    PresetData multi = Multi({SlotsIdentity("A", 9, "2.0"), SlotsIdentity("B", 11, "2.0")});
     ASSERT_TRUE(PresetData::SetFxSelectorsFromSlots(multi));
     EXPECT_FLOAT_EQ(multi.values.at("FX1_SELECTOR"), 0.5f);
     EXPECT_FLOAT_EQ(multi.values.at("FX2_SELECTOR"), 4.0f / 12.0f);
 
     PresetData single;
-    single.id = Identity("Single", 101, "2.0");
+    single.id = SlotsIdentity("Single", 101, "2.0");
     PresetData empty = Multi({});
     for (PresetData* untouched : {&single, &empty})
     {
@@ -117,14 +117,14 @@ TEST(PresetSlots, EffectSelectorsFollowTheFirstPart)
 TEST(PresetSlots, ASingleReplacesAPlayerSlot)
 {
     PresetData single;
-    single.id = Identity("Glass Keys", 101, "2.0");
+    single.id = SlotsIdentity("Glass Keys", 101, "2.0");
     single.id.variationIndex = 3;
-    single.parts = {Identity("Inner", 101, "2.0")};
+    single.parts = {SlotsIdentity("Inner", 101, "2.0")};
     single.values = {{"Cutoff", 0.25f}};
     single.textValues = {{"SamplePath", "keys.wav"}};
 
     // Slot 2 of a multi with one part: a second part is added first, then filled.
-    PresetData multi = Multi({Identity("A", 9, "2.0")});
+    PresetData multi = Multi({SlotsIdentity("A", 9, "2.0")});
     multi.id.instrumentVersion = "4";
     multi.values = {{"_Slot2_Cutoff", 0.9f}, {"_Slot2_Old", 0.1f}, {"_Slot1_Cutoff", 0.5f}, {"Volume", 0.7f}};
     multi.textValues = {{"_Slot2_OldPath", "old.wav"}};
@@ -143,9 +143,9 @@ TEST(PresetSlots, ASingleReplacesAPlayerSlot)
 
     // Refusals leave the multi as it was.
     testsupport::LogLinesCapture log({"preset"});
-    PresetData notMulti = Multi({Identity("A", 9, "2.0")});
+    PresetData notMulti = Multi({SlotsIdentity("A", 9, "2.0")});
     notMulti.id.mode = 0;
-    PresetData otherInstrument = Multi({Identity("A", 9, "2.0")});
+    PresetData otherInstrument = Multi({SlotsIdentity("A", 9, "2.0")});
     otherInstrument.id.instrumentIndex = 101;
     PresetData playerSingle = single;
     playerSingle.id.instrumentIndex = 60;
@@ -181,7 +181,7 @@ TEST(PresetSlots, APartsParametersGoThroughTheWrapper)
     EXPECT_EQ(PresetData::GetParamIndexesForPart(wrapper, 7, 1, 0), (std::vector<std::uint32_t>{2, 4}));
 
     NameRefreshingManager manager;
-    PresetData multi = Multi({Identity("A", 101, "2.0"), Identity("", 101, "2.0")});
+    PresetData multi = Multi({SlotsIdentity("A", 101, "2.0"), SlotsIdentity("", 101, "2.0")});
     // A part without a name applies nothing and refreshes no names.
     PresetData::ApplyPartParameters(wrapper, {2, 4}, multi, 2, 0, &manager);
     EXPECT_TRUE(wrapper.mCalls.empty());

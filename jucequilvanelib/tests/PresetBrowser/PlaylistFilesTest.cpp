@@ -15,7 +15,7 @@ using Quilvane::JuceQuilvaneLib::PlaylistFile;
 
 namespace
 {
-std::string ReadAll(const fs::path& path)
+std::string ReadPlaylistText(const fs::path& path)
 {
     std::ifstream stream(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
@@ -60,7 +60,7 @@ protected:
 TEST_F(PlaylistFilesTest, TheFillWritesAFileForEveryPlaylistFolderAndMirrorsIt)
 {
     auto controller = FillNow(mDatabase);
-    const std::string text = ReadAll(PlaylistPath("Live Set"));
+    const std::string text = ReadPlaylistText(PlaylistPath("Live Set"));
     const nlohmann::json file = nlohmann::json::parse(text);
     EXPECT_EQ(text.find('\n'), std::string::npos) << "one line";
     EXPECT_EQ(text.rfind("{\"idx\":0,\"instrument\":\"Orvella\",\"name\":\"Live Set\",\"songs\":[", 0), 0U) << text;
@@ -89,7 +89,7 @@ TEST_F(PlaylistFilesTest, TheFillWritesAFileForEveryPlaylistFolderAndMirrorsIt)
     // Again: nothing doubles.
     controller.reset();
     controller = FillNow(mDatabase);
-    EXPECT_EQ(nlohmann::json::parse(ReadAll(PlaylistPath("Live Set"))), file);
+    EXPECT_EQ(nlohmann::json::parse(ReadPlaylistText(PlaylistPath("Live Set"))), file);
     EXPECT_EQ(Sql("SELECT count(*) FROM Playlist_Presets;"), "3");
     EXPECT_EQ(Sql("SELECT count(*) FROM Playlists_V2;"), "1");
 }
@@ -143,9 +143,9 @@ TEST_F(PlaylistFilesTest, AFileIsReadByItsRulesAndAnUnreadableOneIsKeptAside)
         EXPECT_EQ(fs::exists(path.string() + ".unreadable"), entry.kept);
         if (entry.kept)
         {
-            EXPECT_EQ(ReadAll(path.string() + ".unreadable"), entry.text);
+            EXPECT_EQ(ReadPlaylistText(path.string() + ".unreadable"), entry.text);
         }
-        const nlohmann::json saved = nlohmann::json::parse(ReadAll(path));
+        const nlohmann::json saved = nlohmann::json::parse(ReadPlaylistText(path));
         EXPECT_EQ(saved["version"], 2);
         EXPECT_EQ(saved["name"], name);
     }
@@ -165,7 +165,7 @@ TEST_F(PlaylistFilesTest, AnEntryWhosePresetIsGoneLeavesTheFileAndTheDatabase)
     }
     EXPECT_EQ(Sql("SELECT count(*) FROM Preset_Id WHERE file_path LIKE '%0a1b-2c3d-4e5f-6a7b%';"), "0");
     EXPECT_EQ(Sql("SELECT count(*) FROM Playlist_Presets;"), "2");
-    const nlohmann::json file = nlohmann::json::parse(ReadAll(PlaylistPath("Live Set")));
+    const nlohmann::json file = nlohmann::json::parse(ReadPlaylistText(PlaylistPath("Live Set")));
     for (const auto& song : file["songs"])
         if (song["name"] == "Opening")
         {

@@ -13,10 +13,10 @@ namespace qj = Quilvane::JuceQuilvaneLib;
 namespace
 {
 /** A view that records what its model asked of it, one line per call. */
-class RecordingView : public qj::FilterView
+class HookRecordingView : public qj::FilterView
 {
 public:
-    explicit RecordingView(std::vector<std::string>& log, std::string name) : mLog(log), mName(std::move(name)) {}
+    explicit HookRecordingView(std::vector<std::string>& log, std::string name) : mLog(log), mName(std::move(name)) {}
     void SetItems(const std::vector<std::string>&, bool, bool) override {}
     std::vector<std::string> GetValues() const override { return {}; }
     std::vector<std::string> GetSelectedValues() const override { return {}; }
@@ -46,7 +46,7 @@ struct HooksFixture
     std::string folder = testsupport::FreshScratchFolder("filter-hooks");
     std::unique_ptr<PresetBrowserController> controller;
     std::vector<std::string> log;
-    RecordingView first{log, "first"}, second{log, "second"}, home{log, "home"}, keys{log, "keys"}, pad{log, "pad"};
+    HookRecordingView first{log, "first"}, second{log, "second"}, home{log, "home"}, keys{log, "keys"}, pad{log, "pad"};
 
     HooksFixture()
     {

@@ -27,9 +27,9 @@ struct Step
     int mFrame;
     bool mNewFrame;
 };
-const std::vector<Step> kSteps = {{0.0f, 1, true},  {0.1f, 1, false}, {0.2f, 2, true},  {0.39f, 2, false},
-                                  {0.4f, 3, true},  {0.5f, 3, false}, {0.75f, 4, true}, {0.79f, 4, false},
-                                  {0.95f, 5, true}, {1.0f, 5, false}, {0.3f, 2, true}};
+const std::vector<Step> kImageSteps = {{0.0f, 1, true},  {0.1f, 1, false}, {0.2f, 2, true},  {0.39f, 2, false},
+                                       {0.4f, 3, true},  {0.5f, 3, false}, {0.75f, 4, true}, {0.79f, 4, false},
+                                       {0.95f, 5, true}, {1.0f, 5, false}, {0.3f, 2, true}};
 
 TEST_F(ImageSliderCompositionTest, TheFrameFollowsTheValueAndOnlyANewFrameRepaints)
 {
@@ -49,7 +49,7 @@ TEST_F(ImageSliderCompositionTest, TheFrameFollowsTheValueAndOnlyANewFrameRepain
         RepaintCounter* counter = new RepaintCounter;
         slider.setCachedComponentImage(counter);
         slider.setVisible(true);
-        for (const Step& step : kSteps)
+        for (const Step& step : kImageSteps)
         {
             counter->mRepaints = 0;
             dynamic_cast<ModelController&>(*slider.GetParamController(0)).Change(step.mValue);

@@ -42,7 +42,7 @@ using knobstest::DataModelBuilder;
 using knobstest::kFeatureParams;
 
 /** The type names that have compositions (the plain one excluded). */
-std::vector<std::string> BuiltTypeNames()
+std::vector<std::string> FactoryTypeNames()
 {
     const lib::SliderViewTable& table = *lib::GetSliderViewTables()[0];
     std::vector<std::string> names;
@@ -111,7 +111,7 @@ protected:
 
 TEST_F(SliderFactoryTest, EveryViewAndTypeFromNamesReportsBothNames)
 {
-    const std::vector<std::string> types = BuiltTypeNames();
+    const std::vector<std::string> types = FactoryTypeNames();
     ASSERT_FALSE(types.empty());
     lib::ISliderAttribute settings;
     for (const std::string& view : ViewNames())
@@ -219,7 +219,7 @@ TEST_F(SliderFactoryTest, NamesThatAreNotExactlyAViewOrATypeGiveNoSlider)
 TEST_F(SliderFactoryTest, EveryViewAndTypeFromXmlGetsItsClassAndNames)
 {
     const std::string folder = ImageFolder();
-    const std::vector<std::string> types = BuiltTypeNames();
+    const std::vector<std::string> types = FactoryTypeNames();
     for (const std::string& view : ViewNames())
     {
         // Each view both as its own element and through a "slider" element.

@@ -18,7 +18,7 @@ using RandomTooltip = Composed<lib::ISlider, lib::WithFaderRandomAndTooltip>;
 
 const juce::Colour kGreen(0xff00ff00u);
 const juce::Colour kBlue(0xff0000ffu);
-const juce::Colour kRed(0xffff0000u);
+const juce::Colour kRedColour(0xffff0000u);
 
 /** A 40 x 200 fader of 10 px at Volume; Pan is the amount, Gain the
     deviation, One the lock. */
@@ -50,14 +50,14 @@ TEST_F(RandomFaderFeatureTest, TheRangeAndTheMarkLieUnderTheHandle)
     EXPECT_EQ(Painted(slider, 20, 100), kGreen);
     EXPECT_EQ(Painted(slider, 20, 80), kBlue);
     EXPECT_EQ(Painted(slider, 20, 140), kBlue);
-    EXPECT_EQ(Painted(slider, 20, 62), kRed);
+    EXPECT_EQ(Painted(slider, 20, 62), kRedColour);
     EXPECT_EQ(Painted(slider, 20, 150).getAlpha(), 0);
 
     // Unscaled, the deviation itself moves the mark: to the top.
     Random& unscaled = Make<Random>(
         RandomXml("Volume", R"(rand-color="ff0000ff" rand-fader-color="ffff0000" scaled-rand-amount="0")"));
     Randomise();
-    EXPECT_EQ(Painted(unscaled, 20, 5), kRed);
+    EXPECT_EQ(Painted(unscaled, 20, 5), kRedColour);
 
     // Locked: the fader alone.
     Param(kOne).Change(1.0f);

@@ -17,9 +17,9 @@ using Quilvane::JuceQuilvaneLib::Button;
 using Quilvane::JuceQuilvaneLib::HighlightMenu;
 using Quilvane::JuceQuilvaneLib::IMessagePopup;
 
-constexpr unsigned kShowId = kFirstNumbered + 1;
-constexpr unsigned kEditId = kFirstNumbered + 2;
-constexpr unsigned kHoverId = kFirstNumbered + 3;
+constexpr unsigned kMenuShowId = kFirstNumbered + 1;
+constexpr unsigned kMenuEditId = kFirstNumbered + 2;
+constexpr unsigned kMenuHoverId = kFirstNumbered + 3;
 
 class HighlightMenuTest : public WidgetFixture
 {
@@ -61,8 +61,8 @@ std::vector<std::pair<std::string, bool>> Items(const juce::PopupMenu& menu)
 TEST_F(HighlightMenuTest, TheItemsAreTickedAboveHalf)
 {
     HighlightMenu& menu = Menu();
-    mBuilder->Controller(kShowId)->mValue = 0.5f;
-    mBuilder->Controller(kEditId)->mValue = 0.75f;
+    mBuilder->Controller(kMenuShowId)->mValue = 0.5f;
+    mBuilder->Controller(kMenuEditId)->mValue = 0.75f;
     const std::vector<std::pair<std::string, bool>> expected = {{"Sound Design Tips", false},
                                                                 {"Show Tips", false},
                                                                 {"(Advanced) Edit Tips", true},
@@ -91,12 +91,12 @@ TEST_F(HighlightMenuTest, TheChosenItemSetsTheParameters)
     };
     for (const ChoiceCase& c : cases)
     {
-        mBuilder->Controller(kShowId)->mValue = c.mShow;
-        mBuilder->Controller(kEditId)->mValue = c.mEdit;
+        mBuilder->Controller(kMenuShowId)->mValue = c.mShow;
+        mBuilder->Controller(kMenuEditId)->mValue = c.mEdit;
         mCalls.clear();
         menu.ApplyChoice(c.mItem);
-        EXPECT_FLOAT_EQ(Value(kShowId), c.mShowAfter) << c.mItem << " " << c.mShow << " " << c.mEdit;
-        EXPECT_FLOAT_EQ(Value(kEditId), c.mEditAfter) << c.mItem << " " << c.mShow << " " << c.mEdit;
+        EXPECT_FLOAT_EQ(Value(kMenuShowId), c.mShowAfter) << c.mItem << " " << c.mShow << " " << c.mEdit;
+        EXPECT_FLOAT_EQ(Value(kMenuEditId), c.mEditAfter) << c.mItem << " " << c.mShow << " " << c.mEdit;
         // Each change is one host edit.
         for (const Call& call : mCalls)
             EXPECT_EQ(call.mWhat, "set");
@@ -137,17 +137,17 @@ TEST_F(HighlightMenuTest, ThePointerOverTheWatchedButtonPreviewsTheTips)
     boost::signals2::scoped_connection connection =
         boost::any_cast<ui::SignalOf<void(int)>*>(discrete.mObject)->connect([&told](int on) { told.push_back(on); });
     Move(peer, {30.0f, 210.0f}, false);
-    EXPECT_FLOAT_EQ(Value(kHoverId), 1.0f);
+    EXPECT_FLOAT_EQ(Value(kMenuHoverId), 1.0f);
     Move(peer, {30.0f, 100.0f}, false);
-    EXPECT_FLOAT_EQ(Value(kHoverId), 0.0f);
+    EXPECT_FLOAT_EQ(Value(kMenuHoverId), 0.0f);
     EXPECT_EQ(told, (std::vector<int>{1, 0}));
 
     // A click copies the show state into the hover parameter.
-    mBuilder->Controller(kShowId)->mValue = 0.8f;
+    mBuilder->Controller(kMenuShowId)->mValue = 0.8f;
     Move(peer, {30.0f, 210.0f}, false);
     Move(peer, {30.0f, 210.0f}, true);
     Move(peer, {30.0f, 210.0f}, false);
-    EXPECT_FLOAT_EQ(Value(kHoverId), 0.8f);
+    EXPECT_FLOAT_EQ(Value(kMenuHoverId), 0.8f);
 }
 
 TEST_F(HighlightMenuTest, DeclarationFaultsAreNamed)

@@ -71,7 +71,7 @@ public:
     std::vector<bool> mTicks;
 };
 
-class Recorder : public jql::ResultListHeader::IListener
+class HeaderRecorder : public jql::ResultListHeader::IListener
 {
 public:
     void OnColumnOptionSelected(std::size_t column, std::size_t option, bool) override
@@ -91,7 +91,7 @@ class ResultListHeaderTest : public ::testing::Test
 protected:
     ResultListHeaderTest() { mHeader.AddListener(&mRecorder); }
     TestHeader mHeader;
-    Recorder mRecorder;
+    HeaderRecorder mRecorder;
 };
 
 TEST_F(ResultListHeaderTest, TheSortButtonOfTheCurrentColumnFlipsItsDirection)
