@@ -157,15 +157,6 @@ const struct
 /** The tags shown outside the edit mode (the first ones). */
 constexpr int kShownTags = 3;
 
-/** Whether two colours are within a tolerance in each channel. */
-bool Near(uint32_t a, uint32_t b, int tolerance)
-{
-    for (int shift : {0, 8, 16})
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
-            return false;
-    return true;
-}
-
 /** The pixels of a tag row's dot place (a square of the row's height over a third of it) near the colour. */
 int DotPixels(const Png& png, int row, uint32_t colour)
 {
