@@ -17,7 +17,7 @@ using Quilvane::dsp::CommandQueue;
 namespace
 {
 // Records what the commands did, in order.
-struct Recorder
+struct QueueRecorder
 {
     std::vector<int> mValues;
     void Add(int value) { mValues.push_back(value); }
@@ -38,9 +38,9 @@ static_assert(CommandQueue<328, 10>::kEntrySize == 336);
 TEST(CommandQueueTest, RunsCommandsInTheOrderQueued)
 {
     CommandQueue<64, 12> queue;
-    Recorder recorder;
+    QueueRecorder recorder;
     for (int i = 0; i < 5; ++i)
-        ASSERT_TRUE(queue.Enqueue(recorder, &Recorder::Add, i));
+        ASSERT_TRUE(queue.Enqueue(recorder, &QueueRecorder::Add, i));
     EXPECT_FALSE(queue.IsEmpty());
     queue.Drain();
     EXPECT_EQ(recorder.mValues, (std::vector<int>{0, 1, 2, 3, 4}));
@@ -51,10 +51,10 @@ TEST(CommandQueueTest, RunsCommandsInTheOrderQueued)
 TEST(CommandQueueTest, MemberArgumentsConvertToTheMembersSignature)
 {
     CommandQueue<96, 12> queue;
-    Recorder recorder;
+    QueueRecorder recorder;
     // An int literal for an unsigned parameter, a string literal for a
     // const std::string& parameter: captured as unsigned and std::string.
-    ASSERT_TRUE(queue.Enqueue(recorder, &Recorder::AddText, 3, "abcd"));
+    ASSERT_TRUE(queue.Enqueue(recorder, &QueueRecorder::AddText, 3, "abcd"));
     queue.Drain();
     EXPECT_EQ(recorder.mValues, (std::vector<int>{7}));
 }
@@ -62,29 +62,29 @@ TEST(CommandQueueTest, MemberArgumentsConvertToTheMembersSignature)
 TEST(CommandQueueTest, HoldsMCommandsAndRefusesOneMore)
 {
     CommandQueue<64, 12> queue;
-    Recorder recorder;
+    QueueRecorder recorder;
     for (int i = 0; i < 12; ++i)
-        ASSERT_TRUE(queue.Enqueue(recorder, &Recorder::Add, i)) << i;
+        ASSERT_TRUE(queue.Enqueue(recorder, &QueueRecorder::Add, i)) << i;
     EXPECT_TRUE(queue.IsFull());
-    EXPECT_FALSE(queue.Enqueue(recorder, &Recorder::Add, 12));
-    EXPECT_FALSE(queue.Enqueue(recorder, &Recorder::Add, 12));
+    EXPECT_FALSE(queue.Enqueue(recorder, &QueueRecorder::Add, 12));
+    EXPECT_FALSE(queue.Enqueue(recorder, &QueueRecorder::Add, 12));
 
     ASSERT_TRUE(queue.RunNext(false));
     EXPECT_FALSE(queue.IsFull());
-    EXPECT_TRUE(queue.Enqueue(recorder, &Recorder::Add, 12));
-    EXPECT_FALSE(queue.Enqueue(recorder, &Recorder::Add, 13));
+    EXPECT_TRUE(queue.Enqueue(recorder, &QueueRecorder::Add, 12));
+    EXPECT_FALSE(queue.Enqueue(recorder, &QueueRecorder::Add, 13));
 }
 
 TEST(CommandQueueTest, KeepsOrderAcrossFullAndNotFull)
 {
     CommandQueue<64, 4> queue;
-    Recorder recorder;
+    QueueRecorder recorder;
     std::vector<int> expected;
     int next = 0;
     // Fill, get refused, drain a little, refill, many times round the ring.
     for (int round = 0; round < 10; ++round)
     {
-        while (queue.Enqueue(recorder, &Recorder::Add, next))
+        while (queue.Enqueue(recorder, &QueueRecorder::Add, next))
             expected.push_back(next++);
         for (int i = 0; i <= round % 4; ++i)
             ASSERT_TRUE(queue.RunNext(false));
@@ -97,11 +97,11 @@ TEST(CommandQueueTest, KeepsOrderAcrossFullAndNotFull)
 TEST(CommandQueueTest, RefusedCommandReleasesItsOwnerAtOnce)
 {
     CommandQueue<64, 1> queue;
-    Recorder recorder;
+    QueueRecorder recorder;
     auto owner = std::make_shared<int>(7);
-    ASSERT_TRUE(queue.Enqueue(recorder, &Recorder::Keep, 0, owner));
+    ASSERT_TRUE(queue.Enqueue(recorder, &QueueRecorder::Keep, 0, owner));
     EXPECT_EQ(owner.use_count(), 2);
-    EXPECT_FALSE(queue.Enqueue(recorder, &Recorder::Keep, 1, owner));
+    EXPECT_FALSE(queue.Enqueue(recorder, &QueueRecorder::Keep, 1, owner));
     EXPECT_EQ(owner.use_count(), 2);
     EXPECT_FALSE(queue.Enqueue([owner] {}, [owner] {}));
     EXPECT_EQ(owner.use_count(), 2);
@@ -136,11 +136,11 @@ TEST(CommandQueueTest, CapturedValuesAreMovedNotCopied)
 TEST(CommandQueueTest, FlagChoosesBetweenRunAndCancel)
 {
     CommandQueue<64, 4> queue;
-    Recorder recorder;
+    QueueRecorder recorder;
     std::vector<std::string> calls;
     ASSERT_TRUE(queue.Enqueue([&] { calls.push_back("run"); }, [&] { calls.push_back("cancel"); }));
     ASSERT_TRUE(queue.Enqueue([&] { calls.push_back("run"); }, [&] { calls.push_back("cancel"); }));
-    ASSERT_TRUE(queue.Enqueue(recorder, &Recorder::Add, 1));
+    ASSERT_TRUE(queue.Enqueue(recorder, &QueueRecorder::Add, 1));
     EXPECT_TRUE(queue.RunNext(false));
     EXPECT_TRUE(queue.RunNext(true));
     // A cancelled member command does nothing.
@@ -152,11 +152,11 @@ TEST(CommandQueueTest, FlagChoosesBetweenRunAndCancel)
 TEST(CommandQueueTest, CommandQueuedDuringADrainRunsInTheSameDrain)
 {
     CommandQueue<64, 4> queue;
-    Recorder recorder;
+    QueueRecorder recorder;
     ASSERT_TRUE(queue.Enqueue(
         [&] {
             recorder.Add(1);
-            queue.Enqueue(recorder, &Recorder::Add, 2);
+            queue.Enqueue(recorder, &QueueRecorder::Add, 2);
         },
         [] {}));
     queue.Drain();
@@ -182,14 +182,14 @@ TEST(CommandQueueTest, DestroyingTheQueueDestroysCommandsWithoutRunningThem)
 TEST(CommandQueueTest, ClearDestroysWithoutRunningAndTheQueueStaysUsable)
 {
     CommandQueue<64, 3> queue;
-    Recorder recorder;
+    QueueRecorder recorder;
     auto owner = std::make_shared<int>(0);
     for (unsigned i = 0; i < 3; ++i)
-        ASSERT_TRUE(queue.Enqueue(recorder, &Recorder::Keep, i, owner));
+        ASSERT_TRUE(queue.Enqueue(recorder, &QueueRecorder::Keep, i, owner));
     queue.Clear();
     EXPECT_TRUE(queue.IsEmpty());
     EXPECT_EQ(owner.use_count(), 1);
-    ASSERT_TRUE(queue.Enqueue(recorder, &Recorder::Add, 9));
+    ASSERT_TRUE(queue.Enqueue(recorder, &QueueRecorder::Add, 9));
     queue.Drain();
     EXPECT_EQ(recorder.mValues, (std::vector<int>{9}));
 }

@@ -25,9 +25,9 @@ using namespace Quilvane::dsp;
 namespace
 {
 using Signal = std::vector<float>;
-using Engine = ConvolutionEngine;
+using ConvEngine = ConvolutionEngine;
 
-Signal Noise(std::size_t n, unsigned seed, float amplitude = 0.5f)
+Signal EngineNoise(std::size_t n, unsigned seed, float amplitude = 0.5f)
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> d(-amplitude, amplitude);
@@ -40,22 +40,22 @@ Signal Noise(std::size_t n, unsigned seed, float amplitude = 0.5f)
 using convtest::Convolve;
 using convtest::RelativeError;
 
-Engine::Channel ToChannel(const Signal& s)
+ConvEngine::Channel ToChannel(const Signal& s)
 {
-    return Engine::Channel(s.begin(), s.end());
+    return ConvEngine::Channel(s.begin(), s.end());
 }
 
 /** The reverb's standard plan for an impulse: a head of max(2048, 2B), then
     groups of 1024, 4096, 32768 and 65536 until the impulse is covered. */
-std::pair<std::uint64_t, std::vector<Engine::Group>> StandardPlan(std::uint64_t length, std::uint32_t block)
+std::pair<std::uint64_t, std::vector<ConvEngine::Group>> StandardPlan(std::uint64_t length, std::uint32_t block)
 {
     const std::uint64_t head = std::max<std::uint64_t>(2048, 2 * block);
-    std::vector<Engine::Group> groups;
+    std::vector<ConvEngine::Group> groups;
     if (length <= 2048)
         return {2048, groups};
-    const Engine::Group base[4] = {{1024, 4, 0}, {4096, 8, 0}, {32768, 8, 1}, {65536, 8, 1}};
+    const ConvEngine::Group base[4] = {{1024, 4, 0}, {4096, 8, 0}, {32768, 8, 1}, {65536, 8, 1}};
     std::uint64_t covered = head;
-    for (const Engine::Group& g : base)
+    for (const ConvEngine::Group& g : base)
     {
         if (covered >= length)
             break;
@@ -67,13 +67,14 @@ std::pair<std::uint64_t, std::vector<Engine::Group>> StandardPlan(std::uint64_t 
     return {head, groups};
 }
 
-struct Impulse
+struct EngineImpulse
 {
     Signal left;
     Signal right; // empty: mono
 };
 
-void Configure(Engine& engine, const Impulse& impulse, std::uint32_t maxBlock, Engine::StartCallback callback = {})
+void Configure(ConvEngine& engine, const EngineImpulse& impulse, std::uint32_t maxBlock,
+               ConvEngine::StartCallback callback = {})
 {
     auto plan = StandardPlan(impulse.left.size(), maxBlock);
     engine.SetPlan(plan.first, ToChannel(impulse.left), ToChannel(impulse.right), plan.second, std::move(callback));
@@ -82,15 +83,15 @@ void Configure(Engine& engine, const Impulse& impulse, std::uint32_t maxBlock, E
 
 /** Waits until the workers have computed everything handed to them, as an
     offline render faster than real time must. */
-void WaitIdle(const Engine& engine)
+void WaitIdle(const ConvEngine& engine)
 {
     while (engine.GetPendingJobCount() > 0)
         std::this_thread::sleep_for(std::chrono::microseconds(50));
 }
 
 /** Renders `inputs` (1 or 2 channels) block by block into two outputs. */
-std::vector<Signal> Render(Engine& engine, const std::vector<Signal>& inputs, const std::vector<std::uint32_t>& blocks,
-                           bool useWorkers, bool waitForWorkers = true)
+std::vector<Signal> RenderEngine(ConvEngine& engine, const std::vector<Signal>& inputs,
+                                 const std::vector<std::uint32_t>& blocks, bool useWorkers, bool waitForWorkers = true)
 {
     const std::size_t total = inputs[0].size();
     std::vector<Signal> out(2, Signal(total, 0.0f));
@@ -118,7 +119,7 @@ std::vector<Signal> Render(Engine& engine, const std::vector<Signal>& inputs, co
     return out;
 }
 
-std::vector<Signal> Reference(const std::vector<Signal>& inputs, const Impulse& impulse, std::size_t length)
+std::vector<Signal> EngineReference(const std::vector<Signal>& inputs, const EngineImpulse& impulse, std::size_t length)
 {
     const Signal& right = impulse.right.empty() ? impulse.left : impulse.right;
     return {Convolve(inputs[0], impulse.left, length), Convolve(inputs.back(), right, length)};
@@ -163,25 +164,25 @@ TEST(ConvolutionEngine, MatchesDirectConvolutionWithAndWithoutWorkers)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(Describe(c));
-        Impulse impulse{Noise(c.impulseLength, 11, 0.3f),
-                        c.stereoImpulse ? Noise(c.impulseLength, 12, 0.3f) : Signal{}};
+        EngineImpulse impulse{EngineNoise(c.impulseLength, 11, 0.3f),
+                              c.stereoImpulse ? EngineNoise(c.impulseLength, 12, 0.3f) : Signal{}};
         const std::size_t total = c.impulseLength + 6000;
         std::vector<Signal> inputs;
         for (int i = 0; i < c.inputChannels; ++i)
         {
-            Signal x = Noise(total, 21 + i);
+            Signal x = EngineNoise(total, 21 + i);
             std::fill(x.begin() + 3000, x.end(), 0.0f); // a burst, then the tail
             inputs.push_back(x);
         }
         const std::uint32_t maxBlock = *std::max_element(c.blocks.begin(), c.blocks.end());
-        const std::vector<Signal> want = Reference(inputs, impulse, total);
+        const std::vector<Signal> want = EngineReference(inputs, impulse, total);
 
-        Engine threaded;
+        ConvEngine threaded;
         Configure(threaded, impulse, maxBlock);
-        const std::vector<Signal> withWorkers = Render(threaded, inputs, c.blocks, true);
-        Engine inlineEngine;
+        const std::vector<Signal> withWorkers = RenderEngine(threaded, inputs, c.blocks, true);
+        ConvEngine inlineEngine;
         Configure(inlineEngine, impulse, maxBlock);
-        const std::vector<Signal> inlineOut = Render(inlineEngine, inputs, c.blocks, false);
+        const std::vector<Signal> inlineOut = RenderEngine(inlineEngine, inputs, c.blocks, false);
 
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -199,20 +200,20 @@ TEST(ConvolutionEngine, WorkerThreadsOnlyForPartitionedImpulses)
 {
     const std::size_t before = threads::SettledCount();
     {
-        Engine engine;
-        Impulse impulse{Noise(2048, 3, 0.3f), {}};
+        ConvEngine engine;
+        EngineImpulse impulse{EngineNoise(2048, 3, 0.3f), {}};
         Configure(engine, impulse, 512);
         EXPECT_EQ(engine.GetWorkerCount(), 0u);
         EXPECT_EQ(engine.GetRequestCount(), 0u);
         EXPECT_EQ(threads::SettledCount(), before);
-        Signal x = Noise(5000, 4);
-        const std::vector<Signal> out = Render(engine, {x}, {512}, true);
+        Signal x = EngineNoise(5000, 4);
+        const std::vector<Signal> out = RenderEngine(engine, {x}, {512}, true);
         EXPECT_LT(RelativeError(out[0], Convolve(x, impulse.left, x.size())), 1e-4);
         EXPECT_EQ(out[0], out[1]);
     }
     {
-        Engine engine;
-        Configure(engine, Impulse{Noise(100000, 5, 0.3f), {}}, 512);
+        ConvEngine engine;
+        Configure(engine, EngineImpulse{EngineNoise(100000, 5, 0.3f), {}}, 512);
         EXPECT_EQ(engine.GetWorkerCount(), 2u);
         // max(4, 2 x ceil((2048 + 512) / N)) requests per group, or as many
         // as are in flight between a block's input and its output window.
@@ -231,8 +232,8 @@ TEST(ConvolutionEngine, WorkerThreadsOnlyForPartitionedImpulses)
         EXPECT_EQ(named, 2u);
         engine.StopWorkers();
         EXPECT_EQ(threads::SettledCount(), before);
-        Engine deep;
-        Configure(deep, Impulse{Noise(330000, 5, 0.3f), {}}, 512);
+        ConvEngine deep;
+        Configure(deep, EngineImpulse{EngineNoise(330000, 5, 0.3f), {}}, 512);
         EXPECT_EQ(deep.GetRequestCount(65536), 7u);
     }
 }
@@ -240,13 +241,13 @@ TEST(ConvolutionEngine, WorkerThreadsOnlyForPartitionedImpulses)
 namespace
 {
 /** Holds the workers in their start callback until opened. */
-struct Gate
+struct EngineGate
 {
     std::mutex mutex;
     std::condition_variable condition;
     bool open = false;
 
-    Engine::StartCallback Callback()
+    ConvEngine::StartCallback Callback()
     {
         return [this](std::uint64_t) {
             std::unique_lock<std::mutex> lock(mutex);
@@ -268,34 +269,34 @@ struct Gate
 // from the old input is heard afterwards, and later blocks compute normally.
 TEST(ConvolutionEngine, ResetCancelsQueuedJobs)
 {
-    Impulse impulse{Noise(20000, 7, 0.3f), Noise(20000, 8, 0.3f)};
-    Gate gate;
-    Engine engine;
+    EngineImpulse impulse{EngineNoise(20000, 7, 0.3f), EngineNoise(20000, 8, 0.3f)};
+    EngineGate gate;
+    ConvEngine engine;
     Configure(engine, impulse, 64, gate.Callback());
 
     // Old input piles up on the held worker.
-    const std::vector<Signal> old = {Noise(4096, 9), Noise(4096, 10)};
-    Render(engine, old, {64}, true, false);
+    const std::vector<Signal> old = {EngineNoise(4096, 9), EngineNoise(4096, 10)};
+    RenderEngine(engine, old, {64}, true, false);
     ASSERT_GT(engine.GetPendingJobCount(), 0);
 
     engine.Reset(false);
     gate.Open();
     WaitIdle(engine);
-    EXPECT_EQ(engine.CountRequests(Engine::FDLRequest::kComputing), 0u);
+    EXPECT_EQ(engine.CountRequests(ConvEngine::FDLRequest::kComputing), 0u);
 
     // Silence after the reset stays silent.
     const std::vector<Signal> silence(2, Signal(30000, 0.0f));
-    const std::vector<Signal> quiet = Render(engine, silence, {64}, true);
+    const std::vector<Signal> quiet = RenderEngine(engine, silence, {64}, true);
     EXPECT_EQ(harness::Peak(quiet[0]), 0.0);
     EXPECT_EQ(harness::Peak(quiet[1]), 0.0);
 
     // New input convolves as from a fresh start.
     engine.Reset(false);
-    std::vector<Signal> fresh = {Noise(26000, 13), Noise(26000, 14)};
+    std::vector<Signal> fresh = {EngineNoise(26000, 13), EngineNoise(26000, 14)};
     std::fill(fresh[0].begin() + 2000, fresh[0].end(), 0.0f);
     std::fill(fresh[1].begin() + 2000, fresh[1].end(), 0.0f);
-    const std::vector<Signal> got = Render(engine, fresh, {64}, true);
-    const std::vector<Signal> want = Reference(fresh, impulse, fresh[0].size());
+    const std::vector<Signal> got = RenderEngine(engine, fresh, {64}, true);
+    const std::vector<Signal> want = EngineReference(fresh, impulse, fresh[0].size());
     EXPECT_LT(RelativeError(got[0], want[0]), 1e-4);
     EXPECT_LT(RelativeError(got[1], want[1]), 1e-4);
 }
@@ -305,9 +306,9 @@ TEST(ConvolutionEngine, ResetCancelsQueuedJobs)
 // so none comes back late and the output is the whole convolution.
 TEST(ConvolutionEngine, OfflineRenderWaitsForJobsStillOnAWorker)
 {
-    Impulse impulse{Noise(20000, 19, 0.3f), {}};
-    Gate gate;
-    Engine engine;
+    EngineImpulse impulse{EngineNoise(20000, 19, 0.3f), {}};
+    EngineGate gate;
+    ConvEngine engine;
     Configure(engine, impulse, 64, gate.Callback());
     engine.Reset(false);
     engine.Reset(false); // queues each group's reset on the held worker
@@ -317,9 +318,9 @@ TEST(ConvolutionEngine, OfflineRenderWaitsForJobsStillOnAWorker)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         gate.Open();
     });
-    std::vector<Signal> x = {Noise(26000, 20)};
+    std::vector<Signal> x = {EngineNoise(26000, 20)};
     std::fill(x[0].begin() + 3000, x[0].end(), 0.0f);
-    const std::vector<Signal> got = Render(engine, x, {64}, false);
+    const std::vector<Signal> got = RenderEngine(engine, x, {64}, false);
     opener.join();
     EXPECT_LT(RelativeError(got[0], Convolve(x[0], impulse.left, x[0].size())), 1e-4);
 }
@@ -328,36 +329,36 @@ TEST(ConvolutionEngine, OfflineRenderWaitsForJobsStillOnAWorker)
 // to the free list, so the group keeps working after the worker catches up.
 TEST(ConvolutionEngine, FullQueueFreesTheRequest)
 {
-    Impulse impulse{Noise(6000, 15, 0.3f), {}};
-    Gate gate;
-    Engine engine;
+    EngineImpulse impulse{EngineNoise(6000, 15, 0.3f), {}};
+    EngineGate gate;
+    ConvEngine engine;
     // Many small partitions on one worker: more requests than queue slots.
     engine.SetPlan(256, ToChannel(impulse.left), {}, {{64, 8, 0}, {128, 8, 0}, {256, 19, 0}}, gate.Callback());
     engine.Prepare(64, 48000.0f);
     ASSERT_GT(engine.GetRequestCount(), 10u);
     {
         // The plan itself convolves correctly.
-        Engine plain;
+        ConvEngine plain;
         plain.SetPlan(256, ToChannel(impulse.left), {}, {{64, 8, 0}, {128, 8, 0}, {256, 19, 0}});
         plain.Prepare(64, 48000.0f);
-        std::vector<Signal> x = {Noise(9000, 18)};
+        std::vector<Signal> x = {EngineNoise(9000, 18)};
         std::fill(x[0].begin() + 2000, x[0].end(), 0.0f);
-        const std::vector<Signal> got = Render(plain, x, {64}, true);
+        const std::vector<Signal> got = RenderEngine(plain, x, {64}, true);
         ASSERT_LT(RelativeError(got[0], Convolve(x[0], impulse.left, x[0].size())), 1e-4);
     }
 
-    const std::vector<Signal> burst = {Noise(64 * 60, 16)};
-    Render(engine, burst, {64}, true, false);
+    const std::vector<Signal> burst = {EngineNoise(64 * 60, 16)};
+    RenderEngine(engine, burst, {64}, true, false);
     // Only the queued jobs hold requests; the dropped ones are free again.
-    EXPECT_EQ(engine.CountRequests(Engine::FDLRequest::kComputing), 10u);
+    EXPECT_EQ(engine.CountRequests(ConvEngine::FDLRequest::kComputing), 10u);
     gate.Open();
     WaitIdle(engine);
-    EXPECT_EQ(engine.CountRequests(Engine::FDLRequest::kComputing), 0u);
+    EXPECT_EQ(engine.CountRequests(ConvEngine::FDLRequest::kComputing), 0u);
 
     engine.Reset(false);
     WaitIdle(engine);
-    std::vector<Signal> x = {Noise(12000, 17)};
+    std::vector<Signal> x = {EngineNoise(12000, 17)};
     std::fill(x[0].begin() + 3000, x[0].end(), 0.0f);
-    const std::vector<Signal> got = Render(engine, x, {64}, true);
+    const std::vector<Signal> got = RenderEngine(engine, x, {64}, true);
     EXPECT_LT(RelativeError(got[0], Convolve(x[0], impulse.left, x[0].size())), 1e-4);
 }

@@ -1,6 +1,7 @@
 // The CPU usage limiter's verdicts, estimates and shedding on scripted loads,
 // and the voice manager's use of them.
 
+#include "ModuleHarness.h"
 #include "VoiceOwnerFake.h"
 
 #include "voices/CpuUsageLimiter.h"
@@ -31,8 +32,8 @@ struct CountsTarget : CpuUsageLimiter::Target
 
 // 48 kHz in blocks of 480 frames (10 ms): scale x 100 = 1e-5 % per ns, so
 // 1 ms (1e6 ns) is 10 % of a block.
-constexpr float kRate = 48000.0f;
-constexpr std::uint32_t kFrames = 480;
+using harness::kRate;
+constexpr std::uint32_t kLimiterFrames = 480;
 constexpr std::int64_t kMs = 1000000;
 
 /** Scripts one measured block: a voice-start duration, the voices stage
@@ -58,7 +59,7 @@ struct Limited
     explicit Limited(float budget, std::uint32_t active = 1)
     {
         target.active = active;
-        limiter.SetScale(kRate, kFrames);
+        limiter.SetScale(kRate, kLimiterFrames);
         limiter.SetBudget(budget);
     }
     CountsTarget target;
@@ -220,7 +221,7 @@ TEST(CpuUsageLimiter, MeasuresRealDurationsOnlyWhenOn)
 TEST(VoiceManagerWithLimiter, DeferredNotesStartInALaterBlockWhileHeld)
 {
     fake::VoiceOwner owner;
-    owner.GetCpuLimiter().SetScale(kRate, kFrames);
+    owner.GetCpuLimiter().SetScale(kRate, kLimiterFrames);
     owner.GetCpuLimiter().SetBudget(50.0f);
     owner.Block();
     owner.On(60); // nothing sounds yet: starts
@@ -247,7 +248,7 @@ TEST(VoiceManagerWithLimiter, DeferredNotesStartInALaterBlockWhileHeld)
 TEST(VoiceManagerWithLimiter, TheDeferredListHoldsSixteenNotes)
 {
     fake::VoiceOwner owner;
-    owner.GetCpuLimiter().SetScale(kRate, kFrames);
+    owner.GetCpuLimiter().SetScale(kRate, kLimiterFrames);
     owner.GetCpuLimiter().SetBudget(50.0f);
     owner.Block();
     for (int key = 40; key < 70; ++key)
@@ -261,7 +262,7 @@ TEST(VoiceManagerWithLimiter, AVoiceStartedUnderTheLimiterIsFreedEvenWhenItsKeyW
 {
     fake::VoiceOwner owner;
     CpuUsageLimiter& limiter = owner.GetCpuLimiter();
-    limiter.SetScale(kRate, kFrames);
+    limiter.SetScale(kRate, kLimiterFrames);
     limiter.SetBudget(50.0f);
     owner.Block();
     owner.On(60);
@@ -291,7 +292,7 @@ TEST(VoiceManagerWithLimiter, SheddingAndThePolyphonyDisplay)
 {
     fake::VoiceOwner owner;
     CpuUsageLimiter& limiter = owner.GetCpuLimiter();
-    limiter.SetScale(kRate, kFrames);
+    limiter.SetScale(kRate, kLimiterFrames);
     owner.Block();
     for (int key = 60; key < 66; ++key)
         owner.On(key);

@@ -23,8 +23,8 @@ using dsp::DADSR;
 using harness::Position;
 using harness::Value;
 
-constexpr float kRate = 48000.0f;
-constexpr std::uint32_t kBlock = 64;
+using harness::kRate;
+constexpr std::uint32_t kDadsrBlock = 64;
 
 /** The curve a curvature c gives at phase p, with the library exponential. */
 double ExactShape(double c, double p)
@@ -41,7 +41,7 @@ std::vector<harness::Param> Linear(float attack, float decay, float sustain, flo
 }
 
 /** Gate on at frame `on`, off at frame `off` (both on block boundaries). */
-std::function<void(dsp::Module&, std::uint32_t)> Gate(std::uint32_t on, std::uint32_t off = UINT32_MAX)
+std::function<void(dsp::Module&, std::uint32_t)> GateAt(std::uint32_t on, std::uint32_t off = UINT32_MAX)
 {
     return [on, off](dsp::Module& module, std::uint32_t frame) {
         if (frame == on)
@@ -57,7 +57,7 @@ harness::Rendered RenderEnvelope(DADSR& envelope, const std::vector<harness::Par
     harness::RenderSpec setup;
     setup.frames = frames;
     setup.sampleRate = kRate;
-    setup.blockSize = kBlock;
+    setup.blockSize = kDadsrBlock;
     setup.beforeBlock = std::move(events);
     return harness::Render(envelope, params, setup);
 }
@@ -153,7 +153,7 @@ TEST(DADSR, SegmentsTakeTheirTimes)
 {
     // Attack 0.1 s, decay 0.2 s to 0.5, release 0.3 s; gate off at 0.5 s.
     DADSR envelope("ADSR");
-    const auto out = RenderEnvelope(envelope, Linear(0.1f, 0.2f, 0.5f, 0.3f), 48000, Gate(0, 24000));
+    const auto out = RenderEnvelope(envelope, Linear(0.1f, 0.2f, 0.5f, 0.3f), 48000, GateAt(0, 24000));
     const std::vector<float>& env = out[0];
     const auto peak = std::max_element(env.begin(), env.end());
     EXPECT_EQ(*peak, 1.0f);
@@ -180,7 +180,7 @@ TEST(DADSR, CurvesFollowTheirCurvature)
         auto params = Linear(0.1f, 0.1f, 0.0f, 0.1f);
         params.push_back(Value(DADSR::kAttackCurve, curve));
         params.push_back(Value(DADSR::kDecayCurve, curve));
-        const auto out = RenderEnvelope(envelope, params, 12000, Gate(0));
+        const auto out = RenderEnvelope(envelope, params, 12000, GateAt(0));
         const double shape = ExactShape(curve, 0.5);
         EXPECT_NEAR(out[0][2400], shape, 2e-3) << curve;
         EXPECT_NEAR(out[0][4800 + 2400], 1.0 - shape, 2e-3) << curve;
@@ -196,7 +196,7 @@ TEST(DADSR, ReleaseCurveShapesTheFall)
     DADSR envelope("ADSR");
     auto params = Linear(0.0f, 0.0f, 1.0f, 0.2f);
     params.push_back(Value(DADSR::kReleaseCurve, -5.0f));
-    const auto out = RenderEnvelope(envelope, params, 24000, Gate(0, 6400));
+    const auto out = RenderEnvelope(envelope, params, 24000, GateAt(0, 6400));
     EXPECT_NEAR(out[0][6400 + 4800], 1.0 - ExactShape(-5.0, 0.5), 2e-3);
 }
 
@@ -206,12 +206,12 @@ TEST(DADSR, DelayHoldsTheAttackBackByWholeBlocks)
     DADSR envelope("ADSR");
     auto params = Linear(0.0f, 0.1f, 1.0f, 0.1f);
     params.push_back(Value(DADSR::kDelayTime, 0.01f));
-    const auto out = RenderEnvelope(envelope, params, 2048, Gate(0));
+    const auto out = RenderEnvelope(envelope, params, 2048, GateAt(0));
     EXPECT_EQ(harness::Peak(out[0], 0, 512), 0.0);
     EXPECT_EQ(out[0][512], 1.0f);
 
     DADSR noDelay("ADSR");
-    const auto direct = RenderEnvelope(noDelay, Linear(0.0f, 0.1f, 1.0f, 0.1f), 256, Gate(0));
+    const auto direct = RenderEnvelope(noDelay, Linear(0.0f, 0.1f, 1.0f, 0.1f), 256, GateAt(0));
     EXPECT_EQ(direct[0][0], 1.0f);
 }
 
@@ -220,7 +220,7 @@ TEST(DADSR, GateOffDuringTheDelayCancelsTheNote)
     DADSR envelope("ADSR");
     auto params = Linear(0.0f, 0.1f, 1.0f, 0.1f);
     params.push_back(Value(DADSR::kDelayTime, 0.01f));
-    const auto out = RenderEnvelope(envelope, params, 4096, Gate(0, 256));
+    const auto out = RenderEnvelope(envelope, params, 4096, GateAt(0, 256));
     EXPECT_EQ(harness::Peak(out[0]), 0.0);
     EXPECT_EQ(envelope.GetDelayStage(), DADSR::DelayStage::Off);
     EXPECT_EQ(envelope.GetDelayPhase(), 0.0f);
@@ -291,7 +291,7 @@ TEST(DADSR, AttackDecayReleaseModeIgnoresTheGateOff)
     DADSR envelope("ADSR");
     auto params = Linear(0.01f, 0.05f, 0.7f, 0.05f);
     params.push_back(Position(DADSR::kADRMode, 1.0f));
-    const auto out = RenderEnvelope(envelope, params, 12000, Gate(0, 128));
+    const auto out = RenderEnvelope(envelope, params, 12000, GateAt(0, 128));
     const std::vector<float>& env = out[0];
     EXPECT_EQ(*std::max_element(env.begin(), env.end()), 1.0f);
     // The decay runs down to 0.7 and goes straight into the release.
@@ -306,7 +306,7 @@ TEST(DADSR, ReleaseLinkUsesTheDecaySettings)
     auto params = Linear(0.0f, 0.1f, 0.5f, 2.0f);
     params.push_back(Value(DADSR::kReleaseLink, 1.0f));
     params.push_back(Value(DADSR::kReleaseCurve, 15.0f));
-    const auto out = RenderEnvelope(envelope, params, 24000, Gate(0, 9600));
+    const auto out = RenderEnvelope(envelope, params, 24000, GateAt(0, 9600));
     EXPECT_NEAR(out[0][9600 + 2400], 0.25f, 2e-3f);
     EXPECT_EQ(out[0][9600 + 4800 + 10], 0.0f);
 }
@@ -316,7 +316,7 @@ TEST(DADSR, ControlRateWritesOneValuePerBlock)
     DADSR envelope("ADSR");
     auto params = Linear(0.1f, 0.1f, 0.5f, 0.1f);
     params.erase(params.begin()); // keep the control-rate default
-    const auto out = RenderEnvelope(envelope, params, 9600, Gate(0));
+    const auto out = RenderEnvelope(envelope, params, 9600, GateAt(0));
     EXPECT_TRUE(envelope.IsControlRate());
     // Only the first value of a block is written; a block moves the phase a
     // block's worth, so the attack peaks at block 4800 / 64 = 75.
@@ -370,7 +370,7 @@ TEST(DADSR, KeyboardShortensTheDecayOfHighNotes)
     params.push_back(Position(DADSR::kKeyboardOn, 1.0f));
     params.push_back(Value(DADSR::kKeyboardNote, 78.0f));
     params.push_back(Value(DADSR::kKeyboardTimeAmount, 0.5f));
-    const auto out = RenderEnvelope(envelope, params, 24000, Gate(0));
+    const auto out = RenderEnvelope(envelope, params, 24000, GateAt(0));
     const std::size_t end = FirstWhere(out[0], 1, [](float v) { return v <= 0.0f; });
     EXPECT_NEAR(double(end), 0.25 * kRate, 2.0);
 }
@@ -383,7 +383,7 @@ TEST(DADSR, ScaleAndVelocityScaleTheLevel)
     params.push_back(Position(DADSR::kVelocityOn, 1.0f));
     params.push_back(Value(DADSR::kVelocityValue, 127.0f));
     params.push_back(Value(DADSR::kVelocityScaleAmount, -0.5f));
-    const auto out = RenderEnvelope(envelope, params, 4800, Gate(0));
+    const auto out = RenderEnvelope(envelope, params, 4800, GateAt(0));
     // The first block after the reset jumps to the level: no glide.
     EXPECT_NEAR(out[0][0], 0.25f, 1e-6f);
     EXPECT_NEAR(out[0][4000], 0.25f, 1e-6f);
@@ -405,9 +405,9 @@ TEST(DADSR, ScaleChangesGlideButAResetJumps)
     harness::RenderSpec setup;
     setup.frames = 256;
     setup.sampleRate = kRate;
-    setup.blockSize = kBlock;
+    setup.blockSize = kDadsrBlock;
     setup.prepare = false;
-    setup.beforeBlock = Gate(0);
+    setup.beforeBlock = GateAt(0);
     envelope.SetParameterValue(DADSR::kScale, 0.25f);
     envelope.Reset(true);
     EXPECT_EQ(envelope.GetParameterValue(DADSR::kOutState), 0.0f);
@@ -418,7 +418,7 @@ TEST(DADSR, ScaleChangesGlideButAResetJumps)
 TEST(DADSR, PublishesStageAndPhase)
 {
     DADSR envelope("ADSR");
-    RenderEnvelope(envelope, Linear(0.1f, 0.1f, 0.5f, 0.1f), 2432, Gate(0));
+    RenderEnvelope(envelope, Linear(0.1f, 0.1f, 0.5f, 0.1f), 2432, GateAt(0));
     EXPECT_EQ(envelope.GetParameterValue(DADSR::kOutState), 1.0f);
     EXPECT_NEAR(envelope.GetParameterValue(DADSR::kOutStatePhase), 2432.0f / 4800.0f, 1e-4f);
     EXPECT_NEAR(envelope.GetParameter(DADSR::kOutState), 0.25f, 1e-6f);
@@ -437,7 +437,7 @@ TEST(DADSR, DegenerateTimesAndBlocksStayDefined)
 {
     // Zero and negative times end their segment after one value.
     DADSR envelope("ADSR");
-    const auto out = RenderEnvelope(envelope, Linear(0.0f, 0.0f, 0.5f, -1.0f), 4096, Gate(0, 2048));
+    const auto out = RenderEnvelope(envelope, Linear(0.0f, 0.0f, 0.5f, -1.0f), 4096, GateAt(0, 2048));
     EXPECT_TRUE(harness::AllFinite(out[0]));
     EXPECT_EQ(out[0][0], 1.0f);
     EXPECT_EQ(out[0][1], 1.0f);
@@ -450,8 +450,8 @@ TEST(DADSR, DegenerateTimesAndBlocksStayDefined)
     harness::RenderSpec setup;
     setup.frames = 256;
     setup.sampleRate = 0.0f;
-    setup.blockSize = kBlock;
-    setup.beforeBlock = Gate(0);
+    setup.blockSize = kDadsrBlock;
+    setup.beforeBlock = GateAt(0);
     const auto zeroRate = harness::Render(unprepared, Linear(0.1f, 0.1f, 0.5f, 0.1f), setup);
     EXPECT_TRUE(harness::AllFinite(zeroRate[0]));
 
@@ -489,7 +489,7 @@ TEST(DADSR, RenderedEnvelopeReadsBackWithSox)
     if (!harness::HaveTool("sox"))
         GTEST_SKIP() << "sox is not installed";
     DADSR envelope("ADSR");
-    const auto out = RenderEnvelope(envelope, Linear(0.1f, 0.2f, 0.5f, 0.3f), 48000, Gate(0, 24000));
+    const auto out = RenderEnvelope(envelope, Linear(0.1f, 0.2f, 0.5f, 0.3f), 48000, GateAt(0, 24000));
     const std::string path = harness::ScratchFolder() + "/dadsr.wav";
     ASSERT_TRUE(harness::WriteWav(path, out));
     const std::string stat = harness::CommandOutput("sox '" + path + "' -n stat");

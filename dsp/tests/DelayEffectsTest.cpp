@@ -45,16 +45,6 @@ double Energy(const std::vector<float>& x, std::size_t from, std::size_t count)
     return e;
 }
 
-/** The index of the largest magnitude in [from, from + count). */
-std::size_t PeakIndex(const std::vector<float>& x, std::size_t from, std::size_t count)
-{
-    std::size_t best = from;
-    for (std::size_t i = from; i < from + count && i < x.size(); ++i)
-        if (std::fabs(x[i]) > std::fabs(x[best]))
-            best = i;
-    return best;
-}
-
 /** Silent stereo blocks of 64 driven by hand at a chosen tempo. */
 struct SilentBlocks
 {

@@ -26,7 +26,7 @@ DelayLine LineWithRamp(int n, int count)
 }
 
 /** The reference polynomial, in double precision, from the four taps. */
-double Reference(double ym1, double y0, double y1, double y2, double f)
+double InterpolationReference(double ym1, double y0, double y1, double y2, double f)
 {
     const double d = y1 - y0;
     const double s = y2 - ym1;
@@ -186,7 +186,8 @@ TEST(DelayLine, InterpolatedReadHitsTheTapsAndMatchesThePolynomial)
         EXPECT_EQ(line.ReadInterpolated(d, 0.0f), line.Read(d));
         EXPECT_NEAR(line.ReadInterpolated(d, 0.999999f), line.Read(d + 1), 1e-4);
         for (float f : {0.1f, 0.25f, 0.5f, 0.8f})
-            EXPECT_NEAR(line.ReadInterpolated(d, f), Reference(at(d - 1), at(d), at(d + 1), at(d + 2), f), 2e-5)
+            EXPECT_NEAR(line.ReadInterpolated(d, f), InterpolationReference(at(d - 1), at(d), at(d + 1), at(d + 2), f),
+                        2e-5)
                 << d << " " << f;
     }
 }

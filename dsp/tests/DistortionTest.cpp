@@ -35,10 +35,7 @@ using effecttest::Sine;
 using harness::Position;
 using harness::Value;
 
-std::vector<float> Constant(std::size_t n, float v)
-{
-    return std::vector<float>(n, v);
-}
+using effecttest::Constant;
 
 float DbGain(float dB)
 {

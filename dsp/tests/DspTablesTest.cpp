@@ -1,6 +1,8 @@
 // Shared DSP tables: unison chords, the anti-aliasing filter tables (their
 // documented values and their filtering), and the small shared constants.
 
+#include "ModuleHarness.h"
+
 #include "tables/SharedDspTables.h"
 #include "tables/UnisonChords.h"
 
@@ -14,7 +16,7 @@ using namespace Quilvane::dsp;
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
+using harness::kPi;
 
 // ---------------------------------------------------------------------------
 // Unison chords

@@ -28,10 +28,7 @@ using effecttest::Sine;
 using harness::Position;
 using harness::Value;
 
-std::vector<float> Constant(std::size_t n, float v)
-{
-    return std::vector<float>(n, v);
-}
+using effecttest::Constant;
 
 double Db(double ratio)
 {
@@ -451,7 +448,7 @@ TEST(Compressor, ParameterTableLinksAndTheBaseOutputStage)
 // --- Convolution building blocks ------------------------------------------------
 
 /** A decaying noise impulse response. */
-std::vector<float> Impulse(std::size_t length, std::uint32_t seed)
+std::vector<float> RandomImpulse(std::size_t length, std::uint32_t seed)
 {
     std::vector<float> h = Noise(length, seed);
     for (std::size_t i = 0; i < length; ++i)
@@ -488,7 +485,7 @@ void FeedAll(FDL& fdl, const std::vector<float>& x, std::size_t block, std::vect
     }
 }
 
-double RelativeError(const std::vector<double>& a, const std::vector<double>& b, std::size_t end)
+double RelativeDifference(const std::vector<double>& a, const std::vector<double>& b, std::size_t end)
 {
     double worst = 0.0, peak = 0.0;
     for (std::size_t i = 0; i < end; ++i)
@@ -502,7 +499,7 @@ double RelativeError(const std::vector<double>& a, const std::vector<double>& b,
 TEST(ConvolutionPartitions, HeadAndPartitionSetsEqualADirectConvolution)
 {
     // Head of 256 taps, then 2 partitions of 256 and 3 of 1024: 3840 samples.
-    const std::vector<float> h = Impulse(3700, 99);
+    const std::vector<float> h = RandomImpulse(3700, 99);
     const std::vector<float> x = Noise(12288, 5);
     std::vector<double> y(x.size(), 0.0);
 
@@ -530,13 +527,13 @@ TEST(ConvolutionPartitions, HeadAndPartitionSetsEqualADirectConvolution)
         InitPartition(large, h.size(), h.data(), 1024, 3, 768);
         FeedAll(small, x, block, total);
         FeedAll(large, x, block, total);
-        EXPECT_LT(RelativeError(total, DirectConvolution(x, h), x.size()), 1e-5) << block;
+        EXPECT_LT(RelativeDifference(total, DirectConvolution(x, h), x.size()), 1e-5) << block;
     }
 }
 
 TEST(ConvolutionPartitions, SetUpCoversTheImpulseSlice)
 {
-    const std::vector<float> h = Impulse(3000, 7);
+    const std::vector<float> h = RandomImpulse(3000, 7);
     FDL fdl;
     InitPartition(fdl, h.size(), h.data(), 1024, 4, 0);
     ASSERT_EQ(fdl.impulseSpectra.size(), 4u);
@@ -571,7 +568,7 @@ TEST(ConvolutionPartitions, SetUpCoversTheImpulseSlice)
 
 TEST(ConvolutionPartitions, FeedsProduceABlockPerPartitionAndRefuseTooMuch)
 {
-    const std::vector<float> h = Impulse(1024, 3);
+    const std::vector<float> h = RandomImpulse(1024, 3);
     const std::vector<float> x = Noise(4096, 8);
     FDL fdl;
     InitPartition(fdl, h.size(), h.data(), 1024, 1, 0);
@@ -611,7 +608,7 @@ TEST(ConvolutionPartitions, FeedsProduceABlockPerPartitionAndRefuseTooMuch)
 
 TEST(ConvolutionPartitions, CancellableFeedMatchesThePlainFeedAndStopsWhenCancelled)
 {
-    const std::vector<float> h = Impulse(2048, 4);
+    const std::vector<float> h = RandomImpulse(2048, 4);
     const std::vector<float> x = Noise(4096, 9);
     FDL plain, cancellable;
     InitPartition(plain, h.size(), h.data(), 512, 4, 0);
@@ -642,8 +639,8 @@ TEST(ConvolutionPartitions, CancellableFeedMatchesThePlainFeedAndStopsWhenCancel
 
 TEST(ConvolutionHead, MonoInputFeedsBothOutputsFromTheRightImpulse)
 {
-    const std::vector<float> left = Impulse(100, 1);
-    const std::vector<float> right = Impulse(100, 2);
+    const std::vector<float> left = RandomImpulse(100, 1);
+    const std::vector<float> right = RandomImpulse(100, 2);
     const std::vector<float> x = Noise(512, 3);
     for (bool mono : {true, false})
     {

@@ -18,7 +18,7 @@ namespace effecttest
 {
 using Quilvane::dsp::Module;
 
-constexpr float kRate = 48000.0f;
+using harness::kRate;
 
 /** Uniform white noise in -0.5 .. 0.5 from a xorshift seed. */
 inline std::vector<float> Noise(std::size_t frames, std::uint32_t seed)
@@ -151,6 +151,22 @@ inline double BandCentroid(const std::vector<float>& x, std::size_t from, std::s
     if (share != nullptr)
         *share = total > 0.0 ? inBand / total : 0.0;
     return inBand > 0.0 ? weighted / inBand : 0.0;
+}
+
+/** `n` samples of the value `v`. */
+inline std::vector<float> Constant(std::size_t n, float v)
+{
+    return std::vector<float>(n, v);
+}
+
+/** The index of the largest magnitude in [from, from + count). */
+inline std::size_t PeakIndex(const std::vector<float>& x, std::size_t from, std::size_t count)
+{
+    std::size_t best = from;
+    for (std::size_t i = from; i < from + count && i < x.size(); ++i)
+        if (std::fabs(x[i]) > std::fabs(x[best]))
+            best = i;
+    return best;
 }
 
 /** x delayed by d samples (zeros before). */

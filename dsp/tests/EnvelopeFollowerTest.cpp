@@ -19,7 +19,7 @@ namespace
 using filtertest::kRate;
 using filtertest::Settings;
 
-std::vector<float> Sine(double hz, std::size_t n, float amplitude)
+std::vector<float> FollowerSine(double hz, std::size_t n, float amplitude)
 {
     return filtertest::Sine(hz, n, amplitude);
 }
@@ -36,7 +36,7 @@ TEST(EnvFollower, SettlesOnTheLevelOfSteadySignals)
     };
     const Case cases[] = {
         {"constant 1, RMS", std::vector<float>(1, 1.0f), 10.0f, 1.4142135f},
-        {"sine of peak 1, RMS", Sine(1000.0, 48000, 1.0f), 10.0f, 1.0f},
+        {"sine of peak 1, RMS", FollowerSine(1000.0, 48000, 1.0f), 10.0f, 1.0f},
         {"constant 0.5, peak", std::vector<float>(1, 0.5f), 0.02f, 0.5f * 1.4142135f},
     };
     for (const Case& c : cases)

@@ -8,6 +8,8 @@
 #include "framework/ModuleContainer.h"
 #include "framework/UnitModule.h"
 
+#include "ModuleHarness.h"
+
 #include "../../basictools/tests/ScratchFolder.h"
 
 #include "CLog.h"
@@ -181,14 +183,7 @@ private:
     }
 };
 
-/** The name a module gives one of its parameter indices. */
-template <class M>
-std::string NameOf(M& module, std::uint32_t index)
-{
-    std::string name;
-    module.GetParameterName(index, name);
-    return name;
-}
+using harness::NameOf;
 
 /** Channel buffers as the engine hands them to modules: 16-byte aligned,
     each preceded by its marker float (0.0 unless set). */

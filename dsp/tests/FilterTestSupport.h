@@ -10,8 +10,8 @@
 
 namespace filtertest
 {
-constexpr float kRate = 48000.0f;
-constexpr double kPi = 3.14159265358979323846;
+using harness::kPi;
+using harness::kRate;
 
 /** Uniform white noise in ±amplitude, repeatable by seed. */
 inline std::vector<float> WhiteNoise(std::size_t n, float amplitude = 0.25f, unsigned seed = 7)

@@ -19,7 +19,7 @@ namespace
 using Quilvane::dsp::HarmonicOsc;
 using H = HarmonicOsc;
 
-constexpr float kRate = 48000.0f;
+using harness::kRate;
 
 /** A plain harmonic series: key tracked note, ratio 1, 0 dB, no tilt, the
     formant section in the middle, both stereo pans centred, `partials`

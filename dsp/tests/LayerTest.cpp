@@ -31,7 +31,7 @@ using Quilvane::Processor::VoiceIndexList;
 
 namespace
 {
-constexpr float kRate = 48000.0f;
+using harness::kRate;
 constexpr std::uint32_t kBlock = 128;
 
 /** A block-sized channel with the live marker just before its first sample. */
@@ -202,12 +202,7 @@ std::uint32_t InsertId(std::uint32_t slot, std::uint32_t id)
     return 68 + 438 * slot + id;
 }
 
-std::string NameOf(Quilvane::dsp::Module& module, std::uint32_t id)
-{
-    std::string name;
-    module.GetParameterName(id, name);
-    return name;
-}
+using harness::NameOf;
 } // namespace
 
 // ---------------------------------------------------------------------------

@@ -56,14 +56,6 @@ harness::Rendered RenderBus(MasterFXBus& bus, const std::vector<harness::Param>&
     return RenderWith(bus, params, setup);
 }
 
-std::size_t PeakIndex(const std::vector<float>& x, std::size_t from, std::size_t count)
-{
-    std::size_t best = from;
-    for (std::size_t i = from; i < from + count && i < x.size(); ++i)
-        if (std::fabs(x[i]) > std::fabs(x[best]))
-            best = i;
-    return best;
-}
 } // namespace
 
 TEST(MasterFXBus, NamesItsParametersAsTheBusSlotsAndAlternativesCompose)

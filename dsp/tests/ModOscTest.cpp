@@ -17,7 +17,7 @@ namespace
 using namespace Quilvane::dsp;
 using harness::Value;
 
-constexpr float kRate = 48000.0f;
+using harness::kRate;
 
 harness::Rendered RenderOsc(ModOsc& osc, std::vector<harness::Param> params, std::uint32_t frames,
                             std::vector<harness::InputSignal> inputs = {}, float rate = kRate)

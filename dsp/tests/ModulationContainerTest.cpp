@@ -3,6 +3,7 @@
 // pass's shared/per-voice layout and the voice events.
 
 #include "../../basictools/tests/LogLinesCapture.h"
+#include "ModuleHarness.h"
 #include "VornakHost.h"
 #include "modsystem/Modulations.h"
 
@@ -21,12 +22,7 @@ using Processor::Modulations;
 
 constexpr std::uint32_t kGate = 10;
 
-std::string NameOf(Modulations& m, std::uint32_t position)
-{
-    std::string name;
-    m.GetParameterName(position, name);
-    return name;
-}
+using harness::NameOf;
 
 class ModulationContainer : public ::testing::Test
 {

@@ -19,23 +19,18 @@ using namespace Quilvane;
 using dsp::ADSR;
 using Processor::ADSREnvelope;
 
-constexpr float kRate = 48000.0f;
-constexpr std::uint32_t kBlock = 64;
+using harness::kRate;
+constexpr std::uint32_t kEnvelopeBlock = 64;
 
-std::string NameOf(ADSREnvelope& envelope, std::uint32_t position)
-{
-    std::string name;
-    envelope.GetParameterName(position, name);
-    return name;
-}
+using harness::NameOf;
 
 /** A context of 13 inputs (all null unless given) and two outputs. */
-struct Channels
+struct EnvelopeChannels
 {
-    std::vector<harness::Buffer> inputs = std::vector<harness::Buffer>(13, harness::Buffer(kBlock));
+    std::vector<harness::Buffer> inputs = std::vector<harness::Buffer>(13, harness::Buffer(kEnvelopeBlock));
     std::vector<float*> inputTable = std::vector<float*>(13, nullptr);
-    harness::Buffer out0{kBlock};
-    harness::Buffer out1{kBlock};
+    harness::Buffer out0{kEnvelopeBlock};
+    harness::Buffer out1{kEnvelopeBlock};
     float* outputTable[2] = {out0.Data(), out1.Data()};
 
     /** Input i carries the modulation m (normalised) in its first value. */
@@ -54,7 +49,7 @@ struct Channels
         context.outputs = outputTable;
         outputTable[1] = withSecondOutput ? out1.Data() : nullptr;
         context.outputCount = 2;
-        context.frameCount = kBlock;
+        context.frameCount = kEnvelopeBlock;
         return context;
     }
 };
@@ -181,7 +176,7 @@ TEST(ModulationEnvelope, ControlPassScalesAndFloorsTheTimes)
     for (const Case& c : cases)
     {
         ADSREnvelope envelope("");
-        envelope.Prepare(kBlock, kRate);
+        envelope.Prepare(kEnvelopeBlock, kRate);
         envelope.SetParameterValue(ADSREnvelope::kAttack, c.attack);
         envelope.SetParameterValue(ADSREnvelope::kDecay, c.decay);
         envelope.SetParameterValue(ADSREnvelope::kRelease, c.release);
@@ -190,7 +185,7 @@ TEST(ModulationEnvelope, ControlPassScalesAndFloorsTheTimes)
         envelope.SetParameterValue(ADSREnvelope::kTimeMultiplier, c.multiplier);
         envelope.SetParameter(ADSREnvelope::kDelayTime, c.delayPosition);
         envelope.SetParameterValue(ADSREnvelope::kMinAttackWithDelay, c.minAttack);
-        Channels channels;
+        EnvelopeChannels channels;
         ASSERT_TRUE(envelope.ControlPass(channels.Context())) << c.what;
         EXPECT_NEAR(ChildValue(envelope, ADSR::kAttack), c.childAttack, c.childAttack * 1e-4f + 1e-7f) << c.what;
         EXPECT_NEAR(ChildValue(envelope, ADSR::kDecay), c.childDecay, c.childDecay * 1e-4f) << c.what;
@@ -203,7 +198,7 @@ TEST(ModulationEnvelope, ControlPassScalesAndFloorsTheTimes)
 TEST(ModulationEnvelope, InputsModulateTheSelectedTimesOnly)
 {
     ADSREnvelope envelope("");
-    envelope.Prepare(kBlock, kRate);
+    envelope.Prepare(kEnvelopeBlock, kRate);
     envelope.SetParameter(ADSREnvelope::kRelease, 0.5f);
     envelope.SetParameter(ADSREnvelope::kNaturalRelease, 0.25f);
     envelope.SetParameter(ADSREnvelope::kAttack, 0.5f);
@@ -211,7 +206,7 @@ TEST(ModulationEnvelope, InputsModulateTheSelectedTimesOnly)
     envelope.SetParameterValue(ADSREnvelope::kMinAttackWithDelay, 0.01f);
     const auto poly4 = [](float lo, float hi, float p) { return lo + (hi - lo) * std::pow(p, 4.0f); };
 
-    Channels channels;
+    EnvelopeChannels channels;
     channels.Modulate(ADSREnvelope::kReleaseInput, 0.25f);
     envelope.ControlPass(channels.Context());
     EXPECT_NEAR(ChildValue(envelope, ADSR::kRelease), poly4(0.001f, 20.0f, 0.75f), 1e-3f);
@@ -229,7 +224,7 @@ TEST(ModulationEnvelope, InputsModulateTheSelectedTimesOnly)
     // A short attack under the delay floor: the floor holds while the delay
     // input keeps the delay, and drops when it takes it back to 0.
     envelope.SetParameter(ADSREnvelope::kAttack, 0.0f);
-    Channels plain;
+    EnvelopeChannels plain;
     envelope.ControlPass(plain.Context());
     EXPECT_FLOAT_EQ(ChildValue(envelope, ADSR::kAttack), 0.01f);
     plain.Modulate(ADSREnvelope::kDelayInput, -0.5f);
@@ -240,10 +235,10 @@ TEST(ModulationEnvelope, InputsModulateTheSelectedTimesOnly)
 TEST(ModulationEnvelope, SoftResetDropsTheAttackFloorUntilItIsSetAgain)
 {
     ADSREnvelope envelope("");
-    envelope.Prepare(kBlock, kRate);
+    envelope.Prepare(kEnvelopeBlock, kRate);
     envelope.SetParameter(ADSREnvelope::kDelayTime, 0.5f);
     envelope.SetParameterValue(ADSREnvelope::kMinAttackWithDelay, 0.005f);
-    Channels channels;
+    EnvelopeChannels channels;
     EXPECT_TRUE(dsp::RunModule(envelope, channels.Context()));
     EXPECT_FLOAT_EQ(ChildValue(envelope, ADSR::kAttack), 0.005f);
 
@@ -268,9 +263,9 @@ TEST(ModulationEnvelope, SoftResetDropsTheAttackFloorUntilItIsSetAgain)
 std::vector<float> RenderGated(ADSREnvelope& envelope, std::uint32_t frames, std::uint32_t off,
                                std::vector<float>* states = nullptr, std::vector<float>* firsts = nullptr)
 {
-    Channels channels;
+    EnvelopeChannels channels;
     std::vector<float> out;
-    for (std::uint32_t start = 0; start < frames; start += kBlock)
+    for (std::uint32_t start = 0; start < frames; start += kEnvelopeBlock)
     {
         if (start == 0)
             envelope.SetParameter(ADSREnvelope::kGateIn, 1.0f);
@@ -278,7 +273,7 @@ std::vector<float> RenderGated(ADSREnvelope& envelope, std::uint32_t frames, std
             envelope.SetParameter(ADSREnvelope::kGateIn, 0.0f);
         const bool second = firsts != nullptr;
         EXPECT_TRUE(dsp::RunModule(envelope, channels.Context(second)));
-        out.insert(out.end(), channels.out0.Data(), channels.out0.Data() + kBlock);
+        out.insert(out.end(), channels.out0.Data(), channels.out0.Data() + kEnvelopeBlock);
         if (states != nullptr)
             states->push_back(envelope.GetParameter(ADSREnvelope::kOutState));
         if (firsts != nullptr)
@@ -310,7 +305,7 @@ TEST(ModulationEnvelope, RenderedStagesFollowTheScaledTimes)
     for (const float multiplier : {1.0f, 2.0f})
     {
         ADSREnvelope envelope("");
-        envelope.Prepare(kBlock, kRate);
+        envelope.Prepare(kEnvelopeBlock, kRate);
         // Audio rate, as the amplitude envelopes run (the child's own
         // default is control rate).
         envelope.SetParameter(ADSREnvelope::kCtrlRate, 0.0f);
@@ -338,22 +333,22 @@ TEST(ModulationEnvelope, RenderedStagesFollowTheScaledTimes)
         EXPECT_LT(envelope.GetParameter(ADSREnvelope::kGateIn), 0.5f);
         // Output 1 receives the first value of each block.
         for (std::size_t b = 0; b < firsts.size(); ++b)
-            ASSERT_EQ(firsts[b], out[b * kBlock]) << b;
+            ASSERT_EQ(firsts[b], out[b * kEnvelopeBlock]) << b;
     }
 }
 
 TEST(ModulationEnvelope, ControlRateAndMissingSecondOutput)
 {
     ADSREnvelope envelope("");
-    envelope.Prepare(kBlock, kRate);
+    envelope.Prepare(kEnvelopeBlock, kRate);
     envelope.SetParameter(ADSREnvelope::kCtrlRate, 1.0f);
     EXPECT_EQ(envelope.Envelope().GetParameter(ADSR::kControlRate), 1.0f);
     envelope.SetParameterValue(ADSREnvelope::kAttack, 0.01f);
     envelope.Envelope().SetParameterValue(ADSR::kSustain, 1.0f);
     const std::vector<float> out = RenderGated(envelope, 4800, UINT32_MAX);
     // One value per block, at the block's start; the envelope still rises.
-    EXPECT_GT(out[40 * kBlock], 0.5f);
-    EXPECT_EQ(out[40 * kBlock + 1], 0.0f);
+    EXPECT_GT(out[40 * kEnvelopeBlock], 0.5f);
+    EXPECT_EQ(out[40 * kEnvelopeBlock + 1], 0.0f);
     EXPECT_TRUE(harness::AllFinite(out));
 }
 } // namespace
@@ -380,7 +375,7 @@ struct RestCase
 /** An envelope with attack 20 ms, decay 50 ms to 0.6 and release 30 ms. */
 void SetUpForRest(ADSREnvelope& envelope, const RestCase& c)
 {
-    envelope.Prepare(kBlock, kRate);
+    envelope.Prepare(kEnvelopeBlock, kRate);
     envelope.SetParameter(ADSREnvelope::kCtrlRate, c.controlRate ? 1.0f : 0.0f);
     envelope.SetParameterValue(ADSREnvelope::kDelayTime, c.delay);
     envelope.SetParameterValue(ADSREnvelope::kAttack, 0.02f);
@@ -390,7 +385,7 @@ void SetUpForRest(ADSREnvelope& envelope, const RestCase& c)
 }
 
 /** Runs `blocks` blocks of `frames` and appends output 0 and output 1's first value of each. */
-void RunBlocks(ADSREnvelope& envelope, Channels& channels, std::uint32_t blocks, std::uint32_t frames,
+void RunBlocks(ADSREnvelope& envelope, EnvelopeChannels& channels, std::uint32_t blocks, std::uint32_t frames,
                std::vector<float>& out)
 {
     for (std::uint32_t b = 0; b < blocks; ++b)
@@ -406,13 +401,13 @@ void RunBlocks(ADSREnvelope& envelope, Channels& channels, std::uint32_t blocks,
 }
 
 /** A note of 40 blocks, then 60 blocks to sound out. */
-std::vector<float> RenderNote(ADSREnvelope& envelope, Channels& channels)
+std::vector<float> RenderNote(ADSREnvelope& envelope, EnvelopeChannels& channels)
 {
     std::vector<float> out;
     envelope.SetParameter(ADSREnvelope::kGateIn, 1.0f);
-    RunBlocks(envelope, channels, 40, kBlock, out);
+    RunBlocks(envelope, channels, 40, kEnvelopeBlock, out);
     envelope.SetParameter(ADSREnvelope::kGateIn, 0.0f);
-    RunBlocks(envelope, channels, 60, kBlock, out);
+    RunBlocks(envelope, channels, 60, kEnvelopeBlock, out);
     return out;
 }
 } // namespace
@@ -436,11 +431,11 @@ TEST(ModulationEnvelope, ANoteAfterALongRestSoundsAsOnAnEnvelopeThatNeverRested)
     {
         ADSREnvelope rested("");
         SetUpForRest(rested, c);
-        Channels restedChannels;
+        EnvelopeChannels restedChannels;
         const std::vector<float> first = RenderNote(rested, restedChannels);
         ASSERT_EQ(rested.GetParameter(ADSREnvelope::kOutState), 0.0f) << c.name << ": the note did not end";
         std::vector<float> silence;
-        RunBlocks(rested, restedChannels, 500, kBlock, silence);
+        RunBlocks(rested, restedChannels, 500, kEnvelopeBlock, silence);
         switch (c.change)
         {
         case WhileResting::kNothing:
@@ -452,10 +447,10 @@ TEST(ModulationEnvelope, ANoteAfterALongRestSoundsAsOnAnEnvelopeThatNeverRested)
             restedChannels.Modulate(ADSREnvelope::kAttackInput, 0.2f);
             break;
         case WhileResting::kShorterBlocks:
-            RunBlocks(rested, restedChannels, 50, kBlock / 2, silence);
+            RunBlocks(rested, restedChannels, 50, kEnvelopeBlock / 2, silence);
             break;
         }
-        RunBlocks(rested, restedChannels, 300, kBlock, silence);
+        RunBlocks(rested, restedChannels, 300, kEnvelopeBlock, silence);
         for (std::size_t i = 0; i < silence.size(); ++i)
             ASSERT_EQ(silence[i], 0.0f) << c.name << ": value " << i << " while resting";
         const std::vector<float> second = RenderNote(rested, restedChannels);
@@ -464,14 +459,14 @@ TEST(ModulationEnvelope, ANoteAfterALongRestSoundsAsOnAnEnvelopeThatNeverRested)
         // rested one was given while resting, then the second note.
         ADSREnvelope awake("");
         SetUpForRest(awake, c);
-        Channels awakeChannels;
+        EnvelopeChannels awakeChannels;
         EXPECT_EQ(RenderNote(awake, awakeChannels), first) << c.name;
         if (c.change == WhileResting::kAttackChanged)
             awake.SetParameterValue(ADSREnvelope::kAttack, 0.005f);
         if (c.change == WhileResting::kAttackModulated)
             awakeChannels.Modulate(ADSREnvelope::kAttackInput, 0.2f);
         std::vector<float> oneBlock;
-        RunBlocks(awake, awakeChannels, 1, kBlock, oneBlock);
+        RunBlocks(awake, awakeChannels, 1, kEnvelopeBlock, oneBlock);
         const std::vector<float> reference = RenderNote(awake, awakeChannels);
         EXPECT_EQ(second, reference) << c.name;
         if (c.change == WhileResting::kAttackChanged || c.change == WhileResting::kAttackModulated)

@@ -17,15 +17,15 @@ namespace
 using namespace Quilvane;
 using GliderModule = engine::Glider<16, dsp::SmootherSRL>;
 
-constexpr float kRate = 48000.0f;
-constexpr std::uint32_t kBlock = 64;
+using harness::kRate;
+constexpr std::uint32_t kGlideBlock = 64;
 
 class Glide : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        glider.Prepare(kBlock, kRate);
+        glider.Prepare(kGlideBlock, kRate);
         glider.SetParameterValue(GliderModule::kOn, 1.0f);
         glider.SetParameterValue(GliderModule::kTime, 0.1f);
         timeInput.SetLive(false);
@@ -38,7 +38,7 @@ protected:
         dsp::ProcessContext context;
         context.inputs = inputs;
         context.inputCount = 1;
-        context.frameCount = kBlock;
+        context.frameCount = kGlideBlock;
         ASSERT_TRUE(dsp::RunModule(glider, context));
     }
 
@@ -54,10 +54,10 @@ protected:
         return blocks;
     }
 
-    static std::uint32_t BlocksFor(double seconds) { return std::uint32_t(std::ceil(seconds * kRate / kBlock)); }
+    static std::uint32_t BlocksFor(double seconds) { return std::uint32_t(std::ceil(seconds * kRate / kGlideBlock)); }
 
     GliderModule glider;
-    harness::Buffer timeInput{kBlock};
+    harness::Buffer timeInput{kGlideBlock};
 };
 
 TEST_F(Glide, ParametersAndChannels)
@@ -226,14 +226,7 @@ TEST_F(Glide, TimeModulationReachesOnlyGlidingVoices)
     EXPECT_EQ(glider.GetVoicePitch(0), 30.0f);
 }
 
-/** The voice that plays a note, or -1. */
-int VoiceOf(Processor::Vornak& engine, std::uint8_t note)
-{
-    for (const std::uint8_t voice : engine.GetActiveList())
-        if (engine.GetVoice(voice).note.note == note)
-            return voice;
-    return -1;
-}
+using vornaktest::VoiceOf;
 
 TEST(ProcessorGlide, ALegatoNoteGlidesFromThePreviousPitchInTheGlideTime)
 {

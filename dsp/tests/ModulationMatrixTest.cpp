@@ -43,7 +43,7 @@ struct RecordingListener : dsp::ModulationsListener
     }
 };
 
-dsp::ProcessContext Block(std::uint32_t frames = 64)
+dsp::ProcessContext MatrixBlock(std::uint32_t frames = 64)
 {
     dsp::ProcessContext context;
     context.frameCount = frames;
@@ -98,7 +98,7 @@ TEST_F(ModulationMatrix, ARouteChangesItsDestinationByAmountTimesSource)
         m.SetParameterValue(CurvePosition(c.source, c.destination), c.curve);
         *m.GetVoiceSourceBuffer(3, c.source) = c.sourceValue;
         m.MarkSourceChanged(c.source);
-        m.AudioPass(Block());
+        m.AudioPass(MatrixBlock());
         const float tolerance = std::fabs(c.expected) * 2e-3f + 1e-5f;
         EXPECT_NEAR(*m.GetVoiceDestinationBuffer(3, c.destination), c.expected, tolerance) << c.what;
         EXPECT_EQ(m.GetVoiceDestinationBuffer(3, c.destination)[-1], PolyModulations::kMarker) << c.what;
@@ -124,7 +124,7 @@ TEST_F(ModulationMatrix, SumsEveryRouteIntoADestination)
     *matrix.GetSourceBuffer(17) = 0.1f;
     matrix.MarkSourceChanged(0);
     matrix.MarkSourceChanged(17);
-    matrix.AudioPass(Block());
+    matrix.AudioPass(MatrixBlock());
     EXPECT_NEAR(Voice(0, 70), 0.5f + 0.2f - 0.1f, 1e-6f);
     EXPECT_NEAR(Voice(7, 70), -0.5f + 0.2f - 0.1f, 1e-6f);
 
@@ -132,16 +132,16 @@ TEST_F(ModulationMatrix, SumsEveryRouteIntoADestination)
     // the mod wheel changed is not seen until it is marked (LFO1 counts as
     // changed in every block).
     matrix.SetParameterValue(AmountPosition(0, 71), 1.0f);
-    matrix.AudioPass(Block());
+    matrix.AudioPass(MatrixBlock());
     EXPECT_NEAR(Voice(0, 71), 0.8f, 1e-6f);
     *matrix.GetSourceBuffer(0) = 0.0f;
     *matrix.GetVoiceSourceBuffer(0, 5) = 0.0f;
-    matrix.AudioPass(Block());
+    matrix.AudioPass(MatrixBlock());
     EXPECT_NEAR(Voice(0, 71), 0.8f, 1e-6f);
     // A recomputed destination reads every source's current value.
     EXPECT_NEAR(Voice(0, 70), -0.1f, 1e-6f);
     matrix.MarkSourceChanged(0);
-    matrix.AudioPass(Block());
+    matrix.AudioPass(MatrixBlock());
     EXPECT_NEAR(Voice(0, 71), 0.0f, 1e-6f);
     EXPECT_NEAR(Voice(0, 70), -0.1f, 1e-6f);
 }
@@ -152,7 +152,7 @@ TEST_F(ModulationMatrix, MarkersFollowNonZeroRoutes)
     EXPECT_FALSE(matrix.IsDestinationModulated(130));
     matrix.SetParameter(AmountPosition(0, 130), 0.75f); // amount 0.5
     EXPECT_FLOAT_EQ(matrix.GetAmount(0, 130), 0.5f);
-    matrix.AudioPass(Block());
+    matrix.AudioPass(MatrixBlock());
     EXPECT_TRUE(matrix.IsDestinationModulated(130));
     // The marker stays while the route is non-zero, even when the sum is 0.
     EXPECT_EQ(*matrix.GetDestinationBuffer(130), 0.0f);
@@ -162,7 +162,7 @@ TEST_F(ModulationMatrix, MarkersFollowNonZeroRoutes)
     // Switched off: the amount is kept, the marker drops in the next block.
     matrix.SetParameter(SwitchPosition(0, 130), 0.0f);
     EXPECT_TRUE(matrix.IsDestinationModulated(130));
-    matrix.AudioPass(Block());
+    matrix.AudioPass(MatrixBlock());
     EXPECT_FALSE(matrix.IsDestinationModulated(130));
     EXPECT_EQ(VoiceMarker(2, 130), 0.0f);
     EXPECT_FLOAT_EQ(matrix.GetAmount(0, 130), 0.5f);
@@ -171,7 +171,7 @@ TEST_F(ModulationMatrix, MarkersFollowNonZeroRoutes)
     matrix.SetParameter(SwitchPosition(0, 130), 1.0f);
     *matrix.GetSourceBuffer(0) = 1.0f;
     matrix.MarkSourceChanged(0);
-    matrix.AudioPass(Block());
+    matrix.AudioPass(MatrixBlock());
     EXPECT_TRUE(matrix.IsDestinationModulated(130));
     EXPECT_FLOAT_EQ(*matrix.GetDestinationBuffer(130), 0.5f);
 }
@@ -256,18 +256,18 @@ TEST_F(ModulationMatrix, NewFrameCountRecomputesAllAndIdleVoicesKeepTheirValues)
     matrix.SetParameterValue(AmountPosition(1, 30), 1.0f);
     *matrix.GetVoiceSourceBuffer(1, 1) = 0.5f;
     *matrix.GetVoiceSourceBuffer(2, 1) = 0.25f;
-    matrix.AudioPass(Block(64));
+    matrix.AudioPass(MatrixBlock(64));
     EXPECT_FLOAT_EQ(Voice(1, 30), 0.5f);
     *matrix.GetVoiceSourceBuffer(1, 1) = 0.75f;
-    matrix.AudioPass(Block(64));
+    matrix.AudioPass(MatrixBlock(64));
     EXPECT_FLOAT_EQ(Voice(1, 30), 0.5f); // nothing marked changed
-    matrix.AudioPass(Block(32));
+    matrix.AudioPass(MatrixBlock(32));
     EXPECT_FLOAT_EQ(Voice(1, 30), 0.75f); // another frame count: everything
 
     matrix.DeactivateVoice(2);
     *matrix.GetVoiceSourceBuffer(2, 1) = 1.0f;
     matrix.MarkSourceChanged(1);
-    matrix.AudioPass(Block(32));
+    matrix.AudioPass(MatrixBlock(32));
     EXPECT_FLOAT_EQ(Voice(2, 30), 0.25f);
 }
 
@@ -283,7 +283,7 @@ TEST_F(ModulationMatrix, SharedLayoutFollowsSourcesAndCurrentVoice)
 
     // No current voice: shared destinations and the display read the
     // shared buffers only.
-    matrix.AudioPass(Block());
+    matrix.AudioPass(MatrixBlock());
     EXPECT_FLOAT_EQ(*matrix.GetDestinationBuffer(0), 0.9f);
     EXPECT_FLOAT_EQ(matrix.GetDisplayValue(73), 0.9f);
     EXPECT_FLOAT_EQ(Voice(5, 73), 0.4f);
@@ -295,7 +295,7 @@ TEST_F(ModulationMatrix, SharedLayoutFollowsSourcesAndCurrentVoice)
 
     // Shared: every voice reads the one buffer; the clear flag zeroes it.
     matrix.SetSourceGlobal(6, true, false);
-    matrix.AudioPass(Block());
+    matrix.AudioPass(MatrixBlock());
     EXPECT_FLOAT_EQ(Voice(0, 73), 0.9f);
     EXPECT_FLOAT_EQ(Voice(5, 73), 0.9f);
     EXPECT_FLOAT_EQ(*matrix.GetDestinationBuffer(0), 0.9f);
@@ -306,7 +306,7 @@ TEST_F(ModulationMatrix, SharedLayoutFollowsSourcesAndCurrentVoice)
     // A destination made shared is computed once, from the current voice.
     matrix.SetSourceGlobal(6, false, false);
     matrix.SetDestinationsGlobal(ModDestinationSet::Range(72, 74), true);
-    matrix.AudioPass(Block());
+    matrix.AudioPass(MatrixBlock());
     EXPECT_FLOAT_EQ(*matrix.GetDestinationBuffer(73), 0.4f);
     EXPECT_TRUE(matrix.GetGlobalDestinations().Test(73));
 
@@ -357,11 +357,11 @@ TEST_F(ModulationMatrix, RoutesSetFromAnotherThreadReachTheBlocks)
     std::uint32_t blocks = 0;
     while (!done.load())
     {
-        matrix.AudioPass(Block());
+        matrix.AudioPass(MatrixBlock());
         ++blocks;
     }
     writer.join();
-    matrix.AudioPass(Block());
+    matrix.AudioPass(MatrixBlock());
     // The last round (odd) wrote 0.02 (s + 1) for every source.
     EXPECT_NEAR(Voice(0, 100), 0.02f * 465.0f, 1e-3f) << blocks;
     EXPECT_EQ(VoiceMarker(0, 100), PolyModulations::kMarker);

@@ -32,12 +32,7 @@ using Processor::AmpEnvelopeCloner;
 using Processor::FilterEnvelopeCloner;
 using Processor::LfoCloner;
 
-std::string NameOf(dsp::Module& module, std::uint32_t position)
-{
-    std::string name;
-    module.GetParameterName(position, name);
-    return name;
-}
+using harness::NameOf;
 
 TEST(SourceCloners, LayoutAndNames)
 {

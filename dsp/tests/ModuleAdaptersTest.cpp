@@ -118,15 +118,15 @@ TEST(EmptyModule, CopiesTheStereoInputAndHasOneUnreadParameter)
 }
 
 /** A three-output engine with a parameter, as the oscillators are. */
-class Engine : public Recorder
+class AdaptersEngine : public Recorder
 {
 public:
-    Engine() : Recorder("", 5, 3, Strings{"Freq", "Shape"}) {}
+    AdaptersEngine() : Recorder("", 5, 3, Strings{"Freq", "Shape"}) {}
 };
 
 TEST(OutputKiller, ScratchHoldsTheBlockRoundedUpToFour)
 {
-    OutputKiller<Engine> killer;
+    OutputKiller<AdaptersEngine> killer;
     const std::vector<std::pair<std::uint32_t, std::size_t>> cases = {{1, 4}, {5, 8}, {64, 64}, {0, 0}};
     for (const auto& [frames, size] : cases)
     {
@@ -148,7 +148,7 @@ TEST(OutputKiller, ScratchHoldsTheBlockRoundedUpToFour)
 
 TEST(OutputKiller, TheEngineRendersItsThirdOutputIntoScratch)
 {
-    OutputKiller<Engine> killer;
+    OutputKiller<AdaptersEngine> killer;
     EXPECT_EQ(killer.numInputs, 5u);
     EXPECT_EQ(killer.numOutputs, 2u);
     killer.Prepare(kFrames, 48000.0f);
@@ -170,7 +170,7 @@ TEST(OutputKiller, TheEngineRendersItsThirdOutputIntoScratch)
 
 TEST(OutputKiller, AnEngineThatDoesNotRunLeavesTheOutputs)
 {
-    OutputKiller<Engine> killer;
+    OutputKiller<AdaptersEngine> killer;
     killer.Prepare(kFrames, 48000.0f);
     Channels outputs(2, kFrames, -1.0f);
 

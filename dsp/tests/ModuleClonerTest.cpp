@@ -22,7 +22,7 @@ using Quilvane::engine::ModuleCloner;
 namespace
 {
 using Strings = std::vector<std::string>;
-constexpr std::uint32_t kFrames = 8;
+constexpr std::uint32_t kClonerFrames = 8;
 
 /** A voice module of 2 inputs and 1 output whose first parameter is stepped. */
 class Voice : public Recorder
@@ -50,15 +50,15 @@ struct ClonerFixture : ::testing::Test
     ClonerFixture() : cloner("Filter", "", Strings{"Mode", "Part1Pan"})
     {
         NumberClones(cloner);
-        cloner.Prepare(kFrames, 48000.0f);
+        cloner.Prepare(kClonerFrames, 48000.0f);
     }
 
     /** A context of the given channel counts; outputs start at -1. */
     ProcessContext Context(std::uint32_t inputCount, std::uint32_t outputCount)
     {
-        inputs = std::make_unique<Channels>(inputCount, kFrames, 0.0f);
-        outputs = std::make_unique<Channels>(outputCount, kFrames, -1.0f);
-        return fake::MakeContext(*inputs, *outputs, kFrames);
+        inputs = std::make_unique<Channels>(inputCount, kClonerFrames, 0.0f);
+        outputs = std::make_unique<Channels>(outputCount, kClonerFrames, -1.0f);
+        return fake::MakeContext(*inputs, *outputs, kClonerFrames);
     }
 
     int ClonesThatRan() const
@@ -154,8 +154,8 @@ TEST_F(ClonerFixture, EveryCloneRunsOnItsOwnSliceInVoiceOrder)
         EXPECT_EQ(clone.audioCalls, 1);
         EXPECT_EQ(clone.seenInputs, (std::vector<float*>{(*inputs)[2 * v], (*inputs)[2 * v + 1]})) << v;
         EXPECT_EQ(clone.seenOutputs, (std::vector<float*>{(*outputs)[v]})) << v;
-        EXPECT_EQ(clone.seenFrames, kFrames);
-        EXPECT_FLOAT_EQ((*outputs)[v][kFrames - 1], static_cast<float>(v + 1));
+        EXPECT_EQ(clone.seenFrames, kClonerFrames);
+        EXPECT_FLOAT_EQ((*outputs)[v][kClonerFrames - 1], static_cast<float>(v + 1));
         EXPECT_FALSE(clone.resetPending);
     }
 }
@@ -241,7 +241,7 @@ TEST_F(ClonerFixture, PrepareResetAndTerminateReachEveryClone)
     for (Voice& clone : cloner.clones)
     {
         EXPECT_EQ(clone.prepareCalls, 1);
-        EXPECT_EQ(clone.preparedFrames, kFrames);
+        EXPECT_EQ(clone.preparedFrames, kClonerFrames);
         EXPECT_EQ(clone.changed, (std::vector<std::uint8_t>{1, 1}));
     }
     EXPECT_EQ(cloner.changed, (std::vector<std::uint8_t>{1, 1}));
@@ -286,14 +286,14 @@ struct SharedFixture : ::testing::Test
     SharedFixture() : cloner("LFO1", "LFO", Strings{"Rate", "Depth"})
     {
         NumberClones(cloner);
-        cloner.Prepare(kFrames, 48000.0f);
+        cloner.Prepare(kClonerFrames, 48000.0f);
     }
 
     ProcessContext Context(std::uint32_t groups)
     {
-        inputs = std::make_unique<Channels>(2 * groups, kFrames, 0.0f);
-        outputs = std::make_unique<Channels>(groups, kFrames, -1.0f);
-        return fake::MakeContext(*inputs, *outputs, kFrames);
+        inputs = std::make_unique<Channels>(2 * groups, kClonerFrames, 0.0f);
+        outputs = std::make_unique<Channels>(groups, kClonerFrames, -1.0f);
+        return fake::MakeContext(*inputs, *outputs, kClonerFrames);
     }
 
     Shared cloner;

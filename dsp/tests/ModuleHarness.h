@@ -29,6 +29,19 @@ namespace harness
 using Quilvane::dsp::Module;
 using Quilvane::dsp::ProcessContext;
 
+/** The sample rate most tests run the engine at. */
+constexpr float kRate = 48000.0f;
+constexpr double kPi = 3.14159265358979323846;
+
+/** The name a module (or processor) gives one of its parameter indices. */
+template <class M>
+std::string NameOf(M& module, std::uint32_t index)
+{
+    std::string name;
+    module.GetParameterName(index, name);
+    return name;
+}
+
 /** One parameter to set before the first block: a plain value (hertz,
     seconds, steps...) by default, or a normalised position. Plain values
     need a UnitModule; on other modules the value is set as a position. */
@@ -275,6 +288,15 @@ inline double Rms(const std::vector<float>& x, std::size_t from = 0, std::size_t
     for (std::size_t i = from; i < end; ++i)
         sum += double(x[i]) * x[i];
     return std::sqrt(sum / double(end - from));
+}
+
+/** Largest difference between neighbouring samples in [from, to). */
+inline double MaxStep(const std::vector<float>& x, std::size_t from, std::size_t to)
+{
+    double step = 0.0;
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < std::min(to, x.size()); ++i)
+        step = std::max(step, std::fabs(double(x[i]) - double(x[i - 1])));
+    return step;
 }
 
 /** Largest magnitude of the samples. */

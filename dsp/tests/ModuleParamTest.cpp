@@ -20,7 +20,7 @@ using Quilvane::dsp::SingleSampleInput;
 
 namespace
 {
-constexpr std::uint32_t kLinear = 1;
+constexpr std::uint32_t kParamLinear = 1;
 constexpr std::uint32_t kExp = 4;
 
 struct StepCase
@@ -147,7 +147,7 @@ TEST(ModuleParam, RestepAndRemapReformInPlaceKeepingTheName)
     EXPECT_FLOAT_EQ(param.value, 0.0f); // the lower bound
     EXPECT_EQ(param.state, ModuleParam::kClean);
 
-    param.Remap(kLinear, false, -24.0f, 24.0f, 1.0f, 0.5f);
+    param.Remap(kParamLinear, false, -24.0f, 24.0f, 1.0f, 0.5f);
     EXPECT_EQ(param.name, "Rate");
     EXPECT_FLOAT_EQ(param.GetValue(), -24.0f);
     param.StorePosition(0.75f);
@@ -190,10 +190,10 @@ TEST_P(MappedBlocks, BlockConversionMatchesTheHoldersScalarValue)
 
 INSTANTIATE_TEST_SUITE_P(
     Mappings, MappedBlocks,
-    ::testing::Values(BlockCase{kLinear, false, -5.0f, 5.0f, 1.0f}, BlockCase{kLinear, true, -5.0f, 5.0f, 1.0f},
-                      BlockCase{2, false, 0.0f, 100.0f, 3.0f}, BlockCase{kExp, false, 20.0f, 20000.0f, 6.0f},
-                      BlockCase{kExp, true, 20.0f, 20000.0f, 6.0f}, BlockCase{5, false, -1.0f, 1.0f, 2.0f},
-                      BlockCase{13, false, 0.0f, 2.0f, 1.0f}));
+    ::testing::Values(BlockCase{kParamLinear, false, -5.0f, 5.0f, 1.0f},
+                      BlockCase{kParamLinear, true, -5.0f, 5.0f, 1.0f}, BlockCase{2, false, 0.0f, 100.0f, 3.0f},
+                      BlockCase{kExp, false, 20.0f, 20000.0f, 6.0f}, BlockCase{kExp, true, 20.0f, 20000.0f, 6.0f},
+                      BlockCase{5, false, -1.0f, 1.0f, 2.0f}, BlockCase{13, false, 0.0f, 2.0f, 1.0f}));
 
 TEST(ModuleParam, ContinuousBlockIsACopy)
 {
@@ -220,7 +220,7 @@ struct ModulationInput
 
 TEST(ModuleParam, LiveModulationIsAddedToThePositionAndClamped)
 {
-    ModuleParam param = ModuleParam::InitMapped("Level", kLinear, false, 0.0f, 10.0f, 1.0f, 0.5f);
+    ModuleParam param = ModuleParam::InitMapped("Level", kParamLinear, false, 0.0f, 10.0f, 1.0f, 0.5f);
     param.StorePosition(0.5f);
     ModulationInput live(0.8f);
     EXPECT_FLOAT_EQ(param.GetModulatedValue(live.context, 0), 10.0f); // position 1.0
@@ -234,7 +234,7 @@ TEST(ModuleParam, LiveModulationIsAddedToThePositionAndClamped)
 
 TEST(ModuleParam, NoModulationWithoutALiveChannel)
 {
-    ModuleParam param = ModuleParam::InitMapped("Level", kLinear, false, 0.0f, 10.0f, 1.0f, 0.5f);
+    ModuleParam param = ModuleParam::InitMapped("Level", kParamLinear, false, 0.0f, 10.0f, 1.0f, 0.5f);
     param.StorePosition(0.5f);
 
     ModulationInput dead(0.8f, 0.0f);

@@ -26,8 +26,8 @@ using Quilvane::engine::VariantSwitcher;
 namespace
 {
 using Strings = std::vector<std::string>;
-constexpr float kRate = 48000.0f;
-constexpr std::uint32_t kBlock = 48;
+using harness::kRate;
+constexpr std::uint32_t kVariantBlock = 48;
 
 /** Own parameter offsets after the alternatives' parameters. */
 enum Own : std::uint32_t
@@ -40,24 +40,24 @@ enum Own : std::uint32_t
 };
 
 /** Three alternatives of 2, 5 and 4 inputs sharing 3: 6 inputs in all. */
-using Layout = ModuleVariant<3, 2, Recorder, Recorder, Recorder>;
+using VariantLayout = ModuleVariant<3, 2, Recorder, Recorder, Recorder>;
 /** Two alternatives that fit the shared inputs: 3 inputs in all. */
 using Pair = ModuleVariant<3, 2, Recorder, Recorder>;
 using Triple = ModuleVariant<3, 2, Recorder, Recorder, Recorder>;
 
-Layout MakeLayout(const std::string& name)
+VariantLayout MakeLayout(const std::string& name)
 {
-    return Layout(name, std::forward_as_tuple("A", 2, 2, Strings{"a"}),
-                  std::forward_as_tuple("B", 5, 2, Strings{"b1", "b2"}), std::forward_as_tuple("C", 4, 2));
+    return VariantLayout(name, std::forward_as_tuple("A", 2, 2, Strings{"a"}),
+                         std::forward_as_tuple("B", 5, 2, Strings{"b1", "b2"}), std::forward_as_tuple("C", 4, 2));
 }
 
 /** Runs blocks through a variant as its owner does and keeps every sample
     of output 0. */
 template <class Variant>
-struct Driver
+struct VariantDriver
 {
-    explicit Driver(Variant& v, float inputLevel = 0.25f)
-        : variant(v), inputs(v.numInputs, kBlock, inputLevel), outputs(2, kBlock, 0.0f)
+    explicit VariantDriver(Variant& v, float inputLevel = 0.25f)
+        : variant(v), inputs(v.numInputs, kVariantBlock, inputLevel), outputs(2, kVariantBlock, 0.0f)
     {
     }
 
@@ -66,9 +66,9 @@ struct Driver
         for (int b = 0; b < blocks; ++b)
         {
             outputs.Fill(-7.0f);
-            results.push_back(RunModule(variant, fake::MakeContext(inputs, outputs, kBlock)));
-            samples.insert(samples.end(), outputs[0], outputs[0] + kBlock);
-            right.insert(right.end(), outputs[1], outputs[1] + kBlock);
+            results.push_back(RunModule(variant, fake::MakeContext(inputs, outputs, kVariantBlock)));
+            samples.insert(samples.end(), outputs[0], outputs[0] + kVariantBlock);
+            right.insert(right.end(), outputs[1], outputs[1] + kVariantBlock);
         }
     }
 
@@ -82,18 +82,18 @@ struct Driver
 
 TEST(ModuleVariant, AlternativesFindTheSharedInputsThenBlocksOfTheirOwn)
 {
-    Layout variant = MakeLayout("");
+    VariantLayout variant = MakeLayout("");
     EXPECT_EQ(variant.numInputs, 6u);
     EXPECT_EQ(variant.numOutputs, 2u);
-    variant.Prepare(kBlock, kRate);
+    variant.Prepare(kVariantBlock, kRate);
 
-    Channels inputs(6, kBlock);
-    Channels outputs(2, kBlock);
+    Channels inputs(6, kVariantBlock);
+    Channels outputs(2, kVariantBlock);
     const std::vector<std::vector<std::uint32_t>> expected = {{0, 1}, {0, 1, 2, 3, 4}, {0, 1, 2, 5}};
     for (std::uint32_t k = 0; k < 3; ++k)
     {
         variant.SetParameterValue(3 + kType, static_cast<float>(k));
-        ASSERT_TRUE(RunModule(variant, fake::MakeContext(inputs, outputs, kBlock)));
+        ASSERT_TRUE(RunModule(variant, fake::MakeContext(inputs, outputs, kVariantBlock)));
         std::vector<float*> pointers;
         for (const std::uint32_t input : expected[k])
             pointers.push_back(inputs[input]);
@@ -106,7 +106,7 @@ TEST(ModuleVariant, AlternativesFindTheSharedInputsThenBlocksOfTheirOwn)
 
 TEST(ModuleVariant, ParameterIdsListTheAlternativesThenTheFiveSwitches)
 {
-    Layout variant = MakeLayout("");
+    VariantLayout variant = MakeLayout("");
     EXPECT_EQ(variant.GetChildParameterCount(), 3u);
     EXPECT_EQ(variant.GetNumParameters(), 8u);
     const Strings names = {
@@ -122,7 +122,7 @@ TEST(ModuleVariant, ParameterIdsListTheAlternativesThenTheFiveSwitches)
     for (std::uint32_t own = 0; own < 5; ++own)
         EXPECT_TRUE(variant.GetConnections(own).empty());
 
-    Layout named = MakeLayout("FX1");
+    VariantLayout named = MakeLayout("FX1");
     EXPECT_EQ(fake::NameOf(named, 2), "FX1_B_b2");
     EXPECT_EQ(fake::NameOf(named, 3), "FX1_ModuleType");
 
@@ -135,12 +135,12 @@ TEST(ModuleVariant, ParameterIdsListTheAlternativesThenTheFiveSwitches)
 TEST(ModuleVariant, AlternativesKeepTheirParametersAndStateWhileAnotherRuns)
 {
     Pair variant("", std::forward_as_tuple("A", 2, 2, Strings{"a"}), std::forward_as_tuple("B", 3, 2, Strings{"b"}));
-    variant.Prepare(kBlock, kRate);
+    variant.Prepare(kVariantBlock, kRate);
     Recorder& a = variant.Child<0>();
     Recorder& b = variant.Child<1>();
     a.level = 1.0f;
     b.level = 2.0f;
-    Driver<Pair> driver(variant);
+    VariantDriver<Pair> driver(variant);
     driver.Run(3);
     EXPECT_EQ(a.audioCalls, 3);
     EXPECT_EQ(b.controlCalls, 0);
@@ -189,8 +189,8 @@ TEST_F(FadeFixture, BypassCrossfadesOverFiftyMilliseconds)
 {
     Set(kCopy, 1.0f);
     Set(kCrossfade, 1.0f);
-    variant.Prepare(kBlock, kRate);
-    Driver<Triple> driver(variant, 0.25f);
+    variant.Prepare(kVariantBlock, kRate);
+    VariantDriver<Triple> driver(variant, 0.25f);
     driver.Run(2);
     EXPECT_FLOAT_EQ(driver.samples.back(), 1.0f);
 
@@ -240,7 +240,7 @@ TEST_F(FadeFixture, CrossfadeIsCorrectForBlocksLongerThanPrepared)
     Set(kCopy, 1.0f);
     Set(kCrossfade, 1.0f);
     variant.Prepare(8, kRate); // ramps for 8 frames; blocks of 48 arrive
-    Driver<Triple> driver(variant, 0.25f);
+    VariantDriver<Triple> driver(variant, 0.25f);
     Set(kBypass, 1.0f);
     driver.Run(51);
     for (const int n : {0, 47, 48, 1199, 2398})
@@ -251,8 +251,8 @@ TEST_F(FadeFixture, CrossfadeIsCorrectForBlocksLongerThanPrepared)
 TEST_F(FadeFixture, TypeChangeFadesOutThenInOverTwentyFiveMillisecondsEach)
 {
     Set(kFade, 1.0f);
-    variant.Prepare(kBlock, kRate);
-    Driver<Triple> driver(variant);
+    variant.Prepare(kVariantBlock, kRate);
+    VariantDriver<Triple> driver(variant);
     driver.Run(1);
     ASSERT_FLOAT_EQ(driver.samples.back(), 1.0f);
 
@@ -278,8 +278,8 @@ TEST_F(FadeFixture, TypeChangeFadesOutThenInOverTwentyFiveMillisecondsEach)
 TEST_F(FadeFixture, ATypeChosenDuringTheFadeOutIsTheOneThatComesIn)
 {
     Set(kFade, 1.0f);
-    variant.Prepare(kBlock, kRate);
-    Driver<Triple> driver(variant);
+    variant.Prepare(kVariantBlock, kRate);
+    VariantDriver<Triple> driver(variant);
     driver.Run(1);
     Set(kType, 1.0f);
     driver.Run(10);
@@ -289,19 +289,19 @@ TEST_F(FadeFixture, ATypeChosenDuringTheFadeOutIsTheOneThatComesIn)
     EXPECT_EQ(variant.Child<2>().resetCalls, 2);
     EXPECT_EQ(variant.Child<1>().audioCalls, 0);
     // The fade kept falling: A reaches 0 after 25 blocks in all.
-    EXPECT_EQ(driver.samples[15 * kBlock - 1], 0.0f);
-    EXPECT_NEAR(driver.samples[15 * kBlock], 4.0f / 1200.0f, 1e-5f);
+    EXPECT_EQ(driver.samples[15 * kVariantBlock - 1], 0.0f);
+    EXPECT_NEAR(driver.samples[15 * kVariantBlock], 4.0f / 1200.0f, 1e-5f);
 }
 
 TEST_F(FadeFixture, WithoutTheFadeATypeChangeTakesEffectInTheSameBlock)
 {
-    variant.Prepare(kBlock, kRate);
-    Driver<Triple> driver(variant);
+    variant.Prepare(kVariantBlock, kRate);
+    VariantDriver<Triple> driver(variant);
     driver.Run(1);
     Set(kType, 2.0f);
     driver.Run(1);
     EXPECT_EQ(driver.samples.back(), 4.0f);
-    EXPECT_EQ(driver.samples[kBlock], 4.0f);
+    EXPECT_EQ(driver.samples[kVariantBlock], 4.0f);
     EXPECT_EQ(variant.Child<2>().resetCalls, 2);
 
     // Switching the fade off completes a pending switch at once.
@@ -319,30 +319,30 @@ TEST_F(FadeFixture, WithoutTheFadeATypeChangeTakesEffectInTheSameBlock)
 
 TEST_F(FadeFixture, BypassWithoutCrossfadeCopiesOrSilencesAtOnce)
 {
-    variant.Prepare(kBlock, kRate);
-    Driver<Triple> driver(variant, 0.25f);
+    variant.Prepare(kVariantBlock, kRate);
+    VariantDriver<Triple> driver(variant, 0.25f);
     driver.Run(1);
     const int calls = variant.Child<0>().audioCalls;
 
     Set(kCopy, 1.0f);
     Set(kBypass, 1.0f);
     driver.Run(1);
-    EXPECT_EQ(driver.samples[kBlock], 0.25f);
+    EXPECT_EQ(driver.samples[kVariantBlock], 0.25f);
     EXPECT_EQ(driver.right.back(), 0.25f);
     EXPECT_EQ(variant.Child<0>().audioCalls, calls);
 
     Set(kCopy, 0.0f);
     driver.Run(1);
-    EXPECT_EQ(driver.samples[2 * kBlock], 0.0f);
+    EXPECT_EQ(driver.samples[2 * kVariantBlock], 0.0f);
     EXPECT_EQ(driver.right.back(), 0.0f);
     EXPECT_TRUE(driver.results.back());
 }
 
 TEST_F(FadeFixture, ResetRestartsOnlyTheAlternativeInEffect)
 {
-    variant.Prepare(kBlock, kRate);
+    variant.Prepare(kVariantBlock, kRate);
     Set(kType, 1.0f);
-    Driver<Triple> driver(variant);
+    VariantDriver<Triple> driver(variant);
     driver.Run(1);
     const int a = variant.Child<0>().resetCalls;
     const int b = variant.Child<1>().resetCalls;
@@ -362,17 +362,17 @@ TEST_F(FadeFixture, ResetRestartsOnlyTheAlternativeInEffect)
 
 TEST_F(FadeFixture, NothingRunsForAShortContextOrAMissingAlternative)
 {
-    variant.Prepare(kBlock, kRate);
-    Channels inputs(2, kBlock, 0.5f);
-    Channels outputs(2, kBlock, -3.0f);
-    ProcessContext context = fake::MakeContext(inputs, outputs, kBlock);
+    variant.Prepare(kVariantBlock, kRate);
+    Channels inputs(2, kVariantBlock, 0.5f);
+    Channels outputs(2, kVariantBlock, -3.0f);
+    ProcessContext context = fake::MakeContext(inputs, outputs, kVariantBlock);
     variant.ControlPass(context);
     EXPECT_FALSE(variant.AudioPass(context)); // 2 inputs, the variant has 3
     EXPECT_EQ(outputs[0][0], -3.0f);
     EXPECT_EQ(variant.Child<0>().controlCalls, 0);
 
     Set(kType, 7.0f);
-    Driver<Triple> driver(variant);
+    VariantDriver<Triple> driver(variant);
     driver.Run(1);
     EXPECT_FALSE(driver.results.back());
     EXPECT_EQ(driver.samples.front(), -7.0f);
@@ -409,16 +409,16 @@ TEST(ModuleVariant, EmptyAlternativeLeavesTheSignalUnchanged)
     EXPECT_EQ(slot.GetChildParameterCount(), 2u);
     EXPECT_EQ(fake::NameOf(slot, 0), "Insert1_EmptyModule_Dummy");
 
-    slot.Prepare(kBlock, kRate);
-    Channels inputs(5, kBlock, 0.0f);
-    for (std::uint32_t i = 0; i < kBlock; ++i)
+    slot.Prepare(kVariantBlock, kRate);
+    Channels inputs(5, kVariantBlock, 0.0f);
+    for (std::uint32_t i = 0; i < kVariantBlock; ++i)
     {
         inputs[0][i] = static_cast<float>(i);
         inputs[1][i] = -static_cast<float>(i);
     }
-    Channels outputs(2, kBlock, 9.0f);
-    EXPECT_TRUE(RunModule(slot, fake::MakeContext(inputs, outputs, kBlock)));
-    for (std::uint32_t i = 0; i < kBlock; ++i)
+    Channels outputs(2, kVariantBlock, 9.0f);
+    EXPECT_TRUE(RunModule(slot, fake::MakeContext(inputs, outputs, kVariantBlock)));
+    for (std::uint32_t i = 0; i < kVariantBlock; ++i)
     {
         EXPECT_EQ(outputs[0][i], static_cast<float>(i));
         EXPECT_EQ(outputs[1][i], -static_cast<float>(i));

@@ -27,22 +27,22 @@ using Job = EngineRenderer::Job;
 
 namespace
 {
-constexpr int kFrames = 256;
+constexpr int kRendererFrames = 256;
 constexpr int kVoices = 16;
 
 /** One layer's block: a gain set by the start job, a buffer per voice, the mix. */
-struct Layer
+struct RendererLayer
 {
     float gain = 0.0f;
-    std::array<std::array<float, kFrames>, kVoices> voices{};
-    std::array<float, kFrames> mix{};
+    std::array<std::array<float, kRendererFrames>, kVoices> voices{};
+    std::array<float, kRendererFrames> mix{};
     std::vector<int> voiceList;
 };
 
 /** Both layers and the checks the jobs make while they run. */
-struct Block
+struct RendererBlock
 {
-    Layer layers[2];
+    RendererLayer layers[2];
     int number = 0;
     std::atomic<int> runs[36] = {};
     std::atomic<bool> started[2] = {};
@@ -65,31 +65,31 @@ struct Block
 };
 
 // The work of the jobs, the same in the serial and the parallel run.
-void StartLayer(Layer& layer, int index, int block)
+void StartLayer(RendererLayer& layer, int index, int block)
 {
     layer.gain = 0.25f + 0.125f * static_cast<float>(index) + 0.001f * static_cast<float>(block % 50);
 }
 
-void RenderVoice(Layer& layer, int voice, int block)
+void RenderVoice(RendererLayer& layer, int voice, int block)
 {
     const float frequency = 0.01f + 0.003f * static_cast<float>(voice) + 0.0001f * static_cast<float>(block % 7);
     float phase = 0.1f * static_cast<float>(voice);
-    for (int i = 0; i < kFrames; ++i)
+    for (int i = 0; i < kRendererFrames; ++i)
     {
         layer.voices[voice][i] = layer.gain * std::sin(phase) * std::exp(-0.001f * static_cast<float>(i));
         phase += frequency;
     }
 }
 
-void MixLayer(Layer& layer)
+void MixLayer(RendererLayer& layer)
 {
     layer.mix.fill(0.0f);
     for (int voice : layer.voiceList)
-        for (int i = 0; i < kFrames; ++i)
+        for (int i = 0; i < kRendererFrames; ++i)
             layer.mix[i] += layer.voices[voice][i];
 }
 
-void RenderSerial(Block& block)
+void RenderSerial(RendererBlock& block)
 {
     for (int l = 0; l < 2; ++l)
     {
@@ -101,7 +101,7 @@ void RenderSerial(Block& block)
 }
 
 /** Counts the run of job `index` and whether it ran off the audio thread. */
-void Count(Block& block, int index)
+void Count(RendererBlock& block, int index)
 {
     block.runs[index].fetch_add(1);
     if (std::this_thread::get_id() != block.audioThread)
@@ -110,7 +110,7 @@ void Count(Block& block, int index)
 
 /** The graph of the processor's layer rendering: start jobs, voice jobs after
     their layer's start, finish jobs after their layer's voices. */
-void BuildGraph(EngineRenderer& renderer, Block& block)
+void BuildGraph(EngineRenderer& renderer, RendererBlock& block)
 {
     Job* start[2] = {};
     int next = 0;
@@ -165,13 +165,13 @@ void BuildGraph(EngineRenderer& renderer, Block& block)
     }
 }
 
-int JobCount(const Block& block)
+int JobCount(const RendererBlock& block)
 {
     return 4 + static_cast<int>(block.layers[0].voiceList.size() + block.layers[1].voiceList.size());
 }
 
 /** Voice lists that vary from block to block (0 to 16 voices per layer). */
-void ChooseVoices(Block& block, int number)
+void ChooseVoices(RendererBlock& block, int number)
 {
     block.number = number;
     for (int l = 0; l < 2; ++l)
@@ -190,8 +190,8 @@ void ChooseVoices(Block& block, int number)
 TEST(MultiThreadedEngineRenderer, EveryJobRunsOnceAndTheResultEqualsASerialRun)
 {
     EngineRenderer renderer;
-    auto parallel = std::make_unique<Block>();
-    auto serial = std::make_unique<Block>();
+    auto parallel = std::make_unique<RendererBlock>();
+    auto serial = std::make_unique<RendererBlock>();
     parallel->audioThread = std::this_thread::get_id();
     const Quilvane::dsp::ProcessContext context;
 
@@ -214,12 +214,13 @@ TEST(MultiThreadedEngineRenderer, EveryJobRunsOnceAndTheResultEqualsASerialRun)
         ASSERT_EQ(parallel->orderViolations.load(), 0) << "block " << number;
         for (int l = 0; l < 2; ++l)
         {
-            ASSERT_EQ(
-                std::memcmp(parallel->layers[l].mix.data(), serial->layers[l].mix.data(), sizeof(float) * kFrames), 0)
+            ASSERT_EQ(std::memcmp(parallel->layers[l].mix.data(), serial->layers[l].mix.data(),
+                                  sizeof(float) * kRendererFrames),
+                      0)
                 << "block " << number << " layer " << l;
             for (int voice : parallel->layers[l].voiceList)
                 ASSERT_EQ(std::memcmp(parallel->layers[l].voices[voice].data(), serial->layers[l].voices[voice].data(),
-                                      sizeof(float) * kFrames),
+                                      sizeof(float) * kRendererFrames),
                           0);
         }
     }
@@ -261,7 +262,7 @@ TEST(MultiThreadedEngineRenderer, WorkersStartNamedAndNoThreadRemainsAfterDestru
 TEST(MultiThreadedEngineRenderer, IdleWorkersSleepWithoutPolling)
 {
     EngineRenderer renderer;
-    auto block = std::make_unique<Block>();
+    auto block = std::make_unique<RendererBlock>();
     block->audioThread = std::this_thread::get_id();
     ChooseVoices(*block, 16);
     renderer.WakeWorkers(3);

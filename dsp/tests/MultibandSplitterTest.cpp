@@ -20,7 +20,7 @@ namespace
 using filtertest::kRate;
 using filtertest::Settings;
 
-std::vector<float> Noise(std::size_t n, unsigned seed = 3)
+std::vector<float> BandNoise(std::size_t n, unsigned seed = 3)
 {
     return filtertest::WhiteNoise(n, 0.5f, seed);
 }
@@ -56,7 +56,7 @@ const std::vector<double> kProbe = {20, 50, 100, 200, 300, 500, 700, 1000, 1500,
 TEST(MultibandSplitter, BothSplitsOffPassTheInputOnTheMidBand)
 {
     MultibandSplitter splitter("MultibandSplitter");
-    const std::vector<float> left = Noise(1024, 1), right = Noise(1024, 2);
+    const std::vector<float> left = BandNoise(1024, 1), right = BandNoise(1024, 2);
     const harness::Rendered out = harness::Render(splitter, {}, Settings({left, right}, 1024));
     EXPECT_EQ(out[2], left);
     EXPECT_EQ(out[3], right);
@@ -102,7 +102,7 @@ TEST(MultibandSplitter, BandsSumFlat)
 
 TEST(MultibandSplitter, HighBandComesFromTheInputAndMonoLeavesRightAlone)
 {
-    const std::vector<float> noise = Noise(4096);
+    const std::vector<float> noise = BandNoise(4096);
     std::vector<float> highs[2];
     for (int lowOn = 0; lowOn < 2; ++lowOn)
     {
@@ -151,7 +151,7 @@ TEST(StereoEnhancer, WidthSettingsTable)
         {1.0f, 1.0f, 1.5 * c1, -0.5 * c1},
         {1.0f, 0.0f, 1.5, -0.5},
     };
-    const std::vector<float> left = Noise(512, 5), right = Noise(512, 6);
+    const std::vector<float> left = BandNoise(512, 5), right = BandNoise(512, 6);
     for (const Case& c : cases)
     {
         SCOPED_TRACE("width " + std::to_string(c.width) + " comp " + std::to_string(c.comp));

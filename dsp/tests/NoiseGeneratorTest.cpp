@@ -13,20 +13,20 @@ namespace
 {
 using namespace Quilvane::dsp;
 using harness::Value;
-using Noise = NoiseGenerator;
+using NoiseGen = NoiseGenerator;
 
-constexpr float kRate = 48000.0f;
+using harness::kRate;
 
 /** Renders `frames` frames of one noise type (and colour). */
-std::vector<float> RenderNoise(Noise& noise, float type, std::uint32_t frames, float colour = 0.0f, float rate = kRate,
-                               std::vector<float> offset = {})
+std::vector<float> RenderNoise(NoiseGen& noise, float type, std::uint32_t frames, float colour = 0.0f,
+                               float rate = kRate, std::vector<float> offset = {})
 {
     harness::RenderSpec setup;
     setup.frames = frames;
     setup.sampleRate = rate;
     if (!offset.empty())
         setup.inputs = {{std::move(offset)}};
-    return harness::Render(noise, {Value(Noise::kNoiseType, type), Value(Noise::kNoiseColor, colour)}, setup)[0];
+    return harness::Render(noise, {Value(NoiseGen::kNoiseType, type), Value(NoiseGen::kNoiseColor, colour)}, setup)[0];
 }
 
 /** The slope in dB per octave of the power density, fitted over `octaves`
@@ -70,15 +70,15 @@ TEST(NoiseGenerator, EachColourHasTheSlopeOfItsName)
         int octaves;
     };
     const Case cases[] = {
-        {"white", Noise::White, 0.0, 200.0, 6},
-        {"pink", Noise::Pink, -3.0, 100.0, 6},
-        {"brown", Noise::Brown, -6.0, 200.0, 6},
-        {"violet", Noise::Violet, 6.0, 200.0, 5},
-        {"pink integrated", Noise::PinkIntegrated, -9.0, 100.0, 6},
+        {"white", NoiseGen::White, 0.0, 200.0, 6},
+        {"pink", NoiseGen::Pink, -3.0, 100.0, 6},
+        {"brown", NoiseGen::Brown, -6.0, 200.0, 6},
+        {"violet", NoiseGen::Violet, 6.0, 200.0, 5},
+        {"pink integrated", NoiseGen::PinkIntegrated, -9.0, 100.0, 6},
     };
     for (const Case& c : cases)
     {
-        Noise noise(12345);
+        NoiseGen noise(12345);
         const auto out = RenderNoise(noise, c.type, 48000 * 8);
         EXPECT_NEAR(OctaveSlopeDb(out, kRate, c.lowHz, c.octaves), c.slope, 0.6) << c.name;
         EXPECT_LE(harness::Peak(out), 1.0) << c.name;
@@ -89,8 +89,8 @@ TEST(NoiseGenerator, EachColourHasTheSlopeOfItsName)
 
 TEST(NoiseGenerator, WhiteIsTheXorshiftSequenceAndTheSameSeedRepeatsIt)
 {
-    Noise noise(1u);
-    const auto out = RenderNoise(noise, Noise::White, 64);
+    NoiseGen noise(1u);
+    const auto out = RenderNoise(noise, NoiseGen::White, 64);
     std::uint32_t s = 1u;
     for (float v : out)
     {
@@ -101,14 +101,14 @@ TEST(NoiseGenerator, WhiteIsTheXorshiftSequenceAndTheSameSeedRepeatsIt)
     }
     for (float type : {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f})
     {
-        Noise a(987654321u);
-        Noise b(987654321u);
-        Noise c(123456789u);
+        NoiseGen a(987654321u);
+        NoiseGen b(987654321u);
+        NoiseGen c(123456789u);
         const auto x = RenderNoise(a, type, 4096, 0.6f);
         EXPECT_EQ(x, RenderNoise(b, type, 4096, 0.6f)) << type;
         EXPECT_NE(x, RenderNoise(c, type, 4096, 0.6f)) << type;
     }
-    EXPECT_NE(Noise(0).RandomState(), 0u);
+    EXPECT_NE(NoiseGen(0).RandomState(), 0u);
 }
 
 TEST(NoiseGenerator, MorphPassesThroughBrownPinkWhiteAndViolet)
@@ -118,18 +118,18 @@ TEST(NoiseGenerator, MorphPassesThroughBrownPinkWhiteAndViolet)
         float colour;
         float type;
     };
-    for (const Case& c :
-         {Case{0.0f, Noise::Brown}, Case{0.25f, Noise::Pink}, Case{0.5f, Noise::White}, Case{1.0f, Noise::Violet}})
+    for (const Case& c : {Case{0.0f, NoiseGen::Brown}, Case{0.25f, NoiseGen::Pink}, Case{0.5f, NoiseGen::White},
+                          Case{1.0f, NoiseGen::Violet}})
     {
-        Noise morph(777u);
-        Noise plain(777u);
-        EXPECT_EQ(RenderNoise(morph, Noise::Morph, 2048, c.colour), RenderNoise(plain, c.type, 2048)) << c.colour;
+        NoiseGen morph(777u);
+        NoiseGen plain(777u);
+        EXPECT_EQ(RenderNoise(morph, NoiseGen::Morph, 2048, c.colour), RenderNoise(plain, c.type, 2048)) << c.colour;
     }
     // Between the fixed points the level moves smoothly, within the clamp.
     for (float colour : {0.1f, 0.4f, 0.75f})
     {
-        Noise morph(777u);
-        const auto out = RenderNoise(morph, Noise::Morph, 48000, colour);
+        NoiseGen morph(777u);
+        const auto out = RenderNoise(morph, NoiseGen::Morph, 48000, colour);
         EXPECT_LE(harness::Peak(out), 1.0) << colour;
         EXPECT_GT(harness::Rms(out), 0.01) << colour;
     }
@@ -141,32 +141,33 @@ TEST(NoiseGenerator, MorphInputOffsetsTheColourOncePerBlock)
     std::vector<float> offset(1024, -5.0f);
     for (std::size_t n = 0; n < offset.size(); n += 64)
         offset[n] = 1.0f;
-    Noise morph(4242u);
-    Noise violet(4242u);
-    EXPECT_EQ(RenderNoise(morph, Noise::Morph, 1024, 0.2f, kRate, offset), RenderNoise(violet, Noise::Violet, 1024));
+    NoiseGen morph(4242u);
+    NoiseGen violet(4242u);
+    EXPECT_EQ(RenderNoise(morph, NoiseGen::Morph, 1024, 0.2f, kRate, offset),
+              RenderNoise(violet, NoiseGen::Violet, 1024));
 }
 
 TEST(NoiseGenerator, ChangingTheTypeRestartsTheFiltersButNotTheRandomSequence)
 {
     auto render = [](float firstType) {
-        Noise noise(31337u);
+        NoiseGen noise(31337u);
         harness::RenderSpec setup;
         setup.frames = 256;
         setup.blockSize = 128;
         setup.beforeBlock = [](Module& module, std::uint32_t frame) {
             if (frame == 128)
-                static_cast<UnitModule&>(module).SetParameterValue(Noise::kNoiseType, Noise::Pink);
+                static_cast<UnitModule&>(module).SetParameterValue(NoiseGen::kNoiseType, NoiseGen::Pink);
         };
-        return harness::Render(noise, {Value(Noise::kNoiseType, firstType)}, setup)[0];
+        return harness::Render(noise, {Value(NoiseGen::kNoiseType, firstType)}, setup)[0];
     };
-    const auto fromBrown = render(Noise::Brown);
-    const auto fromWhite = render(Noise::White);
+    const auto fromBrown = render(NoiseGen::Brown);
+    const auto fromWhite = render(NoiseGen::White);
     EXPECT_NE(fromBrown[100], fromWhite[100]);
     EXPECT_EQ(std::vector<float>(fromBrown.begin() + 128, fromBrown.end()),
               std::vector<float>(fromWhite.begin() + 128, fromWhite.end()));
 
-    Noise noise(5u);
-    RenderNoise(noise, Noise::Brown, 256);
+    NoiseGen noise(5u);
+    RenderNoise(noise, NoiseGen::Brown, 256);
     const std::uint32_t state = noise.RandomState();
     noise.Reset(true);
     EXPECT_EQ(noise.RandomState(), state);
@@ -174,8 +175,8 @@ TEST(NoiseGenerator, ChangingTheTypeRestartsTheFiltersButNotTheRandomSequence)
 
 TEST(NoiseGenerator, BrownNeverDriftsAway)
 {
-    Noise noise(99u);
-    const auto out = RenderNoise(noise, Noise::Brown, 48000 * 20);
+    NoiseGen noise(99u);
+    const auto out = RenderNoise(noise, NoiseGen::Brown, 48000 * 20);
     const std::size_t second = 48000;
     EXPECT_NEAR(harness::Mean(out, out.size() - 4 * second), 0.0, 0.05);
     const double early = harness::Rms(out, 0, 4 * second);
@@ -187,9 +188,9 @@ TEST(NoiseGenerator, BrownNeverDriftsAway)
 
 TEST(NoiseGenerator, CoefficientsFollowTheSampleRate)
 {
-    Noise noise(1u);
+    NoiseGen noise(1u);
     noise.Prepare(64, 44100.0f);
-    const Noise::Coefficients& c = noise.GetCoefficients();
+    const NoiseGen::Coefficients& c = noise.GetCoefficients();
     ASSERT_EQ(c.pinkFilterCount, 7u);
     for (std::uint32_t i = 0; i < 7; ++i)
     {
@@ -215,8 +216,8 @@ TEST(NoiseGenerator, VioletStaysStableAtRatesBelowTwiceItsLowPass)
     // At 22.05 kHz a 20 kHz low-pass would sit above Nyquist and ring up.
     for (float rate : {22050.0f, 32000.0f, 40000.0f})
     {
-        Noise noise(8u);
-        const auto out = RenderNoise(noise, Noise::Violet, std::uint32_t(rate) * 2, 0.0f, rate);
+        NoiseGen noise(8u);
+        const auto out = RenderNoise(noise, NoiseGen::Violet, std::uint32_t(rate) * 2, 0.0f, rate);
         EXPECT_TRUE(harness::AllFinite(out)) << rate;
         EXPECT_LT(ClippedShare(out), 0.01) << rate;
         EXPECT_GT(harness::Rms(out), 0.01) << rate;
@@ -227,9 +228,9 @@ TEST(NoiseGenerator, TypeOutsideTheSixLeavesWhiteAndEveryTypeRespectsTheClamp)
 {
     for (float type : {-3.0f, 6.0f, 1e30f, NAN})
     {
-        Noise noise(64u);
-        Noise white(64u);
-        EXPECT_EQ(RenderNoise(noise, type, 512), RenderNoise(white, Noise::White, 512)) << type;
+        NoiseGen noise(64u);
+        NoiseGen white(64u);
+        EXPECT_EQ(RenderNoise(noise, type, 512), RenderNoise(white, NoiseGen::White, 512)) << type;
     }
 }
 
@@ -237,8 +238,8 @@ TEST(NoiseGenerator, NoiseWavFileReadsBackWithSox)
 {
     if (!harness::HaveTool("sox"))
         GTEST_SKIP() << "sox is not installed";
-    Noise noise(2024u);
-    const auto out = RenderNoise(noise, Noise::Pink, 48000);
+    NoiseGen noise(2024u);
+    const auto out = RenderNoise(noise, NoiseGen::Pink, 48000);
     const std::string path = harness::ScratchFolder() + "/pink.wav";
     ASSERT_TRUE(harness::WriteWav(path, {out}, kRate));
     const std::string stat = harness::CommandOutput("sox '" + path + "' -n stat");

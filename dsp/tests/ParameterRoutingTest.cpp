@@ -20,10 +20,10 @@ namespace
 {
 using Matrix = Quilvane::dsp::PolyModulations;
 constexpr uint32_t kMatrixFirstId = 1242;
-constexpr uint32_t kRoutes = 30 * 172;
+constexpr uint32_t kRoutingRoutes = 30 * 172;
 
 /** Records what the matrix tells its listeners. */
-struct RecordingListener final : Quilvane::dsp::ModulationsListener
+struct RoutingListener final : Quilvane::dsp::ModulationsListener
 {
     std::vector<std::tuple<uint32_t, uint32_t, bool, float>> calls;
     void OnRouteChanged(uint32_t source, uint32_t destination, bool active, float amount) override
@@ -139,17 +139,17 @@ TEST_F(ParameterRouting, MatrixPositionsReachTheMatrix)
     processor->SetParameter(kMatrixFirstId + 60, 1.0f);
     EXPECT_EQ(matrix.GetAmount(0, 2), 1.0f);
     EXPECT_EQ(matrix.GetEffectiveAmount(0, 2), 1.0f);
-    processor->SetParameter(kMatrixFirstId + kRoutes + 60, 0.0f);
+    processor->SetParameter(kMatrixFirstId + kRoutingRoutes + 60, 0.0f);
     EXPECT_FALSE(matrix.IsRouteEnabled(0, 2));
     EXPECT_EQ(matrix.GetEffectiveAmount(0, 2), 0.0f);
-    EXPECT_EQ(processor->GetParameter(kMatrixFirstId + kRoutes + 60), 0.0f);
+    EXPECT_EQ(processor->GetParameter(kMatrixFirstId + kRoutingRoutes + 60), 0.0f);
     EXPECT_EQ(processor->GetParameter(kMatrixFirstId + 60), 1.0f);
 }
 
 TEST(ModulationMatrixParameters, AmountsMapLinearlyAndActivateTheirRoute)
 {
     Matrix matrix;
-    RecordingListener listener;
+    RoutingListener listener;
     matrix.AddListener(&listener);
     struct Case
     {
@@ -191,7 +191,7 @@ TEST(ModulationMatrixParameters, AmountsMapLinearlyAndActivateTheirRoute)
 TEST(ModulationMatrixParameters, DisablingARouteKeepsItsAmount)
 {
     Matrix matrix;
-    RecordingListener listener;
+    RoutingListener listener;
     matrix.AddListener(&listener);
     const uint32_t source = 29, destination = 171;
     const uint32_t route = destination * 30 + source;
@@ -210,7 +210,7 @@ TEST(ModulationMatrixParameters, DisablingARouteKeepsItsAmount)
     for (const Case& c : cases)
     {
         listener.calls.clear();
-        matrix.SetParameter(kRoutes + route, c.position);
+        matrix.SetParameter(kRoutingRoutes + route, c.position);
         EXPECT_EQ(matrix.IsRouteEnabled(source, destination), c.enabled) << c.position;
         EXPECT_EQ(matrix.GetAmount(source, destination), amount);
         EXPECT_EQ(matrix.GetEffectiveAmount(source, destination), c.enabled ? amount : 0.0f);
@@ -222,7 +222,7 @@ TEST(ModulationMatrixParameters, DisablingARouteKeepsItsAmount)
         }
     }
     // A plain switch value counts as on above 0.5 as well.
-    matrix.SetParameterValue(kRoutes + route, 0.5f);
+    matrix.SetParameterValue(kRoutingRoutes + route, 0.5f);
     EXPECT_FALSE(matrix.IsRouteEnabled(source, destination));
 }
 
@@ -230,7 +230,7 @@ TEST(ModulationMatrixParameters, CurvesBelowAThousandthAreStraight)
 {
     Matrix matrix;
     const uint32_t source = 1, destination = 9;
-    const uint32_t curve = 2 * kRoutes + destination * 30 + source;
+    const uint32_t curve = 2 * kRoutingRoutes + destination * 30 + source;
     struct Case
     {
         float k;
@@ -260,9 +260,9 @@ TEST(ModulationMatrixParameters, CurvesBelowAThousandthAreStraight)
 TEST(ModulationMatrixParameters, PositionsBeyondTheRoutesAreAcceptedAndIgnored)
 {
     Matrix matrix;
-    RecordingListener listener;
+    RoutingListener listener;
     matrix.AddListener(&listener);
-    for (uint32_t position : {3 * kRoutes, 3 * kRoutes + 1, 100000u})
+    for (uint32_t position : {3 * kRoutingRoutes, 3 * kRoutingRoutes + 1, 100000u})
     {
         EXPECT_TRUE(matrix.SetParameter(position, 1.0f));
         EXPECT_TRUE(matrix.SetParameterValue(position, 1.0f));
@@ -286,8 +286,8 @@ TEST(ModulationMatrixParameters, NamesCountFromOne)
     const Case cases[] = {
         {0, "Modulations_Dst1_Src1_Amount"},
         {60, "Modulations_Dst3_Src1_Amount"},
-        {kRoutes + 61, "Modulations_Dst3_Src2_Activated"},
-        {2 * kRoutes + 5159, "Modulations_Dst172_Src30_RemapCurve"},
+        {kRoutingRoutes + 61, "Modulations_Dst3_Src2_Activated"},
+        {2 * kRoutingRoutes + 5159, "Modulations_Dst172_Src30_RemapCurve"},
     };
     for (const Case& c : cases)
     {

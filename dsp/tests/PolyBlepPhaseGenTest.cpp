@@ -18,7 +18,7 @@ using namespace Quilvane::dsp;
 using PhaseGen = PolyBlepPhaseGenBase<true>;
 using harness::Value;
 
-constexpr float kRate = 48000.0f;
+using harness::kRate;
 constexpr float kNone = FLT_MAX;
 
 /** Runs a generator for `frames` frames with optional input channels. */

@@ -18,11 +18,11 @@ namespace
 using namespace Quilvane::dsp;
 using harness::Value;
 
-constexpr float kRate = 48000.0f;
+using harness::kRate;
 
 /** Filters a signal with "On" at `on`. */
-std::vector<float> Filter(PolyBlepPostFilter& filter, std::vector<float> input, float on = 1.0f,
-                          std::uint32_t blockSize = 64)
+std::vector<float> RunPostFilter(PolyBlepPostFilter& filter, std::vector<float> input, float on = 1.0f,
+                                 std::uint32_t blockSize = 64)
 {
     harness::RenderSpec setup;
     setup.frames = std::uint32_t(input.size());
@@ -37,7 +37,7 @@ TEST(PolyBlepPostFilter, ImpulseResponseIsTheNineTapsInOrder)
     std::vector<float> impulse(16, 0.0f);
     impulse[0] = 1.0f;
     // Blocks of 4 frames: the delay line carries over between blocks.
-    const auto out = Filter(filter, impulse, 1.0f, 4);
+    const auto out = RunPostFilter(filter, impulse, 1.0f, 4);
     for (std::size_t k = 0; k < 9; ++k)
         EXPECT_EQ(out[k], PolyBlepPostFilter::kTaps[k]) << k;
     for (std::size_t k = 9; k < 16; ++k)
@@ -51,7 +51,7 @@ TEST(PolyBlepPostFilter, ImpulseResponseIsTheNineTapsInOrder)
 TEST(PolyBlepPostFilter, GainIsOneAtDcAndAbout4Point54AtNyquist)
 {
     PolyBlepPostFilter dc("PolyBlepPostFilter");
-    const auto flat = Filter(dc, std::vector<float>(32, 1.0f));
+    const auto flat = RunPostFilter(dc, std::vector<float>(32, 1.0f));
     for (std::size_t n = 8; n < 32; ++n)
         EXPECT_NEAR(flat[n], 1.0f, 1e-6);
 
@@ -59,7 +59,7 @@ TEST(PolyBlepPostFilter, GainIsOneAtDcAndAbout4Point54AtNyquist)
     std::vector<float> alternating(32);
     for (std::size_t n = 0; n < 32; ++n)
         alternating[n] = n % 2 == 0 ? 1.0f : -1.0f;
-    const auto out = Filter(nyquist, alternating);
+    const auto out = RunPostFilter(nyquist, alternating);
     for (std::size_t n = 8; n < 32; ++n)
         EXPECT_NEAR(std::fabs(out[n]), 4.540816f, 1e-5);
 }
@@ -72,7 +72,7 @@ TEST(PolyBlepPostFilter, SineGainsFollowTheResponseWithFourSamplesOfDelay)
         for (std::size_t n = 0; n < sine.size(); ++n)
             sine[n] = float(0.2 * std::sin(2.0 * M_PI * hz * double(n) / kRate));
         PolyBlepPostFilter filter("PolyBlepPostFilter");
-        const auto out = Filter(filter, sine);
+        const auto out = RunPostFilter(filter, sine);
         // A symmetric FIR: |H| = h4 + 2 sum h(4-k) cos(w k), a pure delay of 4.
         const double w = 2.0 * M_PI * hz / kRate;
         double gain = PolyBlepPostFilter::kTaps[4];
@@ -90,7 +90,7 @@ TEST(PolyBlepPostFilter, OffPassesTheInputAndSwitchingOnStartsFromAClearedLine)
     for (std::size_t n = 0; n < input.size(); ++n)
         input[n] = float(n % 7) * 0.1f - 0.3f;
     PolyBlepPostFilter filter("PolyBlepPostFilter");
-    EXPECT_EQ(Filter(filter, input, 0.0f), input);
+    EXPECT_EQ(RunPostFilter(filter, input, 0.0f), input);
 
     // Filter a block, switch off for a block, then on again: the first
     // samples after switching on see zeros before them, as after a reset.
@@ -148,7 +148,7 @@ TEST(PolyBlepPostFilter, EveryBlockSizeGivesTheDirectFormExactly)
     for (std::uint32_t block : {4u, 8u, 12u, 60u, 64u, 68u, 128u, 200u, 512u})
     {
         PolyBlepPostFilter filter("PolyBlepPostFilter");
-        const auto out = Filter(filter, input, 1.0f, block);
+        const auto out = RunPostFilter(filter, input, 1.0f, block);
         ASSERT_EQ(out.size(), expected.size());
         for (std::size_t n = 0; n < out.size(); ++n)
             ASSERT_EQ(out[n], expected[n]) << "block " << block << " frame " << n;
@@ -195,7 +195,7 @@ TEST(PolyBlepPostFilter, RestoresTheUpperHarmonicsOfABandLimitedSaw)
         setup.inputs.push_back({stream[c]});
     const auto raw = harness::Render(saw, {Value(0, 1.0f), Value(PolyBlepSawBase<true>::kAAOn, 1.0f)}, setup)[0];
     PolyBlepPostFilter filter("PolyBlepPostFilter");
-    const auto lifted = Filter(filter, raw);
+    const auto lifted = RunPostFilter(filter, raw);
     for (int n : {8, 16, 24})
     {
         const double ideal = 2.0 / (M_PI * n);

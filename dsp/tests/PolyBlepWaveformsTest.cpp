@@ -27,11 +27,11 @@ using namespace Quilvane::dsp::polyblep;
 using harness::Value;
 using PhaseGen = PolyBlepPhaseGenBase<true>;
 using Saw = PolyBlepSawBase<true>;
-using Sine = PolyBlepSineBase<true>;
+using SineOsc = PolyBlepSineBase<true>;
 using Square = PolyBlepSquareBase<true>;
 using Triangle = PolyBlepTriangleBase<true>;
 
-constexpr float kRate = 48000.0f;
+using harness::kRate;
 // Parameter positions every waveform shares.
 constexpr std::uint32_t kOn = 0;
 constexpr std::uint32_t kHSSlave = 1;
@@ -349,7 +349,7 @@ TEST(PolyBlepWaveforms, HardSyncKeepsTheMastersPitchStaysInRangeAndAliasesLessWi
         {"saw", [] { return std::make_unique<Saw>("PolyBlepSaw"); }, 20.0},
         {"square", [] { return std::make_unique<Square>("PolyBlepSquare"); }, 20.0},
         {"triangle", [] { return std::make_unique<Triangle>("PolyBlepTriangle"); }, 15.0},
-        {"sine", [] { return std::make_unique<Sine>("PolyBlepSine"); }, 8.0},
+        {"sine", [] { return std::make_unique<SineOsc>("PolyBlepSine"); }, 8.0},
     };
     for (const Kind& kind : kinds)
     {
@@ -529,7 +529,7 @@ TEST(PolyBlepMath, SinCosInEveryOctantAndBothSigns)
 TEST(PolyBlepSine, PureSineWithAntiAliasingButNoSync)
 {
     const Stream stream = PhaseStream(997.0f, 4096);
-    Sine sine("PolyBlepSine");
+    SineOsc sine("PolyBlepSine");
     const auto out = Drive(sine, {Value(kAAOn, 1.0f)}, stream);
     for (std::size_t n = 0; n < out.size(); ++n)
     {
@@ -547,7 +547,7 @@ TEST(PolyBlepSine, SyncCorrectionsFollowTheAmplitudesOfTheCut)
     stream[3] = {1.5f, 0.5f, FLT_MAX, FLT_MAX};
     stream[2] = {0.0f, 0.0f, 1.0f, 0.0f};
     stream[4] = {FLT_MAX, FLT_MAX, 0.5f, 1.5f};
-    Sine sine("PolyBlepSine");
+    SineOsc sine("PolyBlepSine");
     const auto out = Drive(sine, {Value(kAAOn, 1.0f), Value(kHSSlave, 1.0f), Value(kHSPhase0, 0.0f)}, stream, {}, 4);
     const float b = 0.215f;
     const float step = std::sin(kTwoPi * b) * 0.5f;

@@ -33,7 +33,7 @@ using Quilvane::SF_INFO;
 using Quilvane::SF_INSTRUMENT;
 using Quilvane::SFM_READ;
 
-constexpr float kRate = 48000.0f;
+using harness::kRate;
 
 /** A mono sample made in memory (normalised on construction). */
 std::unique_ptr<SmartSampleData> MonoSample(const std::vector<float>& samples, float rate = kRate)
@@ -41,7 +41,7 @@ std::unique_ptr<SmartSampleData> MonoSample(const std::vector<float>& samples, f
     return std::make_unique<SmartSampleData>(samples, SF_INSTRUMENT{}, rate);
 }
 
-std::vector<float> Sine(double frequency, std::uint32_t frames, float rate = kRate)
+std::vector<float> SampleSine(double frequency, std::uint32_t frames, float rate = kRate)
 {
     std::vector<float> x(frames);
     for (std::uint32_t i = 0; i < frames; ++i)
@@ -129,7 +129,7 @@ TEST(SampleGranularOsc, ParameterTableNamesAndDefaults)
 
 TEST(SampleGranularOsc, KeyMapsChooseTheSlots)
 {
-    const auto sample = MonoSample(Sine(440, 4800));
+    const auto sample = MonoSample(SampleSine(440, 4800));
     struct Case
     {
         std::vector<std::uint32_t> loaded;
@@ -186,7 +186,7 @@ TEST(SampleGranularOsc, KeyMapsChooseTheSlots)
 
 TEST(SampleGranularOsc, SlotHandOverKeepsListsConsistent)
 {
-    const auto sample = MonoSample(Sine(440, 4800));
+    const auto sample = MonoSample(SampleSine(440, 4800));
     SmartSampleData empty;
     Osc osc;
     osc.SetSlotSample(sample.get(), 2);
@@ -286,7 +286,7 @@ TEST(SampleGranularOsc, PlaysAWavAtItsRootAndAnOctaveUp)
 TEST(SampleGranularOsc, NonLoopedNoteFadesOutAndStops)
 {
     const std::uint32_t frames = 9600;
-    const auto sample = MonoSample(Sine(1000, frames));
+    const auto sample = MonoSample(SampleSine(1000, frames));
     Osc osc;
     osc.SetSlotSample(sample.get(), 0);
     PlayAtRoot(osc, 0, 1000.0f);
@@ -303,7 +303,7 @@ TEST(SampleGranularOsc, NonLoopedNoteFadesOutAndStops)
 
 TEST(SampleGranularOsc, EqualTrimPointsGiveOneMillisecond)
 {
-    const auto sample = MonoSample(Sine(1000, 48000));
+    const auto sample = MonoSample(SampleSine(1000, 48000));
     Osc osc;
     osc.SetSlotSample(sample.get(), 0);
     SetOwnPosition(osc, Osc::kSlotTrimStart, 0.5f);
@@ -315,7 +315,7 @@ TEST(SampleGranularOsc, EqualTrimPointsGiveOneMillisecond)
 
 TEST(SampleGranularOsc, ForwardLoopWrapsToTheLoopStart)
 {
-    const auto sample = MonoSample(Sine(1000, 48000));
+    const auto sample = MonoSample(SampleSine(1000, 48000));
     Osc osc;
     osc.SetSlotSample(sample.get(), 0);
     PlayAtRoot(osc, 0, 1000.0f);
@@ -353,7 +353,7 @@ TEST(SampleGranularOsc, PingPongLoopReflectsAtBothEnds)
 {
     for (const bool reverse : {false, true})
     {
-        const auto sample = MonoSample(Sine(1000, 48000));
+        const auto sample = MonoSample(SampleSine(1000, 48000));
         Osc osc;
         osc.SetSlotSample(sample.get(), 0);
         PlayAtRoot(osc, 0, 1000.0f);
@@ -399,7 +399,7 @@ TEST(SampleGranularOsc, PingPongLoopReflectsAtBothEnds)
 
 TEST(SampleGranularOsc, LoopCrossfadeNeedsRoomBeforeTheLoop)
 {
-    const auto sample = MonoSample(Sine(1000, 48000));
+    const auto sample = MonoSample(SampleSine(1000, 48000));
     struct Case
     {
         float loopStart;
@@ -423,7 +423,7 @@ TEST(SampleGranularOsc, LoopCrossfadeNeedsRoomBeforeTheLoop)
 
 TEST(SampleGranularOsc, IncrementIsHeldWithinItsBounds)
 {
-    const auto sample = MonoSample(Sine(100, 4800));
+    const auto sample = MonoSample(SampleSine(100, 4800));
     struct Case
     {
         float freq;
@@ -450,7 +450,7 @@ TEST(SampleGranularOsc, IncrementIsHeldWithinItsBounds)
 
 TEST(SampleGranularOsc, UnisonVoicesStartSpreadInThePlayingDirection)
 {
-    const auto sample = MonoSample(Sine(1000, 48000));
+    const auto sample = MonoSample(SampleSine(1000, 48000));
     for (const bool reverse : {false, true})
     {
         Osc osc;
@@ -474,8 +474,8 @@ TEST(SampleGranularOsc, UnisonVoicesStartSpreadInThePlayingDirection)
 
 TEST(SampleGranularOsc, NewSampleWithBehaviourTwoEndsTheNote)
 {
-    const auto first = MonoSample(Sine(1000, 48000));
-    const auto second = MonoSample(Sine(1500, 48000));
+    const auto first = MonoSample(SampleSine(1000, 48000));
+    const auto second = MonoSample(SampleSine(1500, 48000));
     struct Case
     {
         float behaviour;
@@ -513,7 +513,7 @@ TEST(SampleGranularOsc, NewSampleWithBehaviourTwoEndsTheNote)
 
 TEST(SampleGranularOsc, RingModulationMultipliesByTheModulationOscillator)
 {
-    const auto sample = MonoSample(Sine(440, 48000));
+    const auto sample = MonoSample(SampleSine(440, 48000));
     const auto render = [&](bool ring) {
         Osc osc;
         osc.SetSlotSample(sample.get(), 0);
@@ -549,7 +549,7 @@ void PlainGrains(Osc& osc)
 
 TEST(SampleGranularOsc, GrainOnsetsFollowTheGrainRate)
 {
-    const auto sample = MonoSample(Sine(1000, 96000));
+    const auto sample = MonoSample(SampleSine(1000, 96000));
     struct Case
     {
         float rate;
@@ -592,7 +592,7 @@ double EnvelopeAt(const std::vector<float>& x, std::size_t at)
 
 TEST(SampleGranularOsc, GrainWindowsShapeTheGrain)
 {
-    const auto sample = MonoSample(Sine(8000, 96000));
+    const auto sample = MonoSample(SampleSine(8000, 96000));
     struct Case
     {
         float envelope;
@@ -647,7 +647,7 @@ TEST(SampleGranularOsc, GrainWindowsShapeTheGrain)
 
 TEST(SampleGranularOsc, GrainPairsSpreadWithWidth)
 {
-    const auto sample = MonoSample(Sine(1000, 96000));
+    const auto sample = MonoSample(SampleSine(1000, 96000));
     for (const float width : {0.0f, 1.0f})
     {
         Osc osc;
@@ -674,7 +674,7 @@ TEST(SampleGranularOsc, GrainPairsSpreadWithWidth)
 
 TEST(SampleGranularOsc, GateOutPulsesAfterGrainTriggers)
 {
-    const auto sample = MonoSample(Sine(1000, 96000));
+    const auto sample = MonoSample(SampleSine(1000, 96000));
     Osc osc;
     osc.SetSlotSample(sample.get(), 0);
     PlainGrains(osc);
@@ -699,7 +699,7 @@ TEST(SampleGranularOsc, GateOutPulsesAfterGrainTriggers)
 
 TEST(SampleGranularOsc, LoweredGrainLimitFadesTheOldestGrains)
 {
-    const auto sample = MonoSample(Sine(1000, 480000));
+    const auto sample = MonoSample(SampleSine(1000, 480000));
     Osc osc;
     osc.SetSlotSample(sample.get(), 0);
     PlainGrains(osc);
@@ -733,7 +733,7 @@ TEST(SampleGranularOsc, ShortAndShiftedSamplesAreReadInBounds)
     // Unison voices start up to 1400 frames away, far outside this sample;
     // a narrow region is widened past the sample's end. Reads must stay
     // inside the frames (the address sanitizer watches).
-    const auto shortSample = MonoSample(Sine(1000, 100));
+    const auto shortSample = MonoSample(SampleSine(1000, 100));
     for (const bool granular : {false, true})
         for (const bool reverse : {false, true})
         {
@@ -755,10 +755,10 @@ TEST(SampleGranularOsc, ShortAndShiftedSamplesAreReadInBounds)
 
 TEST(SampleGranularOsc, MonoSampleArrivingUnderAStereoNoteIsReadAsMono)
 {
-    auto stereo = std::make_unique<SmartSampleData>(48000, Sine(500, 48000).data(), 48000, Sine(700, 48000).data(),
-                                                    SF_INSTRUMENT{}, kRate);
+    auto stereo = std::make_unique<SmartSampleData>(48000, SampleSine(500, 48000).data(), 48000,
+                                                    SampleSine(700, 48000).data(), SF_INSTRUMENT{}, kRate);
     stereo->Analyse();
-    const auto mono = MonoSample(Sine(1000, 48000));
+    const auto mono = MonoSample(SampleSine(1000, 48000));
     Osc osc;
     osc.SetSlotSample(stereo.get(), 0);
     SetOwn(osc, Osc::kBehaviorOnNewSample, 0.0f);
@@ -775,7 +775,7 @@ TEST(SampleGranularOsc, MonoSampleArrivingUnderAStereoNoteIsReadAsMono)
 
 TEST(SampleGranularOsc, MainVolumeAtItsFloorSilencesTheBlock)
 {
-    const auto sample = MonoSample(Sine(1000, 48000));
+    const auto sample = MonoSample(SampleSine(1000, 48000));
     Osc osc;
     osc.SetSlotSample(sample.get(), 0);
     SetOwn(osc, Osc::kMainVolume, -70.0f);
@@ -804,7 +804,7 @@ TEST(SampleGranularFx, TiltFilterCornersFollowTheFilterValue)
     {
         Quilvane::dsp::TiltFilter filter;
         filter.Update(c.filter, kRate);
-        std::vector<float> x = Sine(c.frequency, 48000);
+        std::vector<float> x = SampleSine(c.frequency, 48000);
         filter.Process(x.data(), static_cast<std::uint32_t>(x.size()), 0);
         const double gainDb = 20.0 * std::log10(harness::Rms(x, 24000) / (0.5 / std::sqrt(2.0)));
         EXPECT_GE(gainDb, c.minGainDb) << c.filter;
@@ -852,7 +852,7 @@ TEST(SampleGranularFx, BitCrusherDecimationHoldsValues)
     settings.SetSampleRate(kRate);
     settings.SetDepth(16.0f, 16.0f);
     settings.mode = 1;
-    std::vector<float> x = Sine(1000, 4800);
+    std::vector<float> x = SampleSine(1000, 4800);
     Quilvane::dsp::BitCrushChannel states[2];
     Quilvane::dsp::ApplyBitCrusher(x.data(), nullptr, 1, 0, 4800, 4.0f, 0.25f, settings, states);
     // Period 4: each value held for four samples.
@@ -1057,7 +1057,7 @@ TEST(GrainVectors, KilledGrainFadesByTheKillStep)
     voice 0 plays grains.) */
 TEST(SampleGranularOsc, GrainResonatorRingsOnlyItsOwnVoicesBanks)
 {
-    const auto sample = MonoSample(Sine(440, 48000));
+    const auto sample = MonoSample(SampleSine(440, 48000));
     Osc osc;
     osc.SetSlotSample(sample.get(), 0);
     PlainGrains(osc);

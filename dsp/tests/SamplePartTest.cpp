@@ -30,15 +30,15 @@ using Quilvane::dsp::ProcessContext;
 
 namespace
 {
-constexpr float kRate = 48000.0f;
-constexpr std::uint32_t kBlock = 256;
+using harness::kRate;
+constexpr std::uint32_t kPartBlock = 256;
 
 double NoteHz(double note)
 {
     return 440.0 * std::exp2((note - 69.0) / 12.0);
 }
 
-void MakeSine(const std::string& path, double hz, double seconds)
+void WriteSine(const std::string& path, double hz, double seconds)
 {
     const std::string command = "sox -n -r 44100 -b 16 -c 1 " + testsupport::ShellQuote(path) + " synth " +
                                 std::to_string(seconds) + " sine " + std::to_string(hz) + " vol 0.5";
@@ -55,12 +55,12 @@ struct EngineRig
 {
     EngineRig() : engine(std::make_unique<MultiSampleEngine>(""))
     {
-        engine->Prepare(kBlock, kRate);
+        engine->Prepare(kPartBlock, kRate);
         // What the layer does every block: its tuning (0 here) reaches the players.
         engine->SetParameterValue(MultiSampleEngine::kLayerTuning, 0.0f);
         // And what a preset does: "CoarseInternal" in the middle of -24..24, no transposition.
         engine->SetParameter(MultiSampleEngine::kCoarseInternal, 0.5f);
-        outputs.assign(MultiSampleEngine::kOutputCount, std::vector<float>(kBlock, 0.0f));
+        outputs.assign(MultiSampleEngine::kOutputCount, std::vector<float>(kPartBlock, 0.0f));
         for (auto& channel : outputs)
             outputPointers.push_back(channel.data());
         inputPointers.assign(MultiSampleEngine::kInputCount, nullptr);
@@ -68,7 +68,7 @@ struct EngineRig
         context.inputCount = MultiSampleEngine::kInputCount;
         context.outputs = outputPointers.data();
         context.outputCount = MultiSampleEngine::kOutputCount;
-        context.frameCount = kBlock;
+        context.frameCount = kPartBlock;
     }
 
     void SetPath(const std::string& path, std::uint32_t slot = 0)
@@ -125,7 +125,7 @@ struct EngineRig
     std::vector<float> Render(std::uint32_t voice, size_t frames)
     {
         std::vector<float> left;
-        for (size_t at = 0; at < frames; at += kBlock)
+        for (size_t at = 0; at < frames; at += kPartBlock)
         {
             Block();
             left.insert(left.end(), outputs[2 * voice].begin(), outputs[2 * voice].end());
@@ -151,7 +151,7 @@ protected:
             GTEST_SKIP() << "sox is not installed";
         folder = testsupport::FreshScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         Quilvane::SfzPlayer::SetSampleFolders({folder});
-        MakeSine(File("a440.wav"), 440.0, 2.0);
+        WriteSine(File("a440.wav"), 440.0, 2.0);
         WriteText(File("Piano.sfz"), "<region> sample=a440.wav pitch_keycenter=69 amp_veltrack=0 "
                                      "ampeg_release=0.05 loop_mode=loop_continuous\n");
     }
@@ -198,9 +198,9 @@ TEST(SamplePartMath, PitchOffsetOfTheVoicePlayer)
 {
     // No instrument is needed to compute the offset the players would get.
     MultiSampleEngine engine("");
-    engine.Prepare(kBlock, kRate);
+    engine.Prepare(kPartBlock, kRate);
     ProcessContext context;
-    context.frameCount = kBlock;
+    context.frameCount = kPartBlock;
     struct Case
     {
         float note, freq, coarse, layerTuning, fine, cents;
@@ -225,7 +225,7 @@ TEST(SamplePartMath, PitchOffsetOfTheVoicePlayer)
 TEST(SamplePartMath, TuningModeShiftsNotesAndCoarse)
 {
     MultiSampleEngine engine("");
-    engine.Prepare(kBlock, kRate);
+    engine.Prepare(kPartBlock, kRate);
     engine.SetParameterValue(MultiSampleEngine::kTuningMode, 1.0f);
     engine.SetParameterValue(MultiSampleEngine::kKeyboardOffset, 9.0f);
     EXPECT_EQ(engine.GetKeyboardOffset(), 12.0f);
@@ -328,7 +328,7 @@ TEST_F(SamplePartTest, TuningModeOnePlaysTheShiftedSamples)
 
 TEST_F(SamplePartTest, LightVariantPlaysWhileTheFullInstrumentIsMissing)
 {
-    MakeSine(File("a880.wav"), 880.0, 2.0);
+    WriteSine(File("a880.wav"), 880.0, 2.0);
     // The full instrument is broken; only its light variant loads.
     WriteText(File("Keys.sfz"), "<region sample=a440.wav\n");
     WriteText(File("Keys Light.sfz"), "<region> sample=a880.wav pitch_keycenter=69 amp_veltrack=0\n");
@@ -350,9 +350,9 @@ TEST_F(SamplePartTest, LightVariantPlaysWhileTheFullInstrumentIsMissing)
     rig.SetPath(File("Piano.sfz"));
     EXPECT_EQ(rig.engine->mFullPool.State(0), LoadState::PathChanged);
     // The voice stops at once; only the voice filter's ringing decays on.
-    const std::vector<float> stopped = rig.Render(4, 8 * kBlock);
+    const std::vector<float> stopped = rig.Render(4, 8 * kPartBlock);
     EXPECT_TRUE(Quilvane::SfzPlayer::IsVoiceFinished(rig.engine->mLightPool.mPlayers[0], 4));
-    EXPECT_LT(harness::Rms(stopped, 7 * kBlock, kBlock), 0.05 * harness::Rms(stopped, 0, kBlock));
+    EXPECT_LT(harness::Rms(stopped, 7 * kPartBlock, kPartBlock), 0.05 * harness::Rms(stopped, 0, kPartBlock));
     ASSERT_TRUE(rig.WaitForLoads());
     rig.Block();
     EXPECT_TRUE(Quilvane::SfzPlayer::IsVoiceFinished(rig.engine->mLightPool.mPlayers[0], 4));
@@ -429,7 +429,7 @@ TEST_F(SamplePartTest, BrokenInstrumentsAreLoggedAndStaySilent)
 TEST_F(SamplePartTest, PartBypassFadesOverTenMilliseconds)
 {
     MultiSampleEngines part("MultiSample1");
-    part.Prepare(kBlock, kRate);
+    part.Prepare(kPartBlock, kRate);
     part.SetLayerTuning(0.0f);
     part.SetParameter(MultiSampleEngine::kCoarseInternal, 0.5f);
     part.GetAmplifiers().SetParameterValue(Quilvane::Processor::VCA::kVolume, 0.0f);
@@ -440,11 +440,11 @@ TEST_F(SamplePartTest, PartBypassFadesOverTenMilliseconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(part.GetEngine().mFullPool.State(0), LoadState::Loaded);
 
-    std::vector<float> ones(kBlock + 4, 1.0f);
+    std::vector<float> ones(kPartBlock + 4, 1.0f);
     std::vector<float*> inputs(MultiSampleEngines::kInputCount, nullptr);
     for (std::uint32_t v = 0; v < 16; ++v)
         inputs[MultiSampleEngine::kInputCount + 4 * v + 2] = ones.data() + 4;
-    std::vector<std::vector<float>> outputs(32, std::vector<float>(kBlock));
+    std::vector<std::vector<float>> outputs(32, std::vector<float>(kPartBlock));
     std::vector<float*> outputPointers;
     for (auto& channel : outputs)
         outputPointers.push_back(channel.data());
@@ -453,7 +453,7 @@ TEST_F(SamplePartTest, PartBypassFadesOverTenMilliseconds)
     context.inputCount = MultiSampleEngines::kInputCount;
     context.outputs = outputPointers.data();
     context.outputCount = 32;
-    context.frameCount = kBlock;
+    context.frameCount = kPartBlock;
     const std::uint32_t voice = 6;
     const VoiceIndexList list{&voice, 1};
 
@@ -528,7 +528,7 @@ TEST_F(SamplePartTest, LoadingInOnePartLeavesNoGapInTheOther)
         }
         playing.Block();
         loading.Block();
-        quietest = std::min(quietest, harness::Rms(playing.outputs[0], 0, kBlock));
+        quietest = std::min(quietest, harness::Rms(playing.outputs[0], 0, kPartBlock));
         // Give the loader thread time to work while the blocks go on.
         std::this_thread::sleep_for(std::chrono::microseconds(300));
     }

@@ -14,7 +14,7 @@ using Quilvane::stlutils::stack_function_impl;
 
 namespace
 {
-using Interface = stack_function_base<int, int>;
+using StackInterface = stack_function_base<int, int>;
 
 // A callable that adds its capture to the argument and keeps a shared owner,
 // so copies, moves and destruction show in the owner's use count.
@@ -35,18 +35,18 @@ TEST(StackFunctionTest, CopyIntoAddsAnOwnerAndBothCopiesCall)
 {
     auto owner = std::make_shared<int>(0);
     Storage a, b;
-    Interface* original = AdderImpl::construct(a.mBytes, Adder{owner, 5});
+    StackInterface* original = AdderImpl::construct(a.mBytes, Adder{owner, 5});
     EXPECT_EQ(owner.use_count(), 2);
 
     original->copy_into(b.mBytes);
-    Interface* copy = Interface::from_storage(b.mBytes);
+    StackInterface* copy = StackInterface::from_storage(b.mBytes);
     EXPECT_EQ(owner.use_count(), 3);
     EXPECT_EQ(original->invoke(1), 6);
     EXPECT_EQ(copy->invoke(10), 15);
 
-    copy->~Interface();
+    copy->~StackInterface();
     EXPECT_EQ(owner.use_count(), 2);
-    original->~Interface();
+    original->~StackInterface();
     EXPECT_EQ(owner.use_count(), 1);
 }
 
@@ -54,24 +54,24 @@ TEST(StackFunctionTest, MoveIntoLeavesTheSourceWithoutItsOwner)
 {
     auto owner = std::make_shared<int>(0);
     Storage a, b;
-    Interface* source = AdderImpl::construct(a.mBytes, Adder{owner, 2});
+    StackInterface* source = AdderImpl::construct(a.mBytes, Adder{owner, 2});
     source->move_into(b.mBytes);
-    Interface* moved = Interface::from_storage(b.mBytes);
+    StackInterface* moved = StackInterface::from_storage(b.mBytes);
 
     // The owner moved: no extra reference, and destroying the source
     // releases nothing.
     EXPECT_EQ(owner.use_count(), 2);
-    source->~Interface();
+    source->~StackInterface();
     EXPECT_EQ(owner.use_count(), 2);
     EXPECT_EQ(moved->invoke(40), 42);
-    moved->~Interface();
+    moved->~StackInterface();
     EXPECT_EQ(owner.use_count(), 1);
 }
 
 TEST(StackFunctionTest, DeletingDestructorFreesAHeapObject)
 {
     auto owner = std::make_shared<int>(0);
-    Interface* onHeap = new AdderImpl(Adder{owner, 1});
+    StackInterface* onHeap = new AdderImpl(Adder{owner, 1});
     EXPECT_EQ(owner.use_count(), 2);
     delete onHeap;
     EXPECT_EQ(owner.use_count(), 1);

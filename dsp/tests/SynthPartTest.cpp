@@ -73,9 +73,9 @@ constexpr std::uint32_t kHa = 258;
 
 /** One block of a channel, with the float before it (the channel's marker)
     addressable. */
-struct Channel
+struct PartChannel
 {
-    explicit Channel(std::uint32_t frames, float value = 0.0f, float marker = 0.0f) : storage(frames + 4, value)
+    explicit PartChannel(std::uint32_t frames, float value = 0.0f, float marker = 0.0f) : storage(frames + 4, value)
     {
         storage[3] = marker;
     }
@@ -210,8 +210,8 @@ struct PartRig
     std::unique_ptr<SynthEngines> part;
     float sampleRate;
     std::uint32_t blockSize;
-    std::vector<Channel> amplitude;
-    std::vector<Channel> volumeMod;
+    std::vector<PartChannel> amplitude;
+    std::vector<PartChannel> volumeMod;
     std::vector<float*> inputs;
     Outputs outputs;
     ProcessContext context;
@@ -261,13 +261,7 @@ std::vector<float> Vec(const AlignedFloatVector& x)
     return std::vector<float>(x.begin(), x.end());
 }
 
-double MaxStep(const std::vector<float>& x, std::size_t from, std::size_t to)
-{
-    double step = 0.0;
-    for (std::size_t i = std::max<std::size_t>(from, 1); i < std::min(to, x.size()); ++i)
-        step = std::max(step, std::fabs(double(x[i]) - double(x[i - 1])));
-    return step;
-}
+using harness::MaxStep;
 
 // ---------------------------------------------------------------------------
 // DC blocker
@@ -349,7 +343,7 @@ TEST(DCBlocker, FiltersBothChannelsLikeTheReferenceAndRemovesDC)
 TEST(DCBlocker, ACutoffChangeClearsTheStateAndSilenceBeforePrepare)
 {
     DCBlockerN<2> dc("DCBlocker", 2, 2);
-    Channel in(8, 1.0f);
+    PartChannel in(8, 1.0f);
     Outputs out(2, 8);
     float* ins[2] = {in.data(), in.data()};
     ProcessContext ctx;
@@ -1231,7 +1225,7 @@ struct AmpRig
         return outputs.buffers[0][63];
     }
     VCA amp;
-    Channel left, right, amplitude, mod;
+    PartChannel left, right, amplitude, mod;
     std::array<float*, 4> ins{};
     Outputs outputs;
     ProcessContext context;

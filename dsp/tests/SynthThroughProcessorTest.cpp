@@ -31,9 +31,9 @@ namespace
 {
 using namespace vornaktest;
 
-constexpr float kRate = 48000.0f;
+using harness::kRate;
 /** The engine variant's output stage: -15 dB. */
-constexpr double kDb15 = 0.17782794;
+constexpr double kThroughDb15 = 0.17782794;
 /** A full-scale sine's RMS. */
 constexpr double kSineRms = 0.70710678;
 /** From a part's voice to the processor's output at unity settings: the
@@ -265,13 +265,7 @@ VornakHost* SynthThroughProcessor::sHost = nullptr;
 std::unordered_map<std::string, std::uint32_t>* SynthThroughProcessor::sIds = nullptr;
 bool SynthThroughProcessor::sSourcesLoaded = false;
 
-double MaxStep(const std::vector<float>& x, std::size_t from, std::size_t to)
-{
-    double step = 0.0;
-    for (std::size_t i = std::max<std::size_t>(from, 1); i < std::min(to, x.size()); ++i)
-        step = std::max(step, std::fabs(double(x[i]) - double(x[i - 1])));
-    return step;
-}
+using harness::MaxStep;
 
 /** The frequency of the strongest FFT bin, refined by the parabola through
     it and its neighbours (log power). */
@@ -301,12 +295,12 @@ void SynthThroughProcessor::EachOscillatorTypePlaysTheNoteAtItsPitchAndLevel()
         double rms;
     };
     const Case cases[] = {
-        {"virtual-analog", 0, 69, 440.0, kSineRms * kDb15 * kChainGain},
-        {"wavetable", 1, 57, 220.0, kSineRms * kDb15 * kChainGain},
+        {"virtual-analog", 0, 69, 440.0, kSineRms * kThroughDb15 * kChainGain},
+        {"wavetable", 1, 57, 220.0, kSineRms * kThroughDb15 * kChainGain},
         // The A4 sample an octave up.
-        {"sample", 4, 81, 880.0, kSineRms * kDb15 * kChainGain},
+        {"sample", 4, 81, 880.0, kSineRms * kThroughDb15 * kChainGain},
         // The fundamental alone: 10^(-9/20) times the odd gain.
-        {"harmonic", 3, 64, 329.6276, 0.35481 * 0.968908 * kSineRms * kDb15 * kChainGain},
+        {"harmonic", 3, 64, 329.6276, 0.35481 * 0.968908 * kSineRms * kThroughDb15 * kChainGain},
     };
     for (const Case& c : cases)
     {
@@ -346,7 +340,7 @@ void SynthThroughProcessor::ChangingTheTypeWhileANoteSoundsFadesOutAndInWithoutA
     // 2 pi f A / fs per frame.
     const double amplitude = harness::Peak(heard, steadyFrom);
     const double steady = MaxStep(heard, steadyFrom, change);
-    ASSERT_GT(amplitude, 0.5 * kDb15 * kChainGain);
+    ASSERT_GT(amplitude, 0.5 * kThroughDb15 * kChainGain);
     EXPECT_NEAR(steady, 2.0 * M_PI * hertz / kRate * amplitude, 0.1 * steady);
 
     SetType(3); // to the harmonic engine, playing the same note
@@ -374,7 +368,7 @@ void SynthThroughProcessor::ChangingTheTypeWhileANoteSoundsFadesOutAndInWithoutA
     // The new engine has come in, at the note's pitch and the harmonic
     // engine's level.
     const std::size_t settled = change + 2400 + 2 * slice;
-    const double harmonicRms = 0.35481 * 0.968908 * kSineRms * kDb15 * kChainGain;
+    const double harmonicRms = 0.35481 * 0.968908 * kSineRms * kThroughDb15 * kChainGain;
     EXPECT_NEAR(harness::Rms(heard, settled), harmonicRms, 0.1 * harmonicRms);
     EXPECT_NEAR(harness::ZeroCrossingFrequency(heard, kRate, settled), hertz, hertz * 2e-3);
 
@@ -388,15 +382,6 @@ void SynthThroughProcessor::ChangingTheTypeWhileANoteSoundsFadesOutAndInWithoutA
         ASSERT_NE(at, std::string::npos) << stat;
         EXPECT_NEAR(std::stod(stat.substr(at + 18)), amplitude, 0.02);
     }
-}
-
-/** The voice that plays a note, or -1. */
-int VoiceOf(Vornak& engine, std::uint8_t note)
-{
-    for (const std::uint8_t voice : engine.GetActiveList())
-        if (engine.GetVoice(voice).note.note == note)
-            return voice;
-    return -1;
 }
 
 /** The harmonic engine playing A4 alone: its display signals (the voice's
@@ -428,7 +413,7 @@ void SynthThroughProcessor::AHarmonicVoiceShowsItsPartialsAndSignals()
     }
     EXPECT_NEAR(harness::ZeroCrossingFrequency(aux0, kRate, 0), 440.0, 440.0 * 2e-3);
     const double auxRms = harness::Rms(aux0, 0);
-    EXPECT_NEAR(auxRms * kDb15 * kChainGain, harness::Rms(heard, 0), 0.05 * harness::Rms(heard, 0));
+    EXPECT_NEAR(auxRms * kThroughDb15 * kChainGain, harness::Rms(heard, 0), 0.05 * harness::Rms(heard, 0));
     EXPECT_EQ(single.playheads.count, 0) << "a harmonic voice runs no playhead";
     EXPECT_NEAR(single.spectrum[0].frequency, 440.0f, 0.5f);
     // The fundamental's gain: the odd gain of the balance.

@@ -2,6 +2,8 @@
 // factors, the super mode, fractional voice counts, fades, start phases,
 // modulation inputs, gain normalisation and the stereo image it gives.
 
+#include "ModuleHarness.h"
+
 #include "oscillators/Unison.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +20,8 @@ using Quilvane::dsp::Unison;
 
 namespace
 {
-constexpr float kRate = 48000.0f;
-constexpr std::uint32_t kBlock = 64;
+using harness::kRate;
+constexpr std::uint32_t kUnisonBlock = 64;
 
 /** The five modulation channels; each holds one block led by its marker. */
 class Inputs
@@ -28,7 +30,7 @@ public:
     Inputs()
     {
         for (auto& channel : mStorage)
-            channel.assign(4 + kBlock, 0.0f);
+            channel.assign(4 + kUnisonBlock, 0.0f);
     }
     /** Makes channel i carry `value` for the block. */
     void Set(std::uint32_t i, float value)
@@ -49,11 +51,11 @@ private:
 };
 
 /** Runs the unison block by block, as an oscillator does. */
-struct Driver
+struct UnisonDriver
 {
-    explicit Driver(std::uint32_t voices = 8) : unison(voices) {}
+    explicit UnisonDriver(std::uint32_t voices = 8) : unison(voices) {}
 
-    void Prepare() { unison.Prepare(kBlock, kRate); }
+    void Prepare() { unison.Prepare(kUnisonBlock, kRate); }
     /** Sets plain values, prepares and runs the first block. */
     void Start(std::initializer_list<std::pair<Unison::Param, float>> values)
     {
@@ -68,18 +70,24 @@ struct Driver
         ProcessContext context;
         context.inputs = inputs.Channels();
         context.inputCount = 5;
-        context.frameCount = kBlock;
+        context.frameCount = kUnisonBlock;
         Quilvane::dsp::RunModule(unison, context);
     }
     /** Blocks covering `seconds`. */
     void Run(float seconds)
     {
-        const auto blocks = static_cast<int>(std::ceil(seconds * kRate / kBlock));
+        const auto blocks = static_cast<int>(std::ceil(seconds * kRate / kUnisonBlock));
         for (int b = 0; b < blocks; ++b)
             Block();
     }
-    float Left(std::uint32_t voice, std::uint32_t frame = kBlock - 1) const { return unison.leftGains[voice][frame]; }
-    float Right(std::uint32_t voice, std::uint32_t frame = kBlock - 1) const { return unison.rightGains[voice][frame]; }
+    float Left(std::uint32_t voice, std::uint32_t frame = kUnisonBlock - 1) const
+    {
+        return unison.leftGains[voice][frame];
+    }
+    float Right(std::uint32_t voice, std::uint32_t frame = kUnisonBlock - 1) const
+    {
+        return unison.rightGains[voice][frame];
+    }
 
     Unison unison;
     Inputs inputs;
@@ -100,7 +108,7 @@ const std::vector<std::vector<float>> kPans = {
 /** Expected gains of voices with amplitudes a and pans p at a stereo amount s:
     raw (0.5 ∓ t) 2a with t = (p − 0.5) s, each side divided by the square
     root of its sum. */
-void ExpectGains(const Driver& d, const std::vector<float>& a, const std::vector<float>& p, float s)
+void ExpectGains(const UnisonDriver& d, const std::vector<float>& a, const std::vector<float>& p, float s)
 {
     std::vector<double> left(a.size()), right(a.size());
     double leftSum = 0.0, rightSum = 0.0;
@@ -147,7 +155,7 @@ TEST(UnisonPans, EveryWholeVoiceCountTakesItsLayout)
 {
     for (std::uint32_t n = 1; n <= 8; ++n)
     {
-        Driver d;
+        UnisonDriver d;
         d.Start({{Unison::kVoices, static_cast<float>(n)}, {Unison::kStereo, 1.0f}});
         ASSERT_EQ(d.unison.activeVoices, n);
         SCOPED_TRACE(n);
@@ -159,7 +167,7 @@ TEST(UnisonPans, EveryWholeVoiceCountTakesItsLayout)
 
 TEST(UnisonGains, WithoutStereoEveryVoiceHasEqualPowerOnBothSides)
 {
-    Driver d;
+    UnisonDriver d;
     d.Start({{Unison::kVoices, 5.0f}});
     double power = 0.0;
     for (std::uint32_t k = 0; k < 5; ++k)
@@ -175,7 +183,7 @@ TEST(UnisonDetune, ClassicVoicesSpreadEvenlyOverTheDetuneSpan)
 {
     for (std::uint32_t n = 2; n <= 8; ++n)
     {
-        Driver d;
+        UnisonDriver d;
         d.Start({{Unison::kVoices, static_cast<float>(n)}, {Unison::kDetune, 1.0f}});
         ASSERT_EQ(d.unison.activeVoices, n);
         for (std::uint32_t j = 0; j < n; ++j)
@@ -188,7 +196,7 @@ TEST(UnisonDetune, ClassicVoicesSpreadEvenlyOverTheDetuneSpan)
 
 TEST(UnisonDetune, FractionalCountFadesTheLastVoiceInBetweenTwoLayouts)
 {
-    Driver d;
+    UnisonDriver d;
     d.Start({{Unison::kVoices, 2.5f}, {Unison::kDetune, 1.0f}, {Unison::kStereo, 1.0f}});
     ASSERT_EQ(d.unison.activeVoices, 3u);
     // Amplitudes 1, 1, 0.5; pans halfway between the 2- and 3-voice layouts
@@ -211,7 +219,7 @@ TEST(UnisonChordMode, VoicesTakeTheChordsIntervalsAndTheirOctaves)
     const Case cases[] = {{0, 4, {0, 12, 24, 36}}, {5, 5, {0, 4, 7, 12, 16}}, {3, 6, {0, 10, 3, 7, 12, 22}}};
     for (const Case& c : cases)
     {
-        Driver d;
+        UnisonDriver d;
         d.Start({{Unison::kMode, 1.0f}, {Unison::kChord, c.chord}, {Unison::kVoices, static_cast<float>(c.voices)}});
         ASSERT_EQ(d.unison.activeVoices, c.voices);
         for (std::uint32_t j = 0; j < c.voices; ++j)
@@ -222,7 +230,7 @@ TEST(UnisonChordMode, VoicesTakeTheChordsIntervalsAndTheirOctaves)
 
 TEST(UnisonSuperMode, SevenVoicesWithTheFixedPatternAndTheMix)
 {
-    Driver d;
+    UnisonDriver d;
     // "Voices" 2 is ignored in this mode.
     d.Start({{Unison::kMode, 2.0f}, {Unison::kVoices, 2.0f}, {Unison::kDetune, 1.0f}, {Unison::kMix, 0.5f}});
     d.Block();
@@ -244,7 +252,7 @@ TEST(UnisonSuperMode, SevenVoicesWithTheFixedPatternAndTheMix)
 
 TEST(UnisonOff, OneCentredVoiceAtItsOwnPitch)
 {
-    Driver d;
+    UnisonDriver d;
     d.unison.SetParameterValue(Unison::kVoices, 6.0f);
     d.unison.SetParameterValue(Unison::kDetune, 1.0f);
     d.unison.SetParameterValue(Unison::kStereo, 1.0f);
@@ -254,7 +262,7 @@ TEST(UnisonOff, OneCentredVoiceAtItsOwnPitch)
     EXPECT_EQ(d.unison.activeVoices, 1u);
     EXPECT_EQ(d.unison.ratios[0], 1.0f);
     EXPECT_FALSE(d.unison.stereoActive);
-    for (std::uint32_t j = 0; j < kBlock; ++j)
+    for (std::uint32_t j = 0; j < kUnisonBlock; ++j)
     {
         ASSERT_FLOAT_EQ(d.Left(0, j), 1.0f);
         ASSERT_FLOAT_EQ(d.Right(0, j), 1.0f);
@@ -263,7 +271,7 @@ TEST(UnisonOff, OneCentredVoiceAtItsOwnPitch)
 
 TEST(UnisonFades, VoiceCountChangesGlideWithinAFifthOfASecondButResetsApplyAtOnce)
 {
-    Driver d;
+    UnisonDriver d;
     d.Start({{Unison::kVoices, 1.0f}});
     ASSERT_EQ(d.unison.activeVoices, 1u);
 
@@ -281,7 +289,7 @@ TEST(UnisonFades, VoiceCountChangesGlideWithinAFifthOfASecondButResetsApplyAtOnc
     d.unison.SetParameterValue(Unison::kVoices, 1.0f);
     d.Run(0.1f);
     EXPECT_GT(d.unison.activeVoices, 1u); // still fading out
-    d.Run(0.1f + 2.0f * kBlock / kRate);
+    d.Run(0.1f + 2.0f * kUnisonBlock / kRate);
     EXPECT_EQ(d.unison.activeVoices, 1u);
 
     d.unison.SetParameterValue(Unison::kVoices, 6.0f);
@@ -294,7 +302,7 @@ TEST(UnisonFades, VoiceCountChangesGlideWithinAFifthOfASecondButResetsApplyAtOnc
 TEST(UnisonStartPhases, PatternScaledByPhaseControlAtTheNextResetRandomInSuperMode)
 {
     const float pattern[8] = {0, 0.25f, 0.375f, 0.472222f, 0.055555f, 0.483333f, 0.05f, 0.988888f};
-    Driver d;
+    UnisonDriver d;
     d.Prepare();
     for (std::uint32_t i = 0; i < 8; ++i)
         EXPECT_FLOAT_EQ(d.unison.startPhases[i], pattern[i]);
@@ -325,7 +333,7 @@ TEST(UnisonStartPhases, PatternScaledByPhaseControlAtTheNextResetRandomInSuperMo
 
 TEST(UnisonInputs, ModulationMovesVoicesAndMakesTheImageStereo)
 {
-    Driver d;
+    UnisonDriver d;
     d.unison.SetParameter(Unison::kVoices, 0.0f);
     d.inputs.Set(Unison::kVoicesInput, 3.0f / 7.0f); // position 0 + 3/7 -> 4 voices
     d.inputs.Set(Unison::kDetuneInput, 1.0f);
@@ -336,7 +344,7 @@ TEST(UnisonInputs, ModulationMovesVoicesAndMakesTheImageStereo)
     EXPECT_TRUE(d.unison.stereoActive);
 
     // Chord through input 3: position 0 + 5/11 -> chord 5 (major).
-    Driver c;
+    UnisonDriver c;
     c.unison.SetParameterValue(Unison::kMode, 1.0f);
     c.unison.SetParameterValue(Unison::kVoices, 3.0f);
     c.inputs.Set(Unison::kChordInput, 5.0f / 11.0f + 0.01f);
@@ -349,14 +357,14 @@ TEST(UnisonStereo, EightSpreadVoicesMakeTheChannelsDiffer)
 {
     // Mix eight detuned sines with the unison's gains, as an oscillator does.
     const auto render = [](float stereo, double& difference, double& level) {
-        Driver d;
+        UnisonDriver d;
         d.Start({{Unison::kVoices, 8.0f}, {Unison::kDetune, 1.0f}, {Unison::kStereo, stereo}});
         double phase[8] = {};
         double diff = 0.0, sum = 0.0;
         for (int block = 0; block < 200; ++block)
         {
             d.Block();
-            for (std::uint32_t j = 0; j < kBlock; ++j)
+            for (std::uint32_t j = 0; j < kUnisonBlock; ++j)
             {
                 double left = 0.0, right = 0.0;
                 for (std::uint32_t k = 0; k < d.unison.activeVoices; ++k)
@@ -370,8 +378,8 @@ TEST(UnisonStereo, EightSpreadVoicesMakeTheChannelsDiffer)
                 sum += left * left + right * right;
             }
         }
-        difference = std::sqrt(diff / (200.0 * kBlock));
-        level = std::sqrt(sum / (400.0 * kBlock));
+        difference = std::sqrt(diff / (200.0 * kUnisonBlock));
+        level = std::sqrt(sum / (400.0 * kUnisonBlock));
     };
     double difference = 0.0, level = 0.0;
     render(1.0f, difference, level);
@@ -386,7 +394,7 @@ TEST(UnisonGains, RowsKeptFromSettledSmoothersEqualFreshlyComputedOnes)
 {
     // Each block is also run on a copy, which computes its rows afresh: the
     // rows the unison keeps while its smoothers stand must be the same.
-    Driver d;
+    UnisonDriver d;
     d.Start({{Unison::kVoices, 3.0f}, {Unison::kStereo, 0.5f}});
     struct Step
     {
@@ -396,13 +404,13 @@ TEST(UnisonGains, RowsKeptFromSettledSmoothersEqualFreshlyComputedOnes)
         float value;
     };
     const Step steps[] = {
-        {200, kBlock, Unison::kStereo, 0.5f}, // settles
-        {20, 32, Unison::kStereo, 0.5f},      // shorter blocks
-        {20, kBlock, Unison::kStereo, 0.5f},  // and longer again
-        {200, kBlock, Unison::kVoices, 5.0f}, // voices fade in
-        {200, 16, Unison::kVoices, 2.0f},     // and out
-        {200, kBlock, Unison::kStereo, 1.0f}, // the stereo amount glides
-        {50, kBlock, Unison::kMode, float(Unison::kSuperMode)},
+        {200, kUnisonBlock, Unison::kStereo, 0.5f}, // settles
+        {20, 32, Unison::kStereo, 0.5f},            // shorter blocks
+        {20, kUnisonBlock, Unison::kStereo, 0.5f},  // and longer again
+        {200, kUnisonBlock, Unison::kVoices, 5.0f}, // voices fade in
+        {200, 16, Unison::kVoices, 2.0f},           // and out
+        {200, kUnisonBlock, Unison::kStereo, 1.0f}, // the stereo amount glides
+        {50, kUnisonBlock, Unison::kMode, float(Unison::kSuperMode)},
     };
     for (const Step& step : steps)
     {
@@ -429,7 +437,7 @@ TEST(UnisonGains, RowsKeptFromSettledSmoothersEqualFreshlyComputedOnes)
 
 TEST(UnisonCopy, ACopyWritesItsOwnGainRows)
 {
-    Driver d;
+    UnisonDriver d;
     d.unison.SetParameterValue(Unison::kVoices, 3.0f);
     d.Prepare();
     Unison copy(d.unison);

@@ -20,8 +20,8 @@ using Quilvane::dsp::VA3Osc;
 
 namespace
 {
-constexpr float kRate = 48000.0f;
-constexpr std::uint32_t kBlock = 64;
+using harness::kRate;
+constexpr std::uint32_t kVa3Block = 64;
 constexpr std::uint32_t kLinear = 1;
 constexpr std::uint32_t kExponential = 4;
 
@@ -54,13 +54,13 @@ void ConfigureLikeOwner(VA3Osc& osc)
 
 /** Renders with constant live inputs on the given channels (others absent
     or not live). */
-harness::Rendered RenderOsc(VA3Osc& osc, std::uint32_t frames, const std::map<std::uint32_t, float>& live = {},
+harness::Rendered RenderVa3(VA3Osc& osc, std::uint32_t frames, const std::map<std::uint32_t, float>& live = {},
                             bool prepare = true)
 {
     harness::RenderSpec setup;
     setup.frames = frames;
     setup.sampleRate = kRate;
-    setup.blockSize = kBlock;
+    setup.blockSize = kVa3Block;
     setup.prepare = prepare;
     if (!live.empty())
     {
@@ -72,9 +72,9 @@ harness::Rendered RenderOsc(VA3Osc& osc, std::uint32_t frames, const std::map<st
 }
 
 /** One block after Prepare, so that the control pass has applied everything. */
-void OneBlock(VA3Osc& osc, bool prepare = true)
+void Va3OneBlock(VA3Osc& osc, bool prepare = true)
 {
-    RenderOsc(osc, kBlock, {}, prepare);
+    RenderVa3(osc, kVa3Block, {}, prepare);
 }
 
 /** An oscillator as the synth engine holds it, key tracking on. */
@@ -94,17 +94,17 @@ struct Fixture
     VA3Osc osc;
 };
 
-struct HarmonicSplit
+struct Va3HarmonicSplit
 {
     double harmonic = 0.0;
     double other = 0.0;
 };
 
 /** Power within +-4 bins of the harmonics of f0 against everything else above 20 Hz. */
-HarmonicSplit SplitByHarmonics(const std::vector<float>& x, double f0, std::size_t from, double topHz = 1e9)
+Va3HarmonicSplit Va3SplitByHarmonics(const std::vector<float>& x, double f0, std::size_t from, double topHz = 1e9)
 {
     const harness::Spectrum spectrum = harness::PowerSpectrum(x, kRate, 32768, from);
-    HarmonicSplit split;
+    Va3HarmonicSplit split;
     for (std::size_t k = 0; k < spectrum.power.size(); ++k)
     {
         const double hz = double(k) * spectrum.binHz;
@@ -191,7 +191,7 @@ TEST(VA3Osc, SawAt440HzHasItsHarmonicsAndLittleAliasing)
 {
     Fixture f;
     f.osc.SetParameterValue(Pos(VA3Osc::kOsc1Wave), 3.0f);
-    const harness::Rendered out = RenderOsc(f.osc, 36864);
+    const harness::Rendered out = RenderVa3(f.osc, 36864);
     ASSERT_TRUE(harness::AllFinite(out[0]));
 
     const harness::Spectrum spectrum = harness::PowerSpectrum(out[0], kRate, 32768, 2048);
@@ -202,7 +202,7 @@ TEST(VA3Osc, SawAt440HzHasItsHarmonicsAndLittleAliasing)
             << "harmonic " << n;
     // In the audible band: the post filter lifts what is left above 20 kHz
     // along with the top harmonics, which the band limit leaves out.
-    const HarmonicSplit split = SplitByHarmonics(out[0], 440.0, 2048, 20000.0);
+    const Va3HarmonicSplit split = Va3SplitByHarmonics(out[0], 440.0, 2048, 20000.0);
     EXPECT_LT(harness::PowerDb(split.other / split.harmonic), -40.0);
     // One centred voice: both sides alike.
     EXPECT_EQ(out[0], out[1]);
@@ -215,8 +215,8 @@ TEST(VA3Osc, FallingSawIsTheRisingSawNegated)
     Fixture falling;
     rising.osc.SetParameterValue(Pos(VA3Osc::kOsc1Wave), 3.0f);
     falling.osc.SetParameterValue(Pos(VA3Osc::kOsc1Wave), 2.0f);
-    const harness::Rendered a = RenderOsc(rising.osc, 4096);
-    const harness::Rendered b = RenderOsc(falling.osc, 4096);
+    const harness::Rendered a = RenderVa3(rising.osc, 4096);
+    const harness::Rendered b = RenderVa3(falling.osc, 4096);
     ASSERT_GT(harness::Rms(a[0]), 0.3);
     for (std::size_t n = 0; n < a[0].size(); ++n)
         ASSERT_EQ(a[0][n], -b[0][n]) << n;
@@ -238,7 +238,7 @@ TEST(VA3Osc, WaveSelectionSwitchesExactlyOneModuleAndThePostFilter)
     {
         Fixture f;
         f.osc.SetParameterValue(Pos(VA3Osc::kOsc2Wave), c.wave);
-        OneBlock(f.osc);
+        Va3OneBlock(f.osc);
         for (std::uint32_t k : {0u, 7u})
         {
             EXPECT_EQ(f.osc.SineModule(k, 1).GetParameter(0) > 0.5f, c.sine) << c.wave;
@@ -255,18 +255,18 @@ TEST(VA3Osc, WithoutKeyTrackingThePitchIsMiddleC)
     Fixture f;
     f.osc.SetParameter(Pos(VA3Osc::kKeyTrack), 0.0f);
     f.osc.SetParameterValue(Pos(VA3Osc::kFreq), 1000.0f);
-    const harness::Rendered out = RenderOsc(f.osc, 24000);
+    const harness::Rendered out = RenderVa3(f.osc, 24000);
     EXPECT_NEAR(harness::ZeroCrossingFrequency(out[0], kRate, 1024), 261.62558, 0.05);
     EXPECT_FLOAT_EQ(f.osc.OscFrequency(0), 261.62558f);
 
     // Key tracking on: oscillator 1 follows "Freq", oscillator 2 only with its key switch.
     f.osc.SetParameter(Pos(VA3Osc::kKeyTrack), 1.0f);
     f.osc.SetParameterValue(Pos(VA3Osc::kMasterTuneFactor), 0.5f);
-    OneBlock(f.osc, false);
+    Va3OneBlock(f.osc, false);
     EXPECT_FLOAT_EQ(f.osc.OscFrequency(0), 500.0f);
     EXPECT_FLOAT_EQ(f.osc.OscFrequency(1), 261.62558f * 0.5f);
     f.osc.SetParameter(Pos(VA3Osc::kOsc2Key), 1.0f);
-    OneBlock(f.osc, false);
+    Va3OneBlock(f.osc, false);
     EXPECT_FLOAT_EQ(f.osc.OscFrequency(1), 500.0f);
 }
 
@@ -276,24 +276,24 @@ TEST(VA3Osc, TuningOffsetsAndSwitchesWithoutEffect)
     f.osc.SetParameter(Pos(VA3Osc::kOsc2Key), 1.0f);
     f.osc.SetParameterValue(Pos(VA3Osc::kCoarseTune), 12.0f);
     f.osc.SetParameterValue(Pos(VA3Osc::kOsc2Detune), 0.5f);
-    OneBlock(f.osc);
+    Va3OneBlock(f.osc);
     EXPECT_NEAR(f.osc.OscFrequency(0), 880.0f, 1e-2f);
     EXPECT_NEAR(f.osc.OscFrequency(1), 880.0f * std::exp2(0.5f / 12.0f), 1e-2f);
 
     // Offset mode: 2 Hz above oscillator 1, the detune ignored.
     f.osc.SetParameter(Pos(VA3Osc::kOsc2FreqOffsetMode), 1.0f);
     f.osc.SetParameterValue(Pos(VA3Osc::kOsc2FreqOffset), 2.0f);
-    OneBlock(f.osc, false);
+    Va3OneBlock(f.osc, false);
     EXPECT_NEAR(f.osc.OscFrequency(1) - f.osc.OscFrequency(0), 2.0f, 1e-3f);
 
     // "Osc1Detune", "Osc1Key" and "Osc3FM" change nothing that is heard.
     Fixture plain;
-    const harness::Rendered reference = RenderOsc(plain.osc, 2048);
+    const harness::Rendered reference = RenderVa3(plain.osc, 2048);
     for (std::uint32_t p : {VA3Osc::kOsc1Detune, VA3Osc::kOsc1Key, VA3Osc::kOsc3FM})
     {
         Fixture g;
         g.osc.SetParameter(Pos(p), 1.0f);
-        EXPECT_EQ(RenderOsc(g.osc, 2048)[0], reference[0]) << "own parameter " << p;
+        EXPECT_EQ(RenderVa3(g.osc, 2048)[0], reference[0]) << "own parameter " << p;
     }
 }
 
@@ -302,12 +302,12 @@ TEST(VA3Osc, FrequenciesAreClampedForThePhaseGenerators)
     Fixture f;
     f.osc.SetParameterValue(Pos(VA3Osc::kFreq), 40000.0f);
     f.osc.SetParameterValue(Pos(VA3Osc::kMasterTuneFactor), 2.0f);
-    const harness::Rendered high = RenderOsc(f.osc, kBlock);
+    const harness::Rendered high = RenderVa3(f.osc, kVa3Block);
     EXPECT_FLOAT_EQ(f.osc.PhaseGenerator(0, 0).GetParameterValue(VA3Osc::PhaseGen::kFrequency), 40000.0f);
     EXPECT_TRUE(harness::AllFinite(high[0]));
 
     f.osc.SetParameterValue(Pos(VA3Osc::kMasterTuneFactor), 0.0f);
-    OneBlock(f.osc, false);
+    Va3OneBlock(f.osc, false);
     EXPECT_FLOAT_EQ(f.osc.PhaseGenerator(0, 0).GetParameterValue(VA3Osc::PhaseGen::kFrequency), 0.01f);
 }
 
@@ -316,7 +316,7 @@ TEST(VA3Osc, EverythingAtTheFloorIsSilentEvenWithHardSync)
     Fixture f;
     f.osc.SetParameterValue(Pos(VA3Osc::kOsc1Volume), -70.0f);
     f.osc.SetParameterValue(Pos(VA3Osc::kHardSync), 0.3f);
-    const harness::Rendered out = RenderOsc(f.osc, 1024);
+    const harness::Rendered out = RenderVa3(f.osc, 1024);
     EXPECT_EQ(harness::Peak(out[0]), 0.0);
     EXPECT_EQ(harness::Peak(out[1]), 0.0);
     EXPECT_EQ(harness::Peak(out[2]), 0.0);
@@ -330,7 +330,7 @@ TEST(VA3Osc, StartPhasesAndDriftFollowPitchDrift)
 {
     // No drift: every oscillator of voice k starts at the unison's phase k.
     Fixture still;
-    OneBlock(still.osc);
+    Va3OneBlock(still.osc);
     for (std::uint32_t k = 0; k < 8; ++k)
         for (std::uint32_t i = 0; i < 3; ++i)
             EXPECT_FLOAT_EQ(still.osc.PhaseGenerator(k, i).GetParameter(VA3Osc::PhaseGen::kPhase0),
@@ -342,7 +342,7 @@ TEST(VA3Osc, StartPhasesAndDriftFollowPitchDrift)
     Fixture drifting(777);
     drifting.osc.SetParameterValue(Pos(VA3Osc::kPitchDriftST), 0.5f);
     drifting.osc.SetParameterValue(Pos(VA3Osc::kHardSync), 1.0f);
-    OneBlock(drifting.osc);
+    Va3OneBlock(drifting.osc);
     std::uint32_t x = 777;
     auto next = [&] {
         x ^= x << 13;
@@ -388,7 +388,7 @@ TEST(VA3Osc, CoarseTuneModulationIsQuantisedToTheScale)
         f.osc.SetParameterValue(Pos(VA3Osc::kScale), c.scale);
         f.osc.SetParameter(Pos(VA3Osc::kQuantize), c.quantize ? 1.0f : 0.0f);
         f.osc.SetParameterValue(Pos(VA3Osc::kCoarseTune), 0.0f);
-        RenderOsc(f.osc, kBlock, {{VA3Osc::kInCoarseTune, c.offset / 48.0f}});
+        RenderVa3(f.osc, kVa3Block, {{VA3Osc::kInCoarseTune, c.offset / 48.0f}});
         EXPECT_NEAR(f.osc.BlockCoarseTune(), c.expected, 1e-4f)
             << "scale " << c.scale << " offset " << c.offset << " quantise " << c.quantize;
     }
@@ -397,7 +397,7 @@ TEST(VA3Osc, CoarseTuneModulationIsQuantisedToTheScale)
     f.osc.SetParameterValue(Pos(VA3Osc::kScale), 129.0f);
     f.osc.SetParameter(Pos(VA3Osc::kQuantize), 1.0f);
     f.osc.SetParameterValue(Pos(VA3Osc::kCoarseTune), 0.0f);
-    const harness::Rendered out = RenderOsc(f.osc, 24000, {{VA3Osc::kInCoarseTune, 6.0f / 48.0f}});
+    const harness::Rendered out = RenderVa3(f.osc, 24000, {{VA3Osc::kInCoarseTune, 6.0f / 48.0f}});
     EXPECT_NEAR(harness::ZeroCrossingFrequency(out[0], kRate, 1024), 440.0 * std::exp2(7.0 / 12.0), 0.2);
 }
 
@@ -406,13 +406,13 @@ TEST(VA3Osc, PulseWidthJumpTakesAbout25Milliseconds)
     Fixture f;
     f.osc.SetParameterValue(Pos(VA3Osc::kOsc1Wave), 4.0f);
     f.osc.SetParameterValue(Pos(VA3Osc::kOsc1PulseWidth), 0.5f);
-    OneBlock(f.osc);
+    Va3OneBlock(f.osc);
     EXPECT_FLOAT_EQ(f.osc.OscPulseWidth(0), 0.5f);
     f.osc.SetParameterValue(Pos(VA3Osc::kOsc1PulseWidth), 0.975f);
     std::uint32_t passes = 0;
     while (f.osc.OscPulseWidth(0) != 0.975f && passes < 100)
     {
-        OneBlock(f.osc, false);
+        Va3OneBlock(f.osc, false);
         ++passes;
     }
     // Step per pass: 0.475 x 64 / (48000 x 0.025); 18.75 steps cover the span.
@@ -423,13 +423,13 @@ TEST(VA3Osc, PulseWidthJumpTakesAbout25Milliseconds)
 TEST(VA3Osc, Oscillator3ModulatesOscillator1WithoutBeingHeard)
 {
     Fixture plain;
-    const harness::Rendered dry = RenderOsc(plain.osc, 24000);
+    const harness::Rendered dry = RenderVa3(plain.osc, 24000);
 
     Fixture f;
     f.osc.SetParameter(Pos(VA3Osc::kOsc1FM), 1.0f);
     // 400 Hz per unit: index 1.53, so the first sidebands carry about half the level.
     f.osc.SetParameterValue(Pos(VA3Osc::kFMGain), 0.02f);
-    const harness::Rendered wet = RenderOsc(f.osc, 24000);
+    const harness::Rendered wet = RenderVa3(f.osc, 24000);
     EXPECT_TRUE(f.osc.OscRendered(2));
     // Output 2 is oscillator 3 (a sine at middle C without its key switch).
     EXPECT_NEAR(harness::ZeroCrossingFrequency(wet[2], kRate, 1024), 261.62558, 0.1);
@@ -447,7 +447,7 @@ TEST(VA3Osc, EightUnisonVoicesMakeTheChannelsDiffer)
     f.osc.SetParameterValue(Unison::kVoices, 8.0f);
     f.osc.SetParameterValue(Unison::kDetune, 50.0f);
     f.osc.SetParameter(Unison::kStereo, 1.0f);
-    const harness::Rendered out = RenderOsc(f.osc, 24000);
+    const harness::Rendered out = RenderVa3(f.osc, 24000);
     EXPECT_EQ(f.osc.UnisonVoiceCount(), 8u);
     EXPECT_FLOAT_EQ(f.osc.GetParameter(Pos(VA3Osc::kIsStereo)), 1.0f);
     std::vector<float> side(out[0].size());

@@ -41,7 +41,7 @@ struct Scenario
     std::vector<Step> steps;
 };
 
-std::vector<int> Range(int first, int last)
+std::vector<int> NoteRange(int first, int last)
 {
     std::vector<int> keys;
     for (int key = first; key <= last; ++key)
@@ -97,10 +97,10 @@ const std::vector<Scenario>& Scenarios()
          1,
          2,
          {{S::kBlock, {}, {}},
-          {S::kOn, Range(60, 67), Starts(0, 60, 8)},
+          {S::kOn, NoteRange(60, 67), Starts(0, 60, 8)},
           {S::kPost, {}, {}},
           {S::kBlock, {}, {}},
-          {S::kOn, Range(68, 75), Starts(8, 68, 8)},
+          {S::kOn, NoteRange(68, 75), Starts(8, 68, 8)},
           {S::kOff, {70}, {"release 10"}},
           {S::kPost, {}, {}},
           {S::kBlock, {}, {}},
@@ -115,7 +115,7 @@ const std::vector<Scenario>& Scenarios()
          1,
          2,
          {{S::kBlock, {}, {}},
-          {S::kOn, Range(60, 75), Starts(0, 60, 16)},
+          {S::kOn, NoteRange(60, 75), Starts(0, 60, 16)},
           {S::kPost, {}, {}},
           {S::kBlock, {}, {}},
           {S::kOn, {80}, {"kill 0"}},
@@ -258,7 +258,7 @@ const std::vector<Scenario>& Scenarios()
          1,
          2,
          {{S::kBlock, {}, {}},
-          {S::kOn, Range(60, 63), Starts(0, 60, 4)},
+          {S::kOn, NoteRange(60, 63), Starts(0, 60, 4)},
           {S::kPolyphony, {2}, {"kill 2", "kill 3"}},
           {S::kOn, {64}, {"kill 0"}},
           {S::kFinish, {0, 2, 3}, {}},

@@ -3,6 +3,8 @@
 // (glider and arpeggiator adjustments, layer-part routing, voice-finished
 // tests), and the processor hosted by the processor interface.
 
+#include "ModuleHarness.h"
+
 #include "processor/DsplibProcessor.h"
 #include "processor/Vornak.h"
 
@@ -20,12 +22,7 @@ using namespace Quilvane::Processor;
 
 namespace
 {
-std::string NameOf(Vornak& processor, uint32_t id)
-{
-    std::string name;
-    processor.GetParameterName(id, name);
-    return name;
-}
+using harness::NameOf;
 
 bool StartsWith(const std::string& text, const std::string& prefix)
 {

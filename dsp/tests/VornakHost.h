@@ -173,4 +173,13 @@ inline std::vector<ParameterChange> ChangesWithId(const SliceResult& result, std
 {
     return WithId(result.changes, id);
 }
+
+/** The voice that plays `note`, or -1 when none does. */
+inline int VoiceOf(Quilvane::Processor::Vornak& engine, std::uint8_t note)
+{
+    for (const std::uint8_t voice : engine.GetActiveList())
+        if (engine.GetVoice(voice).note.note == note)
+            return voice;
+    return -1;
+}
 } // namespace vornaktest

@@ -21,23 +21,12 @@ using namespace Quilvane::Processor;
 
 namespace
 {
-constexpr float kRate = 48000.0f;
+using harness::kRate;
 
 /** The id of a route's amount. */
 std::uint32_t RouteAmountId(std::uint32_t source, std::uint32_t destination)
 {
     return 1242 + destination * 30 + source;
-}
-
-/** The voice that plays a note, or -1. */
-int VoiceOf(Vornak& engine, std::uint8_t note)
-{
-    for (const std::uint8_t voice : engine.GetActiveList())
-    {
-        if (engine.GetVoice(voice).note.note == note)
-            return voice;
-    }
-    return -1;
 }
 
 /** The frequency the first multi-sample part's player of a voice plays. */

@@ -2,6 +2,8 @@
 // response, the zero-phase circular convolution by FFT, and the harmonics
 // each level keeps or removes.
 
+#include "ModuleHarness.h"
+
 #include "oscillators/WavetableBandLimit.h"
 #include "tables/WavetableKernelData.h"
 
@@ -17,16 +19,16 @@ namespace
 {
 using namespace Quilvane::dsp;
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr std::uint32_t kN = kWavetableFrameSize;
+using harness::kPi;
+constexpr std::uint32_t kBandLimitN = kWavetableFrameSize;
 
 /** The amplitude of harmonic h in one period of 2048 samples. */
 double HarmonicAmplitude(const float* x, int h)
 {
     std::complex<double> sum = 0.0;
-    for (std::uint32_t n = 0; n < kN; ++n)
-        sum += double(x[n]) * std::polar(1.0, -2.0 * kPi * h * n / kN);
-    return (h == 0 ? 1.0 : 2.0) * std::abs(sum) / kN;
+    for (std::uint32_t n = 0; n < kBandLimitN; ++n)
+        sum += double(x[n]) * std::polar(1.0, -2.0 * kPi * h * n / kBandLimitN);
+    return (h == 0 ? 1.0 : 2.0) * std::abs(sum) / kBandLimitN;
 }
 
 /** The kernel's gain at harmonic h (a real number: the kernel is symmetric). */
@@ -34,11 +36,11 @@ double KernelResponse(const LevelKernel& kernel, double h)
 {
     double sum = kernel.halfKernel[0];
     for (std::uint32_t c = 1; c < kernel.halfLength; ++c)
-        sum += 2.0 * kernel.halfKernel[c] * std::cos(2.0 * kPi * h * c / kN);
+        sum += 2.0 * kernel.halfKernel[c] * std::cos(2.0 * kPi * h * c / kBandLimitN);
     return sum;
 }
 
-double Db(double x)
+double BandLimitDb(double x)
 {
     return 20.0 * std::log10(std::max(std::fabs(x), 1e-30));
 }
@@ -46,10 +48,10 @@ double Db(double x)
 /** A frame made of sines of the given harmonics, each of amplitude 1. */
 std::vector<float> HarmonicFrame(const std::vector<int>& harmonics)
 {
-    std::vector<float> frame(kN, 0.0f);
+    std::vector<float> frame(kBandLimitN, 0.0f);
     for (int h : harmonics)
-        for (std::uint32_t n = 0; n < kN; ++n)
-            frame[n] += float(std::sin(2.0 * kPi * h * n / kN));
+        for (std::uint32_t n = 0; n < kBandLimitN; ++n)
+            frame[n] += float(std::sin(2.0 * kPi * h * n / kBandLimitN));
     return frame;
 }
 
@@ -79,7 +81,7 @@ TEST(WavetableBandLimit, ConcurrentThreadsBuildTheKernelsOnceAndAgree)
 {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    std::vector<float> frame(kN);
+    std::vector<float> frame(kBandLimitN);
     for (float& x : frame)
         x = uniform(random);
 
@@ -113,14 +115,14 @@ TEST(WavetableBandLimit, KernelsHaveTheirLengthsCentreTapsAndResponse)
         EXPECT_GE(dc, 0.9967);
         EXPECT_LE(dc, 1.0044);
         for (int h = 1; h <= d.passUpTo; ++h)
-            ASSERT_GT(Db(KernelResponse(kernel, h)), -0.2) << "harmonic " << h;
+            ASSERT_GT(BandLimitDb(KernelResponse(kernel, h)), -0.2) << "harmonic " << h;
         for (int h = d.stopFrom; h <= 1024; ++h)
-            ASSERT_LT(Db(KernelResponse(kernel, h)), -60.0) << "harmonic " << h;
+            ASSERT_LT(BandLimitDb(KernelResponse(kernel, h)), -60.0) << "harmonic " << h;
 
         // The -6 dB point, found on a fine grid between the pass and stop harmonics.
         double halfPoint = 0.0;
         for (double h = d.passUpTo; h < d.stopFrom; h += 0.01)
-            if (Db(KernelResponse(kernel, h)) < -6.0206)
+            if (BandLimitDb(KernelResponse(kernel, h)) < -6.0206)
             {
                 halfPoint = h;
                 break;
@@ -136,7 +138,7 @@ TEST(WavetableBandLimit, LevelsAreTheZeroPhaseCircularConvolutionOfTheFrame)
 {
     std::mt19937 random(11);
     std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    std::vector<float> frame(kN);
+    std::vector<float> frame(kBandLimitN);
     for (float& x : frame)
         x = uniform(random);
     WavetableFrameMipMaps mipMaps;
@@ -144,19 +146,19 @@ TEST(WavetableBandLimit, LevelsAreTheZeroPhaseCircularConvolutionOfTheFrame)
     PrepareBandLimitFFTs(ffts);
     BandLimitFrame(mipMaps, frame.data(), ffts);
 
-    for (std::uint32_t n = 0; n < kN; ++n)
+    for (std::uint32_t n = 0; n < kBandLimitN; ++n)
         ASSERT_EQ(frame[n], mipMaps.Level(0)[n]);
     for (std::uint32_t level : {1u, 4u, 8u})
     {
         const LevelKernel& kernel = GetLevelKernel(level);
         const int b = int(kernel.halfLength) - 1;
         double worst = 0.0;
-        for (std::uint32_t i = 0; i < kN; i += 7)
+        for (std::uint32_t i = 0; i < kBandLimitN; i += 7)
         {
             double expected = 0.0;
             for (int c = -b; c <= b; ++c)
-                expected +=
-                    double(kernel.halfKernel[std::abs(c)]) * frame[((int(i) + c) % int(kN) + int(kN)) % int(kN)];
+                expected += double(kernel.halfKernel[std::abs(c)]) *
+                            frame[((int(i) + c) % int(kBandLimitN) + int(kBandLimitN)) % int(kBandLimitN)];
             worst = std::max(worst, std::fabs(expected - mipMaps.Level(level)[i]));
         }
         EXPECT_LT(worst, 2e-5) << "level " << level;
@@ -167,12 +169,12 @@ TEST(WavetableBandLimit, ConstantFrameKeepsItsValueAtEveryLevel)
 {
     for (float v : {1.0f, -0.25f, 0.0f})
     {
-        const std::vector<float> frame(kN, v);
+        const std::vector<float> frame(kBandLimitN, v);
         WavetableFrameMipMaps mipMaps;
         BandLimitFFTs ffts;
         BandLimitFrame(mipMaps, frame.data(), ffts);
         for (std::uint32_t level = 0; level < kWavetableLevelCount; ++level)
-            for (std::uint32_t n = 0; n < kN; n += 31)
+            for (std::uint32_t n = 0; n < kBandLimitN; n += 31)
                 ASSERT_NEAR(v, mipMaps.Level(level)[n], 0.0045 * std::fabs(v) + 1e-5)
                     << "value " << v << " level " << level << " sample " << n;
     }
@@ -205,12 +207,12 @@ TEST(WavetableBandLimit, LevelEightKeepsOnlyTheFirstFourHarmonics)
     BandLimitFrame(mipMaps, frame.data(), ffts);
     const float* level8 = mipMaps.Level(8);
     for (int h = 1; h <= 3; ++h)
-        EXPECT_GT(Db(HarmonicAmplitude(level8, h)), -0.2) << "harmonic " << h;
+        EXPECT_GT(BandLimitDb(HarmonicAmplitude(level8, h)), -0.2) << "harmonic " << h;
     // The fourth sits on the kernel's slope: present, but weakened.
-    EXPECT_GT(Db(HarmonicAmplitude(level8, 4)), -14.0);
-    EXPECT_LT(Db(HarmonicAmplitude(level8, 4)), -3.0);
+    EXPECT_GT(BandLimitDb(HarmonicAmplitude(level8, 4)), -14.0);
+    EXPECT_LT(BandLimitDb(HarmonicAmplitude(level8, 4)), -3.0);
     for (int h : {5, 6, 7, 8, 20})
-        EXPECT_LT(Db(HarmonicAmplitude(level8, h)), -60.0) << "harmonic " << h;
+        EXPECT_LT(BandLimitDb(HarmonicAmplitude(level8, h)), -60.0) << "harmonic " << h;
 }
 
 TEST(WavetableBandLimit, MovingARecordTakesItsWorkBufferAndCopiesTheLevels)
@@ -225,10 +227,10 @@ TEST(WavetableBandLimit, MovingARecordTakesItsWorkBufferAndCopiesTheLevels)
     WavetableFrameMipMaps moved(std::move(source));
     EXPECT_EQ(scratch, moved.mScratch);
     EXPECT_EQ(nullptr, source.mScratch);
-    EXPECT_EQ(float(5 * kN + 3), moved.Level(5)[3]);
+    EXPECT_EQ(float(5 * kBandLimitN + 3), moved.Level(5)[3]);
 
     // A record that lost its buffer gets a new one before it is used again.
-    const std::vector<float> frame(kN, 0.5f);
+    const std::vector<float> frame(kBandLimitN, 0.5f);
     BandLimitFFTs ffts;
     BandLimitFrame(source, frame.data(), ffts);
     ASSERT_NE(nullptr, source.mScratch);

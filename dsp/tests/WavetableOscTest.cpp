@@ -19,11 +19,11 @@ namespace
 using Quilvane::ChromalyShared::WavetableLoader;
 using namespace Quilvane::dsp;
 
-constexpr float kRate = 48000.0f;
-constexpr double kPi = 3.14159265358979323846;
+using harness::kPi;
+using harness::kRate;
 constexpr std::uint32_t kN = kWavetableFrameSize;
 
-std::uint32_t Own(std::uint32_t p)
+std::uint32_t OwnPos(std::uint32_t p)
 {
     return WTOsc::OwnPosition(p);
 }
@@ -66,24 +66,24 @@ std::vector<MipMapFrame> MakeTable(const std::vector<std::vector<float>>& frames
 /** The ranges the owning synth engine gives the oscillator, then a note. */
 void ConfigureLikeEngine(WTOsc& osc, float frequency)
 {
-    osc.SetParamMapping(Own(WTOsc::kCoarse), 1, false, -24.0f, 24.0f, 1.0f, 0.5f);
-    osc.SetParameterValue(Own(WTOsc::kCoarse), 0.0f);
-    osc.SetParameterValue(Own(WTOsc::kFine), 0.0f);
-    osc.SetParameterValue(Own(WTOsc::kModOscFine), 0.0f);
-    osc.SetParamMapping(Own(WTOsc::kFreqCoeff), 12, false, 1.0f / 64.0f, 64.0f, 64.0f, 0.5f);
-    osc.SetParameterValue(Own(WTOsc::kFreqCoeff), 1.0f);
-    osc.SetParamMapping(Own(WTOsc::kFMAmount), 4, false, 0.0f, 1.0f, 4.0f, 0.5f);
-    osc.SetParameterValue(Own(WTOsc::kPhase), 0.0f);
-    osc.SetParamMapping(Own(WTOsc::kFold), 1, false, 0.0f, 6.0f, 1.0f, 0.5f);
-    osc.SetParamMapping(Own(WTOsc::kMainVolume), 4, false, -70.0f, 0.0f, -1.5f, 0.5f);
-    osc.SetParameterValue(Own(WTOsc::kMainVolume), 0.0f);
-    osc.SetParamMapping(Own(WTOsc::kModOscVolume), 4, false, -70.0f, 0.0f, -1.5f, 0.5f);
-    osc.SetParameterValue(Own(WTOsc::kModOscVolume), -70.0f);
-    osc.SetParameter(Own(WTOsc::kKeyTrack), 1.0f);
-    osc.SetParameterValue(Own(WTOsc::kFreq), frequency);
+    osc.SetParamMapping(OwnPos(WTOsc::kCoarse), 1, false, -24.0f, 24.0f, 1.0f, 0.5f);
+    osc.SetParameterValue(OwnPos(WTOsc::kCoarse), 0.0f);
+    osc.SetParameterValue(OwnPos(WTOsc::kFine), 0.0f);
+    osc.SetParameterValue(OwnPos(WTOsc::kModOscFine), 0.0f);
+    osc.SetParamMapping(OwnPos(WTOsc::kFreqCoeff), 12, false, 1.0f / 64.0f, 64.0f, 64.0f, 0.5f);
+    osc.SetParameterValue(OwnPos(WTOsc::kFreqCoeff), 1.0f);
+    osc.SetParamMapping(OwnPos(WTOsc::kFMAmount), 4, false, 0.0f, 1.0f, 4.0f, 0.5f);
+    osc.SetParameterValue(OwnPos(WTOsc::kPhase), 0.0f);
+    osc.SetParamMapping(OwnPos(WTOsc::kFold), 1, false, 0.0f, 6.0f, 1.0f, 0.5f);
+    osc.SetParamMapping(OwnPos(WTOsc::kMainVolume), 4, false, -70.0f, 0.0f, -1.5f, 0.5f);
+    osc.SetParameterValue(OwnPos(WTOsc::kMainVolume), 0.0f);
+    osc.SetParamMapping(OwnPos(WTOsc::kModOscVolume), 4, false, -70.0f, 0.0f, -1.5f, 0.5f);
+    osc.SetParameterValue(OwnPos(WTOsc::kModOscVolume), -70.0f);
+    osc.SetParameter(OwnPos(WTOsc::kKeyTrack), 1.0f);
+    osc.SetParameterValue(OwnPos(WTOsc::kFreq), frequency);
 }
 
-harness::Rendered RenderOsc(WTOsc& osc, std::uint32_t frames, std::vector<harness::InputSignal> inputs = {})
+harness::Rendered RenderWavetable(WTOsc& osc, std::uint32_t frames, std::vector<harness::InputSignal> inputs = {})
 {
     harness::RenderSpec setup;
     setup.frames = frames;
@@ -132,12 +132,12 @@ TEST(WTOsc, ParameterTableHasTheUnisonsEightThenThirtyThreeOwn)
         {WTOsc::kMasterTuneFactor, 0.0f, 2.0f}};
     for (const auto& [p, low, high] : ranges)
     {
-        ModuleParam* param = osc.FindParam(Own(p));
+        ModuleParam* param = osc.FindParam(OwnPos(p));
         ASSERT_NE(nullptr, param);
         EXPECT_FLOAT_EQ(low, param->low) << param->name;
         EXPECT_FLOAT_EQ(high, param->high) << param->name;
     }
-    EXPECT_FLOAT_EQ(1.0f, osc.GetParameterValue(Own(WTOsc::kMasterTuneFactor)));
+    EXPECT_FLOAT_EQ(1.0f, osc.GetParameterValue(OwnPos(WTOsc::kMasterTuneFactor)));
     ModuleParam* semitone = osc.ModOscPart(3).FindParam(ModOsc::kSemitone);
     EXPECT_FLOAT_EQ(-36.0f, semitone->low);
     EXPECT_FLOAT_EQ(36.0f, semitone->high);
@@ -169,9 +169,9 @@ TEST(WTOsc, TableWrittenAsWavFilePlaysEachFrameAtThePitch)
             SCOPED_TRACE("frame " + std::to_string(f) + " at " + std::to_string(frequency) + " Hz");
             WTOsc osc(1);
             ConfigureLikeEngine(osc, frequency);
-            osc.SetParameter(Own(WTOsc::kFrameIndex), (static_cast<float>(f) + 0.5f) / 4.0f);
+            osc.SetParameter(OwnPos(WTOsc::kFrameIndex), (static_cast<float>(f) + 0.5f) / 4.0f);
             osc.SetWavetable(loader.mMipMaps.data(), loader.mMipMaps.data() + loader.mMipMaps.size());
-            const harness::Rendered out = RenderOsc(osc, 24000);
+            const harness::Rendered out = RenderWavetable(osc, 24000);
             EXPECT_NEAR(frequency, harness::ZeroCrossingFrequency(out[0], kRate, 4800), frequency * 0.003);
             const double expectedRms = f == 3 ? 0.3536 : (f == 1 ? 0.577 : (f == 2 ? 0.8 : 0.7071));
             // The decimation filter's pass band ripples by about 1 dB.
@@ -189,7 +189,7 @@ TEST(WTOsc, SineFrameHasLessThanMinus60dBDistortion)
         WTOsc osc(1);
         ConfigureLikeEngine(osc, frequency);
         osc.SetWavetable(table.data(), table.data() + table.size());
-        const harness::Rendered out = RenderOsc(osc, 32768);
+        const harness::Rendered out = RenderWavetable(osc, 32768);
         const double thd = Thd(out[0], frequency, 8192);
         EXPECT_LT(20.0 * std::log10(thd), -60.0) << frequency << " Hz";
         if (frequency == 1000.0f)
@@ -216,7 +216,7 @@ TEST(WTOsc, HighSawNotesReadABandLimitedLevelAndDoNotAlias)
         WTOsc osc(1);
         ConfigureLikeEngine(osc, frequency);
         osc.SetWavetable(table.data(), table.data() + table.size());
-        const harness::Rendered out = RenderOsc(osc, 40000);
+        const harness::Rendered out = RenderWavetable(osc, 40000);
         const harness::Spectrum spectrum = harness::PowerSpectrum(out[0], kRate, 32768, 4096);
         double harmonic = 0.0;
         double other = 0.0;
@@ -250,11 +250,11 @@ TEST(WTOsc, PitchFollowsKeyTrackingTuningAndMasterTune)
     {
         WTOsc osc(1);
         ConfigureLikeEngine(osc, c.freq);
-        osc.SetParameter(Own(WTOsc::kKeyTrack), c.keyTrack);
-        osc.SetParameterValue(Own(WTOsc::kCoarse), c.coarse);
-        osc.SetParameterValue(Own(WTOsc::kMasterTuneFactor), c.masterTune);
+        osc.SetParameter(OwnPos(WTOsc::kKeyTrack), c.keyTrack);
+        osc.SetParameterValue(OwnPos(WTOsc::kCoarse), c.coarse);
+        osc.SetParameterValue(OwnPos(WTOsc::kMasterTuneFactor), c.masterTune);
         osc.SetWavetable(table.data(), table.data() + table.size());
-        const harness::Rendered out = RenderOsc(osc, 24000);
+        const harness::Rendered out = RenderWavetable(osc, 24000);
         EXPECT_NEAR(c.expected, osc.BaseFrequency(), c.expected * 1e-5 + 1e-6);
         EXPECT_NEAR(2.0f * c.expected * 1024.0f / kRate, osc.SyncMasterIncrement(), 1e-4f);
         if (c.expected > 0.0f)
@@ -286,11 +286,11 @@ TEST(WTOsc, FrameSelectionAndMorphing)
         SCOPED_TRACE("morph " + std::to_string(c.morph) + " index " + std::to_string(c.index));
         WTOsc osc(1);
         ConfigureLikeEngine(osc, 440.0f);
-        osc.SetParameterValue(Own(WTOsc::kMorph), c.morph ? 1.0f : 0.0f);
-        osc.SetParameter(Own(WTOsc::kFrameIndex), c.index);
+        osc.SetParameterValue(OwnPos(WTOsc::kMorph), c.morph ? 1.0f : 0.0f);
+        osc.SetParameter(OwnPos(WTOsc::kFrameIndex), c.index);
         const std::vector<MipMapFrame>& t = c.oneFrame ? single : table;
         osc.SetWavetable(t.data(), t.data() + t.size());
-        const harness::Rendered out = RenderOsc(osc, 12000);
+        const harness::Rendered out = RenderWavetable(osc, 12000);
         EXPECT_NEAR(c.rms, harness::Rms(out[0], 4800), 0.09 * c.rms + 1e-4);
     }
 }
@@ -301,11 +301,11 @@ TEST(WTOsc, MonoRightEqualsLeftAndReportsNotStereo)
     WTOsc osc(1);
     ConfigureLikeEngine(osc, 330.0f);
     osc.SetWavetable(table.data(), table.data() + table.size());
-    const harness::Rendered out = RenderOsc(osc, 9600);
+    const harness::Rendered out = RenderWavetable(osc, 9600);
     ASSERT_GT(harness::Rms(out[0], 960), 0.1);
     for (std::size_t i = 0; i < out[0].size(); ++i)
         ASSERT_EQ(out[0][i], out[1][i]) << "sample " << i;
-    EXPECT_EQ(0.0f, osc.GetParameter(Own(WTOsc::kIsStereo)));
+    EXPECT_EQ(0.0f, osc.GetParameter(OwnPos(WTOsc::kIsStereo)));
 }
 
 TEST(WTOsc, VolumesAtTheFloorSilenceTheWaveOrTheDirectModulator)
@@ -331,9 +331,9 @@ TEST(WTOsc, VolumesAtTheFloorSilenceTheWaveOrTheDirectModulator)
                      std::to_string(c.crossMod));
         WTOsc osc(1);
         ConfigureLikeEngine(osc, 440.0f);
-        osc.SetParameterValue(Own(WTOsc::kMainVolume), c.mainDb);
-        osc.SetParameterValue(Own(WTOsc::kModOscVolume), c.modDb);
-        osc.SetParameter(Own(WTOsc::kCrossModConnected), c.crossMod ? 1.0f : 0.0f);
+        osc.SetParameterValue(OwnPos(WTOsc::kMainVolume), c.mainDb);
+        osc.SetParameterValue(OwnPos(WTOsc::kModOscVolume), c.modDb);
+        osc.SetParameter(OwnPos(WTOsc::kCrossModConnected), c.crossMod ? 1.0f : 0.0f);
         osc.SetWavetable(table.data(), table.data() + table.size());
         std::vector<harness::InputSignal> inputs(21);
         for (auto& input : inputs)
@@ -341,7 +341,7 @@ TEST(WTOsc, VolumesAtTheFloorSilenceTheWaveOrTheDirectModulator)
         // A cross-modulation signal of 3 kHz.
         for (std::uint32_t i = 0; i < 9600; ++i)
             inputs[WTOsc::kInCrossMod].samples.push_back(float(std::sin(2.0 * kPi * 3000.0 * i / kRate)));
-        const harness::Rendered out = RenderOsc(osc, 9600, inputs);
+        const harness::Rendered out = RenderWavetable(osc, 9600, inputs);
         const double wave = harness::DftMagnitude(out[0], 440.0, kRate, 4800);
         EXPECT_EQ(c.waveHeard, wave > 0.5) << wave;
         if (!c.waveHeard && !c.modulatorHeard)
@@ -369,11 +369,11 @@ TEST(WTOsc, FMDepthBelowThresholdLeavesTheIncrementConstantForEveryModType)
     {
         WTOsc osc(1);
         ConfigureLikeEngine(osc, 440.0f);
-        osc.SetParameterValue(Own(WTOsc::kModType), modType);
-        osc.SetParameterValue(Own(WTOsc::kFMAmount), 0.0f);
-        osc.SetParameterValue(Own(WTOsc::kRMAmount), 0.0f);
+        osc.SetParameterValue(OwnPos(WTOsc::kModType), modType);
+        osc.SetParameterValue(OwnPos(WTOsc::kFMAmount), 0.0f);
+        osc.SetParameterValue(OwnPos(WTOsc::kRMAmount), 0.0f);
         osc.SetWavetable(table.data(), table.data() + table.size());
-        outputs.push_back(RenderOsc(osc, 4800)[0]);
+        outputs.push_back(RenderWavetable(osc, 4800)[0]);
     }
     for (std::size_t i = 0; i < outputs[0].size(); ++i)
     {
@@ -384,11 +384,11 @@ TEST(WTOsc, FMDepthBelowThresholdLeavesTheIncrementConstantForEveryModType)
     // With depth, linear FM moves energy away from the carrier.
     WTOsc fm(1);
     ConfigureLikeEngine(fm, 440.0f);
-    fm.SetParameterValue(Own(WTOsc::kModType), 0.0f);
-    fm.SetParameterValue(Own(WTOsc::kFMAmount), 0.6f);
+    fm.SetParameterValue(OwnPos(WTOsc::kModType), 0.0f);
+    fm.SetParameterValue(OwnPos(WTOsc::kFMAmount), 0.6f);
     const std::vector<MipMapFrame> sine = MakeTable({SineFrame()});
     fm.SetWavetable(sine.data(), sine.data() + sine.size());
-    const harness::Rendered out = RenderOsc(fm, 9600);
+    const harness::Rendered out = RenderWavetable(fm, 9600);
     EXPECT_LT(harness::DftMagnitude(out[0], 440.0, kRate, 4800), 0.6);
     EXPECT_TRUE(harness::AllFinite(out[0]));
 }
@@ -399,10 +399,10 @@ TEST(WTOsc, FullPhaseDistortionIsSilentAndNoDistortionReadsTheWaveUnchanged)
     const auto render = [&](float transform, float distortion) {
         WTOsc osc(1);
         ConfigureLikeEngine(osc, 440.0f);
-        osc.SetParameterValue(Own(WTOsc::kPhaseTransform), transform);
-        osc.SetParameter(Own(WTOsc::kPhaseDist), distortion);
+        osc.SetParameterValue(OwnPos(WTOsc::kPhaseTransform), transform);
+        osc.SetParameter(OwnPos(WTOsc::kPhaseDist), distortion);
         osc.SetWavetable(table.data(), table.data() + table.size());
-        return RenderOsc(osc, 9600)[0];
+        return RenderWavetable(osc, 9600)[0];
     };
     const std::vector<float> plain = render(0.0f, 0.0f);
     EXPECT_LT(20.0 * std::log10(Thd(plain, 440.0, 4800)), -60.0);
@@ -478,7 +478,7 @@ TEST(WTOsc, ScaleQuantiserMovesToTheNearestMemberTiesDownwards)
     };
     for (const Case& c : cases)
     {
-        osc.SetParameterValue(Own(WTOsc::kScale), float(c.mask));
+        osc.SetParameterValue(OwnPos(WTOsc::kScale), float(c.mask));
         osc.ControlPass(ProcessContext{});
         osc.ClearChanged(false);
         EXPECT_EQ(c.expected, osc.QuantizeSemitones(c.semitones)) << "mask " << c.mask << " q " << c.semitones;
@@ -493,7 +493,7 @@ TEST(WTOsc, RandomStartSyncRandomisesOnlyVoiceZero)
     {
         WTOsc osc(seed);
         ConfigureLikeEngine(osc, 440.0f);
-        osc.SetParameterValue(Own(WTOsc::kSync), 3.0f);
+        osc.SetParameterValue(OwnPos(WTOsc::kSync), 3.0f);
         osc.SetWavetable(table.data(), table.data() + table.size());
         osc.Prepare(64, kRate);
         starts.push_back(osc.RunningPhase(0));
@@ -513,7 +513,7 @@ TEST(WTOsc, WithoutATableOrForAnOverlongBlockTheOutputIsSilent)
 {
     WTOsc osc(1);
     ConfigureLikeEngine(osc, 440.0f);
-    const harness::Rendered silent = RenderOsc(osc, 4800);
+    const harness::Rendered silent = RenderWavetable(osc, 4800);
     EXPECT_EQ(0.0, harness::Peak(silent[0], 0));
     EXPECT_EQ(0.0, harness::Peak(silent[2], 0));
 
@@ -547,7 +547,7 @@ TEST(WTOsc, ControlPassDrivesTheModulationOscillators)
         for (std::uint32_t v = 0; v < WTOsc::kMaxVoices; ++v)
             ASSERT_FLOAT_EQ(expected, osc.ModOscPart(v).GetParameter(ModOsc::kSemitone)) << "part " << v;
     };
-    osc.SetParameter(Own(WTOsc::kModOscCoarse), 0.75f);
+    osc.SetParameter(OwnPos(WTOsc::kModOscCoarse), 0.75f);
     control();
     semitoneOfAllParts(0.75f);
 
@@ -555,27 +555,27 @@ TEST(WTOsc, ControlPassDrivesTheModulationOscillators)
     // the coarse control waits until the mode returns.
     for (const float mode : {2.0f, 3.0f})
     {
-        osc.SetParameterValue(Own(WTOsc::kModOscTuningMode), mode);
+        osc.SetParameterValue(OwnPos(WTOsc::kModOscTuningMode), mode);
         control();
         semitoneOfAllParts(0.5f);
-        osc.SetParameter(Own(WTOsc::kModOscCoarse), 0.25f);
+        osc.SetParameter(OwnPos(WTOsc::kModOscCoarse), 0.25f);
         control();
         semitoneOfAllParts(0.5f);
     }
-    osc.SetParameterValue(Own(WTOsc::kModOscTuningMode), 0.0f);
+    osc.SetParameterValue(OwnPos(WTOsc::kModOscTuningMode), 0.0f);
     control();
     semitoneOfAllParts(0.25f);
 
     // Hard sync to the modulators makes them sync masters.
-    osc.SetParameterValue(Own(WTOsc::kSync), 1.0f);
+    osc.SetParameterValue(OwnPos(WTOsc::kSync), 1.0f);
     control();
     EXPECT_EQ(1.0f, osc.ModOscPart(5).GetParameter(ModOsc::kHardSyncMaster));
-    osc.SetParameterValue(Own(WTOsc::kSync), 2.0f);
+    osc.SetParameterValue(OwnPos(WTOsc::kSync), 2.0f);
     control();
     EXPECT_EQ(0.0f, osc.ModOscPart(5).GetParameter(ModOsc::kHardSyncMaster));
-    osc.SetParameterValue(Own(WTOsc::kModOscWf), 4.0f);
+    osc.SetParameterValue(OwnPos(WTOsc::kModOscWf), 4.0f);
     control();
-    EXPECT_EQ(osc.GetParameter(Own(WTOsc::kModOscWf)), osc.ModOscPart(7).GetParameter(ModOsc::kWaveform));
+    EXPECT_EQ(osc.GetParameter(OwnPos(WTOsc::kModOscWf)), osc.ModOscPart(7).GetParameter(ModOsc::kWaveform));
 
     // A soft reset (after a table hand-over) marks nothing changed in the
     // parts; a hard one marks everything.
@@ -607,7 +607,7 @@ TEST(WTOsc, UnisonVoicesStartAtTheirOwnPhasesAndDetune)
     setup.prepare = false;
     const harness::Rendered out = harness::Render(osc, {}, setup);
     EXPECT_EQ(4u, osc.UnisonVoiceCount());
-    EXPECT_EQ(1.0f, osc.GetParameter(Own(WTOsc::kIsStereo)));
+    EXPECT_EQ(1.0f, osc.GetParameter(OwnPos(WTOsc::kIsStereo)));
     // Spread voices make the channels differ; both carry the note.
     double difference = 0.0;
     for (std::size_t i = 4800; i < out[0].size(); ++i)
@@ -634,10 +634,10 @@ TEST(WTOsc, HardSyncToTheBasePitchRestartsTheWaveEveryBaseCycle)
         SCOPED_TRACE("sync " + std::to_string(c.sync));
         WTOsc osc(1);
         ConfigureLikeEngine(osc, 440.0f);
-        osc.SetParameterValue(Own(WTOsc::kFreqCoeff), 1.5f);
-        osc.SetParameterValue(Own(WTOsc::kSync), c.sync);
+        osc.SetParameterValue(OwnPos(WTOsc::kFreqCoeff), 1.5f);
+        osc.SetParameterValue(OwnPos(WTOsc::kSync), c.sync);
         osc.SetWavetable(table.data(), table.data() + table.size());
-        const harness::Rendered out = RenderOsc(osc, 19200);
+        const harness::Rendered out = RenderWavetable(osc, 19200);
         const double a440 = harness::DftMagnitude(out[0], 440.0, kRate, 4800);
         const double a660 = harness::DftMagnitude(out[0], 660.0, kRate, 4800);
         if (c.sync == 0.0f)

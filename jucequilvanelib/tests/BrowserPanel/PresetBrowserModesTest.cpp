@@ -20,7 +20,7 @@ namespace
 using namespace browserlisttest;
 
 /** The panel with the widgets its MIDI signals drive, and the picture's place when asked. */
-std::string Panel(bool withPicture)
+std::string ModesPanel(bool withPicture)
 {
     return R"(<presetbrowser title="Browser" w="400" h="300">)" + BrowserXml() +
            R"(<textbox title="Midi Name" x="0" y="0" w="100" h="20" editable="false"/>
@@ -31,7 +31,7 @@ std::string Panel(bool withPicture)
            "</presetbrowser>";
 }
 
-const char* kConnections = R"(<actions>
+const char* kModesConnections = R"(<actions>
   <connect signal="ChangeMidiController" src="Browser" slot="SetTextBoxText" dest="Midi Name"/>
   <connect signal="ShowLinkMidiControllerBtn" src="Browser" slot="ChangeToggleState" dest="Midi Link"/>
   <connect signal="ChangeMidiFocusBtnState" src="Browser" slot="ChangeToggleState" dest="Midi Focus"/>
@@ -65,7 +65,7 @@ TEST_F(PresetBrowserModesTest, OpeningSetsTheFilterModeParameterAndShowsTheProdu
 {
     // A GUI without the picture's place opens as well.
     mManager.mFilterModeParameter = 0.0f;
-    ASSERT_TRUE(Build(Panel(false), kConnections)) << mBuilder->GetBuildError();
+    ASSERT_TRUE(Build(ModesPanel(false), kModesConnections)) << mBuilder->GetBuildError();
     EXPECT_EQ(mManager.mFilterModeParameter, 1.0f);
 
     // The picture is looked for in the shared content beside the resources (the
@@ -84,7 +84,7 @@ TEST_F(PresetBrowserModesTest, OpeningSetsTheFilterModeParameterAndShowsTheProdu
         ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(picture, out));
     }
     mManager.mFilterModeParameter = 0.0f;
-    ASSERT_TRUE(Build(Panel(true), kConnections)) << mBuilder->GetBuildError();
+    ASSERT_TRUE(Build(ModesPanel(true), kModesConnections)) << mBuilder->GetBuildError();
     EXPECT_EQ(mManager.mFilterModeParameter, 1.0f);
     auto* shot = Built<ui::SmartComponent>("Info Beauty Shot");
     ASSERT_NE(shot, nullptr);
@@ -97,7 +97,7 @@ TEST_F(PresetBrowserModesTest, OpeningSetsTheFilterModeParameterAndShowsTheProdu
 
 TEST_F(PresetBrowserModesTest, BackToTheFilteredResultsSetsTheParameterAndTurnsToTheExplorePage)
 {
-    ASSERT_TRUE(Build(Panel(false), kConnections)) << mBuilder->GetBuildError();
+    ASSERT_TRUE(Build(ModesPanel(false), kModesConnections)) << mBuilder->GetBuildError();
     ShowRoot();
     int* explore = Count("OpenGuiPageExplore");
     int* closed = Count("CloseFilterPanels");
@@ -132,7 +132,7 @@ TEST_F(PresetBrowserModesTest, TheMidiControllerStateShowsAtOpeningAndAfterEvery
     mBrowser->mControllerName = "Keyboard 61 Mk2";
     mBrowser->mMidiLinkButton = true;
     mBrowser->mMidiFocusState = 2;
-    ASSERT_TRUE(Build(Panel(false), kConnections)) << mBuilder->GetBuildError();
+    ASSERT_TRUE(Build(ModesPanel(false), kModesConnections)) << mBuilder->GetBuildError();
     EXPECT_EQ(MidiName(), "Keyboard 61 Mk2");
     EXPECT_TRUE(On("Midi Link"));
     EXPECT_TRUE(On("Midi Focus"));

@@ -10,7 +10,7 @@
 
 namespace
 {
-using Quilvane::JuceQuilvaneLib::DeclarativeUI::SignalConnector;
+using Connector = Quilvane::JuceQuilvaneLib::DeclarativeUI::SignalConnector;
 
 class AdapterArgumentList : public signaltest::LoggedTest
 {
@@ -41,7 +41,7 @@ TEST_F(AdapterArgumentList, WellFormedListsGiveTheirElements)
     {
         SCOPED_TRACE("list: [" + c.list + "]");
         std::vector<std::string_view> tokens;
-        ASSERT_TRUE(SignalConnector::TokenizeAdapterArgs(c.list, tokens, "f"));
+        ASSERT_TRUE(Connector::TokenizeAdapterArgs(c.list, tokens, "f"));
         EXPECT_EQ(c.elements, std::vector<std::string>(tokens.begin(), tokens.end()));
         // Views into the caller's text, not copies.
         for (std::string_view token : tokens)
@@ -74,7 +74,7 @@ TEST_F(AdapterArgumentList, MalformedListsAreLoggedAndRefused)
         SCOPED_TRACE("list: [" + c.list + "]");
         mLog.Clear();
         std::vector<std::string_view> tokens;
-        EXPECT_FALSE(SignalConnector::TokenizeAdapterArgs(c.list, tokens, "f"));
+        EXPECT_FALSE(Connector::TokenizeAdapterArgs(c.list, tokens, "f"));
         const auto lines = mLog.LinesWith(c.message);
         ASSERT_EQ(1u, lines.size());
         EXPECT_NE(std::string::npos, lines[0].find("[TokenizeAdapterArgs] Bad argument list"));

@@ -12,10 +12,6 @@ using namespace drawablestest;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-const juce::Colour kRed(0xFFFF0000u);
-const juce::Colour kBlue(0xFF0000FFu);
-const juce::Colour kClear(0x00000000u);
-
 /** The sub-paths of a path as lists of points (curves by their end points). */
 std::vector<std::vector<juce::Point<float>>> SubPaths(const juce::Path& path)
 {

@@ -13,10 +13,6 @@ namespace
 {
 using namespace drawablestest;
 
-const juce::Colour kGreen(0xFF00FF00u);
-const juce::Colour kRed(0xFFFF0000u);
-const juce::Colour kClear(0x00000000u);
-
 class DrawableImageFixture : public ::testing::Test
 {
 protected:

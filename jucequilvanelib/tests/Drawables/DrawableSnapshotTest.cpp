@@ -14,10 +14,6 @@ namespace
 {
 using namespace drawablestest;
 
-const juce::Colour kRed(0xFFFF0000u);
-const juce::Colour kBlue(0xFF0000FFu);
-const juce::Colour kGreen(0xFF00FF00u);
-
 TEST(DrawableSnapshot, KeepsTheEffectiveLookOfTheMoment)
 {
     ui::QuilvaneContext context;

@@ -95,6 +95,12 @@ MATCHER_P2(IsColourNear, colour, tolerance, "")
     return Near(c, colour, tolerance);
 }
 
+/** The colours the tests paint with. */
+const juce::Colour kRed(0xFFFF0000u);
+const juce::Colour kGreen(0xFF00FF00u);
+const juce::Colour kBlue(0xFF0000FFu);
+const juce::Colour kClear(0x00000000u);
+
 /** Counts notifications. */
 class RecordingHandler : public IDrawable::RepaintHandler
 {

@@ -11,10 +11,6 @@ namespace
 using namespace drawablestest;
 using ::testing::HasSubstr;
 
-const juce::Colour kRed(0xFFFF0000u);
-const juce::Colour kBlue(0xFF0000FFu);
-const juce::Colour kClear(0x00000000u);
-
 TEST(DrawablePartBounds, BoundsReadBeforeTheAreaBecomeRelativeWithIt)
 {
     const XmlElement node(R"(<w x="10"/>)");

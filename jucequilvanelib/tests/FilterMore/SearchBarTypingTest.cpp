@@ -21,8 +21,6 @@ using namespace searchbartest;
 using qj::SearchResultDialog;
 using qj::SmartSearchBarPresetBrowser;
 
-constexpr std::int64_t kTimerJitterMs = 15;
-
 std::string Lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });

@@ -15,7 +15,7 @@ namespace
 {
 using namespace gridtest;
 
-constexpr juce::uint32 kItemColour = 0xFF202020u;
+constexpr juce::uint32 kPreviewItemColour = 0xFF202020u;
 constexpr juce::uint32 kActiveColour = 0xFF2060C0u;
 
 /** What the filter lists asked the panel to preview. */
@@ -94,7 +94,7 @@ TEST_F(ValuePreviewTest, AClickHandsTheBankAndItsPlaceInTheRowToThePanelAndSelec
         EXPECT_EQ(shown.mFirst, i % 4 == 0) << banks[i];
         EXPECT_EQ(shown.mLast, (i + 1) % 4 == 0) << banks[i];
         EXPECT_FALSE(item.GetToggleState()) << banks[i];
-        EXPECT_EQ(FillOf(item), juce::Colour(kItemColour)) << banks[i];
+        EXPECT_EQ(FillOf(item), juce::Colour(kPreviewItemColour)) << banks[i];
     }
     EXPECT_TRUE(mBrowser->mPacksFilter.mSelection.empty());
     EXPECT_EQ(mBrowser->GetModel().mRows.size(), rows);

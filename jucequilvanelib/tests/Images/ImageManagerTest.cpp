@@ -14,8 +14,6 @@ namespace
 {
 using namespace imagestest;
 
-const std::vector<Frame> kFrames = {{12, 7, 0xFFFF0000}, {12, 7, 0xFF00FF00}, {12, 7, 0xFF0000FF}};
-
 class ImageManager : public ImagesFixture
 {
 protected:

@@ -12,8 +12,6 @@ namespace
 using namespace imagestest;
 namespace ImageStrip = Quilvane::JuceQuilvaneLib::ImageStrip;
 
-const std::vector<Frame> kFrames = {{12, 7, 0xFFFF0000}, {12, 7, 0xFF00FF00}, {12, 7, 0xFF0000FF}};
-
 class ImageStripReader : public ImagesFixture
 {
 protected:

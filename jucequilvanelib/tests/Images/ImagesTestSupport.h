@@ -32,6 +32,9 @@ struct Frame
     juce::uint32 mArgb;
 };
 
+/** Three frames of one size: red, green and blue. */
+const std::vector<Frame> kFrames = {{12, 7, 0xFFFF0000}, {12, 7, 0xFF00FF00}, {12, 7, 0xFF0000FF}};
+
 inline juce::Image FilledImage(const Frame& frame)
 {
     juce::Image image(juce::Image::ARGB, frame.mWidth, frame.mHeight, false);

@@ -143,6 +143,10 @@ inline bool Near(juce::Colour a, juce::Colour b, int tolerance = 3)
            close(a.getAlpha(), b.getAlpha());
 }
 
+/** The tints of a control that is not assigned and of one that is. */
+const juce::Colour kViolet(lib::MidiAssignable::kUnassignedTint);
+const juce::Colour kRed(lib::MidiAssignable::kAssignedTint);
+
 inline std::string Text(juce::Colour colour)
 {
     return colour.toDisplayString(true).toStdString();

@@ -28,8 +28,6 @@ namespace
 using namespace midilearntest;
 
 const juce::Colour kBackground(0xFF202020u);
-const juce::Colour kViolet(lib::MidiAssignable::kUnassignedTint);
-const juce::Colour kRed(lib::MidiAssignable::kAssignedTint);
 const juce::Colour kBlack(lib::MidiAssignable::kOutlineColour);
 
 class LearnOverlayTest : public LearnFixture

@@ -25,8 +25,6 @@ namespace
 {
 using namespace midilearntest;
 
-const juce::Colour kViolet(lib::MidiAssignable::kUnassignedTint);
-const juce::Colour kRed(lib::MidiAssignable::kAssignedTint);
 const juce::Colour kNone(lib::MidiAssignable::kNoTint);
 
 unsigned Numbered(unsigned index)

@@ -37,6 +37,9 @@ using namespace browsertest;
 namespace qj = Quilvane::JuceQuilvaneLib;
 namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
 
+/** The toolkit's timer service may call back a few milliseconds before the interval is over. */
+constexpr std::int64_t kTimerJitterMs = 15;
+
 /** A browser controller that records the presets it is asked to load. */
 class RecordingController : public PresetBrowserController
 {

@@ -25,8 +25,6 @@ using qj::SearchResultDialog;
 using qj::SmartSearchBarPresetBrowser;
 using Category = qj::SearchFilters::FiltersCategories;
 
-constexpr std::int64_t kTimerJitterMs = 15;
-
 std::string Row(const std::string& name)
 {
     return "<smartcomponent title=\"" + name + " Filter Result\" w=\"600\" h=\"50\"><flex-horizontal title=\"" + name +

@@ -15,9 +15,6 @@ namespace
 using namespace searchbartest;
 using qj::SmartSearchBar;
 
-/** The toolkit's timer service may call back a few milliseconds before the interval is over. */
-constexpr std::int64_t kTimerJitterMs = 15;
-
 /** What a bar emitted and when (milliseconds of the steady clock). */
 struct Event
 {
