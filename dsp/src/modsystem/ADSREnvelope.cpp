@@ -189,7 +189,10 @@ bool ADSREnvelope::AudioPass(const dsp::ProcessContext& context)
     float* first = context.Output(1);
     if (first != nullptr && mDadsrOutput[0] != nullptr && context.frameCount > 0)
         first[0] = mDadsrOutput[0][0];
-    KeepSteadyBlock(context);
+    if (result)
+        KeepSteadyBlock(context);
+    else
+        mSteadyFrames = 0;
     return result;
 }
 } // namespace Quilvane::Processor
