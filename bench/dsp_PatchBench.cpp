@@ -89,11 +89,27 @@ double ProcessCpuSeconds()
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
+/** A folder made for this run, removed with everything in it when the
+    program ends. */
+struct OwnedFolder
+{
+    std::string path;
+
+    OwnedFolder(const OwnedFolder&) = delete;
+    OwnedFolder& operator=(const OwnedFolder&) = delete;
+    ~OwnedFolder()
+    {
+        std::error_code ignored;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ignored);
+    }
+};
+
 /** A folder of its own for the generated instrument: under ORVELLA_TEST_TMP
     when set, else a fresh temporary folder. */
 std::string ScratchFolder()
 {
-    static const std::string folder = [] {
+    static const OwnedFolder folder{[] {
         const char* root = std::getenv("ORVELLA_TEST_TMP");
         const std::string base = root != nullptr && *root != '\0' ? root : "/tmp";
         std::error_code ignored;
@@ -101,8 +117,8 @@ std::string ScratchFolder()
         std::string pattern = base + "/patchbench-XXXXXX";
         std::string made = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
         return made;
-    }();
-    return folder;
+    }()};
+    return folder.path;
 }
 
 /** The generated multi-sample instrument: one second of a 220 Hz sine made

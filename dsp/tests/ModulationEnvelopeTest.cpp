@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -384,12 +385,16 @@ void SetUpForRest(ADSREnvelope& envelope, const RestCase& c)
     envelope.Envelope().SetParameterValue(ADSR::kSustain, 0.6f);
 }
 
-/** Runs `blocks` blocks of `frames` and appends output 0 and output 1's first value of each. */
+/** Runs `blocks` blocks of `frames` and appends output 0 and output 1's first value of each. With
+    `keepAwake`, a published parameter is overwritten before each block: the envelope sees a change
+    and runs the block in full. */
 void RunBlocks(ADSREnvelope& envelope, EnvelopeChannels& channels, std::uint32_t blocks, std::uint32_t frames,
-               std::vector<float>& out)
+               std::vector<float>& out, bool keepAwake = false)
 {
     for (std::uint32_t b = 0; b < blocks; ++b)
     {
+        if (keepAwake)
+            envelope.SetParameter(ADSREnvelope::kOutStatePhase, b % 2 == 0 ? 0.25f : 0.75f);
         dsp::ProcessContext context = channels.Context();
         context.frameCount = frames;
         channels.out1.Data()[0] = -1.0f;
@@ -473,5 +478,98 @@ TEST(ModulationEnvelope, ANoteAfterALongRestSoundsAsOnAnEnvelopeThatNeverRested)
         {
             EXPECT_NE(second, first) << c.name << ": the change did not reach the note";
         }
+    }
+}
+
+namespace
+{
+/** What happens while an envelope holds its sustain. */
+enum class WhileHolding
+{
+    kNothing,
+    kSustainChanged,
+    kSustainModulated,
+    kShorterBlocks,
+    kReleaseChanged,
+    kRetriggered
+};
+
+struct HoldCase
+{
+    const char* name;
+    bool controlRate;
+    WhileHolding change;
+};
+
+/** A note held for 300 blocks with the change made at block 150, then
+    released; output 0, output 1's first value and the stage of each block.
+    `neverSkips` runs every block in full: the reference. */
+std::vector<float> RenderHeldNote(const HoldCase& c, bool neverSkips)
+{
+    ADSREnvelope envelope("");
+    SetUpForRest(envelope, {c.name, c.controlRate, 0.0f, WhileResting::kNothing});
+    Channels channels;
+    std::vector<float> out;
+    envelope.SetParameter(ADSREnvelope::kGateIn, 1.0f);
+    RunBlocks(envelope, channels, 150, kBlock, out, neverSkips);
+    switch (c.change)
+    {
+    case WhileHolding::kNothing:
+        break;
+    case WhileHolding::kSustainChanged:
+        envelope.Envelope().SetParameterValue(ADSR::kSustain, 0.3f);
+        break;
+    case WhileHolding::kSustainModulated:
+        channels.Modulate(ADSREnvelope::kSustainInput, -0.2f);
+        RunBlocks(envelope, channels, 20, kBlock, out, neverSkips);
+        channels.inputs[ADSREnvelope::kSustainInput].SetLive(false);
+        channels.inputTable[ADSREnvelope::kSustainInput] = nullptr;
+        break;
+    case WhileHolding::kShorterBlocks:
+        RunBlocks(envelope, channels, 30, kBlock / 2, out, neverSkips);
+        break;
+    case WhileHolding::kReleaseChanged:
+        envelope.SetParameterValue(ADSREnvelope::kRelease, 0.04f);
+        break;
+    case WhileHolding::kRetriggered:
+        envelope.SetParameter(ADSREnvelope::kGateIn, 0.0f);
+        RunBlocks(envelope, channels, 2, kBlock, out, neverSkips);
+        envelope.SetParameter(ADSREnvelope::kGateIn, 1.0f);
+        break;
+    }
+    RunBlocks(envelope, channels, 150, kBlock, out, neverSkips);
+    envelope.SetParameter(ADSREnvelope::kGateIn, 0.0f);
+    RunBlocks(envelope, channels, 60, kBlock, out, neverSkips);
+    return out;
+}
+} // namespace
+
+TEST(ModulationEnvelope, AHeldSustainSoundsAsOnAnEnvelopeThatRunsEveryBlock)
+{
+    // A sustain that has settled repeats its blocks and skips their work;
+    // whatever is set or modulated while it holds must still be heard at
+    // once, value for value as on an envelope that runs every block.
+    const HoldCase cases[] = {
+        {"audio rate", false, WhileHolding::kNothing},
+        {"control rate", true, WhileHolding::kNothing},
+        {"sustain set while holding", false, WhileHolding::kSustainChanged},
+        {"sustain set while holding, control rate", true, WhileHolding::kSustainChanged},
+        {"sustain modulated while holding", false, WhileHolding::kSustainModulated},
+        {"sustain modulated while holding, control rate", true, WhileHolding::kSustainModulated},
+        {"shorter blocks while holding", false, WhileHolding::kShorterBlocks},
+        {"shorter blocks while holding, control rate", true, WhileHolding::kShorterBlocks},
+        {"release set while holding", false, WhileHolding::kReleaseChanged},
+        {"retriggered while holding", true, WhileHolding::kRetriggered},
+    };
+    for (const HoldCase& c : cases)
+    {
+        const std::vector<float> held = RenderHeldNote(c, false);
+        const std::vector<float> reference = RenderHeldNote(c, true);
+        ASSERT_EQ(held.size(), reference.size()) << c.name;
+        for (std::size_t i = 0; i < held.size(); ++i)
+            ASSERT_EQ(held[i], reference[i]) << c.name << ": value " << i;
+        // The note sounded its sustain and ended.
+        EXPECT_GT(*std::max_element(held.begin(), held.end()), 0.25f) << c.name;
+        EXPECT_EQ(held.back(), 0.0f) << c.name << ": the note did not end";
     }
 }

@@ -392,8 +392,9 @@ TEST(UnisonStereo, EightSpreadVoicesMakeTheChannelsDiffer)
 
 TEST(UnisonGains, RowsKeptFromSettledSmoothersEqualFreshlyComputedOnes)
 {
-    // Each block is also run on a copy, which computes its rows afresh: the
-    // rows the unison keeps while its smoothers stand must be the same.
+    // Each block is also run on a copy, which computes its rows and ratios
+    // afresh: the rows and ratios the unison keeps while its smoothers and
+    // its detune stand must be the same.
     UnisonDriver d;
     d.Start({{Unison::kVoices, 3.0f}, {Unison::kStereo, 0.5f}});
     struct Step
@@ -410,7 +411,10 @@ TEST(UnisonGains, RowsKeptFromSettledSmoothersEqualFreshlyComputedOnes)
         {200, kUnisonBlock, Unison::kVoices, 5.0f}, // voices fade in
         {200, 16, Unison::kVoices, 2.0f},           // and out
         {200, kUnisonBlock, Unison::kStereo, 1.0f}, // the stereo amount glides
+        {20, kUnisonBlock, Unison::kDetune, 0.7f},  // a new detune
+        {200, kUnisonBlock, Unison::kVoices, 4.0f}, // voices fade in at that detune
         {50, kUnisonBlock, Unison::kMode, float(Unison::kSuperMode)},
+        {20, kUnisonBlock, Unison::kMode, float(Unison::kClassicMode)}, // back to the detuned voices
     };
     for (const Step& step : steps)
     {
@@ -425,6 +429,8 @@ TEST(UnisonGains, RowsKeptFromSettledSmoothersEqualFreshlyComputedOnes)
             Quilvane::dsp::RunModule(d.unison, context);
             Quilvane::dsp::RunModule(fresh, context);
             ASSERT_EQ(d.unison.activeVoices, fresh.activeVoices);
+            for (std::uint32_t k = 0; k < fresh.activeVoices; ++k)
+                ASSERT_EQ(d.unison.ratios[k], fresh.ratios[k]) << "voice " << k;
             for (std::uint32_t k = 0; k < fresh.activeVoices; ++k)
                 for (std::uint32_t n = 0; n < step.frames; ++n)
                 {
@@ -451,5 +457,32 @@ TEST(UnisonCopy, ACopyWritesItsOwnGainRows)
     EXPECT_EQ(assigned.maxVoices, 8u);
     EXPECT_NE(assigned.leftGains[7], d.unison.leftGains[7]);
     EXPECT_NE(assigned.leftGains[7], nullptr);
+}
+
+TEST(UnisonCopy, AnAssignedUnisonComputesItsRowsAndRatiosAfresh)
+{
+    // The target settled at 5 voices and a wide detune; the source at the
+    // same voice count, then moved to that detune without a block since.
+    UnisonDriver target;
+    target.Start({{Unison::kVoices, 5.0f}, {Unison::kDetune, 0.8f}});
+    target.Run(0.5f);
+    UnisonDriver source;
+    source.Start({{Unison::kVoices, 5.0f}, {Unison::kDetune, 0.2f}});
+    source.Run(0.5f);
+    source.unison.SetParameterValue(Unison::kDetune, 0.8f);
+    UnisonDriver reference;
+    reference.unison = source.unison;
+
+    target.unison = source.unison;
+    target.Block();
+    reference.Block();
+    for (std::uint32_t k = 0; k < 5; ++k)
+    {
+        EXPECT_EQ(target.unison.ratios[k], reference.unison.ratios[k]) << "voice " << k;
+        EXPECT_EQ(target.Left(k), reference.Left(k)) << "voice " << k;
+        EXPECT_EQ(target.Right(k), reference.Right(k)) << "voice " << k;
+    }
+    // The detune reached the ratios: the outer voices spread wider.
+    EXPECT_GT(target.unison.ratios[4], source.unison.ratios[4]);
 }
 } // namespace

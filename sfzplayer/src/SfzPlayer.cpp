@@ -307,24 +307,32 @@ void ReleaseSlot(VoiceSlot& slot)
     }
 }
 
-/** Adds `frames` frames of one layer into the buffers; false once it has ended. */
-bool RenderLayer(LayerVoice& layer, float pitchCents, float* left, float* right, uint32_t frames)
+/** Adds `frames` frames of a layer into left and right. `Held`: the layer
+    holds its sustain, whose level stands for the whole block, and its
+    envelope is not stepped per frame (the frames come out as when it is).
+    False once the layer has ended. */
+template <bool Held>
+bool RenderFrames(LayerVoice& layer, const float* dataLeft, const float* dataRight, double increment, float* left,
+                  float* right, uint32_t frames)
 {
     const Region& region = *layer.region;
-    const SampleData& sample = *region.sample;
-    const float* dataLeft = sample.left.data();
-    const float* dataRight = sample.right.empty() ? dataLeft : sample.right.data();
-    const double increment = layer.rateRatio * std::exp2((layer.baseCents + pitchCents) / 1200.0);
     const bool loopWhileHeld = region.loopMode == LoopMode::Sustain;
     const double loopLength = static_cast<double>(region.loopEnd - region.loopStart + 1);
+    const float heldLevel = layer.envelope.level;
+    const double loopEnd = static_cast<double>(region.loopEnd) + 1.0;
+    double position = layer.position;
+    // A release comes between blocks: the loop holds for the whole block.
+    const bool looping = region.loopMode == LoopMode::Continuous || (loopWhileHeld && !layer.released);
 
     for (uint32_t i = 0; i < frames; ++i)
     {
-        const bool looping = region.loopMode == LoopMode::Continuous || (loopWhileHeld && !layer.released);
-        const int64_t index = static_cast<int64_t>(layer.position);
-        if (index > region.end || layer.envelope.stage == EnvelopeState::Done)
+        const int64_t index = static_cast<int64_t>(position);
+        if (index > region.end || (!Held && layer.envelope.stage == EnvelopeState::Done))
+        {
+            layer.position = position;
             return layer.active = false;
-        const float frac = static_cast<float>(layer.position - static_cast<double>(index));
+        }
+        const float frac = static_cast<float>(position - static_cast<double>(index));
         int64_t nextIndex = index + 1;
         if (looping && index >= region.loopEnd)
             nextIndex = region.loopStart;
@@ -333,15 +341,28 @@ bool RenderLayer(LayerVoice& layer, float pitchCents, float* left, float* right,
         const float r0 = dataRight[index];
         const float l1 = hasNext ? dataLeft[nextIndex] : 0.0f;
         const float r1 = hasNext ? dataRight[nextIndex] : 0.0f;
-        const float level = layer.envelope.Next();
+        const float level = Held ? heldLevel : layer.envelope.Next();
         left[i] += (l0 + frac * (l1 - l0)) * level * layer.gainLeft;
         right[i] += (r0 + frac * (r1 - r0)) * level * layer.gainRight;
-        layer.position += increment;
+        position += increment;
         if (looping)
-            while (layer.position >= static_cast<double>(region.loopEnd) + 1.0)
-                layer.position -= loopLength;
+            while (position >= loopEnd)
+                position -= loopLength;
     }
+    layer.position = position;
     return layer.active;
+}
+
+/** Adds `frames` frames of one layer into the buffers; false once it has ended. */
+bool RenderLayer(LayerVoice& layer, float pitchCents, float* left, float* right, uint32_t frames)
+{
+    const SampleData& sample = *layer.region->sample;
+    const float* dataLeft = sample.left.data();
+    const float* dataRight = sample.right.empty() ? dataLeft : sample.right.data();
+    const double increment = layer.rateRatio * std::exp2((layer.baseCents + pitchCents) / 1200.0);
+    if (layer.envelope.stage == EnvelopeState::Sustain)
+        return RenderFrames<true>(layer, dataLeft, dataRight, increment, left, right, frames);
+    return RenderFrames<false>(layer, dataLeft, dataRight, increment, left, right, frames);
 }
 } // namespace
 

@@ -378,7 +378,7 @@ void ArpSeq::UpdateStepValues(const dsp::ProcessContext& context)
 
 void ArpSeq::ApplyColumnLocks()
 {
-    if (mLoading)
+    if (mLoading || !IsAnyOwnChanged())
         return;
     for (std::uint32_t s = 0; s < kStepCount; ++s)
     {

@@ -145,7 +145,7 @@ bool BipolarFilter::AudioPass(const ProcessContext& context)
     __m128 ls1 = mLowS1x4, ls2 = mLowS2x4, hs1 = mHighS1x4, hs2 = mHighS2x4;
     for (std::uint32_t i = 0; i < n; ++i)
     {
-        const __m128 x = _mm_setr_ps(in0[i], in1[i], 0.0f, 0.0f);
+        const __m128 x = _mm_unpacklo_ps(_mm_load_ss(in0 + i), _mm_load_ss(in1 + i));
         const __m128 lhp = _mm_mul_ps(lh, _mm_sub_ps(_mm_sub_ps(x, _mm_mul_ps(lkg, ls1)), ls2));
         const __m128 d1 = _mm_mul_ps(lg, lhp);
         const __m128 bp = _mm_add_ps(ls1, d1);
@@ -156,8 +156,8 @@ bool BipolarFilter::AudioPass(const ProcessContext& context)
         const __m128 hhp = _mm_mul_ps(hh, _mm_sub_ps(_mm_sub_ps(u, _mm_mul_ps(hkg, hs1)), hs2));
         hs2 = _mm_add_ps(hs2, _mm_mul_ps(_mm_mul_ps(two, hg), _mm_add_ps(hs1, _mm_mul_ps(hg, hhp))));
         hs1 = _mm_add_ps(hs1, _mm_mul_ps(_mm_mul_ps(two, hg), hhp));
-        out0[i] = Lane(hhp, 0);
-        out1[i] = Lane(hhp, 1);
+        _mm_store_ss(out0 + i, hhp);
+        _mm_store_ss(out1 + i, _mm_shuffle_ps(hhp, hhp, _MM_SHUFFLE(1, 1, 1, 1)));
     }
     mLowS1x4 = ls1, mLowS2x4 = ls2, mHighS1x4 = hs1, mHighS2x4 = hs2;
     return true;

@@ -115,13 +115,10 @@ float ModuleParam::PeekValue() const
     return state == kPositionNewer ? ValueOf(position) : value;
 }
 
-float ModuleParam::GetValue()
+float ModuleParam::RefreshValue()
 {
-    if (state == kPositionNewer)
-    {
-        value = ValueOf(position);
-        state = kClean;
-    }
+    value = ValueOf(position);
+    state = kClean;
     return value;
 }
 
@@ -147,11 +144,9 @@ void ModuleParam::StoreValue(float newValue)
     state = kValueNewer;
 }
 
-float ModuleParam::GetModulatedValue(const ProcessContext& context, std::uint32_t input)
+float ModuleParam::ModulatedValue(float modulation)
 {
-    if (!context.IsInputLive(input))
-        return GetValue();
-    return ValueOf(Clamp01(GetNormalized() + context.inputs[input][0]));
+    return ValueOf(Clamp01(GetNormalized() + modulation));
 }
 
 void ModuleParam::FillModulatedBlock(const ProcessContext& context, std::uint32_t input, float* out)

@@ -46,12 +46,15 @@ public:
     /** The position; converts a newer plain value first. */
     float GetNormalized();
     /** The plain value; converts a newer position first. */
-    float GetValue();
+    float GetValue() { return state == kPositionNewer ? RefreshValue() : value; }
     /** The plain value under the modulation of input channel `input` of the
         context (position plus the channel's first sample, clamped to 0..1),
         or GetValue when that channel carries no modulation. The cache is not
         written, except by the GetNormalized it makes. */
-    float GetModulatedValue(const ProcessContext& context, std::uint32_t input);
+    float GetModulatedValue(const ProcessContext& context, std::uint32_t input)
+    {
+        return context.IsInputLive(input) ? ModulatedValue(context.inputs[input][0]) : GetValue();
+    }
     /** One plain value per frame of the context's block (rounded down to a
         multiple of 4) into `out`, modulated sample by sample by input
         channel `input` when it is live. */
@@ -89,6 +92,10 @@ public:
     std::int32_t state = kClean;
 
 private:
+    /** Converts the newer position into the cached value and answers it. */
+    float RefreshValue();
+    /** The plain value at the position moved by `modulation`, within 0..1. */
+    float ModulatedValue(float modulation);
     /** The position of a plain value, by kind; no cache. */
     float PositionOf(float plain) const;
     /** Sets the step data: kind stepped, bounds in order whatever the step's sign. */

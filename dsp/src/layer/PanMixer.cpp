@@ -2,6 +2,8 @@
 
 #include "primitives/GainRamp.h"
 
+#include <xmmintrin.h>
+
 template class ::Quilvane::engine::ModuleCloner<::Quilvane::Processor::PanMixer, 16,
                                                 ::Quilvane::engine::ClonerMode::kPerVoice>;
 
@@ -74,8 +76,13 @@ bool PanMixer::AudioPass(const dsp::ProcessContext& context)
         return true;
     float* p1 = mPanBuffers.data();
     float* p2 = p1 + mStride;
-    FillGainRamp(mPan[0], p1, frames);
-    FillGainRamp(mPan[1], p2, frames);
+    // A settled pan is one value for the whole block; a moving one ramps.
+    const bool settled1 = IsSettled(mPan[0]);
+    const bool settled2 = IsSettled(mPan[1]);
+    if (!settled1)
+        FillGainRamp(mPan[0], p1, frames);
+    if (!settled2)
+        FillGainRamp(mPan[1], p2, frames);
     const std::uint32_t n = frames & ~3u;
     float* left = context.Output(0);
     float* right = context.Output(1);
@@ -88,14 +95,24 @@ bool PanMixer::AudioPass(const dsp::ProcessContext& context)
     if (n == 0 || left == nullptr || right == nullptr || l1 == nullptr || r1 == nullptr || l2 == nullptr ||
         r2 == nullptr || g1 == nullptr || g2 == nullptr)
         return true;
-    for (std::uint32_t i = 0; i < n; ++i)
+    // Four frames at a time, each lane the same operations in the same order
+    // as one frame: 2 (a l1 (1 - p1) + b l2 (1 - p2)) and 2 (a r1 p1 + b r2 p2).
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m128 steady1 = _mm_set1_ps(static_cast<float>(mPan[0].mTarget));
+    const __m128 steady2 = _mm_set1_ps(static_cast<float>(mPan[1].mTarget));
+    for (std::uint32_t i = 0; i < n; i += 4)
     {
-        const float a = g1[i];
-        const float b = g2[i];
-        const float outLeft = 2.0f * (a * l1[i] * (1.0f - p1[i]) + b * l2[i] * (1.0f - p2[i]));
-        const float outRight = 2.0f * (a * r1[i] * p1[i] + b * r2[i] * p2[i]);
-        left[i] = outLeft;
-        right[i] = outRight;
+        const __m128 a = _mm_loadu_ps(g1 + i);
+        const __m128 b = _mm_loadu_ps(g2 + i);
+        const __m128 pan1 = settled1 ? steady1 : _mm_load_ps(p1 + i);
+        const __m128 pan2 = settled2 ? steady2 : _mm_load_ps(p2 + i);
+        const __m128 leftOne = _mm_mul_ps(_mm_mul_ps(a, _mm_loadu_ps(l1 + i)), _mm_sub_ps(one, pan1));
+        const __m128 leftTwo = _mm_mul_ps(_mm_mul_ps(b, _mm_loadu_ps(l2 + i)), _mm_sub_ps(one, pan2));
+        const __m128 rightOne = _mm_mul_ps(_mm_mul_ps(a, _mm_loadu_ps(r1 + i)), pan1);
+        const __m128 rightTwo = _mm_mul_ps(_mm_mul_ps(b, _mm_loadu_ps(r2 + i)), pan2);
+        _mm_storeu_ps(left + i, _mm_mul_ps(two, _mm_add_ps(leftOne, leftTwo)));
+        _mm_storeu_ps(right + i, _mm_mul_ps(two, _mm_add_ps(rightOne, rightTwo)));
     }
     return true;
 }

@@ -99,6 +99,10 @@ public:
     /** The latest level written. */
     float GetLastLevel() const { return mLastLevel; }
     bool IsControlRate() const { return mControlRate; }
+    /** The sustain level stands on its target (no move left to smooth). */
+    bool IsSustainSettled() const { return mSustainSmoother.mCurrent == mSustainSmoother.mTarget; }
+    /** The sustain level the smoother moves to. */
+    double GetSustainTarget() const { return mSustainSmoother.mTarget; }
 
 protected:
     /** The 14 envelope parameters, 7 inputs and 1 output; "ReleaseCurve" at

@@ -83,6 +83,21 @@ public:
         return mDelayStage == DelayStage::Off && GetStage() == Stage::Idle && !mPendingRetrigger && anyChanged == 0 &&
                !resetPending;
     }
+    /** Holding a sustain that no longer moves: past the delay, in the
+        sustain stage with the sustain level and the output level on their
+        targets, nothing pending, set or reset since the last block. */
+    bool IsHoldingSteady() const
+    {
+        const bool levelSettled = IsControlRate() ? mControlLevelSmoother.mCurrent == mControlLevelSmoother.mTarget
+                                                  : mAudioLevelSmoother.mCurrent == mAudioLevelSmoother.mTarget;
+        return mDelayStage == DelayStage::Running && GetStage() == Stage::Sustain && !mPendingRetrigger &&
+               anyChanged == 0 && !resetPending && levelSettled && IsSustainSettled();
+    }
+    /** The output level the smoother in use moves to. */
+    double GetLevelTarget() const
+    {
+        return IsControlRate() ? mControlLevelSmoother.mTarget : mAudioLevelSmoother.mTarget;
+    }
     float GetDelayPhase() const { return mDelayPhase; }
     /** -1..1: (note - 60) / 36, clamped. */
     float GetKeyTracking() const { return mKeyTracking; }

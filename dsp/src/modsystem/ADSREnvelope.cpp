@@ -70,6 +70,7 @@ void ADSREnvelope::ResetImpl(bool)
 {
     mMinAttack = 0.0f;
     mRestingFrames = 0;
+    mSteadyFrames = 0;
 }
 
 bool ADSREnvelope::RepeatsRestingBlock(const dsp::ProcessContext& context) const
@@ -88,18 +89,59 @@ void ADSREnvelope::WriteRestingOutputs(const dsp::ProcessContext& context, bool 
         first[0] = out[0];
 }
 
+bool ADSREnvelope::RepeatsSteadyBlock(const dsp::ProcessContext& context) const
+{
+    return mSteadyFrames != 0 && mSteadyFrames == context.frameCount;
+}
+
+void ADSREnvelope::KeepSteadyBlock(const dsp::ProcessContext& context)
+{
+    mSteadyFrames = 0;
+    const dsp::DADSR& child = Envelope();
+    const float* out = context.Output(0);
+    const std::uint32_t frames = context.frameCount;
+    if (!mBlockSteady || out == nullptr || frames == 0 || !child.IsHoldingSteady() ||
+        child.GetSustainTarget() != mSteadySustainTarget || child.GetLevelTarget() != mSteadyLevelTarget)
+        return;
+    const std::uint32_t written = child.IsControlRate() ? 1 : frames;
+    for (std::uint32_t i = 1; i < written; ++i)
+        if (out[i] != out[0])
+            return;
+    mSteadyFrames = frames;
+    mSteadyLevel = out[0];
+}
+
+void ADSREnvelope::WriteSteadyOutputs(const dsp::ProcessContext& context, bool controlRate) const
+{
+    float* out = context.Output(0);
+    if (out == nullptr)
+        return;
+    std::fill(out, out + (controlRate ? 1 : context.frameCount), mSteadyLevel);
+    float* first = context.Output(1);
+    if (first != nullptr)
+        first[0] = mSteadyLevel;
+}
+
 bool ADSREnvelope::ControlPass(const dsp::ProcessContext& context)
 {
     // At rest with no live input, a block changes nothing once one such
     // block has run (every value the passes compute follows from parameters
     // that did not change): a repeat of it only writes its silent outputs.
+    // The same holds for a sustain that has settled: a block that began
+    // and ended on the same settled targets leaves every state as it found
+    // it, and its repeats write its level again.
     bool liveInput = false;
     for (std::uint32_t i = 0; i < context.inputCount && !liveInput; ++i)
         liveInput = context.IsInputLive(i);
-    mBlockAtRest = !liveInput && !resetPending && !IsAnyOwnChanged() && Envelope().IsAtRest();
-    mSkipBlock = mBlockAtRest && RepeatsRestingBlock(context);
+    const bool unchanged = !liveInput && !resetPending && !IsAnyOwnChanged();
+    const dsp::DADSR& envelope = Envelope();
+    mBlockAtRest = unchanged && envelope.IsAtRest();
+    mBlockSteady = unchanged && envelope.IsHoldingSteady();
+    mSkipBlock = (mBlockAtRest && RepeatsRestingBlock(context)) || (mBlockSteady && RepeatsSteadyBlock(context));
     if (mSkipBlock)
         return true;
+    mSteadySustainTarget = envelope.GetSustainTarget();
+    mSteadyLevelTarget = envelope.GetLevelTarget();
 
     if (IsOwnChanged(Own(kMinAttackWithDelay)))
         mMinAttack = GetOwnParam(Own(kMinAttackWithDelay)).GetValue();
@@ -126,7 +168,10 @@ bool ADSREnvelope::AudioPass(const dsp::ProcessContext& context)
 {
     if (mSkipBlock)
     {
-        WriteRestingOutputs(context, Envelope().IsControlRate());
+        if (mBlockAtRest)
+            WriteRestingOutputs(context, Envelope().IsControlRate());
+        else
+            WriteSteadyOutputs(context, Envelope().IsControlRate());
         return true;
     }
     mRestingFrames = mBlockAtRest ? context.frameCount : 0;
@@ -144,6 +189,10 @@ bool ADSREnvelope::AudioPass(const dsp::ProcessContext& context)
     float* first = context.Output(1);
     if (first != nullptr && mDadsrOutput[0] != nullptr && context.frameCount > 0)
         first[0] = mDadsrOutput[0][0];
+    if (result)
+        KeepSteadyBlock(context);
+    else
+        mSteadyFrames = 0;
     return result;
 }
 } // namespace Quilvane::Processor

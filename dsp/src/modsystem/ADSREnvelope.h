@@ -87,6 +87,17 @@ private:
     bool RepeatsRestingBlock(const dsp::ProcessContext& context) const;
     /** The outputs a block at rest writes: silence, and its first value. */
     static void WriteRestingOutputs(const dsp::ProcessContext& context, bool controlRate);
+    /** True when this block can only repeat the last one holding a steady
+        sustain: the block before began so and ended with the same targets,
+        with no live input and the same frame count. */
+    bool RepeatsSteadyBlock(const dsp::ProcessContext& context) const;
+    /** After a block that began holding steady: keeps its level for the
+        blocks that repeat it, when it ended on the targets it began with
+        and wrote one level throughout. */
+    void KeepSteadyBlock(const dsp::ProcessContext& context);
+    /** The outputs a repeated steady block writes: the kept level (once at
+        control rate), and its first value. */
+    void WriteSteadyOutputs(const dsp::ProcessContext& context, bool controlRate) const;
 
     float* mDadsrInputs[dsp::DADSR::kInputCount] = {};
     float* mDadsrOutput[1] = {};
@@ -98,6 +109,15 @@ private:
     bool mBlockAtRest = false;
     /** This block is skipped: it would repeat the last one. */
     bool mSkipBlock = false;
+    /** This block began holding a steady sustain with no live input. */
+    bool mBlockSteady = false;
+    /** The frame count of the last block that held steady throughout (0:
+        the last block did not), and the level it wrote. */
+    std::uint32_t mSteadyFrames = 0;
+    float mSteadyLevel = 0.0f;
+    /** The sustain and output level targets at the start of this block. */
+    double mSteadySustainTarget = 0.0;
+    double mSteadyLevelTarget = 0.0;
 };
 } // namespace Quilvane::Processor
 

@@ -88,6 +88,10 @@ Unison& Unison::operator=(const Unison& other)
     mRandom = other.mRandom;
     mOn = other.mOn;
     mPhaseControl = other.mPhaseControl;
+    // A copy computes its ratios and gain rows afresh, as a copy-constructed
+    // one does: what this one kept them from belongs to its former rows.
+    mRatiosCurrent = false;
+    mRowsSettled = false;
     LinkGainRows();
     return *this;
 }
@@ -171,6 +175,7 @@ void Unison::ResetImpl(bool)
     mPreviousActive = 1;
     mLastVoices = 0.0f;
     std::fill(ratios.begin(), ratios.end(), 1.0f);
+    mRatiosCurrent = false;
     for (SmootherSRL& pan : mPanSmoothers)
         pan.Reset(0.5f);
     mPhaseControl = params[kPhaseControl].GetNormalized();
@@ -260,6 +265,7 @@ void Unison::ComputeRatios(const ProcessContext& context, std::uint32_t voices, 
         const float e = d * d * d;
         for (std::uint32_t j = 0; j < std::min(kSuperVoices, maxVoices); ++j)
             ratios[j] = 1.0f + kSuperDetune[j] * e;
+        mRatiosCurrent = false;
         return;
     }
     if (mMode == kChordMode)
@@ -267,10 +273,20 @@ void Unison::ComputeRatios(const ProcessContext& context, std::uint32_t voices, 
         const int chord = UnisonChordIndex(params[kChord].GetModulatedValue(context, kChordInput));
         for (std::uint32_t j = 0; j < voices; ++j)
             ratios[j] = UnisonChordRatio(chord, j);
+        mRatiosCurrent = false;
         return;
     }
 
     const float d = params[kDetune].GetModulatedValue(context, kDetuneInput);
+    // The same detune, voices and fade give the same ratios as last block.
+    if (mRatiosCurrent && mRatiosMode == mMode && mRatiosDetune == d && mRatiosVoices == voices &&
+        mRatiosAmplitude == lastAmplitude)
+        return;
+    mRatiosCurrent = true;
+    mRatiosMode = mMode;
+    mRatiosDetune = d;
+    mRatiosVoices = voices;
+    mRatiosAmplitude = lastAmplitude;
     if (voices == 1)
     {
         ratios[0] = 1.0f;

@@ -138,6 +138,14 @@ private:
     bool mOn = true;
     /** The normalised "PhaseControl" as read at the last reset. */
     float mPhaseControl = 1.0f;
+    /** What the detuned ratios were last computed from: the mode, the
+        detune, the voice count and the last voice's amplitude (the ratios
+        are not current after a reset). */
+    bool mRatiosCurrent = false;
+    std::int32_t mRatiosMode = kClassicMode;
+    float mRatiosDetune = 0.0f;
+    std::uint32_t mRatiosVoices = 0;
+    float mRatiosAmplitude = 0.0f;
     /** The gain rows hold constant gains, computed from settled smoothers:
         for mSettledVoices voices and mSettledFrames frames, from the
         amplitudes, pans and stereo amount in mSettledInputs. */

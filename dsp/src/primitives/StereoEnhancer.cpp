@@ -58,6 +58,12 @@ bool StereoEnhancer::ControlPass(const ProcessContext& context)
     if (changed[kConfGainComp])
         mGainComp = params[kConfGainComp].GetValue() > 0.5f;
     mWidthSmoother.SetTarget(width);
+    // A settled width steps onto itself: the block is its one value.
+    if (mWidthSmoother.mCurrent == mWidthSmoother.mTarget)
+    {
+        std::fill(mWidth.begin(), mWidth.begin() + n, static_cast<float>(mWidthSmoother.mTarget));
+        return true;
+    }
     for (std::uint32_t k = 0; k < n; ++k)
         mWidth[k] = mWidthSmoother.Next();
     return true;

@@ -82,15 +82,32 @@ bool DCBlockerN<N>::AudioPass(const ProcessContext& context)
     const __m128 b1 = _mm_load_ps(mB1.data());
     const __m128 a1 = _mm_load_ps(mA1.data());
     __m128 state = _mm_load_ps(mState.data());
+    const auto step = [&](__m128 x) {
+        const __m128 y = _mm_add_ps(_mm_mul_ps(b0, x), state);
+        state = _mm_sub_ps(_mm_mul_ps(b1, x), _mm_mul_ps(a1, y));
+        return y;
+    };
+    if constexpr (N == 2)
+    {
+        // Both channels there: the lanes are filled and read in registers.
+        if (in[0] != nullptr && in[1] != nullptr && out[0] != nullptr && out[1] != nullptr)
+        {
+            for (std::uint32_t i = 0; i < frames; ++i)
+            {
+                const __m128 y = step(_mm_unpacklo_ps(_mm_load_ss(in[0] + i), _mm_load_ss(in[1] + i)));
+                _mm_store_ss(out[0] + i, y);
+                _mm_store_ss(out[1] + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
+            }
+            _mm_store_ps(mState.data(), state);
+            return true;
+        }
+    }
     alignas(16) float lanes[4] = {};
     for (std::uint32_t i = 0; i < frames; ++i)
     {
         for (std::uint32_t c = 0; c < N; ++c)
             lanes[c] = in[c] != nullptr ? in[c][i] : 0.0f;
-        const __m128 x = _mm_load_ps(lanes);
-        const __m128 y = _mm_add_ps(_mm_mul_ps(b0, x), state);
-        state = _mm_sub_ps(_mm_mul_ps(b1, x), _mm_mul_ps(a1, y));
-        _mm_store_ps(lanes, y);
+        _mm_store_ps(lanes, step(_mm_load_ps(lanes)));
         for (std::uint32_t c = 0; c < N; ++c)
             if (out[c] != nullptr)
                 out[c][i] = lanes[c];
