@@ -409,29 +409,42 @@ bool VA3Osc::RenderSaw(const ProcessContext& genContext, const ProcessContext& w
         const __m128 invD = _mm_set1_ps(polyblep::SafeReciprocal(d));
         const __m128 sign = _mm_set1_ps(falling ? -0.0f : 0.0f);
         float* samples = window + 8;
-        gen.AdvanceFreeRunning(frames / 4, [&](std::uint32_t n, __m128 phases) {
-            _mm_store_ps(samples + n, _mm_xor_ps(polyblep::SawLanes(phases, lanesD, invD), sign));
-        });
-        if (mix != nullptr)
+        auto saw4 = [&](__m128 phases) { return _mm_xor_ps(polyblep::SawLanes(phases, lanesD, invD), sign); };
+        if (mix == nullptr)
+        {
+            gen.AdvanceFreeRunning(frames / 4,
+                                   [&](std::uint32_t n, __m128 phases) { _mm_store_ps(samples + n, saw4(phases)); });
+            post.FilterWindow(window, out, frames);
+        }
+        else
         {
             // Straight into both channels, as the steady or gliding mix after
-            // the block would add it.
+            // the block would add it. Each group is filtered and mixed two
+            // groups after its saw samples were stored, beside the phase
+            // recursion rather than after it.
             const float* left = UnisonLeftGains(k);
             const float* right = UnisonRightGains(k);
             float* out0 = mix->out0;
             float* out1 = mix->out1;
             const __m128 level = _mm_set1_ps(mix->level);
             const float* ramp = mix->ramp;
-            post.FilterWindowGroups(window, frames, [&](std::uint32_t n, __m128 y) {
-                const __m128 scaled = ramp != nullptr ? _mm_mul_ps(y, _mm_load_ps(ramp + n)) : _mm_mul_ps(y, level);
-                _mm_storeu_ps(out0 + n, _mm_add_ps(_mm_loadu_ps(out0 + n), _mm_mul_ps(scaled, _mm_loadu_ps(left + n))));
-                _mm_storeu_ps(out1 + n,
-                              _mm_add_ps(_mm_loadu_ps(out1 + n), _mm_mul_ps(scaled, _mm_loadu_ps(right + n))));
+            auto mixGroup = [&](std::uint32_t m) __attribute__((always_inline))
+            {
+                const __m128 y = PolyBlepPostFilter::FilterLanes(window + m);
+                const __m128 scaled = ramp != nullptr ? _mm_mul_ps(y, _mm_load_ps(ramp + m)) : _mm_mul_ps(y, level);
+                _mm_storeu_ps(out0 + m, _mm_add_ps(_mm_loadu_ps(out0 + m), _mm_mul_ps(scaled, _mm_loadu_ps(left + m))));
+                _mm_storeu_ps(out1 + m,
+                              _mm_add_ps(_mm_loadu_ps(out1 + m), _mm_mul_ps(scaled, _mm_loadu_ps(right + m))));
+            };
+            constexpr std::uint32_t kLag = 8;
+            gen.AdvanceFreeRunning(frames / 4, [&](std::uint32_t n, __m128 phases) {
+                _mm_store_ps(samples + n, saw4(phases));
+                if (n >= kLag)
+                    mixGroup(n - kLag);
             });
-        }
-        else
-        {
-            post.FilterWindow(window, out, frames);
+            for (std::uint32_t m = frames >= kLag ? frames - kLag : 0; m < frames; m += 4)
+                mixGroup(m);
+            post.SetLine(window + frames);
         }
         FinishModuleBlock(gen);
         FinishModuleBlock(saw);

@@ -48,16 +48,9 @@ public:
         overlapping the window), the same to the bit; the last 8 inputs
         become the delay line. */
     void FilterWindow(const float* window, float* out, std::uint32_t frames);
-    /** FilterWindow for a multiple of four frames, handing each group of
-        four outputs to `sink(n, y)` (n the group's first frame) instead of
-        storing them. */
-    template <class Sink>
-    void FilterWindowGroups(const float* window, std::uint32_t frames, Sink&& sink)
-    {
-        for (std::uint32_t n = 0; n < frames; n += 4)
-            sink(n, FilterLanes(window + n));
-        std::copy(window + frames, window + frames + 8, mLine.begin());
-    }
+    /** The delay line becomes inputs[0..8), oldest first: for a caller that
+        filtered a block with FilterLanes itself. */
+    void SetLine(const float* inputs) { std::copy(inputs, inputs + 8, mLine.begin()); }
 
     /** Four outputs from p[0 .. 12), p[8 + j] the newest input of output j:
         the sums in the same order as one output at a time. */
