@@ -426,24 +426,35 @@ bool VA3Osc::RenderSaw(const ProcessContext& genContext, const ProcessContext& w
             const float* right = UnisonRightGains(k);
             float* out0 = mix->out0;
             float* out1 = mix->out1;
-            const __m128 level = _mm_set1_ps(mix->level);
-            const float* ramp = mix->ramp;
-            auto mixGroup = [&](std::uint32_t m) __attribute__((always_inline))
+            // The level, steady or gliding, is chosen once for the block.
+            auto mixBlock = [&](auto scale) __attribute__((always_inline))
             {
-                const __m128 y = PolyBlepPostFilter::FilterLanes(window + m);
-                const __m128 scaled = ramp != nullptr ? _mm_mul_ps(y, _mm_load_ps(ramp + m)) : _mm_mul_ps(y, level);
-                _mm_storeu_ps(out0 + m, _mm_add_ps(_mm_loadu_ps(out0 + m), _mm_mul_ps(scaled, _mm_loadu_ps(left + m))));
-                _mm_storeu_ps(out1 + m,
-                              _mm_add_ps(_mm_loadu_ps(out1 + m), _mm_mul_ps(scaled, _mm_loadu_ps(right + m))));
+                auto mixGroup = [&](std::uint32_t m) __attribute__((always_inline))
+                {
+                    const __m128 scaled = scale(PolyBlepPostFilter::FilterLanes(window + m), m);
+                    _mm_storeu_ps(out0 + m,
+                                  _mm_add_ps(_mm_loadu_ps(out0 + m), _mm_mul_ps(scaled, _mm_loadu_ps(left + m))));
+                    _mm_storeu_ps(out1 + m,
+                                  _mm_add_ps(_mm_loadu_ps(out1 + m), _mm_mul_ps(scaled, _mm_loadu_ps(right + m))));
+                };
+                constexpr std::uint32_t kLag = 8;
+                gen.AdvanceFreeRunning(frames / 4, [&](std::uint32_t n, __m128 phases) {
+                    _mm_store_ps(samples + n, saw4(phases));
+                    if (n >= kLag)
+                        mixGroup(n - kLag);
+                });
+                for (std::uint32_t m = frames >= kLag ? frames - kLag : 0; m < frames; m += 4)
+                    mixGroup(m);
             };
-            constexpr std::uint32_t kLag = 8;
-            gen.AdvanceFreeRunning(frames / 4, [&](std::uint32_t n, __m128 phases) {
-                _mm_store_ps(samples + n, saw4(phases));
-                if (n >= kLag)
-                    mixGroup(n - kLag);
-            });
-            for (std::uint32_t m = frames >= kLag ? frames - kLag : 0; m < frames; m += 4)
-                mixGroup(m);
+            if (const float* ramp = mix->ramp)
+            {
+                mixBlock([ramp](__m128 y, std::uint32_t m) { return _mm_mul_ps(y, _mm_load_ps(ramp + m)); });
+            }
+            else
+            {
+                const __m128 level = _mm_set1_ps(mix->level);
+                mixBlock([level](__m128 y, std::uint32_t) { return _mm_mul_ps(y, level); });
+            }
             post.SetLine(window + frames);
         }
         FinishModuleBlock(gen);
