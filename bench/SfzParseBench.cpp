@@ -1,5 +1,6 @@
 // Throughput of the SFZ parser over a large generated instrument, from memory
-// and from a file on disk, in MB/s of SFZ text.
+// and from a file on disk, and over 125 MB of files joined by includes, in
+// MB/s of SFZ text.
 
 #include "Parser.h"
 #include "ParserListener.h"
@@ -90,10 +91,41 @@ struct InstrumentFile
     std::filesystem::path path;
 };
 
-void Report(benchmark::State& state, const CountingListener& listener, const std::string& text)
+/** An instrument the size of a large sampled library: a root file with comments, variables and
+    16 includes of generated parts of about 7.8 MB each (125 MB in all), written once to a
+    scratch folder, removed when the program ends. */
+struct IncludedInstrument
 {
-    const double bytes = static_cast<double>(text.size());
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    static constexpr int kParts = 16;
+    static constexpr std::size_t kPartBytes = std::size_t{125'000'000} / kParts;
+
+    IncludedInstrument() : folder(testsupport::FreshScratchFolder("sfz-bench-included")), root(folder / "root.sfz")
+    {
+        std::string text = "// The root of a generated instrument: variables, then its parts.\n"
+                           "#define $VOLUME -3\n#define $PARTS parts\n<control> default_path=samples/\n";
+        std::filesystem::create_directories(folder / "parts");
+        for (int part = 0; part < kParts; ++part)
+        {
+            const std::string name = "part" + std::to_string(part) + ".sfz";
+            const std::string partText = MakeInstrument(kPartBytes);
+            bytes += partText.size();
+            std::ofstream(folder / "parts" / name, std::ios::binary) << partText;
+            text += "/* part " + std::to_string(part) + " */ #include \"$PARTS/" + name + "\"\n";
+        }
+        text += "<master> volume=$VOLUME\n";
+        bytes += text.size();
+        std::ofstream(root, std::ios::binary) << text;
+    }
+    ~IncludedInstrument() { std::filesystem::remove_all(testsupport::ScratchRoot()); }
+    std::filesystem::path folder;
+    std::filesystem::path root;
+    std::size_t bytes = 0;
+};
+
+void Report(benchmark::State& state, const CountingListener& listener, std::size_t textBytes)
+{
+    const double bytes = static_cast<double>(textBytes);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * textBytes));
     state.counters["MB/s"] = benchmark::Counter(bytes * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["opcodes"] = static_cast<double>(listener.opcodes);
     state.counters["errors"] = static_cast<double>(listener.errors);
@@ -110,7 +142,7 @@ void ParseFromMemory(benchmark::State& state, const std::string& text)
         parser.parseText("/bench/instrument.sfz", text);
         benchmark::DoNotOptimize(listener.valueBytes);
     }
-    Report(state, listener, text);
+    Report(state, listener, text.size());
 }
 
 void BM_SfzParseText(benchmark::State& state)
@@ -131,19 +163,34 @@ void BM_SfzParseLongVariableName(benchmark::State& state)
 }
 BENCHMARK(BM_SfzParseLongVariableName)->Unit(benchmark::kMillisecond);
 
-void BM_SfzParseFile(benchmark::State& state)
+/** Parses the file at `path` and those it includes (`files` in all, `bytes` of text). */
+void ParseFromDisk(benchmark::State& state, const std::filesystem::path& path, std::size_t files, std::size_t bytes)
 {
-    static const InstrumentFile file;
     sfz::Parser parser;
     CountingListener listener;
     parser.setListener(&listener);
     for (auto _ : state)
     {
         listener = CountingListener();
-        parser.parsePath(file.path);
+        parser.parsePath(path);
         benchmark::DoNotOptimize(listener.valueBytes);
     }
-    Report(state, listener, Instrument());
+    if (parser.includedFiles().size() != files || listener.errors != 0)
+        state.SkipWithError("not every file was read");
+    Report(state, listener, bytes);
+}
+
+void BM_SfzParseFile(benchmark::State& state)
+{
+    static const InstrumentFile file;
+    ParseFromDisk(state, file.path, 1, Instrument().size());
 }
 BENCHMARK(BM_SfzParseFile)->Unit(benchmark::kMillisecond);
+
+void BM_SfzParseIncludedFiles(benchmark::State& state)
+{
+    static const IncludedInstrument instrument;
+    ParseFromDisk(state, instrument.root, IncludedInstrument::kParts + 1, instrument.bytes);
+}
+BENCHMARK(BM_SfzParseIncludedFiles)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -102,6 +102,33 @@ TEST(PolyBlepPhaseGen, FreeRunningLanesAreTheWrappedSumsGroupAfterGroup)
     }
 }
 
+TEST(PolyBlepPhaseGen, WrapThresholdSplitsThePhasesWhoseRoundedSumReachesOne)
+{
+    // Every phase from the threshold on reaches 1 with the step, none below
+    // it: checked at the threshold's neighbours and across [0, 1), for steps
+    // whose 1 - step rounds (tiny, near 1, just above halves) and for 0.
+    std::uint32_t seed = 7;
+    for (float step : {0.0f, 1e-9f, 3e-8f, 6e-8f, 0.0366667f, 0.25f, 0.3333333f, 0.5f, 0.50000006f, 0.7f, 0.99999994f,
+                       std::nextafter(0.125f, 0.0f), 4.0f * 440.0f / kRate})
+    {
+        const float t = PhaseGen::WrapThreshold(step);
+        ASSERT_GT(t, 0.0f) << step;
+        ASSERT_LE(t, 1.0f) << step;
+        if (t < 1.0f)
+        {
+            EXPECT_GE(t + step, 1.0f) << step;
+        }
+        const float below = std::nextafter(t, 0.0f);
+        EXPECT_LT(below + step, 1.0f) << step;
+        for (int i = 0; i < 20000; ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            const float p = float(seed >> 8) * 0x1p-24f;
+            ASSERT_EQ(p >= t, p + step >= 1.0f) << step << " at " << p;
+        }
+    }
+}
+
 TEST(PolyBlepPhaseGen, MasterReportsWrapsAndDistances)
 {
     PhaseGen gen("PolyBlepPhaseGen");

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 using Quilvane::dsp::OscUnisonContainer;
@@ -220,6 +221,131 @@ TEST(VA3Osc, FallingSawIsTheRisingSawNegated)
     ASSERT_GT(harness::Rms(a[0]), 0.3);
     for (std::size_t n = 0; n < a[0].size(); ++n)
         ASSERT_EQ(a[0][n], -b[0][n]) << n;
+}
+
+TEST(VA3Osc, FreeRunningSawIsItsModulesChainedToTheBit)
+{
+    // Phase generator, saw and post filter run as separate modules over the
+    // oscillator's own frequencies and start phases, then mixed as the
+    // oscillator mixes (level 1, then the voice's channel gain, voice after
+    // voice): the oscillator's output is that, bit for bit, rising and
+    // falling, in both channels, in blocks of one, three and sixteen groups.
+    using Gen = VA3Osc::PhaseGen;
+    using Saw = VA3Osc::Saw;
+    for (const std::pair<float, std::uint32_t>& run :
+         {std::pair{3.0f, 64u}, std::pair{2.0f, 64u}, std::pair{3.0f, 4u}, std::pair{2.0f, 12u}})
+    {
+        const float wave = run.first;
+        const std::uint32_t block = run.second;
+        constexpr std::uint32_t kVoices = 2;
+        const std::uint32_t frames = 16 * block;
+        Fixture f;
+        f.osc.SetParameterValue(Pos(VA3Osc::kOsc1Wave), wave);
+        f.osc.SetParameterValue(Unison::kVoices, float(kVoices));
+        f.osc.SetParameter(Unison::kDetune, 0.5f);
+        f.osc.SetParameter(Unison::kStereo, 1.0f);
+        // Each voice's channel gains, block by block.
+        std::vector<std::vector<float>> gains(2 * kVoices, std::vector<float>(frames));
+        auto keepGains = [&](std::uint32_t start) {
+            for (std::uint32_t k = 0; k < kVoices; ++k)
+                for (std::uint32_t n = 0; n < block; ++n)
+                {
+                    gains[2 * k][start + n] = f.osc.UnisonLeftGains(k)[n];
+                    gains[2 * k + 1][start + n] = f.osc.UnisonRightGains(k)[n];
+                }
+        };
+        harness::RenderSpec setup;
+        setup.frames = frames;
+        setup.sampleRate = kRate;
+        setup.blockSize = block;
+        setup.beforeBlock = [&](Quilvane::dsp::Module&, std::uint32_t start) {
+            if (start > 0)
+                keepGains(start - block);
+        };
+        const harness::Rendered out = harness::Render(f.osc, {}, setup);
+        keepGains(frames - block);
+        ASSERT_GT(harness::Rms(out[0]), 0.1);
+
+        std::vector<float> expected[2] = {std::vector<float>(frames, 0.0f), std::vector<float>(frames, 0.0f)};
+        for (std::uint32_t k = 0; k < kVoices; ++k)
+        {
+            Gen gen("Gen");
+            Saw saw("Saw");
+            Quilvane::dsp::PolyBlepPostFilter post("Post");
+            for (Quilvane::dsp::UnitModule* m :
+                 {static_cast<Quilvane::dsp::UnitModule*>(&gen), static_cast<Quilvane::dsp::UnitModule*>(&saw),
+                  static_cast<Quilvane::dsp::UnitModule*>(&post)})
+                m->Prepare(block, kRate);
+            gen.SetParameter(Gen::kPhase0, f.osc.PhaseGenerator(k, 0).GetParameter(Gen::kPhase0));
+            gen.SetParameterValue(Gen::kFrequency, f.osc.PhaseGenerator(k, 0).GetParameterValue(Gen::kFrequency));
+            gen.SetParameter(Gen::kOn, 1.0f);
+            saw.SetParameter(Saw::kOn, 1.0f);
+            saw.SetParameter(Saw::kAAOn, 1.0f);
+            post.SetParameter(Quilvane::dsp::PolyBlepPostFilter::kOn, 1.0f);
+            std::vector<harness::Buffer> buffers(6, harness::Buffer(block));
+            float* stream[5];
+            for (int c = 0; c < 5; ++c)
+                stream[c] = buffers[std::size_t(c)].Data();
+            float* wavePtr = buffers[5].Data();
+            Quilvane::dsp::ProcessContext context;
+            context.frameCount = block;
+            for (std::uint32_t start = 0; start < frames; start += block)
+            {
+                Quilvane::dsp::RunModule(gen, context.WithChannels(nullptr, 0, stream, 5));
+                Quilvane::dsp::RunModule(saw, context.WithChannels(stream, 5, &wavePtr, 1));
+                Quilvane::dsp::RunModule(post, context.WithChannels(&wavePtr, 1, &wavePtr, 1));
+                for (std::uint32_t n = 0; n < block; ++n)
+                {
+                    const float y = wave == 2.0f ? -wavePtr[n] : wavePtr[n];
+                    for (std::uint32_t c = 0; c < 2; ++c)
+                        expected[c][start + n] += y * gains[2 * k + c][start + n];
+                }
+            }
+        }
+        for (std::uint32_t c = 0; c < 2; ++c)
+            for (std::uint32_t n = 0; n < frames; ++n)
+                ASSERT_EQ(out[c][n], expected[c][n])
+                    << "wave " << wave << ", block " << block << ", channel " << c << ", frame " << n;
+    }
+}
+
+TEST(VA3Osc, AHeardSawMixesAlikeWhetherItAlsoModulates)
+{
+    // Oscillator 3 as a saw, heard, at a steady level and then gliding after
+    // a level step: as the modulator ("ModOscOn") it is rendered into its
+    // buffer and mixed after, otherwise straight into the channels. Both
+    // channels are the same to the bit either way.
+    auto render = [](bool modulator) {
+        Fixture f;
+        f.osc.SetParameterValue(Pos(VA3Osc::kOsc1Volume), -70.0f);
+        f.osc.SetParameterValue(Pos(VA3Osc::kOsc3Volume), 0.0f);
+        f.osc.SetParameterValue(Pos(VA3Osc::kOsc3Wave), 3.0f);
+        f.osc.SetParameter(Pos(VA3Osc::kModOscOn), modulator ? 1.0f : 0.0f);
+        f.osc.SetParameterValue(Unison::kVoices, 3.0f);
+        f.osc.SetParameter(Unison::kDetune, 0.5f);
+        f.osc.SetParameter(Unison::kStereo, 1.0f);
+        harness::RenderSpec setup;
+        setup.frames = 24 * kBlock;
+        setup.sampleRate = kRate;
+        setup.blockSize = kBlock;
+        setup.beforeBlock = [](Quilvane::dsp::Module& module, std::uint32_t start) {
+            if (start == 8 * kBlock)
+                static_cast<VA3Osc&>(module).SetParameterValue(Pos(VA3Osc::kOsc3Volume), -9.0f);
+        };
+        return harness::Render(f.osc, {}, setup);
+    };
+    const harness::Rendered direct = render(false);
+    const harness::Rendered buffered = render(true);
+    ASSERT_GT(harness::Rms(direct[0]), 0.1);
+    // The step glides: the block after it is still louder than the level it settles at.
+    auto blockRms = [&](std::size_t b) {
+        return harness::Rms(std::vector<float>(direct[0].begin() + std::ptrdiff_t(b * kBlock),
+                                               direct[0].begin() + std::ptrdiff_t((b + 1) * kBlock)));
+    };
+    EXPECT_GT(blockRms(8), 1.2 * blockRms(20));
+    for (std::size_t c = 0; c < 2; ++c)
+        for (std::size_t n = 0; n < direct[c].size(); ++n)
+            ASSERT_EQ(direct[c][n], buffered[c][n]) << "channel " << c << ", frame " << n;
 }
 
 TEST(VA3Osc, WaveSelectionSwitchesExactlyOneModuleAndThePostFilter)

@@ -5,6 +5,7 @@
 #include "Parser.h"
 
 #include "ParserListener.h"
+#include "TextUtils.h"
 
 #include <algorithm>
 #include <utility>
@@ -13,8 +14,6 @@ namespace sfz
 {
 namespace
 {
-constexpr std::string_view kBetweenStatements = " \t\r\n";
-
 /** Takes the UTF-8 byte-order mark at the start of a source; anything else stays to be read. */
 void skipByteOrderMark(Reader& reader)
 {
@@ -193,7 +192,7 @@ void Parser::scanTopLevel()
         bool consumed;
         do
         {
-            consumed = reader.skipAnyOf(kBetweenStatements) > 0;
+            consumed = reader.skipWhile([](int c) { return isBlank(c) || isLineEnd(c); }) > 0;
             consumed = consumeComment(reader) || consumed;
         } while (consumed);
 

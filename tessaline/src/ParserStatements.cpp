@@ -8,20 +8,31 @@
 #include "TextUtils.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string_view>
 
 namespace sfz
 {
 namespace
 {
-constexpr std::string_view kBlanks = " \t";
 
 /** Takes characters while `keep` holds for the next one. */
 template <class Predicate>
-std::string takeWhile(Reader& reader, Predicate keep)
+[[gnu::always_inline]] inline std::string takeWhile(Reader& reader, Predicate keep)
 {
-    std::string text;
-    reader.takeWhileInto(text, keep);
+    // Mostly the run ends in the chunk at hand: the string is made from it at once.
+    const Reader::Run run = reader.takeRunInChunk(keep);
+    std::string text(run.bytes);
+    if (!run.ended)
+        reader.takeWhileInto(text, keep);
     return text;
+}
+
+/** Whether `text` holds a "$". */
+bool holdsDollar(std::string_view text)
+{
+    return !text.empty() && std::memchr(text.data(), '$', text.size()) != nullptr;
 }
 
 /** Sets `to` to `from`; the file name is shared again only when it changed. */
@@ -41,6 +52,9 @@ bool isIdentifierOrDollar(int c)
 /** Whether the next characters open a line or block comment; takes nothing. */
 bool nextStartsComment(Reader& reader)
 {
+    const std::string_view ahead = reader.chunkAhead();
+    if (ahead.size() >= 2)
+        return ahead[0] == '/' && (ahead[1] == '/' || ahead[1] == '*');
     if (reader.peekNext() != '/')
         return false;
     reader.takeChar();
@@ -80,6 +94,28 @@ bool blanksEndValue(Reader& reader)
     const int next = reader.peekNext();
     if (next == '<')
         return true;
+    // Decided from the chunk's bytes ahead where the word ends inside them;
+    // otherwise by taking the word and putting it back.
+    const std::string_view ahead = reader.chunkAhead();
+    if (next == '#' && !ahead.empty())
+    {
+        std::size_t end = 1;
+        while (end < ahead.size() && isIdentifierChar(static_cast<unsigned char>(ahead[end])))
+            ++end;
+        if (end < ahead.size())
+        {
+            const std::string_view word = ahead.substr(1, end - 1);
+            return word == "include" || word == "define";
+        }
+    }
+    if (isIdentifierChar(next) && !ahead.empty())
+    {
+        std::size_t end = 0;
+        while (end < ahead.size() && isIdentifierOrDollar(static_cast<unsigned char>(ahead[end])))
+            ++end;
+        if (end < ahead.size())
+            return ahead[end] == '=';
+    }
     if (next == '#')
     {
         reader.takeChar();
@@ -111,8 +147,88 @@ bool isPlainValueChar(int c)
  * are never part of it. What ends the value stays in the source, so every
  * byte of a line is read once however many opcodes it holds.
  */
+/** Where blanksEndValue would answer from `rest`, the bytes after a run of
+    blanks: whether they end the value, or nothing when `rest` ends before
+    that is known. */
+std::optional<bool> blanksEndValueAhead(std::string_view rest)
+{
+    if (rest.empty())
+        return std::nullopt;
+    const unsigned char c = static_cast<unsigned char>(rest[0]);
+    if (isLineEnd(c) || c == '<')
+        return true;
+    if (c == '/')
+    {
+        if (rest.size() < 2)
+            return std::nullopt;
+        return rest[1] == '/' || rest[1] == '*';
+    }
+    if (c == '#' || isIdentifierChar(c))
+    {
+        const bool directive = c == '#';
+        std::size_t end = directive ? 1 : 0;
+        while (end < rest.size() && (directive ? isIdentifierChar(static_cast<unsigned char>(rest[end]))
+                                               : isIdentifierOrDollar(static_cast<unsigned char>(rest[end]))))
+            ++end;
+        if (end == rest.size())
+            return std::nullopt;
+        if (!directive)
+            return rest[end] == '=';
+        const std::string_view word = rest.substr(1, end - 1);
+        return word == "include" || word == "define";
+    }
+    return false;
+}
+
+/** The length of the opcode value at the start of `ahead` by the rule of
+    takeOpcodeValue, or nothing when `ahead` ends before the value is known
+    to: then the value is read byte by byte. */
+std::optional<std::size_t> opcodeValueLengthAhead(std::string_view ahead)
+{
+    std::size_t i = 0;
+    while (i < ahead.size())
+    {
+        const unsigned char c = static_cast<unsigned char>(ahead[i]);
+        if (isLineEnd(c) || c == '<')
+            return i;
+        if (c == '/')
+        {
+            if (i + 1 == ahead.size())
+                return std::nullopt;
+            if (ahead[i + 1] == '/' || ahead[i + 1] == '*')
+                return i;
+            ++i;
+            continue;
+        }
+        if (!isBlank(c))
+        {
+            ++i;
+            continue;
+        }
+        std::size_t after = i;
+        while (after < ahead.size() && isBlank(static_cast<unsigned char>(ahead[after])))
+            ++after;
+        const std::optional<bool> ends = blanksEndValueAhead(ahead.substr(after));
+        if (!ends)
+            return std::nullopt;
+        if (*ends)
+            return i;
+        i = after;
+    }
+    return std::nullopt;
+}
+
 std::string takeOpcodeValue(Reader& reader)
 {
+    // Mostly the whole value lies in the chunk at hand: measured there and
+    // taken at once.
+    const std::string_view ahead = reader.chunkAhead();
+    if (const std::optional<std::size_t> length = opcodeValueLengthAhead(ahead))
+    {
+        std::string value(ahead.substr(0, *length));
+        reader.takeAheadInLine(*length);
+        return value;
+    }
     std::string value;
     while (!atValueTerminator(reader) && reader.peekNext() != '<')
     {
@@ -138,8 +254,7 @@ std::string takeOpcodeValue(Reader& reader)
 void Parser::skipToLineEnd(Reader& reader)
 {
     // Only a line feed ends the skip; it stays in the source.
-    for (int c = reader.peekNext(); c != -1 && c != '\n'; c = reader.peekNext())
-        reader.takeChar();
+    reader.skipWhile([](int c) { return c != '\n'; });
 }
 
 bool Parser::consumeComment(Reader& reader)
@@ -152,9 +267,9 @@ bool Parser::consumeComment(Reader& reader)
     if (next == '/')
     {
         reader.takeChar();
-        for (int c = reader.takeChar(); c != -1 && !isLineEnd(c); c = reader.takeChar())
-        {
-        }
+        // Up to and with the line end.
+        reader.skipWhile([](int c) { return !isLineEnd(c); });
+        reader.takeChar();
         return true;
     }
     if (next == '*')
@@ -162,8 +277,12 @@ bool Parser::consumeComment(Reader& reader)
         reader.takeChar();
         // The "*" of the opening does not count: "/*/" does not close.
         int previous = -1;
-        for (int c = reader.takeChar();; c = reader.takeChar())
+        for (;;)
         {
+            // A run without "*" cannot close: skipped at once.
+            if (previous != '*' && reader.skipWhile([](int c) { return c != '*'; }) > 0)
+                previous = 0;
+            const int c = reader.takeChar();
             if (c == -1)
             {
                 reportError({start, reader.position()}, "Unterminated block comment.");
@@ -221,7 +340,7 @@ void Parser::handleDirective(Reader& reader)
 
 void Parser::handleDefine(Reader& reader, const SourcePosition& start)
 {
-    reader.skipAnyOf(kBlanks);
+    reader.skipWhile(isBlank);
     std::string name;
     if (reader.acceptChar('$'))
         name = takeWhile(reader, isIdentifierChar);
@@ -231,13 +350,13 @@ void Parser::handleDefine(Reader& reader, const SourcePosition& start)
         skipToLineEnd(reader);
         return;
     }
-    reader.skipAnyOf(kBlanks);
+    reader.skipWhile(isBlank);
     defineVariable(name, takeDefineValue(reader));
 }
 
 void Parser::handleInclude(Reader& reader, const SourcePosition& start)
 {
-    reader.skipAnyOf(kBlanks);
+    reader.skipWhile(isBlank);
     std::optional<std::string> path;
     SourceSpan pathSpan;
     if (reader.acceptChar('"'))
@@ -300,7 +419,7 @@ void Parser::handleOpcode(Reader& reader)
 
     markPosition(valueSpan.start, reader.position());
     std::string value;
-    if (name == "base64data")
+    if (std::string_view(name) == "base64data")
     {
         // Binary-safe payload: everything up to the next header or directive, as is.
         value = takeWhile(reader, [](int c) { return c != '<' && c != '#'; });
@@ -325,7 +444,7 @@ void Parser::handleOpcode(Reader& reader)
 
 bool Parser::substituteInPlace(std::string& text, const SourceSpan& span)
 {
-    if (text.find('$') == std::string::npos)
+    if (!holdsDollar(text))
         return true;
     std::optional<std::string> substituted = substituteVariables(text, span);
     if (!substituted)

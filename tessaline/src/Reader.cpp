@@ -105,13 +105,7 @@ bool Reader::acceptChar(unsigned char c)
 
 std::size_t Reader::skipAnyOf(std::string_view set)
 {
-    std::size_t taken = 0;
-    for (int c = peekNext(); c != -1 && set.find(static_cast<char>(c)) != std::string_view::npos; c = peekNext())
-    {
-        takeChar();
-        ++taken;
-    }
-    return taken;
+    return skipWhile([set](int c) { return set.find(static_cast<char>(c)) != std::string_view::npos; });
 }
 
 bool Reader::nextIsOneOf(std::string_view set)

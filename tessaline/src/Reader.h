@@ -58,36 +58,55 @@ public:
     template <class Keep>
     std::size_t takeWhileInto(std::string& out, Keep keep)
     {
-        std::size_t taken = 0;
-        for (;;)
-        {
-            if (!mPutBack.empty())
+        return advanceWhile(&out, keep);
+    }
+    /** Takes the characters that follow while `keep` holds for them; returns how many. */
+    template <class Keep>
+    std::size_t skipWhile(Keep keep)
+    {
+        return advanceWhile(nullptr, keep);
+    }
+    /** What takeRunInChunk took: the bytes, and whether the run ended there
+        (the next byte, in the same chunk, does not belong to it). */
+    struct Run
+    {
+        std::string_view bytes;
+        bool ended = false;
+    };
+    /** Takes the bytes of the current chunk that follow while `keep` holds
+        for them. Nothing when bytes are put back; a run that reaches the
+        chunk's end goes on with takeWhileInto. */
+    template <class Keep>
+    Run takeRunInChunk(Keep keep)
+    {
+        if (!mPutBack.empty())
+            return {};
+        const char* run = mNext;
+        const char* lineStart = mNext;
+        for (; run != mEnd && keep(static_cast<unsigned char>(*run)); ++run)
+            if (*run == '\n')
             {
-                const int c = peekNext();
-                if (c == -1 || !keep(c))
-                    return taken;
-                out.push_back(static_cast<char>(takeChar()));
-                ++taken;
-                continue;
+                mPosition.column += static_cast<std::uint64_t>(run - lineStart);
+                startLine();
+                lineStart = run + 1;
             }
-            if (mNext == mEnd && !refill())
-                return taken;
-            const char* run = mNext;
-            const char* lineStart = mNext;
-            for (; run != mEnd && keep(static_cast<unsigned char>(*run)); ++run)
-                if (*run == '\n')
-                {
-                    mPosition.column += static_cast<std::uint64_t>(run - lineStart);
-                    startLine();
-                    lineStart = run + 1;
-                }
-            mPosition.column += static_cast<std::uint64_t>(run - lineStart);
-            out.append(mNext, static_cast<std::size_t>(run - mNext));
-            taken += static_cast<std::size_t>(run - mNext);
-            mNext = run;
-            if (run != mEnd)
-                return taken;
-        }
+        mPosition.column += static_cast<std::uint64_t>(run - lineStart);
+        const Run taken{std::string_view(mNext, static_cast<std::size_t>(run - mNext)), run != mEnd};
+        mNext = run;
+        return taken;
+    }
+    /** Takes the first `count` bytes of chunkAhead(), which hold no line feed. */
+    void takeAheadInLine(std::size_t count)
+    {
+        mNext += count;
+        mPosition.column += count;
+    }
+    /** The bytes that follow, as far as the current chunk holds them: empty
+        when bytes are put back or the chunk is used up (then take or peek
+        to go on). For looking ahead without taking. */
+    std::string_view chunkAhead() const
+    {
+        return mPutBack.empty() ? std::string_view(mNext, static_cast<std::size_t>(mEnd - mNext)) : std::string_view();
     }
     /** True when no character is left. */
     bool atEnd() { return peekNext() == -1; }
@@ -99,6 +118,34 @@ protected:
     virtual std::string_view nextChunk() = 0;
 
 private:
+    /** takeWhileInto, appending to `out` when it is not null. */
+    template <class Keep>
+    std::size_t advanceWhile(std::string* out, Keep keep)
+    {
+        std::size_t taken = 0;
+        for (;;)
+        {
+            if (!mPutBack.empty())
+            {
+                const int c = peekNext();
+                if (c == -1 || !keep(c))
+                    return taken;
+                const int t = takeChar();
+                if (out != nullptr)
+                    out->push_back(static_cast<char>(t));
+                ++taken;
+                continue;
+            }
+            if (mNext == mEnd && !refill())
+                return taken;
+            const Run run = takeRunInChunk(keep);
+            if (out != nullptr)
+                out->append(run.bytes.data(), run.bytes.size());
+            taken += run.bytes.size();
+            if (run.ended)
+                return taken;
+        }
+    }
     int takeCharSlow();
     int peekNextSlow();
     /** Moves to the source's next chunk; false when the source has ended. */

@@ -116,6 +116,43 @@ protected:
     Parser parser;
 };
 
+TEST(ParserChunks, EveryStatementCutByAFileChunkEndReadsAsInMemory)
+{
+    // A file is read in chunks of 64 KiB; text in memory is one. Statements
+    // whose look-ahead crosses a chunk end (values with blanks before another
+    // opcode, "/" that may open a comment, directives after a value, names
+    // with variables) are shifted over the first chunk's end byte by byte:
+    // every event and every position is the same as from memory.
+    const std::string statements =
+        "<region> sample=a b.wav key=60 v=10 and then\nw=1 x=1 #define $x 2\ny=$x z=1 #defines\n"
+        "<group> a=x/y b=x//c\n c=x/*c*/ d=2 $x$x=3 e=1 <global>f=1\t g=2 \r\nh=1 #include \"none.sfz\"\n"
+        "<region> v=  1  \t\n/* block */ w=2 //tail";
+    constexpr std::size_t kChunk = 64 * 1024;
+    const std::string folder = testsupport::FreshScratchFolder("chunk-ends");
+    for (std::size_t k = 0; k <= statements.size(); ++k)
+    {
+        const std::string text = "//" + std::string(kChunk - 3 - k, 'x') + "\n" + statements;
+        const std::string path = WriteScratch(folder, "cut.sfz", text);
+        Recorder fromFile;
+        Recorder fromMemory;
+        Parser fileParser;
+        Parser memoryParser;
+        fileParser.setListener(&fromFile);
+        memoryParser.setListener(&fromMemory);
+        fileParser.parsePath(path);
+        memoryParser.parseText(path, text);
+        ASSERT_EQ(fromFile.events, fromMemory.events) << "cut " << k << " bytes into the statements";
+        ASSERT_EQ(fromFile.blocks, fromMemory.blocks) << k;
+        ASSERT_EQ(fromFile.spans.size(), fromMemory.spans.size()) << k;
+        auto at = [](const sfz::SourcePosition& p) { return std::to_string(p.line) + ":" + std::to_string(p.column); };
+        for (std::size_t i = 0; i < fromFile.spans.size(); ++i)
+        {
+            ASSERT_EQ(at(fromFile.spans[i].start), at(fromMemory.spans[i].start)) << k << ", span " << i;
+            ASSERT_EQ(at(fromFile.spans[i].end), at(fromMemory.spans[i].end)) << k << ", span " << i;
+        }
+    }
+}
+
 TEST_F(ParserTest, StatementsValuesAndMessages)
 {
     const struct

@@ -153,6 +153,7 @@ void DattorroCore::ResetImpl(bool)
     UpdateLengths();
     mResting = false;
     mRestCheckWait = 0;
+    mPendingOffsets = 0;
     if (!mWork.empty())
         std::fill(mWork.begin() + 2 * std::ptrdiff_t(mRowSize), mWork.begin() + 4 * std::ptrdiff_t(mRowSize), 0.0f);
 }
@@ -256,8 +257,36 @@ DattorroCore::WorkRows DattorroCore::Rows()
     return rows;
 }
 
+void DattorroCore::CompletePendingOffsets(const WorkRows& rows)
+{
+    for (std::uint32_t k = 0; k < 2; ++k)
+        for (std::uint32_t i = 0; i < mPendingOffsets; ++i)
+            rows.offsets[k][i] = std::sin(rows.phases[k][i]) * mPendingExcursion;
+    mPendingOffsets = 0;
+}
+
+void DattorroCore::AdvanceModulationAtRest(const WorkRows& rows, std::uint32_t n)
+{
+    if (mPendingOffsets > 0 && mPendingExcursion != mSettledExcursion)
+        CompletePendingOffsets(rows);
+    // The phases move exactly as in RunModulationOscillators; the offsets
+    // they give are left for CompletePendingOffsets.
+    for (std::uint32_t i = 0; i < n; ++i)
+        for (std::uint32_t k = 0; k < 2; ++k)
+        {
+            mPhase[k] += mIncrement[k];
+            rows.phases[k][i] = mPhase[k];
+        }
+    mPhase[0] = std::fmod(mPhase[0], kTwoPi);
+    mPhase[1] = std::fmod(mPhase[1], kTwoPi);
+    mPendingOffsets = std::max(mPendingOffsets, n);
+    mPendingExcursion = mSettledExcursion;
+}
+
 void DattorroCore::RunModulationOscillators(const WorkRows& rows, std::uint32_t n)
 {
+    if (mPendingOffsets > 0)
+        CompletePendingOffsets(rows);
     if (mFrozen)
     {
         for (float* offset : rows.offsets)
@@ -381,7 +410,6 @@ bool DattorroCore::AudioPass(const ProcessContext& context)
     if (n == 0 || n > mRowSize)
         return true;
     const WorkRows rows = Rows();
-    RunModulationOscillators(rows, n);
     const float* input = context.Input(0);
     if (mFrozen || input == nullptr)
         input = rows.zeros;
@@ -389,7 +417,14 @@ bool DattorroCore::AudioPass(const ProcessContext& context)
     SmoothPredelayAndSize(context, rows, n);
     const bool sizeSettled =
         mSizeSmoother.mTarget == mSizeSmoother.mCurrent && mSize == static_cast<float>(mSizeSmoother.mCurrent);
-    if (mResting && sizeSettled && fx::IsSilentBlock(input, n))
+    const bool rest = mResting && sizeSettled && fx::IsSilentBlock(input, n);
+    // The modulation runs on while the tank rests (its phase feeds later
+    // sound), but nothing reads its offsets until the tank or a freeze does.
+    if (rest && !mFrozen && mExcursionSettled)
+        AdvanceModulationAtRest(rows, n);
+    else
+        RunModulationOscillators(rows, n);
+    if (rest)
     {
         // A linear network at rest stays at rest: its output is exact silence.
         for (std::uint32_t c = 0; c < 2; ++c)

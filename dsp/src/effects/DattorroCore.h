@@ -97,6 +97,11 @@ private:
     // The audio pass's steps, in the order it takes them.
     /** The two modulation oscillators' offsets (held while frozen). */
     void RunModulationOscillators(const WorkRows& rows, std::uint32_t n);
+    /** The oscillators' phases over a block at rest, their offsets pending. */
+    void AdvanceModulationAtRest(const WorkRows& rows, std::uint32_t n);
+    /** The offsets of the rows' first mPendingOffsets phases, as
+        RunModulationOscillators would have written them. */
+    void CompletePendingOffsets(const WorkRows& rows);
     /** The decay row; answers the damping coefficient (0 while frozen). */
     float SmoothDecay(const ProcessContext& context, const WorkRows& rows, std::uint32_t n);
     /** The predelay row and the size target. */
@@ -144,6 +149,11 @@ private:
     /** Silent state and silent input give silence: the rings are not run
         while the reverb rests. */
     bool mResting = false;
+    /** The first rows' entries whose offsets are still to be computed from
+        their phases, at excursion mPendingExcursion: blocks at rest leave
+        them (the rows keep the last offsets for a freeze to hold). */
+    std::uint32_t mPendingOffsets = 0;
+    float mPendingExcursion = 0.0f;
     /** Blocks to wait before the state is looked at again after it was not silent. */
     std::uint32_t mRestCheckWait = 0;
 

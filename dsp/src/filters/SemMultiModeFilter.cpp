@@ -121,37 +121,58 @@ void SemMultiModeFilter::FillRipple(std::uint32_t n)
     mRipplePhase -= kTwoPi * std::trunc(mRipplePhase / kTwoPi);
 }
 
+void SemMultiModeFilter::Step(Channel& state, float x, std::uint32_t i) const
+{
+    const float a = state.band;
+    const float b = state.low;
+    const float q1 = mQ1Row[i];
+    const float c1 = mC1Row[i];
+    const float p2 = mP2Row[i];
+    const float c2 = mC2Row[i];
+    // Half step on the interpolated input, then the full step.
+    const float u1 = Saturate(state.previousInput + x - 2.0f * b);
+    const float a1 = a + q1 * u1 - c1 * a;
+    const float b1 = b + c2 * a + p2 * u1;
+    const float u2 = Saturate(2.0f * x - 2.0f * b1);
+    const float a2 = a1 + q1 * u2 - c1 * a1;
+    const float b2 = b1 + c2 * a1 + p2 * u2;
+    const float low = b1 + b2;
+    const float band = a1 + a2;
+    const float morph = low + mMultiModeRow[i] * (2.0f * x - 2.0f * low - mDampingRow[i] * band);
+    const float y = 0.5f * (morph + mBandPassRow[i] * (band - morph));
+    state.output = y - 0.025f * (1.0f + mRippleRow[i]) * (y - state.previousOutput);
+    state.band = a2;
+    state.low = b2;
+    state.previousInput = x;
+    state.previousOutput = y;
+}
+
 void SemMultiModeFilter::RunChannel(Channel& state, const float* in, float* out, std::uint32_t n)
 {
-    float a = state.band;
-    float b = state.low;
-    float xp = state.previousInput;
-    float yp = state.previousOutput;
+    Channel s = state;
     for (std::uint32_t i = 0; i < n; ++i)
     {
-        const float x = in[i];
-        const float q1 = mQ1Row[i];
-        const float c1 = mC1Row[i];
-        const float p2 = mP2Row[i];
-        const float c2 = mC2Row[i];
-        // Half step on the interpolated input, then the full step.
-        const float u1 = Saturate(xp + x - 2.0f * b);
-        const float a1 = a + q1 * u1 - c1 * a;
-        const float b1 = b + c2 * a + p2 * u1;
-        const float u2 = Saturate(2.0f * x - 2.0f * b1);
-        const float a2 = a1 + q1 * u2 - c1 * a1;
-        const float b2 = b1 + c2 * a1 + p2 * u2;
-        const float low = b1 + b2;
-        const float band = a1 + a2;
-        const float morph = low + mMultiModeRow[i] * (2.0f * x - 2.0f * low - mDampingRow[i] * band);
-        const float y = 0.5f * (morph + mBandPassRow[i] * (band - morph));
-        out[i] = y - 0.025f * (1.0f + mRippleRow[i]) * (y - yp);
-        a = a2, b = b2, xp = x, yp = y;
+        Step(s, in[i], i);
+        out[i] = s.output;
     }
-    state.band = a;
-    state.low = b;
-    state.previousInput = xp;
-    state.previousOutput = yp;
+    state = s;
+}
+
+void SemMultiModeFilter::RunChannels(const float* const in[2], float* const out[2], std::uint32_t n)
+{
+    // The two channels' recursions are independent: stepped side by side,
+    // each one's latency hides behind the other's.
+    Channel left = mChannelState[0];
+    Channel right = mChannelState[1];
+    for (std::uint32_t i = 0; i < n; ++i)
+    {
+        Step(left, in[0][i], i);
+        Step(right, in[1][i], i);
+        out[0][i] = left.output;
+        out[1][i] = right.output;
+    }
+    mChannelState[0] = left;
+    mChannelState[1] = right;
 }
 
 bool SemMultiModeFilter::AudioPass(const ProcessContext& context)
@@ -196,13 +217,19 @@ bool SemMultiModeFilter::AudioPass(const ProcessContext& context)
     FillCoefficients(RoundUp4(n));
     FillRipple(n);
 
+    const float* const in[2] = {context.Input(0), context.Input(1)};
+    float* const out[2] = {context.Output(0), context.Output(1)};
+    if (mChannels >= 2 && in[0] != nullptr && out[0] != nullptr && in[1] != nullptr && out[1] != nullptr &&
+        out[0] != out[1] && out[0] != in[1] && out[1] != in[0])
+    {
+        RunChannels(in, out, n);
+        return true;
+    }
     for (std::uint32_t c = 0; c < mChannels && c < 2; ++c)
     {
-        const float* in = context.Input(c);
-        float* out = context.Output(c);
-        if (in == nullptr || out == nullptr)
+        if (in[c] == nullptr || out[c] == nullptr)
             continue;
-        RunChannel(mChannelState[c], in, out, n);
+        RunChannel(mChannelState[c], in[c], out[c], n);
     }
     return true;
 }

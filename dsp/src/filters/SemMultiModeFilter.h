@@ -53,13 +53,19 @@ private:
         float low = 0.0f;
         float previousInput = 0.0f;
         float previousOutput = 0.0f;
+        /** The last step's output sample. */
+        float output = 0.0f;
     };
 
     /** g = tan(pi × cutoff / (2 × sample rate)): pre-warped for the doubled rate. */
     float Tangent(float cutoff) const;
     void FillCoefficients(std::uint32_t n);
     void FillRipple(std::uint32_t n);
+    /** One sample x of a channel with the coefficients of row position i. */
+    [[gnu::always_inline]] inline void Step(Channel& state, float x, std::uint32_t i) const;
     void RunChannel(Channel& state, const float* in, float* out, std::uint32_t n);
+    /** Both channels at once (distinct outputs). */
+    void RunChannels(const float* const in[2], float* const out[2], std::uint32_t n);
 
     std::array<Channel, 2> mChannelState{};
     float mSampleRate = 48000.0f;

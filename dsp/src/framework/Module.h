@@ -64,6 +64,27 @@ public:
     bool resetPending = true;
 };
 
+/** The first half of RunModule: the child's control pass, answering whether
+    its audio pass may follow (the pass agreed and the context carries no
+    more channels than the child declares). */
+template <class M>
+bool RunControlPass(M& child, const ProcessContext& context)
+{
+    return child.ControlPass(context) && child.numInputs >= context.inputCount &&
+           child.numOutputs >= context.outputCount;
+}
+
+/** The second half of RunModule, after a control pass that agreed: clears
+    the child's reset-pending and changed flags as its audio pass would have
+    been followed by. A parent that rendered the child's block by other means
+    calls this alone. */
+template <class M>
+void FinishModuleBlock(M& child)
+{
+    child.resetPending = false;
+    child.ClearChanged(false);
+}
+
 /** Runs a child for one block as every parent does: its control pass, then,
     when that agreed and the context carries no more channels than the child
     declares, its audio pass, after which its reset-pending flag and changed
@@ -72,13 +93,10 @@ public:
 template <class M>
 bool RunModule(M& child, const ProcessContext& context)
 {
-    if (!child.ControlPass(context))
-        return false;
-    if (child.numInputs < context.inputCount || child.numOutputs < context.outputCount)
+    if (!RunControlPass(child, context))
         return false;
     const bool result = child.AudioPass(context);
-    child.resetPending = false;
-    child.ClearChanged(false);
+    FinishModuleBlock(child);
     return result;
 }
 } // namespace Quilvane::dsp

@@ -380,6 +380,108 @@ float VA3Osc::QuantizedCoarse(float modulated)
     return base + float(mScale.Quantize(offset));
 }
 
+bool VA3Osc::RenderSaw(const ProcessContext& genContext, const ProcessContext& wave, std::uint32_t k, std::uint32_t i,
+                       const DirectMix* mix)
+{
+    PhaseGen& gen = PhaseGenerator(k, i);
+    Saw& saw = SawModule(k, i);
+    PolyBlepPostFilter& post = PostFilter(k, i);
+    const ProcessContext postContext = wave.WithChannels(mWaveOut.data(), 1, mWaveOut.data(), 1);
+    const bool genRuns = RunControlPass(gen, genContext);
+    const bool sawRuns = RunControlPass(saw, wave);
+    const bool postRuns = RunControlPass(post, postContext);
+    const std::uint32_t frames = wave.frameCount;
+    const float increment = gen.FreeRunningIncrement();
+    const bool falling = mOsc[i].wave == kSawFalling;
+    float* out = Buf(5);
+    if (genRuns && sawRuns && postRuns && increment != 0.0f && saw.DrawsFreeRunning() && post.Filters() &&
+        frames % 4 == 0)
+    {
+        // The common free-running saw in one pass from phase to wave, with
+        // no timing stream: the generator's, the saw's and the post filter's
+        // audio passes, the same to the bit. The saw's samples go behind the
+        // post filter's line, over stream buffers the generator leaves unused
+        // here (0 onwards, contiguous and long enough for 8 + frames).
+        float* window = Buf(0);
+        post.CopyLine(window);
+        const float d = std::fabs(increment);
+        const __m128 lanesD = _mm_set1_ps(d);
+        const __m128 invD = _mm_set1_ps(polyblep::SafeReciprocal(d));
+        const __m128 sign = _mm_set1_ps(falling ? -0.0f : 0.0f);
+        float* samples = window + 8;
+        auto saw4 = [&](__m128 phases) { return _mm_xor_ps(polyblep::SawLanes(phases, lanesD, invD), sign); };
+        if (mix == nullptr)
+        {
+            gen.AdvanceFreeRunning(frames / 4,
+                                   [&](std::uint32_t n, __m128 phases) { _mm_store_ps(samples + n, saw4(phases)); });
+            post.FilterWindow(window, out, frames);
+        }
+        else
+        {
+            // Straight into both channels, as the steady or gliding mix after
+            // the block would add it. Each group is filtered and mixed two
+            // groups after its saw samples were stored, beside the phase
+            // recursion rather than after it.
+            const float* left = UnisonLeftGains(k);
+            const float* right = UnisonRightGains(k);
+            float* out0 = mix->out0;
+            float* out1 = mix->out1;
+            // The level, steady or gliding, is chosen once for the block.
+            auto mixBlock = [&](auto scale) __attribute__((always_inline))
+            {
+                auto mixGroup = [&](std::uint32_t m) __attribute__((always_inline))
+                {
+                    const __m128 scaled = scale(PolyBlepPostFilter::FilterLanes(window + m), m);
+                    _mm_storeu_ps(out0 + m,
+                                  _mm_add_ps(_mm_loadu_ps(out0 + m), _mm_mul_ps(scaled, _mm_loadu_ps(left + m))));
+                    _mm_storeu_ps(out1 + m,
+                                  _mm_add_ps(_mm_loadu_ps(out1 + m), _mm_mul_ps(scaled, _mm_loadu_ps(right + m))));
+                };
+                constexpr std::uint32_t kLag = 8;
+                gen.AdvanceFreeRunning(frames / 4, [&](std::uint32_t n, __m128 phases) {
+                    _mm_store_ps(samples + n, saw4(phases));
+                    if (n >= kLag)
+                        mixGroup(n - kLag);
+                });
+                for (std::uint32_t m = frames >= kLag ? frames - kLag : 0; m < frames; m += 4)
+                    mixGroup(m);
+            };
+            if (const float* ramp = mix->ramp)
+            {
+                mixBlock([ramp](__m128 y, std::uint32_t m) { return _mm_mul_ps(y, _mm_load_ps(ramp + m)); });
+            }
+            else
+            {
+                const __m128 level = _mm_set1_ps(mix->level);
+                mixBlock([level](__m128 y, std::uint32_t) { return _mm_mul_ps(y, level); });
+            }
+            post.SetLine(window + frames);
+        }
+        FinishModuleBlock(gen);
+        FinishModuleBlock(saw);
+        FinishModuleBlock(post);
+        return mix != nullptr;
+    }
+    if (genRuns)
+    {
+        gen.AudioPass(genContext);
+        FinishModuleBlock(gen);
+    }
+    if (sawRuns)
+    {
+        saw.AudioPass(wave);
+        FinishModuleBlock(saw);
+    }
+    if (falling)
+        ScaleGroups(out, out, -1.0f, frames / 4);
+    if (postRuns)
+    {
+        post.AudioPass(postContext);
+        FinishModuleBlock(post);
+    }
+    return false;
+}
+
 void VA3Osc::RenderOscillator(const ProcessContext& context, std::uint32_t k, std::uint32_t i, bool modulator)
 {
     OscState& o = mOsc[i];
@@ -400,30 +502,42 @@ void VA3Osc::RenderOscillator(const ProcessContext& context, std::uint32_t k, st
     f = f <= kVa3MinFrequency ? kVa3MinFrequency : (f >= kVa3MaxFrequency ? kVa3MaxFrequency : f);
     PhaseGen& gen = PhaseGenerator(k, i);
     gen.SetParameterValue(PhaseGen::kFrequency, f);
-    RunModule(gen, context.WithChannels(mGenIn.data(), 4, mGenOut.data(), 5));
-
+    const ProcessContext genContext = context.WithChannels(mGenIn.data(), 4, mGenOut.data(), 5);
     const ProcessContext wave = context.WithChannels(mWaveIn.data(), pwm ? 6 : 5, mWaveOut.data(), 1);
     float* out = Buf(5);
+    if (o.wave == kSawRising || o.wave == kSawFalling)
+    {
+        // A heard saw that modulates nothing may go straight into both
+        // channels.
+        float* out0 = context.Output(0);
+        float* out1 = context.Output(1);
+        DirectMix mix;
+        mix.out0 = out0;
+        mix.out1 = out1;
+        mix.level = o.steady ? static_cast<float>(mLevel[i].mCurrent) : 0.0f;
+        mix.ramp = o.steady ? nullptr : Buf(10 + i);
+        const bool direct = !modulator && o.active && out0 != nullptr && out1 != nullptr;
+        if (RenderSaw(genContext, wave, k, i, direct ? &mix : nullptr))
+            return;
+    }
+    else
+        RunModule(gen, genContext);
     switch (o.wave)
     {
+    case kSawFalling:
+    case kSawRising:
+        break;
     case kSine:
         RunModule(SineModule(k, i), wave);
         break;
     case kTriangle:
         RunModule(TriangleModule(k, i), wave);
         break;
-    case kSawFalling:
-        RunModule(SawModule(k, i), wave);
-        ScaleGroups(out, out, -1.0f, groups);
-        break;
-    case kSawRising:
-        RunModule(SawModule(k, i), wave);
-        break;
     default:
         RunModule(SquareModule(k, i), wave);
         break;
     }
-    if (o.wave != kSine)
+    if (o.wave != kSine && o.wave != kSawRising && o.wave != kSawFalling)
         RunModule(PostFilter(k, i), context.WithChannels(mWaveOut.data(), 1, mWaveOut.data(), 1));
 
     if (modulator)

@@ -191,6 +191,21 @@ private:
     /** Calls f(module) on every sub-module of every voice and oscillator. */
     template <class F>
     void ForEachSubModule(F&& f);
+    /** Where a saw adds itself to the outputs: both channels, at a steady
+        level or along a level ramp (when not null). */
+    struct DirectMix
+    {
+        float* out0 = nullptr;
+        float* out1 = nullptr;
+        float level = 0.0f;
+        const float* ramp = nullptr;
+    };
+    /** The saw of oscillator i of unison voice k: phase generator, saw and
+        post filter, in one pass where they run free. Into buffer 5, or, when
+        `mix` is given and the pass runs free, mixed into the outputs
+        (answering true). */
+    bool RenderSaw(const ProcessContext& genContext, const ProcessContext& wave, std::uint32_t k, std::uint32_t i,
+                   const DirectMix* mix);
     /** Renders oscillator i of unison voice k into buffer 5 and mixes it. */
     void RenderOscillator(const ProcessContext& context, std::uint32_t k, std::uint32_t i, bool modulator);
 

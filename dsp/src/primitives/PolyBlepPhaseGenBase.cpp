@@ -123,39 +123,23 @@ bool PolyBlepPhaseGenBase<FourLanes>::AudioPass(const ProcessContext& context)
 }
 
 template <bool FourLanes>
+float PolyBlepPhaseGenBase<FourLanes>::WrapThreshold(float step)
+{
+    // 1 - step is within a unit in the last place of the threshold: walk to it.
+    float p = std::min(1.0f - step, 1.0f);
+    while (p > 0.0f && std::nextafter(p, 0.0f) + step >= 1.0f)
+        p = std::nextafter(p, 0.0f);
+    while (p < 1.0f && p + step < 1.0f)
+        p = std::nextafter(p, 1.0f);
+    return p;
+}
+
+template <bool FourLanes>
 void PolyBlepPhaseGenBase<FourLanes>::RenderFreeRunning(float* phaseOut, std::uint32_t frames)
 {
-    using namespace polyblep;
     const float a = mIncrement;
     const std::uint32_t groups = frames / 4;
-    if (groups > 0)
-    {
-        __m128 lanes = Frac4(_mm_add_ps(Splat(mPhase), _mm_mul_ps(Splat(a), _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f))));
-        const float stride = 4.0f * a;
-        const __m128 step = Splat(stride);
-        if (stride >= 0.0f && stride < 1.0f)
-        {
-            // Phases in [0, 1) plus a step in [0, 1) stay below 2: wrapping is
-            // one subtraction of 1, exact, and the same result as Frac4 with
-            // a shorter chain from one group to the next.
-            const __m128 one = Splat(1.0f);
-            for (std::uint32_t g = 0; g < groups; ++g)
-            {
-                _mm_storeu_ps(phaseOut + 4 * g, lanes);
-                const __m128 sum = _mm_add_ps(lanes, step);
-                lanes = _mm_sub_ps(sum, _mm_and_ps(_mm_cmpge_ps(sum, one), one));
-            }
-        }
-        else
-        {
-            for (std::uint32_t g = 0; g < groups; ++g)
-            {
-                _mm_storeu_ps(phaseOut + 4 * g, lanes);
-                lanes = Frac4(_mm_add_ps(lanes, step));
-            }
-        }
-        mPhase = phaseOut[4 * groups - 1];
-    }
+    AdvanceFreeRunning(groups, [phaseOut](std::uint32_t n, __m128 lanes) { _mm_storeu_ps(phaseOut + n, lanes); });
     // A block outside the multiple-of-four contract continues sample by sample.
     for (std::uint32_t n = 4 * groups; n < frames; ++n)
     {

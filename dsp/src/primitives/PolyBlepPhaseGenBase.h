@@ -4,6 +4,7 @@
 // modules where their discontinuities fall.
 
 #include "framework/UnitModule.h"
+#include "primitives/PolyBlepMath.h"
 
 #include <cstdint>
 #include <string>
@@ -43,6 +44,68 @@ public:
     /** The phase the next sample starts from. */
     float CurrentPhase() const { return mPhase; }
 
+    /** After this block's control pass: the increment (cycles per sample)
+        when the audio pass takes the free-running path (running, neither
+        sync master nor slave, no FM, a moving phase), else 0. */
+    float FreeRunningIncrement() const { return mRunning && !mMaster && !mSlave && !mFM ? mIncrement : 0.0f; }
+
+    /** The phases of the free-running path without the timing stream, for a
+        caller that takes the generator's place in the audio pass (after its
+        control pass, with FreeRunningIncrement() not 0): advances the phase
+        over `groups` groups of four samples, handing each group's phases to
+        `sink(n, lanes)` (n the group's first sample), exactly as the audio
+        pass writes them. */
+    template <class Sink>
+    void AdvanceFreeRunning(std::uint32_t groups, Sink&& sink)
+    {
+        using namespace polyblep;
+        if (groups == 0)
+            return;
+        const float a = mIncrement;
+        __m128 lanes = Frac4(_mm_add_ps(Splat(mPhase), _mm_mul_ps(Splat(a), _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f))));
+        __m128 last = lanes;
+        const float stride = 4.0f * a;
+        const __m128 step = Splat(stride);
+        if (stride >= 0.0f && stride < 1.0f)
+        {
+            // Phases in [0, 1) plus a step in [0, 1) stay below 2: wrapping is
+            // one subtraction of 1, exact, and the same result as Frac4. The
+            // sum reaches 1 exactly from the phase WrapThreshold(stride) on,
+            // so the test reads the phase, beside the addition rather than
+            // after it: the chain from one group to the next is an addition
+            // and a subtraction.
+            const __m128 one = Splat(1.0f);
+            if (stride != mWrapStride)
+            {
+                mWrapStride = stride;
+                mWrapThreshold = WrapThreshold(stride);
+            }
+            const __m128 threshold = Splat(mWrapThreshold);
+            for (std::uint32_t g = 0; g < groups; ++g)
+            {
+                sink(4 * g, lanes);
+                last = lanes;
+                const __m128 wrap = _mm_and_ps(_mm_cmpge_ps(lanes, threshold), one);
+                lanes = _mm_sub_ps(_mm_add_ps(lanes, step), wrap);
+            }
+        }
+        else
+        {
+            for (std::uint32_t g = 0; g < groups; ++g)
+            {
+                sink(4 * g, lanes);
+                last = lanes;
+                lanes = Frac4(_mm_add_ps(lanes, step));
+            }
+        }
+        mPhase = _mm_cvtss_f32(_mm_shuffle_ps(last, last, _MM_SHUFFLE(3, 3, 3, 3)));
+    }
+
+    /** The smallest phase p in [0, 1] whose rounded sum p + step reaches 1,
+        for a step in [0, 1) (1 when none below 1 does). Rounding is
+        monotonic, so every phase from it on wraps and none below it. */
+    static float WrapThreshold(float step);
+
 private:
     /** The free-running path four samples at a time (no sync, FM or master). */
     void RenderFreeRunning(float* phaseOut, std::uint32_t frames);
@@ -60,6 +123,9 @@ private:
     bool mMaster = false;
     bool mSlave = false;
     bool mFM = false;
+    /** The step whose WrapThreshold was last found (-1 before the first) and that threshold. */
+    float mWrapStride = -1.0f;
+    float mWrapThreshold = 1.0f;
 };
 
 extern template class PolyBlepPhaseGenBase<true>;

@@ -29,6 +29,31 @@ bool PolyBlepPostFilter::ControlPass(const ProcessContext&)
     return true;
 }
 
+void PolyBlepPostFilter::FilterSpan(const float* window, float* y, std::uint32_t count)
+{
+    // p[8] is the new input, p[8 - k] the input k samples ago.
+    const std::uint32_t whole = count & ~3u;
+    for (std::uint32_t n = 0; n < whole; n += 4)
+        _mm_storeu_ps(y + n, FilterLanes(window + n));
+    for (std::uint32_t n = whole; n < count; ++n)
+    {
+        const float* p = window + n;
+        y[n] = kTaps[0] * (p[8] + p[0]) + kTaps[1] * (p[7] + p[1]) + kTaps[2] * (p[6] + p[2]) +
+               kTaps[3] * (p[5] + p[3]) + kTaps[4] * p[4];
+    }
+}
+
+void PolyBlepPostFilter::CopyLine(float* window) const
+{
+    std::copy(mLine.begin(), mLine.end(), window);
+}
+
+void PolyBlepPostFilter::FilterWindow(const float* window, float* out, std::uint32_t frames)
+{
+    FilterSpan(window, out, frames);
+    std::copy(window + frames, window + frames + 8, mLine.begin());
+}
+
 bool PolyBlepPostFilter::AudioPass(const ProcessContext& context)
 {
     float* out = context.Output(0);
@@ -57,14 +82,7 @@ bool PolyBlepPostFilter::AudioPass(const ProcessContext& context)
     {
         const std::uint32_t count = std::min(kChunk, frames - start);
         std::copy(in + start, in + start + count, window + 8);
-        float* y = out + start;
-        for (std::uint32_t n = 0; n < count; ++n)
-        {
-            // p[8] is the new input, p[8 - k] the input k samples ago.
-            const float* p = window + n;
-            y[n] = kTaps[0] * (p[8] + p[0]) + kTaps[1] * (p[7] + p[1]) + kTaps[2] * (p[6] + p[2]) +
-                   kTaps[3] * (p[5] + p[3]) + kTaps[4] * p[4];
-        }
+        FilterSpan(window, out + start, count);
         std::copy(window + count, window + count + 8, window);
     }
     std::copy(window, window + 8, mLine.begin());
