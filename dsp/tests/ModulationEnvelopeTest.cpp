@@ -508,10 +508,10 @@ std::vector<float> RenderHeldNote(const HoldCase& c, bool neverSkips)
 {
     ADSREnvelope envelope("");
     SetUpForRest(envelope, {c.name, c.controlRate, 0.0f, WhileResting::kNothing});
-    Channels channels;
+    EnvelopeChannels channels;
     std::vector<float> out;
     envelope.SetParameter(ADSREnvelope::kGateIn, 1.0f);
-    RunBlocks(envelope, channels, 150, kBlock, out, neverSkips);
+    RunBlocks(envelope, channels, 150, kEnvelopeBlock, out, neverSkips);
     switch (c.change)
     {
     case WhileHolding::kNothing:
@@ -521,25 +521,25 @@ std::vector<float> RenderHeldNote(const HoldCase& c, bool neverSkips)
         break;
     case WhileHolding::kSustainModulated:
         channels.Modulate(ADSREnvelope::kSustainInput, -0.2f);
-        RunBlocks(envelope, channels, 20, kBlock, out, neverSkips);
+        RunBlocks(envelope, channels, 20, kEnvelopeBlock, out, neverSkips);
         channels.inputs[ADSREnvelope::kSustainInput].SetLive(false);
         channels.inputTable[ADSREnvelope::kSustainInput] = nullptr;
         break;
     case WhileHolding::kShorterBlocks:
-        RunBlocks(envelope, channels, 30, kBlock / 2, out, neverSkips);
+        RunBlocks(envelope, channels, 30, kEnvelopeBlock / 2, out, neverSkips);
         break;
     case WhileHolding::kReleaseChanged:
         envelope.SetParameterValue(ADSREnvelope::kRelease, 0.04f);
         break;
     case WhileHolding::kRetriggered:
         envelope.SetParameter(ADSREnvelope::kGateIn, 0.0f);
-        RunBlocks(envelope, channels, 2, kBlock, out, neverSkips);
+        RunBlocks(envelope, channels, 2, kEnvelopeBlock, out, neverSkips);
         envelope.SetParameter(ADSREnvelope::kGateIn, 1.0f);
         break;
     }
-    RunBlocks(envelope, channels, 150, kBlock, out, neverSkips);
+    RunBlocks(envelope, channels, 150, kEnvelopeBlock, out, neverSkips);
     envelope.SetParameter(ADSREnvelope::kGateIn, 0.0f);
-    RunBlocks(envelope, channels, 60, kBlock, out, neverSkips);
+    RunBlocks(envelope, channels, 60, kEnvelopeBlock, out, neverSkips);
     return out;
 }
 } // namespace

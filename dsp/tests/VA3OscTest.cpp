@@ -325,11 +325,11 @@ TEST(VA3Osc, AHeardSawMixesAlikeWhetherItAlsoModulates)
         f.osc.SetParameter(Unison::kDetune, 0.5f);
         f.osc.SetParameter(Unison::kStereo, 1.0f);
         harness::RenderSpec setup;
-        setup.frames = 24 * kBlock;
+        setup.frames = 24 * kVa3Block;
         setup.sampleRate = kRate;
-        setup.blockSize = kBlock;
+        setup.blockSize = kVa3Block;
         setup.beforeBlock = [](Quilvane::dsp::Module& module, std::uint32_t start) {
-            if (start == 8 * kBlock)
+            if (start == 8 * kVa3Block)
                 static_cast<VA3Osc&>(module).SetParameterValue(Pos(VA3Osc::kOsc3Volume), -9.0f);
         };
         return harness::Render(f.osc, {}, setup);
@@ -339,8 +339,8 @@ TEST(VA3Osc, AHeardSawMixesAlikeWhetherItAlsoModulates)
     ASSERT_GT(harness::Rms(direct[0]), 0.1);
     // The step glides: the block after it is still louder than the level it settles at.
     auto blockRms = [&](std::size_t b) {
-        return harness::Rms(std::vector<float>(direct[0].begin() + std::ptrdiff_t(b * kBlock),
-                                               direct[0].begin() + std::ptrdiff_t((b + 1) * kBlock)));
+        return harness::Rms(std::vector<float>(direct[0].begin() + std::ptrdiff_t(b * kVa3Block),
+                                               direct[0].begin() + std::ptrdiff_t((b + 1) * kVa3Block)));
     };
     EXPECT_GT(blockRms(8), 1.2 * blockRms(20));
     for (std::size_t c = 0; c < 2; ++c)
