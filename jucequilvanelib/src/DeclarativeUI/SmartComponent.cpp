@@ -5,7 +5,7 @@
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/PositionConstants.h"
-#include "DeclarativeUI/QuilvaneContext.h"
+#include "graphics/QuilvaneContext.h"
 #include "DeclarativeUI/UIBuilderNames.h"
 #include "Utils/SShared.h"
 #include "DeclarativeUI/UIBuilderUtils.h"

@@ -3,7 +3,7 @@
 // a table of its named children with their placement, listeners, and the
 // operations the UI builder calls while it builds the tree from GUI XML.
 
-#include "DeclarativeUI/AttributesMap.h"
+#include "Utils/AttributesMap.h"
 #include "DeclarativeUI/Signals.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -3,7 +3,7 @@
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/OpenGLPass.h"
-#include "DeclarativeUI/QuilvaneContext.h"
+#include "graphics/QuilvaneContext.h"
 #include "DeclarativeUI/SmartComponent.h"
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
