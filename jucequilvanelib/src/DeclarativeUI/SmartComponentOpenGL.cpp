@@ -142,6 +142,12 @@ void SmartComponent::NotifyToggleChanged()
 
 void SmartComponent::resized()
 {
+    // The looks cover the component; the "graphics" drawables follow it.
+    const juce::Rectangle<float> area = getLocalBounds().toFloat();
+    for (ADrawable* look : {static_cast<ADrawable*>(this), &mHoverDrawable, &mDisableDrawable})
+        look->SetArea(area);
+    for (const auto& drawable : mGraphicsDrawables)
+        drawable->SetArea(GetGraphicsArea());
     const auto listeners = mListeners;
     for (ISmartComponentListener* listener : listeners)
         listener->OnResized(this);
