@@ -115,6 +115,7 @@ void MessageManager::UpdateAfterChildrenLoading()
         QUILVANE_THROW("The parent component of toplevel " + GetName() + " should be a smartcomponent");
     GetPopupComponent().setInterceptsMouseClicks(false, true);
     GetPopupComponent().SetRenderingContext(GetRenderingContext());
+    SetContext(GetRenderingContext());
     TakeTextLook();
     mPanel->SetBackgroundColour(mPopupBgColour);
     mPanel->SetTextColour(mPopupTextColour);

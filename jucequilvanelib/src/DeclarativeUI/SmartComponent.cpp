@@ -220,7 +220,7 @@ void SmartComponent::LoadGraphicsDrawables(const rapidxml::xml_node<>* element, 
                              "GetSmartComponentAttribute", __LINE__);
         const rapidxml::xml_node<>* style =
             UIBuilderUtils::GetStyleNode(shared, child->first_attribute("predefined-style"));
-        drawable->SetContext(mRenderingContext);
+        drawable->SetContext(GetContext());
         drawable->SetArea(GetGraphicsArea());
         drawable->InitFromXML(child, style, shared, "", true);
         drawable->SetRepaintHandler(this);

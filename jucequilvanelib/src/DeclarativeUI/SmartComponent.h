@@ -247,12 +247,9 @@ public:
     // ---------------------------------------------------------------- rendering
     /** Takes the rendering context of the nearest ancestor that has one. */
     virtual void AttachOpenGLContext();
-    /** The context is also the drawables' (their render scale). */
-    virtual void SetRenderingContext(QuilvaneContext* context)
-    {
-        mRenderingContext = context;
-        SetContext(context);
-    }
+    /** The component's drawables keep the context they were given (none by
+        default: widgets scale their looks' lengths themselves). */
+    virtual void SetRenderingContext(QuilvaneContext* context) { mRenderingContext = context; }
     QuilvaneContext* GetRenderingContext() const { return mRenderingContext; }
     /** Forwarded to every child that is a SmartComponent. */
     virtual void OnOpenGLContextCreated();

@@ -687,11 +687,7 @@ void TextBox::FilterInputText(std::string_view text)
             (*mSignals->mTextChanged)(ADrawable::GetText());
     }
     if (mFitToText)
-    {
-        const float textHeight = ADrawable::GetTextPart().GetTextBounds(shown, false).getHeight();
-        const float fontHeight = ADrawable::GetTextPart().GetFont().getHeight();
-        setSize(getWidth(), static_cast<int>(std::ceil(shown.empty() ? fontHeight : textHeight)) + 30);
-    }
+        FitHeightToText(shown, 30);
 }
 
 void TextBox::EncodeText()

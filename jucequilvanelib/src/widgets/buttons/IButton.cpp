@@ -427,9 +427,6 @@ void IButton::resized()
 void IButton::LayoutChildren()
 {
     SmartComponent::LayoutChildren();
-    const juce::Rectangle<float> area = getLocalBounds().toFloat();
-    for (ADrawable* drawable : {static_cast<ADrawable*>(this), &mHoverDrawable, &mDisableDrawable})
-        drawable->SetArea(area);
 }
 
 void IButton::SetForcedHover(bool forced)
