@@ -9,7 +9,7 @@
 
 #include "BareXServer.h"
 #include "DrawablePanel.h"
-#include "DeclarativeUI/QuilvaneContext.h"
+#include "graphics/QuilvaneContext.h"
 #include "Resources.h"
 #include "graphics/OpenGLGraphicalUtility.h"
 

@@ -2,7 +2,7 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
-void AutoScrollLabel::SetText(const std::string& text)
+void AutoScrollLabel::SetText(std::string_view text)
 {
     SmartComponent::SetText(text);
     Measure();

@@ -18,7 +18,7 @@ public:
     explicit AutoScrollLabel(const std::string& name) : SmartComponent(name) {}
 
     /** Sets the text and measures how far it overflows the label. */
-    void SetText(const std::string& text) override;
+    void SetText(std::string_view text) override;
     /** The label width minus the text width: negative when the text overflows. */
     int GetOverflow() const { return mOverflow; }
     /** What the pointer's entry does: scrolling starts when the text overflows. */
@@ -35,6 +35,8 @@ public:
     void mouseExit(const juce::MouseEvent&) override { StopScrolling(); }
     void resized() override;
     void paint(juce::Graphics& g) override;
+    /** Paints its own look from its drawable's values: the drawable itself is not painted. */
+    void PaintBackground(juce::Graphics& /*g*/) override {}
 
 private:
     void timerCallback() override;

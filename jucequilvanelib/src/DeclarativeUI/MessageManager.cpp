@@ -31,8 +31,6 @@ MessageManager::MessageManager(const std::string& name) : SmartComponent(name)
     if (!ITooltipPanel::GetFactory())
         QUILVANE_THROW("MessageManager " + name + ": no tooltip panel maker is registered");
     mPanel = ITooltipPanel::GetFactory()(name + "_Popup");
-    if (IDrawableLook::GetMaker())
-        mLook = IDrawableLook::GetMaker()(name);
     RegisterSlot("show-msg-window", e_void_string, SlotFunction<void(const std::string&)>([](const std::string&) {}));
     RegisterSlot("show-msg-notif", e_void_string,
                  SlotFunction<void(const std::string&)>([this](const std::string& text) { ShowDescription(text); }));
@@ -81,17 +79,22 @@ void MessageManager::LoadSpecificAttributes(const rapidxml::xml_node<>* element,
         mPopupBgColour = *colour;
     // The manager's own drawable gives the panel its default text colour
     // (white when the drawable sets none), its font and its justification.
-    if (mLook != nullptr)
-    {
-        mLook->LoadFromXml(element, style, shared);
-        if (auto own = mLook->GetTextColour())
-            mPopupTextColour = *own;
-        mFont = mLook->GetFont();
-        mJustification = mLook->GetJustification();
-    }
+    // A colour that no drawable sets resolves to transparent black.
+    if (const juce::Colour own = GetTextPart().GetColour(); own.getARGB() != 0x00000000u)
+        mPopupTextColour = own;
+    TakeTextLook();
     if (auto colour = AColour::FindColourAttribute("popup-text-color", element, style, shared))
         mPopupTextColour = *colour;
     mTooltipRootName = XMLUtils::GetExpandedAttribute(element, "tooltip-root", shared, {}, style);
+}
+
+void MessageManager::TakeTextLook()
+{
+    // The drawable's typeface at its size taken as the font's height (14 when
+    // nothing sets a size), the height the panel is laid out by.
+    const TextDrawable& text = GetTextPart();
+    mFont = text.GetFont().withHeight(text.GetFontSize());
+    mJustification = juce::Justification(text.GetJustification());
 }
 
 bool MessageManager::RegisterSignalImpl(const std::string& name)
@@ -112,12 +115,8 @@ void MessageManager::UpdateAfterChildrenLoading()
         QUILVANE_THROW("The parent component of toplevel " + GetName() + " should be a smartcomponent");
     GetPopupComponent().setInterceptsMouseClicks(false, true);
     GetPopupComponent().SetRenderingContext(GetRenderingContext());
-    if (mLook != nullptr)
-    {
-        mLook->SetContext(GetRenderingContext());
-        mFont = mLook->GetFont();
-        mJustification = mLook->GetJustification();
-    }
+    SetContext(GetRenderingContext());
+    TakeTextLook();
     mPanel->SetBackgroundColour(mPopupBgColour);
     mPanel->SetTextColour(mPopupTextColour);
     mPanel->SetJustification(mJustification);

@@ -12,7 +12,6 @@
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/Tooltip.h"
 #include "DeclarativeUI/TooltipEntry.h"
-#include "DeclarativeUI/IDrawableLook.h"
 #include "DeclarativeUI/ITooltipPanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -108,11 +107,11 @@ protected:
     bool IsTimedMessageUp() { return isTimerRunning(kTimedMessageTimer); }
 
 private:
+    /** Font and justification from the manager's own text part. */
+    void TakeTextLook();
     SignalOf<void(int)> mIsShowingTooltip;
     AutoScrollLabel* mDescriptionLabel = nullptr;
     std::unique_ptr<ITooltipPanel> mPanel;
-    /** The manager's own drawable: the panel's default text colour, font and justification. */
-    std::unique_ptr<IDrawableLook> mLook;
     SmartComponent* mParent = nullptr;
     MessageManager* mDelegate = nullptr;
     bool mPopupActive = true;

@@ -5,7 +5,7 @@
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/PositionConstants.h"
-#include "DeclarativeUI/QuilvaneContext.h"
+#include "graphics/QuilvaneContext.h"
 #include "DeclarativeUI/UIBuilderNames.h"
 #include "Utils/SShared.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
@@ -16,8 +16,12 @@
 #include "ALookAndFeel.h"
 #include "CException.h"
 #include "CLog.h"
+#include "graphics/DrawableImage.h"
+#include "graphics/DrawableXml.h"
+#include "graphics/StrokeDrawable.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
@@ -46,8 +50,16 @@ private:
     SmartComponent& mOwner;
 };
 
-SmartComponent::SmartComponent(const std::string& name) : juce::Component(juce::String(name))
+SmartComponent::SmartComponent(const std::string& name)
+    : juce::Component(juce::String(name)), ADrawable(name), mHoverDrawable(name + " hover"),
+      mDisableDrawable(name + " disable")
 {
+    ADrawable::SetRepaintHandler(this);
+    for (ADrawable* look : {&mHoverDrawable, &mDisableDrawable})
+    {
+        look->SetParent(this);
+        look->SetRepaintHandler(this);
+    }
 }
 
 SmartComponent::~SmartComponent()
@@ -114,12 +126,26 @@ void SmartComponent::LoadAttributesFromXML(const rapidxml::xml_node<>* element, 
         mOwnLookAndFeel = std::move(own);
     }
 
+    // The looks: the normal one is the component itself; the hover and
+    // disabled ones are read only when the element speaks of them.
+    const juce::Rectangle<float> area = getLocalBounds().toFloat();
+    ADrawable::SetArea(area);
+    ADrawable::InitFromXML(element, style, shared, "", false);
+    for (auto [state, prefix] : {std::pair<ADrawable*, const char*>{&mHoverDrawable, "hover-"},
+                                 std::pair<ADrawable*, const char*>{&mDisableDrawable, "disable-"}})
+    {
+        state->SetArea(area);
+        if (DrawableXml::HasAttributeWithPrefix(prefix, element, style))
+            state->InitFromXML(element, style, shared, prefix, false);
+    }
+
     if (const auto* hover = XMLUtils::FindAttributeWithFallback("hover-color", element, style))
         SetHoverColour(*this, AColour::GetColourFromAttribute(hover, shared));
     if (const auto* tint = XMLUtils::FindAttributeWithFallback("disable-color", element, style))
         SetDisabledTint(*this, AColour::GetColourFromAttribute(tint, shared));
 
     LoadSpecificAttributes(element, style, shared);
+    LoadGraphicsDrawables(element, shared);
     if (auto* smartParent = dynamic_cast<SmartComponent*>(getParentComponent()))
         smartParent->LoadChildLayoutAttributes(*this, element, style, shared);
 }
@@ -172,12 +198,137 @@ void SetDisabledTint(juce::Component& component, juce::Colour colour)
     component.getProperties().set(DisabledTintProperty(), static_cast<juce::int64>(colour.getARGB()));
 }
 
+void SmartComponent::LoadGraphicsDrawables(const rapidxml::xml_node<>* element, SShared& shared)
+{
+    const rapidxml::xml_node<>* graphics = element->first_node("graphics");
+    if (graphics == nullptr)
+        return;
+    for (const rapidxml::xml_node<>* child = graphics->first_node(); child != nullptr; child = child->next_sibling())
+    {
+        const std::string tag(child->name(), child->name_size());
+        const rapidxml::xml_attribute<>* title = child->first_attribute("title");
+        std::string name = title != nullptr ? std::string(title->value(), title->value_size()) : std::string();
+        std::unique_ptr<IDrawable> drawable;
+        if (tag == "drawable")
+            drawable = std::make_unique<ADrawable>(std::move(name));
+        else if (tag == "line")
+            drawable = std::make_unique<DrawableLine>(std::move(name));
+        else if (tag == "drawable-image")
+            drawable = std::make_unique<DrawableImage>(std::move(name));
+        else
+            throw CException("Unknown drawable type : " + tag + " for drawable " + GetName(),
+                             "GetSmartComponentAttribute", __LINE__);
+        const rapidxml::xml_node<>* style =
+            UIBuilderUtils::GetStyleNode(shared, child->first_attribute("predefined-style"));
+        drawable->SetContext(GetContext());
+        drawable->SetArea(GetGraphicsArea());
+        drawable->InitFromXML(child, style, shared, "", true);
+        drawable->SetRepaintHandler(this);
+        mGraphicsDrawables.push_back(std::move(drawable));
+    }
+}
+
+ADrawable& SmartComponent::GetCurrentDrawable()
+{
+    if (!isEnabled())
+        return mDisableDrawable;
+    return IsHovered() ? mHoverDrawable : *this;
+}
+
+void SmartComponent::SetForcedHover(bool forced)
+{
+    mForcedHover = forced;
+    repaint();
+}
+
+DrawableShape SmartComponent::GetShape() const
+{
+    const ADrawable& current = GetCurrentDrawable();
+    return &current == this ? ADrawable::GetShape() : current.GetShape();
+}
+
+DrawableShape SmartComponent::GetInnerShape() const
+{
+    const ADrawable& current = GetCurrentDrawable();
+    return &current == this ? ADrawable::GetInnerShape() : current.GetInnerShape();
+}
+
+void SmartComponent::SetContext(QuilvaneContext* context)
+{
+    ADrawable::SetContext(context);
+    for (const auto& drawable : mGraphicsDrawables)
+        drawable->SetContext(context);
+}
+
+namespace
+{
+bool IsLookOrPart(const ADrawable& look, const IDrawable& changed)
+{
+    return &changed == &look || &changed == &look.GetBackground() || &changed == &look.GetBorder() ||
+           &changed == &look.GetTextPart() || &changed == &look.GetForeground();
+}
+} // namespace
+
+void SmartComponent::OnDrawableChanged(IDrawable& changed)
+{
+    bool known = IsLookOrPart(GetCurrentDrawable(), changed);
+    for (const auto& drawable : mGraphicsDrawables)
+        known = known || drawable.get() == &changed;
+    if (!known)
+        return;
+    const juce::Rectangle<float> rect =
+        changed.GetAbsoluteBounds() ? *changed.GetAbsoluteBounds() : changed.GetPartRect();
+    repaint(rect.getSmallestIntegerContainer());
+}
+
+void SmartComponent::SetText(std::string_view text)
+{
+    if (GetTextPart().GetText() != text)
+        ADrawable::SetText(text);
+    repaint();
+}
+
+void SmartComponent::PaintBackground(juce::Graphics& g)
+{
+    GetCurrentDrawable().Paint(g);
+    for (const auto& drawable : mGraphicsDrawables)
+        drawable->Paint(g);
+}
+
+void SmartComponent::PaintDisabledTint(juce::Graphics& g)
+{
+    const juce::Colour tint = GetDisabledTint(*this);
+    if (isEnabled() || tint.getARGB() == kNoHoverColour)
+        return;
+    ADrawable::FillShapeWithColour(g, tint);
+}
+
+void SmartComponent::FitHeightToText(const std::string& text, int margin)
+{
+    const TextDrawable& part = GetTextPart();
+    const float needed = text.empty() ? part.GetFont().getHeight() : part.GetTextBounds(text, false).getHeight();
+    setSize(getWidth(), static_cast<int>(std::ceil(needed)) + margin + 2 * mInnerPadding);
+    auto* parent = dynamic_cast<SmartComponent*>(getParentComponent());
+    if (parent == nullptr)
+        return;
+    const float width = static_cast<float>(parent->getWidth());
+    const float height = static_cast<float>(parent->getHeight());
+    for (ChildEntry& entry : parent->mChildEntries)
+        if (entry.mComponent == this)
+            entry.mRelativeBounds = RelativeBounds(getBounds().toFloat(), width, height);
+}
+
 const AttributesMap& SmartComponent::GetAttributesMap() const
 {
-    static const AttributesMap map = [] {
+    static const AttributesMap map = [this] {
         using Kind = AttributesMap::Kind;
         using Value = AttributeValue;
         AttributesMap built("smartcomponent");
+        // The drawable's entries first: the component is its drawable.
+        ADrawable::GetAttributesMap().ForEachEntry(
+            [&built](const std::string& name, const AttributesMap::Entry& entry) {
+                built.GetOrAddEntry(name) = entry;
+            });
         built.Define<SmartComponent>(
             "x", Kind::kInt, Value(0), [](const SmartComponent& c) { return c.getX(); },
             [](SmartComponent& c, const Value& v) { c.setTopLeftPosition(v.ToInt(), c.getY()); });
@@ -199,6 +350,12 @@ const AttributesMap& SmartComponent::GetAttributesMap() const
         return built;
     }();
     return map;
+}
+
+juce::Rectangle<float> SmartComponent::RelativeBounds(juce::Rectangle<float> bounds, float width, float height)
+{
+    return {width > 0 ? bounds.getX() / width : 0.f, height > 0 ? bounds.getY() / height : 0.f,
+            width > 0 ? bounds.getWidth() / width : 0.f, height > 0 ? bounds.getHeight() / height : 0.f};
 }
 
 void SmartComponent::AdoptChild(std::unique_ptr<juce::Component> child)
@@ -224,10 +381,7 @@ void SmartComponent::AddChildEntry(juce::Component* child)
     entry.mComponent = child;
     const float width = static_cast<float>(getWidth());
     const float height = static_cast<float>(getHeight());
-    const auto bounds = child->getBounds().toFloat();
-    entry.mRelativeBounds = {width > 0 ? bounds.getX() / width : 0.f, height > 0 ? bounds.getY() / height : 0.f,
-                             width > 0 ? bounds.getWidth() / width : 0.f,
-                             height > 0 ? bounds.getHeight() / height : 0.f};
+    entry.mRelativeBounds = RelativeBounds(child->getBounds().toFloat(), width, height);
     mChildEntries.push_back(std::move(entry));
 }
 
@@ -376,13 +530,15 @@ void SmartComponent::PaintHighlight(juce::Graphics& g)
 {
     if (!mHighlighted)
         return;
-    g.setColour(juce::Colours::white.withAlpha(0.25f));
-    g.fillRect(getLocalBounds());
+    const juce::Colour colour = findColour(juce::TextEditor::highlightColourId);
+    ADrawable::FillShapeWithColour(g, colour.withAlpha(static_cast<juce::uint8>(0x33)));
+    ADrawable::PaintOutline(g, colour, {}, 3.0f);
 }
 
 void SmartComponent::paint(juce::Graphics& g)
 {
     PaintFXLayer(g, 0);
+    PaintBackground(g);
     PaintFXLayer(g, 1);
 }
 
@@ -403,11 +559,42 @@ void SmartComponent::PaintFXLayer(juce::Graphics& g, int layer)
         mFXStack->PaintLayer(g, layer, GetPaintBounds() - getPosition());
 }
 
+namespace
+{
+SmartComponent::Outline OutlineOfShape(const DrawableShape& shape)
+{
+    using Outline = SmartComponent::Outline;
+    Outline outline;
+    outline.mBounds = shape.bounds;
+    switch (shape.kind)
+    {
+    case DrawableShape::Kind::Rectangle:
+        break;
+    case DrawableShape::Kind::Ellipse:
+        outline.mKind = Outline::Kind::kEllipse;
+        break;
+    case DrawableShape::Kind::Path:
+        outline.mKind = Outline::Kind::kPath;
+        outline.mPath = shape.path;
+        break;
+    }
+    return outline;
+}
+} // namespace
+
+SmartComponent::Outline SmartComponent::OutlineOf(const DrawableShape& shape)
+{
+    return OutlineOfShape(shape);
+}
+
 SmartComponent::Outline SmartComponent::GetOuterOutline() const
 {
-    Outline outline;
-    outline.mBounds = getLocalBounds().toFloat();
-    return outline;
+    return OutlineOfShape(GetShape());
+}
+
+SmartComponent::Outline SmartComponent::GetInnerOutline() const
+{
+    return OutlineOfShape(GetInnerShape());
 }
 
 juce::Rectangle<int> SmartComponent::GetPaintBounds() const

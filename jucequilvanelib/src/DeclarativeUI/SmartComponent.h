@@ -2,9 +2,13 @@
 // The base of every widget: a toolkit component with named signals and slots,
 // a table of its named children with their placement, listeners, and the
 // operations the UI builder calls while it builds the tree from GUI XML.
+// Every component is also a composite drawable, its normal look; it owns its
+// hover and disabled looks (which inherit from it) and the free drawables of
+// its "graphics" element.
 
-#include "DeclarativeUI/AttributesMap.h"
 #include "DeclarativeUI/Signals.h"
+#include "Utils/AttributesMap.h"
+#include "graphics/ADrawable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <rapidxml/rapidxml.hpp>
@@ -29,7 +33,11 @@ class ISmartComponentListener;
 class SShared;
 struct QuilvaneContext;
 
-class SmartComponent : public juce::Component, public Signals, public Slots, public AttributesHolder
+class SmartComponent : public juce::Component,
+                       public ADrawable,
+                       public IDrawable::RepaintHandler,
+                       public Signals,
+                       public Slots
 {
 public:
     /** One entry of the child table: the child's name, the child and its
@@ -47,10 +55,11 @@ public:
     std::string GetName() const { return getName().toStdString(); }
 
     // ---------------------------------------------------------------- building
-    /** Applies an element's attributes (position, size, visibility, tooltip)
-        with the element's predefined style as fallback and the build's
-        constants; the position and size constants of the parent and of the
-        previous sibling are set first. Ends with LoadSpecificAttributes. */
+    /** Applies an element's attributes (position, size, visibility, tooltip,
+        the normal, hover and disabled looks) with the element's predefined
+        style as fallback and the build's constants; the position and size
+        constants of the parent and of the previous sibling are set first.
+        Then LoadSpecificAttributes, and last the "graphics" drawables. */
     virtual void LoadAttributesFromXML(const rapidxml::xml_node<>* element, SShared& shared);
     /** A widget's own attributes, read last by LoadAttributesFromXML. */
     virtual void LoadSpecificAttributes(const rapidxml::xml_node<>* /*element*/, const rapidxml::xml_node<>* /*style*/,
@@ -66,8 +75,8 @@ public:
     }
     /** The bounds that the XML gave (before any layout). */
     const juce::Rectangle<int>& GetXmlBounds() const { return mXmlBounds; }
-    /** The attributes every component exposes by name ("x", "y", "w", "h",
-        "visible", "tooltip"); map type "smartcomponent". */
+    /** The attributes every component exposes by name: its drawable's, then
+        "x", "y", "w", "h", "visible", "tooltip"; map type "smartcomponent". */
     const AttributesMap& GetAttributesMap() const override;
     /** After the component's children were built. */
     virtual void UpdateAfterChildrenLoading() {}
@@ -171,7 +180,47 @@ public:
         of the component for both; widgets drawn through drawables answer
         their current look's shapes, widgets with outlines of their own theirs. */
     virtual Outline GetOuterOutline() const;
-    virtual Outline GetInnerOutline() const { return GetOuterOutline(); }
+    virtual Outline GetInnerOutline() const;
+    /** A drawable's shape as an outline. */
+    static Outline OutlineOf(const DrawableShape& shape);
+
+    // ---------------------------------------------------------------- drawables
+    ADrawable& GetDrawable() { return *this; }
+    const ADrawable& GetDrawable() const { return *this; }
+    ADrawable& GetHoverDrawable() { return mHoverDrawable; }
+    ADrawable& GetDisableDrawable() { return mDisableDrawable; }
+    /** The disabled look when disabled, the hover look when hovered, else the
+        normal one (the component itself). */
+    virtual ADrawable& GetCurrentDrawable();
+    const ADrawable& GetCurrentDrawable() const { return const_cast<SmartComponent*>(this)->GetCurrentDrawable(); }
+    /** The pointer is over the component itself (not a child), or the hover
+        look is forced. */
+    virtual bool IsHovered() const { return mForcedHover || isMouseOver(false); }
+    /** Shows the hover look without the pointer. */
+    void SetForcedHover(bool forced);
+    /** The shapes of the current look. */
+    DrawableShape GetShape() const override;
+    DrawableShape GetInnerShape() const override;
+    /** Also hands the context to the "graphics" drawables. */
+    void SetContext(QuilvaneContext* context) override;
+    /** The drawables of the "graphics" element, in the element's order. */
+    const std::vector<std::unique_ptr<IDrawable>>& GetGraphicsDrawables() const { return mGraphicsDrawables; }
+    /** Hands the "graphics" drawables over (a grid makes its items' looks of them). */
+    std::vector<std::unique_ptr<IDrawable>> TakeGraphicsDrawables() { return std::move(mGraphicsDrawables); }
+    /** Repaints the rectangle of a changed look of this component (its current
+        look, a part of it or a "graphics" drawable); other changes are ignored. */
+    void OnDrawableChanged(IDrawable& changed) override;
+    /** The current look, then the "graphics" drawables. */
+    virtual void PaintBackground(juce::Graphics& g);
+    /** Fills the outline with the disabled tint while disabled (nothing for
+        the unset colour). */
+    virtual void PaintDisabledTint(juce::Graphics& g);
+    /** Height for the text as the text part lays it out (an empty text: the
+        font's height), rounded up, plus the margin and twice the inner
+        padding; the parent's stored placement follows. */
+    void FitHeightToText(const std::string& text, int margin);
+    int GetInnerPadding() const { return mInnerPadding; }
+    void SetInnerPadding(int padding) { mInnerPadding = padding; }
 
     // ---------------------------------------------------------------- images
     /** The path of a key that has no image. */
@@ -198,6 +247,8 @@ public:
     // ---------------------------------------------------------------- rendering
     /** Takes the rendering context of the nearest ancestor that has one. */
     virtual void AttachOpenGLContext();
+    /** The component's drawables keep the context they were given (none by
+        default: widgets scale their looks' lengths themselves). */
     virtual void SetRenderingContext(QuilvaneContext* context) { mRenderingContext = context; }
     QuilvaneContext* GetRenderingContext() const { return mRenderingContext; }
     /** Forwarded to every child that is a SmartComponent. */
@@ -247,13 +298,10 @@ public:
     bool keyPressed(const juce::KeyPress& key) override;
 
     // ---------------------------------------------------------------- text
-    /** The component's text (titles, icons, button labels, messages). */
-    virtual void SetText(const std::string& text)
-    {
-        mText = text;
-        repaint();
-    }
-    virtual std::string GetText() const { return mText; }
+    /** The component's text (titles, icons, button labels, messages): its
+        text part's. Setting it repaints. */
+    void SetText(std::string_view text) override;
+    std::string GetText() const override { return ADrawable::GetText(); }
 
 protected:
     /** "TooltipDisplayOnlyParamName" (void(int)). */
@@ -261,13 +309,14 @@ protected:
     /** Tells the rendering context that a descendant draws with OpenGL. */
     void MarkOpenGLDrawing();
     juce::Component* FindChildQuietly(const std::string& name, bool recursive) const;
+    /** Bounds as fractions of a width and a height (0 where that is 0). */
+    static juce::Rectangle<float> RelativeBounds(juce::Rectangle<float> bounds, float width, float height);
 
     std::vector<ChildEntry> mChildEntries;
     std::vector<std::unique_ptr<juce::Component>> mOwnedChildren;
     juce::Rectangle<int> mXmlBounds;
     std::set<ISmartComponentListener*> mListeners;
     std::string mTooltipText;
-    std::string mText;
     std::map<std::string, std::string> mImageKeys;
     QuilvaneContext* mRenderingContext = nullptr;
     /** The component's own look-and-feel, from its (or its style's) "lookandfeel" node. */
@@ -278,8 +327,20 @@ protected:
     std::unique_ptr<ComponentFXStack> mFXStack;
     /** Set by the constructors of components that draw with OpenGL. */
     bool mRendersWithOpenGL = false;
+    ADrawable mHoverDrawable;
+    ADrawable mDisableDrawable;
+    std::vector<std::unique_ptr<IDrawable>> mGraphicsDrawables;
+    bool mForcedHover = false;
+    int mInnerPadding = 0;
+
+    /** The area the "graphics" drawables are resolved against: the
+        component's own rectangle (a grid answers one cell of it). */
+    virtual juce::Rectangle<float> GetGraphicsArea() const { return getLocalBounds().toFloat(); }
 
 private:
+    /** The "graphics" element's drawables ("drawable", "line",
+        "drawable-image"); another child throws CException. */
+    void LoadGraphicsDrawables(const rapidxml::xml_node<>* element, SShared& shared);
     /** The tooltip settings and "popup-position" (style fallback). */
     void LoadTooltipAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style, SShared& shared);
 

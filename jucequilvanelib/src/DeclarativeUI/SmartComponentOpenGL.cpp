@@ -3,7 +3,7 @@
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/OpenGLPass.h"
-#include "DeclarativeUI/QuilvaneContext.h"
+#include "graphics/QuilvaneContext.h"
 #include "DeclarativeUI/SmartComponent.h"
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
@@ -142,6 +142,12 @@ void SmartComponent::NotifyToggleChanged()
 
 void SmartComponent::resized()
 {
+    // The looks cover the component; the "graphics" drawables follow it.
+    const juce::Rectangle<float> area = getLocalBounds().toFloat();
+    for (ADrawable* look : {static_cast<ADrawable*>(this), &mHoverDrawable, &mDisableDrawable})
+        look->SetArea(area);
+    for (const auto& drawable : mGraphicsDrawables)
+        drawable->SetArea(GetGraphicsArea());
     const auto listeners = mListeners;
     for (ISmartComponentListener* listener : listeners)
         listener->OnResized(this);

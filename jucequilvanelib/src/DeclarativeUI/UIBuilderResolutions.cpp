@@ -1,7 +1,7 @@
 #include "DeclarativeUI/UIBuilder.h"
 
 #include "DeclarativeUI/IWindowResizer.h"
-#include "DeclarativeUI/QuilvaneContext.h"
+#include "graphics/QuilvaneContext.h"
 #include "Utils/DefaultFontScale.h"
 #include "Utils/QuilvaneImageManager.h"
 #include "Utils/XMLUtils.h"

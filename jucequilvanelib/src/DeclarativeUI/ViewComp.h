@@ -4,7 +4,7 @@
 // errors there, owns the OpenGL context that renders the whole editor, carries
 // every drag of the GUI, and sizes itself and the base view for a resolution.
 
-#include "DeclarativeUI/QuilvaneContext.h"
+#include "graphics/QuilvaneContext.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "Utils/PerformanceManager.h"
 

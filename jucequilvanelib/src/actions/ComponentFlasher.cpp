@@ -1,7 +1,7 @@
 #include "actions/ComponentFlasher.h"
 
 #include "DeclarativeUI/ActionFactory.h"
-#include "DeclarativeUI/AttributesMap.h"
+#include "Utils/AttributesMap.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "Utils/AColour.h"
 #include "Utils/SShared.h"

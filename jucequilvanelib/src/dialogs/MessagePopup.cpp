@@ -41,7 +41,7 @@ public:
     {
         g.setColour(juce::Colours::white);
         g.setFont(mFont);
-        g.drawFittedText(juce::String::fromUTF8(mText.c_str()), getLocalBounds(), mJustification, 100, 1.0f);
+        g.drawFittedText(juce::String::fromUTF8(GetText().c_str()), getLocalBounds(), mJustification, 100, 1.0f);
     }
 
 private:

@@ -42,7 +42,7 @@ public:
     /** The outline inset by the border thickness when the border shows. */
     virtual DrawableShape GetInnerShape() const;
     virtual void SetText(std::string_view text) { mText.SetText(text); }
-    virtual const std::string& GetText() const { return mText.GetText(); }
+    virtual std::string GetText() const { return mText.GetText(); }
     virtual void SetTextColour(juce::Colour colour) { mText.SetColour(colour); }
     /** Sets the text part's font (notifies when it differs); with updateSize
         also its size from the font's height. */

@@ -5,7 +5,7 @@
 // radial, or an angular sweep around the start point). Read from the GUI XML
 // and exposed by name through the owning part's attribute map.
 
-#include "DeclarativeUI/AttributesMap.h"
+#include "Utils/AttributesMap.h"
 
 #include <juce_graphics/juce_graphics.h>
 #include <rapidxml/rapidxml.hpp>

@@ -1,6 +1,6 @@
 #include "graphics/IDrawable.h"
 
-#include "DeclarativeUI/QuilvaneContext.h"
+#include "graphics/QuilvaneContext.h"
 #include "graphics/DrawableXml.h"
 
 namespace Quilvane::JuceQuilvaneLib

@@ -4,7 +4,7 @@
 // area (the component's local rectangle) and the part keeps its bounds as
 // proportions of it, so they follow resizes.
 
-#include "DeclarativeUI/AttributesMap.h"
+#include "Utils/AttributesMap.h"
 #include "graphics/DrawableShape.h"
 
 #include <rapidxml/rapidxml.hpp>

@@ -1,6 +1,6 @@
 #include "graphics/OpenGLGraphicalUtility.h"
 
-#include "DeclarativeUI/QuilvaneContext.h"
+#include "graphics/QuilvaneContext.h"
 
 #include "CLog.h"
 

@@ -1,6 +1,6 @@
 #include "widgets/BlurableComponent.h"
 
-#include "DeclarativeUI/QuilvaneContext.h"
+#include "graphics/QuilvaneContext.h"
 #include "graphics/OpenGLGraphicalUtility.h"
 
 namespace Quilvane::JuceQuilvaneLib

@@ -73,14 +73,8 @@ struct Button::StateSignals
     DeclarativeUI::SignalOf<void()> mOn, mOff;
 };
 
-Button::Button(const std::string& name, bool isToggle)
-    : ButtonBase(name), mDrawable(name), mHoverDrawable(name + " hover"), mDisableDrawable(name + " disable"),
-      mIsToggle(isToggle)
+Button::Button(const std::string& name, bool isToggle) : ButtonBase(name), mIsToggle(isToggle)
 {
-    mHoverDrawable.SetParent(&mDrawable);
-    mDisableDrawable.SetParent(&mDrawable);
-    for (ADrawable* drawable : {&mDrawable, &mHoverDrawable, &mDisableDrawable})
-        drawable->SetRepaintHandler(this);
 }
 
 Button::~Button() = default;
@@ -179,7 +173,7 @@ void Button::SetToggleAttributes(const ButtonToggleAttributes& a)
     mHoverActiveColour = a.mHoverActiveColour;
     mTextGlowActive = a.mTextGlowActive;
     if (mTextGlowActive)
-        mDrawable.GetTextPart().SetGlow(mToggleState);
+        ADrawable::GetTextPart().SetGlow(mToggleState);
     mHoverText = a.mHoverText;
     mFxStates = a.mFxStates;
     mTextActive = a.mTextActive;
@@ -280,7 +274,7 @@ void Button::PaintSwitch(juce::Graphics& g)
                                 {static_cast<int>(s * mSwitch.mShadowX), static_cast<int>(s * mSwitch.mShadowY)});
     const juce::Colour colour = mSwitch.mHasInactiveColour && !mToggleState ? mSwitch.mInactiveColour : mSwitch.mColour;
     const float thickness = s * mSwitch.mBorderThickness;
-    const ADrawable::Sides corners = mDrawable.GetRoundedCorners();
+    const ADrawable::Sides corners = ADrawable::GetRoundedCorners();
     if (corners == 0)
     {
         if (shadow)
@@ -291,7 +285,7 @@ void Button::PaintSwitch(juce::Graphics& g)
         g.drawRect(knob, thickness);
         return;
     }
-    const float r = mDrawable.GetCornerRadius();
+    const float r = ADrawable::GetCornerRadius();
     juce::Path path;
     ADrawable::AddRoundedRectangle(path, knob, r, corners);
     if (shadow)
@@ -367,9 +361,6 @@ void Button::ReadIconAttributes(const Node* element, const Node* style, const De
 
 void Button::LoadSpecificAttributes(const Node* element, const Node* style, DeclarativeUI::SShared& shared)
 {
-    mDrawable.InitFromXML(element, style, shared, "", false);
-    mHoverDrawable.InitFromXML(element, style, shared, "hover-", false);
-    mDisableDrawable.InitFromXML(element, style, shared, "disable-", false);
     // The hover look's own background is the one the element gave.
     mHoverBgSaved = false;
     CaptureNormalColours();
@@ -387,11 +378,6 @@ const DeclarativeUI::AttributesMap& Button::GetAttributesMap() const
         DeclarativeUI::AttributesMap built("button");
         SmartComponent::GetAttributesMap().ForEachEntry(
             [&](const std::string& name, const auto& entry) { built.GetOrAddEntry(name) = entry; });
-        // The normal look's drawable attributes ("bg-color", "text", ...) under their own names.
-        AddPrefixedEntries(built, "", mDrawable.GetAttributesMap(),
-                           [](DeclarativeUI::AttributesHolder& b) -> DeclarativeUI::AttributesHolder& {
-                               return static_cast<Button&>(b).mDrawable;
-                           });
         for (const char* key : {kImgOn, kImgOff, kImgDisable, kImgHoverOn, kImgHoverOff})
             built.Define<Button>(
                 key, Kind::kText, Value(std::string()),
@@ -597,14 +583,14 @@ void Button::FitTextFont()
     }
     const float s = GetRenderScale();
     mIconBounds = {0.0f, 0.0f, 0.0f, 1.0f};
-    juce::Rectangle<float> t = mDrawable.GetTextPart().GetPartRect();
+    juce::Rectangle<float> t = ADrawable::GetTextPart().GetPartRect();
     if (mIconText.empty())
         t.setWidth(w - (t.getX() + s * mTextMarginAfter));
     else
     {
         const float g = std::ceil(mIconFont.getStringWidthFloat(juce::String::fromUTF8(mIconText.c_str()))) / w;
         const auto automatic = [w](float margin) { return margin < -1.0f || margin > -1.0f ? margin : 8.0f / w; };
-        if (mDrawable.GetText().empty())
+        if (ADrawable::GetText().empty())
         {
             mIconBounds.setWidth(g);
             mIconBounds.setX(mIconMarginBefore < -1.0f || mIconMarginBefore > -1.0f ? mIconMarginBefore : 0.5f - g / 2);
@@ -633,7 +619,7 @@ void Button::FitTextFont()
             }
         }
     }
-    mDrawable.GetTextPart().SetBounds(t);
+    ADrawable::GetTextPart().SetBounds(t);
     for (ADrawable* drawable : {&mHoverDrawable, &mDisableDrawable})
         if (drawable->GetTextPart().GetPartRect() != t)
             drawable->GetTextPart().SetBounds(t);
@@ -642,12 +628,12 @@ void Button::FitTextFont()
 void Button::CaptureNormalColours()
 {
     // The off colours are the drawable's own look; the on ones came from the element.
-    mTextColour[0] = mDrawable.GetTextPart().GetColour();
-    mBgColour[1] = mDrawable.GetBackground().GetColour();
-    mBorderColour[1] = mDrawable.GetBorder().GetColour();
+    mTextColour[0] = ADrawable::GetTextPart().GetColour();
+    mBgColour[1] = ADrawable::GetBackground().GetColour();
+    mBorderColour[1] = ADrawable::GetBorder().GetColour();
     // A button disabled before its children loaded shows the tint already.
-    if (isEnabled() || mDrawable.GetForeground().GetColour() != mDisabledTint)
-        mFgColour = mDrawable.GetForeground().GetColour();
+    if (isEnabled() || ADrawable::GetForeground().GetColour() != mDisabledTint)
+        mFgColour = ADrawable::GetForeground().GetColour();
     mTextInactive = GetText();
 }
 
@@ -655,9 +641,9 @@ void Button::ApplyStateColours(bool on)
 {
     const auto pick = [](juce::Colour wanted, juce::Colour fallback) { return IsSet(wanted) ? wanted : fallback; };
     if (mTextColoursSet)
-        SetPartColour(mDrawable.GetTextPart(), pick(mTextColour[on ? 1 : 0], mTextColour[0]));
+        SetPartColour(ADrawable::GetTextPart(), pick(mTextColour[on ? 1 : 0], mTextColour[0]));
     if (mBgColoursSet)
-        SetPartColour(mDrawable.GetBackground(), pick(mBgColour[on ? 0 : 1], mBgColour[1]));
+        SetPartColour(ADrawable::GetBackground(), pick(mBgColour[on ? 0 : 1], mBgColour[1]));
     const juce::Colour hoverText = PickHoverColour(on, mTextHoverColour, mTextHoverActiveColour,
                                                    mTextColoursSet && IsSet(mTextColour[1]), mTextColour[1]);
     if (IsSet(hoverText))
@@ -681,7 +667,7 @@ void Button::ApplyStateColours(bool on)
     }
     ApplyToggleVisualState(on);
     if (mTextGlowActive)
-        mDrawable.GetTextPart().SetGlow(on);
+        ADrawable::GetTextPart().SetGlow(on);
 }
 
 juce::Colour Button::PickHoverColour(bool on, juce::Colour hover, juce::Colour hoverActive, bool onColourSet,
@@ -714,7 +700,7 @@ void Button::ApplyToggleVisualState(bool on)
     if (!mBorderColoursSet)
         return;
     const juce::Colour normal = IsSet(mBorderColour[on ? 0 : 1]) ? mBorderColour[on ? 0 : 1] : mBorderColour[1];
-    SetPartColour(mDrawable.GetBorder(), normal);
+    SetPartColour(ADrawable::GetBorder(), normal);
     const juce::Colour hover = PickHoverColour(on, mBorderHoverColour, mBorderHoverActiveColour, true, normal);
     if (IsSet(hover))
         SetPartColour(mHoverDrawable.GetBorder(), hover);
@@ -878,22 +864,22 @@ bool Button::RegisterSlotImpl(const std::string& name)
     return true;
 }
 
-void Button::SetText(const std::string& text)
+void Button::SetText(std::string_view text)
 {
     SmartComponent::SetText(text);
-    mDrawable.SetText(text);
+    ADrawable::SetText(text);
 }
 
 void Button::SetTextColour(juce::Colour colour)
 {
     mTextColour[0] = colour;
-    SetPartColour(mDrawable.GetTextPart(), colour);
+    SetPartColour(ADrawable::GetTextPart(), colour);
 }
 
 void Button::SetBackgroundColour(juce::Colour colour)
 {
     mBgColour[1] = colour;
-    SetPartColour(mDrawable.GetBackground(), colour);
+    SetPartColour(ADrawable::GetBackground(), colour);
 }
 
 void Button::SetHoverColour(juce::Colour colour)
@@ -907,13 +893,13 @@ void Button::SetHoverColour(juce::Colour colour)
 juce::Colour Button::GetHoverColour() const
 {
     const ColouredPart& hover = mHoverDrawable.GetBackground();
-    return hover.HasOwnColour() && hover.GetColour() != mDrawable.GetBackground().GetColour() ? hover.GetColour()
-                                                                                              : juce::Colour(0u);
+    return hover.HasOwnColour() && hover.GetColour() != ADrawable::GetBackground().GetColour() ? hover.GetColour()
+                                                                                               : juce::Colour(0u);
 }
 
 void Button::SetFont(const juce::Font& font)
 {
-    mDrawable.SetFont(font, true);
+    ADrawable::SetFont(font, true);
     repaint();
 }
 
@@ -924,7 +910,7 @@ void Button::SetIcon(const std::string& text, const juce::Font& font)
     SetDisabledTint(juce::Colour(0x80FFFFFFu));
     SetIconText(text);
     mIconTextInactive = text;
-    mDrawable.SetRoundedCorners(ADrawable::kAllSides);
+    ADrawable::SetRoundedCorners(ADrawable::kAllSides);
     SetHoverColour(juce::Colour(0x44FFFFFFu));
     SetBackgroundColour(juce::Colour(0xFF000000u));
 }
@@ -941,12 +927,6 @@ bool Button::IsHovered() const
     return mForcedHover || isMouseOver(true);
 }
 
-void Button::SetForcedHover(bool forced)
-{
-    mForcedHover = forced;
-    repaint();
-}
-
 DeclarativeUI::SmartComponent::Outline Button::GetOuterOutline() const
 {
     return OutlineOf(const_cast<Button*>(this)->GetCurrentDrawable().GetShape());
@@ -960,10 +940,10 @@ DeclarativeUI::SmartComponent::Outline Button::GetInnerOutline() const
 ADrawable& Button::GetCurrentDrawable()
 {
     if (!mIsToggle && mToggleState)
-        return mDrawable;
+        return GetDrawable();
     if (!isEnabled())
         return mDisableDrawable;
-    return IsHovered() ? mHoverDrawable : mDrawable;
+    return IsHovered() ? mHoverDrawable : GetDrawable();
 }
 
 juce::Image Button::GetStateImage(bool on)
@@ -1043,7 +1023,7 @@ void Button::PaintButton(juce::Graphics& g, const juce::Image& image)
 void Button::PaintIcon(juce::Graphics& g)
 {
     const juce::Graphics::ScopedSaveState state(g);
-    const juce::Colour text = mDrawable.GetTextPart().GetColour();
+    const juce::Colour text = ADrawable::GetTextPart().GetColour();
     juce::Colour colour = text;
     if (!isEnabled())
     {
@@ -1062,7 +1042,7 @@ void Button::PaintIcon(juce::Graphics& g)
     if (mIconRotation > 0.0f)
         g.addTransform(juce::AffineTransform::rotation(mIconRotation, box.getCentreX(), box.getCentreY()));
     const juce::String glyphs = juce::String::fromUTF8(mIconText.c_str());
-    if (!mDrawable.GetTextPart().GetGlow())
+    if (!ADrawable::GetTextPart().GetGlow())
     {
         g.setColour(colour);
         g.setFont(mIconFont);
@@ -1103,9 +1083,6 @@ void Button::paint(juce::Graphics& g)
 void Button::resized()
 {
     SmartComponent::resized();
-    const juce::Rectangle<float> area = getLocalBounds().toFloat();
-    for (ADrawable* drawable : {&mDrawable, &mHoverDrawable, &mDisableDrawable})
-        drawable->SetArea(area);
     FitTextFont();
 }
 
@@ -1125,7 +1102,7 @@ bool Button::hitTest(int x, int y)
         const int py = static_cast<int>(static_cast<double>(y) * image.getHeight() / getHeight());
         return image.getPixelAt(px, py).getAlpha() >= 64;
     }
-    return mDrawable.GetBackground().GetColour().getAlpha() != 0;
+    return ADrawable::GetBackground().GetColour().getAlpha() != 0;
 }
 
 bool Button::AcceptsClick(const juce::ModifierKeys& modifiers) const
@@ -1206,7 +1183,7 @@ void Button::ApplyEnablementForeground()
     const char* key = mToggleState ? (IsHovered() ? kImgHoverOn : kImgOn) : (IsHovered() ? kImgHoverOff : kImgOff);
     if (HasImage(key))
         return;
-    SetPartColour(mDrawable.GetForeground(), isEnabled() ? mFgColour : mDisabledTint);
+    SetPartColour(ADrawable::GetForeground(), isEnabled() ? mFgColour : mDisabledTint);
     repaint();
 }
 

@@ -69,7 +69,7 @@ struct ButtonSwitchSettings
     juce::Colour mBorderColour{0x00FFFFFFu};
 };
 
-class Button : public ButtonBase, private IDrawable::RepaintHandler
+class Button : public ButtonBase
 {
 public:
     /** The colour that marks a colour not given (transparent white). */
@@ -121,8 +121,8 @@ public:
     void SetDisabledTint(juce::Colour tint);
 
     /** Hovered: the pointer is over the button, or the hover look is forced. */
-    bool IsHovered() const;
-    void SetForcedHover(bool forced);
+    /** Over the button or one of its children, or forced. */
+    bool IsHovered() const override;
 
     /** The normal look's text colour, background colour and font, and the
         hover background (transparent: no hover look); code-built buttons
@@ -131,10 +131,10 @@ public:
     void SetBackgroundColour(juce::Colour colour);
     void SetHoverColour(juce::Colour colour);
     void SetFont(const juce::Font& font);
-    juce::Colour GetTextColour() const { return mDrawable.GetTextPart().GetColour(); }
-    juce::Colour GetBackgroundColour() const { return mDrawable.GetBackground().GetColour(); }
+    juce::Colour GetTextColour() const { return ADrawable::GetTextPart().GetColour(); }
+    juce::Colour GetBackgroundColour() const { return ADrawable::GetBackground().GetColour(); }
     juce::Colour GetHoverColour() const;
-    juce::Font GetFont() const { return mDrawable.GetTextPart().GetFont(); }
+    juce::Font GetFont() const { return ADrawable::GetTextPart().GetFont(); }
 
     /** The icon glyph text drawn over the button in the icon font (none
         when empty), and the icon-button look: rounded corners, black
@@ -161,12 +161,9 @@ public:
     const juce::Font& GetIconFont() const { return mIconFont; }
     float GetIconRotation() const { return mIconRotation; }
 
-    ADrawable& GetDrawable() { return mDrawable; }
-    ADrawable& GetHoverDrawable() { return mHoverDrawable; }
-    ADrawable& GetDisableDrawable() { return mDisableDrawable; }
     /** The drawable of the current look: disabled, else hovered, else normal;
         a pressed momentary button keeps the normal one. */
-    ADrawable& GetCurrentDrawable();
+    ADrawable& GetCurrentDrawable() override;
     /** The current look's shape, and that shape inside its border. */
     Outline GetOuterOutline() const override;
     Outline GetInnerOutline() const override;
@@ -187,7 +184,7 @@ public:
     void LoadSpecificAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
                                 DeclarativeUI::SShared& shared) override;
     void UpdateAfterChildrenLoading() override;
-    void SetText(const std::string& text) override;
+    void SetText(std::string_view text) override;
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -238,16 +235,12 @@ private:
     void PaintIcon(juce::Graphics& g);
     void PaintSwitch(juce::Graphics& g);
 
-    ADrawable mDrawable;
-    ADrawable mHoverDrawable;
-    ADrawable mDisableDrawable;
     bool mIsToggle;
     bool mToggleState = false;
     bool mTriggerOnMouseDown = false;
     bool mClickOnPress = false;
     bool mRightClickOnly = false;
     bool mLeftClickOnly = false;
-    bool mForcedHover = false;
     bool mTextColoursSet = false;
     bool mBgColoursSet = false;
     bool mBorderColoursSet = false;

@@ -487,12 +487,12 @@ std::unique_ptr<juce::PopupMenu> Combobox::BuildMenu()
         {
             auto item = std::make_unique<ComboboxIconItem>(text);
             item->SetText(text);
-            item->GetDrawable().SetFont(mDrawable.GetTextPart().GetFont(), true);
+            item->GetDrawable().SetFont(ADrawable::GetTextPart().GetFont(), true);
             const ColouredPart& hover = mHoverDrawable.GetBackground();
             const juce::Colour hoverColour = hover.HasOwnColour() ? hover.GetColour() : juce::Colour(kUnsetColour);
             item->GetHoverDrawable().SetBackgroundColour(hoverColour);
             item->SetRepaintOnMouseActivity(IsSet(hoverColour));
-            item->GetDrawable().SetTextColour(mDrawable.GetTextPart().GetColour());
+            item->GetDrawable().SetTextColour(ADrawable::GetTextPart().GetColour());
             item->setEnabled(true);
             if (current)
             {

@@ -80,7 +80,7 @@ void ComboboxView::SetUpDropDown(const Node* element, DeclarativeUI::SShared& sh
     mDropDownSize = static_cast<float>(size);
     mResponsiveDropDown = responsive;
     mDropDownOnLeft = onLeft;
-    TextDrawable& text = mDrawable.GetTextPart();
+    TextDrawable& text = ADrawable::GetTextPart();
     if (mDisplayDropDown && !text.GetEllipsize())
         text.SetEllipsize(true);
     if (mResponsiveDropDown && mDropDownIconOffsetX != 0)
@@ -91,7 +91,7 @@ void ComboboxView::SetUpDropDown(const Node* element, DeclarativeUI::SShared& sh
 
 void ComboboxView::SetSpecificAttributes(const Node* element, const Node* style, DeclarativeUI::SShared& shared)
 {
-    if (mHoverDrawable.GetTextPart().GetColour() != mDrawable.GetTextPart().GetColour())
+    if (mHoverDrawable.GetTextPart().GetColour() != ADrawable::GetTextPart().GetColour())
         return;
     const auto* attribute = XMLUtils::FindAttributeWithFallback("text-color-hover", element, style);
     if (attribute == nullptr)
@@ -135,11 +135,11 @@ void ComboboxView::UpdateTextBounds()
         return;
     const float w = static_cast<float>(getWidth());
     if (!mConfiguredTextX && w > 0.0f)
-        mConfiguredTextX = mDrawable.GetTextPart().GetPartRect().getX() / w;
+        mConfiguredTextX = ADrawable::GetTextPart().GetPartRect().getX() / w;
     const float x0 = mConfiguredTextX.value_or(0.0f) * w;
     const float r = static_cast<float>(ReservedWidth());
-    mDrawable.SetTextWidth(w - r - x0);
-    mDrawable.SetTextX(mDropDownOnLeft ? x0 + r : x0);
+    ADrawable::SetTextWidth(w - r - x0);
+    ADrawable::SetTextX(mDropDownOnLeft ? x0 + r : x0);
 }
 
 void ComboboxView::UpdateAfterChildrenLoading()
@@ -170,7 +170,7 @@ juce::Rectangle<int> ComboboxView::GetDropDownBox()
                             : getWidth() - static_cast<int>(s * static_cast<float>(mDropDownIconOffsetX) + box);
     if (mResponsiveDropDown)
     {
-        const TextDrawable& text = mDrawable.GetTextPart();
+        const TextDrawable& text = ADrawable::GetTextPart();
         const juce::Rectangle<float> t = text.GetTextBounds(text.GetDisplayedText(), text.GetEllipsize());
         x = mDropDownOnLeft ? std::max(x, static_cast<int>(t.getX() - 1.5f * box))
                             : std::min(x, static_cast<int>(t.getRight() + 0.5f * box));
@@ -182,7 +182,7 @@ juce::Colour ComboboxView::GetCurrentDropDownColour()
 {
     if (IsHovered() && IsSet(mDropDownHoverColour))
         return mDropDownHoverColour;
-    return IsSet(mDropDownColour) ? mDropDownColour : mDrawable.GetTextPart().GetColour();
+    return IsSet(mDropDownColour) ? mDropDownColour : ADrawable::GetTextPart().GetColour();
 }
 
 void ComboboxView::PaintBackground(juce::Graphics& g)
@@ -231,13 +231,13 @@ juce::Colour ComboboxIconItem::GetBackgroundNow()
     const auto* wrapper = dynamic_cast<const juce::PopupMenu::CustomComponent*>(getParentComponent());
     if (wrapper != nullptr && wrapper->isItemHighlighted() && !mIsSelected)
         return mHoverDrawable.GetBackground().GetColour();
-    return mDrawable.GetBackground().GetColour();
+    return ADrawable::GetBackground().GetColour();
 }
 
 void ComboboxIconItem::paint(juce::Graphics& g)
 {
     g.setColour(GetBackgroundNow());
     g.fillRect(getLocalBounds());
-    mDrawable.PaintText(g);
+    ADrawable::PaintText(g);
 }
 } // namespace Quilvane::JuceQuilvaneLib

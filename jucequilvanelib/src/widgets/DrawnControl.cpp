@@ -8,9 +8,8 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
-DrawnControl::DrawnControl(const std::string& name) : SmartComponent(name), mDrawable(name)
+DrawnControl::DrawnControl(const std::string& name) : SmartComponent(name)
 {
-    mDrawable.SetRepaintHandler(this);
 }
 
 DrawnControl::~DrawnControl() = default;
@@ -18,8 +17,6 @@ DrawnControl::~DrawnControl() = default;
 void DrawnControl::LoadSpecificAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
                                           DeclarativeUI::SShared& shared)
 {
-    mDrawable.InitFromXML(element, style, shared, "", false);
-    mDrawable.SetArea(getLocalBounds().toFloat());
     LoadControlAttributes(element, style, shared);
 }
 
@@ -34,19 +31,7 @@ void DrawnControl::paint(juce::Graphics& g)
 
 void DrawnControl::PaintBackground(juce::Graphics& g)
 {
-    mDrawable.Paint(g);
-}
-
-void DrawnControl::resized()
-{
-    SmartComponent::resized();
-    mDrawable.SetArea(getLocalBounds().toFloat());
-}
-
-void DrawnControl::SetText(const std::string& text)
-{
-    SmartComponent::SetText(text);
-    mDrawable.SetText(text);
+    ADrawable::Paint(g);
 }
 
 void DrawnControl::OnDrawableChanged(IDrawable& /*drawable*/)
@@ -71,22 +56,7 @@ bool DrawnControl::ReadBoundValue(const DeclarativeUI::IViewControlled& binding,
 
 DeclarativeUI::SmartComponent::Outline OutlineOf(const DrawableShape& shape)
 {
-    using Outline = DeclarativeUI::SmartComponent::Outline;
-    Outline outline;
-    outline.mBounds = shape.bounds;
-    switch (shape.kind)
-    {
-    case DrawableShape::Kind::Rectangle:
-        break;
-    case DrawableShape::Kind::Ellipse:
-        outline.mKind = Outline::Kind::kEllipse;
-        break;
-    case DrawableShape::Kind::Path:
-        outline.mKind = Outline::Kind::kPath;
-        outline.mPath = shape.path;
-        break;
-    }
-    return outline;
+    return DeclarativeUI::SmartComponent::OutlineOf(shape);
 }
 
 void CopyAttributeEntries(const DeclarativeUI::AttributesMap& from, DeclarativeUI::AttributesMap& to)

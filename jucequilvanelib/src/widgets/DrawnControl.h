@@ -1,8 +1,8 @@
 #pragma once
-// The base of the small controls that paint their component drawable: the
-// drawable is read from the element's attributes (no prefix, so "bg-color",
-// "fg-color", "text-color", ...), covers the component and repaints it when
-// its look changes. Painting is guarded: nothing it throws leaves paint().
+// The base of the small controls that paint their normal look (the
+// component's own drawable, read from the element's attributes with no prefix:
+// "bg-color", "fg-color", "text-color", ...) and repaint whole when it
+// changes. Painting is guarded: nothing it throws leaves paint().
 
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SmartComponent.h"
@@ -19,14 +19,13 @@ namespace Quilvane::JuceQuilvaneLib
 /** A drawable's shape as the outline a component's effects shadow. */
 DeclarativeUI::SmartComponent::Outline OutlineOf(const DrawableShape& shape);
 
-class DrawnControl : public DeclarativeUI::SmartComponent, public IDrawable::RepaintHandler
+class DrawnControl : public DeclarativeUI::SmartComponent
 {
 public:
     explicit DrawnControl(const std::string& name);
     ~DrawnControl() override;
 
-    ADrawable& GetDrawable() { return mDrawable; }
-    /** Reads the drawable, then the control's own attributes. */
+    /** The control's own attributes (the drawable is read by then). */
     void LoadSpecificAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
                                 DeclarativeUI::SShared& shared) override;
     /** The control's own attributes, after the drawable's. */
@@ -36,13 +35,11 @@ public:
     }
     /** The effects behind, PaintBackground, the effects over it. */
     void paint(juce::Graphics& g) override;
-    /** The component drawable. */
-    virtual void PaintBackground(juce::Graphics& g);
-    void resized() override;
-    void SetText(const std::string& text) override;
-    /** The drawable's shape, and that shape inside its border. */
-    Outline GetOuterOutline() const override { return OutlineOf(mDrawable.GetShape()); }
-    Outline GetInnerOutline() const override { return OutlineOf(mDrawable.GetInnerShape()); }
+    /** The normal look. */
+    void PaintBackground(juce::Graphics& g) override;
+    /** The normal look's shape, and that shape inside its border. */
+    Outline GetOuterOutline() const override { return OutlineOf(ADrawable::GetShape()); }
+    Outline GetInnerOutline() const override { return OutlineOf(ADrawable::GetInnerShape()); }
 
     /** The normalised value of the binding's first parameter; false (and an
         error logged once per control) when the entry has no controller. */
@@ -52,7 +49,6 @@ protected:
     void OnDrawableChanged(IDrawable& drawable) override;
 
 private:
-    ADrawable mDrawable;
     bool mMissingLogged = false;
 };
 

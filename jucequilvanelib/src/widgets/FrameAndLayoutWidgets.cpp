@@ -5,7 +5,6 @@
 #include "widgets/ATopLevelComponent.h"
 #include "widgets/AWindow.h"
 #include "widgets/DraggableSlotContainer.h"
-#include "widgets/DrawableLook.h"
 #include "widgets/DynaList.h"
 #include "widgets/CornerResizers.h"
 #include "widgets/FileDropTarget.h"
@@ -71,6 +70,5 @@ void RegisterFrameAndLayoutWidgets(DeclarativeUI::WidgetRegistry& registry)
     RegisterVuMeterClip(registry);
     RegisterVuMeterViews(registry);
     TooltipComponent::RegisterAsTooltipPanel();
-    DrawableLook::RegisterAsDrawableLook();
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -67,7 +67,7 @@ MiniFileBrowser::MiniFileBrowser(const std::string& name, std::vector<MenuEntry>
     : SmartComponent(name), mEntries(std::move(entries)), mExtensions(std::move(extensions)),
       mEmptySelectionText(std::move(emptySelectionText)), mShared(shared)
 {
-    mText = mEmptySelectionText;
+    ADrawable::SetText(mEmptySelectionText);
 }
 
 std::unique_ptr<DeclarativeUI::SmartComponent> MiniFileBrowser::Create(const Node* element, const std::string& name,
@@ -396,7 +396,7 @@ void MiniFileBrowser::paint(juce::Graphics& g)
 {
     SmartComponent::paint(g);
     g.setColour(juce::Colours::white);
-    g.drawFittedText(mText, getLocalBounds().reduced(4, 0), juce::Justification::centredLeft, 1);
+    g.drawFittedText(GetText(), getLocalBounds().reduced(4, 0), juce::Justification::centredLeft, 1);
 }
 
 void MiniFileBrowser::OnSaveSelected()
@@ -591,7 +591,7 @@ void MiniFileBrowser::ApplyFilePath(const std::string& path)
 
 void MiniFileBrowser::DisplayFileName(const std::string& name)
 {
-    mText = name.empty() ? mEmptySelectionText : name;
+    ADrawable::SetText(name.empty() ? mEmptySelectionText : name);
     repaint();
 }
 

@@ -80,6 +80,8 @@ public:
     std::vector<MenuItem> BuildMenu();
     void mouseDown(const juce::MouseEvent& event) override;
     void paint(juce::Graphics& g) override;
+    /** Paints its own look from its drawable's values: the drawable itself is not painted. */
+    void PaintBackground(juce::Graphics& /*g*/) override {}
 
     void OnSaveSelected();
     void OnSaveAsSelected(const std::string& extension);

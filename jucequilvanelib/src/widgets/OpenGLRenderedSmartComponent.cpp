@@ -1,6 +1,6 @@
 #include "widgets/OpenGLRenderedSmartComponent.h"
 
-#include "DeclarativeUI/QuilvaneContext.h"
+#include "graphics/QuilvaneContext.h"
 #include "graphics/OpenGLGraphicalUtility.h"
 
 #include <climits>

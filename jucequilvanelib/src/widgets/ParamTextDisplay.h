@@ -29,6 +29,8 @@ public:
 
     void UpdateViewFromModel(int index) override;
     void paint(juce::Graphics& g) override;
+    /** Paints its own look from its drawable's values: the drawable itself is not painted. */
+    void PaintBackground(juce::Graphics& /*g*/) override {}
 
     void SetTextColour(juce::Colour colour) { mColour = colour; }
 

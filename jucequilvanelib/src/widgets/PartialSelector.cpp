@@ -1,6 +1,6 @@
 #include "widgets/PartialSelector.h"
 
-#include "DeclarativeUI/AttributesMap.h"
+#include "Utils/AttributesMap.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "DeclarativeUI/WidgetFactory.h"

@@ -116,7 +116,7 @@ void BrowserCombobox::UpdateAfterChildrenLoading()
     mButton->AddListener(this);
 }
 
-void BrowserCombobox::SetText(const std::string& text)
+void BrowserCombobox::SetText(std::string_view text)
 {
     if (mTextBox == nullptr)
     {

@@ -72,7 +72,7 @@ public:
     TextBox* GetTextBox() const { return mTextBox; }
     ButtonBase* GetButton() const { return mButton; }
     /** Puts the text into the text box. */
-    void SetText(const std::string& text) override;
+    void SetText(std::string_view text) override;
     /** The text box's text. */
     std::string GetText() const override;
 

@@ -67,9 +67,8 @@ void SliderTimerReset::timerCallback()
 
 Slider::Slider(const std::string& name, const SSliderAttribute& settings,
                DeclarativeUI::IParameterControllerGenerator* generator, const std::vector<unsigned>& paramIds)
-    : SmartComponent(name), IViewControlled(generator, paramIds, this, 0), mDrawable(name)
+    : SmartComponent(name), IViewControlled(generator, paramIds, this, 0)
 {
-    mDrawable.SetRepaintHandler(this);
     Init(settings);
 }
 
@@ -273,14 +272,12 @@ template std::unique_ptr<HoverableSlider> Slider::Build<HoverableSlider>(const N
 
 void Slider::LoadSpecificAttributes(const Node* element, const Node* style, DeclarativeUI::SShared& shared)
 {
-    mDrawable.InitFromXML(element, style, shared, "", false);
     resized();
 }
 
 void Slider::resized()
 {
     SmartComponent::resized();
-    mDrawable.SetArea(getLocalBounds().toFloat());
 }
 
 void Slider::InitMidiLearn(DeclarativeUI::IMidiAssignmentLayout* manager)
@@ -372,9 +369,9 @@ void Slider::UpdateViewFromModel(int index)
             const std::vector<std::string> names = controller->GetValueNames();
             const float d = mReverse ? 1.0f - GetDisplayedValue() : GetDisplayedValue();
             const auto item = static_cast<std::size_t>(std::lround(d * static_cast<float>(std::max(mNbSteps - 1, 1))));
-            if (item < names.size() && names[item] != mDrawable.GetText())
+            if (item < names.size() && names[item] != ADrawable::GetText())
             {
-                mDrawable.SetText(names[item]);
+                ADrawable::SetText(names[item]);
                 SetText(names[item]);
             }
         }
@@ -500,9 +497,9 @@ void Slider::UpdateAfterChildrenLoading()
                                  static_cast<int>(juce::TextEditor::highlightColourId),
                                  static_cast<int>(juce::TextEditor::focusedOutlineColourId)})
                 mTextEditor->setColour(id, mFocusedBorderColour);
-            mTextEditor->setColour(juce::TextEditor::textColourId, mDrawable.GetTextPart().GetColour());
+            mTextEditor->setColour(juce::TextEditor::textColourId, ADrawable::GetTextPart().GetColour());
         }
-        mTextEditor->applyFontToAllText(mDrawable.GetTextPart().GetFont());
+        mTextEditor->applyFontToAllText(ADrawable::GetTextPart().GetFont());
     }
     mInitialHeight = getHeight();
     if (mStyle >= kVerticalFader && mStyle <= kHorizontalFaderAndBar && mImageNb <= 1 && mAlphaHitTest)
@@ -523,9 +520,9 @@ void Slider::LayoutChildren()
         return;
     mTextEditor->setBounds(getLocalBounds());
     const float height = std::clamp(
-        std::min(static_cast<float>(mTextEditor->getHeight() + 2), mDrawable.GetTextPart().GetFont().getHeight()), 0.1f,
-        10000.0f);
-    mTextEditor->applyFontToAllText(mDrawable.GetTextPart().GetFont().withHeight(height));
+        std::min(static_cast<float>(mTextEditor->getHeight() + 2), ADrawable::GetTextPart().GetFont().getHeight()),
+        0.1f, 10000.0f);
+    mTextEditor->applyFontToAllText(ADrawable::GetTextPart().GetFont().withHeight(height));
 }
 
 void Slider::SizeFromImage(const std::string& key)
@@ -560,12 +557,12 @@ bool Slider::IsHorizontal() const
 
 juce::Colour Slider::BackgroundColour() const
 {
-    return mDrawable.GetBackground().GetColour();
+    return ADrawable::GetBackground().GetColour();
 }
 
 juce::Colour Slider::ForegroundColour() const
 {
-    return mDrawable.GetForeground().GetColour();
+    return ADrawable::GetForeground().GetColour();
 }
 
 void Slider::EndGesture()

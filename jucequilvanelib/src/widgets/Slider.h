@@ -45,8 +45,7 @@ public:
 
 class Slider : public DeclarativeUI::SmartComponent,
                public DeclarativeUI::IViewControlled,
-               public juce::TextEditor::Listener,
-               protected IDrawable::RepaintHandler
+               public juce::TextEditor::Listener
 {
 public:
     enum Style
@@ -178,7 +177,6 @@ public:
     bool IsGestureOpen() const { return mGestureOpen; }
     juce::TextEditor* GetTextEditor() const { return mTextEditor.get(); }
     const MappingTools::PotardMapping& GetMapping() const { return mMapping; }
-    ADrawable& GetDrawable() { return mDrawable; }
     bool IsTimerResetRunning() const { return mTimerReset.isTimerRunning(); }
 
     /** Whether the slider or one of its parents is disabled. */
@@ -260,7 +258,6 @@ protected:
     bool mReactToMouseWhenDisabled = false;
     bool mUnboundedActive = false;
 
-    ADrawable mDrawable;
     MidiLearnBinding mMidiLearn;
     DeclarativeUI::SignalOf<void(double, double)> mValueScaledChanged;
     DeclarativeUI::SignalOf<void(double)> mParameterValueChanged;

@@ -150,11 +150,11 @@ void Slider::PaintBackground(juce::Graphics& g)
     }
     case kDraggableText:
     {
-        mDrawable.Paint(g);
-        const TextDrawable& text = mDrawable.GetTextPart();
+        ADrawable::Paint(g);
+        const TextDrawable& text = ADrawable::GetTextPart();
         g.setColour(text.GetColour());
         g.setFont(text.GetFont());
-        const std::string shown = mNbSteps >= 1 ? mDrawable.GetText() : GetValueText(-1);
+        const std::string shown = mNbSteps >= 1 ? ADrawable::GetText() : GetValueText(-1);
         g.drawFittedText(shown, getLocalBounds(), juce::Justification(text.GetJustification()), 1, 0.0f);
         const juce::Colour tint = DeclarativeUI::GetDisabledTint(*this);
         if (!isEnabled() && tint.getARGB() != DeclarativeUI::kNoHoverColour)
@@ -163,7 +163,7 @@ void Slider::PaintBackground(juce::Graphics& g)
     }
     case kDraggableIcon:
     {
-        const TextDrawable& text = mDrawable.GetTextPart();
+        const TextDrawable& text = ADrawable::GetTextPart();
         const int fh = static_cast<int>(text.GetFont().getHeight());
         g.fillAll(BackgroundColour());
         const int f = static_cast<int>((1.0f - v) * static_cast<float>(h));
@@ -184,7 +184,7 @@ void Slider::PaintBackground(juce::Graphics& g)
         }
         g.setColour(text.GetColour());
         g.setFont(text.GetFont());
-        g.drawText(mDrawable.GetText(),
+        g.drawText(ADrawable::GetText(),
                    juce::Rectangle<int>(0, f - static_cast<int>(static_cast<float>(fh) * 0.5f), std::min(w, h), fh),
                    juce::Justification(text.GetJustification()), false);
         return;
@@ -233,7 +233,7 @@ void Slider::PaintFrame(juce::Graphics& g, const std::string& key)
     g.fillRect(bar);
     if (ForegroundColour().getARGB() == kUnsetColour)
         return;
-    if (mDrawable.GetBackground().IsGradientEnabled())
+    if (ADrawable::GetBackground().IsGradientEnabled())
         g.setGradientFill(juce::ColourGradient(ForegroundColour(), 0.0f, static_cast<float>(t),
                                                juce::Colour(kUnsetColour), 0.0f, static_cast<float>(o), false));
     else

@@ -295,7 +295,7 @@ TextBox::TextBox(const std::string& name, const STextBoxAttribute& a)
       mSignals(std::make_unique<EditingSignals>())
 {
     mGlobalMouseHandler = std::make_unique<GlobalMouseHandler>(this);
-    mBackgroundColour = mDrawable.GetBackground().GetColour();
+    mBackgroundColour = ADrawable::GetBackground().GetColour();
     mEditable = a.mEditable;
     mEditor.setEnabled(mEditable);
     mEditor.setVisible(true);
@@ -331,9 +331,9 @@ TextBox::TextBox(const std::string& name, const STextBoxAttribute& a)
     mEditor.setScrollbarsShown(mShowScrollbar);
     if (mScrollbarWidth != -1)
         mEditor.setScrollBarThickness(mScrollbarWidth);
-    mDrawable.GetBackground().SetColour(juce::Colour(0xFF000000u));
+    ADrawable::GetBackground().SetColour(juce::Colour(0xFF000000u));
     SetTextColour(juce::Colour(0xFFFFFFFFu));
-    mDrawable.GetBorder().SetColour(juce::Colour(0xFFFFFFFFu));
+    ADrawable::GetBorder().SetColour(juce::Colour(0xFFFFFFFFu));
     if (IsSet(a.mHighlightColour))
         mEditor.setColour(juce::TextEditor::highlightColourId, a.mHighlightColour);
     if (IsSet(a.mHighlightedTextColour))
@@ -459,8 +459,8 @@ const DeclarativeUI::AttributesMap& TextBox::GetAttributesMap() const
 
 void TextBox::UpdateAfterChildrenLoading()
 {
-    mDrawable.SetTextDisplayed(false);
-    TextDrawable& text = mDrawable.GetTextPart();
+    ADrawable::SetTextDisplayed(false);
+    TextDrawable& text = ADrawable::GetTextPart();
     if (mEditor.isMultiLine() && text.GetLayoutMode() == TextDrawable::LayoutMode::SingleLine)
         text.SetLayoutMode(TextDrawable::LayoutMode::MultiLine);
     PlaceEditor();
@@ -470,21 +470,21 @@ void TextBox::UpdateAfterChildrenLoading()
         mEditor.setJustification(juce::Justification(text.GetJustification()));
     if (!mEmptyText.empty())
         SetEmptyText(mEmptyText);
-    if (mDrawable.IsBorderVisible())
-        mBorderColour = mDrawable.GetBorder().GetColour();
+    if (ADrawable::IsBorderVisible())
+        mBorderColour = ADrawable::GetBorder().GetColour();
     else
     {
         mBorderColour = juce::Colour(kUnsetColour);
-        mDrawable.GetBorder().SetColour(mBorderColour);
+        ADrawable::GetBorder().SetColour(mBorderColour);
     }
-    mDrawable.SetBorderVisible(true);
-    mBackgroundColour = mDrawable.GetBackground().GetColour();
+    ADrawable::SetBorderVisible(true);
+    mBackgroundColour = ADrawable::GetBackground().GetColour();
     enablementChanged();
 }
 
 void TextBox::PlaceEditor()
 {
-    const juce::Rectangle<float> rect = mDrawable.GetTextPart().GetPartRect();
+    const juce::Rectangle<float> rect = ADrawable::GetTextPart().GetPartRect();
     const int left = static_cast<int>(std::floor(rect.getX()));
     const int top = static_cast<int>(std::floor(rect.getY()));
     const int right = static_cast<int>(std::ceil(rect.getRight()));
@@ -496,7 +496,7 @@ void TextBox::LayoutChildren()
 {
     DrawnSmartComponent::LayoutChildren();
     PlaceEditor();
-    const juce::Font font = mDrawable.GetTextPart().GetFont();
+    const juce::Font font = ADrawable::GetTextPart().GetFont();
     if (!mEditor.isMultiLine())
     {
         mEditor.setBorder(juce::BorderSize<int>(0));
@@ -533,7 +533,7 @@ void TextBox::SetEditingState(bool editing)
     {
         const bool visible = editing || mEditor.isEmpty();
         mEditor.setVisible(visible);
-        mDrawable.SetTextDisplayed(!visible);
+        ADrawable::SetTextDisplayed(!visible);
         if (!editing && visible && mEditor.hasKeyboardFocus(true))
             mEditor.giveAwayKeyboardFocus();
     }
@@ -563,7 +563,7 @@ void TextBox::SelectAllText()
 
 void TextBox::UpdateEditorTitle()
 {
-    mEditor.setTitle(ToJuce(mDrawable.GetText()));
+    mEditor.setTitle(ToJuce(ADrawable::GetText()));
 }
 
 void TextBox::CommitEditorText()
@@ -579,7 +579,7 @@ void TextBox::SetInputRestriction(int maxLength, const std::string& allowed)
 void TextBox::SetEmptyText(const std::string& text)
 {
     mEmptyText = text;
-    mEditor.setTextToShowWhenEmpty(ToJuce(text), mDrawable.GetTextPart().GetColour().withAlpha(juce::uint8(0xB2)));
+    mEditor.setTextToShowWhenEmpty(ToJuce(text), ADrawable::GetTextPart().GetColour().withAlpha(juce::uint8(0xB2)));
 }
 
 void TextBox::SetEditable(bool editable)
@@ -600,19 +600,19 @@ void TextBox::SetFocusedLook(bool focused)
 {
     if (focused)
     {
-        mDrawable.GetBorder().SetColour(mFocusedBorderColour);
+        ADrawable::GetBorder().SetColour(mFocusedBorderColour);
         mEditor.setColour(juce::CaretComponent::caretColourId,
-                          IsSet(mFocusedBorderColour) ? mFocusedBorderColour : mDrawable.GetTextPart().GetColour());
+                          IsSet(mFocusedBorderColour) ? mFocusedBorderColour : ADrawable::GetTextPart().GetColour());
     }
     else
-        mDrawable.GetBorder().SetColour(mBorderColour);
+        ADrawable::GetBorder().SetColour(mBorderColour);
     repaint();
 }
 
 void TextBox::ShowEditorForText(bool empty)
 {
     mEditor.setVisible(empty);
-    mDrawable.SetTextDisplayed(!empty);
+    ADrawable::SetTextDisplayed(!empty);
 }
 
 // ---------------------------------------------------------------- storing a text
@@ -622,14 +622,14 @@ void TextBox::StoreText(const std::string& text)
     DrawnSmartComponent::SetText(text);
 }
 
-void TextBox::SetText(const std::string& text)
+void TextBox::SetText(std::string_view text)
 {
     SetTextBoxText(text);
 }
 
 void TextBox::FilterInputText(std::string_view text)
 {
-    const std::string old = mDrawable.GetText();
+    const std::string old = ADrawable::GetText();
     if (text != old)
     {
         std::string stored;
@@ -650,13 +650,13 @@ void TextBox::FilterInputText(std::string_view text)
             stored = std::string(text);
         StoreText(stored);
     }
-    std::string shown = mDrawable.GetText();
+    std::string shown = ADrawable::GetText();
     if (mEditable && mEditor.hasKeyboardFocus(true))
         shown = mTextShortened && text == mFullText ? mFullText : std::string(text);
     else
     {
         mTextShortened = false;
-        if (mDrawable.GetTextPart().GetEllipsize())
+        if (ADrawable::GetTextPart().GetEllipsize())
         {
             const juce::Font& font = mEditor.getFont();
             const auto width = [&font](const std::string& t) { return std::ceil(font.getStringWidthFloat(ToJuce(t))); };
@@ -678,20 +678,16 @@ void TextBox::FilterInputText(std::string_view text)
     }
     mEditor.setText(ToJuce(shown), false);
     if (mHideEditorIfNotFocused && !mIsEditing)
-        ShowEditorForText(mDrawable.GetText().empty());
-    if (mDrawable.GetText() != old)
+        ShowEditorForText(ADrawable::GetText().empty());
+    if (ADrawable::GetText() != old)
     {
         repaint();
         EncodeText();
         if (mSignals->mTextChanged)
-            (*mSignals->mTextChanged)(mDrawable.GetText());
+            (*mSignals->mTextChanged)(ADrawable::GetText());
     }
     if (mFitToText)
-    {
-        const float textHeight = mDrawable.GetTextPart().GetTextBounds(shown, false).getHeight();
-        const float fontHeight = mDrawable.GetTextPart().GetFont().getHeight();
-        setSize(getWidth(), static_cast<int>(std::ceil(shown.empty() ? fontHeight : textHeight)) + 30);
-    }
+        FitHeightToText(shown, 30);
 }
 
 void TextBox::EncodeText()
@@ -702,16 +698,16 @@ void TextBox::EncodeText()
 void TextBox::SetTextBoxText(std::string_view text)
 {
     FilterInputText(text);
-    if (mDrawable.GetTextPart().GetEllipsize())
+    if (ADrawable::GetTextPart().GetEllipsize())
         mFullText = std::string(text);
     mEditor.moveCaretToStartOfLine(false);
-    SetTooltipText(mDrawable.GetText());
+    SetTooltipText(ADrawable::GetText());
 }
 
 void TextBox::SetTextColour(juce::Colour colour)
 {
-    mDrawable.SetTextColour(colour);
-    const juce::Colour effective = mDrawable.GetTextPart().GetColour();
+    ADrawable::SetTextColour(colour);
+    const juce::Colour effective = ADrawable::GetTextPart().GetColour();
     mEditor.setColour(juce::TextEditor::textColourId, effective);
     if (!mEmptyText.empty())
         SetEmptyText(mEmptyText);
@@ -723,8 +719,8 @@ void TextBox::SetTextColour(juce::Colour colour)
 
 void TextBox::SetFont(const juce::Font& font)
 {
-    mDrawable.SetFont(font, true);
-    mEditor.applyFontToAllText(mDrawable.GetTextPart().GetFont(), true);
+    ADrawable::SetFont(font, true);
+    mEditor.applyFontToAllText(ADrawable::GetTextPart().GetFont(), true);
     repaint();
 }
 
@@ -744,7 +740,7 @@ void TextBox::mouseDown(const juce::MouseEvent& event)
         return;
     if (isShowing())
         StartEditing();
-    if (mDrawable.GetTextPart().GetEllipsize())
+    if (ADrawable::GetTextPart().GetEllipsize())
         FilterInputText(mFullText);
     SetEditingState(!mDontEditOnSimpleClick || mIsEditing);
     mEditor.mouseDown(event.getEventRelativeTo(&mEditor));
@@ -785,7 +781,7 @@ void TextBox::mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWhe
 
 void TextBox::enablementChanged()
 {
-    mDrawable.GetBackground().SetColour(IsActive() ? mBackgroundColour : GetDisabledTint());
+    ADrawable::GetBackground().SetColour(IsActive() ? mBackgroundColour : GetDisabledTint());
     repaint();
 }
 
@@ -799,7 +795,7 @@ void TextBox::focusGained(FocusChangeType /*cause*/)
             if (mSignals->mCurrentlyEditing)
                 (*mSignals->mCurrentlyEditing)(1);
             mEditor.setVisible(true);
-            mDrawable.SetTextDisplayed(false);
+            ADrawable::SetTextDisplayed(false);
         }
         StartEditing();
     }
@@ -813,7 +809,7 @@ void TextBox::focusOfChildComponentChanged(FocusChangeType /*cause*/)
         SetFocusedLook(focused);
     else
     {
-        mDrawable.GetBorder().SetColour(mBorderColour);
+        ADrawable::GetBorder().SetColour(mBorderColour);
         repaint();
     }
     // Without the focus the editor keeps no selection and shows the start of its text.
@@ -830,7 +826,7 @@ std::unique_ptr<juce::AccessibilityHandler> TextBox::createAccessibilityHandler(
 
 void TextBox::textEditorTextChanged(juce::TextEditor& /*editor*/)
 {
-    if (mImmediateTextUpdate || mDrawable.GetTextPart().GetEllipsize())
+    if (mImmediateTextUpdate || ADrawable::GetTextPart().GetEllipsize())
         mFullText = mEditor.getText().toStdString();
     if (mImmediateTextUpdate)
         CommitEditorText();
@@ -854,7 +850,7 @@ void TextBox::textEditorEscapeKeyPressed(juce::TextEditor& /*editor*/)
 {
     if (!mEditor.isEnabled())
         return;
-    mEditor.setText(ToJuce(mDrawable.GetText()), false);
+    mEditor.setText(ToJuce(ADrawable::GetText()), false);
     EncodeText();
     SetEditingState(false);
     if (mSignals->mEscape)
@@ -888,6 +884,6 @@ void TextBox::NotifyEditingEnded(bool validated)
 {
     TellListeners(mListeners, [this, validated](auto& l) { l.OnTextEditingEnded(this, validated); });
     if (validated)
-        mSignals->mValidated(mDrawable.GetText());
+        mSignals->mValidated(ADrawable::GetText());
 }
 } // namespace Quilvane::JuceQuilvaneLib

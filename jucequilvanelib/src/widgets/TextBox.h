@@ -137,15 +137,15 @@ public:
     /** Normalises the text by the data type, stores and shows it. */
     virtual void FilterInputText(std::string_view text);
     /** SetTextBoxText. */
-    void SetText(const std::string& text) override;
+    void SetText(std::string_view text) override;
 
     void SetTextColour(juce::Colour colour);
     void SetFont(const juce::Font& font);
     /** The text colour and the background of an editable box, for boxes built in code. */
     void SetColours(juce::Colour text, juce::Colour background);
-    juce::Colour GetTextColour() const { return mDrawable.GetTextPart().GetColour(); }
+    juce::Colour GetTextColour() const { return ADrawable::GetTextPart().GetColour(); }
     juce::Colour GetBackgroundColour() const { return mBackgroundColour; }
-    juce::Font GetFont() const { return mDrawable.GetTextPart().GetFont(); }
+    juce::Font GetFont() const { return ADrawable::GetTextPart().GetFont(); }
     juce::TextEditor& GetEditor() { return mEditor; }
     const juce::TextEditor& GetEditor() const { return mEditor; }
     DataType GetDataType() const { return mDataType; }

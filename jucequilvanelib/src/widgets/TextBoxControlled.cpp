@@ -97,7 +97,7 @@ void TextBoxControlled::EncodeText()
     DeclarativeUI::IParameterController* controller = Controller();
     if (controller == nullptr)
         return;
-    const std::string text = mDrawable.GetText();
+    const std::string text = ADrawable::GetText();
     if (!mGestureActive && mNotifyEnabled)
     {
         controller->BeginEdit();
@@ -187,17 +187,17 @@ void TextBoxControlled::UpdateViewFromModel(int /*index*/)
     }
     if (text.empty() && mForceEmptyText && !mIsEditing)
         text = mEmptyText;
-    if (text != mDrawable.GetText())
+    if (text != ADrawable::GetText())
     {
         StoreText(text);
-        if (mDrawable.GetTextPart().GetEllipsize())
+        if (ADrawable::GetTextPart().GetEllipsize())
             mFullText = text;
-        mEditor.setText(juce::String::fromUTF8(mDrawable.GetText().c_str()), false);
+        mEditor.setText(juce::String::fromUTF8(ADrawable::GetText().c_str()), false);
         if (mHideEditorIfNotFocused && !mIsEditing)
             ShowEditorForText(text.empty());
         repaint();
     }
     if (mTextUpdatedSignal)
-        mTextUpdatedSignal->mSignal(mDrawable.GetText());
+        mTextUpdatedSignal->mSignal(ADrawable::GetText());
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -138,12 +138,12 @@ void TimeRuler::ApplyMinTimeInterval()
 
 juce::Colour TimeRuler::MarkerTextColour() const
 {
-    return mMarkerTextColourSet ? mMarkerTextColour : mDrawable.GetTextPart().GetColour();
+    return mMarkerTextColourSet ? mMarkerTextColour : ADrawable::GetTextPart().GetColour();
 }
 
 juce::Colour TimeRuler::MarkerLineColour() const
 {
-    return mMarkerLineColourSet ? mMarkerLineColour : mDrawable.GetTextPart().GetColour();
+    return mMarkerLineColourSet ? mMarkerLineColour : ADrawable::GetTextPart().GetColour();
 }
 
 int TimeRuler::BandHeight() const
@@ -273,11 +273,11 @@ void TimeRuler::paint(juce::Graphics& g)
 {
     DeclarativeUI::SmartComponent::paint(g);
     const int band = BandHeight();
-    g.setColour(mDrawable.GetBackground().GetColour());
+    g.setColour(ADrawable::GetBackground().GetColour());
     g.fillRect(0, 0, getWidth(), band);
     if (mMaxTime == 0.0f || getWidth() <= 0)
         return;
-    const juce::Font font = mDrawable.GetTextPart().GetFont();
+    const juce::Font font = ADrawable::GetTextPart().GetFont();
     g.setFont(font);
     const float p = static_cast<float>(getWidth()) / mMaxTime;
     const auto labelWidth = static_cast<int>(std::ceil(font.getStringWidthFloat(std::to_string(mMaxTime + 0.25f))));

@@ -44,6 +44,8 @@ public:
     void UpdateAfterChildrenLoading() override;
     void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared) override;
     void paint(juce::Graphics& g) override;
+    /** Paints its own look from its drawable's values: the drawable itself is not painted. */
+    void PaintBackground(juce::Graphics& /*g*/) override {}
     void resized() override;
     void LayoutChildren() override;
     /** "marker-text-color" and "marker-line-color". */

@@ -63,7 +63,7 @@ void VelocityViewer::PaintTick(juce::Graphics& g, int velocity)
     const auto w = static_cast<float>(getWidth());
     if (kTickStart * w >= w)
         return;
-    g.setColour(mDrawable.GetBorder().GetColour());
+    g.setColour(ADrawable::GetBorder().GetColour());
     g.fillRect(
         juce::Rectangle<float>(kTickStart * w, static_cast<float>(TickY(velocity)), (1.0f - kTickStart) * w, 1.0f));
 }
@@ -71,7 +71,7 @@ void VelocityViewer::PaintTick(juce::Graphics& g, int velocity)
 void VelocityViewer::PaintLabel(juce::Graphics& g, const juce::String& text, int top, int height)
 {
     const auto w = static_cast<float>(getWidth());
-    g.setColour(mDrawable.GetTextPart().GetColour());
+    g.setColour(ADrawable::GetTextPart().GetColour());
     g.drawText(text, static_cast<int>(0.25f * w), top, static_cast<int>(0.7f * w), height,
                juce::Justification::centredBottom, true);
 }
@@ -83,7 +83,7 @@ void VelocityViewer::paint(juce::Graphics& g)
     const int hi = mSelectedHigh;
     if (!IsVelocity(lo) || (hi != lo && !IsVelocity(hi)))
         return;
-    const juce::Font font = mDrawable.GetTextPart().GetFont();
+    const juce::Font font = ADrawable::GetTextPart().GetFont();
     g.setFont(font);
     const auto h = static_cast<float>(getHeight());
     if (hi == lo)

@@ -32,6 +32,8 @@ public:
     void SetSpecificAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
                                DeclarativeUI::SShared& shared) override;
     void paint(juce::Graphics& g) override;
+    /** Paints its own look from its drawable's values: the drawable itself is not painted. */
+    void PaintBackground(juce::Graphics& /*g*/) override {}
     /** The y of a velocity's tick line. */
     int TickY(int velocity) const;
 

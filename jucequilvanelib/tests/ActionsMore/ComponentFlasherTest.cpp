@@ -4,7 +4,7 @@
 
 #include "ActionsMoreSupport.h"
 
-#include "DeclarativeUI/AttributesMap.h"
+#include "Utils/AttributesMap.h"
 #include "actions/ComponentFlasher.h"
 
 namespace

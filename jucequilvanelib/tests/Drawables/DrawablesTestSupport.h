@@ -3,7 +3,7 @@
 // parsed from text, the GUI build's shared data, and painting a drawable into
 // an image whose pixels the tests read.
 
-#include "DeclarativeUI/QuilvaneContext.h"
+#include "graphics/QuilvaneContext.h"
 #include "Utils/SShared.h"
 #include "graphics/IDrawable.h"
 

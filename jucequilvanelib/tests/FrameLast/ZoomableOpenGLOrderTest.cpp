@@ -5,7 +5,7 @@
 
 #include "FrameLastFixture.h"
 
-#include "DeclarativeUI/QuilvaneContext.h"
+#include "graphics/QuilvaneContext.h"
 #include "widgets/ZoomableComponent.h"
 
 #include <string>

@@ -4,7 +4,7 @@
 
 #include "../Builder/BuilderTestSupport.h"
 
-#include "DeclarativeUI/QuilvaneContext.h"
+#include "graphics/QuilvaneContext.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "Utils/SShared.h"
 #include "DeclarativeUI/ComponentFXStack.h"

@@ -7,7 +7,7 @@
 
 #include "../Views/ViewsTestSupport.h"
 
-#include "DeclarativeUI/QuilvaneContext.h"
+#include "graphics/QuilvaneContext.h"
 
 #include <juce_opengl/juce_opengl.h>
 

@@ -5,7 +5,7 @@
 
 #include "widgets/sliders/SliderComposer.h"
 
-#include "DeclarativeUI/AttributesMap.h"
+#include "Utils/AttributesMap.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

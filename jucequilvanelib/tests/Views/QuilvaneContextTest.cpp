@@ -3,7 +3,7 @@
 
 #include "ViewsTestSupport.h"
 
-#include "DeclarativeUI/QuilvaneContext.h"
+#include "graphics/QuilvaneContext.h"
 
 namespace viewstest
 {

@@ -147,7 +147,8 @@ TEST_F(FileDropTargetTest, AnAcceptedDragHighlightsUntilItLeaves)
     EXPECT_EQ(during.getPixelAt(5, 5), juce::Colour(0xFF00FF00));
     peer.handleDragExit(info);
     EXPECT_FALSE(target.IsHighlighted());
-    EXPECT_EQ(target.GetText(), "");
+    // The text in force before the drag (the element's "text") comes back.
+    EXPECT_EQ(target.GetText(), "idle");
 }
 
 TEST_F(FileDropTargetTest, PatternErrorsStopTheBuild)

@@ -77,7 +77,7 @@ void DropPresetComponent::UpdateAfterChildrenLoading()
 {
     if (mDragOnly)
         return;
-    mRestColour = mDrawable.GetForeground().GetColour();
+    mRestColour = ADrawable::GetForeground().GetColour();
     mHighlightColour = mRestColour;
 }
 
@@ -91,7 +91,7 @@ void DropPresetComponent::PaintHighlight(juce::Graphics& g)
 {
     DrawnSmartComponent::PaintHighlight(g);
     if (mDropEnabled && mHighlightColour.getARGB() != kNoColour)
-        mDrawable.FillShapeWithColour(g, mHighlightColour);
+        ADrawable::FillShapeWithColour(g, mHighlightColour);
 }
 
 bool DropPresetComponent::isInterestedInDragSource(const SourceDetails& details)

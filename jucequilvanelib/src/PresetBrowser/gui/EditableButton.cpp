@@ -49,35 +49,35 @@ std::unique_ptr<DeclarativeUI::SmartComponent> EditableButton::CreateFromXML(con
 
 // ---------------------------------------------------------------- the label
 
-void EditableButton::SetText(const std::string& text)
+void EditableButton::SetText(std::string_view text)
 {
     mInSetText = true;
     if (mMaxDisplayLength <= 0)
         Button::SetText(text);
     else
     {
-        mFullText = text;
+        mFullText = std::string(text);
         const auto maximum = static_cast<std::size_t>(mMaxDisplayLength);
         // Lengths of 1 to 3 cannot keep the last 4 bytes: they show the whole text.
         if (maximum >= text.size() || maximum < 4)
             Button::SetText(text);
         else
-            Button::SetText(text.substr(0, maximum - 4) + "..." + text.substr(text.size() - 4));
+            Button::SetText(std::string(text.substr(0, maximum - 4)) + "..." +
+                            std::string(text.substr(text.size() - 4)));
     }
     mInSetText = false;
 }
 
 std::string EditableButton::GetDisplayedText() const
 {
-    // The button keeps its component text and its drawable's text alike.
-    return mText;
+    return ADrawable::GetText();
 }
 
 std::string EditableButton::GetFullText() const
 {
     if (mMaxDisplayLength > 0 && !mInSetText)
         return mFullText;
-    return mText;
+    return ADrawable::GetText();
 }
 
 // ---------------------------------------------------------------- editing

@@ -32,7 +32,7 @@ public:
 
     /** With a maximum display length, keeps the text and shows its first (maximum - 4)
         bytes, "..." and its last 4 bytes when it is longer. */
-    void SetText(const std::string& text) override;
+    void SetText(std::string_view text) override;
     /** The untruncated label. */
     std::string GetText() const override { return GetFullText(); }
     /** The text the button shows. */

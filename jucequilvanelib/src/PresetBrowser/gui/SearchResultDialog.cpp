@@ -313,7 +313,7 @@ void SearchResultDialog::PlaceChip(std::unique_ptr<SearchResultComponent> chip, 
     zone->addChildComponent(chip.get());
     zone->AddChildEntry(chip.get());
 
-    juce::Font font = mDrawable.GetTextPart().GetFont();
+    juce::Font font = ADrawable::GetTextPart().GetFont();
     if (auto* drawnZone = dynamic_cast<DrawnSmartComponent*>(zone))
         font = drawnZone->GetDrawable().GetTextPart().GetFont();
     chip->GetDrawable().SetFont(font.withHeight(kChipFontHeight * scale), false);
@@ -339,7 +339,7 @@ void SearchResultDialog::RestoreSelectedTextColour()
 {
     if (SearchResultComponent* chip = GetSelectedChip())
     {
-        chip->GetDrawable().SetTextColour(mDrawable.GetTextPart().GetColour());
+        chip->GetDrawable().SetTextColour(ADrawable::GetTextPart().GetColour());
         chip->repaint();
     }
 }

@@ -320,7 +320,7 @@ void SimpleFilledComponent::SetItems(const std::vector<std::string>& names, bool
     if (mData.mLastElement)
         all.push_back(mData.mLastElementName);
     SetItemCount(all.size());
-    const int justification = mDrawable.GetTextPart().GetJustification();
+    const int justification = ADrawable::GetTextPart().GetJustification();
     for (std::size_t i = 0; i < all.size(); ++i)
     {
         if (i >= mItems.size())
@@ -374,12 +374,12 @@ void SimpleFilledComponent::SetItemCount(std::size_t count)
         auto item = std::make_unique<EditableButton>(GetName() + " filters button " + std::to_string(i), false);
         const int height = static_cast<int>(mData.mItemHeight * mScale);
         item->setSize(height, height);
-        item->SetFont(mDrawable.GetTextPart().GetFont());
-        item->GetDrawable().GetTextPart().SetJustification(mDrawable.GetTextPart().GetJustification());
+        item->SetFont(ADrawable::GetTextPart().GetFont());
+        item->GetDrawable().GetTextPart().SetJustification(ADrawable::GetTextPart().GetJustification());
         item->SetMaxDisplayLength(mData.mCharsBeforeEllipsize);
         // A preview item does not stay on: its release switches it off again.
         item->SetToggle(!mData.mPreviewPanel);
-        item->GetDrawable().SetBorderOffset(mDrawable.GetBorderOffset());
+        item->GetDrawable().SetBorderOffset(ADrawable::GetBorderOffset());
         ApplyItemColours(*item);
         item->setWantsKeyboardFocus(!mGridNavigation);
         for (const auto& drawable : mTemplateDrawables)
@@ -484,7 +484,7 @@ ButtonToggleAttributes SimpleFilledComponent::ItemToggleAttributes(juce::Colour 
     toggle.mBorderColourHover = d.mBorderHoverColour;
     // With a border, the selected border follows the active text colour
     // unless it has its own, and the hover border is that colour lighter.
-    if (mDrawable.IsBorderVisible() && mDrawable.GetBorder().GetThickness() > 0.0f)
+    if (ADrawable::IsBorderVisible() && ADrawable::GetBorder().GetThickness() > 0.0f)
     {
         const juce::Colour active = IsSet(d.mBorderColourActive) ? d.mBorderColourActive : textActive;
         toggle.mBorderColourActive = active;
@@ -509,13 +509,13 @@ void SimpleFilledComponent::ApplyItemColours(Button& item)
         item.GetDisableDrawable().GetBackground().SetColour(d.mItemDisableColour);
     if (IsSet(d.mItemBorderDisableColour))
         item.GetDisableDrawable().GetBorder().SetColour(d.mItemBorderDisableColour);
-    item.GetDrawable().GetBorder().SetColour(mDrawable.GetBorder().GetColour());
-    const bool border = mDrawable.IsBorderVisible() && mDrawable.GetBorder().GetThickness() > 0.0f;
+    item.GetDrawable().GetBorder().SetColour(ADrawable::GetBorder().GetColour());
+    const bool border = ADrawable::IsBorderVisible() && ADrawable::GetBorder().GetThickness() > 0.0f;
     item.GetDrawable().SetBorderVisible(border || d.mItemBorderThickness > 0);
     item.GetDrawable().GetBorder().SetThickness(static_cast<float>(d.mItemBorderThickness) * GetRenderScale());
-    item.GetDrawable().SetRoundedCorners(mDrawable.GetRoundedCorners());
+    item.GetDrawable().SetRoundedCorners(ADrawable::GetRoundedCorners());
     item.GetDrawable().SetCornerRadius(static_cast<float>(d.mItemRoundedCornersSize) * GetRenderScale());
-    item.GetDrawable().SetTextDisplayed(mDrawable.IsTextDisplayed());
+    item.GetDrawable().SetTextDisplayed(ADrawable::IsTextDisplayed());
     item.SetDisabledTint(GetDisabledTint());
     item.SetToggleState(!item.GetToggleState());
     item.SetToggleState(!item.GetToggleState());
@@ -524,7 +524,7 @@ void SimpleFilledComponent::ApplyItemColours(Button& item)
 
 juce::Colour SimpleFilledComponent::GetGridTextColour() const
 {
-    return mDrawable.GetTextPart().GetColour();
+    return ADrawable::GetTextPart().GetColour();
 }
 
 juce::Colour SimpleFilledComponent::GetItemColour(std::size_t /*index*/, bool selected) const

@@ -108,13 +108,16 @@ public:
     // ---------------------------------------------------------------- toolkit
     bool keyPressed(const juce::KeyPress& key) override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
-    /** Reads the grid's "graphics" drawables, resolved against one cell of
-        the fixed columns (with "elem-by-row" of at least 1) or the grid. */
-    void SetSpecificAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
-                               DeclarativeUI::SShared& shared) override;
     /** The grid's "graphics" drawables become the items' templates. */
     void UpdateAfterChildrenLoading() override;
     void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared) override;
+
+protected:
+    /** The grid's "graphics" drawables are resolved against one cell of the
+        fixed columns (with "elem-by-row" of at least 1), else the grid. */
+    juce::Rectangle<float> GetGraphicsArea() const override;
+
+public:
     void LayoutChildren() override;
     void focusOfChildComponentChanged(FocusChangeType cause) override;
     /** Tells the focus handlers which item gained or lost the keyboard focus. */
@@ -300,8 +303,6 @@ protected:
     bool mAllowExtendingClick = true;
     std::vector<std::unique_ptr<DeclarativeUI::SmartComponent>> mSeparators;
     std::map<std::string, std::string> mImageCache;
-    /** The "graphics" drawables, until the children are loaded. */
-    DrawableList mOwnDrawables;
     /** Copied into every new item. */
     DrawableList mTemplateDrawables;
     IMessagePopup* mMessagePopup = nullptr;

@@ -86,8 +86,8 @@ void SimpleFilledComponent::Reorganize()
             if (mData.mDynamicWidth)
             {
                 int dynamic = TextWidth(item) + 10;
-                if (mDrawable.GetRoundedCorners() != 0)
-                    dynamic += static_cast<int>(mDrawable.GetCornerRadius());
+                if (ADrawable::GetRoundedCorners() != 0)
+                    dynamic += static_cast<int>(ADrawable::GetCornerRadius());
                 if (i + 1 == last && mLastItemSelectedWidth != 0 && item.GetToggleState())
                     dynamic = mLastItemSelectedWidth;
                 itemWidth = std::min(dynamic, cell);
@@ -158,7 +158,7 @@ int SimpleFilledComponent::FlowLayout()
         if (!item.isVisible() && mData.mNotMatching != kHideNotMatching && i < mShownCount)
             item.setVisible(true);
         int width = TextWidth(item) + 10;
-        if (mDrawable.GetRoundedCorners() != 0)
+        if (ADrawable::GetRoundedCorners() != 0)
             width += corner;
         if (item.GetFullText() == GetAddItemName())
             width = std::max(width, item.getWidth());
@@ -342,8 +342,7 @@ void SimpleFilledComponent::resized()
         LayoutChildren();
 }
 
-void SimpleFilledComponent::SetSpecificAttributes(const rapidxml::xml_node<>* element,
-                                                  const rapidxml::xml_node<>* /*style*/, DeclarativeUI::SShared& shared)
+juce::Rectangle<float> SimpleFilledComponent::GetGraphicsArea() const
 {
     juce::Rectangle<float> area = getLocalBounds().toFloat();
     if (const int n = mData.mElemByRow; n >= 1)
@@ -351,15 +350,14 @@ void SimpleFilledComponent::SetSpecificAttributes(const rapidxml::xml_node<>* el
                 (static_cast<float>(getWidth()) - static_cast<float>(n - 1) * mData.mPadding * mScale) /
                     static_cast<float>(n),
                 mData.mItemHeight};
-    mOwnDrawables = ReadGraphicsDrawables(element, shared, area, GetName());
+    return area;
 }
 
 void SimpleFilledComponent::UpdateAfterChildrenLoading()
 {
     // The grid's look serves its items; the grid itself draws nothing of it.
-    mDrawable.GetBackground().SetColour(juce::Colour(0u));
-    mTemplateDrawables = std::move(mOwnDrawables);
-    mOwnDrawables.clear();
+    ADrawable::GetBackground().SetColour(juce::Colour(0u));
+    mTemplateDrawables = TakeGraphicsDrawables();
 }
 
 void SimpleFilledComponent::ScrollPrevious(bool layout)

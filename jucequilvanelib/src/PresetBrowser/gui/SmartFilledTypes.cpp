@@ -66,12 +66,12 @@ std::unique_ptr<SmartFilledComponent> SmartFilledTypes::MakeSubtypesGrid(const s
     grid->setLookAndFeel(&getLookAndFeel());
     TextDrawable& text = grid->GetDrawable().GetTextPart();
     text.SetColour(GetGridTextColour());
-    text.SetStoredFont(mDrawable.GetTextPart().GetFont());
+    text.SetStoredFont(ADrawable::GetTextPart().GetFont());
     text.SetFontSize(29.0f);
     text.SetJustification(36);
     grid->GetDrawable().SetRoundedCorners(ADrawable::kAllSides);
     grid->GetDrawable().GetBorder().SetThickness(
-        std::max(mDrawable.GetBorder().GetThickness() > 0.0f ? 0.1f : 0.0f, mDrawable.GetBorder().GetThickness()));
+        std::max(ADrawable::GetBorder().GetThickness() > 0.0f ? 0.1f : 0.0f, ADrawable::GetBorder().GetThickness()));
     grid->setBounds(0, 0, 200, 100);
     grid->MarkInitialised(200);
     grid->SetTabResult(false);

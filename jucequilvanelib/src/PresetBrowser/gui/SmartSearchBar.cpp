@@ -83,7 +83,7 @@ void SmartSearchBar::RestartTimer(int timerId, int interval)
 void SmartSearchBar::EncodeText()
 {
     RestartTimer(kRefreshTimer, mRefreshDelay);
-    EmitIsEmpty(mDrawable.GetText().empty());
+    EmitIsEmpty(ADrawable::GetText().empty());
 }
 
 bool SmartSearchBar::keyPressed(const juce::KeyPress& key, juce::Component* /*origin*/)
@@ -113,7 +113,7 @@ void SmartSearchBar::timerCallback(int timerId)
         stopTimer(kRefreshTimer);
         OnSearchRefreshed();
         (*mSearchChanged)();
-        (*mSearchChangedString)(mDrawable.GetText());
+        (*mSearchChangedString)(ADrawable::GetText());
     }
     else if (timerId == kValidationTimer)
     {

@@ -93,7 +93,7 @@ void SmartSearchBarPresetBrowser::OnSearchRefreshed()
 {
     if (mDialog == nullptr)
         return;
-    const std::string text = mDrawable.GetText();
+    const std::string text = ADrawable::GetText();
     if (text.empty())
     {
         mDialog->Dismiss();
@@ -177,7 +177,7 @@ std::string SmartSearchBarPresetBrowser::GetActiveFiltersText() const
 
 std::string SmartSearchBarPresetBrowser::GetAccessibleText() const
 {
-    const std::string text = mDrawable.GetText();
+    const std::string text = ADrawable::GetText();
     std::string spoken = "Search editor, " + GetActiveFiltersText();
     if (text.empty())
         return spoken + " Type in to search presets then press Enter to apply filter, use arrow keys to select "
@@ -202,7 +202,7 @@ void SmartSearchBarPresetBrowser::EncodeText()
 void SmartSearchBarPresetBrowser::mouseDown(const juce::MouseEvent& event)
 {
     DeclarativeUI::RunGuarded("SmartSearchBarPresetBrowser::mouseDown", [&] {
-        if (!mDrawable.GetText().empty())
+        if (!ADrawable::GetText().empty())
             OnSearchRefreshed();
     });
     SmartSearchBar::mouseDown(event);

@@ -37,17 +37,13 @@ struct IButton::StateSignals
 
 IButton::IButton(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                  const std::vector<unsigned>& paramIds)
-    : ButtonBase(name), IViewControlled(generator, paramIds, this, 0), mDrawable(name), mHoverDrawable(name + " hover"),
-      mDisableDrawable(name + " disable"), mActiveDrawable(name + " active"),
+    : ButtonBase(name), IViewControlled(generator, paramIds, this, 0), mActiveDrawable(name + " active"),
       mHoverActiveDrawable(name + " hover-active"), mDisableActiveDrawable(name + " disable-active")
 {
-    mHoverDrawable.SetParent(&mDrawable);
-    mDisableDrawable.SetParent(&mDrawable);
-    mActiveDrawable.SetParent(&mDrawable);
+    mActiveDrawable.SetParent(static_cast<ADrawable*>(this));
     mHoverActiveDrawable.SetParent(&mActiveDrawable);
     mDisableActiveDrawable.SetParent(&mActiveDrawable);
-    for (ADrawable* drawable : {&mDrawable, &mHoverDrawable, &mDisableDrawable, &mActiveDrawable, &mHoverActiveDrawable,
-                                &mDisableActiveDrawable})
+    for (ADrawable* drawable : {&mActiveDrawable, &mHoverActiveDrawable, &mDisableActiveDrawable})
         drawable->SetRepaintHandler(this);
 }
 
@@ -185,9 +181,6 @@ void IButton::InitAfterAllGUILoaded(DeclarativeUI::SShared& /*shared*/)
 
 void IButton::LoadSpecificAttributes(const Node* element, const Node* style, DeclarativeUI::SShared& shared)
 {
-    mDrawable.InitFromXML(element, style, shared, "", false);
-    mHoverDrawable.InitFromXML(element, style, shared, "hover-", false);
-    mDisableDrawable.InitFromXML(element, style, shared, "disable-", false);
     for (const char* key : {kImage, kHoverImage, kDisableImage})
     {
         const std::string image = XMLUtils::GetExpandedAttribute(element, key, shared, "", style);
@@ -277,7 +270,7 @@ void IButton::AddIButtonEntries(DeclarativeUI::AttributesMap& map) const
     using Value = DeclarativeUI::AttributeValue;
     CopyAttributeEntries(SmartComponent::GetAttributesMap(), map);
     // The drawables of the on state, by prefix.
-    const DeclarativeUI::AttributesMap& drawableMap = mDrawable.GetAttributesMap();
+    const DeclarativeUI::AttributesMap& drawableMap = ADrawable::GetAttributesMap();
     AddPrefixedEntries(map, "active-", drawableMap,
                        [](DeclarativeUI::AttributesHolder& b) -> DeclarativeUI::AttributesHolder& {
                            return static_cast<IButton&>(b).mActiveDrawable;
@@ -359,7 +352,7 @@ ADrawable& IButton::GetCurrentStateDrawable()
     const bool disabled = IsDisabledHere();
     if (mToggleState)
         return disabled ? mDisableActiveDrawable : (IsHovered() ? mHoverActiveDrawable : mActiveDrawable);
-    return disabled ? mDisableDrawable : (IsHovered() ? mHoverDrawable : mDrawable);
+    return disabled ? mDisableDrawable : (IsHovered() ? mHoverDrawable : GetDrawable());
 }
 
 std::string IButton::GetCurrentImageName()
@@ -434,9 +427,6 @@ void IButton::resized()
 void IButton::LayoutChildren()
 {
     SmartComponent::LayoutChildren();
-    const juce::Rectangle<float> area = getLocalBounds().toFloat();
-    for (ADrawable* drawable : {&mDrawable, &mHoverDrawable, &mDisableDrawable})
-        drawable->SetArea(area);
 }
 
 void IButton::SetForcedHover(bool forced)
@@ -455,7 +445,7 @@ bool IButton::hitTest(int x, int y)
         return true;
     const bool disabled = IsDisabledHere();
     const char* key = kImage;
-    ADrawable* drawable = &mDrawable;
+    ADrawable* drawable = static_cast<ADrawable*>(this);
     if (mToggleState)
     {
         const char* wanted = disabled ? kDisableActiveImage : kActiveImage;

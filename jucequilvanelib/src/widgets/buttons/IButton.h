@@ -28,7 +28,7 @@ class WidgetRegistry;
 class IMidiAssignmentLayout;
 } // namespace DeclarativeUI
 
-class IButton : public ButtonBase, public DeclarativeUI::IViewControlled, public IDrawable::RepaintHandler
+class IButton : public ButtonBase, public DeclarativeUI::IViewControlled
 {
 public:
     using Node = rapidxml::xml_node<>;
@@ -82,7 +82,7 @@ public:
     /** The image key painted for the state (empty when none). */
     virtual std::string GetCurrentImageName();
 
-    bool IsHovered() const { return isMouseOver(false) || mForcedHover; }
+    bool IsHovered() const override { return isMouseOver(false) || mForcedHover; }
     /** Sets the forced-hover flag and repaints when it changed. */
     void SetForcedHover(bool forced);
     /** The button or an ancestor is disabled. */
@@ -107,9 +107,6 @@ public:
     /** The normalised value of the bound parameter (0 without a controller). */
     float GetBoundValue() const;
 
-    ADrawable& GetDrawable() { return mDrawable; }
-    ADrawable& GetHoverDrawable() { return mHoverDrawable; }
-    ADrawable& GetDisableDrawable() { return mDisableDrawable; }
     ADrawable& GetActiveDrawable() { return mActiveDrawable; }
     ADrawable& GetHoverActiveDrawable() { return mHoverActiveDrawable; }
     ADrawable& GetDisableActiveDrawable() { return mDisableActiveDrawable; }
@@ -139,14 +136,10 @@ private:
     void Release(const juce::MouseEvent& event);
     void WriteState(bool on);
 
-    ADrawable mDrawable;
-    ADrawable mHoverDrawable;
-    ADrawable mDisableDrawable;
     bool mMonostable = false;
     bool mToggleState = false;
     bool mPressTaken = false;
     bool mTriggerOnMouseDown = false;
-    bool mForcedHover = false;
     bool mReactWhenDisabled = false;
     MidiLearnBinding mMidiLearn;
     bool mAlphaHitTest = false;

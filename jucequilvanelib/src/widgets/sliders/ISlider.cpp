@@ -97,14 +97,8 @@ std::string FormatWithPrecision(const MappingTools::PotardMapping& mapping, int 
 
 ISlider::ISlider(const std::string& name, const ISliderAttribute& settings,
                  DeclarativeUI::IParameterControllerGenerator* generator, const std::vector<unsigned>& paramIds)
-    : SmartComponent(name), IViewControlled(generator, paramIds, this, 0), ISliderAttribute(settings), mDrawable(name),
-      mHoverDrawable(name + " hover"), mDisableDrawable(name + " disable")
+    : SmartComponent(name), IViewControlled(generator, paramIds, this, 0), ISliderAttribute(settings)
 {
-    mHoverDrawable.SetParent(&mDrawable);
-    mDisableDrawable.SetParent(&mDrawable);
-    for (ADrawable* drawable : {&mDrawable, &mHoverDrawable, &mDisableDrawable})
-        drawable->SetRepaintHandler(this);
-
     IParameterController* current = GetParamController(0);
     if (!mHasCustomMapping && current != nullptr)
         mMapping = current->GetMapping();
@@ -222,9 +216,6 @@ std::unique_ptr<DeclarativeUI::SmartComponent> ISlider::Create(const rapidxml::x
 void ISlider::LoadSpecificAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
                                      DeclarativeUI::SShared& shared)
 {
-    mDrawable.InitFromXML(element, style, shared, "", false);
-    mHoverDrawable.InitFromXML(element, style, shared, "hover-", false);
-    mDisableDrawable.InitFromXML(element, style, shared, "disable-", false);
     mReactToMouseWhenDisabled =
         XMLUtils::GetBoolAttribute("react-to-mouse-when-disabled", element, style, shared, mReactToMouseWhenDisabled);
     mAlphaHitTest = XMLUtils::GetBoolAttribute("alpha-hit-test", element, style, shared, mAlphaHitTest);
@@ -234,9 +225,6 @@ void ISlider::LoadSpecificAttributes(const rapidxml::xml_node<>* element, const 
 void ISlider::resized()
 {
     SmartComponent::resized();
-    const juce::Rectangle<float> area = getLocalBounds().toFloat();
-    for (ADrawable* drawable : {&mDrawable, &mHoverDrawable, &mDisableDrawable})
-        drawable->SetArea(area);
 }
 
 ADrawable& ISlider::GetCurrentStateDrawable()
@@ -245,7 +233,7 @@ ADrawable& ISlider::GetCurrentStateDrawable()
         return mDisableDrawable;
     if (isMouseOver(false))
         return mHoverDrawable;
-    return mDrawable;
+    return GetDrawable();
 }
 
 void ISlider::paint(juce::Graphics& g)

@@ -60,10 +60,7 @@ struct SliderMarkerRecord
     float mAlphaHigh = 1.0f;
 };
 
-class ISlider : public DeclarativeUI::SmartComponent,
-                public DeclarativeUI::IViewControlled,
-                public ISliderAttribute,
-                protected IDrawable::RepaintHandler
+class ISlider : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled, public ISliderAttribute
 {
 public:
     /** Mouse event kinds handed to HandleMouseEvent. */
@@ -227,9 +224,6 @@ public:
         slider); true when the view must fill its shape with the colour left set. */
     bool PaintLearnOverlay(juce::Graphics& g) const;
 
-    ADrawable& GetDrawable() { return mDrawable; }
-    ADrawable& GetHoverDrawable() { return mHoverDrawable; }
-    ADrawable& GetDisableDrawable() { return mDisableDrawable; }
     /** The drawable of the current state (disabled, hovered or normal). */
     ADrawable& GetCurrentStateDrawable();
 
@@ -323,9 +317,6 @@ protected:
         bounds, whatever its view and features answer. */
     bool mAlphaHitTest = true;
 
-    ADrawable mDrawable;
-    ADrawable mHoverDrawable;
-    ADrawable mDisableDrawable;
     MidiLearnBinding mMidiLearn;
 
 private:

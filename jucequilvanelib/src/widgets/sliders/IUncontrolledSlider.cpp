@@ -53,7 +53,7 @@ void IUncontrolledSlider::mouseUp(const juce::MouseEvent& event)
 void IUncontrolledSlider::resized()
 {
     SmartComponent::resized();
-    mDrawable.SetArea(getLocalBounds().toFloat());
+    ADrawable::SetArea(getLocalBounds().toFloat());
 }
 
 void IUncontrolledSlider::paint(juce::Graphics& g)
@@ -78,6 +78,6 @@ void IUncontrolledSlider::PaintBackground(juce::Graphics& g)
         bar = {0.0f, 0.0f, w * a, h};
     g.setColour(mColour);
     g.fillRect(bar);
-    mDrawable.Paint(g);
+    ADrawable::Paint(g);
 }
 } // namespace Quilvane::JuceQuilvaneLib

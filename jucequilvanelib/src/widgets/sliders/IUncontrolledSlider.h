@@ -27,8 +27,6 @@ public:
     virtual void PaintBackground(juce::Graphics& g);
     void resized() override;
 
-    ADrawable& GetDrawable() { return mDrawable; }
-
 protected:
     float mValue = 0.0f;
     bool mBipolar = false;
@@ -37,6 +35,5 @@ protected:
     bool mDragging = false;
     float mDragValue = -1.0f;
     int mLastScreenY = 0;
-    ADrawable mDrawable;
 };
 } // namespace Quilvane::JuceQuilvaneLib

@@ -2,7 +2,7 @@
 // Building the sliders' attribute maps: a copy of the base class's map under
 // the class's own type name, and read-write entries over plain members.
 
-#include "DeclarativeUI/AttributesMap.h"
+#include "Utils/AttributesMap.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -99,7 +99,7 @@ void MultiSampleIconView::UpdateViewFromModel(int /*index*/)
 
 float MultiSampleIconView::StrokeThickness() const
 {
-    return DrawnBorderThickness(*this);
+    return Vornak::DrawnBorderThickness(*this);
 }
 
 juce::Rectangle<float> MultiSampleIconView::GetIconSquare(std::size_t i) const

@@ -158,7 +158,7 @@ void MultiSampleKbdRange::UpdateViewFromModel(int index)
 
 float MultiSampleKbdRange::BorderThickness() const
 {
-    return DrawnBorderThickness(*this);
+    return Vornak::DrawnBorderThickness(*this);
 }
 
 void MultiSampleKbdRange::resized()

@@ -65,7 +65,7 @@ juce::Point<float> CurveSlopeSlider::GetControlPoint() const
 
 void CurveSlopeSlider::PaintBackground(juce::Graphics& g)
 {
-    const juce::Colour background = mDrawable.GetBackground().GetColour();
+    const juce::Colour background = ADrawable::GetBackground().GetColour();
     if (background.getAlpha() != 0)
     {
         g.setColour(background);
@@ -86,7 +86,7 @@ void CurveSlopeSlider::PaintBackground(juce::Graphics& g)
         curve.startNewSubPath(square.getTopLeft());
         curve.quadraticTo(GetControlPoint(), square.getBottomRight());
     }
-    g.setColour(mDrawable.GetTextPart().GetColour());
+    g.setColour(ADrawable::GetTextPart().GetColour());
     g.strokePath(curve, juce::PathStrokeType(mCurveSize * GetRenderScale(), juce::PathStrokeType::curved,
                                              juce::PathStrokeType::butt));
 }

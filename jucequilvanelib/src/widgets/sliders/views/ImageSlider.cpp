@@ -173,7 +173,7 @@ void ImageSlider::DrawImageWithOverlays(juce::Graphics& g, const juce::Image& im
     const bool disabled = IsDisabledInTree();
     const juce::Colour hover =
         !disabled && isMouseOver(false) ? DeclarativeUI::GetHoverColour(*this) : juce::Colour(0x00000000u);
-    for (const juce::Colour wash : {tint, hover, mDrawable.GetForeground().GetColour(),
+    for (const juce::Colour wash : {tint, hover, ADrawable::GetForeground().GetColour(),
                                     disabled ? DeclarativeUI::GetDisabledTint(*this) : juce::Colour(0x00000000u)})
     {
         if (wash.getAlpha() == 0)

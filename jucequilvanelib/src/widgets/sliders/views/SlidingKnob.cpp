@@ -66,9 +66,9 @@ std::pair<float, float> SlidingKnob::ThumbSpan(float v) const
 void SlidingKnob::PaintBackground(juce::Graphics& g)
 {
     const float t = mRingThickness;
-    PaintArc(g, mDrawable.GetBackground().GetColour(), true, true, 0.0f, 1.0f, 1.0f, t, 1.0f);
+    PaintArc(g, ADrawable::GetBackground().GetColour(), true, true, 0.0f, 1.0f, 1.0f, t, 1.0f);
     const auto [start, length] = ThumbSpan(mLastPaintedValue);
-    PaintArc(g, mDrawable.GetForeground().GetColour(), true, true, start, length, 1.0f, t, 1.0f);
+    PaintArc(g, ADrawable::GetForeground().GetColour(), true, true, start, length, 1.0f, t, 1.0f);
     // The learn tint covers the whole ring (PaintArc draws nothing without alpha).
     if (PassesDisabledGate())
         PaintArc(g, GetPaintedLearnColour(), true, true, 0.0f, 1.0f, 1.0f, t, 1.0f);

@@ -104,7 +104,7 @@ void SoftBar::SetForegroundGradientColor(const std::string& text)
     try
     {
         const std::vector<Gradient::Stop> stops = Gradient::ParseGradientColor(text, mShared);
-        mDrawable.GetForeground().GetGradientForWrite().mStops = stops;
+        ADrawable::GetForeground().GetGradientForWrite().mStops = stops;
         repaint();
     }
     catch (const std::exception& error)
@@ -134,7 +134,7 @@ juce::ColourGradient SoftBar::DefaultBarGradient(juce::Rectangle<float> area, ju
                                       : juce::ColourGradient(bar, bottom, faint, top, false);
     }
     // A background gradient smaller than the bar bends the fade into a curve.
-    const float size = mDrawable.GetBackground().GetGradient().mSize;
+    const float size = ADrawable::GetBackground().GetGradient().mSize;
     if (size > 0.0f && size < 1.0f)
     {
         const double f = std::min(1.0 / static_cast<double>(size), 8.0);
@@ -292,7 +292,7 @@ bool SoftBar::IsHoverShown() const
 void SoftBar::PaintBackground(juce::Graphics& g)
 {
     const juce::Rectangle<float> inner = GetInnerRect();
-    const float corner = mDrawable.GetCornerRadius();
+    const float corner = ADrawable::GetCornerRadius();
     const juce::Colour background = GetCurrentStateDrawable().GetBackground().GetColour();
     const juce::Colour hoverColour = DeclarativeUI::GetHoverColour(*this);
     const bool hasHoverColour = DeclarativeUI::HasHoverColour(*this);
@@ -345,16 +345,16 @@ void SoftBar::PaintBackground(juce::Graphics& g)
             g.fillRoundedRectangle(across.getX(), across.getCentreY() - thickness * 0.5f, across.getWidth(), thickness,
                                    corner);
     }
-    if (mDrawable.IsBorderVisible())
+    if (ADrawable::IsBorderVisible())
     {
-        juce::Colour border = mDrawable.GetBorder().GetColour();
+        juce::Colour border = ADrawable::GetBorder().GetColour();
         if (mMouseZone == kMainParameterZone && mBorderHoverColour.getARGB() != kUnsetColour)
             border = mBorderHoverColour;
         if (border.getAlpha() != 0)
         {
             g.setColour(border);
             g.drawRoundedRectangle(inner, corner,
-                                   std::max(mDrawable.GetBorder().GetThickness() * GetRenderScale(), 0.1f));
+                                   std::max(ADrawable::GetBorder().GetThickness() * GetRenderScale(), 0.1f));
         }
     }
     if (PassesDisabledGate() && PaintLearnOverlay(g))
@@ -465,7 +465,7 @@ void SoftBar::PaintSpanSegment(juce::Graphics& g, float start, float length, flo
         const float y2 = limit((1.0f - lo) * ah, ah);
         area = {ax, ay + y1, aw, y2 - y1};
     }
-    g.fillRoundedRectangle(area, mDrawable.GetCornerRadius());
+    g.fillRoundedRectangle(area, ADrawable::GetCornerRadius());
 }
 
 void SoftBar::DrawValueSpan(juce::Graphics& g, juce::Colour first, juce::Colour second, bool mirrored, float start,
@@ -515,7 +515,7 @@ void SoftBar::DrawValueMarker(juce::Graphics& g, juce::Colour first, juce::Colou
     const juce::Rectangle<float> marker = GetMarkerRect(position);
     g.setColour(Over(first, second));
     g.fillRoundedRectangle(
-        marker, std::min(std::min(marker.getWidth(), marker.getHeight()) / 2.0f, mDrawable.GetCornerRadius()));
+        marker, std::min(std::min(marker.getWidth(), marker.getHeight()) / 2.0f, ADrawable::GetCornerRadius()));
 }
 
 void SoftBar::RepaintValueChange(float oldPosition, float newPosition)
@@ -537,7 +537,7 @@ void SoftBar::DrawValueRange(juce::Graphics& g, juce::Colour first, juce::Colour
         return;
     const float lo = std::clamp(low, 0.0f, 1.0f);
     const float hi = std::clamp(high, 0.0f, 1.0f);
-    const float border = mDrawable.GetBorder().GetThickness() * GetRenderScale();
+    const float border = ADrawable::GetBorder().GetThickness() * GetRenderScale();
     const float thickness = border > 0.0f ? std::max(border, 0.1f) : 1.0f;
     juce::Colour colour = Over(first, second);
     if (IsDisabledInTree())
@@ -587,7 +587,7 @@ void SoftBar::DrawMarkerAt(juce::Graphics& g, const SliderMarkerRecord& region, 
     }
     g.setGradientFill(gradient);
     g.fillRoundedRectangle(area,
-                           std::min(std::min(area.getWidth(), area.getHeight()) / 2.0f, mDrawable.GetCornerRadius()));
+                           std::min(std::min(area.getWidth(), area.getHeight()) / 2.0f, ADrawable::GetCornerRadius()));
     DrawValueMarker(g, colour, second, paramId, region.mPosition);
 }
 

@@ -546,7 +546,7 @@ void SoftKnob::PaintArc(juce::Graphics& g, juce::Colour colour, bool fill, bool 
     juce::Path band;
     const float middle = radius * (1.0f - thickness / (2.0f * radiusFactor));
     band.addCentredArc(centre.x, centre.y, middle, middle, 0.0f, t0, t1, true);
-    const bool foreground = colour == mDrawable.GetForeground().GetColour();
+    const bool foreground = colour == ADrawable::GetForeground().GetColour();
     const auto shadowOf = [&](const ShadowEffect& shadow, int position) {
         if (position == kAllArcs || (position == kForegroundArcs) == foreground)
             PaintArcShadow(g, shadow, band, false, radius * thickness);
@@ -608,7 +608,7 @@ void SoftKnob::PaintRing(juce::Graphics& g)
         PaintArc(g, c, true, true, mBackgroundSpanMin + 0.75f * span, 0.25f * span, 1.0f + o, o + t, 1.0f, 0.0f,
                  &sweep);
     }
-    PaintArc(g, mDrawable.GetBackground().GetColour(), true, true, mBackgroundSpanMin, span, 1.0f, t, 1.0f);
+    PaintArc(g, ADrawable::GetBackground().GetColour(), true, true, mBackgroundSpanMin, span, 1.0f, t, 1.0f);
 }
 
 void SoftKnob::PaintBackgroundImage(juce::Graphics& g)
@@ -818,12 +818,12 @@ void SoftKnob::PaintBackground(juce::Graphics& g)
     PaintCenterOuterOutlines(g, hovered, base);
     layer(kOverOutlines);
     PaintRing(g);
-    if (mDrawable.IsBorderVisible())
+    if (ADrawable::IsBorderVisible())
     {
-        juce::Colour border = mDrawable.GetBorder().GetColour();
+        juce::Colour border = ADrawable::GetBorder().GetColour();
         if (PassesDisabledGate() && hovered && mHoverZone != 0 && IsSetColour(mBorderHoverColour))
             border = mBorderHoverColour;
-        const float width = std::max(mDrawable.GetBorder().GetThickness() * GetRenderScale(), 0.1f);
+        const float width = std::max(ADrawable::GetBorder().GetThickness() * GetRenderScale(), 0.1f);
         if (border.getAlpha() != 0)
             PaintArc(g, border, false, true, 0.0f, 1.0f, 1.0f, t, width);
     }
@@ -833,7 +833,7 @@ void SoftKnob::PaintBackground(juce::Graphics& g)
                                       ? mRingHoverColour
                                       : GetCurrentStateDrawable().GetForeground().GetColour();
         const float v = std::clamp(mLastPaintedValue, 0.0f, 1.0f);
-        const Gradient* gradient = mDrawable.GetForeground().IsGradientEnabled() ? &mRingGradient : nullptr;
+        const Gradient* gradient = ADrawable::GetForeground().IsGradientEnabled() ? &mRingGradient : nullptr;
         const auto spanArc = [&](float start, float length) {
             PaintArc(g, span, true, true, start, length, 1.0f, t, 1.0f, mSpanGlow, gradient, mRingGradientFit);
         };
@@ -858,8 +858,8 @@ void SoftKnob::PaintOverlayRing(juce::Graphics& g, float thickness, bool hovered
     if (enabled && hovered && ringHovered && DeclarativeUI::GetHoverColour(*this).getAlpha() != 0)
         overlay = DeclarativeUI::GetHoverColour(*this).overlaidWith(overlay);
     overlay = Tinted(overlay);
-    const bool hasRing =
-        mDrawable.GetForeground().GetColour().getAlpha() != 0 || mDrawable.GetBackground().GetColour().getAlpha() != 0;
+    const bool hasRing = ADrawable::GetForeground().GetColour().getAlpha() != 0 ||
+                         ADrawable::GetBackground().GetColour().getAlpha() != 0;
     if (overlay.getAlpha() != 0 && hasRing)
         PaintArc(g, overlay, true, true, 0.0f, 1.0f, 1.0f, thickness, 1.0f);
 }

@@ -150,17 +150,17 @@ void TextSlider::UpdateAfterChildrenLoading()
     mInitialHeight = getHeight();
     AnalyseValueNames();
     mTextEditor->setInputRestrictions(6, kNumberCharacters);
-    const juce::Colour text = mDrawable.GetTextPart().GetColour();
+    const juce::Colour text = ADrawable::GetTextPart().GetColour();
     const juce::Colour none(0x00FFFFFFu);
     mTextEditor->setColour(juce::TextEditor::backgroundColourId, none);
     mTextEditor->setColour(juce::TextEditor::textColourId, text);
-    mTextEditor->setColour(juce::TextEditor::highlightedTextColourId, mDrawable.GetBackground().GetColour());
+    mTextEditor->setColour(juce::TextEditor::highlightedTextColourId, ADrawable::GetBackground().GetColour());
     mTextEditor->setColour(juce::TextEditor::highlightColourId, text);
     mTextEditor->setColour(juce::TextEditor::outlineColourId, text);
     mTextEditor->setColour(juce::CaretComponent::caretColourId, text);
     mTextEditor->setColour(juce::TextEditor::shadowColourId, none);
     mTextEditor->setJustification(juce::Justification::centred);
-    mTextEditor->applyFontToAllText(mDrawable.GetTextPart().GetFont());
+    mTextEditor->applyFontToAllText(ADrawable::GetTextPart().GetFont());
     mLastPaintedValue = -1.0f;
     UpdateViewFromModel(static_cast<int>(mParamIdxToPaint));
 }
@@ -176,7 +176,7 @@ void TextSlider::UpdateViewFromModel(int index)
         return;
     const int paramId = static_cast<int>(controller->GetParamId());
     const float p = mReverse ? 1.0f - controller->GetNormalizedValue() : controller->GetNormalizedValue();
-    if (p == before && !mDrawable.GetText().empty())
+    if (p == before && !ADrawable::GetText().empty())
         return;
     std::string text;
     if (mDisplayTooltip)
@@ -185,7 +185,7 @@ void TextSlider::UpdateViewFromModel(int index)
         for (const TooltipEntry& entry : mTooltipEntries)
             if (entry.mParamId == paramId)
             {
-                mDrawable.SetText(entry.mText);
+                ADrawable::SetText(entry.mText);
                 break;
             }
         repaint();
@@ -225,7 +225,7 @@ void TextSlider::UpdateViewFromModel(int index)
     }
     if (!mTextPrefix.empty())
         text = mTextPrefix + text;
-    mDrawable.SetText(text);
+    ADrawable::SetText(text);
     repaint();
 }
 
@@ -271,7 +271,7 @@ void TextSlider::PaintBackground(juce::Graphics& g)
         g.fillRect(getLocalBounds());
     }
     if (!mIsEditing)
-        mDrawable.PaintText(g);
+        ADrawable::PaintText(g);
     PaintDecorations(g);
 }
 
@@ -280,7 +280,7 @@ void TextSlider::PaintDecorations(juce::Graphics& g)
     const float w = static_cast<float>(getWidth());
     const int height = getHeight();
     const float a = static_cast<float>(mValueMarker ? (height + 1) / 2 : height);
-    if (mHasFocus && !mIsEditing && mDrawable.GetRoundedCorners() == 0)
+    if (mHasFocus && !mIsEditing && ADrawable::GetRoundedCorners() == 0)
     {
         const float b = 0.15f * a;
         const float c = 0.85f * a;
@@ -294,7 +294,7 @@ void TextSlider::PaintDecorations(juce::Graphics& g)
         bracket({w - b, 0.0f}, {w, 0.0f}, {w, b});
         bracket({w, c}, {w, a}, {w - b, a});
         bracket({b, a}, {0.0f, a}, {0.0f, c});
-        g.setColour(mDrawable.GetTextPart().GetColour());
+        g.setColour(ADrawable::GetTextPart().GetColour());
         g.strokePath(corners, juce::PathStrokeType(1.0f));
     }
     const juce::Colour icon =
@@ -384,7 +384,7 @@ void TextSlider::DrawValueMarker(juce::Graphics& g, juce::Colour first, juce::Co
 {
     if (!mValueMarker)
         return;
-    g.setFont(mDrawable.GetTextPart().GetFont());
+    g.setFont(ADrawable::GetTextPart().GetFont());
     g.setColour(first.overlaidWith(second));
     const std::string text =
         FormatValueText(paramId, mDisplayMapping, mDisplayUnit, static_cast<int>(mPrecisionDisplayed));
@@ -473,7 +473,7 @@ void TextSlider::mouseDown(const juce::MouseEvent& event)
             SetEditing(false);
         return;
     }
-    const juce::Rectangle<float> box = mDrawable.GetTextPart().GetTextBounds(mDrawable.GetText(), false);
+    const juce::Rectangle<float> box = ADrawable::GetTextPart().GetTextBounds(ADrawable::GetText(), false);
     mMouseDownOnText = box.contains(event.position);
     ISlider::mouseDown(event);
     juce::Component::SafePointer<TextSlider> self(this);
@@ -529,12 +529,12 @@ void TextSlider::textEditorTextChanged(juce::TextEditor& editor)
 {
     if (!mHasFocus || mIsEditing)
         return;
-    const juce::Rectangle<float> area = mDrawable.GetTextPart().GetTextBounds(mDrawable.GetText(), false);
+    const juce::Rectangle<float> area = ADrawable::GetTextPart().GetTextBounds(ADrawable::GetText(), false);
     const juce::Rectangle<float> text = area.isEmpty() ? getLocalBounds().toFloat() : area;
     const juce::Rectangle<float> bounds = getLocalBounds().toFloat();
     editor.setBounds(
         bounds.withY(text.getY()).withHeight(std::max(text.getHeight(), 1.0f)).getSmallestIntegerContainer());
-    juce::Font font = mDrawable.GetTextPart().GetFont();
+    juce::Font font = ADrawable::GetTextPart().GetFont();
     const float height =
         std::clamp(std::min(static_cast<float>(editor.getHeight() + 2), font.getHeight()), 0.1f, 10000.0f);
     if (font.getHeight() != height)

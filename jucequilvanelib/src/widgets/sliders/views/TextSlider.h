@@ -64,7 +64,7 @@ public:
     void SetEditing(bool editing);
     bool IsEditing() const { return mIsEditing; }
     bool IsArmed() const { return mHasFocus && !mIsEditing; }
-    std::string GetText() const override { return mDrawable.GetText(); }
+    std::string GetText() const override { return ADrawable::GetText(); }
     juce::TextEditor& GetEditor() { return *mTextEditor; }
 
     /** Classifies the painted parameter's value names for typed values. */

@@ -1,4 +1,4 @@
-#include "DeclarativeUI/AttributesMap.h"
+#include "Utils/AttributesMap.h"
 
 #include <cmath>
 #include <cstdio>

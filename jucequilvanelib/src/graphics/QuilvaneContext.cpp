@@ -1,4 +1,4 @@
-#include "DeclarativeUI/QuilvaneContext.h"
+#include "graphics/QuilvaneContext.h"
 
 #include "Resources.h"
 
