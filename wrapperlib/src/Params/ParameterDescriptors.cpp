@@ -193,6 +193,15 @@ bool ParameterDescriptors::SetDescriptorPlugInsBinding(std::uint32_t id, std::op
         LogBindingRangeError("SetDescriptorPlugInsBinding", id);
         return false;
     }
+    // A later instance of the same processor binds the same way: the set then
+    // stays untouched, as other instances' audio threads read it meanwhile.
+    const auto boundTo = [this, id](std::uint32_t engine) {
+        const auto found = mEngineIdToParamId.find(engine);
+        return found != mEngineIdToParamId.end() && found->second == static_cast<std::int32_t>(id);
+    };
+    if (descriptor->mEngineParamId == engineId && boundTo(engineId) &&
+        (!secondEngineId || (descriptor->mSecondEngineParamId == secondEngineId && boundTo(*secondEngineId))))
+        return true;
     descriptor->mEngineParamId = engineId;
     mEngineIdToParamId[engineId] = static_cast<std::int32_t>(id);
     if (secondEngineId)
