@@ -208,7 +208,10 @@ public:
     std::size_t Size() const { return mIndices.Size(); }
 
 private:
-    std::array<T, N + 1> mEntries{};
+    // A place is always filled before it is read, so the entries start
+    // without a value: a ring touches the memory of the places it has used
+    // only (plain entries are neither zeroed nor written when it is built).
+    std::array<T, N + 1> mEntries;
     LockFreeRingIndices<N + 1> mIndices;
 };
 } // namespace Quilvane

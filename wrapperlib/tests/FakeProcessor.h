@@ -39,6 +39,7 @@ public:
         std::string mName;
         std::int32_t mValueCount = 0;
         std::uint32_t mId = 0;
+        float mMaximum = 1.0f;
     };
 
     /** What one render call received. */
@@ -239,6 +240,7 @@ private:
     {
         std::strncpy(info->name, parameter.mName.c_str(), ParameterInfoRecord::kNameSize - 1);
         info->valueCount = parameter.mValueCount;
+        info->maximum = parameter.mMaximum;
         return true;
     }
 

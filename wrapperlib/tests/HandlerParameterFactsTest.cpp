@@ -53,3 +53,18 @@ TEST_F(HandlerParameterFacts, KeptRecordsMatchTheProcessorsRecordsAcrossReinitia
     ExpectRecordsAsTheProcessorGivesThem();
     EXPECT_TRUE(mHandler->Terminate());
 }
+
+TEST_F(HandlerParameterFacts, ASecondInstanceSharesTheFirstInstancesRecords)
+{
+    ASSERT_TRUE(mHandler->Initialize(false));
+    std::unique_ptr<PlugInHandler> second;
+    CreatePlugInHandler(second, GetFactoryName(*mFactories.second), 101, mFactories, mSharedPre, nullptr);
+    ASSERT_NE(nullptr, second);
+    ASSERT_TRUE(second->Initialize(false));
+    EXPECT_EQ(mHandler->GetParameterTables(), second->GetParameterTables());
+    // The first handler's end leaves the second's records whole.
+    ASSERT_TRUE(mHandler->Terminate());
+    mHandler = std::move(second);
+    ExpectRecordsAsTheProcessorGivesThem();
+    EXPECT_TRUE(mHandler->Terminate());
+}

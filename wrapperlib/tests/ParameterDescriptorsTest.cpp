@@ -453,3 +453,30 @@ TEST(ParameterDescriptors, FirstMidiHelperOfAnInstrument)
         EXPECT_EQ(1u, capture.LinesWith("First midi helper index is not initialized").size());
     }
 }
+
+TEST(ParameterDescriptors, EntriesByNameCoverBothListsInNameOrder)
+{
+    ParameterDescriptors set;
+    AddVst(set, Descriptor("Osc Pitch"));
+    AddInternal(set, Descriptor("Arp Rate"));
+    AddVst(set, Descriptor("Cutoff"));
+    AddInternal(set, Descriptor("Zoom"));
+    AddVst(set, Descriptor("Arp"));
+    const ParameterDescriptors::DescriptorEntries* byName = set.GetEntriesByName();
+    ASSERT_NE(nullptr, byName);
+    const std::vector<std::pair<std::string, std::uint32_t>> expected = {{"Arp", 2u},
+                                                                         {"Arp Rate", 0u | kInternalParamFlag},
+                                                                         {"Cutoff", 1u},
+                                                                         {"Osc Pitch", 0u},
+                                                                         {"Zoom", 1u | kInternalParamFlag}};
+    ASSERT_EQ(expected.size(), byName->size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ(expected[i].first, (*byName)[i].second->mName) << i;
+        EXPECT_EQ(expected[i].second, (*byName)[i].first) << i;
+        EXPECT_EQ(&set.GetDescriptor((*byName)[i].first), (*byName)[i].second) << i;
+    }
+    // A set that grew after the order was taken has no order to give.
+    AddVst(set, Descriptor("Late"));
+    EXPECT_EQ(nullptr, set.GetEntriesByName());
+}

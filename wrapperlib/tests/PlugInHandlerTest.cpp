@@ -38,7 +38,7 @@ class OffsetHandler : public PlugInHandler
 {
 public:
     using PlugInHandler::PlugInHandler;
-    bool InitializeAt(std::uint32_t offset) { return InitializeWithOffset(offset, false, mParameterInfos, mNameIndex); }
+    bool InitializeAt(std::uint32_t offset) { return InitializeWithOffset(offset, false); }
 };
 
 class RecordingPerformanceManager : public IPerformanceManager
@@ -233,6 +233,84 @@ TEST_F(HandlerTest, DuplicateIdsKeepTheLaterRecord)
         EXPECT_EQ(1u, log.LinesWith("Duplicate param id: 0 for param: B, idx: 1").size());
     }
 }
+
+/** Two handlers over processors of one fake factory, not initialised; the
+    processors enumerate the given parameters. */
+struct HandlerPair
+{
+    explicit HandlerPair(const std::vector<FakeProcessor::Parameter>& parameters)
+    {
+        mFactory.mParameterCount = 0;
+        mFirst = std::make_unique<PlugInHandler>("FakeEngine", 101, &mFactory, nullptr);
+        mFactory.mLast->mParameters = parameters;
+        mSecond = std::make_unique<PlugInHandler>("FakeEngine", 101, &mFactory, nullptr);
+        mFactory.mLast->mParameters = parameters;
+    }
+
+    FakeFactory mFactory{9};
+    std::unique_ptr<PlugInHandler> mFirst;
+    std::unique_ptr<PlugInHandler> mSecond;
+};
+
+TEST(HandlerParameterTables, HandlersOfTheSameEnumerationShareOneSet)
+{
+    HandlerPair pair({{"SharedCutoff", 0, 0}, {"SharedMode", 4, 1}, {"SharedGain", 0, 2}, {"SharedShape", 3, 7}});
+    PlugInHandler& first = *pair.mFirst;
+    PlugInHandler& second = *pair.mSecond;
+    ASSERT_TRUE(first.Initialize(false));
+    ASSERT_TRUE(second.Initialize(false));
+    EXPECT_EQ(first.GetParameterTables(), second.GetParameterTables());
+    EXPECT_EQ(7, second.GetNameIndex().at("SharedShape"));
+    EXPECT_EQ(3, second.GetProcessorValueCount(7));
+    EXPECT_FALSE(second.IsAllContinuous());
+    // The set outlives the handler that built it.
+    const std::shared_ptr<const ParameterTables> kept = first.GetParameterTables();
+    ASSERT_TRUE(first.Terminate());
+    EXPECT_TRUE(first.GetNameIndex().empty());
+    EXPECT_EQ(kept, second.GetParameterTables());
+    EXPECT_STREQ("SharedMode", second.GetParameterInfos(0).at(1).name);
+    ASSERT_TRUE(first.Initialize(false));
+    EXPECT_EQ(kept, first.GetParameterTables());
+}
+
+struct DifferingEnumeration
+{
+    const char* mWhat;
+    FakeProcessor::Parameter mThird;
+};
+
+class HandlerParameterTablesDiffer : public ::testing::TestWithParam<DifferingEnumeration>
+{
+};
+
+TEST_P(HandlerParameterTablesDiffer, AnEnumerationThatDiffersInOneRecordGetsItsOwnSet)
+{
+    const DifferingEnumeration& test = GetParam();
+    HandlerPair pair({{"DifferA", 0, 0}, {"DifferB", 2, 1}, {"DifferC", 0, 2}});
+    pair.mFactory.mLast->mParameters[2] = test.mThird;
+    PlugInHandler& first = *pair.mFirst;
+    PlugInHandler& second = *pair.mSecond;
+    ASSERT_TRUE(first.Initialize(false));
+    ASSERT_TRUE(second.Initialize(false)) << test.mWhat;
+    EXPECT_NE(first.GetParameterTables(), second.GetParameterTables()) << test.mWhat;
+    const PlugInHandler::ParameterInfos& infos = second.GetParameterInfos(0);
+    ASSERT_EQ(1u, infos.count(static_cast<std::int32_t>(test.mThird.mId))) << test.mWhat;
+    const ParameterFacts& third = infos.at(static_cast<std::int32_t>(test.mThird.mId));
+    EXPECT_EQ(test.mThird.mName, third.name) << test.mWhat;
+    EXPECT_EQ(test.mThird.mValueCount, third.valueCount) << test.mWhat;
+    EXPECT_EQ(test.mThird.mMaximum, third.maximum) << test.mWhat;
+    EXPECT_EQ(static_cast<std::int32_t>(test.mThird.mId), second.GetNameIndex().at(test.mThird.mName)) << test.mWhat;
+    // The first handler's records stay as its own processor gave them.
+    EXPECT_EQ(2, first.GetNameIndex().at("DifferC"));
+    EXPECT_EQ(1.0f, first.GetParameterInfos(0).at(2).maximum);
+}
+
+INSTANTIATE_TEST_SUITE_P(OneRecord, HandlerParameterTablesDiffer,
+                         ::testing::Values(DifferingEnumeration{"name", {"DifferD", 0, 2}},
+                                           DifferingEnumeration{"name prefix", {"Differ", 0, 2}},
+                                           DifferingEnumeration{"value count", {"DifferC", 5, 2}},
+                                           DifferingEnumeration{"id", {"DifferC", 0, 9}},
+                                           DifferingEnumeration{"maximum", {"DifferC", 0, 2, 0.5f}}));
 
 TEST_F(HandlerTest, InitialisationFailures)
 {

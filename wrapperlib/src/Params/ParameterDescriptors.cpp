@@ -6,6 +6,7 @@
 
 #include "CException.h"
 
+#include <algorithm>
 #include <string>
 
 namespace Quilvane::WrapperLib
@@ -192,6 +193,15 @@ bool ParameterDescriptors::SetDescriptorPlugInsBinding(std::uint32_t id, std::op
         LogBindingRangeError("SetDescriptorPlugInsBinding", id);
         return false;
     }
+    // A later instance of the same processor binds the same way: the set then
+    // stays untouched, as other instances' audio threads read it meanwhile.
+    const auto boundTo = [this, id](std::uint32_t engine) {
+        const auto found = mEngineIdToParamId.find(engine);
+        return found != mEngineIdToParamId.end() && found->second == static_cast<std::int32_t>(id);
+    };
+    if (descriptor->mEngineParamId == engineId && boundTo(engineId) &&
+        (!secondEngineId || (descriptor->mSecondEngineParamId == secondEngineId && boundTo(*secondEngineId))))
+        return true;
     descriptor->mEngineParamId = engineId;
     mEngineIdToParamId[engineId] = static_cast<std::int32_t>(id);
     if (secondEngineId)
@@ -212,6 +222,27 @@ bool ParameterDescriptors::SetShouldBeSentToEngine(std::uint32_t id, bool send)
     }
     descriptor->mTarget = send ? ParameterDescriptor::kTargetProcessor : ParameterDescriptor::kTargetNotTransmitted;
     return true;
+}
+
+const ParameterDescriptors::DescriptorEntries* ParameterDescriptors::GetEntriesByName() const
+{
+    std::call_once(mNameOrder.mBuilt, [this] {
+        DescriptorEntries& entries = mNameOrder.mEntries;
+        entries.reserve(mVstParamDescriptors.size() + mInternalParamDescriptors.size());
+        for (std::size_t i = 0; i < mVstParamDescriptors.size(); ++i)
+            entries.emplace_back(static_cast<std::uint32_t>(i), &mVstParamDescriptors[i]);
+        for (std::size_t i = 0; i < mInternalParamDescriptors.size(); ++i)
+            entries.emplace_back(static_cast<std::uint32_t>(i) | kInternalParamFlag, &mInternalParamDescriptors[i]);
+        std::stable_sort(entries.begin(), entries.end(), [](const DescriptorEntry& a, const DescriptorEntry& b) {
+            return a.second->mName < b.second->mName;
+        });
+        mNameOrder.mVstCount = mVstParamDescriptors.size();
+        mNameOrder.mInternalCount = mInternalParamDescriptors.size();
+    });
+    if (mNameOrder.mVstCount != mVstParamDescriptors.size() ||
+        mNameOrder.mInternalCount != mInternalParamDescriptors.size())
+        return nullptr;
+    return &mNameOrder.mEntries;
 }
 
 std::optional<std::uint32_t> ParameterDescriptors::FindParamId(const std::string& name) const

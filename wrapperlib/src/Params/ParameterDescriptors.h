@@ -18,6 +18,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -113,6 +114,13 @@ public:
     /** The slot-free id of a name. */
     std::optional<std::uint32_t> FindParamId(const std::string& name) const;
 
+    /** Every descriptor of both lists with its slot-free id, ordered by name
+        (equal names keep the VST list first, each list in index order). Built
+        on the first call once the set is filled and shared read-only; any
+        thread may call. A set that has grown since answers null: the caller
+        then goes through the lists. */
+    const DescriptorEntries* GetEntriesByName() const;
+
     std::size_t GetVstParamCount() const { return mVstParamDescriptors.size(); }
     std::size_t GetInternalParamCount() const { return mInternalParamDescriptors.size(); }
 
@@ -150,6 +158,16 @@ public:
     std::string mInstrumentVersionGenerated;
 
 private:
+    /** GetEntriesByName's order and the list sizes it was built for. */
+    struct NameOrder
+    {
+        std::once_flag mBuilt;
+        DescriptorEntries mEntries;
+        std::size_t mVstCount = 0;
+        std::size_t mInternalCount = 0;
+    };
+    mutable NameOrder mNameOrder;
+
     /** Files a descriptor just appended to its list in the prepared tables. */
     void Classify(const ParameterDescriptor& added, std::uint32_t id, bool internal);
     /** The descriptor of a slot-free id, or null when out of range. */

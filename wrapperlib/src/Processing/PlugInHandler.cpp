@@ -51,6 +51,58 @@ LiveHandlers& Live()
     return live;
 }
 
+/** The parameter tables built in this process, the latest last, for the
+    handlers of later instances. */
+struct SharedTables
+{
+    std::mutex mMutex;
+    std::vector<std::shared_ptr<const ParameterTables>> mSets;
+};
+
+/** Sets kept: one per processor library and offset is the usual need. */
+constexpr std::size_t kSharedSetCapacity = 4;
+
+SharedTables& Shared()
+{
+    static SharedTables shared;
+    return shared;
+}
+
+std::shared_ptr<const ParameterTables> FindSharedTables(std::uint32_t engineIdOffset, std::uint32_t count)
+{
+    SharedTables& shared = Shared();
+    std::lock_guard<std::mutex> lock(shared.mMutex);
+    for (auto set = shared.mSets.rbegin(); set != shared.mSets.rend(); ++set)
+        if ((*set)->mEngineIdOffset == engineIdOffset && (*set)->mOrder.size() == count)
+            return *set;
+    return nullptr;
+}
+
+void PublishTables(const std::shared_ptr<const ParameterTables>& tables)
+{
+    SharedTables& shared = Shared();
+    std::lock_guard<std::mutex> lock(shared.mMutex);
+    std::vector<std::shared_ptr<const ParameterTables>>& sets = shared.mSets;
+    sets.erase(std::remove_if(sets.begin(), sets.end(),
+                              [&tables](const std::shared_ptr<const ParameterTables>& set) {
+                                  return set->mEngineIdOffset == tables->mEngineIdOffset &&
+                                         set->mOrder.size() == tables->mOrder.size();
+                              }),
+               sets.end());
+    if (sets.size() >= kSharedSetCapacity)
+        sets.erase(sets.begin());
+    sets.push_back(tables);
+}
+
+/** True when a kept record says what the processor's record says. */
+bool SameFacts(const ParameterFacts& kept, const Processor::ParameterInfoRecord& record)
+{
+    const std::size_t length = strnlen(record.name, Processor::ParameterInfoRecord::kNameSize);
+    return std::strlen(kept.name) == length && std::memcmp(kept.name, record.name, length) == 0 &&
+           kept.minimum == record.minimum && kept.maximum == record.maximum && kept.valueCount == record.valueCount &&
+           kept.kind == record.kind && kept.dataSize == record.dataSize;
+}
+
 /** The local time as ctime writes it, without blanks and line breaks. */
 std::string DumpFileName()
 {
@@ -69,12 +121,16 @@ std::string DumpFileName()
 }
 } // namespace
 
+const std::shared_ptr<const ParameterTables>& ParameterTables::Empty()
+{
+    static const std::shared_ptr<const ParameterTables> empty = std::make_shared<const ParameterTables>();
+    return empty;
+}
+
 PlugInHandler::PlugInHandler(const std::string& name, std::int32_t instrumentIndex,
                              Processor::IProcessorFactory* factory, IPerformanceManager* performanceManager)
     : mName(name), mInstrumentIndex(instrumentIndex), mInfo(DefaultInfo()), mPerformanceManager(performanceManager)
 {
-    mParameterInfos.max_load_factor(1.0f);
-    mNameIndex.max_load_factor(1.0f);
     mSharedParameterLinks.max_load_factor(1.0f);
     mTransitionTriggers.max_load_factor(1.0f);
     mRebufferizer.SetDiagnostics(&mDiagnostics);
@@ -150,11 +206,10 @@ bool PlugInHandler::Initialize(bool basicInformation)
         CLog::LogParts(kCategory, CLog::kError, "Processor has not been initialized");
         return false;
     }
-    return InitializeWithOffset(0, basicInformation, mParameterInfos, mNameIndex);
+    return InitializeWithOffset(0, basicInformation);
 }
 
-bool PlugInHandler::InitializeWithOffset(std::uint32_t engineIdOffset, bool basicInformation, ParameterInfos& infos,
-                                         NameIndex& names)
+bool PlugInHandler::InitializeWithOffset(std::uint32_t engineIdOffset, bool basicInformation)
 {
     Processor::IProcessor& processor = *mProcessor;
     if (!processor.Initialize(this))
@@ -163,52 +218,16 @@ bool PlugInHandler::InitializeWithOffset(std::uint32_t engineIdOffset, bool basi
         return false;
     }
 
-    names.clear();
-    infos.clear();
+    mTables = ParameterTables::Empty();
+    mAllContinuous = true;
     const Processor::Info* basic = processor.GetInfo();
     const std::int32_t parameterNumber = basic != nullptr ? basic->parameterCount : 0;
     const std::uint32_t count = parameterNumber > 0 ? static_cast<std::uint32_t>(parameterNumber) : 0;
-    names.reserve(count);
-    infos.reserve(count);
-
-    mAllContinuous = true;
-    bool duplicateName = false;
-    for (std::uint32_t index = 0; index < count; ++index)
-    {
-        Processor::ParameterInfoRecord record = PreparedParameterInfo();
-        std::uint32_t reportedId = 0xFFFFFFFFu;
-        if (!processor.GetParameterInfoWithId(index, &reportedId, &record))
-        {
-            CLog::LogParts(kCategory, CLog::kError, "ERROR : Processor Parameters info can not be accessed for idx ",
-                           index);
-            return false;
-        }
-        if (record.valueCount != 0)
-            mAllContinuous = false;
-        const std::int32_t engineId = static_cast<std::int32_t>(reportedId + engineIdOffset);
-        const std::string name(record.name, strnlen(record.name, Processor::ParameterInfoRecord::kNameSize));
-
-        auto [named, inserted] = names.try_emplace(name, engineId);
-        if (!inserted)
-        {
-            named->second = engineId;
-            CLog::LogParts(kCategory, CLog::kError, "Duplicate param name: ", name, ", idx: ", index,
-                           ", paramId:", engineId);
-            duplicateName = true;
-        }
-        // The index's nodes never move, so its key can stand for the name.
-        const ParameterFacts facts{named->first.c_str(), record.minimum, record.maximum,
-                                   record.valueCount,    record.kind,    record.dataSize};
-        if (auto [entry, fresh] = infos.try_emplace(engineId, facts); !fresh)
-        {
-            entry->second = facts;
-            CLog::LogParts(kCategory, CLog::kError, "Duplicate param id: ", engineId, " for param: ", name,
-                           ", idx: ", index);
-        }
-    }
-    if (duplicateName)
-        throw CException("[PluginHandler] Duplicate param name found in processor during initialisation", "Init",
-                         __LINE__);
+    std::shared_ptr<const ParameterTables> tables = LearnParameters(engineIdOffset, count);
+    if (!tables)
+        return false;
+    mTables = std::move(tables);
+    mAllContinuous = mTables->mAllContinuous;
 
     if (parameterNumber == 0)
         CLog::LogParts(kCategory, CLog::kError, "Condition failed  => ", "inProcessor.GetInfo().mParameterNumber != 0",
@@ -275,6 +294,91 @@ bool PlugInHandler::InitializeWithOffset(std::uint32_t engineIdOffset, bool basi
     return true;
 }
 
+void PlugInHandler::KeepUnpublished(std::shared_ptr<const ParameterTables> tables)
+{
+    mAllContinuous = tables->mAllContinuous;
+    mTables = std::move(tables);
+}
+
+std::shared_ptr<const ParameterTables> PlugInHandler::LearnParameters(std::uint32_t engineIdOffset, std::uint32_t count)
+{
+    Processor::IProcessor& processor = *mProcessor;
+    // A set of an earlier instance serves when every record matches it.
+    if (std::shared_ptr<const ParameterTables> known = FindSharedTables(engineIdOffset, count))
+    {
+        bool same = true;
+        for (std::uint32_t index = 0; index < count && same; ++index)
+        {
+            Processor::ParameterInfoRecord record = PreparedParameterInfo();
+            std::uint32_t reportedId = 0xFFFFFFFFu;
+            same = processor.GetParameterInfoWithId(index, &reportedId, &record);
+            const std::int32_t engineId = static_cast<std::int32_t>(reportedId + engineIdOffset);
+            const auto kept = known->mInfos.find(engineId);
+            same = same && known->mOrder[index] == engineId && kept != known->mInfos.end() &&
+                   SameFacts(kept->second, record);
+        }
+        if (same)
+            return known;
+    }
+
+    auto tables = std::make_shared<ParameterTables>();
+    tables->mEngineIdOffset = engineIdOffset;
+    NameIndex& names = tables->mNames;
+    ParameterInfos& infos = tables->mInfos;
+    names.max_load_factor(1.0f);
+    infos.max_load_factor(1.0f);
+    names.reserve(count);
+    infos.reserve(count);
+    tables->mOrder.reserve(count);
+    bool duplicateName = false;
+    bool duplicateId = false;
+    for (std::uint32_t index = 0; index < count; ++index)
+    {
+        Processor::ParameterInfoRecord record = PreparedParameterInfo();
+        std::uint32_t reportedId = 0xFFFFFFFFu;
+        if (!processor.GetParameterInfoWithId(index, &reportedId, &record))
+        {
+            CLog::LogParts(kCategory, CLog::kError, "ERROR : Processor Parameters info can not be accessed for idx ",
+                           index);
+            KeepUnpublished(tables);
+            return nullptr;
+        }
+        if (record.valueCount != 0)
+            tables->mAllContinuous = false;
+        const std::int32_t engineId = static_cast<std::int32_t>(reportedId + engineIdOffset);
+        tables->mOrder.push_back(engineId);
+        const std::string name(record.name, strnlen(record.name, Processor::ParameterInfoRecord::kNameSize));
+
+        auto [named, inserted] = names.try_emplace(name, engineId);
+        if (!inserted)
+        {
+            named->second = engineId;
+            CLog::LogParts(kCategory, CLog::kError, "Duplicate param name: ", name, ", idx: ", index,
+                           ", paramId:", engineId);
+            duplicateName = true;
+        }
+        // The index's nodes never move, so its key can stand for the name.
+        const ParameterFacts facts{named->first.c_str(), record.minimum, record.maximum,
+                                   record.valueCount,    record.kind,    record.dataSize};
+        if (auto [entry, fresh] = infos.try_emplace(engineId, facts); !fresh)
+        {
+            entry->second = facts;
+            CLog::LogParts(kCategory, CLog::kError, "Duplicate param id: ", engineId, " for param: ", name,
+                           ", idx: ", index);
+            duplicateId = true;
+        }
+    }
+    if (duplicateName)
+    {
+        KeepUnpublished(tables);
+        throw CException("[PluginHandler] Duplicate param name found in processor during initialisation", "Init",
+                         __LINE__);
+    }
+    if (!duplicateId)
+        PublishTables(tables);
+    return tables;
+}
+
 bool PlugInHandler::Terminate()
 {
     if (!mInitialized)
@@ -284,8 +388,7 @@ bool PlugInHandler::Terminate()
     }
     if (mProcessor && !mProcessor->Terminate())
         return false;
-    mNameIndex.clear();
-    mParameterInfos.clear();
+    mTables = ParameterTables::Empty();
     mInitialized = false;
     ReportProcessingDiagnostics();
     return true;
@@ -294,10 +397,10 @@ bool PlugInHandler::Terminate()
 // ---------------------------------------------------------------------------
 // Values and data
 
-PlugInHandler::ParameterInfos& PlugInHandler::GetParameterInfos(int processorSelector)
+const PlugInHandler::ParameterInfos& PlugInHandler::GetParameterInfos(int processorSelector)
 {
     (void)processorSelector;
-    return mParameterInfos;
+    return mTables->mInfos;
 }
 
 bool PlugInHandler::SetParameterValue(const ParameterDescriptor& descriptor, float value)
@@ -345,8 +448,8 @@ std::int32_t PlugInHandler::GetProcessorValueCount(std::int32_t engineId) const
 {
     if (mAllContinuous)
         return 0;
-    const auto found = mParameterInfos.find(engineId);
-    return found != mParameterInfos.end() ? found->second.valueCount : 0;
+    const auto found = mTables->mInfos.find(engineId);
+    return found != mTables->mInfos.end() ? found->second.valueCount : 0;
 }
 
 void PlugInHandler::LinkSharedParameter(std::int32_t a, std::int32_t b)

@@ -37,9 +37,8 @@ struct HostBlockSize
 
 /** What the handler keeps of a processor parameter's information record. The
     record's 256-byte name field is not copied: `name` points at the same name
-    held as a key of the handler's name index, which lives as long as the entry
-    (both are filled and emptied together). About 20,000 parameters per
-    instance make this 5 MB less per instance. */
+    held as a key of the name index of the same ParameterTables, which lives as
+    long as the record. */
 struct ParameterFacts
 {
     /** NUL-terminated; "" for an unnamed parameter. */
@@ -51,11 +50,35 @@ struct ParameterFacts
     std::int64_t dataSize = 0;
 };
 
+/** What a handler learns from its processor's parameter enumeration: the
+    name index, the kept records by engine id, and the engine ids in
+    enumeration order. Every instance of a processor library enumerates the
+    same parameters, so one set, built from the first enumeration of a process
+    and never changed after, serves every handler whose enumeration matches it
+    record for record (about 20,000 parameters: 5 MB and some 25 million
+    instructions less for each further instance). */
+struct ParameterTables
+{
+    using ParameterInfos = std::unordered_map<std::int32_t, ParameterFacts>;
+    using NameIndex = std::unordered_map<std::string, std::int32_t>;
+
+    NameIndex mNames;
+    ParameterInfos mInfos;
+    /** The engine id of each enumeration index. */
+    std::vector<std::int32_t> mOrder;
+    /** The offset added to the processor's ids. */
+    std::uint32_t mEngineIdOffset = 0;
+    bool mAllContinuous = true;
+
+    /** The empty set of a handler that is not initialised. */
+    static const std::shared_ptr<const ParameterTables>& Empty();
+};
+
 class PlugInHandler : public Processor::IProcessorHandler
 {
 public:
-    using ParameterInfos = std::unordered_map<std::int32_t, ParameterFacts>;
-    using NameIndex = std::unordered_map<std::string, std::int32_t>;
+    using ParameterInfos = ParameterTables::ParameterInfos;
+    using NameIndex = ParameterTables::NameIndex;
     using SharedParameterLinks = std::unordered_map<std::int32_t, std::int32_t>;
 
     /** Frames of each feedback buffer. */
@@ -86,7 +109,7 @@ public:
     virtual void OnFadeCompleted(std::int32_t /*active*/) {}
     /** The parameter information of the processor (the selector names the
         pre-processor in handlers that have one). */
-    virtual ParameterInfos& GetParameterInfos(int processorSelector);
+    virtual const ParameterInfos& GetParameterInfos(int processorSelector);
     /** Runs one host block; 0 when refused. Never allocates, locks or logs. */
     virtual std::int32_t Process(QuilvaneProcessData& record);
     virtual std::int32_t ProcessPreProcessor(QuilvaneProcessData& record);
@@ -139,7 +162,10 @@ public:
     const std::string& GetName() const { return mName; }
     std::int32_t GetInstrumentIndex() const { return mInstrumentIndex; }
     std::int32_t GetInterfaceLevel() const { return mInfo.interfaceLevel; }
-    const NameIndex& GetNameIndex() const { return mNameIndex; }
+    const NameIndex& GetNameIndex() const { return mTables->mNames; }
+    /** The parameter tables in use (shared with other handlers of the same
+        processor library whose enumeration matched). */
+    const std::shared_ptr<const ParameterTables>& GetParameterTables() const { return mTables; }
     bool IsAllContinuous() const { return mAllContinuous; }
     /** The processor's own value count of an engine id (0 for a continuous
         parameter, an unknown id, or when every parameter is continuous). */
@@ -150,8 +176,15 @@ public:
 
 protected:
     /** The initialisation with an engine id offset (0 for a processor). */
-    bool InitializeWithOffset(std::uint32_t engineIdOffset, bool basicInformation, ParameterInfos& infos,
-                              NameIndex& names);
+    bool InitializeWithOffset(std::uint32_t engineIdOffset, bool basicInformation);
+    /** The processor's parameter tables: a set already built in this process
+        when the processor's enumeration matches it, or a new one (published
+        for later handlers when the enumeration had no duplicate). Null after
+        a failed enumeration (logged; what was read is kept unpublished). */
+    std::shared_ptr<const ParameterTables> LearnParameters(std::uint32_t engineIdOffset, std::uint32_t count);
+    /** After an enumeration that failed or found a name twice, the handler
+        keeps what it read (as far as it went) for itself alone. */
+    void KeepUnpublished(std::shared_ptr<const ParameterTables> tables);
     /** Writes the handler's record back into the processor's own record. */
     void WriteInfoBack();
     Processor::IProcessor_V2* ProcessorV2() const;
@@ -159,8 +192,8 @@ protected:
     std::unique_ptr<Processor::IProcessor> mProcessor;
     std::string mName;
     std::int32_t mInstrumentIndex = 0;
-    ParameterInfos mParameterInfos;
-    NameIndex mNameIndex;
+    /** Never null; read-only once set. */
+    std::shared_ptr<const ParameterTables> mTables = ParameterTables::Empty();
     bool mAllContinuous = true;
     bool mInitialized = false;
     Processor::Info_V6 mInfo{};

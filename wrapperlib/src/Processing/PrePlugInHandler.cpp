@@ -24,9 +24,9 @@ bool PrePlugInHandler::Initialize(bool basicInformation)
         CLog::LogParts("process", CLog::kError, "Processor has not been initialized");
         return false;
     }
-    const bool result = InitializeWithOffset(mEngineIdOffset, basicInformation, mParameterInfos, mNameIndex);
-    const auto found = mNameIndex.find("PresetLoading");
-    mPresetLoadingFound = found != mNameIndex.end();
+    const bool result = InitializeWithOffset(mEngineIdOffset, basicInformation);
+    const auto found = GetNameIndex().find("PresetLoading");
+    mPresetLoadingFound = found != GetNameIndex().end();
     mPresetLoadingId = mPresetLoadingFound ? found->second : 0;
     return result;
 }
@@ -36,7 +36,7 @@ bool PrePlugInHandler::ToProcessorId(std::int32_t engineId, std::uint32_t& proce
     // Only ids of the pre-processor's own range reach it: anything else would
     // address another of its parameters after the offset is taken away.
     const std::int64_t local = static_cast<std::int64_t>(engineId) - mEngineIdOffset;
-    if (local < 0 || local >= static_cast<std::int64_t>(mParameterInfos.size()))
+    if (local < 0 || local >= static_cast<std::int64_t>(mTables->mInfos.size()))
         return false;
     processorId = static_cast<std::uint32_t>(local);
     return true;
@@ -88,8 +88,8 @@ bool PrePlugInHandler::SendParameterPacket(const ParameterChange& packet)
 
 std::optional<std::int32_t> PrePlugInHandler::FindIdByName(const std::string& name) const
 {
-    const auto found = mNameIndex.find(name);
-    if (found == mNameIndex.end())
+    const auto found = GetNameIndex().find(name);
+    if (found == GetNameIndex().end())
         return std::nullopt;
     return found->second;
 }
@@ -98,8 +98,8 @@ std::int32_t PrePlugInHandler::GetPreProcessorValueCount(std::int32_t engineId) 
 {
     if (mAllContinuous)
         return 0;
-    const auto found = mParameterInfos.find(engineId);
-    return found != mParameterInfos.end() ? found->second.valueCount : 0;
+    const auto found = mTables->mInfos.find(engineId);
+    return found != mTables->mInfos.end() ? found->second.valueCount : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -139,12 +139,12 @@ void MultiPlugInHandler::Reset()
         mPreHandler->Reset();
 }
 
-PlugInHandler::ParameterInfos& MultiPlugInHandler::GetParameterInfos(int processorSelector)
+const PlugInHandler::ParameterInfos& MultiPlugInHandler::GetParameterInfos(int processorSelector)
 {
     if (processorSelector == ParameterDescriptor::kTargetPreProcessor)
         return mPreHandler != nullptr ? mPreHandler->GetParameterInfos(ParameterDescriptor::kTargetPreProcessor)
                                       : mEmptyInfos;
-    return mParameterInfos;
+    return mTables->mInfos;
 }
 
 std::int32_t MultiPlugInHandler::ProcessPreProcessor(QuilvaneProcessData& record)
@@ -173,7 +173,7 @@ bool MultiPlugInHandler::Initialize(bool basicInformation)
         CLog::LogParts("process", CLog::kError, "Processor has not been initialized");
         return false;
     }
-    bool result = InitializeWithOffset(0, basicInformation, mParameterInfos, mNameIndex);
+    bool result = InitializeWithOffset(0, basicInformation);
     if (mPreProcessorActive && mPreHandler != nullptr)
     {
         mPreHandler->SetEngineIdOffset(static_cast<std::uint32_t>(MainCount()));

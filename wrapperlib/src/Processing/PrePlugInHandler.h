@@ -84,7 +84,7 @@ public:
     using PlugInHandler::PlugInHandler;
 
     void Reset() override;
-    ParameterInfos& GetParameterInfos(int processorSelector) override;
+    const ParameterInfos& GetParameterInfos(int processorSelector) override;
     std::int32_t ProcessPreProcessor(QuilvaneProcessData& record) override;
     bool SetUpProcessing(const float* sampleRate) override;
     bool SetHostBlockSize(const HostBlockSize& blockSize) override;
@@ -113,7 +113,7 @@ public:
 
 private:
     /** The number of the slot processor's own parameters. */
-    std::int32_t MainCount() const { return static_cast<std::int32_t>(mParameterInfos.size()); }
+    std::int32_t MainCount() const { return static_cast<std::int32_t>(mTables->mInfos.size()); }
     /** Sends a value straight to the pre-processor (its id chosen as for an active handler). */
     bool SendToPreProcessor(const ParameterDescriptor& descriptor, float value);
     /** The pre-processor's processor and its own id for an engine id; null outside its range. */

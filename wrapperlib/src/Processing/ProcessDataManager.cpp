@@ -43,8 +43,8 @@ struct ProcessDataManager::DrainTimer : public juce::Timer
 };
 
 ProcessDataManager::ProcessDataManager()
-    : mQueues(std::make_unique<std::array<SlotQueues, kSlotIndexCount>>()),
-      mDescriptors(InstrumentParamDescArray::GetInstance())
+    // Default-initialised: the rings' entries are not zeroed (see LockFreeRing).
+    : mQueues(new std::array<SlotQueues, kSlotIndexCount>), mDescriptors(InstrumentParamDescArray::GetInstance())
 {
     mMappedPairs.reserve(100);
     mMappedPairsSecond.reserve(100);

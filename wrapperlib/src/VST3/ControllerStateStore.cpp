@@ -778,12 +778,20 @@ JuceQuilvaneLib::PresetData ControllerStateStore::BuildPresetDataFromParameters(
         if (parameter == nullptr)
             return;
         const ParamValue& value = parameter->GetValue();
+        // In name order every entry goes at the end of its map.
         if (value.IsFloat())
-            record.values[descriptor.mName] = value.GetFloat();
+            record.values.insert_or_assign(record.values.end(), descriptor.mName, value.GetFloat());
         else
-            record.textValues[descriptor.mName] =
-                std::string(reinterpret_cast<const char*>(value.GetData()), value.GetSize());
+            record.textValues.insert_or_assign(
+                record.textValues.end(), descriptor.mName,
+                std::string(reinterpret_cast<const char*>(value.GetData()), value.GetSize()));
     };
+    if (const ParameterDescriptors::DescriptorEntries* byName = set->GetEntriesByName())
+    {
+        for (const auto& [slotFreeId, descriptor] : *byName)
+            add(*descriptor, ParamIdInSlot(slotFreeId, 0));
+        return record;
+    }
     for (std::size_t i = 0; i < set->mVstParamDescriptors.size(); ++i)
         add(set->mVstParamDescriptors[i], MakeVstParamId(0, static_cast<std::uint32_t>(i)));
     for (std::size_t i = 0; i < set->mInternalParamDescriptors.size(); ++i)

@@ -3,6 +3,7 @@
 #include "Params/ParameterDescriptors.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace Quilvane::WrapperLib
 {
@@ -27,51 +28,81 @@ T& FindOrInsert(std::vector<T>& list, const std::string& name, const char* leadi
     return list.back();
 }
 
-/** The group name without its trailing decimal digits. */
-std::string BaseOf(const std::string& group)
+/** The rest of the name after its first `length` characters, blanks stripped
+    from both ends. */
+std::string_view RestAfter(std::string_view name, std::size_t length)
 {
-    std::size_t end = group.size();
-    while (end > 0 && group[end - 1] >= '0' && group[end - 1] <= '9')
-        --end;
-    return group.substr(0, end);
+    const std::string_view rest = name.substr(length);
+    const std::size_t first = rest.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos)
+        return {};
+    return rest.substr(first, rest.find_last_not_of(kBlanks) - first + 1);
+}
+
+std::string_view WithoutPrefix(std::string_view name, std::string_view prefix)
+{
+    return name.compare(0, prefix.size(), prefix) == 0 ? RestAfter(name, prefix.size()) : name;
+}
+
+/** The name without the prefix "<first> <second>". */
+std::string_view WithoutPrefix(std::string_view name, std::string_view first, std::string_view second)
+{
+    const std::size_t length = first.size() + 1 + second.size();
+    if (name.size() < length || name.compare(0, first.size(), first) != 0 || name[first.size()] != ' ' ||
+        name.compare(first.size() + 1, second.size(), second) != 0)
+        return name;
+    return RestAfter(name, length);
+}
+
+/** The index of the named item, tried first where the last search ended
+    (neighbouring parameters mostly share their group and page); a hint that
+    does not name the item is only a miss. */
+template <class T>
+std::size_t GroupOrPageIndex(std::vector<T>& list, std::string_view name, const char* leadingName, std::size_t& last)
+{
+    if (last < list.size() && list[last].mName == name)
+        return last;
+    const T& found = FindOrInsert(list, std::string(name), leadingName);
+    last = static_cast<std::size_t>(&found - list.data());
+    return last;
 }
 } // namespace
 
 std::string RemoveNamePrefix(const std::string& name, const std::string& prefix)
 {
-    if (name.compare(0, prefix.size(), prefix) != 0)
-        return name;
-    const std::string rest = name.substr(prefix.size());
-    const std::size_t first = rest.find_first_not_of(kBlanks);
-    if (first == std::string::npos)
-        return std::string();
-    return rest.substr(first, rest.find_last_not_of(kBlanks) - first + 1);
+    return std::string(WithoutPrefix(name, prefix));
 }
 
 std::vector<ParameterGroup> GetParameterGroups(const ParameterDescriptors& descriptors, std::size_t count)
 {
     std::vector<ParameterGroup> groups;
     count = std::min(count, descriptors.mVstParamDescriptors.size());
+    std::size_t lastGroup = 0;
+    std::size_t lastPage = 0;
     for (std::size_t index = 0; index < count; ++index)
     {
         const ParameterDescriptor& descriptor = descriptors.mVstParamDescriptors[index];
         if (descriptor.mVstFlags == ParameterDescriptor::kVstMidiCCHelper ||
             (descriptor.mFlags & (ParameterDescriptor::kSavedInState | ParameterDescriptor::kSavedInPreset)) == 0)
             continue;
-        const std::string group = descriptor.mParentGroupName.empty() ? kMasterGroup : descriptor.mParentGroupName;
-        const std::string page = descriptor.mGroupName.empty() ? kMainPage : descriptor.mGroupName;
-        const std::string base = BaseOf(group);
-        std::string name = descriptor.mName;
-        name = RemoveNamePrefix(name, group + " " + page);
+        const std::string_view group =
+            descriptor.mParentGroupName.empty() ? std::string_view(kMasterGroup) : descriptor.mParentGroupName;
+        const std::string_view page =
+            descriptor.mGroupName.empty() ? std::string_view(kMainPage) : descriptor.mGroupName;
+        std::string_view base = group;
+        while (!base.empty() && base.back() >= '0' && base.back() <= '9')
+            base.remove_suffix(1);
+        std::string_view name = WithoutPrefix(descriptor.mName, group, page);
         if (!base.empty())
-            name = RemoveNamePrefix(name, base + " " + page);
-        name = RemoveNamePrefix(name, page);
-        name = RemoveNamePrefix(name, group);
+            name = WithoutPrefix(name, base, page);
+        name = WithoutPrefix(name, page);
+        name = WithoutPrefix(name, group);
         if (!base.empty())
-            name = RemoveNamePrefix(name, base);
-        ParameterGroup& target = FindOrInsert(groups, group, kMasterGroup);
-        FindOrInsert(target.mPages, RemoveNamePrefix(page, group), kMainPage)
-            .mEntries.emplace_back(static_cast<std::uint32_t>(index), name);
+            name = WithoutPrefix(name, base);
+        const std::size_t groupIndex = GroupOrPageIndex(groups, group, kMasterGroup, lastGroup);
+        ParameterGroup& target = groups[groupIndex];
+        const std::size_t pageIndex = GroupOrPageIndex(target.mPages, WithoutPrefix(page, group), kMainPage, lastPage);
+        target.mPages[pageIndex].mEntries.emplace_back(static_cast<std::uint32_t>(index), std::string(name));
     }
     return groups;
 }
