@@ -217,6 +217,14 @@ MODULATION_SOURCES = ["Mod Wheel", "Keyboard", "Aftertouch", "Velocity", "MPE", 
                       "Movement", "FX A", "FX B", "Delay", "Reverb", "Vibrato", "Tremolo", "Inverted Velocity",
                       "Layer A Humanise", "Layer B Humanise"]
 
+# The keys that sound, one parameter per MIDI note ("KeyboardNote1" is note
+# 0): the plug-in sets them from the notes the host plays (velocity / 127 at a
+# note-on, 0 at its note-off), and the editor's keyboard ranges fill those
+# keys. A value the editor sets plays that note. Not sent to the engine as a
+# value, neither in the state nor in presets; they leave a preset unmodified
+# and stay out of the undo history.
+KEYBOARD_NOTES = ["KeyboardNote%d" % n for n in range(1, 129)]
+
 # Processor values that nothing in the engine derives, kept in the internal
 # list at a playable position: a sample part's coarse tuning spans -24..+24
 # semitones and starts at -24 in the engine; the centre plays in tune. A synth
@@ -1002,6 +1010,11 @@ def generate(parameters, positions):
         ("savedinstate", 0), ("savedinpreset", 0), ("notsetmodified", 1), ("default_item", 0)])]
     out += ['      <item text="%s"/>' % escape(text) for text in ["None"] + MODULATION_SOURCES]
     out += ["    </param>"]
+    # After the parameters above, which keep their ids.
+    out += ['    <param%s/>' % attributes([
+        ("name", name), ("defaultvalnorm", 0), ("transmittedtoprocessor", 0), ("savedinstate", 0),
+        ("savedinpreset", 0), ("notsetmodified", 1), ("ignoreonload", 1), ("historyignorefromUI", 1),
+        ("historyignorefromprocessor", 1)]) for name in KEYBOARD_NOTES]
     out += ["  </internal>", "</rootnode>", ""]
     return "\n".join(out)
 

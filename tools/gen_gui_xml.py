@@ -638,9 +638,11 @@ def modulation_manager(w):
 
 
 # A sample part's keyboard: the notes its instrument plays (which the engine
-# sends), shifted by the part's keyboard offset in that tuning mode.
+# sends), shifted by the part's keyboard offset in that tuning mode, and the
+# keys that sound (the plug-in's note parameters, from the notes the host plays).
 KBD_H = 32
 KBD_PARAMS = [("playable-notes", "_PlayableNotes"), ("kbd-offset", "_KeyboardOffset"), ("tuning-mode", "_TuningMode")]
+KBD_NOTE_PRESSED = "KeyboardNote1"
 
 
 def keyboard_range(w, depth, title, prefix, x, y, width, h):
@@ -652,6 +654,7 @@ def keyboard_range(w, depth, title, prefix, x, y, width, h):
         ("border-thickness", 1), ("text-font", FONT), ("text-fontsize", 9)]))
     for declared, suffix in KBD_PARAMS:
         w.add(depth + 1, "<multiple_params%s/>" % attrs([("param", prefix + suffix), ("title", declared)]))
+    w.add(depth + 1, "<multiple_params%s/>" % attrs([("param", KBD_NOTE_PRESSED), ("title", "note-pressed")]))
     w.add(depth, "</multisample-kbd-range>")
 
 

@@ -3,7 +3,8 @@
 // 96, its engine runs, and the Parts page shows that range on the part's keys
 // (the band, the bar above it, the label box at its low end), shifted an
 // octave down when the host sets the part's tuning mode and keyboard offset.
-// Without an instrument no key but the last is in the range.
+// Without an instrument no key but the last is in the range. A key the host
+// holds is filled until the host releases it.
 
 #include "OrvellaEditorRuns.h"
 
@@ -204,4 +205,31 @@ TEST_F(OrvellaEditorKeyboardRange, WithoutAnInstrumentNoKeyIsInTheRange)
     }
     // No playable note: both ends rest on the last key.
     EXPECT_TRUE(Near(KeyColour(r, 127), Banded(), 6)) << testsupport::Hex(KeyColour(r, 127));
+}
+
+TEST_F(OrvellaEditorKeyboardRange, AKeyTheHostHoldsIsFilledUntilItsRelease)
+{
+    // The host holds C3 from its first block; the picture while it sounds is
+    // taken after the clicks, then the host releases it.
+    const std::string heldPng = testsupport::FreshScratchFolder("orvella-kbd-range-held-picture") + "/held.png";
+    const Run released =
+        Parts("orvella-kbd-range-held", true, " --hold-note 60 --capture " + ShellQuote(heldPng) + " --release-note");
+    ASSERT_TRUE(Succeeded(released.run)) << released.run.errors;
+    ASSERT_EQ(HostRecords(released.run.result.out, "release").size(), 1u) << released.run.result.out;
+    Run held = released;
+    held.png = ReadPng(heldPng);
+    ASSERT_EQ(held.png.width, 1000);
+
+    // Held: the key in the foreground colour (the range band over it is of
+    // that colour too); released: the band on the white key again. The keys
+    // beside it (both white) stay as they are.
+    EXPECT_TRUE(Near(KeyColour(held, 60), kForeground, 6)) << testsupport::Hex(KeyColour(held, 60));
+    EXPECT_TRUE(Near(KeyColour(released, 60), Banded(), 6)) << testsupport::Hex(KeyColour(released, 60));
+    const Run* const pictures[] = {&held, &released};
+    for (const Run* picture : pictures)
+        for (const int beside : {59, 62, 72})
+        {
+            const uint32_t colour = KeyColour(*picture, beside);
+            EXPECT_TRUE(Near(colour, Banded(), 6)) << beside << ": " << testsupport::Hex(colour);
+        }
 }

@@ -537,6 +537,19 @@ TEST_F(KbdRangeTest, PressedKeysFollowTheirParameters)
     EXPECT_FALSE(range->IsPressed(60));
 }
 
+TEST_F(KbdRangeTest, KeysAlreadyPressedWhenTheStripIsMadeShowAtOnce)
+{
+    mModel.Change("Pressed0", 0.5f);
+    mModel.Change("Pressed64", 1.0f);
+    auto range = Make();
+    EXPECT_TRUE(range->IsPressed(0));
+    EXPECT_TRUE(range->IsPressed(64));
+    EXPECT_FALSE(range->IsPressed(63));
+    EXPECT_FALSE(range->IsPressed(65));
+    mModel.Change("Pressed64", 0.0f);
+    EXPECT_FALSE(range->IsPressed(64));
+}
+
 TEST_F(KbdRangeTest, KeysTileTheWidthAndAnOffsetListOfTwelveFails)
 {
     auto range = Make();

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,7 +110,8 @@ private:
 // Silent blocks processed on a thread of its own at the pace of real time,
 // as a host's audio thread runs while its transport stands: the plug-in's
 // engine answers the editor (its values and data) as it does in a host. With
-// a held note the first block starts it and it sounds until the end.
+// a held note the first block starts it and it sounds until the end, or until
+// the block after the host's release.
 class SilentPlayer
 {
 public:
@@ -144,18 +146,39 @@ private:
             midi.clear ();
             if (mHeldNote >= 0 && mBlocks.load () == 0)
                 midi.addEvent (juce::MidiMessage::noteOn (1, mHeldNote, static_cast<juce::uint8> (100)), 0);
+            const bool releasing = mHeldNote >= 0 && mBlocks.load () > 0 && mRelease.load () && mReleasedAt.load () < 0;
+            if (releasing)
+                midi.addEvent (juce::MidiMessage::noteOff (1, mHeldNote), 0);
             mInstance.processBlock (buffer, midi);
+            if (releasing)
+                mReleasedAt.store (mBlocks.load ());
             mBlocks.fetch_add (1);
             next += period;
             std::this_thread::sleep_until (next);
         }
     }
 
+public:
+    // Releases the held note in the next block and waits (running the
+    // message loop) until that block has been processed; the block's number,
+    // or -1 when no block took the release within `seconds`.
+    long Release (double seconds)
+    {
+        mRelease.store (true);
+        const auto deadline = std::chrono::steady_clock::now () + std::chrono::duration<double> (seconds);
+        while (mReleasedAt.load () < 0 && std::chrono::steady_clock::now () < deadline)
+            RunMessageLoop (0.01);
+        return mReleasedAt.load ();
+    }
+
+private:
     juce::AudioPluginInstance& mInstance;
     const double mSampleRate;
     const int mBlockSize;
     const int mHeldNote;
     std::atomic<bool> mStop{false};
+    std::atomic<bool> mRelease{false};
+    std::atomic<long> mReleasedAt{-1};
     std::atomic<long> mBlocks{0};
     std::thread mThread;
 };
@@ -245,6 +268,14 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
                     sets[i]->setValue (static_cast<float> (options.sets[i].value));
                     std::printf ("automation\tparam=%s\tvalue=%s\n", Clean (options.sets[i].id).c_str (),
                                  Number (options.sets[i].value).c_str ());
+                }
+                if (options.releaseNote && player != nullptr && options.heldNote >= 0)
+                {
+                    const long block = player->Release (60.0);
+                    if (block < 0)
+                        throw std::runtime_error ("no block released the held note");
+                    std::printf ("release\tnote=%d\tblock=%ld\n", options.heldNote, block);
+                    std::fflush (stdout);
                 }
             }
             RunMessageLoop (options.waitSeconds);

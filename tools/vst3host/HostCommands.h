@@ -168,6 +168,7 @@ struct EditorOptions
     std::string stateOut;        // where the plug-in's own chunk is saved after the last closing, when set
     bool play = false;           // the plug-in processes silent blocks, at their own pace, while the host runs
     int heldNote = -1;           // a note (velocity 100) held from the first of those blocks on; -1 for none
+    bool releaseNote = false;    // the held note is released in the first opening, after its captures
 };
 
 // Restores the plug-in's state from a file (the host's saved form, or the

@@ -42,7 +42,7 @@ void PrintUsage ()
                   "  editor <bundle> [--png file.png] [--wait S] [--reopen N] [--drag x0,y0,x1,y1[,hold] ...]\n"
                   "         [--capture file.png ...] (after the drags before it)\n"
                   "         [--set id=value ...] [--size] [--state-in f | --state-in-raw f] [--play] [--hold-note N]\n"
-                  "         [--state-out-raw f]\n"
+                  "         [--release-note] [--state-out-raw f]\n"
                   "         (exit code 4: the plug-in has no editor; 3: an opening showed no frame)\n");
 }
 
@@ -280,6 +280,8 @@ int Run (const std::vector<std::string>& args)
                 options.sizeOnly = true;
             else if (opt == "--play")
                 options.play = true;
+            else if (opt == "--release-note")
+                options.releaseNote = true;
             else
                 return false;
             return true;

@@ -122,26 +122,6 @@ TEST_F(ControllerNKS, WithoutAssignedKnobsTheRequestFailsQuietly)
 
 namespace
 {
-class KeyRecorder : public INKSHostNotification
-{
-public:
-    tresult PLUGIN_API queryInterface(const TUID, void**) override { return kNoInterface; }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-    std::intptr_t PLUGIN_API Notify(int32 index, int64 size, void* ptr, float) override
-    {
-        if (index == 0x4B490014 && size == 2)
-        {
-            const auto* bytes = static_cast<const std::uint8_t*>(ptr);
-            mSent.emplace_back(bytes[0], bytes[1]);
-            mLast[bytes[0]] = bytes[1];
-        }
-        return 1;
-    }
-    std::vector<std::pair<int, int>> mSent;
-    std::map<int, int> mLast;
-};
-
 /** The same product as the metadata tests': one product per test program run. */
 class ControllerKeyColours : public ControllerNKS
 {
@@ -192,7 +172,7 @@ protected:
     }
 
     controllertest::ControllerPtr mController;
-    KeyRecorder mHost;
+    controllertest::NKSKeysHeard mHost{20};
 };
 } // namespace
 

@@ -48,8 +48,6 @@ using namespace Steinberg;
 
 namespace
 {
-namespace fs = std::filesystem;
-
 /** Host parameter ids of the fixture's "vst" section, in its order. */
 constexpr Vst::ParamID kGainId = 0;
 constexpr Vst::ParamID kPeakId = 2;
@@ -163,28 +161,8 @@ class ControllerProcess : public ::testing::Test
 public:
     static void SetUpTestSuite()
     {
-        sLibrary = SineLibrary();
-        const std::string root = testsupport::FreshScratchFolder("controller-process");
-        ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-        ::setenv("HOME", (root + "/home").c_str(), 1);
-        const std::string resources = root + "/bundle/Contents/Resources";
-        const std::string binaries = root + "/bundle/Contents/x86_64-linux";
-        fs::create_directories(resources);
-        fs::create_directories(binaries);
-        if (!sLibrary.empty())
-            fs::copy_file(sLibrary, binaries + "/libsineTestProcessor.so");
-        const std::string base = Quilvane::stlutils::RemoveExtension(CurrentModuleName());
-        std::ofstream(resources + "/" + base + ".xml")
-            << "<?xml version=\"1.0\"?>\n<rootnode version=\"1.4.9\">\n"
-               "<processor instance=\"Sine\" libname=\"sineTestProcessor\" libpath=\".\"/>\n<vst>\n"
-               "<param name=\"Gain\" defaultvalnorm=\"1\"/>\n<param name=\"Detune\" defaultvalnorm=\"0.5\"/>\n"
-               "<param name=\"Peak\" defaultvalnorm=\"0\"/>\n<param name=\"VST3_CtrlAllSoundsOff\"/>\n"
-               "<param name=\"VST3_CtrlAllNotesOff\"/>\n</vst>\n"
-               "<internal>\n<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n"
-               "<param name=\"MidiEvent\" defaultvalnorm=\"0\" "
-               "transmittedtoprocessor=\"0\"/>\n</internal>\n</rootnode>\n";
-        std::ofstream(resources + "/" + base + "_gui.xml") << "<rootnode/>";
-        Quilvane::Resources::GetInstance()->SetResourcesFolder(resources);
+        sLibrary = controllertest::InstallSineProduct(
+            "controller-process", "<param name=\"MidiEvent\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\"/>\n");
     }
 
 protected:

@@ -9,6 +9,7 @@
 
 #include "Processing/MessageThreadCall.h"
 #include "VST3/BaseController.h"
+#include "VST3/NKSInterfaces.h"
 #include "VST3/ResourceFiles.h"
 
 #include "Resources.h"
@@ -31,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -217,6 +219,68 @@ inline std::string SineLibrary()
     const std::string path = exe.substr(0, exe.rfind('/')) + "/libsineTestProcessor.so";
     return ::access(path.c_str(), R_OK) == 0 ? path : std::string();
 }
+
+/** Installs the sine test processor's product beside a copy of its library, as the real
+    processor library lies beside the bundle's module: host parameters "Gain", "Detune", "Peak"
+    and the two all-off controllers; internal "PresetLoading" and these elements. Its user data
+    in the scratch folder `name`. The library's path, or "" when it is not built. */
+inline std::string InstallSineProduct(const std::string& name, const std::string& internalParams)
+{
+    const std::string library = SineLibrary();
+    const std::string root = testsupport::FreshScratchFolder(name);
+    ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    ::setenv("HOME", (root + "/home").c_str(), 1);
+    const std::string resources = root + "/bundle/Contents/Resources";
+    const std::string binaries = root + "/bundle/Contents/x86_64-linux";
+    std::filesystem::create_directories(resources);
+    std::filesystem::create_directories(binaries);
+    if (!library.empty())
+        std::filesystem::copy_file(library, binaries + "/libsineTestProcessor.so");
+    const std::string base = Quilvane::stlutils::RemoveExtension(Quilvane::WrapperLib::CurrentModuleName());
+    std::ofstream(resources + "/" + base + ".xml")
+        << "<?xml version=\"1.0\"?>\n<rootnode version=\"1.4.9\">\n"
+           "<processor instance=\"Sine\" libname=\"sineTestProcessor\" libpath=\".\"/>\n<vst>\n"
+           "<param name=\"Gain\" defaultvalnorm=\"1\"/>\n<param name=\"Detune\" defaultvalnorm=\"0.5\"/>\n"
+           "<param name=\"Peak\" defaultvalnorm=\"0\"/>\n<param name=\"VST3_CtrlAllSoundsOff\"/>\n"
+           "<param name=\"VST3_CtrlAllNotesOff\"/>\n</vst>\n"
+           "<internal>\n<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n"
+        << internalParams << "</internal>\n</rootnode>\n";
+    std::ofstream(resources + "/" + base + "_gui.xml") << "<rootnode/>";
+    Quilvane::Resources::GetInstance()->SetResourcesFolder(resources);
+    return library;
+}
+
+/** What an NKS host receives of one kind of key message ('KI' + kind; 19 the keys'
+    states, 20 their colours): every (key, byte) in order, the last byte of each key, and
+    each key's bytes in order. */
+class NKSKeysHeard : public Quilvane::WrapperLib::INKSHostNotification
+{
+public:
+    explicit NKSKeysHeard(std::int32_t kind) : mIndex(static_cast<std::int32_t>(0x4B490000 | kind)) {}
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void**) override
+    {
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    std::intptr_t PLUGIN_API Notify(Steinberg::int32 index, Steinberg::int64 size, void* ptr, float) override
+    {
+        if (index == mIndex && size == 2)
+        {
+            const auto* bytes = static_cast<const std::uint8_t*>(ptr);
+            mSent.emplace_back(bytes[0], bytes[1]);
+            mLast[bytes[0]] = bytes[1];
+            mOfKey[bytes[0]].push_back(bytes[1]);
+        }
+        return 1;
+    }
+    std::vector<std::pair<int, int>> mSent;
+    std::map<int, int> mLast;
+    std::map<int, std::vector<int>> mOfKey;
+
+private:
+    std::int32_t mIndex;
+};
 
 /** The host's events of one block. */
 class Events : public testsupport::HostEventList

@@ -155,6 +155,14 @@ protected:
         return result;
     }
 
+    /** What one tick of the drain hands the controller: (parameter id, value). */
+    std::vector<std::pair<std::uint32_t, float>> Drained()
+    {
+        mController.mEngineValues.clear();
+        mManager.timerCallback();
+        return mController.mEngineValues;
+    }
+
     /** The record's MIDI input as (status, pitch, velocity) triples. */
     std::vector<std::array<int, 3>> MidiIn() const
     {
@@ -542,6 +550,35 @@ TEST_F(ManagerTest, NotesAreShownThroughTheNoteParameters)
     EXPECT_TRUE(queues.mParameterOutputQueue.IsEmpty());
 }
 
+// A state holds no keys: the keys the engine reported before a restored state
+// played still arrive, a release among them, or its key would stay shown.
+TEST_F(ManagerTest, KeysReportedBeforeARestoredStatePlayedStillReachTheController)
+{
+    using Values = std::vector<std::pair<std::uint32_t, float>>;
+    const std::uint32_t base = 0x80000000u | 500u;
+    const std::uint32_t p2 = ParamIdInSlot(2, 0);
+    mManager.SetSlotNoteParamBase(0, base, true);
+    // One block: the engine reports P2 while the host's note message is in the record.
+    const auto block = [&](std::uint8_t status, std::uint8_t pitch, std::uint8_t velocity, float reported) {
+        ASSERT_TRUE(SetUpBlock());
+        mManager.SetUpParams(nullptr, mRecord, 0, *mHandler);
+        mRecord.MidiInputStorage()[0] = MakeMidiRecord(status, pitch, velocity, 0);
+        mRecord.midiIn.count = 1;
+        mRecord.ParameterOutputStorage()[0] = {2, 0, reported};
+        mRecord.parametersOut.count = 1;
+        ASSERT_TRUE(mManager.TearDownQuilvaneProcessData(mRecord, mHost, 0, *mHandler, true));
+    };
+
+    block(0x90, 60, 127, 0.25f);
+    EXPECT_EQ(Drained(), (Values{{p2, 0.25f}, {base + 60, 1.0f}}));
+    block(0x80, 60, 0, 0.5f);
+    std::vector<ParameterInputEntry> values(1, {static_cast<std::int32_t>(kInstrument), 2, 0.75f});
+    mManager.PublishParameterSnapshot(0, static_cast<std::int32_t>(kInstrument), std::move(values));
+    EXPECT_EQ(Drained(), (Values{{base + 60, 0.0f}}));
+    block(0x90, 61, 127, 0.625f);
+    EXPECT_EQ(Drained(), (Values{{p2, 0.625f}, {base + 61, 1.0f}}));
+}
+
 TEST_F(ManagerTest, FeedbackAndDataInputLeaveThroughTheirQueues)
 {
     ASSERT_TRUE(SetUpBlock());
@@ -687,30 +724,25 @@ TEST_F(ManagerTest, EngineValuesFromBeforeARestoredStatePlayedNeverReachTheContr
         mRecord.parametersOut.count = 1;
         ASSERT_TRUE(mManager.TearDownQuilvaneProcessData(mRecord, mHost, 0, *mHandler, true));
     };
-    const auto drained = [&] {
-        mController.mEngineValues.clear();
-        mManager.timerCallback();
-        return mController.mEngineValues;
-    };
 
     // No restore: what the engine reports reaches the controller.
     block(0.25f);
-    EXPECT_EQ(drained(), (Values{{p2, 0.25f}}));
+    EXPECT_EQ(Drained(), (Values{{p2, 0.25f}}));
 
     // The engine reported before it played the restored state: that value is dropped,
     // whether the drain comes before or after the block that plays the state.
     block(0.125f);
     restore(0.75f);
-    EXPECT_TRUE(drained().empty());
+    EXPECT_TRUE(Drained().empty());
     block(0.625f);
     block(0.5f);
-    EXPECT_EQ(drained(), (Values{{p2, 0.625f}, {p2, 0.5f}}));
+    EXPECT_EQ(Drained(), (Values{{p2, 0.625f}, {p2, 0.5f}}));
 
     // A state larger than one block's input: the block that played only a part reports stale values.
     restore(0.875f, ProcessDataCapacity::kParameterInput + 10);
     block(0.375f);
     block(0.875f);
-    EXPECT_EQ(drained(), (Values{{p2, 0.875f}}));
+    EXPECT_EQ(Drained(), (Values{{p2, 0.875f}}));
 
     // Two states in a row: what the engine reported between them is older than the later one;
     // a state replaced before it played is waited for no longer.
@@ -718,11 +750,11 @@ TEST_F(ManagerTest, EngineValuesFromBeforeARestoredStatePlayedNeverReachTheContr
     block(0.1f);
     restore(0.5f);
     block(0.2f);
-    EXPECT_EQ(drained(), (Values{{p2, 0.2f}}));
+    EXPECT_EQ(Drained(), (Values{{p2, 0.2f}}));
     restore(0.25f);
     restore(0.5f);
     block(0.3f);
-    EXPECT_EQ(drained(), (Values{{p2, 0.3f}}));
+    EXPECT_EQ(Drained(), (Values{{p2, 0.3f}}));
 
     // The mark waits for room in a full output queue, and goes before the next value.
     SlotQueues& queues = mManager.GetSlotQueues(0);
@@ -735,7 +767,7 @@ TEST_F(ManagerTest, EngineValuesFromBeforeARestoredStatePlayedNeverReachTheContr
         Values all;
         while (!queues.mParameterOutputQueue.IsEmpty())
         {
-            const Values tick = drained();
+            const Values tick = Drained();
             all.insert(all.end(), tick.begin(), tick.end());
         }
         return all;
@@ -748,7 +780,7 @@ TEST_F(ManagerTest, EngineValuesFromBeforeARestoredStatePlayedNeverReachTheContr
     restore(0.6f);
     mManager.FlushSlot(0, false);
     block(0.7f);
-    EXPECT_EQ(drained(), (Values{{p2, 0.7f}}));
+    EXPECT_EQ(Drained(), (Values{{p2, 0.7f}}));
 }
 
 TEST_F(ManagerTest, StatesRestoredOnAHostThreadPlayWhileTheTimerAndTheProcessingRun)

@@ -18,33 +18,33 @@ using namespace Steinberg::Vst;
 namespace
 {
 /** A bus as the table below writes it. */
-struct Bus
+struct PlannedBus
 {
     MediaType mMediaType;
     BusDirection mDirection;
     std::u16string mName;
     SpeakerArrangement mArrangement;
     BusType mType;
-    bool operator==(const Bus& other) const
+    bool operator==(const PlannedBus& other) const
     {
         return mMediaType == other.mMediaType && mDirection == other.mDirection && mName == other.mName &&
                mArrangement == other.mArrangement && mType == other.mType;
     }
 };
 
-std::ostream& operator<<(std::ostream& out, const Bus& bus)
+std::ostream& operator<<(std::ostream& out, const PlannedBus& bus)
 {
     return out << std::string(bus.mName.begin(), bus.mName.end()) << " media " << bus.mMediaType << " dir "
                << bus.mDirection << " arr " << bus.mArrangement << " type " << bus.mType;
 }
 
-std::vector<Bus> Plan(bool main, bool sidechain, bool midi, const std::string& host)
+std::vector<PlannedBus> Plan(bool main, bool sidechain, bool midi, const std::string& host)
 {
     ProcessorCapabilities capabilities;
     capabilities.mMainInput = main;
     capabilities.mSidechainInput = sidechain;
     capabilities.mMidiOutput = midi;
-    std::vector<Bus> buses;
+    std::vector<PlannedBus> buses;
     for (const ProcessorBus& bus : PlanProcessorBuses(capabilities, host))
     {
         EXPECT_EQ(0, bus.mChannelCount);
@@ -53,9 +53,9 @@ std::vector<Bus> Plan(bool main, bool sidechain, bool midi, const std::string& h
     return buses;
 }
 
-const Bus kStereoIn{kAudio, kInput, u"Stereo In", SpeakerArr::kStereo, kMain};
-const Bus kMidiOut{kEvent, kOutput, u"Midi Out", 0, kMain};
-Bus Sidechain(SpeakerArrangement arrangement, BusType type)
+const PlannedBus kStereoIn{kAudio, kInput, u"Stereo In", SpeakerArr::kStereo, kMain};
+const PlannedBus kMidiOut{kEvent, kOutput, u"Midi Out", 0, kMain};
+PlannedBus Sidechain(SpeakerArrangement arrangement, BusType type)
 {
     return {kAudio, kInput, u"Sidechain", arrangement, type};
 }
@@ -83,7 +83,7 @@ TEST(ProcessorBuses, EachHostGetsItsSidechainArrangementAndType)
     };
     for (const Case& test : cases)
     {
-        std::vector<Bus> expected;
+        std::vector<PlannedBus> expected;
         if (test.mMainInput)
             expected.push_back(kStereoIn);
         expected.push_back(Sidechain(test.mArrangement, test.mType));
@@ -94,14 +94,14 @@ TEST(ProcessorBuses, EachHostGetsItsSidechainArrangementAndType)
 TEST(ProcessorBuses, InputSidechainAndMidiOutputEachOnlyWhenOffered)
 {
     const std::string host = "Some DAW";
-    EXPECT_EQ(std::vector<Bus>{}, Plan(false, false, false, host));
-    EXPECT_EQ(std::vector<Bus>{kStereoIn}, Plan(true, false, false, host));
-    EXPECT_EQ(std::vector<Bus>{kMidiOut}, Plan(false, false, true, host));
-    EXPECT_EQ((std::vector<Bus>{kStereoIn, Sidechain(SpeakerArr::kStereo, kAux), kMidiOut}),
+    EXPECT_EQ(std::vector<PlannedBus>{}, Plan(false, false, false, host));
+    EXPECT_EQ(std::vector<PlannedBus>{kStereoIn}, Plan(true, false, false, host));
+    EXPECT_EQ(std::vector<PlannedBus>{kMidiOut}, Plan(false, false, true, host));
+    EXPECT_EQ((std::vector<PlannedBus>{kStereoIn, Sidechain(SpeakerArr::kStereo, kAux), kMidiOut}),
               Plan(true, true, true, host));
     // The MIDI output is the same under every wrapper.
-    EXPECT_EQ(std::vector<Bus>{kMidiOut}, Plan(false, false, true, "Quilvane AAX Wrapper"));
-    EXPECT_EQ(std::vector<Bus>{kMidiOut}, Plan(false, false, true, "Standalone Quilvane"));
+    EXPECT_EQ(std::vector<PlannedBus>{kMidiOut}, Plan(false, false, true, "Quilvane AAX Wrapper"));
+    EXPECT_EQ(std::vector<PlannedBus>{kMidiOut}, Plan(false, false, true, "Standalone Quilvane"));
 }
 
 TEST(ProcessorBuses, TheInformationRecordTellsOnlyTheMainInput)

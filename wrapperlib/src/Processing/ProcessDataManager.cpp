@@ -125,16 +125,34 @@ void ProcessDataManager::SetMidiChannelParam(std::uint32_t paramId, bool found)
 
 void ProcessDataManager::SetCommonNoteParamBase(std::uint32_t paramId, bool found)
 {
-    mCommonNoteParamBase = paramId;
-    mCommonNoteParamBaseFound = found;
+    mCommonNoteParamBase.store(found ? static_cast<std::int64_t>(paramId) : -1, std::memory_order_relaxed);
 }
 
 void ProcessDataManager::SetSlotNoteParamBase(std::uint32_t slot, std::uint32_t paramId, bool found)
 {
     if (slot >= kSlotIndexCount)
         return;
-    mSlotNoteParamBase[slot] = paramId;
-    mSlotNoteParamBaseFound[slot] = found;
+    mSlotNoteParamBase[slot].store(found ? static_cast<std::int64_t>(paramId) : -1, std::memory_order_relaxed);
+}
+
+bool ProcessDataManager::IsNoteParam(std::uint32_t slot, std::uint32_t paramId) const
+{
+    const auto within = [paramId](std::int64_t base) {
+        return base >= 0 && paramId >= static_cast<std::uint64_t>(base) &&
+               paramId - static_cast<std::uint64_t>(base) < 128;
+    };
+    return (slot < kSlotIndexCount && within(mSlotNoteParamBase[slot].load(std::memory_order_relaxed))) ||
+           within(mCommonNoteParamBase.load(std::memory_order_relaxed));
+}
+
+std::optional<std::uint32_t> ProcessDataManager::GetSlotNoteParamBase(std::uint32_t slot) const
+{
+    if (slot >= kSlotIndexCount)
+        return std::nullopt;
+    const std::int64_t base = mSlotNoteParamBase[slot].load(std::memory_order_relaxed);
+    if (base < 0)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(base);
 }
 
 void ProcessDataManager::SendAllNotesOffOnAudioMidiOutputQueue(std::uint32_t slot)
@@ -213,9 +231,10 @@ bool ProcessDataManager::PushParamDataToProcessorFromUIThread(std::uint32_t para
 
     if (!descriptor->IsTransmitted())
     {
-        const std::uint32_t base = slot < kSlotIndexCount ? mSlotNoteParamBase[slot] : 0;
-        if (slot < kSlotIndexCount && mSlotNoteParamBaseFound[slot] && paramId >= base && paramId <= base + 127)
+        const std::optional<std::uint32_t> notes = GetSlotNoteParamBase(slot);
+        if (notes && paramId >= *notes && paramId <= *notes + 127)
         {
+            const std::uint32_t base = *notes;
             float normalised = 0.0f;
             std::memcpy(&normalised, value, sizeof(float));
             const auto velocity = static_cast<std::uint32_t>(normalised * 127.0f);
@@ -362,8 +381,9 @@ void ProcessDataManager::DrainSlot(std::uint32_t slot)
             queues.NoteOutputMarker(static_cast<std::uint32_t>(output.mSampleOffset));
             continue;
         }
-        // Produced before the last restored state played: the restored value stands.
-        if (queues.AwaitsOutputMarker())
+        // Produced before the last restored state played: the restored value stands. A
+        // state holds no keys: a key's release still arrives, or it would stay shown.
+        if (queues.AwaitsOutputMarker() && !IsNoteParam(slot, static_cast<std::uint32_t>(output.mParamId)))
             continue;
         mController->SetParamData(3, static_cast<std::uint32_t>(output.mParamId), ParamValue(output.mValue));
     }

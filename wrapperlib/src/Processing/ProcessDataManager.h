@@ -55,7 +55,10 @@ public:
     /** The parameter of a note on the note display, and its state. */
     struct NoteRecord
     {
-        std::int32_t mParamId = -1;
+        /** Not filled in this block. Note parameters may be internal ones, whose ids
+            (top bit set) are negative here. */
+        static constexpr std::int32_t kUnused = -1;
+        std::int32_t mParamId = kUnused;
         float mValue = 0.0f;
         std::uint8_t mChannel = 0;
     };
@@ -160,9 +163,14 @@ public:
     void SetMidiChannelParam(std::uint32_t paramId, bool found);
     void SetCommonNoteParamBase(std::uint32_t paramId, bool found);
     void SetSlotNoteParamBase(std::uint32_t slot, std::uint32_t paramId, bool found);
+    /** The first note parameter of a slot, when it has them. */
+    std::optional<std::uint32_t> GetSlotNoteParamBase(std::uint32_t slot) const;
+    /** Whether an id is one of a slot's note parameters or of slot 0's. */
+    bool IsNoteParam(std::uint32_t slot, std::uint32_t paramId) const;
     const std::bitset<128>& GetHeldNotes(std::uint32_t slot) const { return mHeldNotes[slot]; }
     std::int32_t GetHeldNoteCount(std::uint32_t slot) const { return mHeldNoteCount[slot]; }
-    const std::array<NoteRecord, 128>& GetNoteRecords() const { return mNoteRecords; }
+    /** The note records of a slot's last block (its processing thread's own). */
+    const std::array<NoteRecord, 128>& GetNoteRecords(std::uint32_t slot) const { return mNoteRecords.at(slot); }
 
     ProcessingDiagnostics& GetDiagnostics() { return mDiagnostics; }
     /** Writes what the block operations noted (message thread). */
@@ -227,13 +235,14 @@ private:
 
     std::uint32_t mMidiChannelParamId = 0;
     bool mMidiChannelParamFound = false;
-    std::uint32_t mCommonNoteParamBase = 0;
-    bool mCommonNoteParamBaseFound = false;
-    std::array<std::uint32_t, kSlotIndexCount> mSlotNoteParamBase{};
-    std::array<bool, kSlotIndexCount> mSlotNoteParamBaseFound{};
+    /** The first note parameter of slot 0 and of each slot, -1 for none: the message
+        thread sets them while the slot's blocks may run and read them. */
+    std::atomic<std::int64_t> mCommonNoteParamBase{-1};
+    std::array<std::atomic<std::int64_t>, kSlotIndexCount> mSlotNoteParamBase{{-1, -1, -1, -1}};
 
     MidiOutputSettings mMidiOutput;
-    std::array<NoteRecord, 128> mNoteRecords{};
+    /** Per slot index: slots may be processed on two threads at once. */
+    std::array<std::array<NoteRecord, 128>, kSlotIndexCount> mNoteRecords{};
     std::array<std::bitset<128>, kSlotIndexCount> mHeldNotes{};
     std::array<std::int32_t, kSlotIndexCount> mHeldNoteCount{};
 

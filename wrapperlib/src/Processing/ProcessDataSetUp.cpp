@@ -662,9 +662,10 @@ void ProcessDataManager::SendMidiToHost(ProcessDataWithBuffers& record, Steinber
 
 void ProcessDataManager::UpdateNoteDisplay(ProcessDataWithBuffers& record, std::uint32_t slot, std::uint32_t instrument)
 {
-    if (!mSlotNoteParamBaseFound[slot])
+    const std::optional<std::uint32_t> notes = GetSlotNoteParamBase(slot);
+    if (!notes)
         return;
-    const std::uint32_t base = mSlotNoteParamBase[slot];
+    const std::uint32_t base = *notes;
     const bool toMidiManager = mOutputMidiManager != nullptr && mOutputMidiManager->IsActive();
     if (toMidiManager && !mAftertouchLookedUp)
     {
@@ -687,7 +688,8 @@ void ProcessDataManager::UpdateNoteDisplay(ProcessDataWithBuffers& record, std::
         }
     }
 
-    for (NoteRecord& note : mNoteRecords)
+    std::array<NoteRecord, 128>& records = mNoteRecords[slot];
+    for (NoteRecord& note : records)
         note = NoteRecord{};
     auto collectNotes = [&](const Processor::RecordList<const MidiRecord>& list) {
         if (list.records == nullptr)
@@ -699,7 +701,7 @@ void ProcessDataManager::UpdateNoteDisplay(ProcessDataWithBuffers& record, std::
             const std::uint8_t channel = packet.bytes[0] & 0x0F;
             if (IsNoteMessage(packet))
             {
-                NoteRecord& note = mNoteRecords[pitch];
+                NoteRecord& note = records[pitch];
                 note.mParamId = static_cast<std::int32_t>(base + pitch);
                 note.mValue = IsNoteOn(packet) ? packet.bytes[2] / 127.0f : 0.0f;
                 note.mChannel = channel;
@@ -721,14 +723,15 @@ void ProcessDataManager::UpdateNoteDisplay(ProcessDataWithBuffers& record, std::
     collectNotes(record.midiOut);
     collectNotes(record.midiIn);
 
+    const std::int64_t common = mCommonNoteParamBase.load(std::memory_order_relaxed);
     for (std::uint32_t pitch = 0; pitch < 128; ++pitch)
     {
-        const NoteRecord& note = mNoteRecords[pitch];
-        if (note.mParamId < 0)
+        const NoteRecord& note = records[pitch];
+        if (note.mParamId == NoteRecord::kUnused)
             continue;
         PushParameterOutput(slot, {note.mParamId, 0, note.mValue});
-        if (slot >= 1 && mCommonNoteParamBaseFound)
-            PushParameterOutput(slot, {static_cast<std::int32_t>(mCommonNoteParamBase + pitch), 0, note.mValue});
+        if (slot >= 1 && common >= 0)
+            PushParameterOutput(slot, {static_cast<std::int32_t>(common + pitch), 0, note.mValue});
     }
 }
 } // namespace Quilvane::WrapperLib

@@ -623,6 +623,14 @@ bool BaseController::LoadDefaultPreset(const std::string& name)
 void BaseController::ParamChanged(std::uint32_t id, const ParamValue& value, std::int32_t changeSource)
 {
     (void)changeSource;
+    // A key that sounds or stops (whoever played it) shows on an NKS host's keyboard.
+    if (const std::optional<std::uint32_t> notes = GetGeneralParamId(kGeneralKeyboardNote1, 0);
+        notes && id >= *notes &&
+        id - *notes < static_cast<std::uint32_t>(kReservedTableA[kGeneralKeyboardNote1].mCount))
+    {
+        mNKSNotifier.SendKeyState(static_cast<std::uint8_t>(id - *notes), value.GetFloat() > 0.0f ? 1 : 0);
+        return;
+    }
     // The editor's size, anti-aliasing and frame-rate parameters reach the GUI.
     if (value.IsFloat())
         OnGUIParameterChanged(id, value.GetFloat());
@@ -688,6 +696,18 @@ std::int32_t BaseController::GetSlotInstrumentId(std::uint32_t slot) const
     if (slot >= static_cast<std::uint32_t>(kSlotCount))
         return 0;
     return (GetParameterSetSelector() == 1 ? mAltSlot : mSlot)[slot].mInstrumentIndex;
+}
+
+std::optional<std::uint32_t> BaseController::GetCommonNoteParamBase() const
+{
+    return GetSlotNoteParamBase(0);
+}
+
+std::optional<std::uint32_t> BaseController::GetSlotNoteParamBase(std::uint32_t slot) const
+{
+    if (slot >= kReservedSlotCount)
+        return std::nullopt;
+    return GetGeneralParamId(kGeneralKeyboardNote1, static_cast<std::int32_t>(slot));
 }
 
 float BaseController::GetParamNormalized(std::uint32_t paramId) const

@@ -650,6 +650,10 @@ public:
     // ---- IProcessDataController
     std::int32_t GetSlotInstrumentId(std::uint32_t slot) const override;
     float GetParamNormalized(std::uint32_t paramId) const override;
+    /** The first of slot 0's note parameters ("KeyboardNote1"), and that of a slot: the
+        keys the host plays in a slot are shown through them. */
+    std::optional<std::uint32_t> GetCommonNoteParamBase() const override;
+    std::optional<std::uint32_t> GetSlotNoteParamBase(std::uint32_t slot) const override;
     // MIDI assignments on the processing thread (ControllerMidiControl.cpp)
     bool LookupMidiAssignment(std::int32_t controller, std::int32_t channel, MidiAssignment& out) const override;
     bool ApplyMidiTakeover(const MidiAssignment& assignment, std::int32_t mode, float incoming, float current,

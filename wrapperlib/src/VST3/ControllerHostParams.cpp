@@ -81,7 +81,6 @@ constexpr std::uint64_t kMappedValueRoles = 0x20 | 0x40;
 constexpr std::uint64_t kMacroNameRole = 0x200;
 
 // Reserved ids the road reads.
-constexpr std::int32_t kGeneralKeyboardNote1 = 0;
 constexpr std::int32_t kInternalMidiChannel = 5;
 constexpr std::size_t kHelperPitchBend = 0;
 constexpr std::size_t kHelperModWheel = 6;
@@ -580,9 +579,16 @@ bool ControllerHostParams::SendParamToEngine(std::uint32_t id, const ParamValue&
         return false;
     }
     const std::uint32_t slot = SlotOfParamId(id);
-    // Floats go through the slot's input queue; data through the engine's message queue.
+    // Floats go through the slot's input queue; data through the engine's message queue. A
+    // key of the note parameters is no engine value: the manager plays its note.
     bool pushed = false;
-    if (slot < static_cast<std::uint32_t>(BaseController::kSlotCount) && value.IsFloat())
+    if (slot < static_cast<std::uint32_t>(BaseController::kSlotCount) && value.IsFloat() &&
+        mController.mProcessDataManager->IsNoteParam(slot, id))
+    {
+        const float number = value.GetFloat();
+        pushed = mController.mProcessDataManager->PushParamDataToProcessorFromUIThread(id, &number, sizeof number);
+    }
+    else if (slot < static_cast<std::uint32_t>(BaseController::kSlotCount) && value.IsFloat())
         pushed = mController.mProcessDataManager->GetSlotQueues(slot).PushParamInput(
             ParameterInputEntry{mController.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex,
                                 static_cast<std::int32_t>(id), value.GetFloat()});

@@ -28,6 +28,9 @@ inline constexpr std::size_t kReservedSlotCount = 3;
 inline constexpr std::size_t kMidiHelperKindCount = 14;
 inline constexpr std::size_t kMidiHelperEntryCount = 17;
 
+/** Table A's kind of the 128 note parameters ("KeyboardNote1" is note 0). */
+inline constexpr std::int32_t kGeneralKeyboardNote1 = 0;
+
 /** Table A: internal controller parameters. */
 extern const std::array<ReservedKind, kReservedTableASize> kReservedTableA;
 /** Table B: reserved host (VST) parameters. */

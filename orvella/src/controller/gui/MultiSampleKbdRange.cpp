@@ -84,6 +84,11 @@ std::unique_ptr<MultiSampleKbdRange> MultiSampleKbdRange::CreateFromXml(const ra
     if (range->GetParamController(kTuningMode)->GetNbDiscreteValues() != 2)
         throw CException("[MultiSampleKbdRange] Parameter eCoarseMode should be discrete.", "MultiSampleKbdRange",
                          __LINE__);
+    // Keys that already sound when the strip is made (the editor opens while the
+    // host holds notes) show at once, not only after their next change.
+    for (std::size_t note = 0; note < range->mPressed.size(); ++note)
+        if (const DeclarativeUI::IParameterController* pressed = range->GetParamController(kNotePressed + note))
+            range->mPressed[note] = pressed->GetNormalizedValue() > 0.0f;
     const rapidxml::xml_node<>* style =
         DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
     if (auto colour = AColour::FindColourAttribute("white-key-color", element, style, shared))
