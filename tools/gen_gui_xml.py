@@ -189,6 +189,116 @@ for _suffix, _offset in (("Reverb_LPBandWith", 1), ("Reverb_HPBandWith", 2), ("R
                          ("ConvoReverb_LPFFreq", 1), ("ConvoReverb_HPFFreq", 2)):
     MOD_DESTINATION_OF["MasterFX_Reverb_" + _suffix] = 166 + _offset
 MOD_DESTINATION_OF["ArpSeq_PitchScaleTranspose"] = 171
+# The sample parts' layer tremolo rate and depth and the first voice's filter
+# position (the part's fifth, sixth and eighth destinations).
+for _part, _first in (("MultiSample1", 13), ("MultiSample2", 21)):
+    for _suffix, _offset in (("Engine_SFZVoicePlayer_LayerTremoloRate", 4),
+                             ("Engine_SFZVoicePlayer_LayerTremoloDepth", 5),
+                             ("Engine_SFZVoicePlayer_BipolarFilter_Position", 7)):
+        MOD_DESTINATION_OF["%s_%s" % (_part, _suffix)] = _first + _offset
+# The random sources' third destination: the Turing type's flip, the sample
+# and hold's rise time; the functions' rate (whichever of its free and synced
+# values is in effect) and scale, from 83 and 85.
+for _random, _first in (("Random1", 75), ("Random2", 79)):
+    for _suffix in ("Turing_Flip", "RandSnH_RiseTime"):
+        MOD_DESTINATION_OF["%s_%s" % (_random, _suffix)] = _first + 2
+for _function, _rate in (("Function1", 83), ("Function2", 85)):
+    for _suffix in ("RateUnSynced", "RateSynced"):
+        MOD_DESTINATION_OF["%s_MultiPointEnvelope_%s" % (_function, _suffix)] = _rate
+    MOD_DESTINATION_OF[_function + "_MultiPointEnvelope_Scale"] = _rate + 1
+# The six envelopes' times from 87, six destinations each, in the order of
+# the engine's envelope inputs: delay, attack, decay, sustain, release (the
+# natural release while the release mode chooses it) and the time
+# multiplier.
+for _envelope, _first in (("Synth1_VCAEnv", 87), ("Synth2_VCAEnv", 93), ("MultiSample1_VCAEnv", 99),
+                          ("MultiSample2_VCAEnv", 105), ("LayerA_Filter_Env", 111), ("LayerB_Filter_Env", 117)):
+    for _suffix, _offset in (("DelayTime", 0), ("Attack", 1), ("Decay", 2), ("ADSR_Sustain", 3), ("Release", 4),
+                             ("NaturalRelease", 4), ("TimeMultiplier", 5)):
+        MOD_DESTINATION_OF["%s_%s" % (_envelope, _suffix)] = _first + _offset
+
+
+def engine_ids():
+    """The engine's parameter names by id and ids by name
+    (orvella/contents/engine_positions.txt)."""
+    names = {}
+    for line in open(os.path.join(ROOT, "orvella", "contents", "engine_positions.txt"), encoding="utf-8"):
+        fields = line.rstrip("\n").split("\t")
+        if len(fields) >= 2:
+            names[int(fields[0])] = fields[1]
+    return names, {name: number for number, name in names.items()}
+
+
+# A synth part's third to seventh destinations are the five values its
+# engine type puts forward (SynthEngine::GetEngineMacroValue), by their
+# places in the part's engine: the virtual analog's from 0, the wavetable's
+# from 49, the granular sample engine's from 90 (its grain clock free or
+# synced, its grain size by the size mode), the harmonic engine's from 258.
+SYNTH_MACRO_PLACES = [(0, 2), (0, 26), (0, 27), (0, 41), (0, 14),
+                      (49, 2), (49, 13), (49, 22), (49, 29), (49, 31),
+                      (90, 161), (90, 10), (90, 11), (90, 126), (90, 127), (90, 128), (90, 22), (90, 136),
+                      (258, 0), (258, 14), (258, 6), (258, 8), (258, 5)]
+# Their destination index in the part: the places above in order, the
+# granular engine's alternatives sharing one.
+SYNTH_MACRO_KINDS = [2, 3, 4, 5, 6, 2, 3, 4, 5, 6, 2, 3, 3, 4, 4, 4, 5, 6, 2, 3, 4, 5, 6]
+
+
+def synth_macro_destinations():
+    names, ids = engine_ids()
+    destinations = {}
+    for part, first_destination in (("Synth1", 29), ("Synth2", 37)):
+        first_id = ids.get(part + "_Engine_VA3Osc_Unison_Mode")
+        if first_id is None:
+            raise SystemExit("the engine's positions have no %s_Engine_VA3Osc_Unison_Mode" % part)
+        for (first, offset), kind in zip(SYNTH_MACRO_PLACES, SYNTH_MACRO_KINDS):
+            name = names.get(first_id + first + offset, "")
+            if not name.startswith(part + "_Engine_"):
+                raise SystemExit("engine place %d of %s is %r" % (first + offset, part, name))
+            destinations[name] = first_destination + kind
+    return destinations
+
+
+def insert_destinations():
+    """The layers' insert slots' destinations (layer A from 123, B from 140;
+    eight per slot): the parameter of the running effect that the engine's
+    table (kFxDisplay in dsp/src/layer/Layer.cpp: one row per destination, one
+    slot-local parameter id per effect type) names for each, by the names the
+    engine gives its ids (orvella/contents/engine_positions.txt). The table
+    lists the ids in the engine's own order, which is not the order of the
+    effects' names: each is looked up, none guessed."""
+    text = open(os.path.join(ROOT, "dsp", "src", "layer", "Layer.cpp"), encoding="utf-8").read()
+    match = re.search(r"kFxDisplay\[8\]\[FXVariant::kTypeCount\] = \{(.*?)\};", text, re.S)
+    if not match:
+        raise SystemExit("dsp/src/layer/Layer.cpp has no kFxDisplay table")
+    rows = [[int(v) for v in re.findall(r"-?\d+", row)] for row in re.findall(r"\{([^{}]*)\}", match.group(1))]
+    if len(rows) != 8 or any(len(row) != len(INSERT_TYPES) for row in rows):
+        raise SystemExit("kFxDisplay is not 8 rows of %d effect types" % len(INSERT_TYPES))
+    # The second destination of the effects whose rate or time is either free
+    # or synced: the engine chooses the id by the effect's sync switch.
+    for column, ids in ((6, (153, 161)), (12, (323, 333)), (13, (371, 372)), (14, (384, 389))):
+        rows[1][column] = ids
+    names, ids = engine_ids()
+    destinations = {}
+    for layer_index, layer in enumerate(("LayerA", "LayerB")):
+        for slot in (1, 2):
+            prefix = "%s_InsertFx%d_" % (layer, slot)
+            first_id = ids.get(prefix + "EmptyModule_Dummy")
+            if first_id is None:
+                raise SystemExit("the engine's positions have no " + prefix + "EmptyModule_Dummy")
+            for k, row in enumerate(rows):
+                destination = 123 + 17 * layer_index + 8 * (slot - 1) + k
+                for cell in row:
+                    for local in (cell if isinstance(cell, tuple) else (cell,)):
+                        if local < 0:
+                            continue
+                        name = names.get(first_id + local, "")
+                        if not name.startswith(prefix):
+                            raise SystemExit("slot id %d of %s is %r" % (local, prefix, name))
+                        destinations[name] = destination
+    return destinations
+
+
+MOD_DESTINATION_OF.update(synth_macro_destinations())
+MOD_DESTINATION_OF.update(insert_destinations())
 
 
 def mod_amount(source, destination):
@@ -243,13 +353,14 @@ class Writer:
                 ("title", title), ("x", x), ("y", cy), ("w", w - 6), ("h", CONTROL_H), ("param", param["name"]),
                 ("text-font", FONT), ("text-fontsize", 10), ("text-color", COLOURS["text"]),
                 ("bg-color", COLOURS["track"])]))
-        elif param["name"] in MOD_DESTINATION_OF:
-            self.mod_destination_bar(depth, param["name"], title, x, cy + 3, w - 10, CONTROL_H - 6)
         else:
-            self.add(depth, "<knob%s/>" % attrs([
-                ("title", title), ("x", x), ("y", cy + 3), ("w", w - 10), ("h", CONTROL_H - 6),
-                ("param", param["name"]), ("style", "kHorizontalBar"), ("bg-color", COLOURS["track"]),
-                ("fg-color", COLOURS["accent"])]))
+            if param["name"] in MOD_DESTINATION_OF:
+                self.mod_destination_bar(depth, param["name"], title, x, cy + 3, w - 10, CONTROL_H - 6)
+            else:
+                self.add(depth, "<knob%s/>" % attrs([
+                    ("title", title), ("x", x), ("y", cy + 3), ("w", w - 10), ("h", CONTROL_H - 6),
+                    ("param", param["name"]), ("style", "kHorizontalBar"), ("bg-color", COLOURS["track"]),
+                    ("fg-color", COLOURS["accent"])]))
             detune = UNISON_DETUNE.match(param["name"])
             if detune:
                 off = self.label(depth, title + " Off", x, cy, w - 10, CONTROL_H, "Unison off", size=9)
@@ -581,10 +692,14 @@ def generate(params):
     for x, (pname, title) in zip((40, 240, 440, 640), (
             ("LayerA_Volume", "Layer A Volume Fader"), ("LayerB_Volume", "Layer B Volume Fader"),
             ("MasterFX_Delay_Wet", "Delay Mix Knob"), ("MasterFX_Reverb_Wet", "Reverb Mix Knob"))):
-        tag = "fader" if "Volume" in pname else "knob"
-        w.add(5, "<%s%s/>" % (tag, attrs([
-            ("title", title), ("x", x), ("y", 40), ("w", 60), ("h", 280), ("param", pname),
-            ("style", "kVerticalBar"), ("bg-color", "FF202428"), ("fg-color", "FFD8DCE0")])))
+        if pname in MOD_DESTINATION_OF:
+            # A layer's volume after its inserts and a master effect's mix are
+            # destinations: their faders are destination bars.
+            w.mod_destination_bar(5, pname, title, x, 40, 60, 280, vertical=True)
+        else:
+            w.add(5, "<knob%s/>" % attrs([
+                ("title", title), ("x", x), ("y", 40), ("w", 60), ("h", 280), ("param", pname),
+                ("style", "kVerticalBar"), ("bg-color", "FF202428"), ("fg-color", "FFD8DCE0")]))
         w.names.add(title)
         w.bound.add(pname)
         # The master effects' mixes stay on their own page as well.

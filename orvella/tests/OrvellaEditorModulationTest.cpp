@@ -6,10 +6,13 @@
 // the contents' modulation matrix (and leaves the parameter itself). Without a
 // source the same drag is a host edit of the volume and no route changes.
 
-#include "OrvellaEditorRuns.h"
+#include "OrvellaBrowserData.h"
 
 #include "Preset/PresetData.h"
 #include "VST3/StateStream.h"
+
+#include <filesystem>
+#include <set>
 
 using namespace editorpages;
 using namespace Quilvane;
@@ -95,9 +98,14 @@ TEST_F(OrvellaEditorModulation, AChosenSourcesAmountIsSetOnTheDestinationBar)
 }
 
 // Destinations of the other groups the engine's matrix drives: a layer's
-// voice filter, a modulation source's own input, a master effect and the
-// arpeggiator. Each bar takes velocity's route to its destination (the
-// engine's destination index + 1 in the route's name).
+// voice filter, a modulation source's own input, a master effect, the
+// arpeggiator, the envelopes' times, the running insert effects' values
+// (whose routes follow the engine's own order of each effect's values, not
+// the order of their names) and the layers' volume faders. Each bar takes
+// velocity's route to its destination (the engine's destination index + 1 in
+// the route's name). One editor run drags every bar of the table, from a state
+// in which layer A's first insert slot runs the compressor and layer B's
+// second the chorus, so that their controls are shown.
 TEST_F(OrvellaEditorModulation, DestinationBarsOfEachGroupSetTheirRoute)
 {
     struct Case
@@ -111,7 +119,40 @@ TEST_F(OrvellaEditorModulation, DestinationBarsOfEachGroupSetTheirRoute)
         {"LFO1_LFO_Amp", kModulationPage, 70},
         {"MasterFX_Delay_Wet", 7, 157},
         {"ArpSeq_PitchScaleTranspose", 6, 171},
+        {"Synth1_VCAEnv_Attack", 1, 88},
+        {"MultiSample2_VCAEnv_ADSR_Sustain", 1, 108},
+        {"LayerB_Filter_Env_Release", 3, 121},
+        {"LayerA_InsertFx1_Compressor_Threshold", 2, 125},
+        {"LayerA_InsertFx1_Compressor_Release", 2, 124},
+        {"LayerB_InsertFx2_Chorus_Feedback", 3, 150},
+        {"LayerB_InsertFx2_Dry_Wet", 8, 148},
+        {"LayerB_Volume", kMixPage, 156},
     };
+    const std::map<std::string, std::string> displayNames = DisplayNames();
+    const std::string folder = testsupport::FreshScratchFolder("orvella-modulation-groups-state");
+    const orvellatests::ToolRun listed =
+        orvellatests::RunTool(kVst3Host, "params " + ShellQuote(kBundle), "orvella-modulation-groups-params");
+    ASSERT_EQ(listed.mStatus, 0);
+    std::map<std::string, std::string> ids;
+    for (HostFields& fields : HostRecords(listed.mOut, "param"))
+        ids[fields["name"]] = fields["id"];
+    // The slots' type lists have 17 entries: the compressor is the fourth,
+    // the chorus the seventh.
+    ASSERT_EQ(ids.count("Layer A Insert 1 Type"), 1u);
+    ASSERT_EQ(ids.count("Layer B Insert 2 Type"), 1u);
+    const std::string slots = folder + "/slots.state";
+    ASSERT_EQ(orvellatests::RunTool(kVst3Host,
+                                    "state-save " + ShellQuote(kBundle) + " " + ShellQuote(slots) + " --param " +
+                                        ids["Layer A Insert 1 Type"] + "=0.1875 --param " +
+                                        ids["Layer B Insert 2 Type"] + "=0.375 --raw",
+                                    "orvella-modulation-groups-save")
+                  .mStatus,
+              0);
+
+    JuceQuilvaneLib::PresetData restored;
+    WrapperLib::StateStream::ReadFromArchiveText(restored, testsupport::ReadFileBytes(slots));
+    std::string options = " --state-in-raw " + ShellQuote(slots) + ChooseVelocity();
+    std::vector<const InstalledGui::Element*> bars;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.param);
@@ -119,16 +160,56 @@ TEST_F(OrvellaEditorModulation, DestinationBarsOfEachGroupSetTheirRoute)
             Gui().ByParamUnder(c.param, kPages[static_cast<std::size_t>(c.page)] + " Page");
         ASSERT_NE(bar, nullptr);
         ASSERT_EQ(bar->tag, "softbar");
-        const std::string dst = "Modulations_Dst" + std::to_string(c.destination + 1);
-        JuceQuilvaneLib::PresetData state;
-        const Run r = DragBar(std::string("orvella-modulation-") + c.param, ChooseVelocity(), c.param, c.page, state);
-        ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
-        EXPECT_NE(Value(state, dst + "_Src4_Amount"), 0.5f) << "the route from velocity did not change";
-        EXPECT_GE(Value(state, dst + "_Src4_Amount"), 0.0f);
-        EXPECT_FLOAT_EQ(Value(state, dst + "_Src1_Amount"), 0.5f) << "another source's route changed";
-        const std::string id = IdOf(r, bar->title);
-        ASSERT_FALSE(id.empty()) << "no host parameter named " << bar->title;
-        EXPECT_EQ(Edited(r.run.result.out).count(id), 0u) << "the drag set the parameter, not the amount";
+        ASSERT_EQ(displayNames.count(c.param), 1u);
+        options += Reach(*bar, c.page) + Move(*bar);
+        bars.push_back(bar);
+    }
+    const std::string stateFile = folder + "/after.state";
+    options += " --state-out-raw " + ShellQuote(stateFile);
+    const auto route = [](int destination, int source) {
+        return "Modulations_Dst" + std::to_string(destination + 1) + "_Src" + std::to_string(source) + "_Amount";
+    };
+    JuceQuilvaneLib::PresetData state;
+    const auto readState = [&](const Run& r) {
+        state = JuceQuilvaneLib::PresetData();
+        if (!Succeeded(r.run) || !std::filesystem::is_regular_file(stateFile))
+            return false;
+        WrapperLib::StateStream::ReadFromArchiveText(state, testsupport::ReadFileBytes(stateFile));
+        for (const Case& c : cases)
+            if (Value(state, route(c.destination, 4)) == 0.5f)
+                return false;
+        return true;
+    };
+    const Run r = EditorTaking("orvella-modulation-groups", options, readState);
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    readState(r);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.param);
+        EXPECT_NE(Value(state, route(c.destination, 4)), 0.5f) << "the route from velocity did not change";
+        EXPECT_GE(Value(state, route(c.destination, 4)), 0.0f);
+        EXPECT_FLOAT_EQ(Value(state, route(c.destination, 1)), 0.5f) << "another source's route changed";
+        // The restored state reaches the host as edits of every parameter; a
+        // drag of the parameter itself would have left another value last.
+        const std::string id = IdOf(r, displayNames.at(c.param));
+        ASSERT_FALSE(id.empty()) << "no host parameter named " << displayNames.at(c.param);
+        const auto edited = Edited(r.run.result.out);
+        if (const auto last = edited.find(id); last != edited.end())
+        {
+            EXPECT_NEAR(std::stof(last->second), Value(restored, c.param), 1e-5)
+                << "the drag set the parameter, not the amount";
+        }
+    }
+    // No bar moved a route of a destination outside the table.
+    std::set<int> dragged;
+    for (const Case& c : cases)
+        dragged.insert(c.destination);
+    for (int d = 0; d < 172; ++d)
+    {
+        if (dragged.count(d) == 0)
+        {
+            EXPECT_FLOAT_EQ(Value(state, route(d, 4)), 0.5f) << "destination " << d << " moved";
+        }
     }
 }
 

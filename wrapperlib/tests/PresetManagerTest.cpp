@@ -516,3 +516,51 @@ TEST_F(PresetManagerCase, AnImportedPresetsSamplesLandInTheUsersSamplesFolder)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(sample), {}), "RIFF hit");
     EXPECT_FALSE(stdfs::exists(stdfs::path(mManager->GetPresetFolder()) / "drums"));
 }
+
+// An editor opened while another instance fills the shared preset database
+// lists that instance's presets once its fill has ended: the preset manager
+// passes the database's change on to the browser, which counts its lists and
+// asks for its results again (before, the list stayed as empty as the
+// database was when the editor opened).
+TEST_F(PresetManagerCase, ABrowserOpenedDuringAnotherInstancesFillListsItsPresetsWhenItEnds)
+{
+    namespace jql = Quilvane::JuceQuilvaneLib;
+    const std::string presets = mFolder + "/shared";
+    for (const char* name : {"Amber Pad", "Cold Bell"})
+    {
+        PresetData preset;
+        preset.id = PresetDataId("Factory", name, "Bass", "Mira Solberg", 0);
+        preset.id.subtype = "Sub Bass";
+        preset.id.instrumentIndex = jql::PresetBrowserController::kProductKey;
+        preset.id.instrumentVersion = "1.0";
+        preset.id.isFactory = true;
+        preset.values = {{"Cutoff", 0.5f}};
+        const std::string path = presets + "/Orvella/Factory/Factory/" + name;
+        stdfs::create_directories(stdfs::path(path).parent_path());
+        ASSERT_TRUE(jql::WritePresetFile(path, preset));
+    }
+    const std::string database = presets + "/db.db3";
+    const std::vector<std::string> instruments = {"Orvella"};
+    jql::PresetBrowserController* browser = nullptr;
+    bool waited = false;
+    std::size_t rowsWhileFilling = 99;
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        // The other instance has begun its fill.
+        jql::PresetBrowserController other(database, nullptr, instruments);
+        other.GetModel().SetStatus("DBUpdate", "1");
+        auto created = std::make_unique<jql::PresetBrowserController>(database, mManager, instruments);
+        browser = created.get();
+        mManager->SetBrowserController(std::move(created));
+        browser->Initialize(true, true, false);
+        waited = browser->IsWaitingForUpdate() && !browser->HasFillJob();
+        browser->SetBrowserShown(true);
+        rowsWhileFilling = browser->GetModel().mRows.size();
+        // Its fill ends: the rows are in and "DBUpdate" reads "0".
+        other.populateDatabase();
+    });
+    ASSERT_TRUE(waited) << "the browser filled instead of waiting for the other instance";
+    EXPECT_EQ(rowsWhileFilling, 0u);
+    EXPECT_TRUE(WaitFor([&] { return browser->GetModel().mRows.size() == 2; }))
+        << "the browser still lists " << browser->GetModel().mRows.size() << " presets";
+    EXPECT_TRUE(WaitFor([&] { return !browser->IsWaitingForUpdate(); }));
+}

@@ -274,7 +274,15 @@ void PresetBrowserController::FinishFill()
 {
     try
     {
-        mModel.SetStatus(kFillStatus, "0");
+        // A fill cut short (its controller went away: a host that scans the
+        // plug-in and closes it at once) leaves the database behind the preset
+        // folders. Its end says that no fill runs, as any end does, but carries
+        // no time: the next instance to start then fills again instead of
+        // taking it for a fill that has just finished.
+        if (mAbortFill.load())
+            mModel.SetStatus(kFillStatus, "0", 0);
+        else
+            mModel.SetStatus(kFillStatus, "0");
         mModel.SetStatus(kUpdateCounterStatus, "0");
         GetDatabase().WalCheckpoint(0);
     }

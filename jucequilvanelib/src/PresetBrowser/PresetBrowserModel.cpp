@@ -363,10 +363,15 @@ void PresetBrowserModel::CreateTables()
 
 int PresetBrowserModel::SetStatus(const std::string& name, const std::string& value)
 {
+    return SetStatus(name, value, NowSeconds());
+}
+
+int PresetBrowserModel::SetStatus(const std::string& name, const std::string& value, std::uint64_t timestamp)
+{
     try
     {
         return mDatabase->ExecuteBound("INSERT OR REPLACE INTO Status (name, value, timestamp) VALUES (?, ?, ?)",
-                                       {name, value, std::to_string(NowSeconds())});
+                                       {name, value, std::to_string(timestamp)});
     }
     catch (const DatabaseError& error)
     {

@@ -133,6 +133,8 @@ public:
 
     // ---- Status rows, orphans, lookups, paths.
     int SetStatus(const std::string& name, const std::string& value);
+    /** The same with the given time (seconds since 1970) in place of now. */
+    int SetStatus(const std::string& name, const std::string& value, std::uint64_t timestamp);
     int GetStatus(const std::string& name, std::string& value, std::uint64_t& timestamp);
     /** Deletes the rows of `table` whose `column` ("key_id" when empty) no row of
         `referencedTable` names; all five are program constants. */

@@ -102,6 +102,39 @@ TEST_F(PresetBrowserInstances, ASecondProcessWaitsUntilTheFirstWritesZero)
     EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Preset_Id;"), 0);
 }
 
+// A fill cut short as its controller goes (a host that scans the plug-in and
+// closes it at once) says that no fill runs, but not that one has just
+// finished: the next instance, started at once, fills the database itself
+// instead of taking the empty tables for a recent fill and showing no presets.
+TEST_F(PresetBrowserInstances, AFillCutShortIsFilledByTheNextInstance)
+{
+    if (!testsupport::HaveTool("sqlite3"))
+        GTEST_SKIP() << "sqlite3 is not installed";
+    const std::string folder = testsupport::FreshScratchFolder("instances-cut-short");
+    WritePreset(folder, "Orvella/Factory", "Factory", "Deep Sub");
+    WritePreset(folder, "Orvella/Factory", "Factory", "Glass Keys");
+    const std::string database = folder + "/db.db3";
+    {
+        // The destructor's stop, set before the fill begins: it ends at once.
+        PresetBrowserController first(database, nullptr, {"Orvella"});
+        first.mAbortFill = true;
+        first.Initialize(true, false, false);
+    }
+    EXPECT_EQ(StatusValue(database, "DBUpdate"), "0") << "a fill runs no longer";
+    ASSERT_EQ(QueryNumber(database, "SELECT count(*) FROM Preset_Id;"), 0);
+
+    PresetBrowserController second(database, nullptr, {"Orvella"});
+    second.Initialize(true, true, false);
+    ASSERT_TRUE(second.HasFillJob()) << "the fill cut short was taken for a finished one";
+    EXPECT_TRUE(PumpUntil([&] { return !second.HasFillJob(); }, 15000));
+    EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Preset_Id;"), 2);
+
+    // A fill that ended in full still spares an instance started right after it.
+    PresetBrowserController third(database, nullptr, {"Orvella"});
+    third.Initialize(true, true, false);
+    EXPECT_FALSE(third.HasFillJob());
+}
+
 TEST_F(PresetBrowserInstances, AnAbandonedFillIsFilledAgainAndARecentOneIsNot)
 {
     if (!testsupport::HaveTool("sqlite3"))

@@ -157,6 +157,10 @@ public:
     {
         AddStatisticEvent(category, action, 1);
     }
+    /** A fill or an import changed the preset database: the browser's lists
+        are counted again and its results asked for once more (an editor
+        opened while the fill ran shows what the database held then). */
+    void NotifyDatabaseChanged() override;
     /** The integer browsing setting (0: browse by playlist and song). */
     std::int32_t GetBrowsingMode() const override { return mBrowsingMode; }
     /** Marks the current preset of a slot (and the preset part a parameter belongs to, -1 for
