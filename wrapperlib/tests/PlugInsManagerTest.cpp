@@ -34,6 +34,14 @@ using testsupport::FakeProcessor;
 
 namespace
 {
+/** The manager's front buffer of output values, as the message side reads it. */
+const std::vector<SlotOutputValues>& ManagerFrontOutputValues(PlugInsManager& manager)
+{
+    const std::vector<SlotOutputValues>* front = nullptr;
+    manager.ReadOutputValues([&front](const std::vector<SlotOutputValues>& values) { front = &values; });
+    return *front;
+}
+
 constexpr std::uint32_t kInstrument = 101;
 
 /** Where processors and factories were destroyed, in order. */
@@ -149,7 +157,7 @@ TEST(PlugInsManagerInit, SlotCountFollowsTheProcessorDescriptors)
         EXPECT_EQ(test.mSlots, manager.GetSlotCount());
         EXPECT_EQ(test.mSlots, manager.GetOutgoingSlots().size());
         EXPECT_EQ(test.mSlots, manager.GetIncomingSlots().size());
-        EXPECT_EQ(test.mSlots, manager.TakeOutputValues().size());
+        EXPECT_EQ(test.mSlots, ManagerFrontOutputValues(manager).size());
     }
 }
 
@@ -518,18 +526,18 @@ TEST_F(ManagerTest, SlotEngineGetsValuesOutputSetsAndAWarmUpBlock)
     TrackedProcessor* processor = mFactories[0]->mLastTracked;
     EXPECT_EQ(1, processor->mBlockCalls) << "one silent warm-up block";
 
-    std::vector<SlotOutputValues>& front = mManager->TakeOutputValues();
+    const std::vector<SlotOutputValues>& front = ManagerFrontOutputValues(*mManager);
     ASSERT_EQ(3u, front.size());
     EXPECT_EQ(0, front[0].mProcessorId);
     ASSERT_EQ(1u, front[0].mAlwaysPolled.size()) << "Cutoff listens to the engine and is saved";
     EXPECT_EQ(1, front[0].mAlwaysPolled[0].mEngineId);
     EXPECT_FLOAT_EQ(0.5f, front[0].mAlwaysPolled[0].mValue.GetFloat());
-    EXPECT_EQ(&front, &mManager->TakeOutputValues()) << "without a poll the same front buffer";
+    EXPECT_EQ(&front, &ManagerFrontOutputValues(*mManager)) << "without a poll the same front buffer";
 
     // A poll on the audio side marks the back buffer ready: the next take exchanges.
     mManager->GetBackOutputValues()[0].mAlwaysPolled[0].mValue.SetFloat(0.9f);
     mManager->OutputValuesReady().store(true);
-    EXPECT_FLOAT_EQ(0.9f, mManager->TakeOutputValues()[0].mAlwaysPolled[0].mValue.GetFloat());
+    EXPECT_FLOAT_EQ(0.9f, ManagerFrontOutputValues(*mManager)[0].mAlwaysPolled[0].mValue.GetFloat());
     EXPECT_FALSE(mManager->OutputValuesReady().load());
 }
 

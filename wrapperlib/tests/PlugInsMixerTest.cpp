@@ -292,7 +292,11 @@ TEST_F(MixerTest, OutputValuesArePolledAboutEveryThirtyMilliseconds)
         mMixer->Process(mHost, mSwap);
         EXPECT_EQ(test.mPolled, mPlugIns.OutputValuesReady().load()) << test.mMode << " " << test.mHostKind;
     }
-    EXPECT_FLOAT_EQ(0.42f, mPlugIns.TakeOutputValues()[0].mAlwaysPolled[0].mValue.GetFloat());
+    float polled = 0.0f;
+    mPlugIns.ReadOutputValues([&polled](const std::vector<SlotOutputValues>& front) {
+        polled = front[0].mAlwaysPolled[0].mValue.GetFloat();
+    });
+    EXPECT_FLOAT_EQ(0.42f, polled);
 }
 
 TEST_F(MixerTest, TheTakeoverMemoryIsResetWhenTheTransportStarts)

@@ -142,12 +142,14 @@ bool PlugInsManager::Init(IParametersModifier* parametersModifier, IPerformanceM
         for (SlotEntry& entry : *entries)
             entry.Empty();
     }
+    // The message thread's tick may be reading the front buffer.
+    LockAllOutputValues(kLockMessage);
     mBackOutputValues.resize(slots);
     mFrontOutputValues.resize(slots);
     for (std::uint32_t slot = 0; slot < kMaxSlots; ++slot)
     {
         mProcessingLocks[slot].store(kLockFree);
-        mOutputValueLocks[slot].store(kLockFree);
+        mOutputValueLocks[slot].store(kLockFree, std::memory_order_release);
     }
 
     for (std::size_t index = 0; index < descriptors.size(); ++index)

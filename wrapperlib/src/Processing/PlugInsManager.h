@@ -243,8 +243,23 @@ public:
     /** Brings a processor just put into a slot into line with the controller. */
     bool InitSlotEngine(SlotEntry& entry, bool usePresetLists, const SlotParameterRecord& record,
                         void (*notification)(void*) = nullptr, void* notificationContext = nullptr);
-    /** The front buffer, exchanged with the back one when a poll filled it. */
-    std::vector<SlotOutputValues>& TakeOutputValues();
+    /** Hands the front buffer, exchanged with the back one when a poll
+        filled it, to `read` while every slot's output values are locked for
+        the message side: a binding or an initialisation on another thread
+        waits, and the audio thread skips its poll. `read` must not call back
+        into the manager. */
+    template <typename Read>
+    void ReadOutputValues(Read&& read)
+    {
+        LockAllOutputValues(kLockMessage);
+        if (mOutputValuesReady.load(std::memory_order_acquire))
+        {
+            std::swap(mBackOutputValues, mFrontOutputValues);
+            mOutputValuesReady.store(false, std::memory_order_release);
+        }
+        read(static_cast<const std::vector<SlotOutputValues>&>(mFrontOutputValues));
+        UnlockAllOutputValues();
+    }
 
     // ---- State read by the controller and the mixer
     std::uint32_t GetSlotCount() const { return static_cast<std::uint32_t>(mMainSlots.size()); }

@@ -478,27 +478,33 @@ void ProcessDataManager::DeliverOutputValues()
     if (mPlugInsManager == nullptr)
         return;
     // The values the mixer polled from the engines (the meters' levels among
-    // them); a value is set again only once it changed.
-    std::vector<SlotOutputValues>& front = mPlugInsManager->TakeOutputValues();
-    for (std::uint32_t slot = 0; slot < kTimerSlots && slot < front.size(); ++slot)
-    {
-        for (const std::vector<OutputValueItem>* items : {&front[slot].mAlwaysPolled, &front[slot].mEditorOnly})
+    // them); a value is set again only once it changed. They are gathered
+    // while the buffers are locked and set after, so that nothing the
+    // controller does with them runs under the lock.
+    mOutputValueChanges.clear();
+    mPlugInsManager->ReadOutputValues([this](const std::vector<SlotOutputValues>& front) {
+        for (std::uint32_t slot = 0; slot < kTimerSlots && slot < front.size(); ++slot)
         {
-            for (const OutputValueItem& item : *items)
+            for (const std::vector<OutputValueItem>* items : {&front[slot].mAlwaysPolled, &front[slot].mEditorOnly})
             {
-                if (item.mValue.IsData())
-                    continue;
-                // The item names the slot-free id, with its internal mark.
-                const std::uint32_t id = ParamIdInSlot(static_cast<std::uint32_t>(item.mParamIndex), slot);
-                const float value = item.mValue.GetFloat();
-                const auto [delivered, first] = mDeliveredOutputValues.try_emplace(id, value);
-                if (!first && delivered->second == value)
-                    continue;
-                delivered->second = value;
-                mController->SetParamData(3, id, ParamValue(value));
+                for (const OutputValueItem& item : *items)
+                {
+                    if (item.mValue.IsData())
+                        continue;
+                    // The item names the slot-free id, with its internal mark.
+                    const std::uint32_t id = ParamIdInSlot(static_cast<std::uint32_t>(item.mParamIndex), slot);
+                    const float value = item.mValue.GetFloat();
+                    const auto [delivered, first] = mDeliveredOutputValues.try_emplace(id, value);
+                    if (!first && delivered->second == value)
+                        continue;
+                    delivered->second = value;
+                    mOutputValueChanges.emplace_back(id, value);
+                }
             }
         }
-    }
+    });
+    for (const auto& [id, value] : mOutputValueChanges)
+        mController->SetParamData(3, id, ParamValue(value));
 }
 
 void ProcessDataManager::FlushSlot(std::uint32_t slot, bool all)

@@ -228,6 +228,8 @@ private:
     PlugInsManager* mPlugInsManager = nullptr;
     /** The last engine value set of each polled parameter (message thread). */
     std::unordered_map<std::uint32_t, float> mDeliveredOutputValues;
+    /** The changed output values of one tick, set once the buffers are unlocked. */
+    std::vector<std::pair<std::uint32_t, float>> mOutputValueChanges;
     OutputMidiManager* mOutputMidiManager = nullptr;
 
     std::unique_ptr<std::array<SlotQueues, kSlotIndexCount>> mQueues;

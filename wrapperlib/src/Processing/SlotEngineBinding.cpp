@@ -480,15 +480,4 @@ bool PlugInsManager::InitSlotEngine(SlotEntry& entry, bool usePresetLists, const
     return result;
 }
 
-std::vector<SlotOutputValues>& PlugInsManager::TakeOutputValues()
-{
-    if (mOutputValuesReady.load(std::memory_order_acquire))
-    {
-        LockAllOutputValues(kLockMessage);
-        std::swap(mBackOutputValues, mFrontOutputValues);
-        mOutputValuesReady.store(false, std::memory_order_release);
-        UnlockAllOutputValues();
-    }
-    return mFrontOutputValues;
-}
 } // namespace Quilvane::WrapperLib
