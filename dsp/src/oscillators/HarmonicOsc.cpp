@@ -1,6 +1,6 @@
 // The harmonic oscillator's structure, preparation, reset, control pass and
 // synthesis. The per-partial gain computation and the layout effects are in
-// HarmonicSpectrum.cpp.
+// HarmonicPartialGains.cpp.
 
 #include "DspMath.h"
 #include "oscillators/HarmonicOsc.h"
