@@ -11,10 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <thread>
 #include <vector>
 
 using Quilvane::dsp::kLiveMarker;
 using Quilvane::dsp::ModuleParam;
+using Quilvane::dsp::ParamName;
 using Quilvane::dsp::ProcessContext;
 using Quilvane::dsp::SingleSampleInput;
 
@@ -331,5 +334,35 @@ TEST(ModuleParam, TrackedStoresSetTheChangedByteOnlyForRealChanges)
     stepped.StorePosition(0.9f); // value 2, not yet converted
     EXPECT_FALSE(Quilvane::dsp::StoreValueTracked(stepped, changed, 2.0f));
     EXPECT_TRUE(Quilvane::dsp::StoreValueTracked(stepped, changed, 1.0f));
+}
+// Records of one name, however they were made and on whichever thread, hold
+// one text; records of different names keep their own.
+TEST(ModuleParam, RecordsOfOneNameShareOneText)
+{
+    const std::string built = std::string("Cut") + "off";
+    const ModuleParam first = ModuleParam::InitContinuous("Cutoff");
+    const ModuleParam second = ModuleParam::InitMapped(built, kExp, false, 20.0f, 20000.0f, 3.0f, 0.5f);
+    const ModuleParam other = ModuleParam::InitStepped("Cutoff2", 2, 0.0f, 1.0f);
+    EXPECT_EQ(first.name, "Cutoff");
+    EXPECT_EQ(&first.name.str(), &second.name.str());
+    EXPECT_EQ(other.name, "Cutoff2");
+    EXPECT_NE(&first.name.str(), &other.name.str());
+    EXPECT_EQ(ModuleParam().name, "");
+    EXPECT_EQ(&ParamName().str(), &ParamName(std::string()).str());
+
+    // Engines are built on several threads at once.
+    std::vector<const std::string*> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < seen.size(); ++t)
+        threads.emplace_back([&seen, t] {
+            for (int i = 0; i < 200; ++i)
+                ParamName("Spread" + std::to_string(i));
+            seen[t] = &ParamName("Spread7").str();
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::string* text : seen)
+        EXPECT_EQ(text, seen[0]);
+    EXPECT_EQ(*seen[0], "Spread7");
 }
 } // namespace

@@ -9,6 +9,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <ostream>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace Quilvane::dsp
@@ -19,29 +24,75 @@ inline __m128 Clamp01(__m128 x)
 {
     return simd::Clamp4(x, _mm_setzero_ps(), simd::Splat(1.0f));
 }
+
+/** The names of every parameter built so far, looked up by their text. A
+    deque never moves what it holds, so the texts keep their addresses; they
+    are never freed. Engines may be built on several threads at once. */
+struct NamePool
+{
+    std::mutex lock;
+    std::deque<std::string> texts;
+    std::unordered_map<std::string_view, const std::string*> index;
+};
+
+NamePool& Pool()
+{
+    static NamePool* const pool = new NamePool;
+    return *pool;
+}
+
+const std::string& EmptyName()
+{
+    static const std::string* const empty = new std::string;
+    return *empty;
+}
 } // namespace
 
-ModuleParam ModuleParam::InitContinuous(std::string name)
+ParamName::ParamName() noexcept : mText(&EmptyName()) {}
+
+ParamName::ParamName(std::string_view text) : mText(&EmptyName())
+{
+    if (text.empty())
+        return;
+    NamePool& pool = Pool();
+    const std::lock_guard<std::mutex> hold(pool.lock);
+    const auto found = pool.index.find(text);
+    if (found != pool.index.end())
+    {
+        mText = found->second;
+        return;
+    }
+    const std::string& stored = pool.texts.emplace_back(text);
+    pool.index.emplace(std::string_view(stored), &stored);
+    mText = &stored;
+}
+
+std::ostream& operator<<(std::ostream& out, const ParamName& name)
+{
+    return out << name.str();
+}
+
+ModuleParam ModuleParam::InitContinuous(ParamName name)
 {
     ModuleParam param;
-    param.name = std::move(name);
+    param.name = name;
     return param;
 }
 
-ModuleParam ModuleParam::InitStepped(std::string name, std::uint32_t count, float first, float step)
+ModuleParam ModuleParam::InitStepped(ParamName name, std::uint32_t count, float first, float step)
 {
     ModuleParam param;
-    param.name = std::move(name);
+    param.name = name;
     param.SetSteps(count, first, step);
     param.value = first;
     return param;
 }
 
-ModuleParam ModuleParam::InitMapped(std::string name, std::uint32_t typeId, bool inverted, float minimum, float maximum,
+ModuleParam ModuleParam::InitMapped(ParamName name, std::uint32_t typeId, bool inverted, float minimum, float maximum,
                                     float order, float centre)
 {
     ModuleParam param;
-    param.name = std::move(name);
+    param.name = name;
     param.Remap(typeId, inverted, minimum, maximum, order, centre);
     return param;
 }
