@@ -37,11 +37,26 @@ private:
     const std::string* mText;
 };
 
+/** What a parameter is, apart from its name and where it stands: its kind,
+    its steps, its range and its mapping. A shape never changes once made; the
+    records made alike (every voice's copy of a module, every instance of the
+    engine) point at one shape kept for the rest of the process. */
+struct ParamShape
+{
+    MappingTools::PotardMapping mapping;
+    std::int32_t kind = 0;
+    float stepCount = 2.0f;
+    float stepSize = 1.0f;
+    float low = 0.0f;
+    float high = 1.0f;
+};
+
 /** A module parameter. The host speaks in positions from 0 to 1, the DSP
     code in plain values (hertz, seconds, steps...); the record keeps both and
     converts only when the other side was written since the last read.
     The owning module serialises every access (audio thread or the render
-    worker of its voice); nothing here locks or allocates after building. */
+    worker of its voice); nothing here locks or allocates after building,
+    except a re-forming into a shape no record of the process had before. */
 class ModuleParam
 {
 public:
@@ -105,25 +120,34 @@ public:
         value = the smaller bound, state clean. */
     void Restep(std::uint32_t count, float first, float step);
 
-    MappingTools::PotardMapping mapping;
+    const MappingTools::PotardMapping& Mapping() const { return mShape->mapping; }
+    std::int32_t Kind() const { return mShape->kind; }
+    float StepCount() const { return mShape->stepCount; }
+    float StepSize() const { return mShape->stepSize; }
+    /** The smaller and the larger plain value. */
+    float Low() const { return mShape->low; }
+    float High() const { return mShape->high; }
+    const ParamShape& Shape() const { return *mShape; }
+
     ParamName name;
-    std::int32_t kind = kContinuous;
-    float stepCount = 2.0f;
-    float stepSize = 1.0f;
-    float low = 0.0f;
-    float high = 1.0f;
     float position = 0.0f;
     float value = 0.0f;
     std::int32_t state = kClean;
 
 private:
+    /** The continuous shape, the one of a fresh record. */
+    static const ParamShape* ContinuousShape();
+
+    const ParamShape* mShape = ContinuousShape();
+
     /** Converts the newer position into the cached value and answers it. */
     float RefreshValue();
     /** The plain value at the position moved by `modulation`, within 0..1. */
     float ModulatedValue(float modulation);
     /** The position of a plain value, by kind; no cache. */
     float PositionOf(float plain) const;
-    /** Sets the step data: kind stepped, bounds in order whatever the step's sign. */
+    /** Takes the stepped shape (bounds in order whatever the step's sign);
+        position 0, state clean. */
     void SetSteps(std::uint32_t count, float first, float step);
 };
 
