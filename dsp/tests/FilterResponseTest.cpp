@@ -590,6 +590,31 @@ TEST(SemMultiModeFilter, ResetRestartsTheRandomWobbleIdentically)
     EXPECT_EQ(sem.ChannelCount(), 1u);
 }
 
+TEST(SemMultiModeFilter, EachChannelMatchesItsOwnMonoRender)
+{
+    // The right input follows the left one for a while, then departs from it
+    // in the middle of a block: each output must be what that channel alone
+    // gives.
+    const std::vector<float> left = WhiteNoise(4096, 0.6f, 3);
+    std::vector<float> right = left;
+    for (std::size_t i = 2000; i < right.size(); ++i)
+        right[i] = 0.5f * left[i] + 0.3f * std::sin(0.05f * float(i));
+    const std::vector<harness::Param> params = {Value(SemMultiModeFilter::kCutoff, 3000.0f),
+                                                Value(SemMultiModeFilter::kResonance, 0.8f)};
+    SemMultiModeFilter stereo("S");
+    ConfigureSem(stereo);
+    const harness::Rendered both = harness::Render(stereo, params, Settings({left, right}, 4096));
+    for (int c = 0; c < 2; ++c)
+    {
+        SemMultiModeFilter mono("S");
+        ConfigureSem(mono);
+        mono.SetParameterValue(SemMultiModeFilter::kStereo, 0.0f);
+        const harness::Rendered alone = harness::Render(mono, params, Settings({c == 0 ? left : right, {}}, 4096));
+        EXPECT_EQ(both[std::size_t(c)], alone[0]) << "channel " << c;
+    }
+    EXPECT_NE(both[0], both[1]);
+}
+
 TEST(SemMultiModeFilter, FMRaisesTheCutoff)
 {
     const std::vector<float> tone = Sine(6000.0, 24000, 0.2f);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Quilvane::dsp
 {
@@ -222,6 +223,16 @@ bool SemMultiModeFilter::AudioPass(const ProcessContext& context)
     if (mChannels >= 2 && in[0] != nullptr && out[0] != nullptr && in[1] != nullptr && out[1] != nullptr &&
         out[0] != out[1] && out[0] != in[1] && out[1] != in[0])
     {
+        // A centred mono source reaches both channels sample for sample:
+        // with equal states the right channel repeats the left one's steps.
+        if (std::memcmp(&mChannelState[0], &mChannelState[1], sizeof(Channel)) == 0 &&
+            (in[0] == in[1] || std::memcmp(in[0], in[1], sizeof(float) * n) == 0))
+        {
+            RunChannel(mChannelState[0], in[0], out[0], n);
+            mChannelState[1] = mChannelState[0];
+            std::memcpy(out[1], out[0], sizeof(float) * n);
+            return true;
+        }
         RunChannels(in, out, n);
         return true;
     }
