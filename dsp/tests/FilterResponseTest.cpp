@@ -615,6 +615,134 @@ TEST(SemMultiModeFilter, EachChannelMatchesItsOwnMonoRender)
     EXPECT_NE(both[0], both[1]);
 }
 
+namespace
+{
+/** The SEM filter's saturation curve as three plain segments. */
+float SemCurve(float v)
+{
+    const float t = std::fabs(v);
+    const float sg = v < 0.0f ? -1.0f : 1.0f;
+    if (t <= 1.0f)
+        return v * (1.0f - 0.13519187f * t - 0.10321397f * t * t);
+    if (t <= 2.0f)
+        return sg * (((0.08575832f * t - 0.5605742f) * t + 1.2838478f) * t - 0.04743774f);
+    return sg * (t - 1.5091578f) / (t - 1.4908422f);
+}
+
+/** Per-sample rows of one setting, built from the coefficient formulas. */
+struct SemRows
+{
+    std::vector<float> q1, c1, p2, c2, multiMode, damping, bandPass, ripple;
+
+    SemRows(std::size_t n, float cutoff, float resonance, float morph, float band)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            // A slow sweep of cutoff and damping, as the smoothers give.
+            const double sweep = 1.0 + 0.3 * std::sin(double(i) * 0.0007);
+            const float fc = std::min(float(cutoff * sweep), 20000.0f);
+            const float g = std::tan(std::min(fc * 1.5707964f / float(kRate), 1.5f));
+            const float k = SemMultiModeFilter::Damping(resonance + 0.005f * float(std::sin(double(i) * 0.01)));
+            const float g2 = g + SemMultiModeFilter::CutoffOffset(fc);
+            const float first = g / (1.0f + g * (g + k));
+            const float second = g2 / (1.0f + g2 * (g2 + k));
+            q1.push_back(first);
+            c1.push_back(2.0f * (g + k) * first);
+            p2.push_back(g2 * second);
+            c2.push_back(2.0f * second);
+            multiMode.push_back(morph);
+            damping.push_back(k);
+            bandPass.push_back(band);
+            ripple.push_back(float(std::sin(2.0 * harness::kPi * 50.0 * double(i) / kRate)));
+        }
+    }
+
+    SemMultiModeFilter::Rows At(std::size_t i) const
+    {
+        return {&q1[i], &c1[i], &p2[i], &c2[i], &multiMode[i], &damping[i], &bandPass[i], &ripple[i]};
+    }
+};
+
+/** The recursion in its plain order, one channel. */
+std::vector<float> PlainSemRecursion(const SemRows& r, const std::vector<float>& in)
+{
+    std::vector<float> out(in.size());
+    float a = 0.0f, b = 0.0f, xp = 0.0f, yp = 0.0f;
+    for (std::size_t i = 0; i < in.size(); ++i)
+    {
+        const float x = in[i];
+        const float u1 = SemCurve(xp + x - 2.0f * b);
+        const float a1 = a + r.q1[i] * u1 - r.c1[i] * a;
+        const float b1 = b + r.c2[i] * a + r.p2[i] * u1;
+        const float u2 = SemCurve(2.0f * x - 2.0f * b1);
+        const float a2 = a1 + r.q1[i] * u2 - r.c1[i] * a1;
+        const float b2 = b1 + r.c2[i] * a1 + r.p2[i] * u2;
+        const float low = b1 + b2;
+        const float band = a1 + a2;
+        const float m = low + r.multiMode[i] * (2.0f * x - 2.0f * low - r.damping[i] * band);
+        const float y = 0.5f * (m + r.bandPass[i] * (band - m));
+        out[i] = y - 0.025f * (1.0f + r.ripple[i]) * (y - yp);
+        a = a2, b = b2, xp = x, yp = y;
+    }
+    return out;
+}
+} // namespace
+
+TEST(SemMultiModeFilter, RecursionMatchesThePlainOrderWithinRounding)
+{
+    // The recursion forms its drives in a shorter order and may fuse its
+    // multiply-adds: per channel and setting, the largest difference from
+    // the plain order stays below 1e-4 of the output's peak (-80 dB; about
+    // 1.2e-5 measured at full resonance, below 2e-6 elsewhere). A saw with
+    // noise drives all three segments of the curve.
+    constexpr std::size_t kFrames = 48000;
+    constexpr std::uint32_t kBlock = 64;
+    std::vector<float> saw(kFrames), other(kFrames);
+    const std::vector<float> noise = WhiteNoise(kFrames, 0.2f, 11);
+    for (std::size_t i = 0; i < kFrames; ++i)
+    {
+        saw[i] = 2.0f * std::fmod(float(i) * 110.0f / float(kRate), 1.0f) - 1.0f + noise[i];
+        other[i] = 1.5f * std::sin(float(i) * 0.031f) + noise[kFrames - 1 - i];
+    }
+    struct Case
+    {
+        float cutoff, resonance, morph, band;
+    };
+    const Case cases[] = {{500.0f, 0.3f, 0.0f, 0.0f},
+                          {2000.0f, 1.0f, 0.0f, 0.0f},
+                          {9000.0f, 0.6f, 1.0f, 0.0f},
+                          {1200.0f, 0.85f, 0.4f, 1.0f},
+                          {60.0f, 0.95f, 0.0f, 0.5f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("cutoff " + std::to_string(c.cutoff) + " resonance " + std::to_string(c.resonance));
+        const SemRows rows(kFrames, c.cutoff, c.resonance, c.morph, c.band);
+        const std::vector<float> expected[2] = {PlainSemRecursion(rows, saw), PlainSemRecursion(rows, other)};
+        for (std::uint32_t channels = 1; channels <= 2; ++channels)
+        {
+            SemMultiModeFilter::Channel states[2] = {};
+            std::vector<float> got[2] = {std::vector<float>(kFrames), std::vector<float>(kFrames)};
+            for (std::size_t i = 0; i < kFrames; i += kBlock)
+            {
+                const float* in[2] = {&saw[i], &other[i]};
+                float* out[2] = {&got[0][i], &got[1][i]};
+                SemMultiModeFilter::Run(rows.At(i), states, in, out, channels, kBlock);
+            }
+            for (std::uint32_t ch = 0; ch < channels; ++ch)
+            {
+                double peak = 0.0, worst = 0.0;
+                for (std::size_t i = 0; i < kFrames; ++i)
+                {
+                    peak = std::max(peak, double(std::fabs(expected[ch][i])));
+                    worst = std::max(worst, double(std::fabs(got[ch][i] - expected[ch][i])));
+                }
+                EXPECT_GT(peak, 0.05) << "channel " << ch;
+                EXPECT_LT(worst, 1e-4 * peak) << "channel " << ch << " of " << channels;
+            }
+        }
+    }
+}
+
 TEST(SemMultiModeFilter, FMRaisesTheCutoff)
 {
     const std::vector<float> tone = Sine(6000.0, 24000, 0.2f);

@@ -122,58 +122,127 @@ void SemMultiModeFilter::FillRipple(std::uint32_t n)
     mRipplePhase -= kTwoPi * std::trunc(mRipplePhase / kTwoPi);
 }
 
-void SemMultiModeFilter::Step(Channel& state, float x, std::uint32_t i) const
+namespace
 {
-    const float a = state.band;
-    const float b = state.low;
-    const float q1 = mQ1Row[i];
-    const float c1 = mC1Row[i];
-    const float p2 = mP2Row[i];
-    const float c2 = mC2Row[i];
-    // Half step on the interpolated input, then the full step.
-    const float u1 = Saturate(state.previousInput + x - 2.0f * b);
-    const float a1 = a + q1 * u1 - c1 * a;
-    const float b1 = b + c2 * a + p2 * u1;
-    const float u2 = Saturate(2.0f * x - 2.0f * b1);
-    const float a2 = a1 + q1 * u2 - c1 * a1;
-    const float b2 = b1 + c2 * a1 + p2 * u2;
-    const float low = b1 + b2;
-    const float band = a1 + a2;
-    const float morph = low + mMultiModeRow[i] * (2.0f * x - 2.0f * low - mDampingRow[i] * band);
-    const float y = 0.5f * (morph + mBandPassRow[i] * (band - morph));
-    state.output = y - 0.025f * (1.0f + mRippleRow[i]) * (y - state.previousOutput);
-    state.band = a2;
-    state.low = b2;
-    state.previousInput = x;
-    state.previousOutput = y;
+/** The saturation u = T(v) of one drive, and the drive that follows it,
+    k − m u. On the inner segment the next drive is formed from v directly,
+    beside u, which keeps the chain from drive to drive to three operations. */
+[[gnu::always_inline]] inline float SaturateAndDrive(float v, float k, float m, float& u)
+{
+    const float a = std::fabs(v);
+    if (a <= 1.0f)
+    {
+        const float p = 0.13519187f + 0.10321397f * a;
+        const float mv = m * v;
+        u = v - v * a * p;
+        return (k - mv) + (mv * a) * p;
+    }
+    float magnitude;
+    if (a <= 2.0f)
+        magnitude = (0.08575832f * a - 0.5605742f) * (a * a) + (1.2838478f * a - 0.04743774f);
+    else
+        magnitude = (a - 1.5091578f) / (a - 1.4908422f);
+    u = std::copysign(magnitude, v);
+    return k - m * u;
 }
 
-void SemMultiModeFilter::RunChannel(Channel& state, const float* in, float* out, std::uint32_t n)
+/** The recursion of `Channels` channels (1 or 2). Per sample, with the
+    states a, b: the half step's drive v1 = xp + x − 2b, the full step's
+    v2 = 2x − 2b1. Each drive is the previous drive's saturation times
+    −2 p2 plus a part known ahead (from the states, the inputs and the
+    first saturation), so the chain from drive to drive is the curve and
+    one multiply-add. The states themselves follow in the plain order. */
+template <std::uint32_t Channels>
+[[gnu::always_inline]] inline void RunRecursion(const SemMultiModeFilter::Rows& r, SemMultiModeFilter::Channel* states,
+                                                const float* const* in, float* const* out, std::uint32_t n)
 {
-    Channel s = state;
+    if (n == 0)
+        return;
+    float a[Channels], b[Channels], yp[Channels], drive[Channels], xp[Channels];
+    for (std::uint32_t c = 0; c < Channels; ++c)
+    {
+        a[c] = states[c].band;
+        b[c] = states[c].low;
+        yp[c] = states[c].previousOutput;
+        drive[c] = states[c].previousInput + in[c][0] - 2.0f * states[c].low;
+    }
     for (std::uint32_t i = 0; i < n; ++i)
     {
-        Step(s, in[i], i);
-        out[i] = s.output;
+        const float q1 = r.q1[i];
+        const float c1 = r.c1[i];
+        const float p2 = r.p2[i];
+        const float c2 = r.c2[i];
+        const float twoP2 = 2.0f * p2;
+        const float fromFirst = 2.0f * (p2 + c2 * q1);
+        const std::uint32_t next = i + 1 < n ? i + 1 : i;
+        for (std::uint32_t c = 0; c < Channels; ++c)
+        {
+            const float x = in[c][i];
+            const float e = b[c] + c2 * a[c];
+            const float ahead = (x + in[c][next]) - 2.0f * e - 2.0f * c2 * (a[c] - c1 * a[c]);
+            float u1, u2;
+            const float v2 = SaturateAndDrive(drive[c], 2.0f * (x - e), twoP2, u1);
+            drive[c] = SaturateAndDrive(v2, ahead - fromFirst * u1, twoP2, u2);
+            const float a1 = a[c] + q1 * u1 - c1 * a[c];
+            const float b1 = e + p2 * u1;
+            const float a2 = a1 + q1 * u2 - c1 * a1;
+            const float b2 = b1 + c2 * a1 + p2 * u2;
+            const float low = b1 + b2;
+            const float band = a1 + a2;
+            const float morph = low + r.multiMode[i] * (2.0f * x - 2.0f * low - r.damping[i] * band);
+            const float y = 0.5f * (morph + r.bandPass[i] * (band - morph));
+            out[c][i] = y - 0.025f * (1.0f + r.ripple[i]) * (y - yp[c]);
+            a[c] = a2;
+            b[c] = b2;
+            yp[c] = y;
+            xp[c] = x;
+        }
     }
-    state = s;
+    // The inputs may be the outputs: the last input was kept aside.
+    for (std::uint32_t c = 0; c < Channels; ++c)
+        states[c] = {a[c], b[c], xp[c], yp[c]};
 }
 
-void SemMultiModeFilter::RunChannels(const float* const in[2], float* const out[2], std::uint32_t n)
+void RunPlain(const SemMultiModeFilter::Rows& r, SemMultiModeFilter::Channel* states, const float* const* in,
+              float* const* out, std::uint32_t channels, std::uint32_t n)
 {
-    // The two channels' recursions are independent: stepped side by side,
-    // each one's latency hides behind the other's.
-    Channel left = mChannelState[0];
-    Channel right = mChannelState[1];
-    for (std::uint32_t i = 0; i < n; ++i)
-    {
-        Step(left, in[0][i], i);
-        Step(right, in[1][i], i);
-        out[0][i] = left.output;
-        out[1][i] = right.output;
-    }
-    mChannelState[0] = left;
-    mChannelState[1] = right;
+    if (channels >= 2)
+        RunRecursion<2>(r, states, in, out, n);
+    else
+        RunRecursion<1>(r, states, in, out, n);
+}
+
+[[gnu::target("fma")]] void RunFused(const SemMultiModeFilter::Rows& r, SemMultiModeFilter::Channel* states,
+                                     const float* const* in, float* const* out, std::uint32_t channels,
+                                     std::uint32_t n)
+{
+    if (channels >= 2)
+        RunRecursion<2>(r, states, in, out, n);
+    else
+        RunRecursion<1>(r, states, in, out, n);
+}
+
+bool HasFusedMultiplyAdd()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("fma") != 0;
+}
+
+const bool kHasFusedMultiplyAdd = HasFusedMultiplyAdd();
+} // namespace
+
+void SemMultiModeFilter::Run(const Rows& rows, Channel* states, const float* const* in, float* const* out,
+                             std::uint32_t channels, std::uint32_t n)
+{
+    if (kHasFusedMultiplyAdd)
+        RunFused(rows, states, in, out, channels, n);
+    else
+        RunPlain(rows, states, in, out, channels, n);
+}
+
+SemMultiModeFilter::Rows SemMultiModeFilter::BlockRows() const
+{
+    return {mQ1Row, mC1Row, mP2Row, mC2Row, mMultiModeRow, mDampingRow, mBandPassRow, mRippleRow};
 }
 
 bool SemMultiModeFilter::AudioPass(const ProcessContext& context)
@@ -220,6 +289,7 @@ bool SemMultiModeFilter::AudioPass(const ProcessContext& context)
 
     const float* const in[2] = {context.Input(0), context.Input(1)};
     float* const out[2] = {context.Output(0), context.Output(1)};
+    const Rows rows = BlockRows();
     if (mChannels >= 2 && in[0] != nullptr && out[0] != nullptr && in[1] != nullptr && out[1] != nullptr &&
         out[0] != out[1] && out[0] != in[1] && out[1] != in[0])
     {
@@ -228,19 +298,19 @@ bool SemMultiModeFilter::AudioPass(const ProcessContext& context)
         if (std::memcmp(&mChannelState[0], &mChannelState[1], sizeof(Channel)) == 0 &&
             (in[0] == in[1] || std::memcmp(in[0], in[1], sizeof(float) * n) == 0))
         {
-            RunChannel(mChannelState[0], in[0], out[0], n);
+            Run(rows, mChannelState.data(), in, out, 1, n);
             mChannelState[1] = mChannelState[0];
             std::memcpy(out[1], out[0], sizeof(float) * n);
             return true;
         }
-        RunChannels(in, out, n);
+        Run(rows, mChannelState.data(), in, out, 2, n);
         return true;
     }
     for (std::uint32_t c = 0; c < mChannels && c < 2; ++c)
     {
         if (in[c] == nullptr || out[c] == nullptr)
             continue;
-        RunChannel(mChannelState[c], in[c], out[c], n);
+        Run(rows, &mChannelState[c], &in[c], &out[c], 1, n);
     }
     return true;
 }

@@ -46,26 +46,43 @@ public:
     static float CutoffOffset(float cutoff) { return cutoff > 5000.0f ? 4e-5f * cutoff - 0.2f : 0.0f; }
     std::uint32_t ChannelCount() const { return mChannels; }
 
-private:
+    /** One channel's recursion state between blocks. */
     struct Channel
     {
         float band = 0.0f;
         float low = 0.0f;
         float previousInput = 0.0f;
         float previousOutput = 0.0f;
-        /** The last step's output sample. */
-        float output = 0.0f;
     };
 
+    /** A block's per-sample coefficient rows. */
+    struct Rows
+    {
+        const float* q1;
+        const float* c1;
+        const float* p2;
+        const float* c2;
+        const float* multiMode;
+        const float* damping;
+        const float* bandPass;
+        const float* ripple;
+    };
+
+    /** Steps one channel (`channels` 1) or two side by side (2, distinct
+        outputs) over n samples of the rows. The half step's drive is formed
+        from the previous drive's saturation, which keeps each sub-step's
+        dependency chain to the curve and one multiply-add; the result
+        differs from the plain order by rounding only. Uses fused
+        multiply-adds where the processor has them. */
+    static void Run(const Rows& rows, Channel* states, const float* const* in, float* const* out,
+                    std::uint32_t channels, std::uint32_t n);
+
+private:
     /** g = tan(pi × cutoff / (2 × sample rate)): pre-warped for the doubled rate. */
     float Tangent(float cutoff) const;
     void FillCoefficients(std::uint32_t n);
     void FillRipple(std::uint32_t n);
-    /** One sample x of a channel with the coefficients of row position i. */
-    [[gnu::always_inline]] inline void Step(Channel& state, float x, std::uint32_t i) const;
-    void RunChannel(Channel& state, const float* in, float* out, std::uint32_t n);
-    /** Both channels at once (distinct outputs). */
-    void RunChannels(const float* const in[2], float* const out[2], std::uint32_t n);
+    Rows BlockRows() const;
 
     std::array<Channel, 2> mChannelState{};
     float mSampleRate = 48000.0f;
