@@ -629,9 +629,13 @@ float SemCurve(float v)
     return sg * (t - 1.5091578f) / (t - 1.4908422f);
 }
 
+constexpr std::uint32_t kSemBlock = 64;
+
 /** Per-sample rows of one setting, built from the coefficient formulas. */
 struct SemRows
 {
+    using Rows = SemMultiModeFilter::Rows;
+
     std::vector<float> q1, c1, p2, c2, multiMode, damping, bandPass, ripple;
 
     SemRows(std::size_t n, float cutoff, float resonance, float morph, float band)
@@ -653,14 +657,43 @@ struct SemRows
             multiMode.push_back(morph);
             damping.push_back(k);
             bandPass.push_back(band);
-            ripple.push_back(float(std::sin(2.0 * harness::kPi * 50.0 * double(i) / kRate)));
         }
+        // The 50 Hz sine by the two-term recurrence, restarted every block
+        // from two sine values.
+        for (std::size_t i = 0; i < n; i += kSemBlock)
+        {
+            const Rows start = At(i);
+            float older = start.rippleOlder, old = start.rippleOld;
+            for (std::size_t j = i; j < std::min(n, i + kSemBlock); ++j)
+            {
+                ripple.push_back(start.rippleCos2 * old - older);
+                older = old;
+                old = ripple.back();
+            }
+        }
+        written.assign(n, 0.0f);
     }
 
-    SemMultiModeFilter::Rows At(std::size_t i) const
+    /** The rows from sample i on; the filter's own ripple recurrence
+        starts from the sine two and one samples before. */
+    Rows At(std::size_t i)
     {
-        return {&q1[i], &c1[i], &p2[i], &c2[i], &multiMode[i], &damping[i], &bandPass[i], &ripple[i]};
+        const double w = 2.0 * harness::kPi * 50.0 / kRate;
+        return {&q1[i],
+                &c1[i],
+                &p2[i],
+                &c2[i],
+                &multiMode[i],
+                &damping[i],
+                &bandPass[i],
+                &written[i],
+                float(2.0 * std::cos(w)),
+                float(std::sin(w * (double(i) - 2.0))),
+                float(std::sin(w * (double(i) - 1.0)))};
     }
+
+    /** What the filter wrote as its ripple. */
+    std::vector<float> written;
 };
 
 /** The recursion in its plain order, one channel. */
@@ -696,7 +729,6 @@ TEST(SemMultiModeFilter, RecursionMatchesThePlainOrderWithinRounding)
     // 1.2e-5 measured at full resonance, below 2e-6 elsewhere). A saw with
     // noise drives all three segments of the curve.
     constexpr std::size_t kFrames = 48000;
-    constexpr std::uint32_t kBlock = 64;
     std::vector<float> saw(kFrames), other(kFrames);
     const std::vector<float> noise = WhiteNoise(kFrames, 0.2f, 11);
     for (std::size_t i = 0; i < kFrames; ++i)
@@ -716,18 +748,19 @@ TEST(SemMultiModeFilter, RecursionMatchesThePlainOrderWithinRounding)
     for (const Case& c : cases)
     {
         SCOPED_TRACE("cutoff " + std::to_string(c.cutoff) + " resonance " + std::to_string(c.resonance));
-        const SemRows rows(kFrames, c.cutoff, c.resonance, c.morph, c.band);
+        SemRows rows(kFrames, c.cutoff, c.resonance, c.morph, c.band);
         const std::vector<float> expected[2] = {PlainSemRecursion(rows, saw), PlainSemRecursion(rows, other)};
         for (std::uint32_t channels = 1; channels <= 2; ++channels)
         {
             SemMultiModeFilter::Channel states[2] = {};
             std::vector<float> got[2] = {std::vector<float>(kFrames), std::vector<float>(kFrames)};
-            for (std::size_t i = 0; i < kFrames; i += kBlock)
+            for (std::size_t i = 0; i < kFrames; i += kSemBlock)
             {
                 const float* in[2] = {&saw[i], &other[i]};
                 float* out[2] = {&got[0][i], &got[1][i]};
-                SemMultiModeFilter::Run(rows.At(i), states, in, out, channels, kBlock);
+                SemMultiModeFilter::Run(rows.At(i), states, in, out, channels, kSemBlock);
             }
+            EXPECT_EQ(rows.written, rows.ripple);
             for (std::uint32_t ch = 0; ch < channels; ++ch)
             {
                 double peak = 0.0, worst = 0.0;

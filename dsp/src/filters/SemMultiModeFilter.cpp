@@ -104,24 +104,6 @@ void SemMultiModeFilter::FillCoefficients(std::uint32_t n)
     }
 }
 
-void SemMultiModeFilter::FillRipple(std::uint32_t n)
-{
-    const double phase = mRipplePhase;
-    const double w = mRippleStep;
-    float older = static_cast<float>(std::sin(phase - 2.0 * w));
-    float old = static_cast<float>(std::sin(phase - w));
-    for (std::uint32_t i = 0; i < n; ++i)
-    {
-        const float s = mRippleCos2 * old - older;
-        mRippleRow[i] = s;
-        older = old;
-        old = s;
-    }
-    constexpr double kTwoPi = 6.283185307179586;
-    mRipplePhase = phase + n * w;
-    mRipplePhase -= kTwoPi * std::trunc(mRipplePhase / kTwoPi);
-}
-
 namespace
 {
 /** The saturation u = T(v) of one drive, and the drive that follows it,
@@ -166,8 +148,18 @@ template <std::uint32_t Channels>
         yp[c] = states[c].previousOutput;
         drive[c] = states[c].previousInput + in[c][0] - 2.0f * states[c].low;
     }
+    float rippleOlder = r.rippleOlder;
+    float rippleOld = r.rippleOld;
     for (std::uint32_t i = 0; i < n; ++i)
     {
+        // The ripple's own recurrence runs beside the filter's, unfused: a
+        // fused step would move this slow sine by up to 3e-5 within a block.
+        float product = r.rippleCos2 * rippleOld;
+        __asm__("" : "+x"(product));
+        const float ripple = product - rippleOlder;
+        r.ripple[i] = ripple;
+        rippleOlder = rippleOld;
+        rippleOld = ripple;
         const float q1 = r.q1[i];
         const float c1 = r.c1[i];
         const float p2 = r.p2[i];
@@ -191,7 +183,7 @@ template <std::uint32_t Channels>
             const float band = a1 + a2;
             const float morph = low + r.multiMode[i] * (2.0f * x - 2.0f * low - r.damping[i] * band);
             const float y = 0.5f * (morph + r.bandPass[i] * (band - morph));
-            out[c][i] = y - 0.025f * (1.0f + r.ripple[i]) * (y - yp[c]);
+            out[c][i] = y - 0.025f * (1.0f + ripple) * (y - yp[c]);
             a[c] = a2;
             b[c] = b2;
             yp[c] = y;
@@ -240,9 +232,25 @@ void SemMultiModeFilter::Run(const Rows& rows, Channel* states, const float* con
         RunPlain(rows, states, in, out, channels, n);
 }
 
-SemMultiModeFilter::Rows SemMultiModeFilter::BlockRows() const
+SemMultiModeFilter::Rows SemMultiModeFilter::BlockRows(std::uint32_t n)
 {
-    return {mQ1Row, mC1Row, mP2Row, mC2Row, mMultiModeRow, mDampingRow, mBandPassRow, mRippleRow};
+    const double phase = mRipplePhase;
+    const double w = mRippleStep;
+    const Rows rows{mQ1Row,
+                    mC1Row,
+                    mP2Row,
+                    mC2Row,
+                    mMultiModeRow,
+                    mDampingRow,
+                    mBandPassRow,
+                    mRippleRow,
+                    mRippleCos2,
+                    static_cast<float>(std::sin(phase - 2.0 * w)),
+                    static_cast<float>(std::sin(phase - w))};
+    constexpr double kTwoPi = 6.283185307179586;
+    mRipplePhase = phase + n * w;
+    mRipplePhase -= kTwoPi * std::trunc(mRipplePhase / kTwoPi);
+    return rows;
 }
 
 bool SemMultiModeFilter::AudioPass(const ProcessContext& context)
@@ -285,11 +293,10 @@ bool SemMultiModeFilter::AudioPass(const ProcessContext& context)
         }
     }
     FillCoefficients(RoundUp4(n));
-    FillRipple(n);
 
     const float* const in[2] = {context.Input(0), context.Input(1)};
     float* const out[2] = {context.Output(0), context.Output(1)};
-    const Rows rows = BlockRows();
+    const Rows rows = BlockRows(n);
     if (mChannels >= 2 && in[0] != nullptr && out[0] != nullptr && in[1] != nullptr && out[1] != nullptr &&
         out[0] != out[1] && out[0] != in[1] && out[1] != in[0])
     {

@@ -65,7 +65,12 @@ public:
         const float* multiMode;
         const float* damping;
         const float* bandPass;
-        const float* ripple;
+        /** Receives the 50 Hz sine, s[i] = rippleCos2 s[i−1] − s[i−2], from
+            s[−2] = rippleOlder and s[−1] = rippleOld. */
+        float* ripple;
+        float rippleCos2;
+        float rippleOlder;
+        float rippleOld;
     };
 
     /** Steps one channel (`channels` 1) or two side by side (2, distinct
@@ -81,8 +86,8 @@ private:
     /** g = tan(pi × cutoff / (2 × sample rate)): pre-warped for the doubled rate. */
     float Tangent(float cutoff) const;
     void FillCoefficients(std::uint32_t n);
-    void FillRipple(std::uint32_t n);
-    Rows BlockRows() const;
+    /** The rows of a block of n samples; advances the ripple phase by n. */
+    Rows BlockRows(std::uint32_t n);
 
     std::array<Channel, 2> mChannelState{};
     float mSampleRate = 48000.0f;
