@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace Quilvane::dsp
 {
@@ -51,6 +52,7 @@ void SemMultiModeFilter::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     PrepareInterpSmoother(mResonanceSmoother, 0.01f, sampleRate, mBlock);
     PrepareInterpSmoother(mBandPassSmoother, 0.01f, sampleRate, mBlock);
     PrepareInterpSmoother(mTangentSmoother, kGTimeSteady, sampleRate, mBlock);
+    mTangentCutoff = std::numeric_limits<float>::quiet_NaN();
     const std::uint32_t rounded = RoundUp4(mBlock);
     mWork.assign(11 * std::size_t(rounded), 0.0f);
     float* rows[11];
@@ -258,8 +260,14 @@ bool SemMultiModeFilter::AudioPass(const ProcessContext& context)
     const std::uint32_t n = std::min(context.frameCount, mBlock);
     const float* fmSignal = context.inputCount >= 7 ? context.Input(6) : nullptr;
     const bool fm = fmSignal != nullptr && (mFMAmount > 0.0f || context.IsInputLive(4));
-    mTangentSmoother.mTime = static_cast<double>(fm ? kGTimeFM : kGTimeSteady);
-    mTangentSmoother.UpdateCoefficients();
+    // The coefficient depends on the settling time alone here: recomputed
+    // when FM switches it.
+    const auto settling = static_cast<double>(fm ? kGTimeFM : kGTimeSteady);
+    if (settling != mTangentSmoother.mTime)
+    {
+        mTangentSmoother.mTime = settling;
+        mTangentSmoother.UpdateCoefficients();
+    }
 
     mRandom = mRandom * 196314165u + 907633515u;
     const float r = static_cast<float>(mRandom) * 4.656613e-10f - 0.5f;
@@ -276,7 +284,12 @@ bool SemMultiModeFilter::AudioPass(const ProcessContext& context)
     if (!fm)
     {
         std::fill(mOffsetRow, mOffsetRow + n, CutoffOffset(cutoff));
-        mTangentSmoother.SetTarget(Tangent(cutoff));
+        if (cutoff != mTangentCutoff)
+        {
+            mTangentCutoff = cutoff;
+            mTangentOfCutoff = Tangent(cutoff);
+        }
+        mTangentSmoother.SetTarget(mTangentOfCutoff);
         mTangentSmoother.Process(mTangentRow, n);
     }
     else

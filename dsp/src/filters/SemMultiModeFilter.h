@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace Quilvane::dsp
@@ -100,6 +101,9 @@ private:
     float mFMAmount = 0.0f;
     float mCutoffMin = 20.0f;
     float mCutoffMax = 20000.0f;
+    /** The last block's cutoff without FM and its tangent (NaN: none yet). */
+    float mTangentCutoff = std::numeric_limits<float>::quiet_NaN();
+    float mTangentOfCutoff = 0.0f;
     std::uint32_t mChannels = 2;
 
     SmootherInterpLPF mMultiModeSmoother;
