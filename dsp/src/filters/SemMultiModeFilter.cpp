@@ -87,10 +87,25 @@ bool SemMultiModeFilter::ControlPass(const ProcessContext& /*context*/)
     return true;
 }
 
-void SemMultiModeFilter::FillCoefficients(std::uint32_t n)
+void SemMultiModeFilter::FillCoefficients(std::uint32_t n, bool withoutOffset)
 {
     const __m128 one = Splat(1.0f);
     const __m128 two = Splat(2.0f);
+    if (withoutOffset)
+    {
+        // g2 = g: the low state's coefficients come from q1.
+        for (std::uint32_t i = 0; i < n; i += 4)
+        {
+            const __m128 g = _mm_loadu_ps(mTangentRow + i);
+            const __m128 gk = _mm_add_ps(g, _mm_loadu_ps(mDampingRow + i));
+            const __m128 q1 = _mm_mul_ps(g, Reciprocal4(_mm_add_ps(one, _mm_mul_ps(g, gk))));
+            _mm_storeu_ps(mQ1Row + i, q1);
+            _mm_storeu_ps(mC1Row + i, _mm_mul_ps(two, _mm_mul_ps(gk, q1)));
+            _mm_storeu_ps(mP2Row + i, _mm_mul_ps(g, q1));
+            _mm_storeu_ps(mC2Row + i, _mm_mul_ps(two, q1));
+        }
+        return;
+    }
     for (std::uint32_t i = 0; i < n; i += 4)
     {
         const __m128 g = _mm_loadu_ps(mTangentRow + i);
@@ -281,9 +296,10 @@ bool SemMultiModeFilter::AudioPass(const ProcessContext& context)
         mDampingRow[i] = Damping(mResonanceRow[i]);
 
     const float cutoff = params[kCutoff].GetModulatedValue(context, 2);
+    const float offset = CutoffOffset(cutoff);
     if (!fm)
     {
-        std::fill(mOffsetRow, mOffsetRow + n, CutoffOffset(cutoff));
+        std::fill(mOffsetRow, mOffsetRow + n, offset);
         if (cutoff != mTangentCutoff)
         {
             mTangentCutoff = cutoff;
@@ -305,7 +321,7 @@ bool SemMultiModeFilter::AudioPass(const ProcessContext& context)
             mTangentRow[i] = mTangentSmoother.Next();
         }
     }
-    FillCoefficients(RoundUp4(n));
+    FillCoefficients(RoundUp4(n), !fm && offset == 0.0f);
 
     const float* const in[2] = {context.Input(0), context.Input(1)};
     float* const out[2] = {context.Output(0), context.Output(1)};

@@ -86,7 +86,8 @@ public:
 private:
     /** g = tan(pi × cutoff / (2 × sample rate)): pre-warped for the doubled rate. */
     float Tangent(float cutoff) const;
-    void FillCoefficients(std::uint32_t n);
+    /** The coefficient rows; `withoutOffset` when every offset is 0. */
+    void FillCoefficients(std::uint32_t n, bool withoutOffset);
     /** The rows of a block of n samples; advances the ripple phase by n. */
     Rows BlockRows(std::uint32_t n);
 
