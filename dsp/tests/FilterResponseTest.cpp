@@ -658,6 +658,9 @@ struct SemRows
             damping.push_back(k);
             bandPass.push_back(band);
         }
+        written.assign(n, 0.0f);
+        for (auto& row : scratch)
+            row.assign(n + 4, 0.0f);
         // The 50 Hz sine by the two-term recurrence, restarted every block
         // from two sine values.
         for (std::size_t i = 0; i < n; i += kSemBlock)
@@ -671,7 +674,6 @@ struct SemRows
                 old = ripple.back();
             }
         }
-        written.assign(n, 0.0f);
     }
 
     /** The rows from sample i on; the filter's own ripple recurrence
@@ -687,6 +689,8 @@ struct SemRows
                 &damping[i],
                 &bandPass[i],
                 &written[i],
+                {&scratch[0][i + 4], &scratch[1][i + 4]},
+                {&scratch[2][i + 4], &scratch[3][i + 4]},
                 float(2.0 * std::cos(w)),
                 float(std::sin(w * (double(i) - 2.0))),
                 float(std::sin(w * (double(i) - 1.0)))};
@@ -694,6 +698,8 @@ struct SemRows
 
     /** What the filter wrote as its ripple. */
     std::vector<float> written;
+    /** The filter's low and band rows of both channels. */
+    std::vector<float> scratch[4];
 };
 
 /** The recursion in its plain order, one channel. */

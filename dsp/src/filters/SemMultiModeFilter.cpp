@@ -54,10 +54,19 @@ void SemMultiModeFilter::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     PrepareInterpSmoother(mTangentSmoother, kGTimeSteady, sampleRate, mBlock);
     mTangentCutoff = std::numeric_limits<float>::quiet_NaN();
     const std::uint32_t rounded = RoundUp4(mBlock);
-    mWork.assign(11 * std::size_t(rounded), 0.0f);
+    // Eleven rows, then the low and band sums of both channels, each of
+    // these four with a leading group (the low row's slot before the block
+    // holds the previous output).
+    const std::size_t scratch = rounded + 4;
+    mWork.assign(11 * std::size_t(rounded) + 4 * scratch, 0.0f);
     float* rows[11];
     for (std::uint32_t r = 0; r < 11; ++r)
         rows[r] = mWork.data() + std::size_t(r) * rounded;
+    for (std::uint32_t c = 0; c < 2; ++c)
+    {
+        mLowRow[c] = mWork.data() + 11 * std::size_t(rounded) + (2 * c) * scratch + 4;
+        mBandRow[c] = mLowRow[c] + scratch;
+    }
     mMultiModeRow = rows[0], mResonanceRow = rows[1], mTangentRow = rows[2], mBandPassRow = rows[3];
     mDampingRow = rows[4], mQ1Row = rows[5], mC1Row = rows[6], mP2Row = rows[7], mC2Row = rows[8];
     mRippleRow = rows[9], mOffsetRow = rows[10];
@@ -150,19 +159,20 @@ namespace
     v2 = 2x − 2b1. Each drive is the previous drive's saturation times
     −2 p2 plus a part known ahead (from the states, the inputs and the
     first saturation), so the chain from drive to drive is the curve and
-    one multiply-add. The states themselves follow in the plain order. */
+    one multiply-add. The states themselves follow in the plain order. The
+    loop keeps the low and band sums in the scratch rows; the output stage,
+    free of any recursion, follows four samples at a time. */
 template <std::uint32_t Channels>
 [[gnu::always_inline]] inline void RunRecursion(const SemMultiModeFilter::Rows& r, SemMultiModeFilter::Channel* states,
                                                 const float* const* in, float* const* out, std::uint32_t n)
 {
     if (n == 0)
         return;
-    float a[Channels], b[Channels], yp[Channels], drive[Channels], xp[Channels];
+    float a[Channels], b[Channels], drive[Channels];
     for (std::uint32_t c = 0; c < Channels; ++c)
     {
         a[c] = states[c].band;
         b[c] = states[c].low;
-        yp[c] = states[c].previousOutput;
         drive[c] = states[c].previousInput + in[c][0] - 2.0f * states[c].low;
     }
     float rippleOlder = r.rippleOlder;
@@ -196,20 +206,38 @@ template <std::uint32_t Channels>
             const float b1 = e + p2 * u1;
             const float a2 = a1 + q1 * u2 - c1 * a1;
             const float b2 = b1 + c2 * a1 + p2 * u2;
-            const float low = b1 + b2;
-            const float band = a1 + a2;
-            const float morph = low + r.multiMode[i] * (2.0f * x - 2.0f * low - r.damping[i] * band);
-            const float y = 0.5f * (morph + r.bandPass[i] * (band - morph));
-            out[c][i] = y - 0.025f * (1.0f + ripple) * (y - yp[c]);
+            r.low[c][i] = b1 + b2;
+            r.band[c][i] = a1 + a2;
             a[c] = a2;
             b[c] = b2;
-            yp[c] = y;
-            xp[c] = x;
         }
     }
-    // The inputs may be the outputs: the last input was kept aside.
     for (std::uint32_t c = 0; c < Channels; ++c)
-        states[c] = {a[c], b[c], xp[c], yp[c]};
+    {
+        // The morph and band-pass mix into y (in the low row, whose slot
+        // before the block holds the previous y), then the treble cut.
+        const float* x = in[c];
+        const float* __restrict band = r.band[c];
+        const float* __restrict multiMode = r.multiMode;
+        const float* __restrict damping = r.damping;
+        const float* __restrict bandPass = r.bandPass;
+        float* y = r.low[c];
+        const float xLast = x[n - 1];
+        for (std::uint32_t i = 0; i < n; ++i)
+        {
+            const float low = y[i];
+            const float morph = low + multiMode[i] * (2.0f * x[i] - 2.0f * low - damping[i] * band[i]);
+            y[i] = 0.5f * (morph + bandPass[i] * (band[i] - morph));
+        }
+        y[-1] = states[c].previousOutput;
+        const float* __restrict ys = y;
+        const float* __restrict before = y - 1;
+        const float* __restrict ripple = r.ripple;
+        float* __restrict o = out[c];
+        for (std::uint32_t i = 0; i < n; ++i)
+            o[i] = ys[i] - 0.025f * (1.0f + ripple[i]) * (ys[i] - before[i]);
+        states[c] = {a[c], b[c], xLast, y[n - 1]};
+    }
 }
 
 void RunPlain(const SemMultiModeFilter::Rows& r, SemMultiModeFilter::Channel* states, const float* const* in,
@@ -261,6 +289,8 @@ SemMultiModeFilter::Rows SemMultiModeFilter::BlockRows(std::uint32_t n)
                     mDampingRow,
                     mBandPassRow,
                     mRippleRow,
+                    {mLowRow[0], mLowRow[1]},
+                    {mBandRow[0], mBandRow[1]},
                     mRippleCos2,
                     static_cast<float>(std::sin(phase - 2.0 * w)),
                     static_cast<float>(std::sin(phase - w))};

@@ -69,6 +69,10 @@ public:
         /** Receives the 50 Hz sine, s[i] = rippleCos2 s[i−1] − s[i−2], from
             s[−2] = rippleOlder and s[−1] = rippleOld. */
         float* ripple;
+        /** Scratch rows per channel for the low and band sums; the slot
+            before each low row is written too. */
+        float* low[2];
+        float* band[2];
         float rippleCos2;
         float rippleOlder;
         float rippleOld;
@@ -124,5 +128,7 @@ private:
     float* mC2Row = nullptr;
     float* mRippleRow = nullptr;
     float* mOffsetRow = nullptr;
+    std::array<float*, 2> mLowRow{};
+    std::array<float*, 2> mBandRow{};
 };
 } // namespace Quilvane::dsp
