@@ -100,6 +100,12 @@ void SemMultiModeFilter::FillCoefficients(std::uint32_t n, bool withoutOffset)
 {
     const __m128 one = Splat(1.0f);
     const __m128 two = Splat(2.0f);
+    // Damping first (as `Damping`, four at a time).
+    for (std::uint32_t i = 0; i < n; i += 4)
+    {
+        const __m128 k = _mm_sub_ps(two, _mm_mul_ps(Splat(1.9636412f), _mm_loadu_ps(mResonanceRow + i)));
+        _mm_storeu_ps(mDampingRow + i, _mm_min_ps(_mm_max_ps(k, Splat(kMinDamping)), two));
+    }
     if (withoutOffset)
     {
         // g2 = g: the low state's coefficients come from q1.
@@ -322,8 +328,6 @@ bool SemMultiModeFilter::AudioPass(const ProcessContext& context)
     mMultiModeSmoother.Process(mMultiModeRow, n);
     mResonanceSmoother.SetTarget(params[kResonance].GetModulatedValue(context, 3) + 0.01f * r);
     mResonanceSmoother.Process(mResonanceRow, n);
-    for (std::uint32_t i = 0; i < n; ++i)
-        mDampingRow[i] = Damping(mResonanceRow[i]);
 
     const float cutoff = params[kCutoff].GetModulatedValue(context, 2);
     const float offset = CutoffOffset(cutoff);
