@@ -4,6 +4,7 @@
 
 #include "filters/BipolarFilter.h"
 #include "filters/CombFilter.h"
+#include "filters/FilterMath.h"
 #include "filters/FormantFilter.h"
 #include "filters/MultiModeFilter.h"
 #include "filters/MultiModeFilterPresets.h"
@@ -617,18 +618,6 @@ TEST(SemMultiModeFilter, EachChannelMatchesItsOwnMonoRender)
 
 namespace
 {
-/** The SEM filter's saturation curve as three plain segments. */
-float SemCurve(float v)
-{
-    const float t = std::fabs(v);
-    const float sg = v < 0.0f ? -1.0f : 1.0f;
-    if (t <= 1.0f)
-        return v * (1.0f - 0.13519187f * t - 0.10321397f * t * t);
-    if (t <= 2.0f)
-        return sg * (((0.08575832f * t - 0.5605742f) * t + 1.2838478f) * t - 0.04743774f);
-    return sg * (t - 1.5091578f) / (t - 1.4908422f);
-}
-
 constexpr std::uint32_t kSemBlock = 64;
 
 /** Per-sample rows of one setting, built from the coefficient formulas. */
@@ -710,10 +699,10 @@ std::vector<float> PlainSemRecursion(const SemRows& r, const std::vector<float>&
     for (std::size_t i = 0; i < in.size(); ++i)
     {
         const float x = in[i];
-        const float u1 = SemCurve(xp + x - 2.0f * b);
+        const float u1 = filtermath::Saturate(xp + x - 2.0f * b);
         const float a1 = a + r.q1[i] * u1 - r.c1[i] * a;
         const float b1 = b + r.c2[i] * a + r.p2[i] * u1;
-        const float u2 = SemCurve(2.0f * x - 2.0f * b1);
+        const float u2 = filtermath::Saturate(2.0f * x - 2.0f * b1);
         const float a2 = a1 + r.q1[i] * u2 - r.c1[i] * a1;
         const float b2 = b1 + r.c2[i] * a1 + r.p2[i] * u2;
         const float low = b1 + b2;
