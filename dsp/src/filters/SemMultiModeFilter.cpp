@@ -256,8 +256,7 @@ void RunPlain(const SemMultiModeFilter::Rows& r, SemMultiModeFilter::Channel* st
 }
 
 [[gnu::target("fma")]] void RunFused(const SemMultiModeFilter::Rows& r, SemMultiModeFilter::Channel* states,
-                                     const float* const* in, float* const* out, std::uint32_t channels,
-                                     std::uint32_t n)
+                                     const float* const* in, float* const* out, std::uint32_t channels, std::uint32_t n)
 {
     if (channels >= 2)
         RunRecursion<2>(r, states, in, out, n);
