@@ -24,14 +24,10 @@ using Quilvane::JuceQuilvaneLib::Button;
 using Quilvane::JuceQuilvaneLib::IButton;
 using Quilvane::JuceQuilvaneLib::IUncontrolledSlider;
 
-::testing::AssertionResult Close(juce::Colour actual, juce::Colour expected, int tolerance = 6)
+/** Equal within the rounding of premultiplied half-transparent pixels. */
+::testing::AssertionResult Close(juce::Colour actual, juce::Colour expected)
 {
-    const auto near = [tolerance](juce::uint8 a, juce::uint8 b) { return std::abs(int(a) - int(b)) <= tolerance; };
-    if (near(actual.getRed(), expected.getRed()) && near(actual.getGreen(), expected.getGreen()) &&
-        near(actual.getBlue(), expected.getBlue()) && near(actual.getAlpha(), expected.getAlpha()))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << actual.toDisplayString(true) << " instead of "
-                                         << expected.toDisplayString(true);
+    return ColoursNear(actual, expected, 6);
 }
 
 class BackgroundImageTest : public ControlsFixture
