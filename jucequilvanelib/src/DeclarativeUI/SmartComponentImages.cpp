@@ -25,6 +25,9 @@ bool SmartComponent::SetImageAttribute(const std::string& key, const std::string
     std::string path = kNoImage;
     const bool found = Images().LoadImage(name, path, false, true);
     mImageKeys[key] = path;
+    // The hover image shows as soon as the pointer comes over the component.
+    if (found && key == "bg-image-hover")
+        setRepaintsOnMouseActivity(true);
     return found;
 }
 

@@ -146,6 +146,43 @@ TEST_F(BackgroundImageTest, ThePointerAndTheEnablementChooseTheImage)
     EXPECT_TRUE(Close(centre(), hover));
 }
 
+/** A plain component that counts its paints. */
+class CountedPaints : public ui::SmartComponent
+{
+public:
+    CountedPaints() : SmartComponent("Counted") {}
+    void paint(juce::Graphics& g) override
+    {
+        ++mPaints;
+        SmartComponent::paint(g);
+    }
+    int mPaints = 0;
+};
+
+TEST_F(BackgroundImageTest, AHoverImageRepaintsTheComponentWhenThePointerComesOver)
+{
+    CountedPaints component;
+    component.setBounds(50, 50, 40, 30);
+    mRoot->addAndMakeVisible(component);
+    ASSERT_TRUE(component.SetImageAttribute("bg-image", Png("normal.png", 4, 3, 0xFFFF0000u)));
+    ASSERT_TRUE(component.SetImageAttribute("bg-image-hover", Png("hover.png", 4, 3, 0xFF00FF00u)));
+    juce::ComponentPeer& peer = ShowInWindow();
+    // Waits (generously) for the window to paint the component again.
+    const auto repaintedAfter = [&](float x, float y) {
+        juce::Desktop::getInstance().getMainMouseSource().setScreenPosition(
+            mRoot->localPointToGlobal(juce::Point<float>(x, y)));
+        Pointer(peer, {x, y}, false);
+        const int before = component.mPaints;
+        for (int i = 0; i < 250 && component.mPaints == before; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        return component.mPaints > before;
+    };
+    EXPECT_TRUE(repaintedAfter(70.0f, 65.0f)) << "entering";
+    EXPECT_TRUE(component.IsHovered());
+    EXPECT_TRUE(repaintedAfter(300.0f, 250.0f)) << "leaving";
+    mRoot->removeChildComponent(&component);
+}
+
 TEST_F(BackgroundImageTest, ButtonsDrawTheirBackgroundImageOnce)
 {
     // Half-transparent white over nothing: alpha 0x80 once, 0xC0 when drawn twice.
