@@ -106,6 +106,7 @@ juce::Drawable* SmartComponent::GetBackgroundDrawable(const std::string& key)
         return nullptr;
     return Images().GetDrawable(GetImagePath(key));
 }
+
 std::string SmartComponent::GetCurrentImageName()
 {
     if (!isEnabled() && HasImage("disable-bg-image"))
@@ -131,9 +132,9 @@ void SmartComponent::PaintImageOfKey(juce::Graphics& g, const std::string& key)
             if (!composite->getContentArea().isEmpty())
                 picture = composite->getContentArea();
         if (!picture.isEmpty())
-            drawable->draw(g, 1.0f,
-                           juce::RectanglePlacement(juce::RectanglePlacement::stretchToFit)
-                               .getTransformToFit(picture, bounds));
+            drawable->draw(
+                g, 1.0f,
+                juce::RectanglePlacement(juce::RectanglePlacement::stretchToFit).getTransformToFit(picture, bounds));
         return;
     }
     const juce::Image image = GetKeyImage(key);

@@ -223,9 +223,9 @@ TEST_F(BackgroundImageTest, AnIButtonShowsItsActiveImagesByState)
         const char* mKey;
         juce::uint32 mArgb;
     };
-    for (const Case c : {Case{false, false, "bg-image", 0xFFFF0000u}, Case{false, true, "bg-image-hover", 0xFFFFFF00u},
-                         Case{true, false, "active-bg-image", 0xFF00FF00u},
-                         Case{true, true, "hover-active-bg-image", 0xFF0000FFu}})
+    for (const Case c :
+         {Case{false, false, "bg-image", 0xFFFF0000u}, Case{false, true, "bg-image-hover", 0xFFFFFF00u},
+          Case{true, false, "active-bg-image", 0xFF00FF00u}, Case{true, true, "hover-active-bg-image", 0xFF0000FFu}})
     {
         button.SetToggleState(c.mOn);
         button.SetForcedHover(c.mHover);
