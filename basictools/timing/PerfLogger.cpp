@@ -50,7 +50,8 @@ public:
         if (mSettled.load(std::memory_order_acquire))
             return mMicrosPerTick.load(std::memory_order_relaxed);
         const int64_t tick = ReadTick();
-        const double micros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - mTime0).count();
+        const double micros =
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - mTime0).count();
         const double period = tick > mTick0 ? micros / static_cast<double>(tick - mTick0) : 0.0;
         if (micros >= kSettledSpanMicros && period > 0.0)
         {
