@@ -188,11 +188,15 @@ bool ArpSeq::ControlPass(const dsp::ProcessContext& context)
             continue;
         mWeights[k] = static_cast<std::int32_t>(OwnValue(kUserScaleWeight1 + k));
         mWeightsChanged = true;
+        mDistributionStale = true;
     }
     if (IsOwnChanged(kPitchScale) || IsOwnChanged(kUserScale))
         ApplyScale();
-    else if (mWeightsChanged && mQuantizer.degreeCount > 0)
+    else if (mWeightsChanged && mDistributionStale && mQuantizer.degreeCount > 0)
+    {
         RebuildDistribution();
+        mDistributionStale = false;
+    }
 
     ApplyPatternTriggers(context);
     UpdateStepValues(context);

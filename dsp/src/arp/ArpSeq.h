@@ -335,7 +335,14 @@ private:
 
     // Pattern flags.
     std::array<bool, kLaneCount> mLaneChanged{};
+    /** Set by the first user scale weight seen and kept: from then on the
+        pitch lane follows the final pitches in every pass, and the degree
+        distribution comes from the weights except in the pass of a scale
+        change. */
     bool mWeightsChanged = false;
+    /** The degree distribution no longer matches the weights and scale
+        (weights changed, or a scale change rebuilt the quantizer). */
+    bool mDistributionStale = true;
     bool mLoading = false;
     bool mPostLoadPitch = false;
     /** Set once the pitch lane has been rewritten under scale lock (a

@@ -83,6 +83,17 @@ inline void Retarget(SmootherInterpLPF& smoother, float target)
         smoother.SetTarget(target);
 }
 
+/** The smoother stands at its target: FillSmoothed would only repeat it. */
+inline bool IsSettled(const SmootherLPF& smoother)
+{
+    return smoother.mCurrent == smoother.mTarget;
+}
+/** The same for Process (an unprepared one steps one by one even there). */
+inline bool IsSettled(const SmootherInterpLPF& smoother)
+{
+    return smoother.mCoefficient > 0.0 && smoother.mCurrent == smoother.mTarget;
+}
+
 /** 10^(dB / 20), as the whole engine computes it. */
 using dsp::DecibelsToGain;
 
