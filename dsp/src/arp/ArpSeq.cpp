@@ -173,6 +173,7 @@ void ArpSeq::ResetImpl(bool)
     RestartSequence();
     mFlush = !mHeld.Empty() || !mSounding.Empty() || !mKeysDown.Empty();
     mArrival = 0;
+    mIdleOutputsWritten = false;
 }
 
 bool ArpSeq::ControlPass(const dsp::ProcessContext& context)
@@ -262,6 +263,7 @@ bool ArpSeq::AudioPass(const dsp::ProcessContext& context)
         RunIdle(context);
         return true;
     }
+    mIdleOutputsWritten = false;
 
     std::uint32_t firstTick = 0;
     const std::uint32_t ticks = RunClock(context, firstTick);

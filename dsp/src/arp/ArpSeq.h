@@ -305,6 +305,8 @@ private:
     bool mRestartPending = false;
     bool mStartPulsePending = false;
     std::uint8_t mLastTransport = 0;
+    /** The last block was idle and stored the idle outputs. */
+    bool mIdleOutputsWritten = false;
     bool mLane4Advanced = false;
 
     // Note path.
