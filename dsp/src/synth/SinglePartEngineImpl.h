@@ -258,6 +258,13 @@ bool SinglePartEngine<TEngine>::IsStereo()
 template <class TEngine>
 void SinglePartEngine<TEngine>::SetLayerTuning(float semitones)
 {
+    // The layer hands its tuning over in every control pass; a value the
+    // engine already holds from the last hand-over is not stored and
+    // forwarded to every voice again.
+    const dsp::ModuleParam* held = GetEngine().FindParam(TEngine::kLayerTuningPosition);
+    if (semitones == mLayerTuningSent && held != nullptr && held->PeekValue() == semitones)
+        return;
+    mLayerTuningSent = semitones;
     GetEngine().SetParameterValue(TEngine::kLayerTuningPosition, semitones);
 }
 
