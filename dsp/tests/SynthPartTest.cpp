@@ -374,6 +374,63 @@ TEST(DCBlocker, ACutoffChangeClearsTheStateAndSilenceBeforePrepare)
     EXPECT_EQ(out.buffers[1][0], 5.0f) << "no frames, nothing written";
 }
 
+/** The filter one sample at a time in single precision, as the transposed
+    direct form II: what the blocker computed before it took four samples at
+    once. */
+std::vector<float> SampleBySampleHighPass(const std::vector<float>& x, float b0, float a1)
+{
+    std::vector<float> y(x.size());
+    float state = 0.0f;
+    for (std::size_t i = 0; i < x.size(); ++i)
+    {
+        y[i] = b0 * x[i] + state;
+        state = -b0 * x[i] - a1 * y[i];
+    }
+    return y;
+}
+
+TEST(DCBlocker, FourSamplesAtOnceStayWithinRoundingOfTheSampleBySampleForm)
+{
+    // A loud rising saw on an offset (the oscillators' worst case), a
+    // channel without input (it decays from silence), and block lengths with
+    // a remainder that the blocker finishes sample by sample.
+    const std::uint32_t frames = 96000;
+    std::vector<float> saw(frames);
+    for (std::uint32_t i = 0; i < frames; ++i)
+        saw[i] = 0.25f + 1.5f * (std::fmod(static_cast<float>(i) * 110.0f / 48000.0f, 1.0f) - 0.5f);
+    for (const std::uint32_t block : {64u, 30u, 7u})
+    {
+        DCBlockerN<2> dc("DCBlocker", 2, 2);
+        dc.SetParameterValue(0, 2.0f);
+        dc.Prepare(block, 48000.0f);
+        const std::vector<float> expected = SampleBySampleHighPass(saw, dc.GetB0(), dc.GetA1());
+        std::vector<float> left(frames, 9.0f);
+        std::vector<float> right(frames, 9.0f);
+        for (std::uint32_t at = 0; at < frames; at += block)
+        {
+            const std::uint32_t n = std::min(block, frames - at);
+            float* ins[2] = {saw.data() + at, nullptr};
+            float* outs[2] = {left.data() + at, right.data() + at};
+            ProcessContext ctx;
+            ctx.inputs = ins;
+            ctx.inputCount = 2;
+            ctx.outputs = outs;
+            ctx.outputCount = 2;
+            ctx.frameCount = n;
+            ASSERT_TRUE(Quilvane::dsp::RunModule(dc, ctx));
+        }
+        double worst = 0.0;
+        for (std::uint32_t i = 0; i < frames; ++i)
+            worst = std::max(worst, std::fabs(static_cast<double>(left[i]) - expected[i]));
+        // Both forms round in single precision around a pole 2.6e-4 from 1:
+        // they part by up to about 2e-5 here (most with short blocks), far
+        // below the recursion's own float floor (a few 1e-4 against double
+        // precision); 5e-5 is -86 dB under the saw's unit swing.
+        EXPECT_LT(worst, 5e-5) << "block " << block;
+        EXPECT_EQ(harness::Peak(right), 0.0) << "a channel without input stays silent";
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Exact fades
 

@@ -1,6 +1,6 @@
 #include "synth/DCBlockerN.h"
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <cmath>
 #include <vector>
@@ -34,13 +34,24 @@ void DCBlockerN<N>::UpdateCoefficients()
     const double g = 1.0 / (k + 1.0);
     const auto b0 = static_cast<float>(k * g);
     const auto a1 = static_cast<float>((1.0 - k) * g);
-    for (std::uint32_t c = 0; c < 4; ++c)
+    mB0 = b0;
+    mA1 = a1;
+    // The pole's first four powers, for four samples at once.
+    const double pole = -static_cast<double>(a1);
+    double power = 1.0;
+    for (float& p : mPowers)
     {
-        mB0[c] = c < N ? b0 : 0.0f;
-        mB1[c] = c < N ? -b0 : 0.0f;
-        mA1[c] = c < N ? a1 : 0.0f;
+        power *= pole;
+        p = static_cast<float>(power);
     }
-    mState.fill(0.0f);
+    ClearState();
+}
+
+template <std::uint32_t N>
+void DCBlockerN<N>::ClearState()
+{
+    mLastIn.fill(0.0f);
+    mLastOut.fill(0.0f);
 }
 
 template <std::uint32_t N>
@@ -53,7 +64,7 @@ void DCBlockerN<N>::PrepareImpl(std::uint32_t, float sampleRate)
 template <std::uint32_t N>
 void DCBlockerN<N>::ResetImpl(bool)
 {
-    mState.fill(0.0f);
+    ClearState();
 }
 
 template <std::uint32_t N>
@@ -70,49 +81,69 @@ bool DCBlockerN<N>::AudioPass(const ProcessContext& context)
     const std::uint32_t frames = context.frameCount;
     if (frames == 0)
         return true;
-    const float* in[4] = {};
-    float* out[4] = {};
+    const float* in[N] = {};
+    float* out[N] = {};
     for (std::uint32_t c = 0; c < N; ++c)
     {
         in[c] = context.Input(c);
         out[c] = context.Output(c);
     }
-    // Transposed direct form II, all channels in the lanes of one register.
-    const __m128 b0 = _mm_load_ps(mB0.data());
-    const __m128 b1 = _mm_load_ps(mB1.data());
-    const __m128 a1 = _mm_load_ps(mA1.data());
-    __m128 state = _mm_load_ps(mState.data());
-    const auto step = [&](__m128 x) {
-        const __m128 y = _mm_add_ps(_mm_mul_ps(b0, x), state);
-        state = _mm_sub_ps(_mm_mul_ps(b1, x), _mm_mul_ps(a1, y));
-        return y;
-    };
-    if constexpr (N == 2)
+    // y[n] = b0 (x[n] - x[n-1]) + p y[n-1] with the pole p = -a1 (b1 is
+    // -b0), four samples of a channel at once: the differences are summed
+    // along the lanes with the pole's powers, and only the last output of
+    // a group carries over to the next. The channels' recursions are
+    // interleaved.
+    const __m128 b0 = _mm_set1_ps(mB0);
+    const __m128 pole1 = _mm_set1_ps(mPowers[0]);
+    const __m128 pole2 = _mm_set1_ps(mPowers[1]);
+    const __m128 powers = _mm_load_ps(mPowers.data());
+    const __m128 zero = _mm_setzero_ps();
+    __m128 lastIn[N];
+    __m128 lastOut[N];
+    for (std::uint32_t c = 0; c < N; ++c)
     {
-        // Both channels there: the lanes are filled and read in registers.
-        if (in[0] != nullptr && in[1] != nullptr && out[0] != nullptr && out[1] != nullptr)
+        lastIn[c] = _mm_set1_ps(mLastIn[c]);
+        lastOut[c] = _mm_set1_ps(mLastOut[c]);
+    }
+    const std::uint32_t grouped = frames & ~3u;
+    for (std::uint32_t i = 0; i < grouped; i += 4)
+        for (std::uint32_t c = 0; c < N; ++c)
         {
-            for (std::uint32_t i = 0; i < frames; ++i)
-            {
-                const __m128 y = step(_mm_unpacklo_ps(_mm_load_ss(in[0] + i), _mm_load_ss(in[1] + i)));
-                _mm_store_ss(out[0] + i, y);
-                _mm_store_ss(out[1] + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
-            }
-            _mm_store_ps(mState.data(), state);
-            return true;
-        }
-    }
-    alignas(16) float lanes[4] = {};
-    for (std::uint32_t i = 0; i < frames; ++i)
-    {
-        for (std::uint32_t c = 0; c < N; ++c)
-            lanes[c] = in[c] != nullptr ? in[c][i] : 0.0f;
-        _mm_store_ps(lanes, step(_mm_load_ps(lanes)));
-        for (std::uint32_t c = 0; c < N; ++c)
+            const __m128 x = in[c] != nullptr ? _mm_loadu_ps(in[c] + i) : zero;
+            // The inputs one sample earlier: the last of the previous group in lane 0.
+            const __m128 earlier = _mm_castsi128_ps(_mm_or_si128(
+                _mm_slli_si128(_mm_castps_si128(x), 4), _mm_srli_si128(_mm_castps_si128(lastIn[c]), 12)));
+            const __m128 u = _mm_mul_ps(b0, _mm_sub_ps(x, earlier));
+            const __m128 once = _mm_add_ps(
+                u, _mm_mul_ps(pole1, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(u), 4))));
+            const __m128 summed = _mm_add_ps(
+                once, _mm_mul_ps(pole2, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(once), 8))));
+            const __m128 carried = _mm_shuffle_ps(lastOut[c], lastOut[c], _MM_SHUFFLE(3, 3, 3, 3));
+            const __m128 y = _mm_add_ps(summed, _mm_mul_ps(powers, carried));
             if (out[c] != nullptr)
-                out[c][i] = lanes[c];
+                _mm_storeu_ps(out[c] + i, y);
+            lastIn[c] = x;
+            lastOut[c] = y;
+        }
+    alignas(16) float lane[4];
+    for (std::uint32_t c = 0; c < N; ++c)
+    {
+        _mm_store_ps(lane, lastIn[c]);
+        float previousIn = grouped != 0 ? lane[3] : mLastIn[c];
+        _mm_store_ps(lane, lastOut[c]);
+        float previousOut = grouped != 0 ? lane[3] : mLastOut[c];
+        for (std::uint32_t i = grouped; i < frames; ++i)
+        {
+            const float x = in[c] != nullptr ? in[c][i] : 0.0f;
+            const float y = mB0 * (x - previousIn) + mPowers[0] * previousOut;
+            if (out[c] != nullptr)
+                out[c][i] = y;
+            previousIn = x;
+            previousOut = y;
+        }
+        mLastIn[c] = previousIn;
+        mLastOut[c] = previousOut;
     }
-    _mm_store_ps(mState.data(), state);
     return true;
 }
 

@@ -258,7 +258,7 @@ bool SinglePartEngine<TEngine>::IsStereo()
 template <class TEngine>
 void SinglePartEngine<TEngine>::SetLayerTuning(float semitones)
 {
-    GetEngine().SetParameterValue(TEngine::kLayerTuningPosition, semitones);
+    GetEngine().ResendParameterValue(TEngine::kLayerTuningPosition, semitones);
 }
 
 template <class TEngine>
