@@ -431,6 +431,59 @@ TEST(DCBlocker, FourSamplesAtOnceStayWithinRoundingOfTheSampleBySampleForm)
     }
 }
 
+TEST(DCBlocker, BothChannelsOnOneInputMatchTwoCopiesOfIt)
+{
+    // Blocks of a mono source read through one buffer for both channels,
+    // against the same blocks through two equal buffers; in between, a
+    // stereo stretch leaves the channels' states apart, after which the
+    // shared buffer must be filtered for each channel from its own state.
+    DCBlockerN<2> shared("DCBlocker", 2, 2);
+    DCBlockerN<2> copies("DCBlocker", 2, 2);
+    for (DCBlockerN<2>* dc : {&shared, &copies})
+    {
+        dc->SetParameterValue(0, 20.0f);
+        dc->Prepare(64, 48000.0f);
+    }
+    const std::uint32_t frames = 60;
+    const auto run = [&](DCBlockerN<2>& dc, float* left, float* right, std::vector<float>& outLeft,
+                         std::vector<float>& outRight) {
+        float* ins[2] = {left, right};
+        float* outs[2] = {outLeft.data(), outRight.data()};
+        ProcessContext ctx;
+        ctx.inputs = ins;
+        ctx.inputCount = 2;
+        ctx.outputs = outs;
+        ctx.outputCount = 2;
+        ctx.frameCount = frames;
+        return Quilvane::dsp::RunModule(dc, ctx);
+    };
+    std::vector<float> mono(frames);
+    std::vector<float> other(frames);
+    std::vector<float> sharedOut[2] = {std::vector<float>(frames), std::vector<float>(frames)};
+    std::vector<float> copiesOut[2] = {std::vector<float>(frames), std::vector<float>(frames)};
+    for (std::uint32_t block = 0; block < 6; ++block)
+    {
+        for (std::uint32_t i = 0; i < frames; ++i)
+        {
+            mono[i] = 0.4f + std::sin(0.05f * static_cast<float>(block * frames + i));
+            other[i] = -0.7f + 0.3f * std::cos(0.11f * static_cast<float>(block * frames + i));
+        }
+        const bool stereo = block == 2;
+        std::vector<float> copy = stereo ? other : mono;
+        ASSERT_TRUE(run(shared, mono.data(), stereo ? other.data() : mono.data(), sharedOut[0], sharedOut[1]));
+        ASSERT_TRUE(run(copies, mono.data(), copy.data(), copiesOut[0], copiesOut[1]));
+        for (std::uint32_t c = 0; c < 2; ++c)
+        {
+            EXPECT_EQ(sharedOut[c], copiesOut[c]) << "block " << block << " channel " << c;
+            EXPECT_EQ(shared.GetState(c), copies.GetState(c)) << "block " << block << " channel " << c;
+        }
+        if (block > 2)
+        {
+            EXPECT_NE(sharedOut[0], sharedOut[1]) << "the channels' states still differ after the stereo block";
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Exact fades
 

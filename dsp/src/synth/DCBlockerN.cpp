@@ -2,7 +2,9 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace Quilvane::dsp
@@ -11,6 +13,11 @@ namespace
 {
 constexpr std::uint32_t kBlockerLinearMapping = 1;
 constexpr double kBlockerPi = 3.14159265358979323846;
+
+bool BlockerSameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof(float)) == 0;
+}
 } // namespace
 
 template <std::uint32_t N>
@@ -88,6 +95,35 @@ bool DCBlockerN<N>::AudioPass(const ProcessContext& context)
         in[c] = context.Input(c);
         out[c] = context.Output(c);
     }
+    // Channels that read channel 0's input from the state it has would
+    // compute its outputs again: they take them over instead.
+    bool following = N > 1;
+    for (std::uint32_t c = 1; c < N; ++c)
+        following = following && in[c] == in[0] && BlockerSameBits(mLastIn[c], mLastIn[0]) &&
+                    BlockerSameBits(mLastOut[c], mLastOut[0]);
+    if (!following)
+    {
+        Filter<N>(in, out, frames, mLastIn.data(), mLastOut.data());
+        return true;
+    }
+    Filter<1>(in, out, frames, mLastIn.data(), mLastOut.data());
+    for (std::uint32_t c = 1; c < N; ++c)
+    {
+        if (out[c] != nullptr && out[0] != nullptr && out[c] != out[0])
+            std::copy(out[0], out[0] + frames, out[c]);
+        else if (out[c] != nullptr && out[0] == nullptr)
+            Filter<1>(in + c, out + c, frames, mLastIn.data() + c, mLastOut.data() + c);
+        mLastIn[c] = mLastIn[0];
+        mLastOut[c] = mLastOut[0];
+    }
+    return true;
+}
+
+template <std::uint32_t N>
+template <std::uint32_t K>
+void DCBlockerN<N>::Filter(const float* const* in, float* const* out, std::uint32_t frames, float* lastInputs,
+                           float* lastOutputs) const
+{
     // y[n] = b0 (x[n] - x[n-1]) + p y[n-1] with the pole p = -a1 (b1 is
     // -b0), four samples of a channel at once: the differences are summed
     // along the lanes with the pole's powers, and only the last output of
@@ -98,16 +134,16 @@ bool DCBlockerN<N>::AudioPass(const ProcessContext& context)
     const __m128 pole2 = _mm_set1_ps(mPowers[1]);
     const __m128 powers = _mm_load_ps(mPowers.data());
     const __m128 zero = _mm_setzero_ps();
-    __m128 lastIn[N];
-    __m128 lastOut[N];
-    for (std::uint32_t c = 0; c < N; ++c)
+    __m128 lastIn[K];
+    __m128 lastOut[K];
+    for (std::uint32_t c = 0; c < K; ++c)
     {
-        lastIn[c] = _mm_set1_ps(mLastIn[c]);
-        lastOut[c] = _mm_set1_ps(mLastOut[c]);
+        lastIn[c] = _mm_set1_ps(lastInputs[c]);
+        lastOut[c] = _mm_set1_ps(lastOutputs[c]);
     }
     const std::uint32_t grouped = frames & ~3u;
     for (std::uint32_t i = 0; i < grouped; i += 4)
-        for (std::uint32_t c = 0; c < N; ++c)
+        for (std::uint32_t c = 0; c < K; ++c)
         {
             const __m128 x = in[c] != nullptr ? _mm_loadu_ps(in[c] + i) : zero;
             // The inputs one sample earlier: the last of the previous group in lane 0.
@@ -126,12 +162,12 @@ bool DCBlockerN<N>::AudioPass(const ProcessContext& context)
             lastOut[c] = y;
         }
     alignas(16) float lane[4];
-    for (std::uint32_t c = 0; c < N; ++c)
+    for (std::uint32_t c = 0; c < K; ++c)
     {
         _mm_store_ps(lane, lastIn[c]);
-        float previousIn = grouped != 0 ? lane[3] : mLastIn[c];
+        float previousIn = grouped != 0 ? lane[3] : lastInputs[c];
         _mm_store_ps(lane, lastOut[c]);
-        float previousOut = grouped != 0 ? lane[3] : mLastOut[c];
+        float previousOut = grouped != 0 ? lane[3] : lastOutputs[c];
         for (std::uint32_t i = grouped; i < frames; ++i)
         {
             const float x = in[c] != nullptr ? in[c][i] : 0.0f;
@@ -141,10 +177,9 @@ bool DCBlockerN<N>::AudioPass(const ProcessContext& context)
             previousIn = x;
             previousOut = y;
         }
-        mLastIn[c] = previousIn;
-        mLastOut[c] = previousOut;
+        lastInputs[c] = previousIn;
+        lastOutputs[c] = previousOut;
     }
-    return true;
 }
 
 template class DCBlockerN<2>;

@@ -44,6 +44,11 @@ public:
 private:
     void UpdateCoefficients();
     void ClearState();
+    /** Runs K channels' recursions from and into the given last inputs and
+        outputs. */
+    template <std::uint32_t K>
+    void Filter(const float* const* in, float* const* out, std::uint32_t frames, float* lastInputs,
+                float* lastOutputs) const;
 
     float mSampleRate = 1.0f;
     float mCutoff = 1.0f;
