@@ -574,8 +574,8 @@ bool Layer::UpdateMeters(const dsp::ProcessContext& context)
 {
     float* left[1] = {context.Output(0)};
     float* right[1] = {context.Output(1)};
-    dsp::RunModule(Child<4>(), context.WithChannels(left, 1, nullptr, 0));
-    dsp::RunModule(Child<5>(), context.WithChannels(right, 1, nullptr, 0));
+    dsp::RunMeterPair(Child<4>(), Child<5>(), context.WithChannels(left, 1, nullptr, 0),
+                      context.WithChannels(right, 1, nullptr, 0));
     return true;
 }
 
