@@ -374,6 +374,19 @@ TEST(DCBlocker, ACutoffChangeClearsTheStateAndSilenceBeforePrepare)
     EXPECT_EQ(out.buffers[1][0], 5.0f) << "no frames, nothing written";
 }
 
+/** One block of the blocker from two input channels into two outputs. */
+bool RunBlockerBlock(DCBlockerN<2>& dc, std::array<float*, 2> inputs, std::array<float*, 2> outputs,
+                     std::uint32_t frames)
+{
+    ProcessContext ctx;
+    ctx.inputs = inputs.data();
+    ctx.inputCount = 2;
+    ctx.outputs = outputs.data();
+    ctx.outputCount = 2;
+    ctx.frameCount = frames;
+    return Quilvane::dsp::RunModule(dc, ctx);
+}
+
 /** The filter one sample at a time in single precision, as the transposed
     direct form II: what the blocker computed before it took four samples at
     once. */
@@ -409,15 +422,7 @@ TEST(DCBlocker, FourSamplesAtOnceStayWithinRoundingOfTheSampleBySampleForm)
         for (std::uint32_t at = 0; at < frames; at += block)
         {
             const std::uint32_t n = std::min(block, frames - at);
-            float* ins[2] = {saw.data() + at, nullptr};
-            float* outs[2] = {left.data() + at, right.data() + at};
-            ProcessContext ctx;
-            ctx.inputs = ins;
-            ctx.inputCount = 2;
-            ctx.outputs = outs;
-            ctx.outputCount = 2;
-            ctx.frameCount = n;
-            ASSERT_TRUE(Quilvane::dsp::RunModule(dc, ctx));
+            ASSERT_TRUE(RunBlockerBlock(dc, {saw.data() + at, nullptr}, {left.data() + at, right.data() + at}, n));
         }
         double worst = 0.0;
         for (std::uint32_t i = 0; i < frames; ++i)
@@ -447,15 +452,7 @@ TEST(DCBlocker, BothChannelsOnOneInputMatchTwoCopiesOfIt)
     const std::uint32_t frames = 60;
     const auto run = [&](DCBlockerN<2>& dc, float* left, float* right, std::vector<float>& outLeft,
                          std::vector<float>& outRight) {
-        float* ins[2] = {left, right};
-        float* outs[2] = {outLeft.data(), outRight.data()};
-        ProcessContext ctx;
-        ctx.inputs = ins;
-        ctx.inputCount = 2;
-        ctx.outputs = outs;
-        ctx.outputCount = 2;
-        ctx.frameCount = frames;
-        return Quilvane::dsp::RunModule(dc, ctx);
+        return RunBlockerBlock(dc, {left, right}, {outLeft.data(), outRight.data()}, frames);
     };
     std::vector<float> mono(frames);
     std::vector<float> other(frames);
