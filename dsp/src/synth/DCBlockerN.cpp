@@ -43,7 +43,7 @@ void DCBlockerN<N>::UpdateCoefficients()
     const auto a1 = static_cast<float>((1.0 - k) * g);
     mB0 = b0;
     mA1 = a1;
-    // The pole's first four powers, for four samples at once.
+    // The pole's first eight powers, for four and eight samples at once.
     const double pole = -static_cast<double>(a1);
     double power = 1.0;
     for (float& p : mPowers)
@@ -126,14 +126,27 @@ void DCBlockerN<N>::Filter(const float* const* in, float* const* out, std::uint3
 {
     // y[n] = b0 (x[n] - x[n-1]) + p y[n-1] with the pole p = -a1 (b1 is
     // -b0), four samples of a channel at once: the differences are summed
-    // along the lanes with the pole's powers, and only the last output of
-    // a group carries over to the next. The channels' recursions are
+    // along the lanes with the pole's powers. Eight samples are one step:
+    // the second four take the first four's sums, and both take the output
+    // before the step by p to p^8, so that only one product and sum a step
+    // wait on the output before it. The channels' recursions are
     // interleaved.
     const __m128 b0 = _mm_set1_ps(mB0);
     const __m128 pole1 = _mm_set1_ps(mPowers[0]);
     const __m128 pole2 = _mm_set1_ps(mPowers[1]);
     const __m128 powers = _mm_load_ps(mPowers.data());
+    const __m128 higherPowers = _mm_load_ps(mPowers.data() + 4);
     const __m128 zero = _mm_setzero_ps();
+    const auto last = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)); };
+    // A group's differences times b0, summed with the pole's powers, from
+    // the group before it.
+    const auto sums = [&](__m128 x, __m128 before) {
+        const __m128 earlier = _mm_castsi128_ps(
+            _mm_or_si128(_mm_slli_si128(_mm_castps_si128(x), 4), _mm_srli_si128(_mm_castps_si128(before), 12)));
+        const __m128 u = _mm_mul_ps(b0, _mm_sub_ps(x, earlier));
+        const __m128 once = _mm_add_ps(u, _mm_mul_ps(pole1, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(u), 4))));
+        return _mm_add_ps(once, _mm_mul_ps(pole2, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(once), 8))));
+    };
     __m128 lastIn[K];
     __m128 lastOut[K];
     for (std::uint32_t c = 0; c < K; ++c)
@@ -142,20 +155,30 @@ void DCBlockerN<N>::Filter(const float* const* in, float* const* out, std::uint3
         lastOut[c] = _mm_set1_ps(lastOutputs[c]);
     }
     const std::uint32_t grouped = frames & ~3u;
-    for (std::uint32_t i = 0; i < grouped; i += 4)
+    std::uint32_t i = 0;
+    for (; i + 8 <= grouped; i += 8)
+        for (std::uint32_t c = 0; c < K; ++c)
+        {
+            const __m128 first = in[c] != nullptr ? _mm_loadu_ps(in[c] + i) : zero;
+            const __m128 second = in[c] != nullptr ? _mm_loadu_ps(in[c] + i + 4) : zero;
+            const __m128 firstSums = sums(first, lastIn[c]);
+            const __m128 secondSums = _mm_add_ps(sums(second, first), _mm_mul_ps(powers, last(firstSums)));
+            const __m128 carried = last(lastOut[c]);
+            const __m128 y0 = _mm_add_ps(firstSums, _mm_mul_ps(powers, carried));
+            const __m128 y1 = _mm_add_ps(secondSums, _mm_mul_ps(higherPowers, carried));
+            if (out[c] != nullptr)
+            {
+                _mm_storeu_ps(out[c] + i, y0);
+                _mm_storeu_ps(out[c] + i + 4, y1);
+            }
+            lastIn[c] = second;
+            lastOut[c] = y1;
+        }
+    for (; i < grouped; i += 4)
         for (std::uint32_t c = 0; c < K; ++c)
         {
             const __m128 x = in[c] != nullptr ? _mm_loadu_ps(in[c] + i) : zero;
-            // The inputs one sample earlier: the last of the previous group in lane 0.
-            const __m128 earlier = _mm_castsi128_ps(_mm_or_si128(
-                _mm_slli_si128(_mm_castps_si128(x), 4), _mm_srli_si128(_mm_castps_si128(lastIn[c]), 12)));
-            const __m128 u = _mm_mul_ps(b0, _mm_sub_ps(x, earlier));
-            const __m128 once = _mm_add_ps(
-                u, _mm_mul_ps(pole1, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(u), 4))));
-            const __m128 summed = _mm_add_ps(
-                once, _mm_mul_ps(pole2, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(once), 8))));
-            const __m128 carried = _mm_shuffle_ps(lastOut[c], lastOut[c], _MM_SHUFFLE(3, 3, 3, 3));
-            const __m128 y = _mm_add_ps(summed, _mm_mul_ps(powers, carried));
+            const __m128 y = _mm_add_ps(sums(x, lastIn[c]), _mm_mul_ps(powers, last(lastOut[c])));
             if (out[c] != nullptr)
                 _mm_storeu_ps(out[c] + i, y);
             lastIn[c] = x;
@@ -168,7 +191,7 @@ void DCBlockerN<N>::Filter(const float* const* in, float* const* out, std::uint3
         float previousIn = grouped != 0 ? lane[3] : lastInputs[c];
         _mm_store_ps(lane, lastOut[c]);
         float previousOut = grouped != 0 ? lane[3] : lastOutputs[c];
-        for (std::uint32_t i = grouped; i < frames; ++i)
+        for (i = grouped; i < frames; ++i)
         {
             const float x = in[c] != nullptr ? in[c][i] : 0.0f;
             const float y = mB0 * (x - previousIn) + mPowers[0] * previousOut;

@@ -54,8 +54,8 @@ private:
     float mCutoff = 1.0f;
     float mB0 = 0.0f;
     float mA1 = 0.0f;
-    /** p, p², p³ and p⁴ of the pole p = -a1. */
-    alignas(16) std::array<float, 4> mPowers{};
+    /** p to p⁸ of the pole p = -a1. */
+    alignas(16) std::array<float, 8> mPowers{};
     /** Each channel's last input and output. */
     std::array<float, N> mLastIn{};
     std::array<float, N> mLastOut{};

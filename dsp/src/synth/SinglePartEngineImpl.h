@@ -259,9 +259,10 @@ void SinglePartEngine<TEngine>::EndVoice(std::uint32_t voice)
 template <class TEngine>
 bool SinglePartEngine<TEngine>::IsStereo()
 {
-    if (!GetEngine().IsPartStereo())
+    // A bypassed part at rest is not heard: its voices are not asked.
+    if (IsBypassed() && !mBypassGain.Moving())
         return false;
-    return !IsBypassed() || mBypassGain.Moving();
+    return GetEngine().IsPartStereo();
 }
 
 template <class TEngine>
