@@ -31,8 +31,10 @@ constexpr std::uint32_t kBlock = 64;
 constexpr float kRate = 48000.0f;
 
 /** Runs a prepared module on noise, block after block, and reports the cost
-    per sample. */
-void RunBlocks(benchmark::State& state, Module& module, std::uint32_t inputCount, std::uint32_t outputCount)
+    per sample. `sameChannels` plays one noise on both audio inputs (a centred
+    mono source). */
+void RunBlocks(benchmark::State& state, Module& module, std::uint32_t inputCount, std::uint32_t outputCount,
+               bool sameChannels = false)
 {
     std::mt19937 rng(1);
     std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
@@ -42,7 +44,7 @@ void RunBlocks(benchmark::State& state, Module& module, std::uint32_t inputCount
     for (std::uint32_t c = 0; c < inputCount; ++c)
     {
         for (std::uint32_t i = 4; i < kBlock + 4; ++i)
-            ins[c][i] = c < 2 ? dist(rng) : 0.0f;
+            ins[c][i] = c == 1 && sameChannels ? ins[0][i] : c < 2 ? dist(rng) : 0.0f;
         inTable.push_back(c < 2 ? ins[c].data() + 4 : nullptr);
     }
     for (auto& out : outs)
@@ -107,9 +109,9 @@ void Sem(benchmark::State& state)
     filter.Prepare(kBlock, kRate);
     filter.SetParameterValue(SemMultiModeFilter::kCutoff, 1500.0f);
     filter.SetParameterValue(SemMultiModeFilter::kStereo, float(state.range(0)));
-    RunBlocks(state, filter, 7, 2);
+    RunBlocks(state, filter, 7, 2, state.range(1) != 0);
 }
-BENCHMARK(Sem)->ArgName("stereo")->Arg(0)->Arg(1);
+BENCHMARK(Sem)->ArgNames({"stereo", "same"})->Args({0, 0})->Args({1, 0})->Args({1, 1});
 
 void Surgeon(benchmark::State& state)
 {

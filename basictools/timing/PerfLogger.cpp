@@ -38,6 +38,43 @@ const std::vector<std::string> kFillBlockGlyphs = {" ",      "\u2581", "\u2582",
 const std::vector<std::string> kShadedGlyphs = {" ", "\u2591", "\u2592", "\u2593", "\u2588"};
 const std::vector<std::string> kAsciiGlyphs = {" ", "_", ".", ":", "!", "|"};
 
+/** The time-stamp counter's period against the steady clock, over the span
+    since the first measure set of the process. The span grows with every
+    reading until it reaches 10 ms, after which the period stays: no thread
+    waits for a calibration, and the first readings are only rougher. */
+class TickPeriod
+{
+public:
+    double MicrosecondsPerTick()
+    {
+        if (mSettled.load(std::memory_order_acquire))
+            return mMicrosPerTick.load(std::memory_order_relaxed);
+        const int64_t tick = ReadTick();
+        const double micros =
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - mTime0).count();
+        const double period = tick > mTick0 ? micros / static_cast<double>(tick - mTick0) : 0.0;
+        if (micros >= kSettledSpanMicros && period > 0.0)
+        {
+            mMicrosPerTick.store(period, std::memory_order_relaxed);
+            mSettled.store(true, std::memory_order_release);
+        }
+        return period;
+    }
+
+private:
+    static constexpr double kSettledSpanMicros = 10000.0;
+    const int64_t mTick0 = ReadTick();
+    const std::chrono::steady_clock::time_point mTime0 = std::chrono::steady_clock::now();
+    std::atomic<double> mMicrosPerTick{0.0};
+    std::atomic<bool> mSettled{false};
+};
+
+TickPeriod& TickCalibration()
+{
+    static TickPeriod period;
+    return period;
+}
+
 const std::vector<std::string>& Glyphs(int charset)
 {
     switch (charset)
@@ -371,18 +408,8 @@ PerfLogger::MeasureSet::MeasureSet(const std::vector<std::string>& names, int di
       mDisplayUnit(std::clamp(displayUnit, static_cast<int>(kNanoseconds), static_cast<int>(kMilliseconds))),
       mCurrentIndex(&mLogger->mCurrentIndex), mColumns(names.size())
 {
-    // The time-stamp counter, calibrated against the clock once per process: its rate is
-    // the machine's, and each calibration waits 10 ms.
-    static const double microsPerTick = [] {
-        const int64_t tick0 = ReadTick();
-        const auto time0 = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const int64_t tick1 = ReadTick();
-        const auto time1 = std::chrono::steady_clock::now();
-        const double micros = std::chrono::duration<double, std::micro>(time1 - time0).count();
-        return tick1 > tick0 ? micros / static_cast<double>(tick1 - tick0) : 0.0;
-    }();
-    mMicrosPerTick = microsPerTick;
+    // Starts the process's calibration span of the time-stamp counter.
+    TickCalibration();
 
     mEnabled = mLogger->mEnabled;
     for (std::size_t i = 0; i < names.size(); ++i)
@@ -467,9 +494,14 @@ const int* PerfLogger::MeasureSet::CurrentHistogram() const
     return mHistogram[mCurrentIndex->load()];
 }
 
+double PerfLogger::MeasureSet::MicrosecondsPerTick() const
+{
+    return TickCalibration().MicrosecondsPerTick();
+}
+
 int64_t PerfLogger::MeasureSet::TicksToNs(int64_t ticks) const
 {
-    return static_cast<int64_t>(static_cast<double>(ticks) * 1000.0 * mMicrosPerTick);
+    return static_cast<int64_t>(static_cast<double>(ticks) * 1000.0 * MicrosecondsPerTick());
 }
 
 void PerfLogger::MeasureSet::Record(int buffer, int column, int64_t nanoseconds)

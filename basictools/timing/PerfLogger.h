@@ -116,7 +116,9 @@ public:
         int ColumnCount() const { return static_cast<int>(mColumns.size()); }
         int DisplayUnit() const { return mDisplayUnit; }
         bool IsEnabled() const { return mEnabled; }
-        double MicrosecondsPerTick() const { return mMicrosPerTick; }
+        /** The time-stamp counter's period: measured against the clock over the
+            span since the process's first set, until that span reaches 10 ms. */
+        double MicrosecondsPerTick() const;
         /** The statistics being filled now (read only while nothing adds). */
         const Stats& CurrentStats(int column) const;
         /** The histogram counters being filled now (read only while nothing adds). */
@@ -142,7 +144,6 @@ public:
         std::vector<Stats> mStats[2];
         std::vector<Column> mColumns;
         std::mutex mMutex;
-        double mMicrosPerTick = 0.0;
         bool mEnabled = false;
         int mHistogram[2][kBinCount] = {};
         int mHistoColumn = -1;

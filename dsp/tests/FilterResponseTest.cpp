@@ -4,6 +4,7 @@
 
 #include "filters/BipolarFilter.h"
 #include "filters/CombFilter.h"
+#include "filters/FilterMath.h"
 #include "filters/FormantFilter.h"
 #include "filters/MultiModeFilter.h"
 #include "filters/MultiModeFilterPresets.h"
@@ -588,6 +589,186 @@ TEST(SemMultiModeFilter, ResetRestartsTheRandomWobbleIdentically)
     const harness::Rendered mono = harness::Render(sem, {}, settings);
     EXPECT_EQ(harness::Peak(mono[1]), 0.0);
     EXPECT_EQ(sem.ChannelCount(), 1u);
+}
+
+TEST(SemMultiModeFilter, EachChannelMatchesItsOwnMonoRender)
+{
+    // The right input follows the left one for a while, then departs from it
+    // in the middle of a block: each output must be what that channel alone
+    // gives.
+    const std::vector<float> left = WhiteNoise(4096, 0.6f, 3);
+    std::vector<float> right = left;
+    for (std::size_t i = 2000; i < right.size(); ++i)
+        right[i] = 0.5f * left[i] + 0.3f * std::sin(0.05f * float(i));
+    const std::vector<harness::Param> params = {Value(SemMultiModeFilter::kCutoff, 3000.0f),
+                                                Value(SemMultiModeFilter::kResonance, 0.8f)};
+    SemMultiModeFilter stereo("S");
+    ConfigureSem(stereo);
+    const harness::Rendered both = harness::Render(stereo, params, Settings({left, right}, 4096));
+    for (int c = 0; c < 2; ++c)
+    {
+        SemMultiModeFilter mono("S");
+        ConfigureSem(mono);
+        mono.SetParameterValue(SemMultiModeFilter::kStereo, 0.0f);
+        const harness::Rendered alone = harness::Render(mono, params, Settings({c == 0 ? left : right, {}}, 4096));
+        EXPECT_EQ(both[std::size_t(c)], alone[0]) << "channel " << c;
+    }
+    EXPECT_NE(both[0], both[1]);
+}
+
+namespace
+{
+constexpr std::uint32_t kSemBlock = 64;
+
+/** Per-sample rows of one setting, built from the coefficient formulas. */
+struct SemRows
+{
+    using Rows = SemMultiModeFilter::Rows;
+
+    std::vector<float> q1, c1, p2, c2, multiMode, damping, bandPass, ripple;
+
+    SemRows(std::size_t n, float cutoff, float resonance, float morph, float band)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            // A slow sweep of cutoff and damping, as the smoothers give.
+            const double sweep = 1.0 + 0.3 * std::sin(double(i) * 0.0007);
+            const float fc = std::min(float(cutoff * sweep), 20000.0f);
+            const float g = std::tan(std::min(fc * 1.5707964f / float(kRate), 1.5f));
+            const float k = SemMultiModeFilter::Damping(resonance + 0.005f * float(std::sin(double(i) * 0.01)));
+            const float g2 = g + SemMultiModeFilter::CutoffOffset(fc);
+            const float first = g / (1.0f + g * (g + k));
+            const float second = g2 / (1.0f + g2 * (g2 + k));
+            q1.push_back(first);
+            c1.push_back(2.0f * (g + k) * first);
+            p2.push_back(g2 * second);
+            c2.push_back(2.0f * second);
+            multiMode.push_back(morph);
+            damping.push_back(k);
+            bandPass.push_back(band);
+        }
+        written.assign(n, 0.0f);
+        for (auto& row : scratch)
+            row.assign(n + 4, 0.0f);
+        // The 50 Hz sine by the two-term recurrence, restarted every block
+        // from two sine values.
+        for (std::size_t i = 0; i < n; i += kSemBlock)
+        {
+            const Rows start = At(i);
+            float older = start.rippleOlder, old = start.rippleOld;
+            for (std::size_t j = i; j < std::min(n, i + kSemBlock); ++j)
+            {
+                ripple.push_back(start.rippleCos2 * old - older);
+                older = old;
+                old = ripple.back();
+            }
+        }
+    }
+
+    /** The rows from sample i on; the filter's own ripple recurrence
+        starts from the sine two and one samples before. */
+    Rows At(std::size_t i)
+    {
+        const double w = 2.0 * harness::kPi * 50.0 / kRate;
+        return {&q1[i],
+                &c1[i],
+                &p2[i],
+                &c2[i],
+                &multiMode[i],
+                &damping[i],
+                &bandPass[i],
+                &written[i],
+                {&scratch[0][i + 4], &scratch[1][i + 4]},
+                {&scratch[2][i + 4], &scratch[3][i + 4]},
+                float(2.0 * std::cos(w)),
+                float(std::sin(w * (double(i) - 2.0))),
+                float(std::sin(w * (double(i) - 1.0)))};
+    }
+
+    /** What the filter wrote as its ripple. */
+    std::vector<float> written;
+    /** The filter's low and band rows of both channels. */
+    std::vector<float> scratch[4];
+};
+
+/** The recursion in its plain order, one channel. */
+std::vector<float> PlainSemRecursion(const SemRows& r, const std::vector<float>& in)
+{
+    std::vector<float> out(in.size());
+    float a = 0.0f, b = 0.0f, xp = 0.0f, yp = 0.0f;
+    for (std::size_t i = 0; i < in.size(); ++i)
+    {
+        const float x = in[i];
+        const float u1 = filtermath::Saturate(xp + x - 2.0f * b);
+        const float a1 = a + r.q1[i] * u1 - r.c1[i] * a;
+        const float b1 = b + r.c2[i] * a + r.p2[i] * u1;
+        const float u2 = filtermath::Saturate(2.0f * x - 2.0f * b1);
+        const float a2 = a1 + r.q1[i] * u2 - r.c1[i] * a1;
+        const float b2 = b1 + r.c2[i] * a1 + r.p2[i] * u2;
+        const float low = b1 + b2;
+        const float band = a1 + a2;
+        const float m = low + r.multiMode[i] * (2.0f * x - 2.0f * low - r.damping[i] * band);
+        const float y = 0.5f * (m + r.bandPass[i] * (band - m));
+        out[i] = y - 0.025f * (1.0f + r.ripple[i]) * (y - yp);
+        a = a2, b = b2, xp = x, yp = y;
+    }
+    return out;
+}
+} // namespace
+
+TEST(SemMultiModeFilter, RecursionMatchesThePlainOrderWithinRounding)
+{
+    // The recursion forms its drives in a shorter order and may fuse its
+    // multiply-adds: per channel and setting, the largest difference from
+    // the plain order stays below 1e-4 of the output's peak (-80 dB; about
+    // 1.2e-5 measured at full resonance, below 2e-6 elsewhere). A saw with
+    // noise drives all three segments of the curve.
+    constexpr std::size_t kFrames = 48000;
+    std::vector<float> saw(kFrames), other(kFrames);
+    const std::vector<float> noise = WhiteNoise(kFrames, 0.2f, 11);
+    for (std::size_t i = 0; i < kFrames; ++i)
+    {
+        saw[i] = 2.0f * std::fmod(float(i) * 110.0f / float(kRate), 1.0f) - 1.0f + noise[i];
+        other[i] = 1.5f * std::sin(float(i) * 0.031f) + noise[kFrames - 1 - i];
+    }
+    struct Case
+    {
+        float cutoff, resonance, morph, band;
+    };
+    const Case cases[] = {{500.0f, 0.3f, 0.0f, 0.0f},
+                          {2000.0f, 1.0f, 0.0f, 0.0f},
+                          {9000.0f, 0.6f, 1.0f, 0.0f},
+                          {1200.0f, 0.85f, 0.4f, 1.0f},
+                          {60.0f, 0.95f, 0.0f, 0.5f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("cutoff " + std::to_string(c.cutoff) + " resonance " + std::to_string(c.resonance));
+        SemRows rows(kFrames, c.cutoff, c.resonance, c.morph, c.band);
+        const std::vector<float> expected[2] = {PlainSemRecursion(rows, saw), PlainSemRecursion(rows, other)};
+        for (std::uint32_t channels = 1; channels <= 2; ++channels)
+        {
+            SemMultiModeFilter::Channel states[2] = {};
+            std::vector<float> got[2] = {std::vector<float>(kFrames), std::vector<float>(kFrames)};
+            for (std::size_t i = 0; i < kFrames; i += kSemBlock)
+            {
+                const float* in[2] = {&saw[i], &other[i]};
+                float* out[2] = {&got[0][i], &got[1][i]};
+                SemMultiModeFilter::Run(rows.At(i), states, in, out, channels, kSemBlock);
+            }
+            EXPECT_EQ(rows.written, rows.ripple);
+            for (std::uint32_t ch = 0; ch < channels; ++ch)
+            {
+                double peak = 0.0, worst = 0.0;
+                for (std::size_t i = 0; i < kFrames; ++i)
+                {
+                    peak = std::max(peak, double(std::fabs(expected[ch][i])));
+                    worst = std::max(worst, double(std::fabs(got[ch][i] - expected[ch][i])));
+                }
+                EXPECT_GT(peak, 0.05) << "channel " << ch;
+                EXPECT_LT(worst, 1e-4 * peak) << "channel " << ch << " of " << channels;
+            }
+        }
+    }
 }
 
 TEST(SemMultiModeFilter, FMRaisesTheCutoff)

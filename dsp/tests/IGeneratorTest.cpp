@@ -339,6 +339,53 @@ TEST(IGenerator, RateInputModulatesTheRatePerBlock)
     EXPECT_EQ(driver.trace.rate[64], 0.25f);
 }
 
+// The rate row holds the rate of every frame of the block, through changes
+// of the rate, of its modulation and of the block length.
+TEST(IGenerator, TheRateRowFollowsEveryChange)
+{
+    Clock clock(64, 48000.0f);
+    auto& [probe, driver] = clock;
+    SetFree(probe, 0.25f, 1.0f);
+    struct Block
+    {
+        float hertz;
+        bool live;
+        std::uint32_t frames;
+        float expected;
+    };
+    const Block blocks[] = {{0.25f, false, 64, 0.25f}, {0.25f, false, 64, 0.25f}, {0.5f, false, 64, 0.5f},
+                            {0.25f, true, 64, 0.75f},  {0.25f, false, 32, 0.25f}, {0.25f, false, 64, 0.25f},
+                            {0.5f, false, 16, 0.5f},   {0.5f, false, 64, 0.5f},   {0.5f, true, 64, 1.0f},
+                            {0.5f, false, 64, 0.5f}};
+    for (const Block& block : blocks)
+    {
+        probe.SetParameterValue(IGenerator::kRateUnSynced, block.hertz);
+        driver.SetInput(0, 0.5f, block.live);
+        driver.context.frameCount = block.frames;
+        driver.Run();
+        for (std::uint32_t k = 0; k < block.frames; ++k)
+            ASSERT_EQ(probe.RateBuffer()[k], block.expected) << block.hertz << " Hz, frame " << k;
+    }
+}
+
+// At control rate only the first point is written: the cycle starts behind
+// it are zero, also after per-frame blocks that started cycles there.
+TEST(IGenerator, ControlRateLeavesNoCycleStartBehindTheFirstPoint)
+{
+    Clock clock(64, 48000.0f);
+    auto& [probe, driver] = clock;
+    SetFree(probe, 3000.0f, 1.0f); // a cycle every 16 frames
+    driver.Run(4);
+    ASSERT_GE(driver.trace.Starts().size(), 8u);
+    probe.SetParameter(IGenerator::kControlRate, 1.0f);
+    for (int b = 0; b < 4; ++b)
+    {
+        driver.Run();
+        for (std::uint32_t k = 1; k < 64; ++k)
+            ASSERT_EQ(probe.CycleStartBuffer()[k], 0.0f) << "block " << b << ", frame " << k;
+    }
+}
+
 TEST(IGenerator, TransportModeFollowsTheSongPosition)
 {
     Clock clock(44, 44100.0f);

@@ -424,6 +424,38 @@ TEST_F(SamplePartTest, BrokenInstrumentsAreLoggedAndStaySilent)
     }
 }
 
+// The layer hands its tuning over in every pass: each new value reaches every
+// voice, and a value written into the engine by another way is replaced on
+// the next hand-over even when the layer's own value did not move.
+TEST_F(SamplePartTest, LayerTuningReachesEveryVoice)
+{
+    MultiSampleEngines part("MultiSample1");
+    part.Prepare(kPartBlock, kRate);
+    const auto expectVoices = [&](float semitones) {
+        for (std::uint32_t v = 0; v < 16; ++v)
+            EXPECT_FLOAT_EQ(part.GetEngine().GetPlayer(v).GetParameterValue(SFZVoicePlayer::kLayerTuning), semitones)
+                << "voice " << v;
+    };
+    struct Step
+    {
+        float layer;
+        bool overwrite;
+    };
+    const Step steps[] = {{0.0f, false}, {0.0f, false}, {3.0f, false}, {3.0f, false},
+                          {3.0f, true},  {-7.5f, false}, {-7.5f, true}, {0.0f, false}};
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.layer);
+        if (step.overwrite)
+        {
+            part.GetEngine().SetParameterValue(MultiSampleEngine::kLayerTuningPosition, 12.0f);
+            expectVoices(12.0f);
+        }
+        part.SetLayerTuning(step.layer);
+        expectVoices(step.layer);
+    }
+}
+
 // The whole sample part: amplifiers and the part bypass, which fades out and
 // back in over 10 ms.
 TEST_F(SamplePartTest, PartBypassFadesOverTenMilliseconds)

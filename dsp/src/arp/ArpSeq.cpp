@@ -173,6 +173,7 @@ void ArpSeq::ResetImpl(bool)
     RestartSequence();
     mFlush = !mHeld.Empty() || !mSounding.Empty() || !mKeysDown.Empty();
     mArrival = 0;
+    mIdleOutputsWritten = false;
 }
 
 bool ArpSeq::ControlPass(const dsp::ProcessContext& context)
@@ -188,11 +189,15 @@ bool ArpSeq::ControlPass(const dsp::ProcessContext& context)
             continue;
         mWeights[k] = static_cast<std::int32_t>(OwnValue(kUserScaleWeight1 + k));
         mWeightsChanged = true;
+        mDistributionStale = true;
     }
     if (IsOwnChanged(kPitchScale) || IsOwnChanged(kUserScale))
         ApplyScale();
-    else if (mWeightsChanged && mQuantizer.degreeCount > 0)
+    else if (mWeightsChanged && mDistributionStale && mQuantizer.degreeCount > 0)
+    {
         RebuildDistribution();
+        mDistributionStale = false;
+    }
 
     ApplyPatternTriggers(context);
     UpdateStepValues(context);
@@ -258,6 +263,7 @@ bool ArpSeq::AudioPass(const dsp::ProcessContext& context)
         RunIdle(context);
         return true;
     }
+    mIdleOutputsWritten = false;
 
     std::uint32_t firstTick = 0;
     const std::uint32_t ticks = RunClock(context, firstTick);

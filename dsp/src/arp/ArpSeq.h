@@ -305,6 +305,8 @@ private:
     bool mRestartPending = false;
     bool mStartPulsePending = false;
     std::uint8_t mLastTransport = 0;
+    /** The last block was idle and stored the idle outputs. */
+    bool mIdleOutputsWritten = false;
     bool mLane4Advanced = false;
 
     // Note path.
@@ -335,7 +337,14 @@ private:
 
     // Pattern flags.
     std::array<bool, kLaneCount> mLaneChanged{};
+    /** Set by the first user scale weight seen and kept: from then on the
+        pitch lane follows the final pitches in every pass, and the degree
+        distribution comes from the weights except in the pass of a scale
+        change. */
     bool mWeightsChanged = false;
+    /** The degree distribution no longer matches the weights and scale
+        (weights changed, or a scale change rebuilt the quantizer). */
+    bool mDistributionStale = true;
     bool mLoading = false;
     bool mPostLoadPitch = false;
     /** Set once the pitch lane has been rewritten under scale lock (a

@@ -114,17 +114,23 @@ void ArpSeq::RestartSequence()
 
 void ArpSeq::RunIdle(const dsp::ProcessContext& context)
 {
-    const bool backward = static_cast<std::int32_t>(OwnValue(kPlaybackMode)) == 1;
-    for (std::uint32_t lane = 0; lane < kLaneCount; ++lane)
+    // The idle outputs follow from parameters alone: a repeat with none of
+    // them changed (nor an output written since) would store the same values.
+    if (!mIdleOutputsWritten || IsAnyOwnChanged())
     {
-        const std::uint32_t source = mPolyRhythm ? lane : 0;
-        const float length = OwnValue(kSeqLength1 + source);
-        WriteOwn(kCurrentStep1 + lane, backward ? length - 1.0f : 0.0f);
+        const bool backward = static_cast<std::int32_t>(OwnValue(kPlaybackMode)) == 1;
+        for (std::uint32_t lane = 0; lane < kLaneCount; ++lane)
+        {
+            const std::uint32_t source = mPolyRhythm ? lane : 0;
+            const float length = OwnValue(kSeqLength1 + source);
+            WriteOwn(kCurrentStep1 + lane, backward ? length - 1.0f : 0.0f);
+        }
+        WriteOwn(kRealignFeedback, 0.0f);
+        WriteOwn(kGateClockOut, 0.0f);
+        WriteOwn(kGateStartOut, 0.0f);
+        WriteOwn(kCurrentStepIsOn, 0.0f);
+        mIdleOutputsWritten = true;
     }
-    WriteOwn(kRealignFeedback, 0.0f);
-    WriteOwn(kGateClockOut, 0.0f);
-    WriteOwn(kGateStartOut, 0.0f);
-    WriteOwn(kCurrentStepIsOn, 0.0f);
     if (context.playing != mLastTransport)
     {
         // The clock still learns that the transport moved.

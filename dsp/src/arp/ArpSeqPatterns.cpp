@@ -92,6 +92,7 @@ void ArpSeq::ApplyScale()
         if (!mLoading && !mPostLoadPitch)
             WritePitchParameters(s, scaleLock, false);
     }
+    mDistributionStale = true;
     if (!mLoading)
     {
         mLaneChanged[0] = true;
@@ -322,6 +323,14 @@ void ArpSeq::UpdateStepValues(const dsp::ProcessContext& context)
     mTransposeModulated = live;
     if (refresh)
         mTranspose = std::trunc(GetOwnParam(kPitchScaleTranspose).GetModulatedValue(context, 0));
+
+    if (!resetPass && !refresh && !IsAnyOwnChanged())
+    {
+        // Nothing moved: only the pitch lane follows the final pitches.
+        if (mWeightsChanged)
+            mEffective[0] = mFinal;
+        return;
+    }
 
     for (std::uint32_t s = 0; s < kStepCount; ++s)
     {

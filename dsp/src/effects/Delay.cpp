@@ -186,7 +186,7 @@ Delay::WorkRows Delay::Rows()
     return rows;
 }
 
-bool Delay::SmoothDelayTime(const ProcessContext& context, const WorkRows& rows, std::uint32_t m)
+bool Delay::RetargetDelayTime(const ProcessContext& context)
 {
     float delay = BaseDelaySamples(context);
     delay += params[kDelayFineMs].GetModulatedValue(context, 8) * mSamplesPerMs;
@@ -195,37 +195,43 @@ bool Delay::SmoothDelayTime(const ProcessContext& context, const WorkRows& rows,
         delay += mVibratoDepthMs * mSamplesPerMs * context.inputs[9][0];
     delay = std::clamp(delay, mMinDelay, mMaxDelay);
     fx::Retarget(mDelaySmoother, delay);
-    fx::FillSmoothed(mDelaySmoother, rows.delay, m);
     return vibrato;
 }
 
-void Delay::SmoothStereoSpread(const ProcessContext& context, const WorkRows& rows, std::uint32_t m)
+void Delay::RetargetStereoSpread(const ProcessContext& context)
 {
     const float widthTarget = mStereo ? params[kStereoWidth].GetModulatedValue(context, 7)
                                       : params[kStereoWidthPP].GetModulatedValue(context, 7);
     if (mStereo)
-    {
         fx::Retarget(mWidthSmoother, widthTarget);
+    else
+        fx::Retarget(mPingPongSmoother, widthTarget);
+}
+
+void Delay::RetargetMix(const ProcessContext& context)
+{
+    // The smoother holds twice Wet so that 0.5 keeps both at unity.
+    fx::Retarget(mWetSmoother, 2.0f * params[kWet].GetModulatedValue(context, 2));
+}
+
+bool Delay::RowsSettled() const
+{
+    return fx::IsSettled(mDelaySmoother) && fx::IsSettled(mWetSmoother) &&
+           (mStereo ? fx::IsSettled(mWidthSmoother) : fx::IsSettled(mPingPongSmoother));
+}
+
+void Delay::FillRows(const WorkRows& rows, std::uint32_t m)
+{
+    fx::FillSmoothed(mDelaySmoother, rows.delay, m);
+    if (mStereo)
+    {
         fx::FillSmoothed(mWidthSmoother, rows.width, m);
     }
     else
     {
         std::fill(rows.width, rows.width + m, 0.0f);
-        fx::Retarget(mPingPongSmoother, widthTarget);
         mPingPongSmoother.Process(rows.pingPong, m);
     }
-}
-
-bool Delay::ReadsBetweenSamples(const ProcessContext& context, bool vibrato) const
-{
-    return mDelaySmoother.mCurrent != mDelaySmoother.mTarget || mWidthSmoother.mCurrent != mWidthSmoother.mTarget ||
-           vibrato || context.IsInputLive(3) || (mStereo && context.inputCount > 7 && context.IsInputLive(7));
-}
-
-void Delay::FillMixGains(const ProcessContext& context, const WorkRows& rows, std::uint32_t m)
-{
-    // The smoother holds twice Wet so that 0.5 keeps both at unity.
-    fx::Retarget(mWetSmoother, 2.0f * params[kWet].GetModulatedValue(context, 2));
     mWetSmoother.Process(rows.wet, m);
     for (std::uint32_t k = 0; k < m; ++k)
     {
@@ -233,6 +239,12 @@ void Delay::FillMixGains(const ProcessContext& context, const WorkRows& rows, st
         rows.dry[k] = std::min(std::max(2.0f - w, 0.0f), 1.0f);
         rows.wet[k] = std::min(std::max(w, 0.0f), 1.0f);
     }
+}
+
+bool Delay::ReadsBetweenSamples(const ProcessContext& context, bool vibrato) const
+{
+    return mDelaySmoother.mCurrent != mDelaySmoother.mTarget || mWidthSmoother.mCurrent != mWidthSmoother.mTarget ||
+           vibrato || context.IsInputLive(3) || (mStereo && context.inputCount > 7 && context.IsInputLive(7));
 }
 
 void Delay::UpdateFeedbackAndFilters(const ProcessContext& context)
@@ -301,12 +313,15 @@ bool Delay::AudioPass(const ProcessContext& context)
     const fx::ScopedFlushDenormals flushDenormals;
     const std::uint32_t m = context.frameCount;
     const WorkRows rows = Rows();
-    const bool vibrato = SmoothDelayTime(context, rows, m);
-    SmoothStereoSpread(context, rows, m);
-    const bool interpolate = ReadsBetweenSamples(context, vibrato);
-    FillMixGains(context, rows, m);
-    UpdateFeedbackAndFilters(context);
+    const bool vibrato = RetargetDelayTime(context);
+    RetargetStereoSpread(context);
+    RetargetMix(context);
     const bool silentIn = fx::IsSilentBlock(context.Input(0), m) && fx::IsSilentBlock(context.Input(1), m);
+    // A resting echo reads no row: settled rows need not be written.
+    if (!(mResting && silentIn && RowsSettled()))
+        FillRows(rows, m);
+    const bool interpolate = ReadsBetweenSamples(context, vibrato);
+    UpdateFeedbackAndFilters(context);
     if (mResting && silentIn)
     {
         // Nothing in the lines, the filters or the input: the output is exact silence.

@@ -73,15 +73,21 @@ private:
     WorkRows Rows();
 
     // The audio pass's steps, in the order it takes them.
-    /** The delay time (fine offset, vibrato, clamp) smoothed into its row;
-        answers whether the vibrato input is live. */
-    bool SmoothDelayTime(const ProcessContext& context, const WorkRows& rows, std::uint32_t m);
-    /** The stereo width row, or the ping-pong balance row. */
-    void SmoothStereoSpread(const ProcessContext& context, const WorkRows& rows, std::uint32_t m);
+    /** The delay time's target (fine offset, vibrato, clamp); answers
+        whether the vibrato input is live. */
+    bool RetargetDelayTime(const ProcessContext& context);
+    /** The target of the stereo width, or of the ping-pong balance. */
+    void RetargetStereoSpread(const ProcessContext& context);
+    /** The target of the wet gain. */
+    void RetargetMix(const ProcessContext& context);
+    /** Every smoother of the rows stands at its target: their rows would
+        only repeat it, and filling them changes no state. */
+    bool RowsSettled() const;
+    /** The smoothed delay time, the stereo width or ping-pong balance, and
+        the dry and wet gains into their rows. */
+    void FillRows(const WorkRows& rows, std::uint32_t m);
     /** Whether the lines are read between samples: only while something moves. */
     bool ReadsBetweenSamples(const ProcessContext& context, bool vibrato) const;
-    /** The dry and wet gain rows. */
-    void FillMixGains(const ProcessContext& context, const WorkRows& rows, std::uint32_t m);
     /** The feedback gain and the echo path's cutoff glides. */
     void UpdateFeedbackAndFilters(const ProcessContext& context);
     /** The echo loop, sample by sample, into the outputs. */

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <emmintrin.h>
 #include <string>
 
 namespace Quilvane::dsp::fx
@@ -56,7 +57,19 @@ inline bool IsSilentBlock(const float* x, std::uint32_t n, float level = 0.0f)
 {
     if (x == nullptr)
         return true;
-    for (std::uint32_t i = 0; i < n; ++i)
+    // Eight at a time: magnitudes (sign bit cleared, as fabs) compared in
+    // vectors; a NaN compares false, as with fabs.
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 threshold = _mm_set1_ps(level);
+    std::uint32_t i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m128 a = _mm_and_ps(_mm_loadu_ps(x + i), magnitude);
+        const __m128 b = _mm_and_ps(_mm_loadu_ps(x + i + 4), magnitude);
+        if (_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(a, threshold), _mm_cmpgt_ps(b, threshold))) != 0)
+            return false;
+    }
+    for (; i < n; ++i)
         if (std::fabs(x[i]) > level)
             return false;
     return true;
@@ -81,6 +94,17 @@ inline void Retarget(SmootherInterpLPF& smoother, float target)
 {
     if (static_cast<double>(target) != smoother.mTarget)
         smoother.SetTarget(target);
+}
+
+/** The smoother stands at its target: FillSmoothed would only repeat it. */
+inline bool IsSettled(const SmootherLPF& smoother)
+{
+    return smoother.mCurrent == smoother.mTarget;
+}
+/** The same for Process (an unprepared one steps one by one even there). */
+inline bool IsSettled(const SmootherInterpLPF& smoother)
+{
+    return smoother.mCoefficient > 0.0 && smoother.mCurrent == smoother.mTarget;
 }
 
 /** 10^(dB / 20), as the whole engine computes it. */

@@ -151,13 +151,18 @@ bool Reverb::AudioPass(const ProcessContext& context)
     RunModule(GetCore(), context.WithChannels(coreIn, 6, coreOut, 2));
 
     fx::Retarget(mWetSmoother, Own(kWet).GetModulatedValue(context, 2) * kHalfPi);
-    mWetSmoother.Process(angleRow, n);
     fx::Retarget(mWidthSmoother, 1.0f - 2.0f * Own(kMSMix).GetModulatedValue(context, 10));
-    mWidthSmoother.Process(widthRow, n);
+    const bool silentOut = silentIn && fx::IsSilentBlock(coreOut[0], n) && fx::IsSilentBlock(coreOut[1], n);
+    // A silent block reads no gain row: settled ones need not be written.
+    if (!(silentOut && fx::IsSettled(mWetSmoother) && fx::IsSettled(mWidthSmoother)))
+    {
+        mWetSmoother.Process(angleRow, n);
+        mWidthSmoother.Process(widthRow, n);
+    }
 
     float* outL = context.Output(0);
     float* outR = context.Output(1);
-    if (silentIn && fx::IsSilentBlock(coreOut[0], n) && fx::IsSilentBlock(coreOut[1], n))
+    if (silentOut)
     {
         // Dry and wet both silent: so is their mix, whatever the gains.
         for (float* out : {outL, outR})

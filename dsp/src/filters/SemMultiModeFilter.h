@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace Quilvane::dsp
@@ -46,26 +47,53 @@ public:
     static float CutoffOffset(float cutoff) { return cutoff > 5000.0f ? 4e-5f * cutoff - 0.2f : 0.0f; }
     std::uint32_t ChannelCount() const { return mChannels; }
 
-private:
+    /** One channel's recursion state between blocks. */
     struct Channel
     {
         float band = 0.0f;
         float low = 0.0f;
         float previousInput = 0.0f;
         float previousOutput = 0.0f;
-        /** The last step's output sample. */
-        float output = 0.0f;
     };
 
+    /** A block's per-sample coefficient rows. */
+    struct Rows
+    {
+        const float* q1;
+        const float* c1;
+        const float* p2;
+        const float* c2;
+        const float* multiMode;
+        const float* damping;
+        const float* bandPass;
+        /** Receives the 50 Hz sine, s[i] = rippleCos2 s[i−1] − s[i−2], from
+            s[−2] = rippleOlder and s[−1] = rippleOld. */
+        float* ripple;
+        /** Scratch rows per channel for the low and band sums; the slot
+            before each low row is written too. */
+        float* low[2];
+        float* band[2];
+        float rippleCos2;
+        float rippleOlder;
+        float rippleOld;
+    };
+
+    /** Steps one channel (`channels` 1) or two side by side (2, distinct
+        outputs) over n samples of the rows. The half step's drive is formed
+        from the previous drive's saturation, which keeps each sub-step's
+        dependency chain to the curve and one multiply-add; the result
+        differs from the plain order by rounding only. Uses fused
+        multiply-adds where the processor has them. */
+    static void Run(const Rows& rows, Channel* states, const float* const* in, float* const* out,
+                    std::uint32_t channels, std::uint32_t n);
+
+private:
     /** g = tan(pi × cutoff / (2 × sample rate)): pre-warped for the doubled rate. */
     float Tangent(float cutoff) const;
-    void FillCoefficients(std::uint32_t n);
-    void FillRipple(std::uint32_t n);
-    /** One sample x of a channel with the coefficients of row position i. */
-    [[gnu::always_inline]] inline void Step(Channel& state, float x, std::uint32_t i) const;
-    void RunChannel(Channel& state, const float* in, float* out, std::uint32_t n);
-    /** Both channels at once (distinct outputs). */
-    void RunChannels(const float* const in[2], float* const out[2], std::uint32_t n);
+    /** The coefficient rows; `withoutOffset` when every offset is 0. */
+    void FillCoefficients(std::uint32_t n, bool withoutOffset);
+    /** The rows of a block of n samples; advances the ripple phase by n. */
+    Rows BlockRows(std::uint32_t n);
 
     std::array<Channel, 2> mChannelState{};
     float mSampleRate = 48000.0f;
@@ -78,6 +106,9 @@ private:
     float mFMAmount = 0.0f;
     float mCutoffMin = 20.0f;
     float mCutoffMax = 20000.0f;
+    /** The last block's cutoff without FM and its tangent (NaN: none yet). */
+    float mTangentCutoff = std::numeric_limits<float>::quiet_NaN();
+    float mTangentOfCutoff = 0.0f;
     std::uint32_t mChannels = 2;
 
     SmootherInterpLPF mMultiModeSmoother;
@@ -97,5 +128,7 @@ private:
     float* mC2Row = nullptr;
     float* mRippleRow = nullptr;
     float* mOffsetRow = nullptr;
+    std::array<float*, 2> mLowRow{};
+    std::array<float*, 2> mBandRow{};
 };
 } // namespace Quilvane::dsp

@@ -25,8 +25,18 @@ constexpr std::array<std::uint32_t, MasterReverbSlot::kInputCount> kReverbSlotSo
 
 void Sum(float* out, const float* a, const float* b, std::uint32_t frames)
 {
-    for (std::uint32_t i = 0; i < frames; ++i)
-        out[i] = (a != nullptr ? a[i] : 0.0f) + (b != nullptr ? b[i] : 0.0f);
+    // A missing input adds 0 (which turns -0 into +0, as the sum does).
+    if (a != nullptr && b != nullptr)
+        for (std::uint32_t i = 0; i < frames; ++i)
+            out[i] = a[i] + b[i];
+    else if (a != nullptr || b != nullptr)
+    {
+        const float* only = a != nullptr ? a : b;
+        for (std::uint32_t i = 0; i < frames; ++i)
+            out[i] = only[i] + 0.0f;
+    }
+    else
+        std::fill(out, out + frames, 0.0f);
 }
 } // namespace
 

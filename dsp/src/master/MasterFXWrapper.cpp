@@ -116,6 +116,8 @@ bool MasterFXWrapper<Variant>::AudioPass(const dsp::ProcessContext& context)
         return true;
 
     const float* gain = Plane(2);
+    // A gain resting at exactly 1 leaves every sample as it is.
+    const bool unity = dsp::fx::IsSettled(mOutputGainFade) && mOutputGainFade.mCurrent == 1.0;
     for (std::uint32_t c = 0; c < std::min<std::uint32_t>(context.outputCount, 2); ++c)
     {
         float* out = context.Output(c);
@@ -125,8 +127,9 @@ bool MasterFXWrapper<Variant>::AudioPass(const dsp::ProcessContext& context)
         if (mSendMode && in != nullptr)
             for (std::uint32_t i = 0; i < frames; ++i)
                 out[i] += in[i];
-        for (std::uint32_t i = 0; i < frames; ++i)
-            out[i] *= gain[i];
+        if (!unity)
+            for (std::uint32_t i = 0; i < frames; ++i)
+                out[i] *= gain[i];
     }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -141,6 +142,7 @@ void IGenerator::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     ResizeZeroed(mPoints, 4 * quarter);
     float* base = quarter > 0 ? mPoints.data() : nullptr;
     mRate = base;
+    mRateHeldCount = 0;
     mPhase = base != nullptr ? base + quarter : nullptr;
     mCycleStart = base != nullptr ? base + 2 * quarter : nullptr;
     mCycleIndex = base != nullptr ? base + 3 * quarter : nullptr;
@@ -256,9 +258,19 @@ void IGenerator::FillRateBlock(const ProcessContext& context)
     const std::uint32_t count = context.frameCount;
     const bool modulated = (rateModulationMode == kPerBlock || rateModulationMode == kPerPoint) &&
                            context.IsInputLive(rateModulationInput);
+    // One rate for the whole block: rows that already hold it stay.
+    const auto fillWith = [&](float value) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        if (mRateHeldCount >= count && mRateHeld == bits)
+            return;
+        std::fill(mRate, mRate + count, value);
+        mRateHeld = bits;
+        mRateHeldCount = count;
+    };
     if (!modulated)
     {
-        std::fill(mRate, mRate + count, mControlRateValue);
+        fillWith(mControlRateValue);
         return;
     }
     ModuleParam& rate = params[RateParam()];
@@ -267,9 +279,10 @@ void IGenerator::FillRateBlock(const ProcessContext& context)
         float value = rate.GetModulatedValue(context, rateModulationInput);
         if (mSynced)
             value = SyncedDuration(value);
-        std::fill(mRate, mRate + count, value);
+        fillWith(value);
         return;
     }
+    mRateHeldCount = 0;
     rate.FillModulatedBlock(context, rateModulationInput, mRate);
     // The block form stops at a multiple of four; the last few by value.
     const float* modulation = context.inputs[rateModulationInput];
@@ -440,7 +453,8 @@ bool IGenerator::AudioPass(const ProcessContext& context)
     if (frames == 0 || mRate == nullptr)
         return true;
     const std::uint32_t points = mControlRate ? 1 : frames;
-    std::fill(mCycleStart, mCycleStart + frames, 0.0f);
+    // The point loop writes the first `points` cycle starts.
+    std::fill(mCycleStart + points, mCycleStart + frames, 0.0f);
 
     const bool playing = context.playing != 0;
     const bool transportChanged = playing != mLastPlaying;

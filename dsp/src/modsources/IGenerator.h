@@ -197,6 +197,10 @@ private:
     AlignedFloatVector mPoints;
     std::vector<float> mSyncedRates;
     float* mRate = nullptr;
+    /** The first mRateHeldCount rates all hold the bits of mRateHeld
+        (none after a prepare or a per-point fill). */
+    std::uint32_t mRateHeldCount = 0;
+    std::uint32_t mRateHeld = 0;
     float* mPhase = nullptr;
     float* mCycleStart = nullptr;
     float* mCycleIndex = nullptr;

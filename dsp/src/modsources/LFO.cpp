@@ -68,9 +68,15 @@ void LFO::UpdatePointFactor()
 
 void LFO::SetSmoothingTime(float seconds)
 {
+    // The coefficients follow the time, rate and step count alone, and the
+    // other two only change together with an update: an unchanged time on a
+    // smoother updated before keeps them as they are.
+    const double time = std::max(seconds, 1e-12f);
     for (SmootherLPF& smoother : mSmoothers)
     {
-        smoother.mTime = std::max(seconds, 1e-12f);
+        if (smoother.mTime == time && smoother.mCoefficient > 0.0)
+            continue;
+        smoother.mTime = time;
         smoother.UpdateCoefficients();
     }
 }

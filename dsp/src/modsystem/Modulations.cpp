@@ -902,6 +902,9 @@ dsp::ProcessContext Modulations::RowContext(const dsp::ProcessContext& block, st
 
 void Modulations::ComputeSourceDestinations(std::uint64_t mask)
 {
+    // No source: no destination to compute.
+    if ((mask & ~kUnusedSourceBits) == 0)
+        return;
     dsp::PolyModulations& matrix = GetMatrix();
     dsp::ModDestinationSet destinations;
     for (std::uint64_t bits = mask & ~kUnusedSourceBits; bits != 0; bits &= bits - 1)

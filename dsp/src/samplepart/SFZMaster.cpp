@@ -84,7 +84,7 @@ SFZMaster::SFZMaster(std::string name, std::uint32_t maxVoices, std::uint32_t in
 
 SFZMaster::~SFZMaster()
 {
-    mStopLoader.store(1);
+    mStopLoader.Request();
     if (mLoaderThread.joinable())
         mLoaderThread.join();
     for (SFZPlayerPool* pool : {&mFullPool, &mLightPool})
@@ -266,11 +266,11 @@ void SFZMaster::LoaderThreadMain()
 {
     static constexpr char kName[] = "SFZ WT";
     SetCurrentThreadName(kName, sizeof(kName) - 1);
-    while (mStopLoader.load() == 0)
+    while (!mStopLoader.Requested())
     {
         LoadPool(mLightPool, true);
         LoadPool(mFullPool, false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        mStopLoader.Rest(std::chrono::milliseconds(10));
     }
 }
 

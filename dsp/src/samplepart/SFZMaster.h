@@ -13,6 +13,8 @@
 
 #include <sfzplayer/SfzPlayer.h>
 
+#include "WorkerStop.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -155,7 +157,8 @@ private:
     std::vector<PathText> mLoadPaths;
     std::vector<PathText> mRequestedPaths;
     std::unique_ptr<std::atomic<std::uint8_t>[]> mPathGuards;
-    std::atomic<std::uint8_t> mStopLoader{0};
+    /** Ends the loader thread; its wait between two polls ends at once. */
+    WorkerStop mStopLoader;
     std::thread mLoaderThread;
 };
 } // namespace Processor

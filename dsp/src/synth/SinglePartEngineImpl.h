@@ -268,6 +268,8 @@ bool SinglePartEngine<TEngine>::IsStereo()
 template <class TEngine>
 void SinglePartEngine<TEngine>::SetLayerTuning(float semitones)
 {
+    // The layer hands its tuning over in every control pass; the engine's
+    // voices are given it only where they do not hold it already.
     GetEngine().ResendParameterValue(TEngine::kLayerTuningPosition, semitones);
 }
 

@@ -128,7 +128,7 @@ WavetableLoader::WavetableLoader()
 
 WavetableLoader::~WavetableLoader()
 {
-    mStopRequested.exchange(1);
+    mStop.Request();
     if (mThread.joinable())
         mThread.join();
 }
@@ -136,7 +136,7 @@ WavetableLoader::~WavetableLoader()
 void WavetableLoader::Run()
 {
     SetCurrentThreadName("WavetableLoader");
-    while (mStopRequested.load() == 0)
+    while (!mStop.Requested())
     {
         if (mLoadRequest.load() == 1)
         {
@@ -164,7 +164,7 @@ void WavetableLoader::Run()
             DiscardRecords();
             mDiscardRequested.exchange(0);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        mStop.Rest(std::chrono::milliseconds(10));
     }
 }
 

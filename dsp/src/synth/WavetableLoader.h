@@ -9,6 +9,8 @@
 
 #include "oscillators/WavetableBandLimit.h"
 
+#include "WorkerStop.h"
+
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -64,7 +66,8 @@ public:
     std::vector<char> mPath;
     std::vector<dsp::MipMapFrame> mMipMaps;
     std::atomic<std::uint32_t> mLoadRequest{0};
-    std::atomic<std::uint8_t> mStopRequested{0};
+    /** Ends the worker; its wait between two polls ends at once. */
+    WorkerStop mStop;
     std::atomic<std::uint8_t> mDiscardRequested{0};
     /** Written before mLoadRequest returns to 0: 1 when the load produced a
         table, 0 when it failed. */

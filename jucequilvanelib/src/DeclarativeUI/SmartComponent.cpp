@@ -291,6 +291,7 @@ void SmartComponent::SetText(std::string_view text)
 void SmartComponent::PaintBackground(juce::Graphics& g)
 {
     GetCurrentDrawable().Paint(g);
+    PaintImageOfKey(g, GetCurrentImageName());
     for (const auto& drawable : mGraphicsDrawables)
         drawable->Paint(g);
 }

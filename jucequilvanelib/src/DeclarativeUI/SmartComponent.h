@@ -210,8 +210,17 @@ public:
     /** Repaints the rectangle of a changed look of this component (its current
         look, a part of it or a "graphics" drawable); other changes are ignored. */
     void OnDrawableChanged(IDrawable& changed) override;
-    /** The current look, then the "graphics" drawables. */
+    /** The current look with its text, the background image of the state
+        (GetCurrentImageName), then the "graphics" drawables. */
     virtual void PaintBackground(juce::Graphics& g);
+    /** The image key the background shows: "disable-bg-image" while
+        disabled, "bg-image-hover" while hovered (each only when registered),
+        else "bg-image". */
+    virtual std::string GetCurrentImageName();
+    /** Draws the image of a key over the whole component: an ".svg" file
+        through the image manager's drawable, else the bitmap scaled to the
+        bounds; nothing for a key without image. */
+    void PaintImageOfKey(juce::Graphics& g, const std::string& key);
     /** Fills the outline with the disabled tint while disabled (nothing for
         the unset colour). */
     virtual void PaintDisabledTint(juce::Graphics& g);

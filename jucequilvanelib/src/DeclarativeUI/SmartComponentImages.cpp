@@ -25,6 +25,9 @@ bool SmartComponent::SetImageAttribute(const std::string& key, const std::string
     std::string path = kNoImage;
     const bool found = Images().LoadImage(name, path, false, true);
     mImageKeys[key] = path;
+    // The hover image shows as soon as the pointer comes over the component.
+    if (found && key == "bg-image-hover")
+        setRepaintsOnMouseActivity(true);
     return found;
 }
 
@@ -102,5 +105,40 @@ juce::Drawable* SmartComponent::GetBackgroundDrawable(const std::string& key)
     if (!HasImage(key) || stlutils::GetExtension(GetImagePath(key)) != ".svg")
         return nullptr;
     return Images().GetDrawable(GetImagePath(key));
+}
+
+std::string SmartComponent::GetCurrentImageName()
+{
+    if (!isEnabled() && HasImage("disable-bg-image"))
+        return "disable-bg-image";
+    if (IsHovered() && HasImage("bg-image-hover"))
+        return "bg-image-hover";
+    return "bg-image";
+}
+
+void SmartComponent::PaintImageOfKey(juce::Graphics& g, const std::string& key)
+{
+    if (!HasImage(key))
+        return;
+    const juce::Rectangle<float> bounds = getLocalBounds().toFloat();
+    if (stlutils::GetExtension(GetImagePath(key)) == ".svg")
+    {
+        juce::Drawable* drawable = GetBackgroundDrawable(key);
+        if (drawable == nullptr)
+            return;
+        // The whole picture (an SVG's view box), not only its drawn shapes.
+        juce::Rectangle<float> picture = drawable->getDrawableBounds();
+        if (const auto* composite = dynamic_cast<const juce::DrawableComposite*>(drawable))
+            if (!composite->getContentArea().isEmpty())
+                picture = composite->getContentArea();
+        if (!picture.isEmpty())
+            drawable->draw(
+                g, 1.0f,
+                juce::RectanglePlacement(juce::RectanglePlacement::stretchToFit).getTransformToFit(picture, bounds));
+        return;
+    }
+    const juce::Image image = GetKeyImage(key);
+    if (image.isValid())
+        g.drawImage(image, bounds, juce::RectanglePlacement::stretchToFit);
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

@@ -135,6 +135,33 @@ void ReadItem(InArchive& ar, std::map<Key, Value>& item)
     ar >> reader;
 }
 
+/** Writes what boost writes for a std::map<std::string, float> (this type has the map's
+    class preamble): the element count, the item version and the entries. Boost writes the
+    first entry, with the pair's preamble when the archive has none yet; the archive writes
+    the others in the same characters at a fraction of the cost, handing back to boost any
+    entry it does not write itself. */
+struct FloatMapWriter
+{
+    const std::map<std::string, float>& source;
+
+    template <class Archive>
+    void serialize(Archive& ar, unsigned int /*version*/)
+    {
+        const boost::serialization::collection_size_type count(source.size());
+        ar << BOOST_SERIALIZATION_NVP(count);
+        const boost::serialization::item_version_type item_version(
+            boost::serialization::version<std::map<std::string, float>::value_type>::value);
+        ar << BOOST_SERIALIZATION_NVP(item_version);
+        PresetTextOArchive* archive = PresetTextOArchive::Find(ar);
+        for (auto at = source.begin(); at != source.end();)
+        {
+            ar << boost::serialization::make_nvp("item", *at++);
+            if (archive != nullptr)
+                at = archive->WriteFloatEntries(at, source.end());
+        }
+    }
+};
+
 /** A list of 32-bit integers: boost writes it without a class preamble. */
 void ReadItem(InArchive& ar, std::vector<std::int32_t>& item)
 {
@@ -275,15 +302,16 @@ void PresetData::save(Archive& ar, unsigned int /*version*/) const
         allFinite = allFinite && std::isfinite(entry.second);
     if (allFinite)
     {
-        ar << values;
+        const FloatMapWriter writer{values};
+        ar << writer;
     }
     else
     {
         PresetData cleaned;
         cleaned.values = values;
         cleaned.CleanValues();
-        const std::map<std::string, float>& cleanedValues = cleaned.values;
-        ar << cleanedValues;
+        const FloatMapWriter writer{cleaned.values};
+        ar << writer;
     }
     ar << textValues;
 }

@@ -6,9 +6,11 @@
 #include <charconv>
 #include <cmath>
 #include <istream>
+#include <limits>
 #include <locale>
 #include <ostream>
 #include <stdexcept>
+#include <string>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -60,6 +62,51 @@ std::ostream& WithHeader(std::ostream& out)
 PresetTextOArchive::PresetTextOArchive(std::ostream& out)
     : boost::archive::text_oarchive(WithHeader(out), boost::archive::no_header | boost::archive::no_codecvt)
 {
+}
+
+PresetTextOArchive* PresetTextOArchive::Find(boost::archive::text_oarchive& ar)
+{
+    return dynamic_cast<PresetTextOArchive*>(&ar);
+}
+
+PresetTextOArchive::FloatEntry PresetTextOArchive::WriteFloatEntries(FloatEntry begin, FloatEntry end)
+{
+    if (begin == end || os.getloc() != ArchiveLocale() ||
+        (os.flags() & std::ios_base::basefield) != std::ios_base::dec || (os.flags() & std::ios_base::showpos) != 0)
+        return begin;
+    // Boost checks the stream before each of its writes.
+    if (os.fail())
+        throw archive_exception(archive_exception::output_stream_error);
+    constexpr std::size_t kFlushAt = 60000;
+    std::string text;
+    text.reserve(kFlushAt + 512);
+    const auto flush = [this, &text] {
+        os.write(text.data(), static_cast<std::streamsize>(text.size()));
+        if (os.fail())
+            throw archive_exception(archive_exception::output_stream_error);
+        text.clear();
+    };
+    char number[64];
+    FloatEntry at = begin;
+    for (; at != end && std::isfinite(at->second); ++at)
+    {
+        const std::to_chars_result length = std::to_chars(number, number + sizeof number, at->first.size());
+        text += ' ';
+        text.append(number, length.ptr);
+        text += ' ';
+        text += at->first;
+        text += ' ';
+        // The float goes out as a double, as through the stream.
+        const std::to_chars_result value =
+            std::to_chars(number, number + sizeof number, static_cast<double>(at->second),
+                          std::chars_format::scientific, std::numeric_limits<float>::max_digits10);
+        text.append(number, value.ptr);
+        if (text.size() >= kFlushAt)
+            flush();
+    }
+    if (!text.empty())
+        flush();
+    return at;
 }
 
 std::istream& PresetTextIArchive::WithSignature(std::istream& in)

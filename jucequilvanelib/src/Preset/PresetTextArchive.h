@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -29,7 +30,20 @@ inline constexpr std::string_view kPresetArchiveHeader = "22 serialization::arch
 class PresetTextOArchive : public boost::archive::text_oarchive
 {
 public:
+    using FloatEntry = std::map<std::string, float>::const_iterator;
+
     explicit PresetTextOArchive(std::ostream& out);
+
+    /** The archive behind a boost archive reference, or null for another archive. */
+    static PresetTextOArchive* Find(boost::archive::text_oarchive& ar);
+
+    /** Writes the map entries from `begin` on in the very characters boost writes for each
+        (" <length> <name> <value>", the value in the scientific form of nine decimals), once
+        boost has written an entry of the map (the pair's class preamble comes before the
+        first). Stops at the end or at the first entry that is not finite, which boost must
+        write, and returns where it stopped; writes nothing when the stream no longer formats
+        numbers the archive's way. Stream errors throw as boost's own writes do. */
+    FloatEntry WriteFloatEntries(FloatEntry begin, FloatEntry end);
 };
 
 /** A boost text input archive over a seekable stream, whose reads of texts and list heads

@@ -1011,13 +1011,33 @@ void Button::PaintButton(juce::Graphics& g, const juce::Image& image)
             }
         }
     }
-    GetCurrentDrawable().Paint(g);
+    else
+        PaintVectorImage(g);
+    // The state's look, the background image and the "graphics" drawables.
+    SmartComponent::PaintBackground(g);
     if (!image.isValid())
         PaintDisabledTint(g);
     if (!mIconText.empty())
         PaintIcon(g);
     if (mSwitch.mOn)
         PaintSwitch(g);
+}
+
+void Button::PaintVectorImage(juce::Graphics& g)
+{
+    const char* key = !isEnabled()   ? kImgDisable
+                      : mToggleState ? (IsHovered() ? kImgHoverOn : kImgOn)
+                                     : (IsHovered() ? kImgHoverOff : kImgOff);
+    juce::Drawable* vector = GetBackgroundDrawable(key);
+    if (vector == nullptr)
+        return;
+    // Monochrome art: its black takes the text colour while it is drawn.
+    const juce::Colour text = ADrawable::GetTextPart().GetColour();
+    const juce::Colour black(0xFF000000u);
+    g.setColour(text);
+    vector->replaceColour(black, text);
+    vector->drawWithin(g, getLocalBounds().toFloat(), juce::RectanglePlacement(36), 1.0f);
+    vector->replaceColour(text, black);
 }
 
 void Button::PaintIcon(juce::Graphics& g)

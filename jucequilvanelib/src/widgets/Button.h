@@ -233,6 +233,9 @@ private:
     bool HasOpaquePixel(const juce::Image& image);
     /** The glyph in its box: rotated, with a glow when the text glows. */
     void PaintIcon(juce::Graphics& g);
+    /** Without a state bitmap: the state's ".svg" image, fitted and centred,
+        its black drawn in the text colour. */
+    void PaintVectorImage(juce::Graphics& g);
     void PaintSwitch(juce::Graphics& g);
 
     bool mIsToggle;

@@ -627,6 +627,8 @@ void Combobox::PaintOverlay(juce::Graphics& g)
 {
     if (!mMidiLearn.PaintLearnOverlay(g, -1))
         return;
+    if (!IsMouseEnabled())
+        return;
     const juce::Image image = GetKeyImage("bg-image");
     if (image.isValid())
         g.drawImage(image, 0, 0, getWidth(), getHeight(), 0, 0, image.getWidth(), image.getHeight(), true);

@@ -256,9 +256,8 @@ bool DraggablePoint::IsHoveredOrDragged() const
     return isMouseOverOrDragging();
 }
 
-void DraggablePoint::paint(juce::Graphics& g)
+void DraggablePoint::PaintBackground(juce::Graphics& g)
 {
-    SmartComponent::paint(g);
     if (mStyle.mDisplayOnHover && !IsHoveredOrDragged())
         return;
     PaintBody(g);

@@ -98,7 +98,9 @@ public:
     void mouseUp(const juce::MouseEvent& event) override;
     void mouseDoubleClick(const juce::MouseEvent& event) override;
     void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
-    void paint(juce::Graphics& g) override;
+    /** The point, its image and its label, in place of the component's look
+        and background image (the image is drawn into the point). */
+    void PaintBackground(juce::Graphics& g) override;
     void LayoutChildren() override;
     void resized() override;
 

@@ -63,12 +63,20 @@ void Glower::DrawPathGlow(juce::Graphics& g, const juce::Path& path, juce::Colou
     g.strokePath(path, juce::PathStrokeType(lineWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
-void Glower::paint(juce::Graphics& g)
+void Glower::PaintBackground(juce::Graphics& g)
 {
+    SmartComponent::PaintBackground(g);
     if (mChildEntries.empty() || mChildEntries.front().mComponent == nullptr)
         return;
+    const juce::Component& child = *mChildEntries.front().mComponent;
+    const juce::Rectangle<float> bounds = child.getBounds().toFloat();
     juce::Path outline;
-    outline.addRectangle(mChildEntries.front().mComponent->getBounds().toFloat());
+    const auto* smart = dynamic_cast<const SmartComponent*>(&child);
+    if (smart != nullptr && smart->GetDrawable().GetRoundedCorners() != 0)
+        ADrawable::AddRoundedRectangle(outline, bounds, smart->GetDrawable().GetCornerRadius(),
+                                       smart->GetDrawable().GetRoundedCorners());
+    else
+        outline.addRectangle(bounds);
     DrawPathGlow(g, outline, mGlowColour, 1.0f, mThickness * static_cast<float>(getHeight()));
 }
 } // namespace Quilvane::JuceQuilvaneLib

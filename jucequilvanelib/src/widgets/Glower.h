@@ -27,7 +27,9 @@ public:
     /** Makes the thickness relative to the height; throws CException unless
         there is exactly one child. */
     void UpdateAfterChildrenLoading() override;
-    void paint(juce::Graphics& g) override;
+    /** The component's background, then the glow along the child's
+        rectangle, rounded as the child's look rounds its corners. */
+    void PaintBackground(juce::Graphics& g) override;
 
     /** Strokes the path four times in fading widths of the glow size, then
         once in the full colour at the line width. */

@@ -84,7 +84,7 @@ void Led::PaintBackground(juce::Graphics& g)
         g.fillEllipse(0.15f * w, 0.15f * w, 0.7f * w, h - 0.3f * w);
         return;
     }
-    DrawnControl::PaintBackground(g);
+    SmartComponent::PaintBackground(g);
     const juce::Image image = GetKeyImage(kImageKey);
     g.setOpacity(std::min(value, 1.0f));
     g.drawImage(image, 0, 0, getWidth(), getHeight(), 0, 0, image.getWidth(), image.getHeight());

@@ -86,8 +86,9 @@ juce::Point<int> Shadower::GetPaintedOffset() const
     return {static_cast<int>(mOffset.x * height), static_cast<int>(mOffset.y * height)};
 }
 
-void Shadower::paint(juce::Graphics& g)
+void Shadower::PaintBackground(juce::Graphics& g)
 {
+    SmartComponent::PaintBackground(g);
     if (!mShown)
         return;
     const juce::Component* child = OnlyChild();

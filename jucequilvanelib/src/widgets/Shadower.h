@@ -33,7 +33,9 @@ public:
     /** Makes the sizes relative to the height and listens to the one child;
         throws CException unless there is exactly one. */
     void UpdateAfterChildrenLoading() override;
-    void paint(juce::Graphics& g) override;
+    /** The component's background, then the shadow of the child's rectangle
+        while it is shown. */
+    void PaintBackground(juce::Graphics& g) override;
 
     void OnToggleChanged(DeclarativeUI::SmartComponent* component) override;
     void OnMoved(DeclarativeUI::SmartComponent* component) override;

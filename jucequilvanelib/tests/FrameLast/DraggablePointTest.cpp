@@ -1,7 +1,8 @@
 // The point handle: drags report clamped, fine (Ctrl) targets to the owner
 // without moving the point; the hover animation grows and shrinks the point
 // in 1 px steps and stops its timer; the unfilled body's alpha follows the
-// pointer; a point shown on hover only draws nothing; the style's XML.
+// pointer; a point shown on hover only draws nothing; its image is drawn
+// into the point once; the style's XML.
 
 #include "FrameLastFixture.h"
 
@@ -137,6 +138,27 @@ TEST_F(DraggablePointTest, TheUnfilledBodyIsFaintAndAPointShownOnHoverIsNotDrawn
     style.mFillColour = juce::Colour(0xFF0000FFu);
     mPoint.ApplyPointStyle(style);
     EXPECT_EQ(PixelOf(mPoint, 13, 13), juce::Colour(0xFF0000FFu)) << "a filled square";
+}
+
+TEST_F(DraggablePointTest, TheImageIsDrawnOnceIntoThePointAndNotOverTheComponent)
+{
+    // Half-transparent white: alpha 0x80 when drawn once, 0xC0 when twice.
+    const juce::File png = juce::File::createTempFile(".png");
+    {
+        juce::Image image(juce::Image::ARGB, 8, 8, false);
+        image.clear(image.getBounds(), juce::Colour(0x80FFFFFFu));
+        juce::FileOutputStream out(png);
+        juce::PNGImageFormat format;
+        ASSERT_TRUE(out.openedOk() && format.writeImageToStream(image, out));
+    }
+    PointStyle style;
+    style.mShape = 1;
+    style.mImageName = png.getFullPathName().toStdString();
+    mPoint.ApplyPointStyle(style);
+    ASSERT_TRUE(mPoint.HasImage("bg-image"));
+    EXPECT_NEAR(PixelOf(mPoint, 13, 13).getAlpha(), 0x80, 3);
+    EXPECT_EQ(PixelOf(mPoint, 1, 1).getAlpha(), 0) << "outside the point";
+    png.deleteFile();
 }
 
 TEST_F(DraggablePointTest, TheStyleIsReadFromTheXmlWithItsDefaults)

@@ -218,6 +218,12 @@ TEST_F(GraphicsWidgetsTest, GlowRunsAlongTheChildsOutline)
     EXPECT_EQ(PixelOf(glow, 50, 10).getGreen(), 0xFF); // on the outline, full colour
     EXPECT_GT(PixelOf(glow, 50, 8).getAlpha(), 0);     // the glow beside it
     EXPECT_EQ(PixelOf(glow, 50, 20).getAlpha(), 0);    // the middle of the child
+    EXPECT_EQ(PixelOf(glow, 10, 10).getGreen(), 0xFF); // a square corner
+
+    // A child with rounded corners: the glow follows the curve, away from the corner.
+    auto& round = Find<jql::Glower>("roundglow");
+    EXPECT_EQ(PixelOf(round, 50, 10).getGreen(), 0xFF);
+    EXPECT_EQ(PixelOf(round, 10, 10).getAlpha(), 0);
 }
 
 TEST(QuilvaneViewportWheel, DeltasBecomeWholePixelsOfAtLeastOne)

@@ -272,6 +272,111 @@ TEST(PresetArchiveFormat, EveryFloatIsWrittenInTheClassicPrintfForm)
     EXPECT_EQ(Read(text).values, record.values);
 }
 
+namespace
+{
+/** The record as boost's own containers hold it (after writing has prepared it). */
+mirror::Data MirrorOf(const PresetData& record)
+{
+    const auto idOf = [](const PresetDataId& id) {
+        mirror::Id copy;
+        copy.name = id.name;
+        copy.packName = id.packName;
+        copy.instrumentIndex = id.instrumentIndex;
+        copy.soundDesigner = id.soundDesigner;
+        copy.legacyType = id.legacyType;
+        copy.legacyCharacteristics = id.legacyCharacteristics;
+        copy.isFactory = id.isFactory;
+        copy.isFavorite = id.isFavorite;
+        copy.comment = id.comment;
+        copy.lastSaveTime = id.lastSaveTime;
+        copy.instrumentVersion = id.instrumentVersion;
+        copy.flagA = id.flagA;
+        copy.flagB = id.flagB;
+        copy.flagC = id.flagC;
+        copy.mode = id.mode;
+        copy.variationIndex = id.variationIndex;
+        copy.productIds = id.productIds;
+        copy.auxiliaryText = id.auxiliaryText;
+        copy.metadata = id.metadata;
+        return copy;
+    };
+    mirror::Data data;
+    data.id = idOf(record.id);
+    for (const PresetDataId& part : record.parts)
+        data.parts.push_back(idOf(part));
+    for (const std::vector<PresetDataId>& list : record.subParts)
+    {
+        data.subParts.emplace_back();
+        for (const PresetDataId& part : list)
+            data.subParts.back().push_back(idOf(part));
+    }
+    data.values = record.values;
+    data.textValues = record.textValues;
+    return data;
+}
+
+template <class Archive, class Body>
+std::string WriteWith(Body&& body)
+{
+    std::ostringstream out;
+    {
+        Archive ar(out);
+        body(ar);
+    }
+    return out.str();
+}
+
+/** Many values of every size and form, a few not finite (written as 0). */
+PresetData RecordWithManyValues()
+{
+    PresetData record = FullRecord();
+    std::mt19937 random(91);
+    for (int i = 0; i < 5000; ++i)
+    {
+        const std::uint32_t bits = static_cast<std::uint32_t>(random());
+        float value = 0.0f;
+        std::memcpy(&value, &bits, sizeof value);
+        const std::string name = std::string(static_cast<std::size_t>(i % 37), 'n') + "_" + std::to_string(bits);
+        record.values[name] = value;
+    }
+    record.values["zero"] = 0.0f;
+    record.values["negative zero"] = -0.0f;
+    record.values["not a number"] = std::numeric_limits<float>::quiet_NaN();
+    record.values["infinite"] = -std::numeric_limits<float>::infinity();
+    record.values[std::string("\0 and blanks \n", 15)] = 0.25f;
+    return record;
+}
+} // namespace
+
+TEST(PresetArchiveFormat, TheValuesAreWrittenInBoostsOwnCharacters)
+{
+    // The record's writer against boost's own map and pair writers, byte for byte: one
+    // record, two records in one archive (the second without preambles), an empty map, and
+    // a plain boost archive (which the record's writer leaves wholly to boost).
+    PresetData record = RecordWithManyValues();
+    const std::string once = Write(record);
+    const mirror::Data data = MirrorOf(record);
+    EXPECT_EQ(once, WriteWith<PresetTextOArchive>([&](auto& ar) { ar << data; }));
+
+    PresetData second = FullRecord();
+    const std::string twice = WriteWith<PresetTextOArchive>([&](auto& ar) {
+        PresetData::SaveToArchive(ar, record);
+        PresetData::SaveToArchive(ar, second);
+    });
+    const mirror::Data secondData = MirrorOf(second);
+    EXPECT_EQ(twice, WriteWith<PresetTextOArchive>([&](auto& ar) { ar << data << secondData; }));
+
+    PresetData empty = FullRecord();
+    empty.values.clear();
+    const std::string emptyText = Write(empty);
+    const mirror::Data emptyData = MirrorOf(empty);
+    EXPECT_EQ(emptyText, WriteWith<PresetTextOArchive>([&](auto& ar) { ar << emptyData; }));
+
+    const std::string plain =
+        WriteWith<boost::archive::text_oarchive>([&](auto& ar) { PresetData::SaveToArchive(ar, record); });
+    EXPECT_EQ(plain, WriteWith<boost::archive::text_oarchive>([&](auto& ar) { ar << data; }));
+}
+
 TEST(PresetArchiveFormat, ARecordReadsBackEqualThroughOurReader)
 {
     PresetData record = FullRecord();

@@ -37,12 +37,7 @@ const juce::Colour kHoverActiveBackground(0xFF808080u);
 /** Equal within the rounding of anti-aliased edges. */
 ::testing::AssertionResult Near(juce::Colour actual, juce::Colour expected)
 {
-    const auto close = [](juce::uint8 a, juce::uint8 b) { return std::abs(int(a) - int(b)) <= 4; };
-    if (close(actual.getRed(), expected.getRed()) && close(actual.getGreen(), expected.getGreen()) &&
-        close(actual.getBlue(), expected.getBlue()) && close(actual.getAlpha(), expected.getAlpha()))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << actual.toDisplayString(true) << " instead of "
-                                         << expected.toDisplayString(true);
+    return ColoursNear(actual, expected, 4);
 }
 
 class ButtonTest : public WidgetFixture

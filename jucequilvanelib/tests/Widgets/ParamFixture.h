@@ -7,6 +7,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,18 @@
 
 namespace widgetstest
 {
+/** Equal channel by channel within `tolerance` (anti-aliased edges, the
+    rounding of premultiplied pixels). */
+inline ::testing::AssertionResult ColoursNear(juce::Colour actual, juce::Colour expected, int tolerance)
+{
+    const auto close = [tolerance](juce::uint8 a, juce::uint8 b) { return std::abs(int(a) - int(b)) <= tolerance; };
+    if (close(actual.getRed(), expected.getRed()) && close(actual.getGreen(), expected.getGreen()) &&
+        close(actual.getBlue(), expected.getBlue()) && close(actual.getAlpha(), expected.getAlpha()))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actual.toDisplayString(true) << " instead of "
+                                         << expected.toDisplayString(true);
+}
+
 using namespace buildertest;
 
 constexpr unsigned kVolume = 3;

@@ -318,15 +318,14 @@ void SmartFilledIcon::SetupItem(EditableButton& item, const std::string& name, b
     const bool exists = !name.empty() && QuilvaneImageManager::GetInstance()->LoadImage(name, path, false, false);
     if (exists && item.HasImage("bg-image") && item.GetImagePath("bg-image") == path)
         return;
+    // The button paints the icon as its background image, once.
     if (!exists)
     {
         if (item.HasImage("bg-image"))
-            for (const char* key : {"bg-image", "img-on", "img-off", "img-on-hover", "img-off-hover"})
-                item.SetImageAttribute(key, std::string());
+            item.SetImageAttribute("bg-image", std::string());
         return;
     }
-    for (const char* key : {"bg-image", "img-on", "img-off", "img-on-hover", "img-off-hover"})
-        item.SetImageAttribute(key, name);
+    item.SetImageAttribute("bg-image", name);
     ResizeToIcon(item);
 }
 

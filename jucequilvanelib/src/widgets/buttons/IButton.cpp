@@ -24,7 +24,7 @@ const char* const kActiveImage = "active-bg-image";
 const char* const kDisableActiveImage = "disable-active-bg-image";
 const char* const kHoverActiveImage = "hover-active-bg-image";
 const char* const kImage = "bg-image";
-const char* const kHoverImage = "hover-bg-image";
+const char* const kHoverImage = "bg-image-hover";
 const char* const kDisableImage = "disable-bg-image";
 } // namespace
 
@@ -357,33 +357,23 @@ ADrawable& IButton::GetCurrentStateDrawable()
 
 std::string IButton::GetCurrentImageName()
 {
-    const bool disabled = IsDisabledHere();
     if (mToggleState)
     {
-        if (disabled && HasImage(kDisableActiveImage))
+        if (IsDisabledHere() && HasImage(kDisableActiveImage))
             return kDisableActiveImage;
         if (IsHovered() && HasImage(kHoverActiveImage))
             return kHoverActiveImage;
         if (HasImage(kActiveImage))
             return kActiveImage;
     }
-    if (disabled && HasImage(kDisableImage))
-        return kDisableImage;
-    if (IsHovered() && HasImage(kHoverImage))
-        return kHoverImage;
-    return HasImage(kImage) ? kImage : "";
+    return SmartComponent::GetCurrentImageName();
 }
 
 void IButton::PaintBackground(juce::Graphics& g)
 {
-    const std::string key = GetCurrentImageName();
-    if (!key.empty())
-    {
-        const juce::Image image = GetKeyImage(key);
-        if (image.isValid())
-            g.drawImage(image, 0, 0, getWidth(), getHeight(), 0, 0, image.getWidth(), image.getHeight());
-    }
-    GetCurrentStateDrawable().Paint(g);
+    SmartComponent::PaintBackground(g);
+    if (IgnoresMouse())
+        return;
     PaintLearnOverlay(g);
 }
 
@@ -402,8 +392,7 @@ void IButton::PaintLearnOverlay(juce::Graphics& g)
     if (!IsBound() || !mMidiLearn.PaintLearnOverlay(g, -1))
         return;
     // The overlay takes the shape of the button: its image's opaque pixels, else its outline.
-    const std::string key = GetCurrentImageName();
-    const juce::Image image = key.empty() ? juce::Image() : GetKeyImage(key);
+    const juce::Image image = GetKeyImage(GetCurrentImageName());
     if (!MidiAssignable::TintImage(g, image, getWidth(), getHeight()))
         GetCurrentStateDrawable().FillShapeWithColour(g, mMidiLearn.GetLearnColour(-1));
 }

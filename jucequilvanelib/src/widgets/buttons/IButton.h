@@ -69,18 +69,23 @@ public:
 
     /** Runs before PaintBackground: the effect states of the current state. */
     virtual void UpdateBeforePaint();
-    /** The background image of the state, then its drawable. */
-    virtual void PaintBackground(juce::Graphics& g);
+    /** The state's drawable and background image (the component's painting),
+        then, unless disabled, the learn overlay. */
+    void PaintBackground(juce::Graphics& g) override;
     /** The learn overlay of a bound button, in the shape of its image or outline. */
     void PaintLearnOverlay(juce::Graphics& g);
     void LayoutChildren() override;
     /** On: disabled, hovered or plain active drawable; off: the normal ones. */
     virtual ADrawable& GetCurrentStateDrawable();
+    /** The component's painting and shapes follow the state's drawable. */
+    ADrawable& GetCurrentDrawable() override { return GetCurrentStateDrawable(); }
     /** The current look's shape, and that shape inside its border. */
     Outline GetOuterOutline() const override;
     Outline GetInnerOutline() const override;
-    /** The image key painted for the state (empty when none). */
-    virtual std::string GetCurrentImageName();
+    /** On: the active image keys ("disable-active-bg-image" while disabled,
+        "hover-active-bg-image" while hovered, "active-bg-image"), each only
+        when registered; otherwise (and always when off) the component's key. */
+    std::string GetCurrentImageName() override;
 
     bool IsHovered() const override { return isMouseOver(false) || mForcedHover; }
     /** Sets the forced-hover flag and repaints when it changed. */

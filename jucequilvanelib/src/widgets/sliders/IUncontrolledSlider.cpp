@@ -63,6 +63,8 @@ void IUncontrolledSlider::paint(juce::Graphics& g)
 
 void IUncontrolledSlider::PaintBackground(juce::Graphics& g)
 {
+    // The component's look and background image under the bar, the face over it.
+    SmartComponent::PaintBackground(g);
     const float value = GetValue();
     const float a = std::fabs(value);
     const float w = static_cast<float>(getWidth());

@@ -23,7 +23,8 @@ public:
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
     void paint(juce::Graphics& g) override;
-    /** The bar of the value, then the drawable face. */
+    /** The component's look and background image, the bar of the value,
+        then the drawable face. */
     virtual void PaintBackground(juce::Graphics& g);
     void resized() override;
 
