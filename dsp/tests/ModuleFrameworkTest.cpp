@@ -231,9 +231,8 @@ TEST(ModuleContainer, AResentValueLeavesEveryRecordAsASetValueWould)
         int directIndex; // -1: none
         float directPosition;
     };
-    const Step steps[] = {{0.0f, -1, 0.0f},  {0.0f, -1, 0.0f}, {7.3f, -1, 0.0f}, {7.3f, -1, 0.0f},
-                          {7.3f, 0, 0.9f},   {7.3f, -1, 0.0f}, {7.3f, 1, 0.1f},  {7.3f, -1, 0.0f},
-                          {-11.1f, -1, 0.0f}, {-11.1f, -1, 0.0f}};
+    const Step steps[] = {{0.0f, -1, 0.0f}, {0.0f, -1, 0.0f}, {7.3f, -1, 0.0f}, {7.3f, -1, 0.0f},   {7.3f, 0, 0.9f},
+                          {7.3f, -1, 0.0f}, {7.3f, 1, 0.1f},  {7.3f, -1, 0.0f}, {-11.1f, -1, 0.0f}, {-11.1f, -1, 0.0f}};
     int n = 0;
     for (const Step& step : steps)
     {

@@ -140,8 +140,7 @@ bool RunMeterPair(DigitalPPMN<1>& first, DigitalPPMN<1>& second, const ProcessCo
         if (a != nullptr)
             first.mLevels[0] = FollowPeaks(a, firstContext.frameCount, first.mLevels[0], first.mFall, first.mRise);
         if (b != nullptr)
-            second.mLevels[0] =
-                FollowPeaks(b, secondContext.frameCount, second.mLevels[0], second.mFall, second.mRise);
+            second.mLevels[0] = FollowPeaks(b, secondContext.frameCount, second.mLevels[0], second.mFall, second.mRise);
     }
     if (firstRuns)
     {
