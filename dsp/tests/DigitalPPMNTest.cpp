@@ -223,3 +223,49 @@ TEST(DigitalPPMN, AMeterAtRestRisesOnAnySoundInTheBlockAndStaysAtZeroThroughSile
         }
     }
 }
+
+TEST(DigitalPPMN, AMeterPairReadsAsTwoMetersRunOneAfterTheOther)
+{
+    // A left and a right meter run together against the same two run apart:
+    // the same levels and readings, block by block, also when one side rests
+    // on silence, one side has no input, or one declines its control pass.
+    const std::uint32_t frames = 64;
+    std::vector<float> loud(frames);
+    std::vector<float> quiet(frames);
+    std::vector<float> silence(frames, 0.0f);
+    DigitalPPMN<1> pairLeft("Left");
+    DigitalPPMN<1> pairRight("Right");
+    DigitalPPMN<1> aloneLeft("Left");
+    DigitalPPMN<1> aloneRight("Right");
+    for (DigitalPPMN<1>* meter : {&pairLeft, &pairRight, &aloneLeft, &aloneRight})
+        meter->Prepare(frames, 48000.0f);
+    for (std::uint32_t block = 0; block < 8; ++block)
+    {
+        for (std::uint32_t i = 0; i < frames; ++i)
+        {
+            const auto t = static_cast<float>(block * frames + i);
+            loud[i] = 0.9f * std::sin(0.031f * t) * (block == 3 ? 0.0f : 1.0f);
+            quiet[i] = 0.2f * std::cos(0.17f * t) + (block == 5 ? 0.7f : 0.0f);
+        }
+        float* left[1] = {block == 6 ? nullptr : loud.data()};
+        float* right[1] = {block < 2 ? silence.data() : quiet.data()};
+        ProcessContext leftContext;
+        leftContext.inputs = left;
+        leftContext.inputCount = 1;
+        leftContext.frameCount = frames;
+        ProcessContext rightContext = leftContext;
+        rightContext.inputs = right;
+        if (block == 7)
+            rightContext.inputCount = 2; // wider than the meter: it does not run
+        const bool both = Quilvane::dsp::RunMeterPair(pairLeft, pairRight, leftContext, rightContext);
+        const bool leftRan = RunModule(aloneLeft, leftContext);
+        const bool rightRan = RunModule(aloneRight, rightContext);
+        EXPECT_EQ(both, leftRan && rightRan) << "block " << block;
+        EXPECT_EQ(pairLeft.GetLevel(0), aloneLeft.GetLevel(0)) << "block " << block;
+        EXPECT_EQ(pairRight.GetLevel(0), aloneRight.GetLevel(0)) << "block " << block;
+        EXPECT_EQ(pairLeft.GetParameter(0), aloneLeft.GetParameter(0)) << "block " << block;
+        EXPECT_EQ(pairRight.GetParameter(0), aloneRight.GetParameter(0)) << "block " << block;
+    }
+    EXPECT_GT(pairLeft.GetLevel(0), 0.0f);
+    EXPECT_GT(pairRight.GetLevel(0), 0.5f);
+}

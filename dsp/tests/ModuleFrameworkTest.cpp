@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -204,6 +205,57 @@ TEST(ModuleContainer, ConnectionsForwardInOrderAndPlainValuesAsPositions)
     EXPECT_FALSE(box.AddConnection(0, 2));
     EXPECT_FALSE(box.AddConnection(5, 0));
     EXPECT_EQ(box.GetConnections(1).size(), 1u);
+}
+
+TEST(ModuleContainer, AResentValueLeavesEveryRecordAsASetValueWould)
+{
+    // A mapped own parameter (its positions round) drives the leaf's a and
+    // the own Follower, which drives b. One box is handed values with
+    // SetParameterValue, the other with ResendParameterValue; between the
+    // steps, a leaf parameter may be set directly, which the next resend
+    // must overwrite as a set does.
+    const auto build = [] {
+        auto box = std::make_unique<Box<Recorder>>("Box", 0, 1, std::forward_as_tuple("Leaf", 0, 1, Strings{"a", "b"}));
+        box->AddOwnParameter(ModuleParam::InitMapped("Tuning", 1, false, -24.0f, 24.0f, 1.0f, 0.5f));
+        box->AddOwnParameters({"Follower"});
+        EXPECT_TRUE(box->AddConnection(0, 0));
+        EXPECT_TRUE(box->AddConnection(0, 3));
+        EXPECT_TRUE(box->AddConnection(1, 1));
+        return box;
+    };
+    auto set = build();
+    auto resent = build();
+    struct Step
+    {
+        float value;
+        int directIndex; // -1: none
+        float directPosition;
+    };
+    const Step steps[] = {{0.0f, -1, 0.0f}, {0.0f, -1, 0.0f}, {7.3f, -1, 0.0f}, {7.3f, -1, 0.0f},   {7.3f, 0, 0.9f},
+                          {7.3f, -1, 0.0f}, {7.3f, 1, 0.1f},  {7.3f, -1, 0.0f}, {-11.1f, -1, 0.0f}, {-11.1f, -1, 0.0f}};
+    int n = 0;
+    for (const Step& step : steps)
+    {
+        for (auto* box : {set.get(), resent.get()})
+        {
+            box->ClearChanged(false);
+            box->Child<0>().ClearChanged(false);
+            if (step.directIndex >= 0)
+                box->SetParameter(static_cast<std::uint32_t>(step.directIndex), step.directPosition);
+        }
+        set->SetParameterValue(2, step.value);
+        resent->ResendParameterValue(2, step.value);
+        for (std::uint32_t i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(resent->FindParam(i)->PeekValue(), set->FindParam(i)->PeekValue()) << "step " << n << " " << i;
+            EXPECT_EQ(resent->GetParameter(i), set->GetParameter(i)) << "step " << n << " " << i;
+        }
+        EXPECT_EQ(resent->Child<0>().changed, set->Child<0>().changed) << "step " << n;
+        EXPECT_EQ(resent->IsOwnChanged(0), set->IsOwnChanged(0)) << "step " << n;
+        EXPECT_EQ(resent->IsOwnChanged(1), set->IsOwnChanged(1)) << "step " << n;
+        ++n;
+    }
+    EXPECT_FLOAT_EQ(resent->Child<0>().params[0].GetValue(), resent->GetOwnParam(0).GetNormalized());
 }
 
 TEST(ModuleContainer, ConnectionListsGrowPastTheirInlineRoom)

@@ -441,7 +441,7 @@ TEST_F(SamplePartTest, LayerTuningReachesEveryVoice)
         float layer;
         bool overwrite;
     };
-    const Step steps[] = {{0.0f, false}, {0.0f, false}, {3.0f, false}, {3.0f, false},
+    const Step steps[] = {{0.0f, false}, {0.0f, false},  {3.0f, false}, {3.0f, false},
                           {3.0f, true},  {-7.5f, false}, {-7.5f, true}, {0.0f, false}};
     for (const Step& step : steps)
     {

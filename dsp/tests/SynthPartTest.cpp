@@ -374,6 +374,113 @@ TEST(DCBlocker, ACutoffChangeClearsTheStateAndSilenceBeforePrepare)
     EXPECT_EQ(out.buffers[1][0], 5.0f) << "no frames, nothing written";
 }
 
+/** One block of the blocker from two input channels into two outputs. */
+bool RunBlockerBlock(DCBlockerN<2>& dc, std::array<float*, 2> inputs, std::array<float*, 2> outputs,
+                     std::uint32_t frames)
+{
+    ProcessContext ctx;
+    ctx.inputs = inputs.data();
+    ctx.inputCount = 2;
+    ctx.outputs = outputs.data();
+    ctx.outputCount = 2;
+    ctx.frameCount = frames;
+    return Quilvane::dsp::RunModule(dc, ctx);
+}
+
+/** The filter one sample at a time in single precision, as the transposed
+    direct form II: what the blocker computed before it took four samples at
+    once. */
+std::vector<float> SampleBySampleHighPass(const std::vector<float>& x, float b0, float a1)
+{
+    std::vector<float> y(x.size());
+    float state = 0.0f;
+    for (std::size_t i = 0; i < x.size(); ++i)
+    {
+        y[i] = b0 * x[i] + state;
+        state = -b0 * x[i] - a1 * y[i];
+    }
+    return y;
+}
+
+TEST(DCBlocker, FourSamplesAtOnceStayWithinRoundingOfTheSampleBySampleForm)
+{
+    // A loud rising saw on an offset (the oscillators' worst case), a
+    // channel without input (it decays from silence), and block lengths with
+    // a remainder that the blocker finishes sample by sample.
+    const std::uint32_t frames = 96000;
+    std::vector<float> saw(frames);
+    for (std::uint32_t i = 0; i < frames; ++i)
+        saw[i] = 0.25f + 1.5f * (std::fmod(static_cast<float>(i) * 110.0f / 48000.0f, 1.0f) - 0.5f);
+    for (const std::uint32_t block : {64u, 30u, 7u})
+    {
+        DCBlockerN<2> dc("DCBlocker", 2, 2);
+        dc.SetParameterValue(0, 2.0f);
+        dc.Prepare(block, 48000.0f);
+        const std::vector<float> expected = SampleBySampleHighPass(saw, dc.GetB0(), dc.GetA1());
+        std::vector<float> left(frames, 9.0f);
+        std::vector<float> right(frames, 9.0f);
+        for (std::uint32_t at = 0; at < frames; at += block)
+        {
+            const std::uint32_t n = std::min(block, frames - at);
+            ASSERT_TRUE(RunBlockerBlock(dc, {saw.data() + at, nullptr}, {left.data() + at, right.data() + at}, n));
+        }
+        double worst = 0.0;
+        for (std::uint32_t i = 0; i < frames; ++i)
+            worst = std::max(worst, std::fabs(static_cast<double>(left[i]) - expected[i]));
+        // Both forms round in single precision around a pole 2.6e-4 from 1:
+        // they part by up to about 2e-5 here (most with short blocks), far
+        // below the recursion's own float floor (a few 1e-4 against double
+        // precision); 5e-5 is -86 dB under the saw's unit swing.
+        EXPECT_LT(worst, 5e-5) << "block " << block;
+        EXPECT_EQ(harness::Peak(right), 0.0) << "a channel without input stays silent";
+    }
+}
+
+TEST(DCBlocker, BothChannelsOnOneInputMatchTwoCopiesOfIt)
+{
+    // Blocks of a mono source read through one buffer for both channels,
+    // against the same blocks through two equal buffers; in between, a
+    // stereo stretch leaves the channels' states apart, after which the
+    // shared buffer must be filtered for each channel from its own state.
+    DCBlockerN<2> shared("DCBlocker", 2, 2);
+    DCBlockerN<2> copies("DCBlocker", 2, 2);
+    for (DCBlockerN<2>* dc : {&shared, &copies})
+    {
+        dc->SetParameterValue(0, 20.0f);
+        dc->Prepare(64, 48000.0f);
+    }
+    const std::uint32_t frames = 60;
+    const auto run = [&](DCBlockerN<2>& dc, float* left, float* right, std::vector<float>& outLeft,
+                         std::vector<float>& outRight) {
+        return RunBlockerBlock(dc, {left, right}, {outLeft.data(), outRight.data()}, frames);
+    };
+    std::vector<float> mono(frames);
+    std::vector<float> other(frames);
+    std::vector<float> sharedOut[2] = {std::vector<float>(frames), std::vector<float>(frames)};
+    std::vector<float> copiesOut[2] = {std::vector<float>(frames), std::vector<float>(frames)};
+    for (std::uint32_t block = 0; block < 6; ++block)
+    {
+        for (std::uint32_t i = 0; i < frames; ++i)
+        {
+            mono[i] = 0.4f + std::sin(0.05f * static_cast<float>(block * frames + i));
+            other[i] = -0.7f + 0.3f * std::cos(0.11f * static_cast<float>(block * frames + i));
+        }
+        const bool stereo = block == 2;
+        std::vector<float> copy = stereo ? other : mono;
+        ASSERT_TRUE(run(shared, mono.data(), stereo ? other.data() : mono.data(), sharedOut[0], sharedOut[1]));
+        ASSERT_TRUE(run(copies, mono.data(), copy.data(), copiesOut[0], copiesOut[1]));
+        for (std::uint32_t c = 0; c < 2; ++c)
+        {
+            EXPECT_EQ(sharedOut[c], copiesOut[c]) << "block " << block << " channel " << c;
+            EXPECT_EQ(shared.GetState(c), copies.GetState(c)) << "block " << block << " channel " << c;
+        }
+        if (block > 2)
+        {
+            EXPECT_NE(sharedOut[0], sharedOut[1]) << "the channels' states still differ after the stereo block";
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Exact fades
 

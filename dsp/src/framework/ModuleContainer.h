@@ -290,6 +290,33 @@ public:
         return true;
     }
 
+    /** SetParameterValue for a caller that hands the same value every block:
+        an own parameter's position goes only to the connected records that
+        do not already hold it as their set position, so a repeat does not
+        reach every clone behind a connection again. A connected record
+        holds a position when it is that position and its plain value is
+        the position's (or still to be converted from it). Always true. */
+    bool ResendParameterValue(std::uint32_t index, float value)
+    {
+        std::uint32_t own = 0;
+        if (!FindOwn(index, own))
+            return SetParameterValue(index, value);
+        StoreOwnValue(own, value);
+        const float position = mOwnParams[own].GetNormalized();
+        for (const std::uint32_t target : mConnections[own])
+        {
+            // An own parameter forwards further: it is always set.
+            std::uint32_t chained = 0;
+            ModuleParam* held = FindOwn(target, chained) ? nullptr : FindParam(target);
+            const bool holds = held != nullptr && held->position == position &&
+                               (held->state == ModuleParam::kPositionNewer ||
+                                (held->state == ModuleParam::kClean && held->value == held->ValueOf(position)));
+            if (!holds)
+                ModuleContainer::SetParameter(target, position);
+        }
+        return true;
+    }
+
     /** Children's parameters plus own ones. */
     std::uint32_t GetNumParameters() const { return mChildTotal + static_cast<std::uint32_t>(mOwnParams.size()); }
 

@@ -510,29 +510,51 @@ bool Layer::MixVoices(const dsp::ProcessContext& context, const VoiceIndexList& 
     if (mStride == 0 || outLeft == nullptr || outRight == nullptr)
         return true;
     const std::uint32_t frames = std::min(context.frameCount, mStride);
-    float* mixLeft = PlaneAt(kMixLeft);
-    float* mixRight = PlaneAt(kMixRight);
-    std::fill(mixLeft, mixLeft + frames, 0.0f);
-    std::fill(mixRight, mixRight + frames, 0.0f);
+    // Without effects and with their fade at rest, the voices are summed
+    // straight into the outputs.
+    const bool direct = !mEffectsOn && IsSettled(mFade);
+    float* mixLeft = direct ? outLeft : PlaneAt(kMixLeft);
+    float* mixRight = direct ? outRight : PlaneAt(kMixRight);
+    // The first voice is added to silence as it is written (0 + x), the
+    // others to the sum.
+    bool summed = false;
     for (const std::uint32_t v : voices)
     {
         if (v >= kVoices)
             continue;
         const float* left = VoiceBuffer(3, v, 0);
         const float* right = VoiceBuffer(3, v, 1);
-        for (std::uint32_t i = 0; i < frames; ++i)
-        {
-            mixLeft[i] += left[i] * kVoiceSumGain;
-            mixRight[i] += right[i] * kVoiceSumGain;
-        }
+        if (summed)
+            for (std::uint32_t i = 0; i < frames; ++i)
+            {
+                mixLeft[i] += left[i] * kVoiceSumGain;
+                mixRight[i] += right[i] * kVoiceSumGain;
+            }
+        else
+            for (std::uint32_t i = 0; i < frames; ++i)
+            {
+                mixLeft[i] = 0.0f + left[i] * kVoiceSumGain;
+                mixRight[i] = 0.0f + right[i] * kVoiceSumGain;
+            }
+        summed = true;
+    }
+    if (!summed)
+    {
+        std::fill(mixLeft, mixLeft + frames, 0.0f);
+        std::fill(mixRight, mixRight + frames, 0.0f);
     }
 
+    // A settled fade's ramp would only repeat its value: the direct sum needs none.
     float* fade = PlaneAt(kFadePlane);
-    FillGainRamp(mFade, fade, frames);
+    if (!direct)
+        FillGainRamp(mFade, fade, frames);
     if (!mEffectsOn && IsSettled(mFade))
     {
-        std::memcpy(outLeft, mixLeft, sizeof(float) * frames);
-        std::memcpy(outRight, mixRight, sizeof(float) * frames);
+        if (!direct)
+        {
+            std::memcpy(outLeft, mixLeft, sizeof(float) * frames);
+            std::memcpy(outRight, mixRight, sizeof(float) * frames);
+        }
         if (mEffectsResetPending)
         {
             GetInsertFxs().Reset(false);
@@ -580,8 +602,8 @@ bool Layer::UpdateMeters(const dsp::ProcessContext& context)
 {
     float* left[1] = {context.Output(0)};
     float* right[1] = {context.Output(1)};
-    dsp::RunModule(Child<4>(), context.WithChannels(left, 1, nullptr, 0));
-    dsp::RunModule(Child<5>(), context.WithChannels(right, 1, nullptr, 0));
+    dsp::RunMeterPair(Child<4>(), Child<5>(), context.WithChannels(left, 1, nullptr, 0),
+                      context.WithChannels(right, 1, nullptr, 0));
     return true;
 }
 

@@ -34,6 +34,36 @@ bool HoldsOnlyZeros(const float* input, std::uint32_t frames)
     }
     return bits == 0;
 }
+
+/** A peak follower's block from `level`: a louder sample is taken at once,
+    else the level falls toward the sample. */
+float FollowPeaks(const float* input, std::uint32_t frames, float level, float fall, float rise)
+{
+    for (std::uint32_t i = 0; i < frames; ++i)
+    {
+        const float x = std::fabs(input[i]);
+        level = level < x ? x : fall * level + rise * x;
+    }
+    return level;
+}
+
+/** Two followers' blocks in one loop, each computed as by FollowPeaks:
+    the two recursions run side by side instead of one after the other. */
+void FollowPeakPairs(const float* first, const float* second, std::uint32_t frames, float& firstLevel,
+                     float& secondLevel, float fall, float rise)
+{
+    float a = firstLevel;
+    float b = secondLevel;
+    for (std::uint32_t i = 0; i < frames; ++i)
+    {
+        const float x = std::fabs(first[i]);
+        const float y = std::fabs(second[i]);
+        a = a < x ? x : fall * a + rise * x;
+        b = b < y ? y : fall * b + rise * y;
+    }
+    firstLevel = a;
+    secondLevel = b;
+}
 } // namespace
 
 template <std::uint32_t Channels>
@@ -62,24 +92,67 @@ bool DigitalPPMN<Channels>::ControlPass(const ProcessContext&)
 }
 
 template <std::uint32_t Channels>
-bool DigitalPPMN<Channels>::AudioPass(const ProcessContext& context)
+const float* DigitalPPMN<Channels>::SoundingInput(const ProcessContext& context, std::uint32_t channel) const
+{
+    const float* input = context.Input(channel);
+    // A resting meter stays at exactly 0 through silence (0 and -0).
+    return mLevels[channel] == 0.0f && HoldsOnlyZeros(input, context.frameCount) ? nullptr : input;
+}
+
+template <std::uint32_t Channels>
+void DigitalPPMN<Channels>::PublishLevels()
 {
     for (std::uint32_t k = 0; k < Channels; ++k)
-    {
-        const float* input = context.Input(k);
-        float level = mLevels[k];
-        // A resting meter stays at exactly 0 through silence (0 and -0).
-        if (level == 0.0f && HoldsOnlyZeros(input, context.frameCount))
-            input = nullptr;
-        for (std::uint32_t i = 0; input != nullptr && i < context.frameCount; ++i)
-        {
-            const float x = std::fabs(input[i]);
-            level = level < x ? x : mFall * level + mRise * x;
-        }
-        mLevels[k] = level;
-        params[k].StorePosition(std::clamp(level, 0.0f, 1.0f));
-    }
+        params[k].StorePosition(std::clamp(mLevels[k], 0.0f, 1.0f));
+}
+
+template <std::uint32_t Channels>
+bool DigitalPPMN<Channels>::AudioPass(const ProcessContext& context)
+{
+    const std::uint32_t frames = context.frameCount;
+    std::array<const float*, Channels> inputs{};
+    for (std::uint32_t k = 0; k < Channels; ++k)
+        inputs[k] = SoundingInput(context, k);
+    std::uint32_t k = 0;
+    for (; k + 1 < Channels && inputs[k] != nullptr && inputs[k + 1] != nullptr; k += 2)
+        FollowPeakPairs(inputs[k], inputs[k + 1], frames, mLevels[k], mLevels[k + 1], mFall, mRise);
+    for (; k < Channels; ++k)
+        if (inputs[k] != nullptr)
+            mLevels[k] = FollowPeaks(inputs[k], frames, mLevels[k], mFall, mRise);
+    PublishLevels();
     return true;
+}
+
+bool RunMeterPair(DigitalPPMN<1>& first, DigitalPPMN<1>& second, const ProcessContext& firstContext,
+                  const ProcessContext& secondContext)
+{
+    const bool firstRuns = RunControlPass(first, firstContext);
+    const bool secondRuns = RunControlPass(second, secondContext);
+    const float* a = firstRuns ? first.SoundingInput(firstContext, 0) : nullptr;
+    const float* b = secondRuns ? second.SoundingInput(secondContext, 0) : nullptr;
+    if (a != nullptr && b != nullptr && firstContext.frameCount == secondContext.frameCount &&
+        first.mFall == second.mFall && first.mRise == second.mRise)
+    {
+        FollowPeakPairs(a, b, firstContext.frameCount, first.mLevels[0], second.mLevels[0], first.mFall, first.mRise);
+    }
+    else
+    {
+        if (a != nullptr)
+            first.mLevels[0] = FollowPeaks(a, firstContext.frameCount, first.mLevels[0], first.mFall, first.mRise);
+        if (b != nullptr)
+            second.mLevels[0] = FollowPeaks(b, secondContext.frameCount, second.mLevels[0], second.mFall, second.mRise);
+    }
+    if (firstRuns)
+    {
+        first.PublishLevels();
+        FinishModuleBlock(first);
+    }
+    if (secondRuns)
+    {
+        second.PublishLevels();
+        FinishModuleBlock(second);
+    }
+    return firstRuns && secondRuns;
 }
 
 template class DigitalPPMN<2u>;

@@ -38,10 +38,25 @@ public:
     float GetLevel(std::uint32_t channel) const { return mLevels[channel]; }
 
 private:
+    friend bool RunMeterPair(DigitalPPMN<1>& first, DigitalPPMN<1>& second, const ProcessContext& firstContext,
+                             const ProcessContext& secondContext);
+
+    /** Input `channel`, or null when it is absent or the meter rests on a
+        silent block of it. */
+    const float* SoundingInput(const ProcessContext& context, std::uint32_t channel) const;
+    /** The readings, clamped to 0..1, as the parameters' positions. */
+    void PublishLevels();
+
     alignas(16) std::array<float, 4> mLevels{};
     float mRise = 0.0f;
     float mFall = 1.0f;
 };
+
+/** Runs two one-channel meters (a left and a right) for one block as two
+    RunModule calls would, with their peak followers in one loop. True when
+    both ran. */
+bool RunMeterPair(DigitalPPMN<1>& first, DigitalPPMN<1>& second, const ProcessContext& firstContext,
+                  const ProcessContext& secondContext);
 
 /** The processor's stereo output meter. */
 extern template class DigitalPPMN<2u>;

@@ -13,6 +13,10 @@ constexpr std::uint32_t kPolynomialType = 2;
 constexpr std::uint32_t kExponentialType = 4;
 constexpr std::uint32_t kHarmonicType = 12;
 constexpr float kTimeOrder = 4.0f;
+/** The modulation inputs the envelope's passes read. */
+constexpr std::uint32_t kReadInputs[] = {ADSREnvelope::kAttackInput,  ADSREnvelope::kDecayInput,
+                                         ADSREnvelope::kSustainInput, ADSREnvelope::kReleaseInput,
+                                         ADSREnvelope::kDelayInput,   ADSREnvelope::kTimeMultiplierInput};
 
 dsp::ModuleParam Polynomial(const char* name, float minimum, float maximum)
 {
@@ -130,9 +134,10 @@ bool ADSREnvelope::ControlPass(const dsp::ProcessContext& context)
     // The same holds for a sustain that has settled: a block that began
     // and ended on the same settled targets leaves every state as it found
     // it, and its repeats write its level again.
+    // Only the inputs the passes read count.
     bool liveInput = false;
-    for (std::uint32_t i = 0; i < context.inputCount && !liveInput; ++i)
-        liveInput = context.IsInputLive(i);
+    for (const std::uint32_t input : kReadInputs)
+        liveInput = liveInput || context.IsInputLive(input);
     const bool unchanged = !liveInput && !resetPending && !IsAnyOwnChanged();
     const dsp::DADSR& envelope = Envelope();
     mBlockAtRest = unchanged && envelope.IsAtRest();

@@ -429,11 +429,10 @@ bool Unison::AudioPass(const ProcessContext& context)
     stereoActive = active > 1 &&
                    (mPanSmoothers[0].mCurrent > 0.0f || Moving(mPanSmoothers[0]) || context.IsInputLive(kStereoInput));
 
-    // The stereo amount, per sample.
+    // The stereo amount's target.
     if (static_cast<float>(mStereoSmoother.mTarget) != stereoAmount)
         mStereoSmoother.SetTarget(stereoAmount);
     const bool stereoSettled = mStereoSmoother.mCurrent == mStereoSmoother.mTarget;
-    mStereoSmoother.Process(mStereoRow, n);
 
     // The super mode's centre/side mix sets the amplitudes directly.
     if (super)
@@ -445,7 +444,12 @@ bool Unison::AudioPass(const ProcessContext& context)
         mAmplitudeSmoothers[0].Reset(1.0f - 0.5f * mix);
     }
 
-    // Per-sample gains.
+    // Per-sample gains. Rows computed from settled smoothers stay as they
+    // are, and so does the stereo row they were computed from: a settled
+    // smoother only writes its value again.
+    if (stereoSettled && GainRowsCurrent(active, n))
+        return true;
+    mStereoSmoother.Process(mStereoRow, n);
     ComputeGains(active, n, stereoSettled);
     return true;
 }

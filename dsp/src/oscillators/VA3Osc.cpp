@@ -582,6 +582,16 @@ void VA3Osc::RenderOscillator(const ProcessContext& context, std::uint32_t k, st
         AddProduct(out1, out, ramp, right, groups);
 }
 
+float VA3Osc::LevelGain::Of(float level)
+{
+    if (level != decibels)
+    {
+        decibels = level;
+        gain = DecibelsToGain(level);
+    }
+    return gain;
+}
+
 bool VA3Osc::AudioPass(const ProcessContext& context)
 {
     const std::uint32_t frames = context.frameCount;
@@ -610,14 +620,14 @@ bool VA3Osc::AudioPass(const ProcessContext& context)
               context.WithChannels(unisonInputs != 0 ? context.inputs + kInUnison : nullptr, unisonInputs, nullptr, 0));
     const std::uint32_t voices = UnisonVoiceCount();
 
-    mNoiseLevel.SetTarget(DecibelsToGain(Own(kNoiseGain).GetModulatedValue(context, kInNoiseGain)));
+    mNoiseLevel.SetTarget(mLevelGains[kOscCount].Of(Own(kNoiseGain).GetModulatedValue(context, kInNoiseGain)));
     mNoiseActive = mNoiseLevel.mTarget != mNoiseLevel.mCurrent || float(mNoiseLevel.mCurrent) != mVolumeFloor;
 
     for (std::uint32_t i = 0; i < kOscCount; ++i)
     {
         OscState& o = mOsc[i];
         SmootherInterpLPF& level = mLevel[i];
-        level.SetTarget(DecibelsToGain(Own(kOsc1Volume + i).GetModulatedValue(context, kInOsc1Volume + i)));
+        level.SetTarget(mLevelGains[i].Of(Own(kOsc1Volume + i).GetModulatedValue(context, kInOsc1Volume + i)));
         o.steady = level.mTarget == level.mCurrent;
         if (o.steady)
         {

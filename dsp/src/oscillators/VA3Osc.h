@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace Quilvane::dsp
@@ -255,6 +256,17 @@ private:
     std::array<SmootherSRL, kOscCount> mPulseWidthSample;
     std::array<SmootherInterpLPF, kOscCount> mLevel;
     SmootherInterpLPF mNoiseLevel;
+
+    /** A level in decibels and its gain, converted again only when the
+        level moves (the same level gives the same gain). */
+    struct LevelGain
+    {
+        float decibels = std::numeric_limits<float>::quiet_NaN();
+        float gain = 0.0f;
+        float Of(float level);
+    };
+    /** The oscillators' levels' gains, then the noise's. */
+    std::array<LevelGain, kOscCount + 1> mLevelGains;
 
     AlignedFloatVector mScratch;
     std::uint32_t mBufferLength = 0;

@@ -11,14 +11,14 @@
 namespace Quilvane::dsp
 {
 /** High-pass s / (s + 2π·fc) through the bilinear transform (no
-    pre-warping), N channels filtered together in four float lanes: input
-    channel c into output channel c. One parameter, "ConfCutoff" (Linear, 1
+    pre-warping), N channels, four samples of each at once: input channel c
+    into output channel c. One parameter, "ConfCutoff" (Linear, 1
     to 20 Hz). Coefficients are 0, and the output silent, until the first
     prepare. Audio thread only after construction; nothing allocates. */
 template <std::uint32_t N>
 class DCBlockerN : public UnitModule
 {
-    static_assert(N >= 1 && N <= 4, "the channels share one group of four lanes");
+    static_assert(N >= 1 && N <= 4, "up to four channels");
 
 public:
     DCBlockerN(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount);
@@ -35,20 +35,30 @@ public:
 
     float GetSampleRate() const { return mSampleRate; }
     float GetCutoff() const { return mCutoff; }
-    float GetB0() const { return mB0[0]; }
-    float GetB1() const { return mB1[0]; }
-    float GetA1() const { return mA1[0]; }
-    float GetState(std::uint32_t channel) const { return mState[channel]; }
+    float GetB0() const { return mB0; }
+    float GetB1() const { return -mB0; }
+    float GetA1() const { return mA1; }
+    /** The transposed direct form's state of a channel: b1 x[n-1] - a1 y[n-1]. */
+    float GetState(std::uint32_t channel) const { return -mB0 * mLastIn[channel] - mA1 * mLastOut[channel]; }
 
 private:
     void UpdateCoefficients();
+    void ClearState();
+    /** Runs K channels' recursions from and into the given last inputs and
+        outputs. */
+    template <std::uint32_t K>
+    void Filter(const float* const* in, float* const* out, std::uint32_t frames, float* lastInputs,
+                float* lastOutputs) const;
 
     float mSampleRate = 1.0f;
     float mCutoff = 1.0f;
-    alignas(16) std::array<float, 4> mB0{};
-    alignas(16) std::array<float, 4> mB1{};
-    alignas(16) std::array<float, 4> mA1{};
-    alignas(16) std::array<float, 4> mState{};
+    float mB0 = 0.0f;
+    float mA1 = 0.0f;
+    /** p to p⁸ of the pole p = -a1. */
+    alignas(16) std::array<float, 8> mPowers{};
+    /** Each channel's last input and output. */
+    std::array<float, N> mLastIn{};
+    std::array<float, N> mLastOut{};
 };
 
 extern template class DCBlockerN<2>;

@@ -333,12 +333,13 @@ bool EngineVariant::AudioPass(const dsp::ProcessContext& context)
     }();
     VariantAudio(blockWork);
 
+    // A mono engine's left channel goes to both sides: the blocker reads it
+    // for both.
     const std::uint32_t inEffect = ChooseInEffect();
-    if (inEffect != kHarmonic && !(GetParameter(kIsStereo[inEffect]) > 0.0f))
-        std::copy(mWork[0], mWork[0] + frames, mWork[1]);
-    ScaleWork(kOutputGain, frames);
+    const bool mono = inEffect != kHarmonic && !(GetParameter(kIsStereo[inEffect]) > 0.0f);
+    ScaleWork(kOutputGain, frames, mono ? 1 : 2);
 
-    float* dcInputs[2] = {mWork[0], mWork[1]};
+    float* dcInputs[2] = {mWork[0], mono ? mWork[0] : mWork[1]};
     float* dcOutputs[2] = {context.Output(0), context.Output(1)};
     dsp::ProcessContext dc = context.WithChannels(dcInputs, 2, dcOutputs, 2);
     dc.frameCount = frames;
@@ -410,11 +411,11 @@ void EngineVariant::ApplyFade(StepFade& fade, float* ramp, std::uint32_t frames)
             channel[i] *= ramp[i];
 }
 
-void EngineVariant::ScaleWork(float gain, std::uint32_t frames)
+void EngineVariant::ScaleWork(float gain, std::uint32_t frames, std::uint32_t channels)
 {
-    for (float* channel : mWork)
+    for (std::uint32_t c = 0; c < channels && c < 2; ++c)
         for (std::uint32_t i = 0; i < frames; ++i)
-            channel[i] *= gain;
+            mWork[c][i] *= gain;
 }
 
 void EngineVariant::ClearWork(std::uint32_t frames)

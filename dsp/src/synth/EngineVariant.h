@@ -156,7 +156,7 @@ private:
     bool ProcessActiveEngine(const dsp::ProcessContext& work);
     /** Multiplies both work channels by the fade's next n gains. */
     void ApplyFade(StepFade& fade, float* ramp, std::uint32_t frames);
-    void ScaleWork(float gain, std::uint32_t frames);
+    void ScaleWork(float gain, std::uint32_t frames, std::uint32_t channels = 2);
     void ClearWork(std::uint32_t frames);
 
     StepFade mBypassGain;

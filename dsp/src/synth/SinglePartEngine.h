@@ -14,7 +14,6 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <utility>
 
@@ -125,8 +124,6 @@ private:
     std::uint8_t mSilent = 0;
     std::uint8_t mGainSettled = 0;
     float mGainValue = 0.0f;
-    /** The layer tuning last forwarded to the engine (none yet: NaN). */
-    float mLayerTuningSent = std::numeric_limits<float>::quiet_NaN();
 };
 
 /** The synth part of a layer. */

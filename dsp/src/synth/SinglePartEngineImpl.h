@@ -113,10 +113,12 @@ template <class TEngine>
 bool SinglePartEngine<TEngine>::ProcessVoices(const dsp::ProcessContext& context, const VoiceIndexList& voices)
 {
     RunOwnStep(context);
-    for (const std::uint32_t voice : voices)
-        ZeroVoice(context, voice);
     if (IsFullyBypassed() || mGainBuffer == nullptr)
+    {
+        for (const std::uint32_t voice : voices)
+            ZeroVoice(context, voice);
         return true;
+    }
 
     GetEngine().ProcessPartBlock(EngineContext(context), voices);
     CopyAmplifierInputs(context);
@@ -128,9 +130,15 @@ bool SinglePartEngine<TEngine>::ProcessVoices(const dsp::ProcessContext& context
     const bool settled = GainSettled();
     const float gain = mBypassGain.Current();
     if (settled && gain == 0.0f)
+    {
+        for (const std::uint32_t voice : voices)
+            ZeroVoice(context, voice);
         return true;
+    }
     if (!settled)
         mBypassGain.Fill(mGainBuffer, frames);
+    // Each listed voice's channels get the amplified voice added to silence
+    // (0 + x, which turns a negative zero positive), in one pass.
     for (const std::uint32_t voice : voices)
     {
         for (std::uint32_t c = 0; c < 2; ++c)
@@ -141,10 +149,11 @@ bool SinglePartEngine<TEngine>::ProcessVoices(const dsp::ProcessContext& context
                 continue;
             if (settled)
                 for (std::uint32_t i = 0; i < frames; ++i)
-                    out[i] += amplified[i] * gain;
+                    out[i] = 0.0f + amplified[i] * gain;
             else
                 for (std::uint32_t i = 0; i < frames; ++i)
-                    out[i] += amplified[i] * mGainBuffer[i];
+                    out[i] = 0.0f + amplified[i] * mGainBuffer[i];
+            std::fill(out + frames, out + context.frameCount, 0.0f);
         }
     }
     return true;
@@ -250,22 +259,18 @@ void SinglePartEngine<TEngine>::EndVoice(std::uint32_t voice)
 template <class TEngine>
 bool SinglePartEngine<TEngine>::IsStereo()
 {
-    if (!GetEngine().IsPartStereo())
+    // A bypassed part at rest is not heard: its voices are not asked.
+    if (IsBypassed() && !mBypassGain.Moving())
         return false;
-    return !IsBypassed() || mBypassGain.Moving();
+    return GetEngine().IsPartStereo();
 }
 
 template <class TEngine>
 void SinglePartEngine<TEngine>::SetLayerTuning(float semitones)
 {
-    // The layer hands its tuning over in every control pass; a value the
-    // engine already holds from the last hand-over is not stored and
-    // forwarded to every voice again.
-    const dsp::ModuleParam* held = GetEngine().FindParam(TEngine::kLayerTuningPosition);
-    if (semitones == mLayerTuningSent && held != nullptr && held->PeekValue() == semitones)
-        return;
-    mLayerTuningSent = semitones;
-    GetEngine().SetParameterValue(TEngine::kLayerTuningPosition, semitones);
+    // The layer hands its tuning over in every control pass; the engine's
+    // voices are given it only where they do not hold it already.
+    GetEngine().ResendParameterValue(TEngine::kLayerTuningPosition, semitones);
 }
 
 template <class TEngine>

@@ -62,6 +62,13 @@ SynthEngine::SynthEngine(std::string moduleName)
 
 void SynthEngine::PrepareImpl(std::uint32_t, float)
 {
+    // The voices' records are numbered by now (children prepare first).
+    for (std::uint32_t voice = 0; voice < kVoiceCount; ++voice)
+    {
+        EngineVariant& variant = GetVoice(voice);
+        mStereoRecords[voice] = {variant.FindParam(kModuleType), variant.FindParam(kVa + kUnisonVoices),
+                                 variant.FindParam(kWt + kUnisonVoices), variant.FindParam(kSgIsStereo)};
+    }
 }
 
 void SynthEngine::ResetImpl(bool)
@@ -187,16 +194,21 @@ bool SynthEngine::HasStereoVoice()
     for (const std::uint32_t voice : mStartedVoices)
     {
         EngineVariant& variant = GetVoice(voice);
-        switch (Truncated(variant.GetParameterValue(kModuleType)))
+        // The records found when prepared, else looked up by position.
+        const StereoRecords& records = mStereoRecords[voice];
+        const auto value = [&](dsp::ModuleParam* record, std::uint32_t position) {
+            return record != nullptr ? record->GetValue() : variant.GetParameterValue(position);
+        };
+        switch (Truncated(value(records.type, kModuleType)))
         {
         case EngineVariant::kVirtualAnalog:
-            stereo = stereo || variant.GetParameterValue(kVa + kUnisonVoices) > 1.0f;
+            stereo = stereo || value(records.vaUnison, kVa + kUnisonVoices) > 1.0f;
             break;
         case EngineVariant::kWavetable:
-            stereo = stereo || variant.GetParameterValue(kWt + kUnisonVoices) > 1.0f;
+            stereo = stereo || value(records.wtUnison, kWt + kUnisonVoices) > 1.0f;
             break;
         case EngineVariant::kSampleGranular:
-            stereo = stereo || variant.GetParameterValue(kSgIsStereo) > 0.0f;
+            stereo = stereo || value(records.sgStereo, kSgIsStereo) > 0.0f;
             break;
         case EngineVariant::kHarmonic:
             stereo = true;

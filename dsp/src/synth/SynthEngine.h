@@ -12,6 +12,7 @@
 #include "synth/ILayerPart.h"
 #include "synth/VCA.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -114,6 +115,17 @@ public:
 
 private:
     bool IsStarted(std::uint32_t voice) const;
+
+    /** Per voice, the records HasStereoVoice reads (null before the first
+        prepare). */
+    struct StereoRecords
+    {
+        dsp::ModuleParam* type = nullptr;
+        dsp::ModuleParam* vaUnison = nullptr;
+        dsp::ModuleParam* wtUnison = nullptr;
+        dsp::ModuleParam* sgStereo = nullptr;
+    };
+    std::array<StereoRecords, kVoiceCount> mStereoRecords{};
 
     std::vector<std::uint32_t> mStartedVoices;
     std::vector<std::uint32_t> mRenderList;
