@@ -144,7 +144,7 @@ TEST(ArpSeq, StartsWithTheStatesOfItsParameterTable)
     EXPECT_EQ(clock.GetParameterValue(Quilvane::dsp::IGenerator::kMode), 1.0f);
     EXPECT_EQ(clock.GetParameterValue(Quilvane::dsp::IGenerator::kSppHardFollow), 1.0f);
     EXPECT_EQ(clock.GetSyncedRateTable(), arptables::ClockRates());
-    EXPECT_EQ(clock.params[Quilvane::dsp::IGenerator::kRateSynced].kind, Quilvane::dsp::ModuleParam::kStepped);
+    EXPECT_EQ(clock.params[Quilvane::dsp::IGenerator::kRateSynced].Kind(), Quilvane::dsp::ModuleParam::kStepped);
 }
 
 TEST(ArpSeq, SteppedAndMappedParametersReadTheirRanges)

@@ -123,17 +123,17 @@ void CompareWithEngine(const std::map<std::string, Shown>& host, Vornak& engine,
         {
             ++counts.lists;
             const std::size_t n = shown.mItems;
-            if (record->kind == ModuleParam::kStepped)
+            if (record->Kind() == ModuleParam::kStepped)
             {
-                EXPECT_EQ(static_cast<float>(n), record->stepCount);
-                if (static_cast<float>(n) != record->stepCount)
+                EXPECT_EQ(static_cast<float>(n), record->StepCount());
+                if (static_cast<float>(n) != record->StepCount())
                     continue;
                 // A host sends item i as i / (n - 1); the engine takes that step.
                 for (std::size_t i = 0; i < n && n > 1; ++i)
                 {
                     const float position = static_cast<float>(i) / static_cast<float>(n - 1);
-                    const float first = record->stepSize >= 0.0f ? record->low : record->high;
-                    EXPECT_FLOAT_EQ(record->ValueOf(position), first + record->stepSize * static_cast<float>(i)) << i;
+                    const float first = record->StepSize() >= 0.0f ? record->Low() : record->High();
+                    EXPECT_FLOAT_EQ(record->ValueOf(position), first + record->StepSize() * static_cast<float>(i)) << i;
                 }
             }
             else

@@ -183,7 +183,7 @@ TEST_F(ContentsMapping, ValuesInAUnitAreTheEnginesValues)
         const dsp::ModuleParam* record = sHost->Engine().FindParam(id->second);
         ASSERT_NE(record, nullptr);
         const std::string converter = ConvertingRecord(param.EngineName());
-        if (record->kind == dsp::ModuleParam::kContinuous && !converter.empty())
+        if (record->Kind() == dsp::ModuleParam::kContinuous && !converter.empty())
             record = sHost->Engine().FindParam(sIds.at(converter));
         const MappingTools::PotardMapping shown = MappingTools::CreatePotardMappingFromText(
             param.Get("mapping"), -1, std::stof(param.Get("mapping-min")), std::stof(param.Get("mapping-max")));
@@ -197,7 +197,7 @@ TEST_F(ContentsMapping, ValuesInAUnitAreTheEnginesValues)
             scale = 100.0f;
         else if (unit == "ms" && std::fabs(shownSpan - 1000.0f * engineSpan) < 1e-3f * std::fabs(shownSpan))
             scale = 1000.0f;
-        if (record->kind == dsp::ModuleParam::kContinuous)
+        if (record->Kind() == dsp::ModuleParam::kContinuous)
         {
             // The engine works with the position itself: only a straight
             // line can show it.
@@ -235,21 +235,21 @@ TEST_F(ContentsMapping, ListsHaveOneItemPerEngineStep)
         ASSERT_NE(record, nullptr);
         const std::size_t count = param.items.size();
         ASSERT_GE(count, 2u);
-        if (record->kind == dsp::ModuleParam::kContinuous)
+        if (record->Kind() == dsp::ModuleParam::kContinuous)
         {
             // A switch the engine reads as off below the middle, on above.
             EXPECT_EQ(param.items, (std::vector<std::string>{"Off", "On"}));
             continue;
         }
-        if (record->kind != dsp::ModuleParam::kStepped)
+        if (record->Kind() != dsp::ModuleParam::kStepped)
             continue; // a mapped engine value shown in coarser steps (the octaves)
-        EXPECT_EQ(static_cast<float>(count), record->stepCount);
+        EXPECT_EQ(static_cast<float>(count), record->StepCount());
         for (std::size_t i = 0; i < count; ++i)
         {
             // The host sends item i as i / (count - 1).
             const float engine = record->ValueOf(static_cast<float>(i) / static_cast<float>(count - 1));
-            const float offset = static_cast<float>(i) * std::fabs(record->stepSize);
-            EXPECT_EQ(engine, record->stepSize >= 0.0f ? record->low + offset : record->high - offset) << "item " << i;
+            const float offset = static_cast<float>(i) * std::fabs(record->StepSize());
+            EXPECT_EQ(engine, record->StepSize() >= 0.0f ? record->Low() + offset : record->High() - offset) << "item " << i;
             float number = 0.0f;
             if (ParseNumber(param.items[i], number))
             {

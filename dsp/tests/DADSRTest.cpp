@@ -145,8 +145,8 @@ TEST(DADSR, ParametersInputsAndDefaults)
     EXPECT_EQ(envelope.GetParameter(DADSR::kControlRate), 1.0f);
     EXPECT_EQ(envelope.GetParameterValue(DADSR::kScale), 1.0f);
     EXPECT_EQ(envelope.GetParameterValue(DADSR::kKeyboardTimeAmount), -1.0f);
-    EXPECT_EQ(envelope.FindParam(DADSR::kVelocityValue)->stepCount, 128.0f);
-    EXPECT_EQ(envelope.FindParam(DADSR::kOutState)->stepCount, 5.0f);
+    EXPECT_EQ(envelope.FindParam(DADSR::kVelocityValue)->StepCount(), 128.0f);
+    EXPECT_EQ(envelope.FindParam(DADSR::kOutState)->StepCount(), 5.0f);
 }
 
 TEST(DADSR, SegmentsTakeTheirTimes)

@@ -170,7 +170,7 @@ TEST(MultiModeFilter, ModeListRemapsTheModeParameter)
 {
     MultiModeFilter filter("F");
     filter.SetModeList({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 16, 17, 18});
-    EXPECT_FLOAT_EQ(filter.params[MultiModeFilter::kMode].stepCount, 16.0f);
+    EXPECT_FLOAT_EQ(filter.params[MultiModeFilter::kMode].StepCount(), 16.0f);
     EXPECT_FLOAT_EQ(filter.ReversePosition(15), 12.0f);
     EXPECT_FLOAT_EQ(filter.ReversePosition(12), -1.0f);
     EXPECT_FLOAT_EQ(filter.ReversePosition(20), -1.0f);

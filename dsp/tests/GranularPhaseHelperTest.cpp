@@ -30,7 +30,7 @@ TEST(GranularPhaseHelper, ConfiguredForGrains)
     EXPECT_EQ(helper.GetSyncedRateTable().size(), 10u);
     EXPECT_EQ(helper.GetSyncedRateTable().back(), 1.0f / 256.0f);
     EXPECT_EQ(helper.GetAllRateTable().size(), 30u);
-    EXPECT_EQ(helper.FindParam(GranularPhaseHelper::kRateSynced)->stepCount, 10.0f);
+    EXPECT_EQ(helper.FindParam(GranularPhaseHelper::kRateSynced)->StepCount(), 10.0f);
     EXPECT_EQ(helper.rateModulationMode, dsp::IGenerator::kPerBlock);
 
     // The free rate is exponential over 0.05 to 250 grains per second.

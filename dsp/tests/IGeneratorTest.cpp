@@ -98,8 +98,8 @@ TEST(IGenerator, BaseParametersAndTables)
     ASSERT_EQ(probe.GetAllRateTable().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_NEAR(probe.GetAllRateTable()[i], expected[i], expected[i] * 1e-6) << i;
-    EXPECT_EQ(probe.FindParam(IGenerator::kRateSynced)->stepCount, 9.0f);
-    EXPECT_EQ(probe.FindParam(IGenerator::kAllRateSynced)->stepCount, 27.0f);
+    EXPECT_EQ(probe.FindParam(IGenerator::kRateSynced)->StepCount(), 9.0f);
+    EXPECT_EQ(probe.FindParam(IGenerator::kAllRateSynced)->StepCount(), 27.0f);
 }
 
 TEST(IGenerator, SetTableParamsReformsTheRateParameters)
@@ -110,9 +110,9 @@ TEST(IGenerator, SetTableParamsReformsTheRateParameters)
     EXPECT_EQ(probe.GetSyncedRateTable(), (std::vector<float>{4.0f, 1.0f}));
     // An empty source builds the all-rates table from the synced table.
     EXPECT_EQ(probe.GetAllRateTable(), (std::vector<float>{6.0f, 4.0f, 4.0f * 0.6666667f, 1.5f, 1.0f, 0.6666667f}));
-    EXPECT_EQ(probe.FindParam(IGenerator::kRateSynced)->stepCount, 2.0f);
-    EXPECT_EQ(probe.FindParam(IGenerator::kRateSynced)->high, 1.0f);
-    EXPECT_EQ(probe.FindParam(IGenerator::kAllRateSynced)->stepCount, 6.0f);
+    EXPECT_EQ(probe.FindParam(IGenerator::kRateSynced)->StepCount(), 2.0f);
+    EXPECT_EQ(probe.FindParam(IGenerator::kRateSynced)->High(), 1.0f);
+    EXPECT_EQ(probe.FindParam(IGenerator::kAllRateSynced)->StepCount(), 6.0f);
     EXPECT_TRUE(probe.changed[IGenerator::kRateSynced]);
     EXPECT_TRUE(probe.changed[IGenerator::kAllRateSynced]);
     EXPECT_TRUE(probe.anyChanged);

@@ -79,7 +79,7 @@ TEST(LFO, BuiltForTheTransportWithItsParameters)
     EXPECT_EQ(lfo.GetParameterValue(LFO::kMode), 2.0f);
     EXPECT_EQ(lfo.GetParameterValue(LFO::kAmp), 1.0f);
     EXPECT_EQ(lfo.GetParameterValue(LFO::kCurrentValueLFeedback), -1.0f);
-    EXPECT_EQ(lfo.FindParam(LFO::kWaveform)->stepCount, 6.0f);
+    EXPECT_EQ(lfo.FindParam(LFO::kWaveform)->StepCount(), 6.0f);
     std::string name;
     lfo.GetParameterName(LFO::kCurrentValueLFeedback, name);
     EXPECT_EQ(name, "LFO_CurrentValueLFeedback");

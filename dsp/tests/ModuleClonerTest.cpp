@@ -80,7 +80,7 @@ TEST_F(ClonerFixture, ChannelsAndParametersAreTheClonesTimesSixteen)
     EXPECT_EQ(cloner.numOutputs, 16u);
     ASSERT_EQ(cloner.GetNumParameters(), 2u);
     EXPECT_EQ(cloner.params[0].name, "Mode");
-    EXPECT_EQ(cloner.params[0].kind, ModuleParam::kStepped);
+    EXPECT_EQ(cloner.params[0].Kind(), ModuleParam::kStepped);
     EXPECT_EQ(cloner.params[1].name, "Part1Pan");
     EXPECT_EQ(cloner.polyphonic, 1);
 
@@ -274,7 +274,7 @@ TEST_F(ClonerFixture, ReformedParametersReachEveryClone)
     for (Voice& clone : cloner.clones)
     {
         EXPECT_FLOAT_EQ(clone.GetParameterValue(1), -1.0f);
-        EXPECT_FLOAT_EQ(clone.params[0].high, 8.0f);
+        EXPECT_FLOAT_EQ(clone.params[0].High(), 8.0f);
     }
     EXPECT_EQ(cloner.changed, (std::vector<std::uint8_t>{1, 1}));
     cloner.SetParameter(1, 1.0f);

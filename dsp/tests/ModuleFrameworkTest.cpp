@@ -447,7 +447,7 @@ TEST(UnitModule, ThreeWaysToBuildTheParameterList)
     const Recorder named("Named", 0, 0, {"a", "b", "c"});
     EXPECT_EQ(named.params.size(), 3u);
     EXPECT_EQ(named.params[2].name, "c");
-    EXPECT_EQ(named.params[2].kind, ModuleParam::kContinuous);
+    EXPECT_EQ(named.params[2].Kind(), ModuleParam::kContinuous);
     EXPECT_TRUE(named.resetPending);
     EXPECT_EQ(named.anyChanged, 0);
 }
@@ -479,8 +479,8 @@ TEST(ModuleContainer, ParameterReformsReachConnectionsAndMarkThemChanged)
     EXPECT_FLOAT_EQ(box.GetParameterValue(1), 8.0f);
 
     box.SetParamStepped(0, 5, 1.0f, 2.0f);
-    EXPECT_EQ(leaf.params[0].kind, ModuleParam::kStepped);
-    EXPECT_FLOAT_EQ(leaf.params[0].high, 9.0f);
+    EXPECT_EQ(leaf.params[0].Kind(), ModuleParam::kStepped);
+    EXPECT_FLOAT_EQ(leaf.params[0].High(), 9.0f);
     EXPECT_EQ(leaf.changed[0], 1);
 }
 

@@ -11,10 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <thread>
 #include <vector>
 
 using Quilvane::dsp::kLiveMarker;
 using Quilvane::dsp::ModuleParam;
+using Quilvane::dsp::ParamName;
 using Quilvane::dsp::ProcessContext;
 using Quilvane::dsp::SingleSampleInput;
 
@@ -64,16 +67,16 @@ INSTANTIATE_TEST_SUITE_P(Steps, SteppedValues,
 TEST(ModuleParam, SteppedBoundsAreOrderedWhateverTheStepSign)
 {
     const ModuleParam down = ModuleParam::InitStepped("Down", 3, 2.0f, -1.0f);
-    EXPECT_FLOAT_EQ(down.low, 0.0f);
-    EXPECT_FLOAT_EQ(down.high, 2.0f);
+    EXPECT_FLOAT_EQ(down.Low(), 0.0f);
+    EXPECT_FLOAT_EQ(down.High(), 2.0f);
     EXPECT_FLOAT_EQ(down.value, 2.0f); // the first value
-    EXPECT_EQ(down.kind, ModuleParam::kStepped);
-    EXPECT_FLOAT_EQ(down.stepCount, 3.0f);
+    EXPECT_EQ(down.Kind(), ModuleParam::kStepped);
+    EXPECT_FLOAT_EQ(down.StepCount(), 3.0f);
 
     // No step count wraps around below 0.
     const ModuleParam none = ModuleParam::InitStepped("None", 0, 4.0f, 1.0f);
-    EXPECT_FLOAT_EQ(none.low, 4.0f);
-    EXPECT_FLOAT_EQ(none.high, 4.0f);
+    EXPECT_FLOAT_EQ(none.Low(), 4.0f);
+    EXPECT_FLOAT_EQ(none.High(), 4.0f);
 }
 
 TEST(ModuleParam, SteppedPlainValueConvertsBackToPositionOnceAndKeepsTheValue)
@@ -108,7 +111,7 @@ TEST(ModuleParam, ContinuousValueIsThePositionUnclamped)
 TEST(ModuleParam, FreshInvertedMappedParameterStartsAtItsMinimumUntilAPositionArrives)
 {
     ModuleParam param = ModuleParam::InitMapped("Cutoff", kExp, true, 20.0f, 20000.0f, 3.0f, 0.5f);
-    EXPECT_EQ(param.kind, static_cast<std::int32_t>(kExp));
+    EXPECT_EQ(param.Kind(), static_cast<std::int32_t>(kExp));
     EXPECT_FLOAT_EQ(param.GetValue(), 20.0f);
     param.StorePosition(0.0f);
     EXPECT_NEAR(param.GetValue(), 20000.0f, 0.01f);
@@ -121,7 +124,7 @@ TEST(ModuleParam, MappedValueRoundTripsThroughTheMapping)
     ModuleParam param = ModuleParam::InitMapped("Time", kExp, false, 0.01f, 10.0f, 4.0f, 0.5f);
     param.StoreValue(2.0f);
     const float position = param.GetNormalized();
-    EXPECT_FLOAT_EQ(position, param.mapping.GetPosition(2.0f));
+    EXPECT_FLOAT_EQ(position, param.Mapping().GetPosition(2.0f));
     EXPECT_FLOAT_EQ(param.GetValue(), 2.0f); // the stored value, not a recomputation
     EXPECT_NEAR(param.ValueOf(position), 2.0f, 1e-4f);
 }
@@ -133,7 +136,7 @@ TEST(ModuleParam, UnknownMappingTypeThrowsAndRemapLeavesTheRecordAlone)
     ModuleParam param = ModuleParam::InitStepped("Mode", 4, 0.0f, 1.0f);
     param.StorePosition(0.6f);
     EXPECT_THROW(param.Remap(99, false, 0.0f, 1.0f, 1.0f, 0.5f), Quilvane::CException);
-    EXPECT_EQ(param.kind, ModuleParam::kStepped);
+    EXPECT_EQ(param.Kind(), ModuleParam::kStepped);
     EXPECT_FLOAT_EQ(param.GetValue(), 2.0f);
 }
 
@@ -177,7 +180,7 @@ TEST_P(MappedBlocks, BlockConversionMatchesTheHoldersScalarValue)
     param.MapBlock(out.data(), positions.data(), static_cast<std::uint32_t>(positions.size()));
     for (std::size_t i = 0; i < positions.size(); ++i)
     {
-        const float expected = param.mapping.GetValue(positions[i]);
+        const float expected = param.Mapping().GetValue(positions[i]);
         EXPECT_NEAR(out[i], expected, 1e-5f * std::max(1.0f, std::fabs(expected))) << "position " << positions[i];
         EXPECT_FLOAT_EQ(param.ValueOf(positions[i]), expected);
     }
@@ -331,5 +334,61 @@ TEST(ModuleParam, TrackedStoresSetTheChangedByteOnlyForRealChanges)
     stepped.StorePosition(0.9f); // value 2, not yet converted
     EXPECT_FALSE(Quilvane::dsp::StoreValueTracked(stepped, changed, 2.0f));
     EXPECT_TRUE(Quilvane::dsp::StoreValueTracked(stepped, changed, 1.0f));
+}
+// Records of one name, however they were made and on whichever thread, hold
+// one text; records of different names keep their own.
+TEST(ModuleParam, RecordsOfOneNameShareOneText)
+{
+    const std::string built = std::string("Cut") + "off";
+    const ModuleParam first = ModuleParam::InitContinuous("Cutoff");
+    const ModuleParam second = ModuleParam::InitMapped(built, kExp, false, 20.0f, 20000.0f, 3.0f, 0.5f);
+    const ModuleParam other = ModuleParam::InitStepped("Cutoff2", 2, 0.0f, 1.0f);
+    EXPECT_EQ(first.name, "Cutoff");
+    EXPECT_EQ(&first.name.str(), &second.name.str());
+    EXPECT_EQ(other.name, "Cutoff2");
+    EXPECT_NE(&first.name.str(), &other.name.str());
+    EXPECT_EQ(ModuleParam().name, "");
+    EXPECT_EQ(&ParamName().str(), &ParamName(std::string()).str());
+
+    // Engines are built on several threads at once.
+    std::vector<const std::string*> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < seen.size(); ++t)
+        threads.emplace_back([&seen, t] {
+            for (int i = 0; i < 200; ++i)
+                ParamName("Spread" + std::to_string(i));
+            seen[t] = &ParamName("Spread7").str();
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::string* text : seen)
+        EXPECT_EQ(text, seen[0]);
+    EXPECT_EQ(*seen[0], "Spread7");
+}
+// Records made alike share one shape; re-forming one record leaves the others
+// as they were.
+TEST(ModuleParam, RecordsMadeAlikeShareOneShapeAndReformAlone)
+{
+    ModuleParam a = ModuleParam::InitMapped("A", kExp, false, 20.0f, 20000.0f, 3.0f, 0.5f);
+    ModuleParam b = ModuleParam::InitMapped("B", kExp, false, 20.0f, 20000.0f, 3.0f, 0.5f);
+    const ModuleParam inverted = ModuleParam::InitMapped("C", kExp, true, 20.0f, 20000.0f, 3.0f, 0.5f);
+    const ModuleParam stepped = ModuleParam::InitStepped("D", 4, 3.0f, -1.0f);
+    const ModuleParam steppedToo = ModuleParam::InitStepped("E", 4, 3.0f, -1.0f);
+    EXPECT_EQ(&a.Shape(), &b.Shape());
+    EXPECT_NE(&a.Shape(), &inverted.Shape());
+    EXPECT_EQ(&stepped.Shape(), &steppedToo.Shape());
+    EXPECT_EQ(&ModuleParam().Shape(), &ModuleParam::InitContinuous("F").Shape());
+
+    a.StorePosition(0.5f);
+    b.StorePosition(0.5f);
+    const float mapped = b.GetValue();
+    a.Restep(4, 3.0f, -1.0f);
+    EXPECT_EQ(&a.Shape(), &stepped.Shape());
+    EXPECT_FLOAT_EQ(a.Low(), 0.0f);
+    EXPECT_FLOAT_EQ(a.High(), 3.0f);
+    EXPECT_EQ(b.Kind(), static_cast<std::int32_t>(kExp));
+    b.StorePosition(0.5f);
+    EXPECT_FLOAT_EQ(b.GetValue(), mapped);
+    EXPECT_FLOAT_EQ(b.Mapping().GetMaximum(), 20000.0f);
 }
 } // namespace

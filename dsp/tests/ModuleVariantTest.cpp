@@ -116,9 +116,9 @@ TEST(ModuleVariant, ParameterIdsListTheAlternativesThenTheFiveSwitches)
         EXPECT_EQ(fake::NameOf(variant, id), names[id]);
     }
     const ModuleParam& type = variant.GetOwnParam(kType);
-    EXPECT_EQ(type.kind, ModuleParam::kStepped);
-    EXPECT_FLOAT_EQ(type.high, 2.0f);
-    EXPECT_FLOAT_EQ(variant.GetOwnParam(kFade).high, 1.0f);
+    EXPECT_EQ(type.Kind(), ModuleParam::kStepped);
+    EXPECT_FLOAT_EQ(type.High(), 2.0f);
+    EXPECT_FLOAT_EQ(variant.GetOwnParam(kFade).High(), 1.0f);
     for (std::uint32_t own = 0; own < 5; ++own)
         EXPECT_TRUE(variant.GetConnections(own).empty());
 

@@ -115,20 +115,20 @@ TEST(OscUnisonContainer, SteppedAndMappedReconfigurationFollowsConnectionsDepthF
     for (std::uint32_t own : {0u, 1u})
     {
         auto& p = osc.GetOwnParam(own);
-        EXPECT_EQ(p.kind, Quilvane::dsp::ModuleParam::kStepped);
-        EXPECT_FLOAT_EQ(p.low, 2.0f);
-        EXPECT_FLOAT_EQ(p.high, 6.0f);
+        EXPECT_EQ(p.Kind(), Quilvane::dsp::ModuleParam::kStepped);
+        EXPECT_FLOAT_EQ(p.Low(), 2.0f);
+        EXPECT_FLOAT_EQ(p.High(), 6.0f);
         EXPECT_FLOAT_EQ(p.GetValue(), 2.0f);
         EXPECT_TRUE(osc.IsOwnChanged(own));
     }
-    EXPECT_FLOAT_EQ(osc.GetUnison().params[Unison::kChord].high, 6.0f);
+    EXPECT_FLOAT_EQ(osc.GetUnison().params[Unison::kChord].High(), 6.0f);
     EXPECT_TRUE(osc.GetUnison().changed[Unison::kChord]);
     EXPECT_FALSE(osc.IsOwnChanged(2));
     ClearAll(osc);
 
     // A mapped form on a unison position stays in the unison.
     osc.SetParamMapping(Unison::kDetune, 4, false, 0.0f, 100.0f, 4.39f, 0.5f);
-    EXPECT_FLOAT_EQ(osc.GetUnison().params[Unison::kDetune].high, 100.0f);
+    EXPECT_FLOAT_EQ(osc.GetUnison().params[Unison::kDetune].High(), 100.0f);
     EXPECT_FALSE(osc.IsAnyOwnChanged());
     osc.SetParameter(Unison::kDetune, 1.0f);
     EXPECT_NEAR(osc.GetParameterValue(Unison::kDetune), 100.0f, 1e-3f);

@@ -52,8 +52,8 @@ TEST(Turing, BuiltWithItsParameters)
     EXPECT_EQ(turing.numOutputs, 1u);
     EXPECT_EQ(turing.GetParameterValue(Turing::kMode), 2.0f);
     EXPECT_EQ(turing.GetParameterValue(Turing::kBits), 1.0f);
-    EXPECT_EQ(turing.FindParam(Turing::kBits)->stepCount, 32.0f);
-    EXPECT_EQ(turing.FindParam(Turing::kBits)->high, 32.0f);
+    EXPECT_EQ(turing.FindParam(Turing::kBits)->StepCount(), 32.0f);
+    EXPECT_EQ(turing.FindParam(Turing::kBits)->High(), 32.0f);
     EXPECT_EQ(turing.rateModulationMode, dsp::IGenerator::kPerBlock);
 }
 

@@ -179,11 +179,11 @@ TEST(VA3Osc, ParameterTableHasTheUnisonsEightThenFortyOneOwn)
     // The constructor's own configuration.
     EXPECT_FLOAT_EQ(osc.GetParameterValue(Pos(VA3Osc::kMasterTuneFactor)), 1.0f);
     EXPECT_FLOAT_EQ(osc.GetParameterValue(Pos(VA3Osc::kScale)), 4095.0f);
-    EXPECT_FLOAT_EQ(osc.GetOwnParam(VA3Osc::kFreq).high, 40000.0f);
-    EXPECT_FLOAT_EQ(osc.GetOwnParam(VA3Osc::kOsc2Range).low, -3.0f);
-    EXPECT_FLOAT_EQ(osc.GetOwnParam(VA3Osc::kOsc2Range).high, 3.0f);
-    EXPECT_FLOAT_EQ(osc.GetOwnParam(VA3Osc::kOsc3Wave).high, 4.0f);
-    EXPECT_FLOAT_EQ(osc.GetOwnParam(VA3Osc::kOsc3FreqOffset).low, -15.0f);
+    EXPECT_FLOAT_EQ(osc.GetOwnParam(VA3Osc::kFreq).High(), 40000.0f);
+    EXPECT_FLOAT_EQ(osc.GetOwnParam(VA3Osc::kOsc2Range).Low(), -3.0f);
+    EXPECT_FLOAT_EQ(osc.GetOwnParam(VA3Osc::kOsc2Range).High(), 3.0f);
+    EXPECT_FLOAT_EQ(osc.GetOwnParam(VA3Osc::kOsc3Wave).High(), 4.0f);
+    EXPECT_FLOAT_EQ(osc.GetOwnParam(VA3Osc::kOsc3FreqOffset).Low(), -15.0f);
     EXPECT_FLOAT_EQ(osc.Noise().GetParameterValue(Quilvane::dsp::NoiseGenerator::kNoiseType), 5.0f);
     EXPECT_FLOAT_EQ(osc.SawModule(7, 2).GetParameter(VA3Osc::Saw::kAAOn), 1.0f);
 }

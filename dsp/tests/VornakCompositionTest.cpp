@@ -154,8 +154,8 @@ TEST_F(VornakComposition, GliderAndArpeggiatorAreAdjustedByTheConstructor)
     EXPECT_EQ(glider.GetParameter(5), 0.0f) << "StartFromLastTarget";
     EXPECT_EQ(glider.GetParameterValue(0), 1.0f) << "On";
     EXPECT_EQ(glider.GetParameterValue(2), 0.0f) << "Speed";
-    EXPECT_EQ(glider.params[3].kind, 0) << "Quantize is continuous";
-    EXPECT_EQ(glider.params[5].stepCount, 2.0f);
+    EXPECT_EQ(glider.params[3].Kind(), 0) << "Quantize is continuous";
+    EXPECT_EQ(glider.params[5].StepCount(), 2.0f);
 
     // Time: exponential, curve 4.4, over 0 to 10.
     struct MappedCase

@@ -217,9 +217,15 @@ TEST(WavetableBandLimit, LevelEightKeepsOnlyTheFirstFourHarmonics)
 
 TEST(WavetableBandLimit, MovingARecordTakesItsWorkBufferAndCopiesTheLevels)
 {
+    // A fresh record holds no work buffer: its first band-limiting makes one.
+    const std::vector<float> frame(kBandLimitN, 0.5f);
+    BandLimitFFTs ffts;
     WavetableFrameMipMaps source;
+    EXPECT_EQ(nullptr, source.mScratch);
+    BandLimitFrame(source, frame.data(), ffts);
     ASSERT_NE(nullptr, source.mScratch);
     EXPECT_EQ(kMipMapWorkSize, source.mScratchSize);
+    EXPECT_NEAR(0.5f, source.Level(8)[100], 0.003f);
     for (std::uint32_t i = 0; i < source.mLevels.size(); ++i)
         source.mLevels[i] = float(i);
     float* scratch = source.mScratch;
@@ -230,8 +236,6 @@ TEST(WavetableBandLimit, MovingARecordTakesItsWorkBufferAndCopiesTheLevels)
     EXPECT_EQ(float(5 * kBandLimitN + 3), moved.Level(5)[3]);
 
     // A record that lost its buffer gets a new one before it is used again.
-    const std::vector<float> frame(kBandLimitN, 0.5f);
-    BandLimitFFTs ffts;
     BandLimitFrame(source, frame.data(), ffts);
     ASSERT_NE(nullptr, source.mScratch);
     EXPECT_NEAR(0.5f, source.Level(8)[100], 0.003f);

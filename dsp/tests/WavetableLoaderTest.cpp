@@ -172,7 +172,9 @@ TEST(WavetableLoader, EveryLoaderGetsItsOwnCopyOfTheBandLimitedBuiltInTable)
         ASSERT_EQ(expected.size(), loader->mMipMaps.size());
         for (std::uint32_t f = 0; f < expected.size(); ++f)
         {
-            ASSERT_NE(nullptr, loader->mMipMaps[f].mScratch);
+            // Only band-limiting needs a work buffer: records that take their
+            // levels from the shared computation hold none.
+            ASSERT_EQ(nullptr, loader->mMipMaps[f].mScratch);
             for (std::uint32_t i = 0; i < expected[f].mLevels.size(); ++i)
                 ASSERT_EQ(expected[f].mLevels[i], loader->mMipMaps[f].mLevels[i]) << "frame " << f << " float " << i;
         }
@@ -180,7 +182,6 @@ TEST(WavetableLoader, EveryLoaderGetsItsOwnCopyOfTheBandLimitedBuiltInTable)
     // The records are each loader's own: writing one changes no other
     // loader's table, nor what a later load hands out.
     ASSERT_NE(first.mMipMaps.data(), second.mMipMaps.data());
-    ASSERT_NE(first.mMipMaps[0].mScratch, second.mMipMaps[0].mScratch);
     first.mMipMaps[2].Level(5)[100] = 7.0f;
     EXPECT_EQ(expected[2].Level(5)[100], second.mMipMaps[2].Level(5)[100]);
     WavetableLoader third;

@@ -134,13 +134,13 @@ TEST(WTOsc, ParameterTableHasTheUnisonsEightThenThirtyThreeOwn)
     {
         ModuleParam* param = osc.FindParam(OwnPos(p));
         ASSERT_NE(nullptr, param);
-        EXPECT_FLOAT_EQ(low, param->low) << param->name;
-        EXPECT_FLOAT_EQ(high, param->high) << param->name;
+        EXPECT_FLOAT_EQ(low, param->Low()) << param->name;
+        EXPECT_FLOAT_EQ(high, param->High()) << param->name;
     }
     EXPECT_FLOAT_EQ(1.0f, osc.GetParameterValue(OwnPos(WTOsc::kMasterTuneFactor)));
     ModuleParam* semitone = osc.ModOscPart(3).FindParam(ModOsc::kSemitone);
-    EXPECT_FLOAT_EQ(-36.0f, semitone->low);
-    EXPECT_FLOAT_EQ(36.0f, semitone->high);
+    EXPECT_FLOAT_EQ(-36.0f, semitone->Low());
+    EXPECT_FLOAT_EQ(36.0f, semitone->High());
 }
 
 TEST(WTOsc, TableWrittenAsWavFilePlaysEachFrameAtThePitch)

@@ -141,7 +141,7 @@ void BitCrusher::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mDcB = sampleRate / (sampleRate + 31.4159279f);
     mDcA = (31.4159279f - sampleRate) / (sampleRate + 31.4159279f);
     UpdateAntiAlias();
-    mMuThreshold = params[kScale].mapping.GetMinimum();
+    mMuThreshold = params[kScale].Mapping().GetMinimum();
 }
 
 void BitCrusher::ResetImpl(bool)

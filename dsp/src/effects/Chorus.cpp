@@ -34,7 +34,7 @@ std::vector<ModuleParam> ChorusParams()
 
 float Span(const ModuleParam& p)
 {
-    return p.mapping.GetMaximum() - p.mapping.GetMinimum();
+    return p.Mapping().GetMaximum() - p.Mapping().GetMinimum();
 }
 } // namespace
 
@@ -61,10 +61,10 @@ void Chorus::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 {
     mSampleRate = sampleRate;
     mInvSampleRate = 1.0f / sampleRate;
-    mDelayMax = params[kDelay].mapping.GetMaximum();
-    mDepthMax = params[kDepth].mapping.GetMaximum();
-    mFreqMin = params[kFreq].mapping.GetMinimum();
-    mFreqMax = params[kFreq].mapping.GetMaximum();
+    mDelayMax = params[kDelay].Mapping().GetMaximum();
+    mDepthMax = params[kDepth].Mapping().GetMaximum();
+    mFreqMin = params[kFreq].Mapping().GetMinimum();
+    mFreqMax = params[kFreq].Mapping().GetMaximum();
 
     for (LFO& lfo : mLFOs)
     {

@@ -110,10 +110,10 @@ void DattorroCore::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mRate = sampleRate <= 10000.0f ? kReferenceRate : sampleRate;
     mScale = mRate * 3.360102e-5f;
     mBlock = maxFrames;
-    mSizeMin = params[kSize].mapping.GetMinimum();
-    mSizeMax = params[kSize].mapping.GetMaximum();
+    mSizeMin = params[kSize].Mapping().GetMinimum();
+    mSizeMax = params[kSize].Mapping().GetMaximum();
 
-    const float predelayMax = params[kPredelay].mapping.GetMaximum();
+    const float predelayMax = params[kPredelay].Mapping().GetMaximum();
     mLines[kP].Resize(static_cast<std::int32_t>(predelayMax * mRate) + 5);
     const std::int32_t swing = 2 * static_cast<std::int32_t>(0.001f * mRate * 1.0f);
     for (std::uint32_t line = kA1; line < kLineCount; ++line)

@@ -73,14 +73,14 @@ void Delay::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mSamplesPerMs = sampleRate * 0.001f;
     mMaxBlock = maxFrames;
 
-    const float longestMs = params[kDelayTimeMs].mapping.GetMaximum();
+    const float longestMs = params[kDelayTimeMs].Mapping().GetMaximum();
     const float maxSeconds = longestMs >= 4000.0f ? longestMs / 1000.0f : 4.0f;
     mMaxDelay = std::trunc(maxSeconds * sampleRate);
-    mMaxRightDelay = std::trunc(mMaxDelay * (1.0f + params[kStereoWidth].mapping.GetMaximum()));
+    mMaxRightDelay = std::trunc(mMaxDelay * (1.0f + params[kStereoWidth].Mapping().GetMaximum()));
     mLeft.Resize(static_cast<std::int32_t>(mMaxDelay) + 5);
     mRight.Resize(static_cast<std::int32_t>(mMaxRightDelay) + 5);
 
-    mMinDelay = std::trunc(params[kDelayTimeMs].mapping.GetMinimum() * sampleRate * 0.001f);
+    mMinDelay = std::trunc(params[kDelayTimeMs].Mapping().GetMinimum() * sampleRate * 0.001f);
     if (mMinDelay < 3.0f)
         mMinDelay = 2.0f;
 
@@ -88,7 +88,7 @@ void Delay::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     fx::SetUpSmoother(mWidthSmoother, 0.2, sampleRate);
     fx::SetUpSmoother(mWetSmoother, 0.002, sampleRate, maxFrames);
     fx::SetUpSmoother(mPingPongSmoother, 0.002, sampleRate, maxFrames);
-    const auto span = [&](std::uint32_t i) { return params[i].mapping.GetMaximum() - params[i].mapping.GetMinimum(); };
+    const auto span = [&](std::uint32_t i) { return params[i].Mapping().GetMaximum() - params[i].Mapping().GetMinimum(); };
     fx::SetUpSlew(mHighSlew, 0.004f, span(kHPFreq), sampleRate, maxFrames);
     fx::SetUpSlew(mLowSlew, 0.004f, span(kLPFreq), sampleRate, maxFrames);
 

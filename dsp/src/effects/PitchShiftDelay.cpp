@@ -122,9 +122,9 @@ void PitchShiftDelay::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mSamplesPerMs = sampleRate * 0.001f;
     mMaxBlock = maxFrames;
 
-    const float longestMs = params[kDelayTimeMs].mapping.GetMaximum();
+    const float longestMs = params[kDelayTimeMs].Mapping().GetMaximum();
     mMaxDelay = longestMs >= 4000.0f ? sampleRate * (longestMs * 0.001f + 0.02f) : sampleRate * 4.02f;
-    mMinDelay = sampleRate * 0.001f * params[kDelayTimeMs].mapping.GetMinimum();
+    mMinDelay = sampleRate * 0.001f * params[kDelayTimeMs].Mapping().GetMinimum();
     for (std::uint32_t c = 0; c < 2; ++c)
     {
         mHistory[c].Resize(static_cast<std::int32_t>(std::ceil(2.0f * sampleRate)) + 5);
@@ -136,7 +136,7 @@ void PitchShiftDelay::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     }
     fx::SetUpSlew(mBypass, 0.5f, 1.0f, sampleRate, 1);
     fx::SetUpSmoother(mDetune, 0.1, sampleRate, maxFrames);
-    const auto span = [&](std::uint32_t i) { return params[i].mapping.GetMaximum() - params[i].mapping.GetMinimum(); };
+    const auto span = [&](std::uint32_t i) { return params[i].Mapping().GetMaximum() - params[i].Mapping().GetMinimum(); };
     fx::SetUpSlew(mHighSlew, 0.004f, span(kHPFreq), sampleRate, maxFrames);
     fx::SetUpSlew(mLowSlew, 0.004f, span(kLPFreq), sampleRate, maxFrames);
     mDelayCoefficient = 1.0 - std::exp(-5.0 / (0.5 * double(sampleRate)));

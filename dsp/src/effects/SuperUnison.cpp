@@ -43,8 +43,8 @@ SuperUnison::SuperUnison(std::string moduleName)
     SetParamMapping(kLPFCutoff, fx::kExponentialMapping, false, 250.0f, 20000.0f, 3.0f, 0.5f);
     SetParamStepped(kResetLFO, 2, 0.0f, 1.0f);
     mNoise = XorShift32::SeedOrClock(0);
-    mRateMin = 0.5f * Own(kRate).mapping.GetMinimum();
-    mRateMax = 2.0f * Own(kRate).mapping.GetMaximum();
+    mRateMin = 0.5f * Own(kRate).Mapping().GetMinimum();
+    mRateMax = 2.0f * Own(kRate).Mapping().GetMaximum();
     SetParameterValue(kWet, 0.5f);
     SetParameterValue(kVoices, 5.0f);
     SetParameterValue(kDetune, 10.0f);
@@ -68,7 +68,7 @@ void SuperUnison::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     fx::SetUpSlew(mHighSlew, 0.05f, 1.0f, sampleRate, maxFrames);
     fx::SetUpSmoother(mLowPosition, 0.05, sampleRate, maxFrames);
     const std::int32_t length =
-        static_cast<std::int32_t>(std::ceil(0.001f * Own(kDetune).mapping.GetMaximum() * sampleRate)) + 5;
+        static_cast<std::int32_t>(std::ceil(0.001f * Own(kDetune).Mapping().GetMaximum() * sampleRate)) + 5;
     mLines[0].Resize(length);
     mLines[1].Resize(length);
     mHighPass.SetHighPass(mHighCutoff, sampleRate, kQ);

@@ -68,7 +68,7 @@ void CombFilter::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     PrepareInterpSmoother(mLevelSmoother, 0.001f, sampleRate, mMaxBlock);
     PrepareLimiter(mDelaySmoother, sampleRate, sampleRate / 20.0f - sampleRate / 2000.0f, 1);
     const ModuleParam& damping = params[kDampingFreq];
-    PrepareLimiter(mDampingSmoother, sampleRate, damping.mapping.GetMaximum() - damping.mapping.GetMinimum(),
+    PrepareLimiter(mDampingSmoother, sampleRate, damping.Mapping().GetMaximum() - damping.Mapping().GetMinimum(),
                    mMaxBlock);
     PrepareLimiter(mAllPassSmoother, sampleRate, 19999.0f, 1);
     PrepareLimiter(mFadeSmoother, sampleRate, 1.0f, 1);

@@ -167,8 +167,8 @@ void MultiModeFilter::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
         mCombLeft.Resize(length);
         mCombRight.Resize(length);
     }
-    mFreqMin = params[kFreq].mapping.GetMinimum();
-    mFreqMax = params[kFreq].mapping.GetMaximum();
+    mFreqMin = params[kFreq].Mapping().GetMinimum();
+    mFreqMax = params[kFreq].Mapping().GetMaximum();
     mFadeLength = static_cast<float>(kFadeBlocks * block) - 1.0f;
 
     for (SmootherLPF* smoother : {&mCutoffSmoother, &mGainSmoother, &mQSmoother})

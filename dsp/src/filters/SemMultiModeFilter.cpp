@@ -70,8 +70,8 @@ void SemMultiModeFilter::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mMultiModeRow = rows[0], mResonanceRow = rows[1], mTangentRow = rows[2], mBandPassRow = rows[3];
     mDampingRow = rows[4], mQ1Row = rows[5], mC1Row = rows[6], mP2Row = rows[7], mC2Row = rows[8];
     mRippleRow = rows[9], mOffsetRow = rows[10];
-    mCutoffMin = params[kCutoff].mapping.GetMinimum();
-    mCutoffMax = params[kCutoff].mapping.GetMaximum();
+    mCutoffMin = params[kCutoff].Mapping().GetMinimum();
+    mCutoffMax = params[kCutoff].Mapping().GetMaximum();
 }
 
 void SemMultiModeFilter::ResetImpl(bool /*hard*/)

@@ -31,8 +31,8 @@ void SurgeonFilter::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mRamp.assign(RoundUp4(std::max<std::uint32_t>(1, maxFrames)), 1.0f);
     mSampleRate = sampleRate;
     mPiOverRate = kPi / sampleRate;
-    mClampLow = params[kFreq].mapping.GetMinimum();
-    mClampHigh = params[kFreq].mapping.GetMaximum();
+    mClampLow = params[kFreq].Mapping().GetMinimum();
+    mClampHigh = params[kFreq].Mapping().GetMaximum();
     PrepareLimiter(mFade, sampleRate, 1.0f, 1);
 }
 

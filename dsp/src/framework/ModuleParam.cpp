@@ -7,8 +7,15 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <ostream>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace Quilvane::dsp
@@ -19,42 +26,188 @@ inline __m128 Clamp01(__m128 x)
 {
     return simd::Clamp4(x, _mm_setzero_ps(), simd::Splat(1.0f));
 }
+
+/** The names of every parameter built so far, looked up by their text. A
+    deque never moves what it holds, so the texts keep their addresses; they
+    are never freed. Engines may be built on several threads at once. */
+struct NamePool
+{
+    std::mutex lock;
+    std::deque<std::string> texts;
+    std::unordered_map<std::string_view, const std::string*> index;
+};
+
+NamePool& SharedNames()
+{
+    static NamePool* const pool = new NamePool;
+    return *pool;
+}
+
+const std::string& EmptyName()
+{
+    static const std::string* const empty = new std::string;
+    return *empty;
+}
+
+/** How a shape was asked for: the form (a mapping's type id, or kStepMark)
+    and its arguments, compared bit for bit. */
+struct ShapeKey
+{
+    std::array<std::uint32_t, 6> words{};
+
+    bool operator==(const ShapeKey& other) const { return words == other.words; }
+    std::size_t Hash() const
+    {
+        std::uint64_t h = 1469598103934665603ull;
+        for (const std::uint32_t w : words)
+            h = (h ^ w) * 1099511628211ull;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+};
+
+constexpr std::uint32_t kStepMark = 0x80000000u;
+
+std::uint32_t ShapeWordOf(float x)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+struct ShapeEntry
+{
+    ShapeKey key;
+    ParamShape shape;
+};
+
+/** Every shape made so far, in an open-addressed table that readers search
+    without a lock (an entry, once published, never changes or goes away);
+    new entries are added under the lock. The engine asks for about 200
+    shapes; a full table still answers, with shapes that are not shared. */
+class ShapePool
+{
+public:
+    template <class Make>
+    const ParamShape* Find(const ShapeKey& key, Make&& make)
+    {
+        const std::size_t hash = key.Hash();
+        if (const ParamShape* found = Search(key, hash))
+            return found;
+        const std::lock_guard<std::mutex> hold(mLock);
+        if (const ParamShape* found = Search(key, hash))
+            return found;
+        auto* entry = new ShapeEntry{key, make()};
+        if (mCount + 1 >= kSlots * 3 / 4)
+            return &entry->shape;
+        for (std::size_t i = hash & kMask;; i = (i + 1) & kMask)
+        {
+            if (mSlots[i].load(std::memory_order_relaxed) == nullptr)
+            {
+                mSlots[i].store(entry, std::memory_order_release);
+                ++mCount;
+                return &entry->shape;
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t kSlots = std::size_t(1) << 12;
+    static constexpr std::size_t kMask = kSlots - 1;
+
+    const ParamShape* Search(const ShapeKey& key, std::size_t hash) const
+    {
+        for (std::size_t i = hash & kMask;; i = (i + 1) & kMask)
+        {
+            const ShapeEntry* entry = mSlots[i].load(std::memory_order_acquire);
+            if (entry == nullptr)
+                return nullptr;
+            if (entry->key == key)
+                return &entry->shape;
+        }
+    }
+
+    std::array<std::atomic<const ShapeEntry*>, kSlots> mSlots{};
+    std::mutex mLock;
+    std::size_t mCount = 0;
+};
+
+ShapePool& SharedShapes()
+{
+    static ShapePool* const pool = new ShapePool;
+    return *pool;
+}
 } // namespace
 
-ModuleParam ModuleParam::InitContinuous(std::string name)
+ParamName::ParamName() noexcept : mText(&EmptyName()) {}
+
+ParamName::ParamName(std::string_view text) : mText(&EmptyName())
+{
+    if (text.empty())
+        return;
+    NamePool& pool = SharedNames();
+    const std::lock_guard<std::mutex> hold(pool.lock);
+    const auto found = pool.index.find(text);
+    if (found != pool.index.end())
+    {
+        mText = found->second;
+        return;
+    }
+    const std::string& stored = pool.texts.emplace_back(text);
+    pool.index.emplace(std::string_view(stored), &stored);
+    mText = &stored;
+}
+
+std::ostream& operator<<(std::ostream& out, const ParamName& name)
+{
+    return out << name.str();
+}
+
+const ParamShape* ModuleParam::ContinuousShape()
+{
+    static const ParamShape* const shape = new ParamShape;
+    return shape;
+}
+
+ModuleParam ModuleParam::InitContinuous(ParamName name)
 {
     ModuleParam param;
-    param.name = std::move(name);
+    param.name = name;
     return param;
 }
 
-ModuleParam ModuleParam::InitStepped(std::string name, std::uint32_t count, float first, float step)
+ModuleParam ModuleParam::InitStepped(ParamName name, std::uint32_t count, float first, float step)
 {
     ModuleParam param;
-    param.name = std::move(name);
+    param.name = name;
     param.SetSteps(count, first, step);
     param.value = first;
     return param;
 }
 
-ModuleParam ModuleParam::InitMapped(std::string name, std::uint32_t typeId, bool inverted, float minimum, float maximum,
+ModuleParam ModuleParam::InitMapped(ParamName name, std::uint32_t typeId, bool inverted, float minimum, float maximum,
                                     float order, float centre)
 {
     ModuleParam param;
-    param.name = std::move(name);
+    param.name = name;
     param.Remap(typeId, inverted, minimum, maximum, order, centre);
     return param;
 }
 
 void ModuleParam::SetSteps(std::uint32_t count, float first, float step)
 {
-    kind = kStepped;
-    stepCount = static_cast<float>(count);
-    stepSize = step;
-    // Computed in float so that a count of 0 cannot wrap around.
-    const float last = first + (count > 0 ? static_cast<float>(count - 1) : 0.0f) * step;
-    low = step >= 0.0f ? first : last;
-    high = step >= 0.0f ? last : first;
+    ShapeKey key;
+    key.words = {kStepMark, count, ShapeWordOf(first), ShapeWordOf(step), 0u, 0u};
+    mShape = SharedShapes().Find(key, [&] {
+        ParamShape shape;
+        shape.kind = kStepped;
+        shape.stepCount = static_cast<float>(count);
+        shape.stepSize = step;
+        // Computed in float so that a count of 0 cannot wrap around.
+        const float last = first + (count > 0 ? static_cast<float>(count - 1) : 0.0f) * step;
+        shape.low = step >= 0.0f ? first : last;
+        shape.high = step >= 0.0f ? last : first;
+        return shape;
+    });
     position = 0.0f;
     state = kClean;
 }
@@ -62,21 +215,24 @@ void ModuleParam::SetSteps(std::uint32_t count, float first, float step)
 void ModuleParam::Restep(std::uint32_t count, float first, float step)
 {
     SetSteps(count, first, step);
-    value = low;
+    value = mShape->low;
 }
 
 void ModuleParam::Remap(std::uint32_t typeId, bool inverted, float minimum, float maximum, float order, float centre)
 {
-    // Built first, so that an unknown type leaves the record as it was.
-    MappingTools::PotardMapping created =
-        MappingTools::CreatePotardMapping(typeId, -1, minimum, maximum, order, centre);
-    created.SetInverted(inverted);
-    mapping = std::move(created);
-    kind = static_cast<std::int32_t>(typeId);
-    stepCount = 2.0f;
-    stepSize = 1.0f;
-    low = minimum;
-    high = maximum;
+    ShapeKey key;
+    key.words = {typeId, inverted ? 1u : 0u, ShapeWordOf(minimum), ShapeWordOf(maximum), ShapeWordOf(order), ShapeWordOf(centre)};
+    // The mapping is made before anything changes, so that an unknown type
+    // leaves the record as it was.
+    mShape = SharedShapes().Find(key, [&] {
+        ParamShape shape;
+        shape.mapping = MappingTools::CreatePotardMapping(typeId, -1, minimum, maximum, order, centre);
+        shape.mapping.SetInverted(inverted);
+        shape.kind = static_cast<std::int32_t>(typeId);
+        shape.low = minimum;
+        shape.high = maximum;
+        return shape;
+    });
     position = 0.0f;
     value = minimum;
     state = kClean;
@@ -84,30 +240,32 @@ void ModuleParam::Remap(std::uint32_t typeId, bool inverted, float minimum, floa
 
 float ModuleParam::ValueOf(float p) const
 {
-    if (kind == kContinuous)
+    const ParamShape& shape = *mShape;
+    if (shape.kind == kContinuous)
         return p;
-    if (kind == kStepped)
+    if (shape.kind == kStepped)
     {
-        const float steps = std::floor(p * stepCount);
-        const float offset = std::min(std::fabs(stepSize) * steps, high - low);
-        return stepSize >= 0.0f ? low + offset : high - offset;
+        const float steps = std::floor(p * shape.stepCount);
+        const float offset = std::min(std::fabs(shape.stepSize) * steps, shape.high - shape.low);
+        return shape.stepSize >= 0.0f ? shape.low + offset : shape.high - offset;
     }
-    return mapping.GetValue(p);
+    return shape.mapping.GetValue(p);
 }
 
 float ModuleParam::PositionOf(float plain) const
 {
-    if (kind == kContinuous)
+    const ParamShape& shape = *mShape;
+    if (shape.kind == kContinuous)
         return plain;
-    if (kind == kStepped)
+    if (shape.kind == kStepped)
     {
-        const float span = high - low;
+        const float span = shape.high - shape.low;
         // A single value has no position to speak of: the start.
         if (span == 0.0f)
             return 0.0f;
-        return stepSize >= 0.0f ? (plain - low) / span : (high - plain) / span;
+        return shape.stepSize >= 0.0f ? (plain - shape.low) / span : (shape.high - plain) / span;
     }
-    return mapping.GetPosition(plain);
+    return shape.mapping.GetPosition(plain);
 }
 
 float ModuleParam::PeekValue() const
@@ -168,20 +326,22 @@ void ModuleParam::FillModulatedBlock(const ProcessContext& context, std::uint32_
 
 void ModuleParam::MapBlock(float* out, const float* in, std::uint32_t count) const
 {
+    const ParamShape& shape = *mShape;
+    const MappingTools::PotardMapping& mapping = shape.mapping;
     const std::uint32_t groups = count & ~3u;
-    if (kind == kContinuous)
+    if (shape.kind == kContinuous)
     {
         if (out != in)
             std::memmove(out, in, count * sizeof(float));
         return;
     }
-    if (kind == kStepped)
+    if (shape.kind == kStepped)
     {
-        const __m128 steps = _mm_set1_ps(stepCount);
-        const __m128 stride = _mm_set1_ps(std::fabs(stepSize));
-        const __m128 span = _mm_set1_ps(high - low);
-        const bool rising = stepSize >= 0.0f;
-        const __m128 base = _mm_set1_ps(rising ? low : high);
+        const __m128 steps = _mm_set1_ps(shape.stepCount);
+        const __m128 stride = _mm_set1_ps(std::fabs(shape.stepSize));
+        const __m128 span = _mm_set1_ps(shape.high - shape.low);
+        const bool rising = shape.stepSize >= 0.0f;
+        const __m128 base = _mm_set1_ps(rising ? shape.low : shape.high);
         std::uint32_t k = 0;
         for (; k < groups; k += 4)
         {

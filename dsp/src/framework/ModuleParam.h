@@ -7,16 +7,56 @@
 #include "PotardMapping.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace Quilvane::dsp
 {
+/** A parameter's name, kept once per process: every record of the same name
+    (the voices' copies of a module, every instance of the engine) points at
+    one text that lives until the process ends. Copying is a pointer copy. */
+class ParamName
+{
+public:
+    /** The empty name. */
+    ParamName() noexcept;
+    /** The process's copy of `text`, made on first use. Not for the audio thread. */
+    ParamName(std::string_view text);
+    ParamName(const std::string& text) : ParamName(std::string_view(text)) {}
+    ParamName(const char* text) : ParamName(std::string_view(text)) {}
+
+    const std::string& str() const noexcept { return *mText; }
+    operator const std::string&() const noexcept { return *mText; }
+
+    friend bool operator==(const ParamName& a, std::string_view b) noexcept { return *a.mText == b; }
+    friend std::ostream& operator<<(std::ostream& out, const ParamName& name);
+
+private:
+    const std::string* mText;
+};
+
+/** What a parameter is, apart from its name and where it stands: its kind,
+    its steps, its range and its mapping. A shape never changes once made; the
+    records made alike (every voice's copy of a module, every instance of the
+    engine) point at one shape kept for the rest of the process. */
+struct ParamShape
+{
+    MappingTools::PotardMapping mapping;
+    std::int32_t kind = 0;
+    float stepCount = 2.0f;
+    float stepSize = 1.0f;
+    float low = 0.0f;
+    float high = 1.0f;
+};
+
 /** A module parameter. The host speaks in positions from 0 to 1, the DSP
     code in plain values (hertz, seconds, steps...); the record keeps both and
     converts only when the other side was written since the last read.
     The owning module serialises every access (audio thread or the render
-    worker of its voice); nothing here locks or allocates after building. */
+    worker of its voice); nothing here locks or allocates after building,
+    except a re-forming into a shape no record of the process had before. */
 class ModuleParam
 {
 public:
@@ -35,12 +75,12 @@ public:
     ModuleParam() = default;
 
     /** The value is the position, without range or clamping. */
-    static ModuleParam InitContinuous(std::string name);
+    static ModuleParam InitContinuous(ParamName name);
     /** `count` values from `first`, `step` apart (the step may be negative). */
-    static ModuleParam InitStepped(std::string name, std::uint32_t count, float first, float step);
+    static ModuleParam InitStepped(ParamName name, std::uint32_t count, float first, float step);
     /** A potard mapping of the given type id over minimum..maximum. Throws
         the mapping factory's CException for an unknown type id. */
-    static ModuleParam InitMapped(std::string name, std::uint32_t typeId, bool inverted, float minimum, float maximum,
+    static ModuleParam InitMapped(ParamName name, std::uint32_t typeId, bool inverted, float minimum, float maximum,
                                   float order, float centre);
 
     /** The position; converts a newer plain value first. */
@@ -80,32 +120,41 @@ public:
         value = the smaller bound, state clean. */
     void Restep(std::uint32_t count, float first, float step);
 
-    MappingTools::PotardMapping mapping;
-    std::string name;
-    std::int32_t kind = kContinuous;
-    float stepCount = 2.0f;
-    float stepSize = 1.0f;
-    float low = 0.0f;
-    float high = 1.0f;
+    const MappingTools::PotardMapping& Mapping() const { return mShape->mapping; }
+    std::int32_t Kind() const { return mShape->kind; }
+    float StepCount() const { return mShape->stepCount; }
+    float StepSize() const { return mShape->stepSize; }
+    /** The smaller and the larger plain value. */
+    float Low() const { return mShape->low; }
+    float High() const { return mShape->high; }
+    const ParamShape& Shape() const { return *mShape; }
+
+    ParamName name;
     float position = 0.0f;
     float value = 0.0f;
     std::int32_t state = kClean;
 
 private:
+    /** The continuous shape, the one of a fresh record. */
+    static const ParamShape* ContinuousShape();
+
+    const ParamShape* mShape = ContinuousShape();
+
     /** Converts the newer position into the cached value and answers it. */
     float RefreshValue();
     /** The plain value at the position moved by `modulation`, within 0..1. */
     float ModulatedValue(float modulation);
     /** The position of a plain value, by kind; no cache. */
     float PositionOf(float plain) const;
-    /** Sets the step data: kind stepped, bounds in order whatever the step's sign. */
+    /** Takes the stepped shape (bounds in order whatever the step's sign);
+        position 0, state clean. */
     void SetSteps(std::uint32_t count, float first, float step);
 };
 
 /** A parameter of the linear potard mapping (type 1) over minimum..maximum. */
-inline ModuleParam MappedLinear(std::string name, float minimum, float maximum)
+inline ModuleParam MappedLinear(ParamName name, float minimum, float maximum)
 {
-    return ModuleParam::InitMapped(std::move(name), 1, false, minimum, maximum, 1.0f, 0.5f);
+    return ModuleParam::InitMapped(name, 1, false, minimum, maximum, 1.0f, 0.5f);
 }
 
 /** Stores a position into a parameter and keeps its changed byte: a set

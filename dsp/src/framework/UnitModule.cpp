@@ -19,6 +19,9 @@ UnitModule::UnitModule(std::string moduleName, std::uint32_t inputCount, std::ui
                        std::vector<ModuleParam>&& parameters)
     : Module(std::move(moduleName), inputCount, outputCount), params(std::move(parameters)), changed(params.size(), 0)
 {
+    // Lists built by appending carry up to half their size spare; an engine
+    // holds tens of thousands of records.
+    params.shrink_to_fit();
 }
 
 UnitModule::UnitModule(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,

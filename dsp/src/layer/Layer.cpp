@@ -17,6 +17,8 @@ namespace
 using dsp::ModuleParam;
 
 constexpr float kSilentDb = -70.0f;
+/** The curve of the parts' volumes under the decibel morph law. */
+constexpr float kMorphDbCurve = -4.7341f;
 /** π/2 as the sine law of the part volumes uses it. */
 constexpr float kLayerHalfPi = 1.5707964f;
 /** Layer ids where each child's parameters begin. */
@@ -100,6 +102,10 @@ Layer::Layer(std::string moduleName, std::uint32_t layerIndex)
     AddOwnParameter(ModuleParam::InitMapped("Volume", kExponentialMapping, false, kSilentDb, 12.0f, -2.0f, 0.5f));
     AddOwnParameter(ModuleParam::InitMapped("Part1Volume", kLinearMapping, false, 0.0f, 1.0f, 1.0f, 0.5f));
     AddOwnParameter(ModuleParam::InitMapped("Part2Volume", kLinearMapping, false, 0.0f, 1.0f, 1.0f, 0.5f));
+    // The audio pass re-forms the parts' volumes for the decibel law: its
+    // shape is made here, so that the switch finds it without a lock.
+    static_cast<void>(ModuleParam::InitMapped("Part1Volume", kExponentialMapping, false, kSilentDb, 0.0f,
+                                              kMorphDbCurve, 0.5f));
     for (const char* paramName : {"FilterOn1", "FilterOn2", "FX_Enable"})
         AddOwnParameter(ModuleParam::InitStepped(paramName, 2, 0.0f, 1.0f));
     AddOwnParameter(ModuleParam::InitMapped("Tuning", kLinearMapping, false, -24.0f, 24.0f, 1.0f, 0.5f));
@@ -279,7 +285,7 @@ void Layer::ApplyMorphLaw()
         if (mMorphLaw < 2)
             param.Remap(dsp::fx::kLinearMapping, false, 0.0f, 1.0f, 1.0f, 0.5f);
         else
-            param.Remap(dsp::fx::kExponentialMapping, false, kSilentDb, 0.0f, -4.7341f, 0.5f);
+            param.Remap(dsp::fx::kExponentialMapping, false, kSilentDb, 0.0f, kMorphDbCurve, 0.5f);
         param.StorePosition(position);
         MarkOwnChanged(id - GetChildParameterCount());
     }

@@ -17,11 +17,9 @@ constexpr double kPanTime = 0.01;
 std::vector<dsp::ModuleParam> PanParameters()
 {
     std::vector<dsp::ModuleParam> params;
+    // Continuous: the value is the position itself.
     for (const char* name : {"Part1Pan", "Part2Pan"})
-        params.push_back(dsp::ModuleParam::InitMapped(name, 1, false, 0.0f, 1.0f, 1.0f, 0.5f));
-    // Continuous kind: the value is the position itself.
-    for (dsp::ModuleParam& pan : params)
-        pan.kind = dsp::ModuleParam::kContinuous;
+        params.push_back(dsp::ModuleParam::InitContinuous(name));
     for (const char* name : {"PanLink", "Part1Stereo", "Part2Stereo"})
         params.push_back(dsp::ModuleParam::InitStepped(name, 2, 0.0f, 1.0f));
     return params;

@@ -224,7 +224,7 @@ Modulations::Modulations()
     matrix.UpdateDisplayValues(ModDestinationSet::FirstN(dsp::PolyModulations::kDestinations));
 
     matrix.SetRemapMapping(
-        dsp::ModuleParam::InitMapped("RemapCurve", kBipolarExpType, false, -20.0f, 20.0f, 6.0f, 0.5f).mapping);
+        dsp::ModuleParam::InitMapped("RemapCurve", kBipolarExpType, false, -20.0f, 20.0f, 6.0f, 0.5f).Mapping());
 
     // Default routes: vibrato to the four parts' pitch, tremolo (inverted)
     // to their volume.

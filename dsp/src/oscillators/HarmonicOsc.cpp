@@ -159,7 +159,7 @@ void HarmonicOsc::AdvancePhase(std::uint32_t& phase, float v)
 
 HarmonicOsc::HarmonicOsc()
     : UnitModule("HarmonicOsc", kInputCount, 3, ParameterNames()), mModOsc("ModOsc"),
-      mPartials(std::size_t(kRowCount) * kPartials, 0.0f), mPhases(kPartials, 0u)
+      mPartials(std::size_t(kRowCount) * kPartials), mPhases(kPartials, 0u)
 {
     const auto linear = [this](std::uint32_t p, float lo, float hi) {
         SetParamMapping(p, kHarmonicLinearMapping, false, lo, hi, 1.0f, 0.5f);
@@ -327,10 +327,11 @@ void HarmonicOsc::ResetImpl(bool hard)
     mModOsc.Reset(hard);
     mDisplayFrames = 0;
     std::fill(mPhases.begin(), mPhases.end(), 0u);
-    for (std::uint32_t r :
-         {kIncrement, kMagnitude, kProduct, kProductL, kProductR, kLayoutL, kLayoutR, kCurL, kCurR, kStereoL, kStereoR,
-          kRndDrift, kRndPrevious, kPerPhase, kPerOffset, kCurrentA, kCurrentB, kClusterPrevious})
-        std::fill_n(Row(r), kPartials, 0.0f);
+    if (!mRowsUntouched)
+        for (std::uint32_t r :
+             {kIncrement, kMagnitude, kProduct, kProductL, kProductR, kLayoutL, kLayoutR, kCurL, kCurR, kStereoL,
+              kStereoR, kRndDrift, kRndPrevious, kPerPhase, kPerOffset, kCurrentA, kCurrentB, kClusterPrevious})
+            std::fill_n(Row(r), kPartials, 0.0f);
     mPreviousTilt = 2.0f;
 
     const float r = float(mPhaseRandom.Next()) * (1.0f / 65536.0f);
@@ -662,6 +663,7 @@ void HarmonicOsc::UpdateOutputGain(const ProcessContext& c)
 
 bool HarmonicOsc::ControlPass(const ProcessContext& c)
 {
+    mRowsUntouched = false;
     UpdateEffectSelection();
     const bool limitChanged = mLimitChanged;
     const float shepardExtra = mShepard ? 1.0f : 0.0f;
@@ -921,6 +923,7 @@ void HarmonicOsc::RenderPartials(const ProcessContext& c, std::uint32_t frames)
 
 bool HarmonicOsc::AudioPass(const ProcessContext& c)
 {
+    mRowsUntouched = false;
     const std::uint32_t frames = std::min(c.frameCount, mMaxFrames);
     float* outL = c.Output(0);
     float* outR = c.Output(1);

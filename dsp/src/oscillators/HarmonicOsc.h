@@ -9,6 +9,7 @@
 #include "framework/AlignedAllocator.h"
 #include "framework/Smoothers.h"
 #include "framework/UnitModule.h"
+#include "framework/ZeroPageAllocator.h"
 #include "modsources/XorShift32.h"
 #include "primitives/ModOsc.h"
 
@@ -319,7 +320,12 @@ private:
     bool Moved(std::uint32_t watched, float value);
 
     ModOsc mModOsc;
-    AlignedFloatVector mPartials;
+    /** The per-partial rows, on fresh zero pages: a voice whose oscillator
+        never sounds keeps only the rows that preparing writes. */
+    std::vector<float, ZeroPageAllocator<float>> mPartials;
+    /** No pass has run since the rows were made: they still hold the zeros
+        a reset would write. */
+    bool mRowsUntouched = true;
     std::vector<std::uint32_t, AlignedAllocator<std::uint32_t>> mPhases;
     /** Per-partial phase steps of the block without modulation (wrapping). */
     std::array<std::uint32_t, kPartials> mSteps{};

@@ -179,7 +179,7 @@ void VA3Osc::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mNoiseOut = {Buf(6)};
 
     const ModuleParam& volume = GetOwnParam(kOsc1Volume);
-    mVolumeFloor = DecibelsToGain(std::min(volume.low, volume.high));
+    mVolumeFloor = DecibelsToGain(std::min(volume.Low(), volume.High()));
 }
 
 void VA3Osc::ResetImpl(bool hard)

@@ -121,10 +121,7 @@ void MultiplySpectra(float* a, const float* b, std::uint32_t bins)
 
 // --- Frame records ----------------------------------------------------------
 
-WavetableFrameMipMaps::WavetableFrameMipMaps()
-    : mScratch(AllocateFloats(kMipMapWorkSize)), mScratchSize(kMipMapWorkSize)
-{
-}
+WavetableFrameMipMaps::WavetableFrameMipMaps() = default;
 
 WavetableFrameMipMaps::~WavetableFrameMipMaps()
 {

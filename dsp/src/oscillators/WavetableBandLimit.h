@@ -29,8 +29,9 @@ constexpr std::uint32_t kMipMapWorkSize = 32772;
     the levels. */
 struct WavetableFrameMipMaps
 {
-    /** Allocates the zeroed work buffer (std::bad_alloc when that fails);
-        the levels are left as they are. */
+    /** No work buffer yet: the first band-limiting allocates it (a record
+        that only receives levels, as the built-in table's do, never holds
+        one); the levels are left as they are. */
     WavetableFrameMipMaps();
     ~WavetableFrameMipMaps();
     WavetableFrameMipMaps(WavetableFrameMipMaps&& other) noexcept;
@@ -43,7 +44,7 @@ struct WavetableFrameMipMaps
     const float* Level(std::uint32_t k) const { return mLevels.data() + k * kWavetableFrameSize; }
 
     /** FFT work space (kMipMapWorkSize floats from the IPP allocator), or
-        null once moved from. */
+        null before the first band-limiting and once moved from. */
     float* mScratch = nullptr;
     std::uint32_t mScratchSize = 0;
     alignas(16) std::array<float, kWavetableLevelCount * kWavetableFrameSize> mLevels;

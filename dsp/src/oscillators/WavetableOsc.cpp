@@ -305,11 +305,11 @@ void WTOsc::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     }
 
     const ModuleParam& fold = GetOwnParam(kFold);
-    mFoldOffset = std::max(fold.low, fold.high);
+    mFoldOffset = std::max(fold.Low(), fold.High());
     const ModuleParam& main = GetOwnParam(kMainVolume);
     const ModuleParam& mod = GetOwnParam(kModOscVolume);
-    mMainFloor = DecibelsToGain(std::min(main.low, main.high));
-    mModFloor = DecibelsToGain(std::min(mod.low, mod.high));
+    mMainFloor = DecibelsToGain(std::min(main.Low(), main.High()));
+    mModFloor = DecibelsToGain(std::min(mod.Low(), mod.High()));
 }
 
 void WTOsc::ResetImpl(bool hard)
