@@ -249,7 +249,8 @@ TEST_F(ContentsMapping, ListsHaveOneItemPerEngineStep)
             // The host sends item i as i / (count - 1).
             const float engine = record->ValueOf(static_cast<float>(i) / static_cast<float>(count - 1));
             const float offset = static_cast<float>(i) * std::fabs(record->StepSize());
-            EXPECT_EQ(engine, record->StepSize() >= 0.0f ? record->Low() + offset : record->High() - offset) << "item " << i;
+            EXPECT_EQ(engine, record->StepSize() >= 0.0f ? record->Low() + offset : record->High() - offset)
+                << "item " << i;
             float number = 0.0f;
             if (ParseNumber(param.items[i], number))
             {

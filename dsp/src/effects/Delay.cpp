@@ -88,7 +88,9 @@ void Delay::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     fx::SetUpSmoother(mWidthSmoother, 0.2, sampleRate);
     fx::SetUpSmoother(mWetSmoother, 0.002, sampleRate, maxFrames);
     fx::SetUpSmoother(mPingPongSmoother, 0.002, sampleRate, maxFrames);
-    const auto span = [&](std::uint32_t i) { return params[i].Mapping().GetMaximum() - params[i].Mapping().GetMinimum(); };
+    const auto span = [&](std::uint32_t i) {
+        return params[i].Mapping().GetMaximum() - params[i].Mapping().GetMinimum();
+    };
     fx::SetUpSlew(mHighSlew, 0.004f, span(kHPFreq), sampleRate, maxFrames);
     fx::SetUpSlew(mLowSlew, 0.004f, span(kLPFreq), sampleRate, maxFrames);
 

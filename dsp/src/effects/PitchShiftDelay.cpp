@@ -136,7 +136,9 @@ void PitchShiftDelay::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     }
     fx::SetUpSlew(mBypass, 0.5f, 1.0f, sampleRate, 1);
     fx::SetUpSmoother(mDetune, 0.1, sampleRate, maxFrames);
-    const auto span = [&](std::uint32_t i) { return params[i].Mapping().GetMaximum() - params[i].Mapping().GetMinimum(); };
+    const auto span = [&](std::uint32_t i) {
+        return params[i].Mapping().GetMaximum() - params[i].Mapping().GetMinimum();
+    };
     fx::SetUpSlew(mHighSlew, 0.004f, span(kHPFreq), sampleRate, maxFrames);
     fx::SetUpSlew(mLowSlew, 0.004f, span(kLPFreq), sampleRate, maxFrames);
     mDelayCoefficient = 1.0 - std::exp(-5.0 / (0.5 * double(sampleRate)));

@@ -138,7 +138,9 @@ ShapePool& SharedShapes()
 }
 } // namespace
 
-ParamName::ParamName() noexcept : mText(&EmptyName()) {}
+ParamName::ParamName() noexcept : mText(&EmptyName())
+{
+}
 
 ParamName::ParamName(std::string_view text) : mText(&EmptyName())
 {
@@ -221,7 +223,12 @@ void ModuleParam::Restep(std::uint32_t count, float first, float step)
 void ModuleParam::Remap(std::uint32_t typeId, bool inverted, float minimum, float maximum, float order, float centre)
 {
     ShapeKey key;
-    key.words = {typeId, inverted ? 1u : 0u, ShapeWordOf(minimum), ShapeWordOf(maximum), ShapeWordOf(order), ShapeWordOf(centre)};
+    key.words = {typeId,
+                 inverted ? 1u : 0u,
+                 ShapeWordOf(minimum),
+                 ShapeWordOf(maximum),
+                 ShapeWordOf(order),
+                 ShapeWordOf(centre)};
     // The mapping is made before anything changes, so that an unknown type
     // leaves the record as it was.
     mShape = SharedShapes().Find(key, [&] {

@@ -104,8 +104,8 @@ Layer::Layer(std::string moduleName, std::uint32_t layerIndex)
     AddOwnParameter(ModuleParam::InitMapped("Part2Volume", kLinearMapping, false, 0.0f, 1.0f, 1.0f, 0.5f));
     // The audio pass re-forms the parts' volumes for the decibel law: its
     // shape is made here, so that the switch finds it without a lock.
-    static_cast<void>(ModuleParam::InitMapped("Part1Volume", kExponentialMapping, false, kSilentDb, 0.0f,
-                                              kMorphDbCurve, 0.5f));
+    static_cast<void>(
+        ModuleParam::InitMapped("Part1Volume", kExponentialMapping, false, kSilentDb, 0.0f, kMorphDbCurve, 0.5f));
     for (const char* paramName : {"FilterOn1", "FilterOn2", "FX_Enable"})
         AddOwnParameter(ModuleParam::InitStepped(paramName, 2, 0.0f, 1.0f));
     AddOwnParameter(ModuleParam::InitMapped("Tuning", kLinearMapping, false, -24.0f, 24.0f, 1.0f, 0.5f));
