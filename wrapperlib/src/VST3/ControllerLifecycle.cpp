@@ -140,21 +140,21 @@ bool ControllerLifecycle::IsTerminating() const
 
 tresult ControllerLifecycle::Initialize(FUnknown* context)
 {
-    // A failed initialize leaves the preset manager's notices to the message thread again.
-    struct NoticesOnFailure
+    // A failed initialize hands the message thread its work back as well.
+    struct PublishOnFailure
     {
-        BaseController& mController;
+        ControllerLifecycle& mLifecycle;
         tresult mResult = kResultFalse;
-        ~NoticesOnFailure()
+        ~PublishOnFailure()
         {
-            if (mResult != kResultOk && mController.mPresetManager != nullptr)
-                mController.mPresetManager->SetNoticesPosted(true);
+            if (mResult != kResultOk)
+                mLifecycle.PublishToMessageThread();
         }
-    } notices{mController};
+    } publish{*this};
     try
     {
-        notices.mResult = RunInitialize(context);
-        return notices.mResult;
+        publish.mResult = RunInitialize(context);
+        return publish.mResult;
     }
     catch (const std::exception& error)
     {
@@ -552,9 +552,17 @@ void ControllerLifecycle::CompleteInitialisation()
         mController.mProcessDataManager->GetMidiOutputSettings().mOn = false;
     ApplyAccessibilityState();
     ReportInstallStatistics();
-    // Everything the listeners touch is built: later notices go to the message thread.
+    PublishToMessageThread();
+}
+
+void ControllerLifecycle::PublishToMessageThread()
+{
+    // Everything the preset manager's listeners and the process-data manager's ticks
+    // touch is built: later notices go to the message thread, and the ticks run.
     if (mController.mPresetManager != nullptr)
         mController.mPresetManager->SetNoticesPosted(true);
+    if (mController.mProcessDataManager != nullptr)
+        mController.mProcessDataManager->HoldTicks(false);
 }
 
 void ControllerLifecycle::WriteSessionData()
