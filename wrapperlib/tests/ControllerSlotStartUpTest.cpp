@@ -10,6 +10,7 @@
 #include "ParamTestSupport.h"
 
 #include "VST3/StateStream.h"
+#include "Preset/PresetManager.h"
 #include "Processing/MessageThreadCall.h"
 #include "Processing/OutputMidiManager.h"
 #include "Processing/PlugInsManager.h"
@@ -419,6 +420,43 @@ TEST_F(SlotStartUp, TheUsersDefaultPresetIsAppliedAtInitialize)
     }
     fs::remove(userDefault);
     WriteStartUpFile(gui, "<rootnode/>");
+}
+
+TEST_F(SlotStartUp, TheDefaultPresetsNoticeIsHeardWithinInitializeAndLaterOnesOnTheMessageThread)
+{
+    // The preset manager's listeners touch the hardware lights and the parameters that
+    // initialize is still building: a notice of the default preset is heard on the
+    // initialising thread, none is left for the message thread to deliver meanwhile.
+    const std::string userDefault = Quilvane::Resources::GetUserTemporaryFolder(sResources) + "/defaultpreset.pref";
+    Quilvane::JuceQuilvaneLib::PresetData record;
+    record.id.name = "Quiet";
+    record.id.packName = "User";
+    record.values["Gain"] = 0.5f;
+    WriteStartUpFile(userDefault, StateStream::ToArchiveText(record));
+    const std::pair<std::int32_t, std::int32_t> presetChanged{1, 0};
+    StartUpControllerPtr controller;
+    std::vector<std::pair<std::int32_t, std::int32_t>> heard;
+    {
+        controllertest::BusyMessageThread busy;
+        controller = Initialised();
+        ASSERT_TRUE(controller->IsInitialized());
+        ASSERT_NE(controller->GetPresetManager(), nullptr);
+        heard = controller->GetPresetManager()->mPostedMessages;
+        EXPECT_NE(std::find(heard.begin(), heard.end(), presetChanged), heard.end());
+
+        // Once initialize is done, a load on another thread is heard on the message thread.
+        Quilvane::JuceQuilvaneLib::PresetData later;
+        later.id.name = "Later";
+        later.id.packName = "User";
+        controller->GetPresetManager()->Load(later, PresetToLoadInfo{});
+        EXPECT_EQ(controller->GetPresetManager()->mPostedMessages, heard);
+    }
+    heard.push_back(presetChanged);
+    EXPECT_TRUE(controllertest::WaitFor(
+        [&] { return controller->GetPresetManager()->mPostedMessages.size() >= heard.size(); }));
+    CallOnMessageThread([] {});
+    EXPECT_EQ(controller->GetPresetManager()->mPostedMessages, heard);
+    fs::remove(userDefault);
 }
 
 TEST_F(SlotStartUp, SlotZerosPreferencesReachItsParametersAndItsEngineAtInitialize)

@@ -137,6 +137,14 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
 PresetBrowserController::~PresetBrowserController()
 {
     stopTimer(0);
+    StopFill();
+    mPlaylistController = nullptr;
+    mOwnedPlaylists.reset();
+    mTagsController.reset();
+}
+
+void PresetBrowserController::StopFill()
+{
     if (mFillFuture.valid())
     {
         mAbortFill = true;
@@ -149,9 +157,6 @@ PresetBrowserController::~PresetBrowserController()
             CLog::LogParts(kDatabaseCategory, CLog::kError, "The preset database fill ended with: ", error.what());
         }
     }
-    mPlaylistController = nullptr;
-    mOwnedPlaylists.reset();
-    mTagsController.reset();
 }
 
 void PresetBrowserController::RegisterInstruments(const std::vector<std::string>& names)

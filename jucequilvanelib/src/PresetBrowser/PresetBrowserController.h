@@ -533,6 +533,9 @@ public:
     bool IsWaitingForUpdate() const { return mWaitingForUpdate.load(); }
     /** Whether a fill job's future is still held. */
     bool HasFillJob() const { return mFillFuture.valid(); }
+    /** Asks a running fill to stop and waits for its thread. The fill calls virtual
+        functions: an owner of a derived controller calls this before destroying it. */
+    void StopFill();
 
     /** Whether the database file was present before this controller opened it. */
     bool mDatabaseExisted = false;

@@ -177,7 +177,7 @@ public:
 
     void PostMessage(JuceQuilvaneLib::IPresetManager& manager, std::int32_t kind) override
     {
-        if (OnMessageThread())
+        if (HeardHere())
         {
             Deliver(static_cast<PresetManager&>(manager), kind);
             return;
@@ -200,7 +200,7 @@ public:
             if (!target.mListeners.empty())
                 Deliver(target, 0);
         };
-        if (OnMessageThread())
+        if (HeardHere())
         {
             deliver(static_cast<PresetManager&>(manager), id, slot, voice);
             return;
@@ -212,6 +212,9 @@ public:
         });
     }
 
+    /** The release pairs with the acquire of the thread that raises a notice. */
+    void SetPosting(bool posting) { mPosting.store(posting, std::memory_order_release); }
+
 private:
     static void Deliver(PresetManager& manager, std::int32_t kind)
     {
@@ -219,7 +222,10 @@ private:
         manager.DeliverMessage(kind);
     }
 
+    bool HeardHere() const { return OnMessageThread() || !mPosting.load(std::memory_order_acquire); }
+
     std::weak_ptr<PresetManager*> mAlive;
+    std::atomic<bool> mPosting{true};
 };
 
 /** A worker's apply, waiting for the message thread. */
@@ -293,6 +299,11 @@ PresetManager::PresetManager(IPresetManagerHost* controller)
     mSamplesManager = &mUserSamples;
     mMessagePoster = std::make_unique<MessagePoster>(mAlive);
     SetMessageListener(mMessagePoster.get());
+}
+
+void PresetManager::SetNoticesPosted(bool posted)
+{
+    mMessagePoster->SetPosting(posted);
 }
 
 PresetManager::~PresetManager()
@@ -677,15 +688,24 @@ std::int32_t PresetManager::ApplyNow(JuceQuilvaneLib::PresetData& record, const 
     };
     if (!mUndoLoad && mController != nullptr)
         mController->BeginPresetLoadUndo(request.mSlot);
-    LoadScope scope{*this};
-    const std::int32_t result = GetPresetLoader().ExecuteLoad(record, request, FindPresetParamWrapper());
-    if (result != 0)
-        return result;
-    mCurrentPreset = record.id;
-    mCurrentParts = record.parts;
-    mCurrentSubParts = record.subParts;
-    mModified = false;
-    PostMessage(1);
+    // On the message thread the listeners hear of the load inside it. A notice for the
+    // message thread leaves once the load is complete, its undo step closed: the message
+    // thread's listeners then read nothing this thread still writes.
+    const bool inside = OnMessageThread();
+    {
+        LoadScope scope{*this};
+        const std::int32_t result = GetPresetLoader().ExecuteLoad(record, request, FindPresetParamWrapper());
+        if (result != 0)
+            return result;
+        mCurrentPreset = record.id;
+        mCurrentParts = record.parts;
+        mCurrentSubParts = record.subParts;
+        mModified = false;
+        if (inside)
+            PostMessage(1);
+    }
+    if (!inside)
+        PostMessage(1);
     return 0;
 }
 } // namespace Quilvane::WrapperLib

@@ -176,6 +176,11 @@ public:
     std::vector<std::vector<JuceQuilvaneLib::PresetDataId>> mCurrentSubParts;
     /** Posted change notifications (kind, payload). */
     std::vector<std::pair<std::int32_t, std::int32_t>> mPostedMessages;
+    /** Whether a notice raised on another thread than the message thread goes to the
+        message thread (the default), or is heard at once on the thread that raised it.
+        The controller keeps its notices on its own thread while `initialize` builds what
+        the listeners touch, and lets them go to the message thread when it is done. */
+    void SetNoticesPosted(bool posted);
     /** The two loading flags and the asynchronous loader's pending request. */
     std::atomic<bool> mLoading{false};
     std::atomic<bool> mLoadingPart{false};

@@ -445,6 +445,8 @@ void ProcessDataManager::TendSnapshotsLocked(SlotQueues& queues)
 
 void ProcessDataManager::timerCallback()
 {
+    if (mTicksHeld.load(std::memory_order_acquire))
+        return;
     if (!IsSetUp())
     {
         CLog::LogParts("message", CLog::kError, "you need to call setup first");

@@ -89,6 +89,10 @@ public:
     void SetUp(IProcessDataController* controller, PlugInsManager* plugInsManager);
     bool IsSetUp() const { return mIsSetUp.load(std::memory_order_acquire); }
     IProcessDataController* GetController() const { return mController; }
+    /** While held, the timer's ticks do nothing. A controller holds them from the manager's
+        creation until its `initialize` has built what they deliver to; the release of the
+        hold makes all of that visible to the next tick. */
+    void HoldTicks(bool held) { mTicksHeld.store(held, std::memory_order_release); }
 
     // ---- Message thread
     /** Prepares a slot whose instrument was just set: value tables, reserved
@@ -224,6 +228,7 @@ private:
     const ParameterDescriptor* DescriptorOf(std::uint32_t instrument, std::uint32_t paramId) const;
 
     std::atomic<bool> mIsSetUp{false};
+    std::atomic<bool> mTicksHeld{false};
     IProcessDataController* mController = nullptr;
     PlugInsManager* mPlugInsManager = nullptr;
     /** The last engine value set of each polled parameter (message thread). */

@@ -94,6 +94,8 @@ bool BaseController::InitProcessing()
     ReleaseProcessing();
     mPlugInsManager = std::make_unique<PlugInsManager>();
     mProcessDataManager = CreateProcessDataManager();
+    // Its ticks deliver into the parameters and listeners the rest of initialize builds.
+    mProcessDataManager->HoldTicks(true);
     mSlotEngines->GetProcessing().mMixer = std::make_unique<PlugInsMixer>(*mPlugInsManager, *mProcessDataManager);
     mSlotEngines->GetProcessing().mMixer->SetPerformanceManager(mPerformanceManager.get());
     if (PolyLimiter* limiter = GetPolyLimiter(0))

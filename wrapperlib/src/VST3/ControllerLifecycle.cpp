@@ -98,8 +98,9 @@ std::string JsonText(const std::string& text)
 
 struct ControllerLifecycle::Flags
 {
-    bool mInitialising = false;
-    bool mInitialized = false;
+    // Set and cleared on the host's thread, read on the message thread too.
+    std::atomic<bool> mInitialising{false};
+    std::atomic<bool> mInitialized{false};
     std::atomic<bool> mTerminating{false};
     /** Set while a terminate waits in the message thread's queue. */
     std::atomic<bool> mTeardownPending{false};
@@ -116,17 +117,17 @@ ControllerLifecycle::~ControllerLifecycle()
 
 bool ControllerLifecycle::IsInitialized() const
 {
-    return mFlags->mInitialized;
+    return mFlags->mInitialized.load(std::memory_order_acquire);
 }
 
 void ControllerLifecycle::SetInitialized(bool initialized)
 {
-    mFlags->mInitialized = initialized;
+    mFlags->mInitialized.store(initialized, std::memory_order_release);
 }
 
 bool ControllerLifecycle::IsInitialising() const
 {
-    return mFlags->mInitialising;
+    return mFlags->mInitialising.load(std::memory_order_acquire);
 }
 
 bool ControllerLifecycle::IsTerminating() const
@@ -139,9 +140,21 @@ bool ControllerLifecycle::IsTerminating() const
 
 tresult ControllerLifecycle::Initialize(FUnknown* context)
 {
+    // A failed initialize hands the message thread its work back as well.
+    struct PublishOnFailure
+    {
+        ControllerLifecycle& mLifecycle;
+        tresult mResult = kResultFalse;
+        ~PublishOnFailure()
+        {
+            if (mResult != kResultOk)
+                mLifecycle.PublishToMessageThread();
+        }
+    } publish{*this};
     try
     {
-        return RunInitialize(context);
+        publish.mResult = RunInitialize(context);
+        return publish.mResult;
     }
     catch (const std::exception& error)
     {
@@ -165,7 +178,7 @@ tresult ControllerLifecycle::RunInitialize(FUnknown* context)
         return kResultFalse;
     }
     // A plain VST3 host calls once; the maker's wrappers run the whole sequence again.
-    if (mFlags->mInitialized && !IsMakersWrapper(mController.mHostName) && !mController.IsAAXHost())
+    if (IsInitialized() && !IsMakersWrapper(mController.mHostName) && !mController.IsAAXHost())
         return kResultOk;
     mFlags->mTerminating.store(false);
     CLog::LogParts("init", CLog::kDebug, "In : ", "BaseController", ":", 610, " [", "initialize", "] ");
@@ -257,6 +270,9 @@ void ControllerLifecycle::InitPresetServices()
         fs::create_directories(mController.mTemporaryFolder);
 
     mController.mPresetManager = std::make_unique<PresetManager>(&mController);
+    // The manager's notices touch what the rest of initialize builds: until it completes,
+    // they are heard here, on the initialising thread.
+    mController.mPresetManager->SetNoticesPosted(false);
     mController.mPresetManager->mListeners.insert(
         static_cast<JuceQuilvaneLib::IPresetManager::IListener*>(&mController));
     mController.mPresetManager->mPresetsFolder = GetPresetsFolder();
@@ -519,7 +535,7 @@ void ControllerLifecycle::InitMidiConfiguration()
 
 void ControllerLifecycle::CompleteInitialisation()
 {
-    mFlags->mInitialized = true;
+    SetInitialized(true);
     mController.mCompanionFlag = false;
     if (mController.mPresetManager != nullptr)
         for (JuceQuilvaneLib::IPresetManager::IListener* listener : mController.mPresetManager->mListeners)
@@ -536,6 +552,17 @@ void ControllerLifecycle::CompleteInitialisation()
         mController.mProcessDataManager->GetMidiOutputSettings().mOn = false;
     ApplyAccessibilityState();
     ReportInstallStatistics();
+    PublishToMessageThread();
+}
+
+void ControllerLifecycle::PublishToMessageThread()
+{
+    // Everything the preset manager's listeners and the process-data manager's ticks
+    // touch is built: later notices go to the message thread, and the ticks run.
+    if (mController.mPresetManager != nullptr)
+        mController.mPresetManager->SetNoticesPosted(true);
+    if (mController.mProcessDataManager != nullptr)
+        mController.mProcessDataManager->HoldTicks(false);
 }
 
 void ControllerLifecycle::WriteSessionData()
@@ -654,7 +681,7 @@ tresult ControllerLifecycle::TerminateOnMessageThread()
     // Clears the host context, the units and the program lists.
     mController.SingleComponentEffect::terminate();
     mController.GetDefaultPresetData() = JuceQuilvaneLib::PresetData();
-    mFlags->mInitialized = false;
+    SetInitialized(false);
     mController.mCompanionFlag = false;
     ReleaseGUIToolkit(&mController);
     return kResultOk;

@@ -54,6 +54,8 @@ private:
     void RegisterReservedListeners();
     void InitMidiConfiguration();
     void CompleteInitialisation();
+    /** Hands the message thread the work initialize kept from it (also after a failure). */
+    void PublishToMessageThread();
     void WriteSessionData();
     void ApplyAccessibilityState();
     void ReportInstallStatistics();

@@ -11,6 +11,9 @@ namespace
 {
 void DeleteBrowserController(JuceQuilvaneLib::PresetBrowserController* controller)
 {
+    // The fill's thread calls the product's overrides: it ends while they still exist.
+    if (controller != nullptr)
+        controller->StopFill();
     delete controller;
 }
 } // namespace
