@@ -12,6 +12,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 using namespace Quilvane::WrapperLib;
 using paramtest::AddInternal;
@@ -258,6 +262,61 @@ TEST(ParameterDescriptors, DuplicateNameThrowsAndKeepsTheFirst)
     EXPECT_EQ(0u, set.GetInternalParamCount());
     EXPECT_EQ("Hz", set.GetDescriptor(0).mUnit);
     EXPECT_EQ(1u, set.mVstStateParams.size());
+}
+
+TEST(ParameterDescriptor, RepeatedTextsAreKeptOnceAndCopiesStayApart)
+{
+    // Built from separate buffers, as the contents reader makes them.
+    const std::string longGroup = std::string("Oscillator ") + "Section Parameters";
+    ParameterDescriptors first;
+    ParameterDescriptors second;
+    ParameterDescriptor a = Descriptor("Cutoff");
+    a.mGroupName = longGroup;
+    a.mUnit = std::string("H") + "z";
+    ParameterDescriptor b = Descriptor("Cutoff");
+    b.mGroupName = std::string_view(longGroup.data(), longGroup.size());
+    b.mUnit = "Hz";
+    AddVst(first, a);
+    AddVst(second, b);
+    const ParameterDescriptor& inFirst = first.GetDescriptor(0);
+    const ParameterDescriptor& inSecond = second.GetDescriptor(0);
+    EXPECT_EQ(longGroup, inSecond.mGroupName);
+    EXPECT_EQ(&inFirst.mGroupName.str(), &inSecond.mGroupName.str());
+    EXPECT_EQ(&inFirst.mUnit.str(), &inSecond.mUnit.str());
+    EXPECT_TRUE(inFirst.mTextDesc.empty());
+    EXPECT_EQ(&inFirst.mTextDesc.str(), &inSecond.mShortDisplayName.str());
+
+    // A changed copy leaves the original's text alone.
+    ParameterDescriptor copy = inFirst;
+    copy.mUnit = "dB";
+    copy.mGroupName = "";
+    EXPECT_EQ("Hz", inFirst.mUnit);
+    EXPECT_EQ(longGroup, inFirst.mGroupName);
+    EXPECT_EQ("dB", copy.mUnit);
+    EXPECT_TRUE(copy.mGroupName.empty());
+    EXPECT_NE(copy.mUnit, inFirst.mUnit);
+}
+
+TEST(ParameterDescriptor, TextsKeptFromManyThreadsAgree)
+{
+    constexpr int kThreads = 4;
+    constexpr int kTexts = 200;
+    std::vector<std::vector<const std::string*>> seen(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &seen] {
+            for (int i = 0; i < kTexts; ++i)
+            {
+                ParameterDescriptor d;
+                d.mProcessorParamName = "Shared processor parameter " + std::to_string(i);
+                seen[static_cast<std::size_t>(t)].push_back(&d.mProcessorParamName.str());
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 1; t < kThreads; ++t)
+        EXPECT_EQ(seen[0], seen[static_cast<std::size_t>(t)]) << "thread " << t;
+    EXPECT_EQ("Shared processor parameter 7", *seen[0][7]);
 }
 
 TEST(ParameterDescriptors, OutOfRangeLookups)

@@ -1,8 +1,10 @@
 #pragma once
 // The description of one parameter of an instrument, read once from the
 // contents XML: names and texts, default, potard mapping, persistence flags,
-// processor binding and its place in the macro and MIDI machinery.
+// processor binding and its place in the macro and MIDI machinery. Texts other
+// than the name repeat across parameters and are kept once per process.
 
+#include "Params/InternedText.h"
 #include "Params/ItemList.h"
 #include "Params/ParamValue.h"
 
@@ -127,13 +129,13 @@ public:
     /** "is_audio_sample_object": a serialised sample reference of variable size. */
     void SetAudioSampleObject();
 
-    std::string mMidiPrefixName;
+    InternedText mMidiPrefixName;
     std::uint64_t mMappingFlags = 0;
-    std::string mMappingParam;
+    InternedText mMappingParam;
     std::int64_t mMappingCount = 1;
     std::int32_t mMappedSlot = -1;
     std::int32_t mMappingIndex = -1;
-    std::string mMappableParam;
+    InternedText mMappableParam;
     bool mIsList = false;
     bool mIsMidiCCHelper = false;
     float mRpnScaleFactor = 1.0f;
@@ -146,12 +148,12 @@ public:
     float mResetValue = 0.5f;
     std::int32_t mVstFlags = kVstCanAutomate;
     std::string mName;
-    std::string mDisplayName;
-    std::string mShortDisplayName;
-    std::string mUnit;
-    std::string mTextDesc;
-    std::string mParentGroupName;
-    std::string mGroupName;
+    InternedText mDisplayName;
+    InternedText mShortDisplayName;
+    InternedText mUnit;
+    InternedText mTextDesc;
+    InternedText mParentGroupName;
+    InternedText mGroupName;
     MappingTools::PotardMapping mMapping;
     std::int32_t mSingleId = -1;
     std::uint64_t mFlags = kDefaultFlags;
@@ -160,7 +162,7 @@ public:
     bool mHasStream = false;
     std::int32_t mStreamId = -1;
     std::uint32_t mProcessorIndex = 0xFFFFFFFFu;
-    std::string mProcessorParamName;
+    InternedText mProcessorParamName;
     std::uint32_t mEngineParamId = 0xFFFFFFFFu;
     std::optional<std::uint32_t> mSecondEngineParamId;
     std::int32_t mTarget = kTargetProcessor;

@@ -86,9 +86,9 @@ std::vector<ParameterGroup> GetParameterGroups(const ParameterDescriptors& descr
             (descriptor.mFlags & (ParameterDescriptor::kSavedInState | ParameterDescriptor::kSavedInPreset)) == 0)
             continue;
         const std::string_view group =
-            descriptor.mParentGroupName.empty() ? std::string_view(kMasterGroup) : descriptor.mParentGroupName;
+            descriptor.mParentGroupName.empty() ? std::string_view(kMasterGroup) : descriptor.mParentGroupName.str();
         const std::string_view page =
-            descriptor.mGroupName.empty() ? std::string_view(kMainPage) : descriptor.mGroupName;
+            descriptor.mGroupName.empty() ? std::string_view(kMainPage) : descriptor.mGroupName.str();
         std::string_view base = group;
         while (!base.empty() && base.back() >= '0' && base.back() <= '9')
             base.remove_suffix(1);
