@@ -15,19 +15,20 @@ struct TextPool
     std::unordered_set<std::string> mTexts;
 };
 
-// Never destroyed: records in process-wide tables may read their texts while
-// the process exits.
+// A static object, not a leaked one: the plug-in module is unloaded by its
+// host, and its pool goes with it. Kept texts are plain pointers, so a table
+// destroyed after the pool at unload never reads them.
 TextPool& Pool()
 {
-    static TextPool* const pool = new TextPool();
-    return *pool;
+    static TextPool pool;
+    return pool;
 }
 } // namespace
 
 const std::string* InternedText::Empty()
 {
-    static const std::string* const empty = new std::string();
-    return empty;
+    static const std::string empty;
+    return &empty;
 }
 
 const std::string* InternedText::Intern(std::string_view text)
