@@ -18,6 +18,10 @@
 # 3. The processor library's copy of the foundation comes from the archives
 #    compiled once for every binary: each of PROCESSOR_ARCHIVES gives members
 #    to it, and no archive of a second compile ("_processor.a") does.
+# 4. No library takes atexit or at_quick_exit from another library: the C
+#    library's per-module ones (libc_nonshared.a) tie a handler to the
+#    library that registers it, so it runs when the host unloads the module,
+#    not at the host's exit after the module's code is gone.
 
 include(${CMAKE_CURRENT_LIST_DIR}/OrvellaSystemLibraries.cmake)
 
@@ -118,6 +122,16 @@ function(_orvella_check_library library archives)
   foreach(_key IN LISTS _keys)
     if(_in_library_${_key} GREATER _in_archives_${_key})
       string(APPEND _failures "${library}: ${_name_${_key}} defined ${_in_library_${_key}} times\n")
+    endif()
+  endforeach()
+
+  execute_process(COMMAND ${NM} -D --undefined-only "${library}" OUTPUT_VARIABLE _text RESULT_VARIABLE _status)
+  if(NOT _status EQUAL 0)
+    string(APPEND _failures "${library}: nm -D failed\n")
+  endif()
+  foreach(_exit_function IN ITEMS atexit at_quick_exit)
+    if(_text MATCHES "(^|\n) *U ${_exit_function}(@[^\n]*)?(\n|$)")
+      string(APPEND _failures "${library}: takes ${_exit_function} from another library; its handlers would outlive it\n")
     endif()
   endforeach()
   set(_failures "${_failures}" PARENT_SCOPE)
