@@ -151,7 +151,9 @@ namespace {
 bool DispatchPostedMessages (int timeoutMs)
 {
     // The loop dispatches in the order of posting: once a message posted
-    // now has been delivered, so has every one before it.
+    // now has been delivered, so has every one before it. Each turn of the
+    // loop dispatches one pending message (it sleeps a millisecond only when
+    // none is pending yet).
     auto delivered = std::make_shared<std::atomic<bool>> (false);
     if (!juce::MessageManager::callAsync ([delivered] { delivered->store (true); }))
         return false;
@@ -160,7 +162,7 @@ bool DispatchPostedMessages (int timeoutMs)
     {
         if (std::chrono::steady_clock::now () >= end)
             return false;
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (1);
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (0);
     }
     return true;
 }
