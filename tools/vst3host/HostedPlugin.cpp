@@ -96,15 +96,22 @@ juce::PluginDescription ScanThroughCacheFolder (juce::VST3PluginFormat& format, 
 // another scan.
 juce::PluginDescription ScanFirstClass (juce::VST3PluginFormat& format, const std::string& bundle)
 {
-    static std::map<juce::String, juce::PluginDescription> scanned; // the host's message thread only
+    // Kept as the description's XML text: the toolkit counts its own objects
+    // and expects none left once it shuts down, before this map goes.
+    static std::map<std::string, std::string> scanned; // the host's message thread only
     const juce::String key = ScanKey (bundle);
-    if (const auto found = scanned.find (key); found != scanned.end ())
-        return found->second;
+    if (const auto found = scanned.find (key.toStdString ()); found != scanned.end ())
+        if (const std::unique_ptr<juce::XmlElement> kept = juce::parseXML (juce::String (found->second)))
+        {
+            juce::PluginDescription description;
+            if (description.loadFromXml (*kept))
+                return description;
+        }
     const char* folder = std::getenv ("ORVELLA_VST3HOST_SCAN_CACHE");
     const juce::PluginDescription description = folder == nullptr || folder[0] == '\0'
                                                     ? ScanBundle (format, bundle)
                                                     : ScanThroughCacheFolder (format, bundle, folder, key);
-    scanned.emplace (key, description);
+    scanned[key.toStdString ()] = description.createXml ()->toString ().toStdString ();
     return description;
 }
 
