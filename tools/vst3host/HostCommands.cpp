@@ -1008,7 +1008,7 @@ int Cycle (const std::string& bundle, int count)
     ProcessCounts during;
     for (int i = 0; i < count; ++i)
         once (&during);
-    const ProcessCounts after = SettledCounts ();
+    const ProcessCounts after = CountsOnceBackTo (before);
     PrintCounts ("during", during);
     PrintCounts ("after", after);
     std::printf ("cycles\tcount=%d\n", count);

@@ -3,8 +3,12 @@
 #include "Fields.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <stdexcept>
 
 namespace Quilvane {
@@ -42,21 +46,21 @@ juce::PluginDescription ScanBundle (juce::VST3PluginFormat& format, const std::s
     return *types[0];
 }
 
-// A host scans a plug-in once and keeps what it found until the plug-in's
-// module changes. With ORVELLA_VST3HOST_SCAN_CACHE naming a folder, so does
-// this host: the description is kept there, one file per bundle, with the
-// module's size and modification time, and a module that differs from them
-// is scanned again. Without the variable every run scans. A cache file that
-// cannot be read or written only means another scan.
-juce::PluginDescription ScanFirstClass (juce::VST3PluginFormat& format, const std::string& bundle)
+// What identifies a scanned module: the bundle's path with the module's size
+// and modification time, so that a rebuilt module is scanned again.
+juce::String ScanKey (const std::string& bundle)
 {
-    const char* folder = std::getenv ("ORVELLA_VST3HOST_SCAN_CACHE");
-    if (folder == nullptr || folder[0] == '\0')
-        return ScanBundle (format, bundle);
-    const juce::String path = BundleFolder (bundle).getFullPathName ();
     const juce::File module (ModuleFile (bundle));
-    const juce::String key = path + "\n" + juce::String (module.getSize ()) + "\n" +
-                             juce::String (module.getLastModificationTime ().toMilliseconds ());
+    return BundleFolder (bundle).getFullPathName () + "\n" + juce::String (module.getSize ()) + "\n" +
+           juce::String (module.getLastModificationTime ().toMilliseconds ());
+}
+
+// The description an earlier scan left in the ORVELLA_VST3HOST_SCAN_CACHE
+// folder for this key, or a fresh scan (written there for the next run).
+juce::PluginDescription ScanThroughCacheFolder (juce::VST3PluginFormat& format, const std::string& bundle,
+                                                const char* folder, const juce::String& key)
+{
+    const juce::String path = BundleFolder (bundle).getFullPathName ();
     const juce::File cache =
         juce::File (juce::String (folder)).getChildFile (juce::String::toHexString (path.hashCode64 ()) + ".xml");
     if (const std::unique_ptr<juce::XmlElement> kept = juce::parseXML (cache))
@@ -79,6 +83,35 @@ juce::PluginDescription ScanFirstClass (juce::VST3PluginFormat& format, const st
         if (kept.writeTo (written.getFile ()))
             written.overwriteTargetFileWithTemporary ();
     }
+    return description;
+}
+
+// A host scans a plug-in once and keeps what it found until the plug-in's
+// module changes. So does this host: within one run, a bundle is scanned
+// for its first instance only and later instances of the same module reuse
+// the description. With ORVELLA_VST3HOST_SCAN_CACHE naming a folder the
+// description is also kept there across runs, one file per bundle, with the
+// module's size and modification time, and a module that differs from them
+// is scanned again. A cache file that cannot be read or written only means
+// another scan.
+juce::PluginDescription ScanFirstClass (juce::VST3PluginFormat& format, const std::string& bundle)
+{
+    // Kept as the description's XML text: the toolkit counts its own objects
+    // and expects none left once it shuts down, before this map goes.
+    static std::map<std::string, std::string> scanned; // the host's message thread only
+    const juce::String key = ScanKey (bundle);
+    if (const auto found = scanned.find (key.toStdString ()); found != scanned.end ())
+        if (const std::unique_ptr<juce::XmlElement> kept = juce::parseXML (juce::String (found->second)))
+        {
+            juce::PluginDescription description;
+            if (description.loadFromXml (*kept))
+                return description;
+        }
+    const char* folder = std::getenv ("ORVELLA_VST3HOST_SCAN_CACHE");
+    const juce::PluginDescription description = folder == nullptr || folder[0] == '\0'
+                                                    ? ScanBundle (format, bundle)
+                                                    : ScanThroughCacheFolder (format, bundle, folder, key);
+    scanned[key.toStdString ()] = description.createXml ()->toString ().toStdString ();
     return description;
 }
 
@@ -118,6 +151,31 @@ juce::AudioProcessorParameter* HostedPlugin::FindParameter (const std::string& i
     throw std::runtime_error ("no parameter with id " + id);
 }
 
+namespace {
+
+// Runs the host's message loop until every message posted before the call
+// has been dispatched (at most `timeoutMs`); false when the time ran out.
+bool DispatchPostedMessages (int timeoutMs)
+{
+    // The loop dispatches in the order of posting: once a message posted
+    // now has been delivered, so has every one before it. Each turn of the
+    // loop dispatches one pending message (it sleeps a millisecond only when
+    // none is pending yet).
+    auto delivered = std::make_shared<std::atomic<bool>> (false);
+    if (!juce::MessageManager::callAsync ([delivered] { delivered->store (true); }))
+        return false;
+    const auto end = std::chrono::steady_clock::now () + std::chrono::milliseconds (timeoutMs);
+    while (!delivered->load ())
+    {
+        if (std::chrono::steady_clock::now () >= end)
+            return false;
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (0);
+    }
+    return true;
+}
+
+} // namespace
+
 void HostedPlugin::Settle (double sampleRate, int blockSize)
 {
     instance->prepareToPlay (sampleRate, blockSize);
@@ -127,7 +185,7 @@ void HostedPlugin::Settle (double sampleRate, int blockSize)
     juce::MidiBuffer midi;
     instance->processBlock (buffer, midi);
     instance->releaseResources ();
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (30);
+    DispatchPostedMessages (1000);
 }
 
 void PrintParameters (const juce::AudioPluginInstance& instance)

@@ -27,9 +27,9 @@ struct HostedPlugin
 
     // The bundle's first class, prepared for the given settings; throws
     // when the bundle holds none or it cannot be made. The class is found by
-    // the toolkit's scan of the bundle, or, with ORVELLA_VST3HOST_SCAN_CACHE
-    // naming a folder, in the description an earlier scan of the same module
-    // left there (see ScanFirstClass).
+    // the toolkit's scan of the bundle, made once per run and module, or,
+    // with ORVELLA_VST3HOST_SCAN_CACHE naming a folder, in the description an
+    // earlier scan of the same module left there (see ScanFirstClass).
     HostedPlugin (const std::string& bundle, double sampleRate, int blockSize);
 
     // An instance made at the settings of the first of `segments`, for a
@@ -41,8 +41,10 @@ struct HostedPlugin
     // The parameter with the host parameter id `id`; throws when none has it.
     juce::AudioProcessorParameter* FindParameter (const std::string& id) const;
 
-    // Lets the toolkit deliver queued parameter changes to the plug-in's
-    // controller, and the processor see them in one short block.
+    // Lets the processor see queued parameter changes in one short block,
+    // then runs the host's message loop until every message posted so far
+    // (the toolkit's deliveries to the plug-in's controller among them) has
+    // been dispatched.
     void Settle (double sampleRate, int blockSize);
 };
 

@@ -64,5 +64,17 @@ ProcessCounts SettledCounts ()
     return last;
 }
 
+ProcessCounts CountsOnceBackTo (const ProcessCounts& expected)
+{
+    for (int i = 0; i < 1000; ++i)
+    {
+        const ProcessCounts now = Counts ();
+        if (now.threads == expected.threads && now.fds == expected.fds)
+            return now;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return SettledCounts ();
+}
+
 } // namespace Vst3Host
 } // namespace Quilvane

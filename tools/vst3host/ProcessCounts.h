@@ -24,5 +24,10 @@ ProcessCounts Counts ();
 // the same reading twice, 20 ms apart (one second at most).
 ProcessCounts SettledCounts ();
 
+// The counts once they equal `expected`'s threads and descriptors, read
+// every millisecond for one second at most; when they never do, the settled
+// counts (SettledCounts), which then show what was left over.
+ProcessCounts CountsOnceBackTo (const ProcessCounts& expected);
+
 } // namespace Vst3Host
 } // namespace Quilvane
