@@ -721,7 +721,7 @@ TEST(SemMultiModeFilter, RecursionMatchesThePlainOrderWithinRounding)
     // The recursion forms its drives in a shorter order and may fuse its
     // multiply-adds: per channel and setting, the largest difference from
     // the plain order stays below 1e-4 of the output's peak (-80 dB; about
-    // 1.2e-5 measured at full resonance, below 2e-6 elsewhere). A saw with
+    // 3.2e-5 measured at full resonance, below 1.1e-5 elsewhere). A saw with
     // noise drives all three segments of the curve.
     constexpr std::size_t kFrames = 48000;
     std::vector<float> saw(kFrames), other(kFrames);
@@ -768,6 +768,42 @@ TEST(SemMultiModeFilter, RecursionMatchesThePlainOrderWithinRounding)
                 EXPECT_LT(worst, 1e-4 * peak) << "channel " << ch << " of " << channels;
             }
         }
+    }
+}
+
+TEST(SemMultiModeFilter, RecursionHoldsForAnyBlockLength)
+{
+    // Blocks of one sample, of odd lengths and longer than the recursion's
+    // own passes: each stays within the same bound of the plain order, fed
+    // with the ripple the filter wrote.
+    constexpr std::size_t kFrames = 6000;
+    std::vector<float> saw(kFrames);
+    const std::vector<float> noise = WhiteNoise(kFrames, 0.3f, 5);
+    for (std::size_t i = 0; i < kFrames; ++i)
+        saw[i] = 2.0f * std::fmod(float(i) * 220.0f / float(kRate), 1.0f) - 1.0f + noise[i];
+    for (const std::size_t block :
+         {std::size_t(1), std::size_t(3), std::size_t(47), std::size_t(65), std::size_t(130), std::size_t(500)})
+    {
+        SCOPED_TRACE("block " + std::to_string(block));
+        SemRows rows(kFrames, 1500.0f, 0.9f, 0.3f, 0.0f);
+        SemMultiModeFilter::Channel states[2] = {};
+        std::vector<float> got(kFrames);
+        for (std::size_t i = 0; i < kFrames; i += block)
+        {
+            const float* in[2] = {&saw[i], nullptr};
+            float* out[2] = {&got[i], nullptr};
+            SemMultiModeFilter::Run(rows.At(i), states, in, out, 1, std::uint32_t(std::min(block, kFrames - i)));
+        }
+        rows.ripple = rows.written;
+        const std::vector<float> expected = PlainSemRecursion(rows, saw);
+        double peak = 0.0, worst = 0.0;
+        for (std::size_t i = 0; i < kFrames; ++i)
+        {
+            peak = std::max(peak, double(std::fabs(expected[i])));
+            worst = std::max(worst, double(std::fabs(got[i] - expected[i])));
+        }
+        EXPECT_GT(peak, 0.05);
+        EXPECT_LT(worst, 1e-4 * peak);
     }
 }
 

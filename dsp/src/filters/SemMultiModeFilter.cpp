@@ -48,6 +48,13 @@ void SemMultiModeFilter::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mInvSampleRate = 1.0f / sampleRate;
     mRippleStep = 314.15927f / sampleRate;
     mRippleCos2 = 2.0f * std::cos(mRippleStep);
+    for (int back = 0; back < 2; ++back)
+    {
+        const double angle = (back + 1) * static_cast<double>(mRippleStep);
+        mRippleBackCos[back] = std::cos(angle);
+        mRippleBackSin[back] = std::sin(angle);
+    }
+    mRippleTurnFrames = 0;
     PrepareInterpSmoother(mMultiModeSmoother, 0.01f, sampleRate, mBlock);
     PrepareInterpSmoother(mResonanceSmoother, 0.01f, sampleRate, mBlock);
     PrepareInterpSmoother(mBandPassSmoother, 0.01f, sampleRate, mBlock);
@@ -77,7 +84,8 @@ void SemMultiModeFilter::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 void SemMultiModeFilter::ResetImpl(bool /*hard*/)
 {
     mChannelState.fill(Channel{});
-    mRipplePhase = 0.0;
+    mRippleSin = 0.0;
+    mRippleCos = 1.0;
     mRandom = kRandomSeed;
     mMultiModeSmoother.Reset(params[kMultiMode].GetValue());
     mResonanceSmoother.Reset(params[kResonance].GetValue());
@@ -138,18 +146,22 @@ void SemMultiModeFilter::FillCoefficients(std::uint32_t n, bool withoutOffset)
 
 namespace
 {
-/** The saturation u = T(v) of one drive, and the drive that follows it,
-    k − m u. On the inner segment the next drive is formed from v directly,
-    beside u, which keeps the chain from drive to drive to three operations. */
-[[gnu::always_inline]] inline float SaturateAndDrive(float v, float k, float m, float& u)
+constexpr float kInnerLinear = 0.13519187f;
+constexpr float kInnerSquare = 0.10321397f;
+
+/** The saturation u = T(v) of one drive, and the value A + m (v − u) that
+    follows it, where A = k − m v is given: the next drive k − m u. On the
+    inner segment T(v) = v − v|v| (p0 + p1 |v|), so the follow-on is
+    A + v|v| (m p0 + m p1 |v|); with m p0 and m p1 given it waits on v for an
+    absolute value, a multiply and a multiply-add only. */
+[[gnu::always_inline]] inline float SaturateAndFollow(float v, float follow, float m, float m0, float m1, float& u)
 {
     const float a = std::fabs(v);
-    if (a <= 1.0f)
+    const float square = v * a;
+    if (__builtin_expect(a <= 1.0f, 1))
     {
-        const float p = 0.13519187f + 0.10321397f * a;
-        const float mv = m * v;
-        u = v - v * a * p;
-        return (k - mv) + (mv * a) * p;
+        u = v - square * (kInnerLinear + kInnerSquare * a);
+        return follow + square * (m0 + m1 * a);
     }
     float magnitude;
     if (a <= 2.0f)
@@ -157,65 +169,223 @@ namespace
     else
         magnitude = (a - 1.5091578f) / (a - 1.4908422f);
     u = std::copysign(magnitude, v);
-    return k - m * u;
+    return follow + m * (v - u);
+}
+
+/** Samples whose derived coefficients are formed ahead in one pass. */
+constexpr std::uint32_t kChunk = 64;
+
+/** The per-sample products the recursion needs beside the rows, formed for
+    a chunk at a time so that the recursion itself only loads them. Primes
+    mark the next sample's coefficients (the last sample of a block uses its
+    own); m = 2 p2, F = 2 (p2 + c2 q1), w = c2 + c2' (1 − c1),
+    e = p2 + w q1, t = 2 c2' (1 − c1'). */
+struct Derived
+{
+    alignas(32) float m[kChunk];
+    alignas(32) float m0[kChunk];
+    alignas(32) float m1[kChunk];
+    /** m² − F. */
+    alignas(32) float mmF[kChunk];
+    alignas(32) float nextM[kChunk];
+    /** 2 (c2 + w (1 − c1)): twice the next sample's e before the
+        saturations is 2b + z a. */
+    alignas(32) float z[kChunk];
+    /** t (1 − c1)². */
+    alignas(32) float tq[kChunk];
+    /** The shares of u1 in the next sample's A = k1' − m' v1', in its
+        h' − m' k1' and in its h': −2 e + m' F, g + 2 m' e and
+        g = −(2 e + t (1 − c1) q1). */
+    alignas(32) float phi[kChunk];
+    alignas(32) float psi[kChunk];
+    alignas(32) float g[kChunk];
+    /** The shares of u2 in the same three: −2 e' + m' m, h + 2 m' e' and
+        h = −(2 e' + t q1), with e' = p2 + c2' q1. */
+    alignas(32) float kappa[kChunk];
+    alignas(32) float eta[kChunk];
+    alignas(32) float h[kChunk];
+};
+
+/** The derived products of sample i of a chunk, the next sample's
+    coefficients taken from index j. */
+[[gnu::always_inline]] inline void DeriveOne(const float* __restrict q1, const float* __restrict c1,
+                                             const float* __restrict p2, const float* __restrict c2, std::uint32_t i,
+                                             std::uint32_t j, Derived& d)
+{
+    const float m = 2.0f * p2[i];
+    const float nextM = 2.0f * p2[j];
+    const float f = 2.0f * (p2[i] + c2[i] * q1[i]);
+    const float keep = 1.0f - c1[i];
+    const float w = c2[i] + c2[j] * keep;
+    const float e1 = p2[i] + w * q1[i];
+    const float e2 = p2[i] + c2[j] * q1[i];
+    const float t = 2.0f * c2[j] * (1.0f - c1[j]);
+    const float g = -(2.0f * e1 + t * keep * q1[i]);
+    const float h = -(2.0f * e2 + t * q1[i]);
+    d.m[i] = m;
+    d.m0[i] = m * kInnerLinear;
+    d.m1[i] = m * kInnerSquare;
+    d.mmF[i] = m * m - f;
+    d.nextM[i] = nextM;
+    d.z[i] = 2.0f * (c2[i] + w * keep);
+    d.tq[i] = t * keep * keep;
+    d.phi[i] = nextM * f - 2.0f * e1;
+    d.psi[i] = g + 2.0f * nextM * e1;
+    d.g[i] = g;
+    d.kappa[i] = nextM * m - 2.0f * e2;
+    d.eta[i] = h + 2.0f * nextM * e2;
+    d.h[i] = h;
+}
+
+[[gnu::always_inline]] inline void FillDerived(const SemMultiModeFilter::Rows& r, std::uint32_t begin,
+                                               std::uint32_t count, std::uint32_t n, Derived& d)
+{
+    // All samples but a block's last one take the following sample's
+    // coefficients.
+    const std::uint32_t shifted = begin + count < n ? count : count - 1;
+    const float* q1 = r.q1 + begin;
+    const float* c1 = r.c1 + begin;
+    const float* p2 = r.p2 + begin;
+    const float* c2 = r.c2 + begin;
+    for (std::uint32_t i = 0; i < shifted; ++i)
+        DeriveOne(q1, c1, p2, c2, i, i + 1, d);
+    if (shifted < count)
+        DeriveOne(q1, c1, p2, c2, count - 1, count - 1, d);
+}
+
+/** One channel's carried values from sample to sample: the band state a,
+    twice the low state b, the half step's drive v1, its A = k1 − m v1, the
+    full step's part known ahead before the first saturation (h) and that
+    less m k1. */
+struct Carried
+{
+    float a, twoB, drive, follow, ahead, aheadLessK;
+};
+
+/** The per-sample coefficients shared by the channels. */
+struct SampleTerms
+{
+    float q1, c1, p2, c2, m, m0, m1, nextM;
+};
+
+/** One sample of one channel. The low state is not stepped itself: the
+    drives give it (v1 = xp + x − 2b, v2 = 2x − 2b1), except on a block's
+    last sample (`Last`), whose next drive is not formed from real input:
+    there it follows in the plain order. */
+template <bool Last>
+[[gnu::always_inline]] inline void StepSample(Carried& s, const SampleTerms& k, const Derived& d, std::uint32_t j,
+                                              float x, float xn, float xnn, float& low, float& band)
+{
+    const float twoXn = xn + xn;
+    // The next sample's parts known ahead, before either saturation of this
+    // one: from the states alone.
+    const float twoE0 = s.twoB + d.z[j] * s.a;
+    const float k0 = twoXn - twoE0;
+    const float h0 = (xn + xnn - d.tq[j] * s.a) - twoE0;
+    const float followBase = k0 - k.nextM * s.ahead;
+    const float aheadLessKBase = h0 - k.nextM * k0;
+    float u1, u2;
+    const float v2 = SaturateAndFollow(s.drive, s.follow, k.m, k.m0, k.m1, u1);
+    const float follow2 = s.aheadLessK + d.mmF[j] * u1;
+    const float a1 = (s.a - k.c1 * s.a) + k.q1 * u1;
+    const float t = a1 - k.c1 * a1;
+    const float followNext = followBase + d.phi[j] * u1;
+    const float aheadLessKNext = aheadLessKBase + d.psi[j] * u1;
+    const float aheadNext = h0 + d.g[j] * u1;
+    const float nextDrive = SaturateAndFollow(v2, follow2, k.m, k.m0, k.m1, u2);
+    const float a2 = t + k.q1 * u2;
+    band = a1 + a2;
+    if constexpr (Last)
+    {
+        const float b1 = (0.5f * s.twoB + k.c2 * s.a) + k.p2 * u1;
+        const float b2 = (b1 + k.c2 * a1) + k.p2 * u2;
+        low = b1 + b2;
+        s.twoB = b2 + b2;
+    }
+    else
+    {
+        const float twoB2 = (x + xn) - nextDrive;
+        // b1 + b2 with b1 = x − v2 / 2 and b2 = twoB2 / 2.
+        low = x + 0.5f * (twoB2 - v2);
+        s.twoB = twoB2;
+        s.drive = nextDrive;
+        s.follow = followNext + d.kappa[j] * u2;
+        s.aheadLessK = aheadLessKNext + d.eta[j] * u2;
+        s.ahead = aheadNext + d.h[j] * u2;
+    }
+    s.a = a2;
 }
 
 /** The recursion of `Channels` channels (1 or 2). Per sample, with the
     states a, b: the half step's drive v1 = xp + x − 2b, the full step's
-    v2 = 2x − 2b1. Each drive is the previous drive's saturation times
-    −2 p2 plus a part known ahead (from the states, the inputs and the
-    first saturation), so the chain from drive to drive is the curve and
-    one multiply-add. The states themselves follow in the plain order. The
-    loop keeps the low and band sums in the scratch rows; the output stage,
-    free of any recursion, follows four samples at a time. */
+    v2 = 2x − 2b1. Each drive is the previous drive's saturation times −m
+    plus a part k known ahead; what the loop carries from one saturation to
+    the next is A = k − m v, formed from the saturation before as one
+    multiply-add, so the chain from drive to drive is the curve's
+    follow-on alone. Each sample's parts known ahead are formed afresh from
+    the states. The loop keeps the low and band sums in the scratch rows;
+    the output stage, free of any recursion, follows four samples at a
+    time. */
 template <std::uint32_t Channels>
 [[gnu::always_inline]] inline void RunRecursion(const SemMultiModeFilter::Rows& r, SemMultiModeFilter::Channel* states,
                                                 const float* const* in, float* const* out, std::uint32_t n)
 {
     if (n == 0)
         return;
-    float a[Channels], b[Channels], drive[Channels];
-    for (std::uint32_t c = 0; c < Channels; ++c)
+    // Kept as separate locals (not an array) so that they stay in registers.
+    Carried left{}, right{};
     {
-        a[c] = states[c].band;
-        b[c] = states[c].low;
-        drive[c] = states[c].previousInput + in[c][0] - 2.0f * states[c].low;
+        const float m = 2.0f * r.p2[0];
+        for (std::uint32_t c = 0; c < Channels; ++c)
+        {
+            Carried& s = c == 0 ? left : right;
+            const float a = states[c].band;
+            const float b = states[c].low;
+            const float x = in[c][0];
+            const float xn = in[c][n > 1 ? 1 : 0];
+            s.a = a;
+            s.twoB = b + b;
+            s.drive = states[c].previousInput + x - 2.0f * b;
+            const float e = b + r.c2[0] * a;
+            const float k = 2.0f * (x - e);
+            s.ahead = (x + xn) - 2.0f * e - 2.0f * r.c2[0] * (a - r.c1[0] * a);
+            s.follow = k - m * s.drive;
+            s.aheadLessK = s.ahead - m * k;
+        }
     }
     float rippleOlder = r.rippleOlder;
     float rippleOld = r.rippleOld;
-    for (std::uint32_t i = 0; i < n; ++i)
+    Derived d;
+    for (std::uint32_t begin = 0; begin < n; begin += kChunk)
     {
-        // The ripple's own recurrence runs beside the filter's, unfused: a
-        // fused step would move this slow sine by up to 3e-5 within a block.
-        float product = r.rippleCos2 * rippleOld;
-        __asm__("" : "+x"(product));
-        const float ripple = product - rippleOlder;
-        r.ripple[i] = ripple;
-        rippleOlder = rippleOld;
-        rippleOld = ripple;
-        const float q1 = r.q1[i];
-        const float c1 = r.c1[i];
-        const float p2 = r.p2[i];
-        const float c2 = r.c2[i];
-        const float twoP2 = 2.0f * p2;
-        const float fromFirst = 2.0f * (p2 + c2 * q1);
-        const std::uint32_t next = i + 1 < n ? i + 1 : i;
-        for (std::uint32_t c = 0; c < Channels; ++c)
+        const std::uint32_t count = std::min(kChunk, n - begin);
+        FillDerived(r, begin, count, n, d);
+        for (std::uint32_t j = 0; j < count; ++j)
         {
-            const float x = in[c][i];
-            const float e = b[c] + c2 * a[c];
-            const float ahead = (x + in[c][next]) - 2.0f * e - 2.0f * c2 * (a[c] - c1 * a[c]);
-            float u1, u2;
-            const float v2 = SaturateAndDrive(drive[c], 2.0f * (x - e), twoP2, u1);
-            drive[c] = SaturateAndDrive(v2, ahead - fromFirst * u1, twoP2, u2);
-            const float a1 = a[c] + q1 * u1 - c1 * a[c];
-            const float b1 = e + p2 * u1;
-            const float a2 = a1 + q1 * u2 - c1 * a1;
-            const float b2 = b1 + c2 * a1 + p2 * u2;
-            r.low[c][i] = b1 + b2;
-            r.band[c][i] = a1 + a2;
-            a[c] = a2;
-            b[c] = b2;
+            const std::uint32_t i = begin + j;
+            // The ripple's own recurrence runs beside the filter's, unfused: a
+            // fused step would move this slow sine by up to 3e-5 within a block.
+            float product = r.rippleCos2 * rippleOld;
+            __asm__("" : "+x"(product));
+            const float ripple = product - rippleOlder;
+            r.ripple[i] = ripple;
+            rippleOlder = rippleOld;
+            rippleOld = ripple;
+            const SampleTerms k{r.q1[i], r.c1[i], r.p2[i], r.c2[i], d.m[j], d.m0[j], d.m1[j], d.nextM[j]};
+            if (i + 1 < n)
+            {
+                const std::uint32_t afterNext = i + 2 < n ? i + 2 : i + 1;
+                StepSample<false>(left, k, d, j, in[0][i], in[0][i + 1], in[0][afterNext], r.low[0][i], r.band[0][i]);
+                if constexpr (Channels == 2)
+                    StepSample<false>(right, k, d, j, in[1][i], in[1][i + 1], in[1][afterNext], r.low[1][i],
+                                      r.band[1][i]);
+            }
+            else
+            {
+                StepSample<true>(left, k, d, j, in[0][i], in[0][i], in[0][i], r.low[0][i], r.band[0][i]);
+                if constexpr (Channels == 2)
+                    StepSample<true>(right, k, d, j, in[1][i], in[1][i], in[1][i], r.low[1][i], r.band[1][i]);
+            }
         }
     }
     for (std::uint32_t c = 0; c < Channels; ++c)
@@ -242,7 +412,8 @@ template <std::uint32_t Channels>
         float* __restrict o = out[c];
         for (std::uint32_t i = 0; i < n; ++i)
             o[i] = ys[i] - 0.025f * (1.0f + ripple[i]) * (ys[i] - before[i]);
-        states[c] = {a[c], b[c], xLast, y[n - 1]};
+        const Carried& s = c == 0 ? left : right;
+        states[c] = {s.a, 0.5f * s.twoB, xLast, y[n - 1]};
     }
 }
 
@@ -264,6 +435,28 @@ void RunPlain(const SemMultiModeFilter::Rows& r, SemMultiModeFilter::Channel* st
         RunRecursion<1>(r, states, in, out, n);
 }
 
+[[gnu::target("avx512f,avx512vl,fma,prefer-vector-width=256")]] void RunWide(const SemMultiModeFilter::Rows& r,
+                                                                             SemMultiModeFilter::Channel* states,
+                                                                             const float* const* in, float* const* out,
+                                                                             std::uint32_t channels, std::uint32_t n)
+{
+    if (channels >= 2)
+        RunRecursion<2>(r, states, in, out, n);
+    else
+        RunRecursion<1>(r, states, in, out, n);
+}
+
+bool HasWide()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vl") != 0 &&
+           __builtin_cpu_supports("fma") != 0;
+}
+
+// With AVX-512 the recursion has 32 vector registers, enough to keep the
+// carried values of both channels out of memory.
+const bool kHasWide = HasWide();
+
 bool HasFusedMultiplyAdd()
 {
     __builtin_cpu_init();
@@ -276,7 +469,9 @@ const bool kHasFusedMultiplyAdd = HasFusedMultiplyAdd();
 void SemMultiModeFilter::Run(const Rows& rows, Channel* states, const float* const* in, float* const* out,
                              std::uint32_t channels, std::uint32_t n)
 {
-    if (kHasFusedMultiplyAdd)
+    if (kHasWide)
+        RunWide(rows, states, in, out, channels, n);
+    else if (kHasFusedMultiplyAdd)
         RunFused(rows, states, in, out, channels, n);
     else
         RunPlain(rows, states, in, out, channels, n);
@@ -284,8 +479,10 @@ void SemMultiModeFilter::Run(const Rows& rows, Channel* states, const float* con
 
 SemMultiModeFilter::Rows SemMultiModeFilter::BlockRows(std::uint32_t n)
 {
-    const double phase = mRipplePhase;
-    const double w = mRippleStep;
+    // sin(p − k w) = sin p cos kw − cos p sin kw for the two samples before
+    // the block.
+    const double sinPhase = mRippleSin;
+    const double cosPhase = mRippleCos;
     const Rows rows{mQ1Row,
                     mC1Row,
                     mP2Row,
@@ -297,11 +494,22 @@ SemMultiModeFilter::Rows SemMultiModeFilter::BlockRows(std::uint32_t n)
                     {mLowRow[0], mLowRow[1]},
                     {mBandRow[0], mBandRow[1]},
                     mRippleCos2,
-                    static_cast<float>(std::sin(phase - 2.0 * w)),
-                    static_cast<float>(std::sin(phase - w))};
-    constexpr double kTwoPi = 6.283185307179586;
-    mRipplePhase = phase + n * w;
-    mRipplePhase -= kTwoPi * std::trunc(mRipplePhase / kTwoPi);
+                    static_cast<float>(sinPhase * mRippleBackCos[1] - cosPhase * mRippleBackSin[1]),
+                    static_cast<float>(sinPhase * mRippleBackCos[0] - cosPhase * mRippleBackSin[0])};
+    if (n != mRippleTurnFrames)
+    {
+        mRippleTurnFrames = n;
+        const double turn = n * static_cast<double>(mRippleStep);
+        mRippleTurnCos = std::cos(turn);
+        mRippleTurnSin = std::sin(turn);
+    }
+    const double turnedSin = sinPhase * mRippleTurnCos + cosPhase * mRippleTurnSin;
+    const double turnedCos = cosPhase * mRippleTurnCos - sinPhase * mRippleTurnSin;
+    // Back onto the unit circle (one Newton step for 1 / |z|), so that the
+    // rounding of the turns does not pile up over hours.
+    const double scale = 1.5 - 0.5 * (turnedSin * turnedSin + turnedCos * turnedCos);
+    mRippleSin = turnedSin * scale;
+    mRippleCos = turnedCos * scale;
     return rows;
 }
 
@@ -332,7 +540,9 @@ bool SemMultiModeFilter::AudioPass(const ProcessContext& context)
     const float offset = CutoffOffset(cutoff);
     if (!fm)
     {
-        std::fill(mOffsetRow, mOffsetRow + n, offset);
+        // Without an offset the coefficients do not read the offset row.
+        if (offset != 0.0f)
+            std::fill(mOffsetRow, mOffsetRow + n, offset);
         if (cutoff != mTangentCutoff)
         {
             mTangentCutoff = cutoff;

@@ -79,10 +79,10 @@ public:
     };
 
     /** Steps one channel (`channels` 1) or two side by side (2, distinct
-        outputs) over n samples of the rows. The half step's drive is formed
-        from the previous drive's saturation, which keeps each sub-step's
-        dependency chain to the curve and one multiply-add; the result
-        differs from the plain order by rounding only. Uses fused
+        outputs) over n samples of the rows. Each drive is formed from the
+        previous drive's saturation and parts known ahead, which keeps each
+        sub-step's dependency chain to the curve's own few operations; the
+        result differs from the plain order by rounding only. Uses fused
         multiply-adds where the processor has them. */
     static void Run(const Rows& rows, Channel* states, const float* const* in, float* const* out,
                     std::uint32_t channels, std::uint32_t n);
@@ -101,7 +101,16 @@ private:
     std::uint32_t mBlock = 0;
     float mRippleStep = 0.0f;
     float mRippleCos2 = 2.0f;
-    double mRipplePhase = 0.0;
+    /** The ripple's phase p as sin p and cos p, turned on block by block. */
+    double mRippleSin = 0.0;
+    double mRippleCos = 1.0;
+    /** cos and sin of one and of two steps back. */
+    double mRippleBackCos[2] = {1.0, 1.0};
+    double mRippleBackSin[2] = {0.0, 0.0};
+    /** The turn of the last block length, cos and sin of n steps. */
+    std::uint32_t mRippleTurnFrames = 0;
+    double mRippleTurnCos = 1.0;
+    double mRippleTurnSin = 0.0;
     std::uint32_t mRandom = kRandomSeed;
     float mFMAmount = 0.0f;
     float mCutoffMin = 20.0f;
