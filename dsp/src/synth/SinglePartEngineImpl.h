@@ -153,7 +153,8 @@ bool SinglePartEngine<TEngine>::ProcessVoices(const dsp::ProcessContext& context
             else
                 for (std::uint32_t i = 0; i < frames; ++i)
                     out[i] = 0.0f + amplified[i] * mGainBuffer[i];
-            std::fill(out + frames, out + context.frameCount, 0.0f);
+            if (frames < context.frameCount)
+                std::fill(out + frames, out + context.frameCount, 0.0f);
         }
     }
     return true;
