@@ -81,6 +81,8 @@ private:
         return GetOwnParam(Own(position)).GetModulatedValue(context, input);
     }
 
+    /** True when a modulation input the passes read carries modulation. */
+    static bool AnyReadInputLive(const dsp::ProcessContext& context);
     /** True when this block can only repeat the last one at rest: the
         envelope ran the block before at rest, with no live input and the
         same frame count, and nothing was set or reset since. */
