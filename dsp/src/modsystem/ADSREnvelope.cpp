@@ -199,6 +199,11 @@ bool ADSREnvelope::AudioPass(const dsp::ProcessContext& context)
             WriteSteadyOutputs(context, Envelope().IsControlRate());
         return true;
     }
+    return RunBlock(context);
+}
+
+bool ADSREnvelope::RunBlock(const dsp::ProcessContext& context)
+{
     mRestingFrames = mBlockAtRest ? context.frameCount : 0;
     mDadsrOutput[0] = context.Output(0);
     mDadsrInputs[kDelayInput] = context.Input(kDelayInput);
