@@ -1121,3 +1121,35 @@ TEST(Layer, VoiceSelectionAndFinishedQuery)
     rig.layer.SetParameter(Layer::kTuningId, 0.75f);
     EXPECT_FLOAT_EQ(rig.layer.GetVoiceDestinationPosition(11), 0.75f);
 }
+
+TEST(Layer, VoicesAreSummedInListOrderForAnyBlockLength)
+{
+    // Each frame is ((0 + v0 g) + v1 g) + ... over the listed voices, for
+    // block lengths with and without a remainder of four frames (the voice
+    // chain renders whole groups of four; the remainder sums what it holds).
+    for (const std::uint32_t frames : {48u, 37u})
+    {
+        LayerRig rig(frames);
+        rig.part1.frequency = 220.0;
+        rig.part1.level = 0.7f;
+        rig.part1.stereo = true;
+        const std::vector<std::uint32_t> voices = {5, 2, 11, 0};
+        for (std::uint32_t b = 0; b < 3; ++b)
+            rig.Block(voices);
+        for (std::uint32_t ch = 0; ch < 2; ++ch)
+        {
+            const std::vector<float>& out = ch == 0 ? rig.left : rig.right;
+            for (std::uint32_t i = 0; i < frames; ++i)
+            {
+                float sum = 0.0f + rig.layer.VoiceBuffer(3, voices[0], ch)[i] * Layer::kVoiceSumGain;
+                for (std::size_t k = 1; k < voices.size(); ++k)
+                    sum += rig.layer.VoiceBuffer(3, voices[k], ch)[i] * Layer::kVoiceSumGain;
+                ASSERT_EQ(out[i], sum) << frames << " frames, channel " << ch << ", frame " << i;
+            }
+        }
+        EXPECT_NE(rig.left[(frames & ~3u) - 1], 0.0f) << frames << " frames";
+        rig.Block({});
+        for (std::uint32_t i = 0; i < frames; ++i)
+            ASSERT_EQ(rig.left[i], 0.0f) << frames << " frames: no voice, no sound";
+    }
+}

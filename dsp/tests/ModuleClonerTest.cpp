@@ -125,6 +125,32 @@ TEST_F(ClonerFixture, ChangedBytesFollowRealChangesUntilCleared)
     EXPECT_EQ(cloner.changed, (std::vector<std::uint8_t>{1, 1}));
 }
 
+// A block that changed nothing may leave the bytes alone, so every way of
+// marking a record must still be undone by the next clear.
+TEST_F(ClonerFixture, EveryWayOfMarkingARecordIsUndoneByTheNextClear)
+{
+    const std::vector<void (*)(PerVoice&)> markers = {
+        [](PerVoice& c) { c.SetParameter(1, 0.7f); },
+        [](PerVoice& c) { c.SetParameterValue(0, 2.0f); },
+        [](PerVoice& c) { c.SetParamMapping(1, 1, false, -1.0f, 1.0f, 1.0f, 0.5f); },
+        [](PerVoice& c) { c.SetParamStepped(0, 8, 1.0f, 1.0f); },
+        [](PerVoice& c) { c.ClearChanged(true); },
+        [](PerVoice& c) { c.Prepare(kClonerFrames, 48000.0f); },
+    };
+    for (std::size_t m = 0; m < markers.size(); ++m)
+    {
+        cloner.Prepare(kClonerFrames, 48000.0f);
+        cloner.ClearChanged(false);
+        cloner.ClearChanged(false);
+        markers[m](cloner);
+        EXPECT_NE(cloner.changed, (std::vector<std::uint8_t>{0, 0})) << "marker " << m;
+        cloner.ClearChanged(false);
+        EXPECT_EQ(cloner.changed, (std::vector<std::uint8_t>{0, 0})) << "marker " << m;
+        cloner.ClearChanged(false);
+        EXPECT_EQ(cloner.changed, (std::vector<std::uint8_t>{0, 0})) << "marker " << m;
+    }
+}
+
 TEST(ModuleCloner, NamesAreTheClonersPrefixAndTheClonesName)
 {
     PerVoice panMixers("Filter", "", Strings{"Part1Pan", "Part2Pan"});

@@ -28,16 +28,13 @@ bool ModuleClonerBase::ControlPass(const dsp::ProcessContext&)
 
 void ModuleClonerBase::ClearChanged(bool fill)
 {
-    std::fill(changed.begin(), changed.end(), static_cast<std::uint8_t>(fill));
+    if (mAnyChanged != 0 || fill)
+        std::fill(changed.begin(), changed.end(), static_cast<std::uint8_t>(fill));
+    mAnyChanged = static_cast<std::uint8_t>(fill);
 }
 
 void ModuleClonerBase::MarkAllChanged()
 {
     ClearChanged(true);
-}
-
-float** ModuleClonerBase::GroupStart(float** table, std::uint32_t channelsPerGroup, std::uint32_t group)
-{
-    return table != nullptr ? table + static_cast<std::size_t>(group) * channelsPerGroup : nullptr;
 }
 } // namespace Quilvane::engine

@@ -74,10 +74,16 @@ protected:
     /** Every changed byte set. */
     void MarkAllChanged();
     /** Answers the input list of channel group g (null when there is none). */
-    static float** GroupStart(float** table, std::uint32_t channelsPerGroup, std::uint32_t group);
+    static float** GroupStart(float** table, std::uint32_t channelsPerGroup, std::uint32_t group)
+    {
+        return table != nullptr ? table + static_cast<std::size_t>(group) * channelsPerGroup : nullptr;
+    }
 
     std::uint32_t mCloneInputs = 0;
     std::uint32_t mCloneOutputs = 0;
+    /** Set whenever a changed byte may have been set since the last clear:
+        a block that changed nothing leaves the bytes as they are. */
+    std::uint8_t mAnyChanged = 0;
 };
 
 /** N clones of module type T, clone v serving voice v. The cloner's inputs
@@ -249,7 +255,8 @@ private:
             return false;
         for (T& clone : clones)
             cloneStore(clone, index, x);
-        track(params[index], changed[index], x);
+        if (track(params[index], changed[index], x))
+            mAnyChanged = 1;
         return true;
     }
 
@@ -264,6 +271,7 @@ private:
             cloneReform(clone);
         recordReform(params[index]);
         changed[index] = 1;
+        mAnyChanged = 1;
     }
 
     bool RunsShared() const { return Mode == ClonerMode::kPerVoiceOrShared && !polyphonic; }

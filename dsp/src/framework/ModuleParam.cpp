@@ -287,26 +287,11 @@ float ModuleParam::RefreshValue()
     return value;
 }
 
-float ModuleParam::GetNormalized()
+float ModuleParam::RefreshPosition()
 {
-    if (state == kValueNewer)
-    {
-        position = PositionOf(value);
-        state = kClean;
-    }
+    position = PositionOf(value);
+    state = kClean;
     return position;
-}
-
-void ModuleParam::StorePosition(float newPosition)
-{
-    position = newPosition;
-    state = kPositionNewer;
-}
-
-void ModuleParam::StoreValue(float newValue)
-{
-    value = newValue;
-    state = kValueNewer;
 }
 
 float ModuleParam::ModulatedValue(float modulation)

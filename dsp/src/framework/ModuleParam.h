@@ -84,7 +84,7 @@ public:
                                   float order, float centre);
 
     /** The position; converts a newer plain value first. */
-    float GetNormalized();
+    float GetNormalized() { return state == kValueNewer ? RefreshPosition() : position; }
     /** The plain value; converts a newer position first. */
     float GetValue() { return state == kPositionNewer ? RefreshValue() : value; }
     /** The plain value under the modulation of input channel `input` of the
@@ -108,9 +108,17 @@ public:
     float PeekValue() const;
 
     /** Stores a position (state: position newer), unclamped. */
-    void StorePosition(float newPosition);
+    void StorePosition(float newPosition)
+    {
+        position = newPosition;
+        state = kPositionNewer;
+    }
     /** Stores a plain value (state: value newer), unclamped. */
-    void StoreValue(float newValue);
+    void StoreValue(float newValue)
+    {
+        value = newValue;
+        state = kValueNewer;
+    }
 
     /** Makes the parameter mapped, in place, keeping its name: type, range,
         inverted flag; position 0, value = minimum, state clean. Throws like
@@ -142,6 +150,8 @@ private:
 
     /** Converts the newer position into the cached value and answers it. */
     float RefreshValue();
+    /** Converts the newer plain value into the cached position and answers it. */
+    float RefreshPosition();
     /** The plain value at the position moved by `modulation`, within 0..1. */
     float ModulatedValue(float modulation);
     /** The position of a plain value, by kind; no cache. */

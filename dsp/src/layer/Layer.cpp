@@ -347,14 +347,21 @@ bool Layer::AudioPass(const dsp::ProcessContext&)
 
 std::uint32_t Layer::SelectVoices(const VoiceIndexList& active, std::uint32_t* out)
 {
+    // Whether a part sounds at all does not depend on the voice.
+    ILayerPart* sounding[2] = {};
+    for (std::uint32_t slot = 0; slot < 2; ++slot)
+    {
+        ILayerPart* part = mParts[slot].part;
+        sounding[slot] = part != nullptr && !part->IsFullyBypassed() ? part : nullptr;
+    }
     std::uint32_t count = 0;
     for (const std::uint32_t v : active)
     {
         if (v >= kVoices || count >= kVoices)
             continue;
         bool keep = false;
-        for (const PartSlot& slot : mParts)
-            keep = keep || (slot.part != nullptr && !slot.part->IsFullyBypassed() && !slot.part->HasVoiceEnded(v));
+        for (ILayerPart* part : sounding)
+            keep = keep || (part != nullptr && !part->HasVoiceEnded(v));
         if (keep)
             out[count++] = v;
     }

@@ -145,6 +145,8 @@ void IGenerator::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mRateHeldCount = 0;
     mPhase = base != nullptr ? base + quarter : nullptr;
     mCycleStart = base != nullptr ? base + 2 * quarter : nullptr;
+    mCycleZeroFrom = 0;
+    mCycleZeroTo = 0;
     mCycleIndex = base != nullptr ? base + 3 * quarter : nullptr;
     mPrepared = true;
 }
@@ -453,8 +455,14 @@ bool IGenerator::AudioPass(const ProcessContext& context)
     if (frames == 0 || mRate == nullptr)
         return true;
     const std::uint32_t points = mControlRate ? 1 : frames;
-    // The point loop writes the first `points` cycle starts.
-    std::fill(mCycleStart + points, mCycleStart + frames, 0.0f);
+    // The point loop writes the first `points` cycle starts; the rest are
+    // zero, and stay so from one block to the next.
+    if (mCycleZeroFrom > points || mCycleZeroTo < frames)
+    {
+        std::fill(mCycleStart + points, mCycleStart + frames, 0.0f);
+        mCycleZeroFrom = points;
+        mCycleZeroTo = frames;
+    }
 
     const bool playing = context.playing != 0;
     const bool transportChanged = playing != mLastPlaying;
@@ -526,6 +534,7 @@ bool IGenerator::AudioPass(const ProcessContext& context)
         mPhase[i] = std::min(std::max(static_cast<float>(mPointPhase), 0.0f), kBelowOne);
         prev = beat;
     }
+    mCycleZeroFrom = std::max(mCycleZeroFrom, points);
     mBeatClock = beat;
 
     ProcessContext generated = context;

@@ -203,6 +203,10 @@ private:
     std::uint32_t mRateHeld = 0;
     float* mPhase = nullptr;
     float* mCycleStart = nullptr;
+    /** The cycle starts from mCycleZeroFrom up to mCycleZeroTo are known to
+        be zero (none after a prepare). */
+    std::uint32_t mCycleZeroFrom = 0;
+    std::uint32_t mCycleZeroTo = 0;
     float* mCycleIndex = nullptr;
 };
 } // namespace Quilvane::dsp

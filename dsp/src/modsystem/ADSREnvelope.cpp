@@ -77,6 +77,28 @@ void ADSREnvelope::ResetImpl(bool)
     mSteadyFrames = 0;
 }
 
+bool ADSREnvelope::AnyReadInputLive(const dsp::ProcessContext& context)
+{
+    if (context.inputs == nullptr)
+        return false;
+    // With the whole layout present, every read input is checked without a
+    // branch per input.
+    if (context.inputCount >= kInputCount)
+    {
+        bool live = false;
+        for (const std::uint32_t input : kReadInputs)
+        {
+            const float* buffer = context.inputs[input];
+            live |= buffer != nullptr && buffer[-1] != 0.0f;
+        }
+        return live;
+    }
+    bool live = false;
+    for (const std::uint32_t input : kReadInputs)
+        live = live || context.IsInputLive(input);
+    return live;
+}
+
 bool ADSREnvelope::RepeatsRestingBlock(const dsp::ProcessContext& context) const
 {
     return mRestingFrames != 0 && mRestingFrames == context.frameCount;
@@ -135,13 +157,11 @@ bool ADSREnvelope::ControlPass(const dsp::ProcessContext& context)
     // and ended on the same settled targets leaves every state as it found
     // it, and its repeats write its level again.
     // Only the inputs the passes read count.
-    bool liveInput = false;
-    for (const std::uint32_t input : kReadInputs)
-        liveInput = liveInput || context.IsInputLive(input);
-    const bool unchanged = !liveInput && !resetPending && !IsAnyOwnChanged();
+    const bool unchanged = !resetPending && !IsAnyOwnChanged() && !AnyReadInputLive(context);
     const dsp::DADSR& envelope = Envelope();
     mBlockAtRest = unchanged && envelope.IsAtRest();
-    mBlockSteady = unchanged && envelope.IsHoldingSteady();
+    // At rest the envelope is idle, so it cannot also be holding a sustain.
+    mBlockSteady = unchanged && !mBlockAtRest && envelope.IsHoldingSteady();
     mSkipBlock = (mBlockAtRest && RepeatsRestingBlock(context)) || (mBlockSteady && RepeatsSteadyBlock(context));
     if (mSkipBlock)
         return true;
@@ -179,6 +199,11 @@ bool ADSREnvelope::AudioPass(const dsp::ProcessContext& context)
             WriteSteadyOutputs(context, Envelope().IsControlRate());
         return true;
     }
+    return RunBlock(context);
+}
+
+bool ADSREnvelope::RunBlock(const dsp::ProcessContext& context)
+{
     mRestingFrames = mBlockAtRest ? context.frameCount : 0;
     mDadsrOutput[0] = context.Output(0);
     mDadsrInputs[kDelayInput] = context.Input(kDelayInput);

@@ -81,6 +81,11 @@ private:
         return GetOwnParam(Own(position)).GetModulatedValue(context, input);
     }
 
+    /** A block in full: the child runs, then its stage and phase are
+        published and a settled sustain is kept for the blocks after. */
+    bool RunBlock(const dsp::ProcessContext& context);
+    /** True when a modulation input the passes read carries modulation. */
+    static bool AnyReadInputLive(const dsp::ProcessContext& context);
     /** True when this block can only repeat the last one at rest: the
         envelope ran the block before at rest, with no live input and the
         same frame count, and nothing was set or reset since. */

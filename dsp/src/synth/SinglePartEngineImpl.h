@@ -8,6 +8,8 @@
 #include <cstring>
 #include <tuple>
 
+#include <xmmintrin.h>
+
 namespace Quilvane::Processor
 {
 template <class TEngine>
@@ -148,12 +150,18 @@ bool SinglePartEngine<TEngine>::ProcessVoices(const dsp::ProcessContext& context
             if (out == nullptr)
                 continue;
             if (settled)
-                for (std::uint32_t i = 0; i < frames; ++i)
-                    out[i] = 0.0f + amplified[i] * gain;
+            {
+                // Whole groups of four frames, each lane as one frame.
+                const __m128 zero = _mm_setzero_ps();
+                const __m128 g = _mm_set1_ps(gain);
+                for (std::uint32_t i = 0; i < frames; i += 4)
+                    _mm_storeu_ps(out + i, _mm_add_ps(zero, _mm_mul_ps(_mm_loadu_ps(amplified + i), g)));
+            }
             else
                 for (std::uint32_t i = 0; i < frames; ++i)
                     out[i] = 0.0f + amplified[i] * mGainBuffer[i];
-            std::fill(out + frames, out + context.frameCount, 0.0f);
+            if (frames < context.frameCount)
+                std::fill(out + frames, out + context.frameCount, 0.0f);
         }
     }
     return true;

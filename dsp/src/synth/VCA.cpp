@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include <xmmintrin.h>
+
 template class ::Quilvane::engine::ModuleCloner<::Quilvane::Processor::VCA, 16,
                                                 ::Quilvane::engine::ClonerMode::kPerVoice>;
 
@@ -130,11 +132,15 @@ bool VCA::AudioPass(const dsp::ProcessContext& context)
         const auto amount = static_cast<float>(mAmountSmoother.mCurrent);
         const auto velocity = static_cast<float>(mVelocitySmoother.mCurrent);
         const float gain = volume * (velocity * amount + (1.0f - amount));
-        for (std::uint32_t i = 0; i < frames; ++i)
+        // Four frames at a time, each lane as one frame: (amplitude gain)
+        // times the signal; the right input is read after the left output
+        // is written, as frame by frame.
+        const __m128 g = _mm_set1_ps(gain);
+        for (std::uint32_t i = 0; i < frames; i += 4)
         {
-            const float t = amplitude[i] * gain;
-            outLeft[i] = left[i] * t;
-            outRight[i] = right[i] * t;
+            const __m128 t = _mm_mul_ps(_mm_loadu_ps(amplitude + i), g);
+            _mm_storeu_ps(outLeft + i, _mm_mul_ps(_mm_loadu_ps(left + i), t));
+            _mm_storeu_ps(outRight + i, _mm_mul_ps(_mm_loadu_ps(right + i), t));
         }
         return true;
     }
