@@ -3,6 +3,7 @@
 #include "Fields.h"
 #include "HostedPlugin.h"
 #include "ProcessCounts.h"
+#include "WavSamples.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -135,7 +136,9 @@ void WriteWav (const std::string& file, const std::vector<float>& left, const st
     }
     tag ("data");
     put (dataBytes, 4);
-    bytes.reserve (bytes.size () + dataBytes);
+    const size_t headerBytes = bytes.size ();
+    bytes.resize (headerBytes + dataBytes);
+    unsigned char* out = bytes.data () + headerBytes;
     for (uint32_t i = 0; i < frames; ++i)
     {
         for (float sample : {left[i], right[i]})
@@ -144,13 +147,14 @@ void WriteWav (const std::string& file, const std::vector<float>& left, const st
             {
                 uint32_t raw = 0;
                 std::memcpy (&raw, &sample, 4);
-                put (raw, 4);
+                for (int b = 0; b < 4; ++b)
+                    *out++ = static_cast<unsigned char> (raw >> (8 * b));
             }
             else
             {
-                const double clamped = std::clamp (static_cast<double> (sample), -1.0, 1.0);
-                const auto value = static_cast<int32_t> (std::lround (clamped * 8388607.0));
-                put (static_cast<uint32_t> (value), 3);
+                const auto code = static_cast<uint32_t> (Pcm24Of (sample));
+                for (int b = 0; b < 3; ++b)
+                    *out++ = static_cast<unsigned char> (code >> (8 * b));
             }
         }
     }
