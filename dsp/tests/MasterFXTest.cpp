@@ -184,6 +184,47 @@ TEST(MasterFXBus, TheSlotWetReachesEveryDelayAndSendRoutingMakesThemFullyWet)
     EXPECT_FLOAT_EQ(0.25f, bus.GetDelayModDestPosition(0));
 }
 
+TEST(MasterFXBus, AWriteToAnEffectsOwnWetIsReplacedByTheSlotWetAtTheNextBlock)
+{
+    using Convo = engine::ConvoReverbWrapper<false>;
+    constexpr std::uint32_t kReverbWet = kReverbFirst + 83;
+    const std::uint32_t inner[] = {dsp::Delay::kWet, 13 + dsp::OctaverDelay::kDryWet, 60 + dsp::SpaceEchoLite::kDryWet,
+                                   kReverbFirst + dsp::Reverb::kWet,
+                                   kReverbFirst + Processor::MasterReverb::kConvoFirst + Convo::kFirstOwn +
+                                       Convo::kDryWetInternal};
+    MasterFXBus bus;
+    harness::RenderSpec setup;
+    setup.frames = 64;
+    RenderWith(bus,
+               {harness::Value(kFxEnable, 1.0f), harness::Value(kDelayWet, 0.4f), harness::Value(kReverbWet, 0.7f)},
+               setup);
+    harness::RenderSpec block;
+    block.frames = 64;
+    block.prepare = false;
+    const auto slotWet = [](std::uint32_t index) { return index < kReverbFirst ? 0.4f : 0.7f; };
+    for (const std::uint32_t index : inner)
+    {
+        EXPECT_FLOAT_EQ(slotWet(index), bus.GetParameter(index)) << index;
+        // Several blocks with nothing changed, then a write of the inner
+        // parameter between blocks, by position and by plain value.
+        harness::Render(bus, {}, block);
+        harness::Render(bus, {}, block);
+        bus.SetParameter(index, 0.9f);
+        EXPECT_FLOAT_EQ(0.9f, bus.GetParameter(index)) << index;
+        harness::Render(bus, {}, block);
+        EXPECT_FLOAT_EQ(slotWet(index), bus.GetParameter(index)) << index;
+        bus.SetParameterValue(index, 0.1f);
+        harness::Render(bus, {}, block);
+        EXPECT_FLOAT_EQ(slotWet(index), bus.GetParameter(index)) << index;
+    }
+    // A new slot wet after the quiet blocks reaches every effect.
+    bus.SetParameterValue(kDelayWet, 0.2f);
+    bus.SetParameterValue(kReverbWet, 0.3f);
+    harness::Render(bus, {}, block);
+    for (const std::uint32_t index : inner)
+        EXPECT_FLOAT_EQ(index < kReverbFirst ? 0.2f : 0.3f, bus.GetParameter(index)) << index;
+}
+
 TEST(MasterFXBus, DisplayPositionsFollowTheAlternativeInEffect)
 {
     MasterFXBus bus;

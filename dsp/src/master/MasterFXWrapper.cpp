@@ -60,7 +60,9 @@ bool MasterFXWrapper<Variant>::ControlPass(const dsp::ProcessContext& context)
             GetVariant().Reset(false);
         mSendMode = send;
     }
-    GetVariant().SetParameterValue(Variant::kWetInternal, mSendMode ? 1.0f : this->GetOwnParam(kWet).GetValue());
+    // The same value arrives block after block: it reaches only the effects'
+    // wet parameters that no longer hold it (a host may have written one).
+    GetVariant().ResendParameterValue(Variant::kWetInternal, mSendMode ? 1.0f : this->GetOwnParam(kWet).GetValue());
 
     dsp::fx::Retarget(mSendGainFade, SendGain(&context));
     if (context.frameCount <= mRowSize)

@@ -1,7 +1,8 @@
 #pragma once
 // A slot of the master effects bus around one effect variant: output gain,
 // insert or send routing, send level and the slot's dry/wet amount, which it
-// hands to the variant's "WetInternal" every block.
+// hands to the variant's "WetInternal" every block (and on to the effects'
+// wet parameters that do not hold it).
 
 #include "framework/AlignedAllocator.h"
 #include "framework/ModuleContainer.h"
