@@ -54,6 +54,8 @@ private:
     float* Plane(std::uint32_t k) { return mSlotBuffers.data() + std::size_t(k) * mRowSize; }
     /** The linear gain of "SendLevel" (modulated when a context is given). */
     float SendGain(const dsp::ProcessContext* context);
+    /** The output gain rests at exactly 1: it leaves every sample as it is. */
+    bool IsUnityGain() const;
 
     dsp::AlignedFloatVector mSlotBuffers;
     std::uint32_t mRowSize = 0;
