@@ -868,6 +868,84 @@ TEST(InsertFxs, TypeZeroTransparentAndFirstSlotNeverStale)
     EXPECT_EQ(Peak(std::vector<float>(outR.storage.begin() + 4, outR.storage.end())), 0.0);
 }
 
+TEST(InsertFxs, ACopyWhereTheSlotsAreTransparentPlaysAndLeavesStateAsTheirRun)
+{
+    // One pair of slots always runs; the other is skipped, its input copied,
+    // whenever it says it is transparent. Through effect changes, fades,
+    // bypass, a reset and a write of the empty module's parameter, both give
+    // the same bits, block after block.
+    InsertFxs run, skipped;
+    run.Prepare(kBlock, kRate);
+    skipped.Prepare(kBlock, kRate);
+    Channel left(kBlock), right(kBlock);
+    std::vector<float*> inputs(170, nullptr);
+    inputs[0] = left.data();
+    inputs[1] = right.data();
+    Channel runLeft, runRight, skippedLeft, skippedRight;
+    float* runOutputs[2] = {runLeft.data(), runRight.data()};
+    float* skippedOutputs[2] = {skippedLeft.data(), skippedRight.data()};
+    const ProcessContext runContext = MakeContext(inputs.data(), 170, runOutputs, 2);
+    const ProcessContext skippedContext = MakeContext(inputs.data(), 170, skippedOutputs, 2);
+    const auto both = [&](const auto& change) {
+        change(run);
+        change(skipped);
+    };
+    const auto setType = [&](std::uint32_t slot, FXVariant::Type type) {
+        both([&](InsertFxs& fx) {
+            fx.SetParameterValue(438 * slot + FXVariant::kModuleTypeId, static_cast<float>(type));
+        });
+    };
+    // Type changes and the bypass fade in and out (their switches' ids
+    // follow "Bypass": copy, crossfade, fade on change).
+    for (std::uint32_t slot = 0; slot < 2; ++slot)
+        both([&](InsertFxs& fx) {
+            fx.SetParameterValue(438 * slot + FXVariant::kBypassId + 2, 1.0f);
+            fx.SetParameterValue(438 * slot + FXVariant::kBypassId + 3, 1.0f);
+        });
+    int copies = 0;
+    for (std::uint32_t block = 0; block < 120; ++block)
+    {
+        for (std::uint32_t i = 0; i < kBlock; ++i)
+        {
+            const double t = block * kBlock + i;
+            left[i] = static_cast<float>(0.5 * std::sin(0.01 * t));
+            right[i] = static_cast<float>(0.5 * std::sin(0.017 * t));
+        }
+        if (block == 5)
+            setType(0, FXVariant::kDistortion);
+        if (block == 15)
+            setType(0, FXVariant::kNone);
+        if (block == 35)
+            both([](InsertFxs& fx) { fx.SetParameterValue(438 + FXVariant::kBypassId, 1.0f); });
+        if (block == 45)
+            both([](InsertFxs& fx) { fx.SetParameterValue(438 + FXVariant::kBypassId, 0.0f); });
+        if (block == 60)
+            both([](InsertFxs& fx) { fx.Reset(false); });
+        if (block == 70)
+            both([](InsertFxs& fx) { fx.SetParameter(0, 0.7f); });
+        if (block == 80)
+            setType(1, FXVariant::kChorus);
+        if (block == 100)
+            setType(1, FXVariant::kNone);
+        ASSERT_TRUE(RunModule(run, runContext));
+        if (skipped.IsTransparent(skippedContext))
+        {
+            std::copy(left.data(), left.data() + kBlock, skippedLeft.data());
+            std::copy(right.data(), right.data() + kBlock, skippedRight.data());
+            ++copies;
+        }
+        else
+        {
+            ASSERT_TRUE(RunModule(skipped, skippedContext));
+        }
+        ASSERT_EQ(runLeft.storage, skippedLeft.storage) << "block " << block;
+        ASSERT_EQ(runRight.storage, skippedRight.storage) << "block " << block;
+    }
+    // The quiet stretches after the fades were copies, the effects' blocks not.
+    EXPECT_GT(copies, 20);
+    EXPECT_LT(copies, 100);
+}
+
 // ---------------------------------------------------------------------------
 // The layer
 

@@ -158,6 +158,50 @@ TEST(MasterFXBus, TheSlotsOutputGainScalesItsOutputByItsDecibels)
         }
 }
 
+TEST(MasterFXBus, AnOutputGainLeavingUnityAfterRestingBlocksRampsFromUnity)
+{
+    // The delay slot's gain rests at exactly 1 for 40 blocks, then moves to
+    // -24 dB: until then the output is the unity render's, from then on it
+    // falls smoothly (no step) and arrives at -24 dB after the smoothing.
+    const std::size_t frames = 9600;
+    const std::uint32_t change = 40 * 64;
+    const auto tone = Sine(frames, 440.0);
+    const std::vector<float> silence(frames, 0.0f);
+    auto render = [&](bool moves) {
+        MasterFXBus bus;
+        harness::RenderSpec setup;
+        setup.frames = static_cast<std::uint32_t>(frames);
+        for (const auto* channel : {&tone, &tone, &silence, &silence})
+            setup.inputs.push_back({*channel, false});
+        setup.beforeBlock = [&](dsp::Module& module, std::uint32_t first) {
+            if (moves && first == change)
+                module.SetParameter(kDelayOutputGain, 0.0f);
+        };
+        return RenderWith(bus,
+                          {harness::Value(kFxEnable, 1.0f), harness::Value(kReverbBypass, 1.0f),
+                           harness::Position(kDelayOutputGain, 0.5f)},
+                          setup);
+    };
+    const auto unity = render(false);
+    const auto moved = render(true);
+    for (std::size_t i = 0; i < change; ++i)
+        ASSERT_EQ(unity[0][i], moved[0][i]) << i;
+    double previous = 1.0;
+    for (std::size_t i = change; i < frames; ++i)
+    {
+        if (std::fabs(unity[0][i]) < 0.05f)
+            continue;
+        const double ratio = moved[0][i] / unity[0][i];
+        EXPECT_LE(ratio, previous + 1e-6) << i;
+        EXPECT_GT(ratio, previous * 0.9) << "a step at " << i;
+        previous = ratio;
+        if (i > change + 4800)
+        {
+            EXPECT_NEAR(ratio, std::pow(10.0, -24.0 / 20.0), 1e-3) << i;
+        }
+    }
+}
+
 TEST(MasterFXBus, TheSlotWetReachesEveryDelayAndSendRoutingMakesThemFullyWet)
 {
     MasterFXBus bus;
@@ -182,6 +226,47 @@ TEST(MasterFXBus, TheSlotWetReachesEveryDelayAndSendRoutingMakesThemFullyWet)
     // The mix destination now shows the send level.
     bus.SetParameter(kDelaySendLevel, 0.25f);
     EXPECT_FLOAT_EQ(0.25f, bus.GetDelayModDestPosition(0));
+}
+
+TEST(MasterFXBus, AWriteToAnEffectsOwnWetIsReplacedByTheSlotWetAtTheNextBlock)
+{
+    using Convo = engine::ConvoReverbWrapper<false>;
+    constexpr std::uint32_t kReverbWet = kReverbFirst + 83;
+    const std::uint32_t inner[] = {dsp::Delay::kWet, 13 + dsp::OctaverDelay::kDryWet, 60 + dsp::SpaceEchoLite::kDryWet,
+                                   kReverbFirst + dsp::Reverb::kWet,
+                                   kReverbFirst + Processor::MasterReverb::kConvoFirst + Convo::kFirstOwn +
+                                       Convo::kDryWetInternal};
+    MasterFXBus bus;
+    harness::RenderSpec setup;
+    setup.frames = 64;
+    RenderWith(bus,
+               {harness::Value(kFxEnable, 1.0f), harness::Value(kDelayWet, 0.4f), harness::Value(kReverbWet, 0.7f)},
+               setup);
+    harness::RenderSpec block;
+    block.frames = 64;
+    block.prepare = false;
+    const auto slotWet = [](std::uint32_t index) { return index < kReverbFirst ? 0.4f : 0.7f; };
+    for (const std::uint32_t index : inner)
+    {
+        EXPECT_FLOAT_EQ(slotWet(index), bus.GetParameter(index)) << index;
+        // Several blocks with nothing changed, then a write of the inner
+        // parameter between blocks, by position and by plain value.
+        harness::Render(bus, {}, block);
+        harness::Render(bus, {}, block);
+        bus.SetParameter(index, 0.9f);
+        EXPECT_FLOAT_EQ(0.9f, bus.GetParameter(index)) << index;
+        harness::Render(bus, {}, block);
+        EXPECT_FLOAT_EQ(slotWet(index), bus.GetParameter(index)) << index;
+        bus.SetParameterValue(index, 0.1f);
+        harness::Render(bus, {}, block);
+        EXPECT_FLOAT_EQ(slotWet(index), bus.GetParameter(index)) << index;
+    }
+    // A new slot wet after the quiet blocks reaches every effect.
+    bus.SetParameterValue(kDelayWet, 0.2f);
+    bus.SetParameterValue(kReverbWet, 0.3f);
+    harness::Render(bus, {}, block);
+    for (const std::uint32_t index : inner)
+        EXPECT_FLOAT_EQ(index < kReverbFirst ? 0.2f : 0.3f, bus.GetParameter(index)) << index;
 }
 
 TEST(MasterFXBus, DisplayPositionsFollowTheAlternativeInEffect)

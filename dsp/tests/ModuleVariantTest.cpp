@@ -180,6 +180,20 @@ struct FadeFixture : ::testing::Test
         variant.Child<2>().level = 4.0f;
     }
     void Set(Own own, float value) { variant.SetParameterValue(kOwnBase + own, value); }
+    /** With the type fade on: one block of A, then B asked for and `blocks`
+        more run, then C asked for; the samples from there on. */
+    VariantDriver<Triple> AskForCAfterFadingTowardsB(int blocks)
+    {
+        Set(kFade, 1.0f);
+        variant.Prepare(kVariantBlock, kRate);
+        VariantDriver<Triple> driver(variant);
+        driver.Run(1);
+        Set(kType, 1.0f);
+        driver.Run(blocks);
+        Set(kType, 2.0f);
+        driver.samples.clear();
+        return driver;
+    }
 
     static constexpr std::uint32_t kOwnBase = 0;
     Triple variant;
@@ -277,20 +291,28 @@ TEST_F(FadeFixture, TypeChangeFadesOutThenInOverTwentyFiveMillisecondsEach)
 
 TEST_F(FadeFixture, ATypeChosenDuringTheFadeOutIsTheOneThatComesIn)
 {
-    Set(kFade, 1.0f);
-    variant.Prepare(kVariantBlock, kRate);
-    VariantDriver<Triple> driver(variant);
-    driver.Run(1);
-    Set(kType, 1.0f);
-    driver.Run(10);
-    Set(kType, 2.0f);
-    driver.samples.clear();
+    VariantDriver<Triple> driver = AskForCAfterFadingTowardsB(10);
     driver.Run(30);
     EXPECT_EQ(variant.Child<2>().resetCalls, 2);
     EXPECT_EQ(variant.Child<1>().audioCalls, 0);
     // The fade kept falling: A reaches 0 after 25 blocks in all.
     EXPECT_EQ(driver.samples[15 * kVariantBlock - 1], 0.0f);
     EXPECT_NEAR(driver.samples[15 * kVariantBlock], 4.0f / 1200.0f, 1e-5f);
+}
+
+TEST_F(FadeFixture, ATypeChosenRightAfterAFadeOutEndedComesInRising)
+{
+    // A's fade-out ends with block 25, which brings B in at level 0; C is
+    // chosen before B's first block: C rises from silence, B never plays.
+    VariantDriver<Triple> driver = AskForCAfterFadingTowardsB(25);
+    ASSERT_EQ(variant.GetSwitcher().GetActiveIndex(), 1u);
+    ASSERT_EQ(variant.GetSwitcher().GetTypeFade().mCurrent, 0.0f);
+    driver.Run(30);
+    EXPECT_EQ(variant.GetSwitcher().GetActiveIndex(), 2u);
+    EXPECT_EQ(variant.Child<1>().audioCalls, 0);
+    for (const int n : {0, 599, 1198})
+        EXPECT_NEAR(driver.samples[n], 4.0f * static_cast<float>(n + 1) / 1200.0f, 4e-5f) << n;
+    EXPECT_EQ(driver.samples.back(), 4.0f);
 }
 
 TEST_F(FadeFixture, WithoutTheFadeATypeChangeTakesEffectInTheSameBlock)

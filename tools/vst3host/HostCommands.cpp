@@ -3,6 +3,7 @@
 #include "Fields.h"
 #include "HostedPlugin.h"
 #include "ProcessCounts.h"
+#include "WavSamples.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -135,26 +136,36 @@ void WriteWav (const std::string& file, const std::vector<float>& left, const st
     }
     tag ("data");
     put (dataBytes, 4);
-    bytes.reserve (bytes.size () + dataBytes);
-    for (uint32_t i = 0; i < frames; ++i)
+    // The samples follow the header in one buffer that they fill whole.
+    const size_t headerBytes = bytes.size ();
+    const size_t fileBytes = headerBytes + dataBytes;
+    const std::unique_ptr<unsigned char[]> data (new unsigned char[fileBytes]);
+    std::copy (bytes.begin (), bytes.end (), data.get ());
+    unsigned char* out = data.get () + headerBytes;
+    const auto putSample = [] (unsigned char* at, uint32_t code, int count) {
+        for (int b = 0; b < count; ++b)
+            at[b] = static_cast<unsigned char> (code >> (8 * b));
+    };
+    if (float32)
     {
-        for (float sample : {left[i], right[i]})
+        for (uint32_t i = 0; i < frames; ++i, out += 8)
         {
-            if (float32)
-            {
-                uint32_t raw = 0;
-                std::memcpy (&raw, &sample, 4);
-                put (raw, 4);
-            }
-            else
-            {
-                const double clamped = std::clamp (static_cast<double> (sample), -1.0, 1.0);
-                const auto value = static_cast<int32_t> (std::lround (clamped * 8388607.0));
-                put (static_cast<uint32_t> (value), 3);
-            }
+            uint32_t raw[2] = {};
+            std::memcpy (&raw[0], &left[i], 4);
+            std::memcpy (&raw[1], &right[i], 4);
+            putSample (out, raw[0], 4);
+            putSample (out + 4, raw[1], 4);
         }
     }
-    WriteFile (file, bytes.data (), bytes.size ());
+    else
+    {
+        for (uint32_t i = 0; i < frames; ++i, out += 6)
+        {
+            putSample (out, static_cast<uint32_t> (Pcm24Of (left[i])), 3);
+            putSample (out + 3, static_cast<uint32_t> (Pcm24Of (right[i])), 3);
+        }
+    }
+    WriteFile (file, data.get (), fileBytes);
 }
 
 void PrintCounts (const char* stage, const ProcessCounts& counts)
@@ -367,7 +378,10 @@ int Render (const std::string& bundle, const RenderOptions& options)
     plugin.prepareToPlay (options.sampleRate, options.blockSize);
     const int channels = std::max (plugin.getTotalNumInputChannels (), plugin.getTotalNumOutputChannels ());
     const auto total = static_cast<int64_t> (std::llround (options.seconds * options.sampleRate));
-    std::vector<float> left (static_cast<size_t> (total)), right (static_cast<size_t> (total));
+    // Each block's output is appended: every sample is written once.
+    std::vector<float> left, right;
+    left.reserve (static_cast<size_t> (total));
+    right.reserve (static_cast<size_t> (total));
     juce::AudioBuffer<float> buffer (channels, options.blockSize);
     juce::MidiBuffer midi;
     // A pre-roll, as a host that plays in real time gives the plug-in before
@@ -423,21 +437,22 @@ int Render (const std::string& bundle, const RenderOptions& options)
         plugin.processBlock (buffer, midi);
         const float* l = buffer.getReadPointer (0);
         const float* r = buffer.getReadPointer (buffer.getNumChannels () > 1 ? 1 : 0);
-        std::copy (l, l + n, left.begin () + pos);
-        std::copy (r, r + n, right.begin () + pos);
+        left.insert (left.end (), l, l + n);
+        right.insert (right.end (), r, r + n);
         pos += length;
         ++blocks;
     }
     plugin.releaseResources ();
 
     double peak = 0.0, sumSquares = 0.0;
-    for (int64_t i = 0; i < total; ++i)
+    for (size_t i = 0; i < left.size (); ++i)
     {
-        for (float sample : {left[static_cast<size_t> (i)], right[static_cast<size_t> (i)]})
-        {
-            peak = std::max (peak, static_cast<double> (std::fabs (sample)));
-            sumSquares += static_cast<double> (sample) * sample;
-        }
+        // Left, then right: the sum keeps its order of additions.
+        const double l = left[i], r = right[i];
+        peak = std::max (peak, std::fabs (l));
+        peak = std::max (peak, std::fabs (r));
+        sumSquares += l * l;
+        sumSquares += r * r;
     }
     const double rms = total > 0 ? std::sqrt (sumSquares / (2.0 * static_cast<double> (total))) : 0.0;
     WriteWav (options.outFile, left, right, options.sampleRate, options.float32);

@@ -34,6 +34,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -783,7 +785,7 @@ TEST(SoftClip, MatchesTheCurveAndTheCeiling)
         EXPECT_LE(SoftClipSample(x), kSoftClipCeiling);
 
     // The block form gives the sample form's results at every length and position.
-    for (int length : {0, 1, 3, 4, 5, 8, 13})
+    for (int length : {0, 1, 3, 4, 5, 8, 12, 13, 16, 31})
     {
         std::vector<float> block(static_cast<std::size_t>(length));
         for (int i = 0; i < length; ++i)
@@ -794,6 +796,20 @@ TEST(SoftClip, MatchesTheCurveAndTheCeiling)
         SoftClipBlock(block.data(), length);
         EXPECT_EQ(block, expected) << length;
     }
+    // One loud, infinite or NaN sample at each place of a quiet block: only
+    // that sample changes, to the sample form's result (bit for bit).
+    const float loud[] = {3.0f, -4.0f, std::numeric_limits<float>::infinity(), std::nanf("")};
+    for (const float odd : loud)
+        for (int place = 0; place < 21; ++place)
+        {
+            std::vector<float> block(21, 0.25f);
+            block[static_cast<std::size_t>(place)] = odd;
+            std::vector<float> expected = block;
+            expected[static_cast<std::size_t>(place)] = SoftClipSample(odd);
+            SoftClipBlock(block.data(), 21);
+            EXPECT_EQ(0, std::memcmp(block.data(), expected.data(), block.size() * sizeof(float)))
+                << odd << " at " << place;
+        }
 }
 
 namespace

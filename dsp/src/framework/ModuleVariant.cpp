@@ -71,6 +71,14 @@ std::uint64_t VariantSwitcher::Control(const Settings& settings, bool firstPass)
             if (fadeOnChange)
             {
                 mTypeFade.SetTarget(0.0f);
+                // Nothing of the alternative in effect is heard yet (its
+                // fade-in has not begun): no fade-out would ever end, so the
+                // new one comes in at once, rising.
+                if (!TypeMoving())
+                {
+                    mActiveIndex = type;
+                    mTypeFade.SetTarget(1.0f);
+                }
             }
             else
             {

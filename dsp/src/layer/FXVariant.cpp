@@ -190,6 +190,15 @@ bool FXVariant::ControlPass(const dsp::ProcessContext& context)
     return true;
 }
 
+bool FXVariant::IsRestingEmpty()
+{
+    const engine::VariantSwitcher& switcher = GetSwitcher();
+    const engine::EmptyModule& none = Child<kNone>();
+    return !resetPending && !IsAnyOwnChanged() && !none.resetPending && none.anyChanged == 0 && TypeIndex() == kNone &&
+           switcher.GetActiveIndex() == kNone && !switcher.TypeMoving() && !switcher.BypassMoving() &&
+           !engine::VariantSwitcher::IsOn(GetOwnParam(kBypass).GetValue());
+}
+
 bool FXVariant::AudioPass(const dsp::ProcessContext& context)
 {
     if (ModuleVariant::AudioPass(context))

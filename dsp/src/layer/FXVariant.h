@@ -106,6 +106,11 @@ public:
         than left holding an old block. */
     bool AudioPass(const dsp::ProcessContext& context) override;
 
+    /** No effect selected, in effect or fading in or out, no bypass, and no
+        change or reset waiting: a block would copy the signal inputs to the
+        outputs and leave every state as it is. */
+    bool IsRestingEmpty();
+
 private:
     void ApplyPresets();
 };

@@ -35,6 +35,24 @@ bool InsertFxs::ControlPass(const dsp::ProcessContext&)
     return true;
 }
 
+bool InsertFxs::IsTransparent(const dsp::ProcessContext& context)
+{
+    // The conditions under which RunModule runs this container and its
+    // AudioPass runs both slots on their whole block.
+    if (resetPending || IsAnyOwnChanged() || numInputs < context.inputCount || numOutputs < context.outputCount ||
+        context.inputCount < 2 * kSlotInputs || context.outputCount < 2 || context.Input(0) == nullptr ||
+        context.Input(1) == nullptr || context.Output(0) == nullptr || context.Output(1) == nullptr ||
+        mBuffer.empty() || context.frameCount > mBuffer.size() / 2)
+        return false;
+    for (std::uint32_t slot = 0; slot < 2; ++slot)
+    {
+        FXVariant& variant = Slot(slot);
+        if (variant.numInputs != kSlotInputs || variant.numOutputs < 2 || !variant.IsRestingEmpty())
+            return false;
+    }
+    return true;
+}
+
 bool InsertFxs::AudioPass(const dsp::ProcessContext& context)
 {
     if (context.inputCount < 2 * kSlotInputs || mBuffer.empty())

@@ -28,6 +28,11 @@ public:
 
     FXVariant& Slot(std::uint32_t slot) { return slot == 0 ? Child<0>() : Child<1>(); }
 
+    /** A run on `context` would hand its signal inputs (0 and 1) to the
+        outputs unchanged and change no state: both slots rest on no effect
+        and would both run. The caller may then copy the signal instead. */
+    bool IsTransparent(const dsp::ProcessContext& context);
+
 private:
     /** The first slot's output, left then right, one block each. */
     dsp::AlignedFloatVector mBuffer;

@@ -573,7 +573,13 @@ bool Layer::MixVoices(const dsp::ProcessContext& context, const VoiceIndexList& 
         float* outputs[2] = {outLeft, outRight};
         const dsp::ProcessContext inserts =
             context.WithChannels(mInsertInputs.data(), static_cast<std::uint32_t>(mInsertInputs.size()), outputs, 2);
-        if (!dsp::RunModule(GetInsertFxs(), inserts))
+        if (context.frameCount <= mStride && GetInsertFxs().IsTransparent(inserts))
+        {
+            // Slots without an effect hand their input on as it is.
+            std::memmove(outLeft, inserts.Input(0), sizeof(float) * frames);
+            std::memmove(outRight, inserts.Input(1), sizeof(float) * frames);
+        }
+        else if (!dsp::RunModule(GetInsertFxs(), inserts))
         {
             // Effects that produced nothing contribute silence, never an old block.
             std::fill(outLeft, outLeft + frames, 0.0f);

@@ -40,6 +40,12 @@ float MasterFXWrapper<Variant>::SendGain(const dsp::ProcessContext* context)
 }
 
 template <class Variant>
+bool MasterFXWrapper<Variant>::IsUnityGain() const
+{
+    return dsp::fx::IsSettled(mOutputGainFade) && mOutputGainFade.mCurrent == 1.0;
+}
+
+template <class Variant>
 void MasterFXWrapper<Variant>::ResetImpl(bool)
 {
     mOutputGainFade.Reset(dsp::fx::DecibelsToGain(this->GetOwnParam(kOutputGain).GetValue()));
@@ -60,10 +66,13 @@ bool MasterFXWrapper<Variant>::ControlPass(const dsp::ProcessContext& context)
             GetVariant().Reset(false);
         mSendMode = send;
     }
-    GetVariant().SetParameterValue(Variant::kWetInternal, mSendMode ? 1.0f : this->GetOwnParam(kWet).GetValue());
+    // The same value arrives block after block: it reaches only the effects'
+    // wet parameters that no longer hold it (a host may have written one).
+    GetVariant().ResendParameterValue(Variant::kWetInternal, mSendMode ? 1.0f : this->GetOwnParam(kWet).GetValue());
 
     dsp::fx::Retarget(mSendGainFade, SendGain(&context));
-    if (context.frameCount <= mRowSize)
+    // The audio pass reads no gain row while the gain rests at exactly 1.
+    if (context.frameCount <= mRowSize && !IsUnityGain())
         dsp::fx::FillSmoothed(mOutputGainFade, Plane(2), context.frameCount);
     return true;
 }
@@ -116,8 +125,7 @@ bool MasterFXWrapper<Variant>::AudioPass(const dsp::ProcessContext& context)
         return true;
 
     const float* gain = Plane(2);
-    // A gain resting at exactly 1 leaves every sample as it is.
-    const bool unity = dsp::fx::IsSettled(mOutputGainFade) && mOutputGainFade.mCurrent == 1.0;
+    const bool unity = IsUnityGain();
     for (std::uint32_t c = 0; c < std::min<std::uint32_t>(context.outputCount, 2); ++c)
     {
         float* out = context.Output(c);

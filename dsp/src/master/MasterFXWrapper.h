@@ -1,7 +1,8 @@
 #pragma once
 // A slot of the master effects bus around one effect variant: output gain,
 // insert or send routing, send level and the slot's dry/wet amount, which it
-// hands to the variant's "WetInternal" every block.
+// hands to the variant's "WetInternal" every block (and on to the effects'
+// wet parameters that do not hold it).
 
 #include "framework/AlignedAllocator.h"
 #include "framework/ModuleContainer.h"
@@ -53,6 +54,8 @@ private:
     float* Plane(std::uint32_t k) { return mSlotBuffers.data() + std::size_t(k) * mRowSize; }
     /** The linear gain of "SendLevel" (modulated when a context is given). */
     float SendGain(const dsp::ProcessContext* context);
+    /** The output gain rests at exactly 1: it leaves every sample as it is. */
+    bool IsUnityGain() const;
 
     dsp::AlignedFloatVector mSlotBuffers;
     std::uint32_t mRowSize = 0;

@@ -16,6 +16,8 @@
 
 #include "CLog.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -57,17 +59,31 @@ void ForEachOutputChannel(Vst::ProcessData& data, Fn&& fn)
 
 void SoftClipBlock(float* samples, std::int32_t count)
 {
-    // Four samples at a time: a block below the knee costs one compare per
-    // sample and is never written.
-    std::int32_t i = 0;
-    for (; i + 4 <= count; i += 4)
-    {
-        const bool quiet = std::fabs(samples[i]) <= kSoftClipKnee && std::fabs(samples[i + 1]) <= kSoftClipKnee &&
-                           std::fabs(samples[i + 2]) <= kSoftClipKnee && std::fabs(samples[i + 3]) <= kSoftClipKnee;
-        if (quiet)
-            continue;
-        for (std::int32_t k = i; k < i + 4; ++k)
+    // Eight samples at a time: their magnitudes (sign bit cleared, as fabs)
+    // against the knee in vectors, so a block below the knee costs a few
+    // compares per eight samples and is never written. A NaN compares false
+    // and is clipped, as the sample form does with fabs.
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 knee = _mm_set1_ps(kSoftClipKnee);
+    const auto quietMask = [&](const float* x) { return _mm_cmple_ps(_mm_and_ps(_mm_loadu_ps(x), magnitude), knee); };
+    const auto clipFour = [&](std::int32_t from) {
+        if (_mm_movemask_ps(quietMask(samples + from)) == 0xF)
+            return;
+        for (std::int32_t k = from; k < from + 4; ++k)
             samples[k] = SoftClipSample(samples[k]);
+    };
+    std::int32_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        if (_mm_movemask_ps(_mm_and_ps(quietMask(samples + i), quietMask(samples + i + 4))) == 0xF)
+            continue;
+        clipFour(i);
+        clipFour(i + 4);
+    }
+    if (i + 4 <= count)
+    {
+        clipFour(i);
+        i += 4;
     }
     for (; i < count; ++i)
         samples[i] = SoftClipSample(samples[i]);
