@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -62,6 +63,16 @@ ProcessCounts SettledCounts ()
         last = now;
     }
     return last;
+}
+
+long ResidentKiB ()
+{
+    std::ifstream status ("/proc/self/status");
+    std::string line;
+    while (std::getline (status, line))
+        if (line.rfind ("VmRSS:", 0) == 0)
+            return std::strtol (line.c_str () + 6, nullptr, 10);
+    return 0;
 }
 
 } // namespace Vst3Host

@@ -24,5 +24,8 @@ ProcessCounts Counts ();
 // the same reading twice, 20 ms apart (one second at most).
 ProcessCounts SettledCounts ();
 
+// The process's resident memory now (VmRSS), in KiB; 0 when unknown.
+long ResidentKiB ();
+
 } // namespace Vst3Host
 } // namespace Quilvane
