@@ -168,6 +168,30 @@ TEST(DelayLine, ALongLineTakesMemoryOnlyWhereAudioWasWritten)
     EXPECT_EQ(line.Read(1), 0.0f);
 }
 
+TEST(DelayLine, ShortLinesStayOutOfMemoryInAHeapThatWasUsedBefore)
+{
+    // A plug-in prepares its lines where earlier instances' buffers were
+    // written and freed: a calloc'ed block there is zeroed by hand and so
+    // held at once. Lines from two pages up are fresh pages instead.
+    std::vector<std::vector<float>> used;
+    std::vector<std::vector<float>> guards;
+    for (int i = 0; i < 64; ++i)
+    {
+        used.emplace_back(std::size_t(8192), 1.0f);
+        guards.emplace_back(std::size_t(4), 1.0f); // keeps the freed blocks apart
+    }
+    used.clear();
+    for (const int n : {2048, 4096, 12000})
+    {
+        DelayLine line;
+        line.Resize(n);
+        ASSERT_NE(line.data, nullptr) << n;
+        EXPECT_LE(ResidentPages(line.data, std::size_t(n)), 1u) << n;
+        for (int d = 1; d <= n; d += 101)
+            ASSERT_EQ(line.Read(d), 0.0f) << n;
+    }
+}
+
 TEST(DelayLine, InterpolatedReadHitsTheTapsAndMatchesThePolynomial)
 {
     const int n = 64;

@@ -22,8 +22,9 @@ struct ZeroPageAllocator
     static_assert(std::is_trivially_default_constructible_v<T>, "zero pages hold plain values only");
     using value_type = T;
 
-    /** Blocks from this size up are mapped pages. */
-    static constexpr std::size_t kPageBlockBytes = 64 * 1024;
+    /** Blocks from this size up (two pages) are mapped pages; a smaller one
+        would share its pages with the heap's own blocks anyway. */
+    static constexpr std::size_t kPageBlockBytes = 8 * 1024;
 
     template <class U>
     struct rebind
