@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 using Quilvane::dsp::DelayLine;
@@ -190,6 +191,25 @@ TEST(DelayLine, ShortLinesStayOutOfMemoryInAHeapThatWasUsedBefore)
         for (int d = 1; d <= n; d += 101)
             ASSERT_EQ(line.Read(d), 0.0f) << n;
     }
+}
+
+TEST(DelayLine, LinesOnFreshPagesStartAtDifferentCacheSets)
+{
+    // Sixteen voices' lines are read in step: were they all page-aligned,
+    // every read of a block would land on the same cache sets.
+    std::vector<DelayLine> lines(16);
+    std::set<std::uintptr_t> offsets;
+    for (DelayLine& line : lines)
+    {
+        line.Resize(2205);
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(line.data) % 16, 0u);
+        offsets.insert(reinterpret_cast<std::uintptr_t>(line.data) % 4096);
+    }
+    EXPECT_EQ(offsets.size(), lines.size());
+    for (DelayLine& line : lines)
+        line.Write(1.0f);
+    for (DelayLine& line : lines)
+        EXPECT_EQ(line.Read(1), 1.0f);
 }
 
 TEST(DelayLine, InterpolatedReadHitsTheTapsAndMatchesThePolynomial)

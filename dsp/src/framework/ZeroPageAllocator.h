@@ -3,7 +3,9 @@
 // the system and are never written when a vector grows, so a long delay line
 // costs memory only for the part that audio has really passed through.
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <type_traits>
@@ -26,6 +28,12 @@ struct ZeroPageAllocator
         would share its pages with the heap's own blocks anyway. */
     static constexpr std::size_t kPageBlockBytes = 8 * 1024;
 
+    /** A mapped block starts a whole number of cache lines into its first
+        page, a different number each time: blocks that are read in step
+        (one line per voice) do not all fall on the same cache sets. */
+    static constexpr std::size_t kColourSpan = 4096;
+    static_assert(alignof(T) <= 64, "colours are whole cache lines");
+
     template <class U>
     struct rebind
     {
@@ -43,10 +51,11 @@ struct ZeroPageAllocator
         const std::size_t bytes = count * sizeof(T);
         if (bytes >= kPageBlockBytes)
         {
-            void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            void* block =
+                ::mmap(nullptr, bytes + kColourSpan, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (block == MAP_FAILED)
                 throw std::bad_alloc();
-            return static_cast<T*>(block);
+            return reinterpret_cast<T*>(static_cast<char*>(block) + NextColour());
         }
         void* block = std::calloc(count == 0 ? 1 : count, sizeof(T));
         if (block == nullptr)
@@ -57,7 +66,10 @@ struct ZeroPageAllocator
     void deallocate(T* block, std::size_t count) noexcept
     {
         if (count * sizeof(T) >= kPageBlockBytes)
-            ::munmap(block, count * sizeof(T));
+        {
+            const auto start = reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t(kColourSpan - 1);
+            ::munmap(reinterpret_cast<void*>(start), count * sizeof(T) + kColourSpan);
+        }
         else
             std::free(block);
     }
@@ -72,6 +84,13 @@ struct ZeroPageAllocator
     void construct(U* p, Args&&... args)
     {
         ::new (static_cast<void*>(p)) U(static_cast<Args&&>(args)...);
+    }
+
+    /** The next block's offset into its first page. */
+    static std::size_t NextColour() noexcept
+    {
+        static std::atomic<std::uint32_t> next{0};
+        return (next.fetch_add(1, std::memory_order_relaxed) % (kColourSpan / 64)) * 64;
     }
 
     template <class U>
