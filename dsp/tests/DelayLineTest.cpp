@@ -3,10 +3,12 @@
 // (exact at the taps, smooth between them, safe at and beyond its ends).
 
 #include "ResidentPages.h"
+#include "framework/ZeroPageAllocator.h"
 #include "primitives/DelayLine.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <set>
@@ -210,6 +212,22 @@ TEST(DelayLine, LinesOnFreshPagesStartAtDifferentCacheSets)
         line.Write(1.0f);
     for (DelayLine& line : lines)
         EXPECT_EQ(line.Read(1), 1.0f);
+}
+
+TEST(ZeroPageStorage, AFreshBufferReadsZerosWithoutTakingMemoryEvenAfterUse)
+{
+    // A module's rows, sized at prepare: zeros, out of memory until used;
+    // prepared again after use, they are zeros again.
+    Quilvane::dsp::ZeroPageFloatVector rows;
+    for (int round = 0; round < 2; ++round)
+    {
+        Quilvane::dsp::ResizeFresh(rows, 72 * 48);
+        ASSERT_EQ(rows.size(), 72u * 48u);
+        EXPECT_LE(ResidentPages(rows.data(), rows.size()), 1u) << "round " << round;
+        for (std::size_t i = 0; i < rows.size(); i += 61)
+            ASSERT_EQ(rows[i], 0.0f) << "round " << round << " at " << i;
+        std::fill(rows.begin(), rows.end(), 3.0f);
+    }
 }
 
 TEST(DelayLine, InterpolatedReadHitsTheTapsAndMatchesThePolynomial)

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -104,4 +105,18 @@ struct ZeroPageAllocator
         return false;
     }
 };
+
+/** A float vector on zero-page storage (blocks from two pages up stay out
+    of memory until written). */
+using ZeroPageFloatVector = std::vector<float, ZeroPageAllocator<float>>;
+
+/** Makes `buffer` hold exactly `size` zeros in a new block, writing none of
+    them: from two pages up, the pages come into memory only when the
+    buffer is first used. Not for the audio thread: it allocates. */
+inline void ResizeFresh(ZeroPageFloatVector& buffer, std::size_t size)
+{
+    ZeroPageFloatVector fresh;
+    fresh.resize(size);
+    buffer.swap(fresh);
+}
 } // namespace Quilvane::dsp
