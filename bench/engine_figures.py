@@ -26,6 +26,7 @@ FIGURES = {
     "load_initialize_wall_s": ("s", True),
     "further_instance_wall_s": ("s", True),
     "load_initialize_peak_MiB": ("MiB", True),
+    "second_instance_held_MiB": ("MiB", True),
     "va3_saw_1_voice_ns": ("ns per voice-sample", True),
     "va3_saw_8_voices_ns": ("ns per voice-sample", True),
     "va3_full_8_voices_ns": ("ns per voice-sample", True),
@@ -53,6 +54,19 @@ def host_cycles(build, count):
     return float(match.group(1)), int(match.group(2)) / 1024.0
 
 
+def held_instances(build, count):
+    """The process's resident MiB after each of `count` instances of the
+    bundle made and held at once (index 0: before the first)."""
+    host = os.path.join(build, "tools", "vst3host", "orvella-vst3host")
+    bundle = os.path.join(build, "bundles", "Orvella.vst3")
+    result = run([host, "cycle", bundle, str(count), "--hold"])
+    resident = [int(kib) / 1024.0 for kib in re.findall(r"^held\tinstances=\d+\tresidentKiB=(\d+)$",
+                                                           result.stdout, re.MULTILINE)]
+    if len(resident) != count + 1:
+        raise RuntimeError("no resident figures from the host: " + result.stdout[-400:])
+    return resident
+
+
 def medians(program, repetitions, extra=()):
     """The medians of a benchmark program's runs, by run name."""
     result = run([program, "--benchmark_format=json", "--benchmark_repetitions=%d" % repetitions,
@@ -76,6 +90,13 @@ def measure(build, repetitions):
     figures["load_initialize_wall_s"] = walls[0][0]
     figures["load_initialize_peak_MiB"] = walls[0][1]
     figures["further_instance_wall_s"] = (walls[1][0] - walls[0][0]) / 2.0
+    # What a second instance adds while the first is still held; the
+    # smallest of three runs (a run's own stray pages only add).
+    added = []
+    for _ in range(3):
+        resident = held_instances(build, 2)
+        added.append(resident[2] - resident[1])
+    figures["second_instance_held_MiB"] = min(added)
 
     va3 = medians(os.path.join(build, "bench", "bench_dsp_VA3Bench"), repetitions)
     for name, run_name in (("va3_saw_1_voice_ns", "RunVA3/voices:1/full:0"),

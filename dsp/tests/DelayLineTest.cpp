@@ -3,12 +3,15 @@
 // (exact at the taps, smooth between them, safe at and beyond its ends).
 
 #include "ResidentPages.h"
+#include "framework/ZeroPageAllocator.h"
 #include "primitives/DelayLine.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 using Quilvane::dsp::DelayLine;
@@ -166,6 +169,65 @@ TEST(DelayLine, ALongLineTakesMemoryOnlyWhereAudioWasWritten)
     line.Resize(n);
     EXPECT_LE(ResidentPages(line.data, std::size_t(n)), 1u);
     EXPECT_EQ(line.Read(1), 0.0f);
+}
+
+TEST(DelayLine, ShortLinesStayOutOfMemoryInAHeapThatWasUsedBefore)
+{
+    // A plug-in prepares its lines where earlier instances' buffers were
+    // written and freed: a calloc'ed block there is zeroed by hand and so
+    // held at once. Lines from two pages up are fresh pages instead.
+    std::vector<std::vector<float>> used;
+    std::vector<std::vector<float>> guards;
+    for (int i = 0; i < 64; ++i)
+    {
+        used.emplace_back(std::size_t(8192), 1.0f);
+        guards.emplace_back(std::size_t(4), 1.0f); // keeps the freed blocks apart
+    }
+    used.clear();
+    for (const int n : {2048, 4096, 12000})
+    {
+        DelayLine line;
+        line.Resize(n);
+        ASSERT_NE(line.data, nullptr) << n;
+        EXPECT_LE(ResidentPages(line.data, std::size_t(n)), 1u) << n;
+        for (int d = 1; d <= n; d += 101)
+            ASSERT_EQ(line.Read(d), 0.0f) << n;
+    }
+}
+
+TEST(DelayLine, LinesOnFreshPagesStartAtDifferentCacheSets)
+{
+    // Sixteen voices' lines are read in step: were they all page-aligned,
+    // every read of a block would land on the same cache sets.
+    std::vector<DelayLine> lines(16);
+    std::set<std::uintptr_t> offsets;
+    for (DelayLine& line : lines)
+    {
+        line.Resize(2205);
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(line.data) % 16, 0u);
+        offsets.insert(reinterpret_cast<std::uintptr_t>(line.data) % 4096);
+    }
+    EXPECT_EQ(offsets.size(), lines.size());
+    for (DelayLine& line : lines)
+        line.Write(1.0f);
+    for (DelayLine& line : lines)
+        EXPECT_EQ(line.Read(1), 1.0f);
+}
+
+TEST(ZeroPageStorage, AFreshBufferReadsZerosWithoutTakingMemoryEvenAfterUse)
+{
+    // A module's rows, sized at prepare: zeros, out of memory until used;
+    // prepared again after use, they are zeros again.
+    Quilvane::dsp::ZeroPageFloatVector rows;
+    for (int round = 0; round < 2; ++round)
+    {
+        Quilvane::dsp::ResizeFresh(rows, 72 * 48);
+        ASSERT_EQ(rows.size(), 72u * 48u);
+        EXPECT_LE(ResidentPages(rows.data(), rows.size()), 1u) << "round " << round;
+        for (std::size_t i = 0; i < rows.size(); i += 61)
+            ASSERT_EQ(rows[i], 0.0f) << "round " << round << " at " << i;
+        std::fill(rows.begin(), rows.end(), 3.0f);
+    }
 }
 
 TEST(DelayLine, InterpolatedReadHitsTheTapsAndMatchesThePolynomial)

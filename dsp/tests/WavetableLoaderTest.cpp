@@ -396,6 +396,28 @@ TEST(WavetableLoader, TheProcessorStartsWithTheBuiltInTableAndSwapsInLoadedOnes)
     EXPECT_TRUE(host.SliceUntil([&] { return !host.Interface().IsBusy(); }));
     EXPECT_EQ(4u, engine.GetWavetable(0).size());
 }
+TEST(WavetableLoader, ProcessorsInOneProcessShareTheBuiltInTableUntilTheyLoadOne)
+{
+    using namespace Quilvane::Processor;
+    const std::vector<MipMapFrame>& shared = WavetableLoader::SharedBuiltInRecords();
+    ASSERT_EQ(std::size_t(WavetableLoader::kBuiltInFrameCount), shared.size());
+    vornaktest::VornakHost first;
+    vornaktest::VornakHost second;
+    for (Vornak* engine : {&first.Engine(), &second.Engine()})
+        for (std::uint32_t part = 0; part < 2; ++part)
+            EXPECT_EQ(shared.data(), engine->GetWavetable(part).data()) << "part " << part;
+
+    // A loaded table is the part's own; the shared one stays as it was.
+    const std::string good = WriteTable("processor-shared-two-frames.wav", {NumberedFrames(2 * std::size_t(kN), 0.1f)});
+    const float before = shared[1].Level(3)[100];
+    ASSERT_TRUE(first.SetData(kSynth2WavetableFilePathId, good).first);
+    EXPECT_TRUE(first.SliceUntil([&] { return !first.Interface().IsBusy(); }));
+    ASSERT_EQ(2u, first.Engine().GetWavetable(1).size());
+    EXPECT_NE(shared.data(), first.Engine().GetWavetable(1).data());
+    EXPECT_EQ(shared.data(), first.Engine().GetWavetable(0).data());
+    EXPECT_EQ(shared.data(), second.Engine().GetWavetable(1).data());
+    EXPECT_EQ(before, shared[1].Level(3)[100]);
+}
 TEST(WavetableLoader, AnExceptionDuringALoadIsCaughtOnTheWorkerAndLaterLoadsRun)
 {
     const std::string path = WriteTable("sixteen-frames.wav", {NumberedFrames(16 * std::size_t(kN), 0.01f)});

@@ -13,11 +13,16 @@
 #include "DspMath.h"
 #include "SfzInstrument.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <thread>
 
 namespace Quilvane
@@ -177,6 +182,46 @@ struct LayerVoice
     EnvelopeState envelope;
 };
 
+/** A voice's controller values, NaN until set, read and written without
+    ordering from either side. They live on fresh zero pages of their own,
+    each kept as its bits exclusive-or those of the quiet NaN: untouched
+    memory reads as "not set", and a voice costs memory only for the pages
+    of controllers really set. */
+class ControllerValues
+{
+public:
+    ControllerValues()
+    {
+        void* block = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED)
+            throw std::bad_alloc();
+        mBits = static_cast<uint32_t*>(block);
+    }
+    ~ControllerValues() { ::munmap(mBits, kBytes); }
+    ControllerValues(const ControllerValues&) = delete;
+    ControllerValues& operator=(const ControllerValues&) = delete;
+
+    float Load(int controller) const
+    {
+        const uint32_t bits = __atomic_load_n(mBits + controller, __ATOMIC_RELAXED) ^ kUnsetBits;
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    void Store(int controller, float value)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        __atomic_store_n(mBits + controller, bits ^ kUnsetBits, __ATOMIC_RELAXED);
+    }
+
+private:
+    static constexpr size_t kBytes = size_t(kControllerCount) * sizeof(uint32_t);
+    static_assert(std::numeric_limits<float>::has_quiet_NaN && sizeof(float) == sizeof(uint32_t));
+    static constexpr uint32_t kUnsetBits = 0x7fc00000u; // the bits of the quiet NaN
+    uint32_t* mBits = nullptr;
+};
+
 /** Everything one voice id holds. */
 struct VoiceSlot
 {
@@ -188,13 +233,7 @@ struct VoiceSlot
     bool released = false;
     bool heldBySustain = false;
     /** Controller values, NaN until set. */
-    std::unique_ptr<std::atomic<float>[]> controllers { new std::atomic<float>[ kControllerCount ] };
-
-    VoiceSlot()
-    {
-        for (int c = 0; c < kControllerCount; ++c)
-            controllers[c].store(std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
-    }
+    ControllerValues controllers;
 };
 } // namespace
 
@@ -268,7 +307,7 @@ private:
 
 float ControllerValue(const VoiceSlot& slot, const Instrument& instrument, int controller)
 {
-    const float value = slot.controllers[controller].load(std::memory_order_relaxed);
+    const float value = slot.controllers.Load(controller);
     return std::isnan(value) ? instrument.initialControllers[static_cast<size_t>(controller)] : value;
 }
 
@@ -501,7 +540,7 @@ void StopVoice(Player* player, int voiceId)
     VoiceSlot* slot = player != nullptr ? player->Slot(voiceId) : nullptr;
     if (slot == nullptr || slot->layerCount == 0 || slot->released)
         return;
-    if (slot->controllers[kSustainController].load(std::memory_order_relaxed) >= 0.5f)
+    if (slot->controllers.Load(kSustainController) >= 0.5f)
     {
         slot->heldBySustain = true;
         return;
@@ -534,11 +573,11 @@ void SetController(Player* player, int voiceId, int controller, float value)
     if (voiceId == -1)
     {
         for (uint32_t v = 0; v < player->polyphony; ++v)
-            player->voices[v].controllers[controller].store(value, std::memory_order_relaxed);
+            player->voices[v].controllers.Store(controller, value);
         return;
     }
     if (VoiceSlot* slot = player->Slot(voiceId))
-        slot->controllers[controller].store(value, std::memory_order_relaxed);
+        slot->controllers.Store(controller, value);
 }
 
 bool RenderVoice(Player* player, int voiceId, float* left, float* right, uint32_t frames)
@@ -548,7 +587,7 @@ bool RenderVoice(Player* player, int voiceId, float* left, float* right, uint32_
     VoiceSlot* slot = player != nullptr ? player->Slot(voiceId) : nullptr;
     if (slot == nullptr || slot->layerCount == 0)
         return false;
-    if (slot->heldBySustain && !(slot->controllers[kSustainController].load(std::memory_order_relaxed) >= 0.5f))
+    if (slot->heldBySustain && !(slot->controllers.Load(kSustainController) >= 0.5f))
         ReleaseSlot(*slot);
 
     const float cents = slot->pitchCents.load(std::memory_order_relaxed);

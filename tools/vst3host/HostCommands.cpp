@@ -1003,26 +1003,43 @@ int LoadState (const std::string& bundle, const std::string& file, bool raw)
     return 0;
 }
 
-int Cycle (const std::string& bundle, int count)
+int Cycle (const std::string& bundle, int count, bool hold)
 {
-    auto once = [&bundle] (ProcessCounts* during) {
-        HostedPlugin host (bundle, 44100.0, 256);
-        host.Settle (44100.0, 256);
-        if (during != nullptr)
-        {
-            const ProcessCounts now = Counts ();
-            during->threads = std::max (during->threads, now.threads);
-            during->fds = std::max (during->fds, now.fds);
-            during->pluginThreads = std::max (during->pluginThreads, now.pluginThreads);
-        }
+    auto note = [] (ProcessCounts& during) {
+        const ProcessCounts now = Counts ();
+        during.threads = std::max (during.threads, now.threads);
+        during.fds = std::max (during.fds, now.fds);
+        during.pluginThreads = std::max (during.pluginThreads, now.pluginThreads);
+    };
+    auto make = [&bundle] {
+        auto host = std::make_unique<HostedPlugin> (bundle, 44100.0, 256);
+        host->Settle (44100.0, 256);
+        return host;
     };
     PrintCounts ("initial", Counts ());
-    once (nullptr); // the host's own one-time set-up (module cache, timers)
+    make (); // the host's own one-time set-up (module cache, timers)
     const ProcessCounts before = SettledCounts ();
     PrintCounts ("before", before);
     ProcessCounts during;
-    for (int i = 0; i < count; ++i)
-        once (&during);
+    if (hold)
+    {
+        std::printf ("held\tinstances=0\tresidentKiB=%ld\n", ResidentKiB ());
+        std::vector<std::unique_ptr<HostedPlugin>> held;
+        for (int i = 0; i < count; ++i)
+        {
+            held.push_back (make ());
+            note (during);
+            std::printf ("held\tinstances=%d\tresidentKiB=%ld\n", i + 1, ResidentKiB ());
+        }
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const auto host = make ();
+            note (during);
+        }
+    }
     const ProcessCounts after = CountsOnceBackTo (before);
     PrintCounts ("during", during);
     PrintCounts ("after", after);

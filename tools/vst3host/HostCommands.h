@@ -143,8 +143,11 @@ struct StressOptions
 int Stress (const std::string& bundle, const StressOptions& options);
 
 // Loads, initialises and terminates an instance `count` times, printing the
-// process's thread and file-descriptor counts around the cycles.
-int Cycle (const std::string& bundle, int count);
+// process's thread and file-descriptor counts around the cycles. With
+// `hold`, the `count` instances live at once: each is made while the ones
+// before it are held, the process's resident memory is printed after each,
+// and all are terminated together.
+int Cycle (const std::string& bundle, int count, bool hold = false);
 
 struct DragSpec
 {

@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -74,6 +75,16 @@ ProcessCounts CountsOnceBackTo (const ProcessCounts& expected)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
     return SettledCounts ();
+}
+
+long ResidentKiB ()
+{
+    std::ifstream status ("/proc/self/status");
+    std::string line;
+    while (std::getline (status, line))
+        if (line.rfind ("VmRSS:", 0) == 0)
+            return std::strtol (line.c_str () + 6, nullptr, 10);
+    return 0;
 }
 
 } // namespace Vst3Host

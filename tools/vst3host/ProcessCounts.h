@@ -29,5 +29,8 @@ ProcessCounts SettledCounts ();
 // counts (SettledCounts), which then show what was left over.
 ProcessCounts CountsOnceBackTo (const ProcessCounts& expected);
 
+// The process's resident memory now (VmRSS), in KiB; 0 when unknown.
+long ResidentKiB ();
+
 } // namespace Vst3Host
 } // namespace Quilvane

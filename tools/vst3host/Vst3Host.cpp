@@ -38,7 +38,7 @@ void PrintUsage ()
                   "         [--threads N] [--calls N] [--states N] [--toggles N] [--watchdog S]\n"
                   "  state-save <bundle> <file> [--param id=value ...] [--raw]\n"
                   "  state-load <bundle> <file> [--raw]\n"
-                  "  cycle <bundle> N\n"
+                  "  cycle <bundle> N [--hold]\n"
                   "  editor <bundle> [--png file.png] [--wait S] [--reopen N] [--drag x0,y0,x1,y1[,hold] ...]\n"
                   "         [--capture file.png ...] (after the drags before it)\n"
                   "         [--set id=value ...] [--size] [--state-in f | --state-in-raw f] [--play] [--hold-note N]\n"
@@ -248,12 +248,14 @@ int Run (const std::vector<std::string>& args)
         return ListParameters (bundle);
     if (command == "state-load" && (args.size () == 3 || (args.size () == 4 && args[3] == "--raw")))
         return LoadState (bundle, args[2], args.size () == 4);
-    if (command == "cycle" && args.size () == 3)
+    if (command == "cycle" && (args.size () == 3 || (args.size () == 4 && args[3] == "--hold")))
     {
         const double count = ParseNumber (args[2], "cycle count");
-        if (count < 1 || count > 100000)
+        const bool hold = args.size () == 4;
+        // Held instances all live at once: fewer of them.
+        if (count < 1 || count > (hold ? 64 : 100000))
             throw std::invalid_argument ("cycle count out of range");
-        return Cycle (bundle, static_cast<int> (count));
+        return Cycle (bundle, static_cast<int> (count), hold);
     }
     if (command == "state-save" && args.size () >= 3)
     {

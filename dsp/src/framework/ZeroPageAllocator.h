@@ -3,10 +3,13 @@
 // the system and are never written when a vector grows, so a long delay line
 // costs memory only for the part that audio has really passed through.
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -22,8 +25,15 @@ struct ZeroPageAllocator
     static_assert(std::is_trivially_default_constructible_v<T>, "zero pages hold plain values only");
     using value_type = T;
 
-    /** Blocks from this size up are mapped pages. */
-    static constexpr std::size_t kPageBlockBytes = 64 * 1024;
+    /** Blocks from this size up (two pages) are mapped pages; a smaller one
+        would share its pages with the heap's own blocks anyway. */
+    static constexpr std::size_t kPageBlockBytes = 8 * 1024;
+
+    /** A mapped block starts a whole number of cache lines into its first
+        page, a different number each time: blocks that are read in step
+        (one line per voice) do not all fall on the same cache sets. */
+    static constexpr std::size_t kColourSpan = 4096;
+    static_assert(alignof(T) <= 64, "colours are whole cache lines");
 
     template <class U>
     struct rebind
@@ -42,10 +52,11 @@ struct ZeroPageAllocator
         const std::size_t bytes = count * sizeof(T);
         if (bytes >= kPageBlockBytes)
         {
-            void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            void* block =
+                ::mmap(nullptr, bytes + kColourSpan, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (block == MAP_FAILED)
                 throw std::bad_alloc();
-            return static_cast<T*>(block);
+            return reinterpret_cast<T*>(static_cast<char*>(block) + NextColour());
         }
         void* block = std::calloc(count == 0 ? 1 : count, sizeof(T));
         if (block == nullptr)
@@ -56,7 +67,10 @@ struct ZeroPageAllocator
     void deallocate(T* block, std::size_t count) noexcept
     {
         if (count * sizeof(T) >= kPageBlockBytes)
-            ::munmap(block, count * sizeof(T));
+        {
+            const auto start = reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t(kColourSpan - 1);
+            ::munmap(reinterpret_cast<void*>(start), count * sizeof(T) + kColourSpan);
+        }
         else
             std::free(block);
     }
@@ -73,6 +87,13 @@ struct ZeroPageAllocator
         ::new (static_cast<void*>(p)) U(static_cast<Args&&>(args)...);
     }
 
+    /** The next block's offset into its first page. */
+    static std::size_t NextColour() noexcept
+    {
+        static std::atomic<std::uint32_t> next{0};
+        return (next.fetch_add(1, std::memory_order_relaxed) % (kColourSpan / 64)) * 64;
+    }
+
     template <class U>
     bool operator==(const ZeroPageAllocator<U>&) const noexcept
     {
@@ -84,4 +105,18 @@ struct ZeroPageAllocator
         return false;
     }
 };
+
+/** A float vector on zero-page storage (blocks from two pages up stay out
+    of memory until written). */
+using ZeroPageFloatVector = std::vector<float, ZeroPageAllocator<float>>;
+
+/** Makes `buffer` hold exactly `size` zeros in a new block, writing none of
+    them: from two pages up, the pages come into memory only when the
+    buffer is first used. Not for the audio thread: it allocates. */
+inline void ResizeFresh(ZeroPageFloatVector& buffer, std::size_t size)
+{
+    ZeroPageFloatVector fresh;
+    fresh.resize(size);
+    buffer.swap(fresh);
+}
 } // namespace Quilvane::dsp

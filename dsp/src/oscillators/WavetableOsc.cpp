@@ -285,7 +285,7 @@ void WTOsc::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 
     mBufferLength = maxFrames == 0 ? 0 : ((maxFrames - 1) & ~3u) + 4;
     mDoubledLength = maxFrames == 0 ? 0 : ((2 * maxFrames - 1) & ~3u) + 4;
-    ResizeZeroed(mScratch, std::size_t(kBufferCount) * mBufferLength);
+    ResizeFresh(mScratch, std::size_t(kBufferCount) * mBufferLength);
     ResizeZeroed(mDoubled, std::size_t(4) * mDoubledLength);
 
     const std::uint32_t block = std::max<std::uint32_t>(maxFrames, 1);

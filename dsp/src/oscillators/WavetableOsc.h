@@ -10,6 +10,7 @@
 // twice the sample rate and decimated by an eighth-order low-pass.
 
 #include "framework/AlignedAllocator.h"
+#include "framework/ZeroPageAllocator.h"
 #include "framework/Smoothers.h"
 #include "oscillators/OscUnisonContainer.h"
 #include "oscillators/WavetableBandLimit.h"
@@ -218,7 +219,9 @@ private:
         std::array<float, 4> t{};
     };
 
-    AlignedFloatVector mScratch;
+    /** The rows above; on fresh pages, so that a voice's rows take memory
+        only once the voice renders this oscillator. */
+    ZeroPageFloatVector mScratch;
     AlignedFloatVector mDoubled;
     std::uint32_t mBufferLength = 0;
     std::uint32_t mDoubledLength = 0;

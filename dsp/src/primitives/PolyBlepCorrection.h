@@ -266,23 +266,20 @@ struct WaveInputs
 };
 
 /** The hard-sync memory of a saw, square or triangle: the phase the last
-    sync cut (A) and the phase the coming one will cut (B), with scratch
-    buffers recording both per sample of a block. */
+    sync cut (A) and the phase the coming one will cut (B). A block records
+    both per sample in scratch on the stack, a stretch of kScratchFrames at a
+    time, so that a voice holds no buffers for them. */
 class SyncMemory
 {
 public:
-    /** Sizes the two scratch buffers (not on the audio thread). */
-    void Prepare(std::uint32_t maxFrames)
-    {
-        mCapacity = static_cast<std::uint32_t>(RoundUpToFour(maxFrames));
-        ResizeZeroed(mScratch, 2 * std::size_t(mCapacity));
-    }
-    /** A = 0 and the scratch buffers cleared; B stays. */
-    void Restart()
-    {
-        lastSyncPhase = 0.0f;
-        std::fill(mScratch.begin(), mScratch.end(), 0.0f);
-    }
+    /** Samples of A and B recorded at a time (a multiple of four, so that
+        the groups of four fall where they would over the whole block). */
+    static constexpr std::uint32_t kScratchFrames = 256;
+
+    /** Marks the memory prepared: blocks take the grouped path. */
+    void Prepare(std::uint32_t) { mPrepared = true; }
+    /** A = 0; B stays. */
+    void Restart() { lastSyncPhase = 0.0f; }
 
     /** The sync-aware rule over a block, writing `out`, with each sample's
         own increment (perSampleIncrement) or the block's first one for the
@@ -308,7 +305,7 @@ public:
             if (in.toNext[n] < 2.0f)
                 nextSyncPhase = PhaseAtComingSync(in.phase[n], in.toNext[n], in.increment[n], deltaAt(n));
         };
-        if (mCapacity == 0)
+        if (!mPrepared)
         {
             // Never prepared: no scratch, one sample at a time.
             for (std::uint32_t n = 0; n < frames; ++n)
@@ -320,11 +317,11 @@ public:
         }
         const __m128 blockD = Splat(std::fabs(blockDelta));
         const __m128 blockInvD = Splat(SafeReciprocal(std::fabs(blockDelta)));
-        float* a = mScratch.data();
-        float* b = a + mCapacity;
-        for (std::uint32_t start = 0; start < frames; start += mCapacity)
+        alignas(16) float a[kScratchFrames];
+        alignas(16) float b[kScratchFrames];
+        for (std::uint32_t start = 0; start < frames; start += kScratchFrames)
         {
-            const std::uint32_t count = std::min(mCapacity, frames - start);
+            const std::uint32_t count = std::min(kScratchFrames, frames - start);
             for (std::uint32_t i = 0; i < count; ++i)
             {
                 track(start + i);
@@ -361,8 +358,7 @@ public:
     float nextSyncPhase = 0.0f;
 
 private:
-    AlignedFloatVector mScratch;
-    std::uint32_t mCapacity = 0;
+    bool mPrepared = false;
 };
 /** The switches every saw, square and triangle reads in its control pass:
     "on" (0), "HSSlave" (1), "HSPhase0" (2), "AAOn" (3) and "FMOn" (at a
@@ -553,9 +549,9 @@ public:
     {
     }
 
-    /** Sizes the two sync scratch buffers. */
+    /** Readies the sync memory. */
     void PrepareImpl(std::uint32_t maxFrames, float) override { mSync.Prepare(maxFrames); }
-    /** Forgets the last sync (A) and clears the scratch buffers. */
+    /** Forgets the last sync (A). */
     void ResetImpl(bool) override { mSync.Restart(); }
 
 protected:

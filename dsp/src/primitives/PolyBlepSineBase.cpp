@@ -16,10 +16,8 @@ PolyBlepSineBase<FourLanes>::PolyBlepSineBase(std::string moduleName)
 }
 
 template <bool FourLanes>
-void PolyBlepSineBase<FourLanes>::PrepareImpl(std::uint32_t maxFrames, float)
+void PolyBlepSineBase<FourLanes>::PrepareImpl(std::uint32_t, float)
 {
-    mCapacity = static_cast<std::uint32_t>(RoundUpToFour(maxFrames));
-    ResizeZeroed(mScratch, 4 * std::size_t(mCapacity));
 }
 
 template <bool FourLanes>
@@ -89,11 +87,12 @@ void PolyBlepSineBase<FourLanes>::CorrectSyncs(const ProcessContext& context, fl
     const float* since = context.Input(4);
     const float blockDelta = increment[0];
 
-    // Residuals for a chunk at a time, four at once; a module never prepared
-    // works through a one-group buffer of its own.
-    float local[16];
-    const std::uint32_t chunk = mCapacity > 0 ? mCapacity : 4;
-    float* rampNext = mCapacity > 0 ? mScratch.data() : local;
+    // Residuals for a chunk at a time, four at once, in scratch on the stack
+    // (a chunk is a multiple of four: the groups fall where they would over
+    // the whole block).
+    constexpr std::uint32_t chunk = kScratchFrames;
+    alignas(16) float scratch[4 * chunk];
+    float* rampNext = scratch;
     float* rampSince = rampNext + chunk;
     float* stepNext = rampSince + chunk;
     float* stepSince = stepNext + chunk;

@@ -22,7 +22,7 @@ class PolyBlepSineBase : public UnitModule, public polyblep::PlainWaveParams
 public:
     explicit PolyBlepSineBase(std::string moduleName);
 
-    /** Sizes the four residual buffers. */
+    /** Nothing to size: the residuals are worked out on the stack. */
     void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
     /** Forgets the amplitudes of the last sync. */
     void ResetImpl(bool hard) override;
@@ -45,9 +45,9 @@ private:
     /** The same of the last sync, taken over at its pulse. */
     float mLastStepAmp = 0.0f;
     float mLastSlopeAmp = 0.0f;
-    /** R(nu), R(ns), S(nu), S(ns) per sample, `mCapacity` floats each. */
-    AlignedFloatVector mScratch;
-    std::uint32_t mCapacity = 0;
+    /** Samples whose residuals R(nu), R(ns), S(nu), S(ns) are worked out at
+        a time. */
+    static constexpr std::uint32_t kScratchFrames = 128;
 };
 
 extern template class PolyBlepSineBase<true>;

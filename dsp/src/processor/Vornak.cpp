@@ -150,12 +150,12 @@ Vornak::Vornak()
     for (WavetableSlot& wavetable : mWavetables)
     {
         wavetable.requestedPath.reserve(kMaxPathSize);
-        // Every part starts with the built-in table, computed here.
+        // Every part starts with the built-in table, which all instances
+        // in the process play from one copy.
         wavetable.loader = std::make_unique<ChromalyShared::WavetableLoader>();
         wavetable.loader->mPath.clear();
-        if (wavetable.loader->Load())
-            std::swap(wavetable.waves, wavetable.loader->mMipMaps);
-        wavetable.hasWaves = !wavetable.waves.empty();
+        wavetable.playing = &ChromalyShared::WavetableLoader::SharedBuiltInRecords();
+        wavetable.hasWaves = !wavetable.playing->empty();
     }
     for (std::uint32_t synthPart = 0; synthPart < 2; ++synthPart)
         HandWavetableToVoices(synthPart);

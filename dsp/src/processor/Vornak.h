@@ -243,7 +243,7 @@ public:
     /** The wavetable a synth part plays (its frame records). */
     const std::vector<dsp::MipMapFrame>& GetWavetable(std::uint32_t synthPart) const
     {
-        return mWavetables[synthPart].waves;
+        return *mWavetables[synthPart].playing;
     }
 
     /** The framework gain of "Synth_Master_Volume" and the product gain of
@@ -303,8 +303,11 @@ private:
         std::atomic<bool> loadInFlight{false};
         /** The loader of the part, with its worker thread. */
         std::unique_ptr<ChromalyShared::WavetableLoader> loader;
-        /** The table the part's oscillators play. */
+        /** The last table the loader gave. */
         std::vector<dsp::MipMapFrame> waves;
+        /** The table the part's oscillators play: the process's shared
+            built-in table until the loader gives one, then `waves`. */
+        const std::vector<dsp::MipMapFrame>* playing = &waves;
         bool hasWaves = false;
     };
 

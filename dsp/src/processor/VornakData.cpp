@@ -141,7 +141,7 @@ void Vornak::InstallSlotSample(std::uint32_t slot)
 
 void Vornak::HandWavetableToVoices(std::uint32_t synthPart)
 {
-    const std::vector<dsp::MipMapFrame>& waves = mWavetables[synthPart].waves;
+    const std::vector<dsp::MipMapFrame>& waves = *mWavetables[synthPart].playing;
     SynthEnginesModule& part = synthPart == 0 ? GetSynth1() : GetSynth2();
     for (std::uint32_t voice = 0; voice < kVoiceCount; ++voice)
     {
@@ -163,6 +163,7 @@ void Vornak::UpdateWavetable(std::uint32_t synthPart)
         if (loader.mLoadSucceeded.load() != 0)
         {
             std::swap(wavetable.waves, loader.mMipMaps);
+            wavetable.playing = &wavetable.waves;
             wavetable.hasWaves = !wavetable.waves.empty();
             loader.mDiscardRequested.exchange(loader.mMipMaps.empty() ? 0 : 1);
             HandWavetableToVoices(synthPart);

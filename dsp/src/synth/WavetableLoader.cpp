@@ -104,12 +104,7 @@ const std::vector<float>& WavetableLoader::BuiltInTable()
     return table;
 }
 
-namespace
-{
-/** The built-in table's records, band-limited once per process (the first
-    caller computes them; the initialisation of a function static is
-    thread-safe) and copied by every loader that takes the built-in table. */
-const std::vector<dsp::MipMapFrame>& BuiltInRecords()
+const std::vector<dsp::MipMapFrame>& WavetableLoader::SharedBuiltInRecords()
 {
     static const std::vector<dsp::MipMapFrame> records = [] {
         std::vector<dsp::MipMapFrame> built;
@@ -118,7 +113,6 @@ const std::vector<dsp::MipMapFrame>& BuiltInRecords()
     }();
     return records;
 }
-} // namespace
 
 WavetableLoader::WavetableLoader()
 {
@@ -181,7 +175,7 @@ bool WavetableLoader::Load()
     {
         // Each loader holds records of its own (the owner swaps and frees
         // them); only their levels come from the shared computation.
-        const std::vector<dsp::MipMapFrame>& builtIn = BuiltInRecords();
+        const std::vector<dsp::MipMapFrame>& builtIn = SharedBuiltInRecords();
         const bool shrinking = builtIn.size() < mMipMaps.size();
         mMipMaps.resize(builtIn.size());
         if (shrinking)

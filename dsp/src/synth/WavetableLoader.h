@@ -62,6 +62,11 @@ public:
     /** The four built-in frames (sine, triangle, falling ramp, square),
         2048 samples each. */
     static const std::vector<float>& BuiltInTable();
+    /** The built-in table's records, band-limited once per process (the
+        first caller computes them; the initialisation of a function static
+        is thread-safe): read-only, for any number of players at once. A
+        loader that takes the built-in table copies their levels. */
+    static const std::vector<dsp::MipMapFrame>& SharedBuiltInRecords();
 
     std::vector<char> mPath;
     std::vector<dsp::MipMapFrame> mMipMaps;

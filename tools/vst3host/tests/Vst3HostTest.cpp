@@ -303,6 +303,34 @@ TEST (Vst3Host, TwentyCyclesLeakNoThreadAndNoDescriptor)
     EXPECT_EQ (Num (byStage["after"], "fds"), Num (byStage["before"], "fds")) << r.out;
 }
 
+TEST (Vst3Host, HeldInstancesLiveAtOnceAndLeaveNothing)
+{
+    const Result r = RunHost ("cycle " + ShellQuote (kBundle) + " 3 --hold");
+    ASSERT_EQ (r.status, 0) << r.out;
+    // The resident memory before the first and after each further instance.
+    const auto held = Records (r.out, "held");
+    ASSERT_EQ (held.size (), 4u) << r.out;
+    for (size_t i = 0; i < held.size (); ++i)
+    {
+        EXPECT_EQ (Num (held[i], "instances"), static_cast<double> (i)) << r.out;
+        EXPECT_GT (Num (held[i], "residentKiB"), 0.0) << r.out;
+    }
+    std::map<std::string, Fields> byStage;
+    for (const Fields& f : Records (r.out, "cycle"))
+        byStage[f.at ("stage")] = f;
+    ASSERT_EQ (byStage.size (), 4u) << r.out;
+    EXPECT_GE (Num (byStage["during"], "pluginThreads"), 1.0);
+    EXPECT_EQ (Num (byStage["after"], "pluginThreads"), 0.0);
+    EXPECT_EQ (Num (byStage["after"], "threads"), Num (byStage["before"], "threads")) << r.out;
+    EXPECT_EQ (Num (byStage["after"], "fds"), Num (byStage["before"], "fds")) << r.out;
+    // Without the option no resident figures are printed.
+    EXPECT_TRUE (Records (RunHost ("cycle " + ShellQuote (kBundle) + " 1").out, "held").empty ());
+
+    for (const std::string& args : {std::string (" 2 --keep"), std::string (" 65 --hold"), std::string (" 0 --hold"),
+                                    std::string (" 2 --hold --hold")})
+        EXPECT_GT (RunHost ("cycle " + ShellQuote (kBundle) + args).status, 0) << args;
+}
+
 TEST (Vst3Host, LoadsFromAReadOnlyInstallation)
 {
     if (::geteuid () == 0)
