@@ -165,7 +165,10 @@ void WritePresetDataToStream(IBStream& stream, const JuceQuilvaneLib::PresetData
 
 void WritePresetDataToStream(IBStream& stream, JuceQuilvaneLib::PresetData&& record)
 {
-    WriteText(stream, ToArchiveText(std::move(record)));
+    // A statement of its own: the record (twice the text's size for 20,000
+    // values) is gone before the host's stream takes its copy of the text.
+    const std::string text = ToArchiveText(std::move(record));
+    WriteText(stream, text);
 }
 
 std::string ReadRest(IBStream& stream)
