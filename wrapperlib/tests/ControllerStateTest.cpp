@@ -153,7 +153,10 @@ TEST(StateArchive, TheTextIsTheArchiveStreamsTextInAStringOfItsOwnSize)
     for (int index = 0; index < 20000; ++index)
         large.values["Parameter number " + std::to_string(index)] = static_cast<float>(index) / 20000.0f;
     large.values["Not a number"] = std::numeric_limits<float>::quiet_NaN();
-    for (const PresetData& record : {SampleRecord(), PresetData(), large})
+    PresetData longTexts = SampleRecord();
+    longTexts.id.comment = std::string(100000, 'c');
+    longTexts.textValues["Long"] = std::string(300000, 't');
+    for (const PresetData& record : {SampleRecord(), PresetData(), large, longTexts})
     {
         const std::string text = StateStream::ToArchiveText(record);
         EXPECT_EQ(text, throughStringStream(record));
