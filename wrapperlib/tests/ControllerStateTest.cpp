@@ -29,9 +29,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <fstream>
 #include <random>
@@ -134,6 +136,33 @@ TEST(StateArchive, WritesTheFixedHeaderAndRoundTripsEveryField)
     std::istringstream in(text);
     boost::archive::text_iarchive plain(in);
     EXPECT_EQ(plain.get_library_version(), boost::archive::library_version_type(10));
+}
+
+TEST(StateArchive, TheTextIsTheArchiveStreamsTextInAStringOfItsOwnSize)
+{
+    // The archive as a plain string stream takes it, against the measured text.
+    const auto throughStringStream = [](PresetData record) {
+        std::ostringstream out;
+        {
+            Quilvane::JuceQuilvaneLib::PresetTextOArchive ar(out);
+            PresetData::SaveToArchive(ar, record);
+        }
+        return out.str();
+    };
+    PresetData large = SampleRecord();
+    for (int index = 0; index < 20000; ++index)
+        large.values["Parameter number " + std::to_string(index)] = static_cast<float>(index) / 20000.0f;
+    large.values["Not a number"] = std::numeric_limits<float>::quiet_NaN();
+    PresetData longTexts = SampleRecord();
+    longTexts.id.comment = std::string(100000, 'c');
+    longTexts.textValues["Long"] = std::string(300000, 't');
+    for (const PresetData& record : {SampleRecord(), PresetData(), large, longTexts})
+    {
+        const std::string text = StateStream::ToArchiveText(record);
+        EXPECT_EQ(text, throughStringStream(record));
+        // No room left over from growing: at most the string's own rounding.
+        EXPECT_LE(text.capacity(), std::max<std::size_t>(text.size(), 15) + 16) << text.size();
+    }
 }
 
 TEST(StateArchive, ABlankRecordKeepsThePlaceholderTexts)

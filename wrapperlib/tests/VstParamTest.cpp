@@ -339,6 +339,27 @@ TEST(VstParam, Renaming)
     EXPECT_EQ("Tone", String128ToUtf8(param->getInfo().shortTitle));
 }
 
+TEST(VstParam, NewUnitsReachTheHostInTheirShownForm)
+{
+    const auto param = ContinuousParam(PotardMapping());
+    const struct
+    {
+        const char* unit;
+        const char* shown;
+    } cases[] = {{"ms-s", "ms"},
+                 {"Hz", "Hz"},
+                 {"s-ms", "s"},
+                 {"", ""},
+                 {"a longer units text than most", "a longer units text than most"}};
+    for (const auto& c : cases)
+    {
+        BaseParameter& base = *param;
+        base.SetUnit(c.unit);
+        EXPECT_EQ(c.unit, param->GetUnit());
+        EXPECT_EQ(c.shown, String128ToUtf8(param->getInfo().units)) << c.unit;
+    }
+}
+
 TEST(InternalParam, KeepsItsValueOnly)
 {
     ParamListenerRegistry registry;

@@ -12,8 +12,8 @@ const std::vector<std::string> kNoItems;
 } // namespace
 
 BaseParameter::BaseParameter(std::uint32_t id, std::string name, bool isList, const std::vector<std::string>* items,
-                             std::string unit, float defaultValue, ParamListenerRegistry* registry)
-    : mName(std::move(name)), mUnit(std::move(unit)), mItems(items ? items : &kNoItems), mRegistry(registry), mId(id),
+                             InternedText unit, float defaultValue, ParamListenerRegistry* registry)
+    : mName(std::move(name)), mUnit(unit), mItems(items ? items : &kNoItems), mRegistry(registry), mId(id),
       mDefault(defaultValue), mIsList(isList)
 {
 }

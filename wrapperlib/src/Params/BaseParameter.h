@@ -3,6 +3,7 @@
 // its name, unit and items, and the registry through which its listeners hear
 // of changes. VstParam (host-visible) and InternalParam derive from it.
 
+#include "Params/InternedText.h"
 #include "Params/ParamValue.h"
 
 #include <cstddef>
@@ -27,9 +28,10 @@ public:
     };
 
     /** The value starts as the float 0.0; subclasses set the starting value. A
-        null item list stands for no items. */
+        null item list stands for no items. The units text is kept once per
+        process (a descriptor's units pass as they are). */
     BaseParameter(std::uint32_t id, std::string name, bool isList, const std::vector<std::string>* items,
-                  std::string unit, float defaultValue, ParamListenerRegistry* registry);
+                  InternedText unit, float defaultValue, ParamListenerRegistry* registry);
     virtual ~BaseParameter();
     BaseParameter(const BaseParameter&) = delete;
     BaseParameter& operator=(const BaseParameter&) = delete;
@@ -58,13 +60,13 @@ public:
         changed (any data value counts as a change). */
     void UpdateValue(ParamValue&& newValue, std::int32_t changeSource, std::int32_t notifyMode);
 
-    const std::string& GetUnit() const { return mUnit; }
+    const std::string& GetUnit() const { return mUnit.str(); }
     const std::vector<std::string>& GetItems() const { return *mItems; }
 
 protected:
     ParamValue mValue;
     std::string mName;
-    std::string mUnit;
+    InternedText mUnit;
     const std::vector<std::string>* mItems;
     ParamListenerRegistry* mRegistry;
     std::uint32_t mId;

@@ -22,7 +22,7 @@ HostParameterInfo HostParameter::getInfo() const
 {
     HostParameterInfo record;
     record.id = info.id;
-    CopyToString128(info.title, record.title);
+    CopyToString128(Title(), record.title);
     std::copy(std::begin(record.title), std::end(record.title), record.shortTitle);
     CopyToString128(info.units, record.units);
     record.stepCount = info.stepCount;

@@ -6,6 +6,8 @@
 // (Steinberg::Vst::Parameter) so that VstParam can be bound to the SDK later
 // without changing its behaviour.
 
+#include "Params/InternedText.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -79,13 +81,15 @@ public:
     virtual void changed(std::int32_t message = kChanged);
 
 protected:
-    /** The record's numbers and its texts in UTF-8; the short title is the
-        title. */
+    /** The title (and short title) of the host's record, in UTF-8: a parameter
+        keeps its name once, where it keeps its other texts. */
+    virtual const std::string& Title() const = 0;
+
+    /** The record's numbers and its units in UTF-8 (kept once per process). */
     struct KeptInfo
     {
         std::uint32_t id = 0;
-        std::string title;
-        std::string units;
+        InternedText units;
         std::int32_t stepCount = 0;
         double defaultNormalizedValue = 0.0;
         std::int32_t unitId = 0;

@@ -3,9 +3,9 @@
 namespace Quilvane::WrapperLib
 {
 InternalParam::InternalParam(std::uint32_t id, std::string name, bool isList, const std::vector<std::string>* items,
-                             std::string unit, const ParamValue& startValue, ParamListenerRegistry* registry)
-    : BaseParameter(id, std::move(name), isList, items, std::move(unit),
-                    startValue.IsFloat() ? startValue.GetFloat() : 0.0f, registry)
+                             InternedText unit, const ParamValue& startValue, ParamListenerRegistry* registry)
+    : BaseParameter(id, std::move(name), isList, items, unit, startValue.IsFloat() ? startValue.GetFloat() : 0.0f,
+                    registry)
 {
     mValue = startValue;
 }

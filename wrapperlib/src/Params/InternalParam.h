@@ -10,7 +10,7 @@ class InternalParam : public BaseParameter
 public:
     /** Starts at the given value (a float or data). */
     InternalParam(std::uint32_t id, std::string name, bool isList, const std::vector<std::string>* items,
-                  std::string unit, const ParamValue& startValue, ParamListenerRegistry* registry);
+                  InternedText unit, const ParamValue& startValue, ParamListenerRegistry* registry);
 
     /** Nothing to pass on: no host sees this parameter. */
     void SetValue(const ParamValue& value, std::int32_t changeSource) override;

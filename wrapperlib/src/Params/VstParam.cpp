@@ -16,11 +16,12 @@ double Clamp01(double value)
 }
 
 /** The units shown to the host: the two-way time units show their first unit. */
-std::string_view HostUnits(std::string_view unit)
+InternedText HostUnits(InternedText unit)
 {
-    if (unit.substr(0, 4) == "s-ms")
+    const std::string_view text = unit;
+    if (text.substr(0, 4) == "s-ms")
         return "s";
-    if (unit.substr(0, 4) == "ms-s")
+    if (text.substr(0, 4) == "ms-s")
         return "ms";
     return unit;
 }
@@ -55,13 +56,12 @@ bool ScanFloatToEnd(std::string text, double& value)
 }
 } // namespace
 
-VstParam::VstParam(std::uint32_t id, bool isList, const std::string& name, const std::string& unit,
-                   std::int32_t vstFlags, float defaultNormalized, const std::vector<std::string>* items,
-                   std::int32_t unitId, const MappingTools::PotardMapping& mapping, ParamListenerRegistry* registry)
+VstParam::VstParam(std::uint32_t id, bool isList, const std::string& name, InternedText unit, std::int32_t vstFlags,
+                   float defaultNormalized, const std::vector<std::string>* items, std::int32_t unitId,
+                   const MappingTools::PotardMapping& mapping, ParamListenerRegistry* registry)
     : BaseParameter(id, name, isList, items, unit, defaultNormalized, registry), mMapping(mapping)
 {
     info.id = id;
-    info.title = name;
     info.units = HostUnits(unit);
     const std::size_t itemCount = ItemCount();
     info.stepCount = itemCount >= 2 ? static_cast<std::int32_t>(itemCount - 1) : 0;
@@ -161,13 +161,12 @@ bool VstParam::fromString(const TChar* text, double& normalized) const
 void VstParam::SetName(const std::string& name)
 {
     mName = name.empty() ? std::string("Undefined") : name;
-    info.title = mName;
 }
 
 void VstParam::SetUnit(const std::string& unit)
 {
     BaseParameter::SetUnit(unit);
-    info.units = HostUnits(unit);
+    info.units = HostUnits(mUnit);
 }
 
 void VstParam::SetValue(const ParamValue& value, std::int32_t changeSource)

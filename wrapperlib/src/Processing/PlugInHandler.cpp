@@ -323,15 +323,17 @@ std::shared_ptr<const ParameterTables> PlugInHandler::LearnParameters(std::uint3
 
     auto tables = std::make_shared<ParameterTables>();
     tables->mEngineIdOffset = engineIdOffset;
-    NameIndex& names = tables->mNames;
-    ParameterInfos& infos = tables->mInfos;
-    names.max_load_factor(1.0f);
-    infos.max_load_factor(1.0f);
-    names.reserve(count);
-    infos.reserve(count);
+    ParameterTablesBuilder builder(tables->mNames, tables->mInfos, count);
     tables->mOrder.reserve(count);
     bool duplicateName = false;
     bool duplicateId = false;
+    const auto finish = [&] {
+        builder.Finish([&](std::int32_t engineId, std::string_view name, std::uint32_t index) {
+            CLog::LogParts(kCategory, CLog::kError, "Duplicate param id: ", engineId, " for param: ", name,
+                           ", idx: ", index);
+            duplicateId = true;
+        });
+    };
     for (std::uint32_t index = 0; index < count; ++index)
     {
         Processor::ParameterInfoRecord record = PreparedParameterInfo();
@@ -340,6 +342,7 @@ std::shared_ptr<const ParameterTables> PlugInHandler::LearnParameters(std::uint3
         {
             CLog::LogParts(kCategory, CLog::kError, "ERROR : Processor Parameters info can not be accessed for idx ",
                            index);
+            finish();
             KeepUnpublished(tables);
             return nullptr;
         }
@@ -347,27 +350,17 @@ std::shared_ptr<const ParameterTables> PlugInHandler::LearnParameters(std::uint3
             tables->mAllContinuous = false;
         const std::int32_t engineId = static_cast<std::int32_t>(reportedId + engineIdOffset);
         tables->mOrder.push_back(engineId);
-        const std::string name(record.name, strnlen(record.name, Processor::ParameterInfoRecord::kNameSize));
-
-        auto [named, inserted] = names.try_emplace(name, engineId);
-        if (!inserted)
+        const std::string_view name(record.name, strnlen(record.name, Processor::ParameterInfoRecord::kNameSize));
+        // The name is pointed at in the index once the tables are finished.
+        const ParameterFacts facts{"", record.minimum, record.maximum, record.valueCount, record.kind, record.dataSize};
+        if (!builder.Add(name, engineId, facts))
         {
-            named->second = engineId;
             CLog::LogParts(kCategory, CLog::kError, "Duplicate param name: ", name, ", idx: ", index,
                            ", paramId:", engineId);
             duplicateName = true;
         }
-        // The index's nodes never move, so its key can stand for the name.
-        const ParameterFacts facts{named->first.c_str(), record.minimum, record.maximum,
-                                   record.valueCount,    record.kind,    record.dataSize};
-        if (auto [entry, fresh] = infos.try_emplace(engineId, facts); !fresh)
-        {
-            entry->second = facts;
-            CLog::LogParts(kCategory, CLog::kError, "Duplicate param id: ", engineId, " for param: ", name,
-                           ", idx: ", index);
-            duplicateId = true;
-        }
     }
+    finish();
     if (duplicateName)
     {
         KeepUnpublished(tables);

@@ -6,6 +6,7 @@
 // parameter values and data, termination. It is also the IProcessorHandler the
 // processor calls back to log and to dump data.
 
+#include "Processing/ParameterTables.h"
 #include "Processing/ProcessingDiagnostics.h"
 #include "Processing/ProcessorLibrary.h"
 #include "Processing/Rebufferizer.h"
@@ -35,21 +36,6 @@ struct HostBlockSize
     bool mFixed = false;
 };
 
-/** What the handler keeps of a processor parameter's information record. The
-    record's 256-byte name field is not copied: `name` points at the same name
-    held as a key of the name index of the same ParameterTables, which lives as
-    long as the record. */
-struct ParameterFacts
-{
-    /** NUL-terminated; "" for an unnamed parameter. */
-    const char* name = "";
-    float minimum = 0.0f;
-    float maximum = 1.0f;
-    std::int32_t valueCount = 0;
-    std::int32_t kind = Processor::ParameterInfoRecord::kValueParameter;
-    std::int64_t dataSize = 0;
-};
-
 /** What a handler learns from its processor's parameter enumeration: the
     name index, the kept records by engine id, and the engine ids in
     enumeration order. Every instance of a processor library enumerates the
@@ -59,8 +45,8 @@ struct ParameterFacts
     instructions less for each further instance). */
 struct ParameterTables
 {
-    using ParameterInfos = std::unordered_map<std::int32_t, ParameterFacts>;
-    using NameIndex = std::unordered_map<std::string, std::int32_t>;
+    using ParameterInfos = WrapperLib::ParameterInfos;
+    using NameIndex = WrapperLib::NameIndex;
 
     NameIndex mNames;
     ParameterInfos mInfos;

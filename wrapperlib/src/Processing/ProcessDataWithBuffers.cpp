@@ -1,24 +1,42 @@
 #include "Processing/ProcessDataWithBuffers.h"
 
-#include <algorithm>
-#include <iterator>
+#include "Processing/FreshPages.h"
+
+#include <new>
+#include <type_traits>
 
 namespace Quilvane::WrapperLib
 {
 using Capacity = ProcessDataCapacity;
 
-/** Every list of one record in one allocation. */
+/** Every list of one record in one allocation; the slot lists' headers, which
+    are written at once, come first and share one page. */
 struct ProcessDataWithBuffers::Block
 {
+    PartNotes mSlotLists[Capacity::kSlotMidiOutputLists];
+    PartNotes* mSlotListPointers[Capacity::kSlotMidiOutputLists];
     DataPacket mDataInput[Capacity::kDataInput];
     MidiRecord mMidiInput[Capacity::kMidiInput];
     MidiRecord mMidiOutput[Capacity::kMidiOutput];
     MidiRecord mSlotMidiOutput[Capacity::kSlotMidiOutputLists][Capacity::kSlotMidiOutput];
-    PartNotes mSlotLists[Capacity::kSlotMidiOutputLists];
-    PartNotes* mSlotListPointers[Capacity::kSlotMidiOutputLists];
     ParameterChange mParameterInput[Capacity::kParameterInput];
     ParameterChange mParameterOutput[Capacity::kParameterOutput];
 };
+
+// The lists live in fresh anonymous pages: they read as zeros and take memory
+// only where a block has written entries (most blocks fill a few of the 16,384
+// parameter entries, and a record is held per slot and per rebuffering stage).
+ProcessDataWithBuffers::Block* ProcessDataWithBuffers::MapBlock()
+{
+    static_assert(std::is_trivially_default_constructible_v<Block> && std::is_trivially_destructible_v<Block>,
+                  "the record's lists are plain values that start as zeros");
+    return ::new (MapFreshPages(sizeof(Block))) Block;
+}
+
+void ProcessDataWithBuffers::UnmapBlock::operator()(Block* block) const noexcept
+{
+    UnmapFreshPages(block, sizeof(Block));
+}
 
 void InitialiseProcessData(QuilvaneProcessData& record)
 {
@@ -29,14 +47,9 @@ void InitialiseProcessData(QuilvaneProcessData& record)
     record.tempo = 120.0f;
 }
 
-ProcessDataWithBuffers::ProcessDataWithBuffers() : mBlock(new Block())
+ProcessDataWithBuffers::ProcessDataWithBuffers() : mBlock(MapBlock())
 {
     InitialiseProcessData(*this);
-    const ParameterChange unused{-1, 0, 0.0f};
-    std::fill(std::begin(mBlock->mParameterInput), std::end(mBlock->mParameterInput), unused);
-    std::fill(std::begin(mBlock->mParameterOutput), std::end(mBlock->mParameterOutput), unused);
-    for (DataPacket& packet : mBlock->mDataInput)
-        packet.id = -1;
     RestoreOwnLists();
 }
 

@@ -61,7 +61,13 @@ public:
 
 private:
     struct Block;
-    std::unique_ptr<Block> mBlock;
+    /** The lists' storage in fresh pages, read as zeros. */
+    static Block* MapBlock();
+    struct UnmapBlock
+    {
+        void operator()(Block* block) const noexcept;
+    };
+    std::unique_ptr<Block, UnmapBlock> mBlock;
 };
 
 // ---- Appending to the lists of any record. The host side's records point

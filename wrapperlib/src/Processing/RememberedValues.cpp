@@ -1,17 +1,19 @@
 #include "Processing/RememberedValues.h"
 
-#include <algorithm>
 #include <limits>
 
 namespace Quilvane::WrapperLib
 {
-RememberedValues::RememberedValues(std::uint32_t capacity) : mEntries(capacity)
+RememberedValues::RememberedValues(std::uint32_t capacity)
+    : mEntries(MakeFreshArray<Entry>(capacity)), mCapacity(capacity)
 {
     // At most half of the index is ever used, so probe runs stay short.
     std::uint32_t slots = 1;
     while (slots < capacity * 2)
         slots <<= 1;
-    mSlots.assign(slots, 0);
+    // Both tables are fresh zero pages: an empty index costs no memory until
+    // ids are automated.
+    mSlots = MakeFreshArray<std::uint32_t>(slots);
     mMask = slots - 1;
 }
 
@@ -39,7 +41,7 @@ RememberedValues::Entry* RememberedValues::FindOrAdd(std::int32_t id)
     const std::uint32_t slot = SlotOf(id);
     if (mSlots[slot] != 0)
         return &mEntries[mSlots[slot] - 1];
-    if (mCount == mEntries.size())
+    if (mCount == mCapacity)
         return nullptr;
     Entry& entry = mEntries[mCount];
     // An added entry must not pass for a known value: a frame of 0 and a sent
@@ -78,7 +80,12 @@ void RememberedValues::RemoveAt(std::uint32_t index)
 
 void RememberedValues::Clear()
 {
-    std::fill(mSlots.begin(), mSlots.end(), 0u);
+    // Only the slots in use are written: the untouched pages stay unmapped.
+    for (std::uint32_t slot = 0; slot <= mMask; ++slot)
+    {
+        if (mSlots[slot] != 0)
+            mSlots[slot] = 0;
+    }
     mCount = 0;
 }
 } // namespace Quilvane::WrapperLib

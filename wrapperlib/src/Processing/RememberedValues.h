@@ -6,9 +6,10 @@
 // until a slice can carry them. Fixed capacity, allocated at construction:
 // finding, adding and removing never allocate.
 
+#include "Processing/FreshPages.h"
+
 #include <cstdint>
 #include <limits>
-#include <vector>
 
 namespace Quilvane::WrapperLib
 {
@@ -49,10 +50,10 @@ public:
         }
     }
 
-    Entry* begin() { return mEntries.data(); }
-    Entry* end() { return mEntries.data() + mCount; }
+    Entry* begin() { return mEntries.get(); }
+    Entry* end() { return mEntries.get() + mCount; }
     std::uint32_t Size() const { return mCount; }
-    std::uint32_t Capacity() const { return static_cast<std::uint32_t>(mEntries.size()); }
+    std::uint32_t Capacity() const { return mCapacity; }
     void Clear();
 
 private:
@@ -61,8 +62,9 @@ private:
     std::uint32_t SlotOf(std::int32_t id) const;
     void RemoveAt(std::uint32_t index);
 
-    std::vector<Entry> mEntries;       // dense, mCount in use
-    std::vector<std::uint32_t> mSlots; // open addressing: entry index + 1, 0 = empty
+    FreshArray<Entry> mEntries;       // dense, mCount in use
+    std::uint32_t mCapacity = 0;      // entries
+    FreshArray<std::uint32_t> mSlots; // open addressing: entry index + 1, 0 = empty
     std::uint32_t mMask = 0;
     std::uint32_t mCount = 0;
 };

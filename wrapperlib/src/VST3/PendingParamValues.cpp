@@ -7,8 +7,8 @@ namespace Quilvane::WrapperLib
 static_assert(PendingParamValues::kHostPerSlot % 64 == 0 && PendingParamValues::kInternalPerSlot % 64 == 0);
 
 PendingParamValues::PendingParamValues()
-    : mValues(std::make_unique<std::atomic<std::uint64_t>[]>(kEntries)),
-      mDirty(std::make_unique<std::atomic<std::uint64_t>[]>(kWords))
+    : mValues(MakeFreshArray<std::atomic<std::uint64_t>>(kEntries)),
+      mDirty(MakeFreshArray<std::atomic<std::uint64_t>>(kWords))
 {
 }
 

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <memory>
 
+#include "Processing/FreshPages.h"
+
 namespace Quilvane::WrapperLib
 {
 class PendingParamValues
@@ -54,9 +56,9 @@ private:
     static std::uint32_t IdOfEntry(std::uint32_t entry);
 
     /** Per parameter: the float's bits above, the pending mark and the source below. */
-    std::unique_ptr<std::atomic<std::uint64_t>[]> mValues;
+    FreshArray<std::atomic<std::uint64_t>> mValues;
     /** One bit per parameter whose value waits for a pass. */
-    std::unique_ptr<std::atomic<std::uint64_t>[]> mDirty;
+    FreshArray<std::atomic<std::uint64_t>> mDirty;
     std::atomic<bool> mDrainDue{false};
 };
 

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstring>
+#include <ostream>
 #include <sstream>
+#include <streambuf>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -63,9 +65,56 @@ constexpr int32 kWrapperHeaderBytes = 16; // "VstW", header size, version, bypas
 constexpr int32 kBankHeaderBytes = 156;   // "CcnK", size, kind, version, id, version, count, 128 reserved
 } // namespace
 
-std::string ToArchiveText(JuceQuilvaneLib::PresetData record)
+namespace
 {
-    std::ostringstream out;
+/** Counts what is written through it and keeps nothing. */
+class CountingBuffer : public std::streambuf
+{
+public:
+    std::size_t mCount = 0;
+
+protected:
+    int_type overflow(int_type character) override
+    {
+        if (traits_type::eq_int_type(character, traits_type::eof()))
+            return traits_type::not_eof(character);
+        ++mCount;
+        return character;
+    }
+    std::streamsize xsputn(const char*, std::streamsize count) override
+    {
+        mCount += static_cast<std::size_t>(count);
+        return count;
+    }
+};
+
+/** Appends what is written through it to a text. */
+class AppendingBuffer : public std::streambuf
+{
+public:
+    explicit AppendingBuffer(std::string& text) : mText(text) {}
+
+protected:
+    int_type overflow(int_type character) override
+    {
+        if (traits_type::eq_int_type(character, traits_type::eof()))
+            return traits_type::not_eof(character);
+        mText.push_back(traits_type::to_char_type(character));
+        return character;
+    }
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override
+    {
+        mText.append(bytes, static_cast<std::size_t>(count));
+        return count;
+    }
+
+private:
+    std::string& mText;
+};
+
+void WriteArchive(std::streambuf& buffer, JuceQuilvaneLib::PresetData& record)
+{
+    std::ostream out(&buffer);
     {
         // The archive writes its final line break when it closes.
         JuceQuilvaneLib::PresetTextOArchive ar(out);
@@ -73,7 +122,21 @@ std::string ToArchiveText(JuceQuilvaneLib::PresetData record)
     }
     if (!out)
         throw std::runtime_error("preset archive: the record could not be written");
-    return out.str();
+}
+} // namespace
+
+std::string ToArchiveText(JuceQuilvaneLib::PresetData record)
+{
+    // A state of 20,000 values is about a megabyte of text: it is measured
+    // first and then written once into a text of exactly its size, instead of
+    // a growing buffer (twice the text while it grows) and its copy.
+    CountingBuffer counting;
+    WriteArchive(counting, record);
+    std::string text;
+    text.reserve(counting.mCount);
+    AppendingBuffer appending(text);
+    WriteArchive(appending, record);
+    return text;
 }
 
 void ReadFromArchiveText(JuceQuilvaneLib::PresetData& target, const std::string& text)
@@ -102,7 +165,10 @@ void WritePresetDataToStream(IBStream& stream, const JuceQuilvaneLib::PresetData
 
 void WritePresetDataToStream(IBStream& stream, JuceQuilvaneLib::PresetData&& record)
 {
-    WriteText(stream, ToArchiveText(std::move(record)));
+    // A statement of its own: the record (twice the text's size for 20,000
+    // values) is gone before the host's stream takes its copy of the text.
+    const std::string text = ToArchiveText(std::move(record));
+    WriteText(stream, text);
 }
 
 std::string ReadRest(IBStream& stream)

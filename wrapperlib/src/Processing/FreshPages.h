@@ -1,0 +1,42 @@
+#pragma once
+// Large tables that start as zeros, kept in fresh anonymous pages: the system
+// hands them out zeroed and maps each page in only when it is first written,
+// so a table sized for the most a block or an instance could ever hold costs
+// memory only for the part really used.
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <type_traits>
+
+namespace Quilvane::WrapperLib
+{
+/** `bytes` of fresh zero pages; throws std::bad_alloc when none are left. */
+void* MapFreshPages(std::size_t bytes);
+/** Returns pages of MapFreshPages (`bytes` as asked for). */
+void UnmapFreshPages(void* pages, std::size_t bytes) noexcept;
+
+/** Returns the pages of a FreshArray. */
+template <class T>
+struct FreshPagesDeleter
+{
+    std::size_t mCount = 0;
+    void operator()(T* first) const noexcept { UnmapFreshPages(first, mCount * sizeof(T)); }
+};
+
+/** An array of `count` values whose zero bytes are their starting value (plain
+    records, integers, lock-free atomics), none of them written yet. */
+template <class T>
+using FreshArray = std::unique_ptr<T[], FreshPagesDeleter<T>>;
+
+template <class T>
+FreshArray<T> MakeFreshArray(std::size_t count)
+{
+    static_assert(std::is_trivially_destructible_v<T>, "fresh pages hold plain values");
+    static_assert(std::is_trivially_default_constructible_v<T>, "fresh pages hold plain values");
+    T* first = static_cast<T*>(MapFreshPages(count * sizeof(T)));
+    // Default-initialised: nothing is written, the pages already hold zeros.
+    std::uninitialized_default_construct_n(first, count);
+    return FreshArray<T>(first, FreshPagesDeleter<T>{count});
+}
+} // namespace Quilvane::WrapperLib

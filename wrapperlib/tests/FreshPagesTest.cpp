@@ -1,0 +1,110 @@
+// Tables kept in fresh zero pages: they read as zeros, take memory only for
+// the pages written, and the block records and the rebufferizer's value
+// memory built on them behave as plain zeroed tables.
+
+#include "Processing/FreshPages.h"
+#include "Processing/ProcessDataWithBuffers.h"
+#include "Processing/RememberedValues.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+using namespace Quilvane::WrapperLib;
+
+namespace
+{
+/** How many of the pages that hold [first, first + bytes) are resident. */
+std::size_t ResidentPages(const void* first, std::size_t bytes)
+{
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(first) / page * page;
+    const auto end = (reinterpret_cast<std::uintptr_t>(first) + bytes + page - 1) / page * page;
+    std::vector<unsigned char> resident((end - begin) / page);
+    if (::mincore(reinterpret_cast<void*>(begin), end - begin, resident.data()) != 0)
+        return static_cast<std::size_t>(-1);
+    std::size_t count = 0;
+    for (const unsigned char flags : resident)
+        count += flags & 1u;
+    return count;
+}
+} // namespace
+
+TEST(FreshPages, ATableTakesPagesOnlyWhereItIsWritten)
+{
+    constexpr std::size_t kCount = 1u << 20; // 8 MB of 64-bit entries
+    FreshArray<std::uint64_t> table = MakeFreshArray<std::uint64_t>(kCount);
+    EXPECT_EQ(ResidentPages(table.get(), kCount * sizeof(std::uint64_t)), 0u);
+    table[12345] = 7;
+    table[kCount - 1] = 9;
+    EXPECT_EQ(ResidentPages(table.get(), kCount * sizeof(std::uint64_t)), 2u);
+    std::uint64_t sum = 0;
+    for (std::size_t index = 0; index < kCount; ++index)
+        sum += table[index];
+    EXPECT_EQ(sum, 16u);
+    EXPECT_EQ(table[12344], 0u);
+    // An empty table is a valid one.
+    EXPECT_NO_THROW(MakeFreshArray<std::uint32_t>(0));
+}
+
+TEST(FreshPages, AFreshBlockRecordHoldsNoListPagesAndItsEntriesReadAsZeros)
+{
+    ProcessDataWithBuffers record;
+    ParameterChange* parameters = record.ParameterInputStorage();
+    EXPECT_EQ(ResidentPages(parameters, ProcessDataCapacity::kParameterInput * sizeof(ParameterChange)), 0u);
+    EXPECT_EQ(ResidentPages(record.MidiInputStorage(), ProcessDataCapacity::kMidiInput * sizeof(MidiRecord)), 0u);
+    EXPECT_EQ(
+        ResidentPages(record.ParameterOutputStorage(), ProcessDataCapacity::kParameterOutput * sizeof(ParameterChange)),
+        0u);
+    // The slot lists' headers are the one page written.
+    EXPECT_LE(ResidentPages(record.DataInputStorage(), ProcessDataCapacity::kDataInput * sizeof(DataPacket)), 1u);
+    EXPECT_EQ(record.SlotMidiOutputList(3)->records, record.SlotMidiOutputStorage(3));
+    EXPECT_EQ(record.parametersIn.records, parameters);
+    EXPECT_EQ(record.parametersIn.count, 0u);
+
+    EXPECT_TRUE(AppendParameter(record.parametersIn, ProcessDataCapacity::kParameterInput, {42, 3, 0.25f}));
+    EXPECT_EQ(record.parametersIn.count, 1u);
+    EXPECT_EQ(parameters[0].id, 42);
+    EXPECT_EQ(parameters[0].value, 0.25f);
+    EXPECT_EQ(parameters[1].id, 0);
+    EXPECT_EQ(ResidentPages(parameters, ProcessDataCapacity::kParameterInput * sizeof(ParameterChange)), 1u);
+}
+
+TEST(FreshPages, RememberedValuesFillClearAndFillAgain)
+{
+    RememberedValues remembered(4096);
+    EXPECT_EQ(remembered.Capacity(), 4096u);
+    for (const std::uint32_t round : {1u, 2u})
+    {
+        for (std::int32_t id = 0; id < 4096; ++id)
+        {
+            RememberedValues::Entry* entry = remembered.FindOrAdd(id * 7 + static_cast<std::int32_t>(round));
+            ASSERT_NE(entry, nullptr) << id;
+            EXPECT_EQ(entry->mFrame, RememberedValues::kNoFrame);
+            EXPECT_TRUE(std::isnan(entry->mSentValue));
+            entry->mValue = static_cast<float>(id);
+        }
+        EXPECT_EQ(remembered.FindOrAdd(-5), nullptr) << "full";
+        remembered.RemoveIf([](const RememberedValues::Entry& entry) { return entry.mId % 2 == 0; });
+        for (std::int32_t id = 0; id < 4096; ++id)
+        {
+            const std::int32_t key = id * 7 + static_cast<std::int32_t>(round);
+            RememberedValues::Entry* entry = remembered.Find(key);
+            if (key % 2 == 0)
+            {
+                EXPECT_EQ(entry, nullptr) << key;
+                continue;
+            }
+            ASSERT_NE(entry, nullptr) << key;
+            EXPECT_EQ(entry->mValue, static_cast<float>(id));
+        }
+        remembered.Clear();
+        EXPECT_EQ(remembered.Size(), 0u);
+        EXPECT_EQ(remembered.Find(1 * 7 + static_cast<std::int32_t>(round)), nullptr);
+    }
+}
