@@ -319,6 +319,35 @@ TEST(ParameterDescriptor, TextsKeptFromManyThreadsAgree)
     EXPECT_EQ("Shared processor parameter 7", *seen[0][7]);
 }
 
+TEST(ParameterDescriptor, KeptTextsStayInPlaceWhileThePoolGrows)
+{
+    // Enough new texts to make the pool's table grow several times: every text
+    // handed out earlier stays where it was, with its characters.
+    constexpr int kTexts = 20000;
+    std::vector<const std::string*> kept;
+    for (int i = 0; i < kTexts; ++i)
+    {
+        ParameterDescriptor d;
+        d.mProcessorParamName = "Growing pool text " + std::to_string(i);
+        kept.push_back(&d.mProcessorParamName.str());
+    }
+    for (int i = 0; i < kTexts; ++i)
+    {
+        const std::string text = "Growing pool text " + std::to_string(i);
+        ParameterDescriptor again;
+        again.mProcessorParamName = std::string_view(text);
+        ASSERT_EQ(kept[static_cast<std::size_t>(i)], &again.mProcessorParamName.str()) << text;
+        ASSERT_EQ(text, *kept[static_cast<std::size_t>(i)]);
+    }
+    // A text that only begins like a kept one is a text of its own.
+    ParameterDescriptor prefix;
+    prefix.mProcessorParamName = "Growing pool text 1";
+    ParameterDescriptor longer;
+    longer.mProcessorParamName = "Growing pool text 10";
+    EXPECT_NE(&prefix.mProcessorParamName.str(), &longer.mProcessorParamName.str());
+    EXPECT_EQ("Growing pool text 10", longer.mProcessorParamName);
+}
+
 TEST(ParameterDescriptors, OutOfRangeLookups)
 {
     testsupport::LogLinesCapture capture({"internal"});

@@ -56,9 +56,7 @@ std::string ReadWholeFile(const std::string& path)
     line where parsing stopped. */
 std::unique_ptr<ParsedXmlDocument> ParseContents(const std::string& path, std::string text)
 {
-    xml_tools::CheckNestingDepth(text, false, path);
-    // Parsing in place changes the text: a copy is kept to find the line of an error.
-    std::string copy = text;
+    // The document checks the nesting depth itself before it parses.
     try
     {
         return std::make_unique<ParsedXmlDocument>(std::move(text), false, path);
@@ -67,6 +65,11 @@ std::unique_ptr<ParsedXmlDocument> ParseContents(const std::string& path, std::s
     {
         // Parsed again below, for the line where parsing stopped.
     }
+    // Parsing in place changed the text: it is read again to find the line of
+    // the error, and a text nested too deeply is reported before the parser
+    // recurses into it.
+    const std::string copy = ReadWholeFile(path);
+    xml_tools::CheckNestingDepth(copy, false, path);
     rapidxml::xml_document<> probe;
     std::string parsed = copy;
     try
