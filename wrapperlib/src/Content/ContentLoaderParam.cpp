@@ -261,10 +261,25 @@ void SetBit(std::uint64_t& bits, std::uint64_t bit, bool on)
 }
 
 /** A required attribute out of the slots ("Attribute (<name>) required not defined"). */
-std::string RequiredSlot(const ParamAttributes& attributes, Attr name, std::string_view context = {})
+std::string_view RequiredView(const ParamAttributes& attributes, Attr name, std::string_view context = {})
 {
     XMLUtils::RequireAttribute(attributes.Get(name), "ContentLoader", __LINE__, AttrName(name), context);
-    return attributes.TextOf(name);
+    return attributes.View(name);
+}
+
+std::string RequiredSlot(const ParamAttributes& attributes, Attr name, std::string_view context = {})
+{
+    return std::string(RequiredView(attributes, name, context));
+}
+
+/** The attribute's text with its block indices replaced (ReplaceBlockIndices),
+    kept straight from the parsed text when it names no block. */
+InternedText IndexedText(const ParamAttributes& attributes, Attr name, const std::string& context, int offset)
+{
+    const std::string_view text = attributes.View(name);
+    if (text.find("IDX_") == std::string_view::npos)
+        return InternedText(text);
+    return InternedText(ContentLoader::ReplaceBlockIndices(std::string(text), context, offset));
 }
 
 bool ParseBool(const ParamAttributes& attributes, Attr name, const std::string& paramName)
@@ -696,15 +711,17 @@ ParameterDescriptor ContentLoader::ReadParamTag(const rapidxml::xml_node<char>& 
     const ParamAttributes attributes(element);
     const std::string separator = c.mUseUnderscore ? "_" : "";
 
-    const std::string name = RequiredSlot(attributes, Attr::name);
-    d.mName = c.mNamePrefix.empty() ? name : JoinPrefix(c.mNamePrefix, separator, name);
-    d.mDisplayName = attributes.Has(Attr::display_name)
-                         ? ReplaceBlockIndices(attributes.TextOf(Attr::display_name), d.mName, 0)
-                         : name;
+    const std::string_view name = RequiredView(attributes, Attr::name);
+    if (c.mNamePrefix.empty())
+        d.mName.assign(name);
+    else
+        d.mName = JoinPrefix(c.mNamePrefix, separator, std::string(name));
+    d.mDisplayName = attributes.Has(Attr::display_name) ? IndexedText(attributes, Attr::display_name, d.mName, 0)
+                                                        : InternedText(name);
     if (!c.mDisplayNamePrefix.empty())
         d.mDisplayName = JoinPrefix(c.mDisplayNamePrefix, " ", d.mDisplayName);
     if (attributes.Has(Attr::short_display_name))
-        d.mShortDisplayName = ReplaceBlockIndices(attributes.TextOf(Attr::short_display_name), d.mName, 0);
+        d.mShortDisplayName = IndexedText(attributes, Attr::short_display_name, d.mName, 0);
 
     d.mParentGroupName = attributes.View(Attr::parent_group_name);
     d.mGroupName = attributes.View(Attr::group_name);

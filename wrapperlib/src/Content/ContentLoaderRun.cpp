@@ -16,7 +16,9 @@
 
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace Quilvane::WrapperLib
@@ -47,6 +49,17 @@ std::string ReadWholeFile(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return {};
+    // A regular file is read at its size in one piece: no growing buffer and
+    // no copy of it.
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size < std::uintmax_t(std::numeric_limits<std::streamsize>::max()))
+    {
+        std::string text(static_cast<std::size_t>(size), '\0');
+        in.read(text.data(), static_cast<std::streamsize>(size));
+        text.resize(static_cast<std::size_t>(in.gcount()));
+        return text;
+    }
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
