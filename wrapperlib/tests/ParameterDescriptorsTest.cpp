@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -262,6 +263,35 @@ TEST(ParameterDescriptors, DuplicateNameThrowsAndKeepsTheFirst)
     EXPECT_EQ(0u, set.GetInternalParamCount());
     EXPECT_EQ("Hz", set.GetDescriptor(0).mUnit);
     EXPECT_EQ(1u, set.mVstStateParams.size());
+}
+
+TEST(ParameterDescriptors, NamesAreFoundAfterTheirDescriptorsWereMovedIn)
+{
+    // Short names (kept inside the text object) and long ones, made in
+    // buffers that are gone when they are looked up, across both lists.
+    ParameterDescriptors set;
+    constexpr int kCount = 3000;
+    for (int i = 0; i < kCount; ++i)
+    {
+        const std::string name = (i % 2 == 0 ? "p" : "A rather long parameter name ") + std::to_string(i);
+        if (i % 3 == 0)
+            AddInternal(set, Descriptor(name));
+        else
+            AddVst(set, Descriptor(name));
+    }
+    for (int i = 0; i < kCount; ++i)
+    {
+        const std::string name = (i % 2 == 0 ? "p" : "A rather long parameter name ") + std::to_string(i);
+        const std::optional<std::uint32_t> id = set.FindParamId(name);
+        ASSERT_TRUE(id.has_value()) << name;
+        const std::uint32_t index = *id & ~kInternalParamFlag;
+        const auto& list = IsInternalParamId(*id) ? set.mInternalParamDescriptors : set.mVstParamDescriptors;
+        ASSERT_LT(index, list.size()) << name;
+        EXPECT_EQ(name, list[index].mName);
+        EXPECT_EQ(i % 3 == 0, IsInternalParamId(*id)) << name;
+    }
+    EXPECT_FALSE(set.FindParamId("p1").has_value());
+    EXPECT_FALSE(set.FindParamId("").has_value());
 }
 
 TEST(ParameterDescriptor, RepeatedTextsAreKeptOnceAndCopiesStayApart)

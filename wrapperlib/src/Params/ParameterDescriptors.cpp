@@ -26,12 +26,6 @@ void ParameterDescriptors::Reserve(std::size_t vstCount, std::size_t internalCou
     mParamNames.reserve(vstCount + internalCount);
 }
 
-void ParameterDescriptors::RegisterParamName(const std::string& name, std::uint32_t id)
-{
-    if (!mParamNames.emplace(name, id).second)
-        QUILVANE_THROW(name + ": duplicate parameter name.");
-}
-
 void ParameterDescriptors::AddDescriptor(TargetList target, const ParameterDescriptor& descriptor, std::uint32_t id)
 {
     AddDescriptor(target, ParameterDescriptor(descriptor), id);
@@ -39,17 +33,19 @@ void ParameterDescriptors::AddDescriptor(TargetList target, const ParameterDescr
 
 void ParameterDescriptors::AddDescriptor(TargetList target, ParameterDescriptor&& descriptor, std::uint32_t id)
 {
-    RegisterParamName(descriptor.mName, id);
+    if (mParamNames.find(descriptor.mName) != mParamNames.end())
+        QUILVANE_THROW(descriptor.mName + ": duplicate parameter name.");
     const bool internal = target == TargetList::kInternal;
     std::deque<ParameterDescriptor>& list = internal ? mInternalParamDescriptors : mVstParamDescriptors;
+    list.push_back(std::move(descriptor));
+    // The name map's key is the added descriptor's own name, which never moves.
     try
     {
-        list.push_back(std::move(descriptor));
+        mParamNames.emplace(list.back().mName, id);
     }
     catch (...)
     {
-        // Nothing is added: the name goes again (push_back left the descriptor as it was).
-        mParamNames.erase(descriptor.mName);
+        list.pop_back();
         throw;
     }
     Classify(list.back(), id, internal);
@@ -245,7 +241,7 @@ const ParameterDescriptors::DescriptorEntries* ParameterDescriptors::GetEntriesB
     return &mNameOrder.mEntries;
 }
 
-std::optional<std::uint32_t> ParameterDescriptors::FindParamId(const std::string& name) const
+std::optional<std::uint32_t> ParameterDescriptors::FindParamId(std::string_view name) const
 {
     const auto found = mParamNames.find(name);
     if (found == mParamNames.end())
