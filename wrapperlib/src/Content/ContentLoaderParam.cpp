@@ -713,7 +713,7 @@ ParameterDescriptor ContentLoader::ReadParamTag(const rapidxml::xml_node<char>& 
 
     const std::string_view name = RequiredView(attributes, Attr::name);
     if (c.mNamePrefix.empty())
-        d.mName.assign(name);
+        d.mName = name;
     else
         d.mName = JoinPrefix(c.mNamePrefix, separator, std::string(name));
     d.mDisplayName = attributes.Has(Attr::display_name) ? IndexedText(attributes, Attr::display_name, d.mName, 0)

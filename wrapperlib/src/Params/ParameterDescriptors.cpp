@@ -38,7 +38,8 @@ void ParameterDescriptors::AddDescriptor(TargetList target, ParameterDescriptor&
     const bool internal = target == TargetList::kInternal;
     std::deque<ParameterDescriptor>& list = internal ? mInternalParamDescriptors : mVstParamDescriptors;
     list.push_back(std::move(descriptor));
-    // The name map's key is the added descriptor's own name, which never moves.
+    // The name map's key views the added descriptor's name, a kept text that
+    // lives as long as the process.
     try
     {
         mParamNames.emplace(list.back().mName, id);
@@ -230,7 +231,7 @@ const ParameterDescriptors::DescriptorEntries* ParameterDescriptors::GetEntriesB
         for (std::size_t i = 0; i < mInternalParamDescriptors.size(); ++i)
             entries.emplace_back(static_cast<std::uint32_t>(i) | kInternalParamFlag, &mInternalParamDescriptors[i]);
         std::stable_sort(entries.begin(), entries.end(), [](const DescriptorEntry& a, const DescriptorEntry& b) {
-            return a.second->mName < b.second->mName;
+            return a.second->mName.str() < b.second->mName.str();
         });
         mNameOrder.mVstCount = mVstParamDescriptors.size();
         mNameOrder.mInternalCount = mInternalParamDescriptors.size();

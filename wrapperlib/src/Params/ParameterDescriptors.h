@@ -145,7 +145,7 @@ public:
     std::unordered_map<std::string, std::unique_ptr<MappingTools::IPotardMappingCustom>> mCustomMappings;
     ParameterDescriptor mDefaultDescriptor;
     std::uint32_t mFirstMIDIHelper = kNoMidiHelper;
-    /** Name to slot-free id; each key views the name of its descriptor in the lists. */
+    /** Name to slot-free id; each key views its descriptor's kept name text. */
     std::unordered_map<std::string_view, std::uint32_t> mParamNames;
     std::map<std::uint32_t, std::int32_t> mEngineIdToParamId;
     /** The contents file's version (each part below 128) and its
