@@ -294,6 +294,42 @@ TEST(ParameterDescriptors, NamesAreFoundAfterTheirDescriptorsWereMovedIn)
     EXPECT_FALSE(set.FindParamId("").has_value());
 }
 
+TEST(ParamNameTable, FindsWhatWasEnteredThroughGrowthAndClearing)
+{
+    ParamNameTable table;
+    EXPECT_EQ(nullptr, table.Find("anything"));
+    const std::vector<std::string> names = {"", "a", "b", "ab", "ba", "Filter Cutoff", "Filter Cutoff 2"};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        table.Insert(names[i], static_cast<std::uint32_t>(i) * 10u);
+    std::vector<std::string> more;
+    for (int i = 0; i < 500; ++i)
+        more.push_back("n" + std::to_string(i));
+    for (std::size_t i = 0; i < more.size(); ++i)
+        table.Insert(more[i], static_cast<std::uint32_t>(1000 + i));
+    EXPECT_EQ(names.size() + more.size(), table.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+    {
+        const std::uint32_t* id = table.Find(names[i]);
+        ASSERT_NE(nullptr, id) << '"' << names[i] << '"';
+        EXPECT_EQ(static_cast<std::uint32_t>(i) * 10u, *id);
+    }
+    for (std::size_t i = 0; i < more.size(); ++i)
+    {
+        const std::uint32_t* id = table.Find(more[i]);
+        ASSERT_NE(nullptr, id) << more[i];
+        EXPECT_EQ(static_cast<std::uint32_t>(1000 + i), *id);
+    }
+    EXPECT_EQ(nullptr, table.Find("Filter"));
+    EXPECT_EQ(nullptr, table.Find("n500"));
+    table.clear();
+    EXPECT_TRUE(table.empty());
+    EXPECT_EQ(nullptr, table.Find("a"));
+    table.reserve(100);
+    table.Insert("a", 7u);
+    ASSERT_NE(nullptr, table.Find("a"));
+    EXPECT_EQ(7u, *table.Find("a"));
+}
+
 TEST(ParameterDescriptor, RepeatedTextsAreKeptOnceAndCopiesStayApart)
 {
     // Built from separate buffers, as the contents reader makes them.

@@ -33,7 +33,7 @@ void ParameterDescriptors::AddDescriptor(TargetList target, const ParameterDescr
 
 void ParameterDescriptors::AddDescriptor(TargetList target, ParameterDescriptor&& descriptor, std::uint32_t id)
 {
-    if (mParamNames.find(descriptor.mName) != mParamNames.end())
+    if (mParamNames.Find(descriptor.mName) != nullptr)
         QUILVANE_THROW(descriptor.mName + ": duplicate parameter name.");
     const bool internal = target == TargetList::kInternal;
     std::deque<ParameterDescriptor>& list = internal ? mInternalParamDescriptors : mVstParamDescriptors;
@@ -42,7 +42,7 @@ void ParameterDescriptors::AddDescriptor(TargetList target, ParameterDescriptor&
     // lives as long as the process.
     try
     {
-        mParamNames.emplace(list.back().mName, id);
+        mParamNames.Insert(list.back().mName, id);
     }
     catch (...)
     {
@@ -244,10 +244,10 @@ const ParameterDescriptors::DescriptorEntries* ParameterDescriptors::GetEntriesB
 
 std::optional<std::uint32_t> ParameterDescriptors::FindParamId(std::string_view name) const
 {
-    const auto found = mParamNames.find(name);
-    if (found == mParamNames.end())
+    const std::uint32_t* found = mParamNames.Find(name);
+    if (found == nullptr)
         return std::nullopt;
-    return found->second;
+    return *found;
 }
 
 void ParameterDescriptors::MarkMidiCCHelper(std::uint32_t id)

@@ -10,6 +10,7 @@
 // contents reader and then only read, except for the processor binding.
 
 #include "Params/ItemList.h"
+#include "Params/ParamNameTable.h"
 #include "Params/ParameterDescriptor.h"
 
 #include "IPotardMapping.h"
@@ -146,7 +147,7 @@ public:
     ParameterDescriptor mDefaultDescriptor;
     std::uint32_t mFirstMIDIHelper = kNoMidiHelper;
     /** Name to slot-free id; each key views its descriptor's kept name text. */
-    std::unordered_map<std::string_view, std::uint32_t> mParamNames;
+    ParamNameTable mParamNames;
     std::map<std::uint32_t, std::int32_t> mEngineIdToParamId;
     /** The contents file's version (each part below 128) and its
         "instrument_version_generated" text. */
