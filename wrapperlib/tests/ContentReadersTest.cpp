@@ -4,6 +4,7 @@
 #include "ParamTestSupport.h"
 
 #include "Content/ContentLoader.h"
+#include "Content/ContentXml.h"
 #include "Content/ProcessorDescriptors.h"
 #include "Preset/AudioSample.h"
 
@@ -15,6 +16,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -501,3 +504,51 @@ TEST(ContentVersionedItemLists, EveryVersionIsKeptAndTheNewestIsCurrent)
     EXPECT_TRUE(r.Param("<param name='Plain'><item text='x'/></param>").mVersionedMappings.empty());
 }
 } // namespace
+
+TEST(ContentNumbers, ReadToTheBitsThatAtofReads)
+{
+    // Plain decimals, the forms the fast reading passes on (a leading '+',
+    // spaces, hexadecimal, words, trailing text) and values at the ends of the
+    // double range.
+    for (const char* text : {"0",
+                             "1",
+                             "-1",
+                             "0.5",
+                             "-0",
+                             "-0.0",
+                             "0.1",
+                             "0.30000000000000004",
+                             "123456789012345678901234567890",
+                             "1e-3",
+                             "2.5E+2",
+                             "1e308",
+                             "1e309",
+                             "-1e309",
+                             "4.9e-324",
+                             "1e-400",
+                             "3.4028235e38",
+                             ".5",
+                             "5.",
+                             "+0.5",
+                             " 0.5",
+                             "0.5 ",
+                             "0x1p3",
+                             "inf",
+                             "-nan",
+                             "1.5e",
+                             "--1",
+                             ".",
+                             "",
+                             "1-2",
+                             "0.25dB",
+                             "e5"})
+    {
+        const double expected = std::atof(text);
+        const double read = ContentXml::ToDouble(text);
+        std::uint64_t expectedBits = 0;
+        std::uint64_t readBits = 0;
+        std::memcpy(&expectedBits, &expected, sizeof expected);
+        std::memcpy(&readBits, &read, sizeof read);
+        EXPECT_EQ(expectedBits, readBits) << '"' << text << '"';
+    }
+}

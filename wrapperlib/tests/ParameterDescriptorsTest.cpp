@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -264,6 +265,71 @@ TEST(ParameterDescriptors, DuplicateNameThrowsAndKeepsTheFirst)
     EXPECT_EQ(1u, set.mVstStateParams.size());
 }
 
+TEST(ParameterDescriptors, NamesAreFoundAfterTheirDescriptorsWereMovedIn)
+{
+    // Short names (kept inside the text object) and long ones, made in
+    // buffers that are gone when they are looked up, across both lists.
+    ParameterDescriptors set;
+    constexpr int kCount = 3000;
+    for (int i = 0; i < kCount; ++i)
+    {
+        const std::string name = (i % 2 == 0 ? "p" : "A rather long parameter name ") + std::to_string(i);
+        if (i % 3 == 0)
+            AddInternal(set, Descriptor(name));
+        else
+            AddVst(set, Descriptor(name));
+    }
+    for (int i = 0; i < kCount; ++i)
+    {
+        const std::string name = (i % 2 == 0 ? "p" : "A rather long parameter name ") + std::to_string(i);
+        const std::optional<std::uint32_t> id = set.FindParamId(name);
+        ASSERT_TRUE(id.has_value()) << name;
+        const std::uint32_t index = *id & ~kInternalParamFlag;
+        const auto& list = IsInternalParamId(*id) ? set.mInternalParamDescriptors : set.mVstParamDescriptors;
+        ASSERT_LT(index, list.size()) << name;
+        EXPECT_EQ(name, list[index].mName);
+        EXPECT_EQ(i % 3 == 0, IsInternalParamId(*id)) << name;
+    }
+    EXPECT_FALSE(set.FindParamId("p1").has_value());
+    EXPECT_FALSE(set.FindParamId("").has_value());
+}
+
+TEST(ParamNameTable, FindsWhatWasEnteredThroughGrowthAndClearing)
+{
+    ParamNameTable table;
+    EXPECT_EQ(nullptr, table.Find("anything"));
+    const std::vector<std::string> names = {"", "a", "b", "ab", "ba", "Filter Cutoff", "Filter Cutoff 2"};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        table.Insert(names[i], static_cast<std::uint32_t>(i) * 10u);
+    std::vector<std::string> more;
+    for (int i = 0; i < 500; ++i)
+        more.push_back("n" + std::to_string(i));
+    for (std::size_t i = 0; i < more.size(); ++i)
+        table.Insert(more[i], static_cast<std::uint32_t>(1000 + i));
+    EXPECT_EQ(names.size() + more.size(), table.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+    {
+        const std::uint32_t* id = table.Find(names[i]);
+        ASSERT_NE(nullptr, id) << '"' << names[i] << '"';
+        EXPECT_EQ(static_cast<std::uint32_t>(i) * 10u, *id);
+    }
+    for (std::size_t i = 0; i < more.size(); ++i)
+    {
+        const std::uint32_t* id = table.Find(more[i]);
+        ASSERT_NE(nullptr, id) << more[i];
+        EXPECT_EQ(static_cast<std::uint32_t>(1000 + i), *id);
+    }
+    EXPECT_EQ(nullptr, table.Find("Filter"));
+    EXPECT_EQ(nullptr, table.Find("n500"));
+    table.clear();
+    EXPECT_TRUE(table.empty());
+    EXPECT_EQ(nullptr, table.Find("a"));
+    table.reserve(100);
+    table.Insert("a", 7u);
+    ASSERT_NE(nullptr, table.Find("a"));
+    EXPECT_EQ(7u, *table.Find("a"));
+}
+
 TEST(ParameterDescriptor, RepeatedTextsAreKeptOnceAndCopiesStayApart)
 {
     // Built from separate buffers, as the contents reader makes them.
@@ -317,6 +383,35 @@ TEST(ParameterDescriptor, TextsKeptFromManyThreadsAgree)
     for (int t = 1; t < kThreads; ++t)
         EXPECT_EQ(seen[0], seen[static_cast<std::size_t>(t)]) << "thread " << t;
     EXPECT_EQ("Shared processor parameter 7", *seen[0][7]);
+}
+
+TEST(ParameterDescriptor, KeptTextsStayInPlaceWhileThePoolGrows)
+{
+    // Enough new texts to make the pool's table grow several times: every text
+    // handed out earlier stays where it was, with its characters.
+    constexpr int kTexts = 20000;
+    std::vector<const std::string*> kept;
+    for (int i = 0; i < kTexts; ++i)
+    {
+        ParameterDescriptor d;
+        d.mProcessorParamName = "Growing pool text " + std::to_string(i);
+        kept.push_back(&d.mProcessorParamName.str());
+    }
+    for (int i = 0; i < kTexts; ++i)
+    {
+        const std::string text = "Growing pool text " + std::to_string(i);
+        ParameterDescriptor again;
+        again.mProcessorParamName = std::string_view(text);
+        ASSERT_EQ(kept[static_cast<std::size_t>(i)], &again.mProcessorParamName.str()) << text;
+        ASSERT_EQ(text, *kept[static_cast<std::size_t>(i)]);
+    }
+    // A text that only begins like a kept one is a text of its own.
+    ParameterDescriptor prefix;
+    prefix.mProcessorParamName = "Growing pool text 1";
+    ParameterDescriptor longer;
+    longer.mProcessorParamName = "Growing pool text 10";
+    EXPECT_NE(&prefix.mProcessorParamName.str(), &longer.mProcessorParamName.str());
+    EXPECT_EQ("Growing pool text 10", longer.mProcessorParamName);
 }
 
 TEST(ParameterDescriptors, OutOfRangeLookups)

@@ -30,95 +30,120 @@ using namespace ContentXml;
 namespace
 {
 /** The attribute names a `param` element is read through, in slot order. */
-constexpr std::array<const char*, 81> kParamAttributes = {"name",
-                                                          "display_name",
-                                                          "short_display_name",
-                                                          "group_name",
-                                                          "parent_group_name",
-                                                          "text_desc",
-                                                          "processor_instance",
-                                                          "processor_paramname",
-                                                          "unit",
-                                                          "resetable",
-                                                          "resetvalnorm",
-                                                          "defaultvalnorm",
-                                                          "defaultvalnormeval",
-                                                          "defaultvalmapped",
-                                                          "default_item",
-                                                          "midiassignable",
-                                                          "midiprefixname",
-                                                          "mappable",
-                                                          "mapping_param",
-                                                          "nb_mapping",
-                                                          "mapped_slot",
-                                                          "map_assignable",
-                                                          "is_mapping_param",
-                                                          "is_mapping_amount_param",
-                                                          "is_mapping_amount_env_param",
-                                                          "is_mapping_basevalue_param",
-                                                          "is_mapping_totalvalue_param",
-                                                          "is_mapping_minvalue_param",
-                                                          "is_mapping_maxvalue_param",
-                                                          "mappable_param",
-                                                          "mapping_index",
-                                                          "is_macro_name_param",
-                                                          "ignoreonload",
-                                                          "resetonload",
-                                                          "notsetmodified",
-                                                          "sendatendloading",
-                                                          "singleid",
-                                                          "enginelistener",
-                                                          "can-lose-message-from-processor",
-                                                          "stream",
-                                                          "optimizesave",
-                                                          "optimizeload",
-                                                          "optimizesaveload",
-                                                          "hide-on-mono",
-                                                          "datasize",
-                                                          "variablesize",
-                                                          "datainitval",
-                                                          "datainittype",
-                                                          "vstnoflag",
-                                                          "bypass",
-                                                          "automatable",
-                                                          "midicc",
-                                                          "ismetervalue",
-                                                          "isprogramchange",
-                                                          "savedinstate",
-                                                          "savedinpreset",
-                                                          "savedinpreffile",
-                                                          "savedinpresetifuserchangemacro",
-                                                          "transmittedtoprocessor",
-                                                          "updatepresetchangefromengine",
-                                                          "historyignorefromUI",
-                                                          "historyignorefromprocessor",
-                                                          "is_file_indexer",
-                                                          "indexer_max_paths_count",
-                                                          "is_audio_sample_object",
-                                                          "default_sample_path",
-                                                          "is_audio_sample_path",
-                                                          "rpnscalefactor",
-                                                          "realtimemidi",
-                                                          "mapping",
-                                                          "mapping-min",
-                                                          "mapping-max",
-                                                          "mapping-precision",
-                                                          "mapping-precision-finetune",
-                                                          "mapping-flipped",
-                                                          "mapping-table",
-                                                          "param-transfer-target",
-                                                          "preprocessor",
-                                                          "shared_by_pre_and_processor",
-                                                          "send_to_prepro_during_transition",
-                                                          "trigger_transition"};
+/** The attribute names a `param` element is read through, in slot order:
+    X(identifier, name). */
+#define QUILVANE_PARAM_ATTRIBUTES(X)                                                                                   \
+    X(name, "name")                                                                                                    \
+    X(display_name, "display_name")                                                                                    \
+    X(short_display_name, "short_display_name")                                                                        \
+    X(group_name, "group_name")                                                                                        \
+    X(parent_group_name, "parent_group_name")                                                                          \
+    X(text_desc, "text_desc")                                                                                          \
+    X(processor_instance, "processor_instance")                                                                        \
+    X(processor_paramname, "processor_paramname")                                                                      \
+    X(unit, "unit")                                                                                                    \
+    X(resetable, "resetable")                                                                                          \
+    X(resetvalnorm, "resetvalnorm")                                                                                    \
+    X(defaultvalnorm, "defaultvalnorm")                                                                                \
+    X(defaultvalnormeval, "defaultvalnormeval")                                                                        \
+    X(defaultvalmapped, "defaultvalmapped")                                                                            \
+    X(default_item, "default_item")                                                                                    \
+    X(midiassignable, "midiassignable")                                                                                \
+    X(midiprefixname, "midiprefixname")                                                                                \
+    X(mappable, "mappable")                                                                                            \
+    X(mapping_param, "mapping_param")                                                                                  \
+    X(nb_mapping, "nb_mapping")                                                                                        \
+    X(mapped_slot, "mapped_slot")                                                                                      \
+    X(map_assignable, "map_assignable")                                                                                \
+    X(is_mapping_param, "is_mapping_param")                                                                            \
+    X(is_mapping_amount_param, "is_mapping_amount_param")                                                              \
+    X(is_mapping_amount_env_param, "is_mapping_amount_env_param")                                                      \
+    X(is_mapping_basevalue_param, "is_mapping_basevalue_param")                                                        \
+    X(is_mapping_totalvalue_param, "is_mapping_totalvalue_param")                                                      \
+    X(is_mapping_minvalue_param, "is_mapping_minvalue_param")                                                          \
+    X(is_mapping_maxvalue_param, "is_mapping_maxvalue_param")                                                          \
+    X(mappable_param, "mappable_param")                                                                                \
+    X(mapping_index, "mapping_index")                                                                                  \
+    X(is_macro_name_param, "is_macro_name_param")                                                                      \
+    X(ignoreonload, "ignoreonload")                                                                                    \
+    X(resetonload, "resetonload")                                                                                      \
+    X(notsetmodified, "notsetmodified")                                                                                \
+    X(sendatendloading, "sendatendloading")                                                                            \
+    X(singleid, "singleid")                                                                                            \
+    X(enginelistener, "enginelistener")                                                                                \
+    X(can_lose_message_from_processor, "can-lose-message-from-processor")                                              \
+    X(stream, "stream")                                                                                                \
+    X(optimizesave, "optimizesave")                                                                                    \
+    X(optimizeload, "optimizeload")                                                                                    \
+    X(optimizesaveload, "optimizesaveload")                                                                            \
+    X(hide_on_mono, "hide-on-mono")                                                                                    \
+    X(datasize, "datasize")                                                                                            \
+    X(variablesize, "variablesize")                                                                                    \
+    X(datainitval, "datainitval")                                                                                      \
+    X(datainittype, "datainittype")                                                                                    \
+    X(vstnoflag, "vstnoflag")                                                                                          \
+    X(bypass, "bypass")                                                                                                \
+    X(automatable, "automatable")                                                                                      \
+    X(midicc, "midicc")                                                                                                \
+    X(ismetervalue, "ismetervalue")                                                                                    \
+    X(isprogramchange, "isprogramchange")                                                                              \
+    X(savedinstate, "savedinstate")                                                                                    \
+    X(savedinpreset, "savedinpreset")                                                                                  \
+    X(savedinpreffile, "savedinpreffile")                                                                              \
+    X(savedinpresetifuserchangemacro, "savedinpresetifuserchangemacro")                                                \
+    X(transmittedtoprocessor, "transmittedtoprocessor")                                                                \
+    X(updatepresetchangefromengine, "updatepresetchangefromengine")                                                    \
+    X(historyignorefromUI, "historyignorefromUI")                                                                      \
+    X(historyignorefromprocessor, "historyignorefromprocessor")                                                        \
+    X(is_file_indexer, "is_file_indexer")                                                                              \
+    X(indexer_max_paths_count, "indexer_max_paths_count")                                                              \
+    X(is_audio_sample_object, "is_audio_sample_object")                                                                \
+    X(default_sample_path, "default_sample_path")                                                                      \
+    X(is_audio_sample_path, "is_audio_sample_path")                                                                    \
+    X(rpnscalefactor, "rpnscalefactor")                                                                                \
+    X(realtimemidi, "realtimemidi")                                                                                    \
+    X(mapping, "mapping")                                                                                              \
+    X(mapping_min, "mapping-min")                                                                                      \
+    X(mapping_max, "mapping-max")                                                                                      \
+    X(mapping_precision, "mapping-precision")                                                                          \
+    X(mapping_precision_finetune, "mapping-precision-finetune")                                                        \
+    X(mapping_flipped, "mapping-flipped")                                                                              \
+    X(mapping_table, "mapping-table")                                                                                  \
+    X(param_transfer_target, "param-transfer-target")                                                                  \
+    X(preprocessor, "preprocessor")                                                                                    \
+    X(shared_by_pre_and_processor, "shared_by_pre_and_processor")                                                      \
+    X(send_to_prepro_during_transition, "send_to_prepro_during_transition")                                            \
+    X(trigger_transition, "trigger_transition")
+
+/** A `param` attribute, named as in the XML (a '-' written '_'). */
+enum class Attr : std::uint8_t
+{
+#define QUILVANE_PARAM_ATTRIBUTE_ID(id, text) id,
+    QUILVANE_PARAM_ATTRIBUTES(QUILVANE_PARAM_ATTRIBUTE_ID)
+#undef QUILVANE_PARAM_ATTRIBUTE_ID
+};
+
+constexpr std::array<std::string_view, 81> kParamAttributes = {
+#define QUILVANE_PARAM_ATTRIBUTE_TEXT(id, text) text,
+    QUILVANE_PARAM_ATTRIBUTES(QUILVANE_PARAM_ATTRIBUTE_TEXT)
+#undef QUILVANE_PARAM_ATTRIBUTE_TEXT
+};
+#undef QUILVANE_PARAM_ATTRIBUTES
+
+/** The attribute's name in the XML. */
+std::string_view AttrName(Attr attribute)
+{
+    return kParamAttributes[static_cast<std::size_t>(attribute)];
+}
 
 /** The largest data block a parameter may declare (16 MiB). */
 constexpr long long kMaxDataSize = 16LL * 1024 * 1024;
 
 /** The slot of each attribute name. Tens of thousands of parameters are
-    read at start-up, each asking for dozens of names, so the names sit in
-    an open-addressed table under a hash of their length and three of their
-    characters: a lookup costs a few instructions and one comparison. */
+    read at start-up: every attribute of an element finds its slot once, in
+    an open-addressed table under a hash of the name's length and three of
+    its characters (a few instructions and one comparison); the readers then
+    ask for attributes by slot. */
 class AttributeSlotTable
 {
 public:
@@ -130,7 +155,6 @@ public:
         mEntries.fill(kEmpty);
         for (std::size_t i = 0; i < kParamAttributes.size(); ++i)
         {
-            mLengths[i] = std::strlen(kParamAttributes[i]);
             // A repeated name keeps its first slot.
             if (Find(kParamAttributes[i]) != kNone)
                 continue;
@@ -149,7 +173,7 @@ public:
             const std::uint8_t slot = mEntries[at];
             if (slot == kEmpty)
                 return kNone;
-            if (mLengths[slot] == name.size() && std::memcmp(kParamAttributes[slot], name.data(), name.size()) == 0)
+            if (kParamAttributes[slot] == name)
                 return slot;
         }
     }
@@ -171,7 +195,6 @@ private:
     }
 
     std::array<std::uint8_t, kTableSize> mEntries{};
-    std::array<std::size_t, kParamAttributes.size()> mLengths{};
 };
 
 const AttributeSlotTable& AttributeSlots()
@@ -196,33 +219,39 @@ public:
                 mSlots[slot] = attribute;
         }
     }
-    /** The attribute of a known name (std::out_of_range for any other). */
-    const Attribute* Get(std::string_view name) const
+    const Attribute* Get(Attr name) const { return mSlots[static_cast<std::size_t>(name)]; }
+    bool Has(Attr name) const { return Get(name) != nullptr; }
+    std::string TextOf(Attr name) const { return Text(Get(name)); }
+    /** The value in the parsed text (empty for none). */
+    std::string_view View(Attr name) const
     {
-        const std::size_t slot = AttributeSlots().Find(name);
-        if (slot == AttributeSlotTable::kNone)
-            throw std::out_of_range("not a parameter attribute: " + std::string(name));
-        return mSlots[slot];
+        const Attribute* attribute = Get(name);
+        return attribute == nullptr ? std::string_view()
+                                    : std::string_view(attribute->value(), attribute->value_size());
     }
-    bool Has(std::string_view name) const { return Get(name) != nullptr; }
-    std::string TextOf(std::string_view name) const { return Text(Get(name)); }
+    /** The value as a NUL-terminated text (the parser ends every value so); "" for none. */
+    const char* CString(Attr name) const
+    {
+        const Attribute* attribute = Get(name);
+        return attribute == nullptr ? "" : attribute->value();
+    }
 
 private:
     std::array<const Attribute*, kParamAttributes.size()> mSlots{};
 };
 
-/** The seven mapping attributes, each looked up by name through `find`. */
+/** The seven mapping attributes, each looked up through `find`. */
 template <class FindAttribute>
 ContentLoader::SMappingAttributes CollectMappingAttributes(FindAttribute find)
 {
     ContentLoader::SMappingAttributes a;
-    a.mMapping = find("mapping");
-    a.mMin = find("mapping-min");
-    a.mMax = find("mapping-max");
-    a.mPrecision = find("mapping-precision");
-    a.mPrecisionFinetune = find("mapping-precision-finetune");
-    a.mFlipped = find("mapping-flipped");
-    a.mTable = find("mapping-table");
+    a.mMapping = find(Attr::mapping);
+    a.mMin = find(Attr::mapping_min);
+    a.mMax = find(Attr::mapping_max);
+    a.mPrecision = find(Attr::mapping_precision);
+    a.mPrecisionFinetune = find(Attr::mapping_precision_finetune);
+    a.mFlipped = find(Attr::mapping_flipped);
+    a.mTable = find(Attr::mapping_table);
     return a;
 }
 
@@ -232,25 +261,41 @@ void SetBit(std::uint64_t& bits, std::uint64_t bit, bool on)
 }
 
 /** A required attribute out of the slots ("Attribute (<name>) required not defined"). */
-std::string RequiredSlot(const ParamAttributes& attributes, std::string_view name, std::string_view context = {})
+std::string_view RequiredView(const ParamAttributes& attributes, Attr name, std::string_view context = {})
 {
-    XMLUtils::RequireAttribute(attributes.Get(name), "ContentLoader", __LINE__, name, context);
-    return attributes.TextOf(name);
+    XMLUtils::RequireAttribute(attributes.Get(name), "ContentLoader", __LINE__, AttrName(name), context);
+    return attributes.View(name);
 }
 
-bool ParseBool(const ParamAttributes& attributes, std::string_view name, const std::string& paramName)
+std::string RequiredSlot(const ParamAttributes& attributes, Attr name, std::string_view context = {})
 {
-    return xml_tools::ParseBool(attributes.TextOf(name), paramName, name);
+    return std::string(RequiredView(attributes, name, context));
 }
 
-bool ParseBoolConstants(const ParamAttributes& attributes, std::string_view name, const std::string& paramName,
+/** The attribute's text with its block indices replaced (ReplaceBlockIndices),
+    kept straight from the parsed text when it names no block. */
+InternedText IndexedText(const ParamAttributes& attributes, Attr name, const std::string& context, int offset)
+{
+    const std::string_view text = attributes.View(name);
+    if (text.find("IDX_") == std::string_view::npos)
+        return InternedText(text);
+    return InternedText(ContentLoader::ReplaceBlockIndices(std::string(text), context, offset));
+}
+
+bool ParseBool(const ParamAttributes& attributes, Attr name, const std::string& paramName)
+{
+    return xml_tools::ParseBool(attributes.View(name), paramName, AttrName(name));
+}
+
+bool ParseBoolConstants(const ParamAttributes& attributes, Attr name, const std::string& paramName,
                         const ContentLoader::SPredefinedInfo& info)
 {
-    return xml_tools::ParseBoolWithConstants(attributes.TextOf(name), paramName, name, info.mArithmeticConstants);
+    return xml_tools::ParseBoolWithConstants(attributes.View(name), paramName, AttrName(name),
+                                             info.mArithmeticConstants);
 }
 
 /** A boolean-with-constants flag: present sets or clears the bit. */
-void ReadFlag(const ParamAttributes& attributes, std::string_view name, std::uint64_t bit, ParameterDescriptor& d,
+void ReadFlag(const ParamAttributes& attributes, Attr name, std::uint64_t bit, ParameterDescriptor& d,
               const ContentLoader::SPredefinedInfo& info)
 {
     if (attributes.Has(name))
@@ -262,17 +307,17 @@ std::string JoinPrefix(const std::string& prefix, const std::string& separator, 
     return text.empty() ? prefix : prefix + separator + text;
 }
 
-void ReadDataDefault(const ParamAttributes& attributes, ParameterDescriptor& d, const std::string& type,
+void ReadDataDefault(const ParamAttributes& attributes, ParameterDescriptor& d, std::string_view type,
                      const ContentLoader::SPredefinedInfo& info)
 {
-    const long long size = EvaluateInteger(attributes.TextOf("datasize"), info, d.mName + ": datasize");
+    const long long size = EvaluateInteger(attributes.TextOf(Attr::datasize), info, d.mName + ": datasize");
     if (size < 0 || size > kMaxDataSize)
         QUILVANE_THROW(d.mName + ": datasize " + std::to_string(size) + " out of range (0 to " +
                        std::to_string(kMaxDataSize) + " bytes)");
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size), 0);
-    if (attributes.Has("datainitval"))
+    if (attributes.Has(Attr::datainitval))
     {
-        const std::string value = attributes.TextOf("datainitval");
+        const std::string value = attributes.TextOf(Attr::datainitval);
         if (type == "byte")
         {
             const int v = std::atoi(value.c_str());
@@ -284,7 +329,7 @@ void ReadDataDefault(const ParamAttributes& attributes, ParameterDescriptor& d, 
         {
             if (size % 4 != 0)
                 QUILVANE_THROW(d.mName + ": When using datainitval, the datasize should be a multiple of " + "4");
-            const float v = static_cast<float>(std::atof(value.c_str()));
+            const float v = static_cast<float>(ToDouble(value.c_str()));
             for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4)
                 std::memcpy(&bytes[i], &v, 4);
         }
@@ -306,7 +351,7 @@ void ReadDataDefault(const ParamAttributes& attributes, ParameterDescriptor& d, 
             }
         }
         else
-            QUILVANE_THROW(d.mName + ": unknown value `" + type + "` for attribute `datainittype`");
+            QUILVANE_THROW(d.mName + ": unknown value `" + std::string(type) + "` for attribute `datainittype`");
     }
     d.mDefaultValue.SetData(bytes.data(), bytes.size());
 }
@@ -369,13 +414,13 @@ void ReadDiscrete(const Node& element, const ParamAttributes& attributes, Parame
 void ReadTransmission(const ParamAttributes& attributes, ParameterDescriptor& d, const ContentLoader::SBlockContext& c)
 {
     const std::string separator = c.mUseUnderscore ? "_" : "";
-    if (attributes.Has("transmittedtoprocessor") && !ParseBool(attributes, "transmittedtoprocessor", d.mName))
+    if (attributes.Has(Attr::transmittedtoprocessor) && !ParseBool(attributes, Attr::transmittedtoprocessor, d.mName))
         d.mTarget = ParameterDescriptor::kTargetNotTransmitted;
     else
     {
-        if (attributes.Has("processor_paramname"))
+        if (attributes.Has(Attr::processor_paramname))
         {
-            const std::string text = attributes.TextOf("processor_paramname");
+            const std::string text = attributes.TextOf(Attr::processor_paramname);
             if (!c.mProcessorNamePrefix.empty())
                 d.mProcessorParamName = JoinPrefix(c.mProcessorNamePrefix, separator, text);
             else if (!c.mKeepProcessorNameUnprefixed && !c.mNamePrefix.empty())
@@ -385,29 +430,29 @@ void ReadTransmission(const ParamAttributes& attributes, ParameterDescriptor& d,
         }
         else
             d.mProcessorParamName = d.mName;
-        if (attributes.Has("updatepresetchangefromengine"))
-            d.mUpdatePresetChangeFromEngine = ParseBool(attributes, "updatepresetchangefromengine", d.mName);
+        if (attributes.Has(Attr::updatepresetchangefromengine))
+            d.mUpdatePresetChangeFromEngine = ParseBool(attributes, Attr::updatepresetchangefromengine, d.mName);
     }
     const bool notSent = d.mTarget == ParameterDescriptor::kTargetNotTransmitted;
-    if (attributes.Has("preprocessor"))
+    if (attributes.Has(Attr::preprocessor))
     {
         if (notSent)
             QUILVANE_THROW(d.mName + ": `preprocessor` param MUST have transmittedtoprocessor=\"1\"");
-        if (ParseBool(attributes, "preprocessor", d.mName))
+        if (ParseBool(attributes, Attr::preprocessor, d.mName))
             d.mTarget = ParameterDescriptor::kTargetPreProcessor;
     }
-    if (attributes.Has("shared_by_pre_and_processor"))
+    if (attributes.Has(Attr::shared_by_pre_and_processor))
     {
         if (notSent)
             QUILVANE_THROW(d.mName + ": `shared_by_pre_and_processor` param MUST have transmittedtoprocessor=\"1\"");
-        if (ParseBool(attributes, "shared_by_pre_and_processor", d.mName))
+        if (ParseBool(attributes, Attr::shared_by_pre_and_processor, d.mName))
         {
             if (d.mTarget == ParameterDescriptor::kTargetPreProcessor)
                 QUILVANE_THROW(d.mName + ": `shared_by_pre_and_processor=\"1\"` and `processor=\"1\"` are exclusive");
             d.mTarget = ParameterDescriptor::kTargetSharedByPreAndProcessor;
         }
     }
-    if (attributes.Has("send_to_prepro_during_transition"))
+    if (attributes.Has(Attr::send_to_prepro_during_transition))
     {
         if (d.mTarget != ParameterDescriptor::kTargetPreProcessor &&
             d.mTarget != ParameterDescriptor::kTargetSharedByPreAndProcessor)
@@ -415,7 +460,7 @@ void ReadTransmission(const ParamAttributes& attributes, ParameterDescriptor& d,
                                      "`preprocessor=\"1\"` or `shared_by_pre_and_processor=\"1\"`");
         d.mSendToPreprocessorDuringTransition = true;
     }
-    if (attributes.Has("trigger_transition"))
+    if (attributes.Has(Attr::trigger_transition))
     {
         if (d.mTarget == ParameterDescriptor::kTargetNotTransmitted)
             QUILVANE_THROW(d.mName + ": `trigger_transition=\"1\"` requires to be sent to processor or preprocessor");
@@ -427,9 +472,9 @@ void ReadHostFlags(const ParamAttributes& attributes, ParameterDescriptor& d, bo
                    const ContentLoader::SPredefinedInfo& info)
 {
     int exclusive = 0;
-    for (const char* name : {"vstnoflag", "bypass", "midicc", "ismetervalue", "isprogramchange"})
+    for (const Attr name : {Attr::vstnoflag, Attr::bypass, Attr::midicc, Attr::ismetervalue, Attr::isprogramchange})
         exclusive += attributes.Has(name) ? 1 : 0;
-    if (attributes.Has("automatable") && std::atoi(attributes.TextOf("automatable").c_str()) == 1)
+    if (attributes.Has(Attr::automatable) && std::atoi(attributes.CString(Attr::automatable)) == 1)
         ++exclusive;
     if (exclusive > 1)
         QUILVANE_THROW("Attributes vstnoflag, bypass, automatable, midicc, and isprogramchange are exclusive.");
@@ -439,42 +484,42 @@ void ReadHostFlags(const ParamAttributes& attributes, ParameterDescriptor& d, bo
             QUILVANE_THROW("Internal parameter " + d.mName + " can't have vst flags.");
         d.mVstFlags = ParameterDescriptor::kVstNoFlags;
     }
-    if (attributes.Has("vstnoflag"))
+    if (attributes.Has(Attr::vstnoflag))
     {
-        if (attributes.TextOf("vstnoflag") != "1")
+        if (attributes.View(Attr::vstnoflag) != "1")
             QUILVANE_THROW("Useless parameters vstnoflag");
         d.mVstFlags = ParameterDescriptor::kVstNoFlags;
     }
-    if (attributes.Has("bypass"))
+    if (attributes.Has(Attr::bypass))
     {
-        if (attributes.TextOf("bypass") != "1")
+        if (attributes.View(Attr::bypass) != "1")
             QUILVANE_THROW("Useless parameters bypass");
         d.mVstFlags = ParameterDescriptor::kVstIsBypass;
     }
-    if (attributes.Has("automatable"))
+    if (attributes.Has(Attr::automatable))
     {
-        if (Evaluate(attributes.TextOf("automatable"), info) != 0.0)
+        if (Evaluate(attributes.TextOf(Attr::automatable), info) != 0.0)
             CLog::LogParts("description", CLog::kNotice, "Useless parameters CanAutomate for param ", d.mName);
         else
             d.mVstFlags = ParameterDescriptor::kVstIsReadOnly; // no host detection here: not Studio One
     }
-    if (attributes.Has("midicc"))
+    if (attributes.Has(Attr::midicc))
     {
-        if (attributes.TextOf("midicc") == "0")
+        if (attributes.View(Attr::midicc) == "0")
             QUILVANE_THROW("Useless parameters IsMidiCCHelper");
         d.mVstFlags = ParameterDescriptor::kVstMidiCCHelper;
     }
-    if (attributes.Has("ismetervalue"))
+    if (attributes.Has(Attr::ismetervalue))
     {
-        if (attributes.TextOf("ismetervalue") == "0")
+        if (attributes.View(Attr::ismetervalue) == "0")
             QUILVANE_THROW("Useless parameters metervalue");
         d.SetMeterValue();
     }
-    if (attributes.Has("isprogramchange") && ParseBool(attributes, "isprogramchange", d.mName))
+    if (attributes.Has(Attr::isprogramchange) && ParseBool(attributes, Attr::isprogramchange, d.mName))
         d.mVstFlags = ParameterDescriptor::kVstIsProgramChange;
 }
 
-void ReadMappingRole(const ParamAttributes& attributes, const char* role, std::uint64_t bit, ParameterDescriptor& d,
+void ReadMappingRole(const ParamAttributes& attributes, Attr role, std::uint64_t bit, ParameterDescriptor& d,
                      const ContentLoader::SPredefinedInfo& info)
 {
     if (!attributes.Has(role))
@@ -482,18 +527,19 @@ void ReadMappingRole(const ParamAttributes& attributes, const char* role, std::u
     const bool on = ParseBool(attributes, role, d.mName);
     SetBit(d.mMappingFlags, bit, on);
     if (on && (d.mMappingFlags & ParameterDescriptor::kIsMappingParam) != 0)
-        QUILVANE_THROW("Param " + d.mName + " can't have is_mapping_param and " + role + " at the same time.");
-    d.mMappableParam = ContentLoader::ReplaceBlockIndices(RequiredSlot(attributes, "mappable_param"), d.mName, 0);
+        QUILVANE_THROW("Param " + d.mName + " can't have is_mapping_param and " + std::string(AttrName(role)) +
+                       " at the same time.");
+    d.mMappableParam = ContentLoader::ReplaceBlockIndices(RequiredSlot(attributes, Attr::mappable_param), d.mName, 0);
     d.mMappingIndex = static_cast<std::int32_t>(
-        EvaluateInteger(ContentLoader::ReplaceBlockIndices(RequiredSlot(attributes, "mapping_index"), d.mName, 0), info,
-                        d.mName + ": mapping_index"));
+        EvaluateInteger(ContentLoader::ReplaceBlockIndices(RequiredSlot(attributes, Attr::mapping_index), d.mName, 0),
+                        info, d.mName + ": mapping_index"));
 }
 
 void ReadMappings(const Node& element, const ParamAttributes& attributes, ParameterDescriptor& d,
                   ContentLoader::SPredefinedInfo& info)
 {
     const ContentLoader::SMappingAttributes mapping =
-        CollectMappingAttributes([&](std::string_view name) { return attributes.Get(name); });
+        CollectMappingAttributes([&](Attr name) { return attributes.Get(name); });
     if (auto own = ContentLoader::ReadMappingAttributes(NameOf(element), mapping, d.mName, info))
     {
         d.mMapping = *own;
@@ -517,22 +563,22 @@ void ReadMappings(const Node& element, const ParamAttributes& attributes, Parame
 
 void ReadDefault(const ParamAttributes& attributes, ParameterDescriptor& d, const ContentLoader::SPredefinedInfo& info)
 {
-    const bool norm = attributes.Has("defaultvalnorm");
-    const bool eval = attributes.Has("defaultvalnormeval");
-    const bool mapped = attributes.Has("defaultvalmapped");
+    const bool norm = attributes.Has(Attr::defaultvalnorm);
+    const bool eval = attributes.Has(Attr::defaultvalnormeval);
+    const bool mapped = attributes.Has(Attr::defaultvalmapped);
     if (norm && eval)
         QUILVANE_THROW("Param " + d.mName + ": can't have both defaultvalnorm and defaultvalnormeval.");
     if ((norm || eval) && mapped)
         QUILVANE_THROW("Param " + d.mName + ": can't have both defaultvalnorm and defaultvalmapped.");
     float value = 0.0f;
     if (norm)
-        value = static_cast<float>(std::atof(attributes.TextOf("defaultvalnorm").c_str()));
+        value = static_cast<float>(ToDouble(attributes.CString(Attr::defaultvalnorm)));
     else if (eval)
-        value = static_cast<float>(Evaluate(attributes.TextOf("defaultvalnormeval"), info));
+        value = static_cast<float>(Evaluate(attributes.TextOf(Attr::defaultvalnormeval), info));
     else if (mapped)
     {
         // The holder clamps into the range, normalises, inverts and clamps to [0, 1].
-        value = d.mMapping.GetPosition(static_cast<float>(std::atof(attributes.TextOf("defaultvalmapped").c_str())));
+        value = d.mMapping.GetPosition(static_cast<float>(ToDouble(attributes.CString(Attr::defaultvalmapped))));
     }
     else
         return;
@@ -543,58 +589,58 @@ void ReadDefault(const ParamAttributes& attributes, ParameterDescriptor& d, cons
 void ReadOptionFlags(const ParamAttributes& attributes, ParameterDescriptor& d,
                      const ContentLoader::SPredefinedInfo& info)
 {
-    if (attributes.Has("savedinpreffile"))
+    if (attributes.Has(Attr::savedinpreffile))
     {
-        if (ParseBoolConstants(attributes, "savedinpreffile", d.mName, info))
+        if (ParseBoolConstants(attributes, Attr::savedinpreffile, d.mName, info))
             d.SetSavedInPrefFile();
         else
             SetBit(d.mFlags, ParameterDescriptor::kSavedInPrefFile, false);
     }
-    if (attributes.Has("notsetmodified"))
+    if (attributes.Has(Attr::notsetmodified))
     {
-        if (ParseBoolConstants(attributes, "notsetmodified", d.mName, info))
+        if (ParseBoolConstants(attributes, Attr::notsetmodified, d.mName, info))
             d.SetNotSetModified();
         else
             SetBit(d.mFlags, ParameterDescriptor::kNotSetModified, false);
     }
-    static constexpr std::pair<const char*, std::uint64_t> kFlags[] = {
-        {"savedinstate", ParameterDescriptor::kSavedInState},
-        {"savedinpreset", ParameterDescriptor::kSavedInPreset},
-        {"savedinpresetifuserchangemacro", ParameterDescriptor::kSavedInPresetIfUserChangeMacro},
-        {"historyignorefromUI", ParameterDescriptor::kHistoryIgnoreFromUI},
-        {"historyignorefromprocessor", ParameterDescriptor::kHistoryIgnoreFromProcessor}};
+    static constexpr std::pair<Attr, std::uint64_t> kFlags[] = {
+        {Attr::savedinstate, ParameterDescriptor::kSavedInState},
+        {Attr::savedinpreset, ParameterDescriptor::kSavedInPreset},
+        {Attr::savedinpresetifuserchangemacro, ParameterDescriptor::kSavedInPresetIfUserChangeMacro},
+        {Attr::historyignorefromUI, ParameterDescriptor::kHistoryIgnoreFromUI},
+        {Attr::historyignorefromprocessor, ParameterDescriptor::kHistoryIgnoreFromProcessor}};
     for (const auto& [name, bit] : kFlags)
         ReadFlag(attributes, name, bit, d, info);
-    if (attributes.Has("ignoreonload"))
-        SetBit(d.mFlags, ParameterDescriptor::kIgnoreOnLoad, ParseBool(attributes, "ignoreonload", d.mName));
-    if (attributes.Has("resetonload"))
-        SetBit(d.mFlags, ParameterDescriptor::kResetOnLoad, ParseBool(attributes, "resetonload", d.mName));
-    if (attributes.Has("enginelistener"))
-        d.mEngineListener = ParseBool(attributes, "enginelistener", d.mName);
-    if (attributes.Has("can-lose-message-from-processor"))
-        d.mCanLoseMessageFromProcessor = ParseBool(attributes, "can-lose-message-from-processor", d.mName);
+    if (attributes.Has(Attr::ignoreonload))
+        SetBit(d.mFlags, ParameterDescriptor::kIgnoreOnLoad, ParseBool(attributes, Attr::ignoreonload, d.mName));
+    if (attributes.Has(Attr::resetonload))
+        SetBit(d.mFlags, ParameterDescriptor::kResetOnLoad, ParseBool(attributes, Attr::resetonload, d.mName));
+    if (attributes.Has(Attr::enginelistener))
+        d.mEngineListener = ParseBool(attributes, Attr::enginelistener, d.mName);
+    if (attributes.Has(Attr::can_lose_message_from_processor))
+        d.mCanLoseMessageFromProcessor = ParseBool(attributes, Attr::can_lose_message_from_processor, d.mName);
 
     const bool ignoreOnLoad = (d.mFlags & ParameterDescriptor::kIgnoreOnLoad) != 0;
-    if (attributes.Has("optimizesaveload"))
+    if (attributes.Has(Attr::optimizesaveload))
     {
-        if (attributes.Has("optimizesave") || attributes.Has("optimizeload"))
+        if (attributes.Has(Attr::optimizesave) || attributes.Has(Attr::optimizeload))
             QUILVANE_THROW(d.mName + ": Can't have " +
-                           (attributes.Has("optimizesave") ? "optimizesave" : "optimizeload") + " if " +
+                           (attributes.Has(Attr::optimizesave) ? "optimizesave" : "optimizeload") + " if " +
                            "optimizesaveload" + " is present.");
         if (ignoreOnLoad)
             QUILVANE_THROW(d.mName + ": Can't have optimizeload and ignoreonload on a parameter.");
-        const bool on = ParseBool(attributes, "optimizesaveload", d.mName);
+        const bool on = ParseBool(attributes, Attr::optimizesaveload, d.mName);
         SetBit(d.mFlags, ParameterDescriptor::kOptimizeSave | ParameterDescriptor::kOptimizeLoad, on);
     }
     else
     {
-        if (attributes.Has("optimizesave"))
-            SetBit(d.mFlags, ParameterDescriptor::kOptimizeSave, ParseBool(attributes, "optimizesave", d.mName));
-        if (attributes.Has("optimizeload"))
+        if (attributes.Has(Attr::optimizesave))
+            SetBit(d.mFlags, ParameterDescriptor::kOptimizeSave, ParseBool(attributes, Attr::optimizesave, d.mName));
+        if (attributes.Has(Attr::optimizeload))
         {
             if (ignoreOnLoad)
                 QUILVANE_THROW(d.mName + ": Can't have optimizeload and ignoreonload on a parameter.");
-            SetBit(d.mFlags, ParameterDescriptor::kOptimizeLoad, ParseBool(attributes, "optimizeload", d.mName));
+            SetBit(d.mFlags, ParameterDescriptor::kOptimizeLoad, ParseBool(attributes, Attr::optimizeload, d.mName));
         }
     }
 }
@@ -652,7 +698,7 @@ std::optional<MappingTools::PotardMapping> ContentLoader::ReadMappingNode(const 
                                                                           const std::string& contextName,
                                                                           SPredefinedInfo& info)
 {
-    const SMappingAttributes a = CollectMappingAttributes([&](std::string_view name) { return Find(element, name); });
+    const SMappingAttributes a = CollectMappingAttributes([&](Attr name) { return Find(element, AttrName(name)); });
     return ReadMappingAttributes(NameOf(element), a, contextName, info);
 }
 
@@ -665,44 +711,47 @@ ParameterDescriptor ContentLoader::ReadParamTag(const rapidxml::xml_node<char>& 
     const ParamAttributes attributes(element);
     const std::string separator = c.mUseUnderscore ? "_" : "";
 
-    const std::string name = RequiredSlot(attributes, "name");
-    d.mName = c.mNamePrefix.empty() ? name : JoinPrefix(c.mNamePrefix, separator, name);
-    d.mDisplayName =
-        attributes.Has("display_name") ? ReplaceBlockIndices(attributes.TextOf("display_name"), d.mName, 0) : name;
+    const std::string_view name = RequiredView(attributes, Attr::name);
+    if (c.mNamePrefix.empty())
+        d.mName = name;
+    else
+        d.mName = JoinPrefix(c.mNamePrefix, separator, std::string(name));
+    d.mDisplayName = attributes.Has(Attr::display_name) ? IndexedText(attributes, Attr::display_name, d.mName, 0)
+                                                        : InternedText(name);
     if (!c.mDisplayNamePrefix.empty())
         d.mDisplayName = JoinPrefix(c.mDisplayNamePrefix, " ", d.mDisplayName);
-    if (attributes.Has("short_display_name"))
-        d.mShortDisplayName = ReplaceBlockIndices(attributes.TextOf("short_display_name"), d.mName, 0);
+    if (attributes.Has(Attr::short_display_name))
+        d.mShortDisplayName = IndexedText(attributes, Attr::short_display_name, d.mName, 0);
 
-    d.mParentGroupName = attributes.TextOf("parent_group_name");
-    d.mGroupName = attributes.TextOf("group_name");
+    d.mParentGroupName = attributes.View(Attr::parent_group_name);
+    d.mGroupName = attributes.View(Attr::group_name);
     if (d.mParentGroupName.empty())
         d.mParentGroupName = c.mDefaultParentGroup;
     if (d.mGroupName.empty())
         d.mGroupName = c.mDefaultGroup;
-    d.mTextDesc = attributes.TextOf("text_desc");
+    d.mTextDesc = attributes.View(Attr::text_desc);
 
-    const std::string instance = attributes.Has("processor_instance") || defaultProcessor.empty()
-                                     ? RequiredSlot(attributes, "processor_instance")
+    const std::string instance = attributes.Has(Attr::processor_instance) || defaultProcessor.empty()
+                                     ? RequiredSlot(attributes, Attr::processor_instance)
                                      : defaultProcessor;
-    const ProcessorDescriptor processor = ProcessorDescriptors::GetInstance()->GetProcessorByInstance(instance);
-    if (processor.mInstanceName.empty())
+    const std::int32_t processor = ProcessorDescriptors::GetInstance()->GetIndexByInstance(instance);
+    if (processor < 0)
         QUILVANE_THROW("Processor name not defined " + instance);
-    d.mProcessorIndex = static_cast<std::uint32_t>(processor.mIndex);
+    d.mProcessorIndex = static_cast<std::uint32_t>(processor);
 
     ReadTransmission(attributes, d, c);
 
-    const std::string type = attributes.Has("datainittype") ? attributes.TextOf("datainittype") : "float";
+    const std::string_view type = attributes.Has(Attr::datainittype) ? attributes.View(Attr::datainittype) : "float";
     bool dataKind = false;
     if (type == "string")
     {
         if (inHostList)
             QUILVANE_THROW("Param Data not allowed in vst params " + d.mName);
-        const std::string value = attributes.TextOf("datainitval");
+        const std::string value = attributes.TextOf(Attr::datainitval);
         d.mDefaultValue.SetData(value.data(), value.size());
         dataKind = true;
     }
-    else if (!attributes.Has("datasize"))
+    else if (!attributes.Has(Attr::datasize))
     {
         if (element.first_node("item") != nullptr || element.first_node("item_list") != nullptr)
             ReadDiscrete(element, attributes, d, info);
@@ -714,63 +763,64 @@ ParameterDescriptor ContentLoader::ReadParamTag(const rapidxml::xml_node<char>& 
         ReadDataDefault(attributes, d, type, info);
         dataKind = true;
     }
-    if (dataKind && attributes.Has("variablesize") && ParseBool(attributes, "variablesize", d.mName))
+    if (dataKind && attributes.Has(Attr::variablesize) && ParseBool(attributes, Attr::variablesize, d.mName))
     {
         if (d.mTarget != ParameterDescriptor::kTargetNotTransmitted)
             QUILVANE_THROW(d.mName + ": variablesize param MUST have transmittedtoprocessor=\"0\"");
         d.mFlags |= ParameterDescriptor::kVariableSize;
     }
 
-    if (attributes.Has("singleid"))
-        d.mSingleId = ToInt(ReplaceBlockIndices(attributes.TextOf("singleid"), d.mName, -1));
+    if (attributes.Has(Attr::singleid))
+        d.mSingleId = ToInt(ReplaceBlockIndices(attributes.TextOf(Attr::singleid), d.mName, -1));
 
     if (inHostList || internalMayBeMidiAssignable)
     {
-        if (attributes.Has("midiassignable"))
-            SetBit(d.mFlags, ParameterDescriptor::kMidiAssignable, ParseBool(attributes, "midiassignable", d.mName));
+        if (attributes.Has(Attr::midiassignable))
+            SetBit(d.mFlags, ParameterDescriptor::kMidiAssignable,
+                   ParseBool(attributes, Attr::midiassignable, d.mName));
         else if (!midiAssignableByDefault)
             SetBit(d.mFlags, ParameterDescriptor::kMidiAssignable, false);
     }
     else
     {
-        if (attributes.Has("midiassignable"))
+        if (attributes.Has(Attr::midiassignable))
             QUILVANE_THROW("An internal parameter cannot be midiassignable : " + d.mName);
         SetBit(d.mFlags, ParameterDescriptor::kMidiAssignable, false);
     }
-    d.mMidiPrefixName = attributes.TextOf("midiprefixname");
+    d.mMidiPrefixName = attributes.View(Attr::midiprefixname);
 
-    if (attributes.Has("mappable"))
+    if (attributes.Has(Attr::mappable))
     {
-        SetBit(d.mMappingFlags, ParameterDescriptor::kMappable, ParseBool(attributes, "mappable", d.mName));
-        d.mMappingParam = ReplaceBlockIndices(RequiredSlot(attributes, "mapping_param"), d.mName, 0);
-        if (attributes.Has("nb_mapping"))
-            d.mMappingCount = EvaluateInteger(attributes.TextOf("nb_mapping"), info, d.mName + ": nb_mapping");
-        if (attributes.Has("mapped_slot"))
-            d.mMappedSlot = ToInt(ReplaceBlockIndices(attributes.TextOf("mapped_slot"), d.mName, 0));
+        SetBit(d.mMappingFlags, ParameterDescriptor::kMappable, ParseBool(attributes, Attr::mappable, d.mName));
+        d.mMappingParam = ReplaceBlockIndices(RequiredSlot(attributes, Attr::mapping_param), d.mName, 0);
+        if (attributes.Has(Attr::nb_mapping))
+            d.mMappingCount = EvaluateInteger(attributes.TextOf(Attr::nb_mapping), info, d.mName + ": nb_mapping");
+        if (attributes.Has(Attr::mapped_slot))
+            d.mMappedSlot = ToInt(ReplaceBlockIndices(attributes.TextOf(Attr::mapped_slot), d.mName, 0));
         SetBit(d.mMappingFlags, ParameterDescriptor::kMapAssignable,
-               !attributes.Has("map_assignable") || ParseBool(attributes, "map_assignable", d.mName));
+               !attributes.Has(Attr::map_assignable) || ParseBool(attributes, Attr::map_assignable, d.mName));
     }
-    if (attributes.Has("is_mapping_param"))
+    if (attributes.Has(Attr::is_mapping_param))
     {
-        if (ParseBool(attributes, "is_mapping_param", d.mName))
+        if (ParseBool(attributes, Attr::is_mapping_param, d.mName))
             d.SetMappingParam();
         else
             SetBit(d.mMappingFlags, ParameterDescriptor::kIsMappingParam, false);
-        d.mMappableParam = ReplaceBlockIndices(RequiredSlot(attributes, "mappable_param"), d.mName, 0);
+        d.mMappableParam = ReplaceBlockIndices(RequiredSlot(attributes, Attr::mappable_param), d.mName, 0);
     }
     // The six roles, bit 3 first.
-    static constexpr std::pair<const char*, std::uint64_t> kRoles[] = {
-        {"is_mapping_amount_param", ParameterDescriptor::kIsMappingAmountParam},
-        {"is_mapping_amount_env_param", ParameterDescriptor::kIsMappingAmountEnvParam},
-        {"is_mapping_basevalue_param", ParameterDescriptor::kIsMappingBaseValueParam},
-        {"is_mapping_totalvalue_param", ParameterDescriptor::kIsMappingTotalValueParam},
-        {"is_mapping_minvalue_param", ParameterDescriptor::kIsMappingMinValueParam},
-        {"is_mapping_maxvalue_param", ParameterDescriptor::kIsMappingMaxValueParam}};
+    static constexpr std::pair<Attr, std::uint64_t> kRoles[] = {
+        {Attr::is_mapping_amount_param, ParameterDescriptor::kIsMappingAmountParam},
+        {Attr::is_mapping_amount_env_param, ParameterDescriptor::kIsMappingAmountEnvParam},
+        {Attr::is_mapping_basevalue_param, ParameterDescriptor::kIsMappingBaseValueParam},
+        {Attr::is_mapping_totalvalue_param, ParameterDescriptor::kIsMappingTotalValueParam},
+        {Attr::is_mapping_minvalue_param, ParameterDescriptor::kIsMappingMinValueParam},
+        {Attr::is_mapping_maxvalue_param, ParameterDescriptor::kIsMappingMaxValueParam}};
     for (const auto& [role, bit] : kRoles)
         ReadMappingRole(attributes, role, bit, d, info);
-    if (attributes.Has("is_macro_name_param"))
+    if (attributes.Has(Attr::is_macro_name_param))
     {
-        const bool on = ParseBool(attributes, "is_macro_name_param", d.mName);
+        const bool on = ParseBool(attributes, Attr::is_macro_name_param, d.mName);
         SetBit(d.mMappingFlags, ParameterDescriptor::kIsMacroNameParam, on);
         if (on && (d.mMappingFlags &
                    (ParameterDescriptor::kIsMappingParam | ParameterDescriptor::kIsMappingAmountParam)) != 0)
@@ -784,28 +834,28 @@ ParameterDescriptor ContentLoader::ReadParamTag(const rapidxml::xml_node<char>& 
 
     ReadMappings(element, attributes, d, info);
     ReadDefault(attributes, d, info);
-    if (attributes.Has("resetable"))
-        d.mResetable = ParseBool(attributes, "resetable", d.mName);
-    if (attributes.Has("resetvalnorm"))
-        d.mResetValue = static_cast<float>(std::atof(attributes.TextOf("resetvalnorm").c_str()));
+    if (attributes.Has(Attr::resetable))
+        d.mResetable = ParseBool(attributes, Attr::resetable, d.mName);
+    if (attributes.Has(Attr::resetvalnorm))
+        d.mResetValue = static_cast<float>(ToDouble(attributes.CString(Attr::resetvalnorm)));
     ReadHostFlags(attributes, d, inHostList, info);
-    d.mUnit = attributes.TextOf("unit") == "noUnit" ? std::string() : attributes.TextOf("unit");
+    d.mUnit = attributes.View(Attr::unit) == "noUnit" ? std::string_view() : attributes.View(Attr::unit);
     ReadOptionFlags(attributes, d, info);
 
-    if (attributes.Has("stream"))
+    if (attributes.Has(Attr::stream))
     {
         d.mHasStream = true;
-        d.mStreamId = ToInt(attributes.TextOf("stream"));
+        d.mStreamId = ToInt(attributes.TextOf(Attr::stream));
     }
-    if (attributes.Has("hide-on-mono"))
-        SetBit(d.mFlags, ParameterDescriptor::kHideOnMono, ParseBool(attributes, "hide-on-mono", d.mName));
+    if (attributes.Has(Attr::hide_on_mono))
+        SetBit(d.mFlags, ParameterDescriptor::kHideOnMono, ParseBool(attributes, Attr::hide_on_mono, d.mName));
 
-    if (attributes.Has("is_audio_sample_object") && ParseBool(attributes, "is_audio_sample_object", d.mName))
+    if (attributes.Has(Attr::is_audio_sample_object) && ParseBool(attributes, Attr::is_audio_sample_object, d.mName))
     {
         // The default is a sample reference: the default path when one is
         // given (first number 0), else an empty one (-1).
-        const bool hasDefaultPath = attributes.Has("default_sample_path");
-        const std::string defaultPath = hasDefaultPath ? attributes.TextOf("default_sample_path") : std::string();
+        const bool hasDefaultPath = attributes.Has(Attr::default_sample_path);
+        const std::string defaultPath = hasDefaultPath ? attributes.TextOf(Attr::default_sample_path) : std::string();
         const std::string stored =
             ISamplesManager::AudioSample(defaultPath.c_str(), hasDefaultPath ? 0 : -1, -1).SaveToString();
         d.mDefaultValue.SetData(stored.data(), stored.size());
@@ -814,22 +864,22 @@ ParameterDescriptor ContentLoader::ReadParamTag(const rapidxml::xml_node<char>& 
             QUILVANE_THROW(d.mName +
                            ": audio sample object param MUST have processor_paramname=\"DONT_TRANSMIT_TO_ENGINE\"");
     }
-    else if (attributes.Has("is_audio_sample_path") && ParseBool(attributes, "is_audio_sample_path", d.mName))
+    else if (attributes.Has(Attr::is_audio_sample_path) && ParseBool(attributes, Attr::is_audio_sample_path, d.mName))
     {
-        if (attributes.Has("default_sample_path"))
+        if (attributes.Has(Attr::default_sample_path))
             QUILVANE_THROW(d.mName +
                            ": default_sample_path must be on the audio_sample_object, not on the audio_sample_path.");
         d.SetAudioSamplePath();
     }
 
-    if (attributes.Has("rpnscalefactor"))
+    if (attributes.Has(Attr::rpnscalefactor))
     {
-        const float scale = static_cast<float>(std::atof(attributes.TextOf("rpnscalefactor").c_str()));
+        const float scale = static_cast<float>(ToDouble(attributes.CString(Attr::rpnscalefactor)));
         if (scale != 0.0f)
             d.mRpnScaleFactor = scale;
     }
-    ReadFlag(attributes, "realtimemidi", ParameterDescriptor::kRealtimeMidi, d, info);
-    ReadFlag(attributes, "param-transfer-target", ParameterDescriptor::kParamTransferTarget, d, info);
+    ReadFlag(attributes, Attr::realtimemidi, ParameterDescriptor::kRealtimeMidi, d, info);
+    ReadFlag(attributes, Attr::param_transfer_target, ParameterDescriptor::kParamTransferTarget, d, info);
     return d;
 }
 } // namespace Quilvane::WrapperLib

@@ -16,7 +16,9 @@
 
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace Quilvane::WrapperLib
@@ -47,6 +49,17 @@ std::string ReadWholeFile(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return {};
+    // A regular file is read at its size in one piece: no growing buffer and
+    // no copy of it.
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size < std::uintmax_t(std::numeric_limits<std::streamsize>::max()))
+    {
+        std::string text(static_cast<std::size_t>(size), '\0');
+        in.read(text.data(), static_cast<std::streamsize>(size));
+        text.resize(static_cast<std::size_t>(in.gcount()));
+        return text;
+    }
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -56,9 +69,7 @@ std::string ReadWholeFile(const std::string& path)
     line where parsing stopped. */
 std::unique_ptr<ParsedXmlDocument> ParseContents(const std::string& path, std::string text)
 {
-    xml_tools::CheckNestingDepth(text, false, path);
-    // Parsing in place changes the text: a copy is kept to find the line of an error.
-    std::string copy = text;
+    // The document checks the nesting depth itself before it parses.
     try
     {
         return std::make_unique<ParsedXmlDocument>(std::move(text), false, path);
@@ -67,6 +78,11 @@ std::unique_ptr<ParsedXmlDocument> ParseContents(const std::string& path, std::s
     {
         // Parsed again below, for the line where parsing stopped.
     }
+    // Parsing in place changed the text: it is read again to find the line of
+    // the error, and a text nested too deeply is reported before the parser
+    // recurses into it.
+    const std::string copy = ReadWholeFile(path);
+    xml_tools::CheckNestingDepth(copy, false, path);
     rapidxml::xml_document<> probe;
     std::string parsed = copy;
     try

@@ -4,7 +4,10 @@
 #include "CException.h"
 #include "XMLUtils.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace Quilvane::WrapperLib::ContentXml
@@ -48,6 +51,19 @@ long long EvaluateInteger(const std::string& text, const ContentLoader::SPredefi
     if (!std::isfinite(value) || std::fabs(value) > 9.0e15)
         QUILVANE_THROW(what + ": value out of range: " + text);
     return static_cast<long long>(value);
+}
+
+double ToDouble(const char* text)
+{
+    const std::size_t size = std::strspn(text, "0123456789.-eE+");
+    if (size != 0 && text[size] == '\0' && text[0] != '+')
+    {
+        double value = 0.0;
+        const std::from_chars_result read = std::from_chars(text, text + size, value);
+        if (read.ec == std::errc() && read.ptr == text + size)
+            return value;
+    }
+    return std::atof(text);
 }
 
 int ToInt(const std::string& text)

@@ -44,6 +44,11 @@ private:
     std::string mSaved;
 };
 
+/** What std::atof reads from the NUL-terminated text. A plain decimal number
+    (digits, a point, a sign after the first character and an exponent) is read
+    to the same double without the C library's parser; any other text goes
+    to std::atof. */
+double ToDouble(const char* text);
 /** A decimal integer that must be the whole text (std::invalid_argument / out_of_range otherwise). */
 int ToInt(const std::string& text);
 } // namespace Quilvane::WrapperLib::ContentXml

@@ -1,5 +1,6 @@
 #include "Content/ItemListReader.h"
 
+#include "Content/ContentXml.h"
 #include "Params/NumberText.h"
 
 #include "ArithmeticExpression.h"
@@ -29,7 +30,7 @@ std::string_view ValueOf(const Attribute& attribute)
 
 const Attribute* FindAttribute(const Node& node, std::string_view name)
 {
-    return XMLUtils::FindAttribute(&node, name).first;
+    return ContentXml::Find(node, name);
 }
 
 /** The value of a number attribute: an arithmetic expression over the file's constants. */

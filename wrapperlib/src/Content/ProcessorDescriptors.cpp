@@ -8,6 +8,14 @@
 
 namespace Quilvane::WrapperLib
 {
+namespace
+{
+void LogProcessorNotFound(const std::string& instanceName)
+{
+    CLog::LogParts("description", CLog::kError, "ProcessorDescriptors: processor not found: ", instanceName);
+}
+} // namespace
+
 std::int32_t ProcessorDescriptors::Add(const std::string& libraryPath, const std::string& instanceName, bool isMain)
 {
     std::lock_guard<std::mutex> lock(mMutex);
@@ -20,13 +28,18 @@ std::int32_t ProcessorDescriptors::Add(const std::string& libraryPath, const std
     return mDescriptors.back().mIndex;
 }
 
+const ProcessorDescriptor* ProcessorDescriptors::FindByInstance(const std::string& instanceName) const
+{
+    for (const ProcessorDescriptor& descriptor : mDescriptors)
+        if (descriptor.mInstanceName == instanceName)
+            return &descriptor;
+    return nullptr;
+}
+
 bool ProcessorDescriptors::Contains(const std::string& instanceName) const
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    for (const ProcessorDescriptor& descriptor : mDescriptors)
-        if (descriptor.mInstanceName == instanceName)
-            return true;
-    return false;
+    return FindByInstance(instanceName) != nullptr;
 }
 
 ProcessorDescriptor ProcessorDescriptors::GetMainProcessor() const
@@ -45,12 +58,22 @@ ProcessorDescriptor ProcessorDescriptors::GetProcessorByInstance(const std::stri
 {
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        for (const ProcessorDescriptor& descriptor : mDescriptors)
-            if (descriptor.mInstanceName == instanceName)
-                return descriptor;
+        if (const ProcessorDescriptor* found = FindByInstance(instanceName))
+            return *found;
     }
-    CLog::LogParts("description", CLog::kError, "ProcessorDescriptors: processor not found: ", instanceName);
+    LogProcessorNotFound(instanceName);
     return {};
+}
+
+std::int32_t ProcessorDescriptors::GetIndexByInstance(const std::string& instanceName) const
+{
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (const ProcessorDescriptor* found = FindByInstance(instanceName))
+            return found->mInstanceName.empty() ? -1 : found->mIndex;
+    }
+    LogProcessorNotFound(instanceName);
+    return -1;
 }
 
 std::vector<ProcessorDescriptor> ProcessorDescriptors::GetAll() const

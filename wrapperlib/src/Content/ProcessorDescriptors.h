@@ -38,6 +38,9 @@ public:
     /** The first descriptor of that instance name (exact); logs and answers the
         empty default when none matches. */
     ProcessorDescriptor GetProcessorByInstance(const std::string& instanceName) const;
+    /** The index of that descriptor, read as GetProcessorByInstance reads it;
+        -1 when none matches (logged) or its instance name is empty. */
+    std::int32_t GetIndexByInstance(const std::string& instanceName) const;
     /** A copy of every descriptor, in reading order. */
     std::vector<ProcessorDescriptor> GetAll() const;
     std::size_t Size() const;
@@ -45,6 +48,9 @@ public:
     void TruncateTo(std::size_t size);
 
 private:
+    /** The first descriptor of that instance name; the caller holds the mutex. */
+    const ProcessorDescriptor* FindByInstance(const std::string& instanceName) const;
+
     mutable std::mutex mMutex;
     std::vector<ProcessorDescriptor> mDescriptors;
 };

@@ -90,7 +90,7 @@ InstrumentParamDescArray::Lookup InstrumentParamDescArray::FindParamIdByName(std
     const ParameterDescriptors* set = FindDescriptorSet(instrument);
     if (set == nullptr)
         return {kInvalidParamId, false};
-    const std::optional<std::uint32_t> id = set->FindParamId(std::string(name));
+    const std::optional<std::uint32_t> id = set->FindParamId(name);
     return id ? Lookup{*id, true} : Lookup{kInvalidParamId, false};
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The description of one parameter of an instrument, read once from the
 // contents XML: names and texts, default, potard mapping, persistence flags,
-// processor binding and its place in the macro and MIDI machinery. Texts other
-// than the name repeat across parameters and are kept once per process.
+// processor binding and its place in the macro and MIDI machinery. Its texts
+// repeat across parameters (the name is most often the processor's name of the
+// parameter too) and are kept once per process.
 
 #include "Params/InternedText.h"
 #include "Params/ItemList.h"
@@ -147,7 +148,7 @@ public:
     bool mResetable = false;
     float mResetValue = 0.5f;
     std::int32_t mVstFlags = kVstCanAutomate;
-    std::string mName;
+    InternedText mName;
     InternedText mDisplayName;
     InternedText mShortDisplayName;
     InternedText mUnit;

@@ -26,12 +26,6 @@ void ParameterDescriptors::Reserve(std::size_t vstCount, std::size_t internalCou
     mParamNames.reserve(vstCount + internalCount);
 }
 
-void ParameterDescriptors::RegisterParamName(const std::string& name, std::uint32_t id)
-{
-    if (!mParamNames.emplace(name, id).second)
-        QUILVANE_THROW(name + ": duplicate parameter name.");
-}
-
 void ParameterDescriptors::AddDescriptor(TargetList target, const ParameterDescriptor& descriptor, std::uint32_t id)
 {
     AddDescriptor(target, ParameterDescriptor(descriptor), id);
@@ -39,17 +33,20 @@ void ParameterDescriptors::AddDescriptor(TargetList target, const ParameterDescr
 
 void ParameterDescriptors::AddDescriptor(TargetList target, ParameterDescriptor&& descriptor, std::uint32_t id)
 {
-    RegisterParamName(descriptor.mName, id);
+    if (mParamNames.Find(descriptor.mName) != nullptr)
+        QUILVANE_THROW(descriptor.mName + ": duplicate parameter name.");
     const bool internal = target == TargetList::kInternal;
     std::deque<ParameterDescriptor>& list = internal ? mInternalParamDescriptors : mVstParamDescriptors;
+    list.push_back(std::move(descriptor));
+    // The name map's key views the added descriptor's name, a kept text that
+    // lives as long as the process.
     try
     {
-        list.push_back(std::move(descriptor));
+        mParamNames.Insert(list.back().mName, id);
     }
     catch (...)
     {
-        // Nothing is added: the name goes again (push_back left the descriptor as it was).
-        mParamNames.erase(descriptor.mName);
+        list.pop_back();
         throw;
     }
     Classify(list.back(), id, internal);
@@ -234,7 +231,7 @@ const ParameterDescriptors::DescriptorEntries* ParameterDescriptors::GetEntriesB
         for (std::size_t i = 0; i < mInternalParamDescriptors.size(); ++i)
             entries.emplace_back(static_cast<std::uint32_t>(i) | kInternalParamFlag, &mInternalParamDescriptors[i]);
         std::stable_sort(entries.begin(), entries.end(), [](const DescriptorEntry& a, const DescriptorEntry& b) {
-            return a.second->mName < b.second->mName;
+            return a.second->mName.str() < b.second->mName.str();
         });
         mNameOrder.mVstCount = mVstParamDescriptors.size();
         mNameOrder.mInternalCount = mInternalParamDescriptors.size();
@@ -245,12 +242,12 @@ const ParameterDescriptors::DescriptorEntries* ParameterDescriptors::GetEntriesB
     return &mNameOrder.mEntries;
 }
 
-std::optional<std::uint32_t> ParameterDescriptors::FindParamId(const std::string& name) const
+std::optional<std::uint32_t> ParameterDescriptors::FindParamId(std::string_view name) const
 {
-    const auto found = mParamNames.find(name);
-    if (found == mParamNames.end())
+    const std::uint32_t* found = mParamNames.Find(name);
+    if (found == nullptr)
         return std::nullopt;
-    return found->second;
+    return *found;
 }
 
 void ParameterDescriptors::MarkMidiCCHelper(std::uint32_t id)

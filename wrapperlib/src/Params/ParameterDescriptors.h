@@ -10,6 +10,7 @@
 // contents reader and then only read, except for the processor binding.
 
 #include "Params/ItemList.h"
+#include "Params/ParamNameTable.h"
 #include "Params/ParameterDescriptor.h"
 
 #include "IPotardMapping.h"
@@ -73,9 +74,6 @@ public:
     void AddDescriptor(TargetList target, const ParameterDescriptor& descriptor, std::uint32_t id);
     void AddDescriptor(TargetList target, ParameterDescriptor&& descriptor, std::uint32_t id);
 
-    /** Enters a name in the name map; a name already present throws. */
-    void RegisterParamName(const std::string& name, std::uint32_t id);
-
     /** A new empty item list owned by the set. */
     ItemList* NewItemList();
 
@@ -112,7 +110,7 @@ public:
     static std::uint32_t GetFirstMIDICCHelperVstIndex(std::uint32_t instrumentIndex);
 
     /** The slot-free id of a name. */
-    std::optional<std::uint32_t> FindParamId(const std::string& name) const;
+    std::optional<std::uint32_t> FindParamId(std::string_view name) const;
 
     /** Every descriptor of both lists with its slot-free id, ordered by name
         (equal names keep the VST list first, each list in index order). Built
@@ -148,7 +146,8 @@ public:
     std::unordered_map<std::string, std::unique_ptr<MappingTools::IPotardMappingCustom>> mCustomMappings;
     ParameterDescriptor mDefaultDescriptor;
     std::uint32_t mFirstMIDIHelper = kNoMidiHelper;
-    std::unordered_map<std::string, std::uint32_t> mParamNames;
+    /** Name to slot-free id; each key views its descriptor's kept name text. */
+    ParamNameTable mParamNames;
     std::map<std::uint32_t, std::int32_t> mEngineIdToParamId;
     /** The contents file's version (each part below 128) and its
         "instrument_version_generated" text. */

@@ -676,8 +676,8 @@ bool ControllerHostParams::CreateParameters(const SlotData& context, ReservedPar
             const float defaultValue = d.mDefaultValue.GetFloat();
             auto parameter = std::make_unique<VstParam>(
                 MakeVstParamId(slot, static_cast<std::uint32_t>(index)), d.IsList(),
-                d.mDisplayName.empty() ? d.mName : d.mDisplayName.str(), d.mUnit, d.mVstFlags, defaultValue, ItemsOf(d),
-                0, d.mMapping, &mRecords->mListenerRegistry);
+                d.mDisplayName.empty() ? d.mName.str() : d.mDisplayName.str(), d.mUnit, d.mVstFlags, defaultValue,
+                ItemsOf(d), 0, d.mMapping, &mRecords->mListenerRegistry);
             // Only slot 0's parameters are the host's.
             if (slot == 0)
                 context.mVstParameters->addParameter(std::move(parameter));

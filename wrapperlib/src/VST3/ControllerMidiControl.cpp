@@ -107,7 +107,7 @@ tresult ControllerMidiControl::GetMidiControllerAssignment(int32 busIndex, int16
         };
         const auto isMpe = [&](std::uint32_t param) {
             return !IsInternalParamId(param) && param < set->GetVstParamCount() &&
-                   set->GetDescriptor(param).mName.rfind("MPE_", 0) == 0;
+                   set->GetDescriptor(param).mName.str().rfind("MPE_", 0) == 0;
         };
         if (midi.mMpeOn)
         {

@@ -159,8 +159,8 @@ void BaseController::SetParamName(std::uint32_t id, const std::string& name)
     if (newName.empty())
     {
         const ParameterDescriptor& descriptor = DescriptorOfSlotParam(id);
-        newName =
-            IsInternalParamId(id) || descriptor.mDisplayName.empty() ? descriptor.mName : descriptor.mDisplayName.str();
+        newName = IsInternalParamId(id) || descriptor.mDisplayName.empty() ? descriptor.mName.str()
+                                                                           : descriptor.mDisplayName.str();
     }
     parameter->SetName(newName);
     if (componentHandler != nullptr && !IsInternalParamId(id) && IsInitialized() && !IsPresetLoading() &&
