@@ -507,6 +507,36 @@ TEST_F(ManagerTest, BindingConnectsNamedParametersAndReportsTheRest)
     }
 }
 
+TEST_F(ManagerTest, LaterBindingsResolveEveryNameAsTheFirstAndFollowARenamedOne)
+{
+    EnsureBindingDescriptors();
+    ParameterDescriptors& set = InstrumentParamDescArray::GetInstance()->GetSlotDescriptors(kInstrument);
+    const auto bindSlot = [&](std::uint32_t slot) {
+        SlotEntry& entry = Slot(slot);
+        EXPECT_TRUE(mManager->PutProcessorInstanceInSlot(entry, 0, kInstrument));
+        SlotParameterRecord record;
+        record.mInstrumentId = kInstrument;
+        record.mSlot = slot;
+        record.mHostValues.resize(5);
+        mManager->InitBindingParamIds(entry, record);
+        std::vector<std::uint32_t> ids;
+        for (std::size_t i = 0; i < set.mVstParamDescriptors.size(); ++i)
+            ids.push_back(set.mVstParamDescriptors[i].mEngineParamId);
+        return ids;
+    };
+    const std::vector<std::uint32_t> first = bindSlot(0);
+    EXPECT_EQ(1u, first[0]);
+    EXPECT_EQ(3u, first[3]);
+    EXPECT_EQ(first, bindSlot(1)) << "a second engine binds every descriptor to the same id";
+
+    // A descriptor whose processor name changed binds to its new name, never to the old one's id.
+    set.mVstParamDescriptors[3].mProcessorParamName = "Param2";
+    const std::vector<std::uint32_t> renamed = bindSlot(2);
+    set.mVstParamDescriptors[3].mProcessorParamName = "Param3";
+    EXPECT_EQ(2u, renamed[3]);
+    EXPECT_EQ(1u, renamed[0]);
+}
+
 TEST_F(ManagerTest, SlotEngineGetsValuesOutputSetsAndAWarmUpBlock)
 {
     EnsureBindingDescriptors();

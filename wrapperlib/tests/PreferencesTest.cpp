@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -96,6 +98,40 @@ TEST_F(PreferencesFile, SavedFileContent)
          std::filesystem::directory_iterator(std::filesystem::path(mPrefs.GetFilePath()).parent_path()))
         ++entries;
     EXPECT_EQ(1u, entries);
+}
+
+TEST_F(PreferencesFile, AFileThatAlreadyHoldsTheValuesIsNotRewritten)
+{
+    const auto fileIdentity = [this] {
+        struct stat info
+        {
+        };
+        EXPECT_EQ(0, ::stat(mPrefs.GetFilePath().c_str(), &info));
+        return info.st_ino;
+    };
+    mPrefs.SetFloat("Volume", 0.5f);
+    mPrefs.SetData("Sample", "abc", 3);
+    ASSERT_TRUE(mPrefs.Save());
+    const std::string written = ReadFileBytes(mPrefs.GetFilePath());
+    const auto first = fileIdentity();
+
+    // Nothing changed: the same file stays (a rewrite renames a new one over it).
+    ASSERT_TRUE(mPrefs.Save());
+    EXPECT_EQ(first, fileIdentity());
+    EXPECT_EQ(written, ReadFileBytes(mPrefs.GetFilePath()));
+
+    // A changed value, a file edited by hand, a file cut short: written again.
+    mPrefs.SetFloat("Volume", 0.25f);
+    ASSERT_TRUE(mPrefs.Save());
+    const std::string changed = ReadFileBytes(mPrefs.GetFilePath());
+    EXPECT_NE(written, changed);
+    EXPECT_NE(std::string::npos, changed.find("value=\"0.250000\""));
+    for (const std::string& onDisk : {changed + " ", changed.substr(0, changed.size() - 1), std::string()})
+    {
+        WriteFileBytes(mPrefs.GetFilePath(), onDisk);
+        ASSERT_TRUE(mPrefs.Save());
+        EXPECT_EQ(changed, ReadFileBytes(mPrefs.GetFilePath()));
+    }
 }
 
 TEST_F(PreferencesFile, RoundTripThroughASecondInstance)

@@ -251,6 +251,16 @@ bool PresetBrowserController::DecideToFill(bool inBackground, bool writeFavorite
     std::string previous;
     std::uint64_t timestamp = 0;
     bool fill = false;
+    bool released = false;
+    const auto fillIsDue = [&] {
+        const auto now = static_cast<std::uint64_t>(NowSeconds());
+        const std::uint64_t age = now > timestamp ? now - timestamp : timestamp - now;
+        if (previous.empty())
+            return true;
+        if (previous == "0")
+            return !(timestamp != 0 && !writeFavorites && inBackground && age < kRecentFillSeconds);
+        return age >= kAbandonedFillSeconds;
+    };
     database.WalCheckpoint(1);
     {
         ScopedTransaction transaction(database);
@@ -260,22 +270,22 @@ bool PresetBrowserController::DecideToFill(bool inBackground, bool writeFavorite
             transaction.Commit();
             previous = "1";
         }
+        else if (previous == "0" && !fillIsDue())
+        {
+            // Nothing to fill: the row goes straight back to "0" with the time of
+            // this check, in the same transaction, which is what claiming it ("1")
+            // and releasing it again would leave, with one commit instead of two
+            // commits and a checkpoint.
+            mModel.SetStatus(kFillStatus, "0");
+            transaction.Commit();
+            released = true;
+        }
         else
         {
             const bool written = mModel.SetStatus(kFillStatus, "1") == 0;
             transaction.Commit();
             database.WalCheckpoint(1);
-            if (written)
-            {
-                const auto now = static_cast<std::uint64_t>(NowSeconds());
-                const std::uint64_t age = now > timestamp ? now - timestamp : timestamp - now;
-                if (previous.empty())
-                    fill = true;
-                else if (previous == "0")
-                    fill = !(timestamp != 0 && !writeFavorites && inBackground && age < kRecentFillSeconds);
-                else
-                    fill = age >= kAbandonedFillSeconds;
-            }
+            fill = written && fillIsDue();
         }
         if (transaction.Began() && !transaction.Committed())
             transaction.Rollback();
@@ -285,7 +295,8 @@ bool PresetBrowserController::DecideToFill(bool inBackground, bool writeFavorite
         return true;
     if (previous == "0")
     {
-        mModel.SetStatus(kFillStatus, "0");
+        if (!released)
+            mModel.SetStatus(kFillStatus, "0");
         mFillRunning.exchange(false);
     }
     return false;

@@ -176,6 +176,12 @@ TEST_F(PresetBrowserInstances, AnAbandonedFillIsFilledAgainAndARecentOneIsNot)
         else
         {
             EXPECT_EQ(StatusValue(database, "DBUpdate"), entry.value);
+            // A finished fill's row is stamped with the time of the latest check.
+            if (std::string(entry.value) == "0")
+            {
+                EXPECT_GE(QueryNumber(database, "SELECT timestamp FROM Status WHERE name = 'DBUpdate';"),
+                          static_cast<long>(std::time(nullptr)) - 2);
+            }
         }
         EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Preset_Id;"), entry.fills ? 1 : 0);
         presetdbtest::Sqlite3(database, "DELETE FROM Preset_Id;");

@@ -48,9 +48,12 @@ bool DecodeBase64(std::string_view text, std::vector<std::uint8_t>& bytes)
 }
 
 /** Writes the text to a temporary file beside the path and renames it over
-    the path: readers see the old file or the new one, never a part. */
+    the path: readers see the old file or the new one, never a part. A file
+    that already holds exactly the text is left alone (no write, no sync). */
 bool WriteFileAtomically(const std::string& path, const std::string& text)
 {
+    if (!text.empty() && stlutils::ReadFile(path) == text)
+        return true;
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
     std::string temporary = path + ".XXXXXX";

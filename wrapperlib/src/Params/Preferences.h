@@ -59,7 +59,8 @@ public:
     bool Load();
     /** Writes everything to the file, replacing it atomically (a temporary file
         in the same folder, then renamed), so concurrent savers never leave a
-        torn file. Creates the folder when needed. False after a log line on failure. */
+        torn file. Creates the folder when needed. A file that already holds
+        the same text is left as it is. False after a log line on failure. */
     bool Save();
 
 private:

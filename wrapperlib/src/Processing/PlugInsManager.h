@@ -41,6 +41,7 @@ class ParameterDescriptor;
 class ParameterDescriptors;
 class PrePlugInHandler;
 struct ProcessorDescriptor;
+struct ResolvedProcessorNames;
 
 /** A slot's processor instance: its handler and what was applied to it.
     Moving it out leaves the source empty; destroying it destroys the handler
@@ -237,9 +238,12 @@ public:
 
     // ---- Binding and output values
     bool InitBindingParamIds(SlotEntry& entry, const SlotParameterRecord& record);
+    /** `engineNames` and `preNames` (either may be null) hold the name lookups
+        of the slot's handler and of the pre-processor handler. */
     bool InitBindingParamId(SlotEntry& entry, std::uint32_t paramId, std::uint32_t slot, std::uint32_t index,
                             const ParameterDescriptor& descriptor, ParameterDescriptors& descriptors,
-                            const SlotParameterRecord& record);
+                            const SlotParameterRecord& record, const ResolvedProcessorNames* engineNames,
+                            const ResolvedProcessorNames* preNames);
     /** Brings a processor just put into a slot into line with the controller. */
     bool InitSlotEngine(SlotEntry& entry, bool usePresetLists, const SlotParameterRecord& record,
                         void (*notification)(void*) = nullptr, void* notificationContext = nullptr);

@@ -14,7 +14,10 @@
 
 #include "CLog.h"
 
+#include <algorithm>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace Quilvane::WrapperLib
@@ -32,6 +35,74 @@ std::optional<std::int32_t> FindName(const PlugInHandler& handler, const std::st
     if (found == names.end())
         return std::nullopt;
     return found->second;
+}
+
+using NameEntry = ParameterTables::NameIndex::value_type;
+
+/** The processor's name index entries for a descriptor set's processor names,
+    looked up once for a set of shared tables and then shared by every later
+    binding of the same set to the same tables (every instance of a process). */
+std::shared_ptr<const ResolvedProcessorNames> ResolveProcessorNames(const PlugInHandler& handler,
+                                                                    const ParameterDescriptors& descriptors);
+} // namespace
+
+/** The name index entry each descriptor's processor name resolved to, by
+    descriptor index; nullptr where the name was not found. An entry answers for
+    a descriptor only while its key still equals the descriptor's name. */
+struct ResolvedProcessorNames
+{
+    std::weak_ptr<const ParameterTables> mTables;
+    const ParameterDescriptors* mDescriptors = nullptr;
+    std::vector<const NameEntry*> mInternal;
+    std::vector<const NameEntry*> mVst;
+};
+
+namespace
+{
+std::shared_ptr<const ResolvedProcessorNames> ResolveProcessorNames(const PlugInHandler& handler,
+                                                                    const ParameterDescriptors& descriptors)
+{
+    static std::mutex mutex;
+    static std::vector<std::shared_ptr<const ResolvedProcessorNames>> resolved;
+    const std::shared_ptr<const ParameterTables>& tables = handler.GetParameterTables();
+    const std::lock_guard<std::mutex> lock(mutex);
+    resolved.erase(
+        std::remove_if(resolved.begin(), resolved.end(), [](const auto& names) { return names->mTables.expired(); }),
+        resolved.end());
+    for (const auto& names : resolved)
+    {
+        if (names->mDescriptors == &descriptors && names->mTables.lock() == tables)
+            return names;
+    }
+    auto names = std::make_shared<ResolvedProcessorNames>();
+    names->mTables = tables;
+    names->mDescriptors = &descriptors;
+    const auto resolve = [&tables](const auto& list, std::vector<const NameEntry*>& to) {
+        to.reserve(list.size());
+        for (const ParameterDescriptor& descriptor : list)
+        {
+            const auto found = tables->mNames.find(descriptor.mProcessorParamName);
+            to.push_back(found != tables->mNames.end() ? &*found : nullptr);
+        }
+    };
+    resolve(descriptors.mInternalParamDescriptors, names->mInternal);
+    resolve(descriptors.mVstParamDescriptors, names->mVst);
+    resolved.push_back(names);
+    return names;
+}
+
+/** FindName, answered from the resolved entries where they still apply. */
+std::optional<std::int32_t> FindName(const PlugInHandler& handler, const ResolvedProcessorNames* names,
+                                     std::uint32_t index, const std::string& name)
+{
+    if (names != nullptr)
+    {
+        const std::vector<const NameEntry*>& list = IsInternalParamId(index) ? names->mInternal : names->mVst;
+        const std::uint32_t position = index & ~kInternalParamFlag;
+        if (position < list.size() && list[position] != nullptr && list[position]->first == name)
+            return list[position]->second;
+    }
+    return FindName(handler, name);
 }
 
 /** One value gathered for a new processor. */
@@ -72,16 +143,22 @@ bool PlugInsManager::InitBindingParamIds(SlotEntry& entry, const SlotParameterRe
 
     bool result = true;
     const std::uint32_t slot = record.mSlot;
+    const std::shared_ptr<const ResolvedProcessorNames> engineNames =
+        entry.HasHandler() ? ResolveProcessorNames(*entry.mHandler, *descriptors) : nullptr;
+    const std::shared_ptr<const ResolvedProcessorNames> preNames =
+        mPreProcessorHandler != nullptr ? ResolveProcessorNames(*mPreProcessorHandler, *descriptors) : nullptr;
     for (std::uint32_t k = 0; k < descriptors->mInternalParamDescriptors.size(); ++k)
     {
         const bool bound = InitBindingParamId(entry, MakeInternalParamId(slot, k), slot, k | kInternalParamFlag,
-                                              descriptors->mInternalParamDescriptors[k], *descriptors, record);
+                                              descriptors->mInternalParamDescriptors[k], *descriptors, record,
+                                              engineNames.get(), preNames.get());
         result = bound && result;
     }
     for (std::uint32_t i = 0; i < descriptors->mVstParamDescriptors.size(); ++i)
     {
-        const bool bound = InitBindingParamId(entry, MakeVstParamId(slot, i), slot, i,
-                                              descriptors->mVstParamDescriptors[i], *descriptors, record);
+        const bool bound =
+            InitBindingParamId(entry, MakeVstParamId(slot, i), slot, i, descriptors->mVstParamDescriptors[i],
+                               *descriptors, record, engineNames.get(), preNames.get());
         result = bound && result;
     }
     return result;
@@ -112,7 +189,9 @@ bool PlugInsManager::ReportUnboundParameter(ParameterDescriptors& descriptors, s
 
 bool PlugInsManager::InitBindingParamId(SlotEntry& entry, std::uint32_t paramId, std::uint32_t slot,
                                         std::uint32_t index, const ParameterDescriptor& descriptor,
-                                        ParameterDescriptors& descriptors, const SlotParameterRecord& record)
+                                        ParameterDescriptors& descriptors, const SlotParameterRecord& record,
+                                        const ResolvedProcessorNames* engineNames,
+                                        const ResolvedProcessorNames* preNames)
 {
     if (slot >= GetSlotCount())
     {
@@ -146,16 +225,16 @@ bool PlugInsManager::InitBindingParamId(SlotEntry& entry, std::uint32_t paramId,
             CLog::LogParts("internal", CLog::kError, "could not set bindinginfo of the descriptor ", descriptor.mName);
             return false;
         }
-        engineId = FindName(*pre, descriptor.mProcessorParamName);
+        engineId = FindName(*pre, preNames, index, descriptor.mProcessorParamName);
         if (!engineId)
             return ReportUnboundParameter(descriptors, index, descriptor, *pre);
     }
     else
     {
-        engineId = FindName(handler, descriptor.mProcessorParamName);
+        engineId = FindName(handler, engineNames, index, descriptor.mProcessorParamName);
         if (descriptor.mTarget == ParameterDescriptor::kTargetSharedByPreAndProcessor && pre != nullptr)
         {
-            if (const auto found = FindName(*pre, descriptor.mProcessorParamName))
+            if (const auto found = FindName(*pre, preNames, index, descriptor.mProcessorParamName))
             {
                 preId = static_cast<std::uint32_t>(*found);
                 if (engineId)
