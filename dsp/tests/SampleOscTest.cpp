@@ -784,6 +784,41 @@ TEST(SampleGranularOsc, MainVolumeAtItsFloorSilencesTheBlock)
     EXPECT_EQ(harness::Peak(out[1], 64), 0.0);
 }
 
+TEST(SampleGranularOsc, WorkRowsTakeMemoryOnlyOnceRenderedAndResetToZeros)
+{
+    // Every voice prepares every engine, most of them never render this one:
+    // the work rows of a prepared and reset oscillator stay out of memory,
+    // for the engine's short voice blocks as for long ones. A reset after a
+    // render leaves them all zeros again.
+    const auto sample = MonoSample(SampleSine(1000, 48000));
+    for (const std::uint32_t block : {44u, 512u})
+    {
+        Osc osc;
+        osc.SetSlotSample(sample.get(), 0);
+        osc.Prepare(block, kRate);
+        osc.Reset(true);
+        const Quilvane::dsp::ZeroPageFloatVector& rows = osc.WorkRows();
+        const std::size_t bytes = rows.size() * sizeof(float);
+        ASSERT_GE(bytes, 45u * block * sizeof(float));
+        EXPECT_EQ(0u, residentpages::ResidentPages(rows.data(), bytes)) << block << ": prepared, never rendered";
+        osc.Reset(false);
+        EXPECT_EQ(0u, residentpages::ResidentPages(rows.data(), bytes)) << block << ": reset again";
+
+        harness::RenderSpec spec;
+        spec.frames = 4096;
+        spec.blockSize = block;
+        spec.prepare = false;
+        const harness::Rendered first = harness::Render(osc, {}, spec);
+        ASSERT_GT(harness::Peak(first[0]), 0.0) << block;
+        EXPECT_GT(residentpages::ResidentPages(rows.data(), bytes), 0u) << block << ": rendered";
+        osc.Reset(true);
+        std::size_t nonzero = 0;
+        for (const float x : rows)
+            nonzero += x != 0.0f;
+        EXPECT_EQ(0u, nonzero) << block << ": after a render and a reset";
+    }
+}
+
 TEST(SampleGranularFx, TiltFilterCornersFollowTheFilterValue)
 {
     struct Case

@@ -442,8 +442,11 @@ void SampleGranularOsc::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mInverseSampleRate = 1.0f / sampleRate;
     mMaxFrames = maxFrames;
     mRowLength = (maxFrames + 3u) & ~3u;
-    mArena.assign(std::size_t(45) * mRowLength, 0.0f);
-    mArena.shrink_to_fit();
+    // At least two pages, so that the rows sit on mapped pages of their own
+    // even for short blocks.
+    ResizeFresh(mArena,
+                std::max(std::size_t(45) * mRowLength, ZeroPageAllocator<float>::kPageBlockBytes / sizeof(float)));
+    mArenaWritten = false;
     mUnitGains.assign(std::size_t(16) * mRowLength, 0.0f);
     std::fill_n(mUnitGains.begin(), mRowLength, 1.0f);
     std::fill_n(mUnitGains.begin() + std::size_t(8) * mRowLength, mRowLength, 1.0f);
@@ -484,7 +487,9 @@ void SampleGranularOsc::ResetImpl(bool hard)
         row[0] = row[1] = false;
     mReleaseAtLoopEnd = false;
     mTilt.Clear();
-    std::fill(mArena.begin(), mArena.end(), 0.0f);
+    if (mArenaWritten)
+        std::fill(mArena.begin(), mArena.end(), 0.0f);
+    mArenaWritten = false;
     mGate = false;
     mGateCounter = 0;
     mDensityOffset = 0.0f;

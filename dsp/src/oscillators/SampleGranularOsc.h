@@ -196,6 +196,9 @@ public:
     double ReadPosition(std::uint32_t voice, std::uint32_t channel) const { return mPos[voice][channel]; }
     bool IsFinished(std::uint32_t voice, std::uint32_t channel) const { return mFinished[voice][channel]; }
     bool IsLoopActive() const { return mLoopActive; }
+    /** The block's work rows (45 of them, each a prepared block long, then
+        unused room up to two pages). */
+    const ZeroPageFloatVector& WorkRows() const { return mArena; }
     /** Region of the current slot: trim start/stop, loop start/end (frames). */
     std::uint32_t TrimStart() const { return mTrimStart; }
     std::uint32_t TrimStop() const { return mTrimStop; }
@@ -374,8 +377,13 @@ private:
     std::uint32_t mMaxFrames = 0;
     std::uint32_t mRowLength = 0;
 
-    /** Work rows of mRowLength floats: see the .cpp for their roles. */
-    AlignedFloatVector mArena;
+    /** Work rows of mRowLength floats: see the .cpp for their roles. Fresh
+        zero pages at prepare, so a voice that never renders this engine
+        keeps them out of memory. */
+    ZeroPageFloatVector mArena;
+    /** Whether a render may have written the arena since it last held only
+        zeros; a reset clears it only then. */
+    bool mArenaWritten = false;
     /** Eight left then eight right unity gain rows. */
     AlignedFloatVector mUnitGains;
     /** The grain clock's one-value rate input. */

@@ -274,6 +274,7 @@ bool SampleGranularOsc::AudioPass(const ProcessContext& c)
     if (n == 0 || outL == nullptr || outR == nullptr)
         return true;
     mTempo = c.tempo;
+    mArenaWritten = true;
     const auto row = [this](std::uint32_t r) { return mArena.data() + std::size_t(r) * mRowLength; };
 
     // Tilt filter and the smoothed amounts.
