@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <string>
+#include <type_traits>
 
 namespace Quilvane::dsp
 {
@@ -137,6 +139,7 @@ SampleGranularOsc::SampleGranularOsc()
     AddOwnParameters(OwnNames());
     mUnitRatios.fill(1.0f);
     mGrainSlots.resize(std::size_t(kMaxVoices) * GrainPool::kCapacity);
+    mBankStorage.resize(sizeof(BankArray));
     for (std::uint32_t v = 0; v < kMaxVoices; ++v)
         mPools[v] = std::make_unique<GrainPool>(mGrainSlots.data() + std::size_t(v) * GrainPool::kCapacity);
     for (auto& osc : mModOscs)
@@ -495,9 +498,10 @@ void SampleGranularOsc::ResetImpl(bool hard)
     mDensityOffset = 0.0f;
     mRoundRobin = 0;
     mBankCounter = 0;
-    for (auto& voiceBanks : mBanks)
-        for (auto& bank : voiceBanks)
-            bank.Clear();
+    if (mBanks != nullptr)
+        for (auto& voiceBanks : *mBanks)
+            for (auto& bank : voiceBanks)
+                bank.Clear();
     mCrushState[0] = mCrushState[1] = BitCrushChannel{};
     mForceFirst = true;
     ResetPools();
@@ -512,6 +516,21 @@ void SampleGranularOsc::ResetImpl(bool hard)
     }
 }
 
+SampleGranularOsc::BankArray& SampleGranularOsc::Banks()
+{
+    static_assert(std::is_trivially_destructible_v<BankArray>, "the storage is released without destroying");
+    static_assert(alignof(BankArray) <= 16, "zero-page blocks are aligned to 16 bytes at least");
+    if (mBanks == nullptr)
+        mBanks = ::new (static_cast<void*>(mBankStorage.data())) BankArray();
+    return *mBanks;
+}
+
+const ResonatorBank& SampleGranularOsc::GrainBank(std::uint32_t voice, std::uint32_t bank) const
+{
+    static const ResonatorBank fresh;
+    return mBanks != nullptr ? (*mBanks)[voice][bank] : fresh;
+}
+
 void SampleGranularOsc::UpdateFilterCoefficients(float x)
 {
     mTilt.Update(x, mSampleRate);
@@ -520,7 +539,7 @@ void SampleGranularOsc::UpdateFilterCoefficients(float x)
     double lp = 0.0;
     double hp = 0.0;
     TiltFilter::Cutoffs(x, lp, hp);
-    for (auto& voiceBanks : mBanks)
+    for (auto& voiceBanks : Banks())
         for (auto& bank : voiceBanks)
         {
             bank.pairLow.Set(lp, mSampleRate, ResonatorBank::kPairDamping, false);

@@ -19,6 +19,7 @@
 #include "samples/SmartSampleData.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -218,7 +219,10 @@ public:
     void KillOldest(std::uint32_t voice, std::uint32_t count);
     /** Resonator bank `bank` (0 to 4) of a unison voice's grains, for
         observers; sample playback rings bank 0 of voice 0. */
-    const ResonatorBank& GrainBank(std::uint32_t voice, std::uint32_t bank) const { return mBanks[voice][bank]; }
+    /** A unison voice's bank (a fresh one while the banks are not made). */
+    const ResonatorBank& GrainBank(std::uint32_t voice, std::uint32_t bank) const;
+    /** Whether the resonator effect has needed the banks yet. */
+    bool ResonatorBanksMade() const { return mBanks != nullptr; }
 
 private:
     using Callback = void (SampleGranularOsc::*)(const ProcessContext&);
@@ -345,7 +349,15 @@ private:
     TiltFilter mTilt;
     /** Five resonator banks per unison voice: each voice's grains ring
         their own modes (sample playback uses bank 0 of voice 0). */
-    std::array<std::array<ResonatorBank, 5>, kMaxVoices> mBanks;
+    using BankArray = std::array<std::array<ResonatorBank, 5>, kMaxVoices>;
+    /** The banks, made in mBankStorage when the resonator effect first
+        needs them (most voices never use it); null before. Banks made later
+        start as cleared ones, like those a reset would have cleared. */
+    BankArray* mBanks = nullptr;
+    /** Fresh zero pages for the banks, out of memory until they are made. */
+    std::vector<std::byte, ZeroPageAllocator<std::byte>> mBankStorage;
+    /** The banks, made on first use; writes memory but allocates nothing. */
+    BankArray& Banks();
     std::uint32_t mBankCounter = 0;
     SmootherLPF mFilterSmoother{0.004};
     SmootherInterpLPF mGainSmoother;
