@@ -784,6 +784,41 @@ TEST(SampleGranularOsc, MainVolumeAtItsFloorSilencesTheBlock)
     EXPECT_EQ(harness::Peak(out[1], 64), 0.0);
 }
 
+TEST(SampleGranularOsc, WorkRowsTakeMemoryOnlyOnceRenderedAndResetToZeros)
+{
+    // Every voice prepares every engine, most of them never render this one:
+    // the work rows of a prepared and reset oscillator stay out of memory,
+    // for the engine's short voice blocks as for long ones. A reset after a
+    // render leaves them all zeros again.
+    const auto sample = MonoSample(SampleSine(1000, 48000));
+    for (const std::uint32_t block : {44u, 512u})
+    {
+        Osc osc;
+        osc.SetSlotSample(sample.get(), 0);
+        osc.Prepare(block, kRate);
+        osc.Reset(true);
+        const Quilvane::dsp::ZeroPageFloatVector& rows = osc.WorkRows();
+        const std::size_t bytes = rows.size() * sizeof(float);
+        ASSERT_GE(bytes, 45u * block * sizeof(float));
+        EXPECT_EQ(0u, residentpages::ResidentPages(rows.data(), bytes)) << block << ": prepared, never rendered";
+        osc.Reset(false);
+        EXPECT_EQ(0u, residentpages::ResidentPages(rows.data(), bytes)) << block << ": reset again";
+
+        harness::RenderSpec spec;
+        spec.frames = 4096;
+        spec.blockSize = block;
+        spec.prepare = false;
+        const harness::Rendered first = harness::Render(osc, {}, spec);
+        ASSERT_GT(harness::Peak(first[0]), 0.0) << block;
+        EXPECT_GT(residentpages::ResidentPages(rows.data(), bytes), 0u) << block << ": rendered";
+        osc.Reset(true);
+        std::size_t nonzero = 0;
+        for (const float x : rows)
+            nonzero += x != 0.0f;
+        EXPECT_EQ(0u, nonzero) << block << ": after a render and a reset";
+    }
+}
+
 TEST(SampleGranularFx, TiltFilterCornersFollowTheFilterValue)
 {
     struct Case
@@ -1055,28 +1090,39 @@ TEST(GrainVectors, KilledGrainFadesByTheKillStep)
     voice ring only that voice's banks, and a reset clears them all. (The
     oscillator runs one effect at a time, so with the resonator on only
     voice 0 plays grains.) */
+/** Plain 50 ms grains of a 440 Hz sine at its root, 100 a second, fully wet
+    through the resonator once the effect is on. */
+void ResonatorGrains(Osc& osc, const SmartSampleData& sample)
+{
+    osc.SetSlotSample(&sample, 0);
+    PlainGrains(osc);
+    PlayAtRoot(osc, 0, 440.0f);
+    SetOwn(osc, Osc::kResonatorDryWet, 1.0f);
+    SetOwn(osc, Osc::kGrainSizeAbsolute, 50.0f);
+    osc.SetParameterValue(8 + Quilvane::dsp::IGenerator::kRateUnSynced, 100.0f);
+}
+
+/** The summed state magnitudes of a unison voice's bank: zero when cleared. */
+double BankEnergy(const Osc& osc, std::uint32_t voice, std::uint32_t bank)
+{
+    double sum = 0.0;
+    for (const auto& channel : osc.GrainBank(voice, bank).states)
+        for (const auto& lane : channel)
+            sum += std::fabs(lane.ic1) + std::fabs(lane.ic2);
+    return sum;
+}
+
 TEST(SampleGranularOsc, GrainResonatorRingsOnlyItsOwnVoicesBanks)
 {
     const auto sample = MonoSample(SampleSine(440, 48000));
     Osc osc;
-    osc.SetSlotSample(sample.get(), 0);
-    PlainGrains(osc);
-    PlayAtRoot(osc, 0, 440.0f);
+    ResonatorGrains(osc, *sample);
     SetOwnPosition(osc, Osc::kFXOn, 1.0f);
     SetOwn(osc, Osc::kFXType, 2.0f);
-    SetOwn(osc, Osc::kResonatorDryWet, 1.0f);
-    SetOwn(osc, Osc::kGrainSizeAbsolute, 50.0f);
-    osc.SetParameterValue(8 + Quilvane::dsp::IGenerator::kRateUnSynced, 100.0f);
     const harness::Rendered out = harness::Render(osc, {}, 4800);
     EXPECT_GT(harness::Rms(out[0], 2400), 1e-3);
 
-    const auto energy = [&osc](std::uint32_t voice, std::uint32_t bank) {
-        double sum = 0.0;
-        for (const auto& channel : osc.GrainBank(voice, bank).states)
-            for (const auto& lane : channel)
-                sum += std::fabs(lane.ic1) + std::fabs(lane.ic2);
-        return sum;
-    };
+    const auto energy = [&osc](std::uint32_t voice, std::uint32_t bank) { return BankEnergy(osc, voice, bank); };
     // 48 grains in turn over five banks: all five of voice 0 ring.
     for (std::uint32_t b = 0; b < 5; ++b)
         EXPECT_GT(energy(0, b), 1e-6) << "bank " << b;
@@ -1088,6 +1134,42 @@ TEST(SampleGranularOsc, GrainResonatorRingsOnlyItsOwnVoicesBanks)
     for (std::uint32_t v = 0; v < Osc::kMaxVoices; ++v)
         for (std::uint32_t b = 0; b < 5; ++b)
             EXPECT_EQ(energy(v, b), 0.0) << "after reset: voice " << v << " bank " << b;
+}
+
+/** The banks are made when the resonator is first switched on, in the
+    middle of playing: until then the oscillator holds none, and once made
+    they ring and clear as if they had always been there. */
+TEST(SampleGranularOsc, ResonatorBanksAreMadeWhenTheResonatorFirstPlays)
+{
+    const auto sample = MonoSample(SampleSine(440, 48000));
+    Osc osc;
+    ResonatorGrains(osc, *sample);
+    for (const float type : {0.0f, 1.0f, 3.0f})
+    {
+        SetOwnPosition(osc, Osc::kFXOn, type > 0.0f ? 1.0f : 0.0f);
+        SetOwn(osc, Osc::kFXType, type);
+        harness::RenderSpec plain;
+        plain.frames = 2400;
+        plain.prepare = type == 0.0f;
+        const harness::Rendered out = harness::Render(osc, {}, plain);
+        EXPECT_GT(harness::Rms(out[0], 1200), 1e-3) << "effect " << type;
+        EXPECT_FALSE(osc.ResonatorBanksMade()) << "effect " << type;
+        osc.Reset(false);
+    }
+
+    SetOwnPosition(osc, Osc::kFXOn, 1.0f);
+    SetOwn(osc, Osc::kFXType, 2.0f);
+    harness::RenderSpec ringing;
+    ringing.frames = 4800;
+    ringing.prepare = false;
+    const harness::Rendered out = harness::Render(osc, {}, ringing);
+    EXPECT_TRUE(osc.ResonatorBanksMade());
+    EXPECT_GT(harness::Rms(out[0], 2400), 1e-3);
+    for (std::uint32_t b = 0; b < 5; ++b)
+        EXPECT_GT(BankEnergy(osc, 0, b), 1e-6) << "bank " << b;
+    osc.Reset(true);
+    for (std::uint32_t b = 0; b < 5; ++b)
+        EXPECT_EQ(BankEnergy(osc, 0, b), 0.0) << "after reset: bank " << b;
 }
 
 TEST(GrainPool, RecordsAreMadeWhenTakenAndUntouchedStorageStaysOutOfMemory)

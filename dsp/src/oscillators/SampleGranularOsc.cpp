@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <string>
+#include <type_traits>
 
 namespace Quilvane::dsp
 {
@@ -137,6 +139,7 @@ SampleGranularOsc::SampleGranularOsc()
     AddOwnParameters(OwnNames());
     mUnitRatios.fill(1.0f);
     mGrainSlots.resize(std::size_t(kMaxVoices) * GrainPool::kCapacity);
+    mBankStorage.resize(sizeof(BankArray));
     for (std::uint32_t v = 0; v < kMaxVoices; ++v)
         mPools[v] = std::make_unique<GrainPool>(mGrainSlots.data() + std::size_t(v) * GrainPool::kCapacity);
     for (auto& osc : mModOscs)
@@ -442,8 +445,11 @@ void SampleGranularOsc::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mInverseSampleRate = 1.0f / sampleRate;
     mMaxFrames = maxFrames;
     mRowLength = (maxFrames + 3u) & ~3u;
-    mArena.assign(std::size_t(45) * mRowLength, 0.0f);
-    mArena.shrink_to_fit();
+    // At least two pages, so that the rows sit on mapped pages of their own
+    // even for short blocks.
+    ResizeFresh(mArena,
+                std::max(std::size_t(45) * mRowLength, ZeroPageAllocator<float>::kPageBlockBytes / sizeof(float)));
+    mArenaWritten = false;
     mUnitGains.assign(std::size_t(16) * mRowLength, 0.0f);
     std::fill_n(mUnitGains.begin(), mRowLength, 1.0f);
     std::fill_n(mUnitGains.begin() + std::size_t(8) * mRowLength, mRowLength, 1.0f);
@@ -484,15 +490,18 @@ void SampleGranularOsc::ResetImpl(bool hard)
         row[0] = row[1] = false;
     mReleaseAtLoopEnd = false;
     mTilt.Clear();
-    std::fill(mArena.begin(), mArena.end(), 0.0f);
+    if (mArenaWritten)
+        std::fill(mArena.begin(), mArena.end(), 0.0f);
+    mArenaWritten = false;
     mGate = false;
     mGateCounter = 0;
     mDensityOffset = 0.0f;
     mRoundRobin = 0;
     mBankCounter = 0;
-    for (auto& voiceBanks : mBanks)
-        for (auto& bank : voiceBanks)
-            bank.Clear();
+    if (mBanks != nullptr)
+        for (auto& voiceBanks : *mBanks)
+            for (auto& bank : voiceBanks)
+                bank.Clear();
     mCrushState[0] = mCrushState[1] = BitCrushChannel{};
     mForceFirst = true;
     ResetPools();
@@ -507,6 +516,21 @@ void SampleGranularOsc::ResetImpl(bool hard)
     }
 }
 
+SampleGranularOsc::BankArray& SampleGranularOsc::Banks()
+{
+    static_assert(std::is_trivially_destructible_v<BankArray>, "the storage is released without destroying");
+    static_assert(alignof(BankArray) <= 16, "zero-page blocks are aligned to 16 bytes at least");
+    if (mBanks == nullptr)
+        mBanks = ::new (static_cast<void*>(mBankStorage.data())) BankArray();
+    return *mBanks;
+}
+
+const ResonatorBank& SampleGranularOsc::GrainBank(std::uint32_t voice, std::uint32_t bank) const
+{
+    static const ResonatorBank fresh;
+    return mBanks != nullptr ? (*mBanks)[voice][bank] : fresh;
+}
+
 void SampleGranularOsc::UpdateFilterCoefficients(float x)
 {
     mTilt.Update(x, mSampleRate);
@@ -515,7 +539,7 @@ void SampleGranularOsc::UpdateFilterCoefficients(float x)
     double lp = 0.0;
     double hp = 0.0;
     TiltFilter::Cutoffs(x, lp, hp);
-    for (auto& voiceBanks : mBanks)
+    for (auto& voiceBanks : Banks())
         for (auto& bank : voiceBanks)
         {
             bank.pairLow.Set(lp, mSampleRate, ResonatorBank::kPairDamping, false);

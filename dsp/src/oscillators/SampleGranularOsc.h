@@ -19,6 +19,7 @@
 #include "samples/SmartSampleData.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -196,6 +197,9 @@ public:
     double ReadPosition(std::uint32_t voice, std::uint32_t channel) const { return mPos[voice][channel]; }
     bool IsFinished(std::uint32_t voice, std::uint32_t channel) const { return mFinished[voice][channel]; }
     bool IsLoopActive() const { return mLoopActive; }
+    /** The block's work rows (45 of them, each a prepared block long, then
+        unused room up to two pages). */
+    const ZeroPageFloatVector& WorkRows() const { return mArena; }
     /** Region of the current slot: trim start/stop, loop start/end (frames). */
     std::uint32_t TrimStart() const { return mTrimStart; }
     std::uint32_t TrimStop() const { return mTrimStop; }
@@ -215,7 +219,10 @@ public:
     void KillOldest(std::uint32_t voice, std::uint32_t count);
     /** Resonator bank `bank` (0 to 4) of a unison voice's grains, for
         observers; sample playback rings bank 0 of voice 0. */
-    const ResonatorBank& GrainBank(std::uint32_t voice, std::uint32_t bank) const { return mBanks[voice][bank]; }
+    /** A unison voice's bank (a fresh one while the banks are not made). */
+    const ResonatorBank& GrainBank(std::uint32_t voice, std::uint32_t bank) const;
+    /** Whether the resonator effect has needed the banks yet. */
+    bool ResonatorBanksMade() const { return mBanks != nullptr; }
 
 private:
     using Callback = void (SampleGranularOsc::*)(const ProcessContext&);
@@ -342,7 +349,15 @@ private:
     TiltFilter mTilt;
     /** Five resonator banks per unison voice: each voice's grains ring
         their own modes (sample playback uses bank 0 of voice 0). */
-    std::array<std::array<ResonatorBank, 5>, kMaxVoices> mBanks;
+    using BankArray = std::array<std::array<ResonatorBank, 5>, kMaxVoices>;
+    /** The banks, made in mBankStorage when the resonator effect first
+        needs them (most voices never use it); null before. Banks made later
+        start as cleared ones, like those a reset would have cleared. */
+    BankArray* mBanks = nullptr;
+    /** Fresh zero pages for the banks, out of memory until they are made. */
+    std::vector<std::byte, ZeroPageAllocator<std::byte>> mBankStorage;
+    /** The banks, made on first use; writes memory but allocates nothing. */
+    BankArray& Banks();
     std::uint32_t mBankCounter = 0;
     SmootherLPF mFilterSmoother{0.004};
     SmootherInterpLPF mGainSmoother;
@@ -374,8 +389,13 @@ private:
     std::uint32_t mMaxFrames = 0;
     std::uint32_t mRowLength = 0;
 
-    /** Work rows of mRowLength floats: see the .cpp for their roles. */
-    AlignedFloatVector mArena;
+    /** Work rows of mRowLength floats: see the .cpp for their roles. Fresh
+        zero pages at prepare, so a voice that never renders this engine
+        keeps them out of memory. */
+    ZeroPageFloatVector mArena;
+    /** Whether a render may have written the arena since it last held only
+        zeros; a reset clears it only then. */
+    bool mArenaWritten = false;
     /** Eight left then eight right unity gain rows. */
     AlignedFloatVector mUnitGains;
     /** The grain clock's one-value rate input. */

@@ -274,6 +274,7 @@ bool SampleGranularOsc::AudioPass(const ProcessContext& c)
     if (n == 0 || outL == nullptr || outR == nullptr)
         return true;
     mTempo = c.tempo;
+    mArenaWritten = true;
     const auto row = [this](std::uint32_t r) { return mArena.data() + std::size_t(r) * mRowLength; };
 
     // Tilt filter and the smoothed amounts.
@@ -599,7 +600,7 @@ void SampleGranularOsc::RenderSamples(const ProcessContext& c, std::uint32_t voi
     }
     if (mFxResonator)
     {
-        ResonatorBank& bank = mBanks[0][0];
+        ResonatorBank& bank = Banks()[0][0];
         const float* inharmonicity = row(kRowInharmonicity);
         const float* dryWet = row(kRowDryWet);
         bank.Tune(mPlaybackFrequency * std::exp2(mResonatorCoarse / 12.0f), inharmonicity[0], mResonatorQ, mSampleRate);
@@ -861,8 +862,8 @@ void SampleGranularOsc::SpawnGrains(const ProcessContext& c, std::uint32_t m, st
                     mBankCounter = (mBankCounter + 1) % 5;
                 }
                 grain.bank = pairBanks[side];
-                mBanks[k][grain.bank].Tune(mPlaybackFrequency * d.pitchRatio * resonatorCoarse, inharmonicity[0],
-                                           mResonatorQ, mSampleRate);
+                Banks()[k][grain.bank].Tune(mPlaybackFrequency * d.pitchRatio * resonatorCoarse, inharmonicity[0],
+                                            mResonatorQ, mSampleRate);
             }
             else if (mFxCrusher)
             {
@@ -992,9 +993,10 @@ void SampleGranularOsc::ResonatorGrainBanks(std::uint32_t voice, std::uint32_t n
 {
     const float* dryWet = mArena.data() + std::size_t(kRowDryWet) * mRowLength;
     const float* inharmonicity = mArena.data() + std::size_t(kRowInharmonicity) * mRowLength;
-    for (std::uint32_t b = 0; b < mBanks[voice].size(); ++b)
+    auto& banks = Banks()[voice];
+    for (std::uint32_t b = 0; b < banks.size(); ++b)
     {
-        ResonatorBank& bank = mBanks[voice][b];
+        ResonatorBank& bank = banks[b];
         for (std::uint32_t ch = 0; ch < (stereo ? 2u : 1u); ++ch)
         {
             const float* in = mArena.data() + std::size_t(kRowBanks + 2 * b + ch) * mRowLength;
