@@ -75,6 +75,7 @@ void SemMultiModeFilter::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
         mBandRow[c] = mLowRow[c] + scratch;
     }
     mMultiModeRow = rows[0], mResonanceRow = rows[1], mTangentRow = rows[2], mBandPassRow = rows[3];
+    mMultiModeHeld = mBandPassHeld = mTangentHeld = HeldRow{};
     mDampingRow = rows[4], mQ1Row = rows[5], mC1Row = rows[6], mP2Row = rows[7], mC2Row = rows[8];
     mRippleRow = rows[9], mOffsetRow = rows[10];
     mCutoffMin = params[kCutoff].Mapping().GetMinimum();
@@ -102,6 +103,23 @@ bool SemMultiModeFilter::ControlPass(const ProcessContext& /*context*/)
     if (changed[kFMAmount])
         mFMAmount = params[kFMAmount].GetValue();
     return true;
+}
+
+void SemMultiModeFilter::SmoothRow(SmootherInterpLPF& smoother, float* row, HeldRow& held, std::uint32_t n)
+{
+    // Settled (and prepared), `Process` writes the target n times.
+    const bool settled = smoother.mCurrent == smoother.mTarget && smoother.mCoefficient > 0.0;
+    std::uint32_t bits = 0;
+    if (settled)
+    {
+        const auto value = static_cast<float>(smoother.mTarget);
+        std::memcpy(&bits, &value, sizeof(bits));
+        if (held.frames >= n && held.bits == bits)
+            return;
+    }
+    smoother.Process(row, n);
+    held.bits = bits;
+    held.frames = settled ? n : 0;
 }
 
 void SemMultiModeFilter::FillCoefficients(std::uint32_t n, bool withoutOffset)
@@ -530,9 +548,9 @@ bool SemMultiModeFilter::AudioPass(const ProcessContext& context)
     mRandom = mRandom * 196314165u + 907633515u;
     const float r = static_cast<float>(mRandom) * 4.656613e-10f - 0.5f;
 
-    mBandPassSmoother.Process(mBandPassRow, n);
+    SmoothRow(mBandPassSmoother, mBandPassRow, mBandPassHeld, n);
     mMultiModeSmoother.SetTarget(params[kMultiMode].GetModulatedValue(context, 5));
-    mMultiModeSmoother.Process(mMultiModeRow, n);
+    SmoothRow(mMultiModeSmoother, mMultiModeRow, mMultiModeHeld, n);
     mResonanceSmoother.SetTarget(params[kResonance].GetModulatedValue(context, 3) + 0.01f * r);
     mResonanceSmoother.Process(mResonanceRow, n);
 
@@ -549,10 +567,11 @@ bool SemMultiModeFilter::AudioPass(const ProcessContext& context)
             mTangentOfCutoff = Tangent(cutoff);
         }
         mTangentSmoother.SetTarget(mTangentOfCutoff);
-        mTangentSmoother.Process(mTangentRow, n);
+        SmoothRow(mTangentSmoother, mTangentRow, mTangentHeld, n);
     }
     else
     {
+        mTangentHeld = HeldRow{};
         const float depth = context.IsInputLive(4) ? params[kFMAmount].GetModulatedValue(context, 4) : mFMAmount;
         for (std::uint32_t i = 0; i < n; ++i)
         {
