@@ -51,51 +51,47 @@ inline void StoreGroup(float* out, __m128 values, std::uint32_t count)
     std::memcpy(out, lanes, count * sizeof(float));
 }
 
+/** Four doubles, their sign-and-bits view, and four floats (GCC vector
+    types: four lanes in one register where the processor has AVX, two
+    registers of two otherwise; each lane the same IEEE operations). */
+typedef double Double4 __attribute__((vector_size(32)));
+typedef long long Bits4 __attribute__((vector_size(32)));
+typedef float Float4 __attribute__((vector_size(16)));
+
 /** Writes out[j] = base + k × slope + D(k) for k = j + 1 = 1..count, with the
     deviation D(k) = offset × dᵏ + lag taken as 0 when |D(k)| < threshold.
-    The sums are formed in double, two samples per register, the powers
-    advancing by d⁴ per group of four. Answers the last value in double. */
-double WriteDecay(float* out, std::uint32_t count, double base, double slope, double offset, double lag, double d,
-                  double d4, double threshold)
+    The sums are formed in double, four samples at a time, the powers
+    advancing by d⁴ per group of four. Answers the last value in double.
+    Built twice, with AVX and without, and picked when the library loads. */
+[[gnu::target_clones("avx", "default")]] double WriteDecay(float* out, std::uint32_t count, double base, double slope,
+                                                           double offset, double lag, double d, double d4,
+                                                           double threshold)
 {
-    const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
-    const __m128d vBase = _mm_set1_pd(base);
-    const __m128d vSlope = _mm_set1_pd(slope);
-    const __m128d vOffset = _mm_set1_pd(offset);
-    const __m128d vLag = _mm_set1_pd(lag);
-    const __m128d vThreshold = _mm_set1_pd(threshold);
-    const __m128d vDecay4 = _mm_set1_pd(d4);
-    const __m128d vFour = _mm_set1_pd(4.0);
-    __m128d power01 = _mm_set_pd(d * d, d);
-    __m128d power23 = _mm_set_pd(d4, d * d * d);
-    __m128d k01 = _mm_set_pd(2.0, 1.0);
-    __m128d k23 = _mm_set_pd(4.0, 3.0);
-
-    const auto lanes = [&](__m128d power, __m128d k) {
-        __m128d deviation = _mm_add_pd(_mm_mul_pd(vOffset, power), vLag);
-        const __m128d keep = _mm_cmpge_pd(_mm_and_pd(deviation, absMask), vThreshold);
-        deviation = _mm_and_pd(deviation, keep);
-        return _mm_add_pd(_mm_add_pd(vBase, _mm_mul_pd(k, vSlope)), deviation);
-    };
+    const Bits4 absMask = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+    const Double4 vBase = {base, base, base, base};
+    const Double4 vSlope = {slope, slope, slope, slope};
+    const Double4 vOffset = {offset, offset, offset, offset};
+    const Double4 vLag = {lag, lag, lag, lag};
+    const Double4 vThreshold = {threshold, threshold, threshold, threshold};
+    const Double4 vDecay4 = {d4, d4, d4, d4};
+    const Double4 vFour = {4.0, 4.0, 4.0, 4.0};
+    Double4 power = {d, d * d, d * d * d, d4};
+    Double4 k = {1.0, 2.0, 3.0, 4.0};
 
     double last = base;
     for (std::uint32_t j = 0; j < count; j += 4)
     {
-        const __m128d v01 = lanes(power01, k01);
-        const __m128d v23 = lanes(power23, k23);
+        Double4 deviation = vOffset * power + vLag;
+        const Double4 magnitude = reinterpret_cast<Double4>(reinterpret_cast<Bits4>(deviation) & absMask);
+        const Bits4 keep = magnitude >= vThreshold;
+        deviation = reinterpret_cast<Double4>(reinterpret_cast<Bits4>(deviation) & keep);
+        const Double4 values = (vBase + k * vSlope) + deviation;
         const std::uint32_t left = count - j;
-        StoreGroup(out + j, _mm_movelh_ps(_mm_cvtpd_ps(v01), _mm_cvtpd_ps(v23)), left);
+        StoreGroup(out + j, reinterpret_cast<__m128>(__builtin_convertvector(values, Float4)), left);
         if (left <= 4)
-        {
-            alignas(16) double values[4];
-            _mm_store_pd(values, v01);
-            _mm_store_pd(values + 2, v23);
             last = values[left - 1];
-        }
-        power01 = _mm_mul_pd(power01, vDecay4);
-        power23 = _mm_mul_pd(power23, vDecay4);
-        k01 = _mm_add_pd(k01, vFour);
-        k23 = _mm_add_pd(k23, vFour);
+        power *= vDecay4;
+        k += vFour;
     }
     return last;
 }
