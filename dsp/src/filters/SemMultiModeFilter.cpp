@@ -60,7 +60,9 @@ void SemMultiModeFilter::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     PrepareInterpSmoother(mBandPassSmoother, 0.01f, sampleRate, mBlock);
     PrepareInterpSmoother(mTangentSmoother, kGTimeSteady, sampleRate, mBlock);
     mTangentCutoff = std::numeric_limits<float>::quiet_NaN();
-    const std::uint32_t rounded = RoundUp4(mBlock);
+    // Rows of whole groups of eight (the coefficients are formed eight at a
+    // time).
+    const std::uint32_t rounded = (mBlock + 7u) & ~7u;
     // Eleven rows, then the low and band sums of both channels, each of
     // these four with a leading group (the low row's slot before the block
     // holds the previous output).
@@ -122,44 +124,91 @@ void SemMultiModeFilter::SmoothRow(SmootherInterpLPF& smoother, float* row, Held
     held.frames = settled ? n : 0;
 }
 
+namespace
+{
+/** Eight floats (a GCC vector type: one register where the processor has
+    AVX, two otherwise). */
+typedef float Float8 __attribute__((vector_size(32)));
+
+// Passed by reference: a 32-byte vector by value would change the ABI
+// between the two builds.
+inline void Load8(Float8& v, const float* p)
+{
+    std::memcpy(&v, p, sizeof(v));
+}
+
+inline void Store8(float* p, const Float8& v)
+{
+    std::memcpy(p, &v, sizeof(v));
+}
+
+/** 1 / x as `Reciprocal4` on each half: the same estimate and Newton step. */
+inline void Reciprocal8(Float8& x)
+{
+    union
+    {
+        Float8 whole;
+        __m128 half[2];
+    } lanes{x};
+    lanes.half[0] = Reciprocal4(lanes.half[0]);
+    lanes.half[1] = Reciprocal4(lanes.half[1]);
+    x = lanes.whole;
+}
+
+/** The coefficient rows from the resonance, tangent and offset rows, eight
+    samples at a time (n rounded up to 8: the rows are that long). The
+    damping is clamped as `Damping` does, with maxps/minps's operand order.
+    Built twice, with AVX and without, and picked when the library loads. */
+[[gnu::target_clones("avx", "default")]] void FillCoefficientRows(const float* resonance, const float* tangent,
+                                                                  const float* offset, float* damping, float* q1Row,
+                                                                  float* c1Row, float* p2Row, float* c2Row,
+                                                                  std::uint32_t n)
+{
+    const Float8 one = {1, 1, 1, 1, 1, 1, 1, 1};
+    const Float8 two = one + one;
+    const float s = 1.9636412f;
+    const Float8 slope = {s, s, s, s, s, s, s, s};
+    const Float8 least = {kMinDamping, kMinDamping, kMinDamping, kMinDamping,
+                          kMinDamping, kMinDamping, kMinDamping, kMinDamping};
+    for (std::uint32_t i = 0; i < n; i += 8)
+    {
+        Float8 k;
+        Load8(k, resonance + i);
+        k = two - slope * k;
+        k = k > least ? k : least;
+        k = k < two ? k : two;
+        Store8(damping + i, k);
+        Float8 g;
+        Load8(g, tangent + i);
+        const Float8 gk = g + k;
+        Float8 q1 = one + g * gk;
+        Reciprocal8(q1);
+        q1 = g * q1;
+        Store8(q1Row + i, q1);
+        Store8(c1Row + i, two * (gk * q1));
+        if (offset == nullptr)
+        {
+            // g2 = g: the low state's coefficients come from q1.
+            Store8(p2Row + i, g * q1);
+            Store8(c2Row + i, two * q1);
+            continue;
+        }
+        Float8 g2;
+        Load8(g2, offset + i);
+        g2 = g + g2;
+        Float8 q2 = one + g2 * (g2 + k);
+        Reciprocal8(q2);
+        q2 = g2 * q2;
+        Store8(p2Row + i, g2 * q2);
+        Store8(c2Row + i, two * q2);
+    }
+}
+} // namespace
+
 void SemMultiModeFilter::FillCoefficients(std::uint32_t n, bool withoutOffset)
 {
-    const __m128 one = Splat(1.0f);
-    const __m128 two = Splat(2.0f);
-    // Damping first (as `Damping`, four at a time).
-    for (std::uint32_t i = 0; i < n; i += 4)
-    {
-        const __m128 k = _mm_sub_ps(two, _mm_mul_ps(Splat(1.9636412f), _mm_loadu_ps(mResonanceRow + i)));
-        _mm_storeu_ps(mDampingRow + i, _mm_min_ps(_mm_max_ps(k, Splat(kMinDamping)), two));
-    }
-    if (withoutOffset)
-    {
-        // g2 = g: the low state's coefficients come from q1.
-        for (std::uint32_t i = 0; i < n; i += 4)
-        {
-            const __m128 g = _mm_loadu_ps(mTangentRow + i);
-            const __m128 gk = _mm_add_ps(g, _mm_loadu_ps(mDampingRow + i));
-            const __m128 q1 = _mm_mul_ps(g, Reciprocal4(_mm_add_ps(one, _mm_mul_ps(g, gk))));
-            _mm_storeu_ps(mQ1Row + i, q1);
-            _mm_storeu_ps(mC1Row + i, _mm_mul_ps(two, _mm_mul_ps(gk, q1)));
-            _mm_storeu_ps(mP2Row + i, _mm_mul_ps(g, q1));
-            _mm_storeu_ps(mC2Row + i, _mm_mul_ps(two, q1));
-        }
-        return;
-    }
-    for (std::uint32_t i = 0; i < n; i += 4)
-    {
-        const __m128 g = _mm_loadu_ps(mTangentRow + i);
-        const __m128 k = _mm_loadu_ps(mDampingRow + i);
-        const __m128 gk = _mm_add_ps(g, k);
-        const __m128 q1 = _mm_mul_ps(g, Reciprocal4(_mm_add_ps(one, _mm_mul_ps(g, gk))));
-        const __m128 g2 = _mm_add_ps(g, _mm_loadu_ps(mOffsetRow + i));
-        const __m128 q2 = _mm_mul_ps(g2, Reciprocal4(_mm_add_ps(one, _mm_mul_ps(g2, _mm_add_ps(g2, k)))));
-        _mm_storeu_ps(mQ1Row + i, q1);
-        _mm_storeu_ps(mC1Row + i, _mm_mul_ps(two, _mm_mul_ps(gk, q1)));
-        _mm_storeu_ps(mP2Row + i, _mm_mul_ps(g2, q2));
-        _mm_storeu_ps(mC2Row + i, _mm_mul_ps(two, q2));
-    }
+    FillCoefficientRows(mResonanceRow, mTangentRow, withoutOffset ? nullptr : mOffsetRow, mDampingRow, mQ1Row, mC1Row,
+                        mP2Row, mC2Row, n);
 }
 
 namespace
