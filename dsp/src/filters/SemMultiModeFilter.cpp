@@ -126,89 +126,113 @@ void SemMultiModeFilter::SmoothRow(SmootherInterpLPF& smoother, float* row, Held
 
 namespace
 {
-/** Eight floats (a GCC vector type: one register where the processor has
-    AVX, two otherwise). */
+/** Four and eight floats (GCC vector types: the eight take one register
+    where the processor has AVX). */
+typedef float Float4 __attribute__((vector_size(16)));
 typedef float Float8 __attribute__((vector_size(32)));
 
 // Passed by reference: a 32-byte vector by value would change the ABI
-// between the two builds.
-inline void Load8(Float8& v, const float* p)
+// between the builds with and without AVX.
+template <class V>
+[[gnu::always_inline]] inline void LoadLanes(V& v, const float* p)
 {
     std::memcpy(&v, p, sizeof(v));
 }
 
-inline void Store8(float* p, const Float8& v)
+template <class V>
+[[gnu::always_inline]] inline void StoreLanes(float* p, const V& v)
 {
     std::memcpy(p, &v, sizeof(v));
 }
 
-/** 1 / x as `Reciprocal4` on each half: the same estimate and Newton step. */
-inline void Reciprocal8(Float8& x)
+/** Applies a four-lane operation to each group of four. Eight lanes are
+    taken apart and put together in registers (a round trip through memory
+    would stall on the store). */
+template <class Operation>
+[[gnu::always_inline]] inline void OnFours(Float4& x, Operation operation)
 {
-    union
-    {
-        Float8 whole;
-        __m128 half[2];
-    } lanes{x};
-    lanes.half[0] = Reciprocal4(lanes.half[0]);
-    lanes.half[1] = Reciprocal4(lanes.half[1]);
-    x = lanes.whole;
+    x = operation(x);
 }
 
-/** The coefficient rows from the resonance, tangent and offset rows, eight
-    samples at a time (n rounded up to 8: the rows are that long). The
-    damping is clamped as `Damping` does, with maxps/minps's operand order.
-    Built twice, with AVX and without, and picked when the library loads. */
-[[gnu::target_clones("avx", "default")]] void FillCoefficientRows(const float* resonance, const float* tangent,
-                                                                  const float* offset, float* damping, float* q1Row,
-                                                                  float* c1Row, float* p2Row, float* c2Row,
-                                                                  std::uint32_t n)
+template <class Operation>
+[[gnu::always_inline]] inline void OnFours(Float8& x, Operation operation)
 {
-    const Float8 one = {1, 1, 1, 1, 1, 1, 1, 1};
-    const Float8 two = one + one;
-    const float s = 1.9636412f;
-    const Float8 slope = {s, s, s, s, s, s, s, s};
-    const Float8 least = {kMinDamping, kMinDamping, kMinDamping, kMinDamping,
-                          kMinDamping, kMinDamping, kMinDamping, kMinDamping};
-    for (std::uint32_t i = 0; i < n; i += 8)
+    const __m128 low = operation(__builtin_shufflevector(x, x, 0, 1, 2, 3));
+    const __m128 high = operation(__builtin_shufflevector(x, x, 4, 5, 6, 7));
+    x = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+/** The coefficient rows from the resonance, tangent and offset rows (no
+    offset row: g2 = g), a vector of V at a time; n rounded up to V's lanes
+    (the rows are that long). Each lane takes the same operations as the
+    four-lane form: `Reciprocal4`, and the damping clamped as `Damping`
+    does with maxps and minps. */
+template <class V>
+[[gnu::always_inline]] inline void FillCoefficientRowsOf(const float* resonance, const float* tangent,
+                                                         const float* offset, float* damping, float* q1Row,
+                                                         float* c1Row, float* p2Row, float* c2Row, std::uint32_t n)
+{
+    constexpr std::uint32_t kLanes = sizeof(V) / sizeof(float);
+    const V one = V{} + 1.0f;
+    const V two = one + one;
+    const auto reciprocal = [](__m128 x) { return Reciprocal4(x); };
+    const auto clamp = [](__m128 k) { return _mm_min_ps(_mm_max_ps(k, Splat(kMinDamping)), Splat(2.0f)); };
+    for (std::uint32_t i = 0; i < n; i += kLanes)
     {
-        Float8 k;
-        Load8(k, resonance + i);
-        k = two - slope * k;
-        k = k > least ? k : least;
-        k = k < two ? k : two;
-        Store8(damping + i, k);
-        Float8 g;
-        Load8(g, tangent + i);
-        const Float8 gk = g + k;
-        Float8 q1 = one + g * gk;
-        Reciprocal8(q1);
+        V k;
+        LoadLanes(k, resonance + i);
+        k = two - 1.9636412f * k;
+        OnFours(k, clamp);
+        StoreLanes(damping + i, k);
+        V g;
+        LoadLanes(g, tangent + i);
+        const V gk = g + k;
+        V q1 = one + g * gk;
+        OnFours(q1, reciprocal);
         q1 = g * q1;
-        Store8(q1Row + i, q1);
-        Store8(c1Row + i, two * (gk * q1));
+        StoreLanes(q1Row + i, q1);
+        StoreLanes(c1Row + i, two * (gk * q1));
         if (offset == nullptr)
         {
             // g2 = g: the low state's coefficients come from q1.
-            Store8(p2Row + i, g * q1);
-            Store8(c2Row + i, two * q1);
+            StoreLanes(p2Row + i, g * q1);
+            StoreLanes(c2Row + i, two * q1);
             continue;
         }
-        Float8 g2;
-        Load8(g2, offset + i);
+        V g2;
+        LoadLanes(g2, offset + i);
         g2 = g + g2;
-        Float8 q2 = one + g2 * (g2 + k);
-        Reciprocal8(q2);
+        V q2 = one + g2 * (g2 + k);
+        OnFours(q2, reciprocal);
         q2 = g2 * q2;
-        Store8(p2Row + i, g2 * q2);
-        Store8(c2Row + i, two * q2);
+        StoreLanes(p2Row + i, g2 * q2);
+        StoreLanes(c2Row + i, two * q2);
     }
 }
+
+[[gnu::target("avx")]] void FillCoefficientRowsWide(const float* resonance, const float* tangent, const float* offset,
+                                                    float* damping, float* q1Row, float* c1Row, float* p2Row,
+                                                    float* c2Row, std::uint32_t n)
+{
+    FillCoefficientRowsOf<Float8>(resonance, tangent, offset, damping, q1Row, c1Row, p2Row, c2Row, n);
+}
+
+void FillCoefficientRowsNarrow(const float* resonance, const float* tangent, const float* offset, float* damping,
+                               float* q1Row, float* c1Row, float* p2Row, float* c2Row, std::uint32_t n)
+{
+    FillCoefficientRowsOf<Float4>(resonance, tangent, offset, damping, q1Row, c1Row, p2Row, c2Row, n);
+}
+
+const bool kCoefficientsEightWide = simd::ProcessorHasAvx();
 } // namespace
 
 void SemMultiModeFilter::FillCoefficients(std::uint32_t n, bool withoutOffset)
 {
-    FillCoefficientRows(mResonanceRow, mTangentRow, withoutOffset ? nullptr : mOffsetRow, mDampingRow, mQ1Row, mC1Row,
-                        mP2Row, mC2Row, n);
+    const float* offset = withoutOffset ? nullptr : mOffsetRow;
+    if (kCoefficientsEightWide)
+        FillCoefficientRowsWide(mResonanceRow, mTangentRow, offset, mDampingRow, mQ1Row, mC1Row, mP2Row, mC2Row, n);
+    else
+        FillCoefficientRowsNarrow(mResonanceRow, mTangentRow, offset, mDampingRow, mQ1Row, mC1Row, mP2Row, mC2Row, n);
 }
 
 namespace
