@@ -60,7 +60,9 @@ void SemMultiModeFilter::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     PrepareInterpSmoother(mBandPassSmoother, 0.01f, sampleRate, mBlock);
     PrepareInterpSmoother(mTangentSmoother, kGTimeSteady, sampleRate, mBlock);
     mTangentCutoff = std::numeric_limits<float>::quiet_NaN();
-    const std::uint32_t rounded = RoundUp4(mBlock);
+    // Rows of whole groups of eight (the coefficients are formed eight at a
+    // time).
+    const std::uint32_t rounded = (mBlock + 7u) & ~7u;
     // Eleven rows, then the low and band sums of both channels, each of
     // these four with a leading group (the low row's slot before the block
     // holds the previous output).
@@ -75,6 +77,7 @@ void SemMultiModeFilter::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
         mBandRow[c] = mLowRow[c] + scratch;
     }
     mMultiModeRow = rows[0], mResonanceRow = rows[1], mTangentRow = rows[2], mBandPassRow = rows[3];
+    mMultiModeHeld = mBandPassHeld = mTangentHeld = HeldRow{};
     mDampingRow = rows[4], mQ1Row = rows[5], mC1Row = rows[6], mP2Row = rows[7], mC2Row = rows[8];
     mRippleRow = rows[9], mOffsetRow = rows[10];
     mCutoffMin = params[kCutoff].Mapping().GetMinimum();
@@ -104,44 +107,132 @@ bool SemMultiModeFilter::ControlPass(const ProcessContext& /*context*/)
     return true;
 }
 
+void SemMultiModeFilter::SmoothRow(SmootherInterpLPF& smoother, float* row, HeldRow& held, std::uint32_t n)
+{
+    // Settled (and prepared), `Process` writes the target n times.
+    const bool settled = smoother.mCurrent == smoother.mTarget && smoother.mCoefficient > 0.0;
+    std::uint32_t bits = 0;
+    if (settled)
+    {
+        const auto value = static_cast<float>(smoother.mTarget);
+        std::memcpy(&bits, &value, sizeof(bits));
+        if (held.frames >= n && held.bits == bits)
+            return;
+    }
+    smoother.Process(row, n);
+    held.bits = bits;
+    held.frames = settled ? n : 0;
+}
+
+namespace
+{
+/** Four and eight floats (GCC vector types: the eight take one register
+    where the processor has AVX). */
+typedef float Float4 __attribute__((vector_size(16)));
+typedef float Float8 __attribute__((vector_size(32)));
+
+// Passed by reference: a 32-byte vector by value would change the ABI
+// between the builds with and without AVX.
+template <class V>
+[[gnu::always_inline]] inline void LoadLanes(V& v, const float* p)
+{
+    std::memcpy(&v, p, sizeof(v));
+}
+
+template <class V>
+[[gnu::always_inline]] inline void StoreLanes(float* p, const V& v)
+{
+    std::memcpy(p, &v, sizeof(v));
+}
+
+/** Applies a four-lane operation to each group of four. Eight lanes are
+    taken apart and put together in registers (a round trip through memory
+    would stall on the store). */
+template <class Operation>
+[[gnu::always_inline]] inline void OnFours(Float4& x, Operation operation)
+{
+    x = operation(x);
+}
+
+template <class Operation>
+[[gnu::always_inline]] inline void OnFours(Float8& x, Operation operation)
+{
+    const __m128 low = operation(__builtin_shufflevector(x, x, 0, 1, 2, 3));
+    const __m128 high = operation(__builtin_shufflevector(x, x, 4, 5, 6, 7));
+    x = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+/** The coefficient rows from the resonance, tangent and offset rows (no
+    offset row: g2 = g), a vector of V at a time; n rounded up to V's lanes
+    (the rows are that long). Each lane takes the same operations as the
+    four-lane form: `Reciprocal4`, and the damping clamped as `Damping`
+    does with maxps and minps. */
+template <class V>
+[[gnu::always_inline]] inline void FillCoefficientRowsOf(const float* resonance, const float* tangent,
+                                                         const float* offset, float* damping, float* q1Row,
+                                                         float* c1Row, float* p2Row, float* c2Row, std::uint32_t n)
+{
+    constexpr std::uint32_t kLanes = sizeof(V) / sizeof(float);
+    const V one = V{} + 1.0f;
+    const V two = one + one;
+    const auto reciprocal = [](__m128 x) { return Reciprocal4(x); };
+    const auto clamp = [](__m128 k) { return _mm_min_ps(_mm_max_ps(k, Splat(kMinDamping)), Splat(2.0f)); };
+    for (std::uint32_t i = 0; i < n; i += kLanes)
+    {
+        V k;
+        LoadLanes(k, resonance + i);
+        k = two - 1.9636412f * k;
+        OnFours(k, clamp);
+        StoreLanes(damping + i, k);
+        V g;
+        LoadLanes(g, tangent + i);
+        const V gk = g + k;
+        V q1 = one + g * gk;
+        OnFours(q1, reciprocal);
+        q1 = g * q1;
+        StoreLanes(q1Row + i, q1);
+        StoreLanes(c1Row + i, two * (gk * q1));
+        if (offset == nullptr)
+        {
+            // g2 = g: the low state's coefficients come from q1.
+            StoreLanes(p2Row + i, g * q1);
+            StoreLanes(c2Row + i, two * q1);
+            continue;
+        }
+        V g2;
+        LoadLanes(g2, offset + i);
+        g2 = g + g2;
+        V q2 = one + g2 * (g2 + k);
+        OnFours(q2, reciprocal);
+        q2 = g2 * q2;
+        StoreLanes(p2Row + i, g2 * q2);
+        StoreLanes(c2Row + i, two * q2);
+    }
+}
+
+[[gnu::target("avx")]] void FillCoefficientRowsWide(const float* resonance, const float* tangent, const float* offset,
+                                                    float* damping, float* q1Row, float* c1Row, float* p2Row,
+                                                    float* c2Row, std::uint32_t n)
+{
+    FillCoefficientRowsOf<Float8>(resonance, tangent, offset, damping, q1Row, c1Row, p2Row, c2Row, n);
+}
+
+void FillCoefficientRowsNarrow(const float* resonance, const float* tangent, const float* offset, float* damping,
+                               float* q1Row, float* c1Row, float* p2Row, float* c2Row, std::uint32_t n)
+{
+    FillCoefficientRowsOf<Float4>(resonance, tangent, offset, damping, q1Row, c1Row, p2Row, c2Row, n);
+}
+
+const bool kCoefficientsEightWide = simd::ProcessorHasAvx();
+} // namespace
+
 void SemMultiModeFilter::FillCoefficients(std::uint32_t n, bool withoutOffset)
 {
-    const __m128 one = Splat(1.0f);
-    const __m128 two = Splat(2.0f);
-    // Damping first (as `Damping`, four at a time).
-    for (std::uint32_t i = 0; i < n; i += 4)
-    {
-        const __m128 k = _mm_sub_ps(two, _mm_mul_ps(Splat(1.9636412f), _mm_loadu_ps(mResonanceRow + i)));
-        _mm_storeu_ps(mDampingRow + i, _mm_min_ps(_mm_max_ps(k, Splat(kMinDamping)), two));
-    }
-    if (withoutOffset)
-    {
-        // g2 = g: the low state's coefficients come from q1.
-        for (std::uint32_t i = 0; i < n; i += 4)
-        {
-            const __m128 g = _mm_loadu_ps(mTangentRow + i);
-            const __m128 gk = _mm_add_ps(g, _mm_loadu_ps(mDampingRow + i));
-            const __m128 q1 = _mm_mul_ps(g, Reciprocal4(_mm_add_ps(one, _mm_mul_ps(g, gk))));
-            _mm_storeu_ps(mQ1Row + i, q1);
-            _mm_storeu_ps(mC1Row + i, _mm_mul_ps(two, _mm_mul_ps(gk, q1)));
-            _mm_storeu_ps(mP2Row + i, _mm_mul_ps(g, q1));
-            _mm_storeu_ps(mC2Row + i, _mm_mul_ps(two, q1));
-        }
-        return;
-    }
-    for (std::uint32_t i = 0; i < n; i += 4)
-    {
-        const __m128 g = _mm_loadu_ps(mTangentRow + i);
-        const __m128 k = _mm_loadu_ps(mDampingRow + i);
-        const __m128 gk = _mm_add_ps(g, k);
-        const __m128 q1 = _mm_mul_ps(g, Reciprocal4(_mm_add_ps(one, _mm_mul_ps(g, gk))));
-        const __m128 g2 = _mm_add_ps(g, _mm_loadu_ps(mOffsetRow + i));
-        const __m128 q2 = _mm_mul_ps(g2, Reciprocal4(_mm_add_ps(one, _mm_mul_ps(g2, _mm_add_ps(g2, k)))));
-        _mm_storeu_ps(mQ1Row + i, q1);
-        _mm_storeu_ps(mC1Row + i, _mm_mul_ps(two, _mm_mul_ps(gk, q1)));
-        _mm_storeu_ps(mP2Row + i, _mm_mul_ps(g2, q2));
-        _mm_storeu_ps(mC2Row + i, _mm_mul_ps(two, q2));
-    }
+    const float* offset = withoutOffset ? nullptr : mOffsetRow;
+    if (kCoefficientsEightWide)
+        FillCoefficientRowsWide(mResonanceRow, mTangentRow, offset, mDampingRow, mQ1Row, mC1Row, mP2Row, mC2Row, n);
+    else
+        FillCoefficientRowsNarrow(mResonanceRow, mTangentRow, offset, mDampingRow, mQ1Row, mC1Row, mP2Row, mC2Row, n);
 }
 
 namespace
@@ -530,9 +621,9 @@ bool SemMultiModeFilter::AudioPass(const ProcessContext& context)
     mRandom = mRandom * 196314165u + 907633515u;
     const float r = static_cast<float>(mRandom) * 4.656613e-10f - 0.5f;
 
-    mBandPassSmoother.Process(mBandPassRow, n);
+    SmoothRow(mBandPassSmoother, mBandPassRow, mBandPassHeld, n);
     mMultiModeSmoother.SetTarget(params[kMultiMode].GetModulatedValue(context, 5));
-    mMultiModeSmoother.Process(mMultiModeRow, n);
+    SmoothRow(mMultiModeSmoother, mMultiModeRow, mMultiModeHeld, n);
     mResonanceSmoother.SetTarget(params[kResonance].GetModulatedValue(context, 3) + 0.01f * r);
     mResonanceSmoother.Process(mResonanceRow, n);
 
@@ -549,10 +640,11 @@ bool SemMultiModeFilter::AudioPass(const ProcessContext& context)
             mTangentOfCutoff = Tangent(cutoff);
         }
         mTangentSmoother.SetTarget(mTangentOfCutoff);
-        mTangentSmoother.Process(mTangentRow, n);
+        SmoothRow(mTangentSmoother, mTangentRow, mTangentHeld, n);
     }
     else
     {
+        mTangentHeld = HeldRow{};
         const float depth = context.IsInputLive(4) ? params[kFMAmount].GetModulatedValue(context, 4) : mFMAmount;
         for (std::uint32_t i = 0; i < n; ++i)
         {

@@ -125,6 +125,21 @@ private:
     SmootherInterpLPF mBandPassSmoother;
     SmootherInterpLPF mTangentSmoother;
 
+    /** What a smoother's row holds from an earlier block: `value` (its
+        bits) over its first `frames` samples, 0 when not known. */
+    struct HeldRow
+    {
+        std::uint32_t bits = 0;
+        std::uint32_t frames = 0;
+    };
+    /** Writes a smoother's next n values into its row, as `Process` does;
+        a settled smoother whose row already holds its value leaves the row
+        as it is. */
+    static void SmoothRow(SmootherInterpLPF& smoother, float* row, HeldRow& held, std::uint32_t n);
+    HeldRow mMultiModeHeld;
+    HeldRow mBandPassHeld;
+    HeldRow mTangentHeld;
+
     AlignedFloatVector mWork;
     float* mMultiModeRow = nullptr;
     float* mResonanceRow = nullptr;

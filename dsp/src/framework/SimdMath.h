@@ -94,4 +94,11 @@ inline __m128 ReciprocalOrZero4(__m128 x)
     const __m128 refined = _mm_mul_ps(r, _mm_sub_ps(Splat(2.0f), _mm_mul_ps(safe, r)));
     return _mm_and_ps(_mm_cmpneq_ps(x, _mm_setzero_ps()), refined);
 }
+/** Whether the processor runs AVX instructions: picks between the builds
+    of a function made with and without them. */
+inline bool ProcessorHasAvx()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}
 } // namespace Quilvane::dsp::simd

@@ -1,5 +1,7 @@
 #include "framework/Smoothers.h"
 
+#include "framework/SimdMath.h"
+
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -51,53 +53,104 @@ inline void StoreGroup(float* out, __m128 values, std::uint32_t count)
     std::memcpy(out, lanes, count * sizeof(float));
 }
 
+/** Two and four doubles, their bit views, and four floats (GCC vector
+    types; each lane takes the same IEEE operations at either width). */
+typedef double Double2 __attribute__((vector_size(16)));
+typedef long long Bits2 __attribute__((vector_size(16)));
+typedef double Double4 __attribute__((vector_size(32)));
+typedef long long Bits4 __attribute__((vector_size(32)));
+typedef float Float4 __attribute__((vector_size(16)));
+
+template <class V>
+struct DecayLanes;
+
+template <>
+struct DecayLanes<Double2>
+{
+    using Bits = Bits2;
+    static constexpr std::uint32_t kParts = 2;
+    static __m128 ToFloats(const Double2 (&v)[2]) { return _mm_movelh_ps(_mm_cvtpd_ps(v[0]), _mm_cvtpd_ps(v[1])); }
+};
+
+template <>
+struct DecayLanes<Double4>
+{
+    using Bits = Bits4;
+    static constexpr std::uint32_t kParts = 1;
+    [[gnu::always_inline]] static __m128 ToFloats(const Double4 (&v)[1])
+    {
+        return reinterpret_cast<__m128>(__builtin_convertvector(v[0], Float4));
+    }
+};
+
 /** Writes out[j] = base + k × slope + D(k) for k = j + 1 = 1..count, with the
     deviation D(k) = offset × dᵏ + lag taken as 0 when |D(k)| < threshold.
-    The sums are formed in double, two samples per register, the powers
-    advancing by d⁴ per group of four. Answers the last value in double. */
-double WriteDecay(float* out, std::uint32_t count, double base, double slope, double offset, double lag, double d,
-                  double d4, double threshold)
+    The sums are formed in double, a group of four samples at a time in
+    vectors of V, the powers advancing by d⁴ per group. Answers the last
+    value in double. */
+template <class V>
+[[gnu::always_inline]] inline double WriteDecayIn(float* out, std::uint32_t count, double base, double slope,
+                                                  double offset, double lag, double d, double d4, double threshold)
 {
-    const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
-    const __m128d vBase = _mm_set1_pd(base);
-    const __m128d vSlope = _mm_set1_pd(slope);
-    const __m128d vOffset = _mm_set1_pd(offset);
-    const __m128d vLag = _mm_set1_pd(lag);
-    const __m128d vThreshold = _mm_set1_pd(threshold);
-    const __m128d vDecay4 = _mm_set1_pd(d4);
-    const __m128d vFour = _mm_set1_pd(4.0);
-    __m128d power01 = _mm_set_pd(d * d, d);
-    __m128d power23 = _mm_set_pd(d4, d * d * d);
-    __m128d k01 = _mm_set_pd(2.0, 1.0);
-    __m128d k23 = _mm_set_pd(4.0, 3.0);
-
-    const auto lanes = [&](__m128d power, __m128d k) {
-        __m128d deviation = _mm_add_pd(_mm_mul_pd(vOffset, power), vLag);
-        const __m128d keep = _mm_cmpge_pd(_mm_and_pd(deviation, absMask), vThreshold);
-        deviation = _mm_and_pd(deviation, keep);
-        return _mm_add_pd(_mm_add_pd(vBase, _mm_mul_pd(k, vSlope)), deviation);
-    };
+    using Lanes = DecayLanes<V>;
+    using Bits = typename Lanes::Bits;
+    constexpr std::uint32_t kParts = Lanes::kParts;
+    constexpr std::uint32_t kWidth = 4 / kParts;
+    const Bits absMask = Bits{} + 0x7fffffffffffffffLL;
+    const V vBase = V{} + base;
+    const V vSlope = V{} + slope;
+    const V vOffset = V{} + offset;
+    const V vLag = V{} + lag;
+    const V vThreshold = V{} + threshold;
+    const V vDecay4 = V{} + d4;
+    const V vFour = V{} + 4.0;
+    const double startPowers[4] = {d, d * d, d * d * d, d4};
+    const double startK[4] = {1.0, 2.0, 3.0, 4.0};
+    V power[kParts];
+    V k[kParts];
+    std::memcpy(power, startPowers, sizeof(power));
+    std::memcpy(k, startK, sizeof(k));
 
     double last = base;
     for (std::uint32_t j = 0; j < count; j += 4)
     {
-        const __m128d v01 = lanes(power01, k01);
-        const __m128d v23 = lanes(power23, k23);
-        const std::uint32_t left = count - j;
-        StoreGroup(out + j, _mm_movelh_ps(_mm_cvtpd_ps(v01), _mm_cvtpd_ps(v23)), left);
-        if (left <= 4)
+        V values[kParts];
+        for (std::uint32_t p = 0; p < kParts; ++p)
         {
-            alignas(16) double values[4];
-            _mm_store_pd(values, v01);
-            _mm_store_pd(values + 2, v23);
-            last = values[left - 1];
+            V deviation = vOffset * power[p] + vLag;
+            const V magnitude = reinterpret_cast<V>(reinterpret_cast<Bits>(deviation) & absMask);
+            const Bits keep = magnitude >= vThreshold;
+            deviation = reinterpret_cast<V>(reinterpret_cast<Bits>(deviation) & keep);
+            values[p] = (vBase + k[p] * vSlope) + deviation;
         }
-        power01 = _mm_mul_pd(power01, vDecay4);
-        power23 = _mm_mul_pd(power23, vDecay4);
-        k01 = _mm_add_pd(k01, vFour);
-        k23 = _mm_add_pd(k23, vFour);
+        const std::uint32_t left = count - j;
+        StoreGroup(out + j, Lanes::ToFloats(values), left);
+        if (left <= 4)
+            last = values[(left - 1) / kWidth][(left - 1) % kWidth];
+        for (std::uint32_t p = 0; p < kParts; ++p)
+        {
+            power[p] *= vDecay4;
+            k[p] += vFour;
+        }
     }
     return last;
+}
+
+[[gnu::target("avx")]] double WriteDecayWide(float* out, std::uint32_t count, double base, double slope, double offset,
+                                             double lag, double d, double d4, double threshold)
+{
+    return WriteDecayIn<Double4>(out, count, base, slope, offset, lag, d, d4, threshold);
+}
+
+const bool kDecayFourWide = simd::ProcessorHasAvx();
+
+/** `WriteDecayIn` four lanes wide where the processor has AVX. */
+double WriteDecay(float* out, std::uint32_t count, double base, double slope, double offset, double lag, double d,
+                  double d4, double threshold)
+{
+    if (kDecayFourWide)
+        return WriteDecayWide(out, count, base, slope, offset, lag, d, d4, threshold);
+    return WriteDecayIn<Double2>(out, count, base, slope, offset, lag, d, d4, threshold);
 }
 
 void Fill(float* out, std::uint32_t n, float value)
