@@ -333,6 +333,48 @@ TEST(XmlToolsDepth, OnlyRealElementsCountAndNothingHidesThem)
                            DepthMessage("d", 257)));
 }
 
+TEST(XmlToolsDepth, TheWalkStopsAtTheTextsEndWhereverItIsCutAndAtItsFirstNul)
+{
+    // Every construct, cut at each byte: the walk must end at the cut (its
+    // terminating NUL) without reading past it and without refusing.
+    const std::string shallow = "\xEF\xBB\xBF<?xml version='1.0'?><!DOCTYPE r [<!ENTITY e 'x'> [y]]>"
+                                "<rootnode a='1' b=\"2\"><!-- c --><![CDATA[<d>]]><?pi <e>?><!X >"
+                                "<f g='h'>text &amp; more</f><i/></rootnode>";
+    for (std::size_t cut = 0; cut <= shallow.size(); ++cut)
+        for (const bool full : {false, true})
+        {
+            const std::string text = shallow.substr(0, cut);
+            EXPECT_EQ("", ThrownText([&] { xml_tools::CheckNestingDepth(text, full, "cut"); }))
+                << cut << " full " << full;
+        }
+
+    // A text too deep is refused at the same line whether or not it is cut
+    // anywhere after the first element past the limit opened.
+    const std::string deep = Nested(300);
+    const std::size_t opened = deep.find("<a>", deep.find('\n', 0) + 255 * 4) + 3;
+    for (const std::size_t cut : {opened - 3, opened - 2, opened - 1})
+    {
+        const std::string text = deep.substr(0, cut);
+        EXPECT_EQ("", ThrownText([&] { xml_tools::CheckNestingDepth(text, false, "d"); })) << cut;
+    }
+    for (const std::size_t cut : {opened, opened + 1, opened + 2, deep.size()})
+    {
+        const std::string text = deep.substr(0, cut);
+        EXPECT_TRUE(
+            StartsWith(ThrownText([&] { xml_tools::CheckNestingDepth(text, false, "d"); }), DepthMessage("d", 257)))
+            << cut;
+    }
+
+    // Text after a NUL is not walked, as the parser does not read it.
+    std::string hidden = Nested(10);
+    hidden.insert(hidden.size() / 2, std::string(1, '\0') + Nested(300));
+    EXPECT_EQ("", ThrownText([&] { xml_tools::CheckNestingDepth(hidden, false, "n"); }));
+    std::string shown = deep;
+    shown.insert(opened, std::string(1, '\0'));
+    EXPECT_TRUE(
+        StartsWith(ThrownText([&] { xml_tools::CheckNestingDepth(shown, true, "n"); }), DepthMessage("n", 257)));
+}
+
 TEST(XmlToolsDepth, TheCheckAgreesWithTheParsedTreeOnGeneratedDocuments)
 {
     // Well-formed documents around the limit, with comments, CDATA, attribute

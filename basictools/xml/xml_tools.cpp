@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 namespace xml_tools
@@ -197,23 +198,30 @@ std::string ContextPrefix(std::string_view context)
 /** Walks an XML text the way rapidxml's parser does, with its character
     classes, but without recursion, counting the elements open at each point.
     Where the parser would stop on an error the walk ends too, or carries on,
-    which can only find more depth than the parser would reach. */
+    which can only find more depth than the parser would reach.
+
+    The walk goes by pointer over a NUL-terminated text and stops at its first
+    NUL: every character class leaves out '\0', so a character is read only
+    where the one before it was not the end. */
 class NestingWalk
 {
 public:
-    NestingWalk(std::string_view text, bool full) : mText(text.substr(0, text.find('\0'))), mFull(full) {}
+    NestingWalk(const std::string& text, bool full)
+        : mBegin(text.c_str()), mEnd(mBegin + std::min(text.find('\0'), text.size())), mPos(mBegin), mFull(full)
+    {
+    }
 
     /** Offset of the '<' of the first element opened deeper than the limit;
         npos when there is none. */
     std::size_t FirstTooDeep(std::size_t limit)
     {
-        if (Matches(0, "\xEF\xBB\xBF"))
-            mPos = 3;
+        if (Matches(mPos, "\xEF\xBB\xBF"))
+            mPos += 3;
         std::size_t depth = 0;
         while (true)
         {
             SkipWhitespace();
-            const char c = At(mPos);
+            const char c = *mPos;
             if (c == '\0')
                 return std::string_view::npos;
             if (c != '<')
@@ -223,23 +231,23 @@ public:
                 SkipData();
                 continue;
             }
-            if (depth > 0 && At(mPos + 1) == '/')
+            if (depth > 0 && mPos[1] == '/')
             {
                 mPos += 2;
                 SkipWhile(rapidxml::internal::lookup_tables<0>::lookup_node_name);
                 SkipWhitespace();
-                if (At(mPos) != '>')
+                if (*mPos != '>')
                     return std::string_view::npos;
                 ++mPos;
                 --depth;
                 continue;
             }
-            const std::size_t start = mPos++;
+            const char* const start = mPos++;
             const Step step = Node();
             if (step == Step::kError)
                 return std::string_view::npos;
             if (step == Step::kOpened && ++depth > limit)
-                return start;
+                return static_cast<std::size_t>(start - mBegin);
         }
     }
 
@@ -256,36 +264,48 @@ private:
         return rapidxml::internal::lookup_tables<0>::lookup_whitespace[static_cast<unsigned char>(c)] != 0;
     }
 
-    char At(std::size_t position) const { return position < mText.size() ? mText[position] : '\0'; }
+    std::size_t Left(const char* position) const { return static_cast<std::size_t>(mEnd - position); }
 
-    bool Matches(std::size_t position, std::string_view expected) const
+    bool Matches(const char* position, std::string_view expected) const
     {
-        return mText.compare(std::min(position, mText.size()), expected.size(), expected) == 0;
+        return Left(position) >= expected.size() && std::memcmp(position, expected.data(), expected.size()) == 0;
     }
 
+    /** Past the run of characters of the class; the end's NUL is in none. */
     void SkipWhile(const unsigned char (&table)[256])
     {
-        while (table[static_cast<unsigned char>(At(mPos))])
-            ++mPos;
+        const char* at = mPos;
+        while (table[static_cast<unsigned char>(*at)])
+            ++at;
+        mPos = at;
     }
 
     void SkipWhitespace() { SkipWhile(rapidxml::internal::lookup_tables<0>::lookup_whitespace); }
 
+    /** The next occurrence of the character from the position on, or null. */
+    const char* FindChar(const char* from, char c) const
+    {
+        return static_cast<const char*>(std::memchr(from, c, Left(from)));
+    }
+
     /** Text content runs up to the next "<" (entity references never pass one). */
     void SkipData()
     {
-        const std::size_t next = mText.find('<', mPos);
-        mPos = next == std::string_view::npos ? mText.size() : next;
+        const char* next = FindChar(mPos, '<');
+        mPos = next == nullptr ? mEnd : next;
     }
 
     /** Past the first occurrence of the end text, searched from the given
         number of bytes on. */
     Step SkipPast(std::string_view end, std::size_t from = 0)
     {
-        const std::size_t found = mText.find(end, mPos + from);
+        if (from > Left(mPos))
+            return Step::kError;
+        const std::string_view rest(mPos + from, Left(mPos + from));
+        const std::size_t found = rest.find(end);
         if (found == std::string_view::npos)
             return Step::kError;
-        mPos = found + end.size();
+        mPos += from + found + end.size();
         return Step::kSkipped;
     }
 
@@ -300,13 +320,12 @@ private:
     /** After the "<". */
     Step Node()
     {
-        const char c = At(mPos);
+        const char c = *mPos;
         if (c == '?')
         {
             ++mPos;
-            const bool declaration = (At(mPos) == 'x' || At(mPos) == 'X') &&
-                                     (At(mPos + 1) == 'm' || At(mPos + 1) == 'M') &&
-                                     (At(mPos + 2) == 'l' || At(mPos + 2) == 'L') && IsWhitespace(At(mPos + 3));
+            const bool declaration = (mPos[0] == 'x' || mPos[0] == 'X') && (mPos[1] == 'm' || mPos[1] == 'M') &&
+                                     (mPos[2] == 'l' || mPos[2] == 'L') && IsWhitespace(mPos[3]);
             if (declaration && mFull)
             {
                 // Kept declarations have their attributes read, quotes and all.
@@ -325,7 +344,7 @@ private:
                 return SkipPast("-->", 2);
             if (Matches(mPos, "[CDATA["))
                 return SkipPast("]]>", 7);
-            if (Matches(mPos, "DOCTYPE") && IsWhitespace(At(mPos + 7)))
+            if (Matches(mPos, "DOCTYPE") && IsWhitespace(mPos[7]))
             {
                 mPos += 8;
                 return SkipDoctype();
@@ -338,16 +357,16 @@ private:
     /** To the ">" that ends the declaration, passing bracketed parts whole. */
     Step SkipDoctype()
     {
-        while (At(mPos) != '>')
+        while (*mPos != '>')
         {
-            if (At(mPos) == '\0')
+            if (*mPos == '\0')
                 return Step::kError;
-            if (At(mPos) == '[')
+            if (*mPos == '[')
             {
                 ++mPos;
                 for (int depth = 1; depth > 0; ++mPos)
                 {
-                    const char c = At(mPos);
+                    const char c = *mPos;
                     if (c == '\0')
                         return Step::kError;
                     depth += c == '[' ? 1 : c == ']' ? -1 : 0;
@@ -362,14 +381,14 @@ private:
 
     Step Element()
     {
-        const std::size_t name = mPos;
+        const char* const name = mPos;
         SkipWhile(rapidxml::internal::lookup_tables<0>::lookup_node_name);
         if (mPos == name)
             return Step::kError;
         SkipWhitespace();
         if (!SkipAttributes())
             return Step::kError;
-        if (At(mPos) == '>')
+        if (*mPos == '>')
         {
             ++mPos;
             return Step::kOpened;
@@ -379,19 +398,19 @@ private:
 
     bool SkipAttributes()
     {
-        while (rapidxml::internal::lookup_tables<0>::lookup_attribute_name[static_cast<unsigned char>(At(mPos))])
+        while (rapidxml::internal::lookup_tables<0>::lookup_attribute_name[static_cast<unsigned char>(*mPos)])
         {
             SkipWhile(rapidxml::internal::lookup_tables<0>::lookup_attribute_name);
             SkipWhitespace();
-            if (At(mPos) != '=')
+            if (*mPos != '=')
                 return false;
             ++mPos;
             SkipWhitespace();
-            const char quote = At(mPos);
+            const char quote = *mPos;
             if (quote != '\'' && quote != '"')
                 return false;
-            const std::size_t close = mText.find(quote, mPos + 1);
-            if (close == std::string_view::npos)
+            const char* const close = FindChar(mPos + 1, quote);
+            if (close == nullptr)
                 return false;
             mPos = close + 1;
             SkipWhitespace();
@@ -399,9 +418,11 @@ private:
         return true;
     }
 
-    std::string_view mText;
+    /** The text, its first NUL (or its terminating one) and the walk's place. */
+    const char* mBegin;
+    const char* mEnd;
+    const char* mPos;
     bool mFull = false;
-    std::size_t mPos = 0;
 };
 
 /** A NUL-terminated copy of the text in the document's memory. */
@@ -416,7 +437,7 @@ char* CopyText(rapidxml::xml_document<>& document, std::string_view text)
 
 // ---------------------------------------------------------------- reading
 
-void CheckNestingDepth(std::string_view text, bool full, std::string_view sourceName)
+void CheckNestingDepth(const std::string& text, bool full, std::string_view sourceName)
 {
     const std::size_t tooDeep = NestingWalk(text, full).FirstTooDeep(kMaxNestingDepth);
     if (tooDeep == std::string_view::npos)

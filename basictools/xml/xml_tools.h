@@ -29,7 +29,7 @@ inline constexpr std::size_t kMaxNestingDepth = 256;
     checked here (without recursion, walking it as the parser does) before the
     parser sees it; ParseInPlace does so itself. Text after a NUL is ignored, as
     the parser ignores it. */
-void CheckNestingDepth(std::string_view text, bool full, std::string_view sourceName);
+void CheckNestingDepth(const std::string& text, bool full, std::string_view sourceName);
 
 /** Parses the text in place into the document (full mode keeps declaration,
     comment, doctype and PI nodes and checks closing tags). A text nested too

@@ -5,6 +5,7 @@
 #include "ParamTestSupport.h"
 
 #include "Params/ParamIds.h"
+#include "Params/StableList.h"
 
 #include "CException.h"
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -242,6 +244,77 @@ TEST(ParameterDescriptors, DescriptorsNeverMove)
         AddVst(set, Descriptor("p" + std::to_string(i)));
     EXPECT_EQ(stored, &set.GetDescriptor(first));
     EXPECT_EQ(stored, set.mVstStateParams.front().second);
+}
+
+namespace
+{
+/** An element that records its constructions and destructions, and throws on
+    construction from a negative value. */
+struct Counted
+{
+    explicit Counted(int value, std::vector<int>* destroyed) : mValue(value), mDestroyed(destroyed)
+    {
+        if (value < 0)
+            throw std::runtime_error("refused");
+    }
+    Counted(const Counted&) = delete;
+    Counted& operator=(const Counted&) = delete;
+    ~Counted() { mDestroyed->push_back(mValue); }
+
+    int mValue;
+    std::vector<int>* mDestroyed;
+};
+} // namespace
+
+TEST(StableList, ElementsStayInPlaceAndAreDestroyedOnceInOrder)
+{
+    std::vector<int> destroyed;
+    std::vector<const Counted*> places;
+    {
+        StableList<Counted, 4> list;
+        for (int i = 0; i < 11; ++i)
+        {
+            places.push_back(&list.emplace_back(i, &destroyed));
+            // Every element added so far is still where it was put.
+            for (std::size_t at = 0; at < places.size(); ++at)
+                ASSERT_EQ(places[at], &list[at]) << "after " << i << " at " << at;
+        }
+        EXPECT_EQ(11u, list.size());
+        EXPECT_EQ(10, list.back().mValue);
+        EXPECT_EQ(0, list.front().mValue);
+        EXPECT_THROW(list.at(11), std::out_of_range);
+        int expected = 0;
+        for (const Counted& element : list)
+            EXPECT_EQ(expected++, element.mValue);
+        EXPECT_EQ(11, expected);
+
+        // A refused element leaves the list as it was, at a block's start too.
+        list.pop_back();
+        EXPECT_EQ((std::vector<int>{10}), destroyed);
+        EXPECT_THROW(list.emplace_back(-1, &destroyed), std::runtime_error);
+        list.pop_back();
+        list.pop_back();
+        EXPECT_EQ(8u, list.size());
+        EXPECT_THROW(list.emplace_back(-2, &destroyed), std::runtime_error);
+        EXPECT_EQ(8u, list.size());
+        EXPECT_EQ(7, list.back().mValue);
+        // The kept block takes the next element in the same place.
+        EXPECT_EQ(places[8], &list.emplace_back(80, &destroyed));
+        destroyed.clear();
+    }
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 80}), destroyed);
+
+    // A cleared list destroys its elements and takes new ones.
+    destroyed.clear();
+    StableList<Counted, 4> list;
+    for (int i = 0; i < 5; ++i)
+        list.emplace_back(i, &destroyed);
+    list.clear();
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4}), destroyed);
+    list.emplace_back(7, &destroyed);
+    EXPECT_EQ(1u, list.size());
+    EXPECT_EQ(7, list[0].mValue);
 }
 
 TEST(ParameterDescriptors, DuplicateNameThrowsAndKeepsTheFirst)

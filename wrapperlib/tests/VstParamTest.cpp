@@ -376,3 +376,25 @@ TEST(InternalParam, KeepsItsValueOnly)
     EXPECT_EQ(0x80000003u, listener.mCalls[0].id);
     EXPECT_TRUE(param.GetValue().EqualsFloat(0.5f));
 }
+
+TEST(InternalParam, SharesItsDescriptorsNameUntilRenamedAndNeverChangesIt)
+{
+    const InternedText kept("Osc1_Wavetable_Position_Shared");
+    InternalParam param(0x80000001u, kept, false, nullptr, "", ParamValue(0.0f), nullptr);
+    InternalParam other(0x80000002u, kept, false, nullptr, "", ParamValue(0.0f), nullptr);
+    EXPECT_EQ(&kept.str(), &param.GetName());
+    param.SetName(kept.str());
+    EXPECT_EQ(&kept.str(), &param.GetName());
+
+    // A rename is the parameter's own: the shared text and the other
+    // parameter made from it keep the descriptor's name.
+    param.SetName("Typed by a user");
+    EXPECT_EQ("Typed by a user", param.GetName());
+    param.SetName("Typed again");
+    EXPECT_EQ("Typed again", param.GetName());
+    EXPECT_EQ("Osc1_Wavetable_Position_Shared", kept.str());
+    EXPECT_EQ("Osc1_Wavetable_Position_Shared", other.GetName());
+    EXPECT_EQ(InternedText("Osc1_Wavetable_Position_Shared"), kept);
+    param.SetName(kept.str());
+    EXPECT_EQ(kept.str(), param.GetName());
+}

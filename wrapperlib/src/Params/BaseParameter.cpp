@@ -11,14 +11,23 @@ namespace
 const std::vector<std::string> kNoItems;
 } // namespace
 
-BaseParameter::BaseParameter(std::uint32_t id, std::string name, bool isList, const std::vector<std::string>* items,
+BaseParameter::BaseParameter(std::uint32_t id, InternedText name, bool isList, const std::vector<std::string>* items,
                              InternedText unit, float defaultValue, ParamListenerRegistry* registry)
-    : mName(std::move(name)), mUnit(unit), mItems(items ? items : &kNoItems), mRegistry(registry), mId(id),
-      mDefault(defaultValue), mIsList(isList)
+    : mName(name), mUnit(unit), mItems(items ? items : &kNoItems), mRegistry(registry), mId(id), mDefault(defaultValue),
+      mIsList(isList)
 {
 }
 
 BaseParameter::~BaseParameter() = default;
+
+void BaseParameter::SetName(const std::string& name)
+{
+    // Once renamed, the own text is changed in place.
+    if (mRenamed)
+        *mRenamed = name;
+    else if (name != mName)
+        mRenamed = std::make_unique<std::string>(name);
+}
 
 void BaseParameter::AddListener(IParamListener* listener)
 {

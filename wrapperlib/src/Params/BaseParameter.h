@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,22 +29,22 @@ public:
     };
 
     /** The value starts as the float 0.0; subclasses set the starting value. A
-        null item list stands for no items. The units text is kept once per
-        process (a descriptor's units pass as they are). */
-    BaseParameter(std::uint32_t id, std::string name, bool isList, const std::vector<std::string>* items,
+        null item list stands for no items. The name and units texts are kept
+        once per process (a descriptor's texts pass as they are). */
+    BaseParameter(std::uint32_t id, InternedText name, bool isList, const std::vector<std::string>* items,
                   InternedText unit, float defaultValue, ParamListenerRegistry* registry);
     virtual ~BaseParameter();
     BaseParameter(const BaseParameter&) = delete;
     BaseParameter& operator=(const BaseParameter&) = delete;
 
     virtual ParamValue& GetValue() { return mValue; }
-    virtual const std::string& GetName() const { return mName; }
+    virtual const std::string& GetName() const { return mRenamed ? *mRenamed : mName.str(); }
     virtual std::uint32_t GetId() const { return mId; }
     virtual float GetDefault() const { return mDefault; }
     virtual bool IsList() const { return mIsList; }
     /** The number of item texts. */
     virtual std::size_t GetItemCount() const { return mItems->size(); }
-    virtual void SetName(const std::string& name) { mName = name; }
+    virtual void SetName(const std::string& name);
     virtual void SetDefault(float value) { mDefault = value; }
     /** Replaces the units text. */
     virtual void SetUnit(const std::string& unit) { mUnit = unit; }
@@ -65,7 +66,11 @@ public:
 
 protected:
     ParamValue mValue;
-    std::string mName;
+    /** The name the parameter was made with, most often its descriptor's. */
+    InternedText mName;
+    /** A name given later, the parameter's own (names a user types are not kept
+        for the life of the process); null until the first different name. */
+    std::unique_ptr<std::string> mRenamed;
     InternedText mUnit;
     const std::vector<std::string>* mItems;
     ParamListenerRegistry* mRegistry;

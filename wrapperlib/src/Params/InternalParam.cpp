@@ -2,10 +2,9 @@
 
 namespace Quilvane::WrapperLib
 {
-InternalParam::InternalParam(std::uint32_t id, std::string name, bool isList, const std::vector<std::string>* items,
+InternalParam::InternalParam(std::uint32_t id, InternedText name, bool isList, const std::vector<std::string>* items,
                              InternedText unit, const ParamValue& startValue, ParamListenerRegistry* registry)
-    : BaseParameter(id, std::move(name), isList, items, unit, startValue.IsFloat() ? startValue.GetFloat() : 0.0f,
-                    registry)
+    : BaseParameter(id, name, isList, items, unit, startValue.IsFloat() ? startValue.GetFloat() : 0.0f, registry)
 {
     mValue = startValue;
 }

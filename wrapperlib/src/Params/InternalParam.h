@@ -9,7 +9,7 @@ class InternalParam : public BaseParameter
 {
 public:
     /** Starts at the given value (a float or data). */
-    InternalParam(std::uint32_t id, std::string name, bool isList, const std::vector<std::string>* items,
+    InternalParam(std::uint32_t id, InternedText name, bool isList, const std::vector<std::string>* items,
                   InternedText unit, const ParamValue& startValue, ParamListenerRegistry* registry);
 
     /** Nothing to pass on: no host sees this parameter. */

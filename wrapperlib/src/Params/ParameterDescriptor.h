@@ -130,6 +130,8 @@ public:
     /** "is_audio_sample_object": a serialised sample reference of variable size. */
     void SetAudioSampleObject();
 
+    // The members are ordered so that no padding lies between them: a set holds
+    // tens of thousands of descriptors.
     InternedText mMidiPrefixName;
     std::uint64_t mMappingFlags = 0;
     InternedText mMappingParam;
@@ -148,6 +150,7 @@ public:
     bool mResetable = false;
     float mResetValue = 0.5f;
     std::int32_t mVstFlags = kVstCanAutomate;
+    std::int32_t mSingleId = -1;
     InternedText mName;
     InternedText mDisplayName;
     InternedText mShortDisplayName;
@@ -156,15 +159,14 @@ public:
     InternedText mParentGroupName;
     InternedText mGroupName;
     MappingTools::PotardMapping mMapping;
-    std::int32_t mSingleId = -1;
     std::uint64_t mFlags = kDefaultFlags;
     bool mEngineListener = false;
     bool mCanLoseMessageFromProcessor = false;
     bool mHasStream = false;
     std::int32_t mStreamId = -1;
     std::uint32_t mProcessorIndex = 0xFFFFFFFFu;
-    InternedText mProcessorParamName;
     std::uint32_t mEngineParamId = 0xFFFFFFFFu;
+    InternedText mProcessorParamName;
     std::optional<std::uint32_t> mSecondEngineParamId;
     std::int32_t mTarget = kTargetProcessor;
     bool mSendToPreprocessorDuringTransition = false;

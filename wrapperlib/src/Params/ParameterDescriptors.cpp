@@ -21,8 +21,8 @@ ParameterDescriptors::~ParameterDescriptors() = default;
 
 void ParameterDescriptors::Reserve(std::size_t vstCount, std::size_t internalCount)
 {
-    // The descriptor lists are deques: appending never moves a descriptor, so
-    // the prepared tables' pointers stay valid whatever the final counts.
+    // Appending to a descriptor list never moves a descriptor, so the prepared
+    // tables' pointers stay valid whatever the final counts.
     mParamNames.reserve(vstCount + internalCount);
 }
 
@@ -36,7 +36,7 @@ void ParameterDescriptors::AddDescriptor(TargetList target, ParameterDescriptor&
     if (mParamNames.Find(descriptor.mName) != nullptr)
         QUILVANE_THROW(descriptor.mName + ": duplicate parameter name.");
     const bool internal = target == TargetList::kInternal;
-    std::deque<ParameterDescriptor>& list = internal ? mInternalParamDescriptors : mVstParamDescriptors;
+    DescriptorList& list = internal ? mInternalParamDescriptors : mVstParamDescriptors;
     list.push_back(std::move(descriptor));
     // The name map's key views the added descriptor's name, a kept text that
     // lives as long as the process.
@@ -129,7 +129,7 @@ const MappingTools::IPotardMappingCustom* ParameterDescriptors::FindCustomMappin
 ParameterDescriptor* ParameterDescriptors::Find(std::uint32_t id)
 {
     const std::uint32_t index = id & ~kInternalParamFlag;
-    std::deque<ParameterDescriptor>& list = IsInternalParamId(id) ? mInternalParamDescriptors : mVstParamDescriptors;
+    DescriptorList& list = IsInternalParamId(id) ? mInternalParamDescriptors : mVstParamDescriptors;
     return index < list.size() ? &list[index] : nullptr;
 }
 

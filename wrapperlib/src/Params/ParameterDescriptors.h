@@ -12,11 +12,11 @@
 #include "Params/ItemList.h"
 #include "Params/ParamNameTable.h"
 #include "Params/ParameterDescriptor.h"
+#include "Params/StableList.h"
 
 #include "IPotardMapping.h"
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -53,6 +53,8 @@ public:
     /** A prepared entry: an id (or index) and the descriptor it names. */
     using DescriptorEntry = std::pair<std::uint32_t, const ParameterDescriptor*>;
     using DescriptorEntries = std::vector<DescriptorEntry>;
+    /** A descriptor list: appending never moves the descriptors already in it. */
+    using DescriptorList = StableList<ParameterDescriptor>;
 
     /** Reserved parameters the contents reader appends to each list. */
     static constexpr std::uint32_t kReservedVstParamCount = 94;
@@ -124,10 +126,10 @@ public:
 
     // The set's content, read directly by the rest of the system. Only the
     // operations above change it.
-    std::deque<ParameterDescriptor> mVstParamDescriptors;
+    DescriptorList mVstParamDescriptors;
     std::map<std::int32_t, std::vector<MidiCCHelper>> mMidiCCHelpers;
     std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> mMidiControllerParams;
-    std::deque<ParameterDescriptor> mInternalParamDescriptors;
+    DescriptorList mInternalParamDescriptors;
     DescriptorEntries mMappingParams;
     DescriptorEntries mPrefFileParams;
     std::vector<const ParameterDescriptor*> mVersionedMappingParams;

@@ -56,7 +56,7 @@ bool ScanFloatToEnd(std::string text, double& value)
 }
 } // namespace
 
-VstParam::VstParam(std::uint32_t id, bool isList, const std::string& name, InternedText unit, std::int32_t vstFlags,
+VstParam::VstParam(std::uint32_t id, bool isList, InternedText name, InternedText unit, std::int32_t vstFlags,
                    float defaultNormalized, const std::vector<std::string>* items, std::int32_t unitId,
                    const MappingTools::PotardMapping& mapping, ParamListenerRegistry* registry)
     : BaseParameter(id, name, isList, items, unit, defaultNormalized, registry), mMapping(mapping)
@@ -160,7 +160,7 @@ bool VstParam::fromString(const TChar* text, double& normalized) const
 
 void VstParam::SetName(const std::string& name)
 {
-    mName = name.empty() ? std::string("Undefined") : name;
+    BaseParameter::SetName(name.empty() ? std::string("Undefined") : name);
 }
 
 void VstParam::SetUnit(const std::string& unit)

@@ -23,7 +23,7 @@ public:
     /** Builds the parameter from its descriptor's values: the full id, the
         list flag, name, unit, host flags, default normalised value, item texts
         (null for none), unit id, mapping and the controller's listener registry. */
-    VstParam(std::uint32_t id, bool isList, const std::string& name, InternedText unit, std::int32_t vstFlags,
+    VstParam(std::uint32_t id, bool isList, InternedText name, InternedText unit, std::int32_t vstFlags,
              float defaultNormalized, const std::vector<std::string>* items, std::int32_t unitId,
              const MappingTools::PotardMapping& mapping, ParamListenerRegistry* registry);
     ~VstParam() override;
@@ -70,7 +70,7 @@ public:
 
 protected:
     /** The host's title is the parameter's name. */
-    const std::string& Title() const override { return mName; }
+    const std::string& Title() const override { return BaseParameter::GetName(); }
 
 private:
     /** The item count as the host sees it. */

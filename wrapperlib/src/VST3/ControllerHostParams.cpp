@@ -674,10 +674,10 @@ bool ControllerHostParams::CreateParameters(const SlotData& context, ReservedPar
             const ParameterDescriptor& d = set->mVstParamDescriptors[index];
             // A data default cannot be a host default: it reads as 0 with the data log.
             const float defaultValue = d.mDefaultValue.GetFloat();
-            auto parameter = std::make_unique<VstParam>(
-                MakeVstParamId(slot, static_cast<std::uint32_t>(index)), d.IsList(),
-                d.mDisplayName.empty() ? d.mName.str() : d.mDisplayName.str(), d.mUnit, d.mVstFlags, defaultValue,
-                ItemsOf(d), 0, d.mMapping, &mRecords->mListenerRegistry);
+            auto parameter =
+                std::make_unique<VstParam>(MakeVstParamId(slot, static_cast<std::uint32_t>(index)), d.IsList(),
+                                           d.mDisplayName.empty() ? d.mName : d.mDisplayName, d.mUnit, d.mVstFlags,
+                                           defaultValue, ItemsOf(d), 0, d.mMapping, &mRecords->mListenerRegistry);
             // Only slot 0's parameters are the host's.
             if (slot == 0)
                 context.mVstParameters->addParameter(std::move(parameter));
