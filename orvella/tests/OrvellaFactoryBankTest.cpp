@@ -2,7 +2,8 @@
 // and signature, its completeness (every preset parameter of the contents,
 // so that one preset loaded over another leaves nothing of the other), a
 // render of each through the command-line host with a held chord (each
-// sounds, and no two share a band-energy profile), and the placement in the
+// sounds, and no two share a band-energy profile; a new instance sounds like
+// the first featured preset and like no other), and the placement in the
 // user's presets folder that keeps a user's own file.
 
 #include "../../basictools/tests/ExternalTool.h"
@@ -291,12 +292,19 @@ TEST(OrvellaFactoryBank, EveryPresetSoundsAndNoTwoSoundAlike)
     ASSERT_FALSE(files.empty());
     const std::string folder = testsupport::FreshScratchFolder("factory-renders");
     std::vector<std::pair<std::string, std::array<double, 8>>> profiles;
+    // Beside the presets: a new instance with no state, which starts with the first
+    // featured preset.
+    const std::string kNewInstance = "(new instance)";
+    std::vector<std::pair<std::string, std::string>> renders = {{kNewInstance, ""}};
     for (const stdfs::path& file : files)
+        renders.emplace_back(file.filename().string(), file.string());
+    for (const auto& [name, state] : renders)
     {
-        SCOPED_TRACE(file.string());
-        const std::string wav = folder + "/" + file.filename().string() + ".wav";
+        SCOPED_TRACE(name);
+        const std::string wav = folder + "/" + name + ".wav";
         std::string arguments = "render " + ShellQuote(ORVELLA_BUNDLE) + " --rate 48000 --block 512 --seconds 2.5" +
-                                " --state-in-raw " + ShellQuote(file.string()) + " --preroll 0.2";
+                                (state.empty() ? std::string() : " --state-in-raw " + ShellQuote(state)) +
+                                " --preroll 0.2";
         for (const int key : {48, 55, 60, 64})
             arguments += " --note 0.05:" + std::to_string(key) + ":100:2.3";
         arguments += " --out " + ShellQuote(wav);
@@ -313,21 +321,37 @@ TEST(OrvellaFactoryBank, EveryPresetSoundsAndNoTwoSoundAlike)
         std::vector<float> mono(rendering.left.size());
         for (std::size_t i = 0; i < mono.size(); ++i)
             mono[i] = 0.5f * (rendering.left[i] + rendering.right[i]);
-        profiles.emplace_back(file.filename().string(), BandProfile(mono, 48000.0));
+        profiles.emplace_back(name, BandProfile(mono, 48000.0));
     }
+    const std::string list =
+        testsupport::ReadFileBytes((stdfs::path(kBank).parent_path() / "presets.featured.xml").string());
+    const std::size_t path = list.find("path=\"");
+    ASSERT_NE(path, std::string::npos);
+    const std::size_t begin = list.find('"', path) + 1;
+    const std::string firstFeatured =
+        stdfs::path(list.substr(begin, list.find('"', begin) - begin)).filename().string();
+
     std::size_t alike = 0;
+    std::vector<std::string> likeNewInstance;
     for (std::size_t a = 0; a < profiles.size(); ++a)
         for (std::size_t b = a + 1; b < profiles.size(); ++b)
         {
             double distance = 0.0;
             for (std::size_t band = 0; band < 8; ++band)
                 distance += std::fabs(profiles[a].second[band] - profiles[b].second[band]);
-            if (distance < 0.02)
+            if (distance >= 0.02)
+                continue;
+            if (profiles[a].first == kNewInstance)
             {
-                ++alike;
-                ADD_FAILURE() << profiles[a].first << " and " << profiles[b].first << " share a band-energy profile";
+                likeNewInstance.push_back(profiles[b].first);
+                continue;
             }
+            ++alike;
+            ADD_FAILURE() << profiles[a].first << " and " << profiles[b].first
+                          << " share a band-energy profile (distance " << distance << ")";
         }
+    // A new instance plays its first featured preset, and no other preset sounds like it.
+    EXPECT_EQ(likeNewInstance, std::vector<std::string>{firstFeatured});
     std::printf("band-energy profiles: %zu renders, %zu pairs alike\n", profiles.size(), alike);
 }
 
