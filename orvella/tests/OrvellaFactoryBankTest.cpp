@@ -79,29 +79,47 @@ JuceQuilvaneLib::PresetData ReadArchive(const std::string& path)
     return record;
 }
 
-/** The energy in eight octave bands from 55 Hz, as shares of their sum. */
+/** The energy in eight octave bands from 55 Hz, as shares of their sum, over
+    the held part from 1 s to 2.3 s: windows of 4096 samples, summed, so that a
+    slowly moving sound (a reverb's modulated tank) gives one profile whatever
+    its phase at the first note. */
 std::array<double, 8> BandProfile(const std::vector<float>& samples, double rate)
 {
-    // A direct transform of a window in the held part, enough for a profile.
     const std::size_t size = 4096;
-    const std::size_t start =
-        std::min(samples.size() > size ? samples.size() - size : 0, static_cast<std::size_t>(rate));
-    std::array<double, 8> bands{};
-    for (std::size_t bin = 1; bin < size / 2; ++bin)
+    std::vector<double> cosines(size);
+    std::vector<double> sines(size);
+    for (std::size_t k = 0; k < size; ++k)
     {
-        const double frequency = static_cast<double>(bin) * rate / static_cast<double>(size);
-        const int band = static_cast<int>(std::floor(std::log2(frequency / 55.0)));
-        if (band < 0 || band >= 8)
-            continue;
-        std::complex<double> sum = 0.0;
-        for (std::size_t n = 0; n < size && start + n < samples.size(); n += 1)
-        {
-            const double window = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(n) / static_cast<double>(size));
-            sum += window * samples[start + n] *
-                   std::polar(1.0, -2.0 * M_PI * static_cast<double>(bin * n) / static_cast<double>(size));
-        }
-        bands[static_cast<std::size_t>(band)] += std::norm(sum);
+        cosines[k] = std::cos(2.0 * M_PI * static_cast<double>(k) / static_cast<double>(size));
+        sines[k] = std::sin(2.0 * M_PI * static_cast<double>(k) / static_cast<double>(size));
     }
+    // The first window at 1 s (or the last one of a shorter render), then
+    // the following ones that end in the held part.
+    const std::size_t end = std::min(samples.size(), static_cast<std::size_t>(2.3 * rate));
+    std::size_t start = std::min(samples.size() > size ? samples.size() - size : 0, static_cast<std::size_t>(rate));
+    std::array<double, 8> bands{};
+    std::vector<double> windowed(size);
+    do
+    {
+        for (std::size_t n = 0; n < size; ++n)
+            windowed[n] = start + n < samples.size() ? (0.5 - 0.5 * cosines[n]) * samples[start + n] : 0.0;
+        for (std::size_t bin = 1; bin < size / 2; ++bin)
+        {
+            const double frequency = static_cast<double>(bin) * rate / static_cast<double>(size);
+            const int band = static_cast<int>(std::floor(std::log2(frequency / 55.0)));
+            if (band < 0 || band >= 8)
+                continue;
+            double re = 0.0;
+            double im = 0.0;
+            for (std::size_t n = 0, at = 0; n < size; ++n, at = (at + bin) % size)
+            {
+                re += windowed[n] * cosines[at];
+                im -= windowed[n] * sines[at];
+            }
+            bands[static_cast<std::size_t>(band)] += re * re + im * im;
+        }
+        start += size;
+    } while (start + size <= end);
     double total = 0.0;
     for (const double energy : bands)
         total += energy;
