@@ -2,7 +2,8 @@
 // and signature, its completeness (every preset parameter of the contents,
 // so that one preset loaded over another leaves nothing of the other), a
 // render of each through the command-line host with a held chord (each
-// sounds, and no two share a band-energy profile), and the placement in the
+// sounds, and no two share a band-energy profile; a new instance sounds like
+// the first featured preset and like no other), and the placement in the
 // user's presets folder that keeps a user's own file.
 
 #include "../../basictools/tests/ExternalTool.h"
@@ -78,29 +79,47 @@ JuceQuilvaneLib::PresetData ReadArchive(const std::string& path)
     return record;
 }
 
-/** The energy in eight octave bands from 55 Hz, as shares of their sum. */
+/** The energy in eight octave bands from 55 Hz, as shares of their sum, over
+    the held part from 1 s to 2.3 s: windows of 4096 samples, summed, so that a
+    slowly moving sound (a reverb's modulated tank) gives one profile whatever
+    its phase at the first note. */
 std::array<double, 8> BandProfile(const std::vector<float>& samples, double rate)
 {
-    // A direct transform of a window in the held part, enough for a profile.
     const std::size_t size = 4096;
-    const std::size_t start =
-        std::min(samples.size() > size ? samples.size() - size : 0, static_cast<std::size_t>(rate));
-    std::array<double, 8> bands{};
-    for (std::size_t bin = 1; bin < size / 2; ++bin)
+    std::vector<double> cosines(size);
+    std::vector<double> sines(size);
+    for (std::size_t k = 0; k < size; ++k)
     {
-        const double frequency = static_cast<double>(bin) * rate / static_cast<double>(size);
-        const int band = static_cast<int>(std::floor(std::log2(frequency / 55.0)));
-        if (band < 0 || band >= 8)
-            continue;
-        std::complex<double> sum = 0.0;
-        for (std::size_t n = 0; n < size && start + n < samples.size(); n += 1)
-        {
-            const double window = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(n) / static_cast<double>(size));
-            sum += window * samples[start + n] *
-                   std::polar(1.0, -2.0 * M_PI * static_cast<double>(bin * n) / static_cast<double>(size));
-        }
-        bands[static_cast<std::size_t>(band)] += std::norm(sum);
+        cosines[k] = std::cos(2.0 * M_PI * static_cast<double>(k) / static_cast<double>(size));
+        sines[k] = std::sin(2.0 * M_PI * static_cast<double>(k) / static_cast<double>(size));
     }
+    // The first window at 1 s (or the last one of a shorter render), then
+    // the following ones that end in the held part.
+    const std::size_t end = std::min(samples.size(), static_cast<std::size_t>(2.3 * rate));
+    std::size_t start = std::min(samples.size() > size ? samples.size() - size : 0, static_cast<std::size_t>(rate));
+    std::array<double, 8> bands{};
+    std::vector<double> windowed(size);
+    do
+    {
+        for (std::size_t n = 0; n < size; ++n)
+            windowed[n] = start + n < samples.size() ? (0.5 - 0.5 * cosines[n]) * samples[start + n] : 0.0;
+        for (std::size_t bin = 1; bin < size / 2; ++bin)
+        {
+            const double frequency = static_cast<double>(bin) * rate / static_cast<double>(size);
+            const int band = static_cast<int>(std::floor(std::log2(frequency / 55.0)));
+            if (band < 0 || band >= 8)
+                continue;
+            double re = 0.0;
+            double im = 0.0;
+            for (std::size_t n = 0, at = 0; n < size; ++n, at = (at + bin) % size)
+            {
+                re += windowed[n] * cosines[at];
+                im -= windowed[n] * sines[at];
+            }
+            bands[static_cast<std::size_t>(band)] += re * re + im * im;
+        }
+        start += size;
+    } while (start + size <= end);
     double total = 0.0;
     for (const double energy : bands)
         total += energy;
@@ -291,12 +310,19 @@ TEST(OrvellaFactoryBank, EveryPresetSoundsAndNoTwoSoundAlike)
     ASSERT_FALSE(files.empty());
     const std::string folder = testsupport::FreshScratchFolder("factory-renders");
     std::vector<std::pair<std::string, std::array<double, 8>>> profiles;
+    // Beside the presets: a new instance with no state, which starts with the first
+    // featured preset.
+    const std::string kNewInstance = "(new instance)";
+    std::vector<std::pair<std::string, std::string>> renders = {{kNewInstance, ""}};
     for (const stdfs::path& file : files)
+        renders.emplace_back(file.filename().string(), file.string());
+    for (const auto& [name, state] : renders)
     {
-        SCOPED_TRACE(file.string());
-        const std::string wav = folder + "/" + file.filename().string() + ".wav";
+        SCOPED_TRACE(name);
+        const std::string wav = folder + "/" + name + ".wav";
         std::string arguments = "render " + ShellQuote(ORVELLA_BUNDLE) + " --rate 48000 --block 512 --seconds 2.5" +
-                                " --state-in-raw " + ShellQuote(file.string()) + " --preroll 0.2";
+                                (state.empty() ? std::string() : " --state-in-raw " + ShellQuote(state)) +
+                                " --preroll 0.2";
         for (const int key : {48, 55, 60, 64})
             arguments += " --note 0.05:" + std::to_string(key) + ":100:2.3";
         arguments += " --out " + ShellQuote(wav);
@@ -313,21 +339,37 @@ TEST(OrvellaFactoryBank, EveryPresetSoundsAndNoTwoSoundAlike)
         std::vector<float> mono(rendering.left.size());
         for (std::size_t i = 0; i < mono.size(); ++i)
             mono[i] = 0.5f * (rendering.left[i] + rendering.right[i]);
-        profiles.emplace_back(file.filename().string(), BandProfile(mono, 48000.0));
+        profiles.emplace_back(name, BandProfile(mono, 48000.0));
     }
+    const std::string list =
+        testsupport::ReadFileBytes((stdfs::path(kBank).parent_path() / "presets.featured.xml").string());
+    const std::size_t path = list.find("path=\"");
+    ASSERT_NE(path, std::string::npos);
+    const std::size_t begin = list.find('"', path) + 1;
+    const std::string firstFeatured =
+        stdfs::path(list.substr(begin, list.find('"', begin) - begin)).filename().string();
+
     std::size_t alike = 0;
+    std::vector<std::string> likeNewInstance;
     for (std::size_t a = 0; a < profiles.size(); ++a)
         for (std::size_t b = a + 1; b < profiles.size(); ++b)
         {
             double distance = 0.0;
             for (std::size_t band = 0; band < 8; ++band)
                 distance += std::fabs(profiles[a].second[band] - profiles[b].second[band]);
-            if (distance < 0.02)
+            if (distance >= 0.02)
+                continue;
+            if (profiles[a].first == kNewInstance)
             {
-                ++alike;
-                ADD_FAILURE() << profiles[a].first << " and " << profiles[b].first << " share a band-energy profile";
+                likeNewInstance.push_back(profiles[b].first);
+                continue;
             }
+            ++alike;
+            ADD_FAILURE() << profiles[a].first << " and " << profiles[b].first
+                          << " share a band-energy profile (distance " << distance << ")";
         }
+    // A new instance plays its first featured preset, and no other preset sounds like it.
+    EXPECT_EQ(likeNewInstance, std::vector<std::string>{firstFeatured});
     std::printf("band-energy profiles: %zu renders, %zu pairs alike\n", profiles.size(), alike);
 }
 
