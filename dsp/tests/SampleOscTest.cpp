@@ -804,11 +804,11 @@ TEST(SampleGranularOsc, WorkRowsTakeMemoryOnlyOnceRenderedAndResetToZeros)
         osc.Reset(false);
         EXPECT_EQ(0u, residentpages::ResidentPages(rows.data(), bytes)) << block << ": reset again";
 
-        harness::RenderSpec spec;
-        spec.frames = 4096;
-        spec.blockSize = block;
-        spec.prepare = false;
-        const harness::Rendered first = harness::Render(osc, {}, spec);
+        harness::RenderSpec setup;
+        setup.frames = 4096;
+        setup.blockSize = block;
+        setup.prepare = false;
+        const harness::Rendered first = harness::Render(osc, {}, setup);
         ASSERT_GT(harness::Peak(first[0]), 0.0) << block;
         EXPECT_GT(residentpages::ResidentPages(rows.data(), bytes), 0u) << block << ": rendered";
         osc.Reset(true);
