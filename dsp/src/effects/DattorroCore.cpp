@@ -270,15 +270,19 @@ void DattorroCore::AdvanceModulationAtRest(const WorkRows& rows, std::uint32_t n
     if (mPendingOffsets > 0 && mPendingExcursion != mSettledExcursion)
         CompletePendingOffsets(rows);
     // The phases move exactly as in RunModulationOscillators; the offsets
-    // they give are left for CompletePendingOffsets.
+    // they give are left for CompletePendingOffsets. They run in locals: the
+    // rows might alias the members, and a sum stored and loaded back every
+    // sample would wait on each store.
+    float phase[2] = {mPhase[0], mPhase[1]};
+    const float increment[2] = {mIncrement[0], mIncrement[1]};
     for (std::uint32_t i = 0; i < n; ++i)
         for (std::uint32_t k = 0; k < 2; ++k)
         {
-            mPhase[k] += mIncrement[k];
-            rows.phases[k][i] = mPhase[k];
+            phase[k] += increment[k];
+            rows.phases[k][i] = phase[k];
         }
-    mPhase[0] = std::fmod(mPhase[0], kTwoPi);
-    mPhase[1] = std::fmod(mPhase[1], kTwoPi);
+    mPhase[0] = std::fmod(phase[0], kTwoPi);
+    mPhase[1] = std::fmod(phase[1], kTwoPi);
     mPendingOffsets = std::max(mPendingOffsets, n);
     mPendingExcursion = mSettledExcursion;
 }

@@ -213,11 +213,16 @@ bool PolyModulations::AudioPass(const ProcessContext& context)
 ModDestinationSet PolyModulations::GetLiveDestinations(std::uint32_t source) const
 {
     ModDestinationSet set;
-    if (source >= kSources)
-        return set;
-    for (std::uint32_t w = 0; w < ModDestinationSet::kWords; ++w)
-        set.words[w] = mLiveNonZero[source][w].load(std::memory_order_relaxed);
+    AddLiveDestinations(source, set);
     return set;
+}
+
+void PolyModulations::AddLiveDestinations(std::uint32_t source, ModDestinationSet& set) const
+{
+    if (source >= kSources)
+        return;
+    for (std::uint32_t w = 0; w < ModDestinationSet::kWords; ++w)
+        set.words[w] |= mLiveNonZero[source][w].load(std::memory_order_relaxed);
 }
 
 bool PolyModulations::IsDestinationModulated(std::uint32_t destination) const

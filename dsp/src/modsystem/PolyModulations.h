@@ -148,6 +148,9 @@ public:
     /** The destinations the source drives with a non-zero amount, as the
         setters last published them (safe on the audio thread). */
     ModDestinationSet GetLiveDestinations(std::uint32_t source) const;
+    /** Adds the source's live destinations to `set`, word by word (a set
+        built up so never passes through a copy read back at another width). */
+    void AddLiveDestinations(std::uint32_t source, ModDestinationSet& set) const;
     /** The frame count of the last audio pass. */
     std::uint32_t GetLastFrameCount() const { return mLastFrameCount; }
     float GetDisplayValue(std::uint32_t destination) const { return mDisplayValues[destination]; }
