@@ -4,8 +4,11 @@
 
 #include <cstdio>
 #include <dlfcn.h>
+#include <link.h>
 #include <mutex>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace Quilvane
 {
@@ -45,7 +48,104 @@ std::mutex gPendingMutex;
 PendingClose* gPending = nullptr;
 std::size_t gPendingCount = 0;
 thread_local bool tClosesDeferred = false;
+
+/** What the search for a module's relocation table looks for and finds. */
+struct RelocationSearch
+{
+    std::uintptr_t mAddress = 0;
+    DynamicLibrary::PageRange mPages;
+};
+
+/** The module's own address of a dynamic entry's pointer: glibc rewrites
+    them to run-time addresses when it loads a module, other loaders leave
+    them relative to the load base. */
+std::uintptr_t DynamicAddress(std::uintptr_t base, std::uintptr_t value)
+{
+    return value >= base ? value : base + value;
+}
+
+/** dl_iterate_phdr callback: stops at the module with a segment holding
+    `mAddress` and fills in the whole pages of its relocation table. */
+int FindRelocationTable(dl_phdr_info* info, std::size_t, void* data)
+{
+    auto& search = *static_cast<RelocationSearch*>(data);
+    const std::uintptr_t base = info->dlpi_addr;
+    const ElfW(Phdr)* dynamic = nullptr;
+    bool holdsAddress = false;
+    for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i)
+    {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type == PT_DYNAMIC)
+            dynamic = &segment;
+        else if (segment.p_type == PT_LOAD && search.mAddress - (base + segment.p_vaddr) < segment.p_memsz)
+            holdsAddress = true;
+    }
+    if (!holdsAddress)
+        return 0;
+    if (dynamic == nullptr)
+        return 1;
+    std::uintptr_t table = 0;
+    std::uintptr_t size = 0;
+    for (auto* entry = reinterpret_cast<const ElfW(Dyn)*>(base + dynamic->p_vaddr); entry->d_tag != DT_NULL; ++entry)
+    {
+        switch (entry->d_tag)
+        {
+        case DT_RELA:
+        case DT_REL:
+            table = DynamicAddress(base, entry->d_un.d_ptr);
+            break;
+        case DT_RELASZ:
+        case DT_RELSZ:
+            size = entry->d_un.d_val;
+            break;
+        case DT_TEXTREL:
+            // Pages the loader wrote to are the module's own copies: leave all.
+            return 1;
+        case DT_FLAGS:
+            if ((entry->d_un.d_val & DF_TEXTREL) != 0)
+                return 1;
+            break;
+        default:
+            break;
+        }
+    }
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = (table + page - 1) / page * page;
+    const std::uintptr_t end = (table + size) / page * page;
+    if (table == 0 || end <= begin)
+        return 1;
+    // Only a table inside one read-only segment of the file.
+    for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i)
+    {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        const std::uintptr_t start = base + segment.p_vaddr;
+        if (segment.p_type == PT_LOAD && (segment.p_flags & PF_W) == 0 && table >= start &&
+            table + size <= start + segment.p_filesz)
+        {
+            search.mPages = {begin, end};
+            break;
+        }
+    }
+    return 1;
+}
 } // namespace
+
+DynamicLibrary::PageRange DynamicLibrary::RelocationTablePages(const void* address)
+{
+    RelocationSearch search;
+    search.mAddress = reinterpret_cast<std::uintptr_t>(address);
+    if (address != nullptr)
+        ::dl_iterate_phdr(&FindRelocationTable, &search);
+    return search.mPages;
+}
+
+DynamicLibrary::PageRange DynamicLibrary::ReleaseRelocationTable(const void* address)
+{
+    const PageRange pages = RelocationTablePages(address);
+    if (pages.Size() != 0 && ::madvise(reinterpret_cast<void*>(pages.mBegin), pages.Size(), MADV_DONTNEED) != 0)
+        return {};
+    return pages;
+}
 
 DynamicLibrary::~DynamicLibrary()
 {
@@ -130,12 +230,21 @@ bool DynamicLibrary::Load(const char* path, bool isBundle)
         // A bundle that cannot be opened leaves the last error as it was.
         mHandle = ::dlopen(BundleBinaryPath(path).c_str(), RTLD_LAZY);
         TakeLoaderError();
+        ReleaseLoadedRelocationTable();
         return mHandle != nullptr;
     }
     mHandle = ::dlopen(path, RTLD_LAZY);
     if (mHandle == nullptr)
         mLastError = TakeLoaderError();
+    ReleaseLoadedRelocationTable();
     return mHandle != nullptr;
+}
+
+void DynamicLibrary::ReleaseLoadedRelocationTable() const
+{
+    link_map* module = nullptr;
+    if (mHandle != nullptr && ::dlinfo(mHandle, RTLD_DI_LINKMAP, &module) == 0 && module != nullptr)
+        ReleaseRelocationTable(module->l_ld);
 }
 
 void* DynamicLibrary::GetSymbol(const char* name, bool callBundleEntry)

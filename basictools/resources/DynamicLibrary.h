@@ -4,6 +4,7 @@
 // keep it alive for as long as any address obtained from it is used.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace Quilvane
@@ -48,8 +49,30 @@ public:
     /** Libraries set aside and not closed yet. */
     static std::size_t PendingCloseCount();
 
+    /** Whole pages of a loaded module's relocation table (DT_RELA/DT_REL),
+        `mBegin` to `mEnd`; empty when none lies in a read-only segment. */
+    struct PageRange
+    {
+        std::uintptr_t mBegin = 0;
+        std::uintptr_t mEnd = 0;
+        std::size_t Size() const { return mEnd - mBegin; }
+    };
+
+    /** The relocation table pages of the loaded module that holds `address`
+        (empty when no module holds it). */
+    static PageRange RelocationTablePages(const void* address);
+
+    /** Gives the resident pages of that table back to the system and answers
+        the range. The loader reads the table once, while it binds the module;
+        nothing reads it afterwards, and a page read again is read from the
+        file. Load does it for every library it opens; a module loaded by
+        someone else can do it for itself. */
+    static PageRange ReleaseRelocationTable(const void* address);
+
 private:
     void Close();
+    /** ReleaseRelocationTable for the library just opened, if any. */
+    void ReleaseLoadedRelocationTable() const;
 
     void* mHandle = nullptr;
     bool mIsBundle = false;

@@ -272,7 +272,7 @@ std::string Resources::GetSharedFolder()
     return found;
 }
 
-std::string Resources::GetLibraryFolder(const std::string& name)
+std::string Resources::FindLibraryIfInstalled(const std::string& name)
 {
     const std::string file = name + kLibraryExtension;
     const std::string workingCopy = GetWorkingCopyFolder();
@@ -284,6 +284,12 @@ std::string Resources::GetLibraryFolder(const std::string& name)
         Under(GetResourcesFolder(), "../../Shared/" + file),
         Under(mProgramDataFolder, "/Quilvane/Shared/" + file),
     });
+    return found.empty() ? std::string() : stlutils::GetParentPath(found) + "/" + file;
+}
+
+std::string Resources::GetLibraryFolder(const std::string& name)
+{
+    const std::string found = FindLibraryIfInstalled(name);
     if (found.empty())
         throw std::runtime_error("ERROR : unable to find " + name + " folder");
     return stlutils::GetParentPath(found);

@@ -55,6 +55,9 @@ public:
     std::string GetLibraryFolder(const std::string& name);
     /** The full path of "<name>.so" in the folder from GetLibraryFolder. */
     std::string FindLibrary(const std::string& name);
+    /** As FindLibrary, "" when no folder holds it (a missing private copy is
+        the usual case, not an error). */
+    std::string FindLibraryIfInstalled(const std::string& name);
     /** The maker's program-data folder, without a trailing "/". */
     const std::string& GetProgramDataFolder() const { return mProgramDataFolder; }
     /** The folder of the packs' images inside the Shared folder. */

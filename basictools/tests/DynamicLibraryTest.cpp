@@ -1,6 +1,7 @@
 #include "DynamicLibrary.h"
 #include "stlutils.h"
 
+#include "ResidentPages.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +9,14 @@
 #include <dlfcn.h>
 
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 using Quilvane::DynamicLibrary;
@@ -46,6 +51,38 @@ std::string BuildBundle(const std::string& root, const std::string& name, bool w
     const std::string binaryFolder = bundle + "/Contents/x86_64-linux";
     return BuildSharedLibrary(binaryFolder, name, source).empty() ? std::string() : bundle;
 }
+/** C source of a library whose table of `count` names ("n0", "n1", ...)
+    needs one relocation per entry, with name_at(i) to read it. */
+std::string NameTableSource(int count)
+{
+    std::string source = "static const char* const kNames[] = {";
+    for (int i = 0; i < count; ++i)
+        source += "\"n" + std::to_string(i) + "\",";
+    source += "};\nconst char* name_at(int i) { return kNames[i]; }\n";
+    return source;
+}
+
+using NameAtFunction = const char* (*)(int);
+
+/** Index of the first name_at(i) that is not "n<i>", or `count` when all are. */
+int FirstWrongName(NameAtFunction nameAt, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (std::string(nameAt(i)) != "n" + std::to_string(i))
+            return i;
+    return count;
+}
+
+/** Pages of `range` mapped in this process. */
+std::size_t ResidentPages(const DynamicLibrary::PageRange& range)
+{
+    bool failed = false;
+    const std::size_t resident = testsupport::ResidentPages(range.mBegin, range.mEnd, failed);
+    EXPECT_FALSE(failed) << "/proc/self/pagemap unreadable";
+    return resident;
+}
+
+constexpr int kTableNames = 3000; // 3000 relocations of 24 bytes: 17 whole pages at least
 } // namespace
 
 TEST(DynamicLibrary, LoadsSystemLibraryByNameAndFindsSymbol)
@@ -225,6 +262,82 @@ TEST(DynamicLibrary, ClosesOfADeferringThreadWaitForClosePendingOnAnotherThread)
     direct.Load(nullptr, false);
     EXPECT_FALSE(IsMapped(first));
     EXPECT_EQ(0u, DynamicLibrary::PendingCloseCount());
+}
+
+TEST(DynamicLibrary, LoadGivesBackTheRelocationTableAndTheLibraryStillWorks)
+{
+    const std::string folder = testsupport::FreshScratchFolder("RelocationTable");
+    const std::string path = BuildSharedLibrary(folder, "libnames", NameTableSource(kTableNames));
+    if (path.empty())
+        GTEST_SKIP() << "no C compiler";
+
+    DynamicLibrary library;
+    ASSERT_TRUE(library.Load(path.c_str(), false)) << library.GetLastError();
+    auto nameAt = reinterpret_cast<NameAtFunction>(library.GetSymbol("name_at", true));
+    ASSERT_NE(nullptr, nameAt);
+    const DynamicLibrary::PageRange table = DynamicLibrary::RelocationTablePages(reinterpret_cast<void*>(nameAt));
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    EXPECT_GE(table.Size(), kTableNames * 24 / page * page - page);
+    EXPECT_EQ(0u, table.mBegin % page);
+    EXPECT_EQ(0u, ResidentPages(table));
+    EXPECT_EQ(kTableNames, FirstWrongName(nameAt, kTableNames));
+}
+
+TEST(DynamicLibrary, ReleasedRelocationTableReadsBackFromTheFile)
+{
+    const std::string folder = testsupport::FreshScratchFolder("RelocationTableElsewhere");
+    const std::string path = BuildSharedLibrary(folder, "libnames", NameTableSource(kTableNames));
+    if (path.empty())
+        GTEST_SKIP() << "no C compiler";
+
+    // Loaded by someone else: the loader has just read the whole table.
+    void* handle = ::dlopen(path.c_str(), RTLD_LAZY);
+    ASSERT_NE(nullptr, handle) << ::dlerror();
+    auto nameAt = reinterpret_cast<NameAtFunction>(::dlsym(handle, "name_at"));
+    ASSERT_NE(nullptr, nameAt);
+    const DynamicLibrary::PageRange table = DynamicLibrary::RelocationTablePages(reinterpret_cast<void*>(nameAt));
+    ASSERT_GT(table.Size(), 0u);
+    EXPECT_GT(ResidentPages(table), 0u);
+    const auto* bytes = reinterpret_cast<const char*>(table.mBegin);
+    const std::vector<char> before(bytes, bytes + table.Size());
+
+    const DynamicLibrary::PageRange released = DynamicLibrary::ReleaseRelocationTable(reinterpret_cast<void*>(nameAt));
+    EXPECT_EQ(table.mBegin, released.mBegin);
+    EXPECT_EQ(table.mEnd, released.mEnd);
+    EXPECT_EQ(0u, ResidentPages(table));
+    EXPECT_EQ(kTableNames, FirstWrongName(nameAt, kTableNames));
+    EXPECT_EQ(0, std::memcmp(before.data(), bytes, before.size()));
+    // Again: the same range, nothing else touched.
+    EXPECT_EQ(table.mEnd, DynamicLibrary::ReleaseRelocationTable(reinterpret_cast<void*>(nameAt)).mEnd);
+    EXPECT_EQ(kTableNames, FirstWrongName(nameAt, kTableNames));
+    ::dlclose(handle);
+}
+
+TEST(DynamicLibrary, NoRelocationPagesWithoutAModuleTableOfWholePages)
+{
+    const std::string folder = testsupport::FreshScratchFolder("RelocationTableSmall");
+    const std::string small = BuildSharedLibrary(folder, "libsmall", NameTableSource(4));
+    if (small.empty())
+        GTEST_SKIP() << "no C compiler";
+    DynamicLibrary library;
+    ASSERT_TRUE(library.Load(small.c_str(), false)) << library.GetLastError();
+    const auto heap = std::make_unique<int>(1);
+    int onStack = 0;
+    const struct
+    {
+        const char* what;
+        const void* address;
+    } cases[] = {
+        {"null", nullptr},
+        {"heap", heap.get()},
+        {"stack", &onStack},
+        {"table under a page", library.GetSymbol("name_at", true)},
+    };
+    for (const auto& item : cases)
+    {
+        const DynamicLibrary::PageRange range = DynamicLibrary::ReleaseRelocationTable(item.address);
+        EXPECT_EQ(0u, range.Size()) << item.what;
+    }
 }
 
 TEST(ModulePath, IsTheAbsolutePathOfThisProgram)

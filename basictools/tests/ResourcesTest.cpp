@@ -258,6 +258,7 @@ TEST_F(ResourcesTree, LibraryLookupOrder)
         {
             EXPECT_STREQ("ERROR : unable to find libsndfile-2 folder", e.what());
         }
+        EXPECT_EQ("", resources.FindLibraryIfInstalled(name));
     });
 
     // Candidates from last to first: each newly created one wins.
@@ -265,6 +266,7 @@ TEST_F(ResourcesTree, LibraryLookupOrder)
     Touch(installed + "/" + file);
     EXPECT_EQ(installed, resources.GetLibraryFolder(name));
     EXPECT_EQ(installed + "/" + file, resources.FindLibrary(name));
+    EXPECT_EQ(installed + "/" + file, resources.FindLibraryIfInstalled(name));
 
     Touch(mRoot + "/outer/Shared/" + file); // working copy + "/../../Shared/"
     EXPECT_EQ(mWork + "/../../Shared", resources.GetLibraryFolder(name));
@@ -275,6 +277,7 @@ TEST_F(ResourcesTree, LibraryLookupOrder)
     Touch(mWork + "/data/Shared/" + file);
     EXPECT_EQ(mWork + "/data/Shared", resources.GetLibraryFolder(name));
     EXPECT_EQ(mWork + "/data/Shared/" + file, resources.FindLibrary(name));
+    EXPECT_EQ(mWork + "/data/Shared/" + file, resources.FindLibraryIfInstalled(name));
 }
 
 TEST_F(ResourcesTree, LibraryLookupWithResourcesFolder)
@@ -292,6 +295,7 @@ TEST_F(ResourcesTree, LibraryLookupWithResourcesFolder)
     Touch(mRoot + "/install/Prod/Shared/" + file);
     EXPECT_EQ(contents + "/../Shared", resources.GetLibraryFolder("libparvolt"));
     EXPECT_EQ(contents + "/../Shared/" + file, resources.FindLibrary("libparvolt"));
+    EXPECT_EQ(contents + "/../Shared/" + file, resources.FindLibraryIfInstalled("libparvolt"));
 }
 
 TEST(Resources, DataRootTable)

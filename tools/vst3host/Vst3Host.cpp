@@ -5,6 +5,8 @@
 
 #include "HostCommands.h"
 
+#include "DynamicLibrary.h"
+
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -45,6 +47,11 @@ void PrintUsage ()
                   "         [--release-note] [--state-out-raw f]\n"
                   "         (exit code 4: the plug-in has no editor; 3: an opening showed no frame)\n");
 }
+
+// The program's relocation table, read once by the loader before main, goes
+// back to the system (half a megabyte, most of it the toolkit's tables).
+const Quilvane::DynamicLibrary::PageRange gReleasedRelocations =
+    Quilvane::DynamicLibrary::ReleaseRelocationTable (reinterpret_cast<const void*> (&PrintUsage));
 
 std::vector<std::string> Split (const std::string& text, char separator)
 {

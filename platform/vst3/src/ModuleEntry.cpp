@@ -1,5 +1,7 @@
 #include "vst3platform/ModuleEntry.h"
 
+#include "DynamicLibrary.h"
+
 #include <dlfcn.h>
 
 #include <atomic>
@@ -10,6 +12,12 @@ namespace {
 std::mutex gEntryMutex;
 int gEntryCount = 0;
 std::atomic<void*> gModuleHandle{nullptr};
+
+// The module's relocation table is read once, by the loader, before any of
+// the module's static objects is made; its pages go back to the system here,
+// whichever host loaded the module.
+const Quilvane::DynamicLibrary::PageRange gReleasedRelocations =
+    Quilvane::DynamicLibrary::ReleaseRelocationTable (reinterpret_cast<const void*> (&gEntryCount));
 
 } // namespace
 

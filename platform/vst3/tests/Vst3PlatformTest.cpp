@@ -8,6 +8,9 @@
 
 #include "pluginterfaces/base/ustring.h"
 
+#include "DynamicLibrary.h"
+#include "ResidentPages.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -283,6 +286,17 @@ TEST (ModuleEntry, SavesTheHandleWhileEntriesAreBalanced)
     EXPECT_FALSE (ModuleExit ());
     // Linked into this test program, the module's own file is the program.
     EXPECT_FALSE (Quilvane::Vst3Platform::GetModulePath ().empty ());
+}
+
+TEST (ModuleEntry, TheLoadedModuleHasGivenBackItsRelocationTable)
+{
+    // Linked into this test program, the layer's start-up released the
+    // program's own table before the tests ran.
+    const auto table = Quilvane::DynamicLibrary::RelocationTablePages (reinterpret_cast<const void*> (&ModuleEntry));
+    ASSERT_GT (table.Size (), 0u);
+    bool failed = false;
+    EXPECT_EQ (0u, testsupport::ResidentPages (table.mBegin, table.mEnd, failed));
+    EXPECT_FALSE (failed) << "/proc/self/pagemap unreadable";
 }
 
 namespace {
