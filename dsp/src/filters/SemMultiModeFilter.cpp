@@ -222,14 +222,12 @@ void FillCoefficientRowsNarrow(const float* resonance, const float* tangent, con
 {
     FillCoefficientRowsOf<Float4>(resonance, tangent, offset, damping, q1Row, c1Row, p2Row, c2Row, n);
 }
-
-const bool kCoefficientsEightWide = simd::ProcessorHasAvx();
 } // namespace
 
 void SemMultiModeFilter::FillCoefficients(std::uint32_t n, bool withoutOffset)
 {
     const float* offset = withoutOffset ? nullptr : mOffsetRow;
-    if (kCoefficientsEightWide)
+    if (simd::ProcessorHasAvx())
         FillCoefficientRowsWide(mResonanceRow, mTangentRow, offset, mDampingRow, mQ1Row, mC1Row, mP2Row, mC2Row, n);
     else
         FillCoefficientRowsNarrow(mResonanceRow, mTangentRow, offset, mDampingRow, mQ1Row, mC1Row, mP2Row, mC2Row, n);
@@ -537,32 +535,17 @@ void RunPlain(const SemMultiModeFilter::Rows& r, SemMultiModeFilter::Channel* st
         RunRecursion<1>(r, states, in, out, n);
 }
 
-bool HasWide()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vl") != 0 &&
-           __builtin_cpu_supports("fma") != 0;
-}
-
-// With AVX-512 the recursion has 32 vector registers, enough to keep the
-// carried values of both channels out of memory.
-const bool kHasWide = HasWide();
-
-bool HasFusedMultiplyAdd()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("fma") != 0;
-}
-
-const bool kHasFusedMultiplyAdd = HasFusedMultiplyAdd();
 } // namespace
 
 void SemMultiModeFilter::Run(const Rows& rows, Channel* states, const float* const* in, float* const* out,
                              std::uint32_t channels, std::uint32_t n)
 {
-    if (kHasWide)
+    // With AVX-512 the recursion has 32 vector registers, enough to keep the
+    // carried values of both channels out of memory.
+    const simd::Form form = simd::KernelForm();
+    if (form == simd::Form::kAvx512)
         RunWide(rows, states, in, out, channels, n);
-    else if (kHasFusedMultiplyAdd)
+    else if (form == simd::Form::kFma)
         RunFused(rows, states, in, out, channels, n);
     else
         RunPlain(rows, states, in, out, channels, n);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace Quilvane::Processor
 {
@@ -21,19 +22,24 @@ constexpr float kLiveMarker = 1.23456f;
     by copying their own and replacing the channel lists and counts. */
 struct ProcessContext
 {
+    // The channel lists and counts come first, the fields a child context
+    // takes over after them: `WithChannels` copies only those, so that it
+    // never reads back a parent's channel fields just written one by one
+    // (a wide load of narrower stores stalls until they retire).
+
     /** Input channel buffers (entries may be null). */
     float** inputs = nullptr;
-    /** The host's extra event list, passed through untouched. */
-    const void* extraEvents = nullptr;
     /** Output channel buffers (an adapter may hand a module null entries,
         which the module leaves unwritten). */
     float** outputs = nullptr;
+    std::uint32_t inputCount = 0;
+    std::uint32_t outputCount = 0;
+    /** The host's extra event list, passed through untouched. */
+    const void* extraEvents = nullptr;
     float** auxiliaryOutputs = nullptr;
     Processor::EventList* midiIn = nullptr;
     Processor::EventList* midiOut = nullptr;
-    std::uint32_t inputCount = 0;
     std::uint32_t extraEventCount = 0;
-    std::uint32_t outputCount = 0;
     std::uint32_t auxiliaryCount = 0;
     /** Frames in every buffer of the block; a multiple of 4. */
     std::uint32_t frameCount = 0;
@@ -52,13 +58,37 @@ struct ProcessContext
         (frame count, transport, event lists) is kept. */
     ProcessContext WithChannels(float** in, std::uint32_t inCount, float** out, std::uint32_t outCount) const
     {
-        ProcessContext child = *this;
-        child.inputs = in;
-        child.inputCount = inCount;
-        child.outputs = out;
-        child.outputCount = outCount;
+        ProcessContext child;
+        child.TakeChannels(*this, in, inCount, out, outCount);
         return child;
     }
+
+    /** Makes this context `parent.WithChannels(in, inCount, out, outCount)`
+        in place, without a copy through a temporary. */
+    void TakeChannels(const ProcessContext& parent, float** in, std::uint32_t inCount, float** out,
+                      std::uint32_t outCount)
+    {
+        inputs = in;
+        outputs = out;
+        inputCount = inCount;
+        outputCount = outCount;
+        std::memcpy(reinterpret_cast<char*>(this) + kKeptFrom, reinterpret_cast<const char*>(&parent) + kKeptFrom,
+                    sizeof(ProcessContext) - kKeptFrom);
+    }
+
+    /** A copy of this context for `frames` frames. */
+    ProcessContext WithFrames(std::uint32_t frames) const
+    {
+        ProcessContext child = WithChannels(inputs, inputCount, outputs, outputCount);
+        // Stored only when it differs: a context copied from this one then
+        // reads no narrow store still in flight.
+        if (child.frameCount != frames)
+            child.frameCount = frames;
+        return child;
+    }
+
+    /** Where the fields a child context keeps begin (`extraEvents`). */
+    static constexpr std::size_t kKeptFrom = 24;
 
     /** The buffer of input channel i, or null when there is none. */
     float* Input(std::uint32_t i) const { return (inputs != nullptr && i < inputCount) ? inputs[i] : nullptr; }
@@ -88,4 +118,6 @@ struct alignas(16) SingleSampleInput
     float* Buffer() { return &sample; }
 };
 static_assert(offsetof(SingleSampleInput, sample) == 16, "the sample starts on a 16-byte boundary");
+static_assert(offsetof(ProcessContext, extraEvents) == 24 && offsetof(ProcessContext, outputCount) < 24,
+              "the kept fields follow the channel fields");
 } // namespace Quilvane::dsp

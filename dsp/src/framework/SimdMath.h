@@ -8,6 +8,9 @@
 #include <emmintrin.h>
 #include <xmmintrin.h>
 
+#include <atomic>
+#include <cstdint>
+
 namespace Quilvane::dsp::simd
 {
 /** Four lanes of one value. */
@@ -94,11 +97,58 @@ inline __m128 ReciprocalOrZero4(__m128 x)
     const __m128 refined = _mm_mul_ps(r, _mm_sub_ps(Splat(2.0f), _mm_mul_ps(safe, r)));
     return _mm_and_ps(_mm_cmpneq_ps(x, _mm_setzero_ps()), refined);
 }
+/** The instruction sets a kernel is built for, narrowest first: the plain
+    SSE2 form, AVX, AVX with FMA (AVX2 machines), AVX-512 (F and VL, with
+    FMA). A kernel that has several builds runs the widest one not above
+    `KernelForm()`, and falls back to the next narrower build it has. */
+enum class Form : std::uint8_t
+{
+    kPlain = 0,
+    kAvx = 1,
+    kFma = 2,
+    kAvx512 = 3
+};
+
+/** The widest form this processor runs, read once. */
+inline Form ProcessorForm()
+{
+    static const Form form = [] {
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx") == 0)
+            return Form::kPlain;
+        if (__builtin_cpu_supports("fma") == 0)
+            return Form::kAvx;
+        if (__builtin_cpu_supports("avx512f") == 0 || __builtin_cpu_supports("avx512vl") == 0)
+            return Form::kFma;
+        return Form::kAvx512;
+    }();
+    return form;
+}
+
+/** The widest form the kernels may take; lowered by `LimitKernelForm`. */
+inline std::atomic<Form> gKernelFormLimit{Form::kAvx512};
+
+/** The form the dispatched kernels take: the processor's widest, or a
+    narrower one set by `LimitKernelForm`. */
+inline Form KernelForm()
+{
+    const Form limit = gKernelFormLimit.load(std::memory_order_relaxed);
+    const Form widest = ProcessorForm();
+    return limit < widest ? limit : widest;
+}
+
+/** Lets the kernels take forms up to `widest` only (the processor's own
+    limit still holds), so that tests can run each form this machine has;
+    `Form::kAvx512` lifts the limit. Set it while no block runs. */
+inline void LimitKernelForm(Form widest)
+{
+    gKernelFormLimit.store(widest, std::memory_order_relaxed);
+}
+
 /** Whether the processor runs AVX instructions: picks between the builds
     of a function made with and without them. */
 inline bool ProcessorHasAvx()
 {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
+    return KernelForm() >= Form::kAvx;
 }
 } // namespace Quilvane::dsp::simd

@@ -142,13 +142,11 @@ template <class V>
     return WriteDecayIn<Double4>(out, count, base, slope, offset, lag, d, d4, threshold);
 }
 
-const bool kDecayFourWide = simd::ProcessorHasAvx();
-
 /** `WriteDecayIn` four lanes wide where the processor has AVX. */
 double WriteDecay(float* out, std::uint32_t count, double base, double slope, double offset, double lag, double d,
                   double d4, double threshold)
 {
-    if (kDecayFourWide)
+    if (simd::ProcessorHasAvx())
         return WriteDecayWide(out, count, base, slope, offset, lag, d, d4, threshold);
     return WriteDecayIn<Double2>(out, count, base, slope, offset, lag, d, d4, threshold);
 }

@@ -42,9 +42,8 @@ public:
         output value times "Amp" modulated by the last input. True. */
     bool AudioPass(const dsp::ProcessContext& context) override
     {
-        dsp::ProcessContext sourceContext = context;
-        sourceContext.inputCount = std::min(context.inputCount, mAmpInput);
-        dsp::RunModule(Source(), sourceContext);
+        dsp::RunModule(Source(), context.WithChannels(context.inputs, std::min(context.inputCount, mAmpInput),
+                                                      context.outputs, context.outputCount));
         const float amp = this->GetOwnParam(0).GetModulatedValue(context, mAmpInput);
         float* out = context.Output(0);
         if (out != nullptr && context.frameCount > 0)

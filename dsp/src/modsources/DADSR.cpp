@@ -72,13 +72,10 @@ void DADSR::RetriggerInnerGate()
 
 ProcessContext DADSR::InnerContext(const ProcessContext& context)
 {
-    ProcessContext inner = context;
     if (!mKeyboardOn && !mVelocityOn)
-    {
         // The caller's own table, never read beyond the entries it has.
-        inner.inputCount = std::min<std::uint32_t>(context.inputCount, kADSRInputCount);
-        return inner;
-    }
+        return context.WithChannels(context.inputs, std::min<std::uint32_t>(context.inputCount, kADSRInputCount),
+                                    context.outputs, context.outputCount);
     for (std::uint32_t i = 0; i < kADSRInputCount; ++i)
         mInnerInputs[i] = context.Input(i);
     const auto shifted = [&](std::uint32_t input) {
@@ -89,9 +86,7 @@ ProcessContext DADSR::InnerContext(const ProcessContext& context)
     mReleaseCell.sample = shifted(kReleaseInput);
     mInnerInputs[kDecayInput] = mDecayCell.Buffer();
     mInnerInputs[kReleaseInput] = mReleaseCell.Buffer();
-    inner.inputs = mInnerInputs;
-    inner.inputCount = kADSRInputCount;
-    return inner;
+    return context.WithChannels(mInnerInputs, kADSRInputCount, context.outputs, context.outputCount);
 }
 
 bool DADSR::ControlPass(const ProcessContext& context)

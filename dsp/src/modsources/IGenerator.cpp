@@ -473,9 +473,7 @@ bool IGenerator::AudioPass(const ProcessContext& context)
             Restart();
     }
 
-    ProcessContext block = context;
-    block.frameCount = frames;
-    FillRateBlock(block);
+    FillRateBlock(context.WithFrames(frames));
 
     const float position = context.songPosition;
     const float last = mLastSongPosition;
@@ -537,9 +535,7 @@ bool IGenerator::AudioPass(const ProcessContext& context)
     mCycleZeroFrom = std::max(mCycleZeroFrom, points);
     mBeatClock = beat;
 
-    ProcessContext generated = context;
-    generated.frameCount = points;
-    Generate(generated);
+    Generate(context.WithFrames(points));
     return true;
 }
 } // namespace Quilvane::dsp

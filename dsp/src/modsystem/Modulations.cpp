@@ -907,8 +907,7 @@ void Modulations::ComputeSourceDestinations(std::uint64_t mask)
         return;
     dsp::PolyModulations& matrix = GetMatrix();
     dsp::ModDestinationSet destinations;
-    for (std::uint64_t bits = mask & ~kUnusedSourceBits; bits != 0; bits &= bits - 1)
-        matrix.AddLiveDestinations(static_cast<std::uint32_t>(__builtin_ctzll(bits)), destinations);
+    matrix.AddLiveDestinations(mask & ~kUnusedSourceBits, destinations);
     matrix.ComputeDestinations(destinations);
 }
 

@@ -213,16 +213,29 @@ bool PolyModulations::AudioPass(const ProcessContext& context)
 ModDestinationSet PolyModulations::GetLiveDestinations(std::uint32_t source) const
 {
     ModDestinationSet set;
-    AddLiveDestinations(source, set);
+    if (source >= kSources)
+        return set;
+    for (std::uint32_t w = 0; w < ModDestinationSet::kWords; ++w)
+        set.words[w] = mLiveNonZero[source][w].load(std::memory_order_relaxed);
     return set;
 }
 
-void PolyModulations::AddLiveDestinations(std::uint32_t source, ModDestinationSet& set) const
+void PolyModulations::AddLiveDestinations(std::uint64_t sources, ModDestinationSet& set) const
 {
-    if (source >= kSources)
-        return;
-    for (std::uint32_t w = 0; w < ModDestinationSet::kWords; ++w)
-        set.words[w] |= mLiveNonZero[source][w].load(std::memory_order_relaxed);
+    static_assert(ModDestinationSet::kWords == 3 && kSources < 64);
+    std::uint64_t w0 = set.words[0];
+    std::uint64_t w1 = set.words[1];
+    std::uint64_t w2 = set.words[2];
+    for (std::uint64_t bits = sources & ((std::uint64_t(1) << kSources) - 1); bits != 0; bits &= bits - 1)
+    {
+        const auto& live = mLiveNonZero[static_cast<std::uint32_t>(__builtin_ctzll(bits))];
+        w0 |= live[0].load(std::memory_order_relaxed);
+        w1 |= live[1].load(std::memory_order_relaxed);
+        w2 |= live[2].load(std::memory_order_relaxed);
+    }
+    set.words[0] = w0;
+    set.words[1] = w1;
+    set.words[2] = w2;
 }
 
 bool PolyModulations::IsDestinationModulated(std::uint32_t destination) const

@@ -148,9 +148,10 @@ public:
     /** The destinations the source drives with a non-zero amount, as the
         setters last published them (safe on the audio thread). */
     ModDestinationSet GetLiveDestinations(std::uint32_t source) const;
-    /** Adds the source's live destinations to `set`, word by word (a set
-        built up so never passes through a copy read back at another width). */
-    void AddLiveDestinations(std::uint32_t source, ModDestinationSet& set) const;
+    /** Adds the destinations of every source in `sources` (bit s: source
+        s, below kSources) to `set`, word by word: the words are gathered in
+        registers, not built as a set per source and merged from memory. */
+    void AddLiveDestinations(std::uint64_t sources, ModDestinationSet& set) const;
     /** The frame count of the last audio pass. */
     std::uint32_t GetLastFrameCount() const { return mLastFrameCount; }
     float GetDisplayValue(std::uint32_t destination) const { return mDisplayValues[destination]; }

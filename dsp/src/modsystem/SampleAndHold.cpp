@@ -36,8 +36,8 @@ bool SampleAndHold::ControlPass(const dsp::ProcessContext& context)
 
 bool SampleAndHold::AudioPass(const dsp::ProcessContext& context)
 {
-    dsp::ProcessContext lfoContext = context;
-    lfoContext.inputCount = std::min<std::uint32_t>(context.inputCount, kRiseTimeInput);
-    return dsp::RunModule(Lfo(), lfoContext);
+    return dsp::RunModule(Lfo(), context.WithChannels(context.inputs,
+                                                      std::min<std::uint32_t>(context.inputCount, kRiseTimeInput),
+                                                      context.outputs, context.outputCount));
 }
 } // namespace Quilvane::Processor

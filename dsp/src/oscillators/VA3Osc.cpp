@@ -112,6 +112,7 @@ VA3Osc::VA3Osc(std::string moduleName, std::uint32_t seed)
 
     mGenOnSent.fill(-1);
     mPwmSent.fill(-1);
+    mFmOnSent.fill(-1);
     // Anti-aliasing is always on.
     for (std::uint32_t s = 0; s < kSlots; ++s)
     {
@@ -672,7 +673,12 @@ bool VA3Osc::AudioPass(const ProcessContext& context)
     {
         for (std::uint32_t i = 0; i < 2; ++i)
         {
-            const float x = mFMActive && mOsc[i].fm ? 1.0f : 0.0f;
+            const bool on = mFMActive && mOsc[i].fm;
+            std::int8_t& sent = mFmOnSent[k * kOscCount + i];
+            if (sent == std::int8_t(on))
+                continue;
+            sent = std::int8_t(on);
+            const float x = on ? 1.0f : 0.0f;
             if (PhaseGenerator(k, i).GetParameterValue(PhaseGen::kFMOn) == x)
                 continue;
             PhaseGenerator(k, i).SetParameterValue(PhaseGen::kFMOn, x);

@@ -246,11 +246,13 @@ private:
     bool mFMActive = false;
     bool mNoiseActive = false;
 
-    /** The switches last sent to each slot's phase generator ("On") and to
-        its pulse and triangle ("PWMOn"): 0 or 1, -1 before the first. A
-        switch is sent only when it changes. */
+    /** The switches last sent to each slot's phase generator ("On"), to
+        its pulse and triangle ("PWMOn") and to its generator and waves
+        ("FMOn", oscillators 1 and 2): 0 or 1, -1 before the first. A switch
+        is sent only when it changes. */
     std::array<std::int8_t, kSlots> mGenOnSent;
     std::array<std::int8_t, kSlots> mPwmSent;
+    std::array<std::int8_t, kSlots> mFmOnSent;
 
     std::array<SmootherSRL, kOscCount> mPulseWidthControl;
     std::array<SmootherSRL, kOscCount> mPulseWidthSample;

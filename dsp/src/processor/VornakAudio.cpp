@@ -388,8 +388,8 @@ void Vornak::RenderLayers(const dsp::ProcessContext& layerBase)
     for (std::uint32_t layer = 0; layer < 2; ++layer)
     {
         mLayerVoiceCount[layer] = LayerAt(layer).SelectVoices(activeList, mLayerVoices[layer].data());
-        mLayerContexts[layer] =
-            layerBase.WithChannels(mLayerInputs[layer].data(), kLayerInputCount, mLayerOutputs[layer], 2);
+        mLayerContexts[layer].TakeChannels(layerBase, mLayerInputs[layer].data(), kLayerInputCount,
+                                           mLayerOutputs[layer], 2);
     }
     if (!mParallelBlock)
     {

@@ -325,12 +325,12 @@ bool EngineVariant::AudioPass(const dsp::ProcessContext& context)
                 std::fill(out, out + context.frameCount, 0.0f);
         return false;
     }
-    const dsp::ProcessContext work = context.WithChannels(context.inputs, context.inputCount, mWork, 2);
-    const dsp::ProcessContext blockWork = [&] {
-        dsp::ProcessContext limited = work;
-        limited.frameCount = frames;
-        return limited;
-    }();
+    // Built in place and its frame count stored only when it differs: the
+    // engines' contexts copy this one's fields, which then read no store
+    // of a part of them still in flight.
+    dsp::ProcessContext blockWork = context.WithChannels(context.inputs, context.inputCount, mWork, 2);
+    if (blockWork.frameCount != frames)
+        blockWork.frameCount = frames;
     VariantAudio(blockWork);
 
     // A mono engine's left channel goes to both sides: the blocker reads it
