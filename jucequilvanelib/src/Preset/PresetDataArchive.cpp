@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <type_traits>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -124,6 +125,11 @@ struct MapReader
             MapEntryReader<Key, Value> entry;
             ar >> entry;
             target.insert_or_assign(std::move(entry.key), std::move(entry.value));
+            // Boost has read the pair's preamble: the archive reads the entries that follow
+            // in the plain form at a fraction of the cost, handing back the first other one.
+            if constexpr (std::is_same_v<Key, std::string> &&
+                          (std::is_same_v<Value, float> || std::is_same_v<Value, std::string>))
+                i += PresetTextIArchive::Of(ar).ReadPlainEntries(target, count - 1 - i);
         }
     }
 };

@@ -164,7 +164,7 @@ public:
     void LoadPresetFromPath(const std::string& path) override
     {
         std::ifstream in(path, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string text = StateStream::ReadToEnd(in);
         JuceQuilvaneLib::PresetData data;
         StateStream::ReadFromArchiveText(data, text);
         // A preset is only loaded with a name and a bank: an unnamed state gets the names a
@@ -1242,8 +1242,7 @@ bool ControllerStateStore::InitDefaultPreset(const std::string& bank)
         std::error_code sizeError;
         if (fs::file_size(path, sizeError) > StateStream::kMaxArchiveBytes)
             throw std::runtime_error("preset file too large");
-        std::string text;
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        const std::string text = StateStream::ReadToEnd(file);
         JuceQuilvaneLib::PresetData read;
         StateStream::ReadFromArchiveText(read, text);
         JuceQuilvaneLib::PresetData::ApplyLegacyConversions(read);

@@ -6,8 +6,8 @@
 
 #include <array>
 #include <cstring>
+#include <istream>
 #include <ostream>
-#include <sstream>
 #include <streambuf>
 #include <stdexcept>
 #include <utility>
@@ -112,12 +112,12 @@ private:
     std::string& mText;
 };
 
-void WriteArchive(std::streambuf& buffer, JuceQuilvaneLib::PresetData& record)
+void WriteArchive(std::streambuf& buffer, JuceQuilvaneLib::PresetData& record, JuceQuilvaneLib::ArchiveOutput output)
 {
     std::ostream out(&buffer);
     {
         // The archive writes its final line break when it closes.
-        JuceQuilvaneLib::PresetTextOArchive ar(out);
+        JuceQuilvaneLib::PresetTextOArchive ar(out, output);
         JuceQuilvaneLib::PresetData::SaveToArchive(ar, record);
     }
     if (!out)
@@ -131,11 +131,11 @@ std::string ToArchiveText(JuceQuilvaneLib::PresetData record)
     // first and then written once into a text of exactly its size, instead of
     // a growing buffer (twice the text while it grows) and its copy.
     CountingBuffer counting;
-    WriteArchive(counting, record);
+    WriteArchive(counting, record, JuceQuilvaneLib::ArchiveOutput::kLength);
     std::string text;
     text.reserve(counting.mCount);
     AppendingBuffer appending(text);
-    WriteArchive(appending, record);
+    WriteArchive(appending, record, JuceQuilvaneLib::ArchiveOutput::kText);
     return text;
 }
 
@@ -143,8 +143,29 @@ void ReadFromArchiveText(JuceQuilvaneLib::PresetData& target, const std::string&
 {
     if (text.size() > kMaxArchiveBytes)
         throw std::runtime_error("preset archive: " + std::to_string(text.size()) + " bytes is too large");
-    std::istringstream in(text);
+    // Read where it lies, without a copy of the text.
+    JuceQuilvaneLib::PresetTextView view(text);
+    std::istream in(&view);
     JuceQuilvaneLib::PresetData::ReadFromArchiveStream(target, in);
+}
+
+std::string ReadToEnd(std::istream& in)
+{
+    // Taken a character at a time, a preset file of a megabyte costs more than its parsing.
+    std::string text;
+    if (const std::istream::pos_type at = in.tellg(); at >= 0)
+    {
+        in.seekg(0, std::ios::end);
+        const std::istream::pos_type end = in.tellg();
+        if (end >= at && static_cast<std::size_t>(end - at) <= kMaxArchiveBytes)
+            text.reserve(static_cast<std::size_t>(end - at));
+        in.clear();
+        in.seekg(at);
+    }
+    char piece[65536];
+    while (in.read(piece, sizeof piece) || in.gcount() > 0)
+        text.append(piece, static_cast<std::size_t>(in.gcount()));
+    return text;
 }
 
 namespace

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,9 @@ std::string ToArchiveText(JuceQuilvaneLib::PresetData record);
     kMaxArchiveBytes or is not a complete, well-formed archive; what was read before the
     failure stays in `target`. */
 void ReadFromArchiveText(JuceQuilvaneLib::PresetData& target, const std::string& text);
+
+/** The bytes of a file stream from its position to its end, read in large pieces. */
+std::string ReadToEnd(std::istream& in);
 
 /** Writes the record as archive text in one write; logs a short write. */
 void WritePresetDataToStream(Steinberg::IBStream& stream, const JuceQuilvaneLib::PresetData& record);
