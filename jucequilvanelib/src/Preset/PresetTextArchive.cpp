@@ -59,9 +59,10 @@ public:
 
     int Peek() { return mBuffer.sgetc(); }
     void Skip() { mBuffer.sbumpc(); }
-    bool Copy(char* to, std::size_t count)
+    bool Copy(std::string& to, std::size_t count)
     {
-        return mBuffer.sgetn(to, static_cast<std::streamsize>(count)) == static_cast<std::streamsize>(count);
+        to.resize(count);
+        return mBuffer.sgetn(to.data(), static_cast<std::streamsize>(count)) == static_cast<std::streamsize>(count);
     }
 
 private:
@@ -76,11 +77,11 @@ public:
 
     int Peek() const { return mAt < mEnd ? std::char_traits<char>::to_int_type(*mAt) : std::char_traits<char>::eof(); }
     void Skip() { ++mAt; }
-    bool Copy(char* to, std::size_t count)
+    bool Copy(std::string& to, std::size_t count)
     {
         if (static_cast<std::size_t>(mEnd - mAt) < count)
             return false;
-        std::memcpy(to, mAt, count);
+        to.assign(mAt, count);
         mAt += count;
         return true;
     }
@@ -123,8 +124,7 @@ public:
         Take();
         if (size > static_cast<std::uint64_t>(mLeft - mTaken))
             return false;
-        text.resize(static_cast<std::size_t>(size));
-        if (size > 0 && !mCharacters.Copy(text.data(), static_cast<std::size_t>(size)))
+        if (!mCharacters.Copy(text, static_cast<std::size_t>(size)))
             return false;
         mTaken += static_cast<std::int64_t>(size);
         return true;
@@ -139,30 +139,33 @@ public:
         SkipBlanks();
         char token[64];
         std::size_t length = 0;
-        const auto accept = [&](auto&& allowed) {
+        // Each takes what it names into the token while the token has room.
+        const auto takeDigits = [&] {
+            const std::size_t before = length;
+            for (int c = mCharacters.Peek(); c >= '0' && c <= '9' && length + 1 < sizeof token; c = mCharacters.Peek())
+            {
+                token[length++] = static_cast<char>(c);
+                Take();
+            }
+            return length > before;
+        };
+        const auto takeEither = [&](char first, char second) {
             const int c = mCharacters.Peek();
-            if (c == std::char_traits<char>::eof() || !allowed(static_cast<char>(c)) || length + 1 >= sizeof token)
+            if ((c != first && c != second) || length + 1 >= sizeof token)
                 return false;
             token[length++] = static_cast<char>(c);
             Take();
             return true;
         };
-        const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-        const auto digits = [&] {
-            std::size_t count = 0;
-            while (accept(isDigit))
-                ++count;
-            return count > 0;
-        };
-        accept([](char c) { return c == '-'; });
-        if (!digits())
+        takeEither('-', '-');
+        if (!takeDigits())
             return false;
-        if (accept([](char c) { return c == '.'; }) && !digits())
+        if (takeEither('.', '.') && !takeDigits())
             return false;
-        if (accept([](char c) { return c == 'e' || c == 'E'; }))
+        if (takeEither('e', 'E'))
         {
-            accept([](char c) { return c == '+' || c == '-'; });
-            if (!digits())
+            takeEither('+', '-');
+            if (!takeDigits())
                 return false;
         }
         if (!IsBlank(mCharacters.Peek()))
@@ -246,13 +249,23 @@ PresetTextOArchive::FloatEntry PresetTextOArchive::WriteFloatEntries(FloatEntry 
     if (os.fail())
         throw archive_exception(archive_exception::output_stream_error);
     constexpr std::size_t kFlushAt = 60000;
-    std::string text;
-    text.reserve(kFlushAt + 512);
-    const auto flush = [this, &text] {
-        os.write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::string text(kFlushAt, ' ');
+    std::size_t used = 0;
+    const auto flush = [this, &text, &used] {
+        os.write(text.data(), static_cast<std::streamsize>(used));
         if (os.fail())
             throw archive_exception(archive_exception::output_stream_error);
-        text.clear();
+        used = 0;
+    };
+    // Room for `count` more characters at the end of what is kept.
+    const auto room = [&](std::size_t count) {
+        if (used + count > text.size())
+        {
+            flush();
+            if (count > text.size())
+                text.resize(count);
+        }
+        return text.data() + used;
     };
     char number[64];
     FloatEntry at = begin;
@@ -269,34 +282,35 @@ PresetTextOArchive::FloatEntry PresetTextOArchive::WriteFloatEntries(FloatEntry 
             length += static_cast<std::size_t>(digits.ptr - number) + at->first.size() + 3 + kValueLength +
                       (std::signbit(at->second) ? 1 : 0);
         }
-        text.assign(std::min(length, kFlushAt), ' ');
         for (std::size_t left = length; left > 0;)
         {
-            const std::size_t piece = std::min(left, text.size());
-            os.write(text.data(), static_cast<std::streamsize>(piece));
-            if (os.fail())
-                throw archive_exception(archive_exception::output_stream_error);
-            left -= piece;
+            used = std::min(left, text.size());
+            left -= used;
+            flush();
         }
         return at;
     }
+    // Each entry: a blank, the name's length, a blank, the name, a blank and the value (at most
+    // 16 characters; 20 digits of the length at most).
+    constexpr std::size_t kMostBesideTheName = 48;
     for (; at != end && std::isfinite(at->second); ++at)
     {
-        const std::to_chars_result length = std::to_chars(number, number + sizeof number, at->first.size());
-        text += ' ';
-        text.append(number, length.ptr);
-        text += ' ';
-        text += at->first;
-        text += ' ';
+        const std::string& name = at->first;
+        char* const start = room(name.size() + kMostBesideTheName);
+        char* out = start;
+        *out++ = ' ';
+        out = std::to_chars(out, out + 24, name.size()).ptr;
+        *out++ = ' ';
+        std::memcpy(out, name.data(), name.size());
+        out += name.size();
+        *out++ = ' ';
         // The float goes out as a double, as through the stream.
-        const std::to_chars_result value =
-            std::to_chars(number, number + sizeof number, static_cast<double>(at->second),
-                          std::chars_format::scientific, std::numeric_limits<float>::max_digits10);
-        text.append(number, value.ptr);
-        if (text.size() >= kFlushAt)
-            flush();
+        out = std::to_chars(out, out + 24, static_cast<double>(at->second), std::chars_format::scientific,
+                            std::numeric_limits<float>::max_digits10)
+                  .ptr;
+        used += static_cast<std::size_t>(out - start);
     }
-    if (!text.empty())
+    if (used > 0)
         flush();
     return at;
 }

@@ -375,6 +375,9 @@ PresetData RecordWithManyValues()
     record.values["not a number"] = std::numeric_limits<float>::quiet_NaN();
     record.values["infinite"] = -std::numeric_limits<float>::infinity();
     record.values[std::string("\0 and blanks \n", 15)] = 0.25f;
+    // Names longer than the pieces the archive writes in.
+    record.values[std::string(70000, 'L')] = -0.5f;
+    record.values[std::string(130000, 'M')] = 3.0f;
     return record;
 }
 } // namespace
