@@ -240,7 +240,31 @@ PresetTextOArchive* PresetTextOArchive::Find(boost::archive::text_oarchive& ar)
     return dynamic_cast<PresetTextOArchive*>(&ar);
 }
 
+namespace
+{
+const std::string& NameOf(PresetTextOArchive::FloatEntry entry)
+{
+    return entry->first;
+}
+
+const std::string& NameOf(PresetTextOArchive::NamedEntry entry)
+{
+    return *entry->first;
+}
+} // namespace
+
 PresetTextOArchive::FloatEntry PresetTextOArchive::WriteFloatEntries(FloatEntry begin, FloatEntry end)
+{
+    return WriteEntries(begin, end);
+}
+
+PresetTextOArchive::NamedEntry PresetTextOArchive::WriteFloatEntries(NamedEntry begin, NamedEntry end)
+{
+    return WriteEntries(begin, end);
+}
+
+template <class Entry>
+Entry PresetTextOArchive::WriteEntries(Entry begin, Entry end)
 {
     if (begin == end || os.getloc() != ArchiveLocale() ||
         (os.flags() & std::ios_base::basefield) != std::ios_base::dec || (os.flags() & std::ios_base::showpos) != 0)
@@ -268,7 +292,7 @@ PresetTextOArchive::FloatEntry PresetTextOArchive::WriteFloatEntries(FloatEntry 
         return text.data() + used;
     };
     char number[64];
-    FloatEntry at = begin;
+    Entry at = begin;
     if (mOutput == ArchiveOutput::kLength)
     {
         // A finite float as a double in the scientific form of nine decimals is "d.ddddddddde"
@@ -278,8 +302,8 @@ PresetTextOArchive::FloatEntry PresetTextOArchive::WriteFloatEntries(FloatEntry 
         std::size_t length = 0;
         for (; at != end && std::isfinite(at->second); ++at)
         {
-            const std::to_chars_result digits = std::to_chars(number, number + sizeof number, at->first.size());
-            length += static_cast<std::size_t>(digits.ptr - number) + at->first.size() + 3 + kValueLength +
+            const std::to_chars_result digits = std::to_chars(number, number + sizeof number, NameOf(at).size());
+            length += static_cast<std::size_t>(digits.ptr - number) + NameOf(at).size() + 3 + kValueLength +
                       (std::signbit(at->second) ? 1 : 0);
         }
         for (std::size_t left = length; left > 0;)
@@ -295,7 +319,7 @@ PresetTextOArchive::FloatEntry PresetTextOArchive::WriteFloatEntries(FloatEntry 
     constexpr std::size_t kMostBesideTheName = 48;
     for (; at != end && std::isfinite(at->second); ++at)
     {
-        const std::string& name = at->first;
+        const std::string& name = NameOf(at);
         char* const start = room(name.size() + kMostBesideTheName);
         char* out = start;
         *out++ = ' ';

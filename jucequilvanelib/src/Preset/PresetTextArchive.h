@@ -18,6 +18,8 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -55,9 +57,26 @@ public:
         write, and returns where it stopped; writes nothing when the stream no longer formats
         numbers the archive's way. Stream errors throw as boost's own writes do. */
     FloatEntry WriteFloatEntries(FloatEntry begin, FloatEntry end);
+    /** The same for entries of names held elsewhere. */
+    using NamedEntry = std::vector<std::pair<const std::string*, float>>::const_iterator;
+    NamedEntry WriteFloatEntries(NamedEntry begin, NamedEntry end);
+
+    /** Values that stand for those of the next record written (see PresetData::SaveToArchive);
+        taking them clears them. */
+    void SetValuesInPlace(const std::vector<std::pair<const std::string*, float>>* values) { mValuesInPlace = values; }
+    const std::vector<std::pair<const std::string*, float>>* TakeValuesInPlace()
+    {
+        const auto* values = mValuesInPlace;
+        mValuesInPlace = nullptr;
+        return values;
+    }
 
 private:
+    template <class Entry>
+    Entry WriteEntries(Entry begin, Entry end);
+
     ArchiveOutput mOutput;
+    const std::vector<std::pair<const std::string*, float>>* mValuesInPlace = nullptr;
 };
 
 /** A stream buffer that reads a text held elsewhere (which outlives it), where it lies:

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
@@ -449,6 +450,62 @@ TEST(PresetArchiveFormat, AMeasuringArchiveGivesAsManyCharactersAsTheText)
         ASSERT_NE(firstBlank, std::string::npos);
         EXPECT_EQ(measured.substr(0, firstBlank), text.substr(0, firstBlank));
     }
+}
+
+/** The record (with `named` in place of its values when given) written alone (order 0),
+    before (1) or after (2) `other` in one archive. */
+template <class Archive>
+std::string WriteInOrder(PresetData record, const PresetData::NamedValues* named, int order, PresetData other)
+{
+    const PresetData before = record;
+    const std::string text = WriteWith<Archive>([&](auto& ar) {
+        if (order == 2)
+            PresetData::SaveToArchive(ar, other);
+        if (named != nullptr)
+            PresetData::SaveToArchive(ar, record, *named);
+        else
+            PresetData::SaveToArchive(ar, record);
+        if (order == 1)
+            PresetData::SaveToArchive(ar, other);
+    });
+    // A record written with values in place keeps its own.
+    if (named != nullptr)
+    {
+        EXPECT_EQ(record.values, before.values);
+    }
+    return text;
+}
+
+TEST(PresetArchiveFormat, ValuesInPlaceOfTheRecordsWriteTheRecordThatHoldsThem)
+{
+    // Many values (some not finite, some long names) given as a name-ordered list beside a
+    // record with other values: the very text of the record holding just the listed ones,
+    // alone, before and after another record in one archive, and through a plain boost
+    // archive.
+    const PresetData full = RecordWithManyValues();
+    std::vector<std::string> names;
+    for (const auto& entry : full.values)
+        names.push_back(entry.first);
+    PresetData::NamedValues named;
+    for (const std::string& name : names)
+        named.emplace_back(&name, full.values.at(name));
+    PresetData bare = full;
+    bare.values = {{"not written", 1.0f}};
+    for (const int order : {0, 1, 2})
+    {
+        EXPECT_EQ(WriteInOrder<PresetTextOArchive>(bare, &named, order, FullRecord()),
+                  WriteInOrder<PresetTextOArchive>(full, nullptr, order, FullRecord()))
+            << order;
+        EXPECT_EQ(WriteInOrder<boost::archive::text_oarchive>(bare, &named, order, FullRecord()),
+                  WriteInOrder<boost::archive::text_oarchive>(full, nullptr, order, FullRecord()))
+            << order;
+    }
+    // No values at all.
+    PresetData empty = full;
+    empty.values.clear();
+    EXPECT_EQ(
+        WriteInOrder<PresetTextOArchive>(bare, std::make_unique<PresetData::NamedValues>().get(), 0, FullRecord()),
+        WriteInOrder<PresetTextOArchive>(empty, nullptr, 0, FullRecord()));
 }
 
 TEST(PresetArchiveFormat, ARecordReadsBackEqualThroughOurReader)

@@ -112,31 +112,48 @@ private:
     std::string& mText;
 };
 
-void WriteArchive(std::streambuf& buffer, JuceQuilvaneLib::PresetData& record, JuceQuilvaneLib::ArchiveOutput output)
+void WriteArchive(std::streambuf& buffer, JuceQuilvaneLib::PresetData& record, JuceQuilvaneLib::ArchiveOutput output,
+                  const JuceQuilvaneLib::PresetData::NamedValues* values)
 {
     std::ostream out(&buffer);
     {
         // The archive writes its final line break when it closes.
         JuceQuilvaneLib::PresetTextOArchive ar(out, output);
-        JuceQuilvaneLib::PresetData::SaveToArchive(ar, record);
+        if (values != nullptr)
+            JuceQuilvaneLib::PresetData::SaveToArchive(ar, record, *values);
+        else
+            JuceQuilvaneLib::PresetData::SaveToArchive(ar, record);
     }
     if (!out)
         throw std::runtime_error("preset archive: the record could not be written");
 }
 } // namespace
 
-std::string ToArchiveText(JuceQuilvaneLib::PresetData record)
+namespace
+{
+std::string ArchiveText(JuceQuilvaneLib::PresetData& record, const JuceQuilvaneLib::PresetData::NamedValues* values)
 {
     // A state of 20,000 values is about a megabyte of text: it is measured
     // first and then written once into a text of exactly its size, instead of
     // a growing buffer (twice the text while it grows) and its copy.
     CountingBuffer counting;
-    WriteArchive(counting, record, JuceQuilvaneLib::ArchiveOutput::kLength);
+    WriteArchive(counting, record, JuceQuilvaneLib::ArchiveOutput::kLength, values);
     std::string text;
     text.reserve(counting.mCount);
     AppendingBuffer appending(text);
-    WriteArchive(appending, record, JuceQuilvaneLib::ArchiveOutput::kText);
+    WriteArchive(appending, record, JuceQuilvaneLib::ArchiveOutput::kText, values);
     return text;
+}
+} // namespace
+
+std::string ToArchiveText(JuceQuilvaneLib::PresetData record)
+{
+    return ArchiveText(record, nullptr);
+}
+
+std::string ToArchiveText(JuceQuilvaneLib::PresetData record, const JuceQuilvaneLib::PresetData::NamedValues& values)
+{
+    return ArchiveText(record, &values);
 }
 
 void ReadFromArchiveText(JuceQuilvaneLib::PresetData& target, const std::string& text)
@@ -189,6 +206,13 @@ void WritePresetDataToStream(IBStream& stream, JuceQuilvaneLib::PresetData&& rec
     // A statement of its own: the record (twice the text's size for 20,000
     // values) is gone before the host's stream takes its copy of the text.
     const std::string text = ToArchiveText(std::move(record));
+    WriteText(stream, text);
+}
+
+void WritePresetDataToStream(IBStream& stream, JuceQuilvaneLib::PresetData&& record,
+                             const JuceQuilvaneLib::PresetData::NamedValues& values)
+{
+    const std::string text = ToArchiveText(std::move(record), values);
     WriteText(stream, text);
 }
 
