@@ -440,6 +440,29 @@ TEST_F(ControllerState, StateRoundTripsBetweenTwoInstances)
     EXPECT_EQ(saved.values.count("VST_ProgramChange_0"), 0u);
 }
 
+TEST_F(ControllerState, TheStateHoldsTheParametersRecordsValuesInItsOwnWriting)
+{
+    // Values at the extremes and the smallest step, before and after host changes: the saved
+    // state holds exactly the values of the parameters' record and is that record's own
+    // writing.
+    ControllerPtr source = Initialised();
+    const struct
+    {
+        Vst::ParamID mId;
+        double mValue;
+    } changes[] = {{kStateCutoff, 1.0}, {kStateLevel, static_cast<double>(1.0e-7f)}, {kStateMode, 0.0}};
+    for (std::size_t step = 0; step <= std::size(changes); ++step)
+    {
+        if (step > 0)
+            SetFromHost(*source, changes[step - 1].mId, changes[step - 1].mValue);
+        const std::string chunk = SaveState(*source);
+        PresetData saved;
+        StateStream::ReadFromArchiveText(saved, chunk);
+        EXPECT_EQ(saved.values, source->BuildPresetDataFromParameters().values) << step;
+        EXPECT_EQ(StateStream::ToArchiveText(saved), chunk) << step;
+    }
+}
+
 TEST_F(ControllerState, IdentityTextsAndTheModifiedMarkFollowThePresetManager)
 {
     ControllerPtr source = Initialised();

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -129,6 +131,40 @@ TEST(ParameterTables, ManyRecordsBeyondTheAnnouncedCount)
     {
         ASSERT_EQ(built.mNames.at(record.mName), record.mId);
         ASSERT_STREQ(built.mInfos.at(record.mId).name, record.mName.c_str());
+    }
+}
+
+TEST(ParameterTables, IdsWithRunsAndGapsAreFoundExactly)
+{
+    // Runs without gaps from the first id, gaps, and the extremes of the id range: every id
+    // probed is found exactly when it was given, as its own record.
+    const std::vector<std::vector<std::int32_t>> sets = {{0, 1, 2, 3, 4},
+                                                         {5, 6, 7, 9, 10, 30},
+                                                         {-3, -2, 0, 1, 2, 3, 10, 11, 12, 100},
+                                                         {INT32_MIN, INT32_MIN + 1, -1, 0, 2, INT32_MAX - 1, INT32_MAX},
+                                                         {42}};
+    for (const std::vector<std::int32_t>& ids : sets)
+    {
+        Built built;
+        std::vector<Record> records;
+        for (const std::int32_t id : ids)
+            records.push_back({"p" + std::to_string(id), id, static_cast<float>(id % 1000)});
+        Build(built, records, ids.size());
+        std::vector<std::int32_t> probes = {INT32_MIN,     INT32_MIN + 1, INT32_MIN + 2,
+                                            INT32_MAX - 2, INT32_MAX - 1, INT32_MAX};
+        for (std::int32_t id = -12; id <= 120; ++id)
+            probes.push_back(id);
+        for (const std::int32_t probe : probes)
+        {
+            const bool given = std::find(ids.begin(), ids.end(), probe) != ids.end();
+            const auto found = built.mInfos.find(probe);
+            ASSERT_EQ(found != built.mInfos.end(), given) << probe;
+            if (given)
+            {
+                EXPECT_EQ(found->first, probe);
+                EXPECT_STREQ(found->second.name, ("p" + std::to_string(probe)).c_str());
+            }
+        }
     }
 }
 

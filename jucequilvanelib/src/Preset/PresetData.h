@@ -185,8 +185,14 @@ struct PresetData
     /** CleanValues and SyncMetadata of every identity: the record as it will be archived. */
     void PrepareForArchive();
 
+    /** Values by name in name order, each name once (the names held elsewhere). */
+    using NamedValues = std::vector<std::pair<const std::string*, float>>;
+
     /** Writes the record as the archive's next object; the record is prepared first. */
     static void SaveToArchive(boost::archive::text_oarchive& ar, PresetData& record);
+    /** The same with `values` in place of the record's own values (which are not written):
+        the text of the record holding just those values, without a map of them. */
+    static void SaveToArchive(boost::archive::text_oarchive& ar, PresetData& record, const NamedValues& values);
     /** Reads the archive's next object into the record. */
     static void LoadFromArchive(PresetTextIArchive& ar, PresetData& record);
     /** Reads one whole archive (signature and library version checked) from the stream into

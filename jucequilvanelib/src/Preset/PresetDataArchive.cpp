@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <type_traits>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -124,6 +125,11 @@ struct MapReader
             MapEntryReader<Key, Value> entry;
             ar >> entry;
             target.insert_or_assign(std::move(entry.key), std::move(entry.value));
+            // Boost has read the pair's preamble: the archive reads the entries that follow
+            // in the plain form at a fraction of the cost, handing back the first other one.
+            if constexpr (std::is_same_v<Key, std::string> &&
+                          (std::is_same_v<Value, float> || std::is_same_v<Value, std::string>))
+                i += PresetTextIArchive::Of(ar).ReadPlainEntries(target, count - 1 - i);
         }
     }
 };
@@ -136,29 +142,42 @@ void ReadItem(InArchive& ar, std::map<Key, Value>& item)
 }
 
 /** Writes what boost writes for a std::map<std::string, float> (this type has the map's
-    class preamble): the element count, the item version and the entries. Boost writes the
-    first entry, with the pair's preamble when the archive has none yet; the archive writes
-    the others in the same characters at a fraction of the cost, handing back to boost any
-    entry it does not write itself. */
+    class preamble): the element count, the item version and the entries, of the map or of
+    values in name order standing for it. Boost writes the first entry, with the pair's
+    preamble when the archive has none yet; the archive writes the others in the same
+    characters at a fraction of the cost, handing back to boost any entry it does not write
+    itself. */
 struct FloatMapWriter
 {
-    const std::map<std::string, float>& source;
+    const std::map<std::string, float>* map = nullptr;
+    const PresetData::NamedValues* named = nullptr;
 
     template <class Archive>
     void serialize(Archive& ar, unsigned int /*version*/)
     {
-        const boost::serialization::collection_size_type count(source.size());
+        const boost::serialization::collection_size_type count(map != nullptr ? map->size() : named->size());
         ar << BOOST_SERIALIZATION_NVP(count);
         const boost::serialization::item_version_type item_version(
             boost::serialization::version<std::map<std::string, float>::value_type>::value);
         ar << BOOST_SERIALIZATION_NVP(item_version);
         PresetTextOArchive* archive = PresetTextOArchive::Find(ar);
-        for (auto at = source.begin(); at != source.end();)
-        {
-            ar << boost::serialization::make_nvp("item", *at++);
-            if (archive != nullptr)
-                at = archive->WriteFloatEntries(at, source.end());
-        }
+        if (map != nullptr)
+            for (auto at = map->begin(); at != map->end();)
+            {
+                ar << boost::serialization::make_nvp("item", *at++);
+                if (archive != nullptr)
+                    at = archive->WriteFloatEntries(at, map->end());
+            }
+        else
+            for (auto at = named->begin(); at != named->end();)
+            {
+                // The map's own entry type, for boost's preamble of it.
+                const std::map<std::string, float>::value_type entry(*at->first, at->second);
+                ++at;
+                ar << boost::serialization::make_nvp("item", entry);
+                if (archive != nullptr)
+                    at = archive->WriteFloatEntries(at, named->end());
+            }
     }
 };
 
@@ -296,13 +315,29 @@ void PresetDataId::load(Archive& ar, unsigned int version)
 template <class Archive>
 void PresetData::save(Archive& ar, unsigned int /*version*/) const
 {
+    PresetTextOArchive* archive = PresetTextOArchive::Find(ar);
+    const NamedValues* named = archive != nullptr ? archive->TakeValuesInPlace() : nullptr;
     ar << id << parts << subParts;
     bool allFinite = true;
-    for (const auto& entry : values)
-        allFinite = allFinite && std::isfinite(entry.second);
+    if (named != nullptr)
+        for (const auto& entry : *named)
+            allFinite = allFinite && std::isfinite(entry.second);
+    else
+        for (const auto& entry : values)
+            allFinite = allFinite && std::isfinite(entry.second);
     if (allFinite)
     {
-        const FloatMapWriter writer{values};
+        const FloatMapWriter writer{named != nullptr ? nullptr : &values, named};
+        ar << writer;
+    }
+    else if (named != nullptr)
+    {
+        // What cleaning the record's values would leave: 0 for a value that is not finite.
+        NamedValues cleaned = *named;
+        for (auto& entry : cleaned)
+            if (!std::isfinite(entry.second))
+                entry.second = 0.0f;
+        const FloatMapWriter writer{nullptr, &cleaned};
         ar << writer;
     }
     else
@@ -310,7 +345,7 @@ void PresetData::save(Archive& ar, unsigned int /*version*/) const
         PresetData cleaned;
         cleaned.values = values;
         cleaned.CleanValues();
-        const FloatMapWriter writer{cleaned.values};
+        const FloatMapWriter writer{&cleaned.values, nullptr};
         ar << writer;
     }
     ar << textValues;
@@ -333,6 +368,35 @@ void PresetData::SaveToArchive(boost::archive::text_oarchive& ar, PresetData& re
 {
     record.PrepareForArchive();
     ar << static_cast<const PresetData&>(record);
+}
+
+void PresetData::SaveToArchive(boost::archive::text_oarchive& ar, PresetData& record, const NamedValues& values)
+{
+    PresetTextOArchive* archive = PresetTextOArchive::Find(ar);
+    if (archive == nullptr)
+    {
+        // Only our archive takes values in place of the record's: another gets them in the
+        // record for the time of the write.
+        std::map<std::string, float> own;
+        own.swap(record.values);
+        for (const auto& [name, value] : values)
+            record.values.insert_or_assign(record.values.end(), *name, value);
+        try
+        {
+            SaveToArchive(ar, record);
+        }
+        catch (...)
+        {
+            record.values.swap(own);
+            throw;
+        }
+        record.values.swap(own);
+        return;
+    }
+    record.PrepareForArchive();
+    archive->SetValuesInPlace(&values);
+    ar << static_cast<const PresetData&>(record);
+    archive->TakeValuesInPlace();
 }
 
 void PresetData::LoadFromArchive(PresetTextIArchive& ar, PresetData& record)

@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <istream>
 #include <limits>
 #include <locale>
 #include <ostream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
+#include <utility>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -48,6 +51,173 @@ const std::locale& ArchiveLocale()
     return locale;
 }
 
+/** The characters of a stream buffer, one call each. */
+class BufferCharacters
+{
+public:
+    explicit BufferCharacters(std::streambuf& buffer) : mBuffer(buffer) {}
+
+    int Peek() { return mBuffer.sgetc(); }
+    void Skip() { mBuffer.sbumpc(); }
+    bool Copy(std::string& to, std::size_t count)
+    {
+        to.resize(count);
+        return mBuffer.sgetn(to.data(), static_cast<std::streamsize>(count)) == static_cast<std::streamsize>(count);
+    }
+
+private:
+    std::streambuf& mBuffer;
+};
+
+/** The characters of a text in memory. */
+class MemoryCharacters
+{
+public:
+    explicit MemoryCharacters(std::string_view text) : mAt(text.data()), mEnd(text.data() + text.size()) {}
+
+    int Peek() const { return mAt < mEnd ? std::char_traits<char>::to_int_type(*mAt) : std::char_traits<char>::eof(); }
+    void Skip() { ++mAt; }
+    bool Copy(std::string& to, std::size_t count)
+    {
+        if (static_cast<std::size_t>(mEnd - mAt) < count)
+            return false;
+        to.assign(mAt, count);
+        mAt += count;
+        return true;
+    }
+
+private:
+    const char* mAt;
+    const char* mEnd;
+};
+
+/** Takes characters from a known position on, as the stream's own extractors would for the
+    plain forms of an entry, and counts them; any other form is refused (false), with some
+    characters taken. */
+template <class Characters>
+class PlainEntryReader
+{
+public:
+    PlainEntryReader(Characters characters, const std::ctype<char>& ctype, std::int64_t left)
+        : mCharacters(characters), mCtype(ctype), mLeft(left)
+    {
+    }
+
+    std::int64_t Taken() const { return mTaken; }
+
+    /** A text as PresetTextIArchive::ReadText reads it: blanks, the length in at most 18
+        digits, one blank, the bytes (no more than the input left). */
+    bool Read(std::string& text)
+    {
+        SkipBlanks();
+        std::uint64_t size = 0;
+        int digits = 0;
+        for (int c = mCharacters.Peek(); c >= '0' && c <= '9'; c = mCharacters.Peek())
+        {
+            if (++digits > 18)
+                return false;
+            size = size * 10 + static_cast<std::uint64_t>(c - '0');
+            Take();
+        }
+        if (digits == 0 || mCharacters.Peek() != ' ')
+            return false;
+        Take();
+        if (size > static_cast<std::uint64_t>(mLeft - mTaken))
+            return false;
+        if (!mCharacters.Copy(text, static_cast<std::size_t>(size)))
+            return false;
+        mTaken += static_cast<std::int64_t>(size);
+        return true;
+    }
+
+    /** A float as the stream reads one, in the decimal form -?D+(.D+)?([eE][+-]?D+)? only,
+        followed by a blank (left in the input): the stream would take the same characters
+        and give the same value (both round correctly) unless the value is out of range,
+        which is refused here. */
+    bool Read(float& value)
+    {
+        SkipBlanks();
+        char token[64];
+        std::size_t length = 0;
+        // Each takes what it names into the token while the token has room.
+        const auto takeDigits = [&] {
+            const std::size_t before = length;
+            for (int c = mCharacters.Peek(); c >= '0' && c <= '9' && length + 1 < sizeof token; c = mCharacters.Peek())
+            {
+                token[length++] = static_cast<char>(c);
+                Take();
+            }
+            return length > before;
+        };
+        const auto takeEither = [&](char first, char second) {
+            const int c = mCharacters.Peek();
+            if ((c != first && c != second) || length + 1 >= sizeof token)
+                return false;
+            token[length++] = static_cast<char>(c);
+            Take();
+            return true;
+        };
+        takeEither('-', '-');
+        if (!takeDigits())
+            return false;
+        if (takeEither('.', '.') && !takeDigits())
+            return false;
+        if (takeEither('e', 'E'))
+        {
+            takeEither('+', '-');
+            if (!takeDigits())
+                return false;
+        }
+        if (!IsBlank(mCharacters.Peek()))
+            return false;
+        const std::from_chars_result read = std::from_chars(token, token + length, value);
+        return read.ec == std::errc() && read.ptr == token + length;
+    }
+
+private:
+    bool IsBlank(int c) const
+    {
+        return c != std::char_traits<char>::eof() && mCtype.is(std::ctype_base::space, static_cast<char>(c));
+    }
+
+    void Take()
+    {
+        mCharacters.Skip();
+        ++mTaken;
+    }
+
+    /** The blanks the stream's extractors skip. */
+    void SkipBlanks()
+    {
+        while (IsBlank(mCharacters.Peek()))
+            Take();
+    }
+
+    Characters mCharacters;
+    const std::ctype<char>& mCtype;
+    std::int64_t mLeft = 0;
+    std::int64_t mTaken = 0;
+};
+
+/** Reads up to `count` entries into `target` through `reader`; the entries read and the
+    characters they took. */
+template <class Characters, class Value>
+std::pair<std::uint64_t, std::int64_t> ReadEntriesWith(PlainEntryReader<Characters>& reader,
+                                                       std::map<std::string, Value>& target, std::uint64_t count)
+{
+    std::string key;
+    Value value{};
+    std::uint64_t read = 0;
+    std::int64_t taken = 0;
+    for (; read < count && reader.Read(key) && reader.Read(value); ++read)
+    {
+        taken = reader.Taken();
+        // As boost would insert each: a later entry of the same name replaces the earlier.
+        target.insert_or_assign(target.end(), std::move(key), std::move(value));
+    }
+    return {read, taken};
+}
+
 std::ostream& WithHeader(std::ostream& out)
 {
     // Numbers in the classic form. The archives leave the stream's character conversion
@@ -59,8 +229,9 @@ std::ostream& WithHeader(std::ostream& out)
 }
 } // namespace
 
-PresetTextOArchive::PresetTextOArchive(std::ostream& out)
-    : boost::archive::text_oarchive(WithHeader(out), boost::archive::no_header | boost::archive::no_codecvt)
+PresetTextOArchive::PresetTextOArchive(std::ostream& out, ArchiveOutput output)
+    : boost::archive::text_oarchive(WithHeader(out), boost::archive::no_header | boost::archive::no_codecvt),
+      mOutput(output)
 {
 }
 
@@ -69,7 +240,31 @@ PresetTextOArchive* PresetTextOArchive::Find(boost::archive::text_oarchive& ar)
     return dynamic_cast<PresetTextOArchive*>(&ar);
 }
 
+namespace
+{
+const std::string& NameOf(PresetTextOArchive::FloatEntry entry)
+{
+    return entry->first;
+}
+
+const std::string& NameOf(PresetTextOArchive::NamedEntry entry)
+{
+    return *entry->first;
+}
+} // namespace
+
 PresetTextOArchive::FloatEntry PresetTextOArchive::WriteFloatEntries(FloatEntry begin, FloatEntry end)
+{
+    return WriteEntries(begin, end);
+}
+
+PresetTextOArchive::NamedEntry PresetTextOArchive::WriteFloatEntries(NamedEntry begin, NamedEntry end)
+{
+    return WriteEntries(begin, end);
+}
+
+template <class Entry>
+Entry PresetTextOArchive::WriteEntries(Entry begin, Entry end)
 {
     if (begin == end || os.getloc() != ArchiveLocale() ||
         (os.flags() & std::ios_base::basefield) != std::ios_base::dec || (os.flags() & std::ios_base::showpos) != 0)
@@ -78,33 +273,68 @@ PresetTextOArchive::FloatEntry PresetTextOArchive::WriteFloatEntries(FloatEntry 
     if (os.fail())
         throw archive_exception(archive_exception::output_stream_error);
     constexpr std::size_t kFlushAt = 60000;
-    std::string text;
-    text.reserve(kFlushAt + 512);
-    const auto flush = [this, &text] {
-        os.write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::string text(kFlushAt, ' ');
+    std::size_t used = 0;
+    const auto flush = [this, &text, &used] {
+        os.write(text.data(), static_cast<std::streamsize>(used));
         if (os.fail())
             throw archive_exception(archive_exception::output_stream_error);
-        text.clear();
+        used = 0;
+    };
+    // Room for `count` more characters at the end of what is kept.
+    const auto room = [&](std::size_t count) {
+        if (used + count > text.size())
+        {
+            flush();
+            if (count > text.size())
+                text.resize(count);
+        }
+        return text.data() + used;
     };
     char number[64];
-    FloatEntry at = begin;
+    Entry at = begin;
+    if (mOutput == ArchiveOutput::kLength)
+    {
+        // A finite float as a double in the scientific form of nine decimals is "d.ddddddddde"
+        // with a sign and two exponent digits (the exponents of floats stay within -45 and
+        // 38), and a minus sign before it when its sign bit is set.
+        constexpr std::size_t kValueLength = 15;
+        std::size_t length = 0;
+        for (; at != end && std::isfinite(at->second); ++at)
+        {
+            const std::to_chars_result digits = std::to_chars(number, number + sizeof number, NameOf(at).size());
+            length += static_cast<std::size_t>(digits.ptr - number) + NameOf(at).size() + 3 + kValueLength +
+                      (std::signbit(at->second) ? 1 : 0);
+        }
+        for (std::size_t left = length; left > 0;)
+        {
+            used = std::min(left, text.size());
+            left -= used;
+            flush();
+        }
+        return at;
+    }
+    // Each entry: a blank, the name's length, a blank, the name, a blank and the value (at most
+    // 16 characters; 20 digits of the length at most).
+    constexpr std::size_t kMostBesideTheName = 48;
     for (; at != end && std::isfinite(at->second); ++at)
     {
-        const std::to_chars_result length = std::to_chars(number, number + sizeof number, at->first.size());
-        text += ' ';
-        text.append(number, length.ptr);
-        text += ' ';
-        text += at->first;
-        text += ' ';
+        const std::string& name = NameOf(at);
+        char* const start = room(name.size() + kMostBesideTheName);
+        char* out = start;
+        *out++ = ' ';
+        out = std::to_chars(out, out + 24, name.size()).ptr;
+        *out++ = ' ';
+        std::memcpy(out, name.data(), name.size());
+        out += name.size();
+        *out++ = ' ';
         // The float goes out as a double, as through the stream.
-        const std::to_chars_result value =
-            std::to_chars(number, number + sizeof number, static_cast<double>(at->second),
-                          std::chars_format::scientific, std::numeric_limits<float>::max_digits10);
-        text.append(number, value.ptr);
-        if (text.size() >= kFlushAt)
-            flush();
+        out = std::to_chars(out, out + 24, static_cast<double>(at->second), std::chars_format::scientific,
+                            std::numeric_limits<float>::max_digits10)
+                  .ptr;
+        used += static_cast<std::size_t>(out - start);
     }
-    if (!text.empty())
+    if (used > 0)
         flush();
     return at;
 }
@@ -192,5 +422,84 @@ std::uint64_t PresetTextIArchive::ReadCollectionHead()
         throw std::runtime_error("preset archive: a list of " + std::to_string(count) +
                                  " elements runs past the end of the input");
     return count;
+}
+
+template <class Value>
+std::uint64_t PresetTextIArchive::ReadEntries(std::map<std::string, Value>& target, std::uint64_t count)
+{
+    if (count == 0 || !mIn.good())
+        return 0;
+    const std::ctype<char>& ctype = std::use_facet<std::ctype<char>>(mIn.getloc());
+    // A text in memory is read where it lies.
+    if (auto* view = dynamic_cast<PresetTextView*>(mIn.rdbuf()))
+    {
+        const std::string_view rest = view->Rest();
+        PlainEntryReader<MemoryCharacters> reader(MemoryCharacters(rest), ctype,
+                                                  static_cast<std::int64_t>(rest.size()));
+        const auto [read, taken] = ReadEntriesWith(reader, target, count);
+        view->Skip(static_cast<std::size_t>(taken));
+        return read;
+    }
+    const std::istream::pos_type start = mIn.tellg();
+    if (start < 0)
+        return 0;
+    PlainEntryReader<BufferCharacters> reader(BufferCharacters(*mIn.rdbuf()), ctype,
+                                              mEnd - static_cast<std::int64_t>(start));
+    const auto [read, taken] = ReadEntriesWith(reader, target, count);
+    // Back to the start of the first entry not read here.
+    if (read < count)
+    {
+        mIn.seekg(start + static_cast<std::streamoff>(taken));
+        if (!mIn)
+            throw std::runtime_error("preset archive: the input stream cannot seek");
+    }
+    return read;
+}
+
+std::uint64_t PresetTextIArchive::ReadPlainEntries(std::map<std::string, float>& target, std::uint64_t count)
+{
+    return ReadEntries(target, count);
+}
+
+std::uint64_t PresetTextIArchive::ReadPlainEntries(std::map<std::string, std::string>& target, std::uint64_t count)
+{
+    return ReadEntries(target, count);
+}
+
+PresetTextView::PresetTextView(std::string_view text)
+{
+    char* begin = const_cast<char*>(text.data());
+    setg(begin, begin, begin + text.size());
+}
+
+std::string_view PresetTextView::Rest() const
+{
+    return std::string_view(gptr(), static_cast<std::size_t>(egptr() - gptr()));
+}
+
+void PresetTextView::Skip(std::size_t count)
+{
+    gbump(static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(egptr() - gptr()))));
+}
+
+PresetTextView::pos_type PresetTextView::seekoff(off_type offset, std::ios_base::seekdir direction,
+                                                 std::ios_base::openmode which)
+{
+    if ((which & std::ios_base::in) == 0)
+        return pos_type(off_type(-1));
+    const off_type size = egptr() - eback();
+    const off_type from = direction == std::ios_base::beg   ? 0
+                          : direction == std::ios_base::cur ? gptr() - eback()
+                                                            : size;
+    const off_type at = from + offset;
+    if (at < 0 || at > size)
+        return pos_type(off_type(-1));
+    setg(eback(), eback() + at, egptr());
+    return pos_type(at);
+}
+
+PresetTextView::pos_type PresetTextView::seekpos(pos_type position, std::ios_base::openmode which)
+{
+    return seekoff(off_type(position), std::ios_base::beg, which);
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -15,8 +15,11 @@
 #include <cstdint>
 #include <iosfwd>
 #include <map>
+#include <streambuf>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -25,6 +28,16 @@ inline constexpr std::string_view kPresetArchiveSignature = "22 serialization::a
 /** The header written before the body: signature and archive library version 10. */
 inline constexpr std::string_view kPresetArchiveHeader = "22 serialization::archive 10 ";
 
+/** What an output archive gives its stream. */
+enum class ArchiveOutput
+{
+    /** The archive's text. */
+    kText,
+    /** Only as many characters as the text has, for a stream that counts them: the map
+        entries the archive writes itself go out as blanks of their length. */
+    kLength,
+};
+
 /** A boost text output archive behind our own header (library version 10). The archive
     ends with a line break when it is destroyed. */
 class PresetTextOArchive : public boost::archive::text_oarchive
@@ -32,7 +45,7 @@ class PresetTextOArchive : public boost::archive::text_oarchive
 public:
     using FloatEntry = std::map<std::string, float>::const_iterator;
 
-    explicit PresetTextOArchive(std::ostream& out);
+    explicit PresetTextOArchive(std::ostream& out, ArchiveOutput output = ArchiveOutput::kText);
 
     /** The archive behind a boost archive reference, or null for another archive. */
     static PresetTextOArchive* Find(boost::archive::text_oarchive& ar);
@@ -44,6 +57,44 @@ public:
         write, and returns where it stopped; writes nothing when the stream no longer formats
         numbers the archive's way. Stream errors throw as boost's own writes do. */
     FloatEntry WriteFloatEntries(FloatEntry begin, FloatEntry end);
+    /** The same for entries of names held elsewhere. */
+    using NamedEntry = std::vector<std::pair<const std::string*, float>>::const_iterator;
+    NamedEntry WriteFloatEntries(NamedEntry begin, NamedEntry end);
+
+    /** Values that stand for those of the next record written (see PresetData::SaveToArchive);
+        taking them clears them. */
+    void SetValuesInPlace(const std::vector<std::pair<const std::string*, float>>* values) { mValuesInPlace = values; }
+    const std::vector<std::pair<const std::string*, float>>* TakeValuesInPlace()
+    {
+        const auto* values = mValuesInPlace;
+        mValuesInPlace = nullptr;
+        return values;
+    }
+
+private:
+    template <class Entry>
+    Entry WriteEntries(Entry begin, Entry end);
+
+    ArchiveOutput mOutput;
+    const std::vector<std::pair<const std::string*, float>>* mValuesInPlace = nullptr;
+};
+
+/** A stream buffer that reads a text held elsewhere (which outlives it), where it lies:
+    seekable, read-only. An archive over it reads its plain map entries without a call
+    per character. */
+class PresetTextView : public std::streambuf
+{
+public:
+    explicit PresetTextView(std::string_view text);
+
+    /** The text from the read position on. */
+    std::string_view Rest() const;
+    /** Moves the read position on by `count` (at most to the end). */
+    void Skip(std::size_t count);
+
+protected:
+    pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode which) override;
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
 };
 
 /** A boost text input archive over a seekable stream, whose reads of texts and list heads
@@ -69,9 +120,22 @@ public:
     /** Bytes between the read position and the end of the input. */
     std::uint64_t InputLeft();
 
+    /** Reads up to `count` further entries of a map, once boost has read an entry of it (the
+        pair's class preamble comes before the first), into `target`, where each entry would
+        have gone through boost: the same characters taken and the same key and value kept.
+        An entry is read here only in the plain form (" <length> <name> <value>", the value a
+        float in decimal digits or a text): at the first entry in any other form the position
+        goes back to that entry's start, for boost to read or refuse it. Returns the number of
+        entries read. */
+    std::uint64_t ReadPlainEntries(std::map<std::string, float>& target, std::uint64_t count);
+    std::uint64_t ReadPlainEntries(std::map<std::string, std::string>& target, std::uint64_t count);
+
 private:
     /** `in`, once its first bytes are known to be the signature. */
     static std::istream& WithSignature(std::istream& in);
+
+    template <class Value>
+    std::uint64_t ReadEntries(std::map<std::string, Value>& target, std::uint64_t count);
 
     std::istream& mIn;
     std::int64_t mEnd = 0;

@@ -20,7 +20,9 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 
 using namespace Quilvane::JuceQuilvaneLib;
@@ -37,15 +39,45 @@ std::string Write(PresetData& record)
     return out.str();
 }
 
-PresetData Read(const std::string& text)
+PresetData ReadFrom(std::istream& in)
 {
-    std::istringstream in(text);
     PresetTextIArchive ar(in);
     PresetData record;
     PresetData::LoadFromArchive(ar, record);
     // A whole archive was read: only its final line break is left.
     EXPECT_LE(ar.InputLeft(), 1u);
     return record;
+}
+
+/** The record read from the text, through a string stream (a copy) and through a view of the
+    text in place, which read the same record or fail with the same error. */
+PresetData Read(const std::string& text)
+{
+    PresetData viewed;
+    std::string viewError;
+    try
+    {
+        PresetTextView view(text);
+        std::istream in(&view);
+        viewed = ReadFrom(in);
+    }
+    catch (const std::exception& error)
+    {
+        viewError = std::string("error: ") + error.what();
+    }
+    std::istringstream in(text);
+    try
+    {
+        PresetData record = ReadFrom(in);
+        EXPECT_EQ(viewError, "");
+        EXPECT_EQ(viewed, record);
+        return record;
+    }
+    catch (const std::exception& error)
+    {
+        EXPECT_EQ(viewError, std::string("error: ") + error.what());
+        throw;
+    }
 }
 
 std::string Fixture(const std::string& name)
@@ -344,6 +376,9 @@ PresetData RecordWithManyValues()
     record.values["not a number"] = std::numeric_limits<float>::quiet_NaN();
     record.values["infinite"] = -std::numeric_limits<float>::infinity();
     record.values[std::string("\0 and blanks \n", 15)] = 0.25f;
+    // Names longer than the pieces the archive writes in.
+    record.values[std::string(70000, 'L')] = -0.5f;
+    record.values[std::string(130000, 'M')] = 3.0f;
     return record;
 }
 } // namespace
@@ -375,6 +410,102 @@ TEST(PresetArchiveFormat, TheValuesAreWrittenInBoostsOwnCharacters)
     const std::string plain =
         WriteWith<boost::archive::text_oarchive>([&](auto& ar) { PresetData::SaveToArchive(ar, record); });
     EXPECT_EQ(plain, WriteWith<boost::archive::text_oarchive>([&](auto& ar) { ar << data; }));
+}
+
+TEST(PresetArchiveFormat, AMeasuringArchiveGivesAsManyCharactersAsTheText)
+{
+    // Values of every exponent and sign (and some not finite, written as 0), one record and
+    // two in one archive: the measuring archive gives the text's length, and the text itself
+    // wherever boost writes.
+    PresetData record = RecordWithManyValues();
+    for (int exponent = -149; exponent <= 127; ++exponent)
+        for (const float sign : {1.0f, -1.0f})
+            record.values["e" + std::to_string(exponent) + (sign < 0 ? "-" : "+")] = sign * std::ldexp(1.0f, exponent);
+    record.values["max"] = -std::numeric_limits<float>::max();
+    PresetData second = FullRecord();
+    for (const bool twice : {false, true})
+    {
+        const auto write = [&](ArchiveOutput output) {
+            std::ostringstream out;
+            {
+                PresetTextOArchive ar(out, output);
+                PresetData::SaveToArchive(ar, record);
+                if (twice)
+                    PresetData::SaveToArchive(ar, second);
+            }
+            return out.str();
+        };
+        const std::string text = write(ArchiveOutput::kText);
+        const std::string measured = write(ArchiveOutput::kLength);
+        ASSERT_EQ(measured.size(), text.size()) << "twice " << twice;
+        for (std::size_t i = 0; i < text.size(); ++i)
+        {
+            if (measured[i] != text[i])
+            {
+                ASSERT_EQ(measured[i], ' ') << "at " << i;
+            }
+        }
+        // Everything up to the first entry the archive writes itself is boost's own text.
+        const std::size_t firstBlank = measured.find("   ");
+        ASSERT_NE(firstBlank, std::string::npos);
+        EXPECT_EQ(measured.substr(0, firstBlank), text.substr(0, firstBlank));
+    }
+}
+
+/** The record (with `named` in place of its values when given) written alone (order 0),
+    before (1) or after (2) `other` in one archive. */
+template <class Archive>
+std::string WriteInOrder(PresetData record, const PresetData::NamedValues* named, int order, PresetData other)
+{
+    const PresetData before = record;
+    const std::string text = WriteWith<Archive>([&](auto& ar) {
+        if (order == 2)
+            PresetData::SaveToArchive(ar, other);
+        if (named != nullptr)
+            PresetData::SaveToArchive(ar, record, *named);
+        else
+            PresetData::SaveToArchive(ar, record);
+        if (order == 1)
+            PresetData::SaveToArchive(ar, other);
+    });
+    // A record written with values in place keeps its own.
+    if (named != nullptr)
+    {
+        EXPECT_EQ(record.values, before.values);
+    }
+    return text;
+}
+
+TEST(PresetArchiveFormat, ValuesInPlaceOfTheRecordsWriteTheRecordThatHoldsThem)
+{
+    // Many values (some not finite, some long names) given as a name-ordered list beside a
+    // record with other values: the very text of the record holding just the listed ones,
+    // alone, before and after another record in one archive, and through a plain boost
+    // archive.
+    const PresetData full = RecordWithManyValues();
+    std::vector<std::string> names;
+    for (const auto& entry : full.values)
+        names.push_back(entry.first);
+    PresetData::NamedValues named;
+    for (const std::string& name : names)
+        named.emplace_back(&name, full.values.at(name));
+    PresetData bare = full;
+    bare.values = {{"not written", 1.0f}};
+    for (const int order : {0, 1, 2})
+    {
+        EXPECT_EQ(WriteInOrder<PresetTextOArchive>(bare, &named, order, FullRecord()),
+                  WriteInOrder<PresetTextOArchive>(full, nullptr, order, FullRecord()))
+            << order;
+        EXPECT_EQ(WriteInOrder<boost::archive::text_oarchive>(bare, &named, order, FullRecord()),
+                  WriteInOrder<boost::archive::text_oarchive>(full, nullptr, order, FullRecord()))
+            << order;
+    }
+    // No values at all.
+    PresetData empty = full;
+    empty.values.clear();
+    EXPECT_EQ(
+        WriteInOrder<PresetTextOArchive>(bare, std::make_unique<PresetData::NamedValues>().get(), 0, FullRecord()),
+        WriteInOrder<PresetTextOArchive>(empty, nullptr, 0, FullRecord()));
 }
 
 TEST(PresetArchiveFormat, ARecordReadsBackEqualThroughOurReader)
@@ -434,6 +565,181 @@ TEST(PresetArchiveFormat, SideRecordsCarryTheirOwnClassVersions)
     EXPECT_TRUE(favourite.isFavorite);
     EXPECT_EQ(file.path.string(), "images/pack image.png");
     EXPECT_EQ(file.content, std::string("\x89PNG\0 x", 7));
+}
+
+// ---- A map's later entries (read by the archive itself) against its first (read by boost).
+
+namespace
+{
+/** What reading the text gives: the error, or the values and texts (floats by their bits)
+    but for the names left out. */
+std::string Outcome(const std::string& text, const std::set<std::string>& leftOut)
+{
+    PresetData record;
+    try
+    {
+        record = Read(text);
+    }
+    catch (const std::exception& error)
+    {
+        return std::string("error: ") + error.what();
+    }
+    std::ostringstream out;
+    for (const auto& [name, value] : record.values)
+        if (leftOut.count(name) == 0)
+        {
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &value, sizeof bits);
+            out << "[" << name << "]=" << std::hex << bits << std::dec << " ";
+        }
+    for (const auto& [name, value] : record.textValues)
+        if (leftOut.count(name) == 0)
+            out << "[" << name << "]=[" << value << "] ";
+    return out.str();
+}
+
+/** The written text with `entries` in place of the two entries of `written`. */
+std::string WithEntries(PresetData record, const std::string& written, const std::string& entries)
+{
+    std::string text = Write(record);
+    const std::size_t at = text.find(written);
+    EXPECT_NE(at, std::string::npos) << written;
+    if (at != std::string::npos)
+        text.replace(at, written.size(), entries);
+    return text;
+}
+
+struct EntryForm
+{
+    const char* text;
+    bool reads;
+};
+
+/** Each entry form read as a map's first entry (by boost) and as its second (by the
+    archive, or handed back to boost): the same outcome, and the expected one. */
+void ExpectEntriesReadAlike(bool floats, const std::vector<EntryForm>& forms)
+{
+    PresetData record = FullRecord();
+    std::string first;
+    std::string second;
+    if (floats)
+    {
+        record.values = {{"a", 0.25f}, {"m", 0.75f}};
+        first = "1 a 2.500000000e-01";
+        second = "1 m 7.500000000e-01";
+    }
+    else
+    {
+        record.textValues = {{"a", "p"}, {"m", "q"}};
+        first = "1 a 1 p";
+        second = "1 m 1 q";
+    }
+    const std::string both = first + " " + second;
+    for (const EntryForm& form : forms)
+    {
+        const std::string asFirst = WithEntries(record, both, form.text + (" " + second));
+        const std::string asSecond = WithEntries(record, both, first + " " + form.text);
+        const std::string byBoost = Outcome(asFirst, {"a", "m"});
+        EXPECT_EQ(Outcome(asSecond, {"a", "m"}), byBoost) << "[" << form.text << "]";
+        EXPECT_EQ(byBoost.rfind("error: ", 0) != 0, form.reads) << "[" << form.text << "] " << byBoost;
+    }
+}
+} // namespace
+
+TEST(PresetArchivePlainEntries, FloatEntriesReadAsBoostReadsThem)
+{
+    ExpectEntriesReadAlike(true,
+                           {{"1 b 0.5", true},
+                            {"1 b 5.000000000e-01", true},
+                            {"1 b -0", true},
+                            {"1 b -0.0e+00", true},
+                            {"1 b 007", true},
+                            {"1 b 1E5", true},
+                            {"1 b 1e+5", true},
+                            {"1 b 1e-5", true},
+                            {"1 b 3.40282346e38", true},
+                            {"1 b 3.40282356e38", true},
+                            {"1 b 1e-40", true},
+                            {"1 b 1e-50", true},
+                            {"1 b -1e-50", true},
+                            {"1 b 0.1000000000000000000000000000000000000000000000000000000000000000000001", true},
+                            {"1 b 1e00000000000000000000000000000000000000000000000000000000000000000001", true},
+                            {"1 b .5", true},
+                            {"1 b 1.", true},
+                            {"1 b +1", true},
+                            {"1 b 1.5\t", true},
+                            {"1 b\n1.5\n", true},
+                            {"1 b1.5", true},
+                            {"1 b 1.5e", false},
+                            {"1 b 1.5e+", false},
+                            {"1 b -", false},
+                            {"1 b 1e39", false},
+                            {"1 b -1e39", false},
+                            {"1 b 3.4028236e38", false},
+                            {"1 b nan", false},
+                            {"1 b inf", false},
+                            {"1 b 0x1p3", false},
+                            {"1 b 1.5x", false},
+                            {"01 b 0.5", true},
+                            {"\n1 b 0.5", true},
+                            {"+1 b 0.5", true},
+                            {"4 b 0.5", true},
+                            {"0  0.5", true},
+                            {"3 b c 0.5", true},
+                            {"1\tb 0.5", false},
+                            {"1  b 0.5", false},
+                            {"-1 b 0.5", false},
+                            {"99999999999999999999 b 0.5", false},
+                            {"x b 0.5", false}});
+}
+
+TEST(PresetArchivePlainEntries, ManyEntriesReadBackThroughAStringAndAFile)
+{
+    // Thousands of values and texts (through a file, read in the stream's buffer-sized
+    // pieces): what boost's own reader reads, and written again the very same text.
+    PresetData record = RecordWithManyValues();
+    for (int i = 0; i < 3000; ++i)
+        record.textValues["text " + std::to_string(i)] =
+            std::string(static_cast<std::size_t>(i % 23), static_cast<char>('a' + i % 26));
+    const std::string text = Write(record);
+    const std::string path = testsupport::FreshScratchFolder("plain-entries") + "/Preset";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+    }
+    PresetData fromFile;
+    {
+        std::ifstream in(path, std::ios::binary);
+        PresetData::ReadFromArchiveStream(fromFile, in);
+    }
+    const PresetData fromText = Read(text);
+    EXPECT_EQ(fromFile, fromText);
+    EXPECT_EQ(Write(fromFile), text);
+    EXPECT_EQ(Write(const_cast<PresetData&>(fromText)), text);
+
+    std::istringstream in(text);
+    boost::archive::text_iarchive ar(in);
+    mirror::Data mirrored;
+    ar >> mirrored;
+    EXPECT_EQ(fromText.values, mirrored.values);
+    EXPECT_EQ(fromText.textValues, mirrored.textValues);
+}
+
+TEST(PresetArchivePlainEntries, TextEntriesReadAsBoostReadsThem)
+{
+    ExpectEntriesReadAlike(false, {{"1 b 1 y", true},
+                                   {"1 b 0 ", true},
+                                   {"1 b 3 y z", true},
+                                   {"1 b 01 y", true},
+                                   {"1 b\n1 y", true},
+                                   {"1 b +1 y", true},
+                                   {"1 b 1\ty", false},
+                                   {"1 b 1", false},
+                                   {"1 b y", false},
+                                   {"1 b -1 y", false},
+                                   {"1 b 99999999999999999999 y", false},
+                                   {"2 b 1 y", true},
+                                   {"1 b 100000 y", false}});
 }
 
 // ---- Stored versions 0 to 9 (fixtures composed from each version's field order).

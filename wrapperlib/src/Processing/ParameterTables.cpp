@@ -34,6 +34,16 @@ std::size_t SlotCountFor(std::size_t count)
 
 ParameterInfos::const_iterator ParameterInfos::find(std::int32_t engineId) const
 {
+    // The ids of a processor mostly run without gaps from the first: where they do, the
+    // record of an id sits at its distance from the first id. The ids are in order and
+    // distinct, so a record found there is the only one of its id.
+    if (!mEntries.empty())
+    {
+        const std::int64_t guess = static_cast<std::int64_t>(engineId) - mEntries.front().first;
+        if (guess >= 0 && guess < static_cast<std::int64_t>(mEntries.size()) &&
+            mEntries[static_cast<std::size_t>(guess)].first == engineId)
+            return mEntries.begin() + static_cast<std::ptrdiff_t>(guess);
+    }
     const auto found = std::lower_bound(mEntries.begin(), mEntries.end(), engineId,
                                         [](const value_type& entry, std::int32_t id) { return entry.first < id; });
     return found != mEntries.end() && found->first == engineId ? found : mEntries.end();

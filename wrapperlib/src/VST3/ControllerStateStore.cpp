@@ -164,7 +164,7 @@ public:
     void LoadPresetFromPath(const std::string& path) override
     {
         std::ifstream in(path, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string text = StateStream::ReadToEnd(in);
         JuceQuilvaneLib::PresetData data;
         StateStream::ReadFromArchiveText(data, text);
         // A preset is only loaded with a name and a bank: an unnamed state gets the names a
@@ -765,11 +765,19 @@ void ControllerStateStore::SetInitialStateResult(bool applied)
 JuceQuilvaneLib::PresetData ControllerStateStore::BuildPresetDataFromParameters()
 {
     JuceQuilvaneLib::PresetData record;
+    CollectStateValues(record, nullptr);
+    return record;
+}
+
+bool ControllerStateStore::CollectStateValues(JuceQuilvaneLib::PresetData& record,
+                                              JuceQuilvaneLib::PresetData::NamedValues* floats)
+{
     const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
         static_cast<std::uint32_t>(mController.SlotOf(0).mInstrumentIndex));
     if (set == nullptr)
-        return record;
+        return floats != nullptr;
     const SlotData context = mController.GetSlotContext(0);
+    const ParameterDescriptors::DescriptorEntries* byName = set->GetEntriesByName();
     const auto add = [&](const ParameterDescriptor& descriptor, std::uint32_t id) {
         // The MIDI CC helpers and the program-change parameters only relay MIDI.
         if (!descriptor.HasFlag(ParameterDescriptor::kSavedInState) || descriptor.mIsMidiCCHelper)
@@ -778,25 +786,32 @@ JuceQuilvaneLib::PresetData ControllerStateStore::BuildPresetDataFromParameters(
         if (parameter == nullptr)
             return;
         const ParamValue& value = parameter->GetValue();
-        // In name order every entry goes at the end of its map.
-        if (value.IsFloat())
-            record.values.insert_or_assign(record.values.end(), descriptor.mName, value.GetFloat());
-        else
+        // In name order every entry goes at the end of its map (or list; a name met again
+        // replaces the value, as in the map).
+        if (!value.IsFloat())
             record.textValues.insert_or_assign(
                 record.textValues.end(), descriptor.mName,
                 std::string(reinterpret_cast<const char*>(value.GetData()), value.GetSize()));
+        else if (floats == nullptr)
+            record.values.insert_or_assign(record.values.end(), descriptor.mName, value.GetFloat());
+        else if (!floats->empty() && *floats->back().first == descriptor.mName.str())
+            floats->back().second = value.GetFloat();
+        else
+            floats->emplace_back(&descriptor.mName.str(), value.GetFloat());
     };
-    if (const ParameterDescriptors::DescriptorEntries* byName = set->GetEntriesByName())
+    if (byName != nullptr)
     {
         for (const auto& [slotFreeId, descriptor] : *byName)
             add(*descriptor, ParamIdInSlot(slotFreeId, 0));
-        return record;
+        return floats != nullptr;
     }
+    // Out of name order: the values go into the record's map.
+    floats = nullptr;
     for (std::size_t i = 0; i < set->mVstParamDescriptors.size(); ++i)
         add(set->mVstParamDescriptors[i], MakeVstParamId(0, static_cast<std::uint32_t>(i)));
     for (std::size_t i = 0; i < set->mInternalParamDescriptors.size(); ++i)
         add(set->mInternalParamDescriptors[i], MakeInternalParamId(0, static_cast<std::uint32_t>(i)));
-    return record;
+    return false;
 }
 
 std::int32_t ControllerStateStore::ApplyPresetRecord(const JuceQuilvaneLib::PresetData& record)
@@ -912,7 +927,11 @@ std::int32_t ControllerStateStore::GetState(IBStream* stream)
         std::unique_lock<std::mutex> hold;
         if (mController.mMessageListener != nullptr && !mController.IsMessageThread())
             hold = mController.mMessageListener->HoldMessagesAndTimers();
-        JuceQuilvaneLib::PresetData record = BuildPresetDataFromParameters();
+        // The float values in name order, written from this list without a map of them (unless
+        // they could not be listed in name order and went into the record).
+        JuceQuilvaneLib::PresetData record;
+        JuceQuilvaneLib::PresetData::NamedValues floats;
+        bool listed = CollectStateValues(record, &floats);
         record.id = manager.mCurrentPreset;
         if (record.id.name.empty() || record.id.packName.empty())
         {
@@ -940,11 +959,27 @@ std::int32_t ControllerStateStore::GetState(IBStream* stream)
         if (mController.mHostName != "Standalone Quilvane" || mController.IsCurrentConfigModified())
             record.textValues[kMidiConfigKey] = mController.ConfigToText();
         else
+        {
             JuceQuilvaneLib::PresetData::RemoveParameters(record, {kMidiConfigKey}, {kMidiConfigKey});
+            const auto named =
+                std::lower_bound(floats.begin(), floats.end(), std::string_view(kMidiConfigKey),
+                                 [](const auto& entry, std::string_view name) { return *entry.first < name; });
+            if (named != floats.end() && *named->first == kMidiConfigKey)
+                floats.erase(named);
+        }
 
         CLog::LogParts("state", CLog::kInfo, "[getState] Bank:", record.id.packName, " Preset:", record.id.name);
+        if (listed && StateDebugEnabled())
+        {
+            for (const auto& [name, value] : floats)
+                record.values.insert_or_assign(record.values.end(), *name, value);
+            listed = false;
+        }
         mController.DumpStateDebugFile(record, "debug_getStateController.bin");
-        StateStream::WritePresetDataToStream(*stream, std::move(record));
+        if (listed)
+            StateStream::WritePresetDataToStream(*stream, std::move(record), floats);
+        else
+            StateStream::WritePresetDataToStream(*stream, std::move(record));
         return kResultOk;
     }
     catch (const std::exception& error)
@@ -1242,8 +1277,7 @@ bool ControllerStateStore::InitDefaultPreset(const std::string& bank)
         std::error_code sizeError;
         if (fs::file_size(path, sizeError) > StateStream::kMaxArchiveBytes)
             throw std::runtime_error("preset file too large");
-        std::string text;
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        const std::string text = StateStream::ReadToEnd(file);
         JuceQuilvaneLib::PresetData read;
         StateStream::ReadFromArchiveText(read, text);
         JuceQuilvaneLib::PresetData::ApplyLegacyConversions(read);

@@ -87,6 +87,12 @@ public:
     void SetInitialStateResult(bool applied);
 
 private:
+    /** The saved parameters' values: texts into the record, floats into `floats` in name
+        order when it is given and the names can be walked in order (true), into the record's
+        map otherwise. */
+    bool CollectStateValues(JuceQuilvaneLib::PresetData& record,
+                            std::vector<std::pair<const std::string*, float>>* floats);
+
     /** Sets slot 0's parameters from the record: all it holds, or only the named ones. */
     std::int32_t ApplyValues(const JuceQuilvaneLib::PresetData& record, const std::vector<std::string>* names);
 

@@ -6,8 +6,8 @@
 
 #include <array>
 #include <cstring>
+#include <istream>
 #include <ostream>
-#include <sstream>
 #include <streambuf>
 #include <stdexcept>
 #include <utility>
@@ -112,39 +112,77 @@ private:
     std::string& mText;
 };
 
-void WriteArchive(std::streambuf& buffer, JuceQuilvaneLib::PresetData& record)
+void WriteArchive(std::streambuf& buffer, JuceQuilvaneLib::PresetData& record, JuceQuilvaneLib::ArchiveOutput output,
+                  const JuceQuilvaneLib::PresetData::NamedValues* values)
 {
     std::ostream out(&buffer);
     {
         // The archive writes its final line break when it closes.
-        JuceQuilvaneLib::PresetTextOArchive ar(out);
-        JuceQuilvaneLib::PresetData::SaveToArchive(ar, record);
+        JuceQuilvaneLib::PresetTextOArchive ar(out, output);
+        if (values != nullptr)
+            JuceQuilvaneLib::PresetData::SaveToArchive(ar, record, *values);
+        else
+            JuceQuilvaneLib::PresetData::SaveToArchive(ar, record);
     }
     if (!out)
         throw std::runtime_error("preset archive: the record could not be written");
 }
 } // namespace
 
-std::string ToArchiveText(JuceQuilvaneLib::PresetData record)
+namespace
+{
+std::string ArchiveText(JuceQuilvaneLib::PresetData& record, const JuceQuilvaneLib::PresetData::NamedValues* values)
 {
     // A state of 20,000 values is about a megabyte of text: it is measured
     // first and then written once into a text of exactly its size, instead of
     // a growing buffer (twice the text while it grows) and its copy.
     CountingBuffer counting;
-    WriteArchive(counting, record);
+    WriteArchive(counting, record, JuceQuilvaneLib::ArchiveOutput::kLength, values);
     std::string text;
     text.reserve(counting.mCount);
     AppendingBuffer appending(text);
-    WriteArchive(appending, record);
+    WriteArchive(appending, record, JuceQuilvaneLib::ArchiveOutput::kText, values);
     return text;
+}
+} // namespace
+
+std::string ToArchiveText(JuceQuilvaneLib::PresetData record)
+{
+    return ArchiveText(record, nullptr);
+}
+
+std::string ToArchiveText(JuceQuilvaneLib::PresetData record, const JuceQuilvaneLib::PresetData::NamedValues& values)
+{
+    return ArchiveText(record, &values);
 }
 
 void ReadFromArchiveText(JuceQuilvaneLib::PresetData& target, const std::string& text)
 {
     if (text.size() > kMaxArchiveBytes)
         throw std::runtime_error("preset archive: " + std::to_string(text.size()) + " bytes is too large");
-    std::istringstream in(text);
+    // Read where it lies, without a copy of the text.
+    JuceQuilvaneLib::PresetTextView view(text);
+    std::istream in(&view);
     JuceQuilvaneLib::PresetData::ReadFromArchiveStream(target, in);
+}
+
+std::string ReadToEnd(std::istream& in)
+{
+    // Taken a character at a time, a preset file of a megabyte costs more than its parsing.
+    std::string text;
+    if (const std::istream::pos_type at = in.tellg(); at >= 0)
+    {
+        in.seekg(0, std::ios::end);
+        const std::istream::pos_type end = in.tellg();
+        if (end >= at && static_cast<std::size_t>(end - at) <= kMaxArchiveBytes)
+            text.reserve(static_cast<std::size_t>(end - at));
+        in.clear();
+        in.seekg(at);
+    }
+    char piece[65536];
+    while (in.read(piece, sizeof piece) || in.gcount() > 0)
+        text.append(piece, static_cast<std::size_t>(in.gcount()));
+    return text;
 }
 
 namespace
@@ -168,6 +206,13 @@ void WritePresetDataToStream(IBStream& stream, JuceQuilvaneLib::PresetData&& rec
     // A statement of its own: the record (twice the text's size for 20,000
     // values) is gone before the host's stream takes its copy of the text.
     const std::string text = ToArchiveText(std::move(record));
+    WriteText(stream, text);
+}
+
+void WritePresetDataToStream(IBStream& stream, JuceQuilvaneLib::PresetData&& record,
+                             const JuceQuilvaneLib::PresetData::NamedValues& values)
+{
+    const std::string text = ToArchiveText(std::move(record), values);
     WriteText(stream, text);
 }
 

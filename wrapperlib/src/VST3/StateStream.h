@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 
@@ -24,15 +25,23 @@ inline constexpr std::size_t kMaxArchiveBytes = 64u * 1024u * 1024u;
     (PresetData::SaveToArchive, which first prepares the copy for archiving) and the final
     line break. */
 std::string ToArchiveText(JuceQuilvaneLib::PresetData record);
+/** The same with `values` in place of the record's own values (PresetData::SaveToArchive). */
+std::string ToArchiveText(JuceQuilvaneLib::PresetData record, const JuceQuilvaneLib::PresetData::NamedValues& values);
 /** Reads one whole archive text into `target`. Throws when the text is larger than
     kMaxArchiveBytes or is not a complete, well-formed archive; what was read before the
     failure stays in `target`. */
 void ReadFromArchiveText(JuceQuilvaneLib::PresetData& target, const std::string& text);
 
+/** The bytes of a file stream from its position to its end, read in large pieces. */
+std::string ReadToEnd(std::istream& in);
+
 /** Writes the record as archive text in one write; logs a short write. */
 void WritePresetDataToStream(Steinberg::IBStream& stream, const JuceQuilvaneLib::PresetData& record);
 /** The same for a record the caller gives up: it is archived without a copy. */
 void WritePresetDataToStream(Steinberg::IBStream& stream, JuceQuilvaneLib::PresetData&& record);
+/** The same with `values` in place of the record's own values (PresetData::SaveToArchive). */
+void WritePresetDataToStream(Steinberg::IBStream& stream, JuceQuilvaneLib::PresetData&& record,
+                             const JuceQuilvaneLib::PresetData::NamedValues& values);
 /** Reads the rest of the stream as archive text into `target`; throws when it is not one. */
 void ReadPresetDataFromStream(JuceQuilvaneLib::PresetData& target, Steinberg::IBStream& stream);
 /** Whether the rest of the stream starts with the archive signature (the position is kept). */
