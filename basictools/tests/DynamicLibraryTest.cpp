@@ -77,7 +77,7 @@ int FirstWrongName(NameAtFunction nameAt, int count)
 std::size_t ResidentPages(const DynamicLibrary::PageRange& range)
 {
     bool failed = false;
-    const std::size_t resident = testsupport::ResidentPages(range.mBegin, range.mEnd, failed);
+    const std::size_t resident = residentpages::ResidentPages(range.mBegin, range.mEnd, failed);
     EXPECT_FALSE(failed) << "/proc/self/pagemap unreadable";
     return resident;
 }

@@ -1,15 +1,21 @@
 #pragma once
-// How many pages of an address range are mapped in this process, from the
-// present bits of /proc/self/pagemap (readable without privileges).
+// How much of a range the process really holds, for tests of storage that
+// must stay untouched or must be given back.
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
-namespace testsupport
+namespace residentpages
 {
-/** Resident pages of [begin, end); `failed` is set when the map cannot be read. */
+/** Pages of [begin, end) mapped in this process, from the present bits of
+    /proc/self/pagemap (readable without privileges; file-backed pages count
+    only where this process maps them); `failed` is set when the map cannot
+    be read. */
 inline std::size_t ResidentPages(std::uintptr_t begin, std::uintptr_t end, bool& failed)
 {
     failed = false;
@@ -35,4 +41,20 @@ inline std::size_t ResidentPages(std::uintptr_t begin, std::uintptr_t end, bool&
     ::close(map);
     return resident;
 }
-} // namespace testsupport
+
+/** How many of the pages under [data, data + bytes) are in memory (mincore);
+    all ones when the kernel cannot tell. */
+inline std::size_t ResidentPages(const void* data, std::size_t bytes)
+{
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(data) & ~(page - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(data) + bytes;
+    std::vector<unsigned char> resident((end - begin + page - 1) / page);
+    if (mincore(reinterpret_cast<void*>(begin), end - begin, resident.data()) != 0)
+        return ~std::size_t(0);
+    std::size_t n = 0;
+    for (unsigned char r : resident)
+        n += r & 1u;
+    return n;
+}
+} // namespace residentpages

@@ -2,9 +2,10 @@
 // wrap of any delay into the ring, and the fractional read's polynomial
 // (exact at the taps, smooth between them, safe at and beyond its ends).
 
-#include "ResidentPages.h"
 #include "framework/ZeroPageAllocator.h"
 #include "primitives/DelayLine.h"
+
+#include "../../basictools/tests/ResidentPages.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,6 @@
 
 #include "LibSndFile.h"
 #include "ModuleHarness.h"
-#include "ResidentPages.h"
 #include "SampleFilesSupport.h"
 #include "SndFileReader.h"
 #include "modsources/FastMath.h"
@@ -16,6 +15,7 @@
 #include "oscillators/SampleGranularOsc.h"
 
 #include "../../basictools/tests/LogLinesCapture.h"
+#include "../../basictools/tests/ResidentPages.h"
 
 #include <gtest/gtest.h>
 

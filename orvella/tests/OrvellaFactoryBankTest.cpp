@@ -54,10 +54,17 @@ std::vector<stdfs::path> BankFiles()
 const std::string kBankSources =
     (stdfs::path(ORVELLA_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "tools/presetbank/bank").string();
 
+/** The bundle's contents as the bank's writer reads them, in a descriptor set of
+    their own: the product's instrument (kFactoryBankInstrument) keeps, for the
+    rest of the process, whatever contents the first controller of this program
+    read into it (the product suite's controllers read a made-up file), and a
+    set is filled only once. */
 const WrapperLib::ParameterDescriptors& ContentsDescriptors()
 {
+    constexpr std::uint32_t kOwnInstrument = 960;
+    static_assert(kOwnInstrument != WrapperLib::kFactoryBankInstrument);
     static const WrapperLib::ParameterDescriptors& set = WrapperLib::LoadContentsDescriptors(
-        std::string(ORVELLA_BUNDLE) + "/Contents/Resources/Orvella.xml", WrapperLib::kFactoryBankInstrument);
+        std::string(ORVELLA_BUNDLE) + "/Contents/Resources/Orvella.xml", kOwnInstrument);
     return set;
 }
 

@@ -40,6 +40,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace Quilvane;
@@ -141,6 +142,12 @@ public:
     static void SetUpTestSuite()
     {
         const std::string root = testsupport::FreshScratchFolder("orvella-product");
+        for (const char* name : kUserFolders)
+        {
+            const char* value = std::getenv(name);
+            sPreviousUserFolders.emplace_back(value != nullptr, value != nullptr ? value : "");
+        }
+        sPreviousResources = Resources::GetInstance()->GetResourcesFolder();
         ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
         ::setenv("HOME", (root + "/home").c_str(), 1);
         const std::string resources = root + "/bundle/Contents/Resources";
@@ -163,6 +170,28 @@ public:
                   "preset-loading=\"PresetLoading\"/></rootnode>");
         Resources::GetInstance()->SetResourcesFolder(resources);
     }
+
+    /** The user's folders and the resources folder as they were: the host runs of
+        later tests inherit the environment (the end-to-end tests' user folder
+        holds the instruments they play). */
+    static void TearDownTestSuite()
+    {
+        for (std::size_t i = 0; i < sPreviousUserFolders.size(); ++i)
+        {
+            const auto& [set, value] = sPreviousUserFolders[i];
+            if (set)
+                ::setenv(kUserFolders[i], value.c_str(), 1);
+            else
+                ::unsetenv(kUserFolders[i]);
+        }
+        sPreviousUserFolders.clear();
+        Resources::GetInstance()->SetResourcesFolder(sPreviousResources);
+    }
+
+private:
+    static constexpr const char* kUserFolders[] = {"XDG_DATA_HOME", "HOME"};
+    static inline std::vector<std::pair<bool, std::string>> sPreviousUserFolders;
+    static inline std::string sPreviousResources;
 };
 
 struct ControllerDeleter

@@ -6,34 +6,15 @@
 #include "Processing/ProcessDataWithBuffers.h"
 #include "Processing/RememberedValues.h"
 
+#include "../../basictools/tests/ResidentPages.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <vector>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 using namespace Quilvane::WrapperLib;
-
-namespace
-{
-/** How many of the pages that hold [first, first + bytes) are resident. */
-std::size_t ResidentPages(const void* first, std::size_t bytes)
-{
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<std::uintptr_t>(first) / page * page;
-    const auto end = (reinterpret_cast<std::uintptr_t>(first) + bytes + page - 1) / page * page;
-    std::vector<unsigned char> resident((end - begin) / page);
-    if (::mincore(reinterpret_cast<void*>(begin), end - begin, resident.data()) != 0)
-        return static_cast<std::size_t>(-1);
-    std::size_t count = 0;
-    for (const unsigned char flags : resident)
-        count += flags & 1u;
-    return count;
-}
-} // namespace
+using residentpages::ResidentPages;
 
 TEST(FreshPages, ATableTakesPagesOnlyWhereItIsWritten)
 {

@@ -3,6 +3,8 @@
 // the system and are never written when a vector grows, so a long delay line
 // costs memory only for the part that audio has really passed through.
 
+#include "FreshPageMapping.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +12,6 @@
 #include <new>
 #include <type_traits>
 #include <vector>
-
-#include <sys/mman.h>
 
 namespace Quilvane::dsp
 {
@@ -52,10 +52,7 @@ struct ZeroPageAllocator
         const std::size_t bytes = count * sizeof(T);
         if (bytes >= kPageBlockBytes)
         {
-            void* block =
-                ::mmap(nullptr, bytes + kColourSpan, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (block == MAP_FAILED)
-                throw std::bad_alloc();
+            void* block = MapFreshPages(bytes + kColourSpan);
             return reinterpret_cast<T*>(static_cast<char*>(block) + NextColour());
         }
         void* block = std::calloc(count == 0 ? 1 : count, sizeof(T));
@@ -69,7 +66,7 @@ struct ZeroPageAllocator
         if (count * sizeof(T) >= kPageBlockBytes)
         {
             const auto start = reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t(kColourSpan - 1);
-            ::munmap(reinterpret_cast<void*>(start), count * sizeof(T) + kColourSpan);
+            UnmapFreshPages(reinterpret_cast<void*>(start), count * sizeof(T) + kColourSpan);
         }
         else
             std::free(block);

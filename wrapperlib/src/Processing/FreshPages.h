@@ -4,18 +4,14 @@
 // so a table sized for the most a block or an instance could ever hold costs
 // memory only for the part really used.
 
+#include "FreshPageMapping.h"
+
 #include <cstddef>
 #include <memory>
-#include <new>
 #include <type_traits>
 
 namespace Quilvane::WrapperLib
 {
-/** `bytes` of fresh zero pages; throws std::bad_alloc when none are left. */
-void* MapFreshPages(std::size_t bytes);
-/** Returns pages of MapFreshPages (`bytes` as asked for). */
-void UnmapFreshPages(void* pages, std::size_t bytes) noexcept;
-
 /** Returns the pages of a FreshArray. */
 template <class T>
 struct FreshPagesDeleter

@@ -1,0 +1,16 @@
+#pragma once
+// Fresh anonymous pages straight from the system: they read as zeros and come
+// into memory one page at a time, when first written, so that storage sized
+// for the most it could ever hold costs only the part really used.
+
+#include <cstddef>
+
+namespace Quilvane
+{
+/** `bytes` of fresh zero pages (a whole page for none), page-aligned; throws
+    std::bad_alloc when the system has none left. Not for the audio thread. */
+void* MapFreshPages(std::size_t bytes);
+/** Gives back pages of MapFreshPages, with `bytes` as asked for there; null is
+    ignored. */
+void UnmapFreshPages(void* pages, std::size_t bytes) noexcept;
+} // namespace Quilvane
