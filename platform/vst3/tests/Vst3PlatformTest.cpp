@@ -295,7 +295,7 @@ TEST (ModuleEntry, TheLoadedModuleHasGivenBackItsRelocationTable)
     const auto table = Quilvane::DynamicLibrary::RelocationTablePages (reinterpret_cast<const void*> (&ModuleEntry));
     ASSERT_GT (table.Size (), 0u);
     bool failed = false;
-    EXPECT_EQ (0u, testsupport::ResidentPages (table.mBegin, table.mEnd, failed));
+    EXPECT_EQ (0u, residentpages::ResidentPages (table.mBegin, table.mEnd, failed));
     EXPECT_FALSE (failed) << "/proc/self/pagemap unreadable";
 }
 
