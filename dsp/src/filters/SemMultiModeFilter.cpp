@@ -60,6 +60,7 @@ void SemMultiModeFilter::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     PrepareInterpSmoother(mBandPassSmoother, 0.01f, sampleRate, mBlock);
     PrepareInterpSmoother(mTangentSmoother, kGTimeSteady, sampleRate, mBlock);
     mTangentCutoff = std::numeric_limits<float>::quiet_NaN();
+    mCutoffPosition = std::numeric_limits<float>::quiet_NaN();
     // Rows of whole groups of eight (the coefficients are formed eight at a
     // time).
     const std::uint32_t rounded = (mBlock + 7u) & ~7u;
@@ -899,6 +900,24 @@ SemMultiModeFilter::Rows SemMultiModeFilter::BlockRows(std::uint32_t n)
     return rows;
 }
 
+float SemMultiModeFilter::ModulatedCutoff(const ProcessContext& context)
+{
+    ModuleParam& param = params[kCutoff];
+    if (!context.IsInputLive(2))
+        return param.GetValue();
+    // The modulated value depends on the position and the modulation alone
+    // (the mapping is set before Prepare).
+    const float position = param.GetNormalized();
+    const float modulation = context.inputs[2][0];
+    if (position != mCutoffPosition || modulation != mCutoffModulation)
+    {
+        mCutoffPosition = position;
+        mCutoffModulation = modulation;
+        mModulatedCutoff = param.GetModulatedValue(context, 2);
+    }
+    return mModulatedCutoff;
+}
+
 bool SemMultiModeFilter::RunOrQueue(const Job& job, std::uint32_t n)
 {
     if (mQueue != nullptr && mQueue->Queue(job, n))
@@ -936,7 +955,7 @@ bool SemMultiModeFilter::AudioPass(const ProcessContext& context)
     mResonanceSmoother.SetTarget(params[kResonance].GetModulatedValue(context, 3) + 0.01f * r);
     mResonanceSmoother.Process(mResonanceRow, n);
 
-    const float cutoff = params[kCutoff].GetModulatedValue(context, 2);
+    const float cutoff = ModulatedCutoff(context);
     const float offset = CutoffOffset(cutoff);
     if (!fm)
     {

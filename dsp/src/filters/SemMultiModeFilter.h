@@ -190,6 +190,12 @@ private:
     float mFMAmount = 0.0f;
     float mCutoffMin = 20.0f;
     float mCutoffMax = 20000.0f;
+    /** The cutoff under its modulation input (kept while its position and
+        the modulation stay). */
+    float ModulatedCutoff(const ProcessContext& context);
+    float mCutoffPosition = std::numeric_limits<float>::quiet_NaN();
+    float mCutoffModulation = 0.0f;
+    float mModulatedCutoff = 0.0f;
     /** The last block's cutoff without FM and its tangent (NaN: none yet). */
     float mTangentCutoff = std::numeric_limits<float>::quiet_NaN();
     float mTangentOfCutoff = 0.0f;

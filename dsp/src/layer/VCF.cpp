@@ -218,7 +218,9 @@ bool VCF::ControlPass(const dsp::ProcessContext& context)
         mVolumeDb = Own(kVolumeId);
         recomputed = true;
     }
-    const float gain = VolumeGain(mVolumeDb);
+    if (recomputed)
+        mVolumeGain = VolumeGain(mVolumeDb);
+    const float gain = mVolumeGain;
     if (resetPending)
     {
         mGain.Reset(gain);

@@ -196,6 +196,8 @@ private:
 
     dsp::SmootherLPF mGain;
     float mVolumeDb = -70.0f;
+    /** The gain of mVolumeDb (the bottom of the range: silence). */
+    float mVolumeGain = 0.0f;
     float mLastVolumeModulation = 0.0f;
     bool mModulated = false;
     dsp::AlignedFloatVector mGainRamp;
