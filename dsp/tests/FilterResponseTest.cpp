@@ -935,6 +935,50 @@ TEST(SemMultiModeFilter, SideBySideRunsMatchSingleRunsToTheBit)
         }
 }
 
+TEST(SemMultiModeFilter, SideBySideQueueTakesWhatItHasRoomFor)
+{
+    // Blocks of no length, so that flushing runs no recursion: a closed
+    // queue takes none, an open one as many as it has room for and only of
+    // the queued length; steps run in order after the blocks, and one
+    // beyond the room runs at once after all queued before it.
+    using Queue = SemMultiModeFilter::SideBySide;
+    Queue queue;
+    const SemMultiModeFilter::Job job{};
+    EXPECT_FALSE(queue.Queue(job, 0));
+    queue.Open();
+    for (std::uint32_t i = 0; i < Queue::kJobs; ++i)
+        EXPECT_TRUE(queue.Queue(job, 0)) << i;
+    EXPECT_FALSE(queue.Queue(job, 0));
+    EXPECT_EQ(queue.Queued(), Queue::kJobs);
+    std::vector<int> order;
+    struct Step
+    {
+        std::vector<int>* order;
+        int index;
+    };
+    std::vector<Step> steps;
+    for (int i = 0; i <= int(4 * Queue::kJobs); ++i)
+        steps.push_back({&order, i});
+    const auto record = [](void* step) {
+        auto* s = static_cast<Step*>(step);
+        s->order->push_back(s->index);
+    };
+    for (std::uint32_t i = 0; i < 4 * Queue::kJobs; ++i)
+        queue.After(record, &steps[i]);
+    EXPECT_TRUE(order.empty());
+    queue.After(record, &steps.back());
+    ASSERT_EQ(order.size(), steps.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(order[i], int(i));
+    EXPECT_FALSE(queue.IsOpen());
+    EXPECT_EQ(queue.Queued(), 0u);
+    queue.Open();
+    EXPECT_TRUE(queue.Queue(job, 0));
+    EXPECT_FALSE(queue.Queue(job, 8));
+    queue.Flush();
+    EXPECT_FALSE(queue.IsOpen());
+}
+
 TEST(SemMultiModeFilter, FMRaisesTheCutoff)
 {
     const std::vector<float> tone = Sine(6000.0, 24000, 0.2f);

@@ -851,6 +851,13 @@ bool SemMultiModeFilter::SideBySide::Queue(const Job& job, std::uint32_t n)
 
 void SemMultiModeFilter::SideBySide::After(void (*step)(void*), void* owner)
 {
+    if (mStepCount == mSteps.size())
+    {
+        // No room: what is queued runs now, this step after it.
+        Flush();
+        step(owner);
+        return;
+    }
     mSteps[mStepCount++] = {step, owner};
 }
 

@@ -118,8 +118,9 @@ public:
     /** Voices' filters that run their recursions side by side. While open,
         a filter given it queues its block instead of running it, and the
         owners' steps on the filter's outputs queue behind the blocks; Flush
-        runs the blocks, then the steps in their order, and closes. Each
-        queued block may add up to four steps. */
+        runs the blocks, then the steps in their order, and closes. A step
+        beyond the room (four per block) flushes what is queued and runs at
+        once. */
     class SideBySide
     {
     public:
@@ -131,7 +132,7 @@ public:
         /** Queues a block of n samples; false (nothing queued) when closed,
             full, or when the queued blocks have another length. */
         bool Queue(const Job& job, std::uint32_t n);
-        /** Queues a step to run after the blocks. */
+        /** Queues a step to run after the blocks queued so far. */
         void After(void (*step)(void*), void* owner);
         void Flush();
 
