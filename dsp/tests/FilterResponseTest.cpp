@@ -19,10 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 using namespace Quilvane::dsp;
@@ -714,6 +717,20 @@ std::vector<float> PlainSemRecursion(const SemRows& r, const std::vector<float>&
     }
     return out;
 }
+/** A one-channel render of some level, within 1e-4 of the plain order's
+    peak everywhere. */
+void ExpectWithinRoundingOfPlainOrder(const std::vector<float>& expected, const std::vector<float>& got)
+{
+    ASSERT_EQ(expected.size(), got.size());
+    double peak = 0.0, worst = 0.0;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+    {
+        peak = std::max(peak, double(std::fabs(expected[i])));
+        worst = std::max(worst, double(std::fabs(got[i] - expected[i])));
+    }
+    EXPECT_GT(peak, 0.05);
+    EXPECT_LT(worst, 1e-4 * peak);
+}
 } // namespace
 
 TEST(SemMultiModeFilter, RecursionMatchesThePlainOrderWithinRounding)
@@ -796,15 +813,170 @@ TEST(SemMultiModeFilter, RecursionHoldsForAnyBlockLength)
         }
         rows.ripple = rows.written;
         const std::vector<float> expected = PlainSemRecursion(rows, saw);
-        double peak = 0.0, worst = 0.0;
-        for (std::size_t i = 0; i < kFrames; ++i)
-        {
-            peak = std::max(peak, double(std::fabs(expected[i])));
-            worst = std::max(worst, double(std::fabs(got[i] - expected[i])));
-        }
-        EXPECT_GT(peak, 0.05);
-        EXPECT_LT(worst, 1e-4 * peak);
+        ExpectWithinRoundingOfPlainOrder(expected, got);
     }
+}
+
+namespace
+{
+using SemForm = SemMultiModeFilter::Form;
+
+/** The compiled forms this processor runs, each by name. */
+std::vector<SemForm> SupportedSemForms()
+{
+    std::vector<SemForm> forms;
+    for (const SemForm form : {SemForm::kPlain, SemForm::kFused, SemForm::kWide})
+        if (SemMultiModeFilter::Supports(form))
+            forms.push_back(form);
+    return forms;
+}
+
+/** A saw of the given level and period with noise on it: loud enough to
+    drive the curve's outer segments too. */
+std::vector<float> NoisySaw(std::size_t frames, float level, float hertz, std::uint32_t seed)
+{
+    const std::vector<float> noise = WhiteNoise(frames, 0.2f, seed);
+    std::vector<float> saw(frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        saw[i] = level * (2.0f * std::fmod(float(i) * hertz / float(kRate), 1.0f) - 1.0f) + noise[i];
+    return saw;
+}
+} // namespace
+
+TEST(SemMultiModeFilter, EachFormMatchesThePlainOrderWithinRounding)
+{
+    // Every compiled form, forced, within the bound of the plain order that
+    // the best form keeps.
+    constexpr std::size_t kFrames = 12800;
+    const std::vector<float> saw = NoisySaw(kFrames, 1.0f, 110.0f, 21);
+    const std::vector<SemForm> forms = SupportedSemForms();
+    ASSERT_FALSE(forms.empty());
+    for (const SemForm form : forms)
+    {
+        SCOPED_TRACE("form " + std::to_string(int(form)));
+        SemRows rows(kFrames, 1800.0f, 0.95f, 0.2f, 0.0f);
+        SemMultiModeFilter::Channel states[2] = {};
+        std::vector<float> got(kFrames);
+        for (std::size_t i = 0; i < kFrames; i += kSemBlock)
+        {
+            const float* in[2] = {&saw[i], nullptr};
+            float* out[2] = {&got[i], nullptr};
+            SemMultiModeFilter::Run(rows.At(i), states, in, out, 1, kSemBlock, form);
+        }
+        EXPECT_EQ(rows.written, rows.ripple);
+        const std::vector<float> expected = PlainSemRecursion(rows, saw);
+        ExpectWithinRoundingOfPlainOrder(expected, got);
+    }
+}
+
+TEST(SemMultiModeFilter, SideBySideRunsMatchSingleRunsToTheBit)
+{
+    // Filters of different settings, levels and channel counts run side by
+    // side give, in each compiled form, exactly what each gives run alone
+    // in that form: outputs, states and ripple. The channel counts fill the
+    // four lanes, leave one lane alone, or leave two or three to pad; the
+    // blocks vary in length down to one sample.
+    constexpr std::size_t kFrames = 2400;
+    const std::vector<std::vector<std::uint32_t>> layouts = {
+        {1, 2, 1, 1, 2, 1, 1}, {2, 1}, {1, 1}, {1, 1, 1, 1}, {2, 2, 2, 2, 2, 2, 2, 2}};
+    const std::uint32_t blocks[] = {64, 47, 1, 3, 130};
+    for (const SemForm form : SupportedSemForms())
+        for (const std::vector<std::uint32_t>& layout : layouts)
+        {
+            SCOPED_TRACE("form " + std::to_string(int(form)) + ", " + std::to_string(layout.size()) + " filters");
+            const std::size_t count = layout.size();
+            std::vector<SemRows> alone, together;
+            std::vector<std::array<std::vector<float>, 2>> inputs(count);
+            for (std::size_t j = 0; j < count; ++j)
+            {
+                const float cutoff = 300.0f * float(j + 1) + (j % 2 == 1 ? 6000.0f : 0.0f);
+                const float resonance = 0.3f + 0.09f * float(j);
+                alone.emplace_back(kFrames, cutoff, resonance, 0.15f * float(j % 4), j % 3 == 2 ? 1.0f : 0.0f);
+                together.push_back(alone.back());
+                for (std::uint32_t c = 0; c < 2; ++c)
+                    inputs[j][c] = NoisySaw(kFrames, 0.4f + 0.3f * float(j % 4), 90.0f + 37.0f * float(j + c),
+                                            std::uint32_t(7 + 2 * j + c));
+            }
+            std::vector<std::array<SemMultiModeFilter::Channel, 2>> aloneStates(count), togetherStates(count);
+            std::vector<std::array<std::vector<float>, 2>> aloneOut(count), togetherOut(count);
+            for (std::size_t j = 0; j < count; ++j)
+                for (std::uint32_t c = 0; c < 2; ++c)
+                    aloneOut[j][c].assign(kFrames, 0.0f), togetherOut[j][c].assign(kFrames, 0.0f);
+            for (std::size_t i = 0, block = 0; i < kFrames; ++block)
+            {
+                const auto n = std::uint32_t(std::min<std::size_t>(blocks[block % std::size(blocks)], kFrames - i));
+                std::vector<SemMultiModeFilter::Job> jobs;
+                for (std::size_t j = 0; j < count; ++j)
+                {
+                    const float* in[2] = {&inputs[j][0][i], &inputs[j][1][i]};
+                    float* out[2] = {&aloneOut[j][0][i], &aloneOut[j][1][i]};
+                    SemMultiModeFilter::Run(alone[j].At(i), aloneStates[j].data(), in, out, layout[j], n, form);
+                    jobs.push_back({together[j].At(i),
+                                    togetherStates[j].data(),
+                                    {in[0], in[1]},
+                                    {&togetherOut[j][0][i], &togetherOut[j][1][i]},
+                                    layout[j]});
+                }
+                SemMultiModeFilter::RunSideBySide(jobs.data(), std::uint32_t(count), n, form);
+                i += n;
+            }
+            for (std::size_t j = 0; j < count; ++j)
+            {
+                EXPECT_EQ(alone[j].written, together[j].written) << "filter " << j;
+                for (std::uint32_t c = 0; c < layout[j]; ++c)
+                {
+                    EXPECT_EQ(aloneOut[j][c], togetherOut[j][c]) << "filter " << j << " channel " << c;
+                    EXPECT_EQ(
+                        0, std::memcmp(&aloneStates[j][c], &togetherStates[j][c], sizeof(SemMultiModeFilter::Channel)))
+                        << "filter " << j << " channel " << c;
+                }
+                EXPECT_GT(harness::Rms(aloneOut[j][0]), 0.01) << "filter " << j;
+            }
+        }
+}
+
+TEST(SemMultiModeFilter, SideBySideQueueTakesWhatItHasRoomFor)
+{
+    // Blocks of no length, so that flushing runs no recursion: a closed
+    // queue takes none, an open one as many as it has room for and only of
+    // the queued length; steps run in order after the blocks, and one
+    // beyond the room runs at once after all queued before it.
+    using Queue = SemMultiModeFilter::SideBySide;
+    Queue queue;
+    const SemMultiModeFilter::Job job{};
+    EXPECT_FALSE(queue.Queue(job, 0));
+    queue.Open();
+    for (std::uint32_t i = 0; i < Queue::kJobs; ++i)
+        EXPECT_TRUE(queue.Queue(job, 0)) << i;
+    EXPECT_FALSE(queue.Queue(job, 0));
+    EXPECT_EQ(queue.Queued(), Queue::kJobs);
+    std::vector<int> order;
+    struct Step
+    {
+        std::vector<int>* order;
+        int index;
+    };
+    std::vector<Step> steps;
+    for (int i = 0; i <= int(4 * Queue::kJobs); ++i)
+        steps.push_back({&order, i});
+    const auto record = [](void* step) {
+        auto* s = static_cast<Step*>(step);
+        s->order->push_back(s->index);
+    };
+    for (std::uint32_t i = 0; i < 4 * Queue::kJobs; ++i)
+        queue.After(record, &steps[i]);
+    EXPECT_TRUE(order.empty());
+    queue.After(record, &steps.back());
+    ASSERT_EQ(order.size(), steps.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(order[i], int(i));
+    EXPECT_FALSE(queue.IsOpen());
+    EXPECT_EQ(queue.Queued(), 0u);
+    queue.Open();
+    EXPECT_TRUE(queue.Queue(job, 0));
+    EXPECT_FALSE(queue.Queue(job, 8));
+    queue.Flush();
+    EXPECT_FALSE(queue.IsOpen());
 }
 
 TEST(SemMultiModeFilter, FMRaisesTheCutoff)

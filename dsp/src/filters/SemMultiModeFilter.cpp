@@ -60,6 +60,7 @@ void SemMultiModeFilter::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     PrepareInterpSmoother(mBandPassSmoother, 0.01f, sampleRate, mBlock);
     PrepareInterpSmoother(mTangentSmoother, kGTimeSteady, sampleRate, mBlock);
     mTangentCutoff = std::numeric_limits<float>::quiet_NaN();
+    mCutoffPosition = std::numeric_limits<float>::quiet_NaN();
     // Rows of whole groups of eight (the coefficients are formed eight at a
     // time).
     const std::uint32_t rounded = (mBlock + 7u) & ~7u;
@@ -261,35 +262,103 @@ constexpr float kInnerSquare = 0.10321397f;
     return follow + m * (v - u);
 }
 
+/** The same for four lanes side by side, each lane as the scalar form: the
+    inner segment for all four when every lane lies on it, else each lane on
+    its own. */
+[[gnu::always_inline]] inline Float4 SaturateAndFollow(Float4 v, Float4 follow, Float4 m, Float4 m0, Float4 m1,
+                                                       Float4& u)
+{
+    typedef std::int32_t Int4 __attribute__((vector_size(16)));
+    const Float4 a = reinterpret_cast<Float4>(reinterpret_cast<Int4>(v) & 0x7fffffff);
+    const Float4 square = v * a;
+    if (__builtin_expect(_mm_movemask_ps(_mm_cmple_ps(a, _mm_set1_ps(1.0f))) == 0xF, 1))
+    {
+        u = v - square * (kInnerLinear + kInnerSquare * a);
+        return follow + square * (m0 + m1 * a);
+    }
+    Float4 next;
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        float laneU;
+        next[lane] = SaturateAndFollow(v[lane], follow[lane], m[lane], m0[lane], m1[lane], laneU);
+        u[lane] = laneU;
+    }
+    return next;
+}
+
 /** Samples whose derived coefficients are formed ahead in one pass. */
 constexpr std::uint32_t kChunk = 64;
 
-/** The per-sample products the recursion needs beside the rows, formed for
-    a chunk at a time so that the recursion itself only loads them. Primes
-    mark the next sample's coefficients (the last sample of a block uses its
-    own); m = 2 p2, F = 2 (p2 + c2 q1), w = c2 + c2' (1 − c1),
-    e = p2 + w q1, t = 2 c2' (1 − c1'). */
+/** One sample's coefficients as the recursion takes them: the rows' own
+    and the products derived from them and the next sample's (primes; the
+    last sample of a block uses its own): m = 2 p2, F = 2 (p2 + c2 q1),
+    w = c2 + c2' (1 − c1), e = p2 + w q1, t = 2 c2' (1 − c1'). */
+template <class T>
+struct Terms
+{
+    T q1, c1, p2, c2;
+    T m, m0, m1;
+    /** m² − F. */
+    T mmF;
+    T nextM;
+    /** 2 (c2 + w (1 − c1)): twice the next sample's e before the
+        saturations is 2b + z a. */
+    T z;
+    /** t (1 − c1)². */
+    T tq;
+    /** The shares of u1 in the next sample's A = k1' − m' v1', in its
+        h' − m' k1' and in its h': −2 e + m' F, g + 2 m' e and
+        g = −(2 e + t (1 − c1) q1). */
+    T phi, psi, g;
+    /** The shares of u2 in the same three: −2 e' + m' m, h + 2 m' e' and
+        h = −(2 e' + t q1), with e' = p2 + c2' q1. */
+    T kappa, eta, h;
+};
+
+/** The derived products of one sample from its coefficients and the next
+    sample's c1', p2', c2'. */
+template <class T>
+[[gnu::always_inline]] inline void Derive(T q1, T c1, T p2, T c2, T nextC1, T nextP2, T nextC2, Terms<T>& d)
+{
+    const T m = 2.0f * p2;
+    const T nextM = 2.0f * nextP2;
+    const T f = 2.0f * (p2 + c2 * q1);
+    const T keep = 1.0f - c1;
+    const T w = c2 + nextC2 * keep;
+    const T e1 = p2 + w * q1;
+    const T e2 = p2 + nextC2 * q1;
+    const T t = 2.0f * nextC2 * (1.0f - nextC1);
+    const T g = -(2.0f * e1 + t * keep * q1);
+    const T h = -(2.0f * e2 + t * q1);
+    d.m = m;
+    d.m0 = m * kInnerLinear;
+    d.m1 = m * kInnerSquare;
+    d.mmF = m * m - f;
+    d.nextM = nextM;
+    d.z = 2.0f * (c2 + w * keep);
+    d.tq = t * keep * keep;
+    d.phi = nextM * f - 2.0f * e1;
+    d.psi = g + 2.0f * nextM * e1;
+    d.g = g;
+    d.kappa = nextM * m - 2.0f * e2;
+    d.eta = h + 2.0f * nextM * e2;
+    d.h = h;
+}
+
+/** The derived products of a chunk, formed in one pass so that the
+    one-channel recursion itself only loads them. */
 struct Derived
 {
     alignas(32) float m[kChunk];
     alignas(32) float m0[kChunk];
     alignas(32) float m1[kChunk];
-    /** m² − F. */
     alignas(32) float mmF[kChunk];
     alignas(32) float nextM[kChunk];
-    /** 2 (c2 + w (1 − c1)): twice the next sample's e before the
-        saturations is 2b + z a. */
     alignas(32) float z[kChunk];
-    /** t (1 − c1)². */
     alignas(32) float tq[kChunk];
-    /** The shares of u1 in the next sample's A = k1' − m' v1', in its
-        h' − m' k1' and in its h': −2 e + m' F, g + 2 m' e and
-        g = −(2 e + t (1 − c1) q1). */
     alignas(32) float phi[kChunk];
     alignas(32) float psi[kChunk];
     alignas(32) float g[kChunk];
-    /** The shares of u2 in the same three: −2 e' + m' m, h + 2 m' e' and
-        h = −(2 e' + t q1), with e' = p2 + c2' q1. */
     alignas(32) float kappa[kChunk];
     alignas(32) float eta[kChunk];
     alignas(32) float h[kChunk];
@@ -301,29 +370,21 @@ struct Derived
                                              const float* __restrict p2, const float* __restrict c2, std::uint32_t i,
                                              std::uint32_t j, Derived& d)
 {
-    const float m = 2.0f * p2[i];
-    const float nextM = 2.0f * p2[j];
-    const float f = 2.0f * (p2[i] + c2[i] * q1[i]);
-    const float keep = 1.0f - c1[i];
-    const float w = c2[i] + c2[j] * keep;
-    const float e1 = p2[i] + w * q1[i];
-    const float e2 = p2[i] + c2[j] * q1[i];
-    const float t = 2.0f * c2[j] * (1.0f - c1[j]);
-    const float g = -(2.0f * e1 + t * keep * q1[i]);
-    const float h = -(2.0f * e2 + t * q1[i]);
-    d.m[i] = m;
-    d.m0[i] = m * kInnerLinear;
-    d.m1[i] = m * kInnerSquare;
-    d.mmF[i] = m * m - f;
-    d.nextM[i] = nextM;
-    d.z[i] = 2.0f * (c2[i] + w * keep);
-    d.tq[i] = t * keep * keep;
-    d.phi[i] = nextM * f - 2.0f * e1;
-    d.psi[i] = g + 2.0f * nextM * e1;
-    d.g[i] = g;
-    d.kappa[i] = nextM * m - 2.0f * e2;
-    d.eta[i] = h + 2.0f * nextM * e2;
-    d.h[i] = h;
+    Terms<float> t;
+    Derive(q1[i], c1[i], p2[i], c2[i], c1[j], p2[j], c2[j], t);
+    d.m[i] = t.m;
+    d.m0[i] = t.m0;
+    d.m1[i] = t.m1;
+    d.mmF[i] = t.mmF;
+    d.nextM[i] = t.nextM;
+    d.z[i] = t.z;
+    d.tq[i] = t.tq;
+    d.phi[i] = t.phi;
+    d.psi[i] = t.psi;
+    d.g[i] = t.g;
+    d.kappa[i] = t.kappa;
+    d.eta[i] = t.eta;
+    d.h[i] = t.h;
 }
 
 [[gnu::always_inline]] inline void FillDerived(const SemMultiModeFilter::Rows& r, std::uint32_t begin,
@@ -342,67 +403,134 @@ struct Derived
         DeriveOne(q1, c1, p2, c2, count - 1, count - 1, d);
 }
 
+/** Sample j of a chunk's derived products with sample i's rows. */
+[[gnu::always_inline]] inline Terms<float> TermsAt(const SemMultiModeFilter::Rows& r, const Derived& d, std::uint32_t i,
+                                                   std::uint32_t j)
+{
+    return {r.q1[i], r.c1[i], r.p2[i],  r.c2[i],  d.m[j], d.m0[j],    d.m1[j],  d.mmF[j], d.nextM[j],
+            d.z[j],  d.tq[j], d.phi[j], d.psi[j], d.g[j], d.kappa[j], d.eta[j], d.h[j]};
+}
+
 /** One channel's carried values from sample to sample: the band state a,
     twice the low state b, the half step's drive v1, its A = k1 − m v1, the
     full step's part known ahead before the first saturation (h) and that
     less m k1. */
+template <class T>
 struct Carried
 {
-    float a, twoB, drive, follow, ahead, aheadLessK;
+    T a, twoB, drive, follow, ahead, aheadLessK;
 };
 
-/** The per-sample coefficients shared by the channels. */
-struct SampleTerms
+/** One sample of one channel (or of four lanes). The low state is not
+    stepped itself: the drives give it (v1 = xp + x − 2b, v2 = 2x − 2b1),
+    except on a block's last sample (`Last`), whose next drive is not formed
+    from real input: there it follows in the plain order. */
+template <bool Last, class T>
+[[gnu::always_inline]] inline void StepSample(Carried<T>& s, const Terms<T>& k, T x, T xn, T xnn, T& low, T& band)
 {
-    float q1, c1, p2, c2, m, m0, m1, nextM;
-};
-
-/** One sample of one channel. The low state is not stepped itself: the
-    drives give it (v1 = xp + x − 2b, v2 = 2x − 2b1), except on a block's
-    last sample (`Last`), whose next drive is not formed from real input:
-    there it follows in the plain order. */
-template <bool Last>
-[[gnu::always_inline]] inline void StepSample(Carried& s, const SampleTerms& k, const Derived& d, std::uint32_t j,
-                                              float x, float xn, float xnn, float& low, float& band)
-{
-    const float twoXn = xn + xn;
+    const T twoXn = xn + xn;
     // The next sample's parts known ahead, before either saturation of this
     // one: from the states alone.
-    const float twoE0 = s.twoB + d.z[j] * s.a;
-    const float k0 = twoXn - twoE0;
-    const float h0 = (xn + xnn - d.tq[j] * s.a) - twoE0;
-    const float followBase = k0 - k.nextM * s.ahead;
-    const float aheadLessKBase = h0 - k.nextM * k0;
-    float u1, u2;
-    const float v2 = SaturateAndFollow(s.drive, s.follow, k.m, k.m0, k.m1, u1);
-    const float follow2 = s.aheadLessK + d.mmF[j] * u1;
-    const float a1 = (s.a - k.c1 * s.a) + k.q1 * u1;
-    const float t = a1 - k.c1 * a1;
-    const float followNext = followBase + d.phi[j] * u1;
-    const float aheadLessKNext = aheadLessKBase + d.psi[j] * u1;
-    const float aheadNext = h0 + d.g[j] * u1;
-    const float nextDrive = SaturateAndFollow(v2, follow2, k.m, k.m0, k.m1, u2);
-    const float a2 = t + k.q1 * u2;
+    const T twoE0 = s.twoB + k.z * s.a;
+    const T k0 = twoXn - twoE0;
+    const T h0 = (xn + xnn - k.tq * s.a) - twoE0;
+    const T followBase = k0 - k.nextM * s.ahead;
+    const T aheadLessKBase = h0 - k.nextM * k0;
+    T u1, u2;
+    const T v2 = SaturateAndFollow(s.drive, s.follow, k.m, k.m0, k.m1, u1);
+    const T follow2 = s.aheadLessK + k.mmF * u1;
+    const T a1 = (s.a - k.c1 * s.a) + k.q1 * u1;
+    const T t = a1 - k.c1 * a1;
+    const T followNext = followBase + k.phi * u1;
+    const T aheadLessKNext = aheadLessKBase + k.psi * u1;
+    const T aheadNext = h0 + k.g * u1;
+    const T nextDrive = SaturateAndFollow(v2, follow2, k.m, k.m0, k.m1, u2);
+    const T a2 = t + k.q1 * u2;
     band = a1 + a2;
     if constexpr (Last)
     {
-        const float b1 = (0.5f * s.twoB + k.c2 * s.a) + k.p2 * u1;
-        const float b2 = (b1 + k.c2 * a1) + k.p2 * u2;
+        const T b1 = (0.5f * s.twoB + k.c2 * s.a) + k.p2 * u1;
+        const T b2 = (b1 + k.c2 * a1) + k.p2 * u2;
         low = b1 + b2;
         s.twoB = b2 + b2;
     }
     else
     {
-        const float twoB2 = (x + xn) - nextDrive;
+        const T twoB2 = (x + xn) - nextDrive;
         // b1 + b2 with b1 = x − v2 / 2 and b2 = twoB2 / 2.
         low = x + 0.5f * (twoB2 - v2);
         s.twoB = twoB2;
         s.drive = nextDrive;
-        s.follow = followNext + d.kappa[j] * u2;
-        s.aheadLessK = aheadLessKNext + d.eta[j] * u2;
-        s.ahead = aheadNext + d.h[j] * u2;
+        s.follow = followNext + k.kappa * u2;
+        s.aheadLessK = aheadLessKNext + k.eta * u2;
+        s.ahead = aheadNext + k.h * u2;
     }
     s.a = a2;
+}
+
+/** The carried values at a block's start from a channel's states and its
+    first two inputs. */
+[[gnu::always_inline]] inline Carried<float> StartChannel(const SemMultiModeFilter::Rows& r,
+                                                          const SemMultiModeFilter::Channel& state, const float* in,
+                                                          std::uint32_t n)
+{
+    const float m = 2.0f * r.p2[0];
+    const float a = state.band;
+    const float b = state.low;
+    const float x = in[0];
+    const float xn = in[n > 1 ? 1 : 0];
+    Carried<float> s;
+    s.a = a;
+    s.twoB = b + b;
+    s.drive = state.previousInput + x - 2.0f * b;
+    const float e = b + r.c2[0] * a;
+    const float k = 2.0f * (x - e);
+    s.ahead = (x + xn) - 2.0f * e - 2.0f * r.c2[0] * (a - r.c1[0] * a);
+    s.follow = k - m * s.drive;
+    s.aheadLessK = s.ahead - m * k;
+    return s;
+}
+
+/** One channel's output stage after the recursion, free of any recursion
+    (so it runs four samples at a time): the morph and band-pass mix into y
+    (in the low row, whose slot before the block holds the previous y), then
+    the treble cut; and the states the block leaves. */
+[[gnu::always_inline]] inline void FinishChannel(const SemMultiModeFilter::Rows& r, std::uint32_t c, const float* x,
+                                                 float* __restrict o, const Carried<float>& s,
+                                                 SemMultiModeFilter::Channel& state, std::uint32_t n)
+{
+    const float* __restrict band = r.band[c];
+    const float* __restrict multiMode = r.multiMode;
+    const float* __restrict damping = r.damping;
+    const float* __restrict bandPass = r.bandPass;
+    float* y = r.low[c];
+    const float xLast = x[n - 1];
+    for (std::uint32_t i = 0; i < n; ++i)
+    {
+        const float low = y[i];
+        const float morph = low + multiMode[i] * (2.0f * x[i] - 2.0f * low - damping[i] * band[i]);
+        y[i] = 0.5f * (morph + bandPass[i] * (band[i] - morph));
+    }
+    y[-1] = state.previousOutput;
+    const float* __restrict ys = y;
+    const float* __restrict before = y - 1;
+    const float* __restrict ripple = r.ripple;
+    for (std::uint32_t i = 0; i < n; ++i)
+        o[i] = ys[i] - 0.025f * (1.0f + ripple[i]) * (ys[i] - before[i]);
+    state = {s.a, 0.5f * s.twoB, xLast, y[n - 1]};
+}
+
+/** The ripple's own recurrence, run beside the filter's, unfused: a fused
+    step would move this slow sine by up to 3e-5 within a block. */
+template <class T>
+[[gnu::always_inline]] inline T StepRipple(T cos2, T& older, T& old)
+{
+    T product = cos2 * old;
+    __asm__("" : "+x"(product));
+    const T ripple = product - older;
+    older = old;
+    old = ripple;
+    return ripple;
 }
 
 /** The recursion of `Channels` channels (1 or 2). Per sample, with the
@@ -413,8 +541,7 @@ template <bool Last>
     multiply-add, so the chain from drive to drive is the curve's
     follow-on alone. Each sample's parts known ahead are formed afresh from
     the states. The loop keeps the low and band sums in the scratch rows;
-    the output stage, free of any recursion, follows four samples at a
-    time. */
+    the output stage follows. */
 template <std::uint32_t Channels>
 [[gnu::always_inline]] inline void RunRecursion(const SemMultiModeFilter::Rows& r, SemMultiModeFilter::Channel* states,
                                                 const float* const* in, float* const* out, std::uint32_t n)
@@ -422,26 +549,10 @@ template <std::uint32_t Channels>
     if (n == 0)
         return;
     // Kept as separate locals (not an array) so that they stay in registers.
-    Carried left{}, right{};
-    {
-        const float m = 2.0f * r.p2[0];
-        for (std::uint32_t c = 0; c < Channels; ++c)
-        {
-            Carried& s = c == 0 ? left : right;
-            const float a = states[c].band;
-            const float b = states[c].low;
-            const float x = in[c][0];
-            const float xn = in[c][n > 1 ? 1 : 0];
-            s.a = a;
-            s.twoB = b + b;
-            s.drive = states[c].previousInput + x - 2.0f * b;
-            const float e = b + r.c2[0] * a;
-            const float k = 2.0f * (x - e);
-            s.ahead = (x + xn) - 2.0f * e - 2.0f * r.c2[0] * (a - r.c1[0] * a);
-            s.follow = k - m * s.drive;
-            s.aheadLessK = s.ahead - m * k;
-        }
-    }
+    Carried<float> left = StartChannel(r, states[0], in[0], n);
+    Carried<float> right{};
+    if constexpr (Channels == 2)
+        right = StartChannel(r, states[1], in[1], n);
     float rippleOlder = r.rippleOlder;
     float rippleOld = r.rippleOld;
     Derived d;
@@ -452,103 +563,297 @@ template <std::uint32_t Channels>
         for (std::uint32_t j = 0; j < count; ++j)
         {
             const std::uint32_t i = begin + j;
-            // The ripple's own recurrence runs beside the filter's, unfused: a
-            // fused step would move this slow sine by up to 3e-5 within a block.
-            float product = r.rippleCos2 * rippleOld;
-            __asm__("" : "+x"(product));
-            const float ripple = product - rippleOlder;
-            r.ripple[i] = ripple;
-            rippleOlder = rippleOld;
-            rippleOld = ripple;
-            const SampleTerms k{r.q1[i], r.c1[i], r.p2[i], r.c2[i], d.m[j], d.m0[j], d.m1[j], d.nextM[j]};
+            r.ripple[i] = StepRipple(r.rippleCos2, rippleOlder, rippleOld);
+            const Terms<float> k = TermsAt(r, d, i, j);
             if (i + 1 < n)
             {
                 const std::uint32_t afterNext = i + 2 < n ? i + 2 : i + 1;
-                StepSample<false>(left, k, d, j, in[0][i], in[0][i + 1], in[0][afterNext], r.low[0][i], r.band[0][i]);
+                StepSample<false>(left, k, in[0][i], in[0][i + 1], in[0][afterNext], r.low[0][i], r.band[0][i]);
                 if constexpr (Channels == 2)
-                    StepSample<false>(right, k, d, j, in[1][i], in[1][i + 1], in[1][afterNext], r.low[1][i],
-                                      r.band[1][i]);
+                    StepSample<false>(right, k, in[1][i], in[1][i + 1], in[1][afterNext], r.low[1][i], r.band[1][i]);
             }
             else
             {
-                StepSample<true>(left, k, d, j, in[0][i], in[0][i], in[0][i], r.low[0][i], r.band[0][i]);
+                StepSample<true>(left, k, in[0][i], in[0][i], in[0][i], r.low[0][i], r.band[0][i]);
                 if constexpr (Channels == 2)
-                    StepSample<true>(right, k, d, j, in[1][i], in[1][i], in[1][i], r.low[1][i], r.band[1][i]);
+                    StepSample<true>(right, k, in[1][i], in[1][i], in[1][i], r.low[1][i], r.band[1][i]);
             }
         }
     }
-    for (std::uint32_t c = 0; c < Channels; ++c)
+    FinishChannel(r, 0, in[0], out[0], left, states[0], n);
+    if constexpr (Channels == 2)
+        FinishChannel(r, 1, in[1], out[1], right, states[1], n);
+}
+
+/** One channel of one filter's block. */
+struct RecursionLane
+{
+    const SemMultiModeFilter::Rows* rows;
+    SemMultiModeFilter::Channel* state;
+    const float* in;
+    float* out;
+    std::uint32_t channel;
+};
+
+/** Four by four values turned over: lane l of vector i becomes lane i of
+    vector l. */
+[[gnu::always_inline]] inline void Transpose(Float4& r0, Float4& r1, Float4& r2, Float4& r3)
+{
+    const Float4 t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);
+    const Float4 t1 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
+    const Float4 t2 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
+    const Float4 t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+    r0 = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    r1 = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    r2 = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    r3 = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+/** Samples [first, first + count) of four rows, one per lane, as one
+    vector per sample. */
+[[gnu::always_inline]] inline void Interleave(const float* const* rows, std::uint32_t first, std::uint32_t count,
+                                              Float4* out)
+{
+    std::uint32_t i = 0;
+    for (; i + 4 <= count; i += 4)
     {
-        // The morph and band-pass mix into y (in the low row, whose slot
-        // before the block holds the previous y), then the treble cut.
-        const float* x = in[c];
-        const float* __restrict band = r.band[c];
-        const float* __restrict multiMode = r.multiMode;
-        const float* __restrict damping = r.damping;
-        const float* __restrict bandPass = r.bandPass;
-        float* y = r.low[c];
-        const float xLast = x[n - 1];
-        for (std::uint32_t i = 0; i < n; ++i)
+        Float4 r0, r1, r2, r3;
+        LoadLanes(r0, rows[0] + first + i);
+        LoadLanes(r1, rows[1] + first + i);
+        LoadLanes(r2, rows[2] + first + i);
+        LoadLanes(r3, rows[3] + first + i);
+        Transpose(r0, r1, r2, r3);
+        out[i] = r0, out[i + 1] = r1, out[i + 2] = r2, out[i + 3] = r3;
+    }
+    for (; i < count; ++i)
+        out[i] = Float4{rows[0][first + i], rows[1][first + i], rows[2][first + i], rows[3][first + i]};
+}
+
+/** The way back: count vectors into samples [first, first + count) of
+    four rows. */
+[[gnu::always_inline]] inline void Deinterleave(const Float4* in, std::uint32_t count, float* const* rows,
+                                                std::uint32_t first)
+{
+    std::uint32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        Float4 r0 = in[i], r1 = in[i + 1], r2 = in[i + 2], r3 = in[i + 3];
+        Transpose(r0, r1, r2, r3);
+        StoreLanes(rows[0] + first + i, r0);
+        StoreLanes(rows[1] + first + i, r1);
+        StoreLanes(rows[2] + first + i, r2);
+        StoreLanes(rows[3] + first + i, r3);
+    }
+    for (; i < count; ++i)
+        for (std::uint32_t l = 0; l < 4; ++l)
+            rows[l][first + i] = in[i][l];
+}
+
+/** The recursion of four lanes side by side, the first `real` of them
+    finished (the others repeat the last real lane, write what it writes and
+    are dropped): per lane the same operations as the one-channel form, so
+    the same result to the bit. Chunk by chunk the lanes' rows and inputs
+    are interleaved, one vector per sample, the derived products formed
+    sample by sample, and the low and band sums and the ripple turned back
+    into each lane's rows. */
+[[gnu::always_inline]] inline void RunFourLanes(const RecursionLane* lanes, std::uint32_t real, std::uint32_t n)
+{
+    const float* q1Rows[4];
+    const float* c1Rows[4];
+    const float* p2Rows[4];
+    const float* c2Rows[4];
+    const float* inRows[4];
+    float* lowRows[4];
+    float* bandRows[4];
+    float* rippleRows[4];
+    Carried<Float4> s{};
+    Float4 rippleOlder{}, rippleOld{}, rippleCos2{};
+    for (std::uint32_t l = 0; l < 4; ++l)
+    {
+        const RecursionLane& lane = lanes[l];
+        const SemMultiModeFilter::Rows& r = *lane.rows;
+        q1Rows[l] = r.q1, c1Rows[l] = r.c1, p2Rows[l] = r.p2, c2Rows[l] = r.c2, inRows[l] = lane.in;
+        lowRows[l] = r.low[lane.channel], bandRows[l] = r.band[lane.channel], rippleRows[l] = r.ripple;
+        const Carried<float> c = StartChannel(r, *lane.state, lane.in, n);
+        s.a[l] = c.a, s.twoB[l] = c.twoB, s.drive[l] = c.drive;
+        s.follow[l] = c.follow, s.ahead[l] = c.ahead, s.aheadLessK[l] = c.aheadLessK;
+        rippleOlder[l] = r.rippleOlder, rippleOld[l] = r.rippleOld, rippleCos2[l] = r.rippleCos2;
+    }
+    // Each chunk's rows with the sample after it, its inputs with the two
+    // after it (as far as the block reaches).
+    Float4 q1s[kChunk + 1], c1s[kChunk + 1], p2s[kChunk + 1], c2s[kChunk + 1], xs[kChunk + 2];
+    Float4 lows[kChunk], bands[kChunk], ripples[kChunk];
+    for (std::uint32_t begin = 0; begin < n; begin += kChunk)
+    {
+        const std::uint32_t count = std::min(kChunk, n - begin);
+        const std::uint32_t rowCount = std::min(count + 1, n - begin);
+        Interleave(q1Rows, begin, rowCount, q1s);
+        Interleave(c1Rows, begin, rowCount, c1s);
+        Interleave(p2Rows, begin, rowCount, p2s);
+        Interleave(c2Rows, begin, rowCount, c2s);
+        Interleave(inRows, begin, std::min(count + 2, n - begin), xs);
+        for (std::uint32_t j = 0; j < count; ++j)
         {
-            const float low = y[i];
-            const float morph = low + multiMode[i] * (2.0f * x[i] - 2.0f * low - damping[i] * band[i]);
-            y[i] = 0.5f * (morph + bandPass[i] * (band[i] - morph));
+            const std::uint32_t i = begin + j;
+            ripples[j] = StepRipple(rippleCos2, rippleOlder, rippleOld);
+            const std::uint32_t next = i + 1 < n ? j + 1 : j;
+            Terms<Float4> k;
+            k.q1 = q1s[j], k.c1 = c1s[j], k.p2 = p2s[j], k.c2 = c2s[j];
+            Derive(k.q1, k.c1, k.p2, k.c2, c1s[next], p2s[next], c2s[next], k);
+            if (i + 1 < n)
+                StepSample<false>(s, k, xs[j], xs[j + 1], xs[i + 2 < n ? j + 2 : j + 1], lows[j], bands[j]);
+            else
+                StepSample<true>(s, k, xs[j], xs[j], xs[j], lows[j], bands[j]);
         }
-        y[-1] = states[c].previousOutput;
-        const float* __restrict ys = y;
-        const float* __restrict before = y - 1;
-        const float* __restrict ripple = r.ripple;
-        float* __restrict o = out[c];
-        for (std::uint32_t i = 0; i < n; ++i)
-            o[i] = ys[i] - 0.025f * (1.0f + ripple[i]) * (ys[i] - before[i]);
-        const Carried& s = c == 0 ? left : right;
-        states[c] = {s.a, 0.5f * s.twoB, xLast, y[n - 1]};
+        Deinterleave(lows, count, lowRows, begin);
+        Deinterleave(bands, count, bandRows, begin);
+        Deinterleave(ripples, count, rippleRows, begin);
+    }
+    for (std::uint32_t l = 0; l < real; ++l)
+    {
+        const RecursionLane& lane = lanes[l];
+        const Carried<float> c{s.a[l], s.twoB[l], s.drive[l], s.follow[l], s.ahead[l], s.aheadLessK[l]};
+        FinishChannel(*lane.rows, lane.channel, lane.in, lane.out, c, *lane.state, n);
     }
 }
 
-void RunPlain(const SemMultiModeFilter::Rows& r, SemMultiModeFilter::Channel* states, const float* const* in,
-              float* const* out, std::uint32_t channels, std::uint32_t n)
+/** Up to four lanes: a single one alone (its channel's scratch rows taken as
+    the first), more side by side, padded with repeats of the last. */
+[[gnu::always_inline]] inline void RunLanes(RecursionLane* lanes, std::uint32_t filled, std::uint32_t n)
 {
-    if (channels >= 2)
-        RunRecursion<2>(r, states, in, out, n);
-    else
-        RunRecursion<1>(r, states, in, out, n);
+    if (filled == 1)
+    {
+        const RecursionLane& lane = lanes[0];
+        SemMultiModeFilter::Rows rows = *lane.rows;
+        rows.low[0] = rows.low[lane.channel];
+        rows.band[0] = rows.band[lane.channel];
+        RunRecursion<1>(rows, lane.state, &lane.in, &lane.out, n);
+    }
+    else if (filled > 1)
+    {
+        for (std::uint32_t l = filled; l < 4; ++l)
+            lanes[l] = lanes[filled - 1];
+        RunFourLanes(lanes, filled, n);
+    }
 }
 
-[[gnu::target("fma")]] void RunFused(const SemMultiModeFilter::Rows& r, SemMultiModeFilter::Channel* states,
-                                     const float* const* in, float* const* out, std::uint32_t channels, std::uint32_t n)
+/** Each job's block as `Run` gives it: one job alone in its own order, more
+    channel by channel, four lanes at a time (a single one left over alone). */
+[[gnu::always_inline]] inline void RunJobsOf(const SemMultiModeFilter::Job* jobs, std::uint32_t count, std::uint32_t n)
 {
-    if (channels >= 2)
-        RunRecursion<2>(r, states, in, out, n);
-    else
-        RunRecursion<1>(r, states, in, out, n);
+    if (n == 0 || count == 0)
+        return;
+    if (count == 1)
+    {
+        const SemMultiModeFilter::Job& job = jobs[0];
+        if (job.channels >= 2)
+            RunRecursion<2>(job.rows, job.states, job.in, job.out, n);
+        else
+            RunRecursion<1>(job.rows, job.states, job.in, job.out, n);
+        return;
+    }
+    // A lambda would not take the form's target: the lanes are run by an
+    // inlined function instead.
+    RecursionLane lanes[4];
+    std::uint32_t filled = 0;
+    for (std::uint32_t j = 0; j < count; ++j)
+        for (std::uint32_t c = 0; c < std::min<std::uint32_t>(jobs[j].channels, 2); ++c)
+        {
+            lanes[filled++] = {&jobs[j].rows, &jobs[j].states[c], jobs[j].in[c], jobs[j].out[c], c};
+            if (filled == 4)
+            {
+                RunLanes(lanes, filled, n);
+                filled = 0;
+            }
+        }
+    RunLanes(lanes, filled, n);
 }
 
-[[gnu::target("avx512f,avx512vl,fma,prefer-vector-width=256")]] void RunWide(const SemMultiModeFilter::Rows& r,
-                                                                             SemMultiModeFilter::Channel* states,
-                                                                             const float* const* in, float* const* out,
-                                                                             std::uint32_t channels, std::uint32_t n)
+void RunJobsPlain(const SemMultiModeFilter::Job* jobs, std::uint32_t count, std::uint32_t n)
 {
-    if (channels >= 2)
-        RunRecursion<2>(r, states, in, out, n);
-    else
-        RunRecursion<1>(r, states, in, out, n);
+    RunJobsOf(jobs, count, n);
+}
+
+[[gnu::target("fma")]] void RunJobsFused(const SemMultiModeFilter::Job* jobs, std::uint32_t count, std::uint32_t n)
+{
+    RunJobsOf(jobs, count, n);
+}
+
+// With AVX-512 the recursion has 32 vector registers, enough to keep the
+// carried values of both channels out of memory.
+[[gnu::target("avx512f,avx512vl,fma,prefer-vector-width=256")]] void RunJobsWide(const SemMultiModeFilter::Job* jobs,
+                                                                                 std::uint32_t count, std::uint32_t n)
+{
+    RunJobsOf(jobs, count, n);
 }
 
 } // namespace
 
-void SemMultiModeFilter::Run(const Rows& rows, Channel* states, const float* const* in, float* const* out,
-                             std::uint32_t channels, std::uint32_t n)
+bool SemMultiModeFilter::Supports(Form form)
 {
-    // With AVX-512 the recursion has 32 vector registers, enough to keep the
-    // carried values of both channels out of memory.
-    const simd::Form form = simd::KernelForm();
-    if (form == simd::Form::kAvx512)
-        RunWide(rows, states, in, out, channels, n);
-    else if (form == simd::Form::kFma)
-        RunFused(rows, states, in, out, channels, n);
+    switch (form)
+    {
+    case Form::kWide:
+        return simd::ProcessorForm() >= simd::Form::kAvx512;
+    case Form::kFused:
+        return simd::ProcessorForm() >= simd::Form::kFma;
+    default:
+        return true;
+    }
+}
+
+void SemMultiModeFilter::Run(const Rows& rows, Channel* states, const float* const* in, float* const* out,
+                             std::uint32_t channels, std::uint32_t n, Form form)
+{
+    const Job job{
+        rows, states, {in[0], channels >= 2 ? in[1] : nullptr}, {out[0], channels >= 2 ? out[1] : nullptr}, channels};
+    RunSideBySide(&job, 1, n, form);
+}
+
+void SemMultiModeFilter::RunSideBySide(const Job* jobs, std::uint32_t count, std::uint32_t n, Form form)
+{
+    // The best form is the one the kernels take (the processor's widest
+    // unless lowered); a form asked for runs where the processor has it.
+    const simd::Form widest = form == Form::kBest ? simd::KernelForm() : simd::ProcessorForm();
+    if (form == Form::kBest)
+        form = widest == simd::Form::kAvx512 ? Form::kWide : widest >= simd::Form::kFma ? Form::kFused : Form::kPlain;
+    if (form == Form::kWide && widest == simd::Form::kAvx512)
+        RunJobsWide(jobs, count, n);
+    else if (form != Form::kPlain && widest >= simd::Form::kFma)
+        RunJobsFused(jobs, count, n);
     else
-        RunPlain(rows, states, in, out, channels, n);
+        RunJobsPlain(jobs, count, n);
+}
+
+bool SemMultiModeFilter::SideBySide::Queue(const Job& job, std::uint32_t n)
+{
+    if (!mOpen || mJobCount == kJobs || (mJobCount > 0 && n != mFrames))
+        return false;
+    mFrames = n;
+    mJobs[mJobCount++] = job;
+    return true;
+}
+
+void SemMultiModeFilter::SideBySide::After(void (*step)(void*), void* owner)
+{
+    if (mStepCount == mSteps.size())
+    {
+        // No room: what is queued runs now, this step after it.
+        Flush();
+        step(owner);
+        return;
+    }
+    mSteps[mStepCount++] = {step, owner};
+}
+
+void SemMultiModeFilter::SideBySide::Flush()
+{
+    RunSideBySide(mJobs.data(), mJobCount, mFrames);
+    for (std::uint32_t i = 0; i < mStepCount; ++i)
+        mSteps[i].step(mSteps[i].owner);
+    mJobCount = 0;
+    mStepCount = 0;
+    mOpen = false;
 }
 
 SemMultiModeFilter::Rows SemMultiModeFilter::BlockRows(std::uint32_t n)
@@ -587,6 +892,38 @@ SemMultiModeFilter::Rows SemMultiModeFilter::BlockRows(std::uint32_t n)
     return rows;
 }
 
+float SemMultiModeFilter::ModulatedCutoff(const ProcessContext& context)
+{
+    ModuleParam& param = params[kCutoff];
+    if (!context.IsInputLive(2))
+        return param.GetValue();
+    // The modulated value depends on the position and the modulation alone
+    // (the mapping is set before Prepare).
+    const float position = param.GetNormalized();
+    const float modulation = context.inputs[2][0];
+    if (position != mCutoffPosition || modulation != mCutoffModulation)
+    {
+        mCutoffPosition = position;
+        mCutoffModulation = modulation;
+        mModulatedCutoff = param.GetModulatedValue(context, 2);
+    }
+    return mModulatedCutoff;
+}
+
+bool SemMultiModeFilter::RunOrQueue(const Job& job, std::uint32_t n)
+{
+    if (mQueue != nullptr && mQueue->Queue(job, n))
+        return true;
+    RunSideBySide(&job, 1, n);
+    return false;
+}
+
+void SemMultiModeFilter::MirrorLeft()
+{
+    mChannelState[1] = mChannelState[0];
+    std::memcpy(mMirrorOut[1], mMirrorOut[0], sizeof(float) * mMirrorFrames);
+}
+
 bool SemMultiModeFilter::AudioPass(const ProcessContext& context)
 {
     const std::uint32_t n = std::min(context.frameCount, mBlock);
@@ -610,7 +947,7 @@ bool SemMultiModeFilter::AudioPass(const ProcessContext& context)
     mResonanceSmoother.SetTarget(params[kResonance].GetModulatedValue(context, 3) + 0.01f * r);
     mResonanceSmoother.Process(mResonanceRow, n);
 
-    const float cutoff = params[kCutoff].GetModulatedValue(context, 2);
+    const float cutoff = ModulatedCutoff(context);
     const float offset = CutoffOffset(cutoff);
     if (!fm)
     {
@@ -652,12 +989,21 @@ bool SemMultiModeFilter::AudioPass(const ProcessContext& context)
         if (std::memcmp(&mChannelState[0], &mChannelState[1], sizeof(Channel)) == 0 &&
             (in[0] == in[1] || std::memcmp(in[0], in[1], sizeof(float) * n) == 0))
         {
-            Run(rows, mChannelState.data(), in, out, 1, n);
-            mChannelState[1] = mChannelState[0];
-            std::memcpy(out[1], out[0], sizeof(float) * n);
+            mMirrorOut[0] = out[0];
+            mMirrorOut[1] = out[1];
+            mMirrorFrames = n;
+            if (RunOrQueue({rows, mChannelState.data(), {in[0], nullptr}, {out[0], nullptr}, 1}, n))
+                mQueue->After([](void* self) { static_cast<SemMultiModeFilter*>(self)->MirrorLeft(); }, this);
+            else
+                MirrorLeft();
             return true;
         }
-        Run(rows, mChannelState.data(), in, out, 2, n);
+        RunOrQueue({rows, mChannelState.data(), {in[0], in[1]}, {out[0], out[1]}, 2}, n);
+        return true;
+    }
+    if (mChannels == 1 && in[0] != nullptr && out[0] != nullptr)
+    {
+        RunOrQueue({rows, mChannelState.data(), {in[0], nullptr}, {out[0], nullptr}, 1}, n);
         return true;
     }
     for (std::uint32_t c = 0; c < mChannels && c < 2; ++c)

@@ -78,6 +78,20 @@ public:
         float rippleOld;
     };
 
+    /** The compiled forms of the recursion: the best the processor has,
+        or one named (plain SSE2, with fused multiply-adds, with AVX-512's
+        32 registers). A form the processor lacks falls back to the next
+        plainer one. */
+    enum class Form : std::uint8_t
+    {
+        kBest,
+        kPlain,
+        kFused,
+        kWide
+    };
+    /** Whether the processor runs `form` itself. */
+    static bool Supports(Form form);
+
     /** Steps one channel (`channels` 1) or two side by side (2, distinct
         outputs) over n samples of the rows. Each drive is formed from the
         previous drive's saturation and parts known ahead, which keeps each
@@ -85,7 +99,59 @@ public:
         result differs from the plain order by rounding only. Uses fused
         multiply-adds where the processor has them. */
     static void Run(const Rows& rows, Channel* states, const float* const* in, float* const* out,
-                    std::uint32_t channels, std::uint32_t n);
+                    std::uint32_t channels, std::uint32_t n, Form form = Form::kBest);
+
+    /** One filter's block as `Run` takes it. */
+    struct Job
+    {
+        Rows rows;
+        Channel* states;
+        const float* in[2];
+        float* out[2];
+        std::uint32_t channels;
+    };
+    /** Runs each job's block of n samples as `Run` would, to the bit, the
+        channels of different jobs four at a time in vector lanes: the
+        recursion's latency is shared by four voices. */
+    static void RunSideBySide(const Job* jobs, std::uint32_t count, std::uint32_t n, Form form = Form::kBest);
+
+    /** Voices' filters that run their recursions side by side. While open,
+        a filter given it queues its block instead of running it, and the
+        owners' steps on the filter's outputs queue behind the blocks; Flush
+        runs the blocks, then the steps in their order, and closes. A step
+        beyond the room (four per block) flushes what is queued and runs at
+        once. */
+    class SideBySide
+    {
+    public:
+        static constexpr std::uint32_t kJobs = 16;
+
+        void Open() { mOpen = true; }
+        bool IsOpen() const { return mOpen; }
+        std::uint32_t Queued() const { return mJobCount; }
+        /** Queues a block of n samples; false (nothing queued) when closed,
+            full, or when the queued blocks have another length. */
+        bool Queue(const Job& job, std::uint32_t n);
+        /** Queues a step to run after the blocks queued so far. */
+        void After(void (*step)(void*), void* owner);
+        void Flush();
+
+    private:
+        struct Step
+        {
+            void (*step)(void*);
+            void* owner;
+        };
+        std::array<Job, kJobs> mJobs{};
+        std::array<Step, 4 * kJobs> mSteps{};
+        std::uint32_t mJobCount = 0;
+        std::uint32_t mStepCount = 0;
+        std::uint32_t mFrames = 0;
+        bool mOpen = false;
+    };
+    /** The queue the next audio passes hand their blocks to (none: they run
+        at once). */
+    void QueueInto(SideBySide* queue) { mQueue = queue; }
 
 private:
     /** g = tan(pi × cutoff / (2 × sample rate)): pre-warped for the doubled rate. */
@@ -95,6 +161,16 @@ private:
     /** The rows of a block of n samples; advances the ripple phase by n. */
     Rows BlockRows(std::uint32_t n);
 
+    /** Queues the block (true) when a queue is open and takes it, else
+        runs it. */
+    bool RunOrQueue(const Job& job, std::uint32_t n);
+    /** The right channel repeats the left one's steps (a centred mono source). */
+    void MirrorLeft();
+
+    SideBySide* mQueue = nullptr;
+    /** The outputs and length of the block that `MirrorLeft` completes. */
+    float* mMirrorOut[2] = {nullptr, nullptr};
+    std::uint32_t mMirrorFrames = 0;
     std::array<Channel, 2> mChannelState{};
     float mSampleRate = 48000.0f;
     float mInvSampleRate = 1.0f / 48000.0f;
@@ -115,6 +191,12 @@ private:
     float mFMAmount = 0.0f;
     float mCutoffMin = 20.0f;
     float mCutoffMax = 20000.0f;
+    /** The cutoff under its modulation input (kept while its position and
+        the modulation stay). */
+    float ModulatedCutoff(const ProcessContext& context);
+    float mCutoffPosition = std::numeric_limits<float>::quiet_NaN();
+    float mCutoffModulation = 0.0f;
+    float mModulatedCutoff = 0.0f;
     /** The last block's cutoff without FM and its tangent (NaN: none yet). */
     float mTangentCutoff = std::numeric_limits<float>::quiet_NaN();
     float mTangentOfCutoff = 0.0f;

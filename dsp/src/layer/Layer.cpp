@@ -418,11 +418,11 @@ bool Layer::ProcessBlock(const dsp::ProcessContext& context, const VoiceIndexLis
         {
             GetPanMixers().ProcessVoices(pan, voices.Size(), voices.voices);
             if (mFilterOn[0])
-                GetVoiceFilters().ProcessVoices(filter, voices.Size(), voices.voices);
+                RunVoiceFilters(filter, voices);
         }
         else
         {
-            GetVoiceFilters().ProcessVoices(filter, voices.Size(), voices.voices);
+            RunVoiceFilters(filter, voices);
             GetPanMixers().ProcessVoices(pan, voices.Size(), voices.voices);
         }
         GetVoiceKillers().ProcessVoices(
@@ -459,6 +459,19 @@ void Layer::RunVoiceFilter(const dsp::ProcessContext& context, std::uint32_t voi
     dsp::RunModule(GetVoiceFilters().Clone(voice),
                    context.WithChannels(&mFilterInputs[VCF::kInputCount * voice], VCF::kInputCount,
                                         &mFilterOutputs[2 * voice], 2));
+}
+
+void Layer::RunVoiceFilters(const dsp::ProcessContext& context, const VoiceIndexList& voices)
+{
+    mSideBySide.Open();
+    for (const std::uint32_t v : voices)
+        if (v < kVoices)
+            GetVoiceFilters().Clone(v).ShareRecursions(&mSideBySide);
+    GetVoiceFilters().ProcessVoices(context, voices.Size(), voices.voices);
+    mSideBySide.Flush();
+    for (const std::uint32_t v : voices)
+        if (v < kVoices)
+            GetVoiceFilters().Clone(v).ShareRecursions(nullptr);
 }
 
 void Layer::RunVoiceKiller(const dsp::ProcessContext& context, std::uint32_t voice)

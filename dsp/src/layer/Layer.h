@@ -151,6 +151,9 @@ private:
     dsp::ProcessContext PartContext(const dsp::ProcessContext& context, std::uint32_t slot);
     void RunPanMixer(const dsp::ProcessContext& context, std::uint32_t voice);
     void RunVoiceFilter(const dsp::ProcessContext& context, std::uint32_t voice);
+    /** The listed voices' filters for one block, their SEM recursions side
+        by side. */
+    void RunVoiceFilters(const dsp::ProcessContext& context, const VoiceIndexList& voices);
     void RunVoiceKiller(const dsp::ProcessContext& context, std::uint32_t voice);
 
     std::uint32_t mLayerIndex;
@@ -163,6 +166,8 @@ private:
     std::int32_t mMorphLaw = 2;
     std::array<float, 2> mLastPartStereo{};
     bool mLastFilterStereo = false;
+    /** The voice filters' SEM recursions of a block, run side by side. */
+    dsp::SemMultiModeFilter::SideBySide mSideBySide;
 
     dsp::SmootherLPF mVolume;
     std::array<dsp::SmootherLPF, 2> mPartGain;

@@ -107,6 +107,7 @@ FilterVariant::FilterVariant()
 
 bool FilterVariant::ControlPass(const dsp::ProcessContext& context)
 {
+    mQueuedIn = nullptr;
     if (IsAnyOwnChanged())
     {
         const float tune = GetParameterValue(kTuneId);
@@ -133,15 +134,35 @@ bool FilterVariant::ControlPass(const dsp::ProcessContext& context)
 
 bool FilterVariant::AudioPass(const dsp::ProcessContext& context)
 {
+    // A moving fade scales the outputs right after the filter: its block
+    // then runs at once.
+    dsp::SemMultiModeFilter::SideBySide* queue =
+        mQueue != nullptr && mQueue->IsOpen() && !GetSwitcher().BypassMoving() && !GetSwitcher().TypeMoving() ? mQueue
+                                                                                                              : nullptr;
+    const std::uint32_t queuedBefore = queue != nullptr ? queue->Queued() : 0;
+    Child<kSemType>().QueueInto(queue);
     const bool result = ModuleVariant::AudioPass(context);
+    Child<kSemType>().QueueInto(nullptr);
+    mQueuedIn = queue != nullptr && queue->Queued() != queuedBefore ? queue : nullptr;
     if (GetParameter(kStereoId) < 0.5f)
     {
-        float* left = context.Output(0);
-        float* right = context.Output(1);
-        if (left != nullptr && right != nullptr && left != right)
-            std::memcpy(right, left, sizeof(float) * context.frameCount);
+        mFoldOut[0] = context.Output(0);
+        mFoldOut[1] = context.Output(1);
+        mFoldFrames = context.frameCount;
+        if (mQueuedIn != nullptr)
+            mQueuedIn->After([](void* self) { static_cast<FilterVariant*>(self)->FoldToMono(); }, this);
+        else
+            FoldToMono();
     }
     return result;
+}
+
+void FilterVariant::FoldToMono()
+{
+    float* left = mFoldOut[0];
+    float* right = mFoldOut[1];
+    if (left != nullptr && right != nullptr && left != right)
+        std::memcpy(right, left, sizeof(float) * mFoldFrames);
 }
 
 // ---------------------------------------------------------------------------
@@ -197,7 +218,9 @@ bool VCF::ControlPass(const dsp::ProcessContext& context)
         mVolumeDb = Own(kVolumeId);
         recomputed = true;
     }
-    const float gain = VolumeGain(mVolumeDb);
+    if (recomputed)
+        mVolumeGain = VolumeGain(mVolumeDb);
+    const float gain = mVolumeGain;
     if (resetPending)
     {
         mGain.Reset(gain);
@@ -221,6 +244,7 @@ bool VCF::AudioPass(const dsp::ProcessContext& context)
     float* left = context.Output(0);
     float* right = context.Output(1);
     FilterVariant& variant = Variant();
+    dsp::SemMultiModeFilter::SideBySide* queue = nullptr;
     if (variant.GetParameter(FilterVariant::kBypassId) > 0.5f)
     {
         const float* inLeft = context.Input(0);
@@ -257,32 +281,48 @@ bool VCF::AudioPass(const dsp::ProcessContext& context)
         dsp::RunModule(variant,
                        context.WithChannels(mChildInputs.data(), static_cast<std::uint32_t>(mChildInputs.size()),
                                             context.outputs, context.outputCount));
+        queue = variant.QueuedIn();
     }
 
     if (left == nullptr || right == nullptr)
         return true;
+    mVolumeOut[0] = left;
+    mVolumeOut[1] = right;
+    mVolumeFrames = frames;
+    // The filter's queued block is not written yet: the volume follows it.
+    if (queue != nullptr)
+        queue->After([](void* self) { static_cast<VCF*>(self)->ApplyVolume(); }, this);
+    else
+        ApplyVolume();
+    return true;
+}
+
+void VCF::ApplyVolume()
+{
+    float* left = mVolumeOut[0];
+    float* right = mVolumeOut[1];
+    const std::uint32_t frames = mVolumeFrames;
     if (mGain.mCurrent == mGain.mTarget)
     {
         const auto g = static_cast<float>(mGain.mCurrent);
         if (g == 1.0f)
-            return true;
+            return;
         if (g == 0.0f)
         {
             std::fill(left, left + frames, 0.0f);
             std::fill(right, right + frames, 0.0f);
-            return true;
+            return;
         }
         for (std::uint32_t i = 0; i < (frames & ~3u); ++i)
         {
             left[i] *= g;
             right[i] *= g;
         }
-        return true;
+        return;
     }
     const std::uint32_t n = std::min<std::uint32_t>(frames, static_cast<std::uint32_t>(mGainRamp.size()));
     FillGainRamp(mGain, mGainRamp.data(), n);
     MultiplyByGains(left, mGainRamp.data(), n);
     MultiplyByGains(right, mGainRamp.data(), n);
-    return true;
 }
 } // namespace Quilvane::Processor

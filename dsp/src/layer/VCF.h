@@ -128,8 +128,22 @@ public:
         mono (left copied to right). */
     bool AudioPass(const dsp::ProcessContext& context) override;
 
+    /** The queue the SEM filter's blocks go to while it is open and no
+        fade moves (none: every block runs at once). */
+    void ShareRecursions(dsp::SemMultiModeFilter::SideBySide* queue) { mQueue = queue; }
+    /** The queue the last audio pass left its block in, or none. */
+    dsp::SemMultiModeFilter::SideBySide* QueuedIn() const { return mQueuedIn; }
+
 private:
     bool OwnChangedAt(std::uint32_t id) const { return IsOwnChanged(id - GetChildParameterCount()); }
+    /** The mono fold: left copied to right. */
+    void FoldToMono();
+
+    dsp::SemMultiModeFilter::SideBySide* mQueue = nullptr;
+    dsp::SemMultiModeFilter::SideBySide* mQueuedIn = nullptr;
+    /** The outputs and length of the block that `FoldToMono` completes. */
+    float* mFoldOut[2] = {nullptr, nullptr};
+    std::uint32_t mFoldFrames = 0;
 };
 
 /** The voice filter: the filter variant, its envelope control signal and
@@ -171,17 +185,28 @@ public:
         before it). */
     const float* GetEnvelopeSignal() const { return mEnvelope.data() + 4; }
 
+    /** While `queue` is open, the SEM filter's recursion queues there and
+        the volume after it with it (none: every block runs at once). */
+    void ShareRecursions(dsp::SemMultiModeFilter::SideBySide* queue) { Variant().ShareRecursions(queue); }
+
 private:
     float Own(std::uint32_t id) { return mOwnParams[id - kVolumeId].GetValue(); }
+    /** The smoothed volume on both outputs. */
+    void ApplyVolume();
 
     dsp::SmootherLPF mGain;
     float mVolumeDb = -70.0f;
+    /** The gain of mVolumeDb (the bottom of the range: silence). */
+    float mVolumeGain = 0.0f;
     float mLastVolumeModulation = 0.0f;
     bool mModulated = false;
     dsp::AlignedFloatVector mGainRamp;
     /** 0, 0, 0, marker, value. */
     alignas(16) std::array<float, 8> mEnvelope{};
     std::array<float*, FilterVariant::kInputCount> mChildInputs{};
+    /** The outputs and length of the block that `ApplyVolume` scales. */
+    float* mVolumeOut[2] = {nullptr, nullptr};
+    std::uint32_t mVolumeFrames = 0;
 };
 
 /** The layer's 16 voice filters, one per voice. */
