@@ -65,6 +65,13 @@ class StereoLevels
 public:
     void Add (const float* left, const float* right, int frames)
     {
+        count += frames;
+        // A silent block changes neither figure: its squares add +0 to a sum
+        // that is never -0, and the peak is never below +0. Telling one costs
+        // a pass the compiler vectorises; the sum itself has to go sample by
+        // sample.
+        if (IsSilent (left, frames) && IsSilent (right, frames))
+            return;
         for (int i = 0; i < frames; ++i)
         {
             const double l = left[i], r = right[i];
@@ -73,13 +80,25 @@ public:
             sumSquares += l * l;
             sumSquares += r * r;
         }
-        count += frames;
     }
 
     double Peak () const { return peak; }
     double Rms () const { return count > 0 ? std::sqrt (sumSquares / (2.0 * static_cast<double> (count))) : 0.0; }
 
 private:
+    // Every sample +0 or -0 (no early exit: the whole block in wide steps).
+    static bool IsSilent (const float* samples, int frames)
+    {
+        uint32_t bits = 0;
+        for (int i = 0; i < frames; ++i)
+        {
+            uint32_t word = 0;
+            std::memcpy (&word, &samples[i], 4);
+            bits |= word;
+        }
+        return (bits & 0x7FFFFFFFu) == 0;
+    }
+
     double peak = 0.0;
     double sumSquares = 0.0;
     int64_t count = 0;
@@ -90,6 +109,8 @@ private:
 // Errors are kept until Finish, which reports them as "cannot write <file>".
 class WavStream
 {
+    static_assert (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "WAV files are little-endian, as this machine is");
+
 public:
     WavStream (const std::string& file, uint64_t frames, double sampleRate, bool float32)
         : fileName (file), declaredFrames (frames), bytesPerFrame (float32 ? 8 : 6), isFloat (float32),
@@ -125,13 +146,11 @@ public:
             unsigned char* at = staging.data () + filled;
             if (isFloat)
             {
+                // The file's byte order is the machine's: the floats go as they are, interleaved.
                 for (int k = 0; k < run; ++k, at += 8)
                 {
-                    uint32_t raw[2] = {};
-                    std::memcpy (&raw[0], &left[i + k], 4);
-                    std::memcpy (&raw[1], &right[i + k], 4);
-                    PutCode (at, raw[0], 4);
-                    PutCode (at + 4, raw[1], 4);
+                    std::memcpy (at, &left[i + k], 4);
+                    std::memcpy (at + 4, &right[i + k], 4);
                 }
             }
             else

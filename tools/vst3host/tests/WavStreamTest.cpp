@@ -214,10 +214,34 @@ TEST (WavStream, WriteErrorsAndShortRendersFailAtTheEnd)
 
 TEST (WavStream, LevelsAreTheSameWhateverTheBlocks)
 {
+    // Sound with silent stretches of +0 and -0 in it, one channel or both,
+    // and a stretch of the smallest floats, which is not silent.
     const size_t frames = 50000;
-    const Signal signal = TestSignal (frames, false);
-    StereoLevels whole;
-    whole.Add (signal.left.data (), signal.right.data (), static_cast<int> (frames));
+    Signal signal = TestSignal (frames, false);
+    const float tiny = std::numeric_limits<float>::denorm_min ();
+    struct Stretch
+    {
+        size_t from, to;
+        float left, right;
+        bool keepRight;
+    };
+    const Stretch stretches[] = {{0, 3000, 0.0f, 0.0f, false}, {9000, 9100, -0.0f, 0.0f, false}, {12000, 20000, 0.0f, -0.0f, true}, {25000, 26000, tiny, -tiny, false}, {30000, 40000, -0.0f, -0.0f, false}, {49990, 50000, 0.0f, 0.0f, false}};
+    for (const Stretch& stretch : stretches)
+        for (size_t i = stretch.from; i < stretch.to; ++i)
+        {
+            signal.left[i] = stretch.left;
+            if (!stretch.keepRight)
+                signal.right[i] = stretch.right;
+        }
+    // The report's figures sample by sample, left then right in each frame.
+    double peak = 0.0, sumSquares = 0.0;
+    for (size_t i = 0; i < frames; ++i)
+        for (const double sample : {static_cast<double> (signal.left[i]), static_cast<double> (signal.right[i])})
+        {
+            peak = std::max (peak, std::fabs (sample));
+            sumSquares += sample * sample;
+        }
+    const double rms = std::sqrt (sumSquares / (2.0 * static_cast<double> (frames)));
     for (const int size : kBlockSizes)
     {
         StereoLevels levels;
@@ -228,9 +252,18 @@ TEST (WavStream, LevelsAreTheSameWhateverTheBlocks)
             at += static_cast<size_t> (n);
         }
         // Bit for bit: the report prints them in full.
-        EXPECT_EQ (levels.Peak (), whole.Peak ()) << size;
-        EXPECT_EQ (levels.Rms (), whole.Rms ()) << size;
+        EXPECT_EQ (levels.Peak (), peak) << size;
+        EXPECT_EQ (levels.Rms (), rms) << size;
     }
+    // All silent but for the smallest floats: they count.
+    const std::vector<float> quiet (100, -0.0f), denormals (100, -tiny);
+    StereoLevels silentThenTiny;
+    silentThenTiny.Add (quiet.data (), quiet.data (), 100);
+    EXPECT_EQ (silentThenTiny.Peak (), 0.0);
+    EXPECT_FALSE (std::signbit (silentThenTiny.Peak ()));
+    silentThenTiny.Add (quiet.data (), denormals.data (), 100);
+    EXPECT_EQ (silentThenTiny.Peak (), static_cast<double> (tiny));
+    EXPECT_EQ (silentThenTiny.Rms (), std::sqrt (100.0 * tiny * static_cast<double> (tiny) / 400.0));
 
     struct Case
     {
