@@ -6,6 +6,8 @@
 
 #include "WavSamples.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -118,6 +120,10 @@ public:
     {
         out = std::fopen (file.c_str (), "wb");
         failed = out == nullptr;
+        struct stat status
+        {
+        };
+        regularFile = out != nullptr && fstat (fileno (out), &status) == 0 && S_ISREG (status.st_mode);
         // The staging buffer is the only one: the stream's own would copy it once more.
         if (out != nullptr)
             std::setvbuf (out, nullptr, _IONBF, 0);
@@ -126,10 +132,15 @@ public:
         filled = header.size ();
     }
 
+    // A render that ends before Finish leaves no file behind (a device or a
+    // pipe it wrote to stays).
     ~WavStream ()
     {
-        if (out != nullptr)
-            std::fclose (out);
+        if (out == nullptr)
+            return;
+        std::fclose (out);
+        if (regularFile)
+            std::remove (fileName.c_str ());
     }
 
     WavStream (const WavStream&) = delete;
@@ -206,6 +217,7 @@ private:
     size_t filled = 0;
     uint64_t written = 0;
     std::FILE* out = nullptr;
+    bool regularFile = false;
     bool failed = false;
 };
 

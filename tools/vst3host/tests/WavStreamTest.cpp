@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -207,9 +208,31 @@ TEST (WavStream, WriteErrorsAndShortRendersFailAtTheEnd)
         EXPECT_EQ (std::string (error.what ()), "cannot write " + missing);
     }
     // Fewer frames than the header declares.
-    WavStream shortFile (folder + "/short.wav", 100, 48000.0, false);
-    shortFile.Write (signal.left.data (), signal.right.data (), 99);
-    EXPECT_THROW (shortFile.Finish (), std::logic_error);
+    const std::string shortFile = folder + "/short.wav";
+    {
+        WavStream wav (shortFile, 100, 48000.0, false);
+        wav.Write (signal.left.data (), signal.right.data (), 99);
+        EXPECT_THROW (wav.Finish (), std::logic_error);
+    }
+    EXPECT_FALSE (std::filesystem::exists (shortFile));
+}
+
+TEST (WavStream, ARenderThatStopsShortLeavesNoFile)
+{
+    const std::string folder = testsupport::FreshScratchFolder ("wavstream-unfinished");
+    const Signal signal = TestSignal (20000, false);
+    const std::string file = folder + "/unfinished.wav";
+    {
+        // Over an earlier file, and past the first flush.
+        WriteInBlocks (file, signal, {20000}, 48000.0, true);
+        WavStream wav (file, 40000, 48000.0, true);
+        wav.Write (signal.left.data (), signal.right.data (), 20000);
+        ASSERT_TRUE (std::filesystem::exists (file));
+    }
+    EXPECT_FALSE (std::filesystem::exists (file));
+    // A finished one stays.
+    WriteInBlocks (file, signal, {20000}, 48000.0, true);
+    EXPECT_EQ (std::filesystem::file_size (file), 58u + 20000u * 8u);
 }
 
 TEST (WavStream, LevelsAreTheSameWhateverTheBlocks)
