@@ -33,8 +33,8 @@ struct Signal
 };
 
 // More frames than one staging buffer holds several times over, with values
-// beyond full scale and the special ones at the start.
-Signal TestSignal (size_t frames, bool specials)
+// beyond full scale and the odd ones (zeros, infinities, NaN) at the start.
+Signal TestSignal (size_t frames, bool oddValues)
 {
     Signal signal;
     std::mt19937 random (7u);
@@ -44,7 +44,7 @@ Signal TestSignal (size_t frames, bool specials)
         signal.left.push_back (value (random));
         signal.right.push_back (value (random));
     }
-    if (specials)
+    if (oddValues)
     {
         const float inf = std::numeric_limits<float>::infinity ();
         const float firsts[] = {0.0f, -0.0f, 1.0f, -1.0f, inf, -inf, std::numeric_limits<float>::quiet_NaN (), 0.5f};
