@@ -3,7 +3,7 @@
 #include "Fields.h"
 #include "HostedPlugin.h"
 #include "ProcessCounts.h"
-#include "WavSamples.h"
+#include "WavStream.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -97,75 +97,6 @@ void SaveStateTo (juce::AudioPluginInstance& instance, const std::string& file, 
     }
     WriteFile (file, state.getData (), state.getSize ());
     std::printf ("state\tsaved=%zu\tfile=%s\n", state.getSize (), Clean (file).c_str ());
-}
-
-// Little-endian stereo WAV, 32-bit float or 24-bit PCM.
-void WriteWav (const std::string& file, const std::vector<float>& left, const std::vector<float>& right,
-               double sampleRate, bool float32)
-{
-    const uint32_t frames = static_cast<uint32_t> (left.size ());
-    const uint16_t channels = 2;
-    const uint16_t bytesPerSample = float32 ? 4 : 3;
-    const uint32_t dataBytes = frames * channels * bytesPerSample;
-    std::vector<unsigned char> bytes;
-    auto put = [&bytes] (uint32_t value, int count) {
-        for (int i = 0; i < count; ++i)
-            bytes.push_back (static_cast<unsigned char> ((value >> (8 * i)) & 0xFF));
-    };
-    auto tag = [&bytes] (const char* text) { bytes.insert (bytes.end (), text, text + 4); };
-
-    const uint32_t fmtSize = float32 ? 18 : 16;
-    const uint32_t factBytes = float32 ? 12 : 0;
-    tag ("RIFF");
-    put (4 + (8 + fmtSize) + factBytes + (8 + dataBytes), 4);
-    tag ("WAVE");
-    tag ("fmt ");
-    put (fmtSize, 4);
-    put (float32 ? 3 : 1, 2);
-    put (channels, 2);
-    put (static_cast<uint32_t> (std::lround (sampleRate)), 4);
-    put (static_cast<uint32_t> (std::lround (sampleRate)) * channels * bytesPerSample, 4);
-    put (channels * bytesPerSample, 2);
-    put (bytesPerSample * 8, 2);
-    if (float32)
-    {
-        put (0, 2); // no extension
-        tag ("fact");
-        put (4, 4);
-        put (frames, 4);
-    }
-    tag ("data");
-    put (dataBytes, 4);
-    // The samples follow the header in one buffer that they fill whole.
-    const size_t headerBytes = bytes.size ();
-    const size_t fileBytes = headerBytes + dataBytes;
-    const std::unique_ptr<unsigned char[]> data (new unsigned char[fileBytes]);
-    std::copy (bytes.begin (), bytes.end (), data.get ());
-    unsigned char* out = data.get () + headerBytes;
-    const auto putSample = [] (unsigned char* at, uint32_t code, int count) {
-        for (int b = 0; b < count; ++b)
-            at[b] = static_cast<unsigned char> (code >> (8 * b));
-    };
-    if (float32)
-    {
-        for (uint32_t i = 0; i < frames; ++i, out += 8)
-        {
-            uint32_t raw[2] = {};
-            std::memcpy (&raw[0], &left[i], 4);
-            std::memcpy (&raw[1], &right[i], 4);
-            putSample (out, raw[0], 4);
-            putSample (out + 4, raw[1], 4);
-        }
-    }
-    else
-    {
-        for (uint32_t i = 0; i < frames; ++i, out += 6)
-        {
-            putSample (out, static_cast<uint32_t> (Pcm24Of (left[i])), 3);
-            putSample (out + 3, static_cast<uint32_t> (Pcm24Of (right[i])), 3);
-        }
-    }
-    WriteFile (file, data.get (), fileBytes);
 }
 
 void PrintCounts (const char* stage, const ProcessCounts& counts)
@@ -378,10 +309,6 @@ int Render (const std::string& bundle, const RenderOptions& options)
     plugin.prepareToPlay (options.sampleRate, options.blockSize);
     const int channels = std::max (plugin.getTotalNumInputChannels (), plugin.getTotalNumOutputChannels ());
     const auto total = static_cast<int64_t> (std::llround (options.seconds * options.sampleRate));
-    // Each block's output is appended: every sample is written once.
-    std::vector<float> left, right;
-    left.reserve (static_cast<size_t> (total));
-    right.reserve (static_cast<size_t> (total));
     juce::AudioBuffer<float> buffer (channels, options.blockSize);
     juce::MidiBuffer midi;
     // A pre-roll, as a host that plays in real time gives the plug-in before
@@ -403,6 +330,9 @@ int Render (const std::string& bundle, const RenderOptions& options)
     std::stable_sort (statesAt.begin (), statesAt.end (), [] (const auto& a, const auto& b) { return a.time < b.time; });
     size_t nextState = 0;
 
+    // Each block goes to the file and into the levels as it comes out.
+    WavStream wav (options.outFile, static_cast<uint64_t> (total), options.sampleRate, options.float32);
+    StereoLevels levels;
     size_t nextMidi = 0, nextParam = 0;
     int64_t blocks = 0;
     for (int64_t pos = 0; pos < total;)
@@ -437,28 +367,17 @@ int Render (const std::string& bundle, const RenderOptions& options)
         plugin.processBlock (buffer, midi);
         const float* l = buffer.getReadPointer (0);
         const float* r = buffer.getReadPointer (buffer.getNumChannels () > 1 ? 1 : 0);
-        left.insert (left.end (), l, l + n);
-        right.insert (right.end (), r, r + n);
+        wav.Write (l, r, n);
+        levels.Add (l, r, n);
         pos += length;
         ++blocks;
     }
     plugin.releaseResources ();
 
-    double peak = 0.0, sumSquares = 0.0;
-    for (size_t i = 0; i < left.size (); ++i)
-    {
-        // Left, then right: the sum keeps its order of additions.
-        const double l = left[i], r = right[i];
-        peak = std::max (peak, std::fabs (l));
-        peak = std::max (peak, std::fabs (r));
-        sumSquares += l * l;
-        sumSquares += r * r;
-    }
-    const double rms = total > 0 ? std::sqrt (sumSquares / (2.0 * static_cast<double> (total))) : 0.0;
-    WriteWav (options.outFile, left, right, options.sampleRate, options.float32);
+    wav.Finish ();
     std::printf ("render\tframes=%lld\tchannels=2\trate=%s\tblocks=%lld\tpeak=%s\trms=%s\tfile=%s\n",
                  static_cast<long long> (total), Number (options.sampleRate).c_str (), static_cast<long long> (blocks),
-                 Number (peak).c_str (), Number (rms).c_str (), Clean (options.outFile).c_str ());
+                 Number (levels.Peak ()).c_str (), Number (levels.Rms ()).c_str (), Clean (options.outFile).c_str ());
     if (!options.stateOut.empty ())
         SaveStateTo (plugin, options.stateOut, options.stateOutRaw);
     if (options.listParams)

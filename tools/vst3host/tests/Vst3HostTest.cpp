@@ -408,6 +408,18 @@ TEST (Vst3Host, AKeptScanServesOnlyTheModuleItWasMadeOf)
     EXPECT_NE (testsupport::ReadFileBytes (kept ()).find ("</VST3HOSTSCAN>"), std::string::npos);
 }
 
+TEST (Vst3Host, ARenderThatFailsLeavesNoFile)
+{
+    // The file a restore during the render names is not there: the render
+    // stops there, and the file it was writing goes.
+    const std::string folder = Scratch ("failed");
+    const std::string wavFile = folder + "/out.wav";
+    const Result r = RunHost ("render " + ShellQuote (kBundle) + " --rate 44100 --block 256 --seconds 1 --note 0:69:127:1 --state-at 0.5:" + ShellQuote (folder + "/missing.state") + " --out " + ShellQuote (wavFile));
+    EXPECT_GT (r.status, 0) << r.out;
+    EXPECT_TRUE (Records (r.out, "render").empty ()) << r.out;
+    EXPECT_FALSE (std::filesystem::exists (wavFile));
+}
+
 TEST (Vst3Host, BadCommandLinesAreRefused)
 {
     for (const std::string& args : {std::string ("frobnicate x"), std::string ("render ") + ShellQuote (kBundle),
