@@ -7,6 +7,7 @@
 #include "WavSamples.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -118,12 +119,23 @@ public:
         : fileName (file), declaredFrames (frames), bytesPerFrame (float32 ? 8 : 6), isFloat (float32),
           staging (stagingBytes)
     {
-        out = std::fopen (file.c_str (), "wb");
-        failed = out == nullptr;
+        // A file (or no file yet) at the path is written beside it and takes
+        // its place only when the render is whole: a render that fails keeps
+        // what was there. A device or a pipe is written as it is.
         struct stat status
         {
         };
-        regularFile = out != nullptr && fstat (fileno (out), &status) == 0 && S_ISREG (status.st_mode);
+        const bool device = ::stat (file.c_str (), &status) == 0 && !S_ISREG (status.st_mode);
+        if (!device)
+        {
+            partName = file + ".part-" + std::to_string (::getpid ());
+            out = std::fopen (partName.c_str (), "wb");
+            if (out == nullptr)
+                partName.clear ();
+        }
+        if (out == nullptr)
+            out = std::fopen (file.c_str (), "wb");
+        failed = out == nullptr;
         // The staging buffer is the only one: the stream's own would copy it once more.
         if (out != nullptr)
             std::setvbuf (out, nullptr, _IONBF, 0);
@@ -132,15 +144,13 @@ public:
         filled = header.size ();
     }
 
-    // A render that ends before Finish leaves no file behind (a device or a
-    // pipe it wrote to stays).
+    // A render that ends before Finish leaves the path as it found it.
     ~WavStream ()
     {
-        if (out == nullptr)
-            return;
-        std::fclose (out);
-        if (regularFile)
-            std::remove (fileName.c_str ());
+        if (out != nullptr)
+            std::fclose (out);
+        if (!partName.empty ())
+            std::remove (partName.c_str ());
     }
 
     WavStream (const WavStream&) = delete;
@@ -189,6 +199,12 @@ public:
         if (out != nullptr && std::fclose (out) != 0)
             failed = true;
         out = nullptr;
+        if (!failed && !partName.empty ())
+        {
+            failed = std::rename (partName.c_str (), fileName.c_str ()) != 0;
+            if (!failed)
+                partName.clear ();
+        }
         if (failed)
             throw std::runtime_error ("cannot write " + fileName);
     }
@@ -217,7 +233,7 @@ private:
     size_t filled = 0;
     uint64_t written = 0;
     std::FILE* out = nullptr;
-    bool regularFile = false;
+    std::string partName; // the file written beside the path, empty when written in place
     bool failed = false;
 };
 

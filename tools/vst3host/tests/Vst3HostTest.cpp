@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -408,16 +409,30 @@ TEST (Vst3Host, AKeptScanServesOnlyTheModuleItWasMadeOf)
     EXPECT_NE (testsupport::ReadFileBytes (kept ()).find ("</VST3HOSTSCAN>"), std::string::npos);
 }
 
-TEST (Vst3Host, ARenderThatFailsLeavesNoFile)
+TEST (Vst3Host, ARenderThatFailsLeavesThePathAsItWas)
 {
     // The file a restore during the render names is not there: the render
-    // stops there, and the file it was writing goes.
+    // stops there. No file appears where there was none, a file that was
+    // there stays as it was, and nothing is left beside it.
     const std::string folder = Scratch ("failed");
     const std::string wavFile = folder + "/out.wav";
-    const Result r = RunHost ("render " + ShellQuote (kBundle) + " --rate 44100 --block 256 --seconds 1 --note 0:69:127:1 --state-at 0.5:" + ShellQuote (folder + "/missing.state") + " --out " + ShellQuote (wavFile));
-    EXPECT_GT (r.status, 0) << r.out;
-    EXPECT_TRUE (Records (r.out, "render").empty ()) << r.out;
+    const std::string kept = folder + "/kept.wav";
+    {
+        std::ofstream before (kept, std::ios::binary);
+        before << "an earlier render";
+    }
+    for (const std::string& target : {wavFile, kept})
+    {
+        const Result r = RunHost ("render " + ShellQuote (kBundle) + " --rate 44100 --block 256 --seconds 1 --note 0:69:127:1 --state-at 0.5:" + ShellQuote (folder + "/missing.state") + " --out " + ShellQuote (target));
+        EXPECT_GT (r.status, 0) << r.out;
+        EXPECT_TRUE (Records (r.out, "render").empty ()) << r.out;
+    }
     EXPECT_FALSE (std::filesystem::exists (wavFile));
+    EXPECT_EQ (testsupport::ReadFileBytes (kept), "an earlier render");
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator (folder))
+        ++entries;
+    EXPECT_EQ (entries, 1u) << "only the earlier file stays in " << folder;
 }
 
 TEST (Vst3Host, BadCommandLinesAreRefused)

@@ -4,6 +4,7 @@
 
 #include "../WavStream.h"
 
+#include "ExternalTool.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -217,22 +218,38 @@ TEST (WavStream, WriteErrorsAndShortRendersFailAtTheEnd)
     EXPECT_FALSE (std::filesystem::exists (shortFile));
 }
 
-TEST (WavStream, ARenderThatStopsShortLeavesNoFile)
+TEST (WavStream, ARenderThatStopsShortLeavesThePathAsItWas)
 {
     const std::string folder = testsupport::FreshScratchFolder ("wavstream-unfinished");
     const Signal signal = TestSignal (20000, false);
     const std::string file = folder + "/unfinished.wav";
+    const auto entries = [&folder] {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator (folder))
+            ++n;
+        return n;
+    };
     {
-        // Over an earlier file, and past the first flush.
-        WriteInBlocks (file, signal, {20000}, 48000.0, true);
+        // No file before: none after, and nothing beside it.
         WavStream wav (file, 40000, 48000.0, true);
         wav.Write (signal.left.data (), signal.right.data (), 20000);
-        ASSERT_TRUE (std::filesystem::exists (file));
     }
     EXPECT_FALSE (std::filesystem::exists (file));
-    // A finished one stays.
+    EXPECT_EQ (entries (), 0u);
+    // Over an earlier file, and past the first flush: the earlier file stays whole.
     WriteInBlocks (file, signal, {20000}, 48000.0, true);
-    EXPECT_EQ (std::filesystem::file_size (file), 58u + 20000u * 8u);
+    const std::string earlier = testsupport::ReadFileBytes (file);
+    {
+        WavStream wav (file, 40000, 48000.0, false);
+        wav.Write (signal.left.data (), signal.right.data (), 20000);
+        EXPECT_EQ (testsupport::ReadFileBytes (file), earlier);
+    }
+    EXPECT_EQ (testsupport::ReadFileBytes (file), earlier);
+    EXPECT_EQ (entries (), 1u);
+    // A finished one takes its place.
+    WriteInBlocks (file, TestSignal (10000, false), {10000}, 48000.0, true);
+    EXPECT_EQ (std::filesystem::file_size (file), 58u + 10000u * 8u);
+    EXPECT_EQ (entries (), 1u);
 }
 
 TEST (WavStream, LevelsAreTheSameWhateverTheBlocks)
