@@ -547,8 +547,8 @@ TEST(DefaultPreset, UserFileThenFeaturedListThenFactoryFolder)
     const auto release = [](BaseController* c) { c->release(); };
     std::unique_ptr<BaseController, decltype(release)> controller(new BaseController(), release);
     const auto loads = [&](const std::string& bank) -> std::string {
-        controller->GetDefaultPresetData() = PresetData();
-        controller->GetDefaultPresetData().id.name = "<untouched>";
+        controller->EditDefaultPresetData() = PresetData();
+        controller->EditDefaultPresetData().id.name = "<untouched>";
         return controller->InitDefaultPreset(bank) ? controller->GetDefaultPresetData().id.name
                                                    : std::string("<false>");
     };
