@@ -16,6 +16,7 @@
 #include "VST3/BaseControllerMessageListener.h"
 #include "VST3/ControllerLifetime.h"
 #include "VST3/HostParameterContainer.h"
+#include "VST3/ProgramChangeList.h"
 #include "VST3/ResourceFiles.h"
 #include "VST3/standins/PerformanceManagerImpl.h"
 
@@ -35,6 +36,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 using namespace Quilvane::WrapperLib;
@@ -213,6 +215,80 @@ TEST_F(ControllerLifecycleTest, InitialiseReportsTheHostParametersInOrder)
     EXPECT_EQ(controller->getParameterCount(), 0);
     EXPECT_EQ(controller->getUnitCount(), 0);
     EXPECT_EQ(host.mRefs.load(), 1u);
+}
+
+namespace
+{
+/** The SDK's program list with the program-change names added one by one. */
+Steinberg::IPtr<Vst::ProgramList> KeptProgramChangeList(const Vst::String128 name)
+{
+    auto list = Steinberg::owned(new Vst::ProgramList(name, 3, 4));
+    for (int program = 1; program <= 128; ++program)
+    {
+        Vst::String128 programName{};
+        Steinberg::UString(programName, 128).fromAscii(("ProgramChange " + std::to_string(program)).c_str());
+        list->addProgram(programName);
+    }
+    return list;
+}
+
+/** Everything a host reads of a program list, as text. */
+std::string ListAsSeen(Vst::ProgramList& list)
+{
+    std::string seen = ToUtf8(reinterpret_cast<const TChar*>(list.getInfo().name)) + " id " +
+                       std::to_string(list.getID()) + " count " + std::to_string(list.getCount()) + "\n";
+    for (Steinberg::int32 index = -1; index <= list.getCount(); ++index)
+    {
+        Vst::String128 text{};
+        const tresult named = list.getProgramName(index, text);
+        seen += std::to_string(index) + " " + std::to_string(named) + " " +
+                (named == kResultTrue ? ToUtf8(reinterpret_cast<const TChar*>(text)) : std::string());
+        Vst::String128 value{};
+        const tresult attribute = list.getProgramInfo(index, "style", value);
+        seen += " " + std::to_string(attribute) + " " +
+                (attribute == kResultTrue ? ToUtf8(reinterpret_cast<const TChar*>(value)) : std::string()) + "\n";
+    }
+    return seen;
+}
+} // namespace
+
+TEST(ProgramChangeLists, AnswerAsTheListsThatKeepTheirNames)
+{
+    Vst::String128 name{};
+    Steinberg::UString(name, 128).fromAscii("ProgramList Ch4");
+    Vst::String128 renamed{};
+    Steinberg::UString(renamed, 128).fromAscii("Renamed");
+    const struct
+    {
+        const char* mWhat;
+        std::function<void(Vst::ProgramList&)> mEdit;
+    } cases[] = {
+        {"as made", [](Vst::ProgramList&) {}},
+        {"a name set", [&](Vst::ProgramList& list) { EXPECT_EQ(list.setProgramName(5, renamed), kResultTrue); }},
+        {"a name out of range",
+         [&](Vst::ProgramList& list) { EXPECT_EQ(list.setProgramName(128, renamed), kResultFalse); }},
+        {"an attribute", [&](Vst::ProgramList& list) { EXPECT_TRUE(list.setProgramInfo(0, "style", renamed)); }},
+        {"a program added", [&](Vst::ProgramList& list) { EXPECT_EQ(list.addProgram(renamed), 128); }},
+        {"the program parameter, then a name",
+         [&](Vst::ProgramList& list) {
+             Vst::Parameter* parameter = list.getParameter();
+             ASSERT_NE(parameter, nullptr);
+             EXPECT_EQ(parameter->getInfo().stepCount, 127);
+             EXPECT_EQ(list.setProgramName(127, renamed), kResultTrue);
+             Vst::String128 text{};
+             parameter->toString(1.0, text);
+             EXPECT_EQ(ToUtf8(reinterpret_cast<const TChar*>(text)), "Renamed");
+         }},
+    };
+    for (const auto& entry : cases)
+    {
+        auto kept = KeptProgramChangeList(name);
+        auto made = Steinberg::owned(new ProgramChangeList(name, 3, 4));
+        EXPECT_EQ(ListAsSeen(*made), ListAsSeen(*kept)) << entry.mWhat;
+        entry.mEdit(*kept);
+        entry.mEdit(*made);
+        EXPECT_EQ(ListAsSeen(*made), ListAsSeen(*kept)) << entry.mWhat;
+    }
 }
 
 TEST_F(ControllerLifecycleTest, TheSharedLookAndFeelLivesWhileAnInstanceIsInitialised)

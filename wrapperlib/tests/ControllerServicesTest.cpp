@@ -310,6 +310,58 @@ TEST(ResourceFiles, MissingFilesAreLoggedAndLeftEmpty)
 }
 
 // ---------------------------------------------------------------------------
+// Host parameter container
+
+TEST(HostParameters, IdsFindTheirParameterWhetherOrNotTheyFollowTheIndexes)
+{
+    ParamListenerRegistry registry;
+    const Quilvane::MappingTools::PotardMapping mapping;
+    const struct
+    {
+        const char* mWhat;
+        std::vector<std::uint32_t> mIds;
+        std::vector<std::uint32_t> mAbsent;
+    } cases[] = {
+        {"ids are indexes", {0, 1, 2, 3}, {4, 5, 1000000, 0xffffffffu}},
+        {"a gap after the first", {0, 1, 7, 3}, {2, 4, 1000000}},
+        {"no id is its index", {5, 9, 1000000}, {0, 1, 2, 3}},
+        {"first id past the start", {1, 2, 3}, {0, 4}},
+    };
+    for (const auto& entry : cases)
+    {
+        HostParameterContainer host;
+        std::vector<VstParam*> added;
+        for (const std::uint32_t id : entry.mIds)
+            added.push_back(host.addParameter(
+                std::make_unique<VstParam>(id, false, "P", "", 1, 0.0f, nullptr, 0, mapping, &registry)));
+        ASSERT_EQ(host.getParameterCount(), static_cast<std::int32_t>(entry.mIds.size())) << entry.mWhat;
+        for (std::size_t index = 0; index < entry.mIds.size(); ++index)
+        {
+            EXPECT_EQ(host.getParameter(entry.mIds[index]), added[index]) << entry.mWhat << " " << entry.mIds[index];
+            EXPECT_EQ(host.getParameterByIndex(static_cast<std::int32_t>(index)), added[index]) << entry.mWhat;
+        }
+        for (const std::uint32_t id : entry.mAbsent)
+            EXPECT_EQ(host.getParameter(id), nullptr) << entry.mWhat << " " << id;
+        // A second parameter of an id is refused and leaves the container as it was.
+        for (const std::uint32_t id : entry.mIds)
+            EXPECT_ANY_THROW(host.addParameter(
+                std::make_unique<VstParam>(id, false, "Again", "", 1, 0.0f, nullptr, 0, mapping, &registry)))
+                << entry.mWhat << " " << id;
+        EXPECT_EQ(host.getParameterCount(), static_cast<std::int32_t>(entry.mIds.size())) << entry.mWhat;
+        EXPECT_EQ(host.getParameter(entry.mIds.back()), added.back()) << entry.mWhat;
+
+        // Emptied, the container takes the ids afresh.
+        host.removeAll();
+        EXPECT_EQ(host.getParameterCount(), 0);
+        EXPECT_EQ(host.getParameter(entry.mIds.front()), nullptr) << entry.mWhat;
+        VstParam* first =
+            host.addParameter(std::make_unique<VstParam>(0, false, "P", "", 1, 0.0f, nullptr, 0, mapping, &registry));
+        EXPECT_EQ(host.getParameter(0), first) << entry.mWhat;
+        EXPECT_EQ(host.getParameter(1), nullptr) << entry.mWhat;
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Slot-context lookup
 
 TEST(SlotData, IdsResolveInTheirSlotAndMissesAreLogged)
@@ -547,8 +599,8 @@ TEST(DefaultPreset, UserFileThenFeaturedListThenFactoryFolder)
     const auto release = [](BaseController* c) { c->release(); };
     std::unique_ptr<BaseController, decltype(release)> controller(new BaseController(), release);
     const auto loads = [&](const std::string& bank) -> std::string {
-        controller->GetDefaultPresetData() = PresetData();
-        controller->GetDefaultPresetData().id.name = "<untouched>";
+        controller->EditDefaultPresetData() = PresetData();
+        controller->EditDefaultPresetData().id.name = "<untouched>";
         return controller->InitDefaultPreset(bank) ? controller->GetDefaultPresetData().id.name
                                                    : std::string("<false>");
     };

@@ -35,6 +35,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -1517,4 +1518,128 @@ TEST_F(ControllerState, HardwareManagerListensToTheHistoryOnceAndMacroCallsAreFo
     EXPECT_EQ(mappings.mLastGenerate, (std::vector<std::int64_t>{kStateCutoff, 3, 1}));
     controller->LoadCurrentSlotMappings(9, 0x100000000ull, true);
     EXPECT_EQ(mappings.mLastLoadCurrentSlot, (std::vector<std::int64_t>{2, 0, 0, 0, 9, 0x100000000ll, 1}));
+}
+
+// ---------------------------------------------------------------------------
+// The default-preset record the instances share
+
+namespace
+{
+/** The user's default preset file of the installed product, removed again when the test ends
+    (the suite's other instances start without one). */
+class UserDefaultPreset
+{
+public:
+    UserDefaultPreset() : mFile(PresetData::GetDefaultPresetPath("")) {}
+    ~UserDefaultPreset() { std::filesystem::remove(mFile); }
+    UserDefaultPreset(const UserDefaultPreset&) = delete;
+    UserDefaultPreset& operator=(const UserDefaultPreset&) = delete;
+
+    /** Writes the file; returns the record as an instance reads it. */
+    PresetData Write(const PresetData& preset) const
+    {
+        const std::string text = StateStream::ToArchiveText(preset);
+        std::filesystem::create_directories(std::filesystem::path(mFile).parent_path());
+        std::ofstream(mFile, std::ios::binary) << text;
+        PresetData read;
+        StateStream::ReadFromArchiveText(read, text);
+        PresetData::ApplyLegacyConversions(read);
+        return read;
+    }
+
+private:
+    std::string mFile;
+};
+
+/** A default preset of the product's values as a fresh instance saves them (without the
+    browser's state entries), named and with the cutoff given. */
+PresetData FreshInstancePreset(const char* name, float cutoff)
+{
+    PresetData preset;
+    {
+        ControllerPtr source = ControllerState::Initialised();
+        StateStream::ReadFromArchiveText(preset, ControllerState::SaveState(*source));
+    }
+    PresetData::RemoveReservedStateValues(preset);
+    preset.id.name = name;
+    preset.id.packName = "Factory";
+    preset.values["Cutoff"] = cutoff;
+    return preset;
+}
+} // namespace
+
+TEST_F(ControllerState, InstancesShareTheDefaultPresetRecordUntilOneWritesIt)
+{
+    const UserDefaultPreset file;
+    PresetData preset = FreshInstancePreset("Shared Init", 0.75f);
+    preset.values["Level"] = 0.5f;
+    const PresetData expected = file.Write(preset);
+
+    ControllerPtr first = Initialised();
+    ControllerPtr second = Initialised();
+    for (BaseController* controller : {first.get(), second.get()})
+    {
+        EXPECT_EQ(Value(*controller, kStateCutoff), 0.75f);
+        EXPECT_EQ(Value(*controller, kStateLevel), 0.5f);
+        EXPECT_EQ(controller->GetDefaultPresetData(), expected);
+    }
+    EXPECT_EQ(&first->GetDefaultPresetData(), &second->GetDefaultPresetData());
+
+    // Applied again (a host's mono or stereo default), the record stays shared and as read.
+    SetFromHost(*second, kStateCutoff, 0.25);
+    CallOnMessageThread([&] { second->ApplyDefaultPresetData(false); });
+    EXPECT_EQ(Value(*second, kStateCutoff), 0.75f);
+    EXPECT_EQ(&first->GetDefaultPresetData(), &second->GetDefaultPresetData());
+    EXPECT_EQ(first->GetDefaultPresetData(), expected);
+
+    // An instance that writes its record writes its own copy.
+    second->EditDefaultPresetData().values["Cutoff"] = 0.125f;
+    EXPECT_NE(&first->GetDefaultPresetData(), &second->GetDefaultPresetData());
+    EXPECT_EQ(first->GetDefaultPresetData(), expected);
+    EXPECT_EQ(second->GetDefaultPresetData().values.at("Cutoff"), 0.125f);
+    CallOnMessageThread([&] { second->ApplyDefaultPresetData(false); });
+    EXPECT_EQ(Value(*second, kStateCutoff), 0.125f);
+    EXPECT_EQ(Value(*first, kStateCutoff), 0.75f);
+
+    // A changed file is read anew; the instances that read the old text keep theirs, also
+    // once the others are gone.
+    preset.values["Cutoff"] = 0.625f;
+    const PresetData changed = file.Write(preset);
+    ControllerPtr third = Initialised();
+    EXPECT_EQ(Value(*third, kStateCutoff), 0.625f);
+    EXPECT_EQ(third->GetDefaultPresetData(), changed);
+    second.reset();
+    third.reset();
+    EXPECT_EQ(first->GetDefaultPresetData(), expected);
+    ControllerPtr fourth = Initialised();
+    EXPECT_EQ(fourth->GetDefaultPresetData(), changed);
+    EXPECT_NE(&first->GetDefaultPresetData(), &fourth->GetDefaultPresetData());
+}
+
+TEST_F(ControllerState, BrowserEntriesOfTheDefaultPresetAreTakenOutOfTheInstancesOwnCopy)
+{
+    const UserDefaultPreset file;
+    PresetData preset = FreshInstancePreset("Liked Init", 0.375f);
+    const std::string liked = "__STATE__RESERVED__LIKED";
+    const std::string modified = "__STATE__RESERVED__MODIFIED";
+    preset.textValues[liked] = "1";
+    preset.textValues[modified] = "1";
+    const PresetData expected = file.Write(preset);
+
+    // An instance that has only read the record holds it as read while others apply it.
+    ControllerPtr reader(new BaseController());
+    ASSERT_TRUE(reader->InitDefaultPreset(""));
+    ControllerPtr first = Initialised();
+    ControllerPtr second = Initialised();
+    for (BaseController* controller : {first.get(), second.get()})
+    {
+        EXPECT_EQ(Value(*controller, kStateCutoff), 0.375f);
+        EXPECT_TRUE(controller->GetPresetManager()->RequireBrowserController().mRestoredFromState);
+        EXPECT_EQ(controller->GetDefaultPresetData().textValues.count(liked), 0u);
+        EXPECT_NE(&controller->GetDefaultPresetData(), &reader->GetDefaultPresetData());
+    }
+    EXPECT_NE(&first->GetDefaultPresetData(), &second->GetDefaultPresetData());
+    EXPECT_EQ(reader->GetDefaultPresetData(), expected);
+    EXPECT_EQ(reader->GetDefaultPresetData().textValues.at(liked), "1");
+    EXPECT_EQ(reader->GetDefaultPresetData().textValues.at(modified), "1");
 }

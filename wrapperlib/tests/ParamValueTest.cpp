@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 using Quilvane::WrapperLib::ParamValue;
@@ -109,6 +110,22 @@ TEST(ParamValue, SetDataFromItsOwnBytes)
     value.SetData(value.GetData() + 1, 10);
     EXPECT_TRUE(HoldsBytes(value, std::vector<std::uint8_t>(bytes.begin() + 9, bytes.begin() + 19)));
     EXPECT_EQ(ParamValue::kInlineData, value.GetTag());
+}
+
+TEST(ParamValue, DataBeyondTheLargestSizeIsRefusedAndLeavesTheValueAsItWas)
+{
+    const std::vector<std::uint8_t> bytes = Bytes(24);
+    const std::size_t tooLarge = ParamValue::kMaxDataSize + 1;
+    for (const std::vector<std::uint8_t>& held : {Bytes(0), Bytes(3), bytes})
+    {
+        ParamValue value;
+        value.SetData(held.data(), held.size());
+        const ParamValue before = value;
+        EXPECT_THROW(value.SetData(nullptr, tooLarge), std::length_error) << held.size();
+        EXPECT_EQ(value, before) << held.size();
+        EXPECT_TRUE(HoldsBytes(value, held)) << held.size();
+    }
+    EXPECT_THROW(ParamValue(nullptr, tooLarge), std::length_error);
 }
 
 TEST(ParamValue, CopiesAreIndependent)

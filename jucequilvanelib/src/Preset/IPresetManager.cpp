@@ -46,7 +46,7 @@ void IPresetManager::RequestPresetLoad(const PresetToLoadInfo& request)
     mPresetLoader->Load(request);
 }
 
-bool IPresetManager::Load(PresetData& preset, const PresetToLoadInfo& request)
+bool IPresetManager::Load(const PresetData& preset, const PresetToLoadInfo& request)
 {
     return PresetLoader::LoadPreset(preset, request.mSlot, mPresetParamWrapper, IsRestoringState(),
                                     request.mAsync != 0);
@@ -298,7 +298,7 @@ BasicPresetManager::BasicPresetManager(IPresetParamWrapper* wrapper)
     SetPresetParamWrapper(wrapper != nullptr ? wrapper : &BasicPresetParamWrapper::Default());
 }
 
-bool BasicPresetManager::Load(PresetData& preset, const PresetToLoadInfo& request)
+bool BasicPresetManager::Load(const PresetData& preset, const PresetToLoadInfo& request)
 {
     if (!IPresetManager::Load(preset, request))
         return false;
@@ -314,7 +314,7 @@ BasicPresetManager& BasicPresetManager::Default()
     return manager;
 }
 
-bool BasicPresetParamWrapper::ApplyPresetValues(PresetData& preset, std::int32_t slot, bool /*async*/)
+bool BasicPresetParamWrapper::ApplyPresetValues(const PresetData& preset, std::int32_t slot, bool /*async*/)
 {
     ++mApplyCount;
     if (slot == 0)

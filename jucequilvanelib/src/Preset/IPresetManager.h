@@ -107,7 +107,7 @@ public:
     /** Passes the request to the owned loader. */
     virtual void RequestPresetLoad(const PresetToLoadInfo& request);
     /** Applies a prepared preset; true when its values were written. */
-    virtual bool Load(PresetData& preset, const PresetToLoadInfo& request);
+    virtual bool Load(const PresetData& preset, const PresetToLoadInfo& request);
     /** Opens an undoable preset change (the state before the load). */
     virtual void BeginPresetChange(std::int32_t /*slot*/) {}
     /** Checks the preset before it is applied; its answer never stops a load. */
@@ -298,7 +298,7 @@ public:
     /** Writes through `wrapper` (BasicPresetParamWrapper::Default() when null). */
     explicit BasicPresetManager(IPresetParamWrapper* wrapper);
 
-    bool Load(PresetData& preset, const PresetToLoadInfo& request) override;
+    bool Load(const PresetData& preset, const PresetToLoadInfo& request) override;
 
     /** The process-wide default instance. */
     static BasicPresetManager& Default();

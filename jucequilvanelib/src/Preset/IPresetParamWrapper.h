@@ -24,7 +24,7 @@ public:
     virtual void MarkPresetLoad() = 0;
     /** Writes the preset's values: slot 0 the whole preset, else the parameters of that part.
         True when the values were written. */
-    virtual bool ApplyPresetValues(PresetData& preset, std::int32_t slot, bool async) = 0;
+    virtual bool ApplyPresetValues(const PresetData& preset, std::int32_t slot, bool async) = 0;
 
     /** Selection mode 2 with the part-parameter flag filter for the operations that follow. */
     virtual void SelectPartParameters() { mSelectionMode = 2; }
@@ -78,7 +78,7 @@ public:
     void MarkStateRestore() override { mOrigin = Origin::kStateRestore; }
     void MarkPresetLoad() override { mOrigin = Origin::kPresetLoad; }
     /** Slot 0 replaces every value; a part slot replaces the values it names. */
-    bool ApplyPresetValues(PresetData& preset, std::int32_t slot, bool async) override;
+    bool ApplyPresetValues(const PresetData& preset, std::int32_t slot, bool async) override;
     /** Applies the part's parameters (part 0 for a preset-player single) with
         PresetData::ApplyPartParameters, then each from the preset; always true. */
     bool ApplyPart(PresetData& preset, std::int32_t part, std::int32_t selector) override;

@@ -73,7 +73,7 @@ void PresetLoader::Load(const PresetToLoadInfo& request)
     }
 }
 
-std::int32_t PresetLoader::ExecuteLoad(PresetData& preset, const PresetToLoadInfo& request,
+std::int32_t PresetLoader::ExecuteLoad(const PresetData& preset, const PresetToLoadInfo& request,
                                        IPresetParamWrapper* /*wrapper*/)
 {
     return mPresetManager->Load(preset, request) ? 0 : 1;
@@ -227,8 +227,8 @@ bool PresetLoader::ApplyPresetToLoad(const PresetToLoadInfo& request, PresetData
     return applied;
 }
 
-bool PresetLoader::LoadPreset(PresetData& preset, std::int32_t slot, IPresetParamWrapper* wrapper, bool restoringState,
-                              bool async)
+bool PresetLoader::LoadPreset(const PresetData& preset, std::int32_t slot, IPresetParamWrapper* wrapper,
+                              bool restoringState, bool async)
 {
     constexpr const char* kTag = "LoadPreset";
     if (wrapper == nullptr)

@@ -53,7 +53,8 @@ public:
     /** Prepares and applies the request on the caller's thread; failures are logged. */
     virtual void Load(const PresetToLoadInfo& request);
     /** The loader's share of the manager's Load: 0 applied, 1 not, 2 abandoned. */
-    virtual std::int32_t ExecuteLoad(PresetData& preset, const PresetToLoadInfo& request, IPresetParamWrapper* wrapper);
+    virtual std::int32_t ExecuteLoad(const PresetData& preset, const PresetToLoadInfo& request,
+                                     IPresetParamWrapper* wrapper);
     virtual void Stop() {}
     virtual bool IsBusy() const { return false; }
 
@@ -62,8 +63,8 @@ public:
     /** Hands a prepared preset to the manager; true when it was applied. */
     bool ApplyPresetToLoad(const PresetToLoadInfo& request, PresetData& preset);
     /** Writes the preset's values through the wrapper; false for a preset without name or bank. */
-    static bool LoadPreset(PresetData& preset, std::int32_t slot, IPresetParamWrapper* wrapper, bool restoringState,
-                           bool async);
+    static bool LoadPreset(const PresetData& preset, std::int32_t slot, IPresetParamWrapper* wrapper,
+                           bool restoringState, bool async);
 
     bool IsLoadInProgress() const { return mLoadInProgress.load(); }
     const std::string& GetLastLoadedPath() const { return mLastLoadedPath; }

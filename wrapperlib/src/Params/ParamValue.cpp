@@ -3,6 +3,8 @@
 #include "CLog.h"
 
 #include <cstring>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace Quilvane::WrapperLib
@@ -100,6 +102,8 @@ void ParamValue::LogFloatReadFromData()
 
 void ParamValue::SetData(const void* data, std::size_t length)
 {
+    if (length > kMaxDataSize)
+        throw std::length_error("parameter data of " + std::to_string(length) + " bytes");
     if (length <= kInlineCapacity)
     {
         // Copied aside first: the source may be this value's own heap block.
@@ -109,7 +113,7 @@ void ParamValue::SetData(const void* data, std::size_t length)
         FreeHeap();
         std::memcpy(mPayload.bytes, copy, sizeof(copy));
         mTag = kInlineData;
-        mSize = length;
+        mSize = static_cast<std::uint32_t>(length);
         return;
     }
 
@@ -121,7 +125,7 @@ void ParamValue::SetData(const void* data, std::size_t length)
             std::memset(mPayload.heap.bytes, 0, length);
         else
             std::memmove(mPayload.heap.bytes, data, length);
-        mSize = length;
+        mSize = static_cast<std::uint32_t>(length);
         return;
     }
 
@@ -133,7 +137,7 @@ void ParamValue::SetData(const void* data, std::size_t length)
     mTag = kHeapData;
     mPayload.heap.bytes = block;
     mPayload.heap.capacity = length;
-    mSize = length;
+    mSize = static_cast<std::uint32_t>(length);
 }
 
 const std::uint8_t* ParamValue::GetData() const

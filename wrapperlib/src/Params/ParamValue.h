@@ -21,6 +21,8 @@ public:
 
     /** The most data bytes kept without allocating. */
     static constexpr std::size_t kInlineCapacity = 16;
+    /** The most data bytes a value holds. */
+    static constexpr std::size_t kMaxDataSize = 0xffffffffu;
 
     /** The float 0.0. */
     ParamValue() noexcept;
@@ -39,7 +41,8 @@ public:
     /** The float; on a data value logs an error (category "internal") and gives 0.0. */
     float GetFloat() const;
     /** Stores a copy of `length` bytes, or zeros when `data` is null. A heap block is
-        reused while the length lies between half its capacity and its capacity. */
+        reused while the length lies between half its capacity and its capacity. More than
+        kMaxDataSize bytes throw std::length_error and leave the value as it was. */
     void SetData(const void* data, std::size_t length);
 
     Tag GetTag() const { return mTag; }
@@ -79,7 +82,8 @@ private:
     };
 
     Tag mTag = kFloat;
+    /** Beside the tag: a value takes 24 bytes (every parameter of every instance holds one). */
+    std::uint32_t mSize = sizeof(float);
     Payload mPayload;
-    std::uint64_t mSize = sizeof(float);
 };
 } // namespace Quilvane::WrapperLib

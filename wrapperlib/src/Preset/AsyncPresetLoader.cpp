@@ -59,7 +59,7 @@ void AsyncPresetLoader::Load(const PresetToLoadInfo& request)
     PresetLoader::Load(request);
 }
 
-std::int32_t AsyncPresetLoader::ExecuteLoad(JuceQuilvaneLib::PresetData& preset, const PresetToLoadInfo& request,
+std::int32_t AsyncPresetLoader::ExecuteLoad(const JuceQuilvaneLib::PresetData& preset, const PresetToLoadInfo& request,
                                             JuceQuilvaneLib::IPresetParamWrapper* wrapper)
 {
     if (tWorkerOf == this && IsAbandoned())

@@ -31,7 +31,7 @@ public:
 
     void Load(const PresetToLoadInfo& request) override;
     /** Writes the prepared preset unless the request was abandoned meanwhile (2). */
-    std::int32_t ExecuteLoad(JuceQuilvaneLib::PresetData& preset, const PresetToLoadInfo& request,
+    std::int32_t ExecuteLoad(const JuceQuilvaneLib::PresetData& preset, const PresetToLoadInfo& request,
                              JuceQuilvaneLib::IPresetParamWrapper* wrapper) override;
     /** Drops what waits, abandons what runs and joins the worker. */
     void Stop() override;

@@ -50,7 +50,7 @@ public:
 
     void MarkStateRestore() override { mStateRestore = true; }
     void MarkPresetLoad() override { mStateRestore = false; }
-    bool ApplyPresetValues(JuceQuilvaneLib::PresetData& preset, std::int32_t /*slot*/, bool /*async*/) override
+    bool ApplyPresetValues(const JuceQuilvaneLib::PresetData& preset, std::int32_t /*slot*/, bool /*async*/) override
     {
         return mController != nullptr && mController->ApplyPresetRecord(preset) == 0;
     }
@@ -592,7 +592,7 @@ void PresetManager::WakeWaitingApply()
     mApplyDone.notify_all();
 }
 
-bool PresetManager::Load(JuceQuilvaneLib::PresetData& record, const PresetToLoadInfo& request)
+bool PresetManager::Load(const JuceQuilvaneLib::PresetData& record, const PresetToLoadInfo& request)
 {
     try
     {
@@ -613,10 +613,11 @@ bool PresetManager::Load(JuceQuilvaneLib::PresetData& record, const PresetToLoad
     return false;
 }
 
-std::int32_t PresetManager::ApplyOnMessageThread(JuceQuilvaneLib::PresetData& record, const PresetToLoadInfo& request)
+std::int32_t PresetManager::ApplyOnMessageThread(const JuceQuilvaneLib::PresetData& record,
+                                                 const PresetToLoadInfo& request)
 {
     auto job = std::make_shared<ApplyJob>();
-    JuceQuilvaneLib::PresetData* preset = &record;
+    const JuceQuilvaneLib::PresetData* preset = &record;
     const PresetToLoadInfo* asked = &request;
     // The job touches the manager and the preset only when it starts while the worker
     // still waits for it: a withdrawn job does nothing.
@@ -663,7 +664,7 @@ std::int32_t PresetManager::ApplyOnMessageThread(JuceQuilvaneLib::PresetData& re
     }
 }
 
-std::int32_t PresetManager::ApplyNow(JuceQuilvaneLib::PresetData& record, const PresetToLoadInfo& request)
+std::int32_t PresetManager::ApplyNow(const JuceQuilvaneLib::PresetData& record, const PresetToLoadInfo& request)
 {
     std::lock_guard<std::mutex> serialised(mLoadMutex);
     mLastRequest = request;

@@ -111,7 +111,7 @@ public:
     /** Applies a prepared preset to the controller: serialised with every other load, on the
         message thread (a worker's load waits there and is abandoned when superseded), one undo
         step. True when the values were written. */
-    bool Load(JuceQuilvaneLib::PresetData& record, const PresetToLoadInfo& request) override;
+    bool Load(const JuceQuilvaneLib::PresetData& record, const PresetToLoadInfo& request) override;
     void BeginPresetChange(std::int32_t slot) override;
     /** Checks the signature of a factory preset; the answer never stops the load. */
     bool VerifyPreset(const JuceQuilvaneLib::PresetDataId& id) override;
@@ -216,9 +216,9 @@ private:
     bool ApplyToVoice(JuceQuilvaneLib::IPresetParamWrapper& wrapper, JuceQuilvaneLib::PresetData& record,
                       std::int32_t voice, std::int32_t part);
     /** Applies the preset now, on the calling thread; the ExecuteLoad code. */
-    std::int32_t ApplyNow(JuceQuilvaneLib::PresetData& record, const PresetToLoadInfo& request);
+    std::int32_t ApplyNow(const JuceQuilvaneLib::PresetData& record, const PresetToLoadInfo& request);
     /** From the worker: has the message thread run ApplyNow; 2 when the request was abandoned. */
-    std::int32_t ApplyOnMessageThread(JuceQuilvaneLib::PresetData& record, const PresetToLoadInfo& request);
+    std::int32_t ApplyOnMessageThread(const JuceQuilvaneLib::PresetData& record, const PresetToLoadInfo& request);
     const std::string& PublicKey();
 
     /** Reaches the controller's edit history and its listeners. */

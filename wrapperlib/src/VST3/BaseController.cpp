@@ -582,7 +582,7 @@ void BaseController::HandleLoadMonoStereoDefaultPreset(const ParamValue& value)
         LoadDefaultPreset("Factory");
     CLog::LogParts("state", CLog::kInfo, "[loadMonoStereoDefault] Bank:", GetDefaultPresetData().id.packName,
                    " Preset:", GetDefaultPresetData().id.name);
-    setStateFromPresetData(GetDefaultPresetData(), 0);
+    ApplyDefaultPresetData(false);
     // Posted by the controller itself: no host thread waits for it, the host hears of it here.
     if (componentHandler != nullptr && mPresetManager != nullptr)
         componentHandler->restartComponent(Vst::kParamValuesChanged);

@@ -709,7 +709,13 @@ public:
     SlotRecord& GetAlternateSlotRecord(std::int32_t slot) { return mAltSlot[static_cast<std::size_t>(slot)]; }
     const ReservedParamTables& GetReservedTables() const { return mReserved[0]; }
     JuceQuilvaneLib::PresetData& GetStatePresetData();
-    JuceQuilvaneLib::PresetData& GetDefaultPresetData();
+    /** The default-preset record; instances that read the same default preset share it. */
+    const JuceQuilvaneLib::PresetData& GetDefaultPresetData() const;
+    /** The default-preset record made this instance's own, to be written. */
+    JuceQuilvaneLib::PresetData& EditDefaultPresetData();
+    void ClearDefaultPresetData();
+    /** setStateFromPresetData of the default-preset record. */
+    std::int32_t ApplyDefaultPresetData(bool restoreModified);
     std::uint32_t GetPanicParamId() const { return mPanicParamId; }
     const std::string& GetChosenControllerName() const { return mChosenControllerName; }
     bool IsStateRestored() const;

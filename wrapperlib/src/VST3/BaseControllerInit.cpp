@@ -22,6 +22,7 @@
 #include "VST3/HostParameterContainer.h"
 #include "VST3/NKSInterfaces.h"
 #include "VST3/PresetDatabaseConfig.h"
+#include "VST3/ProgramChangeList.h"
 #include "VST3/UnitList.h"
 #include "VST3/standins/ActionFileParsingHelper.h"
 #include "VST3/standins/PerformanceManagerImpl.h"
@@ -123,14 +124,7 @@ void BaseController::PublishUnits()
                 GetHostParameters().getParameterByIndex(static_cast<std::int32_t>(index))->setUnitID(channel);
             Vst::String128 listName{};
             ToString128("ProgramList Ch" + std::to_string(channel), listName);
-            auto* list = new Vst::ProgramList(listName, channel - 1, channel);
-            addProgramList(list);
-            for (int program = 1; program <= 128; ++program)
-            {
-                Vst::String128 programName{};
-                ToString128("ProgramChange " + std::to_string(program), programName);
-                list->addProgram(programName);
-            }
+            addProgramList(new ProgramChangeList(listName, channel - 1, channel));
         }
     }
 

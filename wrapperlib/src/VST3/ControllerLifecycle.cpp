@@ -337,7 +337,7 @@ bool ControllerLifecycle::InitContentAndParameters()
     const bool stereoVariant = Catalog::GetCategoryCode(static_cast<std::int32_t>(instrument)) == 9;
     // A default preset that cannot be read leaves nothing to apply.
     if (!mController.InitDefaultPreset(stereoVariant ? "Stereo" : ""))
-        mController.GetDefaultPresetData() = JuceQuilvaneLib::PresetData();
+        mController.ClearDefaultPresetData();
 
     const SlotData context = mController.GetSlotContext(0);
     mController.CreateParameters(context, static_cast<std::int32_t>(instrument));
@@ -440,13 +440,12 @@ bool ControllerLifecycle::InitProcessingAndState()
 
 void ControllerLifecycle::ApplyDefaultPresetAtStartUp()
 {
-    JuceQuilvaneLib::PresetData& record = mController.GetDefaultPresetData();
-    if (record.id.packName.empty())
+    if (mController.GetDefaultPresetData().id.packName.empty())
         return;
     // The instrument starts with its own defaults when the preset cannot be applied.
     try
     {
-        mController.mStateStore->SetInitialStateResult(mController.setStateFromPresetData(record, true) == 0);
+        mController.mStateStore->SetInitialStateResult(mController.ApplyDefaultPresetData(true) == 0);
     }
     catch (const std::exception& error)
     {
@@ -680,7 +679,7 @@ tresult ControllerLifecycle::TerminateOnMessageThread()
     mController.removeAllBusses();
     // Clears the host context, the units and the program lists.
     mController.SingleComponentEffect::terminate();
-    mController.GetDefaultPresetData() = JuceQuilvaneLib::PresetData();
+    mController.ClearDefaultPresetData();
     SetInitialized(false);
     mController.mCompanionFlag = false;
     ReleaseGUIToolkit(&mController);

@@ -50,12 +50,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <regex>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <optional>
 #include <vector>
@@ -293,16 +297,74 @@ bool StateDebugEnabled()
     return CLog::GetInstance()->IsEnabled("state", CLog::kDebug);
 }
 
-/** Removes an entry of the text map, giving its value when it was there. */
-std::optional<std::string> TakeText(JuceQuilvaneLib::PresetData& data, const char* key)
+/** The value of an entry of the record's text map, when it is there; the entry is removed
+    from `taken` (the record itself, or null for a record that is only read). */
+std::optional<std::string> TakeText(const JuceQuilvaneLib::PresetData& data, JuceQuilvaneLib::PresetData* taken,
+                                    const char* key)
 {
     const auto found = data.textValues.find(key);
     if (found == data.textValues.end())
         return std::nullopt;
-    std::string value = std::move(found->second);
-    data.textValues.erase(found);
+    std::string value = found->second;
+    if (taken != nullptr)
+        taken->textValues.erase(key);
     return value;
 }
+
+/** Whether applying the record takes any of the browser's state entries out of it. */
+bool HoldsTakenKeys(const JuceQuilvaneLib::PresetData& data)
+{
+    for (const char* key : {kLikedKey, kPlaylistKey, kPlaylistUuidKey, kStageViewKey, kModifiedKey})
+        if (data.textValues.count(key) != 0)
+            return true;
+    return false;
+}
+
+/** The default-preset records read in this process, by file: every instance that reads the
+    same text of the same file holds the same read-only record. A record lives as long as an
+    instance holds it. */
+class SharedDefaultRecords
+{
+public:
+    /** The record of the file's text, read (and brought up to date) when no instance holds
+        it; reading errors pass to the caller. */
+    static std::shared_ptr<const JuceQuilvaneLib::PresetData> Get(const std::string& path, const std::string& text)
+    {
+        static SharedDefaultRecords records;
+        return records.Find(path, text);
+    }
+
+private:
+    struct Key
+    {
+        std::string mPath;
+        std::size_t mSize;
+        std::size_t mHash;
+        bool operator<(const Key& other) const
+        {
+            return std::tie(mPath, mSize, mHash) < std::tie(other.mPath, other.mSize, other.mHash);
+        }
+    };
+
+    std::shared_ptr<const JuceQuilvaneLib::PresetData> Find(const std::string& path, const std::string& text)
+    {
+        const Key key{path, text.size(), std::hash<std::string>{}(text)};
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (const auto found = mRecords.find(key); found != mRecords.end())
+            if (std::shared_ptr<const JuceQuilvaneLib::PresetData> held = found->second.lock())
+                return held;
+        auto read = std::make_shared<JuceQuilvaneLib::PresetData>();
+        StateStream::ReadFromArchiveText(*read, text);
+        JuceQuilvaneLib::PresetData::ApplyLegacyConversions(*read);
+        for (auto entry = mRecords.begin(); entry != mRecords.end();)
+            entry = entry->second.expired() ? mRecords.erase(entry) : std::next(entry);
+        mRecords[key] = read;
+        return read;
+    }
+
+    std::mutex mMutex;
+    std::map<Key, std::weak_ptr<const JuceQuilvaneLib::PresetData>> mRecords;
+};
 } // namespace
 
 namespace
@@ -393,8 +455,31 @@ struct ControllerStateStore::Records
     /** Declared before the history: recorded changes refer to its undo hosts. */
     UndoState mUndoState;
     std::unique_ptr<UndoSystem> mUndoSystem = std::make_unique<UndoSystem>();
-    /** The default-preset record, the state record and the component-state record. */
-    std::array<JuceQuilvaneLib::PresetData, 3> mPresetRecords;
+    /** The default-preset record: the one all instances share until this one writes it. */
+    struct DefaultRecord
+    {
+        std::shared_ptr<const JuceQuilvaneLib::PresetData> mShared;
+        JuceQuilvaneLib::PresetData mOwn;
+
+        const JuceQuilvaneLib::PresetData& Get() const { return mShared != nullptr ? *mShared : mOwn; }
+        /** The instance's own record, copied from the shared one on the first write. */
+        JuceQuilvaneLib::PresetData& Edit()
+        {
+            if (mShared != nullptr)
+            {
+                mOwn = *mShared;
+                mShared.reset();
+            }
+            return mOwn;
+        }
+        void Share(std::shared_ptr<const JuceQuilvaneLib::PresetData> record)
+        {
+            mOwn = JuceQuilvaneLib::PresetData();
+            mShared = std::move(record);
+        }
+    } mDefaultRecord;
+    /** The state record and the component-state record. */
+    std::array<JuceQuilvaneLib::PresetData, 2> mPresetRecords;
     std::uint32_t mSetStateCount = 0;
     /** Counts applied state records (setState waits for the message thread with it). */
     std::atomic<std::uint32_t> mAppliedStates{0};
@@ -724,19 +809,29 @@ void BaseController::UnbindAllSlotStreams()
 // ---------------------------------------------------------------------------
 // The preset records
 
-JuceQuilvaneLib::PresetData& ControllerStateStore::GetDefaultPresetData()
+const JuceQuilvaneLib::PresetData& ControllerStateStore::GetDefaultPresetData() const
 {
-    return mRecords->mPresetRecords[0];
+    return mRecords->mDefaultRecord.Get();
+}
+
+JuceQuilvaneLib::PresetData& ControllerStateStore::EditDefaultPresetData()
+{
+    return mRecords->mDefaultRecord.Edit();
+}
+
+void ControllerStateStore::ClearDefaultPresetData()
+{
+    mRecords->mDefaultRecord.Share(nullptr);
 }
 
 JuceQuilvaneLib::PresetData& ControllerStateStore::GetStatePresetData()
 {
-    return mRecords->mPresetRecords[1];
+    return mRecords->mPresetRecords[0];
 }
 
 JuceQuilvaneLib::PresetData& ControllerStateStore::GetComponentStatePresetData()
 {
-    return mRecords->mPresetRecords[2];
+    return mRecords->mPresetRecords[1];
 }
 
 bool ControllerStateStore::IsStateRestored() const
@@ -1011,8 +1106,8 @@ std::int32_t ControllerStateStore::SetState(IBStream* stream)
             mController.DumpStateStream(*stream, "debug_setStateControllerIBStream" +
                                                      std::to_string(mRecords->mSetStateCount) + ".bin");
 
-        JuceQuilvaneLib::PresetData& state = mRecords->mPresetRecords[1];
-        JuceQuilvaneLib::PresetData& component = mRecords->mPresetRecords[2];
+        JuceQuilvaneLib::PresetData& state = mRecords->mPresetRecords[0];
+        JuceQuilvaneLib::PresetData& component = mRecords->mPresetRecords[1];
         // What a state the message thread never applies must leave as it was.
         JuceQuilvaneLib::PresetData lastState = state;
         JuceQuilvaneLib::PresetData lastComponent = component;
@@ -1119,7 +1214,7 @@ std::int32_t ControllerStateStore::ReadState(IBStream* stream, JuceQuilvaneLib::
             }
         }
         read.id.fromState = true;
-        read.id.sourceVersion = mRecords->mPresetRecords[1].id.instrumentVersion;
+        read.id.sourceVersion = mRecords->mPresetRecords[0].id.instrumentVersion;
         read.id.loadMarker = 0;
         JuceQuilvaneLib::PresetData::ApplyLegacyConversions(read);
         target = std::move(read);
@@ -1140,7 +1235,7 @@ std::int32_t ControllerStateStore::SetComponentState(IBStream* stream)
 {
     Trace("setComponentState", __LINE__);
     if (mController.mHostName == "VST3-AU Wrapper" && mController.mHostKind == HostDetection::kKindFruityLoops)
-        return ReadState(stream, mRecords->mPresetRecords[2]);
+        return ReadState(stream, mRecords->mPresetRecords[1]);
     return kResultOk;
 }
 
@@ -1148,6 +1243,22 @@ std::int32_t ControllerStateStore::SetComponentState(IBStream* stream)
 // Applying a record on the message thread
 
 std::int32_t ControllerStateStore::SetStateFromPresetData(JuceQuilvaneLib::PresetData& data, bool restoreModified)
+{
+    return ApplyStateRecord(data, &data, restoreModified);
+}
+
+std::int32_t ControllerStateStore::ApplyDefaultPresetData(bool restoreModified)
+{
+    Records::DefaultRecord& record = mRecords->mDefaultRecord;
+    // The shared record is only read: a record whose browser entries the load takes out
+    // becomes this instance's own first.
+    if (record.mShared != nullptr && !HoldsTakenKeys(*record.mShared))
+        return ApplyStateRecord(*record.mShared, nullptr, restoreModified);
+    return SetStateFromPresetData(record.Edit(), restoreModified);
+}
+
+std::int32_t ControllerStateStore::ApplyStateRecord(const JuceQuilvaneLib::PresetData& data,
+                                                    JuceQuilvaneLib::PresetData* taken, bool restoreModified)
 {
     CLog::LogParts("state", CLog::kInfo, "In : ", "ControllerState", ":", __LINE__, " [", "setStateFromPresetData",
                    "] ");
@@ -1176,14 +1287,14 @@ std::int32_t ControllerStateStore::SetStateFromPresetData(JuceQuilvaneLib::Prese
 
     JuceQuilvaneLib::PresetBrowserController& browser = manager.RequireBrowserController();
     bool restored = false;
-    if (TakeText(data, kLikedKey))
+    if (TakeText(data, taken, kLikedKey))
     {
         browser.SetViewMode(1, true);
         restored = true;
     }
-    if (const std::optional<std::string> playlist = TakeText(data, kPlaylistKey))
+    if (const std::optional<std::string> playlist = TakeText(data, taken, kPlaylistKey))
     {
-        const std::optional<std::string> uuid = TakeText(data, kPlaylistUuidKey);
+        const std::optional<std::string> uuid = TakeText(data, taken, kPlaylistUuidKey);
         JuceQuilvaneLib::IPlaylistController* playlists = browser.GetPlaylistController();
         if (playlists != nullptr && playlists->PlaylistExists(*playlist))
         {
@@ -1194,8 +1305,8 @@ std::int32_t ControllerStateStore::SetStateFromPresetData(JuceQuilvaneLib::Prese
         }
     }
     else
-        TakeText(data, kPlaylistUuidKey);
-    if (const std::optional<std::string> stage = TakeText(data, kStageViewKey))
+        TakeText(data, taken, kPlaylistUuidKey);
+    if (const std::optional<std::string> stage = TakeText(data, taken, kStageViewKey))
     {
         browser.SetStageView(*stage == "1");
         restored = true;
@@ -1206,7 +1317,8 @@ std::int32_t ControllerStateStore::SetStateFromPresetData(JuceQuilvaneLib::Prese
     const auto modified = data.textValues.find(kModifiedKey);
     if (restoreModified && modified != data.textValues.end() && modified->second == "1" && mController.IsInitialized())
     {
-        data.textValues.erase(modified);
+        if (taken != nullptr)
+            taken->textValues.erase(kModifiedKey);
         markModified = true;
     }
 
@@ -1278,10 +1390,7 @@ bool ControllerStateStore::InitDefaultPreset(const std::string& bank)
         if (fs::file_size(path, sizeError) > StateStream::kMaxArchiveBytes)
             throw std::runtime_error("preset file too large");
         const std::string text = StateStream::ReadToEnd(file);
-        JuceQuilvaneLib::PresetData read;
-        StateStream::ReadFromArchiveText(read, text);
-        JuceQuilvaneLib::PresetData::ApplyLegacyConversions(read);
-        mRecords->mPresetRecords[0] = std::move(read);
+        mRecords->mDefaultRecord.Share(SharedDefaultRecords::Get(path, text));
         return true;
     }
     catch (const std::exception& error)
@@ -1436,9 +1545,24 @@ JuceQuilvaneLib::PresetData& BaseController::GetStatePresetData()
     return mStateStore->GetStatePresetData();
 }
 
-JuceQuilvaneLib::PresetData& BaseController::GetDefaultPresetData()
+const JuceQuilvaneLib::PresetData& BaseController::GetDefaultPresetData() const
 {
     return mStateStore->GetDefaultPresetData();
+}
+
+JuceQuilvaneLib::PresetData& BaseController::EditDefaultPresetData()
+{
+    return mStateStore->EditDefaultPresetData();
+}
+
+void BaseController::ClearDefaultPresetData()
+{
+    mStateStore->ClearDefaultPresetData();
+}
+
+std::int32_t BaseController::ApplyDefaultPresetData(bool restoreModified)
+{
+    return mStateStore->ApplyDefaultPresetData(restoreModified);
 }
 
 JuceQuilvaneLib::PresetData& BaseController::GetComponentStatePresetData()

@@ -71,13 +71,21 @@ public:
     /** Sets the named parameters of slot 0 from the record, the default where it has none. */
     std::int32_t ApplyPresetParameters(const JuceQuilvaneLib::PresetData& record,
                                        const std::vector<std::string>& names);
-    /** Applies a preset record through the preset manager's synchronous load. */
+    /** Applies a preset record through the preset manager's synchronous load; the browser's
+        state entries it applies are taken out of it. */
     std::int32_t SetStateFromPresetData(JuceQuilvaneLib::PresetData& data, bool restoreModified);
+    /** SetStateFromPresetData of the default-preset record. */
+    std::int32_t ApplyDefaultPresetData(bool restoreModified);
     /** Reads the default ("init") preset of a bank into the default-preset record. */
     bool InitDefaultPreset(const std::string& bank);
 
-    // The preset records: the default preset, the state and the component state.
-    JuceQuilvaneLib::PresetData& GetDefaultPresetData();
+    // The preset records: the default preset, the state and the component state. The
+    // default-preset record read from a file is shared by the instances that read the same
+    // file; EditDefaultPresetData makes it this instance's own.
+    const JuceQuilvaneLib::PresetData& GetDefaultPresetData() const;
+    JuceQuilvaneLib::PresetData& EditDefaultPresetData();
+    /** Leaves an empty default-preset record. */
+    void ClearDefaultPresetData();
     JuceQuilvaneLib::PresetData& GetStatePresetData();
     JuceQuilvaneLib::PresetData& GetComponentStatePresetData();
     bool IsStateRestored() const;
@@ -95,6 +103,9 @@ private:
 
     /** Sets slot 0's parameters from the record: all it holds, or only the named ones. */
     std::int32_t ApplyValues(const JuceQuilvaneLib::PresetData& record, const std::vector<std::string>* names);
+    /** SetStateFromPresetData of a record that is only read (`taken` null) or of `taken` itself. */
+    std::int32_t ApplyStateRecord(const JuceQuilvaneLib::PresetData& data, JuceQuilvaneLib::PresetData* taken,
+                                  bool restoreModified);
 
     struct Records;
 

@@ -7,7 +7,14 @@ namespace Quilvane::WrapperLib
 VstParam* HostParameterContainer::addParameter(std::unique_ptr<VstParam> parameter)
 {
     const std::uint32_t id = parameter->getId();
-    if (!mIndexById.emplace(id, mParameters.size()).second)
+    if (mIdsAreIndexes && id != mParameters.size())
+    {
+        mIdsAreIndexes = false;
+        mIndexById.reserve(mParameters.size() + 1);
+        for (std::size_t index = 0; index < mParameters.size(); ++index)
+            mIndexById.emplace(static_cast<std::uint32_t>(index), index);
+    }
+    if (!mIdsAreIndexes && !mIndexById.emplace(id, mParameters.size()).second)
         QUILVANE_THROW("Duplicate host parameter id " + std::to_string(id));
     mParameters.push_back(std::move(parameter));
     return mParameters.back().get();
@@ -22,6 +29,8 @@ VstParam* HostParameterContainer::getParameterByIndex(std::int32_t index) const
 
 VstParam* HostParameterContainer::getParameter(std::uint32_t id) const
 {
+    if (mIdsAreIndexes)
+        return id < mParameters.size() ? mParameters[id].get() : nullptr;
     const auto found = mIndexById.find(id);
     return found == mIndexById.end() ? nullptr : mParameters[found->second].get();
 }
@@ -29,6 +38,7 @@ VstParam* HostParameterContainer::getParameter(std::uint32_t id) const
 void HostParameterContainer::removeAll()
 {
     mIndexById.clear();
+    mIdsAreIndexes = true;
     mParameters.clear();
 }
 } // namespace Quilvane::WrapperLib

@@ -28,6 +28,9 @@ public:
 
 private:
     std::vector<std::unique_ptr<VstParam>> mParameters;
+    /** While every id equals its index (slot 0's parameters), the index is the lookup and
+        the map stays empty; the first other id fills it. */
+    bool mIdsAreIndexes = true;
     std::unordered_map<std::uint32_t, std::size_t> mIndexById;
 };
 } // namespace Quilvane::WrapperLib
