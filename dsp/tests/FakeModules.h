@@ -42,7 +42,7 @@ public:
     Recorder(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
              std::vector<std::string> parameterNames = {}, Journal* journal = nullptr, std::string tag = {})
         : dsp::UnitModule(std::move(moduleName), inputCount, outputCount, parameterNames), mJournal(journal),
-          mTag(tag.empty() ? name : std::move(tag))
+          mTag(tag.empty() ? name.str() : std::move(tag))
     {
     }
 

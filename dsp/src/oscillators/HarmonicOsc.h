@@ -175,10 +175,20 @@ public:
     std::uint32_t DisplayFrames() const { return mDisplayFrames; }
 
 private:
-    /** Rows of the per-partial block, 512 floats each. */
+    /** Rows of the per-partial block, 512 floats each. The rows that a
+        preparation and a reset write come first, together in as few pages
+        as they fill: an oscillator that never plays keeps the rest of its
+        block out of memory. */
     enum Row : std::uint32_t
     {
         kWeight = 0,
+        kPlainPosition,
+        kClusterOffset,
+        kPosition,
+        kRndDirection,
+        kRndBound,
+        kRndNew,
+        kPerPhase,
         kTiltRow,
         kTargetA,
         kTargetB,
@@ -200,18 +210,11 @@ private:
         kLayoutR,
         kCurL,
         kCurR,
-        kPosition,
-        kPlainPosition,
-        kRndDirection,
-        kRndBound,
         kRndDrift,
         kRndPrevious,
-        kRndNew,
         kRndDepth,
-        kPerPhase,
         kPerOffset,
         kPerDepth,
-        kClusterOffset,
         kClusterPrevious,
         kIncrement,
         kMagnitude,
