@@ -62,7 +62,7 @@ public:
     bool ControlPass(const dsp::ProcessContext& context) override
     {
         ++controlCalls;
-        changedAtControl = changed;
+        changedAtControl.assign(changed.begin(), changed.end());
         resetPendingAtControl = resetPending;
         positionsAtControl.clear();
         for (dsp::ModuleParam& param : params)

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <stdexcept>
@@ -48,28 +49,46 @@ const T*& SegmentSlot(std::atomic<const T**>* segments, std::uint32_t index)
     return entries[index & (detail::kSegmentSize - 1)];
 }
 
-/** The names of every parameter built so far, looked up by their text and
-    numbered in order (0 is the empty name). A deque never moves what it
-    holds, so the texts keep their addresses; they are never freed. Engines
-    may be built on several threads at once; a number is read without the
-    lock (its entry was written before the number was handed out). */
+/** The names of every parameter and module built so far, numbered in order
+    (0 is the empty name). A deque never moves what it holds, so the texts
+    keep their addresses; they are never freed. Engines may be built on
+    several threads at once: a name already known is found without the lock,
+    in an open-addressed table of numbers (a number, once published, never
+    changes or goes away); new names are added under the lock. A full table
+    still answers, from a map searched under the lock. */
 class NamePool
 {
 public:
     std::uint32_t Find(std::string_view text)
     {
+        const std::size_t hash = std::hash<std::string_view>{}(text);
+        if (const std::uint32_t found = Search(text, hash))
+            return found;
         const std::lock_guard<std::mutex> hold(mLock);
-        const auto found = mIndex.find(text);
-        if (found != mIndex.end())
-            return found->second;
+        if (const std::uint32_t found = Search(text, hash))
+            return found;
+        const auto known = mOverflow.find(text);
+        if (known != mOverflow.end())
+            return known->second;
         if (mCount >= detail::kSegmentSize * detail::kSegmentCount)
             throw std::length_error("too many parameter names");
         const std::string& stored = mTexts.emplace_back(text);
-        const std::uint32_t index = mCount;
+        const std::uint32_t index = mCount++;
         SegmentSlot(mSegments.data(), index) = &stored;
-        mIndex.emplace(std::string_view(stored), index);
-        ++mCount;
-        return index;
+        if (mTabled + 1 >= kSlots * 3 / 4)
+        {
+            mOverflow.emplace(std::string_view(stored), index);
+            return index;
+        }
+        for (std::size_t i = hash & kMask;; i = (i + 1) & kMask)
+        {
+            if (mSlots[i].load(std::memory_order_relaxed) == 0)
+            {
+                mSlots[i].store(index, std::memory_order_release);
+                ++mTabled;
+                return index;
+            }
+        }
     }
 
     const std::string& At(std::uint32_t index) const noexcept { return detail::SegmentEntry(mSegments.data(), index); }
@@ -77,11 +96,27 @@ public:
     NamePool() { SegmentSlot(mSegments.data(), 0) = &mEmpty; }
 
 private:
+    static constexpr std::size_t kSlots = std::size_t(1) << 13;
+    static constexpr std::size_t kMask = kSlots - 1;
+
+    /** The number of a tabled name, or 0. */
+    std::uint32_t Search(std::string_view text, std::size_t hash) const
+    {
+        for (std::size_t i = hash & kMask;; i = (i + 1) & kMask)
+        {
+            const std::uint32_t index = mSlots[i].load(std::memory_order_acquire);
+            if (index == 0 || At(index) == text)
+                return index;
+        }
+    }
+
+    std::array<std::atomic<std::uint32_t>, kSlots> mSlots{};
     std::mutex mLock;
     const std::string mEmpty;
     std::deque<std::string> mTexts;
-    std::unordered_map<std::string_view, std::uint32_t> mIndex;
+    std::unordered_map<std::string_view, std::uint32_t> mOverflow;
     std::uint32_t mCount = 1;
+    std::size_t mTabled = 0;
     std::array<std::atomic<const std::string**>, detail::kSegmentCount> mSegments{};
 };
 

@@ -2,6 +2,7 @@
 // A leaf of the module tree: a module that owns its parameters and tracks
 // which of them changed since its last block.
 
+#include "framework/ChangedBytes.h"
 #include "framework/Module.h"
 #include "framework/ModuleParam.h"
 
@@ -65,7 +66,7 @@ public:
     ModuleParam* FindParam(std::uint32_t index) { return index < params.size() ? &params[index] : nullptr; }
 
     std::vector<ModuleParam> params;
-    std::vector<std::uint8_t> changed;
+    ChangedBytes changed;
     /** Some changed byte may be set (cleared only by ClearChanged). */
     std::uint8_t anyChanged = 0;
 
