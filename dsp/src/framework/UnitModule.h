@@ -65,10 +65,11 @@ public:
     /** The record at a flat index, or null beyond the parameters. */
     ModuleParam* FindParam(std::uint32_t index) { return index < params.size() ? &params[index] : nullptr; }
 
+    /** Some changed byte may be set (cleared only by ClearChanged).
+        Declared first: it fills the tail of the module header. */
+    std::uint8_t anyChanged = 0;
     std::vector<ModuleParam> params;
     ChangedBytes changed;
-    /** Some changed byte may be set (cleared only by ClearChanged). */
-    std::uint8_t anyChanged = 0;
 
 private:
     /** StorePositionTracked or StoreValueTracked. */
