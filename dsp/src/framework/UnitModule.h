@@ -21,7 +21,8 @@ public:
     /** One continuous parameter per name, in order. */
     UnitModule(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
                const std::vector<std::string>& parameterNames);
-    /** Takes over ready parameters. */
+    /** Takes over ready parameters (a copy of a list kept with
+        SharedContinuousRecords, for leaves built by the thousand). */
     UnitModule(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
                std::vector<ModuleParam>&& parameters);
     /** Room for `parameterCount` parameters, added afterwards with AddParameter. */
@@ -81,4 +82,9 @@ private:
     /** Sets a changed byte after a parameter was re-formed. */
     void MarkChanged(std::uint32_t index);
 };
+/** Continuous records of `names`, in order: what the constructor from names
+    makes. A leaf type built by the thousand (every voice's oscillators)
+    keeps its list in a function-local static and hands the constructor a
+    copy, so its names are looked up once per process. */
+std::vector<ModuleParam> SharedContinuousRecords(const std::vector<std::string>& names);
 } // namespace Quilvane::dsp
