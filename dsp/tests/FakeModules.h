@@ -42,7 +42,7 @@ public:
     Recorder(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
              std::vector<std::string> parameterNames = {}, Journal* journal = nullptr, std::string tag = {})
         : dsp::UnitModule(std::move(moduleName), inputCount, outputCount, parameterNames), mJournal(journal),
-          mTag(tag.empty() ? name : std::move(tag))
+          mTag(tag.empty() ? name.str() : std::move(tag))
     {
     }
 
@@ -62,7 +62,7 @@ public:
     bool ControlPass(const dsp::ProcessContext& context) override
     {
         ++controlCalls;
-        changedAtControl = changed;
+        changedAtControl.assign(changed.begin(), changed.end());
         resetPendingAtControl = resetPending;
         positionsAtControl.clear();
         for (dsp::ModuleParam& param : params)

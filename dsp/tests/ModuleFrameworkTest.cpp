@@ -4,6 +4,7 @@
 
 #include "FakeModules.h"
 
+#include "framework/ChangedBytes.h"
 #include "framework/ModuleContainer.h"
 #include "framework/UnitModule.h"
 
@@ -600,5 +601,48 @@ TEST(ProcessContext, ChildContextsKeepEverythingButTheChannels)
     EXPECT_EQ(child.hostWord, -7);
     EXPECT_FLOAT_EQ(child.hostValue, 0.25f);
     EXPECT_EQ(child.extraEventCount, 3u);
+}
+// A leaf's changed bytes: lists up to the inline room and longer ones keep
+// their bytes through growth, copies and moves, and a moved-from list is
+// empty and usable.
+TEST(ChangedBytes, KeepTheirBytesThroughGrowthCopiesAndMoves)
+{
+    using Quilvane::dsp::ChangedBytes;
+    for (const std::size_t count : {std::size_t(0), std::size_t(3), std::size_t(ChangedBytes::kInline),
+                                    std::size_t(ChangedBytes::kInline + 1), std::size_t(70)})
+    {
+        std::vector<std::uint8_t> expected;
+        ChangedBytes bytes;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const auto byte = static_cast<std::uint8_t>(i * 7 % 3);
+            bytes.push_back(byte);
+            expected.push_back(byte);
+        }
+        ASSERT_EQ(bytes, expected) << count;
+
+        const ChangedBytes copy(bytes);
+        ChangedBytes assigned(2, 1);
+        assigned = copy;
+        EXPECT_EQ(copy, expected) << count;
+        EXPECT_EQ(assigned, expected) << count;
+        if (count > 0)
+            bytes[0] = 9;
+        EXPECT_EQ(copy, expected) << "a copy holds its own bytes: " << count;
+
+        ChangedBytes moved(std::move(assigned));
+        EXPECT_EQ(moved, expected) << count;
+        EXPECT_TRUE(assigned.empty());
+        assigned.push_back(1);
+        EXPECT_EQ(assigned, std::vector<std::uint8_t>{1});
+        ChangedBytes target(30, 1);
+        target = std::move(moved);
+        EXPECT_EQ(target, expected) << count;
+
+        target.assign(count + 2, 1);
+        EXPECT_EQ(target, std::vector<std::uint8_t>(count + 2, 1)) << count;
+        std::fill(target.begin(), target.end(), std::uint8_t(0));
+        EXPECT_EQ(target, std::vector<std::uint8_t>(count + 2, 0)) << count;
+    }
 }
 } // namespace

@@ -365,6 +365,48 @@ TEST(ModuleParam, RecordsOfOneNameShareOneText)
         EXPECT_EQ(text, seen[0]);
     EXPECT_EQ(*seen[0], "Spread7");
 }
+// Names and shapes are numbered in segments of 4096 (the same tables): names
+// past the first segment still give their own texts, numbered shapes their
+// own bounds; modules share their names' texts as records do. (Few new
+// shapes: the process's table shares only so many.)
+TEST(ModuleParam, NumberedNamesPastOneSegmentAndNumberedShapesKeepTheirTexts)
+{
+    constexpr int kCount = 5000;
+    constexpr int kShapes = 300;
+    std::vector<ModuleParam> records;
+    records.reserve(kCount);
+    for (int i = 0; i < kCount; ++i)
+        records.push_back(i < kShapes
+                              ? ModuleParam::InitStepped("Numbered" + std::to_string(i),
+                                                         static_cast<std::uint32_t>(i + 2), 0.25f * float(i), 0.5f)
+                              : ModuleParam::InitContinuous("Numbered" + std::to_string(i)));
+    for (int i = 0; i < kCount; ++i)
+    {
+        const ModuleParam& record = records[static_cast<std::size_t>(i)];
+        ASSERT_EQ(record.name, "Numbered" + std::to_string(i));
+        ASSERT_EQ(record.state, ModuleParam::kClean);
+        if (i >= kShapes)
+        {
+            ASSERT_EQ(record.Kind(), ModuleParam::kContinuous);
+            continue;
+        }
+        ASSERT_EQ(record.Kind(), ModuleParam::kStepped);
+        ASSERT_FLOAT_EQ(record.Low(), 0.25f * float(i));
+        ASSERT_FLOAT_EQ(record.High(), 0.25f * float(i) + 0.5f * float(i + 1));
+    }
+    EXPECT_EQ(&records[4500].name.str(), &ModuleParam::InitContinuous("Numbered4500").name.str());
+    EXPECT_EQ(&records[10].Shape(), &ModuleParam::InitStepped("Other", 12, 2.5f, 0.5f).Shape());
+
+    const std::string built = std::string("Rec") + "order";
+    fake::Recorder a("Recorder", 0, 0, {"Gain"});
+    fake::Recorder b(built, 0, 0, {"Gain"});
+    EXPECT_EQ(a.name, "Recorder");
+    EXPECT_EQ(&a.name.str(), &b.name.str());
+    std::string full;
+    b.GetParameterName(0, full);
+    EXPECT_EQ(full, "Recorder_Gain");
+}
+
 // Records made alike share one shape; re-forming one record leaves the others
 // as they were.
 TEST(ModuleParam, RecordsMadeAlikeShareOneShapeAndReformAlone)

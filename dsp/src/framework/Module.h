@@ -3,6 +3,7 @@
 // channel counts, reset-pending flag), its passes and the step by which a
 // parent runs a child for one block.
 
+#include "framework/ModuleParam.h"
 #include "framework/ProcessContext.h"
 
 #include <cstdint>
@@ -54,8 +55,9 @@ public:
     /** Appends "name_" to `out`, or nothing when the name is empty. */
     void AppendNamePrefix(std::string& out) const;
 
-    /** May be empty (the top-level processor's is). */
-    std::string name;
+    /** May be empty (the top-level processor's is). Kept once per process,
+        as parameter names are: the voices' copies share one text. */
+    ParamName name;
     std::uint32_t numInputs;
     std::uint32_t numOutputs;
     /** Set by construction, Prepare and Reset; cleared by the parent right

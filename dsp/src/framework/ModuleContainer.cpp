@@ -50,14 +50,23 @@ std::uint32_t ModuleContainerBase::AddOwnParameter(ModuleParam&& parameter)
 
 void ModuleContainerBase::AddOwnParameters(const std::vector<std::string>& names)
 {
+    std::vector<ModuleParam> records;
+    records.reserve(names.size());
+    for (const std::string& parameterName : names)
+        records.push_back(ModuleParam::InitContinuous(parameterName));
+    AddOwnRecords(std::move(records));
+}
+
+void ModuleContainerBase::AddOwnRecords(std::vector<ModuleParam>&& records)
+{
     // One allocation of the exact size instead of a doubling per overflow
     // (an engine holds thousands of these tables).
-    const std::size_t count = mOwnParams.size() + names.size();
+    const std::size_t count = mOwnParams.size() + records.size();
     mOwnParams.reserve(count);
     mConnections.reserve(count);
     mOwnChanged.reserve(count);
-    for (const std::string& parameterName : names)
-        AddOwnParameter(ModuleParam::InitContinuous(parameterName));
+    for (ModuleParam& record : records)
+        AddOwnParameter(std::move(record));
 }
 
 bool ModuleContainerBase::Reaches(std::uint32_t from, std::uint32_t to) const

@@ -57,6 +57,8 @@ public:
     std::uint32_t AddOwnParameter(ModuleParam&& parameter);
     /** Appends one continuous own parameter per name. */
     void AddOwnParameters(const std::vector<std::string>& names);
+    /** Appends ready own parameters, in order, with room made for all of them at once. */
+    void AddOwnRecords(std::vector<ModuleParam>&& records);
     /** Makes own parameter `own` forward its positions to container index
         `target` (a child's parameter or another own one). Refused (false)
         for an own index out of range or a link that would make own

@@ -12,14 +12,21 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <ostream>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 
 namespace Quilvane::dsp
 {
+namespace detail
+{
+std::atomic<const ParamShape**> gShapeSegments[kSegmentCount] = {};
+} // namespace detail
+
 namespace
 {
 inline __m128 Clamp01(__m128 x)
@@ -27,26 +34,96 @@ inline __m128 Clamp01(__m128 x)
     return simd::Clamp4(x, _mm_setzero_ps(), simd::Splat(1.0f));
 }
 
-/** The names of every parameter built so far, looked up by their text. A
-    deque never moves what it holds, so the texts keep their addresses; they
-    are never freed. Engines may be built on several threads at once. */
-struct NamePool
+/** The slot of a number in a table of segments, its segment made when the
+    slot is the segment's first. The caller holds the table's lock. */
+template <class T>
+const T*& SegmentSlot(std::atomic<const T**>* segments, std::uint32_t index)
 {
-    std::mutex lock;
-    std::deque<std::string> texts;
-    std::unordered_map<std::string_view, const std::string*> index;
+    std::atomic<const T**>& segment = segments[index >> detail::kSegmentBits];
+    const T** entries = segment.load(std::memory_order_relaxed);
+    if (entries == nullptr)
+    {
+        entries = new const T*[detail::kSegmentSize]();
+        segment.store(entries, std::memory_order_release);
+    }
+    return entries[index & (detail::kSegmentSize - 1)];
+}
+
+/** The names of every parameter and module built so far, numbered in order
+    (0 is the empty name). A deque never moves what it holds, so the texts
+    keep their addresses; they are never freed. Engines may be built on
+    several threads at once: a name already known is found without the lock,
+    in an open-addressed table of numbers (a number, once published, never
+    changes or goes away); new names are added under the lock. A full table
+    still answers, from a map searched under the lock. */
+class NamePool
+{
+public:
+    std::uint32_t Find(std::string_view text)
+    {
+        const std::size_t hash = std::hash<std::string_view>{}(text);
+        if (const std::uint32_t found = Search(text, hash))
+            return found;
+        const std::lock_guard<std::mutex> hold(mLock);
+        if (const std::uint32_t found = Search(text, hash))
+            return found;
+        const auto known = mOverflow.find(text);
+        if (known != mOverflow.end())
+            return known->second;
+        if (mCount >= detail::kSegmentSize * detail::kSegmentCount)
+            throw std::length_error("too many parameter names");
+        const std::string& stored = mTexts.emplace_back(text);
+        const std::uint32_t index = mCount++;
+        SegmentSlot(mSegments.data(), index) = &stored;
+        if (mTabled + 1 >= kSlots * 3 / 4)
+        {
+            mOverflow.emplace(std::string_view(stored), index);
+            return index;
+        }
+        for (std::size_t i = hash & kMask;; i = (i + 1) & kMask)
+        {
+            if (mSlots[i].load(std::memory_order_relaxed) == 0)
+            {
+                mSlots[i].store(index, std::memory_order_release);
+                ++mTabled;
+                return index;
+            }
+        }
+    }
+
+    const std::string& At(std::uint32_t index) const noexcept { return detail::SegmentEntry(mSegments.data(), index); }
+
+    NamePool() { SegmentSlot(mSegments.data(), 0) = &mEmpty; }
+
+private:
+    static constexpr std::size_t kSlots = std::size_t(1) << 13;
+    static constexpr std::size_t kMask = kSlots - 1;
+
+    /** The number of a tabled name, or 0. */
+    std::uint32_t Search(std::string_view text, std::size_t hash) const
+    {
+        for (std::size_t i = hash & kMask;; i = (i + 1) & kMask)
+        {
+            const std::uint32_t index = mSlots[i].load(std::memory_order_acquire);
+            if (index == 0 || At(index) == text)
+                return index;
+        }
+    }
+
+    std::array<std::atomic<std::uint32_t>, kSlots> mSlots{};
+    std::mutex mLock;
+    const std::string mEmpty;
+    std::deque<std::string> mTexts;
+    std::unordered_map<std::string_view, std::uint32_t> mOverflow;
+    std::uint32_t mCount = 1;
+    std::size_t mTabled = 0;
+    std::array<std::atomic<const std::string**>, detail::kSegmentCount> mSegments{};
 };
 
 NamePool& SharedNames()
 {
     static NamePool* const pool = new NamePool;
     return *pool;
-}
-
-const std::string& EmptyName()
-{
-    static const std::string* const empty = new std::string;
-    return *empty;
 }
 
 /** How a shape was asked for: the form (a mapping's type id, or kStepMark)
@@ -66,6 +143,8 @@ struct ShapeKey
 };
 
 constexpr std::uint32_t kStepMark = 0x80000000u;
+/** The bits of a shape's number that a record keeps. */
+constexpr std::uint32_t kShapeMask = 0x00FFFFFFu;
 
 std::uint32_t ShapeWordOf(float x)
 {
@@ -78,34 +157,40 @@ struct ShapeEntry
 {
     ShapeKey key;
     ParamShape shape;
+    std::uint32_t index;
 };
 
-/** Every shape made so far, in an open-addressed table that readers search
-    without a lock (an entry, once published, never changes or goes away);
-    new entries are added under the lock. The engine asks for about 200
-    shapes; a full table still answers, with shapes that are not shared. */
+/** Every shape made so far: numbered in order in detail::gShapeSegments
+    (0 is the continuous shape), and found by how it was asked for in an
+    open-addressed table that readers search without a lock (an entry, once
+    published, never changes or goes away); new entries are added under the
+    lock. The engine asks for about 200 shapes; a full table still answers,
+    with shapes that are not shared. */
 class ShapePool
 {
 public:
+    ShapePool() { Publish(new ParamShape); }
+
     template <class Make>
-    const ParamShape* Find(const ShapeKey& key, Make&& make)
+    std::uint32_t Find(const ShapeKey& key, Make&& make)
     {
         const std::size_t hash = key.Hash();
-        if (const ParamShape* found = Search(key, hash))
-            return found;
+        if (const ShapeEntry* found = Search(key, hash))
+            return found->index;
         const std::lock_guard<std::mutex> hold(mLock);
-        if (const ParamShape* found = Search(key, hash))
-            return found;
-        auto* entry = new ShapeEntry{key, make()};
+        if (const ShapeEntry* found = Search(key, hash))
+            return found->index;
+        auto* entry = new ShapeEntry{key, make(), 0};
+        entry->index = Publish(&entry->shape);
         if (mCount + 1 >= kSlots * 3 / 4)
-            return &entry->shape;
+            return entry->index;
         for (std::size_t i = hash & kMask;; i = (i + 1) & kMask)
         {
             if (mSlots[i].load(std::memory_order_relaxed) == nullptr)
             {
                 mSlots[i].store(entry, std::memory_order_release);
                 ++mCount;
-                return &entry->shape;
+                return entry->index;
             }
         }
     }
@@ -113,8 +198,19 @@ public:
 private:
     static constexpr std::size_t kSlots = std::size_t(1) << 12;
     static constexpr std::size_t kMask = kSlots - 1;
+    static constexpr std::uint32_t kMaxShapes = std::uint32_t(1) << 24;
 
-    const ParamShape* Search(const ShapeKey& key, std::size_t hash) const
+    /** Numbers a shape: writes its entry, then answers the number. */
+    std::uint32_t Publish(const ParamShape* shape)
+    {
+        if (mNext >= kMaxShapes || mNext >= detail::kSegmentSize * detail::kSegmentCount)
+            throw std::length_error("too many parameter shapes");
+        const std::uint32_t index = mNext++;
+        SegmentSlot(detail::gShapeSegments, index) = shape;
+        return index;
+    }
+
+    const ShapeEntry* Search(const ShapeKey& key, std::size_t hash) const
     {
         for (std::size_t i = hash & kMask;; i = (i + 1) & kMask)
         {
@@ -122,13 +218,14 @@ private:
             if (entry == nullptr)
                 return nullptr;
             if (entry->key == key)
-                return &entry->shape;
+                return entry;
         }
     }
 
     std::array<std::atomic<const ShapeEntry*>, kSlots> mSlots{};
     std::mutex mLock;
     std::size_t mCount = 0;
+    std::uint32_t mNext = 0;
 };
 
 ShapePool& SharedShapes()
@@ -138,25 +235,15 @@ ShapePool& SharedShapes()
 }
 } // namespace
 
-ParamName::ParamName() noexcept : mText(&EmptyName())
+ParamName::ParamName(std::string_view text)
 {
+    if (!text.empty())
+        mIndex = SharedNames().Find(text);
 }
 
-ParamName::ParamName(std::string_view text) : mText(&EmptyName())
+const std::string& ParamName::str() const noexcept
 {
-    if (text.empty())
-        return;
-    NamePool& pool = SharedNames();
-    const std::lock_guard<std::mutex> hold(pool.lock);
-    const auto found = pool.index.find(text);
-    if (found != pool.index.end())
-    {
-        mText = found->second;
-        return;
-    }
-    const std::string& stored = pool.texts.emplace_back(text);
-    pool.index.emplace(std::string_view(stored), &stored);
-    mText = &stored;
+    return SharedNames().At(mIndex);
 }
 
 std::ostream& operator<<(std::ostream& out, const ParamName& name)
@@ -164,10 +251,11 @@ std::ostream& operator<<(std::ostream& out, const ParamName& name)
     return out << name.str();
 }
 
-const ParamShape* ModuleParam::ContinuousShape()
+ModuleParam::ModuleParam() noexcept : state(kClean), mShape(0)
 {
-    static const ParamShape* const shape = new ParamShape;
-    return shape;
+    // The pool numbers the continuous shape 0 when it is made.
+    static const bool ready = (SharedShapes(), true);
+    (void)ready;
 }
 
 ModuleParam ModuleParam::InitContinuous(ParamName name)
@@ -199,7 +287,7 @@ void ModuleParam::SetSteps(std::uint32_t count, float first, float step)
 {
     ShapeKey key;
     key.words = {kStepMark, count, ShapeWordOf(first), ShapeWordOf(step), 0u, 0u};
-    mShape = SharedShapes().Find(key, [&] {
+    mShape = kShapeMask & SharedShapes().Find(key, [&] {
         ParamShape shape;
         shape.kind = kStepped;
         shape.stepCount = static_cast<float>(count);
@@ -217,7 +305,7 @@ void ModuleParam::SetSteps(std::uint32_t count, float first, float step)
 void ModuleParam::Restep(std::uint32_t count, float first, float step)
 {
     SetSteps(count, first, step);
-    value = mShape->low;
+    value = Shape().low;
 }
 
 void ModuleParam::Remap(std::uint32_t typeId, bool inverted, float minimum, float maximum, float order, float centre)
@@ -231,7 +319,7 @@ void ModuleParam::Remap(std::uint32_t typeId, bool inverted, float minimum, floa
                  ShapeWordOf(centre)};
     // The mapping is made before anything changes, so that an unknown type
     // leaves the record as it was.
-    mShape = SharedShapes().Find(key, [&] {
+    mShape = kShapeMask & SharedShapes().Find(key, [&] {
         ParamShape shape;
         shape.mapping = MappingTools::CreatePotardMapping(typeId, -1, minimum, maximum, order, centre);
         shape.mapping.SetInverted(inverted);
@@ -247,7 +335,7 @@ void ModuleParam::Remap(std::uint32_t typeId, bool inverted, float minimum, floa
 
 float ModuleParam::ValueOf(float p) const
 {
-    const ParamShape& shape = *mShape;
+    const ParamShape& shape = Shape();
     if (shape.kind == kContinuous)
         return p;
     if (shape.kind == kStepped)
@@ -261,7 +349,7 @@ float ModuleParam::ValueOf(float p) const
 
 float ModuleParam::PositionOf(float plain) const
 {
-    const ParamShape& shape = *mShape;
+    const ParamShape& shape = Shape();
     if (shape.kind == kContinuous)
         return plain;
     if (shape.kind == kStepped)
@@ -318,7 +406,7 @@ void ModuleParam::FillModulatedBlock(const ProcessContext& context, std::uint32_
 
 void ModuleParam::MapBlock(float* out, const float* in, std::uint32_t count) const
 {
-    const ParamShape& shape = *mShape;
+    const ParamShape& shape = Shape();
     const MappingTools::PotardMapping& mapping = shape.mapping;
     const std::uint32_t groups = count & ~3u;
     if (shape.kind == kContinuous)

@@ -6,6 +6,7 @@
 
 #include "PotardMapping.h"
 
+#include <atomic>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -15,26 +16,30 @@
 namespace Quilvane::dsp
 {
 /** A parameter's name, kept once per process: every record of the same name
-    (the voices' copies of a module, every instance of the engine) points at
-    one text that lives until the process ends. Copying is a pointer copy. */
+    (the voices' copies of a module, every instance of the engine) refers to
+    one text that lives until the process ends, by its number in the
+    process's list of names. Copying copies the number. */
 class ParamName
 {
 public:
     /** The empty name. */
-    ParamName() noexcept;
+    ParamName() noexcept = default;
     /** The process's copy of `text`, made on first use. Not for the audio thread. */
     ParamName(std::string_view text);
     ParamName(const std::string& text) : ParamName(std::string_view(text)) {}
     ParamName(const char* text) : ParamName(std::string_view(text)) {}
 
-    const std::string& str() const noexcept { return *mText; }
-    operator const std::string&() const noexcept { return *mText; }
+    const std::string& str() const noexcept;
+    operator const std::string&() const noexcept { return str(); }
+    bool empty() const noexcept { return mIndex == 0; }
 
-    friend bool operator==(const ParamName& a, std::string_view b) noexcept { return *a.mText == b; }
+    friend bool operator==(const ParamName& a, std::string_view b) noexcept { return a.str() == b; }
+    friend bool operator!=(const ParamName& a, std::string_view b) noexcept { return a.str() != b; }
     friend std::ostream& operator<<(std::ostream& out, const ParamName& name);
 
 private:
-    const std::string* mText;
+    /** 0 is the empty name. */
+    std::uint32_t mIndex = 0;
 };
 
 /** What a parameter is, apart from its name and where it stands: its kind,
@@ -50,6 +55,30 @@ struct ParamShape
     float low = 0.0f;
     float high = 1.0f;
 };
+
+namespace detail
+{
+/** The process's names and shapes are numbered, in tables of segments that
+    never move once made: a reader turns a number into its entry without a
+    lock (a number is handed out only after its entry is written). */
+constexpr std::uint32_t kSegmentBits = 12;
+constexpr std::uint32_t kSegmentSize = std::uint32_t(1) << kSegmentBits;
+constexpr std::uint32_t kSegmentCount = 4096;
+
+template <class T>
+const T& SegmentEntry(const std::atomic<const T**>* segments, std::uint32_t index) noexcept
+{
+    return *segments[index >> kSegmentBits].load(std::memory_order_acquire)[index & (kSegmentSize - 1)];
+}
+
+/** The shapes by number; a record keeps its shape's number. */
+extern std::atomic<const ParamShape**> gShapeSegments[kSegmentCount];
+
+inline const ParamShape& ShapeAt(std::uint32_t index) noexcept
+{
+    return SegmentEntry(gShapeSegments, index);
+}
+} // namespace detail
 
 /** A module parameter. The host speaks in positions from 0 to 1, the DSP
     code in plain values (hertz, seconds, steps...); the record keeps both and
@@ -72,7 +101,7 @@ public:
     static constexpr std::int32_t kValueNewer = 2;
 
     /** A continuous parameter with an empty name. */
-    ModuleParam() = default;
+    ModuleParam() noexcept;
 
     /** The value is the position, without range or clamping. */
     static ModuleParam InitContinuous(ParamName name);
@@ -128,25 +157,25 @@ public:
         value = the smaller bound, state clean. */
     void Restep(std::uint32_t count, float first, float step);
 
-    const MappingTools::PotardMapping& Mapping() const { return mShape->mapping; }
-    std::int32_t Kind() const { return mShape->kind; }
-    float StepCount() const { return mShape->stepCount; }
-    float StepSize() const { return mShape->stepSize; }
+    const MappingTools::PotardMapping& Mapping() const { return Shape().mapping; }
+    std::int32_t Kind() const { return Shape().kind; }
+    float StepCount() const { return Shape().stepCount; }
+    float StepSize() const { return Shape().stepSize; }
     /** The smaller and the larger plain value. */
-    float Low() const { return mShape->low; }
-    float High() const { return mShape->high; }
-    const ParamShape& Shape() const { return *mShape; }
+    float Low() const { return Shape().low; }
+    float High() const { return Shape().high; }
+    const ParamShape& Shape() const { return detail::ShapeAt(mShape); }
 
+    // An engine holds tens of thousands of records: four words each.
     ParamName name;
     float position = 0.0f;
     float value = 0.0f;
-    std::int32_t state = kClean;
+    /** kClean, kPositionNewer or kValueNewer. */
+    std::uint32_t state : 8;
 
 private:
-    /** The continuous shape, the one of a fresh record. */
-    static const ParamShape* ContinuousShape();
-
-    const ParamShape* mShape = ContinuousShape();
+    /** The shape's number (the continuous shape's for a fresh record). */
+    std::uint32_t mShape : 24;
 
     /** Converts the newer position into the cached value and answers it. */
     float RefreshValue();
@@ -160,6 +189,8 @@ private:
         position 0, state clean. */
     void SetSteps(std::uint32_t count, float first, float step);
 };
+
+static_assert(sizeof(ModuleParam) == 16, "a record is four words");
 
 /** A parameter of the linear potard mapping (type 1) over minimum..maximum. */
 inline ModuleParam MappedLinear(ParamName name, float minimum, float maximum)

@@ -5,14 +5,20 @@
 
 namespace Quilvane::dsp
 {
+std::vector<ModuleParam> SharedContinuousRecords(const std::vector<std::string>& names)
+{
+    std::vector<ModuleParam> records;
+    records.reserve(names.size());
+    for (const std::string& parameterName : names)
+        records.push_back(ModuleParam::InitContinuous(parameterName));
+    return records;
+}
+
 UnitModule::UnitModule(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
                        const std::vector<std::string>& parameterNames)
-    : Module(std::move(moduleName), inputCount, outputCount)
+    : Module(std::move(moduleName), inputCount, outputCount), params(SharedContinuousRecords(parameterNames)),
+      changed(params.size(), 0)
 {
-    params.reserve(parameterNames.size());
-    for (const std::string& parameterName : parameterNames)
-        params.push_back(ModuleParam::InitContinuous(parameterName));
-    changed.assign(params.size(), 0);
 }
 
 UnitModule::UnitModule(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,

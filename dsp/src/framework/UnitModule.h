@@ -2,6 +2,7 @@
 // A leaf of the module tree: a module that owns its parameters and tracks
 // which of them changed since its last block.
 
+#include "framework/ChangedBytes.h"
 #include "framework/Module.h"
 #include "framework/ModuleParam.h"
 
@@ -20,7 +21,8 @@ public:
     /** One continuous parameter per name, in order. */
     UnitModule(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
                const std::vector<std::string>& parameterNames);
-    /** Takes over ready parameters. */
+    /** Takes over ready parameters (a copy of a list kept with
+        SharedContinuousRecords, for leaves built by the thousand). */
     UnitModule(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
                std::vector<ModuleParam>&& parameters);
     /** Room for `parameterCount` parameters, added afterwards with AddParameter. */
@@ -64,10 +66,11 @@ public:
     /** The record at a flat index, or null beyond the parameters. */
     ModuleParam* FindParam(std::uint32_t index) { return index < params.size() ? &params[index] : nullptr; }
 
-    std::vector<ModuleParam> params;
-    std::vector<std::uint8_t> changed;
-    /** Some changed byte may be set (cleared only by ClearChanged). */
+    /** Some changed byte may be set (cleared only by ClearChanged).
+        Declared first: it fills the tail of the module header. */
     std::uint8_t anyChanged = 0;
+    std::vector<ModuleParam> params;
+    ChangedBytes changed;
 
 private:
     /** StorePositionTracked or StoreValueTracked. */
@@ -79,4 +82,9 @@ private:
     /** Sets a changed byte after a parameter was re-formed. */
     void MarkChanged(std::uint32_t index);
 };
+/** Continuous records of `names`, in order: what the constructor from names
+    makes. A leaf type built by the thousand (every voice's oscillators)
+    keeps its list in a function-local static and hands the constructor a
+    copy, so its names are looked up once per process. */
+std::vector<ModuleParam> SharedContinuousRecords(const std::vector<std::string>& names);
 } // namespace Quilvane::dsp

@@ -131,6 +131,27 @@ const float* HarmonicOsc::SineTable()
     return table.data();
 }
 
+const HarmonicOsc::FixedRows& HarmonicOsc::Fixed()
+{
+    static const FixedRows rows = [] {
+        FixedRows made{};
+        for (std::uint32_t k = 0; k < kPartials; ++k)
+            made.plainPosition[k] = float(k);
+        // Fixed cluster offsets: every preparation leaves the phase generator
+        // in the same state, so voices draw the same random start phases.
+        XorShift32 cluster(123456789u);
+        made.clusterOffset[0] = 0.0f;
+        for (std::uint32_t k = 1; k < kPartials; ++k)
+            made.clusterOffset[k] = float(cluster.Next()) * (1.0f / 65536.0f);
+        made.clusterState = cluster.state;
+        made.weight[0] = 1.0f;
+        for (std::uint32_t k = 1; k < kPartials; ++k)
+            made.weight[k] = std::min(1.0f, std::max(0.0f, FastPow2(-0.3f * FastLog2(float(k + 1)) + 0.1660964f)));
+        return made;
+    }();
+    return rows;
+}
+
 float HarmonicOsc::FastLog2(float x)
 {
     int e = 0;
@@ -227,8 +248,9 @@ HarmonicOsc::HarmonicOsc()
     mModOsc.SetParamMapping(ModOsc::kFinetune, kHarmonicLinearMapping, false, -1.0f, 1.0f, 1.0f, 0.5f);
 
     mLevelSmoother.mTime = 0.01;
-    // The shared sine table is built here, never first on the audio thread.
+    // The shared tables are built here, never first on the audio thread.
     SineTable();
+    Fixed();
     mPrevious.fill(std::numeric_limits<float>::quiet_NaN());
 }
 
@@ -281,35 +303,21 @@ void HarmonicOsc::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mLevelSmoother.UpdateCoefficients();
 
     float* position = Row(kPosition);
-    float* plain = Row(kPlainPosition);
     float* direction = Row(kRndDirection);
     float* bound = Row(kRndBound);
     float* target = Row(kRndNew);
     for (std::uint32_t k = 0; k < kPartials; ++k)
     {
-        position[k] = plain[k] = float(k);
+        position[k] = float(k);
         direction[k] = 1.0f - 2.0f * float(k % 2);
         bound[k] = direction[k] * float(mStereoRandom.Next()) * 2.3283064e-10f;
         target[k] = float(mStereoRandom.Next()) * 4.656613e-10f - 1.0f;
     }
-
-    // Fixed cluster offsets: every preparation leaves the phase generator in
-    // the same state, so voices draw the same random start phases.
-    XorShift32 cluster(123456789u);
-    float* offsets = Row(kClusterOffset);
-    offsets[0] = 0.0f;
-    for (std::uint32_t k = 1; k < kPartials; ++k)
-        offsets[k] = float(cluster.Next()) * (1.0f / 65536.0f);
-    mPhaseRandom.state = cluster.state;
+    mPhaseRandom.state = Fixed().clusterState;
 
     mPeriodicStep = 254016.016f / sampleRate;
     mFMScale = 262144000.0f / sampleRate;
     mFloorGain = DecibelsToGainPow(-70.0f);
-
-    float* weight = Row(kWeight);
-    weight[0] = 1.0f;
-    for (std::uint32_t k = 1; k < kPartials; ++k)
-        weight[k] = std::min(1.0f, std::max(0.0f, FastPow2(-0.3f * FastLog2(float(k + 1)) + 0.1660964f)));
 
     const float blocksPerSecond = sampleRate / float(block);
     for (std::uint32_t j = 0; j < 12; ++j)
@@ -368,7 +376,7 @@ void HarmonicOsc::UpdateEffectSelection()
             mGainsChanged = true;
         else
             mShepWindowDirty = true;
-        std::memcpy(Row(kPosition), Row(kPlainPosition), sizeof(float) * kPartials);
+        std::memcpy(Row(kPosition), Fixed().plainPosition.data(), sizeof(float) * kPartials);
         mLimitChanged = false;
     }
     if (Changed(kLimit))

@@ -175,10 +175,18 @@ public:
     std::uint32_t DisplayFrames() const { return mDisplayFrames; }
 
 private:
-    /** Rows of the per-partial block, 512 floats each. */
+    /** Rows of the per-partial block, 512 floats each. The rows that a
+        preparation and a reset write come first, together in as few pages
+        as they fill: an oscillator that never plays keeps the rest of its
+        block out of memory. (The rows every oscillator holds alike are
+        FixedRows, once per process.) */
     enum Row : std::uint32_t
     {
-        kWeight = 0,
+        kPosition = 0,
+        kRndDirection,
+        kRndBound,
+        kRndNew,
+        kPerPhase,
         kTiltRow,
         kTargetA,
         kTargetB,
@@ -200,18 +208,11 @@ private:
         kLayoutR,
         kCurL,
         kCurR,
-        kPosition,
-        kPlainPosition,
-        kRndDirection,
-        kRndBound,
         kRndDrift,
         kRndPrevious,
-        kRndNew,
         kRndDepth,
-        kPerPhase,
         kPerOffset,
         kPerDepth,
-        kClusterOffset,
         kClusterPrevious,
         kIncrement,
         kMagnitude,
@@ -220,7 +221,20 @@ private:
         kSpare,
         kRowCount
     };
-    static_assert(kRowCount == 40, "one block of 40 x 512 floats");
+    static_assert(kRowCount == 37, "one block of 37 x 512 floats");
+
+    /** What a preparation gives every oscillator alike: the partials' weights,
+        their plain positions (k), the fixed cluster offsets and the cluster
+        generator's state after them. */
+    struct FixedRows
+    {
+        std::array<float, kPartials> weight;
+        std::array<float, kPartials> plainPosition;
+        std::array<float, kPartials> clusterOffset;
+        std::uint32_t clusterState;
+    };
+    /** Made on first use, which a constructor makes (never the audio thread). */
+    static const FixedRows& Fixed();
 
     float* Row(std::uint32_t r) { return mPartials.data() + std::size_t(r) * kPartials; }
     const float* Row(std::uint32_t r) const { return mPartials.data() + std::size_t(r) * kPartials; }

@@ -234,7 +234,7 @@ void HarmonicOsc::MixFormantGains()
 void HarmonicOsc::ComputeBaseGains()
 {
     const std::uint32_t n = mCount;
-    const float* w = Row(kWeight);
+    const float* w = Fixed().weight.data();
     const float* formant = Row(kFormant);
     float* base = Row(kBase);
     if (mFormantMixDirty || mTiltDirty || mGliding || mEffectToggled)
@@ -249,7 +249,7 @@ void HarmonicOsc::ComputeBaseGains()
 
 bool HarmonicOsc::ApplyEffectWindow()
 {
-    const float* w = Row(kWeight);
+    const float* w = Fixed().weight.data();
     const float* base = Row(kBase);
     float* effect = Row(kEffect);
     const bool selection = mSelection && mEnabled;
@@ -314,7 +314,7 @@ void HarmonicOsc::ComputeOddEven()
 void HarmonicOsc::MultiplyGains(bool windowed)
 {
     const std::uint32_t n = mCount;
-    const float* w = Row(kWeight);
+    const float* w = Fixed().weight.data();
     const float* effect = Row(kEffect);
     const float* oddEven = Row(kOddEvenRow);
     float* product = Row(kProduct);
@@ -517,7 +517,7 @@ void HarmonicOsc::ApplyClusterPhaseSpread()
 {
     if (!(mCluster && mEnabled))
         return;
-    const float* offsets = Row(kClusterOffset);
+    const float* offsets = Fixed().clusterOffset.data();
     float* previous = Row(kClusterPrevious);
     for (std::uint32_t k = 1; k < mLimit; ++k)
     {

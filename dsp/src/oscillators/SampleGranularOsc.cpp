@@ -100,18 +100,22 @@ static_assert(sizeof(kTailNames) / sizeof(kTailNames[0]) ==
                   SampleGranularOsc::kNamedCount - SampleGranularOsc::kSampleMode,
               "one name per parameter from SampleMode on");
 
-/** The own parameter names: the head, the six slot families, the tail. */
-std::vector<std::string> OwnNames()
+/** The own parameter names: the head, the six slot families, the tail;
+    made once per process (every voice's oscillator reads them). */
+const std::vector<std::string>& OwnNames()
 {
-    std::vector<std::string> names(kHeadNames, kHeadNames + 8);
-    for (const char* suffix : kSlotSuffixes)
-        for (std::uint32_t s = 0; s < SampleGranularOsc::kSlotCount; ++s)
-            names.push_back("Slot" + std::to_string(s + 1) + "_" + suffix);
-    for (const char* name : kTailNames)
-        names.emplace_back(name);
-    static_assert(SampleGranularOsc::kOwnCount == SampleGranularOsc::kNamedCount, "every own parameter is named");
-    names.resize(SampleGranularOsc::kOwnCount);
-    return names;
+    static const std::vector<std::string> list = [] {
+        std::vector<std::string> names(kHeadNames, kHeadNames + 8);
+        for (const char* suffix : kSlotSuffixes)
+            for (std::uint32_t s = 0; s < SampleGranularOsc::kSlotCount; ++s)
+                names.push_back("Slot" + std::to_string(s + 1) + "_" + suffix);
+        for (const char* name : kTailNames)
+            names.emplace_back(name);
+        static_assert(SampleGranularOsc::kOwnCount == SampleGranularOsc::kNamedCount, "every own parameter is named");
+        names.resize(SampleGranularOsc::kOwnCount);
+        return names;
+    }();
+    return list;
 }
 
 /** The resonator's inharmonicity exponent of a control value. */

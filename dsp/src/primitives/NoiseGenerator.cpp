@@ -25,7 +25,12 @@ std::uint32_t SeedOrClock(std::uint32_t seed)
 } // namespace
 
 NoiseGenerator::NoiseGenerator(std::uint32_t seed, std::string moduleName)
-    : UnitModule(std::move(moduleName), 1, 1, std::vector<std::string>{"NoiseType", "NoiseColor"}),
+    : UnitModule(
+          std::move(moduleName), 1, 1,
+          [] {
+              static const std::vector<ModuleParam> records = SharedContinuousRecords({"NoiseType", "NoiseColor"});
+              return records;
+          }()),
       mRandom(SeedOrClock(seed))
 {
     SetParamStepped(kNoiseType, 6, 0.0f, 1.0f);

@@ -544,10 +544,7 @@ class SyncedWave : public UnitModule, public Params
 public:
     static constexpr bool kHasWidth = std::is_same_v<Params, WidthWaveParams>;
 
-    explicit SyncedWave(std::string moduleName)
-        : UnitModule(std::move(moduleName), kHasWidth ? 6 : 5, 1, WaveSwitches::ParameterNames(kHasWidth))
-    {
-    }
+    explicit SyncedWave(std::string moduleName) : UnitModule(std::move(moduleName), kHasWidth ? 6 : 5, 1, Records()) {}
 
     /** Readies the sync memory. */
     void PrepareImpl(std::uint32_t maxFrames, float) override { mSync.Prepare(maxFrames); }
@@ -589,6 +586,14 @@ protected:
                        lanes);
         });
         return true;
+    }
+
+    /** A copy of the records every wave of this kind starts with. */
+    static std::vector<ModuleParam> Records()
+    {
+        static const std::vector<ModuleParam> records =
+            SharedContinuousRecords(WaveSwitches::ParameterNames(kHasWidth));
+        return records;
     }
 
     WaveSwitches mSwitches;

@@ -12,14 +12,19 @@ using polyblep::kNoDiscontinuity;
 
 namespace
 {
+/** A copy of the records every phase generator starts with (made once). */
 std::vector<ModuleParam> PhaseGenParams()
 {
-    std::vector<ModuleParam> params;
-    params.push_back(ModuleParam::InitContinuous("on"));
-    params.push_back(ModuleParam::InitMapped("frequency", 1, false, 0.01f, 40000.0f, 1.0f, 0.5f));
-    for (const char* name : {"Phase0", "HSMaster", "HSSlave", "HSPhase0", "FMOn"})
-        params.push_back(ModuleParam::InitContinuous(name));
-    return params;
+    static const std::vector<ModuleParam> records = [] {
+        std::vector<ModuleParam> params;
+        params.push_back(ModuleParam::InitContinuous("on"));
+        params.push_back(ModuleParam::InitMapped("frequency", 1, false, 0.01f, 40000.0f, 1.0f, 0.5f));
+        for (const char* name : {"Phase0", "HSMaster", "HSSlave", "HSPhase0", "FMOn"})
+            params.push_back(ModuleParam::InitContinuous(name));
+        params.shrink_to_fit();
+        return params;
+    }();
+    return records;
 }
 
 void FillIfAny(float* out, std::uint32_t frames, float value)

@@ -5,7 +5,10 @@
 namespace Quilvane::dsp
 {
 PolyBlepPostFilter::PolyBlepPostFilter(std::string moduleName)
-    : UnitModule(std::move(moduleName), 1, 1, std::vector<std::string>{"On"})
+    : UnitModule(std::move(moduleName), 1, 1, [] {
+          static const std::vector<ModuleParam> records = SharedContinuousRecords({"On"});
+          return records;
+      }())
 {
 }
 

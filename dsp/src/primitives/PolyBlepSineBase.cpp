@@ -11,7 +11,11 @@ using namespace polyblep;
 
 template <bool FourLanes>
 PolyBlepSineBase<FourLanes>::PolyBlepSineBase(std::string moduleName)
-    : UnitModule(std::move(moduleName), 5, 1, std::vector<std::string>{"On", "HSSlave", "HSPhase0", "AAOn", "FMOn"})
+    : UnitModule(std::move(moduleName), 5, 1, [] {
+          static const std::vector<ModuleParam> records =
+              SharedContinuousRecords({"On", "HSSlave", "HSPhase0", "AAOn", "FMOn"});
+          return records;
+      }())
 {
 }
 

@@ -182,7 +182,7 @@ void Vornak::CheckModuleRanges()
     ForEachChild([&](auto& module) {
         const TopLevelModuleRange& range = kTopLevelModuleRanges[k++];
         if (module.name != range.name || module.GetNumParameters() != range.count)
-            QUILVANE_THROW("Vornak: top-level module " + std::to_string(k - 1) + " (\"" + module.name + "\", " +
+            QUILVANE_THROW("Vornak: top-level module " + std::to_string(k - 1) + " (\"" + module.name.str() + "\", " +
                            std::to_string(module.GetNumParameters()) + " parameters) does not fill ids " +
                            std::to_string(range.firstId) + " to " + std::to_string(range.LastId()));
     });

@@ -68,7 +68,7 @@ enum ActivityFlag : std::size_t
     kTremoloDepthInput
 };
 
-std::vector<dsp::ModuleParam> OwnParameters()
+std::vector<dsp::ModuleParam> MakeOwnParameters()
 {
     using dsp::ModuleParam;
     auto plain = [](const char* name) { return ModuleParam::InitContinuous(name); };
@@ -124,6 +124,13 @@ std::vector<dsp::ModuleParam> OwnParameters()
     };
 }
 
+/** A copy of the records every voice player starts with, made once per process. */
+std::vector<dsp::ModuleParam> OwnParameters()
+{
+    static const std::vector<dsp::ModuleParam> records = MakeOwnParameters();
+    return records;
+}
+
 /** 440 Hz at note 69, equal temperament. */
 const std::array<float, 128>& NoteFrequencies()
 {
@@ -147,8 +154,7 @@ SFZVoicePlayer::SFZVoicePlayer()
           "SFZVoicePlayer", kInputCount, kOutputCount, std::make_tuple(std::string("Layer1")),
           std::make_tuple(std::string("Layer2")), std::make_tuple(std::string("BipolarFilter")))
 {
-    for (dsp::ModuleParam& parameter : OwnParameters())
-        AddOwnParameter(std::move(parameter));
+    AddOwnRecords(OwnParameters());
     AddConnection(Own(kMidSideMix), kLayer1MidSideMix);
     AddConnection(Own(kMidSideMix), kLayer2MidSideMix);
 
