@@ -271,8 +271,9 @@ TEST(ProgramChangeLists, AnswerAsTheListsThatKeepTheirNames)
         {"a program added", [&](Vst::ProgramList& list) { EXPECT_EQ(list.addProgram(renamed), 128); }},
         {"the program parameter, then a name",
          [&](Vst::ProgramList& list) {
-             Vst::Parameter* parameter = list.getParameter();
-             ASSERT_NE(parameter, nullptr);
+             // The list makes a new parameter for its caller, who owns it.
+             const auto parameter = Steinberg::owned(list.getParameter());
+             ASSERT_NE(parameter.get(), nullptr);
              EXPECT_EQ(parameter->getInfo().stepCount, 127);
              EXPECT_EQ(list.setProgramName(127, renamed), kResultTrue);
              Vst::String128 text{};
