@@ -166,6 +166,95 @@ TEST(StateArchive, TheTextIsTheArchiveStreamsTextInAStringOfItsOwnSize)
     }
 }
 
+namespace
+{
+/** A memory stream that keeps the size of every write and can make one of them short. */
+class PieceRecordingStream : public MemoryStream
+{
+public:
+    explicit PieceRecordingStream(std::size_t shortWrite = 0) : mShortWrite(shortWrite) {}
+    tresult PLUGIN_API write(void* buffer, int32 numBytes, int32* numBytesWritten) override
+    {
+        mPieces.push_back(numBytes);
+        if (mPieces.size() == mShortWrite)
+        {
+            const int32 half = numBytes / 2;
+            MemoryStream::write(buffer, half, nullptr);
+            if (numBytesWritten != nullptr)
+                *numBytesWritten = half;
+            return kResultOk;
+        }
+        return MemoryStream::write(buffer, numBytes, numBytesWritten);
+    }
+    std::vector<int32> mPieces;
+
+private:
+    std::size_t mShortWrite;
+};
+} // namespace
+
+TEST(StateArchive, AStreamGetsTheArchiveTextInPiecesOfAtMost64KB)
+{
+    constexpr std::size_t kPiece = 64 * 1024;
+    PresetData large = SampleRecord();
+    for (int index = 0; index < 20000; ++index)
+        large.values["Parameter number " + std::to_string(index)] = static_cast<float>(index) / 20000.0f;
+    PresetData longTexts = SampleRecord();
+    longTexts.id.comment = std::string(100000, 'c');
+    longTexts.textValues["Long"] = std::string(300000, 't');
+    // The values in place of the record's: the list getState writes from.
+    PresetData listed = SampleRecord();
+    std::vector<std::string> names;
+    for (int index = 0; index < 9000; ++index)
+        names.push_back("Listed value " + std::to_string(100000 + index));
+    PresetData::NamedValues values;
+    for (const std::string& name : names)
+        values.emplace_back(&name, static_cast<float>(name.size()) * 0.01f);
+    for (const PresetData& record : {SampleRecord(), PresetData(), large, longTexts, listed})
+    {
+        const bool withList = &record == &listed;
+        const std::string text =
+            withList ? StateStream::ToArchiveText(record, values) : StateStream::ToArchiveText(record);
+        auto stream = owned(new PieceRecordingStream());
+        const char head[] = "before";
+        stream->write(const_cast<char*>(head), 6, nullptr);
+        stream->mPieces.clear();
+        if (withList)
+            StateStream::WritePresetDataToStream(*stream, PresetData(record), values);
+        else if (&record == &large)
+            StateStream::WritePresetDataToStream(*stream, record);
+        else
+            StateStream::WritePresetDataToStream(*stream, PresetData(record));
+        // Written at the stream's position, byte for byte the text.
+        EXPECT_EQ(BytesOf(*stream), "before" + text) << text.size();
+        // Whole pieces up to the last, none empty.
+        ASSERT_EQ(stream->mPieces.size(), (text.size() + kPiece - 1) / kPiece) << text.size();
+        for (std::size_t piece = 0; piece < stream->mPieces.size(); ++piece)
+            EXPECT_EQ(static_cast<std::size_t>(stream->mPieces[piece]), std::min(kPiece, text.size() - piece * kPiece))
+                << piece;
+    }
+}
+
+TEST(StateArchive, AfterAShortWriteNothingMoreIsWrittenAndItIsLogged)
+{
+    testsupport::LogLinesCapture capture({"state", "preset"});
+    if (!capture.Active())
+        GTEST_SKIP() << "logger cannot be switched on";
+    PresetData large = SampleRecord();
+    for (int index = 0; index < 20000; ++index)
+        large.values["Parameter number " + std::to_string(index)] = static_cast<float>(index) / 20000.0f;
+    const std::size_t pieces = (StateStream::ToArchiveText(large).size() + 64 * 1024 - 1) / (64 * 1024);
+    ASSERT_GT(pieces, 3u);
+    for (const std::size_t shortWrite : {std::size_t(1), std::size_t(2), pieces})
+    {
+        capture.Clear();
+        auto stream = owned(new PieceRecordingStream(shortWrite));
+        StateStream::WritePresetDataToStream(*stream, PresetData(large));
+        EXPECT_EQ(stream->mPieces.size(), shortWrite);
+        EXPECT_EQ(capture.LinesWith("error while writing in IBstream").size(), 1u) << shortWrite;
+    }
+}
+
 TEST(StateArchive, ABlankRecordKeepsThePlaceholderTexts)
 {
     PresetData read;

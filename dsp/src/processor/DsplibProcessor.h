@@ -581,6 +581,8 @@ private:
                 names.requested.push_back(name.Requested());
             }
             names.offsets.push_back(static_cast<uint32_t>(names.text.size()));
+            // Kept for the whole process: without the room its doubling left (up to as much again).
+            names.text.shrink_to_fit();
             return names;
         }();
         return table;

@@ -896,6 +896,9 @@ bool ControllerStateStore::CollectStateValues(JuceQuilvaneLib::PresetData& recor
     };
     if (byName != nullptr)
     {
+        // At most one entry per descriptor: room for all at once, not twice the list while it grows.
+        if (floats != nullptr)
+            floats->reserve(byName->size());
         for (const auto& [slotFreeId, descriptor] : *byName)
             add(*descriptor, ParamIdInSlot(slotFreeId, 0));
         return floats != nullptr;

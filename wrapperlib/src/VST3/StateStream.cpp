@@ -187,33 +187,80 @@ std::string ReadToEnd(std::istream& in)
 
 namespace
 {
-void WriteText(IBStream& stream, const std::string& text)
+/** Hands what is written through it to a host stream a piece at a time, so that the
+    archive text (about a megabyte) is never held whole beside the host's copy of it.
+    After a short write nothing more is written, and the failure is logged once. */
+class StreamPieceBuffer : public std::streambuf
 {
-    int32 written = 0;
-    if (stream.write(const_cast<char*>(text.data()), static_cast<int32>(text.size()), &written) != kResultOk ||
-        written != static_cast<int32>(text.size()))
-        CLog::LogParts("preset", CLog::kError, "error while writing in IBstream");
+public:
+    explicit StreamPieceBuffer(IBStream& stream) : mStream(stream), mPiece(kPieceBytes)
+    {
+        setp(mPiece.data(), mPiece.data() + mPiece.size());
+    }
+    /** Writes what is left. */
+    void Finish() { WritePiece(); }
+
+protected:
+    int_type overflow(int_type character) override
+    {
+        WritePiece();
+        if (!traits_type::eq_int_type(character, traits_type::eof()))
+        {
+            *pptr() = traits_type::to_char_type(character);
+            pbump(1);
+        }
+        return traits_type::not_eof(character);
+    }
+
+private:
+    static constexpr std::size_t kPieceBytes = 64 * 1024;
+
+    void WritePiece()
+    {
+        const auto count = static_cast<int32>(pptr() - pbase());
+        setp(mPiece.data(), mPiece.data() + mPiece.size());
+        if (count == 0 || mFailed)
+            return;
+        int32 written = 0;
+        if (mStream.write(mPiece.data(), count, &written) != kResultOk || written != count)
+        {
+            mFailed = true;
+            CLog::LogParts("preset", CLog::kError, "error while writing in IBstream");
+        }
+    }
+
+    IBStream& mStream;
+    std::vector<char> mPiece;
+    bool mFailed = false;
+};
+
+void WriteToStream(IBStream& stream, JuceQuilvaneLib::PresetData& record,
+                   const JuceQuilvaneLib::PresetData::NamedValues* values)
+{
+    StreamPieceBuffer pieces(stream);
+    WriteArchive(pieces, record, JuceQuilvaneLib::ArchiveOutput::kText, values);
+    pieces.Finish();
 }
 } // namespace
 
 void WritePresetDataToStream(IBStream& stream, const JuceQuilvaneLib::PresetData& record)
 {
-    WriteText(stream, ToArchiveText(record));
+    JuceQuilvaneLib::PresetData copy = record;
+    WriteToStream(stream, copy, nullptr);
 }
 
 void WritePresetDataToStream(IBStream& stream, JuceQuilvaneLib::PresetData&& record)
 {
-    // A statement of its own: the record (twice the text's size for 20,000
-    // values) is gone before the host's stream takes its copy of the text.
-    const std::string text = ToArchiveText(std::move(record));
-    WriteText(stream, text);
+    // The record the caller gives up is archived in place and gone when this returns.
+    JuceQuilvaneLib::PresetData archived = std::move(record);
+    WriteToStream(stream, archived, nullptr);
 }
 
 void WritePresetDataToStream(IBStream& stream, JuceQuilvaneLib::PresetData&& record,
                              const JuceQuilvaneLib::PresetData::NamedValues& values)
 {
-    const std::string text = ToArchiveText(std::move(record), values);
-    WriteText(stream, text);
+    JuceQuilvaneLib::PresetData archived = std::move(record);
+    WriteToStream(stream, archived, &values);
 }
 
 std::string ReadRest(IBStream& stream)

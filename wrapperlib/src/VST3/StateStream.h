@@ -35,7 +35,8 @@ void ReadFromArchiveText(JuceQuilvaneLib::PresetData& target, const std::string&
 /** The bytes of a file stream from its position to its end, read in large pieces. */
 std::string ReadToEnd(std::istream& in);
 
-/** Writes the record as archive text in one write; logs a short write. */
+/** Writes the record as archive text (the same bytes as ToArchiveText) in pieces of at
+    most 64 KB, without holding the whole text; logs a short write and writes no more after it. */
 void WritePresetDataToStream(Steinberg::IBStream& stream, const JuceQuilvaneLib::PresetData& record);
 /** The same for a record the caller gives up: it is archived without a copy. */
 void WritePresetDataToStream(Steinberg::IBStream& stream, JuceQuilvaneLib::PresetData&& record);
