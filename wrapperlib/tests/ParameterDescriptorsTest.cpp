@@ -7,6 +7,8 @@
 #include "Params/ParamIds.h"
 #include "Params/StableList.h"
 
+#include "PotardMappingUtils.h"
+
 #include "CException.h"
 
 #include <gtest/gtest.h>
@@ -233,6 +235,39 @@ TEST(ParameterDescriptors, OtherTables)
     ASSERT_EQ(1u, set.mVersionedMappingParams.size());
     EXPECT_EQ(&set.GetDescriptor(mappedId), set.mVersionedMappingParams[0]);
     EXPECT_EQ(std::optional<std::uint32_t>(mappedId), set.FindParamId("mapped"));
+}
+
+TEST(ParameterDescriptor, VersionedMappingsCopyDeeplyAndClearToNone)
+{
+    ParameterDescriptor d = Descriptor("versioned");
+    EXPECT_TRUE(d.mVersionedMappings.empty());
+    EXPECT_EQ(0u, d.mVersionedMappings.size());
+    EXPECT_EQ(d.mVersionedMappings.begin(), d.mVersionedMappings.end());
+    ParamItemList list;
+    d.mVersionedMappings.push_back({Quilvane::stlutils::Version("1.0.0"), {}, &list});
+    d.mVersionedMappings.push_back({Quilvane::stlutils::Version("1.2.0"), {}});
+    d.mVersionedMappings.back().mMapping.SetRange(2.0f, 3.0f);
+
+    ParameterDescriptor copy = d;
+    copy.mVersionedMappings[0].mItemList = nullptr;
+    copy.mVersionedMappings.push_back({Quilvane::stlutils::Version("2.0.0"), {}});
+    ASSERT_EQ(2u, d.mVersionedMappings.size());
+    EXPECT_EQ(&list, d.mVersionedMappings[0].mItemList);
+    EXPECT_EQ(3.0f, d.mVersionedMappings[1].mMapping.GetMaximum());
+    ASSERT_EQ(3u, copy.mVersionedMappings.size());
+    EXPECT_EQ(3.0f, copy.mVersionedMappings[1].mMapping.GetMaximum());
+    std::size_t seen = 0;
+    for (const ParamVersionedMapping& versioned : copy.mVersionedMappings)
+        seen += versioned.mItemList == nullptr ? 1 : 0;
+    EXPECT_EQ(3u, seen);
+
+    ParameterDescriptor moved = std::move(copy);
+    EXPECT_EQ(3u, moved.mVersionedMappings.size());
+    moved = d;
+    EXPECT_EQ(2u, moved.mVersionedMappings.size());
+    moved.mVersionedMappings.clear();
+    EXPECT_TRUE(moved.mVersionedMappings.empty());
+    EXPECT_EQ(2u, d.mVersionedMappings.size());
 }
 
 TEST(ParameterDescriptors, DescriptorsNeverMove)
@@ -485,6 +520,68 @@ TEST(ParameterDescriptor, KeptTextsStayInPlaceWhileThePoolGrows)
     longer.mProcessorParamName = "Growing pool text 10";
     EXPECT_NE(&prefix.mProcessorParamName.str(), &longer.mProcessorParamName.str());
     EXPECT_EQ("Growing pool text 10", longer.mProcessorParamName);
+}
+
+TEST(ParameterDescriptor, EqualMappingsAreKeptOnceAndChangesStayApart)
+{
+    using Quilvane::MappingTools::CreatePotardMappingFromText;
+    using Quilvane::MappingTools::PotardMapping;
+    struct Case
+    {
+        const char* mText;
+        float mMinimum;
+        float mMaximum;
+    };
+    const Case cases[] = {{"linear", 0.0f, 1.0f},      {"linear", -1.0f, 1.0f}, {"Exp(4)", 20.0f, 20000.0f},
+                          {"Exp(3)", 20.0f, 20000.0f}, {"VuMeter", 0.0f, 1.0f}, {"X(2)", 0.0f, 1.0f},
+                          {"X(2)", -0.0f, 1.0f}};
+    std::vector<const PotardMapping*> kept;
+    for (const Case& c : cases)
+    {
+        const PotardMapping plain = CreatePotardMappingFromText(c.mText, 2, c.mMinimum, c.mMaximum);
+        ParameterDescriptor a;
+        ParameterDescriptor b;
+        a.mMapping = plain;
+        b.mMapping = CreatePotardMappingFromText(c.mText, 2, c.mMinimum, c.mMaximum);
+        EXPECT_EQ(&a.mMapping.get(), &b.mMapping.get()) << c.mText;
+        for (const float position : {0.0f, 0.1f, 0.5f, 0.93f, 1.0f})
+            EXPECT_EQ(plain.GetValue(position), a.mMapping.GetValue(position)) << c.mText;
+        EXPECT_EQ(plain.GetPosition(c.mMaximum * 0.3f), a.mMapping.GetPosition(c.mMaximum * 0.3f)) << c.mText;
+        EXPECT_EQ(plain.GetAlternative(), a.mMapping.GetAlternative()) << c.mText;
+        EXPECT_EQ(plain.IsRaw(), a.mMapping.IsRaw()) << c.mText;
+        for (const PotardMapping* other : kept)
+            EXPECT_NE(other, &a.mMapping.get()) << c.mText << " shares a different mapping";
+        kept.push_back(&a.mMapping.get());
+    }
+
+    // A change of one holder is a mapping of its own; the other keeps its own.
+    ParameterDescriptor a;
+    ParameterDescriptor b;
+    a.mMapping = CreatePotardMappingFromText("Exp(4)", 2, 20.0f, 20000.0f);
+    b.mMapping = a.mMapping;
+    b.mMapping.SetRange(1.0f, 10.0f);
+    b.mMapping.SetInverted(true);
+    b.mMapping.SetUserValues(5, 6);
+    EXPECT_EQ(20.0f, a.mMapping.GetMinimum());
+    EXPECT_FALSE(a.mMapping.IsInverted());
+    EXPECT_EQ(CreatePotardMappingFromText("Exp(4)", 2, 20.0f, 20000.0f).GetFirstUserValue(),
+              a.mMapping.GetFirstUserValue());
+    EXPECT_EQ(1.0f, b.mMapping.GetMinimum());
+    EXPECT_EQ(10.0f, b.mMapping.GetMaximum());
+    EXPECT_TRUE(b.mMapping.IsInverted());
+    EXPECT_EQ(6, b.mMapping.GetSecondUserValue());
+    EXPECT_NE(&a.mMapping.get(), &b.mMapping.get());
+    // Changed back, it is the first one's again.
+    b.mMapping.SetRange(20.0f, 20000.0f);
+    b.mMapping.SetInverted(false);
+    b.mMapping.SetUserValues(a.mMapping.GetFirstUserValue(), a.mMapping.GetSecondUserValue());
+    EXPECT_EQ(&a.mMapping.get(), &b.mMapping.get());
+
+    // A fresh descriptor's mapping is PotardMapping's default.
+    const PotardMapping linear;
+    const ParameterDescriptor fresh;
+    EXPECT_TRUE(linear.HoldsSameAs(fresh.mMapping));
+    EXPECT_EQ(&fresh.mMapping.get(), &ParameterDescriptor().mMapping.get());
 }
 
 TEST(ParameterDescriptors, OutOfRangeLookups)

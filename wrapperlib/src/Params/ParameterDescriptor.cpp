@@ -2,6 +2,9 @@
 
 namespace Quilvane::WrapperLib
 {
+// A set holds tens of thousands of descriptors.
+static_assert(sizeof(void*) != 8 || sizeof(ParameterDescriptor) <= 176, "a descriptor stays compact");
+
 ParameterDescriptor::ParameterDescriptor() : mDefaultValue(0.5f)
 {
 }
