@@ -4,6 +4,7 @@
 
 #include "ParamTestSupport.h"
 
+#include "Params/EngineIdTable.h"
 #include "Params/ParamIds.h"
 #include "Params/StableList.h"
 
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -436,6 +438,57 @@ TEST(ParamNameTable, FindsWhatWasEnteredThroughGrowthAndClearing)
     table.Insert("a", 7u);
     ASSERT_NE(nullptr, table.Find("a"));
     EXPECT_EQ(7u, *table.Find("a"));
+    // An empty view without characters is the empty name.
+    EXPECT_EQ(nullptr, table.Find(""));
+    table.Insert(std::string_view(), 9u);
+    ASSERT_NE(nullptr, table.Find(""));
+    EXPECT_EQ(9u, *table.Find(""));
+    EXPECT_EQ(7u, *table.Find("a"));
+}
+
+TEST(EngineIdTable, AnswersAsAnOrderedMapThroughGrowthAndClearing)
+{
+    EngineIdTable table;
+    std::map<std::uint32_t, std::int32_t> expected;
+    EXPECT_EQ(table.end(), table.find(0));
+    EXPECT_EQ(0u, table.count(7));
+    EXPECT_THROW(table.at(7), std::out_of_range);
+    // Dense ids, the ends of the range, multiples of a power of two (which meet
+    // in a small table) and ids entered twice.
+    std::vector<std::uint32_t> keys = {0u, 0xFFFFFFFFu, 0x80000000u, 1u};
+    for (std::uint32_t i = 0; i < 3000; ++i)
+        keys.push_back(i * 3u + 2u);
+    for (std::uint32_t i = 0; i < 300; ++i)
+        keys.push_back(i << 16);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+    {
+        const std::int32_t value = static_cast<std::int32_t>(i) - 5;
+        table[keys[i]] = value;
+        expected[keys[i]] = value;
+    }
+    table[5u] = 11;
+    expected[5u] = 11;
+    table[5u] = 12;
+    expected[5u] = 12;
+    EXPECT_EQ(expected.size(), table.size());
+    for (const auto& [key, value] : expected)
+    {
+        const auto found = table.find(key);
+        ASSERT_NE(table.end(), found) << key;
+        EXPECT_EQ(key, found->first);
+        EXPECT_EQ(value, found->second) << key;
+        EXPECT_EQ(value, table.at(key));
+        EXPECT_EQ(1u, table.count(key));
+    }
+    for (const std::uint32_t missing : {3u, 4u, 0xFFFFFFFEu, 0x7FFFFFFFu, 9001u})
+        EXPECT_EQ(expected.count(missing), table.count(missing)) << missing;
+    EXPECT_EQ(0, table[3u]);
+    EXPECT_EQ(expected.size() + 1, table.size());
+    table.clear();
+    EXPECT_TRUE(table.empty());
+    EXPECT_EQ(table.end(), table.find(0));
+    table[42u] = 1;
+    EXPECT_EQ(1, table.at(42u));
 }
 
 TEST(ParameterDescriptor, RepeatedTextsAreKeptOnceAndCopiesStayApart)

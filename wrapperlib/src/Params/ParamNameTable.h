@@ -31,8 +31,8 @@ public:
         if (mSlots.empty())
             return nullptr;
         const std::size_t mask = mSlots.size() - 1;
-        for (std::size_t at = std::hash<std::string_view>{}(name)&mask; mSlots[at].mUsed; at = (at + 1) & mask)
-            if (mSlots[at].mName == name)
+        for (std::size_t at = std::hash<std::string_view>{}(name)&mask; mSlots[at].Used(); at = (at + 1) & mask)
+            if (mSlots[at].Name() == name)
                 return &mSlots[at].mId;
         return nullptr;
     }
@@ -42,7 +42,8 @@ public:
     {
         if ((mCount + 1) * 4 > mSlots.size() * 3)
             Rehash(mSlots.empty() ? kFirstSize : mSlots.size() * 2);
-        Place({name, id, true});
+        // A view without characters still names a place: the empty text.
+        Place({name.data() != nullptr ? name.data() : "", static_cast<std::uint32_t>(name.size()), id});
         ++mCount;
     }
 
@@ -56,11 +57,15 @@ public:
     std::size_t size() const { return mCount; }
 
 private:
+    /** A view cut to sixteen bytes: a set's names are far shorter than 4 GB. */
     struct Slot
     {
-        std::string_view mName;
+        const char* mData = nullptr;
+        std::uint32_t mSize = 0;
         std::uint32_t mId = 0;
-        bool mUsed = false;
+
+        bool Used() const { return mData != nullptr; }
+        std::string_view Name() const { return {mData, mSize}; }
     };
 
     static constexpr std::size_t kFirstSize = 64;
@@ -68,8 +73,8 @@ private:
     void Place(const Slot& slot)
     {
         const std::size_t mask = mSlots.size() - 1;
-        std::size_t at = std::hash<std::string_view>{}(slot.mName) & mask;
-        while (mSlots[at].mUsed)
+        std::size_t at = std::hash<std::string_view>{}(slot.Name()) & mask;
+        while (mSlots[at].Used())
             at = (at + 1) & mask;
         mSlots[at] = slot;
     }
@@ -79,7 +84,7 @@ private:
         std::vector<Slot> old(size);
         old.swap(mSlots);
         for (const Slot& slot : old)
-            if (slot.mUsed)
+            if (slot.Used())
                 Place(slot);
     }
 
