@@ -446,6 +446,23 @@ TEST(ParamNameTable, FindsWhatWasEnteredThroughGrowthAndClearing)
     EXPECT_EQ(7u, *table.Find("a"));
 }
 
+TEST(ParameterDescriptor, FlagWordsReadAsTheWordsWritten)
+{
+    ParameterDescriptor d;
+    EXPECT_EQ(ParameterDescriptor::kDefaultFlags, std::uint64_t(d.mFlags));
+    const std::uint64_t highest = std::uint64_t(Flag::kParamTransferTarget) | Flag::kSavedInState;
+    d.mFlags = highest;
+    d.mFlags |= Flag::kHideOnMono;
+    d.mFlags &= ~std::uint64_t(Flag::kSavedInState);
+    EXPECT_EQ(std::uint64_t(Flag::kParamTransferTarget) | Flag::kHideOnMono, std::uint64_t(d.mFlags));
+    d.mMappingFlags = 0xFFFFFFFFu;
+    EXPECT_EQ(0xFFFFFFFFu, std::uint64_t(d.mMappingFlags));
+    EXPECT_TRUE(d.IsMappingRelated());
+    // Bits from 32 up are not flags: a word holding them keeps its lower half.
+    d.mMappingFlags = (std::uint64_t(1) << 40) | ParameterDescriptor::kMappable;
+    EXPECT_EQ(std::uint64_t(ParameterDescriptor::kMappable), std::uint64_t(d.mMappingFlags));
+}
+
 TEST(EngineIdTable, AnswersAsAnOrderedMapThroughGrowthAndClearing)
 {
     EngineIdTable table;

@@ -5,6 +5,7 @@
 // repeat across parameters (the name is most often the processor's name of the
 // parameter too) and are kept once per process.
 
+#include "Params/FlagWord.h"
 #include "Params/InternedText.h"
 #include "Params/ItemList.h"
 #include "Params/KeptMapping.h"
@@ -135,7 +136,6 @@ public:
     // A set holds tens of thousands of descriptors: the members are ordered by
     // size so that no padding lies between them, texts are numbers into the
     // process's text pool and the mapping points into its mapping pool.
-    std::uint64_t mMappingFlags = 0;
     std::int64_t mMappingCount = 1;
     /** Not owned: the list belongs to the descriptor set. */
     ParamItemList* mItemList = nullptr;
@@ -143,7 +143,9 @@ public:
     OutOfLineList<ParamVersionedMapping> mVersionedMappings;
     ParamValue mDefaultValue;
     KeptMapping mMapping;
-    std::uint64_t mFlags = kDefaultFlags;
+    /** Bits below 32 only (Flag, MappingFlag). */
+    FlagWord mFlags = kDefaultFlags;
+    FlagWord mMappingFlags = 0;
     InternedText mMidiPrefixName;
     InternedText mMappingParam;
     InternedText mMappableParam;
