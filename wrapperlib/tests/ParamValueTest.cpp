@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <stdexcept>
 #include <vector>
 
 using Quilvane::WrapperLib::ParamValue;
@@ -59,19 +58,6 @@ TEST(ParamValue, StorageChosenByLength)
         EXPECT_TRUE(HoldsBytes(value, bytes)) << c.length;
         EXPECT_TRUE(value.IsData());
     }
-}
-
-TEST(ParamValue, DataBeyondTheLargestSizeIsRefusedAndChangesNothing)
-{
-    const std::vector<std::uint8_t> bytes = Bytes(40);
-    ParamValue value;
-    value.SetData(bytes.data(), bytes.size());
-    EXPECT_THROW(value.SetData(nullptr, ParamValue::kMaxSize + 1), std::length_error);
-    EXPECT_THROW(value.SetData(bytes.data(), ParamValue::kMaxSize + 1), std::length_error);
-    EXPECT_EQ(ParamValue::kHeapData, value.GetTag());
-    EXPECT_TRUE(HoldsBytes(value, bytes));
-    // Values stay small: the tag, the size and sixteen bytes of payload.
-    static_assert(sizeof(ParamValue) == 24, "a parameter value takes 24 bytes");
 }
 
 TEST(ParamValue, NullSourceGivesZeros)

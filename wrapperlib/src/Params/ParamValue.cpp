@@ -3,7 +3,6 @@
 #include "CLog.h"
 
 #include <cstring>
-#include <stdexcept>
 #include <utility>
 
 namespace Quilvane::WrapperLib
@@ -101,8 +100,6 @@ void ParamValue::LogFloatReadFromData()
 
 void ParamValue::SetData(const void* data, std::size_t length)
 {
-    if (length > kMaxSize)
-        throw std::length_error("ParamValue: data too long");
     if (length <= kInlineCapacity)
     {
         // Copied aside first: the source may be this value's own heap block.
@@ -112,7 +109,7 @@ void ParamValue::SetData(const void* data, std::size_t length)
         FreeHeap();
         std::memcpy(mPayload.bytes, copy, sizeof(copy));
         mTag = kInlineData;
-        mSize = static_cast<std::uint32_t>(length);
+        mSize = length;
         return;
     }
 
@@ -124,7 +121,7 @@ void ParamValue::SetData(const void* data, std::size_t length)
             std::memset(mPayload.heap.bytes, 0, length);
         else
             std::memmove(mPayload.heap.bytes, data, length);
-        mSize = static_cast<std::uint32_t>(length);
+        mSize = length;
         return;
     }
 
@@ -136,7 +133,7 @@ void ParamValue::SetData(const void* data, std::size_t length)
     mTag = kHeapData;
     mPayload.heap.bytes = block;
     mPayload.heap.capacity = length;
-    mSize = static_cast<std::uint32_t>(length);
+    mSize = length;
 }
 
 const std::uint8_t* ParamValue::GetData() const

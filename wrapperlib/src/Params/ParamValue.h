@@ -38,12 +38,8 @@ public:
     void SetFloat(float value) noexcept;
     /** The float; on a data value logs an error (category "internal") and gives 0.0. */
     float GetFloat() const;
-    /** The most data bytes a value holds. */
-    static constexpr std::size_t kMaxSize = 0xFFFFFFFFu;
-
     /** Stores a copy of `length` bytes, or zeros when `data` is null. A heap block is
-        reused while the length lies between half its capacity and its capacity.
-        More than kMaxSize bytes throw std::length_error and leave the value as it was. */
+        reused while the length lies between half its capacity and its capacity. */
     void SetData(const void* data, std::size_t length);
 
     Tag GetTag() const { return mTag; }
@@ -83,7 +79,7 @@ private:
     };
 
     Tag mTag = kFloat;
-    std::uint32_t mSize = sizeof(float);
     Payload mPayload;
+    std::uint64_t mSize = sizeof(float);
 };
 } // namespace Quilvane::WrapperLib
