@@ -1,8 +1,10 @@
 #pragma once
 // The names of a descriptor set's parameters to their slot-free ids: an
-// open-addressed table of views of texts that outlive it (the descriptors'
-// kept names), so that tens of thousands of names cost one array and no
-// allocation each.
+// open-addressed table of kept texts (the descriptors' names, numbers into the
+// process's text pool) and ids, so that tens of thousands of names cost one
+// array of eight bytes a name and no allocation each.
+
+#include "Params/InternedText.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,41 +33,39 @@ public:
         if (mSlots.empty())
             return nullptr;
         const std::size_t mask = mSlots.size() - 1;
-        for (std::size_t at = std::hash<std::string_view>{}(name)&mask; mSlots[at].Used(); at = (at + 1) & mask)
-            if (mSlots[at].Name() == name)
+        for (std::size_t at = std::hash<std::string_view>{}(name)&mask; mUsed[at]; at = (at + 1) & mask)
+            if (mSlots[at].mName == name)
                 return &mSlots[at].mId;
         return nullptr;
     }
 
-    /** Enters a name that is not in the table yet; the text must outlive the table's use of it. */
-    void Insert(std::string_view name, std::uint32_t id)
+    /** Enters a kept name that is not in the table yet. */
+    void InsertKept(const InternedText& name, std::uint32_t id)
     {
         if ((mCount + 1) * 4 > mSlots.size() * 3)
             Rehash(mSlots.empty() ? kFirstSize : mSlots.size() * 2);
-        // A view without characters still names a place: the empty text.
-        Place({name.data() != nullptr ? name.data() : "", static_cast<std::uint32_t>(name.size()), id});
+        Place({name, id});
         ++mCount;
     }
+    /** The same for a text not kept yet: it is kept. */
+    void Insert(std::string_view name, std::uint32_t id) { InsertKept(InternedText(name), id); }
 
     void clear()
     {
         mSlots.clear();
         mSlots.shrink_to_fit();
+        mUsed.clear();
+        mUsed.shrink_to_fit();
         mCount = 0;
     }
     bool empty() const { return mCount == 0; }
     std::size_t size() const { return mCount; }
 
 private:
-    /** A view cut to sixteen bytes: a set's names are far shorter than 4 GB. */
     struct Slot
     {
-        const char* mData = nullptr;
-        std::uint32_t mSize = 0;
+        InternedText mName;
         std::uint32_t mId = 0;
-
-        bool Used() const { return mData != nullptr; }
-        std::string_view Name() const { return {mData, mSize}; }
     };
 
     static constexpr std::size_t kFirstSize = 64;
@@ -73,22 +73,26 @@ private:
     void Place(const Slot& slot)
     {
         const std::size_t mask = mSlots.size() - 1;
-        std::size_t at = std::hash<std::string_view>{}(slot.Name()) & mask;
-        while (mSlots[at].Used())
+        std::size_t at = std::hash<std::string_view>{}(slot.mName) & mask;
+        while (mUsed[at])
             at = (at + 1) & mask;
         mSlots[at] = slot;
+        mUsed[at] = true;
     }
 
     void Rehash(std::size_t size)
     {
         std::vector<Slot> old(size);
+        std::vector<bool> oldUsed(size);
         old.swap(mSlots);
-        for (const Slot& slot : old)
-            if (slot.Used())
-                Place(slot);
+        oldUsed.swap(mUsed);
+        for (std::size_t i = 0; i < old.size(); ++i)
+            if (oldUsed[i])
+                Place(old[i]);
     }
 
     std::vector<Slot> mSlots;
+    std::vector<bool> mUsed;
     std::size_t mCount = 0;
 };
 } // namespace Quilvane::WrapperLib

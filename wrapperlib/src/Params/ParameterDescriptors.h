@@ -149,7 +149,7 @@ public:
     std::unordered_map<std::string, std::unique_ptr<MappingTools::IPotardMappingCustom>> mCustomMappings;
     ParameterDescriptor mDefaultDescriptor;
     std::uint32_t mFirstMIDIHelper = kNoMidiHelper;
-    /** Name to slot-free id; each key views its descriptor's kept name text. */
+    /** Name to slot-free id; each key is its descriptor's kept name text. */
     ParamNameTable mParamNames;
     EngineIdTable mEngineIdToParamId;
     /** The contents file's version (each part below 128) and its
