@@ -5,6 +5,8 @@
 // node of its own per id. Lookups and changes follow the map's rules: readers
 // on other threads only while nothing is entered.
 
+#include "Params/OpenSlots.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -55,10 +57,7 @@ public:
     bool empty() const { return mCount == 0; }
     void clear()
     {
-        mSlots.clear();
-        mSlots.shrink_to_fit();
-        mUsed.clear();
-        mUsed.shrink_to_fit();
+        ReleaseSlots(mSlots, mUsed);
         mCount = 0;
     }
 
@@ -79,17 +78,11 @@ private:
 
     void Rehash(std::size_t size)
     {
-        std::vector<value_type> slots(size);
-        std::vector<bool> used(size);
-        slots.swap(mSlots);
-        used.swap(mUsed);
-        for (std::size_t i = 0; i < slots.size(); ++i)
-            if (used[i])
-            {
-                const std::size_t at = Locate(slots[i].first);
-                mSlots[at] = slots[i];
-                mUsed[at] = true;
-            }
+        RefillSlots(mSlots, mUsed, size, [this](const value_type& entry) {
+            const std::size_t at = Locate(entry.first);
+            mSlots[at] = entry;
+            mUsed[at] = true;
+        });
     }
 
     std::vector<value_type> mSlots;

@@ -5,6 +5,7 @@
 // array of eight bytes a name and no allocation each.
 
 #include "Params/InternedText.h"
+#include "Params/OpenSlots.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -52,10 +53,7 @@ public:
 
     void clear()
     {
-        mSlots.clear();
-        mSlots.shrink_to_fit();
-        mUsed.clear();
-        mUsed.shrink_to_fit();
+        ReleaseSlots(mSlots, mUsed);
         mCount = 0;
     }
     bool empty() const { return mCount == 0; }
@@ -82,13 +80,7 @@ private:
 
     void Rehash(std::size_t size)
     {
-        std::vector<Slot> old(size);
-        std::vector<bool> oldUsed(size);
-        old.swap(mSlots);
-        oldUsed.swap(mUsed);
-        for (std::size_t i = 0; i < old.size(); ++i)
-            if (oldUsed[i])
-                Place(old[i]);
+        RefillSlots(mSlots, mUsed, size, [this](const Slot& slot) { Place(slot); });
     }
 
     std::vector<Slot> mSlots;
