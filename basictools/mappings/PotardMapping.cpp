@@ -2,6 +2,9 @@
 
 #include "MappingMath.h"
 
+#include <cstring>
+#include <functional>
+#include <string_view>
 #include <utility>
 
 namespace Quilvane
@@ -29,6 +32,18 @@ const IPotardMapping* CopyHeldMapping(std::int32_t alternative, void* target, co
             copyAs(static_cast<std::tuple_element_t<I, StoredMappings>*>(nullptr))) ||
            ...);
     return copy;
+}
+
+std::uint32_t BitsOf(float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+bool SameBits(float a, float b)
+{
+    return BitsOf(a) == BitsOf(b);
 }
 
 bool HoldsInPlace(std::int32_t alternative)
@@ -142,6 +157,32 @@ void PotardMapping::DestroyHeld() noexcept
     if (mActive && HoldsInPlace(mAlternative))
         mActive->~IPotardMapping();
     mActive = nullptr;
+    // Cleared, so that equal mappings held later have equal bytes (HoldsSameAs).
+    std::memset(mStorage, 0, sizeof(mStorage));
+}
+
+bool PotardMapping::HoldsSameAs(const PotardMapping& other) const noexcept
+{
+    if (mAlternative != other.mAlternative || !SameBits(mMin, other.mMin) || !SameBits(mMax, other.mMax) ||
+        mUserValues[0] != other.mUserValues[0] || mUserValues[1] != other.mUserValues[1] || mRaw != other.mRaw ||
+        mInverted != other.mInverted)
+        return false;
+    if (!HoldsInPlace(mAlternative))
+        return mActive == other.mActive;
+    return std::memcmp(mStorage, other.mStorage, sizeof(mStorage)) == 0;
+}
+
+std::size_t PotardMapping::Fingerprint() const noexcept
+{
+    std::size_t hash = std::size_t(BitsOf(mMin)) * 31 + BitsOf(mMax);
+    hash = hash * 31 + static_cast<std::size_t>(mAlternative);
+    hash = hash * 31 + static_cast<std::size_t>(static_cast<std::uint32_t>(mUserValues[0]));
+    hash = hash * 31 + static_cast<std::size_t>(static_cast<std::uint32_t>(mUserValues[1]));
+    hash = hash * 4 + (mRaw ? 2u : 0u) + (mInverted ? 1u : 0u);
+    if (!HoldsInPlace(mAlternative))
+        return hash * 31 + std::hash<const void*>{}(mActive);
+    return hash * 31 +
+           std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(mStorage), sizeof(mStorage)));
 }
 
 void PotardMapping::ResetToLinear() noexcept

@@ -148,6 +148,14 @@ public:
     bool IsInverted() const { return mInverted; }
     void SetInverted(bool inverted) { mInverted = inverted; }
 
+    /** True when both holders map alike: the same custom mapping, or a held
+        mapping of the same class with the same bytes, and the same range, user
+        values and flags. (A held mapping of equal values laid out with other
+        padding bytes counts as different.) */
+    bool HoldsSameAs(const PotardMapping& other) const noexcept;
+    /** A hash agreeing with HoldsSameAs. */
+    std::size_t Fingerprint() const noexcept;
+
 private:
     using Storage = detail::StorageOf<StoredMappings>;
 
@@ -164,7 +172,7 @@ private:
 
     const IPotardMapping* mActive = nullptr;
     std::int32_t mAlternative = kLinear;
-    alignas(Storage::align) unsigned char mStorage[Storage::size];
+    alignas(Storage::align) unsigned char mStorage[Storage::size] = {};
     float mMin = 0.0f;
     float mMax = 1.0f;
     std::int32_t mUserValues[2] = {-1, -1};

@@ -4,8 +4,11 @@
 
 #include "ParamTestSupport.h"
 
+#include "Params/EngineIdTable.h"
 #include "Params/ParamIds.h"
 #include "Params/StableList.h"
+
+#include "PotardMappingUtils.h"
 
 #include "CException.h"
 
@@ -13,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -235,6 +239,39 @@ TEST(ParameterDescriptors, OtherTables)
     EXPECT_EQ(std::optional<std::uint32_t>(mappedId), set.FindParamId("mapped"));
 }
 
+TEST(ParameterDescriptor, VersionedMappingsCopyDeeplyAndClearToNone)
+{
+    ParameterDescriptor d = Descriptor("versioned");
+    EXPECT_TRUE(d.mVersionedMappings.empty());
+    EXPECT_EQ(0u, d.mVersionedMappings.size());
+    EXPECT_EQ(d.mVersionedMappings.begin(), d.mVersionedMappings.end());
+    ParamItemList list;
+    d.mVersionedMappings.push_back({Quilvane::stlutils::Version("1.0.0"), {}, &list});
+    d.mVersionedMappings.push_back({Quilvane::stlutils::Version("1.2.0"), {}});
+    d.mVersionedMappings.back().mMapping.SetRange(2.0f, 3.0f);
+
+    ParameterDescriptor copy = d;
+    copy.mVersionedMappings[0].mItemList = nullptr;
+    copy.mVersionedMappings.push_back({Quilvane::stlutils::Version("2.0.0"), {}});
+    ASSERT_EQ(2u, d.mVersionedMappings.size());
+    EXPECT_EQ(&list, d.mVersionedMappings[0].mItemList);
+    EXPECT_EQ(3.0f, d.mVersionedMappings[1].mMapping.GetMaximum());
+    ASSERT_EQ(3u, copy.mVersionedMappings.size());
+    EXPECT_EQ(3.0f, copy.mVersionedMappings[1].mMapping.GetMaximum());
+    std::size_t seen = 0;
+    for (const ParamVersionedMapping& versioned : copy.mVersionedMappings)
+        seen += versioned.mItemList == nullptr ? 1 : 0;
+    EXPECT_EQ(3u, seen);
+
+    ParameterDescriptor moved = std::move(copy);
+    EXPECT_EQ(3u, moved.mVersionedMappings.size());
+    moved = d;
+    EXPECT_EQ(2u, moved.mVersionedMappings.size());
+    moved.mVersionedMappings.clear();
+    EXPECT_TRUE(moved.mVersionedMappings.empty());
+    EXPECT_EQ(2u, d.mVersionedMappings.size());
+}
+
 TEST(ParameterDescriptors, DescriptorsNeverMove)
 {
     ParameterDescriptors set;
@@ -401,6 +438,74 @@ TEST(ParamNameTable, FindsWhatWasEnteredThroughGrowthAndClearing)
     table.Insert("a", 7u);
     ASSERT_NE(nullptr, table.Find("a"));
     EXPECT_EQ(7u, *table.Find("a"));
+    // An empty view without characters is the empty name.
+    EXPECT_EQ(nullptr, table.Find(""));
+    table.Insert(std::string_view(), 9u);
+    ASSERT_NE(nullptr, table.Find(""));
+    EXPECT_EQ(9u, *table.Find(""));
+    EXPECT_EQ(7u, *table.Find("a"));
+}
+
+TEST(ParameterDescriptor, FlagWordsReadAsTheWordsWritten)
+{
+    ParameterDescriptor d;
+    EXPECT_EQ(ParameterDescriptor::kDefaultFlags, std::uint64_t(d.mFlags));
+    const std::uint64_t highest = std::uint64_t(Flag::kParamTransferTarget) | Flag::kSavedInState;
+    d.mFlags = highest;
+    d.mFlags |= Flag::kHideOnMono;
+    d.mFlags &= ~std::uint64_t(Flag::kSavedInState);
+    EXPECT_EQ(std::uint64_t(Flag::kParamTransferTarget) | Flag::kHideOnMono, std::uint64_t(d.mFlags));
+    d.mMappingFlags = 0xFFFFFFFFu;
+    EXPECT_EQ(0xFFFFFFFFu, std::uint64_t(d.mMappingFlags));
+    EXPECT_TRUE(d.IsMappingRelated());
+    // Bits from 32 up are not flags: a word holding them keeps its lower half.
+    d.mMappingFlags = (std::uint64_t(1) << 40) | ParameterDescriptor::kMappable;
+    EXPECT_EQ(std::uint64_t(ParameterDescriptor::kMappable), std::uint64_t(d.mMappingFlags));
+}
+
+TEST(EngineIdTable, AnswersAsAnOrderedMapThroughGrowthAndClearing)
+{
+    EngineIdTable table;
+    std::map<std::uint32_t, std::int32_t> expected;
+    EXPECT_EQ(table.end(), table.find(0));
+    EXPECT_EQ(0u, table.count(7));
+    EXPECT_THROW(table.at(7), std::out_of_range);
+    // Dense ids, the ends of the range, multiples of a power of two (which meet
+    // in a small table) and ids entered twice.
+    std::vector<std::uint32_t> keys = {0u, 0xFFFFFFFFu, 0x80000000u, 1u};
+    for (std::uint32_t i = 0; i < 3000; ++i)
+        keys.push_back(i * 3u + 2u);
+    for (std::uint32_t i = 0; i < 300; ++i)
+        keys.push_back(i << 16);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+    {
+        const std::int32_t value = static_cast<std::int32_t>(i) - 5;
+        table[keys[i]] = value;
+        expected[keys[i]] = value;
+    }
+    table[5u] = 11;
+    expected[5u] = 11;
+    table[5u] = 12;
+    expected[5u] = 12;
+    EXPECT_EQ(expected.size(), table.size());
+    for (const auto& [key, value] : expected)
+    {
+        const auto found = table.find(key);
+        ASSERT_NE(table.end(), found) << key;
+        EXPECT_EQ(key, found->first);
+        EXPECT_EQ(value, found->second) << key;
+        EXPECT_EQ(value, table.at(key));
+        EXPECT_EQ(1u, table.count(key));
+    }
+    for (const std::uint32_t missing : {3u, 4u, 0xFFFFFFFEu, 0x7FFFFFFFu, 9001u})
+        EXPECT_EQ(expected.count(missing), table.count(missing)) << missing;
+    EXPECT_EQ(0, table[3u]);
+    EXPECT_EQ(expected.size() + 1, table.size());
+    table.clear();
+    EXPECT_TRUE(table.empty());
+    EXPECT_EQ(table.end(), table.find(0));
+    table[42u] = 1;
+    EXPECT_EQ(1, table.at(42u));
 }
 
 TEST(ParameterDescriptor, RepeatedTextsAreKeptOnceAndCopiesStayApart)
@@ -485,6 +590,68 @@ TEST(ParameterDescriptor, KeptTextsStayInPlaceWhileThePoolGrows)
     longer.mProcessorParamName = "Growing pool text 10";
     EXPECT_NE(&prefix.mProcessorParamName.str(), &longer.mProcessorParamName.str());
     EXPECT_EQ("Growing pool text 10", longer.mProcessorParamName);
+}
+
+TEST(ParameterDescriptor, EqualMappingsAreKeptOnceAndChangesStayApart)
+{
+    using Quilvane::MappingTools::CreatePotardMappingFromText;
+    using Quilvane::MappingTools::PotardMapping;
+    struct Case
+    {
+        const char* mText;
+        float mMinimum;
+        float mMaximum;
+    };
+    const Case cases[] = {{"linear", 0.0f, 1.0f},      {"linear", -1.0f, 1.0f}, {"Exp(4)", 20.0f, 20000.0f},
+                          {"Exp(3)", 20.0f, 20000.0f}, {"VuMeter", 0.0f, 1.0f}, {"X(2)", 0.0f, 1.0f},
+                          {"X(2)", -0.0f, 1.0f}};
+    std::vector<const PotardMapping*> kept;
+    for (const Case& c : cases)
+    {
+        const PotardMapping plain = CreatePotardMappingFromText(c.mText, 2, c.mMinimum, c.mMaximum);
+        ParameterDescriptor a;
+        ParameterDescriptor b;
+        a.mMapping = plain;
+        b.mMapping = CreatePotardMappingFromText(c.mText, 2, c.mMinimum, c.mMaximum);
+        EXPECT_EQ(&a.mMapping.get(), &b.mMapping.get()) << c.mText;
+        for (const float position : {0.0f, 0.1f, 0.5f, 0.93f, 1.0f})
+            EXPECT_EQ(plain.GetValue(position), a.mMapping.GetValue(position)) << c.mText;
+        EXPECT_EQ(plain.GetPosition(c.mMaximum * 0.3f), a.mMapping.GetPosition(c.mMaximum * 0.3f)) << c.mText;
+        EXPECT_EQ(plain.GetAlternative(), a.mMapping.GetAlternative()) << c.mText;
+        EXPECT_EQ(plain.IsRaw(), a.mMapping.IsRaw()) << c.mText;
+        for (const PotardMapping* other : kept)
+            EXPECT_NE(other, &a.mMapping.get()) << c.mText << " shares a different mapping";
+        kept.push_back(&a.mMapping.get());
+    }
+
+    // A change of one holder is a mapping of its own; the other keeps its own.
+    ParameterDescriptor a;
+    ParameterDescriptor b;
+    a.mMapping = CreatePotardMappingFromText("Exp(4)", 2, 20.0f, 20000.0f);
+    b.mMapping = a.mMapping;
+    b.mMapping.SetRange(1.0f, 10.0f);
+    b.mMapping.SetInverted(true);
+    b.mMapping.SetUserValues(5, 6);
+    EXPECT_EQ(20.0f, a.mMapping.GetMinimum());
+    EXPECT_FALSE(a.mMapping.IsInverted());
+    EXPECT_EQ(CreatePotardMappingFromText("Exp(4)", 2, 20.0f, 20000.0f).GetFirstUserValue(),
+              a.mMapping.GetFirstUserValue());
+    EXPECT_EQ(1.0f, b.mMapping.GetMinimum());
+    EXPECT_EQ(10.0f, b.mMapping.GetMaximum());
+    EXPECT_TRUE(b.mMapping.IsInverted());
+    EXPECT_EQ(6, b.mMapping.GetSecondUserValue());
+    EXPECT_NE(&a.mMapping.get(), &b.mMapping.get());
+    // Changed back, it is the first one's again.
+    b.mMapping.SetRange(20.0f, 20000.0f);
+    b.mMapping.SetInverted(false);
+    b.mMapping.SetUserValues(a.mMapping.GetFirstUserValue(), a.mMapping.GetSecondUserValue());
+    EXPECT_EQ(&a.mMapping.get(), &b.mMapping.get());
+
+    // A fresh descriptor's mapping is PotardMapping's default.
+    const PotardMapping linear;
+    const ParameterDescriptor fresh;
+    EXPECT_TRUE(linear.HoldsSameAs(fresh.mMapping));
+    EXPECT_EQ(&fresh.mMapping.get(), &ParameterDescriptor().mMapping.get());
 }
 
 TEST(ParameterDescriptors, OutOfRangeLookups)

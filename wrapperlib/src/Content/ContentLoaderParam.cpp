@@ -255,7 +255,7 @@ ContentLoader::SMappingAttributes CollectMappingAttributes(FindAttribute find)
     return a;
 }
 
-void SetBit(std::uint64_t& bits, std::uint64_t bit, bool on)
+void SetBit(FlagWord& bits, std::uint64_t bit, bool on)
 {
     bits = on ? (bits | bit) : (bits & ~bit);
 }

@@ -1,32 +1,49 @@
 #include "Params/InternedText.h"
 
-#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
 namespace Quilvane::WrapperLib
 {
+const std::string* InternedText::sBlocks[InternedText::kMaxBlocks] = {};
+
 namespace
 {
-/** The kept texts under an open-addressed table of their hashes: a text
-    already kept is found without making a copy of it first. */
+/** The kept texts, in blocks of InternedText's block size, under an
+    open-addressed table of their hashes: a text already kept is found without
+    making a copy of it first. Number 0 stands for the empty text and is never
+    kept. */
 class TextPool
 {
 public:
-    const std::string* Intern(std::string_view text)
+    TextPool(const std::string** blocks, std::uint32_t blockBits, std::uint32_t maxBlocks)
+        : mBlocks(blocks), mBlockBits(blockBits), mMaxBlocks(maxBlocks)
     {
-        const std::size_t hash = std::hash<std::string_view>{}(text);
+    }
+    ~TextPool()
+    {
+        for (std::uint32_t block = 0; block < mOwned.size(); ++block)
+            mBlocks[block] = nullptr;
+    }
+    TextPool(const TextPool&) = delete;
+    TextPool& operator=(const TextPool&) = delete;
+
+    std::uint32_t Intern(std::string_view text)
+    {
+        const std::uint32_t hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
         const std::lock_guard<std::mutex> lock(mMutex);
-        if ((mTexts.size() + 1) * 4 > mSlots.size() * 3)
+        if ((mCount + 1) * 4 > mSlots.size() * 3)
             Grow();
         const std::size_t mask = mSlots.size() - 1;
         std::size_t at = hash & mask;
-        for (; mSlots[at].mText != nullptr; at = (at + 1) & mask)
-            if (mSlots[at].mHash == hash && *mSlots[at].mText == text)
+        for (; mSlots[at].mText != 0; at = (at + 1) & mask)
+            if (mSlots[at].mHash == hash && Text(mSlots[at].mText) == text)
                 return mSlots[at].mText;
-        const std::string* kept = &mTexts.emplace_back(text);
+        const std::uint32_t kept = Keep(text);
         mSlots[at] = {hash, kept};
         return kept;
     }
@@ -34,9 +51,30 @@ public:
 private:
     struct Slot
     {
-        std::size_t mHash = 0;
-        const std::string* mText = nullptr;
+        std::uint32_t mHash = 0;
+        std::uint32_t mText = 0;
     };
+
+    const std::string& Text(std::uint32_t number) const
+    {
+        return mBlocks[number >> mBlockBits][number & ((1u << mBlockBits) - 1)];
+    }
+
+    /** Stores a new text under the next number; the first number is 1. */
+    std::uint32_t Keep(std::string_view text)
+    {
+        const std::uint32_t number = ++mCount;
+        const std::uint32_t block = number >> mBlockBits;
+        if (block == mOwned.size())
+        {
+            if (block == mMaxBlocks)
+                throw std::length_error("InternedText: too many texts");
+            mOwned.push_back(std::make_unique<std::string[]>(std::size_t(1) << mBlockBits));
+            mBlocks[block] = mOwned.back().get();
+        }
+        mOwned[block][number & ((1u << mBlockBits) - 1)] = std::string(text);
+        return number;
+    }
 
     void Grow()
     {
@@ -44,10 +82,10 @@ private:
         const std::size_t mask = slots.size() - 1;
         for (const Slot& slot : mSlots)
         {
-            if (slot.mText == nullptr)
+            if (slot.mText == 0)
                 continue;
             std::size_t at = slot.mHash & mask;
-            while (slots[at].mText != nullptr)
+            while (slots[at].mText != 0)
                 at = (at + 1) & mask;
             slots[at] = slot;
         }
@@ -57,32 +95,31 @@ private:
     static constexpr std::size_t kFirstSize = 1024;
 
     std::mutex mMutex;
-    // A deque never moves its elements when it grows: the pointers handed out
-    // stay valid while the pool lives.
-    std::deque<std::string> mTexts;
+    const std::string** mBlocks;
+    const std::uint32_t mBlockBits;
+    const std::uint32_t mMaxBlocks;
+    // Blocks never move once made: the texts handed out stay where they are
+    // while the pool lives.
+    std::vector<std::unique_ptr<std::string[]>> mOwned;
+    std::uint32_t mCount = 0;
     std::vector<Slot> mSlots;
 };
-
-// A static object, not a leaked one: the plug-in module is unloaded by its
-// host, and its pool goes with it. Kept texts are plain pointers, so a table
-// destroyed after the pool at unload never reads them.
-TextPool& Pool()
-{
-    static TextPool pool;
-    return pool;
-}
 } // namespace
 
-const std::string* InternedText::Empty()
-{
-    static const std::string empty;
-    return &empty;
-}
-
-const std::string* InternedText::Intern(std::string_view text)
+// The pool is a static object, not a leaked one: the plug-in module is
+// unloaded by its host, and its pool goes with it. A table destroyed after the
+// pool at unload holds only numbers and never reads them.
+std::uint32_t InternedText::Intern(std::string_view text)
 {
     if (text.empty())
-        return Empty();
-    return Pool().Intern(text);
+        return 0;
+    static TextPool pool(sBlocks, kBlockBits, kMaxBlocks);
+    return pool.Intern(text);
+}
+
+const std::string& InternedText::Empty()
+{
+    static const std::string empty;
+    return empty;
 }
 } // namespace Quilvane::WrapperLib

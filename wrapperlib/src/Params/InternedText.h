@@ -1,10 +1,12 @@
 #pragma once
 // A text kept once per process: equal texts share one copy in a pool that
 // lives as long as the process, so a record holding many texts that repeat
-// across records (units, group names, processor names) costs one pointer per
-// text. The value reads as a const std::string; assigning interns the new text.
+// across records (units, group names, processor names) costs the four bytes of
+// the text's number in the pool. The value reads as a const std::string;
+// assigning interns the new text.
 
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -27,40 +29,53 @@ public:
     InternedText& operator=(const std::string& text) { return *this = std::string_view(text); }
     InternedText& operator=(const char* text) { return *this = std::string_view(text); }
 
-    const std::string& str() const { return *mText; }
-    operator const std::string&() const { return *mText; }
-    operator std::string_view() const { return *mText; }
+    const std::string& str() const { return Kept(mText); }
+    operator const std::string&() const { return Kept(mText); }
+    operator std::string_view() const { return Kept(mText); }
 
-    bool empty() const { return mText->empty(); }
-    std::size_t size() const { return mText->size(); }
-    const char* c_str() const { return mText->c_str(); }
-    const char* data() const { return mText->data(); }
+    bool empty() const { return Kept(mText).empty(); }
+    std::size_t size() const { return Kept(mText).size(); }
+    const char* c_str() const { return Kept(mText).c_str(); }
+    const char* data() const { return Kept(mText).data(); }
 
     friend bool operator==(const InternedText& a, const InternedText& b) { return a.mText == b.mText; }
     friend bool operator!=(const InternedText& a, const InternedText& b) { return a.mText != b.mText; }
-    friend bool operator==(const InternedText& a, std::string_view b) { return *a.mText == b; }
-    friend bool operator!=(const InternedText& a, std::string_view b) { return *a.mText != b; }
-    friend bool operator==(std::string_view a, const InternedText& b) { return a == *b.mText; }
-    friend bool operator!=(std::string_view a, const InternedText& b) { return a != *b.mText; }
-    friend bool operator==(const InternedText& a, const std::string& b) { return *a.mText == b; }
-    friend bool operator!=(const InternedText& a, const std::string& b) { return *a.mText != b; }
-    friend bool operator==(const std::string& a, const InternedText& b) { return a == *b.mText; }
-    friend bool operator!=(const std::string& a, const InternedText& b) { return a != *b.mText; }
-    friend bool operator==(const InternedText& a, const char* b) { return *a.mText == b; }
-    friend bool operator!=(const InternedText& a, const char* b) { return *a.mText != b; }
-    friend bool operator==(const char* a, const InternedText& b) { return a == *b.mText; }
-    friend bool operator!=(const char* a, const InternedText& b) { return a != *b.mText; }
-    friend std::string operator+(const std::string& a, const InternedText& b) { return a + *b.mText; }
-    friend std::string operator+(const char* a, const InternedText& b) { return a + *b.mText; }
-    friend std::string operator+(const InternedText& a, const std::string& b) { return *a.mText + b; }
-    friend std::string operator+(const InternedText& a, const char* b) { return *a.mText + b; }
-    friend std::ostream& operator<<(std::ostream& out, const InternedText& text) { return out << *text.mText; }
+    friend bool operator==(const InternedText& a, std::string_view b) { return Kept(a.mText) == b; }
+    friend bool operator!=(const InternedText& a, std::string_view b) { return Kept(a.mText) != b; }
+    friend bool operator==(std::string_view a, const InternedText& b) { return a == Kept(b.mText); }
+    friend bool operator!=(std::string_view a, const InternedText& b) { return a != Kept(b.mText); }
+    friend bool operator==(const InternedText& a, const std::string& b) { return Kept(a.mText) == b; }
+    friend bool operator!=(const InternedText& a, const std::string& b) { return Kept(a.mText) != b; }
+    friend bool operator==(const std::string& a, const InternedText& b) { return a == Kept(b.mText); }
+    friend bool operator!=(const std::string& a, const InternedText& b) { return a != Kept(b.mText); }
+    friend bool operator==(const InternedText& a, const char* b) { return Kept(a.mText) == b; }
+    friend bool operator!=(const InternedText& a, const char* b) { return Kept(a.mText) != b; }
+    friend bool operator==(const char* a, const InternedText& b) { return a == Kept(b.mText); }
+    friend bool operator!=(const char* a, const InternedText& b) { return a != Kept(b.mText); }
+    friend std::string operator+(const std::string& a, const InternedText& b) { return a + Kept(b.mText); }
+    friend std::string operator+(const char* a, const InternedText& b) { return a + Kept(b.mText); }
+    friend std::string operator+(const InternedText& a, const std::string& b) { return Kept(a.mText) + b; }
+    friend std::string operator+(const InternedText& a, const char* b) { return Kept(a.mText) + b; }
+    friend std::ostream& operator<<(std::ostream& out, const InternedText& text) { return out << Kept(text.mText); }
 
 private:
-    /** The pool's copy of a text (the empty text included); any thread. */
-    static const std::string* Intern(std::string_view text);
+    /** The number of the pool's copy of a text (0 for the empty text); any thread. */
+    static std::uint32_t Intern(std::string_view text);
 
-    const std::string* mText = Empty();
-    static const std::string* Empty();
+    /** Texts are kept in blocks of this many; a block never moves. */
+    static constexpr std::uint32_t kBlockBits = 12;
+    static constexpr std::uint32_t kBlockSize = 1u << kBlockBits;
+    static constexpr std::uint32_t kMaxBlocks = 4096;
+    /** The blocks; an entry is set before any number in its block is handed out. */
+    static const std::string* sBlocks[kMaxBlocks];
+
+    static const std::string& Kept(std::uint32_t text)
+    {
+        return text == 0 ? Empty() : sBlocks[text >> kBlockBits][text & (kBlockSize - 1)];
+    }
+    /** The empty text, readable during static initialisation too. */
+    static const std::string& Empty();
+
+    std::uint32_t mText = 0;
 };
 } // namespace Quilvane::WrapperLib

@@ -1,8 +1,11 @@
 #pragma once
 // The names of a descriptor set's parameters to their slot-free ids: an
-// open-addressed table of views of texts that outlive it (the descriptors'
-// kept names), so that tens of thousands of names cost one array and no
-// allocation each.
+// open-addressed table of kept texts (the descriptors' names, numbers into the
+// process's text pool) and ids, so that tens of thousands of names cost one
+// array of eight bytes a name and no allocation each.
+
+#include "Params/InternedText.h"
+#include "Params/OpenSlots.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,25 +34,26 @@ public:
         if (mSlots.empty())
             return nullptr;
         const std::size_t mask = mSlots.size() - 1;
-        for (std::size_t at = std::hash<std::string_view>{}(name)&mask; mSlots[at].mUsed; at = (at + 1) & mask)
+        for (std::size_t at = std::hash<std::string_view>{}(name)&mask; mUsed[at]; at = (at + 1) & mask)
             if (mSlots[at].mName == name)
                 return &mSlots[at].mId;
         return nullptr;
     }
 
-    /** Enters a name that is not in the table yet; the text must outlive the table's use of it. */
-    void Insert(std::string_view name, std::uint32_t id)
+    /** Enters a kept name that is not in the table yet. */
+    void InsertKept(const InternedText& name, std::uint32_t id)
     {
         if ((mCount + 1) * 4 > mSlots.size() * 3)
             Rehash(mSlots.empty() ? kFirstSize : mSlots.size() * 2);
-        Place({name, id, true});
+        Place({name, id});
         ++mCount;
     }
+    /** The same for a text not kept yet: it is kept. */
+    void Insert(std::string_view name, std::uint32_t id) { InsertKept(InternedText(name), id); }
 
     void clear()
     {
-        mSlots.clear();
-        mSlots.shrink_to_fit();
+        ReleaseSlots(mSlots, mUsed);
         mCount = 0;
     }
     bool empty() const { return mCount == 0; }
@@ -58,9 +62,8 @@ public:
 private:
     struct Slot
     {
-        std::string_view mName;
+        InternedText mName;
         std::uint32_t mId = 0;
-        bool mUsed = false;
     };
 
     static constexpr std::size_t kFirstSize = 64;
@@ -69,21 +72,19 @@ private:
     {
         const std::size_t mask = mSlots.size() - 1;
         std::size_t at = std::hash<std::string_view>{}(slot.mName) & mask;
-        while (mSlots[at].mUsed)
+        while (mUsed[at])
             at = (at + 1) & mask;
         mSlots[at] = slot;
+        mUsed[at] = true;
     }
 
     void Rehash(std::size_t size)
     {
-        std::vector<Slot> old(size);
-        old.swap(mSlots);
-        for (const Slot& slot : old)
-            if (slot.mUsed)
-                Place(slot);
+        RefillSlots(mSlots, mUsed, size, [this](const Slot& slot) { Place(slot); });
     }
 
     std::vector<Slot> mSlots;
+    std::vector<bool> mUsed;
     std::size_t mCount = 0;
 };
 } // namespace Quilvane::WrapperLib

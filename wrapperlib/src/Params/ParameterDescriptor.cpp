@@ -2,6 +2,12 @@
 
 namespace Quilvane::WrapperLib
 {
+// A set holds tens of thousands of descriptors.
+static_assert(sizeof(void*) != 8 || sizeof(ParameterDescriptor) <= 176, "a descriptor stays compact");
+static_assert(ParameterDescriptor::kParamTransferTarget < (std::uint64_t(1) << 32) &&
+                  ParameterDescriptor::kIsMacroNameParam < (std::uint64_t(1) << 32),
+              "flag bits fit a FlagWord");
+
 ParameterDescriptor::ParameterDescriptor() : mDefaultValue(0.5f)
 {
 }

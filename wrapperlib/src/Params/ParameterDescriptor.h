@@ -5,8 +5,11 @@
 // repeat across parameters (the name is most often the processor's name of the
 // parameter too) and are kept once per process.
 
+#include "Params/FlagWord.h"
 #include "Params/InternedText.h"
 #include "Params/ItemList.h"
+#include "Params/KeptMapping.h"
+#include "Params/OutOfLineList.h"
 #include "Params/ParamValue.h"
 
 #include "PotardMapping.h"
@@ -130,27 +133,22 @@ public:
     /** "is_audio_sample_object": a serialised sample reference of variable size. */
     void SetAudioSampleObject();
 
-    // The members are ordered so that no padding lies between them: a set holds
-    // tens of thousands of descriptors.
-    InternedText mMidiPrefixName;
-    std::uint64_t mMappingFlags = 0;
-    InternedText mMappingParam;
+    // A set holds tens of thousands of descriptors: the members are ordered by
+    // size so that no padding lies between them, texts are numbers into the
+    // process's text pool and the mapping points into its mapping pool.
     std::int64_t mMappingCount = 1;
-    std::int32_t mMappedSlot = -1;
-    std::int32_t mMappingIndex = -1;
-    InternedText mMappableParam;
-    bool mIsList = false;
-    bool mIsMidiCCHelper = false;
-    float mRpnScaleFactor = 1.0f;
     /** Not owned: the list belongs to the descriptor set. */
     ParamItemList* mItemList = nullptr;
-    /** Ordered by version. */
-    std::vector<ParamVersionedMapping> mVersionedMappings;
+    /** Ordered by version; most descriptors have none. */
+    OutOfLineList<ParamVersionedMapping> mVersionedMappings;
     ParamValue mDefaultValue;
-    bool mResetable = false;
-    float mResetValue = 0.5f;
-    std::int32_t mVstFlags = kVstCanAutomate;
-    std::int32_t mSingleId = -1;
+    KeptMapping mMapping;
+    /** Bits below 32 only (Flag, MappingFlag). */
+    FlagWord mFlags = kDefaultFlags;
+    FlagWord mMappingFlags = 0;
+    InternedText mMidiPrefixName;
+    InternedText mMappingParam;
+    InternedText mMappableParam;
     InternedText mName;
     InternedText mDisplayName;
     InternedText mShortDisplayName;
@@ -158,17 +156,24 @@ public:
     InternedText mTextDesc;
     InternedText mParentGroupName;
     InternedText mGroupName;
-    MappingTools::PotardMapping mMapping;
-    std::uint64_t mFlags = kDefaultFlags;
-    bool mEngineListener = false;
-    bool mCanLoseMessageFromProcessor = false;
-    bool mHasStream = false;
+    InternedText mProcessorParamName;
+    std::int32_t mMappedSlot = -1;
+    std::int32_t mMappingIndex = -1;
+    float mRpnScaleFactor = 1.0f;
+    float mResetValue = 0.5f;
+    std::int32_t mVstFlags = kVstCanAutomate;
+    std::int32_t mSingleId = -1;
     std::int32_t mStreamId = -1;
     std::uint32_t mProcessorIndex = 0xFFFFFFFFu;
     std::uint32_t mEngineParamId = 0xFFFFFFFFu;
-    InternedText mProcessorParamName;
-    std::optional<std::uint32_t> mSecondEngineParamId;
     std::int32_t mTarget = kTargetProcessor;
+    std::optional<std::uint32_t> mSecondEngineParamId;
+    bool mIsList = false;
+    bool mIsMidiCCHelper = false;
+    bool mResetable = false;
+    bool mEngineListener = false;
+    bool mCanLoseMessageFromProcessor = false;
+    bool mHasStream = false;
     bool mSendToPreprocessorDuringTransition = false;
     bool mTriggerTransition = false;
     bool mUpdatePresetChangeFromEngine = false;

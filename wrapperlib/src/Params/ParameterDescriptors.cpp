@@ -38,11 +38,11 @@ void ParameterDescriptors::AddDescriptor(TargetList target, ParameterDescriptor&
     const bool internal = target == TargetList::kInternal;
     DescriptorList& list = internal ? mInternalParamDescriptors : mVstParamDescriptors;
     list.push_back(std::move(descriptor));
-    // The name map's key views the added descriptor's name, a kept text that
+    // The name map's key is the added descriptor's name, a kept text that
     // lives as long as the process.
     try
     {
-        mParamNames.Insert(list.back().mName, id);
+        mParamNames.InsertKept(list.back().mName, id);
     }
     catch (...)
     {

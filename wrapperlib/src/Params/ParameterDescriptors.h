@@ -9,6 +9,7 @@
 // internal one by its index with the top bit set. The set is filled once by the
 // contents reader and then only read, except for the processor binding.
 
+#include "Params/EngineIdTable.h"
 #include "Params/ItemList.h"
 #include "Params/ParamNameTable.h"
 #include "Params/ParameterDescriptor.h"
@@ -148,9 +149,9 @@ public:
     std::unordered_map<std::string, std::unique_ptr<MappingTools::IPotardMappingCustom>> mCustomMappings;
     ParameterDescriptor mDefaultDescriptor;
     std::uint32_t mFirstMIDIHelper = kNoMidiHelper;
-    /** Name to slot-free id; each key views its descriptor's kept name text. */
+    /** Name to slot-free id; each key is its descriptor's kept name text. */
     ParamNameTable mParamNames;
-    std::map<std::uint32_t, std::int32_t> mEngineIdToParamId;
+    EngineIdTable mEngineIdToParamId;
     /** The contents file's version (each part below 128) and its
         "instrument_version_generated" text. */
     std::uint8_t mVersionMajor = 0;
