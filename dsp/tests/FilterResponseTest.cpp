@@ -935,6 +935,66 @@ TEST(SemMultiModeFilter, SideBySideRunsMatchSingleRunsToTheBit)
         }
 }
 
+TEST(SemMultiModeFilter, SideBySideRunsInPlaceGiveWhatTheyGiveIntoOtherRows)
+{
+    // Outputs written over their own inputs: lanes that fill four, pad and
+    // leave one alone, over blocks longer than the lanes' chunks, give in
+    // each form what the same runs give into separate outputs.
+    constexpr std::size_t kFrames = 1200;
+    const std::vector<std::uint32_t> layout = {1, 2, 1, 2, 1};
+    const std::uint32_t blocks[] = {130, 47, 200, 2};
+    for (const SemForm form : SupportedSemForms())
+    {
+        SCOPED_TRACE("form " + std::to_string(int(form)));
+        const std::size_t count = layout.size();
+        std::vector<SemRows> apart, inPlace;
+        std::vector<std::array<std::vector<float>, 2>> inputs(count), apartOut(count), inPlaceOut(count);
+        for (std::size_t j = 0; j < count; ++j)
+        {
+            apart.emplace_back(kFrames, 500.0f * float(j + 1), 0.2f + 0.15f * float(j), 0.2f * float(j % 3),
+                               j == 3 ? 1.0f : 0.0f);
+            inPlace.push_back(apart.back());
+            for (std::uint32_t c = 0; c < 2; ++c)
+            {
+                inputs[j][c] = NoisySaw(kFrames, 0.5f + 0.4f * float(j % 3), 110.0f + 23.0f * float(j + c),
+                                        std::uint32_t(31 + 2 * j + c));
+                apartOut[j][c].assign(kFrames, 0.0f);
+                inPlaceOut[j][c] = inputs[j][c];
+            }
+        }
+        std::vector<std::array<SemMultiModeFilter::Channel, 2>> apartStates(count), inPlaceStates(count);
+        for (std::size_t i = 0, block = 0; i < kFrames; ++block)
+        {
+            const auto n = std::uint32_t(std::min<std::size_t>(blocks[block % std::size(blocks)], kFrames - i));
+            std::vector<SemMultiModeFilter::Job> apartJobs, inPlaceJobs;
+            for (std::size_t j = 0; j < count; ++j)
+            {
+                apartJobs.push_back({apart[j].At(i),
+                                     apartStates[j].data(),
+                                     {&inputs[j][0][i], &inputs[j][1][i]},
+                                     {&apartOut[j][0][i], &apartOut[j][1][i]},
+                                     layout[j]});
+                inPlaceJobs.push_back({inPlace[j].At(i),
+                                       inPlaceStates[j].data(),
+                                       {&inPlaceOut[j][0][i], &inPlaceOut[j][1][i]},
+                                       {&inPlaceOut[j][0][i], &inPlaceOut[j][1][i]},
+                                       layout[j]});
+            }
+            SemMultiModeFilter::RunSideBySide(apartJobs.data(), std::uint32_t(count), n, form);
+            SemMultiModeFilter::RunSideBySide(inPlaceJobs.data(), std::uint32_t(count), n, form);
+            i += n;
+        }
+        for (std::size_t j = 0; j < count; ++j)
+            for (std::uint32_t c = 0; c < layout[j]; ++c)
+            {
+                EXPECT_EQ(apartOut[j][c], inPlaceOut[j][c]) << "filter " << j << " channel " << c;
+                EXPECT_EQ(0, std::memcmp(&apartStates[j][c], &inPlaceStates[j][c], sizeof(SemMultiModeFilter::Channel)))
+                    << "filter " << j << " channel " << c;
+                EXPECT_GT(harness::Rms(apartOut[j][c]), 0.01) << "filter " << j << " channel " << c;
+            }
+    }
+}
+
 TEST(SemMultiModeFilter, SideBySideQueueTakesWhatItHasRoomFor)
 {
     // Blocks of no length, so that flushing runs no recursion: a closed

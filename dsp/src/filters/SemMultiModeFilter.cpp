@@ -146,21 +146,36 @@ template <class V>
     std::memcpy(p, &v, sizeof(v));
 }
 
-/** Applies a four-lane operation to each group of four. Eight lanes are
-    taken apart and put together in registers (a round trip through memory
-    would stall on the store). */
-template <class Operation>
-[[gnu::always_inline]] inline void OnFours(Float4& x, Operation operation)
+/** The damping clamped to [kMinDamping, 2] as `Damping` does (maxps then
+    minps), and the reciprocal as `Reciprocal4` forms it, in place: on four
+    lanes and on eight, the same operations lane by lane. */
+[[gnu::always_inline]] inline void ClampDamping(Float4& k)
 {
-    x = operation(x);
+    k = _mm_min_ps(_mm_max_ps(k, Splat(kMinDamping)), Splat(2.0f));
 }
 
-template <class Operation>
-[[gnu::always_inline]] inline void OnFours(Float8& x, Operation operation)
+[[gnu::always_inline]] inline void Reciprocal(Float4& x)
 {
-    const __m128 low = operation(__builtin_shufflevector(x, x, 0, 1, 2, 3));
-    const __m128 high = operation(__builtin_shufflevector(x, x, 4, 5, 6, 7));
-    x = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+    x = Reciprocal4(x);
+}
+
+// The eight-lane forms are inlined only into the AVX form, whose template
+// does not carry the AVX target the intrinsics need: the instructions are
+// written out, whole registers at a time (unfused, as that form is built).
+[[gnu::always_inline]] inline void ClampDamping(Float8& k)
+{
+    const Float8 low = Float8{} + kMinDamping;
+    const Float8 high = Float8{} + 2.0f;
+    // maxps(k, low) = k > low ? k : low, minps(k, high) = k < high ? k : high.
+    __asm__("vmaxps %2, %1, %0" : "=x"(k) : "x"(k), "x"(low));
+    __asm__("vminps %2, %1, %0" : "=x"(k) : "x"(k), "x"(high));
+}
+
+[[gnu::always_inline]] inline void Reciprocal(Float8& x)
+{
+    Float8 r;
+    __asm__("vrcpps %1, %0" : "=x"(r) : "x"(x));
+    x = (r + r) - x * (r * r);
 }
 
 /** The coefficient rows from the resonance, tangent and offset rows (no
@@ -176,20 +191,18 @@ template <class V>
     constexpr std::uint32_t kLanes = sizeof(V) / sizeof(float);
     const V one = V{} + 1.0f;
     const V two = one + one;
-    const auto reciprocal = [](__m128 x) { return Reciprocal4(x); };
-    const auto clamp = [](__m128 k) { return _mm_min_ps(_mm_max_ps(k, Splat(kMinDamping)), Splat(2.0f)); };
     for (std::uint32_t i = 0; i < n; i += kLanes)
     {
         V k;
         LoadLanes(k, resonance + i);
         k = two - 1.9636412f * k;
-        OnFours(k, clamp);
+        ClampDamping(k);
         StoreLanes(damping + i, k);
         V g;
         LoadLanes(g, tangent + i);
         const V gk = g + k;
         V q1 = one + g * gk;
-        OnFours(q1, reciprocal);
+        Reciprocal(q1);
         q1 = g * q1;
         StoreLanes(q1Row + i, q1);
         StoreLanes(c1Row + i, two * (gk * q1));
@@ -204,7 +217,7 @@ template <class V>
         LoadLanes(g2, offset + i);
         g2 = g + g2;
         V q2 = one + g2 * (g2 + k);
-        OnFours(q2, reciprocal);
+        Reciprocal(q2);
         q2 = g2 * q2;
         StoreLanes(p2Row + i, g2 * q2);
         StoreLanes(c2Row + i, two * q2);
