@@ -76,6 +76,7 @@ void ADSREnvelope::ResetImpl(bool)
     mRestingFrames = 0;
     mSteadyFrames = 0;
     mHeldBlock = nullptr;
+    mReadInputsQuiet = false;
 }
 
 bool ADSREnvelope::AnyReadInputLive(const dsp::ProcessContext& context)
@@ -154,7 +155,9 @@ bool ADSREnvelope::ControlPass(const dsp::ProcessContext& context)
     // and ended on the same settled targets leaves every state as it found
     // it, and its repeats write its level again.
     // Only the inputs the passes read count.
-    const bool unchanged = !resetPending && !IsAnyOwnChanged() && !AnyReadInputLive(context);
+    const bool quiet = mReadInputsQuiet;
+    mReadInputsQuiet = false;
+    const bool unchanged = !resetPending && !IsAnyOwnChanged() && (quiet || !AnyReadInputLive(context));
     const dsp::DADSR& envelope = Envelope();
     mBlockAtRest = unchanged && envelope.IsAtRest();
     // At rest the envelope is idle, so it cannot also be holding a sustain.

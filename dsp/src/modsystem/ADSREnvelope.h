@@ -73,6 +73,9 @@ public:
 
     /** The attack floor in use while a delay is set (seconds). */
     float GetMinAttack() const { return mMinAttack; }
+    /** For the next control pass only: its owner knows that no input the
+        passes read carries modulation, so the inputs' markers are not read. */
+    void TakeReadInputsQuiet() { mReadInputsQuiet = true; }
 
 private:
     static constexpr std::uint32_t Own(std::uint32_t position) { return position - kChildParameterCount; }
@@ -112,6 +115,8 @@ private:
     std::uint32_t mRestingFrames = 0;
     /** This block runs at rest with no live input. */
     bool mBlockAtRest = false;
+    /** Set by TakeReadInputsQuiet until the next control pass. */
+    bool mReadInputsQuiet = false;
     /** This block is skipped: it would repeat the last one. */
     bool mSkipBlock = false;
     /** This block began holding a steady sustain with no live input. */
