@@ -495,13 +495,12 @@ TEST_F(BlockRun, ModuleDestinationsReportThePositionTheyStandFor)
     EXPECT_EQ(m->GetModuleDestinationPosition(123), 0.0f);
 }
 
-TEST(ProcessorModulationBlockRun, NotesGateTheSourcesAndWriteThePerformanceSources)
+/** "Velo_Curve" and "KBD_Curve" straight from 0 to 1 (two points),
+    "Synth1_VCAEnv" sustaining at `sustain`, then middle C at velocity 100;
+    answers the voice the note took. */
+std::uint32_t StartSynth1Note(vornaktest::VornakHost& host, float sustain)
 {
-    vornaktest::VornakHost host;
     Processor::Vornak& engine = host.Engine();
-    Modulations& modulations = engine.GetModulations();
-    dsp::PolyModulations& matrix = modulations.GetMatrix();
-    // "Velo_Curve" and "KBD_Curve" straight from 0 to 1 (two points).
     for (const std::uint32_t curve : {1112u, 1190u})
     {
         engine.SetParameterValue(curve + dsp::FunctionTool::kLastActivePointIndex, 1.0f);
@@ -509,12 +508,22 @@ TEST(ProcessorModulationBlockRun, NotesGateTheSourcesAndWriteThePerformanceSourc
         engine.SetParameterValue(curve + dsp::FunctionTool::kBipolar, 0.0f);
         engine.SetParameterValue(curve + dsp::FunctionTool::kTension1, 0.0f); // straight, not a jump
     }
-    engine.SetParameterValue(890 + 4, 1.0f); // "Synth1_VCAEnv" sustains at 1
+    engine.SetParameterValue(890 + 4, sustain);
     host.Slice();
     host.Midi(0x90, 60, 100);
     host.Slice();
+    const std::vector<std::uint32_t>& held = engine.GetModulations().GetHeldVoices();
+    return held.empty() ? 0u : held[0];
+}
+
+TEST(ProcessorModulationBlockRun, NotesGateTheSourcesAndWriteThePerformanceSources)
+{
+    vornaktest::VornakHost host;
+    Processor::Vornak& engine = host.Engine();
+    Modulations& modulations = engine.GetModulations();
+    dsp::PolyModulations& matrix = modulations.GetMatrix();
+    const std::uint32_t voice = StartSynth1Note(host, 1.0f);
     ASSERT_EQ(modulations.GetHeldVoices().size(), 1u);
-    const std::uint32_t voice = modulations.GetHeldVoices()[0];
     EXPECT_NEAR(*matrix.GetVoiceSourceBuffer(voice, 3), 100.0f / 127.0f, 1e-6f);
     EXPECT_NEAR(*matrix.GetVoiceSourceBuffer(voice, 27), 1.0f - 100.0f / 127.0f, 1e-6f);
     // Middle C is note 60 of 120.
@@ -535,5 +544,37 @@ TEST(ProcessorModulationBlockRun, NotesGateTheSourcesAndWriteThePerformanceSourc
     EXPECT_EQ(
         modulations.Child<Modulations::kSynth1Envelope>().Clone(voice).GetParameter(Processor::ADSREnvelope::kGateIn),
         0.0f);
+}
+
+TEST(ProcessorModulationBlockRun, AHeldEnvelopeFollowsARouteToItsSustainMadeWhileItHolds)
+{
+    // A settled sustain repeats its blocks; a route made to one of the
+    // envelope's destinations while it holds must reach it, and so must the
+    // route's removal.
+    vornaktest::VornakHost host;
+    const std::uint32_t voice = StartSynth1Note(host, 0.6f);
+    ASSERT_EQ(host.Engine().GetModulations().GetHeldVoices().size(), 1u);
+    dsp::PolyModulations& matrix = host.Engine().GetModulations().GetMatrix();
+    const auto level = [&] { return *matrix.GetVoiceSourceBuffer(voice, 11); };
+    for (int i = 0; i < 300; ++i)
+        host.Slice();
+    const float held = level();
+    EXPECT_GT(held, 0.0f);
+
+    // Velocity (source 3) to the envelope's sustain (destination 90).
+    constexpr std::uint32_t kVelocityToSustain = 90 * 30 + 3;
+    matrix.SetParameterValue(kVelocityToSustain, -0.5f);
+    for (int i = 0; i < 300; ++i)
+        host.Slice();
+    const float modulated = level();
+    EXPECT_LT(modulated, held - 0.05f);
+    for (int i = 0; i < 10; ++i)
+        host.Slice();
+    EXPECT_EQ(level(), modulated) << "the modulated sustain did not settle";
+
+    matrix.SetParameterValue(kVelocityToSustain, 0.0f);
+    for (int i = 0; i < 300; ++i)
+        host.Slice();
+    EXPECT_EQ(level(), held);
 }
 } // namespace

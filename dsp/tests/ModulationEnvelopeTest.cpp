@@ -32,7 +32,18 @@ struct EnvelopeChannels
     std::vector<float*> inputTable = std::vector<float*>(13, nullptr);
     harness::Buffer out0{kEnvelopeBlock};
     harness::Buffer out1{kEnvelopeBlock};
+    /** Another block for output 0, for a host that moves it. */
+    harness::Buffer moved{kEnvelopeBlock};
     float* outputTable[2] = {out0.Data(), out1.Data()};
+
+    /** Output 0 goes to the other block from now on, which holds values no
+        block of the envelope wrote where the envelope writes (the first
+        value alone at control rate). */
+    void MoveOutput(bool controlRate)
+    {
+        std::fill(moved.Data(), moved.Data() + (controlRate ? 1 : kEnvelopeBlock), -7.0f);
+        outputTable[0] = moved.Data();
+    }
 
     /** Input i carries the modulation m (normalised) in its first value. */
     void Modulate(std::uint32_t input, float m)
@@ -362,7 +373,8 @@ enum class WhileResting
     kNothing,
     kAttackChanged,
     kAttackModulated,
-    kShorterBlocks
+    kShorterBlocks,
+    kOutputMoved
 };
 
 struct RestCase
@@ -399,7 +411,7 @@ void RunBlocks(ADSREnvelope& envelope, EnvelopeChannels& channels, std::uint32_t
         context.frameCount = frames;
         channels.out1.Data()[0] = -1.0f;
         ASSERT_TRUE(dsp::RunModule(envelope, context));
-        out.insert(out.end(), channels.out0.Data(), channels.out0.Data() + frames);
+        out.insert(out.end(), channels.outputTable[0], channels.outputTable[0] + frames);
         out.push_back(channels.out1.Data()[0]);
         out.push_back(envelope.GetParameter(ADSREnvelope::kOutState));
     }
@@ -431,6 +443,8 @@ TEST(ModulationEnvelope, ANoteAfterALongRestSoundsAsOnAnEnvelopeThatNeverRested)
         {"attack set while resting, control rate", true, 0.0f, WhileResting::kAttackChanged},
         {"attack modulated while resting", false, 0.0f, WhileResting::kAttackModulated},
         {"shorter blocks while resting", false, 0.0f, WhileResting::kShorterBlocks},
+        {"output moved while resting", false, 0.0f, WhileResting::kOutputMoved},
+        {"output moved while resting, control rate", true, 0.0f, WhileResting::kOutputMoved},
     };
     for (const RestCase& c : cases)
     {
@@ -454,6 +468,9 @@ TEST(ModulationEnvelope, ANoteAfterALongRestSoundsAsOnAnEnvelopeThatNeverRested)
         case WhileResting::kShorterBlocks:
             RunBlocks(rested, restedChannels, 50, kEnvelopeBlock / 2, silence);
             break;
+        case WhileResting::kOutputMoved:
+            restedChannels.MoveOutput(c.controlRate);
+            break;
         }
         RunBlocks(rested, restedChannels, 300, kEnvelopeBlock, silence);
         for (std::size_t i = 0; i < silence.size(); ++i)
@@ -470,6 +487,8 @@ TEST(ModulationEnvelope, ANoteAfterALongRestSoundsAsOnAnEnvelopeThatNeverRested)
             awake.SetParameterValue(ADSREnvelope::kAttack, 0.005f);
         if (c.change == WhileResting::kAttackModulated)
             awakeChannels.Modulate(ADSREnvelope::kAttackInput, 0.2f);
+        if (c.change == WhileResting::kOutputMoved)
+            awakeChannels.MoveOutput(c.controlRate);
         std::vector<float> oneBlock;
         RunBlocks(awake, awakeChannels, 1, kEnvelopeBlock, oneBlock);
         const std::vector<float> reference = RenderNote(awake, awakeChannels);
@@ -491,7 +510,8 @@ enum class WhileHolding
     kSustainModulated,
     kShorterBlocks,
     kReleaseChanged,
-    kRetriggered
+    kRetriggered,
+    kOutputMoved
 };
 
 struct HoldCase
@@ -536,6 +556,9 @@ std::vector<float> RenderHeldNote(const HoldCase& c, bool neverSkips)
         RunBlocks(envelope, channels, 2, kEnvelopeBlock, out, neverSkips);
         envelope.SetParameter(ADSREnvelope::kGateIn, 1.0f);
         break;
+    case WhileHolding::kOutputMoved:
+        channels.MoveOutput(c.controlRate);
+        break;
     }
     RunBlocks(envelope, channels, 150, kEnvelopeBlock, out, neverSkips);
     envelope.SetParameter(ADSREnvelope::kGateIn, 0.0f);
@@ -560,6 +583,8 @@ TEST(ModulationEnvelope, AHeldSustainSoundsAsOnAnEnvelopeThatRunsEveryBlock)
         {"shorter blocks while holding, control rate", true, WhileHolding::kShorterBlocks},
         {"release set while holding", false, WhileHolding::kReleaseChanged},
         {"retriggered while holding", true, WhileHolding::kRetriggered},
+        {"output moved while holding", false, WhileHolding::kOutputMoved},
+        {"output moved while holding, control rate", true, WhileHolding::kOutputMoved},
     };
     for (const HoldCase& c : cases)
     {

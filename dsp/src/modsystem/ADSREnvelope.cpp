@@ -75,6 +75,8 @@ void ADSREnvelope::ResetImpl(bool)
     mMinAttack = 0.0f;
     mRestingFrames = 0;
     mSteadyFrames = 0;
+    mHeldBlock = nullptr;
+    mReadInputsQuiet = false;
 }
 
 bool ADSREnvelope::AnyReadInputLive(const dsp::ProcessContext& context)
@@ -104,17 +106,6 @@ bool ADSREnvelope::RepeatsRestingBlock(const dsp::ProcessContext& context) const
     return mRestingFrames != 0 && mRestingFrames == context.frameCount;
 }
 
-void ADSREnvelope::WriteRestingOutputs(const dsp::ProcessContext& context, bool controlRate)
-{
-    float* out = context.Output(0);
-    if (out == nullptr)
-        return;
-    std::fill(out, out + (controlRate ? std::min<std::uint32_t>(context.frameCount, 1) : context.frameCount), 0.0f);
-    float* first = context.Output(1);
-    if (first != nullptr && context.frameCount > 0)
-        first[0] = out[0];
-}
-
 bool ADSREnvelope::RepeatsSteadyBlock(const dsp::ProcessContext& context) const
 {
     return mSteadyFrames != 0 && mSteadyFrames == context.frameCount;
@@ -137,15 +128,22 @@ void ADSREnvelope::KeepSteadyBlock(const dsp::ProcessContext& context)
     mSteadyLevel = out[0];
 }
 
-void ADSREnvelope::WriteSteadyOutputs(const dsp::ProcessContext& context, bool controlRate) const
+void ADSREnvelope::WriteRepeatedOutputs(const dsp::ProcessContext& context)
 {
     float* out = context.Output(0);
     if (out == nullptr)
         return;
-    std::fill(out, out + (controlRate ? 1 : context.frameCount), mSteadyLevel);
+    const float level = mBlockAtRest ? 0.0f : mSteadyLevel;
+    // Only this envelope writes its output block: once a repeat has filled
+    // it, it still holds the level the repeats after would write again.
+    if (out != mHeldBlock)
+    {
+        std::fill(out, out + (Envelope().IsControlRate() ? 1 : context.frameCount), level);
+        mHeldBlock = out;
+    }
     float* first = context.Output(1);
     if (first != nullptr)
-        first[0] = mSteadyLevel;
+        first[0] = level;
 }
 
 bool ADSREnvelope::ControlPass(const dsp::ProcessContext& context)
@@ -157,7 +155,9 @@ bool ADSREnvelope::ControlPass(const dsp::ProcessContext& context)
     // and ended on the same settled targets leaves every state as it found
     // it, and its repeats write its level again.
     // Only the inputs the passes read count.
-    const bool unchanged = !resetPending && !IsAnyOwnChanged() && !AnyReadInputLive(context);
+    const bool quiet = mReadInputsQuiet;
+    mReadInputsQuiet = false;
+    const bool unchanged = !resetPending && !IsAnyOwnChanged() && (quiet || !AnyReadInputLive(context));
     const dsp::DADSR& envelope = Envelope();
     mBlockAtRest = unchanged && envelope.IsAtRest();
     // At rest the envelope is idle, so it cannot also be holding a sustain.
@@ -193,10 +193,7 @@ bool ADSREnvelope::AudioPass(const dsp::ProcessContext& context)
 {
     if (mSkipBlock)
     {
-        if (mBlockAtRest)
-            WriteRestingOutputs(context, Envelope().IsControlRate());
-        else
-            WriteSteadyOutputs(context, Envelope().IsControlRate());
+        WriteRepeatedOutputs(context);
         return true;
     }
     return RunBlock(context);
@@ -205,6 +202,7 @@ bool ADSREnvelope::AudioPass(const dsp::ProcessContext& context)
 bool ADSREnvelope::RunBlock(const dsp::ProcessContext& context)
 {
     mRestingFrames = mBlockAtRest ? context.frameCount : 0;
+    mHeldBlock = nullptr;
     mDadsrOutput[0] = context.Output(0);
     mDadsrInputs[kDelayInput] = context.Input(kDelayInput);
     mDadsrInputs[kSustainInput] = context.Input(kSustainInput);

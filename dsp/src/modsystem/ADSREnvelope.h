@@ -73,6 +73,9 @@ public:
 
     /** The attack floor in use while a delay is set (seconds). */
     float GetMinAttack() const { return mMinAttack; }
+    /** For the next control pass only: its owner knows that no input the
+        passes read carries modulation, so the inputs' markers are not read. */
+    void TakeReadInputsQuiet() { mReadInputsQuiet = true; }
 
 private:
     static constexpr std::uint32_t Own(std::uint32_t position) { return position - kChildParameterCount; }
@@ -90,8 +93,6 @@ private:
         envelope ran the block before at rest, with no live input and the
         same frame count, and nothing was set or reset since. */
     bool RepeatsRestingBlock(const dsp::ProcessContext& context) const;
-    /** The outputs a block at rest writes: silence, and its first value. */
-    static void WriteRestingOutputs(const dsp::ProcessContext& context, bool controlRate);
     /** True when this block can only repeat the last one holding a steady
         sustain: the block before began so and ended with the same targets,
         with no live input and the same frame count. */
@@ -100,9 +101,11 @@ private:
         blocks that repeat it, when it ended on the targets it began with
         and wrote one level throughout. */
     void KeepSteadyBlock(const dsp::ProcessContext& context);
-    /** The outputs a repeated steady block writes: the kept level (once at
-        control rate), and its first value. */
-    void WriteSteadyOutputs(const dsp::ProcessContext& context, bool controlRate) const;
+    /** The outputs of a block that repeats the last one (at rest or
+        holding steady): its level (silence at rest; once at control rate),
+        written only when the output block does not hold it yet, and its
+        first value. The frame count is not 0. */
+    void WriteRepeatedOutputs(const dsp::ProcessContext& context);
 
     float* mDadsrInputs[dsp::DADSR::kInputCount] = {};
     float* mDadsrOutput[1] = {};
@@ -112,6 +115,8 @@ private:
     std::uint32_t mRestingFrames = 0;
     /** This block runs at rest with no live input. */
     bool mBlockAtRest = false;
+    /** Set by TakeReadInputsQuiet until the next control pass. */
+    bool mReadInputsQuiet = false;
     /** This block is skipped: it would repeat the last one. */
     bool mSkipBlock = false;
     /** This block began holding a steady sustain with no live input. */
@@ -123,6 +128,9 @@ private:
     /** The sustain and output level targets at the start of this block. */
     double mSteadySustainTarget = 0.0;
     double mSteadyLevelTarget = 0.0;
+    /** The output block a repeated block filled, which holds that level
+        until the next block in full (null: none does). */
+    const float* mHeldBlock = nullptr;
 };
 } // namespace Quilvane::Processor
 

@@ -47,6 +47,9 @@ constexpr std::uint32_t kTuringFirst[2] = {100, 118};
 constexpr std::uint32_t kSampleAndHoldFirst[2] = {136, 162};
 constexpr std::uint32_t kFunctionFirst[2] = {188, 539};
 constexpr std::uint32_t kMultiSampleEnvelopeFirst[2] = {964, 1001};
+/** The first of the six matrix destinations each envelope set reads (the
+    four parts', then the two layer filters'); set k runs on row 10 + k. */
+constexpr std::uint32_t kEnvelopeFirstDestination[6] = {87, 93, 99, 105, 111, 117};
 
 constexpr float kTwoToMinus31 = 4.656612873e-10f;
 
@@ -435,9 +438,9 @@ void Modulations::BuildBindings(std::uint32_t)
         }
     };
     for (std::uint32_t k = 0; k < 4; ++k)
-        envelopeRow(mBindings[10 + k], 87 + 6 * k, k, 11 + k, 16);
+        envelopeRow(mBindings[10 + k], kEnvelopeFirstDestination[k], k, 11 + k, 16);
     for (std::uint32_t k = 0; k < 2; ++k)
-        envelopeRow(mBindings[14 + k], 111 + 6 * k, 4 + k, 15 + k, 17);
+        envelopeRow(mBindings[14 + k], kEnvelopeFirstDestination[4 + k], 4 + k, 15 + k, 17);
 }
 
 void Modulations::MakeVoiceCurrent(std::uint32_t voice)
@@ -934,6 +937,26 @@ void Modulations::RunNode(std::uint32_t node, const dsp::ProcessContext& block, 
     const auto run = [&](auto& cloner, std::uint32_t row) {
         cloner.ProcessVoices(RowContext(block, row), voiceCount, voices);
     };
+    // An envelope set reads six destinations. When the
+    // matrix marks none of them, the clones that run this block are told so
+    // and do not read the markers; clones that do not run are not told, the
+    // word holds for one control pass.
+    const auto runEnvelopes = [&](auto& cloner, std::uint32_t set) {
+        const dsp::ModDestinationSet& marked = GetMatrix().GetMarkedDestinations();
+        bool quiet = true;
+        for (std::uint32_t i = 0; i < 6; ++i)
+            quiet = quiet && !marked.Test(kEnvelopeFirstDestination[set] + i);
+        if (quiet)
+        {
+            if (cloner.kGroups > cloner.kCloneCount && cloner.polyphonic == 0)
+                cloner.Clone(0).TakeReadInputsQuiet();
+            else
+                for (std::uint32_t i = 0; i < voiceCount; ++i)
+                    if (voices[i] < cloner.kCloneCount)
+                        cloner.Clone(voices[i]).TakeReadInputsQuiet();
+        }
+        run(cloner, 10 + set);
+    };
     switch (node)
     {
     case 5:
@@ -956,17 +979,17 @@ void Modulations::RunNode(std::uint32_t node, const dsp::ProcessContext& block, 
     case 10:
         return run(Child<kFunction2>(), 9);
     case 11:
-        return run(Child<kSynth1Envelope>(), 10);
+        return runEnvelopes(Child<kSynth1Envelope>(), 0);
     case 12:
-        return run(Child<kSynth2Envelope>(), 11);
+        return runEnvelopes(Child<kSynth2Envelope>(), 1);
     case 13:
-        return run(Child<kMultiSample1Envelope>(), 12);
+        return runEnvelopes(Child<kMultiSample1Envelope>(), 2);
     case 14:
-        return run(Child<kMultiSample2Envelope>(), 13);
+        return runEnvelopes(Child<kMultiSample2Envelope>(), 3);
     case 15:
-        return run(Child<kLayerAFilterEnvelope>(), 14);
+        return runEnvelopes(Child<kLayerAFilterEnvelope>(), 4);
     case 16:
-        return run(Child<kLayerBFilterEnvelope>(), 15);
+        return runEnvelopes(Child<kLayerBFilterEnvelope>(), 5);
     default:
         if (node >= 17 && node <= 24)
             RunMacro(node);

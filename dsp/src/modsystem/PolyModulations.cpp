@@ -380,7 +380,12 @@ void PolyModulations::UpdateDestinationMarkers(const ModDestinationSet& destinat
         for (std::uint32_t w = 0; w < ModDestinationSet::kWords; ++w)
             fed.words[w] |= mLiveNonZero[s][w].load(std::memory_order_relaxed);
     destinations.ForEach([&](std::uint32_t d) {
-        const float marker = fed.Test(d) ? kMarker : 0.0f;
+        const bool marked = fed.Test(d);
+        if (marked)
+            mMarkedDestinations.Set(d);
+        else
+            mMarkedDestinations.Reset(d);
+        const float marker = marked ? kMarker : 0.0f;
         GetDestinationBuffer(d)[-1] = marker;
         for (std::uint32_t v = 0; v < kVoices; ++v)
             GetVoiceDestinationBuffer(v, d)[-1] = marker;

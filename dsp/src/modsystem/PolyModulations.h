@@ -93,6 +93,9 @@ public:
 
     /** True when destination d's shared block carries the marker. */
     bool IsDestinationModulated(std::uint32_t destination) const;
+    /** The destinations whose blocks carry the marker, shared and in every
+        voice, as UpdateDestinationMarkers last wrote them. */
+    const ModDestinationSet& GetMarkedDestinations() const { return mMarkedDestinations; }
 
     float* GetVoiceSourceBuffer(std::uint32_t voice, std::uint32_t source);
     float* GetSourceBuffer(std::uint32_t source);
@@ -202,6 +205,7 @@ private:
     std::uint32_t mSourceStride = 0;
     std::uint64_t mGlobalSources = 0;
     ModDestinationSet mGlobalDestinations;
+    ModDestinationSet mMarkedDestinations;
     std::uint64_t mActiveVoices = 0;
     std::int32_t mCurrentVoice = -1;
     AlignedFloatVector mSourceBuffers;
