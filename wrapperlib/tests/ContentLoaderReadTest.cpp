@@ -4,6 +4,7 @@
 #include "ParamTestSupport.h"
 
 #include "Content/ContentLoader.h"
+#include "Content/ContentsDescriptors.h"
 #include "Content/ProcessorDescriptors.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
@@ -349,4 +350,26 @@ TEST(BlockIndices, ReplacedFromTheLeftmostBlockWithDigits)
     }
     EXPECT_THROW(ContentLoader::ReplaceBlockIndices("x IDX_", "Osc1", 0), Quilvane::CException);
 }
+TEST(ContentLoaderRead, ContentsReadOnTheirOwnTwiceIntoTwoSetsAreRefusedTheSecondTime)
+{
+    const PreparedContents contents = Prepare("main.xml");
+    const std::uint32_t first = paramtest::FreshInstrument();
+    const std::uint32_t second = paramtest::FreshInstrument();
+    const ParameterDescriptors& read = LoadContentsDescriptors(contents.mPath, first);
+    EXPECT_GT(read.GetVstParamCount(), 0u);
+    // The file is read once per process: a second set would stay empty, which is
+    // an error, not an instrument without parameters.
+    try
+    {
+        LoadContentsDescriptors(contents.mPath, second);
+        ADD_FAILURE() << "a second set answered";
+    }
+    catch (const std::runtime_error& error)
+    {
+        EXPECT_NE(std::string(error.what()).find(contents.mPath), std::string::npos) << error.what();
+    }
+    // The same set again answers the set already read.
+    EXPECT_EQ(&LoadContentsDescriptors(contents.mPath, first), &read);
+}
+
 } // namespace

@@ -45,6 +45,11 @@ const ParameterDescriptors& LoadContentsDescriptors(const std::string& contentsP
     restore();
     if (state != MultiThreadLoader::kLoaded)
         throw std::runtime_error(contentsPath + ": the contents could not be read");
-    return InstrumentParamDescArray::GetInstance()->GetSlotDescriptors(instrumentIndex);
+    // The loader reads a file once per process: read before into another set, it
+    // answers "loaded" and leaves this one empty.
+    const ParameterDescriptors& set = InstrumentParamDescArray::GetInstance()->GetSlotDescriptors(instrumentIndex);
+    if (set.GetVstParamCount() == 0 && set.GetInternalParamCount() == 0)
+        throw std::runtime_error(contentsPath + ": the contents were read into another descriptor set of this process");
+    return set;
 }
 } // namespace Quilvane::WrapperLib
