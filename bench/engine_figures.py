@@ -26,6 +26,7 @@ FIGURES = {
     "load_initialize_wall_s": ("s", True),
     "further_instance_wall_s": ("s", True),
     "load_initialize_peak_MiB": ("MiB", True),
+    "resident_after_initialize_MiB": ("MiB", True),
     "second_instance_held_MiB": ("MiB", True),
     "va3_saw_1_voice_ns": ("ns per voice-sample", True),
     "va3_saw_8_voices_ns": ("ns per voice-sample", True),
@@ -93,9 +94,14 @@ def measure(build, repetitions):
     # What a second instance adds while the first is still held; the
     # smallest of three runs (a run's own stray pages only add).
     added = []
+    after_first = []
     for _ in range(3):
         resident = held_instances(build, 2)
+        after_first.append(resident[1])
         added.append(resident[2] - resident[1])
+    # The whole process's resident memory once the first instance is
+    # initialised (and held), after the host's scan of the bundle.
+    figures["resident_after_initialize_MiB"] = min(after_first)
     figures["second_instance_held_MiB"] = min(added)
 
     va3 = medians(os.path.join(build, "bench", "bench_dsp_VA3Bench"), repetitions)
