@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
 """Writes the link order of the functions a run executes.
 
-    tools/code_order.py OBJECT OUT PROFILE...
+    tools/code_order.py OBJECT OUT PROFILE... [--then PROFILE...]...
 
 Reads callgrind profiles (recorded with --demangle=no --compress-strings=no,
 as tools/record_code_order.sh does) and writes to OUT the symbol names of
 the functions of OBJECT (a file name such as Orvella.so) that ran in any of
-them, one a line, busiest first (instructions summed over the profiles,
-then by name). The linker places the functions so named side by side at the
-start of the library's code (lld's --symbol-ordering-file), so the pages the
-loader maps in while the plug-in loads, initialises and plays hold the code
-that runs and little else.
+them, one a line: those of the first group of profiles busiest first
+(instructions summed over the group, then by name), then those that ran
+only in the next group (after --then), and so on. The linker places the
+functions so named side by side at the start of the library's code, in that
+order (lld's --symbol-ordering-file): the pages the loader maps in while the
+plug-in loads, initialises and plays hold the code that runs and little
+else, and the code of a later group (the editor's) lies after it, together.
 """
 
 import collections
@@ -51,17 +53,28 @@ def executed_functions(profile, object_name):
 
 
 def main(argv):
-    if len(argv) < 4:
+    if len(argv) < 4 or argv[3] == "--then":
         sys.stderr.write(__doc__)
         return 2
-    object_name, out, profiles = argv[1], argv[2], argv[3:]
-    costs = collections.Counter()
-    for profile in profiles:
-        costs.update(executed_functions(profile, object_name))
-    if not costs:
+    object_name, out = argv[1], argv[2]
+    groups = [[]]
+    for argument in argv[3:]:
+        if argument == "--then":
+            groups.append([])
+        else:
+            groups[-1].append(argument)
+    names = []
+    placed = set()
+    for profiles in groups:
+        costs = collections.Counter()
+        for profile in profiles:
+            costs.update(executed_functions(profile, object_name))
+        fresh = sorted((name for name in costs if name not in placed), key=lambda name: (-costs[name], name))
+        names.extend(fresh)
+        placed.update(fresh)
+    if not names:
         sys.stderr.write("no function of %s ran in the profiles\n" % object_name)
         return 1
-    names = sorted(costs, key=lambda name: (-costs[name], name))
     with open(out, "w", encoding="utf-8") as file:
         for name in names:
             file.write(name + "\n")
