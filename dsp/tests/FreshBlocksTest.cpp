@@ -82,9 +82,9 @@ TEST(FreshBlocks, TooLargeBlocksAndForeignAddressesAreRefused)
 
 TEST(FreshBlocks, BlocksAfterWrittenAndReleasedOnesReadZerosAndReleasedChunksLeaveMemory)
 {
-    // Sixteen chunks' worth of largest blocks: all but the chunks shared
+    // Eight chunks' worth of largest blocks: all but the chunks shared
     // with blocks of others go back to the system when released.
-    constexpr std::size_t kCount = 16 * kFreshChunkBytes / kFreshBlockMaxBytes;
+    constexpr std::size_t kCount = 8 * kFreshChunkBytes / kFreshBlockMaxBytes;
     for (int round = 0; round < 3; ++round)
     {
         std::vector<void*> blocks;

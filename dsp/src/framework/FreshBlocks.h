@@ -14,9 +14,9 @@ namespace Quilvane::dsp
     carved in order from chunks of kFreshChunkBytes fresh pages; a chunk goes
     back to the system (and reads as zeros again) when its last block is
     released. Thread-safe; not for the audio thread. */
-constexpr std::size_t kFreshBlockMaxBytes = 64 * 1024;
+constexpr std::size_t kFreshBlockMaxBytes = 256 * 1024;
 constexpr std::size_t kFreshBlockAlignment = 64;
-constexpr std::size_t kFreshChunkBytes = 256 * 1024;
+constexpr std::size_t kFreshChunkBytes = 1024 * 1024;
 
 /** A zeroed block of `bytes` (none is taken as one alignment unit); null
     when `bytes` exceeds kFreshBlockMaxBytes or no chunk can be had. */

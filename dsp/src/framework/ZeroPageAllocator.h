@@ -112,11 +112,12 @@ struct ZeroPageAllocator
 using ZeroPageFloatVector = std::vector<float, ZeroPageAllocator<float>>;
 
 /** Makes `buffer` hold exactly `size` zeros in a new block, writing none of
-    them: from two pages up, the pages come into memory only when the
-    buffer is first used. Not for the audio thread: it allocates. */
-inline void ResizeFresh(ZeroPageFloatVector& buffer, std::size_t size)
+    them: the pages come into memory only when the buffer is first used.
+    Not for the audio thread: it allocates. */
+template <class T>
+void ResizeFresh(std::vector<T, ZeroPageAllocator<T>>& buffer, std::size_t size)
 {
-    ZeroPageFloatVector fresh;
+    std::vector<T, ZeroPageAllocator<T>> fresh;
     fresh.resize(size);
     buffer.swap(fresh);
 }
