@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -64,19 +65,20 @@ TEST(FreshBlocks, ABlockIsAlignedZeroedAndOutOfMemoryUntilWritten)
         EXPECT_EQ(ResidentInnerPages(block, bytes), 0u) << bytes;
         EXPECT_TRUE(AllZero(block, bytes)) << bytes;
         std::memset(block, 0x5a, bytes);
-        EXPECT_TRUE(ReleaseFreshBlock(block)) << bytes;
+        EXPECT_TRUE(ReleaseFreshBlock(block, bytes)) << bytes;
+        EXPECT_EQ(ResidentInnerPages(block, bytes), 0u) << "given back at once: " << bytes;
     }
 }
 
 TEST(FreshBlocks, TooLargeBlocksAndForeignAddressesAreRefused)
 {
     EXPECT_EQ(AllocateFreshBlock(kFreshBlockMaxBytes + 1), nullptr);
-    EXPECT_FALSE(ReleaseFreshBlock(nullptr));
+    EXPECT_FALSE(ReleaseFreshBlock(nullptr, 0));
     EXPECT_FALSE(IsFreshBlock(nullptr));
     void* heap = std::malloc(64);
     ASSERT_NE(heap, nullptr);
     EXPECT_FALSE(IsFreshBlock(heap));
-    EXPECT_FALSE(ReleaseFreshBlock(heap));
+    EXPECT_FALSE(ReleaseFreshBlock(heap, 64));
     std::free(heap);
 }
 
@@ -97,7 +99,7 @@ TEST(FreshBlocks, BlocksAfterWrittenAndReleasedOnesReadZerosAndReleasedChunksLea
             blocks.push_back(block);
         }
         for (void* block : blocks)
-            ASSERT_TRUE(ReleaseFreshBlock(block));
+            ASSERT_TRUE(ReleaseFreshBlock(block, kFreshBlockMaxBytes));
         std::size_t resident = 0;
         for (void* block : blocks)
             resident += ResidentInnerPages(block, kFreshBlockMaxBytes);
@@ -113,7 +115,7 @@ TEST(FreshBlocks, ThreadsGetBlocksOfTheirOwn)
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([t, &faults] {
-            std::vector<unsigned char*> held;
+            std::vector<std::pair<unsigned char*, std::size_t>> held;
             for (int i = 0; i < kBlocks; ++i)
             {
                 const std::size_t bytes = 16 + std::size_t((i * 37 + t * 11) % 3000);
@@ -124,17 +126,17 @@ TEST(FreshBlocks, ThreadsGetBlocksOfTheirOwn)
                     continue;
                 }
                 std::memset(block, t + 1, bytes);
-                held.push_back(block);
+                held.emplace_back(block, bytes);
                 if (held.size() > 50)
                 {
-                    unsigned char* oldest = held.front();
+                    const auto [oldest, size] = held.front();
                     held.erase(held.begin());
-                    if (oldest[0] != t + 1 || oldest[15] != t + 1 || !ReleaseFreshBlock(oldest))
+                    if (oldest[0] != t + 1 || oldest[size - 1] != t + 1 || !ReleaseFreshBlock(oldest, size))
                         ++faults[t];
                 }
             }
-            for (unsigned char* block : held)
-                if (block[0] != t + 1 || !ReleaseFreshBlock(block))
+            for (const auto& [block, size] : held)
+                if (block[0] != t + 1 || block[size - 1] != t + 1 || !ReleaseFreshBlock(block, size))
                     ++faults[t];
         });
     for (std::thread& thread : threads)

@@ -62,9 +62,9 @@ struct AlignedAllocator
                     return static_cast<T*>(block);
         return static_cast<T*>(::operator new(count * sizeof(T), std::align_val_t(Align)));
     }
-    void deallocate(T* block, std::size_t) noexcept
+    void deallocate(T* block, std::size_t count) noexcept
     {
-        if (!ReleaseFreshBlock(block))
+        if (!ReleaseFreshBlock(block, count * sizeof(T)))
             ::operator delete(block, std::align_val_t(Align));
     }
 

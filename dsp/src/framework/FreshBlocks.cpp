@@ -16,6 +16,9 @@ namespace
 constexpr std::size_t kReservedBytes = std::size_t(512) * 1024 * 1024;
 constexpr std::uint32_t kChunkCount = static_cast<std::uint32_t>(kReservedBytes / kFreshChunkBytes);
 constexpr std::uint32_t kNoChunk = ~0u;
+/** The smallest page the system maps (chunks are whole numbers of any
+    larger one). */
+constexpr std::uintptr_t kPageBytes = 4096;
 
 struct Chunk
 {
@@ -122,10 +125,15 @@ bool IsFreshBlock(const void* block) noexcept
     return base != nullptr && at >= base && at < base + kReservedBytes;
 }
 
-bool ReleaseFreshBlock(void* block) noexcept
+bool ReleaseFreshBlock(void* block, std::size_t bytes) noexcept
 {
     if (!IsFreshBlock(block))
         return false;
+    // Pages no other block shares read as zeros again from here on.
+    const auto first = (reinterpret_cast<std::uintptr_t>(block) + kPageBytes - 1) & ~(kPageBytes - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kPageBytes - 1);
+    if (end > first)
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
     std::lock_guard<std::mutex> guard(gArena.lock);
     const auto index =
         static_cast<std::uint32_t>(std::size_t(static_cast<char*>(block) - ChunkStart(0)) / kFreshChunkBytes);

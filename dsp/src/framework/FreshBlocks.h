@@ -21,9 +21,11 @@ constexpr std::size_t kFreshChunkBytes = 1024 * 1024;
 /** A zeroed block of `bytes` (none is taken as one alignment unit); null
     when `bytes` exceeds kFreshBlockMaxBytes or no chunk can be had. */
 void* AllocateFreshBlock(std::size_t bytes) noexcept;
-/** Gives back a block of AllocateFreshBlock and answers true; answers false
-    (and does nothing) for any other address, null included. */
-bool ReleaseFreshBlock(void* block) noexcept;
+/** Gives back a block of AllocateFreshBlock of `bytes` (as asked for there)
+    and answers true: the whole pages inside it leave memory at once, the
+    rest with its chunk. Answers false (and does nothing) for any other
+    address, null included. */
+bool ReleaseFreshBlock(void* block, std::size_t bytes) noexcept;
 /** True when `block` lies in the storage AllocateFreshBlock hands out. */
 bool IsFreshBlock(const void* block) noexcept;
 } // namespace Quilvane::dsp

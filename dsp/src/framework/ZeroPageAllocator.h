@@ -72,7 +72,7 @@ struct ZeroPageAllocator
             const auto start = reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t(kColourSpan - 1);
             UnmapFreshPages(reinterpret_cast<void*>(start), count * sizeof(T) + kColourSpan);
         }
-        else if (!ReleaseFreshBlock(block))
+        else if (!ReleaseFreshBlock(block, count * sizeof(T)))
             std::free(block);
     }
 

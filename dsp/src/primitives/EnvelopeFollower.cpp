@@ -135,6 +135,7 @@ bool EnvFollower::AudioPass(const ProcessContext& context)
 
     float* envelope = mControlRate ? mControlScratch : out;
     DelayLineDouble& window = mWindow;
+    window.written = window.written || window.rmsActive;
     for (std::uint32_t k = 0; k < n; ++k)
     {
         const float v = mStereo ? 0.5f * (std::fabs(mDetectA[k]) + std::fabs(mDetectB[k])) : std::fabs(mDetectA[k]);
@@ -149,7 +150,6 @@ bool EnvFollower::AudioPass(const ProcessContext& context)
             if (window.sum < 1e-10)
                 window.sum = 0.0;
             window.data[window.index] = q;
-            window.written = true;
             window.index = (window.index + 1) % window.size;
             detected = static_cast<float>(std::sqrt(window.sum));
             // The gate compares the level before the fixed gain.
