@@ -5,8 +5,11 @@
 
 #include "FilterTestSupport.h"
 
+#include "../../basictools/tests/ResidentPages.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -164,4 +167,22 @@ TEST(EnvFollower, SourceOneListensToTheSideChain)
         // Only exactly 1 selects the side chain.
         EXPECT_NEAR(out[0][4799], source == 1.0f ? 0.25f : 0.75f, 1e-4f) << source;
     }
+}
+
+TEST(EnvFollower, TheRmsRingStaysUnwrittenUntilUsedAndAResetEmptiesItAfterUse)
+{
+    EnvFollower follower("EnvFollower", 0);
+    follower.Prepare(64, kRate);
+    const auto& ring = follower.Window().ring;
+    ASSERT_GT(ring.size() * sizeof(double), 4 * 4096u);
+    EXPECT_LE(residentpages::ResidentPages(ring.data(), ring.size() * sizeof(double)), 1u);
+
+    harness::Render(follower, {Value(EnvFollower::kRMSWindowDurationMs, 10.0f)},
+                    Settings({std::vector<float>(1, 1.0f)}, 4800));
+    ASSERT_TRUE(follower.Window().rmsActive);
+    const auto& used = follower.Window().ring;
+    ASSERT_NE(std::count(used.begin(), used.end(), 0.0), static_cast<std::ptrdiff_t>(used.size()));
+    follower.Reset(true);
+    EXPECT_EQ(std::count(used.begin(), used.end(), 0.0), static_cast<std::ptrdiff_t>(used.size()));
+    EXPECT_EQ(follower.Window().sum, 0.0);
 }

@@ -7,6 +7,8 @@
 #include "modsources/IGenerator.h"
 #include "modsources/Observable.h"
 
+#include "../../basictools/tests/ResidentPages.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -562,3 +564,24 @@ TEST(IGenerator, ObservableReportsEveryParameterSetInOrder)
     EXPECT_EQ(first.GetObservable(), nullptr);
 }
 } // namespace
+
+TEST(IGenerator, AResetClearsThePhaseRowsOnlyAfterABlockWroteThem)
+{
+    Probe probe;
+    Driver driver(probe, 2048, 48000.0f);
+    probe.Prepare(2048, 48000.0f);
+    SetFree(probe, 1.0f, 1.0f);
+    // Prepared and reset, never played: the rows are zeros nothing wrote.
+    probe.Reset(true);
+    EXPECT_EQ(residentpages::ResidentPages(probe.PhaseBuffer() + 1024, 512 * sizeof(float)), 0u);
+    dsp::RunModule(probe, driver.context);
+    ASSERT_GT(probe.PhaseBuffer()[2047], 0.0f);
+    for (int round = 0; round < 2; ++round)
+    {
+        probe.Reset(true);
+        for (std::uint32_t i = 0; i < 2048; ++i)
+            ASSERT_EQ(probe.PhaseBuffer()[i], 0.0f) << "round " << round << " at " << i;
+    }
+    dsp::RunModule(probe, driver.context);
+    EXPECT_EQ(probe.PhaseBuffer()[63], 63.0f / 48000.0f);
+}

@@ -457,9 +457,9 @@ void SynthThroughProcessor::ASampleVoiceShowsOneAdvancingPlayhead()
 
     // Granular playing, 500 ms grains 200 times a second: the first 20 live
     // grains, each on slot 1 within the sample.
-    using Osc = Quilvane::dsp::SampleGranularOsc;
+    using GrainOsc = Quilvane::dsp::SampleGranularOsc;
     const std::uint32_t oscFirst = 18809 + 90; // synth part 1's sample engine
-    SetPlain(oscFirst + Osc::Position(Osc::kGrainSizeAbsolute), 500.0f);
+    SetPlain(oscFirst + GrainOsc::Position(GrainOsc::kGrainSizeAbsolute), 500.0f);
     SetPlain(oscFirst + 8 + Quilvane::dsp::IGenerator::kRateUnSynced, 200.0f);
     EndNotes();
     SetType(2);
@@ -468,9 +468,9 @@ void SynthThroughProcessor::ASampleVoiceShowsOneAdvancingPlayhead()
     NextReport();
     const Report grains = NextReport();
     auto& synth = sHost->Engine().GetSynth1().GetEngine();
-    const Osc& osc = synth.GetVoice(synth.GetStartedVoices().back()).SampleGranular().Engine();
+    const GrainOsc& osc = synth.GetVoice(synth.GetStartedVoices().back()).SampleGranular().Engine();
     std::uint32_t live = 0;
-    for (std::uint32_t voice = 0; voice < Osc::kMaxVoices; ++voice)
+    for (std::uint32_t voice = 0; voice < GrainOsc::kMaxVoices; ++voice)
         live += osc.LiveGrains(voice);
     EXPECT_GT(live, 20u);
     EXPECT_EQ(grains.playheads.count, static_cast<std::int32_t>(std::min<std::uint32_t>(live, 20)));

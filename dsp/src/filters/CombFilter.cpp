@@ -86,7 +86,7 @@ void CombFilter::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     }
 
     const std::uint32_t rounded = RoundUp4(mMaxBlock);
-    mWork.assign(6 * std::size_t(rounded), 0.0f);
+    ResizeZeroed(mWork, 6 * std::size_t(rounded));
     mGainRow = mWork.data();
     mDelayRow = mGainRow + rounded;
     mLevelRow = mDelayRow + rounded;

@@ -83,7 +83,7 @@ void FormantFilter::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     PrepareInterpSmoother(mWetSmoother, 0.01f, sampleRate, mBlock);
     PrepareInterpSmoother(mDrySmoother, 0.25f, sampleRate, mBlock);
     const std::uint32_t rounded = RoundUp4(mBlock);
-    mWork.assign(2 * std::size_t(rounded), 0.0f);
+    ResizeZeroed(mWork, 2 * std::size_t(rounded));
     mDryRow = mWork.data();
     mWetRow = mDryRow + rounded;
     ClearChannels();

@@ -153,7 +153,7 @@ void MultiModeFilter::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mInvBlock = 1.0f / static_cast<float>(block);
     const std::uint32_t rounded = RoundUp4(block);
     mRowLength = rounded;
-    mWork.assign(4 * std::size_t(rounded), 0.0f);
+    ResizeZeroed(mWork, 4 * std::size_t(rounded));
     mCombDelayRow = mWork.data();
     mGainCompRow = mCombDelayRow + rounded;
     mBassCompRow = mGainCompRow + rounded;

@@ -63,7 +63,7 @@ MultiModeFilterPresetChromalyFX::MultiModeFilterPresetChromalyFX(std::string mod
 void MultiModeFilterPresetChromalyFX::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 {
     const std::uint32_t block = std::max<std::uint32_t>(1, maxFrames);
-    mWetRow.assign(filtermath::RoundUp4(block), 0.0f);
+    ResizeZeroed(mWetRow, filtermath::RoundUp4(block));
     filtermath::PrepareInterpSmoother(mWetSmoother, 0.01f, sampleRate, block);
 }
 

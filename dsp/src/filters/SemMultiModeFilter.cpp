@@ -68,7 +68,7 @@ void SemMultiModeFilter::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     // these four with a leading group (the low row's slot before the block
     // holds the previous output).
     const std::size_t scratch = rounded + 4;
-    mWork.assign(11 * std::size_t(rounded) + 4 * scratch, 0.0f);
+    ResizeZeroed(mWork, 11 * std::size_t(rounded) + 4 * scratch);
     float* rows[11];
     for (std::uint32_t r = 0; r < 11; ++r)
         rows[r] = mWork.data() + std::size_t(r) * rounded;

@@ -4,6 +4,7 @@
 // costs memory only for the part that audio has really passed through.
 
 #include "FreshPageMapping.h"
+#include "framework/FreshBlocks.h"
 
 #include <atomic>
 #include <cstddef>
@@ -17,16 +18,17 @@ namespace Quilvane::dsp
 {
 /** A std::allocator replacement for trivially constructible T whose blocks
     read as zeros without having been written: large blocks are fresh
-    anonymous pages (the kernel maps them in on first touch), small ones come
-    from calloc. Growing a vector with resize(n) writes nothing. */
+    anonymous pages (the kernel maps them in on first touch), small ones are
+    fresh blocks (packed into fresh pages; calloc when none can be had). Growing a vector with resize(n) writes nothing.
+ */
 template <class T>
 struct ZeroPageAllocator
 {
     static_assert(std::is_trivially_default_constructible_v<T>, "zero pages hold plain values only");
     using value_type = T;
 
-    /** Blocks from this size up (two pages) are mapped pages; a smaller one
-        would share its pages with the heap's own blocks anyway. */
+    /** Blocks from this size up (two pages) are mapped pages of their own;
+        smaller ones share pages with other fresh blocks. */
     static constexpr std::size_t kPageBlockBytes = 8 * 1024;
 
     /** A mapped block starts a whole number of cache lines into its first
@@ -55,7 +57,9 @@ struct ZeroPageAllocator
             void* block = MapFreshPages(bytes + kColourSpan);
             return reinterpret_cast<T*>(static_cast<char*>(block) + NextColour());
         }
-        void* block = std::calloc(count == 0 ? 1 : count, sizeof(T));
+        void* block = AllocateFreshBlock(bytes);
+        if (block == nullptr)
+            block = std::calloc(count == 0 ? 1 : count, sizeof(T));
         if (block == nullptr)
             throw std::bad_alloc();
         return static_cast<T*>(block);
@@ -68,7 +72,7 @@ struct ZeroPageAllocator
             const auto start = reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t(kColourSpan - 1);
             UnmapFreshPages(reinterpret_cast<void*>(start), count * sizeof(T) + kColourSpan);
         }
-        else
+        else if (!ReleaseFreshBlock(block, count * sizeof(T)))
             std::free(block);
     }
 
@@ -108,11 +112,12 @@ struct ZeroPageAllocator
 using ZeroPageFloatVector = std::vector<float, ZeroPageAllocator<float>>;
 
 /** Makes `buffer` hold exactly `size` zeros in a new block, writing none of
-    them: from two pages up, the pages come into memory only when the
-    buffer is first used. Not for the audio thread: it allocates. */
-inline void ResizeFresh(ZeroPageFloatVector& buffer, std::size_t size)
+    them: the pages come into memory only when the buffer is first used.
+    Not for the audio thread: it allocates. */
+template <class T>
+void ResizeFresh(std::vector<T, ZeroPageAllocator<T>>& buffer, std::size_t size)
 {
-    ZeroPageFloatVector fresh;
+    std::vector<T, ZeroPageAllocator<T>> fresh;
     fresh.resize(size);
     buffer.swap(fresh);
 }

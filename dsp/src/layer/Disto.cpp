@@ -131,7 +131,7 @@ template <class Modes>
 void DistoContainer<Modes>::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 {
     mStride = (maxFrames + 3u) & ~3u;
-    mWork.assign(5 * static_cast<std::size_t>(mStride), 0.0f);
+    dsp::ResizeZeroed(mWork, 5 * static_cast<std::size_t>(mStride));
     mWork.shrink_to_fit();
     const float w = kDarkOmega / sampleRate;
     const float alpha = std::sin(w) * 0.5f;

@@ -19,7 +19,7 @@ void InsertFxs::PrepareImpl(std::uint32_t maxFrames, float)
         dsp::AlignedFloatVector().swap(mBuffer);
     else
     {
-        mBuffer.assign(2 * static_cast<std::size_t>(rounded), 0.0f);
+        dsp::ResizeZeroed(mBuffer, 2 * static_cast<std::size_t>(rounded));
         mBuffer.shrink_to_fit();
     }
     mChannels[0] = mBuffer.empty() ? nullptr : mBuffer.data();

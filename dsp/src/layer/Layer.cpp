@@ -151,8 +151,8 @@ float* Layer::MonoDestination(std::uint32_t k) const
 void Layer::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 {
     mStride = (maxFrames + 3u) & ~3u;
-    mPlanes.assign(static_cast<std::size_t>(kPlaneCount) * mStride, 0.0f);
-    mVoiceBlocks.assign(static_cast<std::size_t>(4) * kVoices * 2 * mStride, 0.0f);
+    dsp::ResizeZeroed(mPlanes, static_cast<std::size_t>(kPlaneCount) * mStride);
+    dsp::ResizeZeroed(mVoiceBlocks, static_cast<std::size_t>(4) * kVoices * 2 * mStride);
     if (mStride == 0)
     {
         dsp::AlignedFloatVector().swap(mPlanes);

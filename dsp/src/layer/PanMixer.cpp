@@ -38,7 +38,7 @@ void PanMixer::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     if (mStride == 0)
         dsp::AlignedFloatVector().swap(mPanBuffers);
     else
-        mPanBuffers.assign(2 * static_cast<std::size_t>(mStride), 0.0f);
+        dsp::ResizeZeroed(mPanBuffers, 2 * static_cast<std::size_t>(mStride));
     for (dsp::SmootherLPF& pan : mPan)
     {
         pan.mSampleRate = sampleRate;

@@ -59,7 +59,7 @@ void ParamEq<Bands>::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
         band.frames = maxFrames;
         band.invFrames = maxFrames > 0 ? 1.0f / static_cast<float>(maxFrames) : 1.0f;
         band.stride = (maxFrames + 3u) & ~3u;
-        band.buffers.assign(static_cast<std::size_t>(kBufferCount) * band.stride, 0.0f);
+        ResizeZeroed(band.buffers, static_cast<std::size_t>(kBufferCount) * band.stride);
     }
     for (auto* smoothers : {&mGainSmoothers, &mFreqSmoothers, &mQSmoothers})
         for (SmootherLPF& smoother : *smoothers)

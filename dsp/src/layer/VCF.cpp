@@ -184,7 +184,7 @@ void VCF::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     if (rounded == 0)
         dsp::AlignedFloatVector().swap(mGainRamp);
     else
-        mGainRamp.assign(rounded, 0.0f);
+        dsp::ResizeZeroed(mGainRamp, rounded);
     mGain.mSampleRate = sampleRate;
     mGain.mStepCount = 1;
     mGain.UpdateCoefficients();

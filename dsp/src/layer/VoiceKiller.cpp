@@ -39,7 +39,7 @@ void VoiceKiller::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     if (rounded == 0)
         dsp::AlignedFloatVector().swap(mFadeBuffer);
     else
-        mFadeBuffer.assign(rounded, 0.0f);
+        dsp::ResizeZeroed(mFadeBuffer, rounded);
 }
 
 void VoiceKiller::ResetImpl(bool)

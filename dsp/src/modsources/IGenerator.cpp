@@ -148,6 +148,7 @@ void IGenerator::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mCycleZeroFrom = 0;
     mCycleZeroTo = 0;
     mCycleIndex = base != nullptr ? base + 3 * quarter : nullptr;
+    mRowsWritten = false;
     mPrepared = true;
 }
 
@@ -159,11 +160,14 @@ void IGenerator::ResetImpl(bool)
 
 void IGenerator::Restart()
 {
-    if (mPhase != nullptr)
+    // Rows no audio pass wrote since they were zeroed stay unwritten: a
+    // generator that never plays keeps them out of memory.
+    if (mPhase != nullptr && mRowsWritten)
     {
         std::fill(mPhase, mPhase + mMaxFrames, 0.0f);
         std::fill(mCycleIndex, mCycleIndex + mMaxFrames, 0.0f);
     }
+    mRowsWritten = false;
     mCycleCounter = -1.0f;
     mBeatClock = 0.0;
     mReferenceBeat = 0.0;
@@ -454,6 +458,7 @@ bool IGenerator::AudioPass(const ProcessContext& context)
     const std::uint32_t frames = std::min(context.frameCount, mMaxFrames);
     if (frames == 0 || mRate == nullptr)
         return true;
+    mRowsWritten = true;
     const std::uint32_t points = mControlRate ? 1 : frames;
     // The point loop writes the first `points` cycle starts; the rest are
     // zero, and stay so from one block to the next.

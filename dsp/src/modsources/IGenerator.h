@@ -208,5 +208,8 @@ private:
     std::uint32_t mCycleZeroFrom = 0;
     std::uint32_t mCycleZeroTo = 0;
     float* mCycleIndex = nullptr;
+    /** An audio pass may have written the phase and cycle-index rows since
+        they were last zeroed. */
+    bool mRowsWritten = false;
 };
 } // namespace Quilvane::dsp

@@ -258,7 +258,8 @@ float* PolyModulations::GetSourceBuffer(std::uint32_t source)
 void PolyModulations::ResizeSourceBuffers(std::uint32_t stride)
 {
     const auto resize = [&](AlignedFloatVector& buffers, std::uint32_t count) {
-        AlignedFloatVector resized(std::size_t(count) * stride, 0.0f);
+        AlignedFloatVector resized;
+        ResizeZeroed(resized, std::size_t(count) * stride);
         if (mSourceStride != 0)
             for (std::uint32_t k = 0; k < count; ++k)
                 resized[std::size_t(k) * stride] = buffers[std::size_t(k) * mSourceStride];

@@ -275,7 +275,7 @@ void HarmonicOsc::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mSampleRate = sampleRate;
     mMaxFrames = maxFrames;
     const std::size_t rowLength = (maxFrames + 3u) & ~3u;
-    mBlocks.assign(6 * rowLength, 0.0f);
+    ResizeZeroed(mBlocks, 6 * rowLength);
     mSource = mBlocks.data();
     mModOut1 = mSource + rowLength;
     mModOut2 = mModOut1 + rowLength;

@@ -43,7 +43,7 @@ void EnvFollower::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 {
     mSampleRate = sampleRate;
     mBlock = (std::max<std::uint32_t>(1, maxFrames) + 3u) & ~3u;
-    mBuffers.assign(4 * std::size_t(mBlock), 0.0f);
+    ResizeZeroed(mBuffers, 4 * std::size_t(mBlock));
     mGainRow = mBuffers.data();
     mDetectA = mGainRow + mBlock;
     mDetectB = mDetectA + mBlock;
@@ -53,7 +53,8 @@ void EnvFollower::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mGainSmoother.UpdateCoefficients();
     // Room for the longest window (100 ms).
     mWindow.size = static_cast<std::int32_t>(std::floor(100.0 * 0.001 * sampleRate)) + 5;
-    mWindow.ring.assign(static_cast<std::size_t>(mWindow.size), 0.0);
+    ResizeFresh(mWindow.ring, static_cast<std::size_t>(mWindow.size));
+    mWindow.written = false;
     mWindow.data = mWindow.ring.data();
     mWindow.index = 0;
 }
@@ -62,7 +63,11 @@ void EnvFollower::ResetImpl(bool /*hard*/)
 {
     mEnvelope = 0.0f;
     mWindow.index = 0;
-    std::fill(mWindow.ring.begin(), mWindow.ring.end(), 0.0);
+    // A ring not written since it was zeroed stays unwritten (and out of
+    // memory while the follower does not play).
+    if (mWindow.written)
+        std::fill(mWindow.ring.begin(), mWindow.ring.end(), 0.0);
+    mWindow.written = false;
     mWindow.sum = 0.0;
 }
 
@@ -130,6 +135,7 @@ bool EnvFollower::AudioPass(const ProcessContext& context)
 
     float* envelope = mControlRate ? mControlScratch : out;
     DelayLineDouble& window = mWindow;
+    window.written = window.written || window.rmsActive;
     for (std::uint32_t k = 0; k < n; ++k)
     {
         const float v = mStereo ? 0.5f * (std::fabs(mDetectA[k]) + std::fabs(mDetectB[k])) : std::fabs(mDetectA[k]);

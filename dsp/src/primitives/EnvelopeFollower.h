@@ -6,6 +6,7 @@
 #include "framework/AlignedAllocator.h"
 #include "framework/Smoothers.h"
 #include "framework/UnitModule.h"
+#include "framework/ZeroPageAllocator.h"
 
 #include <cstdint>
 #include <string>
@@ -40,7 +41,7 @@ public:
     {
     public:
         virtual ~DelayLineDouble() = default;
-        std::vector<double> ring;
+        std::vector<double, ZeroPageAllocator<double>> ring;
         double* data = nullptr;
         std::int32_t size = 0;
         std::int32_t index = 0;
@@ -48,6 +49,8 @@ public:
         double inverseLength = 1.0;
         std::int32_t length = 1;
         bool rmsActive = false;
+        /** Some sample of the ring may not be zero. */
+        bool written = false;
     };
 
     /** `auxIndex` is the first of the two auxiliary outputs fed while

@@ -51,6 +51,7 @@ void ModOsc::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
     mNoise.Prepare(maxFrames, sampleRate);
     mCapacity = static_cast<std::uint32_t>(RoundUpToFour(maxFrames));
     ResizeZeroed(mScratch, 4 * std::size_t(mCapacity));
+    mWaveRowUsed = false;
 }
 
 void ModOsc::ResetImpl(bool hard)
@@ -61,8 +62,11 @@ void ModOsc::ResetImpl(bool hard)
     mSaw.Reset(hard);
     mTriangle.Reset(hard);
     mNoise.Reset(hard);
-    if (mCapacity > 0)
+    // A wave row still as prepared holds zeros already: left unwritten, the
+    // rows of an oscillator that never plays stay out of memory.
+    if (mCapacity > 0 && mWaveRowUsed)
         std::fill_n(mScratch.data() + 2 * std::size_t(mCapacity), mCapacity, 0.0f);
+    mWaveRowUsed = false;
 }
 
 bool ModOsc::ControlPass(const ProcessContext&)
@@ -127,6 +131,7 @@ void ModOsc::RenderChunk(const ProcessContext& context, std::uint32_t start, std
     float* increment = phase + mCapacity;
     float* wave = increment + mCapacity;
     float* spare = wave + mCapacity;
+    mWaveRowUsed = true;
     auto offset = [&](std::uint32_t channel) {
         float* out = context.Output(channel);
         return out != nullptr ? out + start : nullptr;

@@ -98,5 +98,7 @@ private:
     /** Phase, increment, waveform and spare buffers, mCapacity floats each. */
     AlignedFloatVector mScratch;
     std::uint32_t mCapacity = 0;
+    /** The wave row may hold samples: written since it was last zeroed. */
+    bool mWaveRowUsed = false;
 };
 } // namespace Quilvane::dsp

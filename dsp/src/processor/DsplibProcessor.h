@@ -26,6 +26,7 @@
 //   uint32_t TakeParameterChanges(const ParameterChange** list);  count; empties
 //   uint32_t TakeDataPackets(const DataPacket** list);            count; empties
 
+#include "FreshPageMapping.h"
 #include "processor/BoundedTextWriter.h"
 #include "framework/EventList.h"
 #include "processor/ProcessorIds.h"
@@ -88,30 +89,37 @@ public:
     using NotePage = std::array<MidiRecord, kMidiOutputCapacity>;
     static_assert(sizeof(NotePage) == 4096, "a note page is 4096 bytes");
 
-    /** Creates an instance in one aligned block; null when the block cannot be
-        allocated. An exception from construction frees the block and
+    /** Creates an instance in one block of fresh pages; null when the block
+        cannot be had. An exception from construction frees the block and
         propagates. */
     static DsplibProcessor* Create()
     {
-        constexpr size_t alignment = alignof(DsplibProcessor) > 16 ? alignof(DsplibProcessor) : 16;
+        static_assert(alignof(DsplibProcessor) <= 4096, "fresh pages start on a page");
         void* block = nullptr;
-        if (posix_memalign(&block, alignment, sizeof(DsplibProcessor)) != 0)
+        try
+        {
+            block = MapFreshPages(sizeof(DsplibProcessor));
+        }
+        catch (const std::bad_alloc&)
+        {
             return nullptr;
-        // Bytes nothing sets (padding of the header the host reads) stay zero.
-        std::memset(block, 0, sizeof(DsplibProcessor));
+        }
+        // The pages read as zeros: bytes nothing sets (padding of the header
+        // the host reads) stay zero, and pages no member writes before the
+        // processor plays stay out of memory.
         try
         {
             return ::new (block) DsplibProcessor();
         }
         catch (...)
         {
-            std::free(block);
+            UnmapFreshPages(block, sizeof(DsplibProcessor));
             throw;
         }
     }
 
     /** The block came from Create(); the deleting destructor returns it. */
-    static void operator delete(void* block) noexcept { std::free(block); }
+    static void operator delete(void* block, size_t bytes) noexcept { UnmapFreshPages(block, bytes); }
     static void* operator new(size_t) = delete;
 
     DsplibProcessor(const DsplibProcessor&) = delete;

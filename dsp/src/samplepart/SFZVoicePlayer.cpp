@@ -215,7 +215,7 @@ std::array<float, 2> SFZVoicePlayer::CrossfadeGains(float mix, float activeLayer
 void SFZVoicePlayer::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 {
     mStride = (maxFrames + 3u) & ~3u;
-    mWork.assign(static_cast<std::size_t>(mStride) * 16u, 0.0f);
+    dsp::ResizeZeroed(mWork, static_cast<std::size_t>(mStride) * 16u);
     for (dsp::SmootherLPF& s : mVolume)
     {
         s.mSampleRate = sampleRate;

@@ -1,0 +1,148 @@
+#include "framework/FreshBlocks.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <type_traits>
+
+#include <sys/mman.h>
+
+namespace Quilvane::dsp
+{
+namespace
+{
+/** The address range reserved once for all chunks: inaccessible and free
+    of charge until a chunk of it is first handed out. */
+constexpr std::size_t kReservedBytes = std::size_t(512) * 1024 * 1024;
+constexpr std::uint32_t kChunkCount = static_cast<std::uint32_t>(kReservedBytes / kFreshChunkBytes);
+constexpr std::uint32_t kNoChunk = ~0u;
+/** The smallest page the system maps (chunks are whole numbers of any
+    larger one). */
+constexpr std::uintptr_t kPageBytes = 4096;
+
+struct Chunk
+{
+    /** Blocks handed out and not yet released. */
+    std::uint32_t live;
+    /** Bytes handed out from the chunk's start since it was last zeroed. */
+    std::uint32_t used;
+};
+
+/** The whole state: constant-initialised and never destroyed, so blocks may
+    be released at any point of the process's end. */
+struct Arena
+{
+    std::mutex lock;
+    std::atomic<char*> base{nullptr};
+    bool reserveFailed = false;
+    /** Chunks made accessible so far (from the range's start). */
+    std::uint32_t opened = 0;
+    /** The chunk blocks are carved from. */
+    std::uint32_t current = kNoChunk;
+    /** Zeroed chunks with no block, ready to be carved again. */
+    std::uint32_t freeCount = 0;
+    std::uint32_t freeList[kChunkCount];
+    Chunk chunks[kChunkCount];
+};
+
+static_assert(std::is_trivially_destructible_v<Arena>, "the arena outlives every block");
+Arena gArena;
+
+char* ChunkStart(std::uint32_t index)
+{
+    return gArena.base.load(std::memory_order_relaxed) + std::size_t(index) * kFreshChunkBytes;
+}
+
+/** The range, reserved on first use; null when the system refused it. */
+char* Base()
+{
+    char* base = gArena.base.load(std::memory_order_relaxed);
+    if (base != nullptr || gArena.reserveFailed)
+        return base;
+    void* range = ::mmap(nullptr, kReservedBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (range == MAP_FAILED)
+    {
+        gArena.reserveFailed = true;
+        return nullptr;
+    }
+    gArena.base.store(static_cast<char*>(range), std::memory_order_release);
+    return static_cast<char*>(range);
+}
+
+/** A chunk with nothing carved from it: a released one, else the next one
+    of the range made accessible; kNoChunk when neither can be had. */
+std::uint32_t TakeChunk()
+{
+    if (gArena.freeCount > 0)
+        return gArena.freeList[--gArena.freeCount];
+    if (gArena.opened == kChunkCount)
+        return kNoChunk;
+    const std::uint32_t index = gArena.opened;
+    if (::mprotect(ChunkStart(index), kFreshChunkBytes, PROT_READ | PROT_WRITE) != 0)
+        return kNoChunk;
+    ++gArena.opened;
+    return index;
+}
+
+/** Gives a chunk's pages back to the system: they read as zeros again. */
+void ZeroChunk(std::uint32_t index)
+{
+    Chunk& chunk = gArena.chunks[index];
+    if (chunk.used > 0)
+        ::madvise(ChunkStart(index), kFreshChunkBytes, MADV_DONTNEED);
+    chunk.used = 0;
+}
+} // namespace
+
+void* AllocateFreshBlock(std::size_t bytes) noexcept
+{
+    if (bytes > kFreshBlockMaxBytes)
+        return nullptr;
+    const auto size = static_cast<std::uint32_t>(
+        bytes == 0 ? kFreshBlockAlignment : (bytes + kFreshBlockAlignment - 1) & ~(kFreshBlockAlignment - 1));
+    std::lock_guard<std::mutex> guard(gArena.lock);
+    if (Base() == nullptr)
+        return nullptr;
+    if (gArena.current == kNoChunk || gArena.chunks[gArena.current].used + size > kFreshChunkBytes)
+    {
+        // The full chunk keeps its blocks; its last release frees it.
+        const std::uint32_t next = TakeChunk();
+        if (next == kNoChunk)
+            return nullptr;
+        gArena.current = next;
+    }
+    Chunk& chunk = gArena.chunks[gArena.current];
+    char* block = ChunkStart(gArena.current) + chunk.used;
+    chunk.used += size;
+    ++chunk.live;
+    return block;
+}
+
+bool IsFreshBlock(const void* block) noexcept
+{
+    const char* base = gArena.base.load(std::memory_order_acquire);
+    const auto* at = static_cast<const char*>(block);
+    return base != nullptr && at >= base && at < base + kReservedBytes;
+}
+
+bool ReleaseFreshBlock(void* block, std::size_t bytes) noexcept
+{
+    if (!IsFreshBlock(block))
+        return false;
+    // Pages no other block shares read as zeros again from here on.
+    const auto first = (reinterpret_cast<std::uintptr_t>(block) + kPageBytes - 1) & ~(kPageBytes - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kPageBytes - 1);
+    if (end > first)
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+    std::lock_guard<std::mutex> guard(gArena.lock);
+    const auto index =
+        static_cast<std::uint32_t>(std::size_t(static_cast<char*>(block) - ChunkStart(0)) / kFreshChunkBytes);
+    Chunk& chunk = gArena.chunks[index];
+    if (--chunk.live > 0)
+        return true;
+    ZeroChunk(index);
+    if (index != gArena.current)
+        gArena.freeList[gArena.freeCount++] = index;
+    return true;
+}
+} // namespace Quilvane::dsp

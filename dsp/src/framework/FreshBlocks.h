@@ -1,0 +1,31 @@
+#pragma once
+// Small zeroed blocks packed one after another into fresh pages, for the
+// buffers modules size when they are prepared. Every voice holds all its
+// alternatives, and most of their buffers are never written before the
+// alternative plays: packed into pages of their own rather than spread over
+// the heap between other objects, they cost no memory until then.
+
+#include <cstddef>
+
+namespace Quilvane::dsp
+{
+/** Blocks of at most kFreshBlockMaxBytes, aligned to kFreshBlockAlignment,
+    reading as zeros and never written before they are handed out. They are
+    carved in order from chunks of kFreshChunkBytes fresh pages; a chunk goes
+    back to the system (and reads as zeros again) when its last block is
+    released. Thread-safe; not for the audio thread. */
+constexpr std::size_t kFreshBlockMaxBytes = 256 * 1024;
+constexpr std::size_t kFreshBlockAlignment = 64;
+constexpr std::size_t kFreshChunkBytes = 1024 * 1024;
+
+/** A zeroed block of `bytes` (none is taken as one alignment unit); null
+    when `bytes` exceeds kFreshBlockMaxBytes or no chunk can be had. */
+void* AllocateFreshBlock(std::size_t bytes) noexcept;
+/** Gives back a block of AllocateFreshBlock of `bytes` (as asked for there)
+    and answers true: the whole pages inside it leave memory at once, the
+    rest with its chunk. Answers false (and does nothing) for any other
+    address, null included. */
+bool ReleaseFreshBlock(void* block, std::size_t bytes) noexcept;
+/** True when `block` lies in the storage AllocateFreshBlock hands out. */
+bool IsFreshBlock(const void* block) noexcept;
+} // namespace Quilvane::dsp
