@@ -274,8 +274,11 @@ bool VCF::AudioPass(const dsp::ProcessContext& context)
         const float* inRight = context.Input(1);
         if (right != nullptr && inRight != nullptr && right != inRight)
             std::memcpy(right, inRight, sizeof(float) * frames);
-        for (std::uint32_t i = 0; i < mChildInputs.size(); ++i)
-            mChildInputs[i] = context.Input(i);
+        // The inputs the context has, then none.
+        const std::size_t given =
+            context.inputs != nullptr ? std::min<std::size_t>(context.inputCount, mChildInputs.size()) : 0;
+        std::copy_n(context.inputs, given, mChildInputs.begin());
+        std::fill(mChildInputs.begin() + given, mChildInputs.end(), nullptr);
         mChildInputs[FilterVariant::kFreqInput] = mChildInputs[FilterVariant::kCombFreqInput] =
             mChildInputs[FilterVariant::kFormantShiftInput] = &value;
         dsp::RunModule(variant,
