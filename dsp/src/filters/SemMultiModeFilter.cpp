@@ -538,7 +538,7 @@ StartChannel(float c1, float p2, float c2, const SemMultiModeFilter::Channel& st
     (in the low row, whose slot before the block holds the previous y), then
     the treble cut; and the states the block leaves. */
 [[gnu::always_inline]] inline void FinishChannel(const SemMultiModeFilter::Rows& r, std::uint32_t c, const float* x,
-                                                 float* __restrict o, const Carried<float>& s,
+                                                 float* __restrict o, float* __restrict mirror, const Carried<float>& s,
                                                  SemMultiModeFilter::Channel& state, std::uint32_t n)
 {
     const float* __restrict band = r.band[c];
@@ -557,8 +557,20 @@ StartChannel(float c1, float p2, float c2, const SemMultiModeFilter::Channel& st
     const float* __restrict ys = y;
     const float* __restrict before = y - 1;
     const float* __restrict ripple = r.ripple;
-    for (std::uint32_t i = 0; i < n; ++i)
-        o[i] = ys[i] - 0.025f * (1.0f + ripple[i]) * (ys[i] - before[i]);
+    if (mirror == nullptr)
+    {
+        for (std::uint32_t i = 0; i < n; ++i)
+            o[i] = ys[i] - 0.025f * (1.0f + ripple[i]) * (ys[i] - before[i]);
+    }
+    else
+    {
+        for (std::uint32_t i = 0; i < n; ++i)
+        {
+            const float value = ys[i] - 0.025f * (1.0f + ripple[i]) * (ys[i] - before[i]);
+            o[i] = value;
+            mirror[i] = value;
+        }
+    }
     state = {s.a, 0.5f * s.twoB, xLast, y[n - 1]};
 }
 
@@ -583,10 +595,12 @@ template <class T>
     multiply-add, so the chain from drive to drive is the curve's
     follow-on alone. Each sample's parts known ahead are formed afresh from
     the states. The loop keeps the low and band sums in the scratch rows;
-    the output stage follows. */
+    the output stage follows. One channel with a `mirror`: that output
+    repeats the channel's, states[1] its state. */
 template <std::uint32_t Channels>
 [[gnu::always_inline]] inline void RunRecursion(const SemMultiModeFilter::Rows& r, SemMultiModeFilter::Channel* states,
-                                                const float* const* in, float* const* out, std::uint32_t n)
+                                                const float* const* in, float* const* out, std::uint32_t n,
+                                                float* mirror = nullptr)
 {
     if (n == 0)
         return;
@@ -622,9 +636,17 @@ template <std::uint32_t Channels>
             }
         }
     }
-    FinishChannel(r, 0, in[0], out[0], left, states[0], n);
     if constexpr (Channels == 2)
-        FinishChannel(r, 1, in[1], out[1], right, states[1], n);
+    {
+        FinishChannel(r, 0, in[0], out[0], nullptr, left, states[0], n);
+        FinishChannel(r, 1, in[1], out[1], nullptr, right, states[1], n);
+    }
+    else
+    {
+        FinishChannel(r, 0, in[0], out[0], mirror, left, states[0], n);
+        if (mirror != nullptr)
+            states[1] = states[0];
+    }
 }
 
 /** One channel of one filter's block. */
@@ -635,6 +657,8 @@ struct RecursionLane
     const float* in;
     float* out;
     std::uint32_t channel;
+    /** The job's repeat of this channel (see `Job::mirror`), or none. */
+    float* mirror;
 };
 
 /** Four by four values turned over: lane l of vector i becomes lane i of
@@ -828,7 +852,9 @@ template <bool FormLanes>
     {
         const RecursionLane& lane = lanes[l];
         const Carried<float> c{s.a[l], s.twoB[l], s.drive[l], s.follow[l], s.ahead[l], s.aheadLessK[l]};
-        FinishChannel(*lane.rows, lane.channel, lane.in, lane.out, c, *lane.state, n);
+        FinishChannel(*lane.rows, lane.channel, lane.in, lane.out, lane.mirror, c, *lane.state, n);
+        if (lane.mirror != nullptr)
+            lane.state[1] = lane.state[0];
     }
 }
 
@@ -843,7 +869,7 @@ template <bool FormLanes>
         SemMultiModeFilter::Rows rows = *lane.rows;
         rows.low[0] = rows.low[lane.channel];
         rows.band[0] = rows.band[lane.channel];
-        RunRecursion<1>(rows, lane.state, &lane.in, &lane.out, n);
+        RunRecursion<1>(rows, lane.state, &lane.in, &lane.out, n, lane.mirror);
     }
     else if (filled > 1)
     {
@@ -882,7 +908,7 @@ template <bool FormLanes>
         if (job.channels >= 2)
             RunRecursion<2>(job.rows, job.states, job.in, job.out, n);
         else
-            RunRecursion<1>(job.rows, job.states, job.in, job.out, n);
+            RunRecursion<1>(job.rows, job.states, job.in, job.out, n, job.mirror);
         return;
     }
     // A lambda would not take the form's target: the lanes are run by an
@@ -892,7 +918,8 @@ template <bool FormLanes>
     for (std::uint32_t j = 0; j < count; ++j)
         for (std::uint32_t c = 0; c < std::min<std::uint32_t>(jobs[j].channels, 2); ++c)
         {
-            lanes[filled++] = {&jobs[j].rows, &jobs[j].states[c], jobs[j].in[c], jobs[j].out[c], c};
+            const SemMultiModeFilter::Job& job = jobs[j];
+            lanes[filled++] = {&job.rows, &job.states[c], job.in[c], job.out[c], c, c == 0 ? job.mirror : nullptr};
             if (filled == 4)
             {
                 RunLanes(lanes, filled, n);
@@ -1062,12 +1089,6 @@ bool SemMultiModeFilter::RunOrQueue(Job job, std::uint32_t n)
     return false;
 }
 
-void SemMultiModeFilter::MirrorLeft()
-{
-    mChannelState[1] = mChannelState[0];
-    std::memcpy(mMirrorOut[1], mMirrorOut[0], sizeof(float) * mMirrorFrames);
-}
-
 bool SemMultiModeFilter::AudioPass(const ProcessContext& context)
 {
     const std::uint32_t n = std::min(context.frameCount, mBlock);
@@ -1138,13 +1159,7 @@ bool SemMultiModeFilter::AudioPass(const ProcessContext& context)
         if (std::memcmp(&mChannelState[0], &mChannelState[1], sizeof(Channel)) == 0 &&
             (in[0] == in[1] || std::memcmp(in[0], in[1], sizeof(float) * n) == 0))
         {
-            mMirrorOut[0] = out[0];
-            mMirrorOut[1] = out[1];
-            mMirrorFrames = n;
-            if (RunOrQueue({rows, mChannelState.data(), {in[0], nullptr}, {out[0], nullptr}, 1}, n))
-                mQueue->After([](void* self) { static_cast<SemMultiModeFilter*>(self)->MirrorLeft(); }, this);
-            else
-                MirrorLeft();
+            RunOrQueue({rows, mChannelState.data(), {in[0], nullptr}, {out[0], nullptr}, 1, out[1]}, n);
             return true;
         }
         RunOrQueue({rows, mChannelState.data(), {in[0], in[1]}, {out[0], out[1]}, 2}, n);

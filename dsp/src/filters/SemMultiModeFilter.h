@@ -133,6 +133,10 @@ public:
         const float* in[2];
         float* out[2];
         std::uint32_t channels;
+        /** One channel only: an output that repeats its output, states[1]
+            taking its state (a centred mono source on both channels); none:
+            no repeat. */
+        float* mirror = nullptr;
     };
     /** Runs each job's block of n samples as `Run` would, to the bit, the
         channels of different jobs four at a time in vector lanes: the
@@ -188,15 +192,10 @@ private:
     /** Queues the block (true) when a queue is open and takes it, else
         runs it. */
     bool RunOrQueue(Job job, std::uint32_t n);
-    /** The right channel repeats the left one's steps (a centred mono source). */
-    void MirrorLeft();
 
     SideBySide* mQueue = nullptr;
     /** The block's coefficient rows and what they come from. */
     Pending mPending{};
-    /** The outputs and length of the block that `MirrorLeft` completes. */
-    float* mMirrorOut[2] = {nullptr, nullptr};
-    std::uint32_t mMirrorFrames = 0;
     std::array<Channel, 2> mChannelState{};
     float mSampleRate = 48000.0f;
     float mInvSampleRate = 1.0f / 48000.0f;
