@@ -751,6 +751,72 @@ TEST(VoiceFilter, SharedRecursionsGiveWhatEachFilterGivesAlone)
     }
 }
 
+TEST(VoiceFilter, HeldVolumeIsTheFiltersOutputTimesTheGainToTheBit)
+{
+    // A held volume (the SEM filter gives it as it writes its outputs) is,
+    // sample for sample, the filter's output at 0 dB times the gain: a
+    // stereo source, a centred mono one, a fold to mono and a filter type
+    // set to mono, each run alone and queued side by side, in blocks of
+    // lengths that are no multiple of four.
+    struct Setup
+    {
+        bool mono;
+        float stereo, semStereo;
+    };
+    const Setup setups[] = {{false, 1.0f, 1.0f}, {true, 1.0f, 1.0f}, {false, 0.3f, 1.0f}, {false, 1.0f, 0.0f}};
+    const std::uint32_t lengths[] = {kBlock, kBlock - 3, 37, kBlock - 1};
+    for (const Setup& setup : setups)
+        for (const bool queued : {false, true})
+        {
+            SCOPED_TRACE(std::string(setup.mono ? "mono" : "stereo") + " stereo " + std::to_string(setup.stereo) +
+                         " sem stereo " + std::to_string(setup.semStereo) + (queued ? " queued" : " alone"));
+            FilterRig unity, scaled;
+            for (FilterRig* rig : {&unity, &scaled})
+            {
+                rig->filter.SetParameterValue(VCF::kVolumeId, rig == &unity ? 0.0f : -7.5f);
+                rig->filter.SetParameterValue(VCF::kEnvelopeAmountId, 0.0f);
+                FilterVariant& variant = rig->filter.Variant();
+                variant.SetParameterValue(FilterVariant::kCutoffId, 1200.0f);
+                variant.SetParameter(FilterVariant::kResonanceId, 0.5f);
+                variant.SetParameter(FilterVariant::kStereoId, setup.stereo);
+                variant.SetParameter(FilterVariant::kSemStereo, setup.semStereo);
+            }
+            Quilvane::dsp::SemMultiModeFilter::SideBySide queue;
+            for (int block = 0; block < 8; ++block)
+            {
+                const std::uint32_t frames = lengths[block % std::size(lengths)];
+                if (queued)
+                    queue.Open();
+                for (FilterRig* rig : {&unity, &scaled})
+                {
+                    for (std::uint32_t i = 0; i < kBlock; ++i)
+                    {
+                        rig->left[i] = static_cast<float>(std::sin(0.05 * (block * kBlock + i)));
+                        rig->right[i] =
+                            setup.mono ? rig->left[i] : static_cast<float>(std::cos(0.03 * (block * kBlock + i)));
+                    }
+                    rig->filter.ShareRecursions(queued ? &queue : nullptr);
+                    ProcessContext context = rig->Context();
+                    context.frameCount = frames;
+                    RunModule(rig->filter, context);
+                }
+                if (queued)
+                    queue.Flush();
+                ASSERT_EQ(unity.filter.GetGainSmoother().mCurrent, 1.0);
+                const Quilvane::dsp::SmootherLPF& gain = scaled.filter.GetGainSmoother();
+                ASSERT_EQ(gain.mCurrent, gain.mTarget);
+                const auto g = static_cast<float>(gain.mCurrent);
+                ASSERT_LT(g, 0.5f);
+                for (std::uint32_t i = 0; i < frames; ++i)
+                {
+                    ASSERT_EQ(scaled.outL[i], unity.outL[i] * g) << "block " << block << " sample " << i;
+                    ASSERT_EQ(scaled.outR[i], unity.outR[i] * g) << "block " << block << " sample " << i;
+                }
+            }
+            EXPECT_GT(Peak(std::vector<float>(unity.outL.storage.begin() + 4, unity.outL.storage.end())), 0.01);
+        }
+}
+
 // ---------------------------------------------------------------------------
 // Equaliser
 

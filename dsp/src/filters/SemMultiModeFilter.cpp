@@ -538,8 +538,9 @@ StartChannel(float c1, float p2, float c2, const SemMultiModeFilter::Channel& st
     (in the low row, whose slot before the block holds the previous y), then
     the treble cut; and the states the block leaves. */
 [[gnu::always_inline]] inline void FinishChannel(const SemMultiModeFilter::Rows& r, std::uint32_t c, const float* x,
-                                                 float* __restrict o, float* __restrict mirror, const Carried<float>& s,
-                                                 SemMultiModeFilter::Channel& state, std::uint32_t n)
+                                                 float* __restrict o, float* __restrict mirror, float gain,
+                                                 const Carried<float>& s, SemMultiModeFilter::Channel& state,
+                                                 std::uint32_t n)
 {
     const float* __restrict band = r.band[c];
     const float* __restrict multiMode = r.multiMode;
@@ -557,18 +558,21 @@ StartChannel(float c1, float p2, float c2, const SemMultiModeFilter::Channel& st
     const float* __restrict ys = y;
     const float* __restrict before = y - 1;
     const float* __restrict ripple = r.ripple;
+    // The gain multiplies the finished value (1 leaves it as it is).
     if (mirror == nullptr)
     {
         for (std::uint32_t i = 0; i < n; ++i)
-            o[i] = ys[i] - 0.025f * (1.0f + ripple[i]) * (ys[i] - before[i]);
+        {
+            const float value = ys[i] - 0.025f * (1.0f + ripple[i]) * (ys[i] - before[i]);
+            o[i] = value * gain;
+        }
     }
     else
     {
         for (std::uint32_t i = 0; i < n; ++i)
         {
             const float value = ys[i] - 0.025f * (1.0f + ripple[i]) * (ys[i] - before[i]);
-            o[i] = value;
-            mirror[i] = value;
+            o[i] = mirror[i] = value * gain;
         }
     }
     state = {s.a, 0.5f * s.twoB, xLast, y[n - 1]};
@@ -600,7 +604,7 @@ template <class T>
 template <std::uint32_t Channels>
 [[gnu::always_inline]] inline void RunRecursion(const SemMultiModeFilter::Rows& r, SemMultiModeFilter::Channel* states,
                                                 const float* const* in, float* const* out, std::uint32_t n,
-                                                float* mirror = nullptr)
+                                                float* mirror = nullptr, float gain = 1.0f)
 {
     if (n == 0)
         return;
@@ -638,12 +642,12 @@ template <std::uint32_t Channels>
     }
     if constexpr (Channels == 2)
     {
-        FinishChannel(r, 0, in[0], out[0], nullptr, left, states[0], n);
-        FinishChannel(r, 1, in[1], out[1], nullptr, right, states[1], n);
+        FinishChannel(r, 0, in[0], out[0], nullptr, gain, left, states[0], n);
+        FinishChannel(r, 1, in[1], out[1], nullptr, gain, right, states[1], n);
     }
     else
     {
-        FinishChannel(r, 0, in[0], out[0], mirror, left, states[0], n);
+        FinishChannel(r, 0, in[0], out[0], mirror, gain, left, states[0], n);
         if (mirror != nullptr)
             states[1] = states[0];
     }
@@ -659,6 +663,7 @@ struct RecursionLane
     std::uint32_t channel;
     /** The job's repeat of this channel (see `Job::mirror`), or none. */
     float* mirror;
+    float gain;
 };
 
 /** Four by four values turned over: lane l of vector i becomes lane i of
@@ -852,7 +857,7 @@ template <bool FormLanes>
     {
         const RecursionLane& lane = lanes[l];
         const Carried<float> c{s.a[l], s.twoB[l], s.drive[l], s.follow[l], s.ahead[l], s.aheadLessK[l]};
-        FinishChannel(*lane.rows, lane.channel, lane.in, lane.out, lane.mirror, c, *lane.state, n);
+        FinishChannel(*lane.rows, lane.channel, lane.in, lane.out, lane.mirror, lane.gain, c, *lane.state, n);
         if (lane.mirror != nullptr)
             lane.state[1] = lane.state[0];
     }
@@ -869,7 +874,7 @@ template <bool FormLanes>
         SemMultiModeFilter::Rows rows = *lane.rows;
         rows.low[0] = rows.low[lane.channel];
         rows.band[0] = rows.band[lane.channel];
-        RunRecursion<1>(rows, lane.state, &lane.in, &lane.out, n, lane.mirror);
+        RunRecursion<1>(rows, lane.state, &lane.in, &lane.out, n, lane.mirror, lane.gain);
     }
     else if (filled > 1)
     {
@@ -906,9 +911,9 @@ template <bool FormLanes>
         const SemMultiModeFilter::Job& job = jobs[0];
         FormRows(job.rows);
         if (job.channels >= 2)
-            RunRecursion<2>(job.rows, job.states, job.in, job.out, n);
+            RunRecursion<2>(job.rows, job.states, job.in, job.out, n, nullptr, job.gain);
         else
-            RunRecursion<1>(job.rows, job.states, job.in, job.out, n, job.mirror);
+            RunRecursion<1>(job.rows, job.states, job.in, job.out, n, job.mirror, job.gain);
         return;
     }
     // A lambda would not take the form's target: the lanes are run by an
@@ -919,7 +924,8 @@ template <bool FormLanes>
         for (std::uint32_t c = 0; c < std::min<std::uint32_t>(jobs[j].channels, 2); ++c)
         {
             const SemMultiModeFilter::Job& job = jobs[j];
-            lanes[filled++] = {&job.rows, &job.states[c], job.in[c], job.out[c], c, c == 0 ? job.mirror : nullptr};
+            lanes[filled++] = {&job.rows, &job.states[c], job.in[c], job.out[c], c, c == 0 ? job.mirror : nullptr,
+                               job.gain};
             if (filled == 4)
             {
                 RunLanes(lanes, filled, n);
@@ -1159,10 +1165,13 @@ bool SemMultiModeFilter::AudioPass(const ProcessContext& context)
         if (std::memcmp(&mChannelState[0], &mChannelState[1], sizeof(Channel)) == 0 &&
             (in[0] == in[1] || std::memcmp(in[0], in[1], sizeof(float) * n) == 0))
         {
-            RunOrQueue({rows, mChannelState.data(), {in[0], nullptr}, {out[0], nullptr}, 1, out[1]}, n);
+            // Both outputs written here: they take the offered gain.
+            RunOrQueue({rows, mChannelState.data(), {in[0], nullptr}, {out[0], nullptr}, 1, out[1], mOfferedGain}, n);
+            mGainGiven = true;
             return true;
         }
-        RunOrQueue({rows, mChannelState.data(), {in[0], in[1]}, {out[0], out[1]}, 2}, n);
+        RunOrQueue({rows, mChannelState.data(), {in[0], in[1]}, {out[0], out[1]}, 2, nullptr, mOfferedGain}, n);
+        mGainGiven = true;
         return true;
     }
     if (mChannels == 1 && in[0] != nullptr && out[0] != nullptr)

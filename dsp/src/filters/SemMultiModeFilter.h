@@ -137,6 +137,8 @@ public:
             taking its state (a centred mono source on both channels); none:
             no repeat. */
         float* mirror = nullptr;
+        /** A gain the outputs take as they are written (1: none). */
+        float gain = 1.0f;
     };
     /** Runs each job's block of n samples as `Run` would, to the bit, the
         channels of different jobs four at a time in vector lanes: the
@@ -180,6 +182,12 @@ public:
     /** The queue the next audio passes hand their blocks to (none: they run
         at once). */
     void QueueInto(SideBySide* queue) { mQueue = queue; }
+    /** A gain the next audio passes may give both outputs as they write
+        them (1: none), as the owner's own step would multiply them after;
+        forgets whether the last pass gave it. */
+    void OfferGain(float gain) { mOfferedGain = gain, mGainGiven = false; }
+    /** Whether an audio pass since `OfferGain` gave both outputs the gain. */
+    bool GainGiven() const { return mGainGiven; }
 
 private:
     /** g = tan(pi × cutoff / (2 × sample rate)): pre-warped for the doubled rate. */
@@ -194,6 +202,8 @@ private:
     bool RunOrQueue(Job job, std::uint32_t n);
 
     SideBySide* mQueue = nullptr;
+    float mOfferedGain = 1.0f;
+    bool mGainGiven = false;
     /** The block's coefficient rows and what they come from. */
     Pending mPending{};
     std::array<Channel, 2> mChannelState{};
