@@ -178,12 +178,21 @@ template <class V>
     x = (r + r) - x * (r * r);
 }
 
+/** Resonances turned into their damping in place, clamped as `Damping`
+    clamps it. */
+template <class V>
+[[gnu::always_inline]] inline void ToDamping(V& k)
+{
+    k = (V{} + 2.0f) - 1.9636412f * k;
+    ClampDamping(k);
+}
+
 /** The coefficient rows from the resonance, tangent and offset rows (no
     offset row: g2 = g), a vector of V at a time; n rounded up to V's lanes
-    (the rows are that long). No resonance row: the damping row is given;
-    no tangent row: the damping row alone is formed. Each lane takes the
-    same operations as the four-lane form: `Reciprocal4`, and the damping
-    clamped as `Damping` does with maxps and minps. */
+    (the rows are that long). No resonance row: the damping row is given.
+    Each lane takes the same operations as the four-lane form:
+    `Reciprocal4`, and the damping clamped as `Damping` does with maxps and
+    minps. */
 template <class V>
 [[gnu::always_inline]] inline void FillCoefficientRowsOf(const float* resonance, const float* tangent,
                                                          const float* offset, float* damping, float* q1Row,
@@ -198,11 +207,8 @@ template <class V>
         if (resonance != nullptr)
         {
             LoadLanes(k, resonance + i);
-            k = two - 1.9636412f * k;
-            ClampDamping(k);
+            ToDamping(k);
             StoreLanes(damping + i, k);
-            if (tangent == nullptr)
-                continue;
         }
         else
         {
@@ -244,6 +250,30 @@ template <class V>
     FillCoefficientRowsOf<Float8>(resonance, tangent, offset, damping, q1Row, c1Row, p2Row, c2Row, n);
 }
 
+/** The damping row alone, as `FillCoefficientRowsOf` forms it. */
+template <class V>
+[[gnu::always_inline]] inline void FillDampingRowOf(const float* resonance, float* damping, std::uint32_t n)
+{
+    constexpr std::uint32_t kLanes = sizeof(V) / sizeof(float);
+    for (std::uint32_t i = 0; i < n; i += kLanes)
+    {
+        V k;
+        LoadLanes(k, resonance + i);
+        ToDamping(k);
+        StoreLanes(damping + i, k);
+    }
+}
+
+[[gnu::target("avx"), gnu::noinline]] void FillDampingRowWide(const float* resonance, float* damping, std::uint32_t n)
+{
+    FillDampingRowOf<Float8>(resonance, damping, n);
+}
+
+[[gnu::noinline]] void FillDampingRowNarrow(const float* resonance, float* damping, std::uint32_t n)
+{
+    FillDampingRowOf<Float4>(resonance, damping, n);
+}
+
 [[gnu::noinline]] void FillCoefficientRowsNarrow(const float* resonance, const float* tangent, const float* offset,
                                                  float* damping, float* q1Row, float* c1Row, float* p2Row, float* c2Row,
                                                  std::uint32_t n)
@@ -251,7 +281,7 @@ template <class V>
     FillCoefficientRowsOf<Float4>(resonance, tangent, offset, damping, q1Row, c1Row, p2Row, c2Row, n);
 }
 /** The rows `p` names from the resonance row (none: the damping row is
-    given) and the tangent row (none: the damping row alone). */
+    given) and the tangent row. */
 void FillCoefficientRows(const float* resonance, const float* tangent, const SemMultiModeFilter::Pending& p)
 {
     if (simd::ProcessorHasAvx())
@@ -274,7 +304,12 @@ void FormRows(const SemMultiModeFilter::Rows& rows)
 
 void SemMultiModeFilter::FillCoefficients(bool dampingOnly)
 {
-    FillCoefficientRows(mResonanceRow, dampingOnly ? nullptr : mPending.tangent, mPending);
+    if (!dampingOnly)
+        FillCoefficientRows(mResonanceRow, mPending.tangent, mPending);
+    else if (simd::ProcessorHasAvx())
+        FillDampingRowWide(mResonanceRow, mDampingRow, mPending.frames);
+    else
+        FillDampingRowNarrow(mResonanceRow, mDampingRow, mPending.frames);
 }
 
 namespace
