@@ -279,11 +279,18 @@ bool VCF::AudioPass(const dsp::ProcessContext& context)
         const float* inRight = context.Input(1);
         if (right != nullptr && inRight != nullptr && right != inRight)
             std::memcpy(right, inRight, sizeof(float) * frames);
-        // The inputs the context has, then none.
-        const std::size_t given =
-            context.inputs != nullptr ? std::min<std::size_t>(context.inputCount, mChildInputs.size()) : 0;
-        std::copy_n(context.inputs, given, mChildInputs.begin());
-        std::fill(mChildInputs.begin() + given, mChildInputs.end(), nullptr);
+        // The inputs the context has, then none (all of them in one copy of
+        // a known length, as the layer gives them).
+        if (context.inputs != nullptr && context.inputCount >= mChildInputs.size())
+        {
+            std::memcpy(mChildInputs.data(), context.inputs, sizeof(mChildInputs));
+        }
+        else
+        {
+            const std::size_t given = context.inputs != nullptr ? context.inputCount : 0;
+            std::copy_n(context.inputs, given, mChildInputs.begin());
+            std::fill(mChildInputs.begin() + given, mChildInputs.end(), nullptr);
+        }
         mChildInputs[FilterVariant::kFreqInput] = mChildInputs[FilterVariant::kCombFreqInput] =
             mChildInputs[FilterVariant::kFormantShiftInput] = &value;
         // A settled volume other than silence may be given by the filter as
