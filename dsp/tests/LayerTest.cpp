@@ -664,9 +664,7 @@ TEST(VoiceFilter, SharedRecursionsGiveWhatEachFilterGivesAlone)
     // after block, exactly what each gives run alone: a stereo source, a
     // centred mono one, a fold to mono, volumes held and moving, a bypassed
     // filter and one whose type changes (its fade runs the block at once),
-    // in every form of the kernels this processor runs (the lanes of a
-    // group without treble offsets form their coefficients as they go, the
-    // others take rows formed first).
+    // in every form of the kernels this processor runs.
     struct Setup
     {
         bool mono;

@@ -178,21 +178,11 @@ template <class V>
     x = (r + r) - x * (r * r);
 }
 
-/** Resonances turned into their damping in place, clamped as `Damping`
-    clamps it. */
-template <class V>
-[[gnu::always_inline]] inline void ToDamping(V& k)
-{
-    k = (V{} + 2.0f) - 1.9636412f * k;
-    ClampDamping(k);
-}
-
 /** The coefficient rows from the resonance, tangent and offset rows (no
     offset row: g2 = g), a vector of V at a time; n rounded up to V's lanes
-    (the rows are that long). No resonance row: the damping row is given.
-    Each lane takes the same operations as the four-lane form:
-    `Reciprocal4`, and the damping clamped as `Damping` does with maxps and
-    minps. */
+    (the rows are that long). Each lane takes the same operations as the
+    four-lane form: `Reciprocal4`, and the damping clamped as `Damping`
+    does with maxps and minps. */
 template <class V>
 [[gnu::always_inline]] inline void FillCoefficientRowsOf(const float* resonance, const float* tangent,
                                                          const float* offset, float* damping, float* q1Row,
@@ -204,16 +194,10 @@ template <class V>
     for (std::uint32_t i = 0; i < n; i += kLanes)
     {
         V k;
-        if (resonance != nullptr)
-        {
-            LoadLanes(k, resonance + i);
-            ToDamping(k);
-            StoreLanes(damping + i, k);
-        }
-        else
-        {
-            LoadLanes(k, damping + i);
-        }
+        LoadLanes(k, resonance + i);
+        k = two - 1.9636412f * k;
+        ClampDamping(k);
+        StoreLanes(damping + i, k);
         V g;
         LoadLanes(g, tangent + i);
         const V gk = g + k;
@@ -240,76 +224,27 @@ template <class V>
     }
 }
 
-// Never inlined: inlined into a kernel built with FMA, the products and
-// sums would be fused and the rows would round otherwise.
-[[gnu::target("avx"), gnu::noinline]] void FillCoefficientRowsWide(const float* resonance, const float* tangent,
-                                                                   const float* offset, float* damping, float* q1Row,
-                                                                   float* c1Row, float* p2Row, float* c2Row,
-                                                                   std::uint32_t n)
+[[gnu::target("avx")]] void FillCoefficientRowsWide(const float* resonance, const float* tangent, const float* offset,
+                                                    float* damping, float* q1Row, float* c1Row, float* p2Row,
+                                                    float* c2Row, std::uint32_t n)
 {
     FillCoefficientRowsOf<Float8>(resonance, tangent, offset, damping, q1Row, c1Row, p2Row, c2Row, n);
 }
 
-/** The damping row alone, as `FillCoefficientRowsOf` forms it. */
-template <class V>
-[[gnu::always_inline]] inline void FillDampingRowOf(const float* resonance, float* damping, std::uint32_t n)
-{
-    constexpr std::uint32_t kLanes = sizeof(V) / sizeof(float);
-    for (std::uint32_t i = 0; i < n; i += kLanes)
-    {
-        V k;
-        LoadLanes(k, resonance + i);
-        ToDamping(k);
-        StoreLanes(damping + i, k);
-    }
-}
-
-[[gnu::target("avx"), gnu::noinline]] void FillDampingRowWide(const float* resonance, float* damping, std::uint32_t n)
-{
-    FillDampingRowOf<Float8>(resonance, damping, n);
-}
-
-[[gnu::noinline]] void FillDampingRowNarrow(const float* resonance, float* damping, std::uint32_t n)
-{
-    FillDampingRowOf<Float4>(resonance, damping, n);
-}
-
-[[gnu::noinline]] void FillCoefficientRowsNarrow(const float* resonance, const float* tangent, const float* offset,
-                                                 float* damping, float* q1Row, float* c1Row, float* p2Row, float* c2Row,
-                                                 std::uint32_t n)
+void FillCoefficientRowsNarrow(const float* resonance, const float* tangent, const float* offset, float* damping,
+                               float* q1Row, float* c1Row, float* p2Row, float* c2Row, std::uint32_t n)
 {
     FillCoefficientRowsOf<Float4>(resonance, tangent, offset, damping, q1Row, c1Row, p2Row, c2Row, n);
 }
-/** The rows `p` names from the resonance row (none: the damping row is
-    given) and the tangent row. */
-void FillCoefficientRows(const float* resonance, const float* tangent, const SemMultiModeFilter::Pending& p)
-{
-    if (simd::ProcessorHasAvx())
-        FillCoefficientRowsWide(resonance, tangent, p.offset, p.damping, p.q1, p.c1, p.p2, p.c2, p.frames);
-    else
-        FillCoefficientRowsNarrow(resonance, tangent, p.offset, p.damping, p.q1, p.c1, p.p2, p.c2, p.frames);
-}
-
-/** The q1, c1, p2 and c2 rows of a block that has them still to form, from
-    its damping row, as `FillCoefficients` forms them. */
-void FormRows(const SemMultiModeFilter::Rows& rows)
-{
-    SemMultiModeFilter::Pending* p = rows.pending;
-    if (p == nullptr || p->formed)
-        return;
-    FillCoefficientRows(nullptr, p->tangent, *p);
-    p->formed = true;
-}
 } // namespace
 
-void SemMultiModeFilter::FillCoefficients(bool dampingOnly)
+void SemMultiModeFilter::FillCoefficients(std::uint32_t n, bool withoutOffset)
 {
-    if (!dampingOnly)
-        FillCoefficientRows(mResonanceRow, mPending.tangent, mPending);
-    else if (simd::ProcessorHasAvx())
-        FillDampingRowWide(mResonanceRow, mDampingRow, mPending.frames);
+    const float* offset = withoutOffset ? nullptr : mOffsetRow;
+    if (simd::ProcessorHasAvx())
+        FillCoefficientRowsWide(mResonanceRow, mTangentRow, offset, mDampingRow, mQ1Row, mC1Row, mP2Row, mC2Row, n);
     else
-        FillDampingRowNarrow(mResonanceRow, mDampingRow, mPending.frames);
+        FillCoefficientRowsNarrow(mResonanceRow, mTangentRow, offset, mDampingRow, mQ1Row, mC1Row, mP2Row, mC2Row, n);
 }
 
 namespace
@@ -546,12 +481,13 @@ template <bool Last, class T>
     s.a = a2;
 }
 
-/** The carried values at a block's start from a channel's states, its
-    first two inputs and the first sample's c1, p2 and c2. */
-[[gnu::always_inline]] inline Carried<float>
-StartChannel(float c1, float p2, float c2, const SemMultiModeFilter::Channel& state, const float* in, std::uint32_t n)
+/** The carried values at a block's start from a channel's states and its
+    first two inputs. */
+[[gnu::always_inline]] inline Carried<float> StartChannel(const SemMultiModeFilter::Rows& r,
+                                                          const SemMultiModeFilter::Channel& state, const float* in,
+                                                          std::uint32_t n)
 {
-    const float m = 2.0f * p2;
+    const float m = 2.0f * r.p2[0];
     const float a = state.band;
     const float b = state.low;
     const float x = in[0];
@@ -560,9 +496,9 @@ StartChannel(float c1, float p2, float c2, const SemMultiModeFilter::Channel& st
     s.a = a;
     s.twoB = b + b;
     s.drive = state.previousInput + x - 2.0f * b;
-    const float e = b + c2 * a;
+    const float e = b + r.c2[0] * a;
     const float k = 2.0f * (x - e);
-    s.ahead = (x + xn) - 2.0f * e - 2.0f * c2 * (a - c1 * a);
+    s.ahead = (x + xn) - 2.0f * e - 2.0f * r.c2[0] * (a - r.c1[0] * a);
     s.follow = k - m * s.drive;
     s.aheadLessK = s.ahead - m * k;
     return s;
@@ -644,10 +580,10 @@ template <std::uint32_t Channels>
     if (n == 0)
         return;
     // Kept as separate locals (not an array) so that they stay in registers.
-    Carried<float> left = StartChannel(r.c1[0], r.p2[0], r.c2[0], states[0], in[0], n);
+    Carried<float> left = StartChannel(r, states[0], in[0], n);
     Carried<float> right{};
     if constexpr (Channels == 2)
-        right = StartChannel(r.c1[0], r.p2[0], r.c2[0], states[1], in[1], n);
+        right = StartChannel(r, states[1], in[1], n);
     float rippleOlder = r.rippleOlder;
     float rippleOld = r.rippleOld;
     Derived d;
@@ -761,48 +697,15 @@ struct RecursionLane
             rows[l][first + i] = in[i][l];
 }
 
-/** One sample's q1, c1, p2 and c2 (no offset: g2 = g) from its damping k
-    and tangent g, four lanes at a time, each lane rounding as the rows'
-    own forms round (`FillCoefficientRowsOf`): the products that feed a
-    sum are kept apart from it, so that the kernels built with FMA do not
-    fuse them. */
-template <class T>
-struct Coefficients
-{
-    T q1, c1, p2, c2;
-};
-
-[[gnu::always_inline]] inline Coefficients<Float4> FormLane(Float4 k, Float4 g)
-{
-    const Float4 one = Float4{} + 1.0f;
-    const Float4 two = one + one;
-    const Float4 gk = g + k;
-    Float4 product = g * gk;
-    __asm__("" : "+x"(product));
-    const Float4 denominator = one + product;
-    // Reciprocal4: r (2 − x r) as (r + r) − x (r r).
-    const Float4 r = _mm_rcp_ps(denominator);
-    Float4 correction = denominator * (r * r);
-    __asm__("" : "+x"(correction));
-    const Float4 q1 = g * ((r + r) - correction);
-    return {q1, two * (gk * q1), g * q1, two * q1};
-}
-
 /** The recursion of four lanes side by side, the first `real` of them
     finished (the others repeat the last real lane, write what it writes and
     are dropped): per lane the same operations as the one-channel form, so
     the same result to the bit. Chunk by chunk the lanes' rows and inputs
     are interleaved, one vector per sample, the derived products formed
     sample by sample, and the low and band sums and the ripple turned back
-    into each lane's rows. `FormLanes`: the lanes' q1, c1, p2 and c2 are
-    not formed yet (nor offset); they are formed from the damping and
-    tangent rows sample by sample, each next sample's as the recursion
-    reaches it. */
-template <bool FormLanes>
+    into each lane's rows. */
 [[gnu::always_inline]] inline void RunFourLanes(const RecursionLane* lanes, std::uint32_t real, std::uint32_t n)
 {
-    // Without formed rows: the damping and tangent rows take the first
-    // two rows' places.
     const float* q1Rows[4];
     const float* c1Rows[4];
     const float* p2Rows[4];
@@ -813,27 +716,13 @@ template <bool FormLanes>
     float* rippleRows[4];
     Carried<Float4> s{};
     Float4 rippleOlder{}, rippleOld{}, rippleCos2{};
-    Coefficients<Float4> first{};
-    if constexpr (FormLanes)
-    {
-        Float4 k, g;
-        for (std::uint32_t l = 0; l < 4; ++l)
-            k[l] = lanes[l].rows->damping[0], g[l] = lanes[l].rows->pending->tangent[0];
-        first = FormLane(k, g);
-    }
     for (std::uint32_t l = 0; l < 4; ++l)
     {
         const RecursionLane& lane = lanes[l];
         const SemMultiModeFilter::Rows& r = *lane.rows;
-        if constexpr (FormLanes)
-            q1Rows[l] = r.damping, c1Rows[l] = r.pending->tangent;
-        else
-            q1Rows[l] = r.q1, c1Rows[l] = r.c1, p2Rows[l] = r.p2, c2Rows[l] = r.c2;
-        inRows[l] = lane.in;
+        q1Rows[l] = r.q1, c1Rows[l] = r.c1, p2Rows[l] = r.p2, c2Rows[l] = r.c2, inRows[l] = lane.in;
         lowRows[l] = r.low[lane.channel], bandRows[l] = r.band[lane.channel], rippleRows[l] = r.ripple;
-        const Carried<float> c = FormLanes
-                                     ? StartChannel(first.c1[l], first.p2[l], first.c2[l], *lane.state, lane.in, n)
-                                     : StartChannel(r.c1[0], r.p2[0], r.c2[0], *lane.state, lane.in, n);
+        const Carried<float> c = StartChannel(r, *lane.state, lane.in, n);
         s.a[l] = c.a, s.twoB[l] = c.twoB, s.drive[l] = c.drive;
         s.follow[l] = c.follow, s.ahead[l] = c.ahead, s.aheadLessK[l] = c.aheadLessK;
         rippleOlder[l] = r.rippleOlder, rippleOld[l] = r.rippleOld, rippleCos2[l] = r.rippleCos2;
@@ -848,41 +737,21 @@ template <bool FormLanes>
         const std::uint32_t rowCount = std::min(count + 1, n - begin);
         Interleave(q1Rows, begin, rowCount, q1s);
         Interleave(c1Rows, begin, rowCount, c1s);
-        if constexpr (!FormLanes)
-        {
-            Interleave(p2Rows, begin, rowCount, p2s);
-            Interleave(c2Rows, begin, rowCount, c2s);
-        }
+        Interleave(p2Rows, begin, rowCount, p2s);
+        Interleave(c2Rows, begin, rowCount, c2s);
         Interleave(inRows, begin, std::min(count + 2, n - begin), xs);
-        // Formed lanes: the damping and tangent in q1s and c1s, the
-        // current sample's coefficients carried.
-        Coefficients<Float4> current{};
-        if constexpr (FormLanes)
-            current = FormLane(q1s[0], c1s[0]);
         for (std::uint32_t j = 0; j < count; ++j)
         {
             const std::uint32_t i = begin + j;
             ripples[j] = StepRipple(rippleCos2, rippleOlder, rippleOld);
             const std::uint32_t next = i + 1 < n ? j + 1 : j;
             Terms<Float4> k;
-            Coefficients<Float4> following;
-            if constexpr (FormLanes)
-            {
-                following = FormLane(q1s[next], c1s[next]);
-                k.q1 = current.q1, k.c1 = current.c1, k.p2 = current.p2, k.c2 = current.c2;
-            }
-            else
-            {
-                following = {q1s[next], c1s[next], p2s[next], c2s[next]};
-                k.q1 = q1s[j], k.c1 = c1s[j], k.p2 = p2s[j], k.c2 = c2s[j];
-            }
-            Derive(k.q1, k.c1, k.p2, k.c2, following.c1, following.p2, following.c2, k);
+            k.q1 = q1s[j], k.c1 = c1s[j], k.p2 = p2s[j], k.c2 = c2s[j];
+            Derive(k.q1, k.c1, k.p2, k.c2, c1s[next], p2s[next], c2s[next], k);
             if (i + 1 < n)
                 StepSample<false>(s, k, xs[j], xs[j + 1], xs[i + 2 < n ? j + 2 : j + 1], lows[j], bands[j]);
             else
                 StepSample<true>(s, k, xs[j], xs[j], xs[j], lows[j], bands[j]);
-            if constexpr (FormLanes)
-                current = following;
         }
         Deinterleave(lows, count, lowRows, begin);
         Deinterleave(bands, count, bandRows, begin);
@@ -905,7 +774,6 @@ template <bool FormLanes>
     if (filled == 1)
     {
         const RecursionLane& lane = lanes[0];
-        FormRows(*lane.rows);
         SemMultiModeFilter::Rows rows = *lane.rows;
         rows.low[0] = rows.low[lane.channel];
         rows.band[0] = rows.band[lane.channel];
@@ -915,23 +783,7 @@ template <bool FormLanes>
     {
         for (std::uint32_t l = filled; l < 4; ++l)
             lanes[l] = lanes[filled - 1];
-        // The lanes form their coefficients as they go when every lane's
-        // are still to form (or formed) and none takes an offset; else the
-        // rows are formed first.
-        bool formLanes = true;
-        for (std::uint32_t l = 0; l < filled; ++l)
-        {
-            const SemMultiModeFilter::Pending* p = lanes[l].rows->pending;
-            formLanes = formLanes && p != nullptr && p->offset == nullptr;
-        }
-        if (formLanes)
-        {
-            RunFourLanes<true>(lanes, filled, n);
-            return;
-        }
-        for (std::uint32_t l = 0; l < filled; ++l)
-            FormRows(*lanes[l].rows);
-        RunFourLanes<false>(lanes, filled, n);
+        RunFourLanes(lanes, filled, n);
     }
 }
 
@@ -944,7 +796,6 @@ template <bool FormLanes>
     if (count == 1)
     {
         const SemMultiModeFilter::Job& job = jobs[0];
-        FormRows(job.rows);
         if (job.channels >= 2)
             RunRecursion<2>(job.rows, job.states, job.in, job.out, n, nullptr, job.gain);
         else
@@ -1111,21 +962,10 @@ float SemMultiModeFilter::ModulatedCutoff(const ProcessContext& context)
     return mModulatedCutoff;
 }
 
-bool SemMultiModeFilter::RunOrQueue(Job job, std::uint32_t n)
+bool SemMultiModeFilter::RunOrQueue(const Job& job, std::uint32_t n)
 {
-    if (mQueue != nullptr)
-    {
-        // Queued, the block's damping row is formed now, the others when
-        // it runs.
-        job.rows.pending = &mPending;
-        if (mQueue->Queue(job, n))
-        {
-            FillCoefficients(true);
-            return true;
-        }
-        job.rows.pending = nullptr;
-    }
-    FillCoefficients(false);
+    if (mQueue != nullptr && mQueue->Queue(job, n))
+        return true;
     RunSideBySide(&job, 1, n);
     return false;
 }
@@ -1182,12 +1022,7 @@ bool SemMultiModeFilter::AudioPass(const ProcessContext& context)
             mTangentRow[i] = mTangentSmoother.Next();
         }
     }
-    // The coefficient rows are formed when the block runs (or as it runs).
-    mPending = {mTangentRow, !fm && offset == 0.0f ? nullptr : mOffsetRow,
-                mDampingRow, mQ1Row,
-                mC1Row,      mP2Row,
-                mC2Row,      RoundUp4(n),
-                false};
+    FillCoefficients(RoundUp4(n), !fm && offset == 0.0f);
 
     const float* const in[2] = {context.Input(0), context.Input(1)};
     float* const out[2] = {context.Output(0), context.Output(1)};
@@ -1214,7 +1049,6 @@ bool SemMultiModeFilter::AudioPass(const ProcessContext& context)
         RunOrQueue({rows, mChannelState.data(), {in[0], nullptr}, {out[0], nullptr}, 1}, n);
         return true;
     }
-    FillCoefficients(false);
     for (std::uint32_t c = 0; c < mChannels && c < 2; ++c)
     {
         if (in[c] == nullptr || out[c] == nullptr)

@@ -56,25 +56,6 @@ public:
         float previousOutput = 0.0f;
     };
 
-    /** What a block's q1, c1, p2 and c2 rows are formed from while they
-        are not formed yet (see `Rows::pending`), and where they go. */
-    struct Pending
-    {
-        const float* tangent;
-        /** Added to the tangent for the low state's coefficients; none:
-            g2 = g. */
-        const float* offset;
-        /** Formed with the block: what the others are formed from. */
-        float* damping;
-        float* q1;
-        float* c1;
-        float* p2;
-        float* c2;
-        /** The rows' length (a whole number of groups of four). */
-        std::uint32_t frames;
-        bool formed;
-    };
-
     /** A block's per-sample coefficient rows. */
     struct Rows
     {
@@ -95,11 +76,6 @@ public:
         float rippleCos2;
         float rippleOlder;
         float rippleOld;
-        /** Not null while q1, c1, p2 and c2 are still to be formed (the
-            damping row is): four channels side by side form them lane by
-            lane from the damping and tangent rows as they run, a channel
-            run otherwise forms the rows first. */
-        Pending* pending = nullptr;
     };
 
     /** The compiled forms of the recursion: the best the processor has,
@@ -192,20 +168,18 @@ public:
 private:
     /** g = tan(pi × cutoff / (2 × sample rate)): pre-warped for the doubled rate. */
     float Tangent(float cutoff) const;
-    /** The coefficient rows `mPending` names, or the damping row alone. */
-    void FillCoefficients(bool dampingOnly);
+    /** The coefficient rows; `withoutOffset` when every offset is 0. */
+    void FillCoefficients(std::uint32_t n, bool withoutOffset);
     /** The rows of a block of n samples; advances the ripple phase by n. */
     Rows BlockRows(std::uint32_t n);
 
     /** Queues the block (true) when a queue is open and takes it, else
         runs it. */
-    bool RunOrQueue(Job job, std::uint32_t n);
+    bool RunOrQueue(const Job& job, std::uint32_t n);
 
     SideBySide* mQueue = nullptr;
     float mOfferedGain = 1.0f;
     bool mGainGiven = false;
-    /** The block's coefficient rows and what they come from. */
-    Pending mPending{};
     std::array<Channel, 2> mChannelState{};
     float mSampleRate = 48000.0f;
     float mInvSampleRate = 1.0f / 48000.0f;
