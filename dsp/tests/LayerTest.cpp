@@ -4,6 +4,7 @@
 
 #include "ModuleHarness.h"
 
+#include "framework/SimdMath.h"
 #include "layer/Layer.h"
 
 #include <gtest/gtest.h>
@@ -662,7 +663,8 @@ TEST(VoiceFilter, SharedRecursionsGiveWhatEachFilterGivesAlone)
     // Voice filters whose SEM recursions queue side by side give, block
     // after block, exactly what each gives run alone: a stereo source, a
     // centred mono one, a fold to mono, volumes held and moving, a bypassed
-    // filter and one whose type changes (its fade runs the block at once).
+    // filter and one whose type changes (its fade runs the block at once),
+    // in every form of the kernels this processor runs.
     struct Setup
     {
         bool mono;
@@ -674,65 +676,143 @@ TEST(VoiceFilter, SharedRecursionsGiveWhatEachFilterGivesAlone)
         {false, 3.0f, -9.0f, 1500.0f, 0.95f, 0.4f, 0.0f, false}, {true, 0.0f, 0.0f, 500.0f, 0.5f, 1.0f, 1.0f, false},
         {false, 0.0f, 0.0f, 2500.0f, 0.6f, 1.0f, 0.0f, true},    {true, -3.0f, 6.0f, 9000.0f, 0.2f, 1.0f, 0.0f, false}};
     constexpr std::size_t kCount = std::size(setups);
-    std::vector<std::unique_ptr<FilterRig>> alone, shared;
-    for (const Setup& setup : setups)
-        for (auto* rigs : {&alone, &shared})
-        {
-            auto rig = std::make_unique<FilterRig>();
-            rig->filter.SetParameterValue(VCF::kVolumeId, setup.volume);
-            rig->filter.SetParameterValue(VCF::kEnvelopeAmountId, 0.0f);
-            FilterVariant& variant = rig->filter.Variant();
-            variant.SetParameterValue(FilterVariant::kCutoffId, setup.cutoff);
-            variant.SetParameter(FilterVariant::kResonanceId, setup.resonance);
-            variant.SetParameter(FilterVariant::kStereoId, setup.stereo);
-            rig->filter.SetParameterValue(FilterVariant::kBypassId, setup.bypass);
-            rigs->push_back(std::move(rig));
-        }
-    Quilvane::dsp::SemMultiModeFilter::SideBySide queue;
-    std::uint32_t mostQueued = 0;
-    for (int block = 0; block < 12; ++block)
+    struct Limit
     {
-        for (std::size_t v = 0; v < kCount; ++v)
+        ~Limit() { Quilvane::dsp::simd::LimitKernelForm(Quilvane::dsp::simd::Form::kAvx512); }
+    } restore;
+    using Quilvane::dsp::simd::Form;
+    for (const Form form : {Form::kPlain, Form::kAvx, Form::kFma, Form::kAvx512})
+    {
+        if (form > Quilvane::dsp::simd::ProcessorForm())
+            continue;
+        Quilvane::dsp::simd::LimitKernelForm(form);
+        SCOPED_TRACE("form " + std::to_string(static_cast<int>(form)));
+        std::vector<std::unique_ptr<FilterRig>> alone, shared;
+        for (const Setup& setup : setups)
             for (auto* rigs : {&alone, &shared})
             {
-                FilterRig& rig = *(*rigs)[v];
-                if (block == 4)
-                    rig.filter.SetParameterValue(VCF::kVolumeId, setups[v].laterVolume);
-                if (block == 5 && setups[v].changesType)
-                    rig.filter.Variant().SetParameterValue(FilterVariant::kModuleTypeId,
-                                                           static_cast<float>(FilterVariant::kBiquadType));
-                // The signal moves on from block to block.
-                for (std::uint32_t i = 0; i < kBlock; ++i)
+                auto rig = std::make_unique<FilterRig>();
+                rig->filter.SetParameterValue(VCF::kVolumeId, setup.volume);
+                rig->filter.SetParameterValue(VCF::kEnvelopeAmountId, 0.0f);
+                FilterVariant& variant = rig->filter.Variant();
+                variant.SetParameterValue(FilterVariant::kCutoffId, setup.cutoff);
+                variant.SetParameter(FilterVariant::kResonanceId, setup.resonance);
+                variant.SetParameter(FilterVariant::kStereoId, setup.stereo);
+                rig->filter.SetParameterValue(FilterVariant::kBypassId, setup.bypass);
+                rigs->push_back(std::move(rig));
+            }
+        Quilvane::dsp::SemMultiModeFilter::SideBySide queue;
+        std::uint32_t mostQueued = 0;
+        for (int block = 0; block < 12; ++block)
+        {
+            for (std::size_t v = 0; v < kCount; ++v)
+                for (auto* rigs : {&alone, &shared})
                 {
-                    rig.left[i] = static_cast<float>(std::sin(0.05 * (block * kBlock + i)));
-                    rig.right[i] =
-                        setups[v].mono ? rig.left[i] : static_cast<float>(std::cos(0.03 * (block * kBlock + i)));
+                    FilterRig& rig = *(*rigs)[v];
+                    if (block == 4)
+                        rig.filter.SetParameterValue(VCF::kVolumeId, setups[v].laterVolume);
+                    if (block == 5 && setups[v].changesType)
+                        rig.filter.Variant().SetParameterValue(FilterVariant::kModuleTypeId,
+                                                               static_cast<float>(FilterVariant::kBiquadType));
+                    // The signal moves on from block to block.
+                    for (std::uint32_t i = 0; i < kBlock; ++i)
+                    {
+                        rig.left[i] = static_cast<float>(std::sin(0.05 * (block * kBlock + i)));
+                        rig.right[i] =
+                            setups[v].mono ? rig.left[i] : static_cast<float>(std::cos(0.03 * (block * kBlock + i)));
+                    }
+                }
+            for (auto& rig : alone)
+                rig->Run();
+            queue.Open();
+            for (auto& rig : shared)
+            {
+                rig->filter.ShareRecursions(&queue);
+                rig->Run();
+            }
+            mostQueued = std::max(mostQueued, queue.Queued());
+            queue.Flush();
+            for (auto& rig : shared)
+                rig->filter.ShareRecursions(nullptr);
+            for (std::size_t v = 0; v < kCount; ++v)
+            {
+                EXPECT_EQ(alone[v]->outL.storage, shared[v]->outL.storage) << "filter " << v << " block " << block;
+                EXPECT_EQ(alone[v]->outR.storage, shared[v]->outR.storage) << "filter " << v << " block " << block;
+            }
+        }
+        EXPECT_FALSE(queue.IsOpen());
+        // All but the bypassed filter queued their blocks.
+        EXPECT_EQ(mostQueued, kCount - 1);
+        for (std::size_t v = 0; v < kCount; ++v)
+            EXPECT_GT(Peak(std::vector<float>(alone[v]->outL.storage.begin() + 4, alone[v]->outL.storage.end())), 0.01)
+                << "filter " << v;
+    }
+}
+
+TEST(VoiceFilter, HeldVolumeIsTheFiltersOutputTimesTheGainToTheBit)
+{
+    // A held volume (the SEM filter gives it as it writes its outputs) is,
+    // sample for sample, the filter's output at 0 dB times the gain: a
+    // stereo source, a centred mono one, a fold to mono and a filter type
+    // set to mono, each run alone and queued side by side, in blocks of
+    // lengths that are no multiple of four.
+    struct Setup
+    {
+        bool mono;
+        float stereo, semStereo;
+    };
+    const Setup setups[] = {{false, 1.0f, 1.0f}, {true, 1.0f, 1.0f}, {false, 0.3f, 1.0f}, {false, 1.0f, 0.0f}};
+    const std::uint32_t lengths[] = {kBlock, kBlock - 3, 37, kBlock - 1};
+    for (const Setup& setup : setups)
+        for (const bool queued : {false, true})
+        {
+            SCOPED_TRACE(std::string(setup.mono ? "mono" : "stereo") + " stereo " + std::to_string(setup.stereo) +
+                         " sem stereo " + std::to_string(setup.semStereo) + (queued ? " queued" : " alone"));
+            FilterRig unity, scaled;
+            for (FilterRig* rig : {&unity, &scaled})
+            {
+                rig->filter.SetParameterValue(VCF::kVolumeId, rig == &unity ? 0.0f : -7.5f);
+                rig->filter.SetParameterValue(VCF::kEnvelopeAmountId, 0.0f);
+                FilterVariant& variant = rig->filter.Variant();
+                variant.SetParameterValue(FilterVariant::kCutoffId, 1200.0f);
+                variant.SetParameter(FilterVariant::kResonanceId, 0.5f);
+                variant.SetParameter(FilterVariant::kStereoId, setup.stereo);
+                variant.SetParameter(FilterVariant::kSemStereo, setup.semStereo);
+            }
+            Quilvane::dsp::SemMultiModeFilter::SideBySide queue;
+            for (int block = 0; block < 8; ++block)
+            {
+                const std::uint32_t frames = lengths[block % std::size(lengths)];
+                if (queued)
+                    queue.Open();
+                for (FilterRig* rig : {&unity, &scaled})
+                {
+                    for (std::uint32_t i = 0; i < kBlock; ++i)
+                    {
+                        rig->left[i] = static_cast<float>(std::sin(0.05 * (block * kBlock + i)));
+                        rig->right[i] =
+                            setup.mono ? rig->left[i] : static_cast<float>(std::cos(0.03 * (block * kBlock + i)));
+                    }
+                    rig->filter.ShareRecursions(queued ? &queue : nullptr);
+                    ProcessContext context = rig->Context();
+                    context.frameCount = frames;
+                    RunModule(rig->filter, context);
+                }
+                if (queued)
+                    queue.Flush();
+                ASSERT_EQ(unity.filter.GetGainSmoother().mCurrent, 1.0);
+                const Quilvane::dsp::SmootherLPF& gain = scaled.filter.GetGainSmoother();
+                ASSERT_EQ(gain.mCurrent, gain.mTarget);
+                const auto g = static_cast<float>(gain.mCurrent);
+                ASSERT_LT(g, 0.5f);
+                for (std::uint32_t i = 0; i < frames; ++i)
+                {
+                    ASSERT_EQ(scaled.outL[i], unity.outL[i] * g) << "block " << block << " sample " << i;
+                    ASSERT_EQ(scaled.outR[i], unity.outR[i] * g) << "block " << block << " sample " << i;
                 }
             }
-        for (auto& rig : alone)
-            rig->Run();
-        queue.Open();
-        for (auto& rig : shared)
-        {
-            rig->filter.ShareRecursions(&queue);
-            rig->Run();
+            EXPECT_GT(Peak(std::vector<float>(unity.outL.storage.begin() + 4, unity.outL.storage.end())), 0.01);
         }
-        mostQueued = std::max(mostQueued, queue.Queued());
-        queue.Flush();
-        for (auto& rig : shared)
-            rig->filter.ShareRecursions(nullptr);
-        for (std::size_t v = 0; v < kCount; ++v)
-        {
-            EXPECT_EQ(alone[v]->outL.storage, shared[v]->outL.storage) << "filter " << v << " block " << block;
-            EXPECT_EQ(alone[v]->outR.storage, shared[v]->outR.storage) << "filter " << v << " block " << block;
-        }
-    }
-    EXPECT_FALSE(queue.IsOpen());
-    // All but the bypassed filter queued their blocks.
-    EXPECT_EQ(mostQueued, kCount - 1);
-    for (std::size_t v = 0; v < kCount; ++v)
-        EXPECT_GT(Peak(std::vector<float>(alone[v]->outL.storage.begin() + 4, alone[v]->outL.storage.end())), 0.01)
-            << "filter " << v;
 }
 
 // ---------------------------------------------------------------------------

@@ -509,8 +509,9 @@ template <bool Last, class T>
     (in the low row, whose slot before the block holds the previous y), then
     the treble cut; and the states the block leaves. */
 [[gnu::always_inline]] inline void FinishChannel(const SemMultiModeFilter::Rows& r, std::uint32_t c, const float* x,
-                                                 float* __restrict o, const Carried<float>& s,
-                                                 SemMultiModeFilter::Channel& state, std::uint32_t n)
+                                                 float* __restrict o, float* __restrict mirror, float gain,
+                                                 const Carried<float>& s, SemMultiModeFilter::Channel& state,
+                                                 std::uint32_t n)
 {
     const float* __restrict band = r.band[c];
     const float* __restrict multiMode = r.multiMode;
@@ -528,8 +529,23 @@ template <bool Last, class T>
     const float* __restrict ys = y;
     const float* __restrict before = y - 1;
     const float* __restrict ripple = r.ripple;
-    for (std::uint32_t i = 0; i < n; ++i)
-        o[i] = ys[i] - 0.025f * (1.0f + ripple[i]) * (ys[i] - before[i]);
+    // The gain multiplies the finished value (1 leaves it as it is).
+    if (mirror == nullptr)
+    {
+        for (std::uint32_t i = 0; i < n; ++i)
+        {
+            const float value = ys[i] - 0.025f * (1.0f + ripple[i]) * (ys[i] - before[i]);
+            o[i] = value * gain;
+        }
+    }
+    else
+    {
+        for (std::uint32_t i = 0; i < n; ++i)
+        {
+            const float value = ys[i] - 0.025f * (1.0f + ripple[i]) * (ys[i] - before[i]);
+            o[i] = mirror[i] = value * gain;
+        }
+    }
     state = {s.a, 0.5f * s.twoB, xLast, y[n - 1]};
 }
 
@@ -554,10 +570,12 @@ template <class T>
     multiply-add, so the chain from drive to drive is the curve's
     follow-on alone. Each sample's parts known ahead are formed afresh from
     the states. The loop keeps the low and band sums in the scratch rows;
-    the output stage follows. */
+    the output stage follows. One channel with a `mirror`: that output
+    repeats the channel's, states[1] its state. */
 template <std::uint32_t Channels>
 [[gnu::always_inline]] inline void RunRecursion(const SemMultiModeFilter::Rows& r, SemMultiModeFilter::Channel* states,
-                                                const float* const* in, float* const* out, std::uint32_t n)
+                                                const float* const* in, float* const* out, std::uint32_t n,
+                                                float* mirror = nullptr, float gain = 1.0f)
 {
     if (n == 0)
         return;
@@ -593,9 +611,17 @@ template <std::uint32_t Channels>
             }
         }
     }
-    FinishChannel(r, 0, in[0], out[0], left, states[0], n);
     if constexpr (Channels == 2)
-        FinishChannel(r, 1, in[1], out[1], right, states[1], n);
+    {
+        FinishChannel(r, 0, in[0], out[0], nullptr, gain, left, states[0], n);
+        FinishChannel(r, 1, in[1], out[1], nullptr, gain, right, states[1], n);
+    }
+    else
+    {
+        FinishChannel(r, 0, in[0], out[0], mirror, gain, left, states[0], n);
+        if (mirror != nullptr)
+            states[1] = states[0];
+    }
 }
 
 /** One channel of one filter's block. */
@@ -606,6 +632,9 @@ struct RecursionLane
     const float* in;
     float* out;
     std::uint32_t channel;
+    /** The job's repeat of this channel (see `Job::mirror`), or none. */
+    float* mirror;
+    float gain;
 };
 
 /** Four by four values turned over: lane l of vector i becomes lane i of
@@ -627,19 +656,25 @@ struct RecursionLane
 [[gnu::always_inline]] inline void Interleave(const float* const* rows, std::uint32_t first, std::uint32_t count,
                                               Float4* out)
 {
-    std::uint32_t i = 0;
-    for (; i + 4 <= count; i += 4)
+    // Pointers stepped along (not 32-bit indices, which would be widened
+    // store by store).
+    const float* p0 = rows[0] + first;
+    const float* p1 = rows[1] + first;
+    const float* p2 = rows[2] + first;
+    const float* p3 = rows[3] + first;
+    const Float4* const end = out + count;
+    for (; out + 4 <= end; out += 4, p0 += 4, p1 += 4, p2 += 4, p3 += 4)
     {
         Float4 r0, r1, r2, r3;
-        LoadLanes(r0, rows[0] + first + i);
-        LoadLanes(r1, rows[1] + first + i);
-        LoadLanes(r2, rows[2] + first + i);
-        LoadLanes(r3, rows[3] + first + i);
+        LoadLanes(r0, p0);
+        LoadLanes(r1, p1);
+        LoadLanes(r2, p2);
+        LoadLanes(r3, p3);
         Transpose(r0, r1, r2, r3);
-        out[i] = r0, out[i + 1] = r1, out[i + 2] = r2, out[i + 3] = r3;
+        out[0] = r0, out[1] = r1, out[2] = r2, out[3] = r3;
     }
-    for (; i < count; ++i)
-        out[i] = Float4{rows[0][first + i], rows[1][first + i], rows[2][first + i], rows[3][first + i]};
+    for (; out < end; ++out)
+        *out = Float4{*p0++, *p1++, *p2++, *p3++};
 }
 
 /** The way back: count vectors into samples [first, first + count) of
@@ -726,7 +761,9 @@ struct RecursionLane
     {
         const RecursionLane& lane = lanes[l];
         const Carried<float> c{s.a[l], s.twoB[l], s.drive[l], s.follow[l], s.ahead[l], s.aheadLessK[l]};
-        FinishChannel(*lane.rows, lane.channel, lane.in, lane.out, c, *lane.state, n);
+        FinishChannel(*lane.rows, lane.channel, lane.in, lane.out, lane.mirror, lane.gain, c, *lane.state, n);
+        if (lane.mirror != nullptr)
+            lane.state[1] = lane.state[0];
     }
 }
 
@@ -740,7 +777,7 @@ struct RecursionLane
         SemMultiModeFilter::Rows rows = *lane.rows;
         rows.low[0] = rows.low[lane.channel];
         rows.band[0] = rows.band[lane.channel];
-        RunRecursion<1>(rows, lane.state, &lane.in, &lane.out, n);
+        RunRecursion<1>(rows, lane.state, &lane.in, &lane.out, n, lane.mirror, lane.gain);
     }
     else if (filled > 1)
     {
@@ -760,9 +797,9 @@ struct RecursionLane
     {
         const SemMultiModeFilter::Job& job = jobs[0];
         if (job.channels >= 2)
-            RunRecursion<2>(job.rows, job.states, job.in, job.out, n);
+            RunRecursion<2>(job.rows, job.states, job.in, job.out, n, nullptr, job.gain);
         else
-            RunRecursion<1>(job.rows, job.states, job.in, job.out, n);
+            RunRecursion<1>(job.rows, job.states, job.in, job.out, n, job.mirror, job.gain);
         return;
     }
     // A lambda would not take the form's target: the lanes are run by an
@@ -772,7 +809,9 @@ struct RecursionLane
     for (std::uint32_t j = 0; j < count; ++j)
         for (std::uint32_t c = 0; c < std::min<std::uint32_t>(jobs[j].channels, 2); ++c)
         {
-            lanes[filled++] = {&jobs[j].rows, &jobs[j].states[c], jobs[j].in[c], jobs[j].out[c], c};
+            const SemMultiModeFilter::Job& job = jobs[j];
+            lanes[filled++] = {&job.rows, &job.states[c], job.in[c], job.out[c], c, c == 0 ? job.mirror : nullptr,
+                               job.gain};
             if (filled == 4)
             {
                 RunLanes(lanes, filled, n);
@@ -931,12 +970,6 @@ bool SemMultiModeFilter::RunOrQueue(const Job& job, std::uint32_t n)
     return false;
 }
 
-void SemMultiModeFilter::MirrorLeft()
-{
-    mChannelState[1] = mChannelState[0];
-    std::memcpy(mMirrorOut[1], mMirrorOut[0], sizeof(float) * mMirrorFrames);
-}
-
 bool SemMultiModeFilter::AudioPass(const ProcessContext& context)
 {
     const std::uint32_t n = std::min(context.frameCount, mBlock);
@@ -1002,16 +1035,13 @@ bool SemMultiModeFilter::AudioPass(const ProcessContext& context)
         if (std::memcmp(&mChannelState[0], &mChannelState[1], sizeof(Channel)) == 0 &&
             (in[0] == in[1] || std::memcmp(in[0], in[1], sizeof(float) * n) == 0))
         {
-            mMirrorOut[0] = out[0];
-            mMirrorOut[1] = out[1];
-            mMirrorFrames = n;
-            if (RunOrQueue({rows, mChannelState.data(), {in[0], nullptr}, {out[0], nullptr}, 1}, n))
-                mQueue->After([](void* self) { static_cast<SemMultiModeFilter*>(self)->MirrorLeft(); }, this);
-            else
-                MirrorLeft();
+            // Both outputs written here: they take the offered gain.
+            RunOrQueue({rows, mChannelState.data(), {in[0], nullptr}, {out[0], nullptr}, 1, out[1], mOfferedGain}, n);
+            mGainGiven = true;
             return true;
         }
-        RunOrQueue({rows, mChannelState.data(), {in[0], in[1]}, {out[0], out[1]}, 2}, n);
+        RunOrQueue({rows, mChannelState.data(), {in[0], in[1]}, {out[0], out[1]}, 2, nullptr, mOfferedGain}, n);
+        mGainGiven = true;
         return true;
     }
     if (mChannels == 1 && in[0] != nullptr && out[0] != nullptr)

@@ -109,6 +109,12 @@ public:
         const float* in[2];
         float* out[2];
         std::uint32_t channels;
+        /** One channel only: an output that repeats its output, states[1]
+            taking its state (a centred mono source on both channels); none:
+            no repeat. */
+        float* mirror = nullptr;
+        /** A gain the outputs take as they are written (1: none). */
+        float gain = 1.0f;
     };
     /** Runs each job's block of n samples as `Run` would, to the bit, the
         channels of different jobs four at a time in vector lanes: the
@@ -152,6 +158,12 @@ public:
     /** The queue the next audio passes hand their blocks to (none: they run
         at once). */
     void QueueInto(SideBySide* queue) { mQueue = queue; }
+    /** A gain the next audio passes may give both outputs as they write
+        them (1: none), as the owner's own step would multiply them after;
+        forgets whether the last pass gave it. */
+    void OfferGain(float gain) { mOfferedGain = gain, mGainGiven = false; }
+    /** Whether an audio pass since `OfferGain` gave both outputs the gain. */
+    bool GainGiven() const { return mGainGiven; }
 
 private:
     /** g = tan(pi × cutoff / (2 × sample rate)): pre-warped for the doubled rate. */
@@ -164,13 +176,10 @@ private:
     /** Queues the block (true) when a queue is open and takes it, else
         runs it. */
     bool RunOrQueue(const Job& job, std::uint32_t n);
-    /** The right channel repeats the left one's steps (a centred mono source). */
-    void MirrorLeft();
 
     SideBySide* mQueue = nullptr;
-    /** The outputs and length of the block that `MirrorLeft` completes. */
-    float* mMirrorOut[2] = {nullptr, nullptr};
-    std::uint32_t mMirrorFrames = 0;
+    float mOfferedGain = 1.0f;
+    bool mGainGiven = false;
     std::array<Channel, 2> mChannelState{};
     float mSampleRate = 48000.0f;
     float mInvSampleRate = 1.0f / 48000.0f;

@@ -136,13 +136,17 @@ bool FilterVariant::AudioPass(const dsp::ProcessContext& context)
 {
     // A moving fade scales the outputs right after the filter: its block
     // then runs at once.
-    dsp::SemMultiModeFilter::SideBySide* queue =
-        mQueue != nullptr && mQueue->IsOpen() && !GetSwitcher().BypassMoving() && !GetSwitcher().TypeMoving() ? mQueue
-                                                                                                              : nullptr;
+    // So does the gain offered to the outputs: the fade would come first.
+    const bool still = !GetSwitcher().BypassMoving() && !GetSwitcher().TypeMoving();
+    dsp::SemMultiModeFilter::SideBySide* queue = mQueue != nullptr && mQueue->IsOpen() && still ? mQueue : nullptr;
     const std::uint32_t queuedBefore = queue != nullptr ? queue->Queued() : 0;
-    Child<kSemType>().QueueInto(queue);
+    dsp::SemMultiModeFilter& sem = Child<kSemType>();
+    sem.QueueInto(queue);
+    sem.OfferGain(still ? mOfferedGain : 1.0f);
     const bool result = ModuleVariant::AudioPass(context);
-    Child<kSemType>().QueueInto(nullptr);
+    sem.QueueInto(nullptr);
+    mGainGiven = still && mOfferedGain != 1.0f && sem.GainGiven();
+    sem.OfferGain(1.0f);
     mQueuedIn = queue != nullptr && queue->Queued() != queuedBefore ? queue : nullptr;
     if (GetParameter(kStereoId) < 0.5f)
     {
@@ -245,6 +249,7 @@ bool VCF::AudioPass(const dsp::ProcessContext& context)
     float* right = context.Output(1);
     FilterVariant& variant = Variant();
     dsp::SemMultiModeFilter::SideBySide* queue = nullptr;
+    bool gainGiven = false;
     if (variant.GetParameter(FilterVariant::kBypassId) > 0.5f)
     {
         const float* inLeft = context.Input(0);
@@ -274,17 +279,35 @@ bool VCF::AudioPass(const dsp::ProcessContext& context)
         const float* inRight = context.Input(1);
         if (right != nullptr && inRight != nullptr && right != inRight)
             std::memcpy(right, inRight, sizeof(float) * frames);
-        for (std::uint32_t i = 0; i < mChildInputs.size(); ++i)
-            mChildInputs[i] = context.Input(i);
+        // The inputs the context has, then none (all of them in one copy of
+        // a known length, as the layer gives them).
+        if (context.inputs != nullptr && context.inputCount >= mChildInputs.size())
+        {
+            std::memcpy(mChildInputs.data(), context.inputs, sizeof(mChildInputs));
+        }
+        else
+        {
+            const std::size_t given = context.inputs != nullptr ? context.inputCount : 0;
+            std::copy_n(context.inputs, given, mChildInputs.begin());
+            std::fill(mChildInputs.begin() + given, mChildInputs.end(), nullptr);
+        }
         mChildInputs[FilterVariant::kFreqInput] = mChildInputs[FilterVariant::kCombFreqInput] =
             mChildInputs[FilterVariant::kFormantShiftInput] = &value;
+        // A settled volume other than silence may be given by the filter as
+        // it writes its outputs (the same products as `ApplyVolume`'s).
+        const auto settledGain = static_cast<float>(mGain.mCurrent);
+        variant.OfferGain(left != nullptr && right != nullptr && mGain.mCurrent == mGain.mTarget && settledGain != 0.0f
+                              ? settledGain
+                              : 1.0f);
         dsp::RunModule(variant,
                        context.WithChannels(mChildInputs.data(), static_cast<std::uint32_t>(mChildInputs.size()),
                                             context.outputs, context.outputCount));
         queue = variant.QueuedIn();
+        gainGiven = variant.GainGiven();
+        variant.OfferGain(1.0f);
     }
 
-    if (left == nullptr || right == nullptr)
+    if (left == nullptr || right == nullptr || gainGiven)
         return true;
     mVolumeOut[0] = left;
     mVolumeOut[1] = right;
@@ -313,7 +336,7 @@ void VCF::ApplyVolume()
             std::fill(right, right + frames, 0.0f);
             return;
         }
-        for (std::uint32_t i = 0; i < (frames & ~3u); ++i)
+        for (std::uint32_t i = 0; i < frames; ++i)
         {
             left[i] *= g;
             right[i] *= g;

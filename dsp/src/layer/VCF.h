@@ -133,6 +133,12 @@ public:
     void ShareRecursions(dsp::SemMultiModeFilter::SideBySide* queue) { mQueue = queue; }
     /** The queue the last audio pass left its block in, or none. */
     dsp::SemMultiModeFilter::SideBySide* QueuedIn() const { return mQueuedIn; }
+    /** A gain the next audio pass may give both outputs (1: none), as a
+        step after it would multiply them: the SEM filter takes it while no
+        fade moves. */
+    void OfferGain(float gain) { mOfferedGain = gain, mGainGiven = false; }
+    /** Whether the last audio pass gave both outputs the offered gain. */
+    bool GainGiven() const { return mGainGiven; }
 
 private:
     bool OwnChangedAt(std::uint32_t id) const { return IsOwnChanged(id - GetChildParameterCount()); }
@@ -141,6 +147,8 @@ private:
 
     dsp::SemMultiModeFilter::SideBySide* mQueue = nullptr;
     dsp::SemMultiModeFilter::SideBySide* mQueuedIn = nullptr;
+    float mOfferedGain = 1.0f;
+    bool mGainGiven = false;
     /** The outputs and length of the block that `FoldToMono` completes. */
     float* mFoldOut[2] = {nullptr, nullptr};
     std::uint32_t mFoldFrames = 0;
