@@ -302,6 +302,7 @@ void ContentLoader::ReadDefinitions(const Node& root, ParameterDescriptors& set)
     ReadMappingTables(root, mInfo);
     AfterTablesRead(mInfo);
     ReadHostParameterNode(root);
+    set.FitTables();
 }
 
 void ContentLoader::ReadProcessorNode(const rapidxml::xml_node<char>& element, bool onlyProcessor)

@@ -7,6 +7,8 @@
 #include "CException.h"
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <string>
 
 namespace Quilvane::WrapperLib
@@ -104,6 +106,50 @@ void ParameterDescriptors::Classify(const ParameterDescriptor& added, std::uint3
 
     if (added.mHasStream)
         mStreamParams.insert(id);
+}
+
+void ParameterDescriptors::FitTables()
+{
+    for (DescriptorEntries* entries :
+         {&mMappingParams, &mPrefFileParams, &mEngineListenerParams, &mInternalFloatStateParams,
+          &mInternalFloatPresetParams, &mInternalDataStateParams, &mInternalDataPresetParams, &mVstStateParams,
+          &mVstPresetParams})
+        entries->shrink_to_fit();
+    for (std::vector<std::uint32_t>* ids : {&mStateOnlyParams, &mUnsavedParams, &mOptimizeLoadParams})
+        ids->shrink_to_fit();
+    mVersionedMappingParams.shrink_to_fit();
+    mItemLists.shrink_to_fit();
+    decltype(mSharedItemLists)().swap(mSharedItemLists);
+}
+
+ParameterDescriptors::ItemList* ParameterDescriptors::ShareItemList(ItemList* filled)
+{
+    std::size_t hash = std::hash<bool>{}(filled->mAutomaticValues);
+    const auto mix = [&hash](std::size_t value) { hash ^= value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2); };
+    for (const std::string& text : filled->mTexts)
+        mix(std::hash<std::string>{}(text));
+    for (const std::int32_t value : filled->mProcessorValues)
+        mix(std::hash<std::int32_t>{}(value));
+    const auto [first, last] = mSharedItemLists.equal_range(hash);
+    for (auto at = first; at != last; ++at)
+    {
+        const ItemList& kept = *at->second;
+        if (at->second == filled)
+            return filled;
+        if (kept.mAutomaticValues != filled->mAutomaticValues || kept.mTexts != filled->mTexts ||
+            kept.mProcessorValues != filled->mProcessorValues)
+            continue;
+        // Lists read inside this one were added after it: search from the end.
+        for (auto owned = mItemLists.rbegin(); owned != mItemLists.rend(); ++owned)
+            if (owned->get() == filled)
+            {
+                mItemLists.erase(std::next(owned).base());
+                break;
+            }
+        return at->second;
+    }
+    mSharedItemLists.emplace(hash, filled);
+    return filled;
 }
 
 ParameterDescriptors::ItemList* ParameterDescriptors::NewItemList()

@@ -77,8 +77,17 @@ public:
     void AddDescriptor(TargetList target, const ParameterDescriptor& descriptor, std::uint32_t id);
     void AddDescriptor(TargetList target, ParameterDescriptor&& descriptor, std::uint32_t id);
 
+    /** Sizes the prepared tables to what they hold, once the reader has added every
+        descriptor: the set lives as long as the process. */
+    void FitTables();
+
     /** A new empty item list owned by the set. */
     ItemList* NewItemList();
+    /** For a list of NewItemList just filled and never changed after: an equal list
+        passed here before, the new one then dropped; else the new one. Descriptors
+        of equal item texts and values share one list. FitTables forgets the lists
+        passed before. */
+    ItemList* ShareItemList(ItemList* filled);
 
     /** Stores a named custom mapping; a name already present throws CException. */
     void AddCustomMapping(const std::string& name, std::unique_ptr<MappingTools::IPotardMappingCustom> mapping);
@@ -146,6 +155,8 @@ public:
     DescriptorEntries mVstPresetParams;
     std::set<std::uint32_t> mStreamParams;
     std::vector<std::unique_ptr<ItemList>> mItemLists;
+    /** While the reader fills the set: the lists passed to ShareItemList, by content hash. */
+    std::unordered_multimap<std::size_t, ItemList*> mSharedItemLists;
     std::unordered_map<std::string, std::unique_ptr<MappingTools::IPotardMappingCustom>> mCustomMappings;
     ParameterDescriptor mDefaultDescriptor;
     std::uint32_t mFirstMIDIHelper = kNoMidiHelper;
