@@ -209,6 +209,44 @@ TEST(ParameterDescriptors, PreparedTablesFollowTheFlags)
     }
 }
 
+TEST(ParameterDescriptors, FittedTablesNameTheSameDescriptors)
+{
+    ParameterDescriptors set;
+    for (int i = 0; i < 300; ++i)
+    {
+        ParameterDescriptor d = Descriptor("p" + std::to_string(i), i % 3 == 0 ? std::uint64_t(Flag::kSavedInState)
+                                                                               : ParameterDescriptor::kDefaultFlags);
+        d.mEngineListener = i % 5 == 0;
+        if (i % 7 == 0)
+            d.mFlags |= Flag::kSavedInPrefFile;
+        if (i % 2 == 0)
+            AddInternal(set, d);
+        else
+            AddVst(set, d);
+    }
+    const std::vector<const ParameterDescriptors::DescriptorEntries*> tables{
+        &set.mPrefFileParams,           &set.mEngineListenerParams,
+        &set.mInternalFloatStateParams, &set.mInternalFloatPresetParams,
+        &set.mVstStateParams,           &set.mVstPresetParams};
+    const auto read = [&tables] {
+        std::vector<std::vector<ParameterDescriptors::DescriptorEntry>> entries;
+        for (const auto* table : tables)
+            entries.emplace_back(table->begin(), table->end());
+        return entries;
+    };
+    const auto before = read();
+    set.FitTables();
+    EXPECT_EQ(before, read());
+    // Each entry names the descriptor its number stands for in its table.
+    for (const auto& [id, descriptor] : set.mEngineListenerParams)
+        EXPECT_EQ(&set.GetDescriptor(id), descriptor) << id;
+    for (const auto& [index, descriptor] : set.mInternalFloatStateParams)
+        EXPECT_EQ(&set.GetDescriptor(index | kInternalParamFlag), descriptor) << index;
+    for (const auto& [index, descriptor] : set.mVstPresetParams)
+        EXPECT_EQ(&set.GetDescriptor(index), descriptor) << index;
+    EXPECT_EQ(200u, set.mVstPresetParams.size() + set.mInternalFloatPresetParams.size());
+}
+
 TEST(ParameterDescriptors, OtherTables)
 {
     ParameterDescriptors set;

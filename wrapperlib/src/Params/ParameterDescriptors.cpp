@@ -61,9 +61,9 @@ void ParameterDescriptors::Classify(const ParameterDescriptor& added, std::uint3
     const auto has = [flags](std::uint64_t bit) { return (flags & bit) != 0; };
 
     if (added.IsMappingRelated())
-        mMappingParams.emplace_back(id, descriptor);
+        mMappingParams.push_back(id);
     if (has(ParameterDescriptor::kSavedInPrefFile))
-        mPrefFileParams.emplace_back(id, descriptor);
+        mPrefFileParams.push_back(id);
     if (!has(ParameterDescriptor::kSavedInPreset))
     {
         if (has(ParameterDescriptor::kSavedInState))
@@ -79,7 +79,7 @@ void ParameterDescriptors::Classify(const ParameterDescriptor& added, std::uint3
     if (added.IsTransmitted())
     {
         if (added.mEngineListener)
-            mEngineListenerParams.emplace_back(id, descriptor);
+            mEngineListenerParams.push_back(id);
 
         DescriptorEntries* stateList = &mVstStateParams;
         DescriptorEntries* presetList = &mVstPresetParams;
@@ -93,14 +93,14 @@ void ParameterDescriptors::Classify(const ParameterDescriptor& added, std::uint3
             stateList = &mInternalFloatStateParams;
             presetList = &mInternalFloatPresetParams;
         }
-        const DescriptorEntry entry(id & ~kInternalParamFlag, descriptor);
+        const std::uint32_t index = id & ~kInternalParamFlag;
         const bool samplePath = has(ParameterDescriptor::kAudioSamplePath);
         if (samplePath || !has(ParameterDescriptor::kIgnoreOnLoad))
         {
             if (samplePath || has(ParameterDescriptor::kSavedInState))
-                stateList->push_back(entry);
+                stateList->push_back(index);
             if (samplePath || has(ParameterDescriptor::kSavedInPreset))
-                presetList->push_back(entry);
+                presetList->push_back(index);
         }
     }
 
@@ -270,15 +270,16 @@ bool ParameterDescriptors::SetShouldBeSentToEngine(std::uint32_t id, bool send)
 const ParameterDescriptors::DescriptorEntries* ParameterDescriptors::GetEntriesByName() const
 {
     std::call_once(mNameOrder.mBuilt, [this] {
-        DescriptorEntries& entries = mNameOrder.mEntries;
-        entries.reserve(mVstParamDescriptors.size() + mInternalParamDescriptors.size());
+        std::vector<std::uint32_t> ids;
+        ids.reserve(mVstParamDescriptors.size() + mInternalParamDescriptors.size());
         for (std::size_t i = 0; i < mVstParamDescriptors.size(); ++i)
-            entries.emplace_back(static_cast<std::uint32_t>(i), &mVstParamDescriptors[i]);
+            ids.push_back(static_cast<std::uint32_t>(i));
         for (std::size_t i = 0; i < mInternalParamDescriptors.size(); ++i)
-            entries.emplace_back(static_cast<std::uint32_t>(i) | kInternalParamFlag, &mInternalParamDescriptors[i]);
-        std::stable_sort(entries.begin(), entries.end(), [](const DescriptorEntry& a, const DescriptorEntry& b) {
-            return a.second->mName.str() < b.second->mName.str();
+            ids.push_back(static_cast<std::uint32_t>(i) | kInternalParamFlag);
+        std::stable_sort(ids.begin(), ids.end(), [this](std::uint32_t a, std::uint32_t b) {
+            return Find(a)->mName.str() < Find(b)->mName.str();
         });
+        mNameOrder.mEntries.assign(std::move(ids));
         mNameOrder.mVstCount = mVstParamDescriptors.size();
         mNameOrder.mInternalCount = mInternalParamDescriptors.size();
     });
