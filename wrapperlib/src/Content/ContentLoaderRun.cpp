@@ -126,6 +126,7 @@ void ClearDescriptorSet(ParameterDescriptors& set)
     set.mVstPresetParams.clear();
     set.mStreamParams.clear();
     set.mItemLists.clear();
+    set.mSharedItemLists.clear();
     set.mCustomMappings.clear();
     set.mFirstMIDIHelper = ParameterDescriptors::kNoMidiHelper;
     set.mParamNames.clear();
