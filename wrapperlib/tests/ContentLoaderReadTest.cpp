@@ -197,6 +197,9 @@ TEST_P(ContentLoaderErrors, FailsWithItsLogLineAndLeavesNothing)
     EXPECT_EQ(0u, paramtest::SetOf(instrument).GetVstParamCount());
     EXPECT_EQ(0u, paramtest::SetOf(instrument).GetInternalParamCount());
     EXPECT_TRUE(paramtest::SetOf(instrument).mParamNames.empty());
+    // Nor item lists, nor lists kept for sharing that a later read would meet.
+    EXPECT_TRUE(paramtest::SetOf(instrument).mItemLists.empty());
+    EXPECT_TRUE(paramtest::SetOf(instrument).mSharedItemLists.empty());
     EXPECT_EQ(processors, ProcessorDescriptors::GetInstance()->Size());
     if (!capture.Active())
         GTEST_SKIP() << "logger output unavailable";

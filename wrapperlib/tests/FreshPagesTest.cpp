@@ -3,6 +3,7 @@
 // memory built on them behave as plain zeroed tables.
 
 #include "Processing/FreshPages.h"
+#include "Processing/ProcessDataQueues.h"
 #include "Processing/ProcessDataWithBuffers.h"
 #include "Processing/RememberedValues.h"
 
@@ -10,11 +11,34 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <stdexcept>
 
 using namespace Quilvane::WrapperLib;
 using residentpages::ResidentPages;
+
+namespace
+{
+/** Counts its constructions and destructions; its table is left as the pages hold it. */
+struct CountedTable
+{
+    static inline int sMade = 0;
+    static inline int sGone = 0;
+    CountedTable() { ++sMade; }
+    ~CountedTable() { ++sGone; }
+    std::uint32_t mHeader = 5;
+    std::uint8_t mTable[1u << 20];
+};
+
+struct ThrowingTable
+{
+    ThrowingTable() { throw std::runtime_error("refused"); }
+    std::uint8_t mTable[1u << 16];
+};
+} // namespace
 
 TEST(FreshPages, ATableTakesPagesOnlyWhereItIsWritten)
 {
@@ -88,4 +112,43 @@ TEST(FreshPages, RememberedValuesFillClearAndFillAgain)
         EXPECT_EQ(remembered.Size(), 0u);
         EXPECT_EQ(remembered.Find(1 * 7 + static_cast<std::int32_t>(round)), nullptr);
     }
+}
+
+TEST(FreshPages, AnObjectIsMadeAndDestroyedOnceAndItsUnwrittenMembersTakeNoPages)
+{
+    CountedTable::sMade = CountedTable::sGone = 0;
+    {
+        FreshObject<CountedTable> object = MakeFreshObject<CountedTable>();
+        EXPECT_EQ(CountedTable::sMade, 1);
+        EXPECT_EQ(object->mHeader, 5u);
+        // The header's page is the one written.
+        EXPECT_LE(ResidentPages(object.get(), sizeof(CountedTable)), 1u);
+        EXPECT_EQ(object->mTable[sizeof(object->mTable) - 1], 0u);
+        object->mTable[600000] = 3;
+        EXPECT_LE(ResidentPages(object.get(), sizeof(CountedTable)), 3u);
+        EXPECT_EQ(CountedTable::sGone, 0);
+    }
+    EXPECT_EQ(CountedTable::sGone, 1);
+    // A constructor that throws passes its error on, and nothing is left made.
+    EXPECT_THROW(MakeFreshObject<ThrowingTable>(), std::runtime_error);
+}
+
+TEST(FreshPages, SlotQueuesInFreshPagesTakeMessagePagesOnlyForTheBlocksTaken)
+{
+    FreshObject<std::array<SlotQueues, 4>> queues = MakeFreshObject<std::array<SlotQueues, 4>>();
+    for (SlotQueues& slot : *queues)
+    {
+        // The pool's first and last pages may be shared with the members around it.
+        EXPECT_LE(ResidentPages(slot.mMessagePool.Buffer(), MessagePool::kBufferSize), 2u);
+        EXPECT_EQ(slot.mMessagePool.AllocatePosition(), 0u);
+        EXPECT_EQ(slot.mMessagePool.ReleasePosition().load(), 0u);
+    }
+    MessagePool& pool = (*queues)[2].mMessagePool;
+    std::uint8_t* const block = pool.Allocate(MessagePool::kMaxBlockSize);
+    ASSERT_EQ(block, pool.Buffer());
+    std::memset(block, 0x5a, MessagePool::kMaxBlockSize);
+    EXPECT_GE(ResidentPages(pool.Buffer(), MessagePool::kBufferSize), MessagePool::kMaxBlockSize / 4096);
+    EXPECT_LE(ResidentPages(pool.Buffer(), MessagePool::kBufferSize), MessagePool::kMaxBlockSize / 4096 + 2);
+    EXPECT_LE(ResidentPages((*queues)[1].mMessagePool.Buffer(), MessagePool::kBufferSize), 2u);
+    EXPECT_EQ(pool.Allocate(MessagePool::kMaxBlockSize + 1), nullptr);
 }

@@ -209,6 +209,44 @@ TEST(ParameterDescriptors, PreparedTablesFollowTheFlags)
     }
 }
 
+TEST(ParameterDescriptors, FittedTablesNameTheSameDescriptors)
+{
+    ParameterDescriptors set;
+    for (int i = 0; i < 300; ++i)
+    {
+        ParameterDescriptor d = Descriptor("p" + std::to_string(i), i % 3 == 0 ? std::uint64_t(Flag::kSavedInState)
+                                                                               : ParameterDescriptor::kDefaultFlags);
+        d.mEngineListener = i % 5 == 0;
+        if (i % 7 == 0)
+            d.mFlags |= Flag::kSavedInPrefFile;
+        if (i % 2 == 0)
+            AddInternal(set, d);
+        else
+            AddVst(set, d);
+    }
+    const std::vector<const ParameterDescriptors::DescriptorEntries*> tables{
+        &set.mPrefFileParams,           &set.mEngineListenerParams,
+        &set.mInternalFloatStateParams, &set.mInternalFloatPresetParams,
+        &set.mVstStateParams,           &set.mVstPresetParams};
+    const auto read = [&tables] {
+        std::vector<std::vector<ParameterDescriptors::DescriptorEntry>> entries;
+        for (const auto* table : tables)
+            entries.emplace_back(table->begin(), table->end());
+        return entries;
+    };
+    const auto before = read();
+    set.FitTables();
+    EXPECT_EQ(before, read());
+    // Each entry names the descriptor its number stands for in its table.
+    for (const auto& [id, descriptor] : set.mEngineListenerParams)
+        EXPECT_EQ(&set.GetDescriptor(id), descriptor) << id;
+    for (const auto& [index, descriptor] : set.mInternalFloatStateParams)
+        EXPECT_EQ(&set.GetDescriptor(index | kInternalParamFlag), descriptor) << index;
+    for (const auto& [index, descriptor] : set.mVstPresetParams)
+        EXPECT_EQ(&set.GetDescriptor(index), descriptor) << index;
+    EXPECT_EQ(200u, set.mVstPresetParams.size() + set.mInternalFloatPresetParams.size());
+}
+
 TEST(ParameterDescriptors, OtherTables)
 {
     ParameterDescriptors set;
@@ -823,6 +861,60 @@ TEST(ParameterDescriptors, ItemListsAndCustomMappings)
     catch (const Quilvane::CException& error)
     {
         EXPECT_EQ(0, std::string(error.what()).rfind("Custom mapping 'curve' already defined", 0));
+    }
+}
+
+TEST(ParameterDescriptors, EqualReadItemListsAreKeptOnce)
+{
+    struct Case
+    {
+        const char* mWhat;
+        std::vector<std::string> mTexts;
+        std::vector<std::int32_t> mValues;
+        bool mAutomatic;
+        bool mShared;
+    };
+    const std::vector<std::string> offOn{"Off", "On"};
+    const std::vector<Case> cases{
+        {"the same texts and values", offOn, {0, 1}, true, true},
+        {"other values", offOn, {0, 2}, false, false},
+        {"stated values", offOn, {0, 1}, false, false},
+        {"other texts", {"Off", "Of"}, {0, 1}, true, false},
+        {"one text more", {"Off", "On", "Auto"}, {0, 1, 2}, true, false},
+        {"no texts", {}, {}, true, false},
+    };
+    for (const Case& entry : cases)
+    {
+        ParameterDescriptors set;
+        const auto fill = [&set](const std::vector<std::string>& texts, const std::vector<std::int32_t>& values,
+                                 bool automatic) {
+            ParamItemList* list = set.NewItemList();
+            list->mTexts = texts;
+            list->mProcessorValues = values;
+            list->mAutomaticValues = automatic;
+            return list;
+        };
+        ParamItemList* first = set.ShareItemList(fill(offOn, {0, 1}, true));
+        ParamItemList* unshared = fill(offOn, {0, 1}, true);
+        // A list read inside the second one is added after it and stays.
+        ParamItemList* second = fill(entry.mTexts, entry.mValues, entry.mAutomatic);
+        ParamItemList* inner = set.NewItemList();
+        ParamItemList* kept = set.ShareItemList(second);
+        EXPECT_EQ(kept == first, entry.mShared) << entry.mWhat;
+        EXPECT_EQ(set.mItemLists.size(), entry.mShared ? 3u : 4u) << entry.mWhat;
+        EXPECT_EQ(kept->mTexts, entry.mTexts) << entry.mWhat;
+        EXPECT_EQ(kept->mProcessorValues, entry.mValues) << entry.mWhat;
+        EXPECT_EQ(kept->mAutomaticValues, entry.mAutomatic) << entry.mWhat;
+        const auto owned = [&set](const ParamItemList* list) {
+            return std::any_of(set.mItemLists.begin(), set.mItemLists.end(),
+                               [list](const auto& item) { return item.get() == list; });
+        };
+        EXPECT_TRUE(owned(first) && owned(unshared) && owned(inner) && owned(kept)) << entry.mWhat;
+        // Passing a kept list again answers it as it is.
+        EXPECT_EQ(set.ShareItemList(kept), kept) << entry.mWhat;
+        // Once the tables are fitted, later lists are not matched with earlier ones.
+        set.FitTables();
+        EXPECT_NE(set.ShareItemList(fill(offOn, {0, 1}, true)), first) << entry.mWhat;
     }
 }
 

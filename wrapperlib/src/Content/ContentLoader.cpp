@@ -115,7 +115,7 @@ ContentLoader::CreateParametersParsingHelper(ParameterDescriptors& descriptors, 
 
 ContentLoader::ItemList* ContentLoader::ReadUnversionnedItemList(const rapidxml::xml_node<char>& element,
                                                                  SPredefinedInfo& info, std::string_view listName,
-                                                                 bool mandatoryValues)
+                                                                 bool mandatoryValues, bool shareEqual)
 {
     std::size_t childCount = 0;
     bool hasListReference = false;
@@ -150,7 +150,8 @@ ContentLoader::ItemList* ContentLoader::ReadUnversionnedItemList(const rapidxml:
     std::int32_t nextValue = 0;
     ReadItemListChildren reader(info, listName, list, nextValue, mandatoryValues);
     reader(element);
-    return list;
+    // Many parameters offer the same choices: their lists are kept once.
+    return shareEqual ? info.mDescriptors->ShareItemList(list) : list;
 }
 
 void ContentLoader::ReadItemLists(const rapidxml::xml_node<char>& root, SPredefinedInfo& info, bool clearFirst)

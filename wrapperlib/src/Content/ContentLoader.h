@@ -112,9 +112,11 @@ public:
 
     /** Reads an unversioned item list: a single nested "item_list" reference is
         the named list itself, a single generated run is the run's list, anything
-        else a new list of the set filled by ReadItemListChildren. */
+        else a new list of the set filled by ReadItemListChildren. With `shareEqual`,
+        a new list equal to one read so before is dropped for that one (a
+        parameter's own list: nothing changes it after). */
     static ItemList* ReadUnversionnedItemList(const rapidxml::xml_node<char>& element, SPredefinedInfo& info,
-                                              std::string_view listName, bool mandatoryValues);
+                                              std::string_view listName, bool mandatoryValues, bool shareEqual = false);
     /** Registers every top-level "item_list" of the contents root by its name. */
     static void ReadItemLists(const rapidxml::xml_node<char>& root, SPredefinedInfo& info, bool clearFirst);
     /** Appends the source's items to the target, shifting the source's values by

@@ -393,7 +393,7 @@ void ReadDiscrete(const Node& element, const ParamAttributes& attributes, Parame
         }
     }
     else
-        d.mItemList = ContentLoader::ReadUnversionnedItemList(element, info, d.mName, d.IsTransmitted());
+        d.mItemList = ContentLoader::ReadUnversionnedItemList(element, info, d.mName, d.IsTransmitted(), true);
 
     const Attribute* defaultItem = Find(element, "default_item");
     const std::size_t count = d.mItemList != nullptr ? d.mItemList->Size() : 0;

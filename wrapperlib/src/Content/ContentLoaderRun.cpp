@@ -126,6 +126,7 @@ void ClearDescriptorSet(ParameterDescriptors& set)
     set.mVstPresetParams.clear();
     set.mStreamParams.clear();
     set.mItemLists.clear();
+    set.mSharedItemLists.clear();
     set.mCustomMappings.clear();
     set.mFirstMIDIHelper = ParameterDescriptors::kNoMidiHelper;
     set.mParamNames.clear();
@@ -302,6 +303,7 @@ void ContentLoader::ReadDefinitions(const Node& root, ParameterDescriptors& set)
     ReadMappingTables(root, mInfo);
     AfterTablesRead(mInfo);
     ReadHostParameterNode(root);
+    set.FitTables();
 }
 
 void ContentLoader::ReadProcessorNode(const rapidxml::xml_node<char>& element, bool onlyProcessor)

@@ -65,19 +65,19 @@ public:
     const std::vector<std::string>& GetItems() const { return *mItems; }
 
 protected:
+    // Every instance holds some 20,000 parameters: the members are ordered so
+    // that none is padded.
     ParamValue mValue;
     /** The name the parameter was made with, most often its descriptor's. */
     InternedText mName;
+    InternedText mUnit;
     /** A name given later, the parameter's own (names a user types are not kept
         for the life of the process); null until the first different name. */
     std::unique_ptr<std::string> mRenamed;
-    InternedText mUnit;
     const std::vector<std::string>* mItems;
     ParamListenerRegistry* mRegistry;
     std::uint32_t mId;
     float mDefault;
-    /** Kept for the controller's bookkeeping; -1 when unused. */
-    std::int32_t mTag = -1;
     bool mIsList;
     bool mChanged = false;
     bool mTouched = false;

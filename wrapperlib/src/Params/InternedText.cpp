@@ -14,7 +14,7 @@ const std::string* InternedText::sBlocks[InternedText::kMaxBlocks] = {};
 namespace
 {
 /** The kept texts, in blocks of InternedText's block size, under an
-    open-addressed table of their hashes: a text already kept is found without
+    open-addressed table of their numbers placed by hash: a text already kept is found without
     making a copy of it first. Number 0 stands for the empty text and is never
     kept. */
 class TextPool
@@ -34,26 +34,25 @@ public:
 
     std::uint32_t Intern(std::string_view text)
     {
-        const std::uint32_t hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
+        const std::size_t hash = std::hash<std::string_view>{}(text);
         const std::lock_guard<std::mutex> lock(mMutex);
         if ((mCount + 1) * 4 > mSlots.size() * 3)
             Grow();
         const std::size_t mask = mSlots.size() - 1;
         std::size_t at = hash & mask;
-        for (; mSlots[at].mText != 0; at = (at + 1) & mask)
-            if (mSlots[at].mHash == hash && Text(mSlots[at].mText) == text)
-                return mSlots[at].mText;
+        for (; mSlots[at] != 0; at = (at + 1) & mask)
+            if (Text(mSlots[at]) == text)
+                return mSlots[at];
         const std::uint32_t kept = Keep(text);
-        mSlots[at] = {hash, kept};
+        mSlots[at] = kept;
         return kept;
     }
 
 private:
-    struct Slot
-    {
-        std::uint32_t mHash = 0;
-        std::uint32_t mText = 0;
-    };
+    /** A slot holds a kept text's number, 0 when empty. The hash is not kept with
+        it: texts are interned while contents load, and a probe that compares the
+        texts themselves costs less than the memory of a hash per slot. */
+    using Slot = std::uint32_t;
 
     const std::string& Text(std::uint32_t number) const
     {
@@ -80,12 +79,12 @@ private:
     {
         std::vector<Slot> slots(mSlots.empty() ? kFirstSize : mSlots.size() * 2);
         const std::size_t mask = slots.size() - 1;
-        for (const Slot& slot : mSlots)
+        for (const Slot slot : mSlots)
         {
-            if (slot.mText == 0)
+            if (slot == 0)
                 continue;
-            std::size_t at = slot.mHash & mask;
-            while (slots[at].mText != 0)
+            std::size_t at = std::hash<std::string_view>{}(Text(slot)) & mask;
+            while (slots[at] != 0)
                 at = (at + 1) & mask;
             slots[at] = slot;
         }

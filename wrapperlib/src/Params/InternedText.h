@@ -62,8 +62,9 @@ private:
     /** The number of the pool's copy of a text (0 for the empty text); any thread. */
     static std::uint32_t Intern(std::string_view text);
 
-    /** Texts are kept in blocks of this many; a block never moves. */
-    static constexpr std::uint32_t kBlockBits = 12;
+    /** Texts are kept in blocks of this many; a block never moves. Blocks of a
+        thousand texts leave little of the last one unused. */
+    static constexpr std::uint32_t kBlockBits = 10;
     static constexpr std::uint32_t kBlockSize = 1u << kBlockBits;
     static constexpr std::uint32_t kMaxBlocks = 4096;
     /** The blocks; an entry is set before any number in its block is handed out. */

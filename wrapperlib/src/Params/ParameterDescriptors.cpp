@@ -7,6 +7,8 @@
 #include "CException.h"
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <string>
 
 namespace Quilvane::WrapperLib
@@ -59,9 +61,9 @@ void ParameterDescriptors::Classify(const ParameterDescriptor& added, std::uint3
     const auto has = [flags](std::uint64_t bit) { return (flags & bit) != 0; };
 
     if (added.IsMappingRelated())
-        mMappingParams.emplace_back(id, descriptor);
+        mMappingParams.push_back(id);
     if (has(ParameterDescriptor::kSavedInPrefFile))
-        mPrefFileParams.emplace_back(id, descriptor);
+        mPrefFileParams.push_back(id);
     if (!has(ParameterDescriptor::kSavedInPreset))
     {
         if (has(ParameterDescriptor::kSavedInState))
@@ -77,7 +79,7 @@ void ParameterDescriptors::Classify(const ParameterDescriptor& added, std::uint3
     if (added.IsTransmitted())
     {
         if (added.mEngineListener)
-            mEngineListenerParams.emplace_back(id, descriptor);
+            mEngineListenerParams.push_back(id);
 
         DescriptorEntries* stateList = &mVstStateParams;
         DescriptorEntries* presetList = &mVstPresetParams;
@@ -91,19 +93,63 @@ void ParameterDescriptors::Classify(const ParameterDescriptor& added, std::uint3
             stateList = &mInternalFloatStateParams;
             presetList = &mInternalFloatPresetParams;
         }
-        const DescriptorEntry entry(id & ~kInternalParamFlag, descriptor);
+        const std::uint32_t index = id & ~kInternalParamFlag;
         const bool samplePath = has(ParameterDescriptor::kAudioSamplePath);
         if (samplePath || !has(ParameterDescriptor::kIgnoreOnLoad))
         {
             if (samplePath || has(ParameterDescriptor::kSavedInState))
-                stateList->push_back(entry);
+                stateList->push_back(index);
             if (samplePath || has(ParameterDescriptor::kSavedInPreset))
-                presetList->push_back(entry);
+                presetList->push_back(index);
         }
     }
 
     if (added.mHasStream)
         mStreamParams.insert(id);
+}
+
+void ParameterDescriptors::FitTables()
+{
+    for (DescriptorEntries* entries :
+         {&mMappingParams, &mPrefFileParams, &mEngineListenerParams, &mInternalFloatStateParams,
+          &mInternalFloatPresetParams, &mInternalDataStateParams, &mInternalDataPresetParams, &mVstStateParams,
+          &mVstPresetParams})
+        entries->shrink_to_fit();
+    for (std::vector<std::uint32_t>* ids : {&mStateOnlyParams, &mUnsavedParams, &mOptimizeLoadParams})
+        ids->shrink_to_fit();
+    mVersionedMappingParams.shrink_to_fit();
+    mItemLists.shrink_to_fit();
+    decltype(mSharedItemLists)().swap(mSharedItemLists);
+}
+
+ParameterDescriptors::ItemList* ParameterDescriptors::ShareItemList(ItemList* filled)
+{
+    std::size_t hash = std::hash<bool>{}(filled->mAutomaticValues);
+    const auto mix = [&hash](std::size_t value) { hash ^= value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2); };
+    for (const std::string& text : filled->mTexts)
+        mix(std::hash<std::string>{}(text));
+    for (const std::int32_t value : filled->mProcessorValues)
+        mix(std::hash<std::int32_t>{}(value));
+    const auto [first, last] = mSharedItemLists.equal_range(hash);
+    for (auto at = first; at != last; ++at)
+    {
+        const ItemList& kept = *at->second;
+        if (at->second == filled)
+            return filled;
+        if (kept.mAutomaticValues != filled->mAutomaticValues || kept.mTexts != filled->mTexts ||
+            kept.mProcessorValues != filled->mProcessorValues)
+            continue;
+        // Lists read inside this one were added after it: search from the end.
+        for (auto owned = mItemLists.rbegin(); owned != mItemLists.rend(); ++owned)
+            if (owned->get() == filled)
+            {
+                mItemLists.erase(std::next(owned).base());
+                break;
+            }
+        return at->second;
+    }
+    mSharedItemLists.emplace(hash, filled);
+    return filled;
 }
 
 ParameterDescriptors::ItemList* ParameterDescriptors::NewItemList()
@@ -224,15 +270,16 @@ bool ParameterDescriptors::SetShouldBeSentToEngine(std::uint32_t id, bool send)
 const ParameterDescriptors::DescriptorEntries* ParameterDescriptors::GetEntriesByName() const
 {
     std::call_once(mNameOrder.mBuilt, [this] {
-        DescriptorEntries& entries = mNameOrder.mEntries;
-        entries.reserve(mVstParamDescriptors.size() + mInternalParamDescriptors.size());
+        std::vector<std::uint32_t> ids;
+        ids.reserve(mVstParamDescriptors.size() + mInternalParamDescriptors.size());
         for (std::size_t i = 0; i < mVstParamDescriptors.size(); ++i)
-            entries.emplace_back(static_cast<std::uint32_t>(i), &mVstParamDescriptors[i]);
+            ids.push_back(static_cast<std::uint32_t>(i));
         for (std::size_t i = 0; i < mInternalParamDescriptors.size(); ++i)
-            entries.emplace_back(static_cast<std::uint32_t>(i) | kInternalParamFlag, &mInternalParamDescriptors[i]);
-        std::stable_sort(entries.begin(), entries.end(), [](const DescriptorEntry& a, const DescriptorEntry& b) {
-            return a.second->mName.str() < b.second->mName.str();
+            ids.push_back(static_cast<std::uint32_t>(i) | kInternalParamFlag);
+        std::stable_sort(ids.begin(), ids.end(), [this](std::uint32_t a, std::uint32_t b) {
+            return Find(a)->mName.str() < Find(b)->mName.str();
         });
+        mNameOrder.mEntries.assign(std::move(ids));
         mNameOrder.mVstCount = mVstParamDescriptors.size();
         mNameOrder.mInternalCount = mInternalParamDescriptors.size();
     });

@@ -18,6 +18,8 @@
 #include "IPotardMapping.h"
 
 #include <cstdint>
+#include <cstddef>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -53,9 +55,72 @@ public:
 
     /** A prepared entry: an id (or index) and the descriptor it names. */
     using DescriptorEntry = std::pair<std::uint32_t, const ParameterDescriptor*>;
-    using DescriptorEntries = std::vector<DescriptorEntry>;
     /** A descriptor list: appending never moves the descriptors already in it. */
     using DescriptorList = StableList<ParameterDescriptor>;
+
+    /** A prepared table of the set: four bytes an entry (the id or the index it
+        was filed under), read as entries of the number and the descriptor it
+        names. The tables of a set of 20,000 descriptors hold some 60,000 entries. */
+    class DescriptorEntries
+    {
+    public:
+        /** What the entries' numbers are: slot-free ids, or indexes into one list. */
+        enum class Numbers
+        {
+            kIds,
+            kVstIndexes,
+            kInternalIndexes
+        };
+
+        class const_iterator
+        {
+        public:
+            using iterator_category = std::input_iterator_tag;
+            using value_type = DescriptorEntry;
+            using difference_type = std::ptrdiff_t;
+            using pointer = void;
+            using reference = DescriptorEntry;
+
+            const_iterator(const DescriptorEntries& entries, std::size_t at) : mEntries(&entries), mAt(at) {}
+            DescriptorEntry operator*() const { return (*mEntries)[mAt]; }
+            const_iterator& operator++()
+            {
+                ++mAt;
+                return *this;
+            }
+            friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.mAt == b.mAt; }
+            friend bool operator!=(const const_iterator& a, const const_iterator& b) { return a.mAt != b.mAt; }
+
+        private:
+            const DescriptorEntries* mEntries;
+            std::size_t mAt;
+        };
+
+        DescriptorEntries(const ParameterDescriptors& set, Numbers numbers) : mSet(&set), mNumbers(numbers) {}
+        DescriptorEntries(const DescriptorEntries&) = delete;
+        DescriptorEntries& operator=(const DescriptorEntries&) = delete;
+
+        /** The entry at a position (below size()). */
+        DescriptorEntry operator[](std::size_t at) const;
+        DescriptorEntry front() const { return (*this)[0]; }
+        const_iterator begin() const { return const_iterator(*this, 0); }
+        const_iterator end() const { return const_iterator(*this, mEntries.size()); }
+        std::size_t size() const { return mEntries.size(); }
+        bool empty() const { return mEntries.empty(); }
+
+        /** Files the descriptor of a number at the end. */
+        void push_back(std::uint32_t number) { mEntries.push_back(number); }
+        /** Replaces the entries with these numbers. */
+        void assign(std::vector<std::uint32_t> numbers) { mEntries = std::move(numbers); }
+        void reserve(std::size_t count) { mEntries.reserve(count); }
+        void clear() { mEntries.clear(); }
+        void shrink_to_fit() { mEntries.shrink_to_fit(); }
+
+    private:
+        const ParameterDescriptors* mSet;
+        Numbers mNumbers;
+        std::vector<std::uint32_t> mEntries;
+    };
 
     /** Reserved parameters the contents reader appends to each list. */
     static constexpr std::uint32_t kReservedVstParamCount = 94;
@@ -77,8 +142,17 @@ public:
     void AddDescriptor(TargetList target, const ParameterDescriptor& descriptor, std::uint32_t id);
     void AddDescriptor(TargetList target, ParameterDescriptor&& descriptor, std::uint32_t id);
 
+    /** Sizes the prepared tables to what they hold, once the reader has added every
+        descriptor: the set lives as long as the process. */
+    void FitTables();
+
     /** A new empty item list owned by the set. */
     ItemList* NewItemList();
+    /** For a list of NewItemList just filled and never changed after: an equal list
+        passed here before, the new one then dropped; else the new one. Descriptors
+        of equal item texts and values share one list. FitTables forgets the lists
+        passed before. */
+    ItemList* ShareItemList(ItemList* filled);
 
     /** Stores a named custom mapping; a name already present throws CException. */
     void AddCustomMapping(const std::string& name, std::unique_ptr<MappingTools::IPotardMappingCustom> mapping);
@@ -131,21 +205,24 @@ public:
     std::map<std::int32_t, std::vector<MidiCCHelper>> mMidiCCHelpers;
     std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> mMidiControllerParams;
     DescriptorList mInternalParamDescriptors;
-    DescriptorEntries mMappingParams;
-    DescriptorEntries mPrefFileParams;
+    DescriptorEntries mMappingParams{*this, DescriptorEntries::Numbers::kIds};
+    DescriptorEntries mPrefFileParams{*this, DescriptorEntries::Numbers::kIds};
     std::vector<const ParameterDescriptor*> mVersionedMappingParams;
     std::vector<std::uint32_t> mStateOnlyParams;
     std::vector<std::uint32_t> mUnsavedParams;
     std::vector<std::uint32_t> mOptimizeLoadParams;
-    DescriptorEntries mEngineListenerParams;
-    DescriptorEntries mInternalFloatStateParams;
-    DescriptorEntries mInternalFloatPresetParams;
-    DescriptorEntries mInternalDataStateParams;
-    DescriptorEntries mInternalDataPresetParams;
-    DescriptorEntries mVstStateParams;
-    DescriptorEntries mVstPresetParams;
+    DescriptorEntries mEngineListenerParams{*this, DescriptorEntries::Numbers::kIds};
+    // The state and preset lists are filed by index in their list.
+    DescriptorEntries mInternalFloatStateParams{*this, DescriptorEntries::Numbers::kInternalIndexes};
+    DescriptorEntries mInternalFloatPresetParams{*this, DescriptorEntries::Numbers::kInternalIndexes};
+    DescriptorEntries mInternalDataStateParams{*this, DescriptorEntries::Numbers::kInternalIndexes};
+    DescriptorEntries mInternalDataPresetParams{*this, DescriptorEntries::Numbers::kInternalIndexes};
+    DescriptorEntries mVstStateParams{*this, DescriptorEntries::Numbers::kVstIndexes};
+    DescriptorEntries mVstPresetParams{*this, DescriptorEntries::Numbers::kVstIndexes};
     std::set<std::uint32_t> mStreamParams;
     std::vector<std::unique_ptr<ItemList>> mItemLists;
+    /** While the reader fills the set: the lists passed to ShareItemList, by content hash. */
+    std::unordered_multimap<std::size_t, ItemList*> mSharedItemLists;
     std::unordered_map<std::string, std::unique_ptr<MappingTools::IPotardMappingCustom>> mCustomMappings;
     ParameterDescriptor mDefaultDescriptor;
     std::uint32_t mFirstMIDIHelper = kNoMidiHelper;
@@ -163,12 +240,13 @@ private:
     /** GetEntriesByName's order and the list sizes it was built for. */
     struct NameOrder
     {
+        explicit NameOrder(const ParameterDescriptors& set) : mEntries(set, DescriptorEntries::Numbers::kIds) {}
         std::once_flag mBuilt;
         DescriptorEntries mEntries;
         std::size_t mVstCount = 0;
         std::size_t mInternalCount = 0;
     };
-    mutable NameOrder mNameOrder;
+    mutable NameOrder mNameOrder{*this};
 
     /** Files a descriptor just appended to its list in the prepared tables. */
     void Classify(const ParameterDescriptor& added, std::uint32_t id, bool internal);
@@ -182,4 +260,19 @@ private:
     /** Logs the failed condition when `mFirstMIDIHelper` is unset; returns it. */
     std::uint32_t CheckedFirstMIDIHelper() const;
 };
+
+inline ParameterDescriptors::DescriptorEntry ParameterDescriptors::DescriptorEntries::operator[](std::size_t at) const
+{
+    const std::uint32_t number = mEntries[at];
+    switch (mNumbers)
+    {
+    case Numbers::kVstIndexes:
+        return {number, &mSet->mVstParamDescriptors[number]};
+    case Numbers::kInternalIndexes:
+        return {number, &mSet->mInternalParamDescriptors[number]};
+    case Numbers::kIds:
+        break;
+    }
+    return {number, mSet->Find(number)};
+}
 } // namespace Quilvane::WrapperLib

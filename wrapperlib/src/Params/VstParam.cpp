@@ -58,7 +58,7 @@ bool ScanFloatToEnd(std::string text, double& value)
 
 VstParam::VstParam(std::uint32_t id, bool isList, InternedText name, InternedText unit, std::int32_t vstFlags,
                    float defaultNormalized, const std::vector<std::string>* items, std::int32_t unitId,
-                   const MappingTools::PotardMapping& mapping, ParamListenerRegistry* registry)
+                   const KeptMapping& mapping, ParamListenerRegistry* registry)
     : BaseParameter(id, name, isList, items, unit, defaultNormalized, registry), mMapping(mapping)
 {
     info.id = id;

@@ -7,6 +7,7 @@
 
 #include "Params/BaseParameter.h"
 #include "Params/HostParameter.h"
+#include "Params/KeptMapping.h"
 
 #include "PotardMapping.h"
 
@@ -25,7 +26,7 @@ public:
         (null for none), unit id, mapping and the controller's listener registry. */
     VstParam(std::uint32_t id, bool isList, InternedText name, InternedText unit, std::int32_t vstFlags,
              float defaultNormalized, const std::vector<std::string>* items, std::int32_t unitId,
-             const MappingTools::PotardMapping& mapping, ParamListenerRegistry* registry);
+             const KeptMapping& mapping, ParamListenerRegistry* registry);
     ~VstParam() override;
 
     /** Stores the value limited to 0 to 1, NaN as 0; true (after a change
@@ -52,7 +53,7 @@ public:
         the wrapper's value. */
     void SetNormalizedAndMirror(double normalized);
 
-    const MappingTools::PotardMapping& GetMapping() const { return mMapping; }
+    const MappingTools::PotardMapping& GetMapping() const { return mMapping.get(); }
     /** Replaces the value mapping (plain and text forms follow it). */
     void SetMapping(const MappingTools::PotardMapping& mapping) { mMapping = mapping; }
     /** Replaces the units text, the host's units included. */
@@ -78,7 +79,8 @@ private:
     /** Copies the wrapper's value into the host's copy after every change. */
     void MirrorForHost() { mHostValue.store(mValue.IsFloat() ? mValue.GetFloat() : 0.0, std::memory_order_release); }
 
-    MappingTools::PotardMapping mMapping;
+    /** The process's kept copy: a parameter made from a descriptor shares its mapping. */
+    KeptMapping mMapping;
     std::atomic<double> mHostValue{0.0};
 };
 } // namespace Quilvane::WrapperLib

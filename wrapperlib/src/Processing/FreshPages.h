@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <type_traits>
 
 namespace Quilvane::WrapperLib
@@ -34,5 +35,38 @@ FreshArray<T> MakeFreshArray(std::size_t count)
     // Default-initialised: nothing is written, the pages already hold zeros.
     std::uninitialized_default_construct_n(first, count);
     return FreshArray<T>(first, FreshPagesDeleter<T>{count});
+}
+
+/** Destroys an object of MakeFreshObject and returns its pages. */
+template <class T>
+struct FreshObjectDeleter
+{
+    void operator()(T* object) const noexcept
+    {
+        object->~T();
+        UnmapFreshPages(object, sizeof(T));
+    }
+};
+
+/** One large object in fresh pages: its constructor writes what it sets up, and
+    the members it leaves default-initialised (ring entries, say) take memory
+    only where they are first written. */
+template <class T>
+using FreshObject = std::unique_ptr<T, FreshObjectDeleter<T>>;
+
+template <class T>
+FreshObject<T> MakeFreshObject()
+{
+    void* const pages = MapFreshPages(sizeof(T));
+    try
+    {
+        // Default-initialised: members without initialisers keep the pages' zeros.
+        return FreshObject<T>(::new (pages) T);
+    }
+    catch (...)
+    {
+        UnmapFreshPages(pages, sizeof(T));
+        throw;
+    }
 }
 } // namespace Quilvane::WrapperLib

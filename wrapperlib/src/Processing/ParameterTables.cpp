@@ -22,11 +22,19 @@ std::size_t ProbeNameSlot(const std::vector<std::uint32_t>& slots, std::string_v
     return slot;
 }
 
-/** A power of two at least twice `count`: the table stays at most half full. */
+/** Whether a table of `slots` has room for `count` names: it stays at most three
+    quarters full (a name is found within a few probes, and a processor's 20,000
+    names take half the slots a half-full table would). */
+bool HasRoomFor(std::size_t slots, std::size_t count)
+{
+    return count * 4 <= slots * 3;
+}
+
+/** The smallest power of two that has room for `count` names. */
 std::size_t SlotCountFor(std::size_t count)
 {
     std::size_t slots = 2;
-    while (slots < count * 2)
+    while (!HasRoomFor(slots, count))
         slots <<= 1;
     return slots;
 }
@@ -94,7 +102,7 @@ bool ParameterTablesBuilder::Add(std::string_view name, std::int32_t engineId, c
         return std::string_view(mNames.mText).substr(mNamePlaces[entry].first, mNamePlaces[entry].second);
     };
     std::vector<std::uint32_t>& slots = mNames.mSlots;
-    if ((mNamePlaces.size() + 1) * 2 > slots.size())
+    if (!HasRoomFor(slots.size(), mNamePlaces.size() + 1))
     {
         // More records than announced: a larger table, the names placed again.
         slots.assign(SlotCountFor(mNamePlaces.size() + 1), 0);

@@ -84,7 +84,7 @@ private:
 
     /** Every name, each followed by a NUL; the entries' names are views into it. */
     std::string mText;
-    /** Open addressing over mEntries: entry index + 1, 0 for an empty slot; at most half full. */
+    /** Open addressing over mEntries: entry index + 1, 0 for an empty slot; at most three quarters full. */
     std::vector<std::uint32_t> mSlots;
 };
 

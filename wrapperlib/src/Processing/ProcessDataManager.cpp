@@ -43,8 +43,10 @@ struct ProcessDataManager::DrainTimer : public juce::Timer
 };
 
 ProcessDataManager::ProcessDataManager()
-    // Default-initialised: the rings' entries are not zeroed (see LockFreeRing).
-    : mQueues(new std::array<SlotQueues, kSlotIndexCount>), mDescriptors(InstrumentParamDescArray::GetInstance())
+    // Default-initialised in fresh pages: the rings' entries are not written (see
+    // LockFreeRing), so only the pages the queues reach come into memory.
+    : mQueues(MakeFreshObject<std::array<SlotQueues, kSlotIndexCount>>()),
+      mDescriptors(InstrumentParamDescArray::GetInstance())
 {
     mMappedPairs.reserve(100);
     mMappedPairsSecond.reserve(100);

@@ -7,6 +7,7 @@
 // diagnostics and reported from the message thread.
 
 #include "Params/ParamValue.h"
+#include "Processing/FreshPages.h"
 #include "Processing/IProcessDataController.h"
 #include "Processing/OutputMidiManager.h"
 #include "Processing/ProcessDataQueues.h"
@@ -237,7 +238,8 @@ private:
     std::vector<std::pair<std::uint32_t, float>> mOutputValueChanges;
     OutputMidiManager* mOutputMidiManager = nullptr;
 
-    std::unique_ptr<std::array<SlotQueues, kSlotIndexCount>> mQueues;
+    /** In fresh pages: the rings' entries take memory only once written. */
+    FreshObject<std::array<SlotQueues, kSlotIndexCount>> mQueues;
     std::array<std::atomic<std::uint8_t>, kSlotIndexCount> mOutputOverflow{};
 
     std::uint32_t mMidiChannelParamId = 0;

@@ -86,7 +86,9 @@ public:
     static constexpr std::size_t kMaxBlockSize = 8192;
     static constexpr std::size_t kBufferSize = 40961;
 
-    MessagePool() : mBuffer(new std::uint8_t[kBufferSize]()) {}
+    MessagePool() = default;
+    MessagePool(const MessagePool&) = delete;
+    MessagePool& operator=(const MessagePool&) = delete;
 
     /** Processing thread: a block of `size` bytes (at most kMaxBlockSize), or
         null when the pool is full. */
@@ -110,16 +112,19 @@ public:
         else
             return nullptr;
         mAllocate = start + size;
-        return mBuffer.get() + start;
+        return mBuffer + start;
     }
 
     /** The message thread's release position (in bytes from the start). */
     std::atomic<std::size_t>& ReleasePosition() { return mRelease; }
     std::size_t AllocatePosition() const { return mAllocate; }
-    std::uint8_t* Buffer() { return mBuffer.get(); }
+    std::uint8_t* Buffer() { return mBuffer; }
 
 private:
-    std::unique_ptr<std::uint8_t[]> mBuffer;
+    /** Not initialised: the engine writes a block before it is read. Held in the
+        pool itself, so that in the manager's fresh pages only the bytes blocks
+        reach take memory. */
+    std::uint8_t mBuffer[kBufferSize];
     std::size_t mAllocate = 0;
     std::atomic<std::size_t> mRelease{0};
 };

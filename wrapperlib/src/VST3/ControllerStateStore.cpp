@@ -934,6 +934,10 @@ std::int32_t ControllerStateStore::ApplyValues(const JuceQuilvaneLib::PresetData
     // than the engine's value queue, which is not drained while a state is applied.
     const bool toEngine = mController.mProcessDataManager != nullptr && mController.mProcessDataManager->IsSetUp();
     std::vector<ParameterInputEntry> engineValues;
+    // The snapshot waits in the queues until the processing takes it: sized for the float
+    // values the record can hold, not by doubling.
+    if (toEngine)
+        engineValues.reserve(names != nullptr ? names->size() : record.values.size());
     const auto apply = [&](const std::string& name, std::optional<ParamValue> stored) {
         const std::optional<std::uint32_t> found = set->FindParamId(name);
         if (!found)
