@@ -32,6 +32,16 @@ void Feed(DigitalPPMN<2>& meter, std::vector<float>& left, std::vector<float>& r
         ASSERT_TRUE(RunModule(meter, context));
     }
 }
+
+/** A block of `frames` frames over one input channel. */
+ProcessContext OneInput(float** input, std::uint32_t frames)
+{
+    ProcessContext context;
+    context.inputs = input;
+    context.inputCount = 1;
+    context.frameCount = frames;
+    return context;
+}
 } // namespace
 
 TEST(DigitalPPMN, AFullScaleSampleFallsTwentyDecibelsInOnePointSevenSeconds)
@@ -224,6 +234,42 @@ TEST(DigitalPPMN, AMeterAtRestRisesOnAnySoundInTheBlockAndStaysAtZeroThroughSile
     }
 }
 
+TEST(DigitalPPMN, AMeterPairToldOfSilenceReadsAsOneThatLooksAtIt)
+{
+    // Silent blocks (0 and -0) after sound, and from rest: a pair told the
+    // blocks are silent falls and rests as a pair that reads them.
+    const std::uint32_t frames = 48;
+    std::vector<float> sound(frames);
+    std::vector<float> silence(frames, 0.0f);
+    for (std::uint32_t i = 0; i < frames; ++i)
+    {
+        sound[i] = 0.6f * std::sin(0.05f * static_cast<float>(i));
+        silence[i] = i % 3 == 0 ? -0.0f : 0.0f;
+    }
+    DigitalPPMN<1> toldLeft("Left");
+    DigitalPPMN<1> toldRight("Right");
+    DigitalPPMN<1> readLeft("Left");
+    DigitalPPMN<1> readRight("Right");
+    for (DigitalPPMN<1>* meter : {&toldLeft, &toldRight, &readLeft, &readRight})
+        meter->Prepare(frames, 48000.0f);
+    for (std::uint32_t block = 0; block < 12; ++block)
+    {
+        // Blocks 0-2 rest, 3 sounds on the left, 4-11 are silent.
+        const bool loud = block == 3;
+        float* left[1] = {loud ? sound.data() : silence.data()};
+        float* right[1] = {silence.data()};
+        const ProcessContext leftContext = OneInput(left, frames);
+        const ProcessContext rightContext = OneInput(right, frames);
+        Quilvane::dsp::RunMeterPair(toldLeft, toldRight, leftContext, rightContext, !loud);
+        Quilvane::dsp::RunMeterPair(readLeft, readRight, leftContext, rightContext);
+        EXPECT_EQ(toldLeft.GetLevel(0), readLeft.GetLevel(0)) << "block " << block;
+        EXPECT_EQ(toldRight.GetLevel(0), readRight.GetLevel(0)) << "block " << block;
+        EXPECT_EQ(toldLeft.GetParameter(0), readLeft.GetParameter(0)) << "block " << block;
+    }
+    EXPECT_GT(toldLeft.GetLevel(0), 0.3f);
+    EXPECT_EQ(toldRight.GetLevel(0), 0.0f);
+}
+
 TEST(DigitalPPMN, AMeterPairReadsAsTwoMetersRunOneAfterTheOther)
 {
     // A left and a right meter run together against the same two run apart:
@@ -249,12 +295,8 @@ TEST(DigitalPPMN, AMeterPairReadsAsTwoMetersRunOneAfterTheOther)
         }
         float* left[1] = {block == 6 ? nullptr : loud.data()};
         float* right[1] = {block < 2 ? silence.data() : quiet.data()};
-        ProcessContext leftContext;
-        leftContext.inputs = left;
-        leftContext.inputCount = 1;
-        leftContext.frameCount = frames;
-        ProcessContext rightContext = leftContext;
-        rightContext.inputs = right;
+        const ProcessContext leftContext = OneInput(left, frames);
+        ProcessContext rightContext = OneInput(right, frames);
         if (block == 7)
             rightContext.inputCount = 2; // wider than the meter: it does not run
         const bool both = Quilvane::dsp::RunMeterPair(pairLeft, pairRight, leftContext, rightContext);
