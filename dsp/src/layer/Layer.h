@@ -92,6 +92,9 @@ public:
     /** The block's last job: mix (and meter when asked), then the flags
         the per-voice jobs leave for the end of the block. */
     bool FinishParallelBlock(const dsp::ProcessContext& context, const VoiceIndexList& voices, bool meters);
+    /** True when the block of `frames` just rendered left the layer resting:
+        its outputs hold +0 throughout. */
+    bool IsResting(std::uint32_t frames) const { return mRestFrames != 0 && mRestFrames == frames; }
     /** The sum of the voices through the insert effects and the volume. */
     bool MixVoices(const dsp::ProcessContext& context, const VoiceIndexList& voices);
     /** The meters read the layer's outputs. */

@@ -81,6 +81,7 @@ bool MasterFXBus::ControlPass(const dsp::ProcessContext&)
 
 bool MasterFXBus::AudioPass(const dsp::ProcessContext& context)
 {
+    const bool layersSilent = mLayersSilent;
     const std::uint32_t frames = context.frameCount;
     float* outLeft = context.Output(0);
     float* outRight = context.Output(1);
@@ -109,8 +110,15 @@ bool MasterFXBus::AudioPass(const dsp::ProcessContext& context)
 
     for (std::uint32_t j = 2; j < MasterDelaySlot::kInputCount; ++j)
         mDelayInputs[j] = context.Input(kDelaySlotSources[j]);
-    dsp::RunModule(GetDelaySlot(),
-                   context.WithChannels(mDelayInputs.data(), MasterDelaySlot::kInputCount, mDelayOutputs.data(), 2));
+    // Silent layers make a dry sum of +0.
+    const dsp::ProcessContext delayContext =
+        context.WithChannels(mDelayInputs.data(), MasterDelaySlot::kInputCount, mDelayOutputs.data(), 2);
+    MasterDelaySlot& delay = GetDelaySlot();
+    if (!(layersSilent && delay.TryRepeatRest(delayContext)))
+    {
+        const bool ran = dsp::RunModule(delay, delayContext);
+        delay.NoteBlock(delayContext, ran, layersSilent);
+    }
     for (std::uint32_t j = 2; j < MasterReverbSlot::kInputCount; ++j)
         mReverbInputs[j] = context.Input(kReverbSlotSources[j]);
     float* outputs[2] = {outLeft, outRight};
