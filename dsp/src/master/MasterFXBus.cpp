@@ -50,6 +50,7 @@ void MasterFXBus::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 {
     mRowSize = static_cast<std::uint32_t>(dsp::RoundUpToFour(maxFrames));
     dsp::ResizeZeroed(mDrySum, std::size_t(2) * mRowSize);
+    mDryRowsSilent = false;
     dsp::ResizeZeroed(mDelayOut, std::size_t(2) * mRowSize);
     dsp::ResizeZeroed(mEnableRamp, mRowSize);
     dsp::fx::SetUpSmoother(mEnableFade, 0.01, sampleRate);
@@ -105,8 +106,14 @@ bool MasterFXBus::AudioPass(const dsp::ProcessContext& context)
 
     float* dryLeft = Plane(mDrySum, 0);
     float* dryRight = Plane(mDrySum, 1);
-    Sum(dryLeft, context.Input(0), context.Input(2), frames);
-    Sum(dryRight, context.Input(1), context.Input(3), frames);
+    // Silent layers sum to +0: rows that already hold it stay as they are.
+    if (!(layersSilent && mDryRowsSilent && frames <= mDryRowsSilentFrames))
+    {
+        Sum(dryLeft, context.Input(0), context.Input(2), frames);
+        Sum(dryRight, context.Input(1), context.Input(3), frames);
+        mDryRowsSilentFrames = frames;
+    }
+    mDryRowsSilent = layersSilent;
 
     for (std::uint32_t j = 2; j < MasterDelaySlot::kInputCount; ++j)
         mDelayInputs[j] = context.Input(kDelaySlotSources[j]);

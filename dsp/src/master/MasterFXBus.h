@@ -66,6 +66,9 @@ private:
     bool mEnabled = true;
     bool mResetSlotsPending = false;
     bool mLayersSilent = false;
+    /** The dry rows hold +0 in their first mDryRowsSilentFrames frames. */
+    bool mDryRowsSilent = false;
+    std::uint32_t mDryRowsSilentFrames = 0;
     std::array<float*, MasterDelaySlot::kInputCount> mDelayInputs{};
     std::array<float*, 2> mDelayOutputs{};
     std::array<float*, MasterReverbSlot::kInputCount> mReverbInputs{};
