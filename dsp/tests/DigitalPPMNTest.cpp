@@ -9,11 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 using Quilvane::dsp::DigitalPPMN;
+using Quilvane::dsp::ModuleParam;
 using Quilvane::dsp::ProcessContext;
 using Quilvane::dsp::RunModule;
 
@@ -231,6 +234,58 @@ TEST(DigitalPPMN, AMeterAtRestRisesOnAnySoundInTheBlockAndStaysAtZeroThroughSile
         {
             EXPECT_GT(meter.GetLevel(0), 0.0f) << c.name;
         }
+    }
+}
+
+TEST(DigitalPPMN, AMeterThatRestsAtZeroIsWhereASilentBlockLeavesIt)
+{
+    // A meter that skips silent blocks while it rests at zero against one
+    // that runs them all: the same level, reading and record state after
+    // every block, whatever happens between blocks.
+    const std::uint32_t frames = 32;
+    std::vector<float> silence(frames, 0.0f);
+    std::vector<float> sound(frames, 0.0f);
+    sound[7] = 0.4f;
+    using Change = std::function<void(DigitalPPMN<1>&)>;
+    const std::vector<std::pair<const char*, Change>> cases = {
+        {"nothing", [](DigitalPPMN<1>&) {}},
+        {"the same position written", [](DigitalPPMN<1>& meter) { meter.SetParameter(0, 0.0f); }},
+        {"a position written", [](DigitalPPMN<1>& meter) { meter.SetParameter(0, 0.5f); }},
+        {"a value written", [](DigitalPPMN<1>& meter) { meter.SetParameterValue(0, 0.0f); }},
+        {"the reading read", [](DigitalPPMN<1>& meter) { (void)meter.GetParameterValue(0); }},
+        {"reset", [](DigitalPPMN<1>& meter) { meter.Reset(false); }},
+    };
+    for (const auto& [name, change] : cases)
+    {
+        DigitalPPMN<1> skipping("Left");
+        DigitalPPMN<1> running("Left");
+        skipping.Prepare(frames, 48000.0f);
+        running.Prepare(frames, 48000.0f);
+        EXPECT_FALSE(skipping.RestsAtZero()) << name;
+        std::uint32_t skipped = 0;
+        for (std::uint32_t block = 0; block < 12; ++block)
+        {
+            if (block == 4)
+            {
+                change(skipping);
+                change(running);
+            }
+            float* input[1] = {block == 8 ? sound.data() : silence.data()};
+            const ProcessContext context = OneInput(input, frames);
+            if (block != 8 && skipping.RestsAtZero())
+                ++skipped;
+            else
+                RunModule(skipping, context);
+            RunModule(running, context);
+            ASSERT_EQ(skipping.GetLevel(0), running.GetLevel(0)) << name << " block " << block;
+            const ModuleParam& a = skipping.params[0];
+            const ModuleParam& b = running.params[0];
+            ASSERT_EQ(a.state, b.state) << name << " block " << block;
+            ASSERT_EQ(0, std::memcmp(&a.position, &b.position, sizeof(float))) << name << " block " << block;
+            ASSERT_EQ(skipping.GetParameter(0), running.GetParameter(0)) << name << " block " << block;
+        }
+        EXPECT_GE(skipped, 5u) << name;
+        EXPECT_FALSE(skipping.RestsAtZero()) << name << ": still falling after the sound";
     }
 }
 

@@ -437,6 +437,9 @@ void Layer::RepeatRest(const dsp::ProcessContext& context)
     dsp::FinishModuleBlock(*this);
     std::fill(context.Output(0), context.Output(0) + context.frameCount, 0.0f);
     std::fill(context.Output(1), context.Output(1) + context.frameCount, 0.0f);
+    // Meters resting on 0 stay there through silence; falling ones fall on.
+    if (Child<4>().RestsAtZero() && Child<5>().RestsAtZero())
+        return;
     float* left[1] = {context.Output(0)};
     float* right[1] = {context.Output(1)};
     dsp::RunMeterPair(Child<4>(), Child<5>(), context.WithChannels(left, 1, nullptr, 0),

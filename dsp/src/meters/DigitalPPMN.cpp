@@ -101,6 +101,21 @@ const float* DigitalPPMN<Channels>::SoundingInput(const ProcessContext& context,
 }
 
 template <std::uint32_t Channels>
+bool DigitalPPMN<Channels>::RestsAtZero() const
+{
+    if (resetPending || anyChanged != 0)
+        return false;
+    for (std::uint32_t k = 0; k < Channels; ++k)
+    {
+        const ModuleParam& reading = params[k];
+        if (mLevels[k] != 0.0f || std::signbit(mLevels[k]) || reading.position != 0.0f ||
+            std::signbit(reading.position) || reading.state != ModuleParam::kPositionNewer)
+            return false;
+    }
+    return true;
+}
+
+template <std::uint32_t Channels>
 void DigitalPPMN<Channels>::PublishLevels()
 {
     for (std::uint32_t k = 0; k < Channels; ++k)

@@ -36,6 +36,10 @@ public:
 
     /** The internal (unclamped) level of a channel. */
     float GetLevel(std::uint32_t channel) const { return mLevels[channel]; }
+    /** True when a block of silence would change nothing: every level and
+        reading at +0 as a block publishes it, no parameter changed, no
+        reset pending. */
+    bool RestsAtZero() const;
 
 private:
     friend bool RunMeterPair(DigitalPPMN<1>& first, DigitalPPMN<1>& second, const ProcessContext& firstContext,
