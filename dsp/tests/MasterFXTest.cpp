@@ -239,7 +239,7 @@ struct SilentLayersRig
 {
     static constexpr std::uint32_t kFrames = 256;
 
-    SilentLayersRig()
+    explicit SilentLayersRig(bool plate)
     {
         for (const auto& [index, value] : std::vector<std::pair<std::uint32_t, float>>{{kFxEnable, 1.0f},
                                                                                        {kDelayTimeMs, 10.0f},
@@ -247,6 +247,11 @@ struct SilentLayersRig
                                                                                        {kDelayWet, 0.5f},
                                                                                        {kReverbBypass, 1.0f}})
             bus.SetParameterValue(index, value);
+        if (plate)
+        {
+            bus.SetParameterValue(kReverbBypass, 0.0f);
+            bus.SetParameterValue(kReverbFirst + 83, 0.5f); // the reverb slot's wet
+        }
         bus.Prepare(kFrames, 48000.0f);
         layerLeft.assign(kFrames, 0.0f);
         layerRight.assign(kFrames, 0.0f);
@@ -296,8 +301,9 @@ struct SilentLayersRig
 TEST(MasterFXBus, ToldOfSilentLayersItGivesWhatRunningTheDelayGives)
 {
     // A resting delay slot may repeat its silence on layers the bus is told
-    // are silent. Whatever happens while it rests, the bus gives the same
-    // bits as one never told, and its delay ends in the same state.
+    // are silent, and the plate after it then takes that silence unread.
+    // Whatever happens while they rest, the bus gives the same bits as one
+    // never told, and its delay ends in the same state.
     std::vector<float> live(8, 0.0f);
     live[3] = dsp::kLiveMarker;
     live[4] = -0.25f;
@@ -320,38 +326,45 @@ TEST(MasterFXBus, ToldOfSilentLayersItGivesWhatRunningTheDelayGives)
         {"live output gain modulation", [&](SilentLayersRig& rig) { rig.inputs[4] = live.data() + 4; }},
         {"reset", [](SilentLayersRig& rig) { rig.bus.Reset(false); }},
     };
-    for (const auto& [name, change] : cases)
-    {
-        SilentLayersRig told;
-        SilentLayersRig plain;
-        std::vector<float> a, b;
-        const auto run = [&](std::uint32_t blocks, bool click) {
-            for (std::uint32_t k = 0; k < blocks; ++k)
-            {
-                told.Block(click, true, a);
-                plain.Block(click, false, b);
-            }
-        };
-        // The echoes die away and the lines empty (the slot comes to rest),
-        // the change, a second click, its echoes and the rest after them.
-        run(2, true);
-        run(1700, false);
-        change(told);
-        change(plain);
-        run(60, false);
-        run(1, true);
-        run(1700, false);
-        ASSERT_EQ(a.size(), b.size());
-        EXPECT_EQ(0, std::memcmp(a.data(), b.data(), a.size() * sizeof(float))) << name;
-        EXPECT_GT(harness::Peak(a), 0.01f) << name;
-        dsp::Delay& toldDelay = told.bus.GetDelaySlot().GetVariant().Child<0>();
-        dsp::Delay& plainDelay = plain.bus.GetDelaySlot().GetVariant().Child<0>();
-        EXPECT_EQ(toldDelay.GetSmoothedDelay(), plainDelay.GetSmoothedDelay()) << name;
-        EXPECT_EQ(toldDelay.GetLowCutoff(), plainDelay.GetLowCutoff()) << name;
-        EXPECT_EQ(toldDelay.IsResting(), plainDelay.IsResting()) << name;
-        EXPECT_TRUE(plainDelay.IsResting()) << name;
-        EXPECT_EQ(told.bus.GetParameter(dsp::Delay::kWet), plain.bus.GetParameter(dsp::Delay::kWet)) << name;
-    }
+    for (const bool plate : {false, true})
+        for (const auto& [name, change] : cases)
+        {
+            // The plate follows the delay's silence whatever the delay's
+            // settings: the routing and a reset are what reach it.
+            const std::string label = name;
+            if (plate && label != "nothing" && label != "send routing" && label != "reset")
+                continue;
+            SilentLayersRig told(plate);
+            SilentLayersRig plain(plate);
+            std::vector<float> a, b;
+            const auto run = [&](std::uint32_t blocks, bool click) {
+                for (std::uint32_t k = 0; k < blocks; ++k)
+                {
+                    told.Block(click, true, a);
+                    plain.Block(click, false, b);
+                }
+            };
+            // The echoes die away and the lines empty (the slot comes to rest),
+            // the change, a second click, its echoes and the rest after them.
+            run(2, true);
+            run(1700, false);
+            change(told);
+            change(plain);
+            run(60, false);
+            run(1, true);
+            run(1700, false);
+            ASSERT_EQ(a.size(), b.size());
+            EXPECT_EQ(0, std::memcmp(a.data(), b.data(), a.size() * sizeof(float)))
+                << name << (plate ? " (plate)" : "");
+            EXPECT_GT(harness::Peak(a), 0.01f) << name;
+            dsp::Delay& toldDelay = told.bus.GetDelaySlot().GetVariant().Child<0>();
+            dsp::Delay& plainDelay = plain.bus.GetDelaySlot().GetVariant().Child<0>();
+            EXPECT_EQ(toldDelay.GetSmoothedDelay(), plainDelay.GetSmoothedDelay()) << name;
+            EXPECT_EQ(toldDelay.GetLowCutoff(), plainDelay.GetLowCutoff()) << name;
+            EXPECT_EQ(toldDelay.IsResting(), plainDelay.IsResting()) << name;
+            EXPECT_TRUE(plainDelay.IsResting()) << name;
+            EXPECT_EQ(told.bus.GetParameter(dsp::Delay::kWet), plain.bus.GetParameter(dsp::Delay::kWet)) << name;
+        }
 }
 
 TEST(MasterFXBus, AWriteToAnEffectsOwnWetIsReplacedByTheSlotWetAtTheNextBlock)

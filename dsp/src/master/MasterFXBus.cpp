@@ -121,7 +121,8 @@ bool MasterFXBus::AudioPass(const dsp::ProcessContext& context)
     const dsp::ProcessContext delayContext =
         context.WithChannels(mDelayInputs.data(), MasterDelaySlot::kInputCount, mDelayOutputs.data(), 2);
     MasterDelaySlot& delay = GetDelaySlot();
-    if (!(layersSilent && delay.TryRepeatRest(delayContext)))
+    const bool delaySilent = layersSilent && delay.TryRepeatRest(delayContext);
+    if (!delaySilent)
     {
         const bool ran = dsp::RunModule(delay, delayContext);
         delay.NoteBlock(delayContext, ran, layersSilent);
@@ -129,8 +130,13 @@ bool MasterFXBus::AudioPass(const dsp::ProcessContext& context)
     for (std::uint32_t j = 2; j < MasterReverbSlot::kInputCount; ++j)
         mReverbInputs[j] = context.Input(kReverbSlotSources[j]);
     float* outputs[2] = {outLeft, outRight};
+    // The delay's repeated silence reaches the plate as +0 in either routing
+    // (a send scales it by a gain of at least 0); for this block only.
+    dsp::Reverb& plate = GetReverbSlot().GetVariant().Child<0>();
+    plate.SetInputsSilent(delaySilent);
     dsp::RunModule(GetReverbSlot(),
                    context.WithChannels(mReverbInputs.data(), MasterReverbSlot::kInputCount, outputs, 2));
+    plate.SetInputsSilent(false);
 
     for (std::uint32_t i = 0; i < frames; ++i)
     {
