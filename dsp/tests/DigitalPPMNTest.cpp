@@ -9,11 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 using Quilvane::dsp::DigitalPPMN;
+using Quilvane::dsp::ModuleParam;
 using Quilvane::dsp::ProcessContext;
 using Quilvane::dsp::RunModule;
 
@@ -31,6 +34,16 @@ void Feed(DigitalPPMN<2>& meter, std::vector<float>& left, std::vector<float>& r
         context.frameCount = static_cast<std::uint32_t>(std::min<std::size_t>(block, left.size() - start));
         ASSERT_TRUE(RunModule(meter, context));
     }
+}
+
+/** A block of `frames` frames over one input channel. */
+ProcessContext OneInput(float** input, std::uint32_t frames)
+{
+    ProcessContext context;
+    context.inputs = input;
+    context.inputCount = 1;
+    context.frameCount = frames;
+    return context;
 }
 } // namespace
 
@@ -224,6 +237,94 @@ TEST(DigitalPPMN, AMeterAtRestRisesOnAnySoundInTheBlockAndStaysAtZeroThroughSile
     }
 }
 
+TEST(DigitalPPMN, AMeterThatRestsAtZeroIsWhereASilentBlockLeavesIt)
+{
+    // A meter that skips silent blocks while it rests at zero against one
+    // that runs them all: the same level, reading and record state after
+    // every block, whatever happens between blocks.
+    const std::uint32_t frames = 32;
+    std::vector<float> silence(frames, 0.0f);
+    std::vector<float> sound(frames, 0.0f);
+    sound[7] = 0.4f;
+    using Change = std::function<void(DigitalPPMN<1>&)>;
+    const std::vector<std::pair<const char*, Change>> cases = {
+        {"nothing", [](DigitalPPMN<1>&) {}},
+        {"the same position written", [](DigitalPPMN<1>& meter) { meter.SetParameter(0, 0.0f); }},
+        {"a position written", [](DigitalPPMN<1>& meter) { meter.SetParameter(0, 0.5f); }},
+        {"a value written", [](DigitalPPMN<1>& meter) { meter.SetParameterValue(0, 0.0f); }},
+        {"the reading read", [](DigitalPPMN<1>& meter) { (void)meter.GetParameterValue(0); }},
+        {"reset", [](DigitalPPMN<1>& meter) { meter.Reset(false); }},
+    };
+    for (const auto& [name, change] : cases)
+    {
+        DigitalPPMN<1> skipping("Left");
+        DigitalPPMN<1> running("Left");
+        skipping.Prepare(frames, 48000.0f);
+        running.Prepare(frames, 48000.0f);
+        EXPECT_FALSE(skipping.RestsAtZero()) << name;
+        std::uint32_t skipped = 0;
+        for (std::uint32_t block = 0; block < 12; ++block)
+        {
+            if (block == 4)
+            {
+                change(skipping);
+                change(running);
+            }
+            float* input[1] = {block == 8 ? sound.data() : silence.data()};
+            const ProcessContext context = OneInput(input, frames);
+            if (block != 8 && skipping.RestsAtZero())
+                ++skipped;
+            else
+                RunModule(skipping, context);
+            RunModule(running, context);
+            ASSERT_EQ(skipping.GetLevel(0), running.GetLevel(0)) << name << " block " << block;
+            const ModuleParam& a = skipping.params[0];
+            const ModuleParam& b = running.params[0];
+            ASSERT_EQ(a.state, b.state) << name << " block " << block;
+            ASSERT_EQ(0, std::memcmp(&a.position, &b.position, sizeof(float))) << name << " block " << block;
+            ASSERT_EQ(skipping.GetParameter(0), running.GetParameter(0)) << name << " block " << block;
+        }
+        EXPECT_GE(skipped, 5u) << name;
+        EXPECT_FALSE(skipping.RestsAtZero()) << name << ": still falling after the sound";
+    }
+}
+
+TEST(DigitalPPMN, AMeterPairToldOfSilenceReadsAsOneThatLooksAtIt)
+{
+    // Silent blocks (0 and -0) after sound, and from rest: a pair told the
+    // blocks are silent falls and rests as a pair that reads them.
+    const std::uint32_t frames = 48;
+    std::vector<float> sound(frames);
+    std::vector<float> silence(frames, 0.0f);
+    for (std::uint32_t i = 0; i < frames; ++i)
+    {
+        sound[i] = 0.6f * std::sin(0.05f * static_cast<float>(i));
+        silence[i] = i % 3 == 0 ? -0.0f : 0.0f;
+    }
+    DigitalPPMN<1> toldLeft("Left");
+    DigitalPPMN<1> toldRight("Right");
+    DigitalPPMN<1> readLeft("Left");
+    DigitalPPMN<1> readRight("Right");
+    for (DigitalPPMN<1>* meter : {&toldLeft, &toldRight, &readLeft, &readRight})
+        meter->Prepare(frames, 48000.0f);
+    for (std::uint32_t block = 0; block < 12; ++block)
+    {
+        // Blocks 0-2 rest, 3 sounds on the left, 4-11 are silent.
+        const bool loud = block == 3;
+        float* left[1] = {loud ? sound.data() : silence.data()};
+        float* right[1] = {silence.data()};
+        const ProcessContext leftContext = OneInput(left, frames);
+        const ProcessContext rightContext = OneInput(right, frames);
+        Quilvane::dsp::RunMeterPair(toldLeft, toldRight, leftContext, rightContext, !loud);
+        Quilvane::dsp::RunMeterPair(readLeft, readRight, leftContext, rightContext);
+        EXPECT_EQ(toldLeft.GetLevel(0), readLeft.GetLevel(0)) << "block " << block;
+        EXPECT_EQ(toldRight.GetLevel(0), readRight.GetLevel(0)) << "block " << block;
+        EXPECT_EQ(toldLeft.GetParameter(0), readLeft.GetParameter(0)) << "block " << block;
+    }
+    EXPECT_GT(toldLeft.GetLevel(0), 0.3f);
+    EXPECT_EQ(toldRight.GetLevel(0), 0.0f);
+}
+
 TEST(DigitalPPMN, AMeterPairReadsAsTwoMetersRunOneAfterTheOther)
 {
     // A left and a right meter run together against the same two run apart:
@@ -249,12 +350,8 @@ TEST(DigitalPPMN, AMeterPairReadsAsTwoMetersRunOneAfterTheOther)
         }
         float* left[1] = {block == 6 ? nullptr : loud.data()};
         float* right[1] = {block < 2 ? silence.data() : quiet.data()};
-        ProcessContext leftContext;
-        leftContext.inputs = left;
-        leftContext.inputCount = 1;
-        leftContext.frameCount = frames;
-        ProcessContext rightContext = leftContext;
-        rightContext.inputs = right;
+        const ProcessContext leftContext = OneInput(left, frames);
+        ProcessContext rightContext = OneInput(right, frames);
         if (block == 7)
             rightContext.inputCount = 2; // wider than the meter: it does not run
         const bool both = Quilvane::dsp::RunMeterPair(pairLeft, pairRight, leftContext, rightContext);

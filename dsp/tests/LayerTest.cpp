@@ -13,6 +13,8 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -1136,6 +1138,69 @@ TEST(Layer, SequentialAndJobRenderingAreBitIdentical)
     EXPECT_EQ(r1, r2);
     EXPECT_GT(jobs.part1.finished, 0);
     EXPECT_GT(jobs.part1.prepared, 0);
+}
+
+TEST(Layer, BlocksWithoutVoicesAfterARestingOneGiveWhatRenderingThemGives)
+{
+    // Sequential blocks may repeat a resting block without voices instead of
+    // rendering it; job blocks always render. Whatever arrives during such a
+    // stretch, both give the same bits, the same meter readings and the same
+    // tuning to the parts, then and after voices return.
+    struct Case
+    {
+        const char* name;
+        std::function<void(LayerRig&)> change;
+    };
+    Channel liveVolume(kBlock, -0.2f, Quilvane::dsp::kLiveMarker);
+    const std::vector<Case> cases = {
+        {"nothing", [](LayerRig&) {}},
+        {"volume", [](LayerRig& rig) { rig.Set(Layer::kVolumeId, -9.0f); }},
+        {"volume to silence", [](LayerRig& rig) { rig.Set(Layer::kVolumeId, -96.0f); }},
+        {"part volume", [](LayerRig& rig) { rig.Set(Layer::kPart1VolumeId, 0.3f); }},
+        {"tuning", [](LayerRig& rig) { rig.Set(Layer::kTuningId, 7.0f); }},
+        {"effects on", [](LayerRig& rig) { rig.Set(Layer::kFxEnableId, 1.0f); }},
+        {"effects off", [](LayerRig& rig) { rig.Set(Layer::kFxEnableId, 0.0f); }},
+        {"insert chosen",
+         [](LayerRig& rig) { rig.Set(InsertId(1, FXVariant::kModuleTypeId), static_cast<float>(FXVariant::kChorus)); }},
+        {"live volume modulation", [&](LayerRig& rig) { rig.inputs[16] = liveVolume.data(); }},
+        {"reset", [](LayerRig& rig) { rig.layer.Reset(false); }},
+    };
+    for (const bool effects : {false, true})
+    {
+        for (const Case& entry : cases)
+        {
+            LayerRig sequential;
+            LayerRig jobs;
+            for (LayerRig* rig : {&sequential, &jobs})
+            {
+                rig->part1.frequency = 0.0;
+                rig->part1.level = 0.5f;
+                rig->Set(Layer::kFxEnableId, effects ? 1.0f : 0.0f);
+                rig->layer.Reset(true);
+            }
+            std::vector<float> l1, r1, l2, r2;
+            const auto run = [&](std::uint32_t blocks, const std::vector<std::uint32_t>& voices) {
+                for (std::uint32_t b = 0; b < blocks; ++b)
+                {
+                    sequential.Run(1, voices, l1, r1, false);
+                    jobs.Run(1, voices, l2, r2, true);
+                    ASSERT_EQ(sequential.layer.GetParameter(946), jobs.layer.GetParameter(946)) << entry.name;
+                    ASSERT_EQ(sequential.layer.GetParameter(947), jobs.layer.GetParameter(947)) << entry.name;
+                    ASSERT_EQ(sequential.part1.tuning, jobs.part1.tuning) << entry.name;
+                }
+            };
+            run(6, {});
+            entry.change(sequential);
+            entry.change(jobs);
+            run(6, {});
+            run(6, {0, 5});
+            run(6, {});
+            ASSERT_EQ(l1.size(), l2.size());
+            EXPECT_EQ(0, std::memcmp(l1.data(), l2.data(), l1.size() * sizeof(float))) << entry.name << effects;
+            EXPECT_EQ(0, std::memcmp(r1.data(), r2.data(), r1.size() * sizeof(float))) << entry.name << effects;
+            EXPECT_GT(Rms(l1), 0.0) << entry.name;
+        }
+    }
 }
 
 TEST(Layer, InsertTypeZeroIsBitTransparent)

@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -226,6 +229,142 @@ TEST(MasterFXBus, TheSlotWetReachesEveryDelayAndSendRoutingMakesThemFullyWet)
     // The mix destination now shows the send level.
     bus.SetParameter(kDelaySendLevel, 0.25f);
     EXPECT_FLOAT_EQ(0.25f, bus.GetDelayModDestPosition(0));
+}
+
+namespace
+{
+/** A bus rendered block by block on layer sums that are clicks or +0, told
+    (or not) that the layers are silent. */
+struct SilentLayersRig
+{
+    static constexpr std::uint32_t kFrames = 256;
+
+    explicit SilentLayersRig(bool plate)
+    {
+        for (const auto& [index, value] : std::vector<std::pair<std::uint32_t, float>>{{kFxEnable, 1.0f},
+                                                                                       {kDelayTimeMs, 10.0f},
+                                                                                       {kDelayFeedback, 0.3f},
+                                                                                       {kDelayWet, 0.5f},
+                                                                                       {kReverbBypass, 1.0f}})
+            bus.SetParameterValue(index, value);
+        if (plate)
+        {
+            bus.SetParameterValue(kReverbBypass, 0.0f);
+            bus.SetParameterValue(kReverbFirst + 83, 0.5f); // the reverb slot's wet
+        }
+        bus.Prepare(kFrames, 48000.0f);
+        layerLeft.assign(kFrames, 0.0f);
+        layerRight.assign(kFrames, 0.0f);
+        left.assign(kFrames, 0.0f);
+        right.assign(kFrames, 0.0f);
+        inputs[0] = layerLeft.data();
+        inputs[1] = layerRight.data();
+        inputs[2] = layerLeft.data();
+        inputs[3] = layerRight.data();
+    }
+
+    /** One block: a click when `click`, else silence that the bus is told of
+        when `tell`. The outputs are appended to `out`. */
+    void Block(bool click, bool tell, std::vector<float>& out)
+    {
+        std::fill(layerLeft.begin(), layerLeft.end(), 0.0f);
+        std::fill(layerRight.begin(), layerRight.end(), 0.0f);
+        if (click)
+        {
+            layerLeft[5] = 0.8f;
+            layerRight[9] = -0.5f;
+        }
+        dsp::ProcessContext context;
+        context.inputs = inputs.data();
+        context.inputCount = MasterFXBus::kInputCount;
+        float* outputs[2] = {left.data(), right.data()};
+        context.outputs = outputs;
+        context.outputCount = 2;
+        context.frameCount = kFrames;
+        context.tempo = tempo;
+        bus.SetLayersSilent(tell && !click);
+        ASSERT_TRUE(dsp::RunModule(bus, context));
+        out.insert(out.end(), left.begin(), left.end());
+        out.insert(out.end(), right.begin(), right.end());
+    }
+
+    MasterFXBus bus;
+    std::vector<float> layerLeft;
+    std::vector<float> layerRight;
+    std::vector<float> left;
+    std::vector<float> right;
+    std::array<float*, MasterFXBus::kInputCount> inputs{};
+    float tempo = 120.0f;
+};
+} // namespace
+
+TEST(MasterFXBus, ToldOfSilentLayersItGivesWhatRunningTheDelayGives)
+{
+    // A resting delay slot may repeat its silence on layers the bus is told
+    // are silent, and the plate after it then takes that silence unread.
+    // Whatever happens while they rest, the bus gives the same bits as one
+    // never told, and its delay ends in the same state.
+    std::vector<float> live(8, 0.0f);
+    live[3] = dsp::kLiveMarker;
+    live[4] = -0.25f;
+    using Change = std::function<void(SilentLayersRig&)>;
+    const std::vector<std::pair<const char*, Change>> cases = {
+        {"nothing", [](SilentLayersRig&) {}},
+        {"delay time", [](SilentLayersRig& rig) { rig.bus.SetParameterValue(kDelayTimeMs, 30.0f); }},
+        {"feedback", [](SilentLayersRig& rig) { rig.bus.SetParameterValue(kDelayFeedback, 0.6f); }},
+        {"low pass", [](SilentLayersRig& rig) { rig.bus.SetParameterValue(kDelayLPFreq, 900.0f); }},
+        {"slot wet", [](SilentLayersRig& rig) { rig.bus.SetParameterValue(kDelayWet, 0.9f); }},
+        {"delay's own wet", [](SilentLayersRig& rig) { rig.bus.SetParameter(dsp::Delay::kWet, 0.2f); }},
+        {"output gain", [](SilentLayersRig& rig) { rig.bus.SetParameterValue(kDelayOutputGain, -6.0f); }},
+        {"send routing", [](SilentLayersRig& rig) { rig.bus.SetParameterValue(kDelayRouting, 1.0f); }},
+        {"bypass", [](SilentLayersRig& rig) { rig.bus.SetParameterValue(kDelayModuleType + 1, 1.0f); }},
+        {"synced, then a new tempo",
+         [](SilentLayersRig& rig) {
+             rig.bus.SetParameterValue(dsp::Delay::kMidiSync, 1.0f);
+             rig.tempo = 87.0f;
+         }},
+        {"live output gain modulation", [&](SilentLayersRig& rig) { rig.inputs[4] = live.data() + 4; }},
+        {"reset", [](SilentLayersRig& rig) { rig.bus.Reset(false); }},
+    };
+    for (const bool plate : {false, true})
+        for (const auto& [name, change] : cases)
+        {
+            // The plate follows the delay's silence whatever the delay's
+            // settings: the routing and a reset are what reach it.
+            const std::string label = name;
+            if (plate && label != "nothing" && label != "send routing" && label != "reset")
+                continue;
+            SilentLayersRig told(plate);
+            SilentLayersRig plain(plate);
+            std::vector<float> a, b;
+            const auto run = [&](std::uint32_t blocks, bool click) {
+                for (std::uint32_t k = 0; k < blocks; ++k)
+                {
+                    told.Block(click, true, a);
+                    plain.Block(click, false, b);
+                }
+            };
+            // The echoes die away and the lines empty (the slot comes to rest),
+            // the change, a second click, its echoes and the rest after them.
+            run(2, true);
+            run(1700, false);
+            change(told);
+            change(plain);
+            run(60, false);
+            run(1, true);
+            run(1700, false);
+            ASSERT_EQ(a.size(), b.size());
+            EXPECT_EQ(0, std::memcmp(a.data(), b.data(), a.size() * sizeof(float)))
+                << name << (plate ? " (plate)" : "");
+            EXPECT_GT(harness::Peak(a), 0.01f) << name;
+            dsp::Delay& toldDelay = told.bus.GetDelaySlot().GetVariant().Child<0>();
+            dsp::Delay& plainDelay = plain.bus.GetDelaySlot().GetVariant().Child<0>();
+            EXPECT_EQ(toldDelay.GetSmoothedDelay(), plainDelay.GetSmoothedDelay()) << name;
+            EXPECT_EQ(toldDelay.GetLowCutoff(), plainDelay.GetLowCutoff()) << name;
+            EXPECT_EQ(toldDelay.IsResting(), plainDelay.IsResting()) << name;
+            EXPECT_TRUE(plainDelay.IsResting()) << name;
+            EXPECT_EQ(told.bus.GetParameter(dsp::Delay::kWet), plain.bus.GetParameter(dsp::Delay::kWet)) << name;
+        }
 }
 
 TEST(MasterFXBus, AWriteToAnEffectsOwnWetIsReplacedByTheSlotWetAtTheNextBlock)

@@ -216,6 +216,13 @@ void Delay::RetargetMix(const ProcessContext& context)
     fx::Retarget(mWetSmoother, 2.0f * params[kWet].GetModulatedValue(context, 2));
 }
 
+bool Delay::RestsSettled(const ProcessContext& context) const
+{
+    return mResting && !resetPending && !anyChanged && context.tempo == mTempo && RowsSettled() &&
+           mHighSlew.mCurrent == mHighSlew.mTarget && mHighCutoff == mHighSlew.mCurrent &&
+           mLowSlew.mCurrent == mLowSlew.mTarget && mLowCutoff == mLowSlew.mCurrent;
+}
+
 bool Delay::RowsSettled() const
 {
     return fx::IsSettled(mDelaySmoother) && fx::IsSettled(mWetSmoother) &&

@@ -20,6 +20,10 @@ class Delay : public UnitModule
 public:
     /** True while silent lines and input let the echo loop stand still. */
     bool IsResting() const { return mResting; }
+    /** True when a block on silent input, with no parameter changed, no live
+        modulation and the tempo of the last one, changes nothing: the echo
+        rests and every smoother and slew sits on its target. */
+    bool RestsSettled(const ProcessContext& context) const;
     enum Param : std::uint32_t
     {
         kDelayTimeMs = 0,

@@ -126,7 +126,7 @@ bool Reverb::AudioPass(const ProcessContext& context)
         return true;
 
     // Silence into filters at rest gives silence and leaves them at rest.
-    const bool silentIn = fx::IsSilentBlock(inL, n) && fx::IsSilentBlock(inR, n);
+    const bool silentIn = mInputsSilent || (fx::IsSilentBlock(inL, n) && fx::IsSilentBlock(inR, n));
     const bool filtersAtRest =
         mLowState[0] == 0.0f && mLowState[1] == 0.0f && mHighState[0] == 0.0f && mHighState[1] == 0.0f;
     if (silentIn && filtersAtRest)

@@ -51,6 +51,9 @@ public:
     bool AudioPass(const ProcessContext& context) override;
 
     DattorroCore& GetCore() { return Child<0>(); }
+    /** Whether the inputs 0 and 1 of the blocks that follow hold +0
+        throughout, as their writer knows: they are not read to find out. */
+    void SetInputsSilent(bool silent) { mInputsSilent = silent; }
     float GetLinearGain() const { return mGain; }
     float GetLowPassCutoff() const { return mLowCutoff; }
 
@@ -69,6 +72,7 @@ private:
     float mHighState[2] = {};
     bool mLowModulated = true;
     bool mHighModulated = true;
+    bool mInputsSilent = false;
 
     SmootherInterpLPF mWetSmoother;
     SmootherInterpLPF mWidthSmoother;

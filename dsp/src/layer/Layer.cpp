@@ -121,6 +121,7 @@ void Layer::SetPart(std::uint32_t slot, ILayerPart* part, float** inputs, std::u
 {
     if (slot < mParts.size())
         mParts[slot] = PartSlot{part, part != nullptr ? inputs : nullptr, part != nullptr ? inputCount : 0};
+    mRestFrames = 0;
 }
 
 float* Layer::VoiceBuffer(std::uint32_t set, std::uint32_t voice, std::uint32_t channel)
@@ -262,6 +263,7 @@ bool Layer::ControlPass(const dsp::ProcessContext& context)
     Aim(mFade, mEffectsOn ? 1.0f : 0.0f);
 
     const float tuning = own(kTuningId).GetModulatedValue(context, 19);
+    mRestTuning = tuning;
     for (const PartSlot& slot : mParts)
         if (slot.part != nullptr)
             slot.part->SetLayerTuning(tuning);
@@ -398,8 +400,60 @@ void Layer::PrepareVoiceChain(const dsp::ProcessContext& context, const VoiceInd
     }
 }
 
+bool Layer::RepeatsRest(const dsp::ProcessContext& context)
+{
+    // The block would see what the resting one saw: its own values (no
+    // change, no live modulation) and inserts that are still transparent.
+    if (mRestFrames == 0 || mRestFrames != context.frameCount || resetPending || IsAnyOwnChanged())
+        return false;
+    for (std::uint32_t input = kVoices; input < kInputCount; ++input)
+        if (context.IsInputLive(input))
+            return false;
+    if (mEffectsOn)
+    {
+        float* outputs[2] = {context.Output(0), context.Output(1)};
+        return GetInsertFxs().IsTransparent(
+            context.WithChannels(mInsertInputs.data(), static_cast<std::uint32_t>(mInsertInputs.size()), outputs, 2));
+    }
+    return true;
+}
+
+bool Layer::EndsAtRest(const dsp::ProcessContext& context)
+{
+    // Nothing that a block without voices runs moves any more: the mix was
+    // silence, the gains and the fade sit on their targets. The meters may
+    // still fall: a repeat runs them on the same silence.
+    return mMixedSilence && !mEffectsResetPending && IsSettled(mVolume) && IsSettled(mFade) &&
+           context.Output(0) != nullptr && context.Output(1) != nullptr;
+}
+
+void Layer::RepeatRest(const dsp::ProcessContext& context)
+{
+    // What the control pass hands on every block, and the block's output:
+    // silence, as the resting block wrote it.
+    for (const PartSlot& slot : mParts)
+        if (slot.part != nullptr)
+            slot.part->SetLayerTuning(mRestTuning);
+    dsp::FinishModuleBlock(*this);
+    std::fill(context.Output(0), context.Output(0) + context.frameCount, 0.0f);
+    std::fill(context.Output(1), context.Output(1) + context.frameCount, 0.0f);
+    // Meters resting on 0 stay there through silence; falling ones fall on.
+    if (Child<4>().RestsAtZero() && Child<5>().RestsAtZero())
+        return;
+    float* left[1] = {context.Output(0)};
+    float* right[1] = {context.Output(1)};
+    dsp::RunMeterPair(Child<4>(), Child<5>(), context.WithChannels(left, 1, nullptr, 0),
+                      context.WithChannels(right, 1, nullptr, 0), true);
+}
+
 bool Layer::ProcessBlock(const dsp::ProcessContext& context, const VoiceIndexList& voices)
 {
+    if (voices.Empty() && RepeatsRest(context))
+    {
+        RepeatRest(context);
+        return true;
+    }
+    mRestFrames = 0;
     dsp::RunModule(*this, context);
     if (!voices.Empty() && mStride != 0)
     {
@@ -431,11 +485,16 @@ bool Layer::ProcessBlock(const dsp::ProcessContext& context, const VoiceIndexLis
     }
     MixVoices(context, voices);
     UpdateMeters(context);
+    // A block without voices that leaves everything at rest repeats itself
+    // while nothing it reads changes: those blocks only write its silence.
+    if (voices.Empty() && EndsAtRest(context))
+        mRestFrames = context.frameCount;
     return true;
 }
 
 bool Layer::RenderModuleJob(const dsp::ProcessContext& context, const VoiceIndexList& voices)
 {
+    mRestFrames = 0;
     if (!ControlPass(context) || numInputs < context.inputCount || numOutputs < context.outputCount)
         return false;
     AudioPass(context);
@@ -527,6 +586,7 @@ bool Layer::MixVoices(const dsp::ProcessContext& context, const VoiceIndexList& 
 {
     float* outLeft = context.Output(0);
     float* outRight = context.Output(1);
+    mMixedSilence = false;
     if (mStride == 0 || outLeft == nullptr || outRight == nullptr)
         return true;
     const std::uint32_t frames = std::min(context.frameCount, mStride);
@@ -565,6 +625,9 @@ bool Layer::MixVoices(const dsp::ProcessContext& context, const VoiceIndexList& 
     }
 
     // A settled fade's ramp would only repeat its value: the direct sum needs none.
+    // Silence in, through no effect and a finite fade: +0 out, whatever the
+    // settled volume (at least 0) makes of it.
+    bool silentPath = false;
     float* fade = PlaneAt(kFadePlane);
     if (!direct)
         FillGainRamp(mFade, fade, frames);
@@ -580,6 +643,7 @@ bool Layer::MixVoices(const dsp::ProcessContext& context, const VoiceIndexList& 
             GetInsertFxs().Reset(false);
             mEffectsResetPending = false;
         }
+        silentPath = true;
     }
     else
     {
@@ -591,6 +655,7 @@ bool Layer::MixVoices(const dsp::ProcessContext& context, const VoiceIndexList& 
             // Slots without an effect hand their input on as it is.
             std::memmove(outLeft, inserts.Input(0), sizeof(float) * frames);
             std::memmove(outRight, inserts.Input(1), sizeof(float) * frames);
+            silentPath = true;
         }
         else if (!dsp::RunModule(GetInsertFxs(), inserts))
         {
@@ -608,6 +673,7 @@ bool Layer::MixVoices(const dsp::ProcessContext& context, const VoiceIndexList& 
     if (IsSettled(mVolume))
     {
         const auto g = static_cast<float>(mVolume.mCurrent);
+        mMixedSilence = !summed && silentPath && context.frameCount <= mStride && g >= 0.0f;
         if (g == 1.0f)
             return true;
         for (std::uint32_t i = 0; i < frames; ++i)

@@ -92,6 +92,9 @@ public:
     /** The block's last job: mix (and meter when asked), then the flags
         the per-voice jobs leave for the end of the block. */
     bool FinishParallelBlock(const dsp::ProcessContext& context, const VoiceIndexList& voices, bool meters);
+    /** True when the block of `frames` just rendered left the layer resting:
+        its outputs hold +0 throughout. */
+    bool IsResting(std::uint32_t frames) const { return mRestFrames != 0 && mRestFrames == frames; }
     /** The sum of the voices through the insert effects and the volume. */
     bool MixVoices(const dsp::ProcessContext& context, const VoiceIndexList& voices);
     /** The meters read the layer's outputs. */
@@ -155,6 +158,13 @@ private:
         by side. */
     void RunVoiceFilters(const dsp::ProcessContext& context, const VoiceIndexList& voices);
     void RunVoiceKiller(const dsp::ProcessContext& context, std::uint32_t voice);
+    /** True when a block without voices would repeat the last resting one. */
+    bool RepeatsRest(const dsp::ProcessContext& context);
+    /** True when the block just rendered left the layer resting. */
+    bool EndsAtRest(const dsp::ProcessContext& context);
+    /** A repeat of the resting block: silence out, the parts' tuning
+        handed on again, the meters run on that silence. */
+    void RepeatRest(const dsp::ProcessContext& context);
 
     std::uint32_t mLayerIndex;
     dsp::PolyModulations* mMatrix = nullptr;
@@ -172,6 +182,12 @@ private:
     dsp::SmootherLPF mVolume;
     std::array<dsp::SmootherLPF, 2> mPartGain;
     dsp::SmootherLPF mFade;
+    /** The frames of the last block when it left the layer resting, else 0. */
+    std::uint32_t mRestFrames = 0;
+    /** The tuning the last control pass handed to the parts. */
+    float mRestTuning = 0.0f;
+    /** The last MixVoices wrote +0 throughout. */
+    bool mMixedSilence = false;
 
     std::uint32_t mStride = 0;
     dsp::AlignedFloatVector mPlanes;

@@ -50,6 +50,7 @@ void MasterFXBus::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 {
     mRowSize = static_cast<std::uint32_t>(dsp::RoundUpToFour(maxFrames));
     dsp::ResizeZeroed(mDrySum, std::size_t(2) * mRowSize);
+    mDryRowsSilent = false;
     dsp::ResizeZeroed(mDelayOut, std::size_t(2) * mRowSize);
     dsp::ResizeZeroed(mEnableRamp, mRowSize);
     dsp::fx::SetUpSmoother(mEnableFade, 0.01, sampleRate);
@@ -81,6 +82,7 @@ bool MasterFXBus::ControlPass(const dsp::ProcessContext&)
 
 bool MasterFXBus::AudioPass(const dsp::ProcessContext& context)
 {
+    const bool layersSilent = mLayersSilent;
     const std::uint32_t frames = context.frameCount;
     float* outLeft = context.Output(0);
     float* outRight = context.Output(1);
@@ -104,18 +106,37 @@ bool MasterFXBus::AudioPass(const dsp::ProcessContext& context)
 
     float* dryLeft = Plane(mDrySum, 0);
     float* dryRight = Plane(mDrySum, 1);
-    Sum(dryLeft, context.Input(0), context.Input(2), frames);
-    Sum(dryRight, context.Input(1), context.Input(3), frames);
+    // Silent layers sum to +0: rows that already hold it stay as they are.
+    if (!(layersSilent && mDryRowsSilent && frames <= mDryRowsSilentFrames))
+    {
+        Sum(dryLeft, context.Input(0), context.Input(2), frames);
+        Sum(dryRight, context.Input(1), context.Input(3), frames);
+        mDryRowsSilentFrames = frames;
+    }
+    mDryRowsSilent = layersSilent;
 
     for (std::uint32_t j = 2; j < MasterDelaySlot::kInputCount; ++j)
         mDelayInputs[j] = context.Input(kDelaySlotSources[j]);
-    dsp::RunModule(GetDelaySlot(),
-                   context.WithChannels(mDelayInputs.data(), MasterDelaySlot::kInputCount, mDelayOutputs.data(), 2));
+    // Silent layers make a dry sum of +0.
+    const dsp::ProcessContext delayContext =
+        context.WithChannels(mDelayInputs.data(), MasterDelaySlot::kInputCount, mDelayOutputs.data(), 2);
+    MasterDelaySlot& delay = GetDelaySlot();
+    const bool delaySilent = layersSilent && delay.TryRepeatRest(delayContext);
+    if (!delaySilent)
+    {
+        const bool ran = dsp::RunModule(delay, delayContext);
+        delay.NoteBlock(delayContext, ran, layersSilent);
+    }
     for (std::uint32_t j = 2; j < MasterReverbSlot::kInputCount; ++j)
         mReverbInputs[j] = context.Input(kReverbSlotSources[j]);
     float* outputs[2] = {outLeft, outRight};
+    // The delay's repeated silence reaches the plate as +0 in either routing
+    // (a send scales it by a gain of at least 0); for this block only.
+    dsp::Reverb& plate = GetReverbSlot().GetVariant().Child<0>();
+    plate.SetInputsSilent(delaySilent);
     dsp::RunModule(GetReverbSlot(),
                    context.WithChannels(mReverbInputs.data(), MasterReverbSlot::kInputCount, outputs, 2));
+    plate.SetInputsSilent(false);
 
     for (std::uint32_t i = 0; i < frames; ++i)
     {

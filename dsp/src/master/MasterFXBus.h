@@ -40,6 +40,11 @@ public:
     /** The same for master-reverb destination k (0 for k above 4). */
     float GetReverbModDestPosition(std::uint32_t k);
 
+    /** Whether the next blocks' inputs 0 to 3 hold +0 throughout (their
+        writer knows it, and says so before each block): a resting delay slot
+        then repeats its silence without running. */
+    void SetLayersSilent(bool silent) { mLayersSilent = silent; }
+
     MasterDelaySlot& GetDelaySlot() { return Child<0>(); }
     MasterReverbSlot& GetReverbSlot() { return Child<1>(); }
     const dsp::SmootherLPF& GetEnableFade() const { return mEnableFade; }
@@ -60,6 +65,10 @@ private:
     dsp::SmootherLPF mEnableFade{0.01};
     bool mEnabled = true;
     bool mResetSlotsPending = false;
+    bool mLayersSilent = false;
+    /** The dry rows hold +0 in their first mDryRowsSilentFrames frames. */
+    bool mDryRowsSilent = false;
+    std::uint32_t mDryRowsSilentFrames = 0;
     std::array<float*, MasterDelaySlot::kInputCount> mDelayInputs{};
     std::array<float*, 2> mDelayOutputs{};
     std::array<float*, MasterReverbSlot::kInputCount> mReverbInputs{};

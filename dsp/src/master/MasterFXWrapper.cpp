@@ -142,6 +142,38 @@ bool MasterFXWrapper<Variant>::AudioPass(const dsp::ProcessContext& context)
     return true;
 }
 
+template <class Variant>
+bool MasterFXWrapper<Variant>::TryRepeatRest(const dsp::ProcessContext& context)
+{
+    if (mRestFrames == 0 || mRestFrames != context.frameCount || this->resetPending || this->IsAnyOwnChanged() ||
+        context.outputCount < 2 || context.Output(0) == nullptr || context.Output(1) == nullptr)
+        return false;
+    for (std::uint32_t input = 2; input < context.inputCount; ++input)
+        if (context.IsInputLive(input))
+            return false;
+    // The control pass hands the slot wet on every block; a value it had to
+    // resend changes what the effect sees: that block runs in full.
+    GetVariant().ResendParameterValue(Variant::kWetInternal, mSendMode ? 1.0f : this->GetOwnParam(kWet).GetValue());
+    if (!GetVariant().RepeatsRest(context))
+        return false;
+    GetVariant().RepeatRest();
+    dsp::FinishModuleBlock(*this);
+    for (std::uint32_t c = 0; c < 2; ++c)
+        std::fill(context.Output(c), context.Output(c) + context.frameCount, 0.0f);
+    return true;
+}
+
+template <class Variant>
+void MasterFXWrapper<Variant>::NoteBlock(const dsp::ProcessContext& context, bool ran, bool silentInputs)
+{
+    // Insert routing and a settled gain of at least 0 keep the effect's
+    // silence +0; the effect itself must rest as well.
+    const bool rests = ran && silentInputs && !mSendMode && dsp::fx::IsSettled(mOutputGainFade) &&
+                       mOutputGainFade.mCurrent >= 0.0 && context.frameCount <= mRowSize &&
+                       GetVariant().RepeatsRest(context);
+    mRestFrames = rests ? context.frameCount : 0;
+}
+
 template class MasterFXWrapper<MasterDelay>;
 template class MasterFXWrapper<MasterReverb>;
 } // namespace Quilvane::Processor

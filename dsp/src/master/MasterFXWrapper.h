@@ -50,6 +50,17 @@ public:
         output is the slot's output. */
     bool IsSettledBypass();
 
+    /** For a block whose inputs 0 and 1 hold +0 throughout: when it would
+        repeat the slot's last block (see NoteBlock), does what that block
+        does besides writing its silence (the slot wet handed on, the flags
+        cleared), writes the silence and answers true; else changes nothing
+        that a run of the block would not and answers false. */
+    bool TryRepeatRest(const dsp::ProcessContext& context);
+    /** After the slot ran a block (`ran`: RunModule agreed) on inputs 0 and
+        1 of +0 throughout (`silentInputs`): notes whether the block left
+        the slot where such blocks change nothing and write silence. */
+    void NoteBlock(const dsp::ProcessContext& context, bool ran, bool silentInputs);
+
 private:
     float* Plane(std::uint32_t k) { return mSlotBuffers.data() + std::size_t(k) * mRowSize; }
     /** The linear gain of "SendLevel" (modulated when a context is given). */
@@ -64,6 +75,8 @@ private:
     std::uint32_t mMaxBlock = 1;
     bool mSendMode = false;
     std::vector<float*> mSlotInputs;
+    /** The frames of the last block when it left the slot resting, else 0. */
+    std::uint32_t mRestFrames = 0;
 };
 
 using MasterDelaySlot = MasterFXWrapper<MasterDelay>;

@@ -84,6 +84,20 @@ bool MasterDelay::ControlPass(const dsp::ProcessContext& context)
     return MasterDelayVariant::ControlPass(context);
 }
 
+bool MasterDelay::RepeatsRest(const dsp::ProcessContext& context)
+{
+    const engine::VariantSwitcher& switcher = GetSwitcher();
+    return !resetPending && !IsAnyOwnChanged() && TypeIndex() == 0 && switcher.GetActiveIndex() == 0 &&
+           !switcher.TypeMoving() && !switcher.BypassMoving() &&
+           !engine::VariantSwitcher::IsOn(GetOwnParam(kBypass).GetValue()) && Child<0>().RestsSettled(context);
+}
+
+void MasterDelay::RepeatRest()
+{
+    dsp::FinishModuleBlock(Child<0>());
+    dsp::FinishModuleBlock(*this);
+}
+
 MasterReverb::MasterReverb()
     : MasterReverbVariant("", std::forward_as_tuple("Reverb"), std::forward_as_tuple("ConvoReverb"))
 {

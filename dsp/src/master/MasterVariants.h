@@ -43,6 +43,15 @@ public:
     /** Applies a changed rate type to its delay's sync switches, then the
         variant's own control pass. */
     bool ControlPass(const dsp::ProcessContext& context) override;
+
+    /** True when the next block, on silent inputs that carry no live
+        modulation, would change nothing and write silence: the digital
+        delay in effect without a switch moving, no switch or parameter
+        changed, the delay at rest and settled (see Delay::RestsSettled). */
+    bool RepeatsRest(const dsp::ProcessContext& context);
+    /** What such a block leaves besides its silence: the variant's and the
+        delay's flags as their run clears them. */
+    void RepeatRest();
 };
 
 /** Reverb (0-17), ConvoReverb (18-73), the variant's five switches (74-78)
@@ -56,6 +65,10 @@ public:
     static constexpr std::uint32_t kOwnWetInternal = 5;
 
     MasterReverb();
+
+    /** Never: the plate's modulation keeps moving while it rests. */
+    bool RepeatsRest(const dsp::ProcessContext&) { return false; }
+    void RepeatRest() {}
 };
 
 /** The alternative whose parameters a display reads: the one "ModuleType"

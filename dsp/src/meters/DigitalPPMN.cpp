@@ -92,11 +92,27 @@ bool DigitalPPMN<Channels>::ControlPass(const ProcessContext&)
 }
 
 template <std::uint32_t Channels>
-const float* DigitalPPMN<Channels>::SoundingInput(const ProcessContext& context, std::uint32_t channel) const
+const float* DigitalPPMN<Channels>::SoundingInput(const ProcessContext& context, std::uint32_t channel,
+                                                  bool knownSilent) const
 {
     const float* input = context.Input(channel);
     // A resting meter stays at exactly 0 through silence (0 and -0).
-    return mLevels[channel] == 0.0f && HoldsOnlyZeros(input, context.frameCount) ? nullptr : input;
+    return mLevels[channel] == 0.0f && (knownSilent || HoldsOnlyZeros(input, context.frameCount)) ? nullptr : input;
+}
+
+template <std::uint32_t Channels>
+bool DigitalPPMN<Channels>::RestsAtZero() const
+{
+    if (resetPending || anyChanged != 0)
+        return false;
+    for (std::uint32_t k = 0; k < Channels; ++k)
+    {
+        const ModuleParam& reading = params[k];
+        if (mLevels[k] != 0.0f || std::signbit(mLevels[k]) || reading.position != 0.0f ||
+            std::signbit(reading.position) || reading.state != ModuleParam::kPositionNewer)
+            return false;
+    }
+    return true;
 }
 
 template <std::uint32_t Channels>
@@ -124,12 +140,12 @@ bool DigitalPPMN<Channels>::AudioPass(const ProcessContext& context)
 }
 
 bool RunMeterPair(DigitalPPMN<1>& first, DigitalPPMN<1>& second, const ProcessContext& firstContext,
-                  const ProcessContext& secondContext)
+                  const ProcessContext& secondContext, bool knownSilent)
 {
     const bool firstRuns = RunControlPass(first, firstContext);
     const bool secondRuns = RunControlPass(second, secondContext);
-    const float* a = firstRuns ? first.SoundingInput(firstContext, 0) : nullptr;
-    const float* b = secondRuns ? second.SoundingInput(secondContext, 0) : nullptr;
+    const float* a = firstRuns ? first.SoundingInput(firstContext, 0, knownSilent) : nullptr;
+    const float* b = secondRuns ? second.SoundingInput(secondContext, 0, knownSilent) : nullptr;
     if (a != nullptr && b != nullptr && firstContext.frameCount == secondContext.frameCount &&
         first.mFall == second.mFall && first.mRise == second.mRise)
     {

@@ -36,14 +36,19 @@ public:
 
     /** The internal (unclamped) level of a channel. */
     float GetLevel(std::uint32_t channel) const { return mLevels[channel]; }
+    /** True when a block of silence would change nothing: every level and
+        reading at +0 as a block publishes it, no parameter changed, no
+        reset pending. */
+    bool RestsAtZero() const;
 
 private:
     friend bool RunMeterPair(DigitalPPMN<1>& first, DigitalPPMN<1>& second, const ProcessContext& firstContext,
-                             const ProcessContext& secondContext);
+                             const ProcessContext& secondContext, bool knownSilent);
 
     /** Input `channel`, or null when it is absent or the meter rests on a
-        silent block of it. */
-    const float* SoundingInput(const ProcessContext& context, std::uint32_t channel) const;
+        silent block of it (`knownSilent`: the caller wrote only zeros there,
+        so the block is not read to find out). */
+    const float* SoundingInput(const ProcessContext& context, std::uint32_t channel, bool knownSilent = false) const;
     /** The readings, clamped to 0..1, as the parameters' positions. */
     void PublishLevels();
 
@@ -54,9 +59,10 @@ private:
 
 /** Runs two one-channel meters (a left and a right) for one block as two
     RunModule calls would, with their peak followers in one loop. True when
-    both ran. */
+    both ran. `knownSilent`: both inputs hold only zeros (0 or -0), as the
+    caller knows without reading them. */
 bool RunMeterPair(DigitalPPMN<1>& first, DigitalPPMN<1>& second, const ProcessContext& firstContext,
-                  const ProcessContext& secondContext);
+                  const ProcessContext& secondContext, bool knownSilent = false);
 
 /** The processor's stereo output meter. */
 extern template class DigitalPPMN<2u>;

@@ -112,6 +112,9 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
     RenderLayers(layerBase);
     limiter.EndMeasure(engine::CpuUsageLimiter::kVoicesProcess);
 
+    // Layers that repeat their resting block wrote +0.
+    GetMasterFX().SetLayersSilent(GetLayerA().IsResting(context.frameCount) &&
+                                  GetLayerB().IsResting(context.frameCount));
     dsp::RunModule(GetMasterFX(),
                    layerBase.WithChannels(mMasterEffectsInputs.data(),
                                           static_cast<std::uint32_t>(mMasterEffectsInputs.size()), mMasterOutputs, 2));
