@@ -75,3 +75,21 @@ TEST(ProcessorLifetime, CreatedAndDestroyedProcessorsLeaveNoLeak)
         EXPECT_EQ(0, LeaksNow()) << "a processor left memory behind";
     }
 }
+
+TEST(ProcessorLifetime, ALiveProcessorsBlocksAreNoLeak)
+{
+    // A processor lives in pages of its own, outside the heap; the blocks
+    // only its members point to must still read as reachable while it lives.
+    std::unique_ptr<IProcessorFactory, FactoryDeleter> factory(GetProcessorFactory());
+    ASSERT_NE(nullptr, factory);
+    IProcessor* processor = factory->CreateProcessor();
+    ASSERT_NE(nullptr, processor);
+    processor->Initialize(nullptr);
+    const float rate = 48000.0f;
+    processor->SetupProcessing(&rate);
+    EXPECT_EQ(0, LeaksNow()) << "blocks held by a live processor read as leaked";
+    processor->Terminate();
+    delete processor;
+    factory.reset();
+    EXPECT_EQ(0, LeaksNow());
+}

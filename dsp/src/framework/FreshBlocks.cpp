@@ -7,6 +7,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace Quilvane::dsp
 {
 namespace
@@ -80,6 +84,11 @@ std::uint32_t TakeChunk()
     const std::uint32_t index = gArena.opened;
     if (::mprotect(ChunkStart(index), kFreshChunkBytes, PROT_READ | PROT_WRITE) != 0)
         return kNoChunk;
+#if defined(__SANITIZE_ADDRESS__)
+    // Blocks here may hold the only pointers to heap blocks: the leak checker
+    // reads an opened chunk as it reads the heap (chunks stay open).
+    __lsan_register_root_region(ChunkStart(index), kFreshChunkBytes);
+#endif
     ++gArena.opened;
     return index;
 }
