@@ -85,13 +85,13 @@ struct DecayLanes<Double4>
 
 /** One group of four samples of `WriteDecayIn` into values, then the
     powers and indices stepped on to the next group. */
-template <class V, class Bits, std::uint32_t kParts>
-[[gnu::always_inline]] inline void DecayGroup(V (&values)[kParts], V (&power)[kParts], V (&k)[kParts], const V& base,
-                                              const V& slope, const V& offset, const V& lag, const V& threshold,
-                                              const V& decay4, const Bits& absMask)
+template <class V, class Bits, std::uint32_t kVectors>
+[[gnu::always_inline]] inline void DecayGroup(V (&values)[kVectors], V (&power)[kVectors], V (&k)[kVectors],
+                                              const V& base, const V& slope, const V& offset, const V& lag,
+                                              const V& threshold, const V& decay4, const Bits& absMask)
 {
     const V four = V{} + 4.0;
-    for (std::uint32_t p = 0; p < kParts; ++p)
+    for (std::uint32_t p = 0; p < kVectors; ++p)
     {
         V deviation = offset * power[p] + lag;
         const V magnitude = reinterpret_cast<V>(reinterpret_cast<Bits>(deviation) & absMask);
