@@ -651,8 +651,44 @@ struct RecursionLane
     r3 = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
+/** The same within each half of eight: the four by four values of each
+    half turned over on their own. */
+[[gnu::always_inline]] inline void Transpose(Float8& r0, Float8& r1, Float8& r2, Float8& r3)
+{
+    const Float8 t0 = __builtin_shufflevector(r0, r1, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Float8 t1 = __builtin_shufflevector(r0, r1, 2, 10, 3, 11, 6, 14, 7, 15);
+    const Float8 t2 = __builtin_shufflevector(r2, r3, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Float8 t3 = __builtin_shufflevector(r2, r3, 2, 10, 3, 11, 6, 14, 7, 15);
+    r0 = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+    r1 = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+    r2 = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+    r3 = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+}
+
+/** Four rows' next four or eight samples, turned over as `Transpose` does. */
+template <class V>
+[[gnu::always_inline]] inline void LoadTransposed(const float* p0, const float* p1, const float* p2, const float* p3,
+                                                  V& r0, V& r1, V& r2, V& r3)
+{
+    LoadLanes(r0, p0);
+    LoadLanes(r1, p1);
+    LoadLanes(r2, p2);
+    LoadLanes(r3, p3);
+    Transpose(r0, r1, r2, r3);
+}
+
+/** The low halves of two vectors of eight, and the high halves (passed by
+    reference, as the loads: a 32-byte vector by value would change the
+    ABI between the builds with and without AVX). */
+[[gnu::always_inline]] inline void SplitHalves(const Float8& a, const Float8& b, Float8& low, Float8& high)
+{
+    low = __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11);
+    high = __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
+}
+
 /** Samples [first, first + count) of four rows, one per lane, as one
     vector per sample. */
+template <bool Wide>
 [[gnu::always_inline]] inline void Interleave(const float* const* rows, std::uint32_t first, std::uint32_t count,
                                               Float4* out)
 {
@@ -663,14 +699,27 @@ struct RecursionLane
     const float* p2 = rows[2] + first;
     const float* p3 = rows[3] + first;
     const Float4* const end = out + count;
+    if constexpr (Wide)
+    {
+        // Eight samples a time: each half of the loaded rows turned over,
+        // then the halves put in sample order.
+        for (; out + 8 <= end; out += 8, p0 += 8, p1 += 8, p2 += 8, p3 += 8)
+        {
+            Float8 r0, r1, r2, r3;
+            LoadTransposed(p0, p1, p2, p3, r0, r1, r2, r3);
+            Float8 first01, second01, first23, second23;
+            SplitHalves(r0, r1, first01, second01);
+            SplitHalves(r2, r3, first23, second23);
+            StoreLanes(reinterpret_cast<float*>(out), first01);
+            StoreLanes(reinterpret_cast<float*>(out + 2), first23);
+            StoreLanes(reinterpret_cast<float*>(out + 4), second01);
+            StoreLanes(reinterpret_cast<float*>(out + 6), second23);
+        }
+    }
     for (; out + 4 <= end; out += 4, p0 += 4, p1 += 4, p2 += 4, p3 += 4)
     {
         Float4 r0, r1, r2, r3;
-        LoadLanes(r0, p0);
-        LoadLanes(r1, p1);
-        LoadLanes(r2, p2);
-        LoadLanes(r3, p3);
-        Transpose(r0, r1, r2, r3);
+        LoadTransposed(p0, p1, p2, p3, r0, r1, r2, r3);
         out[0] = r0, out[1] = r1, out[2] = r2, out[3] = r3;
     }
     for (; out < end; ++out)
@@ -679,10 +728,32 @@ struct RecursionLane
 
 /** The way back: count vectors into samples [first, first + count) of
     four rows. */
+template <bool Wide>
 [[gnu::always_inline]] inline void Deinterleave(const Float4* in, std::uint32_t count, float* const* rows,
                                                 std::uint32_t first)
 {
     std::uint32_t i = 0;
+    if constexpr (Wide)
+    {
+        // Eight samples a time: samples i and i + 4 paired in each vector,
+        // then each half turned over.
+        for (; i + 8 <= count; i += 8)
+        {
+            Float8 a, b, c, d;
+            LoadLanes(a, reinterpret_cast<const float*>(in + i));
+            LoadLanes(b, reinterpret_cast<const float*>(in + i + 2));
+            LoadLanes(c, reinterpret_cast<const float*>(in + i + 4));
+            LoadLanes(d, reinterpret_cast<const float*>(in + i + 6));
+            Float8 r0, r1, r2, r3;
+            SplitHalves(a, c, r0, r1);
+            SplitHalves(b, d, r2, r3);
+            Transpose(r0, r1, r2, r3);
+            StoreLanes(rows[0] + first + i, r0);
+            StoreLanes(rows[1] + first + i, r1);
+            StoreLanes(rows[2] + first + i, r2);
+            StoreLanes(rows[3] + first + i, r3);
+        }
+    }
     for (; i + 4 <= count; i += 4)
     {
         Float4 r0 = in[i], r1 = in[i + 1], r2 = in[i + 2], r3 = in[i + 3];
@@ -704,6 +775,7 @@ struct RecursionLane
     are interleaved, one vector per sample, the derived products formed
     sample by sample, and the low and band sums and the ripple turned back
     into each lane's rows. */
+template <bool Wide>
 [[gnu::always_inline]] inline void RunFourLanes(const RecursionLane* lanes, std::uint32_t real, std::uint32_t n)
 {
     const float* q1Rows[4];
@@ -735,11 +807,11 @@ struct RecursionLane
     {
         const std::uint32_t count = std::min(kChunk, n - begin);
         const std::uint32_t rowCount = std::min(count + 1, n - begin);
-        Interleave(q1Rows, begin, rowCount, q1s);
-        Interleave(c1Rows, begin, rowCount, c1s);
-        Interleave(p2Rows, begin, rowCount, p2s);
-        Interleave(c2Rows, begin, rowCount, c2s);
-        Interleave(inRows, begin, std::min(count + 2, n - begin), xs);
+        Interleave<Wide>(q1Rows, begin, rowCount, q1s);
+        Interleave<Wide>(c1Rows, begin, rowCount, c1s);
+        Interleave<Wide>(p2Rows, begin, rowCount, p2s);
+        Interleave<Wide>(c2Rows, begin, rowCount, c2s);
+        Interleave<Wide>(inRows, begin, std::min(count + 2, n - begin), xs);
         for (std::uint32_t j = 0; j < count; ++j)
         {
             const std::uint32_t i = begin + j;
@@ -753,9 +825,9 @@ struct RecursionLane
             else
                 StepSample<true>(s, k, xs[j], xs[j], xs[j], lows[j], bands[j]);
         }
-        Deinterleave(lows, count, lowRows, begin);
-        Deinterleave(bands, count, bandRows, begin);
-        Deinterleave(ripples, count, rippleRows, begin);
+        Deinterleave<Wide>(lows, count, lowRows, begin);
+        Deinterleave<Wide>(bands, count, bandRows, begin);
+        Deinterleave<Wide>(ripples, count, rippleRows, begin);
     }
     for (std::uint32_t l = 0; l < real; ++l)
     {
@@ -769,6 +841,7 @@ struct RecursionLane
 
 /** Up to four lanes: a single one alone (its channel's scratch rows taken as
     the first), more side by side, padded with repeats of the last. */
+template <bool Wide>
 [[gnu::always_inline]] inline void RunLanes(RecursionLane* lanes, std::uint32_t filled, std::uint32_t n)
 {
     if (filled == 1)
@@ -783,12 +856,13 @@ struct RecursionLane
     {
         for (std::uint32_t l = filled; l < 4; ++l)
             lanes[l] = lanes[filled - 1];
-        RunFourLanes(lanes, filled, n);
+        RunFourLanes<Wide>(lanes, filled, n);
     }
 }
 
 /** Each job's block as `Run` gives it: one job alone in its own order, more
     channel by channel, four lanes at a time (a single one left over alone). */
+template <bool Wide>
 [[gnu::always_inline]] inline void RunJobsOf(const SemMultiModeFilter::Job* jobs, std::uint32_t count, std::uint32_t n)
 {
     if (n == 0 || count == 0)
@@ -814,21 +888,22 @@ struct RecursionLane
                                job.gain};
             if (filled == 4)
             {
-                RunLanes(lanes, filled, n);
+                RunLanes<Wide>(lanes, filled, n);
                 filled = 0;
             }
         }
-    RunLanes(lanes, filled, n);
+    RunLanes<Wide>(lanes, filled, n);
 }
 
 void RunJobsPlain(const SemMultiModeFilter::Job* jobs, std::uint32_t count, std::uint32_t n)
 {
-    RunJobsOf(jobs, count, n);
+    RunJobsOf<false>(jobs, count, n);
 }
 
+// The forms with AVX turn the lanes' rows over eight samples at a time.
 [[gnu::target("fma")]] void RunJobsFused(const SemMultiModeFilter::Job* jobs, std::uint32_t count, std::uint32_t n)
 {
-    RunJobsOf(jobs, count, n);
+    RunJobsOf<true>(jobs, count, n);
 }
 
 // With AVX-512 the recursion has 32 vector registers, enough to keep the
@@ -836,7 +911,7 @@ void RunJobsPlain(const SemMultiModeFilter::Job* jobs, std::uint32_t count, std:
 [[gnu::target("avx512f,avx512vl,fma,prefer-vector-width=256")]] void RunJobsWide(const SemMultiModeFilter::Job* jobs,
                                                                                  std::uint32_t count, std::uint32_t n)
 {
-    RunJobsOf(jobs, count, n);
+    RunJobsOf<true>(jobs, count, n);
 }
 
 } // namespace

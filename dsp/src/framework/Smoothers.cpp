@@ -83,6 +83,26 @@ struct DecayLanes<Double4>
     }
 };
 
+/** One group of four samples of `WriteDecayIn` into values, then the
+    powers and indices stepped on to the next group. */
+template <class V, class Bits, std::uint32_t kVectors>
+[[gnu::always_inline]] inline void DecayGroup(V (&values)[kVectors], V (&power)[kVectors], V (&k)[kVectors],
+                                              const V& base, const V& slope, const V& offset, const V& lag,
+                                              const V& threshold, const V& decay4, const Bits& absMask)
+{
+    const V four = V{} + 4.0;
+    for (std::uint32_t p = 0; p < kVectors; ++p)
+    {
+        V deviation = offset * power[p] + lag;
+        const V magnitude = reinterpret_cast<V>(reinterpret_cast<Bits>(deviation) & absMask);
+        const Bits keep = magnitude >= threshold;
+        deviation = reinterpret_cast<V>(reinterpret_cast<Bits>(deviation) & keep);
+        values[p] = (base + k[p] * slope) + deviation;
+        power[p] *= decay4;
+        k[p] += four;
+    }
+}
+
 /** Writes out[j] = base + k × slope + D(k) for k = j + 1 = 1..count, with the
     deviation D(k) = offset × dᵏ + lag taken as 0 when |D(k)| < threshold.
     The sums are formed in double, a group of four samples at a time in
@@ -103,7 +123,6 @@ template <class V>
     const V vLag = V{} + lag;
     const V vThreshold = V{} + threshold;
     const V vDecay4 = V{} + d4;
-    const V vFour = V{} + 4.0;
     const double startPowers[4] = {d, d * d, d * d * d, d4};
     const double startK[4] = {1.0, 2.0, 3.0, 4.0};
     V power[kParts];
@@ -111,29 +130,21 @@ template <class V>
     std::memcpy(power, startPowers, sizeof(power));
     std::memcpy(k, startK, sizeof(k));
 
-    double last = base;
-    for (std::uint32_t j = 0; j < count; j += 4)
+    if (count == 0)
+        return base;
+    // Every group but the last is whole: stored as it is, nothing kept.
+    std::uint32_t j = 0;
+    for (; j + 4 < count; j += 4)
     {
         V values[kParts];
-        for (std::uint32_t p = 0; p < kParts; ++p)
-        {
-            V deviation = vOffset * power[p] + vLag;
-            const V magnitude = reinterpret_cast<V>(reinterpret_cast<Bits>(deviation) & absMask);
-            const Bits keep = magnitude >= vThreshold;
-            deviation = reinterpret_cast<V>(reinterpret_cast<Bits>(deviation) & keep);
-            values[p] = (vBase + k[p] * vSlope) + deviation;
-        }
-        const std::uint32_t left = count - j;
-        StoreGroup(out + j, Lanes::ToFloats(values), left);
-        if (left <= 4)
-            last = values[(left - 1) / kWidth][(left - 1) % kWidth];
-        for (std::uint32_t p = 0; p < kParts; ++p)
-        {
-            power[p] *= vDecay4;
-            k[p] += vFour;
-        }
+        DecayGroup(values, power, k, vBase, vSlope, vOffset, vLag, vThreshold, vDecay4, absMask);
+        _mm_storeu_ps(out + j, Lanes::ToFloats(values));
     }
-    return last;
+    V values[kParts];
+    DecayGroup(values, power, k, vBase, vSlope, vOffset, vLag, vThreshold, vDecay4, absMask);
+    const std::uint32_t left = count - j;
+    StoreGroup(out + j, Lanes::ToFloats(values), left);
+    return values[(left - 1) / kWidth][(left - 1) % kWidth];
 }
 
 [[gnu::target("avx")]] double WriteDecayWide(float* out, std::uint32_t count, double base, double slope, double offset,
