@@ -289,6 +289,9 @@ constexpr float kInnerSquare = 0.10321397f;
         u = v - square * (kInnerLinear + kInnerSquare * a);
         return follow + square * (m0 + m1 * a);
     }
+    // m taken as a whole register here: read lane by lane from where it was
+    // loaded, its lanes would be loaded (and kept) on the common path too.
+    __asm__("" : "+x"(m));
     Float4 next;
     for (int lane = 0; lane < 4; ++lane)
     {
@@ -768,6 +771,24 @@ template <bool Wide>
             rows[l][first + i] = in[i][l];
 }
 
+/** Sample j's terms of a chunk of four lanes, from its interleaved rows
+    (which reach one sample past j). */
+[[gnu::always_inline]] inline Terms<Float4> LaneTermsAt(const Float4* q1s, const Float4* c1s, const Float4* p2s,
+                                                        const Float4* c2s, std::uint32_t j)
+{
+    Terms<Float4> k;
+    k.q1 = q1s[j], k.c1 = c1s[j], k.p2 = p2s[j], k.c2 = c2s[j];
+    Derive(k.q1, k.c1, k.p2, k.c2, c1s[j + 1], p2s[j + 1], c2s[j + 1], k);
+    return k;
+}
+
+/** Entries [filled, end) of an interleaved row repeat its last filled one. */
+[[gnu::always_inline]] inline void RepeatLast(Float4* row, std::uint32_t filled, std::uint32_t end)
+{
+    for (std::uint32_t j = filled; j < end; ++j)
+        row[j] = row[filled - 1];
+}
+
 /** The recursion of four lanes side by side, the first `real` of them
     finished (the others repeat the last real lane, write what it writes and
     are dropped): per lane the same operations as the one-channel form, so
@@ -800,30 +821,39 @@ template <bool Wide>
         rippleOlder[l] = r.rippleOlder, rippleOld[l] = r.rippleOld, rippleCos2[l] = r.rippleCos2;
     }
     // Each chunk's rows with the sample after it, its inputs with the two
-    // after it (as far as the block reaches).
+    // after it. Past the block's end they repeat its last sample (the last
+    // sample takes its own coefficients, the one before it the last input
+    // twice), so that every sample but the block's last takes the same
+    // steps.
     Float4 q1s[kChunk + 1], c1s[kChunk + 1], p2s[kChunk + 1], c2s[kChunk + 1], xs[kChunk + 2];
     Float4 lows[kChunk], bands[kChunk], ripples[kChunk];
     for (std::uint32_t begin = 0; begin < n; begin += kChunk)
     {
         const std::uint32_t count = std::min(kChunk, n - begin);
         const std::uint32_t rowCount = std::min(count + 1, n - begin);
+        const std::uint32_t inputCount = std::min(count + 2, n - begin);
         Interleave<Wide>(q1Rows, begin, rowCount, q1s);
         Interleave<Wide>(c1Rows, begin, rowCount, c1s);
         Interleave<Wide>(p2Rows, begin, rowCount, p2s);
         Interleave<Wide>(c2Rows, begin, rowCount, c2s);
-        Interleave<Wide>(inRows, begin, std::min(count + 2, n - begin), xs);
-        for (std::uint32_t j = 0; j < count; ++j)
+        Interleave<Wide>(inRows, begin, inputCount, xs);
+        RepeatLast(q1s, rowCount, count + 1);
+        RepeatLast(c1s, rowCount, count + 1);
+        RepeatLast(p2s, rowCount, count + 1);
+        RepeatLast(c2s, rowCount, count + 1);
+        RepeatLast(xs, inputCount, count + 2);
+        const bool ends = begin + count == n;
+        const std::uint32_t steady = ends ? count - 1 : count;
+        for (std::uint32_t j = 0; j < steady; ++j)
         {
-            const std::uint32_t i = begin + j;
             ripples[j] = StepRipple(rippleCos2, rippleOlder, rippleOld);
-            const std::uint32_t next = i + 1 < n ? j + 1 : j;
-            Terms<Float4> k;
-            k.q1 = q1s[j], k.c1 = c1s[j], k.p2 = p2s[j], k.c2 = c2s[j];
-            Derive(k.q1, k.c1, k.p2, k.c2, c1s[next], p2s[next], c2s[next], k);
-            if (i + 1 < n)
-                StepSample<false>(s, k, xs[j], xs[j + 1], xs[i + 2 < n ? j + 2 : j + 1], lows[j], bands[j]);
-            else
-                StepSample<true>(s, k, xs[j], xs[j], xs[j], lows[j], bands[j]);
+            StepSample<false>(s, LaneTermsAt(q1s, c1s, p2s, c2s, j), xs[j], xs[j + 1], xs[j + 2], lows[j], bands[j]);
+        }
+        if (ends)
+        {
+            const std::uint32_t j = count - 1;
+            ripples[j] = StepRipple(rippleCos2, rippleOlder, rippleOld);
+            StepSample<true>(s, LaneTermsAt(q1s, c1s, p2s, c2s, j), xs[j], xs[j], xs[j], lows[j], bands[j]);
         }
         Deinterleave<Wide>(lows, count, lowRows, begin);
         Deinterleave<Wide>(bands, count, bandRows, begin);
