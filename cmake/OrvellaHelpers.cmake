@@ -373,8 +373,12 @@ endfunction()
 # test's own folder (ORVELLA_VST3HOST_SCAN_CACHE, as a host keeps its list of
 # plug-ins): a test scans a built bundle once, and its later host runs make
 # the plug-in once instead of twice (the scan initialises an instance too).
+# A test that passes leaves no scratch folder behind (tools/run_test.sh).
 function(_orvella_add_test name program arguments)
-  add_test(NAME ${name} COMMAND ${program} ${arguments})
+  if(TARGET ${program})
+    set(program $<TARGET_FILE:${program}>)
+  endif()
+  add_test(NAME ${name} COMMAND bash ${PROJECT_SOURCE_DIR}/tools/run_test.sh ${program} ${arguments})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "ORVELLA_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp/${name};ORVELLA_VST3HOST_SCAN_CACHE=${CMAKE_CURRENT_BINARY_DIR}/tmp/${name}/vst3host-scans"
     TIMEOUT 1500)
@@ -391,4 +395,165 @@ function(_orvella_add_test_on_display name program arguments stem display_stems)
   find_program(ORVELLA_XVFB Xvfb REQUIRED)
   _orvella_add_test(${name} bash
     "${PROJECT_SOURCE_DIR}/tools/on_display.sh;$<TARGET_FILE:${program}>;${arguments}")
+endfunction()
+
+# orvella_link_shared_in_test_trees()
+# In the sanitizer trees, every program (tests, tools, benchmarks) links the
+# project's static libraries as shared objects instead, one per library
+# (shared/liborvella_shared_<library>.so, of the whole archive, linking its
+# dependencies' shared objects in turn): each library's instrumented code and
+# line tables exist once per tree instead of once per program, which cut the
+# sanitizer tree from about 30 GB to about 5. A program's link line names the
+# shared objects only, never the archives (an archive member pulled in beside
+# a shared object would be a second copy of its code and data); each shared
+# object carries its library's include folders, definitions and options.
+# Their libraries are compiled with default visibility there, so that the
+# shared objects export what the programs call; the plug-in bundle and the
+# processor library link the archives as in every tree, their version
+# scripts keep the names local.
+# Called in the top folder once every folder is read.
+function(orvella_link_shared_in_test_trees)
+  if(NOT ORVELLA_SHARED_TEST_LIBRARIES)
+    return()
+  endif()
+  _orvella_executables_below(${PROJECT_SOURCE_DIR} _programs)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/orvella_shared_library.cpp CONTENT "// The archive is the library.\n")
+  foreach(_program IN LISTS _programs)
+    get_target_property(_links ${_program} LINK_LIBRARIES)
+    if(_links)
+      _orvella_shared_links("${_links}" _shared_links)
+      set_property(TARGET ${_program} PROPERTY LINK_LIBRARIES ${_shared_links})
+    endif()
+  endforeach()
+endfunction()
+
+# Every executable made in `dir` and the folders below it.
+function(_orvella_executables_below dir out)
+  set(_found "")
+  get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(_target IN LISTS _targets)
+    get_target_property(_type ${_target} TYPE)
+    if(_type STREQUAL "EXECUTABLE")
+      list(APPEND _found ${_target})
+    endif()
+  endforeach()
+  get_property(_folders DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(_folder IN LISTS _folders)
+    _orvella_executables_below(${_folder} _below)
+    list(APPEND _found ${_below})
+  endforeach()
+  set(${out} "${_found}" PARENT_SCOPE)
+endfunction()
+
+# The project library that a link item names (ALIAS and $<LINK_ONLY:...>
+# seen through), or "" for anything else.
+function(_orvella_project_library item out)
+  string(REGEX REPLACE "^\\$<LINK_ONLY:(.+)>$" "\\1" _item "${item}")
+  set(${out} "" PARENT_SCOPE)
+  if(NOT TARGET "${_item}")
+    return()
+  endif()
+  get_target_property(_aliased ${_item} ALIASED_TARGET)
+  if(_aliased)
+    set(_item ${_aliased})
+  endif()
+  get_target_property(_imported ${_item} IMPORTED)
+  if(NOT _imported)
+    set(${out} ${_item} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The link items `items` with each of the project's static libraries replaced
+# by its shared object.
+function(_orvella_shared_links items out)
+  set(_result "")
+  foreach(_item IN LISTS items)
+    _orvella_project_library("${_item}" _library)
+    if(_library)
+      get_target_property(_type ${_library} TYPE)
+      if(_type STREQUAL "STATIC_LIBRARY")
+        _orvella_shared_of(${_library} _item)
+      elseif(_type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(_deps ${_library} INTERFACE_LINK_LIBRARIES)
+        if(_deps)
+          _orvella_shared_links("${_deps}" _mapped)
+          if(NOT _mapped STREQUAL _deps)
+            message(FATAL_ERROR "The interface library ${_library} links static libraries of the project "
+              "(${_deps}); link them where it is used")
+          endif()
+        endif()
+      endif()
+    endif()
+    list(APPEND _result "${_item}")
+  endforeach()
+  set(${out} "${_result}" PARENT_SCOPE)
+endfunction()
+
+# The shared object of the project's static library `archive`, made the first
+# time it is asked for.
+function(_orvella_shared_of archive out)
+  set(_shared orvella_shared_${archive})
+  set(${out} ${_shared} PARENT_SCOPE)
+  if(TARGET ${_shared})
+    return()
+  endif()
+  get_property(_pending GLOBAL PROPERTY ORVELLA_SHARED_PENDING)
+  if(archive IN_LIST _pending)
+    message(FATAL_ERROR "The static libraries ${_pending} link one another in a circle: "
+      "each shared object of the test trees needs the one before it")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY ORVELLA_SHARED_PENDING ${archive})
+  # What the library links: the project's libraries as their shared objects,
+  # the rest as it is; what it links privately is not handed on.
+  get_target_property(_deps ${archive} INTERFACE_LINK_LIBRARIES)
+  if(NOT _deps)
+    set(_deps "")
+  endif()
+  set(_public "")
+  set(_private "")
+  foreach(_dep IN LISTS _deps)
+    if(_dep MATCHES "^\\$<LINK_ONLY:(.+)>$")
+      # Linked only: no sources or settings of an interface target come with it.
+      _orvella_shared_links("${CMAKE_MATCH_1}" _dep)
+      list(APPEND _private "$<LINK_ONLY:${_dep}>")
+    else()
+      _orvella_shared_links("${_dep}" _dep)
+      list(APPEND _public "${_dep}")
+    endif()
+  endforeach()
+  add_library(${_shared} SHARED ${CMAKE_BINARY_DIR}/orvella_shared_library.cpp)
+  # The archive by its file: the archives it would bring along are replaced
+  # by their shared objects above.
+  target_link_libraries(${_shared} PUBLIC ${_public}
+    PRIVATE ${_private} "$<LINK_LIBRARY:WHOLE_ARCHIVE,$<TARGET_FILE:${archive}>>")
+  add_dependencies(${_shared} ${archive})
+  # The sources a library names in ORVELLA_PROGRAM_SOURCES are compiled
+  # into every program that links its shared object as well: code that asks
+  # which binary holds it (dladdr) finds the program, as where the library is
+  # linked statically; the program's copy is the one every caller reaches.
+  get_target_property(_program_sources ${archive} ORVELLA_PROGRAM_SOURCES)
+  if(_program_sources)
+    add_library(${_shared}_program OBJECT ${_program_sources})
+    target_link_libraries(${_shared}_program PRIVATE ${archive})
+    target_link_libraries(${_shared} INTERFACE "$<TARGET_OBJECTS:${_shared}_program>")
+  endif()
+  # Its usage requirements are the library's own.
+  foreach(_property IN ITEMS INCLUDE_DIRECTORIES SYSTEM_INCLUDE_DIRECTORIES COMPILE_DEFINITIONS
+      COMPILE_OPTIONS COMPILE_FEATURES LINK_OPTIONS LINK_DIRECTORIES PRECOMPILE_HEADERS)
+    get_target_property(_value ${archive} INTERFACE_${_property})
+    if(_value)
+      set_property(TARGET ${_shared} APPEND PROPERTY INTERFACE_${_property} "${_value}")
+    endif()
+  endforeach()
+  # Debian's static system archives are linked as the deliverables link
+  # them, their names local to the object that holds them.
+  list(JOIN ORVELLA_SYSTEM_ARCHIVES ":" _system_archives)
+  target_link_options(${_shared} PRIVATE "LINKER:--exclude-libs,${_system_archives}")
+  set_target_properties(${_shared} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/shared
+    LINK_DEPENDS $<TARGET_FILE:${archive}>)
+  set_target_properties(${archive} PROPERTIES CXX_VISIBILITY_PRESET default VISIBILITY_INLINES_HIDDEN OFF)
+  get_property(_pending GLOBAL PROPERTY ORVELLA_SHARED_PENDING)
+  list(REMOVE_ITEM _pending ${archive})
+  set_property(GLOBAL PROPERTY ORVELLA_SHARED_PENDING "${_pending}")
 endfunction()

@@ -18,6 +18,10 @@
 # What the deliverables may name at run time is checked by
 # cmake/CheckDeliverableLinks.cmake (test deliverables_LinkOnlySystemLibraries).
 
+# The file names of those archives, for a shared object that links one and
+# keeps its symbols local without a version script (--exclude-libs).
+set(ORVELLA_SYSTEM_ARCHIVES libz.a libcrypto.a libfftw3f.a)
+
 add_library(orvella::fftw3f STATIC IMPORTED GLOBAL)
 find_library(_orvella_fftw3f_archive NAMES libfftw3f.a REQUIRED NO_CACHE)
 set_target_properties(orvella::fftw3f PROPERTIES

@@ -7,6 +7,18 @@
 #   ORVELLA_TSAN=1 tools/test.sh   a ThreadSanitizer tree instead (build/tsan)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+started=$(date +%s)
+# What the run cost: its wall time and the size of the trees it left.
+report() {
+  local status=$? trees=()
+  for tree in "$root/build/asan" "$root/build/tsan" "$root/build/release-tests"; do
+    [ -d "$tree" ] && trees+=("$tree")
+  done
+  echo "test.sh: $(( $(date +%s) - started )) s wall time; trees on disk:"
+  [ ${#trees[@]} -gt 0 ] && du -sh "${trees[@]}" | sed 's/^/  /'
+  return "$status"
+}
+trap report EXIT
 bash "$root/tools/setup.sh"
 # shellcheck source=tools/env.sh
 source "$root/tools/env.sh"
