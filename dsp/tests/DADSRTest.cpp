@@ -362,6 +362,29 @@ TEST(DADSR, KeyTrackingAndVelocityValues)
     }
 }
 
+// Velocity scaling switched off (a restored state does so) leaves the level unscaled: a
+// later note must not keep the factor of the velocity it no longer follows.
+TEST(DADSR, SwitchingVelocityOffLeavesTheLevelUnscaled)
+{
+    DADSR envelope("ADSR");
+    auto params = Linear(0.0f, 0.0f, 1.0f, 0.1f);
+    params.push_back(Position(DADSR::kVelocityOn, 1.0f));
+    params.push_back(Value(DADSR::kVelocityValue, 127.0f));
+    params.push_back(Value(DADSR::kVelocityScaleAmount, -0.5f));
+    constexpr std::uint32_t kOff = 64 * 100;
+    const auto out = RenderEnvelope(envelope, params, 64 * 300, [](dsp::Module& module, std::uint32_t frame) {
+        if (frame == 0)
+            module.SetParameter(DADSR::kDADSRGate, 1.0f);
+        if (frame == kOff)
+            module.SetParameter(DADSR::kVelocityOn, 0.0f);
+    });
+    const float scaled = out[0][kOff - 1];
+    const float after = out[0].back();
+    EXPECT_NEAR(scaled, 0.5f * after, 1e-3f);
+    EXPECT_GT(after, 0.5f);
+    EXPECT_EQ(envelope.GetVelocityLevelFactor(), 1.0f);
+}
+
 TEST(DADSR, KeyboardShortensTheDecayOfHighNotes)
 {
     // Decay 0.5 s (position 0.5) shifted by -(0.5 x 0.5) = -0.25 at note 78.

@@ -296,7 +296,8 @@ TEST_F(OrvellaVst2, RandomAutomationOfEveryParameterWhileNotesPlayLeavesItPlayab
     };
     const double expected = levelOf(reference);
     ASSERT_GT(expected, 1e-3);
-    for (const int seed : {3, 6, 11})
+    // Seeds 12, 17 and 22 leave an envelope's velocity scaling on, then off with the chunk.
+    for (const int seed : {3, 6, 11, 12, 17, 22})
     {
         SCOPED_TRACE(seed);
         // 200 random values a block for 2.4 s under a held chord, then the plain chunk.
@@ -308,8 +309,10 @@ TEST_F(OrvellaVst2, RandomAutomationOfEveryParameterWhileNotesPlayLeavesItPlayab
         EXPECT_EQ(First(run.mOut, "render")["nonfinite"], "0");
         EXPECT_EQ(First(run.mOut, "chunk")["accepted"], "1");
         EXPECT_GT(std::stoll(First(run.mOut, "automate")["changes"]), 40000);
-        // The note after it plays (within 12 dB of the same note in a fresh instance).
-        EXPECT_GT(levelOf(wav), 0.25 * expected);
+        // The note after it plays as the same note does in a fresh instance: the chunk
+        // restored everything the automation changed (within 1 dB; free-running
+        // modulation keeps its own phases).
+        EXPECT_NEAR(20.0 * std::log10(levelOf(wav) / expected), 0.0, 1.0);
     }
 }
 

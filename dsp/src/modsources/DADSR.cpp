@@ -162,6 +162,9 @@ bool DADSR::ControlPass(const ProcessContext& context)
         const float amount = params[kVelocityScaleAmount].GetModulatedValue(context, kVelocityScaleAmountInput);
         mVelocityLevelFactor = amount > 0.0f ? (mVelocity - 1.0f) * amount + 1.0f : mVelocity * amount + 1.0f;
     }
+    else
+        // Without velocity scaling the level is the envelope's own, whatever velocity scaled it before.
+        mVelocityLevelFactor = 1.0f;
 
     ADSR::ControlPass(InnerContext(context));
 

@@ -45,6 +45,10 @@ struct ExportResult;
 struct FileToExport;
 struct FileToImport;
 
+/** The metadata key of a factory preset's signature: it covers that preset's archive only,
+    so no preset made from it carries it on. */
+inline constexpr const char* kPresetSignatureKey = "Signature";
+
 /** The identity of a preset or of one part of a multi preset. */
 struct PresetDataId
 {

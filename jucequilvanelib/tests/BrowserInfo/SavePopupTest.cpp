@@ -177,6 +177,22 @@ TEST_F(SavePopupTest, SaveAsWritesTheUserPresetFileAndItsRow)
               "Evening|0");
 }
 
+TEST_F(SavePopupTest, TheShownCategoriesTakeTheirViewersChoiceAndTheOthersStayThePresets)
+{
+    qj::PresetDataId id = mManager.GetCurrentPresetData().id;
+    id.characteristics = {{"Styles", {"Dark"}}, {"Characteristics", {"Synth"}}};
+    Open(id);
+    ASSERT_EQ(mPopup->GetViewers().size(), 2u);
+    ASSERT_EQ(mPopup->GetViewers()[0].first, "Styles");
+    mPopup->GetViewers()[0].second->SetValueSelected("Dark", false);
+    Type(mPopup->GetNameBox(), "Other Pad");
+    mPopup->TrySave();
+    ASSERT_EQ(mListener.mSaved.size(), 1u);
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"Styles", {}}, {"Genres", {}}, {"Characteristics", {"Synth"}}};
+    EXPECT_EQ(mListener.mSaved[0].characteristics, expected);
+}
+
 TEST_F(SavePopupTest, ANameDifferingFromAFileOnlyInCaseIsRefused)
 {
     Open(mManager.GetCurrentPresetData().id);

@@ -162,6 +162,55 @@ TEST(PresetInfoEdit, SeveralPresetsKeepTheirCommentAndLikeUnlessGivenOneClearsTh
               PresetBrowserModel::NormalizePath(fixture.PathOf("Mine", "Birch").string(), false));
 }
 
+// A subtype belongs to its type: a new type given without a subtype leaves the preset
+// none, in its file and its row, and no subtype of the old type is filed under the new one;
+// the same type, or a subtype given, keeps or sets it.
+TEST(PresetInfoEdit, ANewTypeWithoutASubtypeLeavesNoneOfTheOldType)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> selected;
+        std::string type;
+        std::string subtype;
+        const char* fileType;
+        const char* fileSubtype;
+    };
+    const std::vector<Case> cases = {
+        {"one preset, a new type alone", {"Ash"}, "Bass", "", "Bass", ""},
+        {"several presets, a new type alone", {"Ash", "Birch"}, "Bass", "", "Bass", ""},
+        {"a new type with its subtype", {"Ash"}, "Bass", "Sub Bass", "Bass", "Sub Bass"},
+        {"the same type alone", {"Ash"}, "Pad", "", "Pad", "Evolving Pad"},
+        {"no type, no subtype", {"Ash"}, "", "", "Pad", "Evolving Pad"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EditFixture fixture("info-edit-subtype");
+        PresetInfoRecord edit = fixture.Selection(c.selected);
+        edit.typeName = c.type;
+        edit.subtypeName = c.subtype;
+        for (const std::string& key : edit.keys)
+            ASSERT_TRUE(fixture.controller->EditPresetInfo(edit, key, false));
+        for (const std::string& name : c.selected)
+        {
+            const PresetData written = fixture.Read("Mine", name);
+            EXPECT_EQ(written.id.type, c.fileType) << name;
+            EXPECT_EQ(written.id.subtype, c.fileSubtype) << name;
+            EXPECT_EQ(Value(fixture.Database(),
+                            "SELECT t.name || '|' || COALESCE(s.name, '') FROM Preset_Id pi JOIN Types_V2 t ON "
+                            "t.key_id = pi.type_v2 LEFT JOIN Subtypes_V2 s ON s.key_id = pi.subtype_v2 WHERE pi.name "
+                            "= '" +
+                                name + "';"),
+                      std::string(c.fileType) + "|" + c.fileSubtype)
+                << name;
+        }
+        EXPECT_EQ(Value(fixture.Database(), "SELECT COUNT(*) FROM Subtypes_V2 s JOIN Types_V2 t ON t.key_id = "
+                                            "s.type_key WHERE s.name = 'Evolving Pad' AND t.name <> 'Pad';"),
+                  "0");
+    }
+}
+
 TEST(PresetInfoEdit, TheCharacteristicsAreTakenFromTheDatabaseLinks)
 {
     EditFixture fixture("info-edit-characteristics");

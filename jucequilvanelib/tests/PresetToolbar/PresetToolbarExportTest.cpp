@@ -13,6 +13,11 @@
 #include "ExternalTool.h"
 #include "PresetDbTestSupport.h"
 
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <optional>
+
 using namespace toolbartest;
 
 namespace
@@ -83,6 +88,60 @@ TEST_F(PresetToolbarExport, SaveAsThroughTheRealPopupWritesTheUserPresetAndItsRo
     EXPECT_FLOAT_EQ(original.values.at("Master Volume"), 0.5f);
 }
 
+// A signed factory preset with characteristics of three kinds, saved as a user preset
+// through the popup (which shows no characteristics here): the toolbar names the new
+// preset, and its file keeps every field the popup shows and the characteristics it does
+// not, but not the signature, which vouched for the factory preset alone.
+TEST_F(PresetToolbarExport, SaveAsOfASignedFactoryPresetKeepsItsIdentityWithoutTheSignature)
+{
+    qj::BrowserToolbarPreset& toolbar = Toolbar();
+    auto* popup = dynamic_cast<qj::PresetSavePopup*>(toolbar.mSavePopup);
+    ASSERT_NE(popup, nullptr);
+    LoadRow(0);
+    qj::PresetData loaded = mManager.GetCurrentPresetData();
+    ASSERT_EQ(loaded.id.name, "Alpha");
+    const std::map<std::string, std::vector<std::string>> characteristics = {
+        {"Styles", {"Dark"}}, {"Genres", {"80s"}}, {"Characteristics", {"Synth", "Stab"}}};
+    loaded.id.characteristics = characteristics;
+    loaded.id.artist = "An Artist";
+    loaded.id.comment = "factory words";
+    loaded.id.metadata[qj::kPresetSignatureKey] = "c2lnbmVkIGJ5IHRoZSBmYWN0b3J5";
+    mManager.SetCurrentPresetData(loaded);
+    mManager.SetPresetModified(0, -1);
+    EXPECT_EQ(NameShown(), "Alpha*");
+
+    CallSlot("SaveAs");
+    ASSERT_TRUE(popup->isVisible());
+    popup->GetNameBox()->SetText("Alpha Copy");
+    popup->GetPackSelector()->SetText("My Bank");
+    popup->GetCommentBox()->SetText("my words");
+    const std::string author = popup->GetAuthorBox()->GetText();
+    const std::string subtype = popup->GetTypeSelector()->GetText();
+    popup->TrySave();
+
+    EXPECT_EQ(NameShown(), "Alpha Copy");
+    EXPECT_EQ(mManager.GetCurrentPresetData().id.name, "Alpha Copy");
+    qj::PresetData written;
+    ASSERT_TRUE(qj::ReadPresetFile(written, (fs::path(mFolder) / "Orvella/User/My Bank/Alpha Copy").string(), 0));
+    const qj::PresetDataId& id = written.id;
+    EXPECT_EQ(id.name, "Alpha Copy");
+    EXPECT_EQ(id.packName, "My Bank");
+    EXPECT_EQ(id.soundDesigner, author);
+    EXPECT_EQ(id.artist, "An Artist");
+    EXPECT_EQ(id.subtype, subtype);
+    EXPECT_EQ(id.type, loaded.id.type);
+    EXPECT_EQ(id.comment, "my words");
+    EXPECT_EQ(id.characteristics, characteristics);
+    EXPECT_FALSE(id.isFactory);
+    EXPECT_TRUE(id.originalFactory);
+    EXPECT_EQ(id.originalPresetName, "Alpha");
+    EXPECT_EQ(id.metadata.count(qj::kPresetSignatureKey), 0u);
+    // The factory preset keeps its own.
+    qj::PresetData original;
+    ASSERT_TRUE(qj::ReadPresetFile(original, (fs::path(mFolder) / "Orvella/Factory/Factory/Alpha").string(), 0));
+    EXPECT_EQ(original.id.name, "Alpha");
+}
+
 TEST_F(PresetToolbarExport, ASaveTheManagerRefusesIsLoggedAndNotReportedDone)
 {
     qj::BrowserToolbarPreset& toolbar = Toolbar();
@@ -109,9 +168,10 @@ TEST_F(PresetToolbarExport, TheProposedExportFileIsOneSafeNameInTheExportFolder)
         std::string name;
         std::string expected;
     };
-    for (const Case& c : {Case{"Omega", "Orvella_Preset_Omega_20240131_09h05"},
-                          Case{"../../etc/passwd", "Orvella_Preset_....etcpasswd_20240131_09h05"},
-                          Case{"a\\b/c", "Orvella_Preset_abc_20240131_09h05"}})
+    // The archive's extension is the toolbar's preset extension here.
+    for (const Case& c : {Case{"Omega", "Orvella_Preset_Omega_20240131_09h05.orvpreset"},
+                          Case{"../../etc/passwd", "Orvella_Preset_....etcpasswd_20240131_09h05.orvpreset"},
+                          Case{"a\\b/c", "Orvella_Preset_abc_20240131_09h05.orvpreset"}})
     {
         qj::PresetData current = mManager.GetCurrentPresetData();
         current.id.name = c.name;
@@ -162,6 +222,104 @@ TEST_F(PresetToolbarExport, ABankExportOfAUserHoldsOnlyTheBanksUserPresets)
         testsupport::CommandOutput("unzip -l " + testsupport::ShellQuote(archive.getFullPathName().toStdString()));
     EXPECT_NE(listing.find("Omega"), std::string::npos) << listing;
     EXPECT_EQ(listing.find("Alpha"), std::string::npos) << listing;
+}
+
+namespace
+{
+/** HOME points at a folder of the test's own while it lives. */
+class HomeAt
+{
+public:
+    explicit HomeAt(const fs::path& home)
+    {
+        if (const char* before = std::getenv("HOME"))
+            mBefore = before;
+        fs::create_directories(home);
+        ::setenv("HOME", home.c_str(), 1);
+    }
+    ~HomeAt()
+    {
+        if (mBefore)
+            ::setenv("HOME", mBefore->c_str(), 1);
+        else
+            ::unsetenv("HOME");
+    }
+    HomeAt(const HomeAt&) = delete;
+    HomeAt& operator=(const HomeAt&) = delete;
+
+private:
+    std::optional<std::string> mBefore;
+};
+} // namespace
+
+// The exports as the product's toolbar runs them (no preset extension of its own) for a user
+// without a documents folder: the dialog opens in that folder, made for it, or in the home
+// when it cannot be made; nothing says "please wait" while the dialog is open; a name typed
+// without the extension gets ".zip", and the archive unzip lists is announced.
+TEST_F(PresetToolbarExport, AnExportWithoutADocumentsFolderWritesAZipAndSaysSo)
+{
+    SKIP_WITHOUT_TOOL("unzip");
+    qj::BrowserToolbarPreset& toolbar = Toolbar();
+    mBrowser->mPresetExtension.clear();
+    mBrowser->mSecondPresetExtension.clear();
+    LoadRow(3);
+    struct Case
+    {
+        const char* what;
+        bool documentsIsAFile;
+        bool bank;
+        const char* done;
+    };
+    for (const Case& c : {Case{"preset, documents folder made", false, false, "Preset exported successfully."},
+                          Case{"bank, documents folder made", false, true, "Bank exported successfully."},
+                          Case{"bank, no documents folder possible", true, true, "Bank exported successfully."}})
+    {
+        SCOPED_TRACE(c.what);
+        const fs::path home = fs::path(mFolder) / "homes" / c.what;
+        const HomeAt homeAt(home);
+        if (c.documentsIsAFile)
+            std::ofstream(home / "Documents") << "not a folder";
+        const juce::File documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+        ASSERT_EQ(documents.getFullPathName().toStdString(), (home / "Documents").string());
+        toolbar.mExportFolder = documents;
+        Popup().Hide();
+
+        int dialogs = 0;
+        bool waitingShown = false;
+        juce::File initial;
+        std::string patterns;
+        std::function<void(const juce::File&)> choose;
+        toolbar.mExportDialog = [&](const std::string&, const juce::File& file, const std::string& offered,
+                                    std::function<void(const juce::File&)> onChosen) {
+            ++dialogs;
+            waitingShown = Popup().IsShowing();
+            initial = file;
+            patterns = offered;
+            choose = std::move(onChosen);
+        };
+        if (c.bank)
+            toolbar.onExportPack("My Bank");
+        else
+            toolbar.onExportPreset();
+        ASSERT_EQ(dialogs, 1);
+        EXPECT_FALSE(waitingShown);
+        const fs::path folder = c.documentsIsAFile ? home : home / "Documents";
+        EXPECT_EQ(initial.getParentDirectory().getFullPathName().toStdString(), folder.string());
+        EXPECT_TRUE(fs::is_directory(folder));
+        EXPECT_EQ(initial.getFileExtension().toStdString(), ".zip");
+        EXPECT_EQ(patterns, "*.zip");
+
+        choose(initial.getSiblingFile("typed name"));
+        const fs::path written = folder / "typed name.zip";
+        ASSERT_TRUE(fs::is_regular_file(written));
+        EXPECT_FALSE(fs::exists(folder / "typed name"));
+        const std::string listing = testsupport::CommandOutput("unzip -l " + testsupport::ShellQuote(written.string()));
+        EXPECT_NE(listing.find("Omega"), std::string::npos) << listing;
+        EXPECT_TRUE(Popup().IsShowing());
+        EXPECT_EQ(Popup().GetMessageText(), c.done);
+        EXPECT_EQ(Popup().GetButtonLabel(0), "Ok");
+    }
+    toolbar.mExportDialog = nullptr;
 }
 
 TEST_F(PresetToolbarExport, FilesThatCannotBeImportedNeverShowTheSuccessPopup)

@@ -42,7 +42,7 @@ std::string GetPresetsFolder();
 using PresetToLoadInfo = JuceQuilvaneLib::PresetToLoadInfo;
 
 /** The metadata key of a factory preset's signature. */
-inline constexpr const char* kPresetSignatureKey = "Signature";
+using JuceQuilvaneLib::kPresetSignatureKey;
 /** The installed public key that checks it. */
 inline constexpr const char* kPresetPublicKeyFile = "preset_signing_public.pem";
 /** The product information record (help addresses), in the resource folders. */

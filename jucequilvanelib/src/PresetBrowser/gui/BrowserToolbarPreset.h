@@ -192,6 +192,18 @@ public:
     bool ImportFiles(const juce::Array<juce::File>& files);
     /** The export dialog's title for the current preset. */
     std::string GetExportPresetTitle() const;
+    /** The folder the file dialogs open in, kept in `mExportFolder`: the last chosen one
+        while it exists, else the user's documents folder (made when it is missing), else
+        the user's home. */
+    juce::File GetExportFolder();
+    /** The extension of the export archives, without its dot: the toolbar's preset
+        extension, else "zip". */
+    std::string GetExportExtension() const;
+    /** The save dialog of the exports: (title, initial file, patterns, what to do with the
+        chosen file, never called on a cancel). Empty: the toolkit's file chooser. */
+    using ExportDialog = std::function<void(const std::string&, const juce::File&, const std::string&,
+                                            std::function<void(const juce::File&)>)>;
+    ExportDialog mExportDialog;
 
     // ---------------------------------------------------------------- menus
     /** The settings menu from its section builders; nothing opens while no section adds an
@@ -327,13 +339,14 @@ private:
     void ShowProgressPopup(int kind, const std::string& title, const std::string& message);
     void HideMessagePopup();
     void ShowErrorPopup(int kind, const std::string& title, const std::string& message);
-    /** The end of both exports: the folder follows the file, the usage event, the archive
-        and its popup. */
+    /** The end of both exports: the file gets the archive's extension, the folder follows
+        it, the usage event, the archive and its popup (the error, or the success). */
     bool FinishExport(const juce::File& file, const std::string& action, const std::string& content,
-                      std::vector<PresetData> presets, const std::string& failure);
-    /** The save dialog of an export; a cancel hides the progress popup. */
-    void LaunchExportDialog(const std::string& title, const juce::File& initial,
-                            std::function<void(const juce::File&)> onChosen);
+                      std::vector<PresetData> presets, const std::string& failure, const std::string& success);
+    /** The save dialog of an export; once a file is chosen the progress popup shows (its
+        title and message) and the export runs. */
+    void LaunchExportDialog(const std::string& title, const juce::File& initial, const std::string& progressTitle,
+                            const std::string& progressMessage, std::function<void(const juce::File&)> onChosen);
     /** The import's result popup with its "Ok" (which announces the import), then the
         browser's query runs again. */
     void ShowImportResult(int kind, const std::string& message);

@@ -128,17 +128,36 @@ void BrowserToolbarPreset::RememberExportFolder(const juce::File& file)
 // ---------------------------------------------------------------------------
 // Export
 
+juce::File BrowserToolbarPreset::GetExportFolder()
+{
+    if (mExportFolder.isDirectory())
+        return mExportFolder;
+    const juce::File documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    if (documents.isDirectory() || documents.createDirectory().wasOk())
+        mExportFolder = documents;
+    else
+        mExportFolder = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    return mExportFolder;
+}
+
+std::string BrowserToolbarPreset::GetExportExtension() const
+{
+    const PresetBrowserController* browser = mPresetManager->GetBrowserController();
+    return browser != nullptr && !browser->mPresetExtension.empty() ? browser->mPresetExtension : "zip";
+}
+
 juce::File BrowserToolbarPreset::GetPresetExportFile(const juce::Time& when) const
 {
     const PresetData preset = mPresetManager->GetCurrentPresetData();
     const std::string instrument = InstrumentCatalog::GetDisplayName(ExportInstrumentIndex(preset), false);
-    return SafeChild(mExportFolder, instrument + "_Preset_" + preset.id.name + "_" + TimeStamp(when));
+    return SafeChild(mExportFolder,
+                     instrument + "_Preset_" + preset.id.name + "_" + TimeStamp(when) + "." + GetExportExtension());
 }
 
 juce::File BrowserToolbarPreset::GetPackExportFile(const std::string& bank, const juce::Time& when) const
 {
     return SafeChild(mExportFolder, InstrumentCatalog::GetDisplayName(InstrumentCatalog::kProductIndex, true) +
-                                        "_Bank_" + bank + "_" + TimeStamp(when));
+                                        "_Bank_" + bank + "_" + TimeStamp(when) + "." + GetExportExtension());
 }
 
 std::string BrowserToolbarPreset::GetExportPresetTitle() const
@@ -147,16 +166,21 @@ std::string BrowserToolbarPreset::GetExportPresetTitle() const
     return std::string("Export Preset ") + (id.isFactory ? "Factory" : "User") + "/" + id.packName + "/" + id.name;
 }
 
-bool BrowserToolbarPreset::FinishExport(const juce::File& file, const std::string& action, const std::string& content,
-                                        std::vector<PresetData> presets, const std::string& failure)
+bool BrowserToolbarPreset::FinishExport(const juce::File& chosen, const std::string& action, const std::string& content,
+                                        std::vector<PresetData> presets, const std::string& failure,
+                                        const std::string& success)
 {
     PresetBrowserController& browser = RequireBrowserController();
+    // An archive is known by its extension: a name typed without it gets it.
+    const std::string extension = GetExportExtension();
+    const juce::File file =
+        HasExtension(chosen, extension) ? chosen : chosen.getSiblingFile(chosen.getFileName() + "." + extension);
     RememberExportFolder(file);
     browser.RecordUsageEvent("Preset", action, content);
     const ExportResult result = mPresetManager->Export(file.getFullPathName().toStdString(), std::move(presets));
     if (result.succeeded)
     {
-        HideMessagePopup();
+        ShowErrorPopup(3, "", success);
         return true;
     }
     ShowErrorPopup(IMessagePopup::kError, "", result.message.empty() ? failure : result.message);
@@ -167,7 +191,7 @@ bool BrowserToolbarPreset::ExportPresetTo(const juce::File& file)
 {
     const PresetData preset = mPresetManager->GetCurrentPresetData();
     return FinishExport(file, "Export", InfoMapJson(preset.id), {preset},
-                        "An error occured while exporting the preset(s).");
+                        "An error occured while exporting the preset(s).", "Preset exported successfully.");
 }
 
 bool BrowserToolbarPreset::ExportPackTo(const std::string& bank, const juce::File& file)
@@ -183,23 +207,35 @@ bool BrowserToolbarPreset::ExportPackTo(const std::string& bank, const juce::Fil
         if (ReadPresetFile(record, browser.GetPresetPathForId(id), 0))
             presets.push_back(std::move(record));
     }
-    return FinishExport(file, "Export Bank", bank, std::move(presets), "An error occured while exporting the bank.");
+    return FinishExport(file, "Export Bank", bank, std::move(presets), "An error occured while exporting the bank.",
+                        "Bank exported successfully.");
 }
 
 void BrowserToolbarPreset::LaunchExportDialog(const std::string& title, const juce::File& initial,
+                                              const std::string& progressTitle, const std::string& progressMessage,
                                               std::function<void(const juce::File&)> onChosen)
 {
-    mFileChooser = std::make_unique<juce::FileChooser>(
-        juce::String(title), initial, juce::String(RequireBrowserController().GetPresetFileWildcards()));
+    std::string patterns = RequireBrowserController().GetPresetFileWildcards();
+    if (patterns.empty())
+        patterns = "*." + GetExportExtension();
+    // The progress popup waits for the file: behind the dialog it would only hide it.
+    auto chosen = [this, progressTitle, progressMessage, onChosen = std::move(onChosen)](const juce::File& file) {
+        ShowProgressPopup(6, progressTitle, progressMessage);
+        onChosen(file);
+    };
+    if (mExportDialog)
+    {
+        mExportDialog(title, initial, patterns, std::move(chosen));
+        return;
+    }
+    mFileChooser = std::make_unique<juce::FileChooser>(juce::String(title), initial, juce::String(patterns));
     mFileChooser->launchAsync(juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
                                   juce::FileBrowserComponent::warnAboutOverwriting,
-                              [this, onChosen = std::move(onChosen)](const juce::FileChooser& chooser) {
-                                  Guarded("Export", [this, &chooser, &onChosen] {
-                                      const juce::File chosen = chooser.getResult();
-                                      if (chosen == juce::File())
-                                          HideMessagePopup();
-                                      else
-                                          onChosen(chosen);
+                              [this, chosen = std::move(chosen)](const juce::FileChooser& chooser) {
+                                  Guarded("Export", [&chooser, &chosen] {
+                                      const juce::File file = chooser.getResult();
+                                      if (file != juce::File())
+                                          chosen(file);
                                   });
                               });
 }
@@ -207,18 +243,20 @@ void BrowserToolbarPreset::LaunchExportDialog(const std::string& title, const ju
 void BrowserToolbarPreset::onExportPreset()
 {
     (void)RequireBrowserController();
+    GetExportFolder();
     const juce::File initial = GetPresetExportFile(juce::Time::getCurrentTime());
-    ShowProgressPopup(6, "Export Preset", "Exporting , please wait . . .");
-    LaunchExportDialog(GetExportPresetTitle(), initial, [this](const juce::File& chosen) { ExportPresetTo(chosen); });
+    LaunchExportDialog(GetExportPresetTitle(), initial, "Export Preset", "Exporting , please wait . . .",
+                       [this](const juce::File& chosen) { ExportPresetTo(chosen); });
 }
 
 void BrowserToolbarPreset::onExportPack(const std::string& bank)
 {
     (void)RequireBrowserController();
+    GetExportFolder();
     const juce::File initial = GetPackExportFile(bank, juce::Time::getCurrentTime());
-    ShowProgressPopup(6, "Export Bank", "Exporting, please wait . . .");
     const bool factory = mPresetManager->GetCurrentPresetData().id.isFactory;
     LaunchExportDialog(std::string("Export Bank ") + (factory ? "Factory" : "User") + "/" + bank, initial,
+                       "Export Bank", "Exporting, please wait . . .",
                        [this, bank](const juce::File& chosen) { ExportPackTo(bank, chosen); });
 }
 
@@ -232,7 +270,7 @@ void BrowserToolbarPreset::Import(const std::string& patterns)
     int chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
     if (mPresetManager->IsSoundDesignMode())
         chooserFlags |= juce::FileBrowserComponent::canSelectMultipleItems;
-    mFileChooser = std::make_unique<juce::FileChooser>("Import", mExportFolder, juce::String(patterns));
+    mFileChooser = std::make_unique<juce::FileChooser>("Import", GetExportFolder(), juce::String(patterns));
     mFileChooser->launchAsync(chooserFlags, [this](const juce::FileChooser& chooser) {
         Guarded("Import", [this, &chooser] {
             const juce::Array<juce::File> chosen = chooser.getResults();

@@ -296,6 +296,8 @@ bool BrowserToolbarPreset::SaveCurrentPreset(const PresetDataId& id, int partInd
         current.id = id;
         mPresetManager->SetCurrentPresetData(current);
         mPresetManager->MarkModified(false);
+        // The saved preset is the current one now: the toolbar and the other views show it.
+        mPresetManager->PostMessage(1);
     }
     return true;
 }

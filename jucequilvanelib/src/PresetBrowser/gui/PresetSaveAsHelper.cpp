@@ -11,6 +11,8 @@ namespace Quilvane::JuceQuilvaneLib
 PresetDataId PresetSaveAsHelper::CreatePresetDataId()
 {
     PresetDataId id = mSourceIdentity;
+    // A signature vouches for the preset it was made for, never for a preset saved from it.
+    id.metadata.erase(kPresetSignatureKey);
     const auto micros =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();

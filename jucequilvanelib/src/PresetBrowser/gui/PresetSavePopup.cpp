@@ -269,9 +269,9 @@ PresetDataId PresetSavePopup::CreatePresetDataId()
             id.type = "Custom";
     }
     id.comment = mCommentBox->GetText();
-    id.characteristics.clear();
+    // The categories the popup shows take their viewers' choice; the others stay the preset's.
     for (const auto& [category, viewer] : mViewers)
-        id.characteristics.emplace(category, viewer->GetSelectedValues());
+        id.characteristics[category] = viewer->GetSelectedValues();
     return id;
 }
 
