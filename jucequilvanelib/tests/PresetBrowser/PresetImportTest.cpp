@@ -388,6 +388,34 @@ TEST(PresetImport, ExistingFilesAreKeptAndTheImportedOnesTakeFreeNames)
     EXPECT_EQ(back.textValues["Sample B"], "kit/same.wav");
 }
 
+TEST(PresetImport, PresetsThatCannotBeStoredAreReportedByName)
+{
+    ImportFixture fixture("import-unstored");
+    const std::string longName(300, 'n');
+    const std::string zip = fixture.folder + "/unstored.zip";
+    WriteZip(zip, {{"1", PresetEntry(Preset("U", "Pad"), {}, fixture.folder)},
+                   {"2", PresetEntry(Preset("U", "Pad"), {}, fixture.folder)},
+                   {"3", PresetEntry(Preset("U", "pad"), {}, fixture.folder)},
+                   {"4", PresetEntry(Preset("U", longName), {}, fixture.folder)}});
+    testsupport::LogLinesCapture log({"preset"});
+    std::vector<PresetData> imported;
+    std::vector<PresetDataId> refused;
+    EXPECT_FALSE(fixture.manager.Import(zip, imported, refused));
+    ASSERT_EQ(imported.size(), 1u);
+    EXPECT_EQ(imported.front().id.name, "Pad");
+    std::vector<std::string> names;
+    for (const PresetDataId& id : refused)
+        names.push_back(id.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Pad", "pad", longName}));
+    EXPECT_EQ(FilesBelow(fs::path(fixture.presets) / "Orvella/User"), std::vector<std::string>{"U/Pad"});
+    EXPECT_EQ(fixture.Rows("U"), 1);
+    if (log.Active())
+    {
+        EXPECT_FALSE(log.LinesWith("differs only in case").empty());
+        EXPECT_FALSE(log.LinesWith(longName).empty());
+    }
+}
+
 TEST(PresetImport, WithoutASamplesFolderAPresetWithSamplesIsRefusedAndTheOthersImport)
 {
     ImportFixture fixture("import-no-samples");
