@@ -501,7 +501,7 @@ PresetDataId PresetBrowserController::GetPresetInfoByKey(std::uint32_t key)
 
 PresetDataId PresetBrowserController::GetPresetInfoByPath(const std::string& path)
 {
-    return QueryPresetInfo("pi.file_path = ?", {PresetBrowserModel::NormalizePath(path, true)});
+    return QueryPresetInfo("pi.file_path = ?", {PresetBrowserModel::NormalizePath(path)});
 }
 
 std::string PresetBrowserController::GetPresetFilePath(const std::string& key)
@@ -715,7 +715,7 @@ void PresetBrowserController::SuggestInstrumentNames(std::vector<std::string>& n
 void PresetBrowserController::UpdateTimeLastOpen(const std::string& path)
 {
     const auto now = static_cast<std::uint64_t>(NowSeconds());
-    const std::string key = mModel.GetPresetKeyFromPath(PresetBrowserModel::NormalizePath(path, true));
+    const std::string key = mModel.GetPresetKeyFromPath(PresetBrowserModel::NormalizePath(path));
     if (std::atoll(key.c_str()) <= 0)
         return;
     GetDatabase().ExecuteBound("UPDATE Preset_Id SET time_last_open = ? WHERE key_id = " +
@@ -762,8 +762,24 @@ bool PresetBrowserController::DeletePreset(const std::string& key, const std::st
 {
     // The file goes first: rows of a file that stays would hide a preset that still exists.
     std::error_code error;
-    if (!path.empty() && fs::exists(fs::symlink_status(path, error)))
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (!path.empty() && fs::exists(status))
     {
+        // A link is removed itself; a file reached through a linked folder lies elsewhere
+        // and is not the browser's to delete.
+        if (!fs::is_symlink(status) && !mPresetsFolder.empty())
+        {
+            std::error_code folderError;
+            const fs::path folder = fs::weakly_canonical(mPresetsFolder, folderError);
+            const fs::path real = fs::weakly_canonical(fs::path(path).parent_path(), error);
+            const fs::path inside = real.lexically_relative(folder);
+            if (error || folderError || inside.empty() || *inside.begin() == "..")
+            {
+                QUILVANE_LOG_AT(kPresetCategory, CLog::kError, "DeletePreset", "Failed to remove preset ", key,
+                                " with error : ", path, " lies outside the presets folder through a link");
+                return false;
+            }
+        }
         fs::remove(path, error);
         std::error_code stillThere;
         if (error || fs::exists(fs::symlink_status(path, stillThere)))

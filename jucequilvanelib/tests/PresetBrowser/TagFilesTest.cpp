@@ -51,7 +51,7 @@ protected:
             Normal(WritePreset(mFolder, "Orvella/User", "Mine", "Birch", {"Someone", "Bass", "Sub Bass", false, {}}));
     }
 
-    static std::string Normal(const fs::path& path) { return PresetBrowserModel::NormalizePath(path.string(), false); }
+    static std::string Normal(const fs::path& path) { return PresetBrowserModel::NormalizePath(path.string()); }
     fs::path TagPath(const std::string& tag) const { return fs::path(mFolder) / "Shared" / "Tags" / (tag + ".json"); }
     std::string Sql(const std::string& statement) const { return Trimmed(presetdbtest::Sqlite3(mDatabase, statement)); }
     std::string LinksOf(const std::string& tag) const
