@@ -4,6 +4,7 @@
 
 #include "../../basictools/tests/AllocationCounting.h"
 #include "ModuleHarness.h"
+#include "SampleFilesSupport.h"
 #include "../../basictools/tests/ThreadCounting.h"
 #include "VornakHost.h"
 
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <sys/stat.h>
@@ -34,9 +36,10 @@ using Quilvane::dsp::MipMapFrame;
 constexpr std::uint32_t kN = Quilvane::dsp::kWavetableFrameSize;
 constexpr double kPi = 3.14159265358979323846;
 
+/** A file in the user's samples folder: wavetables are read from the sample folders only. */
 std::string Scratch(const std::string& name)
 {
-    return harness::ScratchFolder() + "/" + name;
+    return samplefiles::ScratchPath(name);
 }
 
 /** A signal whose sample i is (i mod 2048) / 2048 + frame index, so that
@@ -267,6 +270,34 @@ TEST(WavetableLoader, PathsThatAreNotRegularSoundFilesAreRefused)
         EXPECT_FALSE(loader.Load());
     }
     ::unlink(fifo.c_str());
+}
+
+TEST(WavetableLoader, FilesOutsideTheSampleFoldersAreNotRead)
+{
+    namespace fs = std::filesystem;
+    const std::string inside = WriteTable("inside-table.wav", {NumberedFrames(2 * kN)});
+    const std::string outside = testsupport::FreshScratchFolder("tables-elsewhere") + "/outside-table.wav";
+    fs::copy_file(inside, outside);
+    const std::string link = Scratch("table-link.wav");
+    fs::remove(link);
+    fs::create_symlink(outside, link);
+    const std::string climb = Scratch(fs::relative(outside, fs::path(inside).parent_path()).string());
+    for (const std::string& path : {outside, link, climb})
+    {
+        SCOPED_TRACE(path);
+        WavetableLoader loader;
+        loader.mPath.assign(path.begin(), path.end());
+        std::vector<float> samples;
+        std::uint32_t frames = 0;
+        EXPECT_FALSE(loader.ReadWavetableFile(samples, frames));
+        EXPECT_FALSE(loader.Load());
+    }
+    WavetableLoader loader;
+    loader.mPath.assign(inside.begin(), inside.end());
+    std::vector<float> samples;
+    std::uint32_t frames = 0;
+    EXPECT_TRUE(loader.ReadWavetableFile(samples, frames));
+    EXPECT_EQ(frames, 2u);
 }
 
 TEST(WavetableLoader, LoadsOnItsWorkerAndTheOwnerSwapsWithoutBlocking)
