@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -209,13 +210,17 @@ std::optional<fs::path> FindIgnoringCase(const fs::path& folder, const std::stri
 
 /** The pack name itself when it is free, else the name without its numeric suffix, cut to
     fit, followed by "_1", "_2", ... up to the first free one. A name is taken by a pack of
-    the library, by a bank folder or a bank picture of that name in any letter case. */
-std::string FreePackName(const IPresetManager& manager, IPresetLibrary* library, const PresetDataId& id)
+    the library, by a bank folder or a bank picture of that name, or by a name `chosen`
+    already, in any letter case. */
+std::string FreePackName(const IPresetManager& manager, IPresetLibrary* library, const PresetDataId& id,
+                         const std::vector<std::string>& chosen)
 {
     const std::string pictures = manager.GetPackImagesFolder();
     const auto taken = [&](const std::string& name) {
         const fs::path folder = UserPackFolder(manager, id, name);
         return (library != nullptr && library->HasUserPack(name)) ||
+               std::any_of(chosen.begin(), chosen.end(),
+                           [&name](const std::string& other) { return EqualIgnoringCase(other, name); }) ||
                FindIgnoringCase(folder.parent_path(), name).has_value() ||
                (!pictures.empty() && FindIgnoringCase(pictures, name + ".png").has_value());
     };
@@ -238,13 +243,17 @@ std::vector<std::string> NameImportedPacks(const IPresetManager& manager, IPrese
                                            std::vector<PresetData*>& presets)
 {
     std::map<std::string, std::string> packs;
+    std::vector<std::string> chosen;
     std::vector<std::string> former;
     for (PresetData* preset : presets)
     {
         preset->id.isFactory = false;
         auto pack = packs.find(preset->id.packName);
         if (pack == packs.end())
-            pack = packs.emplace(preset->id.packName, FreePackName(manager, library, preset->id)).first;
+        {
+            pack = packs.emplace(preset->id.packName, FreePackName(manager, library, preset->id, chosen)).first;
+            chosen.push_back(pack->second);
+        }
         former.push_back(preset->id.packName);
         preset->id.packName = pack->second;
     }

@@ -362,7 +362,8 @@ TEST(PresetImport, ExistingFilesAreKeptAndTheImportedOnesTakeFreeNames)
                                       {fixture.pictures + "/Other.png", "evil picture"}},
                                      fixture.folder)},
                    {"b", PresetEntry(mine, {{(user / "Mine/Keep").string(), "evil preset"}}, fixture.folder)},
-                   {"c", PresetEntry(Preset("Imp", "Drop"), {{(user / "Mine/Drop").string(), "x"}}, fixture.folder)}});
+                   {"c", PresetEntry(Preset("Imp", "Drop"), {{(user / "Mine/Drop").string(), "x"}}, fixture.folder)},
+                   {"d", PresetEntry(Preset("mine", "Low"), {}, fixture.folder)}});
     std::vector<PresetData> imported;
     std::vector<PresetDataId> refused;
     EXPECT_FALSE(fixture.manager.Import(zip, imported, refused));
@@ -370,7 +371,12 @@ TEST(PresetImport, ExistingFilesAreKeptAndTheImportedOnesTakeFreeNames)
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused.front().name, "Drop");
     EXPECT_FALSE(fs::exists(user / "Mine/Drop"));
-    ASSERT_EQ(imported.size(), 2u);
+    ASSERT_EQ(imported.size(), 3u);
+    // A bank name that differs from a bank's only in case is taken too, the names this
+    // import gives included.
+    EXPECT_TRUE(fs::is_regular_file(user / "mine_2/Low"));
+    EXPECT_FALSE(fs::exists(user / "mine"));
+    EXPECT_FALSE(fs::exists(user / "mine_1"));
 
     EXPECT_EQ(ReadFileBytes((user / "Mine/Keep").string()), "kept preset");
     EXPECT_EQ(ReadFileBytes((user / "Mine_1/Keep").string()), "evil preset");
