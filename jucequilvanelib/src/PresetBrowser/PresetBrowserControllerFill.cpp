@@ -286,6 +286,7 @@ void PresetBrowserController::FinishFill()
         else
             mModel.SetStatus(kFillStatus, "0");
         mModel.SetStatus(kUpdateCounterStatus, "0");
+        mModel.SetStatus(kFillOwnerStatus, "");
         GetDatabase().WalCheckpoint(0);
     }
     catch (const std::exception& error)

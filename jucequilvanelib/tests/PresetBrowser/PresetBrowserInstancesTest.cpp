@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -182,6 +183,57 @@ TEST_F(PresetBrowserInstances, AnAbandonedFillIsFilledAgainAndARecentOneIsNot)
                 EXPECT_GE(QueryNumber(database, "SELECT timestamp FROM Status WHERE name = 'DBUpdate';"),
                           static_cast<long>(std::time(nullptr)) - 2);
             }
+        }
+        EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Preset_Id;"), entry.fills ? 1 : 0);
+        presetdbtest::Sqlite3(database, "DELETE FROM Preset_Id;");
+    }
+}
+
+TEST_F(PresetBrowserInstances, AFillClaimedByAProcessThatIsGoneIsTakenOverAtOnce)
+{
+    if (!testsupport::HaveTool("sqlite3"))
+        GTEST_SKIP() << "sqlite3 is not installed";
+    const std::string folder = testsupport::FreshScratchFolder("instances-owner-gone");
+    WritePreset(folder, "Orvella/Factory", "Factory", "Deep Sub");
+    const std::string database = folder + "/db.db3";
+    FillNow(database).reset();
+    presetdbtest::Sqlite3(database, "DELETE FROM Preset_Id;");
+
+    // A process that has ended: its id names no process any more.
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    char hostName[256] = {};
+    ASSERT_EQ(::gethostname(hostName, sizeof hostName - 1), 0);
+    const std::string host = hostName;
+    struct Case
+    {
+        const char* what;
+        std::string owner;
+        bool fills;
+    };
+    const Case cases[] = {
+        {"killed during its fill", host + ":" + std::to_string(ended), true},
+        {"still running", host + ":" + std::to_string(::getpid()), false},
+        {"of another host", "elsewhere.example:" + std::to_string(ended), false},
+        {"not named", "", false},
+    };
+    for (const Case& entry : cases)
+    {
+        SCOPED_TRACE(entry.what);
+        WriteFillStatus(database, "1", 5);
+        presetdbtest::Sqlite3(database, "INSERT OR REPLACE INTO Status (name, value, timestamp) VALUES "
+                                        "('DBUpdateOwner', '" +
+                                            entry.owner + "', '0');");
+        PresetBrowserController controller(database, nullptr, {"Orvella"});
+        controller.Initialize(true, true, false);
+        EXPECT_EQ(controller.HasFillJob(), entry.fills);
+        if (entry.fills)
+        {
+            EXPECT_TRUE(PumpUntil([&] { return !controller.HasFillJob(); }, 20000));
+            EXPECT_EQ(StatusValue(database, "DBUpdate"), "0");
         }
         EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Preset_Id;"), entry.fills ? 1 : 0);
         presetdbtest::Sqlite3(database, "DELETE FROM Preset_Id;");
