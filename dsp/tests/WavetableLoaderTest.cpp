@@ -242,8 +242,9 @@ TEST(WavetableLoader, FilesGiveTheirWholeFramesOfTheFirstChannel)
     }
 }
 
-TEST(WavetableLoader, PathsThatAreNotRegularSoundFilesAreRefused)
+TEST(WavetableLoader, PathsThatAreNotRegularSoundFilesInsideTheSampleFoldersAreRefused)
 {
+    namespace fs = std::filesystem;
     const std::string folder = Scratch("a-folder.wav");
     ::mkdir(folder.c_str(), 0700);
     const std::string fifo = Scratch("a-fifo.wav");
@@ -257,8 +258,16 @@ TEST(WavetableLoader, PathsThatAreNotRegularSoundFilesAreRefused)
         std::fclose(f);
     }
     const std::string shortFile = WriteTable("only-1000-samples.wav", {std::vector<float>(1000, 0.25f)});
+    // A good table outside the sample folders, named directly, through a link and by a climb.
+    const std::string inside = WriteTable("inside-table.wav", {NumberedFrames(2 * kN)});
+    const std::string outside = testsupport::FreshScratchFolder("tables-elsewhere") + "/outside-table.wav";
+    fs::copy_file(inside, outside);
+    const std::string link = Scratch("table-link.wav");
+    fs::remove(link);
+    fs::create_symlink(outside, link);
+    const std::string climb = Scratch(fs::relative(outside, fs::path(inside).parent_path()).string());
 
-    for (const std::string& path : {folder, fifo, text, shortFile, Scratch("missing.wav")})
+    for (const std::string& path : {folder, fifo, text, shortFile, Scratch("missing.wav"), outside, link, climb})
     {
         SCOPED_TRACE(path);
         WavetableLoader loader;
@@ -270,34 +279,6 @@ TEST(WavetableLoader, PathsThatAreNotRegularSoundFilesAreRefused)
         EXPECT_FALSE(loader.Load());
     }
     ::unlink(fifo.c_str());
-}
-
-TEST(WavetableLoader, FilesOutsideTheSampleFoldersAreNotRead)
-{
-    namespace fs = std::filesystem;
-    const std::string inside = WriteTable("inside-table.wav", {NumberedFrames(2 * kN)});
-    const std::string outside = testsupport::FreshScratchFolder("tables-elsewhere") + "/outside-table.wav";
-    fs::copy_file(inside, outside);
-    const std::string link = Scratch("table-link.wav");
-    fs::remove(link);
-    fs::create_symlink(outside, link);
-    const std::string climb = Scratch(fs::relative(outside, fs::path(inside).parent_path()).string());
-    for (const std::string& path : {outside, link, climb})
-    {
-        SCOPED_TRACE(path);
-        WavetableLoader loader;
-        loader.mPath.assign(path.begin(), path.end());
-        std::vector<float> samples;
-        std::uint32_t frames = 0;
-        EXPECT_FALSE(loader.ReadWavetableFile(samples, frames));
-        EXPECT_FALSE(loader.Load());
-    }
-    WavetableLoader loader;
-    loader.mPath.assign(inside.begin(), inside.end());
-    std::vector<float> samples;
-    std::uint32_t frames = 0;
-    EXPECT_TRUE(loader.ReadWavetableFile(samples, frames));
-    EXPECT_EQ(frames, 2u);
 }
 
 TEST(WavetableLoader, LoadsOnItsWorkerAndTheOwnerSwapsWithoutBlocking)
