@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -26,10 +27,15 @@ inline const bool kUserFoldersIsolated = [] {
     return true;
 }();
 
-/** A file in this process's scratch folder. */
+/** A file in this process's scratch folder: the samples folder of the user
+    the tests run as, one of the sample folders the engine reads from. */
 inline std::string ScratchPath(const std::string& name)
 {
-    static const std::string folder = testsupport::FreshScratchFolder("samples");
+    static const std::string folder = [] {
+        const std::string samples = std::string(std::getenv("XDG_DATA_HOME")) + "/Quilvane/Samples";
+        std::filesystem::create_directories(samples);
+        return samples;
+    }();
     return folder + "/" + name;
 }
 

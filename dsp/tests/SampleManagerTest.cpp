@@ -212,6 +212,49 @@ TEST_F(SampleManagerTest, FilesThatAreNotRegularAreRefusedWithALoggedError)
     EXPECT_TRUE(mManager.GetSample(1)->IsEmpty());
 }
 
+TEST_F(SampleManagerTest, FilesOutsideTheSampleFoldersAreNotRead)
+{
+    namespace fs = std::filesystem;
+    const std::string inside = MakeSine("inside.wav", 48000, 1, "0.1");
+    ASSERT_FALSE(inside.empty());
+    const std::string elsewhere = testsupport::FreshScratchFolder("samples-elsewhere");
+    const std::string outside = elsewhere + "/outside.wav";
+    const std::string outsideMemory = elsewhere + "/outside.vexx";
+    fs::copy_file(inside, outside);
+    fs::copy_file(inside, outsideMemory);
+    const std::string link = ScratchPath("link-out.wav");
+    fs::remove(link);
+    fs::create_symlink(outside, link);
+    const std::string climb = ScratchPath(fs::relative(outside, fs::path(inside).parent_path()).string());
+
+    testsupport::LogLinesCapture capture({"audio_engine"});
+    Load(mManager, 0, inside);
+    const auto before = mManager.GetSample(0);
+    ASSERT_NE(before, nullptr);
+    for (const std::string& path : {outside, link, climb})
+    {
+        Load(mManager, 0, path);
+        EXPECT_EQ(mManager.GetSample(0), before) << path;
+        if (capture.Active())
+        {
+            EXPECT_EQ(capture.LinesWith(path + "\": the file is missing or outside the sample folders").size(), 1u)
+                << path;
+        }
+    }
+    Load(mManager, 6, outsideMemory);
+    ASSERT_NE(mManager.GetSample(6), nullptr);
+    EXPECT_TRUE(mManager.GetSample(6)->IsEmpty());
+
+    // A folder the user added to the sample browser is a sample folder.
+    testsupport::WriteFileBytes(ScratchPath("folder_explorer_path.xml"),
+                                "<?xml version=\"1.0\"?>\n<rootnode><folderpath path=\"" + elsewhere +
+                                    "\"/></rootnode>\n");
+    Load(mManager, 0, outside);
+    ASSERT_NE(mManager.GetSample(0), before);
+    EXPECT_EQ(std::to_string(mManager.GetSample(0)->frames), Soxi("s", outside));
+    fs::remove(ScratchPath("folder_explorer_path.xml"));
+}
+
 TEST_F(SampleManagerTest, StereoSamplesAreCutAtSixtySeconds)
 {
     const std::string path = MakeSine("long.wav", 1000, 2, "61");

@@ -4,6 +4,7 @@
 
 #include "../../basictools/tests/AllocationCounting.h"
 #include "ModuleHarness.h"
+#include "SampleFilesSupport.h"
 #include "../../basictools/tests/ThreadCounting.h"
 #include "VornakHost.h"
 
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <sys/stat.h>
@@ -34,9 +36,10 @@ using Quilvane::dsp::MipMapFrame;
 constexpr std::uint32_t kN = Quilvane::dsp::kWavetableFrameSize;
 constexpr double kPi = 3.14159265358979323846;
 
+/** A file in the user's samples folder: wavetables are read from the sample folders only. */
 std::string Scratch(const std::string& name)
 {
-    return harness::ScratchFolder() + "/" + name;
+    return samplefiles::ScratchPath(name);
 }
 
 /** A signal whose sample i is (i mod 2048) / 2048 + frame index, so that
@@ -239,8 +242,9 @@ TEST(WavetableLoader, FilesGiveTheirWholeFramesOfTheFirstChannel)
     }
 }
 
-TEST(WavetableLoader, PathsThatAreNotRegularSoundFilesAreRefused)
+TEST(WavetableLoader, PathsThatAreNotRegularSoundFilesInsideTheSampleFoldersAreRefused)
 {
+    namespace fs = std::filesystem;
     const std::string folder = Scratch("a-folder.wav");
     ::mkdir(folder.c_str(), 0700);
     const std::string fifo = Scratch("a-fifo.wav");
@@ -254,8 +258,16 @@ TEST(WavetableLoader, PathsThatAreNotRegularSoundFilesAreRefused)
         std::fclose(f);
     }
     const std::string shortFile = WriteTable("only-1000-samples.wav", {std::vector<float>(1000, 0.25f)});
+    // A good table outside the sample folders, named directly, through a link and by a climb.
+    const std::string inside = WriteTable("inside-table.wav", {NumberedFrames(2 * kN)});
+    const std::string outside = testsupport::FreshScratchFolder("tables-elsewhere") + "/outside-table.wav";
+    fs::copy_file(inside, outside);
+    const std::string link = Scratch("table-link.wav");
+    fs::remove(link);
+    fs::create_symlink(outside, link);
+    const std::string climb = Scratch(fs::relative(outside, fs::path(inside).parent_path()).string());
 
-    for (const std::string& path : {folder, fifo, text, shortFile, Scratch("missing.wav")})
+    for (const std::string& path : {folder, fifo, text, shortFile, Scratch("missing.wav"), outside, link, climb})
     {
         SCOPED_TRACE(path);
         WavetableLoader loader;

@@ -4,6 +4,7 @@
 // the shape tables and the scale quantiser.
 
 #include "ModuleHarness.h"
+#include "SampleFilesSupport.h"
 
 #include "oscillators/WavetableOsc.h"
 #include "synth/WavetableLoader.h"
@@ -150,7 +151,7 @@ TEST(WTOsc, TableWrittenAsWavFilePlaysEachFrameAtThePitch)
     std::vector<float> file;
     for (const auto& frame : frames)
         file.insert(file.end(), frame.begin(), frame.end());
-    const std::string path = harness::ScratchFolder() + "/wtosc-four-frames.wav";
+    const std::string path = samplefiles::ScratchPath("wtosc-four-frames.wav");
     ASSERT_TRUE(harness::WriteWav(path, {file}, kRate));
     if (harness::HaveTool("soxi"))
     {
@@ -194,7 +195,7 @@ TEST(WTOsc, SineFrameHasLessThanMinus60dBDistortion)
         EXPECT_LT(20.0 * std::log10(thd), -60.0) << frequency << " Hz";
         if (frequency == 1000.0f)
         {
-            const std::string path = harness::ScratchFolder() + "/wtosc-sine-1k.wav";
+            const std::string path = samplefiles::ScratchPath("wtosc-sine-1k.wav");
             ASSERT_TRUE(harness::WriteWav(path, {out[0]}, kRate));
             if (harness::HaveTool("sox"))
             {

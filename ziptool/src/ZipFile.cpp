@@ -6,6 +6,7 @@
 #include <boost/crc.hpp>
 #include <zlib.h>
 
+#include <algorithm>
 #include <ctime>
 #include <istream>
 #include <ostream>
@@ -29,6 +30,14 @@ constexpr uint16_t kMethodStored = 0;
 constexpr uint16_t kMethodDeflated = 8;
 constexpr uint16_t kFlagEncrypted = 0x0001;
 constexpr uint16_t kFlagDataDescriptor = 0x0008;
+// The name (and comment) are UTF-8. Readers still take the names of an archive
+// made on MS-DOS for its code page (IBM 437), so an entry whose name is not
+// ASCII is also marked as made on Unix (version 2.0), with the Unix modes of a
+// plain file or folder in its external attributes.
+constexpr uint16_t kFlagUtf8Names = 0x0800;
+constexpr uint16_t kVersionMadeOnUnix = (3 << 8) | 20;
+constexpr uint32_t kUnixFileAttributes = 0100644u << 16;
+constexpr uint32_t kUnixFolderAttributes = 040755u << 16;
 // What reading may expand an archive to: each entry's plain size, the sum of
 // them, and that sum against the archive's own size (archives holding less
 // than kExpansionFloor are not held to the ratio).
@@ -530,6 +539,12 @@ bool ZipFile::AddFile(const std::string& name, std::istream& input, bool deflate
     entry.mFileName = name;
     if (folder)
         entry.mExternalAttributes = kFolderAttribute;
+    if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+    {
+        entry.mFlags |= kFlagUtf8Names;
+        entry.mVersionMadeBy = kVersionMadeOnUnix;
+        entry.mExternalAttributes |= folder ? kUnixFolderAttributes : kUnixFileAttributes;
+    }
     if (deflating)
     {
         entry.mVersionNeeded = kVersionDeflate;

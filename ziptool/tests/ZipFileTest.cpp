@@ -355,6 +355,24 @@ TEST_F(ZipFileTest, WrittenArchivePassesUnzipAndExtractsIdentically)
     }
 }
 
+TEST_F(ZipFileTest, NamesOutsideAsciiAreMarkedUtf8AndListWhole)
+{
+    SKIP_WITHOUT_TOOL("zipinfo");
+    const Entries files = {{"Orvella/User/Ωmega ☃/Été", "a"}, {"plain", "b"}};
+    WriteFile(FromEntries({files.begin(), files.end()}), Path("names.zip"));
+    const std::string listing =
+        testsupport::CommandOutput("LC_ALL=C.UTF-8 zipinfo -1 " + ShellQuote(Path("names.zip")));
+    EXPECT_EQ(listing, "Orvella/User/Ωmega ☃/Été\nplain\n");
+    // Bit 11 of the general purpose flags in both headers of the name outside ASCII, and only there.
+    const ZipFile back = FromBytes(ReadFileBytes(Path("names.zip")));
+    for (const ZipFile::DirectoryEntry& entry : back.GetDirectoryEntries())
+        EXPECT_EQ(entry.mFlags & 0x0800, entry.mFileName == "plain" ? 0 : 0x0800) << entry.mFileName;
+    const std::string bytes = ReadFileBytes(Path("names.zip"));
+    EXPECT_EQ(static_cast<unsigned char>(bytes[7]) & 0x08, 0x08) << "local header of the first entry";
+    ASSERT_EQ(0, RunCommand("cd " + ShellQuote(mDir) + " && LC_ALL=C.UTF-8 unzip -q names.zip -d utf8"));
+    EXPECT_EQ(ReadFileBytes(mDir + "/utf8/Orvella/User/Ωmega ☃/Été"), "a");
+}
+
 TEST_F(ZipFileTest, ReadsArchivesMadeByZipAndWritesThemBackValid)
 {
     SKIP_WITHOUT_TOOL("zip");

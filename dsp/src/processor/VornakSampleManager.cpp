@@ -25,11 +25,11 @@ void VornakSampleManager::LoadSample(std::uint32_t slot, const std::string& path
     if (slot >= kSlotCount)
         return;
     SamplePtr sample;
-    if (IsLoadableFile(path))
+    if (const std::optional<std::string> real = LoadablePath(path))
     {
         try
         {
-            sample = DecodeFromMemory(path);
+            sample = DecodeFromMemory(*real);
             if (sample == nullptr)
             {
                 // Less than a millisecond of audio: nothing changes.

@@ -11,6 +11,7 @@
 #include "CLog.h"
 #include "LibSndFile.h"
 #include "SndFileReader.h"
+#include "sfzplayer/SampleFolders.h"
 
 #include <sys/stat.h>
 
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,10 +108,12 @@ protected:
     /** The maximum length of a slot's sample in milliseconds. */
     std::int32_t MaxLengthMs(std::uint32_t slot) const;
 
-    /** True when `path` names a regular file. Loading never opens anything
-        else: a FIFO or a device would block the worker, a folder decodes to
-        nothing. Logs the refusal. */
-    static bool IsLoadableFile(const std::string& path);
+    /** The real path of the file `path` names when it is a regular file
+        inside the sample folders (as instruments and impulse responses are);
+        nothing, with the refusal logged, otherwise. Loading never opens
+        anything else: a FIFO or a device would block the worker, a folder
+        decodes to nothing, and a state or preset may name any path. */
+    static std::optional<std::string> LoadablePath(const std::string& path);
     static void LogLoadError(const std::string& path, const char* what);
 
     /** The worker's decoder. */
@@ -200,17 +204,20 @@ void SampleManager<TSample, SlotCount, DefaultMaxMs>::StopWorker()
 }
 
 template <class TSample, std::uint32_t SlotCount, std::int32_t DefaultMaxMs>
-bool SampleManager<TSample, SlotCount, DefaultMaxMs>::IsLoadableFile(const std::string& path)
+std::optional<std::string> SampleManager<TSample, SlotCount, DefaultMaxMs>::LoadablePath(const std::string& path)
 {
     struct stat status
     {
     };
-    if (::stat(path.c_str(), &status) != 0)
-        return true; // a missing file fails to open like any unreadable one
-    if (S_ISREG(status.st_mode))
-        return true;
-    LogLoadError(path, "not a regular file");
-    return false;
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+    {
+        LogLoadError(path, "not a regular file");
+        return std::nullopt;
+    }
+    std::optional<std::string> real = SfzPlayer::ResolveInsideSampleFolders(path);
+    if (!real)
+        LogLoadError(path, "the file is missing or outside the sample folders");
+    return real;
 }
 
 template <class TSample, std::uint32_t SlotCount, std::int32_t DefaultMaxMs>
@@ -250,7 +257,8 @@ void SampleManager<TSample, SlotCount, DefaultMaxMs>::LoadSample(std::uint32_t s
     }
     try
     {
-        if (!IsLoadableFile(path) || !mReader.Open(path.c_str(), SFM_READ) || mReader.GetInfo().frames < 1)
+        const std::optional<std::string> real = LoadablePath(path);
+        if (!real || !mReader.Open(real->c_str(), SFM_READ) || mReader.GetInfo().frames < 1)
         {
             mReader.Close();
             EndLoad(slot);

@@ -3,13 +3,14 @@
 #include "CLog.h"
 #include "LibSndFile.h"
 #include "ThreadName.h"
+#include "sfzplayer/SampleFolders.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
 #include <future>
-#include <sys/stat.h>
+#include <optional>
 
 namespace Quilvane::ChromalyShared
 {
@@ -18,16 +19,6 @@ namespace
 constexpr std::uint32_t kFrameSize = dsp::kWavetableFrameSize;
 /** Sample frames read per call from a multi-channel file. */
 constexpr std::uint32_t kReadBlock = 128;
-
-/** True when the path names a regular file (or a link to one). Anything else
-    (a folder, a FIFO that would block the reader, a device) is refused. */
-bool IsRegularFile(const std::string& path)
-{
-    struct stat info
-    {
-    };
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
 
 std::vector<float> MakeBuiltInTable()
 {
@@ -198,11 +189,18 @@ bool WavetableLoader::Load()
 
 bool WavetableLoader::ReadWavetableFile(std::vector<float>& samples, std::uint32_t& frameCount)
 {
+    // Only a regular file inside the sample folders is opened: a FIFO would block the
+    // reader, and a state or preset may name any path.
     const std::string path(mPath.begin(), mPath.end());
-    if (!IsRegularFile(path))
+    const std::optional<std::string> real = SfzPlayer::ResolveInsideSampleFolders(path);
+    if (!real)
+    {
+        if (!path.empty())
+            CLog::LogParts("audio_engine", CLog::kWarning, "WavetableLoader: wavetable refused: ", path);
         return false;
+    }
     LibSndFile file;
-    if (!file.Open(path.c_str(), SFM_READ) || !file.IsOpen())
+    if (!file.Open(real->c_str(), SFM_READ) || !file.IsOpen())
     {
         file.Close();
         return false;

@@ -168,16 +168,20 @@ public:
     virtual std::string GetPackImagesFolder() const;
     /** Reads an exported archive: its presets go to the user library and the database (the
         pack renamed "_1", "_2"... when taken), the bank picture to "<pack>.png", attached
-        files (samples) only into GetImportFolders(). A preset whose pack or name is not one safe
-        folder name, or whose files would land elsewhere, is refused: its identity goes to
-        `refused`, logged with its name, and nothing of it is written. True when every
-        preset was imported. */
+        files (samples) only into GetImportFolders(), those for the user presets only into
+        the preset's own bank. An existing file is never written over: an attached file
+        that differs from it gets the first free name "<name>_1", "_2"... and the preset's
+        texts that named it follow. A preset whose pack or name is not one safe folder name,
+        whose files would land elsewhere (also through a link on the way) or that could not
+        be written is refused: its identity goes to `refused`, logged with its name. True
+        when every preset was imported. */
     virtual bool Import(const std::string& zipPath, std::vector<PresetData>& presets,
                         std::vector<PresetDataId>& refused);
     /** Writes presets read elsewhere into the user library and the database. */
     virtual void ImportFile(std::vector<PresetData>& presets, bool flag);
     /** Writes the imported presets as user presets, each pack under its first free name, adds
-        them to the database and renames the bank picture "__Bank_Image" to the first pack + ".png". */
+        them to the database and renames the bank picture "__Bank_Image" to the first pack + ".png"
+        (StoreImportedPresets). */
     virtual void AddPresetsToDataBase(std::vector<PresetData>& presets, std::int32_t value);
     ExportResult Export(const std::string& zipPath, std::vector<PresetData> presets);
     /** Adds the files that travel with the preset in an export (none here). */
@@ -285,6 +289,14 @@ protected:
     PresetData mCurrentPresetData;
 
 private:
+    /** Writes imported presets as user presets (with `namePacks`, each pack under its first
+        free name first), adds them to the database and renames the bank picture
+        "__Bank_Image" to the first written pack + ".png" unless a picture of that name is
+        there. A preset whose file exists already, or one that differs from it only in letter
+        case, or that cannot be written is not stored and is logged with its file. Whether
+        each was stored. */
+    std::vector<bool> StoreImportedPresets(std::vector<PresetData>& presets, bool namePacks);
+
     std::unique_ptr<PresetLoader> mPresetLoader;
     IPresetParamWrapper* mPresetParamWrapper = nullptr;
     IPresetManagerMessageListener* mMessageListener = nullptr;

@@ -283,9 +283,13 @@ struct PresetData
     /** Option bits of ReadPresetId. */
     static constexpr unsigned kCheckAgainstFileSystem = 1u;
     static constexpr unsigned kApplyCategoryRenames = 2u;
+    /** The identity takes the name and pack the file's place gives, as kCheckAgainstFileSystem
+        repairs them, while the file is left as it is. */
+    static constexpr unsigned kNameFromPlace = 4u;
     /** Reads only the identity of a preset file; with kCheckAgainstFileSystem the file's name
-        and pack are repaired first, with kApplyCategoryRenames the identity is brought to the
-        current taxonomy. False (reported) when anything fails. */
+        and pack are repaired first (with kNameFromPlace only the identity read), with
+        kApplyCategoryRenames the identity is brought to the current taxonomy. False (reported)
+        when anything fails. */
     static bool ReadPresetId(const boost::filesystem::path& path, PresetDataId& id, unsigned options);
     /** Sets `isFavorite` from the favourite side file of a factory preset, when it opens. */
     static void ReadFactoryFavorite(const boost::filesystem::path& path, PresetDataId& id);

@@ -131,6 +131,20 @@ void WriteArchiveFile(const fs::path& path, const char* tag, const std::function
         throw;
     }
 }
+/** Gives the identity the name and pack of the file's place (a playlist preset keeps the
+    pack stored in it); true when that changed them. */
+bool TakeNameFromPlace(const boost::filesystem::path& path, PresetDataId& id)
+{
+    const std::string fileName = path.filename().string();
+    const std::string packFolder = path.parent_path().filename().string();
+    if (id.name == fileName && (id.playlistPreset != 0 || id.packName == packFolder))
+        return false;
+    id.name = fileName;
+    if (id.playlistPreset == 0)
+        id.packName = packFolder;
+    return true;
+}
+
 } // namespace
 
 PresetData& PresetData::ReadFromArchiveStream(PresetData& record, std::istream& in)
@@ -154,6 +168,8 @@ bool PresetData::ReadPresetId(const boost::filesystem::path& path, PresetDataId&
         }
         if ((options & kCheckAgainstFileSystem) != 0)
             CheckPresetDataAgainstFileSystem(path, id);
+        else if ((options & kNameFromPlace) != 0)
+            TakeNameFromPlace(path, id);
         if (id.isFactory)
             ReadFactoryFavorite(path, id);
         if ((options & kApplyCategoryRenames) != 0)
@@ -169,19 +185,16 @@ bool PresetData::ReadPresetId(const boost::filesystem::path& path, PresetDataId&
 
 void CheckPresetDataAgainstFileSystem(const boost::filesystem::path& path, PresetDataId& id)
 {
-    const std::string fileName = path.filename().string();
-    const std::string packFolder = path.parent_path().filename().string();
-    // A playlist preset keeps the pack stored in it.
-    if (id.name == fileName && (id.playlistPreset != 0 || id.packName == packFolder))
+    PresetDataId placed = id;
+    if (!TakeNameFromPlace(path, placed))
         return;
     PresetData record;
     {
         std::ifstream in(path.string(), std::ios::binary);
         PresetData::ReadFromArchiveStream(record, in);
     }
-    record.id.name = fileName;
-    if (id.playlistPreset == 0)
-        record.id.packName = packFolder;
+    record.id.name = placed.name;
+    record.id.packName = placed.packName;
     WriteArchiveFile(path, "CheckPresetDataAgainstFileSystem",
                      [&record](PresetTextOArchive& ar) { PresetData::SaveToArchive(ar, record); });
     id.name = record.id.name;

@@ -28,6 +28,16 @@ std::string CheckPathComponent(const std::string& name, const std::string& kind)
     return PresetNameRule::GetNameErrorMessage(kind, PresetNameRule::ValidateName(name));
 }
 
+bool EqualIgnoringCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
 IPresetManager::BankNameCheck IPresetManager::CheckBankName(const PresetDataId& id)
 {
     const auto refuse = [](const std::string& title, const std::string& message) {

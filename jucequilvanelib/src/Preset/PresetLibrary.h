@@ -31,4 +31,7 @@ IPresetLibrary* FindPresetLibrary(IPresetManager& manager);
 /** Empty when the name can be one folder or file name below the presets folder, else why
     not (the name check's message; "/", "\" or a NUL: "This <kind> name is not allowed."). */
 std::string CheckPathComponent(const std::string& name, const std::string& kind);
+
+/** True when the two texts differ at most in the letter case of their ASCII letters. */
+bool EqualIgnoringCase(const std::string& a, const std::string& b);
 } // namespace Quilvane::JuceQuilvaneLib

@@ -1,6 +1,7 @@
 // The name, referenced-file and comment spelling checks of a pack's presets.
 
 #include "Preset/PresetLayerTables.h"
+#include "Preset/PresetLibrary.h"
 #include "Preset/PresetNameRule.h"
 #include "Preset/PresetValidation.h"
 #include "Preset/SpellChecker.h"
@@ -31,16 +32,6 @@ constexpr std::int32_t kShortNameInstrument = 66;
 bool OnlyFrom(const std::string& text, std::string_view allowed)
 {
     return text.find_first_not_of(allowed) == std::string::npos;
-}
-
-bool EqualIgnoringCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 /** The path as it is spelled on disk when it exists there in another letter case; found

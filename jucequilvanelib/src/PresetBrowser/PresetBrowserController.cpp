@@ -9,7 +9,11 @@
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "LogLocation.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -245,6 +249,33 @@ void PresetBrowserController::WriteFavoritesBack()
         CLog::LogParts(kPresetCategory, CLog::kError, "Could not create ", marker.string());
 }
 
+namespace
+{
+/** This process as the fill's owner row names it: "<host name>:<process id>". */
+std::string ThisFillOwner()
+{
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0)
+        host[0] = '\0';
+    return std::string(host) + ":" + std::to_string(::getpid());
+}
+
+/** True when the owner row names a process of this host that no longer runs (a fill cut
+    short by a crash or a kill). A process of another host, or one that may still run, is
+    not taken for gone. */
+bool FillOwnerIsGone(const std::string& owner)
+{
+    const std::string self = ThisFillOwner();
+    const std::size_t colon = owner.rfind(':');
+    if (colon == std::string::npos || owner.compare(0, colon, self, 0, self.rfind(':')) != 0 ||
+        owner.size() - colon < 2 || owner.size() - colon > 10 ||
+        owner.find_first_not_of("0123456789", colon + 1) != std::string::npos)
+        return false;
+    const long pid = std::strtol(owner.c_str() + colon + 1, nullptr, 10);
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+} // namespace
+
 bool PresetBrowserController::DecideToFill(bool inBackground, bool writeFavorites)
 {
     Database& database = GetDatabase();
@@ -252,6 +283,7 @@ bool PresetBrowserController::DecideToFill(bool inBackground, bool writeFavorite
     std::uint64_t timestamp = 0;
     bool fill = false;
     bool released = false;
+    std::string owner;
     const auto fillIsDue = [&] {
         const auto now = static_cast<std::uint64_t>(NowSeconds());
         const std::uint64_t age = now > timestamp ? now - timestamp : timestamp - now;
@@ -259,12 +291,15 @@ bool PresetBrowserController::DecideToFill(bool inBackground, bool writeFavorite
             return true;
         if (previous == "0")
             return !(timestamp != 0 && !writeFavorites && inBackground && age < kRecentFillSeconds);
-        return age >= kAbandonedFillSeconds;
+        return age >= kAbandonedFillSeconds || FillOwnerIsGone(owner);
     };
     database.WalCheckpoint(1);
     {
         ScopedTransaction transaction(database);
         const bool read = mModel.GetStatus(kFillStatus, previous, timestamp) == 0;
+        std::uint64_t ownerStamp = 0;
+        if (read && previous != "0")
+            mModel.GetStatus(kFillOwnerStatus, owner, ownerStamp);
         if (!read)
         {
             transaction.Commit();
@@ -282,10 +317,12 @@ bool PresetBrowserController::DecideToFill(bool inBackground, bool writeFavorite
         }
         else
         {
-            const bool written = mModel.SetStatus(kFillStatus, "1") == 0;
+            const bool due = fillIsDue();
+            const bool written = mModel.SetStatus(kFillStatus, "1") == 0 &&
+                                 (!due || mModel.SetStatus(kFillOwnerStatus, ThisFillOwner()) == 0);
             transaction.Commit();
             database.WalCheckpoint(1);
-            fill = written && fillIsDue();
+            fill = written && due;
         }
         if (transaction.Began() && !transaction.Committed())
             transaction.Rollback();
@@ -501,7 +538,7 @@ PresetDataId PresetBrowserController::GetPresetInfoByKey(std::uint32_t key)
 
 PresetDataId PresetBrowserController::GetPresetInfoByPath(const std::string& path)
 {
-    return QueryPresetInfo("pi.file_path = ?", {PresetBrowserModel::NormalizePath(path, true)});
+    return QueryPresetInfo("pi.file_path = ?", {PresetBrowserModel::NormalizePath(path)});
 }
 
 std::string PresetBrowserController::GetPresetFilePath(const std::string& key)
@@ -715,7 +752,7 @@ void PresetBrowserController::SuggestInstrumentNames(std::vector<std::string>& n
 void PresetBrowserController::UpdateTimeLastOpen(const std::string& path)
 {
     const auto now = static_cast<std::uint64_t>(NowSeconds());
-    const std::string key = mModel.GetPresetKeyFromPath(PresetBrowserModel::NormalizePath(path, true));
+    const std::string key = mModel.GetPresetKeyFromPath(PresetBrowserModel::NormalizePath(path));
     if (std::atoll(key.c_str()) <= 0)
         return;
     GetDatabase().ExecuteBound("UPDATE Preset_Id SET time_last_open = ? WHERE key_id = " +
@@ -762,8 +799,24 @@ bool PresetBrowserController::DeletePreset(const std::string& key, const std::st
 {
     // The file goes first: rows of a file that stays would hide a preset that still exists.
     std::error_code error;
-    if (!path.empty() && fs::exists(fs::symlink_status(path, error)))
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (!path.empty() && fs::exists(status))
     {
+        // A link is removed itself; a file reached through a linked folder lies elsewhere
+        // and is not the browser's to delete.
+        if (!fs::is_symlink(status) && !mPresetsFolder.empty())
+        {
+            std::error_code folderError;
+            const fs::path folder = fs::weakly_canonical(mPresetsFolder, folderError);
+            const fs::path real = fs::weakly_canonical(fs::path(path).parent_path(), error);
+            const fs::path inside = real.lexically_relative(folder);
+            if (error || folderError || inside.empty() || *inside.begin() == "..")
+            {
+                QUILVANE_LOG_AT(kPresetCategory, CLog::kError, "DeletePreset", "Failed to remove preset ", key,
+                                " with error : ", path, " lies outside the presets folder through a link");
+                return false;
+            }
+        }
         fs::remove(path, error);
         std::error_code stillThere;
         if (error || fs::exists(fs::symlink_status(path, stillThere)))

@@ -97,6 +97,9 @@ public:
     static constexpr int kFirstTickWhileWaitingMs = 500;
     /** The status rows every instance sharing the database reads. */
     static constexpr const char* kFillStatus = "DBUpdate";
+    /** Who claimed the fill: "<host name>:<process id>" of the instance that set "DBUpdate" to
+        "1". A claim of a process of this host that no longer runs is taken over at once. */
+    static constexpr const char* kFillOwnerStatus = "DBUpdateOwner";
     static constexpr const char* kUpdateCounterStatus = "UpdateCounter";
     /** The system clock in whole seconds since 1970. */
     static std::int64_t NowSeconds();

@@ -217,8 +217,8 @@ bool PresetBrowserController::EditPresetInfo(const PresetInfoRecord& edits, cons
     // The row follows the file: moved onto the new path, then its columns from the written
     // identity (which registers a new bank, type or artist); the like and the comment as the
     // panel's rules say.
-    const std::string oldRowPath = PresetBrowserModel::NormalizePath(current.filePath, false);
-    const std::string newRowPath = PresetBrowserModel::NormalizePath(target.string(), false);
+    const std::string oldRowPath = PresetBrowserModel::NormalizePath(current.filePath);
+    const std::string newRowPath = PresetBrowserModel::NormalizePath(target.string());
     if (oldRowPath != newRowPath)
         mModel.UpdatePresetNameAndPath(current.filePath, id.name, newRowPath);
     AddPresetData(id, newRowPath, lastWrite, true);

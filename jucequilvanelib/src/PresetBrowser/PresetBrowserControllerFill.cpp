@@ -76,7 +76,9 @@ bool IsMultiInstrument(std::int32_t key)
 bool ReadPresetForScan(ScanNameSets& names, const std::string& path, PresetDataId& id, const std::string& fileName,
                        bool isNew)
 {
-    if (!PresetData::ReadPresetId(path, id, PresetData::kCheckAgainstFileSystem | PresetData::kApplyCategoryRenames))
+    // The fill only reads: a file whose stored name or pack differs from its place (a signed
+    // factory file among them) is listed by its place and left as it is.
+    if (!PresetData::ReadPresetId(path, id, PresetData::kNameFromPlace | PresetData::kApplyCategoryRenames))
         return false;
     if (isNew && id.soundDesigner.empty())
         id.soundDesigner = fileName;
@@ -284,6 +286,7 @@ void PresetBrowserController::FinishFill()
         else
             mModel.SetStatus(kFillStatus, "0");
         mModel.SetStatus(kUpdateCounterStatus, "0");
+        mModel.SetStatus(kFillOwnerStatus, "");
         GetDatabase().WalCheckpoint(0);
     }
     catch (const std::exception& error)

@@ -124,7 +124,7 @@ bool PresetBrowserController::ToggleSelectedPresetFavorite()
     const PresetDataId id = GetPresetInfoByPath(mModel.mCurrentPath);
     std::string key = mModel.GetPresetKeyFromPath(mModel.mCurrentPath);
     if (key.empty())
-        key = mModel.GetPresetKeyFromPath(PresetBrowserModel::NormalizePath(mModel.mCurrentPath, true));
+        key = mModel.GetPresetKeyFromPath(PresetBrowserModel::NormalizePath(mModel.mCurrentPath));
     const PresetDataId loaded = GetLoadedPresetId();
     const bool notify = !loaded.name.empty() && GetPresetPathForId(loaded) == GetPresetPathForId(mModel.mCurrentId);
     const bool liked = !id.isFavorite;

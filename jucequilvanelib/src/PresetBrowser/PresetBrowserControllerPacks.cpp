@@ -29,15 +29,25 @@ std::string InstrumentFolder(std::int32_t instrumentIndex)
 }
 
 /** Removes the empty folders below and at `folder`; a folder that still holds files is
-    kept and logged. Never follows a link. */
-void RemoveFolderUnlessItHoldsFiles(const fs::path& folder)
+    kept and logged. Never follows a link: `folder` itself, when it is a link, is removed as
+    a link. */
+void RemoveFolderUnlessItHoldsFiles(const fs::path& folder, bool top = true)
 {
     std::error_code error;
-    if (!fs::is_directory(fs::symlink_status(folder, error)))
+    const fs::file_status status = fs::symlink_status(folder, error);
+    if (top && fs::is_symlink(status))
+    {
+        fs::remove(folder, error);
+        if (error)
+            CLog::LogParts(kPresetCategory, CLog::kError, "Failed to remove:`\"", folder.string(), "\"` with error:`",
+                           error.message(), "`");
+        return;
+    }
+    if (!fs::is_directory(status))
         return;
     for (const auto& entry : fs::directory_iterator(folder, error))
         if (entry.is_directory(error) && !entry.is_symlink(error))
-            RemoveFolderUnlessItHoldsFiles(entry.path());
+            RemoveFolderUnlessItHoldsFiles(entry.path(), false);
     if (fs::is_empty(folder, error))
         fs::remove(folder, error);
     else
@@ -127,7 +137,12 @@ bool PresetBrowserController::DeletePack(const std::string& pack)
                 continue;
             instrumentFolders.insert(InstrumentFolder(id.instrumentIndex));
             const std::string path = GetPresetPathByIdentity(id, true);
-            DeletePreset(mModel.GetPresetKeyFromPath(path), path);
+            // The presets of a bank that is a link stay where the link points; only their rows go.
+            std::error_code linkError;
+            if (fs::is_symlink(fs::symlink_status(fs::path(path).parent_path(), linkError)))
+                mModel.DeletePreset(mModel.GetPresetKeyFromPath(path), !mFillRunning.load());
+            else
+                DeletePreset(mModel.GetPresetKeyFromPath(path), path);
         }
         const fs::path root(mPresetsFolder);
         RemovePathIfPresent((root / (pack + ".json")).string());
@@ -233,8 +248,8 @@ bool PresetBrowserController::RenamePack(const std::string& oldName, const std::
                                    "\": ", reason);
                     continue;
                 }
-                const std::string oldPath = PresetBrowserModel::NormalizePath((oldFolder / id.name).string(), false);
-                const std::string newPath = PresetBrowserModel::NormalizePath((newFolder / id.name).string(), true);
+                const std::string oldPath = PresetBrowserModel::NormalizePath((oldFolder / id.name).string());
+                const std::string newPath = PresetBrowserModel::NormalizePath((newFolder / id.name).string());
                 PresetData preset;
                 if (ReadPresetFile(preset, newPath, 0))
                 {

@@ -305,7 +305,7 @@ std::string PresetBrowserController::GetPresetPathForId(const PresetDataId& id) 
     const fs::path folder = fs::path(root) / InstrumentCatalog::GetDisplayName(
                                                  static_cast<std::uint32_t>(std::max(id.instrumentIndex, 0)), true);
     const auto path = PresetData::GetPresetFilePath(folder.string(), id, id.isFactory);
-    return PresetBrowserModel::NormalizePath(path.string(), false);
+    return PresetBrowserModel::NormalizePath(path.string());
 }
 
 // ---------------------------------------------------------------------------
@@ -381,7 +381,7 @@ void PresetBrowserController::NotifyPresetLoaded(bool skip)
     if (!skip && mPresetManager != nullptr)
     {
         const std::string path =
-            PresetBrowserModel::NormalizePath(mPresetManager->GetPresetLoader().GetLastLoadedPath(), false);
+            PresetBrowserModel::NormalizePath(mPresetManager->GetPresetLoader().GetLastLoadedPath());
         const PresetDataId loaded = mPresetManager->GetCurrentPresetData().id;
         if (loaded.playlistPreset != 0)
         {
@@ -392,7 +392,7 @@ void PresetBrowserController::NotifyPresetLoaded(bool skip)
         {
             const auto& rows = mModel.mRows;
             const auto found = std::find_if(rows.begin(), rows.end(), [&path](const auto& row) {
-                return PresetBrowserModel::NormalizePath(row.mFilePath, false) == path;
+                return PresetBrowserModel::NormalizePath(row.mFilePath) == path;
             });
             if (found == rows.end())
                 ResetCurrentPresetSelection();

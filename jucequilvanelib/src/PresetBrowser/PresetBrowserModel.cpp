@@ -438,18 +438,17 @@ PresetBrowserModel::LookupTables::LookupTables(PresetBrowserModel& model)
 
 std::string PresetBrowserModel::GetRelativePath(const std::string& path, bool keepSeparator) const
 {
-    const std::string normalized = NormalizePath(path, false);
-    const std::string folder = NormalizePath(stlutils::GetParentPath(mDatabasePath), true);
+    const std::string normalized = NormalizePath(path);
+    const std::string folder = NormalizePath(stlutils::GetParentPath(mDatabasePath));
     const std::size_t cut = folder.size() + (keepSeparator ? 0 : 1);
     return cut < normalized.size() ? normalized.substr(cut) : std::string();
 }
 
-std::string PresetBrowserModel::NormalizePath(const std::string& path, bool canonical)
+std::string PresetBrowserModel::NormalizePath(const std::string& path)
 {
     std::error_code error;
-    const std::filesystem::path result =
-        canonical ? std::filesystem::canonical(path, error) : std::filesystem::weakly_canonical(path, error);
-    return error ? path : result.string();
+    const std::filesystem::path result = std::filesystem::absolute(path, error);
+    return error ? path : result.lexically_normal().string();
 }
 
 // ---------------------------------------------------------------------------
@@ -941,7 +940,7 @@ std::int32_t PresetBrowserModel::AddOrUpdatePreset(const PresetDataId& id, const
 
 std::int32_t PresetBrowserModel::InsertPresetRow(const PresetRow& row)
 {
-    const std::string path = NormalizePath(row.path, true);
+    const std::string path = NormalizePath(row.path);
     const auto number = [](std::int64_t value) { return std::to_string(value); };
     mDatabase->ExecuteBound(
         "INSERT OR REPLACE INTO Preset_Id (name, type, type_v2, subtype_v2, instrument_key, sound_designer, artist, "

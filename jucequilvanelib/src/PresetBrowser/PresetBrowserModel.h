@@ -142,8 +142,10 @@ public:
                       const std::string& condition, const std::string& column);
     NamePairKeys GetCharacteristicKeys();
     std::string GetRelativePath(const std::string& path, bool keepSeparator) const;
-    /** Canonical (links resolved, the file must exist) or weakly canonical; the input on error. */
-    static std::string NormalizePath(const std::string& path, bool canonical);
+    /** The absolute path with "." and ".." taken out as written, links not resolved: a preset
+        or bank that is a link keeps the link's path, so that what is done to the file (delete,
+        move) is done to the link. The input on error. */
+    static std::string NormalizePath(const std::string& path);
 
     // ---- Result-list SQL builders.
     static std::string GetSortExpression(std::int32_t column, bool descending);

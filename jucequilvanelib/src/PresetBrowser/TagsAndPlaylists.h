@@ -191,11 +191,16 @@ public:
     /** "Liked", the current tag's display name, or empty (no current tag, or not listed). */
     std::string GetTagDisplayName() const;
 
-    /** Puts the presets of these files into the tag's file and its database rows; re-runs the
-        browser's query when it shows a tag. The number of presets added; an unknown tag
-        changes nothing (logged). */
+    /** What AddPresetsToTag and RemovePresetsFromTag answer when the tag's file could not be
+        written (a full disk): the tag, file and rows, is as it was (logged with the path). */
+    static constexpr std::int32_t kTagFileNotWritten = -1;
+    /** The message for the user when a tag change could not be written. */
+    std::string TagFileFailureMessage(const std::string& tag) const;
+    /** Puts the presets of these files into the tag's file and then its database rows; re-runs
+        the browser's query when it shows a tag. The number of presets added, or
+        kTagFileNotWritten; an unknown tag changes nothing (logged). */
     std::int32_t AddPresetsToTag(const std::vector<std::string>& paths, const std::string& tag);
-    /** Takes them out again; the number removed. */
+    /** Takes them out again; the number removed, or kTagFileNotWritten. */
     std::int32_t RemovePresetsFromTag(const std::vector<std::string>& paths, const std::string& tag);
     /** The preset's file moved: the tag's entry follows it. */
     void UpdatePresetPath(const std::string& oldPath, const std::string& newPath, const std::string& tag);

@@ -42,10 +42,18 @@ std::unique_ptr<TagFile> OpenTagFile(PresetBrowserController* browser, const std
     }
 }
 
-void WriteTagFile(TagFile& file)
+/** The rows, then the file; when the rows cannot be written the file is left as it was, and
+    when the file cannot be written (a full disk) the rows are put back as the file on disk
+    has them: the tag stays as it was. Logged with the file's path; false then. */
+bool WriteTagFile(TagFile& file, PresetBrowserController* browser)
 {
-    if (file.SyncDatabase())
-        file.Write();
+    if (file.SyncDatabase() && file.Write())
+        return true;
+    if (const std::unique_ptr<TagFile> previous = OpenTagFile(browser, file.GetName()))
+        previous->SyncDatabase();
+    QUILVANE_LOG_AT("preset", CLog::kError, "TagsController", "The tag file \"", file.GetPath(),
+                    "\" could not be written: the tag is unchanged");
+    return false;
 }
 } // namespace
 
@@ -125,6 +133,12 @@ std::string TagsController::GetTagDisplayName() const
     return found != mTags.end() ? found->display_name : std::string();
 }
 
+std::string TagsController::TagFileFailureMessage(const std::string& tag) const
+{
+    const std::string path = mBrowser != nullptr ? TagFile::PathOf(mBrowser->GetPresetsFolder(), tag) : tag;
+    return "The tag file \"" + path + "\" could not be written: the tag is unchanged.";
+}
+
 std::int32_t TagsController::AddPresetsToTag(const std::vector<std::string>& paths, const std::string& tag)
 {
     const std::unique_ptr<TagFile> file = OpenTagFile(mBrowser, tag);
@@ -135,7 +149,8 @@ std::int32_t TagsController::AddPresetsToTag(const std::vector<std::string>& pat
     for (const std::string& path : paths)
         file->AddPreset(path);
     const auto added = static_cast<std::int32_t>(file->GetData().presets.size() - before);
-    WriteTagFile(*file);
+    if (added > 0 && !WriteTagFile(*file, mBrowser))
+        return kTagFileNotWritten;
     if (!wasShown && file->GetData().show_in_menu)
         Reload();
     if (mBrowser->GetModel().mListMode == PresetBrowserModel::kListTag)
@@ -152,7 +167,8 @@ std::int32_t TagsController::RemovePresetsFromTag(const std::vector<std::string>
     for (const std::string& path : paths)
         file->RemovePreset(path);
     const auto removed = static_cast<std::int32_t>(before - file->GetData().presets.size());
-    WriteTagFile(*file);
+    if (removed > 0 && !WriteTagFile(*file, mBrowser))
+        return kTagFileNotWritten;
     if (mBrowser->GetModel().mListMode == PresetBrowserModel::kListTag)
         mBrowser->RunFilterQuery(true, true);
     return removed;
@@ -167,6 +183,6 @@ void TagsController::UpdatePresetPath(const std::string& oldPath, const std::str
         file->RemovePreset(oldPath);
     else
         file->MovePreset(oldPath, newPath);
-    WriteTagFile(*file);
+    WriteTagFile(*file, mBrowser);
 }
 } // namespace Quilvane::JuceQuilvaneLib

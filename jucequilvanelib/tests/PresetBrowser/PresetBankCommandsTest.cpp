@@ -17,6 +17,7 @@
 
 using namespace browsertest;
 using Quilvane::JuceQuilvaneLib::PresetBrowserModel;
+using Quilvane::JuceQuilvaneLib::PresetDataId;
 using testsupport::ReadFileBytes;
 using testsupport::WriteFileBytes;
 
@@ -177,6 +178,49 @@ TEST(PresetBankCommands, DeleteRemovesOnlyTheBanksOwnFoldersAndKeepsForeignFiles
     EXPECT_EQ(ReadFileBytes(fixture.folder + "/elsewhere/keep"), "keep");
 }
 
+TEST(PresetBankCommands, DeleteRemovesLinksNeverWhatTheyPointTo)
+{
+    BankFixture fixture("bank-delete-links");
+    const fs::path user = fixture.presets / "Orvella/User";
+    const fs::path rho = WritePreset(fs::path(fixture.folder) / "target", "", "My Bank", "Rho",
+                                     {"Someone", "Pad", "Evolving Pad", false, {}});
+    const fs::path lambda = WritePreset(fs::path(fixture.folder) / "out", "", "Linked", "Lambda",
+                                        {"Someone", "Pad", "Evolving Pad", false, {}});
+    const fs::path mu = WritePreset(fs::path(fixture.folder) / "out", "", "Linked", "Mu",
+                                    {"Someone", "Pad", "Evolving Pad", false, {}});
+    fs::create_symlink(rho, user / "My Bank/Rho");
+    fs::create_directory_symlink(lambda.parent_path(), user / "Linked");
+    fixture.controller->populateDatabase();
+    ASSERT_EQ(fixture.PresetRows("My Bank"), 2);
+    ASSERT_EQ(fixture.PresetRows("Linked"), 2);
+    const auto pathOf = [&](const std::string& pack, const std::string& name) {
+        PresetDataId id(pack, name, "Pad", "Someone", 0);
+        id.instrumentIndex = PresetBrowserController::kProductKey;
+        return fixture.controller->GetPresetPathByIdentity(id, true);
+    };
+
+    // A preset that is a link: the link goes, its target stays.
+    const std::string linked = pathOf("My Bank", "Rho");
+    EXPECT_EQ(linked, (user / "My Bank/Rho").string());
+    EXPECT_TRUE(fixture.controller->DeletePreset(fixture.controller->GetModel().GetPresetKeyFromPath(linked), linked));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(user / "My Bank/Rho")));
+    EXPECT_TRUE(fs::is_regular_file(rho));
+    EXPECT_EQ(fixture.PresetRows("My Bank"), 1);
+
+    // A preset that lies outside through its bank's link is not deleted.
+    const std::string inLinkedBank = pathOf("Linked", "Mu");
+    EXPECT_FALSE(fixture.controller->DeletePreset(fixture.controller->GetModel().GetPresetKeyFromPath(inLinkedBank),
+                                                  inLinkedBank));
+    EXPECT_TRUE(fs::is_regular_file(mu));
+
+    // A bank that is a link: the link goes with the bank's rows, the folder it points to stays whole.
+    ASSERT_TRUE(fixture.controller->DeletePack("Linked"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(user / "Linked")));
+    EXPECT_TRUE(fs::is_regular_file(lambda));
+    EXPECT_TRUE(fs::is_regular_file(mu));
+    EXPECT_EQ(fixture.PresetRows("Linked"), 0);
+}
+
 TEST(PresetBankCommands, EditingAPresetRefusesAnotherFileAndMovesWithItsBank)
 {
     BankFixture fixture("bank-edit");
@@ -185,8 +229,7 @@ TEST(PresetBankCommands, EditingAPresetRefusesAnotherFileAndMovesWithItsBank)
         WritePreset(fixture.presets, "Orvella/User", "My Bank", "Other", {"Someone", "Pad", "Evolving Pad", false, {}});
     fixture.controller->populateDatabase();
     const auto keyOf = [&](const fs::path& path) {
-        return fixture.controller->GetModel().GetPresetKeyFromPath(
-            PresetBrowserModel::NormalizePath(path.string(), false));
+        return fixture.controller->GetModel().GetPresetKeyFromPath(PresetBrowserModel::NormalizePath(path.string()));
     };
     const std::string key = keyOf(fixture.user);
     ASSERT_FALSE(key.empty());

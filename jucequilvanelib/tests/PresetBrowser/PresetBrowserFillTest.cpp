@@ -123,6 +123,29 @@ TEST(PresetBrowserFill, ARescanFollowsTouchedDeletedAndNewFilesAndAdvancesTheCou
     EXPECT_EQ(changed.mCounters.back(), "2");
 }
 
+TEST(PresetBrowserFill, AFileWhoseStoredNameDiffersFromItsPlaceIsListedByItsPlaceAndLeftAsItIs)
+{
+    if (!testsupport::HaveTool("sqlite3"))
+        GTEST_SKIP() << "sqlite3 is not installed";
+    FixtureTree tree("fill-reads-only");
+    // Written as "Deep Sub" of "Factory", then moved: a signed factory file and a user one.
+    const fs::path factory = fs::path(tree.folder) / "Orvella/Factory/Tidal Glass/Moved Sub";
+    fs::rename(tree.factoryA, factory);
+    const fs::path user = fs::path(tree.folder) / "Orvella/User/My Bank/Renamed Pad";
+    fs::rename(tree.user, user);
+    const std::string factoryBytes = testsupport::ReadFileBytes(factory.string());
+    const std::string userBytes = testsupport::ReadFileBytes(user.string());
+    const auto factoryTime = fs::last_write_time(factory);
+
+    auto controller = FillNow(tree.database);
+    EXPECT_EQ(testsupport::ReadFileBytes(factory.string()), factoryBytes);
+    EXPECT_EQ(testsupport::ReadFileBytes(user.string()), userBytes);
+    EXPECT_EQ(fs::last_write_time(factory), factoryTime);
+    EXPECT_EQ(presetdbtest::Sqlite3(tree.database, "SELECT pi.name, p.name FROM Preset_Id pi JOIN Packs p ON p.key_id "
+                                                   "= pi.pack ORDER BY pi.name;"),
+              "Glass Keys|Tidal Glass\nMoved Sub|Tidal Glass\nRenamed Pad|My Bank\n");
+}
+
 TEST(PresetBrowserFill, AnEmptyPresetsFolderStillEndsTheFill)
 {
     if (!testsupport::HaveTool("sqlite3"))

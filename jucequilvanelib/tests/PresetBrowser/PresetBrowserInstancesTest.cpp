@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -145,22 +146,40 @@ TEST_F(PresetBrowserInstances, AnAbandonedFillIsFilledAgainAndARecentOneIsNot)
     FillNow(database).reset();
     presetdbtest::Sqlite3(database, "DELETE FROM Preset_Id;");
 
+    // A process that has ended: its id names no process any more.
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    char hostName[256] = {};
+    ASSERT_EQ(::gethostname(hostName, sizeof hostName - 1), 0);
+    const std::string host = hostName;
+
     struct Case
     {
         const char* value;
         long age;
+        std::string owner; // who claimed it, "<host>:<process id>"
         bool fills;
     };
     const Case cases[] = {
-        {"1", 200, true}, // a crashed fill
-        {"1", 60, false}, // still running elsewhere
-        {"0", 3, false},  // finished a moment ago
-        {"0", 30, true},  // finished long ago
+        {"1", 200, "", true},                                          // a crashed fill
+        {"1", 60, "", false},                                          // still running elsewhere
+        {"0", 3, "", false},                                           // finished a moment ago
+        {"0", 30, "", true},                                           // finished long ago
+        {"1", 5, host + ":" + std::to_string(ended), true},            // its process was killed
+        {"1", 5, host + ":" + std::to_string(::getpid()), false},      // its process runs
+        {"1", 5, "elsewhere.example:" + std::to_string(ended), false}, // another host's
     };
     for (const Case& entry : cases)
     {
-        SCOPED_TRACE(std::string(entry.value) + " written " + std::to_string(entry.age) + " s ago");
+        SCOPED_TRACE(std::string(entry.value) + " written " + std::to_string(entry.age) + " s ago by \"" + entry.owner +
+                     "\"");
         WriteFillStatus(database, entry.value, entry.age);
+        presetdbtest::Sqlite3(database, "INSERT OR REPLACE INTO Status (name, value, timestamp) VALUES "
+                                        "('DBUpdateOwner', '" +
+                                            entry.owner + "', '0');");
         PresetBrowserController controller(database, nullptr, {"Orvella"});
         controller.Initialize(true, true, false);
         EXPECT_EQ(controller.HasFillJob(), entry.fills);

@@ -276,14 +276,150 @@ TEST(PresetImport, AnAbsolutePathInsideAnAcceptedFolderIsWrittenThere)
 {
     ImportFixture fixture("import-inside");
     const std::string zip = fixture.folder + "/inside.zip";
-    const std::string inUser = fixture.presets + "/Orvella/User/Notes/read me";
-    WriteZip(zip, {{"e", PresetEntry(Preset("In", "Side"), {{fixture.samples + "drums/in.wav", "in"}, {inUser, "user"}},
-                                     fixture.folder)}});
+    const std::string inOwnBank = fixture.presets + "/Orvella/User/In/read me";
+    WriteZip(zip,
+             {{"e", PresetEntry(Preset("In", "Side"), {{fixture.samples + "drums/in.wav", "in"}, {inOwnBank, "user"}},
+                                fixture.folder)}});
     std::vector<PresetData> imported;
     std::vector<PresetDataId> refused;
     EXPECT_TRUE(fixture.manager.Import(zip, imported, refused));
     EXPECT_EQ(ReadFileBytes(fixture.samples + "drums/in.wav"), "in");
-    EXPECT_EQ(ReadFileBytes(inUser), "user");
+    EXPECT_EQ(ReadFileBytes(inOwnBank), "user");
+}
+
+TEST(PresetImport, AttachedFilesNeverGoThroughALinkOutOfTheirFolder)
+{
+    struct Case
+    {
+        const char* what;
+        std::string attached;
+        bool imported;
+    };
+    ImportFixture fixture("import-links");
+    const std::string outside = fixture.folder + "/outside";
+    fs::create_directories(outside);
+    WriteFileBytes(outside + "/existing.wav", "mine");
+    fs::create_directories(fixture.samples + "real");
+    fs::create_directories(fixture.samples + "kit");
+    fs::create_directory_symlink(outside, fixture.samples + "away");
+    fs::create_directory_symlink(fixture.samples + "real", fixture.samples + "inside");
+    fs::create_symlink(outside + "/existing.wav", fixture.samples + "kit/linked.wav");
+    const std::vector<Case> cases = {
+        {"a new file through a folder link", "away/new.wav", false},
+        {"an existing file through a folder link", "away/existing.wav", false},
+        {"a deeper folder through a folder link", "away/deeper/new.wav", false},
+        {"an absolute path through a folder link", fixture.samples + "away/abs.wav", false},
+        {"a link that stays inside the folder", "inside/x.wav", true},
+        {"a file that is a link out", "kit/linked.wav", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string zip = fixture.folder + "/links.zip";
+        fs::remove(zip);
+        WriteZip(zip, {{"e", PresetEntry(Preset("L", "Linked"), {{c.attached, "payload"}}, fixture.folder)}});
+        std::vector<PresetData> imported;
+        std::vector<PresetDataId> refused;
+        EXPECT_EQ(fixture.manager.Import(zip, imported, refused), c.imported);
+        EXPECT_EQ(refused.size(), c.imported ? 0u : 1u);
+        EXPECT_EQ(FilesBelow(outside), std::vector<std::string>{"existing.wav"});
+        EXPECT_EQ(ReadFileBytes(outside + "/existing.wav"), "mine");
+    }
+    EXPECT_EQ(ReadFileBytes(fixture.samples + "real/x.wav"), "payload");
+    // The link itself is left as it is; the imported file takes the next free name beside it.
+    EXPECT_TRUE(fs::is_symlink(fixture.samples + "kit/linked.wav"));
+    EXPECT_EQ(ReadFileBytes(fixture.samples + "kit/linked_1.wav"), "payload");
+}
+
+TEST(PresetImport, ExistingFilesAreKeptAndTheImportedOnesTakeFreeNames)
+{
+    ImportFixture fixture("import-keep");
+    const fs::path user = fs::path(fixture.presets) / "Orvella/User";
+    fs::create_directories(user / "Mine");
+    WriteFileBytes((user / "Mine/Keep").string(), "kept preset");
+    fs::create_directories(fixture.samples + "kit");
+    WriteFileBytes(fixture.samples + "kit/s.wav", "old sample");
+    WriteFileBytes(fixture.samples + "kit/same.wav", "same sample");
+    WriteFileBytes(fixture.pictures + "/Other.png", "other picture");
+    // The picture of a bank that has no user folder (a factory bank's).
+    WriteFileBytes(fixture.pictures + "/Tidal.png", "factory picture");
+
+    PresetData sampled = Preset("Tidal", "Sampled");
+    sampled.textValues["Sample A"] = "kit/s.wav";
+    sampled.textValues["Sample B"] = "kit/same.wav";
+    PresetData mine = Preset("Mine", "Over");
+    const std::string zip = fixture.folder + "/keep.zip";
+    std::stringstream pictureEntry;
+    {
+        std::vector<FileToExport> list{{fixture.folder + "/picture", "Tidal.png", {}}};
+        WriteFileBytes(fixture.folder + "/picture", "imported picture");
+        Quilvane::JuceQuilvaneLib::AddFilesToStream(pictureEntry, list);
+    }
+    WriteZip(zip, {{"Tidal.png", pictureEntry.str()},
+                   {"a", PresetEntry(sampled,
+                                     {{"kit/s.wav", "new sample"},
+                                      {"kit/same.wav", "same sample"},
+                                      {fixture.pictures + "/Other.png", "evil picture"}},
+                                     fixture.folder)},
+                   {"b", PresetEntry(mine, {{(user / "Mine/Keep").string(), "evil preset"}}, fixture.folder)},
+                   {"c", PresetEntry(Preset("Imp", "Drop"), {{(user / "Mine/Drop").string(), "x"}}, fixture.folder)},
+                   {"d", PresetEntry(Preset("mine", "Low"), {}, fixture.folder)}});
+    std::vector<PresetData> imported;
+    std::vector<PresetDataId> refused;
+    EXPECT_FALSE(fixture.manager.Import(zip, imported, refused));
+    // Dropping a file into another bank refuses that preset.
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused.front().name, "Drop");
+    EXPECT_FALSE(fs::exists(user / "Mine/Drop"));
+    ASSERT_EQ(imported.size(), 3u);
+    // A bank name that differs from a bank's only in case is taken too, the names this
+    // import gives included.
+    EXPECT_TRUE(fs::is_regular_file(user / "mine_2/Low"));
+    EXPECT_FALSE(fs::exists(user / "mine"));
+    EXPECT_FALSE(fs::exists(user / "mine_1"));
+
+    EXPECT_EQ(ReadFileBytes((user / "Mine/Keep").string()), "kept preset");
+    EXPECT_EQ(ReadFileBytes((user / "Mine_1/Keep").string()), "evil preset");
+    EXPECT_EQ(ReadFileBytes(fixture.samples + "kit/s.wav"), "old sample");
+    EXPECT_EQ(ReadFileBytes(fixture.samples + "kit/s_1.wav"), "new sample");
+    EXPECT_FALSE(fs::exists(fixture.samples + "kit/same_1.wav"));
+    EXPECT_EQ(ReadFileBytes(fixture.pictures + "/Other.png"), "other picture");
+    EXPECT_EQ(ReadFileBytes(fixture.pictures + "/Other_1.png"), "evil picture");
+    // A bank whose picture name is taken gets the next free name, and its picture with it.
+    EXPECT_EQ(ReadFileBytes(fixture.pictures + "/Tidal.png"), "factory picture");
+    EXPECT_EQ(ReadFileBytes(fixture.pictures + "/Tidal_1.png"), "imported picture");
+    PresetData back;
+    ASSERT_TRUE(Quilvane::JuceQuilvaneLib::ReadPresetFile(back, (user / "Tidal_1/Sampled").string(), 0));
+    EXPECT_EQ(back.textValues["Sample A"], "kit/s_1.wav");
+    EXPECT_EQ(back.textValues["Sample B"], "kit/same.wav");
+}
+
+TEST(PresetImport, PresetsThatCannotBeStoredAreReportedByName)
+{
+    ImportFixture fixture("import-unstored");
+    const std::string longName(300, 'n');
+    const std::string zip = fixture.folder + "/unstored.zip";
+    WriteZip(zip, {{"1", PresetEntry(Preset("U", "Pad"), {}, fixture.folder)},
+                   {"2", PresetEntry(Preset("U", "Pad"), {}, fixture.folder)},
+                   {"3", PresetEntry(Preset("U", "pad"), {}, fixture.folder)},
+                   {"4", PresetEntry(Preset("U", longName), {}, fixture.folder)}});
+    testsupport::LogLinesCapture log({"preset"});
+    std::vector<PresetData> imported;
+    std::vector<PresetDataId> refused;
+    EXPECT_FALSE(fixture.manager.Import(zip, imported, refused));
+    ASSERT_EQ(imported.size(), 1u);
+    EXPECT_EQ(imported.front().id.name, "Pad");
+    std::vector<std::string> names;
+    for (const PresetDataId& id : refused)
+        names.push_back(id.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Pad", "pad", longName}));
+    EXPECT_EQ(FilesBelow(fs::path(fixture.presets) / "Orvella/User"), std::vector<std::string>{"U/Pad"});
+    EXPECT_EQ(fixture.Rows("U"), 1);
+    if (log.Active())
+    {
+        EXPECT_FALSE(log.LinesWith("differs only in case").empty());
+        EXPECT_FALSE(log.LinesWith(longName).empty());
+    }
 }
 
 TEST(PresetImport, WithoutASamplesFolderAPresetWithSamplesIsRefusedAndTheOthersImport)

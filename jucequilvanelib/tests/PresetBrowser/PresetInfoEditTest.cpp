@@ -159,7 +159,7 @@ TEST(PresetInfoEdit, SeveralPresetsKeepTheirCommentAndLikeUnlessGivenOneClearsTh
     EXPECT_EQ(fixture.Read("Mine", "Birch").id.comment, "");
     EXPECT_EQ(fixture.Row("Birch", "pi.comment || '|' || pi.favorite"), "|0");
     EXPECT_EQ(fixture.Row("Birch", "pi.file_path"),
-              PresetBrowserModel::NormalizePath(fixture.PathOf("Mine", "Birch").string(), false));
+              PresetBrowserModel::NormalizePath(fixture.PathOf("Mine", "Birch").string()));
 }
 
 // A subtype belongs to its type: a new type given without a subtype leaves the preset
@@ -234,7 +234,7 @@ TEST(PresetInfoEdit, ABankChangeMovesTheFileWithItsTagsAndTheCurrentPresetFollow
 {
     EditFixture fixture("info-edit-move");
     PresetBrowserController& controller = *fixture.controller;
-    const std::string oldPath = PresetBrowserModel::NormalizePath(fixture.PathOf("Mine", "Ash").string(), false);
+    const std::string oldPath = PresetBrowserModel::NormalizePath(fixture.PathOf("Mine", "Ash").string());
     ASSERT_EQ(controller.mTagsController->AddPresetsToTag({oldPath}, "Blue"), 1);
     controller.SetCurrentPreset(fixture.Read("Mine", "Ash").id, oldPath, 0);
     const std::string key = fixture.KeyOf("Ash");
@@ -248,7 +248,7 @@ TEST(PresetInfoEdit, ABankChangeMovesTheFileWithItsTagsAndTheCurrentPresetFollow
     EXPECT_FALSE(fs::exists(oldPath));
     ASSERT_TRUE(fs::is_regular_file(moved));
     EXPECT_EQ(fixture.Read("Elsewhere", "Ash").id.packName, "Elsewhere");
-    const std::string newPath = PresetBrowserModel::NormalizePath(moved.string(), false);
+    const std::string newPath = PresetBrowserModel::NormalizePath(moved.string());
     EXPECT_EQ(Value(fixture.Database(), "SELECT pi.key_id || '|' || p.name || '|' || p.factory "
                                         "FROM Preset_Id pi JOIN Packs p ON p.key_id = pi.pack "
                                         "WHERE pi.file_path = '" +

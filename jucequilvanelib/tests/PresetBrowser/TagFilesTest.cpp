@@ -7,6 +7,7 @@
 #include "BrowserControllerTestSupport.h"
 
 #include "CException.h"
+#include "../Preset/FileSizeLimit.h"
 #include "LogLinesCapture.h"
 #include "PresetBrowser/TagFile.h"
 
@@ -51,7 +52,7 @@ protected:
             Normal(WritePreset(mFolder, "Orvella/User", "Mine", "Birch", {"Someone", "Bass", "Sub Bass", false, {}}));
     }
 
-    static std::string Normal(const fs::path& path) { return PresetBrowserModel::NormalizePath(path.string(), false); }
+    static std::string Normal(const fs::path& path) { return PresetBrowserModel::NormalizePath(path.string()); }
     fs::path TagPath(const std::string& tag) const { return fs::path(mFolder) / "Shared" / "Tags" / (tag + ".json"); }
     std::string Sql(const std::string& statement) const { return Trimmed(presetdbtest::Sqlite3(mDatabase, statement)); }
     std::string LinksOf(const std::string& tag) const
@@ -210,6 +211,26 @@ TEST_F(TagFilesTest, AnUnknownTagThrowsAndWritesNothing)
     EXPECT_EQ(Sql("SELECT count(*) FROM Tags_V2 WHERE name = 'Pink';"), "0");
 }
 
+TEST_F(TagFilesTest, ATagChangeThatCannotBeWrittenAnswersSoAndChangesNothing)
+{
+    using Quilvane::JuceQuilvaneLib::TagsController;
+    auto controller = FillNow(mDatabase);
+    auto& tags = *controller->mTagsController;
+    ASSERT_EQ(tags.AddPresetsToTag({mAsh}, "Blue"), 1);
+    const std::string file = testsupport::ReadFileBytes(TagPath("Blue").string());
+    const std::string links = LinksOf("Blue");
+    {
+        // As on a full disk: no file grows beyond a few bytes.
+        testsupport::FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.Active());
+        EXPECT_EQ(tags.AddPresetsToTag({mBirch}, "Blue"), TagsController::kTagFileNotWritten);
+        EXPECT_EQ(tags.RemovePresetsFromTag({mAsh}, "Blue"), TagsController::kTagFileNotWritten);
+    }
+    EXPECT_EQ(testsupport::ReadFileBytes(TagPath("Blue").string()), file);
+    EXPECT_EQ(LinksOf("Blue"), links);
+    EXPECT_NE(tags.TagFileFailureMessage("Blue").find(TagPath("Blue").string()), std::string::npos);
+}
+
 TEST_F(TagFilesTest, PresetsPutIntoATagReachItsFileAndItsRowsAndAGoneFileLeavesBoth)
 {
     auto controller = FillNow(mDatabase);
@@ -263,7 +284,8 @@ TEST_F(TagFilesTest, AFailedWriteOfTheRowsOrTheFileLeavesBothAsTheyWere)
     // The rows cannot be written: the earlier links come back and the file stays.
     presetdbtest::Sqlite3(mDatabase, "CREATE TRIGGER refuse BEFORE INSERT ON Preset_Tags_V2 "
                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
-    controller->mTagsController->AddPresetsToTag({mBirch}, "Red");
+    EXPECT_EQ(controller->mTagsController->AddPresetsToTag({mBirch}, "Red"),
+              Quilvane::JuceQuilvaneLib::TagsController::kTagFileNotWritten);
     EXPECT_EQ(LinksOf("Red"), "Ash");
     EXPECT_EQ(ReadAll(TagPath("Red")), before);
     presetdbtest::Sqlite3(mDatabase, "DROP TRIGGER refuse;");

@@ -384,10 +384,10 @@ bool BrowserToolbarPreset::BuildSettingsMenuTags(juce::PopupMenu& menu, const Pr
                 const std::vector<std::string> paths = GetTargetPresetPaths(&owner, preset);
                 if (owner.mTagsController == nullptr)
                     return;
-                if (assigned)
-                    owner.mTagsController->RemovePresetsFromTag(paths, name);
-                else
-                    owner.mTagsController->AddPresetsToTag(paths, name);
+                const std::int32_t changed = assigned ? owner.mTagsController->RemovePresetsFromTag(paths, name)
+                                                      : owner.mTagsController->AddPresetsToTag(paths, name);
+                if (changed == TagsController::kTagFileNotWritten)
+                    ShowErrorPopup(IMessagePopup::kError, "Error", owner.mTagsController->TagFileFailureMessage(name));
             });
         };
         menu.addItem(std::move(item));

@@ -139,6 +139,8 @@ public:
     /** Runs a slot, menu or popup action; what it throws is logged and shown in the popup (when
         there is one), never passed on to the toolkit. */
     static void RunReported(IMessagePopup* popup, const char* what, const std::function<void()>& work);
+    /** Shows a failure in the popup (when there is one) as an error. */
+    static void ShowFailure(IMessagePopup* popup, const std::string& message);
     /** The delete confirmation for these rows in the shared message popup. */
     void ConfirmDelete(const std::vector<int>& rows, std::vector<std::string> paths);
 

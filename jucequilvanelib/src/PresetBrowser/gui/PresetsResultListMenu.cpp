@@ -51,13 +51,17 @@ void PresetsResultList::RunReported(IMessagePopup* popup, const char* what, cons
     catch (const std::exception& error)
     {
         CLog::LogParts("gui", CLog::kError, what, ": ", error.what());
-        if (popup != nullptr)
-        {
-            popup->Reset(IMessagePopup::kError);
-            popup->SetMessage(error.what());
-            popup->Show();
-        }
+        ShowFailure(popup, error.what());
     }
+}
+
+void PresetsResultList::ShowFailure(IMessagePopup* popup, const std::string& message)
+{
+    if (popup == nullptr)
+        return;
+    popup->Reset(IMessagePopup::kError);
+    popup->SetMessage(message);
+    popup->Show();
 }
 
 SelectedPresetsInfo PresetsResultList::GetSelectedPresetsInfo(const std::vector<int>& rows) const
@@ -93,10 +97,13 @@ bool PresetsResultList::ToggleTag(const std::string& tag, const SelectedPresetsI
                 break;
             }
         }
-    if (remove)
-        browser->mTagsController->RemovePresetsFromTag(info.mPaths, tag);
-    else
-        browser->mTagsController->AddPresetsToTag(info.mPaths, tag);
+    const std::int32_t changed = remove ? browser->mTagsController->RemovePresetsFromTag(info.mPaths, tag)
+                                        : browser->mTagsController->AddPresetsToTag(info.mPaths, tag);
+    if (changed == TagsController::kTagFileNotWritten)
+    {
+        ShowFailure(mMessagePopup, browser->mTagsController->TagFileFailureMessage(tag));
+        return false;
+    }
     std::string text = "Preset ";
     for (std::size_t i = 0; i < info.mPaths.size(); ++i)
     {
