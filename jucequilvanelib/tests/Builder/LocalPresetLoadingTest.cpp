@@ -3,13 +3,11 @@
 
 #include "ActionsTestSupport.h"
 
+#include "LocalPresetFiles.h"
 #include "ScratchFolder.h"
-#include "actions/LocalPresetManager.h"
 
 #include <boost/any.hpp>
 
-#include <algorithm>
-#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -37,21 +35,11 @@ protected:
     ~LocalPresetLoading() override { mBuilder.reset(); }
     LocalPresetManager& Manager() { return dynamic_cast<LocalPresetManager&>(*Action("L")); }
 
-    /** A user preset whose "size" says `declared` values while it holds one. */
     void WriteUserPreset(const std::string& name, const std::string& value, int declared = 1)
     {
-        std::ofstream(mFolder + "/User/" + name + ".lp")
-            << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode><protection flag=\"User\"/><size nb-params=\""
-            << declared << "\"/><param id=\"0\" value=\"" << value << "\"/></rootnode>\n";
-        Manager().RefreshPresetList();
+        WriteLocalUserPreset(Manager(), mFolder, name + ".lp", value, declared);
     }
-    /** The preset index of a user preset, once every preset is written. */
-    std::size_t Index(const std::string& name)
-    {
-        const auto& user = Manager().GetUserPresets();
-        return Manager().GetFactoryPresets().size() +
-               static_cast<std::size_t>(std::find(user.begin(), user.end(), name) - user.begin());
-    }
+    std::size_t Index(const std::string& name) { return LocalUserPresetIndex(Manager(), name); }
 
     std::string mFolder;
     FakeParameter* mVolume = nullptr;
