@@ -66,10 +66,8 @@ TEST_F(OrvellaEditorCleanLog, OpeningPlayingAndClosingLogNoWarningAndNoError)
 
     // Still logged, and still to be mended: engine values that reach the wrapper
     // without a parameter of the contents (the modulation sources' feedback
-    // values), and editor values queued for the engine that it has no parameter
-    // for.
-    static const std::regex known(
-        R"(.*\| parameters *\| error *\| (Audio Engine parameter not found on processor|Failed to CreateParameterPacket).*)");
+    // values, which no control shows yet).
+    static const std::regex known(R"(.*\| parameters *\| error *\| Audio Engine parameter not found on processor.*)");
     std::vector<std::string> lines;
     for (const std::string& line : WarningsAndErrors(run.result.out))
         if (!std::regex_match(line, known))
