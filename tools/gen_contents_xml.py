@@ -912,8 +912,11 @@ PART_PLACES = ["MultiSample1_LayerPlace", "MultiSample2_LayerPlace", "Synth1_Lay
 
 
 def layer_part_places():
+    # The order starts as the identity (each part in its own place): the engine
+    # refuses an order that names a part twice, as four zero bytes would.
     lines = ['    <param%s/>' % attributes([
         ("name", LAYER_PARTS_ROUTING), ("display_name", "Layer Parts Order"), ("datasize", 4),
+        ("datainittype", "bytes"), ("datainitval", ",".join(str(part) for part in range(len(PART_PLACES)))),
         ("savedinstate", 1), ("savedinpreset", 1)])]
     for part, name in enumerate(PART_PLACES):
         lines.append('    <param%s>' % attributes([

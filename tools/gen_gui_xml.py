@@ -305,6 +305,10 @@ def mod_amount(source, destination):
     return "Modulations_Dst%d_Src%d_Amount" % (destination + 1, source + 1)
 
 
+def mod_activated(source, destination):
+    return "Modulations_Dst%d_Src%d_Activated" % (destination + 1, source + 1)
+
+
 class Writer:
     def __init__(self):
         self.lines = []
@@ -378,6 +382,10 @@ class Writer:
             ("mod-color", COLOURS["modulation"]), ("tooltip", "Choose a modulation source to set its amount here")]))
         self.add(depth + 1, '<multiple_params%s/>' % attrs([("param", mod_amount(0, destination)),
                                                             ("title", "mod-amount")]))
+        # The chosen source's on/off switch of this destination: a source that
+        # is switched off shows as inactive.
+        self.add(depth + 1, '<multiple_params%s/>' % attrs([("param", mod_activated(0, destination)),
+                                                            ("title", "mod-activated")]))
         self.add(depth, "</softbar>")
         self.mod_destinations.setdefault(destination, []).append(title)
 
@@ -624,7 +632,7 @@ def read_source_names():
 def modulation_manager(w):
     lines = ['<modulationmanager title="Modulation Manager">',
              '  <multiple_params%s/>' % attrs([("param", mod_amount(0, 0)), ("title", "first-amount")]),
-             '  <multiple_params%s/>' % attrs([("param", "Modulations_Dst1_Src1_Activated"),
+             '  <multiple_params%s/>' % attrs([("param", mod_activated(0, 0)),
                                                ("title", "first-activated")]),
              '  <multiple_params%s/>' % attrs([("param", MOD_SOURCE_PARAM), ("title", "current-mod-src")])]
     for i in range(MOD_SOURCES):

@@ -192,9 +192,9 @@ bool Resources::FindFile(const std::string& fileName, std::string& outPath, bool
         folders = mSearchFolders;
         base = mResourcesFolder;
     }
-    if (base.empty() && !quiet)
-        CLog::LogParts(kCategory, CLog::kError, "Resources Folder not yet defined");
-
+    // Without a resources folder the search folders alone are looked through:
+    // that is how the product's own files, and with them the resources folder,
+    // are found at start-up.
     std::string folder;
     if (!FindFileInFolders(fileName, folder, warn, base, folders, quiet))
         return false;

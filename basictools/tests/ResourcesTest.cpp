@@ -1,6 +1,7 @@
 #include "Resources.h"
 #include "stlutils.h"
 
+#include "LogLinesCapture.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,24 @@ TEST_F(ResourcesTree, SearchListOrderAndNothingFromCurrentFolder)
         EXPECT_FALSE(resources.FindFile("probe.txt", path, true, true));
         EXPECT_EQ("unchanged", path);
     });
+}
+
+TEST_F(ResourcesTree, ALookupBeforeTheResourcesFolderIsSetIsNoError)
+{
+    // The product's own files are found this way at start-up, and with them
+    // the resources folder.
+    testsupport::LogLinesCapture log({"description"});
+    if (!log.Active())
+        GTEST_SKIP() << "logger not available";
+    Resources resources(mModule);
+    Touch(ExpectedSearchList().front() + "Prod.xml");
+    std::string path;
+    ASSERT_TRUE(resources.FindFile("Prod.xml", path, true, false));
+    EXPECT_EQ(ExpectedSearchList().front() + "Prod.xml", path);
+    EXPECT_TRUE(log.LinesWith("| error").empty()) << log.LinesWith("| error").front();
+    // Asking for the folder itself before it is set is one.
+    EXPECT_EQ(resources.GetResourcesFolder(), "");
+    EXPECT_EQ(log.LinesWith("Resources Folder not yet defined").size(), 1u);
 }
 
 TEST_F(ResourcesTree, ResourcesFolderIsSearchedFirst)

@@ -120,6 +120,25 @@ TEST_F(ControllerParameters, SlotsGetTheirIdsAndReservedIdsByName)
     for (std::size_t channel = 0; channel < kMidiHelperEntryCount; ++channel)
         EXPECT_TRUE(pitchBend[channel].mPresent) << channel;
     EXPECT_EQ(MidiHelperParamName(13, 16), "Channel16_VST3_CtrlPolyModeOn");
+    // By kind name, from whichever table holds the kind (the processing's channel filter
+    // asks for "MIDI Channel").
+    const struct
+    {
+        const char* mName;
+        std::int32_t mId;
+    } byName[] = {
+        {"SlotActive1", tables.mTableA[0][2]},
+        {"Hardware Display", tables.mTableC[0][9]},
+        {"MIDI Channel", tables.mTableC[0][5]},
+        {"VST_ProgramChange_0", tables.mTableB[0][3]},
+    };
+    for (const auto& kind : byName)
+    {
+        ASSERT_NE(kind.mId, -1) << kind.mName;
+        EXPECT_EQ(controller->GetReservedParamId(kind.mName), std::optional<std::uint32_t>(kind.mId)) << kind.mName;
+    }
+    EXPECT_EQ(controller->GetReservedParamId("Mono"), std::nullopt); // a kind the contents do not declare
+    EXPECT_EQ(controller->GetReservedParamId("No Such Kind"), std::nullopt);
 
     // Slot 1 with the same instrument: ids carry the slot, the host sees nothing new.
     ReservedParamTables slot1Tables;
@@ -640,6 +659,30 @@ TEST_F(ControllerParameters, GuiControllersRegisterOnceAndDrawTheirOwnSources)
     EXPECT_TRUE(controller->IsMidiHelperParam(Index("VST3_PitchBend")));
     EXPECT_FALSE(controller->IsMidiHelperParam(gain));
     EXPECT_FALSE(controller->IsMidiHelperParam(kInvalidParamId));
+}
+
+TEST_F(ControllerParameters, AControlThatOutlivesAClearedRegistryLeavesQuietly)
+{
+    // The termination clears the registry before the editor's controls go.
+    ControllerPtr controller = Initialised();
+    const std::uint32_t gain = Index("Gain");
+    testsupport::LogLinesCapture capture({"internal"});
+    if (!capture.Active())
+        GTEST_SKIP() << "logger not available";
+    {
+        CountingWidget widget(controller.get(), gain);
+        controller->RegisterController(gain, &widget);
+        controller->GetListenerRegistry().Clear();
+        EXPECT_TRUE(widget.mRegistrations.empty());
+    }
+    // One still registered leaves its registry.
+    {
+        CountingWidget widget(controller.get(), gain);
+        controller->RegisterController(gain, &widget);
+        EXPECT_EQ(controller->GetListenerRegistry().GetListenerCount(gain), 1u);
+    }
+    EXPECT_EQ(controller->GetListenerRegistry().GetListenerCount(gain), 0u);
+    EXPECT_TRUE(capture.LinesWith("could not find listener").empty());
 }
 
 TEST_F(ControllerParameters, PreferencesSurviveFromOneControllerToTheNext)

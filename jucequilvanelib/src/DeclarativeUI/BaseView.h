@@ -54,7 +54,8 @@ public:
     /** Builds the GUI again; the editor view overrides it. */
     virtual int ReloadGUI() { return 0; }
 
-    /** Copies every listed source file over its destinations ("xml_files.txt"). */
+    /** Copies every listed source file over its destinations ("xml_files.txt";
+        a rebuild request does it in debug mode only). */
     void RefreshXmlCopies();
     /** Re-reads "xml_files.txt" in "tmp" of the resources folder (done once
         by the constructor). */

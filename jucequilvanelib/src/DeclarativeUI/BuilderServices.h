@@ -37,6 +37,10 @@ public:
     /** The controller's face to its undo system (the undo widgets use it);
         null when there is no controller. */
     virtual IUndoSystemGetter* GetUndoSystemGetter() { return nullptr; }
+    /** Marks the start (true) and the end (false) of a load the editor makes
+        itself (a local preset): the plug-in raises its preset-loading state
+        meanwhile. A manager without a controller does nothing. */
+    virtual void SetLoadingPreset(bool /*loading*/) {}
 };
 
 class IMidiAssignmentLayout

@@ -339,7 +339,10 @@ void UIBuilder::RequestRebuild(BaseView* baseView)
 {
     if (baseView == nullptr)
         return;
-    baseView->RefreshXmlCopies();
+    // The listed copies bring a developer's edited GUI files into place: only
+    // the debug mode makes them.
+    if (HasModeFile("debug"))
+        baseView->RefreshXmlCopies();
     if (ViewComp* root = baseView->GetRoot())
         RunGuarded("GuiWillRebuild", [root] { root->mGuiWillRebuild(); });
     baseView->ScheduleRebuild();

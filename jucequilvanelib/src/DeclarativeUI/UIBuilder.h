@@ -285,8 +285,10 @@ public:
     static void RequestRebuild(BaseView* baseView);
 
 protected:
-    /** The build sequence of one document (steps 2 to 17), run under the
-        failure policy by BuildUIFromXML. */
+    /** Builds one parsed document: its skins, constants, look-and-feel,
+        resolutions, styles, shared components, templates, components and
+        actions, then the components' and actions' finishing calls. Run under
+        the failure policy by BuildUIFromXML. */
     bool BuildDocument(Node* root, Node* componentsElement);
 
     int mBuildFlags = 0;

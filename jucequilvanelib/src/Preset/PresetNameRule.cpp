@@ -17,9 +17,11 @@ constexpr std::array<std::string_view, 22> kReservedNames{
     "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9",
 };
 
+/** A device name, alone or before an extension ("con", "NUL.tar.gz"): such
+    a file cannot be made on the systems that reserve the name. */
 bool IsReserved(const std::string& name)
 {
-    std::string upper = name;
+    std::string upper = name.substr(0, name.find('.'));
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return std::find(kReservedNames.begin(), kReservedNames.end(), upper) != kReservedNames.end();

@@ -25,7 +25,8 @@ enum NameCheck
 };
 
 /** 0 when the name is valid, else the NameCheck it breaks: empty, a device name the system
-    reserves (the whole name in upper case), a space or a dot as first or last character. */
+    reserves (the name up to its first dot, in upper case), a space or a dot as first or last
+    character. */
 int ValidateName(const std::string& name);
 /** The message of a check code, with the kind word ("preset", "bank", or empty) inserted as
     given; empty for 0. */

@@ -573,9 +573,10 @@ bool LocalPresetManager::LoadPreset(std::size_t index, std::size_t block)
 {
     if (mLoading)
         return false;
-    mLoading = true;
-    mLoadingSignal(1);
-    mLastError = kNoError;
+    // The preset manager knows of the load from before the first value
+    // changes until after the last, however the load ends.
+    if (mPresetManager != nullptr)
+        mPresetManager->SetLoadingPreset(true);
     struct EndOfLoad
     {
         LocalPresetManager& mManager;
@@ -583,8 +584,13 @@ bool LocalPresetManager::LoadPreset(std::size_t index, std::size_t block)
         {
             mManager.mLoading = false;
             mManager.mLoadingSignal(0);
+            if (mManager.mPresetManager != nullptr)
+                mManager.mPresetManager->SetLoadingPreset(false);
         }
     } end{*this};
+    mLoading = true;
+    mLoadingSignal(1);
+    mLastError = kNoError;
 
     if (!InitParamIdsFromTarget(block))
         return false;

@@ -7,6 +7,7 @@
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 #include "DeclarativeUI/ITextInputPopup.h"
+#include "Preset/PresetNameRule.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -17,7 +18,6 @@
 #include <boost/filesystem.hpp>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -233,31 +233,6 @@ bool MiniFileBrowser::RegisterSlotImpl(const std::string& name)
     return true;
 }
 
-int MiniFileBrowser::ValidateName(const std::string& name)
-{
-    if (name.empty())
-        return 1;
-    if (name.front() == ' ' || name.back() == ' ')
-        return 2;
-    if (name.front() == '.' || name.back() == '.')
-        return 3;
-    std::string upper = name;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    const std::string stem = upper.substr(0, upper.find('.'));
-    static const std::array<const char*, 22> reserved = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4",
-                                                         "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3",
-                                                         "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
-    for (const char* word : reserved)
-        if (stem == word)
-            return 4;
-    // A name is one file inside the folder: it cannot reach another folder.
-    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
-        name.find("..") != std::string::npos)
-        return 5;
-    return 0;
-}
-
 void MiniFileBrowser::RefreshFileList()
 {
     mListedFiles.clear();
@@ -417,7 +392,9 @@ bool MiniFileBrowser::AcceptSaveAsName(const std::string& name, const std::strin
 {
     if (name.empty())
         return false;
-    if (ValidateName(name) != 0)
+    // A name is one file inside the folder: it cannot reach another folder.
+    if (PresetNameRule::ValidateName(name) != PresetNameRule::kNameValid || name.find('/') != std::string::npos ||
+        name.find('\\') != std::string::npos || name.find("..") != std::string::npos)
     {
         CLog::LogParts("gui", CLog::kError, "[MiniFileBrowser] The name '", name, "' cannot be a file name");
         return false;

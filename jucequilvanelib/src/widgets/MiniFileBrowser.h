@@ -85,8 +85,10 @@ public:
 
     void OnSaveSelected();
     void OnSaveAsSelected(const std::string& extension);
-    /** The Save-As check of a typed name: true when the popup may close
-        (the file was announced, or the replace question is shown). */
+    /** The Save-As check of a typed name (the preset name rule, and no
+        folder separator or parent reference: the file stays in the folder):
+        true when the popup may close (the file was announced, or the replace
+        question is shown). */
     bool AcceptSaveAsName(const std::string& name, const std::string& extension);
     virtual void SelectFile(const std::string& path);
     void OnDeleteSelected();
@@ -102,10 +104,6 @@ public:
     const std::set<std::string>& GetListedFiles() const { return mListedFiles; }
     const std::vector<std::string>& GetExtensions() const { return mExtensions; }
 
-    /** 0 for an acceptable file name; 1 empty, 2 a leading or trailing space,
-        3 a leading or trailing dot, 4 a reserved system name, 5 a folder
-        separator or a parent reference (a name cannot lead elsewhere). */
-    static int ValidateName(const std::string& name);
     /** Whether the path names a file directly in one of the folder entries
         (a path with a parent reference never does). */
     bool IsInFolders(const std::string& path) const;

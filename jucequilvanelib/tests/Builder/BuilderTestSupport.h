@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,8 +55,17 @@ public:
     }
     bool IsSoundDesignerMode() override { return mSoundDesigner; }
     Quilvane::JuceQuilvaneLib::IUndoSystem* GetUndoSystem() override { return mUndoSystem; }
+    void SetLoadingPreset(bool loading) override
+    {
+        mLoadingStates.push_back(loading);
+        if (mOnLoadingPreset)
+            mOnLoadingPreset(loading);
+    }
 
     std::map<std::pair<int, std::string>, std::string> mPreferences;
+    /** Each preset-loading state set, in order, and what a test runs then. */
+    std::vector<bool> mLoadingStates;
+    std::function<void(bool)> mOnLoadingPreset;
     /** The edit history the actions reach (none unless a test sets one). */
     Quilvane::JuceQuilvaneLib::IUndoSystem* mUndoSystem = nullptr;
     int mSaves = 0;

@@ -2,6 +2,7 @@
 // never load one that leads out of it.
 
 #include "ActionsTestSupport.h"
+#include "LocalPresetFiles.h"
 
 #include "Preset/ISamplesManager.h"
 #include "ScratchFolder.h"
@@ -68,19 +69,9 @@ protected:
     std::string Path() const { return std::string(mPath->mData.begin(), mPath->mData.end()); }
     void WriteUserPreset(const std::string& name, const std::string& value)
     {
-        std::ofstream(mFolder + "/User/" + name + ".kit")
-            << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode><protection flag=\"User\"/><size "
-               "nb-params=\"1\"/>"
-               "<param id=\"0\" value=\""
-            << value << "\"/></rootnode>\n";
-        Manager().RefreshPresetList();
+        WriteLocalUserPreset(Manager(), mFolder, name + ".kit", value);
     }
-    std::size_t Index(const std::string& name)
-    {
-        const auto& user = Manager().GetUserPresets();
-        return Manager().GetFactoryPresets().size() +
-               static_cast<std::size_t>(std::find(user.begin(), user.end(), name) - user.begin());
-    }
+    std::size_t Index(const std::string& name) { return LocalUserPresetIndex(Manager(), name); }
 
     std::string mFolder;
     SamplesFolder mSamples;

@@ -166,17 +166,13 @@ TEST_F(MiniFileBrowserTest, SaveAsOverAnExistingFileAsksFirst)
 TEST_F(MiniFileBrowserTest, SaveAsRefusesNamesThatLeadOutOfTheFolder)
 {
     const std::string parent = fs::path(mFolder).parent_path().string();
-    for (const std::string name : {"../x", "a/b", "..", "x/../../y", "", " x", "x.", "CON"})
+    for (const std::string name :
+         {"../x", "a/b", "a\\b", "a..b", "..", "x/../../y", "", " x", "x.", "CON", "nul", "con.txt"})
     {
         EXPECT_FALSE(mBrowser->AcceptSaveAsName(name, ".wav")) << name;
     }
     EXPECT_TRUE(mSaved.empty());
     EXPECT_FALSE(fs::exists(parent + "/x.wav"));
-    EXPECT_NE(MiniFileBrowser::ValidateName("../x"), 0);
-    EXPECT_EQ(MiniFileBrowser::ValidateName("a/b"), 5);
-    EXPECT_EQ(MiniFileBrowser::ValidateName("a..b"), 5);
-    EXPECT_EQ(MiniFileBrowser::ValidateName("nul"), 4);
-    EXPECT_EQ(MiniFileBrowser::ValidateName("fine name"), 0);
 }
 
 TEST_F(MiniFileBrowserTest, WrongFoldersStopTheBuild)

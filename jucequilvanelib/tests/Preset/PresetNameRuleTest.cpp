@@ -20,9 +20,10 @@ TEST(PresetNameRule, NamesAreCheckedInOrder)
         const char* name;
         int code;
     } cases[] = {
-        {"", 1},      {"CON", 4},      {"con", 4},  {"Con", 4},   {"LPT9", 4},    {"COM1", 4},  {"CON1", 0},
-        {"LPT10", 0}, {"CON ", 2},     {" Pad", 2}, {"Pad ", 2},  {".Pad", 3},    {"Pad.", 3},  {".", 3},
-        {" ", 2},     {"Warm Pad", 0}, {"a\tb", 0}, {"Pad\t", 0}, {"con.txt", 0}, {"P.a d", 0},
+        {"", 1},        {"CON", 4},        {"con", 4},      {"Con", 4},      {"LPT9", 4},    {"COM1", 4},
+        {"CON1", 0},    {"LPT10", 0},      {"CON ", 2},     {" Pad", 2},     {"Pad ", 2},    {".Pad", 3},
+        {"Pad.", 3},    {".", 3},          {" ", 2},        {"Warm Pad", 0}, {"a\tb", 0},    {"Pad\t", 0},
+        {"con.txt", 4}, {"NUL.tar.gz", 4}, {"CON1.txt", 0}, {"P.a d", 0},    {"Pad.con", 0},
     };
     for (const auto& each : cases)
         EXPECT_EQ(PresetNameRule::ValidateName(each.name), each.code) << '"' << each.name << '"';

@@ -1,11 +1,12 @@
 // The editor's base view: its log lines, the list of GUI XML copies read from
-// "xml_files.txt" and the copies made before a rebuild, the deferred rebuild
+// "xml_files.txt" and the copies a rebuild makes in debug mode, the deferred rebuild
 // and the error overlay without a builder.
 
 #include "ViewsTestSupport.h"
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -158,6 +159,35 @@ TEST_F(BaseViewTest, RequestsCloserThan200MsLeadToOneRebuild200MsAfterTheLast)
     ASSERT_EQ(view.mReloads.size(), 1u);
     EXPECT_GE(view.mReloads[0] - third, std::chrono::milliseconds(195));
     EXPECT_FALSE(view.IsRebuildPending());
+}
+
+TEST_F(BaseViewTest, ARebuildRequestCopiesTheListedFilesOnlyInDebugMode)
+{
+    const fs::path folder = testsupport::FreshScratchFolder("debug-copies");
+    const fs::path source = folder / "source.xml";
+    const fs::path destination = folder / "destination.xml";
+    WriteFile(source, "<new/>");
+    WriteFile(destination, "<old/>");
+    UseXmlFilesText((source.string() + ";" + destination.string() + "\n").c_str());
+    const fs::path data = folder / "data";
+    fs::create_directories(data / "Quilvane");
+    const char* previous = std::getenv("XDG_DATA_HOME");
+    const std::string kept = previous != nullptr ? previous : "";
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    {
+        CountingBaseView view(nullptr, nullptr, true);
+        ui::UIBuilder::RequestRebuild(&view);
+        EXPECT_EQ(ReadFile(destination), "<old/>");
+        std::ofstream(data / "Quilvane" / "debugmode.txt").put('\n');
+        ui::UIBuilder::RequestRebuild(&view);
+        EXPECT_EQ(ReadFile(destination), "<new/>");
+        // Both requests still lead to the rebuild.
+        EXPECT_TRUE(RunMessageLoopUntil([&view] { return !view.mReloads.empty(); }, 5000));
+    }
+    if (previous != nullptr)
+        ::setenv("XDG_DATA_HOME", kept.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
 }
 
 class NamedListener : public ui::ISmartComponentListener

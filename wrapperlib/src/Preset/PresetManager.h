@@ -72,6 +72,9 @@ public:
     JuceQuilvaneLib::IUndoSystem* GetUndoSystem() override;
     /** The face the undo widgets watch the edit history through. */
     JuceQuilvaneLib::IUndoSystemGetter* GetUndoSystemGetter() override { return &mUndoGetter; }
+    /** An editor's own load (a local preset) raises the controller's preset-loading
+        state as a part load does. */
+    void SetLoadingPreset(bool loading) override { SetPresetLoading(loading, 0); }
 
     // ---- Modes, read once from the marker files
     bool IsSoundDesignMode() const override { return mModeFlags.soundDesignModeOn; }

@@ -640,7 +640,11 @@ void BaseController::ParamChanged(std::uint32_t id, const ParamValue& value, std
 
 void BaseController::RemoveParamListener(std::uint32_t id, IParamListener* listener)
 {
-    GetListenerRegistry().RemoveListener(id, listener);
+    // Only a registration the listener still holds is removed: the registry
+    // forgets its listeners when it is cleared (the controller's termination
+    // clears it before the editor's controls go), and tells them so.
+    if (listener != nullptr)
+        RemoveRegistration(id, *listener);
 }
 
 std::optional<float> BaseController::GetCurrentFloatValue(std::uint32_t paramId, const SlotParameterRecord& record)

@@ -653,6 +653,9 @@ public:
     /** The first of slot 0's note parameters ("KeyboardNote1"), and that of a slot: the
         keys the host plays in a slot are shown through them. */
     std::optional<std::uint32_t> GetCommonNoteParamBase() const override;
+    /** Slot 0's reserved parameter of that kind name, from whichever of the three
+        reserved tables names it ("MIDI Channel" is a reserved internal one). */
+    std::optional<std::uint32_t> GetReservedParamId(const std::string& name) const override;
     std::optional<std::uint32_t> GetSlotNoteParamBase(std::uint32_t slot) const override;
     // MIDI assignments on the processing thread (ControllerMidiControl.cpp)
     bool LookupMidiAssignment(std::int32_t controller, std::int32_t channel, MidiAssignment& out) const override;

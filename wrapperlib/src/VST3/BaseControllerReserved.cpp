@@ -67,6 +67,23 @@ std::optional<std::uint32_t> BaseController::GetReservedInternalParamId(std::int
     return Lookup(mReserved[GetParameterSetSelector()].mTableC, index, slot);
 }
 
+std::optional<std::uint32_t> BaseController::GetReservedParamId(const std::string& name) const
+{
+    const auto indexOf = [&name](const auto& kinds) -> std::optional<std::int32_t> {
+        for (std::size_t index = 0; index < kinds.size(); ++index)
+            if (name == kinds[index].mName)
+                return static_cast<std::int32_t>(index);
+        return std::nullopt;
+    };
+    if (const auto index = indexOf(kReservedTableA))
+        return GetGeneralParamId(*index, 0);
+    if (const auto index = indexOf(kReservedTableB))
+        return GetReservedVstParamId(*index, 0);
+    if (const auto index = indexOf(kReservedTableC))
+        return GetReservedInternalParamId(*index, 0);
+    return std::nullopt;
+}
+
 bool BaseController::HasReservedInternalParam(std::int32_t index, std::int32_t slot) const
 {
     return GetReservedInternalParamId(index, slot).has_value();

@@ -589,9 +589,15 @@ bool ControllerHostParams::SendParamToEngine(std::uint32_t id, const ParamValue&
         pushed = mController.mProcessDataManager->PushParamDataToProcessorFromUIThread(id, &number, sizeof number);
     }
     else if (slot < static_cast<std::uint32_t>(BaseController::kSlotCount) && value.IsFloat())
+    {
+        // A value the engine does not take (the contents say so, or the engine
+        // lacks it) has nowhere to go: it stays with the controller.
+        if (!mController.DescriptorOfSlotParam(id).IsTransmitted())
+            return true;
         pushed = mController.mProcessDataManager->GetSlotQueues(slot).PushParamInput(
             ParameterInputEntry{mController.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex,
                                 static_cast<std::int32_t>(id), value.GetFloat()});
+    }
     else if (slot < static_cast<std::uint32_t>(BaseController::kSlotCount))
         pushed = mController.mProcessDataManager->PushParamDataToProcessorFromUIThread(
             id, value.GetData(), static_cast<std::uint32_t>(value.GetSize()));

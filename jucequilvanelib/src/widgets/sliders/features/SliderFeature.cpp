@@ -50,8 +50,10 @@ int SliderFeature::FindOptionalTitledParam(const DeclarativeUI::ParametersAttrib
                                            const char* switchedOff) const
 {
     const int entry = FindTitledParam(params, title);
+    // An optional parameter left out is the control's design, not a fault:
+    // the line tells a GUI author what stays off.
     if (entry == -1)
-        CLog::LogParts("gui", CLog::kError, componentName, ": ", feature, ": no parameter titled '", title, "', ",
+        CLog::LogParts("gui", CLog::kInfo, componentName, ": ", feature, ": no parameter titled '", title, "', ",
                        switchedOff, " is off");
     return entry;
 }

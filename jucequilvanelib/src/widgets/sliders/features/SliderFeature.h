@@ -76,7 +76,7 @@ protected:
     /** The slider entry of the first parameter declared with that title; -1
         when none is. */
     int FindTitledParam(const DeclarativeUI::ParametersAttributes& params, const std::string& title) const;
-    /** As FindTitledParam; a missing title is logged (category "gui", error)
+    /** As FindTitledParam; a missing title is logged (category "gui", info)
         with the component, the feature and what stays off without it. */
     int FindOptionalTitledParam(const DeclarativeUI::ParametersAttributes& params, const std::string& title,
                                 const std::string& componentName, const char* feature, const char* switchedOff) const;
