@@ -404,6 +404,40 @@ TEST(VornakDataParameters, ASampleLoadKeepsTheProcessorBusyUntilItIsInstalled)
     EXPECT_FALSE(host.Interface().IsBusy());
 }
 
+TEST(VornakDataParameters, AnEmptiedSlotLetsGoOfItsSampleInEveryVoiceBeforeItIsFreed)
+{
+    SKIP_WITHOUT_TOOL("sox");
+    const std::string path = samplefiles::MakeSine("emptied.wav", 48000, 1, "0.1");
+    ASSERT_FALSE(path.empty());
+    VornakHost host;
+    Vornak& engine = host.Engine();
+    const auto voicesHoldSlot0 = [&] {
+        std::uint32_t holding = 0;
+        for (std::uint32_t voice = 0; voice < Vornak::kVoiceCount; ++voice)
+        {
+            const auto& loaded = engine.GetSynth1().GetEngine().GetVoice(voice).SampleGranular().Engine().LoadedSlots();
+            holding += std::find(loaded.begin(), loaded.end(), 0u) != loaded.end() ? 1 : 0;
+        }
+        return holding;
+    };
+    ASSERT_TRUE(host.SetData(kSynth1SampleFilePathFirstId, path).first);
+    ASSERT_TRUE(host.SliceUntil([&] { return !host.Interface().IsBusy(); }));
+    ASSERT_EQ(voicesHoldSlot0(), Vornak::kVoiceCount);
+    const std::weak_ptr<const Quilvane::dsp::SmartSampleData> loaded = engine.GetSampleManager().GetSample(0);
+    ASSERT_FALSE(loaded.expired());
+
+    // A state with the slot empty: once the worker has freed the sample, no
+    // voice may still read it.
+    ASSERT_TRUE(host.SetData(kSynth1SampleFilePathFirstId, std::string(256, '\0')).first);
+    bool heldAfterFree = false;
+    ASSERT_TRUE(host.SliceUntil([&] {
+        heldAfterFree = heldAfterFree || (loaded.expired() && voicesHoldSlot0() != 0);
+        return loaded.expired() && !host.Interface().IsBusy();
+    }));
+    EXPECT_FALSE(heldAfterFree);
+    EXPECT_EQ(voicesHoldSlot0(), 0u);
+}
+
 TEST(VornakDataParameters, UnloadableSampleFilesEndTheBusyStateWithoutASample)
 {
     VornakHost host;

@@ -75,10 +75,13 @@ public:
     /** Runs the hand-overs the worker has queued, in order; the slots they
         changed are listed for TakeChangedSlots. */
     void RunHandOvers();
-    /** Copies the slots changed by the last RunHandOvers into `out` and
-        empties the list; answers how many. */
+    /** Copies the slots changed since the last call (by hand-overs, shared
+        paths and emptied slots alike) into `out` and empties the list;
+        answers how many. */
     std::uint32_t TakeChangedSlots(std::array<std::uint32_t, SlotCount>& out);
-    /** Drops the samples replaced in their slots, last first. */
+    /** Drops the samples that TakeChangedSlots replaced, last first. The
+        caller repoints what reads a slot between the two calls: a dropped
+        sample, which the worker may free at once, is read by nobody. */
     void ReleaseReplaced();
     /** Sends the slots' new requests to the worker, lowest slot first; a
         slot whose previous load is still running, and every slot after a
@@ -122,7 +125,7 @@ private:
     /** Runs on the worker for a queued load: the slot's path as the audio
         side left it, then LoadSample. */
     void LoadRequested(std::uint32_t slot);
-    /** Puts a sample into a slot, keeping the old one in the release list. */
+    /** Puts a sample into a slot and lists the slot as changed. */
     void Install(std::uint32_t slot, const SamplePtr& sample);
     /** Gives the slots that shared `slot`'s request a new owner: the first
         one requests the path itself, the others share its request. */
@@ -137,6 +140,9 @@ private:
     static void AssignPath(Path& path, const char* bytes, std::size_t size);
 
     std::array<SamplePtr, SlotCount> mSlots;
+    /** The sample of each slot as TakeChangedSlots last reported it: what the
+        caller's readers may still hold, kept alive until they are repointed. */
+    std::array<SamplePtr, SlotCount> mReported;
     /** The path last sent to the worker for each slot. */
     std::array<Path, SlotCount> mLoadedPath;
     std::vector<std::uint32_t> mChangedSlots;
@@ -176,9 +182,8 @@ SampleManager<TSample, SlotCount, DefaultMaxMs>::SampleManager() : mEmptySample(
         mLoaderState[slot].store(0);
     }
     mChangedSlots.reserve(SlotCount);
-    // Every hand-over drained in one pass can replace a sample in each slot
-    // that shares it: at most one hand-over per slot, each reaching every slot.
-    mReleaseList.reserve(SlotCount * (SlotCount + 1));
+    // One reported sample per changed slot.
+    mReleaseList.reserve(SlotCount);
     mResources = std::make_unique<Resources>(kWorkerPeriodMs);
 }
 
@@ -323,8 +328,8 @@ void SampleManager<TSample, SlotCount, DefaultMaxMs>::HandOver(std::uint32_t slo
 template <class TSample, std::uint32_t SlotCount, std::int32_t DefaultMaxMs>
 void SampleManager<TSample, SlotCount, DefaultMaxMs>::Install(std::uint32_t slot, const SamplePtr& sample)
 {
-    if (mSlots[slot] != nullptr && mReleaseList.size() < mReleaseList.capacity())
-        mReleaseList.push_back(std::move(mSlots[slot]));
+    // The sample replaced here is still owned by the resources (and by
+    // mReported while readers may hold it): dropping it frees nothing.
     mSlots[slot] = sample;
     for (const std::uint32_t changed : mChangedSlots)
     {
@@ -435,7 +440,6 @@ void SampleManager<TSample, SlotCount, DefaultMaxMs>::RehomeAliases(std::uint32_
 template <class TSample, std::uint32_t SlotCount, std::int32_t DefaultMaxMs>
 void SampleManager<TSample, SlotCount, DefaultMaxMs>::RunHandOvers()
 {
-    mChangedSlots.clear();
     if (mResources != nullptr)
         mResources->AudioQueue().Drain();
 }
@@ -446,7 +450,12 @@ SampleManager<TSample, SlotCount, DefaultMaxMs>::TakeChangedSlots(std::array<std
 {
     std::uint32_t count = 0;
     for (const std::uint32_t slot : mChangedSlots)
+    {
         out[count++] = slot;
+        if (mReported[slot] != nullptr)
+            mReleaseList.push_back(std::move(mReported[slot]));
+        mReported[slot] = mSlots[slot];
+    }
     mChangedSlots.clear();
     return count;
 }
