@@ -6,6 +6,7 @@
 #include "samples/SmartSampleData.h"
 
 #include "../../basictools/tests/LogLinesCapture.h"
+#include "ModuleHarness.h"
 #include "SampleFilesSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -210,6 +212,51 @@ TEST_F(SampleManagerTest, FilesThatAreNotRegularAreRefusedWithALoggedError)
     EXPECT_EQ(mManager.GetSample(0), nullptr);
     ASSERT_NE(mManager.GetSample(1), nullptr);
     EXPECT_TRUE(mManager.GetSample(1)->IsEmpty());
+}
+
+TEST_F(SampleManagerTest, FilesHoldingSamplesThatAreNotFiniteAreRefusedWithALoggedError)
+{
+    testsupport::LogLinesCapture capture({"audio_engine"});
+    if (!capture.Active())
+        GTEST_SKIP() << "the logger cannot be switched on";
+    const std::string good = MakeSine("finite.wav", 48000, 1, "0.1");
+    ASSERT_FALSE(good.empty());
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> tone(480, 0.25f);
+    const auto with = [&](float value, std::size_t at) {
+        std::vector<float> channel = tone;
+        channel[at] = value;
+        return channel;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<std::vector<float>> channels;
+    };
+    const Case cases[] = {
+        {"nan-mono.wav", {with(nan, 0)}},
+        {"inf-mono.wav", {with(inf, 479)}},
+        {"minus-inf-stereo-right.wav", {tone, with(-inf, 200)}},
+        {"nan-memory.vexx", {with(nan, 240)}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string path = ScratchPath(c.name);
+        ASSERT_TRUE(harness::WriteWav(path, c.channels, 48000.0f));
+        const bool memory = path.find(".vexx") != std::string::npos;
+        Load(mManager, 2, good);
+        const auto before = mManager.GetSample(2);
+        ASSERT_NE(before, nullptr);
+        Load(mManager, 2, path);
+        EXPECT_EQ(capture.LinesWith(path + "\": the file holds samples that are not finite").size(), 1u) << path;
+        EXPECT_FALSE(mManager.IsLoading(2)) << path;
+        // A plain file leaves the slot as it was; a memory file empties it.
+        if (memory)
+            EXPECT_TRUE(mManager.GetSample(2)->IsEmpty()) << path;
+        else
+            EXPECT_EQ(mManager.GetSample(2), before) << path;
+    }
 }
 
 TEST_F(SampleManagerTest, StereoSamplesAreCutAtSixtySeconds)

@@ -64,4 +64,5 @@ bool ReadChannels(LibSndFile& reader, std::vector<float>& left, std::vector<floa
     }
     return read == static_cast<sf_count_t>(left.size());
 }
+
 } // namespace Quilvane::SndFileReader

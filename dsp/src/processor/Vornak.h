@@ -107,7 +107,10 @@ public:
     /** The framework's control pass: editor visibility, the synth master
         volume, the microtuning master; then ProductControlPass. */
     bool ControlPass(const dsp::ProcessContext& context) override;
-    /** ProcessAudioImpl, then the framework's master stage. */
+    /** ProcessAudioImpl, then the framework's master stage. A block whose
+        output holds a NaN or an infinity is silenced before the master
+        stage, and the next block's control pass starts with a hard reset,
+        so that no filter, effect or voice state stays poisoned. */
     bool AudioPass(const dsp::ProcessContext& context) override;
     /** Stops the sample manager's worker (after every child's Terminate). */
     void OnTerminate() override;
@@ -399,6 +402,9 @@ private:
 
     // The framework's master stage after the audio body.
     void RunMasterStage(const dsp::ProcessContext& context);
+    /** Silences the block when an output sample is not finite and marks the
+        hard reset the next control pass runs. */
+    void SilenceNonFiniteBlock(const dsp::ProcessContext& context);
 
     // Stages of the audio body.
     /** Modulation sources the processor writes (keyboard, pressure,
@@ -527,6 +533,8 @@ private:
     dsp::AlignedFloatVector mFrameworkGainBuffer;
     dsp::DigitalPPMN<2> mOutputMeter{"DigitalPPM"};
     bool mMetersEnabled = false;
+    /** Set by a block whose output was not finite. */
+    bool mNonFiniteReset = false;
     bool mPresetLoading = false;
     bool mPresetLoaded = false;
 

@@ -92,6 +92,8 @@ VornakSampleManager::SamplePtr VornakSampleManager::DecodeFromMemory(const std::
     const int channels = mReader.GetInfo().channels;
     if (!complete && (channels == 1 || channels == 2))
         throw std::runtime_error("the file ends before its last frame");
+    if (!SndFileReader::AllFinite(left) || !SndFileReader::AllFinite(right))
+        throw std::runtime_error(SndFileReader::kNotFiniteError);
     if (static_cast<double>(left.size()) / (0.001 * rate) < 1.0)
         return nullptr;
     // Memory files carry no instrument data.

@@ -55,8 +55,9 @@ public:
     // Worker side.
 
     /** Decodes the file at `path` for `slot` and hands the sample to the
-        audio thread. A file that cannot be decoded leaves the slot as it was
-        and ends its load. Never throws. */
+        audio thread. A file that cannot be decoded, or that holds samples
+        that are not finite, leaves the slot as it was and ends its load
+        with a logged error. Never throws. */
     virtual void LoadSample(std::uint32_t slot, const std::string& path);
 
     // Audio side.
@@ -273,6 +274,12 @@ void SampleManager<TSample, SlotCount, DefaultMaxMs>::LoadSample(std::uint32_t s
         {
             // The file holds fewer frames than its header promises.
             LogLoadError(path, "the file ends before its last frame");
+            EndLoad(slot);
+            return;
+        }
+        if (!SndFileReader::AllFinite(left) || !SndFileReader::AllFinite(right))
+        {
+            LogLoadError(path, SndFileReader::kNotFiniteError);
             EndLoad(slot);
             return;
         }
