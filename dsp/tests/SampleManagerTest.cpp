@@ -259,8 +259,47 @@ TEST_F(SampleManagerTest, FilesHoldingSamplesThatAreNotFiniteAreRefusedWithALogg
     }
 }
 
+TEST_F(SampleManagerTest, TheSixtySecondsCountAtTheEngineRateAndDeclaredRatesAreBounded)
+{
+    testsupport::LogLinesCapture capture({"audio_engine"});
+    // 61 s at 96 kHz: the slot keeps 60 s at the engine's rate, whatever rate
+    // the file declares.
+    const std::string fast = MakeSine("fast.wav", 96000, 1, "61");
+    ASSERT_FALSE(fast.empty());
+    Load(mManager, 4, fast);
+    ASSERT_NE(mManager.GetSample(4), nullptr);
+    EXPECT_EQ(mManager.GetSample(4)->frames, 60u * 48000u);
+    mManager.SetEngineRate(44100.0f);
+    const std::string copy = ScratchPath("fast-copy.wav");
+    std::filesystem::copy_file(fast, copy, std::filesystem::copy_options::overwrite_existing);
+    Load(mManager, 4, copy);
+    EXPECT_EQ(mManager.GetSample(4)->frames, 60u * 44100u);
+
+    // A header that declares a rate beyond any player's: refused with a
+    // logged error, the slot left as it was.
+    const auto before = mManager.GetSample(4);
+    for (const std::uint32_t rate : {768001u, 2147483647u})
+    {
+        const std::string path = ScratchPath("rate-" + std::to_string(rate) + ".wav");
+        ASSERT_TRUE(harness::WriteWav(path, {std::vector<float>(4800, 0.25f)}, 48000.0f));
+        std::string bytes = testsupport::ReadFileBytes(path);
+        for (int i = 0; i < 4; ++i)
+            bytes[static_cast<std::size_t>(24 + i)] = static_cast<char>((rate >> (8 * i)) & 0xFFu);
+        testsupport::WriteFileBytes(path, bytes);
+        Load(mManager, 4, path);
+        EXPECT_EQ(mManager.GetSample(4), before) << rate;
+        if (capture.Active())
+        {
+            EXPECT_EQ(capture.LinesWith(path + "\": the file declares a sample rate of " + std::to_string(rate)).size(),
+                      1u);
+        }
+    }
+}
+
 TEST_F(SampleManagerTest, StereoSamplesAreCutAtSixtySeconds)
 {
+    // 61 s at 1 kHz, played by an engine at the file's rate.
+    mManager.SetEngineRate(1000.0f);
     const std::string path = MakeSine("long.wav", 1000, 2, "61");
     ASSERT_FALSE(path.empty());
     const std::string memory = ScratchPath("long.vexx");

@@ -286,6 +286,7 @@ void Vornak::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 void Vornak::PrepareEngine(std::uint32_t maxFrames, float sampleRate)
 {
     PrepareGain(mProductGain, sampleRate);
+    mSampleManager.SetEngineRate(sampleRate);
     dsp::ResizeZeroed(mProductGainBuffer, maxFrames);
     GetCpuLimiter().SetScale(sampleRate, maxFrames);
 

@@ -92,6 +92,14 @@ public:
     /** True while a request waits to be sent or a load runs. */
     bool HasWork() const;
 
+    /** The rate the engine plays at: later loads count the slots' lengths
+        in frames at it (48 kHz until set). Any thread. */
+    void SetEngineRate(float rate)
+    {
+        if (rate > 0.0f)
+            mEngineRate.store(rate);
+    }
+
     /** Stops and joins the worker; later requests are kept but not loaded.
         Not on the audio thread. */
     void StopWorker();
@@ -107,8 +115,17 @@ protected:
     void HandOver(std::uint32_t slot, const SamplePtr& sample);
     /** Ends a slot's load without a sample: the slot keeps what it had. */
     void EndLoad(std::uint32_t slot);
-    /** The maximum length of a slot's sample in milliseconds. */
+    /** The maximum length of a slot's sample in milliseconds, counted in
+        frames at the engine's rate (SetEngineRate). */
     std::int32_t MaxLengthMs(std::uint32_t slot) const;
+    /** The refusal of a file that declares a sample rate out of range. */
+    static std::string RateError(int rate)
+    {
+        return "the file declares a sample rate of " + std::to_string(rate) + " Hz (1 to " +
+               std::to_string(SndFileReader::kMaxSampleRate) + " Hz are played)";
+    }
+    /** The engine's rate, which slot lengths are counted in. */
+    std::atomic<float> mEngineRate{48000.0f};
 
     /** True when `path` names a regular file. Loading never opens anything
         else: a FIFO or a device would block the worker, a folder decodes to
@@ -263,10 +280,17 @@ void SampleManager<TSample, SlotCount, DefaultMaxMs>::LoadSample(std::uint32_t s
             return;
         }
         const SF_INFO info = mReader.GetInfo();
+        if (info.samplerate < 1 || info.samplerate > SndFileReader::kMaxSampleRate)
+        {
+            mReader.Close();
+            LogLoadError(path, RateError(info.samplerate).c_str());
+            EndLoad(slot);
+            return;
+        }
         const float rate = static_cast<float>(info.samplerate);
         std::vector<float> left;
         std::vector<float> right;
-        const bool complete = SndFileReader::ReadChannels(mReader, left, right, MaxLengthMs(slot));
+        const bool complete = SndFileReader::ReadChannels(mReader, left, right, MaxLengthMs(slot), mEngineRate.load());
         SF_INSTRUMENT instrument{};
         mReader.GetInstrument(&instrument);
         mReader.Close();
