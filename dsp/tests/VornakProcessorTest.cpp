@@ -313,6 +313,33 @@ TEST(VornakPanic, APanicBlockIsSilentAndStartsNothing)
     EXPECT_EQ(engine.GetFeedbackBlockCounter(), counter);
 }
 
+TEST(VornakPanic, AllNotesOffReleasesEveryHeldNote)
+{
+    VornakHost host;
+    Vornak& engine = host.Engine();
+    host.Slice();
+    for (std::uint8_t key = 40; key < 56; ++key)
+        host.Midi(0x90, key, 100);
+    host.Slice();
+    host.Slice();
+    ASSERT_EQ(engine.GetHeldNoteCount(), 16u);
+    ASSERT_EQ(engine.ActiveCount(), 16u);
+    // The plug-in sends the message as 1 then 0 within one slice.
+    host.Set(kCtrlAllNotesOffId, 1.0f);
+    host.Set(kCtrlAllNotesOffId, 0.0f);
+    host.Slice();
+    EXPECT_EQ(engine.GetHeldNoteCount(), 0u);
+    for (std::uint8_t key = 40; key < 56; ++key)
+        EXPECT_EQ(engine.GetHeldKeyCount(key), 0u) << int(key);
+    for (const std::uint8_t voice : engine.GetActiveList())
+        EXPECT_EQ(engine.GetVoice(voice).released, 1u) << int(voice);
+    // Later notes play as before.
+    host.Midi(0x90, 60, 100);
+    host.Slice();
+    host.Slice();
+    EXPECT_EQ(engine.GetHeldNoteCount(), 1u);
+}
+
 TEST(VornakPresetLoading, TheEndOfALoadReleasesSustainAndModWheel)
 {
     VornakHost host;

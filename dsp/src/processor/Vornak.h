@@ -131,6 +131,9 @@ public:
     bool SetDataParameter(std::uint32_t id, const void* bytes, std::uint32_t* size);
     /** After a panic reset: nothing more to do. */
     void OnPanic() {}
+    /** An all-notes-off message: the next block releases every held note
+        before its own note events. */
+    void OnAllNotesOff() { mAllNotesOffPending = true; }
     void SetPresetLoading(bool loading) { mPresetLoading = loading; }
     void MarkPresetLoaded() { mPresetLoaded = true; }
     /** Loading started: nothing is reported meanwhile, and the arpeggiator
@@ -535,6 +538,8 @@ private:
     bool mMetersEnabled = false;
     /** Set by a block whose output was not finite. */
     bool mNonFiniteReset = false;
+    /** Set by an all-notes-off message until a block has released the notes. */
+    bool mAllNotesOffPending = false;
     bool mPresetLoading = false;
     bool mPresetLoaded = false;
 
