@@ -82,7 +82,9 @@ public:
     std::uint32_t TakeChangedSlots(std::array<std::uint32_t, SlotCount>& out);
     /** Drops the samples that TakeChangedSlots replaced, last first. The
         caller repoints what reads a slot between the two calls: a dropped
-        sample, which the worker may free at once, is read by nobody. */
+        sample, which the worker may free at once, is read by nobody. Each
+        TakeChangedSlots is followed by this call (the release list holds one
+        sample per slot). */
     void ReleaseReplaced();
     /** Sends the slots' new requests to the worker, lowest slot first; a
         slot whose previous load is still running, and every slot after a
