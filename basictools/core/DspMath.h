@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace Quilvane::dsp
 {
@@ -19,6 +21,22 @@ inline constexpr float kDecibelsToLog2 = 0.1660964f;
 inline constexpr float kDecibelsToLn = 0.115129255f;
 /** The largest argument of the single-precision exponential. */
 inline constexpr float kMaxExpArgument = 88.3762589f;
+
+/** True when none of the `count` samples is a NaN or an infinity (all
+    exponent bits set). Integer steps only, with no branch per sample, so the
+    loop vectorises. */
+inline bool AllFinite(const float* samples, std::size_t count)
+{
+    constexpr std::uint32_t kExponent = 0x7F800000u;
+    std::uint32_t nonFinite = 0;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, samples + i, sizeof bits);
+        nonFinite |= static_cast<std::uint32_t>((bits & kExponent) == kExponent);
+    }
+    return nonFinite == 0;
+}
 
 /** 10^(dB / 20), computed as 2^(dB × log2(10) / 20): the engine's usual form. */
 inline float DecibelsToGain(float dB)

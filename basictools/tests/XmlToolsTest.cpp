@@ -160,7 +160,7 @@ TEST(XmlToolsRead, RootMustBeTopLevelElementNamedExactlyRootnode)
     }
 }
 
-TEST(XmlToolsRead, ParseErrorNamesFileParserMessageAndExcerpt)
+TEST(XmlToolsRead, ParseErrorNamesFileParserMessageLineAndExcerpt)
 {
     const std::string path = Scratch("broken.xml");
     const std::string longTail(150, 'y');
@@ -169,15 +169,20 @@ TEST(XmlToolsRead, ParseErrorNamesFileParserMessageAndExcerpt)
         std::string text;
         bool full;
         const char* parserMessage;
+        int line;
         std::string excerpt;
     } cases[] = {
         // Closing tags are compared only in full mode; the parser stops after the name.
-        {"<rootnode><a></c></rootnode>", true, "invalid closing tag name", ">"},
+        {"<rootnode><a></c></rootnode>", true, "invalid closing tag name", 1, ">"},
         // The excerpt stops before a line break ...
-        {"<rootnode><a b=1 c=\"2\">\n</a></rootnode>", false, "expected ' or \"", "1 c=\"2\">"},
-        {"<rootnode><a b=1\nnext line/></rootnode>", false, "expected ' or \"", "1"},
+        {"<rootnode><a b=1 c=\"2\">\n</a></rootnode>", false, "expected ' or \"", 1, "1 c=\"2\">"},
+        {"<rootnode><a b=1\nnext line/></rootnode>", false, "expected ' or \"", 1, "1"},
         // ... and is at most 100 characters long.
-        {"<rootnode><a b=" + longTail, false, "expected ' or \"", std::string(100, 'y')},
+        {"<rootnode><a b=" + longTail, false, "expected ' or \"", 1, std::string(100, 'y')},
+        // The line counts the line breaks before the place the parser stopped.
+        {"<rootnode>\n<a/>\n\n<b c=1/></rootnode>", false, "expected ' or \"", 4, "1/>"},
+        // A file cut short: the parser stops at its end.
+        {"<rootnode>\n<a>\n", false, "unexpected end of data", 3, ""},
     };
     for (const auto& c : cases)
     {
@@ -186,7 +191,7 @@ TEST(XmlToolsRead, ParseErrorNamesFileParserMessageAndExcerpt)
         std::string buffer;
         const std::string text = ThrownText([&] { xml_tools::ReadXmlFile(path, document, buffer, c.full); });
         const std::string expected = "Failed to parse file: " + path + "\nwith message: \"" + c.parserMessage +
-                                     "\"\nat location: " + c.excerpt + "(";
+                                     "\"\nat line " + std::to_string(c.line) + ", location: " + c.excerpt + "(";
         EXPECT_TRUE(StartsWith(text, expected)) << "got:\n" << text << "\nexpected start:\n" << expected;
     }
 
@@ -222,7 +227,7 @@ TEST(XmlToolsRead, ParseDocumentErrorIsNamedString)
 {
     const std::string text = ThrownText([] { xml_tools::ParseDocument("<rootnode><a></b></rootnode>", true); });
     EXPECT_TRUE(StartsWith(text, "Failed to parse file: <string>\nwith message: \"invalid closing tag name\"\n"
-                                 "at location: >("))
+                                 "at line 1, location: >("))
         << text;
     const std::string named = ThrownText([] { Quilvane::ParsedXmlDocument("<a", false, "contents.xml"); });
     EXPECT_TRUE(StartsWith(named, "Failed to parse file: contents.xml\n")) << named;

@@ -463,12 +463,18 @@ void ParseInPlace(rapidxml::xml_document<>& document, std::string& text, bool fu
     }
     catch (const rapidxml::parse_error& error)
     {
+        // The parser stops inside the text it parses in place; its line breaks
+        // are still there.
+        const char* where = error.where<char>();
+        const bool inside = where != nullptr && where >= text.data() && where <= text.data() + text.size();
+        const std::size_t line =
+            inside ? 1 + static_cast<std::size_t>(std::count(static_cast<const char*>(text.data()), where, '\n')) : 0;
         std::string message = "Failed to parse file: ";
         message.append(sourceName);
         message += "\nwith message: \"";
         message += error.what();
-        message += "\"\nat location: ";
-        message += ErrorExcerpt(error.where<char>());
+        message += "\"\nat line " + std::to_string(line) + ", location: ";
+        message += ErrorExcerpt(where);
         QUILVANE_THROW(message);
     }
 }

@@ -84,6 +84,7 @@ public:
         return true;
     }
     void OnPanic() { calls.push_back("OnPanic"); }
+    void OnAllNotesOff() { calls.push_back("OnAllNotesOff"); }
     void SetPresetLoading(bool loading) { calls.push_back(loading ? "Loading(true)" : "Loading(false)"); }
     void MarkPresetLoaded() { calls.push_back("PresetLoaded"); }
     void OnPresetLoading(bool loading) { calls.push_back(loading ? "Hook(true)" : "Hook(false)"); }

@@ -6,6 +6,7 @@
 #include "samples/SmartSampleData.h"
 
 #include "../../basictools/tests/LogLinesCapture.h"
+#include "ModuleHarness.h"
 #include "SampleFilesSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -255,8 +257,92 @@ TEST_F(SampleManagerTest, FilesOutsideTheSampleFoldersAreNotRead)
     fs::remove(ScratchPath("folder_explorer_path.xml"));
 }
 
+TEST_F(SampleManagerTest, FilesHoldingSamplesThatAreNotFiniteAreRefusedWithALoggedError)
+{
+    testsupport::LogLinesCapture capture({"audio_engine"});
+    if (!capture.Active())
+        GTEST_SKIP() << "the logger cannot be switched on";
+    const std::string good = MakeSine("finite.wav", 48000, 1, "0.1");
+    ASSERT_FALSE(good.empty());
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> tone(480, 0.25f);
+    const auto with = [&](float value, std::size_t at) {
+        std::vector<float> channel = tone;
+        channel[at] = value;
+        return channel;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<std::vector<float>> channels;
+    };
+    const Case cases[] = {
+        {"nan-mono.wav", {with(nan, 0)}},
+        {"inf-mono.wav", {with(inf, 479)}},
+        {"minus-inf-stereo-right.wav", {tone, with(-inf, 200)}},
+        {"nan-memory.vexx", {with(nan, 240)}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string path = ScratchPath(c.name);
+        ASSERT_TRUE(harness::WriteWav(path, c.channels, 48000.0f));
+        const bool memory = path.find(".vexx") != std::string::npos;
+        Load(mManager, 2, good);
+        const auto before = mManager.GetSample(2);
+        ASSERT_NE(before, nullptr);
+        Load(mManager, 2, path);
+        EXPECT_EQ(capture.LinesWith(path + "\": the file holds samples that are not finite").size(), 1u) << path;
+        EXPECT_FALSE(mManager.IsLoading(2)) << path;
+        // A plain file leaves the slot as it was; a memory file empties it.
+        if (memory)
+            EXPECT_TRUE(mManager.GetSample(2)->IsEmpty()) << path;
+        else
+            EXPECT_EQ(mManager.GetSample(2), before) << path;
+    }
+}
+
+TEST_F(SampleManagerTest, TheSixtySecondsCountAtTheEngineRateAndDeclaredRatesAreBounded)
+{
+    testsupport::LogLinesCapture capture({"audio_engine"});
+    // 61 s at 96 kHz: the slot keeps 60 s at the engine's rate, whatever rate
+    // the file declares.
+    const std::string fast = MakeSine("fast.wav", 96000, 1, "61");
+    ASSERT_FALSE(fast.empty());
+    Load(mManager, 4, fast);
+    ASSERT_NE(mManager.GetSample(4), nullptr);
+    EXPECT_EQ(mManager.GetSample(4)->frames, 60u * 48000u);
+    mManager.SetEngineRate(44100.0f);
+    const std::string copy = ScratchPath("fast-copy.wav");
+    std::filesystem::copy_file(fast, copy, std::filesystem::copy_options::overwrite_existing);
+    Load(mManager, 4, copy);
+    EXPECT_EQ(mManager.GetSample(4)->frames, 60u * 44100u);
+
+    // A header that declares a rate beyond any player's: refused with a
+    // logged error, the slot left as it was.
+    const auto before = mManager.GetSample(4);
+    for (const std::uint32_t rate : {768001u, 2147483647u})
+    {
+        const std::string path = ScratchPath("rate-" + std::to_string(rate) + ".wav");
+        ASSERT_TRUE(harness::WriteWav(path, {std::vector<float>(4800, 0.25f)}, 48000.0f));
+        std::string bytes = testsupport::ReadFileBytes(path);
+        for (int i = 0; i < 4; ++i)
+            bytes[static_cast<std::size_t>(24 + i)] = static_cast<char>((rate >> (8 * i)) & 0xFFu);
+        testsupport::WriteFileBytes(path, bytes);
+        Load(mManager, 4, path);
+        EXPECT_EQ(mManager.GetSample(4), before) << rate;
+        if (capture.Active())
+        {
+            EXPECT_EQ(capture.LinesWith(path + "\": the file declares a sample rate of " + std::to_string(rate)).size(),
+                      1u);
+        }
+    }
+}
+
 TEST_F(SampleManagerTest, StereoSamplesAreCutAtSixtySeconds)
 {
+    // 61 s at 1 kHz, played by an engine at the file's rate.
+    mManager.SetEngineRate(1000.0f);
     const std::string path = MakeSine("long.wav", 1000, 2, "61");
     ASSERT_FALSE(path.empty());
     const std::string memory = ScratchPath("long.vexx");

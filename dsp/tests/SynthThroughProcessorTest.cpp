@@ -22,6 +22,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -557,5 +558,66 @@ TEST_F(SynthThroughProcessor, EachTypePlaysItsNoteAndATypeChangeFadesWithoutASte
         SCOPED_TRACE("a type change while the note sounds");
         ChangingTheTypeWhileANoteSoundsFadesOutAndInWithoutAStep();
     }
+}
+} // namespace
+
+namespace
+{
+// A NaN in a sample reaches the part's filter, the layer's insert effect and
+// the master delay and reverb, all recursions. The block it reaches the
+// output in is silenced, and the next one starts from a reset: nothing stays
+// poisoned, with no panic, preset or restart needed.
+TEST_F(SynthThroughProcessor, ANonFiniteSampleSilencesItsBlockAndPoisonsNothingAfterIt)
+{
+    if (!sSourcesLoaded)
+        GTEST_SKIP() << "sox is needed to make the sample";
+    for (const Setting& setting :
+         {Setting{"FX_Enable", 1.0f, true}, Setting{"MasterFX_Delay_Wet", 0.3f, true},
+          Setting{"MasterFX_Delay_Delay_Feedback", 0.4f, true}, Setting{"MasterFX_Reverb_Wet", 0.3f, true},
+          Setting{"LayerB_FilterOn1", 1.0f, true}, Setting{"LayerB_Filter_Bypass", 0.0f, true},
+          Setting{"LayerB_Filter_Volume", 0.669951f, true}, // 0 dB
+          Setting{"LayerB_Filter_ModuleType", 0.0f, true}, Setting{"LayerB_Filter_Cutoff", 0.5f, true},
+          Setting{"LayerB_Filter_Resonance", 0.3f, true}, Setting{"LayerB_FX_Enable", 1.0f, true},
+          Setting{"LayerB_InsertFx1_ModuleType", 9.0f / 16.0f, true}, // a phaser
+          Setting{"LayerB_InsertFx1_Dry_Wet", 0.5f, true}})
+        sHost->Set(Id(setting.name), setting.value);
+    SetType(4);
+    sHost->Slice();
+    const auto playNote = [](std::vector<float>& heard) {
+        sHost->Midi(0x90, 69, 100);
+        Render(4800, heard);
+        sHost->Midi(0x80, 69, 0);
+    };
+    std::vector<float> clean;
+    playNote(clean);
+    const double cleanRms = harness::Rms(clean, 2048);
+    ASSERT_GT(cleanRms, 1e-4);
+    EndNotes();
+
+    // A sample holding a NaN, handed to every voice's slot as a loaded
+    // file's would be.
+    std::vector<float> frames(4800);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        frames[i] = 0.5f * std::sin(static_cast<float>(i) * 0.0576f);
+    frames[100] = std::numeric_limits<float>::quiet_NaN();
+    const Quilvane::dsp::SmartSampleData poisoned(frames, Quilvane::SF_INSTRUMENT{}, 48000.0f);
+    auto& synth = sHost->Engine().GetSynth1().GetEngine();
+    const auto install = [&](const Quilvane::dsp::SmartSampleData* sample) {
+        for (std::uint32_t voice = 0; voice < Vornak::kVoiceCount; ++voice)
+            synth.GetVoice(voice).SampleGranular().Engine().SetSlotSample(sample, 0);
+    };
+    install(&poisoned);
+    std::vector<float> heard;
+    playNote(heard);
+    Render(24000, heard);
+    EXPECT_TRUE(harness::AllFinite(heard));
+
+    // The slot's own sample again: the same note sounds as it did before.
+    install(sHost->Engine().GetSampleManager().GetSample(0).get());
+    Render(24000, heard);
+    std::vector<float> after;
+    playNote(after);
+    EXPECT_TRUE(harness::AllFinite(after));
+    EXPECT_NEAR(harness::Rms(after, 2048), cleanRms, 0.05 * cleanRms);
 }
 } // namespace

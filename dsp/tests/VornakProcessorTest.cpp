@@ -313,6 +313,33 @@ TEST(VornakPanic, APanicBlockIsSilentAndStartsNothing)
     EXPECT_EQ(engine.GetFeedbackBlockCounter(), counter);
 }
 
+TEST(VornakPanic, AllNotesOffReleasesEveryHeldNote)
+{
+    VornakHost host;
+    Vornak& engine = host.Engine();
+    host.Slice();
+    for (std::uint8_t key = 40; key < 56; ++key)
+        host.Midi(0x90, key, 100);
+    host.Slice();
+    host.Slice();
+    ASSERT_EQ(engine.GetHeldNoteCount(), 16u);
+    ASSERT_EQ(engine.ActiveCount(), 16u);
+    // The plug-in sends the message as 1 then 0 within one slice.
+    host.Set(kCtrlAllNotesOffId, 1.0f);
+    host.Set(kCtrlAllNotesOffId, 0.0f);
+    host.Slice();
+    EXPECT_EQ(engine.GetHeldNoteCount(), 0u);
+    for (std::uint8_t key = 40; key < 56; ++key)
+        EXPECT_EQ(engine.GetHeldKeyCount(key), 0u) << int(key);
+    for (const std::uint8_t voice : engine.GetActiveList())
+        EXPECT_EQ(engine.GetVoice(voice).released, 1u) << int(voice);
+    // Later notes play as before.
+    host.Midi(0x90, 60, 100);
+    host.Slice();
+    host.Slice();
+    EXPECT_EQ(engine.GetHeldNoteCount(), 1u);
+}
+
 TEST(VornakPresetLoading, TheEndOfALoadReleasesSustainAndModWheel)
 {
     VornakHost host;
@@ -402,6 +429,40 @@ TEST(VornakDataParameters, ASampleLoadKeepsTheProcessorBusyUntilItIsInstalled)
     // A path of zero bytes only is no path: nothing is loaded for it.
     ASSERT_TRUE(host.SetData(kSynth1SampleFilePathFirstId + 3, std::string(256, '\0')).first);
     EXPECT_FALSE(host.Interface().IsBusy());
+}
+
+TEST(VornakDataParameters, AnEmptiedSlotLetsGoOfItsSampleInEveryVoiceBeforeItIsFreed)
+{
+    SKIP_WITHOUT_TOOL("sox");
+    const std::string path = samplefiles::MakeSine("emptied.wav", 48000, 1, "0.1");
+    ASSERT_FALSE(path.empty());
+    VornakHost host;
+    Vornak& engine = host.Engine();
+    const auto voicesHoldSlot0 = [&] {
+        std::uint32_t holding = 0;
+        for (std::uint32_t voice = 0; voice < Vornak::kVoiceCount; ++voice)
+        {
+            const auto& loaded = engine.GetSynth1().GetEngine().GetVoice(voice).SampleGranular().Engine().LoadedSlots();
+            holding += std::find(loaded.begin(), loaded.end(), 0u) != loaded.end() ? 1 : 0;
+        }
+        return holding;
+    };
+    ASSERT_TRUE(host.SetData(kSynth1SampleFilePathFirstId, path).first);
+    ASSERT_TRUE(host.SliceUntil([&] { return !host.Interface().IsBusy(); }));
+    ASSERT_EQ(voicesHoldSlot0(), Vornak::kVoiceCount);
+    const std::weak_ptr<const Quilvane::dsp::SmartSampleData> loaded = engine.GetSampleManager().GetSample(0);
+    ASSERT_FALSE(loaded.expired());
+
+    // A state with the slot empty: once the worker has freed the sample, no
+    // voice may still read it.
+    ASSERT_TRUE(host.SetData(kSynth1SampleFilePathFirstId, std::string(256, '\0')).first);
+    bool heldAfterFree = false;
+    ASSERT_TRUE(host.SliceUntil([&] {
+        heldAfterFree = heldAfterFree || (loaded.expired() && voicesHoldSlot0() != 0);
+        return loaded.expired() && !host.Interface().IsBusy();
+    }));
+    EXPECT_FALSE(heldAfterFree);
+    EXPECT_EQ(voicesHoldSlot0(), 0u);
 }
 
 TEST(VornakDataParameters, UnloadableSampleFilesEndTheBusyStateWithoutASample)

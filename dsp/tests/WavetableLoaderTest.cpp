@@ -3,6 +3,7 @@
 // without blocking, free on the worker), and what happens with bad paths.
 
 #include "../../basictools/tests/AllocationCounting.h"
+#include "../../basictools/tests/LogLinesCapture.h"
 #include "ModuleHarness.h"
 #include "SampleFilesSupport.h"
 #include "../../basictools/tests/ThreadCounting.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <new>
 #include <string>
 #include <sys/stat.h>
@@ -350,6 +352,34 @@ TEST(WavetableLoader, BadFilesKeepThePreviousTableAndLaterLoadsStillRun)
     EXPECT_EQ(2u, owner.active.size());
     EXPECT_EQ(3, owner.installs);
     ::unlink(fifo.c_str());
+}
+
+TEST(WavetableLoader, TablesHoldingSamplesThatAreNotFiniteAreRefusedWithALoggedError)
+{
+    testsupport::LogLinesCapture capture({"audio_engine"});
+    if (!capture.Active())
+        GTEST_SKIP() << "the logger cannot be switched on";
+    const std::string good = WriteTable("finite-table.wav", {NumberedFrames(2 * std::size_t(kN), 0.1f)});
+    WavetableLoader loader;
+    Owner owner(loader);
+    ASSERT_TRUE(owner.Request(good));
+    ASSERT_TRUE(owner.Finish());
+    const MipMapFrame* installed = owner.active.data();
+    const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity()};
+    int refused = 0;
+    for (const float value : values)
+    {
+        std::vector<float> table = NumberedFrames(2 * std::size_t(kN), 0.1f);
+        table[kN + 7] = value;
+        const std::string path = WriteTable("not-finite-" + std::to_string(refused) + ".wav", {table});
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(owner.Request(path));
+        ASSERT_TRUE(owner.Finish());
+        EXPECT_EQ(++refused, owner.failures);
+        EXPECT_EQ(installed, owner.active.data()) << "the previous table stays in place";
+        EXPECT_EQ(capture.LinesWith(path + "\": the file holds samples that are not finite").size(), 1u);
+    }
 }
 
 TEST(WavetableLoader, ALoadWhileADiscardIsPendingReusesTheRecords)

@@ -11,15 +11,18 @@ namespace
 // Frames per read of a stereo file, de-interleaved from one local buffer.
 constexpr sf_count_t kChunkFrames = 512;
 
-/** The frames to read: the limit in milliseconds at the file's rate, never more
-    than the file holds; the whole file without a limit. */
-sf_count_t WantedFrames(const SF_INFO& info, int maxMilliseconds)
+/** The frames to read: the limit in milliseconds at `countRate` (the file's
+    own rate when 0 or less), never more than the file holds; the whole file
+    without a limit. */
+sf_count_t WantedFrames(const SF_INFO& info, int maxMilliseconds, double countRate)
 {
     const sf_count_t frames = std::max<sf_count_t>(info.frames, 0);
     if (maxMilliseconds <= 0)
         return frames;
-    const sf_count_t limit = static_cast<sf_count_t>(maxMilliseconds) * info.samplerate / 1000;
-    return std::clamp<sf_count_t>(limit, 0, frames);
+    if (countRate <= 0.0)
+        return std::clamp<sf_count_t>(static_cast<sf_count_t>(maxMilliseconds) * info.samplerate / 1000, 0, frames);
+    const double limit = static_cast<double>(maxMilliseconds) * countRate / 1000.0;
+    return limit < static_cast<double>(frames) ? static_cast<sf_count_t>(limit) : frames;
 }
 
 sf_count_t ReadStereo(LibSndFile& reader, float* left, float* right, sf_count_t wanted)
@@ -42,10 +45,11 @@ sf_count_t ReadStereo(LibSndFile& reader, float* left, float* right, sf_count_t 
 }
 } // namespace
 
-bool ReadChannels(LibSndFile& reader, std::vector<float>& left, std::vector<float>& right, int maxMilliseconds)
+bool ReadChannels(LibSndFile& reader, std::vector<float>& left, std::vector<float>& right, int maxMilliseconds,
+                  double countRate)
 {
     const SF_INFO& info = reader.GetInfo();
-    const sf_count_t wanted = WantedFrames(info, maxMilliseconds);
+    const sf_count_t wanted = WantedFrames(info, maxMilliseconds, countRate);
     sf_count_t read = 0;
     switch (info.channels)
     {
@@ -64,4 +68,5 @@ bool ReadChannels(LibSndFile& reader, std::vector<float>& left, std::vector<floa
     }
     return read == static_cast<sf_count_t>(left.size());
 }
+
 } // namespace Quilvane::SndFileReader

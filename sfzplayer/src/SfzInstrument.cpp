@@ -2,10 +2,14 @@
 
 #include "sfzplayer/SampleFolders.h"
 
+#include "DspMath.h"
 #include "LibSndFile.h"
+#include "SndFileReader.h"
 #include "Parser.h"
 #include "ParserListener.h"
 #include "ValueReaders.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -281,8 +285,21 @@ bool ApplyOpcode(Region& region, const PlacedOpcode& op, std::string& samplePath
     return true; // an opcode this engine does not play is left alone
 }
 
-/** Decodes a sound file through libsndfile; null when it cannot be read. */
-std::unique_ptr<SampleData> DecodeSample(const std::string& realPath)
+/** The bytes a file really holds on disk: its size, less what is sparse. */
+uint64_t BytesOnDisk(const std::string& path)
+{
+    struct stat status
+    {
+    };
+    if (::stat(path.c_str(), &status) != 0 || status.st_size <= 0)
+        return 0;
+    const auto allocated = static_cast<uint64_t>(status.st_blocks) * 512u;
+    return std::min(static_cast<uint64_t>(status.st_size), allocated);
+}
+
+/** Decodes a sound file through libsndfile; null when it cannot be read or is
+    refused (then `problem` says why, when there is more to say than that). */
+std::unique_ptr<SampleData> DecodeSample(const std::string& realPath, std::string& problem)
 {
     try
     {
@@ -292,6 +309,17 @@ std::unique_ptr<SampleData> DecodeSample(const std::string& realPath)
         const SF_INFO info = file.GetInfo();
         if (info.channels < 1 || info.frames <= 0 || info.samplerate <= 0)
             return nullptr;
+        // What decoding would take, checked before anything is allocated.
+        const uint64_t decoded =
+            static_cast<uint64_t>(info.frames) * static_cast<uint64_t>(std::min(info.channels, 2)) * sizeof(float);
+        const uint64_t onDisk = BytesOnDisk(realPath);
+        const uint64_t bound = std::min(MaxSampleBytes(), onDisk * kDecodedBytesPerDiskByte);
+        if (decoded > bound)
+        {
+            problem = "it would take " + std::to_string(decoded) + " bytes decoded, more than the " +
+                      std::to_string(bound) + " allowed for a file of " + std::to_string(onDisk) + " bytes on disk";
+            return nullptr;
+        }
         auto sample = std::make_unique<SampleData>();
         sample->sampleRate = info.samplerate;
         const bool stereo = info.channels >= 2;
@@ -312,6 +340,12 @@ std::unique_ptr<SampleData> DecodeSample(const std::string& realPath)
             }
         }
         file.Close();
+        if (!dsp::AllFinite(sample->left.data(), sample->left.size()) ||
+            !dsp::AllFinite(sample->right.data(), sample->right.size()))
+        {
+            problem = SndFileReader::kNotFiniteError;
+            return nullptr;
+        }
         sample->frames = static_cast<int64_t>(sample->left.size());
         return sample->frames > 0 ? std::move(sample) : nullptr;
     }
@@ -430,10 +464,13 @@ std::unique_ptr<Instrument> LoadInstrument(const std::string& path, const LoadLo
         auto found = decoded.find(*sampleReal);
         if (found == decoded.end())
         {
-            std::unique_ptr<SampleData> sample = DecodeSample(*sampleReal);
+            std::string problem;
+            std::unique_ptr<SampleData> sample = DecodeSample(*sampleReal, problem);
             const SampleData* stored = sample.get();
             if (sample)
                 instrument->samples.push_back(std::move(sample));
+            else if (!problem.empty())
+                log.Write(kLogError, sampleWhere + ": sample \"" + samplePath + "\" is refused: " + problem);
             found = decoded.emplace(*sampleReal, stored).first;
         }
         if (found->second == nullptr)

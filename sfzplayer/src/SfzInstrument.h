@@ -131,5 +131,10 @@ struct LoadLog
  * Regions whose sample cannot be read are left out with a logged error.
  */
 std::unique_ptr<Instrument> LoadInstrument(const std::string& path, const LoadLog& log);
+
+/** The decoded sample bound of SetMaxSampleBytes. */
+uint64_t MaxSampleBytes();
+/** Decoded bytes a sample may take per byte its file holds on disk. */
+constexpr uint64_t kDecodedBytesPerDiskByte = 128;
 } // namespace SfzPlayer
 } // namespace Quilvane

@@ -416,6 +416,22 @@ void SetSampleFolders(const std::vector<std::string>& folders)
     SetAllowedFolders(folders);
 }
 
+namespace
+{
+constexpr uint64_t kDefaultMaxSampleBytes = uint64_t{1} << 30;
+std::atomic<uint64_t> gMaxSampleBytes{kDefaultMaxSampleBytes};
+} // namespace
+
+void SetMaxSampleBytes(uint64_t bytes)
+{
+    gMaxSampleBytes.store(bytes == 0 ? kDefaultMaxSampleBytes : bytes);
+}
+
+uint64_t MaxSampleBytes()
+{
+    return gMaxSampleBytes.load();
+}
+
 Player* Create(uint32_t polyphony, uint32_t bufferFrames, uint32_t, LogHook log, void* logContext)
 {
     auto player = std::make_unique<Player>();

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdint>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -394,6 +397,71 @@ TEST_F(SfzPlayerTest, MissingSampleIsLoggedWithFileAndLine)
     EXPECT_TRUE(messages.Contains(kLogError, File("missing.sfz") + ":3: sample \"nothere.wav\""));
     StartVoice(player, 0, 60, 100);
     EXPECT_TRUE(IsVoiceFinished(player, 0));
+}
+
+/** A 16-bit mono WAV header at 44.1 kHz declaring `dataBytes` of audio, the
+    file then stretched to hold them as a hole (sparse: nothing on disk). */
+void WriteSparseWav(const std::string& path, uint32_t dataBytes)
+{
+    std::string header;
+    const auto u32 = [&header](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            header.push_back(static_cast<char>((v >> (8 * i)) & 0xFFu));
+    };
+    const auto u16 = [&header](uint32_t v) {
+        header.push_back(static_cast<char>(v & 0xFFu));
+        header.push_back(static_cast<char>((v >> 8) & 0xFFu));
+    };
+    header += "RIFF";
+    u32(36 + dataBytes);
+    header += "WAVEfmt ";
+    u32(16);
+    u16(1); // PCM
+    u16(1);
+    u32(44100);
+    u32(88200);
+    u16(2);
+    u16(16);
+    header += "data";
+    u32(dataBytes);
+    std::ofstream(path, std::ios::binary) << header;
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(header.size() + dataBytes)), 0);
+}
+
+TEST_F(SfzPlayerTest, SamplesBeyondTheirBoundAreRefusedBeforeDecoding)
+{
+    // 64 MiB declared, 44 bytes on disk: 128 MiB decoded, far beyond 128
+    // times what the file holds.
+    WriteSparseWav(File("sparse.wav"), 64u << 20);
+    EXPECT_FALSE(LoadText("<region> sample=sparse.wav\n", "sparse.sfz"));
+    EXPECT_TRUE(messages.Contains(kLogError, File("sparse.sfz") +
+                                                 ":1: sample \"sparse.wav\" is refused: it would take " +
+                                                 std::to_string(uint64_t{128} << 20) + " bytes decoded"));
+
+    // One second of sine: 88 KB on disk, 176 KB decoded; the setting refuses
+    // it below that, and lets it load again when cleared.
+    MakeSine(File("second.wav"), 440.0, 1.0);
+    SetMaxSampleBytes(100000);
+    EXPECT_FALSE(LoadText("<region> sample=second.wav\n", "second.sfz"));
+    EXPECT_TRUE(messages.Contains(kLogError, "sample \"second.wav\" is refused: it would take 176400 bytes decoded, "
+                                             "more than the 100000 allowed"));
+    SetMaxSampleBytes(0);
+    EXPECT_TRUE(LoadText("<region> sample=second.wav\n", "second.sfz"));
+
+    // A float sample holding a NaN is refused as well.
+    MakeSine(File("nan.wav"), 440.0, 0.1);
+    const std::string command = "sox " + testsupport::ShellQuote(File("nan.wav")) + " -e floating-point -b 32 " +
+                                testsupport::ShellQuote(File("float.wav"));
+    ASSERT_EQ(testsupport::RunCommand(command), 0);
+    {
+        std::fstream patch(File("float.wav"), std::ios::in | std::ios::out | std::ios::binary);
+        patch.seekp(-4, std::ios::end);
+        const uint32_t nan = 0x7FC00000u;
+        patch.write(reinterpret_cast<const char*>(&nan), 4);
+    }
+    EXPECT_FALSE(LoadText("<region> sample=float.wav\n", "float.sfz"));
+    EXPECT_TRUE(
+        messages.Contains(kLogError, "sample \"float.wav\" is refused: the file holds samples that are not finite"));
 }
 
 TEST_F(SfzPlayerTest, FilesOutsideTheSampleFoldersAreRefused)

@@ -45,6 +45,9 @@ void Parser::closeAllSources()
 void Parser::reset()
 {
     mIncludedFiles.clear();
+    mSourcesRead = 0;
+    mBytesRead = 0;
+    mIncludeBudgetSpent = false;
     mCurrentDefinitions = mExternalDefinitions;
     mDefinedNames.clear();
     for (const auto& definition : mCurrentDefinitions)
@@ -130,6 +133,25 @@ void Parser::reportDepthLimit(const SourceSpan& span)
     reportError(span, "Exceeded maximum include depth (" + std::to_string(kMaxIncludeDepth) + ")");
 }
 
+bool Parser::takeFromIncludeBudget(std::uintmax_t bytes, const SourceSpan& span)
+{
+    if (mIncludeBudgetSpent)
+        return false;
+    if (mSourcesRead + 1 > kMaxIncludedSources)
+        reportError(span, "Exceeded maximum number of included files (" + std::to_string(kMaxIncludedSources) + ")");
+    else if (bytes > kMaxIncludedBytes - mBytesRead)
+        reportError(span, "Exceeded maximum size of included files (" + std::to_string(kMaxIncludedBytes) + " bytes)");
+    else
+    {
+        ++mSourcesRead;
+        mBytesRead += bytes;
+        return true;
+    }
+    // Every later #include of the parse is dropped without a message of its own.
+    mIncludeBudgetSpent = true;
+    return false;
+}
+
 void Parser::pushInclude(const std::filesystem::path& path, const std::string_view* text, const SourceSpan* directive)
 {
     const std::filesystem::path resolved = (path.empty() || path.is_absolute()) ? path : mOriginalDirectory / path;
@@ -165,6 +187,8 @@ void Parser::pushInclude(const std::filesystem::path& path, const std::string_vi
     std::unique_ptr<Reader> reader;
     if (text != nullptr)
     {
+        if (!takeFromIncludeBudget(text->size(), span))
+            return;
         reader = std::make_unique<StringViewReader>(resolved, *text);
     }
     else
@@ -175,6 +199,10 @@ void Parser::pushInclude(const std::filesystem::path& path, const std::string_vi
             reportError(span, "Cannot open file for reading: " + resolved.string());
             return;
         }
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(resolved, error);
+        if (!takeFromIncludeBudget(error ? 0 : size, span))
+            return;
         reader = std::move(file);
     }
     mIncludedFiles.insert(resolved.string());

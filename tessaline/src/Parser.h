@@ -32,6 +32,14 @@ public:
     /** Most sources open at once: the root and its nested includes. */
     static constexpr std::size_t kMaxIncludeDepth = 32;
     /**
+     * Most sources one parse reads, the root and every #include counted each
+     * time it is read: the depth bound alone lets a few files that include each
+     * other twice fan out into millions of reads.
+     */
+    static constexpr std::size_t kMaxIncludedSources = 4096;
+    /** Most bytes the sources of one parse may hold together. */
+    static constexpr std::uintmax_t kMaxIncludedBytes = std::uintmax_t{64} << 20;
+    /**
      * Most bytes the passes of one variable substitution may produce together:
      * far more than any instrument needs, it ends expansions that keep growing.
      */
@@ -89,6 +97,9 @@ private:
     /** Whether the file is open and its reading has led down to the depth limit through the include it reads now. */
     bool reachedDepthLimitFrom(const std::filesystem::path& normalPath) const;
     void reportDepthLimit(const SourceSpan& span);
+    /** Counts a source of `bytes` against the parse's budget; false (reported
+        once a parse) when it does not fit. */
+    bool takeFromIncludeBudget(std::uintmax_t bytes, const SourceSpan& span);
     void pushInclude(const std::filesystem::path& path, const std::string_view* text, const SourceSpan* directive);
     void scanTopLevel();
     void finishBlock();
@@ -111,6 +122,10 @@ private:
     Definitions mExternalDefinitions;
     std::vector<OpenSource> mIncludeStack;
     absl::flat_hash_set<std::string> mIncludedFiles;
+    /** Sources read and their bytes in the running parse. */
+    std::size_t mSourcesRead = 0;
+    std::uintmax_t mBytesRead = 0;
+    bool mIncludeBudgetSpent = false;
     Definitions mCurrentDefinitions;
     /** The names of mCurrentDefinitions, for the substitution's lookups. */
     NameIndex mDefinedNames;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -508,6 +510,48 @@ TEST_F(ParserTest, ADeepChainWithoutCycleIsNotCutOff)
     const std::string root = WriteScratch(folder, "root.sfz", "#include \"f1.sfz\"\n#include \"leaf.sfz\"\n");
     parser.parsePath(root);
     EXPECT_EQ(recorder.body(), (Events{"error: Exceeded maximum include depth (32)", "<region>", "leaf=[1]"}));
+}
+
+TEST_F(ParserTest, IncludesThatFanOutStopAtTheBudgetOfAParseWithOneError)
+{
+    // f0 includes f1 twice, f1 includes f2 twice, ...: thirteen small files
+    // would be read 2^13 - 1 times; every reading delivers s=1 once.
+    const std::string folder = testsupport::FreshScratchFolder("fan-out");
+    constexpr int kFiles = 13;
+    for (int i = 0; i < kFiles; ++i)
+    {
+        const std::string next = "#include \"f" + std::to_string(i + 1) + ".sfz\"\n";
+        WriteScratch(folder, "f" + std::to_string(i) + ".sfz", "<region> s=1\n" + (i + 1 < kFiles ? next + next : ""));
+    }
+    parser.parsePath(folder + "/f0.sfz");
+    std::size_t readings = 0;
+    Events errors;
+    for (const auto& event : recorder.events)
+    {
+        readings += event == "s=[1]";
+        if (event.rfind("error: ", 0) == 0)
+            errors.push_back(event);
+    }
+    EXPECT_EQ(readings, 4096u);
+    EXPECT_EQ(errors, (Events{"error: Exceeded maximum number of included files (4096)"}));
+    EXPECT_EQ(parser.errorCount(), 1u);
+
+    // The bytes of a parse are bounded too, by the files' sizes before they
+    // are read: a sparse file of 64 MiB and one byte costs nothing on disk.
+    const std::string big = WriteScratch(folder, "big.sfz", "");
+    ASSERT_EQ(::truncate(big.c_str(), (off_t{64} << 20) + 1), 0);
+    const std::string root =
+        WriteScratch(folder, "root.sfz", "#include \"big.sfz\"\n#include \"f12.sfz\"\n<region> after=1\n");
+    recorder.events.clear();
+    parser.parsePath(root);
+    EXPECT_EQ(recorder.body(),
+              (Events{"error: Exceeded maximum size of included files (67108864 bytes)", "<region>", "after=[1]"}));
+    EXPECT_EQ(parser.errorCount(), 1u);
+
+    // Each parse has a budget of its own.
+    recorder.events.clear();
+    parser.parsePath(folder + "/f12.sfz");
+    EXPECT_EQ(parser.errorCount(), 0u);
 }
 
 TEST_F(ParserTest, RunawaySubstitutionEndsWithAnError)

@@ -684,6 +684,60 @@ TEST(DefaultPreset, UserFileThenFeaturedListThenFactoryFolder)
     Quilvane::Resources::GetInstance()->SetResourcesFolder(previousResources);
 }
 
+TEST(DefaultPreset, AMalformedFeaturedListIsLoggedWithItsLineAndTheFactoryFolderServes)
+{
+    testsupport::LogLinesCapture capture({"init", "state"});
+    const std::string root = testsupport::FreshScratchFolder("default-preset-featured");
+    ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    const std::string presets = root + "/data/Quilvane/preset/";
+    const std::string previousResources = Quilvane::Resources::GetInstance()->GetResourcesFolder();
+    Quilvane::Resources::GetInstance()->SetResourcesFolder(root + "/app/Resources");
+    PresetData record;
+    record.id.name = "Factory Init";
+    WriteFile(presets + "Orvella/Factory/Factory/Init", StateStream::ToArchiveText(record));
+    const auto release = [](BaseController* c) { c->release(); };
+    std::unique_ptr<BaseController, decltype(release)> controller(new BaseController(), release);
+
+    std::string valid = "<rootnode>\n";
+    for (int i = 0; i < 12; ++i)
+        valid += "  <item path=\"/Orvella/Factory/Pads/Pad " + std::to_string(i) + "\"/>\n";
+    valid += "</rootnode>\n";
+    ASSERT_GT(valid.size(), 400u);
+    std::string deep;
+    for (int i = 0; i < 5000; ++i)
+        deep += "<a>\n";
+    const struct
+    {
+        const char* label;
+        std::string text;
+        int line;
+    } cases[] = {
+        {"cut at 100 bytes", valid.substr(0, 100), 3},
+        {"cut at 400 bytes", valid.substr(0, 400), 10},
+        {"garbage", std::string("\x01\xfe<<>>&&\"\n\x7f", 10), 1},
+        {"the root alone", "<rootnode>", 1},
+        {"nested 5000 deep", deep, 257},
+    };
+    const std::string featured = presets + "Orvella/presets.featured.xml";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        WriteFile(featured, c.text);
+        capture.Clear();
+        bool loaded = false;
+        EXPECT_NO_THROW(loaded = controller->InitDefaultPreset(""));
+        EXPECT_TRUE(loaded);
+        EXPECT_EQ(controller->GetDefaultPresetData().id.name, "Factory Init");
+        if (!capture.Active())
+            continue;
+        const std::vector<std::string> lines = capture.LinesWith("Featured presets list skipped: ");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("Failed to parse file: " + featured), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("at line " + std::to_string(c.line)), std::string::npos) << lines[0];
+    }
+    Quilvane::Resources::GetInstance()->SetResourcesFolder(previousResources);
+}
+
 // ---------------------------------------------------------------------------
 // Preset database configuration
 

@@ -15,6 +15,7 @@
 //   const void* GetParameterData(uint32_t id);            the data's bytes
 //   bool SetDataParameter(uint32_t id, const void* bytes, uint32_t* size);
 //   void OnPanic();                                       after a panic reset
+//   void OnAllNotesOff();                                 an all-notes-off message arrived
 //   void SetPresetLoading(bool loading);                  the loading flag
 //   void MarkPresetLoaded();                              a preset has been applied
 //   void OnPresetLoading(bool loading);                   the preset-loading hook
@@ -491,6 +492,12 @@ private:
         {
             mProcessor.Reset(true);
             mProcessor.OnPanic();
+        }
+        else if (id == kAllNotesOffId && value > 0.0f)
+        {
+            // The plug-in sends 1 then 0 in one slice: the rising value is
+            // taken here, before the block's control pass sees only the 0.
+            mProcessor.OnAllNotesOff();
         }
         else if (id == kPresetLoadingId)
         {

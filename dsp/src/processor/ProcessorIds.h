@@ -12,6 +12,7 @@ namespace Processor
 constexpr uint32_t kModuleTreeParameterCount = 20031;
 constexpr uint32_t kOwnParameterFirstId = kModuleTreeParameterCount;
 /** Own parameters the interface itself reacts to. */
+constexpr uint32_t kAllNotesOffId = 20034;
 constexpr uint32_t kPanicId = 20036;
 constexpr uint32_t kPresetLoadingId = 20037;
 /** Ids below this one are the top-level processor's. */

@@ -98,7 +98,8 @@ enum OwnParameterId : uint32_t
     kOwnParameterEndId
 };
 
-static_assert(kPanicParameterId == kPanicId && kPresetLoadingParameterId == kPresetLoadingId,
+static_assert(kPanicParameterId == kPanicId && kPresetLoadingParameterId == kPresetLoadingId &&
+                  kCtrlAllNotesOffId == kAllNotesOffId,
               "the ids the processor interface reacts to");
 static_assert(kMpePitchBendFirstId == 20048, "MPE entries start at 20048");
 static_assert(kMultiSample1Mic1FilePathId == 20096, "product entries start at 20096");

@@ -5,6 +5,7 @@
 
 #include "CException.h"
 #include "CLog.h"
+#include "DspMath.h"
 #include "MTSClient.h"
 
 #include <algorithm>
@@ -285,6 +286,7 @@ void Vornak::PrepareImpl(std::uint32_t maxFrames, float sampleRate)
 void Vornak::PrepareEngine(std::uint32_t maxFrames, float sampleRate)
 {
     PrepareGain(mProductGain, sampleRate);
+    mSampleManager.SetEngineRate(sampleRate);
     dsp::ResizeZeroed(mProductGainBuffer, maxFrames);
     GetCpuLimiter().SetScale(sampleRate, maxFrames);
 
@@ -606,8 +608,26 @@ void Vornak::ApplyLayerSourceRouting(std::uint32_t layer)
 bool Vornak::AudioPass(const dsp::ProcessContext& context)
 {
     const bool result = ProcessAudioImpl(context);
+    SilenceNonFiniteBlock(context);
     RunMasterStage(context);
     return result;
+}
+
+void Vornak::SilenceNonFiniteBlock(const dsp::ProcessContext& context)
+{
+    float* outputs[2] = {context.Output(0), context.Output(1)};
+    const std::uint32_t frames = context.frameCount;
+    bool finite = true;
+    for (const float* output : outputs)
+        finite = finite && (output == nullptr || dsp::AllFinite(output, frames));
+    if (finite)
+        return;
+    for (float* output : outputs)
+    {
+        if (output != nullptr)
+            std::memset(output, 0, sizeof(float) * frames);
+    }
+    mNonFiniteReset = true;
 }
 
 void Vornak::RunMasterStage(const dsp::ProcessContext& context)
@@ -649,6 +669,13 @@ void Vornak::GetParameterName(std::uint32_t id, BoundedTextWriter& out)
 
 bool Vornak::ControlPass(const BlockContext& block)
 {
+    // A NaN or an infinity reached the last block's output: every state it
+    // may sit in (filters, effects, voices) starts again, as after a panic.
+    if (mNonFiniteReset)
+    {
+        mNonFiniteReset = false;
+        Reset(true);
+    }
     FillProcessContext(mContext, block);
     return ControlPass(mContext);
 }

@@ -107,7 +107,10 @@ public:
     /** The framework's control pass: editor visibility, the synth master
         volume, the microtuning master; then ProductControlPass. */
     bool ControlPass(const dsp::ProcessContext& context) override;
-    /** ProcessAudioImpl, then the framework's master stage. */
+    /** ProcessAudioImpl, then the framework's master stage. A block whose
+        output holds a NaN or an infinity is silenced before the master
+        stage, and the next block's control pass starts with a hard reset,
+        so that no filter, effect or voice state stays poisoned. */
     bool AudioPass(const dsp::ProcessContext& context) override;
     /** Stops the sample manager's worker (after every child's Terminate). */
     void OnTerminate() override;
@@ -128,6 +131,9 @@ public:
     bool SetDataParameter(std::uint32_t id, const void* bytes, std::uint32_t* size);
     /** After a panic reset: nothing more to do. */
     void OnPanic() {}
+    /** An all-notes-off message: the next block releases every held note
+        before its own note events. */
+    void OnAllNotesOff() { mAllNotesOffPending = true; }
     void SetPresetLoading(bool loading) { mPresetLoading = loading; }
     void MarkPresetLoaded() { mPresetLoaded = true; }
     /** Loading started: nothing is reported meanwhile, and the arpeggiator
@@ -399,6 +405,9 @@ private:
 
     // The framework's master stage after the audio body.
     void RunMasterStage(const dsp::ProcessContext& context);
+    /** Silences the block when an output sample is not finite and marks the
+        hard reset the next control pass runs. */
+    void SilenceNonFiniteBlock(const dsp::ProcessContext& context);
 
     // Stages of the audio body.
     /** Modulation sources the processor writes (keyboard, pressure,
@@ -527,6 +536,10 @@ private:
     dsp::AlignedFloatVector mFrameworkGainBuffer;
     dsp::DigitalPPMN<2> mOutputMeter{"DigitalPPM"};
     bool mMetersEnabled = false;
+    /** Set by a block whose output was not finite. */
+    bool mNonFiniteReset = false;
+    /** Set by an all-notes-off message until a block has released the notes. */
+    bool mAllNotesOffPending = false;
     bool mPresetLoading = false;
     bool mPresetLoaded = false;
 

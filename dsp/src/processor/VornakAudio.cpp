@@ -236,6 +236,20 @@ float Vornak::MultiSampleKeyShift(std::uint32_t part)
 
 void Vornak::HandleNoteEvents()
 {
+    if (mAllNotesOffPending)
+    {
+        // Every held note gets its note-off, newest first, as if each key
+        // were let go; the counts of keys held twice go with them.
+        mAllNotesOffPending = false;
+        for (std::uint64_t left = GetHeldNoteCount(); left > 0 && GetHeldNoteCount() > 0; --left)
+        {
+            const engine::NoteInfo note = GetHeldNote(static_cast<std::size_t>(GetHeldNoteCount() - 1));
+            for (std::uint32_t count = GetHeldKeyCount(note.note); count > 1; --count)
+                ProcessNoteOff(note);
+            ProcessNoteOff(note);
+        }
+        ClearHeldNotes();
+    }
     const std::int32_t count = std::min(mArpOutput.count, EventList::kCapacity);
     for (std::int32_t i = 0; i < count; ++i)
     {

@@ -85,13 +85,18 @@ VornakSampleManager::SamplePtr VornakSampleManager::DecodeFromMemory(const std::
     } closeReader{mReader};
     if (!mReader.OpenVirtual(memory))
         throw std::runtime_error("libsndfile error: " + mReader.ErrorText());
+    const int declaredRate = mReader.GetInfo().samplerate;
+    if (declaredRate < 1 || declaredRate > SndFileReader::kMaxSampleRate)
+        throw std::runtime_error(RateError(declaredRate));
     std::vector<float> left;
     std::vector<float> right;
-    const bool complete = SndFileReader::ReadChannels(mReader, left, right, kMemoryMaxMs);
-    const float rate = static_cast<float>(mReader.GetInfo().samplerate);
+    const bool complete = SndFileReader::ReadChannels(mReader, left, right, kMemoryMaxMs, mEngineRate.load());
+    const float rate = static_cast<float>(declaredRate);
     const int channels = mReader.GetInfo().channels;
     if (!complete && (channels == 1 || channels == 2))
         throw std::runtime_error("the file ends before its last frame");
+    if (!SndFileReader::AllFinite(left) || !SndFileReader::AllFinite(right))
+        throw std::runtime_error(SndFileReader::kNotFiniteError);
     if (static_cast<double>(left.size()) / (0.001 * rate) < 1.0)
         return nullptr;
     // Memory files carry no instrument data.

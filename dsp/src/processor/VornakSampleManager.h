@@ -13,8 +13,9 @@ class VornakSampleManager final : public engine::EngineSampleManager
 {
 public:
     /** A path containing ".vexx" is decoded from memory, at most 60 s; a
-        file that cannot be decoded empties the slot. Any other path loads
-        as a plain file. Never throws. */
+        file that cannot be decoded, or that holds samples that are not
+        finite, empties the slot (logged). Any other path loads as a plain
+        file. Never throws. */
     void LoadSample(std::uint32_t slot, const std::string& path) override;
 
 private:

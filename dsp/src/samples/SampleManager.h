@@ -57,8 +57,9 @@ public:
     // Worker side.
 
     /** Decodes the file at `path` for `slot` and hands the sample to the
-        audio thread. A file that cannot be decoded leaves the slot as it was
-        and ends its load. Never throws. */
+        audio thread. A file that cannot be decoded, or that holds samples
+        that are not finite, leaves the slot as it was and ends its load
+        with a logged error. Never throws. */
     virtual void LoadSample(std::uint32_t slot, const std::string& path);
 
     // Audio side.
@@ -77,10 +78,15 @@ public:
     /** Runs the hand-overs the worker has queued, in order; the slots they
         changed are listed for TakeChangedSlots. */
     void RunHandOvers();
-    /** Copies the slots changed by the last RunHandOvers into `out` and
-        empties the list; answers how many. */
+    /** Copies the slots changed since the last call (by hand-overs, shared
+        paths and emptied slots alike) into `out` and empties the list;
+        answers how many. */
     std::uint32_t TakeChangedSlots(std::array<std::uint32_t, SlotCount>& out);
-    /** Drops the samples replaced in their slots, last first. */
+    /** Drops the samples that TakeChangedSlots replaced, last first. The
+        caller repoints what reads a slot between the two calls: a dropped
+        sample, which the worker may free at once, is read by nobody. Each
+        TakeChangedSlots is followed by this call (the release list holds one
+        sample per slot). */
     void ReleaseReplaced();
     /** Sends the slots' new requests to the worker, lowest slot first; a
         slot whose previous load is still running, and every slot after a
@@ -89,6 +95,14 @@ public:
 
     /** True while a request waits to be sent or a load runs. */
     bool HasWork() const;
+
+    /** The rate the engine plays at: later loads count the slots' lengths
+        in frames at it (48 kHz until set). Any thread. */
+    void SetEngineRate(float rate)
+    {
+        if (rate > 0.0f)
+            mEngineRate.store(rate);
+    }
 
     /** Stops and joins the worker; later requests are kept but not loaded.
         Not on the audio thread. */
@@ -105,8 +119,17 @@ protected:
     void HandOver(std::uint32_t slot, const SamplePtr& sample);
     /** Ends a slot's load without a sample: the slot keeps what it had. */
     void EndLoad(std::uint32_t slot);
-    /** The maximum length of a slot's sample in milliseconds. */
+    /** The maximum length of a slot's sample in milliseconds, counted in
+        frames at the engine's rate (SetEngineRate). */
     std::int32_t MaxLengthMs(std::uint32_t slot) const;
+    /** The refusal of a file that declares a sample rate out of range. */
+    static std::string RateError(int rate)
+    {
+        return "the file declares a sample rate of " + std::to_string(rate) + " Hz (1 to " +
+               std::to_string(SndFileReader::kMaxSampleRate) + " Hz are played)";
+    }
+    /** The engine's rate, which slot lengths are counted in. */
+    std::atomic<float> mEngineRate{48000.0f};
 
     /** The real path of the file `path` names when it is a regular file
         inside the sample folders (as instruments and impulse responses are);
@@ -126,7 +149,7 @@ private:
     /** Runs on the worker for a queued load: the slot's path as the audio
         side left it, then LoadSample. */
     void LoadRequested(std::uint32_t slot);
-    /** Puts a sample into a slot, keeping the old one in the release list. */
+    /** Puts a sample into a slot and lists the slot as changed. */
     void Install(std::uint32_t slot, const SamplePtr& sample);
     /** Gives the slots that shared `slot`'s request a new owner: the first
         one requests the path itself, the others share its request. */
@@ -141,6 +164,9 @@ private:
     static void AssignPath(Path& path, const char* bytes, std::size_t size);
 
     std::array<SamplePtr, SlotCount> mSlots;
+    /** The sample of each slot as TakeChangedSlots last reported it: what the
+        caller's readers may still hold, kept alive until they are repointed. */
+    std::array<SamplePtr, SlotCount> mReported;
     /** The path last sent to the worker for each slot. */
     std::array<Path, SlotCount> mLoadedPath;
     std::vector<std::uint32_t> mChangedSlots;
@@ -180,9 +206,8 @@ SampleManager<TSample, SlotCount, DefaultMaxMs>::SampleManager() : mEmptySample(
         mLoaderState[slot].store(0);
     }
     mChangedSlots.reserve(SlotCount);
-    // Every hand-over drained in one pass can replace a sample in each slot
-    // that shares it: at most one hand-over per slot, each reaching every slot.
-    mReleaseList.reserve(SlotCount * (SlotCount + 1));
+    // One reported sample per changed slot.
+    mReleaseList.reserve(SlotCount);
     mResources = std::make_unique<Resources>(kWorkerPeriodMs);
 }
 
@@ -265,10 +290,17 @@ void SampleManager<TSample, SlotCount, DefaultMaxMs>::LoadSample(std::uint32_t s
             return;
         }
         const SF_INFO info = mReader.GetInfo();
+        if (info.samplerate < 1 || info.samplerate > SndFileReader::kMaxSampleRate)
+        {
+            mReader.Close();
+            LogLoadError(path, RateError(info.samplerate).c_str());
+            EndLoad(slot);
+            return;
+        }
         const float rate = static_cast<float>(info.samplerate);
         std::vector<float> left;
         std::vector<float> right;
-        const bool complete = SndFileReader::ReadChannels(mReader, left, right, MaxLengthMs(slot));
+        const bool complete = SndFileReader::ReadChannels(mReader, left, right, MaxLengthMs(slot), mEngineRate.load());
         SF_INSTRUMENT instrument{};
         mReader.GetInstrument(&instrument);
         mReader.Close();
@@ -276,6 +308,12 @@ void SampleManager<TSample, SlotCount, DefaultMaxMs>::LoadSample(std::uint32_t s
         {
             // The file holds fewer frames than its header promises.
             LogLoadError(path, "the file ends before its last frame");
+            EndLoad(slot);
+            return;
+        }
+        if (!SndFileReader::AllFinite(left) || !SndFileReader::AllFinite(right))
+        {
+            LogLoadError(path, SndFileReader::kNotFiniteError);
             EndLoad(slot);
             return;
         }
@@ -331,8 +369,8 @@ void SampleManager<TSample, SlotCount, DefaultMaxMs>::HandOver(std::uint32_t slo
 template <class TSample, std::uint32_t SlotCount, std::int32_t DefaultMaxMs>
 void SampleManager<TSample, SlotCount, DefaultMaxMs>::Install(std::uint32_t slot, const SamplePtr& sample)
 {
-    if (mSlots[slot] != nullptr && mReleaseList.size() < mReleaseList.capacity())
-        mReleaseList.push_back(std::move(mSlots[slot]));
+    // The sample replaced here is still owned by the resources (and by
+    // mReported while readers may hold it): dropping it frees nothing.
     mSlots[slot] = sample;
     for (const std::uint32_t changed : mChangedSlots)
     {
@@ -443,7 +481,6 @@ void SampleManager<TSample, SlotCount, DefaultMaxMs>::RehomeAliases(std::uint32_
 template <class TSample, std::uint32_t SlotCount, std::int32_t DefaultMaxMs>
 void SampleManager<TSample, SlotCount, DefaultMaxMs>::RunHandOvers()
 {
-    mChangedSlots.clear();
     if (mResources != nullptr)
         mResources->AudioQueue().Drain();
 }
@@ -454,7 +491,12 @@ SampleManager<TSample, SlotCount, DefaultMaxMs>::TakeChangedSlots(std::array<std
 {
     std::uint32_t count = 0;
     for (const std::uint32_t slot : mChangedSlots)
+    {
         out[count++] = slot;
+        if (mReported[slot] != nullptr)
+            mReleaseList.push_back(std::move(mReported[slot]));
+        mReported[slot] = mSlots[slot];
+    }
     mChangedSlots.clear();
     return count;
 }

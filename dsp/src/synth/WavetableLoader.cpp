@@ -2,6 +2,7 @@
 
 #include "CLog.h"
 #include "LibSndFile.h"
+#include "SndFileReader.h"
 #include "ThreadName.h"
 #include "sfzplayer/SampleFolders.h"
 
@@ -181,6 +182,12 @@ bool WavetableLoader::Load()
     {
         CLog::LogParts("audio_engine", CLog::kWarning, "WavetableLoader: cannot read wavetable file ",
                        std::string(mPath.begin(), mPath.end()));
+        return false;
+    }
+    if (!SndFileReader::AllFinite(samples))
+    {
+        CLog::LogParts("audio_engine", CLog::kError, "WavetableLoader: cannot load wavetable file \"",
+                       std::string(mPath.begin(), mPath.end()), "\": ", SndFileReader::kNotFiniteError);
         return false;
     }
     ComputeMipMaps(samples.data(), frameCount);

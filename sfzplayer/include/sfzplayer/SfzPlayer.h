@@ -82,6 +82,15 @@ void SetThreadHook(ThreadHook hook, void* context);
  */
 void SetSampleFolders(const std::vector<std::string>& folders);
 
+/** The most memory one decoded sample of any instrument may take: its frames
+ * times its kept channels (at most two) times 4 bytes. 1 GiB until set; 0 sets
+ * it back. Whatever the setting, a sample may take at most 128 times the bytes
+ * its file really holds on disk (a header may declare far more audio than a
+ * sparse or cut file holds). A sample past either bound is refused with a
+ * logged error before anything is decoded. Any thread; later loads use it.
+ */
+void SetMaxSampleBytes(uint64_t bytes);
+
 /** A new player for `polyphony` voice ids; `bufferFrames` is the largest block RenderVoice gets. */
 Player* Create(uint32_t polyphony, uint32_t bufferFrames, uint32_t reserved, LogHook log = nullptr,
                void* logContext = nullptr);

@@ -385,13 +385,22 @@ std::vector<std::string> SplitPath(const std::string& path)
     return parts;
 }
 
-/** The first featured preset of the bank listed in the featured file; empty when none. */
+/** The first featured preset of the bank listed in the featured file; empty when none. A file
+    that cannot be parsed is logged (with its name and line) and lists nothing. */
 std::string FeaturedPreset(const std::string& file, const std::string& product, const std::string& bank)
 {
     rapidxml::xml_document<> document;
     std::string buffer;
-    if (!xml_tools::ReadXmlFile(file, document, buffer, false))
+    try
+    {
+        if (!xml_tools::ReadXmlFile(file, document, buffer, false))
+            return {};
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts("init", CLog::kError, "Featured presets list skipped: ", error.what());
         return {};
+    }
     const rapidxml::xml_node<>* root = document.first_node();
     if (root == nullptr)
         return {};
