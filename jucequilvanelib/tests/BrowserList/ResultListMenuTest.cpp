@@ -176,8 +176,9 @@ TEST_F(ResultListMenuTest, ARightClickLoadsNoPreset)
     {
         SCOPED_TRACE(row);
         list.SetSelection({}, false);
-        EXPECT_EQ(list.PrepareContextRows(At(list, TextX(list), RowY(list, row), juce::ModifierKeys::rightButtonModifier)),
-                  std::vector<int>{row});
+        EXPECT_EQ(
+            list.PrepareContextRows(At(list, TextX(list), RowY(list, row), juce::ModifierKeys::rightButtonModifier)),
+            std::vector<int>{row});
         EXPECT_EQ(list.GetSelectedRows(), std::vector<int>{row});
     }
     EXPECT_TRUE(mManager.mLoads.empty());
