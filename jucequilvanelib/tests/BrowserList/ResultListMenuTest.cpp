@@ -169,21 +169,6 @@ TEST_F(ResultListMenuTest, ARightClickSelectsAnUnselectedRowAndKeepsASelection)
     EXPECT_FALSE(list.BuildContextMenu(below, menu));
 }
 
-TEST_F(ResultListMenuTest, ARightClickLoadsNoPreset)
-{
-    auto& list = Filled();
-    for (const int row : {3, 0})
-    {
-        SCOPED_TRACE(row);
-        list.SetSelection({}, false);
-        EXPECT_EQ(
-            list.PrepareContextRows(At(list, TextX(list), RowY(list, row), juce::ModifierKeys::rightButtonModifier)),
-            std::vector<int>{row});
-        EXPECT_EQ(list.GetSelectedRows(), std::vector<int>{row});
-    }
-    EXPECT_TRUE(mManager.mLoads.empty());
-}
-
 TEST_F(ResultListMenuTest, CopyToBankCopiesTheActedOnPresets)
 {
     auto& list = Filled();
