@@ -175,22 +175,16 @@ TEST_F(MessagePopupTest, ReturnAndEscapeAnswerWithTheFirstAndTheLastShownButton)
     {
         SCOPED_TRACE(std::to_string(c.mKey) + (c.mSecondShown ? " two buttons" : " one button"));
         int ran = -1;
-        mPopup->SetType(IMessagePopup::kError);
-        mPopup->SetButton(
-            0, "Ok",
-            [&ran] {
-                ran = 0;
+        const auto recording = [&ran](int index) {
+            return [&ran, index] {
+                ran = index;
                 return true;
-            },
-            true);
+            };
+        };
+        mPopup->SetType(IMessagePopup::kError);
+        mPopup->SetButton(0, "Ok", recording(0), true);
         if (c.mSecondShown)
-            mPopup->SetButton(
-                1, "Cancel",
-                [&ran] {
-                    ran = 1;
-                    return true;
-                },
-                true);
+            mPopup->SetButton(1, "Cancel", recording(1), true);
         mPopup->Show();
         ASSERT_TRUE(mPopup->IsShowing());
         EXPECT_TRUE(mPopup->getWantsKeyboardFocus());
