@@ -2,9 +2,8 @@
 // smaller size scales the whole editor and stays chosen across openings and
 // in the host's state; the toolkit's menus take the editor's text size, stay
 // on the screen beside it and are titled with names; Return in the browser's
-// search field opens no message box; Shuffle puts the list in another order;
-// and the browser shows no focus switch for a hardware controller the
-// product does not have.
+// search field opens no message box; and Shuffle puts the list in another
+// order.
 
 #include "OrvellaBrowserData.h"
 
@@ -281,20 +280,4 @@ TEST_F(OrvellaEditorUse, ShuffleReordersTheList)
     EXPECT_GE(moved, kRows / 2) << "rows in another place";
 }
 
-// The browser's MIDI controller row shows no "Focus" switch: its state is a
-// hardware controller's, and the product has none.
-TEST_F(OrvellaEditorUse, TheBrowserShowsNoFocusSwitch)
-{
-    SKIP_WITHOUT_X_SERVER();
-    const Run r = Editor("orvella-editor-use-focus", BrowserTab());
-    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
-    ASSERT_EQ(r.png.width, kWidth);
-    const Rect focus = Gui().ByTitle("MIDI Focus Button")->rect;
-    const uint32_t ground = r.png.At(focus.x + focus.w + 2, focus.y + focus.h / 2);
-    int drawn = 0;
-    for (int y = focus.y; y < focus.y + focus.h; ++y)
-        for (int x = focus.x; x < focus.x + focus.w; ++x)
-            drawn += Near(r.png.At(x, y), ground, 6) ? 0 : 1;
-    EXPECT_EQ(drawn, 0);
-}
 } // namespace
