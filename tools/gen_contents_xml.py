@@ -211,6 +211,9 @@ ENGINE_METERS = ["VU_LevelLeft", "VU_LevelRight"]
 # then the matrix's 30 sources in their order). The editor's own: not sent to
 # the engine, neither in the state nor in presets.
 MODULATION_SOURCE = "Modulation_CurrentSource"
+# The editor's sizes, smallest first (the GUI's resolutions have these names).
+GUI_SIZE = "GUI Size"
+GUI_SIZES = ["75%", "90%", "100%"]
 MODULATION_SOURCES = ["Mod Wheel", "Keyboard", "Aftertouch", "Velocity", "MPE", "LFO 1", "LFO 2", "Random 1",
                       "Random 2", "Function 1", "Function 2", "Synth 1 Env", "Synth 2 Env", "Sample 1 Env",
                       "Sample 2 Env", "Layer A Filter Env", "Layer B Filter Env", "Morph", "Colour", "Time",
@@ -1018,6 +1021,14 @@ def generate(parameters, positions):
         ("name", name), ("defaultvalnorm", 0), ("transmittedtoprocessor", 0), ("savedinstate", 0),
         ("savedinpreset", 0), ("notsetmodified", 1), ("ignoreonload", 1), ("historyignorefromUI", 1),
         ("historyignorefromprocessor", 1)]) for name in KEYBOARD_NOTES]
+    # The editor's size: the host's state keeps it (presets do not), and the
+    # editor opens again at it. Its steps are the editor's resolutions.
+    out += ['    <param%s>' % attributes([
+        ("name", GUI_SIZE), ("display_name", GUI_SIZE), ("transmittedtoprocessor", 0), ("savedinstate", 1),
+        ("savedinpreset", 0), ("notsetmodified", 1), ("historyignorefromUI", 1),
+        ("default_item", len(GUI_SIZES) - 1)])]
+    out += ['      <item text="%s"/>' % escape(text) for text in GUI_SIZES]
+    out += ["    </param>"]
     out += ["  </internal>", "</rootnode>", ""]
     return "\n".join(out)
 

@@ -504,7 +504,7 @@ TEST_F(OrvellaEditorBrowser, ATypeOfTheTypesPanelShowsItsSubtypesAndItsChipsCros
 
 // The filters' column: the product's picture in its place, and the MIDI
 // controller's row as the browser starts it with no controller chosen (no
-// name, the link button hidden, the focus button off).
+// name, the link button and the focus button hidden).
 TEST_F(OrvellaEditorBrowser, TheFiltersColumnShowsTheProductsPictureAndTheMidiControllersRow)
 {
     SKIP_WITHOUT_X_SERVER();
@@ -526,13 +526,13 @@ TEST_F(OrvellaEditorBrowser, TheFiltersColumnShowsTheProductsPictureAndTheMidiCo
     const Rect link = Gui().ByTitle("MIDI Link Button")->rect;
     const Rect focus = Gui().ByTitle("MIDI Focus Button")->rect;
     EXPECT_LT(TextPixels(r.png, name.x + 2, name.y + 2, name.x + name.w - 2, name.y + name.h - 2), 5);
-    // Hidden, the link button leaves the column's ground; the focus button
-    // shows its text on its off colour.
+    // Hidden, the link button leaves the column's ground; so does the focus
+    // button, whose state is a hardware controller's (the product has none).
     const uint32_t ground = r.png.At(link.x - 3, link.CentreY());
     EXPECT_EQ(testsupport::Hex(r.png.At(link.x + 3, link.y + 3)), testsupport::Hex(ground));
     EXPECT_LT(TextPixels(r.png, link.x, link.y, link.x + link.w, link.y + link.h), 5);
-    EXPECT_GT(TextPixels(r.png, focus.x, focus.y, focus.x + focus.w, focus.y + focus.h), 10);
-    EXPECT_EQ(testsupport::Hex(r.png.At(focus.x + 3, focus.y + 3)), testsupport::Hex(0x353B43u));
+    EXPECT_LT(TextPixels(r.png, focus.x, focus.y, focus.x + focus.w, focus.y + focus.h), 5);
+    EXPECT_EQ(testsupport::Hex(r.png.At(focus.x + 3, focus.y + 3)), testsupport::Hex(ground));
 }
 
 /** The pixels of the box that are not the colour, as "x,y=colour" (at most a few). */

@@ -72,7 +72,7 @@ TEST_F(OrvellaEditorFirstClick, TheFirstClickAfterTheFirstFrameAndEachPageSwitch
     const Rect type = Control("Synth1_Engine_ModuleType");
     const std::string clicks = Click(Control("MultiSample1_Bypass")) + Click(Tab(kGlobal)) +
                                Click(Control("LayerAVCFPoly")) + Click(Tab(kParts)) + Click(type) +
-                               Click({type.x, type.y + type.h + 106, type.w, 8});
+                               Click({type.x, type.y + type.h + 35 + 17, type.w, 8});
     SCOPED_TRACE(clicks);
     const Run r = Plain("orvella-editor-first-click", clicks);
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;

@@ -22,9 +22,10 @@ protected:
     }
 };
 
-/** The slot's entries are 40 pixels high below the list's box ("None" first);
-    the reverb is the twelfth of 17. */
-constexpr int kReverbBelowBox = 550;
+/** The slot's entries are 17 pixels high (the editor's menu text) below the
+    list's title, "None" first, 35 pixels below the list's box; the reverb is
+    the twelfth of 17. */
+constexpr int kReverbBelowBox = 35 + 11 * 17;
 constexpr const char* kReverbValue = "0.6875";
 } // namespace
 

@@ -30,14 +30,16 @@ TEST_F(OrvellaEditorSound, AControlOnEachPageChangesTheSound)
     };
     const std::vector<Case> cases = {
         {"mixer fader", 0, "LayerB_Volume", "", true, 0},
-        {"oscillator type", 1, "Synth1_Engine_ModuleType", "", true, 65},
+        // A list's entries are 17 pixels high (the editor's menu text), the
+        // first one 35 pixels below the box, under the list's title.
+        {"oscillator type", 1, "Synth1_Engine_ModuleType", "", true, 35},
         {"synth part control", 1, "Synth1_Engine_Coarse", "", true, 0},
         // Layer A holds the two sample parts, which play nothing until an
         // instrument is chosen: its controls are host edits.
         {"layer A voice filter control", 2, "LayerA_Filter_Cutoff", "", false, 0},
-        // The slot's reverb (its entries are 40 pixels high; the click that
-        // closes the first menu goes beside it).
-        {"insert effect", 3, "LayerB_InsertFx1_ModuleType", "", true, 550, "5,630", "FX Enable"},
+        // The slot's reverb, its twelfth entry (the click that closes the
+        // first menu goes beside it).
+        {"insert effect", 3, "LayerB_InsertFx1_ModuleType", "", true, 35 + 11 * 17, "5,630", "FX Enable"},
         {"voice filter switch", 3, "LayerB_FilterOn1", "", true, 0},
         // Modulation sources and functions reach the sound through the
         // modulation matrix only: their controls are host edits.

@@ -199,7 +199,7 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
 {
     X11Desktop desktop;
     if (!options.drags.empty () && !desktop.CanMovePointer ())
-        throw std::runtime_error ("the X server has no XTest extension: --drag cannot move the pointer");
+        throw std::runtime_error ("the X server has no XTest extension: --drag, --right-click and --key cannot work");
     int rc = 0;
     {
         HostedPlugin host (bundle, 44100.0, 512);
@@ -238,7 +238,20 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
             if (opening == 0)
             {
                 auto capture = options.captures.begin ();
+                auto screenCapture = options.screenCaptures.begin ();
                 const auto captureAfter = [&] (size_t made) {
+                    for (; screenCapture != options.screenCaptures.end () && screenCapture->first == made; ++screenCapture)
+                    {
+                        RunMessageLoop (options.waitSeconds);
+                        gestures.Print ();
+                        int editorX = 0, editorY = 0;
+                        const Pixels shown = session.CaptureScreen (editorX, editorY);
+                        WritePng (shown, screenCapture->second);
+                        std::printf ("screenpng\tfile=%s\twidth=%d\theight=%d\teditorX=%d\teditorY=%d\tafter=%zu\n",
+                                     Clean (screenCapture->second).c_str (), shown.width, shown.height, editorX, editorY,
+                                     made);
+                        std::fflush (stdout);
+                    }
                     for (; capture != options.captures.end () && capture->first == made; ++capture)
                     {
                         RunMessageLoop (options.waitSeconds);
@@ -256,7 +269,10 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
                 {
                     captureAfter (i);
                     const DragSpec& drag = options.drags[i];
-                    session.Drag (drag.x0, drag.y0, drag.x1, drag.y1, drag.holdSeconds);
+                    if (!drag.key.empty ())
+                        session.Key (drag.key);
+                    else
+                        session.Drag (drag.x0, drag.y0, drag.x1, drag.y1, drag.holdSeconds, 12, drag.button);
                     gestures.Print ();
                 }
                 captureAfter (options.drags.size ());

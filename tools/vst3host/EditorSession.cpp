@@ -142,6 +142,14 @@ Pixels EditorSession::Capture () const
     return mDesktop.Capture (WindowId (), mEditor->getX (), mEditor->getY (), mEditor->getWidth (), mEditor->getHeight ());
 }
 
+Pixels EditorSession::CaptureScreen (int& editorX, int& editorY) const
+{
+    editorX = editorY = 0;
+    if (mEditor == nullptr || !mDesktop.ToScreen (WindowId (), mEditor->getX (), mEditor->getY (), editorX, editorY))
+        return {};
+    return mDesktop.CaptureScreen ();
+}
+
 double EditorSession::WaitForFirstFrame (double timeoutSeconds)
 {
     if (mEditor == nullptr)
@@ -159,7 +167,7 @@ double EditorSession::WaitForFirstFrame (double timeoutSeconds)
     }
 }
 
-void EditorSession::Drag (int x0, int y0, int x1, int y1, double holdSeconds, int steps)
+void EditorSession::Drag (int x0, int y0, int x1, int y1, double holdSeconds, int steps, int button)
 {
     if (mEditor == nullptr)
         throw std::runtime_error ("no editor to drag in");
@@ -172,11 +180,21 @@ void EditorSession::Drag (int x0, int y0, int x1, int y1, double holdSeconds, in
     };
     steps = std::max (1, steps);
     moveTo (x0, y0);
-    mDesktop.PressButton (true);
+    mDesktop.PressButton (true, button);
     RunMessageLoop (0.03 + holdSeconds);
     for (int i = 1; i <= steps; ++i)
         moveTo (x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
-    mDesktop.PressButton (false);
+    mDesktop.PressButton (false, button);
+    RunMessageLoop (0.05);
+}
+
+void EditorSession::Key (const std::string& name)
+{
+    if (mEditor == nullptr)
+        throw std::runtime_error ("no editor to type in");
+    mDesktop.PressKey (name, true);
+    RunMessageLoop (0.03);
+    mDesktop.PressKey (name, false);
     RunMessageLoop (0.05);
 }
 

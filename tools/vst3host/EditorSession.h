@@ -70,12 +70,18 @@ public:
 
     // The editor's area as the screen shows it.
     Pixels Capture () const;
+    // The whole screen, and where the editor's top left corner lies on it.
+    Pixels CaptureScreen (int& editorX, int& editorY) const;
 
     // Drags with the real pointer's first button from (x0, y0) to (x1, y1),
     // editor coordinates, in `steps` moves, running the message loop after
     // each event as a user's hand would leave time between them; the button
     // stays pressed at (x0, y0) for `holdSeconds` more before the moves.
-    void Drag (int x0, int y0, int x1, int y1, double holdSeconds = 0.0, int steps = 12);
+    void Drag (int x0, int y0, int x1, int y1, double holdSeconds = 0.0, int steps = 12, int button = 1);
+
+    // Presses and releases a key (an X key name: "Return", "Escape", "a")
+    // on the real keyboard; the window with the keyboard focus takes it.
+    void Key (const std::string& name);
 
     // Deletes the editor and then the host's window.
     void Close ();

@@ -153,6 +153,8 @@ struct DragSpec
 {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // editor coordinates
     double holdSeconds = 0.0;           // pressed at (x0, y0) before moving
+    int button = 1;                     // the pointer's button (3: the right one)
+    std::string key;                    // when set, no drag: a key (an X key name) pressed and released
 };
 
 struct EditorOptions
@@ -160,10 +162,13 @@ struct EditorOptions
     std::string pngFile;         // the last opening's capture, when set
     double waitSeconds = 0.5;    // of the message loop before each capture
     int reopen = 0;              // closings and openings after the first
-    std::vector<DragSpec> drags; // with the real pointer, in the first opening
+    std::vector<DragSpec> drags; // with the real pointer and keyboard, in the first opening
     // Captures in the first opening, each after the drags before it: the
     // number of drags made, and the PNG file.
     std::vector<std::pair<size_t, std::string>> captures;
+    // The same for the whole screen (menus and windows the editor opened
+    // beside it included).
+    std::vector<std::pair<size_t, std::string>> screenCaptures;
     std::vector<ParamSpec> sets; // host automation in the first opening, after the drags
     bool sizeOnly = false;       // prints the editor's size and closes it at once
     std::string stateIn;         // a state the plug-in restores before the first opening

@@ -42,7 +42,9 @@ void PrintUsage ()
                   "  state-load <bundle> <file> [--raw]\n"
                   "  cycle <bundle> N [--hold]\n"
                   "  editor <bundle> [--png file.png] [--wait S] [--reopen N] [--drag x0,y0,x1,y1[,hold] ...]\n"
-                  "         [--capture file.png ...] (after the drags before it)\n"
+                  "         [--right-click x,y ...] [--key Return|Escape|a ...] (in order with the drags)\n"
+                  "         [--capture file.png ...] (after the drags, clicks and keys before it)\n"
+                  "         [--capture-screen file.png ...] (the same, of the whole screen)\n"
                   "         [--set id=value ...] [--size] [--state-in f | --state-in-raw f] [--play] [--hold-note N]\n"
                   "         [--release-note] [--state-out-raw f]\n"
                   "         (exit code 4: the plug-in has no editor; 3: an opening showed no frame)\n");
@@ -170,7 +172,11 @@ DragSpec ParseDrag (const std::string& text)
             throw std::invalid_argument ("drag coordinates are whole numbers from 0 to 16384: '" + text + "'");
         values[i] = static_cast<int> (value);
     }
-    DragSpec drag{values[0], values[1], values[2], values[3]};
+    DragSpec drag;
+    drag.x0 = values[0];
+    drag.y0 = values[1];
+    drag.x1 = values[2];
+    drag.y1 = values[3];
     if (parts.size () == 5)
     {
         drag.holdSeconds = ParseNumber (parts[4], "drag hold");
@@ -309,8 +315,22 @@ int Run (const std::vector<std::string>& args)
             }
             else if (opt == "--drag")
                 options.drags.push_back (ParseDrag (value));
+            else if (opt == "--right-click")
+            {
+                DragSpec click = ParseDrag (value + "," + value);
+                click.button = 3;
+                options.drags.push_back (click);
+            }
+            else if (opt == "--key")
+            {
+                DragSpec key;
+                key.key = value;
+                options.drags.push_back (key);
+            }
             else if (opt == "--capture")
                 options.captures.emplace_back (options.drags.size (), value);
+            else if (opt == "--capture-screen")
+                options.screenCaptures.emplace_back (options.drags.size (), value);
             else if (opt == "--state-out-raw")
                 options.stateOut = value;
             else if (opt == "--state-in" || opt == "--state-in-raw")

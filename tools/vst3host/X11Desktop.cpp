@@ -123,6 +123,13 @@ Pixels X11Desktop::Capture (unsigned long window, int x, int y, int width, int h
     return pixels;
 }
 
+Pixels X11Desktop::CaptureScreen () const
+{
+    Display* display = DisplayOf (mDisplay);
+    Screen* screen = DefaultScreenOfDisplay (display);
+    return Capture (DefaultRootWindow (display), 0, 0, WidthOfScreen (screen), HeightOfScreen (screen));
+}
+
 bool X11Desktop::ToScreen (unsigned long window, int x, int y, int& screenX, int& screenY) const
 {
     Display* display = DisplayOf (mDisplay);
@@ -139,12 +146,25 @@ void X11Desktop::MovePointer (int screenX, int screenY)
     XSync (display, False);
 }
 
-void X11Desktop::PressButton (bool down)
+void X11Desktop::PressButton (bool down, int button)
 {
     if (!mXTest)
         throw std::runtime_error ("the X server has no XTest extension: the pointer cannot be moved");
     Display* display = DisplayOf (mDisplay);
-    XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
+    XTestFakeButtonEvent (display, static_cast<unsigned> (button), down ? True : False, CurrentTime);
+    XSync (display, False);
+}
+
+void X11Desktop::PressKey (const std::string& name, bool down)
+{
+    if (!mXTest)
+        throw std::runtime_error ("the X server has no XTest extension: no key can be pressed");
+    Display* display = DisplayOf (mDisplay);
+    const KeySym symbol = XStringToKeysym (name.c_str ());
+    const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode (display, symbol);
+    if (code == 0)
+        throw std::runtime_error ("no key for the key name '" + name + "'");
+    XTestFakeKeyEvent (display, code, down ? True : False, CurrentTime);
     XSync (display, False);
 }
 

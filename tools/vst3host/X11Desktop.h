@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Quilvane {
@@ -39,6 +40,9 @@ public:
     // empty while the window is not viewable or the area not on the screen.
     Pixels Capture (unsigned long window, int x, int y, int width, int height) const;
 
+    // The whole screen as it shows.
+    Pixels CaptureScreen () const;
+
     // Where the window's point (x, y) lies on the screen; false when the
     // window is gone.
     bool ToScreen (unsigned long window, int x, int y, int& screenX, int& screenY) const;
@@ -46,10 +50,14 @@ public:
     // Whether the server offers XTest, without which the pointer cannot move.
     bool CanMovePointer () const { return mXTest; }
 
-    // Moves the pointer to a screen point, and presses or releases the
-    // first button, then waits until the server has done it.
+    // Moves the pointer to a screen point, and presses or releases a
+    // button (1 the first, 3 the right one), then waits until the server
+    // has done it.
     void MovePointer (int screenX, int screenY);
-    void PressButton (bool down);
+    void PressButton (bool down, int button = 1);
+    // Presses or releases the key of an X key name ("Return", "Escape",
+    // "a"); throws for a name the server's keyboard has no key for.
+    void PressKey (const std::string& name, bool down);
 
 private:
     void* mDisplay = nullptr;

@@ -648,10 +648,16 @@ TEST_F(EditorView, TheGuiSizeParameterSwitchesTheRootBetweenItsResolutions)
         // The build's timings reach the controller's performance manager.
         EXPECT_TRUE(mController->GetPerformanceManager().FindValue("UIBuilder::BuildUI").has_value());
         ui::SmartComponent* root = mController->GetRootViewComponent();
+        // At 50 % the root keeps the layout of the reference (last) size and is
+        // shown scaled: the whole GUI at half its size.
         mController->SetParamData(BaseController::eSetParamData, *size, ParamValue(0.0f));
-        EXPECT_EQ(root->getWidth(), 200);
-        EXPECT_EQ(root->getHeight(), 150);
+        EXPECT_EQ(root->getBoundsInParent().getWidth(), 200);
+        EXPECT_EQ(root->getBoundsInParent().getHeight(), 150);
+        EXPECT_EQ(root->getWidth(), 400);
+        EXPECT_EQ(root->getHeight(), 300);
         mController->SetParamData(BaseController::eSetParamData, *size, ParamValue(1.0f));
+        EXPECT_EQ(root->getBoundsInParent().getWidth(), 400);
+        EXPECT_EQ(root->getBoundsInParent().getHeight(), 300);
         EXPECT_EQ(root->getWidth(), 400);
         EXPECT_EQ(root->getHeight(), 300);
     });

@@ -19,6 +19,8 @@ constexpr int kMaxBoxWidth = 480;
 constexpr int kMinBoxWidth = 160;
 const juce::Colour kBoxFill(0xFF2B2B2B);
 const juce::Colour kBoxOutline(0xFF8A8A8A);
+const juce::Colour kButtonFill(0xFF4A5562);
+const juce::Colour kButtonHover(0xFF5C7FA3);
 /** The message's font (its height is measured in the same size); made when
     used, never while the program starts. */
 juce::Font MessageFont()
@@ -52,6 +54,8 @@ private:
 
 MessagePopup::MessagePopup(const std::string& name) : TopLevelMessagePopup(name, kDarkeningParent | kCenterOnOpening)
 {
+    // Shown, the popup takes the keyboard: Return and Escape answer it.
+    setWantsKeyboardFocus(true);
 }
 
 MessagePopup::~MessagePopup() = default;
@@ -69,8 +73,47 @@ void MessagePopup::MakeOwnParts()
     adopt(std::make_unique<PopupText>(name + " Title", juce::Font(17.0f, juce::Font::bold),
                                       juce::Justification::centredLeft));
     adopt(std::make_unique<PopupText>(name + " Message", MessageFont(), juce::Justification::topLeft));
+    // The buttons are drawn and take clicks only where they have a background.
     for (int index = 1; index <= kButtonCount; ++index)
-        adopt(std::make_unique<Button>(name + " Buttons " + std::to_string(index), false));
+    {
+        auto button = std::make_unique<Button>(name + " Buttons " + std::to_string(index), false);
+        button->SetBackgroundColour(kButtonFill);
+        button->SetHoverColour(kButtonHover);
+        button->SetTextColour(juce::Colours::white);
+        button->SetFont(MessageFont());
+        adopt(std::move(button));
+    }
+}
+
+int MessagePopup::FirstVisibleButton(bool last) const
+{
+    for (int step = 0; step < kButtonCount; ++step)
+    {
+        const int index = last ? kButtonCount - 1 - step : step;
+        if (IsButtonVisible(index))
+            return index;
+    }
+    return -1;
+}
+
+bool MessagePopup::keyPressed(const juce::KeyPress& key)
+{
+    if (!IsShowing() || key.getModifiers().isAnyModifierKeyDown())
+        return TopLevelMessagePopup::keyPressed(key);
+    const int code = key.getKeyCode();
+    if (code != juce::KeyPress::returnKey && code != juce::KeyPress::escapeKey)
+        return TopLevelMessagePopup::keyPressed(key);
+    // Return is the first button's click (the popup's answer: "Ok"); Escape
+    // the last one's (its "Cancel", the only one of a box with one button).
+    // A box without a shown button closes.
+    const int index = FirstVisibleButton(code == juce::KeyPress::escapeKey);
+    if (index < 0)
+    {
+        Hide();
+        return true;
+    }
+    DeclarativeUI::RunGuarded("MessagePopup button", [this, index] { OnButtonClicked(index); });
+    return true;
 }
 
 void MessagePopup::UpdateAfterChildrenLoading()

@@ -6,7 +6,8 @@
 // when the GUI XML declares them; a popup declared without them makes its own
 // (the box then fits its width to the parent and its height to the wrapped
 // message). A click on the darkened area outside the box closes it unless it
-// closes only through a button.
+// closes only through a button; Return and Escape answer it with its first and
+// its last shown button.
 
 #include "dialogs/TopLevelMessagePopup.h"
 
@@ -43,6 +44,10 @@ public:
     Button& GetButton(int index) { return *GetButtonComponent(index); }
     bool HasOwnParts() const { return mOwnParts; }
 
+    /** Return clicks the first shown button, Escape the last one; without a
+        shown button either closes the popup. */
+    bool keyPressed(const juce::KeyPress& key) override;
+
     void paint(juce::Graphics& g) override;
 
 protected:
@@ -50,6 +55,8 @@ protected:
 
 private:
     void MakeOwnParts();
+    /** The first (or the last) shown button's index; -1 when none shows. */
+    int FirstVisibleButton(bool last) const;
     /** Sizes the box of the popup's own parts for its parent and message. */
     void LayoutBox();
 

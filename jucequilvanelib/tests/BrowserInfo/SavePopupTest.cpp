@@ -228,6 +228,28 @@ TEST_F(SavePopupTest, AnExistingPresetAsksFirstAndCancelReopensWithTheSameTexts)
     EXPECT_TRUE(mListener.mWritten);
 }
 
+TEST_F(SavePopupTest, OnlyReturnInItsOwnShownFieldsSaves)
+{
+    // The popup hears its parent too: Return in another of the parent's
+    // fields (the browser's search bar) neither saves nor refuses.
+    Open(mManager.GetCurrentPresetData().id);
+    Type(mPopup->GetNameBox(), "");
+    auto* parent = dynamic_cast<qj::DeclarativeUI::SmartComponent*>(mPopup->getParentComponent());
+    ASSERT_NE(parent, nullptr);
+    parent->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    mPopup->OnReturnKeyPressed(mPopup->GetNameBox());
+    EXPECT_TRUE(mListener.mSaved.empty());
+    EXPECT_FALSE(mMessage->IsShowing()) << mMessage->GetMessageText();
+
+    mPopup->Show();
+    parent->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    EXPECT_FALSE(mMessage->IsShowing()) << mMessage->GetMessageText();
+    mPopup->OnReturnKeyPressed(mPopup->GetNameBox());
+    EXPECT_TRUE(mMessage->IsShowing());
+    EXPECT_EQ(mMessage->GetMessageText(), "Preset's name is mandatory");
+    EXPECT_TRUE(mListener.mSaved.empty());
+}
+
 TEST_F(SavePopupTest, TheSaveRulesRefuseWithTheirMessages)
 {
     struct Case

@@ -52,6 +52,22 @@ TEST_F(PresetBrowserPanelTest, AReopenedEditorShowsTheRowsAtOnce)
     EXPECT_EQ(mBrowser->mFilterQueries, queries) << "no query needed for that";
 }
 
+TEST_F(PresetBrowserPanelTest, ARightClickSelectsTheRowForItsMenuWithoutLoadingIt)
+{
+    ASSERT_TRUE(Build(Panel())) << mBuilder->GetBuildError();
+    auto& list = List();
+    for (const int row : {3, 0})
+    {
+        SCOPED_TRACE(row);
+        list.SetSelection({}, false);
+        EXPECT_EQ(
+            list.PrepareContextRows(At(list, TextX(list), RowY(list, row), juce::ModifierKeys::rightButtonModifier)),
+            std::vector<int>{row});
+        EXPECT_EQ(list.GetSelectedRows(), std::vector<int>{row});
+    }
+    EXPECT_TRUE(mManager.mLoads.empty());
+}
+
 TEST_F(PresetBrowserPanelTest, TheListShowsTheResultsAndASingleClickLoads)
 {
     ASSERT_TRUE(Build(Panel())) << mBuilder->GetBuildError();

@@ -191,7 +191,9 @@ TEST_F(MessagePopupFamilyTest, OnlyPopupsThatCloseOnEscapeHideOnIt)
         const char* mName;
         bool mHides;
     };
-    for (const Case c : {Case{"Confirm MessagePopup", false}, Case{"Export ProgressBarPopup", false},
+    // A message box answers Escape with its last shown button (here the one
+    // "Ok", which closes it).
+    for (const Case c : {Case{"Confirm MessagePopup", true}, Case{"Export ProgressBarPopup", false},
                          Case{"TextInputPopup", false}, Case{"BrowserComboboxMessagePopup", true}})
     {
         auto& popup = Find<jql::TopLevelMessagePopup>(c.mName);

@@ -138,6 +138,71 @@ TEST_F(MessagePopupTest, OutsideClicksCloseUnlessOnlyButtonsMayClose)
     EXPECT_FALSE(mPopup->IsShowing());
 }
 
+TEST_F(MessagePopupTest, ItsButtonsAreDrawnOnTheBoxAndTakeThePointer)
+{
+    mPopup->SetButton(1, "Cancel", nullptr, true);
+    mPopup->Show();
+    ASSERT_TRUE(mPopup->IsShowing());
+    const juce::Image shot = mPopup->createComponentSnapshot(mPopup->getLocalBounds());
+    const juce::Colour box = shot.getPixelAt(2, mPopup->getHeight() / 2);
+    for (int index : {0, 1})
+    {
+        SCOPED_TRACE(index);
+        Quilvane::JuceQuilvaneLib::Button& button = mPopup->GetButton(index);
+        ASSERT_TRUE(button.isVisible());
+        const juce::Point<int> centre = button.getBounds().getCentre();
+        EXPECT_TRUE(button.hitTest(button.getWidth() / 2, button.getHeight() / 2));
+        // The button's face, beside its text, is not the box's fill.
+        const juce::Colour face = shot.getPixelAt(button.getX() + 3, centre.y);
+        EXPECT_NE(face.getARGB(), box.getARGB());
+        EXPECT_EQ(mPopup->getComponentAt(centre), &button);
+    }
+}
+
+TEST_F(MessagePopupTest, ReturnAndEscapeAnswerWithTheFirstAndTheLastShownButton)
+{
+    struct Case
+    {
+        int mKey;
+        bool mSecondShown;
+        int mExpected; // the button that runs; -1 none
+    };
+    const Case cases[] = {{juce::KeyPress::returnKey, false, 0},
+                          {juce::KeyPress::escapeKey, false, 0},
+                          {juce::KeyPress::returnKey, true, 0},
+                          {juce::KeyPress::escapeKey, true, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.mKey) + (c.mSecondShown ? " two buttons" : " one button"));
+        int ran = -1;
+        const auto recording = [&ran](int index) {
+            return [&ran, index] {
+                ran = index;
+                return true;
+            };
+        };
+        mPopup->SetType(IMessagePopup::kError);
+        mPopup->SetButton(0, "Ok", recording(0), true);
+        if (c.mSecondShown)
+            mPopup->SetButton(1, "Cancel", recording(1), true);
+        mPopup->Show();
+        ASSERT_TRUE(mPopup->IsShowing());
+        EXPECT_TRUE(mPopup->getWantsKeyboardFocus());
+        EXPECT_TRUE(mPopup->keyPressed(juce::KeyPress(c.mKey)));
+        EXPECT_EQ(ran, c.mExpected);
+        EXPECT_FALSE(mPopup->IsShowing());
+    }
+    // A box without a shown button closes on either key.
+    for (const int key : {juce::KeyPress::returnKey, juce::KeyPress::escapeKey})
+    {
+        mPopup->SetType(IMessagePopup::kInfo);
+        mPopup->SetButton(0, "", nullptr, false);
+        mPopup->Show();
+        EXPECT_TRUE(mPopup->keyPressed(juce::KeyPress(key)));
+        EXPECT_FALSE(mPopup->IsShowing());
+    }
+}
+
 TEST_F(MessagePopupTest, TheBoxGrowsWithTheMessage)
 {
     mPopup->Show();

@@ -17,6 +17,7 @@
 #include "pluginterfaces/gui/iplugview.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -263,7 +264,8 @@ tresult PLUGIN_API DadarBaseView::getSize(ViewRect* size)
     ui::ViewComp* root = GetRoot();
     if (size == nullptr || root == nullptr)
         return kResultFalse;
-    *size = ViewRect(0, 0, root->getWidth(), root->getHeight());
+    const juce::Rectangle<int> shown = root->getBoundsInParent();
+    *size = ViewRect(0, 0, shown.getWidth(), shown.getHeight());
     return kResultOk;
 }
 
@@ -286,7 +288,8 @@ tresult PLUGIN_API DadarBaseView::setFrame(IPlugFrame* frame)
             [this] {
                 if (ui::ViewComp* root = GetRoot())
                 {
-                    setBounds(getX(), getY(), root->getWidth(), root->getHeight());
+                    const juce::Rectangle<int> shown = root->getBoundsInParent();
+                    setBounds(getX(), getY(), shown.getWidth(), shown.getHeight());
                     root->LayoutChildren();
                 }
             },
@@ -299,8 +302,9 @@ tresult PLUGIN_API DadarBaseView::checkSizeConstraint(ViewRect* proposed)
     ui::ViewComp* root = GetRoot();
     if (proposed == nullptr || root == nullptr)
         return kResultFalse;
-    proposed->right = proposed->left + root->getWidth();
-    proposed->bottom = proposed->top + root->getHeight();
+    const juce::Rectangle<int> shown = root->getBoundsInParent();
+    proposed->right = proposed->left + shown.getWidth();
+    proposed->bottom = proposed->top + shown.getHeight();
     return kResultOk;
 }
 
@@ -337,7 +341,17 @@ void DadarBaseView::LayoutChildren()
     if (mContentResizing)
         UpdateViewSize(false);
     else if (ui::ViewComp* root = GetRoot())
-        root->setBounds(0, 0, getWidth(), getHeight());
+    {
+        // The root keeps its scale (its transform): its own size is the view's
+        // divided by it.
+        const juce::AffineTransform transform = root->getTransform();
+        const float scale = std::hypot(transform.mat00, transform.mat10);
+        if (scale > 0.0f && scale != 1.0f)
+            root->setBounds(0, 0, juce::roundToInt(static_cast<float>(getWidth()) / scale),
+                            juce::roundToInt(static_cast<float>(getHeight()) / scale));
+        else
+            root->setBounds(0, 0, getWidth(), getHeight());
+    }
 }
 
 void DadarBaseView::resized()

@@ -155,9 +155,16 @@ void DadarViewComp::PushSizeToBaseView()
     DadarBaseView* view = GetDadarBaseView();
     if (view == nullptr)
         return;
+    const juce::Rectangle<int> shown = getBoundsInParent();
     view->SetContentResizing(true);
-    view->setBounds(0, 0, getWidth(), getHeight());
+    view->setBounds(0, 0, shown.getWidth(), shown.getHeight());
     view->SetContentResizing(false);
+}
+
+void DadarViewComp::SetGuiScale(float scale, int width, int height)
+{
+    setTransform(scale > 0.0f && scale != 1.0f ? juce::AffineTransform::scale(scale) : juce::AffineTransform());
+    SetSize(width, height);
 }
 
 void DadarViewComp::UpdateBaseViewBounds()

@@ -63,8 +63,15 @@ public:
     void CheckSize();
     void LayoutChildren() override;
     void AttachOpenGLContext() override;
-    /** Lets the editor view take this component's size to the host. */
+    /** Lets the editor view take this component's size to the host (its
+        size as shown, its scale included). */
     virtual void PushSizeToBaseView();
+    /** Draws the whole GUI at `scale` (the component's transform) and sizes
+        it (width, height before the scale: the size its layout is made for);
+        the editor view takes the scaled size. */
+    void SetGuiScale(float scale, int width, int height);
+    /** The GUI's scale factor (the scale of the component's transform). */
+    virtual float GetGuiScale() const;
     /** With the plug-in's editor view: pushes the size as its own resize. */
     void UpdateBaseViewBounds() override;
 
@@ -96,8 +103,6 @@ protected:
     virtual std::optional<DisplayArea> FindDisplay(juce::Point<int> screenPosition) const;
     /** The base class's answer without the plug-in's adjustments. */
     virtual int GetBaseAvailableHeight() { return ViewComp::GetAvailableHeight(); }
-    /** The GUI's scale factor (the scale of the component's transform). */
-    virtual float GetGuiScale() const;
     /** The plug-in editor view holding this component, if that is the base view. */
     DadarBaseView* GetDadarBaseView() const;
     bool IsNksHost() const;

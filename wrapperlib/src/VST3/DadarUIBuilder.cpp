@@ -5,8 +5,15 @@
 #include "Preset/PresetManager.h"
 #include "VST3/BaseController.h"
 #include "VST3/DadarGuiParamController.h"
+#include "GUI/DadarViewComp.h"
+
+#include "ALookAndFeel.h"
+#include "graphics/QuilvaneContext.h"
+#include "Utils/DefaultFontScale.h"
 
 #include "CException.h"
+
+#include <algorithm>
 
 namespace Quilvane::WrapperLib
 {
@@ -68,5 +75,25 @@ unsigned DadarUIBuilder::GetParamIdFromName(const std::string& context, const st
                          "wrapperlib/src/VST3/DadarUIBuilder", __LINE__);
     found = false;
     return kInvalidParamId;
+}
+
+void DadarUIBuilder::UpdateRootCompSize()
+{
+    UIBuilder::UpdateRootCompSize();
+    auto* root = dynamic_cast<DadarViewComp*>(GetRootComponent());
+    const auto& resolutions = GetResolutions();
+    if (root == nullptr || GetSlot() != 0 || resolutions.empty())
+        return;
+    const auto found = std::find_if(resolutions.begin(), resolutions.end(), [this](const Resolution& resolution) {
+        return resolution.mName == GetCurrentResolutionName();
+    });
+    // The base sized the root only for a resolution it could scale to.
+    if (found == resolutions.end() || root->getWidth() != found->mWidth)
+        return;
+    if (ui::QuilvaneContext* context = root->GetRenderingContext())
+        context->mUiScale = 1.0f;
+    JuceQuilvaneLib::DefaultFontScale::Set(1.0f);
+    CSingleton<JuceQuilvaneLib::ALookAndFeel>::GetInstance()->ScalePopupMenuFont(1.0f);
+    root->SetGuiScale(GetScaleFactor(), resolutions.back().mWidth, resolutions.back().mHeight);
 }
 } // namespace Quilvane::WrapperLib

@@ -42,6 +42,12 @@ public:
         CException "Vst Parameter (name:<name>,idx:-1) not defined for
         component <component>" ("Internal" when `found` comes in true). */
     unsigned GetParamIdFromName(const std::string& context, const std::string& name, bool& found) override;
+    /** The editor's widgets are laid out for the reference (last) resolution:
+        at another one the editor's root is drawn at that size and scaled as a
+        whole (its transform), the host's view taking the scaled size, and the
+        widgets' own scales (rendering record, default font, menu font) stay
+        1, the toolkit's menus following the root's transform themselves. */
+    void UpdateRootCompSize() override;
 
     static constexpr unsigned kInvalidParamId = 0xFFFFFFFFu;
 

@@ -222,6 +222,10 @@ void PresetSavePopup::OnClick(DeclarativeUI::SmartComponent* component)
 
 void PresetSavePopup::OnReturnKeyPressed(DeclarativeUI::SmartComponent* component)
 {
+    // The popup also hears its parent (the browser), whose Return is another
+    // field's: only its own fields, while it shows, save.
+    if (component == nullptr || !isVisible() || !isParentOf(component))
+        return;
     PresetFields::RunShowingErrors("PresetSavePopup return", mMessagePopup, [this, component] {
         TrySave();
         if (component != nullptr && component == mTypeSelector)

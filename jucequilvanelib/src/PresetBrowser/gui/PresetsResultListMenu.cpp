@@ -141,14 +141,14 @@ std::vector<int> PresetsResultList::PrepareContextRows(const juce::MouseEvent& e
         return mSelection;
     if (row < GetNumRows() && !mRows[static_cast<std::size_t>(row)].mText1.empty() && !IsRowSelected(row))
     {
-        // Handled as a plain release first: the row becomes the selection and is activated.
+        // The row becomes the selection the menu acts on; it is not activated
+        // (a right click loads nothing).
         if (IsRowClickable(row))
         {
             SetSelection({}, false);
             SelectRow(row);
             NotifySelectionChanged(mSelection);
         }
-        ResultList::OnRowClicked(2, row, event.x, juce::ModifierKeys());
         return mSelection.size() >= 2 ? mSelection : std::vector<int>{row};
     }
     return {row};

@@ -1,0 +1,283 @@
+// The editor as musicians use it, through the real pointer and keyboard: a
+// smaller size scales the whole editor and stays chosen across openings and
+// in the host's state; the toolkit's menus take the editor's text size, stay
+// on the screen beside it and are titled with names; Return in the browser's
+// search field opens no message box; and Shuffle puts the list in another
+// order.
+
+#include "OrvellaBrowserData.h"
+
+#include <cmath>
+
+using namespace editorpages;
+
+namespace
+{
+/** The toolkit's menus' background (the look-and-feel's "popupmenu-bg"). */
+const uint32_t kMenuBackground = 0x2E3033u;
+/** A menu entry's and a separator's heights and the menu's border: the
+    look-and-feel's 13-pixel menu text as the toolkit measures its entries. */
+constexpr int kEntryH = 17, kSeparatorH = 10, kMenuBorder = 2;
+/** The settings menu: its entries and separators, and those above "Resize
+    Window"; the window sizes' submenu: "Zoom Out", "Zoom In", "75%", "90%",
+    "100%". */
+constexpr int kSettingsEntries = 9, kSettingsSeparators = 2, kEntriesAboveResize = 5, kSeparatorsAboveResize = 1;
+constexpr int k75PercentEntry = 2;
+/** The editor's size at 100 % (its layout's) and at 75 %. */
+constexpr int kWidth = 1000, kHeight = 640, kSmallWidth = 750, kSmallHeight = 480;
+
+struct Box
+{
+    int left = -1, top = -1, right = -1, bottom = -1;
+    int Height() const { return bottom - top + 1; }
+};
+
+/** The box of the menu that reaches past the editor's right edge: its
+    background's pixels around the column `x`. */
+Box MenuAcross(const Png& screen, int x)
+{
+    const auto inMenu = [&](int px, int py) { return Near(screen.At(px, py), kMenuBackground, 6); };
+    Box box;
+    for (int y = 0; y < screen.height && box.top < 0; ++y)
+        if (inMenu(x, y))
+            box.top = y;
+    if (box.top < 0)
+        return box;
+    // Along the border's row, which holds no text.
+    box.left = box.right = x;
+    while (box.right + 1 < screen.width && inMenu(box.right + 1, box.top + 1))
+        ++box.right;
+    while (box.left > 0 && inMenu(box.left - 1, box.top + 1))
+        --box.left;
+    box.bottom = box.top;
+    while (box.bottom + 1 < screen.height && inMenu(box.right, box.bottom + 1))
+        ++box.bottom;
+    return box;
+}
+
+/** The click on the settings menu's button. */
+std::string OpenSettingsMenu()
+{
+    return Click(Gui().ByTitle("Toolbar_Settings_Button")->rect);
+}
+
+/** The field's value of the run's output line of that kind whose `key` is `value`. */
+std::string FieldOf(const std::string& out, const std::string& kind, const std::string& key, const std::string& value,
+                    const std::string& field)
+{
+    for (const HostFields& fields : HostRecords(out, kind))
+        if (fields.count(key) != 0 && fields.at(key) == value)
+            return fields.count(field) != 0 ? fields.at(field) : std::string();
+    return {};
+}
+
+/** The text pixels of each of the list's visible rows' name column, as a signature. */
+std::vector<std::vector<bool>> RowSignatures(const Png& png, int rows)
+{
+    std::vector<std::vector<bool>> signatures;
+    for (int k = 0; k < rows; ++k)
+    {
+        std::vector<bool> bits;
+        const int y0 = kListY + k * kRowH;
+        for (int y = y0 + 3; y < y0 + kRowH - 3; ++y)
+            for (int x = kListX + 10; x < kListX + 170; ++x)
+                bits.push_back(Brightness(png.At(x, y)) > 120);
+        signatures.push_back(std::move(bits));
+    }
+    return signatures;
+}
+
+class OrvellaEditorUse : public OrvellaEditorPages
+{
+protected:
+    /** The browser's tab, after the clicks on the empty corner that let the
+        editor finish its first turns. */
+    static std::string BrowserTab()
+    {
+        return " --drag 5,630,5,630 --drag 5,630,5,630 --drag 5,630,5,630" +
+               Click(Gui().ByTitle("Main Tab " + std::to_string(kPages.size()))->rect);
+    }
+
+    /** The screen with the settings menu open over the browser page (one
+        run, shared by the tests of this program). */
+    struct MenuRun
+    {
+        Run run;
+        Png screen;
+        Box menu;
+    };
+    static const MenuRun& SettingsMenu()
+    {
+        static const MenuRun shown = [] {
+            MenuRun r;
+            const std::string screen = testsupport::FreshScratchFolder("orvella-editor-use-menu-screen") + "/menu.png";
+            r.run = Editor("orvella-editor-use-menu",
+                           BrowserTab() + OpenSettingsMenu() + " --capture-screen " + ShellQuote(screen));
+            r.screen = ReadPng(screen);
+            if (r.screen.width > kWidth + 4)
+                r.menu = MenuAcross(r.screen, kWidth + 4);
+            return r;
+        }();
+        return shown;
+    }
+};
+
+// The settings menu, opened by its "..." button: entries of the editor's text
+// size (the toolkit's default for the look-and-feel was two and a half times
+// that), on the screen and beside the button it belongs to.
+TEST_F(OrvellaEditorUse, TheSettingsMenuTakesTheEditorsTextSizeBesideTheEditor)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const MenuRun& shown = SettingsMenu();
+    ASSERT_TRUE(Succeeded(shown.run.run)) << shown.run.run.errors;
+    ASSERT_GT(shown.screen.width, kWidth) << "no screen capture";
+    ASSERT_GE(shown.menu.top, 0) << "no menu reaches past the editor's right edge";
+    const int expected = 2 * kMenuBorder + kSettingsEntries * kEntryH + kSettingsSeparators * kSeparatorH;
+    EXPECT_NEAR(shown.menu.Height(), expected, 3);
+    // On the screen, under its button, and starting inside the editor.
+    const Rect button = Gui().ByTitle("Toolbar_Settings_Button")->rect;
+    EXPECT_LT(shown.menu.right, shown.screen.width - 1);
+    EXPECT_LT(shown.menu.bottom, shown.screen.height - 1);
+    EXPECT_NEAR(shown.menu.top, button.y + button.h, 8);
+    EXPECT_LT(shown.menu.left, kWidth);
+}
+
+// Every list of the editor is titled with its parameter's name as the host
+// shows it, not with the parameter's identifier ("Modulation_CurrentSource").
+TEST_F(OrvellaEditorUse, EveryListIsTitledWithItsParametersName)
+{
+    std::map<std::string, std::string> names;
+    std::string contents = testsupport::ReadFileBytes(kResources + "/Orvella.xml");
+    rapidxml::xml_document<> contentsDocument;
+    contentsDocument.parse<0>(contents.data());
+    for (const char* section : {"vst", "internal"})
+        for (auto* param = contentsDocument.first_node("rootnode")->first_node(section)->first_node("param");
+             param != nullptr; param = param->next_sibling("param"))
+            if (const auto* display = param->first_attribute("display_name"))
+                names[param->first_attribute("name")->value()] = display->value();
+
+    std::string gui = testsupport::ReadFileBytes(kResources + "/gui_xml/Orvella_main.xml");
+    rapidxml::xml_document<> guiDocument;
+    guiDocument.parse<0>(gui.data());
+    int lists = 0;
+    std::vector<rapidxml::xml_node<>*> pending{guiDocument.first_node("rootnode")->first_node("components")};
+    while (!pending.empty())
+    {
+        rapidxml::xml_node<>* node = pending.back();
+        pending.pop_back();
+        for (auto* child = node->first_node(); child != nullptr; child = child->next_sibling())
+            pending.push_back(child);
+        const auto* param = node->first_attribute("param");
+        if (std::string(node->name()) != "combobox" || param == nullptr)
+            continue;
+        ++lists;
+        ASSERT_EQ(names.count(param->value()), 1u) << param->value();
+        const auto* header = node->first_attribute("header-name");
+        EXPECT_EQ(header != nullptr ? std::string(header->value()) : std::string(), names.at(param->value()))
+            << param->value();
+    }
+    EXPECT_GT(lists, 10);
+    EXPECT_EQ(names.at("Modulation_CurrentSource"), "Modulation Source");
+}
+
+// 75 % from the settings menu's "Resize Window": the editor is 750 x 480 and
+// shows all of itself scaled (every page tab, the browser's one chosen, the
+// "..." button and what lies at the bottom right), the next opening is at
+// 75 % again, and so is a new instance that restores the host's state.
+TEST_F(OrvellaEditorUse, ASmallerSizeScalesTheWholeEditorAndStaysChosen)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const MenuRun& shown = SettingsMenu();
+    ASSERT_GE(shown.menu.top, 0);
+    // "Resize Window" and, in its submenu beside the menu, "75%".
+    const int resizeY = shown.menu.top + kMenuBorder + kEntriesAboveResize * kEntryH +
+                        kSeparatorsAboveResize * kSeparatorH + kEntryH / 2;
+    const int smallY = resizeY + k75PercentEntry * kEntryH;
+    const std::string folder = testsupport::FreshScratchFolder("orvella-editor-use-size-files");
+    const std::string full = folder + "/full.png", small = folder + "/small.png", state = folder + "/state.bin";
+    const std::string drags = " --drag " + std::to_string(shown.menu.right - 40) + "," + std::to_string(resizeY) + "," +
+                              std::to_string(shown.menu.right - 40) + "," + std::to_string(resizeY) + " --drag " +
+                              std::to_string(shown.menu.right + 30) + "," + std::to_string(smallY) + "," +
+                              std::to_string(shown.menu.right + 30) + "," + std::to_string(smallY);
+    const Run r = Editor("orvella-editor-use-size", BrowserTab() + " --capture " + ShellQuote(full) +
+                                                        OpenSettingsMenu() + drags + " --capture " + ShellQuote(small) +
+                                                        " --reopen 1 --state-out-raw " + ShellQuote(state));
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const std::string& out = r.run.result.out;
+    EXPECT_EQ(FieldOf(out, "editor", "open", "0", "width"), std::to_string(kWidth));
+    EXPECT_EQ(FieldOf(out, "editor", "open", "1", "width"), std::to_string(kSmallWidth)) << "the next opening";
+    EXPECT_EQ(FieldOf(out, "editor", "open", "1", "height"), std::to_string(kSmallHeight));
+
+    const Png before = ReadPng(full), after = ReadPng(small);
+    ASSERT_EQ(before.width, kWidth);
+    ASSERT_EQ(after.width, kSmallWidth);
+    ASSERT_EQ(after.height, kSmallHeight);
+    const double scale = static_cast<double>(kSmallWidth) / kWidth;
+    const auto scaled = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
+    for (std::size_t page = 0; page < kPages.size(); ++page)
+    {
+        const Rect tab = Gui().ByTitle("Main Tab " + std::to_string(page + 1))->rect;
+        const uint32_t at = after.At(scaled(tab.x + 8), scaled(tab.y + tab.h - 4));
+        EXPECT_TRUE(Near(at, before.At(tab.x + 8, tab.y + tab.h - 4), 24))
+            << kPages[page] << ": " << testsupport::Hex(at);
+    }
+    const Rect browserTab = Gui().ByTitle("Main Tab " + std::to_string(kPages.size()))->rect;
+    EXPECT_TRUE(Near(after.At(scaled(browserTab.x + 6), scaled(browserTab.y + 6)), kTabOn, 24));
+    // Everywhere, the picture is the full one scaled down: on a grid, most
+    // points show what the full size shows at their place.
+    int points = 0, matching = 0;
+    for (int y = 2; y < kSmallHeight - 2; y += 6)
+        for (int x = 2; x < kSmallWidth - 2; x += 6)
+        {
+            ++points;
+            const int fx = std::min(kWidth - 1, static_cast<int>(std::lround(x / scale)));
+            const int fy = std::min(kHeight - 1, static_cast<int>(std::lround(y / scale)));
+            matching += Near(after.At(x, y), before.At(fx, fy), 40) ? 1 : 0;
+        }
+    EXPECT_GT(matching, points * 85 / 100) << matching << " of " << points;
+
+    // A new instance restoring the state opens at 75 %.
+    const Run restored = Editor("orvella-editor-use-size-restored", " --state-in-raw " + ShellQuote(state));
+    ASSERT_TRUE(Succeeded(restored.run)) << restored.run.errors;
+    EXPECT_EQ(FieldOf(restored.run.result.out, "editor", "open", "0", "width"), std::to_string(kSmallWidth));
+    EXPECT_EQ(restored.png.width, kSmallWidth);
+}
+
+// Return in the search field runs the search (the first result is loaded)
+// and opens no message box: the editor is not darkened behind one.
+TEST_F(OrvellaEditorUse, ReturnInTheSearchFieldOpensNoMessageBox)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const Rect search = Gui().ByTitle("searchbar")->rect;
+    const Run r = Editor("orvella-editor-use-search", BrowserTab() + Click(search) + " --key Return");
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    ASSERT_EQ(r.png.width, kWidth);
+    const Rect tab = Gui().ByTitle("Main Tab " + std::to_string(kPages.size()))->rect;
+    EXPECT_EQ(testsupport::Hex(r.png.At(tab.x + 4, tab.y + tab.h - 4)), testsupport::Hex(kTabOn));
+    // The first row is the loaded preset's: chosen.
+    EXPECT_FALSE(Near(r.png.At(kListX + 150, kListY + kRowH / 2), r.png.At(kListX + 150, kListY + kRowH * 3 / 2), 8));
+}
+
+// Shuffle lights up and puts the rows in another order.
+TEST_F(OrvellaEditorUse, ShuffleReordersTheList)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const std::string folder = testsupport::FreshScratchFolder("orvella-editor-use-shuffle-files");
+    const std::string ordered = folder + "/ordered.png";
+    const Rect shuffle = Gui().ByTitle("PRL Header Random")->rect;
+    const Run r =
+        Editor("orvella-editor-use-shuffle", BrowserTab() + " --capture " + ShellQuote(ordered) + Click(shuffle));
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const Png before = ReadPng(ordered);
+    ASSERT_EQ(before.width, kWidth);
+    ASSERT_EQ(r.png.width, kWidth);
+    EXPECT_TRUE(Near(r.png.At(shuffle.x + 3, shuffle.y + 3), kTabOn, 24)) << "Shuffle is on";
+    constexpr int kRows = 18;
+    const auto first = RowSignatures(before, kRows), second = RowSignatures(r.png, kRows);
+    int moved = 0;
+    for (int k = 0; k < kRows; ++k)
+        moved += first[static_cast<std::size_t>(k)] != second[static_cast<std::size_t>(k)] ? 1 : 0;
+    EXPECT_GE(moved, kRows / 2) << "rows in another place";
+}
+
+} // namespace
