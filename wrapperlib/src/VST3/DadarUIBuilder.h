@@ -42,6 +42,13 @@ public:
         CException "Vst Parameter (name:<name>,idx:-1) not defined for
         component <component>" ("Internal" when `found` comes in true). */
     unsigned GetParamIdFromName(const std::string& context, const std::string& name, bool& found) override;
+    /** Writes "param.txt" on the user's desktop (truncated): a line for each host parameter
+        of the slot's instrument (the per-channel MIDI helpers only with `all`), then for each
+        internal one, with its id, its current value and its value texts. Without the file the
+        lines go nowhere; the start and the end are logged. */
+    void DumpParameters(bool all);
+    /** The builder's parameter dump: DumpParameters, every parameter for a kind other than 0. */
+    void WriteParameterDump(int kind) override { DumpParameters(kind != 0); }
 
     static constexpr unsigned kInvalidParamId = 0xFFFFFFFFu;
 
