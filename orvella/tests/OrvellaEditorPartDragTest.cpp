@@ -1,8 +1,10 @@
-// A part panel dragged by its "::" onto another place, the editor closed and
-// the parameters listed, as a host lists them after an editing session: run
-// after run, each time onto another place, the host ends normally, lists
-// every parameter with its text, and the state it writes after the close
-// holds the new order of the parts.
+// A part panel dragged by its "::" onto another place, the editor closed (and
+// opened again) and the parameters listed, as a host lists them after an
+// editing session: run after run, each time onto another place, the host ends
+// normally, lists every parameter with its text, and the state it writes
+// after the close holds the new order of the parts. A drag that the toolkit
+// still held when the GUI went once wrote into the gone parts organiser (the
+// heap corruption glibc found later, while the host listed the parameters).
 
 #include "OrvellaEditorRuns.h"
 
@@ -42,14 +44,17 @@ TEST_F(OrvellaEditorPartDrag, APartDraggedThenTheEditorClosedLeavesTheHostListin
     const std::string parts = Click(Gui().ByTitle("Main Tab 2")->rect) + " --drag 5,630,5,630";
     // The first sample part starts in A1; dropped on a place, it takes that
     // place and the parts after it move up.
+    // Some runs open the editor again before the host lists the parameters
+    // and unloads the plug-in (the GUI built once goes only then).
     const struct
     {
         const char* mPlace;
         std::string mOrder;
-    } cases[] = {{"B2", std::string("\x01\x02\x03\x00", 4)},
-                 {"A2", std::string("\x01\x00\x02\x03", 4)},
-                 {"B1", std::string("\x01\x02\x00\x03", 4)},
-                 {"B2", std::string("\x01\x02\x03\x00", 4)}};
+        const char* mMore;
+    } cases[] = {{"B2", std::string("\x01\x02\x03\x00", 4), ""},
+                 {"A2", std::string("\x01\x00\x02\x03", 4), " --reopen 2"},
+                 {"B1", std::string("\x01\x02\x00\x03", 4), ""},
+                 {"B2", std::string("\x01\x02\x03\x00", 4), " --reopen 2"}};
     int round = 0;
     for (const auto& c : cases)
     {
@@ -60,7 +65,7 @@ TEST_F(OrvellaEditorPartDrag, APartDraggedThenTheEditorClosedLeavesTheHostListin
         const std::string drag = " --drag " + std::to_string(icon->rect.CentreX()) + "," +
                                  std::to_string(icon->rect.CentreY()) + "," + std::to_string(place.CentreX()) + "," +
                                  std::to_string(place.CentreY()) + ",0.3";
-        const Run r = EditorTaking(name, parts + drag + " --state-out-raw " + ShellQuote(stateFile),
+        const Run r = EditorTaking(name, parts + drag + c.mMore + " --state-out-raw " + ShellQuote(stateFile),
                                    [&](const Run&) { return OrderIn(stateFile) == c.mOrder; });
         ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
         EXPECT_EQ(OrderIn(stateFile), c.mOrder);
