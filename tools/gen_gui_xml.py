@@ -872,6 +872,9 @@ def generate(params):
 
     w.add(2, "</smartcomponent>")
     w.tabbed_group("Main Pages", tab_names, pages)
+    # The browser's shortcuts bring its page forward.
+    w.actions.append('<connect signal="ShowBrowserPanel" src="Browser" slot="ShowPage%d" dest="Main Pages Group"/>'
+                     % pages.index("Browser Page"))
 
     missing = [p["name"] for p in host if p["name"] not in w.bound]
     if missing:
@@ -963,7 +966,9 @@ def browser_page(w, depth):
     and the save popup."""
     panel = "Browser"
     w.names.add(panel)
-    w.add(depth, "<presetbrowser%s>" % attrs([("title", panel), ("x", 0), ("y", 0), ("w", WIDTH), ("h", PAGE_H)]))
+    # Its selector (the entries its shortcuts choose) is the group of its modes.
+    w.add(depth, "<presetbrowser%s>" % attrs([("title", panel), ("x", 0), ("y", 0), ("w", WIDTH), ("h", PAGE_H),
+                                               ("selector", "Browser Modes Group")]))
     d = depth + 1
     w.panel(d, "Browser Filters", 6, 2, 310, 454, "panel_dark")
     # The product's picture at the head of the filters; the button that opens

@@ -288,6 +288,44 @@ TEST_F(LayerPartsOrganizerTest, PlacesAcceptOnlyTheirOrganisersDrags)
     EXPECT_FALSE(stranger.isInterestedInDragSource({juce::var("Parts"), &source, {}}));
 }
 
+TEST_F(LayerPartsOrganizerTest, PlacesForgetTheirOrganiserBeforeADragUnderWayEnds)
+{
+    // A drag still under way when the editor goes ends in the toolkit's
+    // container part of the organiser, which goes after the organiser's own
+    // members: the container tells the place under the drag that the drag
+    // left it. By then the places must have forgotten the organiser, so the
+    // leave touches nothing of it. The last panel goes first of the children,
+    // while the places are still whole: its deletion is the moment to look.
+    auto organizer = Make();
+    organizer->BeginDragOfPart(1, {5, 5});
+    organizer->PreviewMove(organizer->GetPlaceholder(0));
+    struct Watch : juce::ComponentListener
+    {
+        void componentBeingDeleted(juce::Component&) override
+        {
+            juce::Component source;
+            const juce::DragAndDropTarget::SourceDetails drag{juce::var("Parts"), &source, {}};
+            for (vornak::LayerPartPlaceholder* place : places)
+            {
+                forgotten = forgotten && place->GetOrganizer() == nullptr;
+                interested = interested || place->isInterestedInDragSource(drag);
+            }
+            looked = true;
+        }
+        std::vector<vornak::LayerPartPlaceholder*> places;
+        bool looked = false;
+        bool forgotten = true;
+        bool interested = false;
+    } watch;
+    for (int k = 0; k < 4; ++k)
+        watch.places.push_back(organizer->GetPlaceholder(k));
+    organizer->GetPartPanel(3)->addComponentListener(&watch);
+    organizer.reset();
+    ASSERT_TRUE(watch.looked);
+    EXPECT_TRUE(watch.forgotten);
+    EXPECT_FALSE(watch.interested);
+}
+
 TEST_F(LayerPartsOrganizerTest, WithoutRoutingParametersTheOrderIsStillShown)
 {
     auto organizer = Make(false);

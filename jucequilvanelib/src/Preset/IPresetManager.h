@@ -121,6 +121,8 @@ public:
     /** Whether the installed instruments can play the preset (major, then minor). */
     virtual bool IsPresetVersionSupported(const PresetData& preset, std::int32_t instrumentIndex);
     virtual void NotifyBeforePresetStep() {}
+    /** The NKS2 viewer: the plug-in's manager has its controller write and show its NKS
+        layout; nothing here. */
     virtual void ShowNKS2Viewer() {}
 
     // ---- The current preset

@@ -110,6 +110,11 @@ public:
     virtual void ShowHideResultButton(std::int32_t staysOpen) { (void)staysOpen; }
     /** The result list takes the keyboard focus. */
     virtual void FocusResultList() {}
+    /** The view comes on screen: the GUI brings the page that holds it forward. */
+    virtual void ShowPanel() {}
+    /** Chooses entry `index` of the view's selector (its modes); false when it has no such
+        entry. */
+    virtual bool SelectSelectorEntry(std::int32_t index) { return (void)index, false; }
     /** The search bar takes the keyboard focus, starting to edit when asked; false
         when the view has no search bar on screen. */
     virtual bool FocusSearchBar(bool startEditing) { return (void)startEditing, false; }

@@ -194,6 +194,23 @@ public:
     /** The filter query with both flags set. */
     virtual void ReloadResults() { RunFilterQuery(true, true); }
     bool IsBrowserShown() const { return mBrowserShown; }
+
+    // ---- The editor's shortcuts (message thread)
+    /** Opens the browser on its search bar, editing its text; false when the view has no
+        search bar on screen. */
+    bool OpenSearch();
+    /** Unless the product is an effect: opens the browser, empties its search text and its
+        selection and runs the filter query again. */
+    void ClearSearchAndSelection();
+    /** Opens the browser, chooses entry `index` of its selector (when it has one) and runs the
+        filter query again. */
+    void SelectBrowserEntry(std::int32_t index);
+    /** One step through the presets, loading as it goes: the next one, the previous one with
+        `backwards`. */
+    void OnHardwareBrowse(bool backwards);
+    /** The first call waits for a running fill and reads the tags again; later calls return
+        at once. */
+    void ReloadTags(std::int32_t unused);
     bool AreFilterListsEnabled() const { return mFilterListsEnabled; }
 
     // ---- What the filter lists use
@@ -493,6 +510,7 @@ public:
     IBrowserToolbar* mToolbar = nullptr;
     IOutputHWManager* mOutputHWManager = nullptr;
     bool mRunningFilterQuery = false;
+    bool mTagsReloaded = false;
     bool mShuffle = false;
     std::string mLastWhereClause;
     /** A ready condition over the `metadata` alias; empty unless a product sets it. */

@@ -1,6 +1,6 @@
 // The browser view's binding to the filter lists, the recount of every list
 // and the values of each list that still lead to presets of the current
-// result.
+// result; the editor's browser shortcuts.
 
 #include "PresetBrowser/PresetBrowserController.h"
 
@@ -199,5 +199,57 @@ void PresetBrowserController::RefreshFiltersInAllSoundsMode()
 {
     if (mModel.mListMode == PresetBrowserModel::kListAll)
         UpdateSmartFilledControllers(true);
+}
+// ---------------------------------------------------------------------------
+// The editor's shortcuts
+
+bool PresetBrowserController::OpenSearch()
+{
+    if (mBrowserView == nullptr)
+        return false;
+    mBrowserView->ShowPanel();
+    return mBrowserView->FocusSearchBar(true);
+}
+
+void PresetBrowserController::ClearSearchAndSelection()
+{
+    if (mCategory9Product)
+        return;
+    mModel.mSearchText.clear();
+    mSelectedRows.clear();
+    if (mBrowserView != nullptr)
+    {
+        mBrowserView->ShowPanel();
+        mBrowserView->ClearSearchAndActiveFilters();
+        mBrowserView->SelectRow(-1, false);
+    }
+    RunFilterQuery(true, true);
+}
+
+void PresetBrowserController::SelectBrowserEntry(std::int32_t index)
+{
+    if (mBrowserView != nullptr)
+    {
+        mBrowserView->ShowPanel();
+        mBrowserView->SelectSelectorEntry(index);
+    }
+    RunFilterQuery(true, true);
+}
+
+void PresetBrowserController::OnHardwareBrowse(bool backwards)
+{
+    BrowseAdjacent(backwards ? -1 : 1, true);
+}
+
+void PresetBrowserController::ReloadTags(std::int32_t /*unused*/)
+{
+    if (mTagsReloaded)
+        return;
+    mTagsReloaded = true;
+    // A fill still held reloads the tags when it is taken.
+    if (mFillFuture.valid())
+        TakeFinishedFill();
+    else
+        mTagsController->Reload();
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -230,3 +230,25 @@ TEST_F(PresetBrowserInstances, DestroyingTheControllerStopsALongScanBetweenFiles
     EXPECT_LT(QueryNumber(database, "SELECT count(*) FROM Preset_Id;"), kPresets);
     EXPECT_EQ(StatusValue(database, "DBUpdate"), "0");
 }
+
+TEST_F(PresetBrowserInstances, TheFirstTagReloadWaitsForTheRunningFillAndLaterOnesReturnAtOnce)
+{
+    const std::string folder = testsupport::FreshScratchFolder("instances-tags");
+    for (int i = 0; i < 40; ++i)
+        WritePreset(folder, "Orvella/User", "Bank", "Preset " + std::to_string(i));
+    PresetBrowserController controller(folder + "/db.db3", nullptr, {"Orvella"});
+    controller.Initialize(true, true, false);
+    ASSERT_TRUE(controller.HasFillJob());
+    controller.ReloadTags(0);
+    // The fill was waited for and taken: its presets are there, the tags it wrote listed.
+    EXPECT_FALSE(controller.HasFillJob());
+    EXPECT_EQ(controller.GetPresetCount(), 40u);
+    EXPECT_EQ(controller.mDatabaseChangedNotices, 1);
+    const std::size_t tags = controller.mTagsController->mTags.size();
+    EXPECT_GT(tags, 0u);
+    // A later call reads nothing again.
+    controller.GetModel().InsertTag("Late", "Late", 99, true, "FF00FF00");
+    controller.ReloadTags(0);
+    EXPECT_EQ(controller.mTagsController->mTags.size(), tags);
+    EXPECT_EQ(controller.mDatabaseChangedNotices, 1);
+}

@@ -45,6 +45,7 @@ public:
     bool IsSoundDesignMode() const override { return mSoundDesignMode; }
     bool IsSoundDesignFilePresent() const override { return mSoundDesignFilePresent; }
     void SetSoundDesignerMode(bool on) override { mSoundDesignMode = on; }
+    void ShowNKS2Viewer() override { ++mNks2Requests; }
     PresetBrowserController* GetBrowserController() const override { return mBrowser; }
     void RequestPresetLoad(const qj::PresetToLoadInfo& request) override
     {
@@ -68,6 +69,7 @@ public:
     /** The sound-design marker file and mode, as the test sets them. */
     bool mSoundDesignFilePresent = false;
     bool mSoundDesignMode = false;
+    int mNks2Requests = 0;
 };
 
 /** A loader whose in-progress mark the test sets. */

@@ -1,7 +1,8 @@
 // The window and authoring entries of the preset toolbar's settings menu, read
 // back from the menu of a toolbar built in a GUI of two resolutions: the zoom
 // entries with their shortcut hints, the resolutions and themes with the
-// current one ticked, the sound-designer mode switch and the debug window.
+// current one ticked, the sound-designer mode switch, the NKS2 viewer and the
+// debug window.
 
 #include "PresetToolbarTestSupport.h"
 #include "ToolbarMenuLines.h"
@@ -153,5 +154,23 @@ TEST_F(ToolbarWindowEntries, TheDebugWindowEntryNeedsItsModeFileAndOpensTheWindo
     ASSERT_EQ(mBuilder->GetDebugWindow(), nullptr);
     ASSERT_TRUE(Choose(toolbar.BuildSettingsMenu(), "Open Debug Window "));
     EXPECT_NE(mBuilder->GetDebugWindow(), nullptr);
+}
+TEST_F(ToolbarWindowEntries, TheNKS2ViewerEntryNeedsItsModeFileAndAsksTheManager)
+{
+    qj::BrowserToolbarPreset& toolbar = Toolbar();
+    EXPECT_FALSE(Has(Lines(toolbar.BuildSettingsMenu()), "NKS2 Viewer "));
+    std::ofstream(mDataHome + "/Quilvane/nks2mode.txt") << "1";
+    std::ofstream(mDataHome + "/Quilvane/debugmode.txt") << "1";
+    // Before the debug window's entry.
+    const std::vector<std::string> lines = Lines(toolbar.BuildSettingsMenu());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(*(lines.end() - 2), "NKS2 Viewer ");
+    EXPECT_EQ(lines.back(), "Open Debug Window ");
+    ASSERT_TRUE(Choose(toolbar.BuildSettingsMenu(), "NKS2 Viewer "));
+    EXPECT_EQ(mManager.mNks2Requests, 1);
+    // Without a UI builder the entry is not offered.
+    toolbar.mBuilder = nullptr;
+    EXPECT_FALSE(Has(Lines(toolbar.BuildSettingsMenu()), "NKS2 Viewer "));
+    toolbar.mBuilder = mBuilder.get();
 }
 } // namespace

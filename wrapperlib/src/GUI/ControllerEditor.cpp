@@ -398,10 +398,29 @@ bool BaseController::LoadGUI(bool light)
 bool BaseController::ReloadGUI()
 {
     DadarBaseView* view = GetEditorView();
-    if (view == nullptr)
+    // The view marks the build while it rebuilds.
+    return view != nullptr && view->ReloadGUI() != 0;
+}
+
+bool BaseController::BeginGUIBuild()
+{
+    EditorState& editor = StateOf(mEditor);
+    if (std::any_of(editor.mGuiBusy.begin(), editor.mGuiBusy.end(), [](bool busy) { return busy; }))
         return false;
-    BusyMark busy(StateOf(mEditor).mGuiBusy[0]);
-    return view->ReloadGUI() != 0;
+    editor.mGuiBusy[0] = true;
+    mParamMappingMgr->SetDisplayMode(1);
+    return true;
+}
+
+void BaseController::EndGUIBuild()
+{
+    StateOf(mEditor).mGuiBusy[0] = false;
+    mParamMappingMgr->SetDisplayMode(0);
+}
+
+bool BaseController::IsGUIBusy(std::int32_t slot) const
+{
+    return mEditor != nullptr && slot >= 0 && slot < kSlotCount && mEditor->mGuiBusy[static_cast<std::size_t>(slot)];
 }
 
 bool BaseController::BuildLightGUI(std::int32_t part)

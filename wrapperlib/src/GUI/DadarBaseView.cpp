@@ -2,12 +2,15 @@
 
 #include "GUI/ComputerKeyboard.h"
 #include "GUI/DadarViewComp.h"
+#include "Preset/PresetManager.h"
 #include "Processing/MessageThreadCall.h"
 #include "Undo/UndoSystem.h"
 #include "VST3/BaseController.h"
 
+#include "DeclarativeUI/MessageManager.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
+#include "PresetBrowser/PresetBrowserController.h"
 
 #include "CLog.h"
 #include "stlutils.h"
@@ -401,11 +404,24 @@ int DadarBaseView::ReloadGUI()
 {
     if (mController == nullptr)
         return 0;
+    // While this call builds, the build is marked and the mappings show as during a build
+    // (unless a build that is under way marked it already).
+    struct BuildMark
+    {
+        explicit BuildMark(BaseController& controller) : mController(controller), mMarked(controller.BeginGUIBuild()) {}
+        ~BuildMark()
+        {
+            if (mMarked)
+                mController.EndGUIBuild();
+        }
+        BaseController& mController;
+        bool mMarked;
+    } mark(*mController);
     try
     {
         if (mController->GetPresetManager() == nullptr)
             throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-        mController->GetPresetManager()->RequireBrowserController();
+        mController->GetPresetManager()->RequireBrowserController().ReloadTags(0);
     }
     catch (const std::exception& error)
     {
@@ -413,6 +429,10 @@ int DadarBaseView::ReloadGUI()
         return 0;
     }
     ForgetContent();
+    // The parts' views go before the GUI they are lent to.
+    for (std::int32_t part = 1; part < BaseController::kSlotCount; ++part)
+        if (mController->GetSlotRecord(part).mInstrumentUI != nullptr)
+            mController->UnloadSlotGUI(part, true);
     const bool built = mController->LoadGUI(false);
     auto* builder = dynamic_cast<ui::UIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
     auto* root = builder != nullptr ? dynamic_cast<ui::ViewComp*>(builder->GetRootComponent()) : nullptr;
@@ -477,17 +497,22 @@ bool DadarBaseView::HandleShortcut(const juce::KeyPress& key)
     };
     ui::UIBuilder* builder = GetBuilder();
 
-    // The preset browser's shortcuts (its panels act on them once they exist).
+    // The preset browser's shortcuts.
     if (letter == 'F' && mods == kCtrl)
-        return browser() != nullptr;
+    {
+        browser()->OpenSearch();
+        return true;
+    }
     if (letter == 'L' && has(kAlt | kCtrl))
-        return browser() != nullptr;
-    const bool digit =
-        (code >= '1' && code <= '9') || (code >= juce::KeyPress::numberPad1 && code <= juce::KeyPress::numberPad9);
-    if (digit && has(kAlt | kCtrl))
+    {
+        browser()->ClearSearchAndSelection();
+        return true;
+    }
+    const bool padDigit = code >= juce::KeyPress::numberPad1 && code <= juce::KeyPress::numberPad9;
+    if (((code >= '1' && code <= '9') || padDigit) && has(kAlt | kCtrl))
     {
         if (mController == nullptr || !mController->IsEffect())
-            browser();
+            browser()->SelectBrowserEntry(padDigit ? code - juce::KeyPress::numberPad1 : code - '1');
         return true;
     }
     if (letter == 'L' && has(kAlt))
@@ -496,7 +521,10 @@ bool DadarBaseView::HandleShortcut(const juce::KeyPress& key)
         return true;
     }
     if (letter == 'S' && has(kAlt | kCtrl))
-        return browser() != nullptr;
+    {
+        browser()->OnHardwareBrowse(has(kShift));
+        return true;
+    }
     if (letter == 'R' && has(kShift) && ui::UIBuilder::HasModeFile("debug"))
     {
         ScheduleRebuild();
@@ -581,7 +609,9 @@ void DadarBaseView::focusOfChildComponentChanged(FocusChangeType cause)
 void DadarBaseView::ShowMessage(const std::string& text)
 {
     mLastMessage = text;
-    CLog::LogParts("gui", CLog::kNotice, text, " (", kMessageMs, " ms)");
+    if (ui::UIBuilder* builder = GetBuilder())
+        if (ui::MessageManager* messages = builder->GetMessageManager())
+            messages->ShowTimedMessage(text, kMessageMs);
 }
 
 void DadarBaseView::ActivateSessionLogs()

@@ -381,6 +381,12 @@ void PresetManager::SelectMidiController(const std::string& name)
         mController->SelectMidiControllerByName(name);
 }
 
+void PresetManager::ShowNKS2Viewer()
+{
+    if (mController != nullptr)
+        mController->WriteNKSLayoutFile();
+}
+
 bool PresetManager::GetProductInfo(std::string& json, std::int32_t catalogIndex)
 {
     if (catalogIndex != static_cast<std::int32_t>(JuceQuilvaneLib::InstrumentCatalog::kProductIndex))

@@ -87,6 +87,8 @@ public:
     bool GetProductInfo(std::string& json, std::int32_t catalogIndex) override;
     void SetFilterModeParameter(float value) override;
     void SelectMidiController(const std::string& name) override;
+    /** The controller writes its NKS layout file and shows the layout. */
+    void ShowNKS2Viewer() override;
 
     void SetCurrentPreset(const JuceQuilvaneLib::PresetDataId& id, std::int32_t key) override;
     JuceQuilvaneLib::PresetData GetCurrentPresetData() const override;

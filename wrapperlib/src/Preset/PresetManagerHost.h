@@ -44,5 +44,7 @@ public:
     virtual void SetFilterModeValue(float /*value*/) {}
     /** Selects the MIDI controller of that name and hands the name to the browser. */
     virtual void SelectMidiControllerByName(const std::string& /*name*/) {}
+    /** Writes the NKS layout file and shows the layout (the NKS2 viewer). */
+    virtual void WriteNKSLayoutFile() {}
 };
 } // namespace Quilvane::WrapperLib

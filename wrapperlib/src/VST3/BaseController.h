@@ -243,7 +243,7 @@ public:
     void StartKeyColourTimer();
     /** Writes the NKS layout to "<instrument>_NKS2.txt" on the user's desktop and shows it as
         a pop-up menu (message thread; the menu is empty when the file cannot be written). */
-    virtual void WriteNKSLayoutFile();
+    void WriteNKSLayoutFile() override;
     /** The preset manager's yes/no query: no (the characteristics sets are shown). */
     virtual int SkipPresetCharacteristicSets();
     /** Sets "Mono" (both on), "MonoInput" and "MonoOutput" with change source 3; false when
@@ -465,6 +465,13 @@ public:
     virtual bool LoadGUI(bool light);
     /** Rebuilds the open editor's GUI; false without an editor. */
     virtual bool ReloadGUI();
+    /** Marks slot 0's GUI as being built and puts the macro mappings in display mode 1, unless
+        a build is marked already (slot 0's or a part's); true when this call marked it. */
+    bool BeginGUIBuild();
+    /** Clears slot 0's mark and returns the macro mappings to display mode 0. */
+    void EndGUIBuild();
+    /** Whether a slot's GUI is being built. */
+    bool IsGUIBusy(std::int32_t slot) const;
     /** Builds the light view of part 1 or 2; true when nothing had to be built or it was. */
     bool BuildLightGUI(std::int32_t part);
     /** Creates a new root view (the previous one and what was built in it go). */

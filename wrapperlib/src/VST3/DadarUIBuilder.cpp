@@ -1,5 +1,6 @@
 #include "VST3/DadarUIBuilder.h"
 
+#include "Params/BaseParameter.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Preset/PresetManager.h"
@@ -12,8 +13,13 @@
 #include "Utils/DefaultFontScale.h"
 
 #include "CException.h"
+#include "CLog.h"
+#include "stlutils.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iomanip>
+#include <string_view>
 
 namespace Quilvane::WrapperLib
 {
@@ -23,6 +29,16 @@ namespace
 {
 /** The build flag of the builds the controller starts: unknown names are errors. */
 constexpr int kStrictParameterNames = 2;
+
+/** One parameter of the dump: its name, id and value, then its value texts. */
+void WriteDumpLine(std::ostream& out, const ParameterDescriptor& descriptor, std::uint32_t id, float value)
+{
+    out << std::left << "Param: " << std::setw(20) << std::string_view(descriptor.mDisplayName)
+        << " - Id:" << std::setw(6) << static_cast<std::int32_t>(id) << " - Val: " << std::setw(6) << value << "\n";
+    if (descriptor.mItemList != nullptr)
+        for (const std::string& text : descriptor.mItemList->mTexts)
+            out << " ---- " << text << "\n";
+}
 } // namespace
 
 DadarUIBuilder::~DadarUIBuilder() = default;
@@ -95,5 +111,40 @@ void DadarUIBuilder::UpdateRootCompSize()
     JuceQuilvaneLib::DefaultFontScale::Set(1.0f);
     CSingleton<JuceQuilvaneLib::ALookAndFeel>::GetInstance()->ScalePopupMenuFont(1.0f);
     root->SetGuiScale(GetScaleFactor(), resolutions.back().mWidth, resolutions.back().mHeight);
+}
+
+void DadarUIBuilder::DumpParameters(bool all)
+{
+    std::string desktop;
+    stlutils::GetKnownFolder(3, desktop);
+    while (!desktop.empty() && desktop.back() == '/')
+        desktop.pop_back();
+    std::ofstream out(desktop + "/param.txt", std::ios::out | std::ios::trunc);
+    CLog::LogParts("gui", CLog::kNotice, "Parameters Infos");
+    if (mController != nullptr)
+    {
+        const auto slot = static_cast<std::uint32_t>(GetSlot());
+        const ParameterDescriptors& set = InstrumentParamDescArray::GetInstance()->GetSlotDescriptors(
+            static_cast<std::uint32_t>(mController->GetSlotInstrumentId(slot)));
+        const auto value = [this](std::uint32_t id) {
+            BaseParameter* parameter = mController->FindParameter(id);
+            return parameter != nullptr ? parameter->GetValue().GetFloat() : 0.0f;
+        };
+        std::uint32_t index = 0;
+        for (const ParameterDescriptor& descriptor : set.mVstParamDescriptors)
+        {
+            const std::uint32_t id = MakeVstParamId(slot, index++);
+            if (all || std::string_view(descriptor.mDisplayName).find("MIDI CC helper ") == std::string_view::npos)
+                WriteDumpLine(out, descriptor, id, value(id));
+        }
+        index = 0;
+        for (const ParameterDescriptor& descriptor : set.mInternalParamDescriptors)
+        {
+            const std::uint32_t id = MakeInternalParamId(slot, index++);
+            WriteDumpLine(out, descriptor, id, value(id));
+        }
+    }
+    out.flush();
+    CLog::LogParts("gui", CLog::kNotice, "Parameters Infos Done");
 }
 } // namespace Quilvane::WrapperLib

@@ -48,6 +48,13 @@ public:
         widgets' own scales (rendering record, default font, menu font) stay
         1, the toolkit's menus following the root's transform themselves. */
     void UpdateRootCompSize() override;
+    /** Writes "param.txt" on the user's desktop (truncated): a line for each host parameter
+        of the slot's instrument (the per-channel MIDI helpers only with `all`), then for each
+        internal one, with its id, its current value and its value texts. Without the file the
+        lines go nowhere; the start and the end are logged. */
+    void DumpParameters(bool all);
+    /** The builder's parameter dump: DumpParameters, every parameter for a kind other than 0. */
+    void WriteParameterDump(int kind) override { DumpParameters(kind != 0); }
 
     static constexpr unsigned kInvalidParamId = 0xFFFFFFFFu;
 

@@ -478,6 +478,12 @@ bool BrowserToolbarPreset::BuildSettingsMenuModes(juce::PopupMenu& menu)
         });
         added = true;
     }
+    if (mBuilder != nullptr && ui::UIBuilder::HasModeFile("nks2"))
+    {
+        menu.addItem("NKS2 Viewer ", true, false,
+                     [this] { Guarded("NKS2 Viewer", [this] { mPresetManager->ShowNKS2Viewer(); }); });
+        added = true;
+    }
     if (mBuilder != nullptr && ui::UIBuilder::HasModeFile(kDebugModeName))
     {
         menu.addItem("Open Debug Window ", true, false, [this] {

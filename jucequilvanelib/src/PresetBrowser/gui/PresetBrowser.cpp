@@ -10,6 +10,8 @@
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/gui/SmartSearchBarPresetBrowser.h"
 #include "Utils/SShared.h"
+#include "Utils/XMLUtils.h"
+#include "actions/TabbedGroup.h"
 #include "widgets/Button.h"
 
 #include <stdexcept>
@@ -50,6 +52,7 @@ PresetBrowser::PresetBrowser(const std::string& name, IPresetManager& presetMana
     RegisterSignal("OpenGuiPageExplore", e_void_void, &mOpenGuiPageExplore);
     RegisterSignal("OpenGuiPageInstrument", e_void_void, &mOpenGuiPageInstrument);
     RegisterSignal("OpenGuiPageLiked", e_void_void, &mOpenGuiPageLiked);
+    RegisterSignal("ShowBrowserPanel", e_void_void, &mShowBrowserPanel);
     RegisterSignal("ShowHideResultButton", e_void_int, &mShowHideResultButton);
     RegisterSignal("OpenSidePanelSettings", e_void_void, &mOpenSidePanelSettings);
     RegisterSignal("CloseSidePanelSettings", e_void_void, &mCloseSidePanelSettings);
@@ -218,6 +221,14 @@ void PresetBrowser::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
             CLog::LogParts("preset", CLog::kWarning, "[PresetBrowser] ", "No picture of the product: ", file);
         found->second->repaint();
     }
+    if (!mSelectorName.empty())
+    {
+        const auto found = shared.mActions.find(mSelectorName);
+        mSelector = found != shared.mActions.end() ? dynamic_cast<TabbedGroup*>(found->second) : nullptr;
+        if (mSelector == nullptr)
+            CLog::LogParts("gui", CLog::kError, "[PresetBrowser] ", SmartComponent::GetName(), ": the selector ",
+                           mSelectorName, " is not a tabbed group of the GUI");
+    }
     mPresetManager.SetFilterModeParameter(1.0f);
     mBrowserController->UpdateSmartFilledControllers(false);
     if (mResetFiltersOnInit)
@@ -370,6 +381,26 @@ bool PresetBrowser::FocusSearchBar(bool startEditing)
     if (startEditing)
         mSearchBar->StartEditing();
     return true;
+}
+
+void PresetBrowser::ShowPanel()
+{
+    mShowBrowserPanel();
+}
+
+bool PresetBrowser::SelectSelectorEntry(std::int32_t index)
+{
+    if (mSelector == nullptr || index < 0 || static_cast<std::size_t>(index) >= mSelector->GetPages().size())
+        return false;
+    mSelector->SetActivePage(index, true);
+    return true;
+}
+
+void PresetBrowser::LoadSpecificAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
+                                           DeclarativeUI::SShared& shared)
+{
+    SmartComponent::LoadSpecificAttributes(element, style, shared);
+    mSelectorName = XMLUtils::GetExpandedAttribute(element, "selector", shared, std::string(), style);
 }
 
 juce::Component* PresetBrowser::GetTagPanelButton() const

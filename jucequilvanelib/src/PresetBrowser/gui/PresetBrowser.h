@@ -26,6 +26,7 @@ namespace Quilvane::JuceQuilvaneLib
 {
 class Button;
 class IMessagePopup;
+class TabbedGroup;
 class SmartSearchBarPresetBrowser;
 class IPresetManager;
 
@@ -74,6 +75,10 @@ public:
     void ShowHideResultButton(std::int32_t staysOpen) override;
     void FocusResultList() override;
     bool FocusSearchBar(bool startEditing) override;
+    /** Emits "ShowBrowserPanel", which the GUI connects to the page that holds the panel. */
+    void ShowPanel() override;
+    /** The page of the tabbed group named by the "selector" attribute (the browser's modes). */
+    bool SelectSelectorEntry(std::int32_t index) override;
     /** The tag panel is the "Tags List": its button is the liked button, its tags the controller's. */
     juce::Component* GetTagPanelButton() const override;
     TagsController* GetTagPanelTags() const override;
@@ -105,6 +110,10 @@ public:
     PresetBrowserResultListHeader* GetResultHeader() const { return mResultHeader; }
     SmartSearchBarPresetBrowser* GetSearchBar() const { return mSearchBar; }
     PresetBrowserController& GetBrowserController() const { return *mBrowserController; }
+
+protected:
+    void LoadSpecificAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
+                                DeclarativeUI::SShared& shared) override;
 
 private:
     /** Runs a slot's work; what it throws is logged and shown in the message popup. */
@@ -145,6 +154,9 @@ private:
     bool mInSelectionNotification = false;
     bool mExploreOpenedFromHome = false;
     bool mRegistered = false;
+    /** The tabbed group the "selector" attribute names (none: no selector). */
+    std::string mSelectorName;
+    TabbedGroup* mSelector = nullptr;
 
     DeclarativeUI::SignalOf<void(const std::string&, int)> mNewPresetToDisplay;
     DeclarativeUI::SignalOf<void()> mResultListSelectionChanged;
@@ -157,6 +169,7 @@ private:
     DeclarativeUI::SignalOf<void()> mOpenGuiPageExplore;
     DeclarativeUI::SignalOf<void()> mOpenGuiPageInstrument;
     DeclarativeUI::SignalOf<void()> mOpenGuiPageLiked;
+    DeclarativeUI::SignalOf<void()> mShowBrowserPanel;
     DeclarativeUI::SignalOf<void(int)> mShowHideResultButton;
     DeclarativeUI::SignalOf<void()> mOpenSidePanelSettings;
     DeclarativeUI::SignalOf<void()> mCloseSidePanelSettings;

@@ -136,9 +136,15 @@ LayerPartsOrganizer::~LayerPartsOrganizer()
                 smart->RemoveListener(this);
         }
     // The panels sit in the places: the places forget them before either goes.
+    // A drag still under way ends only in the toolkit's container part, after
+    // this organiser's members are gone, and tells the place it is over: the
+    // places forget the organiser too.
     for (LayerPartPlaceholder* place : mPlaceholders)
         if (place != nullptr)
+        {
             place->ClearChildEntries();
+            place->SetOrganizer(nullptr);
+        }
 }
 
 void LayerPartsOrganizer::UpdateAfterChildrenLoading()

@@ -164,6 +164,9 @@ public:
     std::vector<std::int64_t> mLastLoadCurrentSlot;
 
     bool IsAttached() const { return mPresetManager != nullptr; }
+    /** The mapped parameters' display mode: 1 while the editor's GUI is built, else 0. */
+    void SetDisplayMode(std::int32_t mode) { mDisplayMode = mode; }
+    std::int32_t GetDisplayMode() const { return mDisplayMode; }
     std::int32_t GetApplyCount() const { return mApplyCount; }
 
     bool mRestoring = false;
@@ -206,6 +209,7 @@ private:
     PresetManager* mPresetManager = nullptr;
     std::vector<std::int32_t> mTables[2] = {std::vector<std::int32_t>(3, -1), std::vector<std::int32_t>(3, -1)};
     std::int32_t mApplyCount = 0;
+    std::int32_t mDisplayMode = 0;
 };
 
 /** The hardware controllers' display and soft-connect side. */

@@ -1,0 +1,386 @@
+// The editor's keyboard shortcuts over a GUI that holds the preset browser on
+// its second page, with presets of one user bank in the browser's database:
+// each shortcut is pressed as the toolkit hands it to the editor view and its
+// effect read back from the page, the browser and the loaded preset; the
+// messages of undo, redo and the session logs go to the editor's message
+// line; a rebuild of the GUI marks the build and reads the tags again. The
+// developer aids beside them: the preset manager's NKS2 viewer writes the
+// controller's layout file, the builder's parameter dump writes "param.txt".
+
+#include "ControllerTestSupport.h"
+
+#include "GUI/DadarBaseView.h"
+#include "GUI/DadarViewComp.h"
+#include "Preset/PresetManager.h"
+#include "Processing/MessageThreadCall.h"
+#include "Undo/UndoSystem.h"
+#include "Params/InstrumentParamDescArray.h"
+#include "VST3/DadarUIBuilder.h"
+#include "VST3/ProductVersion.h"
+#include "VST3/standins/HardwareServices.h"
+
+#include "DeclarativeUI/MessageManager.h"
+#include "DeclarativeUI/UIBuilder.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
+#include "Midi/MidiConfigXml.h"
+#include "Preset/PresetData.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/TagsAndPlaylists.h"
+#include "PresetBrowser/gui/SmartSearchBarPresetBrowser.h"
+#include "widgets/Button.h"
+#include "widgets/TextBox.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Quilvane::WrapperLib;
+using namespace Steinberg;
+namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
+namespace jql = Quilvane::JuceQuilvaneLib;
+
+namespace
+{
+/** The controller in the maker's standalone host (where undo and redo have their keys),
+    recording what a GUI build finds of its own mark and of the mappings' display mode. */
+class ShortcutsController : public BaseController
+{
+public:
+    bool LoadGUI(bool light) override
+    {
+        mBuildMarks.push_back(IsGUIBusy(0));
+        mDisplayModes.push_back(GetParamMappingMgr().GetDisplayMode());
+        return BaseController::LoadGUI(light);
+    }
+    std::vector<bool> mBuildMarks;
+    std::vector<std::int32_t> mDisplayModes;
+};
+using ShortcutsControllerPtr = std::unique_ptr<ShortcutsController, controllertest::ControllerDeleter>;
+
+/** The presets of the bank, in the list's order; the second one liked. */
+const std::vector<std::string> kPresets = {"Amber Lead", "Cold Bass", "Dawn Pad", "Night Pad"};
+
+class EditorShortcuts : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite()
+    {
+        controllertest::InstallProduct(
+            "editor-shortcuts",
+            "<param name=\"VST3_CtrlAllSoundsOff\"/>\n<param name=\"VST3_CtrlAllNotesOff\"/>\n"
+            "<param name=\"Cutoff\" defaultvalnorm=\"0.25\"/>\n"
+            "<param name=\"Osc Wave\"><item text=\"Sine\"/><item text=\"Saw Up\"/></param>\n",
+            "<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n",
+            std::string(" instrument_version_generated=\"") + kProductVersion + "\"");
+        std::string path;
+        ASSERT_TRUE(Quilvane::Resources::GetInstance()->FindFile(
+            Quilvane::stlutils::RemoveExtension(CurrentModuleName()) + "_gui.xml", path, false, true));
+        std::ofstream(path) << Quilvane::stlutils::ReadFile(std::string(ORVELLA_TEST_DATA_DIR) +
+                                                            "/editor/shortcuts_gui.xml");
+        // The user bank the browser's fill finds at the controller's start.
+        const std::string bank = std::string(std::getenv("XDG_DATA_HOME")) + "/Quilvane/preset/Orvella/User/My Bank";
+        std::filesystem::create_directories(bank);
+        for (const std::string& name : kPresets)
+        {
+            jql::PresetData preset;
+            preset.id = jql::PresetDataId("My Bank", name, name.substr(name.find(' ') + 1), "Someone", 0);
+            preset.id.instrumentIndex = jql::PresetBrowserController::kProductKey;
+            preset.id.instrumentVersion = "1.0";
+            preset.id.isFavorite = name == kPresets[1];
+            ASSERT_TRUE(jql::WritePresetFile(bank + "/" + name, preset));
+        }
+    }
+
+protected:
+    void SetUp() override
+    {
+        mController = controllertest::InitialisedInHost<ShortcutsController>("Standalone Quilvane");
+        mView = dynamic_cast<DadarBaseView*>(mController->createView("editor"));
+        ASSERT_NE(mView, nullptr);
+        ASSERT_NE(mView->GetBuilder(), nullptr);
+        ASSERT_EQ(mView->GetBuilder()->GetBuildError(), "");
+        // On the desktop, so that its widgets show and take the keyboard focus; the
+        // browser lists the bank.
+        CallOnMessageThread([this] {
+            mView->setVisible(true);
+            mView->addToDesktop(0);
+            Browser().populateDatabase();
+            Browser().RunFilterQuery(true, true);
+        });
+        ASSERT_TRUE(controllertest::WaitFor([this] { return mView->isShowing(); }));
+    }
+    void TearDown() override
+    {
+        if (mView != nullptr)
+        {
+            CallOnMessageThread([this] { mView->removeFromDesktop(); });
+            mView->release();
+            EXPECT_TRUE(controllertest::WaitFor([&] { return mController->GetPlugView() == nullptr; }));
+        }
+        mController.reset();
+    }
+
+    /** The key as the toolkit hands it to the view; whether it was consumed. */
+    bool Press(const juce::KeyPress& key)
+    {
+        bool consumed = false;
+        CallOnMessageThread([&] { consumed = mView->keyPressed(key); });
+        return consumed;
+    }
+    template <class T = ui::SmartComponent>
+    T* Find(const std::string& name)
+    {
+        return dynamic_cast<T*>(mView->GetBuilder()->FindComponent(name));
+    }
+    jql::PresetBrowserController& Browser() { return mController->GetPresetManager()->RequireBrowserController(); }
+    std::vector<std::string> Rows()
+    {
+        std::vector<std::string> names;
+        CallOnMessageThread([&] {
+            for (const auto& row : Browser().GetModel().mRows)
+                names.push_back(row.mId.name);
+        });
+        return names;
+    }
+    /** The name of the preset the controller holds, once it is `expected` (or the wait
+        is over). */
+    std::string LoadedPreset(const std::string& expected)
+    {
+        PresetManager& manager = *mController->GetPresetManager();
+        std::string name;
+        controllertest::WaitFor([&] {
+            name = manager.GetCurrentPresetData().id.name;
+            return name == expected && !manager.IsLoading();
+        });
+        return name;
+    }
+    bool IsOn(const std::string& button)
+    {
+        bool on = false;
+        CallOnMessageThread([&] { on = Find<jql::Button>(button)->GetToggleState(); });
+        return on;
+    }
+    bool Visible(const std::string& name)
+    {
+        bool visible = false;
+        CallOnMessageThread([&] { visible = Find(name)->isVisible(); });
+        return visible;
+    }
+
+    /** The lines of a file on the user's desktop. */
+    static std::vector<std::string> DesktopFile(const std::string& name)
+    {
+        std::ifstream in(std::string(std::getenv("HOME")) + "/Desktop/" + name);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    static std::uint32_t Index(const char* name)
+    {
+        return InstrumentParamDescArray::GetInstance()->FindParamIdByName(controllertest::kProduct, name).first;
+    }
+
+    ShortcutsControllerPtr mController;
+    DadarBaseView* mView = nullptr;
+};
+
+constexpr auto kCtrl = juce::ModifierKeys::ctrlModifier;
+constexpr auto kAlt = juce::ModifierKeys::altModifier;
+constexpr auto kShift = juce::ModifierKeys::shiftModifier;
+} // namespace
+
+TEST_F(EditorShortcuts, SearchOpensTheBrowserPageOnItsSearchBar)
+{
+    ASSERT_EQ(Rows(), kPresets);
+    ASSERT_FALSE(Visible("Browser Page"));
+    EXPECT_TRUE(Press(juce::KeyPress('F', kCtrl, 'f')));
+    EXPECT_TRUE(Visible("Browser Page"));
+    EXPECT_FALSE(Visible("Mix Page"));
+    EXPECT_TRUE(IsOn("Main Tab 2"));
+    EXPECT_FALSE(IsOn("Main Tab 1"));
+    bool editing = false;
+    CallOnMessageThread([&] { editing = Find<jql::TextBox>("searchbar")->GetEditor().hasKeyboardFocus(false); });
+    EXPECT_TRUE(editing) << "the search bar's text is edited";
+}
+
+TEST_F(EditorShortcuts, ClearingTheSearchBringsEveryPresetBackOnTheBrowserPage)
+{
+    CallOnMessageThread([&] {
+        Find<jql::TextBox>("searchbar")->SetText("Pad");
+        Browser().SetSearchText("Pad");
+        Browser().RunFilterQuery(true, true);
+    });
+    ASSERT_EQ(Rows(), (std::vector<std::string>{"Dawn Pad", "Night Pad"}));
+    EXPECT_TRUE(Press(juce::KeyPress('l', kAlt | kCtrl, 'l')));
+    EXPECT_EQ(Rows(), kPresets);
+    EXPECT_EQ(Browser().GetSearchText(), "");
+    std::string shown = "?";
+    CallOnMessageThread([&] { shown = Find<jql::TextBox>("searchbar")->GetText(); });
+    EXPECT_EQ(shown, "");
+    EXPECT_TRUE(Visible("Browser Page"));
+}
+
+TEST_F(EditorShortcuts, DigitsChooseTheBrowsersModes)
+{
+    struct Case
+    {
+        juce::KeyPress mKey;
+        std::vector<std::string> mRows;
+        const char* mOn;
+    };
+    const Case cases[] = {
+        {juce::KeyPress('2', kAlt | kCtrl, '2'), {kPresets[1]}, "Liked Sounds Button"},
+        {juce::KeyPress('1', kAlt | kCtrl, '1'), kPresets, "All Sounds Button"},
+        {juce::KeyPress(juce::KeyPress::numberPad2, kAlt | kCtrl, '2'), {kPresets[1]}, "Liked Sounds Button"},
+        // The browser has two modes: a third changes nothing.
+        {juce::KeyPress('3', kAlt | kCtrl, '3'), {kPresets[1]}, "Liked Sounds Button"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_TRUE(Press(c.mKey)) << c.mKey.getTextDescription();
+        EXPECT_EQ(Rows(), c.mRows) << c.mKey.getTextDescription();
+        EXPECT_TRUE(IsOn(c.mOn)) << c.mKey.getTextDescription();
+        EXPECT_TRUE(Visible("Browser Page"));
+    }
+}
+
+TEST_F(EditorShortcuts, BrowseStepsLoadTheNextPresetAndShiftTheOneBefore)
+{
+    CallOnMessageThread([&] { ASSERT_TRUE(Browser().LoadPresetAtIndex(1)); });
+    ASSERT_EQ(LoadedPreset(kPresets[1]), kPresets[1]);
+    EXPECT_TRUE(Press(juce::KeyPress('s', kAlt | kCtrl, 's')));
+    EXPECT_EQ(LoadedPreset(kPresets[2]), kPresets[2]);
+    EXPECT_TRUE(Press(juce::KeyPress('S', kAlt | kCtrl | kShift, 'S')));
+    EXPECT_EQ(LoadedPreset(kPresets[1]), kPresets[1]);
+}
+
+TEST_F(EditorShortcuts, UndoRedoAndTheSessionLogsShowTheirMessagesForTwoSeconds)
+{
+    UndoSystem& history = *mController->GetUndoSystem();
+    CallOnMessageThread([&] {
+        history.BeginTransaction("Cutoff", false);
+        history.AddChange([] { return true; }, [] { return true; }, "Cutoff");
+        history.EndTransaction(false);
+    });
+    ui::MessageManager* messages = mView->GetBuilder()->GetMessageManager();
+    ASSERT_NE(messages, nullptr);
+    struct Case
+    {
+        juce::KeyPress mKey;
+        const char* mMessage;
+    };
+    const Case cases[] = {{juce::KeyPress('z', kCtrl, 'z'), "\"Cutoff\" Undone !"},
+                          {juce::KeyPress('y', kCtrl, 'y'), "\"Cutoff\" Redone !"},
+                          {juce::KeyPress('l', kAlt, 'l'), "Logs activated on this session."}};
+    for (const Case& c : cases)
+    {
+        CallOnMessageThread([&] { messages->stopTimer(ui::MessageManager::kTimedMessageTimer); });
+        EXPECT_TRUE(Press(c.mKey)) << c.mMessage;
+        EXPECT_EQ(mView->GetLastMessage(), c.mMessage);
+        bool shown = false;
+        int duration = 0;
+        CallOnMessageThread([&] {
+            shown = messages->isTimerRunning(ui::MessageManager::kTimedMessageTimer);
+            duration = messages->getTimerInterval(ui::MessageManager::kTimedMessageTimer);
+        });
+        EXPECT_TRUE(shown) << c.mMessage;
+        EXPECT_EQ(duration, 2000) << c.mMessage;
+    }
+}
+
+TEST_F(EditorShortcuts, ARebuildMarksTheBuildAndReadsTheTagsAgain)
+{
+    jql::PresetBrowserController& browser = Browser();
+    CallOnMessageThread([&] { browser.GetModel().InsertTag("Late", "Late", 99, true, "FF00FF00"); });
+    const auto listed = [&] {
+        bool found = false;
+        CallOnMessageThread([&] {
+            const auto& tags = browser.mTagsController->mTags;
+            found = std::any_of(tags.begin(), tags.end(), [](const auto& tag) { return tag.name == "Late"; });
+        });
+        return found;
+    };
+    ASSERT_FALSE(listed());
+    mController->mBuildMarks.clear();
+    mController->mDisplayModes.clear();
+    int built = 0;
+    CallOnMessageThread([&] { built = mView->ReloadGUI(); });
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(mController->mBuildMarks, std::vector<bool>{true});
+    EXPECT_EQ(mController->mDisplayModes, std::vector<std::int32_t>{1});
+    EXPECT_FALSE(mController->IsGUIBusy(0));
+    EXPECT_EQ(mController->GetParamMappingMgr().GetDisplayMode(), 0);
+    EXPECT_TRUE(listed());
+    // The rebuilt GUI is the view's, its shortcuts at work.
+    EXPECT_TRUE(Press(juce::KeyPress('F', kCtrl, 'f')));
+    EXPECT_TRUE(Visible("Browser Page"));
+}
+
+TEST_F(EditorShortcuts, TheNKS2ViewerWritesTheControllersLayoutOnTheDesktop)
+{
+    std::filesystem::create_directories(std::string(std::getenv("HOME")) + "/Desktop");
+    MidiConfigEntry pocora;
+    pocora.mName = "Pocora 3";
+    pocora.mAssignments.Assign(Index("Cutoff"), 74, 0);
+    mController->mConfigList.push_back(pocora);
+    const std::string file =
+        jql::InstrumentCatalog::GetDisplayName(jql::InstrumentCatalog::kProductIndex, true) + "_NKS2.txt";
+    std::filesystem::remove(std::string(std::getenv("HOME")) + "/Desktop/" + file);
+    CallOnMessageThread([&] {
+        mController->GetPresetManager()->ShowNKS2Viewer();
+        juce::PopupMenu::dismissAllActiveMenus();
+    });
+    const std::vector<std::string> lines = DesktopFile(file);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "# PERFORMANCE");
+    EXPECT_EQ(lines[1], "--- " + std::to_string(Index("Cutoff")) + " Cutoff");
+    EXPECT_EQ(lines[2], "# GROUPS");
+}
+
+TEST_F(EditorShortcuts, TheParameterDumpListsIdsValuesAndValueTexts)
+{
+    std::filesystem::create_directories(std::string(std::getenv("HOME")) + "/Desktop");
+    auto* builder = dynamic_cast<DadarUIBuilder*>(mView->GetBuilder());
+    ASSERT_NE(builder, nullptr);
+    const auto helpers = [](const std::vector<std::string>& lines) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::string& line) { return line.rfind("Param: MIDI CC helper ", 0) == 0; });
+    };
+    const auto find = [](const std::vector<std::string>& lines, const std::string& start) {
+        return std::find_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+    };
+    CallOnMessageThread([&] { builder->DumpParameters(false); });
+    const std::vector<std::string> lines = DesktopFile("param.txt");
+    EXPECT_EQ(helpers(lines), 0);
+    // Name, id and value, each padded to its column; then the value texts.
+    std::ostringstream cutoff;
+    cutoff << "Param: Cutoff               - Id:" << std::left << std::setw(6) << Index("Cutoff") << " - Val: 0.25  ";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), cutoff.str()), lines.end()) << cutoff.str();
+    const auto wave = find(lines, "Param: Osc Wave ");
+    ASSERT_NE(wave, lines.end());
+    ASSERT_GE(lines.end() - wave, 3);
+    EXPECT_EQ(*(wave + 1), " ---- Sine");
+    EXPECT_EQ(*(wave + 2), " ---- Saw Up");
+    // The internal parameters follow, their ids with the internal bit, as signed numbers.
+    const auto loading = find(lines, "Param: PresetLoading ");
+    ASSERT_NE(loading, lines.end());
+    EXPECT_GT(loading, wave);
+    const std::uint32_t internal =
+        InstrumentParamDescArray::GetInstance()->FindParamIdByName(controllertest::kProduct, "PresetLoading").first;
+    EXPECT_NE(loading->find("- Id:" + std::to_string(static_cast<std::int32_t>(internal))), std::string::npos)
+        << *loading;
+
+    CallOnMessageThread([&] { builder->DumpParameters(true); });
+    const std::vector<std::string> all = DesktopFile("param.txt");
+    // Sixteen channels of 128 controllers at the least.
+    EXPECT_GE(helpers(all), 16 * 128);
+    EXPECT_EQ(all.size(), lines.size() + static_cast<std::size_t>(helpers(all))) << "the file is written anew";
+}
