@@ -77,8 +77,7 @@ TEST_F(PresetBrowserSecondProcess, WaitsForTheRunningFill)
 
 TEST_F(PresetBrowserInstances, ASecondProcessWaitsUntilTheFirstWritesZero)
 {
-    if (!testsupport::HaveTool("sqlite3"))
-        GTEST_SKIP() << "sqlite3 is not installed";
+    SKIP_WITHOUT_TOOL("sqlite3");
     const std::string folder = testsupport::FreshScratchFolder("instances-two");
     WritePreset(folder, "Orvella/Factory", "Factory", "Deep Sub");
     const std::string database = folder + "/db.db3";
@@ -108,8 +107,7 @@ TEST_F(PresetBrowserInstances, ASecondProcessWaitsUntilTheFirstWritesZero)
 // instead of taking the empty tables for a recent fill and showing no presets.
 TEST_F(PresetBrowserInstances, AFillCutShortIsFilledByTheNextInstance)
 {
-    if (!testsupport::HaveTool("sqlite3"))
-        GTEST_SKIP() << "sqlite3 is not installed";
+    SKIP_WITHOUT_TOOL("sqlite3");
     const std::string folder = testsupport::FreshScratchFolder("instances-cut-short");
     WritePreset(folder, "Orvella/Factory", "Factory", "Deep Sub");
     WritePreset(folder, "Orvella/Factory", "Factory", "Glass Keys");
@@ -137,8 +135,7 @@ TEST_F(PresetBrowserInstances, AFillCutShortIsFilledByTheNextInstance)
 
 TEST_F(PresetBrowserInstances, AnAbandonedFillIsFilledAgainAndARecentOneIsNot)
 {
-    if (!testsupport::HaveTool("sqlite3"))
-        GTEST_SKIP() << "sqlite3 is not installed";
+    SKIP_WITHOUT_TOOL("sqlite3");
     const std::string folder = testsupport::FreshScratchFolder("instances-abandoned");
     WritePreset(folder, "Orvella/Factory", "Factory", "Deep Sub");
     const std::string database = folder + "/db.db3";
@@ -190,8 +187,7 @@ TEST_F(PresetBrowserInstances, AnAbandonedFillIsFilledAgainAndARecentOneIsNot)
 
 TEST_F(PresetBrowserInstances, DestroyingTheControllerStopsALongScanBetweenFiles)
 {
-    if (!testsupport::HaveTool("sqlite3"))
-        GTEST_SKIP() << "sqlite3 is not installed";
+    SKIP_WITHOUT_TOOL("sqlite3");
     const std::string folder = testsupport::FreshScratchFolder("instances-abort");
     constexpr int kPresets = 5000;
     for (int i = 0; i < kPresets; ++i)
