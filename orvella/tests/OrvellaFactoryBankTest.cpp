@@ -151,7 +151,7 @@ std::array<double, 8> BandProfile(const std::vector<float>& samples, double rate
 }
 
 /** The spectral centroid of the held part (HeldSpectrum), in Hz. */
-double SpectralCentroid(const std::vector<float>& samples, double rate)
+double HeldCentroid(const std::vector<float>& samples, double rate)
 {
     const std::vector<double> power = HeldSpectrum(samples, rate);
     double weighted = 0.0;
@@ -463,7 +463,7 @@ TEST(OrvellaFactoryBank, EveryPresetsFilterIsOnAndItsCutoffMovesWhatIsHeard)
                     RenderHeldChord(file.string(), " --param " + id + "=" + std::to_string(position) + "@0",
                                     folder + "/" + preset + "-" + layer + std::to_string(side) + ".wav");
                 EXPECT_GT(Rms(mono), 1e-4) << "silent at cutoff " << position;
-                centroids[side] = SpectralCentroid(mono, 48000.0);
+                centroids[side] = HeldCentroid(mono, 48000.0);
             }
             EXPECT_GT(centroids[1], 1.25 * centroids[0]) << "layer " << layer << ": the centroid moves from "
                                                          << centroids[0] << " Hz to " << centroids[1] << " Hz";
