@@ -1,6 +1,7 @@
 #include "DynamicLibrary.h"
 #include "stlutils.h"
 
+#include "ExternalTool.h"
 #include "ResidentPages.h"
 #include "ScratchFolder.h"
 
@@ -134,8 +135,7 @@ TEST(DynamicLibrary, SecondLoadReplacesTheFirst)
     const std::string folder = testsupport::FreshScratchFolder("Reload");
     const std::string first = BuildSharedLibrary(folder, "libfirst", "int first_only(void) { return 1; }\n");
     const std::string second = BuildSharedLibrary(folder, "libsecond", "int second_only(void) { return 2; }\n");
-    if (first.empty() || second.empty())
-        GTEST_SKIP() << "no C compiler";
+    SKIP_WITHOUT(!(first.empty() || second.empty()), "a C compiler");
 
     DynamicLibrary library;
     ASSERT_TRUE(library.Load(first.c_str(), false));
@@ -150,8 +150,7 @@ TEST(DynamicLibrary, SecondLoadReplacesTheFirst)
 TEST(DynamicLibrary, BundleModeOpensTheBundleBinary)
 {
     const std::string bundle = BuildBundle(testsupport::FreshScratchFolder("BundleOk"), "Widget", true, true);
-    if (bundle.empty())
-        GTEST_SKIP() << "no C compiler";
+    SKIP_WITHOUT(!bundle.empty(), "a C compiler");
 
     DynamicLibrary library;
     ASSERT_TRUE(library.Load((bundle + "/").c_str(), true));
@@ -169,8 +168,7 @@ TEST(DynamicLibrary, BundleModeOpensTheBundleBinary)
 TEST(DynamicLibrary, BundleWithoutEntryIsStillUsable)
 {
     const std::string bundle = BuildBundle(testsupport::FreshScratchFolder("BundleNoEntry"), "Plain", false, false);
-    if (bundle.empty())
-        GTEST_SKIP() << "no C compiler";
+    SKIP_WITHOUT(!bundle.empty(), "a C compiler");
 
     DynamicLibrary library;
     ASSERT_TRUE(library.Load(bundle.c_str(), true));
@@ -183,8 +181,7 @@ TEST(DynamicLibrary, BundleWithoutEntryIsStillUsable)
 TEST(DynamicLibrary, BundleEntryRefusalUnloadsTheBundle)
 {
     const std::string bundle = BuildBundle(testsupport::FreshScratchFolder("BundleRefuses"), "Grumpy", true, false);
-    if (bundle.empty())
-        GTEST_SKIP() << "no C compiler";
+    SKIP_WITHOUT(!bundle.empty(), "a C compiler");
 
     DynamicLibrary library;
     ASSERT_TRUE(library.Load(bundle.c_str(), true));
@@ -224,8 +221,7 @@ TEST(DynamicLibrary, ClosesOfADeferringThreadWaitForClosePendingOnAnotherThread)
     const std::string folder = testsupport::FreshScratchFolder("DeferredClose");
     const std::string first = BuildSharedLibrary(folder, "libdeferredone", "int deferred_one(void) { return 1; }\n");
     const std::string second = BuildSharedLibrary(folder, "libdeferredtwo", "int deferred_two(void) { return 2; }\n");
-    if (first.empty() || second.empty())
-        GTEST_SKIP() << "no C compiler";
+    SKIP_WITHOUT(!(first.empty() || second.empty()), "a C compiler");
     ASSERT_EQ(0u, DynamicLibrary::PendingCloseCount());
 
     std::size_t closedByTheDeferringThread = 1;
@@ -268,8 +264,7 @@ TEST(DynamicLibrary, LoadGivesBackTheRelocationTableAndTheLibraryStillWorks)
 {
     const std::string folder = testsupport::FreshScratchFolder("RelocationTable");
     const std::string path = BuildSharedLibrary(folder, "libnames", NameTableSource(kTableNames));
-    if (path.empty())
-        GTEST_SKIP() << "no C compiler";
+    SKIP_WITHOUT(!path.empty(), "a C compiler");
 
     DynamicLibrary library;
     ASSERT_TRUE(library.Load(path.c_str(), false)) << library.GetLastError();
@@ -287,8 +282,7 @@ TEST(DynamicLibrary, ReleasedRelocationTableReadsBackFromTheFile)
 {
     const std::string folder = testsupport::FreshScratchFolder("RelocationTableElsewhere");
     const std::string path = BuildSharedLibrary(folder, "libnames", NameTableSource(kTableNames));
-    if (path.empty())
-        GTEST_SKIP() << "no C compiler";
+    SKIP_WITHOUT(!path.empty(), "a C compiler");
 
     // Loaded by someone else: the loader has just read the whole table.
     void* handle = ::dlopen(path.c_str(), RTLD_LAZY);
@@ -317,8 +311,7 @@ TEST(DynamicLibrary, NoRelocationPagesWithoutAModuleTableOfWholePages)
 {
     const std::string folder = testsupport::FreshScratchFolder("RelocationTableSmall");
     const std::string small = BuildSharedLibrary(folder, "libsmall", NameTableSource(4));
-    if (small.empty())
-        GTEST_SKIP() << "no C compiler";
+    SKIP_WITHOUT(!small.empty(), "a C compiler");
     DynamicLibrary library;
     ASSERT_TRUE(library.Load(small.c_str(), false)) << library.GetLastError();
     const auto heap = std::make_unique<int>(1);

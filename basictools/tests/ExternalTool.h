@@ -2,6 +2,8 @@
 // Running the real command-line tools (zip, unzip, openssl) that tests check
 // our output against, and moving bytes to and from scratch files.
 
+#include <gtest/gtest.h>
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -60,12 +62,41 @@ inline void WriteFileBytes(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
 }
+
+/** True under continuous integration (the environment variable CI set), where
+    every tool that tools/setup.sh installs must be there. */
+inline bool UnderCi()
+{
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && *ci != '\0';
+}
+
+/** For a check a test makes only where a tool is there: true when it is;
+    under CI a missing tool fails the test instead of leaving the check out. */
+inline bool ToolToCheckWith(const std::string& tool)
+{
+    if (HaveTool(tool))
+        return true;
+    if (UnderCi())
+        ADD_FAILURE() << tool << " is missing (tools/setup.sh installs it, and CI is set)";
+    return false;
+}
 } // namespace testsupport
 
-/** Skips the test when a tool it checks against is missing. */
-#define SKIP_WITHOUT_TOOL(tool)                                                                                        \
+/** A test that checks against something tools/setup.sh installs (a tool, a
+    Python module, a dictionary, a display server) and finds it missing
+    (present false): skipped on a developer's machine, failed under CI, where a
+    skip would count as a pass. `what` names what is missing. */
+#define SKIP_WITHOUT(present, what)                                                                                    \
     do                                                                                                                 \
     {                                                                                                                  \
-        if (!::testsupport::HaveTool(tool))                                                                            \
-            GTEST_SKIP() << (tool) << " is not installed";                                                             \
+        if (!(present))                                                                                                \
+        {                                                                                                              \
+            if (::testsupport::UnderCi())                                                                              \
+                FAIL() << (what) << " is missing (tools/setup.sh installs it, and CI is set)";                         \
+            GTEST_SKIP() << (what) << " is missing (tools/setup.sh installs it)";                                      \
+        }                                                                                                              \
     } while (0)
+
+/** Skips the test when a tool on the PATH it checks against is missing (fails it under CI). */
+#define SKIP_WITHOUT_TOOL(tool) SKIP_WITHOUT(::testsupport::HaveTool(tool), tool)

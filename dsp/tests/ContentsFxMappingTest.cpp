@@ -175,8 +175,7 @@ void CompareWithEngine(const std::map<std::string, Shown>& host, Vornak& engine,
 
 TEST(ContentsFxMapping, EveryEffectParameterShowsTheValueTheEngineComputes)
 {
-    if (!testsupport::HaveTool("python3"))
-        GTEST_SKIP() << "python3 is not installed";
+    SKIP_WITHOUT_TOOL("python3");
     const std::string out = testsupport::FreshScratchFolder("contents-fx") + "/Orvella.xml";
     ASSERT_EQ(testsupport::RunCommand("python3 " + testsupport::ShellQuote(kSourceRoot + "/tools/gen_contents_xml.py") +
                                       " --out " + testsupport::ShellQuote(out)),

@@ -79,7 +79,7 @@ std::string WriteDelta(const std::string& path, float gain, std::size_t length =
 /** Runs sox; false when it is missing or fails. */
 bool Sox(const std::string& arguments)
 {
-    return harness::HaveTool("sox") && std::system(("sox -q " + arguments + " 2>/dev/null").c_str()) == 0;
+    return harness::ToolToCheckWith("sox") && std::system(("sox -q " + arguments + " 2>/dev/null").c_str()) == 0;
 }
 
 using convtest::Convolve;
@@ -261,9 +261,9 @@ TEST(ConvolutionReverbEngine, TheWetSignalIsTheDirectConvolutionWithNoLatency)
 {
     // A 0.3 s stereo noise response: head, 1024- and 4096-sample partitions.
     const std::string path = ContentFile("noise.wav");
-    if (!Sox("-n -r 48000 -c 2 -b 32 -e floating-point '" + path +
-             "' synth 0.3 whitenoise pinknoise vol 0.5 fade q 0 0.3 0.3"))
-        GTEST_SKIP() << "sox is missing";
+    SKIP_WITHOUT_TOOL("sox");
+    ASSERT_TRUE(Sox("-n -r 48000 -c 2 -b 32 -e floating-point '" + path +
+                    "' synth 0.3 whitenoise pinknoise vol 0.5 fade q 0 0.3 0.3"));
     EXPECT_EQ("14400", harness::CommandOutput("soxi -s '" + path + "'").substr(0, 5));
     ConvolutionReverb::Channel left, right;
     float fileRate = 0.0f;
@@ -302,8 +302,8 @@ TEST(ConvolutionReverbEngine, AResponseAtAnotherRateIsResampledToTheScaledLength
     // 4800 samples of a 1 kHz sine at 48 kHz, played at 44.1 kHz: ratio
     // 0.91875, so 4410 samples, 1 kHz still, the gain raised by 1 / 0.91875.
     const std::string path = ContentFile("sine48k.wav");
-    if (!Sox("-n -r 48000 -c 1 -b 32 -e floating-point '" + path + "' synth 0.1 sine 1000 vol 0.5"))
-        GTEST_SKIP() << "sox is missing";
+    SKIP_WITHOUT_TOOL("sox");
+    ASSERT_TRUE(Sox("-n -r 48000 -c 1 -b 32 -e floating-point '" + path + "' synth 0.1 sine 1000 vol 0.5"));
     ConvolutionReverb reverb("");
     PrepareWith(reverb, path, 44100.0f, 512);
     ASSERT_NE(nullptr, reverb.GetCurrentEngine());
@@ -594,8 +594,8 @@ TEST(ConvolutionReverbEngine, InsideTheMasterReverbWrapperThePreparedResponseIsB
 TEST(ConvolutionReverbEngine, StoppingTheWorkersEndsEveryThreadOfTheModule)
 {
     const std::string path = ContentFile("noise-for-threads.wav");
-    if (!Sox("-n -r 48000 -c 2 -b 32 -e floating-point '" + path + "' synth 0.1 whitenoise vol 0.5"))
-        GTEST_SKIP() << "sox is missing";
+    SKIP_WITHOUT_TOOL("sox");
+    ASSERT_TRUE(Sox("-n -r 48000 -c 2 -b 32 -e floating-point '" + path + "' synth 0.1 whitenoise vol 0.5"));
     const std::size_t resourceWorkers = threads::CountNamed("Resource worker");
     const std::size_t engineWorkers = threads::CountNamed("ConvoEngine");
     ConvolutionReverb reverb("");

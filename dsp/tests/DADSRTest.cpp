@@ -509,8 +509,7 @@ TEST(DADSR, FrameCountsOffTheFourGridAreScaledThroughout)
 
 TEST(DADSR, RenderedEnvelopeReadsBackWithSox)
 {
-    if (!harness::HaveTool("sox"))
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT_TOOL("sox");
     DADSR envelope("ADSR");
     const auto out = RenderEnvelope(envelope, Linear(0.1f, 0.2f, 0.5f, 0.3f), 48000, GateAt(0, 24000));
     const std::string path = harness::ScratchFolder() + "/dadsr.wav";

@@ -115,7 +115,7 @@ TEST(Delay, EchoesRepeatAtTheDelayTimeEachAboutSixDecibelsLower)
 
     const std::string path = harness::ScratchFolder() + "/delay_echoes.wav";
     ASSERT_TRUE(harness::WriteWav(path, out));
-    if (harness::HaveTool("sox"))
+    if (harness::ToolToCheckWith("sox"))
     {
         const std::string stat = harness::CommandOutput("sox '" + path + "' -n stat");
         EXPECT_NE(stat.find("Length (seconds):"), std::string::npos) << stat;
@@ -416,7 +416,7 @@ TEST(OctaverDelay, RepeatsOfAnOctaveUpShiftClimbByOctaves)
 
     const std::string path = harness::ScratchFolder() + "/octaver_repeats.wav";
     ASSERT_TRUE(harness::WriteWav(path, out));
-    if (harness::HaveTool("sox"))
+    if (harness::ToolToCheckWith("sox"))
     {
         const std::string info = harness::CommandOutput("sox --i -r '" + path + "'");
         EXPECT_NE(info.find("48000"), std::string::npos) << info;

@@ -163,8 +163,7 @@ TEST(DigitalPPMNMono, NamesItsLevelAndPublishesWithoutMarkingItChanged)
 
 TEST(DigitalPPMNMono, ReadsTheAmplitudeOfAToneSoxMakes)
 {
-    if (!harness::HaveTool("sox"))
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT_TOOL("sox");
     const std::string path = harness::ScratchFolder() + "/ppm_tone.f32";
     const std::string command = "sox -n -r 48000 -c 1 -t f32 '" + path + "' synth 0.5 sine 441 vol 0.5";
     ASSERT_EQ(std::system(command.c_str()), 0);

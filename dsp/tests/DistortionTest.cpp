@@ -832,8 +832,7 @@ TEST(MultiDist, AntiAliasingAndOversamplingCutTheAliases)
 
 TEST(MultiDist, RenderedFileReadsBackWithTheLevelSoxMeasures)
 {
-    if (!harness::HaveTool("sox"))
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT_TOOL("sox");
     MultiDist dist;
     const auto out = RenderStereo(
         dist,

@@ -1481,8 +1481,7 @@ TEST(BipolarFilter, CutoffReturnsWhenModulationStops)
 
 TEST(FilterFiles, SoxHearsTheLowPassAndTheSurgeonCut)
 {
-    if (!harness::HaveTool("sox"))
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT_TOOL("sox");
     const std::vector<float> noise = WhiteNoise(48000, 0.5f);
     MultiModeFilter lowPass("F");
     lowPass.SetModeList(AllModes());

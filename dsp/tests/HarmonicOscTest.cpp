@@ -208,7 +208,7 @@ TEST(HarmonicOsc, OnePartialIsOneCleanSine)
         EXPECT_LT(harness::DftMagnitude(out[0], h, kRate, 4096, 16384), fundamental * 1e-3) << h;
     EXPECT_EQ(out[1], out[0]);
 
-    if (harness::HaveTool("sox"))
+    if (harness::ToolToCheckWith("sox"))
     {
         const std::string wav = harness::ScratchFolder() + "/harmonic_one_partial.wav";
         ASSERT_TRUE(harness::WriteWav(wav, {out[0]}, kRate));

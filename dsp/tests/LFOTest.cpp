@@ -259,8 +259,8 @@ TEST(LFO, FeedbackPublishesPhaseAndLeftValue)
 
 TEST(LFO, RenderedStereoReadsBackWithSox)
 {
-    if (!harness::HaveTool("sox") || !harness::HaveTool("soxi"))
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT_TOOL("sox");
+    SKIP_WITHOUT_TOOL("soxi");
     LFO lfo("LFO", 1);
     const auto out = harness::Render(
         lfo, Free(2.0f, LFO::kTriangle, {Position(LFO::kStereo, 1.0f), Value(LFO::kStereoSpread, 90.0f)}), 48000);

@@ -1245,7 +1245,7 @@ TEST(Layer, DelayInsertEchoesAfter250Milliseconds)
     // Nothing before the echo arrives (the dry part is gone at full wet).
     EXPECT_LT(Peak(left, 2 * kBlock, 11000 - 2 * kBlock), 1e-3);
 
-    if (HaveTool("sox"))
+    if (ToolToCheckWith("sox"))
     {
         const std::string path = ScratchFolder() + "/layer_delay_echo.wav";
         ASSERT_TRUE(WriteWav(path, {left, right}, kRate));

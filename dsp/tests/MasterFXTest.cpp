@@ -559,12 +559,12 @@ TEST(ConvolutionReverb, ReadsMonoAndStereoImpulseFilesAndRefusesOthers)
     const std::string mono = folder + "/ir-mono.wav";
     const std::string stereo = folder + "/ir-stereo.wav";
     const std::string three = folder + "/ir-three.wav";
+    SKIP_WITHOUT_TOOL("sox");
     for (const std::string& command :
          {"sox -n -r 48000 -c 1 -b 24 '" + mono + "' synth 0.1 sine 1000 2>/dev/null",
           "sox -n -r 44100 -c 2 -b 24 '" + stereo + "' synth 0.05 sine 1000 sine 250 2>/dev/null",
           "sox -n -r 48000 -c 3 -b 16 '" + three + "' synth 0.01 sine 1000 2>/dev/null"})
-        if (std::system(command.c_str()) != 0)
-            GTEST_SKIP() << "sox is not available";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
     ConvolutionReverb::Channel left;
     ConvolutionReverb::Channel right;

@@ -10,6 +10,7 @@
 #include "framework/ProcessContext.h"
 #include "framework/UnitModule.h"
 
+#include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ScratchFolder.h"
 
 #include <algorithm>
@@ -270,11 +271,8 @@ inline std::string CommandOutput(const std::string& command)
     return text;
 }
 
-/** True when a command-line tool is on the PATH. */
-inline bool HaveTool(const std::string& tool)
-{
-    return std::system(("command -v '" + tool + "' >/dev/null 2>&1").c_str()) == 0;
-}
+/** True when a command-line tool a check uses is on the PATH (under CI a missing one fails the test). */
+using testsupport::ToolToCheckWith;
 
 // ---------------------------------------------------------------- analysis
 

@@ -85,8 +85,7 @@ TEST(ModuleHarness, FeedsLiveInputsAndChangesParametersBetweenBlocks)
 
 TEST(ModuleHarness, WritesWavFilesThatSoxReads)
 {
-    if (!harness::HaveTool("soxi"))
-        GTEST_SKIP() << "soxi is not installed";
+    SKIP_WITHOUT_TOOL("soxi");
     SineSource sine;
     const harness::Rendered out =
         harness::Render(sine, {harness::Value(0, 440.0f), harness::Value(1, 0.5f)}, 4800, 44100.0f);

@@ -236,8 +236,7 @@ TEST(NoiseGenerator, TypeOutsideTheSixLeavesWhiteAndEveryTypeRespectsTheClamp)
 
 TEST(NoiseGenerator, NoiseWavFileReadsBackWithSox)
 {
-    if (!harness::HaveTool("sox"))
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT_TOOL("sox");
     NoiseGen noise(2024u);
     const auto out = RenderNoise(noise, NoiseGen::Pink, 48000);
     const std::string path = harness::ScratchFolder() + "/pink.wav";

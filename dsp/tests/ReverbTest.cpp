@@ -144,7 +144,7 @@ TEST(DattorroCore, FreezeHoldsTheEnergyOfTheTank)
         {
             const std::string path = harness::ScratchFolder() + "/plate_freeze.wav";
             ASSERT_TRUE(harness::WriteWav(path, out));
-            if (harness::HaveTool("sox"))
+            if (harness::ToolToCheckWith("sox"))
             {
                 const std::string stat = harness::CommandOutput("sox '" + path + "' -n trim 3 0.5 stat");
                 EXPECT_NE(stat.find("RMS     amplitude"), std::string::npos) << stat;

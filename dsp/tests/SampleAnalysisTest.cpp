@@ -101,8 +101,7 @@ double SoxMaximum(const std::string& path)
 
 TEST(SampleAnalysis, SoxFilesComeOutAtFullScale)
 {
-    if (!harness::HaveTool("sox"))
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT_TOOL("sox");
     struct Case
     {
         int channels;

@@ -242,8 +242,7 @@ std::unique_ptr<SmartSampleData> SoxSine(const std::string& name, int rate, cons
 
 TEST(SampleGranularOsc, PlaysAWavAtItsRootAndAnOctaveUp)
 {
-    if (!harness::HaveTool("sox"))
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT_TOOL("sox");
     struct Case
     {
         int fileRate;
@@ -273,7 +272,7 @@ TEST(SampleGranularOsc, PlaysAWavAtItsRootAndAnOctaveUp)
         EXPECT_NEAR(pitch, c.expected, c.expected * 0.002) << c.fileRate << " " << c.note;
         EXPECT_NEAR(harness::Rms(out[0], 2048), 1.0 / std::sqrt(2.0), 0.05);
         EXPECT_NEAR(harness::Rms(out[1], 2048), harness::Rms(out[0], 2048), 1e-3);
-        if (c.note == 1000.0f && c.channels == 1 && harness::HaveTool("sox"))
+        if (c.note == 1000.0f && c.channels == 1 && harness::ToolToCheckWith("sox"))
         {
             const std::string wav = harness::ScratchFolder() + "/sample_root.wav";
             ASSERT_TRUE(harness::WriteWav(wav, out));

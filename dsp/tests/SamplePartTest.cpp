@@ -147,8 +147,7 @@ class SamplePartTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!harness::HaveTool("sox"))
-            GTEST_SKIP() << "sox is not installed";
+        SKIP_WITHOUT_TOOL("sox");
         folder = testsupport::FreshScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         Quilvane::SfzPlayer::SetSampleFolders({folder});
         WriteSine(File("a440.wav"), 440.0, 2.0);

@@ -907,7 +907,7 @@ TEST(SynthPart, EachEnginePlaysTheNoteAtItsPitchAndLevel)
         EXPECT_LT(std::fabs(harness::Mean(left, 4800)), 0.03 * c.expectedRms) << c.label << ": no DC";
         EXPECT_TRUE(harness::AllFinite(left)) << c.label;
 
-        if (harness::HaveTool("sox"))
+        if (harness::ToolToCheckWith("sox"))
         {
             const std::string wav = harness::ScratchFolder() + "/synth_part_" + c.label + ".wav";
             ASSERT_TRUE(harness::WriteWav(wav, {rig.heard[0]}, 48000.0f));

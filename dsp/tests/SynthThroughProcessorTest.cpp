@@ -246,7 +246,7 @@ private:
         loaded through the data parameters. */
     static bool LoadSources()
     {
-        if (!harness::HaveTool("sox"))
+        if (!testsupport::HaveTool("sox"))
             return false;
         const std::string table = samplefiles::ScratchPath("one_sine_cycle.wav");
         const std::string sample = samplefiles::ScratchPath("sine_440.wav");
@@ -373,7 +373,7 @@ void SynthThroughProcessor::ChangingTheTypeWhileANoteSoundsFadesOutAndInWithoutA
     EXPECT_NEAR(harness::Rms(heard, settled), harmonicRms, 0.1 * harmonicRms);
     EXPECT_NEAR(harness::ZeroCrossingFrequency(heard, kRate, settled), hertz, hertz * 2e-3);
 
-    if (harness::HaveTool("sox"))
+    if (harness::ToolToCheckWith("sox"))
     {
         // The same render as sox measures it: no peak beyond the old engine's.
         const std::string wav = harness::ScratchFolder() + "/synth_type_change.wav";
@@ -522,8 +522,8 @@ void SynthThroughProcessor::TheEnvelopeRowsShowTheDisplayedVoice()
 
 TEST_F(SynthThroughProcessor, TheEditorFeedbackShowsTheDisplayedVoices)
 {
-    if (!sSourcesLoaded)
-        GTEST_SKIP() << "sox is needed to make the sample";
+    SKIP_WITHOUT(sSourcesLoaded || testsupport::HaveTool("sox"), "sox");
+    ASSERT_TRUE(sSourcesLoaded) << "the sample and the wavetable sox made did not load";
     sHost->Set(kGuiVisibleId, 1.0f);
     sHost->LoadPreset();
     sHost->Slice();
@@ -548,8 +548,8 @@ TEST_F(SynthThroughProcessor, TheEditorFeedbackShowsTheDisplayedVoices)
 // test case in a process of its own: one case holds both checks.
 TEST_F(SynthThroughProcessor, EachTypePlaysItsNoteAndATypeChangeFadesWithoutAStep)
 {
-    if (!sSourcesLoaded)
-        GTEST_SKIP() << "sox is needed to make the wavetable and the sample";
+    SKIP_WITHOUT(sSourcesLoaded || testsupport::HaveTool("sox"), "sox");
+    ASSERT_TRUE(sSourcesLoaded) << "the sample and the wavetable sox made did not load";
     {
         SCOPED_TRACE("each oscillator type");
         EachOscillatorTypePlaysTheNoteAtItsPitchAndLevel();

@@ -584,8 +584,7 @@ TEST(VA3Osc, EightUnisonVoicesMakeTheChannelsDiffer)
 
     const std::string path = harness::ScratchFolder() + "/va3-unison8.wav";
     ASSERT_TRUE(harness::WriteWav(path, {out[0], out[1]}, kRate));
-    if (!harness::HaveTool("soxi"))
-        GTEST_SKIP() << "soxi is not installed";
+    SKIP_WITHOUT_TOOL("soxi");
     EXPECT_EQ(harness::CommandOutput("soxi -c '" + path + "'"), "2\n");
     EXPECT_EQ(harness::CommandOutput("soxi -s '" + path + "'"), "24000\n");
 }

@@ -153,7 +153,7 @@ TEST(WTOsc, TableWrittenAsWavFilePlaysEachFrameAtThePitch)
         file.insert(file.end(), frame.begin(), frame.end());
     const std::string path = samplefiles::ScratchPath("wtosc-four-frames.wav");
     ASSERT_TRUE(harness::WriteWav(path, {file}, kRate));
-    if (harness::HaveTool("soxi"))
+    if (harness::ToolToCheckWith("soxi"))
     {
         EXPECT_EQ("8192\n", harness::CommandOutput("soxi -s '" + path + "'"));
     }
@@ -197,7 +197,7 @@ TEST(WTOsc, SineFrameHasLessThanMinus60dBDistortion)
         {
             const std::string path = samplefiles::ScratchPath("wtosc-sine-1k.wav");
             ASSERT_TRUE(harness::WriteWav(path, {out[0]}, kRate));
-            if (harness::HaveTool("sox"))
+            if (harness::ToolToCheckWith("sox"))
             {
                 // sox reports the RMS of the whole file: a full-scale sine.
                 const std::string stat = harness::CommandOutput("sox '" + path + "' -n stat 2>&1");

@@ -4,6 +4,7 @@
 
 #include "CLog.h"
 
+#include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -66,8 +67,7 @@ inline std::string Capture(const std::string& command)
 #define SNDTEST_REQUIRE_SOX()                                                                                          \
     do                                                                                                                 \
     {                                                                                                                  \
-        if (!::sndtest::HaveTool("sox") || !::sndtest::HaveTool("soxi"))                                               \
-            GTEST_SKIP() << "sox/soxi not installed";                                                                  \
+        SKIP_WITHOUT(::sndtest::HaveTool("sox") && ::sndtest::HaveTool("soxi"), "sox/soxi");                           \
     } while (0)
 
 /** Makes a sound file with sox: `sox -n <format> <path> synth <synth>`; the path. */

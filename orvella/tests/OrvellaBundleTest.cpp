@@ -5,6 +5,7 @@
 #include "HostTools.h"
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ScratchFolder.h"
+#include "../../basictools/tests/Unprivileged.h"
 #include "../../tools/vst3host/tests/HostOutput.h"
 
 #include <sys/wait.h>
@@ -162,8 +163,7 @@ TEST(OrvellaBundle, LoadAndUnloadCyclesLeaveNoThreadOrFileHandle)
 
 TEST(OrvellaBundle, LoadsFromAReadOnlyFolder)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
+    RUN_UNPRIVILEGED_UNDER_ROOT();
     const std::string copy = CopyBundle("readonly-install");
     ASSERT_EQ(std::system(("chmod -R a-w " + ShellQuote(copy)).c_str()), 0);
     const Result result = RunHost("params " + ShellQuote(copy));
@@ -240,8 +240,7 @@ float PeakOf(const std::vector<float>& samples, std::size_t from, std::size_t to
 
 TEST(OrvellaBundle, RendersNotesAndAutomationAtEachRateAndBlockPattern)
 {
-    if (!testsupport::HaveTool("sox"))
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT_TOOL("sox");
     if (SineLibrary().empty())
         GTEST_SKIP() << "the sine test processor library is not built";
     const std::string bundle = SineBundle();
@@ -274,8 +273,7 @@ TEST(OrvellaBundle, RendersNotesAndAutomationAtEachRateAndBlockPattern)
 
 TEST(OrvellaBundle, TheRealEngineRunsCleanAtEachRateAndBlockPattern)
 {
-    if (!testsupport::HaveTool("sox"))
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT_TOOL("sox");
     for (const int rate : {44100, 48000, 96000})
         for (const bool varying : {false, true})
         {

@@ -247,8 +247,7 @@ bool OrvellaEditorBrowser::ChoseTheSecondBassRow(const Run& run)
 TEST_F(OrvellaEditorBrowser, ATypeNarrowsTheRowsAndAClickSelectsARow)
 {
     SKIP_WITHOUT_X_SERVER();
-    if (!testsupport::HaveTool("sqlite3"))
-        GTEST_SKIP() << "sqlite3 is not installed";
+    SKIP_WITHOUT_TOOL("sqlite3");
     // The type's click narrows the rows to the type's presets (a click that
     // came before the editor had settled leaves other rows).
     const Run r = EditorTaking("orvella-editor-browser-type",
@@ -285,8 +284,7 @@ std::string SecondBassPreset(const std::string& run)
 TEST_F(OrvellaEditorBrowser, AClickOnARowLoadsItIntoTheHostParameters)
 {
     SKIP_WITHOUT_X_SERVER();
-    if (!testsupport::HaveTool("sqlite3"))
-        GTEST_SKIP() << "sqlite3 is not installed";
+    SKIP_WITHOUT_TOOL("sqlite3");
     const Run r = EditorTaking("orvella-editor-browser-load",
                                BrowserTab() + " --drag 5,630,5,630" + BassThenSecondRow(), ChoseTheSecondBassRow);
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
@@ -311,8 +309,7 @@ TEST_F(OrvellaEditorBrowser, AClickOnARowLoadsItIntoTheHostParameters)
 TEST_F(OrvellaEditorBrowser, TheInformationPanelAndTheToolbarFollowTheChosenPreset)
 {
     SKIP_WITHOUT_X_SERVER();
-    if (!testsupport::HaveTool("sqlite3"))
-        GTEST_SKIP() << "sqlite3 is not installed";
+    SKIP_WITHOUT_TOOL("sqlite3");
     const Run before = EditorTaking("orvella-editor-browser-info-before", BrowserTab(), ShowsBrowser);
     ASSERT_TRUE(Succeeded(before.run)) << before.run.errors;
     ASSERT_TRUE(ShowsBrowser(before));
@@ -346,8 +343,7 @@ TEST_F(OrvellaEditorBrowser, TheInformationPanelAndTheToolbarFollowTheChosenPres
 TEST_F(OrvellaEditorBrowser, SaveAsOpensThePopupAndItsOkWritesTheUserPreset)
 {
     SKIP_WITHOUT_X_SERVER();
-    if (!testsupport::HaveTool("sqlite3"))
-        GTEST_SKIP() << "sqlite3 is not installed";
+    SKIP_WITHOUT_TOOL("sqlite3");
     // The corner's clicks after the row's give the chosen preset's load (on
     // the loader's thread) the time to end before the popup takes its name.
     const std::string choose = BrowserTab() + " --drag 5,630,5,630" + BassThenSecondRow() +
@@ -427,8 +423,7 @@ constexpr uint32_t kItemGround = 0x202428u;
 TEST_F(OrvellaEditorBrowser, ATypeOfTheTypesPanelShowsItsSubtypesAndItsChipsCrossRestoresTheCount)
 {
     SKIP_WITHOUT_X_SERVER();
-    if (!testsupport::HaveTool("sqlite3"))
-        GTEST_SKIP() << "sqlite3 is not installed";
+    SKIP_WITHOUT_TOOL("sqlite3");
     const Rect count = Gui().ByTitle("Browser Count")->rect;
     const Rect strip = Gui().ByTitle("Active Filters")->rect;
     const Rect subtypes = FirstTypeSubtypes();

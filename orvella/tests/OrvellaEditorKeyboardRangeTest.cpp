@@ -97,8 +97,8 @@ protected:
     void SetUp() override
     {
         SKIP_WITHOUT_X_SERVER();
-        if (sState.empty())
-            GTEST_SKIP() << "sox did not make the instrument's sample";
+        SKIP_WITHOUT_TOOL("sox");
+        ASSERT_FALSE(sState.empty()) << "sox did not make the instrument's sample";
         const InstalledGui::Element* range = Gui().ByTitle(kRangeTitle);
         ASSERT_NE(range, nullptr);
         mRange = range->rect;

@@ -143,8 +143,7 @@ TEST_F(OrvellaEditorToolbar, TheBundleHoldsTheBackgroundsAndTheProductInformatio
 TEST_F(OrvellaEditorToolbar, TheToolbarNamesStepsAndMarksTheChosenPreset)
 {
     SKIP_WITHOUT_X_SERVER();
-    if (!testsupport::HaveTool("sqlite3"))
-        GTEST_SKIP() << "sqlite3 is not installed";
+    SKIP_WITHOUT_TOOL("sqlite3");
     // The second bass row chosen: its preset loads, and the toolbar names it.
     const Run chosen =
         EditorTaking("orvella-editor-toolbar-chosen", SecondBassRow() + " --wait 1.5", [](const Run& run) {
@@ -193,8 +192,7 @@ TEST_F(OrvellaEditorToolbar, TheToolbarNamesStepsAndMarksTheChosenPreset)
 TEST_F(OrvellaEditorToolbar, TheLikeButtonLikesTheChosenPresetInItsRowAndItsFile)
 {
     SKIP_WITHOUT_X_SERVER();
-    if (!testsupport::HaveTool("sqlite3"))
-        GTEST_SKIP() << "sqlite3 is not installed";
+    SKIP_WITHOUT_TOOL("sqlite3");
     const auto liked = [](const Run& run) {
         return Sqlite(Database(run.name),
                       "SELECT p.favorite" + kBassPresets + " AND p.name = '" + BassPreset(run.name, 1) + "'");

@@ -86,11 +86,10 @@ JuceQuilvaneLib::PresetData ReadArchive(const std::string& path)
     return record;
 }
 
-/** The energy in eight octave bands from 55 Hz, as shares of their sum, over
-    the held part from 1 s to 2.3 s: windows of 4096 samples, summed, so that a
-    slowly moving sound (a reverb's modulated tank) gives one profile whatever
-    its phase at the first note. */
-std::array<double, 8> BandProfile(const std::vector<float>& samples, double rate)
+/** The power spectrum (bins of rate / 4096) of the held part from 1 s to 2.3 s:
+    windows of 4096 samples, summed, so that a slowly moving sound (a reverb's
+    modulated tank) gives one spectrum whatever its phase at the first note. */
+std::vector<double> HeldSpectrum(const std::vector<float>& samples, double rate)
 {
     const std::size_t size = 4096;
     std::vector<double> cosines(size);
@@ -104,7 +103,7 @@ std::array<double, 8> BandProfile(const std::vector<float>& samples, double rate
     // the following ones that end in the held part.
     const std::size_t end = std::min(samples.size(), static_cast<std::size_t>(2.3 * rate));
     std::size_t start = std::min(samples.size() > size ? samples.size() - size : 0, static_cast<std::size_t>(rate));
-    std::array<double, 8> bands{};
+    std::vector<double> power(size / 2, 0.0);
     std::vector<double> windowed(size);
     do
     {
@@ -112,10 +111,6 @@ std::array<double, 8> BandProfile(const std::vector<float>& samples, double rate
             windowed[n] = start + n < samples.size() ? (0.5 - 0.5 * cosines[n]) * samples[start + n] : 0.0;
         for (std::size_t bin = 1; bin < size / 2; ++bin)
         {
-            const double frequency = static_cast<double>(bin) * rate / static_cast<double>(size);
-            const int band = static_cast<int>(std::floor(std::log2(frequency / 55.0)));
-            if (band < 0 || band >= 8)
-                continue;
             double re = 0.0;
             double im = 0.0;
             for (std::size_t n = 0, at = 0; n < size; ++n, at = (at + bin) % size)
@@ -123,16 +118,79 @@ std::array<double, 8> BandProfile(const std::vector<float>& samples, double rate
                 re += windowed[n] * cosines[at];
                 im -= windowed[n] * sines[at];
             }
-            bands[static_cast<std::size_t>(band)] += re * re + im * im;
+            power[bin] += re * re + im * im;
         }
         start += size;
     } while (start + size <= end);
+    return power;
+}
+
+double BinFrequency(std::size_t bin, std::size_t bins, double rate)
+{
+    return static_cast<double>(bin) * rate / static_cast<double>(2 * bins);
+}
+
+/** The energy in eight octave bands from 55 Hz, as shares of their sum, of
+    the held part (HeldSpectrum). */
+std::array<double, 8> BandProfile(const std::vector<float>& samples, double rate)
+{
+    const std::vector<double> power = HeldSpectrum(samples, rate);
+    std::array<double, 8> bands{};
+    for (std::size_t bin = 1; bin < power.size(); ++bin)
+    {
+        const int band = static_cast<int>(std::floor(std::log2(BinFrequency(bin, power.size(), rate) / 55.0)));
+        if (band >= 0 && band < 8)
+            bands[static_cast<std::size_t>(band)] += power[bin];
+    }
     double total = 0.0;
     for (const double energy : bands)
         total += energy;
     for (double& energy : bands)
         energy = total > 0.0 ? energy / total : 0.0;
     return bands;
+}
+
+/** The spectral centroid of the held part (HeldSpectrum), in Hz. */
+double HeldCentroid(const std::vector<float>& samples, double rate)
+{
+    const std::vector<double> power = HeldSpectrum(samples, rate);
+    double weighted = 0.0;
+    double total = 0.0;
+    for (std::size_t bin = 1; bin < power.size(); ++bin)
+    {
+        weighted += BinFrequency(bin, power.size(), rate) * power[bin];
+        total += power[bin];
+    }
+    return total > 0.0 ? weighted / total : 0.0;
+}
+
+/** The mono mix of a render of `state` (a preset file) with a held chord, and
+    host parameter changes at its start ("--param id=value" options). */
+std::vector<float> RenderHeldChord(const std::string& state, const std::string& params, const std::string& wav)
+{
+    std::string arguments = "render " + ShellQuote(ORVELLA_BUNDLE) + " --rate 48000 --block 512 --seconds 2.5" +
+                            (state.empty() ? std::string() : " --state-in-raw " + ShellQuote(state)) +
+                            " --preroll 0.2" + params;
+    for (const int key : {48, 55, 60, 64})
+        arguments += " --note 0.05:" + std::to_string(key) + ":100:2.3";
+    arguments += " --out " + ShellQuote(wav);
+    const testsupport::HostRun run =
+        testsupport::RunHostInFreshHome(ORVELLA_VST3HOST, arguments, "factory-render-home");
+    EXPECT_EQ(run.result.status, 0) << run.replay << "\n" << run.errors;
+    const testsupport::HostWav rendering = testsupport::ReadHostWav(wav);
+    EXPECT_FALSE(rendering.left.empty()) << run.replay;
+    std::vector<float> mono(rendering.left.size());
+    for (std::size_t i = 0; i < mono.size(); ++i)
+        mono[i] = 0.5f * (rendering.left[i] + rendering.right[i]);
+    return mono;
+}
+
+double Rms(const std::vector<float>& samples)
+{
+    double energy = 0.0;
+    for (const float sample : samples)
+        energy += static_cast<double>(sample) * sample;
+    return samples.empty() ? 0.0 : std::sqrt(energy / static_cast<double>(samples.size()));
 }
 } // namespace
 
@@ -326,26 +384,8 @@ TEST(OrvellaFactoryBank, EveryPresetSoundsAndNoTwoSoundAlike)
     for (const auto& [name, state] : renders)
     {
         SCOPED_TRACE(name);
-        const std::string wav = folder + "/" + name + ".wav";
-        std::string arguments = "render " + ShellQuote(ORVELLA_BUNDLE) + " --rate 48000 --block 512 --seconds 2.5" +
-                                (state.empty() ? std::string() : " --state-in-raw " + ShellQuote(state)) +
-                                " --preroll 0.2";
-        for (const int key : {48, 55, 60, 64})
-            arguments += " --note 0.05:" + std::to_string(key) + ":100:2.3";
-        arguments += " --out " + ShellQuote(wav);
-        const testsupport::HostRun run =
-            testsupport::RunHostInFreshHome(ORVELLA_VST3HOST, arguments, "factory-render-home");
-        ASSERT_EQ(run.result.status, 0) << run.replay << "\n" << run.errors;
-        const testsupport::HostWav rendering = testsupport::ReadHostWav(wav);
-        ASSERT_FALSE(rendering.left.empty());
-        double energy = 0.0;
-        for (std::size_t i = 0; i < rendering.left.size(); ++i)
-            energy += rendering.left[i] * rendering.left[i] + rendering.right[i] * rendering.right[i];
-        const double rms = std::sqrt(energy / (2.0 * static_cast<double>(rendering.left.size())));
-        EXPECT_GT(rms, 1e-3) << "silent: " << run.replay;
-        std::vector<float> mono(rendering.left.size());
-        for (std::size_t i = 0; i < mono.size(); ++i)
-            mono[i] = 0.5f * (rendering.left[i] + rendering.right[i]);
+        const std::vector<float> mono = RenderHeldChord(state, "", folder + "/" + name + ".wav");
+        EXPECT_GT(Rms(mono), 1e-3) << "silent";
         profiles.emplace_back(name, BandProfile(mono, 48000.0));
     }
     const std::string list =
@@ -378,6 +418,58 @@ TEST(OrvellaFactoryBank, EveryPresetSoundsAndNoTwoSoundAlike)
     // A new instance plays its first featured preset, and no other preset sounds like it.
     EXPECT_EQ(likeNewInstance, std::vector<std::string>{firstFeatured});
     std::printf("band-energy profiles: %zu renders, %zu pairs alike\n", profiles.size(), alike);
+}
+
+// A musician turns a preset's filter cutoff and hears it: every preset plays
+// through a layer filter that is on, and for each such filter a render with
+// the cutoff a quarter of its range lower and one with it a quarter higher
+// than the preset's own differ clearly in brightness (spectral centroid).
+TEST(OrvellaFactoryBank, EveryPresetsFilterIsOnAndItsCutoffMovesWhatIsHeard)
+{
+    const std::vector<stdfs::path> files = BankFiles();
+    ASSERT_FALSE(files.empty());
+    const testsupport::HostRun listed = testsupport::RunHostInFreshHome(
+        ORVELLA_VST3HOST, "params " + ShellQuote(ORVELLA_BUNDLE), "factory-cutoff-params");
+    ASSERT_EQ(listed.result.status, 0) << listed.replay << "\n" << listed.errors;
+    std::map<std::string, std::string> ids;
+    for (testsupport::HostFields& fields : testsupport::HostRecords(listed.result.out, "param"))
+        ids[fields["name"]] = fields["id"];
+    const std::string folder = testsupport::FreshScratchFolder("factory-cutoff-renders");
+    for (const stdfs::path& file : files)
+    {
+        const std::string preset = file.filename().string();
+        SCOPED_TRACE(preset);
+        JuceQuilvaneLib::PresetData record;
+        ASSERT_TRUE(JuceQuilvaneLib::ReadPresetFile(record, file.string(), 0));
+        const auto value = [&](const std::string& name) {
+            const auto found = record.values.find(name);
+            return found == record.values.end() ? -1.0f : found->second;
+        };
+        std::size_t filtersOn = 0;
+        for (const std::string layer : {"A", "B"})
+        {
+            if (!(value("Layer" + layer + "_FilterOn1") > 0.5f || value("Layer" + layer + "_FilterOn2") > 0.5f))
+                continue;
+            ++filtersOn;
+            const float cutoff = value("Layer" + layer + "_Filter_Cutoff");
+            ASSERT_GE(cutoff, 0.0f);
+            const std::string id = ids["Layer " + layer + " Filter Cutoff"];
+            ASSERT_FALSE(id.empty());
+            std::array<double, 2> centroids{};
+            for (std::size_t side = 0; side < 2; ++side)
+            {
+                const double position = std::clamp(static_cast<double>(cutoff) + (side == 0 ? -0.25 : 0.25), 0.0, 1.0);
+                const std::vector<float> mono =
+                    RenderHeldChord(file.string(), " --param " + id + "=" + std::to_string(position) + "@0",
+                                    folder + "/" + preset + "-" + layer + std::to_string(side) + ".wav");
+                EXPECT_GT(Rms(mono), 1e-4) << "silent at cutoff " << position;
+                centroids[side] = HeldCentroid(mono, 48000.0);
+            }
+            EXPECT_GT(centroids[1], 1.25 * centroids[0]) << "layer " << layer << ": the centroid moves from "
+                                                         << centroids[0] << " Hz to " << centroids[1] << " Hz";
+        }
+        EXPECT_GE(filtersOn, 1u) << "no layer filter is on: turning a cutoff changes nothing";
+    }
 }
 
 TEST(OrvellaFactoryBank, PlacingTheBankKeepsAUsersFile)

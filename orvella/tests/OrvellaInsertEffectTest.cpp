@@ -69,8 +69,7 @@ protected:
 
     void SetUp() override
     {
-        if (!testsupport::HaveTool("sox"))
-            GTEST_SKIP() << "sox is not installed";
+        SKIP_WITHOUT_TOOL("sox");
         for (const char* name : {"Layer A Insert 1 Type", "Layer B Insert 1 Type"})
             ASSERT_EQ(sIds.count(name), 1u) << name;
     }

@@ -77,8 +77,7 @@ std::string Sqlite(const std::string& database, const std::string& sql)
 TEST(OrvellaPresetFill, AHostRunFillsTheDatabaseFromTheInstalledPresets)
 {
     SKIP_WITHOUT_X_SERVER();
-    if (!testsupport::HaveTool("sqlite3"))
-        GTEST_SKIP() << "sqlite3 is not installed";
+    SKIP_WITHOUT_TOOL("sqlite3");
     // The editor's software renderer keeps threads of its own; the leak check is the editor tests' matter.
     testsupport::UseOneThreadSoftwareRendering();
 

@@ -718,8 +718,8 @@ protected:
 
 TEST_F(SampleMemoryTest, AWavRenamedToTheProductsExtensionLoadsFromMemoryAsSoxiReadsIt)
 {
-    if (!testsupport::HaveTool("sox") || !testsupport::HaveTool("soxi"))
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT_TOOL("sox");
+    SKIP_WITHOUT_TOOL("soxi");
     const std::string wav = Make("stereo", 2, 48000, 3.0);
     const std::string vexx = mFolder + "/stereo.vexx";
     std::filesystem::rename(wav, vexx);
@@ -751,8 +751,7 @@ TEST_F(SampleMemoryTest, TheExtensionCountsOnlyAtTheEndOfTheFileName)
     EXPECT_FALSE(vornak::IsProductSampleFile("/a/b.vexx.bak"));
     EXPECT_FALSE(vornak::IsProductSampleFile("/a.vexx/b.wav"));
     EXPECT_FALSE(vornak::IsProductSampleFile("/a/.vexx"));
-    if (!testsupport::HaveTool("sox"))
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT_TOOL("sox");
     // A renamed WAV with another name after the extension is read from disk.
     const std::string wav = Make("mono", 1, 44100, 0.5);
     const std::string bak = mFolder + "/mono.vexx.bak";
@@ -767,8 +766,7 @@ TEST_F(SampleMemoryTest, TheExtensionCountsOnlyAtTheEndOfTheFileName)
 
 TEST_F(SampleMemoryTest, FilesThatCannotBeShownFailWithAMessage)
 {
-    if (!testsupport::HaveTool("sox"))
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT_TOOL("sox");
     auto memory = Memory(0);
     vornak::VornakMultiSampleMemory::Sample sample;
     std::string error;
@@ -816,8 +814,7 @@ TEST_F(SampleMemoryTest, AShortReadFailsInsteadOfDecodingZeros)
 
 TEST_F(SampleMemoryTest, ASlotFollowsItsPathParameter)
 {
-    if (!testsupport::HaveTool("sox"))
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT_TOOL("sox");
     FakeModel model;
     model.Add(1, "Path", 0, 256);
     vornak::VornakMultiSampleMemory memory("Samples", &model, {1}, 0, 60000, nullptr);

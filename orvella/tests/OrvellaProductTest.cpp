@@ -633,8 +633,7 @@ std::vector<ContentsParam> ContentsParams(const std::string& path)
 
 TEST(OrvellaContents, TheGeneratorReproducesTheCommittedFile)
 {
-    if (!testsupport::HaveTool("python3"))
-        GTEST_SKIP() << "python3 is not installed";
+    SKIP_WITHOUT_TOOL("python3");
     const std::string out = testsupport::FreshScratchFolder("contents-generator") + "/Orvella.xml";
     ASSERT_EQ(testsupport::RunCommand("python3 " + ShellQuote(kSourceRoot + "/tools/gen_contents_xml.py") + " --out " +
                                       ShellQuote(out)),
@@ -929,8 +928,7 @@ protected:
 
     void SetUp() override
     {
-        if (!testsupport::HaveTool("sox"))
-            GTEST_SKIP() << "sox is not installed";
+        SKIP_WITHOUT_TOOL("sox");
         ASSERT_TRUE(sRendered) << "the host could not render " << ORVELLA_BUNDLE;
         ASSERT_EQ(sLeft.size(), static_cast<std::size_t>(kRate));
     }

@@ -99,8 +99,7 @@ class SfzPlayerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!HaveSox())
-            GTEST_SKIP() << "sox is not installed";
+        SKIP_WITHOUT(HaveSox(), "sox");
         folder = testsupport::FreshScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         SetSampleFolders({folder});
         player = Create(16, 4096, 32, &Collect, &messages);

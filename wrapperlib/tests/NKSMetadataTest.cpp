@@ -122,8 +122,7 @@ TEST(NKSMetadata, DecodesToTheGoldenDocuments)
 {
     // Debian's interpreter, which python3-msgpack (tools/setup.sh) serves.
     const std::string python = "/usr/bin/python3";
-    if (testsupport::RunCommand(python + " -c 'import msgpack'") != 0)
-        GTEST_SKIP() << "Python's msgpack is not installed (tools/setup.sh installs python3-msgpack)";
+    SKIP_WITHOUT(testsupport::RunCommand(python + " -c 'import msgpack'") == 0, "Python's msgpack (python3-msgpack)");
     const std::string folder = testsupport::FreshScratchFolder("nks-metadata");
     const std::string cases = folder + "/cases.txt";
     {

@@ -57,11 +57,7 @@ bool IsOpen(const std::string& path)
 class ProcessorLibraryTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (!testsupport::HaveTool("c++"))
-            GTEST_SKIP() << "no C++ compiler to build the stand-in libraries";
-    }
+    void SetUp() override { SKIP_WITHOUT_TOOL("c++"); }
 
     /** Builds a stand-in library and loads it through mLibrary. */
     ProcessorFactories BuildAndLoad(const std::string& name, const std::string& defines)

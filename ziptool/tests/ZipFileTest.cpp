@@ -447,8 +447,7 @@ TEST_F(ZipFileTest, ArchivesBeyondWhatWeReadAreRefusedByName)
         ASSERT_EQ(0, RunCommand("cd " + ShellQuote(Path("in")) + " && " + c.command));
         ExpectReadFailure(ReadFileBytes(Path("in/out.zip")), c.textStart);
     }
-    if (!missing.empty())
-        GTEST_SKIP() << "cases skipped, missing:" << missing;
+    SKIP_WITHOUT(missing.empty(), "cases skipped, missing:" + missing);
 }
 
 TEST_F(ZipFileTest, DamagedArchivesAreRefusedWithTheirReason)

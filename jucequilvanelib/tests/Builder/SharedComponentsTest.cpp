@@ -2,6 +2,7 @@
 // managers, sample memories, the colour selector, and their failures.
 
 #include "BuilderTestSupport.h"
+#include "ExternalTool.h"
 #include "ScratchFolder.h"
 
 #include "DeclarativeUI/ColorSelector.h"
@@ -171,8 +172,8 @@ TEST(ColorFile, OneLinePerEntryInHexadecimal)
 
 TEST_F(SharedComponents, ColorSelectorWritesItsColoursAndSignals)
 {
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-        GTEST_SKIP() << "the colour selector is a desktop window: no display";
+    // The colour selector is a desktop window: its test runs on a virtual X server.
+    SKIP_WITHOUT(juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr, "an X display (Xvfb)");
     const auto home = std::filesystem::path(testsupport::FreshScratchFolder("uibuilder-color-home"));
     std::filesystem::create_directories(home / "Desktop");
     const char* savedHome = std::getenv("HOME");

@@ -7,6 +7,7 @@
 #include "graphics/TextDrawable.h"
 
 #include "Resources.h"
+#include "ExternalTool.h"
 #include "ScratchFolder.h"
 
 namespace
@@ -163,8 +164,7 @@ TEST(TextAttributes, MapReadsEffectiveValuesAndWritesOwnOnes)
 TEST(TextAttributes, AFontFileComesFromTheFontManagerAndKeepsItsFileName)
 {
     const juce::File system("/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf");
-    if (!system.existsAsFile())
-        GTEST_SKIP() << "no DejaVu font file on this machine";
+    SKIP_WITHOUT(system.existsAsFile(), "the DejaVu font file (fonts-dejavu-core)");
     const std::string folder = testsupport::FreshScratchFolder("drawable-fonts");
     ASSERT_TRUE(juce::File(folder + "/fonts").createDirectory());
     ASSERT_TRUE(system.copyFileTo(juce::File(folder + "/fonts/Serif-Bold.ttf")));

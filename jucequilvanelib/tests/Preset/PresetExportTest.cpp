@@ -14,6 +14,7 @@
 #include "FileSizeLimit.h"
 #include "LogLinesCapture.h"
 #include "ScratchFolder.h"
+#include "Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -290,8 +291,7 @@ TEST_F(PresetExport, AFailedExportLeavesTheEarlierFileAsItWas)
 
 TEST_F(PresetExport, AReadOnlyFolderFailsTheExport)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "folder permissions do not stop root (the file size limit test covers the failure)";
+    RUN_UNPRIVILEGED_UNDER_ROOT();
     const std::string folder = mRoot + "/locked";
     stdfs::create_directories(folder);
     const std::string target = folder + "/x.zip";

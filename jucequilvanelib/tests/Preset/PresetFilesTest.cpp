@@ -9,6 +9,7 @@
 
 #include "LogLinesCapture.h"
 #include "ScratchFolder.h"
+#include "Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -247,8 +248,7 @@ TEST_F(PresetFiles, ARepairThatCannotWriteLeavesTheFileAsItWas)
 
 TEST_F(PresetFiles, ARepairInAReadOnlyFolderLeavesTheFileAsItWas)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "folder permissions do not stop root (the file size limit test covers the failure)";
+    RUN_UNPRIVILEGED_UNDER_ROOT();
     PresetData written = SomePreset("Old name", "Old pack");
     const stdfs::path path = mRoot / "New pack" / "New name";
     WritePreset(path, written);

@@ -505,8 +505,7 @@ TEST(PresetNameChecks, CommentWordsLoseTheirPunctuationAndQuotes)
 TEST(PresetNameChecks, MisspelledCommentWordsAgainstTheEnglishDictionary)
 {
     const std::unique_ptr<HunspellSpellChecker> speller = HunspellSpellChecker::Load();
-    if (speller == nullptr)
-        GTEST_SKIP() << "hunspell-en-us is not installed";
+    SKIP_WITHOUT(speller != nullptr, "the en_US dictionary (hunspell-en-us)");
     PresetData preset = GoodPreset();
     preset.id.comment = "A warm sonud for quiet evenings.";
     PresetCheckResultContainer results;

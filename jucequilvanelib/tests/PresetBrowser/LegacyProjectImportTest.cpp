@@ -11,6 +11,7 @@
 #include "ExternalTool.h"
 #include "LogLinesCapture.h"
 #include "ScratchFolder.h"
+#include "Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -89,9 +90,7 @@ struct LegacyFixture
     ImportLegacyPwv Importer() const { return ImportLegacyPwv(data.string(), presets.string()); }
 };
 
-#define SKIP_WITHOUT_ZIP()                                                                                             \
-    if (!HaveTool("zip") || !HaveTool("unzip"))                                                                        \
-    GTEST_SKIP() << "zip or unzip missing"
+#define SKIP_WITHOUT_ZIP() SKIP_WITHOUT(HaveTool("zip") && HaveTool("unzip"), "zip or unzip")
 
 const std::string kSongConcert = R"(<?xml version="1.0"?>
 <rootnode>
@@ -323,6 +322,7 @@ TEST(LegacyProjectImport, TheDatabaseFillImportsIntoThePlaylistsAndTheDatabase)
 
 TEST(LegacyProjectImport, ClearPathRemovesWhatIsThereAndReportsWhatStays)
 {
+    RUN_UNPRIVILEGED_UNDER_ROOT();
     LegacyFixture fixture("legacy-clear");
     const fs::path nested = fs::path(fixture.folder) / "nested";
     fs::create_directories(nested / "a" / "b");
@@ -344,8 +344,6 @@ TEST(LegacyProjectImport, ClearPathRemovesWhatIsThereAndReportsWhatStays)
     EXPECT_TRUE(fixture.Importer().ExistsInPresetsFolder("loose"));
     EXPECT_FALSE(fixture.Importer().ExistsInPresetsFolder("absent"));
 
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
     const fs::path locked = fs::path(fixture.folder) / "locked";
     fs::create_directories(locked / "inner");
     WriteFileBytes((locked / "inner" / "file").string(), "x");

@@ -66,8 +66,7 @@ std::string StampOf(const std::string& database, const fs::path& path)
 
 TEST(PresetBrowserFill, FillsEveryPresetFileWithItsNamesAndEndsWithTheStatusAtZero)
 {
-    if (!testsupport::HaveTool("sqlite3"))
-        GTEST_SKIP() << "sqlite3 is not installed";
+    SKIP_WITHOUT_TOOL("sqlite3");
     FixtureTree tree("fill-first");
     auto controller = FillNow(tree.database);
     EXPECT_EQ(Rows(tree.database), 3);
@@ -92,8 +91,7 @@ TEST(PresetBrowserFill, FillsEveryPresetFileWithItsNamesAndEndsWithTheStatusAtZe
 
 TEST(PresetBrowserFill, ARescanFollowsTouchedDeletedAndNewFilesAndAdvancesTheCounter)
 {
-    if (!testsupport::HaveTool("sqlite3"))
-        GTEST_SKIP() << "sqlite3 is not installed";
+    SKIP_WITHOUT_TOOL("sqlite3");
     FixtureTree tree("fill-rescan");
     FillNow(tree.database).reset();
     const std::string before = StampOf(tree.database, tree.factoryB);
@@ -148,8 +146,7 @@ TEST(PresetBrowserFill, AFileWhoseStoredNameDiffersFromItsPlaceIsListedByItsPlac
 
 TEST(PresetBrowserFill, AnEmptyPresetsFolderStillEndsTheFill)
 {
-    if (!testsupport::HaveTool("sqlite3"))
-        GTEST_SKIP() << "sqlite3 is not installed";
+    SKIP_WITHOUT_TOOL("sqlite3");
     const std::string database = testsupport::FreshScratchFolder("fill-empty") + "/db.db3";
     auto controller = FillNow(database);
     EXPECT_EQ(StatusValue(database, "DBUpdate"), "0");
@@ -159,8 +156,7 @@ TEST(PresetBrowserFill, AnEmptyPresetsFolderStillEndsTheFill)
 
 TEST(PresetBrowserFill, PlaylistFoldersAreScannedHiddenAndAStrayFileStays)
 {
-    if (!testsupport::HaveTool("sqlite3"))
-        GTEST_SKIP() << "sqlite3 is not installed";
+    SKIP_WITHOUT_TOOL("sqlite3");
     const std::string folder = testsupport::FreshScratchFolder("fill-playlists");
     // <root>/Playlists/<playlist>/<song>/<bank>/<preset>
     WritePreset(folder, "Orvella/Playlists/Live Set/Opening", "Factory", "Deep Sub");
@@ -179,8 +175,7 @@ TEST(PresetBrowserFill, PlaylistFoldersAreScannedHiddenAndAStrayFileStays)
 
 TEST(PresetBrowserFill, FeaturedPresetsFollowTheFileAndAFaultyListKeepsThePreviousOne)
 {
-    if (!testsupport::HaveTool("sqlite3"))
-        GTEST_SKIP() << "sqlite3 is not installed";
+    SKIP_WITHOUT_TOOL("sqlite3");
     FixtureTree tree("fill-featured");
     const fs::path list = fs::path(tree.folder) / "Orvella" / "presets.featured.xml";
     std::ofstream(list) << "<rootnode>\n"
@@ -207,8 +202,7 @@ TEST(PresetBrowserFill, FeaturedPresetsFollowTheFileAndAFaultyListKeepsThePrevio
 
 TEST(PresetBrowserFill, DescriptionsAreAddedUpdatedAndReadByTheFilterLists)
 {
-    if (!testsupport::HaveTool("sqlite3"))
-        GTEST_SKIP() << "sqlite3 is not installed";
+    SKIP_WITHOUT_TOOL("sqlite3");
     FixtureTree tree("fill-descriptions");
     const std::string resources = testsupport::FreshScratchFolder("fill-descriptions-resources");
     Quilvane::Resources::GetInstance()->SetResourcesFolder(resources);
@@ -235,8 +229,7 @@ TEST(PresetBrowserFill, DescriptionsAreAddedUpdatedAndReadByTheFilterLists)
 
 TEST(PresetBrowserFill, AStampThatIsNoNumberSkipsTheFileAndARowThatCannotBeReadIsLogged)
 {
-    if (!testsupport::HaveTool("sqlite3"))
-        GTEST_SKIP() << "sqlite3 is not installed";
+    SKIP_WITHOUT_TOOL("sqlite3");
     FixtureTree tree("fill-stamps");
     FillNow(tree.database).reset();
     presetdbtest::Sqlite3(tree.database, "UPDATE Preset_Id SET time_last_save = 'abc' WHERE name = 'Deep Sub';");
@@ -261,8 +254,7 @@ TEST(PresetBrowserFill, AStampThatIsNoNumberSkipsTheFileAndARowThatCannotBeReadI
 
 TEST(PresetBrowserFill, AddingUpdatingAndDeletingSinglePresets)
 {
-    if (!testsupport::HaveTool("sqlite3"))
-        GTEST_SKIP() << "sqlite3 is not installed";
+    SKIP_WITHOUT_TOOL("sqlite3");
     FixtureTree tree("fill-single");
     auto controller = FillNow(tree.database);
     const std::string key = controller->GetModel().GetPresetKeyFromPath(tree.user.string());
@@ -310,8 +302,7 @@ TEST(PresetBrowserFill, AddingUpdatingAndDeletingSinglePresets)
 
 TEST(PresetBrowserFill, OnAFirstStartEveryChangedFolderAdvancesTheCounterAtOnce)
 {
-    if (!testsupport::HaveTool("sqlite3"))
-        GTEST_SKIP() << "sqlite3 is not installed";
+    SKIP_WITHOUT_TOOL("sqlite3");
     // On a new database the clean-up pass writes "0", the product's folder counts once, and the
     // other instruments' folders once together, or once each on a first start.
     const struct

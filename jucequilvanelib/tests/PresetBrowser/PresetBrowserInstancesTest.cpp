@@ -78,8 +78,7 @@ TEST_F(PresetBrowserSecondProcess, WaitsForTheRunningFill)
 
 TEST_F(PresetBrowserInstances, ASecondProcessWaitsUntilTheFirstWritesZero)
 {
-    if (!testsupport::HaveTool("sqlite3"))
-        GTEST_SKIP() << "sqlite3 is not installed";
+    SKIP_WITHOUT_TOOL("sqlite3");
     const std::string folder = testsupport::FreshScratchFolder("instances-two");
     WritePreset(folder, "Orvella/Factory", "Factory", "Deep Sub");
     const std::string database = folder + "/db.db3";
@@ -109,8 +108,7 @@ TEST_F(PresetBrowserInstances, ASecondProcessWaitsUntilTheFirstWritesZero)
 // instead of taking the empty tables for a recent fill and showing no presets.
 TEST_F(PresetBrowserInstances, AFillCutShortIsFilledByTheNextInstance)
 {
-    if (!testsupport::HaveTool("sqlite3"))
-        GTEST_SKIP() << "sqlite3 is not installed";
+    SKIP_WITHOUT_TOOL("sqlite3");
     const std::string folder = testsupport::FreshScratchFolder("instances-cut-short");
     WritePreset(folder, "Orvella/Factory", "Factory", "Deep Sub");
     WritePreset(folder, "Orvella/Factory", "Factory", "Glass Keys");
@@ -138,8 +136,7 @@ TEST_F(PresetBrowserInstances, AFillCutShortIsFilledByTheNextInstance)
 
 TEST_F(PresetBrowserInstances, AnAbandonedFillIsFilledAgainAndARecentOneIsNot)
 {
-    if (!testsupport::HaveTool("sqlite3"))
-        GTEST_SKIP() << "sqlite3 is not installed";
+    SKIP_WITHOUT_TOOL("sqlite3");
     const std::string folder = testsupport::FreshScratchFolder("instances-abandoned");
     WritePreset(folder, "Orvella/Factory", "Factory", "Deep Sub");
     const std::string database = folder + "/db.db3";
@@ -209,8 +206,7 @@ TEST_F(PresetBrowserInstances, AnAbandonedFillIsFilledAgainAndARecentOneIsNot)
 
 TEST_F(PresetBrowserInstances, DestroyingTheControllerStopsALongScanBetweenFiles)
 {
-    if (!testsupport::HaveTool("sqlite3"))
-        GTEST_SKIP() << "sqlite3 is not installed";
+    SKIP_WITHOUT_TOOL("sqlite3");
     const std::string folder = testsupport::FreshScratchFolder("instances-abort");
     constexpr int kPresets = 5000;
     for (int i = 0; i < kPresets; ++i)

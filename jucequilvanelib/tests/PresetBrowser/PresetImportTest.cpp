@@ -180,8 +180,8 @@ TEST(PresetImport, AnExportedBankImportsAndAgainUnderTheNextFreeName)
 
 TEST(PresetImport, TheSameEntriesRebuiltWithZipImport)
 {
-    if (!testsupport::HaveTool("zip") || !testsupport::HaveTool("unzip"))
-        GTEST_SKIP() << "zip or unzip missing";
+    SKIP_WITHOUT_TOOL("zip");
+    SKIP_WITHOUT_TOOL("unzip");
     ImportFixture fixture("import-zip");
     WriteFileBytes(fixture.pictures + "/P.png", "picture of P");
     const std::string ours = fixture.folder + "/ours.zip";

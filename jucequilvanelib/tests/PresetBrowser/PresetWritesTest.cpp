@@ -27,8 +27,7 @@ class PresetWrites : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!testsupport::HaveTool("sqlite3"))
-            GTEST_SKIP() << "sqlite3 is not installed";
+        SKIP_WITHOUT_TOOL("sqlite3");
         mPath = FreshDatabasePath(::testing::UnitTest::GetInstance()->current_test_info()->name());
         ASSERT_TRUE(mModel.OpenDatabase(mPath));
     }

@@ -86,11 +86,10 @@ inline testsupport::HostRun RunEditor (const std::string& host, const std::strin
     return run;
 }
 
-#define SKIP_WITHOUT_X_SERVER()                                        \
-    do                                                                 \
-    {                                                                  \
-        if (!testsupport::HaveXvfb () && !testsupport::HaveDisplay ()) \
-            GTEST_SKIP () << "neither xvfb-run nor an X display";      \
+#define SKIP_WITHOUT_X_SERVER()                                                                               \
+    do                                                                                                        \
+    {                                                                                                         \
+        SKIP_WITHOUT (testsupport::HaveXvfb () || testsupport::HaveDisplay (), "xvfb-run (or an X display)"); \
     } while (false)
 
 struct Png

@@ -6,6 +6,7 @@
 #include "ExternalTool.h"
 #include "HostOutput.h"
 #include "ScratchFolder.h"
+#include "Unprivileged.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -334,8 +335,7 @@ TEST (Vst3Host, HeldInstancesLiveAtOnceAndLeaveNothing)
 
 TEST (Vst3Host, LoadsFromAReadOnlyInstallation)
 {
-    if (::geteuid () == 0)
-        GTEST_SKIP () << "running as root: permissions cannot make the copy read-only";
+    RUN_UNPRIVILEGED_UNDER_ROOT ();
     const std::string folder = Scratch ("readonly");
     const std::string copy = folder + "/OrvellaTestSine.vst3";
     std::filesystem::copy (kBundle, copy, std::filesystem::copy_options::recursive);
