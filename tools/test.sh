@@ -20,6 +20,20 @@ report() {
 }
 trap report EXIT
 bash "$root/tools/setup.sh"
+# Run as root, the suite runs its read-only-folder cases again as an
+# unprivileged user (setpriv), who must be able to pass through every folder
+# above the trees.
+if [ "$(id -u)" -eq 0 ]; then
+  dir="$root"
+  while [ "$dir" != "/" ]; do
+    mode=$(stat -c '%A' "$dir")
+    case "${mode:9:1}" in
+      x | t) ;;
+      *) echo "test.sh: letting other users pass through $dir"; chmod o+x "$dir" ;;
+    esac
+    dir=$(dirname "$dir")
+  done
+fi
 # shellcheck source=tools/env.sh
 source "$root/tools/env.sh"
 
