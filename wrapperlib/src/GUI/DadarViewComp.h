@@ -8,6 +8,7 @@
 // splash images of part slots).
 
 #include "DeclarativeUI/ViewComp.h"
+#include "VST3/DadarUIBuilder.h"
 
 #include <juce_events/juce_events.h>
 
@@ -22,7 +23,7 @@ namespace Quilvane::WrapperLib
 {
 class DadarBaseView;
 
-class DadarViewComp : public JuceQuilvaneLib::DeclarativeUI::ViewComp
+class DadarViewComp : public JuceQuilvaneLib::DeclarativeUI::ViewComp, public IScaledRootView
 {
 public:
     /** The component name the controller gives its root view. */
@@ -69,7 +70,7 @@ public:
     /** Draws the whole GUI at `scale` (the component's transform) and sizes
         it (width, height before the scale: the size its layout is made for);
         the editor view takes the scaled size. */
-    void SetGuiScale(float scale, int width, int height);
+    void SetGuiScale(float scale, int width, int height) override;
     /** The GUI's scale factor (the scale of the component's transform). */
     virtual float GetGuiScale() const;
     /** With the plug-in's editor view: pushes the size as its own resize. */

@@ -6,7 +6,6 @@
 #include "Preset/PresetManager.h"
 #include "VST3/BaseController.h"
 #include "VST3/DadarGuiParamController.h"
-#include "GUI/DadarViewComp.h"
 
 #include "ALookAndFeel.h"
 #include "graphics/QuilvaneContext.h"
@@ -96,9 +95,10 @@ unsigned DadarUIBuilder::GetParamIdFromName(const std::string& context, const st
 void DadarUIBuilder::UpdateRootCompSize()
 {
     UIBuilder::UpdateRootCompSize();
-    auto* root = dynamic_cast<DadarViewComp*>(GetRootComponent());
+    ui::SmartComponent* root = GetRootComponent();
+    auto* scaled = dynamic_cast<IScaledRootView*>(root);
     const auto& resolutions = GetResolutions();
-    if (root == nullptr || GetSlot() != 0 || resolutions.empty())
+    if (scaled == nullptr || GetSlot() != 0 || resolutions.empty())
         return;
     const auto found = std::find_if(resolutions.begin(), resolutions.end(), [this](const Resolution& resolution) {
         return resolution.mName == GetCurrentResolutionName();
@@ -110,7 +110,7 @@ void DadarUIBuilder::UpdateRootCompSize()
         context->mUiScale = 1.0f;
     JuceQuilvaneLib::DefaultFontScale::Set(1.0f);
     CSingleton<JuceQuilvaneLib::ALookAndFeel>::GetInstance()->ScalePopupMenuFont(1.0f);
-    root->SetGuiScale(GetScaleFactor(), resolutions.back().mWidth, resolutions.back().mHeight);
+    scaled->SetGuiScale(GetScaleFactor(), resolutions.back().mWidth, resolutions.back().mHeight);
 }
 
 void DadarUIBuilder::DumpParameters(bool all)

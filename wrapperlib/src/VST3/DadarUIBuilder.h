@@ -16,6 +16,15 @@ namespace Quilvane::WrapperLib
 class BaseController;
 class ParamMappingMgr;
 
+/** The editor's root view as the builder sizes it: drawn at a scale as a whole. */
+class IScaledRootView
+{
+public:
+    virtual ~IScaledRootView() = default;
+    /** Draws the whole GUI at `scale` and sizes it (width, height before the scale). */
+    virtual void SetGuiScale(float scale, int width, int height) = 0;
+};
+
 class DadarUIBuilder : public JuceQuilvaneLib::DeclarativeUI::UIBuilder, public ISlotUIBuilder
 {
 public:
