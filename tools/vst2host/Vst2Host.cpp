@@ -39,6 +39,7 @@ void PrintUsage()
                  "         [--param index=value ...] [--chunk-in f] [--chunk-out f] [--offline] --out file.wav\n"
                  "         [--chunk-at t:f ...] [--param-at t:index=value ...] [--automate seed:changes:until]\n"
                  "  chunk-save <so> <file> [--param index=value ...]\n"
+                 "  restore <so> [--skip index ...]\n"
                  "  query <so> [--host-can-do text ...] [--vendor index:value[:bytes] ...] [--can-do text ...]\n"
                  "         [--label index ...]\n"
                  "  editor <so> [--host-can-do text ...] [--wait S]\n"
@@ -260,6 +261,8 @@ struct Options
     std::vector<std::string> vendor;
     std::vector<std::string> canDo;
     std::vector<std::int32_t> labels;
+    /** Parameters `restore` leaves alone. */
+    std::vector<std::int32_t> skip;
 };
 
 Options ParseOptions(const std::vector<std::string>& args, std::size_t first)
@@ -299,6 +302,8 @@ Options ParseOptions(const std::vector<std::string>& args, std::size_t first)
                 throw std::invalid_argument("bad parameter '" + value + "'");
             options.params.emplace_back(static_cast<std::int32_t>(ParseInteger(parts[0])), std::stof(parts[1]));
         }
+        else if (opt == "--skip")
+            options.skip.push_back(static_cast<std::int32_t>(ParseInteger(value)));
         else if (opt == "--chunk-in")
             options.chunkIn = value;
         else if (opt == "--chunk-at")
@@ -410,14 +415,67 @@ void PrintParams(Plugin& plugin)
 {
     std::printf("params\tcount=%d\n", plugin.mEffect->numParams);
     for (std::int32_t i = 0; i < plugin.mEffect->numParams; ++i)
-        std::printf("param\tindex=%d\tname=%s\tvalue=%.9g\tdisplay=%s\tlabel=%s\n", i,
+        std::printf("param\tindex=%d\tname=%s\tvalue=%.9g\tdisplay=%s\tlabel=%s\tautomatable=%d\n", i,
                     plugin.Text(kEffGetParamName, i).c_str(),
                     static_cast<double>(plugin.mEffect->getParameter(plugin.mEffect, i)),
-                    plugin.Text(kEffGetParamDisplay, i).c_str(), plugin.Text(kEffGetParamLabel, i).c_str());
+                    plugin.Text(kEffGetParamDisplay, i).c_str(), plugin.Text(kEffGetParamLabel, i).c_str(),
+                    plugin.Call(kEffCanBeAutomated, i) != 0 ? 1 : 0);
 }
 
 // ---------------------------------------------------------------------------
 // Commands
+
+/** Saves the chunk, sets every automatable parameter (but the skipped ones) to another
+    value, hands the chunk back and reads each: one "notrestored" line per value that did
+    not come back, then the counts; 3 when any did not. */
+int Restore(Plugin& plugin, const Options& options)
+{
+    AEffect& effect = *plugin.mEffect;
+    void* data = nullptr;
+    const std::intptr_t size = plugin.Call(kEffGetChunk, 0, 0, &data);
+    if (size <= 0 || data == nullptr)
+        throw std::runtime_error("the plug-in gave no chunk");
+    std::vector<char> chunk(static_cast<const char*>(data), static_cast<const char*>(data) + size);
+
+    std::vector<std::int32_t> indices;
+    std::vector<float> saved;
+    for (std::int32_t i = 0; i < effect.numParams; ++i)
+    {
+        if (plugin.Call(kEffCanBeAutomated, i) == 0 ||
+            std::find(options.skip.begin(), options.skip.end(), i) != options.skip.end())
+            continue;
+        indices.push_back(i);
+        saved.push_back(effect.getParameter(&effect, i));
+    }
+    // Half the range away: another step of any list.
+    std::vector<float> set(saved.size());
+    for (std::size_t k = 0; k < indices.size(); ++k)
+    {
+        set[k] = saved[k] < 0.5f ? saved[k] + 0.5f : saved[k] - 0.5f;
+        effect.setParameter(&effect, indices[k], set[k]);
+    }
+    Settle(plugin);
+    std::size_t changed = 0;
+    for (std::size_t k = 0; k < indices.size(); ++k)
+        if (std::abs(effect.getParameter(&effect, indices[k]) - saved[k]) > 1e-6f)
+            ++changed;
+
+    plugin.Call(kEffSetChunk, 0, static_cast<std::intptr_t>(chunk.size()), chunk.data());
+    Settle(plugin);
+    std::size_t lost = 0;
+    for (std::size_t k = 0; k < indices.size(); ++k)
+    {
+        const float read = effect.getParameter(&effect, indices[k]);
+        if (std::abs(read - saved[k]) <= 1e-6f)
+            continue;
+        ++lost;
+        std::printf("notrestored\tindex=%d\tname=%s\tsaved=%.9g\tset=%.9g\tread=%.9g\n", indices[k],
+                    plugin.Text(kEffGetParamName, indices[k]).c_str(), static_cast<double>(saved[k]),
+                    static_cast<double>(set[k]), static_cast<double>(read));
+    }
+    std::printf("restore\tautomatable=%zu\tchanged=%zu\tnotrestored=%zu\n", indices.size(), changed, lost);
+    return lost > 0 ? 3 : 0;
+}
 
 int Info(Plugin& plugin)
 {
@@ -754,6 +812,8 @@ int Run(const std::vector<std::string>& args)
         SaveChunk(plugin, args[2]);
         return 0;
     }
+    if (command == "restore")
+        return Restore(plugin, options);
     if (command == "query")
         return Query(plugin, options);
     if (command == "editor")

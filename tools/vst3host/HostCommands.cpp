@@ -255,13 +255,6 @@ int ListClasses (const std::string& bundle)
     return rc;
 }
 
-int ListParameters (const std::string& bundle)
-{
-    HostedPlugin host (bundle, 44100.0, 512);
-    PrintParameters (*host.instance);
-    return 0;
-}
-
 int Render (const std::string& bundle, const RenderOptions& options)
 {
     HostedPlugin host (bundle, options.sampleRate, options.blockSize);
@@ -920,6 +913,88 @@ int LoadState (const std::string& bundle, const std::string& file, bool raw)
     host.Settle (44100.0, 512);
     PrintParameters (*host.instance);
     return 0;
+}
+
+int ListParameters (const std::string& bundle)
+{
+    using namespace Steinberg;
+    HostedPlugin host (bundle, 44100.0, 512);
+    PrintParameters (*host.instance);
+    // The toolkit lists the parameters by unit; a host that lists them as the plug-in
+    // does reads them in the controller's own order.
+    Held<Vst::IEditController> controller (Query<Vst::IEditController> (ComponentOf (*host.instance)));
+    if (controller.pointer == nullptr)
+        return 0;
+    for (int32 i = 0; i < controller->getParameterCount (); ++i)
+    {
+        Vst::ParameterInfo info{};
+        if (controller->getParameterInfo (i, info) != kResultOk)
+            continue;
+        std::printf ("hostparam\tindex=%d\tid=%u\tname=%s\tflags=0x%x\n", static_cast<int> (i),
+                     static_cast<unsigned> (info.id), TextOf (info.title).c_str (),
+                     static_cast<unsigned> (info.flags));
+    }
+    return 0;
+}
+
+int Restore (const std::string& bundle)
+{
+    using namespace Steinberg;
+    HostedPlugin host (bundle, 44100.0, 512);
+    host.Settle (44100.0, 512);
+    juce::AudioPluginInstance& plugin = *host.instance;
+    Held<Vst::IEditController> controller (Query<Vst::IEditController> (ComponentOf (plugin)));
+    if (controller.pointer == nullptr)
+        throw std::runtime_error ("restore needs a plug-in whose component is its edit controller");
+
+    struct Entry
+    {
+        juce::AudioProcessorParameter* parameter;
+        Vst::ParamID id;
+        double saved;
+        double set;
+    };
+    std::vector<Entry> entries;
+    for (auto* parameter : plugin.getParameters ())
+    {
+        auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter);
+        if (hosted == nullptr || !parameter->isAutomatable () || parameter == plugin.getBypassParameter ())
+            continue;
+        const auto id = static_cast<Vst::ParamID> (std::stoul (hosted->getParameterID ().toStdString ()));
+        entries.push_back ({parameter, id, controller->getParamNormalized (id), 0.0});
+    }
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+
+    // Every value moves away from the state's: a list by one step, any other by 0.4.
+    for (Entry& entry : entries)
+    {
+        const int steps = entry.parameter->getNumSteps ();
+        const double step = steps > 1 && steps < 0x7fffffff ? 1.0 / (steps - 1) : 0.4;
+        entry.set = entry.saved < 0.5 ? std::min (1.0, entry.saved + step) : std::max (0.0, entry.saved - step);
+        entry.parameter->setValue (static_cast<float> (entry.set));
+    }
+    host.Settle (44100.0, 512);
+    size_t changed = 0;
+    for (const Entry& entry : entries)
+        if (std::abs (controller->getParamNormalized (entry.id) - entry.saved) > 1e-6)
+            ++changed;
+
+    plugin.setStateInformation (state.getData (), static_cast<int> (state.getSize ()));
+    host.Settle (44100.0, 512);
+    size_t lost = 0;
+    for (const Entry& entry : entries)
+    {
+        const double read = controller->getParamNormalized (entry.id);
+        if (std::abs (read - entry.saved) <= 1e-6 && std::abs (entry.parameter->getValue () - entry.saved) <= 1e-6)
+            continue;
+        ++lost;
+        std::printf ("notrestored\tid=%u\tname=%s\tsaved=%s\tset=%s\tread=%s\n", static_cast<unsigned> (entry.id),
+                     Clean (entry.parameter->getName (128)).c_str (), Number (entry.saved).c_str (),
+                     Number (entry.set).c_str (), Number (read).c_str ());
+    }
+    std::printf ("restore\tautomatable=%zu\tchanged=%zu\tnotrestored=%zu\n", entries.size (), changed, lost);
+    return lost > 0 ? 3 : 0;
 }
 
 int Cycle (const std::string& bundle, int count, bool hold)

@@ -142,6 +142,13 @@ struct StressOptions
 // `watchdogSeconds` makes it print what hung and abort.
 int Stress (const std::string& bundle, const StressOptions& options);
 
+// Saves the state of a fresh instance, sets every automatable parameter but
+// the bypass switch to another value (as a host does), restores the state and
+// reads each back from the edit controller: prints one "notrestored" line per
+// value that did not come back, then the counts (how many moved when set), and
+// returns 3 when any did not.
+int Restore (const std::string& bundle);
+
 // Loads, initialises and terminates an instance `count` times, printing the
 // process's thread and file-descriptor counts around the cycles. With
 // `hold`, the `count` instances live at once: each is made while the ones

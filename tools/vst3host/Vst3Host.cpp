@@ -40,6 +40,7 @@ void PrintUsage ()
                   "         [--threads N] [--calls N] [--states N] [--toggles N] [--watchdog S]\n"
                   "  state-save <bundle> <file> [--param id=value ...] [--raw]\n"
                   "  state-load <bundle> <file> [--raw]\n"
+                  "  restore <bundle>\n"
                   "  cycle <bundle> N [--hold]\n"
                   "  editor <bundle> [--png file.png] [--wait S] [--reopen N] [--drag x0,y0,x1,y1[,hold] ...]\n"
                   "         [--right-click x,y ...] [--key Return|Escape|a ...] (in order with the drags)\n"
@@ -259,6 +260,8 @@ int Run (const std::vector<std::string>& args)
         return ListClasses (bundle);
     if (command == "params" && args.size () == 2)
         return ListParameters (bundle);
+    if (command == "restore" && args.size () == 2)
+        return Restore (bundle);
     if (command == "state-load" && (args.size () == 3 || (args.size () == 4 && args[3] == "--raw")))
         return LoadState (bundle, args[2], args.size () == 4);
     if (command == "cycle" && (args.size () == 3 || (args.size () == 4 && args[3] == "--hold")))
