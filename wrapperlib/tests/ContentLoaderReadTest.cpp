@@ -20,8 +20,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace Quilvane::WrapperLib;
 namespace fs = std::filesystem;
@@ -230,8 +233,49 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"err_automatable_order.xml",
                   "Parameter VST3_CtrlAllNotesOff can't be automatable because the previous parameter  is non "
                   "automatable."},
+        ErrorCase{"err_host_order_read_only_first.xml",
+                  "Parameter Level can't be automatable because the previous parameter  is non automatable."},
+        ErrorCase{"err_host_order_unknown.xml", "hostorder: Volume is not a host parameter"},
+        ErrorCase{"err_host_order_twice.xml", "hostorder: Cutoff is listed twice"},
         ErrorCase{"err_default_item.xml", "Pick: default_item 5 invalid. Parameter has 5 discrete values."},
         ErrorCase{"err_unknown_processor.xml", "Processor name not defined Nobody"}));
+
+TEST(ContentLoaderRead, AHostOrderListsItsParametersFirstThenTheAutomatableOnesThenTheRest)
+{
+    // The list keeps its ids (its order); values a host may not automate stand between
+    // automatable ones there, which only the host order allows.
+    const PreparedContents contents = Prepare("host_order.xml");
+    const std::uint32_t instrument = paramtest::FreshInstrument();
+    ContentLoader loader(instrument, 1, {});
+    ASSERT_EQ(Quilvane::MultiThreadLoader::kLoaded, loader.Load(contents.mPath, "Host"));
+    ParameterDescriptors& set = paramtest::SetOf(instrument);
+    ASSERT_EQ("Breakpoint", Vst(set, 2).mName);
+    ASSERT_EQ("Macro", Vst(set, 6).mName);
+    EXPECT_EQ(ParameterDescriptor::kVstNoFlags, Vst(set, 2).mVstFlags);
+    EXPECT_EQ(ParameterDescriptor::kVstIsReadOnly, Vst(set, 4).mVstFlags);
+    ASSERT_EQ(set.GetVstParamCount(), set.mHostOrder.size());
+    std::vector<std::string> order;
+    for (const std::uint32_t index : set.mHostOrder)
+        order.push_back(Vst(set, index).mName);
+    // The MIDI controller helpers are not automatable either. Then the reserved host
+    // parameters the reader adds, none of them automatable.
+    const std::vector<std::string> first = {
+        "Macro", "Cutoff", "Level", "VST3_CtrlAllSoundsOff", "VST3_CtrlAllNotesOff", "Breakpoint", "EngineSet"};
+    ASSERT_GT(order.size(), first.size());
+    EXPECT_EQ(first, std::vector<std::string>(order.begin(), order.begin() + static_cast<long>(first.size())));
+    EXPECT_EQ("VST_ProgramChange_0", order[first.size()]);
+    std::set<std::uint32_t> distinct(set.mHostOrder.begin(), set.mHostOrder.end());
+    EXPECT_EQ(distinct.size(), set.mHostOrder.size());
+}
+
+TEST(ContentLoaderRead, WithoutAHostOrderTheHostListsTheParametersInIdOrder)
+{
+    const PreparedContents contents = Prepare("main.xml");
+    const std::uint32_t instrument = paramtest::FreshInstrument();
+    ContentLoader loader(instrument, 1, {});
+    ASSERT_EQ(Quilvane::MultiThreadLoader::kLoaded, loader.Load(contents.mPath, "Host"));
+    EXPECT_TRUE(paramtest::SetOf(instrument).mHostOrder.empty());
+}
 
 TEST(ContentLoaderRead, MissingMandatoryParameterLogsTheFinalLineWithThePath)
 {

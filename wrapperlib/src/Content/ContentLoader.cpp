@@ -71,7 +71,7 @@ void ContentLoader::ParametersParsingHelper::AddParameter(ParameterDescriptor&& 
     // Hosts expect the automatable parameters first: one after a
     // non-automatable parameter is a content error.
     const bool automatable = (descriptor.mVstFlags & ParameterDescriptor::kVstCanAutomate) != 0;
-    if (automatable && !mPreviousAutomatable)
+    if (automatable && !mPreviousAutomatable && !mHostOrderGiven)
         QUILVANE_THROW("Parameter " + descriptor.mName +
                        " can't be automatable because the previous parameter  is non automatable.");
     if (!automatable)

@@ -77,7 +77,9 @@ public:
         /** Completes the descriptor (display name from the name when empty),
             checks that no automatable VST parameter follows a non-automatable
             one (CException) and adds it to the VST list, or to the internal list
-            with the index marked by the top bit. */
+            with the index marked by the top bit. With `mHostOrderGiven` the VST
+            list is not the order a host sees, and the check waits for that order
+            (OrderHostParameters). */
         void AddParameter(ParameterDescriptor&& descriptor);
 
         ParameterDescriptors* mDescriptors;
@@ -85,6 +87,8 @@ public:
         bool mVstParameters;
         bool mMidiCCHelpersEnabled;
         bool mPreviousAutomatable = true;
+        /** The contents give the host order ("hostorder"). */
+        bool mHostOrderGiven = false;
         bool mAllowAssignableInternalParam;
         bool mMidiAssignableByDefault;
         std::string mMainProcessorName;

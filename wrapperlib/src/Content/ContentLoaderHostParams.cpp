@@ -115,6 +115,64 @@ void AddHostReserved(ContentLoader::ParametersParsingHelper& helper, const D& d)
 {
     helper.AddParameter(D(d));
 }
+
+bool Automatable(const D& d)
+{
+    return (d.mVstFlags & D::kVstCanAutomate) != 0;
+}
+
+/** Logs the automatable host parameters as a host lists them, up to the first other one. */
+void DumpHostParameters(const ParameterDescriptors& set)
+{
+    std::string dump = "VST Parameters:\n";
+    const std::size_t count = set.mVstParamDescriptors.size();
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const std::uint32_t index = set.mHostOrder.empty() ? static_cast<std::uint32_t>(i) : set.mHostOrder[i];
+        const D& d = set.mVstParamDescriptors[index];
+        if (!Automatable(d))
+            break;
+        dump += std::to_string(index) + ": " + d.mDisplayName + "\n";
+    }
+    CLog::LogParts("parameters", CLog::kInfo, dump);
+}
+
+/** The order a host lists the VST parameters in: the `param` children of `hostorder`
+    by name, then the other automatable parameters and then the rest, each in index order.
+    Hosts expect the automatable parameters first: one listed after a non-automatable
+    one is a content error. */
+std::vector<std::uint32_t> HostOrder(const Node& element, const ParameterDescriptors& set)
+{
+    const std::size_t count = set.mVstParamDescriptors.size();
+    std::vector<std::uint32_t> order;
+    order.reserve(count);
+    std::vector<bool> placed(count, false);
+    for (const Node* child = element.first_node("param"); child != nullptr; child = child->next_sibling("param"))
+    {
+        const std::string name = Required(*child, "name", "hostorder");
+        const std::optional<std::uint32_t> id = set.FindParamId(name);
+        if (!id || *id >= count)
+            QUILVANE_THROW("hostorder: " + name + " is not a host parameter");
+        if (placed[*id])
+            QUILVANE_THROW("hostorder: " + name + " is listed twice");
+        placed[*id] = true;
+        order.push_back(*id);
+    }
+    for (const bool automatable : {true, false})
+        for (std::uint32_t index = 0; index < count; ++index)
+            if (!placed[index] && Automatable(set.mVstParamDescriptors[index]) == automatable)
+                order.push_back(index);
+    bool previousAutomatable = true;
+    for (const std::uint32_t index : order)
+    {
+        const D& d = set.mVstParamDescriptors[index];
+        if (Automatable(d) && !previousAutomatable)
+            QUILVANE_THROW("Parameter " + d.mName +
+                           " can't be automatable because the previous parameter  is non automatable.");
+        previousAutomatable = Automatable(d);
+    }
+    return order;
+}
 } // namespace
 
 void ContentLoader::CreateProgramChangeParam(ParameterDescriptor& d, ParametersParsingHelper& helper, int n)
@@ -149,6 +207,10 @@ void ContentLoader::ReadHostParameterNode(const rapidxml::xml_node<char>& root)
     std::unique_ptr<ParametersParsingHelper> helper =
         CreateParametersParsingHelper(set, true, primary, mAllowAssignableInternalParam, mMidiAssignableByDefault);
     helper->mMainProcessorName = mMainProcessorName;
+    const Node* hostOrder = root.first_node("hostorder");
+    if (hostOrder != nullptr && hostOrder->next_sibling("hostorder") != nullptr)
+        QUILVANE_THROW("Only one hostorder node is allowed");
+    helper->mHostOrderGiven = hostOrder != nullptr;
 
     const std::uint64_t vstCount = CountParamsTags(*vst, mInfo);
     const std::uint64_t internalCount = CountParamsTags(*internal, mInfo);
@@ -158,18 +220,10 @@ void ContentLoader::ReadHostParameterNode(const rapidxml::xml_node<char>& root)
     const SBlockContext top;
     ReadAndInsertParamsTags(*vst, mInfo, *helper, top);
 
-    if (primary && CLog::GetInstance()->IsEnabled("parameters", CLog::kInfo))
-    {
-        std::string dump = "VST Parameters:\n";
-        for (std::size_t i = 0; i < set.mVstParamDescriptors.size(); ++i)
-        {
-            const D& d = set.mVstParamDescriptors[i];
-            if ((d.mVstFlags & D::kVstCanAutomate) == 0)
-                break;
-            dump += std::to_string(i) + ": " + d.mDisplayName + "\n";
-        }
-        CLog::LogParts("parameters", CLog::kInfo, dump);
-    }
+    // Logged once the host order is known, below.
+    const bool dumpParameters = primary && CLog::GetInstance()->IsEnabled("parameters", CLog::kInfo);
+    if (dumpParameters && hostOrder == nullptr)
+        DumpHostParameters(set);
     for (const ControllerRoute& route : kControllerRoutes)
         set.AddMidiCCHelper(route.mName, route.mController);
 
@@ -251,6 +305,12 @@ void ContentLoader::ReadHostParameterNode(const rapidxml::xml_node<char>& root)
             }
     }
     CLog::LogParts("description", CLog::kInfo, "[XML] Init Vst Reserved parameters done.");
+    if (hostOrder != nullptr)
+    {
+        set.mHostOrder = HostOrder(*hostOrder, set);
+        if (dumpParameters)
+            DumpHostParameters(set);
+    }
 
     helper->mVstParameters = false;
     helper->mPreviousAutomatable = true;

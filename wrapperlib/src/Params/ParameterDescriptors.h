@@ -226,6 +226,9 @@ public:
     std::unordered_map<std::string, std::unique_ptr<MappingTools::IPotardMappingCustom>> mCustomMappings;
     ParameterDescriptor mDefaultDescriptor;
     std::uint32_t mFirstMIDIHelper = kNoMidiHelper;
+    /** The order a host lists the VST parameters in, as VST indexes, each once; empty when
+        it is the index order. */
+    std::vector<std::uint32_t> mHostOrder;
     /** Name to slot-free id; each key is its descriptor's kept name text. */
     ParamNameTable mParamNames;
     EngineIdTable mEngineIdToParamId;

@@ -341,7 +341,7 @@ int32 PLUGIN_API BaseController::getParameterCount()
 
 tresult PLUGIN_API BaseController::getParameterInfo(int32 paramIndex, Vst::ParameterInfo& info)
 {
-    const VstParam* parameter = GetHostParameters().getParameterByIndex(paramIndex);
+    const VstParam* parameter = GetHostParameters().getParameterByHostIndex(paramIndex);
     if (parameter == nullptr)
         return kResultFalse;
     const HostParameterInfo& source = parameter->getInfo();

@@ -690,6 +690,8 @@ bool ControllerHostParams::CreateParameters(const SlotData& context, ReservedPar
             else
                 record.mParameters.push_back(std::move(parameter));
         }
+        if (slot == 0)
+            context.mVstParameters->setHostOrder(set->mHostOrder);
         reserved.Fill(slot, *set);
     }
     else

@@ -27,6 +27,32 @@ VstParam* HostParameterContainer::getParameterByIndex(std::int32_t index) const
     return mParameters[static_cast<std::size_t>(index)].get();
 }
 
+void HostParameterContainer::setHostOrder(std::vector<std::uint32_t> order)
+{
+    if (order.size() != mParameters.size())
+    {
+        mHostOrder.clear();
+        return;
+    }
+    std::vector<bool> seen(order.size(), false);
+    for (const std::uint32_t index : order)
+    {
+        if (index >= seen.size() || seen[index])
+            QUILVANE_THROW("Host parameter order names index " + std::to_string(index) + " twice or out of range");
+        seen[index] = true;
+    }
+    mHostOrder = std::move(order);
+}
+
+VstParam* HostParameterContainer::getParameterByHostIndex(std::int32_t hostIndex) const
+{
+    if (mHostOrder.empty())
+        return getParameterByIndex(hostIndex);
+    if (hostIndex < 0 || static_cast<std::size_t>(hostIndex) >= mHostOrder.size())
+        return nullptr;
+    return mParameters[mHostOrder[static_cast<std::size_t>(hostIndex)]].get();
+}
+
 VstParam* HostParameterContainer::getParameter(std::uint32_t id) const
 {
     if (mIdsAreIndexes)
@@ -38,6 +64,7 @@ VstParam* HostParameterContainer::getParameter(std::uint32_t id) const
 void HostParameterContainer::removeAll()
 {
     mIndexById.clear();
+    mHostOrder.clear();
     mIdsAreIndexes = true;
     mParameters.clear();
 }
