@@ -177,6 +177,65 @@ def engine_driven(name):
                 contents_fx_rules.fx_not_played(name))
 
 
+# What a host may automate. A value the engine sets or derives itself (every
+# parameter above whose stored value is not applied) is shown to hosts
+# read-only: a host that wrote it would find its value gone after the next
+# state restore. The sequencer's actions (the user's buttons, applied to the
+# steps and not stored), the breakpoints of the function generators and the
+# modulation curves (their coordinates, tensions, randomness and point
+# counts) and the internal switches (the modules' control rates, the
+# engine's threading, the sequencer's loading flag) stay the editor's: a host
+# lists them after every automatable parameter and does not automate them.
+# Either way each keeps its place in the list, and so every host parameter
+# its id.
+BREAKPOINTS = re.compile(r"_(MultiPointEnvelope|Curve)_(PointX|PointY|RandomX|RandomY|Tension)\d+$|"
+                         r"_(MultiPointEnvelope|Curve)_LastActivePointIndex$")
+INTERNAL_SWITCHES = re.compile(r"_(ControlRate|CtrlRate)$|^Multicore$|"
+                               r"^ArpSeq_SequenceLoading$")
+
+
+def automation_flags(name):
+    """The host flag attribute of a host parameter: read-only for a value the
+    engine sets, no flag for one a host does not automate, nothing (the
+    automatable default) for the others."""
+    if engine_driven(name) or contents_fx_rules.fx_not_played(name):
+        return [("automatable", 0)]
+    if SEQUENCER_ACTIONS.match(name) or BREAKPOINTS.search(name) or INTERNAL_SWITCHES.search(name):
+        return [("vstnoflag", 1)]
+    return []
+
+
+def host_first():
+    """The host parameters a musician automates, in the order a host lists
+    them first (a host that offers only the first few hundred parameters for
+    automation offers these): the macros, the master, layer and part levels
+    and the parts' pans, the layer filters, the envelopes' times, the effect
+    mixes and sends, then the main playing values. Every other automatable
+    parameter follows in id order, then those a host does not automate."""
+    names = ["Morph", "Colour", "Time", "Movement", "FXA", "FXB", "Delay", "Reverb", "Modwheel", "MasterVolume"]
+    names += [layer + "_Volume" for layer in LAYERS]
+    for layer in LAYERS:
+        names += [layer + "_Part1Volume", layer + "_Part2Volume", layer + "_Filter_Part1Pan",
+                  layer + "_Filter_Part2Pan"]
+    names += [part + "_Volume" for part in PARTS]
+    for layer in LAYERS:
+        names += [layer + "_Filter_" + value for value in ("Cutoff", "Resonance", "EnvelopeAmount", "FilterMode",
+                                                            "ModuleType", "Volume")]
+    for owner in [part + "_VCAEnv" for part in PARTS] + [layer + "_Filter_Env" for layer in LAYERS]:
+        names += [owner + "_" + value for value in ("Attack", "Decay", "ADSR_Sustain", "Release", "DelayTime")]
+    for layer in LAYERS:
+        for slot in (1, 2):
+            names += ["%s_InsertFx%d_%s" % (layer, slot, value) for value in ("Dry_Wet", "ModuleType", "Bypass")]
+    for bus in ("Delay", "Reverb"):
+        names += ["MasterFX_%s_%s" % (bus, value) for value in ("Wet", "SendLevel", "OutputGain", "ModuleType",
+                                                                 "Bypass")]
+    names += ["Glider_On", "Glider_Time", "Master Tune", "PitchBendRange", "Polyphony", "ArpSeq_On",
+              "ChordGenerator_ChordOn"]
+    names += [layer + "_Tuning" for layer in LAYERS]
+    names += [synth + "_Engine_ModuleType" for synth in SYNTHS]
+    return names
+
+
 # The host's bypass switch (the contents format's "bypass" flag).
 BYPASS = "Bypass"
 
@@ -889,6 +948,7 @@ def param_element(name, description, position, indent="    "):
         pairs.append(("transmittedtoprocessor", 0))
     if engine_driven(name) or SEQUENCER_ACTIONS.match(name) or contents_fx_rules.fx_not_played(name):
         pairs += VOICE_DRIVEN_FLAGS
+    pairs += automation_flags(name)
     if description.get("items"):
         items = description["items"]
         pairs.append(("default_item", description.get("default_item", default_item(position, len(items)))))
@@ -1002,7 +1062,15 @@ def generate(parameters, positions):
     out += ['    <param%s>' % attributes([("name", BYPASS), ("bypass", 1), ("transmittedtoprocessor", 0),
                                           ("savedinstate", 0), ("savedinpreset", 0), ("default_item", 0)]),
             '      <item text="Off"/>', '      <item text="On"/>', "    </param>"]
-    out += ["  </vst>", "  <internal>",
+    out += ["  </vst>"]
+    host_names = [name for name, description, position in distinct_names(host)]
+    unknown = [name for name in host_first() if name not in set(host_names)]
+    if unknown:
+        raise SystemExit("host order names parameters the host list does not have: " + ", ".join(unknown))
+    # A host lists these first, in this order (the ids stay those of the list above).
+    out += ["  <hostorder>"] + ['    <param name="%s"/>' % escape(name) for name in host_first()
+                                  if not automation_flags(name)] + ["  </hostorder>"]
+    out += ["  <internal>",
             '    <param name="PresetLoading"/>']
     out += internal
     out += settings

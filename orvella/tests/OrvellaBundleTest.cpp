@@ -129,22 +129,28 @@ TEST(OrvellaBundle, ReportsTheInstalledParametersInOrder)
     EXPECT_EQ(count[0].at("count"), std::to_string(kInstalledHostParams + kAppendedHostParams));
     const std::vector<Fields> params = Records(result.mOut, "param");
     ASSERT_EQ(params.size(), static_cast<std::size_t>(kInstalledHostParams + kAppendedHostParams));
-    EXPECT_EQ(params[0].at("name"), "VST3_CtrlAllSoundsOff");
+    // The ids are the installed list's order; a host lists the macros first.
+    std::map<int, Fields> byId;
+    for (const Fields& param : params)
+        byId[std::stoi(param.at("id"))] = param;
+    ASSERT_EQ(byId.size(), params.size());
+    EXPECT_EQ(params[0].at("name"), "Morph");
+    EXPECT_EQ(byId[0].at("name"), "VST3_CtrlAllSoundsOff");
     // The host shows display names.
-    EXPECT_EQ(params[3].at("name"), "Pitch Bend");
+    EXPECT_EQ(byId[3].at("name"), "Pitch Bend");
     // The default travels as a float: the centred bend.
-    EXPECT_NEAR(std::stod(params[3].at("default")), 0.5, 1e-6);
-    EXPECT_EQ(params[kInstalledHostParams - 2].at("name"), "Synth 2 Solo");
+    EXPECT_NEAR(std::stod(byId[3].at("default")), 0.5, 1e-6);
+    EXPECT_EQ(byId[kInstalledHostParams - 2].at("name"), "Synth 2 Solo");
     // The last installed one is the host's bypass switch, and the only one
     // the host takes for it.
-    EXPECT_EQ(params[kInstalledHostParams - 1].at("name"), "Bypass");
+    EXPECT_EQ(byId[kInstalledHostParams - 1].at("name"), "Bypass");
     int switches = 0;
     for (const Fields& param : params)
         switches += param.count("bypass") != 0 ? 1 : 0;
     EXPECT_EQ(switches, 1);
-    EXPECT_EQ(params[kInstalledHostParams - 1].count("bypass"), 1u);
+    EXPECT_EQ(byId[kInstalledHostParams - 1].count("bypass"), 1u);
     EXPECT_EQ(params.back().at("name").rfind("MIDI CC helper ", 0), 0u) << params.back().at("name");
-    EXPECT_EQ(params[kInstalledHostParams - 1].at("id"), std::to_string(kInstalledHostParams - 1));
+    EXPECT_EQ(byId.rbegin()->first, kInstalledHostParams + kAppendedHostParams - 1);
 }
 
 TEST(OrvellaBundle, LoadAndUnloadCyclesLeaveNoThreadOrFileHandle)

@@ -43,7 +43,7 @@ testsupport::HostFields First(const std::string& out, const std::string& kind)
     return records.empty() ? testsupport::HostFields{} : records.front();
 }
 
-/** VST2 parameter values by index ("param" lines of either host: index = VST3 id here). */
+/** Parameter values by a field of the "param" lines of either host (a VST2 index, a VST3 id). */
 std::map<std::string, double> ValuesBy(const std::string& out, const char* key)
 {
     std::map<std::string, double> values;
@@ -53,9 +53,28 @@ std::map<std::string, double> ValuesBy(const std::string& out, const char* key)
 }
 
 constexpr const char* kChord = " --note 0:60:100:1.5 --note 0:64:100:1.5 --note 0:67:100:1.5";
-// "Vibrato LFO Rate" and "Layer A Filter Cutoff", away from their defaults (exact in a float).
+// The VST3 ids of "Vibrato LFO Rate" and "Layer A Filter Cutoff", set away from their
+// defaults (exact in a float).
 constexpr const char* kVibratoRate = "8";
 constexpr const char* kCutoff = "1283";
+
+/** The VST2 index of the parameter with that VST3 id: the VST2 list is the controller's,
+    in the order it lists them, without the read-only ones. */
+std::string Vst2IndexOf(const std::string& id)
+{
+    const ToolRun run = RunVst2Tool(kVst3Host, "params " + ShellQuote(kBundle));
+    int index = 0;
+    for (testsupport::HostFields& fields : testsupport::HostRecords(run.mOut, "hostparam"))
+    {
+        if ((std::stoul(fields["flags"], nullptr, 16) & 2u) != 0)
+            continue;
+        if (fields["id"] == id)
+            return std::to_string(index);
+        ++index;
+    }
+    ADD_FAILURE() << "no host parameter " << id;
+    return "-1";
+}
 
 class OrvellaVst2 : public ::testing::Test
 {
@@ -125,15 +144,21 @@ TEST_F(OrvellaVst2, ParametersAreTheControllersInOrderWithoutTheReadOnlyOnes)
     const ToolRun vst2 = Vst2("params " + ShellQuote(kModule));
     ASSERT_EQ(vst3.mStatus, 0);
     ASSERT_EQ(vst2.mStatus, 0);
-    // The controller's order is the order of the ids; the VST3 host lists them by unit.
-    std::map<long, std::string> byId;
-    for (testsupport::HostFields& fields : testsupport::HostRecords(vst3.mOut, "param"))
-        byId[std::stol(fields["id"])] = fields["name"];
+    // The controller's own order ("hostparam"; the toolkit's list goes by unit), with the
+    // macros first.
+    std::vector<std::string> controllerOrder;
+    std::set<std::string> readOnlyFlagged;
+    for (testsupport::HostFields& fields : testsupport::HostRecords(vst3.mOut, "hostparam"))
+    {
+        controllerOrder.push_back(fields["name"]);
+        if ((std::stoul(fields["flags"], nullptr, 16) & 2u) != 0)
+            readOnlyFlagged.insert(fields["name"]);
+    }
     std::vector<std::string> offered;
     for (testsupport::HostFields& fields : testsupport::HostRecords(vst2.mOut, "param"))
         offered.push_back(fields["name"]);
     ASSERT_FALSE(offered.empty());
-    EXPECT_EQ(offered.front(), "VST3_CtrlAllSoundsOff");
+    EXPECT_EQ(offered.front(), "Morph");
     // The hardware controller's read-only parameters, which a VST2 host could only write.
     const std::set<std::string> readOnly = {"Select Preset Timeout",
                                             "Navigate through presets",
@@ -164,9 +189,13 @@ TEST_F(OrvellaVst2, ParametersAreTheControllersInOrderWithoutTheReadOnlyOnes)
                                             "HardwareDisplayControl7",
                                             "HardwareDisplayControl8",
                                             "HardwareBackControl"};
+    for (const std::string& name : readOnly)
+        EXPECT_EQ(readOnlyFlagged.count(name), 1u) << name;
+    // And the values only the engine sets.
+    EXPECT_EQ(readOnlyFlagged.count("LFO 1 Gate In"), 1u);
     std::vector<std::string> expected;
-    for (const auto& [id, name] : byId)
-        if (readOnly.count(name) == 0)
+    for (const std::string& name : controllerOrder)
+        if (readOnlyFlagged.count(name) == 0)
             expected.push_back(name);
     ASSERT_EQ(offered.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
@@ -186,7 +215,7 @@ TEST_F(OrvellaVst2, ChunkSavedThroughVst2RestoresThroughVst3)
 {
     const std::string chunk = mFolder + "/vst2.chunk";
     const ToolRun saved = Vst2("chunk-save " + ShellQuote(kModule) + " " + ShellQuote(chunk) + " --param " +
-                               kVibratoRate + "=0.3125 --param " + kCutoff + "=0.8125");
+                               Vst2IndexOf(kVibratoRate) + "=0.3125 --param " + Vst2IndexOf(kCutoff) + "=0.8125");
     ASSERT_EQ(saved.mStatus, 0) << saved.mOut;
     const ToolRun loaded =
         RunVst2Tool(kVst3Host, "state-load " + ShellQuote(kBundle) + " " + ShellQuote(chunk) + " --raw");
@@ -208,9 +237,10 @@ TEST_F(OrvellaVst2, ChunkSavedThroughVst3RestoresThroughVst2)
     ASSERT_EQ(loaded.mStatus, 0) << loaded.mOut;
     EXPECT_EQ(First(loaded.mOut, "chunk")["accepted"], "1");
     const auto values = ValuesBy(loaded.mOut, "index");
-    ASSERT_TRUE(values.count(kVibratoRate) && values.count(kCutoff));
-    EXPECT_DOUBLE_EQ(values.at(kVibratoRate), 0.3125);
-    EXPECT_DOUBLE_EQ(values.at(kCutoff), 0.8125);
+    const std::string rate = Vst2IndexOf(kVibratoRate), cutoff = Vst2IndexOf(kCutoff);
+    ASSERT_TRUE(values.count(rate) && values.count(cutoff));
+    EXPECT_DOUBLE_EQ(values.at(rate), 0.3125);
+    EXPECT_DOUBLE_EQ(values.at(cutoff), 0.8125);
 }
 
 TEST_F(OrvellaVst2, BadChunkBytesAreRefusedAndTheInstrumentStaysPlayable)

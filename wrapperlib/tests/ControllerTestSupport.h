@@ -319,7 +319,7 @@ inline std::string KeyboardNotes()
 /** Installs a product with these host and internal parameter elements, its user data in
     the scratch folder `name`. */
 inline void InstallProduct(const std::string& name, const std::string& vstParams, const std::string& internalParams,
-                           const std::string& rootAttributes = "")
+                           const std::string& rootAttributes = "", const std::string& hostOrder = "")
 {
     const std::string root = testsupport::FreshScratchFolder(name);
     ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
@@ -331,7 +331,8 @@ inline void InstallProduct(const std::string& name, const std::string& vstParams
         << "<?xml version=\"1.0\"?>\n<rootnode version=\"1.4.9\"" << rootAttributes
         << ">\n"
            "<processor instance=\"Engine\" libname=\"absentengine\" libpath=\".\"/>\n<vst>\n"
-        << vstParams << "</vst>\n<internal>\n"
+        << vstParams << "</vst>\n"
+        << (hostOrder.empty() ? std::string() : "<hostorder>\n" + hostOrder + "</hostorder>\n") << "<internal>\n"
         << internalParams << "</internal>\n</rootnode>\n";
     std::ofstream(resources + "/" + base + "_gui.xml") << "<rootnode><database instruments=\"Orvella\"/></rootnode>";
     Quilvane::Resources::GetInstance()->SetResourcesFolder(resources);

@@ -53,7 +53,7 @@ public:
     bool mModulation = false;
 };
 
-/** The <vst> and <internal> lists of the installed contents. */
+/** The <vst>, <hostorder> and <internal> lists of the installed contents. */
 std::string ContentsList(const std::string& contents, const std::string& tag)
 {
     const std::string open = "<" + tag + ">\n";
@@ -96,7 +96,7 @@ public:
                                        ContentsList(contents, "internal") +
                                            Choice("ModMatrix_CurrentSrc", kMatrixSources + 1) +
                                            Choice("ModMatrix_CurrentDst", kDests + 1),
-                                       " version=\"2.0.2\"");
+                                       " version=\"2.0.2\"", ContentsList(contents, "hostorder"));
     }
 
 protected:
