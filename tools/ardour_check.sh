@@ -161,10 +161,12 @@ print("ardour_check: session ok")
 EOF
 
 # The render script: arg[1] session folder, arg[2] session name, arg[3] the
-# WAV's folder, arg[4] its name. ardour7-export would do the same, but it
-# starts the export the moment the session is loaded, and the plug-in then
-# renders silence about every other time; the Lua tool lets a loaded session
-# settle for a second before it runs anything.
+# WAV's folder, arg[4] its name. ardour7-export (run below) starts the
+# export the moment the session is loaded: when Ardour's stop and locate
+# before the export take several cycles (thousands of automation controls),
+# the instrument track's MIDI is never read in before the export's own seek
+# and no note reaches the plug-in. The Lua tool lets a loaded session settle
+# for a second before it runs anything.
 cat >"$work/render.lua" <<'EOF'
 local dir, name, folder, file = arg[1], arg[2], arg[3], arg[4]
 local function check(ok, what) if not ok then print("FAIL: " .. what); error(what) end end
@@ -232,6 +234,11 @@ for kind in VST3 LXVST; do
     say "$kind: $wav is silent (RMS ${rms:-?})"
     status=1
   fi
+
+  # Ardour's stop and locate at the start of an export visit every automation
+  # control of the session: their count decides how long that takes.
+  controls="$(grep -o '<Controllable ' "$sess/$name.ardour" | wc -l)"
+  say "$kind: the saved session holds $controls automation controls"
 
   # Ardour's command-line export of the same saved session: it starts the export
   # as soon as the session is loaded. Run ARDOUR_CHECK_EXPORTS times (10 by
