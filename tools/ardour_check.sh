@@ -5,7 +5,9 @@
 # session with a MIDI track playing Orvella, records a MIDI region with a
 # C major chord on it and saves it; a second run of the Lua tool loads the
 # saved session (the plug-in restored from it) and exports it to a WAV, which
-# must not be silent.
+# must not be silent; Ardour's command-line export of the saved session then
+# runs ARDOUR_CHECK_EXPORTS times (10 by default) on any CPU and as many times
+# pinned to one CPU, and no export may be silent.
 #   tools/ardour_check.sh [BUNDLE]   BUNDLE defaults to build/release/bundles/Orvella.vst3
 # Everything happens under a private HOME (kept with ARDOUR_CHECK_KEEP=1);
 # nothing of the user's is read or written. Not part of the test suite.
@@ -21,7 +23,7 @@ die() {
   exit 1
 }
 
-for tool in ardour7-lua ardour7-export sox; do
+for tool in ardour7-lua ardour7-export sox taskset; do
   command -v "$tool" >/dev/null || die "$tool not found (Debian packages ardour and sox)"
 done
 for tool in ardour-vst3-scanner ardour-vst-scanner; do
@@ -159,10 +161,12 @@ print("ardour_check: session ok")
 EOF
 
 # The render script: arg[1] session folder, arg[2] session name, arg[3] the
-# WAV's folder, arg[4] its name. ardour7-export would do the same, but it
-# starts the export the moment the session is loaded, and the plug-in then
-# renders silence about every other time; the Lua tool lets a loaded session
-# settle for a second before it runs anything.
+# WAV's folder, arg[4] its name. ardour7-export (run below) starts the
+# export the moment the session is loaded: when Ardour's stop and locate
+# before the export take several cycles (thousands of automation controls),
+# the instrument track's MIDI is never read in before the export's own seek
+# and no note reaches the plug-in. The Lua tool lets a loaded session settle
+# for a second before it runs anything.
 cat >"$work/render.lua" <<'EOF'
 local dir, name, folder, file = arg[1], arg[2], arg[3], arg[4]
 local function check(ok, what) if not ok then print("FAIL: " .. what); error(what) end end
@@ -187,6 +191,10 @@ export = nil
 collectgarbage()
 print("ardour_check: render ok")
 EOF
+
+# The RMS level of a WAV file, and whether it is heard.
+rms_of() { sox "$1" -n stat 2>&1 | awk '/^RMS     amplitude/ {print $3}'; }
+sounds() { awk -v r="${1:-0}" 'BEGIN { exit !(r > 0.001) }'; }
 
 status=0
 for kind in VST3 LXVST; do
@@ -218,15 +226,46 @@ for kind in VST3 LXVST; do
   # export (with Ardour's own synth plug-in too); the WAV is complete by then.
   [ "$rc" -eq 0 ] || say "$kind: warning: ardour7-lua exited with status $rc after the export"
   sox --i "$wav" | grep -E "Channels|Sample Rate|Duration" | sed 's/^/  /'
-  stat="$(sox "$wav" -n stat 2>&1)"
-  echo "$stat" | grep -E "Maximum amplitude|RMS     amplitude" | sed 's/^/  /'
-  rms="$(echo "$stat" | awk '/^RMS     amplitude/ {print $3}')"
-  if awk -v r="${rms:-0}" 'BEGIN { exit !(r > 0.001) }'; then
+  sox "$wav" -n stat 2>&1 | grep -E "Maximum amplitude|RMS     amplitude" | sed 's/^/  /'
+  rms="$(rms_of "$wav")"
+  if sounds "$rms"; then
     say "$kind: rendered $wav, not silent (RMS $rms)"
   else
     say "$kind: $wav is silent (RMS ${rms:-?})"
     status=1
   fi
+
+  # Ardour's stop and locate at the start of an export visit every automation
+  # control of the session: their count decides how long that takes.
+  controls="$(grep -o '<Controllable ' "$sess/$name.ardour" | wc -l)"
+  say "$kind: the saved session holds $controls automation controls"
+
+  # Ardour's command-line export of the same saved session: it starts the export
+  # as soon as the session is loaded. Run ARDOUR_CHECK_EXPORTS times (10 by
+  # default) on any CPU, and as many times pinned to one CPU.
+  runs="${ARDOUR_CHECK_EXPORTS:-10}"
+  cpu="$(taskset -pc $$ | awk -F': ' '{print $2}' | cut -d, -f1 | cut -d- -f1)"
+  for pinning in any one; do
+    silent=0
+    failed=0
+    for run in $(seq 1 "$runs"); do
+      out="$work/export-$kind-$pinning-$run.wav"
+      log="$work/export-$kind-$pinning-$run.log"
+      pin=()
+      [ "$pinning" = one ] && pin=(taskset -c "$cpu")
+      if ! timeout 120 "${pin[@]}" ardour7-export -o "$out" "$sess" "$name" >"$log" 2>&1 || [ ! -s "$out" ]; then
+        failed=$((failed + 1))
+        continue
+      fi
+      sounds "$(rms_of "$out")" || silent=$((silent + 1))
+    done
+    where="on any CPU"
+    [ "$pinning" = one ] && where="pinned to CPU $cpu"
+    say "$kind: ardour7-export $where: $silent of $runs exports silent, $failed failed"
+    if [ "$silent" -ne 0 ] || [ "$failed" -ne 0 ]; then
+      status=1
+    fi
+  done
 done
 
 if [ "$status" -ne 0 ]; then

@@ -2,6 +2,7 @@
 
 #include "Utils/AColour.h"
 #include "Utils/AFont.h"
+#include "Utils/DrawableTexts.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 
@@ -85,25 +86,27 @@ BaseLookAndFeel::BaseLookAndFeel(const std::string& name) : mName(name)
     mStrings = {{"popupmenu-submenu-icon", ""}, {"popupmenu-tick-icon", ""}};
 }
 
-const juce::DrawableText* BaseLookAndFeel::CloseButtonImages()
+const std::array<std::unique_ptr<juce::DrawableText>, 3>& BaseLookAndFeel::CloseButtonImages()
 {
     // Made when the first window asks: loading the icon font starts the toolkit's font list,
     // which reads every system font, work a plug-in without an open window never needs.
-    if (mCloseButtonImagesMade)
+    if (mCloseButtonImages[0] != nullptr)
         return mCloseButtonImages;
-    mCloseButtonImagesMade = true;
     const juce::Font iconFont = BaseLookAndFeel::GetIconFont();
     const juce::Colour white(0xFFFFFFFF);
     const juce::Colour imageColours[3] = {white, white.darker(0.3f), white.darker(0.6f)};
-    for (int i = 0; i < 3; ++i)
+    std::array<std::unique_ptr<juce::DrawableText>, 3> images;
+    for (std::size_t i = 0; i < images.size(); ++i)
     {
-        juce::DrawableText& image = mCloseButtonImages[i];
+        images[i] = MakeDrawableText();
+        juce::DrawableText& image = *images[i];
         image.setFont(iconFont, false);
         image.setBoundingBox(juce::Parallelogram<float>({0.0f, 0.0f}, {60.0f, 0.0f}, {0.0f, 60.0f}));
         image.setFontHeight(60.0f);
         image.setText(juce::String::charToString(static_cast<juce::juce_wchar>(0xE905)));
         image.setColour(imageColours[i]);
     }
+    mCloseButtonImages = std::move(images);
     return mCloseButtonImages;
 }
 

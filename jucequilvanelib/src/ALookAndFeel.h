@@ -14,8 +14,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <rapidxml/rapidxml.hpp>
 
+#include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -159,15 +161,14 @@ private:
     void DrawIconGlyph(juce::Graphics& g, const juce::String& glyph, const juce::Font& itemFont,
                        juce::Rectangle<int> area, juce::Justification justification);
     /** The close button's three images (normal, over, down) in the icon font, made on first use. */
-    const juce::DrawableText* CloseButtonImages();
+    const std::array<std::unique_ptr<juce::DrawableText>, 3>& CloseButtonImages();
 
     bool mUseToolkitToggleDrawing = true;
     std::map<std::string, float> mConstants;
     std::map<std::string, std::string> mStrings;
     juce::Font mPopupMenuFont;
     std::string mName;
-    juce::DrawableText mCloseButtonImages[3];
-    bool mCloseButtonImagesMade = false;
+    std::array<std::unique_ptr<juce::DrawableText>, 3> mCloseButtonImages;
 };
 
 class ALookAndFeel : public BaseLookAndFeel, public CSingleton<ALookAndFeel>

@@ -460,8 +460,8 @@ juce::Button* BaseLookAndFeel::createDocumentWindowButton(int buttonType)
     if (buttonType != juce::DocumentWindow::closeButton)
         return juce::LookAndFeel_V3::createDocumentWindowButton(buttonType);
     auto* button = new juce::DrawableButton("Close", juce::DrawableButton::ImageFitted);
-    const juce::DrawableText* images = CloseButtonImages();
-    button->setImages(&images[0], &images[1], &images[2]);
+    const std::array<std::unique_ptr<juce::DrawableText>, 3>& images = CloseButtonImages();
+    button->setImages(images[0].get(), images[1].get(), images[2].get());
     return button;
 }
 

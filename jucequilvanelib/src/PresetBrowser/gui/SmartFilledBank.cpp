@@ -8,6 +8,7 @@
 #include "PresetBrowser/gui/BrowserToolbarPreset.h"
 #include "PresetBrowser/gui/EditableButton.h"
 #include "Utils/AFont.h"
+#include "Utils/DrawableTexts.h"
 #include "Utils/QuilvaneImageManager.h"
 #include "dialogs/TextInputPopup.h"
 
@@ -29,7 +30,7 @@ constexpr float kIconHeight = 15.0f;
 
 std::unique_ptr<juce::DrawableText> MakeIcon(const char* glyph)
 {
-    auto icon = std::make_unique<juce::DrawableText>();
+    std::unique_ptr<juce::DrawableText> icon = MakeDrawableText();
     icon->setText(juce::String::fromUTF8(glyph));
     icon->setFont(AFont::GetInstance()->LoadTypeface(kIconFont).withHeight(kIconHeight), true);
     icon->setJustification(juce::Justification::centred);
