@@ -12,6 +12,7 @@
 
 #include "ExternalTool.h"
 #include "PresetDbTestSupport.h"
+#include "ZipFile.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -339,5 +340,32 @@ TEST_F(PresetToolbarExport, FilesThatCannotBeImportedNeverShowTheSuccessPopup)
     }
     EXPECT_EQ(Popup().GetTitleText(), "Error");
     EXPECT_EQ(Popup().GetMessageText(), "The Sysex file could not be converted.");
+}
+
+TEST_F(PresetToolbarExport, AFileThatImportsNothingIsNamedInAnError)
+{
+    qj::BrowserToolbarPreset& toolbar = Toolbar();
+    LoadRow(3);
+    const juce::File garbage(toolbar.mExportFolder.getChildFile("garbage.orvpreset"));
+    ASSERT_TRUE(garbage.replaceWithText("not an archive"));
+    const juce::File empty(toolbar.mExportFolder.getChildFile("empty.orvpreset"));
+    {
+        Quilvane::ZipFile zip;
+        std::ofstream out(empty.getFullPathName().toStdString(), std::ios::binary);
+        zip.Write(out);
+    }
+    const long rows = QueryNumber(mDatabase, "SELECT COUNT(*) FROM Preset_Id;");
+    for (const juce::File& file : {garbage, empty})
+    {
+        SCOPED_TRACE(file.getFileName().toStdString());
+        Popup().Reset(qj::IMessagePopup::kInfo);
+        Popup().Hide();
+        EXPECT_FALSE(toolbar.ImportFiles({file}));
+        EXPECT_TRUE(Popup().IsShowing());
+        EXPECT_EQ(Popup().GetTitleText(), "Error");
+        EXPECT_NE(Popup().GetMessageText().find(file.getFullPathName().toStdString()), std::string::npos)
+            << Popup().GetMessageText();
+    }
+    EXPECT_EQ(QueryNumber(mDatabase, "SELECT COUNT(*) FROM Preset_Id;"), rows);
 }
 } // namespace
