@@ -6,6 +6,7 @@
 #include "PresetToolbarTestSupport.h"
 
 #include "DeclarativeUI/IMessagePopup.h"
+#include "Preset/PresetTextArchive.h"
 #include "PresetBrowser/gui/PresetSavePopup.h"
 #include "widgets/TextBox.h"
 #include "widgets/PopupControls.h"
@@ -16,6 +17,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <functional>
 #include <optional>
 
@@ -367,5 +369,46 @@ TEST_F(PresetToolbarExport, AFileThatImportsNothingIsNamedInAnError)
             << Popup().GetMessageText();
     }
     EXPECT_EQ(QueryNumber(mDatabase, "SELECT COUNT(*) FROM Preset_Id;"), rows);
+}
+
+// Twice the same preset and one whose 300-character name no file can carry: one is stored,
+// and the error names the archive and the two it could not store.
+TEST_F(PresetToolbarExport, AnImportThatStoresOnlySomeNamesTheFileAndTheOthers)
+{
+    qj::BrowserToolbarPreset& toolbar = Toolbar();
+    LoadRow(3);
+    const std::string longName(300, 'n');
+    const auto entry = [](const std::string& name) {
+        qj::PresetData preset;
+        preset.id = qj::PresetDataId("Imported", name, "Keys", "Mira Solberg", 0);
+        preset.id.instrumentIndex = qj::PresetBrowserController::kProductKey;
+        preset.id.instrumentVersion = "1.0";
+        preset.values["Master Volume"] = 0.25f;
+        std::ostringstream text;
+        {
+            qj::PresetTextOArchive ar(text);
+            qj::PresetData::SaveToArchive(ar, preset);
+        }
+        return text.str();
+    };
+    const juce::File archive(toolbar.mExportFolder.getChildFile("some.orvpreset"));
+    {
+        Quilvane::ZipFile zip;
+        std::istringstream first(entry("Pad"));
+        std::istringstream second(entry("Pad"));
+        std::istringstream third(entry(longName));
+        ASSERT_TRUE(zip.AddFile("1", first) && zip.AddFile("2", second) && zip.AddFile("3", third));
+        std::ofstream out(archive.getFullPathName().toStdString(), std::ios::binary);
+        zip.Write(out);
+    }
+    const long rows = QueryNumber(mDatabase, "SELECT COUNT(*) FROM Preset_Id;");
+    Popup().Hide();
+    EXPECT_FALSE(toolbar.ImportFiles({archive}));
+    EXPECT_TRUE(Popup().IsShowing());
+    const std::string text = Popup().GetMessageText();
+    EXPECT_NE(text.find(archive.getFullPathName().toStdString()), std::string::npos) << text;
+    EXPECT_NE(text.find("\nPad"), std::string::npos) << text;
+    EXPECT_NE(text.find(longName), std::string::npos) << text;
+    EXPECT_EQ(QueryNumber(mDatabase, "SELECT COUNT(*) FROM Preset_Id;"), rows + 1);
 }
 } // namespace
