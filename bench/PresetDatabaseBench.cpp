@@ -172,9 +172,12 @@ void BM_SortedResultList(benchmark::State& state, const std::string& search)
     std::filesystem::remove_all(folder);
 }
 
-void BM_OpenFilledDatabase(benchmark::State& state)
+/** An instance's opening of a filled file: the first of a process reads every page of it
+    (`fresh`, a copy of the file each time), the later ones only its schema. */
+void BM_OpenFilledDatabase(benchmark::State& state, bool fresh)
 {
     const std::string folder = FreshFolder();
+    const std::string path = folder + "/db.db3";
     {
         PresetBrowserModel model;
         if (!OpenAndWrite(model, folder, state))
@@ -182,13 +185,21 @@ void BM_OpenFilledDatabase(benchmark::State& state)
     }
     for (auto _ : state)
     {
+        if (fresh)
+        {
+            state.PauseTiming();
+            std::filesystem::copy_file(path, path + ".copy", std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::rename(path + ".copy", path);
+            state.ResumeTiming();
+        }
         PresetBrowserModel model;
-        benchmark::DoNotOptimize(model.OpenDatabase(folder + "/db.db3"));
+        benchmark::DoNotOptimize(model.OpenDatabase(path));
     }
-    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(folder + "/db.db3"));
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
     std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_OpenFilledDatabase)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenFilledDatabase, first_of_process, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenFilledDatabase, later, false)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(BM_SortedResultList, all, std::string())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SortedResultList, search, std::string("preset 12"))->Unit(benchmark::kMillisecond);

@@ -20,6 +20,7 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <tuple>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -432,15 +433,8 @@ std::string PresetBrowserModel::FindDamage(const std::vector<std::string>& libra
     if (!mDatabase->IsLoaded())
         return {};
     // Busy, locked or out of memory says nothing about the file: only SQLite's
-    // own verdicts count.
-    std::vector<std::string> problems;
-    const int checked = mDatabase->Execute("PRAGMA quick_check", Database::ReadFirstColumnTexts, &problems);
-    if (IsDamageCode(checked))
-        return "it cannot be read as a database (SQLite code " + std::to_string(checked) + ")";
-    if (checked != 0)
-        return {};
-    if (problems.size() != 1 || problems.front() != "ok")
-        return "its pages are damaged: " + (problems.empty() ? std::string("no answer") : problems.front());
+    // own verdicts count. The schema's pages are read first: a file cut short
+    // or no database at all fails there already.
     int listed = 0;
     const std::set<std::string> columns = ColumnsOf(*mDatabase, listed);
     if (IsDamageCode(listed))
@@ -461,6 +455,36 @@ std::string PresetBrowserModel::FindDamage(const std::vector<std::string>& libra
     const int version = mDatabase->GetUserVersion();
     if (version < kSchemaVersion)
         return "its schema version stays " + std::to_string(version);
+
+    // Every page, once per state of the file and process: the instances that
+    // follow the first in a host do not pay for it again while the file stays
+    // as it was (the same file, size and time of change).
+    static std::mutex walkedMutex;
+    static std::set<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::int64_t, std::int64_t>> walked;
+    struct stat status
+    {
+    };
+    if (::stat(mDatabasePath.c_str(), &status) != 0)
+        return {};
+    const auto key =
+        std::make_tuple(static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+                        static_cast<std::uint64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
+                        static_cast<std::int64_t>(status.st_mtim.tv_nsec));
+    {
+        const std::lock_guard<std::mutex> lock(walkedMutex);
+        if (walked.count(key) != 0)
+            return {};
+    }
+    std::vector<std::string> problems;
+    const int checked = mDatabase->Execute("PRAGMA quick_check", Database::ReadFirstColumnTexts, &problems);
+    if (IsDamageCode(checked))
+        return "its pages cannot be read (SQLite code " + std::to_string(checked) + ")";
+    if (checked != 0)
+        return {};
+    if (problems.size() != 1 || problems.front() != "ok")
+        return "its pages cannot be read: " + (problems.empty() ? std::string("no answer") : problems.front());
+    const std::lock_guard<std::mutex> lock(walkedMutex);
+    walked.insert(key);
     return {};
 }
 

@@ -361,7 +361,8 @@ private:
     static FileIdentity IdentityOf(const std::string& path);
     /** CheckSchema, its failure logged. */
     void BringSchemaUp();
-    /** Why the open file cannot serve (quick check, tables and columns, version), or empty. */
+    /** Why the open file cannot serve (tables and columns, version, then every page once per
+        state of the file and process), or empty. */
     std::string FindDamage(const std::vector<std::string>& libraryCandidates);
     /** Moves the damaged file aside (unless another instance already replaced the one this
         model opened) and opens a new one at the path. */
