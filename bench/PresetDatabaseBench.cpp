@@ -1,6 +1,7 @@
 // The preset database on Debian's SQLite: a folder scan's worth of presets
 // (10,000, with their metadata and characteristic links) written in one
-// transaction, and the browser's sorted result list read over them.
+// transaction, the browser's sorted result list read over them, and an
+// instance's opening of that file (its schema and damage checks included).
 
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/PresetBrowserModelQueries.h"
@@ -138,16 +139,25 @@ void BM_InsertPresetsInOneTransaction(benchmark::State& state)
 }
 BENCHMARK(BM_InsertPresetsInOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+/** Opens the folder's database and writes the presets into it; false (the benchmark skipped)
+    without SQLite. */
+bool OpenAndWrite(PresetBrowserModel& model, const std::string& folder, benchmark::State& state)
+{
+    if (!model.OpenDatabase(folder + "/db.db3"))
+    {
+        state.SkipWithError("SQLite could not be loaded");
+        return false;
+    }
+    WritePresets(model, folder);
+    return true;
+}
+
 void BM_SortedResultList(benchmark::State& state, const std::string& search)
 {
     const std::string folder = FreshFolder();
     PresetBrowserModel model;
-    if (!model.OpenDatabase(folder + "/db.db3"))
-    {
-        state.SkipWithError("SQLite could not be loaded");
+    if (!OpenAndWrite(model, folder, state))
         return;
-    }
-    WritePresets(model, folder);
     std::int64_t rows = 0;
     for (auto _ : state)
     {
@@ -161,6 +171,36 @@ void BM_SortedResultList(benchmark::State& state, const std::string& search)
     state.SetItemsProcessed(state.iterations() * rows);
     std::filesystem::remove_all(folder);
 }
+
+/** An instance's opening of a filled file: the first of a process reads every page of it
+    (`fresh`, a copy of the file each time), the later ones only its schema. */
+void BM_OpenFilledDatabase(benchmark::State& state, bool fresh)
+{
+    const std::string folder = FreshFolder();
+    const std::string path = folder + "/db.db3";
+    {
+        PresetBrowserModel model;
+        if (!OpenAndWrite(model, folder, state))
+            return;
+    }
+    for (auto _ : state)
+    {
+        if (fresh)
+        {
+            state.PauseTiming();
+            std::filesystem::copy_file(path, path + ".copy", std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::rename(path + ".copy", path);
+            state.ResumeTiming();
+        }
+        PresetBrowserModel model;
+        benchmark::DoNotOptimize(model.OpenDatabase(path));
+    }
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK_CAPTURE(BM_OpenFilledDatabase, first_of_process, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenFilledDatabase, later, false)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_CAPTURE(BM_SortedResultList, all, std::string())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SortedResultList, search, std::string("preset 12"))->Unit(benchmark::kMillisecond);
 } // namespace

@@ -10,11 +10,16 @@
 
 #include <rapidxml/rapidxml.hpp>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -196,7 +201,7 @@ bool ImportLegacyPwv::UnzipAndRenameProject(const std::string& name) const
         ZipFile zip;
         std::ifstream in(projectFile, std::ios::binary);
         if (!in.is_open())
-            throw std::runtime_error("the archive cannot be opened");
+            throw std::runtime_error(std::string("the archive cannot be opened: ") + std::strerror(errno));
         zip.Read(in);
         for (const auto& [entryName, bytes] : zip.GetDatas())
         {
@@ -358,8 +363,7 @@ bool ImportLegacyPwv::UpdatePathPresetToMove(const std::string& project, const s
                            "[ImportLegacyPwv::UpdatePathPresetToMove] Preset ", source, " could not be read");
                 continue;
             }
-            const std::string folder =
-                mPresetsFolder + "/Orvella/Playlists/" + project + "/" + playlist.name + "/" + preset.id;
+            const std::string folder = PlaylistsFolderOf(project) + "/" + playlist.name + "/" + preset.id;
             const std::string file = folder + "/" + preset.name;
             moves.push_back({source, folder, file});
             preset.path = file;
@@ -448,31 +452,89 @@ void ImportLegacyPwv::ImportProject(const std::string& name, LegacyProjects& pro
     projects[unique] = std::move(playlists);
 }
 
+namespace
+{
+/** What the backup reads of the projects folder: the archive's entries, each
+    with the path it came from, and what could not be read, with the reason. */
+struct FolderReading
+{
+    ZipFile zip;
+    std::vector<fs::path> archived;
+    std::vector<std::pair<fs::path, std::string>> unreadable;
+};
+
+/** The whole file, or the reason it cannot be read. */
+std::optional<std::string> ReadWhole(const fs::path& path, std::string& reason)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open())
+    {
+        reason = std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+    {
+        reason = "reading failed";
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+void ReadFolder(const fs::path& root, const fs::path& folder, FolderReading& reading)
+{
+    std::error_code error;
+    fs::directory_iterator entries(folder, error);
+    if (error)
+    {
+        reading.unreadable.emplace_back(folder, error.message());
+        return;
+    }
+    const std::string prefix = kProjectsFolder + "/";
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error))
+    {
+        const fs::path path = entries->path();
+        const std::string name = prefix + path.lexically_relative(root).generic_string();
+        std::error_code statusError;
+        if (fs::is_directory(fs::symlink_status(path, statusError)))
+        {
+            std::istringstream none;
+            reading.zip.AddFile(name + "/", none, true);
+            reading.archived.push_back(path);
+            ReadFolder(root, path, reading);
+            continue;
+        }
+        std::string reason;
+        const std::optional<std::string> bytes = ReadWhole(path, reason);
+        std::istringstream in(bytes.value_or(std::string()));
+        if (!bytes || !reading.zip.AddFile(name, in, true))
+        {
+            reading.unreadable.emplace_back(path, bytes ? std::string("it cannot be archived") : reason);
+            continue;
+        }
+        reading.archived.push_back(path);
+    }
+    if (error)
+        reading.unreadable.emplace_back(folder, error.message());
+}
+} // namespace
+
 bool ImportLegacyPwv::BackupFolder() const
 {
     const std::string projects = GetProjectsFolder();
     const std::string archivePath = GetBackupPath();
-    ZipFile zip;
+    FolderReading reading;
     std::istringstream none;
-    zip.AddFile(kProjectsFolder + "/", none, true);
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fs::path(projects)))
-    {
-        const std::string name = kProjectsFolder + "/" + entry.path().lexically_relative(projects).generic_string();
-        if (entry.is_directory())
-        {
-            std::istringstream empty;
-            zip.AddFile(name + "/", empty, true);
-        }
-        else
-        {
-            std::ifstream in(entry.path(), std::ios::binary);
-            if (!zip.AddFile(name, in, true))
-                throw std::runtime_error("cannot archive " + entry.path().string());
-        }
-    }
+    reading.zip.AddFile(kProjectsFolder + "/", none, true);
+    ReadFolder(fs::path(projects), fs::path(projects), reading);
+    // What cannot be read cannot be kept in the archive either: it stays where
+    // it is, and the rest is archived and cleared as usual.
+    for (const auto& [path, reason] : reading.unreadable)
+        LEGACY_LOG(CLog::kError, "BackupFolder", "[ImportLegacyPwv::BackupFolder] Cannot archive ",
+                   Quoted(path.string()), ": ", reason, "; it stays in the projects folder");
     {
         std::ofstream out(archivePath, std::ios::binary | std::ios::trunc);
-        zip.Write(out);
+        reading.zip.Write(out);
     }
 
     // The folder goes only when the archive on disk reads back with every entry intact.
@@ -484,7 +546,7 @@ bool ImportLegacyPwv::BackupFolder() const
         if (in.is_open())
         {
             back.Read(in);
-            intact = back.GetDatas() == zip.GetDatas();
+            intact = back.GetDatas() == reading.zip.GetDatas();
         }
     }
     catch (const std::exception& error)
@@ -497,7 +559,33 @@ bool ImportLegacyPwv::BackupFolder() const
         LEGACY_LOG(CLog::kError, "BackupFolder", "[ImportLegacyPwv::BackupFolder] Couldn't archive : \n", archivePath);
         return false;
     }
-    return ClearPath(projects);
+    if (reading.unreadable.empty())
+        return ClearPath(projects);
+
+    // The archived files go, then the folders they leave empty (deepest first);
+    // the marker goes in any case (only its presence counts), so that the
+    // import does not run again for what is left.
+    bool cleared = true;
+    for (auto path = reading.archived.rbegin(); path != reading.archived.rend(); ++path)
+    {
+        std::error_code error;
+        if (fs::is_directory(fs::symlink_status(*path, error)))
+        {
+            if (fs::is_empty(*path, error))
+                fs::remove(*path, error);
+        }
+        else
+            fs::remove(*path, error);
+        if (error)
+        {
+            LEGACY_LOG(CLog::kError, "BackupFolder", "[ImportLegacyPwv::BackupFolder] Failed to delete ",
+                       Quoted(path->string()), ": ", error.message());
+            cleared = false;
+        }
+    }
+    std::error_code error;
+    fs::remove(fs::path(projects) / kMarker, error);
+    return cleared && !error && !Exists(Join(projects, kMarker));
 }
 
 bool ImportLegacyPwv::ImportProjects(LegacyProjects& projects)
@@ -519,6 +607,18 @@ bool ImportLegacyPwv::ImportProjects(LegacyProjects& projects)
     }
     for (const std::string& name : names)
         ImportProject(name, projects);
-    return BackupFolder();
+    if (BackupFolder())
+        return true;
+    // The projects stay for the next fill, which imports them again: the copies
+    // of this run go, so that they come back under the same names, once.
+    for (const auto& project : projects)
+        ClearPath(PlaylistsFolderOf(project.first));
+    projects.clear();
+    return false;
+}
+
+std::string ImportLegacyPwv::PlaylistsFolderOf(const std::string& project) const
+{
+    return mPresetsFolder + "/Orvella/Playlists/" + project;
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -51,11 +51,14 @@ public:
     static std::string UserDataFolder();
 
     /** Runs the whole import. True at once when the marker "project_info.xml"
-        is absent; after a run that reached the backup, whether the projects
-        folder is gone. False when no project file was found, when the backup
-        could not be written or read back whole (the folder is then kept), and
-        when the folder could not be removed. `projects` gets an entry per
-        project whose copies were all made. */
+        is absent; after a run that reached the backup, whether what it archived
+        is gone. A file or folder that cannot be read is logged with the reason
+        and stays in the projects folder, which loses its marker: the import
+        does not run again for it. False when no project file was found, when
+        the backup could not be written or read back whole (the folder is then
+        kept and the copies of this run are removed again, `projects` left
+        empty), and when the folder could not be removed. `projects` gets an
+        entry per project whose copies were all made. */
     bool ImportProjects(LegacyProjects& projects);
 
     /** Removes the path and all below it; true when nothing is there afterwards.
@@ -87,6 +90,8 @@ private:
                                 std::vector<LegacyPlaylistInfo>& playlists, std::vector<PresetToMove>& moves) const;
     bool CopyPlaylists(const std::vector<PresetToMove>& moves) const;
     bool BackupFolder() const;
+    /** <presets folder>/Orvella/Playlists/<project>, where a project's copies go. */
+    std::string PlaylistsFolderOf(const std::string& project) const;
     void ImportProject(const std::string& name, LegacyProjects& projects) const;
 
     std::string mDataFolder;

@@ -9,10 +9,18 @@
 #include "Preset/PresetData.h"
 #include "stlutils.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <mutex>
+#include <tuple>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -272,11 +280,13 @@ bool PresetBrowserModel::OpenDatabase(const std::string& path, std::int32_t busy
                                       const std::vector<std::string>& libraryCandidates)
 {
     mDatabasePath = path;
+    FileIdentity identity;
     try
     {
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
         mDatabase = std::make_unique<Database>(path, busyTimeoutMs, libraryCandidates);
+        identity = IdentityOf(path);
     }
     catch (const std::exception& error)
     {
@@ -291,6 +301,19 @@ bool PresetBrowserModel::OpenDatabase(const std::string& path, std::int32_t busy
                        "The preset database cannot be loaded, the browser stays empty: ", path);
         return false;
     }
+    BringSchemaUp();
+    // A file that is no database, damaged pages, a table or column gone, a
+    // version that was never written: nothing of it can be read, and each start
+    // would find it so again. The file is kept aside and a new one made, which
+    // the fill builds again from the preset, tag and playlist files.
+    const std::string damage = FindDamage(libraryCandidates);
+    if (!damage.empty())
+        SetAsideAndCreateAgain(damage, identity, busyTimeoutMs, libraryCandidates);
+    return mDatabase->IsLoaded();
+}
+
+void PresetBrowserModel::BringSchemaUp()
+{
     try
     {
         CheckSchema();
@@ -299,7 +322,6 @@ bool PresetBrowserModel::OpenDatabase(const std::string& path, std::int32_t busy
     {
         CLog::LogParts(kCategory, CLog::kError, "The preset database's tables cannot be created: ", error.what());
     }
-    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -327,6 +349,199 @@ void PresetBrowserModel::CheckSchema()
     }
     if (countTables() == 0)
         CreateTables();
+}
+
+// ---------------------------------------------------------------------------
+// Damage
+
+namespace
+{
+/** SQLite's answers for a file that is no database and for damaged pages. */
+constexpr int kCorruptCode = 11;
+constexpr int kNotADatabaseCode = 26;
+
+bool IsDamageCode(int code)
+{
+    return code == kCorruptCode || code == kNotADatabaseCode;
+}
+
+/** "<table>.<column>" of every column of every table the database holds. */
+std::set<std::string> ColumnsOf(Database& database, int& result)
+{
+    std::vector<std::string> texts;
+    result = database.Execute("SELECT m.name || '.' || p.name FROM sqlite_master m JOIN pragma_table_info(m.name) p "
+                              "WHERE m.type = 'table'",
+                              Database::ReadFirstColumnTexts, &texts);
+    return std::set<std::string>(texts.begin(), texts.end());
+}
+
+/** The columns the creation statements make, read once from a database in memory; empty
+    when SQLite cannot be loaded. */
+std::set<std::string> ExpectedColumns(const std::vector<std::string>& libraryCandidates)
+{
+    static std::mutex mutex;
+    static std::set<std::string> columns;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (columns.empty())
+        try
+        {
+            Database reference(":memory:", 0, libraryCandidates);
+            if (reference.IsLoaded())
+            {
+                for (const auto& entry : TableStatements())
+                    reference.Execute(entry.second);
+                int result = 0;
+                columns = ColumnsOf(reference, result);
+            }
+        }
+        catch (const std::exception& error)
+        {
+            CLog::LogParts(kCategory, CLog::kError, "The preset database's columns cannot be listed: ", error.what());
+        }
+    return columns;
+}
+
+/** "<path>.broken-<UTC time>", with "-<n>" added when that name is taken. */
+std::string AsideName(const std::string& path)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    ::gmtime_r(&now, &parts);
+    char stamp[32] = {};
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &parts);
+    const std::string base = path + ".broken-" + stamp;
+    std::string name = base;
+    std::error_code error;
+    for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(name, error)); ++n)
+        name = base + "-" + std::to_string(n);
+    return name;
+}
+} // namespace
+
+PresetBrowserModel::FileIdentity PresetBrowserModel::IdentityOf(const std::string& path)
+{
+    struct stat status
+    {
+    };
+    if (::stat(path.c_str(), &status) != 0)
+        return {};
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+std::string PresetBrowserModel::FindDamage(const std::vector<std::string>& libraryCandidates)
+{
+    if (!mDatabase->IsLoaded())
+        return {};
+    // Busy, locked or out of memory says nothing about the file: only SQLite's
+    // own verdicts count. The schema's pages are read first: a file cut short
+    // or no database at all fails there already.
+    int listed = 0;
+    const std::set<std::string> columns = ColumnsOf(*mDatabase, listed);
+    if (IsDamageCode(listed))
+        return "its tables cannot be read (SQLite code " + std::to_string(listed) + ")";
+    if (listed != 0)
+        return {};
+    // Tables and columns of its own that a newer version adds are no damage.
+    const std::set<std::string> expected = ExpectedColumns(libraryCandidates);
+    for (const std::string& column : expected)
+        if (columns.count(column) == 0)
+        {
+            const std::string table = column.substr(0, column.find('.'));
+            const auto first = columns.lower_bound(table + ".");
+            const bool tableThere = first != columns.end() && first->compare(0, table.size() + 1, table + ".") == 0;
+            return tableThere ? "its table " + table + " has no column " + column.substr(table.size() + 1)
+                              : "it has no table " + table;
+        }
+    const int version = mDatabase->GetUserVersion();
+    if (version < kSchemaVersion)
+        return "its schema version stays " + std::to_string(version);
+
+    // Every page, once per state of the file and process: the instances that
+    // follow the first in a host do not pay for it again while the file stays
+    // as it was (the same file, size and time of change).
+    static std::mutex walkedMutex;
+    static std::set<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::int64_t, std::int64_t>> walked;
+    struct stat status
+    {
+    };
+    if (::stat(mDatabasePath.c_str(), &status) != 0)
+        return {};
+    const auto key =
+        std::make_tuple(static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+                        static_cast<std::uint64_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
+                        static_cast<std::int64_t>(status.st_mtim.tv_nsec));
+    {
+        const std::lock_guard<std::mutex> lock(walkedMutex);
+        if (walked.count(key) != 0)
+            return {};
+    }
+    std::vector<std::string> problems;
+    const int checked = mDatabase->Execute("PRAGMA quick_check", Database::ReadFirstColumnTexts, &problems);
+    if (IsDamageCode(checked))
+        return "its pages cannot be read (SQLite code " + std::to_string(checked) + ")";
+    if (checked != 0)
+        return {};
+    if (problems.size() != 1 || problems.front() != "ok")
+        return "its pages cannot be read: " + (problems.empty() ? std::string("no answer") : problems.front());
+    const std::lock_guard<std::mutex> lock(walkedMutex);
+    walked.insert(key);
+    return {};
+}
+
+void PresetBrowserModel::SetAsideAndCreateAgain(const std::string& damage, const FileIdentity& opened,
+                                                std::int32_t busyTimeoutMs,
+                                                const std::vector<std::string>& libraryCandidates)
+{
+    const std::string& path = mDatabasePath;
+    // Closes this model's connections to the damaged file.
+    mDatabase = std::make_unique<Database>();
+    const FileIdentity now = IdentityOf(path);
+    if (now.device == opened.device && now.inode == opened.inode)
+    {
+        const std::string aside = AsideName(path);
+        if (std::rename(path.c_str(), aside.c_str()) != 0)
+        {
+            CLog::LogParts(kCategory, CLog::kError, "The preset database \"", path, "\" fails its checks (", damage,
+                           ") and cannot be moved aside to \"", aside, "\": ", std::strerror(errno));
+            try
+            {
+                mDatabase = std::make_unique<Database>(path, busyTimeoutMs, libraryCandidates);
+            }
+            catch (const std::exception&)
+            {
+                mDatabase = std::make_unique<Database>();
+            }
+            return;
+        }
+        // Its journal goes with it: a new file must never take up the old one's pages.
+        for (const std::string side : {"-wal", "-shm"})
+            if (std::rename((path + side).c_str(), (aside + side).c_str()) != 0 && errno != ENOENT)
+            {
+                std::error_code ignored;
+                std::filesystem::remove(path + side, ignored);
+            }
+        CLog::LogParts(kCategory, CLog::kError, "The preset database \"", path, "\" fails its checks (", damage,
+                       "): it is kept as \"", aside, "\" and built again from the preset files");
+    }
+    else
+        CLog::LogParts(kCategory, CLog::kNotice, "The damaged preset database \"", path,
+                       "\" was replaced meanwhile: the new file is opened");
+    try
+    {
+        mDatabase = std::make_unique<Database>(path, busyTimeoutMs, libraryCandidates);
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts(kCategory, CLog::kError,
+                       "The preset database cannot be opened, the browser stays empty: ", error.what());
+        mDatabase = std::make_unique<Database>();
+        return;
+    }
+    BringSchemaUp();
+    const std::string still = FindDamage(libraryCandidates);
+    if (!still.empty())
+        CLog::LogParts(kCategory, CLog::kError, "The preset database \"", path,
+                       "\" made again still fails its checks: ", still);
 }
 
 void PresetBrowserModel::CreateTables()

@@ -114,7 +114,11 @@ public:
     /** Opens the database file (creating its folder) and brings its schema to the
         current version. A database that cannot be loaded or opened is logged and
         leaves the model with an unloaded database (every statement fails, nothing
-        throws); answers whether the database is usable. */
+        throws); answers whether the database is usable. A file that fails its
+        checks afterwards (no database, damaged pages, a table or column of the
+        schema missing, a version below the current one) is logged, moved aside
+        with its journal to "<path>.broken-<UTC time>" and created again, empty:
+        the fill then enters the presets, likes and tags from their files. */
     bool OpenDatabase(const std::string& path, std::int32_t busyTimeoutMs = kBusyTimeoutMs);
     bool OpenDatabase(const std::string& path, std::int32_t busyTimeoutMs,
                       const std::vector<std::string>& libraryCandidates);
@@ -348,6 +352,23 @@ public:
     std::int32_t mLoadedEntryIndex = -1;
 
 private:
+    /** Which file a path names (device and inode; zeros when none). */
+    struct FileIdentity
+    {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+    };
+    static FileIdentity IdentityOf(const std::string& path);
+    /** CheckSchema, its failure logged. */
+    void BringSchemaUp();
+    /** Why the open file cannot serve (tables and columns, version, then every page once per
+        state of the file and process), or empty. */
+    std::string FindDamage(const std::vector<std::string>& libraryCandidates);
+    /** Moves the damaged file aside (unless another instance already replaced the one this
+        model opened) and opens a new one at the path. */
+    void SetAsideAndCreateAgain(const std::string& damage, const FileIdentity& opened, std::int32_t busyTimeoutMs,
+                                const std::vector<std::string>& libraryCandidates);
+
     /** The single text of a bound query; empty when no row. */
     std::string QueryText(const std::string& sql, const SqlValues& values);
     std::int32_t GetOrInsertName(const std::string& table, const std::string& name);

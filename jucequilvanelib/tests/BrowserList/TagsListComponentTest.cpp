@@ -5,6 +5,8 @@
 
 #include "BrowserListFixture.h"
 
+#include "../Preset/FileSizeLimit.h"
+
 #include "Preset/PresetNameRule.h"
 #include "PresetBrowser/TagFile.h"
 #include "PresetBrowser/gui/PresetBrowser.h"
@@ -295,6 +297,38 @@ TEST_F(TagsListComponentTest, PresetsDroppedOnARowGoIntoItsTagOnce)
     list.itemDragMove(outside);
     list.itemDropped(outside);
     EXPECT_EQ(qj::TagFile("Red", mBrowser.get()).GetData().presets.size(), 0U);
+}
+
+TEST_F(TagsListComponentTest, ADropOrARenameThatCannotBeWrittenNamesTheTagFileAndChangesNothing)
+{
+    ASSERT_TRUE(Build(TagsXml())) << mBuilder->GetBuildError();
+    ShowRoot();
+    qj::TagsListComponent& list = Tags();
+    FakeDragSource source;
+    source.mPaths = {mBrowser->GetModel().mRows.at(static_cast<std::size_t>(RowOf("Night Pad"))).mFilePath};
+    const std::string yellow = qj::TagFile::PathOf(mBrowser->GetPresetsFolder(), "Yellow");
+    const std::string red = qj::TagFile::PathOf(mBrowser->GetPresetsFolder(), "Red");
+    std::string renamed;
+    {
+        // As on a full disk: no file grows beyond a few bytes.
+        testsupport::FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.Active());
+        juce::DragAndDropTarget::SourceDetails details("presets", &source, list.GetRow(2)->getBounds().getCentre());
+        list.itemDragEnter(details);
+        list.itemDragMove(details);
+        list.itemDropped(details);
+        renamed = Tags().RenameTag("Red", "Red", "Crimson");
+    }
+    EXPECT_TRUE(Popup().IsShowing());
+    EXPECT_EQ(Popup().GetTitleText(), "Error");
+    EXPECT_NE(Popup().GetMessageText().find("\"" + yellow + "\""), std::string::npos) << Popup().GetMessageText();
+    EXPECT_EQ(qj::TagFile("Yellow", mBrowser.get()).GetData().presets.size(), 0U);
+    EXPECT_EQ(Sql("SELECT count(*) FROM Preset_Tags_V2 pt JOIN Tags_V2 t ON t.key_id = pt.tag_key "
+                  "WHERE t.name = 'Yellow';"),
+              "0");
+    EXPECT_EQ(renamed, "The tag file \"" + red + "\" could not be written: the tag keeps its name.");
+    EXPECT_EQ(qj::TagFile("Red", mBrowser.get()).GetData().display_name, "Red");
+    EXPECT_EQ(Sql("SELECT display_name FROM Tags_V2 WHERE name = 'Red';"), "Red");
 }
 
 TEST_F(TagsListComponentTest, WithoutABrowserControllerTheListIsNotBuilt)

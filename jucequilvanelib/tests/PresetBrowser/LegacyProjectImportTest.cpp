@@ -253,6 +253,64 @@ TEST(LegacyProjectImport, ABackupThatCannotBeWrittenKeepsTheProjects)
     EXPECT_EQ(log.LinesWith("Couldn't archive").size(), 1u);
     EXPECT_TRUE(fs::is_regular_file(fixture.projects / "Song.qplst"));
     EXPECT_TRUE(fs::exists(fixture.projects / "project_info.xml"));
+    // Nothing of the run stays: the next one imports the project under its own name.
+    EXPECT_TRUE(projects.empty());
+    EXPECT_FALSE(fs::exists(fixture.presets / "Orvella" / "Playlists" / "Song"));
+    fs::remove(fixture.data / "ProjectsBackup.zip");
+    ASSERT_TRUE(fixture.Importer().ImportProjects(projects));
+    ASSERT_EQ(projects.size(), 1u);
+    EXPECT_EQ(projects.begin()->first, "Song");
+}
+
+// A project file the user cannot read is logged with its reason and left where it
+// is; the other projects are imported, archived and cleared once: the next fill
+// imports nothing again (no "Live Set (1)").
+TEST(LegacyProjectImport, AnUnreadableProjectIsLoggedAndTheOthersImportOnce)
+{
+    SKIP_WITHOUT_ZIP();
+    RUN_UNPRIVILEGED_UNDER_ROOT();
+    LegacyFixture fixture("legacy-unreadable");
+    const fs::path package = fixture.Stage("Live Set", "Live Set.qplst");
+    WritePreset(package / "Playlist", "Live", "Keys", "Soft Pad");
+    LegacyFixture::Concert(package, kSongConcert);
+    fixture.Zip("Live Set");
+    const fs::path locked = fixture.projects / "Locked.qplst";
+    ASSERT_TRUE(fs::copy_file(fixture.projects / "Live Set.qplst", locked));
+    ::chmod(locked.c_str(), 0);
+
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run == 0 ? "first fill" : "second fill");
+        testsupport::LogLinesCapture log({"init"});
+        LegacyProjects projects;
+        ASSERT_TRUE(fixture.Importer().ImportProjects(projects));
+        EXPECT_EQ(projects.size(), run == 0 ? 1u : 0u);
+        EXPECT_EQ(projects.count("Live Set"), run == 0 ? 1u : 0u);
+        if (run == 0 && log.Active())
+        {
+            const auto unzip = log.LinesWith("Failed to unzip " + locked.string());
+            ASSERT_EQ(unzip.size(), 1u);
+            EXPECT_NE(unzip.front().find("Permission denied"), std::string::npos) << unzip.front();
+            const auto archive = log.LinesWith("Cannot archive \"" + locked.string() + "\": Permission denied");
+            EXPECT_EQ(archive.size(), 1u);
+        }
+        // The unreadable file stays, alone: the marker is gone with the rest.
+        EXPECT_EQ(Listing(fixture.projects), std::set<std::string>{"Locked.qplst"});
+        // One project's copies, the two readable presets, under its own name only.
+        std::size_t copies = 0;
+        for (const std::string& entry : Listing(fixture.presets / "Orvella" / "Playlists"))
+        {
+            EXPECT_EQ(entry.rfind("Live Set/", 0), 0u) << entry;
+            copies += entry.size() > 9 && entry.compare(entry.size() - 9, 9, "/Soft Pad") == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(copies, 2u);
+    }
+    const std::string backup = (fixture.data / "ProjectsBackup.zip").string();
+    const std::string unpacked = fixture.folder + "/unpacked";
+    ASSERT_EQ(RunCommand("unzip -q " + ShellQuote(backup) + " -d " + ShellQuote(unpacked)), 0);
+    EXPECT_EQ(Listing(unpacked),
+              (std::set<std::string>{"projects/", "projects/project_info.xml", "projects/Live Set.qplst"}));
+    ::chmod(locked.c_str(), 0600);
 }
 
 TEST(LegacyProjectImport, AProjectNameTakenUnderAnyInstrumentGetsACounter)

@@ -1,6 +1,7 @@
 // The preset database file as the model opens it: created at version 50 with
 // its 27 tables and 6 indexes, older files emptied and rebuilt, newer ones
-// left alone. The sqlite3 tool makes the fixtures and reads the results.
+// left alone unless they lack the tables (then set aside and made again). The sqlite3 tool makes the fixtures and reads
+// the results.
 
 #include "PresetBrowser/PresetBrowserModel.h"
 
@@ -100,6 +101,8 @@ struct OlderFile
     const char* name;
     int version;
     bool rebuilt;
+    /** Kept beside it as "db.db3.broken-<time>" (a newer file that lacks the tables). */
+    bool setAside;
 };
 
 class PresetSchemaVersions : public ::testing::TestWithParam<OlderFile>
@@ -120,6 +123,15 @@ TEST_P(PresetSchemaVersions, OlderFilesAreEmptiedAndRebuiltNewerOnesKept)
         PresetBrowserModel model;
         ASSERT_TRUE(model.OpenDatabase(path));
     }
+    std::vector<std::string> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        if (entry.path().filename().string().rfind("db.db3.broken-", 0) == 0)
+            aside.push_back(entry.path().string());
+    ASSERT_EQ(aside.size(), file.setAside ? 1u : 0u);
+    if (file.setAside)
+    {
+        EXPECT_EQ(Sqlite3(aside.front(), "SELECT old_column FROM Preset_Id;"), "old row\n");
+    }
     if (file.rebuilt)
     {
         EXPECT_EQ(Sqlite3(path, "PRAGMA user_version;"), "50\n");
@@ -138,9 +150,9 @@ TEST_P(PresetSchemaVersions, OlderFilesAreEmptiedAndRebuiltNewerOnesKept)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PresetSchemaVersions,
-                         ::testing::Values(OlderFile{"v12", 12, true}, OlderFile{"vminus3", -3, true},
-                                           OlderFile{"v49", 49, true}, OlderFile{"v0", 0, true},
-                                           OlderFile{"v51", 51, false}),
+                         ::testing::Values(OlderFile{"v12", 12, true, false}, OlderFile{"vminus3", -3, true, false},
+                                           OlderFile{"v49", 49, true, false}, OlderFile{"v0", 0, true, false},
+                                           OlderFile{"v51", 51, true, true}),
                          [](const ::testing::TestParamInfo<OlderFile>& param) {
                              return std::string(param.param.name);
                          });

@@ -6,15 +6,18 @@
 #include "PresetToolbarTestSupport.h"
 
 #include "DeclarativeUI/IMessagePopup.h"
+#include "Preset/PresetTextArchive.h"
 #include "PresetBrowser/gui/PresetSavePopup.h"
 #include "widgets/TextBox.h"
 #include "widgets/PopupControls.h"
 
 #include "ExternalTool.h"
 #include "PresetDbTestSupport.h"
+#include "ZipFile.h"
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <functional>
 #include <optional>
 
@@ -339,5 +342,73 @@ TEST_F(PresetToolbarExport, FilesThatCannotBeImportedNeverShowTheSuccessPopup)
     }
     EXPECT_EQ(Popup().GetTitleText(), "Error");
     EXPECT_EQ(Popup().GetMessageText(), "The Sysex file could not be converted.");
+}
+
+TEST_F(PresetToolbarExport, AFileThatImportsNothingIsNamedInAnError)
+{
+    qj::BrowserToolbarPreset& toolbar = Toolbar();
+    LoadRow(3);
+    const juce::File garbage(toolbar.mExportFolder.getChildFile("garbage.orvpreset"));
+    ASSERT_TRUE(garbage.replaceWithText("not an archive"));
+    const juce::File empty(toolbar.mExportFolder.getChildFile("empty.orvpreset"));
+    {
+        Quilvane::ZipFile zip;
+        std::ofstream out(empty.getFullPathName().toStdString(), std::ios::binary);
+        zip.Write(out);
+    }
+    const long rows = QueryNumber(mDatabase, "SELECT COUNT(*) FROM Preset_Id;");
+    for (const juce::File& file : {garbage, empty})
+    {
+        SCOPED_TRACE(file.getFileName().toStdString());
+        Popup().Reset(qj::IMessagePopup::kInfo);
+        Popup().Hide();
+        EXPECT_FALSE(toolbar.ImportFiles({file}));
+        EXPECT_TRUE(Popup().IsShowing());
+        EXPECT_EQ(Popup().GetTitleText(), "Error");
+        EXPECT_NE(Popup().GetMessageText().find(file.getFullPathName().toStdString()), std::string::npos)
+            << Popup().GetMessageText();
+    }
+    EXPECT_EQ(QueryNumber(mDatabase, "SELECT COUNT(*) FROM Preset_Id;"), rows);
+}
+
+// Twice the same preset and one whose 300-character name no file can carry: one is stored,
+// and the error names the archive and the two it could not store.
+TEST_F(PresetToolbarExport, AnImportThatStoresOnlySomeNamesTheFileAndTheOthers)
+{
+    qj::BrowserToolbarPreset& toolbar = Toolbar();
+    LoadRow(3);
+    const std::string longName(300, 'n');
+    const auto entry = [](const std::string& name) {
+        qj::PresetData preset;
+        preset.id = qj::PresetDataId("Imported", name, "Keys", "Mira Solberg", 0);
+        preset.id.instrumentIndex = qj::PresetBrowserController::kProductKey;
+        preset.id.instrumentVersion = "1.0";
+        preset.values["Master Volume"] = 0.25f;
+        std::ostringstream text;
+        {
+            qj::PresetTextOArchive ar(text);
+            qj::PresetData::SaveToArchive(ar, preset);
+        }
+        return text.str();
+    };
+    const juce::File archive(toolbar.mExportFolder.getChildFile("some.orvpreset"));
+    {
+        Quilvane::ZipFile zip;
+        std::istringstream first(entry("Pad"));
+        std::istringstream second(entry("Pad"));
+        std::istringstream third(entry(longName));
+        ASSERT_TRUE(zip.AddFile("1", first) && zip.AddFile("2", second) && zip.AddFile("3", third));
+        std::ofstream out(archive.getFullPathName().toStdString(), std::ios::binary);
+        zip.Write(out);
+    }
+    const long rows = QueryNumber(mDatabase, "SELECT COUNT(*) FROM Preset_Id;");
+    Popup().Hide();
+    EXPECT_FALSE(toolbar.ImportFiles({archive}));
+    EXPECT_TRUE(Popup().IsShowing());
+    const std::string text = Popup().GetMessageText();
+    EXPECT_NE(text.find(archive.getFullPathName().toStdString()), std::string::npos) << text;
+    EXPECT_NE(text.find("\nPad"), std::string::npos) << text;
+    EXPECT_NE(text.find(longName), std::string::npos) << text;
+    EXPECT_EQ(QueryNumber(mDatabase, "SELECT COUNT(*) FROM Preset_Id;"), rows + 1);
 }
 } // namespace

@@ -369,6 +369,12 @@ bool BrowserToolbarPreset::Import(const juce::File& file)
             succeeded = false;
         }
     }
+    if (!stored && refused.empty())
+    {
+        // Nothing of the file could be read as presets (no archive, an empty one).
+        ShowErrorPopup(6, "Error", kImportError + path);
+        return false;
+    }
     if (!refused.empty())
     {
         std::string names;

@@ -363,10 +363,12 @@ std::string TagsListComponent::RenameTag(const std::string& tagName, const std::
         return "This tag already exists";
     if (const int code = PresetNameRule::ValidateName(newName); code != 0)
         return PresetNameRule::GetNameErrorMessage("Tag", code);
+    // The file first: a name it cannot keep (a full disk) is not shown either.
     TagFile file(tagName, mBrowser);
-    model.SetTagDisplayName(file.GetKey(), newName);
     file.GetData().display_name = newName;
-    file.Write();
+    if (!file.Write())
+        return "The tag file \"" + file.GetPath() + "\" could not be written: the tag keeps its name.";
+    model.SetTagDisplayName(file.GetKey(), newName);
     mTags.Reload();
     mSelectTag(newName);
     return std::string();
@@ -492,7 +494,8 @@ void TagsListComponent::itemDropped(const SourceDetails& details)
             std::vector<std::string> paths;
             for (const DraggedPreset& preset : mDragSource->GetDraggedPresets())
                 paths.push_back(preset.mPath);
-            mTags.AddPresetsToTag(paths, row->mTagName);
+            if (mTags.AddPresetsToTag(paths, row->mTagName) == TagsController::kTagFileNotWritten)
+                OpenMessagePopup("Error", mTags.TagFileFailureMessage(row->mTagName));
         }
     });
     EndDrag(details);
