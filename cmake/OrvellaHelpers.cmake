@@ -11,6 +11,28 @@ function(orvella_warnings target)
     -Wshadow -Wconversion -Werror -Wno-error=maybe-uninitialized)
 endfunction()
 
+# The headers that cost the GUI side's files more to read than the files
+# themselves: the toolkit's GUI module, the signals library and the XML
+# reader. The GUI library, the wrapper and the product compile them once per
+# target, in a precompiled header.
+set(ORVELLA_GUI_HEAVY_HEADERS <juce_gui_basics/juce_gui_basics.h> <boost/signals2.hpp> <rapidxml/rapidxml.hpp>)
+
+# orvella_unoptimised_in_test_trees(TARGET)
+# In the sanitizer trees TARGET is not optimised: the GUI side's files are
+# template-heavy (signals, the toolkit's components, the controller's
+# parameter model) and compile in far less time at -O0, and their tests spend
+# their time in the toolkit, the GL driver and the engine, which stay
+# optimised. The signals library raises false "may be used uninitialized"
+# alarms below -O2; they are silenced for the whole target, not per file: a
+# file with options of its own leaves its batch, and the batches must be the
+# same in every tree, or names two batched files share would fail to compile
+# only in the trees that join them.
+function(orvella_unoptimised_in_test_trees target)
+  if(ORVELLA_SANITIZE OR ORVELLA_TSAN)
+    target_compile_options(${target} PRIVATE -O0 -Wno-maybe-uninitialized)
+  endif()
+endfunction()
+
 # orvella_add_library(NAME SOURCES_DIR DIR [DEFINITIONS defs...] [LIBS libs...])
 # A static, position-independent library of every .cpp below DIR, whose
 # headers are included relative to DIR ("File.h", "framework/File.h").
@@ -95,7 +117,9 @@ endfunction()
 # their own, and ORVELLA_TEST_DATA_DIR, the folder of checked-in fixtures.
 # The files named in DISPLAY_TESTS (names without .cpp) put windows on the
 # desktop: their tests run on a virtual X server of their own (tools/on_display.sh).
-# BATCHED compiles PREFIX_tests in batches of eight files (orvella_unity_build),
+# BATCHED compiles PREFIX_tests in batches of sixteen files (orvella_unity_build;
+# a test file's own code is light next to the headers and the test framework's
+# templates every batch compiles once),
 # except the files named in UNBATCHED (paths relative to the calling folder)
 # and those with settings of their own (orvella_test_file DEFINITIONS or
 # INCLUDES), which CMake compiles alone.
@@ -139,6 +163,7 @@ function(orvella_add_tests prefix)
     _orvella_test_program(${prefix} ${prefix}_tests "${_shared_sources}" "${ARG_DIR}" "${ARG_LIBS}")
     if(ARG_BATCHED)
       orvella_unity_build(${prefix}_tests SKIP ${ARG_UNBATCHED})
+      set_target_properties(${prefix}_tests PROPERTIES UNITY_BUILD_BATCH_SIZE 16)
       # A batch includes its files as a source includes headers: a fixture in
       # a file's unnamed namespace, the base of the file's test classes, would
       # be warned of as a header's type that other sources see.
@@ -311,6 +336,12 @@ function(_orvella_test_compile_settings target)
     target_compile_options(${target} PRIVATE ${ORVELLA_TEST_OPTIMISATION} -fno-sanitize=undefined)
     # A precompiled header is used only at the level it was compiled at.
     set_target_properties(${target} PROPERTIES ORVELLA_TEST_OPTIMISATION ${ORVELLA_TEST_OPTIMISATION})
+  else()
+    # In the optimised trees too the tests' own code compiles at -O1 (the
+    # later option wins), while the engine they drive keeps the build's level:
+    # the engine's tests run in seconds there, and their -O3 compile cost
+    # twice the engine's own.
+    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
   endif()
 endfunction()
 

@@ -125,7 +125,7 @@ std::vector<Signal> EngineReference(const std::vector<Signal>& inputs, const Eng
     return {Convolve(inputs[0], impulse.left, length), Convolve(inputs.back(), right, length)};
 }
 
-struct Case
+struct ConvolutionCase
 {
     std::size_t impulseLength;
     bool stereoImpulse;
@@ -133,7 +133,7 @@ struct Case
     std::vector<std::uint32_t> blocks;
 };
 
-std::string Describe(const Case& c)
+std::string Describe(const ConvolutionCase& c)
 {
     std::string blocks;
     for (auto b : c.blocks)
@@ -148,7 +148,7 @@ std::string Describe(const Case& c)
 TEST(ConvolutionEngine, MatchesDirectConvolutionWithAndWithoutWorkers)
 {
     const std::vector<std::uint32_t> varying = {64, 132, 512, 4, 300, 28, 512, 256};
-    std::vector<Case> cases;
+    std::vector<ConvolutionCase> cases;
     for (std::size_t length : {3000u, 20000u, 100000u})
     {
         cases.push_back({length, true, 2, {64}});
@@ -161,7 +161,7 @@ TEST(ConvolutionEngine, MatchesDirectConvolutionWithAndWithoutWorkers)
     // Deep enough to reach the 65536-sample partitions.
     cases.push_back({330000, true, 2, {512}});
 
-    for (const Case& c : cases)
+    for (const ConvolutionCase& c : cases)
     {
         SCOPED_TRACE(Describe(c));
         EngineImpulse impulse{EngineNoise(c.impulseLength, 11, 0.3f),

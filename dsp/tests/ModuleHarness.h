@@ -11,6 +11,7 @@
 #include "framework/UnitModule.h"
 
 #include "../../basictools/tests/ExternalTool.h"
+#include "../../basictools/tests/Fft.h"
 #include "../../basictools/tests/ScratchFolder.h"
 
 #include <algorithm>
@@ -383,36 +384,7 @@ inline std::vector<double> DftMagnitudes(const std::vector<float>& x, const std:
     return magnitudes;
 }
 
-/** In-place radix-2 FFT; the size must be a power of two. */
-inline void Fft(std::vector<std::complex<double>>& a)
-{
-    const std::size_t n = a.size();
-    for (std::size_t i = 1, j = 0; i < n; ++i)
-    {
-        std::size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(a[i], a[j]);
-    }
-    for (std::size_t len = 2; len <= n; len <<= 1)
-    {
-        const std::complex<double> step = std::polar(1.0, -2.0 * M_PI / double(len));
-        for (std::size_t i = 0; i < n; i += len)
-        {
-            std::complex<double> w = 1.0;
-            for (std::size_t k = 0; k < len / 2; ++k)
-            {
-                const std::complex<double> u = a[i + k];
-                const std::complex<double> v = a[i + k + len / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-                w *= step;
-            }
-        }
-    }
-}
+using testsupport::Fft;
 
 /** A Hann-windowed power spectrum of `size` samples (a power of two) from
     `from`: bin k (0..size/2) is at k * sampleRate / size hertz and holds

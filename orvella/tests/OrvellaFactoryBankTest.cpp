@@ -7,6 +7,7 @@
 // user's presets folder that keeps a user's own file.
 
 #include "../../basictools/tests/ExternalTool.h"
+#include "../../basictools/tests/Fft.h"
 #include "../../basictools/tests/ScratchFolder.h"
 #include "../../tools/vst3host/tests/HostOutput.h"
 
@@ -92,34 +93,22 @@ JuceQuilvaneLib::PresetData ReadArchive(const std::string& path)
 std::vector<double> HeldSpectrum(const std::vector<float>& samples, double rate)
 {
     const std::size_t size = 4096;
-    std::vector<double> cosines(size);
-    std::vector<double> sines(size);
-    for (std::size_t k = 0; k < size; ++k)
-    {
-        cosines[k] = std::cos(2.0 * M_PI * static_cast<double>(k) / static_cast<double>(size));
-        sines[k] = std::sin(2.0 * M_PI * static_cast<double>(k) / static_cast<double>(size));
-    }
     // The first window at 1 s (or the last one of a shorter render), then
     // the following ones that end in the held part.
     const std::size_t end = std::min(samples.size(), static_cast<std::size_t>(2.3 * rate));
     std::size_t start = std::min(samples.size() > size ? samples.size() - size : 0, static_cast<std::size_t>(rate));
     std::vector<double> power(size / 2, 0.0);
-    std::vector<double> windowed(size);
+    std::vector<std::complex<double>> windowed(size);
     do
     {
         for (std::size_t n = 0; n < size; ++n)
-            windowed[n] = start + n < samples.size() ? (0.5 - 0.5 * cosines[n]) * samples[start + n] : 0.0;
-        for (std::size_t bin = 1; bin < size / 2; ++bin)
         {
-            double re = 0.0;
-            double im = 0.0;
-            for (std::size_t n = 0, at = 0; n < size; ++n, at = (at + bin) % size)
-            {
-                re += windowed[n] * cosines[at];
-                im -= windowed[n] * sines[at];
-            }
-            power[bin] += re * re + im * im;
+            const double hann = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(n) / static_cast<double>(size));
+            windowed[n] = start + n < samples.size() ? hann * samples[start + n] : 0.0;
         }
+        testsupport::Fft(windowed);
+        for (std::size_t bin = 1; bin < size / 2; ++bin)
+            power[bin] += std::norm(windowed[bin]);
         start += size;
     } while (start + size <= end);
     return power;

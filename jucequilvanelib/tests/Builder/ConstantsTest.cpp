@@ -50,10 +50,10 @@ struct ConstantsParameter
     std::string mValueText;
 };
 
-class FakeController : public ui::IParameterController
+class ConstantsController : public ui::IParameterController
 {
 public:
-    explicit FakeController(ConstantsParameter parameter) : mParameter(std::move(parameter)) {}
+    explicit ConstantsController(ConstantsParameter parameter) : mParameter(std::move(parameter)) {}
     unsigned GetParamId() const override { return mParameter.mId; }
     int GetNbDiscreteValues() const override { return mParameter.mDiscreteValues; }
     float GetNormalizedValue() const override { return mParameter.mNormalized; }
@@ -82,7 +82,7 @@ public:
         ++mControllersMade;
         for (const auto& [name, parameter] : mParameters)
             if (parameter.mId == id)
-                return std::make_unique<FakeController>(parameter);
+                return std::make_unique<ConstantsController>(parameter);
         return nullptr;
     }
     unsigned GetParamIdFromName(const std::string&, const std::string& name, bool& found) override

@@ -17,7 +17,7 @@ namespace Quilvane::JuceQuilvaneLib::Vornak
 {
 namespace
 {
-enum Entry : std::size_t
+enum KeyRangeEntry : std::size_t
 {
     kPlayableNotes,
     kKbdOffset,

@@ -8,7 +8,7 @@ namespace Quilvane::JuceQuilvaneLib::Vornak
 {
 namespace
 {
-enum Entry : std::size_t
+enum DetuneEntry : std::size_t
 {
     kEngineType,
     kWtVoices,
