@@ -204,7 +204,7 @@ INTERNAL_SWITCHES = re.compile(r"_(ControlRate|CtrlRate)$|^Multicore$|"
 # engine's and effect's main values. A host that lists every automatable value
 # as a control of its own pays for each of them whenever its transport moves
 # (Ardour's command-line export loses the track's first read when there are
-# thousands), so the automatable list is kept to about 850.
+# thousands), so the automatable list is kept short.
 SEQUENCER_TABLES = re.compile(
     r"^ArpSeq_(Pitch|PitchDev|Octave|OctaveDev|Velocity|VelocityDev|TrigProba|TrigProbaDev|GateLength|"
     r"GateLengthDev|Slide|SlideDev|ColumnLocked|Chord|OnOff|PitchGen|UserScaleWeight|SeqLength|ClockDivider)\d+$|"
@@ -244,10 +244,60 @@ PLAYED_SWITCHES = re.compile(r"^(Layer[AB]_Filter_Bypass|Layer[AB]_InsertFx\d_By
                              r"(Synth|MultiSample)\d_Bypass|Synth\d_Engine_Bypass|Layer[AB]_InsertFx\d_ParamEq_Gain\d|"
                              r"MasterFX_(Delay|Reverb)_SendLevel)$")
 
+# Each model of an effect slot, of a synth part's engine and of the sample
+# player holds its own values, the models that are not chosen as well: of
+# each, the main values a musician moves while it plays stay automatable (an
+# insert's or a bus's level, mix and type are the slot's own), the rest is the
+# editor's. Ardour's command-line export was silent in one of ten runs pinned
+# to one CPU with some 880 automatable parameters, and sounds with about 480.
+MODEL_VALUE = re.compile(r"^(?:Layer[AB]_InsertFx\d|MasterFX_(?:Delay|Reverb))_([A-Za-z0-9]+?)_(.+)$|"
+                         r"^Synth\d_Engine_(VA\dOsc|WTOsc|SampleGranularOsc|HarmonicOsc)_(.+)$|"
+                         r"^MultiSample\d_Engine_(SFZVoicePlayer)_(.+)$")
+MODEL_MAIN_VALUES = {
+    "Compressor": {"Threshold", "Makeup"},
+    "Disto": {"Drive"},
+    "BitCrusher": {"Bitdepth", "Downsample"},
+    "Chorus": {"Depth", "Freq"},
+    "Juno6Chorus": {"RateHz", "DepthMs"},
+    "StereoPan": {"Pan"},
+    "Phaser": {"Freq", "Feedback"},
+    "FlangerBelLite": {"Regen", "AutoDepth"},
+    "Reverb": {"Decay", "Damping"},
+    "Delay": {"DelayTimeMs", "Feedback"},
+    "OctaverDelay": {"Feedback", "PitchShift"},
+    "TapeEcho": {"DelayTime", "Intensity"},
+    "Flanger": {"DepthFlanger", "Chorus_Feedback"},
+    "SuperUnison": {"Detune"},
+    "MultiModeFilter": {"Freq", "Q"},
+    "ConvoReverb": {"Decay"},
+    "ParamEq": set(),
+    "VA3Osc": {"Osc1Volume", "Osc2Volume", "Osc3Volume", "NoiseGain", "Unison_Detune", "FMGain"},
+    "WTOsc": {"FrameIndex", "Morph", "FoldAmount", "PDAmount", "FMAmount", "MainVolume", "Unison_Detune"},
+    "SampleGranularOsc": {"Start", "Speed", "GrainSizeAbsolute", "RandomPitch", "RandomStart", "RandomDensity",
+                          "MainVolume", "ResonatorDryWet", "Unison_Detune"},
+    "HarmonicOsc": {"HarmNb", "Tilt", "OddEven", "FormDepth", "FormAB", "Ratio", "FM", "Volume"},
+    "SFZVoicePlayer": {"FilterCutoff", "FilterRes", "AmpAttack", "AmpDecay", "AmpSustain", "AmpRelease",
+                       "EnvFilterAmount", "LayerMix", "Coarse", "Fine", "SampleStartRandAmount"},
+}
+
+
+def secondary_model_value(name):
+    """True for a value of an effect, engine or player model that is not one
+    of the model's main values."""
+    match = MODEL_VALUE.match(name)
+    if not match:
+        return False
+    model, value = [group for group in match.groups() if group is not None]
+    return model in MODEL_MAIN_VALUES and value not in MODEL_MAIN_VALUES[model]
+
 
 def not_automated(name):
     """True for a value the editor sets and a musician does not automate."""
-    if PLAYED_SWITCHES.match(name) or name in HOST_FIRST_NAMES:
+    if name in HOST_FIRST_NAMES:
+        return False
+    if secondary_model_value(name):
+        return True
+    if PLAYED_SWITCHES.match(name):
         return False
     return bool(SEQUENCER_ACTIONS.match(name) or BREAKPOINTS.search(name) or INTERNAL_SWITCHES.search(name) or
                 SEQUENCER_TABLES.search(name) or SET_UP_VALUES.search(name))

@@ -128,18 +128,19 @@ std::size_t Vst2ParameterCount()
 
 // Ardour makes every automatable parameter (every VST2 parameter) a control of its own and
 // visits each of them whenever its transport stops or moves; before its command-line export
-// it does both, and with a few thousand controls that takes long enough for the track's
-// first read of its region to be lost: the export is silent. With at most 1,024 it sounds.
-constexpr std::size_t kMostControlsAHostMeets = 1024;
+// it does both, and with thousands of controls that takes long enough for the track's first
+// read of its region to be lost: the export is silent. With some 880 one export in ten pinned
+// to one CPU still was; with fewer than 512 none.
+constexpr std::size_t kMostControlsAHostMeets = 512;
 
-TEST(OrvellaHostParameterOrder, AHostMeetsAtMost1024AutomatableParameters)
+TEST(OrvellaHostParameterOrder, AHostMeetsFewerThan512AutomatableParameters)
 {
     std::size_t automatable = 0;
     for (const ListedHostParameter& parameter : ControllerParameterOrder())
         automatable += HostAutomatable(parameter) ? 1 : 0;
-    EXPECT_LE(automatable, kMostControlsAHostMeets);
+    EXPECT_LT(automatable, kMostControlsAHostMeets);
     // What a musician automates is still there: the first-512 test above names it.
-    EXPECT_GT(automatable, 500u);
+    EXPECT_GT(automatable, 300u);
     // The VST2 entry offers the same ones.
     EXPECT_EQ(Vst2ParameterCount(), automatable);
 }
@@ -154,7 +155,7 @@ void ExpectEveryValueCameBack(const ToolRun& run, std::size_t expected)
     EXPECT_EQ(run.mStatus, 0) << run.mOut.substr(0, 4000);
     EXPECT_EQ(counts["notrestored"], "0");
     // The host set every one of them and each took: the restore had all of them to bring back.
-    EXPECT_GT(expected, 500u);
+    EXPECT_GT(expected, 300u);
     EXPECT_EQ(std::stoul(counts["automatable"]), expected);
     EXPECT_EQ(counts["changed"], counts["automatable"]);
 }
