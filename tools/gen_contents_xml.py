@@ -192,6 +192,115 @@ BREAKPOINTS = re.compile(r"_(MultiPointEnvelope|Curve)_(PointX|PointY|RandomX|Ra
                          r"_(MultiPointEnvelope|Curve)_LastActivePointIndex$")
 INTERNAL_SWITCHES = re.compile(r"_(ControlRate|CtrlRate)$|^Multicore$|"
                                r"^ArpSeq_SequenceLoading$")
+# What a musician does not automate, though the editor sets it: the
+# sequencer's step lanes and tables (one value per step, drawn in the editor),
+# the chord memory's keys, the sample slots of the sample engine (file, root,
+# trims and loops), and each module's set-up values: its switching behaviour,
+# its sync, retrigger, keyboard and velocity scaling options, its stereo and
+# routing modes, its configuration switches, the engines' selector and
+# modulation-oscillator tuning values and the effects' secondary values. What
+# stays automatable is what shapes a sound while it plays: levels, pans,
+# mixes, cutoffs and resonances, envelope times, rates and amounts, each
+# engine's and effect's main values. A host that lists every automatable value
+# as a control of its own pays for each of them whenever its transport moves
+# (Ardour's command-line export loses the track's first read when there are
+# thousands), so the automatable list is kept short.
+SEQUENCER_TABLES = re.compile(
+    r"^ArpSeq_(Pitch|PitchDev|Octave|OctaveDev|Velocity|VelocityDev|TrigProba|TrigProbaDev|GateLength|"
+    r"GateLengthDev|Slide|SlideDev|ColumnLocked|Chord|OnOff|PitchGen|UserScaleWeight|SeqLength|ClockDivider)\d+$|"
+    r"^ArpSeq_Random\d+_Amount$|^ChordGenerator_ChordKey\d+$|_SampleGranularOsc_Slot\d+_")
+SET_UP_VALUES = re.compile(
+    r"_(CopyOnBypass|CrossfadeOnBypass|FadeOnModuleChange|SmoothRateLinked|SppHardFollow|AllRateSynced|"
+    r"RateSyncedType|RateType|KbTracking|KbTrackingAmount|KbTrackingFreq|MidiSync|PhaseInit|MinAttackWithDelay|"
+    r"TimeMultiplier|NaturalRelease|ReleaseMode|ReleaseLink|ADRMode|HardRetrig|KeyboardOn|KeyboardNote|"
+    r"KeyboardTimeAmount|VelocityOn|VelocityValue|VelocityTimeAmount|VelocityScaleAmount|AttackCurve|DecayCurve|"
+    r"ReleaseCurve|TensionMode|CntrlSrc|GateOut|SnHStereoMode|StereoMode|PanMode|Poly|TrigMode|Bipolar|Unipolar|"
+    r"Scale|RandomAmount|Conf[A-Za-z]*|_?InGainCompensated|LevelMeasure[A-Za-z]*|Lookahead[A-Za-z]*|"
+    r"GRLimit[A-Za-z]*|RatioInfinite|SideChain|Impulse[A-Za-z]*|EngineCrossfadeDuration|LengthFactor|"
+    r"BehaviorOnNewSample|MaxGrains|SmoothTimeDelay|SmoothOn|RoutingMode|Monoize|Stereo|Invert|LoMono|"
+    r"LoMonoCutoff|JitterMode|Jitter|JitterRate|Aliasing|StereoBC|FBPolarity|LFOShape|LPFOn|HPFOn|LPFfc|HPFfc|"
+    r"Voices|ResetLFO|StereoWidthPP|VibratoMaxAmount|DelayFineMs|DelayTimeFine|DelayTimeType|DelayType|"
+    r"[A-Za-z]*Window|Spray|DelayOffset|NPoles|LFOWaveform|ReverseMod|Stereo Input Mix|Slope|CombFreq|"
+    r"Disto_Filter_[A-Za-z]+|E_[A-Za-z]+\d*|MSMix|Mode\d*|On\d+|Cutoff\d+|Q\d+|Freeze|LPBandWith|HPBandWith|"
+    r"Bypass|ModOsc(Wf|TuningMode|Coarse|Freq|Fine|Ratio)|Unison_(Chord|PhaseControl|On)|Quantize|Osc\dRange|"
+    r"Osc\dWave|Osc\dKey|Osc\dFreqOffsetMode|NoiseType|ModOscOn|PitchDriftST|HardSync|FreqCoeff|ModType|Phase|"
+    r"PhaseTransform|FoldSourceIndex|Sync|GranularPhaseHelper_[A-Za-z]+|SampleMode|RoundRobinRandomPerKey|"
+    r"SinglePick|KeyMap|KVKeyMap|KVVeloMap|SamplePick|DensityType|[A-Za-z]+Arrow|RandomDirection|SizeMode|"
+    r"GrainSizeRatio|GrainSizeRatioContinuous|Envelope|EnvelopeParam|FXType|FXOn|GranularOn|BitCrushMode|"
+    r"BitCrushPitchFollow|Limit|AmpSmoother|FormSection|SelEffect|ClusterSelect|PartialSelect|ShepSelect|"
+    r"SelStereo|HiPassOn|LoPassOn|RandPhaseOn|EnableEffect|StereoPeriods|NbActiveLayers|ReleaseSamplesOnOff|"
+    r"LayerMixOn|FilterVelTrack|InputGain|KneeWidth|ManLFOPhase|NoiseGaindB|WetMixKnobOn|DistA|DistB|"
+    r"OutputGainLin|MultibandSplitter_[A-Za-z]+|Destination|SustainPoint|LoopStartPoint|EnvMode|LoopOn|"
+    r"BandPassSwitch|FilterType|Singer|BassComp|Stretch|LPFFreq|HPFFreq|Filter)$|"
+    r"^(Layer[AB]_VoiceKiller_|Humanise_|MPE_|MTS_)|"
+    r"^(OutRangeVoices_Mode|Glider_(Quantize|Continuous_Tuning|StartFromLastTarget|Mode|Speed)|PolyMode|"
+    r"Layer[AB]VCFPoly|Morph_Mode|Layer[AB]_Morph_Mode|VeloAmpCurveOn|ArpSeq_(AllowDuplicatedNotes|Realign|"
+    r"GateClockOut|GateStartOut|PlaybackMode|RandomizeMode|RandomizeRate|RepeatCycles|PolyRhythm|ArpSeqMode|"
+    r"PlayMode|UserScale|OctaveRepeat)|ChordGenerator_RecordMode)$")
+# The switches that turn a part, an engine, a filter or an effect slot on and
+# off are played: they stay automatable although set-up values of the same
+# suffix are not.
+PLAYED_SWITCHES = re.compile(r"^(Layer[AB]_Filter_Bypass|Layer[AB]_InsertFx\d_Bypass|MasterFX_(Delay|Reverb)_Bypass|"
+                             r"(Synth|MultiSample)\d_Bypass|Synth\d_Engine_Bypass|Layer[AB]_InsertFx\d_ParamEq_Gain\d|"
+                             r"MasterFX_(Delay|Reverb)_SendLevel)$")
+
+# Each model of an effect slot, of a synth part's engine and of the sample
+# player holds its own values, the models that are not chosen as well: of
+# each, the main values a musician moves while it plays stay automatable (an
+# insert's or a bus's level, mix and type are the slot's own), the rest is the
+# editor's. Ardour's command-line export was silent in one of ten runs pinned
+# to one CPU with some 880 automatable parameters, and sounds with about 480.
+MODEL_VALUE = re.compile(r"^(?:Layer[AB]_InsertFx\d|MasterFX_(?:Delay|Reverb))_([A-Za-z0-9]+?)_(.+)$|"
+                         r"^Synth\d_Engine_(VA\dOsc|WTOsc|SampleGranularOsc|HarmonicOsc)_(.+)$|"
+                         r"^MultiSample\d_Engine_(SFZVoicePlayer)_(.+)$")
+MODEL_MAIN_VALUES = {
+    "Compressor": {"Threshold", "Makeup"},
+    "Disto": {"Drive"},
+    "BitCrusher": {"Bitdepth", "Downsample"},
+    "Chorus": {"Depth", "Freq"},
+    "Juno6Chorus": {"RateHz", "DepthMs"},
+    "StereoPan": {"Pan"},
+    "Phaser": {"Freq", "Feedback"},
+    "FlangerBelLite": {"Regen", "AutoDepth"},
+    "Reverb": {"Decay", "Damping"},
+    "Delay": {"DelayTimeMs", "Feedback"},
+    "OctaverDelay": {"Feedback", "PitchShift"},
+    "TapeEcho": {"DelayTime", "Intensity"},
+    "Flanger": {"DepthFlanger", "Chorus_Feedback"},
+    "SuperUnison": {"Detune"},
+    "MultiModeFilter": {"Freq", "Q"},
+    "ConvoReverb": {"Decay"},
+    "ParamEq": set(),
+    "VA3Osc": {"Osc1Volume", "Osc2Volume", "Osc3Volume", "NoiseGain", "Unison_Detune", "FMGain"},
+    "WTOsc": {"FrameIndex", "Morph", "FoldAmount", "PDAmount", "FMAmount", "MainVolume", "Unison_Detune"},
+    "SampleGranularOsc": {"Start", "Speed", "GrainSizeAbsolute", "RandomPitch", "RandomStart", "RandomDensity",
+                          "MainVolume", "ResonatorDryWet", "Unison_Detune"},
+    "HarmonicOsc": {"HarmNb", "Tilt", "OddEven", "FormDepth", "FormAB", "Ratio", "FM", "Volume"},
+    "SFZVoicePlayer": {"FilterCutoff", "FilterRes", "AmpAttack", "AmpDecay", "AmpSustain", "AmpRelease",
+                       "EnvFilterAmount", "LayerMix", "Coarse", "Fine", "SampleStartRandAmount"},
+}
+
+
+def secondary_model_value(name):
+    """True for a value of an effect, engine or player model that is not one
+    of the model's main values."""
+    match = MODEL_VALUE.match(name)
+    if not match:
+        return False
+    model, value = [group for group in match.groups() if group is not None]
+    return model in MODEL_MAIN_VALUES and value not in MODEL_MAIN_VALUES[model]
+
+
+def not_automated(name):
+    """True for a value the editor sets and a musician does not automate."""
+    if name in HOST_FIRST_NAMES:
+        return False
+    if secondary_model_value(name):
+        return True
+    if PLAYED_SWITCHES.match(name):
+        return False
+    return bool(SEQUENCER_ACTIONS.match(name) or BREAKPOINTS.search(name) or INTERNAL_SWITCHES.search(name) or
+                SEQUENCER_TABLES.search(name) or SET_UP_VALUES.search(name))
 
 
 def automation_flags(name):
@@ -200,7 +309,7 @@ def automation_flags(name):
     automatable default) for the others."""
     if engine_driven(name) or contents_fx_rules.fx_not_played(name):
         return [("automatable", 0)]
-    if SEQUENCER_ACTIONS.match(name) or BREAKPOINTS.search(name) or INTERNAL_SWITCHES.search(name):
+    if not_automated(name):
         return [("vstnoflag", 1)]
     return []
 
@@ -301,6 +410,8 @@ ROOT_KEY = 60
 LAYERS = ["LayerA", "LayerB"]
 PARTS = ["MultiSample1", "MultiSample2", "Synth1", "Synth2"]
 SYNTHS = ["Synth1", "Synth2"]
+# The names host_first lists (a host offers them for automation).
+HOST_FIRST_NAMES = frozenset(host_first())
 
 
 def volume_db(default_db):

@@ -55,8 +55,15 @@ TEST_P(AutomationFuzz, NoSanitizerReportAndEveryOutputSampleFinite)
     const auto started = testsupport::HostRecords(result.out, "automate");
     ASSERT_EQ(started.size(), 1u) << result.out << stderrText;
     EXPECT_EQ(started[0].at("seed"), std::to_string(kFuzzSeed));
-    // Every automatable parameter of the bundle is in play.
-    EXPECT_GT(std::stoi(started[0].at("params")), 1000);
+    // Every automatable parameter of the bundle is in play (hundreds: a host that makes each a
+    // control of its own meets fewer than 512).
+    const testsupport::HostRun listed = testsupport::RunHostInFreshHome(kVst3Host, "params " + ShellQuote(kBundle),
+                                                                        std::string("fuzz-params-") + c.name);
+    std::size_t automatable = 0;
+    for (testsupport::HostFields& fields : testsupport::HostRecords(listed.result.out, "hostparam"))
+        automatable += (std::stoul(fields["flags"], nullptr, 16) & 1u) != 0 ? 1 : 0;
+    EXPECT_GT(automatable, 300u);
+    EXPECT_EQ(std::stoul(started[0].at("params")), automatable);
 
     const auto segments = testsupport::HostRecords(result.out, "segment");
     EXPECT_EQ(segments.size(), c.runs.size()) << result.out;

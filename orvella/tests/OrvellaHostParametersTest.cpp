@@ -116,22 +116,59 @@ TEST(OrvellaHostParameterOrder, WhatAMusicianAutomatesComesFirst)
     }
 }
 
-/** A host's `restore` run: every value it set came back with the state. */
-void ExpectEveryValueCameBack(const ToolRun& run)
+/** The parameter count of the VST2 entry (its "params" line). */
+std::size_t Vst2ParameterCount()
+{
+    const ToolRun listed = RunHostParametersTool(kVst2Host, "params " + ShellQuote(kModule));
+    EXPECT_EQ(listed.mStatus, 0);
+    const std::vector<testsupport::HostFields> records = testsupport::HostRecords(listed.mOut, "params");
+    EXPECT_EQ(records.size(), 1u) << listed.mOut.substr(0, 2000);
+    return records.empty() ? 0 : std::stoul(records.front().at("count"));
+}
+
+// Ardour makes every automatable parameter (every VST2 parameter) a control of its own and
+// visits each of them whenever its transport stops or moves; before its command-line export
+// it does both, and with thousands of controls that takes long enough for the track's first
+// read of its region to be lost: the export is silent. With some 880 one export in ten pinned
+// to one CPU still was; with fewer than 512 none.
+constexpr std::size_t kMostControlsAHostMeets = 512;
+
+TEST(OrvellaHostParameterOrder, AHostMeetsFewerThan512AutomatableParameters)
+{
+    std::size_t automatable = 0;
+    for (const ListedHostParameter& parameter : ControllerParameterOrder())
+        automatable += HostAutomatable(parameter) ? 1 : 0;
+    EXPECT_LT(automatable, kMostControlsAHostMeets);
+    // What a musician automates is still there: the first-512 test above names it.
+    EXPECT_GT(automatable, 300u);
+    // The VST2 entry offers the same ones.
+    EXPECT_EQ(Vst2ParameterCount(), automatable);
+}
+
+/** A host's `restore` run: every value it set came back with the state; `expected` is the
+    number of values the host could set. */
+void ExpectEveryValueCameBack(const ToolRun& run, std::size_t expected)
 {
     const std::vector<testsupport::HostFields> records = testsupport::HostRecords(run.mOut, "restore");
     ASSERT_EQ(records.size(), 1u) << run.mOut.substr(0, 2000);
     testsupport::HostFields counts = records.front();
     EXPECT_EQ(run.mStatus, 0) << run.mOut.substr(0, 4000);
     EXPECT_EQ(counts["notrestored"], "0");
-    // Each value the host set took: the restore had every one of them to bring back.
-    EXPECT_GT(std::stoul(counts["automatable"]), 1000u);
+    // The host set every one of them and each took: the restore had all of them to bring back.
+    EXPECT_GT(expected, 300u);
+    EXPECT_EQ(std::stoul(counts["automatable"]), expected);
     EXPECT_EQ(counts["changed"], counts["automatable"]);
 }
 
+constexpr std::uint32_t kHostBypass = 0x10000;
+
 TEST(OrvellaHostParameterRestore, EveryAutomatableValueComesBackWithTheState)
 {
-    ExpectEveryValueCameBack(RunHostParametersTool(kVst3Host, "restore " + ShellQuote(kBundle)));
+    // Every automatable one but the host's bypass switch, which is not part of the state.
+    std::size_t expected = 0;
+    for (const ListedHostParameter& parameter : ControllerParameterOrder())
+        expected += HostAutomatable(parameter) && (parameter.mFlags & kHostBypass) == 0 ? 1 : 0;
+    ExpectEveryValueCameBack(RunHostParametersTool(kVst3Host, "restore " + ShellQuote(kBundle)), expected);
 }
 
 TEST(OrvellaHostParameterRestore, EveryAutomatableValueComesBackWithTheVst2Chunk)
@@ -144,6 +181,7 @@ TEST(OrvellaHostParameterRestore, EveryAutomatableValueComesBackWithTheVst2Chunk
         if (fields["name"] == "Bypass")
             skip = " --skip " + fields["index"];
     ASSERT_FALSE(skip.empty());
-    ExpectEveryValueCameBack(RunHostParametersTool(kVst2Host, "restore " + ShellQuote(kModule) + skip));
+    ExpectEveryValueCameBack(RunHostParametersTool(kVst2Host, "restore " + ShellQuote(kModule) + skip),
+                             Vst2ParameterCount() - 1);
 }
 } // namespace

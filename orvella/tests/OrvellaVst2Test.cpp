@@ -58,15 +58,21 @@ constexpr const char* kChord = " --note 0:60:100:1.5 --note 0:64:100:1.5 --note 
 constexpr const char* kVibratoRate = "8";
 constexpr const char* kCutoff = "1283";
 
-/** The VST2 index of the parameter with that VST3 id: the VST2 list is the controller's,
-    in the order it lists them, without the read-only ones. */
+/** Whether a "hostparam" line's flags offer the parameter to a VST2 host: automatable. */
+bool OfferedToVst2(testsupport::HostFields& fields)
+{
+    return (std::stoul(fields["flags"], nullptr, 16) & 1u) != 0;
+}
+
+/** The VST2 index of the parameter with that VST3 id: the VST2 list is the controller's
+    automatable parameters, in the order it lists them. */
 std::string Vst2IndexOf(const std::string& id)
 {
     const ToolRun run = RunVst2Tool(kVst3Host, "params " + ShellQuote(kBundle));
     int index = 0;
     for (testsupport::HostFields& fields : testsupport::HostRecords(run.mOut, "hostparam"))
     {
-        if ((std::stoul(fields["flags"], nullptr, 16) & 2u) != 0)
+        if (!OfferedToVst2(fields))
             continue;
         if (fields["id"] == id)
             return std::to_string(index);
@@ -138,7 +144,7 @@ TEST_F(OrvellaVst2, EffectRecordDescribesASynthWithAnEditor)
     EXPECT_EQ(First(run.mOut, "midi")["inputs"], "16");
 }
 
-TEST_F(OrvellaVst2, ParametersAreTheControllersInOrderWithoutTheReadOnlyOnes)
+TEST_F(OrvellaVst2, ParametersAreTheControllersAutomatableOnesInItsOrder)
 {
     const ToolRun vst3 = RunVst2Tool(kVst3Host, "params " + ShellQuote(kBundle));
     const ToolRun vst2 = Vst2("params " + ShellQuote(kModule));
@@ -147,12 +153,14 @@ TEST_F(OrvellaVst2, ParametersAreTheControllersInOrderWithoutTheReadOnlyOnes)
     // The controller's own order ("hostparam"; the toolkit's list goes by unit), with the
     // macros first.
     std::vector<std::string> controllerOrder;
-    std::set<std::string> readOnlyFlagged;
+    std::set<std::string> readOnlyFlagged, notOffered;
     for (testsupport::HostFields& fields : testsupport::HostRecords(vst3.mOut, "hostparam"))
     {
         controllerOrder.push_back(fields["name"]);
         if ((std::stoul(fields["flags"], nullptr, 16) & 2u) != 0)
             readOnlyFlagged.insert(fields["name"]);
+        if (!OfferedToVst2(fields))
+            notOffered.insert(fields["name"]);
     }
     std::vector<std::string> offered;
     for (testsupport::HostFields& fields : testsupport::HostRecords(vst2.mOut, "param"))
@@ -193,9 +201,12 @@ TEST_F(OrvellaVst2, ParametersAreTheControllersInOrderWithoutTheReadOnlyOnes)
         EXPECT_EQ(readOnlyFlagged.count(name), 1u) << name;
     // And the values only the engine sets.
     EXPECT_EQ(readOnlyFlagged.count("LFO 1 Gate In"), 1u);
+    // Read-only or not automatable, none is offered (the chunk carries them).
+    for (const std::string& name : readOnlyFlagged)
+        EXPECT_EQ(notOffered.count(name), 1u) << name;
     std::vector<std::string> expected;
     for (const std::string& name : controllerOrder)
-        if (readOnlyFlagged.count(name) == 0)
+        if (notOffered.count(name) == 0)
             expected.push_back(name);
     ASSERT_EQ(offered.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)

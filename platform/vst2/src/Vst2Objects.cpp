@@ -65,7 +65,7 @@ tresult PLUGIN_API HostContext::createInstance(TUID /*cid*/, TUID /*iid*/, void*
 tresult PLUGIN_API HostContext::beginEdit(Vst::ParamID id)
 {
     const std::int32_t index = mWrapper.IndexOfParameter(id);
-    if (index >= 0)
+    if (mWrapper.IsOffered(index))
         mWrapper.CallHost(kHostBeginEdit, index, 0, nullptr, 0.0f);
     return kResultOk;
 }
@@ -79,7 +79,7 @@ tresult PLUGIN_API HostContext::performEdit(Vst::ParamID id, Vst::ParamValue val
 tresult PLUGIN_API HostContext::endEdit(Vst::ParamID id)
 {
     const std::int32_t index = mWrapper.IndexOfParameter(id);
-    if (index >= 0)
+    if (mWrapper.IsOffered(index))
         mWrapper.CallHost(kHostEndEdit, index, 0, nullptr, 0.0f);
     return kResultOk;
 }

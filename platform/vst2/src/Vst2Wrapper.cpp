@@ -212,24 +212,29 @@ bool Vst2Wrapper::Initialize()
     if (eventOutput)
         mComponent->activateBus(Vst::kEvent, Vst::kOutput, 0, true);
 
-    // Parameters: the controller's in its order; read-only ones are not offered.
+    // Parameters: the controller's in its order. The automatable ones are offered to the
+    // host; the others but the read-only ones follow them, for the plug-in's own edits only.
     const int32 count = std::max<int32>(0, mController->getParameterCount());
     mParameterIds.reserve(static_cast<std::size_t>(count));
     mControllerIndices.reserve(static_cast<std::size_t>(count));
-    for (int32 i = 0; i < count; ++i)
-    {
-        Vst::ParameterInfo parameter{};
-        if (mController->getParameterInfo(i, parameter) != kResultOk ||
-            (parameter.flags & Vst::ParameterInfo::kIsReadOnly) != 0)
-            continue;
-        const auto index = static_cast<std::int32_t>(mParameterIds.size());
-        if ((parameter.flags & Vst::ParameterInfo::kIsProgramChange) != 0 && mProgramChangeIndex < 0)
-            mProgramChangeIndex = index;
-        mIndexOfId.emplace(parameter.id, index);
-        mParameterIds.push_back(parameter.id);
-        mControllerIndices.push_back(i);
-    }
-    mEffect.numParams = static_cast<std::int32_t>(mParameterIds.size());
+    for (const bool offered : {true, false})
+        for (int32 i = 0; i < count; ++i)
+        {
+            Vst::ParameterInfo parameter{};
+            if (mController->getParameterInfo(i, parameter) != kResultOk ||
+                (parameter.flags & Vst::ParameterInfo::kIsReadOnly) != 0 ||
+                ((parameter.flags & Vst::ParameterInfo::kCanAutomate) != 0) != offered)
+                continue;
+            const auto index = static_cast<std::int32_t>(mParameterIds.size());
+            if ((parameter.flags & Vst::ParameterInfo::kIsProgramChange) != 0 && mProgramChangeIndex < 0)
+                mProgramChangeIndex = index;
+            mIndexOfId.emplace(parameter.id, index);
+            mParameterIds.push_back(parameter.id);
+            mControllerIndices.push_back(i);
+            if (offered)
+                mOfferedParameters = index + 1;
+        }
+    mEffect.numParams = mOfferedParameters;
 
     mProcess = std::make_unique<ProcessState>(mParameterIds.size());
     mProcess->mInputChannels = inputs;
@@ -469,7 +474,7 @@ std::intptr_t Vst2Wrapper::Dispatch(std::int32_t opcode, std::int32_t index, std
 
 bool Vst2Wrapper::MapParameter(std::int32_t index, std::uint32_t& id) const
 {
-    if (index < 0 || index >= static_cast<std::int32_t>(mParameterIds.size()))
+    if (!IsOffered(index))
         return false;
     id = mParameterIds[static_cast<std::size_t>(index)];
     return true;
@@ -477,8 +482,13 @@ bool Vst2Wrapper::MapParameter(std::int32_t index, std::uint32_t& id) const
 
 bool Vst2Wrapper::ParameterInfoAt(std::int32_t index, Vst::ParameterInfo& info) const
 {
-    return mController != nullptr && index >= 0 && index < static_cast<std::int32_t>(mControllerIndices.size()) &&
+    return mController != nullptr && IsOffered(index) &&
            mController->getParameterInfo(mControllerIndices[static_cast<std::size_t>(index)], info) == kResultOk;
+}
+
+bool Vst2Wrapper::IsOffered(std::int32_t index) const
+{
+    return index >= 0 && index < mOfferedParameters;
 }
 
 std::int32_t Vst2Wrapper::IndexOfParameter(std::uint32_t id) const
@@ -489,9 +499,15 @@ std::int32_t Vst2Wrapper::IndexOfParameter(std::uint32_t id) const
 
 void Vst2Wrapper::SetParameter(std::int32_t index, float value)
 {
-    std::uint32_t id = 0;
-    if (!MapParameter(index, id))
+    if (IsOffered(index))
+        WriteParameter(index, value);
+}
+
+void Vst2Wrapper::WriteParameter(std::int32_t index, float value)
+{
+    if (index < 0 || index >= static_cast<std::int32_t>(mParameterIds.size()))
         return;
+    const std::uint32_t id = mParameterIds[static_cast<std::size_t>(index)];
     const double normalized = std::clamp(static_cast<double>(value), 0.0, 1.0);
     try
     {
@@ -534,7 +550,8 @@ void Vst2Wrapper::OnPluginEdit(std::uint32_t id, double value)
     if (index < 0)
         return;
     QueueForProcessor(index, value);
-    CallHost(kHostAutomate, index, 0, nullptr, static_cast<float>(value));
+    if (IsOffered(index))
+        CallHost(kHostAutomate, index, 0, nullptr, static_cast<float>(value));
 }
 
 bool Vst2Wrapper::GetParameterUnits(std::int32_t index, std::string& units)
@@ -596,8 +613,8 @@ void Vst2Wrapper::SetProgram(std::int32_t program)
         return;
     mCurrentProgram = program;
     if (mProgramChangeIndex >= 0 && mProgramNames.size() > 1)
-        SetParameter(mProgramChangeIndex,
-                     static_cast<float>(static_cast<double>(program) / static_cast<double>(mProgramNames.size() - 1)));
+        WriteParameter(mProgramChangeIndex, static_cast<float>(static_cast<double>(program) /
+                                                               static_cast<double>(mProgramNames.size() - 1)));
 }
 
 // ---------------------------------------------------------------------------

@@ -90,8 +90,11 @@ public:
     bool MapParameter(std::int32_t index, std::uint32_t& id) const;
     /** The controller's information of the parameter at VST2 index `index`. */
     bool ParameterInfoAt(std::int32_t index, Steinberg::Vst::ParameterInfo& info) const;
-    /** The VST2 index of a VST3 parameter id; -1 for none. */
+    /** The wrapper's index of a VST3 parameter id; -1 for none. Only an offered index
+        (IsOffered) is one the host knows. */
     std::int32_t IndexOfParameter(std::uint32_t id) const;
+    /** True for an index the host was offered (below numParams): the automatable parameters. */
+    bool IsOffered(std::int32_t index) const;
 
     /** Calls the host back; 0 without a host. */
     std::intptr_t CallHost(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt);
@@ -100,6 +103,7 @@ public:
 
     /** The dispatcher behind the effect record; nothing it calls may throw into the host. */
     std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt);
+    /** The host's write: offered parameters only. */
     void SetParameter(std::int32_t index, float value);
     float GetParameter(std::int32_t index);
     void ProcessReplacing(float** inputs, float** outputs, std::int32_t frames);
@@ -148,6 +152,8 @@ private:
     void QueueForProcessor(std::int32_t index, double value);
     bool SetBypass(bool bypass);
     void SetProgram(std::int32_t program);
+    /** Sets any listed parameter, offered or not, in the controller and for the processor. */
+    void WriteParameter(std::int32_t index, float value);
 
     AEffect mEffect;
     HostCallback mHost = nullptr;
@@ -160,11 +166,15 @@ private:
     std::unique_ptr<ProcessState> mProcess;
     bool mInitialised = false;
 
-    // Parameters: the controller's, in its order, without the read-only ones (which a
-    // VST2 host could only write); VST2 index i is the i-th of them.
+    // Parameters: the controller's automatable ones in its order, the host's VST2 indexes
+    // 0 to mOfferedParameters - 1; then the others but the read-only ones (which a VST2
+    // host could only write), whose edits in the plug-in still reach its processor. Hosts
+    // that make every VST2 parameter a control of their own get only what a musician
+    // automates; the chunk carries every value.
     std::vector<std::uint32_t> mParameterIds;
     std::vector<std::int32_t> mControllerIndices;
     std::unordered_map<std::uint32_t, std::int32_t> mIndexOfId;
+    std::int32_t mOfferedParameters = 0;
     std::int32_t mProgramChangeIndex = -1;
     std::vector<std::string> mProgramNames;
     std::int32_t mCurrentProgram = 0;
