@@ -374,6 +374,25 @@ ENGINE_DATA = {"MultiSample1_PlayableNotes": 128, "MultiSample2_PlayableNotes": 
 # history.
 ENGINE_METERS = ["VU_LevelLeft", "VU_LevelRight"]
 
+# What the modulation sources report back while they run (their phase,
+# current value, envelope state and position), which the engine sends to the
+# plug-in for the editor's displays. Like the meters, neither the state nor
+# presets keep them, they leave a preset unmodified and stay out of the undo
+# history.
+# The editor's displays that the engine fills as blocks of bytes (sizes of
+# the engine's records): the sample engines' playheads, the harmonic
+# engines' spectra, the modulation snapshot, the visualized destinations'
+# values and the assigned sources and destinations. Kept as the meters are;
+# the next block's record replaces one the plug-in had no room for.
+FEEDBACK_DATA = {"Synth1_Engine_SampleGranularOsc_GrainsFeedback": 164,
+                 "Synth2_Engine_SampleGranularOsc_GrainsFeedback": 164,
+                 "Synth1_Engine_HarmonicOsc_HarmonicsFeedback": 6144,
+                 "Synth2_Engine_HarmonicOsc_HarmonicsFeedback": 6144,
+                 "Feedback_BigChunk": 1576, "Visualizers_Feedbacks": 136,
+                 "AssignedSources": 25, "AssignedDestinations": 172}
+SOURCE_FEEDBACK = re.compile(r"(OutState|OutStatePhase|CurrentPhaseFeedback|CurrentValueLFeedback|FeedbackNextPoint|"
+                             r"FeedbackPositionInSegment|RealignFeedback)$")
+
 # The editor's choice of the modulation source whose routes its destination
 # controls show and edit (the modulation manager's current source: "None",
 # then the matrix's 30 sources in their order). The editor's own: not sent to
@@ -1106,7 +1125,8 @@ def generate(parameters, positions):
     position_of = {}
     for row_id, name, position in positions:
         position_of[name] = position
-    missing = [name for name in list(OVERRIDES) + list(INTERNAL_SETTINGS) + list(ENGINE_DATA) + ENGINE_METERS
+    missing = [name for name in list(OVERRIDES) + list(INTERNAL_SETTINGS) + list(ENGINE_DATA) + ENGINE_METERS +
+               list(FEEDBACK_DATA)
                if name not in set(names)]
     if missing:
         raise SystemExit("settings for parameters the engine does not have: " + ", ".join(sorted(missing)))
@@ -1117,7 +1137,19 @@ def generate(parameters, positions):
     controllers = set(HOST_CONTROLLERS)
     engine_data = []
     meters = []
+    feedback = []
     for row_id, name, kind in parameters:
+        if name in FEEDBACK_DATA:
+            feedback.append('    <param%s/>' % attributes([
+                ("name", name), ("display_name", display_name(name)), ("datasize", FEEDBACK_DATA[name]),
+                ("savedinstate", 0), ("savedinpreset", 0), ("notsetmodified", 1), ("ignoreonload", 1),
+                ("historyignorefromprocessor", 1), ("can-lose-message-from-processor", 1)]))
+            continue
+        if SOURCE_FEEDBACK.search(name):
+            feedback.append('    <param%s/>' % attributes([
+                ("name", name), ("display_name", display_name(name)), ("defaultvalnorm", 0), ("savedinstate", 0),
+                ("savedinpreset", 0), ("notsetmodified", 1), ("ignoreonload", 1), ("historyignorefromprocessor", 1)]))
+            continue
         if name in ENGINE_METERS:
             meters.append('    <param%s/>' % attributes([
                 ("name", name), ("display_name", display_name(name)), ("defaultvalnorm", 0), ("enginelistener", 1),
@@ -1208,6 +1240,8 @@ def generate(parameters, positions):
         ("default_item", len(GUI_SIZES) - 1)])]
     out += ['      <item text="%s"/>' % escape(text) for text in GUI_SIZES]
     out += ["    </param>"]
+    # Last, so that every internal parameter before them keeps its id.
+    out += feedback
     out += ["  </internal>", "</rootnode>", ""]
     return "\n".join(out)
 

@@ -64,14 +64,9 @@ TEST_F(OrvellaEditorCleanLog, OpeningPlayingAndClosingLogNoWarningAndNoError)
     // The configuration was read: the plug-in echoes its settings.
     ASSERT_NE(run.result.out.find("## LogInRelease : 1"), std::string::npos) << run.result.out;
 
-    // Still logged, and still to be mended: engine values that reach the wrapper
-    // without a parameter of the contents (the modulation sources' feedback
-    // values, which no control shows yet).
-    static const std::regex known(R"(.*\| parameters *\| error *\| Audio Engine parameter not found on processor.*)");
-    std::vector<std::string> lines;
-    for (const std::string& line : WarningsAndErrors(run.result.out))
-        if (!std::regex_match(line, known))
-            lines.push_back(line);
+    // Every value the engine reports back (the modulation sources' feedback
+    // among them) has its parameter in the contents.
+    const std::vector<std::string> lines = WarningsAndErrors(run.result.out);
     std::string shown;
     for (std::size_t i = 0; i < lines.size() && i < 40; ++i)
         shown += lines[i] + "\n";

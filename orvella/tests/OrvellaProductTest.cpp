@@ -679,9 +679,17 @@ TEST(OrvellaContents, EveryParameterSentToTheEngineHasAnEngineName)
                              "Synth2_Engine_Coarse", "Synth1_VCAEnv_ADSR_Sustain", "FX_Enable", "ArpSeq_On"})
         EXPECT_EQ(host.count(name), 1u) << name;
     // Values the engine reports back or derives are not the user's.
-    for (const char* name : {"LayerA_VuL_Level", "Synth1_Engine_CoarseInternal", "ToolTipText",
-                             "Synth1_VCAEnv_OutState", "MPE_PitchBend_0"})
+    for (const char* name : {"LayerA_VuL_Level", "Synth1_Engine_CoarseInternal", "ToolTipText", "MPE_PitchBend_0"})
         EXPECT_EQ(seen.count(name), 0u) << name;
+    // What the engine reports back for the editor's displays is described out
+    // of the host's sight, so that the plug-in takes it in.
+    for (const char* name : {"Synth1_VCAEnv_OutState", "LFO2_LFO_CurrentValueLFeedback",
+                             "Function2_MultiPointEnvelope_FeedbackPositionInSegment",
+                             "Synth2_Engine_HarmonicOsc_HarmonicsFeedback", "AssignedSources"})
+    {
+        EXPECT_EQ(seen.count(name), 1u) << name;
+        EXPECT_EQ(host.count(name), 0u) << name;
+    }
     // The layer parts' order is the editor's, out of the host's sight.
     EXPECT_EQ(seen.count("LayerPartsRouting"), 1u);
     EXPECT_EQ(host.count("LayerPartsRouting"), 0u);

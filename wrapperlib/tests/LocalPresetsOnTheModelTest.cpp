@@ -1,13 +1,14 @@
 // Local presets of a block of the controller's own parameters: a save writes
 // a well-formed XML file into the User folder with plain values and Base64
 // data values, a load brings the values back as one step of the edit
-// history, names cannot leave the User folder, and factory presets are
-// never deleted.
+// history framed by the "PresetLoading" parameter, names cannot leave the
+// User folder, and factory presets are never deleted.
 
 #include "LocalPresetModelFixture.h"
 
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
+#include "Params/ParamListenerRegistry.h"
 #include "Processing/MessageThreadCall.h"
 #include "Utils/SShared.h"
 #include "VST3/DadarUIBuilder.h"
@@ -21,9 +22,12 @@
 
 #include <rapidxml/rapidxml.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 using namespace Quilvane::WrapperLib;
 namespace lib = Quilvane::JuceQuilvaneLib;
@@ -226,4 +230,50 @@ TEST_F(LocalPresetsOnTheModel, AnInconsistentFileChangesNothing)
     EXPECT_EQ(mManager->GetLastError(), LocalPresetManager::kCorrupted);
     EXPECT_FLOAT_EQ(Value("Gain"), 0.9f);
     EXPECT_FLOAT_EQ(Value("Mode"), 1.0f);
+}
+
+namespace
+{
+/** Writes "<name>=<value>" into a shared log for every value it hears. */
+class LoadOrderRecorder : public IParamListener
+{
+public:
+    LoadOrderRecorder(std::vector<std::string>& log, std::string name) : mLog(log), mName(std::move(name)) {}
+    void ParamChanged(std::uint32_t, const ParamValue& value, std::int32_t) override
+    {
+        mLog.push_back(mName + "=" + (value.IsFloat() ? std::to_string(value.GetFloat()) : "data"));
+    }
+    std::vector<std::string>& mLog;
+    std::string mName;
+};
+} // namespace
+
+// The controller's "PresetLoading" is 1 from before the load's first value
+// until after its last, then 0: the engine knows a block is being rewritten.
+TEST_F(LocalPresetsOnTheModel, ALoadRaisesThePresetLoadingParameterAroundItsValues)
+{
+    SetValues(0.5f, 1.0f, kBlob, 0.125f);
+    CallOnMessageThread([&] { ASSERT_TRUE(mManager->SavePreset("Warm", 0, true)); });
+    SetValues(0.9f, 0.0f, std::string(8, 'z'), 0.6f);
+    const std::optional<std::uint32_t> loading = mController->GetGeneralParamId(4, 0);
+    ASSERT_TRUE(loading.has_value());
+    std::vector<std::string> log;
+    LoadOrderRecorder flag(log, "loading"), gain(log, "gain"), cutoff(log, "cutoff");
+    CallOnMessageThread([&] {
+        ParamListenerRegistry& registry = mController->GetListenerRegistry();
+        registry.AddListener(*loading, &flag);
+        registry.AddListener(Id("Gain"), &gain);
+        registry.AddListener(Id("Cutoff"), &cutoff);
+        EXPECT_TRUE(mManager->LoadPreset(IndexOf("Warm"), 0));
+        registry.RemoveListener(*loading, &flag);
+        registry.RemoveListener(Id("Gain"), &gain);
+        registry.RemoveListener(Id("Cutoff"), &cutoff);
+    });
+    ASSERT_GE(log.size(), 4u);
+    EXPECT_EQ(log.front(), "loading=1.000000");
+    EXPECT_EQ(log.back(), "loading=0.000000");
+    EXPECT_NE(std::find(log.begin(), log.end(), "gain=0.500000"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "cutoff=0.125000"), log.end());
+    EXPECT_EQ(std::count(log.begin(), log.end(), "loading=1.000000"), 1);
+    EXPECT_EQ(mController->GetParamFloat(*loading), 0.0f);
 }

@@ -1,7 +1,8 @@
 // The tag list built from GUI XML over a filled database on a virtual X
 // server: one row per shown tag with its colour dot (pixels), clicks that make
-// a tag current, edit mode with its switches, renames and dropped presets, all
-// read back from the tag files and the database.
+// a tag current, edit mode with its switches, renames, the row menu at the
+// list's scale and dropped presets, all read back from the tag files and the
+// database.
 
 #include "BrowserListFixture.h"
 
@@ -265,6 +266,37 @@ TEST_F(TagsListComponentTest, RenamingATagChecksTheNameAndFollowsInFileRowAndLis
     EXPECT_EQ(items.getItem().text, "Rename");
     EXPECT_EQ(items.getItem().itemID, 1);
     EXPECT_FALSE(items.next());
+}
+
+// A right click on a row opens its menu at the scale the list is shown at:
+// at a smaller editor size the menu is smaller too, as the editor's other
+// menus are.
+TEST_F(TagsListComponentTest, TheRowMenuTakesTheScaleTheListIsShownAt)
+{
+    ASSERT_TRUE(Build(TagsXml())) << mBuilder->GetBuildError();
+    ShowRoot();
+    const auto menuWindow = [] {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (juce::Component* component = desktop.getComponent(i); component->getName() == "menu")
+                return component;
+        return static_cast<juce::Component*>(nullptr);
+    };
+    juce::Component* browser = Tags().getParentComponent();
+    ASSERT_NE(browser, nullptr);
+    for (const float scale : {0.75f, 0.9f, 1.0f})
+    {
+        SCOPED_TRACE(scale);
+        browser->setTransform(juce::AffineTransform::scale(scale));
+        ASSERT_FALSE(Tags().GetRows().empty());
+        ClickOn(*Tags().GetRows().front(), juce::ModifierKeys::rightButtonModifier);
+        ASSERT_TRUE(PumpUntil([&] { return menuWindow() != nullptr; }, 10000)) << "no menu";
+        EXPECT_NEAR(menuWindow()->getDesktopScaleFactor(), scale * juce::Desktop::getInstance().getGlobalScaleFactor(),
+                    1e-3);
+        juce::PopupMenu::dismissAllActiveMenus();
+        ASSERT_TRUE(PumpUntil([&] { return menuWindow() == nullptr; }, 10000));
+    }
+    browser->setTransform({});
 }
 
 TEST_F(TagsListComponentTest, PresetsDroppedOnARowGoIntoItsTagOnce)

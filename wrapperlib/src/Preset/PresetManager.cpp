@@ -451,6 +451,8 @@ void PresetManager::SetPresetLoading(bool loading, std::int32_t /*part*/)
 {
     mLoadingPart = loading;
     CLog::LogParts("audio_engine", CLog::kInfo, "[Controller] set param PresetLoading to ", loading ? 1 : 0);
+    if (mController != nullptr)
+        mController->SetPresetLoadingValue(loading);
 }
 
 bool PresetManager::ApplyToVoice(JuceQuilvaneLib::IPresetParamWrapper& wrapper, JuceQuilvaneLib::PresetData& record,

@@ -46,5 +46,8 @@ public:
     virtual void SelectMidiControllerByName(const std::string& /*name*/) {}
     /** Writes the NKS layout file and shows the layout (the NKS2 viewer). */
     virtual void WriteNKSLayoutFile() {}
+    /** Sets the first slot's "PresetLoading" parameter, which the engine hears: 1 while a
+        load rewrites parameters, 0 after it. */
+    virtual void SetPresetLoadingValue(bool /*loading*/) {}
 };
 } // namespace Quilvane::WrapperLib

@@ -690,6 +690,7 @@ public:
     bool IsInitialising() const;
     bool IsApplyingPresetData() const override { return mApplyingPresetData; }
     void SetFilterModeValue(float value) override { SetReservedInternalFloat(kTableCHardwareFilterMode, value); }
+    void SetPresetLoadingValue(bool loading) override;
     void SelectMidiControllerByName(const std::string& name) override { ForwardBrowserText(name); }
     bool IsSampleRateSupported() const { return mSampleRateSupported; }
     float GetMinSampleRate() const { return mMinSampleRate; }

@@ -786,11 +786,25 @@ void ControllerHostParams::UnregisterFromParam(std::uint32_t id, IParamListener*
 // ---------------------------------------------------------------------------
 // Broadcasts of a slot's values
 
+namespace
+{
+/** The general reserved kind "PresetLoading". */
+constexpr std::int32_t kGeneralPresetLoading = 4;
+} // namespace
+
+void BaseController::SetPresetLoadingValue(bool loading)
+{
+    // A restored state is framed by the processor itself.
+    if (mApplyingPresetData)
+        return;
+    if (const std::optional<std::uint32_t> id = GetGeneralParamId(kGeneralPresetLoading, 0))
+        SetParamDataNow(kSourcePresetLoading, *id, ParamValue(loading ? 1.0f : 0.0f));
+}
+
 void BaseController::NotifyAllParamValues(std::int32_t slot, std::int32_t mode, const std::function<void()>& callback)
 {
     if (slot < 0 || slot >= BaseController::kSlotCount)
         return;
-    constexpr std::int32_t kGeneralPresetLoading = 4;
     std::optional<std::uint32_t> presetLoading;
     if (slot != 0 && !mApplyingPresetData)
         presetLoading = GetGeneralParamId(kGeneralPresetLoading, slot);

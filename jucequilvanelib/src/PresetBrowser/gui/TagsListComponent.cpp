@@ -303,10 +303,13 @@ void TagsListComponent::OnRowMenuRequested(juce::Component* row)
         return;
     juce::Component::SafePointer<TagsListComponent> self(this);
     juce::Component::SafePointer<TagDetailComponent> target(dynamic_cast<TagDetailComponent*>(row));
-    BuildRowMenu().showMenuAsync(juce::PopupMenu::Options().withMousePosition(), [self, target](int result) {
-        if (self != nullptr)
-            self->TakeRowMenuResult(target.getComponent(), result);
-    });
+    // Targeted at the list, the menu takes the editor's scale (a smaller
+    // editor size shows it smaller too); it opens at the pointer.
+    BuildRowMenu().showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this).withMousePosition(),
+                                 [self, target](int result) {
+                                     if (self != nullptr)
+                                         self->TakeRowMenuResult(target.getComponent(), result);
+                                 });
 }
 
 void TagsListComponent::TakeRowMenuResult(TagDetailComponent* row, int result)
