@@ -33,6 +33,7 @@ namespace Quilvane::WrapperLib
 {
 class InstrumentParamDescArray;
 class ParameterDescriptor;
+class ParameterDescriptors;
 class PlugInHandler;
 class PlugInsManager;
 
@@ -206,6 +207,11 @@ private:
     void ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue, ProcessDataWithBuffers& record, std::uint32_t slot,
                         PlugInHandler& handler, bool& result);
     float* SlotValueEntry(std::uint32_t paramId);
+    /** A reset-all-controllers message on a channel (each point of the helper's
+        queue): the controllers' parameters of slot 0 and the channel's take their
+        values at rest, in the engine, the slot's table and the controller. */
+    void ResetControllers(Steinberg::Vst::IParamValueQueue& queue, ProcessDataWithBuffers& record, std::int32_t channel,
+                          PlugInHandler& handler, const ParameterDescriptors& set);
 
     void ForwardMidi(const MidiRecord& packet, ProcessDataWithBuffers& record, std::uint32_t slot,
                      std::atomic<std::int32_t>& swapState);

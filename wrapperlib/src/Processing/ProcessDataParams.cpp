@@ -15,6 +15,7 @@
 #include "Processing/ParameterScaling.h"
 
 #include <algorithm>
+#include <array>
 
 namespace Quilvane::WrapperLib
 {
@@ -26,6 +27,12 @@ constexpr std::uint32_t kMidiHelperControllers = 130;
 constexpr std::uint32_t kMidiHelperCount = 16 * kMidiHelperControllers;
 /** The relative encoder's centre, 64 / 127. */
 constexpr float kRelativeCentre = 0.503937f;
+/** Reset all controllers (CC 121) and the controllers it returns to rest: pitch
+    bend, channel pressure, the sustain, sostenuto and soft pedals, expression,
+    mod wheel and breath. */
+constexpr std::int32_t kResetAllControllers = 121;
+constexpr std::array<std::int32_t, 8> kControllersAtRest = {129, 128, 64, 66, 67, 11, 1, 2};
+constexpr std::int32_t kChannelPressure = 128;
 /** Longest link chain followed; longer ones are taken as a loop. */
 constexpr int kMaxLinkHops = 64;
 constexpr int kMaxMappingDepth = 16;
@@ -243,6 +250,8 @@ void ProcessDataManager::ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue,
             const std::uint32_t helper = index - first;
             const auto controller = static_cast<std::int32_t>(helper % kMidiHelperControllers);
             const auto channel = static_cast<std::int32_t>(helper / kMidiHelperControllers);
+            if (controller == kResetAllControllers && slot == 0 && hostSlot == 0)
+                ResetControllers(queue, record, channel, handler, *hostSet);
             if (!mController->LookupMidiAssignment(controller, channel, assignment) || !assignment.mEnabled ||
                 assignment.mParamId < 0 || mController->IsMidiAssignMode())
                 return;
@@ -393,6 +402,43 @@ void ProcessDataManager::ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue,
                 CreateParameterPacket(handler, *pairDescriptor, &packet, pairValue);
                 AppendEngineEntry(record, packet.id, offset, packet.value);
             }
+        }
+    }
+}
+
+void ProcessDataManager::ResetControllers(Steinberg::Vst::IParamValueQueue& queue, ProcessDataWithBuffers& record,
+                                          std::int32_t channel, PlugInHandler& handler, const ParameterDescriptors& set)
+{
+    const auto rest = [&](std::int32_t controller, std::uint32_t index, std::int32_t offset) {
+        const std::uint32_t id = ParamIdInSlot(index, 0);
+        const ParameterDescriptor* descriptor =
+            DescriptorOf(static_cast<std::uint32_t>(mController->GetSlotInstrumentId(0)), id);
+        if (descriptor == nullptr || !descriptor->mDefaultValue.IsFloat())
+            return;
+        // No pressure at rest, whatever the parameter starts at.
+        const float value = controller == kChannelPressure ? 0.0f : descriptor->mDefaultValue.GetFloat();
+        AddParameterPacketOnOutputQueue(record, id, offset, 0, handler, value);
+        UpdateSlotValues(id, value);
+        PushParameterOutput(0, ParameterOutputEntry{static_cast<std::int32_t>(id), offset, value});
+    };
+    const Steinberg::int32 points = queue.getPointCount();
+    for (Steinberg::int32 point = 0; point < points; ++point)
+    {
+        Steinberg::int32 offset = 0;
+        Steinberg::Vst::ParamValue ignored = 0.0;
+        if (queue.getPoint(point, offset, ignored) != Steinberg::kResultOk)
+            continue;
+        for (const std::int32_t controller : kControllersAtRest)
+        {
+            // The controller's own parameter and the channel's, where the instrument has them.
+            if (const auto helpers = set.mMidiCCHelpers.find(controller); helpers != set.mMidiCCHelpers.end())
+                for (const std::size_t entry : {std::size_t{0}, static_cast<std::size_t>(channel) + 1})
+                    if (entry < helpers->second.size() && helpers->second[entry].mPresent)
+                        rest(controller, helpers->second[entry].mVstIndex, offset);
+            // The channel's expression parameters (MPE).
+            if (const auto route = set.mMidiControllerParams.find({channel, controller});
+                route != set.mMidiControllerParams.end())
+                rest(controller, static_cast<std::uint32_t>(route->second), offset);
         }
     }
 }
