@@ -207,6 +207,8 @@ private:
     void ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue, ProcessDataWithBuffers& record, std::uint32_t slot,
                         PlugInHandler& handler, bool& result);
     float* SlotValueEntry(std::uint32_t paramId);
+    /** Processing, while SetUpMidi runs: the block's MIDI goes to the deferred queue. */
+    bool mMidiWaitsForSnapshot = false;
     /** A reset-all-controllers message on a channel (each point of the helper's
         queue): the controllers' parameters of slot 0 and the channel's take their
         values at rest, in the engine, the slot's table and the controller. */

@@ -128,6 +128,7 @@ bool ProcessDataManager::PlaySnapshot(ProcessDataWithBuffers& record, std::uint3
     ParameterSnapshot* playing = queues.mPlayingSnapshot;
     if (playing == nullptr)
         return true;
+    queues.mMidiWaitsForSnapshot = true;
     // Values of an instrument the slot no longer has are dropped, as queued ones are.
     if (playing->mInstrumentId == currentInstrument)
         while (queues.mSnapshotCursor < playing->mValues.size())
