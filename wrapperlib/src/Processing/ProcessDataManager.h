@@ -207,6 +207,9 @@ private:
     void ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue, ProcessDataWithBuffers& record, std::uint32_t slot,
                         PlugInHandler& handler, bool& result);
     float* SlotValueEntry(std::uint32_t paramId);
+    /** True for slot 0's "VST3_CtrlAllNotesOff" and "VST3_CtrlAllSoundsOff", which the
+        engine receives as a pulse (1 then 0). */
+    bool IsPanicMessage(std::uint32_t slot, std::uint32_t paramId) const;
     /** Processing, while SetUpMidi runs: the block's MIDI goes to the deferred queue. */
     bool mMidiWaitsForSnapshot = false;
     /** A reset-all-controllers message on a channel (each point of the helper's

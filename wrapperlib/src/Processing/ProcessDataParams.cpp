@@ -87,11 +87,28 @@ void ProcessDataManager::AppendQueuedValue(ProcessDataWithBuffers& record, std::
         mDiagnostics.NoteDetails(ProcessingDiagnostics::kParameterPacketFailed, paramId);
         return;
     }
-    ParameterChange packet{};
-    CreateParameterPacket(handler, *descriptor, &packet, value);
-    AppendEngineEntry(record, packet.id, offset, packet.value);
-    if (descriptor->mSecondEngineParamId)
-        AppendEngineEntry(record, static_cast<std::int32_t>(*descriptor->mSecondEngineParamId), offset, packet.value);
+    // All notes off and all sounds off reach the engine as a pulse, from every road, whole or
+    // not at all: a value left above 0 would hold the engine's panic (silence) on.
+    const bool panic = IsPanicMessage(slot, paramId);
+    const bool pulse = panic && value > 0.0f && Capacity::kParameterInput - record.parametersIn.count >= 2;
+    for (const float sent : {pulse ? 1.0f : (panic ? 0.0f : value), 0.0f})
+    {
+        ParameterChange packet{};
+        CreateParameterPacket(handler, *descriptor, &packet, sent);
+        AppendEngineEntry(record, packet.id, offset, packet.value);
+        if (descriptor->mSecondEngineParamId)
+            AppendEngineEntry(record, static_cast<std::int32_t>(*descriptor->mSecondEngineParamId), offset,
+                              packet.value);
+        if (!pulse)
+            break;
+    }
+}
+
+bool ProcessDataManager::IsPanicMessage(std::uint32_t slot, std::uint32_t paramId) const
+{
+    const std::uint32_t slotFree = SlotFreeParamId(paramId);
+    return slot == 0 && SlotOfParamId(paramId) == 0 &&
+           ((mAllNotesOffFound && slotFree == mAllNotesOffId) || (mAllSoundsOffFound && slotFree == mAllSoundsOffId));
 }
 
 void ProcessDataManager::TakeSnapshot(SlotQueues& queues, std::uint32_t generation)
@@ -343,10 +360,14 @@ void ProcessDataManager::ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue,
             }
         }
 
-        const std::uint32_t slotFree = SlotFreeParamId(target);
-        if (slot == 0 && targetSlot == 0 &&
-            ((mAllNotesOffFound && slotFree == mAllNotesOffId) || (mAllSoundsOffFound && slotFree == mAllSoundsOffId)))
+        if (IsPanicMessage(slot, target))
         {
+            // The pulse whole or not at all (see AppendQueuedValue).
+            if (Capacity::kParameterInput - record.parametersIn.count < 2)
+            {
+                mDiagnostics.NoteDetails(ProcessingDiagnostics::kParameterInputOverflow, target);
+                continue;
+            }
             AddParameterPacketOnOutputQueue(record, target, offset, slot, handler, 1.0f);
             value = 0.0f;
         }

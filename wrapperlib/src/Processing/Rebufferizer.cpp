@@ -406,7 +406,9 @@ void Rebufferizer::SampleRun(const BlockContext& block, const Run& run, std::uin
     {
         if (hostOffset == mFirstSampledOffset)
         {
-            for (std::uint32_t index = 0; index < run.mCount; ++index)
+            // Without room for all of them, the last alone: a pulse cut short would hold its first value.
+            const bool room = Capacity::kParameterInput - mSlice.parametersIn.count >= run.mCount;
+            for (std::uint32_t index = room ? 0 : run.mCount - 1; index < run.mCount; ++index)
                 SendSampledValue(id, run.mPoints[index].value, hostOffset);
         }
         return;
