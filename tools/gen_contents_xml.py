@@ -82,7 +82,9 @@ PROCESSOR = '<processor instance="Orvella" libname="orvellaProcessor" libpath=".
 
 # Host parameters that stand for MIDI controllers. The contents reader routes
 # each one it finds to its controller number; the first two are mandatory.
-# The engine knows all of them except "VST3_CtrlAllSoundsOff".
+# The engine knows all of them under their own names except
+# "VST3_CtrlAllSoundsOff", which sets the engine's "Panic": the plug-in pulses
+# it (1 then 0), the engine cuts its voices and clears its effects' tails.
 HOST_CONTROLLERS = [
     "VST3_CtrlAllSoundsOff",
     "VST3_CtrlAllNotesOff",
@@ -91,6 +93,7 @@ HOST_CONTROLLERS = [
     "VST3_AfterTouch",
     "VST3_CtrlSustainOnOff",
 ]
+CONTROLLER_ENGINE_NAMES = {"VST3_CtrlAllSoundsOff": "Panic"}
 
 # Added by the contents reader itself: describing them again would be a
 # duplicate name.
@@ -1188,7 +1191,10 @@ def generate(parameters, positions):
            "  <vst>"]
     engine_names = set(names)
     for name in HOST_CONTROLLERS:
-        if name not in engine_names:
+        if CONTROLLER_ENGINE_NAMES.get(name) in engine_names:
+            out.append('    <param name="%s" processor_paramname="%s" defaultvalnorm="0"/>' %
+                       (name, CONTROLLER_ENGINE_NAMES[name]))
+        elif name not in engine_names:
             # The plug-in handles it; the engine has no parameter for it.
             out.append('    <param name="%s" transmittedtoprocessor="0"/>' % name)
         elif name in OVERRIDES:

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <thread>
@@ -467,6 +468,45 @@ TEST(ConvolutionReverbEngine, ARefusedOrFailedBuildKeepsTheResponseAndTheSamePat
     ASSERT_TRUE(playing.Send(late));
     playing.Play(4);
     EXPECT_EQ(installed, playing.reverb.GetCurrentEngine());
+}
+
+TEST(ConvolutionReverbEngine, AFloatResponseHoldingNaNOrInfinityIsRefusedWithAnErrorNamingTheFile)
+{
+    testsupport::LogLinesCapture capture({"audio_engine"});
+    if (!capture.Active())
+        GTEST_SKIP() << "the logger could not be switched on";
+    const std::string plus = WriteDelta(ContentFile("plus.wav"), 1.0f);
+    PlayingDc playing(plus, 0.01f);
+    const std::vector<Signal>& out = playing.driver.out;
+    const struct
+    {
+        const char* name;
+        float bad;
+        std::size_t channels;
+    } cases[] = {
+        {"nan-mono.wav", std::numeric_limits<float>::quiet_NaN(), 1},
+        {"inf-stereo.wav", std::numeric_limits<float>::infinity(), 2},
+        {"minus-inf-stereo.wav", -std::numeric_limits<float>::infinity(), 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // A usable response but for one sample, in the last channel.
+        std::vector<Signal> channels(c.channels, Signal(64, 0.0f));
+        channels[0][0] = -1.0f;
+        channels.back()[17] = c.bad;
+        const std::string path = ContentFile(c.name);
+        ASSERT_TRUE(harness::WriteWav(path, channels, 48000.0f));
+        ASSERT_TRUE(playing.Send(path));
+        const std::size_t from = playing.Play(4);
+        EXPECT_EQ(plus, playing.reverb.GetCurrentPath());
+        EXPECT_NEAR(0.5, harness::Mean(out[0], from), 1e-6) << "the old response plays on";
+        EXPECT_TRUE(harness::AllFinite(out[0]) && harness::AllFinite(out[1]));
+        const std::vector<std::string> lines = capture.LinesWith(path);
+        EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+                      return line.find("error") != std::string::npos && line.find("not finite") != std::string::npos;
+                  }));
+    }
 }
 
 TEST(ConvolutionReverbEngine, MemoryRunningOutWhileBuildingKeepsTheResponse)

@@ -26,8 +26,9 @@ inline constexpr int kMaxSampleRate = 768000;
 
 /** True when none of the samples is a NaN or an infinity. A float file may
     hold either; played, one makes every later output sample of a recursion
-    non-finite, so loaders refuse such files. */
-inline bool AllFinite(const std::vector<float>& samples)
+    non-finite, so loaders refuse such files. Any contiguous float container. */
+template <class TSamples>
+inline bool AllFinite(const TSamples& samples)
 {
     return dsp::AllFinite(samples.data(), samples.size());
 }

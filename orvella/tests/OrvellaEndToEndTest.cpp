@@ -22,6 +22,7 @@
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ScratchFolder.h"
 #include "../../tools/vst3host/tests/HostOutput.h"
+#include "Spectrum.h"
 
 #include "VST3/StateStream.h"
 #include "Preset/PresetData.h"
@@ -172,23 +173,7 @@ struct Rendering
     std::vector<double> Sustain(double segmentStart) const { return Mono(segmentStart + 0.2, segmentStart + 0.45); }
 };
 
-/** Power of one frequency in a signal sampled at `rate` (Goertzel),
-    normalised by its length: a sinusoid of amplitude A gives A^2 / 4. */
-double PowerAt(const std::vector<double>& x, double frequency, double rate = kRate)
-{
-    const double w = 2.0 * M_PI * frequency / rate;
-    const double coefficient = 2.0 * std::cos(w);
-    double s1 = 0.0;
-    double s2 = 0.0;
-    for (const double v : x)
-    {
-        const double s0 = v + coefficient * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
-    return power / (static_cast<double>(x.size()) * static_cast<double>(x.size()));
-}
+using testsupport::PowerAt;
 
 /** Level of frequency `f` against frequency `reference`, in dB. */
 double RelativeLevel(const std::vector<double>& x, double f, double reference)
@@ -196,34 +181,7 @@ double RelativeLevel(const std::vector<double>& x, double f, double reference)
     return Decibels(std::sqrt(PowerAt(x, f) / PowerAt(x, reference)));
 }
 
-/** The strongest frequency from 50 Hz to 1 kHz (every note here lies
-    between), found on a 1 Hz grid and refined to 0.1 Hz around the best
-    point. */
-double DominantFrequency(const std::vector<double>& x)
-{
-    double best = 0.0;
-    double bestPower = -1.0;
-    for (double f = 50.0; f <= 1000.0; f += 1.0)
-    {
-        const double power = PowerAt(x, f);
-        if (power > bestPower)
-        {
-            bestPower = power;
-            best = f;
-        }
-    }
-    const double coarse = best;
-    for (double f = coarse - 1.0; f <= coarse + 1.0; f += 0.1)
-    {
-        const double power = PowerAt(x, f);
-        if (power > bestPower)
-        {
-            bestPower = power;
-            best = f;
-        }
-    }
-    return best;
-}
+using testsupport::DominantFrequency;
 
 /** The power-weighted mean frequency of a signal from `from` to `to` Hz
     (1 Hz grid). */

@@ -881,9 +881,10 @@ TEST(OrvellaContents, TheContentsReaderLoadsTheCommittedFileWithPlayableDefaults
         EXPECT_FALSE(d.HasFlag(ParameterDescriptor::kIgnoreOnLoad));
     }
 
-    // The engine has no all-sounds-off parameter: the host's one stays in the plug-in.
+    // The host's all-sounds-off sets the engine's "Panic" (the plug-in pulses it 1 then 0).
     const ParameterDescriptor& allSoundsOff = set.GetDescriptor(*set.FindParamId("VST3_CtrlAllSoundsOff"));
-    EXPECT_EQ(allSoundsOff.mTarget, ParameterDescriptor::kTargetNotTransmitted);
+    EXPECT_NE(allSoundsOff.mTarget, ParameterDescriptor::kTargetNotTransmitted);
+    EXPECT_EQ(allSoundsOff.mProcessorParamName, "Panic");
 
     // The host's bypass switch: the one parameter with the bypass flag, an
     // off/on list starting off, handled by the plug-in and kept by neither

@@ -7,6 +7,7 @@
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ScratchFolder.h"
 #include "../../tools/vst3host/tests/HostOutput.h"
+#include "HeldNoteLevel.h"
 #include "HostTools.h"
 
 #include <gtest/gtest.h>
@@ -248,6 +249,75 @@ TEST_F(OrvellaRestore, RestoresOfOtherAndBrokenStatesWhileNotesPlayLeaveTheInstr
     const std::vector<double> levels = Vst3Render("restored", restores, play);
     // The note after them sounds as it does without any restore.
     ExpectRingsLikeTheReference(levels, reference, 2.3, 2.9);
+}
+
+// A state holds more values than one block hands the engine: a note in the
+// first block after the restore waits until all of them are there, and then
+// sounds as in an instance that had the restored state from the start.
+TEST_F(OrvellaRestore, ANoteInTheFirstBlockAfterARestorePlaysWithTheRestoredValuesOnly)
+{
+    const ToolRun listed = RunTool(kVst3Host, "params " + ShellQuote(kBundle));
+    ASSERT_EQ(listed.mStatus, 0);
+    std::map<std::string, std::string> idOf;
+    for (testsupport::HostFields& fields : testsupport::HostRecords(listed.mOut, "param"))
+        idOf[fields["name"]] = fields["id"];
+    // State A: a slow attack, the arpeggiator on and a long delay with feedback; state B: none of them.
+    const auto save = [&](const std::string& name, const std::vector<std::pair<std::string, double>>& values) {
+        std::string changes;
+        for (const auto& [title, value] : values)
+        {
+            EXPECT_EQ(idOf.count(title), 1u) << title;
+            changes += " --param " + idOf[title] + "=" + std::to_string(value);
+        }
+        const std::string file = mFolder + "/" + name + ".chunk";
+        EXPECT_EQ(RunTool(kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(file) + changes + " --raw")
+                      .mStatus,
+                  0);
+        return file;
+    };
+    const std::string a = save("a", {{"Synth 1 Amp Env Attack", 0.9},
+                                     {"Arp On", 1.0},
+                                     {"FX Enable", 1.0},
+                                     {"Master Delay Time", 0.7},
+                                     {"Master Delay Feedback", 0.8},
+                                     {"Master Delay Mix", 0.5}});
+    const std::string b = save("b", {{"Synth 1 Amp Env Attack", 0.0}, {"Arp On", 0.0}, {"Master Delay Mix", 0.0}});
+
+    // The host restores B before its block at 0.992 s (frame 47616), where the note starts.
+    const auto render = [&](const std::string& name, const std::string& extra) {
+        const std::string wav = mFolder + "/" + name + ".wav";
+        const ToolRun run =
+            RunTool(kVst3Host, "render " + ShellQuote(kBundle) + " --rate 48000 --block 512 --preroll 0 --seconds 2.2" +
+                                   extra + " --out " + ShellQuote(wav));
+        EXPECT_EQ(run.mStatus, 0) << run.mOut;
+        return testsupport::ReadHostWav(wav);
+    };
+    const auto onsetLevels = [](const testsupport::HostWav& heard) {
+        std::size_t onset = 47616;
+        while (onset < heard.left.size() && std::fabs(heard.left[onset]) < 0.01f &&
+               std::fabs(heard.right[onset]) < 0.01f)
+            ++onset;
+        // From the note's first sound: 5 ms steps, then its body.
+        std::vector<double> levels;
+        for (const auto& [from, to] : std::vector<std::pair<double, double>>{
+                 {0.0, 0.005}, {0.005, 0.01}, {0.01, 0.02}, {0.02, 0.04}, {0.04, 0.08}, {0.1, 0.9}})
+            levels.push_back(testsupport::LevelDb(heard, onset + static_cast<std::size_t>(from * 48000.0),
+                                                  onset + static_cast<std::size_t>(to * 48000.0)));
+        return levels;
+    };
+    const std::string note = " --note 0.992:60:100:1";
+    const std::vector<double> reference = onsetLevels(render("b-only", " --state-in-raw " + ShellQuote(b) + note));
+    ASSERT_GT(reference.back(), -40.0) << "the note is not heard";
+    const std::string restore = " --state-in-raw " + ShellQuote(a) + " --state-at-raw 0.99:" + ShellQuote(b);
+    const std::vector<double> restored = onsetLevels(render("a-then-b", restore + note));
+    ASSERT_EQ(restored.size(), reference.size());
+    for (std::size_t w = 0; w < reference.size(); ++w)
+        EXPECT_NEAR(restored[w], reference[w], 1.0) << "window " << w;
+
+    // A note under A goes into its delay; after the restore nothing of its echoes is heard.
+    const testsupport::HostWav echoes = render("a-echoes", restore + " --note 0.2:48:100:0.1");
+    EXPECT_GT(testsupport::LevelDb(echoes, 43000, 47000), -60.0) << "no echo before the restore";
+    EXPECT_LT(testsupport::LevelDb(echoes, 48640, 105600), -120.0);
 }
 } // namespace
 

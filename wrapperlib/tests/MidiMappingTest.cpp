@@ -205,6 +205,30 @@ TEST_F(MidiMapping, AssignsHelperParametersByChannelAndController)
     }
 }
 
+TEST_F(MidiMapping, StandardControllersGoToTheParametersThatStandForThem)
+{
+    const auto& descriptors = mController->GetProductParamDescriptors();
+    const struct
+    {
+        std::int16_t mController;
+        const char* mName;
+    } cases[] = {{123, "VST3_CtrlAllNotesOff"}, {120, "VST3_CtrlAllSoundsOff"}};
+    for (const auto& entry : cases)
+        for (const std::int16_t channel : {std::int16_t{0}, std::int16_t{9}, std::int16_t{15}})
+        {
+            SCOPED_TRACE(std::string(entry.mName) + " on channel " + std::to_string(channel));
+            const std::optional<std::uint32_t> expected = descriptors.FindParamId(entry.mName);
+            ASSERT_TRUE(expected);
+            Vst::ParamID id = 0;
+            EXPECT_EQ(mController->getMidiControllerAssignment(0, channel, entry.mController, id), kResultOk);
+            EXPECT_EQ(id, *expected);
+        }
+    // A controller no parameter stands for keeps its helper.
+    Vst::ParamID id = 0;
+    EXPECT_EQ(mController->getMidiControllerAssignment(0, 2, 121, id), kResultOk);
+    EXPECT_EQ(id, Helper(2, 121));
+}
+
 TEST_F(MidiMapping, BankSelectAndProgramChangeReachTheBrowser)
 {
     EXPECT_EQ(Send(0, 32, 127), kResultOk);                                   // song 127

@@ -470,6 +470,44 @@ TEST(Rebufferizer, SeveralValuesAtTheBlockStartAllReachTheFirstSliceOnce)
         EXPECT_TRUE(values[slice].empty()) << slice;
 }
 
+// A pulse (1 then 0) at the start of a block that a slice begun in the
+// previous block overlaps: the processor still gets both values, once, in
+// order, with the block's first slice that it samples.
+TEST(Rebufferizer, APulseAtTheStartOfAnyBlockReachesTheProcessorOnce)
+{
+    struct Case
+    {
+        const char* mName;
+        std::uint32_t mSlice;
+        std::uint32_t mBlock;
+        int mPulseBlock;
+    };
+    const Case cases[] = {
+        {"aligned", 32, 128, 2},
+        {"slice 44 in blocks of 100, third block", 44, 100, 2},
+        {"slice 44 in blocks of 100, fifth block", 44, 100, 4},
+        {"slice 128 in blocks of 48", 128, 48, 3},
+        {"slice 384 in blocks of 512", 384, 512, 1},
+    };
+    constexpr std::int32_t kId = 4;
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.mName);
+        Rig rig(test.mSlice, test.mBlock * 8);
+        for (int block = 0; block < 8; ++block)
+        {
+            if (block == test.mPulseBlock)
+                ASSERT_TRUE(rig.Run(test.mBlock, {{kId, 0, 1.0f}, {kId, 0, 0.0f}}));
+            else
+                ASSERT_TRUE(rig.Run(test.mBlock));
+        }
+        std::vector<float> sent;
+        for (const std::vector<float>& slice : ValuesPerSlice(rig.mEngine, kId))
+            sent.insert(sent.end(), slice.begin(), slice.end());
+        EXPECT_EQ((std::vector<float>{1.0f, 0.0f}), sent);
+    }
+}
+
 TEST(Rebufferizer, MidiIsPlacedInTheSliceThatHoldsItsFrame)
 {
     Rig rig(44, 128);

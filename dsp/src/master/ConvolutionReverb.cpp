@@ -4,6 +4,7 @@
 
 #include "CLog.h"
 #include "LibSndFile.h"
+#include "SndFileReader.h"
 
 #include "sfzplayer/SampleFolders.h"
 
@@ -391,6 +392,12 @@ void ConvolutionReverb::BuildEngine(PathBuffer pathBytes, bool force, float samp
         if (!mReader || !mReader(*real, left, right, fileRate, nullptr) || left.empty())
         {
             CLog::LogParts("audio_engine", CLog::kWarning, "ConvolutionReverb: impulse response unreadable: ", path);
+            return;
+        }
+        if (!SndFileReader::AllFinite(left) || !SndFileReader::AllFinite(right))
+        {
+            CLog::LogParts("audio_engine", CLog::kError, "ConvolutionReverb: cannot load impulse response \"", path,
+                           "\": ", SndFileReader::kNotFiniteError);
             return;
         }
 

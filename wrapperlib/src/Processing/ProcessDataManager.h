@@ -33,6 +33,7 @@ namespace Quilvane::WrapperLib
 {
 class InstrumentParamDescArray;
 class ParameterDescriptor;
+class ParameterDescriptors;
 class PlugInHandler;
 class PlugInsManager;
 
@@ -206,6 +207,16 @@ private:
     void ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue, ProcessDataWithBuffers& record, std::uint32_t slot,
                         PlugInHandler& handler, bool& result);
     float* SlotValueEntry(std::uint32_t paramId);
+    /** True for slot 0's "VST3_CtrlAllNotesOff" and "VST3_CtrlAllSoundsOff", which the
+        engine receives as a pulse (1 then 0). */
+    bool IsPanicMessage(std::uint32_t slot, std::uint32_t paramId) const;
+    /** Processing, while SetUpMidi runs: the block's MIDI goes to the deferred queue. */
+    bool mMidiWaitsForSnapshot = false;
+    /** A reset-all-controllers message on a channel (each point of the helper's
+        queue): the controllers' parameters of slot 0 and the channel's take their
+        values at rest, in the engine, the slot's table and the controller. */
+    void ResetControllers(Steinberg::Vst::IParamValueQueue& queue, ProcessDataWithBuffers& record, std::int32_t channel,
+                          PlugInHandler& handler, const ParameterDescriptors& set);
 
     void ForwardMidi(const MidiRecord& packet, ProcessDataWithBuffers& record, std::uint32_t slot,
                      std::atomic<std::int32_t>& swapState);

@@ -15,6 +15,7 @@
 #include "Processing/ParameterScaling.h"
 
 #include <algorithm>
+#include <array>
 
 namespace Quilvane::WrapperLib
 {
@@ -26,6 +27,12 @@ constexpr std::uint32_t kMidiHelperControllers = 130;
 constexpr std::uint32_t kMidiHelperCount = 16 * kMidiHelperControllers;
 /** The relative encoder's centre, 64 / 127. */
 constexpr float kRelativeCentre = 0.503937f;
+/** Reset all controllers (CC 121) and the controllers it returns to rest: pitch
+    bend, channel pressure, the sustain, sostenuto and soft pedals, expression,
+    mod wheel and breath. */
+constexpr std::int32_t kResetAllControllers = 121;
+constexpr std::array<std::int32_t, 8> kControllersAtRest = {129, 128, 64, 66, 67, 11, 1, 2};
+constexpr std::int32_t kChannelPressure = 128;
 /** Longest link chain followed; longer ones are taken as a loop. */
 constexpr int kMaxLinkHops = 64;
 constexpr int kMaxMappingDepth = 16;
@@ -80,11 +87,28 @@ void ProcessDataManager::AppendQueuedValue(ProcessDataWithBuffers& record, std::
         mDiagnostics.NoteDetails(ProcessingDiagnostics::kParameterPacketFailed, paramId);
         return;
     }
-    ParameterChange packet{};
-    CreateParameterPacket(handler, *descriptor, &packet, value);
-    AppendEngineEntry(record, packet.id, offset, packet.value);
-    if (descriptor->mSecondEngineParamId)
-        AppendEngineEntry(record, static_cast<std::int32_t>(*descriptor->mSecondEngineParamId), offset, packet.value);
+    // All notes off and all sounds off reach the engine as a pulse, from every road, whole or
+    // not at all: a value left above 0 would hold the engine's panic (silence) on.
+    const bool panic = IsPanicMessage(slot, paramId);
+    const bool pulse = panic && value > 0.0f && Capacity::kParameterInput - record.parametersIn.count >= 2;
+    for (const float sent : {pulse ? 1.0f : (panic ? 0.0f : value), 0.0f})
+    {
+        ParameterChange packet{};
+        CreateParameterPacket(handler, *descriptor, &packet, sent);
+        AppendEngineEntry(record, packet.id, offset, packet.value);
+        if (descriptor->mSecondEngineParamId)
+            AppendEngineEntry(record, static_cast<std::int32_t>(*descriptor->mSecondEngineParamId), offset,
+                              packet.value);
+        if (!pulse)
+            break;
+    }
+}
+
+bool ProcessDataManager::IsPanicMessage(std::uint32_t slot, std::uint32_t paramId) const
+{
+    const std::uint32_t slotFree = SlotFreeParamId(paramId);
+    return slot == 0 && SlotOfParamId(paramId) == 0 &&
+           ((mAllNotesOffFound && slotFree == mAllNotesOffId) || (mAllSoundsOffFound && slotFree == mAllSoundsOffId));
 }
 
 void ProcessDataManager::TakeSnapshot(SlotQueues& queues, std::uint32_t generation)
@@ -121,6 +145,7 @@ bool ProcessDataManager::PlaySnapshot(ProcessDataWithBuffers& record, std::uint3
     ParameterSnapshot* playing = queues.mPlayingSnapshot;
     if (playing == nullptr)
         return true;
+    queues.mMidiWaitsForSnapshot = true;
     // Values of an instrument the slot no longer has are dropped, as queued ones are.
     if (playing->mInstrumentId == currentInstrument)
         while (queues.mSnapshotCursor < playing->mValues.size())
@@ -243,6 +268,8 @@ void ProcessDataManager::ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue,
             const std::uint32_t helper = index - first;
             const auto controller = static_cast<std::int32_t>(helper % kMidiHelperControllers);
             const auto channel = static_cast<std::int32_t>(helper / kMidiHelperControllers);
+            if (controller == kResetAllControllers && slot == 0 && hostSlot == 0)
+                ResetControllers(queue, record, channel, handler, *hostSet);
             if (!mController->LookupMidiAssignment(controller, channel, assignment) || !assignment.mEnabled ||
                 assignment.mParamId < 0 || mController->IsMidiAssignMode())
                 return;
@@ -333,10 +360,14 @@ void ProcessDataManager::ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue,
             }
         }
 
-        const std::uint32_t slotFree = SlotFreeParamId(target);
-        if (slot == 0 && targetSlot == 0 &&
-            ((mAllNotesOffFound && slotFree == mAllNotesOffId) || (mAllSoundsOffFound && slotFree == mAllSoundsOffId)))
+        if (IsPanicMessage(slot, target))
         {
+            // The pulse whole or not at all (see AppendQueuedValue).
+            if (Capacity::kParameterInput - record.parametersIn.count < 2)
+            {
+                mDiagnostics.NoteDetails(ProcessingDiagnostics::kParameterInputOverflow, target);
+                continue;
+            }
             AddParameterPacketOnOutputQueue(record, target, offset, slot, handler, 1.0f);
             value = 0.0f;
         }
@@ -393,6 +424,43 @@ void ProcessDataManager::ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue,
                 CreateParameterPacket(handler, *pairDescriptor, &packet, pairValue);
                 AppendEngineEntry(record, packet.id, offset, packet.value);
             }
+        }
+    }
+}
+
+void ProcessDataManager::ResetControllers(Steinberg::Vst::IParamValueQueue& queue, ProcessDataWithBuffers& record,
+                                          std::int32_t channel, PlugInHandler& handler, const ParameterDescriptors& set)
+{
+    const auto rest = [&](std::int32_t controller, std::uint32_t index, std::int32_t offset) {
+        const std::uint32_t id = ParamIdInSlot(index, 0);
+        const ParameterDescriptor* descriptor =
+            DescriptorOf(static_cast<std::uint32_t>(mController->GetSlotInstrumentId(0)), id);
+        if (descriptor == nullptr || !descriptor->mDefaultValue.IsFloat())
+            return;
+        // No pressure at rest, whatever the parameter starts at.
+        const float value = controller == kChannelPressure ? 0.0f : descriptor->mDefaultValue.GetFloat();
+        AddParameterPacketOnOutputQueue(record, id, offset, 0, handler, value);
+        UpdateSlotValues(id, value);
+        PushParameterOutput(0, ParameterOutputEntry{static_cast<std::int32_t>(id), offset, value});
+    };
+    const Steinberg::int32 points = queue.getPointCount();
+    for (Steinberg::int32 point = 0; point < points; ++point)
+    {
+        Steinberg::int32 offset = 0;
+        Steinberg::Vst::ParamValue ignored = 0.0;
+        if (queue.getPoint(point, offset, ignored) != Steinberg::kResultOk)
+            continue;
+        for (const std::int32_t controller : kControllersAtRest)
+        {
+            // The controller's own parameter and the channel's, where the instrument has them.
+            if (const auto helpers = set.mMidiCCHelpers.find(controller); helpers != set.mMidiCCHelpers.end())
+                for (const std::size_t entry : {std::size_t{0}, static_cast<std::size_t>(channel) + 1})
+                    if (entry < helpers->second.size() && helpers->second[entry].mPresent)
+                        rest(controller, helpers->second[entry].mVstIndex, offset);
+            // The channel's expression parameters (MPE).
+            if (const auto route = set.mMidiControllerParams.find({channel, controller});
+                route != set.mMidiControllerParams.end())
+                rest(controller, static_cast<std::uint32_t>(route->second), offset);
         }
     }
 }

@@ -177,6 +177,9 @@ struct SlotQueues
     /** Processing thread: the snapshot being played and its next value. */
     ParameterSnapshot* mPlayingSnapshot = nullptr;
     std::size_t mSnapshotCursor = 0;
+    /** Processing: a snapshot played values in this block, so the block's MIDI
+        waits for the next one, which the restored values precede. */
+    bool mMidiWaitsForSnapshot = false;
 
     // The engine's values produced before a restored state played are older
     // than the restored values: the processing marks in the output queue

@@ -243,10 +243,19 @@ void ProcessDataManager::SetUpMidi(Steinberg::Vst::ProcessData& host, ProcessDat
     }
     SlotQueues& queues = (*mQueues)[slot];
 
+    // A block that carries a restored state's values: its MIDI waits for the
+    // next block, so that notes play with the restored values (the processor
+    // takes values at slice starts, and the block's first frames may belong to
+    // a slice that took its values before this block).
+    const bool waitsForSnapshot = queues.mMidiWaitsForSnapshot;
+    queues.mMidiWaitsForSnapshot = false;
+    mMidiWaitsForSnapshot = waitsForSnapshot;
+
     // Deferred MIDI first, in order. A note-on that meets a starting swap
     // stays at the head of the queue and everything behind it waits.
     MidiRecord packet{};
-    while (swapState.load(std::memory_order_acquire) != kSwapDeferring && queues.mDeferredMidiQueue.Peek(packet))
+    while (!waitsForSnapshot && swapState.load(std::memory_order_acquire) != kSwapDeferring &&
+           queues.mDeferredMidiQueue.Peek(packet))
     {
         if (swapState.load(std::memory_order_acquire) == kSwapStarting && IsNoteOn(packet))
         {
@@ -267,6 +276,7 @@ void ProcessDataManager::SetUpMidi(Steinberg::Vst::ProcessData& host, ProcessDat
 
     if (host.inputEvents != nullptr)
         ReadHostEvents(*host.inputEvents, record, slot, swapState);
+    mMidiWaitsForSnapshot = false;
 }
 
 void ProcessDataManager::ReadHostEvents(Steinberg::Vst::IEventList& events, ProcessDataWithBuffers& record,
@@ -342,7 +352,7 @@ void ProcessDataManager::ForwardMidi(const MidiRecord& packet, ProcessDataWithBu
     const std::int32_t state = swapState.load(std::memory_order_acquire);
     MidiRecord deferred = packet;
     deferred.sampleOffset = 0;
-    if (state == kSwapDeferring)
+    if (state == kSwapDeferring || mMidiWaitsForSnapshot)
     {
         queues.mDeferredMidiQueue.Push(deferred);
         return;

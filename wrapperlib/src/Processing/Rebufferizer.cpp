@@ -384,6 +384,11 @@ void Rebufferizer::StampAutomatedIds(const QuilvaneProcessData& host)
 
 void Rebufferizer::SampleParameters(const BlockContext& block, std::uint32_t hostOffset, std::uint32_t need)
 {
+    if (mFirstSampledBlock != mBlockNumber)
+    {
+        mFirstSampledBlock = mBlockNumber;
+        mFirstSampledOffset = hostOffset;
+    }
     ForEachRun(*block.mHost, [&](const Run& run) { SampleRun(block, run, hostOffset, need); });
 }
 
@@ -394,12 +399,16 @@ void Rebufferizer::SampleRun(const BlockContext& block, const Run& run, std::uin
     const std::int32_t id = first.id;
 
     // Several values at the block's start (a pulse such as 1 then 0): the
-    // processor gets each of them, once, in the block's first slice.
+    // processor gets each of them, once, at the block's first sampling
+    // position (past the block's start when a slice begun in the previous
+    // block takes its first frames).
     if (run.mCount > 1 && first.sampleOffset == 0 && last.sampleOffset == 0)
     {
-        if (hostOffset == 0)
+        if (hostOffset == mFirstSampledOffset)
         {
-            for (std::uint32_t index = 0; index < run.mCount; ++index)
+            // Without room for all of them, the last alone: a pulse cut short would hold its first value.
+            const bool room = Capacity::kParameterInput - mSlice.parametersIn.count >= run.mCount;
+            for (std::uint32_t index = room ? 0 : run.mCount - 1; index < run.mCount; ++index)
                 SendSampledValue(id, run.mPoints[index].value, hostOffset);
         }
         return;

@@ -147,6 +147,10 @@ private:
 
     RememberedValues mRemembered;
     std::uint64_t mBlockNumber = 0;
+    /** The block and host offset of the block's first sampling position, where
+        the values at the block's start are taken. */
+    std::uint64_t mFirstSampledBlock = 0;
+    std::uint32_t mFirstSampledOffset = 0;
     std::int64_t mBlockStartFrame = 0;
 
     ProcessingDiagnostics mOwnDiagnostics;

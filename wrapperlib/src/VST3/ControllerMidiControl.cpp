@@ -132,6 +132,16 @@ tresult ControllerMidiControl::GetMidiControllerAssignment(int32 busIndex, int16
                 id = *param;
                 return kResultOk;
             }
+        // The host parameters that stand for standard controllers (mod wheel, sustain,
+        // all notes off, all sounds off...), the channel's own one where it has one.
+        const InstrumentParamDescArray::Lookup standard =
+            InstrumentParamDescArray::GetInstance()->GetMidiCCHelperParamId(
+                static_cast<std::uint32_t>(mController.mSlot[0].mInstrumentIndex), controller, channel);
+        if (standard.second)
+        {
+            id = standard.first;
+            return kResultOk;
+        }
     }
     if (controller < 0 || controller > 129)
         return kResultFalse;
