@@ -330,6 +330,9 @@ long ResidentKiB()
 
 TEST(SfzPlayerMemory, ControllersTakeMemoryOnlyOnceSet)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's allocator brings into memory what it hands out";
+#endif
     // 64 players of 16 voices hold 2048 controllers per voice, 8 MiB in
     // all; none set, they must not be in memory.
     const long before = ResidentKiB();
