@@ -22,7 +22,7 @@
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ScratchFolder.h"
 #include "../../tools/vst3host/tests/HostOutput.h"
-#include "Spectrum.h"
+#include "RenderPitch.h"
 
 #include "VST3/StateStream.h"
 #include "Preset/PresetData.h"

@@ -10,7 +10,7 @@
 #include "../../tools/vst3host/tests/HostOutput.h"
 #include "HeldNoteLevel.h"
 #include "HostTools.h"
-#include "Spectrum.h"
+#include "RenderPitch.h"
 
 #include <gtest/gtest.h>
 
