@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Quilvane::stlutils
 {
@@ -270,6 +271,20 @@ bool GetKnownFolder(KnownFolder index, std::string& folder)
     default:
         return false;
     }
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    for (std::size_t done = 0; done < size;)
+    {
+        const ssize_t step = ::write(fd, data + done, size - done);
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step <= 0)
+            return false;
+        done += static_cast<std::size_t>(step);
+    }
+    return true;
 }
 
 std::string ReadFile(const std::string& path)

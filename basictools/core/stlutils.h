@@ -66,6 +66,10 @@ bool GetKnownFolder(KnownFolder index, std::string& folder);
 /** The whole file as bytes; empty when it cannot be opened or sized. */
 std::string ReadFile(const std::string& path);
 
+/** Writes every byte of `data` to the open file `fd`, again after an
+    interrupted or short write; false (errno set) when a write fails. */
+bool WriteAll(int fd, const char* data, std::size_t size);
+
 /** True when the whole text reads as one floating-point number. */
 bool IsFloat(const std::string& text);
 

@@ -11,6 +11,7 @@
 #include "LogLocation.h"
 #include "Resources.h"
 #include "ZipFile.h"
+#include "stlutils.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -168,15 +169,7 @@ std::optional<WrittenFile> WriteAttachedFile(const fs::path& target, const std::
                 return WrittenFile{candidate, false};
             continue;
         }
-        bool written = file >= 0;
-        for (std::size_t done = 0; written && done < content.size();)
-        {
-            const ssize_t step = ::write(file, content.data() + done, content.size() - done);
-            if (step < 0 && errno == EINTR)
-                continue;
-            written = step > 0;
-            done += written ? static_cast<std::size_t>(step) : 0;
-        }
+        bool written = file >= 0 && stlutils::WriteAll(file, content.data(), content.size());
         if (file >= 0 && ::close(file) != 0)
             written = false;
         if (written)

@@ -1,6 +1,7 @@
 #include "Undo/TemporaryPresetFile.h"
 
 #include "CLog.h"
+#include "stlutils.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -90,19 +91,11 @@ bool Write(const std::string& folder, const std::string& name, const std::string
         LogWriteError(outPath, std::strerror(errno));
         return false;
     }
-    std::size_t written = 0;
-    while (written < bytes.size())
+    if (!stlutils::WriteAll(fd, bytes.data(), bytes.size()))
     {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-        {
-            LogWriteError(outPath, std::strerror(errno));
-            ::close(fd);
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
+        LogWriteError(outPath, std::strerror(errno));
+        ::close(fd);
+        return false;
     }
     if (::close(fd) != 0)
     {
