@@ -2,7 +2,8 @@
 // The small arithmetic the engine's modules share: decibels and gains,
 // fractional parts and wrapping, clamps. Headers only, so that the SFZ player
 // and the tools beside the engine use the same forms without linking it. (The
-// denormal guard lives beside it in FlushDenormals.h.) Where modules compute
+// denormal guard lives beside it in DenormalFlush.h, the four-lane helpers
+// in SimdMath.h.) Where modules compute
 // one idea in different ways, each way keeps its own function here: the
 // rendered sound depends on the exact rounding, so the forms are not
 // interchangeable.

@@ -33,9 +33,9 @@ void BipolarExpPotardMapping::MapBlock(float* block, unsigned count) const
         const __m128 upper = _mm_cmpgt_ps(x, half);
         // Distance from the centre, 2x - 1 above it and 1 - 2x below.
         const __m128 up = _mm_sub_ps(_mm_mul_ps(two, x), one);
-        const __m128 distance = MappingMath::Select(upper, up, _mm_sub_ps(_mm_setzero_ps(), up));
+        const __m128 distance = MappingMath::Select4(upper, up, _mm_sub_ps(_mm_setzero_ps(), up));
         const __m128 offset = _mm_mul_ps(halfFactor, _mm_sub_ps(MappingMath::Exp4(_mm_mul_ps(order, distance)), one));
-        return MappingMath::Select(upper, _mm_add_ps(half, offset), _mm_sub_ps(half, offset));
+        return MappingMath::Select4(upper, _mm_add_ps(half, offset), _mm_sub_ps(half, offset));
     });
 }
 } // namespace MappingTools

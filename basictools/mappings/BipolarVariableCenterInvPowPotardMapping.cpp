@@ -52,7 +52,7 @@ void BipolarVariableCenterInvPowPotardMapping::MapBlock(float* block, unsigned c
         const __m128 lower = _mm_mul_ps(center, MappingMath::Pow4(_mm_mul_ps(x, invCenter), order));
         const __m128 rest = _mm_sub_ps(one, _mm_mul_ps(_mm_sub_ps(x, center), invUpperSpan));
         const __m128 upper = _mm_add_ps(center, _mm_mul_ps(upperSpan, _mm_sub_ps(one, MappingMath::Pow4(rest, order))));
-        return MappingMath::Select(_mm_cmpgt_ps(x, center), upper, lower);
+        return MappingMath::Select4(_mm_cmpgt_ps(x, center), upper, lower);
     });
 }
 } // namespace MappingTools

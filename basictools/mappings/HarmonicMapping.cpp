@@ -46,7 +46,7 @@ void HarmonicMapping::MapBlock(float* block, unsigned count) const
         const __m128 lower = _mm_div_ps(one, _mm_add_ps(_mm_mul_ps(lowerSlope, x), order));
         // At exactly 0.5 the upper form gives exactly 1.
         const __m128 upper = _mm_add_ps(one, _mm_mul_ps(upperSlope, _mm_sub_ps(_mm_mul_ps(two, x), one)));
-        return MappingMath::Select(_mm_cmplt_ps(x, half), lower, upper);
+        return MappingMath::Select4(_mm_cmplt_ps(x, half), lower, upper);
     });
 }
 

@@ -3,6 +3,8 @@
 // of point tables, and the four-lane single-precision exp/log/pow that the
 // block forms use. Everything here is inline, allocation-free and lock-free.
 
+#include "SimdMath.h"
+
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -59,21 +61,13 @@ inline float FixedCurvePosition(const float* curve, unsigned segments, float seg
 // Four lanes at once (SSE2). Cephes single-precision polynomials; one ln 2 for
 // the range reduction, which is accurate enough for control values.
 
-inline __m128 Splat(float value)
-{
-    return _mm_set1_ps(value);
-}
-
-/** Per lane: mask ? a : b. */
-inline __m128 Select(__m128 mask, __m128 a, __m128 b)
-{
-    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-}
+using dsp::simd::Select4;
+using dsp::simd::Splat;
 
 /** Clamps every lane into [0, 1]; NaN lanes become 0. */
 inline __m128 Clamp01(__m128 x)
 {
-    return _mm_min_ps(_mm_max_ps(x, _mm_setzero_ps()), Splat(1.0f));
+    return dsp::simd::Clamp4(x, _mm_setzero_ps(), Splat(1.0f));
 }
 
 /** e^x per lane, the argument clamped to +-88.37626. */
@@ -84,9 +78,7 @@ inline __m128 Exp4(__m128 x)
     x = _mm_max_ps(x, Splat(-88.37626f));
 
     // n = floor(x / ln 2 + 0.5)
-    __m128 n = _mm_add_ps(_mm_mul_ps(x, Splat(1.44269504088896341f)), Splat(0.5f));
-    const __m128 truncated = _mm_cvtepi32_ps(_mm_cvttps_epi32(n));
-    n = _mm_sub_ps(truncated, _mm_and_ps(_mm_cmpgt_ps(truncated, n), one));
+    const __m128 n = dsp::simd::Floor4(_mm_add_ps(_mm_mul_ps(x, Splat(1.44269504088896341f)), Splat(0.5f)));
 
     x = _mm_sub_ps(x, _mm_mul_ps(n, Splat(0.6931472f)));
     const __m128 z = _mm_mul_ps(x, x);

@@ -8,7 +8,7 @@
 #include "ModuleHarness.h"
 
 #include "filters/SemMultiModeFilter.h"
-#include "framework/SimdMath.h"
+#include "SimdMath.h"
 #include "framework/Smoothers.h"
 
 #include <gtest/gtest.h>

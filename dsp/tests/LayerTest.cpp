@@ -4,7 +4,7 @@
 
 #include "ModuleHarness.h"
 
-#include "framework/SimdMath.h"
+#include "SimdMath.h"
 #include "layer/Layer.h"
 
 #include <gtest/gtest.h>

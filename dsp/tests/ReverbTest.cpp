@@ -298,19 +298,6 @@ TEST(DattorroCore, SizeGlidesWithoutJumps)
     EXPECT_LT(glideStep, 2.0 * steadyStep);
 }
 
-TEST(FlushDenormals, SetsFlushToZeroForItsScopeOnly)
-{
-    volatile float tiny = 1e-30f;
-    volatile float scale = 1e-10f;
-    {
-        const fx::ScopedFlushDenormals guard;
-        const float product = tiny * scale;
-        EXPECT_EQ(product, 0.0f);
-    }
-    const float product = tiny * scale;
-    EXPECT_GT(product, 0.0f);
-}
-
 // ------------------------------------------------------------------ reverb
 
 TEST(Reverb, ExposesTheCoreWithoutInterpTypeThenItsOwnControls)

@@ -1,6 +1,6 @@
 #include "EngineHost.h"
 
-#include "FlushDenormals.h"
+#include "DenormalFlush.h"
 
 #include <cmath>
 #include <cstdio>
@@ -274,7 +274,7 @@ bool EngineHost::ProcessSlice(const ParameterChange* parameters, uint32_t parame
 {
     if (mSliceSize == 0)
         return false;
-    const dsp::ScopedFlushDenormals flushDenormals;
+    const ScopedDenormalFlush flushDenormals;
     IProcessor_V9& processor = *mProcessor;
 
     processor.ClearEvents();

@@ -3,7 +3,7 @@
 // interface of any level, records what reaches it per slice in fixed storage
 // (so that rendering allocates nothing), and copies its input to its output.
 
-#include "Processing/DenormalFlush.h"
+#include "DenormalFlush.h"
 #include "ProcessorInterface.h"
 
 #include <array>
@@ -255,7 +255,7 @@ private:
         slice.mSongPosition = data->songPosition;
         slice.mPositionOffset = data->hostWord;
         slice.mPlaying = data->playing;
-        slice.mFlushing = Quilvane::WrapperLib::ScopedDenormalFlush::IsFlushing();
+        slice.mFlushing = Quilvane::ScopedDenormalFlush::IsFlushing();
         volatile float tiny = 1e-39f;
         slice.mDenormalProduct = tiny * 0.5f;
         slice.mParameterCount = 0;

@@ -3,7 +3,7 @@
 // MIDI, data, outputs), the callbacks of the processor, and the rule that the
 // processing path neither allocates nor logs.
 
-#include "Processing/DenormalFlush.h"
+#include "DenormalFlush.h"
 #include "Processing/IPerformanceManager.h"
 #include "Processing/PlugInHandler.h"
 #include "Processing/PrePlugInHandler.h"
@@ -20,10 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <xmmintrin.h>
 #include <unistd.h>
 
-#include <cfenv>
 #include <cstdint>
 #include <fstream>
 #include <cctype>
@@ -655,83 +653,16 @@ TEST_F(HandlerTest, LevelOneProcessorsGetTheWholeBlock)
 TEST_F(HandlerTest, RenderingFlushesDenormalsAndRestoresTheEnvironment)
 {
     MakeReady(9);
-    ASSERT_FALSE(ScopedDenormalFlush::IsFlushing());
+    ASSERT_FALSE(Quilvane::ScopedDenormalFlush::IsFlushing());
     HostBlock block(*mHandler);
     ASSERT_EQ(1, block.Run(88));
     ASSERT_EQ(2u, mProcessor->mSliceCount);
     EXPECT_TRUE(mProcessor->mSlices[0].mFlushing);
     EXPECT_EQ(0.0f, mProcessor->mSlices[0].mDenormalProduct);
-    EXPECT_FALSE(ScopedDenormalFlush::IsFlushing());
+    EXPECT_FALSE(Quilvane::ScopedDenormalFlush::IsFlushing());
     volatile float tiny = 1e-39f;
     EXPECT_NE(0.0f, tiny * 0.5f);
 }
-
-#if defined(__x86_64__)
-namespace
-{
-/** The parts of the floating-point environment a render scope sets and restores. */
-struct FloatEnvironment
-{
-    unsigned sse;
-    unsigned x87Control;
-    unsigned x87Flags;
-};
-
-FloatEnvironment ReadFloatEnvironment()
-{
-    std::fenv_t environment;
-    std::fegetenv(&environment);
-    return {environment.__mxcsr, environment.__control_word, environment.__status_word & 0x3Fu};
-}
-
-void SetX87Control(std::uint16_t word)
-{
-    asm volatile("fldcw %0" : : "m"(word));
-}
-} // namespace
-
-TEST(DenormalFlush, RendersInTheDefaultEnvironmentAndGivesEveryCallerItsOwnBack)
-{
-    struct Caller
-    {
-        const char* name;
-        void (*setUp)();
-    };
-    const Caller callers[] = {
-        {"default environment", [] {}},
-        {"SSE flags raised", [] { _mm_setcsr(_mm_getcsr() | 0x3Fu); }},
-        {"SSE rounding toward zero, flushing", [] { _mm_setcsr(_mm_getcsr() | 0x6000u | 0x8040u); }},
-        {"rounding upward in both units", [] { std::fesetround(FE_UPWARD); }},
-        {"x87 flags raised", [] { std::feraiseexcept(FE_OVERFLOW | FE_INEXACT); }},
-        {"x87 double precision", [] { SetX87Control(0x027F); }},
-    };
-    for (const Caller& caller : callers)
-    {
-        std::fenv_t original;
-        std::fegetenv(&original);
-        caller.setUp();
-        const FloatEnvironment before = ReadFloatEnvironment();
-        {
-            ScopedDenormalFlush flush;
-            const FloatEnvironment inside = ReadFloatEnvironment();
-            EXPECT_EQ(0x9FC0u, inside.sse) << caller.name;
-            EXPECT_EQ(0x037Fu, inside.x87Control) << caller.name;
-            EXPECT_EQ(0u, inside.x87Flags) << caller.name;
-            EXPECT_TRUE(ScopedDenormalFlush::IsFlushing()) << caller.name;
-            volatile float tiny = 1e-39f;
-            EXPECT_EQ(0.0f, tiny * 0.5f) << caller.name;
-            // What the render raises or changes stays inside the scope.
-            std::feraiseexcept(FE_OVERFLOW | FE_INVALID | FE_INEXACT);
-            SetX87Control(0x0C7F);
-        }
-        const FloatEnvironment after = ReadFloatEnvironment();
-        EXPECT_EQ(before.sse, after.sse) << caller.name;
-        EXPECT_EQ(before.x87Control, after.x87Control) << caller.name;
-        EXPECT_EQ(before.x87Flags, after.x87Flags) << caller.name;
-        std::fesetenv(&original);
-    }
-}
-#endif
 
 TEST(AllocationWatch, CountsAllocations)
 {

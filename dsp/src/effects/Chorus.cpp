@@ -355,7 +355,7 @@ void Chorus::RenderVoices(const ProcessContext& context, const WorkRows& rows, s
 
 bool Chorus::AudioPass(const ProcessContext& context)
 {
-    const fx::ScopedFlushDenormals flushDenormals;
+    const ScopedDenormalFlush flushDenormals;
     const std::uint32_t n = context.frameCount;
     const WorkRows rows = Rows();
     const bool steady = SmoothMix(context, rows, n);

@@ -409,7 +409,7 @@ void DattorroCore::RunTank(const ProcessContext& context, const WorkRows& rows, 
 bool DattorroCore::AudioPass(const ProcessContext& context)
 {
     // Long tails decay into the denormal range; keep them out of it.
-    const fx::ScopedFlushDenormals flushDenormals;
+    const ScopedDenormalFlush flushDenormals;
     const std::uint32_t n = context.frameCount;
     if (n == 0 || n > mRowSize)
         return true;

@@ -319,7 +319,7 @@ void Delay::RunEchoLoop(const ProcessContext& context, const WorkRows& rows, std
 
 bool Delay::AudioPass(const ProcessContext& context)
 {
-    const fx::ScopedFlushDenormals flushDenormals;
+    const ScopedDenormalFlush flushDenormals;
     const std::uint32_t m = context.frameCount;
     const WorkRows rows = Rows();
     const bool vibrato = RetargetDelayTime(context);

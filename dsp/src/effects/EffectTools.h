@@ -4,7 +4,7 @@
 // form I, and the guard that keeps denormal numbers out of feedback loops.
 
 #include "DspMath.h"
-#include "FlushDenormals.h"
+#include "DenormalFlush.h"
 #include "framework/ModuleParam.h"
 #include "framework/Smoothers.h"
 
@@ -155,8 +155,6 @@ struct BiquadState
     }
     void Clear() { *this = BiquadState(); }
 };
-
-using dsp::ScopedFlushDenormals;
 
 /** Note durations in whole notes, shortest first, that tempo-synced echo
     times choose from: 1/32 .. 8. */

@@ -342,7 +342,7 @@ void FlangerBelLite::RunDelays(const ProcessContext& context, std::uint32_t n)
 
 bool FlangerBelLite::AudioPass(const ProcessContext& context)
 {
-    const fx::ScopedFlushDenormals flushDenormals;
+    const ScopedDenormalFlush flushDenormals;
     const std::uint32_t n = context.frameCount;
     const float* inL = context.Input(0);
     const float* inR = context.Input(1) != nullptr ? context.Input(1) : inL;

@@ -244,7 +244,7 @@ bool Juno6Chorus::ControlPass(const ProcessContext& context)
 
 bool Juno6Chorus::AudioPass(const ProcessContext& context)
 {
-    const fx::ScopedFlushDenormals flushDenormals;
+    const ScopedDenormalFlush flushDenormals;
     const std::uint32_t n = context.frameCount;
     const auto row = [&](std::uint32_t r) { return mWork.data() + std::size_t(r) * mRowSize; };
     float* lfoRows[2] = {row(kChorusLFOLeft), row(kChorusLFORight)};

@@ -111,7 +111,7 @@ bool Phaser::ControlPass(const ProcessContext&)
 
 bool Phaser::AudioPass(const ProcessContext& context)
 {
-    const fx::ScopedFlushDenormals flushDenormals;
+    const ScopedDenormalFlush flushDenormals;
     const std::uint32_t n = context.frameCount;
     float* feedbackRow = mWork.data();
     float* compensationRow = feedbackRow + mRowSize;

@@ -94,7 +94,7 @@ bool PhaserFilter::ControlPass(const ProcessContext& context)
 
 bool PhaserFilter::AudioPass(const ProcessContext& context)
 {
-    const fx::ScopedFlushDenormals flushDenormals;
+    const ScopedDenormalFlush flushDenormals;
     const std::uint32_t n = context.frameCount;
     if (context.IsInputLive(2))
     {

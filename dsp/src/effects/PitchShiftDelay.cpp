@@ -294,7 +294,7 @@ bool PitchShiftDelay::ControlPass(const ProcessContext& context)
 
 bool PitchShiftDelay::AudioPass(const ProcessContext& context)
 {
-    const fx::ScopedFlushDenormals flushDenormals;
+    const ScopedDenormalFlush flushDenormals;
     mTempo = context.tempo;
     const std::uint32_t n = context.frameCount;
     const float* delayRow = mWork.data();

@@ -310,7 +310,7 @@ bool SpaceEchoLite::ControlPass(const ProcessContext& context)
 
 bool SpaceEchoLite::AudioPass(const ProcessContext& context)
 {
-    const fx::ScopedFlushDenormals flushDenormals;
+    const ScopedDenormalFlush flushDenormals;
     const std::uint32_t n = context.frameCount;
     if (n == 0 || n > mRowSize)
         return true;

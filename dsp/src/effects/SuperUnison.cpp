@@ -167,7 +167,7 @@ bool SuperUnison::ControlPass(const ProcessContext& context)
 
 bool SuperUnison::AudioPass(const ProcessContext& context)
 {
-    const fx::ScopedFlushDenormals flushDenormals;
+    const ScopedDenormalFlush flushDenormals;
     const std::uint32_t n = context.frameCount;
     const auto row = [&](std::uint32_t r) { return mWork.data() + std::size_t(r) * mRowSize; };
     float* sums[2] = {row(kSumLeft), row(kSumRight)};

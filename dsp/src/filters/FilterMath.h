@@ -5,7 +5,7 @@
 // set-up of their smoothers and the gathering of their channels.
 
 #include "framework/ProcessContext.h"
-#include "framework/SimdMath.h"
+#include "SimdMath.h"
 #include "framework/Smoothers.h"
 
 #include <emmintrin.h>

@@ -2,7 +2,7 @@
 
 #include "filters/FilterMath.h"
 #include "DspMath.h"
-#include "framework/SimdMath.h"
+#include "SimdMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "PotardMappingUtils.h"
 #include "DspMath.h"
-#include "framework/SimdMath.h"
+#include "SimdMath.h"
 
 #include <emmintrin.h>
 

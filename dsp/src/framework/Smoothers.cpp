@@ -1,6 +1,6 @@
 #include "framework/Smoothers.h"
 
-#include "framework/SimdMath.h"
+#include "SimdMath.h"
 
 #include <emmintrin.h>
 

@@ -1,6 +1,6 @@
 #include "oscillators/GrainWindows.h"
 
-#include "framework/SimdMath.h"
+#include "SimdMath.h"
 
 #include <algorithm>
 #include <emmintrin.h>

@@ -1,7 +1,7 @@
 #include "primitives/NoiseGenerator.h"
 
 #include "DspMath.h"
-#include "framework/SimdMath.h"
+#include "SimdMath.h"
 #include "primitives/PolyBlepMath.h"
 
 #include <emmintrin.h>

@@ -5,7 +5,7 @@
 // sine and cosine (also the reverb's and the auto-pan's), and their
 // four-lane (SSE2) forms.
 
-#include "framework/SimdMath.h"
+#include "SimdMath.h"
 
 #include <emmintrin.h>
 

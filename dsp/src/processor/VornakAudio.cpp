@@ -1,7 +1,7 @@
 // The audio body of a block and the voice hooks of the top-level processor.
 // Everything here runs on the audio thread: no allocation, lock or log.
 
-#include "FlushDenormals.h"
+#include "DenormalFlush.h"
 #include "modsources/FastMath.h"
 #include "primitives/GainRamp.h"
 #include "processor/Vornak.h"
@@ -65,7 +65,7 @@ float Vornak::NoteFrequency(std::uint32_t note)
 bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
 {
     // The host's audio thread renders the slices the workers don't take.
-    const dsp::ScopedFlushDenormals flushDenormals;
+    const ScopedDenormalFlush flushDenormals;
     const std::uint32_t frames = context.frameCount;
     if (OwnValue(kPanicId) > 0.0f)
     {

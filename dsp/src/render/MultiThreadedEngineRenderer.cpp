@@ -1,6 +1,6 @@
 #include "render/MultiThreadedEngineRenderer.h"
 
-#include "FlushDenormals.h"
+#include "DenormalFlush.h"
 
 #include "CLog.h"
 #include "ThreadName.h"
@@ -324,7 +324,7 @@ void MultiThreadedEngineRenderer<C, D, S, B>::WorkerMain(Worker& worker)
     worker.threadId.store(static_cast<pid_t>(::gettid()));
     SetRealtimePriority();
     SetCurrentThreadName(kWorkerName);
-    const dsp::ScopedFlushDenormals flushDenormals;
+    const ScopedDenormalFlush flushDenormals;
 
     std::uint32_t handled = 0;
     for (;;)

@@ -4,7 +4,7 @@
 // the slot: they take no lock, allocate nothing and write no log line; what
 // goes wrong there is counted and reported later (ReportProcessingDiagnostics).
 
-#include "Processing/DenormalFlush.h"
+#include "DenormalFlush.h"
 #include "Processing/PlugInHandler.h"
 
 #include "CLog.h"

@@ -1,5 +1,6 @@
 #pragma once
-// Four-lane (SSE2) helpers the engine's vector loops share: splats and
+// Four-lane (SSE2) helpers the engine's vector loops and the control
+// mappings' block forms share: splats and
 // lane access, branch-free selection, truncation and floor, absolute value,
 // clamps, reciprocals and the sum of the lanes. Where loops compute one idea
 // in different ways, each way keeps its own function: the rendered sound

@@ -16,7 +16,7 @@
 
 #include <cfenv>
 
-namespace Quilvane::WrapperLib
+namespace Quilvane
 {
 class ScopedDenormalFlush
 {
@@ -37,4 +37,4 @@ private:
     /** The caller's whole environment is in mSaved. */
     bool mWholeEnvironment = true;
 };
-} // namespace Quilvane::WrapperLib
+} // namespace Quilvane

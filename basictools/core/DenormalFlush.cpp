@@ -1,4 +1,4 @@
-#include "Processing/DenormalFlush.h"
+#include "DenormalFlush.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace Quilvane::WrapperLib
+namespace Quilvane
 {
 namespace
 {
@@ -119,4 +119,4 @@ bool ScopedDenormalFlush::IsFlushing() noexcept
 {
     return FlushBitsSet();
 }
-} // namespace Quilvane::WrapperLib
+} // namespace Quilvane
