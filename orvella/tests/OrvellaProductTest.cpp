@@ -24,6 +24,7 @@
 #include "CException.h"
 #include "Resources.h"
 #include "stlutils.h"
+#include "VST3/ControllerHostParams.h"
 
 #include <gtest/gtest.h>
 
@@ -345,7 +346,7 @@ TEST_F(OrvellaProduct, ActionsXmlBuildsTheReleaseLinkThatFollowsItsSwitches)
     EXPECT_EQ(link->mRegistrations.size(), 3u);
     EXPECT_EQ(link->mRegistrations.count(3), 0u); // the audio link is only written
 
-    BaseParameter* audio = controller->GetHostParameters().getParameter(3);
+    BaseParameter* audio = controller->HostParams().GetHostParameters().getParameter(3);
     ASSERT_NE(audio, nullptr);
     controller->SetParamData(2, 2, ParamValue(1.0f)); // ui link on, mode off
     EXPECT_TRUE(WaitFor([&] { return audio->GetValue().EqualsFloat(1.0f); }));
@@ -398,7 +399,7 @@ TEST_F(OrvellaProduct, ProductActionsFailCleanly)
                  }
              });
     // The failed build left no listener behind on the parameters it had reached.
-    EXPECT_FALSE(controller->GetListenerRegistry().GetListenerCount(2) > 1);
+    EXPECT_FALSE(controller->HostParams().GetListenerRegistry().GetListenerCount(2) > 1);
     WithNode("<natural_release_link_converter release-link-ui=\"UI_LINK\" release-link-audio=\"Release Link Audio\" "
              "release-mode=\"Release Mode\" preset-loading=\"PresetLoading\"/>",
              [&](const rapidxml::xml_node<>& node) {

@@ -10,6 +10,7 @@
 #include "Params/ParamIds.h"
 #include "Params/ParamListenerRegistry.h"
 #include "Processing/MessageThreadCall.h"
+#include "VST3/ControllerHostParams.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ protected:
         mFirstNote = ParamIdInSlot(index, 0);
         mRecorder = std::make_unique<NoteRecorder>(mFirstNote);
         for (std::uint32_t note = 0; note < 128; ++note)
-            mController->GetListenerRegistry().AddListener(mFirstNote + note, mRecorder.get());
+            mController->HostParams().GetListenerRegistry().AddListener(mFirstNote + note, mRecorder.get());
         CallOnMessageThread([this] {
             mKeyboard = std::make_unique<ComputerKeyboard>(*mController);
             mKeyboard->mIsKeyDown = [this](int keyCode) { return mKeysDown.count(keyCode) != 0; };
@@ -81,7 +82,7 @@ protected:
         CallOnMessageThread([this] { mKeyboard.reset(); });
         if (mController != nullptr)
             for (std::uint32_t note = 0; note < 128; ++note)
-                mController->GetListenerRegistry().RemoveListener(mFirstNote + note, mRecorder.get());
+                mController->HostParams().GetListenerRegistry().RemoveListener(mFirstNote + note, mRecorder.get());
         mController.reset();
     }
 

@@ -25,6 +25,8 @@
 #include "PresetBrowser/PresetBrowserController.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "VST3/ControllerHostParams.h"
+#include "VST3/ControllerMidiControl.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +52,6 @@ using controllertest::kProduct;
 class RoadController : public BaseController
 {
 public:
-    using BaseController::SetParamDataNow;
     /** Takes the view as the one it created for the host. */
     void AdoptPlugView(Vst::EditorView* view) { mPlugView = view; }
 };
@@ -82,12 +83,12 @@ public:
     ~Attached()
     {
         for (const auto& [id, listener] : mListeners)
-            mController.GetListenerRegistry().RemoveListener(id, listener);
+            mController.HostParams().GetListenerRegistry().RemoveListener(id, listener);
         mController.setComponentHandler(nullptr);
     }
     void Listen(std::uint32_t id, IParamListener& listener)
     {
-        mController.GetListenerRegistry().AddListener(id, &listener);
+        mController.HostParams().GetListenerRegistry().AddListener(id, &listener);
         mListeners.emplace_back(id, &listener);
     }
     RecordingHandler mHandler;
@@ -145,7 +146,7 @@ protected:
     static bool Set(RoadController& controller, std::int32_t source, std::uint32_t id, ParamValue value)
     {
         bool result = false;
-        CallOnMessageThread([&] { result = controller.SetParamDataNow(source, id, std::move(value)); });
+        CallOnMessageThread([&] { result = controller.HostParams().SetParamDataNow(source, id, std::move(value)); });
         return result;
     }
 };
@@ -232,7 +233,7 @@ TEST_F(ControllerHostChanges, EachSourceTakesItsOwnRoad)
             EXPECT_EQ(handler.mCalls.size(), expected.size());
             EXPECT_TRUE(handler.mCalls == expected);
             EXPECT_EQ(QueueSize(*controller, 0), queued + (!host && row.mSent ? 1 : 0));
-            EXPECT_EQ(controller->GetParamIdSentToHost(), -1);
+            EXPECT_EQ(controller->HostParams().GetParamIdSentToHost(), -1);
         }
         // Each recorded change its own step.
         std::this_thread::sleep_for(std::chrono::milliseconds(130));
@@ -320,9 +321,9 @@ TEST_F(ControllerHostChanges, TheAutomationMarkerLastsOneHostChangeAndRoutesProT
         HostChangesRecorder reacting;
         std::vector<std::int32_t> markerSeen;
         reacting.mReaction = [&](std::uint32_t) {
-            markerSeen.push_back(controller->GetParamIdAutomation());
-            controller->SetParamDataNow(2, cutoff, ParamValue(0.8f));
-            markerSeen.push_back(controller->GetParamIdAutomation());
+            markerSeen.push_back(controller->HostParams().GetParamIdAutomation());
+            controller->HostParams().SetParamDataNow(2, cutoff, ParamValue(0.8f));
+            markerSeen.push_back(controller->HostParams().GetParamIdAutomation());
         };
         Attached attached(*controller);
         RecordingHandler& handler = attached.mHandler;
@@ -332,7 +333,7 @@ TEST_F(ControllerHostChanges, TheAutomationMarkerLastsOneHostChangeAndRoutesProT
         EXPECT_TRUE(Set(*controller, 0, gain, ParamValue(0.6f)));
         const auto marked = static_cast<std::int32_t>(gain);
         EXPECT_EQ(markerSeen, (std::vector<std::int32_t>{marked, marked}));
-        EXPECT_EQ(controller->GetParamIdAutomation(), -1);
+        EXPECT_EQ(controller->HostParams().GetParamIdAutomation(), -1);
         EXPECT_EQ(Value(*controller, cutoff), 0.8f);
         // The host's own value is not echoed; the linked change reaches the host, except in
         // Pro Tools during automation, where it goes straight to the engine.
@@ -349,11 +350,13 @@ TEST_F(ControllerHostChanges, TheAutomationMarkerLastsOneHostChangeAndRoutesProT
         }
         // The marker is reset on the other ways out too: an equal host value, a refused kind.
         EXPECT_TRUE(Set(*controller, 0, gain, ParamValue(0.6f)));
-        EXPECT_EQ(controller->GetParamIdAutomation(), -1);
+        EXPECT_EQ(controller->HostParams().GetParamIdAutomation(), -1);
         EXPECT_FALSE(Set(*controller, 0, gain, ParamValue("abcd", 4)));
-        EXPECT_EQ(controller->GetParamIdAutomation(), -1);
+        EXPECT_EQ(controller->HostParams().GetParamIdAutomation(), -1);
         // Outside host automation nothing is marked.
-        reacting.mReaction = [&](std::uint32_t) { markerSeen.push_back(controller->GetParamIdAutomation()); };
+        reacting.mReaction = [&](std::uint32_t) {
+            markerSeen.push_back(controller->HostParams().GetParamIdAutomation());
+        };
         markerSeen.clear();
         EXPECT_TRUE(Set(*controller, 5, gain, ParamValue(0.4f)));
         EXPECT_EQ(markerSeen, (std::vector<std::int32_t>{-1}));
@@ -437,7 +440,7 @@ TEST_F(ControllerHostChanges, HostAutomationLeavesTheEngineToTheProcessCall)
     EXPECT_EQ(heard.mHeard, (std::vector<std::pair<std::int32_t, float>>{{0, 0.75f}}));
     EXPECT_EQ(QueueSize(*controller, 0), queued);
     EXPECT_TRUE(handler.mCalls.empty());
-    EXPECT_EQ(controller->GetParamIdAutomation(), -1);
+    EXPECT_EQ(controller->HostParams().GetParamIdAutomation(), -1);
 }
 
 TEST_F(ControllerHostChanges, AHostValueForAnAssignedParameterResetsItsControllerHelpers)
@@ -445,7 +448,7 @@ TEST_F(ControllerHostChanges, AHostValueForAnAssignedParameterResetsItsControlle
     RoadPtr controller = Initialised();
     const std::uint32_t gain = Id("Gain");
     ASSERT_TRUE(controller->GetConfig(0).Assign(gain, 7, 2));
-    const std::uint32_t helper = controller->GetFirstMidiHelperId() + 2 * 130 + 7;
+    const std::uint32_t helper = controller->MidiControl().GetFirstMidiHelperId() + 2 * 130 + 7;
     ASSERT_NE(controller->GetParameter(helper), nullptr);
     CallOnMessageThread([&] { controller->GetParameter(helper)->SetNormalizedAndMirror(0.5); });
     testsupport::LogLinesCapture capture({"midi"});
@@ -577,7 +580,7 @@ TEST_F(ControllerHostChanges, ABurstOfHostChangesFromOtherThreadsCostsOnePassOfT
         ASSERT_EQ(controller->getParameterInfo(index, info), kResultOk);
         if ((info.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
             programs.push_back(info.id);
-        else if (!controller->IsMidiHelperId(info.id))
+        else if (!controller->MidiControl().IsMidiHelperId(info.id))
             ids.push_back(info.id);
     }
     ASSERT_GE(ids.size(), 7u);

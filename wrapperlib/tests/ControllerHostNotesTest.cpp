@@ -14,6 +14,7 @@
 #include "VST3/BaseController.h"
 
 #include "pluginterfaces/vst/ivstevents.h"
+#include "VST3/ControllerHostParams.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ protected:
         mHeard = std::make_unique<NoteValuesHeard>(mFirstNote);
         Quilvane::WrapperLib::CallOnMessageThread([this] {
             for (std::uint32_t note = 0; note < 128; ++note)
-                mController->GetListenerRegistry().AddListener(mFirstNote + note, mHeard.get());
+                mController->HostParams().GetListenerRegistry().AddListener(mFirstNote + note, mHeard.get());
             mController->GetNKSHostNotifier().mVst3HostLink = &mKeys;
         });
     }
@@ -108,7 +109,7 @@ protected:
         Quilvane::WrapperLib::CallOnMessageThread([this] {
             mController->GetNKSHostNotifier().mVst3HostLink = nullptr;
             for (std::uint32_t note = 0; note < 128; ++note)
-                mController->GetListenerRegistry().RemoveListener(mFirstNote + note, mHeard.get());
+                mController->HostParams().GetListenerRegistry().RemoveListener(mFirstNote + note, mHeard.get());
         });
         mController->setActive(false);
         EXPECT_EQ(mController->terminate(), Steinberg::kResultOk);

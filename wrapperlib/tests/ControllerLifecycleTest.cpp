@@ -27,6 +27,8 @@
 #include "stlutils.h"
 
 #include "pluginterfaces/vst/ivsthostapplication.h"
+#include "VST3/ControllerHostParams.h"
+#include "VST3/ControllerLifecycle.h"
 
 #include <juce_events/juce_events.h>
 
@@ -113,7 +115,7 @@ TEST_F(ControllerLifecycleTest, ConstructionFindsTheFilesAndStartsSupported)
     EXPECT_TRUE(controller->IsSampleRateSupported());
     EXPECT_EQ(controller->GetMinSampleRate(), 44100.0f);
     EXPECT_EQ(controller->GetMaxSampleRate(), 384000.0f);
-    EXPECT_FALSE(controller->IsInitialized());
+    EXPECT_FALSE(controller->Lifecycle().IsInitialized());
     // Files the product writes live in the user's data, not beside the installed files.
     EXPECT_EQ(controller->GetAccessibilityStatePath(),
               std::string(std::getenv("XDG_DATA_HOME")) + "/Quilvane/AccessibilityState.txt");
@@ -129,7 +131,7 @@ TEST_F(ControllerLifecycleTest, InitialiseReportsTheHostParametersInOrder)
     FakeHost host("Cubase 5 Test Host"); // outlives the controller that holds it
     ReleasedControllerPtr controller = MakeController();
     ASSERT_EQ(controller->initialize(&host), kResultOk);
-    EXPECT_TRUE(controller->IsInitialized());
+    EXPECT_TRUE(controller->Lifecycle().IsInitialized());
     EXPECT_EQ(controller->GetHostName(), "Cubase 5 Test Host");
     EXPECT_EQ(controller->GetHostCode(), 23);
     EXPECT_EQ(controller->GetHostKind(), 4);
@@ -155,7 +157,11 @@ TEST_F(ControllerLifecycleTest, InitialiseReportsTheHostParametersInOrder)
     EXPECT_EQ(controller->setParamNormalized(kFixtureHostParams - 1, 0.5), kResultTrue);
     EXPECT_DOUBLE_EQ(controller->getParamNormalized(kFixtureHostParams - 1), 0.5);
     EXPECT_TRUE(WaitFor([&] {
-        return controller->GetHostParameters().getParameter(kFixtureHostParams - 1)->GetValue().GetFloat() == 0.5f;
+        return controller->HostParams()
+                   .GetHostParameters()
+                   .getParameter(kFixtureHostParams - 1)
+                   ->GetValue()
+                   .GetFloat() == 0.5f;
     }));
     EXPECT_EQ(controller->setParamNormalized(count, 0.5), kResultFalse);
 
@@ -190,7 +196,7 @@ TEST_F(ControllerLifecycleTest, InitialiseReportsTheHostParametersInOrder)
     ASSERT_TRUE(controller->GetReservedVstParamId(3, 0, id)); // VST_ProgramChange_0
     ASSERT_TRUE(controller->GetInternalParamId(4, 0, id));    // PresetLoading
     EXPECT_TRUE(IsInternalParamId(id));
-    EXPECT_TRUE(controller->GetListenerRegistry().IsRegistered(id, controller.get()));
+    EXPECT_TRUE(controller->HostParams().GetListenerRegistry().IsRegistered(id, controller.get()));
     EXPECT_EQ(controller->GetPanicParamId(), 3u);
     EXPECT_FALSE(controller->GetInternalParamId(69, 0, id));
     EXPECT_FALSE(controller->GetInternalParamId(4, 3, id));
@@ -211,7 +217,7 @@ TEST_F(ControllerLifecycleTest, InitialiseReportsTheHostParametersInOrder)
     EXPECT_TRUE(std::filesystem::is_directory(controller->GetTemporaryFolder()));
 
     EXPECT_EQ(controller->terminate(), kResultOk);
-    EXPECT_FALSE(controller->IsInitialized());
+    EXPECT_FALSE(controller->Lifecycle().IsInitialized());
     EXPECT_EQ(controller->getParameterCount(), 0);
     EXPECT_EQ(controller->getUnitCount(), 0);
     EXPECT_EQ(host.mRefs.load(), 1u);
@@ -365,7 +371,7 @@ TEST_F(ControllerLifecycleTest, WorkPostedFromAnotherThreadRunsOnTheMessageThrea
     ReleasedControllerPtr controller = MakeController();
     ASSERT_EQ(controller->initialize(nullptr), kResultOk);
     const std::uint32_t id = kFixtureHostParams - 1;
-    BaseParameter* parameter = controller->GetHostParameters().getParameter(id);
+    BaseParameter* parameter = controller->HostParams().GetHostParameters().getParameter(id);
     ASSERT_NE(parameter, nullptr);
 
     std::thread worker([&] { EXPECT_TRUE(controller->SetParamData(2, id, ParamValue(0.75f))); });
@@ -380,7 +386,7 @@ TEST_F(ControllerLifecycleTest, WorkPostedFromAnotherThreadRunsOnTheMessageThrea
         void ParamChanged(std::uint32_t, const ParamValue&, std::int32_t) override { ++mCalls; }
         int mCalls = 0;
     } counter;
-    CallOnMessageThread([&] { controller->GetListenerRegistry().AddListener(id, &counter); });
+    CallOnMessageThread([&] { controller->HostParams().GetListenerRegistry().AddListener(id, &counter); });
     bool dataResult = true;
     bool equalResult = false;
     bool changedResult = false;
@@ -400,7 +406,7 @@ TEST_F(ControllerLifecycleTest, WorkPostedFromAnotherThreadRunsOnTheMessageThrea
     EXPECT_TRUE(changedResult);
     EXPECT_EQ(counter.mCalls, 1);
     EXPECT_TRUE(parameter->GetValue().EqualsFloat(0.5f));
-    CallOnMessageThread([&] { controller->GetListenerRegistry().RemoveListener(id, &counter); });
+    CallOnMessageThread([&] { controller->HostParams().GetListenerRegistry().RemoveListener(id, &counter); });
     // An id beyond the slots is refused where it is resolved.
     EXPECT_THROW(controller->GetParamInterfaceForSlot(3000000, nullptr), std::out_of_range);
     EXPECT_THROW(controller->GetParamInterfaceForSlot(0xFFFFFFFFu, nullptr), std::out_of_range);

@@ -15,6 +15,9 @@
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstmessage.h"
+#include "VST3/ControllerHostParams.h"
+#include "VST3/ControllerLifecycle.h"
+#include "VST3/ControllerMidiControl.h"
 
 #include <gtest/gtest.h>
 
@@ -177,10 +180,10 @@ TEST_F(ControllerParameters, SlotsGetTheirIdsAndReservedIdsByName)
     // Instrument 0 empties slot 1 and forgets its listeners.
     ParametersRecorder recorder;
     const std::uint32_t levelInSlot1 = MakeInternalParamId(1, Index("Level") & ~kInternalParamFlag);
-    controller->GetListenerRegistry().AddListener(levelInSlot1, &recorder);
+    controller->HostParams().GetListenerRegistry().AddListener(levelInSlot1, &recorder);
     EXPECT_TRUE(controller->CreateParameters(slot1, slot1Tables, 0));
     EXPECT_TRUE(recorder.mRegistrations.empty());
-    EXPECT_EQ(controller->GetListenerRegistry().GetListenerCount(levelInSlot1), 0u);
+    EXPECT_EQ(controller->HostParams().GetListenerRegistry().GetListenerCount(levelInSlot1), 0u);
     EXPECT_TRUE(slot1.mSlot->mInternalParameters.empty());
     EXPECT_TRUE(slot1.mSlot->mParameters.empty());
     EXPECT_EQ(slot1.mSlot->mInstrumentIndex, 0);
@@ -387,7 +390,7 @@ TEST_F(ControllerParameters, HostValuesFollowTheRangeEqualityAndGestureRules)
     const std::uint32_t gain = Index("Gain");
     const std::uint32_t mode = Index("Mode");
     ParametersRecorder recorder;
-    controller->GetListenerRegistry().AddListener(gain, &recorder);
+    controller->HostParams().GetListenerRegistry().AddListener(gain, &recorder);
 
     struct HostValue
     {
@@ -412,7 +415,7 @@ TEST_F(ControllerParameters, HostValuesFollowTheRangeEqualityAndGestureRules)
 
     // While a widget edits the parameter, the host's values for it are ignored.
     controller->BeginEdit(10, static_cast<std::int32_t>(gain));
-    EXPECT_EQ(controller->GetParamIdUnderEdition(), static_cast<std::int32_t>(gain));
+    EXPECT_EQ(controller->HostParams().GetParamIdUnderEdition(), static_cast<std::int32_t>(gain));
     EXPECT_EQ(controller->setParamNormalized(gain, 0.9), kResultOk);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(controller->getParamNormalized(gain), 0.5);
@@ -421,9 +424,9 @@ TEST_F(ControllerParameters, HostValuesFollowTheRangeEqualityAndGestureRules)
     {
         testsupport::LogLinesCapture capture({"parameters"});
         controller->BeginEdit(10, static_cast<std::int32_t>(mode));
-        EXPECT_EQ(controller->GetParamIdUnderEdition(), static_cast<std::int32_t>(mode));
+        EXPECT_EQ(controller->HostParams().GetParamIdUnderEdition(), static_cast<std::int32_t>(mode));
         controller->EndEdit(10, static_cast<std::int32_t>(gain));
-        EXPECT_EQ(controller->GetParamIdUnderEdition(), -1);
+        EXPECT_EQ(controller->HostParams().GetParamIdUnderEdition(), -1);
         if (capture.Active())
         {
             EXPECT_EQ(capture.LinesWith("[BeginEdit] Currently editing param ").size(), 1u);
@@ -466,7 +469,7 @@ TEST_F(ControllerParameters, TerminationTellsThePocora3AndTakesEverythingDown)
         std::uint32_t display = 0;
         ASSERT_TRUE(controller->GetReservedInternalParamId(9, 0, display));
         ParametersRecorder recorder;
-        controller->GetListenerRegistry().AddListener(display, &recorder);
+        controller->HostParams().GetListenerRegistry().AddListener(display, &recorder);
         const std::size_t runningBefore = RunningControllers::Count();
 
         ASSERT_EQ(controller->terminate(), kResultOk);
@@ -479,8 +482,8 @@ TEST_F(ControllerParameters, TerminationTellsThePocora3AndTakesEverythingDown)
         else
             EXPECT_TRUE(recorder.mSources.empty()) << test.mController;
         EXPECT_TRUE(recorder.mRegistrations.empty());
-        EXPECT_FALSE(controller->IsInitialized());
-        EXPECT_TRUE(controller->IsTerminating());
+        EXPECT_FALSE(controller->Lifecycle().IsInitialized());
+        EXPECT_TRUE(controller->Lifecycle().IsTerminating());
         EXPECT_EQ(controller->GetPresetManager(), nullptr);
         EXPECT_EQ(controller->GetPlugInsManager(), nullptr);
         EXPECT_EQ(controller->getParameterCount(), 0);
@@ -494,7 +497,7 @@ TEST_F(ControllerParameters, TerminationTellsThePocora3AndTakesEverythingDown)
         EXPECT_TRUE(std::filesystem::exists(controller->GetSlotRecord(0).mPreferences.GetFilePath()));
         // Initialise again after terminate: the terminating flag is cleared.
         ASSERT_EQ(controller->initialize(&host), kResultOk);
-        EXPECT_FALSE(controller->IsTerminating());
+        EXPECT_FALSE(controller->Lifecycle().IsTerminating());
         EXPECT_GT(controller->getParameterCount(), 0);
     }
 }
@@ -570,7 +573,7 @@ TEST_F(ControllerParameters, AFailingTerminationStepStopsTheTeardownButReleasesT
     EXPECT_NE(controller->GetPresetManager(), nullptr);
     EXPECT_NE(controller->GetPlugInsManager(), nullptr);
     EXPECT_FALSE(controller->GetSlotRecord(0).mInternalParameters.empty());
-    EXPECT_TRUE(controller->IsInitialized());
+    EXPECT_TRUE(controller->Lifecycle().IsInitialized());
     // The host's side is released all the same.
     EXPECT_EQ(controller->getParameterCount(), 0);
     EXPECT_FALSE(RunningControllers::Contains(controller.get()));
@@ -578,7 +581,7 @@ TEST_F(ControllerParameters, AFailingTerminationStepStopsTheTeardownButReleasesT
     // host's parameters keep what the user left rather than "no parameter" values.
     controller->mFail = false;
     EXPECT_EQ(controller->terminate(), kResultOk);
-    EXPECT_FALSE(controller->IsInitialized());
+    EXPECT_FALSE(controller->Lifecycle().IsInitialized());
     Preferences& written = controller->GetSlotRecord(0).mPreferences;
     ASSERT_TRUE(written.Load()); // the file as saved
     std::map<std::string, float> values;
@@ -605,7 +608,7 @@ TEST_F(ControllerParameters, GuiControllersRegisterOnceAndDrawTheirOwnSources)
     ControllerPtr controller = Initialised();
     const std::uint32_t gain = Index("Gain");
     const std::uint32_t mode = Index("Mode");
-    ParamListenerRegistry& registry = controller->GetListenerRegistry();
+    ParamListenerRegistry& registry = controller->HostParams().GetListenerRegistry();
     {
         CountingWidget widget(controller.get(), gain);
         // Two registrations for one id add the widget once but draw two numbers; -1 registers nothing.
@@ -672,16 +675,16 @@ TEST_F(ControllerParameters, AControlThatOutlivesAClearedRegistryLeavesQuietly)
     {
         CountingWidget widget(controller.get(), gain);
         controller->RegisterController(gain, &widget);
-        controller->GetListenerRegistry().Clear();
+        controller->HostParams().GetListenerRegistry().Clear();
         EXPECT_TRUE(widget.mRegistrations.empty());
     }
     // One still registered leaves its registry.
     {
         CountingWidget widget(controller.get(), gain);
         controller->RegisterController(gain, &widget);
-        EXPECT_EQ(controller->GetListenerRegistry().GetListenerCount(gain), 1u);
+        EXPECT_EQ(controller->HostParams().GetListenerRegistry().GetListenerCount(gain), 1u);
     }
-    EXPECT_EQ(controller->GetListenerRegistry().GetListenerCount(gain), 0u);
+    EXPECT_EQ(controller->HostParams().GetListenerRegistry().GetListenerCount(gain), 0u);
     EXPECT_TRUE(capture.LinesWith("could not find listener").empty());
 }
 
@@ -719,12 +722,12 @@ TEST_F(ControllerParameters, PreferencesSurviveFromOneControllerToTheNext)
     EXPECT_EQ(second->GetParamFloatAndTouched(remembered, touched), 0.6f);
     EXPECT_TRUE(touched);
     EXPECT_EQ(second->GetParamFloat(ifChanged), 0.2f);
-    EXPECT_TRUE(second->GetMidiState().mMpeOn);
-    EXPECT_EQ(second->GetMidiState().mMpeSlideController, 60);
+    EXPECT_TRUE(second->MidiControl().GetState().mMpeOn);
+    EXPECT_EQ(second->MidiControl().GetState().mMpeSlideController, 60);
     // The MPE settings follow their parameters; other ids change nothing.
     second->GetParamInterface(mpe).UpdateValue(ParamValue(0.2f), 1, BaseParameter::kNotifyNever);
     EXPECT_TRUE(second->UpdateMpeState(mpe));
-    EXPECT_FALSE(second->GetMidiState().mMpeOn);
+    EXPECT_FALSE(second->MidiControl().GetState().mMpeOn);
     EXPECT_FALSE(second->UpdateMpeState(mpe));
     EXPECT_FALSE(second->UpdateMpeState(remembered));
     // A stored value of the wrong kind or size is refused.
@@ -756,7 +759,7 @@ public:
 TEST_F(ControllerParameters, BroadcastsTellTheListenersTheirValuesByMode)
 {
     ControllerPtr controller = Initialised();
-    ParamListenerRegistry& registry = controller->GetListenerRegistry();
+    ParamListenerRegistry& registry = controller->HostParams().GetListenerRegistry();
     std::vector<std::string> log;
     OrderRecorder host(log, "gain"), internal(log, "level"), skipped(log, "skipped"), prefOnly(log, "pref");
     registry.AddListener(Index("Gain"), &host);

@@ -26,6 +26,9 @@
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
+#include "VST3/ControllerHostParams.h"
+#include "VST3/ControllerMidiControl.h"
+#include "VST3/ControllerSlotEngines.h"
 
 #include <gtest/gtest.h>
 
@@ -477,7 +480,7 @@ TEST_F(ControllerProcess, AnAssignedControllerDrivesTheEngineThroughItsTakeover)
     const float minimum = 13.0f / 127.0f;
     const float range = 64.0f / 127.0f;
     const Vst::ParamID helper =
-        controller->GetFirstMidiHelperId() + static_cast<Vst::ParamID>(kChannel * 130 + kController);
+        controller->MidiControl().GetFirstMidiHelperId() + static_cast<Vst::ParamID>(kChannel * 130 + kController);
 
     std::map<std::size_t, Changes> changes;
     auto at = [&](std::size_t block, Vst::ParamID id, double value) {
@@ -563,7 +566,7 @@ TEST_F(ControllerProcess, InPlaceInputsAreProtectedAndTheHostTableRestored)
     EXPECT_EQ(controller->process(block.mData), kResultOk);
     EXPECT_EQ(input.channelBuffers32, hostTable);
     EXPECT_EQ(hostTable[0], block.mLeft.data());
-    EXPECT_EQ(controller->GetProcessingState().mInputScratchTable[0], nullptr);
+    EXPECT_EQ(controller->SlotEngines().GetProcessing().mInputScratchTable[0], nullptr);
 
     // Three input channels: no protection, still no crash and the table stays.
     float third[128] = {};
@@ -687,7 +690,7 @@ TEST_F(ControllerProcess, TheProcessCallNeitherAllocatesNorLocksNorTouchesFiles)
     constexpr std::int32_t kChannel = 3;
     ASSERT_TRUE(controller->GetConfig(0).Assign(kGainId, kController, kChannel));
     const Vst::ParamID helper =
-        controller->GetFirstMidiHelperId() + static_cast<Vst::ParamID>(kChannel * 130 + kController);
+        controller->MidiControl().GetFirstMidiHelperId() + static_cast<Vst::ParamID>(kChannel * 130 + kController);
 
     // Everything the host hands over is built before the first block.
     constexpr std::size_t kWarmUp = 64;
@@ -996,7 +999,7 @@ PlugInHandler* PrepareIncomingEngine(BaseController& controller)
 TEST_F(ControllerProcess, FadesLastFiveMillisecondsFastAndTwoSecondsSlow)
 {
     ControllerPtr controller = Start(44100.0, 441);
-    SlotSwapState& swap = controller->GetProcessingStateForUpdate().mSwap;
+    SlotSwapState& swap = controller->SlotEngines().GetProcessing().mSwap;
     EXPECT_NEAR(swap.mFadeStepA * 441.0f, 2.0f, 1e-5f);
     EXPECT_NEAR(swap.mFadeStepB * 441.0f, 0.005f, 1e-7f);
 
@@ -1023,7 +1026,7 @@ TEST_F(ControllerProcess, FadesLastFiveMillisecondsFastAndTwoSecondsSlow)
         int blocks = 0;
         while (slot.mFadeRequest.load() != 3 && blocks < 1000)
         {
-            controller->RunFadeStep(fade.mFrames);
+            controller->SlotEngines().RunFadeStep(fade.mFrames);
             if (blocks == 0 && fade.mState == 2)
             {
                 EXPECT_NEAR(swap.mFadeGain[0], 1.0f - 0.5f * static_cast<float>(fade.mFrames) / 44100.0f, 1e-6f);
@@ -1080,7 +1083,7 @@ TEST_F(ControllerProcess, EngineSwapsAreImmediateBeforeProcessingAndWaitForTheAu
     Block next(256);
     ASSERT_EQ(controller->process(next.mData), kResultOk);
     EXPECT_EQ(manager.GetMainSlots().at(0).mHandler.get(), prepared);
-    EXPECT_TRUE(controller->GetProcessingState().mSwappedThisBlock[0]);
+    EXPECT_TRUE(controller->SlotEngines().GetProcessing().mSwappedThisBlock[0]);
     EXPECT_EQ(slot.mCurrentId, 9);
     EXPECT_EQ(slot.mPreviousId, 7);
     EXPECT_NE(slot.mSwapState.load(), 1);
@@ -1121,13 +1124,13 @@ TEST_F(ControllerProcess, AnAudioHoldPastTheWaitLimitLeavesSlotAndEngineUntouche
     slot.mSwapState.store(3);
     ASSERT_TRUE(manager.TryAcquireSwap(0));
     bool pending = false;
-    CallOnMessageThread([&] { pending = controller->CompleteSlotSwaps(); });
+    CallOnMessageThread([&] { pending = controller->SlotEngines().CompleteSlotSwaps(); });
     EXPECT_TRUE(pending);
     EXPECT_EQ(slot.mSwapState.load(), 3);
     EXPECT_EQ(manager.GetOutgoingSlots().at(0).mHandler.get(), old);
     EXPECT_EQ(manager.SwapLock(0).load(), PlugInsManager::kLockAudio);
     manager.ReleaseSwap(0);
-    CallOnMessageThread([&] { pending = controller->CompleteSlotSwaps(); });
+    CallOnMessageThread([&] { pending = controller->SlotEngines().CompleteSlotSwaps(); });
     EXPECT_FALSE(pending);
     EXPECT_EQ(slot.mSwapState.load(), 0);
     EXPECT_FALSE(manager.GetOutgoingSlots().at(0).HasHandler());
@@ -1177,12 +1180,12 @@ TEST_F(ControllerProcess, HostAutomationReachesTheEngineOnlyThroughTheProcessCal
         void ParamChanged(std::uint32_t, const ParamValue&, std::int32_t) override { mHeard = true; }
         std::atomic<bool> mHeard{false};
     } recorder;
-    controller->GetListenerRegistry().AddListener(kGainId, &recorder);
+    controller->HostParams().GetListenerRegistry().AddListener(kGainId, &recorder);
     const std::size_t queued = queue.Size();
     ASSERT_EQ(controller->setParamNormalized(kGainId, 0.5), kResultOk);
     ASSERT_TRUE(WaitFor([&] { return recorder.mHeard.load(); }));
     EXPECT_EQ(queue.Size(), queued);
-    controller->GetListenerRegistry().RemoveListener(kGainId, &recorder);
+    controller->HostParams().GetListenerRegistry().RemoveListener(kGainId, &recorder);
 
     // Until the host hands the value to the process call the engine keeps its gain.
     Changes halfGain;
@@ -1248,7 +1251,7 @@ TEST_F(ControllerProcess, AFailedBlockIsReportedAndClippedButNeitherSilencedNorC
     // The block's note is not reported.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(controller->GetParamFloatInContext(midiEvent, controller->GetSlotContext(0)), 0.0f);
-    EXPECT_EQ(controller->GetProcessingState().mFailedBlocks.load(), 1u);
+    EXPECT_EQ(controller->SlotEngines().GetProcessing().mFailedBlocks.load(), 1u);
     Stop(controller);
 }
 
@@ -1323,7 +1326,7 @@ TEST_F(ControllerProcess, TheEndOfSlotZerosSwapFadeIsToldToBothEngines)
 {
     ControllerPtr controller = Start(44100.0, 441);
     PlugInsManager& manager = *controller->GetPlugInsManager();
-    SlotSwapState& swap = controller->GetProcessingStateForUpdate().mSwap;
+    SlotSwapState& swap = controller->SlotEngines().GetProcessing().mSwap;
     SlotRecord& slot = controller->GetSlotRecord(0);
     std::vector<std::int32_t> activeCalls, outgoingCalls;
     std::unique_ptr<PlugInHandler> active = std::make_unique<FadeWatcher>(activeCalls);
@@ -1337,17 +1340,17 @@ TEST_F(ControllerProcess, TheEndOfSlotZerosSwapFadeIsToldToBothEngines)
     swap.mFadeGain[0] = 1.0f;
     slot.mFadeRequest = 2;
     slot.mSwapState = 2;
-    controller->RunFadeStep(441);
+    controller->SlotEngines().RunFadeStep(441);
     EXPECT_EQ(activeCalls, std::vector<std::int32_t>{1});
     EXPECT_EQ(outgoingCalls, std::vector<std::int32_t>{0});
-    EXPECT_TRUE(controller->GetProcessingState().mFadeFinished);
+    EXPECT_TRUE(controller->SlotEngines().GetProcessing().mFadeFinished);
     EXPECT_EQ(slot.mSwapState.load(), 3);
     // Without swap handling a finished fade tells nobody.
     swap.mSwapMode = 0;
     swap.mFadeState[0] = 1;
     swap.mFadeGain[0] = 1.0f;
     slot.mFadeRequest = 2;
-    controller->RunFadeStep(441);
+    controller->SlotEngines().RunFadeStep(441);
     EXPECT_EQ(activeCalls.size(), 1u);
 
     std::swap(manager.GetMainSlots().at(0).mHandler, active);

@@ -23,6 +23,7 @@
 
 #include "VST3/standins/ActionFileParsingHelper.h"
 #include "pluginterfaces/base/ibstream.h"
+#include "VST3/ControllerStateStore.h"
 
 #include <gtest/gtest.h>
 
@@ -599,9 +600,9 @@ TEST(DefaultPreset, UserFileThenFeaturedListThenFactoryFolder)
     const auto release = [](BaseController* c) { c->release(); };
     std::unique_ptr<BaseController, decltype(release)> controller(new BaseController(), release);
     const auto loads = [&](const std::string& bank) -> std::string {
-        controller->EditDefaultPresetData() = PresetData();
-        controller->EditDefaultPresetData().id.name = "<untouched>";
-        return controller->InitDefaultPreset(bank) ? controller->GetDefaultPresetData().id.name
+        controller->StateStore().EditDefaultPresetData() = PresetData();
+        controller->StateStore().EditDefaultPresetData().id.name = "<untouched>";
+        return controller->InitDefaultPreset(bank) ? controller->StateStore().GetDefaultPresetData().id.name
                                                    : std::string("<false>");
     };
 
@@ -668,7 +669,7 @@ TEST(DefaultPreset, UserFileThenFeaturedListThenFactoryFolder)
     // A broken preset: false, logged, and the record is left alone.
     WriteFile(presets + "Orvella/Factory/Pads/Warm", "22 serialization::archive 19 broken");
     EXPECT_EQ(loads("Pads"), "<false>");
-    EXPECT_EQ(controller->GetDefaultPresetData().id.name, "<untouched>");
+    EXPECT_EQ(controller->StateStore().GetDefaultPresetData().id.name, "<untouched>");
     if (capture.Active())
     {
         EXPECT_FALSE(capture.LinesWith("Read preset failed : ").empty());
@@ -680,7 +681,7 @@ TEST(DefaultPreset, UserFileThenFeaturedListThenFactoryFolder)
     EXPECT_EQ(loads("Pads"), "<false>");
     writePreset(root + "/data/Quilvane/app/tmp/defaultpreset.pref", "User Default");
     EXPECT_EQ(loads("Pads"), "User Default");
-    EXPECT_EQ(controller->GetDefaultPresetData().values.at("Gain"), 0.25f);
+    EXPECT_EQ(controller->StateStore().GetDefaultPresetData().values.at("Gain"), 0.25f);
     Quilvane::Resources::GetInstance()->SetResourcesFolder(previousResources);
 }
 
@@ -727,7 +728,7 @@ TEST(DefaultPreset, AMalformedFeaturedListIsLoggedWithItsLineAndTheFactoryFolder
         bool loaded = false;
         EXPECT_NO_THROW(loaded = controller->InitDefaultPreset(""));
         EXPECT_TRUE(loaded);
-        EXPECT_EQ(controller->GetDefaultPresetData().id.name, "Factory Init");
+        EXPECT_EQ(controller->StateStore().GetDefaultPresetData().id.name, "Factory Init");
         if (!capture.Active())
             continue;
         const std::vector<std::string> lines = capture.LinesWith("Featured presets list skipped: ");

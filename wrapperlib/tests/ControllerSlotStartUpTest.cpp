@@ -19,6 +19,7 @@
 
 #include "Resources.h"
 #include "stlutils.h"
+#include "VST3/ControllerLifecycle.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +100,7 @@ struct Terminating
 {
     void operator()(StartUpController* controller) const
     {
-        if (controller->IsInitialized())
+        if (controller->Lifecycle().IsInitialized())
             controller->terminate();
         controller->release();
     }
@@ -409,7 +410,7 @@ TEST_F(SlotStartUp, TheUsersDefaultPresetIsAppliedAtInitialize)
         WriteStartUpFile(gui, c.mBrowser ? "<rootnode/>" : "<other/>");
         capture.Clear();
         StartUpControllerPtr controller = Initialised();
-        ASSERT_TRUE(controller->IsInitialized());
+        ASSERT_TRUE(controller->Lifecycle().IsInitialized());
         EXPECT_NEAR(controller->getParamNormalized(kStartUpGainId), c.mGain, 1e-6);
         // The engine plays at the preset's gain.
         EXPECT_NEAR(RenderedPeak(*controller, 40), 0.25f * c.mGain, 0.01f);
@@ -439,7 +440,7 @@ TEST_F(SlotStartUp, TheDefaultPresetsNoticeIsHeardWithinInitializeAndLaterOnesOn
     {
         controllertest::BusyMessageThread busy;
         controller = Initialised();
-        ASSERT_TRUE(controller->IsInitialized());
+        ASSERT_TRUE(controller->Lifecycle().IsInitialized());
         ASSERT_NE(controller->GetPresetManager(), nullptr);
         heard = controller->GetPresetManager()->mPostedMessages;
         EXPECT_NE(std::find(heard.begin(), heard.end(), presetChanged), heard.end());

@@ -24,6 +24,8 @@
 #include "stlutils.h"
 
 #include "public.sdk/source/common/memorystream.h"
+#include "VST3/ControllerHostParams.h"
+#include "VST3/ControllerStateStore.h"
 
 #include <boost/archive/text_iarchive.hpp>
 
@@ -477,7 +479,7 @@ public:
 
     static float Value(BaseController& controller, std::uint32_t id)
     {
-        return controller.GetHostParameters().getParameter(id)->GetValue().GetFloat();
+        return controller.HostParams().GetHostParameters().getParameter(id)->GetValue().GetFloat();
     }
 
     static std::vector<double> AllNormalized(BaseController& controller)
@@ -505,7 +507,7 @@ TEST_F(ControllerState, StateRoundTripsBetweenTwoInstances)
     EXPECT_EQ(Restore(*target, chunk), kResultOk);
     EXPECT_EQ(AllNormalized(*target), AllNormalized(*source));
     EXPECT_EQ(Value(*target, kStateLevel), Value(*source, kStateLevel));
-    EXPECT_TRUE(target->IsStateRestored());
+    EXPECT_TRUE(target->StateStore().IsStateRestored());
     EXPECT_FALSE(target->IsApplyingPresetData());
     // Saved again, the chunk is the one read, as the restore brought it up to date, byte for
     // byte; from then on saving and restoring changes nothing.
@@ -548,7 +550,7 @@ TEST_F(ControllerState, TheStateHoldsTheParametersRecordsValuesInItsOwnWriting)
         const std::string chunk = SaveState(*source);
         PresetData saved;
         StateStream::ReadFromArchiveText(saved, chunk);
-        EXPECT_EQ(saved.values, source->BuildPresetDataFromParameters().values) << step;
+        EXPECT_EQ(saved.values, source->StateStore().BuildPresetDataFromParameters().values) << step;
         EXPECT_EQ(StateStream::ToArchiveText(saved), chunk) << step;
     }
 }
@@ -612,7 +614,7 @@ TEST_F(ControllerState, AcceptedForeignFormsRestoreLikeANativeChunk)
         ControllerPtr target = Initialised();
         EXPECT_EQ(Restore(*target, entry.mBytes), kResultOk) << entry.mWhat;
         EXPECT_EQ(target->getParamNormalized(kStateCutoff), source->getParamNormalized(kStateCutoff)) << entry.mWhat;
-        EXPECT_TRUE(target->GetStatePresetData().id.fromState);
+        EXPECT_TRUE(target->StateStore().GetStatePresetData().id.fromState);
     }
 }
 
@@ -626,7 +628,7 @@ TEST_F(ControllerState, RefusedChunksLeaveTheInstrumentAsItWas)
     SetFromHost(*target, kStateCutoff, 0.125);
     // A good state first: the state record keeps it through the refused ones.
     Restore(*target, chunk);
-    const PresetData goodState = target->GetStatePresetData();
+    const PresetData goodState = target->StateStore().GetStatePresetData();
     SetFromHost(*target, kStateCutoff, 0.125);
     const std::vector<double> before = AllNormalized(*target);
 
@@ -654,7 +656,7 @@ TEST_F(ControllerState, RefusedChunksLeaveTheInstrumentAsItWas)
     {
         EXPECT_EQ(Restore(*target, entry.mBytes, false), entry.mResult) << entry.mWhat;
         EXPECT_EQ(AllNormalized(*target), before) << entry.mWhat;
-        EXPECT_EQ(target->GetStatePresetData(), goodState) << entry.mWhat;
+        EXPECT_EQ(target->StateStore().GetStatePresetData(), goodState) << entry.mWhat;
         EXPECT_FALSE(target->IsApplyingPresetData());
     }
     EXPECT_EQ(target->setState(nullptr), kResultOk);
@@ -842,7 +844,7 @@ TEST_F(ControllerState, HostCallsReturnInBoundedTimeWhileTheMessageThreadIsBusy)
     SetFromHost(*target, kStateCutoff, 0.125);
     const std::vector<double> before = AllNormalized(*target);
     const std::string beforeChunk = SaveState(*target);
-    const PresetData beforeState = target->GetStatePresetData();
+    const PresetData beforeState = target->StateStore().GetStatePresetData();
     Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 256, 48000.0};
     {
         controllertest::BusyMessageThread busy;
@@ -851,8 +853,8 @@ TEST_F(ControllerState, HostCallsReturnInBoundedTimeWhileTheMessageThreadIsBusy)
         EXPECT_LT(Timed([&] { result = target->setState(StreamOf(chunk)); }), kBoundedCall);
         EXPECT_EQ(result, kResultFalse);
         EXPECT_EQ(AllNormalized(*target), before);
-        EXPECT_EQ(target->GetStatePresetData(), beforeState);
-        EXPECT_FALSE(target->IsStateRestored());
+        EXPECT_EQ(target->StateStore().GetStatePresetData(), beforeState);
+        EXPECT_FALSE(target->StateStore().IsStateRestored());
         EXPECT_EQ(SaveState(*target), beforeChunk);
         // Set-up, activation and processing release do not hang either.
         EXPECT_LT(Timed([&] { result = target->setupProcessing(setup); }), kBoundedCall);
@@ -871,7 +873,7 @@ TEST_F(ControllerState, HostCallsReturnInBoundedTimeWhileTheMessageThreadIsBusy)
     EXPECT_EQ(target->setupProcessing(setup), kResultOk);
     EXPECT_EQ(Restore(*target, chunk), kResultOk);
     EXPECT_EQ(AllNormalized(*target), AllNormalized(*source));
-    EXPECT_TRUE(target->IsStateRestored());
+    EXPECT_TRUE(target->StateStore().IsStateRestored());
     EXPECT_EQ(SaveState(*target), RestoredForm(chunk));
 }
 
@@ -1171,7 +1173,7 @@ SlotData AlternateContext(BaseController& controller, std::int32_t slot)
 {
     SlotData context;
     context.mSlot = &controller.GetAlternateSlotRecord(slot);
-    context.mVstParameters = &controller.GetAlternateHostParameters();
+    context.mVstParameters = &controller.HostParams().GetAlternateHostParameters();
     context.mSlotId = slot;
     context.mAlternate = true;
     return context;
@@ -1208,8 +1210,8 @@ TEST_F(ControllerState, SlotZeroSwapExchangesHostParametersTablesAndTransfer)
     SlotRecord& alternate = controller->GetAlternateSlotRecord(0);
     ASSERT_EQ(main.mInstrumentIndex, 101);
     ASSERT_TRUE(LoadProductIntoAlternate(*controller, 0));
-    VstParam* mainCutoff = controller->GetHostParameters().getParameter(kStateCutoff);
-    VstParam* alternateCutoff = controller->GetAlternateHostParameters().getParameter(kStateCutoff);
+    VstParam* mainCutoff = controller->HostParams().GetHostParameters().getParameter(kStateCutoff);
+    VstParam* alternateCutoff = controller->HostParams().GetAlternateHostParameters().getParameter(kStateCutoff);
     ASSERT_NE(alternateCutoff, nullptr);
     ASSERT_NE(alternateCutoff, mainCutoff);
     alternateCutoff->UpdateValue(ParamValue(0.875f), 2, BaseParameter::kNotifyNever);
@@ -1220,8 +1222,8 @@ TEST_F(ControllerState, SlotZeroSwapExchangesHostParametersTablesAndTransfer)
     alternate.mProcessorSwapPending = true;
 
     controller->SwapAlternateSlot(0, true);
-    EXPECT_EQ(controller->GetHostParameters().getParameter(kStateCutoff), alternateCutoff);
-    EXPECT_EQ(controller->GetAlternateHostParameters().getParameter(kStateCutoff), mainCutoff);
+    EXPECT_EQ(controller->HostParams().GetHostParameters().getParameter(kStateCutoff), alternateCutoff);
+    EXPECT_EQ(controller->HostParams().GetAlternateHostParameters().getParameter(kStateCutoff), mainCutoff);
     EXPECT_NEAR(controller->getParamNormalized(kStateCutoff), 0.875, 1e-6);
     EXPECT_EQ(controller->GetReservedTables(false).mTableC[0][20], 4242);
     EXPECT_EQ(controller->GetReservedTables(true).mTableC[0][20], mainReserved);
@@ -1237,10 +1239,10 @@ TEST_F(ControllerState, SlotZeroSwapExchangesHostParametersTablesAndTransfer)
     controller->SwapAlternateSlot(0, false);
     EXPECT_TRUE(main.mTransferValues.empty());
     EXPECT_EQ(alternate.mTransferValues.size(), 1u);
-    EXPECT_EQ(controller->GetHostParameters().getParameter(kStateCutoff), alternateCutoff);
+    EXPECT_EQ(controller->HostParams().GetHostParameters().getParameter(kStateCutoff), alternateCutoff);
 
     controller->SwapAlternateSlot(0, true);
-    EXPECT_EQ(controller->GetHostParameters().getParameter(kStateCutoff), mainCutoff);
+    EXPECT_EQ(controller->HostParams().GetHostParameters().getParameter(kStateCutoff), mainCutoff);
     EXPECT_EQ(controller->GetReservedTables(false).mTableC[0][20], mainReserved);
     controller->SwapAlternateSlot(7, true); // no such slot: logged, nothing happens
 }
@@ -1381,10 +1383,10 @@ TEST_F(ControllerState, AlternateSyncClearsTheMarksOfValuesTheMainRecordHoldsUnc
         ~Restore() { mList.pop_back(); } // the descriptors are the process's
     } restore{compareList};
     ASSERT_TRUE(LoadProductIntoAlternate(*controller, 0));
-    BaseParameter* mainLevel = controller->GetHostParameters().getParameter(kStateLevel);
-    BaseParameter* alternateLevel = controller->GetAlternateHostParameters().getParameter(kStateLevel);
-    BaseParameter* mainCutoff = controller->GetHostParameters().getParameter(kStateCutoff);
-    BaseParameter* alternateCutoff = controller->GetAlternateHostParameters().getParameter(kStateCutoff);
+    BaseParameter* mainLevel = controller->HostParams().GetHostParameters().getParameter(kStateLevel);
+    BaseParameter* alternateLevel = controller->HostParams().GetAlternateHostParameters().getParameter(kStateLevel);
+    BaseParameter* mainCutoff = controller->HostParams().GetHostParameters().getParameter(kStateCutoff);
+    BaseParameter* alternateCutoff = controller->HostParams().GetAlternateHostParameters().getParameter(kStateCutoff);
     ASSERT_TRUE(mainLevel && alternateLevel && mainCutoff && alternateCutoff);
     const auto set = [](BaseParameter& parameter, float value, bool touched) {
         parameter.UpdateValue(ParamValue(value), 2, BaseParameter::kNotifyNever);
@@ -1425,8 +1427,8 @@ TEST_F(ControllerState, OnlyThePresetLoaderThreadFollowsTheAlternateRecords)
     const std::int32_t mainPresetLoading = controller->GetReservedTables(false).mTableA[0][4];
     ASSERT_NE(mainPresetLoading, -1);
     controller->GetReservedTablesForUpdate(true).mTableA[0][4] = 4242;
-    BaseParameter* mainCutoff = controller->GetHostParameters().getParameter(kStateCutoff);
-    BaseParameter* alternateCutoff = controller->GetAlternateHostParameters().getParameter(kStateCutoff);
+    BaseParameter* mainCutoff = controller->HostParams().GetHostParameters().getParameter(kStateCutoff);
+    BaseParameter* alternateCutoff = controller->HostParams().GetAlternateHostParameters().getParameter(kStateCutoff);
     ASSERT_NE(alternateCutoff, mainCutoff);
     // Made on this thread, used on the loader's: the part's instrument is read at each call.
     const ParamNameToId partName = controller->GetFunParamNameToId(1);
@@ -1515,7 +1517,7 @@ TEST_F(ControllerState, AlternateSyncReappliesExactlyTheListedParameters)
         SCOPED_TRACE("slot " + std::to_string(entry.mSlot) + (entry.mRestoring ? ", restoring" : ""));
         ASSERT_TRUE(LoadProductIntoAlternate(*controller, entry.mSlot));
         const auto alternate = [&](Vst::ParamID index) -> VstParam* {
-            return entry.mSlot == 0 ? controller->GetAlternateHostParameters().getParameter(index)
+            return entry.mSlot == 0 ? controller->HostParams().GetAlternateHostParameters().getParameter(index)
                                     : controller->GetAlternateSlotRecord(entry.mSlot).mParameters.at(index).get();
         };
         // Each alternate parameter holds 0.3 while its host side shows 0.9.
@@ -1565,7 +1567,7 @@ TEST_F(ControllerState, AnAlternateReloadAppliesThePartsPreferencesToTheAlternat
     ASSERT_TRUE(stored.Save());
 
     const std::uint32_t partLevel = ParamIdInSlot(kStateLevel, 2);
-    controller->GetListenerRegistry().AddListener(partLevel, &recorder);
+    controller->HostParams().GetListenerRegistry().AddListener(partLevel, &recorder);
     PresetManager& presets = *controller->GetPresetManager();
     presets.mLoadMode = 1;
     controller->ReloadSlotParameters(2, 101); // on the preset loader's thread in the product
@@ -1670,23 +1672,23 @@ TEST_F(ControllerState, InstancesShareTheDefaultPresetRecordUntilOneWritesIt)
     {
         EXPECT_EQ(Value(*controller, kStateCutoff), 0.75f);
         EXPECT_EQ(Value(*controller, kStateLevel), 0.5f);
-        EXPECT_EQ(controller->GetDefaultPresetData(), expected);
+        EXPECT_EQ(controller->StateStore().GetDefaultPresetData(), expected);
     }
-    EXPECT_EQ(&first->GetDefaultPresetData(), &second->GetDefaultPresetData());
+    EXPECT_EQ(&first->StateStore().GetDefaultPresetData(), &second->StateStore().GetDefaultPresetData());
 
     // Applied again (a host's mono or stereo default), the record stays shared and as read.
     SetFromHost(*second, kStateCutoff, 0.25);
-    CallOnMessageThread([&] { second->ApplyDefaultPresetData(false); });
+    CallOnMessageThread([&] { second->StateStore().ApplyDefaultPresetData(false); });
     EXPECT_EQ(Value(*second, kStateCutoff), 0.75f);
-    EXPECT_EQ(&first->GetDefaultPresetData(), &second->GetDefaultPresetData());
-    EXPECT_EQ(first->GetDefaultPresetData(), expected);
+    EXPECT_EQ(&first->StateStore().GetDefaultPresetData(), &second->StateStore().GetDefaultPresetData());
+    EXPECT_EQ(first->StateStore().GetDefaultPresetData(), expected);
 
     // An instance that writes its record writes its own copy.
-    second->EditDefaultPresetData().values["Cutoff"] = 0.125f;
-    EXPECT_NE(&first->GetDefaultPresetData(), &second->GetDefaultPresetData());
-    EXPECT_EQ(first->GetDefaultPresetData(), expected);
-    EXPECT_EQ(second->GetDefaultPresetData().values.at("Cutoff"), 0.125f);
-    CallOnMessageThread([&] { second->ApplyDefaultPresetData(false); });
+    second->StateStore().EditDefaultPresetData().values["Cutoff"] = 0.125f;
+    EXPECT_NE(&first->StateStore().GetDefaultPresetData(), &second->StateStore().GetDefaultPresetData());
+    EXPECT_EQ(first->StateStore().GetDefaultPresetData(), expected);
+    EXPECT_EQ(second->StateStore().GetDefaultPresetData().values.at("Cutoff"), 0.125f);
+    CallOnMessageThread([&] { second->StateStore().ApplyDefaultPresetData(false); });
     EXPECT_EQ(Value(*second, kStateCutoff), 0.125f);
     EXPECT_EQ(Value(*first, kStateCutoff), 0.75f);
 
@@ -1696,13 +1698,13 @@ TEST_F(ControllerState, InstancesShareTheDefaultPresetRecordUntilOneWritesIt)
     const PresetData changed = file.Write(preset);
     ControllerPtr third = Initialised();
     EXPECT_EQ(Value(*third, kStateCutoff), 0.625f);
-    EXPECT_EQ(third->GetDefaultPresetData(), changed);
+    EXPECT_EQ(third->StateStore().GetDefaultPresetData(), changed);
     second.reset();
     third.reset();
-    EXPECT_EQ(first->GetDefaultPresetData(), expected);
+    EXPECT_EQ(first->StateStore().GetDefaultPresetData(), expected);
     ControllerPtr fourth = Initialised();
-    EXPECT_EQ(fourth->GetDefaultPresetData(), changed);
-    EXPECT_NE(&first->GetDefaultPresetData(), &fourth->GetDefaultPresetData());
+    EXPECT_EQ(fourth->StateStore().GetDefaultPresetData(), changed);
+    EXPECT_NE(&first->StateStore().GetDefaultPresetData(), &fourth->StateStore().GetDefaultPresetData());
 }
 
 TEST_F(ControllerState, BrowserEntriesOfTheDefaultPresetAreTakenOutOfTheInstancesOwnCopy)
@@ -1724,11 +1726,11 @@ TEST_F(ControllerState, BrowserEntriesOfTheDefaultPresetAreTakenOutOfTheInstance
     {
         EXPECT_EQ(Value(*controller, kStateCutoff), 0.375f);
         EXPECT_TRUE(controller->GetPresetManager()->RequireBrowserController().mRestoredFromState);
-        EXPECT_EQ(controller->GetDefaultPresetData().textValues.count(liked), 0u);
-        EXPECT_NE(&controller->GetDefaultPresetData(), &reader->GetDefaultPresetData());
+        EXPECT_EQ(controller->StateStore().GetDefaultPresetData().textValues.count(liked), 0u);
+        EXPECT_NE(&controller->StateStore().GetDefaultPresetData(), &reader->StateStore().GetDefaultPresetData());
     }
-    EXPECT_NE(&first->GetDefaultPresetData(), &second->GetDefaultPresetData());
-    EXPECT_EQ(reader->GetDefaultPresetData(), expected);
-    EXPECT_EQ(reader->GetDefaultPresetData().textValues.at(liked), "1");
-    EXPECT_EQ(reader->GetDefaultPresetData().textValues.at(modified), "1");
+    EXPECT_NE(&first->StateStore().GetDefaultPresetData(), &second->StateStore().GetDefaultPresetData());
+    EXPECT_EQ(reader->StateStore().GetDefaultPresetData(), expected);
+    EXPECT_EQ(reader->StateStore().GetDefaultPresetData().textValues.at(liked), "1");
+    EXPECT_EQ(reader->StateStore().GetDefaultPresetData().textValues.at(modified), "1");
 }

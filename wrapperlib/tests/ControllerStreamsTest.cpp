@@ -20,6 +20,7 @@
 #include "VST3/EngineCache.h"
 
 #include "CException.h"
+#include "VST3/ControllerHostParams.h"
 
 #include <gtest/gtest.h>
 
@@ -237,7 +238,7 @@ TEST_F(ControllerStreams, UnbindingEmptiesTheBindingsAndTerminateDoesIt)
     ASSERT_EQ(kResultOk, SetUpAt(*controller, 44100.0));
     DataRecorder recorder;
     const std::uint32_t scopeA = Id("ScopeA");
-    CallOnMessageThread([&] { controller->GetListenerRegistry().AddListener(scopeA, &recorder); });
+    CallOnMessageThread([&] { controller->HostParams().GetListenerRegistry().AddListener(scopeA, &recorder); });
     BaseController* raw = controller.release();
     EXPECT_EQ(kResultOk, raw->terminate());
     raw->release();

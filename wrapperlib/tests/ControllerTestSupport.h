@@ -8,6 +8,8 @@
 #include "../../basictools/tests/ThreadCounting.h"
 
 #include "Processing/MessageThreadCall.h"
+#include "Preset/PresetManager.h"
+#include "PresetBrowser/PresetBrowserController.h"
 #include "VST3/BaseController.h"
 #include "VST3/NKSInterfaces.h"
 #include "VST3/ResourceFiles.h"

@@ -11,6 +11,7 @@
 #include "Processing/MessageThreadCall.h"
 #include "VST3/BaseController.h"
 #include "VST3/DadarGuiParamController.h"
+#include "VST3/ControllerMidiControl.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ public:
     tresult Send(std::int32_t channel, std::int32_t controller, std::int32_t value7)
     {
         const Vst::ParamID helper =
-            mController->GetFirstMidiHelperId() + static_cast<Vst::ParamID>(channel * 130 + controller);
+            mController->MidiControl().GetFirstMidiHelperId() + static_cast<Vst::ParamID>(channel * 130 + controller);
         return mController->setParamNormalized(helper, value7 / 127.0);
     }
 

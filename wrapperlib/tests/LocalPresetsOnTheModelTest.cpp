@@ -17,6 +17,7 @@
 #include "DeclarativeUI/IUndoSystem.h"
 #include "../../basictools/tests/ExternalTool.h"
 #include "ParsedXmlDocument.h"
+#include "VST3/ControllerHostParams.h"
 
 #include <gtest/gtest.h>
 
@@ -260,7 +261,7 @@ TEST_F(LocalPresetsOnTheModel, ALoadRaisesThePresetLoadingParameterAroundItsValu
     std::vector<std::string> log;
     LoadOrderRecorder flag(log, "loading"), gain(log, "gain"), cutoff(log, "cutoff");
     CallOnMessageThread([&] {
-        ParamListenerRegistry& registry = mController->GetListenerRegistry();
+        ParamListenerRegistry& registry = mController->HostParams().GetListenerRegistry();
         registry.AddListener(*loading, &flag);
         registry.AddListener(Id("Gain"), &gain);
         registry.AddListener(Id("Cutoff"), &cutoff);

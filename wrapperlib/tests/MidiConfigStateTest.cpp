@@ -17,6 +17,8 @@
 #include "stlutils.h"
 
 #include "public.sdk/source/common/memorystream.h"
+#include "VST3/ControllerHostParams.h"
+#include "VST3/ControllerMidiControl.h"
 
 #include <gtest/gtest.h>
 
@@ -233,14 +235,14 @@ public:
 
     static float Value(BaseController& controller, Vst::ParamID id)
     {
-        return controller.GetHostParameters().getParameter(id)->GetValue().GetFloat();
+        return controller.HostParams().GetHostParameters().getParameter(id)->GetValue().GetFloat();
     }
 
     /** A controller message as the host delivers it: the helper parameter's new value. */
     static void Send(BaseController& controller, std::int32_t channel, std::int32_t number, std::int32_t value7)
     {
         const Vst::ParamID helper =
-            controller.GetFirstMidiHelperId() + static_cast<Vst::ParamID>(channel * 130 + number);
+            controller.MidiControl().GetFirstMidiHelperId() + static_cast<Vst::ParamID>(channel * 130 + number);
         EXPECT_EQ(controller.setParamNormalized(helper, value7 / 127.0), kResultOk);
     }
 };

@@ -20,6 +20,8 @@
 
 #include "Resources.h"
 #include "stlutils.h"
+#include "VST3/ControllerHostParams.h"
+#include "VST3/ControllerMidiControl.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +129,7 @@ public:
     {
         mController.reset(new BaseController());
         ASSERT_EQ(mController->initialize(nullptr), kResultOk);
-        mBase = mController->GetFirstMidiHelperId();
+        mBase = mController->MidiControl().GetFirstMidiHelperId();
     }
 
     Vst::ParamID Helper(std::int32_t channel, std::int32_t controller) const
@@ -139,7 +141,8 @@ public:
     float Value(Vst::ParamID id)
     {
         float value = 0.0f;
-        CallOnMessageThread([&] { value = mController->GetHostParameters().getParameter(id)->GetValue().GetFloat(); });
+        CallOnMessageThread(
+            [&] { value = mController->HostParams().GetHostParameters().getParameter(id)->GetValue().GetFloat(); });
         return value;
     }
 
@@ -174,16 +177,16 @@ TEST_F(MidiMapping, AssignsHelperParametersByChannelAndController)
         mController->GetProductParamDescriptors().FindParamId("MPE_PitchBend_3");
     if (mpeBend)
     {
-        mController->GetMidiState().mMpeOn = true;
+        mController->MidiControl().GetState().mMpeOn = true;
         EXPECT_EQ(mController->getMidiControllerAssignment(0, 3, 129, id), kResultOk);
         EXPECT_EQ(id, *mpeBend);
         // Upper zone with 4 note channels: channels below 11 are outside it.
-        mController->GetMidiState().mMpeGlobalChannel = 15;
-        mController->GetMidiState().mMpeNoteChannels = 4;
+        mController->MidiControl().GetState().mMpeGlobalChannel = 15;
+        mController->MidiControl().GetState().mMpeNoteChannels = 4;
         EXPECT_EQ(mController->getMidiControllerAssignment(0, 10, 7, id), kResultFalse);
         EXPECT_EQ(mController->getMidiControllerAssignment(0, 11, 7, id), kResultOk);
-        mController->GetMidiState().mMpeOn = false;
-        mController->GetMidiState().mMpeGlobalChannel = 0;
+        mController->MidiControl().GetState().mMpeOn = false;
+        mController->MidiControl().GetState().mMpeGlobalChannel = 0;
     }
     EXPECT_EQ(mController->getMidiControllerAssignment(0, 0, 7, id), kResultOk);
     EXPECT_EQ(id, mBase + 7);
@@ -199,7 +202,7 @@ TEST_F(MidiMapping, AssignsHelperParametersByChannelAndController)
     };
     for (const auto& entry : cases)
     {
-        mController->GetMidiState().mMidiInputChannel = entry.mInputChannel;
+        mController->MidiControl().GetState().mMidiInputChannel = entry.mInputChannel;
         EXPECT_EQ(mController->getMidiControllerAssignment(0, entry.mChannel, entry.mController, id), entry.mResult)
             << entry.mInputChannel << " " << entry.mChannel << " " << entry.mController;
     }
@@ -233,7 +236,7 @@ TEST_F(MidiMapping, BankSelectAndProgramChangeReachTheBrowser)
 {
     EXPECT_EQ(Send(0, 32, 127), kResultOk);                                   // song 127
     EXPECT_EQ(mController->setParamNormalized(Helper(0, 0), 0.5), kResultOk); // 63.5 rounds up
-    mController->GetMidiState().mMidiInputChannel = 3;
+    mController->MidiControl().GetState().mMidiInputChannel = 3;
     EXPECT_EQ(Send(0, 32, 5), kResultOk); // another channel: ignored
     EXPECT_EQ(Send(2, 32, 5), kResultOk);
     std::uint32_t programChange = 0;
@@ -284,7 +287,7 @@ TEST_F(MidiMapping, RpnMessagesReachTheirParameters)
     EXPECT_EQ(Send(0, 38, 0), kResultOk);
     EXPECT_TRUE(WaitFor([&] { return Value(kLevel) == 8192.0f * (16385.0f / 268435456.0f); })) << Value(kLevel);
     // NRPN 2/44 (= 300) on channel 2 in the signed format: 16383 is just below +1.
-    mController->GetMidiState().mRpnFormat = MidiRPN::kSigned14Bit;
+    mController->MidiControl().GetState().mRpnFormat = MidiRPN::kSigned14Bit;
     for (const auto& [controller, value] : {std::pair{99, 2}, {98, 44}, {6, 63}, {38, 127}})
         Send(2, controller, value);
     EXPECT_TRUE(WaitFor([&] { return std::abs(Value(kCutoff) - 8191.0f / 8192.0f) < 1e-6f; })) << Value(kCutoff);
@@ -345,7 +348,7 @@ TEST_F(MidiMapping, RpnValuesTakeTheParameterMapping)
         config.mRpn[MidiAssignments::RpnKey(3, static_cast<std::int32_t>(param) + 1000)] = param;
     for (const Row& row : rows)
     {
-        mController->GetMidiState().mRpnFormat = row.mFormat;
+        mController->MidiControl().GetState().mRpnFormat = row.mFormat;
         const MidiRPN::Message message{static_cast<std::uint16_t>(row.mParam + 1000), row.mValue, false, 3};
         std::uint32_t id = 0xFFFFFFFFu;
         float value = -1.0f;
@@ -418,7 +421,7 @@ struct LearnListener : IMidiLearnListener
 TEST_F(MidiMapping, RangeFlagAndModeSettingsShapeTheAssignedController)
 {
     LearnListener listener;
-    mController->AddMidiLearnListener(&listener);
+    mController->MidiControl().AddMidiLearnListener(&listener);
     ASSERT_TRUE(mController->SetMidiAssignment(kCutoff, 21, 0, 0, false));
     MidiAssignments& config = mController->GetConfig(0);
     config.mModified = false;
@@ -499,9 +502,10 @@ TEST_F(MidiMapping, ALearnedMoveRemovesTheOldHolderFirstAndAsksOnlyTheRightHosts
         ASSERT_EQ(controller->initialize(nullptr), kResultOk);
         controller->setComponentHandler(&handler);
         raw->SetHost(host.mHost, host.mKind);
-        controller->AddMidiLearnListener(&listener);
+        controller->MidiControl().AddMidiLearnListener(&listener);
         const auto send = [&] {
-            EXPECT_EQ(controller->setParamNormalized(controller->GetFirstMidiHelperId() + 10, 1 / 127.0), kResultOk);
+            EXPECT_EQ(controller->setParamNormalized(controller->MidiControl().GetFirstMidiHelperId() + 10, 1 / 127.0),
+                      kResultOk);
         };
         controller->SetMidiLearn(true);
         controller->SelectParamForLearn(kCutoff, false);
@@ -708,8 +712,9 @@ TEST_F(MidiMapping, WhatMakesControllersTakeOverAgainOnBothRoads)
         std::thread([&] {
             MidiAssignment assignment;
             float out = 0.0f;
-            if (mController->LookupMidiAssignment(kCc, 0, assignment))
-                taken = mController->ApplyMidiTakeover(assignment, assignment.mTakeoverMode, incoming, current, out);
+            if (mController->MidiControl().LookupMidiAssignment(kCc, 0, assignment))
+                taken = mController->MidiControl().ApplyMidiTakeover(assignment, assignment.mTakeoverMode, incoming,
+                                                                     current, out);
         }).join();
         return taken;
     };
@@ -722,7 +727,8 @@ TEST_F(MidiMapping, WhatMakesControllersTakeOverAgainOnBothRoads)
     } cases[] = {
         {"nothing happens", [] {}, true},
         // The processing thread reports the transport start.
-        {"the transport starts", [&] { std::thread([&] { mController->ResetMidiTakeoverMemory(); }).join(); }, false},
+        {"the transport starts",
+         [&] { std::thread([&] { mController->MidiControl().ResetMidiTakeoverMemory(); }).join(); }, false},
         {"a configuration is read from a state", [&] { EXPECT_TRUE(mController->ConfigFromText(hookText)); }, false},
         {"another configuration is selected",
          [&] { mController->SetCurrentMidiConfigName("Other " + std::to_string(++names)); }, false},
@@ -850,7 +856,7 @@ void ExpectPublishedMatchesCells(const MidiAssignments& config, const std::strin
 std::int32_t LookedUp(const BaseController& controller, std::int32_t cc, std::int32_t channel)
 {
     MidiAssignment found;
-    return controller.LookupMidiAssignment(cc, channel, found) ? found.mParamId : -1;
+    return controller.MidiControl().LookupMidiAssignment(cc, channel, found) ? found.mParamId : -1;
 }
 } // namespace
 
@@ -924,16 +930,16 @@ TEST_F(MidiMapping, TheProcessingLookupFollowsEveryEditAndAllocatesNothing)
     mController->SetAssignmentRange(21, 3, 0, 0.25f, 0.5f);
     EXPECT_TRUE(mController->SetAssignmentFlag(0, 21, 3, 0));
     mController->SetAssignmentMode(MidiTakeoverMemory::kGlobal, 21, 3, 0);
-    mController->GetMidiState().mGlobalTakeoverMode = 2;
+    mController->MidiControl().GetState().mGlobalTakeoverMode = 2;
     MidiAssignment found;
     {
         allocationcounting::AllocationWatch watch;
-        ASSERT_TRUE(mController->LookupMidiAssignment(21, 3, found));
-        EXPECT_FALSE(mController->LookupMidiAssignment(22, 3, found) ||
-                     mController->LookupMidiAssignment(21, 16, found));
+        ASSERT_TRUE(mController->MidiControl().LookupMidiAssignment(21, 3, found));
+        EXPECT_FALSE(mController->MidiControl().LookupMidiAssignment(22, 3, found) ||
+                     mController->MidiControl().LookupMidiAssignment(21, 16, found));
         EXPECT_EQ(watch.Count(), 0);
     }
-    ASSERT_TRUE(mController->LookupMidiAssignment(21, 3, found));
+    ASSERT_TRUE(mController->MidiControl().LookupMidiAssignment(21, 3, found));
     EXPECT_EQ(found.mParamId, static_cast<std::int32_t>(kCutoff));
     EXPECT_FALSE(found.mEnabled);
     EXPECT_EQ(found.mMinimum, 32.0f / 127.0f);
@@ -995,7 +1001,7 @@ TEST_F(MidiMapping, ConcurrentLookupsSeeOnlyWholeAssignments)
         started = true;
         while (!done.load(std::memory_order_acquire))
         {
-            if (!mController->LookupMidiAssignment(kCc, kChannel, found))
+            if (!mController->MidiControl().LookupMidiAssignment(kCc, kChannel, found))
                 continue;
             const std::int32_t v = static_cast<std::int32_t>(std::lround(found.mMinimum * 127.0f));
             const bool whole = found.mParamId == 1000 + v && std::lround(found.mMaximum * 127.0f) == 127 - v &&

@@ -66,9 +66,10 @@ public:
     ConstantProcessor* mLastConstant = nullptr;
 };
 
-class MixerController : public IProcessDataController
+class MixerController : public IProcessDataController, public IMidiAssignmentQueries
 {
 public:
+    IMidiAssignmentQueries& MidiAssignmentQueries() override { return *this; }
     std::int32_t GetSlotInstrumentId(std::uint32_t) const override { return kMixerInstrument; }
     float GetParamNormalized(std::uint32_t) const override { return 0.0f; }
     void ResetMidiTakeoverMemory() override { ++mTakeoverResets; }

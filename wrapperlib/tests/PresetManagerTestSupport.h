@@ -11,6 +11,7 @@
 #include "VST3/HostParameterContainer.h"
 
 #include "../../basictools/tests/ScratchFolder.h"
+#include "VST3/ControllerHostParams.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ protected:
 
     float Value(Steinberg::Vst::ParamID id) const
     {
-        return mController->GetHostParameters().getParameter(id)->GetValue().GetFloat();
+        return mController->HostParams().GetHostParameters().getParameter(id)->GetValue().GetFloat();
     }
 
     controllertest::ControllerPtr mController;

@@ -19,6 +19,7 @@
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/LogLinesCapture.h"
 #include "../../basictools/tests/ScratchFolder.h"
+#include "VST3/ControllerStateStore.h"
 
 #include <gtest/gtest.h>
 
@@ -143,7 +144,7 @@ TEST_F(PresetVoiceLoads, AValueTheSingleLacksGoesBackToItsDefault)
 {
     PresetData edited;
     edited.values = {{"Level", 0.75f}};
-    ASSERT_EQ(mController->ApplyPresetRecord(edited), 0);
+    ASSERT_EQ(mController->StateStore().ApplyPresetRecord(edited), 0);
     ASSERT_EQ(Value(kVoiceLevel), 0.75f);
     AddSingle("Cutoff Only", {{"Cutoff", 0.125f}});
 
@@ -202,7 +203,7 @@ TEST_F(PresetVoiceLoads, AVoiceIsReadAndCopiedThroughTheWrapper)
 {
     PresetData edited;
     edited.values = {{"Cutoff", 0.375f}, {"Level", 0.125f}};
-    ASSERT_EQ(mController->ApplyPresetRecord(edited), 0);
+    ASSERT_EQ(mController->StateStore().ApplyPresetRecord(edited), 0);
     jql::IPresetParamWrapper& wrapper = mManager->GetPresetParamWrapper();
 
     const PresetData voice = mManager->ReadPartPresetData(wrapper, 0, 0);

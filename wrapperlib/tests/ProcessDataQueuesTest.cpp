@@ -68,9 +68,10 @@ void EnsureQueuesDescriptors()
     set.mFirstMIDIHelper = kFirstHelper;
 }
 
-class QueuesController : public IProcessDataController
+class QueuesController : public IProcessDataController, public IMidiAssignmentQueries
 {
 public:
+    IMidiAssignmentQueries& MidiAssignmentQueries() override { return *this; }
     std::int32_t GetSlotInstrumentId(std::uint32_t slot) const override { return mInstruments[slot]; }
     float GetParamNormalized(std::uint32_t) const override { return 0.0f; }
     bool IsProcessing() const override { return mProcessing; }
@@ -97,7 +98,7 @@ public:
                            float& out) override
     {
         if (mTakeover == nullptr)
-            return IProcessDataController::ApplyMidiTakeover(assignment, mode, incoming, current, out);
+            return IMidiAssignmentQueries::ApplyMidiTakeover(assignment, mode, incoming, current, out);
         return mTakeover->Apply(0, assignment.mController, assignment.mChannel, mode, incoming, current,
                                 assignment.mMinimum, assignment.mMaximum, out);
     }

@@ -183,9 +183,10 @@ constexpr std::uint32_t kInstrument = 101;
 constexpr std::uint32_t kSlice = 32;
 constexpr float kHostRate = 44100.0f;
 
-class Controller : public IProcessDataController
+class Controller : public IProcessDataController, public IMidiAssignmentQueries
 {
 public:
+    IMidiAssignmentQueries& MidiAssignmentQueries() override { return *this; }
     std::int32_t GetSlotInstrumentId(std::uint32_t) const override { return kInstrument; }
     float GetParamNormalized(std::uint32_t) const override { return 0.0f; }
     void ResetMidiTakeoverMemory() override {}

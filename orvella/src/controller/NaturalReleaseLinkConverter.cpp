@@ -1,4 +1,5 @@
 #include "controller/NaturalReleaseLinkConverter.h"
+#include "VST3/ControllerLifecycle.h"
 
 namespace Quilvane::Vornak
 {
@@ -19,7 +20,7 @@ void NaturalReleaseLinkConverter::ParamChanged(std::uint32_t id, const WrapperLi
     else if (id == mModeId)
         mModeOn = number > 0.5f;
 
-    if (mController == nullptr || mController->IsInitialising() || mController->IsApplyingPresetData() ||
+    if (mController == nullptr || mController->Lifecycle().IsInitialising() || mController->IsApplyingPresetData() ||
         changeSource == 1 || changeSource == 4)
         return;
     for (std::int32_t slot = 0; slot < WrapperLib::BaseController::kSlotCount; ++slot)

@@ -23,6 +23,8 @@
 #include "CLog.h"
 #include "Resources.h"
 #include "stlutils.h"
+#include "Preset/PresetManager.h"
+#include "PresetBrowser/PresetBrowserController.h"
 
 #include <algorithm>
 #include <array>

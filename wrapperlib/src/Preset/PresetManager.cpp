@@ -52,7 +52,7 @@ public:
     void MarkPresetLoad() override { mStateRestore = false; }
     bool ApplyPresetValues(const JuceQuilvaneLib::PresetData& preset, std::int32_t /*slot*/, bool /*async*/) override
     {
-        return mController != nullptr && mController->ApplyPresetRecord(preset) == 0;
+        return mController != nullptr && mController->PresetRecords().ApplyPresetRecord(preset) == 0;
     }
 
     /** The parameters a preset holds; the product's presets fill part 0 only. */
@@ -100,7 +100,7 @@ public:
                                    std::int32_t /*selector*/) override
     {
         if (mController != nullptr && !ids.empty())
-            mController->ApplyPresetParameters(preset, Names(ids));
+            mController->PresetRecords().ApplyPresetParameters(preset, Names(ids));
     }
 
     JuceQuilvaneLib::PresetData ReadParameters(const std::vector<std::uint32_t>& ids) override
@@ -108,7 +108,7 @@ public:
         JuceQuilvaneLib::PresetData read;
         if (mController == nullptr || ids.empty())
             return read;
-        const JuceQuilvaneLib::PresetData current = mController->BuildPresetDataFromParameters();
+        const JuceQuilvaneLib::PresetData current = mController->PresetRecords().BuildPresetDataFromParameters();
         for (const std::string& name : Names(ids))
         {
             if (const auto value = current.values.find(name); value != current.values.end())
@@ -129,7 +129,7 @@ private:
     {
         if (mParametersRead || mController == nullptr)
             return mParameters;
-        mParameters = mController->GetPresetParameters();
+        mParameters = mController->PresetRecords().GetPresetParameters();
         mParametersRead = !mParameters.empty();
         mIndexById.clear();
         for (std::size_t i = 0; i < mParameters.size(); ++i)
@@ -413,8 +413,9 @@ void PresetManager::SetCurrentPreset(const JuceQuilvaneLib::PresetDataId& id, st
 
 JuceQuilvaneLib::PresetData PresetManager::GetCurrentPresetData() const
 {
-    JuceQuilvaneLib::PresetData preset =
-        mController != nullptr ? mController->BuildPresetDataFromParameters() : JuceQuilvaneLib::PresetData();
+    JuceQuilvaneLib::PresetData preset = mController != nullptr
+                                             ? mController->PresetRecords().BuildPresetDataFromParameters()
+                                             : JuceQuilvaneLib::PresetData();
     preset.id = mCurrentPreset;
     preset.parts = mCurrentParts;
     preset.subParts = mCurrentSubParts;

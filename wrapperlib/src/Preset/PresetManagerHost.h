@@ -13,18 +13,15 @@
 
 namespace Quilvane::WrapperLib
 {
-class IPresetManagerHost
+/** The parameter values as preset records: read into a record and written from one. */
+class IPresetRecordHost
 {
 public:
-    virtual ~IPresetManagerHost() = default;
+    virtual ~IPresetRecordHost() = default;
     /** Writes the record's values into the parameters; 0 on success. */
     virtual std::int32_t ApplyPresetRecord(const JuceQuilvaneLib::PresetData& record) = 0;
-    virtual void BeginPresetLoadUndo(std::int32_t kind) = 0;
-    virtual void EndPresetLoadUndo() = 0;
     /** The current parameter values as a preset (identity blank). */
     virtual JuceQuilvaneLib::PresetData BuildPresetDataFromParameters() = 0;
-    /** The catalog index of the instrument whose parameters presets hold; 0 when none. */
-    virtual std::int32_t GetPresetInstrumentIndex() const { return 0; }
     /** The ids and names of the parameters a preset holds, in the instrument's order. */
     virtual std::vector<std::pair<std::uint32_t, std::string>> GetPresetParameters() { return {}; }
     /** Writes the named parameters: the record's value, the parameter's default where the
@@ -34,6 +31,18 @@ public:
     {
         return 1;
     }
+};
+
+class IPresetManagerHost
+{
+public:
+    virtual ~IPresetManagerHost() = default;
+    /** Who reads and writes the parameter values as preset records. */
+    virtual IPresetRecordHost& PresetRecords() = 0;
+    virtual void BeginPresetLoadUndo(std::int32_t kind) = 0;
+    virtual void EndPresetLoadUndo() = 0;
+    /** The catalog index of the instrument whose parameters presets hold; 0 when none. */
+    virtual std::int32_t GetPresetInstrumentIndex() const { return 0; }
     /** True while a host state is applied. */
     virtual bool IsApplyingPresetData() const = 0;
     /** The text a slot's preference file holds under the key; false when none. */

@@ -31,6 +31,33 @@ struct MidiAssignment
     std::int32_t mChannel = -1;
 };
 
+/** The processing threads' questions about the current MIDI configuration. They must not
+    block, allocate or log. Defaults describe a controller without MIDI configuration. */
+class IMidiAssignmentQueries
+{
+public:
+    virtual ~IMidiAssignmentQueries() = default;
+    /** The current configuration's assignment of a controller on a channel. */
+    virtual bool LookupMidiAssignment(std::int32_t controller, std::int32_t channel, MidiAssignment& out) const
+    {
+        (void)controller, (void)channel, (void)out;
+        return false;
+    }
+    /** Whether the point moves the parameter, and to which value. */
+    virtual bool ApplyMidiTakeover(const MidiAssignment& assignment, std::int32_t mode, float incoming, float current,
+                                   float& out)
+    {
+        (void)assignment, (void)mode, (void)current;
+        out = incoming;
+        return true;
+    }
+    /** True while the controller learns MIDI assignments ("MIDI Assign" at 0.5 or more). */
+    virtual bool IsMidiAssignMode() const { return false; }
+    /** Forgets the takeover memory (the transport started). */
+    virtual void ResetMidiTakeoverMemory() {}
+    virtual void SetTransportRunning(bool running) { (void)running; }
+};
+
 /** What the manager reads of the controller it serves. The block operations
     call these on the processing threads: implementations must not block,
     allocate or log there. Defaults describe a controller without MIDI
@@ -79,25 +106,12 @@ public:
     virtual OutputMidiManager* GetOutputMidiManager() const { return nullptr; }
 
     // ---- Processing threads: MIDI configuration
-    /** The current configuration's assignment of a controller on a channel. */
-    virtual bool LookupMidiAssignment(std::int32_t controller, std::int32_t channel, MidiAssignment& out) const
+    /** Who answers the questions about MIDI assignments (none by default). */
+    virtual IMidiAssignmentQueries& MidiAssignmentQueries()
     {
-        (void)controller, (void)channel, (void)out;
-        return false;
+        static IMidiAssignmentQueries none;
+        return none;
     }
-    /** Whether the point moves the parameter, and to which value. */
-    virtual bool ApplyMidiTakeover(const MidiAssignment& assignment, std::int32_t mode, float incoming, float current,
-                                   float& out)
-    {
-        (void)assignment, (void)mode, (void)current;
-        out = incoming;
-        return true;
-    }
-    /** True while the controller learns MIDI assignments ("MIDI Assign" at 0.5 or more). */
-    virtual bool IsMidiAssignMode() const { return false; }
-    /** Forgets the takeover memory (the transport started). */
-    virtual void ResetMidiTakeoverMemory() {}
-    virtual void SetTransportRunning(bool running) { (void)running; }
 
     // ---- Processing threads: macro mappings
     /** Clears and answers the mapping manager's reset flag. */

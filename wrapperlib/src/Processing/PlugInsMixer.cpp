@@ -689,9 +689,9 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& data, SlotSwapState& swa
     {
         const bool running = offline || (data.processContext->state & Steinberg::Vst::ProcessContext::kPlaying) != 0;
         if (running && !mTransportRunning)
-            controller->ResetMidiTakeoverMemory();
+            controller->MidiAssignmentQueries().ResetMidiTakeoverMemory();
         mTransportRunning = running;
-        controller->SetTransportRunning(running);
+        controller->MidiAssignmentQueries().SetTransportRunning(running);
     }
 
     if (!offline || swap.mHostKind == 4)

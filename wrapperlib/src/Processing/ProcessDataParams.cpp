@@ -270,8 +270,9 @@ void ProcessDataManager::ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue,
             const auto channel = static_cast<std::int32_t>(helper / kMidiHelperControllers);
             if (controller == kResetAllControllers && slot == 0 && hostSlot == 0)
                 ResetControllers(queue, record, channel, handler, *hostSet);
-            if (!mController->LookupMidiAssignment(controller, channel, assignment) || !assignment.mEnabled ||
-                assignment.mParamId < 0 || mController->IsMidiAssignMode())
+            if (!mController->MidiAssignmentQueries().LookupMidiAssignment(controller, channel, assignment) ||
+                !assignment.mEnabled || assignment.mParamId < 0 ||
+                mController->MidiAssignmentQueries().IsMidiAssignMode())
                 return;
             // The takeover keeps its memory per controller and channel.
             assignment.mController = controller;
@@ -343,7 +344,7 @@ void ProcessDataManager::ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue,
                 if (takeoverMode == 3)
                 {
                     float ignored = 0.0f;
-                    mController->ApplyMidiTakeover(assignment, 3, value, current, ignored);
+                    mController->MidiAssignmentQueries().ApplyMidiTakeover(assignment, 3, value, current, ignored);
                 }
                 value =
                     std::clamp((value - kRelativeCentre) * range + current, assignment.mMinimum, assignment.mMaximum);
@@ -354,7 +355,8 @@ void ProcessDataManager::ApplyHostQueue(Steinberg::Vst::IParamValueQueue& queue,
                 // its step around the centre.
                 value = value * range + assignment.mMinimum;
                 float moved = value;
-                if (!mController->ApplyMidiTakeover(assignment, takeoverMode, value, current, moved))
+                if (!mController->MidiAssignmentQueries().ApplyMidiTakeover(assignment, takeoverMode, value, current,
+                                                                            moved))
                     continue;
                 value = moved;
             }

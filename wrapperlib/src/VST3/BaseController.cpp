@@ -30,6 +30,9 @@
 #include "Resources.h"
 #include "XMLUtils.h"
 #include "stlutils.h"
+#include "Preset/PresetManager.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "VST3/VersionnedPresetConverter.h"
 
 #include <juce_events/juce_events.h>
 
@@ -134,8 +137,8 @@ BaseController::~BaseController()
             slot.mParameters.clear();
             slot.mInternalParameters.clear();
         }
-    GetHostParameters().removeAll();
-    GetAlternateHostParameters().removeAll();
+    HostParams().GetHostParameters().removeAll();
+    HostParams().GetAlternateHostParameters().removeAll();
 }
 
 // ---------------------------------------------------------------------------
@@ -196,7 +199,7 @@ bool BaseController::SetParamData(std::int32_t changeKind, std::uint32_t id, Par
         // each keep a message of their own.
         if ((changeKind == kChangeFromHostAutomation || changeKind == kChangeFromMidi) && value.IsFloat())
         {
-            switch (GetPendingParamValues().Store(id, value.GetFloat(), changeKind))
+            switch (HostParams().GetPendingParamValues().Store(id, value.GetFloat(), changeKind))
             {
             case PendingParamValues::Stored::kQueuedFirst:
                 mMessageListener->RequestDrain();
@@ -213,7 +216,7 @@ bool BaseController::SetParamData(std::int32_t changeKind, std::uint32_t id, Par
         mMessageListener->postMessage(message);
         return true;
     }
-    return SetParamDataNow(changeKind, id, std::move(value));
+    return HostParams().SetParamDataNow(changeKind, id, std::move(value));
 }
 
 bool BaseController::SetParamValueIfChanged(std::int32_t changeKind, std::uint32_t id, ParamValue value)
@@ -238,7 +241,7 @@ bool BaseController::SetParamValueIfChanged(std::int32_t changeKind, std::uint32
         return false;
     if (parameter->GetValue() == value)
         return true;
-    return SetParamDataNow(changeKind, id, std::move(value));
+    return HostParams().SetParamDataNow(changeKind, id, std::move(value));
 }
 
 BaseParameter* BaseController::GetParamInterfaceForSlot(std::uint32_t id, IParamListener* listener)
@@ -253,7 +256,7 @@ BaseParameter* BaseController::GetParamInterfaceForSlot(std::uint32_t id, IParam
         throw std::out_of_range("ParamInterface " + std::to_string(id) + " not found");
     }
     if (listener != nullptr)
-        GetListenerRegistry().AddListener(id, listener);
+        HostParams().GetListenerRegistry().AddListener(id, listener);
     return parameter;
 }
 
@@ -315,7 +318,7 @@ void BaseController::SetReservedInternalFloat(std::int32_t kind, float value)
 {
     std::uint32_t id = 0;
     if (GetReservedInternalParamId(kind, 0, id))
-        SetParamDataNow(kChangeFromHost, id, ParamValue(value));
+        HostParams().SetParamDataNow(kChangeFromHost, id, ParamValue(value));
 }
 
 ParamNameToId BaseController::GetFunParamNameToId(std::int32_t slot)
@@ -336,12 +339,12 @@ ParamNameToId BaseController::GetFunParamNameToId(std::int32_t slot)
 
 int32 PLUGIN_API BaseController::getParameterCount()
 {
-    return GetHostParameters().getParameterCount();
+    return HostParams().GetHostParameters().getParameterCount();
 }
 
 tresult PLUGIN_API BaseController::getParameterInfo(int32 paramIndex, Vst::ParameterInfo& info)
 {
-    const VstParam* parameter = GetHostParameters().getParameterByHostIndex(paramIndex);
+    const VstParam* parameter = HostParams().GetHostParameters().getParameterByHostIndex(paramIndex);
     if (parameter == nullptr)
         return kResultFalse;
     const HostParameterInfo& source = parameter->getInfo();
@@ -359,7 +362,7 @@ tresult PLUGIN_API BaseController::getParameterInfo(int32 paramIndex, Vst::Param
 tresult PLUGIN_API BaseController::getParamStringByValue(Vst::ParamID tag, Vst::ParamValue valueNormalized,
                                                          Vst::String128 string)
 {
-    const VstParam* parameter = GetHostParameters().getParameter(tag);
+    const VstParam* parameter = HostParams().GetHostParameters().getParameter(tag);
     if (parameter == nullptr)
         return kResultFalse;
     String128 text{};
@@ -371,7 +374,7 @@ tresult PLUGIN_API BaseController::getParamStringByValue(Vst::ParamID tag, Vst::
 tresult PLUGIN_API BaseController::getParamValueByString(Vst::ParamID tag, Vst::TChar* string,
                                                          Vst::ParamValue& valueNormalized)
 {
-    const VstParam* parameter = GetHostParameters().getParameter(tag);
+    const VstParam* parameter = HostParams().GetHostParameters().getParameter(tag);
     if (parameter == nullptr || string == nullptr)
         return kResultFalse;
     return parameter->fromString(reinterpret_cast<const TChar*>(string), valueNormalized) ? kResultTrue : kResultFalse;
@@ -379,13 +382,13 @@ tresult PLUGIN_API BaseController::getParamValueByString(Vst::ParamID tag, Vst::
 
 Vst::ParamValue PLUGIN_API BaseController::normalizedParamToPlain(Vst::ParamID tag, Vst::ParamValue valueNormalized)
 {
-    const VstParam* parameter = GetHostParameters().getParameter(tag);
+    const VstParam* parameter = HostParams().GetHostParameters().getParameter(tag);
     return parameter != nullptr ? parameter->toPlain(valueNormalized) : valueNormalized;
 }
 
 Vst::ParamValue PLUGIN_API BaseController::plainParamToNormalized(Vst::ParamID tag, Vst::ParamValue plainValue)
 {
-    const VstParam* parameter = GetHostParameters().getParameter(tag);
+    const VstParam* parameter = HostParams().GetHostParameters().getParameter(tag);
     return parameter != nullptr ? parameter->toNormalized(plainValue) : plainValue;
 }
 
@@ -535,7 +538,7 @@ void BaseController::ValidateBrowsedPreset(bool stop)
 void BaseController::HandleRestoreMidiConfig()
 {
     mParamMappingMgr->mRestoring = true;
-    setStateFromPresetData(GetStatePresetData(), 1);
+    setStateFromPresetData(StateStore().GetStatePresetData(), 1);
     // The hardware controller the state was saved with ("MidiControllerName", restored
     // with the record) is selected again and shown by the browser.
     constexpr std::int32_t kTableCMidiControllerName = 8;
@@ -550,8 +553,8 @@ void BaseController::HandleRestoreMidiConfig()
         CLog::LogParts("state", CLog::kNotice, "Midi controller saved in state ", name);
         ForwardBrowserText(name);
     }
-    const auto found = GetStatePresetData().textValues.find("__STATE__RESERVED__MIDICONFIG");
-    if (found != GetStatePresetData().textValues.end())
+    const auto found = StateStore().GetStatePresetData().textValues.find("__STATE__RESERVED__MIDICONFIG");
+    if (found != StateStore().GetStatePresetData().textValues.end())
         ConfigFromText(found->second);
     mParamMappingMgr->mRestoring = false;
     mParamMappingMgr->ApplyPresetMappings(0, "");
@@ -569,7 +572,7 @@ void BaseController::HandleLoadMonoStereoDefaultPreset(const ParamValue& value)
                        "default preset.");
         return;
     }
-    if (IsStateRestored())
+    if (StateStore().IsStateRestored())
         return;
     bool loaded = false;
     if (v == 1.0f)
@@ -580,9 +583,10 @@ void BaseController::HandleLoadMonoStereoDefaultPreset(const ParamValue& value)
         loaded = LoadDefaultPreset("Stereo");
     if (!loaded)
         LoadDefaultPreset("Factory");
-    CLog::LogParts("state", CLog::kInfo, "[loadMonoStereoDefault] Bank:", GetDefaultPresetData().id.packName,
-                   " Preset:", GetDefaultPresetData().id.name);
-    ApplyDefaultPresetData(false);
+    CLog::LogParts("state", CLog::kInfo,
+                   "[loadMonoStereoDefault] Bank:", StateStore().GetDefaultPresetData().id.packName,
+                   " Preset:", StateStore().GetDefaultPresetData().id.name);
+    StateStore().ApplyDefaultPresetData(false);
     // Posted by the controller itself: no host thread waits for it, the host hears of it here.
     if (componentHandler != nullptr && mPresetManager != nullptr)
         componentHandler->restartComponent(Vst::kParamValuesChanged);
@@ -604,7 +608,8 @@ void BaseController::SetSlotActive(std::int32_t slotNumber, std::int32_t instrum
                    slotNumber);
     // The table holds two consecutive "SlotActive" parameters: slot numbers beyond them have none.
     if (slotNumber - 1 < kReservedTableA[2].mCount)
-        SetParamDataNow(kChangeFromHost, first + static_cast<std::uint32_t>(slotNumber - 1), ParamValue(value));
+        HostParams().SetParamDataNow(kChangeFromHost, first + static_cast<std::uint32_t>(slotNumber - 1),
+                                     ParamValue(value));
 }
 
 // ---------------------------------------------------------------------------
@@ -644,7 +649,7 @@ void BaseController::RemoveParamListener(std::uint32_t id, IParamListener* liste
     // forgets its listeners when it is cleared (the controller's termination
     // clears it before the editor's controls go), and tells them so.
     if (listener != nullptr)
-        RemoveRegistration(id, *listener);
+        HostParams().RemoveRegistration(id, *listener);
 }
 
 std::optional<float> BaseController::GetCurrentFloatValue(std::uint32_t paramId, const SlotParameterRecord& record)

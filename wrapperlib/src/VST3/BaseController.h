@@ -21,15 +21,13 @@
 #include "NKS/NKSMetadata.h"
 #include "VST3/NKSHostNotifier.h"
 #include "VST3/NKSInterfaces.h"
-#include "VST3/ParameterGroups.h"
 #include "VST3/UnsupportedRateNotice.h"
 #include "VST3/ReservedParameters.h"
 #include "VST3/SlotData.h"
 #include "VST3/StandaloneHostNotifier.h"
-#include "VST3/VersionnedPresetConverter.h"
 #include "VST3/standins/HardwareServices.h"
-#include "Preset/PresetManager.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "Preset/IPresetManager.h"
+#include "Preset/PresetManagerHost.h"
 #include "VST3/standins/SampleExportHelper.h"
 
 #include "vst3platform/SingleComponentEffect.h"
@@ -102,6 +100,9 @@ class ParamListenerRegistry;
 class PendingParamValues;
 class UndoSystem;
 class ParameterDescriptors;
+class PresetManager;
+struct ParameterGroup;
+class VersionnedPresetConverter;
 
 /** A parameter action declared in the actions XML; it listens to parameters. */
 class IParamAction : public IParamListener
@@ -150,12 +151,8 @@ class BaseController : public BaseControllerInitFirst,
                        public nks::INKS1Plugin,
                        public nks::INKSMetadataPlugin
 {
-    // The collaborators work on the controller's records they were split from.
-    friend class ControllerHostParams;
+    // The initialise and terminate sequences set the records they establish.
     friend class ControllerLifecycle;
-    friend class ControllerMidiControl;
-    friend class ControllerSlotEngines;
-    friend class ControllerStateStore;
 
 public:
     /** Message kinds of PostControllerMessage. */
@@ -278,12 +275,6 @@ public:
     void NotifyAllParamValues(std::int32_t slot, std::int32_t mode, const std::function<void()>& callback);
     /** Marks the slot's broadcast pending (slot 0: all three) and runs the pending broadcasts. */
     void RequestParamBroadcast(std::int32_t slot, std::int32_t mode, const std::function<void()>& callback);
-    /** The host parameter whose edit gesture is open; -1 for none. */
-    std::int32_t GetParamIdUnderEdition() const;
-    /** The parameter the host automates during the current change; -1 for none. */
-    std::int32_t GetParamIdAutomation() const;
-    /** The parameter being passed to the host's performEdit; -1 for none. */
-    std::int32_t GetParamIdSentToHost() const;
     /** The "SlotTransfer" rule of a linked part (1 or 2): toggles slot 0's parameter
         "SlotTransfer<part>_<name>"; true, with its new value, when it exists. */
     bool TransferToLinkedPart(std::int32_t part, const std::string& name, float& transferred);
@@ -344,10 +335,6 @@ public:
     /** Message thread: takes or releases a slot's processing lock (slot 0: every slot). Taking
         is all or nothing: false when a lock could not be taken in time (none is then held). */
     bool LockSlotProcessing(bool lock, std::int32_t slot);
-    /** Audio thread, before the mixer: performs requested swaps and starts requested fades. */
-    void RunSwapStep();
-    /** Audio thread, after the mixer: advances the fades by a block of `frames`. */
-    void RunFadeStep(std::int32_t frames);
     /** Product hooks around a swap: before the request (message thread) and once the old engine
         moved to the outgoing handle (audio thread). */
     virtual void BeforeEngineSwap(std::int32_t slot) {}
@@ -405,8 +392,6 @@ public:
     void SetHardwareDisplayText(const std::string& text);
     /** The unsupported-sample-rate notice as last shown (visible until a supported rate). */
     const UnsupportedRateNotice& GetUnsupportedRateNotice() const { return mUnsupportedRateNotice; }
-    /** Set first by terminate, cleared by initialize (ControllerLifecycle.h). */
-    bool IsTerminating() const;
 
     // ---- Slot engines start-up (ControllerSlotEngines.cpp)
     /** Selects the slots' instruments in their polyphony limiters and sets up the engine of
@@ -545,11 +530,6 @@ public:
     /** Sends an empty binding (8 zero bytes) for each stream parameter of an
         instrument in a slot. */
     void UnbindSlotStreams(std::int32_t instrumentId, std::int32_t slot);
-    /** Sizes every stream buffer for a rate, then binds the streams of slot 0 and of
-        each further slot that holds an instrument (processing set-up). */
-    void PrepareStreamsForRate(float rate);
-    /** Unbinds the streams of slot 0 and of each further slot that holds an instrument. */
-    void UnbindAllSlotStreams();
     /** The converter that brings older presets up to date. */
     virtual VersionnedPresetConverter& GetPresetConverter();
 
@@ -665,12 +645,7 @@ public:
     std::optional<std::uint32_t> GetReservedParamId(const std::string& name) const override;
     std::optional<std::uint32_t> GetSlotNoteParamBase(std::uint32_t slot) const override;
     // MIDI assignments on the processing thread (ControllerMidiControl.cpp)
-    bool LookupMidiAssignment(std::int32_t controller, std::int32_t channel, MidiAssignment& out) const override;
-    bool ApplyMidiTakeover(const MidiAssignment& assignment, std::int32_t mode, float incoming, float current,
-                           float& out) override;
-    bool IsMidiAssignMode() const override;
-    void ResetMidiTakeoverMemory() override;
-    void SetTransportRunning(bool running) override;
+    IMidiAssignmentQueries& MidiAssignmentQueries() override;
     // Another MIDI configuration became current: the takeover memories of both roads
     // start over (ControllerMidiControl.cpp).
     void OnCurrentConfigReplaced() override;
@@ -685,9 +660,6 @@ public:
     std::int32_t GetHostKind() const { return mHostKind; }
     std::int32_t GetHostCode() const { return mHostCode; }
     std::int32_t GetProductIndex() const { return mProductIndex; }
-    /** The lifecycle's flags (ControllerLifecycle.h). */
-    bool IsInitialized() const;
-    bool IsInitialising() const;
     bool IsApplyingPresetData() const override { return mApplyingPresetData; }
     void SetFilterModeValue(float value) override { SetReservedInternalFloat(kTableCHardwareFilterMode, value); }
     void SetPresetLoadingValue(bool loading) override;
@@ -706,11 +678,7 @@ public:
     PlugInsManager* GetPlugInsManager() const { return mPlugInsManager.get(); }
     ProcessDataManager* GetProcessDataManager() const { return mProcessDataManager.get(); }
     BaseControllerMessageListener* GetMessageListener() const { return mMessageListener.get(); }
-    /** The values other threads have set and the message thread has not taken yet. */
-    PendingParamValues& GetPendingParamValues();
     JuceQuilvaneLib::Performance::PerformanceManagerImpl& GetPerformanceManager() { return *mPerformanceManager; }
-    HostParameterContainer& GetHostParameters();
-    ParamListenerRegistry& GetListenerRegistry();
     SlotRecord& GetSlotRecord(std::int32_t slot) { return mSlot[static_cast<std::size_t>(slot)]; }
     bool GetSlotPreferenceValue(std::int32_t slot, const std::string& key, std::string& value) override
     {
@@ -719,18 +687,8 @@ public:
     }
     SlotRecord& GetAlternateSlotRecord(std::int32_t slot) { return mAltSlot[static_cast<std::size_t>(slot)]; }
     const ReservedParamTables& GetReservedTables() const { return mReserved[0]; }
-    JuceQuilvaneLib::PresetData& GetStatePresetData();
-    /** The default-preset record; instances that read the same default preset share it. */
-    const JuceQuilvaneLib::PresetData& GetDefaultPresetData() const;
-    /** The default-preset record made this instance's own, to be written. */
-    JuceQuilvaneLib::PresetData& EditDefaultPresetData();
-    void ClearDefaultPresetData();
-    /** setStateFromPresetData of the default-preset record. */
-    std::int32_t ApplyDefaultPresetData(bool restoreModified);
     std::uint32_t GetPanicParamId() const { return mPanicParamId; }
     const std::string& GetChosenControllerName() const { return mChosenControllerName; }
-    bool IsStateRestored() const;
-    std::int32_t GetStateRestoreCount() const;
     std::int32_t GetRestartRequestCount() const { return mRestartRequests; }
     /** The actions of slot 0 built from the actions XML. */
     const std::vector<std::unique_ptr<IParamAction>>& GetSlotActions() const { return mSlotActions; }
@@ -743,17 +701,9 @@ public:
     std::int32_t readState(Steinberg::IBStream* stream, JuceQuilvaneLib::PresetData& target);
     /** Selects the "MIDI Controller" entry matching a hardware controller's name and shows the name. */
     void ForwardBrowserText(const std::string& text);
-    /** The live values of slot 0's saved parameters as a preset record. */
-    JuceQuilvaneLib::PresetData BuildPresetDataFromParameters() override;
-    /** Sets slot 0's parameters from a record's values and text values; 0 on success. */
-    std::int32_t ApplyPresetRecord(const JuceQuilvaneLib::PresetData& record) override;
+    /** Slot 0's saved parameters as preset records (the state store reads and writes them). */
+    IPresetRecordHost& PresetRecords() override;
     std::int32_t GetPresetInstrumentIndex() const override;
-    /** Slot 0's parameters saved in presets. */
-    std::vector<std::pair<std::uint32_t, std::string>> GetPresetParameters() override;
-    std::int32_t ApplyPresetParameters(const JuceQuilvaneLib::PresetData& record,
-                                       const std::vector<std::string>& names) override;
-    JuceQuilvaneLib::PresetData& GetComponentStatePresetData();
-    std::uint32_t GetSetStateCount() const;
 
     // ---- Undo (ControllerStateStore.cpp holds the history)
     /** Offers a parameter change to the undo history before it is applied. */
@@ -774,10 +724,6 @@ public:
     /** True when the outputs of a block that renders nothing carry the inputs
         (the maker's standalone application). */
     virtual bool IsAudioPassThrough() const;
-    PlugInsMixer* GetPlugInsMixer() const;
-    /** The audio side (ControllerProcessing.h), kept by the slot engines. */
-    const ControllerProcessing& GetProcessingState() const;
-    ControllerProcessing& GetProcessingStateForUpdate();
 
 protected:
     /** Values the engines report (source 3) take the general road of SetParamData. */
@@ -785,11 +731,6 @@ protected:
 
 public:
     // ---- MIDI input, learn and assignments (ControllerMidiControl.cpp does the work)
-    /** The first MIDI CC helper parameter (16 channels x 130 controllers follow). */
-    std::uint32_t GetFirstMidiHelperId() const;
-    bool IsMidiHelperId(std::uint32_t id) const;
-    /** The MIDI road of setParamNormalized: stores the helper's value and handles the controller. */
-    Steinberg::tresult HandleMidiHelperParam(std::uint32_t id, double value);
     /** True when the id is a program-change parameter and the change was handled. */
     bool HandleProgramChange(std::uint32_t id, std::int32_t midiChannelSetting, float value);
     /** The MIDI channel (0 to 15) of a program-change parameter of slot 0; none for other ids. */
@@ -832,11 +773,6 @@ public:
     std::string GetParamName(std::int32_t paramId);
     /** A widget selected (or asked to unassign) a parameter: MIDI learn and macro assignment. */
     void SetLastSelectedParameterId(std::int32_t paramId, bool remove, bool toggleLearn);
-    /** Whether MIDI learn may assign the parameter (its descriptor's flag; never an internal one). */
-    bool IsParamMidiAssignable(std::int32_t paramId) const;
-    void AddMidiLearnListener(IMidiLearnListener* listener);
-    /** What the MIDI control keeps (ControllerMidiControl.h). */
-    ControllerMidiState& GetMidiState();
 
     // ---- Small services (ControllerServices.cpp)
     /** The product instrument's descriptor set; throws std::out_of_range before initialisation. */
@@ -900,17 +836,13 @@ public:
     ParameterFileResult ReadParameterFile(std::int32_t instrumentIndex);
     /** Saves and unloads the main record of a slot before its alternate takes over. */
     void PrepareSlotSwap(std::int32_t slot);
-    HostParameterContainer& GetAlternateHostParameters();
 
     // ---- Message-thread operations of the message listener
     void HandleRestoreMidiConfig();
     void HandleLoadMonoStereoDefaultPreset(const ParamValue& value);
     /** Tells the host to read every parameter's value again (on the message thread). */
     void NotifyHostOfParamValues();
-    /** Timer 0: completes the slot swaps whose state reached 3; true while swaps are pending. */
-    bool CompleteSlotSwaps();
 
-protected:
     /** Writes a record (or the raw rest of a stream) beside the preferences while
         category "state" admits debug lines. */
     void DumpStateDebugFile(const JuceQuilvaneLib::PresetData& record, const std::string& fileName);
@@ -919,7 +851,6 @@ protected:
     /** Creates the parameter objects of a slot and fills its reserved tables. */
     void CreateParameters(const SlotData& context, std::int32_t instrumentIndex);
 
-public:
     /** Builds the slot's parameters from an instrument's descriptors and resolves the slot's
         reserved ids into `reserved` (instrument 0 empties the slot and marks its ids absent).
         A repeated call for the instrument the slot holds changes nothing. Always true; an
@@ -932,7 +863,6 @@ public:
         process-wide list of live controllers (the last one shuts the GUI library down). */
     void ReleaseHostParameters();
 
-protected:
     /** Publishes the unit tree and program lists of slot 0. */
     void PublishUnits();
     /** Builds the actions of a slot from its actions XML: slot 0's file found at start-up;
@@ -946,16 +876,37 @@ protected:
     /** Runs `step` with the plug-ins manager's swap lock of slot 0 held; false (step not
         run, error logged) when the audio thread keeps that word past the lock wait limit. */
     bool WithSwapLock(const std::function<void()>& step);
-    /** The message-thread part of a parameter change (ControllerHostParams.cpp): undo, kind
-        check, preset-modified mark, store and listeners, slot transfer, MIDI channel pulse,
-        macro roles, and the send to the host (slot 0) or the engine by the change source.
-        May move the value away; false when refused (source 6 also answers false). */
-    bool SetParamDataNow(std::int32_t changeKind, std::uint32_t id, ParamValue&& value);
     std::string ChooseControllerName(const std::vector<std::string>& devices, const std::string& preference);
     bool IsMessageThread() const;
     /** The slot record of the context (alternates while they are active). */
     SlotRecord& SlotOf(std::int32_t slot);
+    /** The descriptor of an id in its slot's instrument; the default descriptor (logged when
+        the slot is out of range) when there is none. */
+    ParameterDescriptor& DescriptorOfSlotParam(std::uint32_t id);
 
+    // ---- The collaborators: the editor, the hosting layer and the tests talk to them
+    ControllerHostParams& HostParams() { return *mHostParams; }
+    const ControllerHostParams& HostParams() const { return *mHostParams; }
+    ControllerLifecycle& Lifecycle() { return *mLifecycle; }
+    const ControllerLifecycle& Lifecycle() const { return *mLifecycle; }
+    ControllerMidiControl& MidiControl() { return *mMidiControl; }
+    const ControllerMidiControl& MidiControl() const { return *mMidiControl; }
+    ControllerSlotEngines& SlotEngines() { return *mSlotEngines; }
+    const ControllerSlotEngines& SlotEngines() const { return *mSlotEngines; }
+    ControllerStateStore& StateStore() { return *mStateStore; }
+    const ControllerStateStore& StateStore() const { return *mStateStore; }
+
+    // ---- The records the collaborators are handed
+    std::array<SlotRecord, kSlotCount>& GetSlotRecords() { return mSlot; }
+    std::array<SlotRecord, kSlotCount>& GetAlternateSlotRecords() { return mAltSlot; }
+    InstrumentParamDescProxy& GetDescriptorProxy() { return mDescriptorProxy; }
+    const InstrumentParamDescProxy& GetDescriptorProxy() const { return mDescriptorProxy; }
+    /** The macro mapping manager; null before initialisation. */
+    ParamMappingMgr* FindParamMappingMgr() const { return mParamMappingMgr.get(); }
+    ParamLookupRecord* GetParamLookup() const { return mParamLookup.get(); }
+    void SetApplyingPresetData(bool applying) { mApplyingPresetData = applying; }
+
+protected:
     std::int32_t mFirstCtorId = 0;
     /** The initialise and terminate steps and their flags; destroyed last, as the flags are
         read while the other members are taken down. */
@@ -986,9 +937,6 @@ protected:
     std::array<SlotSampleExport, kSlotCount> mSampleExport;
     std::unique_ptr<PresetManager> mPresetManager;
     std::unique_ptr<BaseControllerMessageListener> mMessageListener;
-    /** Taken by host threads for the MIDI road of setParamNormalized (helper and
-        program-change parameters), whose decoders and preset selections are one per controller. */
-    std::mutex mHostMidiRoadMutex;
     std::unique_ptr<OutputMidiManager> mOutputMidiManager;
     std::unique_ptr<OutputHWManager> mOutputHWManager;
     /** The editor view created for the host (none until an editor exists). */
@@ -1010,7 +958,6 @@ protected:
     std::int32_t mHostCode = 0;
     std::int32_t mHostKind = 0;
     std::int32_t mProductIndex = kProductIndex;
-    Steinberg::FUnknown* mNKSHost = nullptr;
     NKSHostNotifier mNKSNotifier;
     /** The one-shot timer of the first full set of key colours (VST3/ControllerKeyColours.cpp). */
     class NKSColorUpdaterTimer;
@@ -1031,9 +978,6 @@ protected:
     std::atomic<bool> mSampleRateSupported{true};
     float mMinSampleRate = kDefaultMinSampleRate;
     float mMaxSampleRate = kDefaultMaxSampleRate;
-    std::atomic<bool> mCompanionFlag{false};
-    bool mMacroApplying = false;
-    bool mMacroSkip = false;
     std::uint32_t mPanicParamId = kInvalidPanicId;
     std::string mChosenControllerName;
     /** Encoder ticks gathered towards the next step ("Pocora mkII"). */
@@ -1050,12 +994,6 @@ protected:
     static constexpr std::uint32_t kInvalidPanicId = 0xFFFFFFFFu;
 
     UnsupportedRateNotice mUnsupportedRateNotice;
-    /** Change-source numbers drawn by GUI controllers and actions. The numbers
-        up to 12 each have a role on the road of a value (host automation,
-        silent sets, MIDI, hardware positions, ...), so drawing starts above
-        them: a widget's edits are its own and reach the host like any edit. */
-    static constexpr std::int32_t kFirstDrawnChangeSource = 13;
-    std::int32_t mChangeSourceCounter = kFirstDrawnChangeSource;
     /** Follows the learn parameters for the controls' learn records once the
         first record registered (declared last: it goes first). */
     std::unique_ptr<ControllerLearnFeed> mLearnFeed;
@@ -1064,13 +1002,6 @@ protected:
     void StartLearnFeed() override;
 
 private:
-    /** The descriptor of an id in its slot's instrument; the default descriptor (logged when
-        the slot is out of range) when there is none. */
-    ParameterDescriptor& DescriptorOfSlotParam(std::uint32_t id);
     const ParameterDescriptor* FindNamedDescriptor(const std::string& reference, std::uint32_t instrumentId);
-    bool MayRecordUndoGesture(std::int32_t source, std::uint32_t id);
-    /** Registers the listener for the id unless its registration map has it; true when added. */
-    bool AddRegistration(std::uint32_t id, IParamListener& listener);
-    void RemoveRegistration(std::uint32_t id, IParamListener& listener);
 };
 } // namespace Quilvane::WrapperLib

@@ -37,6 +37,8 @@
 
 #include "pluginterfaces/base/ustring.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
+#include "VST3/ControllerHostParams.h"
+#include "VST3/ParameterGroups.h"
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -120,8 +122,11 @@ void BaseController::PublishUnits()
         {
             addUnit(channel, Vst::kRootUnitId, channel - 1, "Program Ch" + std::to_string(channel));
             const std::uint32_t index = programChange + static_cast<std::uint32_t>(channel) - 1;
-            if (index < static_cast<std::uint32_t>(GetHostParameters().getParameterCount()))
-                GetHostParameters().getParameterByIndex(static_cast<std::int32_t>(index))->setUnitID(channel);
+            if (index < static_cast<std::uint32_t>(HostParams().GetHostParameters().getParameterCount()))
+                HostParams()
+                    .GetHostParameters()
+                    .getParameterByIndex(static_cast<std::int32_t>(index))
+                    ->setUnitID(channel);
             Vst::String128 listName{};
             ToString128("ProgramList Ch" + std::to_string(channel), listName);
             addProgramList(new ProgramChangeList(listName, channel - 1, channel));
@@ -131,7 +136,7 @@ void BaseController::PublishUnits()
     UnitSink sink;
     sink.mAddUnit = addUnit;
     sink.mSetParameterUnit = [this](std::uint32_t index, std::int32_t unit) {
-        VstParam* parameter = GetHostParameters().getParameterByIndex(static_cast<std::int32_t>(index));
+        VstParam* parameter = HostParams().GetHostParameters().getParameterByIndex(static_cast<std::int32_t>(index));
         if (parameter == nullptr)
             throw std::out_of_range("Unit list parameter index " + std::to_string(index) + " out of range");
         parameter->setUnitID(unit);

@@ -6,6 +6,9 @@
 
 #include "CLog.h"
 #include "VST3/PendingParamValues.h"
+#include "VST3/ControllerHostParams.h"
+#include "VST3/ControllerLifecycle.h"
+#include "VST3/ControllerSlotEngines.h"
 
 #include <exception>
 #include <memory>
@@ -76,12 +79,13 @@ void BaseControllerMessageListener::RequestDrain()
 std::size_t BaseControllerMessageListener::DrainPendingValues()
 {
     // Nothing is applied once terminate has begun: the controller may be on its way out.
-    if (mController == nullptr || mController->IsTerminating())
+    if (mController == nullptr || mController->Lifecycle().IsTerminating())
         return 0;
     BaseController& controller = *mController;
-    return controller.GetPendingParamValues().Drain([&controller](std::uint32_t id, float value, std::int32_t source) {
-        RunGuarded("Parameter change", [&] { controller.SetParamData(source, id, ParamValue(value)); });
-    });
+    return controller.HostParams().GetPendingParamValues().Drain(
+        [&controller](std::uint32_t id, float value, std::int32_t source) {
+            RunGuarded("Parameter change", [&] { controller.SetParamData(source, id, ParamValue(value)); });
+        });
 }
 
 void BaseControllerMessageListener::Handle(const PostMessageToMessageQueue& message)
@@ -128,7 +132,7 @@ void BaseControllerMessageListener::timerCallback(int timerId)
         switch (timerId)
         {
         case kSwapTimer:
-            if (!mController->CompleteSlotSwaps())
+            if (!mController->SlotEngines().CompleteSlotSwaps())
                 stopTimer(kSwapTimer);
             break;
         case kBrowseValidationTimer:
@@ -142,7 +146,7 @@ void BaseControllerMessageListener::timerCallback(int timerId)
             stopTimer(kLongPressTimer);
             break;
         case kPendingValuesTimer:
-            if (mController->GetPendingParamValues().IsDrainDue())
+            if (mController->HostParams().GetPendingParamValues().IsDrainDue())
                 DrainPendingValues();
             break;
         default:

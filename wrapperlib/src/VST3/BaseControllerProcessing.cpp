@@ -15,6 +15,9 @@
 #include "VST3/standins/PerformanceManagerImpl.h"
 
 #include "CLog.h"
+#include "VST3/ControllerHostParams.h"
+#include "VST3/ControllerLifecycle.h"
+#include "VST3/ControllerStateStore.h"
 
 #include <emmintrin.h>
 
@@ -254,8 +257,8 @@ tresult PLUGIN_API BaseController::setupProcessing(Vst::ProcessSetup& setup)
     // wait limit, the streams keep their sizes and bindings (logged).
     try
     {
-        CallOnMessageThreadWithin([this, clamped] { PrepareStreamsForRate(clamped); }, "setupProcessing (streams)",
-                                  LateCall::kWithdraw);
+        CallOnMessageThreadWithin([this, clamped] { StateStore().PrepareStreamsForRate(clamped); },
+                                  "setupProcessing (streams)", LateCall::kWithdraw);
     }
     catch (const std::exception& error)
     {
@@ -395,9 +398,9 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
         try
         {
             SlotSwapState& swap = processing.mSwap;
-            RunSwapStep();
+            SlotEngines().RunSwapStep();
             rendered = processing.mMixer->Process(data, swap);
-            RunFadeStep(data.numSamples);
+            SlotEngines().RunFadeStep(data.numSamples);
             processing.mSwapBusy.store(swap.mBusy[0] || swap.mBusy[1] || swap.mBusy[2], std::memory_order_release);
         }
         catch (const std::exception& error)
@@ -417,7 +420,7 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
     if (!failed && data.numSamples > 0)
     {
         // Nothing may be heard: silence, or the inputs where the host passes audio through.
-        if (!rendered || !IsInitialized() || !mSampleRateSupported)
+        if (!rendered || !Lifecycle().IsInitialized() || !mSampleRateSupported)
         {
             const bool passThrough = IsAudioPassThrough();
             const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(data.numSamples);
@@ -450,7 +453,7 @@ tresult PLUGIN_API BaseController::process(Vst::ProcessData& data)
                 continue;
             std::uint32_t midiEvent = 0;
             if (GetInternalParamId(kReservedMidiEvent, 0, midiEvent))
-                GetPendingParamValues().Store(midiEvent, 1.0f, kSourceMidi);
+                HostParams().GetPendingParamValues().Store(midiEvent, 1.0f, kSourceMidi);
             break;
         }
     }

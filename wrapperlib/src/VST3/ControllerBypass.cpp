@@ -6,6 +6,7 @@
 #include "VST3/ControllerProcessing.h"
 #include "VST3/ControllerSlotEngines.h"
 #include "VST3/HostParameterContainer.h"
+#include "VST3/ControllerHostParams.h"
 
 namespace Quilvane::WrapperLib
 {
@@ -14,9 +15,9 @@ void BaseController::BindHostBypass()
     HostBypass& bypass = mSlotEngines->GetProcessing().mBypass;
     std::uint32_t id = HostBypass::kNoParameter;
     bool on = false;
-    for (std::int32_t index = 0; index < GetHostParameters().getParameterCount(); ++index)
+    for (std::int32_t index = 0; index < HostParams().GetHostParameters().getParameterCount(); ++index)
     {
-        const VstParam* parameter = GetHostParameters().getParameterByIndex(index);
+        const VstParam* parameter = HostParams().GetHostParameters().getParameterByIndex(index);
         if (parameter != nullptr && (parameter->getFlags() & HostParameterInfo::kIsBypass) != 0)
         {
             id = parameter->getId();
@@ -26,9 +27,9 @@ void BaseController::BindHostBypass()
     }
     const std::uint32_t previous = bypass.GetParameterId();
     if (previous != HostBypass::kNoParameter && previous != id)
-        GetListenerRegistry().RemoveListener(previous, &bypass);
+        HostParams().GetListenerRegistry().RemoveListener(previous, &bypass);
     if (id != HostBypass::kNoParameter)
-        GetListenerRegistry().AddListener(id, &bypass);
+        HostParams().GetListenerRegistry().AddListener(id, &bypass);
     bypass.Bind(id, on);
 }
 } // namespace Quilvane::WrapperLib

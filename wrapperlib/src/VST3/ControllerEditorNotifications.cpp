@@ -4,6 +4,8 @@
 #include "VST3/BaseController.h"
 
 #include "CLog.h"
+#include "VST3/ControllerLifecycle.h"
+#include "Preset/PresetManager.h"
 
 using namespace Steinberg;
 
@@ -61,7 +63,7 @@ void BaseController::editorDestroyed(Vst::EditorView* view)
 void BaseController::SetGUIVisible(bool visible)
 {
     mSlotGuiVisible[0].exchange(visible);
-    if (!IsInitialized())
+    if (!Lifecycle().IsInitialized())
         return;
     const ParamValue value(visible ? 1.0f : 0.0f);
     std::uint32_t id = 0;

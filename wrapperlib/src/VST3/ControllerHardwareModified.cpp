@@ -7,6 +7,7 @@
 #include "VST3/standins/HardwareServices.h"
 #include "Preset/PresetManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "VST3/ControllerHostParams.h"
 
 namespace Quilvane::WrapperLib
 {
@@ -38,6 +39,6 @@ void BaseController::SetHardwareDisplayText(const std::string& text)
     const std::size_t size = parameter->GetValue().IsData() ? parameter->GetValue().GetSize() : text.size();
     std::string bytes = text.substr(0, size);
     bytes.resize(size, '\0');
-    SetParamDataNow(2, id, ParamValue(bytes.data(), bytes.size()));
+    HostParams().SetParamDataNow(2, id, ParamValue(bytes.data(), bytes.size()));
 }
 } // namespace Quilvane::WrapperLib

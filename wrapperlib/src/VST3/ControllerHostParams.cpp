@@ -30,6 +30,10 @@
 #include "VST3/Accessibility.h"
 
 #include "CLog.h"
+#include "VST3/ControllerLifecycle.h"
+#include "VST3/ControllerMidiControl.h"
+#include "Preset/PresetManager.h"
+#include "VST3/ParameterGroups.h"
 
 #include <cmath>
 #include <string>
@@ -125,6 +129,9 @@ struct ControllerHostParams::Records
     /** Host automation, MIDI controller values and note activity from other threads,
         taken by the message listener's passes. */
     PendingParamValues mPendingValues;
+    /** Taken by host threads for the MIDI road of setParamNormalized (helper and
+        program-change parameters), whose decoders and preset selections are one per controller. */
+    std::mutex mHostMidiRoadMutex;
 };
 
 ControllerHostParams::ControllerHostParams(BaseController& controller) : mController(controller), mRecords(new Records)
@@ -193,13 +200,13 @@ std::int32_t ControllerHostParams::SetParamNormalized(std::uint32_t tag, double 
         // The MIDI road: controllers the host maps to the helper and program-change parameters.
         // Its state (the controller decoders, the takeover, the browser's selections) is one per
         // controller: host threads take the road in turn.
-        std::unique_lock<std::mutex> midiRoad(mController.mHostMidiRoadMutex, std::defer_lock);
-        if ((mController.IsMidiHelperId(tag) || mController.ProgramChangeChannel(tag)) &&
+        std::unique_lock<std::mutex> midiRoad(mRecords->mHostMidiRoadMutex, std::defer_lock);
+        if ((mController.MidiControl().IsMidiHelperId(tag) || mController.ProgramChangeChannel(tag)) &&
             !mController.IsMessageThread())
             midiRoad.lock();
-        if (mController.IsMidiHelperId(tag))
-            return mController.HandleMidiHelperParam(tag, value);
-        if (mController.HandleProgramChange(tag, mController.GetMidiState().mMidiInputChannel,
+        if (mController.MidiControl().IsMidiHelperId(tag))
+            return mController.MidiControl().HandleMidiHelperParam(tag, value);
+        if (mController.HandleProgramChange(tag, mController.MidiControl().GetState().mMidiInputChannel,
                                             static_cast<float>(value)))
             return kResultOk;
         // The host now drives the parameter itself: the helpers of its controllers start over.
@@ -207,7 +214,7 @@ std::int32_t ControllerHostParams::SetParamNormalized(std::uint32_t tag, double 
         {
             CLog::LogParts("midi", CLog::kInfo, "setParamNormalized", "[", 2653, "] Unassigned param id ", tag, " cc ",
                            controller, " chan ", channel);
-            const std::uint32_t helper = mController.GetFirstMidiHelperId() +
+            const std::uint32_t helper = mController.MidiControl().GetFirstMidiHelperId() +
                                          static_cast<std::uint32_t>(channel * kMidiHelperControllers + controller);
             mController.SetParamData(kSourceHost, helper, ParamValue(-1.0f));
         }
@@ -266,16 +273,16 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
         return false;
     }
     // Always the current records: a preset loading into the alternates does not see this change.
-    SlotRecord& record = mController.mSlot[slot];
+    SlotRecord& record = mController.GetSlotRecords()[slot];
     SlotData context;
     context.mSlot = &record;
     context.mVstParameters = &mRecords->mVstParameters;
-    context.mLookup = mController.mParamLookup.get();
+    context.mLookup = mController.GetParamLookup();
     context.mSlotId = static_cast<std::int32_t>(slot);
     BaseParameter* parameter = mController.FindParamInterface(id, context);
     if (parameter == nullptr)
         return false;
-    const ParameterDescriptor& descriptor = mController.mDescriptorProxy.GetDescriptor(
+    const ParameterDescriptor& descriptor = mController.GetDescriptorProxy().GetDescriptor(
         static_cast<std::uint32_t>(record.mInstrumentIndex), SlotFreeParamId(id));
     const std::uint64_t flags = descriptor.mFlags;
     const auto signedId = static_cast<std::int32_t>(id);
@@ -310,10 +317,10 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
         mController.RecordUndoableChange(source, id, value, false);
 
     // Pro Tools reports program changes as engine values.
-    if (mController.mHostKind == HostDetection::kKindProTools && source == kSourceEngine &&
+    if (mController.GetHostKind() == HostDetection::kKindProTools && source == kSourceEngine &&
         (descriptor.mVstFlags & kProgramChangeParam) != 0)
     {
-        mController.HandleProgramChange(id, mController.GetMidiState().mMidiInputChannel, value.GetFloat());
+        mController.HandleProgramChange(id, mController.MidiControl().GetState().mMidiInputChannel, value.GetFloat());
         return true;
     }
 
@@ -339,17 +346,17 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
     } automation{mParamIdAutomation, signedId, source == kSourceHost};
 
     // The preset-modified mark (a position report changes nothing).
-    if (mController.mPresetManager != nullptr && !IsQuietSource(source) && source != kSourceHardwarePosition &&
+    if (mController.GetPresetManager() != nullptr && !IsQuietSource(source) && source != kSourceHardwarePosition &&
         (source != kSourceEngine || descriptor.mUpdatePresetChangeFromEngine) && (flags & kFlagNeverModifies) == 0 &&
         (flags & kFlagsCountingForModified) != 0 && !mController.IsPresetLoading() &&
-        !mController.mPresetManager->mLoadingPart.load() && !mController.IsInitialising() &&
-        !mController.mApplyingPresetData && (source == kSourceHost || !(parameter->GetValue() == value)))
+        !mController.GetPresetManager()->mLoadingPart.load() && !mController.Lifecycle().IsInitialising() &&
+        !mController.IsApplyingPresetData() && (source == kSourceHost || !(parameter->GetValue() == value)))
     {
         bool slotLoading = false;
-        for (const SlotRecord& each : mController.mSlot)
+        for (const SlotRecord& each : mController.GetSlotRecords())
             slotLoading = slotLoading || each.mLoading;
         if (!slotLoading)
-            mController.mPresetManager->SetPresetModified(static_cast<std::int32_t>(slot), -1);
+            mController.GetPresetManager()->SetPresetModified(static_cast<std::int32_t>(slot), -1);
     }
 
     // Apply: a hardware position report only tells the listeners.
@@ -365,12 +372,12 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
                                                                                      : BaseParameter::kNotifyAlways);
 
     // Linked parts take the edit over as their transfer parameter.
-    if (!mController.mSlot[0].mTransferMode)
+    if (!mController.GetSlotRecords()[0].mTransferMode)
     {
         bool transferred[2] = {false, false};
         float transferValue = 0.0f;
         for (std::int32_t part = 1; part <= 2; ++part)
-            if (mController.mSlot[static_cast<std::size_t>(part)].mTransferMode)
+            if (mController.GetSlotRecords()[static_cast<std::size_t>(part)].mTransferMode)
                 transferred[part - 1] = mController.TransferToLinkedPart(part, descriptor.mName, transferValue);
         if (transferred[0] || transferred[1])
         {
@@ -379,7 +386,7 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
                                       : transferred[0]                 ? "Part 1 "
                                                                        : "Part 2 ") +
                                      (transferValue == 1.0f ? "On" : "Off");
-            if (mController.mOutputHWManager != nullptr)
+            if (mController.GetOutputHWManager() != nullptr)
                 mController.SetHardwareDisplayText(text);
             WrapperLib::Accessibility::Announce(text);
         }
@@ -391,11 +398,11 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
         id == midiChannel)
     {
         const InstrumentParamDescArray::Lookup soundsOff = InstrumentParamDescArray::GetInstance()->FindParamIdByName(
-            static_cast<std::uint32_t>(mController.mSlot[0].mInstrumentIndex), "VST3_CtrlAllSoundsOff");
+            static_cast<std::uint32_t>(mController.GetSlotRecords()[0].mInstrumentIndex), "VST3_CtrlAllSoundsOff");
         if (soundsOff.second)
         {
-            mController.SetParamDataNow(kSourceController, ParamIdInSlot(soundsOff.first, 0), ParamValue(1.0f));
-            mController.SetParamDataNow(kSourceController, ParamIdInSlot(soundsOff.first, 0), ParamValue(0.0f));
+            SetParamDataNow(kSourceController, ParamIdInSlot(soundsOff.first, 0), ParamValue(1.0f));
+            SetParamDataNow(kSourceController, ParamIdInSlot(soundsOff.first, 0), ParamValue(0.0f));
         }
         for (std::int32_t note = 0; note < 128; ++note)
             mController.SetNoteParameter(note, false, false);
@@ -406,7 +413,7 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
     if ((roles & kMacroRoles) != 0 && !IsQuietSource(source) && source != kSourceMacroDriven)
     {
         using Role = ParamMappingMgr::ChangeRole;
-        ParamMappingMgr& mapper = *mController.mParamMappingMgr;
+        ParamMappingMgr& mapper = *mController.FindParamMappingMgr();
         if ((roles & kMacroTarget) != 0)
             mapper.OnParamChange(descriptor.mMappingCount == 1 ? Role::kMacro : Role::kMacroTarget, id, number, source);
         if ((roles & kMacroLinkRoles) != 0)
@@ -418,7 +425,7 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
                 static_cast<std::uint32_t>(record.mInstrumentIndex), descriptor.mMappableParam);
             const std::uint32_t mappedId = mapped.second ? ParamIdInSlot(mapped.first, slot) : kInvalidParamId;
             if (mappedId != kInvalidParamId && mappedId != id)
-                mController.SetParamDataNow(source, mappedId, ParamValue(applied));
+                SetParamDataNow(source, mappedId, ParamValue(applied));
         }
         if ((roles & kMacroNameRole) != 0)
             mapper.OnParamChange(Role::kMacroName, id, number, source);
@@ -426,10 +433,10 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
 
     // Sending: to the host for slot 0, straight to the engine otherwise.
     bool engineClass = source == kSourceController || source == kSourceMacroDriven || source >= kSourceHostGesture;
-    if (mController.mHostKind == HostDetection::kKindFruityLoops)
+    if (mController.GetHostKind() == HostDetection::kKindFruityLoops)
     {
         const auto isHelperOf = [&](std::size_t kind) {
-            for (const MidiHelperEntry& entry : mController.mReserved[0].mMidiHelpers[kind])
+            for (const MidiHelperEntry& entry : mController.GetReservedTablesForUpdate(false).mMidiHelpers[kind])
                 if (entry.mPresent && entry.mIndex == id)
                     return true;
             return false;
@@ -438,14 +445,15 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
                       (source == kSourceHost && (descriptor.mVstFlags & kProgramKeepsHostRole) == 0 &&
                        (isHelperOf(kHelperPitchBend) || isHelperOf(kHelperModWheel)));
     }
-    const bool sent = (flags & kFlagAlwaysSent) != 0 || (mController.IsInitialized() && engineClass);
-    if ((sent || source == kSourceEngine) && mController.IsInitialized() && (flags & kFlagKeptInPreferences) != 0)
+    const bool sent = (flags & kFlagAlwaysSent) != 0 || (mController.Lifecycle().IsInitialized() && engineClass);
+    if ((sent || source == kSourceEngine) && mController.Lifecycle().IsInitialized() &&
+        (flags & kFlagKeptInPreferences) != 0)
         mController.SaveSlotPreferences(static_cast<std::int32_t>(slot), id);
     if (!sent)
         return true;
     if (slot == 0 && signedId >= 0)
     {
-        if (mController.mHostKind == HostDetection::kKindProTools && mParamIdAutomation != -1 &&
+        if (mController.GetHostKind() == HostDetection::kKindProTools && mParamIdAutomation != -1 &&
             mParamIdAutomation != signedId)
         {
             CLog::LogParts("parameters", CLog::kWarning, "dont performEdit ", id, " (", descriptor.mName,
@@ -458,17 +466,17 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
             CLog::LogParts("parameters", CLog::kNotice, "[performEdit] ", id, " ", descriptor.mName);
             const Steinberg::tresult result = mController.performEdit(id, number);
             mParamIdSentToHost = -1;
-            if (result != Steinberg::kResultOk && !mController.IsInitialising())
+            if (result != Steinberg::kResultOk && !mController.Lifecycle().IsInitialising())
                 CLog::LogParts("message", CLog::kWarning, "could not send vst param perform edit : id ", id, " name ",
                                descriptor.mName, " value ", number);
         }
         return true;
     }
-    if (source > kSourceHostGesture && slot != 0 && mController.mParamMappingMgr->HasMappedTargets(id))
+    if (source > kSourceHostGesture && slot != 0 && mController.FindParamMappingMgr()->HasMappedTargets(id))
         return true;
-    if (mController.mPlugInsManager != nullptr)
+    if (mController.GetPlugInsManager() != nullptr)
     {
-        std::vector<SlotEntry>& entries = mController.mPlugInsManager->GetMainSlots();
+        std::vector<SlotEntry>& entries = mController.GetPlugInsManager()->GetMainSlots();
         if (slot >= entries.size() || entries[slot].mBindingPending)
             return true;
     }
@@ -482,7 +490,7 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
 bool ControllerHostParams::TransferToLinkedPart(std::int32_t part, const std::string& name, float& transferred)
 {
     const InstrumentParamDescArray::Lookup found = InstrumentParamDescArray::GetInstance()->FindParamIdByName(
-        static_cast<std::uint32_t>(mController.mSlot[0].mInstrumentIndex),
+        static_cast<std::uint32_t>(mController.GetSlotRecords()[0].mInstrumentIndex),
         "SlotTransfer" + std::to_string(part) + "_" + name);
     if (!found.second)
         return false;
@@ -491,7 +499,7 @@ bool ControllerHostParams::TransferToLinkedPart(std::int32_t part, const std::st
     if (parameter == nullptr)
         return false;
     transferred = 1.0f - parameter->GetValue().GetFloat();
-    mController.SetParamDataNow(kSourceController, id, ParamValue(transferred));
+    SetParamDataNow(kSourceController, id, ParamValue(transferred));
     return true;
 }
 
@@ -507,7 +515,7 @@ void ControllerHostParams::SetNoteParameter(std::int32_t note, bool on, bool for
     if (parameter->GetValue().GetFloat() == 0.0f && !on && !force)
         return;
     mController.BeginEdit(kSourceController, static_cast<std::int32_t>(id));
-    mController.SetParamDataNow(kSourceController, id, ParamValue(on ? kKeyboardVelocity : 0.0f));
+    SetParamDataNow(kSourceController, id, ParamValue(on ? kKeyboardVelocity : 0.0f));
     mController.EndEdit(kSourceController, static_cast<std::int32_t>(id));
 }
 
@@ -524,7 +532,7 @@ bool ControllerHostParams::MayRecordUndoGesture(std::int32_t source, std::uint32
 {
     const UndoSystem* undo = mController.GetUndoSystem();
     if (!mController.IsUndoEnabled() || undo == nullptr || undo->IsBusy() || !undo->IsEnabled() ||
-        mController.mApplyingPresetData)
+        mController.IsApplyingPresetData())
         return false;
     const std::uint64_t flags = mController.DescriptorOfSlotParam(id).mFlags;
     return (flags & 0x20) == 0 && (flags & 0x82) != 0 && SourceAllowsUndoGesture(source, flags);
@@ -542,7 +550,7 @@ void ControllerHostParams::BeginEdit(std::int32_t source, std::int32_t id)
         CLog::LogParts("parameters", CLog::kNotice, "[BeginEdit] ", id);
         mController.beginEdit(static_cast<Vst::ParamID>(hostId));
     }
-    if (mController.MayRecordUndoGesture(source, static_cast<std::uint32_t>(id)))
+    if (MayRecordUndoGesture(source, static_cast<std::uint32_t>(id)))
         mController.GetUndoSystem()->BeginEdit(id);
 }
 
@@ -558,7 +566,7 @@ void ControllerHostParams::EndEdit(std::int32_t source, std::int32_t id)
         mController.endEdit(static_cast<Vst::ParamID>(hostId));
         mParamIdUnderEdition = -1;
     }
-    if (mController.MayRecordUndoGesture(source, static_cast<std::uint32_t>(id)))
+    if (MayRecordUndoGesture(source, static_cast<std::uint32_t>(id)))
         mController.GetUndoSystem()->EndEdit(id);
 }
 
@@ -571,8 +579,8 @@ bool ControllerHostParams::SendParamToEngine(std::uint32_t id, const ParamValue&
         BaseParameter* parameter = mController.FindParameter(id);
         return parameter != nullptr ? parameter->GetName() : std::string();
     };
-    if (mController.mPlugInsManager == nullptr || mController.mProcessDataManager == nullptr ||
-        !mController.mProcessDataManager->IsSetUp())
+    if (mController.GetPlugInsManager() == nullptr || mController.GetProcessDataManager() == nullptr ||
+        !mController.GetProcessDataManager()->IsSetUp())
     {
         CLog::LogParts("parameters", CLog::kError, "Processor: could not process internal paramdata (id:", id,
                        ", name:", name(), ") PluginManager or ProcessDataMgr not initialized");
@@ -583,10 +591,10 @@ bool ControllerHostParams::SendParamToEngine(std::uint32_t id, const ParamValue&
     // key of the note parameters is no engine value: the manager plays its note.
     bool pushed = false;
     if (slot < static_cast<std::uint32_t>(BaseController::kSlotCount) && value.IsFloat() &&
-        mController.mProcessDataManager->IsNoteParam(slot, id))
+        mController.GetProcessDataManager()->IsNoteParam(slot, id))
     {
         const float number = value.GetFloat();
-        pushed = mController.mProcessDataManager->PushParamDataToProcessorFromUIThread(id, &number, sizeof number);
+        pushed = mController.GetProcessDataManager()->PushParamDataToProcessorFromUIThread(id, &number, sizeof number);
     }
     else if (slot < static_cast<std::uint32_t>(BaseController::kSlotCount) && value.IsFloat())
     {
@@ -594,12 +602,12 @@ bool ControllerHostParams::SendParamToEngine(std::uint32_t id, const ParamValue&
         // lacks it) has nowhere to go: it stays with the controller.
         if (!mController.DescriptorOfSlotParam(id).IsTransmitted())
             return true;
-        pushed = mController.mProcessDataManager->GetSlotQueues(slot).PushParamInput(
+        pushed = mController.GetProcessDataManager()->GetSlotQueues(slot).PushParamInput(
             ParameterInputEntry{mController.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex,
                                 static_cast<std::int32_t>(id), value.GetFloat()});
     }
     else if (slot < static_cast<std::uint32_t>(BaseController::kSlotCount))
-        pushed = mController.mProcessDataManager->PushParamDataToProcessorFromUIThread(
+        pushed = mController.GetProcessDataManager()->PushParamDataToProcessorFromUIThread(
             id, value.GetData(), static_cast<std::uint32_t>(value.GetSize()));
     if (!pushed)
         CLog::LogParts("parameters", CLog::kError, "Processor: could not process internal paramdata (id:", id,
@@ -615,7 +623,7 @@ bool ControllerHostParams::IsMidiHelperParam(std::uint32_t id) const
     if (id == kInvalidParamId || SlotOfParamId(id) >= kReservedSlotCount)
         return false;
     const ReservedParamTables& tables =
-        mController.mReserved[static_cast<std::size_t>(mController.GetParameterSetSelector())];
+        mController.GetReservedTablesForUpdate(mController.GetParameterSetSelector() != 0);
     for (const auto& kind : tables.MidiHelpersOf(SlotOfParamId(id)))
         for (const MidiHelperEntry& entry : kind)
             if (entry.mPresent && entry.mIndex == id)
@@ -711,15 +719,6 @@ std::int32_t ControllerHostParams::GetUnitByBus(std::int32_t type, std::int32_t 
     return kResultOk;
 }
 
-void ControllerHostParams::ClearUnitsAndProgramLists()
-{
-    while (!mController.units.empty())
-        mController.units.pop_back();
-    while (!mController.programLists.empty())
-        mController.programLists.pop_back();
-    mController.programIndexMap.clear();
-}
-
 bool ControllerHostParams::AddRegistration(std::uint32_t id, IParamListener& listener)
 {
     const bool added = listener.mRegistrations.find(id) == listener.mRegistrations.end();
@@ -738,8 +737,8 @@ void ControllerHostParams::RemoveRegistration(std::uint32_t id, IParamListener& 
 std::int32_t ControllerHostParams::RegisterController(std::uint32_t id, GuiParamController* controller)
 {
     if (id != kInvalidParamId && controller != nullptr)
-        mController.AddRegistration(id, *controller);
-    return mController.mChangeSourceCounter++;
+        AddRegistration(id, *controller);
+    return mChangeSourceCounter++;
 }
 
 void ControllerHostParams::UnregisterController(std::uint32_t id, GuiParamController* controller)
@@ -753,7 +752,7 @@ void ControllerHostParams::UnregisterController(std::uint32_t id, GuiParamContro
                         "GuiParamController *)");
         return;
     }
-    mController.RemoveRegistration(id, *controller);
+    RemoveRegistration(id, *controller);
 }
 
 void ControllerHostParams::ChangeRegisteredController(GuiParamController* controller, std::uint32_t oldId,
@@ -766,10 +765,10 @@ void ControllerHostParams::ChangeRegisteredController(GuiParamController* contro
                             "virtual void Quilvane::WrapperLib::BaseController::ChangeRegisteredController("
                             "GuiParamController *, uint32_t, uint32_t)");
         else if (controller != nullptr)
-            mController.RemoveRegistration(oldId, *controller);
+            RemoveRegistration(oldId, *controller);
     }
     if (newId != kInvalidParamId && controller != nullptr)
-        mController.AddRegistration(newId, *controller);
+        AddRegistration(newId, *controller);
 }
 
 BaseParameter& ControllerHostParams::LookupParamInterface(std::uint32_t id)
@@ -780,7 +779,7 @@ BaseParameter& ControllerHostParams::LookupParamInterface(std::uint32_t id)
 void ControllerHostParams::UnregisterFromParam(std::uint32_t id, IParamListener* listener)
 {
     if (listener != nullptr)
-        mController.RemoveRegistration(id, *listener);
+        RemoveRegistration(id, *listener);
 }
 
 // ---------------------------------------------------------------------------
@@ -798,7 +797,7 @@ void BaseController::SetPresetLoadingValue(bool loading)
     if (mApplyingPresetData)
         return;
     if (const std::optional<std::uint32_t> id = GetGeneralParamId(kGeneralPresetLoading, 0))
-        SetParamDataNow(kSourcePresetLoading, *id, ParamValue(loading ? 1.0f : 0.0f));
+        mHostParams->SetParamDataNow(kSourcePresetLoading, *id, ParamValue(loading ? 1.0f : 0.0f));
 }
 
 void BaseController::NotifyAllParamValues(std::int32_t slot, std::int32_t mode, const std::function<void()>& callback)
@@ -811,7 +810,7 @@ void BaseController::NotifyAllParamValues(std::int32_t slot, std::int32_t mode, 
     if (presetLoading)
     {
         CLog::LogParts("gui", CLog::kNotice, "[Controller] set param PresetLoading to 1");
-        SetParamDataNow(kSourcePresetLoading, *presetLoading, ParamValue(1.0f));
+        mHostParams->SetParamDataNow(kSourcePresetLoading, *presetLoading, ParamValue(1.0f));
     }
     const SlotData context = GetSlotContext(slot);
     SlotRecord& record = *context.mSlot;
@@ -836,12 +835,12 @@ void BaseController::NotifyAllParamValues(std::int32_t slot, std::int32_t mode, 
                 continue;
             if (mode == 4)
             {
-                const bool restoring =
-                    IsInitialized() && mApplyingPresetData && descriptor.HasFlag(ParameterDescriptor::kSavedInState);
+                const bool restoring = Lifecycle().IsInitialized() && mApplyingPresetData &&
+                                       descriptor.HasFlag(ParameterDescriptor::kSavedInState);
                 if (!descriptor.HasFlag(ParameterDescriptor::kSavedInPreset) && !restoring)
                     continue;
             }
-            GetListenerRegistry().Notify(parameter->GetId(), parameter->GetValue(), mode);
+            mHostParams->GetListenerRegistry().Notify(parameter->GetId(), parameter->GetValue(), mode);
         }
     }
     if (callback)
@@ -860,12 +859,12 @@ void BaseController::NotifyAllParamValues(std::int32_t slot, std::int32_t mode, 
                 continue;
             if (mode == 4 && !descriptor.HasFlag(ParameterDescriptor::kSavedInPreset))
                 continue;
-            GetListenerRegistry().Notify(parameter->GetId(), parameter->GetValue(), mode);
+            mHostParams->GetListenerRegistry().Notify(parameter->GetId(), parameter->GetValue(), mode);
         }
     }
     if (presetLoading && !mApplyingPresetData)
     {
-        SetParamDataNow(kSourcePresetLoading, *presetLoading, ParamValue(0.0f));
+        mHostParams->SetParamDataNow(kSourcePresetLoading, *presetLoading, ParamValue(0.0f));
         CLog::LogParts("gui", CLog::kNotice, "[Controller] set param PresetLoading to 0");
     }
 }
@@ -898,53 +897,19 @@ std::vector<ParameterGroup> BaseController::GetParameterGroups()
         static_cast<std::uint32_t>(SlotOf(0).mInstrumentIndex));
     if (set == nullptr)
         return {};
-    return WrapperLib::GetParameterGroups(*set, static_cast<std::size_t>(GetHostParameters().getParameterCount()));
+    return WrapperLib::GetParameterGroups(
+        *set, static_cast<std::size_t>(mHostParams->GetHostParameters().getParameterCount()));
 }
 
 std::pair<BaseParameter*, bool> BaseController::GetParamInterfaceFor(std::uint32_t id, IParamListener* listener)
 {
     BaseParameter& parameter = GetParamInterface(id);
-    const bool added = listener != nullptr && AddRegistration(id, *listener);
+    const bool added = listener != nullptr && mHostParams->AddRegistration(id, *listener);
     return {&parameter, added};
 }
 
 // ---------------------------------------------------------------------------
 // The controller's host-parameter faces
-
-HostParameterContainer& BaseController::GetHostParameters()
-{
-    return mHostParams->GetHostParameters();
-}
-
-HostParameterContainer& BaseController::GetAlternateHostParameters()
-{
-    return mHostParams->GetAlternateHostParameters();
-}
-
-ParamListenerRegistry& BaseController::GetListenerRegistry()
-{
-    return mHostParams->GetListenerRegistry();
-}
-
-PendingParamValues& BaseController::GetPendingParamValues()
-{
-    return mHostParams->GetPendingParamValues();
-}
-
-std::int32_t BaseController::GetParamIdUnderEdition() const
-{
-    return mHostParams->GetParamIdUnderEdition();
-}
-
-std::int32_t BaseController::GetParamIdAutomation() const
-{
-    return mHostParams->GetParamIdAutomation();
-}
-
-std::int32_t BaseController::GetParamIdSentToHost() const
-{
-    return mHostParams->GetParamIdSentToHost();
-}
 
 VstParam* BaseController::GetParameter(std::uint32_t id)
 {
@@ -961,11 +926,6 @@ tresult PLUGIN_API BaseController::setParamNormalized(Vst::ParamID tag, Vst::Par
     return mHostParams->SetParamNormalized(tag, value);
 }
 
-bool BaseController::SetParamDataNow(std::int32_t source, std::uint32_t id, ParamValue&& value)
-{
-    return mHostParams->SetParamDataNow(source, id, std::move(value));
-}
-
 bool BaseController::TransferToLinkedPart(std::int32_t part, const std::string& name, float& transferred)
 {
     return mHostParams->TransferToLinkedPart(part, name, transferred);
@@ -979,11 +939,6 @@ void BaseController::SetNoteParameter(std::int32_t note, bool on, bool force)
 std::int32_t BaseController::ResolveHostEditParamId(std::uint32_t id)
 {
     return mHostParams->ResolveHostEditParamId(id);
-}
-
-bool BaseController::MayRecordUndoGesture(std::int32_t source, std::uint32_t id)
-{
-    return mHostParams->MayRecordUndoGesture(source, id);
 }
 
 void BaseController::BeginEdit(std::int32_t source, std::int32_t id)
@@ -1025,17 +980,11 @@ tresult PLUGIN_API BaseController::getUnitByBus(Vst::MediaType type, Vst::BusDir
 
 void BaseController::ClearUnitsAndProgramLists()
 {
-    mHostParams->ClearUnitsAndProgramLists();
-}
-
-bool BaseController::AddRegistration(std::uint32_t id, IParamListener& listener)
-{
-    return mHostParams->AddRegistration(id, listener);
-}
-
-void BaseController::RemoveRegistration(std::uint32_t id, IParamListener& listener)
-{
-    mHostParams->RemoveRegistration(id, listener);
+    while (!units.empty())
+        units.pop_back();
+    while (!programLists.empty())
+        programLists.pop_back();
+    programIndexMap.clear();
 }
 
 std::int32_t BaseController::RegisterController(std::uint32_t id, GuiParamController* controller)

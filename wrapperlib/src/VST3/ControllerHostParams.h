@@ -3,8 +3,10 @@
 // containers (current and alternate), the listener registry, the values other
 // threads leave for the message thread and the ids of the edit gestures; the
 // host's road into the parameters, the parameter objects of a slot, the units
-// and the listener registrations. BaseController keeps its faces and forwards
-// here.
+// and the listener registrations, the change-source numbers it draws for GUI
+// controllers and the lock of the host's MIDI road. BaseController keeps the
+// methods the host and the product call by name; its other callers use this
+// class (BaseController::HostParams()).
 
 #include <cstdint>
 // std::string's declaration without the string header itself.
@@ -60,7 +62,6 @@ public:
     void ReleaseHostParameters();
     std::int32_t GetUnitByBus(std::int32_t type, std::int32_t dir, std::int32_t busIndex, std::int32_t channel,
                               std::int32_t& unitId);
-    void ClearUnitsAndProgramLists();
 
     // Listener registrations
     bool AddRegistration(std::uint32_t id, IParamListener& listener);
@@ -81,6 +82,12 @@ private:
     std::int32_t mParamIdUnderEdition = -1;
     /** The parameter being passed to the host's performEdit; -1 for none. */
     std::int32_t mParamIdSentToHost = -1;
+    /** Change-source numbers drawn by GUI controllers and actions. The numbers up to 12 each
+        have a role on the road of a value (host automation, silent sets, MIDI, hardware
+        positions, ...), so drawing starts above them: a widget's edits are its own and reach
+        the host like any edit. */
+    static constexpr std::int32_t kFirstDrawnChangeSource = 13;
+    std::int32_t mChangeSourceCounter = kFirstDrawnChangeSource;
     /** Owned. A plain pointer keeps this header free of the standard library's large headers. */
     Records* mRecords;
 };

@@ -4,6 +4,7 @@
 #include "VST3/BaseController.h"
 #include "VST3/ControllerMidiState.h"
 #include "VST3/DadarGuiParamController.h"
+#include "VST3/ControllerMidiControl.h"
 
 #include <cmath>
 #include <cstdint>
@@ -64,7 +65,7 @@ void ControllerLearnFeed::OnLearnModeChanged()
 {
     const bool on = mLearnMode->GetNormalizedValue() > 0.0f;
     // A control bound to "MIDI Assign" switches learn on the processing side too.
-    mController.GetMidiState().mLearnOn = on;
+    mController.MidiControl().GetState().mLearnOn = on;
     mRecords.SetMidiLearnModeOn(on);
 }
 

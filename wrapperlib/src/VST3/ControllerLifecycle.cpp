@@ -36,6 +36,9 @@
 #include "stlutils.h"
 
 #include "pluginterfaces/vst/ivsthostapplication.h"
+#include "VST3/ControllerHostParams.h"
+#include "Preset/PresetManager.h"
+#include "PresetBrowser/PresetBrowserController.h"
 
 #include <atomic>
 #include <cstdio>
@@ -104,6 +107,12 @@ struct ControllerLifecycle::Flags
     std::atomic<bool> mTerminating{false};
     /** Set while a terminate waits in the message thread's queue. */
     std::atomic<bool> mTeardownPending{false};
+    /** The NKS host's notification interface (a reference held); null for the maker's wrappers. */
+    Steinberg::FUnknown* mNKSHost = nullptr;
+    std::atomic<bool> mCompanionFlag{false};
+    /** Set while the preset mappings are applied at the end of initialisation. */
+    bool mMacroApplying = false;
+    bool mMacroSkip = false;
 };
 
 ControllerLifecycle::ControllerLifecycle(BaseController& controller) : mController(controller), mFlags(new Flags)
@@ -213,9 +222,9 @@ tresult ControllerLifecycle::RunInitialize(FUnknown* context)
         if (context == nullptr ||
             context->queryInterface(kNKSHostNotificationIid, reinterpret_cast<void**>(&nks)) != kResultOk)
             nks = nullptr;
-        if (mController.mNKSHost != nullptr)
-            mController.mNKSHost->release();
-        mController.mNKSHost = nks;
+        if (mFlags->mNKSHost != nullptr)
+            mFlags->mNKSHost->release();
+        mFlags->mNKSHost = nks;
         // The pointer a query for the notification id gives is that interface's face.
         mController.mNKSNotifier.mVst3HostLink = static_cast<INKSHostNotification*>(nks);
     }
@@ -337,7 +346,7 @@ bool ControllerLifecycle::InitContentAndParameters()
     const bool stereoVariant = Catalog::GetCategoryCode(static_cast<std::int32_t>(instrument)) == 9;
     // A default preset that cannot be read leaves nothing to apply.
     if (!mController.InitDefaultPreset(stereoVariant ? "Stereo" : ""))
-        mController.ClearDefaultPresetData();
+        mController.StateStore().ClearDefaultPresetData();
 
     const SlotData context = mController.GetSlotContext(0);
     mController.CreateParameters(context, static_cast<std::int32_t>(instrument));
@@ -399,7 +408,7 @@ void ControllerLifecycle::ApplySlotInitialValues(std::int32_t slot)
             CLog::LogParts("internal", CLog::kError, "out of range param id ", id, ". Deduced slot id :", slot);
             continue;
         }
-        mController.SetParamDataNow(kOrigin, id, ParamValue(value));
+        mController.HostParams().SetParamDataNow(kOrigin, id, ParamValue(value));
     }
     record.mInitialValues.clear();
 }
@@ -440,12 +449,12 @@ bool ControllerLifecycle::InitProcessingAndState()
 
 void ControllerLifecycle::ApplyDefaultPresetAtStartUp()
 {
-    if (mController.GetDefaultPresetData().id.packName.empty())
+    if (mController.StateStore().GetDefaultPresetData().id.packName.empty())
         return;
     // The instrument starts with its own defaults when the preset cannot be applied.
     try
     {
-        mController.mStateStore->SetInitialStateResult(mController.ApplyDefaultPresetData(true) == 0);
+        mController.mStateStore->SetInitialStateResult(mController.StateStore().ApplyDefaultPresetData(true) == 0);
     }
     catch (const std::exception& error)
     {
@@ -465,7 +474,7 @@ void ControllerLifecycle::RegisterReservedListeners()
                 continue;
             if (WrapperLib::FindParamInterface(id, context) == nullptr)
                 continue;
-            mController.GetListenerRegistry().AddListener(id, &mController);
+            mController.HostParams().GetListenerRegistry().AddListener(id, &mController);
         }
     };
     std::uint32_t first = 0;
@@ -517,7 +526,7 @@ void ControllerLifecycle::InitMidiConfiguration()
                     const std::size_t n = names.size();
                     const float value =
                         n == 1 ? 0.0f : static_cast<float>(found - names.begin()) / static_cast<float>(n - 1);
-                    mController.SetParamDataNow(kOrigin, controllerParam, ParamValue(value));
+                    mController.HostParams().SetParamDataNow(kOrigin, controllerParam, ParamValue(value));
                     mController.SelectConfigForController(name);
                 }
             }
@@ -535,14 +544,14 @@ void ControllerLifecycle::InitMidiConfiguration()
 void ControllerLifecycle::CompleteInitialisation()
 {
     SetInitialized(true);
-    mController.mCompanionFlag = false;
+    mFlags->mCompanionFlag = false;
     if (mController.mPresetManager != nullptr)
         for (JuceQuilvaneLib::IPresetManager::IListener* listener : mController.mPresetManager->mListeners)
             listener->OnCurrentPresetChanged();
-    mController.mMacroApplying = true;
-    if (!mController.mMacroSkip)
+    mFlags->mMacroApplying = true;
+    if (!mFlags->mMacroSkip)
         mController.mParamMappingMgr->ApplyPresetMappings(0, "");
-    mController.mMacroApplying = false;
+    mFlags->mMacroApplying = false;
     if (mController.mPresetManager != nullptr)
         for (std::int32_t n = 1; n <= BaseController::kSlotCount; ++n)
             mController.SetSlotActive(n, mController.mSlot[static_cast<std::size_t>(n - 1)].mInstrumentIndex);
@@ -590,7 +599,7 @@ void ControllerLifecycle::ApplyAccessibilityState()
         std::getline(in, line);
         const bool on = line == "1";
         WrapperLib::Accessibility::SetEnabled(on);
-        mController.SetParamDataNow(kOrigin, id, ParamValue(on ? 1.0f : 0.0f));
+        mController.HostParams().SetParamDataNow(kOrigin, id, ParamValue(on ? 1.0f : 0.0f));
         return;
     }
     const std::optional<float> value = WrapperLib::GetParamFloatInContext(id, mController.GetSlotContext(0));
@@ -669,19 +678,19 @@ tresult ControllerLifecycle::TerminateOnMessageThread()
         return kResultFalse;
     }
     CLog::LogParts("exit", CLog::kDebug, "Out : ", "BaseController", ":", __LINE__, " [", "terminate", "] ");
-    if (mController.mNKSHost != nullptr)
+    if (mFlags->mNKSHost != nullptr)
     {
-        mController.mNKSHost->release();
-        mController.mNKSHost = nullptr;
+        mFlags->mNKSHost->release();
+        mFlags->mNKSHost = nullptr;
     }
     mController.mNKSNotifier.mVst3HostLink = nullptr;
-    mController.GetHostParameters().removeAll();
+    mController.HostParams().GetHostParameters().removeAll();
     mController.removeAllBusses();
     // Clears the host context, the units and the program lists.
     mController.SingleComponentEffect::terminate();
-    mController.ClearDefaultPresetData();
+    mController.StateStore().ClearDefaultPresetData();
     SetInitialized(false);
-    mController.mCompanionFlag = false;
+    mFlags->mCompanionFlag = false;
     ReleaseGUIToolkit(&mController);
     return kResultOk;
 }
@@ -703,12 +712,12 @@ void ControllerLifecycle::RunTerminationSteps()
     // buffers still exist. The mixer renders through both managers: it goes first,
     // then the process-data manager, then the plug-ins manager (which unloads the
     // processor library).
-    mController.UnbindAllSlotStreams();
+    mController.StateStore().UnbindAllSlotStreams();
     mController.ReleaseProcessing();
     if (mController.mOutputMidiManager != nullptr)
         mController.mOutputMidiManager->SetActive(false);
 
-    mController.GetListenerRegistry().Clear();
+    mController.HostParams().GetListenerRegistry().Clear();
     // The editor view lets go of the GUI, the parts' views are unloaded, then the
     // builders and the root view go (the view itself lives until the host releases it).
     mController.CloseEditor();
@@ -747,18 +756,4 @@ tresult PLUGIN_API BaseController::terminate()
     return mLifecycle->Terminate();
 }
 
-bool BaseController::IsInitialized() const
-{
-    return mLifecycle->IsInitialized();
-}
-
-bool BaseController::IsInitialising() const
-{
-    return mLifecycle->IsInitialising();
-}
-
-bool BaseController::IsTerminating() const
-{
-    return mLifecycle->IsTerminating();
-}
 } // namespace Quilvane::WrapperLib

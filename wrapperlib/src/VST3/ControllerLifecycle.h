@@ -4,7 +4,8 @@
 // initial state, the reserved listeners, the MIDI configuration, completion)
 // and of `terminate` (run on the message thread), with the flags they set:
 // initialised, initialising, terminating and a teardown still queued.
-// BaseController keeps `initialize` and `terminate` and forwards here.
+// BaseController keeps `initialize` and `terminate` and forwards here; its
+// other callers ask this class for the flags (BaseController::Lifecycle()).
 
 #include <cstdint>
 

@@ -18,6 +18,9 @@
 
 #include "CLog.h"
 #include "VST3/HostParameterContainer.h"
+#include "VST3/ControllerHostParams.h"
+#include "Preset/PresetManager.h"
+#include "PresetBrowser/PresetBrowserController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,7 +84,7 @@ ControllerMidiControl::~ControllerMidiControl()
 std::uint32_t ControllerMidiControl::GetFirstMidiHelperId() const
 {
     return ParameterDescriptors::GetFirstMIDICCHelperVstIndex(
-        static_cast<std::uint32_t>(mController.mSlot[0].mInstrumentIndex));
+        static_cast<std::uint32_t>(mController.GetSlotRecords()[0].mInstrumentIndex));
 }
 
 tresult ControllerMidiControl::GetMidiControllerAssignment(int32 busIndex, int16 channel,
@@ -94,7 +97,7 @@ tresult ControllerMidiControl::GetMidiControllerAssignment(int32 busIndex, int16
     if (!midi.mMpeOn && midi.mMidiInputChannel != 0 && channel != midi.mMidiInputChannel - 1)
         return kResultFalse;
     const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
-        static_cast<std::uint32_t>(mController.mSlot[0].mInstrumentIndex));
+        static_cast<std::uint32_t>(mController.GetSlotRecords()[0].mInstrumentIndex));
     if (busIndex == 0 && set != nullptr)
     {
         // The contents give one table: the MPE parameters ("MPE_...", per channel or -1 for
@@ -136,7 +139,7 @@ tresult ControllerMidiControl::GetMidiControllerAssignment(int32 busIndex, int16
         // all notes off, all sounds off...), the channel's own one where it has one.
         const InstrumentParamDescArray::Lookup standard =
             InstrumentParamDescArray::GetInstance()->GetMidiCCHelperParamId(
-                static_cast<std::uint32_t>(mController.mSlot[0].mInstrumentIndex), controller, channel);
+                static_cast<std::uint32_t>(mController.GetSlotRecords()[0].mInstrumentIndex), controller, channel);
         if (standard.second)
         {
             id = standard.first;
@@ -151,9 +154,9 @@ tresult ControllerMidiControl::GetMidiControllerAssignment(int32 busIndex, int16
                    " get midi assignment : cc ", controller, ", chan ", channel, ", tag ", id);
 
     // Multi instruments keep the controllers they assign to their own parameters.
-    const std::int32_t instrument = mController.mSlot[0].mInstrumentIndex;
-    if ((instrument == 1 || instrument == 50 || instrument == 60) && mController.mPresetManager != nullptr &&
-        mController.mPresetManager->GetBrowsingMode() == 0 && !mState->mLearnOn)
+    const std::int32_t instrument = mController.GetSlotRecords()[0].mInstrumentIndex;
+    if ((instrument == 1 || instrument == 50 || instrument == 60) && mController.GetPresetManager() != nullptr &&
+        mController.GetPresetManager()->GetBrowsingMode() == 0 && !mState->mLearnOn)
     {
         const std::optional<MidiAssignmentLookup> assigned = mController.GetConfig(0).Lookup(controller, channel);
         if (assigned && SlotOfParamId(assigned->mParamId) == 0 && set != nullptr)
@@ -177,9 +180,9 @@ bool ControllerMidiControl::IsMidiHelperId(std::uint32_t id) const
 
 tresult ControllerMidiControl::HandleMidiHelperParam(std::uint32_t id, double value)
 {
-    if (mController.mPresetManager != nullptr)
-        mController.mPresetManager->RequireBrowserController().NotifyControllerActivity();
-    if (VstParam* helper = mController.GetHostParameters().getParameter(id))
+    if (mController.GetPresetManager() != nullptr)
+        mController.GetPresetManager()->RequireBrowserController().NotifyControllerActivity();
+    if (VstParam* helper = mController.HostParams().GetHostParameters().getParameter(id))
         helper->SetNormalizedAndMirror(value);
     return HandleMidiHelperChange(id, static_cast<float>(value));
 }
@@ -213,10 +216,10 @@ tresult ControllerMidiControl::HandleMidiHelperChange(std::uint32_t id, float va
                        controller == 32 ? "Midi message catch to select a song "
                                         : "Midi message catch to select a playlist ",
                        controller, " chan ", channel, " val ", value);
-        if (!channelAccepted || mController.mPresetManager == nullptr)
+        if (!channelAccepted || mController.GetPresetManager() == nullptr)
             return kResultOk;
-        mController.mPresetManager->RecordUsageEvent("Preset", controller == 32 ? "CC LSB" : "CC MSB", 1);
-        JuceQuilvaneLib::PresetBrowserController& browser = mController.mPresetManager->RequireBrowserController();
+        mController.GetPresetManager()->RecordUsageEvent("Preset", controller == 32 ? "CC LSB" : "CC MSB", 1);
+        JuceQuilvaneLib::PresetBrowserController& browser = mController.GetPresetManager()->RequireBrowserController();
         if (controller == 32)
             browser.SelectSongByIndex(To7Bit(value));
         else
@@ -239,7 +242,7 @@ tresult ControllerMidiControl::HandleMidiHelperChange(std::uint32_t id, float va
     mController.GetReservedVstParamId(kVstBrowsePreset, 0, browse);
     mController.GetReservedVstParamId(kVstBrowseFilter, 0, filter);
     if (assigned->mParamId == browse || assigned->mParamId == filter)
-        if (VstParam* helper = mController.GetHostParameters().getParameter(id))
+        if (VstParam* helper = mController.HostParams().GetHostParameters().getParameter(id))
             helper->SetNormalizedAndMirror(0.5); // an encoder's next step changes it again
 
     const float range = assigned->mMaximum - assigned->mMinimum;
@@ -277,14 +280,14 @@ tresult ControllerMidiControl::HandleMidiHelperChange(std::uint32_t id, float va
     }
     if (taken && !(assigned->mSkipEqual && next == current))
         SetParamValueFromMidi(kSourceMidi, assigned->mParamId, next);
-    if (mController.mOutputMidiManager != nullptr && mController.mOutputMidiManager->mReportMidiChanges)
+    if (mController.GetOutputMidiManager() != nullptr && mController.GetOutputMidiManager()->mReportMidiChanges)
     {
-        for (const SlotRecord& slot : mController.mSlot)
+        for (const SlotRecord& slot : mController.GetSlotRecords())
             if (slot.mInstrumentUI != nullptr)
                 slot.mInstrumentUI->ResetTooltipAndMessage();
-        if (mController.mOutputHWManager != nullptr)
-            mController.mOutputHWManager->ReportMidiChange(assigned->mParamId, controller,
-                                                           mode == MidiTakeoverMemory::kKnob, taken, next);
+        if (mController.GetOutputHWManager() != nullptr)
+            mController.GetOutputHWManager()->ReportMidiChange(assigned->mParamId, controller,
+                                                               mode == MidiTakeoverMemory::kKnob, taken, next);
     }
     return kResultOk;
 }
@@ -311,10 +314,10 @@ bool ControllerMidiControl::HandleProgramChange(std::uint32_t id, std::int32_t m
                    value);
     if (midiChannelSetting != 0 && midiChannelSetting != channel + 1)
         return false;
-    if (mController.mPresetManager != nullptr)
+    if (mController.GetPresetManager() != nullptr)
     {
-        mController.mPresetManager->RecordUsageEvent("Preset", "CC Program Change", 1);
-        mController.mPresetManager->RequireBrowserController().SelectPresetByNumber(To7Bit(value));
+        mController.GetPresetManager()->RecordUsageEvent("Preset", "CC Program Change", 1);
+        mController.GetPresetManager()->RequireBrowserController().SelectPresetByNumber(To7Bit(value));
     }
     return true;
 }
@@ -331,9 +334,9 @@ bool BaseController::HandleRpnNrpn(std::uint32_t& id, float& value, const MidiRP
     id = found->second;
     const std::uint16_t v = message.mValue;
     float result = 0.0f;
-    if (GetMidiState().mRpnFormat == MidiRPN::kUnsigned14Bit)
+    if (mMidiControl->GetState().mRpnFormat == MidiRPN::kUnsigned14Bit)
         result = std::min(static_cast<float>(v) * (16385.0f / 268435456.0f), 1.0f);
-    else if (GetMidiState().mRpnFormat == MidiRPN::kSigned14Bit)
+    else if (mMidiControl->GetState().mRpnFormat == MidiRPN::kSigned14Bit)
     {
         if (v > 16383)
             return false;
@@ -373,7 +376,7 @@ void ControllerMidiControl::SetMidiLearn(bool on)
     mState->mLearnOn = on;
     std::uint32_t id = 0;
     if (mController.GetReservedInternalParamId(kInternalMidiAssign, 0, id))
-        mController.SetParamDataNow(kSourceController, id, ParamValue(on ? 1.0f : 0.0f));
+        mController.HostParams().SetParamDataNow(kSourceController, id, ParamValue(on ? 1.0f : 0.0f));
 }
 
 std::int32_t ControllerMidiControl::MIDICCAssignmentParamChanged()
@@ -405,8 +408,8 @@ void ControllerMidiControl::SelectParamForLearn(std::int32_t paramId, bool flag)
 {
     std::uint32_t id = 0;
     if (mController.GetReservedInternalParamId(kInternalLearnSelection, 0, id))
-        mController.SetParamDataNow(kSourceController, id,
-                                    ParamValue(paramId == -1 ? -1.0f : static_cast<float>(paramId)));
+        mController.HostParams().SetParamDataNow(kSourceController, id,
+                                                 ParamValue(paramId == -1 ? -1.0f : static_cast<float>(paramId)));
     for (IMidiLearnListener* listener : mState->mLearnListeners)
         listener->OnSelectionChanged(paramId, flag);
 }
@@ -456,12 +459,13 @@ bool ControllerMidiControl::SetMidiAssignment(std::int32_t paramId, std::int32_t
     }
     std::uint32_t recordId = 0;
     if (mController.GetReservedInternalParamId(kInternalAssignmentRecord, 0, recordId))
-        mController.SetParamDataNow(kSourceController, recordId, ParamValue(&record, sizeof record));
-    const bool makersWrapper = mController.mHostName == "VST2 Wrapper" || mController.mHostName == "VST3-AU Wrapper" ||
-                               mController.mHostName == "Standalone Quilvane" || mController.IsAAXHost();
-    if (notifyHost && mController.componentHandler != nullptr &&
-        (mController.mHostKind != HostDetection::kKindLive || makersWrapper))
-        mController.componentHandler->restartComponent(Vst::kMidiCCAssignmentChanged);
+        mController.HostParams().SetParamDataNow(kSourceController, recordId, ParamValue(&record, sizeof record));
+    const bool makersWrapper = mController.GetHostName() == "VST2 Wrapper" ||
+                               mController.GetHostName() == "VST3-AU Wrapper" ||
+                               mController.GetHostName() == "Standalone Quilvane" || mController.IsAAXHost();
+    if (notifyHost && mController.getComponentHandler() != nullptr &&
+        (mController.GetHostKind() != HostDetection::kKindLive || makersWrapper))
+        mController.getComponentHandler()->restartComponent(Vst::kMidiCCAssignmentChanged);
     for (IMidiLearnListener* listener : mState->mLearnListeners)
         listener->OnAssignmentChanged(paramId, record.mController, record.mChannel, configuration, record.mMinimum,
                                       record.mMaximum);
@@ -576,9 +580,14 @@ const ParameterDescriptor& ControllerMidiControl::DescriptorOf(std::uint32_t id)
 {
     const std::uint32_t slot = SlotOfParamId(id);
     return slot < static_cast<std::uint32_t>(BaseController::kSlotCount)
-               ? mController.mDescriptorProxy.GetDescriptor(
+               ? mController.GetDescriptorProxy().GetDescriptor(
                      static_cast<std::uint32_t>(mController.GetSlotInstrumentId(slot)), SlotFreeParamId(id))
-               : mController.mDescriptorProxy.mDefaultDescriptor;
+               : mController.GetDescriptorProxy().mDefaultDescriptor;
+}
+
+void ControllerMidiControl::AddMidiLearnListener(IMidiLearnListener* listener)
+{
+    mState->mLearnListeners.push_back(listener);
 }
 
 bool ControllerMidiControl::IsParamMidiAssignable(std::int32_t paramId) const
@@ -594,8 +603,8 @@ void ControllerMidiControl::SetLastSelectedParameterId(std::int32_t paramId, boo
     if (paramId == GetMidiLearnParamId() && paramId != -1 && IsMidiLearnOn())
     {
         SelectParamForLearn(-1, false);
-        if (mController.mOutputHWManager != nullptr)
-            mController.mOutputHWManager->ResendBoundValues();
+        if (mController.GetOutputHWManager() != nullptr)
+            mController.GetOutputHWManager()->ResendBoundValues();
         return;
     }
 
@@ -605,7 +614,7 @@ void ControllerMidiControl::SetLastSelectedParameterId(std::int32_t paramId, boo
     if (hasAssignMode && assignMode == id)
         return;
     const ParameterDescriptor& descriptor = DescriptorOf(id);
-    if (paramId >= 0 && hasAssignMode && mController.mParamMappingMgr != nullptr &&
+    if (paramId >= 0 && hasAssignMode && mController.FindParamMappingMgr() != nullptr &&
         (descriptor.mMappingFlags & ParameterDescriptor::kMappable) != 0)
     {
         const std::optional<float> mode = mController.GetParamFloatInContext(assignMode, mController.GetSlotContext(0));
@@ -617,7 +626,7 @@ void ControllerMidiControl::SetLastSelectedParameterId(std::int32_t paramId, boo
                 if (const std::optional<float> value =
                         mController.GetParamFloatInContext(targetId, mController.GetSlotContext(0)))
                     target = static_cast<std::int32_t>(*value);
-            mController.mParamMappingMgr->SelectParamForMacro(id, target);
+            mController.FindParamMappingMgr()->SelectParamForMacro(id, target);
         }
     }
 
@@ -713,36 +722,11 @@ namespace Quilvane::WrapperLib
 // ---------------------------------------------------------------------------
 // The controller's MIDI faces
 
-ControllerMidiState& BaseController::GetMidiState()
-{
-    return mMidiControl->GetState();
-}
-
-void BaseController::AddMidiLearnListener(IMidiLearnListener* listener)
-{
-    mMidiControl->GetState().mLearnListeners.push_back(listener);
-}
-
 Steinberg::tresult PLUGIN_API BaseController::getMidiControllerAssignment(
     Steinberg::int32 busIndex, Steinberg::int16 channel, Steinberg::Vst::CtrlNumber midiControllerNumber,
     Steinberg::Vst::ParamID& id)
 {
     return mMidiControl->GetMidiControllerAssignment(busIndex, channel, midiControllerNumber, id);
-}
-
-std::uint32_t BaseController::GetFirstMidiHelperId() const
-{
-    return mMidiControl->GetFirstMidiHelperId();
-}
-
-bool BaseController::IsMidiHelperId(std::uint32_t id) const
-{
-    return mMidiControl->IsMidiHelperId(id);
-}
-
-Steinberg::tresult BaseController::HandleMidiHelperParam(std::uint32_t id, double value)
-{
-    return mMidiControl->HandleMidiHelperParam(id, value);
 }
 
 bool BaseController::HandleProgramChange(std::uint32_t id, std::int32_t midiChannelSetting, float value)
@@ -830,36 +814,15 @@ void BaseController::SetLastSelectedParameterId(std::int32_t paramId, bool remov
     mMidiControl->SetLastSelectedParameterId(paramId, remove, toggleLearn);
 }
 
-bool BaseController::IsParamMidiAssignable(std::int32_t paramId) const
-{
-    return mMidiControl->IsParamMidiAssignable(paramId);
-}
-
 void BaseController::StartLearnFeed()
 {
     if (mLearnFeed == nullptr)
         mLearnFeed = std::make_unique<ControllerLearnFeed>(*this, GetLearnRecords());
 }
 
-bool BaseController::LookupMidiAssignment(std::int32_t controller, std::int32_t channel, MidiAssignment& out) const
+IMidiAssignmentQueries& BaseController::MidiAssignmentQueries()
 {
-    return mMidiControl->LookupMidiAssignment(controller, channel, out);
-}
-
-bool BaseController::ApplyMidiTakeover(const MidiAssignment& assignment, std::int32_t mode, float incoming,
-                                       float current, float& out)
-{
-    return mMidiControl->ApplyMidiTakeover(assignment, mode, incoming, current, out);
-}
-
-bool BaseController::IsMidiAssignMode() const
-{
-    return mMidiControl->IsMidiAssignMode();
-}
-
-void BaseController::ResetMidiTakeoverMemory()
-{
-    mMidiControl->ResetMidiTakeoverMemory();
+    return *mMidiControl;
 }
 
 void BaseController::OnCurrentConfigReplaced()
@@ -870,8 +833,4 @@ void BaseController::OnCurrentConfigReplaced()
     mMidiControl->OnCurrentConfigReplaced();
 }
 
-void BaseController::SetTransportRunning(bool running)
-{
-    mMidiControl->SetTransportRunning(running);
-}
 } // namespace Quilvane::WrapperLib

@@ -3,7 +3,12 @@
 // parameters, what a change of one of those helpers does, MIDI learn and the
 // assignment services, and the processing thread's questions about assigned
 // controllers. It owns what the controller keeps for its MIDI input
-// (ControllerMidiState.h). BaseController keeps its faces and forwards here.
+// (ControllerMidiState.h) and answers the processing thread's questions
+// (IMidiAssignmentQueries). BaseController keeps the methods the host and the
+// product call by name; its other callers use this class
+// (BaseController::MidiControl()).
+
+#include "Processing/IProcessDataController.h"
 
 #include <cstdint>
 
@@ -11,14 +16,14 @@ namespace Quilvane::WrapperLib
 {
 class BaseController;
 struct ControllerMidiState;
-struct MidiAssignment;
+class IMidiLearnListener;
 struct ParameterDescriptor;
 
-class ControllerMidiControl
+class ControllerMidiControl : public IMidiAssignmentQueries
 {
 public:
     explicit ControllerMidiControl(BaseController& controller);
-    ~ControllerMidiControl();
+    ~ControllerMidiControl() override;
     ControllerMidiControl(const ControllerMidiControl&) = delete;
     ControllerMidiControl& operator=(const ControllerMidiControl&) = delete;
 
@@ -61,15 +66,17 @@ public:
     void SetLastSelectedParameterId(std::int32_t paramId, bool remove, bool toggleLearn);
     /** Whether MIDI learn may assign the parameter: its descriptor says so and it is no internal parameter. */
     bool IsParamMidiAssignable(std::int32_t paramId) const;
+    /** Hears of learn selections and assignment changes from now on. */
+    void AddMidiLearnListener(IMidiLearnListener* listener);
 
     // The processing thread's questions (no allocation, lock or log)
-    bool LookupMidiAssignment(std::int32_t controller, std::int32_t channel, MidiAssignment& out) const;
+    bool LookupMidiAssignment(std::int32_t controller, std::int32_t channel, MidiAssignment& out) const override;
     bool ApplyMidiTakeover(const MidiAssignment& assignment, std::int32_t mode, float incoming, float current,
-                           float& out);
-    bool IsMidiAssignMode() const;
-    void ResetMidiTakeoverMemory();
+                           float& out) override;
+    bool IsMidiAssignMode() const override;
+    void ResetMidiTakeoverMemory() override;
     void OnCurrentConfigReplaced();
-    void SetTransportRunning(bool running);
+    void SetTransportRunning(bool running) override;
 
 private:
     /** The descriptor of a parameter id of any slot (the default descriptor past the slots). */

@@ -15,6 +15,7 @@
 #include "stlutils.h"
 
 #include "pluginterfaces/base/ibstream.h"
+#include "VST3/ParameterGroups.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

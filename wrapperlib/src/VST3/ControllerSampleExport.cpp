@@ -11,6 +11,7 @@
 #include "CLog.h"
 #include "Resources.h"
 #include "xml_tools.h"
+#include "VST3/VersionnedPresetConverter.h"
 
 #include <rapidxml/rapidxml.hpp>
 

@@ -11,6 +11,9 @@
 #include "Params/ParamIds.h"
 
 #include "stlutils.h"
+#include "VST3/ControllerStateStore.h"
+#include "Preset/PresetManager.h"
+#include "PresetBrowser/PresetBrowserController.h"
 
 #include <fstream>
 #include <stdexcept>
@@ -124,7 +127,7 @@ JuceQuilvaneLib::PresetData BaseController::GetCurrentPresetData()
         record.id.variationIndex = -1;
         return record;
     }
-    record = BuildPresetDataFromParameters();
+    record = mStateStore->BuildPresetDataFromParameters();
     record.id = mPresetManager->mCurrentPreset;
     record.parts = mPresetManager->mCurrentParts;
     record.subParts = mPresetManager->mCurrentSubParts;

@@ -76,12 +76,12 @@ PolyLimiter* ControllerSlotEngines::GetPolyLimiter(std::int32_t slot)
 {
     if (slot < 0 || slot >= BaseController::kSlotCount)
         return nullptr;
-    return mController.mSlot[static_cast<std::size_t>(slot)].mPolyLimiter.get();
+    return mController.GetSlotRecords()[static_cast<std::size_t>(slot)].mPolyLimiter.get();
 }
 
 bool ControllerSlotEngines::SetUpSlotEngines(const SlotData& context, const SlotSetUpOptions& options)
 {
-    if (mController.mPlugInsManager == nullptr)
+    if (mController.GetPlugInsManager() == nullptr)
         return true;
     if (context.mSlotId < 0 || context.mSlotId >= BaseController::kSlotCount)
     {
@@ -89,15 +89,17 @@ bool ControllerSlotEngines::SetUpSlotEngines(const SlotData& context, const Slot
         return false;
     }
     // The limits of the parts differ when both parts play.
-    const bool bothParts = mController.mSlot[1].mInstrumentIndex != 0 && mController.mSlot[2].mInstrumentIndex != 0;
+    const bool bothParts =
+        mController.GetSlotRecords()[1].mInstrumentIndex != 0 && mController.GetSlotRecords()[2].mInstrumentIndex != 0;
     for (std::int32_t slot = 0; slot < BaseController::kSlotCount; ++slot)
         if (PolyLimiter* limiter = GetPolyLimiter(slot))
-            limiter->SetInstrument(mController.mSlot[static_cast<std::size_t>(slot)].mInstrumentIndex,
+            limiter->SetInstrument(mController.GetSlotRecords()[static_cast<std::size_t>(slot)].mInstrumentIndex,
                                    bothParts ? 1 : 0);
 
     const auto finishSlot = [this](std::int32_t slot) {
-        if (mController.mProcessDataManager != nullptr)
-            mController.mProcessDataManager->SendAllNotesOffOnAudioMidiOutputQueue(static_cast<std::uint32_t>(slot));
+        if (mController.GetProcessDataManager() != nullptr)
+            mController.GetProcessDataManager()->SendAllNotesOffOnAudioMidiOutputQueue(
+                static_cast<std::uint32_t>(slot));
         mController.OnSlotEngineSetUp(slot);
     };
     if (context.mSlotId != 0)
@@ -123,8 +125,8 @@ bool ControllerSlotEngines::SetUpSlotEngine(const SlotData& context, const SlotS
 {
     const auto slot = static_cast<std::uint32_t>(context.mSlotId);
     // An alternate record's engine waits in the incoming entry until the records are swapped.
-    std::vector<SlotEntry>& entries = context.mAlternate ? mController.mPlugInsManager->GetIncomingSlots()
-                                                         : mController.mPlugInsManager->GetMainSlots();
+    std::vector<SlotEntry>& entries = context.mAlternate ? mController.GetPlugInsManager()->GetIncomingSlots()
+                                                         : mController.GetPlugInsManager()->GetMainSlots();
     if (slot >= entries.size())
     {
         CLog::LogParts("internal", CLog::kError, "SetUpSlotEngines: the processors have no slot ", slot);
@@ -134,10 +136,11 @@ bool ControllerSlotEngines::SetUpSlotEngine(const SlotData& context, const SlotS
     record.mInstrumentId = static_cast<std::uint32_t>(context.mSlot->mInstrumentIndex);
     record.mSlot = slot;
     // Restoring a state sends the values saved in states, anything else those saved in presets.
-    const bool ok = mController.mPlugInsManager->InitSlotEngine(entries[slot], !mController.mApplyingPresetData, record,
-                                                                options.mNotification, options.mNotificationContext);
-    if (!context.mAlternate && mController.mProcessDataManager != nullptr)
-        mController.mProcessDataManager->InitSlotValues(slot);
+    const bool ok =
+        mController.GetPlugInsManager()->InitSlotEngine(entries[slot], !mController.IsApplyingPresetData(), record,
+                                                        options.mNotification, options.mNotificationContext);
+    if (!context.mAlternate && mController.GetProcessDataManager() != nullptr)
+        mController.GetProcessDataManager()->InitSlotValues(slot);
     return ok;
 }
 
@@ -148,7 +151,8 @@ void ControllerSlotEngines::RequestEngineSwaps(const std::int32_t* requestedIds,
 {
     std::array<bool, 3> flagged{};
     for (std::size_t slot = 0; slot < flagged.size(); ++slot)
-        flagged[slot] = (alternate ? mController.mAltSlot : mController.mSlot)[slot].mSwapNeeded;
+        flagged[slot] =
+            (alternate ? mController.GetAlternateSlotRecords() : mController.GetSlotRecords())[slot].mSwapNeeded;
     RequestSwapsForSlots(flagged.data(), requestedIds);
 }
 
@@ -158,17 +162,18 @@ void ControllerSlotEngines::RequestEngineSwap(std::int32_t slot, std::int32_t re
         return;
     std::array<bool, 3> flagged{};
     std::array<std::int32_t, 3> ids{};
-    flagged[static_cast<std::size_t>(slot)] =
-        (alternate ? mController.mAltSlot : mController.mSlot)[static_cast<std::size_t>(slot)].mSwapNeeded;
+    flagged[static_cast<std::size_t>(slot)] = (alternate ? mController.GetAlternateSlotRecords()
+                                                         : mController.GetSlotRecords())[static_cast<std::size_t>(slot)]
+                                                  .mSwapNeeded;
     ids[static_cast<std::size_t>(slot)] = requestedId;
     RequestSwapsForSlots(flagged.data(), ids.data());
 }
 
 void ControllerSlotEngines::RequestSwapsForSlots(const bool* flagged, const std::int32_t* ids)
 {
-    if (mController.mPlugInsManager == nullptr)
+    if (mController.GetPlugInsManager() == nullptr)
         return;
-    PlugInsManager& manager = *mController.mPlugInsManager;
+    PlugInsManager& manager = *mController.GetPlugInsManager();
     if (!mProcessing->mHasRun.load())
     {
         // No audio thread yet: the exchange is made here, at once.
@@ -179,7 +184,7 @@ void ControllerSlotEngines::RequestSwapsForSlots(const bool* flagged, const std:
             ExchangeHandles(manager.GetMainSlots(), manager.GetOutgoingSlots(), slot);
             manager.SuspendRequest(slot).store(true);
             ExchangeHandles(manager.GetMainSlots(), manager.GetIncomingSlots(), slot);
-            SlotRecord& record = mController.mSlot[slot];
+            SlotRecord& record = mController.GetSlotRecords()[slot];
             record.mPreviousId = record.mCurrentId;
             record.mCurrentId = ids[slot];
         }
@@ -197,15 +202,15 @@ void ControllerSlotEngines::RequestSwapsForSlots(const bool* flagged, const std:
     for (std::uint32_t slot = 0; slot < kSwapSlots; ++slot)
         if (flagged[slot])
         {
-            mController.mSlot[slot].mRequestedId = ids[slot];
-            mController.mSlot[slot].mSwapState.store(kSwapRequested);
+            mController.GetSlotRecords()[slot].mRequestedId = ids[slot];
+            mController.GetSlotRecords()[slot].mSwapState.store(kSwapRequested);
         }
-    if (mController.mMessageListener != nullptr)
-        mController.mMessageListener->startTimer(kSwapTimerId, kSwapTimerMs);
+    if (mController.GetMessageListener() != nullptr)
+        mController.GetMessageListener()->startTimer(kSwapTimerId, kSwapTimerMs);
 
     const auto pending = [&] {
         for (std::uint32_t slot = 0; slot < kSwapSlots; ++slot)
-            if (flagged[slot] && mController.mSlot[slot].mSwapState.load() == kSwapRequested)
+            if (flagged[slot] && mController.GetSlotRecords()[slot].mSwapState.load() == kSwapRequested)
                 return true;
         return false;
     };
@@ -215,20 +220,20 @@ void ControllerSlotEngines::RequestSwapsForSlots(const bool* flagged, const std:
     // The request stays: the audio thread may still perform it later.
     if (pending())
         CLog::LogParts("internal", CLog::kError, "Timeout before end of engine swap");
-    if (!CompleteSlotSwaps() && mController.mMessageListener != nullptr)
-        mController.mMessageListener->stopTimer(kSwapTimerId);
+    if (!CompleteSlotSwaps() && mController.GetMessageListener() != nullptr)
+        mController.GetMessageListener()->stopTimer(kSwapTimerId);
 }
 
 void ControllerSlotEngines::DiscardIncomingEngines()
 {
-    if (mController.mPlugInsManager == nullptr)
+    if (mController.GetPlugInsManager() == nullptr)
         return;
-    for (SlotEntry& entry : mController.mPlugInsManager->GetIncomingSlots())
+    for (SlotEntry& entry : mController.GetPlugInsManager()->GetIncomingSlots())
         if (entry.HasHandler())
         {
             SlotEntry discarded(std::move(entry));
             entry = SlotEntry();
-            mController.mPlugInsManager->AddToCacheOrDestroy(std::move(discarded));
+            mController.GetPlugInsManager()->AddToCacheOrDestroy(std::move(discarded));
         }
 }
 
@@ -242,9 +247,9 @@ bool ControllerSlotEngines::LockSlotProcessing(bool lock, std::int32_t slot)
                 multiCore = parameter->GetValue().GetFloat() > 0.5f;
         mProcessing->mMultiCore.store(multiCore);
     }
-    if (!mProcessing->mMixer || mController.mPlugInsManager == nullptr || slot < 0)
+    if (!mProcessing->mMixer || mController.GetPlugInsManager() == nullptr || slot < 0)
         return true; // no audio path to keep away
-    PlugInsManager& manager = *mController.mPlugInsManager;
+    PlugInsManager& manager = *mController.GetPlugInsManager();
     const std::uint32_t count = manager.GetSlotCount();
     std::vector<std::uint32_t> slots;
     if (static_cast<std::uint32_t>(slot) < count)
@@ -277,8 +282,8 @@ void ControllerSlotEngines::RunSwapStep()
 {
     ControllerProcessing& processing = *mProcessing;
     SlotSwapState& swap = processing.mSwap;
-    PlugInsManager& manager = *mController.mPlugInsManager;
-    swap.mHostKind = mController.mHostKind;
+    PlugInsManager& manager = *mController.GetPlugInsManager();
+    swap.mHostKind = mController.GetHostKind();
     swap.mParallelRendering = processing.mMultiCore.load();
 
     const std::int32_t managerMode = manager.GetEngineCacheMode();
@@ -299,10 +304,10 @@ void ControllerSlotEngines::HandleSwapRequests(std::int32_t managerMode, std::ui
 {
     ControllerProcessing& processing = *mProcessing;
     SlotSwapState& swap = processing.mSwap;
-    PlugInsManager& manager = *mController.mPlugInsManager;
+    PlugInsManager& manager = *mController.GetPlugInsManager();
     for (std::uint32_t p = 0; p < slotCount; ++p)
     {
-        if (mController.mSlot[p].mSwapState.load() != kSwapRequested)
+        if (mController.GetSlotRecords()[p].mSwapState.load() != kSwapRequested)
             continue;
         swap.mFadeStartRequest = 0;
         processing.mSwapBusy.store(true);
@@ -314,7 +319,7 @@ void ControllerSlotEngines::HandleSwapRequests(std::int32_t managerMode, std::ui
                 continue;
             if (swap.mFadeState[k] != kFadeFast)
             {
-                mController.mSlot[k].mFadeRequest.store(kFadingOut);
+                mController.GetSlotRecords()[k].mFadeRequest.store(kFadingOut);
                 swap.mFadeStartRequest = 0;
                 if (swap.mFadeState[k] == kFadeNone)
                     swap.mFadeGain[k] = 1.0f;
@@ -325,9 +330,9 @@ void ControllerSlotEngines::HandleSwapRequests(std::int32_t managerMode, std::ui
 
         for (std::uint32_t s = 0; s < slotCount; ++s)
         {
-            if (s != p && (p != 0 || mController.mSlot[s].mSwapState.load() != kSwapRequested))
+            if (s != p && (p != 0 || mController.GetSlotRecords()[s].mSwapState.load() != kSwapRequested))
                 continue;
-            SlotRecord& record = mController.mSlot[s];
+            SlotRecord& record = mController.GetSlotRecords()[s];
             if (swap.mSlotState[s] == SlotSwapState::kNormal)
             {
                 // One attempt at the outgoing handle: the audio thread never waits.
@@ -361,21 +366,21 @@ void ControllerSlotEngines::HandleSwapRequests(std::int32_t managerMode, std::ui
             std::int32_t current = 0;
             for (std::uint32_t s = 0; s < slotCount; ++s)
             {
-                previous += mController.mSlot[s].mPreviousId != 0 ? 1 : 0;
-                current += mController.mSlot[s].mCurrentId != 0 ? 1 : 0;
+                previous += mController.GetSlotRecords()[s].mPreviousId != 0 ? 1 : 0;
+                current += mController.GetSlotRecords()[s].mCurrentId != 0 ? 1 : 0;
             }
             swap.mSwapMode = previous < 3 && current < 3 ? 2 : 1;
         }
         for (std::uint32_t s = 0; s < slotCount; ++s)
             if (p == 0 || s == p)
             {
-                mController.mSlot[s].mSwapState.store(kSwapFading);
+                mController.GetSlotRecords()[s].mSwapState.store(kSwapFading);
                 swap.mSlotState[s] = SlotSwapState::kPreparing;
             }
-        if (swap.mSwapMode == 2 && mController.mProcessDataManager != nullptr)
+        if (swap.mSwapMode == 2 && mController.GetProcessDataManager() != nullptr)
         {
-            swap.mOutgoingHeldNotes = mController.mProcessDataManager->GetHeldNotes(0);
-            swap.mOutgoingHeldNoteCount = mController.mProcessDataManager->GetHeldNoteCount(0);
+            swap.mOutgoingHeldNotes = mController.GetProcessDataManager()->GetHeldNotes(0);
+            swap.mOutgoingHeldNoteCount = mController.GetProcessDataManager()->GetHeldNoteCount(0);
         }
     }
 }
@@ -383,10 +388,10 @@ void ControllerSlotEngines::HandleSwapRequests(std::int32_t managerMode, std::ui
 void ControllerSlotEngines::StartRequestedFades(std::uint32_t slotCount)
 {
     SlotSwapState& swap = mProcessing->mSwap;
-    PlugInsManager& manager = *mController.mPlugInsManager;
+    PlugInsManager& manager = *mController.GetPlugInsManager();
     for (std::uint32_t q = 0; q < slotCount; ++q)
     {
-        std::atomic<std::int32_t>& request = mController.mSlot[q].mFadeRequest;
+        std::atomic<std::int32_t>& request = mController.GetSlotRecords()[q].mFadeRequest;
         if (request.load() == kFadeRequested)
         {
             if (swap.mSwapMode != 0 && swap.mSlotState[q] == SlotSwapState::kPreparing)
@@ -395,7 +400,7 @@ void ControllerSlotEngines::StartRequestedFades(std::uint32_t slotCount)
                 for (std::uint32_t s = 0; s < slotCount; ++s)
                     if (s == q || q == 0)
                     {
-                        mController.mSlot[s].mFadeRequest.store(kFadeNone);
+                        mController.GetSlotRecords()[s].mFadeRequest.store(kFadeNone);
                         ExchangeHandles(manager.GetMainSlots(), manager.GetIncomingSlots(), s);
                     }
             }
@@ -419,12 +424,12 @@ void ControllerSlotEngines::RunFadeStep(std::int32_t frames)
     SlotSwapState& swap = processing.mSwap;
     processing.mFadeFinished = false;
     const std::uint32_t slotCount =
-        mController.mPlugInsManager != nullptr
-            ? std::min<std::uint32_t>(mController.mPlugInsManager->GetSlotCount(), BaseController::kSlotCount)
+        mController.GetPlugInsManager() != nullptr
+            ? std::min<std::uint32_t>(mController.GetPlugInsManager()->GetSlotCount(), BaseController::kSlotCount)
             : 0;
     for (std::uint32_t q = 0; q < slotCount; ++q)
     {
-        std::atomic<std::int32_t>& request = mController.mSlot[q].mFadeRequest;
+        std::atomic<std::int32_t>& request = mController.GetSlotRecords()[q].mFadeRequest;
         if (request.load() != kFadingOut && swap.mFadeState[q] != kFadeNone)
             request.store(kFadingOut);
         if (request.load() != kFadingOut)
@@ -440,9 +445,9 @@ void ControllerSlotEngines::RunFadeStep(std::int32_t frames)
         {
             swap.mSlotState[q] = SlotSwapState::kNormal;
             swap.mFadeState[q] = kFadeNone;
-            if (mController.mSlot[q].mSwapState.load() != kSwapRequested &&
-                mController.mSlot[0].mSwapState.load() != kSwapRequested)
-                mController.mSlot[q].mSwapState.store(kSwapFinished);
+            if (mController.GetSlotRecords()[q].mSwapState.load() != kSwapRequested &&
+                mController.GetSlotRecords()[0].mSwapState.load() != kSwapRequested)
+                mController.GetSlotRecords()[q].mSwapState.store(kSwapFinished);
             continue;
         }
         // Both engines of slot 0 learn that the fade is over: the one that stays and the one that faded.
@@ -450,16 +455,16 @@ void ControllerSlotEngines::RunFadeStep(std::int32_t frames)
             if (!entries.empty() && entries[0].mHandler)
                 entries[0].mHandler->OnFadeCompleted(active);
         };
-        tell(mController.mPlugInsManager->GetMainSlots(), 1);
-        tell(mController.mPlugInsManager->GetOutgoingSlots(), 0);
+        tell(mController.GetPlugInsManager()->GetMainSlots(), 1);
+        tell(mController.GetPlugInsManager()->GetOutgoingSlots(), 0);
         processing.mFadeFinished = true;
-        const bool slot0Requested = mController.mSlot[0].mSwapState.load() == kSwapRequested;
+        const bool slot0Requested = mController.GetSlotRecords()[0].mSwapState.load() == kSwapRequested;
         for (std::uint32_t s = 0; s < slotCount; ++s)
         {
             swap.mSlotState[s] = SlotSwapState::kNormal;
             swap.mFadeState[s] = kFadeNone;
             if (!slot0Requested)
-                mController.mSlot[s].mSwapState.store(kSwapFinished);
+                mController.GetSlotRecords()[s].mSwapState.store(kSwapFinished);
         }
     }
 }
@@ -469,20 +474,20 @@ void ControllerSlotEngines::RunFadeStep(std::int32_t frames)
 
 bool ControllerSlotEngines::CompleteSlotSwaps()
 {
-    if (mController.mPlugInsManager == nullptr)
+    if (mController.GetPlugInsManager() == nullptr)
         return false;
     bool pending = false;
     const std::uint32_t slots =
-        std::min<std::uint32_t>(mController.mPlugInsManager->GetSlotCount(), BaseController::kSlotCount);
+        std::min<std::uint32_t>(mController.GetPlugInsManager()->GetSlotCount(), BaseController::kSlotCount);
     for (std::uint32_t slot = 0; slot < slots; ++slot)
     {
-        std::atomic<std::int32_t>& state = mController.mSlot[slot].mSwapState;
+        std::atomic<std::int32_t>& state = mController.GetSlotRecords()[slot].mSwapState;
         const std::int32_t value = state.load();
         if (value == 3)
         {
             // When the audio thread keeps the swap word, the outgoing engine stays
             // and the next timer tick tries again.
-            if (mController.mPlugInsManager->LockSlotForSwap(slot))
+            if (mController.GetPlugInsManager()->LockSlotForSwap(slot))
                 state.store(0);
             else
                 pending = true;
@@ -526,33 +531,4 @@ bool BaseController::LockSlotProcessing(bool lock, std::int32_t slot)
     return mSlotEngines->LockSlotProcessing(lock, slot);
 }
 
-bool BaseController::CompleteSlotSwaps()
-{
-    return mSlotEngines->CompleteSlotSwaps();
-}
-
-void BaseController::RunSwapStep()
-{
-    mSlotEngines->RunSwapStep();
-}
-
-void BaseController::RunFadeStep(std::int32_t frames)
-{
-    mSlotEngines->RunFadeStep(frames);
-}
-
-PlugInsMixer* BaseController::GetPlugInsMixer() const
-{
-    return mSlotEngines->GetProcessing().mMixer.get();
-}
-
-const ControllerProcessing& BaseController::GetProcessingState() const
-{
-    return mSlotEngines->GetProcessing();
-}
-
-ControllerProcessing& BaseController::GetProcessingStateForUpdate()
-{
-    return mSlotEngines->GetProcessing();
-}
 } // namespace Quilvane::WrapperLib

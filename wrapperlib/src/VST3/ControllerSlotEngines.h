@@ -5,7 +5,8 @@
 // listener's timer) and the slots' processing locks. It owns the audio side
 // (ControllerProcessing.h): the mixer, the per-block swap record, the scratch
 // copies of the inputs and the flags the two threads share. BaseController
-// keeps its faces and forwards here.
+// keeps the methods the host and the product call by name; its other callers
+// use this class (BaseController::SlotEngines()).
 
 #include <cstdint>
 

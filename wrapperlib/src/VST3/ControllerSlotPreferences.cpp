@@ -10,6 +10,8 @@
 #include "VST3/Accessibility.h"
 
 #include "CLog.h"
+#include "VST3/ControllerLifecycle.h"
+#include "VST3/ControllerMidiControl.h"
 
 #include <cmath>
 #include <fstream>
@@ -73,7 +75,7 @@ void BaseController::ApplySlotPreferences(const SlotData& context)
     // engine (already set up) is handed them directly.
     const auto toEngine = [&](std::uint32_t id, const ParamValue& value) {
         const ParameterDescriptor& descriptor = descriptorOf(id);
-        if (slot == 0 && !alternate && !IsInitialized() && descriptor.IsTransmitted() &&
+        if (slot == 0 && !alternate && !Lifecycle().IsInitialized() && descriptor.IsTransmitted() &&
             descriptor.mEngineParamId != kInvalidParamId)
             SendParamToEngine(id, value);
     };
@@ -95,7 +97,7 @@ void BaseController::ApplySlotPreferences(const SlotData& context)
             const auto count = static_cast<std::int32_t>(descriptorOf(*id).GetItemCount());
             const std::int32_t channel =
                 std::min(count - 1, static_cast<std::int32_t>(static_cast<float>(count) * entry.mValue));
-            GetMidiState().mMidiInputChannel = count == 0 || channel < 1 ? 0 : channel;
+            MidiControl().GetState().mMidiInputChannel = count == 0 || channel < 1 ? 0 : channel;
         }
     }
     const std::vector<Preferences::DataValue> data = record.mPreferences.GetDataValues();
@@ -126,7 +128,7 @@ bool BaseController::ApplyStoredValue(const SlotData& context, const ParameterDe
 
 bool BaseController::UpdateMpeState(std::uint32_t id)
 {
-    ControllerMidiState& midi = GetMidiState();
+    ControllerMidiState& midi = MidiControl().GetState();
     const auto matches = [&](std::int32_t index) {
         const std::optional<std::uint32_t> reserved = GetGeneralParamId(index, 0);
         return reserved && *reserved == id;

@@ -13,6 +13,8 @@
 #include "CLog.h"
 
 #include "pluginterfaces/vst/ivstmessage.h"
+#include "VST3/ControllerLifecycle.h"
+#include "Preset/PresetManager.h"
 
 #include <optional>
 #include <stdexcept>
@@ -163,7 +165,7 @@ void BaseController::SetParamName(std::uint32_t id, const std::string& name)
                                                                            : descriptor.mDisplayName.str();
     }
     parameter->SetName(newName);
-    if (componentHandler != nullptr && !IsInternalParamId(id) && IsInitialized() && !IsPresetLoading() &&
+    if (componentHandler != nullptr && !IsInternalParamId(id) && Lifecycle().IsInitialized() && !IsPresetLoading() &&
         !mApplyingPresetData)
         componentHandler->restartComponent(Vst::kParamTitlesChanged);
 }

@@ -20,6 +20,8 @@
 #include "Resources.h"
 #include "VST3/HostParameterContainer.h"
 #include "stlutils.h"
+#include "VST3/ControllerHostParams.h"
+#include "Preset/PresetManager.h"
 
 #include <filesystem>
 #include <fstream>
@@ -149,7 +151,7 @@ SlotData BaseController::GetRecordContext(std::int32_t slot, bool alternate)
         return context;
     const auto s = static_cast<std::size_t>(slot);
     context.mSlot = alternate ? &mAltSlot[s] : &mSlot[s];
-    context.mVstParameters = alternate ? &GetAlternateHostParameters() : &GetHostParameters();
+    context.mVstParameters = alternate ? &HostParams().GetAlternateHostParameters() : &HostParams().GetHostParameters();
     context.mLookup = mParamLookup.get();
     context.mSlotId = slot;
     context.mAlternate = alternate;
@@ -205,7 +207,7 @@ void BaseController::SwapAlternateSlot(std::int32_t slot, bool swapRecords)
         std::swap(main.mProcessorSwapPending, alternate.mProcessorSwapPending);
         std::swap(main.mTransferSwapPending, alternate.mTransferSwapPending);
         if (slot == 0)
-            std::swap(GetHostParameters(), GetAlternateHostParameters());
+            std::swap(HostParams().GetHostParameters(), HostParams().GetAlternateHostParameters());
     }
 
     if (main.mProcessorSwapPending)

@@ -40,6 +40,8 @@
 #include "Resources.h"
 #include "stlutils.h"
 #include "xml_tools.h"
+#include "VST3/ControllerHostParams.h"
+#include "VST3/ControllerLifecycle.h"
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -599,7 +601,7 @@ void ControllerStateStore::RecordUndoableChange(std::int32_t source, std::uint32
         const std::uint64_t flags = descriptor.mFlags;
         const bool sourceAllows = (source == 3 && (flags & 0x4000) == 0) || source == 5 || source == 9 ||
                                   source == 10 || (source >= 11 && (flags & 0x2000) == 0);
-        if (undo.IsBusy() || !undo.IsEnabled() || mController.mApplyingPresetData || (flags & 0x20) != 0 ||
+        if (undo.IsBusy() || !undo.IsEnabled() || mController.IsApplyingPresetData() || (flags & 0x20) != 0 ||
             (flags & 0x82) == 0 || !sourceAllows)
             return;
     }
@@ -622,18 +624,18 @@ void ControllerStateStore::BeginPresetLoadUndo(std::int32_t kind)
 {
     UndoState::PresetLoad& load = mRecords->mUndoState.mPresetLoad;
     if (load.mOpen || mRecords->mUndoSystem == nullptr || mRecords->mUndoSystem->IsBusy() ||
-        mController.mApplyingPresetData || !mController.IsInitialized() || !mUndoEnabled ||
-        mController.mPresetManager == nullptr)
+        mController.IsApplyingPresetData() || !mController.Lifecycle().IsInitialized() || !mUndoEnabled ||
+        mController.GetPresetManager() == nullptr)
         return;
-    mController.mPresetManager->RequireBrowserController();
+    mController.GetPresetManager()->RequireBrowserController();
     load.mRecordingBefore = mRecords->mUndoSystem->IsEnabled();
     mRecords->mUndoSystem->SetEnabled(false);
     load.mKind = kind;
-    load.mBefore = std::make_shared<JuceQuilvaneLib::PresetData>(mController.BuildPresetDataFromParameters());
-    load.mBefore->id = mController.mPresetManager->mCurrentPreset;
-    load.mBefore->parts = mController.mPresetManager->mCurrentParts;
-    load.mBefore->subParts = mController.mPresetManager->mCurrentSubParts;
-    load.mModifiedBefore = mController.mPresetManager->mModified;
+    load.mBefore = std::make_shared<JuceQuilvaneLib::PresetData>(BuildPresetDataFromParameters());
+    load.mBefore->id = mController.GetPresetManager()->mCurrentPreset;
+    load.mBefore->parts = mController.GetPresetManager()->mCurrentParts;
+    load.mBefore->subParts = mController.GetPresetManager()->mCurrentSubParts;
+    load.mModifiedBefore = mController.GetPresetManager()->mModified;
     load.mOpen = true;
 }
 
@@ -642,18 +644,18 @@ void ControllerStateStore::EndPresetLoadUndo()
     if (!mUndoEnabled || mRecords->mUndoSystem == nullptr)
         return;
     UndoState::PresetLoad& load = mRecords->mUndoState.mPresetLoad;
-    if (mController.mApplyingPresetData || !mController.IsInitialized())
+    if (mController.IsApplyingPresetData() || !mController.Lifecycle().IsInitialized())
     {
         // A restored state starts a new history.
         mRecords->mUndoSystem->Clear();
         return;
     }
-    if (!load.mOpen || mRecords->mUndoSystem->IsBusy() || mController.mPresetManager == nullptr)
+    if (!load.mOpen || mRecords->mUndoSystem->IsBusy() || mController.GetPresetManager() == nullptr)
         return;
-    auto after = std::make_shared<JuceQuilvaneLib::PresetData>(mController.BuildPresetDataFromParameters());
-    after->id = mController.mPresetManager->mCurrentPreset;
-    after->parts = mController.mPresetManager->mCurrentParts;
-    after->subParts = mController.mPresetManager->mCurrentSubParts;
+    auto after = std::make_shared<JuceQuilvaneLib::PresetData>(BuildPresetDataFromParameters());
+    after->id = mController.GetPresetManager()->mCurrentPreset;
+    after->parts = mController.GetPresetManager()->mCurrentParts;
+    after->subParts = mController.GetPresetManager()->mCurrentSubParts;
     mRecords->mUndoSystem->SetEnabled(load.mRecordingBefore);
     UndoState& state = mRecords->mUndoState;
     if (!state.mPresetHost)
@@ -675,8 +677,8 @@ void ControllerStateStore::BindSlotStreams(std::int32_t instrumentId, std::int32
     if (set == nullptr || slot < 0 || slot >= BaseController::kSlotCount)
         return;
     const std::vector<FeedbackQueueEntry>* buffers =
-        mController.mProcessDataManager != nullptr
-            ? &mController.mProcessDataManager->GetSlotQueues(static_cast<std::uint32_t>(slot)).mFeedbackQueues
+        mController.GetProcessDataManager() != nullptr
+            ? &mController.GetProcessDataManager()->GetSlotQueues(static_cast<std::uint32_t>(slot)).mFeedbackQueues
             : nullptr;
     std::vector<std::int32_t> usedIds;
     for (const std::uint32_t slotFreeId : set->mStreamParams)
@@ -724,18 +726,18 @@ void ControllerStateStore::UnbindSlotStreams(std::int32_t instrumentId, std::int
 
 void ControllerStateStore::PrepareStreamsForRate(float rate)
 {
-    if (mController.mProcessDataManager == nullptr)
+    if (mController.GetProcessDataManager() == nullptr)
         return;
     for (std::uint32_t list = 0; list < ProcessDataManager::kSlotIndexCount; ++list)
-        for (FeedbackQueueEntry& stream : mController.mProcessDataManager->GetSlotQueues(list).mFeedbackQueues)
+        for (FeedbackQueueEntry& stream : mController.GetProcessDataManager()->GetSlotQueues(list).mFeedbackQueues)
             stream.mRing->SetSampleRate(rate);
-    ForEachStreamSlot(mController.mSlot, mController.mPlugInsManager.get(),
+    ForEachStreamSlot(mController.GetSlotRecords(), mController.GetPlugInsManager(),
                       [this](std::int32_t instrument, std::int32_t slot) { BindSlotStreams(instrument, slot); });
 }
 
 void ControllerStateStore::UnbindAllSlotStreams()
 {
-    ForEachStreamSlot(mController.mSlot, mController.mPlugInsManager.get(),
+    ForEachStreamSlot(mController.GetSlotRecords(), mController.GetPlugInsManager(),
                       [this](std::int32_t instrument, std::int32_t slot) { UnbindSlotStreams(instrument, slot); });
 }
 
@@ -803,16 +805,6 @@ void BaseController::BindSlotStreams(std::int32_t instrumentId, std::int32_t slo
 void BaseController::UnbindSlotStreams(std::int32_t instrumentId, std::int32_t slot)
 {
     mStateStore->UnbindSlotStreams(instrumentId, slot);
-}
-
-void BaseController::PrepareStreamsForRate(float rate)
-{
-    mStateStore->PrepareStreamsForRate(rate);
-}
-
-void BaseController::UnbindAllSlotStreams()
-{
-    mStateStore->UnbindAllSlotStreams();
 }
 
 // ---------------------------------------------------------------------------
@@ -941,7 +933,8 @@ std::int32_t ControllerStateStore::ApplyValues(const JuceQuilvaneLib::PresetData
         return 1;
     // The engine gets the record's values as one snapshot: a record holds more values
     // than the engine's value queue, which is not drained while a state is applied.
-    const bool toEngine = mController.mProcessDataManager != nullptr && mController.mProcessDataManager->IsSetUp();
+    const bool toEngine =
+        mController.GetProcessDataManager() != nullptr && mController.GetProcessDataManager()->IsSetUp();
     std::vector<ParameterInputEntry> engineValues;
     // The snapshot waits in the queues until the processing takes it: sized for the float
     // values the record can hold, not by doubling.
@@ -966,8 +959,8 @@ std::int32_t ControllerStateStore::ApplyValues(const JuceQuilvaneLib::PresetData
         // the listeners hear it as part of the load, and the engine takes it directly.
         const std::uint32_t id = ParamIdInSlot(*found, 0);
         const ParamValue forEngine = value;
-        if (!mController.SetParamDataNow(kSourcePresetLoad, id, std::move(value)) || !descriptor.IsTransmitted() ||
-            !toEngine)
+        if (!mController.HostParams().SetParamDataNow(kSourcePresetLoad, id, std::move(value)) ||
+            !descriptor.IsTransmitted() || !toEngine)
             return;
         if (forEngine.IsFloat())
             engineValues.push_back(ParameterInputEntry{static_cast<std::int32_t>(instrument),
@@ -993,8 +986,8 @@ std::int32_t ControllerStateStore::ApplyValues(const JuceQuilvaneLib::PresetData
                 apply(name, std::nullopt);
         }
     if (toEngine)
-        mController.mProcessDataManager->PublishParameterSnapshot(0, static_cast<std::int32_t>(instrument),
-                                                                  std::move(engineValues));
+        mController.GetProcessDataManager()->PublishParameterSnapshot(0, static_cast<std::int32_t>(instrument),
+                                                                      std::move(engineValues));
     // The loaded values are no edits, so the host hears of them once, as a whole, on the
     // message thread. A state being applied is announced by whoever applies it (setState
     // on the host's thread, the default preset's message).
@@ -1030,14 +1023,14 @@ std::int32_t ControllerStateStore::GetState(IBStream* stream)
     Trace("getState", __LINE__);
     try
     {
-        if (stream == nullptr || mController.mPresetManager == nullptr)
+        if (stream == nullptr || mController.GetPresetManager() == nullptr)
             throw std::runtime_error("no stream or no preset manager");
-        PresetManager& manager = *mController.mPresetManager;
+        PresetManager& manager = *mController.GetPresetManager();
         // A host thread reads values and preset marks that the message thread's messages
         // and timers write: they wait until the record is built.
         std::unique_lock<std::mutex> hold;
-        if (mController.mMessageListener != nullptr && !mController.IsMessageThread())
-            hold = mController.mMessageListener->HoldMessagesAndTimers();
+        if (mController.GetMessageListener() != nullptr && !mController.IsMessageThread())
+            hold = mController.GetMessageListener()->HoldMessagesAndTimers();
         // The float values in name order, written from this list without a map of them (unless
         // they could not be listed in name order and went into the record).
         JuceQuilvaneLib::PresetData record;
@@ -1067,7 +1060,7 @@ std::int32_t ControllerStateStore::GetState(IBStream* stream)
         }
         if (browser.IsStageViewShown())
             record.textValues[kStageViewKey] = "1";
-        if (mController.mHostName != "Standalone Quilvane" || mController.IsCurrentConfigModified())
+        if (mController.GetHostName() != "Standalone Quilvane" || mController.IsCurrentConfigModified())
             record.textValues[kMidiConfigKey] = mController.ConfigToText();
         else
         {
@@ -1160,8 +1153,8 @@ std::int32_t ControllerStateStore::SetState(IBStream* stream)
             return kResultFalse;
         }
         // The host hears of the new values on its own thread, the one that gave the state.
-        if (mController.componentHandler != nullptr)
-            mController.componentHandler->restartComponent(Vst::kParamValuesChanged);
+        if (mController.getComponentHandler() != nullptr)
+            mController.getComponentHandler()->restartComponent(Vst::kParamValuesChanged);
         return kResultOk;
     }
     catch (const std::exception& error)
@@ -1250,7 +1243,7 @@ std::int32_t ControllerStateStore::ReadState(IBStream* stream, JuceQuilvaneLib::
 std::int32_t ControllerStateStore::SetComponentState(IBStream* stream)
 {
     Trace("setComponentState", __LINE__);
-    if (mController.mHostName == "VST3-AU Wrapper" && mController.mHostKind == HostDetection::kKindFruityLoops)
+    if (mController.GetHostName() == "VST3-AU Wrapper" && mController.GetHostKind() == HostDetection::kKindFruityLoops)
         return ReadState(stream, mRecords->mPresetRecords[1]);
     return kResultOk;
 }
@@ -1278,12 +1271,12 @@ std::int32_t ControllerStateStore::ApplyStateRecord(const JuceQuilvaneLib::Prese
 {
     CLog::LogParts("state", CLog::kInfo, "In : ", "ControllerState", ":", __LINE__, " [", "setStateFromPresetData",
                    "] ");
-    if (mController.mPresetManager == nullptr)
+    if (mController.GetPresetManager() == nullptr)
     {
         ++mRecords->mAppliedStates;
         return 0;
     }
-    PresetManager& manager = *mController.mPresetManager;
+    PresetManager& manager = *mController.GetPresetManager();
     // Cleared on every way out, so that processing never stays silent.
     struct RestoreFlag
     {
@@ -1292,11 +1285,11 @@ std::int32_t ControllerStateStore::ApplyStateRecord(const JuceQuilvaneLib::Prese
         RestoreFlag(BaseController& controller, std::atomic<std::uint32_t>& appliedStates)
             : mController(controller), mAppliedStates(appliedStates)
         {
-            mController.mApplyingPresetData = true;
+            mController.SetApplyingPresetData(true);
         }
         ~RestoreFlag()
         {
-            mController.mApplyingPresetData = false;
+            mController.SetApplyingPresetData(false);
             ++mAppliedStates;
         }
     } restoring(mController, mRecords->mAppliedStates);
@@ -1331,7 +1324,8 @@ std::int32_t ControllerStateStore::ApplyStateRecord(const JuceQuilvaneLib::Prese
 
     bool markModified = false;
     const auto modified = data.textValues.find(kModifiedKey);
-    if (restoreModified && modified != data.textValues.end() && modified->second == "1" && mController.IsInitialized())
+    if (restoreModified && modified != data.textValues.end() && modified->second == "1" &&
+        mController.Lifecycle().IsInitialized())
     {
         if (taken != nullptr)
             taken->textValues.erase(kModifiedKey);
@@ -1348,8 +1342,8 @@ std::int32_t ControllerStateStore::ApplyStateRecord(const JuceQuilvaneLib::Prese
     const std::int32_t result = manager.Load(data, request) ? 0 : 1;
     manager.mCurrentParts = data.parts;
     manager.mCurrentSubParts = data.subParts;
-    if (mController.mOutputHWManager != nullptr)
-        mController.mOutputHWManager->OnPresetLoaded(data, 0, 0);
+    if (mController.GetOutputHWManager() != nullptr)
+        mController.GetOutputHWManager()->OnPresetLoaded(data, 0, 0);
 
     if (markModified)
     {
@@ -1427,7 +1421,7 @@ void BaseController::ForwardBrowserText(const std::string& text)
     {
         parameter = FindParamInterface(id, GetSlotContext(0));
         if (parameter != nullptr)
-            SetParamDataNow(kChangeFromHost, id, ParamValue(0.0f));
+            HostParams().SetParamDataNow(kChangeFromHost, id, ParamValue(0.0f));
     }
     // "Keyboard 61 Mk2" and "Keyboard Mk2" name one controller family.
     static const std::regex keyCount("( [1-9][1-9] )");
@@ -1445,7 +1439,7 @@ void BaseController::ForwardBrowserText(const std::string& text)
             if (name != key)
                 continue;
             const float value = names.size() == 1 ? 0.0f : static_cast<float>(i) / static_cast<float>(names.size() - 1);
-            SetParamDataNow(kChangeFromHost, id, ParamValue(value));
+            HostParams().SetParamDataNow(kChangeFromHost, id, ParamValue(value));
             break;
         }
     }
@@ -1520,30 +1514,14 @@ std::int32_t BaseController::readState(IBStream* stream, JuceQuilvaneLib::Preset
     return mStateStore->ReadState(stream, target);
 }
 
-JuceQuilvaneLib::PresetData BaseController::BuildPresetDataFromParameters()
+IPresetRecordHost& BaseController::PresetRecords()
 {
-    return mStateStore->BuildPresetDataFromParameters();
-}
-
-std::int32_t BaseController::ApplyPresetRecord(const JuceQuilvaneLib::PresetData& record)
-{
-    return mStateStore->ApplyPresetRecord(record);
+    return *mStateStore;
 }
 
 std::int32_t BaseController::GetPresetInstrumentIndex() const
 {
     return mSlot[0].mInstrumentIndex;
-}
-
-std::vector<std::pair<std::uint32_t, std::string>> BaseController::GetPresetParameters()
-{
-    return mStateStore->GetPresetParameters();
-}
-
-std::int32_t BaseController::ApplyPresetParameters(const JuceQuilvaneLib::PresetData& record,
-                                                   const std::vector<std::string>& names)
-{
-    return mStateStore->ApplyPresetParameters(record, names);
 }
 
 std::int32_t BaseController::setStateFromPresetData(JuceQuilvaneLib::PresetData& data, bool restoreModified)
@@ -1556,48 +1534,4 @@ bool BaseController::InitDefaultPreset(const std::string& bank)
     return mStateStore->InitDefaultPreset(bank);
 }
 
-JuceQuilvaneLib::PresetData& BaseController::GetStatePresetData()
-{
-    return mStateStore->GetStatePresetData();
-}
-
-const JuceQuilvaneLib::PresetData& BaseController::GetDefaultPresetData() const
-{
-    return mStateStore->GetDefaultPresetData();
-}
-
-JuceQuilvaneLib::PresetData& BaseController::EditDefaultPresetData()
-{
-    return mStateStore->EditDefaultPresetData();
-}
-
-void BaseController::ClearDefaultPresetData()
-{
-    mStateStore->ClearDefaultPresetData();
-}
-
-std::int32_t BaseController::ApplyDefaultPresetData(bool restoreModified)
-{
-    return mStateStore->ApplyDefaultPresetData(restoreModified);
-}
-
-JuceQuilvaneLib::PresetData& BaseController::GetComponentStatePresetData()
-{
-    return mStateStore->GetComponentStatePresetData();
-}
-
-bool BaseController::IsStateRestored() const
-{
-    return mStateStore->IsStateRestored();
-}
-
-std::int32_t BaseController::GetStateRestoreCount() const
-{
-    return mStateStore->GetStateRestoreCount();
-}
-
-std::uint32_t BaseController::GetSetStateCount() const
-{
-    return mStateStore->GetSetStateCount();
-}
 } // namespace Quilvane::WrapperLib

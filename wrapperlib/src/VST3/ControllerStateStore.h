@@ -4,7 +4,12 @@
 // changes become steps (with the one step a preset load makes); and the binding
 // of the processors' audio streams to the slots' stream buffers; the host's
 // state chunk, the default preset and the controller's preset records.
-// BaseController keeps its undo, stream and state faces and forwards here.
+// It reads and writes the parameter values as preset records for the preset
+// manager (IPresetRecordHost). BaseController keeps the methods the host and
+// the product call by name; its other callers use this class
+// (BaseController::StateStore()).
+
+#include "Preset/PresetManagerHost.h"
 
 #include <cstdint>
 #include <string>
@@ -27,11 +32,11 @@ class BaseController;
 class ParamValue;
 class UndoSystem;
 
-class ControllerStateStore
+class ControllerStateStore : public IPresetRecordHost
 {
 public:
     explicit ControllerStateStore(BaseController& controller);
-    ~ControllerStateStore();
+    ~ControllerStateStore() override;
     ControllerStateStore(const ControllerStateStore&) = delete;
     ControllerStateStore& operator=(const ControllerStateStore&) = delete;
 
@@ -63,14 +68,14 @@ public:
     /** Reads a chunk into `target`: 0 read, 1 failed, 2 nothing to read. */
     std::int32_t ReadState(Steinberg::IBStream* stream, JuceQuilvaneLib::PresetData& target);
     /** The live values of slot 0's saved parameters as a preset record. */
-    JuceQuilvaneLib::PresetData BuildPresetDataFromParameters();
+    JuceQuilvaneLib::PresetData BuildPresetDataFromParameters() override;
     /** Sets slot 0's parameters from a record's values and text values; 0 on success. */
-    std::int32_t ApplyPresetRecord(const JuceQuilvaneLib::PresetData& record);
+    std::int32_t ApplyPresetRecord(const JuceQuilvaneLib::PresetData& record) override;
     /** Slot 0's parameters saved in presets: ids and names, in the instrument's order. */
-    std::vector<std::pair<std::uint32_t, std::string>> GetPresetParameters();
+    std::vector<std::pair<std::uint32_t, std::string>> GetPresetParameters() override;
     /** Sets the named parameters of slot 0 from the record, the default where it has none. */
     std::int32_t ApplyPresetParameters(const JuceQuilvaneLib::PresetData& record,
-                                       const std::vector<std::string>& names);
+                                       const std::vector<std::string>& names) override;
     /** Applies a preset record through the preset manager's synchronous load; the browser's
         state entries it applies are taken out of it. */
     std::int32_t SetStateFromPresetData(JuceQuilvaneLib::PresetData& data, bool restoreModified);

@@ -6,6 +6,7 @@
 #include "VST3/HostParamMenu.h"
 
 #include "CLog.h"
+#include "VST3/ControllerHostParams.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -233,7 +234,7 @@ void DadarGuiParamController::OnParamChangedFromSource6(const ParamValue& /*valu
 bool DadarGuiParamController::IsControllerChange() const
 {
     // Asked on the thread that applies the change, while it does.
-    return mController.GetParamIdAutomation() != -1 || mController.IsLoading();
+    return mController.HostParams().GetParamIdAutomation() != -1 || mController.IsLoading();
 }
 
 bool DadarGuiParamController::IsChangeInProgress() const

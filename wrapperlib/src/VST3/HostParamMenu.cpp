@@ -10,6 +10,8 @@
 #include "CLog.h"
 
 #include "pluginterfaces/vst/ivstcontextmenu.h"
+#include "VST3/ControllerHostParams.h"
+#include "VST3/ControllerMidiControl.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,7 +23,8 @@ bool OpenHostParamMenu(BaseController& controller, std::uint32_t paramId)
     Steinberg::Vst::EditorView* view = controller.GetPlugView();
     const auto* component = dynamic_cast<const juce::Component*>(view);
     Steinberg::Vst::IComponentHandler* host = controller.getComponentHandler();
-    if (component == nullptr || host == nullptr || controller.GetHostParameters().getParameter(paramId) == nullptr)
+    if (component == nullptr || host == nullptr ||
+        controller.HostParams().GetHostParameters().getParameter(paramId) == nullptr)
         return false;
     Steinberg::FUnknownPtr<Steinberg::Vst::IComponentHandler3> handler(host);
     if (!handler)

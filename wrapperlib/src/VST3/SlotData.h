@@ -9,8 +9,7 @@
 #include "Params/VstParam.h"
 #include "VST3/EngineCache.h"
 #include "Processing/PolyLimiter.h"
-#include "Preset/PresetManager.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "Preset/PresetData.h"
 
 #include <array>
 #include <atomic>

@@ -1,4 +1,5 @@
 #include "VST3/UnitList.h"
+#include "VST3/ParameterGroups.h"
 
 namespace Quilvane::WrapperLib
 {
