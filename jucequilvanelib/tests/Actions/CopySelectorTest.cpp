@@ -4,7 +4,7 @@
 #include "BlockFixture.h"
 
 #include "actions/CopySelector.h"
-#include "widgets/CopyIcon.h"
+#include "widgets/controls/CopyIcon.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 
 #include "TextComboSupport.h"
 
-#include "widgets/ButtonControlled.h"
+#include "widgets/buttons/ButtonControlled.h"
 
 namespace
 {

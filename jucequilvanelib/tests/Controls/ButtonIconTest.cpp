@@ -8,7 +8,7 @@
 
 #include "TextComboSupport.h"
 
-#include "widgets/Button.h"
+#include "widgets/buttons/Button.h"
 
 #include <cmath>
 

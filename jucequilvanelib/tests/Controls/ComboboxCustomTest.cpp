@@ -10,8 +10,8 @@
 #include "TextComboSupport.h"
 
 #include "DeclarativeUI/ReferencePosition.h"
-#include "widgets/Button.h"
-#include "widgets/ComboboxCustom.h"
+#include "widgets/buttons/Button.h"
+#include "widgets/text/ComboboxCustom.h"
 
 #include "CException.h"
 

@@ -9,7 +9,7 @@
 
 #include "TextComboSupport.h"
 
-#include "widgets/Combobox.h"
+#include "widgets/text/Combobox.h"
 
 #include <string>
 #include <vector>

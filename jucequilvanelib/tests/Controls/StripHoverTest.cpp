@@ -9,7 +9,7 @@
 #include "HoverPointer.h"
 #include "StripFixture.h"
 
-#include "widgets/Slider.h"
+#include "widgets/sliders/Slider.h"
 
 #include <string>
 #include <vector>

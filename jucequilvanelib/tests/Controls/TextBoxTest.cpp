@@ -9,9 +9,9 @@
 
 #include "TextComboSupport.h"
 
-#include "widgets/CodeBox.h"
-#include "widgets/TextBox.h"
-#include "widgets/TextBoxControlled.h"
+#include "widgets/text/CodeBox.h"
+#include "widgets/text/TextBox.h"
+#include "widgets/text/TextBoxControlled.h"
 
 #include <string>
 #include <vector>

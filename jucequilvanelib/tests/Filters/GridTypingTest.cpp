@@ -12,7 +12,7 @@
 
 #include "PresetBrowser/gui/SmartFilledComponent.h"
 #include "DeclarativeUI/IMessagePopup.h"
-#include "widgets/TextBox.h"
+#include "widgets/text/TextBox.h"
 
 namespace
 {

@@ -5,8 +5,8 @@
 
 #include "FrameWindowFixture.h"
 
-#include "widgets/VelocityViewer.h"
-#include "widgets/VuMeterClip.h"
+#include "widgets/meters/VuMeterClip.h"
+#include "widgets/rulers/VelocityViewer.h"
 
 #include <boost/any.hpp>
 

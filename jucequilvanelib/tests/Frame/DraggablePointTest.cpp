@@ -6,7 +6,7 @@
 
 #include "FrameWindowFixture.h"
 
-#include "widgets/DraggablePoint.h"
+#include "widgets/pointers/DraggablePoint.h"
 
 #include <string>
 #include <vector>

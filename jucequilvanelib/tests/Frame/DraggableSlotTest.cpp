@@ -8,8 +8,8 @@
 
 #include "BareXServer.h"
 
-#include "widgets/DraggableSlot.h"
-#include "widgets/DraggableSlotContainer.h"
+#include "widgets/layout/DraggableSlot.h"
+#include "widgets/layout/DraggableSlotContainer.h"
 
 #include "CException.h"
 

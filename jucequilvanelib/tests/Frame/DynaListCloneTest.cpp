@@ -3,10 +3,10 @@
 
 #include "SlotFixture.h"
 
-#include "widgets/DynaList.h"
-#include "widgets/Shadower.h"
-#include "widgets/Spinner.h"
-#include "widgets/StatusBars.h"
+#include "widgets/controls/Spinner.h"
+#include "widgets/lists/DynaList.h"
+#include "widgets/meters/StatusBars.h"
+#include "widgets/painting/Shadower.h"
 
 namespace
 {

@@ -8,8 +8,8 @@
 
 #include "FrameWindowFixture.h"
 
-#include "widgets/BendableSegment.h"
-#include "widgets/RandomnessMarker.h"
+#include "widgets/pointers/BendableSegment.h"
+#include "widgets/pointers/RandomnessMarker.h"
 
 #include <cmath>
 #include <string>

@@ -7,7 +7,7 @@
 #include "FrameWindowFixture.h"
 
 #include "DeclarativeUI/MessageManager.h"
-#include "widgets/TooltipComponent.h"
+#include "widgets/frame/TooltipComponent.h"
 
 #include <string>
 #include <vector>

@@ -10,9 +10,9 @@
 
 #include "DeclarativeUI/WidgetFactory.h"
 #include "actions/MouseBoundsScroll.h"
-#include "widgets/DraggablePoint.h"
-#include "widgets/IMouseBoundsScrollComp.h"
-#include "widgets/TimeRuler.h"
+#include "widgets/pointers/DraggablePoint.h"
+#include "widgets/pointers/IMouseBoundsScrollComp.h"
+#include "widgets/rulers/TimeRuler.h"
 
 #include <boost/any.hpp>
 

@@ -8,8 +8,8 @@
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "actions/ComponentFlasher.h"
-#include "widgets/Button.h"
-#include "widgets/PartialSelector.h"
+#include "widgets/buttons/Button.h"
+#include "widgets/lists/PartialSelector.h"
 
 #include <boost/any.hpp>
 

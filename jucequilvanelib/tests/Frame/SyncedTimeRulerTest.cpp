@@ -7,7 +7,7 @@
 
 #include "BareXServer.h"
 
-#include "widgets/SyncedTimeRuler.h"
+#include "widgets/rulers/SyncedTimeRuler.h"
 
 #include "CException.h"
 

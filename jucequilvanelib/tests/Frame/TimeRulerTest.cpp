@@ -8,7 +8,7 @@
 
 #include "BareXServer.h"
 
-#include "widgets/TimeRuler.h"
+#include "widgets/rulers/TimeRuler.h"
 
 #include "CException.h"
 

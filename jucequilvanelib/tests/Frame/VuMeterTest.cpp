@@ -5,7 +5,7 @@
 
 #include "FrameWindowFixture.h"
 
-#include "widgets/VuMeterViews.h"
+#include "widgets/meters/VuMeterViews.h"
 
 namespace
 {

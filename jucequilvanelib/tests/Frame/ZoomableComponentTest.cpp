@@ -6,7 +6,7 @@
 #include "SlotFixture.h"
 
 #include "BareXServer.h"
-#include "widgets/ZoomableComponent.h"
+#include "widgets/layout/ZoomableComponent.h"
 
 #include <boost/any.hpp>
 

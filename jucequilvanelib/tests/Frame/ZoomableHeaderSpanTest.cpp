@@ -5,7 +5,7 @@
 
 #include "FrameWindowFixture.h"
 
-#include "widgets/ZoomableComponent.h"
+#include "widgets/layout/ZoomableComponent.h"
 
 #include <string>
 #include <vector>

@@ -6,7 +6,7 @@
 #include "FrameWindowFixture.h"
 
 #include "graphics/QuilvaneContext.h"
-#include "widgets/ZoomableComponent.h"
+#include "widgets/layout/ZoomableComponent.h"
 
 #include <string>
 #include <vector>

@@ -8,8 +8,8 @@
 #include "DeclarativeUI/IMessagePopup.h"
 #include "Preset/PresetTextArchive.h"
 #include "PresetBrowser/gui/PresetSavePopup.h"
-#include "widgets/TextBox.h"
-#include "widgets/PopupControls.h"
+#include "widgets/text/TextBox.h"
+#include "widgets/text/PopupControls.h"
 
 #include "ExternalTool.h"
 #include "PresetDbTestSupport.h"

@@ -6,7 +6,7 @@
 
 #include "PresetToolbarTestSupport.h"
 
-#include "widgets/ATopLevelComponent.h"
+#include "widgets/frame/ATopLevelComponent.h"
 
 #include "LogLinesCapture.h"
 

@@ -15,7 +15,7 @@
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetLoader.h"
 #include "PresetBrowser/gui/BrowserToolbarPreset.h"
-#include "widgets/Button.h"
+#include "widgets/buttons/Button.h"
 
 #include "Resources.h"
 
