@@ -123,12 +123,28 @@ endfunction()
 # except the files named in UNBATCHED (paths relative to the calling folder)
 # and those with settings of their own (orvella_test_file DEFINITIONS or
 # INCLUDES), which CMake compiles alone.
+# FILES (names without .cpp) takes only those files of DIR: several programs
+# then share one folder (and its data folder), and every .cpp of the folder
+# must be the file of one of them.
 function(orvella_add_tests prefix)
   if(NOT ORVELLA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "BATCHED" "DIR" "LIBS;DISPLAY_TESTS;UNBATCHED" ${ARGN})
-  file(GLOB _sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "BATCHED" "DIR" "LIBS;DISPLAY_TESTS;UNBATCHED;FILES" ${ARGN})
+  if(ARG_FILES)
+    set(_sources "")
+    foreach(_stem ${ARG_FILES})
+      if(NOT EXISTS ${ARG_DIR}/${_stem}.cpp)
+        message(FATAL_ERROR "orvella_add_tests(${prefix}): no test file ${ARG_DIR}/${_stem}.cpp")
+      endif()
+      list(APPEND _sources ${ARG_DIR}/${_stem}.cpp)
+    endforeach()
+    # In the order of a folder's listing, as without FILES.
+    list(SORT _sources)
+    _orvella_claim_test_files(${prefix} ${ARG_DIR} "${_sources}")
+  else()
+    file(GLOB _sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
+  endif()
   set(_shared_sources "")
   set(_shared_stems "")
   foreach(_src ${_sources})
@@ -179,6 +195,39 @@ function(orvella_add_tests prefix)
   get_property(_programs GLOBAL PROPERTY ORVELLA_TEST_PROGRAMS_${prefix})
   add_custom_target(${prefix}_test_programs)
   add_dependencies(${prefix}_test_programs ${_programs})
+endfunction()
+
+# The files of a folder that several test programs share (orvella_add_tests
+# FILES): each is claimed by one program, and, once the project is read, no
+# .cpp of the folder is left without a program.
+function(_orvella_claim_test_files prefix dir sources)
+  string(MAKE_C_IDENTIFIER "${dir}" _key)
+  get_property(_known GLOBAL PROPERTY ORVELLA_SHARED_TEST_DIR_${_key} SET)
+  if(NOT _known)
+    set_property(GLOBAL PROPERTY ORVELLA_SHARED_TEST_DIR_${_key} "")
+    cmake_language(EVAL CODE
+      "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _orvella_check_shared_test_dir [[${dir}]])")
+  endif()
+  foreach(_src ${sources})
+    get_property(_owner GLOBAL PROPERTY ORVELLA_SHARED_TEST_FILE_${_key}_${_src})
+    if(_owner)
+      message(FATAL_ERROR "${_src} is a test file of ${_owner} and of ${prefix}")
+    endif()
+    set_property(GLOBAL PROPERTY ORVELLA_SHARED_TEST_FILE_${_key}_${_src} ${prefix})
+    set_property(GLOBAL APPEND PROPERTY ORVELLA_SHARED_TEST_DIR_${_key} ${_src})
+  endforeach()
+endfunction()
+
+function(_orvella_check_shared_test_dir dir)
+  string(MAKE_C_IDENTIFIER "${dir}" _key)
+  get_property(_claimed GLOBAL PROPERTY ORVELLA_SHARED_TEST_DIR_${_key})
+  file(GLOB _sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  foreach(_src ${_sources})
+    if(NOT _src IN_LIST _claimed)
+      message(FATAL_ERROR "${_src} is the test file of no program: name it in the FILES of an "
+        "orvella_add_tests of ${dir}")
+    endif()
+  endforeach()
 endfunction()
 
 # orvella_test_file(PREFIX FILE [DEFINITIONS defs...] [INCLUDES dirs...] [DEPENDS targets...])

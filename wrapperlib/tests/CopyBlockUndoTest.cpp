@@ -7,7 +7,7 @@
 #include "DeclarativeUI/BuilderServices.h"
 #include "DeclarativeUI/SignalType.h"
 #include "Undo/UndoSystem.h"
-#include "widgets/CopyBlockComponent.h"
+#include "widgets/buttons/CopyBlockComponent.h"
 
 #include <boost/any.hpp>
 

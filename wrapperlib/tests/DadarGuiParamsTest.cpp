@@ -12,8 +12,8 @@
 #include "Processing/MessageThreadCall.h"
 #include "VST3/DadarGuiParamController.h"
 #include "VST3/DadarUIBuilder.h"
-#include "widgets/Combobox.h"
-#include "widgets/TextBoxControlled.h"
+#include "widgets/text/Combobox.h"
+#include "widgets/text/TextBoxControlled.h"
 
 #include "CException.h"
 

@@ -27,8 +27,8 @@
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
 #include "PresetBrowser/gui/SmartSearchBarPresetBrowser.h"
-#include "widgets/Button.h"
-#include "widgets/TextBox.h"
+#include "widgets/buttons/Button.h"
+#include "widgets/text/TextBox.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 
 #include "DeclarativeUI/UIBuilder.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
-#include "widgets/Slider.h"
+#include "widgets/sliders/Slider.h"
 
 #include "vst3platform/MessageLoop.h"
 

@@ -10,7 +10,7 @@
 #include "GUI/DadarBaseView.h"
 #include "Processing/MessageThreadCall.h"
 #include "VST3/DadarUIBuilder.h"
-#include "widgets/ButtonControlled.h"
+#include "widgets/buttons/ButtonControlled.h"
 
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"

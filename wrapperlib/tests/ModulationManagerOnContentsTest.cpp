@@ -11,8 +11,8 @@
 #include "Processing/MessageThreadCall.h"
 #include "VST3/DadarUIBuilder.h"
 #include "actions/ModulationManager.h"
-#include "widgets/ButtonControlled.h"
-#include "widgets/ModulationManagerDest.h"
+#include "widgets/buttons/ButtonControlled.h"
+#include "widgets/common/ModulationManagerDest.h"
 #include "widgets/sliders/views/SoftKnob.h"
 
 #include "ParsedXmlDocument.h"

@@ -11,7 +11,7 @@
 #include "Params/ParamIds.h"
 #include "Processing/MessageThreadCall.h"
 #include "VST3/DadarUIBuilder.h"
-#include "widgets/sliders/ISlider.h"
+#include "widgets/sliders/common/ISlider.h"
 #include "widgets/sliders/features/WithDiscretization.h"
 #include "widgets/sliders/features/WithParamSum.h"
 #include "widgets/sliders/features/WithSwitch.h"

@@ -81,15 +81,20 @@ void RegisterCoreWidgets(WidgetRegistry& registry)
 void RegisterAllWidgets(WidgetRegistry& registry)
 {
     RegisterCoreWidgets(registry);
-    RegisterTextAndComboboxWidgets(registry);
     RegisterPopupWidgets(registry);
-    RegisterSliderWidgets(registry);
-    RegisterSliderViewWidgets(registry);
-    RegisterButtonWidgets(registry);
-    RegisterGraphicsWidgets(registry);
     RegisterDialogWidgets(registry);
-    RegisterBasicControlWidgets(registry);
-    RegisterFrameAndLayoutWidgets(registry);
+    RegisterSliderWidgets(registry);
+    RegisterButtonWidgets(registry);
+    RegisterControlWidgets(registry);
+    RegisterTextWidgets(registry);
+    RegisterPaintingWidgets(registry);
+    RegisterFrameWidgets(registry);
+    RegisterLayoutWidgets(registry);
+    RegisterListWidgets(registry);
+    RegisterMeterWidgets(registry);
+    RegisterRulerWidgets(registry);
+    RegisterFileWidgets(registry);
+    RegisterHighlightWidgets(registry);
     RegisterPresetWidgets(registry);
     RegisterBrowserListWidgets(registry);
     RegisterBrowserInfoWidgets(registry);
@@ -99,7 +104,7 @@ void RegisterAllWidgets(WidgetRegistry& registry)
     RegisterPresetToolbarWidgets(registry);
     RegisterMultiLoaderWidgets(registry);
     RegisterLocalPresetBrowserWidgets(registry);
-    // Each widget library adds its registration function here.
+    // Each widget family adds its registration function here.
 }
 
 SmartComponent* UIBuilder::WidgetFactory(const Node* element, const std::string& tag, const std::string& name,

@@ -116,37 +116,55 @@ namespace Quilvane::JuceQuilvaneLib
 {
 /** The message popup of the dialogs folder ("message-popup"); defined there. */
 void RegisterPopupWidgets(DeclarativeUI::WidgetRegistry& registry);
-/** The first-generation sliders of the widgets folder ("fader", "knob", "double_knob",
-    "double_fader", "hoverable_knob"); defined there. */
-void RegisterSliderWidgets(DeclarativeUI::WidgetRegistry& registry);
-/** The joystick of the widgets folder ("joystick"); defined in the sliders folder. */
-void RegisterSliderViewWidgets(DeclarativeUI::WidgetRegistry& registry);
-/** The slider views of the sliders folder by element name ("slider",
-    "softknob", "softbar", "textslider", "imageslider", ...); defined there. */
-void RegisterSliderViews(std::unordered_map<std::string, DeclarativeUI::WidgetEntry::Creator>& views);
-/** The buttons of the widgets folder ("button", "icon-button", "buttoncontrolled",
-    "icon-buttoncontrolled"); defined there. */
-void RegisterButtonWidgets(DeclarativeUI::WidgetRegistry& registry);
-/** The OpenGL-drawn, shadow, glow and custom-shaped widgets of the widgets
-    folder ("opengl-smartcomponent", "blurable-component", "shadower",
-    "glower", "custom-shaped-component"); defined there. */
-void RegisterGraphicsWidgets(DeclarativeUI::WidgetRegistry& registry);
-/** The text boxes and comboboxes of the widgets folder ("textbox",
-    "data_message_textbox", "codebox", "combobox", "combobox-custom"); defined there. */
-void RegisterTextAndComboboxWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The dialogs folder's popups ("progressbar-popup", "text-input-popup",
-    "combobox-popup", "sample-missing-popup") and the controls they are made
-    of; defined there. */
+    "combobox-popup", "sample-missing-popup", "dialog", "okcanceldialog");
+    defined there. */
 void RegisterDialogWidgets(DeclarativeUI::WidgetRegistry& registry);
-/** The parameter-bound buttons ("ibutton") and the small controls of the
-    widgets folder ("param-label", "spinner", "copyicon", "led", "modbutton",
-    "liveclock", "confirmationbutton", "copyblockcomp"); defined there. */
-void RegisterBasicControlWidgets(DeclarativeUI::WidgetRegistry& registry);
-/** The window frame's overlays and the layout containers and lists of the
-    widgets folder ("flex-horizontal", "flex-vertical", "logger_output",
-    "undosystemdisplay", "undosystemdisplaylist", "filedroptarget",
-    "mini_file_browser", ...); defined there. */
-void RegisterFrameAndLayoutWidgets(DeclarativeUI::WidgetRegistry& registry);
+
+// The widgets folder holds one folder per family (widgets/<family>/), each
+// registering its tags in one function of its own, defined in that folder.
+
+/** widgets/sliders: the slider elements ("slider", "softknob", ...), which the
+    builder's slider hook finds with FindSliderView, the first-generation sliders
+    ("fader", "knob", "double_knob", "double_fader", "hoverable_knob"), the
+    OpenGL knob ("opengl_knob") and the joystick ("joystick"). */
+void RegisterSliderWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** The slider views of widgets/sliders by element name ("slider", "softknob",
+    "softbar", "textslider", "imageslider", ...). */
+void RegisterSliderViews(std::unordered_map<std::string, DeclarativeUI::WidgetEntry::Creator>& views);
+/** widgets/buttons: "button", "icon-button", "buttoncontrolled",
+    "icon-buttoncontrolled", "circularbutton", "ibutton", "modbutton",
+    "confirmationbutton" and "copyblockcomp". */
+void RegisterButtonWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** widgets/controls, the small drawn controls: "param-label", "led", "spinner",
+    "liveclock" and "copyicon". */
+void RegisterControlWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** widgets/text: "textbox", "data_message_textbox", "codebox", "combobox",
+    "combobox-custom", "browsercombobox", "paramtext" and "logger_output". */
+void RegisterTextWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** widgets/painting: "opengl-smartcomponent", "blurable-component",
+    "shadower", "glower" and "custom-shaped-component". */
+void RegisterPaintingWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** widgets/frame: "toplevel", "window", the corner grips, the window resizer
+    buttons and the tooltip panel. */
+void RegisterFrameWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** widgets/layout: "flex-horizontal", "flex-vertical", the draggable slots and
+    the zoomable views. */
+void RegisterLayoutWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** widgets/lists: "sclist", "partialselector", "dynalist", "undosystemdisplay"
+    and "undosystemdisplaylist". */
+void RegisterListWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** widgets/meters: the status and progress bars, "vumeterclip" and
+    "softvumeter". */
+void RegisterMeterWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** widgets/rulers: "timeruler", "syncedtimeruler" and "velocityviewer". */
+void RegisterRulerWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** widgets/files: "filedroptarget", "mini_file_browser", "file_navigator" and
+    "webbrowser". */
+void RegisterFileWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** widgets/highlights: "highlightmenu", "highlightcontainer" and
+    "highlight_overlay". */
+void RegisterHighlightWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The preset loader of the preset folder ("presetloader"); defined there. */
 void RegisterPresetWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The preset browser's result list and its header, the browser panel

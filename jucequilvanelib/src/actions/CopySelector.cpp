@@ -3,7 +3,7 @@
 #include "DeclarativeUI/ActionFactory.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "Utils/SShared.h"
-#include "widgets/CopyIcon.h"
+#include "widgets/controls/CopyIcon.h"
 
 #include "CException.h"
 

@@ -3,7 +3,7 @@
 #include "DeclarativeUI/ActionFactory.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "Utils/SShared.h"
-#include "widgets/Combobox.h"
+#include "widgets/text/Combobox.h"
 
 #include "CException.h"
 #include "XMLUtils.h"

@@ -8,8 +8,8 @@
 #include "Preset/IPresetParamWrapper.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
-#include "widgets/ButtonBase.h"
-#include "widgets/Combobox.h"
+#include "widgets/buttons/common/ButtonBase.h"
+#include "widgets/text/Combobox.h"
 
 #include "CException.h"
 #include "CLog.h"

@@ -9,8 +9,8 @@
 #include "Utils/TextSplit.h"
 #include "Utils/XMLUtils.h"
 #include "actions/SignalDispatcher.h"
-#include "widgets/ButtonControlled.h"
-#include "widgets/ModulationManagerDest.h"
+#include "widgets/buttons/ButtonControlled.h"
+#include "widgets/common/ModulationManagerDest.h"
 
 #include "ArithmeticExpression.h"
 #include "CException.h"

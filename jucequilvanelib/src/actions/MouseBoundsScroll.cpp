@@ -3,9 +3,9 @@
 #include "DeclarativeUI/ActionFactory.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "actions/ActionSupport.h"
-#include "widgets/DraggablePoint.h"
-#include "widgets/IMouseBoundsScrollComp.h"
-#include "widgets/TimeRuler.h"
+#include "widgets/pointers/DraggablePoint.h"
+#include "widgets/pointers/IMouseBoundsScrollComp.h"
+#include "widgets/rulers/TimeRuler.h"
 
 #include "CException.h"
 

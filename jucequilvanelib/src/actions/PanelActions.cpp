@@ -4,7 +4,7 @@
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "Utils/SShared.h"
-#include "widgets/ButtonBase.h"
+#include "widgets/buttons/common/ButtonBase.h"
 
 #include "CException.h"
 #include "CLog.h"

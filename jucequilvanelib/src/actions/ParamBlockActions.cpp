@@ -3,7 +3,7 @@
 #include "DeclarativeUI/ActionFactory.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "Utils/SShared.h"
-#include "widgets/ButtonBase.h"
+#include "widgets/buttons/common/ButtonBase.h"
 
 #include "CLog.h"
 

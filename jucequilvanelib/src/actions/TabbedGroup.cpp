@@ -6,7 +6,7 @@
 #include "Utils/SShared.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "Utils/XMLUtils.h"
-#include "widgets/ButtonBase.h"
+#include "widgets/buttons/common/ButtonBase.h"
 
 #include "ArithmeticExpression.h"
 #include "CException.h"

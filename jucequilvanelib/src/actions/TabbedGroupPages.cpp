@@ -5,7 +5,7 @@
 
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
-#include "widgets/ButtonBase.h"
+#include "widgets/buttons/common/ButtonBase.h"
 
 #include "CException.h"
 

@@ -1,8 +1,8 @@
 #include "dialogs/BrowserComboboxMessagePopup.h"
 
 #include "Utils/KeyModifiers.h"
-#include "widgets/Button.h"
-#include "widgets/PopupControls.h"
+#include "widgets/buttons/Button.h"
+#include "widgets/text/PopupControls.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {

@@ -6,7 +6,6 @@
 #include "dialogs/ProgressBarPopup.h"
 #include "dialogs/SampleMissingPopup.h"
 #include "dialogs/TextInputPopup.h"
-#include "widgets/PopupControls.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -21,6 +20,5 @@ void RegisterDialogWidgets(DeclarativeUI::WidgetRegistry& registry)
     registry.Register("sample-missing-popup", {WidgetRegistry::Adapt(&SampleMissingPopup::Create)});
     registry.Register("dialog", {WidgetRegistry::Adapt(&QuilvaneDialog::CreateFromXML)});
     registry.Register("okcanceldialog", {WidgetRegistry::Adapt(&OkCancelDialog::CreateFromXML)});
-    RegisterPopupControls(registry);
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -5,8 +5,8 @@
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/SmartComponent.h"
-#include "widgets/Button.h"
-#include "widgets/PopupControls.h"
+#include "widgets/buttons/Button.h"
+#include "widgets/text/PopupControls.h"
 
 #include "CException.h"
 

@@ -1,8 +1,8 @@
 #include "dialogs/MessagePopup.h"
 
 #include "DeclarativeUI/WidgetFactory.h"
-#include "widgets/Button.h"
-#include "widgets/PopupControls.h"
+#include "widgets/buttons/Button.h"
+#include "widgets/text/PopupControls.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "dialogs/ProgressBarPopup.h"
 
-#include "widgets/PopupControls.h"
+#include "widgets/text/PopupControls.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {

@@ -10,7 +10,7 @@
 // the user is told why.
 
 #include "Preset/ISamplesManager.h"
-#include "widgets/ATopLevelComponent.h"
+#include "widgets/frame/ATopLevelComponent.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "dialogs/TextInputPopup.h"
 
-#include "widgets/PopupControls.h"
+#include "widgets/text/PopupControls.h"
 
 #include <cctype>
 

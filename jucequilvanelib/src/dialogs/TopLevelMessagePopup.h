@@ -7,7 +7,7 @@
 
 #include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/IMessagePopup.h"
-#include "widgets/ATopLevelComponent.h"
+#include "widgets/frame/ATopLevelComponent.h"
 
 #include "CException.h"
 

@@ -8,7 +8,7 @@
 
 #include "DeclarativeUI/IViewControlled.h"
 #include "actions/LocalPresetManager.h"
-#include "widgets/ComboboxView.h"
+#include "widgets/text/ComboboxView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <rapidxml/rapidxml.hpp>

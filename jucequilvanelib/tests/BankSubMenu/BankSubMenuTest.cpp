@@ -13,7 +13,7 @@
 #include "PresetBrowser/gui/SubMenuDescription.h"
 #include "dialogs/MessagePopup.h"
 #include "dialogs/TextInputPopup.h"
-#include "widgets/TextBox.h"
+#include "widgets/text/TextBox.h"
 
 #include "ExternalTool.h"
 #include "ScratchFolder.h"

@@ -6,7 +6,7 @@
 
 #include "BrowserInfoTestSupport.h"
 
-#include "widgets/PopupControls.h"
+#include "widgets/text/PopupControls.h"
 
 namespace browserinfotest
 {

@@ -9,7 +9,7 @@
 #include "DeclarativeUI/IMessagePopup.h"
 #include "InstrumentCatalog/SoundTaxonomy.h"
 #include "PresetBrowser/gui/PresetInfoViewer.h"
-#include "widgets/PopupControls.h"
+#include "widgets/text/PopupControls.h"
 
 #include <filesystem>
 

@@ -11,8 +11,8 @@
 #include "InstrumentCatalog/SoundTaxonomy.h"
 #include "PresetBrowser/gui/PresetSaveAsHelper.h"
 #include "PresetBrowser/gui/PresetSavePopup.h"
-#include "widgets/Button.h"
-#include "widgets/PopupControls.h"
+#include "widgets/buttons/Button.h"
+#include "widgets/text/PopupControls.h"
 
 #include <fstream>
 

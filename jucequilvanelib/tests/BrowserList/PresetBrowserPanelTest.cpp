@@ -7,7 +7,7 @@
 #include "BrowserListFixture.h"
 
 #include "PresetBrowser/gui/PresetBrowser.h"
-#include "widgets/Button.h"
+#include "widgets/buttons/Button.h"
 
 namespace
 {

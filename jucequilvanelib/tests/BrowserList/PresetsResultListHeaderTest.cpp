@@ -4,7 +4,7 @@
 
 #include "BrowserListFixture.h"
 
-#include "widgets/Button.h"
+#include "widgets/buttons/Button.h"
 
 namespace
 {

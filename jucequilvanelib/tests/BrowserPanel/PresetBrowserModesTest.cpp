@@ -9,8 +9,8 @@
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "PresetBrowser/gui/PresetBrowser.h"
 #include "Utils/QuilvaneImageManager.h"
-#include "widgets/Button.h"
-#include "widgets/TextBox.h"
+#include "widgets/buttons/Button.h"
+#include "widgets/text/TextBox.h"
 
 #include <filesystem>
 #include <thread>

@@ -9,7 +9,7 @@
 #include "PresetBrowser/gui/PresetBrowser.h"
 #include "PresetBrowser/gui/SmartSearchBarPresetBrowser.h"
 #include "PresetBrowser/gui/SmartSearchBarSupport.h"
-#include "widgets/TextBox.h"
+#include "widgets/text/TextBox.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 
 #include "DeclarativeUI/ActionFactory.h"
 #include "DeclarativeUI/ISmartComponentListener.h"
-#include "widgets/ButtonBase.h"
+#include "widgets/buttons/common/ButtonBase.h"
 
 #include "ParsedXmlDocument.h"
 

@@ -6,7 +6,7 @@
 
 #include "DeclarativeUI/BaseView.h"
 #include "DeclarativeUI/UIBuilder.h"
-#include "widgets/AboutPanel.h"
+#include "widgets/frame/AboutPanel.h"
 
 #include "ScratchFolder.h"
 

@@ -5,7 +5,7 @@
 #include "ActionsTestSupport.h"
 
 #include "actions/ExclusiveComboboxValue.h"
-#include "widgets/Combobox.h"
+#include "widgets/text/Combobox.h"
 
 #include <gmock/gmock.h>
 

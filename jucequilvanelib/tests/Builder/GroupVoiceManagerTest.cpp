@@ -7,7 +7,7 @@
 #include "actions/GroupVoiceManager.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/IPresetParamWrapper.h"
-#include "widgets/Combobox.h"
+#include "widgets/text/Combobox.h"
 
 #include <gmock/gmock.h>
 

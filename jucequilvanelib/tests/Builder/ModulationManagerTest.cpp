@@ -6,8 +6,8 @@
 
 #include "actions/ModulationManager.h"
 #include "actions/SignalDispatcher.h"
-#include "widgets/ButtonControlled.h"
-#include "widgets/ModulationManagerDest.h"
+#include "widgets/buttons/ButtonControlled.h"
+#include "widgets/common/ModulationManagerDest.h"
 
 #include <gmock/gmock.h>
 

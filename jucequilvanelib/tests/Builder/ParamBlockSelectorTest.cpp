@@ -6,7 +6,7 @@
 #include "ActionsTestSupport.h"
 
 #include "actions/ParamBlockSelector.h"
-#include "widgets/ButtonControlled.h"
+#include "widgets/buttons/ButtonControlled.h"
 
 #include <gmock/gmock.h>
 

@@ -6,8 +6,8 @@
 
 #include "../Views/ViewsTestSupport.h"
 
-#include "widgets/Button.h"
-#include "widgets/PopupControls.h"
+#include "widgets/buttons/Button.h"
+#include "widgets/text/PopupControls.h"
 
 #include <gtest/gtest.h>
 

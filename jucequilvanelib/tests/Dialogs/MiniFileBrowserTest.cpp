@@ -10,7 +10,7 @@
 #include "dialogs/MessagePopup.h"
 #include "dialogs/TextInputPopup.h"
 #include "DeclarativeUI/ParameterNodes.h"
-#include "widgets/MiniFileBrowser.h"
+#include "widgets/files/MiniFileBrowser.h"
 
 #include <boost/any.hpp>
 #include <boost/signals2.hpp>

@@ -7,14 +7,14 @@
 
 #include "DeclarativeUI/ComponentFXStack.h"
 #include "graphics/OpenGLGraphicalUtility.h"
-#include "widgets/BaseViewOpenGLAdapter.h"
-#include "widgets/BlurableComponent.h"
-#include "widgets/ButtonBase.h"
-#include "widgets/CustomShapedComponent.h"
-#include "widgets/Glower.h"
-#include "widgets/OpenGLRenderedSmartComponent.h"
-#include "widgets/QuilvaneViewport.h"
-#include "widgets/Shadower.h"
+#include "widgets/buttons/common/ButtonBase.h"
+#include "widgets/layout/QuilvaneViewport.h"
+#include "widgets/painting/BaseViewOpenGLAdapter.h"
+#include "widgets/painting/BlurableComponent.h"
+#include "widgets/painting/CustomShapedComponent.h"
+#include "widgets/painting/Glower.h"
+#include "widgets/painting/OpenGLRenderedSmartComponent.h"
+#include "widgets/painting/Shadower.h"
 
 namespace gltest
 {

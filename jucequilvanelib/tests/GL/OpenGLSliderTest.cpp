@@ -7,7 +7,7 @@
 #include "../Widgets/ParamFixture.h"
 
 #include "graphics/OpenGLGraphicalUtility.h"
-#include "widgets/OpenGLSlider.h"
+#include "widgets/sliders/OpenGLSlider.h"
 
 #include <cmath>
 

@@ -14,11 +14,11 @@
 #include "LearnFixture.h"
 #include "../Images/ImagesTestSupport.h"
 
-#include "widgets/ButtonControlled.h"
-#include "widgets/OpenGLSlider.h"
-#include "widgets/Slider.h"
-#include "widgets/buttons/IButton.h"
-#include "widgets/sliders/ISlider.h"
+#include "widgets/buttons/ButtonControlled.h"
+#include "widgets/buttons/common/IButton.h"
+#include "widgets/sliders/OpenGLSlider.h"
+#include "widgets/sliders/Slider.h"
+#include "widgets/sliders/common/ISlider.h"
 
 #include <string>
 #include <vector>

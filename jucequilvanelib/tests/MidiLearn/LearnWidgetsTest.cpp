@@ -14,8 +14,8 @@
 #include "LearnFixture.h"
 #include "../Images/ImagesTestSupport.h"
 
-#include "widgets/ModulationManagerDest.h"
-#include "widgets/sliders/ISlider.h"
+#include "widgets/common/ModulationManagerDest.h"
+#include "widgets/sliders/common/ISlider.h"
 
 #include <functional>
 #include <string>

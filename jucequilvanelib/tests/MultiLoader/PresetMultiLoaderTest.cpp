@@ -8,7 +8,7 @@
 #include "DeclarativeUI/IMessagePopup.h"
 #include "Preset/PresetLoaderComponent.h"
 #include "PresetBrowser/gui/PresetMultiLoaderComponent.h"
-#include "widgets/Button.h"
+#include "widgets/buttons/Button.h"
 
 namespace
 {

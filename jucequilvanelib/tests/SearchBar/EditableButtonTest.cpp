@@ -6,7 +6,7 @@
 #include "SearchBarFixture.h"
 
 #include "PresetBrowser/gui/EditableButton.h"
-#include "widgets/TextBox.h"
+#include "widgets/text/TextBox.h"
 
 namespace
 {

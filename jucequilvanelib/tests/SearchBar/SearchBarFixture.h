@@ -15,7 +15,7 @@
 #include "DeclarativeUI/UIBuilder.h"
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
-#include "widgets/ResultList.h"
+#include "widgets/lists/ResultList.h"
 
 #include "LogLinesCapture.h"
 #include "Resources.h"

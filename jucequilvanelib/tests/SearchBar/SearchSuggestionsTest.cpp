@@ -10,7 +10,7 @@
 
 #include "PresetBrowser/gui/SearchResultDialog.h"
 #include "PresetBrowser/gui/SmartSearchBarPresetBrowser.h"
-#include "widgets/TextBox.h"
+#include "widgets/text/TextBox.h"
 
 #include <boost/any.hpp>
 

@@ -8,7 +8,7 @@
 
 #include "SliderFixture.h"
 
-#include "widgets/sliders/ISlider.h"
+#include "widgets/sliders/common/ISlider.h"
 
 #include <cmath>
 #include <cstring>

@@ -6,7 +6,7 @@
 
 #include "../Widgets/SliderFixture.h"
 
-#include "widgets/sliders/ISlider.h"
+#include "widgets/sliders/common/ISlider.h"
 #include "widgets/sliders/features/SliderFeature.h"
 
 #include "DeclarativeUI/ParameterNodes.h"

@@ -8,7 +8,7 @@
 
 #include "FeatureFixture.h"
 
-#include "widgets/ModulationManagerDest.h"
+#include "widgets/common/ModulationManagerDest.h"
 #include "widgets/sliders/features/WithModulationDisplay.h"
 #include "widgets/sliders/views/SoftBar.h"
 

@@ -7,8 +7,8 @@
 
 #include "DeclarativeUI/IMessagePopup.h"
 #include "dialogs/MessagePopup.h"
-#include "widgets/Button.h"
-#include "widgets/PopupControls.h"
+#include "widgets/buttons/Button.h"
+#include "widgets/text/PopupControls.h"
 
 #include <stdexcept>
 

@@ -9,8 +9,8 @@
 #include "../Images/ImagesTestSupport.h"
 #include "ControlsFixture.h"
 
-#include "widgets/Button.h"
-#include "widgets/buttons/IButton.h"
+#include "widgets/buttons/Button.h"
+#include "widgets/buttons/common/IButton.h"
 #include "widgets/sliders/IUncontrolledSlider.h"
 
 #include <cstdlib>

@@ -9,8 +9,8 @@
 #include "../Images/ImagesTestSupport.h"
 #include "ParamFixture.h"
 
-#include "widgets/Button.h"
-#include "widgets/ButtonControlled.h"
+#include "widgets/buttons/Button.h"
+#include "widgets/buttons/ButtonControlled.h"
 
 #include "DeclarativeUI/ComponentFXStack.h"
 

@@ -9,7 +9,7 @@
 #include "SliderFixture.h"
 
 #include "DeclarativeUI/SignalType.h"
-#include "widgets/CircularButton.h"
+#include "widgets/buttons/CircularButton.h"
 
 #include <boost/any.hpp>
 

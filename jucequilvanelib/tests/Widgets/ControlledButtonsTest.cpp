@@ -10,9 +10,9 @@
 
 #include "DeclarativeUI/IMessagePopup.h"
 #include "DeclarativeUI/SignalType.h"
-#include "widgets/ConfirmationButton.h"
-#include "widgets/ModulableButton.h"
-#include "widgets/ResultListStyle.h"
+#include "widgets/buttons/ConfirmationButton.h"
+#include "widgets/buttons/ModulableButton.h"
+#include "widgets/lists/ResultListStyle.h"
 
 #include <string>
 #include <vector>

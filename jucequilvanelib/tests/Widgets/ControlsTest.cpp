@@ -11,13 +11,13 @@
 
 #include "../Builder/JournalingUndo.h"
 #include "DeclarativeUI/SignalType.h"
-#include "widgets/CopyBlockComponent.h"
-#include "widgets/CopyIcon.h"
-#include "widgets/Led.h"
-#include "widgets/LiveClock.h"
-#include "widgets/ParamLabel.h"
-#include "widgets/Spinner.h"
-#include "widgets/buttons/IButton.h"
+#include "widgets/buttons/CopyBlockComponent.h"
+#include "widgets/buttons/common/IButton.h"
+#include "widgets/controls/CopyIcon.h"
+#include "widgets/controls/Led.h"
+#include "widgets/controls/LiveClock.h"
+#include "widgets/controls/ParamLabel.h"
+#include "widgets/controls/Spinner.h"
 
 #include <cmath>
 #include <string>

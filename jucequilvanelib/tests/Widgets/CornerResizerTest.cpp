@@ -5,7 +5,7 @@
 
 #include "ParamFixture.h"
 
-#include "widgets/CornerResizers.h"
+#include "widgets/frame/CornerResizers.h"
 
 namespace
 {

@@ -4,8 +4,8 @@
 
 #include "ParamFixture.h"
 
-#include "widgets/Button.h"
-#include "widgets/DynaList.h"
+#include "widgets/buttons/Button.h"
+#include "widgets/lists/DynaList.h"
 
 #include <boost/any.hpp>
 

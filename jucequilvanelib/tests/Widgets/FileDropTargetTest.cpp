@@ -9,7 +9,7 @@
 #include "ParamFixture.h"
 #include "ScratchFolder.h"
 
-#include "widgets/FileDropTarget.h"
+#include "widgets/files/FileDropTarget.h"
 
 #include <boost/any.hpp>
 #include <boost/signals2.hpp>

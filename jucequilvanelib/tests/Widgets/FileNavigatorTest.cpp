@@ -5,7 +5,7 @@
 
 #include "ParamFixture.h"
 
-#include "widgets/FileNavigator.h"
+#include "widgets/files/FileNavigator.h"
 
 #include <boost/any.hpp>
 

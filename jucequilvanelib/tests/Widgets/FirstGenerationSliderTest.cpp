@@ -9,9 +9,9 @@
 #include "../Images/ImagesTestSupport.h"
 #include "SliderFixture.h"
 
-#include "widgets/DoubleSlider.h"
-#include "widgets/HoverableSlider.h"
-#include "widgets/Slider.h"
+#include "widgets/sliders/DoubleSlider.h"
+#include "widgets/sliders/HoverableSlider.h"
+#include "widgets/sliders/Slider.h"
 
 #include <string>
 #include <vector>

@@ -5,7 +5,7 @@
 
 #include "ParamFixture.h"
 
-#include "widgets/Flex.h"
+#include "widgets/layout/Flex.h"
 
 #include <boost/any.hpp>
 #include <boost/signals2.hpp>

@@ -5,8 +5,8 @@
 #include "ParamFixture.h"
 
 #include "DeclarativeUI/IMessagePopup.h"
-#include "widgets/Button.h"
-#include "widgets/HighlightMenu.h"
+#include "widgets/buttons/Button.h"
+#include "widgets/highlights/HighlightMenu.h"
 
 #include <boost/any.hpp>
 

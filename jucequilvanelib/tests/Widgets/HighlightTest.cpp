@@ -5,9 +5,9 @@
 
 #include "ParamFixture.h"
 
-#include "widgets/Button.h"
-#include "widgets/HighlightContainer.h"
-#include "widgets/HighlightOverlay.h"
+#include "widgets/buttons/Button.h"
+#include "widgets/highlights/HighlightContainer.h"
+#include "widgets/highlights/HighlightOverlay.h"
 
 #include <boost/any.hpp>
 

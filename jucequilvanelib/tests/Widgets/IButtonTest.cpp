@@ -10,7 +10,7 @@
 #include "ControlsFixture.h"
 
 #include "DeclarativeUI/SignalType.h"
-#include "widgets/buttons/IButton.h"
+#include "widgets/buttons/common/IButton.h"
 #include "widgets/buttons/features/WithIcon.h"
 #include "widgets/buttons/features/WithMouseOverGroup.h"
 #include "widgets/buttons/features/WithParamIncrement.h"

@@ -4,7 +4,7 @@
 
 #include "ParamFixture.h"
 
-#include "widgets/LoggerOutputView.h"
+#include "widgets/text/LoggerOutputView.h"
 
 #include "CLog.h"
 

@@ -8,8 +8,8 @@
 #include "../Images/ImagesTestSupport.h"
 #include "SliderFixture.h"
 
-#include "widgets/Joystick.h"
 #include "widgets/sliders/IUncontrolledSlider.h"
+#include "widgets/sliders/Joystick.h"
 #include "widgets/sliders/views/CurveSlopeSlider.h"
 #include "widgets/sliders/views/ImageTextSlider.h"
 #include "widgets/sliders/views/SlidingKnob.h"

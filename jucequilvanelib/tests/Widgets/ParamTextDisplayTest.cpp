@@ -3,7 +3,7 @@
 
 #include "ParamFixture.h"
 
-#include "widgets/ParamTextDisplay.h"
+#include "widgets/text/ParamTextDisplay.h"
 
 namespace
 {

@@ -5,8 +5,8 @@
 #include "ParamFixture.h"
 
 #include "graphics/ADrawable.h"
-#include "widgets/Button.h"
-#include "widgets/PartialSelector.h"
+#include "widgets/buttons/Button.h"
+#include "widgets/lists/PartialSelector.h"
 
 #include <boost/any.hpp>
 

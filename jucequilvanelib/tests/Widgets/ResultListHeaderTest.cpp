@@ -5,8 +5,8 @@
 
 #include "../GuiToolkitEnvironment.h"
 
-#include "widgets/Button.h"
-#include "widgets/ResultListHeader.h"
+#include "widgets/buttons/Button.h"
+#include "widgets/lists/ResultListHeader.h"
 
 #include <gtest/gtest.h>
 

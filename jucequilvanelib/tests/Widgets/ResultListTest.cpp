@@ -5,7 +5,7 @@
 
 #include "ParamFixture.h"
 
-#include "widgets/ResultList.h"
+#include "widgets/lists/ResultList.h"
 
 #include <boost/any.hpp>
 #include <boost/signals2.hpp>

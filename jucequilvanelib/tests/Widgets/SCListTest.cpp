@@ -5,8 +5,8 @@
 #include "ParamFixture.h"
 
 #include "graphics/ADrawable.h"
-#include "widgets/Button.h"
-#include "widgets/SCList.h"
+#include "widgets/buttons/Button.h"
+#include "widgets/lists/SCList.h"
 
 #include <boost/any.hpp>
 

@@ -5,7 +5,7 @@
 
 #include "ParamFixture.h"
 
-#include "widgets/sliders/ISlider.h"
+#include "widgets/sliders/common/ISlider.h"
 
 #include "ScratchFolder.h"
 

@@ -8,7 +8,7 @@
 
 #include "ParamFixture.h"
 
-#include "widgets/Slider.h"
+#include "widgets/sliders/Slider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -10,7 +10,7 @@
 #include "../Images/ImagesTestSupport.h"
 #include "SliderFixture.h"
 
-#include "widgets/sliders/ISlider.h"
+#include "widgets/sliders/common/ISlider.h"
 #include "widgets/sliders/views/ImageSlider.h"
 #include "widgets/sliders/views/SoftBar.h"
 #include "widgets/sliders/views/SoftKnob.h"

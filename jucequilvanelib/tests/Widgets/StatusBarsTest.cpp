@@ -6,7 +6,7 @@
 
 #include "ParamFixture.h"
 
-#include "widgets/StatusBars.h"
+#include "widgets/meters/StatusBars.h"
 
 #include <boost/any.hpp>
 

@@ -10,8 +10,8 @@
 #include "DeclarativeUI/MessageManager.h"
 #include "DeclarativeUI/Tooltip.h"
 #include "DeclarativeUI/AutoScrollLabel.h"
-#include "widgets/ParamTextDisplay.h"
-#include "widgets/TooltipComponent.h"
+#include "widgets/text/ParamTextDisplay.h"
+#include "widgets/frame/TooltipComponent.h"
 
 #include <boost/any.hpp>
 

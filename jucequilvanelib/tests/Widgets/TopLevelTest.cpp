@@ -8,9 +8,9 @@
 
 #include "ParamFixture.h"
 
-#include "widgets/ATopLevelComponent.h"
-#include "widgets/AWindow.h"
-#include "widgets/Button.h"
+#include "widgets/buttons/Button.h"
+#include "widgets/frame/ATopLevelComponent.h"
+#include "widgets/frame/AWindow.h"
 
 #include <boost/any.hpp>
 

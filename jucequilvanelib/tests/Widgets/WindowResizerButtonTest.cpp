@@ -5,7 +5,7 @@
 #include "ParamFixture.h"
 
 #include "DeclarativeUI/ViewComp.h"
-#include "widgets/WindowResizerButtons.h"
+#include "widgets/frame/WindowResizerButtons.h"
 
 namespace
 {

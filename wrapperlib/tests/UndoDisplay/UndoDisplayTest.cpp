@@ -9,8 +9,8 @@
 
 #include "Undo/UndoSystem.h"
 #include "CException.h"
-#include "widgets/Button.h"
-#include "widgets/UndoDisplay.h"
+#include "widgets/buttons/Button.h"
+#include "widgets/lists/UndoDisplay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

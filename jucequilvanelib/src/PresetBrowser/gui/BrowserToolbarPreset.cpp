@@ -11,8 +11,8 @@
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 #include "Utils/XMLText.h"
-#include "widgets/ATopLevelComponent.h"
-#include "widgets/Button.h"
+#include "widgets/frame/ATopLevelComponent.h"
+#include "widgets/buttons/Button.h"
 
 #include "CException.h"
 #include "CLog.h"

@@ -9,7 +9,7 @@
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Preset/PresetLoader.h"
 #include "PresetBrowser/PresetBrowserController.h"
-#include "widgets/Button.h"
+#include "widgets/buttons/Button.h"
 
 #include "CLog.h"
 

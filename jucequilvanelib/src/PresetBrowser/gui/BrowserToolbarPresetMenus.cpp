@@ -11,7 +11,7 @@
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Preset/PresetData.h"
 #include "PresetBrowser/PresetBrowserController.h"
-#include "widgets/Button.h"
+#include "widgets/buttons/Button.h"
 
 #include "CLog.h"
 

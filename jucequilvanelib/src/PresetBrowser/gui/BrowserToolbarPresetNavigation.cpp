@@ -8,8 +8,8 @@
 #include "Preset/PresetData.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "Utils/KeyModifiers.h"
-#include "widgets/ATopLevelComponent.h"
-#include "widgets/Button.h"
+#include "widgets/buttons/Button.h"
+#include "widgets/frame/ATopLevelComponent.h"
 
 #include "CLog.h"
 

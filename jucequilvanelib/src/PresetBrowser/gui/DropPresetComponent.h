@@ -8,7 +8,7 @@
 // reports hovering. GUI message thread only.
 
 #include "DeclarativeUI/SignalType.h"
-#include "widgets/DrawnSmartComponent.h"
+#include "widgets/common/DrawnSmartComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <rapidxml/rapidxml.hpp>

@@ -4,7 +4,7 @@
 #include "PresetBrowser/gui/SmartSearchBarCharacters.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
-#include "widgets/TextBox.h"
+#include "widgets/text/TextBox.h"
 
 #include <algorithm>
 #include <cmath>

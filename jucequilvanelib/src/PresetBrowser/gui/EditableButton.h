@@ -9,7 +9,7 @@
 
 #include "DeclarativeUI/MouseEnterGroup.h"
 #include "PresetBrowser/gui/ItemDrawables.h"
-#include "widgets/Button.h"
+#include "widgets/buttons/Button.h"
 
 #include <cstdint>
 #include <memory>

@@ -12,7 +12,7 @@
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 #include "actions/TabbedGroup.h"
-#include "widgets/Button.h"
+#include "widgets/buttons/Button.h"
 
 #include <stdexcept>
 

@@ -5,7 +5,7 @@
 #include "PresetBrowser/gui/PresetBrowser.h"
 
 #include "Preset/IPresetManager.h"
-#include "widgets/Button.h"
+#include "widgets/buttons/Button.h"
 
 #include <filesystem>
 #include <tuple>

@@ -6,7 +6,7 @@
 #include "DeclarativeUI/SignalType.h"
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/gui/SmartSearchBarPresetBrowser.h"
-#include "widgets/Button.h"
+#include "widgets/buttons/Button.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {

@@ -12,8 +12,8 @@
 #include "PresetBrowser/gui/PresetSavePopup.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
-#include "widgets/PopupControls.h"
-#include "widgets/TextBox.h"
+#include "widgets/text/PopupControls.h"
+#include "widgets/text/TextBox.h"
 
 #include "CException.h"
 #include "CLog.h"

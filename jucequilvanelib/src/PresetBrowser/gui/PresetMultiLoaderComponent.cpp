@@ -9,7 +9,7 @@
 #include "Preset/PresetLoaderComponent.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
-#include "widgets/Button.h"
+#include "widgets/buttons/Button.h"
 
 #include "CException.h"
 #include "CLog.h"

@@ -9,7 +9,7 @@
 #include "Preset/IPresetParamWrapper.h"
 #include "Preset/PresetLayerTables.h"
 #include "Preset/PresetLoaderComponent.h"
-#include "widgets/Button.h"
+#include "widgets/buttons/Button.h"
 
 #include "CException.h"
 #include "CLog.h"

@@ -13,9 +13,9 @@
 #include "PresetBrowser/gui/PresetInfoViewerFields.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
-#include "widgets/ButtonBase.h"
-#include "widgets/PopupControls.h"
-#include "widgets/TextBox.h"
+#include "widgets/buttons/common/ButtonBase.h"
+#include "widgets/text/PopupControls.h"
+#include "widgets/text/TextBox.h"
 
 #include "CException.h"
 #include "CLog.h"

@@ -8,7 +8,7 @@
 // listener gets the completed identity and writes it. Message thread only.
 
 #include "PresetBrowser/gui/PresetSaveAsHelper.h"
-#include "widgets/ATopLevelComponent.h"
+#include "widgets/frame/ATopLevelComponent.h"
 
 #include <juce_events/juce_events.h>
 

@@ -8,7 +8,7 @@
 // browser panel builds the rows and listens. Message thread only.
 
 #include "PresetBrowser/gui/PresetsResultListDragSource.h"
-#include "widgets/ResultList.h"
+#include "widgets/lists/ResultList.h"
 
 #include <cstdint>
 #include <functional>

@@ -3,7 +3,7 @@
 #include "CException.h"
 #include "DeclarativeUI/SignalType.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
-#include "widgets/Button.h"
+#include "widgets/buttons/Button.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // above the list's like and featured icons, and the result and selection
 // counts published as texts. The browser panel listens and restores it.
 
-#include "widgets/ResultListHeader.h"
+#include "widgets/lists/ResultListHeader.h"
 
 #include <string>
 #include <vector>

@@ -7,7 +7,7 @@
 #include "Utils/KeyModifiers.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
-#include "widgets/Flex.h"
+#include "widgets/layout/Flex.h"
 
 #include <stdexcept>
 

@@ -8,7 +8,7 @@
 // filters already. Message thread only.
 
 #include "PresetBrowser/ActiveFiltersModel.h"
-#include "widgets/DrawnSmartComponent.h"
+#include "widgets/common/DrawnSmartComponent.h"
 
 #include <array>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "DeclarativeUI/IMessagePopup.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "PresetBrowser/PresetBrowserController.h"
-#include "widgets/Button.h"
+#include "widgets/buttons/Button.h"
 
 #include "CLog.h"
 

@@ -11,7 +11,7 @@
 #include "Utils/AColour.h"
 #include "Utils/XMLUtils.h"
 #include "graphics/TextDrawable.h"
-#include "widgets/ZoomableComponent.h"
+#include "widgets/layout/ZoomableComponent.h"
 
 #include "CException.h"
 #include "CLog.h"

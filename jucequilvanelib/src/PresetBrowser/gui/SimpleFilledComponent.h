@@ -6,9 +6,9 @@
 // widget of the browser derives from it. Message thread only.
 
 #include "PresetBrowser/FilterControllers.h"
-#include "widgets/Button.h"
+#include "widgets/buttons/Button.h"
 #include "DeclarativeUI/ISmartComponentListener.h"
-#include "widgets/DrawnSmartComponent.h"
+#include "widgets/common/DrawnSmartComponent.h"
 #include "PresetBrowser/gui/ItemDrawables.h"
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "PresetBrowser/gui/EditableButton.h"
 
 #include "DeclarativeUI/GuardedCall.h"
-#include "widgets/ZoomableComponent.h"
+#include "widgets/layout/ZoomableComponent.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {

@@ -4,7 +4,7 @@
 
 #include "DeclarativeUI/GuardedCall.h"
 #include "PresetBrowser/PresetBrowserController.h"
-#include "widgets/ZoomableComponent.h"
+#include "widgets/layout/ZoomableComponent.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // Message thread only.
 
 #include "PresetBrowser/gui/SmartFilledComponent.h"
-#include "widgets/ZoomableComponent.h"
+#include "widgets/layout/ZoomableComponent.h"
 
 #include <memory>
 #include <string>

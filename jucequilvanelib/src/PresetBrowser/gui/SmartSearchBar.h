@@ -7,7 +7,7 @@
 // only.
 
 #include "DeclarativeUI/SignalType.h"
-#include "widgets/TextBox.h"
+#include "widgets/text/TextBox.h"
 
 #include <memory>
 #include <optional>

@@ -6,7 +6,7 @@
 #include "PresetBrowser/gui/SearchResultDialog.h"
 #include "Utils/KeyModifiers.h"
 #include "Utils/SShared.h"
-#include "widgets/ResultList.h"
+#include "widgets/lists/ResultList.h"
 
 #include "CException.h"
 #include "CLog.h"

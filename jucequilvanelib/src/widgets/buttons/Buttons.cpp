@@ -1,20 +1,18 @@
-// The factory's entry for "ibutton": the class chosen by the element's "type".
+// The button family's tags: "ibutton" (the class chosen by the element's
+// "type"), the image-and-text buttons and the parameter-bound ones.
 
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "DeclarativeUI/WidgetFactory.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
-#include "widgets/CopyBlockComponent.h"
-#include "widgets/ConfirmationButton.h"
-#include "widgets/CopyIcon.h"
-#include "widgets/DrawnControl.h"
-#include "widgets/Led.h"
-#include "widgets/LiveClock.h"
-#include "widgets/ModulableButton.h"
-#include "widgets/ParamLabel.h"
-#include "widgets/Spinner.h"
-#include "widgets/buttons/IButton.h"
+#include "widgets/buttons/CopyBlockComponent.h"
+#include "widgets/buttons/CircularButton.h"
+#include "widgets/buttons/ConfirmationButton.h"
+#include "widgets/buttons/ButtonControlled.h"
+#include "widgets/buttons/ModulableButton.h"
+#include "widgets/buttons/common/IButton.h"
+#include "widgets/common/DrawnControl.h"
 #include "widgets/buttons/features/WithIcon.h"
 #include "widgets/buttons/features/WithMouseOverGroup.h"
 #include "widgets/buttons/features/WithParamIncrement.h"
@@ -71,15 +69,17 @@ std::unique_ptr<DeclarativeUI::SmartComponent> IButton::CreateIButton(const Node
     return button;
 }
 
-void RegisterBasicControlWidgets(DeclarativeUI::WidgetRegistry& registry)
+void RegisterButtonWidgets(DeclarativeUI::WidgetRegistry& registry)
 {
     using DeclarativeUI::WidgetRegistry;
+    const auto button = WidgetRegistry::Adapt(&Button::CreateFromXML);
+    for (const char* tag : {"button", "icon-button"})
+        registry.Register(tag, {button});
+    const auto controlled = WidgetRegistry::Adapt(&ButtonControlled::CreateFromXML);
+    for (const char* tag : {"buttoncontrolled", "icon-buttoncontrolled"})
+        registry.Register(tag, {controlled});
+    registry.Register("circularbutton", {WidgetRegistry::Adapt(&CircularButton::CreateFromXML)});
     registry.Register("ibutton", {WidgetRegistry::Adapt(&IButton::CreateIButton)});
-    registry.Register("param-label", {WidgetRegistry::Adapt(&ParamLabel::CreateFromXML)});
-    registry.Register("led", {WidgetRegistry::Adapt(&Led::CreateFromXML)});
-    registry.Register("spinner", {WidgetRegistry::Adapt(&Spinner::CreateFromXML)});
-    registry.Register("liveclock", {WidgetRegistry::Adapt(&LiveClock::CreateFromXML)});
-    registry.Register("copyicon", {WidgetRegistry::Adapt(&CopyIcon::CreateFromXML)});
     // The parameter declarations are children of the element, not components.
     registry.Register("modbutton", {WidgetRegistry::Adapt(&ModulableButton::CreateFromXML), true});
     registry.Register("confirmationbutton", {WidgetRegistry::Adapt(&ConfirmationButton::CreateFromXML)});

@@ -11,9 +11,9 @@
 // (compositions/Slider*.cpp); SliderCompositions.h declares them extern for
 // every other user.
 
-#include "widgets/sliders/ISlider.h"
-#include "widgets/sliders/SliderAttributeMaps.h"
 #include "widgets/sliders/SliderTags.h"
+#include "widgets/sliders/common/ISlider.h"
+#include "widgets/sliders/common/SliderAttributeMaps.h"
 #include "widgets/sliders/features/SliderFeature.h"
 
 #include <string_view>

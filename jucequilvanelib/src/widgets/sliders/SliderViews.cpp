@@ -1,8 +1,13 @@
-// The nine slider elements, which the slider factory builds with their
-// "type", and the joystick's widget entry.
+// The slider family's tags: the nine slider elements, which the slider factory
+// builds with their "type", the first-generation sliders, the OpenGL knob and
+// the joystick.
 
 #include "DeclarativeUI/WidgetFactory.h"
-#include "widgets/Joystick.h"
+#include "widgets/sliders/DoubleSlider.h"
+#include "widgets/sliders/HoverableSlider.h"
+#include "widgets/sliders/Joystick.h"
+#include "widgets/sliders/OpenGLSlider.h"
+#include "widgets/sliders/Slider.h"
 #include "widgets/sliders/Sliders.h"
 
 namespace Quilvane::JuceQuilvaneLib
@@ -14,8 +19,15 @@ void RegisterSliderViews(std::unordered_map<std::string, DeclarativeUI::WidgetEn
         views[view] = DeclarativeUI::WidgetRegistry::Adapt(&CreateSliderFromXML);
 }
 
-void RegisterSliderViewWidgets(DeclarativeUI::WidgetRegistry& registry)
+void RegisterSliderWidgets(DeclarativeUI::WidgetRegistry& registry)
 {
-    registry.Register("joystick", {DeclarativeUI::WidgetRegistry::Adapt(&Joystick::Create)});
+    using DeclarativeUI::WidgetRegistry;
+    for (const char* tag : {"fader", "knob"})
+        registry.Register(tag, {WidgetRegistry::Adapt(&Slider::Create), true});
+    for (const char* tag : {"double_knob", "double_fader"})
+        registry.Register(tag, {WidgetRegistry::Adapt(&DoubleSlider::Create), true});
+    registry.Register("hoverable_knob", {WidgetRegistry::Adapt(&HoverableSlider::Create), true});
+    registry.Register("opengl_knob", {WidgetRegistry::Adapt(&Quilvane::OpenGLSlider::Create), true});
+    registry.Register("joystick", {WidgetRegistry::Adapt(&Joystick::Create)});
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -1,8 +1,8 @@
 #include "widgets/sliders/Sliders.h"
 
-#include "widgets/sliders/ISlider.h"
 #include "widgets/sliders/SliderCreation.h"
 #include "widgets/sliders/SliderTags.h"
+#include "widgets/sliders/common/ISlider.h"
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/ParameterNodes.h"

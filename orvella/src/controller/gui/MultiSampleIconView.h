@@ -4,7 +4,7 @@
 // tinted with the text colour.
 
 #include "DeclarativeUI/IViewControlled.h"
-#include "widgets/DrawnSmartComponent.h"
+#include "widgets/common/DrawnSmartComponent.h"
 
 #include <rapidxml/rapidxml.hpp>
 

@@ -5,7 +5,7 @@
 // offset, and fills the keys that are held down.
 
 #include "DeclarativeUI/IViewControlled.h"
-#include "widgets/DrawnSmartComponent.h"
+#include "widgets/common/DrawnSmartComponent.h"
 
 #include <rapidxml/rapidxml.hpp>
 

@@ -1,6 +1,6 @@
 #include "controller/gui/NamedParams.h"
 
-#include "widgets/DrawnSmartComponent.h"
+#include "widgets/common/DrawnSmartComponent.h"
 
 #include "CException.h"
 

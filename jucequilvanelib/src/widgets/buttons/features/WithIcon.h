@@ -4,7 +4,7 @@
 // takes the label's text colour and sits on the left, the pair centred.
 
 #include "graphics/TextDrawable.h"
-#include "widgets/buttons/IButton.h"
+#include "widgets/buttons/common/IButton.h"
 
 #include <array>
 

@@ -4,7 +4,7 @@
 // when the pointer moves onto a label or icon child.
 
 #include "DeclarativeUI/MouseEnterGroup.h"
-#include "widgets/buttons/IButton.h"
+#include "widgets/buttons/common/IButton.h"
 
 #include <memory>
 

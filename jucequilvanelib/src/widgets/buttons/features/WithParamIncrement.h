@@ -4,7 +4,7 @@
 // there, and passing over the values listed as skipped. The button is always
 // momentary; a parameter change never changes its state.
 
-#include "widgets/buttons/IButton.h"
+#include "widgets/buttons/common/IButton.h"
 
 #include <vector>
 

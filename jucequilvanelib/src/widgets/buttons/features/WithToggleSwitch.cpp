@@ -2,7 +2,7 @@
 
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
-#include "widgets/DrawnControl.h"
+#include "widgets/common/DrawnControl.h"
 
 #include <algorithm>
 

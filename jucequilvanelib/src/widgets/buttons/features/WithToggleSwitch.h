@@ -4,7 +4,7 @@
 // another when on (left and right by default), with an optional drop shadow.
 
 #include "DeclarativeUI/ShadowEffect.h"
-#include "widgets/buttons/IButton.h"
+#include "widgets/buttons/common/IButton.h"
 
 #include <array>
 

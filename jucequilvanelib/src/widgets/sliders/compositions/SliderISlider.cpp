@@ -1,7 +1,7 @@
 // The composed sliders of the view "slider": every built tag over ISlider, and the
 // view's creation table.
 
-#include "widgets/sliders/ISlider.h"
+#include "widgets/sliders/common/ISlider.h"
 #include "widgets/sliders/compositions/SliderInstances.h"
 
 namespace Quilvane::JuceQuilvaneLib

@@ -3,7 +3,7 @@
 // of SliderMaps: image keys of the slider, enumerations stored as unsigned
 // numbers with a text parser, and 64-bit unsigned counts.
 
-#include "widgets/sliders/SliderAttributeMaps.h"
+#include "widgets/sliders/common/SliderAttributeMaps.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "widgets/sliders/features/WithAutoFade.h"
 
-#include "widgets/sliders/ISlider.h"
-#include "widgets/sliders/SliderAttributeMaps.h"
+#include "widgets/sliders/common/ISlider.h"
+#include "widgets/sliders/common/SliderAttributeMaps.h"
 
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"

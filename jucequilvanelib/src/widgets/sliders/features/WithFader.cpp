@@ -1,7 +1,7 @@
 #include "widgets/sliders/features/WithFader.h"
 
-#include "widgets/Glower.h"
-#include "widgets/sliders/ISlider.h"
+#include "widgets/painting/Glower.h"
+#include "widgets/sliders/common/ISlider.h"
 #include "widgets/sliders/features/FeatureMaps.h"
 
 #include "DeclarativeUI/ComponentColours.h"

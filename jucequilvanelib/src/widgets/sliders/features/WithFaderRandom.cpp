@@ -1,6 +1,6 @@
 #include "widgets/sliders/features/WithFaderRandom.h"
 
-#include "widgets/sliders/ISlider.h"
+#include "widgets/sliders/common/ISlider.h"
 
 #include "Utils/AColour.h"
 #include "Utils/SShared.h"

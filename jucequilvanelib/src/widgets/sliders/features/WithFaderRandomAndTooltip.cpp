@@ -1,6 +1,6 @@
 #include "widgets/sliders/features/WithFaderRandomAndTooltip.h"
 
-#include "widgets/sliders/ISlider.h"
+#include "widgets/sliders/common/ISlider.h"
 
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/AColour.h"

@@ -1,6 +1,6 @@
 #include "widgets/sliders/features/WithGhost.h"
 
-#include "widgets/sliders/ISlider.h"
+#include "widgets/sliders/common/ISlider.h"
 #include "widgets/sliders/features/FeatureMaps.h"
 
 #include "Utils/AColour.h"

@@ -6,7 +6,7 @@
 // region (the start with Shift, Ctrl or the right button held, else the
 // end) and a double-click puts a default region at the value.
 
-#include "widgets/Highlightable.h"
+#include "widgets/common/Highlightable.h"
 #include "widgets/sliders/features/SliderFeature.h"
 
 #include "DeclarativeUI/SignalType.h"

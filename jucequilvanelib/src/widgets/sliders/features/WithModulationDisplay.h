@@ -6,7 +6,7 @@
 // and where the range reaches the ends. "HasModulation" tells whether an
 // active, non-zero amount is shown. The feedback display stays underneath.
 
-#include "widgets/ModulationManagerDest.h"
+#include "widgets/common/ModulationManagerDest.h"
 #include "widgets/sliders/features/WithFeedback.h"
 
 #include "DeclarativeUI/SignalType.h"

@@ -1,6 +1,6 @@
 #include "widgets/sliders/features/WithNotifyOnMouseUp.h"
 
-#include "widgets/sliders/ISlider.h"
+#include "widgets/sliders/common/ISlider.h"
 
 #include "CException.h"
 

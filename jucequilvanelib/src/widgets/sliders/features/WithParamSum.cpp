@@ -1,6 +1,6 @@
 #include "widgets/sliders/features/WithParamSum.h"
 
-#include "widgets/sliders/ISlider.h"
+#include "widgets/sliders/common/ISlider.h"
 
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"

@@ -3,7 +3,7 @@
 // square ("curveslopeslider"): straight at the middle value, bending toward
 // one corner or the other at the ends; rising or falling.
 
-#include "widgets/sliders/ISlider.h"
+#include "widgets/sliders/common/ISlider.h"
 
 #include <string>
 #include <vector>

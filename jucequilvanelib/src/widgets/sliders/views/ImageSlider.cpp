@@ -2,7 +2,7 @@
 
 #include "DeclarativeUI/ComponentColours.h"
 
-#include "widgets/sliders/SliderAttributeMaps.h"
+#include "widgets/sliders/common/SliderAttributeMaps.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/XMLUtils.h"
 

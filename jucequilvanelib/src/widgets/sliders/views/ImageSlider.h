@@ -3,7 +3,7 @@
 // for the painted value, another strip while hovered, and hit-tests on the
 // opaque pixels of the frame shown.
 
-#include "widgets/sliders/ISlider.h"
+#include "widgets/sliders/common/ISlider.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #include "widgets/sliders/views/SoftBar.h"
 
-#include "widgets/sliders/SliderAttributeMaps.h"
+#include "widgets/sliders/common/SliderAttributeMaps.h"
 #include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/ComponentColours.h"
 #include "widgets/sliders/views/SlotColour.h"

@@ -4,7 +4,7 @@
 // border, horizontal or vertical.
 
 #include "DeclarativeUI/ShadowEffect.h"
-#include "widgets/sliders/ISlider.h"
+#include "widgets/sliders/common/ISlider.h"
 
 #include <string>
 #include <vector>

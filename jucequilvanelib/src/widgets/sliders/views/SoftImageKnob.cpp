@@ -1,6 +1,6 @@
 #include "widgets/sliders/views/SoftImageKnob.h"
 
-#include "widgets/sliders/SliderAttributeMaps.h"
+#include "widgets/sliders/common/SliderAttributeMaps.h"
 #include "widgets/sliders/features/FeatureMaps.h"
 
 #include "DeclarativeUI/UIBuilderUtils.h"

@@ -3,7 +3,7 @@
 #include "DeclarativeUI/ComponentColours.h"
 #include "widgets/sliders/views/SlotColour.h"
 
-#include "widgets/sliders/SliderAttributeMaps.h"
+#include "widgets/sliders/common/SliderAttributeMaps.h"
 #include "ALookAndFeel.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/AColour.h"

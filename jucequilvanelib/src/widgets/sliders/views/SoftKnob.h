@@ -6,7 +6,7 @@
 
 #include "DeclarativeUI/ShadowEffect.h"
 #include "graphics/Gradient.h"
-#include "widgets/sliders/ISlider.h"
+#include "widgets/sliders/common/ISlider.h"
 
 #include <string>
 #include <vector>

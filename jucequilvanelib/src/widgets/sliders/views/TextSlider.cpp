@@ -1,6 +1,6 @@
 #include "widgets/sliders/views/TextSlider.h"
 
-#include "widgets/sliders/SliderAttributeMaps.h"
+#include "widgets/sliders/common/SliderAttributeMaps.h"
 #include "DeclarativeUI/ClickRelease.h"
 #include "DeclarativeUI/ComponentColours.h"
 #include "DeclarativeUI/GuardedCall.h"

@@ -6,7 +6,7 @@
 // the text, Return writes the typed value, Escape or a press elsewhere closes
 // the editor without a change.
 
-#include "widgets/sliders/ISlider.h"
+#include "widgets/sliders/common/ISlider.h"
 
 #include <map>
 #include <memory>

@@ -1,0 +1,164 @@
+#include "widgets/meters/VuMeterClip.h"
+
+#include "DeclarativeUI/ParameterNodes.h"
+#include "DeclarativeUI/SignalType.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
+#include "DeclarativeUI/WidgetFactory.h"
+#include "Utils/SShared.h"
+#include "Utils/XMLUtils.h"
+
+#include <climits>
+#include <limits>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+VuMeterClip::VuMeterClip(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
+                         const std::vector<unsigned>& paramIds)
+    : Button(name, false), IViewControlled(generator, paramIds, this, 0)
+{
+}
+
+VuMeterClip::~VuMeterClip()
+{
+    stopTimer();
+}
+
+std::unique_ptr<DeclarativeUI::SmartComponent>
+VuMeterClip::Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared)
+{
+    const rapidxml::xml_node<>* style =
+        DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
+    const DeclarativeUI::ParametersAttributes declared =
+        DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param");
+    std::vector<unsigned> ids;
+    int peak = -1;
+    int resetMode = -1;
+    for (std::size_t i = 0; i < declared.mParamIds.size(); ++i)
+    {
+        const int id = declared.mParamIds[i];
+        ids.push_back(id < 0 ? DeclarativeUI::IViewControlled::kInvalidParamId : static_cast<unsigned>(id));
+        const std::string& title = i < declared.mParamTitles.size() ? declared.mParamTitles[i] : std::string();
+        if (title == "Reset Mode")
+            resetMode = id;
+        else if (title == "Peak")
+            peak = id;
+    }
+    const ButtonToggleAttributes toggle = GetToggleAttribute(element, style, shared);
+    auto clip = std::make_unique<VuMeterClip>(name, shared.mParamGenerator, ids);
+    clip->mPeakParamId = peak;
+    clip->mResetModeParamId = resetMode;
+    clip->SetToggleAttributes(toggle);
+    const int resetTime = XMLUtils::GetIntAttributeMax("reset-time", element, style, shared, 0, INT_MAX);
+    clip->mAutoReset = resetTime > 0;
+    clip->mResetTimeMs = resetTime;
+    constexpr double kNoLimit = std::numeric_limits<float>::max();
+    clip->mGlowMarginVertical = static_cast<float>(
+        XMLUtils::GetDoubleAttributeMax("glow-margin-vertical", element, style, shared, 0.0, kNoLimit));
+    clip->mGlowMarginHorizontal = static_cast<float>(
+        XMLUtils::GetDoubleAttributeMax("glow-margin-horizontal", element, style, shared, 0.0, kNoLimit));
+    return clip;
+}
+
+DeclarativeUI::IParameterController* VuMeterClip::ControllerOf(int paramId) const
+{
+    return paramId >= 0 ? GetParamControllerById(static_cast<unsigned>(paramId)) : nullptr;
+}
+
+void VuMeterClip::UpdateViewFromModel(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= GetParamCount())
+        return;
+    const auto changed = static_cast<int>(GetParamIdFromIdx(static_cast<std::size_t>(index)));
+    if (changed == mResetModeParamId)
+    {
+        const DeclarativeUI::IParameterController* mode = ControllerOf(mResetModeParamId);
+        const int step = mode != nullptr ? mode->GetDiscreteIndex() : 1;
+        const int delays[] = {200, 0, 1500, 3000};
+        if (step == 0 || step == 2 || step == 3)
+        {
+            // The delay in force before this change starts the timer.
+            mAutoReset = true;
+            startTimer(std::max(1, mResetTimeMs));
+            mResetTimeMs = delays[step];
+        }
+        else
+        {
+            mAutoReset = false;
+            stopTimer();
+            mResetTimeMs = 0;
+        }
+        return;
+    }
+    const DeclarativeUI::IParameterController* peak =
+        mPeakParamId >= 0 ? ControllerOf(mPeakParamId) : GetParamController(0);
+    if (peak == nullptr)
+        return;
+    if (peak->GetNormalizedValue() >= kClipLevel)
+    {
+        stopTimer();
+        mClipped = true;
+        SetToggleState(true);
+    }
+    else if (mClipped && mAutoReset && !isTimerRunning())
+    {
+        startTimer(std::max(1, mResetTimeMs));
+    }
+}
+
+void VuMeterClip::Reset()
+{
+    mClipped = false;
+    SetToggleState(false);
+    stopTimer();
+}
+
+bool VuMeterClip::RegisterSlotImpl(const std::string& name)
+{
+    if (name != "ResetClip")
+        return Button::RegisterSlotImpl(name);
+    // The slot leaves the auto-reset timer alone.
+    RegisterSlot(name, DeclarativeUI::e_void_void, DeclarativeUI::SlotFunction<void()>([this] {
+                     mClipped = false;
+                     SetToggleState(false);
+                 }));
+    return true;
+}
+
+void VuMeterClip::mouseDown(const juce::MouseEvent& event)
+{
+    mClipped = false;
+    SetToggleState(false);
+    DeclarativeUI::SmartComponent::mouseDown(event);
+}
+
+void VuMeterClip::paint(juce::Graphics& g)
+{
+    const int w = getWidth();
+    const int h = getHeight();
+    if (w <= 0 || h <= 0 || (mGlowMarginVertical <= 0.0f && mGlowMarginHorizontal <= 0.0f))
+    {
+        Button::paint(g);
+        return;
+    }
+    // The margins squeeze the light towards the middle.
+    juce::Graphics::ScopedSaveState saved(g);
+    if (mGlowMarginVertical > 0.0f)
+    {
+        const auto squeezed = static_cast<int>((1.0f - 2.0f * mGlowMarginVertical) * static_cast<float>(w));
+        g.addTransform(juce::AffineTransform::scale(static_cast<float>(squeezed) / static_cast<float>(w), 1.0f)
+                           .translated(static_cast<float>((w - squeezed) / 2), 0.0f));
+    }
+    else
+    {
+        const auto squeezed = static_cast<int>((1.0f - 2.0f * mGlowMarginHorizontal) * static_cast<float>(h));
+        g.addTransform(juce::AffineTransform::scale(1.0f, static_cast<float>(squeezed) / static_cast<float>(h))
+                           .translated(0.0f, static_cast<float>((h - squeezed) / 2)));
+    }
+    Button::paint(g);
+}
+
+void RegisterVuMeterClip(DeclarativeUI::WidgetRegistry& registry)
+{
+    registry.Register("vumeterclip", {DeclarativeUI::WidgetRegistry::Adapt(&VuMeterClip::Create)});
+}
+} // namespace Quilvane::JuceQuilvaneLib

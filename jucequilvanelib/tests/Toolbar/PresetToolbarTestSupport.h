@@ -1,0 +1,177 @@
+#pragma once
+// The preset toolbar's fixture: real preset files and the database the
+// browser controller fills from them, a preset manager that loads on the
+// calling thread and tells its listeners and the controller as the plug-in's
+// manager does, and the toolbar built from GUI XML by the real builder on a
+// virtual X server.
+
+// The window-manager atoms go in before the toolkit connects to the server.
+#include "BareXServer.h"
+
+#include "BrowserControllerTestSupport.h"
+
+#include "DeclarativeUI/BuilderServices.h"
+#include "DeclarativeUI/UIBuilder.h"
+#include "Preset/IPresetManager.h"
+#include "Preset/PresetLoader.h"
+#include "PresetBrowser/gui/BrowserToolbarPreset.h"
+#include "widgets/buttons/Button.h"
+
+#include "Resources.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <boost/any.hpp>
+
+#include <string>
+#include <vector>
+
+namespace toolbartest
+{
+using namespace browsertest;
+namespace qj = Quilvane::JuceQuilvaneLib;
+namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
+
+/** The shared preset manager as the editor sees it: every applied load is reported to the
+    browser controller and the listeners, as the plug-in's manager reports it. */
+class EditorPresetManager : public qj::BasicPresetManager, public ui::IUIPresetManager
+{
+public:
+    bool GetSlotPreference(int, const std::string&, std::string&) override { return false; }
+    void SetSlotPreference(int, const std::string&, const std::string&, bool) override {}
+    const std::vector<std::string>* GetInstrumentVariations() override { return nullptr; }
+    bool IsSoundDesignerMode() override { return mSoundDesignMode; }
+    bool IsSoundDesignMode() const override { return mSoundDesignMode; }
+    bool IsSoundDesignFilePresent() const override { return mSoundDesignFilePresent; }
+    void SetSoundDesignerMode(bool on) override { mSoundDesignMode = on; }
+    void ShowNKS2Viewer() override { ++mNks2Requests; }
+    PresetBrowserController* GetBrowserController() const override { return mBrowser; }
+    void RequestPresetLoad(const qj::PresetToLoadInfo& request) override
+    {
+        mRequests.push_back(request);
+        BasicPresetManager::RequestPresetLoad(request);
+        // The plug-in's manager posts the end of a background load; here it is done already.
+        if (request.mAsync != 0 && mBrowser != nullptr)
+            NotifyBrowserPresetLoaded(request.mSlot != 0);
+    }
+    void NotifyBrowserPresetLoaded(bool slot) override
+    {
+        if (mBrowser != nullptr)
+            mBrowser->NotifyPresetLoaded(slot);
+        DeliverMessage(1);
+    }
+
+    void InstallLoader(std::unique_ptr<qj::PresetLoader> loader) { SetPresetLoader(std::move(loader)); }
+
+    PresetBrowserController* mBrowser = nullptr;
+    std::vector<qj::PresetToLoadInfo> mRequests;
+    /** The sound-design marker file and mode, as the test sets them. */
+    bool mSoundDesignFilePresent = false;
+    bool mSoundDesignMode = false;
+    int mNks2Requests = 0;
+};
+
+/** A loader whose in-progress mark the test sets. */
+class BusyLoader : public qj::PresetLoader
+{
+public:
+    using PresetLoader::PresetLoader;
+    void SetBusy(bool busy) { mLoadInProgress = busy; }
+};
+
+class NoMidi : public ui::IMidiAssignmentLayout
+{
+public:
+    bool CheckMidiAssignmentConfig(int, int) override { return true; }
+};
+
+/** Records what a toolbar's signal sends. */
+template <class Signature>
+class SignalLog;
+
+template <>
+class SignalLog<void()>
+{
+public:
+    SignalLog(ui::Signals& owner, const std::string& name)
+    {
+        ui::SignalInfo info;
+        if (!owner.GetSignal(name, info))
+            throw std::runtime_error("no signal " + name);
+        boost::any_cast<ui::SignalOf<void()>*>(info.mObject)->connect([this] { ++mCount; });
+    }
+    int mCount = 0;
+};
+
+template <class Argument>
+class SignalLog<void(Argument)>
+{
+public:
+    SignalLog(ui::Signals& owner, const std::string& name)
+    {
+        ui::SignalInfo info;
+        if (!owner.GetSignal(name, info))
+            throw std::runtime_error("no signal " + name);
+        boost::any_cast<ui::SignalOf<void(Argument)>*>(info.mObject)->connect([this](Argument value) {
+            mValues.emplace_back(value);
+        });
+    }
+    std::vector<std::decay_t<Argument>> mValues;
+};
+
+/** Four presets in the browser's order: Alpha, Beta, Gamma (factory), Omega (user). */
+class ToolbarFixture : public MessageManagerTest
+{
+protected:
+    ToolbarFixture() : mFolder(testsupport::FreshScratchFolder("preset-toolbar"))
+    {
+        WritePreset(mFolder, "Orvella/Factory", "Factory", "Alpha");
+        WritePreset(mFolder, "Orvella/Factory", "Factory", "Beta");
+        WritePreset(mFolder, "Orvella/Factory", "Tidal Glass", "Gamma");
+        mUser = WritePreset(mFolder, "Orvella/User", "My Bank", "Omega", {"Someone", "Pad", "Evolving Pad", false, {}});
+        mManager.mPresetsFolder = mFolder;
+        mDatabase = mFolder + "/db.db3";
+        mBrowser = std::make_unique<PresetBrowserController>(mDatabase, &mManager, std::vector<std::string>{"Orvella"});
+        mManager.mBrowser = mBrowser.get();
+        mBrowser->Initialize(true, false, false);
+        mBrowser->RunFilterQuery(true, true);
+    }
+    ~ToolbarFixture() override
+    {
+        mBuilder.reset();
+        mRoot.reset();
+        mManager.mBrowser = nullptr;
+    }
+
+    /** Builds a fixture of the data folder into a root of 800 x 600 for the slot. */
+    bool Build(const std::string& file, int slot = 0)
+    {
+        Quilvane::Resources::GetInstance()->SetResourcesFolder(std::string(ORVELLA_TEST_DATA_DIR) + "/");
+        mRoot = std::make_unique<ui::SmartComponent>("root");
+        mRoot->setSize(800, 600);
+        mBuilder = std::make_unique<ui::UIBuilder>(&mManager, &mMidi, mRoot.get(), slot);
+        return mBuilder->BuildUI(std::string(ORVELLA_TEST_DATA_DIR) + "/" + file, "", "", true, nullptr);
+    }
+
+    qj::BrowserToolbarPreset& Toolbar()
+    {
+        auto* toolbar = dynamic_cast<qj::BrowserToolbarPreset*>(mBuilder->FindComponent("Toolbar"));
+        if (toolbar == nullptr)
+            throw std::runtime_error("no toolbar was built");
+        return *toolbar;
+    }
+    std::string NameShown() { return Toolbar().mPresetNameButton->GetText(); }
+    /** Loads a result row as the browser does and reports it. */
+    void LoadRow(int row) { ASSERT_TRUE(mBrowser->LoadPresetAtIndex(row)); }
+
+    std::string mFolder;
+    std::string mDatabase;
+    fs::path mUser;
+    EditorPresetManager mManager;
+    std::unique_ptr<PresetBrowserController> mBrowser;
+    NoMidi mMidi;
+    std::unique_ptr<ui::SmartComponent> mRoot;
+    std::unique_ptr<ui::UIBuilder> mBuilder;
+};
+} // namespace toolbartest
