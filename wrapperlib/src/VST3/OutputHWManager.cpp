@@ -5,6 +5,7 @@
 // this part sits beside the controller it reads.
 
 #include "DeclarativeUI/IUndoSystem.h"
+#include "Preset/PresetManager.h"
 #include "Undo/UndoSystem.h"
 #include "VST3/BaseController.h"
 #include "VST3/ReservedParameters.h"
