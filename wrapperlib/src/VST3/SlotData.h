@@ -10,7 +10,6 @@
 #include "VST3/EngineCache.h"
 #include "Processing/PolyLimiter.h"
 #include "Preset/PresetManager.h"
-#include "PresetBrowser/PresetBrowserController.h"
 
 #include <array>
 #include <atomic>
