@@ -83,8 +83,37 @@ target_compile_features(orvella_juce INTERFACE cxx_std_17)
 get_target_property(_orvella_juce_includes juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
 target_include_directories(orvella_juce SYSTEM INTERFACE ${_orvella_juce_includes})
 
+# The toolkit without its GUI modules, for the libraries that must not draw
+# (the preset database): an include folder of the build tree that holds only
+# the modules below, so that a GUI header named there does not compile; the
+# definitions of the full toolkit, identical. A library links it PRIVATE and
+# hands orvella_juce (the compiled modules) to its users.
+set(ORVELLA_JUCE_HEADLESS_MODULES juce_core juce_events)
+set(_orvella_juce_headless ${CMAKE_BINARY_DIR}/juce_headless)
+file(MAKE_DIRECTORY ${_orvella_juce_headless})
+foreach(_module IN LISTS ORVELLA_JUCE_HEADLESS_MODULES)
+  set(_found "")
+  foreach(_folder IN LISTS _orvella_juce_includes)
+    if(NOT _found AND IS_DIRECTORY ${_folder}/${_module})
+      set(_found ${_folder}/${_module})
+    endif()
+  endforeach()
+  if(NOT _found)
+    message(FATAL_ERROR "The JUCE module ${_module} is not in ${_orvella_juce_includes}")
+  endif()
+  file(CREATE_LINK ${_found} ${_orvella_juce_headless}/${_module} SYMBOLIC)
+endforeach()
+add_library(orvella_juce_headless INTERFACE)
+target_link_libraries(orvella_juce_headless INTERFACE orvella_juce_settings)
+target_compile_definitions(orvella_juce_headless INTERFACE ${_orvella_juce_defs})
+target_compile_features(orvella_juce_headless INTERFACE cxx_std_17)
+target_include_directories(orvella_juce_headless SYSTEM INTERFACE ${_orvella_juce_headless})
+
 unset(_module)
 unset(_orvella_juce_core)
 unset(_orvella_juce_core_links)
 unset(_orvella_juce_defs)
 unset(_orvella_juce_includes)
+unset(_orvella_juce_headless)
+unset(_found)
+unset(_folder)

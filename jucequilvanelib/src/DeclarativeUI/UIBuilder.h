@@ -277,8 +277,9 @@ public:
     // ---------------------------------------------------------------- actions
     bool BuildActionsNode(Node* actions);
     virtual ISmartComponentListener* CreateCustomAction(const Node* element, const std::string& name);
-    /** Reads a new tabbed group's pages ("controller" children) and its first
-        page ("default" child); does nothing for another kind of action. */
+    /** Reads a new paged action's pages ("controller" children) and its first
+        page ("default" child) into it (IPagedAction, the tabbed groups); does
+        nothing for another kind of action. */
     void BuildTabbedGroupActions(ISmartComponentListener* action, Node* element, const std::string& name);
 
     // ---------------------------------------------------------------- rebuild

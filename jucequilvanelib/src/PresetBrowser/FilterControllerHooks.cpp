@@ -10,8 +10,6 @@
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
 namespace Quilvane::JuceQuilvaneLib
 {
 namespace
@@ -39,7 +37,7 @@ void SmartFilledController::OnValueClicked(bool mayClosePanel)
     IPresetBrowserView* panel = BrowserPanel(*this);
     if (panel == nullptr)
         return;
-    const bool staysOpen = mSettings.mMultipleSelection || juce::ModifierKeys::getCurrentModifiers().isCommandDown();
+    const bool staysOpen = mSettings.mMultipleSelection || (mToolkit != nullptr && mToolkit->IsCommandKeyDown());
     if (!staysOpen && mayClosePanel)
         panel->CloseFilterPanels();
     panel->ShowHideResultButton(staysOpen ? 1 : 0);
@@ -50,16 +48,17 @@ void SmartFilledController::ShowValueInfo(juce::Component* item, bool first, boo
     IPresetBrowserView* panel = BrowserPanel(*this);
     if (item == nullptr || panel == nullptr)
         return;
-    const juce::Rectangle<int> bounds = item->getTopLevelComponent()->getLocalArea(item, item->getLocalBounds());
+    const auto [centreX, centreY] =
+        mToolkit != nullptr ? mToolkit->GetCentreInWindow(*item) : std::pair<std::int32_t, std::int32_t>{0, 0};
     std::string shown;
     for (FilterView* view : ViewsAndHome(*this))
         if (shown = view->GetItemText(item); !shown.empty())
             break;
     const std::string text = InstrumentCatalog::FindByAlias(shown);
     const auto description = mDescriptions.find(text);
-    panel->ShowFilterValueInfo(this, bounds.getX() + bounds.getWidth() / 2, bounds.getY() + bounds.getHeight() / 2,
-                               text, item, scale, description != mDescriptions.end() ? description->second : "",
-                               GetValueImage(text), first, second);
+    panel->ShowFilterValueInfo(this, centreX, centreY, text, item, scale,
+                               description != mDescriptions.end() ? description->second : "", GetValueImage(text),
+                               first, second);
 }
 
 void SmartFilledController::SetFocusedIndex(std::int32_t index, float scale)

@@ -24,6 +24,18 @@ class PresetBrowserController;
 class ActiveFiltersModel;
 class SmartFilledController;
 
+/** What a filter list model asks of the GUI toolkit, which this library does not include:
+    the keys held and where an item lies in its window. The views' library gives it. */
+class IToolkitInput
+{
+public:
+    virtual ~IToolkitInput() = default;
+    /** True while the command key is held, as the toolkit last saw the keys. */
+    virtual bool IsCommandKeyDown() const = 0;
+    /** The centre of the component's bounds in its top-level component (integer halves). */
+    virtual std::pair<std::int32_t, std::int32_t> GetCentreInWindow(const juce::Component& item) const = 0;
+};
+
 /** What a filter list model needs of a view that shows it. */
 class FilterView
 {
@@ -160,6 +172,9 @@ public:
     /** The SQL clause of the selected names ("(key=1 OR key=2)"), empty without selection. */
     virtual void GetFilterClause(const std::string& separator, std::string& clause);
 
+    /** The toolkit's answers (not owned); a grid gives it when it takes the model. Without
+        it no key counts as held and an item's centre is (0, 0). */
+    void SetToolkit(const IToolkitInput* toolkit) { mToolkit = toolkit; }
     /** Registers a view (not null, once) and gives it the names at once. */
     void AddView(FilterView* view);
     void ToggleValue(const std::string& name, bool keepOthers, bool notify, bool updateActiveFilters);
@@ -192,6 +207,7 @@ public:
     std::map<std::string, std::string> mDescriptions;
 
 protected:
+    const IToolkitInput* mToolkit = nullptr;
     /** The key ids of the names in the list's table ("display_name" or "name" column). */
     std::vector<std::string> LookUpKeys(const std::vector<std::string>& names);
     /** "(" column "=" id, separator, ... ")"; empty without ids. */

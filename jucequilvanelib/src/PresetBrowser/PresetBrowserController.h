@@ -354,7 +354,8 @@ public:
     /** The liked presets (the editor's command). */
     void ShowLikedPresets();
     /** A press and release of the main mouse at its current place, sent to the component; none
-        for no component or a disabled one. */
+        for no component or a disabled one. This, the liked presets and the sub-menus are the
+        controller's calls into the GUI library (PresetBrowser/gui/PresetBrowserControllerGui.cpp). */
     static void ClickComponent(juce::Component* component);
     /** Hooks of a product: a category was entered (reason), the encoder stepped. */
     virtual void OnCategoryEntered(std::int32_t reason) { (void)reason; }
@@ -386,6 +387,8 @@ public:
     std::vector<std::string> GetPackNamesForInstrument(std::int32_t factorySelection, std::int32_t mode,
                                                        std::int32_t instrumentKey) override;
     bool PackExists(const std::string& name);
+    /** The names of the user banks (the packs that are not factory ones), as stored. */
+    std::vector<std::string> GetUserBankNames();
     /** The factory banks that are never renamed and get no bank menu: "Factory", the product's
         second factory bank and the preset player's ("<its display name> Factory"). */
     static bool IsProtectedPack(const std::string& name);
@@ -400,7 +403,7 @@ public:
     std::string CreateBankAndCopy(const std::string& bank, const std::vector<std::string>& paths);
     /** The "Copy To Bank" sub-menu of the presets' context menus: one item per user bank,
         then "+ New Bank", which asks for the name in the text-input popup and shows a
-        refusal in the message popup. Built with the GUI (PresetBrowser/gui/BankSubMenu.cpp);
+        refusal in the message popup. Built by the GUI library's BankSubMenu;
         the popups belong to the GUI tree and must outlive the menu. */
     SubMenuDescription GetBanksSubMenu(const std::vector<std::string>& paths, MessagePopup* messagePopup,
                                        TextInputPopup* textInput);

@@ -274,4 +274,10 @@ bool PresetBrowserController::RenamePack(const std::string& oldName, const std::
     RunFilterQuery(true, true);
     return true;
 }
+std::vector<std::string> PresetBrowserController::GetUserBankNames()
+{
+    std::vector<std::string> banks;
+    GetDatabase().Execute("SELECT name FROM Packs WHERE factory = 0", &Database::ReadFirstColumnTexts, &banks);
+    return banks;
+}
 } // namespace Quilvane::JuceQuilvaneLib

@@ -93,6 +93,44 @@ void TabbedGroup::AddConnection(ButtonBase* button, std::vector<SmartComponent*>
                  }));
 }
 
+void TabbedGroup::CheckPageControl(SmartComponent* control, const std::string& groupName)
+{
+    if (control != nullptr && dynamic_cast<ButtonBase*>(control) == nullptr)
+        QUILVANE_THROW("Controller (" + control->GetName() + ") on group " + groupName +
+                       " should be a ButtonBase object (button, ibutton)");
+}
+
+void TabbedGroup::AddPage(SmartComponent* control, std::vector<SmartComponent*> components,
+                          SmartComponent* offComponent)
+{
+    CheckPageControl(control, mName);
+    AddConnection(dynamic_cast<ButtonBase*>(control), std::move(components), offComponent);
+}
+
+void TabbedGroup::ShowDefaultComponent(SmartComponent* component)
+{
+    if (mPages.size() == 1)
+    {
+        SetSinglePageState(component != mOffComponent);
+        return;
+    }
+    if (mPages.empty() || !mSetActiveOnShow)
+        return;
+    for (std::size_t i = 0; i < mPages.size(); ++i)
+        for (SmartComponent* onPage : mPages[i].mComponents)
+            if (onPage == component)
+            {
+                TabbedGroup::SetActivePage(static_cast<int>(i), false);
+                break;
+            }
+}
+
+void TabbedGroup::ShowDefaultPage(int index)
+{
+    if (mSetActiveOnShow)
+        SetActivePage(index, false);
+}
+
 void TabbedGroup::SetActivePage(int index, bool fromUser)
 {
     if (mPages.size() == 1)

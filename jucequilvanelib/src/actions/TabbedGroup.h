@@ -5,6 +5,7 @@
 // A page is chosen by a click on its button, by the group's slots, or, in the
 // controlled groups, by the value of a discrete parameter.
 
+#include "DeclarativeUI/IPagedAction.h"
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/Signals.h"
 
@@ -28,6 +29,7 @@ class UIBuilder;
 class ButtonBase;
 
 class TabbedGroup : public DeclarativeUI::ISmartComponentListener,
+                    public DeclarativeUI::IPagedAction,
                     public DeclarativeUI::Signals,
                     public DeclarativeUI::Slots
 {
@@ -60,8 +62,18 @@ public:
         the page's slot. Throws when an earlier page has an off component. */
     void AddConnection(ButtonBase* button, std::vector<SmartComponent*> components, SmartComponent* offComponent);
 
+    /** A page's control is a button (ButtonBase); throws for another component. */
+    void CheckPageControl(SmartComponent* control, const std::string& groupName) override;
+    /** AddConnection with the checked control. */
+    void AddPage(SmartComponent* control, std::vector<SmartComponent*> components,
+                 SmartComponent* offComponent) override;
+    /** A group of one page is on unless the component is its off component; a group of
+        several that is set active on show shows the first page holding the component. */
+    void ShowDefaultComponent(SmartComponent* component) override;
+    /** Shows the page when the group is set active on show. */
+    void ShowDefaultPage(int index) override;
     /** The group's check at the end of a build. */
-    virtual void FinishBuild() {}
+    void FinishBuild() override {}
     /** Shows the page (and only it) and sets the buttons' toggle states; on a
         group of one page, SetSinglePageState (index > 0). `fromUser` tells that
         the choice comes from a click or a slot. Throws for an index outside

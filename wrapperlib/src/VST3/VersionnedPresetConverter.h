@@ -5,8 +5,8 @@
 // override the conversion.
 
 #include "Preset/AudioSample.h"
+#include "Preset/PresetData.h"
 #include "Preset/PresetManager.h"
-#include "PresetBrowser/PresetBrowserController.h"
 
 #include <cstdint>
 #include <map>

@@ -3,8 +3,9 @@
 // none may throw into the event loop, so each catches, logs and (where it has a
 // popup) shows what went wrong.
 
+#include "PresetBrowser/gui/BankSubMenu.h"
+
 #include "PresetBrowser/PresetBrowserController.h"
-#include "PresetBrowser/gui/SubMenuDescription.h"
 
 #include "CLog.h"
 #include "dialogs/MessagePopup.h"
@@ -31,18 +32,17 @@ void ShowRefusal(MessagePopup* popup, const std::string& title, const std::strin
 }
 } // namespace
 
-SubMenuDescription PresetBrowserController::GetEmptySubMenu()
+BankSubMenu::BankSubMenu(PresetBrowserController& browser, MessagePopup* messagePopup, TextInputPopup* textInput)
+    : mBrowser(&browser), mMessagePopup(messagePopup), mTextInput(textInput)
 {
-    return SubMenuDescription();
 }
 
-bool PresetBrowserController::ConfirmNewBank(const std::string& name, const std::vector<std::string>& paths,
-                                             MessagePopup* messagePopup)
+bool BankSubMenu::ConfirmNewBank(const std::string& name, const std::vector<std::string>& paths) const
 {
     std::string refusal;
     try
     {
-        refusal = CreateBankAndCopy(name, paths);
+        refusal = mBrowser->CreateBankAndCopy(name, paths);
     }
     catch (const std::exception& error)
     {
@@ -57,7 +57,7 @@ bool PresetBrowserController::ConfirmNewBank(const std::string& name, const std:
     CLog::LogParts(kCategory, CLog::kError, "Cannot create bank \"", name, "\": ", refusal);
     try
     {
-        ShowRefusal(messagePopup, "Cannot create bank", refusal);
+        ShowRefusal(mMessagePopup, "Cannot create bank", refusal);
     }
     catch (const std::exception& error)
     {
@@ -66,56 +66,58 @@ bool PresetBrowserController::ConfirmNewBank(const std::string& name, const std:
     return false;
 }
 
-SubMenuDescription PresetBrowserController::GetBanksSubMenu(const std::vector<std::string>& paths,
-                                                            MessagePopup* messagePopup, TextInputPopup* textInput)
+void BankSubMenu::CopyToBank(const std::string& bank, const std::vector<std::string>& paths) const
 {
-    std::vector<std::string> banks;
-    GetDatabase().Execute("SELECT name FROM Packs WHERE factory = 0", &Database::ReadFirstColumnTexts, &banks);
+    // A refused copy is shown, not only logged: nothing was copied.
+    std::string refusal;
+    try
+    {
+        refusal = mBrowser->CopyPresetsToBank(bank, paths);
+    }
+    catch (const std::exception& error)
+    {
+        refusal = error.what();
+    }
+    if (refusal.empty())
+        return;
+    CLog::LogParts(kCategory, CLog::kError, "Cannot copy to bank \"", bank, "\": ", refusal);
+    try
+    {
+        ShowRefusal(mMessagePopup, "Action canceled", refusal);
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts(kCategory, CLog::kError, "Cannot show the refusal of bank \"", bank, "\": ", error.what());
+    }
+}
 
-    juce::PopupMenu menu;
-    for (const std::string& bank : banks)
-        menu.addItem(juce::String::fromUTF8(bank.c_str()), [this, bank, paths, messagePopup] {
-            // A refused copy is shown, not only logged: nothing was copied.
-            std::string refusal;
-            try
-            {
-                refusal = CopyPresetsToBank(bank, paths);
-            }
-            catch (const std::exception& error)
-            {
-                refusal = error.what();
-            }
-            if (refusal.empty())
-                return;
-            CLog::LogParts(kCategory, CLog::kError, "Cannot copy to bank \"", bank, "\": ", refusal);
-            try
-            {
-                ShowRefusal(messagePopup, "Action canceled", refusal);
-            }
-            catch (const std::exception& error)
-            {
-                CLog::LogParts(kCategory, CLog::kError, "Cannot show the refusal of bank \"", bank,
-                               "\": ", error.what());
-            }
-        });
-    menu.addItem("+ New Bank", [this, paths, messagePopup, textInput] {
-        if (textInput == nullptr)
-            return;
-        try
-        {
-            textInput->Open([this, paths, messagePopup](
-                                const std::string& name) { return ConfirmNewBank(name, paths, messagePopup); },
-                            kNewBankText, kNewBankText, kNewBankIcon, kMaxBankNameLength);
-            textInput->Show();
-        }
-        catch (const std::exception& error)
-        {
-            CLog::LogParts(kCategory, CLog::kError, "Cannot ask for a new bank's name: ", error.what());
-        }
-    });
+void BankSubMenu::AskForNewBank(const std::vector<std::string>& paths) const
+{
+    if (mTextInput == nullptr)
+        return;
+    try
+    {
+        const BankSubMenu menu = *this;
+        mTextInput->Open([menu, paths](const std::string& name) { return menu.ConfirmNewBank(name, paths); },
+                         kNewBankText, kNewBankText, kNewBankIcon, kMaxBankNameLength);
+        mTextInput->Show();
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts(kCategory, CLog::kError, "Cannot ask for a new bank's name: ", error.what());
+    }
+}
+
+SubMenuDescription BankSubMenu::Build(const std::vector<std::string>& paths) const
+{
+    const BankSubMenu menu = *this;
+    juce::PopupMenu banks;
+    for (const std::string& bank : mBrowser->GetUserBankNames())
+        banks.addItem(juce::String::fromUTF8(bank.c_str()), [menu, bank, paths] { menu.CopyToBank(bank, paths); });
+    banks.addItem("+ New Bank", [menu, paths] { menu.AskForNewBank(paths); });
 
     SubMenuDescription description;
-    description.subMenus.emplace("Copy To Bank", std::move(menu));
+    description.subMenus.emplace("Copy To Bank", std::move(banks));
     return description;
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -3,6 +3,7 @@
 #include "PresetBrowser/gui/SmartFilledComponent.h"
 
 #include "PresetBrowser/gui/EditableButton.h"
+#include "PresetBrowser/gui/ToolkitInput.h"
 
 #include "DeclarativeUI/IMessagePopup.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
@@ -138,6 +139,13 @@ IPresetBrowserView* SmartFilledComponent::BrowserView() const
     if (mController == nullptr || mController->GetBrowserController() == nullptr)
         return nullptr;
     return mController->GetBrowserController()->mBrowserView;
+}
+
+void SmartFilledComponent::AttachModel(SmartFilledController* model)
+{
+    mController = model;
+    if (model != nullptr)
+        model->SetToolkit(&GetToolkitInput());
 }
 
 void SmartFilledComponent::OnValueClicked(bool mayClosePanel)

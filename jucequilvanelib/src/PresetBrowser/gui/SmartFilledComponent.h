@@ -27,7 +27,8 @@ public:
     SmartFilledComponent(const std::string& name, const SFilledComponentData& data);
     ~SmartFilledComponent() override;
 
-    void AttachModel(SmartFilledController* model) override { mController = model; }
+    /** Shows the model from now on and gives it the toolkit's answers. */
+    void AttachModel(SmartFilledController* model) override;
     SmartFilledController* GetController() const { return mController; }
     /** A preview item's release switches it off: a value the model has selected is drawn on again. */
     void OnItemToggled(DeclarativeUI::SmartComponent* component) override;

@@ -1,14 +1,32 @@
-// Clicks the controller makes on the editor's behalf: a simulated press and
-// release on a button of the toolbar or the browser panel, and the liked
-// presets shown from the editor's command.
+// The GUI toolkit's side of the preset browser's models.
 
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/gui/ToolkitInput.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace Quilvane::JuceQuilvaneLib
 {
-void PresetBrowserController::ClickComponent(juce::Component* component)
+namespace
+{
+class JuceToolkitInput : public IToolkitInput
+{
+public:
+    bool IsCommandKeyDown() const override { return juce::ModifierKeys::getCurrentModifiers().isCommandDown(); }
+    std::pair<std::int32_t, std::int32_t> GetCentreInWindow(const juce::Component& item) const override
+    {
+        const juce::Rectangle<int> bounds = item.getTopLevelComponent()->getLocalArea(&item, item.getLocalBounds());
+        return {bounds.getX() + bounds.getWidth() / 2, bounds.getY() + bounds.getHeight() / 2};
+    }
+};
+} // namespace
+
+const IToolkitInput& GetToolkitInput()
+{
+    static const JuceToolkitInput input;
+    return input;
+}
+
+void SimulateClick(juce::Component* component)
 {
     if (component == nullptr || !component->isEnabled())
         return;
@@ -27,21 +45,5 @@ void PresetBrowserController::ClickComponent(juce::Component* component)
     component->mouseDown(event(buttons));
     if (alive != nullptr)
         component->mouseUp(event(buttons.withoutMouseButtons()));
-}
-
-void PresetBrowserController::ShowLikedPresets()
-{
-    if (mToolbar != nullptr)
-        ClickComponent(mToolbar->GetLikedPresetsButton());
-    SetListMode(PresetBrowserModel::kListLiked, true);
-    if (mBrowserView != nullptr)
-        if (juce::Component* tagButton = mBrowserView->GetTagPanelButton())
-        {
-            ClickComponent(tagButton);
-            if (TagsController* tags = mBrowserView->GetTagPanelTags())
-                tags->SetCurrentTag("Liked");
-            mBrowserView->SetTagPanelRow(-1);
-        }
-    RunFilterQuery(true, true);
 }
 } // namespace Quilvane::JuceQuilvaneLib

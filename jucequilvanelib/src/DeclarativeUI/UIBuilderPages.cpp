@@ -1,36 +1,29 @@
-// The pages of a tabbed group as the GUI XML declares them: each
-// "controller" names the button that shows a page and the page's component.
+// The pages of a paged action as the GUI XML declares them: each
+// "controller" names the control that shows a page and the page's
+// components; "default" names the page shown first.
 
-#include "actions/TabbedGroup.h"
-
+#include "DeclarativeUI/IPagedAction.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
-#include "widgets/buttons/common/ButtonBase.h"
 
-#include "CException.h"
+#include <cstdlib>
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
 void UIBuilder::BuildTabbedGroupActions(ISmartComponentListener* action, Node* element, const std::string& name)
 {
-    auto* group = dynamic_cast<TabbedGroup*>(action);
+    auto* group = dynamic_cast<IPagedAction*>(action);
     if (group == nullptr)
         return;
-    const Node* defaultChild = TabbedGroup::FindDefaultChild(element);
+    const Node* defaultChild = element != nullptr ? element->first_node("default") : nullptr;
 
     UIBuilderUtils::ExpandArrayNodes(
         element, mShared, "controller",
         [&](Node* controller) {
             SmartComponent* control =
                 GetComponentFromAttribute(controller->first_attribute("control"), "control", name, false);
-            ButtonBase* button = nullptr;
             if (control != nullptr)
-            {
-                button = dynamic_cast<ButtonBase*>(control);
-                if (button == nullptr)
-                    QUILVANE_THROW("Controller (" + control->GetName() + ") on group " + name +
-                                   " should be a ButtonBase object (button, ibutton)");
-            }
+                group->CheckPageControl(control, name);
             std::vector<SmartComponent*> components;
             for (const auto* attribute = controller->first_attribute("component"); attribute != nullptr;
                  attribute = attribute->next_attribute("component"))
@@ -46,33 +39,18 @@ void UIBuilder::BuildTabbedGroupActions(ISmartComponentListener* action, Node* e
             }
             SmartComponent* off =
                 GetComponentFromAttribute(controller->first_attribute("component_off"), "component_off", name, false);
-            group->AddConnection(button, std::move(components), off);
+            group->AddPage(control, std::move(components), off);
         },
         0);
 
     if (defaultChild != nullptr)
     {
         if (const auto* component = defaultChild->first_attribute("component"))
-        {
-            SmartComponent* target = GetComponentFromAttribute(component, "component", name, true);
-            const auto& pages = group->GetPages();
-            if (pages.size() == 1)
-                group->SetSinglePageState(target != group->GetOffComponent());
-            else if (!pages.empty() && group->IsSetActiveOnShow())
-                for (std::size_t i = 0; i < pages.size(); ++i)
-                    for (SmartComponent* onPage : pages[i].mComponents)
-                        if (onPage == target)
-                        {
-                            group->TabbedGroup::SetActivePage(static_cast<int>(i), false);
-                            break;
-                        }
-        }
+            group->ShowDefaultComponent(GetComponentFromAttribute(component, "component", name, true));
         else
         {
             const auto* idx = defaultChild->first_attribute("idx");
-            const int index = idx != nullptr ? std::atoi(idx->value()) : -1;
-            if (group->IsSetActiveOnShow())
-                group->SetActivePage(index, false);
+            group->ShowDefaultPage(idx != nullptr ? std::atoi(idx->value()) : -1);
         }
     }
     if ((mBuildFlags & 2) != 0)

@@ -1,0 +1,50 @@
+// Where the browser controller meets the GUI toolkit: the bank sub-menu of the
+// presets' context menus, clicks it makes on the editor's behalf (a simulated
+// press and release on a button of the toolbar or the browser panel), and the
+// liked presets shown from the editor's command. The work is done by the menu
+// and the toolkit helpers beside this file.
+
+#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/gui/BankSubMenu.h"
+#include "PresetBrowser/gui/ToolkitInput.h"
+
+namespace Quilvane::JuceQuilvaneLib
+{
+SubMenuDescription PresetBrowserController::GetEmptySubMenu()
+{
+    return SubMenuDescription();
+}
+
+SubMenuDescription PresetBrowserController::GetBanksSubMenu(const std::vector<std::string>& paths,
+                                                            MessagePopup* messagePopup, TextInputPopup* textInput)
+{
+    return BankSubMenu(*this, messagePopup, textInput).Build(paths);
+}
+
+bool PresetBrowserController::ConfirmNewBank(const std::string& name, const std::vector<std::string>& paths,
+                                             MessagePopup* messagePopup)
+{
+    return BankSubMenu(*this, messagePopup, nullptr).ConfirmNewBank(name, paths);
+}
+
+void PresetBrowserController::ClickComponent(juce::Component* component)
+{
+    SimulateClick(component);
+}
+
+void PresetBrowserController::ShowLikedPresets()
+{
+    if (mToolbar != nullptr)
+        ClickComponent(mToolbar->GetLikedPresetsButton());
+    SetListMode(PresetBrowserModel::kListLiked, true);
+    if (mBrowserView != nullptr)
+        if (juce::Component* tagButton = mBrowserView->GetTagPanelButton())
+        {
+            ClickComponent(tagButton);
+            if (TagsController* tags = mBrowserView->GetTagPanelTags())
+                tags->SetCurrentTag("Liked");
+            mBrowserView->SetTagPanelRow(-1);
+        }
+    RunFilterQuery(true, true);
+}
+} // namespace Quilvane::JuceQuilvaneLib
