@@ -454,6 +454,15 @@ endfunction()
 # plug-ins): a test scans a built bundle once, and its later host runs make
 # the plug-in once instead of twice (the scan initialises an instance too).
 # A test that passes leaves no scratch folder behind (tools/run_test.sh).
+# ThreadSanitizer runs a program several times slower than AddressSanitizer
+# (every memory access is checked against every thread's history): the
+# factory bank's tests, about a hundred runs of the plug-in in the host, took
+# 35 minutes there on a shared machine, and its tests get an hour.
+if(ORVELLA_TSAN)
+  set(ORVELLA_TEST_TIMEOUT 3600)
+else()
+  set(ORVELLA_TEST_TIMEOUT 1500)
+endif()
 function(_orvella_add_test name program arguments)
   if(TARGET ${program})
     set(program $<TARGET_FILE:${program}>)
@@ -461,7 +470,7 @@ function(_orvella_add_test name program arguments)
   add_test(NAME ${name} COMMAND bash ${PROJECT_SOURCE_DIR}/tools/run_test.sh ${program} ${arguments})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "ORVELLA_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp/${name};ORVELLA_VST3HOST_SCAN_CACHE=${CMAKE_CURRENT_BINARY_DIR}/tmp/${name}/vst3host-scans"
-    TIMEOUT 1500)
+    TIMEOUT ${ORVELLA_TEST_TIMEOUT})
 endfunction()
 
 # A test of a file that needs a display runs its program on a virtual X server

@@ -6,7 +6,8 @@
 # run side by side without racing for a number; the low displays stay free, so
 # a program that falls back to :0 without a DISPLAY never meets a test's
 # server. The server stops with the command; the command's exit status is this
-# script's.
+# script's. Mesa renders on one thread (LP_NUM_THREADS=0) unless the
+# environment says otherwise.
 set -euo pipefail
 [ $# -ge 1 ] || { echo "usage: on_display.sh COMMAND [ARGS...]" >&2; exit 2; }
 
@@ -47,6 +48,14 @@ if [ -z "$number" ]; then
   cat "$scratch/server.log" >&2
   exit 1
 fi
+
+# Mesa's software OpenGL draws on the command's own thread and keeps no
+# shader cache, as in the host's editor tests: its rasteriser threads
+# hand work over through the driver's own futex waits, which ThreadSanitizer
+# cannot see and reports as races inside the driver, and they would count
+# among a test's threads.
+export LP_NUM_THREADS="${LP_NUM_THREADS:-0}"
+export MESA_SHADER_CACHE_DISABLE="${MESA_SHADER_CACHE_DISABLE:-true}"
 
 status=0
 DISPLAY=":$number" "$@" || status=$?

@@ -50,6 +50,21 @@ void WriteText(const std::string& path, const std::string& text)
     std::ofstream(path) << text;
 }
 
+/** Polls until `done` holds, for at most a minute (a loaded machine under a
+    sanitizer loads slowly); whether it held. */
+template <class Done>
+bool PollUntil(Done&& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 /** One engine with its channel tables, driven block by block as the processor does. */
 struct EngineRig
 {
@@ -79,22 +94,15 @@ struct EngineRig
     /** Hands the paths to the loader and waits until no slot is loading. */
     bool WaitForLoads()
     {
-        engine->StartPendingLoads();
-        for (int i = 0; i < 1000; ++i)
-        {
+        return PollUntil([this] {
+            // A path the loader was busy with when it changed is handed on here.
+            engine->StartPendingLoads();
             bool settled = true;
             for (SFZPlayerPool* pool : {&engine->mFullPool, &engine->mLightPool})
                 for (std::uint32_t slot = 0; slot < 2; ++slot)
-                {
-                    const LoadState state = pool->State(slot);
-                    settled = settled && state != LoadState::Requested && state != LoadState::Loading &&
-                              state != LoadState::PathChanged;
-                }
-            if (settled)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+                    settled = settled && !pool->LoaderHolds(slot) && pool->State(slot) != LoadState::PathChanged;
+            return settled;
+        });
     }
 
     void Start(std::uint32_t voice, int note, int velocity = 100, double hz = -1.0)
@@ -455,6 +463,42 @@ TEST_F(SamplePartTest, LayerTuningReachesEveryVoice)
     }
 }
 
+// A new instrument chosen while the loader still loads the one before is
+// loaded once the loader is done with it (the older one never stays), and
+// no voice call reaches the player while the loader has it.
+TEST_F(SamplePartTest, AnInstrumentChosenDuringALoadIsLoadedAfterIt)
+{
+    // A long sample keeps the loader at work long enough to be seen at it.
+    WriteSine(File("long.wav"), 440.0, 60.0);
+    WriteText(File("Long.sfz"), "<region> sample=long.wav pitch_keycenter=69 amp_veltrack=0\n");
+    // Note 69 sounds an octave lower from this one.
+    WriteText(File("Lower.sfz"), "<region> sample=a440.wav pitch_keycenter=81 amp_veltrack=0 "
+                                 "loop_mode=loop_continuous\n");
+    bool caught = false;
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt)
+    {
+        EngineRig rig;
+        rig.SetPath(File("Long.sfz"));
+        rig.engine->StartPendingLoads();
+        SFZPlayerPool& pool = rig.engine->mFullPool;
+        ASSERT_TRUE(PollUntil([&] { return pool.State(0) != LoadState::Requested; }));
+        if (pool.State(0) != LoadState::Loading)
+            continue;
+        caught = true;
+        rig.SetPath(File("Lower.sfz"));
+        // The blocks while the loader works: the player is still the loader's.
+        rig.Start(0, 69);
+        rig.Block();
+        EXPECT_TRUE(rig.engine->IsBusy());
+        ASSERT_TRUE(rig.WaitForLoads());
+        ASSERT_EQ(pool.State(0), LoadState::Loaded);
+        rig.engine->FreeVoice(0);
+        rig.Start(1, 69);
+        EXPECT_NEAR(harness::ZeroCrossingFrequency(rig.Render(1, 9600), kRate), 220.0, 1.0);
+    }
+    EXPECT_TRUE(caught) << "the loader was never seen loading";
+}
+
 // The whole sample part: amplifiers and the part bypass, which fades out and
 // back in over 10 ms.
 TEST_F(SamplePartTest, PartBypassFadesOverTenMilliseconds)
@@ -467,8 +511,7 @@ TEST_F(SamplePartTest, PartBypassFadesOverTenMilliseconds)
     const std::string path = File("Piano.sfz");
     part.GetEngine().SetInstrumentPath(static_cast<std::uint32_t>(path.size()), path.c_str(), 0);
     part.GetEngine().StartPendingLoads();
-    for (int i = 0; i < 1000 && part.GetEngine().mFullPool.State(0) != LoadState::Loaded; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    PollUntil([&] { return part.GetEngine().mFullPool.State(0) == LoadState::Loaded; });
     ASSERT_EQ(part.GetEngine().mFullPool.State(0), LoadState::Loaded);
 
     std::vector<float> ones(kPartBlock + 4, 1.0f);

@@ -323,16 +323,29 @@ TEST_F(OrvellaEditorBrowser, TheInformationPanelAndTheToolbarFollowTheChosenPres
                 count += one.At(x, y) != other.At(x, y) ? 1 : 0;
         return count;
     };
+    // The information panel's name, type, bank and sound designer and the
+    // toolbar's preset button: the host waits (up to a minute) until each
+    // has changed after the row's click.
+    const char* const followers[] = {"Preset Name Editor", "Preset Type Selector", "Preset Sound Designer Editor",
+                                     "Preset Comments Editor", "Toolbar_Preset_Preset"};
+    std::string awaited = " --change-within 60";
+    for (const char* title : followers)
+    {
+        const Rect box = Gui().ByTitle(title)->rect;
+        awaited += " --wait-change " + std::to_string(box.x) + "," + std::to_string(box.y) + "," +
+                   std::to_string(box.w) + "," + std::to_string(box.h);
+    }
     const Run after = EditorTaking(
-        "orvella-editor-browser-info-after", BrowserTab() + " --drag 5,630,5,630" + BassThenSecondRow() + " --wait 1.5",
+        "orvella-editor-browser-info-after", BrowserTab() + " --drag 5,630,5,630" + BassThenSecondRow() + awaited,
         [&](const Run& run) { return ChoseTheSecondBassRow(run) && differs(before.png, run.png, toolbarName) > 20; });
     ASSERT_TRUE(Succeeded(after.run)) << after.run.errors;
+    const auto change = HostRecords(after.run.result.out, "change");
+    ASSERT_EQ(change.size(), 1u) << after.run.result.out;
+    EXPECT_EQ(change[0].at("changed"), "1") << "unchanged a minute after the click";
     ASSERT_TRUE(ChoseTheSecondBassRow(after));
-    // Once the row is chosen, the information panel's name, type, bank and
-    // sound designer and the toolbar's preset button show text that differs
-    // from what they showed before (the preset the editor opened with).
-    for (const char* title : {"Preset Name Editor", "Preset Type Selector", "Preset Sound Designer Editor",
-                              "Preset Comments Editor", "Toolbar_Preset_Preset"})
+    // Once the row is chosen, those show text that differs from what they
+    // showed before (the preset the editor opened with).
+    for (const char* title : followers)
     {
         const Rect box = Gui().ByTitle(title)->rect;
         EXPECT_GT(TextPixels(after.png, box.x + 2, box.y + 2, box.x + box.w - 2, box.y + box.h - 2), 10) << title;

@@ -6,6 +6,7 @@
 #include "ProcessCounts.h"
 #include "X11Desktop.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -183,6 +184,46 @@ private:
     std::thread mThread;
 };
 
+// Whether the box shows other pixels in `now` than in `before` (the box
+// clipped to the pictures).
+bool BoxChanged (const Pixels& before, const Pixels& now, const BoxSpec& box)
+{
+    const int right = std::min ({box.x + box.w, before.width, now.width});
+    const int bottom = std::min ({box.y + box.h, before.height, now.height});
+    for (int y = std::max (box.y, 0); y < bottom; ++y)
+        for (int x = std::max (box.x, 0); x < right; ++x)
+            if (before.At (x, y) != now.At (x, y))
+                return true;
+    return false;
+}
+
+// Runs the message loop until every box shows other pixels than in
+// `before`, for at most `seconds`; prints a "change" line.
+void WaitForChange (const EditorSession& session, const Pixels& before, const std::vector<BoxSpec>& boxes,
+                    double seconds)
+{
+    const auto start = std::chrono::steady_clock::now ();
+    const auto deadline = start + std::chrono::duration<double> (seconds);
+    std::vector<bool> changed (boxes.size (), false);
+    bool all = false;
+    for (;;)
+    {
+        const Pixels now = session.Capture ();
+        all = true;
+        for (size_t i = 0; i < boxes.size (); ++i)
+        {
+            changed[i] = changed[i] || BoxChanged (before, now, boxes[i]);
+            all = all && changed[i];
+        }
+        if (all || std::chrono::steady_clock::now () >= deadline)
+            break;
+        RunMessageLoop (0.05);
+    }
+    const double ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now () - start).count ();
+    std::printf ("change\tchanged=%d\tms=%s\n", all ? 1 : 0, Number (ms).c_str ());
+    std::fflush (stdout);
+}
+
 void PrintThreads (const char* stage, const ProcessCounts& counts)
 {
     std::string names;
@@ -265,9 +306,16 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
                         std::fflush (stdout);
                     }
                 };
+                Pixels beforeChange;
+                const auto keepBeforeChange = [&] {
+                    if (!options.changeBoxes.empty ())
+                        beforeChange = session.Capture ();
+                };
                 for (size_t i = 0; i < options.drags.size (); ++i)
                 {
                     captureAfter (i);
+                    if (i + 1 == options.drags.size ())
+                        keepBeforeChange ();
                     const DragSpec& drag = options.drags[i];
                     if (!drag.key.empty ())
                         session.Key (drag.key);
@@ -276,6 +324,8 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
                     gestures.Print ();
                 }
                 captureAfter (options.drags.size ());
+                if (options.drags.empty ())
+                    keepBeforeChange ();
                 // Host automation: the value goes to the plug-in, as a
                 // host's automation lane sends it, without notifying the
                 // host's own listeners.
@@ -293,6 +343,8 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
                     std::printf ("release\tnote=%d\tblock=%ld\n", options.heldNote, block);
                     std::fflush (stdout);
                 }
+                if (!options.changeBoxes.empty ())
+                    WaitForChange (session, beforeChange, options.changeBoxes, options.changeSeconds);
             }
             RunMessageLoop (options.waitSeconds);
             const Pixels shown = session.Capture ();

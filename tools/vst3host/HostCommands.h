@@ -164,6 +164,12 @@ struct DragSpec
     std::string key;                    // when set, no drag: a key (an X key name) pressed and released
 };
 
+// A box of the editor (editor coordinates) whose picture is awaited to change.
+struct BoxSpec
+{
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
 struct EditorOptions
 {
     std::string pngFile;         // the last opening's capture, when set
@@ -184,6 +190,12 @@ struct EditorOptions
     bool play = false;           // the plug-in processes silent blocks, at their own pace, while the host runs
     int heldNote = -1;           // a note (velocity 100) held from the first of those blocks on; -1 for none
     bool releaseNote = false;    // the held note is released in the first opening, after its captures
+    // In the first opening, after the drags and the automation: the message
+    // loop runs until each box differs from what it showed before the last
+    // drag, click or key (before the automation when there is none), for at
+    // most `changeSeconds`; then the wait and the capture as always.
+    std::vector<BoxSpec> changeBoxes;
+    double changeSeconds = 60.0;
 };
 
 // Restores the plug-in's state from a file (the host's saved form, or the
@@ -199,8 +211,9 @@ void SaveStateToFile (juce::AudioPluginInstance& instance, const std::string& fi
 // times. Prints one "editor" line per opening (size, time to the first
 // frame), a "frame" line per capture, the "gesture" lines the host's
 // parameters saw (begin, perform, end), "png" for the file written (and
-// one for each capture between the drags, after `waitSeconds` too), the
-// parameters, and "threads" before the first opening, after the last
+// one for each capture between the drags, after `waitSeconds` too), with
+// `changeBoxes` a "change" line (whether every box changed, and after how
+// many milliseconds), the parameters, and "threads" before the first opening, after the last
 // closing and after the instance is gone, and in a sanitizer build a
 // "leaks" line after the last closing. Returns 4 when the plug-in has
 // no editor ("noeditor" line), 3 when an opening showed no frame of the

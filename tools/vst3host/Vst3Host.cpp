@@ -10,6 +10,7 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -48,6 +49,7 @@ void PrintUsage ()
                   "         [--capture-screen file.png ...] (the same, of the whole screen)\n"
                   "         [--set id=value ...] [--size] [--state-in f | --state-in-raw f] [--play] [--hold-note N]\n"
                   "         [--release-note] [--state-out-raw f]\n"
+                  "         [--wait-change x,y,w,h ...] [--change-within S] (until each box changed, at most S s)\n"
                   "         (exit code 4: the plug-in has no editor; 3: an opening showed no frame)\n");
 }
 
@@ -160,19 +162,35 @@ AutomateSegment ParseSegment (const std::string& value)
 
 // "x0,y0,x1,y1", editor coordinates of a drag, and optionally ",hold": the
 // seconds the button stays pressed at (x0, y0) before the pointer moves.
+// The first four comma-separated parts of `text`: whole numbers from 0 to 16384.
+std::array<int, 4> ParseCoordinates (const std::vector<std::string>& parts, const std::string& text)
+{
+    std::array<int, 4> values{};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const double value = ParseNumber (parts[i], "coordinate");
+        if (value < 0.0 || value > 16384.0 || value != std::floor (value))
+            throw std::invalid_argument ("coordinates are whole numbers from 0 to 16384: '" + text + "'");
+        values[i] = static_cast<int> (value);
+    }
+    return values;
+}
+
+BoxSpec ParseBox (const std::string& text)
+{
+    const auto parts = Split (text, ',');
+    if (parts.size () != 4)
+        throw std::invalid_argument ("bad --wait-change (expected x,y,w,h): '" + text + "'");
+    const std::array<int, 4> values = ParseCoordinates (parts, text);
+    return {values[0], values[1], values[2], values[3]};
+}
+
 DragSpec ParseDrag (const std::string& text)
 {
     const auto parts = Split (text, ',');
     if (parts.size () != 4 && parts.size () != 5)
         throw std::invalid_argument ("bad --drag (expected x0,y0,x1,y1[,hold]): '" + text + "'");
-    int values[4] = {};
-    for (size_t i = 0; i < 4; ++i)
-    {
-        const double value = ParseNumber (parts[i], "drag coordinate");
-        if (value < 0.0 || value > 16384.0 || value != std::floor (value))
-            throw std::invalid_argument ("drag coordinates are whole numbers from 0 to 16384: '" + text + "'");
-        values[i] = static_cast<int> (value);
-    }
+    const std::array<int, 4> values = ParseCoordinates (parts, text);
     DragSpec drag;
     drag.x0 = values[0];
     drag.y0 = values[1];
@@ -330,6 +348,10 @@ int Run (const std::vector<std::string>& args)
                 key.key = value;
                 options.drags.push_back (key);
             }
+            else if (opt == "--wait-change")
+                options.changeBoxes.push_back (ParseBox (value));
+            else if (opt == "--change-within")
+                options.changeSeconds = ParseNumber (value, "change-within");
             else if (opt == "--capture")
                 options.captures.emplace_back (options.drags.size (), value);
             else if (opt == "--capture-screen")
@@ -353,6 +375,8 @@ int Run (const std::vector<std::string>& args)
         });
         if (!(options.waitSeconds >= 0.0 && options.waitSeconds <= 3600.0))
             throw std::invalid_argument ("--wait is from 0 to 3600 seconds");
+        if (!(options.changeSeconds >= 0.0 && options.changeSeconds <= 3600.0))
+            throw std::invalid_argument ("--change-within is from 0 to 3600 seconds");
         return OpenEditor (bundle, options);
     }
     if (command == "automate")

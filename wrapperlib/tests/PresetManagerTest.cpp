@@ -68,6 +68,14 @@ public:
     }
 
 protected:
+    /** True once no request waits and none runs: what the last request wrote is
+        all written. The queue is read first: a request popped between the
+        two reads would be seen running. */
+    bool LoaderSettled() const
+    {
+        return mManager->GetAsyncLoader().GetWaitingCount() == 0 && !mManager->GetAsyncLoader().IsBusy();
+    }
+
     static PresetData Preset(const std::string& name, float cutoff, const std::string& version = "2.0")
     {
         PresetData preset;
@@ -174,7 +182,7 @@ TEST_F(PresetManagerCase, ABurstForOneSlotEndsWithTheNewest)
         EXPECT_LE(mManager->GetAsyncLoader().GetWaitingCount(), AsyncPresetLoader::kMaxWaiting);
     }
     EXPECT_TRUE(WaitFor([&] { return Value(kPresetCutoff) == 20.0f / 32.0f; }));
-    EXPECT_TRUE(WaitFor([&] { return !mManager->GetAsyncLoader().IsBusy(); }));
+    EXPECT_TRUE(WaitFor([&] { return LoaderSettled(); }));
     EXPECT_EQ(mManager->mCurrentPreset.name, "Burst20");
     EXPECT_LE(mManager->mLoadCount - loads, 2);
     EXPECT_FALSE(mManager->GetPresetLoader().IsLoadInProgress());
@@ -185,8 +193,9 @@ TEST_F(PresetManagerCase, ABurstForOneSlotEndsWithTheNewest)
         for (const std::string& path : paths)
             mManager->RequestPresetLoad(Async(path));
         mManager->RequestPresetLoad(Async(paths[4]));
-        EXPECT_TRUE(
-            WaitFor([&] { return Value(kPresetCutoff) == 5.0f / 32.0f && !mManager->GetAsyncLoader().IsBusy(); }));
+        // Between two requests the loader is briefly idle with the cutoff of an
+        // earlier "Burst5": the wait ends once nothing waits or runs.
+        EXPECT_TRUE(WaitFor([&] { return LoaderSettled() && Value(kPresetCutoff) == 5.0f / 32.0f; }));
         EXPECT_EQ(mManager->mCurrentPreset.name, "Burst5");
     }
 }
@@ -208,7 +217,7 @@ TEST_F(PresetManagerCase, ASynchronousLoadSupersedesWaitingRequests)
         busy.Free();
         host.join();
     }
-    EXPECT_TRUE(WaitFor([&] { return !mManager->GetAsyncLoader().IsBusy(); }));
+    EXPECT_TRUE(WaitFor([&] { return LoaderSettled(); }));
     EXPECT_EQ(Value(kPresetCutoff), 0.375f);
     EXPECT_EQ(mManager->mCurrentPreset.name, "Now");
 }

@@ -81,11 +81,8 @@ void MultiSampleEngine::ResetImpl(bool)
 {
     for (const VoiceEntry& entry : mVoiceTable)
         for (std::uint32_t slot = 0; slot < mInstrumentCount; ++slot)
-        {
-            const LoadState state = entry.pool->State(slot);
-            if (state != LoadState::Requested && state != LoadState::Loading)
+            if (!entry.pool->LoaderHolds(slot))
                 SfzPlayer::KillVoice(entry.pool->mPlayers[slot], static_cast<int>(entry.voice));
-        }
     mVoiceTable.clear();
 }
 

@@ -208,8 +208,15 @@ bool SFZMaster::SetInstrumentPath(std::uint32_t length, const char* path, std::u
     for (SFZPlayerPool* pool : {&mFullPool, &mLightPool})
         for (std::uint32_t s = 0; s < mInstrumentCount; ++s)
             pool->mStopPending[s].store(1);
-    mFullPool.Exchange(slot, LoadState::PathChanged);
-    mLightPool.Exchange(slot, LoadState::PathChanged);
+    // A slot the loader works on keeps its player until the loader is done.
+    for (SFZPlayerPool* pool : {&mFullPool, &mLightPool})
+        for (;;)
+        {
+            const LoadState state = pool->State(slot);
+            const bool working = state == LoadState::Loading || state == LoadState::Superseded;
+            if (pool->Move(slot, state, working ? LoadState::Superseded : LoadState::PathChanged))
+                break;
+        }
     return true;
 }
 
@@ -227,9 +234,8 @@ void SFZMaster::StartPendingLoads()
         {
             if (pool->mStopPending[slot].load() == 0)
                 continue;
-            const LoadState state = pool->State(slot);
             // A player the loader works on is stopped once it is handed back.
-            if (state == LoadState::Requested || state == LoadState::Loading)
+            if (pool->LoaderHolds(slot))
                 continue;
             StopAllVoices(*pool, slot);
             pool->mStopPending[slot].store(0);
@@ -237,15 +243,16 @@ void SFZMaster::StartPendingLoads()
 
     for (std::uint32_t slot = 0; slot < mInstrumentCount; ++slot)
     {
-        if (mFullPool.State(slot) != LoadState::PathChanged)
+        // A pool whose loader still works on an older path is requested once it is done.
+        if (mFullPool.State(slot) != LoadState::PathChanged && mLightPool.State(slot) != LoadState::PathChanged)
             continue;
         // Never waits: when the command path holds the slot, next block.
         if (!TakePathGuard(slot, false))
             continue;
         mLoadPaths[slot] = mRequestedPaths[slot];
         ReleasePathGuard(slot);
-        mLightPool.Exchange(slot, LoadState::Requested);
-        mFullPool.Exchange(slot, LoadState::Requested);
+        mLightPool.Move(slot, LoadState::PathChanged, LoadState::Requested);
+        mFullPool.Move(slot, LoadState::PathChanged, LoadState::Requested);
     }
 }
 
@@ -254,11 +261,8 @@ bool SFZMaster::IsBusy() const
     if (mInstrumentCount > 0 && mLightPool.State(0) == LoadState::Loaded)
         return false;
     for (std::uint32_t slot = 0; slot < mInstrumentCount; ++slot)
-    {
-        const LoadState state = mFullPool.State(slot);
-        if (state == LoadState::Requested || state == LoadState::Loading)
+        if (mFullPool.LoaderHolds(slot))
             return true;
-    }
     return false;
 }
 
@@ -291,11 +295,14 @@ void SFZMaster::LoadPool(SFZPlayerPool& pool, bool light)
             std::error_code error;
             if (!std::filesystem::exists(path, error) || error)
             {
-                pool.Exchange(slot, LoadState::Empty);
+                // A newer path that came meanwhile stays requested.
+                pool.Move(slot, LoadState::Requested, LoadState::Empty);
                 continue;
             }
         }
-        pool.Exchange(slot, LoadState::Loading);
+        // A newer path that came since the state was read: taken next time.
+        if (!pool.Move(slot, LoadState::Requested, LoadState::Loading))
+            continue;
         const bool ok = SfzPlayer::Load(pool.mPlayers[slot], path.c_str());
         loadedAny = true;
         SfzPlayer::InstrumentInfo& info = pool.mInfo[slot];
@@ -309,7 +316,7 @@ void SFZMaster::LoadPool(SFZPlayerPool& pool, bool light)
         {
             info = SfzPlayer::InstrumentInfo{};
         }
-        pool.Exchange(slot, ok ? LoadState::Loaded : LoadState::Empty);
+        HandBack(pool, slot, ok ? LoadState::Loaded : LoadState::Empty);
     }
     if (!loadedAny)
         return;
@@ -326,6 +333,14 @@ void SFZMaster::LoadPool(SFZPlayerPool& pool, bool light)
         }
         pool.mControllerFlags[e].store(flag);
     }
+}
+
+void SFZMaster::HandBack(SFZPlayerPool& pool, std::uint32_t slot, LoadState done)
+{
+    // Only the loader leaves Loading and Superseded, and the audio side moves
+    // Loading to Superseded only: one of the two moves succeeds.
+    if (!pool.Move(slot, LoadState::Loading, done))
+        pool.Move(slot, LoadState::Superseded, LoadState::PathChanged);
 }
 
 const VoiceEntry* SFZMaster::FindVoice(std::uint32_t voice) const
@@ -378,8 +393,7 @@ void SFZMaster::FreeVoice(std::uint32_t voice)
     for (std::uint32_t slot = 0; slot < mInstrumentCount; ++slot)
     {
         // Also while a stop is pending: once the entry is gone, nothing else would stop it.
-        const LoadState state = pool->State(slot);
-        if (state == LoadState::Requested || state == LoadState::Loading)
+        if (pool->LoaderHolds(slot))
             continue;
         if (!SfzPlayer::IsVoiceFinished(pool->mPlayers[slot], static_cast<int>(voice)))
             SfzPlayer::KillVoice(pool->mPlayers[slot], static_cast<int>(voice));

@@ -5,11 +5,16 @@
 // synth voice to the pool it started on.
 //
 // Hand-over: the load state of each slot of each pool is the only link
-// between the loader thread and the audio side. The audio side makes voice
-// calls to a player only while that player's own slot is `Loaded` (and no
-// stop of its voices is pending), so a voice call never meets a load. Path
-// changes arrive from the processor's command path; the stops they cause are
-// carried out on the audio thread by StartPendingLoads.
+// between the loader thread and the audio side. The loader holds a slot's
+// player from `Requested` until it hands the slot back (`Loaded`, `Empty`,
+// or `PathChanged` when a newer path came meanwhile); the audio side makes
+// voice calls to a player only while that player's own slot is `Loaded` (and
+// no stop of its voices is pending), and touches no player the loader holds,
+// so a voice call never meets a load. Both sides change a state only from
+// the one they saw (compare and exchange): a path change that comes while
+// the loader works is kept (`Superseded`) and loaded once the loader is
+// done. Path changes arrive from the processor's command path; the stops
+// they cause are carried out on the audio thread by StartPendingLoads.
 
 #include <sfzplayer/SfzPlayer.h>
 
@@ -35,6 +40,8 @@ enum class LoadState : std::int32_t
     Loading = 2,
     Loaded = 3,
     PathChanged = 4,
+    /** The loader still works on the slot's player; a newer path waits for it. */
+    Superseded = 5,
 };
 
 /** Number of controller labels the players are asked about: controllers 257 to 282. */
@@ -58,9 +65,17 @@ struct SFZPlayerPool
     std::vector<std::array<std::uint8_t, 128>> mKeyMaps;
 
     LoadState State(std::uint32_t slot) const { return static_cast<LoadState>(mStates[slot].load()); }
-    LoadState Exchange(std::uint32_t slot, LoadState state)
+    /** Moves the slot from `from` to `to`; false (and nothing changed) when it was not at `from`. */
+    bool Move(std::uint32_t slot, LoadState from, LoadState to)
     {
-        return static_cast<LoadState>(mStates[slot].exchange(static_cast<std::int32_t>(state)));
+        auto expected = static_cast<std::int32_t>(from);
+        return mStates[slot].compare_exchange_strong(expected, static_cast<std::int32_t>(to));
+    }
+    /** True while the loader holds the slot's player (the audio side leaves it alone). */
+    bool LoaderHolds(std::uint32_t slot) const
+    {
+        const LoadState state = State(slot);
+        return state == LoadState::Requested || state == LoadState::Loading || state == LoadState::Superseded;
     }
     /** True when the slot's player may take voice calls: loaded, no stop pending. */
     bool IsPlayable(std::uint32_t slot) const
@@ -148,6 +163,8 @@ private:
     void InitPool(SFZPlayerPool& pool);
     void LoaderThreadMain();
     void LoadPool(SFZPlayerPool& pool, bool light);
+    /** The loader hands a slot back: `done`, or `PathChanged` when a newer path came meanwhile. */
+    static void HandBack(SFZPlayerPool& pool, std::uint32_t slot, LoadState done);
     /** Stops every voice of the table on the pool's player of a slot (audio side). */
     void StopAllVoices(SFZPlayerPool& pool, std::uint32_t slot);
     /** Takes a slot's hand-over byte; `wait` spins (never on the audio thread). */

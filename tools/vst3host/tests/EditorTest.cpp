@@ -189,6 +189,44 @@ TEST (Vst3HostEditor, HostAutomationMovesTheControl)
     }
 }
 
+// The wait for a change ends once every awaited box shows other pixels than
+// before the host's last input (here its automation, which moves the
+// control), and at its deadline when a box never changes.
+TEST (Vst3HostEditor, TheWaitForAChangeEndsOnceEveryBoxChangedOrAtItsDeadline)
+{
+    SKIP_WITHOUT_X_SERVER ();
+    const std::string control = std::to_string (kControlX - 2) + "," + std::to_string (kControlY - 2) + ",4,4";
+    const std::string corner = "0,0,4,4";
+    struct Case
+    {
+        std::string boxes;
+        double within;
+        bool changed;
+    };
+    const Case cases[] = {
+        {" --wait-change " + control, 60.0, true},
+        {" --wait-change " + corner, 0.4, false},
+        {" --wait-change " + control + " --wait-change " + corner, 0.4, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.boxes);
+        const auto [run, png] = RunEditorWithPng ("editor-change", "--wait 0 --set 0=1 --change-within " + std::to_string (c.within) + c.boxes);
+        ASSERT_TRUE (Succeeded (run));
+        const auto changes = HostRecords (run.result.out, "change");
+        ASSERT_EQ (changes.size (), 1u) << run.result.out;
+        EXPECT_EQ (changes[0].at ("changed"), c.changed ? "1" : "0");
+        if (c.changed)
+            EXPECT_LT (Num (changes[0], "ms"), c.within * 1000.0);
+        else
+            EXPECT_GE (Num (changes[0], "ms"), c.within * 1000.0);
+        // The capture after the wait shows the automation's value.
+        const Png image = ReadPng (png);
+        ASSERT_EQ (image.width, TestSine::kWidth);
+        EXPECT_EQ (Hex (image.At (kControlX, kControlY)), Hex (TestSine::ControlColour (1.0)));
+    }
+}
+
 TEST (Vst3HostEditor, APluginWithoutEditorIsReportedAsSuch)
 {
     SKIP_WITHOUT_X_SERVER ();

@@ -73,12 +73,17 @@ void RunBoundedCall(const std::shared_ptr<BoundedCall>& call)
     }
     std::lock_guard<std::mutex> lock(call->mMutex);
     call->mStage = BoundedCall::Stage::kFinished;
-    call->mError = error;
-    if (!call->mCallerWaits && error)
+    // The error goes to the call's record under its lock, and this thread keeps
+    // no reference of its own: the caller takes it out and is the one that frees
+    // it (the exception's own count, kept in the uninstrumented C++ runtime, is
+    // no hand-over a thread checker can follow).
+    call->mError = std::move(error);
+    if (!call->mCallerWaits && call->mError)
     {
         try
         {
-            std::rethrow_exception(error);
+            std::exception_ptr late = std::move(call->mError);
+            std::rethrow_exception(late);
         }
         catch (const std::exception& caught)
         {
@@ -138,8 +143,10 @@ bool CallOnMessageThreadWithin(std::function<void()> action, const char* what, L
         return false;
     }
     call->mChanged.wait(lock, [&] { return call->mStage == BoundedCall::Stage::kFinished; });
-    if (call->mError)
-        std::rethrow_exception(call->mError);
+    std::exception_ptr error = std::move(call->mError);
+    lock.unlock();
+    if (error)
+        std::rethrow_exception(error);
     return true;
 }
 } // namespace Quilvane::WrapperLib
