@@ -42,15 +42,6 @@ constexpr double kSineRms = 0.70710678;
     output by 9.999999. */
 constexpr double kChainGain = 0.5011872 * 9.999999;
 
-/** A parameter by its engine name and the value it gets: a plain value, or
-    a normalised position where the parameter is a switch or a share. */
-struct Setting
-{
-    const char* name;
-    float value;
-    bool position = false;
-};
-
 /** A plain patch: layer B's first slot (Synth1) heard alone, centred, at unity
     gain from the part to the output; in tune; the amplitude envelope opens
     at once and holds; no filters and no layer effects. Each oscillator type
@@ -106,18 +97,6 @@ protected:
     static void SetUpTestSuite()
     {
         sHost = new VornakHost(kRate);
-        sIds = new std::unordered_map<std::string, std::uint32_t>();
-        Hosted& processor = sHost->Interface();
-        for (std::uint32_t id = 0; id < processor.GetParameterCount(); ++id)
-        {
-            ParameterInfoRecord info{};
-            if (!processor.GetParameterInfo(id, &info))
-                continue;
-            // A name given twice addresses nothing: it is marked ambiguous.
-            const auto inserted = sIds->emplace(info.name, id);
-            if (!inserted.second)
-                inserted.first->second = kAmbiguous;
-        }
         sSourcesLoaded = LoadSources();
     }
 
@@ -125,18 +104,11 @@ protected:
     {
         delete sHost;
         sHost = nullptr;
-        delete sIds;
-        sIds = nullptr;
     }
 
     void SetUp() override
     {
-        for (const Setting& setting : kFixture)
-        {
-            const std::uint32_t id = Id(setting.name);
-            if (id != kAmbiguous)
-                setting.position ? sHost->Set(id, setting.value) : SetPlain(id, setting.value);
-        }
+        sHost->Apply(kFixture);
         sHost->Slice();
     }
 
@@ -144,29 +116,8 @@ protected:
 
     using Hosted = VornakHost::Hosted;
 
-    static constexpr std::uint32_t kAmbiguous = 0xFFFFFFFFu;
-
-    /** The id of the one parameter named `name`; fails the test (and answers
-        kAmbiguous, which no parameter has) when there is none or several. */
-    static std::uint32_t Id(const std::string& name)
-    {
-        const auto found = sIds->find(name);
-        if (found == sIds->end() || found->second == kAmbiguous)
-        {
-            ADD_FAILURE() << "no single parameter named \"" << name << "\"";
-            return kAmbiguous;
-        }
-        return found->second;
-    }
-
-    /** Sends a parameter its plain value, as the normalised position the
-        parameter's own mapping gives it. */
-    static void SetPlain(std::uint32_t id, float plain)
-    {
-        Vornak& engine = sHost->Engine();
-        engine.SetParameterValue(id, plain);
-        sHost->Set(id, engine.GetParameter(id));
-    }
+    static std::uint32_t Id(const std::string& name) { return sHost->Id(name); }
+    static void SetPlain(std::uint32_t id, float plain) { sHost->SetPlain(id, plain); }
 
     /** The user's engine type: 0 virtual-analog, 1 wavetable, 2 granular,
         3 harmonic, 4 sample. */
@@ -238,7 +189,6 @@ protected:
     static void TheEnvelopeRowsShowTheDisplayedVoice();
 
     static VornakHost* sHost;
-    static std::unordered_map<std::string, std::uint32_t>* sIds;
     static bool sSourcesLoaded;
 
 private:
@@ -263,7 +213,6 @@ private:
 };
 
 VornakHost* SynthThroughProcessor::sHost = nullptr;
-std::unordered_map<std::string, std::uint32_t>* SynthThroughProcessor::sIds = nullptr;
 bool SynthThroughProcessor::sSourcesLoaded = false;
 
 using harness::MaxStep;

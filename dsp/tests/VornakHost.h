@@ -15,12 +15,22 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace vornaktest
 {
 using namespace Quilvane::Processor;
+
+/** A parameter by its engine name and the value it gets: a plain value, or
+    a normalised position where the parameter is a switch or a share. */
+struct Setting
+{
+    const char* name;
+    float value;
+    bool position = false;
+};
 
 /** What one slice handed back. */
 struct SliceResult
@@ -80,6 +90,55 @@ public:
 
     /** A parameter value (normalised) for the next slice. */
     void Set(std::uint32_t id, float position) { EXPECT_TRUE(mProcessor->SetParameterValue(id, position)); }
+
+    /** Answered by Id for a name that no single parameter has; no
+        parameter has it. */
+    static constexpr std::uint32_t kNoParameter = 0xFFFFFFFFu;
+    /** The id of the one parameter named `name`, looked up at run time so
+        that ids moving cannot silently aim a setting at another parameter;
+        fails the test and answers kNoParameter when there is none or
+        several. */
+    std::uint32_t Id(const std::string& name)
+    {
+        if (mIds.empty())
+        {
+            for (std::uint32_t id = 0; id < mProcessor->GetParameterCount(); ++id)
+            {
+                ParameterInfoRecord info{};
+                if (!mProcessor->GetParameterInfo(id, &info))
+                    continue;
+                // A name given twice addresses nothing.
+                const auto inserted = mIds.emplace(info.name, id);
+                if (!inserted.second)
+                    inserted.first->second = kNoParameter;
+            }
+        }
+        const auto found = mIds.find(name);
+        if (found == mIds.end() || found->second == kNoParameter)
+        {
+            ADD_FAILURE() << "no single parameter named \"" << name << "\"";
+            return kNoParameter;
+        }
+        return found->second;
+    }
+    /** Sends a parameter its plain value for the next slice, as the
+        normalised position the parameter's own mapping gives it. */
+    void SetPlain(std::uint32_t id, float plain)
+    {
+        Engine().SetParameterValue(id, plain);
+        Set(id, Engine().GetParameter(id));
+    }
+    /** Settings by name for the next slice. */
+    template <class TSettings>
+    void Apply(const TSettings& settings)
+    {
+        for (const Setting& setting : settings)
+        {
+            const std::uint32_t id = Id(setting.name);
+            if (id != kNoParameter)
+                setting.position ? Set(id, setting.value) : SetPlain(id, setting.value);
+        }
+    }
     /** A data parameter; answers the processor's answer and the size it left. */
     std::pair<bool, std::uint32_t> SetData(std::uint32_t id, const std::string& bytes)
     {
@@ -151,6 +210,7 @@ private:
     QuilvaneProcessData mData{};
     std::vector<MidiRecord> mPendingMidi;
     SliceResult mLast;
+    std::unordered_map<std::string, std::uint32_t> mIds;
 };
 
 /** The records of a list (packets or parameter changes) with an id. */

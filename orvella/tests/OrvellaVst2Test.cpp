@@ -7,7 +7,9 @@
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ScratchFolder.h"
 #include "../../tools/vst3host/tests/HostOutput.h"
+#include "HeldNoteLevel.h"
 #include "HostTools.h"
+#include "RenderPitch.h"
 
 #include <gtest/gtest.h>
 
@@ -321,39 +323,48 @@ TEST_F(OrvellaVst2, RandomAutomationOfEveryParameterWhileNotesPlayLeavesItPlayab
             reset += " --param-at 2.5:" + fields["index"] + "=" + found->second;
     ASSERT_FALSE(reset.empty());
 
+    // A later note, middle C, held from 3 s; compared from 3.1 to 3.7 s.
     const std::string late = " --note 3:60:100:0.9";
+    constexpr double kMiddleC = 261.6256;
+    const auto heldPart = [](const testsupport::HostWav& wav) {
+        return std::make_pair(static_cast<std::size_t>(3.1 * wav.rate), static_cast<std::size_t>(3.7 * wav.rate));
+    };
+    const auto pitchOf = [&heldPart](const testsupport::HostWav& wav) {
+        const auto [from, to] = heldPart(wav);
+        const std::vector<double> left(wav.left.begin() + static_cast<std::ptrdiff_t>(std::min(from, wav.left.size())),
+                                       wav.left.begin() + static_cast<std::ptrdiff_t>(std::min(to, wav.left.size())));
+        return testsupport::DominantFrequency(left, wav.rate);
+    };
     const std::string reference = mFolder + "/reference.wav";
     ASSERT_EQ(
         Vst2("render " + ShellQuote(kModule) + " --rate 48000 --seconds 4" + late + " --out " + ShellQuote(reference))
             .mStatus,
         0);
-    const auto levelOf = [](const std::string& file) {
-        const testsupport::HostWav wav = testsupport::ReadHostWav(file);
-        double sum = 0.0;
-        const auto from = static_cast<std::size_t>(3.1 * wav.rate), to = static_cast<std::size_t>(3.7 * wav.rate);
-        for (std::size_t i = from; i < to && i < wav.left.size(); ++i)
-            sum += static_cast<double>(wav.left[i]) * wav.left[i];
-        return std::sqrt(sum / static_cast<double>(to - from));
-    };
-    const double expected = levelOf(reference);
-    ASSERT_GT(expected, 1e-3);
-    // Seeds 12, 17 and 22 leave an envelope's velocity scaling on, then off with the chunk.
-    for (const int seed : {3, 6, 11, 12, 17, 22})
+    const testsupport::HostWav fresh = testsupport::ReadHostWav(reference);
+    const double expected = testsupport::LevelDb(fresh, heldPart(fresh).first, heldPart(fresh).second);
+    ASSERT_GT(expected, -60.0);
+    ASSERT_NEAR(pitchOf(fresh), kMiddleC, 1.0);
+    // Seeds 12, 17 and 22 leave an envelope's velocity scaling on, then off with the
+    // chunk. In about half of the seeds the automation lowers the polyphony under the
+    // held chord, whose keys then go up without a voice.
+    for (int seed = 1; seed <= 40; ++seed)
     {
         SCOPED_TRACE(seed);
         // 200 random values a block for 2.4 s under a held chord, then the plain chunk.
-        const std::string wav = mFolder + "/automated.wav";
+        const std::string file = mFolder + "/automated.wav";
         const ToolRun run = Vst2("render " + ShellQuote(kModule) + " --rate 48000 --seconds 4" + kChord + late +
                                  " --automate " + std::to_string(seed) +
-                                 ":200:2.4 --chunk-at 2.5:" + ShellQuote(plain) + reset + " --out " + ShellQuote(wav));
+                                 ":200:2.4 --chunk-at 2.5:" + ShellQuote(plain) + reset + " --out " + ShellQuote(file));
         ASSERT_EQ(run.mStatus, 0) << run.mOut;
         EXPECT_EQ(First(run.mOut, "render")["nonfinite"], "0");
         EXPECT_EQ(First(run.mOut, "chunk")["accepted"], "1");
         EXPECT_GT(std::stoll(First(run.mOut, "automate")["changes"]), 40000);
         // The note after it plays as the same note does in a fresh instance: the chunk
-        // restored everything the automation changed (within 1 dB; free-running
-        // modulation keeps its own phases).
-        EXPECT_NEAR(20.0 * std::log10(levelOf(wav) / expected), 0.0, 1.0);
+        // restored everything the automation changed, and nothing the automation did
+        // to the voices lingers.
+        const testsupport::HostWav wav = testsupport::ReadHostWav(file);
+        EXPECT_NEAR(testsupport::LevelDb(wav, heldPart(wav).first, heldPart(wav).second), expected, 0.2);
+        EXPECT_NEAR(pitchOf(wav), kMiddleC, 1.0);
     }
 }
 

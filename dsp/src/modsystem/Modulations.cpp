@@ -599,43 +599,54 @@ void Modulations::NoteOff(std::uint32_t voice, std::uint32_t heldCount)
 {
     if (voice >= kVoices)
         return;
-    const auto close = [&](auto& cloner, std::uint32_t source) {
+    CloseGates(static_cast<std::int32_t>(voice), heldCount);
+}
+
+void Modulations::KeyReleased(std::uint32_t heldCount)
+{
+    // After the last release (or before any note) every gate is closed.
+    if (mLastHeldCount != 0)
+        CloseGates(-1, heldCount);
+}
+
+void Modulations::CloseGates(std::int32_t voice, std::uint32_t heldCount)
+{
+    const bool ofVoice = voice >= 0;
+    const auto own = static_cast<std::uint32_t>(std::max(voice, 0));
+    // A per-voice source closes in the voice's clone, a shared one in clone
+    // 0 once no key is held.
+    const auto close = [&](auto& cloner, std::uint32_t source, std::uint32_t gate) {
         if (!IsShared(source))
-            cloner.Clone(voice).SetParameter(kGeneratorGate, 0.0f);
+        {
+            if (ofVoice)
+                cloner.Clone(own).SetParameter(gate, 0.0f);
+        }
         else if (heldCount == 0)
-            cloner.Clone(0).SetParameter(kGeneratorGate, 0.0f);
+        {
+            cloner.Clone(0).SetParameter(gate, 0.0f);
+        }
     };
-    close(Child<kLfo1>(), 5);
-    close(Child<kLfo2>(), 6);
-    close(Child<kVibrato>(), 25);
-    close(Child<kTremolo>(), 26);
+    close(Child<kLfo1>(), 5, kGeneratorGate);
+    close(Child<kLfo2>(), 6, kGeneratorGate);
+    close(Child<kVibrato>(), 25, kGeneratorGate);
+    close(Child<kTremolo>(), 26, kGeneratorGate);
     for (std::uint32_t k = 0; k < 2; ++k)
     {
-        SampleAndHoldCloner& hold = k == 0 ? Child<kRandom1SampleAndHold>() : Child<kRandom2SampleAndHold>();
-        if (!IsShared(7 + k))
-        {
-            hold.Clone(voice).SetParameter(kGeneratorGate, 0.0f);
-        }
-        else if (heldCount == 0)
-        {
+        if (IsShared(7 + k) && heldCount == 0)
             (k == 0 ? Child<kRandom1Turing>() : Child<kRandom2Turing>()).SetParameter(kGeneratorGate, 0.0f);
-            hold.Clone(0).SetParameter(kGeneratorGate, 0.0f);
-        }
+        close(k == 0 ? Child<kRandom1SampleAndHold>() : Child<kRandom2SampleAndHold>(), 7 + k, kGeneratorGate);
     }
-    close(Child<kFunction1>(), 9);
-    close(Child<kFunction2>(), 10);
-    Child<kSynth1Envelope>().Clone(voice).SetParameter(ADSREnvelope::kGateIn, 0.0f);
-    Child<kSynth2Envelope>().Clone(voice).SetParameter(ADSREnvelope::kGateIn, 0.0f);
-    Child<kMultiSample1Envelope>().Clone(voice).SetParameter(ADSREnvelope::kGateIn, 0.0f);
-    Child<kMultiSample2Envelope>().Clone(voice).SetParameter(ADSREnvelope::kGateIn, 0.0f);
-    const auto closeEnvelope = [&](FilterEnvelopeCloner& cloner, std::uint32_t source) {
-        if (!IsShared(source))
-            cloner.Clone(voice).SetParameter(ADSREnvelope::kGateIn, 0.0f);
-        else if (heldCount == 0)
-            cloner.Clone(0).SetParameter(ADSREnvelope::kGateIn, 0.0f);
-    };
-    closeEnvelope(Child<kLayerAFilterEnvelope>(), 15);
-    closeEnvelope(Child<kLayerBFilterEnvelope>(), 16);
+    close(Child<kFunction1>(), 9, kGeneratorGate);
+    close(Child<kFunction2>(), 10, kGeneratorGate);
+    if (ofVoice)
+    {
+        Child<kSynth1Envelope>().Clone(own).SetParameter(ADSREnvelope::kGateIn, 0.0f);
+        Child<kSynth2Envelope>().Clone(own).SetParameter(ADSREnvelope::kGateIn, 0.0f);
+        Child<kMultiSample1Envelope>().Clone(own).SetParameter(ADSREnvelope::kGateIn, 0.0f);
+        Child<kMultiSample2Envelope>().Clone(own).SetParameter(ADSREnvelope::kGateIn, 0.0f);
+    }
+    close(Child<kLayerAFilterEnvelope>(), 15, ADSREnvelope::kGateIn);
+    close(Child<kLayerBFilterEnvelope>(), 16, ADSREnvelope::kGateIn);
     mLastHeldCount = static_cast<std::int32_t>(heldCount);
 }
 

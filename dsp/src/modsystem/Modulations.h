@@ -181,6 +181,11 @@ public:
     void NoteOn(std::uint32_t voice, std::uint32_t heldCount, bool legato);
     /** A voice is released; `heldCount` is the count after the release. */
     void NoteOff(std::uint32_t voice, std::uint32_t heldCount);
+    /** A key was let go that no voice plays any more (its voice was taken
+        away while the key was held): the shared sources hear it as NoteOff
+        tells them, and close once no key is held; no voice's own sources
+        change. `heldCount` is the count after the release. */
+    void KeyReleased(std::uint32_t heldCount);
     /** A voice has finished sounding. */
     void VoiceEnded(std::uint32_t voice);
     /** The velocity spread by the layer's humanise depth, 0-127. */
@@ -239,6 +244,10 @@ private:
     void ConfigureChildren();
     void MakeVoiceCurrent(std::uint32_t voice);
     void ClearVoice(std::uint32_t voice);
+    /** The gates a release closes, with `heldCount` keys still held: those
+        of voice `voice`'s own sources (none when it is negative) and, once
+        no key is held, those of the shared sources. */
+    void CloseGates(std::int32_t voice, std::uint32_t heldCount);
     bool IsShared(std::uint32_t source) const { return Child<kMatrix>().IsSourceGlobal(source); }
     void SetShared(std::uint32_t source, bool shared, const dsp::ModDestinationSet& destinations);
     std::uint32_t NextHumanise();

@@ -442,6 +442,11 @@ private:
     ILayerPart* PartInterface(std::uint32_t part);
     /** Passes the arpeggiator's notes to the voice manager. */
     void HandleNoteEvents();
+    /** One note-off to the voice manager. A key whose voice was taken away
+        while it was held (killed by a polyphony change, shed or stolen)
+        releases no voice: the modulation system is still told that it went
+        up, so that its shared sources close when the last key does. */
+    void HandleNoteOff(const engine::NoteInfo& note);
     /** Expression smoothing of the block (pressure, brightness, pitch bend). */
     void ProcessExpression(const dsp::ProcessContext& context);
     /** The expression parameters that changed, into the expression state. */
@@ -588,6 +593,8 @@ private:
     std::uint8_t mLastNote = 0;
     bool mLastNoteValid = false;
     std::uint32_t mHeldKeys = 0;
+    /** Set by each voice release; HandleNoteOff reads it. */
+    bool mVoiceReleased = false;
     /** Each layer's context of the block. */
     std::array<dsp::ProcessContext, 2> mLayerContexts{};
     /** The voices each layer renders in the block. */

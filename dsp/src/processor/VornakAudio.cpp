@@ -245,8 +245,8 @@ void Vornak::HandleNoteEvents()
         {
             const engine::NoteInfo note = GetHeldNote(static_cast<std::size_t>(GetHeldNoteCount() - 1));
             for (std::uint32_t count = GetHeldKeyCount(note.note); count > 1; --count)
-                ProcessNoteOff(note);
-            ProcessNoteOff(note);
+                HandleNoteOff(note);
+            HandleNoteOff(note);
         }
         ClearHeldNotes();
     }
@@ -269,10 +269,18 @@ void Vornak::HandleNoteEvents()
         }
         else
         {
-            ProcessNoteOff(note);
+            HandleNoteOff(note);
         }
     }
     PostEventPass();
+}
+
+void Vornak::HandleNoteOff(const engine::NoteInfo& note)
+{
+    mVoiceReleased = false;
+    ProcessNoteOff(note);
+    if (!mVoiceReleased && mHoldNoteOffs == 0)
+        GetModulations().KeyReleased(CountHeldKeys());
 }
 
 // ---------------------------------------------------------------------------
@@ -652,6 +660,7 @@ bool Vornak::IsVoiceFinished(std::uint32_t voice)
 
 void Vornak::ReleaseVoice(std::uint32_t voice)
 {
+    mVoiceReleased = true;
     mHeldKeys = CountHeldKeys();
     if (voice >= kVoiceCount)
         return;
