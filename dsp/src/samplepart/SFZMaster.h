@@ -14,13 +14,13 @@
 #include <sfzplayer/SfzPlayer.h>
 
 #include "WorkerStop.h"
+#include "framework/BackgroundTask.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace Quilvane
@@ -146,7 +146,8 @@ private:
     };
 
     void InitPool(SFZPlayerPool& pool);
-    void LoaderThreadMain();
+    /** One poll of the loader: the light pool's requests, then the full pool's. */
+    void LoaderPoll();
     void LoadPool(SFZPlayerPool& pool, bool light);
     /** Stops every voice of the table on the pool's player of a slot (audio side). */
     void StopAllVoices(SFZPlayerPool& pool, std::uint32_t slot);
@@ -159,7 +160,7 @@ private:
     std::unique_ptr<std::atomic<std::uint8_t>[]> mPathGuards;
     /** Ends the loader thread; its wait between two polls ends at once. */
     WorkerStop mStopLoader;
-    std::thread mLoaderThread;
+    dsp::BackgroundTask mLoader;
 };
 } // namespace Processor
 } // namespace Quilvane
