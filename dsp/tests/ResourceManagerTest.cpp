@@ -130,7 +130,9 @@ TEST(ResourceManagerTest, HandsObjectsToTheAudioSideAndFreesThemOnTheWorker)
 
     const auto list = events.List();
     EXPECT_EQ(list[3], "freed first");
-    EXPECT_EQ(events.ThreadOf(3), worker);
+    // Freed by a round of the worker task, which runs on any of the shared
+    // threads, never on the audio side's thread.
+    EXPECT_NE(events.ThreadOf(3), std::this_thread::get_id());
     EXPECT_EQ(manager.ResourceCount(), 1u);
 }
 

@@ -1,5 +1,7 @@
 #include "modsystem/DspScheduler.h"
 
+#include "ThreadName.h"
+
 #include <algorithm>
 #include <chrono>
 #include <utility>
@@ -305,6 +307,13 @@ void Scheduler::Poll()
     std::int32_t state = mState.load();
     if (state != kRequested)
         return;
+    // The computation (it allocates) runs under the scheduler's own name, so
+    // that it is told apart from the loaders' work on the shared thread.
+    struct Named
+    {
+        Named() { SetCurrentThreadName("DSP Scheduler"); }
+        ~Named() { SetCurrentThreadName(BackgroundTask::kThreadName); }
+    } named;
     std::vector<std::uint32_t> order =
         ComputeOrder(mPublished, mNodeCount, [this] { return mState.load() == kStopped; });
     // The result vector is the audio thread's old order: reuse its room.
