@@ -640,8 +640,12 @@ TEST(ConvolutionReverbEngine, StoppingTheWorkersEndsEveryThreadOfTheModule)
     const std::size_t engineWorkers = threads::CountNamed("ConvoEngine");
     ConvolutionReverb reverb("");
     PrepareWith(reverb, path, 48000.0f, 256);
+    // The resource manager's task starts the shared background threads when
+    // no other task runs; the engine has a worker of its own.
+    const std::size_t sharedWorkers =
+        resourceWorkers == 0 ? std::size_t(Quilvane::dsp::BackgroundTask::kThreadCount) : resourceWorkers;
     ASSERT_TRUE(WaitFor([&] {
-        return threads::CountNamed("Resource worker") == resourceWorkers + 1 &&
+        return threads::CountNamed("Resource worker") == sharedWorkers &&
                threads::CountNamed("ConvoEngine") == engineWorkers + 1;
     }));
     reverb.Terminate();

@@ -1,6 +1,6 @@
 // The DSP scheduler: node tables, the evaluation order of module sources with
 // chains and loops, and the hand-over between the audio thread and the
-// "DSP Scheduler" thread.
+// scheduler's background task.
 
 #include "../../basictools/tests/ThreadCounting.h"
 
@@ -206,15 +206,14 @@ TEST(DspScheduler, ANewerSnapshotReplacesAnUntakenResult)
     EXPECT_EQ(scheduler.GetOrder(), Identity(5, 7, {7, 6, 5}));
 }
 
-TEST(DspScheduler, TerminateStopsTheThreadAndNothingIsPublishedAfter)
+TEST(DspScheduler, TerminateStopsItsTaskAndNothingIsPublishedAfter)
 {
     const std::size_t before = threads::SettledCount();
     {
+        // Alone in the process, its task starts the shared background threads.
         ModulationsScheduler30x172 scheduler;
-        EXPECT_EQ(threads::SettledCount(), before + 1);
-        for (int attempt = 0; attempt < 500 && threads::CountNamed("DSP Scheduler") == 0; ++attempt)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        EXPECT_EQ(threads::CountNamed("DSP Scheduler"), 1u);
+        EXPECT_EQ(Quilvane::dsp::BackgroundTask::RunningCount(), 1);
+        EXPECT_EQ(threads::SettledCount(), before + Quilvane::dsp::BackgroundTask::kThreadCount);
 
         scheduler.OnModulationChanged(6, 70, true);
         scheduler.Terminate();

@@ -185,17 +185,17 @@ void ChooseVoices(RendererBlock& block, int number)
                                         block.layers[l].voiceList.end());
     }
 }
-} // namespace
 
-TEST(MultiThreadedEngineRenderer, EveryJobRunsOnceAndTheResultEqualsASerialRun)
+/** Renders `blocks` blocks of varying voices on the calling thread and checks
+    each against a serial run; answers the jobs that ran on workers. */
+int RenderAndCheck(EngineRenderer& renderer, int blocks)
 {
-    EngineRenderer renderer;
     auto parallel = std::make_unique<RendererBlock>();
     auto serial = std::make_unique<RendererBlock>();
     parallel->audioThread = std::this_thread::get_id();
     const Quilvane::dsp::ProcessContext context;
 
-    for (int number = 0; number < 300; ++number)
+    for (int number = 0; number < blocks; ++number)
     {
         ChooseVoices(*parallel, number);
         ChooseVoices(*serial, number);
@@ -210,22 +210,74 @@ TEST(MultiThreadedEngineRenderer, EveryJobRunsOnceAndTheResultEqualsASerialRun)
         EXPECT_EQ(renderer.GetPostedJobCount(), 0u);
         const int jobs = JobCount(*parallel);
         for (int index = 0; index < 36; ++index)
-            ASSERT_EQ(parallel->runs[index].load(), index < jobs ? 1 : 0) << "block " << number << " job " << index;
-        ASSERT_EQ(parallel->orderViolations.load(), 0) << "block " << number;
+            EXPECT_EQ(parallel->runs[index].load(), index < jobs ? 1 : 0) << "block " << number << " job " << index;
+        EXPECT_EQ(parallel->orderViolations.load(), 0) << "block " << number;
         for (int l = 0; l < 2; ++l)
         {
-            ASSERT_EQ(std::memcmp(parallel->layers[l].mix.data(), serial->layers[l].mix.data(),
+            EXPECT_EQ(std::memcmp(parallel->layers[l].mix.data(), serial->layers[l].mix.data(),
                                   sizeof(float) * kRendererFrames),
                       0)
                 << "block " << number << " layer " << l;
             for (int voice : parallel->layers[l].voiceList)
-                ASSERT_EQ(std::memcmp(parallel->layers[l].voices[voice].data(), serial->layers[l].voices[voice].data(),
+                EXPECT_EQ(std::memcmp(parallel->layers[l].voices[voice].data(), serial->layers[l].voices[voice].data(),
                                       sizeof(float) * kRendererFrames),
                           0);
         }
     }
+    return parallel->workerRuns.load();
+}
+} // namespace
+
+TEST(MultiThreadedEngineRenderer, EveryJobRunsOnceAndTheResultEqualsASerialRun)
+{
+    EngineRenderer renderer;
     // Over 300 blocks the woken workers took part.
-    EXPECT_GT(parallel->workerRuns.load(), 0);
+    EXPECT_GT(RenderAndCheck(renderer, 300), 0);
+}
+
+TEST(MultiThreadedEngineRenderer, RenderersOnSeveralAudioThreadsShareTheThreeWorkers)
+{
+    const std::size_t before = threads::SettledCount();
+    constexpr int kRenderers = 4;
+    std::vector<std::unique_ptr<EngineRenderer>> renderers;
+    for (int i = 0; i < kRenderers; ++i)
+        renderers.push_back(std::make_unique<EngineRenderer>());
+    EXPECT_EQ(threads::SettledCount(), before + 3);
+    for (std::size_t worker = 0; worker < 3; ++worker)
+        for (const auto& renderer : renderers)
+            EXPECT_EQ(renderer->GetWorkerThreadId(worker), renderers[0]->GetWorkerThreadId(worker));
+
+    // Each audio thread's blocks come out right and are helped, also while
+    // the others ask for the same workers.
+    std::atomic<int> helped[kRenderers] = {};
+    std::vector<std::thread> audioThreads;
+    for (int i = 0; i < kRenderers; ++i)
+        audioThreads.emplace_back([&, i] { helped[i] = RenderAndCheck(*renderers[i], 600); });
+    for (std::thread& thread : audioThreads)
+        thread.join();
+    for (int i = 0; i < kRenderers; ++i)
+        EXPECT_GT(helped[i].load(), 0) << "renderer " << i;
+
+    renderers.resize(1);
+    EXPECT_EQ(threads::SettledCount(), before + 3);
+    EXPECT_GT(RenderAndCheck(*renderers[0], 100), 0);
+    renderers.clear();
+    EXPECT_EQ(threads::SettledCount(), before);
+}
+
+TEST(MultiThreadedEngineRenderer, RenderersBeyondTheSeatsRenderAloneOnTheirAudioThread)
+{
+    std::vector<std::unique_ptr<EngineRenderer>> seated;
+    for (std::size_t i = 0; i < Quilvane::engine::RenderWorkerPool::kSeatCount; ++i)
+        seated.push_back(std::make_unique<EngineRenderer>());
+    EngineRenderer extra;
+    EXPECT_EQ(extra.GetWorkerCount(), 0u);
+    EXPECT_EQ(RenderAndCheck(extra, 50), 0);
+    // A seat given back is taken by the next renderer.
+    seated.pop_back();
+    EngineRenderer next;
+    EXPECT_EQ(next.GetWorkerCount(), 3u);
+    EXPECT_GT(RenderAndCheck(next, 100), 0);
 }
 
 TEST(MultiThreadedEngineRenderer, WorkersStartNamedAndNoThreadRemainsAfterDestruction)

@@ -130,7 +130,9 @@ TEST(ResourceManagerTest, HandsObjectsToTheAudioSideAndFreesThemOnTheWorker)
 
     const auto list = events.List();
     EXPECT_EQ(list[3], "freed first");
-    EXPECT_EQ(events.ThreadOf(3), worker);
+    // Freed by a round of the worker task, which runs on any of the shared
+    // threads, never on the audio side's thread.
+    EXPECT_NE(events.ThreadOf(3), std::this_thread::get_id());
     EXPECT_EQ(manager.ResourceCount(), 1u);
 }
 
@@ -178,19 +180,22 @@ TEST(ResourceManagerTest, WorkerNamesItselfResourceWorker)
     EXPECT_EQ(name, "Resource worker");
 }
 
-// Waits until the thread named "Resource worker" sleeps. Right after its
-// start it only collects garbage and drains an empty queue, so once it sleeps
-// it is waiting out its period.
-bool WaitUntilWorkerSleeps()
+// Waits until the manager's first round has run and every shared "Resource
+// worker" thread sleeps: with a long period the manager's task then waits
+// out its period.
+bool WaitUntilWorkerSleeps(Manager& manager)
 {
+    std::atomic<bool> marked{false};
+    if (!manager.WorkerQueue().Enqueue([&marked] { marked.store(true); }, [] {}))
+        return false;
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < limit)
     {
+        bool asleep = marked.load();
         for (const pid_t task : threads::TaskIds())
-        {
-            if (threads::Name(task) == "Resource worker" && threads::State(task) == 'S')
-                return true;
-        }
+            asleep = asleep && (threads::Name(task) != "Resource worker" || threads::State(task) == 'S');
+        if (asleep)
+            return true;
         std::this_thread::yield();
     }
     return false;
@@ -209,7 +214,7 @@ TEST(ResourceManagerTest, TeardownDiscardsQueuedCommandsThenFreesResourcesLastTo
         int ran = 0;
         {
             Manager manager(period);
-            ASSERT_TRUE(WaitUntilWorkerSleeps());
+            ASSERT_TRUE(WaitUntilWorkerSleeps(manager));
 
             std::vector<std::shared_ptr<Loaded>> objects;
             for (const char* name : {"a", "b", "c"})

@@ -12,9 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 
 using namespace vornaktest;
 using namespace Quilvane::Processor;
@@ -695,29 +700,40 @@ TEST(VornakFeedback, EachDestinationShowsThePositionOfTheParameterItDrives)
     }
 }
 
-TEST(VornakLifetime, DestroyingTheProcessorEndsEveryThreadItStarted)
+TEST(VornakLifetime, ProcessorsShareTheThreadsOfTheProcessAndTheLastOneEndsThem)
 {
     const std::size_t before = threads::SettledCount();
+    const auto sharedThreadsRun = [] {
+        return samplefiles::RunUntil(
+            [] {},
+            [] { return threads::CountNamed("Processing Thre") == 3 && threads::CountNamed("Resource worker") == 3; });
+    };
     for (int round = 0; round < 3; ++round)
     {
-        VornakHost host;
-        // Three render workers, the resource workers of the sample manager
-        // and of the convolution reverb, the two layers' wavetable loaders,
-        // the two sample parts' instrument loaders and the modulation
-        // scheduler, which name themselves once they run.
-        EXPECT_EQ(threads::SettledCount(), before + 10);
-        EXPECT_TRUE(samplefiles::RunUntil([] {},
-                                          [] {
-                                              return threads::CountNamed("Processing Thre") == 3 &&
-                                                     threads::CountNamed("Resource worker") == 2 &&
-                                                     threads::CountNamed("WavetableLoader") == 2 &&
-                                                     threads::CountNamed("DSP Scheduler") == 1 &&
-                                                     threads::CountNamed("SFZ WT") == 2;
-                                          }));
-        host.Midi(0x90, 60, 100);
-        host.Midi(0x90, 64, 100);
-        host.Slice();
-        host.Destroy();
+        // The first processor starts the three render workers and the three
+        // background threads of the loaders, resource managers and the
+        // modulation scheduler; further ones start none.
+        auto first = std::make_unique<VornakHost>();
+        EXPECT_EQ(threads::SettledCount(), before + 6);
+        EXPECT_TRUE(sharedThreadsRun());
+        auto second = std::make_unique<VornakHost>();
+        auto third = std::make_unique<VornakHost>();
+        EXPECT_EQ(threads::SettledCount(), before + 6);
+        for (VornakHost* host : {first.get(), second.get(), third.get()})
+        {
+            host->Set(kMulticoreId, 1.0f);
+            host->Midi(0x90, 60, 100);
+            host->Midi(0x90, 64, 100);
+            host->Slice();
+            host->Slice();
+            EXPECT_TRUE(host->Engine().IsParallelBlock());
+        }
+        // Whichever goes first, the threads stay for the others.
+        (round == 1 ? third : first)->Destroy();
+        second->Destroy();
+        EXPECT_EQ(threads::SettledCount(), before + 6);
+        EXPECT_TRUE(sharedThreadsRun());
+        (round == 1 ? first : third)->Destroy();
         EXPECT_EQ(threads::SettledCount(), before);
     }
     // Destroyed right after construction, before any block.
@@ -790,4 +806,131 @@ TEST(VornakMulticore, OneVoiceNeverWakesAWorker)
     host.Slice();
     EXPECT_TRUE(host.Engine().IsParallelBlock());
     EXPECT_EQ(host.Engine().GetEngagedWorkerCount(), 1u);
+}
+
+namespace
+{
+/** What a processor of its own renders of a run of chords (40 blocks of
+    one chord of `voices` notes from `root`, released after 30, ten times),
+    blocks rendered in parallel counted. */
+struct ChordRun
+{
+    std::vector<float> left;
+    std::vector<float> right;
+    std::size_t parallelBlocks = 0;
+};
+
+void PlayChords(VornakHost& host, std::uint8_t root, int voices, ChordRun& run)
+{
+    for (int block = 0; block < 400; ++block)
+    {
+        const int step = block % 40;
+        const auto key = [&](int n) { return static_cast<std::uint8_t>(root + 3 * n + block / 40); };
+        for (int n = 0; n < voices; ++n)
+        {
+            if (step == 0)
+                host.Midi(0x90, key(n), 100);
+            else if (step == 30)
+                host.Midi(0x80, key(n), 0);
+        }
+        host.Slice();
+        run.parallelBlocks += host.Engine().IsParallelBlock() ? 1 : 0;
+        run.left.insert(run.left.end(), host.Output(0).begin(), host.Output(0).end());
+        run.right.insert(run.right.end(), host.Output(1).begin(), host.Output(1).end());
+    }
+}
+
+/** Makes layer B's first synthesizer part heard: its first virtual-analog
+    oscillator at full level through an envelope that holds. */
+void MakeAudible(VornakHost& host)
+{
+    static constexpr std::pair<const char*, float> kPlainValues[] = {
+        {"MasterVolume", 0.0f},       {"Synth_Master_Volume", 0.0f}, {"LayerB_Volume", 0.0f},
+        {"LayerB_Part1Volume", 1.0f}, {"Synth1_Volume", 0.0f},       {"Synth1_Engine_VA3Osc_Osc1Volume", 0.0f},
+        {"LayerB_FilterOn1", 0.0f},   {"LayerB_FilterOn2", 0.0f},
+    };
+    std::map<std::string, std::uint32_t> ids;
+    for (std::uint32_t id = 0; id < host.Interface().GetParameterCount(); ++id)
+    {
+        ParameterInfoRecord info{};
+        if (host.Interface().GetParameterInfo(id, &info))
+            ids.emplace(info.name, id);
+    }
+    for (const auto& [name, plain] : kPlainValues)
+    {
+        ASSERT_EQ(ids.count(name), 1u) << name;
+        host.Engine().SetParameterValue(ids[name], plain);
+        host.Set(ids[name], host.Engine().GetParameter(ids[name]));
+    }
+    host.Set(ids.at("Synth1_VCAEnv_ADSR_Sustain"), 1.0f);
+    host.Slice();
+}
+
+ChordRun RenderChords(std::uint8_t root, int voices)
+{
+    VornakHost host;
+    host.Set(kMulticoreId, 1.0f);
+    host.LoadPreset();
+    MakeAudible(host);
+    ChordRun run;
+    PlayChords(host, root, voices, run);
+    return run;
+}
+
+void ExpectSameRun(const ChordRun& alone, const ChordRun& together, const char* what)
+{
+    EXPECT_GT(together.parallelBlocks, 300u) << what;
+    ASSERT_EQ(alone.left.size(), together.left.size()) << what;
+    EXPECT_EQ(std::memcmp(alone.left.data(), together.left.data(), alone.left.size() * sizeof(float)), 0) << what;
+    EXPECT_EQ(std::memcmp(alone.right.data(), together.right.data(), alone.right.size() * sizeof(float)), 0) << what;
+    float peak = 0.0f;
+    for (const float sample : together.left)
+        peak = std::max(peak, std::fabs(sample));
+    EXPECT_GT(peak, 1e-3f) << what << ": the chords sound";
+}
+} // namespace
+
+TEST(VornakMulticore, ProcessorsRenderingAtOnceOnTheSharedWorkersEachRenderWhatTheyRenderAlone)
+{
+    // Different chords on each: the workers' jobs of one processor must never
+    // land in the other's output.
+    const ChordRun aloneA = RenderChords(40, 6);
+    const ChordRun aloneB = RenderChords(52, 9);
+    ChordRun togetherA;
+    ChordRun togetherB;
+    std::thread a([&] { togetherA = RenderChords(40, 6); });
+    std::thread b([&] { togetherB = RenderChords(52, 9); });
+    a.join();
+    b.join();
+    ExpectSameRun(aloneA, togetherA, "first");
+    ExpectSameRun(aloneB, togetherB, "second");
+}
+
+TEST(VornakMulticore, ProcessorsComingAndGoingLeaveAPlayingOneUntouched)
+{
+    const ChordRun alone = RenderChords(45, 8);
+    std::atomic<bool> playing{true};
+    ChordRun played;
+    std::thread player([&] {
+        played = RenderChords(45, 8);
+        playing.store(false);
+    });
+    // Meanwhile processors are made, render parallel blocks and are
+    // destroyed, the last of them taking the shared threads down only once
+    // the player is done too.
+    int cycles = 0;
+    while (playing.load() || cycles < 3)
+    {
+        VornakHost other;
+        other.Set(kMulticoreId, 1.0f);
+        for (int n = 0; n < 4; ++n)
+            other.Midi(0x90, static_cast<std::uint8_t>(60 + 2 * n), 100);
+        for (int block = 0; block < 8; ++block)
+            other.Slice();
+        EXPECT_TRUE(other.Engine().IsParallelBlock());
+        ++cycles;
+    }
+    player.join();
+    EXPECT_GE(cycles, 3);
+    ExpectSameRun(alone, played, "playing");
 }

@@ -287,7 +287,7 @@ TEST(WavetableLoader, LoadsOnItsWorkerAndTheOwnerSwapsWithoutBlocking)
 {
     const std::string path = WriteTable("sixty-four-frames.wav", {NumberedFrames(64 * std::size_t(kN), 0.01f)});
     WavetableLoader loader;
-    ASSERT_TRUE(WaitFor([] { return threads::CountNamed("WavetableLoader") >= 1; }));
+    ASSERT_TRUE(WaitFor([] { return threads::CountNamed("Resource worker") >= 1; }));
 
     Owner owner(loader);
     ASSERT_TRUE(owner.Request(path));
@@ -411,7 +411,7 @@ TEST(WavetableLoader, DestroyingDuringALoadWaitsForIt)
         std::this_thread::sleep_for(std::chrono::milliseconds(15 + 25 * round));
         loader.reset();
     }
-    EXPECT_TRUE(WaitFor([] { return threads::CountNamed("WavetableLoader") == 0; }));
+    EXPECT_TRUE(WaitFor([] { return threads::CountNamed("Resource worker") == 0; }));
 }
 TEST(WavetableLoader, TheProcessorStartsWithTheBuiltInTableAndSwapsInLoadedOnes)
 {
@@ -482,6 +482,6 @@ TEST(WavetableLoader, AnExceptionDuringALoadIsCaughtOnTheWorkerAndLaterLoadsRun)
     ASSERT_TRUE(owner.Finish());
     ASSERT_EQ(16u, owner.active.size());
     EXPECT_NEAR(0.01f * 7.5f, owner.active[7].Level(0)[kN / 2], 1e-5f);
-    EXPECT_TRUE(threads::CountNamed("WavetableLoader") >= 1);
+    EXPECT_TRUE(threads::CountNamed("Resource worker") >= 1);
 }
 } // namespace

@@ -167,6 +167,44 @@ TEST(OrvellaBundle, LoadAndUnloadCyclesLeaveNoThreadOrFileHandle)
     EXPECT_EQ(stages["after"].at("pluginThreads"), "0") << result.mOut;
 }
 
+TEST(OrvellaBundle, InstancesShareTheRenderWorkersAndLoadersOfTheProcess)
+{
+    const Result result = RunHost("cycle " + ShellQuote(kBundle) + " 8 --hold");
+    ASSERT_EQ(result.mStatus, 0) << result.mOut;
+    // Before the first instance, and after each.
+    const std::vector<Fields> held = Records(result.mOut, "held");
+    ASSERT_EQ(held.size(), 9u) << result.mOut;
+    const auto threadsWith = [&held](std::size_t instances) { return std::stoi(held[instances].at("threads")); };
+    // The first instance brings the shared threads; each further one adds
+    // two at most.
+    for (std::size_t instances = 2; instances <= 8; ++instances)
+        EXPECT_LE(threadsWith(instances) - threadsWith(instances - 1), 2) << result.mOut;
+
+    const std::vector<Fields> totals = Records(result.mOut, "threads");
+    ASSERT_EQ(totals.size(), 1u) << result.mOut;
+    EXPECT_EQ(totals[0].at("instances"), "8");
+    const int total = std::stoi(totals[0].at("total"));
+    EXPECT_LE(total, 13 + 7 * 2) << result.mOut;
+    // Three render workers for the whole process, real-time where the system
+    // allows it; nothing else of the plug-in runs at a real-time policy.
+    int workers = 0;
+    int realtime = 0;
+    const std::vector<Fields> listed = Records(result.mOut, "thread");
+    EXPECT_EQ(static_cast<int>(listed.size()), total);
+    for (const Fields& thread : listed)
+    {
+        const bool isRealtime = thread.at("policy") == "fifo" || thread.at("policy") == "rr";
+        realtime += isRealtime ? 1 : 0;
+        if (thread.at("name") == "Processing Thre")
+            ++workers;
+        else
+            EXPECT_FALSE(isRealtime) << thread.at("name");
+    }
+    EXPECT_EQ(workers, 3) << result.mOut;
+    EXPECT_LE(realtime, 3);
+    EXPECT_EQ(std::stoi(totals[0].at("realtime")), realtime);
+}
+
 TEST(OrvellaBundle, LoadsFromAReadOnlyFolder)
 {
     RUN_UNPRIVILEGED_UNDER_ROOT();

@@ -1017,14 +1017,21 @@ int Cycle (const std::string& bundle, int count, bool hold)
     ProcessCounts during;
     if (hold)
     {
-        std::printf ("held\tinstances=0\tresidentKiB=%ld\n", ResidentKiB ());
+        std::printf ("held\tinstances=0\tresidentKiB=%ld\tthreads=%d\n", ResidentKiB (), before.threads);
         std::vector<std::unique_ptr<HostedPlugin>> held;
         for (int i = 0; i < count; ++i)
         {
             held.push_back (make ());
             note (during);
-            std::printf ("held\tinstances=%d\tresidentKiB=%ld\n", i + 1, ResidentKiB ());
+            std::printf ("held\tinstances=%d\tresidentKiB=%ld\tthreads=%d\n", i + 1, ResidentKiB (),
+                         SettledCounts ().threads);
         }
+        // Every thread of the process while all instances live.
+        const ProcessCounts all = SettledCounts ();
+        std::printf ("threads\tinstances=%d\ttotal=%d\trealtime=%d\n", count, all.threads, all.realtimeThreads);
+        for (size_t i = 0; i < all.names.size (); ++i)
+            std::printf ("thread\tname=%s\tpolicy=%s\tpriority=%d\n", Clean (all.names[i]).c_str (),
+                         PolicyName (all.policies[i]), all.priorities[i]);
     }
     else
     {

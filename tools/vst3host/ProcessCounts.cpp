@@ -1,6 +1,7 @@
 #include "ProcessCounts.h"
 
 #include <dirent.h>
+#include <sched.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -44,11 +45,38 @@ ProcessCounts Counts ()
             std::getline (comm, name);
             if (name.rfind ("Qlvn", 0) == 0)
                 ++counts.pluginThreads;
+            const pid_t task = static_cast<pid_t> (std::strtol (entry->d_name, nullptr, 10));
+            const int policy = sched_getscheduler (task);
+            sched_param parameters{};
+            const int priority = policy >= 0 && sched_getparam (task, &parameters) == 0 ? parameters.sched_priority : 0;
+            if (policy == SCHED_FIFO || policy == SCHED_RR)
+                ++counts.realtimeThreads;
             counts.names.push_back (name);
+            counts.policies.push_back (policy);
+            counts.priorities.push_back (priority);
         }
         closedir (dir);
     }
     return counts;
+}
+
+const char* PolicyName (int policy)
+{
+    switch (policy)
+    {
+    case SCHED_OTHER:
+        return "other";
+    case SCHED_FIFO:
+        return "fifo";
+    case SCHED_RR:
+        return "rr";
+    case SCHED_BATCH:
+        return "batch";
+    case SCHED_IDLE:
+        return "idle";
+    default:
+        return "?";
+    }
 }
 
 ProcessCounts SettledCounts ()

@@ -14,8 +14,14 @@ struct ProcessCounts
     int threads = 0;
     int fds = 0;
     int pluginThreads = 0;          // threads named by the platform layer ("Qlvn...")
+    int realtimeThreads = 0;        // threads under a real-time policy (SCHED_FIFO, SCHED_RR)
     std::vector<std::string> names; // every thread's name, in the kernel's order
+    std::vector<int> policies;      // and its scheduling policy (-1 when it ended meanwhile)
+    std::vector<int> priorities;    // and its real-time priority (0 for the normal policies)
 };
+
+// The name of a scheduling policy: "other", "fifo", "rr", "batch", "idle" or "?".
+const char* PolicyName (int policy);
 
 // The counts now.
 ProcessCounts Counts ();

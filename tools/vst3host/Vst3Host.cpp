@@ -43,6 +43,8 @@ void PrintUsage ()
                   "  state-load <bundle> <file> [--raw]\n"
                   "  restore <bundle>\n"
                   "  cycle <bundle> N [--hold]\n"
+                  "         (--hold: keeps the N instances alive at once and prints every thread of\n"
+                  "         the process with its scheduling policy)\n"
                   "  editor <bundle> [--png file.png] [--wait S] [--reopen N] [--drag x0,y0,x1,y1[,hold] ...]\n"
                   "         [--right-click x,y ...] [--key Return|Escape|a ...] (in order with the drags)\n"
                   "         [--capture file.png ...] (after the drags, clicks and keys before it)\n"

@@ -4,25 +4,23 @@
 // command queue, and are freed by the worker once the audio side has let go
 // of them, so the audio thread never frees loaded data.
 
-#include "ThreadName.h"
+#include "framework/BackgroundTask.h"
 #include "framework/CommandQueue.h"
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
 namespace Quilvane::dsp
 {
-/** Owner of every object created for the audio thread, with a "Resource
-    worker" thread and two command queues of at most `M` commands of at most
+/** Owner of every object created for the audio thread, with a worker task on
+    the shared "Resource worker" threads (BackgroundTask) and two command queues of at most `M` commands of at most
     `N` bytes: the worker queue (audio thread to worker) and the audio queue
     (worker to audio thread). */
 template <std::size_t N, std::size_t M>
@@ -53,11 +51,12 @@ public:
         std::shared_ptr<T> mObject;
     };
 
-    /** Starts the worker, which collects garbage, drains the worker queue and
-        then sleeps `periodMs` milliseconds (not at all when 0 or less), over
-        and over. Throws std::system_error when the thread cannot start. */
+    /** Starts the worker task, which collects garbage, drains the worker
+        queue and then rests `periodMs` milliseconds (not at all when 0 or
+        less), over and over. Throws std::system_error when the shared threads
+        cannot start. */
     explicit ResourceManager(std::int64_t periodMs);
-    /** Stops and joins the worker, destroys the commands still queued without
+    /** Stops the worker task (waiting for a round in progress), destroys the commands still queued without
         running them, then frees every resource, last to first. */
     ~ResourceManager();
 
@@ -94,39 +93,32 @@ public:
     std::size_t ResourceCount();
 
 private:
-    void WorkerLoop();
+    /** One round of the worker. */
+    void WorkerRound();
     /** Frees the resources that nobody but the manager still owns. */
     void CollectGarbage();
-    /** Sleeps one period, or less when the manager is being destroyed. */
-    void WaitOnePeriod();
 
     std::vector<std::unique_ptr<ResourceBase>> mResources;
     std::mutex mMutex;
     Queue mWorkerQueue;
     Queue mAudioQueue;
-    std::atomic<bool> mStop{false};
-    std::int64_t mPeriodMs;
-    // Wakes the worker from its sleep when the manager is destroyed.
-    std::mutex mSleepMutex;
-    std::condition_variable mWake;
-    std::thread mWorker;
+    BackgroundTask mWorker;
 };
 
 template <std::size_t N, std::size_t M>
 ResourceManager<N, M>::ResourceManager(std::int64_t periodMs)
-    : mPeriodMs(periodMs), mWorker(&ResourceManager::WorkerLoop, this)
 {
+    // A period beyond the clock's range means resting until the manager is
+    // destroyed.
+    constexpr std::int64_t kLongest = std::numeric_limits<std::int64_t>::max() / 4000000;
+    mWorker.Start([this] { WorkerRound(); },
+                  std::chrono::milliseconds(std::clamp<std::int64_t>(periodMs, 0, kLongest)));
 }
 
 template <std::size_t N, std::size_t M>
 ResourceManager<N, M>::~ResourceManager()
 {
-    {
-        std::lock_guard<std::mutex> lock(mSleepMutex);
-        mStop.store(true, std::memory_order_release);
-    }
-    mWake.notify_all();
-    mWorker.join();
+    mWorker.Stop();
 
     mAudioQueue.Clear();
     mWorkerQueue.Clear();
@@ -142,15 +134,10 @@ std::size_t ResourceManager<N, M>::ResourceCount()
 }
 
 template <std::size_t N, std::size_t M>
-void ResourceManager<N, M>::WorkerLoop()
+void ResourceManager<N, M>::WorkerRound()
 {
-    ::SetCurrentThreadName("Resource worker");
-    while (!mStop.load(std::memory_order_acquire))
-    {
-        CollectGarbage();
-        mWorkerQueue.Drain();
-        WaitOnePeriod();
-    }
+    CollectGarbage();
+    mWorkerQueue.Drain();
 }
 
 template <std::size_t N, std::size_t M>
@@ -175,30 +162,6 @@ void ResourceManager<N, M>::CollectGarbage()
         }
     }
     mResources.resize(kept);
-}
-
-template <std::size_t N, std::size_t M>
-void ResourceManager<N, M>::WaitOnePeriod()
-{
-    if (mPeriodMs <= 0)
-        return;
-    using Clock = std::chrono::steady_clock;
-    const auto stopping = [this] { return mStop.load(std::memory_order_acquire); };
-    std::unique_lock<std::mutex> lock(mSleepMutex);
-
-    // Milliseconds to nanoseconds, saturating: a period beyond the clock's
-    // range means sleeping until the manager is destroyed.
-    constexpr std::int64_t kMaxNs = std::numeric_limits<std::int64_t>::max();
-    const std::int64_t nowNs =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-    if (mPeriodMs > (kMaxNs - nowNs) / 1000000)
-    {
-        mWake.wait(lock, stopping);
-        return;
-    }
-    const auto deadline = Clock::time_point(
-        std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(nowNs + mPeriodMs * 1000000)));
-    mWake.wait_until(lock, deadline, stopping);
 }
 
 extern template class ResourceManager<64, 12>;

@@ -242,7 +242,7 @@ Scheduler::Scheduler(std::uint32_t nodeCount)
     mActiveOrder.reserve(mRowCount);
     for (std::uint32_t node = 0; node < nodeCount; ++node)
         mActiveOrder.push_back(node);
-    mThread = std::thread(&Scheduler::ThreadMain, this);
+    mWorker.Start([this] { Poll(); }, kIdlePoll);
 }
 
 Scheduler::~Scheduler()
@@ -257,13 +257,8 @@ void Scheduler::Terminate()
 
 void Scheduler::Stop()
 {
-    {
-        const std::lock_guard<std::mutex> lock(mSleepMutex);
-        mState.exchange(kStopped);
-    }
-    mSleep.notify_all();
-    if (mThread.joinable())
-        mThread.join();
+    mState.exchange(kStopped);
+    mWorker.Stop();
 }
 
 bool Scheduler::AudioPass(const ProcessContext&)
@@ -307,28 +302,24 @@ bool Scheduler::GetDependency(std::uint32_t dependent, std::uint32_t dependency)
     return mEdited[static_cast<std::size_t>(dependent) * mNodeCount + dependency].load() != 0;
 }
 
-void Scheduler::ThreadMain()
+void Scheduler::Poll()
 {
-    SetCurrentThreadName("DSP Scheduler");
-    for (;;)
+    std::int32_t state = mState.load();
+    if (state != kRequested)
+        return;
+    // The computation (it allocates) runs under the scheduler's own name, so
+    // that it is told apart from the loaders' work on the shared thread.
+    struct Named
     {
-        std::int32_t state = mState.load();
-        if (state == kStopped)
-            return;
-        if (state == kRequested)
-        {
-            std::vector<std::uint32_t> order =
-                ComputeOrder(mPublished, mNodeCount, [this] { return mState.load() == kStopped; });
-            // The result vector is the audio thread's old order: reuse its room.
-            mResultOrder.assign(order.begin(), order.end());
-            // A stop that came meanwhile wins over the result.
-            if (!mState.compare_exchange_strong(state, kResultReady))
-                return;
-            continue;
-        }
-        std::unique_lock<std::mutex> lock(mSleepMutex);
-        mSleep.wait_for(lock, kIdlePoll, [this] { return mState.load() == kStopped; });
-    }
+        Named() { SetCurrentThreadName("DSP Scheduler"); }
+        ~Named() { SetCurrentThreadName(BackgroundTask::kThreadName); }
+    } named;
+    std::vector<std::uint32_t> order =
+        ComputeOrder(mPublished, mNodeCount, [this] { return mState.load() == kStopped; });
+    // The result vector is the audio thread's old order: reuse its room.
+    mResultOrder.assign(order.begin(), order.end());
+    // A stop that came meanwhile wins over the result.
+    mState.compare_exchange_strong(state, kResultReady);
 }
 
 int GetModuleFromModSrc(std::uint32_t source)

@@ -1,12 +1,11 @@
 #pragma once
 // The DSP scheduler: keeps the dependency graph of the modules that are
 // modulation sources with parameters of their own (LFOs, envelopes, random
-// generators, ...) and computes on a thread of its own, "DSP Scheduler", the
-// order in which they must run so that a modulated module runs after the
-// modules that modulate it; modules that modulate each other in a loop run
-// together, the one most others depend on last. The audio thread only
-// records edges and publishes a snapshot when the graph changed, and later
-// picks up the finished order; it never waits for the thread.
+// generators, ...) and computes in a worker task on the process's shared
+// background threads (BackgroundTask), polled every 10 ms, the order in which they must run so that a modulated module
+// runs after the modules that modulate it; modules that modulate each other in a loop run together, the one most others
+// depend on last. The audio thread only records edges and publishes a snapshot when the graph changed, and later picks
+// up the finished order; it never waits for the thread.
 //
 // How the modulation system uses it (the ModulationsScheduler is the last
 // child of the modulation container, registered as a listener of its matrix):
@@ -21,18 +20,16 @@
 //   - once per block, before running its sources: TakeResult(), then runs the
 //     sources in GetOrder();
 //   - Terminate() (from the module framework, before destruction, on the
-//     host's thread) stops and joins the thread; the destructor does too.
+//     host's thread) stops the worker task; the destructor does too.
 
+#include "framework/BackgroundTask.h"
 #include "framework/UnitModule.h"
 #include "modsystem/ModulationsBase.h"
 
 #include <atomic>
 #include <bitset>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace Quilvane::dsp
@@ -42,22 +39,22 @@ class Scheduler : public UnitModule
 public:
     enum State : std::int32_t
     {
-        kStopped = 0,   ///< the thread ends at its next check
-        kIdle = 1,      ///< the thread polls every 10 ms
+        kStopped = 0,   ///< the worker computes nothing more
+        kIdle = 1,      ///< the worker task polls every 10 ms
         kRequested = 2, ///< a snapshot is published; the thread computes
         kResultReady = 3
     };
 
     /** A graph of `nodeCount` nodes plus a root that depends on all of them;
-        starts the "DSP Scheduler" thread. */
+        starts the worker task. */
     explicit Scheduler(std::uint32_t nodeCount);
-    /** Stops and joins the thread. */
+    /** Stops the worker task. */
     ~Scheduler() override;
 
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
 
-    /** Stops the thread and waits for it to end (never on the audio thread). */
+    /** Stops the worker task, waiting for a computation under way (never on the audio thread). */
     void Terminate() override;
     void PrepareImpl(std::uint32_t, float) override {}
     void ResetImpl(bool) override {}
@@ -89,7 +86,8 @@ public:
                                                    const std::function<bool()>& stopped = {});
 
 private:
-    void ThreadMain();
+    /** One poll of the worker task: computes a requested order. */
+    void Poll();
     void Stop();
 
     std::uint32_t mNodeCount;
@@ -104,11 +102,7 @@ private:
     std::vector<std::uint32_t> mResultOrder;
     std::vector<std::uint32_t> mActiveOrder;
     std::atomic<std::int32_t> mState{kIdle};
-    // Lets a stop interrupt the thread's idle wait; the audio thread never
-    // touches these.
-    std::mutex mSleepMutex;
-    std::condition_variable mSleep;
-    std::thread mThread;
+    BackgroundTask mWorker;
 };
 
 /** The node of a modulation source: sources 5 to 24 are modules of their own

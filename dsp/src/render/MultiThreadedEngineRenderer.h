@@ -1,7 +1,8 @@
 #pragma once
 // The parallel voice renderer: lets the audio thread split a block's layer
-// rendering into small jobs with dependencies and run them on three worker
-// threads ("Processing Thread") together with the audio thread itself.
+// rendering into small jobs with dependencies and run them on the process's
+// three shared worker threads ("Processing Thread", RenderWorkerPool)
+// together with the audio thread itself.
 //
 // How the processor calls it (it derives from the renderer; all calls but
 // construction and destruction run on the audio thread):
@@ -19,17 +20,19 @@
 //     and destroys the jobs' callables;
 //   - the control pass stores the "Multicore" switch with SetMulticore;
 //   - teardown: StopWorkers() first thing in the processor's destructor (the
-//     renderer's own destructor does it too).
+//     renderer's own destructor does it too): the renderer leaves the pool
+//     once no worker is inside it any more.
 //
 // Jobs are taken in the order they were posted through one atomic word, so a
 // block's jobs each run exactly once, and none is taken before the whole
-// graph is built. Idle workers sleep on a futex; a thread that must wait for
-// a dependency or for the block's last job spins briefly, then sleeps on the
-// job's own futex word. The audio thread allocates nothing and takes no lock:
-// it only waits for its own block's jobs.
+// graph is built. Idle workers sleep on the pool's futex; a thread that must
+// wait for a dependency or for the block's last job spins briefly, then
+// sleeps on the job's own futex word. The audio thread allocates nothing and
+// takes no lock: it only waits for its own block's jobs.
 
 #include "framework/ProcessContext.h"
 #include "framework/StackFunction.h"
+#include "render/RenderWorkerPool.h"
 
 #include <sys/types.h>
 
@@ -48,15 +51,15 @@ namespace Quilvane::engine
     graph builder holds at most BuilderCallableSize bytes. */
 template <std::size_t JobCapacity, std::size_t MaxDependencies, std::size_t JobCallableSize,
           std::size_t BuilderCallableSize>
-class MultiThreadedEngineRenderer
+class MultiThreadedEngineRenderer : private RenderWorkerPool::Client
 {
 public:
     static_assert(JobCapacity < 0xFFFF, "job indices are 16-bit");
 
-    /** The worker threads started with the renderer. */
-    static constexpr std::size_t kWorkerCount = 3;
+    /** The workers a block can engage (those of the shared pool). */
+    static constexpr std::size_t kWorkerCount = RenderWorkerPool::kWorkerCount;
     /** The name every worker gives itself. */
-    static constexpr const char* kWorkerName = "Processing Thread";
+    static constexpr const char* kWorkerName = RenderWorkerPool::kWorkerName;
 
     using JobFunction = stlutils::stack_function_base<void>;
     using BuildFunction = stlutils::stack_function_base<void, MultiThreadedEngineRenderer&>;
@@ -83,11 +86,12 @@ public:
         std::uint32_t index = 0;
     };
 
-    /** Starts the three workers (each tries a real-time policy; when the
+    /** Takes a seat in the process's worker pool, starting its three workers
+        when it is the first renderer (each tries a real-time policy; when the
         system refuses, it runs at normal priority and this is logged once per
         process). */
     MultiThreadedEngineRenderer();
-    /** Stops and joins the workers, destroys callables still held. */
+    /** Leaves the pool, destroys callables still held. */
     virtual ~MultiThreadedEngineRenderer();
 
     MultiThreadedEngineRenderer(const MultiThreadedEngineRenderer&) = delete;
@@ -145,26 +149,27 @@ public:
         builder->~BuildFunction();
     }
 
-    /** Stops and joins every worker (idempotent). Not on a worker thread. */
+    /** Leaves the worker pool (idempotent; the pool joins its workers when
+        the last renderer leaves); later blocks render on the audio thread
+        alone. Not on a worker thread. */
     void StopWorkers();
 
     bool IsMulticore() const { return mMulticore; }
     void SetMulticore(bool on) { mMulticore = on; }
-    std::size_t GetWorkerCount() const { return mWorkerCount; }
+    /** The workers this renderer can engage: three while seated in the pool. */
+    std::size_t GetWorkerCount() const;
     std::size_t GetEngagedWorkerCount() const { return mEngagedWorkers; }
     std::size_t GetPostedJobCount() const { return mPosted; }
-    /** The system id of a worker thread (0 before it ran or after it ended). */
+    /** The system id of a pool worker (0 before it ran, or once this renderer
+        left the pool). */
     pid_t GetWorkerThreadId(std::size_t worker) const;
 
 private:
-    struct Worker;
-
-    void WorkerMain(Worker& worker);
+    /** A pool worker's visit: runs jobs once block `epoch` is published. */
+    bool Help(std::uint32_t epoch) override;
     /** Takes jobs of the published block and runs them until none is left. */
     void RunJobs();
     void RunJob(Job& job);
-    /** Wakes a worker that may sleep. */
-    void Signal(Worker& worker);
     /** True once the block a worker was woken for (or a later one) is published. */
     bool Published(std::uint32_t epoch) const;
 
@@ -182,9 +187,8 @@ private:
     std::uint32_t mPosted = 0;
     std::uint32_t mEpoch = 0;
     bool mEpochReserved = false;
-    std::size_t mWorkerCount = kWorkerCount;
     std::size_t mEngagedWorkers = kWorkerCount;
-    std::unique_ptr<Worker[]> mWorkers;
+    RenderWorkerPool::Seat* mSeat = nullptr;
     bool mMulticore = true;
 };
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace Quilvane
 {
@@ -79,14 +80,13 @@ SFZMaster::SFZMaster(std::string name, std::uint32_t maxVoices, std::uint32_t in
     for (std::uint32_t slot = 0; slot < mInstrumentCount; ++slot)
         mPathGuards[slot].store(0);
     SfzPlayer::SetThreadHook(&SFZMaster::NameKitThread, this);
-    mLoaderThread = std::thread(&SFZMaster::LoaderThreadMain, this);
+    mLoader.Start([this] { LoaderPoll(); }, std::chrono::milliseconds(10));
 }
 
 SFZMaster::~SFZMaster()
 {
     mStopLoader.Request();
-    if (mLoaderThread.joinable())
-        mLoaderThread.join();
+    mLoader.Stop();
     for (SFZPlayerPool* pool : {&mFullPool, &mLightPool})
         for (SfzPlayer::Player* player : pool->mPlayers)
             SfzPlayer::Destroy(player);
@@ -266,16 +266,11 @@ bool SFZMaster::IsBusy() const
     return false;
 }
 
-void SFZMaster::LoaderThreadMain()
+void SFZMaster::LoaderPoll()
 {
-    static constexpr char kName[] = "SFZ WT";
-    SetCurrentThreadName(kName, sizeof(kName) - 1);
-    while (!mStopLoader.Requested())
-    {
-        LoadPool(mLightPool, true);
+    LoadPool(mLightPool, true);
+    if (!mStopLoader.Requested())
         LoadPool(mFullPool, false);
-        mStopLoader.Rest(std::chrono::milliseconds(10));
-    }
 }
 
 void SFZMaster::LoadPool(SFZPlayerPool& pool, bool light)

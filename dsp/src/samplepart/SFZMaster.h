@@ -19,13 +19,13 @@
 #include <sfzplayer/SfzPlayer.h>
 
 #include "WorkerStop.h"
+#include "framework/BackgroundTask.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace Quilvane
@@ -161,7 +161,8 @@ private:
     };
 
     void InitPool(SFZPlayerPool& pool);
-    void LoaderThreadMain();
+    /** One poll of the loader: the light pool's requests, then the full pool's. */
+    void LoaderPoll();
     void LoadPool(SFZPlayerPool& pool, bool light);
     /** The loader hands a slot back: `done`, or `PathChanged` when a newer path came meanwhile. */
     static void HandBack(SFZPlayerPool& pool, std::uint32_t slot, LoadState done);
@@ -176,7 +177,7 @@ private:
     std::unique_ptr<std::atomic<std::uint8_t>[]> mPathGuards;
     /** Ends the loader thread; its wait between two polls ends at once. */
     WorkerStop mStopLoader;
-    std::thread mLoaderThread;
+    dsp::BackgroundTask mLoader;
 };
 } // namespace Processor
 } // namespace Quilvane

@@ -3,7 +3,6 @@
 #include "CLog.h"
 #include "LibSndFile.h"
 #include "SndFileReader.h"
-#include "ThreadName.h"
 #include "sfzplayer/SampleFolders.h"
 
 #include <algorithm>
@@ -109,48 +108,42 @@ const std::vector<dsp::MipMapFrame>& WavetableLoader::SharedBuiltInRecords()
 WavetableLoader::WavetableLoader()
 {
     mPath.reserve(kMaxPathSize);
-    mThread = std::thread([this] { Run(); });
+    mWorker.Start([this] { Poll(); }, std::chrono::milliseconds(10));
 }
 
 WavetableLoader::~WavetableLoader()
 {
     mStop.Request();
-    if (mThread.joinable())
-        mThread.join();
+    mWorker.Stop();
 }
 
-void WavetableLoader::Run()
+void WavetableLoader::Poll()
 {
-    SetCurrentThreadName("WavetableLoader");
-    while (!mStop.Requested())
+    if (mLoadRequest.load() == 1)
     {
-        if (mLoadRequest.load() == 1)
+        mDiscardRequested.exchange(0);
+        bool loaded = false;
+        // A failed load must neither end the worker nor leave the owner
+        // waiting: it is reported as failed and the owner keeps its table.
+        try
         {
-            mDiscardRequested.exchange(0);
-            bool loaded = false;
-            // A failed load must neither end the worker nor leave the owner
-            // waiting: it is reported as failed and the owner keeps its table.
-            try
-            {
-                loaded = Load();
-            }
-            catch (const std::exception& e)
-            {
-                CLog::LogParts("audio_engine", CLog::kError, "WavetableLoader: load failed: ", e.what());
-            }
-            catch (...)
-            {
-                CLog::LogParts("audio_engine", CLog::kError, "WavetableLoader: load failed");
-            }
-            mLoadSucceeded.exchange(loaded ? 1 : 0);
-            mLoadRequest.exchange(0);
+            loaded = Load();
         }
-        if (mDiscardRequested.load() == 1)
+        catch (const std::exception& e)
         {
-            DiscardRecords();
-            mDiscardRequested.exchange(0);
+            CLog::LogParts("audio_engine", CLog::kError, "WavetableLoader: load failed: ", e.what());
         }
-        mStop.Rest(std::chrono::milliseconds(10));
+        catch (...)
+        {
+            CLog::LogParts("audio_engine", CLog::kError, "WavetableLoader: load failed");
+        }
+        mLoadSucceeded.exchange(loaded ? 1 : 0);
+        mLoadRequest.exchange(0);
+    }
+    if (mDiscardRequested.load() == 1)
+    {
+        DiscardRecords();
+        mDiscardRequested.exchange(0);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The asynchronous wavetable loader of one layer: a worker thread named
-// "WavetableLoader" that polls every 10 ms, reads a wavetable file (frames of
+// The asynchronous wavetable loader of one layer: a worker task on the
+// process's shared background threads (BackgroundTask) that polls every 10 ms, reads a wavetable file (frames of
 // 2048 samples) or takes the built-in table, band-limits every frame into
 // its nine mip-map levels on up to four threads, and leaves the result for
 // its owner, which takes it by exchanging vectors without a lock. The same
@@ -9,12 +9,13 @@
 
 #include "oscillators/WavetableBandLimit.h"
 
+#include "framework/BackgroundTask.h"
+
 #include "WorkerStop.h"
 
 #include <atomic>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace Quilvane::ChromalyShared
@@ -37,7 +38,7 @@ public:
     /** Frames of the built-in table. */
     static constexpr std::uint32_t kBuiltInFrameCount = 4;
 
-    /** Starts the worker thread. */
+    /** Starts the worker task. */
     WavetableLoader();
     /** Stops the worker (waiting for a load under way) and frees the table. */
     ~WavetableLoader();
@@ -71,7 +72,7 @@ public:
     std::vector<char> mPath;
     std::vector<dsp::MipMapFrame> mMipMaps;
     std::atomic<std::uint32_t> mLoadRequest{0};
-    /** Ends the worker; its wait between two polls ends at once. */
+    /** Set when the loader is destroyed, before its worker task stops. */
     WorkerStop mStop;
     std::atomic<std::uint8_t> mDiscardRequested{0};
     /** Written before mLoadRequest returns to 0: 1 when the load produced a
@@ -79,11 +80,11 @@ public:
     std::atomic<std::uint8_t> mLoadSucceeded{0};
 
 private:
-    /** The worker loop. */
-    void Run();
+    /** One poll of the worker: a requested load, then a requested discard. */
+    void Poll();
     /** Frees the records the owner gave back, last first. */
     void DiscardRecords();
 
-    std::thread mThread;
+    dsp::BackgroundTask mWorker;
 };
 } // namespace Quilvane::ChromalyShared

@@ -1,0 +1,216 @@
+#include "framework/BackgroundTask.h"
+
+#include "CLog.h"
+#include "ThreadName.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace Quilvane::dsp
+{
+struct BackgroundTask::Entry
+{
+    std::function<void()> step;
+    std::chrono::steady_clock::duration period;
+    std::chrono::steady_clock::time_point due;
+    bool running = false;
+};
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+class Service
+{
+public:
+    Service()
+    {
+        mTasks.reserve(64);
+        try
+        {
+            for (std::thread& thread : mThreads)
+                thread = std::thread([this] { Run(); });
+        }
+        catch (...)
+        {
+            Shutdown();
+            throw;
+        }
+    }
+    ~Service() { Shutdown(); }
+
+    void Add(BackgroundTask::Entry* entry)
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mTasks.push_back(entry);
+        Announce(entry->due);
+    }
+
+    void Remove(BackgroundTask::Entry* entry)
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mDone.wait(lock, [entry] { return !entry->running; });
+        mTasks.erase(std::remove(mTasks.begin(), mTasks.end(), entry), mTasks.end());
+    }
+
+    void Wake(BackgroundTask::Entry* entry)
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        const bool running = entry->running;
+        entry->due = Clock::time_point::min();
+        if (!running)
+            Announce(entry->due);
+    }
+
+    int Count()
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        return static_cast<int>(mTasks.size());
+    }
+
+private:
+    void Shutdown()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mMutex);
+            mStop = true;
+        }
+        mWork.notify_all();
+        mTimer.notify_all();
+        for (std::thread& thread : mThreads)
+            if (thread.joinable())
+                thread.join();
+    }
+
+    /** After `due` became a task's next time: wakes the thread that will run it. */
+    void Announce(Clock::time_point due)
+    {
+        if (!mTimerSet)
+            mWork.notify_one();
+        else if (due < mTimerDue)
+            mTimer.notify_one();
+    }
+
+    // One idle thread at most waits for the next due time (the timer); the
+    // others sleep until there is work, so a round of due tasks does not
+    // wake every thread.
+    void Run()
+    {
+        SetCurrentThreadName(BackgroundTask::kThreadName);
+        std::unique_lock<std::mutex> lock(mMutex);
+        while (!mStop)
+        {
+            // The task due first among those not running now.
+            BackgroundTask::Entry* next = nullptr;
+            for (BackgroundTask::Entry* entry : mTasks)
+                if (!entry->running && (next == nullptr || entry->due < next->due))
+                    next = entry;
+            if (next == nullptr || (next->due > Clock::now() && mTimerSet))
+            {
+                mWork.wait(lock);
+                continue;
+            }
+            if (next->due > Clock::now())
+            {
+                // A copy: the task may be stopped and freed meanwhile.
+                const Clock::time_point due = next->due;
+                mTimerSet = true;
+                mTimerDue = due;
+                mTimer.wait_until(lock, due);
+                mTimerSet = false;
+                continue;
+            }
+            next->running = true;
+            next->due = Clock::time_point::max();
+            // Someone else keeps the time of the other tasks.
+            if (!mTimerSet && mTasks.size() > 1)
+                mWork.notify_one();
+            lock.unlock();
+            try
+            {
+                next->step();
+            }
+            catch (const std::exception& e)
+            {
+                CLog::LogParts("audio_engine", CLog::kError, "background task failed: ", e.what());
+            }
+            catch (...)
+            {
+                CLog::LogParts("audio_engine", CLog::kError, "background task failed");
+            }
+            lock.lock();
+            next->running = false;
+            // A wake during the run asked for another one at once.
+            if (next->due != Clock::time_point::min())
+                next->due = Clock::now() + next->period;
+            mDone.notify_all();
+            Announce(next->due);
+        }
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mWork;
+    std::condition_variable mDone;
+    std::condition_variable mTimer;
+    bool mTimerSet = false;
+    Clock::time_point mTimerDue;
+    std::vector<BackgroundTask::Entry*> mTasks;
+    bool mStop = false;
+    std::thread mThreads[BackgroundTask::kThreadCount];
+};
+
+// The service lives from the first Start to the last Stop. The mutex needs no
+// destruction, so nothing here runs when the library is unloaded.
+std::mutex gLifeMutex;
+Service* gService = nullptr;
+int gTaskCount = 0;
+} // namespace
+
+void BackgroundTask::Start(std::function<void()> step, std::chrono::milliseconds period)
+{
+    Stop();
+    auto entry = std::make_unique<Entry>();
+    entry->step = std::move(step);
+    entry->period = period;
+    entry->due = Clock::now();
+    const std::lock_guard<std::mutex> lock(gLifeMutex);
+    if (gService == nullptr)
+        gService = new Service;
+    ++gTaskCount;
+    mEntry = entry.release();
+    gService->Add(mEntry);
+}
+
+void BackgroundTask::Stop()
+{
+    if (mEntry == nullptr)
+        return;
+    // Counted, the service stays while this task waits for its run to end
+    // (outside the life mutex: the step may start or stop other tasks).
+    gService->Remove(mEntry);
+    delete mEntry;
+    mEntry = nullptr;
+    const std::lock_guard<std::mutex> lock(gLifeMutex);
+    if (--gTaskCount == 0)
+    {
+        delete gService;
+        gService = nullptr;
+    }
+}
+
+void BackgroundTask::Wake()
+{
+    if (mEntry != nullptr)
+        gService->Wake(mEntry);
+}
+
+int BackgroundTask::RunningCount()
+{
+    const std::lock_guard<std::mutex> lock(gLifeMutex);
+    return gTaskCount;
+}
+} // namespace Quilvane::dsp

@@ -1,0 +1,55 @@
+#pragma once
+// Periodic background work of the engine's objects (loaders, resource
+// managers, the modulation scheduler), run on a few threads that every
+// object of the process shares ("Resource worker"). The threads start with
+// the first running task and are joined when the last one stops, so nothing
+// of them outlives the objects and the library holding them can be unloaded.
+//
+// A task's step never runs twice at once; steps of different tasks run
+// concurrently on different threads. A step should look at its owner's stop
+// flag during long work, so that stopping does not wait for all of it.
+
+#include <chrono>
+#include <functional>
+
+namespace Quilvane::dsp
+{
+class BackgroundTask
+{
+public:
+    /** The shared threads (at most this many steps run at once). */
+    static constexpr int kThreadCount = 3;
+    /** The name every shared thread gives itself. */
+    static constexpr const char* kThreadName = "Resource worker";
+
+    BackgroundTask() = default;
+    ~BackgroundTask() { Stop(); }
+    BackgroundTask(const BackgroundTask&) = delete;
+    BackgroundTask& operator=(const BackgroundTask&) = delete;
+
+    /** Runs `step` at once and then `period` after the end of each run, on
+        one of the shared threads (stopping a running task first). Throws
+        std::system_error when the threads cannot be started. Not for the
+        audio thread. */
+    void Start(std::function<void()> step, std::chrono::milliseconds period);
+
+    /** Ends the task: waits for a run in progress, then no run follows.
+        Idempotent. Not for the audio thread, nor from inside the step. */
+    void Stop();
+
+    /** Runs the step as soon as a thread is free, without waiting for the
+        period (a run in progress is followed by another one). Not for the
+        audio thread (it locks). */
+    void Wake();
+
+    bool IsRunning() const { return mEntry != nullptr; }
+
+    /** Tasks running in the process now. */
+    static int RunningCount();
+
+    struct Entry;
+
+private:
+    Entry* mEntry = nullptr;
+};
+} // namespace Quilvane::dsp
