@@ -6,20 +6,91 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include <unistd.h>
 #endif
 
 namespace Quilvane
 {
+namespace
+{
+void* MapPages(void* at, std::size_t bytes, int protection, int flags)
+{
+    return ::mmap(at, bytes, protection, MAP_PRIVATE | MAP_ANONYMOUS | flags, -1, 0);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// Objects placed in fresh pages hold the only pointers to heap blocks of their
+// own: the leak checker reads the pages as it reads the heap. It reads the
+// process's list of mappings once for each region it is given, at every check,
+// so that with a region per mapping a check of a process holding a few hundred
+// took seconds. The pages are mapped instead inside one address range reserved
+// once and given to the checker as one region (it skips the parts that cannot
+// be read); pages given back become inaccessible again and their address is not
+// handed out twice. Once the range is used up, each mapping is a region of its
+// own.
+constexpr std::size_t kCheckedRangeBytes = std::size_t(1) << 40;
+
+struct CheckedRange
+{
+    CheckedRange() : page(static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)))
+    {
+        void* reserved = MapPages(nullptr, kCheckedRangeBytes, PROT_NONE, MAP_NORESERVE);
+        if (reserved == MAP_FAILED)
+            return;
+        base = static_cast<char*>(reserved);
+        __lsan_register_root_region(reserved, kCheckedRangeBytes);
+    }
+
+    std::size_t Rounded(std::size_t bytes) const { return (bytes + page - 1) / page * page; }
+
+    const std::size_t page;
+    char* base = nullptr;
+    std::atomic<std::size_t> used{0};
+};
+
+CheckedRange& Range()
+{
+    static CheckedRange range;
+    return range;
+}
+
+bool InRange(const CheckedRange& range, const void* pages)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(pages);
+    const auto base = reinterpret_cast<std::uintptr_t>(range.base);
+    return range.base != nullptr && at >= base && at - base < kCheckedRangeBytes;
+}
+#endif
+} // namespace
+
 void* MapFreshPages(std::size_t bytes)
 {
     // The system maps no empty range: none is a page of its own.
-    void* pages = ::mmap(nullptr, bytes == 0 ? 1 : bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const std::size_t length = bytes == 0 ? 1 : bytes;
+#if defined(__SANITIZE_ADDRESS__)
+    CheckedRange& range = Range();
+    const std::size_t rounded = range.Rounded(length);
+    if (range.base != nullptr && range.used.load(std::memory_order_relaxed) < kCheckedRangeBytes)
+    {
+        const std::size_t at = range.used.fetch_add(rounded, std::memory_order_relaxed);
+        if (at + rounded <= kCheckedRangeBytes)
+        {
+            void* pages = MapPages(range.base + at, rounded, PROT_READ | PROT_WRITE, MAP_FIXED);
+            if (pages == MAP_FAILED)
+                throw std::bad_alloc();
+            return pages;
+        }
+    }
+#endif
+    void* pages = MapPages(nullptr, length, PROT_READ | PROT_WRITE, 0);
     if (pages == MAP_FAILED)
         throw std::bad_alloc();
 #if defined(__SANITIZE_ADDRESS__)
-    // Objects placed here hold the only pointers to heap blocks of their
-    // own: the leak checker reads these pages as it reads the heap.
-    __lsan_register_root_region(pages, bytes == 0 ? 1 : bytes);
+    __lsan_register_root_region(pages, length);
 #endif
     return pages;
 }
@@ -28,9 +99,18 @@ void UnmapFreshPages(void* pages, std::size_t bytes) noexcept
 {
     if (pages == nullptr)
         return;
+    const std::size_t length = bytes == 0 ? 1 : bytes;
 #if defined(__SANITIZE_ADDRESS__)
-    __lsan_unregister_root_region(pages, bytes == 0 ? 1 : bytes);
+    CheckedRange& range = Range();
+    if (InRange(range, pages))
+    {
+        // The pages go back to the system; their addresses stay reserved.
+        const std::size_t rounded = range.Rounded(length);
+        MapPages(pages, rounded, PROT_NONE, MAP_FIXED | MAP_NORESERVE);
+        return;
+    }
+    __lsan_unregister_root_region(pages, length);
 #endif
-    ::munmap(pages, bytes == 0 ? 1 : bytes);
+    ::munmap(pages, length);
 }
 } // namespace Quilvane

@@ -69,6 +69,13 @@ char* Base()
         gArena.reserveFailed = true;
         return nullptr;
     }
+#if defined(__SANITIZE_ADDRESS__)
+    // Blocks here may hold the only pointers to heap blocks: the leak checker
+    // reads the opened chunks as it reads the heap (it skips the parts of the
+    // range that cannot be read). One region for the whole range: the checker
+    // reads the list of the process's mappings once per region at each check.
+    __lsan_register_root_region(range, kReservedBytes);
+#endif
     gArena.base.store(static_cast<char*>(range), std::memory_order_release);
     return static_cast<char*>(range);
 }
@@ -84,11 +91,6 @@ std::uint32_t TakeChunk()
     const std::uint32_t index = gArena.opened;
     if (::mprotect(ChunkStart(index), kFreshChunkBytes, PROT_READ | PROT_WRITE) != 0)
         return kNoChunk;
-#if defined(__SANITIZE_ADDRESS__)
-    // Blocks here may hold the only pointers to heap blocks: the leak checker
-    // reads an opened chunk as it reads the heap (chunks stay open).
-    __lsan_register_root_region(ChunkStart(index), kFreshChunkBytes);
-#endif
     ++gArena.opened;
     return index;
 }
