@@ -1,6 +1,5 @@
 #include "render/MultiThreadedEngineRenderer.h"
 
-
 #include "render/SpinWait.h"
 
 #include <algorithm>
