@@ -355,10 +355,7 @@ void EngineHost::EndBlock()
     }
 
     if (processor.IsBusy())
-    {
-        mWasBusy = true;
         processor.RunPendingCommands();
-    }
 }
 } // namespace EngineDriver
 } // namespace Quilvane

@@ -128,7 +128,6 @@ public:
     uint64_t GetParameterChangesLost() const { return mParameterChangesLost; }
     uint64_t GetDataPacketsOut() const { return mDataPacketsOut; }
     uint64_t GetMidiOut() const { return mMidiOut; }
-    bool WasBusy() const { return mWasBusy; }
 
 private:
     void DestroyProcessor();
@@ -160,7 +159,6 @@ private:
     uint64_t mBlockParametersLost = 0; // reported at the end of the block
     uint64_t mDataPacketsOut = 0;
     uint64_t mMidiOut = 0;
-    bool mWasBusy = false;
 };
 } // namespace EngineDriver
 } // namespace Quilvane

@@ -74,11 +74,13 @@ TEST_F(SampleLoad, ASoxFileKeepsTheProcessorBusyUntilItIsLoaded)
     EXPECT_FALSE(mHost.IsProcessorBusy());
     ASSERT_TRUE(Send(mHost, 0, path));
     ASSERT_TRUE(Send(mHost, 11, path));
+    // Busy from the request on: the load runs on a background thread, which
+    // may finish it before the first block ends, so only the idle state it
+    // reaches and the sample it leaves are checked after that.
     EXPECT_TRUE(mHost.IsProcessorBusy());
     const auto [idle, blocks] = RunUntilIdle(mHost);
     EXPECT_TRUE(idle);
     EXPECT_GE(blocks, 1);
-    EXPECT_TRUE(mHost.WasBusy());
     // The same path again is already there: nothing to load.
     ASSERT_TRUE(Send(mHost, 0, path));
     EXPECT_FALSE(mHost.IsProcessorBusy());
