@@ -205,8 +205,10 @@ TEST_F(EditorShortcuts, SearchOpensTheBrowserPageOnItsSearchBar)
     EXPECT_FALSE(Visible("Mix Page"));
     EXPECT_TRUE(IsOn("Main Tab 2"));
     EXPECT_FALSE(IsOn("Main Tab 1"));
-    bool editing = false;
-    CallOnMessageThread([&] { editing = Find<jql::TextBox>("searchbar")->GetEditor().hasKeyboardFocus(false); });
+    // The X server hands the editor's window the focus in its own time; the
+    // search bar takes the keyboard once the window has it.
+    const bool editing =
+        controllertest::WaitFor([&] { return Find<jql::TextBox>("searchbar")->GetEditor().hasKeyboardFocus(false); });
     EXPECT_TRUE(editing) << "the search bar's text is edited";
 }
 
