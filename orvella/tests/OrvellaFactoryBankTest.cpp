@@ -157,9 +157,10 @@ double HeldCentroid(const std::vector<float>& samples, double rate)
     host parameter changes at its start ("--param id=value" options). */
 std::vector<float> RenderHeldChord(const std::string& state, const std::string& params, const std::string& wav)
 {
-    std::string arguments = "render " + ShellQuote(ORVELLA_BUNDLE) + " --rate 48000 --block 512 --seconds 2.5" +
-                            (state.empty() ? std::string() : " --state-in-raw " + ShellQuote(state)) +
-                            " --preroll 0.2" + params;
+    // Offline, as an export: the same input renders the same however loaded the machine is.
+    std::string arguments =
+        "render " + ShellQuote(ORVELLA_BUNDLE) + " --offline --rate 48000 --block 512 --seconds 2.5" +
+        (state.empty() ? std::string() : " --state-in-raw " + ShellQuote(state)) + " --preroll 0.2" + params;
     for (const int key : {48, 55, 60, 64})
         arguments += " --note 0.05:" + std::to_string(key) + ":100:2.3";
     arguments += " --out " + ShellQuote(wav);

@@ -299,6 +299,8 @@ int Render (const std::string& bundle, const RenderOptions& options)
                                 host.FindParameter (item.id), static_cast<float> (item.value)});
     std::stable_sort (paramEvents.begin (), paramEvents.end (), [] (const auto& a, const auto& b) { return a.at < b.at; });
 
+    // An export: the plug-in is told that it is not processing in real time.
+    plugin.setNonRealtime (options.offline);
     plugin.prepareToPlay (options.sampleRate, options.blockSize);
     const int channels = std::max (plugin.getTotalNumInputChannels (), plugin.getTotalNumOutputChannels ());
     const auto total = static_cast<int64_t> (std::llround (options.seconds * options.sampleRate));
@@ -693,6 +695,11 @@ int Stress (const std::string& bundle, const StressOptions& options)
     std::atomic<int64_t> nonFinite{0};
     double peak = 0.0;
     int64_t blocks = 0, frames = 0;
+    // The first segment's controller threads start once its notes were heard
+    // (or half of it has played): random values may well silence the
+    // instrument, and how soon they arrive must not decide whether the run
+    // hears anything.
+    std::atomic<bool> heard{false};
     const auto play = [&] (double sampleRate, int blockSize, bool varying, int64_t total, std::mt19937& rng,
                            size_t segment, bool toggleProcessing) {
         const int channels = std::max (plugin.getTotalNumInputChannels (), plugin.getTotalNumOutputChannels ());
@@ -736,7 +743,10 @@ int Stress (const std::string& bundle, const StressOptions& options)
             pos += n;
             frames += n;
             ++blocks;
+            if (peak > 0.01 || 2 * pos >= total)
+                heard.store (true, std::memory_order_release);
         }
+        heard.store (true, std::memory_order_release);
     };
 
     // Sample rates and block sizes of the activation cycles between segments.
@@ -770,6 +780,8 @@ int Stress (const std::string& bundle, const StressOptions& options)
                 std::mt19937 rng (options.seed + 104729u * static_cast<uint32_t> (s + 1) + static_cast<uint32_t> (t + 1));
                 Watchdog::Slot& slot = watchdog[2 + static_cast<size_t> (t)];
                 std::uniform_real_distribution<double> unit (0.0, 1.0);
+                while (s == 0 && !heard.load (std::memory_order_acquire))
+                    std::this_thread::yield ();
                 for (int c = 0; c < options.calls; ++c)
                 {
                     const double kind = unit (rng);

@@ -51,6 +51,7 @@ struct RenderOptions
     double sampleRate = 44100.0;
     int blockSize = 512;
     bool varyingBlocks = false; // block sizes drawn from 1..blockSize (fixed seed)
+    bool offline = false;       // processed as a host's export: non-realtime mode, as fast as it goes
     double seconds = 1.0;
     std::vector<NoteSpec> notes;
     std::vector<ParamSpec> params;

@@ -29,7 +29,7 @@ void PrintUsage ()
                   "usage: orvella-vst3host <command> <bundle> [options]\n"
                   "  classes <bundle>\n"
                   "  params <bundle>\n"
-                  "  render <bundle> --rate R --block N [--varying] --seconds S\n"
+                  "  render <bundle> --rate R --block N [--varying] [--offline] --seconds S\n"
                   "         [--note t:key:vel:dur ...] [--param id=value@t ...]\n"
                   "         [--midi t:byte:byte[:byte] ...] [--list-params]\n"
                   "         [--state-in f | --state-in-raw f ...] [--state-out f | --state-out-raw f]\n"
@@ -430,6 +430,8 @@ int Run (const std::vector<std::string>& args)
         const auto flag = [&options] (const std::string& opt) {
             if (opt == "--varying")
                 options.varyingBlocks = true;
+            else if (opt == "--offline")
+                options.offline = true;
             else if (opt == "--list-params")
                 options.listParams = true;
             else
