@@ -24,20 +24,48 @@ struct CommandResult
     std::string out;
 };
 
+/** True when `text` (a run's output) shows the leak checker itself crashing
+ * at exit: its thread-stopping tracer faulted ("Tracer caught signal") before
+ * it could look for leaks. That is a fault of the sanitizer runtime, seen now
+ * and then on a loaded machine, not a report about the program; a leak it
+ * finds reads "detected memory leaks" instead. */
+inline bool LeakCheckerCrashed (const std::string& text)
+{
+    return text.find ("LeakSanitizer has encountered a fatal error") != std::string::npos;
+}
+
+/** Calls `run` (which answers a CommandResult) once more when it failed only
+ * because the leak checker crashed, as `crashed(result)` tells. */
+template <class Run, class Crashed>
+CommandResult RunAgainIfTheLeakCheckerCrashed (Run run, Crashed crashed)
+{
+    CommandResult result = run ();
+    if (result.status != 0 && crashed (result))
+    {
+        std::fprintf (stderr, "the leak checker crashed at the end of the run; running it once more\n");
+        result = run ();
+    }
+    return result;
+}
+
 /** Runs a shell command and keeps its standard output. */
 inline CommandResult RunCapturingOutput (const std::string& command)
 {
-    CommandResult result;
-    FILE* pipe = ::popen (command.c_str (), "r");
-    if (pipe == nullptr)
-        return result;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread (buffer, 1, sizeof (buffer), pipe)) > 0)
-        result.out.append (buffer, n);
-    const int status = ::pclose (pipe);
-    result.status = status != -1 && WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-    return result;
+    return RunAgainIfTheLeakCheckerCrashed (
+        [&command] {
+            CommandResult result;
+            FILE* pipe = ::popen (command.c_str (), "r");
+            if (pipe == nullptr)
+                return result;
+            char buffer[4096];
+            std::size_t n = 0;
+            while ((n = std::fread (buffer, 1, sizeof (buffer), pipe)) > 0)
+                result.out.append (buffer, n);
+            const int status = ::pclose (pipe);
+            result.status = status != -1 && WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+            return result;
+        },
+        [] (const CommandResult& result) { return LeakCheckerCrashed (result.out); });
 }
 
 using HostFields = std::map<std::string, std::string>;
@@ -157,8 +185,12 @@ inline HostRun RunHostInFreshHome (const std::string& host, const std::string& a
     const std::string errors = folder + "/stderr.txt";
     HostRun run;
     run.replay = ShellQuote (host) + " " + arguments;
-    run.result = RunCapturingOutput ("HOME=" + ShellQuote (home) + " XDG_DATA_HOME=" + ShellQuote (home + "/data") + " " +
-                                     run.replay + " 2>" + ShellQuote (errors));
+    run.result = RunAgainIfTheLeakCheckerCrashed (
+        [&] {
+            return RunCapturingOutput ("HOME=" + ShellQuote (home) + " XDG_DATA_HOME=" + ShellQuote (home + "/data") + " " +
+                                       run.replay + " 2>" + ShellQuote (errors));
+        },
+        [&errors] (const CommandResult&) { return LeakCheckerCrashed (ReadFileBytes (errors)); });
     run.errors = ReadFileBytes (errors);
     return run;
 }

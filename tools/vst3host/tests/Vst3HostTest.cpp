@@ -99,6 +99,36 @@ std::string Scratch (const std::string& name)
 
 } // namespace
 
+// A run that failed only because the leak checker crashed at its end runs
+// once more; a run that reports a leak, or fails otherwise, does not.
+TEST (HostOutput, OnlyARunWhoseLeakCheckerCrashedRunsAgain)
+{
+    struct Case
+    {
+        const char* firstRun;
+        int expectedStatus;
+        int expectedRuns;
+    };
+    const Case cases[] = {
+        {"echo 'Tracer caught signal 11: addr=0x278'; echo '==1==LeakSanitizer has encountered a fatal error.'; exit 1", 0, 2},
+        {"echo '==1==ERROR: LeakSanitizer: detected memory leaks'; exit 23", 23, 1},
+        {"echo 'failed'; exit 3", 3, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.firstRun);
+        const std::string folder = testsupport::FreshScratchFolder ("leak-checker-retry");
+        const std::string counter = ShellQuote (folder + "/runs");
+        // Each run appends a line; the first one behaves as the case says, a later one succeeds.
+        const std::string command = "echo run >> " + counter + "; if [ $(wc -l < " + counter + ") -eq 1 ]; then " +
+                                    c.firstRun + "; fi; exit 0";
+        const Result result = testsupport::RunCapturingOutput ("sh -c " + ShellQuote (command) + " 2>&1");
+        EXPECT_EQ (result.status, c.expectedStatus);
+        const std::string runs = testsupport::ReadFileBytes (folder + "/runs");
+        EXPECT_EQ (static_cast<int> (std::count (runs.begin (), runs.end (), '\n')), c.expectedRuns);
+    }
+}
+
 TEST (Vst3Host, BundleExportsOnlyTheEntryPoints)
 {
     SKIP_WITHOUT_TOOL ("nm");
