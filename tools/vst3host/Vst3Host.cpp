@@ -292,12 +292,12 @@ int Run (const std::vector<std::string>& args)
         std::string sessionState;
         for (size_t i = 3; i < args.size (); ++i)
         {
-            if (args[i] == "--hold")
+            if (args[i] == "--hold" && !hold)
                 hold = true;
-            else if (args[i] == "--state-in-raw" && i + 1 < args.size ())
+            else if (args[i] == "--state-in-raw" && sessionState.empty () && i + 1 < args.size () && !args[i + 1].empty ())
                 sessionState = args[++i];
             else
-                throw std::invalid_argument ("unknown cycle option: '" + args[i] + "'");
+                throw std::invalid_argument ("unknown, repeated or incomplete cycle option: '" + args[i] + "'");
         }
         // Held instances all live at once: fewer of them.
         if (count < 1 || count > (hold ? 64 : 100000))
