@@ -241,8 +241,10 @@ void ConvolutionEngine::ResetImpl(bool /*hard*/)
     {
         if (worker->IsRunning())
         {
+            // A reset may come from the audio thread (the master bus resets
+            // its effects there): the worker is woken without a lock.
             worker->CancelJobs();
-            worker->WakeLocked();
+            worker->WakeLockFree();
         }
         else
             worker->CancelQueuedJobsHere();

@@ -35,13 +35,16 @@ public:
 
     void Attach(ConvolutionEngineFDLThread& queue)
     {
+        const Changing changing(mChanging);
         std::lock_guard<std::mutex> lock(mQueuesMutex);
         mQueues.push_back(&queue);
     }
 
-    /** Waits for a pass over the queues in progress; true when none is left. */
+    /** Waits for a round over the queues in progress; true when none is
+        left. */
     bool Detach(ConvolutionEngineFDLThread& queue)
     {
+        const Changing changing(mChanging);
         std::lock_guard<std::mutex> lock(mQueuesMutex);
         mQueues.erase(std::remove(mQueues.begin(), mQueues.end(), &queue), mQueues.end());
         return mQueues.empty();
@@ -77,25 +80,48 @@ private:
         }
     }
 
-    /** One job of each queue in turn until all are empty. */
+    /** One job of each queue in turn until all are empty. Between two
+        rounds the thread lets an attach or detach that waits go first, so
+        that a steady stream of jobs cannot hold it off. */
     void Drain()
     {
-        std::lock_guard<std::mutex> lock(mQueuesMutex);
         for (bool ran = true; ran && !mStop.load();)
         {
-            ran = false;
-            for (ConvolutionEngineFDLThread* queue : mQueues)
             {
-                if (!queue->mStarted)
-                {
-                    queue->mStarted = true;
-                    if (queue->mStart)
-                        queue->mStart(queue->mIndex);
-                }
-                ran = queue->RunOne() || ran;
+                std::lock_guard<std::mutex> lock(mQueuesMutex);
+                ran = RunRound();
             }
+            while (mChanging.load() > 0)
+                std::this_thread::yield();
         }
     }
+
+    /** One job of each queue; false when none had any. */
+    bool RunRound()
+    {
+        bool ran = false;
+        for (ConvolutionEngineFDLThread* queue : mQueues)
+        {
+            if (!queue->mStarted)
+            {
+                queue->mStarted = true;
+                if (queue->mStart)
+                    queue->mStart(queue->mIndex);
+            }
+            ran = queue->RunOne() || ran;
+        }
+        return ran;
+    }
+
+    /** Counts an attach or detach from before it locks until it is done. */
+    struct Changing
+    {
+        explicit Changing(std::atomic<int>& count) : mCount(count) { mCount.fetch_add(1); }
+        ~Changing() { mCount.fetch_sub(1); }
+        Changing(const Changing&) = delete;
+        Changing& operator=(const Changing&) = delete;
+        std::atomic<int>& mCount;
+    };
 
     std::atomic<bool> mStop{false};
     std::atomic<bool> mWake{false};
@@ -105,6 +131,8 @@ private:
         detaches a queue: a detached queue is never touched again. */
     std::mutex mQueuesMutex;
     std::vector<ConvolutionEngineFDLThread*> mQueues;
+    /** Attaches and detaches waiting for mQueuesMutex or holding it. */
+    std::atomic<int> mChanging{0};
     /** Last: the thread starts once everything above is built. */
     std::thread mThread;
 };
@@ -178,12 +206,6 @@ void ConvolutionEngineFDLThread::WakeLockFree()
 {
     if (mWorker != nullptr)
         mWorker->WakeLockFree();
-}
-
-void ConvolutionEngineFDLThread::WakeLocked()
-{
-    if (mWorker != nullptr)
-        mWorker->WakeLocked();
 }
 
 void ConvolutionEngineFDLThread::CancelJobs()

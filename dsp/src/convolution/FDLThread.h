@@ -57,8 +57,6 @@ public:
         milliseconds, so a notification that races its going to sleep only
         delays the work a little. */
     void WakeLockFree();
-    /** Wakes the worker under its mutex. */
-    void WakeLocked();
 
     /** Raises the cancel counter and queues the marker that lowers it again:
         every job queued before the marker runs its cancel path. The caller
