@@ -14,9 +14,11 @@
 #include <atomic>
 #include <chrono>
 #include <complex>
+#include <memory>
 #include <condition_variable>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -330,14 +332,9 @@ TEST(ConvolutionEngine, OfflineRenderWaitsForJobsStillOnAWorker)
 TEST(ConvolutionEngine, FullQueueFreesTheRequest)
 {
     EngineImpulse impulse{EngineNoise(6000, 15, 0.3f), {}};
-    EngineGate gate;
-    ConvEngine engine;
-    // Many small partitions on one worker: more requests than queue slots.
-    engine.SetPlan(256, ToChannel(impulse.left), {}, {{64, 8, 0}, {128, 8, 0}, {256, 19, 0}}, gate.Callback());
-    engine.Prepare(64, 48000.0f);
-    ASSERT_GT(engine.GetRequestCount(), 10u);
     {
-        // The plan itself convolves correctly.
+        // The plan itself convolves correctly (before the held engine below
+        // holds the worker that every engine shares).
         ConvEngine plain;
         plain.SetPlan(256, ToChannel(impulse.left), {}, {{64, 8, 0}, {128, 8, 0}, {256, 19, 0}});
         plain.Prepare(64, 48000.0f);
@@ -346,6 +343,12 @@ TEST(ConvolutionEngine, FullQueueFreesTheRequest)
         const std::vector<Signal> got = RenderEngine(plain, x, {64}, true);
         ASSERT_LT(RelativeError(got[0], Convolve(x[0], impulse.left, x[0].size())), 1e-4);
     }
+    EngineGate gate;
+    ConvEngine engine;
+    // Many small partitions on one worker: more requests than queue slots.
+    engine.SetPlan(256, ToChannel(impulse.left), {}, {{64, 8, 0}, {128, 8, 0}, {256, 19, 0}}, gate.Callback());
+    engine.Prepare(64, 48000.0f);
+    ASSERT_GT(engine.GetRequestCount(), 10u);
 
     const std::vector<Signal> burst = {EngineNoise(64 * 60, 16)};
     RenderEngine(engine, burst, {64}, true, false);
@@ -361,4 +364,75 @@ TEST(ConvolutionEngine, FullQueueFreesTheRequest)
     std::fill(x[0].begin() + 3000, x[0].end(), 0.0f);
     const std::vector<Signal> got = RenderEngine(engine, x, {64}, true);
     EXPECT_LT(RelativeError(got[0], Convolve(x[0], impulse.left, x[0].size())), 1e-4);
+}
+
+// The engines of a process share their workers: one "ConvoEngine" thread per
+// worker index however many engines run. Engines rendering block by block at
+// once each equal the direct convolution of their own input, one of them
+// going away part-way changes nothing for the others, and the last one to go
+// joins the threads.
+TEST(ConvolutionEngine, EnginesShareTheWorkersOfTheProcess)
+{
+    const std::size_t before = threads::SettledCount();
+    constexpr std::size_t kEngines = 4;
+    constexpr std::size_t kLength = 48000;
+    constexpr std::size_t kTotal = kLength + 4000;
+    constexpr std::uint32_t kBlock = 256;
+    std::vector<EngineImpulse> impulses;
+    std::vector<std::vector<Signal>> inputs;
+    std::vector<std::unique_ptr<ConvEngine>> engines;
+    for (unsigned e = 0; e < kEngines; ++e)
+    {
+        impulses.push_back({EngineNoise(kLength, 40 + e, 0.3f), EngineNoise(kLength, 50 + e, 0.3f)});
+        std::vector<Signal> x = {EngineNoise(kTotal, 60 + e), EngineNoise(kTotal, 70 + e)};
+        for (Signal& channel : x)
+            std::fill(channel.begin() + 3000, channel.end(), 0.0f);
+        inputs.push_back(x);
+        engines.push_back(std::make_unique<ConvEngine>());
+        Configure(*engines.back(), impulses.back(), kBlock);
+        EXPECT_EQ(engines.back()->GetWorkerCount(), 2u);
+    }
+    EXPECT_EQ(threads::CountNamedWhenAt("ConvoEngine", 2), 2u);
+    EXPECT_EQ(threads::SettledCount(), before + 2);
+
+    // One block of each engine in turn; the last engine goes half-way.
+    std::vector<std::vector<Signal>> out(kEngines, std::vector<Signal>(2, Signal(kTotal, 0.0f)));
+    for (std::size_t position = 0; position < kTotal; position += kBlock)
+    {
+        if (position >= kTotal / 2)
+            engines[kEngines - 1].reset();
+        for (std::size_t e = 0; e < kEngines; ++e)
+        {
+            if (!engines[e])
+                continue;
+            float* in[2] = {inputs[e][0].data() + position, inputs[e][1].data() + position};
+            float* outs[2] = {out[e][0].data() + position, out[e][1].data() + position};
+            ProcessContext context;
+            context.inputs = in;
+            context.inputCount = 2;
+            context.outputs = outs;
+            context.outputCount = 2;
+            context.frameCount = static_cast<std::uint32_t>(std::min<std::size_t>(kBlock, kTotal - position));
+            engines[e]->mUseWorkers = true;
+            engines[e]->ControlPass(context);
+            engines[e]->AudioPass(context);
+        }
+        for (const auto& engine : engines)
+            if (engine)
+                WaitIdle(*engine);
+    }
+    EXPECT_EQ(threads::CountNamed("ConvoEngine"), 2u);
+    for (std::size_t e = 0; e + 1 < kEngines; ++e)
+    {
+        SCOPED_TRACE("engine " + std::to_string(e));
+        const std::vector<Signal> want = EngineReference(inputs[e], impulses[e], kTotal);
+        EXPECT_LT(RelativeError(out[e][0], want[0]), 1e-4);
+        EXPECT_LT(RelativeError(out[e][1], want[1]), 1e-4);
+    }
+
+    engines.resize(1);
+    EXPECT_EQ(threads::CountNamedWhenAt("ConvoEngine", 2), 2u);
+    engines.clear();
+    EXPECT_EQ(threads::CountNamedWhenAt("ConvoEngine", 0), 0u);
+    EXPECT_EQ(threads::SettledCount(), before);
 }

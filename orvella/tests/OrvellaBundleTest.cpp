@@ -3,6 +3,8 @@
 // cycles without leaks, and an installation in a read-only folder.
 
 #include "HostTools.h"
+#include "Preset/PresetData.h"
+#include "VST3/StateStream.h"
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ScratchFolder.h"
 #include "../../basictools/tests/Unprivileged.h"
@@ -167,42 +169,111 @@ TEST(OrvellaBundle, LoadAndUnloadCyclesLeaveNoThreadOrFileHandle)
     EXPECT_EQ(stages["after"].at("pluginThreads"), "0") << result.mOut;
 }
 
+namespace
+{
+/** A session's state for every held instance: the first factory preset, with
+    the master reverb switched to the convolution and playing a three-second
+    stereo impulse response (long enough for partitions of every size); empty
+    when sox is missing or the bank holds no preset. */
+std::string ConvolutionSessionState()
+{
+    if (!testsupport::HaveTool("sox"))
+        return {};
+    std::vector<std::filesystem::path> bank;
+    const std::string factory = kBundle + "/Contents/Resources/presets/Factory";
+    if (std::filesystem::is_directory(factory))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(factory))
+            if (entry.is_regular_file())
+                bank.push_back(entry.path());
+    if (bank.empty())
+        return {};
+    std::sort(bank.begin(), bank.end());
+    const std::string folder = testsupport::FreshScratchFolder("convolution-session");
+    // The reverb opens files of the user's sample folder only (RunHost's
+    // data folder).
+    const std::string samples = testsupport::ScratchRoot() + "/home/data/Quilvane/Samples/Impulses";
+    std::filesystem::create_directories(samples);
+    const std::string impulse = samples + "/hall.wav";
+    if (std::system(("sox -n -r 44100 -c 2 -b 32 -e floating-point " + ShellQuote(impulse) +
+                     " synth 3 whitenoise vol 0.2 fade q 0 3 2.5 2>/dev/null")
+                        .c_str()) != 0)
+        return {};
+    Quilvane::JuceQuilvaneLib::PresetData preset;
+    Quilvane::WrapperLib::StateStream::ReadFromArchiveText(preset, testsupport::ReadFileBytes(bank.front().string()));
+    preset.values["FX_Enable"] = 1.0f;
+    preset.values["MasterFX_Reverb_ModuleType"] = 1.0f; // "Convolution"
+    preset.values["MasterFX_Reverb_Bypass"] = 0.0f;
+    preset.values["MasterFX_Reverb_Wet"] = 0.5f;
+    // A stretch of 1 (of 0.1 to 2): the response keeps its three seconds.
+    preset.values["MasterFX_Reverb_ConvoReverb_Stretch"] = 0.9f / 1.9f;
+    preset.textValues["MasterFX_Reverb_ConvoReverb_ImpulseResponseFilePath"] = impulse;
+    const std::string state = folder + "/session.state";
+    std::ofstream(state, std::ios::binary) << Quilvane::WrapperLib::StateStream::ToArchiveText(preset);
+    return state;
+}
+} // namespace
+
 TEST(OrvellaBundle, InstancesShareTheRenderWorkersAndLoadersOfTheProcess)
 {
-    const Result result = RunHost("cycle " + ShellQuote(kBundle) + " 8 --hold");
-    ASSERT_EQ(result.mStatus, 0) << result.mOut;
-    // Before the first instance, and after each.
-    const std::vector<Fields> held = Records(result.mOut, "held");
-    ASSERT_EQ(held.size(), 9u) << result.mOut;
-    const auto threadsWith = [&held](std::size_t instances) { return std::stoi(held[instances].at("threads")); };
-    // The first instance brings the shared threads; each further one adds
-    // two at most.
-    for (std::size_t instances = 2; instances <= 8; ++instances)
-        EXPECT_LE(threadsWith(instances) - threadsWith(instances - 1), 2) << result.mOut;
-
-    const std::vector<Fields> totals = Records(result.mOut, "threads");
-    ASSERT_EQ(totals.size(), 1u) << result.mOut;
-    EXPECT_EQ(totals[0].at("instances"), "8");
-    const int total = std::stoi(totals[0].at("total"));
-    EXPECT_LE(total, 13 + 7 * 2) << result.mOut;
-    // Three render workers for the whole process, real-time where the system
-    // allows it; nothing else of the plug-in runs at a real-time policy.
-    int workers = 0;
-    int realtime = 0;
-    const std::vector<Fields> listed = Records(result.mOut, "thread");
-    EXPECT_EQ(static_cast<int>(listed.size()), total);
-    for (const Fields& thread : listed)
+    const std::string session = ConvolutionSessionState();
+    const struct
     {
-        const bool isRealtime = thread.at("policy") == "fifo" || thread.at("policy") == "rr";
-        realtime += isRealtime ? 1 : 0;
-        if (thread.at("name") == "Processing Thre")
-            ++workers;
-        else
-            EXPECT_FALSE(isRealtime) << thread.at("name");
+        const char* mName;
+        std::string mOptions;
+        /** "ConvoEngine" threads of the whole process. */
+        int mConvolutionWorkers;
+    } runs[] = {
+        {"fresh instances", "", 0},
+        {"a session of a factory preset with the convolution reverb playing", " --state-in-raw " + ShellQuote(session),
+         2},
+    };
+    for (const auto& run : runs)
+    {
+        SCOPED_TRACE(run.mName);
+        if (run.mConvolutionWorkers > 0 && session.empty())
+        {
+            ADD_FAILURE() << "no session state (sox and the factory bank are needed)";
+            continue;
+        }
+        const Result result = RunHost("cycle " + ShellQuote(kBundle) + " 8 --hold" + run.mOptions);
+        ASSERT_EQ(result.mStatus, 0) << result.mOut;
+        // Before the first instance, and after each.
+        const std::vector<Fields> held = Records(result.mOut, "held");
+        ASSERT_EQ(held.size(), 9u) << result.mOut;
+        const auto threadsWith = [&held](std::size_t instances) { return std::stoi(held[instances].at("threads")); };
+        // The first instance brings the shared threads; each further one adds
+        // two at most.
+        for (std::size_t instances = 2; instances <= 8; ++instances)
+            EXPECT_LE(threadsWith(instances) - threadsWith(instances - 1), 2) << result.mOut;
+
+        const std::vector<Fields> totals = Records(result.mOut, "threads");
+        ASSERT_EQ(totals.size(), 1u) << result.mOut;
+        EXPECT_EQ(totals[0].at("instances"), "8");
+        const int total = std::stoi(totals[0].at("total"));
+        EXPECT_LE(total, 13 + 7 * 2) << result.mOut;
+        // Three render workers for the whole process, real-time where the
+        // system allows it; nothing else of the plug-in runs at a real-time
+        // policy. The convolution's workers serve every instance too.
+        int workers = 0;
+        int realtime = 0;
+        int convolution = 0;
+        const std::vector<Fields> listed = Records(result.mOut, "thread");
+        EXPECT_EQ(static_cast<int>(listed.size()), total);
+        for (const Fields& thread : listed)
+        {
+            const bool isRealtime = thread.at("policy") == "fifo" || thread.at("policy") == "rr";
+            realtime += isRealtime ? 1 : 0;
+            convolution += thread.at("name") == "ConvoEngine" ? 1 : 0;
+            if (thread.at("name") == "Processing Thre")
+                ++workers;
+            else
+                EXPECT_FALSE(isRealtime) << thread.at("name");
+        }
+        EXPECT_EQ(workers, 3) << result.mOut;
+        EXPECT_EQ(convolution, run.mConvolutionWorkers) << result.mOut;
+        EXPECT_LE(realtime, 3);
+        EXPECT_EQ(std::stoi(totals[0].at("realtime")), realtime);
     }
-    EXPECT_EQ(workers, 3) << result.mOut;
-    EXPECT_LE(realtime, 3);
-    EXPECT_EQ(std::stoi(totals[0].at("realtime")), realtime);
 }
 
 TEST(OrvellaBundle, LoadsFromAReadOnlyFolder)

@@ -1009,7 +1009,48 @@ int Restore (const std::string& bundle)
     return lost > 0 ? 3 : 0;
 }
 
-int Cycle (const std::string& bundle, int count, bool hold)
+namespace {
+
+// An instance of a session: set up, restores `state` (a component chunk),
+// then stays active and plays a second at its own pace, a chord for half of it, as a
+// host playing a session does, so that what the state loads in the
+// background (samples, an impulse response) is loaded and running.
+void PlaySession (HostedPlugin& host, const std::string& state)
+{
+    juce::AudioPluginInstance& plugin = *host.instance;
+    constexpr double kRate = 44100.0;
+    constexpr int kBlock = 256;
+    plugin.prepareToPlay (kRate, kBlock);
+    LoadStateFrom (plugin, state, true);
+    const int channels = std::max (1, std::max (plugin.getTotalNumInputChannels (), plugin.getTotalNumOutputChannels ()));
+    juce::AudioBuffer<float> buffer (channels, kBlock);
+    juce::MidiBuffer midi;
+    const auto blockTime = std::chrono::duration<double> (kBlock / kRate);
+    const auto start = std::chrono::steady_clock::now ();
+    const auto release = start + std::chrono::milliseconds (500);
+    const auto end = start + std::chrono::seconds (1);
+    constexpr int kChord[] = {48, 55, 60, 64};
+    bool sounding = false;
+    for (auto now = start; now < end; now = std::chrono::steady_clock::now ())
+    {
+        midi.clear ();
+        if (!sounding && now < release)
+            for (const int key : kChord)
+                midi.addEvent (juce::MidiMessage::noteOn (1, key, static_cast<juce::uint8> (100)), 0);
+        else if (sounding && now >= release)
+            for (const int key : kChord)
+                midi.addEvent (juce::MidiMessage::noteOff (1, key), 0);
+        sounding = now < release;
+        buffer.clear ();
+        plugin.processBlock (buffer, midi);
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (0);
+        std::this_thread::sleep_for (blockTime);
+    }
+}
+
+} // namespace
+
+int Cycle (const std::string& bundle, int count, bool hold, const std::string& sessionState)
 {
     auto note = [] (ProcessCounts& during) {
         const ProcessCounts now = Counts ();
@@ -1017,10 +1058,18 @@ int Cycle (const std::string& bundle, int count, bool hold)
         during.fds = std::max (during.fds, now.fds);
         during.pluginThreads = std::max (during.pluginThreads, now.pluginThreads);
     };
-    auto make = [&bundle] {
+    auto make = [&bundle, &sessionState] {
         auto host = std::make_unique<HostedPlugin> (bundle, 44100.0, 256);
         host->Settle (44100.0, 256);
+        if (!sessionState.empty ())
+            PlaySession (*host, sessionState);
         return host;
+    };
+    // A session's instances are deactivated before they go, as a host does.
+    auto end = [&sessionState] (std::unique_ptr<HostedPlugin>& host) {
+        if (!sessionState.empty ())
+            host->instance->releaseResources ();
+        host.reset ();
     };
     PrintCounts ("initial", Counts ());
     make (); // the host's own one-time set-up (module cache, timers)
@@ -1044,13 +1093,16 @@ int Cycle (const std::string& bundle, int count, bool hold)
         for (size_t i = 0; i < all.names.size (); ++i)
             std::printf ("thread\tname=%s\tpolicy=%s\tpriority=%d\n", Clean (all.names[i]).c_str (),
                          PolicyName (all.policies[i]), all.priorities[i]);
+        for (auto& host : held)
+            end (host);
     }
     else
     {
         for (int i = 0; i < count; ++i)
         {
-            const auto host = make ();
+            auto host = make ();
             note (during);
+            end (host);
         }
     }
     const ProcessCounts after = CountsOnceBackTo (before);

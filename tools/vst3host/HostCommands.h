@@ -154,8 +154,10 @@ int Restore (const std::string& bundle);
 // process's thread and file-descriptor counts around the cycles. With
 // `hold`, the `count` instances live at once: each is made while the ones
 // before it are held, the process's resident memory is printed after each,
-// and all are terminated together.
-int Cycle (const std::string& bundle, int count, bool hold = false);
+// and all are terminated together. With `sessionState` (a component chunk),
+// each instance restores it and then stays active, playing, as in a session
+// (PlaySession), until it is terminated.
+int Cycle (const std::string& bundle, int count, bool hold = false, const std::string& sessionState = {});
 
 struct DragSpec
 {

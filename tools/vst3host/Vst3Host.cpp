@@ -42,9 +42,10 @@ void PrintUsage ()
                   "  state-save <bundle> <file> [--param id=value ...] [--raw]\n"
                   "  state-load <bundle> <file> [--raw]\n"
                   "  restore <bundle>\n"
-                  "  cycle <bundle> N [--hold]\n"
+                  "  cycle <bundle> N [--hold] [--state-in-raw f]\n"
                   "         (--hold: keeps the N instances alive at once and prints every thread of\n"
-                  "         the process with its scheduling policy)\n"
+                  "         the process with its scheduling policy; --state-in-raw: each instance\n"
+                  "         restores the component chunk f and stays active, playing, as in a session)\n"
                   "  editor <bundle> [--png file.png] [--wait S] [--reopen N] [--drag x0,y0,x1,y1[,hold] ...]\n"
                   "         [--right-click x,y ...] [--key Return|Escape|a ...] (in order with the drags)\n"
                   "         [--capture file.png ...] (after the drags, clicks and keys before it)\n"
@@ -284,14 +285,24 @@ int Run (const std::vector<std::string>& args)
         return Restore (bundle);
     if (command == "state-load" && (args.size () == 3 || (args.size () == 4 && args[3] == "--raw")))
         return LoadState (bundle, args[2], args.size () == 4);
-    if (command == "cycle" && (args.size () == 3 || (args.size () == 4 && args[3] == "--hold")))
+    if (command == "cycle" && args.size () >= 3)
     {
         const double count = ParseNumber (args[2], "cycle count");
-        const bool hold = args.size () == 4;
+        bool hold = false;
+        std::string sessionState;
+        for (size_t i = 3; i < args.size (); ++i)
+        {
+            if (args[i] == "--hold" && !hold)
+                hold = true;
+            else if (args[i] == "--state-in-raw" && sessionState.empty () && i + 1 < args.size () && !args[i + 1].empty ())
+                sessionState = args[++i];
+            else
+                throw std::invalid_argument ("unknown, repeated or incomplete cycle option: '" + args[i] + "'");
+        }
         // Held instances all live at once: fewer of them.
         if (count < 1 || count > (hold ? 64 : 100000))
             throw std::invalid_argument ("cycle count out of range");
-        return Cycle (bundle, static_cast<int> (count), hold);
+        return Cycle (bundle, static_cast<int> (count), hold, sessionState);
     }
     if (command == "state-save" && args.size () >= 3)
     {

@@ -22,6 +22,7 @@
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/LogLinesCapture.h"
 #include "../../basictools/tests/ScratchFolder.h"
+#include "../../basictools/tests/ThreadCounting.h"
 #include "stlutils.h"
 
 #include "public.sdk/source/common/memorystream.h"
@@ -220,6 +221,21 @@ TEST_F(PresetManagerCase, ASynchronousLoadSupersedesWaitingRequests)
     EXPECT_TRUE(WaitFor([&] { return LoaderSettled(); }));
     EXPECT_EQ(Value(kPresetCutoff), 0.375f);
     EXPECT_EQ(mManager->mCurrentPreset.name, "Now");
+}
+
+// The worker runs only while requests wait: once a load is over the loader
+// holds no thread, and the next request starts one again.
+TEST_F(PresetManagerCase, TheWorkerEndsWhenNothingWaitsAndTheNextRequestStartsOne)
+{
+    for (int round = 1; round <= 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        const float cutoff = static_cast<float>(round) / 16.0f;
+        mManager->RequestPresetLoad(Async(Write(Preset("Idle" + std::to_string(round), cutoff))));
+        EXPECT_TRUE(WaitFor([&] { return LoaderSettled() && Value(kPresetCutoff) == cutoff; }));
+        EXPECT_EQ(mManager->mCurrentPreset.name, "Idle" + std::to_string(round));
+        EXPECT_EQ(threads::CountNamedWhenAt("PresetLoader", 0), 0u);
+    }
 }
 
 TEST_F(PresetManagerCase, TerminateDuringALoadReturns)

@@ -100,8 +100,9 @@ void ConvolutionEngine::SetPlan(std::uint64_t headLength, Channel left, Channel 
 
 void ConvolutionEngine::StopWorkers()
 {
-    // Last to first; each destructor stops and joins its thread, then
-    // discards the jobs it still held.
+    // Last to first; each destructor detaches its queue from the shared
+    // worker (the last queue of a worker joins it), then discards the jobs
+    // it still held.
     while (!mWorkers.empty())
         mWorkers.pop_back();
 }
@@ -240,8 +241,10 @@ void ConvolutionEngine::ResetImpl(bool /*hard*/)
     {
         if (worker->IsRunning())
         {
+            // A reset may come from the audio thread (the master bus resets
+            // its effects there): the worker is woken without a lock.
             worker->CancelJobs();
-            worker->WakeLocked();
+            worker->WakeLockFree();
         }
         else
             worker->CancelQueuedJobsHere();

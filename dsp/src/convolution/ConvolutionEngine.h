@@ -1,7 +1,8 @@
 #pragma once
 // Zero-latency partitioned convolution: a directly convolved head, then
 // groups of equal partitions convolved in the frequency domain, each group's
-// FFT work done on a "ConvoEngine" worker thread or inline.
+// FFT work done on one of the "ConvoEngine" worker threads that the engines
+// of the process share, or inline.
 
 #include "convolution/ConvolutionHead.h"
 #include "convolution/FDLThread.h"
@@ -104,7 +105,7 @@ public:
     void SetPlan(std::uint64_t headLength, Channel left, Channel right, std::vector<Group> groups,
                  StartCallback startCallback = {});
 
-    /** Stops and frees the worker threads. */
+    /** Detaches from the shared workers and frees the job queues. */
     void StopWorkers();
     void Terminate() override;
     void PrepareImpl(std::uint32_t maxFrames, float sampleRate) override;
@@ -112,7 +113,7 @@ public:
     bool ControlPass(const ProcessContext& context) override;
     bool AudioPass(const ProcessContext& context) override;
 
-    /** Worker threads of the current preparation. */
+    /** Worker indices (job queues) of the current preparation. */
     std::size_t GetWorkerCount() const { return mWorkers.size(); }
     /** Requests of all groups. */
     std::size_t GetRequestCount() const { return mRequests.size(); }

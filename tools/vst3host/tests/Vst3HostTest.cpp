@@ -358,8 +358,9 @@ TEST (Vst3Host, HeldInstancesLiveAtOnceAndLeaveNothing)
     // Without the option no resident figures are printed.
     EXPECT_TRUE (Records (RunHost ("cycle " + ShellQuote (kBundle) + " 1").out, "held").empty ());
 
-    for (const std::string& args : {std::string (" 2 --keep"), std::string (" 65 --hold"), std::string (" 0 --hold"),
-                                    std::string (" 2 --hold --hold")})
+    for (const std::string& args :
+         {std::string (" 2 --keep"), std::string (" 65 --hold"), std::string (" 0 --hold"), std::string (" 2 --hold --hold"),
+          std::string (" 2 --hold --state-in-raw"), std::string (" 2 --state-in-raw a --state-in-raw b")})
         EXPECT_GT (RunHost ("cycle " + ShellQuote (kBundle) + args).status, 0) << args;
 }
 

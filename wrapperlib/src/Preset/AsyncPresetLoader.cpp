@@ -42,10 +42,16 @@ void AsyncPresetLoader::Load(const PresetToLoadInfo& request)
                 mQueue.pop_front();
             mQueue.push_back(Waiting{request, mGeneration.load()});
             mStopping = false;
-            if (!mWorker.joinable())
-                mWorker = std::thread([this] { Run(); });
+            if (!mWorkerActive)
+            {
+                // A worker that found nothing waiting has ended, but for
+                // clearing its marks: joining it does not wait.
+                if (mWorker.joinable())
+                    mWorker.join();
+                mWorker = std::thread([this, epoch = mWorkerEpoch] { Run(epoch); });
+                mWorkerActive = true;
+            }
         }
-        mWake.notify_all();
         return;
     }
     // A synchronous load: nothing that waits or runs is written after it.
@@ -92,8 +98,9 @@ void AsyncPresetLoader::Stop()
         mStopping = true;
         mQueue.clear();
         worker = std::move(mWorker);
+        mWorkerActive = false;
+        ++mWorkerEpoch;
     }
-    mWake.notify_all();
     if (worker.joinable())
     {
         mManager->WakeWaitingApply();
@@ -104,7 +111,7 @@ void AsyncPresetLoader::Stop()
     }
 }
 
-void AsyncPresetLoader::Run()
+void AsyncPresetLoader::Run(std::uint64_t epoch)
 {
     pthread_setname_np(pthread_self(), "PresetLoader");
     tWorkerOf = this;
@@ -113,10 +120,16 @@ void AsyncPresetLoader::Run()
     {
         Waiting next;
         {
-            std::unique_lock<std::mutex> lock(mQueueMutex);
-            mWake.wait(lock, [this] { return mStopping || !mQueue.empty(); });
-            if (mStopping)
+            std::lock_guard<std::mutex> lock(mQueueMutex);
+            if (epoch != mWorkerEpoch)
                 break;
+            if (mStopping || mQueue.empty())
+            {
+                // From here on only this thread's own marks are cleared: the
+                // next request may join it at once.
+                mWorkerActive = false;
+                break;
+            }
             next = mQueue.front();
             mQueue.pop_front();
             mRunningSlot = next.mRequest.mSlot;

@@ -1,7 +1,9 @@
 #pragma once
 // The wrapper's preset loader: asynchronous requests wait (at most ten, only
 // the newest of each slot) for a worker thread of its own, which reads,
-// checks and converts the preset and then has the manager apply it. A request
+// checks and converts the preset and then has the manager apply it. The
+// worker starts with a request and ends as soon as none waits, so an idle
+// instance holds no thread for its presets. A request
 // superseded by a newer one of its slot, or one still running when the loader
 // stops, is abandoned before its values are written, so the last complete
 // preset stays applied. Synchronous requests drop what waits and run on the
@@ -10,7 +12,6 @@
 #include "Preset/PresetLoader.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -50,16 +51,23 @@ private:
         std::uint64_t mGeneration = 0;
     };
 
-    void Run();
+    /** The worker's body: runs waiting requests, ends when none is left or
+        when the loader stopped after starting worker `epoch`. */
+    void Run(std::uint64_t epoch);
     /** Prepares and applies one request on the worker; the status to report. */
     std::int32_t Handle(const Waiting& waiting);
 
     PresetManager* mManager;
     mutable std::mutex mQueueMutex;
-    std::condition_variable mWake;
     std::deque<Waiting> mQueue;
     bool mStopping = false;
     std::thread mWorker;
+    /** Under mQueueMutex: the worker of mWorker runs requests (false once it
+        has found nothing waiting, or since the loader stopped it). */
+    bool mWorkerActive = false;
+    /** Under mQueueMutex: raised by every stop; a worker started before it
+        ends without taking another request. */
+    std::uint64_t mWorkerEpoch = 0;
     /** Raised by every synchronous load: requests of an older generation are abandoned. */
     std::atomic<std::uint64_t> mGeneration{0};
     std::atomic<bool> mBusy{false};
