@@ -135,7 +135,7 @@ SHORT_NAMES = [
     ("Retrig Behavior", "Retrigger"), ("Retrig", "Retrigger"), ("Reso", "Resonance"), ("Amt", "Amount"),
     ("Env", "Envelope"), ("Osc", "Oscillator"), ("Freq", "Frequency"), ("Vel", "Velocity"),
     ("Kbd", "Key"), ("Decay Time", "Decay"), ("Attack Time", "Attack"), ("Release Time", "Release"),
-    ("Sustain Level", "Sustain"), ("Delay Time", "Delay"), ("ADSR Sustain", "Sustain"),
+    ("Sustain Level", "Sustain"), ("Delay Time", "Delay"), ("ADSR Sustain", "Sustain"), ("Cntrl Src", "Control Source"),
 ]
 # A phrase of the table stays one word while the controls are grouped by
 # their labels' words.
