@@ -2,7 +2,8 @@
 """Writes the product's editor GUI from the contents' host parameters.
 
 Run from anywhere:  /usr/bin/python3 tools/gen_gui_xml.py
-(plain Python 3, no extra packages). It reads orvella/resources/Orvella.xml
+(Debian's Python 3 with its fontTools, which measures the texts in the
+editor's Inter font). It reads orvella/resources/Orvella.xml
 (written by tools/gen_contents_xml.py) and writes, under orvella/resources:
 
 * Orvella_gui.xml: the editor's entry file (the preset database's
@@ -14,15 +15,18 @@ Run from anywhere:  /usr/bin/python3 tools/gen_gui_xml.py
   browser's icons and the factory packs' pictures.
 
 The editor is one window of 1000 x 640 with a row of page tabs; every host
-parameter of the contents has a control on one page. A page is one section
-of the instrument; a section whose controls do not fit in its area is split
-into numbered sub-pages, and the sections that follow a type parameter (a
-synth part's engine, an insert slot's effect) show the controls of the type
-that parameter selects. Continuous parameters are horizontal bars, two-step
-switches toggle buttons, other lists comboboxes; each control has its name
-above it.
+parameter of the contents has a control on one page. A page's areas are made
+of titled sections, one per module, on a grid of 8 px; an area whose sections
+do not fit goes on in sub-pages named for what they hold, and the areas that
+follow a type parameter (a synth part's engine, an insert slot's effect) show
+the controls of the type that parameter selects. Continuous parameters are
+soft knobs with their value text and unit under them, on/off switches show
+their state's text, other lists are comboboxes; each control has its label,
+in musicians' whole words, above it. Every text is measured in the editor's
+font: one that does not fit stops the generator with its control's name.
 """
 
+import math
 import os
 import re
 import struct
@@ -38,10 +42,19 @@ MAIN_FILE = "gui_xml/Orvella_main.xml"
 WIDTH, HEIGHT = 1000, 640
 # The pages' area under the tabs.
 PAGE_Y, PAGE_H = 140, 460
-# One control: its name above it.
-CELL_W, CELL_H = 94, 36
-LABEL_H, CONTROL_H = 14, 17
-SUBTAB_H = 18
+# The pages' grid: every section and control sits on 8 px units of its page.
+GRID = 8
+# A control's cell: its label above it (LABEL_H), then a knob (a main one or a
+# secondary one) with its value text under it, or a switch or list of
+# CONTROL_H; a row of cells leaves one unit under it.
+LABEL_H, CONTROL_H, VALUE_H = 12, 20, 12
+MAIN_KNOB, KNOB = 48, 32
+LABEL_SIZE, VALUE_SIZE, TITLE_SIZE = 10, 9, 11
+# The widest cell a label or value text may take before the generator refuses
+# it, and the widest list.
+MAX_CELL_W, MAX_LIST_W = 192, 256
+SECTION_TITLE_H = 16
+TAB_ROW_H = 16
 
 COLOURS = {
     "panel": "FF2A2F36",
@@ -60,6 +73,81 @@ COLOURS = {
     "meter_clip": "FFE05A4A",
 }
 FONT = "Inter-Regular.ttf"
+# The installed file of that font (the build copies it into the bundle's
+# fonts under the name above): its advances measure every text.
+FONT_FILE = "/usr/share/fonts/opentype/inter/Inter-Regular.otf"
+
+
+class Metrics:
+    """Text widths in the editor's font, as the editor draws them: a text's
+    size is its font's point height, the em (a value text's, its height, the
+    ascent plus descent, is smaller: measured by the em it takes no less),
+    each character takes its glyph's advance rounded up to whole pixels at
+    the size it is drawn (the font has no kerning table the toolkit reads). A
+    text's width is the widest it takes at any of the resolutions, in the
+    editor's own pixels."""
+
+    def __init__(self, path=FONT_FILE):
+        from fontTools.ttLib import TTFont
+        with TTFont(path) as font:
+            self.cmap = font.getBestCmap()
+            self.advances = {name: advance for name, (advance, _) in font["hmtx"].metrics.items()}
+            self.units = font["head"].unitsPerEm
+        self.cache = {}
+
+    def width(self, text, size):
+        key = (text, size)
+        if key not in self.cache:
+            advances = [self.advances[self.cmap.get(ord(c), ".notdef")] for c in text]
+            self.cache[key] = max(sum(math.ceil(a * size * scale / self.units) for a in advances) / scale
+                                  for scale in (w / WIDTH for _, _, w, _ in RESOLUTIONS))
+        return self.cache[key]
+
+
+METRICS = Metrics()
+
+
+def fits(text, size, width, owner):
+    """Stops the generator when the text does not fit its place whole."""
+    needed = METRICS.width(text, size)
+    if needed > width:
+        raise SystemExit("%r of %s does not fit: %.1f px wide at %g px, its place %d px"
+                         % (text, owner, needed, size, width))
+
+
+def grid_up(pixels):
+    return int(-(-pixels // GRID) * GRID)
+
+
+# Musicians' words for the contents' names, whole words or phrases replaced
+# by whole words, the longer first; a section title carries the words its
+# controls share ("Amp Envelope", then "Attack").
+SHORT_NAMES = [
+    ("Key Tracking Amount", "Key Track"), ("Keyboard Tracking Amount", "Key Track"),
+    ("Keyboard Tracking", "Key Track"), ("Key Tracking Freq", "Key Track Base"), ("Key Tracking", "Key Track"),
+    ("KbdAmount", "Key Track"), ("Kbd Amount", "Key Track"), ("Kbd Tracking", "Key Track"),
+    ("Velocity Scale Amount", "Velocity Scale"), ("Velocity Time Amount", "Velocity Time"),
+    ("Keyboard Time Amount", "Key Time"), ("Keyboard Note", "Key Note"),
+    ("Min Attack With Delay", "Attack After Delay"),
+    ("High Pass Frequency", "Low Cut"), ("Low Pass Frequency", "High Cut"), ("HP Freq", "Low Cut"),
+    ("LP Freq", "High Cut"), ("High Pass", "Low Cut"), ("Low Pass", "High Cut"),
+    ("Cutoff Frequency", "Cutoff"), ("Dry/Wet", "Mix"), ("Time Multiplier", "Time Scale"),
+    ("Retrig Behavior", "Retrigger"), ("Retrig", "Retrigger"), ("Reso", "Resonance"), ("Amt", "Amount"),
+    ("Env", "Envelope"), ("Osc", "Oscillator"), ("Freq", "Frequency"), ("Vel", "Velocity"),
+    ("Kbd", "Key"), ("Decay Time", "Decay"), ("Attack Time", "Attack"), ("Release Time", "Release"),
+    ("Sustain Level", "Sustain"), ("Delay Time", "Delay"), ("ADSR Sustain", "Sustain"), ("Cntrl Src", "Control Source"),
+]
+# A phrase of the table stays one word while the controls are grouped by
+# their labels' words.
+BOUND = "\u00a0"
+SHORT_PATTERNS = [(re.compile(r"(?<!\S)%s(?!\S)" % re.escape(words)), whole.replace(" ", BOUND))
+                  for words, whole in SHORT_NAMES]
+
+
+def musicians_words(text, bound=False):
+    for pattern, whole in SHORT_PATTERNS:
+        text = pattern.sub(whole, text)
+    return text if bound else text.replace(BOUND, " ")
 
 
 def opaque_box(colour, opaque=True):
@@ -101,6 +189,8 @@ def read_params():
         params.append({"name": unescape(attributes["name"]),
                        "display": unescape(attributes.get("display_name", attributes["name"])),
                        "items": [unescape(item) for item in items],
+                       "unit": unescape(attributes.get("unit", "")),
+                       "range": (float(attributes.get("mapping-min", 0)), float(attributes.get("mapping-max", 1))),
                        "sent": attributes.get("transmittedtoprocessor", "1") != "0"})
     return params
 
@@ -120,6 +210,7 @@ def attrs(pairs):
 # The synth parts' unison detune controls, which their part's unison detune
 # enabler shows only while the chosen engine's unison is in (a note in their
 # place says so otherwise).
+UNISON_OFF = "Unison off"
 UNISON_DETUNE = re.compile(r"^Synth([12])_Engine_(VA3Osc|WTOsc|SampleGranularOsc)_Unison_Detune$")
 
 
@@ -345,36 +436,58 @@ class Writer:
             ("text-justify", justify if justify is not None else "l")]))
         return title
 
-    def control(self, depth, param, x, y, w, prefix):
-        """A labelled control of the parameter at (x, y)."""
-        self.label(depth, prefix + " " + param["display"] + " Label", x, y, w - 4, LABEL_H, param["short"])
+    def control(self, depth, param, x, y, prefix):
+        """A labelled control of the parameter in its cell at (x, y) (see
+        cell()): a knob with its value text under it, a switch showing its
+        state's text, or a list showing the named step."""
+        kind, width, height = cell(param)
+        self.label(depth, prefix + " " + param["display"] + " Label", x, y, width, LABEL_H, param["short"],
+                   LABEL_SIZE)
         title = self.unique(param["display"])
         cy = y + LABEL_H
-        if len(param["items"]) == 2 and param["items"][0] in ("Off", "Disabled", "No"):
+        if kind == "switch":
             self.add(depth, "<buttoncontrolled%s/>" % attrs([
-                ("title", title), ("x", x), ("y", cy), ("w", 44), ("h", CONTROL_H), ("param", param["name"]),
-                ("text", param["items"][1] if param["items"][1] != "On" else "On"), ("text-font", FONT),
-                ("text-fontsize", 10), ("text-color", COLOURS["text_dim"]), ("text-color-active", COLOURS["text"]),
-                ("bg-color", COLOURS["track"]), ("bg-active-color", COLOURS["tab_on"])]))
-        elif param["items"]:
+                ("title", title), ("x", x), ("y", cy), ("w", width), ("h", CONTROL_H), ("param", param["name"]),
+                ("text", param["items"][0]), ("text-active", param["items"][1]), ("text-font", FONT),
+                ("text-fontsize", VALUE_SIZE), ("text-color", COLOURS["text_dim"]),
+                ("text-color-active", COLOURS["text"]), ("bg-color", COLOURS["track"]),
+                ("bg-active-color", COLOURS["tab_on"]), ("rounded-corners-size", 3)]))
+        elif kind == "list":
             self.add(depth, "<combobox%s/>" % attrs([
-                ("title", title), ("x", x), ("y", cy), ("w", w - 6), ("h", CONTROL_H), ("param", param["name"]),
-                ("header-name", param["display"]), ("text-font", FONT), ("text-fontsize", 10),
+                ("title", title), ("x", x), ("y", cy), ("w", width), ("h", CONTROL_H), ("param", param["name"]),
+                ("header-name", param["display"]), ("text-font", FONT), ("text-fontsize", VALUE_SIZE),
                 ("text-color", COLOURS["text"]), ("bg-color", COLOURS["track"])]))
         else:
-            if param["name"] in MOD_DESTINATION_OF:
-                self.mod_destination_bar(depth, param["name"], title, x, cy + 3, w - 10, CONTROL_H - 6)
-            else:
-                self.add(depth, "<knob%s/>" % attrs([
-                    ("title", title), ("x", x), ("y", cy + 3), ("w", w - 10), ("h", CONTROL_H - 6),
-                    ("param", param["name"]), ("style", "kHorizontalBar"), ("bg-color", COLOURS["track"]),
-                    ("fg-color", COLOURS["accent"])]))
+            size = MAIN_KNOB if kind == "main" else KNOB
+            kx = x + (width - size) // 2
+            self.knob(depth, param["name"], title, kx, cy, size)
+            self.add(depth, "<paramtext%s/>" % attrs([
+                ("title", self.unique(title + " Value")), ("x", x), ("y", cy + size), ("w", width),
+                ("h", VALUE_H), ("param", param["name"]), ("unit", "true"), ("text-font", FONT),
+                ("font-size", VALUE_SIZE), ("text-color", COLOURS["text"])]))
             detune = UNISON_DETUNE.match(param["name"])
             if detune:
-                off = self.label(depth, title + " Off", x, cy, w - 10, CONTROL_H, "Unison off", size=9)
+                off = self.label(depth, title + " Off", x, cy, width, size, UNISON_OFF, VALUE_SIZE, justify="c")
                 self.unison_detune.append((int(detune.group(1)), title, off))
         self.bound.add(param["name"])
         return title
+
+    def knob(self, depth, name, title, x, y, size):
+        """A soft knob of the parameter; a modulation destination's shows and
+        edits the chosen source's amount on its ring."""
+        look = [("title", title), ("x", x), ("y", y), ("w", size), ("h", size), ("param", name),
+                ("radius", 0.9), ("ring-thickness", 0.3), ("bg-color", COLOURS["track"]),
+                ("fg-color", COLOURS["accent"]), ("center-color", COLOURS["panel_dark"])]
+        if name not in MOD_DESTINATION_OF:
+            self.add(depth, "<softknob%s/>" % attrs(look))
+            return
+        destination = MOD_DESTINATION_OF[name]
+        self.add(depth, "<softknob%s>" % attrs(look + [
+            ("type", "modulation"), ("mod-color", COLOURS["modulation"]),
+            ("tooltip", "Choose a modulation source to set its amount here")]))
+        self.mod_params(depth + 1, destination)
+        self.add(depth, "</softknob>")
+        self.mod_destinations.setdefault(destination, []).append(title)
 
     def mod_destination_bar(self, depth, name, title, x, y, w, h, vertical=False):
         """A bar that is a modulation destination: while a source is chosen it
@@ -384,14 +497,17 @@ class Writer:
             ("title", title), ("x", x), ("y", y), ("w", w), ("h", h), ("param", name), ("type", "modulation"),
             ("horizontal", 0 if vertical else 1), ("bg-color", COLOURS["track"]), ("fg-color", COLOURS["accent"]),
             ("mod-color", COLOURS["modulation"]), ("tooltip", "Choose a modulation source to set its amount here")]))
-        self.add(depth + 1, '<multiple_params%s/>' % attrs([("param", mod_amount(0, destination)),
-                                                            ("title", "mod-amount")]))
-        # The chosen source's on/off switch of this destination: a source that
-        # is switched off shows as inactive.
-        self.add(depth + 1, '<multiple_params%s/>' % attrs([("param", mod_activated(0, destination)),
-                                                            ("title", "mod-activated")]))
+        self.mod_params(depth + 1, destination)
         self.add(depth, "</softbar>")
         self.mod_destinations.setdefault(destination, []).append(title)
+
+    def mod_params(self, depth, destination):
+        """A destination's amount of the chosen source, and that source's
+        on/off switch of it: a source that is switched off shows as inactive."""
+        self.add(depth, '<multiple_params%s/>' % attrs([("param", mod_amount(0, destination)),
+                                                        ("title", "mod-amount")]))
+        self.add(depth, '<multiple_params%s/>' % attrs([("param", mod_activated(0, destination)),
+                                                        ("title", "mod-activated")]))
 
     def tab_buttons(self, depth, prefix, texts, x, y, w, h, size=10):
         """A row of page buttons; their names."""
@@ -419,30 +535,79 @@ class Writer:
         lines.append("</tabbed_group>")
         self.actions += lines
 
-    def grid(self, depth, prefix, params, x, y, w, h, select=None):
-        """The controls in the area, in numbered sub-pages when they do not fit."""
-        columns = max(1, w // CELL_W)
-        rows = max(1, h // CELL_H)
-        per_page = columns * rows
-        if len(params) <= per_page:
-            for i, param in enumerate(params):
-                self.control(depth, param, x + (i % columns) * CELL_W, y + (i // columns) * CELL_H, CELL_W, prefix)
+    def grid(self, depth, prefix, params, x, y, w, h, title=None):
+        """The controls in the area as titled sections, one per module (the
+        controls whose labels begin with the same words, which become the
+        section's title); when they do not all fit, sub-pages named for the
+        sections they hold."""
+        sections = modules(params, title or "Main")
+        pages = pack_sections(sections, w, h)
+        if len(pages) == 1:
+            self.sections(depth, prefix, pages[0], x, y)
             return
-        rows = max(1, (h - SUBTAB_H - 2) // CELL_H)
-        per_page = columns * rows
-        chunks = [params[i:i + per_page] for i in range(0, len(params), per_page)]
-        buttons = self.tab_buttons(depth, prefix + " Pages", [str(i + 1) for i in range(len(chunks))], x, y, w,
-                                   SUBTAB_H - 2)
-        pages = []
-        for n, chunk in enumerate(chunks):
+        # The tabs take rows of their own above the pages.
+        tabs_h = TAB_ROW_H
+        while True:
+            pages = pack_sections(sections, w, h - tabs_h)
+            # A page is named for the first section that begins on it, a page
+            # that only goes on with one for it and what follows.
+            texts, begun = [], set()
+            for placed in pages:
+                starting = [s[2] for s in placed if s[2] not in begun]
+                text = starting[0] if starting else placed[0][2] + " More"
+                n = 2
+                while text in texts:
+                    text = "%s %d" % (text.rsplit(" More", 1)[0] + " More", n)
+                    n += 1
+                texts.append(text)
+                begun.update(s[2] for s in placed)
+            places, needed = tab_places(texts, w, prefix)
+            if needed <= tabs_h:
+                break
+            tabs_h = needed
+        buttons = self.page_tabs(depth, prefix + " Pages", texts, places, x, y)
+        names = []
+        for n, placed in enumerate(pages):
             page = self.unique(prefix + " Page " + str(n + 1))
-            pages.append(page)
+            names.append(page)
             self.add(depth, "<smartcomponent%s>" % attrs([
-                ("title", page), ("x", x), ("y", y + SUBTAB_H), ("w", w), ("h", h - SUBTAB_H)]))
-            for i, param in enumerate(chunk):
-                self.control(depth + 1, param, (i % columns) * CELL_W, (i // columns) * CELL_H, CELL_W, prefix)
+                ("title", page), ("x", x), ("y", y + tabs_h), ("w", w), ("h", h - tabs_h)]))
+            self.sections(depth + 1, prefix, placed, 0, 0)
             self.add(depth, "</smartcomponent>")
-        self.tabbed_group(prefix + " Pages", buttons, pages)
+        self.tabbed_group(prefix + " Pages", buttons, names)
+
+    def page_tabs(self, depth, prefix, texts, places, x, y):
+        """The sub-page buttons at their places (see tab_places); their names."""
+        names = []
+        for i, (text, (tx, ty, tw)) in enumerate(zip(texts, places)):
+            name = self.unique(prefix + " Tab " + str(i + 1))
+            self.add(depth, "<button%s/>" % attrs([
+                ("title", name), ("x", x + tx), ("y", y + ty), ("w", tw), ("h", TAB_ROW_H - 2), ("text", text),
+                ("text-font", FONT), ("text-fontsize", VALUE_SIZE), ("text-color", COLOURS["text_dim"]),
+                ("text-color-active", COLOURS["text"]), ("bg-color", COLOURS["tab"]),
+                ("bg-active-color", COLOURS["tab_on"]), ("rounded-corners-size", 3)]))
+            names.append(name)
+        return names
+
+    def sections(self, depth, prefix, placed, x, y):
+        """Placed sections (see pack_sections): each a titled frame holding its
+        rows of controls."""
+        for sx, sy, title, sw, sh, rows in placed:
+            name = self.unique("%s %s Section" % (prefix, title))
+            self.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", x + sx), ("y", y + sy), ("w", sw),
+                                                        ("h", sh)]))
+            self.panel(depth + 1, name, 0, 0, sw, sh)
+            fits(title, TITLE_SIZE, sw - 2 * GRID, "the section of " + prefix)
+            self.label(depth + 1, name + " Title", GRID, 2, sw - 2 * GRID, SECTION_TITLE_H - 2, title, TITLE_SIZE,
+                       "text")
+            cy = SECTION_TITLE_H
+            for row in rows:
+                cx = GRID
+                for param in row:
+                    self.control(depth + 1, param, cx, cy, prefix)
+                    cx += cell(param)[1] + GRID
+                cy += row_height(row)
+            self.add(depth, "</smartcomponent>")
 
     def typed(self, depth, prefix, type_param, variants, x, y, w, h):
         """One page per value of the type parameter, each with its controls."""
@@ -452,7 +617,7 @@ class Writer:
             pages.append(page)
             self.add(depth, "<smartcomponent%s>" % attrs([("title", page), ("x", x), ("y", y), ("w", w), ("h", h)]))
             if params:
-                self.grid(depth + 1, page, params, 0, 0, w, h)
+                self.grid(depth + 1, page, params, 0, 0, w, h, text)
             else:
                 self.label(depth + 1, page + " Empty", 0, 0, w, 20, text + ": nothing to set", 11)
             self.add(depth, "</smartcomponent>")
@@ -469,6 +634,181 @@ class Writer:
             ("bg-color", COLOURS[colour]), ("border-color", COLOURS["panel_dark"]), ("border-thickness", 1),
             ("rounded-corners-size", 4)] + opaque_box(colour, opaque)))
         return title
+
+
+# The controls drawn large: a section's main values.
+MAIN_VALUES = {"Cutoff", "Resonance", "Volume", "Mix", "Drive", "Level"}
+
+
+def is_switch(param):
+    return len(param["items"]) == 2 and param["items"][0] in ("Off", "Disabled", "No")
+
+
+def value_texts(param):
+    """The widest texts a continuous value shows: the host's number (four
+    digits at most: three decimals under 1, two under 10, one under 100) at
+    the ends of its range and where its digits are most, with its unit."""
+    low, high = min(param["range"]), max(param["range"])
+    numbers = [low, high] + [v for v in (-0.999, -9.99, -99.9, 0.999, 9.99, 99.9) if low <= v <= high]
+    texts = []
+    for v in numbers:
+        magnitude = abs(v)
+        decimals = 0 if magnitude >= 100 else 1 if magnitude >= 10 else 2 if magnitude >= 1 else 3
+        text = "%.*f" % (decimals, v)
+        texts.append(text + (" " + param["unit"] if param["unit"] else ""))
+    return texts
+
+
+def cell(param):
+    """A control's kind ("main", "knob", "switch" or "list") and its cell's
+    width and height in whole grid units (without the unit it leaves to the
+    next cell and row). The label and every text the control shows fit the
+    cell whole; a label or text too wide for the widest cell stops the
+    generator with its control's name."""
+    owner = "the control of " + param["name"]
+    label = METRICS.width(param["short"], LABEL_SIZE) + 2
+    if label > MAX_CELL_W:
+        fits(param["short"], LABEL_SIZE, MAX_CELL_W - 2, owner)
+    if is_switch(param):
+        text = max(METRICS.width(t, VALUE_SIZE) for t in param["items"]) + 12
+        fits_cell = max(label, text, 48)
+        kind, height = "switch", LABEL_H + CONTROL_H
+    elif param["items"]:
+        widest = max(param["items"], key=lambda t: METRICS.width(t, VALUE_SIZE))
+        fits(widest, VALUE_SIZE, MAX_LIST_W - 28, owner)
+        fits_cell = max(label, METRICS.width(widest, VALUE_SIZE) + 28, 80)
+        kind, height = "list", LABEL_H + CONTROL_H
+    else:
+        kind = "main" if param["short"] in MAIN_VALUES and not param.get("small") else "knob"
+        size = MAIN_KNOB if kind == "main" else KNOB
+        widest = max(value_texts(param), key=lambda t: METRICS.width(t, VALUE_SIZE))
+        fits(widest, VALUE_SIZE, MAX_CELL_W - 2, owner)
+        fits_cell = max(label, METRICS.width(widest, VALUE_SIZE) + 2, size + 16)
+        if UNISON_DETUNE.match(param["name"]):
+            fits_cell = max(fits_cell, METRICS.width(UNISON_OFF, VALUE_SIZE) + 2)
+        height = LABEL_H + size + VALUE_H
+    return kind, grid_up(fits_cell), height
+
+
+def row_height(row):
+    return grid_up(max(cell(p)[2] for p in row) + GRID)
+
+
+KIND_ORDER = {"main": 0, "knob": 1, "list": 2, "switch": 3}
+
+
+def layout_rows(params, width, owner):
+    """The section's cells in rows of the width: main knobs first, then the
+    other knobs, the lists and the switches, each kind in its order."""
+    cells = sorted(params, key=lambda p: KIND_ORDER[cell(p)[0]])
+    rows, row, used = [], [], GRID
+    for p in cells:
+        step = cell(p)[1] + GRID
+        if step + GRID > width:
+            raise SystemExit("the control of %s (%r) is wider than %s" % (p["name"], p["short"], owner))
+        if row and used + step > width:
+            rows.append(row)
+            row, used = [], GRID
+        row.append(p)
+        used += step
+    if row:
+        rows.append(row)
+    return rows
+
+
+def modules(params, title):
+    """The controls' modules: the controls whose labels begin with the same
+    words (at least three of them) make a section titled with those words,
+    the others a section of the given title; their labels keep the rest."""
+    out = []
+
+    def split(items, general, parent=""):
+        buckets = {}
+        for p, words in items:
+            buckets.setdefault(words[0] if len(words) > 1 else None, []).append((p, words))
+        rest = []
+        groups = []
+        for key, bucket in buckets.items():
+            # A part's or layer's letter or number stays with its name.
+            if key is None or len(bucket) < (2 if len(key) <= 2 else 3):
+                rest += bucket
+                continue
+            common = 0
+            while all(len(w) > common + 1 and w[common] == bucket[0][1][common] for _, w in bucket):
+                common += 1
+            heading = " ".join([parent] + bucket[0][1][:common]).strip()
+            groups.append((heading, [(p, w[common:]) for p, w in bucket]))
+        if rest:
+            out.append((general, rest))
+        for heading, bucket in groups:
+            if len(bucket) > 24 or any(len(w) > 1 and (w[0].isdigit() or w[0] in ("A", "B")) for _, w in bucket):
+                split(bucket, heading, heading)
+            else:
+                out.append((heading, bucket))
+
+    split([(p, musicians_words(p["short"], bound=True).split(" ")) for p in params], title)
+    sections = []
+    for heading, items in out:
+        for p, words in items:
+            p["short"] = " ".join(words).replace(BOUND, " ")
+        sections.append((heading.replace(BOUND, " "), [p for p, _ in items]))
+    return sections
+
+
+def pack_sections(sections, width, height, fill=False):
+    """The sections on pages of the area: each as wide as its controls need
+    (the area's width when they take more than a row), side by side while
+    they fit, in shelves from the top; a section taller than a page goes on
+    in the next. The pages' placed sections: (x, y, title, w, h, rows)."""
+    pages = [[]]
+    x = y = shelf = 0
+    for title, params in sections:
+        rows = layout_rows(params, width, "its place")
+        sw = width if len(rows) > 1 else min(width, GRID + sum(cell(p)[1] + GRID for p in rows[0]))
+        fits(title, TITLE_SIZE, sw - 2 * GRID, "a section")
+        while rows:
+            take, sh = 0, SECTION_TITLE_H
+            while take < len(rows) and sh + row_height(rows[take]) <= height:
+                sh += row_height(rows[take])
+                take += 1
+            if take == 0:
+                raise SystemExit("a row of the section %r is taller than its place" % title)
+            if x + sw > width:
+                x, y, shelf = 0, y + shelf, 0
+            if y + sh > height:
+                pages.append([])
+                x = y = shelf = 0
+            pages[-1].append([x, y, title, sw, sh, rows[:take]])
+            rows = rows[take:]
+            x += sw + GRID
+            shelf = max(shelf, sh + GRID)
+    # A shelf's sections share its height (with fill, the area's width too).
+    for placed in pages:
+        for section in placed:
+            section[4] = max(s[4] for s in placed if s[1] == section[1])
+        if fill:
+            for y in {s[1] for s in placed}:
+                shelf = [s for s in placed if s[1] == y]
+                spare = (width - sum(s[3] for s in shelf) - GRID * (len(shelf) - 1)) // len(shelf) // GRID * GRID
+                for i, section in enumerate(shelf):
+                    section[0] += i * spare
+                    section[3] = width - section[0] if i + 1 == len(shelf) else section[3] + spare
+    return [p for p in pages if p]
+
+
+def tab_places(texts, width, owner):
+    """Sub-page buttons each as wide as its name, in rows of the width: their
+    places (x, y, w) and the height they take."""
+    places, x, y = [], 0, 0
+    for text in texts:
+        tw = grid_up(METRICS.width(text, VALUE_SIZE) + 10)
+        if tw > width:
+            fits(text, VALUE_SIZE, width - 10, "a sub-page button of " + owner)
+        if x + tw > width:
+            x, y = 0, y + TAB_ROW_H
+        places.append((x, y, tw - 2))
+        x += tw
+    return places, y + TAB_ROW_H
 
 
 def short_names(params, prefix_words):
@@ -502,11 +842,71 @@ def take(params, pattern, used):
 
 
 def section(w, depth, prefix, params, x, y, width, height, title=None):
-    if title:
-        w.label(depth, prefix + " Title", x, y, width, 16, title, 11, "text")
-        y += 18
-        height -= 18
-    w.grid(depth, prefix, params, x, y, width, height)
+    w.grid(depth, prefix, params, x, y, width, height, title)
+
+
+# The Mix page's upper sections, with their faders: at least this high.
+MIX_TOP_H = 296
+FADER_W = 56
+
+
+def source_title(source):
+    """A modulation source's section title: its contents name's words."""
+    return {"LFO1": "LFO 1", "LFO2": "LFO 2", "Random1": "Random 1", "Random2": "Random 2", "Velo": "Velocity",
+            "AT": "Aftertouch", "MW": "Mod Wheel", "KBD": "Keyboard", "Humanise": "Humanize",
+            "Glider": "Glide"}.get(source, source)
+
+
+# The height of an insert slot's own section, above its effect's.
+SLOT_H = 136
+
+
+def mixer_rows(knobs, title):
+    return layout_rows(knobs, 4 * 72, title) if knobs else []
+
+
+def mixer_width(faders, knobs, title):
+    """The width of a section of the faders and knobs (see mixer_section)."""
+    knobs_w = max([GRID + sum(cell(p)[1] + GRID for p in row) for row in mixer_rows(knobs, title)] or [0])
+    return GRID + len(faders) * (FADER_W + GRID) + knobs_w
+
+
+def mixer_section(w, depth, title, faders, knobs, by_name, used, x, y, width, height):
+    """A titled section of level faders (their name above, their value text
+    under them) and knobs beside them."""
+    rows = mixer_rows(knobs, title)
+    name = w.unique("Mix %s Section" % title)
+    w.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", x), ("y", y), ("w", width), ("h", height)]))
+    w.panel(depth + 1, name, 0, 0, width, height)
+    w.label(depth + 1, name + " Title", GRID, 2, width - 2 * GRID, SECTION_TITLE_H - 2, title, TITLE_SIZE, "text")
+    fader_h = height - SECTION_TITLE_H - LABEL_H - VALUE_H - 2 * GRID
+    for i, (pname, fader, text) in enumerate(faders):
+        fx = GRID + i * (FADER_W + GRID)
+        fits(text, LABEL_SIZE, FADER_W, "the fader of " + pname)
+        w.label(depth + 1, fader + " Name", fx, SECTION_TITLE_H, FADER_W, LABEL_H, text, LABEL_SIZE, "text", "c")
+        top = SECTION_TITLE_H + LABEL_H + GRID // 2
+        # A layer's volume after its inserts and a master effect's mix are
+        # destinations: their faders are destination bars.
+        w.mod_destination_bar(depth + 1, pname, fader, fx + (FADER_W - 32) // 2, top, 32, fader_h, vertical=True)
+        w.names.add(fader)
+        w.bound.add(pname)
+        w.add(depth + 1, "<paramtext%s/>" % attrs([
+            ("title", w.unique(fader + " Value")), ("x", fx), ("y", top + fader_h + GRID // 2), ("w", FADER_W),
+            ("h", VALUE_H), ("param", pname), ("unit", "true"), ("text-font", FONT), ("font-size", VALUE_SIZE),
+            ("text-color", COLOURS["text"])]))
+        for t in value_texts(by_name[pname]):
+            fits(t, VALUE_SIZE, FADER_W, "the fader of " + pname)
+        # The master effects' mixes stay on their own page as well.
+        if not pname.startswith("MasterFX_"):
+            used.add(pname)
+    cy = SECTION_TITLE_H
+    for row in rows:
+        cx = GRID + len(faders) * (FADER_W + GRID)
+        for p in row:
+            w.control(depth + 1, p, cx, cy, "Mix")
+            cx += cell(p)[1] + GRID
+        cy += row_height(row)
+    w.add(depth, "</smartcomponent>")
 
 
 def part_panel(w, depth, name, part, params, used, width, height):
@@ -545,22 +945,25 @@ def part_panel(w, depth, name, part, params, used, width, height):
                 ("text-color", COLOURS["text"]), ("bg-color", COLOURS["track"])]))
             w.bound.add(p["name"])
             x += 126
-    body_y, body_h = 26, height - 28
+    body_y, body_h = 3 * GRID, height - 3 * GRID
+    # A part's place is small: its knobs are all of the secondary size.
+    for p in params:
+        p["small"] = True
     if part.get("type"):
         prefix = part["prefix"]
         common = take(params, "^%s_(?!Engine_(VA3Osc|WTOsc|SampleGranularOsc|HarmonicOsc)_)" % prefix, used)
         buttons = w.tab_buttons(depth + 1, name + " Sections", ["Engine", "Oscillator"], x + 6, 3, 160, 18)
         common_page = w.unique(name + " Engine Page")
         w.add(depth + 1, "<smartcomponent%s>" % attrs([
-            ("title", common_page), ("x", 4), ("y", body_y), ("w", width - 8), ("h", body_h)]))
-        w.grid(depth + 2, common_page, common, 0, 0, width - 8, body_h)
+            ("title", common_page), ("x", 0), ("y", body_y), ("w", width), ("h", body_h)]))
+        w.grid(depth + 2, common_page, common, 0, 0, width, body_h, part["title"])
         w.add(depth + 1, "</smartcomponent>")
         osc_page = w.unique(name + " Oscillator Page")
         w.add(depth + 1, "<smartcomponent%s>" % attrs([
-            ("title", osc_page), ("x", 4), ("y", body_y), ("w", width - 8), ("h", body_h)]))
+            ("title", osc_page), ("x", 0), ("y", body_y), ("w", width), ("h", body_h)]))
         variants = [(text, take(params, "^%s_Engine_%s_" % (prefix, osc), used) if osc else [])
                     for text, osc in SYNTH_TYPES]
-        w.typed(depth + 2, osc_page, part["type"], variants, 0, 0, width - 8, body_h)
+        w.typed(depth + 2, osc_page, part["type"], variants, 0, 0, width, body_h)
         w.add(depth + 1, "</smartcomponent>")
         w.tabbed_group(name + " Sections", buttons, [common_page, osc_page])
     else:
@@ -569,9 +972,9 @@ def part_panel(w, depth, name, part, params, used, width, height):
             ("title", w.unique(name + " Icons")), ("x", width - 80), ("y", 3), ("w", 74), ("h", 20),
             ("param", part["path"]), ("icon-max-size", 18), ("icon-min-padding", 2), ("text-color", COLOURS["text"]),
             ("border-color", COLOURS["text_dim"]), ("border-thickness", 1)]))
-        kbd_y = height - KBD_H - 3
-        w.grid(depth + 1, name + " Controls", rest, 4, body_y, width - 8, kbd_y - body_y - 2)
-        keyboard_range(w, depth + 1, name + " Keyboard Range", part["prefix"], 4, kbd_y, width - 8, KBD_H)
+        kbd_y = height - KBD_H - GRID
+        w.grid(depth + 1, name + " Controls", rest, 0, body_y, width, kbd_y - body_y - GRID, part["title"])
+        keyboard_range(w, depth + 1, name + " Keyboard Range", part["prefix"], GRID, kbd_y, width - 2 * GRID, KBD_H)
     w.add(depth, "</smartcomponent>")
 
 
@@ -599,7 +1002,7 @@ def output_meters(w, depth, x, y):
 # source button of the Modulation page shows its amounts on the destination
 # bars of every page, where a drag sets them.
 def modulation_source_choice(w, depth, x, y):
-    w.label(depth, "Modulation Source Label", x, y, 200, 14, "Modulation source (drag a bar to set)", 10)
+    w.label(depth, "Modulation Source Label", x, y, 200, 14, "Modulation source (drag a control to set)", 10)
     w.add(depth, "<combobox%s/>" % attrs([
         ("title", w.unique("Modulation Source")), ("x", x), ("y", y + 16), ("w", 200), ("h", 20),
         ("param", MOD_SOURCE_PARAM), ("header-name", read_display_name(MOD_SOURCE_PARAM)), ("text-font", FONT),
@@ -608,14 +1011,15 @@ def modulation_source_choice(w, depth, x, y):
 
 def modulation_source_buttons(w, depth, x, y, width, height):
     texts = read_source_names()
-    per_row = (len(texts) + 1) // 2
+    per_row = (len(texts) + 2) // 3
     step = width // per_row
-    w.label(depth, "Modulation Assign Label", x, y - 2, width, 12, "Modulate with", 9)
+    w.label(depth, "Modulation Assign Label", x, y, width, 12, "Modulate with", 9)
     for i, text in enumerate(texts):
         title = w.unique("Modulation Source Button %d" % (i + 1))
+        fits(text, 9, step - GRID, title)
         w.add(depth, "<buttoncontrolled%s/>" % attrs([
-            ("title", title), ("x", x + (i % per_row) * step), ("y", y + 12 + (i // per_row) * 24),
-            ("w", step - 3), ("h", 20), ("param", MOD_SOURCE_PARAM), ("text", text), ("text-font", FONT),
+            ("title", title), ("x", x + (i % per_row) * step), ("y", y + 16 + (i // per_row) * 24),
+            ("w", step - 4), ("h", 20), ("param", MOD_SOURCE_PARAM), ("text", text), ("text-font", FONT),
             ("text-fontsize", 9), ("text-color", COLOURS["text_dim"]), ("text-color-active", COLOURS["text"]),
             ("bg-color", COLOURS["tab"]), ("bg-active-color", COLOURS["modulation"]), ("rounded-corners-size", 3)]))
         w.mod_source_titles.append(title)
@@ -718,36 +1122,41 @@ def generate(params):
     def end_page():
         w.add(3, "</smartcomponent>")
 
-    # Mix: the layer faders and the master effects' mixes (the bars keep
-    # their places), the layers' pans and part levels, the master volume.
+    # Mix: a section per layer (its fader and part levels), the master
+    # (its volume and the master effects' mixes, which stay on their own page
+    # as well), and under them a section per part.
     page("Mix")
-    w.add(4, '<smartcomponent title="Mixer" x="100" y="20" w="800" h="360">')
-    w.names.add("Mixer")
-    for x, (pname, title) in zip((40, 240, 440, 640), (
-            ("LayerA_Volume", "Layer A Volume Fader"), ("LayerB_Volume", "Layer B Volume Fader"),
-            ("MasterFX_Delay_Wet", "Delay Mix Knob"), ("MasterFX_Reverb_Wet", "Reverb Mix Knob"))):
-        if pname in MOD_DESTINATION_OF:
-            # A layer's volume after its inserts and a master effect's mix are
-            # destinations: their faders are destination bars.
-            w.mod_destination_bar(5, pname, title, x, 40, 60, 280, vertical=True)
-        else:
-            w.add(5, "<knob%s/>" % attrs([
-                ("title", title), ("x", x), ("y", 40), ("w", 60), ("h", 280), ("param", pname),
-                ("style", "kVerticalBar"), ("bg-color", "FF202428"), ("fg-color", "FFD8DCE0")]))
-        w.names.add(title)
-        w.bound.add(pname)
-        # The master effects' mixes stay on their own page as well.
-        if not pname.startswith("MasterFX_"):
-            used.add(pname)
-        w.label(5, title + " Name", x - 10, 12, 80, 16, by_name[pname]["display"].replace(" Dry/Wet", " Mix"), 10,
-                "text", 36)
-    mix = take(host, r"^(LayerA|LayerB)_(Pan|Part1Volume|Part2Volume|Morph|Tuning)$|^MasterVolume$|"
-               r"^(MultiSample|Synth)\d_(Volume|Pan|Bypass|Solo)$", used)
-    for i, p in enumerate(mix):
-        p["short"] = p["display"]
-        column, row = divmod(i, 8)
-        w.control(5, p, (110, 310, 510, 710)[column % 4] + (column // 4) * 0, 40 + row * CELL_H, 84, "Mix")
-    w.add(4, "</smartcomponent>")
+    mix_sections = []
+    for layer, title in (("LayerA", "Layer A"), ("LayerB", "Layer B")):
+        knobs = take(host, r"^%s_(Pan|Part1Volume|Part2Volume|Morph|Tuning)$" % layer, used)
+        mix_sections.append((title, [("%s_Volume" % layer, title + " Volume Fader", "Volume")], knobs))
+    mix_sections.append(("Master", [("MasterFX_Delay_Wet", "Delay Mix Knob", "Delay"),
+                                    ("MasterFX_Reverb_Wet", "Reverb Mix Knob", "Reverb")],
+                         take(host, r"^MasterVolume$", used)))
+    parts = []
+    for prefix, title in (("MultiSample1", "Sample 1"), ("MultiSample2", "Sample 2"), ("Synth1", "Synth 1"),
+                          ("Synth2", "Synth 2")):
+        chosen = take(host, r"^%s_(Volume|Pan|Bypass|Solo)$" % prefix, used)
+        for p in chosen:
+            p["short"] = p["display"].replace(title + " ", "", 1)
+        parts.append((title, chosen))
+    placed = pack_sections(parts, WIDTH - 2 * GRID, PAGE_H - MIX_TOP_H - 3 * GRID, fill=True)
+    if len(placed) != 1:
+        raise SystemExit("the Mix page's part sections do not fit under its faders")
+    # The faders take the height the parts leave; the sections share the
+    # page's width.
+    top_h = (PAGE_H - 3 * GRID - max(s[1] + s[4] for s in placed[0])) // GRID * GRID
+    for title, faders, knobs in mix_sections:
+        for p in knobs:
+            p["short"] = musicians_words(p["display"].replace(title + " ", "", 1))
+    widths = [mixer_width(faders, knobs, title) for title, faders, knobs in mix_sections]
+    spare = (WIDTH - 2 * GRID - sum(widths) - GRID * (len(widths) - 1)) // len(widths) // GRID * GRID
+    x = GRID
+    for i, ((title, faders, knobs), width) in enumerate(zip(mix_sections, widths)):
+        width = WIDTH - GRID - x if i + 1 == len(widths) else width + spare
+        mixer_section(w, 4, title, faders, knobs, by_name, used, x, GRID, width, top_h)
+        x += width + GRID
+    w.sections(4, "Mix", placed[0], GRID, top_h + 2 * GRID)
     end_page()
 
     # Parts: the four part panels in the four places of the two layers.
@@ -766,14 +1175,14 @@ def generate(params):
     for p, title in zip(("LayerPartsRouting", "MultiSample1_LayerPlace", "MultiSample2_LayerPlace",
                          "Synth1_LayerPlace", "Synth2_LayerPlace"), ORGANISER_PARAMS):
         w.add(5, "<multiple_params%s/>" % attrs([("param", p), ("title", title)]))
-    place_w, place_h = 484, 214
+    place_w, place_h = 480, 208
     for k, place in enumerate(("A1", "A2", "B1", "B2")):
-        x = 10 + (k % 2) * (place_w + 12)
-        y = 24 + (k // 2) * (place_h + 8)
+        x = GRID + (k % 2) * (place_w + 2 * GRID)
+        y = 3 * GRID + (k // 2) * (place_h + GRID)
         name = w.unique("%s %s Placeholder" % (organiser, place))
         w.add(5, "<layer-part-placeholder%s/>" % attrs([("title", name), ("x", x), ("y", y), ("w", place_w),
                                                        ("h", place_h)]))
-    w.label(4, "Parts Layers Title", 10, 4, 600, 18,
+    w.label(4, "Parts Layers Title", GRID, 2, 600, 18,
             "Layer A: places A1, A2 (top)    Layer B: places B1, B2 (bottom)    drag :: to move a part", 11, "text")
     parts = [
         {"title": "Sample 1", "prefix": "MultiSample1", "bypass": "MultiSample1_Bypass",
@@ -795,24 +1204,21 @@ def generate(params):
     for layer in ("LayerA", "LayerB"):
         title = "Layer A" if layer == "LayerA" else "Layer B"
         page(title)
-        w.panel(4, title + " Filter", 10, 4, 320, 452)
-        section(w, 4, title + " Filter", take(host, "^%s_(Filter|FilterOn)" % layer, used), 16, 8, 308, 444,
-                title + " Voice Filter")
+        section(w, 4, title + " Filter", take(host, "^%s_(Filter|FilterOn)" % layer, used), GRID, GRID, 320,
+                448, "Voice Filter")
         for slot in (1, 2):
-            x = 340 + (slot - 1) * 325
+            x = 336 + (slot - 1) * 328
             slot_name = "%s Insert %d" % (title, slot)
-            w.panel(4, slot_name, x, 4, 315, 452)
             prefix = "%s_InsertFx%d" % (layer, slot)
-            w.label(4, slot_name + " Title", x + 6, 8, 120, 16, slot_name, 11, "text")
             type_param = prefix + "_ModuleType"
             common = take(host, "^%s_(ModuleType|Bypass|CopyOnBypass|CrossfadeOnBypass|Dry|EmptyModule|"
                           "FadeOnModuleChange)$" % prefix, used)
-            w.grid(4, slot_name + " Slot", common, x + 6, 26, 303, 2 * CELL_H)
+            w.grid(4, slot_name + " Slot", common, x, GRID, 320, SLOT_H, "Insert %d" % slot)
             items = by_name[type_param]["items"]
             variants = [(text, take(host, "^%s_%s_" % (prefix, INSERT_TYPES[text]), used) if INSERT_TYPES[text]
                          else []) for text in items]
-            w.typed(4, slot_name + " Effect", type_param, variants, x + 6, 26 + 2 * CELL_H + 4, 303,
-                    452 - 30 - 2 * CELL_H)
+            w.typed(4, slot_name + " Effect", type_param, variants, x, SLOT_H + 2 * GRID, 320,
+                    448 - SLOT_H - GRID)
         end_page()
     # The layers' remaining controls go on the global page.
 
@@ -823,47 +1229,45 @@ def generate(params):
     for source in sources:
         mod.append((source, take(host, "^%s(_|$)" % re.escape(source), used)))
     names = [s for s, p in mod if p]
-    buttons = w.tab_buttons(4, "Modulation Sources", names, 10, 2, 980, 20)
+    places, tabs_h = tab_places([source_title(s) for s in names], 984, "the Modulation page")
+    buttons = w.page_tabs(4, "Modulation Sources", [source_title(s) for s in names], places, GRID, 0)
+    pages_y = grid_up(tabs_h)
     mod_pages = []
     for source, chosen in mod:
         if not chosen:
             continue
         name = w.unique("Modulation " + source)
         mod_pages.append(name)
-        w.add(4, "<smartcomponent%s>" % attrs([("title", name), ("x", 10), ("y", 26), ("w", 980), ("h", 366)]))
-        w.grid(5, name, chosen, 0, 0, 980, 366)
+        w.add(4, "<smartcomponent%s>" % attrs([("title", name), ("x", GRID), ("y", pages_y), ("w", 984),
+                                               ("h", 360 - pages_y)]))
+        w.grid(5, name, chosen, 0, 0, 984, 360 - pages_y, source_title(source))
         w.add(4, "</smartcomponent>")
-    modulation_source_buttons(w, 4, 10, 396, 980, 60)
+    modulation_source_buttons(w, 4, GRID, 364, 984, 88)
     w.tabbed_group("Modulation Sources", buttons, mod_pages)
     end_page()
 
     page("Functions")
     for i, fn in enumerate(("Function1", "Function2")):
-        x = 10 + i * 495
-        w.panel(4, fn, x, 4, 485, 452)
-        section(w, 4, fn, take(host, "^%s_" % fn, used), x + 6, 8, 473, 444, "Function %d" % (i + 1))
+        x = GRID + i * 496
+        section(w, 4, fn, take(host, "^%s_" % fn, used), x, GRID, 488, 448, "Function %d" % (i + 1))
     end_page()
 
     page("Arp / Chords")
-    w.panel(4, "Arpeggiator", 10, 4, 730, 452)
-    section(w, 4, "Arpeggiator", take(host, "^ArpSeq_", used), 16, 8, 718, 444, "Arpeggiator and sequencer")
-    w.panel(4, "Chord Generator", 750, 4, 240, 452)
-    section(w, 4, "Chord Generator", take(host, "^ChordGenerator_", used), 756, 8, 228, 444, "Chord generator")
+    section(w, 4, "Arpeggiator", take(host, "^ArpSeq_", used), GRID, GRID, 728, 448, "Arpeggiator")
+    section(w, 4, "Chord Generator", take(host, "^ChordGenerator_", used), 744, GRID, 248, 448, "Chord Generator")
     end_page()
 
     page("Master FX")
-    for i, (fx, title) in enumerate((("Delay", "Master delay"), ("Reverb", "Master reverb"))):
-        x = 10 + i * 495
-        w.panel(4, "Master " + fx, x, 4, 485, 452)
-        section(w, 4, "Master " + fx, take(host, "^MasterFX_%s_" % fx, used), x + 6, 8, 473, 444, title)
+    for i, (fx, title) in enumerate((("Delay", "Delay"), ("Reverb", "Reverb"))):
+        x = GRID + i * 496
+        section(w, 4, "Master " + fx, take(host, "^MasterFX_%s_" % fx, used), x, GRID, 488, 448, title)
     end_page()
 
     page("Global")
     rest = [p for p in host if p["name"] not in used]
     short_names(rest, [])
     used.update(p["name"] for p in rest)
-    w.panel(4, "Global", 10, 4, 980, 452)
-    section(w, 4, "Global", rest, 16, 8, 968, 444, "Voices, tuning, layers and effects routing")
+    section(w, 4, "Global", rest, GRID, GRID, 984, 448, "Voices and Tuning")
     end_page()
 
     page("Browser")

@@ -34,7 +34,8 @@ protected:
     {
         SKIP_WITHOUT_X_SERVER();
         ASSERT_NE(Gui().ByParamUnder("Synth1_Volume", "Mix Page"), nullptr);
-        ASSERT_EQ(Gui().ByParamUnder("Synth1_Volume", "Mix Page")->tag, "softbar");
+        // A destination is a soft knob (or a fader) that shows the amount.
+        ASSERT_EQ(Gui().ByParamUnder("Synth1_Volume", "Mix Page")->tag, "softknob");
     }
 
     /** A drag along the bar of `param` on `page` (its sub-page shown first),
@@ -159,7 +160,8 @@ TEST_F(OrvellaEditorModulation, DestinationBarsOfEachGroupSetTheirRoute)
         const InstalledGui::Element* bar =
             Gui().ByParamUnder(c.param, kPages[static_cast<std::size_t>(c.page)] + " Page");
         ASSERT_NE(bar, nullptr);
-        ASSERT_EQ(bar->tag, "softbar");
+        // A knob's ring or a layer's fader.
+        ASSERT_TRUE(bar->tag == "softknob" || bar->tag == "softbar") << bar->tag;
         ASSERT_EQ(displayNames.count(c.param), 1u);
         options += Reach(*bar, c.page) + Move(*bar);
         bars.push_back(bar);

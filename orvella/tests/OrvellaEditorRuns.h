@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -219,6 +220,15 @@ inline std::string Move(const InstalledGui::Element& control)
     if (control.tag == "fader" || r.h > r.w)
         return " --drag " + std::to_string(r.CentreX()) + "," + std::to_string(r.y + r.h - 5) + "," +
                std::to_string(r.CentreX()) + "," + std::to_string(r.y + r.h / 4);
+    // A knob: from its ring (where a modulation destination edits the chosen
+    // source's amount) up to the window's top, then part of the way back down.
+    if (control.tag == "softknob")
+    {
+        const std::string x = std::to_string(r.x + r.w / 2 + r.w * 3 / 8);
+        const std::string y = std::to_string(r.CentreY());
+        return " --drag " + x + "," + y + "," + x + "," + std::to_string(std::max(0, r.CentreY() - 240)) + " --drag " +
+               x + "," + y + "," + x + "," + std::to_string(r.CentreY() + 40);
+    }
     // A bar: to its top, then three quarters of the way back (a bar at its
     // top already moves on the way back).
     if (control.tag == "knob" || control.tag == "softbar")

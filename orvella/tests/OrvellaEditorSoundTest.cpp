@@ -58,7 +58,7 @@ TEST_F(OrvellaEditorSound, AControlOnEachPageChangesTheSound)
     {
         std::string param = c.param;
         const InstalledGui::Element* control =
-            param.empty() ? Gui().FirstUnder(c.under, "knob", param)
+            param.empty() ? Gui().FirstUnder(c.under, "softknob", param)
                           : Gui().ByParamUnder(param, kPages[static_cast<std::size_t>(c.page)] + " Page");
         ASSERT_NE(control, nullptr) << c.what;
         std::string moves = Reach(*control, c.page) + Move(*control);

@@ -31,15 +31,15 @@ using testsupport::ThreadsAt;
 using orvellatests::kBundle;
 using orvellatests::kVst3Host;
 
-// The page, as the product's GUI description places it: four bars 60 pixels
-// wide and 280 high, their bottoms at y = 480, filled from the bottom.
+// The page, as the product's GUI description places it: four faders 32 pixels
+// wide and 280 high, their bottoms at y = 460, filled from the bottom.
 constexpr int kPageWidth = 1000;
 constexpr int kPageHeight = 640;
-constexpr int kBarBottom = 480;
+constexpr int kBarBottom = 460;
 constexpr int kBarHeight = 280;
-constexpr int kLayerAVolumeX = 170;
-constexpr int kLayerBVolumeX = 370;
-constexpr int kDelayMixX = 570;
+constexpr int kLayerAVolumeX = 44;
+constexpr int kLayerBVolumeX = 404;
+constexpr int kDelayMixX = 764;
 const std::string kLayerAVolume = "2151";
 const std::string kLayerBVolume = "3083";
 
@@ -99,7 +99,8 @@ TEST_F(OrvellaEditor, ShowsThePageWithEachFaderAtItsParameterValue)
     EXPECT_NE(background, kFill);
     EXPECT_NE(background, kTrack);
     EXPECT_EQ(Hex(r.png.At(kPageWidth - 1, kPageHeight - 1)), Hex(background));
-    EXPECT_EQ(Hex(r.png.At(kLayerAVolumeX, kBarBottom + 5)), Hex(background));
+    // Between the layers' sections and the parts' under them.
+    EXPECT_EQ(Hex(r.png.At(kLayerAVolumeX, kBarBottom + 28)), Hex(background));
 }
 
 TEST_F(OrvellaEditor, DraggingAFaderIsOneHostGestureAndHostAutomationMovesAnother)

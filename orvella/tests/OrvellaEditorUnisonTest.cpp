@@ -30,11 +30,29 @@ TEST_F(OrvellaEditorUnison, TheDetuneControlShowsOnlyWhileTheEnginesUnisonIsIn)
     const InstalledGui::Element* detune = Gui().ByParam("Synth1_Engine_VA3Osc_Unison_Detune");
     ASSERT_NE(detune, nullptr);
     const Rect& r = detune->rect;
-    // The parts' page, the synth part's oscillator section, then the host sets
-    // the engine (virtual analog), unison on and the voices.
-    const std::string shown = Click(Gui().ByTitle("Main Tab 2")->rect) +
-                              Click(Gui().ByTitle("Parts Synth 1 Sections Tab 2")->rect) + " --set " +
-                              ids.at("Synth 1 Engine Type") + "=0 --set " + ids.at("Synth 1 VA Unison On") + "=1";
+    // The engine's sub-page that holds the control.
+    static const std::regex numbered(".* Page [0-9]+");
+    const InstalledGui::Element* subPage = detune->parent;
+    while (subPage != nullptr && !std::regex_match(subPage->title, numbered))
+        subPage = subPage->parent;
+    ASSERT_NE(subPage, nullptr);
+    const std::string pages = subPage->title.substr(0, subPage->title.rfind(" Page "));
+    const InstalledGui::Element* subTab =
+        Gui().ByTitle(pages + " Pages Tab " + subPage->title.substr(subPage->title.rfind(' ') + 1));
+    ASSERT_NE(subTab, nullptr) << subPage->title;
+    // A state with the virtual-analog engine and its unison on, so that the
+    // engine's sub-pages are shown from the start.
+    const std::string state = folder + "/va.state";
+    const testsupport::HostRun saved = testsupport::RunHostInFreshHome(
+        kVst3Host,
+        "state-save " + ShellQuote(kBundle) + " " + ShellQuote(state) + " --param " + ids.at("Synth 1 Engine Type") +
+            "=0 --param " + ids.at("Synth 1 VA Unison On") + "=1",
+        folder + "-state");
+    ASSERT_TRUE(Succeeded(saved)) << saved.errors;
+    // The parts' page, the synth part's oscillator section and its sub-page,
+    // then the host sets the voices.
+    const std::string shown = " --state-in " + ShellQuote(state) + Click(Gui().ByTitle("Main Tab 2")->rect) +
+                              Click(Gui().ByTitle("Parts Synth 1 Sections Tab 2")->rect) + Click(subTab->rect);
     const struct
     {
         const char* voices;
@@ -47,11 +65,11 @@ TEST_F(OrvellaEditorUnison, TheDetuneControlShowsOnlyWhileTheEnginesUnisonIsIn)
                                shown + " --set " + ids.at("Synth 1 VA Unison Voices") + "=" + c.voices);
         ASSERT_TRUE(Succeeded(run.run)) << run.run.errors;
         ASSERT_EQ(run.png.width, 1000);
-        // The far end of the control's track (the detune is at 0).
-        const uint32_t end = run.png.At(r.x + r.w - 3, r.CentreY());
-        if (c.detuneShown)
-            EXPECT_EQ(testsupport::Hex(end), testsupport::Hex(kTrack));
-        else
-            EXPECT_NE(testsupport::Hex(end), testsupport::Hex(kTrack));
+        // The knob's ring at three o'clock shows its track (the detune is at
+        // 0); the note has no pixel of that colour.
+        bool track = false;
+        for (int x = r.CentreX() + r.w / 4; x < r.x + r.w; ++x)
+            track = track || testsupport::Hex(run.png.At(x, r.CentreY())) == testsupport::Hex(kTrack);
+        EXPECT_EQ(track, c.detuneShown);
     }
 }

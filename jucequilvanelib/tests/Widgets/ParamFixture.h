@@ -58,6 +58,7 @@ public:
     std::string GetName() const override { return "p" + std::to_string(mId); }
     std::string GetValueText() const override { return mText.empty() ? std::to_string(mValue) : mText; }
     std::string GetKeyText() const override { return "key" + std::to_string(mId); }
+    std::string GetUnitText() const override { return mUnit; }
     std::string GetDescription() const override { return "about p" + std::to_string(mId); }
     void SendToEngine(float value) override { mCalls.push_back({mId, "engine", value}); }
     bool IsData() const override { return mIsData; }
@@ -107,6 +108,7 @@ public:
     unsigned mId;
     float mValue = 0.0f;
     std::string mText;
+    std::string mUnit;
     bool mIsData = false;
     std::string mData;
     int mSteps = 0;

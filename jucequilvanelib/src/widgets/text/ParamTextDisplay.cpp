@@ -3,6 +3,7 @@
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/WidgetFactory.h"
 #include "Utils/AColour.h"
+#include "Utils/AFont.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 
@@ -29,8 +30,13 @@ void ParamTextDisplay::LoadSpecificAttributes(const rapidxml::xml_node<>* elemen
     if (auto colour = AColour::FindColourAttribute("text-color", element, style, shared))
         mColour = *colour;
     const double size = XMLUtils::GetDoubleAttributeMax("font-size", element, style, shared, 14.0, 1e6);
+    const std::string font = XMLUtils::GetExpandedAttribute(element, "text-font", shared, "", style);
+    if (!font.empty())
+        mFont = AFont::GetInstance()->LoadTypeface(font);
     if (size > 0.0)
-        mFont = juce::Font(static_cast<float>(size));
+        mFont = mFont.withHeight(static_cast<float>(size));
+    mWithUnit = XMLUtils::GetBoolAttribute("unit", element, style, shared, false);
+    UpdateViewFromModel(0);
 }
 
 void ParamTextDisplay::UpdateViewFromModel(int /*index*/)
@@ -38,7 +44,13 @@ void ParamTextDisplay::UpdateViewFromModel(int /*index*/)
     const DeclarativeUI::IParameterController* controller = GetCurrentController();
     if (controller == nullptr)
         return;
-    SetText(controller->IsData() ? controller->GetDataAsString() : controller->GetValueText());
+    if (controller->IsData())
+        SetText(controller->GetDataAsString());
+    else
+    {
+        const std::string unit = mWithUnit ? controller->GetUnitText() : std::string();
+        SetText(controller->GetValueText() + (unit.empty() ? std::string() : " " + unit));
+    }
     repaint();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // "paramtext": shows the text of its parameter's current value (a data
-// parameter's data text, else the value text) and follows every change.
+// parameter's data text, else the value text, with "unit" its unit after a
+// blank) and follows every change, in "text-font" at "font-size".
 
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SmartComponent.h"
@@ -41,6 +42,7 @@ protected:
 private:
     juce::Colour mColour{0xFFFFFFFF};
     juce::Font mFont{14.0f};
+    bool mWithUnit = false;
 };
 
 void RegisterParamTextDisplay(DeclarativeUI::WidgetRegistry& registry);

@@ -1,0 +1,224 @@
+#!/usr/bin/python3
+"""Checks of the editor's generator (tools/gen_gui_xml.py) and of the GUI it
+wrote: a label or text that does not fit stops it with the text and its
+control named; in the written GUI every text fits its place whole, and at
+each resolution no two controls of a section overlap, none leaves its
+section and no two sections overlap.
+
+Run: /usr/bin/python3 tools/gen_gui_xml_test.py (Debian's fontTools)."""
+
+import copy
+import os
+import re
+import sys
+import unittest
+import xml.etree.ElementTree as ET
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gen_gui_xml as gen  # noqa: E402
+
+PARAMS = gen.read_params()
+WRITTEN = os.path.join(gen.RESOURCES, gen.MAIN_FILE)
+PAGES = ["Mix", "Parts", "Layer A", "Layer B", "Modulation", "Functions", "Arp / Chords", "Master FX", "Global"]
+
+
+def generate_with(name, **changes):
+    params = copy.deepcopy(PARAMS)
+    for p in params:
+        if p["name"] == name:
+            p.update(changes)
+    return gen.generate(params)
+
+
+class Node:
+    def __init__(self, element, x, y, parent):
+        self.tag = element.tag
+        self.title = element.get("title", "")
+        self.attrib = element.attrib
+        self.rect = (x + int(element.get("x", 0)), y + int(element.get("y", 0)), int(element.get("w", 0)),
+                     int(element.get("h", 0)))
+        self.parent = parent
+        self.children = []
+
+
+def tree():
+    root = ET.parse(WRITTEN).getroot().find("components")
+    nodes = []
+
+    def walk(element, x, y, parent):
+        for child in element:
+            if child.tag == "multiple_params":
+                continue
+            node = Node(child, x, y, parent)
+            nodes.append(node)
+            if parent is not None:
+                parent.children.append(node)
+            walk(child, node.rect[0], node.rect[1], node)
+    walk(root, 0, 0, None)
+    return nodes
+
+
+def scaled(rect, scale):
+    x0, y0 = round(rect[0] * scale), round(rect[1] * scale)
+    return x0, y0, round((rect[0] + rect[2]) * scale) - x0, round((rect[1] + rect[3]) * scale) - y0
+
+
+def overlap(a, b):
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+
+
+def inside(a, outer):
+    return (a[0] >= outer[0] and a[1] >= outer[1] and a[0] + a[2] <= outer[0] + outer[2]
+            and a[1] + a[3] <= outer[1] + outer[3])
+
+
+def is_frame(node):
+    return node.tag == "textbox" and node.title.endswith(" Frame")
+
+
+def is_section(node):
+    return node.tag == "smartcomponent" and re.search(r" Section( \d+)?$", node.title) is not None
+
+
+def page_of(node):
+    while node is not None and not (node.parent is not None and node.parent.title == "Background"):
+        node = node.parent
+    return node.title[:-len(" Page")] if node is not None and node.title.endswith(" Page") else None
+
+
+class GeneratorRefusesWhatDoesNotFit(unittest.TestCase):
+    def test_a_text_too_wide_stops_it_naming_the_text_and_its_control(self):
+        long = "Brightness Of The Voice Filter Before Both Insert Slots Of Its Layer"
+        cases = [
+            # (what, parameter, changes, the text the error names)
+            ("label", "LayerA_Filter_Cutoff", {"display": "Layer A Filter " + long}, long),
+            ("list step", "LayerA_InsertFx1_ModuleType",
+             {"items": PARAMS_ITEMS["LayerA_InsertFx1_ModuleType"] + [long]}, long),
+            ("value text", "LayerA_Filter_Cutoff", {"unit": "hertz of " + long}, "hertz of " + long),
+        ]
+        for what, name, changes, text in cases:
+            with self.subTest(what):
+                with self.assertRaises(SystemExit) as raised:
+                    generate_with(name, **changes)
+                message = str(raised.exception.code)
+                self.assertIn(text, message)
+                self.assertIn(name, message)
+
+    def test_the_written_gui_is_what_the_generator_writes(self):
+        text, _ = gen.generate(copy.deepcopy(PARAMS))
+        with open(WRITTEN, encoding="utf-8") as f:
+            self.assertEqual(f.read(), text, "run tools/gen_gui_xml.py")
+
+
+PARAMS_ITEMS = {p["name"]: p["items"] for p in PARAMS}
+
+
+class WrittenGui(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.nodes = tree()
+
+    def test_every_label_list_step_and_value_text_fits_its_place_whole(self):
+        by_name = {p["name"]: p for p in PARAMS}
+        checked = 0
+        for node in self.nodes:
+            if page_of(node) not in PAGES:
+                continue
+            a = node.attrib
+            texts, size, room = [], float(a.get("text-fontsize", a.get("font-size", 0)) or 0), node.rect[2]
+            if node.tag == "button" and "text" in a:
+                texts = [a["text"]]
+            elif node.tag == "buttoncontrolled":
+                texts = [a.get("text", ""), a.get("text-active", "")]
+            elif node.tag == "combobox":
+                texts, room = by_name[a["param"]]["items"], room - 20
+            elif node.tag == "paramtext":
+                texts = gen.value_texts(by_name[a["param"]])
+            for text in texts:
+                checked += 1
+                self.assertLessEqual(gen.METRICS.width(text, size), room, "%r of %s" % (text, node.title))
+        self.assertGreater(checked, 5000)
+
+    def test_knobs_show_their_value_text_switches_their_states_lists_their_steps(self):
+        by_name = {p["name"]: p for p in PARAMS}
+        values = {n.attrib["param"] for n in self.nodes if n.tag == "paramtext"}
+        kinds = {}
+        for node in self.nodes:
+            if page_of(node) in PAGES and "param" in node.attrib and node.tag != "paramtext":
+                kinds.setdefault(node.attrib["param"], set()).add(node.tag)
+        continuous = switches = lists = 0
+        for name, tags in kinds.items():
+            p = by_name.get(name)
+            if p is None or name.startswith("Modulation_"):
+                continue
+            if not p["items"]:
+                continuous += 1
+                self.assertTrue(tags & {"softknob", "softbar"}, name)
+                self.assertIn(name, values, name + " shows no value text")
+            elif gen.is_switch(p):
+                switches += 1
+                self.assertIn("buttoncontrolled", tags, name)
+            else:
+                lists += 1
+                self.assertTrue(tags & {"combobox", "buttoncontrolled"}, name)
+        switch_texts = [(n.attrib["text"], n.attrib.get("text-active")) for n in self.nodes
+                        if n.tag == "buttoncontrolled" and page_of(n) in PAGES and "text-active" in n.attrib]
+        self.assertIn(("Off", "On"), switch_texts)
+        self.assertGreater(continuous, 1500)
+        self.assertGreater(switches, 100)
+        self.assertGreater(lists, 100)
+
+    def test_sub_pages_are_named_not_numbered(self):
+        for node in self.nodes:
+            if " Pages Tab " in node.title:
+                self.assertFalse(node.attrib["text"].strip().isdigit(), node.title)
+
+    def test_no_control_overlaps_another_nor_leaves_its_section_at_each_resolution(self):
+        sections = [n for n in self.nodes if is_section(n)]
+        self.assertGreater(len(sections), 300)
+        for name, _, width, _ in gen.RESOLUTIONS:
+            scale = width / gen.WIDTH
+            with self.subTest(name):
+                for section in sections:
+                    outer = scaled(section.rect, scale)
+                    stack = list(section.children)
+                    while stack:
+                        node = stack.pop()
+                        self.assertTrue(inside(scaled(node.rect, scale), outer),
+                                        "%s leaves %s at %s" % (node.title, section.title, name))
+                        stack += node.children
+                    items = [c for c in section.children if not is_frame(c)]
+                    self.assert_apart(items, scale, name)
+                parents = {id(s.parent): s.parent for s in sections}
+                for parent in parents.values():
+                    items = [c for c in parent.children if not is_frame(c) and
+                             (is_section(c) or not c.children)]
+                    self.assert_apart(items, scale, name)
+
+    def test_sections_sit_on_the_pages_grid(self):
+        for node in self.nodes:
+            if is_section(node) and page_of(node) in PAGES:
+                page = node
+                while page_of(page.parent) is not None:
+                    page = page.parent
+                x, y = node.rect[0] - page.rect[0], node.rect[1] - page.rect[1]
+                for value in (x, y, node.rect[2], node.rect[3]):
+                    self.assertEqual(value % gen.GRID, 0, node.title)
+
+    def test_every_knob_and_value_text_is_in_a_section(self):
+        for node in self.nodes:
+            if node.tag in ("softknob", "paramtext") and page_of(node) in PAGES:
+                self.assertTrue(is_section(node.parent), node.title)
+
+    def assert_apart(self, items, scale, resolution):
+        rects = [(n, scaled(n.rect, scale)) for n in items]
+        for i, (a, ra) in enumerate(rects):
+            for b, rb in rects[i + 1:]:
+                # A unison detune knob and the note shown in its place instead.
+                if b.title == a.title + " Off" or a.title == b.title + " Off":
+                    continue
+                self.assertFalse(overlap(ra, rb), "%s overlaps %s at %s" % (a.title, b.title, resolution))
+
+
+if __name__ == "__main__":
+    unittest.main()
