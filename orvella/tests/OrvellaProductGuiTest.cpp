@@ -565,6 +565,46 @@ TEST_F(KbdRangeTest, ShowsThePlayableRangeShiftedInCoarseTuningMode)
     EXPECT_EQ(vornak::NoteName(range->GetHighNote()), "G8");
 }
 
+// The two end names of the playable range: centred on their edges for a wide
+// range, side by side for a narrow one (and with nothing playable, when both
+// ends rest on the last key), never over each other or outside the strip.
+TEST_F(KbdRangeTest, TheEndNamesNeverOverlapAndStayInsideTheStrip)
+{
+    auto range = Make();
+    range->setSize(600, 32);
+    mModel.Change("Offset", Index(6, 13));
+
+    struct Case
+    {
+        int first;
+        int last;
+        bool centred;
+    };
+    for (const Case& c :
+         {Case{36, 96, true}, Case{60, 60, false}, Case{60, 61, false}, Case{0, 0, false}, Case{0, 1, false},
+          Case{127, 127, false}, Case{126, 127, false}, Case{0, 127, false}, Case{-1, -1, false}})
+    {
+        SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last));
+        if (c.first < 0)
+            Playable({});
+        else
+            Playable({{c.first, c.last}});
+        const auto [low, high] = range->GetRangeLabels();
+        EXPECT_FALSE(low.intersects(high)) << low.toString() << " / " << high.toString();
+        EXPECT_LE(low.getRight(), high.getX());
+        for (const auto& label : {low, high})
+        {
+            EXPECT_GE(label.getX(), 0.0f);
+            EXPECT_LE(label.getRight(), 600.0f);
+        }
+        if (c.centred)
+        {
+            EXPECT_FLOAT_EQ(low.getCentreX(), range->GetKeyRect(c.first).getX());
+            EXPECT_FLOAT_EQ(high.getCentreX(), range->GetKeyRect(c.last).getRight());
+        }
+    }
+}
+
 TEST_F(KbdRangeTest, PressedKeysFollowTheirParameters)
 {
     auto range = Make();

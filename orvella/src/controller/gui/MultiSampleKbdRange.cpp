@@ -195,6 +195,33 @@ void MultiSampleKbdRange::LayoutChildren()
     }
 }
 
+std::pair<juce::Rectangle<float>, juce::Rectangle<float>> MultiSampleKbdRange::GetRangeLabels() const
+{
+    const float s = mRangeBoxSize * GetRenderScale();
+    const juce::Font font = GetDrawable().GetTextPart().GetFont();
+    const auto box = [&](int note) {
+        return std::max(static_cast<float>(font.getStringWidthFloat(NoteName(note))) + 2.0f, s);
+    };
+    const float lowX = mKeys[mLowNote].getX();
+    const float highX = mKeys[mHighNote].getRight();
+    const float top = mKeys[mLowNote].getY() - s * 0.5f;
+    const float lowBox = box(mLowNote);
+    const float highBox = box(mHighNote);
+    float lowLeft = lowX - lowBox / 2.0f;
+    float highLeft = highX - highBox / 2.0f;
+    if (lowLeft + lowBox > highLeft)
+    {
+        // A narrow range: the names stand beside each other, outside the edges.
+        lowLeft = lowX - lowBox;
+        highLeft = highX;
+    }
+    const auto width = static_cast<float>(getWidth());
+    lowLeft = std::clamp(lowLeft, 0.0f, std::max(0.0f, width - lowBox - highBox));
+    highLeft = std::clamp(highLeft, lowLeft + lowBox, std::max(lowLeft + lowBox, width - highBox));
+    return std::make_pair(juce::Rectangle<float>(lowLeft, top, lowBox, s),
+                          juce::Rectangle<float>(highLeft, top, highBox, s));
+}
+
 void MultiSampleKbdRange::paint(juce::Graphics& g)
 {
     const auto width = static_cast<float>(getWidth());
@@ -214,6 +241,7 @@ void MultiSampleKbdRange::paint(juce::Graphics& g)
         g.setColour(mPressed[static_cast<std::size_t>(note)] ? foreground : (IsWhite(note) ? mWhiteKey : mBlackKey));
         g.fillRect(mKeys[static_cast<std::size_t>(note)]);
     }
+    const auto labels = GetRangeLabels();
     const juce::Rectangle<float>& low = mKeys[mLowNote];
     const juce::Rectangle<float>& high = mKeys[mHighNote];
     const float bandWidth = high.getRight() - low.getX();
@@ -224,7 +252,7 @@ void MultiSampleKbdRange::paint(juce::Graphics& g)
     g.fillRect(juce::Rectangle<float>(low.getX(), low.getY() - 2.5f * t, bandWidth, 1.5f * t));
 
     const juce::PathStrokeType stroke(t, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded);
-    const auto edgeAndLabel = [&](float x, float top, int note) {
+    const auto edgeAndLabel = [&](float x, float top, int note, const juce::Rectangle<float>& label) {
         if (t > 0.0f)
         {
             juce::Path edge;
@@ -233,16 +261,13 @@ void MultiSampleKbdRange::paint(juce::Graphics& g)
             g.setColour(foreground);
             g.strokePath(edge, stroke);
         }
-        const std::string name = NoteName(note);
-        const float box = std::max(static_cast<float>(font.getStringWidthFloat(name)) + 2.0f, s);
-        const juce::Rectangle<float> label(x - box / 2.0f, top - s * 0.5f, box, s);
         g.setColour(foreground);
         g.fillRect(label);
         g.setColour(mWhiteKey);
         g.setFont(font);
-        g.drawText(name, label, juce::Justification::centred, true);
+        g.drawText(NoteName(note), label, juce::Justification::centred, true);
     };
-    edgeAndLabel(low.getX(), low.getY(), mLowNote);
-    edgeAndLabel(high.getRight(), low.getY(), mHighNote);
+    edgeAndLabel(low.getX(), low.getY(), mLowNote, labels.first);
+    edgeAndLabel(high.getRight(), low.getY(), mHighNote, labels.second);
 }
 } // namespace Quilvane::JuceQuilvaneLib::Vornak

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Quilvane::JuceQuilvaneLib::Vornak
@@ -42,6 +43,10 @@ public:
     int GetLowNote() const { return mLowNote; }
     int GetHighNote() const { return mHighNote; }
     int GetKeyboardOffset() const { return mKeyboardOffset; }
+    /** Where the low and the high end's names are written: each centred on
+        its edge, or, where the two would meet, each on the outer side of its
+        edge; both inside the strip. */
+    std::pair<juce::Rectangle<float>, juce::Rectangle<float>> GetRangeLabels() const;
     bool IsPressed(int note) const { return mPressed[static_cast<std::size_t>(note)]; }
     const juce::Rectangle<float>& GetKeyRect(int note) const { return mKeys[static_cast<std::size_t>(note)]; }
 
