@@ -184,7 +184,7 @@ constexpr Vst::ParamID kConfigLevel = 3;
 class NamedHostController : public BaseController
 {
 public:
-    void SetHostName(const std::string& name) { mHostName = name; }
+    void SetHostName(const std::string& name) { Lifecycle().Facts().mHostName = name; }
 };
 
 class MidiConfigState : public ::testing::Test

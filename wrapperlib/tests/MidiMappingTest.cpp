@@ -473,8 +473,8 @@ class ChosenHostController : public BaseController
 public:
     void SetHost(const std::string& name, std::int32_t kind)
     {
-        mHostName = name;
-        mHostKind = kind;
+        Lifecycle().Facts().mHostName = name;
+        Lifecycle().Facts().mHostKind = kind;
     }
 };
 } // namespace
