@@ -5,6 +5,7 @@
 // its MIDI configuration file.
 
 #include "ControllerTestSupport.h"
+#include "PresetBrowser/PresetBrowserController.h"
 
 #include "Midi/MidiConfigXml.h"
 #include "Params/InstrumentParamDescArray.h"

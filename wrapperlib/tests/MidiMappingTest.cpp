@@ -6,6 +6,7 @@
 
 #include "../../basictools/tests/AllocationCounting.h"
 #include "ControllerTestSupport.h"
+#include "PresetBrowser/PresetBrowserController.h"
 
 #include "Midi/MidiRPN.h"
 #include "Midi/MidiTakeover.h"
