@@ -10,6 +10,7 @@
 #include "Preset/IPresetParamWrapper.h"
 #include "Preset/PresetLoader.h"
 
+#include <boost/filesystem/path.hpp>
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

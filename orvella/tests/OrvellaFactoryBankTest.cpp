@@ -18,6 +18,7 @@
 #include "Preset/PresetData.h"
 #include "Preset/PresetManager.h"
 
+#include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 // and no thread or file handle left behind over many cycles.
 
 #include "ControllerTestSupport.h"
+#include "PresetBrowser/PresetBrowserController.h"
 #include "ParamTestSupport.h"
 
 #include "../../basictools/tests/ExternalTool.h"

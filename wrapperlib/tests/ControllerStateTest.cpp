@@ -5,6 +5,7 @@
 // parameter changes, a preset load as one undo step).
 
 #include "ControllerTestSupport.h"
+#include "PresetBrowser/PresetBrowserController.h"
 
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"

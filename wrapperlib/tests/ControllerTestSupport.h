@@ -9,7 +9,6 @@
 
 #include "Processing/MessageThreadCall.h"
 #include "Preset/PresetManager.h"
-#include "PresetBrowser/PresetBrowserController.h"
 #include "VST3/BaseController.h"
 #include "VST3/NKSInterfaces.h"
 #include "VST3/ResourceFiles.h"

@@ -37,7 +37,7 @@ protected:
 class HostCodeController : public BaseController
 {
 public:
-    void SetHostCode(std::int32_t code) { mHostCode = code; }
+    void SetHostCode(std::int32_t code) { Lifecycle().Facts().mHostCode = code; }
 };
 using HostCodeControllerPtr = std::unique_ptr<HostCodeController, controllertest::ControllerDeleter>;
 

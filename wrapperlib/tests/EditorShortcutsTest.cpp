@@ -30,6 +30,7 @@
 #include "widgets/buttons/Button.h"
 #include "widgets/text/TextBox.h"
 
+#include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -58,8 +58,8 @@ namespace
 class EditorController : public BaseController
 {
 public:
-    void SetResourcesVersion(const std::string& version) { mResourcesVersion = version; }
-    void SetHostName(const std::string& name) { mHostName = name; }
+    void SetResourcesVersion(const std::string& version) { Lifecycle().Facts().mResourcesVersion = version; }
+    void SetHostName(const std::string& name) { Lifecycle().Facts().mHostName = name; }
 };
 using EditorControllerPtr = std::unique_ptr<EditorController, controllertest::ControllerDeleter>;
 

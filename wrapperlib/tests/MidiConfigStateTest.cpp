@@ -5,6 +5,7 @@
 // its MIDI configuration file.
 
 #include "ControllerTestSupport.h"
+#include "PresetBrowser/PresetBrowserController.h"
 
 #include "Midi/MidiConfigXml.h"
 #include "Params/InstrumentParamDescArray.h"
@@ -184,7 +185,7 @@ constexpr Vst::ParamID kConfigLevel = 3;
 class NamedHostController : public BaseController
 {
 public:
-    void SetHostName(const std::string& name) { mHostName = name; }
+    void SetHostName(const std::string& name) { Lifecycle().Facts().mHostName = name; }
 };
 
 class MidiConfigState : public ::testing::Test

@@ -6,6 +6,7 @@
 
 #include "../../basictools/tests/AllocationCounting.h"
 #include "ControllerTestSupport.h"
+#include "PresetBrowser/PresetBrowserController.h"
 
 #include "Midi/MidiRPN.h"
 #include "Midi/MidiTakeover.h"
@@ -473,8 +474,8 @@ class ChosenHostController : public BaseController
 public:
     void SetHost(const std::string& name, std::int32_t kind)
     {
-        mHostName = name;
-        mHostKind = kind;
+        Lifecycle().Facts().mHostName = name;
+        Lifecycle().Facts().mHostKind = kind;
     }
 };
 } // namespace

@@ -27,6 +27,7 @@
 
 #include "public.sdk/source/common/memorystream.h"
 
+#include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -21,6 +21,7 @@
 #include "../../basictools/tests/ScratchFolder.h"
 #include "VST3/ControllerStateStore.h"
 
+#include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -3,6 +3,8 @@
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
 
+#include <boost/filesystem/path.hpp>
+
 namespace Quilvane::JuceQuilvaneLib
 {
 PresetCheckResult::PresetCheckResult(std::int32_t issueCode, std::string text)

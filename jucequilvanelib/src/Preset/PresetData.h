@@ -4,9 +4,9 @@
 // host's state chunk, exported presets and the favourite side files of
 // factory presets are boost text archives of these records
 // (PresetTextArchive.h); the archive functions live in PresetDataArchive.cpp
-// and the file operations in PresetFiles.cpp.
+// and the file operations in PresetFiles.cpp. The functions taking a file's
+// path name boost's path class only: their callers include its header.
 
-#include <boost/filesystem/path.hpp>
 #include <boost/serialization/split_member.hpp>
 #include <boost/serialization/version.hpp>
 
@@ -24,6 +24,11 @@ namespace boost::archive
 {
 class text_oarchive;
 } // namespace boost::archive
+
+namespace boost::filesystem
+{
+class path;
+} // namespace boost::filesystem
 
 /** The archive faces of a record class: save and load (PresetDataArchive.cpp), reached by boost. */
 #define QUILVANE_ARCHIVED_RECORD()                                                                                     \
@@ -329,18 +334,6 @@ struct PresetDataParseHelper
 struct PresetDataFactoryModified
 {
     bool isFavorite = false;
-
-    QUILVANE_ARCHIVED_RECORD()
-};
-
-/** A file carried inside an exported preset: where it goes and its bytes. */
-struct FileToImport
-{
-    boost::filesystem::path path;
-    std::string content;
-
-    /** Reads a list of these, as boost writes a std::vector of them, from the archive. */
-    static void LoadList(PresetTextIArchive& ar, std::vector<FileToImport>& files);
 
     QUILVANE_ARCHIVED_RECORD()
 };

@@ -14,6 +14,7 @@
 // pair readers below have the same class preamble as the types they read),
 // so that every length and count is checked before anything is allocated.
 
+#include "Preset/FileToImport.h"
 #include "Preset/PresetData.h"
 #include "Preset/PresetLayerTables.h"
 #include "Preset/PresetTextArchive.h"

@@ -3,6 +3,7 @@
 // category "preset" in the located form ("file:line [tag] ...").
 
 #include "Preset/PresetExport.h"
+#include "Preset/FileToImport.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetLayerTables.h"
 #include "Preset/PresetTextArchive.h"

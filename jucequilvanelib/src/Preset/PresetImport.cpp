@@ -4,6 +4,7 @@
 // never over an existing file, and a pack or preset name that could leave its
 // folder refuses that preset.
 
+#include "Preset/FileToImport.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetExport.h"
 #include "Preset/PresetLibrary.h"

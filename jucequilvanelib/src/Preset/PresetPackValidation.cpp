@@ -8,6 +8,7 @@
 #include "InstrumentCatalog/CatalogVariations.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
 
+#include <boost/filesystem/path.hpp>
 #include <algorithm>
 #include <cctype>
 #include <cmath>

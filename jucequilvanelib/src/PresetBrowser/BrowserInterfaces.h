@@ -60,6 +60,15 @@ public:
     virtual bool IsHidden() const { return false; }
 };
 
+/** The browser panel of the preset browser (built with the editor). */
+class IPresetBrowserPanel
+{
+public:
+    virtual ~IPresetBrowserPanel() = default;
+    /** Shows the missing-file popup with its "Reinstall" and "Ok" buttons. */
+    virtual void DisplayMissingFilePopup(const std::string& text) = 0;
+};
+
 /** The browser view the controller binds (the preset browser panel). */
 class IPresetBrowserView
 {

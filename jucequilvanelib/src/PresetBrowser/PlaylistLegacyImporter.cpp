@@ -8,6 +8,7 @@
 #include "stlutils.h"
 #include "xml_tools.h"
 
+#include <boost/filesystem/path.hpp>
 #include <rapidxml/rapidxml.hpp>
 
 #include <cerrno>

@@ -39,15 +39,6 @@ class MessagePopup;
 class TextInputPopup;
 struct SubMenuDescription;
 
-/** The browser panel of the preset browser (built with the editor). */
-class IPresetBrowserPanel
-{
-public:
-    virtual ~IPresetBrowserPanel() = default;
-    /** Shows the missing-file popup with its "Reinstall" and "Ok" buttons. */
-    virtual void DisplayMissingFilePopup(const std::string& text) = 0;
-};
-
 /** What restricts a query to the browser's instruments: a WITH prefix and a condition. */
 struct InstrumentCondition
 {

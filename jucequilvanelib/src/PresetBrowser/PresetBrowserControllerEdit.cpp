@@ -11,6 +11,7 @@
 #include "Preset/PresetLibrary.h"
 #include "Preset/PresetNameRule.h"
 
+#include <boost/filesystem/path.hpp>
 #include <sys/stat.h>
 
 #include <filesystem>

@@ -17,6 +17,7 @@
 #include "XMLReader.h"
 #include "xml_tools.h"
 
+#include <boost/filesystem/path.hpp>
 #include <sys/stat.h>
 
 #include <algorithm>

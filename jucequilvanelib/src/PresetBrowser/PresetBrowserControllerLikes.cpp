@@ -8,6 +8,7 @@
 #include "CLog.h"
 #include "CTiming.h"
 
+#include <boost/filesystem/path.hpp>
 #include <algorithm>
 
 namespace Quilvane::JuceQuilvaneLib

@@ -10,6 +10,7 @@
 #include "CLog.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
 
+#include <boost/filesystem/path.hpp>
 #include <algorithm>
 #include <filesystem>
 #include <set>

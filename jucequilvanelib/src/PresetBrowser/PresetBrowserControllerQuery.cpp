@@ -13,6 +13,7 @@
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "LogLocation.h"
 
+#include <boost/filesystem/path.hpp>
 #include <algorithm>
 #include <filesystem>
 

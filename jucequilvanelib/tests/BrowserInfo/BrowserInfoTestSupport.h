@@ -19,6 +19,7 @@
 #include "LogLinesCapture.h"
 #include "Resources.h"
 
+#include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -9,6 +9,8 @@
 #include "PresetBrowser/gui/PresetBrowser.h"
 #include "widgets/buttons/Button.h"
 
+#include <boost/filesystem/path.hpp>
+
 namespace
 {
 using namespace browserlisttest;

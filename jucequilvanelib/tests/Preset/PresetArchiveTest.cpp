@@ -2,6 +2,7 @@
 // own reader and a hand-composed text), how the stored versions 0 to 9 read,
 // and the refusal of later versions and of broken input.
 
+#include "Preset/FileToImport.h"
 #include "Preset/PresetData.h"
 #include "Preset/PresetTextArchive.h"
 

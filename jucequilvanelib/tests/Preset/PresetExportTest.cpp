@@ -2,6 +2,7 @@
 // own reader, the files attached to an exported preset, and exports that
 // fail: the file at the target must stay as it was.
 
+#include "Preset/FileToImport.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/IPresetParamWrapper.h"
 #include "Preset/PresetExport.h"

@@ -9,6 +9,7 @@
 #include "ScratchFolder.h"
 #include "stlutils.h"
 
+#include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
 
 #include <unistd.h>

@@ -11,6 +11,7 @@
 #include "ScratchFolder.h"
 #include "Unprivileged.h"
 
+#include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>

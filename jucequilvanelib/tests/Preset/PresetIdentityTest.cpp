@@ -7,6 +7,7 @@
 
 #include "ScratchFolder.h"
 
+#include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
 
 #include <filesystem>

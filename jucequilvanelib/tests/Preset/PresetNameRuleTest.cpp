@@ -5,6 +5,7 @@
 #include "Preset/PresetData.h"
 #include "Preset/PresetNameRule.h"
 
+#include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
 
 #include <string>

@@ -9,6 +9,7 @@
 #include "LogLinesCapture.h"
 #include "ScratchFolder.h"
 
+#include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
 
 #include <filesystem>

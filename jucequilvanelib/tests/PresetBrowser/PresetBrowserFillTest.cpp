@@ -8,6 +8,7 @@
 #include "LogLinesCapture.h"
 #include "Resources.h"
 
+#include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
 
 using namespace browsertest;

@@ -10,6 +10,7 @@
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetLoader.h"
 
+#include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -9,6 +9,7 @@
 #include "ExternalTool.h"
 #include "ScratchFolder.h"
 
+#include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
 
 #include <filesystem>

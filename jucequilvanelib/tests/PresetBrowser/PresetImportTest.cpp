@@ -14,6 +14,7 @@
 #include "LogLinesCapture.h"
 #include "ScratchFolder.h"
 
+#include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -11,6 +11,7 @@
 #include "PresetBrowser/TagFile.h"
 #include "ScratchFolder.h"
 
+#include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -8,6 +8,7 @@
 #include "LogLinesCapture.h"
 #include "ScratchFolder.h"
 
+#include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -15,6 +15,7 @@
 #include "PresetDbTestSupport.h"
 #include "ZipFile.h"
 
+#include <boost/filesystem/path.hpp>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>

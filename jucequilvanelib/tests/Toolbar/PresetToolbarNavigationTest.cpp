@@ -10,6 +10,8 @@
 
 #include "LogLinesCapture.h"
 
+#include <boost/filesystem/path.hpp>
+
 using namespace toolbartest;
 
 namespace

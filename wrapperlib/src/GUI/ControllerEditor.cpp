@@ -323,7 +323,7 @@ DadarBaseView* BaseController::createView()
     if (mNKSNotifier.IsConnectedToNKSHost())
         StartKeyColourTimer();
     if (const auto id = GetReservedInternalParamId(kInternalPluginHostType, 0))
-        SetParamData(kSourceController, *id, ParamValue(static_cast<float>(mHostCode) * (1.0f / 47.0f)));
+        SetParamData(kSourceController, *id, ParamValue(static_cast<float>(GetHostCode()) * (1.0f / 47.0f)));
     if (!sFirstEditorReported.exchange(true))
     {
         const std::chrono::duration<float> elapsed = std::chrono::steady_clock::now() - sProcessStart;
@@ -360,17 +360,17 @@ bool BaseController::LoadGUI(bool light)
 
     builder->SetBuildFlags(2 + 4 * (light ? 1 : 0));
     builder->SetLight(light);
-    builder->SetStandalone(mHostName == kStandaloneHost);
-    builder->SetHostFormat(mHostKind);
+    builder->SetStandalone(GetHostName() == kStandaloneHost);
+    builder->SetHostFormat(GetHostKind());
     const bool built = builder->BuildUI(path, "", "", true, nullptr);
 
     // The installed resources must be the ones of this plug-in's version.
     const std::string pluginVersion = kProductVersion;
-    if (pluginVersion != mResourcesVersion)
+    if (pluginVersion != GetResourcesVersion())
     {
         const std::string message =
             "The instrument version (" + pluginVersion + ") does not match its resources version (" +
-            mResourcesVersion +
+            GetResourcesVersion() +
             ").\n\nTo resolve this issue:\n- Open the Quilvane Ludrin and go to 'My Preferences > 'Folders'\n"
             "- Make sure the VST paths matches the plugin folder defined in your DAW.\n"
             "- Reinstall the instrument from the Quilvane Ludrin with the 'Reinstall' button.";
@@ -526,7 +526,7 @@ bool BaseController::LoadSlotGUI(std::int32_t slot, const std::string& instrumen
     builder->SetBuildFlags(2);
     builder->SetHosted(true);
     builder->SetLight(false);
-    builder->SetStandalone(mHostName == kStandaloneHost);
+    builder->SetStandalone(GetHostName() == kStandaloneHost);
 
     bool built = false;
     if (!light)

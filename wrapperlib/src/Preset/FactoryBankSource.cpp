@@ -10,6 +10,7 @@
 #include "CryptoHelpers.h"
 #include "stlutils.h"
 
+#include <boost/filesystem/path.hpp>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>

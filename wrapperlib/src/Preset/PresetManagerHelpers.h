@@ -6,6 +6,7 @@
 #include "Preset/PresetData.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
+#include <boost/filesystem/path.hpp>
 #include <optional>
 #include <string>
 

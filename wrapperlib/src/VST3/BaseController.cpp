@@ -54,7 +54,8 @@ constexpr std::int32_t kChangeFromMidi = 5;
 } // namespace
 
 BaseController::BaseController()
-    : mLifecycle(std::make_unique<ControllerLifecycle>(*this)),
+    : mLifecycle(std::make_unique<ControllerLifecycle>(
+          *this, ControllerLifecycle::Records{mMessageListener, mPresetManager, mSlotActions})),
       mPerformanceManager(std::make_unique<JuceQuilvaneLib::Performance::PerformanceManagerImpl>()),
       mParamLookup(std::make_unique<ParamLookupRecord>()), mMidiControl(std::make_unique<ControllerMidiControl>(*this)),
       mHostParams(std::make_unique<ControllerHostParams>(*this)), mDescriptorProxy(kSlotCount, kProductIndex),
@@ -120,7 +121,7 @@ BaseController::~BaseController()
     // The GUI built for the editor goes before the parameters its widgets follow.
     CloseEditor();
     mSlotActions.clear();
-    mContentLoader.reset();
+    mLifecycle->ReleaseContentLoader();
     if (mOutputHWManager != nullptr)
         RemoveUndoListener(mOutputHWManager.get());
     mOutputHWManager.reset();
@@ -543,7 +544,7 @@ void BaseController::HandleRestoreMidiConfig()
     // with the record) is selected again and shown by the browser.
     constexpr std::int32_t kTableCMidiControllerName = 8;
     std::uint32_t nameId = 0;
-    if (mHostName != "Standalone Quilvane" && GetReservedInternalParamId(kTableCMidiControllerName, 0, nameId))
+    if (GetHostName() != "Standalone Quilvane" && GetReservedInternalParamId(kTableCMidiControllerName, 0, nameId))
     {
         const ParamDataView data = GetParamData(nameId);
         std::string name;
@@ -564,7 +565,7 @@ void BaseController::HandleLoadMonoStereoDefaultPreset(const ParamValue& value)
 {
     const float v = value.IsFloat() ? value.GetFloat() : -1.0f;
     const bool valid =
-        value.IsFloat() && (v == 1.0f || v == 0.5f || (v == 0.0f && mHostKind == HostDetection::kKindReaper));
+        value.IsFloat() && (v == 1.0f || v == 0.5f || (v == 0.0f && GetHostKind() == HostDetection::kKindReaper));
     if (!valid)
     {
         CLog::LogParts("preset", CLog::kWarning,

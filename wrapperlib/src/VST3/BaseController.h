@@ -17,6 +17,7 @@
 #include "Processing/IParametersModifier.h"
 #include "DeclarativeUI/IUndoSystem.h"
 #include "VST3/BaseControllerInitFirst.h"
+#include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerProcessDataFace.h"
 #include "NKS/NKSMetadata.h"
 #include "VST3/NKSHostNotifier.h"
@@ -80,7 +81,6 @@ class DadarUIBuilder;
 class DadarViewComp;
 struct EditorState;
 class ControllerHostParams;
-class ControllerLifecycle;
 class ControllerMidiControl;
 class ControllerLearnFeed;
 class ControllerSlotEngines;
@@ -151,9 +151,6 @@ class BaseController : public BaseControllerInitFirst,
                        public nks::INKS1Plugin,
                        public nks::INKSMetadataPlugin
 {
-    // The initialise and terminate sequences set the records they establish.
-    friend class ControllerLifecycle;
-
 public:
     /** Message kinds of PostControllerMessage. */
     enum MessageKind : std::int32_t
@@ -411,7 +408,7 @@ public:
         load's result (0 when nothing was applied). */
     virtual std::int32_t setStateFromPresetData(JuceQuilvaneLib::PresetData& data, bool restoreModified);
     /** True inside the maker's AAX wrapper. */
-    bool IsAAXHost() const { return mHostName == "Quilvane AAX Wrapper"; }
+    bool IsAAXHost() const { return mLifecycle->Facts().mHostName == "Quilvane AAX Wrapper"; }
     /** Sets a parameter's value or data: at once on the message thread, else posted. */
     virtual bool SetParamData(std::int32_t changeKind, std::uint32_t id, ParamValue value);
     /** Like SetParamData, only when the value differs; true when set, equal or posted. */
@@ -483,7 +480,7 @@ public:
     /** The editor view currently handed out, as the plug-in's view class. */
     DadarBaseView* GetEditorView() const;
     /** The resources version recorded at initialisation. */
-    const std::string& GetResourcesVersion() const { return mResourcesVersion; }
+    const std::string& GetResourcesVersion() const { return mLifecycle->Facts().mResourcesVersion; }
     /** The GUI description path (empty: the module's name followed by "_gui.xml"). */
     void SetGUIDescriptionPath(const std::string& path) { mGUIDescriptionPath = path; }
     /** Whether the parts' light views are built with the main GUI (a product switch). */
@@ -567,7 +564,7 @@ public:
     BaseParameter* GetReservedInternalInterfaceEx(std::int32_t index, std::int32_t slot);
     BaseParameter* GetReservedVstInterfaceEx(std::int32_t index, std::int32_t slot);
     /** The name of the MIDI controller the hardware commands are shaped for. */
-    virtual std::string GetCurrentMidiControllerName() const { return mChosenControllerName; }
+    virtual std::string GetCurrentMidiControllerName() const { return mLifecycle->Facts().mChosenControllerName; }
     /** A hardware encoder's raw value (0..1) as a signed step. */
     std::int32_t DecodeRelativeEncoder(std::uint32_t id, float value);
     /** An encoder delta as steps (five ticks per step on "Pocora mkII"). */
@@ -656,9 +653,9 @@ public:
     const std::string& GetControllersXML() const { return mControllersXML; }
     const std::string& GetGUIXML() const { return mGUIXML; }
     const std::string& GetAccessibilityStatePath() const { return mAccessibilityStatePath; }
-    const std::string& GetHostName() const { return mHostName; }
-    std::int32_t GetHostKind() const { return mHostKind; }
-    std::int32_t GetHostCode() const { return mHostCode; }
+    const std::string& GetHostName() const { return mLifecycle->Facts().mHostName; }
+    std::int32_t GetHostKind() const { return mLifecycle->Facts().mHostKind; }
+    std::int32_t GetHostCode() const { return mLifecycle->Facts().mHostCode; }
     std::int32_t GetProductIndex() const { return mProductIndex; }
     bool IsApplyingPresetData() const override { return mApplyingPresetData; }
     void SetFilterModeValue(float value) override { SetReservedInternalFloat(kTableCHardwareFilterMode, value); }
@@ -668,9 +665,9 @@ public:
     float GetMinSampleRate() const { return mMinSampleRate; }
     float GetMaxSampleRate() const { return mMaxSampleRate; }
     std::int32_t GetFirstCtorId() const { return mFirstCtorId; }
-    const std::string& GetContentVersion() const { return mContentVersion; }
-    const std::vector<std::string>& GetControllerNames() const { return mControllerNames; }
-    const std::string& GetTemporaryFolder() const { return mTemporaryFolder; }
+    const std::string& GetContentVersion() const { return mLifecycle->Facts().mContentVersion; }
+    const std::vector<std::string>& GetControllerNames() const { return mLifecycle->Facts().mControllerNames; }
+    const std::string& GetTemporaryFolder() const { return mLifecycle->Facts().mTemporaryFolder; }
     PresetManager* GetPresetManager() const { return mPresetManager.get(); }
     ParamMappingMgr& GetParamMappingMgr() { return *mParamMappingMgr; }
     OutputHWManager* GetOutputHWManager() const { return mOutputHWManager.get(); }
@@ -687,8 +684,8 @@ public:
     }
     SlotRecord& GetAlternateSlotRecord(std::int32_t slot) { return mAltSlot[static_cast<std::size_t>(slot)]; }
     const ReservedParamTables& GetReservedTables() const { return mReserved[0]; }
-    std::uint32_t GetPanicParamId() const { return mPanicParamId; }
-    const std::string& GetChosenControllerName() const { return mChosenControllerName; }
+    std::uint32_t GetPanicParamId() const { return mLifecycle->Facts().mPanicParamId; }
+    const std::string& GetChosenControllerName() const { return mLifecycle->Facts().mChosenControllerName; }
     std::int32_t GetRestartRequestCount() const { return mRestartRequests; }
     /** The actions of slot 0 built from the actions XML. */
     const std::vector<std::unique_ptr<IParamAction>>& GetSlotActions() const { return mSlotActions; }
@@ -942,7 +939,6 @@ protected:
     /** The editor view created for the host (none until an editor exists). */
     Steinberg::Vst::EditorView* mPlugView = nullptr;
     std::unique_ptr<EditorState, EditorStateDeleter> mEditor;
-    std::string mResourcesVersion;
     std::string mGUIDescriptionPath;
     bool mLightViewsEnabled = false;
     /** Per slot: whether its editor is on screen (read by processing-side code). */
@@ -950,13 +946,6 @@ protected:
     InstrumentParamDescProxy mDescriptorProxy;
     std::array<ReservedParamTables, 2> mReserved;
     std::unique_ptr<ParamMappingMgr> mParamMappingMgr;
-    std::unique_ptr<ContentLoader> mContentLoader;
-    std::string mContentVersion;
-    std::vector<std::string> mControllerNames;
-    std::string mTemporaryFolder;
-    std::string mHostName;
-    std::int32_t mHostCode = 0;
-    std::int32_t mHostKind = 0;
     std::int32_t mProductIndex = kProductIndex;
     NKSHostNotifier mNKSNotifier;
     /** The one-shot timer of the first full set of key colours (VST3/ControllerKeyColours.cpp). */
@@ -978,8 +967,6 @@ protected:
     std::atomic<bool> mSampleRateSupported{true};
     float mMinSampleRate = kDefaultMinSampleRate;
     float mMaxSampleRate = kDefaultMaxSampleRate;
-    std::uint32_t mPanicParamId = kInvalidPanicId;
-    std::string mChosenControllerName;
     /** Encoder ticks gathered towards the next step ("Pocora mkII"). */
     float mStepAccumulator = 0.0f;
     std::int32_t mRestartRequests = 0;

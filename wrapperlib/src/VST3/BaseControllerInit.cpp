@@ -251,8 +251,8 @@ std::string BaseController::ChooseControllerName(const std::vector<std::string>&
         return IsGenericControllerName(preference) ? preference : std::string("Generic MIDI Controller");
     if (devices.size() == 1)
         return devices.front();
-    if (!preference.empty() && !mChosenControllerName.empty())
-        return mChosenControllerName;
+    if (!preference.empty() && !GetChosenControllerName().empty())
+        return GetChosenControllerName();
     return devices.front();
 }
 

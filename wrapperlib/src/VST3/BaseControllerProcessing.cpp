@@ -175,7 +175,7 @@ bool BaseController::InitProcessing()
         const auto maximum = static_cast<std::int32_t>(mMaxSampleRate);
         Post(kMinSampleRate, &minimum, sizeof minimum);
         Post(kMaxSampleRate, &maximum, sizeof maximum);
-        AddProcessorBuses(PlanProcessorBuses(CapabilitiesOf(info), mHostName));
+        AddProcessorBuses(PlanProcessorBuses(CapabilitiesOf(info), GetHostName()));
     }
     mPlugInsManager->UnlockSlotProcessing(0);
     return succeeded;
@@ -295,10 +295,10 @@ tresult PLUGIN_API BaseController::setActive(TBool state)
             mSlotEngines->GetProcessing().mSwap.mFadeStartRequest = 0;
         }
     }
-    if (state != 0 && IsAAXHost() && mPanicParamId != kInvalidPanicId)
+    if (state != 0 && IsAAXHost() && GetPanicParamId() != kInvalidPanicId)
     {
-        SetParamData(kSourceController, mPanicParamId, ParamValue(1.0f));
-        SetParamData(kSourceController, mPanicParamId, ParamValue(0.0f));
+        SetParamData(kSourceController, GetPanicParamId(), ParamValue(1.0f));
+        SetParamData(kSourceController, GetPanicParamId(), ParamValue(0.0f));
     }
     return kResultOk;
 }
@@ -344,7 +344,7 @@ bool BaseController::ReceiveEngineValue(std::int32_t origin, std::uint32_t id, P
 
 bool BaseController::IsAudioPassThrough() const
 {
-    return mHostCode == HostDetection::kStandaloneQuilvane;
+    return GetHostCode() == HostDetection::kStandaloneQuilvane;
 }
 
 // ---------------------------------------------------------------------------

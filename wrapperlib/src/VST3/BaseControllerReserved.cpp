@@ -246,7 +246,7 @@ void BaseController::ApplyRelativeSteps(std::uint32_t id, const RelativeSteps& s
 
 float BaseController::ApplyMomentaryToggle(std::uint32_t id, float value)
 {
-    if (GetCurrentMidiControllerName() != "Velkira" || mHostCode != HostDetection::kBitwigStudio)
+    if (GetCurrentMidiControllerName() != "Velkira" || GetHostCode() != HostDetection::kBitwigStudio)
         return value;
     float& state = ToggleMemory()[id];
     state = state != 0.0f ? 0.0f : 1.0f;

@@ -113,10 +113,17 @@ struct ControllerLifecycle::Flags
     /** Set while the preset mappings are applied at the end of initialisation. */
     bool mMacroApplying = false;
     bool mMacroSkip = false;
+    std::unique_ptr<ContentLoader> mContentLoader;
 };
 
-ControllerLifecycle::ControllerLifecycle(BaseController& controller) : mController(controller), mFlags(new Flags)
+ControllerLifecycle::ControllerLifecycle(BaseController& controller, const Records& records)
+    : mController(controller), mRecords(records), mFlags(new Flags)
 {
+}
+
+void ControllerLifecycle::ReleaseContentLoader()
+{
+    mFlags->mContentLoader.reset();
 }
 
 ControllerLifecycle::~ControllerLifecycle()
@@ -187,7 +194,7 @@ tresult ControllerLifecycle::RunInitialize(FUnknown* context)
         return kResultFalse;
     }
     // A plain VST3 host calls once; the maker's wrappers run the whole sequence again.
-    if (IsInitialized() && !IsMakersWrapper(mController.mHostName) && !mController.IsAAXHost())
+    if (IsInitialized() && !IsMakersWrapper(mFacts.mHostName) && !mController.IsAAXHost())
         return kResultOk;
     mFlags->mTerminating.store(false);
     CLog::LogParts("init", CLog::kDebug, "In : ", "BaseController", ":", 610, " [", "initialize", "] ");
@@ -203,20 +210,19 @@ tresult ControllerLifecycle::RunInitialize(FUnknown* context)
         CLog::LogParts("gui", CLog::kError, "JUCE already initialized, ", RunningControllers::Count(), " running.");
     RunningControllers::Register(&mController);
     // A new mailbox on the message thread.
-    BaseControllerMessageListener::DestroyOnMessageThread(std::move(mController.mMessageListener));
-    mController.mMessageListener = std::make_unique<BaseControllerMessageListener>(&mController);
-    mController.mMessageListener->postMessage(new juce::Message());
+    BaseControllerMessageListener::DestroyOnMessageThread(std::move(mRecords.mMessageListener));
+    mRecords.mMessageListener = std::make_unique<BaseControllerMessageListener>(&mController);
+    mRecords.mMessageListener->postMessage(new juce::Message());
     // The shared look-up record starts with its second flag cleared.
-    if (mController.mParamLookup)
-        mController.mParamLookup->mFlags[1] = false;
-    // MIDI output and the product's index.
+    if (mController.GetParamLookup())
+        mController.GetParamLookup()->mFlags[1] = false;
+    // MIDI output.
     mController.CreateOutputMidiManager();
-    mController.mProductIndex = BaseController::kProductIndex;
     // The host context, as the component base prescribes.
     if (mController.SingleComponentEffect::initialize(context) != kResultOk)
         return kResultFalse;
     // The NKS host notifications, for hosts that are not the maker's wrappers.
-    if (!IsMakersWrapper(mController.mHostName) && !mController.IsAAXHost())
+    if (!IsMakersWrapper(mFacts.mHostName) && !mController.IsAAXHost())
     {
         FUnknown* nks = nullptr;
         if (context == nullptr ||
@@ -226,13 +232,13 @@ tresult ControllerLifecycle::RunInitialize(FUnknown* context)
             mFlags->mNKSHost->release();
         mFlags->mNKSHost = nks;
         // The pointer a query for the notification id gives is that interface's face.
-        mController.mNKSNotifier.mVst3HostLink = static_cast<INKSHostNotification*>(nks);
+        mController.GetNKSHostNotifier().mVst3HostLink = static_cast<INKSHostNotification*>(nks);
     }
     // Preset services, hardware output and the contents loader.
     InitPresetServices();
     InitHardwareAndContentLoader();
     // The host's name.
-    mController.mHostName.clear();
+    mFacts.mHostName.clear();
     if (context != nullptr)
     {
         Vst::IHostApplication* application = nullptr;
@@ -241,7 +247,7 @@ tresult ControllerLifecycle::RunInitialize(FUnknown* context)
         {
             Vst::String128 name{};
             if (application->getName(name) == kResultOk)
-                mController.mHostName = ToUtf8(reinterpret_cast<const TChar*>(name), 128);
+                mFacts.mHostName = ToUtf8(reinterpret_cast<const TChar*>(name), 128);
             application->release();
         }
     }
@@ -254,8 +260,8 @@ tresult ControllerLifecycle::RunInitialize(FUnknown* context)
     // Listeners of the reserved parameters.
     RegisterReservedListeners();
     // What kind of host this is.
-    mController.mHostCode = HostDetection::GetHostType(mController.mHostName);
-    mController.mHostKind = HostDetection::HostKindFromCode(mController.mHostCode);
+    mFacts.mHostCode = HostDetection::GetHostType(mFacts.mHostName);
+    mFacts.mHostKind = HostDetection::HostKindFromCode(mFacts.mHostCode);
     // MIDI configuration and hardware.
     InitMidiConfiguration();
     // Completion.
@@ -267,31 +273,29 @@ tresult ControllerLifecycle::RunInitialize(FUnknown* context)
 void ControllerLifecycle::InitPresetServices()
 {
     // The temporary folder sits beside the preferences of slot 0, in the user's data.
-    mController.mTemporaryFolder = stlutils::GetParentPath(mController.mSlot[0].mPreferences.GetFilePath());
-    if (mController.mTemporaryFolder.empty())
-        mController.mTemporaryFolder =
-            Resources::GetUserTemporaryFolder(Resources::GetInstance()->GetResourcesFolder());
+    mFacts.mTemporaryFolder = stlutils::GetParentPath(mController.GetSlotRecords()[0].mPreferences.GetFilePath());
+    if (mFacts.mTemporaryFolder.empty())
+        mFacts.mTemporaryFolder = Resources::GetUserTemporaryFolder(Resources::GetInstance()->GetResourcesFolder());
     std::error_code error;
-    const fs::file_status status = fs::status(mController.mTemporaryFolder, error);
+    const fs::file_status status = fs::status(mFacts.mTemporaryFolder, error);
     if (error && error != std::errc::no_such_file_or_directory)
-        throw fs::filesystem_error("temporary folder", mController.mTemporaryFolder, error);
+        throw fs::filesystem_error("temporary folder", mFacts.mTemporaryFolder, error);
     if (!fs::exists(status))
-        fs::create_directories(mController.mTemporaryFolder);
+        fs::create_directories(mFacts.mTemporaryFolder);
 
-    mController.mPresetManager = std::make_unique<PresetManager>(&mController);
+    mRecords.mPresetManager = std::make_unique<PresetManager>(&mController);
     // The manager's notices touch what the rest of initialize builds: until it completes,
     // they are heard here, on the initialising thread.
-    mController.mPresetManager->SetNoticesPosted(false);
-    mController.mPresetManager->mListeners.insert(
-        static_cast<JuceQuilvaneLib::IPresetManager::IListener*>(&mController));
-    mController.mPresetManager->mPresetsFolder = GetPresetsFolder();
+    mRecords.mPresetManager->SetNoticesPosted(false);
+    mRecords.mPresetManager->mListeners.insert(static_cast<JuceQuilvaneLib::IPresetManager::IListener*>(&mController));
+    mRecords.mPresetManager->mPresetsFolder = GetPresetsFolder();
     // A first start places the factory bank the bundle carries, leaving a user's files alone.
     InstallFactoryBank(Resources::GetInstance()->GetResourcesFolder() + kFactoryBankResourceFolder,
-                       mController.mPresetManager->mPresetsFolder);
+                       mRecords.mPresetManager->mPresetsFolder);
 
     mController.GetSlotContext(0).mSlot->mPreferences.Load();
 
-    const PresetDatabaseConfig config = ReadPresetDatabaseConfig(mController.mGUIXML);
+    const PresetDatabaseConfig config = ReadPresetDatabaseConfig(mController.GetGUIXML());
     if (!config.mFound)
         return;
     const std::string databasePath = config.mNoDatabase ? std::string() : GetPresetsFolder() + "db.db3";
@@ -304,7 +308,7 @@ void ControllerLifecycle::InitPresetServices()
         existed = fs::exists(databaseStatus);
     }
     mController.CreatePresetBrowserController(databasePath, config.mInstruments);
-    JuceQuilvaneLib::PresetBrowserController& browser = mController.mPresetManager->RequireBrowserController();
+    JuceQuilvaneLib::PresetBrowserController& browser = mRecords.mPresetManager->RequireBrowserController();
     browser.mDatabaseExisted = existed;
     // A first start counts every changed preset folder at once; later starts once after the fill.
     browser.mDeferUpdateCounter = existed;
@@ -313,32 +317,32 @@ void ControllerLifecycle::InitPresetServices()
 void ControllerLifecycle::InitHardwareAndContentLoader()
 {
     mController.CreateOutputHWManager();
-    mController.mControllerNames = mController.mControllersXML.empty()
-                                       ? std::vector<std::string>()
-                                       : ParseControllerNames(mController.mControllersXML, true);
-    if (mController.mSlot[0].mInstrumentIndex == 0)
-        mController.mSlot[0].mInstrumentIndex = BaseController::kProductIndex;
-    mController.mAltSlot[0].mInstrumentIndex = mController.mSlot[0].mInstrumentIndex;
-    mController.mContentLoader = mController.CreateContentLoader(
-        static_cast<std::uint32_t>(mController.mSlot[0].mInstrumentIndex), 1, mController.mControllerNames);
+    mFacts.mControllerNames = mController.GetControllersXML().empty()
+                                  ? std::vector<std::string>()
+                                  : ParseControllerNames(mController.GetControllersXML(), true);
+    if (mController.GetSlotRecords()[0].mInstrumentIndex == 0)
+        mController.GetSlotRecords()[0].mInstrumentIndex = BaseController::kProductIndex;
+    mController.GetAlternateSlotRecords()[0].mInstrumentIndex = mController.GetSlotRecords()[0].mInstrumentIndex;
+    mFlags->mContentLoader = mController.CreateContentLoader(
+        static_cast<std::uint32_t>(mController.GetSlotRecords()[0].mInstrumentIndex), 1, mFacts.mControllerNames);
 }
 
 bool ControllerLifecycle::InitContentAndParameters()
 {
-    const std::uint32_t instrument = static_cast<std::uint32_t>(mController.mSlot[0].mInstrumentIndex);
+    const std::uint32_t instrument = static_cast<std::uint32_t>(mController.GetSlotRecords()[0].mInstrumentIndex);
     std::int32_t state = MultiThreadLoader::kFailed;
     {
-        ScopedTiming timing("Read Parameter XML " + stlutils::GetFileName(mController.mParamXML) + " ", CLog::kNotice);
-        state = mController.mContentLoader->Load(mController.mParamXML, mController.mHostName);
+        ScopedTiming timing("Read Parameter XML " + stlutils::GetFileName(mController.GetParamXML()) + " ",
+                            CLog::kNotice);
+        state = mFlags->mContentLoader->Load(mController.GetParamXML(), mFacts.mHostName);
         const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(instrument);
-        mController.mContentVersion.clear();
-        mController.mResourcesVersion.clear();
+        mFacts.mContentVersion.clear();
+        mFacts.mResourcesVersion.clear();
         if (set != nullptr)
-            mController.mResourcesVersion = set->mInstrumentVersionGenerated;
+            mFacts.mResourcesVersion = set->mInstrumentVersionGenerated;
         if (set != nullptr)
-            mController.mContentVersion = std::to_string(set->mVersionMajor) + "." +
-                                          std::to_string(set->mVersionMinor) + "." +
-                                          std::to_string(set->mVersionBugfix);
+            mFacts.mContentVersion = std::to_string(set->mVersionMajor) + "." + std::to_string(set->mVersionMinor) +
+                                     "." + std::to_string(set->mVersionBugfix);
     }
     if (state == MultiThreadLoader::kFailed)
         return false;
@@ -351,13 +355,13 @@ bool ControllerLifecycle::InitContentAndParameters()
     const SlotData context = mController.GetSlotContext(0);
     mController.CreateParameters(context, static_cast<std::int32_t>(instrument));
 
-    if (mController.mPresetManager != nullptr)
+    if (mRecords.mPresetManager != nullptr)
     {
-        if (!mController.mParamMappingMgr->Attach(mController.mPresetManager.get(),
-                                                  static_cast<std::int32_t>(instrument)))
+        if (!mController.FindParamMappingMgr()->Attach(mRecords.mPresetManager.get(),
+                                                       static_cast<std::int32_t>(instrument)))
             return false;
-        mController.mParamMappingMgr->InitializeSlot(0, static_cast<std::int32_t>(instrument), context);
-        mController.mParamMappingMgr->SwapSlotTables(0);
+        mController.FindParamMappingMgr()->InitializeSlot(0, static_cast<std::int32_t>(instrument), context);
+        mController.FindParamMappingMgr()->SwapSlotTables(0);
     }
     mController.CreateAndAddAllParamActions(context,
                                             Catalog::GetDisplayName(static_cast<std::int32_t>(instrument), true));
@@ -366,23 +370,23 @@ bool ControllerLifecycle::InitContentAndParameters()
 
 bool ControllerLifecycle::LoadSlotProcessors(const SlotData& context)
 {
-    if (mController.mPlugInsManager == nullptr)
+    if (mController.GetPlugInsManager() == nullptr)
         return false;
     bool result = true;
     const std::uint32_t slots =
-        std::min<std::uint32_t>(mController.mPlugInsManager->GetSlotCount(), BaseController::kSlotCount);
+        std::min<std::uint32_t>(mController.GetPlugInsManager()->GetSlotCount(), BaseController::kSlotCount);
     for (std::uint32_t slot = context.mSlotId == 0 ? 0 : static_cast<std::uint32_t>(context.mSlotId); slot < slots;
          ++slot)
     {
         const std::int32_t instrument = mController.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex;
         if (instrument == 0)
             continue;
-        SlotEntry& entry = mController.mPlugInsManager->GetMainSlots()[slot];
+        SlotEntry& entry = mController.GetPlugInsManager()->GetMainSlots()[slot];
         if (!entry.HasHandler())
         {
             const ProcessorDescriptor main = ProcessorDescriptors::GetInstance()->GetMainProcessor();
-            if (main.mIndex >= 0 && mController.mPlugInsManager->GetPlugInFactories().count(main.mIndex) != 0)
-                result = mController.mPlugInsManager->PutProcessorInstanceInSlot(
+            if (main.mIndex >= 0 && mController.GetPlugInsManager()->GetPlugInFactories().count(main.mIndex) != 0)
+                result = mController.GetPlugInsManager()->PutProcessorInstanceInSlot(
                              entry, main.mIndex, static_cast<std::uint32_t>(instrument)) &&
                          result;
         }
@@ -420,8 +424,9 @@ bool ControllerLifecycle::InitProcessingAndState()
     mController.InitProcessing();
     // The slots' engines start as a start-up load, with the audio thread kept
     // away from slot 0. A failed set-up is logged by the plug-ins manager.
-    const bool lock = mController.mPlugInsManager != nullptr && mController.mPlugInsManager->GetSlotCount() != 0;
-    if (lock && !mController.mPlugInsManager->LockSlotProcessing(0))
+    const bool lock =
+        mController.GetPlugInsManager() != nullptr && mController.GetPlugInsManager()->GetSlotCount() != 0;
+    if (lock && !mController.GetPlugInsManager()->LockSlotProcessing(0))
         return false;
     mFlags->mInitialising = true;
     try
@@ -433,12 +438,12 @@ bool ControllerLifecycle::InitProcessingAndState()
     {
         mFlags->mInitialising = false;
         if (lock)
-            mController.mPlugInsManager->UnlockSlotProcessing(0);
+            mController.GetPlugInsManager()->UnlockSlotProcessing(0);
         throw;
     }
     mFlags->mInitialising = false;
     if (lock)
-        mController.mPlugInsManager->UnlockSlotProcessing(0);
+        mController.GetPlugInsManager()->UnlockSlotProcessing(0);
     mController.ApplySlotPreferences(0);
     mController.PublishUnits();
     if (!mController.WithSwapLock([this] { ApplySlotInitialValues(0); }))
@@ -454,12 +459,12 @@ void ControllerLifecycle::ApplyDefaultPresetAtStartUp()
     // The instrument starts with its own defaults when the preset cannot be applied.
     try
     {
-        mController.mStateStore->SetInitialStateResult(mController.StateStore().ApplyDefaultPresetData(true) == 0);
+        mController.StateStore().SetInitialStateResult(mController.StateStore().ApplyDefaultPresetData(true) == 0);
     }
     catch (const std::exception& error)
     {
         CLog::LogParts("init", CLog::kError, "Load default preset failed : ", error.what());
-        mController.mStateStore->SetInitialStateResult(false);
+        mController.StateStore().SetInitialStateResult(false);
     }
 }
 
@@ -488,34 +493,34 @@ void ControllerLifecycle::RegisterReservedListeners()
         if (mController.GetReservedInternalParamId(static_cast<std::int32_t>(kind), 0, first))
             registerRun(first, kReservedTableC[kind].mCount);
     const InstrumentParamDescArray::Lookup panic = InstrumentParamDescArray::GetInstance()->FindParamIdByName(
-        static_cast<std::uint32_t>(mController.mSlot[0].mInstrumentIndex), "Panic");
+        static_cast<std::uint32_t>(mController.GetSlotRecords()[0].mInstrumentIndex), "Panic");
     if (panic.second)
-        mController.mPanicParamId = panic.first;
+        mFacts.mPanicParamId = panic.first;
 }
 
 void ControllerLifecycle::InitMidiConfiguration()
 {
     mController.LoadConfigs(true);
     mController.mLookupEnabled = true;
-    mController.mChosenControllerName.clear();
-    if (!mController.mControllersXML.empty())
+    mFacts.mChosenControllerName.clear();
+    if (!mController.GetControllersXML().empty())
     {
         const ParamNameToId resolver = mController.GetFunParamNameToId(0);
-        LoadFallbackMIDIConfigs(mController.mControllersXML, resolver, false);
-        const std::string copy = mController.mTemporaryFolder + "/controllers.prefmidi.xml";
+        LoadFallbackMIDIConfigs(mController.GetControllersXML(), resolver, false);
+        const std::string copy = mFacts.mTemporaryFolder + "/controllers.prefmidi.xml";
         std::error_code error;
         if (fs::exists(copy, error))
             LoadFallbackMIDIConfigs(copy, resolver, true);
-        const std::vector<std::string> devices = ListConnectedDevices(mController.mControllerNames);
+        const std::vector<std::string> devices = ListConnectedDevices(mFacts.mControllerNames);
         for (const std::string& device : devices)
             CLog::LogParts("midi", CLog::kNotice, "Device found : ", device);
         std::uint32_t controllerParam = 0;
         if (mController.GetReservedInternalParamId(BaseController::kTableCMidiController, 0, controllerParam))
         {
             std::string preference;
-            mController.mSlot[0].mPreferences.GetValue("MidiController", preference);
+            mController.GetSlotRecords()[0].mPreferences.GetValue("MidiController", preference);
             const std::string name = mController.ChooseControllerName(devices, preference);
-            mController.mChosenControllerName = name;
+            mFacts.mChosenControllerName = name;
             BaseParameter* parameter = WrapperLib::FindParamInterface(controllerParam, mController.GetSlotContext(0));
             if (parameter != nullptr)
             {
@@ -531,12 +536,12 @@ void ControllerLifecycle::InitMidiConfiguration()
                 }
             }
         }
-        mController.mOutputHWManager->RefreshDisplay(true);
+        mController.GetOutputHWManager()->RefreshDisplay(true);
     }
-    mController.mOutputHWManager->SendSoftConnect(true);
-    if (mController.mPresetManager != nullptr)
+    mController.GetOutputHWManager()->SendSoftConnect(true);
+    if (mRecords.mPresetManager != nullptr)
     {
-        mController.mPresetManager->ResetHardwareFilterDisplay(0.0f);
+        mRecords.mPresetManager->ResetHardwareFilterDisplay(0.0f);
         mController.SetReservedInternalFloat(BaseController::kTableCHardwareFilterDisplay, 0.0f);
     }
 }
@@ -545,19 +550,20 @@ void ControllerLifecycle::CompleteInitialisation()
 {
     SetInitialized(true);
     mFlags->mCompanionFlag = false;
-    if (mController.mPresetManager != nullptr)
-        for (JuceQuilvaneLib::IPresetManager::IListener* listener : mController.mPresetManager->mListeners)
+    if (mRecords.mPresetManager != nullptr)
+        for (JuceQuilvaneLib::IPresetManager::IListener* listener : mRecords.mPresetManager->mListeners)
             listener->OnCurrentPresetChanged();
     mFlags->mMacroApplying = true;
     if (!mFlags->mMacroSkip)
-        mController.mParamMappingMgr->ApplyPresetMappings(0, "");
+        mController.FindParamMappingMgr()->ApplyPresetMappings(0, "");
     mFlags->mMacroApplying = false;
-    if (mController.mPresetManager != nullptr)
+    if (mRecords.mPresetManager != nullptr)
         for (std::int32_t n = 1; n <= BaseController::kSlotCount; ++n)
-            mController.SetSlotActive(n, mController.mSlot[static_cast<std::size_t>(n - 1)].mInstrumentIndex);
+            mController.SetSlotActive(n,
+                                      mController.GetSlotRecords()[static_cast<std::size_t>(n - 1)].mInstrumentIndex);
     WriteSessionData();
-    if (mController.mHostCode == HostDetection::kDigitalPerformer && mController.mProcessDataManager != nullptr)
-        mController.mProcessDataManager->GetMidiOutputSettings().mOn = false;
+    if (mFacts.mHostCode == HostDetection::kDigitalPerformer && mController.GetProcessDataManager() != nullptr)
+        mController.GetProcessDataManager()->GetMidiOutputSettings().mOn = false;
     ApplyAccessibilityState();
     ReportInstallStatistics();
     PublishToMessageThread();
@@ -567,24 +573,24 @@ void ControllerLifecycle::PublishToMessageThread()
 {
     // Everything the preset manager's listeners and the process-data manager's ticks
     // touch is built: later notices go to the message thread, and the ticks run.
-    if (mController.mPresetManager != nullptr)
-        mController.mPresetManager->SetNoticesPosted(true);
-    if (mController.mProcessDataManager != nullptr)
-        mController.mProcessDataManager->HoldTicks(false);
+    if (mRecords.mPresetManager != nullptr)
+        mRecords.mPresetManager->SetNoticesPosted(true);
+    if (mController.GetProcessDataManager() != nullptr)
+        mController.GetProcessDataManager()->HoldTicks(false);
 }
 
 void ControllerLifecycle::WriteSessionData()
 {
-    if (mController.mPresetManager == nullptr)
+    if (mRecords.mPresetManager == nullptr)
         return;
-    const std::string host = mController.mHostCode != 0 ? HostDetection::GetHostDisplayName(mController.mHostCode)
-                                                        : stlutils::GetFileName(stlutils::GetHostFullPath());
+    const std::string host = mFacts.mHostCode != 0 ? HostDetection::GetHostDisplayName(mFacts.mHostCode)
+                                                   : stlutils::GetFileName(stlutils::GetHostFullPath());
     const std::string json = std::string("{\"session_data\":{") +
                              "\"AppName\":" + JsonText(Catalog::GetDisplayName(Catalog::kProductIndex, false)) +
                              ",\"Version_Id\":" + JsonText(kProductVersion) +
-                             ",\"wrapper\":" + JsonText(mController.mHostName) + ",\"host\":" + JsonText(host) +
-                             ",\"controller\":" + JsonText(mController.mChosenControllerName) + ",\"rev\":2}}";
-    mController.mPresetManager->SetSessionData(json);
+                             ",\"wrapper\":" + JsonText(mFacts.mHostName) + ",\"host\":" + JsonText(host) +
+                             ",\"controller\":" + JsonText(mFacts.mChosenControllerName) + ",\"rev\":2}}";
+    mRecords.mPresetManager->SetSessionData(json);
 }
 
 void ControllerLifecycle::ApplyAccessibilityState()
@@ -592,7 +598,7 @@ void ControllerLifecycle::ApplyAccessibilityState()
     std::uint32_t id = 0;
     if (!mController.GetReservedInternalParamId(BaseController::kTableCEnableAccessibility, 0, id))
         return;
-    std::ifstream in(mController.mAccessibilityStatePath);
+    std::ifstream in(mController.GetAccessibilityStatePath());
     if (in.is_open())
     {
         std::string line;
@@ -604,14 +610,14 @@ void ControllerLifecycle::ApplyAccessibilityState()
     }
     const std::optional<float> value = WrapperLib::GetParamFloatInContext(id, mController.GetSlotContext(0));
     std::error_code error;
-    fs::create_directories(fs::path(mController.mAccessibilityStatePath).parent_path(), error);
-    std::ofstream out(mController.mAccessibilityStatePath);
+    fs::create_directories(fs::path(mController.GetAccessibilityStatePath()).parent_path(), error);
+    std::ofstream out(mController.GetAccessibilityStatePath());
     out << (value.value_or(0.0f) > 0.5f ? "1" : "0");
 }
 
 void ControllerLifecycle::ReportInstallStatistics()
 {
-    if (mController.mPresetManager == nullptr)
+    if (mRecords.mPresetManager == nullptr)
         return;
     const std::string folder = stlutils::GetParentPath(Resources::GetInstance()->GetResourcesFolder()) + "/Install/";
     for (const char* name : {"predbc_ko.info", "postdbc_ko.info"})
@@ -621,7 +627,7 @@ void ControllerLifecycle::ReportInstallStatistics()
         if (!fs::exists(path, error))
             continue;
         CLog::LogParts("internal", CLog::kInfo, "Sending statistic for ", name);
-        mController.mPresetManager->AddStatisticEvent("Install", name, 1);
+        mRecords.mPresetManager->AddStatisticEvent("Install", name, 1);
         if (!fs::remove(path, error) || error)
             CLog::LogParts("internal", CLog::kError, "Failed to remove install check file: ", path);
     }
@@ -683,7 +689,7 @@ tresult ControllerLifecycle::TerminateOnMessageThread()
         mFlags->mNKSHost->release();
         mFlags->mNKSHost = nullptr;
     }
-    mController.mNKSNotifier.mVst3HostLink = nullptr;
+    mController.GetNKSHostNotifier().mVst3HostLink = nullptr;
     mController.HostParams().GetHostParameters().removeAll();
     mController.removeAllBusses();
     // Clears the host context, the units and the program lists.
@@ -698,14 +704,14 @@ tresult ControllerLifecycle::TerminateOnMessageThread()
 void ControllerLifecycle::RunTerminationSteps()
 {
     // The "Pocora 3" keeps its last display text: it is told that the plug-in leaves.
-    if (mController.mOutputHWManager != nullptr && mController.GetCurrentMidiControllerName() == "Pocora 3")
+    if (mController.GetOutputHWManager() != nullptr && mController.GetCurrentMidiControllerName() == "Pocora 3")
         mController.SetHardwareDisplayText("_Q");
-    if (mController.mPresetManager != nullptr)
+    if (mRecords.mPresetManager != nullptr)
     {
         // No preset is written once the plug-in leaves: the loader's worker is joined here.
-        mController.mPresetManager->GetPresetLoader().Stop();
-        mController.mPresetManager->mLoading.exchange(false);
-        mController.mPresetManager->mLoaderPending.exchange(false);
+        mRecords.mPresetManager->GetPresetLoader().Stop();
+        mRecords.mPresetManager->mLoading.exchange(false);
+        mRecords.mPresetManager->mLoaderPending.exchange(false);
     }
 
     // The stream parameters let go of the stream buffers while the engines and the
@@ -714,8 +720,8 @@ void ControllerLifecycle::RunTerminationSteps()
     // processor library).
     mController.StateStore().UnbindAllSlotStreams();
     mController.ReleaseProcessing();
-    if (mController.mOutputMidiManager != nullptr)
-        mController.mOutputMidiManager->SetActive(false);
+    if (mController.GetOutputMidiManager() != nullptr)
+        mController.GetOutputMidiManager()->SetActive(false);
 
     mController.HostParams().GetListenerRegistry().Clear();
     // The editor view lets go of the GUI, the parts' views are unloaded, then the
@@ -723,17 +729,17 @@ void ControllerLifecycle::RunTerminationSteps()
     mController.CloseEditor();
     for (std::int32_t slot = 0; slot < BaseController::kSlotCount; ++slot)
         mController.SaveSlotPreferences(slot, std::nullopt);
-    DestroyLastFirst(mController.mSlotActions);
+    DestroyLastFirst(mRecords.mSlotActions);
     // The parts' actions listen to parameters destroyed below.
-    for (SlotRecord& record : mController.mSlot)
+    for (SlotRecord& record : mController.GetSlotRecords())
     {
         for (std::unique_ptr<IParamListener>& action : record.mOwnedActions)
             action.reset();
         for (std::vector<std::unique_ptr<IParamListener>>& actions : record.mActionLists)
             DestroyLastFirst(actions);
     }
-    mController.mPresetManager.reset();
-    for (SlotRecord& record : mController.mSlot)
+    mRecords.mPresetManager.reset();
+    for (SlotRecord& record : mController.GetSlotRecords())
     {
         DestroyLastFirst(record.mParameters);
         DestroyLastFirst(record.mInternalParameters);

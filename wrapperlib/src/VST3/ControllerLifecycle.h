@@ -5,9 +5,15 @@
 // and of `terminate` (run on the message thread), with the flags they set:
 // initialised, initialising, terminating and a teardown still queued.
 // BaseController keeps `initialize` and `terminate` and forwards here; its
-// other callers ask this class for the flags (BaseController::Lifecycle()).
+// other callers ask this class for the flags and the host facts
+// (BaseController::Lifecycle()). It owns the contents loader; the controller
+// hands it the three records it builds and takes down for it (Records).
+
+#include "VST3/ControllerHostFacts.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace Steinberg
 {
@@ -17,12 +23,23 @@ class FUnknown;
 namespace Quilvane::WrapperLib
 {
 class BaseController;
+class BaseControllerMessageListener;
+class IParamAction;
+class PresetManager;
 struct SlotData;
 
 class ControllerLifecycle
 {
 public:
-    explicit ControllerLifecycle(BaseController& controller);
+    /** The controller's records that initialize makes and terminate takes down. */
+    struct Records
+    {
+        std::unique_ptr<BaseControllerMessageListener>& mMessageListener;
+        std::unique_ptr<PresetManager>& mPresetManager;
+        std::vector<std::unique_ptr<IParamAction>>& mSlotActions;
+    };
+
+    ControllerLifecycle(BaseController& controller, const Records& records);
     ~ControllerLifecycle();
     ControllerLifecycle(const ControllerLifecycle&) = delete;
     ControllerLifecycle& operator=(const ControllerLifecycle&) = delete;
@@ -40,6 +57,12 @@ public:
     bool IsInitialising() const;
     /** Set first by terminate, cleared by initialize. */
     bool IsTerminating() const;
+
+    /** The host and contents facts initialize wrote (tests set them directly). */
+    ControllerHostFacts& Facts() { return mFacts; }
+    const ControllerHostFacts& Facts() const { return mFacts; }
+    /** Destroys the contents loader (the controller's destructor, before the parameters). */
+    void ReleaseContentLoader();
 
 private:
     /** The steps of `initialize` after the re-entry guard (throw on failure). */
@@ -68,7 +91,9 @@ private:
     struct Flags;
 
     BaseController& mController;
-    /** Owned. A plain pointer keeps this header free of the standard library's large headers. */
+    Records mRecords;
+    ControllerHostFacts mFacts;
+    /** Owned. */
     Flags* mFlags;
 };
 } // namespace Quilvane::WrapperLib

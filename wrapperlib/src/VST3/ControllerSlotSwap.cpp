@@ -354,7 +354,8 @@ BaseController::ParameterFileResult BaseController::ReadParameterFile(std::int32
     resources.AddNewResourcesPath(stlutils::GetParentPath(result.mPath));
     std::unique_ptr<ContentLoader> loader =
         CreateContentLoader(static_cast<std::uint32_t>(instrumentIndex), 0, std::vector<std::string>());
-    const std::int32_t outcome = loader != nullptr ? loader->Load(result.mPath, mHostName) : MultiThreadLoader::kFailed;
+    const std::int32_t outcome =
+        loader != nullptr ? loader->Load(result.mPath, GetHostName()) : MultiThreadLoader::kFailed;
     ParameterDescriptors* set = outcome == MultiThreadLoader::kLoaded ? parsedSet() : nullptr;
     loader.reset();
     resources.AddNewResourcesPath(previousFolder);

@@ -1487,8 +1487,8 @@ std::string BaseController::StateDumpFolder() const
 {
     // Written into the user's data beside the preferences, never into the installed bundle.
     std::error_code error;
-    std::filesystem::create_directories(mTemporaryFolder, error);
-    return mTemporaryFolder;
+    std::filesystem::create_directories(GetTemporaryFolder(), error);
+    return GetTemporaryFolder();
 }
 
 // ---------------------------------------------------------------------------

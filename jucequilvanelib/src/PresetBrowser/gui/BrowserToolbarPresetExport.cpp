@@ -13,6 +13,7 @@
 
 #include "CLog.h"
 
+#include <boost/filesystem/path.hpp>
 #include <juce_core/juce_core.h>
 
 #include <algorithm>

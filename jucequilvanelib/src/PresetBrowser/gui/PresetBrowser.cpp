@@ -1,4 +1,5 @@
 #include "PresetBrowser/gui/PresetBrowser.h"
+#include "PresetBrowser/PresetBrowserController.h"
 
 #include "CException.h"
 #include "CLog.h"

@@ -13,7 +13,6 @@
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "PresetBrowser/BrowserInterfaces.h"
-#include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/gui/PresetBrowserResultList.h"
 
 #include <functional>
@@ -29,6 +28,7 @@ class IMessagePopup;
 class TabbedGroup;
 class SmartSearchBarPresetBrowser;
 class IPresetManager;
+class PresetBrowserController;
 
 class PresetBrowser : public DeclarativeUI::SmartComponent,
                       public DeclarativeUI::ISmartComponentListener,

@@ -3,6 +3,7 @@
 // preset, and the list's and header's events turned into query changes.
 
 #include "PresetBrowser/gui/PresetBrowser.h"
+#include "PresetBrowser/PresetBrowserController.h"
 
 #include "Preset/IPresetManager.h"
 #include "widgets/buttons/Button.h"

@@ -2,6 +2,7 @@
 // guarded: what the controller throws is logged and shown, never passed on.
 
 #include "PresetBrowser/gui/PresetBrowser.h"
+#include "PresetBrowser/PresetBrowserController.h"
 
 #include "DeclarativeUI/SignalType.h"
 #include "Preset/IPresetManager.h"

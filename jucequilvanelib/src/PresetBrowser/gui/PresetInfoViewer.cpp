@@ -18,6 +18,7 @@
 #include "CException.h"
 #include "CLog.h"
 
+#include <boost/filesystem/path.hpp>
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>

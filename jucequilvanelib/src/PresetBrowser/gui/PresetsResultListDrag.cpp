@@ -7,6 +7,7 @@
 #include "CLog.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
+#include <boost/filesystem/path.hpp>
 #include <algorithm>
 
 namespace Quilvane::JuceQuilvaneLib

@@ -1,5 +1,6 @@
 #include "DeclarativeUI/WidgetFactory.h"
 #include "PresetBrowser/gui/PresetBrowser.h"
+#include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/gui/PresetBrowserResultList.h"
 
 namespace Quilvane::JuceQuilvaneLib
