@@ -817,7 +817,8 @@ def short_names(params, prefix_words):
         cut = 0
         while cut < len(prefix_words) and cut < len(words) - 1 and words[cut] == prefix_words[cut]:
             cut += 1
-        p["short"] = " ".join(words[cut:])
+        # A module's own switch is named for the module ("Arpeggiator"), not "On".
+        p["short"] = " ".join(words[:cut] if words[cut:] == ["On"] else words[cut:])
 
 
 def common_words(params):
