@@ -48,24 +48,28 @@ CommandResult RunAgainIfTheLeakCheckerCrashed (Run run, Crashed crashed)
     return result;
 }
 
-/** Runs a shell command and keeps its standard output. */
+/** Runs a shell command once and keeps its standard output. */
+inline CommandResult RunCapturingOutputOnce (const std::string& command)
+{
+    CommandResult result;
+    FILE* pipe = ::popen (command.c_str (), "r");
+    if (pipe == nullptr)
+        return result;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread (buffer, 1, sizeof (buffer), pipe)) > 0)
+        result.out.append (buffer, n);
+    const int status = ::pclose (pipe);
+    result.status = status != -1 && WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    return result;
+}
+
+/** Runs a shell command and keeps its standard output (once more when only
+ * the leak checker crashed). */
 inline CommandResult RunCapturingOutput (const std::string& command)
 {
-    return RunAgainIfTheLeakCheckerCrashed (
-        [&command] {
-            CommandResult result;
-            FILE* pipe = ::popen (command.c_str (), "r");
-            if (pipe == nullptr)
-                return result;
-            char buffer[4096];
-            std::size_t n = 0;
-            while ((n = std::fread (buffer, 1, sizeof (buffer), pipe)) > 0)
-                result.out.append (buffer, n);
-            const int status = ::pclose (pipe);
-            result.status = status != -1 && WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-            return result;
-        },
-        [] (const CommandResult& result) { return LeakCheckerCrashed (result.out); });
+    return RunAgainIfTheLeakCheckerCrashed ([&command] { return RunCapturingOutputOnce (command); },
+                                            [] (const CommandResult& result) { return LeakCheckerCrashed (result.out); });
 }
 
 using HostFields = std::map<std::string, std::string>;
@@ -187,8 +191,8 @@ inline HostRun RunHostInFreshHome (const std::string& host, const std::string& a
     run.replay = ShellQuote (host) + " " + arguments;
     run.result = RunAgainIfTheLeakCheckerCrashed (
         [&] {
-            return RunCapturingOutput ("HOME=" + ShellQuote (home) + " XDG_DATA_HOME=" + ShellQuote (home + "/data") + " " +
-                                       run.replay + " 2>" + ShellQuote (errors));
+            return RunCapturingOutputOnce ("HOME=" + ShellQuote (home) + " XDG_DATA_HOME=" + ShellQuote (home + "/data") + " " +
+                                           run.replay + " 2>" + ShellQuote (errors));
         },
         [&errors] (const CommandResult&) { return LeakCheckerCrashed (ReadFileBytes (errors)); });
     run.errors = ReadFileBytes (errors);
