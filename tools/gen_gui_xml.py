@@ -14,8 +14,9 @@ editor's Inter font). It reads orvella/resources/Orvella.xml
 * bitmap/background_bmp/<set>/Browser/*.png and Banks/<pack>.png: the preset
   browser's icons and the factory packs' pictures.
 
-The editor is one window of 1000 x 640 with a row of page tabs; every host
-parameter of the contents has a control on one page. A page's areas are made
+The editor is one window of 1200 x 780: a header, a row of page tabs, the
+pages and a keyboard strip under them; every host parameter of the contents
+has a control on one page. A page's areas are made
 of titled sections, one per module, on a grid of 8 px; an area whose sections
 do not fit goes on in sub-pages named for what they hold, and the areas that
 follow a type parameter (a synth part's engine, an insert slot's effect) show
@@ -39,11 +40,29 @@ RESOURCES = os.path.join(ROOT, "orvella", "resources")
 CONTENTS = os.path.join(RESOURCES, "Orvella.xml")
 MAIN_FILE = "gui_xml/Orvella_main.xml"
 
-WIDTH, HEIGHT = 1000, 640
-# The pages' area under the tabs.
-PAGE_Y, PAGE_H = 140, 460
+WIDTH, HEIGHT = 1200, 780
+# The header above every page (product name, preset toolbar, modulation
+# source, output meters, CPU meter), the page tabs under it, the pages' area
+# under the tabs and the keyboard strip at the bottom.
+HEADER_H = 72
+TABS_Y, TABS_H = 76, 24
+PAGE_Y, PAGE_H = 104, 600
+KEYS_Y, KEYS_H = 712, 60
 # The pages' grid: every section and control sits on 8 px units of its page.
 GRID = 8
+# A page's room inside its margins; the layer pages' filter and insert slot
+# columns; the halves of the pages of two modules; the chord generator's
+# column beside the arpeggiator; the Modulation page's source buttons.
+INNER_W, INNER_H = WIDTH - 2 * GRID, PAGE_H - 2 * GRID
+FILTER_W, SLOT_W = 400, 384
+HALF_W = (INNER_W - GRID) // 2 // GRID * GRID
+CHORDS_W = 288
+MOD_BUTTONS_Y = PAGE_H - 96
+# The places of the widgets still to come: a function's editor, the
+# arpeggiator's step lanes' editor, the output scope and spectrum, an LFO's
+# shape screen.
+EDITOR_H, LANES_H, SCOPE_H = 200, 144, 144
+SHAPE_W, SHAPE_H = 240, 136
 # A control's cell: its label above it (LABEL_H), then a knob (a main one or a
 # secondary one) with its value text under it, or a switch or list of
 # CONTROL_H; a row of cells leaves one unit under it.
@@ -67,6 +86,8 @@ COLOURS = {
     "tab_on": "FF5C7FA3",
     "layer_a": "FF3E6F8E",
     "layer_b": "FF8E5A3E",
+    "layer_a_lit": "FF7FB6D9",
+    "layer_b_lit": "FFD9A07F",
     "modulation": "FFE88723",
     "meter": "FF6FBF73",
     "meter_hot": "FFE0C341",
@@ -159,7 +180,7 @@ def opaque_box(colour, opaque=True):
 
 # The resolutions: name, image set, size.
 # The editor opens at the largest one that fits the display.
-RESOLUTIONS = [("75%", "100%", 750, 480), ("90%", "100%", 900, 576), ("100%", "100%", 1000, 640)]
+RESOLUTIONS = [("75%", "100%", 900, 585), ("90%", "100%", 1080, 702), ("100%", "100%", 1200, 780)]
 # The editor's size, a parameter of the contents.
 SIZE_PARAM = "GUI Size"
 # The height of a menu's text: the editor's larger texts' size.
@@ -191,6 +212,7 @@ def read_params():
                        "items": [unescape(item) for item in items],
                        "unit": unescape(attributes.get("unit", "")),
                        "range": (float(attributes.get("mapping-min", 0)), float(attributes.get("mapping-max", 1))),
+                       "mapping": attributes.get("mapping", "linear"),
                        "sent": attributes.get("transmittedtoprocessor", "1") != "0"})
     return params
 
@@ -416,6 +438,9 @@ class Writer:
         self.mod_source_titles = []
         # (synth part, detune control, the note shown instead)
         self.unison_detune = []
+        # The page's accent: its section titles' colour and its knobs' rings'.
+        self.title_colour = "text"
+        self.ring_colour = "accent"
 
     def unique(self, name):
         base, n = name, 2
@@ -441,6 +466,8 @@ class Writer:
         cell()): a knob with its value text under it, a switch showing its
         state's text, or a list showing the named step."""
         kind, width, height = cell(param)
+        if kind == "screen":
+            return widget_place(self, depth, "%s %s" % (prefix, param["screen"]), x, y, width, height, param["screen"])
         self.label(depth, prefix + " " + param["display"] + " Label", x, y, width, LABEL_H, param["short"],
                    LABEL_SIZE)
         title = self.unique(param["display"])
@@ -477,7 +504,7 @@ class Writer:
         edits the chosen source's amount on its ring."""
         look = [("title", title), ("x", x), ("y", y), ("w", size), ("h", size), ("param", name),
                 ("radius", 0.9), ("ring-thickness", 0.3), ("bg-color", COLOURS["track"]),
-                ("fg-color", COLOURS["accent"]), ("center-color", COLOURS["panel_dark"])]
+                ("fg-color", COLOURS[self.ring_colour]), ("center-color", COLOURS["panel_dark"])]
         if name not in MOD_DESTINATION_OF:
             self.add(depth, "<softknob%s/>" % attrs(look))
             return
@@ -495,7 +522,8 @@ class Writer:
         destination = MOD_DESTINATION_OF[name]
         self.add(depth, "<softbar%s>" % attrs([
             ("title", title), ("x", x), ("y", y), ("w", w), ("h", h), ("param", name), ("type", "modulation"),
-            ("horizontal", 0 if vertical else 1), ("bg-color", COLOURS["track"]), ("fg-color", COLOURS["accent"]),
+            ("horizontal", 0 if vertical else 1), ("bg-color", COLOURS["track"]),
+            ("fg-color", COLOURS[self.ring_colour]),
             ("mod-color", COLOURS["modulation"]), ("tooltip", "Choose a modulation source to set its amount here")]))
         self.mod_params(depth + 1, destination)
         self.add(depth, "</softbar>")
@@ -539,16 +567,23 @@ class Writer:
         """The controls in the area as titled sections, one per module (the
         controls whose labels begin with the same words, which become the
         section's title); when they do not all fit, sub-pages named for the
-        sections they hold."""
-        sections = modules(params, title or "Main")
+        sections they hold. The rarely used values go to the last sub-pages,
+        "More"."""
+        rare = [p for p in params if is_rare(p)]
+        common = [p for p in params if not is_rare(p)]
+        if not common:
+            common, rare = rare, []
+        sections = with_screens(modules(common, title or "Main"))
+        more = modules(rare, title or "Main") if rare else []
         pages = pack_sections(sections, w, h)
-        if len(pages) == 1:
+        if len(pages) == 1 and not more:
             self.sections(depth, prefix, pages[0], x, y)
             return
         # The tabs take rows of their own above the pages.
         tabs_h = TAB_ROW_H
         while True:
             pages = pack_sections(sections, w, h - tabs_h)
+            more_pages = pack_sections(more, w, h - tabs_h) if more else []
             # A page is named for the first section that begins on it, a page
             # that only goes on with one for it and what follows.
             texts, begun = [], set()
@@ -561,13 +596,14 @@ class Writer:
                     n += 1
                 texts.append(text)
                 begun.update(s[2] for s in placed)
+            texts += ["More" if n == 0 else "More %d" % (n + 1) for n in range(len(more_pages))]
             places, needed = tab_places(texts, w, prefix)
             if needed <= tabs_h:
                 break
             tabs_h = needed
         buttons = self.page_tabs(depth, prefix + " Pages", texts, places, x, y)
         names = []
-        for n, placed in enumerate(pages):
+        for n, placed in enumerate(pages + more_pages):
             page = self.unique(prefix + " Page " + str(n + 1))
             names.append(page)
             self.add(depth, "<smartcomponent%s>" % attrs([
@@ -599,7 +635,7 @@ class Writer:
             self.panel(depth + 1, name, 0, 0, sw, sh)
             fits(title, TITLE_SIZE, sw - 2 * GRID, "the section of " + prefix)
             self.label(depth + 1, name + " Title", GRID, 2, sw - 2 * GRID, SECTION_TITLE_H - 2, title, TITLE_SIZE,
-                       "text")
+                       self.title_colour)
             cy = SECTION_TITLE_H
             for row in rows:
                 cx = GRID
@@ -609,14 +645,19 @@ class Writer:
                 cy += row_height(row)
             self.add(depth, "</smartcomponent>")
 
-    def typed(self, depth, prefix, type_param, variants, x, y, w, h):
-        """One page per value of the type parameter, each with its controls."""
+    def typed(self, depth, prefix, type_param, variants, x, y, w, h, screen=None):
+        """One page per value of the type parameter, each with its controls
+        (under the place of the screen, its title and height, when the type's
+        values have one)."""
         pages = []
         for text, params in variants:
             page = self.unique(prefix + " " + text)
             pages.append(page)
             self.add(depth, "<smartcomponent%s>" % attrs([("title", page), ("x", x), ("y", y), ("w", w), ("h", h)]))
-            if params:
+            if params and screen:
+                widget_place(self, depth + 1, page + " " + screen[0], 0, 0, w, screen[1], text + " " + screen[0])
+                self.grid(depth + 1, page, params, 0, screen[1] + GRID, w, h - screen[1] - GRID, text)
+            elif params:
                 self.grid(depth + 1, page, params, 0, 0, w, h, text)
             else:
                 self.label(depth + 1, page + " Empty", 0, 0, w, 20, text + ": nothing to set", 11)
@@ -638,6 +679,35 @@ class Writer:
 
 # The controls drawn large: a section's main values.
 MAIN_VALUES = {"Cutoff", "Resonance", "Volume", "Mix", "Drive", "Level"}
+
+
+# The rarely used values, which go to their area's "More" sub-page: key
+# tracking, the envelopes' curves, retrigger, legato and keyboard or velocity
+# time settings, control rates, stereo spreads, and the modules' fades and
+# copies on bypass or change.
+RARE = re.compile(r"(Kbd|Keyboard|KeyTrack|Key_?Tracking|Retrig|Legato|CtrlRate|ControlRate|Stereo|Spread|Curve|"
+                  r"ADRMode|ReleaseLink|VelocityOn|VelocityValue|VelocityTimeAmount|VelocityScaleAmount|"
+                  r"MinAttackWithDelay|CopyOnBypass|CrossfadeOnBypass|FadeOn|BypassOnOpen|GainCompensation|"
+                  r"AudioRate|_Conf)")
+
+
+# The places of the editors still to come inside their sections, before the
+# knobs they edit: (the section titles, the place's title, its size).
+SCREENS = [(re.compile(r"(^|\s)Envelope$|^Amp$"), "Envelope Editor", 120, LABEL_H + KNOB + VALUE_H)]
+
+
+def screen(text, width, height):
+    """A cell that holds the empty titled place of a widget still to come."""
+    return {"screen": text, "name": "", "display": text, "short": text, "items": [], "w": width, "h": height}
+
+
+def with_screens(sections):
+    return [(title, ([screen(text, width, height) for pattern, text, width, height in SCREENS
+                      if pattern.search(title)] + params)) for title, params in sections]
+
+
+def is_rare(param):
+    return RARE.search(param["name"]) is not None
 
 
 def is_switch(param):
@@ -665,6 +735,8 @@ def cell(param):
     next cell and row). The label and every text the control shows fit the
     cell whole; a label or text too wide for the widest cell stops the
     generator with its control's name."""
+    if "screen" in param:
+        return "screen", param["w"], param["h"]
     owner = "the control of " + param["name"]
     label = METRICS.width(param["short"], LABEL_SIZE) + 2
     if label > MAX_CELL_W:
@@ -694,7 +766,7 @@ def row_height(row):
     return grid_up(max(cell(p)[2] for p in row) + GRID)
 
 
-KIND_ORDER = {"main": 0, "knob": 1, "list": 2, "switch": 3}
+KIND_ORDER = {"screen": -1, "main": 0, "knob": 1, "list": 2, "switch": 3}
 
 
 def layout_rows(params, width, owner):
@@ -765,6 +837,8 @@ def pack_sections(sections, width, height, fill=False):
     for title, params in sections:
         rows = layout_rows(params, width, "its place")
         sw = width if len(rows) > 1 else min(width, GRID + sum(cell(p)[1] + GRID for p in rows[0]))
+        # A section is at least as wide as its title.
+        sw = max(sw, min(width, grid_up(METRICS.width(title, TITLE_SIZE) + 2 * GRID)))
         fits(title, TITLE_SIZE, sw - 2 * GRID, "a section")
         while rows:
             take, sh = 0, SECTION_TITLE_H
@@ -846,9 +920,58 @@ def section(w, depth, prefix, params, x, y, width, height, title=None):
     w.grid(depth, prefix, params, x, y, width, height, title)
 
 
-# The Mix page's upper sections, with their faders: at least this high.
+# The Mix page's upper sections, with their faders: at least this high. A
+# fader's cell: its bar at the left, its scale's texts at the right.
 MIX_TOP_H = 296
-FADER_W = 56
+FADER_W, FADER_BAR_W = 72, 32
+# The scales' marks: a level's in dB, a mix's in per cent; marks closer than
+# a text's height to a drawn one are left out.
+DB_MARKS = [12, 6, 0, -6, -12, -24, -48, -70]
+PERCENT_MARKS = [100, 75, 50, 25, 0]
+SCALE_TEXT_H = 10
+
+
+def position_of(param, value):
+    """Where on its control's travel (0 to 1) the parameter takes the value:
+    the inverse of its mapping ("linear" or "Exp(order)")."""
+    low, high = param["range"]
+    mapped = (value - low) / (high - low)
+    match = re.match(r"^Exp\(([-0-9.]+)\)$", param["mapping"])
+    if match:
+        order = float(match.group(1))
+        return math.log(1 + mapped * (math.exp(order) - 1)) / order
+    if param["mapping"] != "linear":
+        raise SystemExit("no scale for the mapping %r of %s" % (param["mapping"], param["name"]))
+    return mapped
+
+
+def fader_scale(w, depth, param, fader, x, top, height):
+    """A fader's scale: its marks' texts beside the bar, each at its value's
+    height."""
+    marks = DB_MARKS if param["unit"] == "dB" else PERCENT_MARKS
+    drawn = []
+    for value in marks:
+        if not min(param["range"]) <= value <= max(param["range"]):
+            continue
+        y = top + round((1 - position_of(param, value)) * height) - SCALE_TEXT_H // 2
+        y = max(top, min(top + height - SCALE_TEXT_H, y))
+        if any(abs(y - other) < SCALE_TEXT_H for other in drawn):
+            continue
+        drawn.append(y)
+        text = "%+d" % value if value and param["unit"] == "dB" else "%d" % value
+        fits(text, 8, FADER_W - FADER_BAR_W - 6, "the scale of " + fader)
+        w.label(depth, "%s Scale %s" % (fader, text), x, y, FADER_W - FADER_BAR_W - 6, SCALE_TEXT_H, text, 8)
+
+
+# The master effects' types, as their type lists them, and the contents'
+# names of their own values; the height of an effect's common values above
+# the running type's.
+MASTER_TYPES = {"Delay": [("Delay", "Delay"), ("Octaver Delay", "OctaverDelay"), ("Tape Echo", "TapeEcho")],
+                "Reverb": [("Reverb", "Reverb"), ("Convolution", "ConvoReverb")]}
+MASTER_COMMON_H = 152
+
+# The modulation sources with a shape screen.
+SHAPED_SOURCES = {"LFO1", "LFO2", "Vibrato", "Tremolo"}
 
 
 def source_title(source):
@@ -858,6 +981,14 @@ def source_title(source):
             "Glider": "Glide"}.get(source, source)
 
 
+# The voice filter's models, as its type lists them, and the contents' names
+# of their own values; the height of the chosen model's area, under the
+# filter's common values.
+FILTER_MODELS = [("SEM", "SemMultiModeFilter"), ("Multimode", "MultiModeBiquad"), ("Surgeon", "SurgeonFilter"),
+                 ("Comb", "CombFilter"), ("Phaser", "PhaserFilter"), ("Formant", "FormantFilter")]
+MODEL_H = 160
+# The height of an insert effect's screen, above its controls.
+EFFECT_SCREEN_H = 88
 # The height of an insert slot's own section, above its effect's.
 SLOT_H = 136
 
@@ -879,7 +1010,8 @@ def mixer_section(w, depth, title, faders, knobs, by_name, used, x, y, width, he
     name = w.unique("Mix %s Section" % title)
     w.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", x), ("y", y), ("w", width), ("h", height)]))
     w.panel(depth + 1, name, 0, 0, width, height)
-    w.label(depth + 1, name + " Title", GRID, 2, width - 2 * GRID, SECTION_TITLE_H - 2, title, TITLE_SIZE, "text")
+    w.label(depth + 1, name + " Title", GRID, 2, width - 2 * GRID, SECTION_TITLE_H - 2, title, TITLE_SIZE,
+            w.title_colour)
     fader_h = height - SECTION_TITLE_H - LABEL_H - VALUE_H - 2 * GRID
     for i, (pname, fader, text) in enumerate(faders):
         fx = GRID + i * (FADER_W + GRID)
@@ -888,7 +1020,8 @@ def mixer_section(w, depth, title, faders, knobs, by_name, used, x, y, width, he
         top = SECTION_TITLE_H + LABEL_H + GRID // 2
         # A layer's volume after its inserts and a master effect's mix are
         # destinations: their faders are destination bars.
-        w.mod_destination_bar(depth + 1, pname, fader, fx + (FADER_W - 32) // 2, top, 32, fader_h, vertical=True)
+        w.mod_destination_bar(depth + 1, pname, fader, fx, top, FADER_BAR_W, fader_h, vertical=True)
+        fader_scale(w, depth + 1, by_name[pname], fader, fx + FADER_BAR_W + 4, top, fader_h)
         w.names.add(fader)
         w.bound.add(pname)
         w.add(depth + 1, "<paramtext%s/>" % attrs([
@@ -910,10 +1043,16 @@ def mixer_section(w, depth, title, faders, knobs, by_name, used, x, y, width, he
     w.add(depth, "</smartcomponent>")
 
 
+# The width of a part's oscillator display or sample view, beside its controls.
+DISPLAY_W = 144
+
+
 def part_panel(w, depth, name, part, params, used, width, height):
     """A part's panel: its header (name, drag icon, bypass, type) and its controls."""
     w.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", 0), ("y", 0), ("w", width), ("h", height)]))
-    colour = "layer_a"
+    # A part moves between the layers' places: its frame is neutral, the
+    # place's picture behind it shows the layer.
+    colour = "tab"
     w.add(depth + 1, "<textbox%s/>" % attrs([
         ("title", w.unique(name + " Frame")), ("x", 0), ("y", 0), ("w", width), ("h", height), ("editable", "false"),
         ("bg-color", "C0232830"), ("border-color", COLOURS[colour]), ("border-thickness", 1),
@@ -964,7 +1103,9 @@ def part_panel(w, depth, name, part, params, used, width, height):
             ("title", osc_page), ("x", 0), ("y", body_y), ("w", width), ("h", body_h)]))
         variants = [(text, take(params, "^%s_Engine_%s_" % (prefix, osc), used) if osc else [])
                     for text, osc in SYNTH_TYPES]
-        w.typed(depth + 2, osc_page, part["type"], variants, 0, 0, width, body_h)
+        w.typed(depth + 2, osc_page, part["type"], variants, 0, 0, width - DISPLAY_W - GRID, body_h)
+        widget_place(w, depth + 2, osc_page + " Oscillator Display", width - DISPLAY_W, 0, DISPLAY_W, body_h,
+              "Oscillator Display")
         w.add(depth + 1, "</smartcomponent>")
         w.tabbed_group(name + " Sections", buttons, [common_page, osc_page])
     else:
@@ -973,8 +1114,12 @@ def part_panel(w, depth, name, part, params, used, width, height):
             ("title", w.unique(name + " Icons")), ("x", width - 80), ("y", 3), ("w", 74), ("h", 20),
             ("param", part["path"]), ("icon-max-size", 18), ("icon-min-padding", 2), ("text-color", COLOURS["text"]),
             ("border-color", COLOURS["text_dim"]), ("border-thickness", 1)]))
+        widget_place(w, depth + 1, name + " Instrument Chooser", x, 3, width - 88 - x, 18, "Instrument")
         kbd_y = height - KBD_H - GRID
-        w.grid(depth + 1, name + " Controls", rest, 0, body_y, width, kbd_y - body_y - GRID, part["title"])
+        w.grid(depth + 1, name + " Controls", rest, 0, body_y, width - DISPLAY_W - GRID, kbd_y - body_y - GRID,
+               part["title"])
+        widget_place(w, depth + 1, name + " Sample View", width - DISPLAY_W, body_y, DISPLAY_W, kbd_y - body_y - GRID,
+              "Sample View")
         keyboard_range(w, depth + 1, name + " Keyboard Range", part["prefix"], GRID, kbd_y, width - 2 * GRID, KBD_H)
     w.add(depth, "</smartcomponent>")
 
@@ -1097,6 +1242,70 @@ def keyboard_range(w, depth, title, prefix, x, y, width, h):
     w.add(depth, "</multisample-kbd-range>")
 
 
+# The header, above every page: the product's name; the preset box (the
+# preset toolbar: previous, the preset's name with "*" while it is modified,
+# next, like, the settings menu; and save); the modulation source choice; the
+# output meters with a place for their peak readouts; a place for the CPU
+# meter.
+PRODUCT_NAME = "ORVELLA"
+TOOLBAR_X, TOOLBAR_Y = 216, 28
+TOOLBAR_BUTTONS = [("Toolbar_Preset_Previous", 0, 22, "<", None), ("Toolbar_Preset_Preset", 24, 232, "", None),
+                   ("Toolbar_Preset_Next", 258, 22, ">", None), ("Toolbar_Preset_Favorite", 282, 22, None, "like"),
+                   ("Toolbar_Settings_Button", 306, 22, "...", None)]
+TOOLBAR_W = 328
+SAVE_W = 56
+
+
+def widget_place(w, depth, title, x, y, width, height, text, size=LABEL_SIZE):
+    """An empty titled place of the size a widget still to come needs."""
+    name = w.unique(title + " Place")
+    w.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", x), ("y", y), ("w", width), ("h", height)]))
+    w.panel(depth + 1, name, 0, 0, width, height, "panel_dark")
+    fits(text, size, width - GRID, name)
+    w.label(depth + 1, name + " Title", GRID // 2, 1, width - GRID, min(height, 14), text, size)
+    w.add(depth, "</smartcomponent>")
+    return name
+
+
+def header(w, depth):
+    w.panel(depth, "Header", 0, 0, WIDTH, HEADER_H, "panel_dark")
+    w.label(depth, "ProductName", 2 * GRID, 14, 184, 44, PRODUCT_NAME, 30, "text")
+    w.label(depth, "Preset Box Label", TOOLBAR_X, 10, 200, 14, "Preset", LABEL_SIZE)
+    w.add(depth, "<smartcomponent%s>" % attrs([("title", "Browser Toolbar Place"), ("x", TOOLBAR_X),
+                                               ("y", TOOLBAR_Y), ("w", TOOLBAR_W), ("h", 22)]))
+    w.names.add("Browser Toolbar Place")
+    browser_toolbar(w, depth + 1)
+    w.add(depth, "</smartcomponent>")
+    # Save opens the save popup over the browser's page.
+    save = "Browser Save As Button"
+    w.add(depth, "<button%s/>" % attrs([
+        ("title", save), ("x", TOOLBAR_X + TOOLBAR_W + GRID), ("y", TOOLBAR_Y), ("w", SAVE_W), ("h", 22),
+        ("text", "Save"), ("toggle", "true"), ("text-font", FONT), ("text-fontsize", 11),
+        ("text-color", COLOURS["text"]), ("text-color-active", COLOURS["text"]), ("bg-color", COLOURS["tab"]),
+        ("bg-active-color", COLOURS["tab"]), ("rounded-corners-size", 3), ("tooltip", "Save the sound as a preset")]))
+    w.names.add(save)
+    modulation_source_choice(w, depth, 632, 10)
+    output_meters(w, depth, 856, 10)
+    widget_place(w, depth, "Output Peak", 1048, 10, 48, 46, "Peak")
+    widget_place(w, depth, "CPU Meter", 1104, 10, 80, 46, "CPU")
+
+
+def keyboard_strip(w, depth):
+    """The keyboard strip under the pages: the keys played, with the first
+    sample part's playable range."""
+    w.panel(depth, "Keyboard Strip", 0, KEYS_Y - GRID // 2, WIDTH, KEYS_H + GRID // 2, "panel_dark")
+    w.label(depth, "Keyboard Strip Label", 2 * GRID, KEYS_Y, 80, 14, "Keyboard", LABEL_SIZE)
+    keyboard_range(w, depth, "Keyboard Strip Keys", "MultiSample1", 2 * GRID, KEYS_Y + 16, WIDTH - 4 * GRID,
+                   KEYS_H - 20)
+
+
+def accent(w, colour, rings=True):
+    """The accent of the sections that follow: their titles' colour and, with
+    rings, their knobs' and faders' (none: the neutral look)."""
+    w.title_colour = colour or "text"
+    w.ring_colour = colour if colour and rings else "accent"
+
+
 def generate(params):
     w = Writer()
     host = automatable(params)
@@ -1107,10 +1316,8 @@ def generate(params):
     w.add(2, "<smartcomponent%s>" % attrs([("title", "Background"), ("x", 0), ("y", 0), ("w", WIDTH),
                                            ("h", HEIGHT)]))
     w.names.add("Background")
-    w.label(3, "ProductName", 40, 30, 400, 60, "ORVELLA", 34, "text")
-    tab_names = w.tab_buttons(3, "Main", tabs, 40, 104, 920, 26, 12)
-    modulation_source_choice(w, 3, 560, 30)
-    output_meters(w, 3, 780, 30)
+    tab_names = w.tab_buttons(3, "Main", tabs, GRID, TABS_Y, WIDTH - 2 * GRID, TABS_H, 12)
+    keyboard_strip(w, 3)
     pages = []
 
     def page(title):
@@ -1155,8 +1362,10 @@ def generate(params):
     x = GRID
     for i, ((title, faders, knobs), width) in enumerate(zip(mix_sections, widths)):
         width = WIDTH - GRID - x if i + 1 == len(widths) else width + spare
+        accent(w, {"Layer A": "layer_a_lit", "Layer B": "layer_b_lit"}.get(title), rings=False)
         mixer_section(w, 4, title, faders, knobs, by_name, used, x, GRID, width, top_h)
         x += width + GRID
+    accent(w, None)
     w.sections(4, "Mix", placed[0], GRID, top_h + 2 * GRID)
     end_page()
 
@@ -1176,7 +1385,7 @@ def generate(params):
     for p, title in zip(("LayerPartsRouting", "MultiSample1_LayerPlace", "MultiSample2_LayerPlace",
                          "Synth1_LayerPlace", "Synth2_LayerPlace"), ORGANISER_PARAMS):
         w.add(5, "<multiple_params%s/>" % attrs([("param", p), ("title", title)]))
-    place_w, place_h = 480, 208
+    place_w, place_h = (INNER_W - 2 * GRID) // 2 // GRID * GRID, (PAGE_H - 5 * GRID) // 2 // GRID * GRID
     for k, place in enumerate(("A1", "A2", "B1", "B2")):
         x = GRID + (k % 2) * (place_w + 2 * GRID)
         y = 3 * GRID + (k // 2) * (place_h + GRID)
@@ -1205,32 +1414,47 @@ def generate(params):
     for layer in ("LayerA", "LayerB"):
         title = "Layer A" if layer == "LayerA" else "Layer B"
         page(title)
-        section(w, 4, title + " Filter", take(host, "^%s_(Filter|FilterOn)" % layer, used), GRID, GRID, 320,
-                448, "Voice Filter")
+        accent(w, "layer_a_lit" if layer == "LayerA" else "layer_b_lit")
+        # The voice filter: its common values, then the chosen model's own.
+        models = "|".join(model for _, model in FILTER_MODELS)
+        common = take(host, "^%s_(Filter_(?!(%s)_)|FilterOn)" % (layer, models), used)
+        short_names(common, title.split(" ") + ["Filter"])
+        for p in common:
+            part = re.match(r"^%s_FilterOn(\d)$" % layer, p["name"])
+            if part:
+                p["short"] = "Filter Part " + part.group(1)
+        section(w, 4, title + " Filter", common, GRID, GRID, FILTER_W, INNER_H - MODEL_H - GRID, "Voice Filter")
+        type_param = layer + "_Filter_ModuleType"
+        if [text for text, _ in FILTER_MODELS] != by_name[type_param]["items"]:
+            raise SystemExit("%s lists the models %s" % (type_param, by_name[type_param]["items"]))
+        variants = [(text, take(host, "^%s_Filter_%s_" % (layer, model), used)) for text, model in FILTER_MODELS]
+        w.typed(4, title + " Filter Model", type_param, variants, GRID, INNER_H - MODEL_H + GRID, FILTER_W, MODEL_H)
         for slot in (1, 2):
-            x = 336 + (slot - 1) * 328
+            x = FILTER_W + 2 * GRID + (slot - 1) * (SLOT_W + GRID)
             slot_name = "%s Insert %d" % (title, slot)
             prefix = "%s_InsertFx%d" % (layer, slot)
             type_param = prefix + "_ModuleType"
             common = take(host, "^%s_(ModuleType|Bypass|CopyOnBypass|CrossfadeOnBypass|Dry|EmptyModule|"
                           "FadeOnModuleChange)$" % prefix, used)
-            w.grid(4, slot_name + " Slot", common, x, GRID, 320, SLOT_H, "Insert %d" % slot)
+            w.grid(4, slot_name + " Slot", common, x, GRID, SLOT_W, SLOT_H, "Insert %d" % slot)
             items = by_name[type_param]["items"]
             variants = [(text, take(host, "^%s_%s_" % (prefix, INSERT_TYPES[text]), used) if INSERT_TYPES[text]
                          else []) for text in items]
-            w.typed(4, slot_name + " Effect", type_param, variants, x, SLOT_H + 2 * GRID, 320,
-                    448 - SLOT_H - GRID)
+            w.typed(4, slot_name + " Effect", type_param, variants, x, SLOT_H + 2 * GRID, SLOT_W,
+                    INNER_H - SLOT_H - GRID, ("Screen", EFFECT_SCREEN_H))
         end_page()
+    accent(w, None)
     # The layers' remaining controls go on the global page.
 
     page("Modulation")
+    accent(w, "modulation", rings=False)
     sources = ["LFO1", "LFO2", "Random1", "Random2", "Vibrato", "Tremolo", "Velo", "AT", "MW", "KBD", "MPE",
                "Humanise", "Glider", "Modwheel", "Morph", "Colour", "Time", "Movement"]
     mod = []
     for source in sources:
         mod.append((source, take(host, "^%s(_|$)" % re.escape(source), used)))
     names = [s for s, p in mod if p]
-    places, tabs_h = tab_places([source_title(s) for s in names], 984, "the Modulation page")
+    places, tabs_h = tab_places([source_title(s) for s in names], INNER_W, "the Modulation page")
     buttons = w.page_tabs(4, "Modulation Sources", [source_title(s) for s in names], places, GRID, 0)
     pages_y = grid_up(tabs_h)
     mod_pages = []
@@ -1239,47 +1463,82 @@ def generate(params):
             continue
         name = w.unique("Modulation " + source)
         mod_pages.append(name)
-        w.add(4, "<smartcomponent%s>" % attrs([("title", name), ("x", GRID), ("y", pages_y), ("w", 984),
-                                               ("h", 360 - pages_y)]))
-        w.grid(5, name, chosen, 0, 0, 984, 360 - pages_y, source_title(source))
+        w.add(4, "<smartcomponent%s>" % attrs([("title", name), ("x", GRID), ("y", pages_y), ("w", INNER_W),
+                                               ("h", MOD_BUTTONS_Y - GRID - pages_y)]))
+        area_h = MOD_BUTTONS_Y - GRID - pages_y
+        if source in SHAPED_SOURCES:
+            widget_place(w, 5, name + " Shape", INNER_W - SHAPE_W, 0, SHAPE_W, SHAPE_H, source_title(source) + " Shape")
+            w.grid(5, name, chosen, 0, 0, INNER_W - SHAPE_W - GRID, area_h, source_title(source))
+        else:
+            w.grid(5, name, chosen, 0, 0, INNER_W, area_h, source_title(source))
         w.add(4, "</smartcomponent>")
-    modulation_source_buttons(w, 4, GRID, 364, 984, 88)
+    modulation_source_buttons(w, 4, GRID, MOD_BUTTONS_Y, INNER_W, PAGE_H - MOD_BUTTONS_Y - GRID)
     w.tabbed_group("Modulation Sources", buttons, mod_pages)
     end_page()
 
+    accent(w, None)
     page("Functions")
     for i, fn in enumerate(("Function1", "Function2")):
-        x = GRID + i * 496
-        section(w, 4, fn, take(host, "^%s_" % fn, used), x, GRID, 488, 448, "Function %d" % (i + 1))
+        x = GRID + i * (HALF_W + GRID)
+        widget_place(w, 4, "Function %d Editor" % (i + 1), x, GRID, HALF_W, EDITOR_H, "Function %d Editor" % (i + 1))
+        section(w, 4, fn, take(host, "^%s_" % fn, used), x, EDITOR_H + 2 * GRID, HALF_W, INNER_H - EDITOR_H - GRID,
+                "Function %d" % (i + 1))
     end_page()
 
     page("Arp / Chords")
-    section(w, 4, "Arpeggiator", take(host, "^ArpSeq_", used), GRID, GRID, 728, 448, "Arpeggiator")
-    section(w, 4, "Chord Generator", take(host, "^ChordGenerator_", used), 744, GRID, 248, 448, "Chord Generator")
+    widget_place(w, 4, "Step Lanes Editor", GRID, GRID, INNER_W - CHORDS_W - GRID, LANES_H, "Step Lanes Editor")
+    section(w, 4, "Arpeggiator", take(host, "^ArpSeq_", used), GRID, LANES_H + 2 * GRID, INNER_W - CHORDS_W - GRID,
+            INNER_H - LANES_H - GRID, "Arpeggiator")
+    section(w, 4, "Chord Generator", take(host, "^ChordGenerator_", used), WIDTH - GRID - CHORDS_W, GRID, CHORDS_W,
+            INNER_H, "Chord Generator")
     end_page()
 
     page("Master FX")
     for i, (fx, title) in enumerate((("Delay", "Delay"), ("Reverb", "Reverb"))):
-        x = GRID + i * 496
-        section(w, 4, "Master " + fx, take(host, "^MasterFX_%s_" % fx, used), x, GRID, 488, 448, title)
+        x = GRID + i * (HALF_W + GRID)
+        # The effect's common values, then the running type's own.
+        types = MASTER_TYPES[fx]
+        type_param = "MasterFX_%s_ModuleType" % fx
+        if [text for text, _ in types] != by_name[type_param]["items"]:
+            raise SystemExit("%s lists the types %s" % (type_param, by_name[type_param]["items"]))
+        common = take(host, "^MasterFX_%s_(?!(%s)_)" % (fx, "|".join(t for _, t in types)), used)
+        section(w, 4, "Master " + fx, common, x, GRID, HALF_W, MASTER_COMMON_H, title)
+        variants = [(text, take(host, "^MasterFX_%s_%s_" % (fx, kind), used)) for text, kind in types]
+        w.typed(4, "Master %s Type" % fx, type_param, variants, x, MASTER_COMMON_H + 2 * GRID, HALF_W,
+                INNER_H - SCOPE_H - MASTER_COMMON_H - 2 * GRID)
+        scope = ("Output Scope", "Spectrum")[i]
+        widget_place(w, 4, scope, x, PAGE_H - GRID - SCOPE_H, HALF_W, SCOPE_H, scope)
     end_page()
 
     page("Global")
     rest = [p for p in host if p["name"] not in used]
     short_names(rest, [])
     used.update(p["name"] for p in rest)
-    section(w, 4, "Global", rest, GRID, GRID, 984, 448, "Voices and Tuning")
+    section(w, 4, "Global", rest, GRID, GRID, INNER_W, INNER_H, "Voices and Tuning")
     end_page()
 
     page("Browser")
     browser_page(w, 4)
     end_page()
+    # The header after the pages: its preset toolbar finds the browser the
+    # Browser page made.
+    header(w, 3)
 
     w.add(2, "</smartcomponent>")
     w.tabbed_group("Main Pages", tab_names, pages)
     # The browser's shortcuts bring its page forward.
+    if pages.index("Browser Page") != BROWSER_PAGE:
+        raise SystemExit("the browser's page is not page %d" % BROWSER_PAGE)
     w.actions.append('<connect signal="ShowBrowserPanel" src="Browser" slot="ShowPage%d" dest="Main Pages Group"/>'
-                     % pages.index("Browser Page"))
+                     % BROWSER_PAGE)
+    # The header's save button brings the browser's page forward, where its
+    # popup opens.
+    w.actions += ['<connect signal="%s" src="Browser Save As Button" slot="ShowPage%d" dest="Main Pages Group"/>'
+                  % (signal, BROWSER_PAGE) for signal in ("ToggleOn", "ToggleOff")]
+    # Every click of the save button (it flips its state each time) opens the
+    # popup, once its page shows.
+    w.actions += ['<connect signal="%s" src="Browser Save As Button" slot="SaveAs" dest="%s"/>' % (signal, TOOLBAR)
+                  for signal in ("ToggleOn", "ToggleOff")]
 
     missing = [p["name"] for p in host if p["name"] not in w.bound]
     if missing:
@@ -1363,6 +1622,12 @@ BUTTON_LOOK = [("text-font", FONT), ("text-fontsize", 10), ("text-color", COLOUR
 SUGGESTION_SECTIONS = ["Instrument", "Type", "Subtype", "Style", "Banks", "Designer", "Artist"]
 
 
+# The browser's list and fields take the width the editor has beyond 1000 px.
+BROWSER_DX = WIDTH - 1000
+# The browser's page in the tab order.
+BROWSER_PAGE = 9
+
+
 def browser_page(w, depth):
     """The preset browser: the filter grids on the left (types with their
     subtypes, banks, designers), the search bar with its suggestions and the
@@ -1375,7 +1640,7 @@ def browser_page(w, depth):
     w.add(depth, "<presetbrowser%s>" % attrs([("title", panel), ("x", 0), ("y", 0), ("w", WIDTH), ("h", PAGE_H),
                                                ("selector", "Browser Modes Group")]))
     d = depth + 1
-    w.panel(d, "Browser Filters", 6, 2, 310, 454, "panel_dark")
+    w.panel(d, "Browser Filters", 6, 2, 310, PAGE_H - 6, "panel_dark")
     # The product's picture at the head of the filters; the button that opens
     # the types with their subtypes over the list.
     w.add(d, "<preset-info-background%s/>" % attrs([("title", "Info Beauty Shot"), ("x", 12), ("y", 8), ("w", 298),
@@ -1400,7 +1665,7 @@ def browser_page(w, depth):
         w.add(d, "<%s%s/>" % (tag, attrs([("title", title), ("x", 12), ("y", y), ("w", width), ("h", h),
                                           ("elem-by-row", columns), ("item-h", item_h)] + GRID_LOOK + extra)))
     tags_list(w, d, 310 - TAGS_LIST_W, 218)
-    midi_controller_row(w, d, 12, 408, 298)
+    midi_controller_row(w, d, 12, PAGE_H - 52, 298)
     # The modes: all presets or the liked ones, and the user's presets only.
     modes = w.tab_buttons(d, "Browser Modes", ["All", "Liked"], 326, 4, 120, 22)
     w.names.update(["All Sounds Button", "Liked Sounds Button"])
@@ -1418,36 +1683,30 @@ def browser_page(w, depth):
     w.tabbed_group("Browser Modes", ["All Sounds Button", "Liked Sounds Button"],
                    ["Browser All Mode", "Browser Liked Mode"])
     w.add(d, "<smartsearchbarpresetbrowser%s/>" % attrs([
-        ("title", "searchbar"), ("x", 514), ("y", 4), ("w", 256), ("h", 22), ("text-font", FONT),
+        ("title", "searchbar"), ("x", 514), ("y", 4), ("w", 256 + BROWSER_DX), ("h", 22), ("text-font", FONT),
         ("text-fontsize", 12), ("text-color", COLOURS["text"]), ("bg-color", COLOURS["track"]),
         ("border-color", COLOURS["tab"]), ("border-thickness", 1), ("rounded-corners-size", 3),
         ("placeholder", "Search")]))
     w.names.add("searchbar")
     w.add(d, "<button%s/>" % attrs([
-        ("title", "clear_searchbar_button"), ("x", 774), ("y", 4), ("w", 22), ("h", 22),
+        ("title", "clear_searchbar_button"), ("x", 774 + BROWSER_DX), ("y", 4), ("w", 22), ("h", 22),
         ("img-off", ICON_FOLDER + "delete.png"), ("img-on", ICON_FOLDER + "delete.png"),
         ("tooltip", "Clear the search")]))
     w.names.add("clear_searchbar_button")
-    # The preset toolbar: the current preset's name between previous and next,
-    # its like and the settings menu.
-    w.add(d, "<smartcomponent%s>" % attrs([("title", "Browser Toolbar Place"), ("x", 802), ("y", 4), ("w", 190),
-                                           ("h", 22)]))
-    w.names.add("Browser Toolbar Place")
-    browser_toolbar(w, d + 1)
-    w.add(d, "</smartcomponent>")
     w.add(d, "<activefilterscomponent%s/>" % attrs([
-        ("title", "Active Filters"), ("x", 326), ("y", 30), ("w", 470), ("h", 24), ("item-h", 20), ("cross", 1),
+        ("title", "Active Filters"), ("x", 326), ("y", 30), ("w", 470 + BROWSER_DX), ("h", 24), ("item-h", 20), ("cross", 1),
         ("last-element", 1), ("last-element-name", "Clear all")] + GRID_LOOK))
     w.names.add("Active Filters")
     # The number of presets found (and selected), from the header.
     w.add(d, "<textbox%s/>" % attrs([
-        ("title", "Browser Count"), ("x", 802), ("y", 30), ("w", 190), ("h", 24), ("editable", "false"),
+        ("title", "Browser Count"), ("x", 802 + BROWSER_DX), ("y", 2), ("w", 190), ("h", 24), ("editable", "false"),
         ("text-font", FONT), ("text-fontsize", 12), ("text-color", COLOURS["text"]), ("bg-color", COLOURS["panel"]),
         ("border-thickness", 0)]))
     w.names.add("Browser Count")
     header = "PRL Header"
     w.add(d, "<presetbrowserresultlistheader%s>" % attrs([
-        ("title", header), ("x", 326), ("y", 58), ("w", 470), ("h", 24), ("predefined-style", "Browser Rows")]))
+        ("title", header), ("x", 326), ("y", 58), ("w", 470 + BROWSER_DX), ("h", 24),
+        ("predefined-style", "Browser Rows")]))
     # Liked first and Featured first take their places over the first column's
     # icon zones; Shuffle sits at the right end.
     for suffix, icon, tooltip in ((" Favorites Button", "like", "Liked presets first"),
@@ -1458,7 +1717,7 @@ def browser_page(w, depth):
             ("tooltip", tooltip)]))
         w.names.add(header + suffix)
     w.add(d + 1, "<button%s/>" % attrs([
-        ("title", header + " Random"), ("x", 410), ("y", 2), ("w", 56), ("h", 20), ("text", "Shuffle"),
+        ("title", header + " Random"), ("x", 410 + BROWSER_DX), ("y", 2), ("w", 56), ("h", 20), ("text", "Shuffle"),
         ("toggle", "true"), ("text-font", FONT), ("text-fontsize", 10), ("text-color", COLOURS["text_dim"]),
         ("text-color-active", COLOURS["text"]), ("bg-color", COLOURS["tab"]), ("bg-active-color", COLOURS["tab_on"]),
         ("rounded-corners-size", 3)]))
@@ -1469,11 +1728,12 @@ def browser_page(w, depth):
     w.add(d, "</presetbrowserresultlistheader>")
     w.names.add(header)
     w.add(d, "<presetbrowserresultlist%s/>" % attrs([
-        ("title", "PRL Body"), ("x", 326), ("y", 84), ("w", 470), ("h", 370), ("predefined-style", "Browser Rows")]))
+        ("title", "PRL Body"), ("x", 326), ("y", 84), ("w", 470 + BROWSER_DX), ("h", PAGE_H - 90),
+        ("predefined-style", "Browser Rows")]))
     w.names.add("PRL Body")
-    # The preset information beside the list, and the button that saves the
-    # current sound under a new name.
-    w.add(d, "<smartcomponent%s>" % attrs([("title", "Browser Info Place"), ("x", 802), ("y", 58), ("w", 190),
+    # The preset information beside the list (the header's save button saves
+    # the current sound under a new name).
+    w.add(d, "<smartcomponent%s>" % attrs([("title", "Browser Info Place"), ("x", 802 + BROWSER_DX), ("y", 30), ("w", 190),
                                            ("h", 366)]))
     w.names.add("Browser Info Place")
     # Behind the information: the picture of the current preset's type, which
@@ -1483,13 +1743,7 @@ def browser_page(w, depth):
     w.names.add("preset info viewer image background")
     info_viewer(w, d + 1, 190, 366)
     w.add(d, "</smartcomponent>")
-    w.add(d, "<button%s/>" % attrs([
-        ("title", "Browser Save As Button"), ("x", 802), ("y", 430), ("w", 190), ("h", 24), ("text", "Save As"),
-        ("toggle", "true"), ("text-font", FONT), ("text-fontsize", 11), ("text-color", COLOURS["text"]),
-        ("text-color-active", COLOURS["text"]), ("bg-color", COLOURS["tab"]), ("bg-active-color", COLOURS["tab"]),
-        ("rounded-corners-size", 3)]))
-    w.names.add("Browser Save As Button")
-    types_filter_panel(w, d, 6, 82, 988, 374)
+    types_filter_panel(w, d, 6, 82, 988 + BROWSER_DX, PAGE_H - 86)
     # The suggestions open under the search bar, over the list.
     w.add(d, "<search-result-dialog%s>" % attrs([
         ("title", "SearchResultDialog"), ("x", 514), ("y", 28), ("w", 420), ("h", 300),
@@ -1507,7 +1761,7 @@ def browser_page(w, depth):
     w.add(d, "</search-result-dialog>")
     w.names.add("SearchResultDialog")
     # The save popup, over the list when it opens.
-    save_popup(w, d, 300, 20, 400, 420)
+    save_popup(w, d, (WIDTH - 400) // 2, 20, 400, 420)
     w.add(depth, "</presetbrowser>")
     # The search runs on the text the bar settled on; the mode buttons switch the list.
     w.actions += [
@@ -1519,10 +1773,8 @@ def browser_page(w, depth):
         # The strip's last chip, "Clear all", removes every filter.
         '<connect signal="LastAdditionalElementClicked" src="Active Filters" slot="ClearAllFilters" dest="Browser"/>',
         # The information panel follows the rows chosen in the list.
-        '<connect signal="ResultListSelectionChanged" src="Browser" slot="UpdateInfo" dest="Browser Info Viewer"/>',
-        # Every click of the save button (it flips its state each time) opens the popup.
-        '<connect signal="ToggleOn" src="Browser Save As Button" slot="SaveAs" dest="%s"/>' % TOOLBAR,
-        '<connect signal="ToggleOff" src="Browser Save As Button" slot="SaveAs" dest="%s"/>' % TOOLBAR]
+        '<connect signal="ResultListSelectionChanged" src="Browser" slot="UpdateInfo" dest="Browser Info Viewer"/>']
+
 
 
 # One type of the types panel: its name at the top, its subtypes' grid below.
@@ -1667,12 +1919,9 @@ def browser_toolbar(w, depth):
     """The product's preset toolbar: previous, the preset's name (its menu),
     next, like and the settings menu."""
     w.names.add(TOOLBAR)
-    w.add(depth, "<browser_toolbar_preset%s>" % attrs([("title", TOOLBAR), ("x", 0), ("y", 0), ("w", 190),
+    w.add(depth, "<browser_toolbar_preset%s>" % attrs([("title", TOOLBAR), ("x", 0), ("y", 0), ("w", TOOLBAR_W),
                                                        ("h", 22)]))
-    buttons = [("Toolbar_Preset_Previous", 0, 22, "<", None), ("Toolbar_Preset_Preset", 24, 94, "", None),
-               ("Toolbar_Preset_Next", 120, 22, ">", None), ("Toolbar_Preset_Favorite", 144, 22, None, "like"),
-               ("Toolbar_Settings_Button", 168, 22, "...", None)]
-    for title, x, width, text, picture in buttons:
+    for title, x, width, text, picture in TOOLBAR_BUTTONS:
         w.names.add(title)
         look = [("img-off", ICON_FOLDER + picture + ".png"), ("img-on", ICON_FOLDER + picture + "_on.png"),
                 ("toggle", "true")] if picture else [

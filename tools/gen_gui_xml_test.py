@@ -80,6 +80,11 @@ def is_section(node):
     return node.tag == "smartcomponent" and re.search(r" Section( \d+)?$", node.title) is not None
 
 
+def is_place(node):
+    """The empty titled place of a widget still to come."""
+    return node.tag == "smartcomponent" and node.title.endswith(" Place")
+
+
 def page_of(node):
     while node is not None and not (node.parent is not None and node.parent.title == "Background"):
         node = node.parent
@@ -189,10 +194,15 @@ class WrittenGui(unittest.TestCase):
                         stack += node.children
                     items = [c for c in section.children if not is_frame(c)]
                     self.assert_apart(items, scale, name)
-                parents = {id(s.parent): s.parent for s in sections}
+                places = [n for n in self.nodes if is_place(n)]
+                for place in places:
+                    for child in place.children:
+                        self.assertTrue(inside(scaled(child.rect, scale), scaled(place.rect, scale)),
+                                        "%s leaves %s at %s" % (child.title, place.title, name))
+                parents = {id(s.parent): s.parent for s in sections + places}
                 for parent in parents.values():
                     items = [c for c in parent.children if not is_frame(c) and
-                             (is_section(c) or not c.children)]
+                             (is_section(c) or is_place(c) or not c.children)]
                     self.assert_apart(items, scale, name)
 
     def test_sections_sit_on_the_pages_grid(self):
@@ -204,6 +214,39 @@ class WrittenGui(unittest.TestCase):
                 x, y = node.rect[0] - page.rect[0], node.rect[1] - page.rect[1]
                 for value in (x, y, node.rect[2], node.rect[3]):
                     self.assertEqual(value % gen.GRID, 0, node.title)
+
+    def test_the_later_widgets_have_their_places(self):
+        places = [n.title for n in self.nodes if is_place(n)]
+        for expected in ("CPU Meter Place", "Output Peak Place", "Output Scope Place", "Spectrum Place",
+                         "Function 1 Editor Place", "Step Lanes Editor Place",
+                         "Parts Synth 1 Oscillator Page Oscillator Display Place",
+                         "Parts MultiSample 1 Instrument Chooser Place", "Parts MultiSample 1 Sample View Place",
+                         "Modulation LFO1 Shape Place"):
+            self.assertIn(expected, places)
+        for pattern, count in ((r"Envelope Editor Place$", 6), (r"^Layer [AB] Insert [12] Effect .* Screen Place$",
+                                                                 4 * (len(gen.INSERT_TYPES) - 1))):
+            self.assertEqual(len([t for t in places if re.search(pattern, t)]), count, pattern)
+
+    def test_the_filter_shows_the_chosen_models_controls_only(self):
+        root = ET.parse(WRITTEN).getroot()
+        for layer in ("A", "B"):
+            groups = [g for g in root.find("actions").iter("tabbed_group")
+                      if g.find("default") is not None and
+                      g.find("default").get("param") == "Layer%s_Filter_ModuleType" % layer]
+            self.assertEqual(len(groups), 1)
+            pages = [c.get("component") for c in groups[0].iter("controller")]
+            self.assertEqual(pages, ["Layer %s Filter Model %s" % (layer, text) for text, _ in gen.FILTER_MODELS])
+            by_title = {n.title: n for n in self.nodes}
+            for (text, model), page in zip(gen.FILTER_MODELS, pages):
+                stack, params = [by_title[page]], set()
+                while stack:
+                    node = stack.pop()
+                    stack += node.children
+                    if "param" in node.attrib:
+                        params.add(node.attrib["param"])
+                self.assertTrue(params, page)
+                for param in params:
+                    self.assertTrue(param.startswith("Layer%s_Filter_%s_" % (layer, model)), (page, param))
 
     def test_every_knob_and_value_text_is_in_a_section(self):
         for node in self.nodes:

@@ -15,7 +15,7 @@
 namespace editorpages
 {
 /** The browser list's place in the editor and its rows' height. */
-constexpr int kListX = 326, kListY = 140 + 84, kRowH = 20;
+constexpr int kListX = 326, kListY = kPageTop + 84, kRowH = 20;
 
 /** A pixel's brightness. */
 inline int Brightness(uint32_t c)

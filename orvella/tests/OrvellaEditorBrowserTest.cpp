@@ -66,7 +66,7 @@ protected:
     static bool ShowsBrowser(const Run& run)
     {
         const Rect tab = Gui().ByTitle("Main Tab " + std::to_string(kPages.size()))->rect;
-        return run.png.width == 1000 &&
+        return run.png.width == kEditorWidth &&
                testsupport::Hex(run.png.At(tab.x + 4, tab.y + tab.h - 4)) == testsupport::Hex(kTabOn);
     }
     /** Whether the run's list shows the bass presets only (the type's click was taken). */
@@ -138,7 +138,7 @@ TEST_F(OrvellaEditorBrowser, TheBrowserPageListsTheFactoryBank)
     SKIP_WITHOUT_X_SERVER();
     const Run r = EditorTaking("orvella-editor-browser-bank", BrowserTab(), ShowsBrowser);
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
-    ASSERT_EQ(r.png.width, 1000);
+    ASSERT_EQ(r.png.width, kEditorWidth);
     // The bank holds more presets than the list shows: every visible row has
     // its name drawn, and the count beside the list has text.
     EXPECT_EQ(RowsWithText(r.png), kVisibleRows);
@@ -367,7 +367,7 @@ TEST_F(OrvellaEditorBrowser, SaveAsOpensThePopupAndItsOkWritesTheUserPreset)
     // rows are otherwise (only the list's second row is chosen).
     const Rect okButton = Gui().ByTitle("PresetSavePopup Save Buttons Ok")->rect;
     const auto shown = [okButton](const Run& run) {
-        return run.png.width == 1000 &&
+        return run.png.width == kEditorWidth &&
                testsupport::Hex(run.png.At(okButton.x + 4, okButton.y + 4)) == testsupport::Hex(kTabOn);
     };
     const Run open = EditorTaking("orvella-editor-browser-save-open", choose + saveAs, shown);
@@ -454,7 +454,7 @@ TEST_F(OrvellaEditorBrowser, ATypeOfTheTypesPanelShowsItsSubtypesAndItsChipsCros
         return RunsOnGround(run.png, subtypes, subtypes.y + 3, run.png.At(subtypes.x - 4, subtypes.y + 3), 12);
     };
     const auto showsSubtypes = [&](const Run& run) {
-        return run.png.width == 1000 && subtypeItems(run) > 0 && !SameBox(run.png, bank.png, count);
+        return run.png.width == kEditorWidth && subtypeItems(run) > 0 && !SameBox(run.png, bank.png, count);
     };
     const Run r = EditorTaking("orvella-editor-types-chosen", chosen, showsSubtypes);
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
@@ -482,7 +482,9 @@ TEST_F(OrvellaEditorBrowser, ATypeOfTheTypesPanelShowsItsSubtypesAndItsChipsCros
             break;
     ASSERT_GT(chipEnd, strip.x) << "no chip in the strip";
     const Rect cross{chipEnd - 14, strip.y, 1, strip.h};
-    const auto restored = [&](const Run& run) { return run.png.width == 1000 && SameBox(run.png, bank.png, count); };
+    const auto restored = [&](const Run& run) {
+        return run.png.width == kEditorWidth && SameBox(run.png, bank.png, count);
+    };
     const Run back =
         EditorTaking("orvella-editor-types-cross", chosen + " --drag 5,630,5,630" + Click(cross), restored);
     ASSERT_TRUE(Succeeded(back.run)) << back.run.errors;
@@ -585,7 +587,7 @@ TEST_F(OrvellaEditorBrowser, TheOverlaysHideTheWidgetsBeneathThem)
     const Rect popup = Gui().ByTitle("PresetSavePopup")->rect;
     const Rect okButton = Gui().ByTitle("PresetSavePopup Save Buttons Ok")->rect;
     const auto popupOpen = [okButton](const Run& run) {
-        return run.png.width == 1000 &&
+        return run.png.width == kEditorWidth &&
                testsupport::Hex(run.png.At(okButton.x + 4, okButton.y + 4)) == testsupport::Hex(kTabOn);
     };
     const Run save = EditorTaking(

@@ -53,7 +53,7 @@ protected:
         for (int page = 0; page < static_cast<int>(kPages.size()); ++page)
         {
             const Rect tab = Tab(page);
-            if (png.width == 1000 && png.At(tab.x + 4, tab.y + tab.h - 4) == kTabOn)
+            if (png.width == kEditorWidth && png.At(tab.x + 4, tab.y + tab.h - 4) == kTabOn)
                 chosen.insert(page);
         }
         return chosen;

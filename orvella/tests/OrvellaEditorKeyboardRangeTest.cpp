@@ -118,7 +118,7 @@ protected:
         return EditorTaking(
             name, options,
             [&](const Run& run) {
-                return run.png.width == 1000 &&
+                return run.png.width == kEditorWidth &&
                        testsupport::Hex(run.png.At(tab.x + 4, tab.y + tab.h - 4)) == testsupport::Hex(kTabOn);
             },
             "XDG_DATA_HOME=" + ShellQuote(sData));
@@ -141,7 +141,7 @@ protected:
     void ExpectRange(const Run& r, int low, int high) const
     {
         ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
-        ASSERT_EQ(r.png.width, 1000);
+        ASSERT_EQ(r.png.width, kEditorWidth);
         EXPECT_FALSE(HostRecords(r.run.result.out, "audio").empty()) << "the engine did not run";
         // Keys inside and outside (C and G keys are white); the bar's row is
         // checked away from the ends, where the labels lie over it.
@@ -218,7 +218,7 @@ TEST_F(OrvellaEditorKeyboardRange, AKeyTheHostHoldsIsFilledUntilItsRelease)
     ASSERT_EQ(HostRecords(released.run.result.out, "release").size(), 1u) << released.run.result.out;
     Run held = released;
     held.png = ReadPng(heldPng);
-    ASSERT_EQ(held.png.width, 1000);
+    ASSERT_EQ(held.png.width, kEditorWidth);
 
     // Held: the key in the foreground colour (the range band over it is of
     // that colour too); released: the band on the white key again. The keys

@@ -41,11 +41,11 @@ TEST_F(OrvellaEditorMeters, APlayingNoteShowsItsLevelOnBothMetersAndSilenceShows
 {
     const Run playing = Playing("orvella-meters-note", true);
     ASSERT_TRUE(Succeeded(playing.run)) << playing.run.errors;
-    ASSERT_EQ(playing.png.width, 1000);
+    ASSERT_EQ(playing.png.width, kEditorWidth);
     EXPECT_FALSE(HostRecords(playing.run.result.out, "audio").empty()) << "the engine did not run";
     const Run silent = Playing("orvella-meters-silent", false);
     ASSERT_TRUE(Succeeded(silent.run)) << silent.run.errors;
-    ASSERT_EQ(silent.png.width, 1000);
+    ASSERT_EQ(silent.png.width, kEditorWidth);
     for (const char* title : {"Output Meter L", "Output Meter R"})
     {
         SCOPED_TRACE(title);

@@ -39,7 +39,8 @@ TEST_F(OrvellaEditorPages, EveryPageShowsWhenItsTabIsClicked)
     const auto tabOf = [](std::size_t page) { return Gui().ByTitle("Main Tab " + std::to_string(page + 1))->rect; };
     const auto chosen = [&](std::size_t page, const Png& png) {
         const Rect tab = tabOf(page);
-        return png.width == 1000 && testsupport::Hex(png.At(tab.x + 4, tab.y + tab.h - 4)) == testsupport::Hex(kTabOn);
+        return png.width == kEditorWidth &&
+               testsupport::Hex(png.At(tab.x + 4, tab.y + tab.h - 4)) == testsupport::Hex(kTabOn);
     };
     // One editor shows the pages in turn, each captured after its tab's click.
     const std::string folder = testsupport::FreshScratchFolder("orvella-editor-page-captures");
@@ -70,7 +71,7 @@ TEST_F(OrvellaEditorPages, EveryPageShowsWhenItsTabIsClicked)
             png = r.png;
         }
         EXPECT_EQ(nonblank, "1") << kPages[page];
-        ASSERT_EQ(png.width, 1000) << kPages[page];
+        ASSERT_EQ(png.width, kEditorWidth) << kPages[page];
         // The clicked tab is the chosen one, the first one no longer is
         // (unless it is the one).
         const Rect tab = tabOf(page);
@@ -83,11 +84,12 @@ TEST_F(OrvellaEditorPages, EveryPageShowsWhenItsTabIsClicked)
         }
         // Each page shows something of its own.
         std::set<uint32_t> colours;
-        for (int y = 140; y < 600; y += 3)
-            for (int x = 0; x < 1000; x += 3)
+        for (int y = kPageTop; y < kPageBottom; y += 3)
+            for (int x = 0; x < kEditorWidth; x += 3)
                 colours.insert(png.At(x, y));
         EXPECT_GT(colours.size(), 8u) << kPages[page];
-        pictures.insert(std::string(png.rgb.begin() + 3 * 1000 * 140, png.rgb.begin() + 3 * 1000 * 600));
+        pictures.insert(std::string(png.rgb.begin() + 3 * kEditorWidth * kPageTop,
+                                    png.rgb.begin() + 3 * kEditorWidth * kPageBottom));
     }
     EXPECT_EQ(pictures.size(), kPages.size());
 }

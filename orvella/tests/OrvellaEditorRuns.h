@@ -39,6 +39,10 @@ const std::string kResources = kBundle + "/Contents/Resources";
 /** The page tabs, in order. */
 const std::vector<std::string> kPages = {"Mix",       "Parts",        "Layer A",   "Layer B", "Modulation",
                                          "Functions", "Arp / Chords", "Master FX", "Global",  "Browser"};
+/** The editor's size at 100 %, and the pages' area between the header and
+    the keyboard strip. */
+constexpr int kEditorWidth = 1200, kEditorHeight = 780;
+constexpr int kPageTop = 104, kPageBottom = 704;
 /** A chosen tab's colour. */
 const uint32_t kTabOn = 0x5C7FA3u;
 /** A control's empty track colour. */

@@ -31,15 +31,20 @@ using testsupport::ThreadsAt;
 using orvellatests::kBundle;
 using orvellatests::kVst3Host;
 
-// The page, as the product's GUI description places it: four faders 32 pixels
-// wide and 280 high, their bottoms at y = 460, filled from the bottom.
-constexpr int kPageWidth = 1000;
-constexpr int kPageHeight = 640;
-constexpr int kBarBottom = 460;
-constexpr int kBarHeight = 280;
-constexpr int kLayerAVolumeX = 44;
-constexpr int kLayerBVolumeX = 404;
-constexpr int kDelayMixX = 764;
+// The page, as the product's GUI description places it: the faders filled
+// from the bottom, the pages' area between the header and the keyboard strip.
+using editorpages::kEditorHeight;
+using editorpages::kEditorWidth;
+using editorpages::kPageBottom;
+using editorpages::kPageTop;
+constexpr int kPageWidth = kEditorWidth;
+constexpr int kPageHeight = kEditorHeight;
+const editorpages::Rect kLayerAFader = editorpages::Gui().ByTitle("Layer A Volume Fader")->rect;
+const int kBarBottom = kLayerAFader.y + kLayerAFader.h;
+const int kBarHeight = kLayerAFader.h;
+const int kLayerAVolumeX = kLayerAFader.CentreX();
+const int kLayerBVolumeX = editorpages::Gui().ByTitle("Layer B Volume Fader")->rect.CentreX();
+const int kDelayMixX = editorpages::Gui().ByTitle("Delay Mix Knob")->rect.CentreX();
 const std::string kLayerAVolume = "2151";
 const std::string kLayerBVolume = "3083";
 
@@ -95,10 +100,10 @@ TEST_F(OrvellaEditor, ShowsThePageWithEachFaderAtItsParameterValue)
     EXPECT_EQ(Hex(r.png.At(kLayerAVolumeX, top - 2)), Hex(kTrack));
     EXPECT_EQ(Hex(r.png.At(kDelayMixX, kBarBottom - 2)), Hex(kTrack));
     // The page's background is one colour, apart from the bars.
-    const uint32_t background = r.png.At(10, 10);
+    const uint32_t background = r.png.At(2, kPageTop + 2);
     EXPECT_NE(background, kFill);
     EXPECT_NE(background, kTrack);
-    EXPECT_EQ(Hex(r.png.At(kPageWidth - 1, kPageHeight - 1)), Hex(background));
+    EXPECT_EQ(Hex(r.png.At(kPageWidth - 1, kPageBottom - 1)), Hex(background));
     // Between the layers' sections and the parts' under them.
     EXPECT_EQ(Hex(r.png.At(kLayerAVolumeX, kBarBottom + 28)), Hex(background));
 }

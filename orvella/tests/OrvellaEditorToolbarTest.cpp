@@ -89,7 +89,7 @@ protected:
     }
     static bool ChoseRow(const Run& run, int row)
     {
-        return run.png.width == 1000 &&
+        return run.png.width == kEditorWidth &&
                testsupport::Hex(run.png.At(kListX + 440, kListY + row * kRowH + 3)) == testsupport::Hex(kTabOn);
     }
     /** Whether the list shows the four bass presets only (the type's click was taken). */

@@ -64,7 +64,7 @@ TEST_F(OrvellaEditorUnison, TheDetuneControlShowsOnlyWhileTheEnginesUnisonIsIn)
         const Run run = Editor(std::string("orvella-editor-unison-") + c.voices,
                                shown + " --set " + ids.at("Synth 1 VA Unison Voices") + "=" + c.voices);
         ASSERT_TRUE(Succeeded(run.run)) << run.run.errors;
-        ASSERT_EQ(run.png.width, 1000);
+        ASSERT_EQ(run.png.width, kEditorWidth);
         // The knob's ring at three o'clock shows its track (the detune is at
         // 0); the note has no pixel of that colour.
         bool track = false;

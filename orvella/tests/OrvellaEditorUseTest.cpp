@@ -9,7 +9,10 @@
 
 #include <cmath>
 
-using namespace editorpages;
+// In the namespace of the editor runs' helpers: a test program's sources are
+// compiled together, and a using-directive here would reach the next ones.
+namespace editorpages
+{
 
 namespace
 {
@@ -24,7 +27,8 @@ constexpr int kEntryH = 17, kSeparatorH = 10, kMenuBorder = 2;
 constexpr int kSettingsEntries = 9, kSettingsSeparators = 2, kEntriesAboveResize = 5, kSeparatorsAboveResize = 1;
 constexpr int k75PercentEntry = 2;
 /** The editor's size at 100 % (its layout's) and at 75 %. */
-constexpr int kWidth = 1000, kHeight = 640, kSmallWidth = 750, kSmallHeight = 480;
+constexpr int kWidth = kEditorWidth, kHeight = kEditorHeight, kSmallWidth = kWidth * 3 / 4,
+              kSmallHeight = kHeight * 3 / 4;
 
 struct Box
 {
@@ -32,13 +36,13 @@ struct Box
     int Height() const { return bottom - top + 1; }
 };
 
-/** The box of the menu that reaches past the editor's right edge: its
-    background's pixels around the column `x`. */
-Box MenuAcross(const Png& screen, int x)
+/** The box of the menu that opens under the row `fromY`: its background's
+    pixels around the column `x`. */
+Box MenuAcross(const Png& screen, int x, int fromY)
 {
     const auto inMenu = [&](int px, int py) { return Near(screen.At(px, py), kMenuBackground, 6); };
     Box box;
-    for (int y = 0; y < screen.height && box.top < 0; ++y)
+    for (int y = fromY; y < screen.height && box.top < 0; ++y)
         if (inMenu(x, y))
             box.top = y;
     if (box.top < 0)
@@ -114,8 +118,9 @@ protected:
             r.run = Editor("orvella-editor-use-menu",
                            BrowserTab() + OpenSettingsMenu() + " --capture-screen " + ShellQuote(screen));
             r.screen = ReadPng(screen);
-            if (r.screen.width > kWidth + 4)
-                r.menu = MenuAcross(r.screen, kWidth + 4);
+            const Rect button = Gui().ByTitle("Toolbar_Settings_Button")->rect;
+            if (r.screen.width > kWidth)
+                r.menu = MenuAcross(r.screen, button.x + 8, button.y + button.h);
             return r;
         }();
         return shown;
@@ -125,13 +130,13 @@ protected:
 // The settings menu, opened by its "..." button: entries of the editor's text
 // size (the toolkit's default for the look-and-feel was two and a half times
 // that), on the screen and beside the button it belongs to.
-TEST_F(OrvellaEditorUse, TheSettingsMenuTakesTheEditorsTextSizeBesideTheEditor)
+TEST_F(OrvellaEditorUse, TheSettingsMenuTakesTheEditorsTextSizeUnderItsButton)
 {
     SKIP_WITHOUT_X_SERVER();
     const MenuRun& shown = SettingsMenu();
     ASSERT_TRUE(Succeeded(shown.run.run)) << shown.run.run.errors;
     ASSERT_GT(shown.screen.width, kWidth) << "no screen capture";
-    ASSERT_GE(shown.menu.top, 0) << "no menu reaches past the editor's right edge";
+    ASSERT_GE(shown.menu.top, 0) << "no menu under the settings button";
     const int expected = 2 * kMenuBorder + kSettingsEntries * kEntryH + kSettingsSeparators * kSeparatorH;
     EXPECT_NEAR(shown.menu.Height(), expected, 3);
     // On the screen, under its button, and starting inside the editor.
@@ -180,7 +185,7 @@ TEST_F(OrvellaEditorUse, EveryListIsTitledWithItsParametersName)
     EXPECT_EQ(names.at("Modulation_CurrentSource"), "Modulation Source");
 }
 
-// 75 % from the settings menu's "Resize Window": the editor is 750 x 480 and
+// 75 % from the settings menu's "Resize Window": the editor is 900 x 585 and
 // shows all of itself scaled (every page tab, the browser's one chosen, the
 // "..." button and what lies at the bottom right), the next opening is at
 // 75 % again, and so is a new instance that restores the host's state.
@@ -281,3 +286,4 @@ TEST_F(OrvellaEditorUse, ShuffleReordersTheList)
 }
 
 } // namespace
+} // namespace editorpages

@@ -66,7 +66,8 @@ void WritePreset(const fs::path& presets, const std::string& relative, const std
     std::ofstream(path, std::ios::binary) << text.str();
 }
 
-std::string Sqlite(const std::string& database, const std::string& sql)
+/** The sqlite3 tool's output of the statement, its last newline kept. */
+std::string SqliteOutput(const std::string& database, const std::string& sql)
 {
     return testsupport::RunCapturingOutput("sqlite3 -batch " + ShellQuote(database) + " " + ShellQuote(sql) +
                                            " 2>/dev/null")
@@ -107,15 +108,16 @@ TEST(OrvellaPresetFill, AHostRunFillsTheDatabaseFromTheInstalledPresets)
                                 " xvfb-run -a -s '-screen 0 1280x1024x24' " + ShellQuote(kVst3Host) + " editor " +
                                 ShellQuote(kBundle) + " --wait 3 >/dev/null 2>&1";
     const std::string database = (presets / "db.db3").string();
-    for (int attempt = 0; attempt < 3 && Sqlite(database, "SELECT value FROM Status WHERE name = 'DBUpdate';") != "0\n";
-         ++attempt)
+    for (int attempt = 0;
+         attempt < 3 && SqliteOutput(database, "SELECT value FROM Status WHERE name = 'DBUpdate';") != "0\n"; ++attempt)
         std::system(command.c_str());
 
-    EXPECT_EQ(Sqlite(database, "SELECT value FROM Status WHERE name = 'DBUpdate';"), "0\n");
-    EXPECT_EQ(Sqlite(database, "SELECT count(*) FROM Preset_Id;"), std::to_string(bankFiles + 1) + "\n");
-    EXPECT_EQ(Sqlite(database, "SELECT name FROM Packs ORDER BY name;"), "Factory\nMy Bank\nTidal Glass\n");
-    EXPECT_EQ(Sqlite(database, "SELECT name FROM Types_V2 WHERE key_id IN (SELECT type_v2 FROM Preset_Id) ORDER BY "
-                               "name;"),
+    EXPECT_EQ(SqliteOutput(database, "SELECT value FROM Status WHERE name = 'DBUpdate';"), "0\n");
+    EXPECT_EQ(SqliteOutput(database, "SELECT count(*) FROM Preset_Id;"), std::to_string(bankFiles + 1) + "\n");
+    EXPECT_EQ(SqliteOutput(database, "SELECT name FROM Packs ORDER BY name;"), "Factory\nMy Bank\nTidal Glass\n");
+    EXPECT_EQ(SqliteOutput(database,
+                           "SELECT name FROM Types_V2 WHERE key_id IN (SELECT type_v2 FROM Preset_Id) ORDER BY "
+                           "name;"),
               [&] {
                   std::string names;
                   for (const std::string& type : types)
@@ -125,10 +127,11 @@ TEST(OrvellaPresetFill, AHostRunFillsTheDatabaseFromTheInstalledPresets)
     std::string order;
     for (const std::string& path : featured)
         order += (presets.string() + path) + "\n";
-    EXPECT_EQ(Sqlite(database, "SELECT pi.file_path FROM Featured f JOIN Preset_Id pi ON pi.key_id = f.preset_key "
-                               "WHERE f.instrument_key = 101 ORDER BY f.featured_idx;"),
+    EXPECT_EQ(SqliteOutput(database,
+                           "SELECT pi.file_path FROM Featured f JOIN Preset_Id pi ON pi.key_id = f.preset_key "
+                           "WHERE f.instrument_key = 101 ORDER BY f.featured_idx;"),
               order);
-    EXPECT_EQ(Sqlite(database, "SELECT count(*) FROM Descriptions WHERE table_display_name = 'Banks' AND name = "
-                               "'Tidal Glass';"),
+    EXPECT_EQ(SqliteOutput(database, "SELECT count(*) FROM Descriptions WHERE table_display_name = 'Banks' AND name = "
+                                     "'Tidal Glass';"),
               "1\n");
 }

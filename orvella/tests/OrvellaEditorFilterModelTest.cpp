@@ -1,0 +1,163 @@
+// The layer's voice filter in the editor: it shows the controls of the model
+// its type chooses (with each model set by the host, the model's own section
+// is drawn in the model's place and the sections of the others are not, and
+// the place looks different for each model); a drag on its cutoff knob is one
+// host edit gesture and moves the knob's value text.
+
+#include "OrvellaEditorRuns.h"
+
+#include <algorithm>
+
+// In the namespace of the editor runs' helpers: a test program's sources are
+// compiled together, and a using-directive here would reach the next ones.
+namespace editorpages
+{
+namespace
+{
+/** A list's entries are 17 pixels high (the editor's menu text) below the
+    list's title, the first 35 pixels below the list's box. */
+constexpr int kFirstEntryBelowBox = 35, kEntryH = 17;
+/** The models, as the filter's type lists them. */
+const std::vector<std::string> kModels = {"SEM", "Multimode", "Surgeon", "Comb", "Phaser", "Formant"};
+constexpr int kLayerAPage = 2;
+
+/** The model's first section on the Layer A page. */
+Rect ModelSection(const std::string& model)
+{
+    const InstalledGui::Element* section = Gui().ByTitle("Layer A Filter Model " + model + " " + model + " Section");
+    return section != nullptr ? section->rect : Rect{};
+}
+
+/** A point inside the section's fill, clear of its controls: above its
+    bottom edge, left of its right one. */
+std::pair<int, int> FillPoint(const Rect& r)
+{
+    return {r.x + r.w - 6, r.y + r.h - 5};
+}
+
+bool Inside(const Rect& r, int x, int y)
+{
+    return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+}
+
+class OrvellaEditorFilterModel : public OrvellaEditorPages
+{
+};
+
+TEST_F(OrvellaEditorFilterModel, EachModelShowsOnlyItsOwnSection)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const InstalledGui::Element* area = Gui().ByTitle("Layer A Filter Model SEM");
+    ASSERT_NE(area, nullptr);
+    const InstalledGui::Element* list = Gui().ByParamUnder("LayerA_Filter_ModuleType", "Layer A Page");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->tag, "combobox");
+    const InstalledGui::Element* common = Gui().ByTitle("Layer A Filter Voice Filter Section");
+    ASSERT_NE(common, nullptr);
+    for (const std::string& model : kModels)
+        ASSERT_GT(ModelSection(model).w, 0) << model;
+
+    // One editor on the Layer A page, each model chosen in the filter's type
+    // list in turn and captured.
+    const std::string folder = testsupport::FreshScratchFolder("orvella-filter-model-captures");
+    std::string tour = Click(Gui().ByTitle("Main Tab " + std::to_string(kLayerAPage + 1))->rect) + " --wait 0.5";
+    const Rect& box = list->rect;
+    for (std::size_t k = 0; k < kModels.size(); ++k)
+        tour += Click(box) + " --wait 0.3" +
+                Click({box.x, box.y + box.h + kFirstEntryBelowBox + static_cast<int>(k) * kEntryH - 4, box.w, 8}) +
+                " --wait 0.5 --capture " + ShellQuote(folder + "/" + kModels[k] + ".png");
+    const Run r = EditorTaking("orvella-filter-model", tour, [&](const Run& run) {
+        const Rect tab = Gui().ByTitle("Main Tab " + std::to_string(kLayerAPage + 1))->rect;
+        return run.png.width == kEditorWidth &&
+               testsupport::Hex(run.png.At(tab.x + 4, tab.y + tab.h - 4)) == testsupport::Hex(kTabOn);
+    });
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+
+    std::set<std::string> places;
+    int hidden = 0;
+    for (const std::string& model : kModels)
+    {
+        const Png png = ReadPng(folder + "/" + model + ".png");
+        ASSERT_EQ(png.width, kEditorWidth) << model;
+        // A section's fill, as the filter's common section shows it.
+        const auto [cx, cy] = FillPoint(common->rect);
+        const uint32_t panel = png.At(cx, cy);
+        const auto [x, y] = FillPoint(ModelSection(model));
+        EXPECT_TRUE(Near(png.At(x, y), panel, 6)) << model << " is not shown: " << testsupport::Hex(png.At(x, y));
+        // Where another model's section would be and this one's is not: no section.
+        for (const std::string& other : kModels)
+        {
+            const auto [ox, oy] = FillPoint(ModelSection(other));
+            if (other == model || Inside(ModelSection(model), ox, oy))
+                continue;
+            ++hidden;
+            EXPECT_FALSE(Near(png.At(ox, oy), panel, 6)) << other << " shows with " << model;
+        }
+        std::string place;
+        const Rect& a = area->rect;
+        for (int py = a.y; py < a.y + a.h; ++py)
+            for (int px = a.x; px < a.x + a.w; ++px)
+                place += std::to_string(png.At(px, py)) + ",";
+        places.insert(place);
+    }
+    EXPECT_GT(hidden, 10);
+    EXPECT_EQ(places.size(), kModels.size());
+}
+
+TEST_F(OrvellaEditorFilterModel, ADragOnTheCutoffKnobIsOneGestureAndMovesItsValueText)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const InstalledGui::Element* knob = Gui().ByParamUnder("LayerA_Filter_Cutoff", "Layer A Page");
+    ASSERT_NE(knob, nullptr);
+    ASSERT_EQ(knob->tag, "softknob");
+    const InstalledGui::Element* value = Gui().ByTitle(knob->title + " Value");
+    ASSERT_NE(value, nullptr);
+    ASSERT_EQ(value->tag, "paramtext");
+    const std::string before = testsupport::FreshScratchFolder("orvella-cutoff-drag-before") + "/before.png";
+    // From the knob's middle down (the cutoff starts at the top of its range).
+    const Rect& k = knob->rect;
+    const std::string drag = " --drag " + std::to_string(k.CentreX()) + "," + std::to_string(k.CentreY()) + "," +
+                             std::to_string(k.CentreX()) + "," + std::to_string(k.CentreY() + 80);
+    const std::string options = Click(Gui().ByTitle("Main Tab " + std::to_string(kLayerAPage + 1))->rect) +
+                                " --drag 5,630,5,630 --wait 0.3 --capture " + ShellQuote(before) + drag + " --wait 0.3";
+    std::string cutoff;
+    const Run r = EditorTaking("orvella-cutoff-drag", options, [&](const Run& run) {
+        for (HostFields& fields : HostRecords(run.run.result.out, "param"))
+            if (fields["name"] == "Layer A Filter Cutoff")
+                cutoff = fields["id"];
+        return Edited(run.run.result.out).count(cutoff) == 1;
+    });
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    ASSERT_FALSE(cutoff.empty());
+    ASSERT_EQ(Edited(r.run.result.out).count(cutoff), 1u) << r.run.result.out;
+
+    // One gesture: its begin, its performs, its end, of the cutoff alone.
+    std::vector<std::string> kinds;
+    for (const HostFields& gesture : HostRecords(r.run.result.out, "gesture"))
+    {
+        EXPECT_EQ(gesture.at("param"), cutoff);
+        kinds.push_back(gesture.at("kind"));
+    }
+    ASSERT_GE(kinds.size(), 3u);
+    EXPECT_EQ(kinds.front(), "begin");
+    EXPECT_EQ(kinds.back(), "end");
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "begin"), 1);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "end"), 1);
+
+    // The host reads another text for the cutoff, and the value text moved.
+    std::string text;
+    for (HostFields& fields : HostRecords(r.run.result.out, "param"))
+        if (fields["name"] == "Layer A Filter Cutoff")
+            text = fields["text"];
+    EXPECT_FALSE(text.empty());
+    EXPECT_NE(text.rfind("20000", 0), 0u) << text;
+    const Png first = ReadPng(before);
+    ASSERT_EQ(first.width, kEditorWidth);
+    int changed = 0;
+    for (int y = value->rect.y; y < value->rect.y + value->rect.h; ++y)
+        for (int x = value->rect.x; x < value->rect.x + value->rect.w; ++x)
+            changed += first.At(x, y) != r.png.At(x, y) ? 1 : 0;
+    EXPECT_GT(changed, 10);
+}
+} // namespace
+} // namespace editorpages

@@ -1,0 +1,208 @@
+// Every page and sub-page of the editor, as a musician reaches them: the
+// page's tab, then each sub-page's tab (after the tabs of the pages around
+// it), one editor run that saves a picture of each in the build tree
+// ("editor-pages/", to look at). A sub-page a type parameter chooses shows
+// with that parameter's first value. Each click on a sub-page's tab shows a
+// picture of its own.
+
+#include "OrvellaEditorRuns.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+// In the namespace of the editor runs' helpers: a test program's sources are
+// compiled together, and a using-directive here would reach the next ones.
+namespace editorpages
+{
+namespace
+{
+/** The installed GUI's tabbed groups: each group's pages and the buttons
+    that show them, and each page's group and place in it. */
+class TabbedGroups
+{
+public:
+    TabbedGroups()
+    {
+        std::string text = testsupport::ReadFileBytes(kResources + "/gui_xml/Orvella_main.xml");
+        rapidxml::xml_document<> document;
+        document.parse<0>(text.data());
+        rapidxml::xml_node<>* actions = document.first_node("rootnode")->first_node("actions");
+        for (auto* group = actions->first_node("tabbed_group"); group != nullptr;
+             group = group->next_sibling("tabbed_group"))
+        {
+            Group g;
+            const auto* chosen = group->first_node("default");
+            g.byParam = chosen != nullptr && chosen->first_attribute("param") != nullptr;
+            for (auto* controller = group->first_node("controller"); controller != nullptr;
+                 controller = controller->next_sibling("controller"))
+            {
+                const auto* page = controller->first_attribute("component");
+                const auto* button = controller->first_attribute("control");
+                if (page != nullptr)
+                    mPlaces[page->value()] = {mGroups.size(), g.buttons.size()};
+                g.buttons.push_back(button != nullptr ? button->value() : "");
+            }
+            mGroups.push_back(g);
+        }
+    }
+
+    /** The clicks that show the element from what the earlier clicks showed
+        (and what they show then); nothing when a type parameter chooses a
+        page around it that is not its first. */
+    std::optional<std::string> Show(const InstalledGui::Element& element)
+    {
+        std::vector<const InstalledGui::Element*> around;
+        for (const InstalledGui::Element* up = &element; up != nullptr; up = up->parent)
+            around.insert(around.begin(), up);
+        std::string clicks;
+        for (const InstalledGui::Element* up : around)
+        {
+            const auto found = mPlaces.find(up->title);
+            if (found == mPlaces.end())
+                continue;
+            const auto [group, page] = found->second;
+            if (mShown[group] == page)
+                continue;
+            const Group& g = mGroups[group];
+            if (g.byParam || g.buttons[page].empty())
+                return std::nullopt;
+            const InstalledGui::Element* button = Gui().ByTitle(g.buttons[page]);
+            if (button == nullptr)
+                return std::nullopt;
+            clicks += Click(button->rect);
+            mShown[group] = page;
+        }
+        return clicks;
+    }
+
+    /** The clicks that show the page the button shows, from what the
+        earlier clicks showed; nothing when that page is shown already or a
+        type parameter chooses a page around the button that is not its
+        first. */
+    std::optional<std::string> Press(const InstalledGui::Element& button)
+    {
+        for (std::size_t group = 0; group < mGroups.size(); ++group)
+        {
+            const std::vector<std::string>& buttons = mGroups[group].buttons;
+            const auto found = std::find(buttons.begin(), buttons.end(), button.title);
+            if (found == buttons.end())
+                continue;
+            const auto page = static_cast<std::size_t>(found - buttons.begin());
+            std::optional<std::string> clicks = Show(button);
+            if (!clicks.has_value() || mShown[group] == page)
+                return std::nullopt;
+            mShown[group] = page;
+            return *clicks + Click(button.rect);
+        }
+        return std::nullopt;
+    }
+
+    /** Whether the button shows a page of a group. */
+    bool IsPageButton(const std::string& title) const
+    {
+        for (const Group& g : mGroups)
+            if (std::find(g.buttons.begin(), g.buttons.end(), title) != g.buttons.end())
+                return true;
+        return false;
+    }
+
+private:
+    struct Group
+    {
+        std::vector<std::string> buttons;
+        bool byParam = false;
+    };
+    std::vector<Group> mGroups;
+    std::map<std::string, std::pair<std::size_t, std::size_t>> mPlaces;
+    std::map<std::size_t, std::size_t> mShown;
+};
+
+class OrvellaEditorTour : public OrvellaEditorPages
+{
+};
+
+TEST_F(OrvellaEditorTour, EveryPageAndSubPageIsShownAndSavedInTheBuildTree)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const std::filesystem::path folder = std::filesystem::path(kBundle).parent_path().parent_path() / "editor-pages";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+
+    // The page tabs in order, each followed by its page's sub-page tabs in
+    // the order the page holds them.
+    TabbedGroups groups;
+    std::vector<std::string> shots;
+    std::vector<bool> isSubPage;
+    std::string tour;
+    const auto shoot = [&](const std::string& title, bool subPage) {
+        std::string number = std::to_string(shots.size());
+        number.insert(0, 3 - std::min<std::size_t>(3, number.size()), '0');
+        std::string name = number + " " + title + ".png";
+        std::replace(name.begin(), name.end(), '/', '-');
+        shots.push_back(name);
+        isSubPage.push_back(subPage);
+        tour += " --wait 0.2 --capture " + ShellQuote((folder / name).string());
+    };
+    std::vector<std::string> buttons;
+    const std::string text = testsupport::ReadFileBytes(kResources + "/gui_xml/Orvella_main.xml");
+    for (std::size_t at = text.find(" title=\""); at != std::string::npos; at = text.find(" title=\"", at + 1))
+    {
+        const std::size_t end = text.find('"', at + 8);
+        const std::string title = text.substr(at + 8, end - at - 8);
+        if (title.rfind("Main Tab ", 0) != 0 && title.find(" Tab ") != std::string::npos && groups.IsPageButton(title))
+            buttons.push_back(title);
+    }
+    for (std::size_t page = 0; page < kPages.size(); ++page)
+    {
+        const InstalledGui::Element* tab = Gui().ByTitle("Main Tab " + std::to_string(page + 1));
+        ASSERT_NE(tab, nullptr);
+        const std::optional<std::string> shown = groups.Show(*Gui().ByTitle(kPages[page] + " Page"));
+        ASSERT_TRUE(shown.has_value()) << kPages[page];
+        tour += *shown + " --drag 5,630,5,630";
+        shoot(kPages[page], false);
+        for (const std::string& title : buttons)
+        {
+            const InstalledGui::Element* button = Gui().ByTitle(title);
+            const InstalledGui::Element* up = button;
+            while (up != nullptr && up->title != kPages[page] + " Page")
+                up = up->parent;
+            if (button == nullptr || up == nullptr)
+                continue;
+            // The sub-page the button shows (a first page is shown with its
+            // page already).
+            const std::optional<std::string> clicks = groups.Press(*button);
+            if (!clicks.has_value())
+                continue;
+            tour += *clicks;
+            shoot(title, true);
+        }
+    }
+    ASSERT_GT(shots.size(), 100u);
+    const Run r = Editor("orvella-editor-tour", tour);
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    ASSERT_EQ(HostRecords(r.run.result.out, "png").size(), shots.size() + 1);
+
+    // Each page's picture differs from the one before it: its click took.
+    int shown = 0, subPages = 0;
+    std::string previous;
+    for (std::size_t k = 0; k < shots.size(); ++k)
+    {
+        const Png png = ReadPng((folder / shots[k]).string());
+        ASSERT_EQ(png.width, kEditorWidth) << shots[k];
+        const std::string picture(png.rgb.begin(), png.rgb.end());
+        if (isSubPage[k])
+        {
+            ++subPages;
+            if (picture != previous)
+                ++shown;
+            else
+                std::cout << shots[k] << ": alike the picture before it\n";
+        }
+        previous = picture;
+    }
+    // An editor may lose a click now and then on a loaded machine.
+    EXPECT_GE(shown * 10, subPages * 9) << shown << " of " << subPages;
+}
+} // namespace
+} // namespace editorpages
