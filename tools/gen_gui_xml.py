@@ -1761,7 +1761,8 @@ def browser_page(w, depth):
     w.add(d, "</search-result-dialog>")
     w.names.add("SearchResultDialog")
     # The save popup, over the list when it opens.
-    save_popup(w, d, (WIDTH - 400) // 2, 20, 400, 420)
+    # The popup opens in the middle of the page.
+    save_popup(w, d, (WIDTH - 400) // 2, (PAGE_H - 420) // 2, 400, 420)
     w.add(depth, "</presetbrowser>")
     # The search runs on the text the bar settled on; the mode buttons switch the list.
     w.actions += [
