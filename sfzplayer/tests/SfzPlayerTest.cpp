@@ -4,6 +4,7 @@
 #include <sfzplayer/SfzPlayer.h>
 
 #include "ExternalTool.h"
+#include "PlayerTestSupport.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,9 @@ protected:
         SKIP_WITHOUT(HaveSox(), "sox");
         folder = testsupport::FreshScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         SetSampleFolders({folder});
+        // These tests render far faster than real time, which no stream from
+        // disk follows: their samples are held whole (streaming has tests of its own).
+        SetPreloadFrames(kPreloadWhole);
         player = Create(16, 4096, 32, &Collect, &messages);
         SetDSPSettings(player, kBlock, 0, kRate);
     }
@@ -109,6 +113,7 @@ protected:
     {
         if (player != nullptr)
             Destroy(player);
+        SetPreloadFrames(0);
     }
 
     std::string File(const std::string& name) const { return folder + "/" + name; }
@@ -317,17 +322,6 @@ TEST_F(SfzPlayerTest, SustainPedalHoldsReleasedNotes)
     EXPECT_FALSE(sounding);
 }
 
-/** The process's resident memory (VmRSS) in KiB. */
-long ResidentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
 TEST(SfzPlayerMemory, ControllersTakeMemoryOnlyOnceSet)
 {
 #if defined(__SANITIZE_THREAD__)
@@ -335,17 +329,17 @@ TEST(SfzPlayerMemory, ControllersTakeMemoryOnlyOnceSet)
 #endif
     // 64 players of 16 voices hold 2048 controllers per voice, 8 MiB in
     // all; none set, they must not be in memory.
-    const long before = ResidentKiB();
+    const long before = playertest::ResidentKiB();
     ASSERT_GT(before, 0);
     std::vector<Player*> players;
     for (int i = 0; i < 64; ++i)
         players.push_back(Create(16, 4096, 32, nullptr, nullptr));
-    const long made = ResidentKiB();
+    const long made = playertest::ResidentKiB();
     EXPECT_LT(made - before, 3 * 1024) << "KiB resident for players whose controllers were never set";
     // One controller set on one voice of each brings in a page per player.
     for (Player* player : players)
         SetController(player, 3, kSustainController, 1.0f);
-    EXPECT_LT(ResidentKiB() - before, 4 * 1024);
+    EXPECT_LT(playertest::ResidentKiB() - before, 4 * 1024);
     for (Player* player : players)
         Destroy(player);
 }
