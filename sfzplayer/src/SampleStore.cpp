@@ -26,6 +26,8 @@ namespace
 {
 constexpr uint32_t kDefaultPreloadFrames = 8192;
 std::atomic<uint32_t> gPreloadFrames{kDefaultPreloadFrames};
+constexpr bool kStreamingByDefault = true;
+std::atomic<bool> gStreaming{kStreamingByDefault};
 
 std::atomic<int64_t> gReadDelayUs{0};
 std::atomic<bool> gStalled{false};
@@ -227,8 +229,16 @@ public:
 
 private:
     Streamer() : mQueue(kQueueLength) {}
+    ~Streamer()
+    {
+        // Players left at exit: the thread ends with the process's statics.
+        mStop.store(true);
+        if (mThread.joinable())
+            mThread.join();
+    }
 
     static constexpr size_t kQueueLength = 4096;
+    static constexpr int64_t kFirstFillFrames = StreamRing::kFrames / 4;
     static constexpr size_t kMaxOpenFiles = 32;
 
     void Run()
@@ -274,7 +284,12 @@ private:
         const auto consumed = static_cast<int64_t>(consumedBits & 0xffffffffu);
         // Frames the voice has passed are not read any more.
         const int64_t from = std::max(written, consumed);
-        const int64_t to = std::min<int64_t>(consumed + StreamRing::kFrames, sample->frames - sample->heldFrames);
+        // A stream's first fill reads a quarter ring, so that the voices
+        // started together all get their first frames soon; later fills top
+        // the ring up.
+        const int64_t to =
+            std::min<int64_t>({consumed + StreamRing::kFrames, written == 0 ? from + kFirstFillFrames : INT64_MAX,
+                               sample->frames - sample->heldFrames});
         if (to <= from)
             return;
 
@@ -290,11 +305,12 @@ private:
         }
         const size_t channels = static_cast<size_t>(sample->fileChannels);
         const size_t rightChannel = channels >= 2 ? 1 : 0;
-        for (int64_t i = 0; i < frames; ++i)
+        auto slot = static_cast<size_t>(from % StreamRing::kFrames);
+        for (size_t i = 0; i < static_cast<size_t>(frames); ++i)
         {
-            const auto slot = static_cast<size_t>((from + i) % StreamRing::kFrames);
-            ring.left[slot] = mScratch[static_cast<size_t>(i) * channels];
-            ring.right[slot] = mScratch[static_cast<size_t>(i) * channels + rightChannel];
+            ring.left[slot] = mScratch[i * channels];
+            ring.right[slot] = mScratch[i * channels + rightChannel];
+            slot = slot + 1 == StreamRing::kFrames ? 0 : slot + 1;
         }
         uint64_t expected = writtenBits;
         ring.written.compare_exchange_strong(expected, Pack(request.stream, to), std::memory_order_release,
@@ -418,6 +434,11 @@ void SetPreloadFrames(uint32_t frames)
     gPreloadFrames.store(frames == 0 ? kDefaultPreloadFrames : frames);
 }
 
+void SetStreaming(bool on)
+{
+    gStreaming.store(on);
+}
+
 uint32_t PreloadFrames()
 {
     return gPreloadFrames.load();
@@ -428,8 +449,9 @@ std::shared_ptr<const SampleData> AcquireSample(const SampleRequest& request, st
     FileIdentity identity;
     if (!ReadFileIdentity(request.realPath, identity))
         return nullptr;
-    const int64_t wanted =
-        request.whole ? INT64_MAX : std::max<int64_t>(request.largestOffset, 0) + static_cast<int64_t>(PreloadFrames());
+    const int64_t wanted = request.whole || !gStreaming.load()
+                               ? INT64_MAX
+                               : std::max<int64_t>(request.largestOffset, 0) + static_cast<int64_t>(PreloadFrames());
     const std::string key = request.realPath + '\n' + std::to_string(identity.device) + ':' +
                             std::to_string(identity.inode) + ':' + std::to_string(identity.size) + ':' +
                             std::to_string(identity.modifiedNs) + ':' + std::to_string(wanted);

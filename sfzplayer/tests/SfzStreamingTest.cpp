@@ -28,6 +28,25 @@ namespace
 constexpr double kRate = 48000.0;
 constexpr uint32_t kBlock = 256;
 constexpr int kVoices = 32;
+#if defined(__SANITIZE_THREAD__)
+// Under ThreadSanitizer the streaming thread's copying takes ten times as
+// long and the reader cannot keep ahead of 32 voices: there the tests look for
+// races, and for each frame as from the whole sample or silent.
+constexpr bool kKeepsAhead = false;
+#else
+constexpr bool kKeepsAhead = true;
+#endif
+
+/** Every frame as in `expected`, or silent where the stream had not caught up; the silent samples. */
+size_t SilencedWhereNotExpected(const std::vector<float>& got, const std::vector<float>& expected, size_t& other)
+{
+    size_t silenced = 0;
+    other = 0;
+    for (size_t i = 0; i < got.size() && i < expected.size(); ++i)
+        if (got[i] != expected[i])
+            ++(got[i] == 0.0f ? silenced : other);
+    return silenced;
+}
 
 struct Messages
 {
@@ -137,18 +156,26 @@ TEST_F(SfzStreamingTest, SlowedReaderPlaysAsWholeSamples)
     SetStreamReadDelayForTests(2000);
     StartAll(streamed, kVoices);
     RenderBlocks(streamed, kVoices, blocks, true, got);
-    EXPECT_EQ(UnderrunCount(streamed), 0u);
-    for (int v = 0; v < kVoices; ++v)
-    {
-        SCOPED_TRACE("voice " + std::to_string(v));
-        ASSERT_EQ(got[static_cast<size_t>(v)], expected[static_cast<size_t>(v)]);
-    }
     // Released, the voices end as the whole ones do.
     for (int v = 0; v < kVoices; ++v)
         StopVoice(streamed, v), StopVoice(whole, v);
     RenderBlocks(whole, kVoices, 20, false, expected);
     RenderBlocks(streamed, kVoices, 20, true, got);
-    EXPECT_EQ(got, expected);
+    if (kKeepsAhead)
+    {
+        EXPECT_EQ(UnderrunCount(streamed), 0u);
+        for (int v = 0; v < kVoices; ++v)
+        {
+            SCOPED_TRACE("voice " + std::to_string(v));
+            ASSERT_EQ(got[static_cast<size_t>(v)], expected[static_cast<size_t>(v)]);
+        }
+    }
+    for (int v = 0; v < kVoices; ++v)
+    {
+        size_t other = 0;
+        SilencedWhereNotExpected(got[static_cast<size_t>(v)], expected[static_cast<size_t>(v)], other);
+        EXPECT_EQ(other, 0u) << "voice " << v << ": samples neither as from the whole sample nor silent";
+    }
     for (int v = 0; v < kVoices; ++v)
         EXPECT_TRUE(IsVoiceFinished(streamed, v));
 }
@@ -183,16 +210,10 @@ TEST_F(SfzStreamingTest, StalledReaderGivesSilenceAndCountsUnderruns)
         const std::vector<float>& have = got[static_cast<size_t>(v)];
         ASSERT_EQ(have.size(), want.size());
         const size_t stallEnd = 2 * kBlock * static_cast<size_t>(stalledBlocks);
-        size_t silenced = 0, matchingLate = 0, other = 0;
-        for (size_t i = 0; i < have.size(); ++i)
-        {
-            if (have[i] == want[i])
-                matchingLate += i >= stallEnd && want[i] != 0.0f ? 1 : 0;
-            else if (have[i] == 0.0f)
-                ++silenced;
-            else
-                ++other;
-        }
+        size_t other = 0, matchingLate = 0;
+        const size_t silenced = SilencedWhereNotExpected(have, want, other);
+        for (size_t i = stallEnd; i < have.size(); ++i)
+            matchingLate += have[i] == want[i] && want[i] != 0.0f ? 1 : 0;
         EXPECT_EQ(other, 0u) << "samples neither as from the whole sample nor silent";
         EXPECT_GT(silenced, static_cast<size_t>(kRate * 0.2)) << "the stall leaves no silence";
         EXPECT_GT(matchingLate, static_cast<size_t>(kRate * 0.2)) << "the voice does not sound again";
@@ -221,7 +242,9 @@ TEST_F(SfzStreamingTest, VanishedOrChangedFileStopsItsVoicesWithOneError)
             bytes[i] = static_cast<char>(bytes[i] ^ 0x55);
         testsupport::WriteFileBytes(folder + "/n1.wav", bytes);
     }
-    for (int b = 0; b < 400 && !(IsVoiceFinished(streamed, 0) && IsVoiceFinished(streamed, 1)); ++b)
+    for (int b = 0;
+         b < 400 && !(IsVoiceFinished(streamed, 0) && IsVoiceFinished(streamed, 1) && IsVoiceFinished(streamed, 3));
+         ++b)
         RenderBlocks(streamed, 4, 1, true, out);
     EXPECT_TRUE(IsVoiceFinished(streamed, 0));
     EXPECT_TRUE(IsVoiceFinished(streamed, 3));

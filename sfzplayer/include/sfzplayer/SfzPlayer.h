@@ -103,6 +103,13 @@ void SetPreloadFrames(uint32_t frames);
 /** SetPreloadFrames: every sample held whole. */
 constexpr uint32_t kPreloadWhole = UINT32_MAX;
 
+/** Whether samples stream from disk past their heads (SetPreloadFrames) or
+ * are held whole. A stream keeps to playback in real time: rendered much
+ * faster (an offline render), voices run out of data and play silence where
+ * it is missing. On until set. Any thread; later loads use it.
+ */
+void SetStreaming(bool on);
+
 /** Blocks in which a streamed voice of the player ran out of sample data and
  * wrote silence for the frames not read yet (diagnostics; any thread). */
 uint64_t UnderrunCount(const Player* player);
