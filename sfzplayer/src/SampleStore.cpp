@@ -26,7 +26,7 @@ namespace
 {
 constexpr uint32_t kDefaultPreloadFrames = 8192;
 std::atomic<uint32_t> gPreloadFrames{kDefaultPreloadFrames};
-constexpr bool kStreamingByDefault = true;
+constexpr bool kStreamingByDefault = false;
 std::atomic<bool> gStreaming{kStreamingByDefault};
 
 std::atomic<int64_t> gReadDelayUs{0};

@@ -103,9 +103,6 @@ protected:
         SKIP_WITHOUT(HaveSox(), "sox");
         folder = testsupport::FreshScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         SetSampleFolders({folder});
-        // These tests render far faster than real time, which no stream from
-        // disk follows: their samples are held whole (streaming has tests of its own).
-        SetPreloadFrames(kPreloadWhole);
         player = Create(16, 4096, 32, &Collect, &messages);
         SetDSPSettings(player, kBlock, 0, kRate);
     }
@@ -113,7 +110,6 @@ protected:
     {
         if (player != nullptr)
             Destroy(player);
-        SetPreloadFrames(0);
     }
 
     std::string File(const std::string& name) const { return folder + "/" + name; }

@@ -31,7 +31,10 @@ TEST(SfzStreamingRealTime, StreamedVoicesStartLoopAndStopWithoutForbiddenCalls)
         << "<region> sample=n0.wav key=60 loop_mode=loop_continuous loop_start=100 loop_end=4000\n";
     Player* player = Create(16, 4096, 32);
     SetDSPSettings(player, 256, 0, 48000.0);
-    ASSERT_TRUE(Load(player, (folder + "/Library.sfz").c_str()));
+    SetStreaming(true);
+    const bool loaded = Load(player, (folder + "/Library.sfz").c_str());
+    SetStreaming(false);
+    ASSERT_TRUE(loaded);
 
     float left[256], right[256];
     long allocations = 0, locks = 0, files = 0;

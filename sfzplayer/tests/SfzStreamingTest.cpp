@@ -81,9 +81,11 @@ protected:
         SKIP_WITHOUT_TOOL("sox");
         folder = testsupport::FreshScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         SetSampleFolders({folder});
+        SetStreaming(true);
     }
     void TearDown() override
     {
+        SetStreaming(false);
         SetStreamStalledForTests(false);
         SetStreamReadDelayForTests(0);
         SetPreloadFrames(0);

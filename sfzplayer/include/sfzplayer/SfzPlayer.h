@@ -106,7 +106,8 @@ constexpr uint32_t kPreloadWhole = UINT32_MAX;
 /** Whether samples stream from disk past their heads (SetPreloadFrames) or
  * are held whole. A stream keeps to playback in real time: rendered much
  * faster (an offline render), voices run out of data and play silence where
- * it is missing. On until set. Any thread; later loads use it.
+ * it is missing, so it is off until set, for a caller that renders in real
+ * time. Any thread; later loads use it.
  */
 void SetStreaming(bool on);
 
