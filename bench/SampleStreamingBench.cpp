@@ -110,7 +110,7 @@ void BM_LoadLibrary(benchmark::State& state)
         state.SkipWithError("the sample library could not be written (sox?)");
         return;
     }
-    double loadSeconds = 0.0, afterLoad = 0.0, growth = 0.0, peak = 0.0;
+    double loadSeconds = 0.0, afterLoad = 0.0, growth = 0.0, secondGrowth = 0.0, peak = 0.0;
     std::uint64_t underruns = 0;
     for (auto _ : state)
     {
@@ -124,6 +124,12 @@ void BM_LoadLibrary(benchmark::State& state)
         state.SetIterationTime(loadSeconds);
         afterLoad = ResidentMiB();
         growth = afterLoad - before;
+        // A second instance loading the same library shares its samples.
+        sfz::Player* second = LoadPlayer(state, "Library.sfz", 16, whole ? sfz::kPreloadWhole : 0);
+        if (second == nullptr)
+            return;
+        secondGrowth = ResidentMiB() - afterLoad;
+        sfz::Destroy(second);
         // 16 voices over the keyboard at three velocities, for two seconds in real time.
         peak = afterLoad;
         for (int v = 0; v < 16; ++v)
@@ -146,6 +152,7 @@ void BM_LoadLibrary(benchmark::State& state)
     state.counters["resident_MiB_after_load"] = afterLoad;
     state.counters["load_growth_MiB"] = growth;
     state.counters["resident_MiB_peak_16_voices"] = peak;
+    state.counters["second_instance_growth_MiB"] = secondGrowth;
     state.counters["underruns"] = static_cast<double>(underruns);
 }
 BENCHMARK(BM_LoadLibrary)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

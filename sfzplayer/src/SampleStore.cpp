@@ -135,7 +135,6 @@ SampleCache& Cache()
 struct FillRequest
 {
     StreamRing* ring;
-    uint32_t stream;
 };
 
 /** A sample file held open by the streamer. */
@@ -211,11 +210,11 @@ public:
     }
 
     /** Audio side. */
-    void Queue(StreamRing& ring, uint32_t stream)
+    void Queue(StreamRing& ring)
     {
         if (ring.queued.exchange(true))
             return;
-        if (!mQueue.bounded_push(FillRequest{&ring, stream}))
+        if (!mQueue.bounded_push(FillRequest{&ring}))
             ring.queued.store(false);
     }
 
@@ -268,7 +267,9 @@ private:
             return;
         StreamRing& ring = *request.ring;
         ring.queued.store(false);
-        if (ring.stream.load(std::memory_order_acquire) != request.stream)
+        // A request queued for the ring's previous stream serves the current one.
+        const uint32_t stream = ring.stream.load(std::memory_order_acquire);
+        if (stream == 0)
             return;
         while (gStalled.load() && !mStop.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -277,8 +278,8 @@ private:
         const SampleData* sample = ring.sample.load(std::memory_order_acquire);
         const uint64_t consumedBits = ring.consumed.load(std::memory_order_acquire);
         const uint64_t writtenBits = ring.written.load(std::memory_order_acquire);
-        if (sample == nullptr || static_cast<uint32_t>(writtenBits >> 32) != request.stream ||
-            static_cast<uint32_t>(consumedBits >> 32) != request.stream)
+        if (sample == nullptr || static_cast<uint32_t>(writtenBits >> 32) != stream ||
+            static_cast<uint32_t>(consumedBits >> 32) != stream)
             return;
         const auto written = static_cast<int64_t>(writtenBits & 0xffffffffu);
         const auto consumed = static_cast<int64_t>(consumedBits & 0xffffffffu);
@@ -296,7 +297,7 @@ private:
         const int64_t frames = to - from;
         if (!Read(*sample, sample->heldFrames + from, frames))
         {
-            ring.failedStream.store(request.stream, std::memory_order_release);
+            ring.failedStream.store(stream, std::memory_order_release);
             if (!sample->failureLogged.exchange(true) && found->second->log != nullptr)
                 found->second->log->Write(kLogError, sample->path +
                                                          ": the sample file vanished, changed or cannot be read "
@@ -313,7 +314,7 @@ private:
             slot = slot + 1 == StreamRing::kFrames ? 0 : slot + 1;
         }
         uint64_t expected = writtenBits;
-        ring.written.compare_exchange_strong(expected, Pack(request.stream, to), std::memory_order_release,
+        ring.written.compare_exchange_strong(expected, Pack(stream, to), std::memory_order_release,
                                              std::memory_order_relaxed);
     }
 
@@ -503,7 +504,7 @@ StreamRing* StartStream(StreamClient& client, const SampleData& sample)
         ring->written.store(Pack(stream, 0), std::memory_order_relaxed);
         ring->consumed.store(Pack(stream, 0), std::memory_order_relaxed);
         ring->stream.store(stream, std::memory_order_release);
-        streamer.Queue(*ring, stream);
+        streamer.Queue(*ring);
         return ring.get();
     }
     return nullptr;
@@ -527,7 +528,7 @@ void ConsumeStream(StreamRing& ring, int64_t frame)
     const int64_t rest = sample->frames - sample->heldFrames;
     // A fill once a quarter of the ring is free, until the sample's end is in.
     if (written < rest && written - past < static_cast<int64_t>(StreamRing::kFrames) * 3 / 4)
-        Streamer::Instance().Queue(ring, stream);
+        Streamer::Instance().Queue(ring);
 }
 
 void SetStreamReadDelay(std::chrono::microseconds delay)
