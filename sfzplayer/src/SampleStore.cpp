@@ -176,6 +176,11 @@ public:
             }
             mClients.push_back(&client);
         }
+    }
+
+    void Start()
+    {
+        std::lock_guard<std::mutex> life(mLifecycle);
         if (!mThread.joinable())
         {
             mStop.store(false);
@@ -479,6 +484,11 @@ StreamClient::~StreamClient()
 void RegisterStreamClient(StreamClient& client, uint32_t rings)
 {
     Streamer::Instance().Register(client, rings);
+}
+
+void StartStreamer()
+{
+    Streamer::Instance().Start();
 }
 
 void UnregisterStreamClient(StreamClient& client)

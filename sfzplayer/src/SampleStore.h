@@ -122,9 +122,11 @@ struct StreamClient
     std::chrono::steady_clock::time_point loggedAt{};
 };
 
-/** Builds `rings` rings for the client and registers it with the streamer
-    (starting the streaming thread with the first client). */
+/** Builds `rings` rings for the client and registers it with the streamer. */
 void RegisterStreamClient(StreamClient& client, uint32_t rings);
+/** Starts the streaming thread unless it runs (a registered client loaded a
+    streamed sample); it ends with the last client. */
+void StartStreamer();
 /** Unregisters it; afterwards the streamer touches none of its rings. */
 void UnregisterStreamClient(StreamClient& client);
 /** Runs `free` while no fill runs: what it frees cannot be read by the streamer. */

@@ -642,6 +642,10 @@ bool Load(Player* player, const char* path)
     std::unique_ptr<Instrument> instrument = LoadInstrument(path, player->log);
     if (!instrument)
         return false;
+    // The streaming thread runs only for players that stream.
+    if (std::any_of(instrument->samples.begin(), instrument->samples.end(),
+                    [](const std::shared_ptr<const SampleData>& sample) { return !sample->Whole(); }))
+        StartStreamer();
     player->Publish(std::move(instrument));
     return true;
 }

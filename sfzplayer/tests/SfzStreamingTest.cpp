@@ -93,13 +93,13 @@ protected:
             Destroy(player);
     }
 
-    Player* Loaded(uint32_t preload, const std::string& name = "Library.sfz")
+    Player* Loaded(uint32_t preload, int polyphony = kVoices)
     {
         SetPreloadFrames(preload);
-        Player* player = Create(kVoices, 4096, 32, &Collect, &messages);
+        Player* player = Create(static_cast<uint32_t>(polyphony), 4096, 32, &Collect, &messages);
         players.push_back(player);
         SetDSPSettings(player, kBlock, 0, kRate);
-        EXPECT_TRUE(Load(player, (folder + "/" + name).c_str()));
+        EXPECT_TRUE(Load(player, (folder + "/Library.sfz").c_str()));
         SetPreloadFrames(0);
         return player;
     }
@@ -256,6 +256,49 @@ TEST_F(SfzStreamingTest, VanishedOrChangedFileStopsItsVoicesWithOneError)
     EXPECT_EQ(messages.Count("/n1.wav"), 1);
     EXPECT_EQ(messages.Count("/n2.wav"), 0);
     EXPECT_EQ(UnderrunCount(streamed), 0u);
+}
+
+size_t OpenFileCount()
+{
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+// Voices streaming more files than may stay open: the least recently used
+// are closed, and every voice still plays as from its whole sample.
+TEST_F(SfzStreamingTest, OpenFilesStayBounded)
+{
+    constexpr int kFiles = 40;
+    ASSERT_TRUE(playertest::WriteLibrary(folder, kFiles, 1.5));
+    Player* whole = Loaded(kPreloadWhole, kFiles);
+    Player* streamed = Loaded(0, kFiles);
+
+    const size_t before = OpenFileCount();
+    StartAll(whole, kFiles);
+    StartAll(streamed, kFiles);
+    Renders expected, got;
+    size_t most = before;
+    const int blocks = static_cast<int>(1.2 * kRate / kBlock);
+    for (int b = 0; b < blocks; b += 8)
+    {
+        RenderBlocks(whole, kFiles, 8, false, expected);
+        RenderBlocks(streamed, kFiles, 8, true, got);
+        most = std::max(most, OpenFileCount());
+    }
+    EXPECT_LE(most, before + 32);
+    EXPECT_GT(most, before + 8) << "the streamer should hold files open";
+    for (int v = 0; v < kFiles; ++v)
+    {
+        size_t other = 0;
+        SilencedWhereNotExpected(got[static_cast<size_t>(v)], expected[static_cast<size_t>(v)], other);
+        EXPECT_EQ(other, 0u) << "voice " << v;
+        if (kKeepsAhead)
+        {
+            EXPECT_EQ(got[static_cast<size_t>(v)], expected[static_cast<size_t>(v)]) << "voice " << v;
+        }
+    }
 }
 
 // A second player loading the same library shares its heads: it costs less
