@@ -2,14 +2,9 @@
 
 #include "sfzplayer/SampleFolders.h"
 
-#include "DspMath.h"
-#include "LibSndFile.h"
-#include "SndFileReader.h"
 #include "Parser.h"
 #include "ParserListener.h"
 #include "ValueReaders.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -285,76 +280,6 @@ bool ApplyOpcode(Region& region, const PlacedOpcode& op, std::string& samplePath
     return true; // an opcode this engine does not play is left alone
 }
 
-/** The bytes a file really holds on disk: its size, less what is sparse. */
-uint64_t BytesOnDisk(const std::string& path)
-{
-    struct stat status
-    {
-    };
-    if (::stat(path.c_str(), &status) != 0 || status.st_size <= 0)
-        return 0;
-    const auto allocated = static_cast<uint64_t>(status.st_blocks) * 512u;
-    return std::min(static_cast<uint64_t>(status.st_size), allocated);
-}
-
-/** Decodes a sound file through libsndfile; null when it cannot be read or is
-    refused (then `problem` says why, when there is more to say than that). */
-std::unique_ptr<SampleData> DecodeSample(const std::string& realPath, std::string& problem)
-{
-    try
-    {
-        LibSndFile file;
-        if (!file.Open(realPath.c_str(), SFM_READ) || !file.IsOpen())
-            return nullptr;
-        const SF_INFO info = file.GetInfo();
-        if (info.channels < 1 || info.frames <= 0 || info.samplerate <= 0)
-            return nullptr;
-        // What decoding would take, checked before anything is allocated.
-        const uint64_t decoded =
-            static_cast<uint64_t>(info.frames) * static_cast<uint64_t>(std::min(info.channels, 2)) * sizeof(float);
-        const uint64_t onDisk = BytesOnDisk(realPath);
-        const uint64_t bound = std::min(MaxSampleBytes(), onDisk * kDecodedBytesPerDiskByte);
-        if (decoded > bound)
-        {
-            problem = "it would take " + std::to_string(decoded) + " bytes decoded, more than the " +
-                      std::to_string(bound) + " allowed for a file of " + std::to_string(onDisk) + " bytes on disk";
-            return nullptr;
-        }
-        auto sample = std::make_unique<SampleData>();
-        sample->sampleRate = info.samplerate;
-        const bool stereo = info.channels >= 2;
-        sample->left.reserve(static_cast<size_t>(info.frames));
-        if (stereo)
-            sample->right.reserve(static_cast<size_t>(info.frames));
-        std::vector<float> chunk(4096u * static_cast<size_t>(info.channels));
-        for (;;)
-        {
-            const sf_count_t read = file.ReadFloatFrames(chunk.data(), 4096);
-            if (read <= 0)
-                break;
-            for (sf_count_t i = 0; i < read; ++i)
-            {
-                sample->left.push_back(chunk[static_cast<size_t>(i * info.channels)]);
-                if (stereo)
-                    sample->right.push_back(chunk[static_cast<size_t>(i * info.channels + 1)]);
-            }
-        }
-        file.Close();
-        if (!dsp::AllFinite(sample->left.data(), sample->left.size()) ||
-            !dsp::AllFinite(sample->right.data(), sample->right.size()))
-        {
-            problem = SndFileReader::kNotFiniteError;
-            return nullptr;
-        }
-        sample->frames = static_cast<int64_t>(sample->left.size());
-        return sample->frames > 0 ? std::move(sample) : nullptr;
-    }
-    catch (const std::exception&)
-    {
-        return nullptr;
-    }
-}
-
 /** Fits a region's frame bounds to its sample. */
 void FitToSample(Region& region)
 {
@@ -426,59 +351,80 @@ std::unique_ptr<Instrument> LoadInstrument(const std::string& path, const LoadLo
     auto instrument = std::make_unique<Instrument>();
     ApplyControl(*instrument, collector.control, log);
 
-    const fs::path folder = fs::path(*realPath).parent_path();
-    std::map<std::string, const SampleData*> decoded;
-    for (const RegionText& text : collector.regions)
+    // Every region with its sample file first: a sample's head must reach past
+    // the largest offset of its regions, and a sample that a region loops over
+    // is held whole.
+    struct PendingRegion
     {
         Region region;
-        std::string samplePath;
-        std::string sampleWhere = text.where;
+        std::string samplePath, sampleWhere, realSample;
+    };
+    std::vector<PendingRegion> pending;
+    std::map<std::string, SampleRequest> requests;
+    const fs::path folder = fs::path(*realPath).parent_path();
+    for (const RegionText& text : collector.regions)
+    {
+        PendingRegion entry;
+        entry.sampleWhere = text.where;
         bool releaseTrigger = false;
         for (const PlacedOpcode& op : text.opcodes)
         {
-            if (!ApplyOpcode(region, op, samplePath, releaseTrigger))
+            if (!ApplyOpcode(entry.region, op, entry.samplePath, releaseTrigger))
                 log.Write(kLogWarning, op.where + ": cannot read the value of " + op.name + ": " + op.value);
             if (op.name == "sample")
-                sampleWhere = op.where;
+                entry.sampleWhere = op.where;
         }
         if (releaseTrigger)
         {
             log.Write(kLogNotice, text.where + ": release-triggered region is not played");
             continue;
         }
-        if (samplePath.empty())
+        if (entry.samplePath.empty())
         {
             log.Write(kLogError, text.where + ": region without a sample");
             continue;
         }
-        std::string joined = text.defaultPath + samplePath;
+        std::string joined = text.defaultPath + entry.samplePath;
         std::replace(joined.begin(), joined.end(), '\\', '/');
         const fs::path candidate = fs::path(joined).is_absolute() ? fs::path(joined) : folder / joined;
         const auto sampleReal = ResolveInsideSampleFolders(candidate.string());
         if (!sampleReal)
         {
-            log.Write(kLogError,
-                      sampleWhere + ": sample \"" + samplePath + "\" is missing or outside the sample folders");
+            log.Write(kLogError, entry.sampleWhere + ": sample \"" + entry.samplePath +
+                                     "\" is missing or outside the sample folders");
             continue;
         }
-        auto found = decoded.find(*sampleReal);
-        if (found == decoded.end())
+        entry.realSample = *sampleReal;
+        SampleRequest& request = requests[*sampleReal];
+        request.realPath = *sampleReal;
+        request.largestOffset = std::max(request.largestOffset, entry.region.offset);
+        request.whole = request.whole || entry.region.loopMode == LoopMode::Continuous ||
+                        entry.region.loopMode == LoopMode::Sustain;
+        pending.push_back(std::move(entry));
+    }
+
+    std::map<std::string, std::shared_ptr<const SampleData>> loaded;
+    for (PendingRegion& entry : pending)
+    {
+        auto found = loaded.find(entry.realSample);
+        if (found == loaded.end())
         {
             std::string problem;
-            std::unique_ptr<SampleData> sample = DecodeSample(*sampleReal, problem);
-            const SampleData* stored = sample.get();
+            std::shared_ptr<const SampleData> sample = AcquireSample(requests[entry.realSample], problem);
             if (sample)
-                instrument->samples.push_back(std::move(sample));
+                instrument->samples.push_back(sample);
             else if (!problem.empty())
-                log.Write(kLogError, sampleWhere + ": sample \"" + samplePath + "\" is refused: " + problem);
-            found = decoded.emplace(*sampleReal, stored).first;
+                log.Write(kLogError,
+                          entry.sampleWhere + ": sample \"" + entry.samplePath + "\" is refused: " + problem);
+            found = loaded.emplace(entry.realSample, sample).first;
         }
-        if (found->second == nullptr)
+        if (!found->second)
         {
-            log.Write(kLogError, sampleWhere + ": sample \"" + samplePath + "\" cannot be decoded");
+            log.Write(kLogError, entry.sampleWhere + ": sample \"" + entry.samplePath + "\" cannot be decoded");
             continue;
         }
-        region.sample = found->second;
+        Region& region = entry.region;
+        region.sample = found->second.get();
         FitToSample(region);
         if (region.loKey > region.hiKey || region.loVel > region.hiVel)
             continue;

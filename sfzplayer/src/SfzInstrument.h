@@ -1,10 +1,12 @@
 #pragma once
 // The description of a loaded SFZ instrument: its regions with the opcodes we
-// play, its decoded samples and its controller labels. Built by
+// play, its samples (heads, or whole when looped) and its controller labels. Built by
 // LoadInstrument on the loader thread, read-only afterwards (apart from the
 // round-robin counters, which only the audio side touches).
 
 #include <sfzplayer/SfzPlayer.h>
+
+#include "SampleStore.h"
 
 #include <array>
 #include <cstdint>
@@ -16,15 +18,6 @@ namespace Quilvane
 {
 namespace SfzPlayer
 {
-/** A decoded sample: one float vector per channel (one or two), at its own rate. */
-struct SampleData
-{
-    std::vector<float> left;
-    std::vector<float> right; // empty for a mono sample
-    double sampleRate = 44100.0;
-    int64_t frames = 0;
-};
-
 /** How a region's sample repeats. */
 enum class LoopMode : int
 {
@@ -107,7 +100,8 @@ struct Region
 struct Instrument
 {
     std::vector<Region> regions;
-    std::vector<std::unique_ptr<SampleData>> samples;
+    /** Shared with every other instrument that plays the same files. */
+    std::vector<std::shared_ptr<const SampleData>> samples;
     std::array<std::string, kControllerCount> labels;
     /** The controllers' values before the first change (set_ccN), normalised. */
     std::array<float, kControllerCount> initialControllers{};

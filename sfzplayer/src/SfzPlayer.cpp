@@ -6,11 +6,17 @@
 // have read the old pointer is still running. The old instrument goes to a
 // retired list and is freed by the loader only once no voice slot plays it, so
 // the audio side never waits and never frees anything.
+//
+// Streaming: a layer plays its sample's head from memory, then the rest from
+// a ring of the player's that the streaming thread fills ahead of it
+// (SampleStore.h). Where the ring has not caught up, the layer writes silence
+// and the player counts an underrun.
 
 #include <sfzplayer/SfzPlayer.h>
 
 #include "sfzplayer/SampleFolders.h"
 #include "DspMath.h"
+#include "SampleStore.h"
 #include "SfzInstrument.h"
 
 #include <sys/mman.h>
@@ -33,6 +39,8 @@ namespace
 {
 /** Regions one voice id can play at once (layers of one note). */
 constexpr int kMaxLayers = 8;
+/** Streaming rings per voice id: its streamed layers beyond these play their heads only. */
+constexpr uint32_t kRingsPerVoice = 2;
 
 std::atomic<ThreadHook> gThreadHook{nullptr};
 std::atomic<void*> gThreadHookContext{nullptr};
@@ -177,6 +185,9 @@ struct LayerVoice
     float gainLeft = 1.0f;
     float gainRight = 1.0f;
     bool released = false;
+    /** The ring the rest of a streamed sample comes from, and its stream. */
+    StreamRing* ring = nullptr;
+    uint32_t stream = 0;
     /** The region's envelope with the controllers' shares added at the note's start. */
     Envelope shape;
     EnvelopeState envelope;
@@ -254,6 +265,7 @@ struct Player
 
     TransportRecord transport;
     uint64_t clock = 0;
+    StreamClient stream;
 
     VoiceSlot* Slot(int voiceId) const
     {
@@ -271,9 +283,12 @@ struct Player
                     return true;
             return false;
         };
-        retired.erase(std::remove_if(retired.begin(), retired.end(),
-                                     [&](const std::unique_ptr<Instrument>& i) { return !inUse(i.get()); }),
-                      retired.end());
+        // The streamer may be reading a sample of an instrument that just fell silent.
+        WithoutFills([&] {
+            retired.erase(std::remove_if(retired.begin(), retired.end(),
+                                         [&](const std::unique_ptr<Instrument>& i) { return !inUse(i.get()); }),
+                          retired.end());
+        });
     }
 
     void Publish(std::unique_ptr<Instrument> instrument)
@@ -322,10 +337,20 @@ bool ControllersAllow(const Region& region, const VoiceSlot& slot, const Instrum
     return true;
 }
 
+/** Ends a layer: it gives its ring back. */
+void EndLayer(LayerVoice& layer)
+{
+    layer.active = false;
+    if (layer.ring != nullptr)
+        EndStream(*layer.ring);
+    layer.ring = nullptr;
+    layer.stream = 0;
+}
+
 void SilenceSlot(VoiceSlot& slot)
 {
     for (int i = 0; i < slot.layerCount; ++i)
-        slot.layers[i].active = false;
+        EndLayer(slot.layers[i]);
     slot.layerCount = 0;
     slot.released = false;
     slot.heldBySustain = false;
@@ -392,16 +417,141 @@ bool RenderFrames(LayerVoice& layer, const float* dataLeft, const float* dataRig
     return layer.active;
 }
 
-/** Adds `frames` frames of one layer into the buffers; false once it has ended. */
-bool RenderLayer(LayerVoice& layer, float pitchCents, float* left, float* right, uint32_t frames)
+/** Frames of a streamed layer's sample in one piece of memory: frame f, for
+    f in [base, limit) where it was found, is at left[f - base] and right[f - base]. */
+struct FrameRun
+{
+    const float* left;
+    const float* right;
+    int64_t base;
+    int64_t limit;
+};
+
+/** The run that holds frame `index` (in the head or the ring); false when
+    the ring has not got it yet. */
+bool FindRun(const LayerVoice& layer, int64_t index, FrameRun& run)
 {
     const SampleData& sample = *layer.region->sample;
-    const float* dataLeft = sample.left.data();
-    const float* dataRight = sample.right.empty() ? dataLeft : sample.right.data();
+    if (index < sample.heldFrames)
+    {
+        run = {sample.left.data(), sample.right.empty() ? sample.left.data() : sample.right.data(), 0,
+               sample.heldFrames};
+        return true;
+    }
+    if (layer.ring == nullptr)
+        return false;
+    const int64_t past = index - sample.heldFrames;
+    const int64_t written = StreamWritten(*layer.ring, layer.stream);
+    if (past >= written)
+        return false;
+    const int64_t lap = past - past % StreamRing::kFrames;
+    run = {layer.ring->left, layer.ring->right, sample.heldFrames + lap,
+           sample.heldFrames + std::min<int64_t>(written, lap + StreamRing::kFrames)};
+    return true;
+}
+
+bool FetchFrame(const LayerVoice& layer, int64_t index, float& left, float& right)
+{
+    FrameRun run{};
+    if (!FindRun(layer, index, run))
+        return false;
+    left = run.left[index - run.base];
+    right = run.right[index - run.base];
+    return true;
+}
+
+/** RenderFrames for a streamed sample (which never loops): frame by frame
+    across the head and the ring, silence for frames not read yet (`missing`
+    is set then). The frames that are there come out as from a whole sample. */
+template <bool Held>
+bool RenderStreamedFrames(LayerVoice& layer, double increment, float* left, float* right, uint32_t frames,
+                          bool& missing)
+{
+    const Region& region = *layer.region;
+    const float heldLevel = layer.envelope.level;
+    double position = layer.position;
+    uint32_t i = 0;
+    while (i < frames)
+    {
+        int64_t index = static_cast<int64_t>(position);
+        if (index > region.end || (!Held && layer.envelope.stage == EnvelopeState::Done))
+        {
+            layer.position = position;
+            return layer.active = false;
+        }
+        FrameRun run{};
+        if (FindRun(layer, index, run) && (index + 1 < run.limit || index == region.end))
+        {
+            // Both neighbours of every frame of this stretch lie in the run.
+            for (; i < frames; ++i)
+            {
+                index = static_cast<int64_t>(position);
+                const bool hasNext = index + 1 <= region.end;
+                if (index > region.end || (!Held && layer.envelope.stage == EnvelopeState::Done) ||
+                    index >= run.limit || (hasNext && index + 1 >= run.limit))
+                    break;
+                const float frac = static_cast<float>(position - static_cast<double>(index));
+                const float l0 = run.left[index - run.base];
+                const float r0 = run.right[index - run.base];
+                const float l1 = hasNext ? run.left[index + 1 - run.base] : 0.0f;
+                const float r1 = hasNext ? run.right[index + 1 - run.base] : 0.0f;
+                const float level = Held ? heldLevel : layer.envelope.Next();
+                left[i] += (l0 + frac * (l1 - l0)) * level * layer.gainLeft;
+                right[i] += (r0 + frac * (r1 - r0)) * level * layer.gainRight;
+                position += increment;
+            }
+            continue;
+        }
+        // A frame whose neighbours lie in two runs, or one not read yet.
+        float l0 = 0.0f, r0 = 0.0f, l1 = 0.0f, r1 = 0.0f;
+        const bool hasNext = index + 1 <= region.end;
+        const bool present = FetchFrame(layer, index, l0, r0) && (!hasNext || FetchFrame(layer, index + 1, l1, r1));
+        const float level = Held ? heldLevel : layer.envelope.Next();
+        if (present)
+        {
+            const float frac = static_cast<float>(position - static_cast<double>(index));
+            left[i] += (l0 + frac * (l1 - l0)) * level * layer.gainLeft;
+            right[i] += (r0 + frac * (r1 - r0)) * level * layer.gainRight;
+        }
+        else
+            missing = true;
+        position += increment;
+        ++i;
+    }
+    layer.position = position;
+    return layer.active;
+}
+
+/** Adds `frames` frames of one layer into the buffers; false once it has ended. */
+bool RenderLayer(LayerVoice& layer, float pitchCents, float* left, float* right, uint32_t frames, StreamClient& stream)
+{
+    const SampleData& sample = *layer.region->sample;
     const double increment = layer.rateRatio * std::exp2((layer.baseCents + pitchCents) / 1200.0);
-    if (layer.envelope.stage == EnvelopeState::Sustain)
-        return RenderFrames<true>(layer, dataLeft, dataRight, increment, left, right, frames);
-    return RenderFrames<false>(layer, dataLeft, dataRight, increment, left, right, frames);
+    const bool held = layer.envelope.stage == EnvelopeState::Sustain;
+    if (sample.Whole())
+    {
+        const float* dataLeft = sample.left.data();
+        const float* dataRight = sample.right.empty() ? dataLeft : sample.right.data();
+        if (held)
+            return RenderFrames<true>(layer, dataLeft, dataRight, increment, left, right, frames);
+        return RenderFrames<false>(layer, dataLeft, dataRight, increment, left, right, frames);
+    }
+    // A file that vanished or changed ends the layers that stream it.
+    if (layer.ring != nullptr && layer.ring->failedStream.load(std::memory_order_acquire) == layer.stream)
+    {
+        EndLayer(layer);
+        return false;
+    }
+    bool missing = false;
+    const bool sounding = held ? RenderStreamedFrames<true>(layer, increment, left, right, frames, missing)
+                               : RenderStreamedFrames<false>(layer, increment, left, right, frames, missing);
+    if (missing)
+        stream.underruns.fetch_add(1, std::memory_order_relaxed);
+    if (!sounding)
+        EndLayer(layer);
+    else if (layer.ring != nullptr)
+        ConsumeStream(*layer.ring, static_cast<int64_t>(layer.position));
+    return sounding;
 }
 } // namespace
 
@@ -409,6 +559,27 @@ void SetThreadHook(ThreadHook hook, void* context)
 {
     gThreadHookContext.store(context);
     gThreadHook.store(hook);
+}
+
+void CallThreadHook(int event)
+{
+    if (ThreadHook hook = gThreadHook.load())
+        hook(event, gThreadHookContext.load());
+}
+
+uint64_t UnderrunCount(const Player* player)
+{
+    return player != nullptr ? player->stream.underruns.load(std::memory_order_relaxed) : 0;
+}
+
+void SetStreamReadDelayForTests(uint32_t microseconds)
+{
+    SetStreamReadDelay(std::chrono::microseconds(microseconds));
+}
+
+void SetStreamStalledForTests(bool stalled)
+{
+    SetStreamStalled(stalled);
 }
 
 void SetSampleFolders(const std::vector<std::string>& folders)
@@ -439,11 +610,16 @@ Player* Create(uint32_t polyphony, uint32_t bufferFrames, uint32_t, LogHook log,
     player->blockFrames = bufferFrames;
     player->log = {log, logContext};
     player->voices.reset(new VoiceSlot[player->polyphony]);
+    player->stream.log = &player->log;
+    RegisterStreamClient(player->stream, player->polyphony * kRingsPerVoice);
     return player.release();
 }
 
 void Destroy(Player* player)
 {
+    if (player == nullptr)
+        return;
+    UnregisterStreamClient(player->stream);
     delete player;
 }
 
@@ -466,6 +642,10 @@ bool Load(Player* player, const char* path)
     std::unique_ptr<Instrument> instrument = LoadInstrument(path, player->log);
     if (!instrument)
         return false;
+    // The streaming thread runs only for players that stream.
+    if (std::any_of(instrument->samples.begin(), instrument->samples.end(),
+                    [](const std::shared_ptr<const SampleData>& sample) { return !sample->Whole(); }))
+        StartStreamer();
     player->Publish(std::move(instrument));
     return true;
 }
@@ -480,7 +660,7 @@ bool GetInstrumentInfo(Player* player, InstrumentInfo* info)
     if (player == nullptr || !player->owned)
         return false;
     uint32_t channels = 0;
-    for (const std::unique_ptr<SampleData>& sample : player->owned->samples)
+    for (const std::shared_ptr<const SampleData>& sample : player->owned->samples)
         channels = std::max<uint32_t>(channels, sample->right.empty() ? 1u : 2u);
     info->channelCount = channels;
     info->keyMap = player->owned->keyMap.data();
@@ -546,6 +726,15 @@ void StartVoice(Player* player, int voiceId, int note, int velocity)
             value = stage == Envelope::kSustain ? std::clamp(value, 0.0f, 1.0f) : std::max(value, 0.0f);
         }
         layer.envelope.Start(layer.shape, player->sampleRate);
+        layer.ring = nullptr;
+        layer.stream = 0;
+        const SampleData& sample = *region.sample;
+        if (!sample.Whole() && region.end >= sample.heldFrames)
+        {
+            layer.ring = StartStream(player->stream, sample);
+            if (layer.ring != nullptr)
+                layer.stream = layer.ring->stream.load(std::memory_order_relaxed);
+        }
     }
     if (slot->layerCount == 0)
         slot->instrument.store(nullptr);
@@ -610,7 +799,7 @@ bool RenderVoice(Player* player, int voiceId, float* left, float* right, uint32_
     bool sounding = false;
     for (int i = 0; i < slot->layerCount; ++i)
         if (slot->layers[i].active)
-            sounding = RenderLayer(slot->layers[i], cents, left, right, frames) || sounding;
+            sounding = RenderLayer(slot->layers[i], cents, left, right, frames, player->stream) || sounding;
     if (!sounding)
         SilenceSlot(*slot);
     return sounding;

@@ -4,6 +4,7 @@
 #include <sfzplayer/SfzPlayer.h>
 
 #include "ExternalTool.h"
+#include "PlayerTestSupport.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -317,17 +318,6 @@ TEST_F(SfzPlayerTest, SustainPedalHoldsReleasedNotes)
     EXPECT_FALSE(sounding);
 }
 
-/** The process's resident memory (VmRSS) in KiB. */
-long ResidentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
 TEST(SfzPlayerMemory, ControllersTakeMemoryOnlyOnceSet)
 {
 #if defined(__SANITIZE_THREAD__)
@@ -335,17 +325,17 @@ TEST(SfzPlayerMemory, ControllersTakeMemoryOnlyOnceSet)
 #endif
     // 64 players of 16 voices hold 2048 controllers per voice, 8 MiB in
     // all; none set, they must not be in memory.
-    const long before = ResidentKiB();
+    const long before = playertest::ResidentKiB();
     ASSERT_GT(before, 0);
     std::vector<Player*> players;
     for (int i = 0; i < 64; ++i)
         players.push_back(Create(16, 4096, 32, nullptr, nullptr));
-    const long made = ResidentKiB();
+    const long made = playertest::ResidentKiB();
     EXPECT_LT(made - before, 3 * 1024) << "KiB resident for players whose controllers were never set";
     // One controller set on one voice of each brings in a page per player.
     for (Player* player : players)
         SetController(player, 3, kSustainController, 1.0f);
-    EXPECT_LT(ResidentKiB() - before, 4 * 1024);
+    EXPECT_LT(playertest::ResidentKiB() - before, 4 * 1024);
     for (Player* player : players)
         Destroy(player);
 }

@@ -7,7 +7,8 @@
 // thread; the voice operations and Advance on the audio side. Load builds the
 // new instrument off the audio thread and swaps it in without blocking voice
 // calls; voices that still play the previous instrument keep it until they end.
-// The voice operations never allocate, lock or log.
+// The voice operations never allocate, lock, log or touch a file: samples
+// stream from disk on the engine's streaming thread (SetPreloadFrames).
 
 #include <cstddef>
 #include <cstdint>
@@ -90,6 +91,34 @@ void SetSampleFolders(const std::vector<std::string>& folders);
  * logged error before anything is decoded. Any thread; later loads use it.
  */
 void SetMaxSampleBytes(uint64_t bytes);
+
+/** Frames of each sample held in memory past the largest offset its regions
+ * start at; the rest streams from disk while it plays. 8192 until set (at four
+ * times the file's rate, the highest pitch a voice reaches, 43 ms of a 48 kHz
+ * sample: ample for the streaming thread's reads); 0 sets it back;
+ * kPreloadWhole holds every sample whole. A sample that a region loops over is
+ * held whole whatever the setting. Any thread; later loads use it.
+ */
+void SetPreloadFrames(uint32_t frames);
+/** SetPreloadFrames: every sample held whole. */
+constexpr uint32_t kPreloadWhole = UINT32_MAX;
+
+/** Whether samples stream from disk past their heads (SetPreloadFrames) or
+ * are held whole. A stream keeps to playback in real time: rendered much
+ * faster (an offline render), voices run out of data and play silence where
+ * it is missing, so it is off until set, for a caller that renders in real
+ * time. Any thread; later loads use it.
+ */
+void SetStreaming(bool on);
+
+/** Blocks in which a streamed voice of the player ran out of sample data and
+ * wrote silence for the frames not read yet (diagnostics; any thread). */
+uint64_t UnderrunCount(const Player* player);
+
+/** Test hooks of the streaming thread: each read waits `microseconds` first;
+ * while stalled, nothing is read. */
+void SetStreamReadDelayForTests(uint32_t microseconds);
+void SetStreamStalledForTests(bool stalled);
 
 /** A new player for `polyphony` voice ids; `bufferFrames` is the largest block RenderVoice gets. */
 Player* Create(uint32_t polyphony, uint32_t bufferFrames, uint32_t reserved, LogHook log = nullptr,

@@ -1,0 +1,554 @@
+#include "SampleStore.h"
+
+#include "SfzInstrument.h"
+
+#include "DspMath.h"
+#include "LibSndFile.h"
+#include "LibSndFileLoader.h"
+#include "SndFileReader.h"
+
+#include <boost/lockfree/queue.hpp>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+#include <new>
+#include <thread>
+#include <unordered_map>
+
+namespace Quilvane
+{
+namespace SfzPlayer
+{
+namespace
+{
+constexpr uint32_t kDefaultPreloadFrames = 8192;
+std::atomic<uint32_t> gPreloadFrames{kDefaultPreloadFrames};
+constexpr bool kStreamingByDefault = false;
+std::atomic<bool> gStreaming{kStreamingByDefault};
+
+std::atomic<int64_t> gReadDelayUs{0};
+std::atomic<bool> gStalled{false};
+
+uint64_t Pack(uint32_t stream, int64_t frames)
+{
+    return (static_cast<uint64_t>(stream) << 32) | static_cast<uint64_t>(frames);
+}
+
+/** The bytes a file really holds on disk: its size, less what is sparse. */
+uint64_t BytesOnDisk(const std::string& path)
+{
+    struct stat status
+    {
+    };
+    if (::stat(path.c_str(), &status) != 0 || status.st_size <= 0)
+        return 0;
+    const auto allocated = static_cast<uint64_t>(status.st_blocks) * 512u;
+    return std::min(static_cast<uint64_t>(status.st_size), allocated);
+}
+
+/** Decodes the first `wanted` frames of a sound file (all of them when it has
+    no more); null when it cannot be read or is refused (then `problem` says
+    why, when there is more to say than that). */
+std::unique_ptr<SampleData> DecodeSample(const std::string& realPath, const FileIdentity& identity, int64_t wanted,
+                                         std::string& problem)
+{
+    try
+    {
+        LibSndFile file;
+        if (!file.Open(realPath.c_str(), SFM_READ) || !file.IsOpen())
+            return nullptr;
+        const SF_INFO info = file.GetInfo();
+        if (info.channels < 1 || info.frames <= 0 || info.samplerate <= 0)
+            return nullptr;
+        // What decoding the whole would take, checked before anything is allocated.
+        const uint64_t decoded =
+            static_cast<uint64_t>(info.frames) * static_cast<uint64_t>(std::min(info.channels, 2)) * sizeof(float);
+        const uint64_t onDisk = BytesOnDisk(realPath);
+        const uint64_t bound = std::min(MaxSampleBytes(), onDisk * kDecodedBytesPerDiskByte);
+        if (decoded > bound)
+        {
+            problem = "it would take " + std::to_string(decoded) + " bytes decoded, more than the " +
+                      std::to_string(bound) + " allowed for a file of " + std::to_string(onDisk) + " bytes on disk";
+            return nullptr;
+        }
+        auto sample = std::make_unique<SampleData>();
+        sample->sampleRate = info.samplerate;
+        sample->fileChannels = info.channels;
+        sample->path = realPath;
+        sample->identity = identity;
+        const bool stereo = info.channels >= 2;
+        const auto held = static_cast<size_t>(std::min<int64_t>(wanted, info.frames));
+        sample->left.reserve(held);
+        if (stereo)
+            sample->right.reserve(held);
+        std::vector<float> chunk(4096u * static_cast<size_t>(info.channels));
+        while (sample->left.size() < held)
+        {
+            const auto want = static_cast<sf_count_t>(std::min<size_t>(4096, held - sample->left.size()));
+            const sf_count_t read = file.ReadFloatFrames(chunk.data(), want);
+            if (read <= 0)
+                break;
+            for (sf_count_t i = 0; i < read; ++i)
+            {
+                sample->left.push_back(chunk[static_cast<size_t>(i * info.channels)]);
+                if (stereo)
+                    sample->right.push_back(chunk[static_cast<size_t>(i * info.channels + 1)]);
+            }
+        }
+        file.Close();
+        if (!dsp::AllFinite(sample->left.data(), sample->left.size()) ||
+            !dsp::AllFinite(sample->right.data(), sample->right.size()))
+        {
+            problem = SndFileReader::kNotFiniteError;
+            return nullptr;
+        }
+        sample->heldFrames = static_cast<int64_t>(sample->left.size());
+        // A whole sample is as long as what was read; a head stands for the file's frames.
+        sample->frames = sample->heldFrames < static_cast<int64_t>(held) || held == static_cast<size_t>(info.frames)
+                             ? sample->heldFrames
+                             : static_cast<int64_t>(info.frames);
+        return sample->frames > 0 ? std::move(sample) : nullptr;
+    }
+    catch (const std::exception&)
+    {
+        return nullptr;
+    }
+}
+
+/** The samples in use, by file, identity and held length. */
+struct SampleCache
+{
+    std::mutex mutex;
+    std::map<std::string, std::weak_ptr<const SampleData>> samples;
+};
+
+SampleCache& Cache()
+{
+    static SampleCache cache;
+    return cache;
+}
+
+/** One request to fill a ring. */
+struct FillRequest
+{
+    StreamRing* ring;
+};
+
+/** A sample file held open by the streamer. */
+struct OpenFile
+{
+    std::string path;
+    FileIdentity identity;
+    std::unique_ptr<LibSndFile> file;
+    uint64_t lastUse = 0;
+};
+
+/** The streaming thread and what it serves. */
+class Streamer
+{
+public:
+    static Streamer& Instance()
+    {
+        static Streamer streamer;
+        return streamer;
+    }
+
+    void Register(StreamClient& client, uint32_t rings)
+    {
+        std::lock_guard<std::mutex> life(mLifecycle);
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            client.ringBytes = size_t(rings) * 2 * StreamRing::kFrames * sizeof(float);
+            void* block = ::mmap(nullptr, client.ringBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (block == MAP_FAILED)
+                throw std::bad_alloc();
+            client.ringMemory = block;
+            auto* samples = static_cast<float*>(block);
+            for (uint32_t i = 0; i < rings; ++i)
+            {
+                client.rings.push_back(std::make_unique<StreamRing>());
+                client.rings.back()->left = samples + size_t(2 * i) * StreamRing::kFrames;
+                client.rings.back()->right = samples + size_t(2 * i + 1) * StreamRing::kFrames;
+                mRings.emplace(client.rings.back().get(), &client);
+            }
+            mClients.push_back(&client);
+        }
+    }
+
+    void Start()
+    {
+        std::lock_guard<std::mutex> life(mLifecycle);
+        if (!mThread.joinable())
+        {
+            mStop.store(false);
+            mThread = std::thread([this] { Run(); });
+        }
+    }
+
+    void Unregister(StreamClient& client)
+    {
+        std::lock_guard<std::mutex> life(mLifecycle);
+        bool last = false;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            for (const auto& ring : client.rings)
+                mRings.erase(ring.get());
+            mClients.erase(std::remove(mClients.begin(), mClients.end(), &client), mClients.end());
+            last = mClients.empty();
+        }
+        if (last && mThread.joinable())
+        {
+            mStop.store(true);
+            mThread.join();
+            std::lock_guard<std::mutex> lock(mMutex);
+            mFiles.clear();
+        }
+    }
+
+    void WithoutFills(const std::function<void()>& free)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        free();
+    }
+
+    /** Audio side. */
+    void Queue(StreamRing& ring)
+    {
+        if (ring.queued.exchange(true))
+            return;
+        if (!mQueue.bounded_push(FillRequest{&ring}))
+            ring.queued.store(false);
+    }
+
+    uint32_t NextStream()
+    {
+        uint32_t stream = mNextStream.fetch_add(1, std::memory_order_relaxed);
+        if (stream == 0)
+            stream = mNextStream.fetch_add(1, std::memory_order_relaxed);
+        return stream;
+    }
+
+private:
+    Streamer() : mQueue(kQueueLength) {}
+    ~Streamer()
+    {
+        // Players left at exit: the thread ends with the process's statics.
+        mStop.store(true);
+        if (mThread.joinable())
+            mThread.join();
+    }
+
+    static constexpr size_t kQueueLength = 4096;
+    static constexpr int64_t kFirstFillFrames = StreamRing::kFrames / 4;
+    static constexpr size_t kMaxOpenFiles = 32;
+
+    void Run()
+    {
+        CallThreadHook(0);
+        while (!mStop.load())
+        {
+            bool busy = false;
+            FillRequest request{};
+            while (!mStop.load() && mQueue.pop(request))
+            {
+                busy = true;
+                Fill(request);
+            }
+            LogUnderruns();
+            if (!busy)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        CallThreadHook(1);
+    }
+
+    void Fill(const FillRequest& request)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        const auto found = mRings.find(request.ring);
+        if (found == mRings.end())
+            return;
+        StreamRing& ring = *request.ring;
+        ring.queued.store(false);
+        // A request queued for the ring's previous stream serves the current one.
+        const uint32_t stream = ring.stream.load(std::memory_order_acquire);
+        if (stream == 0)
+            return;
+        while (gStalled.load() && !mStop.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (const int64_t delay = gReadDelayUs.load(); delay > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(delay));
+        const SampleData* sample = ring.sample.load(std::memory_order_acquire);
+        const uint64_t consumedBits = ring.consumed.load(std::memory_order_acquire);
+        const uint64_t writtenBits = ring.written.load(std::memory_order_acquire);
+        if (sample == nullptr || static_cast<uint32_t>(writtenBits >> 32) != stream ||
+            static_cast<uint32_t>(consumedBits >> 32) != stream)
+            return;
+        const auto written = static_cast<int64_t>(writtenBits & 0xffffffffu);
+        const auto consumed = static_cast<int64_t>(consumedBits & 0xffffffffu);
+        // Frames the voice has passed are not read any more.
+        const int64_t from = std::max(written, consumed);
+        // A stream's first fill reads a quarter ring, so that the voices
+        // started together all get their first frames soon; later fills top
+        // the ring up.
+        const int64_t to =
+            std::min<int64_t>({consumed + StreamRing::kFrames, written == 0 ? from + kFirstFillFrames : INT64_MAX,
+                               sample->frames - sample->heldFrames});
+        if (to <= from)
+            return;
+
+        const int64_t frames = to - from;
+        if (!Read(*sample, sample->heldFrames + from, frames))
+        {
+            ring.failedStream.store(stream, std::memory_order_release);
+            if (!sample->failureLogged.exchange(true) && found->second->log != nullptr)
+                found->second->log->Write(kLogError, sample->path +
+                                                         ": the sample file vanished, changed or cannot be read "
+                                                         "while it plays; its voices are stopped");
+            return;
+        }
+        const size_t channels = static_cast<size_t>(sample->fileChannels);
+        const size_t rightChannel = channels >= 2 ? 1 : 0;
+        auto slot = static_cast<size_t>(from % StreamRing::kFrames);
+        for (size_t i = 0; i < static_cast<size_t>(frames); ++i)
+        {
+            ring.left[slot] = mScratch[i * channels];
+            ring.right[slot] = mScratch[i * channels + rightChannel];
+            slot = slot + 1 == StreamRing::kFrames ? 0 : slot + 1;
+        }
+        uint64_t expected = writtenBits;
+        ring.written.compare_exchange_strong(expected, Pack(stream, to), std::memory_order_release,
+                                             std::memory_order_relaxed);
+    }
+
+    /** Reads `frames` frames of the sample from `first` into the scratch buffer. */
+    bool Read(const SampleData& sample, int64_t first, int64_t frames)
+    {
+        LibSndFile* file = OpenFor(sample);
+        if (file == nullptr)
+            return false;
+        try
+        {
+            mScratch.resize(static_cast<size_t>(frames) * static_cast<size_t>(sample.fileChannels));
+            if (LibSndFileLoader::Instance().sf_seek(file->GetHandle(), first, SEEK_SET) != first ||
+                file->ReadFloatFrames(mScratch.data(), frames) != frames ||
+                !dsp::AllFinite(mScratch.data(), mScratch.size()))
+            {
+                Forget(sample.path);
+                return false;
+            }
+        }
+        catch (const std::exception&)
+        {
+            return false;
+        }
+        return true;
+    }
+
+    /** The open file of a sample (least recently used closed first), after
+        checking that it is still the file the head was read from. */
+    LibSndFile* OpenFor(const SampleData& sample)
+    {
+        FileIdentity now;
+        if (!ReadFileIdentity(sample.path, now) || now != sample.identity)
+        {
+            Forget(sample.path);
+            return nullptr;
+        }
+        ++mUses;
+        for (OpenFile& open : mFiles)
+            if (open.path == sample.path && open.identity == sample.identity)
+            {
+                open.lastUse = mUses;
+                return open.file.get();
+            }
+        if (mFiles.size() >= kMaxOpenFiles)
+            mFiles.erase(std::min_element(mFiles.begin(), mFiles.end(),
+                                          [](const OpenFile& a, const OpenFile& b) { return a.lastUse < b.lastUse; }));
+        try
+        {
+            auto file = std::make_unique<LibSndFile>();
+            if (!file->Open(sample.path.c_str(), SFM_READ) || !file->IsOpen() ||
+                file->GetInfo().channels != sample.fileChannels || file->GetInfo().frames != sample.frames)
+                return nullptr;
+            mFiles.push_back({sample.path, sample.identity, std::move(file), mUses});
+            return mFiles.back().file.get();
+        }
+        catch (const std::exception&)
+        {
+            return nullptr;
+        }
+    }
+
+    void Forget(const std::string& path)
+    {
+        mFiles.erase(std::remove_if(mFiles.begin(), mFiles.end(), [&](const OpenFile& f) { return f.path == path; }),
+                     mFiles.end());
+    }
+
+    void LogUnderruns()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        const auto now = std::chrono::steady_clock::now();
+        for (StreamClient* client : mClients)
+        {
+            const uint64_t count = client->underruns.load(std::memory_order_relaxed);
+            if (count == client->loggedUnderruns || now - client->loggedAt < std::chrono::seconds(1))
+                continue;
+            if (client->log != nullptr)
+                client->log->Write(kLogWarning, std::to_string(count - client->loggedUnderruns) +
+                                                    " blocks of streamed voices ran out of sample data (" +
+                                                    std::to_string(count) + " in all)");
+            client->loggedUnderruns = count;
+            client->loggedAt = now;
+        }
+    }
+
+    std::mutex mLifecycle;
+    /** Held by every fill: the rings and clients below, the open files. */
+    std::mutex mMutex;
+    std::unordered_map<StreamRing*, StreamClient*> mRings;
+    std::vector<StreamClient*> mClients;
+    std::vector<OpenFile> mFiles;
+    uint64_t mUses = 0;
+    std::vector<float> mScratch;
+    boost::lockfree::queue<FillRequest, boost::lockfree::fixed_sized<true>> mQueue;
+    std::atomic<uint32_t> mNextStream{1};
+    std::atomic<bool> mStop{false};
+    std::thread mThread;
+};
+} // namespace
+
+bool ReadFileIdentity(const std::string& path, FileIdentity& identity)
+{
+    struct stat status
+    {
+    };
+    if (::stat(path.c_str(), &status) != 0)
+        return false;
+    identity.device = static_cast<uint64_t>(status.st_dev);
+    identity.inode = static_cast<uint64_t>(status.st_ino);
+    identity.size = static_cast<uint64_t>(status.st_size);
+    identity.modifiedNs = static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    return true;
+}
+
+void SetPreloadFrames(uint32_t frames)
+{
+    gPreloadFrames.store(frames == 0 ? kDefaultPreloadFrames : frames);
+}
+
+void SetStreaming(bool on)
+{
+    gStreaming.store(on);
+}
+
+uint32_t PreloadFrames()
+{
+    return gPreloadFrames.load();
+}
+
+std::shared_ptr<const SampleData> AcquireSample(const SampleRequest& request, std::string& problem)
+{
+    FileIdentity identity;
+    if (!ReadFileIdentity(request.realPath, identity))
+        return nullptr;
+    const int64_t wanted = request.whole || !gStreaming.load()
+                               ? INT64_MAX
+                               : std::max<int64_t>(request.largestOffset, 0) + static_cast<int64_t>(PreloadFrames());
+    const std::string key = request.realPath + '\n' + std::to_string(identity.device) + ':' +
+                            std::to_string(identity.inode) + ':' + std::to_string(identity.size) + ':' +
+                            std::to_string(identity.modifiedNs) + ':' + std::to_string(wanted);
+    SampleCache& cache = Cache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    for (auto it = cache.samples.begin(); it != cache.samples.end();)
+        it = it->second.expired() ? cache.samples.erase(it) : std::next(it);
+    if (auto shared = cache.samples[key].lock())
+        return shared;
+    std::shared_ptr<const SampleData> sample = DecodeSample(request.realPath, identity, wanted, problem);
+    if (sample)
+        cache.samples[key] = sample;
+    else
+        cache.samples.erase(key);
+    return sample;
+}
+
+StreamClient::~StreamClient()
+{
+    if (ringMemory != nullptr)
+        ::munmap(ringMemory, ringBytes);
+}
+
+void RegisterStreamClient(StreamClient& client, uint32_t rings)
+{
+    Streamer::Instance().Register(client, rings);
+}
+
+void StartStreamer()
+{
+    Streamer::Instance().Start();
+}
+
+void UnregisterStreamClient(StreamClient& client)
+{
+    Streamer::Instance().Unregister(client);
+}
+
+void WithoutFills(const std::function<void()>& free)
+{
+    Streamer::Instance().WithoutFills(free);
+}
+
+StreamRing* StartStream(StreamClient& client, const SampleData& sample)
+{
+    for (const auto& ring : client.rings)
+    {
+        bool free = false;
+        if (!ring->taken.compare_exchange_strong(free, true))
+            continue;
+        Streamer& streamer = Streamer::Instance();
+        const uint32_t stream = streamer.NextStream();
+        ring->sample.store(&sample, std::memory_order_relaxed);
+        ring->written.store(Pack(stream, 0), std::memory_order_relaxed);
+        ring->consumed.store(Pack(stream, 0), std::memory_order_relaxed);
+        ring->stream.store(stream, std::memory_order_release);
+        streamer.Queue(*ring);
+        return ring.get();
+    }
+    return nullptr;
+}
+
+void EndStream(StreamRing& ring)
+{
+    ring.stream.store(0);
+    ring.taken.store(false);
+}
+
+void ConsumeStream(StreamRing& ring, int64_t frame)
+{
+    const uint32_t stream = ring.stream.load(std::memory_order_relaxed);
+    const SampleData* sample = ring.sample.load(std::memory_order_relaxed);
+    if (stream == 0 || sample == nullptr)
+        return;
+    const int64_t past = std::max<int64_t>(0, frame - sample->heldFrames);
+    ring.consumed.store(Pack(stream, past), std::memory_order_release);
+    const int64_t written = StreamWritten(ring, stream);
+    const int64_t rest = sample->frames - sample->heldFrames;
+    // A fill once a quarter of the ring is free, until the sample's end is in.
+    if (written < rest && written - past < static_cast<int64_t>(StreamRing::kFrames) * 3 / 4)
+        Streamer::Instance().Queue(ring);
+}
+
+void SetStreamReadDelay(std::chrono::microseconds delay)
+{
+    gReadDelayUs.store(delay.count());
+}
+
+void SetStreamStalled(bool stalled)
+{
+    gStalled.store(stalled);
+}
+} // namespace SfzPlayer
+} // namespace Quilvane

@@ -1,0 +1,75 @@
+// The audio side of streamed voices keeps the real-time rule: starting,
+// playing (across heads and rings, beside a looping voice held whole),
+// stopping and killing voices allocates nothing, waits for no lock and calls
+// no file function on the rendering thread, while the streaming thread reads.
+
+#include "../../wrapperlib/tests/RealTimeCallCounter.h"
+
+#include <sfzplayer/SfzPlayer.h>
+
+#include "ExternalTool.h"
+#include "ScratchFolder.h"
+#include "PlayerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+using namespace Quilvane::SfzPlayer;
+
+TEST(SfzStreamingRealTime, StreamedVoicesStartLoopAndStopWithoutForbiddenCalls)
+{
+    SKIP_WITHOUT_TOOL("sox");
+    const std::string folder = testsupport::FreshScratchFolder("SfzStreamingRealTime");
+    SetSampleFolders({folder});
+    ASSERT_TRUE(playertest::WriteLibrary(folder, 8, 1.5));
+    // Key 60 loops a short stretch of the first file (held whole).
+    std::ofstream(folder + "/Library.sfz", std::ios::app)
+        << "<region> sample=n0.wav key=60 loop_mode=loop_continuous loop_start=100 loop_end=4000\n";
+    Player* player = Create(16, 4096, 32);
+    SetDSPSettings(player, 256, 0, 48000.0);
+    SetStreaming(true);
+    const bool loaded = Load(player, (folder + "/Library.sfz").c_str());
+    SetStreaming(false);
+    ASSERT_TRUE(loaded);
+
+    float left[256], right[256];
+    long allocations = 0, locks = 0, files = 0;
+    const char* first = "none";
+    bool looped = false;
+    {
+        testsupport::RealTimeWatch watch;
+        auto next = std::chrono::steady_clock::now();
+        for (int block = 0; block < 600; ++block)
+        {
+            // Voices come and go: a note every 20 blocks on one of the keys,
+            // stopped 200 blocks later; the looping voice throughout.
+            if (block == 0)
+                StartVoice(player, 15, 60, 100);
+            if (block % 20 == 0)
+                StartVoice(player, (block / 20) % 10, 36 + (block / 20) % 8, 100);
+            if (block % 20 == 10 && block >= 200)
+                StopVoice(player, ((block - 200) / 20) % 10);
+            if (block == 590)
+                KillVoice(player, 3);
+            for (int v = 0; v < 16; ++v)
+                RenderVoice(player, v, left, right, 256);
+            next += std::chrono::microseconds(5333);
+            std::this_thread::sleep_until(next);
+        }
+        looped = !IsVoiceFinished(player, 15);
+        allocations = watch.Allocations();
+        locks = watch.Locks();
+        files = watch.FileCalls();
+        first = testsupport::RealTimeWatch::FirstCall();
+    }
+    EXPECT_TRUE(looped);
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(locks, 0) << first;
+    EXPECT_EQ(files, 0) << first;
+    EXPECT_EQ(UnderrunCount(player), 0u);
+    Destroy(player);
+}

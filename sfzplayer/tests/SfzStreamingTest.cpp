@@ -1,0 +1,324 @@
+// Samples streamed from disk: voices played from heads and rings against the
+// same notes played from whole samples, a reader slowed or stalled by the
+// streamer's test hooks, files that vanish while they play, and heads shared
+// between players.
+
+#include <sfzplayer/SfzPlayer.h>
+
+#include "ExternalTool.h"
+#include "ScratchFolder.h"
+#include "PlayerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace Quilvane::SfzPlayer;
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr uint32_t kBlock = 256;
+constexpr int kVoices = 32;
+#if defined(__SANITIZE_THREAD__)
+// Under ThreadSanitizer the streaming thread's copying takes ten times as
+// long and the reader cannot keep ahead of 32 voices: there the tests look for
+// races, and for each frame as from the whole sample or silent.
+constexpr bool kKeepsAhead = false;
+#else
+constexpr bool kKeepsAhead = true;
+#endif
+
+/** Every frame as in `expected`, or silent where the stream had not caught up; the silent samples. */
+size_t SilencedWhereNotExpected(const std::vector<float>& got, const std::vector<float>& expected, size_t& other)
+{
+    size_t silenced = 0;
+    other = 0;
+    for (size_t i = 0; i < got.size() && i < expected.size(); ++i)
+        if (got[i] != expected[i])
+            ++(got[i] == 0.0f ? silenced : other);
+    return silenced;
+}
+
+struct Messages
+{
+    std::mutex mutex;
+    std::vector<std::string> errors;
+    int Count(const std::string& part)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        int count = 0;
+        for (const std::string& text : errors)
+            count += text.find(part) != std::string::npos ? 1 : 0;
+        return count;
+    }
+};
+
+void Collect(int level, const char* text, void* context)
+{
+    auto* messages = static_cast<Messages*>(context);
+    std::lock_guard<std::mutex> lock(messages->mutex);
+    if (level == kLogError)
+        messages->errors.emplace_back(text);
+}
+
+/** Per voice, the rendered left channel followed by the right one. */
+using Renders = std::vector<std::vector<float>>;
+
+class SfzStreamingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SKIP_WITHOUT_TOOL("sox");
+        folder = testsupport::FreshScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        SetSampleFolders({folder});
+        SetStreaming(true);
+    }
+    void TearDown() override
+    {
+        SetStreaming(false);
+        SetStreamStalledForTests(false);
+        SetStreamReadDelayForTests(0);
+        SetPreloadFrames(0);
+        for (Player* player : players)
+            Destroy(player);
+    }
+
+    Player* Loaded(uint32_t preload, int polyphony = kVoices)
+    {
+        SetPreloadFrames(preload);
+        Player* player = Create(static_cast<uint32_t>(polyphony), 4096, 32, &Collect, &messages);
+        players.push_back(player);
+        SetDSPSettings(player, kBlock, 0, kRate);
+        EXPECT_TRUE(Load(player, (folder + "/Library.sfz").c_str()));
+        SetPreloadFrames(0);
+        return player;
+    }
+
+    /** Starts `voices` voices, voice v on key 36 + v a little sharper than the last. */
+    static void StartAll(Player* player, int voices)
+    {
+        for (int v = 0; v < voices; ++v)
+        {
+            StartVoice(player, v, 36 + v, 100);
+            SetVoicePitch(player, v, 9.0f * static_cast<float>(v));
+        }
+    }
+
+    /** Renders `blocks` blocks of every voice; `paced` keeps to the block's real duration. */
+    static void RenderBlocks(Player* player, int voices, int blocks, bool paced, Renders& out)
+    {
+        out.resize(static_cast<size_t>(voices));
+        float left[kBlock], right[kBlock];
+        const auto period = std::chrono::microseconds(static_cast<int64_t>(kBlock * 1e6 / kRate));
+        auto next = std::chrono::steady_clock::now();
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int v = 0; v < voices; ++v)
+            {
+                RenderVoice(player, v, left, right, kBlock);
+                out[static_cast<size_t>(v)].insert(out[static_cast<size_t>(v)].end(), left, left + kBlock);
+                out[static_cast<size_t>(v)].insert(out[static_cast<size_t>(v)].end(), right, right + kBlock);
+            }
+            if (paced)
+            {
+                next += period;
+                std::this_thread::sleep_until(next);
+            }
+        }
+    }
+
+    std::string folder;
+    Messages messages;
+    std::vector<Player*> players;
+};
+
+// 32 voices over a slowed reader come out sample for sample as from whole
+// samples: through the head, across the ring's laps, in the attack (stepped
+// envelope) and in the sustain.
+TEST_F(SfzStreamingTest, SlowedReaderPlaysAsWholeSamples)
+{
+    ASSERT_TRUE(playertest::WriteLibrary(folder, kVoices, 2.0, "ampeg_attack=0.3 ampeg_release=0.05"));
+    Player* whole = Loaded(kPreloadWhole);
+    Player* streamed = Loaded(0);
+    Renders expected, got;
+    const int blocks = static_cast<int>(1.6 * kRate / kBlock);
+    StartAll(whole, kVoices);
+    RenderBlocks(whole, kVoices, blocks, false, expected);
+
+    SetStreamReadDelayForTests(2000);
+    StartAll(streamed, kVoices);
+    RenderBlocks(streamed, kVoices, blocks, true, got);
+    // Released, the voices end as the whole ones do.
+    for (int v = 0; v < kVoices; ++v)
+        StopVoice(streamed, v), StopVoice(whole, v);
+    RenderBlocks(whole, kVoices, 20, false, expected);
+    RenderBlocks(streamed, kVoices, 20, true, got);
+    if (kKeepsAhead)
+    {
+        EXPECT_EQ(UnderrunCount(streamed), 0u);
+        for (int v = 0; v < kVoices; ++v)
+        {
+            SCOPED_TRACE("voice " + std::to_string(v));
+            ASSERT_EQ(got[static_cast<size_t>(v)], expected[static_cast<size_t>(v)]);
+        }
+    }
+    for (int v = 0; v < kVoices; ++v)
+    {
+        size_t other = 0;
+        SilencedWhereNotExpected(got[static_cast<size_t>(v)], expected[static_cast<size_t>(v)], other);
+        EXPECT_EQ(other, 0u) << "voice " << v << ": samples neither as from the whole sample nor silent";
+    }
+    for (int v = 0; v < kVoices; ++v)
+        EXPECT_TRUE(IsVoiceFinished(streamed, v));
+}
+
+// With the reader stalled for longer than a ring lasts, each frame comes out
+// as from the whole sample or as silence, never as other data; the underrun
+// count rises; once the reader goes on, the voices sound again.
+TEST_F(SfzStreamingTest, StalledReaderGivesSilenceAndCountsUnderruns)
+{
+    constexpr int kStalledVoices = 4;
+    ASSERT_TRUE(playertest::WriteLibrary(folder, kStalledVoices, 3.0));
+    Player* whole = Loaded(kPreloadWhole);
+    Player* streamed = Loaded(0);
+    const int stalledBlocks = static_cast<int>(1.0 * kRate / kBlock); // past the head and a 0.68 s ring
+    const int laterBlocks = static_cast<int>(0.5 * kRate / kBlock);
+    Renders expected, got;
+    StartAll(whole, kStalledVoices);
+    RenderBlocks(whole, kStalledVoices, stalledBlocks + laterBlocks, false, expected);
+
+    SetStreamStalledForTests(true);
+    StartAll(streamed, kStalledVoices);
+    RenderBlocks(streamed, kStalledVoices, stalledBlocks, false, got);
+    const uint64_t underruns = UnderrunCount(streamed);
+    EXPECT_GT(underruns, 0u);
+    SetStreamStalledForTests(false);
+    RenderBlocks(streamed, kStalledVoices, laterBlocks, true, got);
+
+    for (int v = 0; v < kStalledVoices; ++v)
+    {
+        SCOPED_TRACE("voice " + std::to_string(v));
+        const std::vector<float>& want = expected[static_cast<size_t>(v)];
+        const std::vector<float>& have = got[static_cast<size_t>(v)];
+        ASSERT_EQ(have.size(), want.size());
+        const size_t stallEnd = 2 * kBlock * static_cast<size_t>(stalledBlocks);
+        size_t other = 0, matchingLate = 0;
+        const size_t silenced = SilencedWhereNotExpected(have, want, other);
+        for (size_t i = stallEnd; i < have.size(); ++i)
+            matchingLate += have[i] == want[i] && want[i] != 0.0f ? 1 : 0;
+        EXPECT_EQ(other, 0u) << "samples neither as from the whole sample nor silent";
+        EXPECT_GT(silenced, static_cast<size_t>(kRate * 0.2)) << "the stall leaves no silence";
+        EXPECT_GT(matchingLate, static_cast<size_t>(kRate * 0.2)) << "the voice does not sound again";
+        // The head plays before the stall shows.
+        EXPECT_TRUE(std::equal(have.begin(), have.begin() + 2 * kBlock, want.begin()));
+    }
+}
+
+// A file that vanishes or changes while its voices stream stops them, with
+// one error naming it; the other voices go on.
+TEST_F(SfzStreamingTest, VanishedOrChangedFileStopsItsVoicesWithOneError)
+{
+    ASSERT_TRUE(playertest::WriteLibrary(folder, 3, 3.0));
+    Player* streamed = Loaded(0);
+    StartVoice(streamed, 0, 36, 100);
+    StartVoice(streamed, 1, 37, 100);
+    StartVoice(streamed, 2, 38, 100);
+    StartVoice(streamed, 3, 36, 100); // a second voice on the first file
+    Renders out;
+    RenderBlocks(streamed, 4, 10, true, out);
+    fs::remove(folder + "/n0.wav");
+    {
+        // Rewritten in place: same size, new contents.
+        std::string bytes = testsupport::ReadFileBytes(folder + "/n1.wav");
+        for (size_t i = 1000; i < bytes.size(); i += 7)
+            bytes[i] = static_cast<char>(bytes[i] ^ 0x55);
+        testsupport::WriteFileBytes(folder + "/n1.wav", bytes);
+    }
+    for (int b = 0;
+         b < 400 && !(IsVoiceFinished(streamed, 0) && IsVoiceFinished(streamed, 1) && IsVoiceFinished(streamed, 3));
+         ++b)
+        RenderBlocks(streamed, 4, 1, true, out);
+    EXPECT_TRUE(IsVoiceFinished(streamed, 0));
+    EXPECT_TRUE(IsVoiceFinished(streamed, 3));
+    EXPECT_TRUE(IsVoiceFinished(streamed, 1));
+    EXPECT_FALSE(IsVoiceFinished(streamed, 2));
+    EXPECT_EQ(messages.Count("/n0.wav"), 1);
+    EXPECT_EQ(messages.Count("/n1.wav"), 1);
+    EXPECT_EQ(messages.Count("/n2.wav"), 0);
+    EXPECT_EQ(UnderrunCount(streamed), 0u);
+}
+
+size_t OpenFileCount()
+{
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+// Voices streaming more files than may stay open: the least recently used
+// are closed, and every voice still plays as from its whole sample.
+TEST_F(SfzStreamingTest, OpenFilesStayBounded)
+{
+    constexpr int kFiles = 40;
+    ASSERT_TRUE(playertest::WriteLibrary(folder, kFiles, 1.5));
+    Player* whole = Loaded(kPreloadWhole, kFiles);
+    Player* streamed = Loaded(0, kFiles);
+
+    const size_t before = OpenFileCount();
+    StartAll(whole, kFiles);
+    StartAll(streamed, kFiles);
+    Renders expected, got;
+    size_t most = before;
+    const int blocks = static_cast<int>(1.2 * kRate / kBlock);
+    for (int b = 0; b < blocks; b += 8)
+    {
+        RenderBlocks(whole, kFiles, 8, false, expected);
+        RenderBlocks(streamed, kFiles, 8, true, got);
+        most = std::max(most, OpenFileCount());
+    }
+    EXPECT_LE(most, before + 32);
+    EXPECT_GT(most, before + 8) << "the streamer should hold files open";
+    for (int v = 0; v < kFiles; ++v)
+    {
+        size_t other = 0;
+        SilencedWhereNotExpected(got[static_cast<size_t>(v)], expected[static_cast<size_t>(v)], other);
+        EXPECT_EQ(other, 0u) << "voice " << v;
+        if (kKeepsAhead)
+        {
+            EXPECT_EQ(got[static_cast<size_t>(v)], expected[static_cast<size_t>(v)]) << "voice " << v;
+        }
+    }
+}
+
+// A second player loading the same library shares its heads: it costs less
+// than a tenth of what the first did.
+TEST_F(SfzStreamingTest, PlayersLoadingOneLibraryShareItsHeads)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's allocator brings into memory what it hands out";
+#endif
+    // Long heads, so that what a load allocates besides them (under the
+    // address sanitizer, never given back) stays small beside them.
+    constexpr uint32_t kHead = 65536;
+    ASSERT_TRUE(playertest::WriteLibrary(folder, 40, 1.5));
+    const long before = playertest::ResidentKiB();
+    Loaded(kHead);
+    const long first = playertest::ResidentKiB() - before;
+    Loaded(kHead);
+    const long second = playertest::ResidentKiB() - before - first;
+    // 40 stereo heads of 65536 frames: 20 MiB.
+    EXPECT_GT(first, 20 * 1024);
+    EXPECT_LT(second, first / 10) << "KiB: first player " << first << ", second " << second;
+}
+} // namespace
