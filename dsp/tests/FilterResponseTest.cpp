@@ -1477,6 +1477,43 @@ TEST(BipolarFilter, CutoffReturnsWhenModulationStops)
     EXPECT_FLOAT_EQ(filter.HighCutoff(), 20.0f);
 }
 
+TEST(BipolarFilter, StandsAsideAtTheCentreAndTakesUpWithoutAStep)
+{
+    // A low tone on an offset, so that a filter resuming from rest would
+    // show a step where it takes up again.
+    std::vector<float> tone(9600);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.3f + 0.2f * float(std::sin(2.0 * 3.14159265 * 110.0 * double(i) / 48000.0));
+    struct Case
+    {
+        float q, stereo;
+        bool aside;
+    };
+    for (const Case& c : {Case{0.5f, 0.0f, true}, Case{0.5f, 1.0f, true}, Case{0.7f, 1.0f, true},
+                          Case{2.0f, 0.0f, false}, Case{1.0f, 1.0f, false}})
+    {
+        BipolarFilter filter("B");
+        harness::RenderSpec settings = Settings({tone, tone}, 9600);
+        // The centre for 4800 frames, then a low-pass at about 6 kHz.
+        settings.beforeBlock = [](Module& m, std::uint32_t start) {
+            if (start == 4800)
+                static_cast<UnitModule&>(m).SetParameterValue(BipolarFilter::kPosition, -0.1f);
+        };
+        const harness::Rendered out =
+            harness::Render(filter, {Value(BipolarFilter::kQ, c.q), Value(BipolarFilter::kStereo, c.stereo)}, settings);
+        bool same = true;
+        for (std::size_t i = 0; i < 4800; ++i)
+            same = same && out[0][i] == tone[i] && (c.stereo == 0.0f || out[1][i] == tone[i]);
+        EXPECT_EQ(same, c.aside) << c.q;
+        EXPECT_EQ(harness::Peak(out[1]) == 0.0, c.stereo == 0.0f) << c.q;
+        // Past the change the output follows the tone as closely as the
+        // filter does anywhere (no step where it takes up).
+        const double steady = harness::MaxStep(out[0], 6000, 9600);
+        EXPECT_LT(harness::MaxStep(out[0], 4790, 4830), 1.5 * steady) << c.q;
+        EXPECT_FALSE(filter.Neutral());
+    }
+}
+
 // ------------------------------------------------------------ checked with sox
 
 TEST(FilterFiles, SoxHearsTheLowPassAndTheSurgeonCut)

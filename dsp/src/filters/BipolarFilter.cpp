@@ -53,6 +53,17 @@ void BipolarFilter::ClearStates()
 {
     mLowS1 = mLowS2 = mHighS1 = mHighS2 = 0.0f;
     mLowS1x4 = mLowS2x4 = mHighS1x4 = mHighS2x4 = _mm_setzero_ps();
+    mLastLeft = mLastRight = 0.0f;
+    mAside = false;
+}
+
+void BipolarFilter::ResumeStates()
+{
+    mLowS1 = mHighS1 = mHighS2 = 0.0f;
+    mLowS2 = mLastLeft;
+    mLowS1x4 = mHighS1x4 = mHighS2x4 = _mm_setzero_ps();
+    mLowS2x4 = _mm_setr_ps(mLastLeft, mLastRight, 0.0f, 0.0f);
+    mAside = false;
 }
 
 void BipolarFilter::PrepareImpl(std::uint32_t /*maxFrames*/, float sampleRate)
@@ -98,6 +109,7 @@ bool BipolarFilter::ControlPass(const ProcessContext& context)
         const float k = 1.0f / params[kQ].GetValue();
         ComputeSection(mLow, mLowCutoff, k);
         ComputeSection(mHigh, mHighCutoff, k);
+        mNeutral = mLowCutoff >= 22000.0f && mHighCutoff <= 20.0f && params[kQ].GetValue() <= 0.70710678f;
     }
     mWasModulated = modulated;
     return true;
@@ -112,8 +124,26 @@ bool BipolarFilter::AudioPass(const ProcessContext& context)
         return false;
     const float* in1 = context.Input(1);
     float* out1 = context.Output(1);
+    const bool stereo = mStereo && in1 != nullptr && out1 != nullptr;
 
-    if (!mStereo || in1 == nullptr || out1 == nullptr)
+    if (mNeutral)
+    {
+        if (out0 != in0)
+            std::copy(in0, in0 + n, out0);
+        if (stereo && out1 != in1)
+            std::copy(in1, in1 + n, out1);
+        if (n > 0)
+        {
+            mLastLeft = in0[n - 1];
+            mLastRight = stereo ? in1[n - 1] : 0.0f;
+        }
+        mAside = true;
+        return true;
+    }
+    if (mAside)
+        ResumeStates();
+
+    if (!stereo)
     {
         // Both sections in one pass (the same result as running the
         // low-pass over the block and then the high-pass over its output),

@@ -40,6 +40,10 @@ public:
 
     float LowCutoff() const { return mLowCutoff; }
     float HighCutoff() const { return mHighCutoff; }
+    /** Whether the filter stands aside: at the centre (low-pass at 22000 Hz,
+        high-pass at 20 Hz) with no resonant peak (`Q` at most 1/sqrt 2), it
+        passes its input through unchanged instead of filtering it. */
+    bool Neutral() const { return mNeutral; }
 
 private:
     /** One section's coefficients: g, k + g and h = 1 / (1 + g (k + g)). */
@@ -52,12 +56,21 @@ private:
 
     void ComputeSection(Section& section, float cutoff, float k) const;
     void ClearStates();
+    /** The states a filter standing aside takes up again from: the low-pass
+        integrators at the input's last value (its steady state for that
+        level), the high-pass ones at rest, so that the output runs on from
+        the input without a step. */
+    void ResumeStates();
 
     float mLowCutoff = 22000.0f;
     float mHighCutoff = 20.0f;
     float mPiOverRate = 3.1415927f / 48000.0f;
     bool mStereo = false;
     bool mWasModulated = false;
+    bool mNeutral = true;
+    /** The filter stood aside in the last audio pass. */
+    bool mAside = false;
+    float mLastLeft = 0.0f, mLastRight = 0.0f;
     Section mLow;
     Section mHigh;
     // One-channel states.
