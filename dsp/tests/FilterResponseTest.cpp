@@ -1514,6 +1514,72 @@ TEST(BipolarFilter, StandsAsideAtTheCentreAndTakesUpWithoutAStep)
     }
 }
 
+TEST(BipolarFilter, VoicesSideBySideMatchTheirOwnPassesToTheBit)
+{
+    // Three voices' stereo filters at different settings (one at the centre,
+    // which stands aside), queued two to a register and a lone one, against
+    // the same filters each running alone; over blocks that carry the states
+    // on, with the queue's voices moving between blocks.
+    constexpr std::uint32_t kFrames = 64, kBlocks = 6, kFilters = 4;
+    const float positions[kFilters] = {-0.4f, 0.3f, 0.0f, -0.8f};
+    const float qs[kFilters] = {0.5f, 1.7f, 0.5f, 1.0f};
+    std::vector<std::vector<float>> in(2 * kFilters);
+    for (std::uint32_t c = 0; c < in.size(); ++c)
+        in[c] = WhiteNoise(kFrames * kBlocks, 0.25f, 11 + c);
+
+    const auto render = [&](bool sideBySide) {
+        std::vector<std::unique_ptr<BipolarFilter>> filters;
+        std::vector<harness::Buffer> buffers(4 * kFilters, harness::Buffer(kFrames));
+        std::vector<std::vector<float>> out(2 * kFilters, std::vector<float>(kFrames * kBlocks));
+        for (std::uint32_t f = 0; f < kFilters; ++f)
+        {
+            filters.push_back(std::make_unique<BipolarFilter>("B"));
+            filters[f]->Prepare(kFrames, kRate);
+            filters[f]->SetParameterValue(BipolarFilter::kStereo, 1.0f);
+            filters[f]->SetParameterValue(BipolarFilter::kQ, qs[f]);
+        }
+        BipolarFilter::Pairs pairs;
+        for (std::uint32_t b = 0; b < kBlocks; ++b)
+        {
+            if (sideBySide)
+                pairs.Open();
+            for (std::uint32_t f = 0; f < kFilters; ++f)
+            {
+                // Filter 1 is held out of the queue every other block.
+                filters[f]->QueueInto(sideBySide && (f != 1 || b % 2 == 0) ? &pairs : nullptr);
+                filters[f]->SetParameterValue(BipolarFilter::kPosition, positions[f] * (1.0f + 0.1f * float(b)));
+                float* inputs[3] = {buffers[4 * f].Data(), buffers[4 * f + 1].Data(), nullptr};
+                float* outputs[2] = {buffers[4 * f + 2].Data(), buffers[4 * f + 3].Data()};
+                for (std::uint32_t c = 0; c < 2; ++c)
+                    std::copy_n(in[2 * f + c].begin() + b * kFrames, kFrames, inputs[c]);
+                ProcessContext context;
+                context.inputs = inputs;
+                context.inputCount = 3;
+                context.outputs = outputs;
+                context.outputCount = 2;
+                context.frameCount = kFrames;
+                RunModule(*filters[f], context);
+            }
+            if (sideBySide)
+            {
+                EXPECT_EQ(pairs.Queued(), b % 2 == 0 ? 3u : 2u);
+                pairs.Flush();
+            }
+            for (std::uint32_t f = 0; f < kFilters; ++f)
+                for (std::uint32_t c = 0; c < 2; ++c)
+                    std::copy_n(buffers[4 * f + 2 + c].Data(), kFrames, out[2 * f + c].begin() + b * kFrames);
+        }
+        return out;
+    };
+    const std::vector<std::vector<float>> alone = render(false);
+    const std::vector<std::vector<float>> together = render(true);
+    for (std::uint32_t c = 0; c < alone.size(); ++c)
+    {
+        EXPECT_EQ(std::memcmp(alone[c].data(), together[c].data(), alone[c].size() * sizeof(float)), 0) << c;
+        EXPECT_GT(harness::Rms(alone[c]), 1e-3) << c;
+    }
+}
+
 // ------------------------------------------------------------ checked with sox
 
 TEST(FilterFiles, SoxHearsTheLowPassAndTheSurgeonCut)
