@@ -160,6 +160,54 @@ void Bipolar(benchmark::State& state)
 }
 BENCHMARK(Bipolar)->ArgName("stereo")->Arg(0)->Arg(1);
 
+/** Sixteen voices' stereo tone filters, each running alone or two voices to
+    a register through the voices' queue, or at the centre (standing aside);
+    the cost per voice and sample. */
+void BipolarVoices(benchmark::State& state)
+{
+    constexpr std::uint32_t kVoices = 16;
+    const bool sideBySide = state.range(0) != 0;
+    const float position = state.range(1) != 0 ? 0.0f : -0.3f;
+    std::vector<std::unique_ptr<BipolarFilter>> filters;
+    std::vector<AlignedFloatVector> rows(4 * kVoices, AlignedFloatVector(kBlock, 0.0f));
+    std::vector<float*> table;
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
+    for (std::uint32_t r = 0; r < rows.size(); ++r)
+    {
+        if (r % 4 < 2)
+            for (float& x : rows[r])
+                x = dist(rng);
+        table.push_back(rows[r].data());
+    }
+    std::vector<ProcessContext> contexts(kVoices);
+    for (std::uint32_t v = 0; v < kVoices; ++v)
+    {
+        filters.push_back(std::make_unique<BipolarFilter>("BipolarFilter"));
+        filters[v]->Prepare(kBlock, kRate);
+        filters[v]->SetParameterValue(BipolarFilter::kPosition, position * (1.0f + 0.01f * float(v)));
+        filters[v]->SetParameterValue(BipolarFilter::kStereo, 1.0f);
+        contexts[v].inputs = &table[4 * v];
+        contexts[v].inputCount = 2;
+        contexts[v].outputs = &table[4 * v + 2];
+        contexts[v].outputCount = 2;
+        contexts[v].frameCount = kBlock;
+    }
+    BipolarFilter::Pairs pairs;
+    for (auto& filter : filters)
+        filter->QueueInto(sideBySide ? &pairs : nullptr);
+    for (auto _ : state)
+    {
+        pairs.Open();
+        for (std::uint32_t v = 0; v < kVoices; ++v)
+            RunModule(*filters[v], contexts[v]);
+        pairs.Flush();
+        benchmark::DoNotOptimize(table[2][0]);
+    }
+    state.counters["ns_per_sample_voice"] = dspbench::TimePer(double(state.iterations()) * kBlock * kVoices);
+}
+BENCHMARK(BipolarVoices)->ArgNames({"pairs", "centre"})->Args({0, 0})->Args({1, 0})->Args({0, 1});
+
 void Enhancer(benchmark::State& state)
 {
     StereoEnhancer enhancer("StereoEnhancer");

@@ -1,14 +1,29 @@
 #!/usr/bin/env python3
-"""The engine's figures in one run, each beside the figure stored for the
-previous build and their ratio, so that a regression shows at once.
+"""The engine's figures in one run, each also as a ratio to a reference
+kernel measured in the same run on the same core, beside the figure stored
+for the previous build, so that a regression shows at once and a figure
+holds from one machine to the next.
 
-    bench/engine_figures.py [--build DIR] [--repetitions N] [--save]
+    bench/engine_figures.py [--build DIR] [--repetitions N] [--rounds R]
+                            [--core C] [--save]
 
 DIR is a Release tree with the benchmarks, the command-line VST3 host and the
-bundle built (default build/release). Benchmark figures are medians over N
-repetitions (default 5). --save writes the new figures over the stored ones
-(bench/engine_figures.json). Figures are noisy on a loaded machine: compare
-runs made side by side.
+bundles built (default build/release). Each of R rounds (default 3) runs the
+reference kernels (bench/ReferenceKernelsBench.cpp), the oscillator and the
+patch benchmarks and the idle renders one after the other, so the programs
+interleave; a round's benchmark figures are medians over N repetitions
+(default 3) and each figure printed is the median over the rounds, its ratio
+the median of the rounds' ratios. --core C pins every program to core C.
+--save writes the new figures and ratios over the stored ones
+(bench/engine_figures.json); the stored figures are compared by their
+ratios where both runs have them (the times only hold on one machine).
+
+The ratios: an oscillator's time per voice-sample to the four-lane polyBLEP
+saw's; a patch voice's time per voice-sample to the reimplemented DPW saw and
+ladder low-pass voice's; a patch's CPU time per output sample to the plain
+biquad's per sample; the start-up walls in plain scalar saw samples
+(millions); the idle instance's CPU per second of audio to the test-sine
+bundle's through the same host. Memory figures have no ratio.
 """
 
 import argparse
@@ -16,6 +31,8 @@ import json
 import os
 import re
 import subprocess
+import resource
+import statistics
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -36,11 +53,55 @@ FIGURES = {
     "patch_light_rtf": ("x real time", False),
     "patch_sawvoice_ns": ("ns per voice-sample", True),
     "patch_filtervoice_ns": ("ns per voice-sample", True),
+    "idle_cpu_ms_per_s": ("ms CPU per s of audio", True),
 }
+
+# figure -> (reference figure, how the ratio is formed, what it is against)
+RATE = 48000.0
+REFERENCES = {
+    "load_initialize_wall_s": ("ref_scalar_saw_ns", lambda f, r: f * 1e9 / r / 1e6, "M scalar saw samples"),
+    "further_instance_wall_s": ("ref_scalar_saw_ns", lambda f, r: f * 1e9 / r / 1e6, "M scalar saw samples"),
+    "va3_saw_1_voice_ns": ("ref_polyblep_saw4_ns", lambda f, r: f / r, "x 4-lane polyBLEP saw"),
+    "va3_saw_8_voices_ns": ("ref_polyblep_saw4_ns", lambda f, r: f / r, "x 4-lane polyBLEP saw"),
+    "va3_full_8_voices_ns": ("ref_polyblep_saw4_ns", lambda f, r: f / r, "x 4-lane polyBLEP saw"),
+    "patch_initial_rtf": ("ref_biquad_ns", lambda f, r: 1e9 / (f * RATE) / r, "biquads per sample"),
+    "patch_heavy_rtf": ("ref_biquad_ns", lambda f, r: 1e9 / (f * RATE) / r, "biquads per sample"),
+    "patch_light_rtf": ("ref_biquad_ns", lambda f, r: 1e9 / (f * RATE) / r, "biquads per sample"),
+    "patch_sawvoice_ns": ("ref_dpw_ladder_voice_ns", lambda f, r: f / r, "x DPW+ladder 2x voice"),
+    "patch_filtervoice_ns": ("ref_dpw_ladder_voice_ns", lambda f, r: f / r, "x DPW+ladder 2x voice"),
+    "idle_cpu_ms_per_s": ("testsine_idle_cpu_ms_per_s", lambda f, r: f / r, "x test-sine bundle"),
+}
+
+# reference kernel run -> figure
+KERNELS = {
+    "Ref_ScalarSaw": "ref_scalar_saw_ns",
+    "Ref_Biquad": "ref_biquad_ns",
+    "Ref_PolyBlepSaw4": "ref_polyblep_saw4_ns",
+    "Ref_DpwLadderVoice": "ref_dpw_ladder_voice_ns",
+}
+
+PIN = []
 
 
 def run(command):
-    return subprocess.run(command, check=True, capture_output=True, text=True)
+    return subprocess.run(PIN + list(command), check=True, capture_output=True, text=True)
+
+
+def idle_cpu_ms_per_s(build, bundle_name):
+    """CPU milliseconds (user and system, the host's whole process) per second
+    of audio of a bundle rendering silence through the command-line host:
+    the difference of a long and a short render, so that loading and
+    initialising drop out."""
+    host = os.path.join(build, "tools", "vst3host", "orvella-vst3host")
+    bundle = os.path.join(build, "bundles", bundle_name)
+    spent = []
+    for seconds in (2, 32):
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        run([host, "render", bundle, "--rate", "48000", "--block", "512", "--seconds", str(seconds),
+             "--out", "/dev/null"])
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        spent.append(after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime)
+    return max(spent[1] - spent[0], 0.0) * 1000.0 / 30.0
 
 
 def host_cycles(build, count):
@@ -61,7 +122,7 @@ def held_instances(build, count):
     host = os.path.join(build, "tools", "vst3host", "orvella-vst3host")
     bundle = os.path.join(build, "bundles", "Orvella.vst3")
     result = run([host, "cycle", bundle, str(count), "--hold"])
-    resident = [int(kib) / 1024.0 for kib in re.findall(r"^held\tinstances=\d+\tresidentKiB=(\d+)$",
+    resident = [int(kib) / 1024.0 for kib in re.findall(r"^held\tinstances=\d+\tresidentKiB=(\d+)\b",
                                                            result.stdout, re.MULTILINE)]
     if len(resident) != count + 1:
         raise RuntimeError("no resident figures from the host: " + result.stdout[-400:])
@@ -74,7 +135,8 @@ def medians(program, repetitions, extra=()):
                   "--benchmark_report_aggregates_only=true", *extra])
     found = {}
     for entry in json.loads(result.stdout)["benchmarks"]:
-        if entry.get("aggregate_name") == "median":
+        # One repetition has no aggregates: its one run stands for itself.
+        if entry.get("aggregate_name") == "median" or (repetitions == 1 and entry.get("run_type") == "iteration"):
             found[entry["run_name"]] = entry
     return found
 
@@ -111,6 +173,15 @@ def measure(build, repetitions):
         if run_name in va3:
             figures[name] = va3[run_name]["per_voice_sample"] * 1e9
 
+    kernels = medians(os.path.join(build, "bench", "bench_ReferenceKernelsBench"), repetitions)
+    for run_name, entry in kernels.items():
+        name = KERNELS.get(run_name.split("/")[0])
+        if name:
+            figures[name] = entry["per_voice_sample"] * 1e9
+
+    figures["idle_cpu_ms_per_s"] = idle_cpu_ms_per_s(build, "Orvella.vst3")
+    figures["testsine_idle_cpu_ms_per_s"] = idle_cpu_ms_per_s(build, "OrvellaTestSine.vst3")
+
     patches = medians(os.path.join(build, "bench", "bench_dsp_PatchBench"), repetitions)
     for run_name, entry in patches.items():
         match = re.match(r"BM_Patch_([A-Za-z]+)", run_name)
@@ -124,38 +195,72 @@ def measure(build, repetitions):
     return figures
 
 
+def ratios_of(figures):
+    found = {}
+    for name, (reference, form, _) in REFERENCES.items():
+        if name in figures and figures.get(reference):
+            found[name] = form(figures[name], figures[reference])
+    return found
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default="build/release")
-    parser.add_argument("--repetitions", type=int, default=5)
+    parser.add_argument("--repetitions", type=int, default=3)
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--core", help="pin every program to this core (taskset -c)")
     parser.add_argument("--save", action="store_true")
     args = parser.parse_args()
+    if args.core is not None:
+        PIN.extend(["taskset", "-c", str(args.core)])
 
-    figures = measure(args.build, args.repetitions)
+    rounds = [measure(args.build, args.repetitions) for _ in range(max(args.rounds, 1))]
+    figures = {name: statistics.median(r[name] for r in rounds if name in r)
+               for name in sorted({n for r in rounds for n in r})}
+    each = [ratios_of(r) for r in rounds]
+    ratios = {name: statistics.median(r[name] for r in each if name in r)
+              for name in sorted({n for r in each for n in r})}
+
     stored = {}
+    stored_ratios = {}
     if os.path.exists(STORED):
         with open(STORED) as handle:
-            stored = json.load(handle).get("figures", {})
+            content = json.load(handle)
+            stored = content.get("figures", {})
+            stored_ratios = content.get("ratios", {})
 
-    print("%-28s %12s %12s %8s  %s" % ("figure", "now", "stored", "ratio", "unit"))
+    print("%-28s %12s %9s %-22s %9s %8s  %s" % ("figure", "now", "ratio", "against", "stored", "change", "unit"))
     worse = []
     for name, (unit, smaller_better) in FIGURES.items():
         if name not in figures:
             continue
         now = figures[name]
-        before = stored.get(name)
-        ratio = now / before if before else None
-        ratio_text = "%8.2f" % ratio if ratio is not None else "%8s" % "-"
-        before_text = "%12.4g" % before if before is not None else "%12s" % "-"
-        print("%-28s %12.4g %s %s  %s" % (name, now, before_text, ratio_text, unit))
+        ratio = ratios.get(name)
+        against = REFERENCES[name][2] if ratio is not None else ""
+        # Ratios are compared where both runs have them; times otherwise.
+        if ratio is not None and name in stored_ratios:
+            before, current = stored_ratios[name], ratio
+            if name.endswith("_rtf"):
+                smaller_better = True  # the ratio is a cost
+        else:
+            before, current = stored.get(name), now
+        change = current / before if before else None
+        print("%-28s %12.4g %9s %-22s %9s %8s  %s" % (
+            name, now, "%9.3g" % ratio if ratio is not None else "-", against,
+            "%9.4g" % before if before is not None else "-",
+            "%8.2f" % change if change is not None else "-", unit))
         # A change of more than a fifth the wrong way is flagged.
-        if ratio is not None and (ratio > 1.2 if smaller_better else ratio < 1.0 / 1.2):
+        if change is not None and (change > 1.2 if smaller_better else change < 1.0 / 1.2):
             worse.append(name)
+    print("reference kernels: " + ", ".join("%s %.3g ns" % (name, figures[name])
+                                            for name in KERNELS.values() if name in figures)
+          + (", test-sine idle %.3g ms/s" % figures["testsine_idle_cpu_ms_per_s"]
+             if "testsine_idle_cpu_ms_per_s" in figures else ""))
     if worse:
         print("worse than stored by more than 20 %: " + ", ".join(worse))
     if args.save:
         with open(STORED, "w") as handle:
-            json.dump({"figures": figures}, handle, indent=2, sort_keys=True)
+            json.dump({"figures": figures, "ratios": ratios}, handle, indent=2, sort_keys=True)
             handle.write("\n")
     return 0
 

@@ -1477,6 +1477,109 @@ TEST(BipolarFilter, CutoffReturnsWhenModulationStops)
     EXPECT_FLOAT_EQ(filter.HighCutoff(), 20.0f);
 }
 
+TEST(BipolarFilter, StandsAsideAtTheCentreAndTakesUpWithoutAStep)
+{
+    // A low tone on an offset, so that a filter resuming from rest would
+    // show a step where it takes up again.
+    std::vector<float> tone(9600);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.3f + 0.2f * float(std::sin(2.0 * 3.14159265 * 110.0 * double(i) / 48000.0));
+    struct Case
+    {
+        float q, stereo;
+        bool aside;
+    };
+    for (const Case& c : {Case{0.5f, 0.0f, true}, Case{0.5f, 1.0f, true}, Case{0.7f, 1.0f, true},
+                          Case{2.0f, 0.0f, false}, Case{1.0f, 1.0f, false}})
+    {
+        BipolarFilter filter("B");
+        harness::RenderSpec settings = Settings({tone, tone}, 9600);
+        // The centre for 4800 frames, then a low-pass at about 6 kHz.
+        settings.beforeBlock = [](Module& m, std::uint32_t start) {
+            if (start == 4800)
+                static_cast<UnitModule&>(m).SetParameterValue(BipolarFilter::kPosition, -0.1f);
+        };
+        const harness::Rendered out =
+            harness::Render(filter, {Value(BipolarFilter::kQ, c.q), Value(BipolarFilter::kStereo, c.stereo)}, settings);
+        bool same = true;
+        for (std::size_t i = 0; i < 4800; ++i)
+            same = same && out[0][i] == tone[i] && (c.stereo == 0.0f || out[1][i] == tone[i]);
+        EXPECT_EQ(same, c.aside) << c.q;
+        EXPECT_EQ(harness::Peak(out[1]) == 0.0, c.stereo == 0.0f) << c.q;
+        // Past the change the output follows the tone as closely as the
+        // filter does anywhere (no step where it takes up).
+        const double steady = harness::MaxStep(out[0], 6000, 9600);
+        EXPECT_LT(harness::MaxStep(out[0], 4790, 4830), 1.5 * steady) << c.q;
+        EXPECT_FALSE(filter.Neutral());
+    }
+}
+
+TEST(BipolarFilter, VoicesSideBySideMatchTheirOwnPassesToTheBit)
+{
+    // Three voices' stereo filters at different settings (one at the centre,
+    // which stands aside), queued two to a register and a lone one, against
+    // the same filters each running alone; over blocks that carry the states
+    // on, with the queue's voices moving between blocks.
+    constexpr std::uint32_t kFrames = 64, kBlocks = 6, kFilters = 4;
+    const float positions[kFilters] = {-0.4f, 0.3f, 0.0f, -0.8f};
+    const float qs[kFilters] = {0.5f, 1.7f, 0.5f, 1.0f};
+    std::vector<std::vector<float>> in(2 * kFilters);
+    for (std::uint32_t c = 0; c < in.size(); ++c)
+        in[c] = WhiteNoise(kFrames * kBlocks, 0.25f, 11 + c);
+
+    const auto render = [&](bool sideBySide) {
+        std::vector<std::unique_ptr<BipolarFilter>> filters;
+        std::vector<harness::Buffer> buffers(4 * kFilters, harness::Buffer(kFrames));
+        std::vector<std::vector<float>> out(2 * kFilters, std::vector<float>(kFrames * kBlocks));
+        for (std::uint32_t f = 0; f < kFilters; ++f)
+        {
+            filters.push_back(std::make_unique<BipolarFilter>("B"));
+            filters[f]->Prepare(kFrames, kRate);
+            filters[f]->SetParameterValue(BipolarFilter::kStereo, 1.0f);
+            filters[f]->SetParameterValue(BipolarFilter::kQ, qs[f]);
+        }
+        BipolarFilter::Pairs pairs;
+        for (std::uint32_t b = 0; b < kBlocks; ++b)
+        {
+            if (sideBySide)
+                pairs.Open();
+            for (std::uint32_t f = 0; f < kFilters; ++f)
+            {
+                // Filter 1 is held out of the queue every other block.
+                filters[f]->QueueInto(sideBySide && (f != 1 || b % 2 == 0) ? &pairs : nullptr);
+                filters[f]->SetParameterValue(BipolarFilter::kPosition, positions[f] * (1.0f + 0.1f * float(b)));
+                float* inputs[3] = {buffers[4 * f].Data(), buffers[4 * f + 1].Data(), nullptr};
+                float* outputs[2] = {buffers[4 * f + 2].Data(), buffers[4 * f + 3].Data()};
+                for (std::uint32_t c = 0; c < 2; ++c)
+                    std::copy_n(in[2 * f + c].begin() + b * kFrames, kFrames, inputs[c]);
+                ProcessContext context;
+                context.inputs = inputs;
+                context.inputCount = 3;
+                context.outputs = outputs;
+                context.outputCount = 2;
+                context.frameCount = kFrames;
+                RunModule(*filters[f], context);
+            }
+            if (sideBySide)
+            {
+                EXPECT_EQ(pairs.Queued(), b % 2 == 0 ? 3u : 2u);
+                pairs.Flush();
+            }
+            for (std::uint32_t f = 0; f < kFilters; ++f)
+                for (std::uint32_t c = 0; c < 2; ++c)
+                    std::copy_n(buffers[4 * f + 2 + c].Data(), kFrames, out[2 * f + c].begin() + b * kFrames);
+        }
+        return out;
+    };
+    const std::vector<std::vector<float>> alone = render(false);
+    const std::vector<std::vector<float>> together = render(true);
+    for (std::uint32_t c = 0; c < alone.size(); ++c)
+    {
+        EXPECT_EQ(std::memcmp(alone[c].data(), together[c].data(), alone[c].size() * sizeof(float)), 0) << c;
+        EXPECT_GT(harness::Rms(alone[c]), 1e-3) << c;
+    }
+}
+
 // ------------------------------------------------------------ checked with sox
 
 TEST(FilterFiles, SoxHearsTheLowPassAndTheSurgeonCut)

@@ -356,10 +356,11 @@ TEST_F(SamplePartTest, LightVariantPlaysWhileTheFullInstrumentIsMissing)
     EXPECT_EQ(rig.engine->mLightPool.State(0), LoadState::Loaded);
     rig.SetPath(File("Piano.sfz"));
     EXPECT_EQ(rig.engine->mFullPool.State(0), LoadState::PathChanged);
-    // The voice stops at once; only the voice filter's ringing decays on.
+    // The voice stops at once; at most a voice filter's ringing decays on
+    // (none from the tone filter at its centre, which stands aside).
     const std::vector<float> stopped = rig.Render(4, 8 * kPartBlock);
     EXPECT_TRUE(Quilvane::SfzPlayer::IsVoiceFinished(rig.engine->mLightPool.mPlayers[0], 4));
-    EXPECT_LT(harness::Rms(stopped, 7 * kPartBlock, kPartBlock), 0.05 * harness::Rms(stopped, 0, kPartBlock));
+    EXPECT_LE(harness::Rms(stopped, 7 * kPartBlock, kPartBlock), 0.05 * harness::Rms(stopped, 0, kPartBlock));
     ASSERT_TRUE(rig.WaitForLoads());
     rig.Block();
     EXPECT_TRUE(Quilvane::SfzPlayer::IsVoiceFinished(rig.engine->mLightPool.mPlayers[0], 4));

@@ -53,6 +53,17 @@ void BipolarFilter::ClearStates()
 {
     mLowS1 = mLowS2 = mHighS1 = mHighS2 = 0.0f;
     mLowS1x4 = mLowS2x4 = mHighS1x4 = mHighS2x4 = _mm_setzero_ps();
+    mLastLeft = mLastRight = 0.0f;
+    mAside = false;
+}
+
+void BipolarFilter::ResumeStates()
+{
+    mLowS1 = mHighS1 = mHighS2 = 0.0f;
+    mLowS2 = mLastLeft;
+    mLowS1x4 = mHighS1x4 = mHighS2x4 = _mm_setzero_ps();
+    mLowS2x4 = _mm_setr_ps(mLastLeft, mLastRight, 0.0f, 0.0f);
+    mAside = false;
 }
 
 void BipolarFilter::PrepareImpl(std::uint32_t /*maxFrames*/, float sampleRate)
@@ -98,6 +109,7 @@ bool BipolarFilter::ControlPass(const ProcessContext& context)
         const float k = 1.0f / params[kQ].GetValue();
         ComputeSection(mLow, mLowCutoff, k);
         ComputeSection(mHigh, mHighCutoff, k);
+        mNeutral = mLowCutoff >= 22000.0f && mHighCutoff <= 20.0f && params[kQ].GetValue() <= 0.70710678f;
     }
     mWasModulated = modulated;
     return true;
@@ -112,8 +124,26 @@ bool BipolarFilter::AudioPass(const ProcessContext& context)
         return false;
     const float* in1 = context.Input(1);
     float* out1 = context.Output(1);
+    const bool stereo = mStereo && in1 != nullptr && out1 != nullptr;
 
-    if (!mStereo || in1 == nullptr || out1 == nullptr)
+    if (mNeutral)
+    {
+        if (out0 != in0)
+            std::copy(in0, in0 + n, out0);
+        if (stereo && out1 != in1)
+            std::copy(in1, in1 + n, out1);
+        if (n > 0)
+        {
+            mLastLeft = in0[n - 1];
+            mLastRight = stereo ? in1[n - 1] : 0.0f;
+        }
+        mAside = true;
+        return true;
+    }
+    if (mAside)
+        ResumeStates();
+
+    if (!stereo)
     {
         // Both sections in one pass (the same result as running the
         // low-pass over the block and then the high-pass over its output),
@@ -139,13 +169,41 @@ bool BipolarFilter::AudioPass(const ProcessContext& context)
         return true;
     }
 
+    const float* const in[2] = {in0, in1};
+    float* const out[2] = {out0, out1};
+    if (mQueue == nullptr || !mQueue->Queue(*this, in0, in1, out0, out1, n))
+        RunTwoChannels(*this, nullptr, in, out, nullptr, nullptr, n);
+    return true;
+}
+
+void BipolarFilter::RunTwoChannels(BipolarFilter& a, BipolarFilter* b, const float* const* inA, float* const* outA,
+                                   const float* const* inB, float* const* outB, std::uint32_t n)
+{
+    // Lanes 0 and 1 are a's left and right, 2 and 3 b's (zero input and
+    // states without b, where they stay zero).
+    BipolarFilter& other = b != nullptr ? *b : a;
+    auto lanes = [&](float BipolarFilter::Section::*field, const Section BipolarFilter::*section) {
+        const float x = (a.*section).*field;
+        const float y = b != nullptr ? (b->*section).*field : 0.0f;
+        return _mm_setr_ps(x, x, y, y);
+    };
+    auto join = [&](__m128 BipolarFilter::*state) {
+        return b != nullptr ? _mm_movelh_ps(a.*state, b->*state) : a.*state;
+    };
     const __m128 two = Splat(2.0f);
-    const __m128 lg = Splat(mLow.g), lkg = Splat(mLow.kg), lh = Splat(mLow.h);
-    const __m128 hg = Splat(mHigh.g), hkg = Splat(mHigh.kg), hh = Splat(mHigh.h);
-    __m128 ls1 = mLowS1x4, ls2 = mLowS2x4, hs1 = mHighS1x4, hs2 = mHighS2x4;
+    const __m128 lg = lanes(&Section::g, &BipolarFilter::mLow), lkg = lanes(&Section::kg, &BipolarFilter::mLow);
+    const __m128 lh = lanes(&Section::h, &BipolarFilter::mLow);
+    const __m128 hg = lanes(&Section::g, &BipolarFilter::mHigh), hkg = lanes(&Section::kg, &BipolarFilter::mHigh);
+    const __m128 hh = lanes(&Section::h, &BipolarFilter::mHigh);
+    __m128 ls1 = join(&BipolarFilter::mLowS1x4), ls2 = join(&BipolarFilter::mLowS2x4);
+    __m128 hs1 = join(&BipolarFilter::mHighS1x4), hs2 = join(&BipolarFilter::mHighS2x4);
+    const float* const* inOther = b != nullptr ? inB : inA;
     for (std::uint32_t i = 0; i < n; ++i)
     {
-        const __m128 x = _mm_unpacklo_ps(_mm_load_ss(in0 + i), _mm_load_ss(in1 + i));
+        const __m128 xa = _mm_unpacklo_ps(_mm_load_ss(inA[0] + i), _mm_load_ss(inA[1] + i));
+        const __m128 x =
+            b != nullptr ? _mm_movelh_ps(xa, _mm_unpacklo_ps(_mm_load_ss(inOther[0] + i), _mm_load_ss(inOther[1] + i)))
+                         : xa;
         const __m128 lhp = _mm_mul_ps(lh, _mm_sub_ps(_mm_sub_ps(x, _mm_mul_ps(lkg, ls1)), ls2));
         const __m128 d1 = _mm_mul_ps(lg, lhp);
         const __m128 bp = _mm_add_ps(ls1, d1);
@@ -156,10 +214,47 @@ bool BipolarFilter::AudioPass(const ProcessContext& context)
         const __m128 hhp = _mm_mul_ps(hh, _mm_sub_ps(_mm_sub_ps(u, _mm_mul_ps(hkg, hs1)), hs2));
         hs2 = _mm_add_ps(hs2, _mm_mul_ps(_mm_mul_ps(two, hg), _mm_add_ps(hs1, _mm_mul_ps(hg, hhp))));
         hs1 = _mm_add_ps(hs1, _mm_mul_ps(_mm_mul_ps(two, hg), hhp));
-        _mm_store_ss(out0 + i, hhp);
-        _mm_store_ss(out1 + i, _mm_shuffle_ps(hhp, hhp, _MM_SHUFFLE(1, 1, 1, 1)));
+        _mm_store_ss(outA[0] + i, hhp);
+        _mm_store_ss(outA[1] + i, _mm_shuffle_ps(hhp, hhp, _MM_SHUFFLE(1, 1, 1, 1)));
+        if (b != nullptr)
+        {
+            _mm_store_ss(outB[0] + i, _mm_shuffle_ps(hhp, hhp, _MM_SHUFFLE(2, 2, 2, 2)));
+            _mm_store_ss(outB[1] + i, _mm_shuffle_ps(hhp, hhp, _MM_SHUFFLE(3, 3, 3, 3)));
+        }
     }
-    mLowS1x4 = ls1, mLowS2x4 = ls2, mHighS1x4 = hs1, mHighS2x4 = hs2;
+    auto split = [&](__m128 BipolarFilter::*state, __m128 value) {
+        const __m128 zero = _mm_setzero_ps();
+        a.*state = b != nullptr ? _mm_movelh_ps(value, zero) : value;
+        other.*state = b != nullptr ? _mm_movehl_ps(zero, value) : value;
+    };
+    split(&BipolarFilter::mLowS1x4, ls1);
+    split(&BipolarFilter::mLowS2x4, ls2);
+    split(&BipolarFilter::mHighS1x4, hs1);
+    split(&BipolarFilter::mHighS2x4, hs2);
+}
+
+bool BipolarFilter::Pairs::Queue(BipolarFilter& filter, const float* in0, const float* in1, float* out0, float* out1,
+                                 std::uint32_t n)
+{
+    if (!mOpen || mCount == kJobs || (mCount > 0 && n != mFrames))
+        return false;
+    mFrames = n;
+    mJobs[mCount++] = Job{&filter, {in0, in1}, {out0, out1}};
     return true;
+}
+
+void BipolarFilter::Pairs::Flush()
+{
+    std::uint32_t j = 0;
+    for (; j + 1 < mCount; j += 2)
+    {
+        Job& a = mJobs[j];
+        Job& b = mJobs[j + 1];
+        RunTwoChannels(*a.filter, b.filter, a.in, a.out, b.in, b.out, mFrames);
+    }
+    if (j < mCount)
+        RunTwoChannels(*mJobs[j].filter, nullptr, mJobs[j].in, mJobs[j].out, nullptr, nullptr, mFrames);
+    mCount = 0;
+    mOpen = false;
 }
 } // namespace Quilvane::dsp

@@ -6,6 +6,7 @@
 
 #include <emmintrin.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -40,6 +41,46 @@ public:
 
     float LowCutoff() const { return mLowCutoff; }
     float HighCutoff() const { return mHighCutoff; }
+    /** Whether the filter stands aside: at the centre (low-pass at 22000 Hz,
+        high-pass at 20 Hz) with no resonant peak (`Q` at most 1/sqrt 2), it
+        passes its input through unchanged instead of filtering it. */
+    bool Neutral() const { return mNeutral; }
+
+    /** Voices' filters that run their two-channel recursions two voices to
+        a register (lanes 0 and 1 one voice's left and right, 2 and 3
+        another's), each lane the same to the bit as the voice's own pass.
+        While open, a filter given it queues its filtering two-channel block
+        instead of running it; Flush runs the blocks and closes. The queued
+        blocks' buffers must stay as they are until then. */
+    class Pairs
+    {
+    public:
+        static constexpr std::uint32_t kJobs = 16;
+
+        void Open() { mOpen = true; }
+        bool IsOpen() const { return mOpen; }
+        std::uint32_t Queued() const { return mCount; }
+        /** Queues a block of n samples; false (nothing queued) when closed,
+            full, or when the queued blocks have another length. */
+        bool Queue(BipolarFilter& filter, const float* in0, const float* in1, float* out0, float* out1,
+                   std::uint32_t n);
+        void Flush();
+
+    private:
+        struct Job
+        {
+            BipolarFilter* filter;
+            const float* in[2];
+            float* out[2];
+        };
+        std::array<Job, kJobs> mJobs{};
+        std::uint32_t mCount = 0;
+        std::uint32_t mFrames = 0;
+        bool mOpen = false;
+    };
+    /** The queue the next audio passes hand their two-channel blocks to
+        (none: they run at once). */
+    void QueueInto(Pairs* queue) { mQueue = queue; }
 
 private:
     /** One section's coefficients: g, k + g and h = 1 / (1 + g (k + g)). */
@@ -51,13 +92,26 @@ private:
     };
 
     void ComputeSection(Section& section, float cutoff, float k) const;
+    /** The two-channel block of one filter (b null) or of two side by side. */
+    static void RunTwoChannels(BipolarFilter& a, BipolarFilter* b, const float* const* inA, float* const* outA,
+                               const float* const* inB, float* const* outB, std::uint32_t n);
     void ClearStates();
+    /** The states a filter standing aside takes up again from: the low-pass
+        integrators at the input's last value (its steady state for that
+        level), the high-pass ones at rest, so that the output runs on from
+        the input without a step. */
+    void ResumeStates();
 
     float mLowCutoff = 22000.0f;
     float mHighCutoff = 20.0f;
     float mPiOverRate = 3.1415927f / 48000.0f;
     bool mStereo = false;
     bool mWasModulated = false;
+    bool mNeutral = true;
+    Pairs* mQueue = nullptr;
+    /** The filter stood aside in the last audio pass. */
+    bool mAside = false;
+    float mLastLeft = 0.0f, mLastRight = 0.0f;
     Section mLow;
     Section mHigh;
     // One-channel states.

@@ -112,16 +112,33 @@ bool MultiSampleEngine::AudioPass(const dsp::ProcessContext& context)
     return true;
 }
 
+void MultiSampleEngine::RunPlayers(const dsp::ProcessContext& context, std::uint32_t voiceCount,
+                                   const std::uint32_t* voices)
+{
+    // Each player's filter block waits in the queue until all have run:
+    // its buffers are the player's own, and what reads the players'
+    // outputs runs after them.
+    mTonePairs.Open();
+    for (std::uint32_t i = 0; i < voiceCount; ++i)
+        if (voices[i] < kVoices)
+            GetPlayer(voices[i]).ShareTonePairs(&mTonePairs);
+    GetPlayers().ProcessVoices(context, voiceCount, voices);
+    mTonePairs.Flush();
+    for (std::uint32_t i = 0; i < voiceCount; ++i)
+        if (voices[i] < kVoices)
+            GetPlayer(voices[i]).ShareTonePairs(nullptr);
+}
+
 void MultiSampleEngine::ProcessVoices(const dsp::ProcessContext& context, std::uint32_t voiceCount,
                                       const std::uint32_t* voices)
 {
-    GetPlayers().ProcessVoices(context, voiceCount, voices);
+    RunPlayers(context, voiceCount, voices);
 }
 
 bool MultiSampleEngine::ProcessPartBlock(const dsp::ProcessContext& context, const VoiceIndexList& voices)
 {
     dsp::RunModule(*this, context);
-    GetPlayers().ProcessVoices(context, voices.count, voices.voices);
+    RunPlayers(context, voices.count, voices.voices);
     return true;
 }
 

@@ -95,6 +95,11 @@ public:
 private:
     /** The offset table entry selected by "KeyboardOffset". */
     float SelectedOffset();
+    /** The listed voices' players, their tone filters two voices to a
+        register. */
+    void RunPlayers(const dsp::ProcessContext& context, std::uint32_t voiceCount, const std::uint32_t* voices);
+
+    dsp::BipolarFilter::Pairs mTonePairs;
 };
 } // namespace Processor
 } // namespace Quilvane

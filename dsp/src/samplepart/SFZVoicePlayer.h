@@ -27,6 +27,9 @@ class SFZMaster;
 class SFZVoicePlayer : public dsp::ModuleContainer<dsp::StereoEnhancer, dsp::StereoEnhancer, dsp::BipolarFilter>
 {
 public:
+    /** The queue the tone filter hands its two-channel blocks to (none: it
+        runs them at once). */
+    void ShareTonePairs(dsp::BipolarFilter::Pairs* queue) { Child<2>().QueueInto(queue); }
     /** Container positions of the parameters (children 0-6, own from 7). */
     enum Position : std::uint32_t
     {
