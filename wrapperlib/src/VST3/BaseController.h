@@ -8,6 +8,9 @@
 // files; `initialize` creates the services, reads the contents into
 // parameters and units, starts processing and applies the initial state;
 // `terminate` and the destructor take it apart again.
+//
+// The editor's parts and the hosting layer include its face instead
+// (IControllerFace.h): what they call of it, without the controller's insides.
 
 #include "Midi/MidiRPN.h"
 #include "Params/IParamListener.h"
@@ -109,7 +112,6 @@ class IParamAction : public IParamListener
 {
 };
 
-/** The controller's face for the GUI and wrapper parts. */
 /** A parameter's data as bytes: a float's own four bytes, or the data and its size. */
 struct ParamDataView
 {
