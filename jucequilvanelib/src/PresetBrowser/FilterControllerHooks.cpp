@@ -6,7 +6,7 @@
 #include "PresetBrowser/FilterControllers.h"
 
 #include "PresetBrowser/BrowserInterfaces.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/IBrowserCore.h"
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
 
@@ -28,7 +28,7 @@ std::vector<FilterView*> ViewsAndHome(const SmartFilledController& list)
 
 IPresetBrowserView* BrowserPanel(const SmartFilledController& list)
 {
-    return list.mBrowserController != nullptr ? list.mBrowserController->mBrowserView : nullptr;
+    return list.mBrowserController != nullptr ? list.mBrowserController->GetBrowserView() : nullptr;
 }
 } // namespace
 

@@ -2,7 +2,7 @@
 
 #include "PresetBrowser/ActiveFiltersModel.h"
 #include "PresetBrowser/Database.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/IBrowserCore.h"
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "InstrumentCatalog/SoundTaxonomy.h"
@@ -86,7 +86,7 @@ int ReadDesignerRow(void* data, int columnCount, char** values, char** /*names*/
     return 0;
 }
 
-Database* DatabaseOf(PresetBrowserController* browser)
+Database* DatabaseOf(IBrowserCore* browser)
 {
     return browser != nullptr ? &browser->GetDatabase() : nullptr;
 }
@@ -123,7 +123,7 @@ SmartFilledController::~SmartFilledController()
     mBrowserController = nullptr;
 }
 
-void SmartFilledController::Initialize(const FilterListSettings& settings, PresetBrowserController* browser)
+void SmartFilledController::Initialize(const FilterListSettings& settings, IBrowserCore* browser)
 {
     mSettings = settings;
     mBrowserController = browser;

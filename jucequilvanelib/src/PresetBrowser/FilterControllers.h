@@ -6,6 +6,8 @@
 // selection adds to the preset query. The grids that show a list register as
 // FilterView; the models never own them. Message thread only.
 
+#include "PresetBrowser/IBrowserCore.h"
+
 #include <cstdint>
 #include <map>
 #include <set>
@@ -139,7 +141,7 @@ public:
     SmartFilledController& operator=(const SmartFilledController&) = delete;
 
     /** Copies the settings, keeps the browser controller and loads the list's descriptions. */
-    virtual void Initialize(const FilterListSettings& settings, PresetBrowserController* browser);
+    virtual void Initialize(const FilterListSettings& settings, IBrowserCore* browser);
     virtual void RemoveView(FilterView* view);
     virtual void ClearViews();
     /** The query that lists the names under the browser state the fragments describe. */
@@ -186,10 +188,13 @@ public:
     void SetMatchingValues(const std::set<std::string>& names);
     void ResetMatchingValues(const std::vector<std::string>& names);
     const FilterListSettings& GetSettings() const { return mSettings; }
-    PresetBrowserController* GetBrowserController() const { return mBrowserController; }
+    PresetBrowserController* GetBrowserController() const
+    {
+        return mBrowserController != nullptr ? mBrowserController->AsController() : nullptr;
+    }
     bool ShowsAllEntry() const { return mHasAllEntry && !mHideAllEntry; }
 
-    PresetBrowserController* mBrowserController = nullptr;
+    IBrowserCore* mBrowserController = nullptr;
     std::vector<FilterView*> mViews;
     FilterView* mHomeView = nullptr;
     FilterListSettings mSettings;

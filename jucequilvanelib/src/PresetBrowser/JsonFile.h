@@ -15,7 +15,7 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
-class PresetBrowserController;
+class IBrowserCore;
 class PresetBrowserModel;
 
 namespace JsonFileIO
@@ -55,7 +55,7 @@ template <typename T>
 class JsonFile
 {
 public:
-    JsonFile(const std::string& path, PresetBrowserController* controller, PresetBrowserModel* model)
+    JsonFile(const std::string& path, IBrowserCore* controller, PresetBrowserModel* model)
         : mController(controller), mModel(model), mName(JsonFileIO::StemOf(path)),
           mPath(JsonFileIO::WeaklyCanonical(path))
     {
@@ -107,7 +107,7 @@ protected:
     /** The file existed but its data was not taken (unparsable, incomplete or rejected). */
     void MarkUnreadable() { mUnreadable = JsonFileIO::Exists(mPath); }
 
-    PresetBrowserController* mController;
+    IBrowserCore* mController;
     PresetBrowserModel* mModel;
     std::string mName;
     std::string mPath;

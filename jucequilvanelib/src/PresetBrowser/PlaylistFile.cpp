@@ -4,7 +4,7 @@
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "LogLocation.h"
 #include "PresetBrowser/Database.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/TagFile.h"
 
@@ -72,8 +72,8 @@ std::string PlaylistFile::PathOf(const std::string& presetsFolder, const std::st
     return (fs::path(presetsFolder) / instrument / "Playlists" / playlistName / (playlistName + ".json")).string();
 }
 
-PlaylistFile::PlaylistFile(const std::string& playlistName, const std::string& instrument,
-                           PresetBrowserController* controller, Database* /*database*/, bool isLocal, bool fixedSlots)
+PlaylistFile::PlaylistFile(const std::string& playlistName, const std::string& instrument, IBrowserCore* controller,
+                           Database* /*database*/, bool isLocal, bool fixedSlots)
     : JsonFile(PathOf(controller->GetPresetsFolder(), instrument, playlistName), controller, &controller->GetModel()),
       mPresetRoot(controller->GetPresetsFolder()), mIsLocal(isLocal), mFixedSlots(fixedSlots)
 {

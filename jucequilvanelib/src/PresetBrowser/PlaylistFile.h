@@ -53,7 +53,7 @@ class PlaylistFile : public JsonFile<JsonData::Playlist>
 public:
     /** Reads the playlist of that name of the instrument (the folder below the presets folder
         that holds "Playlists") and registers it and its songs in the database. */
-    PlaylistFile(const std::string& playlistName, const std::string& instrument, PresetBrowserController* controller,
+    PlaylistFile(const std::string& playlistName, const std::string& instrument, IBrowserCore* controller,
                  Database* database, bool isLocal, bool fixedSlots);
 
     static std::string PathOf(const std::string& presetsFolder, const std::string& instrument,

@@ -10,6 +10,7 @@
 #include "PresetBrowser/ActiveFiltersModel.h"
 #include "PresetBrowser/BrowserInterfaces.h"
 #include "PresetBrowser/FilterControllers.h"
+#include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
 #include "Preset/PresetData.h"
@@ -71,7 +72,10 @@ struct PresetScanRecord
     bool hidden = false;
 };
 
-class PresetBrowserController : public juce::MultiTimer, public IPresetMenuSource, public IPresetLibrary
+class PresetBrowserController : public juce::MultiTimer,
+                                public IPresetMenuSource,
+                                public IPresetLibrary,
+                                public IBrowserCore
 {
 public:
     /** The product's catalog index and the key meaning every instrument. */
@@ -172,7 +176,7 @@ public:
     static std::string MakeContainsPattern(const std::string& text);
     void SelectVariation(const std::string& name);
     /** Removes the file, then the rows; false (logged) when the file stays. */
-    virtual bool DeletePreset(const std::string& key, const std::string& path);
+    bool DeletePreset(const std::string& key, const std::string& path) override;
     void RemovePathIfPresent(const std::string& path);
 
     // ---- The browser view's state
@@ -205,11 +209,11 @@ public:
     bool AreFilterListsEnabled() const { return mFilterListsEnabled; }
 
     // ---- What the filter lists use
-    Database& GetDatabase() { return mModel.GetDatabase(); }
-    ActiveFiltersModel& GetActiveFilters() { return mActiveFilters; }
+    Database& GetDatabase() override { return mModel.GetDatabase(); }
+    ActiveFiltersModel& GetActiveFilters() override { return mActiveFilters; }
     /** Rebuilds the result rows from the whole filter state (one statement); with runQuery
         false only the view is refreshed. A failing statement keeps the previous rows. */
-    virtual void RunFilterQuery(bool runQuery, bool revealCurrent);
+    void RunFilterQuery(bool runQuery, bool revealCurrent) override;
     /** Recounts the filter lists (their grids come with the filter panels). */
     virtual void UpdateSmartFilledControllers(bool refilter);
     bool IsVariationFilterShown() const { return mVariationsFilter.mEnabled && mVariationFilterShown; }
@@ -319,7 +323,7 @@ public:
 
     // ---- Filter-category tree, hardware browsing and display
     virtual void BuildBrowseTree();
-    void RefreshTagsMenu();
+    void RefreshTagsMenu() override;
     void RefreshPlaylistsMenu();
     void ApplyBrowseSelection();
     virtual HardwareDisplayInfo GetHardwareDisplayInfo();
@@ -531,17 +535,19 @@ public:
     /** Tells the preset manager that the database changed. */
     virtual void NotifyDatabaseChanged();
     /** Records a usage event with the preset manager. */
-    virtual void RecordUsageEvent(const std::string& category, const std::string& action, const std::string& value);
+    void RecordUsageEvent(const std::string& category, const std::string& action, const std::string& value) override;
     /** The preset manager's presets folder; empty when there is no manager. */
     virtual std::string GetPresetManagerFolder() const;
 
     // ---- State read by the plug-in controller
     const std::string& GetDatabasePath() const { return mDatabaseFile; }
-    PresetBrowserModel& GetModel() { return mModel; }
+    PresetBrowserModel& GetModel() override { return mModel; }
     const PresetBrowserModel& GetModel() const { return mModel; }
     const std::vector<std::string>& GetInstruments() const { return mInstrumentNames; }
     const std::vector<std::string>& GetInstrumentKeys() const { return mInstrumentKeys; }
-    const std::string& GetPresetsFolder() const { return mPresetsFolder; }
+    const std::string& GetPresetsFolder() const override { return mPresetsFolder; }
+    PresetBrowserController* AsController() override { return this; }
+    IPresetBrowserView* GetBrowserView() const override { return mBrowserView; }
     bool IsInitialized() const { return mInitialized; }
     bool WasPopulated() const { return mPopulate; }
     bool IsFillRunning() const { return mFillRunning.load(); }

@@ -4,7 +4,7 @@
 #include "CLog.h"
 #include "LogLocation.h"
 #include "PresetBrowser/Database.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 
 #include <unistd.h>
@@ -285,7 +285,7 @@ std::string TagFile::PathOf(const std::string& presetsFolder, const std::string&
     return JoinStored(JoinStored(JoinStored(presetsFolder, "Shared"), "Tags"), tagName + ".json");
 }
 
-TagFile::TagFile(const std::string& tagName, PresetBrowserController* controller)
+TagFile::TagFile(const std::string& tagName, IBrowserCore* controller)
     : JsonFile(PathOf(controller->GetPresetsFolder(), tagName), controller, &controller->GetModel())
 {
     Init();

@@ -64,7 +64,7 @@ class TagFile : public JsonFile<JsonData::Tag>
 public:
     /** Reads the tag's file and brings its Tags_V2 row in line; CException for a name that is
         not a built-in tag. */
-    TagFile(const std::string& tagName, PresetBrowserController* controller);
+    TagFile(const std::string& tagName, IBrowserCore* controller);
 
     /** "<presets>/Shared/Tags/<name>.json". */
     static std::string PathOf(const std::string& presetsFolder, const std::string& tagName);

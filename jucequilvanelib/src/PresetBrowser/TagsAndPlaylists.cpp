@@ -2,7 +2,8 @@
 
 #include "CLog.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetBrowserModel.h"
 
 #include <juce_events/juce_events.h>
 
@@ -12,8 +13,7 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
-PlaylistController::PlaylistController(IPresetManager* presetManager, PresetBrowserController* browser,
-                                       bool ownedByBrowser)
+PlaylistController::PlaylistController(IPresetManager* presetManager, IBrowserCore* browser, bool ownedByBrowser)
     : mPresetManager(presetManager), mBrowser(browser), mOwnedByBrowser(ownedByBrowser)
 {
 }

@@ -19,7 +19,7 @@ namespace Quilvane::JuceQuilvaneLib
 {
 class Database;
 class IPresetManager;
-class PresetBrowserController;
+class IBrowserCore;
 
 /** The playlists of the preset browser. */
 class IPlaylistController
@@ -85,7 +85,7 @@ class PlaylistController : public IPlaylistController
 {
 public:
     /** The flag says the browser controller owns the playlists; they start not live. */
-    PlaylistController(IPresetManager* presetManager, PresetBrowserController* browser, bool ownedByBrowser);
+    PlaylistController(IPresetManager* presetManager, IBrowserCore* browser, bool ownedByBrowser);
 
     using Song = std::pair<std::string, std::vector<std::pair<std::string, std::string>>>;
 
@@ -136,7 +136,7 @@ public:
 
 private:
     IPresetManager* mPresetManager;
-    PresetBrowserController* mBrowser;
+    IBrowserCore* mBrowser;
     bool mOwnedByBrowser;
 };
 
@@ -165,7 +165,7 @@ public:
         bool shown = false;
     };
 
-    explicit TagsController(PresetBrowserController* browser) : mBrowser(browser) {}
+    explicit TagsController(IBrowserCore* browser) : mBrowser(browser) {}
     ~TagsController();
     TagsController(const TagsController&) = delete;
     TagsController& operator=(const TagsController&) = delete;
@@ -214,7 +214,7 @@ private:
     /** Posts a job that reaches the view set when it runs (nothing without one). */
     void PostToView(std::function<void(ITagsView&)> job);
 
-    PresetBrowserController* mBrowser;
+    IBrowserCore* mBrowser;
     std::string mCurrentTag;
     /** Shared with the posted jobs, which read the view when they run. */
     std::shared_ptr<ITagsView*> mView = std::make_shared<ITagsView*>(nullptr);

@@ -3,7 +3,8 @@
 #include "LogLocation.h"
 #include "PresetBrowser/BrowserInterfaces.h"
 #include "PresetBrowser/Database.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/TagFile.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
 
@@ -27,7 +28,7 @@ int ReadTagRow(void* data, int columnCount, char** values, char** /*names*/)
 }
 
 /** Opens the tag's file for one change; null (logged) for a tag that is not a built-in one. */
-std::unique_ptr<TagFile> OpenTagFile(PresetBrowserController* browser, const std::string& tag)
+std::unique_ptr<TagFile> OpenTagFile(IBrowserCore* browser, const std::string& tag)
 {
     if (browser == nullptr)
         return nullptr;
@@ -45,7 +46,7 @@ std::unique_ptr<TagFile> OpenTagFile(PresetBrowserController* browser, const std
 /** The rows, then the file; when the rows cannot be written the file is left as it was, and
     when the file cannot be written (a full disk) the rows are put back as the file on disk
     has them: the tag stays as it was. Logged with the file's path; false then. */
-bool WriteTagFile(TagFile& file, PresetBrowserController* browser)
+bool WriteTagFile(TagFile& file, IBrowserCore* browser)
 {
     if (file.SyncDatabase() && file.Write())
         return true;
@@ -84,11 +85,11 @@ void TagsController::SetCurrentTag(const std::string& name, bool focusResults)
     mCurrentTag = name;
     if (*mView == nullptr)
         return;
-    PresetBrowserController* browser = mBrowser;
+    IBrowserCore* browser = mBrowser;
     PostToView([browser, focusResults](ITagsView& view) {
         view.UpdateTags(false);
-        if (focusResults && browser != nullptr && browser->mBrowserView != nullptr)
-            browser->mBrowserView->FocusResultList();
+        if (focusResults && browser != nullptr && browser->GetBrowserView() != nullptr)
+            browser->GetBrowserView()->FocusResultList();
     });
 }
 

@@ -1,100 +1,21 @@
 #pragma once
-// Fixtures of the browser controller tests: preset trees on disk written with
-// the real preset archive, the message manager the controller's timer needs
-// (no display), and short readers of the status rows and row counts.
+// Fixtures of the browser controller tests: a controller filled on the calling
+// thread, the tags it keeps, and a manager that answers with it; the preset
+// trees and readers come from PresetFolderTestSupport.h.
 
-#include "PresetDbTestSupport.h"
+#include "PresetFolderTestSupport.h"
 
 #include "Preset/IPresetManager.h"
-#include "Preset/PresetData.h"
-#include "Preset/PresetTextArchive.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
-#include <juce_events/juce_events.h>
-
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
+#include <memory>
 #include <string>
-#include <thread>
+#include <vector>
 
 namespace browsertest
 {
-namespace fs = std::filesystem;
 using Quilvane::JuceQuilvaneLib::PresetBrowserController;
-using Quilvane::JuceQuilvaneLib::PresetData;
-
-/** What a fixture preset says about itself. */
-struct PresetTraits
-{
-    std::string designer = "Mira Solberg";
-    std::string type = "Bass";
-    std::string subtype = "Sub Bass";
-    bool factory = true;
-    std::map<std::string, std::vector<std::string>> characteristics;
-};
-
-/** Writes <root>/<folder>/<bank>/<name> as a preset of the product whose name and bank
-    match its place (so that reading it never rewrites it). */
-inline fs::path WritePreset(const fs::path& root, const std::string& folder, const std::string& bank,
-                            const std::string& name, const PresetTraits& traits = PresetTraits(),
-                            const std::string& comment = std::string())
-{
-    PresetData record;
-    record.id.name = name;
-    record.id.packName = bank;
-    record.id.instrumentIndex = PresetBrowserController::kProductKey;
-    record.id.instrumentVersion = "1.0";
-    record.id.soundDesigner = traits.designer;
-    record.id.type = traits.type;
-    record.id.subtype = traits.subtype;
-    record.id.isFactory = traits.factory;
-    record.id.characteristics = traits.characteristics;
-    record.id.comment = comment;
-    record.values["Master Volume"] = 0.5f;
-    std::ostringstream text;
-    {
-        Quilvane::JuceQuilvaneLib::PresetTextOArchive ar(text);
-        PresetData::SaveToArchive(ar, record);
-    }
-    const fs::path path = root / folder / bank / name;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text.str();
-    return path;
-}
-
-/** A test with the GUI toolkit's message manager, so the controller's timer can run. */
-class MessageManagerTest : public ::testing::Test
-{
-protected:
-    juce::ScopedJuceInitialiser_GUI mJuce;
-
-    /** Runs the message loop until `done` holds or the time is up; answers `done()`. */
-    static bool PumpUntil(const std::function<bool()>& done, int maxMilliseconds)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMilliseconds);
-        while (!done() && std::chrono::steady_clock::now() < end)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-        return done();
-    }
-};
-
-/** The value of a status row, through the real sqlite3 tool. */
-inline std::string StatusValue(const std::string& database, const std::string& name)
-{
-    std::string value = presetdbtest::Sqlite3(database, "SELECT value FROM Status WHERE name = '" + name + "';");
-    while (!value.empty() && (value.back() == '\n' || value.back() == '\r'))
-        value.pop_back();
-    return value;
-}
-
-/** One number the sqlite3 tool prints for a query. */
-inline long QueryNumber(const std::string& database, const std::string& sql)
-{
-    return std::atol(presetdbtest::Sqlite3(database, sql).c_str());
-}
+static_assert(kFixtureProductKey == PresetBrowserController::kProductKey);
 
 /** A controller that fills synchronously on the calling thread. */
 inline std::unique_ptr<PresetBrowserController> FillNow(const std::string& database)
@@ -102,14 +23,6 @@ inline std::unique_ptr<PresetBrowserController> FillNow(const std::string& datab
     auto controller = std::make_unique<PresetBrowserController>(database, nullptr, std::vector<std::string>{"Orvella"});
     controller->Initialize(true, false, false);
     return controller;
-}
-
-/** The number of preset rows of the pack, whatever its factory flag. */
-inline long PresetRowsOfPack(const std::string& database, const std::string& pack)
-{
-    return QueryNumber(database, "SELECT COUNT(*) FROM Preset_Id pi JOIN Packs p ON p.key_id = pi.pack "
-                                 "WHERE p.name = '" +
-                                     pack + "';");
 }
 
 /** Leaves only these of the fill's built-in tags in the database (menus list every row). */

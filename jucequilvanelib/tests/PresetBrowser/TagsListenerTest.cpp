@@ -2,7 +2,9 @@
 // current tag changes or the tags are reloaded and a view is set, run in
 // order, and harmless when the view or the controller is gone before they run.
 
-#include "BrowserControllerTestSupport.h"
+#include "PresetFolderTestSupport.h"
+
+#include "PresetBrowser/TagsAndPlaylists.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "controller/OrvellaController.h"
+#include "controller/NewOrvellaController.h"
 
 #include "controller/NaturalReleaseLinkConverter.h"
 #include "controller/OrvellaUIBuilder.h"
@@ -18,6 +19,11 @@ namespace Quilvane::Vornak
 {
 OrvellaController::OrvellaController() = default;
 OrvellaController::~OrvellaController() = default;
+
+Steinberg::Vst::IEditController* NewOrvellaController()
+{
+    return new OrvellaController();
+}
 
 void OrvellaController::CreateUIBuilder(std::int32_t slot, const std::string& name,
                                         JuceQuilvaneLib::DeclarativeUI::SmartComponent* root)

@@ -1,7 +1,7 @@
 // The bundle's VST3 entry: the plug-in factory with the product's two classes,
 // the controller class and the compatibility class.
 
-#include "controller/OrvellaController.h"
+#include "controller/NewOrvellaController.h"
 #include "entry/OrvellaIdentity.h"
 
 #include "VST3/PluginCompatibility.h"
@@ -14,6 +14,7 @@
 
 #include "pluginterfaces/base/funknown.h"
 #include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
@@ -42,8 +43,7 @@ FUnknown* CreateControllerInstance(void* /*context*/)
 {
     try
     {
-        auto* controller = new Quilvane::Vornak::OrvellaController();
-        return static_cast<Vst::IEditController*>(controller);
+        return Quilvane::Vornak::NewOrvellaController();
     }
     catch (...)
     {

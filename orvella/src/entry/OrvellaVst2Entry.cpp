@@ -1,7 +1,7 @@
 // The bundle's VST2 entry: the same controller as the VST3 entry's, presented
 // to VST2 hosts by the wrapper with the NKS additions.
 
-#include "controller/OrvellaController.h"
+#include "controller/NewOrvellaController.h"
 #include "entry/OrvellaIdentity.h"
 
 #include "VST2/NKSVst2Wrapper.h"
@@ -44,9 +44,7 @@ VSTPluginMain(Quilvane::Vst2::HostCallback host)
         info.product = kProductName;
         info.subCategories = kSubCategories;
         gControllerClassId.toTUID(info.componentId);
-        auto* controller = new Vornak::OrvellaController();
-        return Vst2::Vst2Wrapper::Create<WrapperLib::NKSVst2Wrapper>(
-            static_cast<Steinberg::Vst::IEditController*>(controller), host, info);
+        return Vst2::Vst2Wrapper::Create<WrapperLib::NKSVst2Wrapper>(Vornak::NewOrvellaController(), host, info);
     }
     catch (...)
     {

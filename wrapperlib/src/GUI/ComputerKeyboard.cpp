@@ -1,6 +1,6 @@
 #include "GUI/ComputerKeyboard.h"
 
-#include "VST3/BaseController.h"
+#include "VST3/IControllerFace.h"
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
 
@@ -58,7 +58,7 @@ bool BelongsToPopupMenu(const juce::Component* component)
 }
 } // namespace
 
-void SetNoteParameter(BaseController& controller, std::int32_t note, bool on, bool force)
+void SetNoteParameter(IControllerFace& controller, std::int32_t note, bool on, bool force)
 {
     controller.SetNoteParameter(note, on, force);
 }
@@ -69,7 +69,7 @@ void GlobalMouseHandler::globalFocusChanged(juce::Component* focusedComponent)
         mKeyboard.ReleaseAllKeys();
 }
 
-ComputerKeyboard::ComputerKeyboard(BaseController& controller)
+ComputerKeyboard::ComputerKeyboard(IControllerFace& controller)
     : mController(controller), mStandalone(controller.GetHostName() == kStandaloneHostName), mInstrument([&controller] {
           const std::int32_t code = JuceQuilvaneLib::InstrumentCatalog::GetCategoryCode(
               static_cast<std::uint32_t>(controller.GetProductIndex()));

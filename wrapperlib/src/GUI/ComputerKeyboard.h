@@ -12,12 +12,12 @@
 
 namespace Quilvane::WrapperLib
 {
-class BaseController;
+class IControllerFace;
 
 /** Plays (velocity 100) or releases a note through the controller's keyboard
     note parameter of that note (0 to 127), as a gesture of the controller's
     own changes; releasing a silent note sends nothing unless forced. */
-void SetNoteParameter(BaseController& controller, std::int32_t note, bool on, bool force);
+void SetNoteParameter(IControllerFace& controller, std::int32_t note, bool on, bool force);
 
 class ComputerKeyboard;
 
@@ -44,7 +44,7 @@ public:
 
     /** Message thread: fills the key table, registers the focus watcher and
         starts the 50 ms release check. */
-    explicit ComputerKeyboard(BaseController& controller);
+    explicit ComputerKeyboard(IControllerFace& controller);
     ~ComputerKeyboard() override;
     ComputerKeyboard(const ComputerKeyboard&) = delete;
     ComputerKeyboard& operator=(const ComputerKeyboard&) = delete;
@@ -91,7 +91,7 @@ private:
     /** Steps the octave when it can: held keys are released first. */
     bool StepOctave(std::int32_t step);
 
-    BaseController& mController;
+    IControllerFace& mController;
     std::int32_t mOctave = 0;
     std::vector<Key> mKeys;
     bool mStandalone;

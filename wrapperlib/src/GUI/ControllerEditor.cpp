@@ -24,7 +24,6 @@
 #include "Resources.h"
 #include "stlutils.h"
 #include "Preset/PresetManager.h"
-#include "PresetBrowser/PresetBrowserController.h"
 
 #include <algorithm>
 #include <array>

@@ -90,6 +90,11 @@ int UpperLetter(int code)
 }
 } // namespace
 
+IControllerFace* DadarBaseView::GetController() const
+{
+    return mController;
+}
+
 DadarBaseView::DadarBaseView(BaseController* owner, ViewRect* initialRect, ui::UIBuilder* builder, ui::ViewComp* root,
                              bool guiLoaded)
     : EditorView(owner, initialRect), BaseView(builder, root, guiLoaded), mController(owner)

@@ -32,6 +32,7 @@ namespace Quilvane::WrapperLib
 {
 class BaseController;
 class ComputerKeyboard;
+class IControllerFace;
 class DadarViewComp;
 
 class DadarBaseView : public Steinberg::Vst::EditorView,
@@ -89,7 +90,8 @@ public:
     bool IsHoverEmulationOn() const { return mHoverEmulation; }
     bool IsAudioSettingsEnabled() const { return mAudioSettingsEnabled; }
     ComputerKeyboard* GetComputerKeyboard() const { return mKeyboard.get(); }
-    BaseController* GetController() const { return mController; }
+    /** The controller as the editor's parts use it. */
+    IControllerFace* GetController() const;
     /** Turns the session's logs on (configuration from the desktop folder). */
     void ActivateSessionLogs();
     /** Detaches the root view and the builder (the controller is about to delete them). */

@@ -1,7 +1,8 @@
 #include "GUI/DadarViewComp.h"
 
 #include "GUI/DadarBaseView.h"
-#include "VST3/BaseController.h"
+#include "VST3/IControllerFace.h"
+#include "VST3/standins/HardwareServices.h"
 
 #include "DeclarativeUI/UIBuilder.h"
 
@@ -224,7 +225,7 @@ int DadarViewComp::GetAvailableHeight()
         const std::optional<DisplayArea> display = FindDisplay(getScreenPosition());
         if (!display)
             return kUnlimitedHeight;
-        const BaseController* controller = view->GetController();
+        const IControllerFace* controller = view->GetController();
         int available = 0;
         if (controller != nullptr && controller->GetHostCode() == kLogicHostType)
             available = display->mUserArea.getHeight();

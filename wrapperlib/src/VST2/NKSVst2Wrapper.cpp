@@ -1,7 +1,9 @@
 #include "VST2/NKSVst2Wrapper.h"
 
-#include "VST3/BaseController.h"
+#include "VST3/IControllerFace.h"
 #include "VST3/NKSHostNotifier.h"
+
+#include "pluginterfaces/vst/ivsteditcontroller.h"
 
 #include <algorithm>
 #include <cctype>
@@ -27,7 +29,7 @@ NKSVst2Wrapper::NKSVst2Wrapper(Steinberg::FUnknown* plugin, Vst2::HostCallback h
 
 void NKSVst2Wrapper::OnPluginInitialised()
 {
-    if (auto* controller = dynamic_cast<BaseController*>(GetController()))
+    if (auto* controller = dynamic_cast<IControllerFace*>(GetController()))
     {
         mNKSLink = &controller->GetNKSHostNotifier();
         mNKSLink->mHostEffect = GetEffect();

@@ -8,10 +8,12 @@
 // files; `initialize` creates the services, reads the contents into
 // parameters and units, starts processing and applies the initial state;
 // `terminate` and the destructor take it apart again.
+//
+// The editor's parts and the hosting layer include its face instead
+// (IControllerFace.h): what they call of it, without the controller's insides.
 
 #include "Midi/MidiRPN.h"
 #include "Params/IParamListener.h"
-#include "Params/IParamManager.h"
 #include "Params/InstrumentParamDescProxy.h"
 #include "Params/ParamValue.h"
 #include "Processing/IParametersModifier.h"
@@ -19,6 +21,7 @@
 #include "VST3/BaseControllerInitFirst.h"
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerProcessDataFace.h"
+#include "VST3/IControllerFace.h"
 #include "NKS/NKSMetadata.h"
 #include "VST3/NKSHostNotifier.h"
 #include "VST3/NKSInterfaces.h"
@@ -109,7 +112,6 @@ class IParamAction : public IParamListener
 {
 };
 
-/** The controller's face for the GUI and wrapper parts. */
 /** A parameter's data as bytes: a float's own four bytes, or the data and its size. */
 struct ParamDataView
 {
@@ -140,7 +142,7 @@ class BaseController : public BaseControllerInitFirst,
                        public Steinberg::Vst::SingleComponentEffect,
                        public Steinberg::Vst::IMidiMapping,
                        public IBaseController,
-                       public IParamManager,
+                       public IControllerFace,
                        public JuceQuilvaneLib::IMidiAssignmentManager,
                        public IParamListener,
                        public IParametersModifier,
@@ -164,18 +166,6 @@ public:
         eNotifyParamValuesChanged = 6
     };
 
-    /** Table C kinds the controller reads. */
-    enum TableCKind : std::int32_t
-    {
-        kTableCMidiController = 7,
-        kTableCHardwareFilterMode = 11,
-        kTableCHardwareFilterDisplay = 12,
-        kTableCGuiVisible = 14,
-        kTableCEnableAccessibility = 20,
-        kTableCSendSoftConnect = 22
-    };
-
-    static constexpr std::int32_t kSlotCount = 3;
     static constexpr std::int32_t kProductIndex = 101;
     /** Engine sample-rate range the controller accepts. */
     static constexpr float kDefaultMinSampleRate = 44100.0f;
@@ -244,7 +234,7 @@ public:
         none of the three exists. */
     bool SetMonoInOut(bool monoInput, bool monoOutput) override;
     /** The messages to and from an NKS host. */
-    NKSHostNotifier& GetNKSHostNotifier() { return mNKSNotifier; }
+    NKSHostNotifier& GetNKSHostNotifier() override { return mNKSNotifier; }
 
     // ---- FUnknown: one reference count for every face
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) SMTG_OVERRIDE;
@@ -257,15 +247,15 @@ public:
     VstParam* GetParameter(std::uint32_t id);
     /** Opens a widget's or hardware's edit gesture: the host hears `beginEdit` for slot 0's
         parameters, and the undo history opens a gesture where the source allows it. */
-    virtual void BeginEdit(std::int32_t source, std::int32_t id);
+    void BeginEdit(std::int32_t source, std::int32_t id) override;
     /** Closes the gesture that BeginEdit opened. */
-    virtual void EndEdit(std::int32_t source, std::int32_t id);
+    void EndEdit(std::int32_t source, std::int32_t id) override;
     /** The host parameter that stands for a parameter in edit gestures. */
     std::int32_t ResolveHostEditParamId(std::uint32_t id);
     /** Pushes a value straight to the engine of its slot (a float into its parameter queue, data
         through the process-data manager's data road); false (logged) when processing is not set
         up or the value is refused. */
-    bool SendParamToEngine(std::uint32_t id, const ParamValue& value);
+    bool SendParamToEngine(std::uint32_t id, const ParamValue& value) override;
     /** Tells every listener of a slot's parameters their current values (internal parameters,
         then the callback, then the host parameters); mode 4 is a restore's broadcast (source 4),
         other modes travel as the change source. Slots 1 and 2 raise "PresetLoading" meanwhile. */
@@ -277,11 +267,11 @@ public:
     bool TransferToLinkedPart(std::int32_t part, const std::string& name, float& transferred);
     /** Plays or releases a note of the on-screen keyboard ("KeyboardNote1" + note) as a
         gesture of source 2; a release of a silent note sends nothing unless forced. */
-    void SetNoteParameter(std::int32_t note, bool on, bool force);
+    void SetNoteParameter(std::int32_t note, bool on, bool force) override;
 
     // ---- Slot parameter services (ControllerSlotServices.cpp)
     /** The parameter of an id in its slot's context, or null for -1 and unknown ids (logged). */
-    BaseParameter* FindParameter(std::uint32_t id);
+    BaseParameter* FindParameter(std::uint32_t id) override;
     /** Like FindParameter, but a missing parameter throws std::out_of_range
         "ParamInterface <id> not found" after a check-failure log. */
     BaseParameter& GetParamInterface(std::uint32_t id);
@@ -290,7 +280,7 @@ public:
     /** A data parameter's bytes; `mIsData` false for floats, -1 and missing parameters. */
     ParamDataView GetParamData(std::uint32_t id);
     /** The float value; -1 for -1 and missing parameters, 0 (logged) for data. */
-    virtual float GetParamFloat(std::uint32_t id);
+    float GetParamFloat(std::uint32_t id) override;
     /** As GetParamFloat; also writes the touched flag of an existing parameter. */
     virtual float GetParamFloatAndTouched(std::uint32_t id, bool& touched);
     virtual void GetInternalParamDataNoFlag(std::uint32_t id, std::uint32_t& size, const std::uint8_t*& data);
@@ -306,7 +296,7 @@ public:
     /** Replaces the units text of a parameter and of its descriptor. */
     virtual void SetParamUnits(std::uint32_t id, const std::string& units);
     /** True while a slot, a preset or a state is loading. */
-    virtual bool IsLoading() const;
+    bool IsLoading() const override;
     /** The preset manager's integer setting; 0 without a preset manager. */
     virtual std::int32_t GetPresetManagerSetting() const;
     /** By-name descriptor queries: the text is a name or a slot-prefixed reference. */
@@ -340,11 +330,11 @@ public:
     // ---- Parameter interfaces and GUI registrations (ControllerHostParams.cpp)
     /** Registers a GUI controller for a parameter (once per id) and draws a fresh change-source
         number for it (also for id -1 or no controller, which register nothing). */
-    virtual std::int32_t RegisterController(std::uint32_t id, GuiParamController* controller);
+    std::int32_t RegisterController(std::uint32_t id, GuiParamController* controller) override;
     /** Removes the registration; an unknown id is logged as a failed check. */
-    virtual void UnregisterController(std::uint32_t id, GuiParamController* controller);
+    void UnregisterController(std::uint32_t id, GuiParamController* controller) override;
     /** Moves a GUI controller's registration from one parameter to another (no new number). */
-    virtual void ChangeRegisteredController(GuiParamController* controller, std::uint32_t oldId, std::uint32_t newId);
+    void ChangeRegisteredController(GuiParamController* controller, std::uint32_t oldId, std::uint32_t newId) override;
     /** As GetParamInterface. */
     virtual BaseParameter& LookupParamInterface(std::uint32_t id);
     /** The parameter of an id (throws like GetParamInterface) with the listener registered;
@@ -410,7 +400,7 @@ public:
     /** True inside the maker's AAX wrapper. */
     bool IsAAXHost() const { return mLifecycle->Facts().mHostName == "Quilvane AAX Wrapper"; }
     /** Sets a parameter's value or data: at once on the message thread, else posted. */
-    virtual bool SetParamData(std::int32_t changeKind, std::uint32_t id, ParamValue value);
+    bool SetParamData(std::int32_t changeKind, std::uint32_t id, ParamValue value) override;
     /** Like SetParamData, only when the value differs; true when set, equal or posted. */
     virtual bool SetParamValueIfChanged(std::int32_t changeKind, std::uint32_t id, ParamValue value);
     /** The parameter of an id in its slot's context; registers the listener when given. Throws
@@ -535,13 +525,13 @@ public:
     std::optional<float> GetParamFloatInContext(std::uint32_t id, const SlotData& context) const;
     bool GetInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const;
     bool GetReservedVstParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const;
-    bool GetReservedInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const;
+    bool GetReservedInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const override;
     // ---- Reserved-parameter access (BaseControllerReserved.cpp); tables as
     // above: general (A, 69 names), vst (B, 34) and internal (C, 25); slot 0-2.
     /** 1 on the preset loader's thread while it loads into the alternate records, else 0:
         every id lookup follows it. */
     std::int32_t GetParameterSetSelector() const;
-    std::optional<std::uint32_t> GetGeneralParamId(std::int32_t index, std::int32_t slot) const;
+    std::optional<std::uint32_t> GetGeneralParamId(std::int32_t index, std::int32_t slot) const override;
     std::optional<std::uint32_t> GetReservedVstParamId(std::int32_t index, std::int32_t slot) const;
     std::optional<std::uint32_t> GetReservedInternalParamId(std::int32_t index, std::int32_t slot) const;
     bool HasReservedInternalParam(std::int32_t index, std::int32_t slot) const;
@@ -555,7 +545,7 @@ public:
     bool ForgetReservedInternalListener(std::int32_t index, std::int32_t slot, IParamListener* listener);
     bool ForgetGeneralListener(std::int32_t index, std::int32_t slot, IParamListener* listener);
     /** The parameter of a general id; null when absent. */
-    BaseParameter* FindGeneralInterface(std::int32_t index, std::int32_t slot);
+    BaseParameter* FindGeneralInterface(std::int32_t index, std::int32_t slot) override;
     BaseParameter* FindGeneralInterfaceEx(std::int32_t index, std::int32_t slot);
     /** The parameter of a reserved id; throws std::out_of_range
         "ParamInterface for reserved internal|vst <name> not found" when absent. */
@@ -580,7 +570,7 @@ public:
     float ApplyMomentaryToggle(std::uint32_t id, float value);
 
     /** Sets a table C parameter of slot 0 (origin 2) when it exists. */
-    void SetReservedInternalFloat(std::int32_t kind, float value);
+    void SetReservedInternalFloat(std::int32_t kind, float value) override;
     /** A parameter name of a slot to its id (0xFFFFFFFF when unknown). */
     ParamNameToId GetFunParamNameToId(std::int32_t slot);
     void ResetSlots(std::int32_t slot, std::int32_t reason, const std::function<void()>& callback);
@@ -611,7 +601,8 @@ public:
         return slot >= 0 && slot < kSlotCount && mSlotGuiVisible[static_cast<std::size_t>(slot)].load();
     }
     /** The editor view the controller created and has not yet seen destroyed. */
-    Steinberg::Vst::EditorView* GetPlugView() const { return mPlugView; }
+    Steinberg::Vst::EditorView* GetPlugView() const override { return mPlugView; }
+    Steinberg::Vst::IComponentHandler* GetComponentHandler() const override { return getComponentHandler(); }
 
     /** The hardware's save LED follows the preset manager's modified mark. */
     virtual void RefreshHardwareModifiedState();
@@ -653,10 +644,10 @@ public:
     const std::string& GetControllersXML() const { return mControllersXML; }
     const std::string& GetGUIXML() const { return mGUIXML; }
     const std::string& GetAccessibilityStatePath() const { return mAccessibilityStatePath; }
-    const std::string& GetHostName() const { return mLifecycle->Facts().mHostName; }
+    const std::string& GetHostName() const override { return mLifecycle->Facts().mHostName; }
     std::int32_t GetHostKind() const { return mLifecycle->Facts().mHostKind; }
-    std::int32_t GetHostCode() const { return mLifecycle->Facts().mHostCode; }
-    std::int32_t GetProductIndex() const { return mProductIndex; }
+    std::int32_t GetHostCode() const override { return mLifecycle->Facts().mHostCode; }
+    std::int32_t GetProductIndex() const override { return mProductIndex; }
     bool IsApplyingPresetData() const override { return mApplyingPresetData; }
     void SetFilterModeValue(float value) override { SetReservedInternalFloat(kTableCHardwareFilterMode, value); }
     void SetPresetLoadingValue(bool loading) override;
@@ -668,8 +659,8 @@ public:
     const std::string& GetContentVersion() const { return mLifecycle->Facts().mContentVersion; }
     const std::vector<std::string>& GetControllerNames() const { return mLifecycle->Facts().mControllerNames; }
     const std::string& GetTemporaryFolder() const { return mLifecycle->Facts().mTemporaryFolder; }
-    PresetManager* GetPresetManager() const { return mPresetManager.get(); }
-    ParamMappingMgr& GetParamMappingMgr() { return *mParamMappingMgr; }
+    PresetManager* GetPresetManager() const override { return mPresetManager.get(); }
+    ParamMappingMgr& GetParamMappingMgr() override { return *mParamMappingMgr; }
     OutputHWManager* GetOutputHWManager() const { return mOutputHWManager.get(); }
     OutputMidiManager* GetOutputMidiManager() const { return mOutputMidiManager.get(); }
     PlugInsManager* GetPlugInsManager() const { return mPlugInsManager.get(); }
@@ -711,7 +702,7 @@ public:
     void BeginPresetLoadUndo(std::int32_t kind) override;
     /** Closes the preset load's undo step. */
     void EndPresetLoadUndo() override;
-    UndoSystem* GetUndoSystem();
+    UndoSystem* GetUndoSystem() override;
     /** The edit history as the preset manager and the widgets see it. */
     JuceQuilvaneLib::IUndoSystem* GetEditHistory() override;
     void AddUndoListener(JuceQuilvaneLib::IUndoSystem::Listener* listener);
@@ -733,7 +724,7 @@ public:
     /** The MIDI channel (0 to 15) of a program-change parameter of slot 0; none for other ids. */
     std::optional<std::int32_t> ProgramChangeChannel(std::uint32_t id) const;
     bool HandleRpnNrpn(std::uint32_t& id, float& value, const MidiRPN::Message& message);
-    bool IsMidiLearnOn() const;
+    bool IsMidiLearnOn() const override;
     void SetMidiLearn(bool on);
     /** The parameter selected for learn; -1 for none. */
     std::int32_t MIDICCAssignmentParamChanged();
@@ -769,7 +760,7 @@ public:
     /** The descriptor name of a parameter (ids of 4000000 and above: the default descriptor). */
     std::string GetParamName(std::int32_t paramId);
     /** A widget selected (or asked to unassign) a parameter: MIDI learn and macro assignment. */
-    void SetLastSelectedParameterId(std::int32_t paramId, bool remove, bool toggleLearn);
+    void SetLastSelectedParameterId(std::int32_t paramId, bool remove, bool toggleLearn) override;
 
     // ---- Small services (ControllerServices.cpp)
     /** The product instrument's descriptor set; throws std::out_of_range before initialisation. */
@@ -882,7 +873,7 @@ public:
     ParameterDescriptor& DescriptorOfSlotParam(std::uint32_t id);
 
     // ---- The collaborators: the editor, the hosting layer and the tests talk to them
-    ControllerHostParams& HostParams() { return *mHostParams; }
+    ControllerHostParams& HostParams() override { return *mHostParams; }
     const ControllerHostParams& HostParams() const { return *mHostParams; }
     ControllerLifecycle& Lifecycle() { return *mLifecycle; }
     const ControllerLifecycle& Lifecycle() const { return *mLifecycle; }

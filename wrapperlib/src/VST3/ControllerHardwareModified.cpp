@@ -6,7 +6,6 @@
 
 #include "VST3/standins/HardwareServices.h"
 #include "Preset/PresetManager.h"
-#include "PresetBrowser/PresetBrowserController.h"
 #include "VST3/ControllerHostParams.h"
 
 namespace Quilvane::WrapperLib

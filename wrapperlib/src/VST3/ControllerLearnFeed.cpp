@@ -1,7 +1,7 @@
 #include "VST3/ControllerLearnFeed.h"
 
 #include "Midi/MidiLearnRecords.h"
-#include "VST3/BaseController.h"
+#include "VST3/IControllerFace.h"
 #include "VST3/ControllerMidiState.h"
 #include "VST3/DadarGuiParamController.h"
 #include "VST3/ControllerMidiControl.h"
@@ -23,8 +23,9 @@ constexpr std::int32_t kGeneralMacroAssignedParamIdChanged = 16;
 constexpr std::int32_t kGeneralParamTransferAssignModeOn = 43;
 } // namespace
 
-ControllerLearnFeed::ControllerLearnFeed(BaseController& controller, JuceQuilvaneLib::MidiLearnRecords& records)
-    : mController(controller), mRecords(records)
+ControllerLearnFeed::ControllerLearnFeed(IControllerFace& controller, ControllerMidiControl& midi,
+                                         JuceQuilvaneLib::MidiLearnRecords& records)
+    : mController(controller), mMidi(midi), mRecords(records)
 {
     const auto follow = [this](std::int32_t id, std::unique_ptr<DadarGuiParamController>& follower,
                                void (ControllerLearnFeed::*onChange)()) {
@@ -34,13 +35,12 @@ ControllerLearnFeed::ControllerLearnFeed(BaseController& controller, JuceQuilvan
         follower->SetChangeCallback([this, onChange] { (this->*onChange)(); });
     };
     std::uint32_t selection = 0;
-    follow(mController.GetMidiLearnParamId(), mLearnMode, &ControllerLearnFeed::OnLearnModeChanged);
+    follow(mMidi.GetMidiLearnParamId(), mLearnMode, &ControllerLearnFeed::OnLearnModeChanged);
     follow(mController.GetReservedInternalParamId(kInternalLearnSelection, 0, selection)
                ? static_cast<std::int32_t>(selection)
                : -1,
            mSelection, &ControllerLearnFeed::OnSelectionChanged);
-    follow(mController.GetAssignmentRecordParamId(), mAssignmentRecord,
-           &ControllerLearnFeed::OnAssignmentRecordChanged);
+    follow(mMidi.GetAssignmentRecordParamId(), mAssignmentRecord, &ControllerLearnFeed::OnAssignmentRecordChanged);
     const auto general = [this](std::int32_t index) {
         const std::optional<std::uint32_t> id = mController.GetGeneralParamId(index, 0);
         return id ? static_cast<std::int32_t>(*id) : -1;
@@ -49,8 +49,8 @@ ControllerLearnFeed::ControllerLearnFeed(BaseController& controller, JuceQuilvan
     follow(general(kGeneralCurrentMapAssignTarget), mMapTarget, &ControllerLearnFeed::OnMapTargetChanged);
     follow(general(kGeneralMacroAssignedParamIdChanged), mMapped, &ControllerLearnFeed::OnMappedChanged);
     follow(general(kGeneralParamTransferAssignModeOn), mTransferMode, &ControllerLearnFeed::OnTransferModeChanged);
-    mRecords.SetMidiLearnModeOn(mController.IsMidiLearnOn());
-    mRecords.SetSelectedParam(mController.MIDICCAssignmentParamChanged());
+    mRecords.SetMidiLearnModeOn(mMidi.IsMidiLearnOn());
+    mRecords.SetSelectedParam(mMidi.MIDICCAssignmentParamChanged());
     if (mMapMode)
         OnMapModeChanged();
     if (mMapTarget)
@@ -65,13 +65,13 @@ void ControllerLearnFeed::OnLearnModeChanged()
 {
     const bool on = mLearnMode->GetNormalizedValue() > 0.0f;
     // A control bound to "MIDI Assign" switches learn on the processing side too.
-    mController.MidiControl().GetState().mLearnOn = on;
+    mMidi.GetState().mLearnOn = on;
     mRecords.SetMidiLearnModeOn(on);
 }
 
 void ControllerLearnFeed::OnSelectionChanged()
 {
-    mRecords.SetSelectedParam(mController.MIDICCAssignmentParamChanged());
+    mRecords.SetSelectedParam(mMidi.MIDICCAssignmentParamChanged());
 }
 
 void ControllerLearnFeed::OnMapModeChanged()

@@ -18,7 +18,8 @@ class MidiLearnRecords;
 
 namespace Quilvane::WrapperLib
 {
-class BaseController;
+class ControllerMidiControl;
+class IControllerFace;
 class DadarGuiParamController;
 
 class ControllerLearnFeed
@@ -26,7 +27,8 @@ class ControllerLearnFeed
 public:
     /** Follows the learn parameters the controller has and hands the records
         the current learn mode and selection at once. */
-    ControllerLearnFeed(BaseController& controller, JuceQuilvaneLib::MidiLearnRecords& records);
+    ControllerLearnFeed(IControllerFace& controller, ControllerMidiControl& midi,
+                        JuceQuilvaneLib::MidiLearnRecords& records);
     ~ControllerLearnFeed();
     ControllerLearnFeed(const ControllerLearnFeed&) = delete;
     ControllerLearnFeed& operator=(const ControllerLearnFeed&) = delete;
@@ -40,7 +42,8 @@ private:
     void OnMappedChanged();
     void OnTransferModeChanged();
 
-    BaseController& mController;
+    IControllerFace& mController;
+    ControllerMidiControl& mMidi;
     JuceQuilvaneLib::MidiLearnRecords& mRecords;
     std::unique_ptr<DadarGuiParamController> mLearnMode;
     std::unique_ptr<DadarGuiParamController> mSelection;

@@ -817,7 +817,7 @@ void BaseController::SetLastSelectedParameterId(std::int32_t paramId, bool remov
 void BaseController::StartLearnFeed()
 {
     if (mLearnFeed == nullptr)
-        mLearnFeed = std::make_unique<ControllerLearnFeed>(*this, GetLearnRecords());
+        mLearnFeed = std::make_unique<ControllerLearnFeed>(*this, *mMidiControl, GetLearnRecords());
 }
 
 IMidiAssignmentQueries& BaseController::MidiAssignmentQueries()

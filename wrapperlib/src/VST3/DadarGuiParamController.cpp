@@ -2,7 +2,7 @@
 
 #include "Params/BaseParameter.h"
 #include "Params/VstParam.h"
-#include "VST3/BaseController.h"
+#include "VST3/IControllerFace.h"
 #include "VST3/HostParamMenu.h"
 
 #include "CLog.h"
@@ -18,7 +18,7 @@ namespace Quilvane::WrapperLib
 {
 int DadarGuiParamController::sControllerChangesDelivering = 0;
 
-DadarGuiParamController::DadarGuiParamController(BaseController& controller, std::uint32_t paramId)
+DadarGuiParamController::DadarGuiParamController(IControllerFace& controller, std::uint32_t paramId)
     : GuiParamController(&controller, paramId, -1), mController(controller)
 {
     mOwnChangeSource = mController.RegisterController(paramId, this);

@@ -18,7 +18,7 @@
 
 namespace Quilvane::WrapperLib
 {
-class BaseController;
+class IControllerFace;
 class BaseParameter;
 
 class DadarGuiParamController : public GuiParamController,
@@ -28,7 +28,7 @@ class DadarGuiParamController : public GuiParamController,
 public:
     /** Registers with the controller for the parameter and draws its own
         change-source number. */
-    DadarGuiParamController(BaseController& controller, std::uint32_t paramId);
+    DadarGuiParamController(IControllerFace& controller, std::uint32_t paramId);
     ~DadarGuiParamController() override;
 
     unsigned GetParamId() const override { return mParamId; }
@@ -103,7 +103,7 @@ private:
     /** Whether the change being applied now is the controller's own. */
     bool IsControllerChange() const;
 
-    BaseController& mController;
+    IControllerFace& mController;
     std::function<void()> mCallback;
     /** A change of the controller's own waits for the message thread. */
     std::atomic<bool> mPendingControllerChange{false};

@@ -4,7 +4,7 @@
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Preset/PresetManager.h"
-#include "VST3/BaseController.h"
+#include "VST3/IControllerFace.h"
 #include "VST3/DadarGuiParamController.h"
 
 #include "ALookAndFeel.h"
@@ -42,7 +42,7 @@ void WriteDumpLine(std::ostream& out, const ParameterDescriptor& descriptor, std
 
 DadarUIBuilder::~DadarUIBuilder() = default;
 
-void DadarUIBuilder::SetWrapperMembers(BaseController* controller, ParamMappingMgr* mapping, std::int32_t slot)
+void DadarUIBuilder::SetWrapperMembers(IControllerFace* controller, ParamMappingMgr* mapping, std::int32_t slot)
 {
     mController = controller;
     mMapping = mapping;

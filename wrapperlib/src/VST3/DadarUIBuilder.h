@@ -13,7 +13,7 @@
 
 namespace Quilvane::WrapperLib
 {
-class BaseController;
+class IControllerFace;
 class ParamMappingMgr;
 
 /** The editor's root view as the builder sizes it: drawn at a scale as a whole. */
@@ -32,8 +32,8 @@ public:
     ~DadarUIBuilder() override;
 
     /** Binds the builder to its controller, the macro mapping manager and the part slot. */
-    void SetWrapperMembers(BaseController* controller, ParamMappingMgr* mapping, std::int32_t slot);
-    BaseController* GetController() const { return mController; }
+    void SetWrapperMembers(IControllerFace* controller, ParamMappingMgr* mapping, std::int32_t slot);
+    IControllerFace* GetController() const { return mController; }
     ParamMappingMgr* GetMappingManager() const { return mMapping; }
     std::int32_t GetSlot() const override { return UIBuilder::GetSlot(); }
 
@@ -68,7 +68,7 @@ public:
     static constexpr unsigned kInvalidParamId = 0xFFFFFFFFu;
 
 protected:
-    BaseController* mController = nullptr;
+    IControllerFace* mController = nullptr;
     ParamMappingMgr* mMapping = nullptr;
 };
 } // namespace Quilvane::WrapperLib

@@ -4,12 +4,13 @@
 #include "Params/ParamIds.h"
 #include "Params/ParameterDescriptor.h"
 #include "Params/ParameterDescriptors.h"
-#include "VST3/BaseController.h"
+#include "VST3/IControllerFace.h"
 #include "VST3/HostParameterContainer.h"
 
 #include "CLog.h"
 
 #include "pluginterfaces/vst/ivstcontextmenu.h"
+#include "public.sdk/source/vst/vsteditcontroller.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerMidiControl.h"
 
@@ -17,12 +18,12 @@
 
 namespace Quilvane::WrapperLib
 {
-bool OpenHostParamMenu(BaseController& controller, std::uint32_t paramId)
+bool OpenHostParamMenu(IControllerFace& controller, std::uint32_t paramId)
 {
     // The editor view is both the host's plug-in view and the toolkit's component.
     Steinberg::Vst::EditorView* view = controller.GetPlugView();
     const auto* component = dynamic_cast<const juce::Component*>(view);
-    Steinberg::Vst::IComponentHandler* host = controller.getComponentHandler();
+    Steinberg::Vst::IComponentHandler* host = controller.GetComponentHandler();
     if (component == nullptr || host == nullptr ||
         controller.HostParams().GetHostParameters().getParameter(paramId) == nullptr)
         return false;
@@ -45,10 +46,10 @@ namespace
 {
 /** The description of the parameter an id names in its slot's instrument; null
     when the id names no parameter or the instrument has no descriptions. */
-const ParameterDescriptor* FindParamDescriptor(BaseController& controller, std::uint32_t paramId)
+const ParameterDescriptor* FindParamDescriptor(IControllerFace& controller, std::uint32_t paramId)
 {
     const std::uint32_t slot = SlotOfParamId(paramId);
-    if (slot >= static_cast<std::uint32_t>(BaseController::kSlotCount) || controller.FindParameter(paramId) == nullptr)
+    if (slot >= static_cast<std::uint32_t>(IControllerFace::kSlotCount) || controller.FindParameter(paramId) == nullptr)
         return nullptr;
     const auto instrument = static_cast<std::uint32_t>(controller.GetSlotInstrumentId(slot));
     const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(instrument);
@@ -56,19 +57,19 @@ const ParameterDescriptor* FindParamDescriptor(BaseController& controller, std::
 }
 } // namespace
 
-bool IsParamMidiAssignable(BaseController& controller, std::uint32_t paramId)
+bool IsParamMidiAssignable(IControllerFace& controller, std::uint32_t paramId)
 {
     const ParameterDescriptor* descriptor = FindParamDescriptor(controller, paramId);
     return descriptor != nullptr && descriptor->HasFlag(ParameterDescriptor::kMidiAssignable);
 }
 
-bool IsParamMappingSource(BaseController& controller, std::uint32_t paramId)
+bool IsParamMappingSource(IControllerFace& controller, std::uint32_t paramId)
 {
     const ParameterDescriptor* descriptor = FindParamDescriptor(controller, paramId);
     return descriptor != nullptr && (descriptor->mMappingFlags & ParameterDescriptor::kMappable) != 0;
 }
 
-bool IsParamMappingDestination(BaseController& controller, std::uint32_t paramId)
+bool IsParamMappingDestination(IControllerFace& controller, std::uint32_t paramId)
 {
     // A host parameter the host may automate; internal parameters never are.
     if (IsInternalParamId(paramId))
@@ -78,13 +79,13 @@ bool IsParamMappingDestination(BaseController& controller, std::uint32_t paramId
            (descriptor->mMappingFlags & ParameterDescriptor::kMappable) == 0;
 }
 
-bool IsParamTransferTarget(BaseController& controller, std::uint32_t paramId)
+bool IsParamTransferTarget(IControllerFace& controller, std::uint32_t paramId)
 {
     const ParameterDescriptor* descriptor = FindParamDescriptor(controller, paramId);
     return descriptor != nullptr && descriptor->HasFlag(ParameterDescriptor::kParamTransferTarget);
 }
 
-bool IsParamStored(BaseController& controller, std::uint32_t paramId)
+bool IsParamStored(IControllerFace& controller, std::uint32_t paramId)
 {
     const ParameterDescriptor* descriptor = FindParamDescriptor(controller, paramId);
     if (descriptor == nullptr)
@@ -98,7 +99,7 @@ bool IsParamStored(BaseController& controller, std::uint32_t paramId)
            descriptor->HasFlag(ParameterDescriptor::kSavedInPreset);
 }
 
-bool IsParamAudioSamplePath(BaseController& controller, std::uint32_t paramId)
+bool IsParamAudioSamplePath(IControllerFace& controller, std::uint32_t paramId)
 {
     const ParameterDescriptor* descriptor = FindParamDescriptor(controller, paramId);
     return descriptor != nullptr && descriptor->HasFlag(ParameterDescriptor::kAudioSamplePath);

@@ -8,33 +8,33 @@
 
 namespace Quilvane::WrapperLib
 {
-class BaseController;
+class IControllerFace;
 
 /** Opens the host's context menu of a host parameter at the pointer in the editor
     view (the host fills it: automation, its own MIDI learn...). False, and nothing
     shown, without an editor view, for a parameter the host does not know, or when
     the host offers no such menu. Message thread; returns when the menu closed. */
-bool OpenHostParamMenu(BaseController& controller, std::uint32_t paramId);
+bool OpenHostParamMenu(IControllerFace& controller, std::uint32_t paramId);
 
 /** Whether the parameter's description lets MIDI learn assign it to a controller
     (false for an id that names no parameter). */
-bool IsParamMidiAssignable(BaseController& controller, std::uint32_t paramId);
+bool IsParamMidiAssignable(IControllerFace& controller, std::uint32_t paramId);
 
 /** Whether presets and the state store the parameter: false exactly when its changes
     leave the preset unmodified ("notsetmodified", a preference-file value or a meter)
     and it is saved neither in the state nor in presets. True for an id whose
     description is unknown (the editor's default). */
-bool IsParamStored(BaseController& controller, std::uint32_t paramId);
+bool IsParamStored(IControllerFace& controller, std::uint32_t paramId);
 
 /** The parameter's roles in the macro mappings and the parameter transfer:
     a source is "mappable" (a macro or a hardware control), a destination is
     any other automatable host parameter, a transfer target has
     "param-transfer-target" (all false for an id that names no parameter). */
-bool IsParamMappingSource(BaseController& controller, std::uint32_t paramId);
-bool IsParamMappingDestination(BaseController& controller, std::uint32_t paramId);
-bool IsParamTransferTarget(BaseController& controller, std::uint32_t paramId);
+bool IsParamMappingSource(IControllerFace& controller, std::uint32_t paramId);
+bool IsParamMappingDestination(IControllerFace& controller, std::uint32_t paramId);
+bool IsParamTransferTarget(IControllerFace& controller, std::uint32_t paramId);
 
 /** Whether the parameter's description makes it an audio sample's path (false for an
     id that names no parameter). */
-bool IsParamAudioSamplePath(BaseController& controller, std::uint32_t paramId);
+bool IsParamAudioSamplePath(IControllerFace& controller, std::uint32_t paramId);
 } // namespace Quilvane::WrapperLib

@@ -5,9 +5,11 @@
 // this part sits beside the controller it reads.
 
 #include "DeclarativeUI/IUndoSystem.h"
+#include "Params/BaseParameter.h"
+#include "Params/ParamValue.h"
 #include "Preset/PresetManager.h"
 #include "Undo/UndoSystem.h"
-#include "VST3/BaseController.h"
+#include "VST3/IControllerFace.h"
 #include "VST3/ReservedParameters.h"
 #include "VST3/standins/HardwareServices.h"
 
@@ -19,7 +21,7 @@
 
 namespace Quilvane::WrapperLib
 {
-OutputHWManager::OutputHWManager(BaseController* controller) : mController(controller)
+OutputHWManager::OutputHWManager(IControllerFace* controller) : mController(controller)
 {
 }
 
@@ -81,6 +83,6 @@ void OutputHWManager::SendSoftConnect(bool active)
     CLog::LogParts("midi", CLog::kNotice, "[HW] Soft connect ", active ? "activated" : "deactivated");
     mSoftConnected = active;
     if (mController != nullptr)
-        mController->SetReservedInternalFloat(BaseController::kTableCSendSoftConnect, active ? 1.0f : 0.0f);
+        mController->SetReservedInternalFloat(IControllerFace::kTableCSendSoftConnect, active ? 1.0f : 0.0f);
 }
 } // namespace Quilvane::WrapperLib

@@ -1,9 +1,12 @@
 // The wrapper's preset manager takes over the preset browser controller,
-// whose class lives with the preset browser, and passes the database's
-// changes on to it.
+// whose class lives with the preset browser, passes the database's changes
+// on to it, and reads the slots' presets from the files it records.
 
 #include "Preset/PresetManager.h"
+#include "Preset/PresetManagerHelpers.h"
 #include "PresetBrowser/PresetBrowserController.h"
+
+#include <boost/filesystem/path.hpp>
 
 namespace Quilvane::WrapperLib
 {
@@ -33,3 +36,20 @@ void PresetManager::NotifyDatabaseChanged()
         mBrowserController->UpdateSmartFilledControllers(true);
 }
 } // namespace Quilvane::WrapperLib
+
+namespace Quilvane::WrapperLib::PresetManagerHelpers
+{
+std::optional<PresetData> ReadPresetForSlot(const IPresetManager& manager, const PresetDataId& id)
+{
+    JuceQuilvaneLib::PresetBrowserController* browser = manager.GetBrowserController();
+    if (browser == nullptr)
+        return std::nullopt;
+    const std::string path = browser->GetPresetPathByIdentity(id, true);
+    if (path.empty())
+        return std::nullopt;
+    PresetData preset;
+    if (!JuceQuilvaneLib::ReadPresetFile(preset, path, 3))
+        return std::nullopt;
+    return preset;
+}
+} // namespace Quilvane::WrapperLib::PresetManagerHelpers

@@ -5,7 +5,6 @@
 #include "PresetBrowser/gui/PresetsResultList.h"
 
 #include "CLog.h"
-#include "PresetBrowser/PresetBrowserController.h"
 
 #include <boost/filesystem/path.hpp>
 #include <algorithm>

@@ -1,6 +1,5 @@
 #include "DeclarativeUI/WidgetFactory.h"
 #include "PresetBrowser/gui/PresetBrowser.h"
-#include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/gui/PresetBrowserResultList.h"
 
 namespace Quilvane::JuceQuilvaneLib

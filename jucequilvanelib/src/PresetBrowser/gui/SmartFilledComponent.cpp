@@ -8,7 +8,8 @@
 #include "DeclarativeUI/IMessagePopup.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Preset/PresetNameRule.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/BrowserInterfaces.h"
+#include "PresetBrowser/IBrowserCore.h"
 #include "Utils/AColour.h"
 #include "Utils/QuilvaneImageManager.h"
 #include "Utils/XMLUtils.h"
@@ -136,9 +137,9 @@ juce::Colour SmartFilledComponent::GetItemColour(std::size_t index, bool selecte
 
 IPresetBrowserView* SmartFilledComponent::BrowserView() const
 {
-    if (mController == nullptr || mController->GetBrowserController() == nullptr)
+    if (mController == nullptr || mController->mBrowserController == nullptr)
         return nullptr;
-    return mController->GetBrowserController()->mBrowserView;
+    return mController->mBrowserController->GetBrowserView();
 }
 
 void SmartFilledComponent::AttachModel(SmartFilledController* model)

@@ -21,6 +21,7 @@
 namespace Quilvane::WrapperLib
 {
 class BaseController;
+class IControllerFace;
 class InstrumentParamDescProxy;
 class PresetManager;
 struct SlotData;
@@ -216,7 +217,7 @@ private:
 class OutputHWManager : public JuceQuilvaneLib::IUndoSystem::Listener
 {
 public:
-    explicit OutputHWManager(BaseController* controller);
+    explicit OutputHWManager(IControllerFace* controller);
     void Init();
     /** Shows the undo system's undo and redo availability on the hardware LEDs
         ("HardwareUndoLEDControl", "HardwareRedoLEDControl"). */
@@ -266,7 +267,7 @@ private:
     /** Sets a general reserved LED parameter of slot 0, when the product has it. */
     void ShowLed(const char* name, bool on);
 
-    BaseController* mController;
+    IControllerFace* mController;
     bool mSoftConnected = false;
     std::int32_t mResendCount = 0;
 };

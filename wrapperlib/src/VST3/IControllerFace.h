@@ -1,0 +1,104 @@
+#pragma once
+// The controller as the editor and the hosting layer use it: its parameters,
+// their edit gestures and GUI handles, MIDI learn's selection, the slots'
+// instruments and the host's facts. A header of declarations only, so the
+// editor's parts include it instead of the whole controller.
+
+#include "Params/IParamManager.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace Steinberg::Vst
+{
+class EditorView;
+class IComponentHandler;
+} // namespace Steinberg::Vst
+
+namespace Quilvane
+{
+class NKSHostNotifier;
+}
+
+namespace Quilvane::WrapperLib
+{
+class BaseParameter;
+class ControllerHostParams;
+class GuiParamController;
+class ParamMappingMgr;
+class ParamValue;
+class PresetManager;
+class UndoSystem;
+
+class IControllerFace : public IParamManager
+{
+public:
+    /** The slots the controller holds: the product's own (0) and two parts. */
+    static constexpr std::int32_t kSlotCount = 3;
+
+    /** Table C kinds the controller reads. */
+    enum TableCKind : std::int32_t
+    {
+        kTableCMidiController = 7,
+        kTableCHardwareFilterMode = 11,
+        kTableCHardwareFilterDisplay = 12,
+        kTableCGuiVisible = 14,
+        kTableCEnableAccessibility = 20,
+        kTableCSendSoftConnect = 22
+    };
+
+    // ---- Parameters
+    /** The parameter of an id in its slot's context, or null for -1 and unknown ids (logged). */
+    virtual BaseParameter* FindParameter(std::uint32_t id) = 0;
+    /** The float value; -1 for -1 and missing parameters, 0 (logged) for data. */
+    virtual float GetParamFloat(std::uint32_t id) = 0;
+    /** Sets a parameter's value as a change of that kind (source); true when set or posted. */
+    virtual bool SetParamData(std::int32_t changeKind, std::uint32_t id, ParamValue value) = 0;
+    /** Pushes a value straight to the engine of its slot; false when refused. */
+    virtual bool SendParamToEngine(std::uint32_t id, const ParamValue& value) = 0;
+    /** Opens and closes an edit gesture of a change source on a parameter. */
+    virtual void BeginEdit(std::int32_t source, std::int32_t id) = 0;
+    virtual void EndEdit(std::int32_t source, std::int32_t id) = 0;
+    /** A GUI handle of a parameter hears its changes; registering draws its change source. */
+    virtual std::int32_t RegisterController(std::uint32_t id, GuiParamController* controller) = 0;
+    virtual void UnregisterController(std::uint32_t id, GuiParamController* controller) = 0;
+    virtual void ChangeRegisteredController(GuiParamController* controller, std::uint32_t oldId,
+                                            std::uint32_t newId) = 0;
+    /** True while a preset or state is being applied. */
+    virtual bool IsLoading() const = 0;
+    /** The host parameters and the changes the host makes to them. */
+    virtual ControllerHostParams& HostParams() = 0;
+    /** The ids of slot 0's reserved internal parameter of a kind and of a general
+        parameter of an index in a slot; false or none when absent. */
+    virtual bool GetReservedInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const = 0;
+    virtual std::optional<std::uint32_t> GetGeneralParamId(std::int32_t index, std::int32_t slot) const = 0;
+    /** The parameter of a general id; null when absent. */
+    virtual BaseParameter* FindGeneralInterface(std::int32_t index, std::int32_t slot) = 0;
+    /** Sets a table C parameter of slot 0 (origin 2) when it exists. */
+    virtual void SetReservedInternalFloat(std::int32_t kind, float value) = 0;
+    /** The undo history of the edits; null before initialisation. */
+    virtual UndoSystem* GetUndoSystem() = 0;
+    /** Plays or releases a note of the on-screen keyboard. */
+    virtual void SetNoteParameter(std::int32_t note, bool on, bool force) = 0;
+
+    // ---- MIDI learn and the macro mappings
+    virtual bool IsMidiLearnOn() const = 0;
+    /** Selects (or, with `remove`, unassigns) a parameter for MIDI learn. */
+    virtual void SetLastSelectedParameterId(std::int32_t paramId, bool remove, bool toggleLearn) = 0;
+    virtual ParamMappingMgr& GetParamMappingMgr() = 0;
+
+    // ---- Slots, presets and the host
+    virtual std::int32_t GetSlotInstrumentId(std::uint32_t slot) const = 0;
+    virtual PresetManager* GetPresetManager() const = 0;
+    virtual const std::string& GetHostName() const = 0;
+    virtual std::int32_t GetHostCode() const = 0;
+    virtual std::int32_t GetProductIndex() const = 0;
+    /** The editor view the controller created and has not yet seen destroyed. */
+    virtual Steinberg::Vst::EditorView* GetPlugView() const = 0;
+    /** The host's handler of edits and restarts; null before the host set it. */
+    virtual Steinberg::Vst::IComponentHandler* GetComponentHandler() const = 0;
+    /** The messages to and from an NKS host. */
+    virtual NKSHostNotifier& GetNKSHostNotifier() = 0;
+};
+} // namespace Quilvane::WrapperLib
