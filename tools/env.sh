@@ -3,6 +3,10 @@
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
+# A miss (every compile of a cold run) costs the compile alone: the depend
+# mode takes the headers from the compiler's own dependency output instead of
+# running the preprocessor once more (about a tenth of a GUI file's compile).
+export CCACHE_DEPEND="${CCACHE_DEPEND:-1}"
 # Targets with precompiled headers (the GUI library) stay cacheable.
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 ORVELLA_JOBS="${ORVELLA_JOBS:-$(nproc)}"

@@ -154,26 +154,46 @@ double HeldCentroid(const std::vector<float>& samples, double rate)
     return total > 0.0 ? weighted / total : 0.0;
 }
 
-/** The mono mix of a render of `state` (a preset file) with a held chord, and
-    host parameter changes at its start ("--param id=value" options). */
-std::vector<float> RenderHeldChord(const std::string& state, const std::string& params, const std::string& wav)
+/** One render of a held chord: `state` (a preset file, or none for a new
+    instance), host parameter changes at its start ("--param id=value"
+    options) and the file it writes. */
+struct HeldChord
 {
-    // Offline, as an export: the same input renders the same however loaded the machine is.
-    std::string arguments =
-        "render " + ShellQuote(ORVELLA_BUNDLE) + " --offline --rate 48000 --block 512 --seconds 2.5" +
-        (state.empty() ? std::string() : " --state-in-raw " + ShellQuote(state)) + " --preroll 0.2" + params;
-    for (const int key : {48, 55, 60, 64})
-        arguments += " --note 0.05:" + std::to_string(key) + ":100:2.3";
-    arguments += " --out " + ShellQuote(wav);
+    std::string state;
+    std::string params;
+    std::string wav;
+};
+
+/** The mono mixes of renders of held chords, each of a fresh instance, all in
+    one run of the host (it loads the toolkit and the module once). */
+std::vector<std::vector<float>> RenderHeldChords(const std::vector<HeldChord>& chords)
+{
+    std::string arguments = "render " + ShellQuote(ORVELLA_BUNDLE);
+    for (std::size_t i = 0; i < chords.size(); ++i)
+    {
+        const HeldChord& chord = chords[i];
+        // Offline, as an export: the same input renders the same however loaded the machine is.
+        arguments += std::string(i == 0 ? "" : " --then") + " --offline --rate 48000 --block 512 --seconds 2.5" +
+                     (chord.state.empty() ? std::string() : " --state-in-raw " + ShellQuote(chord.state)) +
+                     " --preroll 0.2" + chord.params;
+        for (const int key : {48, 55, 60, 64})
+            arguments += " --note 0.05:" + std::to_string(key) + ":100:2.3";
+        arguments += " --out " + ShellQuote(chord.wav);
+    }
     const testsupport::HostRun run =
         testsupport::RunHostInFreshHome(ORVELLA_VST3HOST, arguments, "factory-render-home");
     EXPECT_EQ(run.result.status, 0) << run.replay << "\n" << run.errors;
-    const testsupport::HostWav rendering = testsupport::ReadHostWav(wav);
-    EXPECT_FALSE(rendering.left.empty()) << run.replay;
-    std::vector<float> mono(rendering.left.size());
-    for (std::size_t i = 0; i < mono.size(); ++i)
-        mono[i] = 0.5f * (rendering.left[i] + rendering.right[i]);
-    return mono;
+    EXPECT_EQ(testsupport::HostRecords(run.result.out, "render").size(), chords.size()) << run.result.out;
+    std::vector<std::vector<float>> monos;
+    for (const HeldChord& chord : chords)
+    {
+        const testsupport::HostWav rendering = testsupport::ReadHostWav(chord.wav);
+        EXPECT_FALSE(rendering.left.empty()) << chord.wav;
+        std::vector<float>& mono = monos.emplace_back(rendering.left.size());
+        for (std::size_t i = 0; i < mono.size(); ++i)
+            mono[i] = 0.5f * (rendering.left[i] + rendering.right[i]);
+    }
+    return monos;
 }
 
 double Rms(const std::vector<float>& samples)
@@ -246,20 +266,25 @@ TEST(OrvellaFactoryBank, OnePresetLoadedOverAnotherLeavesNothingOfTheOther)
     ASSERT_GE(files.size(), 2u);
     const std::string folder = testsupport::FreshScratchFolder("factory-pairs");
     // Each preset over the one before it (and the first over the last): every preset is
-    // loaded once over another and once as the one below.
+    // loaded once over another and once as the one below. Each pair in a fresh
+    // instance, all in one run of the host.
+    const auto pair = [&files](std::size_t b) {
+        return std::make_pair(files[(b + files.size() - 1) % files.size()], files[b]);
+    };
+    const auto stateOf = [&folder](std::size_t b) { return folder + "/" + std::to_string(b) + ".state"; };
+    std::string arguments = "render " + ShellQuote(ORVELLA_BUNDLE);
+    for (std::size_t b = 0; b < files.size(); ++b)
+        arguments += std::string(b == 0 ? "" : " --then") + " --rate 48000 --block 512 --seconds 0.05 --state-in-raw " +
+                     ShellQuote(pair(b).first.string()) + " --state-in-raw " + ShellQuote(pair(b).second.string()) +
+                     " --state-out-raw " + ShellQuote(stateOf(b)) + " --out " +
+                     ShellQuote(folder + "/" + std::to_string(b) + ".wav");
+    const testsupport::HostRun run = testsupport::RunHostInFreshHome(ORVELLA_VST3HOST, arguments, "factory-pair-home");
+    ASSERT_EQ(run.result.status, 0) << run.replay << "\n" << run.errors;
     for (std::size_t b = 0; b < files.size(); ++b)
     {
-        const stdfs::path& first = files[(b + files.size() - 1) % files.size()];
-        const stdfs::path& second = files[b];
+        const auto& [first, second] = pair(b);
         SCOPED_TRACE(first.filename().string() + " then " + second.filename().string());
-        const std::string state = folder + "/" + std::to_string(b) + ".state";
-        const std::string arguments =
-            "render " + ShellQuote(ORVELLA_BUNDLE) + " --rate 48000 --block 512 --seconds 0.05 --state-in-raw " +
-            ShellQuote(first.string()) + " --state-in-raw " + ShellQuote(second.string()) + " --state-out-raw " +
-            ShellQuote(state) + " --out " + ShellQuote(folder + "/" + std::to_string(b) + ".wav");
-        const testsupport::HostRun run =
-            testsupport::RunHostInFreshHome(ORVELLA_VST3HOST, arguments, "factory-pair-home");
-        ASSERT_EQ(run.result.status, 0) << run.replay << "\n" << run.errors;
+        const std::string state = stateOf(b);
         JuceQuilvaneLib::PresetData expected;
         ASSERT_TRUE(JuceQuilvaneLib::ReadPresetFile(expected, second.string(), 0));
         const JuceQuilvaneLib::PresetData reached = ReadArchive(state);
@@ -372,12 +397,16 @@ TEST(OrvellaFactoryBank, EveryPresetSoundsAndNoTwoSoundAlike)
     std::vector<std::pair<std::string, std::string>> renders = {{kNewInstance, ""}};
     for (const stdfs::path& file : files)
         renders.emplace_back(file.filename().string(), file.string());
+    std::vector<HeldChord> chords;
     for (const auto& [name, state] : renders)
+        chords.push_back({state, "", folder + "/" + name + ".wav"});
+    const std::vector<std::vector<float>> monos = RenderHeldChords(chords);
+    for (std::size_t i = 0; i < renders.size(); ++i)
     {
+        const std::string& name = renders[i].first;
         SCOPED_TRACE(name);
-        const std::vector<float> mono = RenderHeldChord(state, "", folder + "/" + name + ".wav");
-        EXPECT_GT(Rms(mono), 1e-3) << "silent";
-        profiles.emplace_back(name, BandProfile(mono, 48000.0));
+        EXPECT_GT(Rms(monos[i]), 1e-3) << "silent";
+        profiles.emplace_back(name, BandProfile(monos[i], 48000.0));
     }
     const std::string list =
         testsupport::ReadFileBytes((stdfs::path(kBank).parent_path() / "presets.featured.xml").string());
@@ -426,6 +455,16 @@ TEST(OrvellaFactoryBank, EveryPresetsFilterIsOnAndItsCutoffMovesWhatIsHeard)
     for (testsupport::HostFields& fields : testsupport::HostRecords(listed.result.out, "param"))
         ids[fields["name"]] = fields["id"];
     const std::string folder = testsupport::FreshScratchFolder("factory-cutoff-renders");
+    // Each filter that is on, with its renders a quarter lower and a quarter higher,
+    // made in one run of the host.
+    struct Filter
+    {
+        std::string preset;
+        std::string layer;
+        std::array<double, 2> positions{};
+    };
+    std::vector<Filter> filters;
+    std::vector<HeldChord> chords;
     for (const stdfs::path& file : files)
     {
         const std::string preset = file.filename().string();
@@ -446,20 +485,32 @@ TEST(OrvellaFactoryBank, EveryPresetsFilterIsOnAndItsCutoffMovesWhatIsHeard)
             ASSERT_GE(cutoff, 0.0f);
             const std::string id = ids["Layer " + layer + " Filter Cutoff"];
             ASSERT_FALSE(id.empty());
-            std::array<double, 2> centroids{};
+            Filter& filter = filters.emplace_back(Filter{preset, layer, {}});
             for (std::size_t side = 0; side < 2; ++side)
             {
                 const double position = std::clamp(static_cast<double>(cutoff) + (side == 0 ? -0.25 : 0.25), 0.0, 1.0);
-                const std::vector<float> mono =
-                    RenderHeldChord(file.string(), " --param " + id + "=" + std::to_string(position) + "@0",
-                                    folder + "/" + preset + "-" + layer + std::to_string(side) + ".wav");
-                EXPECT_GT(Rms(mono), 1e-4) << "silent at cutoff " << position;
-                centroids[side] = HeldCentroid(mono, 48000.0);
+                filter.positions[side] = position;
+                chords.push_back({file.string(), " --param " + id + "=" + std::to_string(position) + "@0",
+                                  folder + "/" + preset + "-" + layer + std::to_string(side) + ".wav"});
             }
-            EXPECT_GT(centroids[1], 1.25 * centroids[0]) << "layer " << layer << ": the centroid moves from "
-                                                         << centroids[0] << " Hz to " << centroids[1] << " Hz";
         }
         EXPECT_GE(filtersOn, 1u) << "no layer filter is on: turning a cutoff changes nothing";
+    }
+    const std::vector<std::vector<float>> monos = RenderHeldChords(chords);
+    ASSERT_EQ(monos.size(), 2 * filters.size());
+    for (std::size_t f = 0; f < filters.size(); ++f)
+    {
+        const Filter& filter = filters[f];
+        SCOPED_TRACE(filter.preset);
+        std::array<double, 2> centroids{};
+        for (std::size_t side = 0; side < 2; ++side)
+        {
+            const std::vector<float>& mono = monos[2 * f + side];
+            EXPECT_GT(Rms(mono), 1e-4) << "silent at cutoff " << filter.positions[side];
+            centroids[side] = HeldCentroid(mono, 48000.0);
+        }
+        EXPECT_GT(centroids[1], 1.25 * centroids[0]) << "layer " << filter.layer << ": the centroid moves from "
+                                                     << centroids[0] << " Hz to " << centroids[1] << " Hz";
     }
 }
 

@@ -67,12 +67,13 @@ bool OfferedToVst2(testsupport::HostFields& fields)
 }
 
 /** The VST2 index of the parameter with that VST3 id: the VST2 list is the controller's
-    automatable parameters, in the order it lists them. */
+    automatable parameters, in the order it lists them (the VST3 host's list, read once). */
 std::string Vst2IndexOf(const std::string& id)
 {
-    const ToolRun run = RunVst2Tool(kVst3Host, "params " + ShellQuote(kBundle));
+    static const std::vector<testsupport::HostFields> listed =
+        testsupport::HostRecords(RunVst2Tool(kVst3Host, "params " + ShellQuote(kBundle)).mOut, "hostparam");
     int index = 0;
-    for (testsupport::HostFields& fields : testsupport::HostRecords(run.mOut, "hostparam"))
+    for (testsupport::HostFields fields : listed)
     {
         if (!OfferedToVst2(fields))
             continue;
@@ -286,19 +287,27 @@ TEST_F(OrvellaVst2, BadChunkBytesAreRefusedAndTheInstrumentStaysPlayable)
         {"signature and a huge count", "22 serialization::archive 10 0 7 0 7 4000000000 STATE" + noise},
         {"50 MB of noise", bigNoise},
     };
-    for (const auto& [name, bytes] : cases)
+    // Each case in a fresh effect, all in one run of the host.
+    std::string arguments = "render " + ShellQuote(kModule);
+    for (std::size_t i = 0; i < cases.size(); ++i)
     {
-        SCOPED_TRACE(name);
-        const std::string file = mFolder + "/bad.chunk";
-        testsupport::WriteFileBytes(file, bytes);
-        const std::string wav = mFolder + "/after-bad.wav";
-        const ToolRun run = Vst2("render " + ShellQuote(kModule) + " --rate 48000 --seconds 1" + kChord +
-                                 " --chunk-in " + ShellQuote(file) + " --out " + ShellQuote(wav));
-        ASSERT_EQ(run.mStatus, 0) << run.mOut;
-        EXPECT_EQ(First(run.mOut, "chunk")["accepted"], "0");
-        testsupport::HostFields render = First(run.mOut, "render");
-        EXPECT_EQ(render["nonfinite"], "0");
-        EXPECT_GT(std::stod(render["peak_db"]), -30.0) << "silent after a refused chunk";
+        const std::string file = mFolder + "/bad-" + std::to_string(i) + ".chunk";
+        testsupport::WriteFileBytes(file, cases[i].second);
+        arguments += std::string(i == 0 ? "" : " --then") + " --rate 48000 --seconds 1" + kChord + " --chunk-in " +
+                     ShellQuote(file) + " --out " + ShellQuote(mFolder + "/after-bad-" + std::to_string(i) + ".wav");
+    }
+    const ToolRun run = Vst2(arguments);
+    ASSERT_EQ(run.mStatus, 0) << run.mOut;
+    const auto chunks = testsupport::HostRecords(run.mOut, "chunk");
+    const auto renders = testsupport::HostRecords(run.mOut, "render");
+    ASSERT_EQ(chunks.size(), cases.size()) << run.mOut;
+    ASSERT_EQ(renders.size(), cases.size()) << run.mOut;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+    {
+        SCOPED_TRACE(cases[i].first);
+        EXPECT_EQ(chunks[i].at("accepted"), "0");
+        EXPECT_EQ(renders[i].at("nonfinite"), "0");
+        EXPECT_GT(std::stod(renders[i].at("peak_db")), -30.0) << "silent after a refused chunk";
     }
 }
 
@@ -335,34 +344,44 @@ TEST_F(OrvellaVst2, RandomAutomationOfEveryParameterWhileNotesPlayLeavesItPlayab
                                        wav.left.begin() + static_cast<std::ptrdiff_t>(std::min(to, wav.left.size())));
         return testsupport::DominantFrequency(left, wav.rate);
     };
+    // The fresh instance's render, then the automated ones, each of a fresh
+    // effect in one run of the host.
     const std::string reference = mFolder + "/reference.wav";
-    ASSERT_EQ(
-        Vst2("render " + ShellQuote(kModule) + " --rate 48000 --seconds 4" + late + " --out " + ShellQuote(reference))
-            .mStatus,
-        0);
+    constexpr int kSeeds = 40;
+    const auto automatedFile = [this](int seed) { return mFolder + "/automated-" + std::to_string(seed) + ".wav"; };
+    std::string arguments =
+        "render " + ShellQuote(kModule) + " --rate 48000 --seconds 4" + late + " --out " + ShellQuote(reference);
+    // Seeds 12, 17 and 22 leave an envelope's velocity scaling on, then off with the
+    // chunk. In about half of the seeds the automation lowers the polyphony under the
+    // held chord, whose keys then go up without a voice.
+    for (int seed = 1; seed <= kSeeds; ++seed)
+        // 200 random values a block for 2.4 s under a held chord, then the plain chunk.
+        arguments += " --then --rate 48000 --seconds 4" + std::string(kChord) + late + " --automate " +
+                     std::to_string(seed) + ":200:2.4 --chunk-at 2.5:" + ShellQuote(plain) + reset + " --out " +
+                     ShellQuote(automatedFile(seed));
+    const ToolRun run = Vst2(arguments);
+    ASSERT_EQ(run.mStatus, 0) << run.mOut;
+    const auto renders = testsupport::HostRecords(run.mOut, "render");
+    const auto chunks = testsupport::HostRecords(run.mOut, "chunk");
+    const auto automated = testsupport::HostRecords(run.mOut, "automate");
+    ASSERT_EQ(renders.size(), kSeeds + 1u) << run.mOut;
+    ASSERT_EQ(chunks.size(), static_cast<std::size_t>(kSeeds)) << run.mOut;
+    ASSERT_EQ(automated.size(), static_cast<std::size_t>(kSeeds)) << run.mOut;
     const testsupport::HostWav fresh = testsupport::ReadHostWav(reference);
     const double expected = testsupport::LevelDb(fresh, heldPart(fresh).first, heldPart(fresh).second);
     ASSERT_GT(expected, -60.0);
     ASSERT_NEAR(pitchOf(fresh), kMiddleC, 1.0);
-    // Seeds 12, 17 and 22 leave an envelope's velocity scaling on, then off with the
-    // chunk. In about half of the seeds the automation lowers the polyphony under the
-    // held chord, whose keys then go up without a voice.
-    for (int seed = 1; seed <= 40; ++seed)
+    for (int seed = 1; seed <= kSeeds; ++seed)
     {
         SCOPED_TRACE(seed);
-        // 200 random values a block for 2.4 s under a held chord, then the plain chunk.
-        const std::string file = mFolder + "/automated.wav";
-        const ToolRun run = Vst2("render " + ShellQuote(kModule) + " --rate 48000 --seconds 4" + kChord + late +
-                                 " --automate " + std::to_string(seed) +
-                                 ":200:2.4 --chunk-at 2.5:" + ShellQuote(plain) + reset + " --out " + ShellQuote(file));
-        ASSERT_EQ(run.mStatus, 0) << run.mOut;
-        EXPECT_EQ(First(run.mOut, "render")["nonfinite"], "0");
-        EXPECT_EQ(First(run.mOut, "chunk")["accepted"], "1");
-        EXPECT_GT(std::stoll(First(run.mOut, "automate")["changes"]), 40000);
+        const auto at = static_cast<std::size_t>(seed - 1);
+        EXPECT_EQ(renders[at + 1].at("nonfinite"), "0");
+        EXPECT_EQ(chunks[at].at("accepted"), "1");
+        EXPECT_GT(std::stoll(automated[at].at("changes")), 40000);
         // The note after it plays as the same note does in a fresh instance: the chunk
         // restored everything the automation changed, and nothing the automation did
         // to the voices lingers.
-        const testsupport::HostWav wav = testsupport::ReadHostWav(file);
+        const testsupport::HostWav wav = testsupport::ReadHostWav(automatedFile(seed));
         EXPECT_NEAR(testsupport::LevelDb(wav, heldPart(wav).first, heldPart(wav).second), expected, 0.2);
         EXPECT_NEAR(pitchOf(wav), kMiddleC, 1.0);
     }

@@ -38,6 +38,7 @@ void PrintUsage()
                  "  render <so> --rate R [--block N] --seconds S [--note t:key:vel:dur ...]\n"
                  "         [--param index=value ...] [--chunk-in f] [--chunk-out f] [--offline] --out file.wav\n"
                  "         [--chunk-at t:f ...] [--param-at t:index=value ...] [--automate seed:changes:until]\n"
+                 "         [--then <the options of another render, of a fresh effect> ...]\n"
                  "  chunk-save <so> <file> [--param index=value ...]\n"
                  "  restore <so> [--skip index ...]\n"
                  "  query <so> [--host-can-do text ...] [--vendor index:value[:bytes] ...] [--can-do text ...]\n"
@@ -793,6 +794,34 @@ int Run(const std::vector<std::string>& args)
         PrintUsage();
         return 2;
     }
+    if (command == "render")
+    {
+        // Several renders, each of a fresh effect, between "--then"s: one process
+        // loads the module once for them all. Every render's options are read
+        // before the first render starts; the status is the first failed one's.
+        std::vector<Options> renders;
+        std::vector<std::string> group(args.begin(), args.begin() + 2);
+        for (std::size_t i = 2; i <= args.size(); ++i)
+        {
+            if (i < args.size() && args[i] != "--then")
+            {
+                group.push_back(args[i]);
+                continue;
+            }
+            renders.push_back(ParseOptions(group, 2));
+            group.resize(2);
+        }
+        int status = 0;
+        for (const Options& options : renders)
+        {
+            gHost.offline = options.offline;
+            Plugin plugin(args[1]);
+            const int rendered = Render(plugin, options);
+            if (status == 0)
+                status = rendered;
+        }
+        return status;
+    }
     const Options options = ParseOptions(args, withFile ? 3 : 2);
     Display* display = command == "editor" ? OpenDisplayWithWindowManagerAtoms() : nullptr;
     Plugin plugin(args[1]);
@@ -804,8 +833,6 @@ int Run(const std::vector<std::string>& args)
         PrintParams(plugin);
         return 0;
     }
-    if (command == "render")
-        return Render(plugin, options);
     if (command == "chunk-save")
     {
         ApplyChunkAndParams(plugin, options);

@@ -35,6 +35,7 @@ void PrintUsage ()
                   "         [--state-in f | --state-in-raw f ...] [--state-out f | --state-out-raw f]\n"
                   "         [--state-at t:f | --state-at-raw t:f ...]\n"
                   "         [--preroll S] [--format float|24] --out file.wav\n"
+                  "         [--then <the options of another render, of a fresh instance> ...]\n"
                   "  automate <bundle> --run rate:block[:varying] ... [--seconds S] [--seed K]\n"
                   "         [--changes N]\n"
                   "  stress <bundle> --run rate:block[:varying] ... [--seconds S] [--seed K]\n"
@@ -267,6 +268,70 @@ void ReadOptionPairs (const std::vector<std::string>& args, size_t first, Take&&
         args, first, [] (const std::string&) { return false; }, take);
 }
 
+// The options of one render, from args[0] on.
+RenderOptions ReadRenderOptions (const std::vector<std::string>& args)
+{
+    RenderOptions options;
+    const auto flag = [&options] (const std::string& opt) {
+        if (opt == "--varying")
+            options.varyingBlocks = true;
+        else if (opt == "--offline")
+            options.offline = true;
+        else if (opt == "--list-params")
+            options.listParams = true;
+        else
+            return false;
+        return true;
+    };
+    ReadOptions (args, 0, flag, [&options] (const std::string& opt, const std::string& value) {
+        if (opt == "--rate")
+            options.sampleRate = ParseNumber (value, "rate");
+        else if (opt == "--block")
+            options.blockSize = static_cast<int> (ParseNumber (value, "block"));
+        else if (opt == "--seconds")
+            options.seconds = ParseNumber (value, "seconds");
+        else if (opt == "--note")
+            options.notes.push_back (ParseNote (value));
+        else if (opt == "--param")
+            options.params.push_back (ParseParam (value));
+        else if (opt == "--midi")
+            options.midi.push_back (ParseMidi (value));
+        else if (opt == "--state-in" || opt == "--state-in-raw")
+            options.statesIn.push_back ({value, opt == "--state-in-raw"});
+        else if (opt == "--state-at" || opt == "--state-at-raw")
+        {
+            const size_t colon = value.find (':');
+            if (colon == std::string::npos)
+                throw std::invalid_argument ("bad state-at: '" + value + "' (t:file)");
+            options.statesAt.push_back ({ParseNumber (value.substr (0, colon), "state-at time"),
+                                         {value.substr (colon + 1), opt == "--state-at-raw"}});
+        }
+        else if (opt == "--state-out" || opt == "--state-out-raw")
+        {
+            options.stateOut = value;
+            options.stateOutRaw = opt == "--state-out-raw";
+        }
+        else if (opt == "--preroll")
+            options.prerollSeconds = ParseNumber (value, "preroll");
+        else if (opt == "--out")
+            options.outFile = value;
+        else if (opt == "--format")
+        {
+            if (value != "float" && value != "24")
+                throw std::invalid_argument ("--format is float or 24");
+            options.float32 = value == "float";
+        }
+        else
+            return false;
+        return true;
+    });
+    if (options.outFile.empty ())
+        throw std::invalid_argument ("render needs --out");
+    if (options.sampleRate < 8000.0 || options.sampleRate > 768000.0 || options.blockSize < 1 || options.blockSize > 65536 || options.seconds <= 0.0 || options.seconds > 3600.0 || options.prerollSeconds < 0.0 || options.prerollSeconds > 60.0)
+        throw std::invalid_argument ("render settings out of range");
+    return options;
+}
+
 int Run (const std::vector<std::string>& args)
 {
     if (args.size () < 2)
@@ -437,65 +502,25 @@ int Run (const std::vector<std::string>& args)
     }
     if (command == "render")
     {
-        RenderOptions options;
-        const auto flag = [&options] (const std::string& opt) {
-            if (opt == "--varying")
-                options.varyingBlocks = true;
-            else if (opt == "--offline")
-                options.offline = true;
-            else if (opt == "--list-params")
-                options.listParams = true;
-            else
-                return false;
-            return true;
-        };
-        ReadOptions (args, 2, flag, [&options] (const std::string& opt, const std::string& value) {
-            if (opt == "--rate")
-                options.sampleRate = ParseNumber (value, "rate");
-            else if (opt == "--block")
-                options.blockSize = static_cast<int> (ParseNumber (value, "block"));
-            else if (opt == "--seconds")
-                options.seconds = ParseNumber (value, "seconds");
-            else if (opt == "--note")
-                options.notes.push_back (ParseNote (value));
-            else if (opt == "--param")
-                options.params.push_back (ParseParam (value));
-            else if (opt == "--midi")
-                options.midi.push_back (ParseMidi (value));
-            else if (opt == "--state-in" || opt == "--state-in-raw")
-                options.statesIn.push_back ({value, opt == "--state-in-raw"});
-            else if (opt == "--state-at" || opt == "--state-at-raw")
+        // Several renders, each of a fresh instance, between "--then"s: one
+        // process loads the toolkit and the module once for them all. Every
+        // render's options are read before the first render starts.
+        std::vector<RenderOptions> renders;
+        std::vector<std::string> group;
+        for (size_t i = 2; i <= args.size (); ++i)
+        {
+            if (i < args.size () && args[i] != "--then")
             {
-                const size_t colon = value.find (':');
-                if (colon == std::string::npos)
-                    throw std::invalid_argument ("bad state-at: '" + value + "' (t:file)");
-                options.statesAt.push_back ({ParseNumber (value.substr (0, colon), "state-at time"),
-                                             {value.substr (colon + 1), opt == "--state-at-raw"}});
+                group.push_back (args[i]);
+                continue;
             }
-            else if (opt == "--state-out" || opt == "--state-out-raw")
-            {
-                options.stateOut = value;
-                options.stateOutRaw = opt == "--state-out-raw";
-            }
-            else if (opt == "--preroll")
-                options.prerollSeconds = ParseNumber (value, "preroll");
-            else if (opt == "--out")
-                options.outFile = value;
-            else if (opt == "--format")
-            {
-                if (value != "float" && value != "24")
-                    throw std::invalid_argument ("--format is float or 24");
-                options.float32 = value == "float";
-            }
-            else
-                return false;
-            return true;
-        });
-        if (options.outFile.empty ())
-            throw std::invalid_argument ("render needs --out");
-        if (options.sampleRate < 8000.0 || options.sampleRate > 768000.0 || options.blockSize < 1 || options.blockSize > 65536 || options.seconds <= 0.0 || options.seconds > 3600.0 || options.prerollSeconds < 0.0 || options.prerollSeconds > 60.0)
-            throw std::invalid_argument ("render settings out of range");
-        return Render (bundle, options);
+            renders.push_back (ReadRenderOptions (group));
+            group.clear ();
+        }
+        for (const RenderOptions& options : renders)
+            if (const int rc = Render (bundle, options); rc != 0)
+                return rc;
+        return 0;
     }
     PrintUsage ();
     return 2;

@@ -440,6 +440,33 @@ TEST (Vst3Host, AKeptScanServesOnlyTheModuleItWasMadeOf)
     EXPECT_NE (testsupport::ReadFileBytes (kept ()).find ("</VST3HOSTSCAN>"), std::string::npos);
 }
 
+// Renders joined by "--then" run in one process, each of a fresh instance:
+// a gain set in one render is not heard in the next, which plays as a render
+// of its own does. A bad option in any render refuses the whole command
+// before the first render starts.
+TEST (Vst3Host, SeveralRendersInOneRunEachStartFromAFreshInstance)
+{
+    const std::string folder = Scratch ("several-renders");
+    const std::string note = " --rate 44100 --block 256 --seconds 0.3 --note 0:69:127:0.3";
+    const Result alone = RunHost ("render " + ShellQuote (kBundle) + note + " --out " + ShellQuote (folder + "/alone.wav"));
+    ASSERT_EQ (alone.status, 0) << alone.out;
+    const Result joined = RunHost ("render " + ShellQuote (kBundle) + note + " --param 0=0.1@0 --out " + ShellQuote (folder + "/quiet.wav") + " --then" + note + " --out " + ShellQuote (folder + "/fresh.wav"));
+    ASSERT_EQ (joined.status, 0) << joined.out;
+    const auto renders = Records (joined.out, "render");
+    ASSERT_EQ (renders.size (), 2u) << joined.out;
+    EXPECT_EQ (renders[0].at ("file"), folder + "/quiet.wav");
+    EXPECT_EQ (renders[1].at ("file"), folder + "/fresh.wav");
+    EXPECT_LT (Num (renders[0], "rms"), 0.5 * Num (renders[1], "rms"));
+    EXPECT_EQ (renders[1].at ("rms"), Records (alone.out, "render").at (0).at ("rms"));
+    EXPECT_EQ (testsupport::ReadFileBytes (folder + "/fresh.wav"), testsupport::ReadFileBytes (folder + "/alone.wav"));
+
+    const std::string unwritten = folder + "/unwritten.wav";
+    const Result refused = RunHost ("render " + ShellQuote (kBundle) + note + " --out " + ShellQuote (unwritten) + " --then" + note + " --note 1:2 --out /dev/null");
+    EXPECT_EQ (refused.status, 2) << refused.out;
+    EXPECT_TRUE (Records (refused.out, "render").empty ()) << refused.out;
+    EXPECT_FALSE (std::filesystem::exists (unwritten));
+}
+
 TEST (Vst3Host, ARenderThatFailsLeavesThePathAsItWas)
 {
     // The file a restore during the render names is not there: the render
