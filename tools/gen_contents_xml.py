@@ -939,7 +939,10 @@ FAMILY_RULES = [
     (r"^ArpSeq_TrigProba\d+$", share(0, 1)),
     (r"^ChordGenerator_(ChordOn|RecordMode|ChordKey\d+)$", SWITCH),
     # The processor's own switches.
-    (r"^(Vibrato|Tremolo)_On[AB]\d$|^(MPE_Enabled|VeloAmpCurveOn|ArpSeq_On|FX_Enable|Multicore)$", SWITCH),
+    (r"^(Vibrato|Tremolo)_On[AB]\d$|^(MPE_Enabled|VeloAmpCurveOn|ArpSeq_On|FX_Enable|Multicore|PolyMode|"
+     r"MTS_Retuning_Mode)$", SWITCH),
+    # Which of its two release times a sample part's envelope takes.
+    (r"^MultiSample\d_ReleaseMode$", choice("Release", "Natural Release")),
 ]
 FAMILY_PATTERNS = [(re.compile(pattern), rule) for pattern, rule in FAMILY_RULES]
 # The effects are described by their own rules.
