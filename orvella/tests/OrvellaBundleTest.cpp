@@ -61,8 +61,8 @@ Result RunHost(const std::string& arguments)
     const std::string home = testsupport::ScratchRoot() + "/home";
     std::filesystem::create_directories(home);
     const std::string command = "HOME=" + ShellQuote(home) + " XDG_DATA_HOME=" + ShellQuote(home + "/data") + " " +
-                                ShellQuote(kVst3Host) + " " + arguments + " 2>/dev/null";
-    const testsupport::CommandResult run = testsupport::RunCapturingOutput(command);
+                                ShellQuote(kVst3Host) + " " + arguments;
+    const testsupport::CommandResult run = testsupport::RunCapturingOutputWithoutErrors(command);
     return {run.status, run.out};
 }
 

@@ -62,7 +62,7 @@ protected:
     {
         sFolder = testsupport::FreshScratchFolder("insert-effect");
         const testsupport::CommandResult listed =
-            testsupport::RunCapturingOutput(HostCommand(sFolder, "params " + ShellQuote(kBundle) + " 2>/dev/null"));
+            testsupport::RunCapturingOutputWithoutErrors(HostCommand(sFolder, "params " + ShellQuote(kBundle)));
         for (testsupport::HostFields& fields : testsupport::HostRecords(listed.out, "param"))
             sIds[fields["name"]] = fields["id"];
     }
@@ -82,9 +82,11 @@ protected:
             for (const char* name : {"Layer A Insert 1 Type", "Layer B Insert 1 Type"})
                 changes += " --param " + sIds.at(name) + "=" + std::to_string(type / kTypeSteps) + "@0";
         const std::string wav = sFolder + "/type" + std::to_string(type) + ".wav";
-        const int status = testsupport::RunCommand(HostCommand(
-            sFolder, "render " + ShellQuote(kBundle) + " --rate 48000 --block 512 --seconds 1" + " --note 0:57:100:1" +
-                         changes + " --out " + ShellQuote(wav) + " >/dev/null 2>&1"));
+        const int status =
+            testsupport::RunCapturingOutputWithoutErrors(
+                HostCommand(sFolder, "render " + ShellQuote(kBundle) + " --rate 48000 --block 512 --seconds 1" +
+                                         " --note 0:57:100:1" + changes + " --out " + ShellQuote(wav) + " >/dev/null"))
+                .status;
         EXPECT_EQ(status, 0);
         const testsupport::HostWav file = testsupport::ReadHostWav(wav);
         Heard heard;

@@ -32,7 +32,7 @@ std::string QuietHostCommand(const std::string& folder, const std::string& argum
     const std::string home = folder + "/home";
     std::filesystem::create_directories(home);
     return "HOME=" + ShellQuote(home) + " XDG_DATA_HOME=" + ShellQuote(home + "/data") + " " + ShellQuote(kVst3Host) +
-           " " + arguments + " 2>/dev/null";
+           " " + arguments;
 }
 
 class OrvellaInsertSwitches : public ::testing::Test
@@ -42,7 +42,7 @@ protected:
     {
         sFolder = testsupport::FreshScratchFolder("insert-switches");
         const testsupport::CommandResult listed =
-            testsupport::RunCapturingOutput(QuietHostCommand(sFolder, "params " + ShellQuote(kBundle)));
+            testsupport::RunCapturingOutputWithoutErrors(QuietHostCommand(sFolder, "params " + ShellQuote(kBundle)));
         for (testsupport::HostFields& fields : testsupport::HostRecords(listed.out, "param"))
             sIds[fields["name"]] = fields["id"];
     }
@@ -62,9 +62,12 @@ protected:
         for (const auto& [name, value] : changes)
             arguments += " --param " + sIds.at(name) + "=" + value;
         const std::string wav = sFolder + "/" + tag + ".wav";
-        const int status = testsupport::RunCommand(QuietHostCommand(
-            sFolder, "render " + ShellQuote(kBundle) + " --rate 48000 --block 512 --seconds 1" + " --note 0:57:100:1" +
-                         arguments + " --out " + ShellQuote(wav) + " >/dev/null"));
+        const int status =
+            testsupport::RunCapturingOutputWithoutErrors(
+                QuietHostCommand(sFolder, "render " + ShellQuote(kBundle) + " --rate 48000 --block 512 --seconds 1" +
+                                              " --note 0:57:100:1" + arguments + " --out " + ShellQuote(wav) +
+                                              " >/dev/null"))
+                .status;
         EXPECT_EQ(status, 0);
         // From half a second on, after the changes during the note.
         return testsupport::LevelDb(testsupport::ReadHostWav(wav), 24000, 45600);

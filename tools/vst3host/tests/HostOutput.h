@@ -72,6 +72,21 @@ inline CommandResult RunCapturingOutput (const std::string& command)
                                             [] (const CommandResult& result) { return LeakCheckerCrashed (result.out); });
 }
 
+/** Runs a shell command and keeps its standard output; its standard error
+ * goes to a scratch file that is read only to tell whether the leak checker
+ * crashed (then the command runs once more), and is removed after. */
+inline CommandResult RunCapturingOutputWithoutErrors (const std::string& command)
+{
+    static int runs = 0;
+    const std::string errors = ScratchRoot () + "/stderr-" + std::to_string (++runs) + ".txt";
+    const CommandResult result = RunAgainIfTheLeakCheckerCrashed (
+        [&] { return RunCapturingOutputOnce (command + " 2>" + ShellQuote (errors)); },
+        [&errors] (const CommandResult&) { return LeakCheckerCrashed (ReadFileBytes (errors)); });
+    std::error_code ignored;
+    std::filesystem::remove (errors, ignored);
+    return result;
+}
+
 using HostFields = std::map<std::string, std::string>;
 
 /** The printed lines of one record kind, each as its key=value fields. */

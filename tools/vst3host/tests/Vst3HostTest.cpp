@@ -114,19 +114,23 @@ TEST (HostOutput, OnlyARunWhoseLeakCheckerCrashedRunsAgain)
         {"echo '==1==ERROR: LeakSanitizer: detected memory leaks'; exit 23", 23, 1},
         {"echo 'failed'; exit 3", 3, 1},
     };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE (c.firstRun);
-        const std::string folder = testsupport::FreshScratchFolder ("leak-checker-retry");
-        const std::string counter = ShellQuote (folder + "/runs");
-        // Each run appends a line; the first one behaves as the case says, a later one succeeds.
-        const std::string command = "echo run >> " + counter + "; if [ $(wc -l < " + counter + ") -eq 1 ]; then " +
-                                    c.firstRun + "; fi; exit 0";
-        const Result result = testsupport::RunCapturingOutput ("sh -c " + ShellQuote (command) + " 2>&1");
-        EXPECT_EQ (result.status, c.expectedStatus);
-        const std::string runs = testsupport::ReadFileBytes (folder + "/runs");
-        EXPECT_EQ (static_cast<int> (std::count (runs.begin (), runs.end (), '\n')), c.expectedRuns);
-    }
+    // The sanitizers write to standard error: once joined to the output, once kept apart from it.
+    for (const bool errorsApart : {false, true})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE (std::string (c.firstRun) + (errorsApart ? " (errors apart)" : ""));
+            const std::string folder = testsupport::FreshScratchFolder ("leak-checker-retry");
+            const std::string counter = ShellQuote (folder + "/runs");
+            // Each run appends a line; the first one behaves as the case says, a later one succeeds.
+            const std::string command = "echo run >> " + counter + "; if [ $(wc -l < " + counter + ") -eq 1 ]; then { " +
+                                        c.firstRun + "; } >&2; fi; exit 0";
+            const Result result = errorsApart
+                                      ? testsupport::RunCapturingOutputWithoutErrors ("sh -c " + ShellQuote (command))
+                                      : testsupport::RunCapturingOutput ("sh -c " + ShellQuote (command) + " 2>&1");
+            EXPECT_EQ (result.status, c.expectedStatus);
+            const std::string runs = testsupport::ReadFileBytes (folder + "/runs");
+            EXPECT_EQ (static_cast<int> (std::count (runs.begin (), runs.end (), '\n')), c.expectedRuns);
+        }
 }
 
 TEST (Vst3Host, BundleExportsOnlyTheEntryPoints)
