@@ -5,6 +5,7 @@
 
 #include "../../../basictools/tests/ExternalTool.h"
 #include "../../../basictools/tests/ScratchFolder.h"
+#include "../../vst3host/tests/HostOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -43,24 +44,18 @@ struct CommandResult
     kept apart unless the command redirects it). */
 inline CommandResult Capture(const std::string& command)
 {
-    CommandResult result;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return result;
-    char buffer[4096];
-    size_t read = 0;
-    while ((read = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        result.output.append(buffer, read);
-    const int status = ::pclose(pipe);
-    result.status = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    const testsupport::CommandResult run = testsupport::RunCapturingOutputOnce(command);
+    return {run.status, run.out};
 }
 
 /** Runs the driver with `arguments` (already quoted where needed), standard
-    error merged into the captured output. */
+    error merged into the captured output; again when only the leak checker
+    crashed at its end. */
 inline CommandResult RunDriver(const std::string& arguments)
 {
-    return Capture(testsupport::ShellQuote(kDriver) + " " + arguments + " 2>&1");
+    const testsupport::CommandResult run =
+        testsupport::RunCapturingOutput(testsupport::ShellQuote(kDriver) + " " + arguments + " 2>&1");
+    return {run.status, run.out};
 }
 
 /** The answer of `soxi -<flag>` (one of its fields) for a file, without its

@@ -61,29 +61,17 @@ inline testsupport::HostRun RunEditor (const std::string& host, const std::strin
                                     : testsupport::RunHostInFreshHome ("env", environment + " " + ShellQuote (host) + " " + arguments, name);
     // Two xvfb-run started at once may pick the same server number; the
     // loser's server does not start, and the run is tried again. So is a run
-    // whose leak check could not stop the process's threads (the leak
-    // checker's own tracer sometimes faults while it suspends a busy process,
-    // which says nothing of the plug-in: its findings are reported apart),
-    // and one whose xvfb-run could not remove its own scratch folder after the
-    // host ended (it then replaces the host's exit status with its own).
+    // whose xvfb-run could not remove its own scratch folder after the host
+    // ended (it then replaces the host's exit status with its own). A run
+    // whose leak checker crashed is tried again by RunHostInFreshHome.
     testsupport::HostRun run;
     const std::string xvfb = "-a -s '-screen 0 1280x1024x24' ";
     for (int attempt = 0; attempt < 3; ++attempt)
     {
         run = testsupport::RunHostInFreshHome ("xvfb-run", xvfb + hostCommand + " " + arguments, name);
-        if (run.errors.find ("Xvfb failed to start") == std::string::npos && !testsupport::LeakCheckerCrashed (run.errors) &&
+        if (run.errors.find ("Xvfb failed to start") == std::string::npos &&
             run.errors.find ("xvfb-run: error: problem while cleaning up") == std::string::npos)
             return run;
-    }
-    // A tracer that faults on every try (it does on some machines, whatever the plug-in
-    // does) leaves the editor untested: the last run goes without the leak check, and
-    // says so on its standard error.
-    if (testsupport::LeakCheckerCrashed (run.errors))
-    {
-        const char* sanitizerOptions = std::getenv ("ASAN_OPTIONS");
-        const std::string asan = std::string (sanitizerOptions != nullptr ? sanitizerOptions : "") + ":detect_leaks=0";
-        run = testsupport::RunHostInFreshHome ("env", "ASAN_OPTIONS=" + ShellQuote (asan) + " xvfb-run " + xvfb + hostCommand + " " + arguments, name);
-        run.errors += "\n(leak check skipped: the leak checker's tracer faulted on every try)\n";
     }
     return run;
 }

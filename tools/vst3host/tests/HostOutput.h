@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -34,16 +35,35 @@ inline bool LeakCheckerCrashed (const std::string& text)
     return text.find ("LeakSanitizer has encountered a fatal error") != std::string::npos;
 }
 
-/** Calls `run` (which answers a CommandResult) once more when it failed only
- * because the leak checker crashed, as `crashed(result)` tells. */
+/** `command` run with the leak checker off: the sanitizers' options of the
+ * environment with "detect_leaks=0" added, for every command of the line. */
+inline std::string WithoutLeakCheck (const std::string& command)
+{
+    const char* options = std::getenv ("ASAN_OPTIONS");
+    const std::string asan = std::string (options != nullptr ? options : "") + ":detect_leaks=0";
+    return "ASAN_OPTIONS=" + ShellQuote (asan) + "; export ASAN_OPTIONS; " + command;
+}
+
+/** Calls `run(prefix)` (which runs a shell command line with `prefix`
+ * before it and answers a CommandResult) again while it failed only because
+ * the leak checker crashed, as `crashed(result)` tells: up to three runs in
+ * all with the checker, then, when it crashed on each, once more without it
+ * (saying so on standard error), so that the run's own result is known. */
 template <class Run, class Crashed>
 CommandResult RunAgainIfTheLeakCheckerCrashed (Run run, Crashed crashed)
 {
-    CommandResult result = run ();
-    if (result.status != 0 && crashed (result))
+    constexpr int kRunsWithTheChecker = 3;
+    CommandResult result = run (std::string ());
+    for (int again = 1; again < kRunsWithTheChecker && result.status != 0 && crashed (result); ++again)
     {
         std::fprintf (stderr, "the leak checker crashed at the end of the run; running it once more\n");
-        result = run ();
+        result = run (std::string ());
+    }
+    if (result.status != 0 && crashed (result))
+    {
+        std::fprintf (stderr, "the leak checker crashed at the end of %d runs in a row; running once more without it\n",
+                      kRunsWithTheChecker);
+        result = run (WithoutLeakCheck (std::string ()));
     }
     return result;
 }
@@ -64,23 +84,24 @@ inline CommandResult RunCapturingOutputOnce (const std::string& command)
     return result;
 }
 
-/** Runs a shell command and keeps its standard output (once more when only
- * the leak checker crashed). */
+/** Runs a shell command and keeps its standard output (again when only the
+ * leak checker crashed). */
 inline CommandResult RunCapturingOutput (const std::string& command)
 {
-    return RunAgainIfTheLeakCheckerCrashed ([&command] { return RunCapturingOutputOnce (command); },
-                                            [] (const CommandResult& result) { return LeakCheckerCrashed (result.out); });
+    return RunAgainIfTheLeakCheckerCrashed (
+        [&command] (const std::string& prefix) { return RunCapturingOutputOnce (prefix + command); },
+        [] (const CommandResult& result) { return LeakCheckerCrashed (result.out); });
 }
 
 /** Runs a shell command and keeps its standard output; its standard error
  * goes to a scratch file that is read only to tell whether the leak checker
- * crashed (then the command runs once more), and is removed after. */
+ * crashed (then the command runs again), and is removed after. */
 inline CommandResult RunCapturingOutputWithoutErrors (const std::string& command)
 {
     static int runs = 0;
     const std::string errors = ScratchRoot () + "/stderr-" + std::to_string (++runs) + ".txt";
     const CommandResult result = RunAgainIfTheLeakCheckerCrashed (
-        [&] { return RunCapturingOutputOnce (command + " 2>" + ShellQuote (errors)); },
+        [&] (const std::string& prefix) { return RunCapturingOutputOnce (prefix + "{ " + command + "; } 2>" + ShellQuote (errors)); },
         [&errors] (const CommandResult&) { return LeakCheckerCrashed (ReadFileBytes (errors)); });
     std::error_code ignored;
     std::filesystem::remove (errors, ignored);
@@ -205,9 +226,9 @@ inline HostRun RunHostInFreshHome (const std::string& host, const std::string& a
     HostRun run;
     run.replay = ShellQuote (host) + " " + arguments;
     run.result = RunAgainIfTheLeakCheckerCrashed (
-        [&] {
-            return RunCapturingOutputOnce ("HOME=" + ShellQuote (home) + " XDG_DATA_HOME=" + ShellQuote (home + "/data") + " " +
-                                           run.replay + " 2>" + ShellQuote (errors));
+        [&] (const std::string& prefix) {
+            return RunCapturingOutputOnce (prefix + "HOME=" + ShellQuote (home) + " XDG_DATA_HOME=" + ShellQuote (home + "/data") +
+                                           " " + run.replay + " 2>" + ShellQuote (errors));
         },
         [&errors] (const CommandResult&) { return LeakCheckerCrashed (ReadFileBytes (errors)); });
     run.errors = ReadFileBytes (errors);

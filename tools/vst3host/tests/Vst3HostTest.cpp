@@ -100,30 +100,37 @@ std::string Scratch (const std::string& name)
 } // namespace
 
 // A run that failed only because the leak checker crashed at its end runs
-// once more; a run that reports a leak, or fails otherwise, does not.
+// again, up to three times with the checker and then once without it; a run
+// that reports a leak, or fails otherwise, does not.
 TEST (HostOutput, OnlyARunWhoseLeakCheckerCrashedRunsAgain)
 {
     struct Case
     {
-        const char* firstRun;
+        const char* failure; // what a failing run prints on standard error, and its exit
+        int failingRuns;     // how many runs with the checker fail so
         int expectedStatus;
         int expectedRuns;
     };
+    const char* crash = "echo 'Tracer caught signal 11: addr=0x278'; echo '==1==LeakSanitizer has encountered a fatal error.'; exit 1";
     const Case cases[] = {
-        {"echo 'Tracer caught signal 11: addr=0x278'; echo '==1==LeakSanitizer has encountered a fatal error.'; exit 1", 0, 2},
-        {"echo '==1==ERROR: LeakSanitizer: detected memory leaks'; exit 23", 23, 1},
-        {"echo 'failed'; exit 3", 3, 1},
+        {crash, 1, 0, 2},
+        {crash, 2, 0, 3},
+        {crash, 1000, 0, 4},
+        {"echo '==1==ERROR: LeakSanitizer: detected memory leaks'; exit 23", 1000, 23, 1},
+        {"echo 'failed'; exit 3", 1000, 3, 1},
     };
     // The sanitizers write to standard error: once joined to the output, once kept apart from it.
     for (const bool errorsApart : {false, true})
         for (const Case& c : cases)
         {
-            SCOPED_TRACE (std::string (c.firstRun) + (errorsApart ? " (errors apart)" : ""));
+            SCOPED_TRACE (std::string (c.failure) + " x" + std::to_string (c.failingRuns) + (errorsApart ? " (errors apart)" : ""));
             const std::string folder = testsupport::FreshScratchFolder ("leak-checker-retry");
             const std::string counter = ShellQuote (folder + "/runs");
-            // Each run appends a line; the first one behaves as the case says, a later one succeeds.
-            const std::string command = "echo run >> " + counter + "; if [ $(wc -l < " + counter + ") -eq 1 ]; then { " +
-                                        c.firstRun + "; } >&2; fi; exit 0";
+            // Each run appends a line; the first `failingRuns` runs made with the leak checker
+            // fail as the case says, a later one or one without the checker succeeds.
+            const std::string command = "echo run >> " + counter + "; case \"$ASAN_OPTIONS\" in *detect_leaks=0*) exit 0;; esac; " +
+                                        "if [ $(wc -l < " + counter + ") -le " + std::to_string (c.failingRuns) + " ]; then { " +
+                                        c.failure + "; } >&2; fi; exit 0";
             const Result result = errorsApart
                                       ? testsupport::RunCapturingOutputWithoutErrors ("sh -c " + ShellQuote (command))
                                       : testsupport::RunCapturingOutput ("sh -c " + ShellQuote (command) + " 2>&1");
