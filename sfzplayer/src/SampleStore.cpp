@@ -365,16 +365,17 @@ private:
                                              std::memory_order_relaxed);
     }
 
-    /** Copies `frames` frames of the scratch buffer into the ring from the stream's frame `index` on. */
+    /** Copies `frames` frames of the scratch buffer into the ring from the
+        stream's frame `index` on (a mono sample's into its left channel only). */
     void Copy(const SampleData& sample, StreamRing& ring, int64_t index, int64_t frames)
     {
         const size_t channels = static_cast<size_t>(sample.fileChannels);
-        const size_t rightChannel = channels >= 2 ? 1 : 0;
         auto slot = static_cast<size_t>(index % StreamRing::kFrames);
         for (size_t i = 0; i < static_cast<size_t>(frames); ++i)
         {
             ring.left[slot] = mScratch[i * channels];
-            ring.right[slot] = mScratch[i * channels + rightChannel];
+            if (channels >= 2)
+                ring.right[slot] = mScratch[i * channels + 1];
             slot = slot + 1 == StreamRing::kFrames ? 0 : slot + 1;
         }
     }

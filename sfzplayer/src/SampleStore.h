@@ -168,7 +168,7 @@ struct StreamRing
     /** Frames a ring holds. */
     static constexpr uint32_t kFrames = 32768;
 
-    /** Its two channels, kFrames floats each. */
+    /** Its two channels, kFrames floats each (a mono sample streams into the left one only). */
     float* left = nullptr;
     float* right = nullptr;
     /** Taken by a layer (audio side). */

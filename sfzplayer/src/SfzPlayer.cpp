@@ -455,7 +455,7 @@ bool FindRun(const LayerVoice& layer, int64_t index, int64_t lap, FrameRun& run)
     // Frames from `index` on lie side by side in the ring up to its end, the
     // last frame written and the lap's end.
     const int64_t slot = at % StreamRing::kFrames;
-    run = {layer.ring->left, layer.ring->right, index - slot,
+    run = {layer.ring->left, sample.right.empty() ? layer.ring->left : layer.ring->right, index - slot,
            std::min({index + written - at, index - slot + StreamRing::kFrames, layout.LapEnd(lap)})};
     return true;
 }
