@@ -1,6 +1,8 @@
-// Sample playback cost: the SFZ player rendering voices on its own, and the
-// multi-sample engine's voice players (player, enhancers, filter) on top.
-// Counters report nanoseconds per sample per voice.
+// Sample playback cost: the SFZ player rendering voices on its own, held in
+// memory or (at the pace of playback, as the streaming thread reads) with
+// the looped sample streamed, and the multi-sample engine's voice players
+// (player, enhancers, filter) on top. Counters report nanoseconds per
+// sample per voice.
 
 #include "samplepart/MultiSampleEngine.h"
 
@@ -93,6 +95,58 @@ void BM_SfzPlayerVoices(benchmark::State& state)
     Quilvane::SfzPlayer::Destroy(player);
 }
 BENCHMARK(BM_SfzPlayerVoices)->Arg(1)->Arg(8)->Arg(16);
+
+/** The voices of BM_SfzPlayerVoices, one block every block's duration, only
+    the rendering timed; arg 1: its looped sample streamed (loops of more
+    than half a second stream), 0: held in memory. */
+void BM_SfzPlayerVoicesInRealTime(benchmark::State& state)
+{
+    namespace sfz = Quilvane::SfzPlayer;
+    const int voices = static_cast<int>(state.range(0));
+    const bool streamed = state.range(1) != 0;
+    sfz::SetStreaming(streamed);
+    sfz::SetWholeLoopSeconds(0.5);
+    sfz::Player* player = sfz::Create(16, 4096, 32);
+    sfz::SetDSPSettings(player, kBlock, 0, kRate);
+    const bool loaded = sfz::Load(player, (Fixture() + "/Bench.sfz").c_str());
+    sfz::SetWholeLoopSeconds(0);
+    sfz::SetStreaming(false);
+    if (!loaded)
+    {
+        state.SkipWithError("the instrument did not load");
+        sfz::Destroy(player);
+        return;
+    }
+    for (int v = 0; v < voices; ++v)
+    {
+        sfz::StartVoice(player, v, 48 + 3 * v, 100);
+        sfz::SetVoicePitch(player, v, 7.0f * static_cast<float>(v));
+    }
+    std::vector<float> left(kBlock), right(kBlock);
+    const auto period = std::chrono::nanoseconds(static_cast<std::int64_t>(kBlock * 1e9 / kRate));
+    auto next = std::chrono::steady_clock::now();
+    double rendering = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (int v = 0; v < voices; ++v)
+        {
+            sfz::RenderVoice(player, v, left.data(), right.data(), kBlock);
+            benchmark::DoNotOptimize(left.data());
+        }
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(took);
+        rendering += took;
+        next += period;
+        std::this_thread::sleep_until(next);
+    }
+    // The rendering's own time (the rate counters divide by processor time).
+    state.counters["ns_per_sample_voice"] =
+        rendering * 1e9 / (static_cast<double>(state.iterations()) * kBlock * static_cast<double>(voices));
+    state.counters["underruns"] = static_cast<double>(sfz::UnderrunCount(player));
+    sfz::Destroy(player);
+}
+BENCHMARK(BM_SfzPlayerVoicesInRealTime)->ArgsProduct({{1, 16}, {0, 1}})->Iterations(600)->UseManualTime();
 
 void BM_MultiSampleEngineVoices(benchmark::State& state)
 {

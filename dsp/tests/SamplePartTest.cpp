@@ -464,6 +464,31 @@ TEST_F(SamplePartTest, LayerTuningReachesEveryVoice)
     }
 }
 
+// Offline (the host's export), an instrument whose samples stream plays
+// sample for sample as with them held whole, however slowly the streaming
+// thread reads: its voices wait for their frames.
+TEST_F(SamplePartTest, AnOfflineRenderOfAStreamedInstrumentEqualsItHeldWhole)
+{
+    WriteSine(File("long.wav"), 440.0, 3.0);
+    WriteText(File("Long.sfz"), "<region> sample=long.wav pitch_keycenter=69 amp_veltrack=0\n");
+    const auto render = [&](bool streaming) {
+        Quilvane::SfzPlayer::SetStreaming(streaming);
+        EngineRig rig;
+        rig.context.offline = 1;
+        rig.SetPath(File("Long.sfz"));
+        EXPECT_TRUE(rig.WaitForLoads());
+        Quilvane::SfzPlayer::SetStreaming(false);
+        rig.Start(0, 69);
+        return rig.Render(0, static_cast<size_t>(2.5 * kRate));
+    };
+    const std::vector<float> whole = render(false);
+    Quilvane::SfzPlayer::SetStreamReadDelayForTests(100000);
+    const std::vector<float> streamed = render(true);
+    Quilvane::SfzPlayer::SetStreamReadDelayForTests(0);
+    EXPECT_GT(harness::Rms(whole), 0.1);
+    EXPECT_EQ(streamed, whole);
+}
+
 // A new instrument chosen while the loader still loads the one before is
 // loaded once the loader is done with it (the older one never stays), and
 // no voice call reaches the player while the loader has it.

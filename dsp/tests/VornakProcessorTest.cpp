@@ -9,12 +9,16 @@
 #include "../../basictools/tests/ThreadCounting.h"
 #include "VornakHost.h"
 
+#include <sfzplayer/SfzPlayer.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -740,6 +744,76 @@ TEST(VornakLifetime, ProcessorsShareTheThreadsOfTheProcessAndTheLastOneEndsThem)
     auto raw = std::unique_ptr<DsplibProcessor<Vornak>>(DsplibProcessor<Vornak>::Create());
     raw.reset();
     EXPECT_EQ(threads::SettledCount(), before);
+}
+
+namespace
+{
+/** The name the streaming thread carries (as the system shortens it). */
+constexpr const char* kStreamingThread = "Zovoriz Ozezura";
+
+/** Blocks in which streamed voices of the first sample part ran dry while
+    one note of `instrument` played for 2.5 s (host mode `offline`, rendered
+    as fast as it goes), the streaming thread's reads slowed by `delay` or,
+    in real time, stalled; `streaming`: whether the streaming thread ran. */
+std::uint64_t UnderrunsOfANote(const std::string& instrument, bool offline, std::chrono::microseconds delay,
+                               bool& streaming)
+{
+    VornakHost host;
+    host.Data().offline = offline ? 1 : 0;
+    // The first layer plays the part, its envelopes held.
+    const Setting settings[] = {{"LayerA_Volume", 0.0f},
+                                {"LayerA_Part1Volume", 1.0f, true},
+                                {"LayerA_Filter_Cutoff", 1.0f, true},
+                                {"LayerA_Filter_Volume", 0.0f},
+                                {"MultiSample1_Volume", 0.0f},
+                                {"MultiSample1_VCAEnv_ADSR_Sustain", 1.0f, true},
+                                {"MultiSample1_Engine_SFZVoicePlayer_AmpSustain", 1.0f, true},
+                                {"MasterVolume", 0.3f, true}};
+    host.Apply(settings);
+    host.LoadPreset();
+    EXPECT_TRUE(host.SetData(host.Id("MultiSample1_Mic1_FilePath"), instrument).first);
+    const SFZPlayerPool& pool = host.Engine().GetMultiSample1().GetEngine().mFullPool;
+    EXPECT_TRUE(host.SliceUntil([&] { return pool.State(0) == LoadState::Loaded; }));
+    Quilvane::SfzPlayer::SetStreamReadDelayForTests(static_cast<std::uint32_t>(delay.count()));
+    Quilvane::SfzPlayer::SetStreamStalledForTests(!offline);
+    host.Midi(0x90, 60, 100);
+    float loudest = 0.0f;
+    for (std::uint32_t at = 0; at < static_cast<std::uint32_t>(2.5 * kRate); at += host.Frames())
+    {
+        host.Slice();
+        for (const float value : host.Output(0))
+            loudest = std::max(loudest, std::fabs(value));
+    }
+    EXPECT_GT(loudest, 0.01f);
+    streaming = threads::CountNamed(kStreamingThread) == 1;
+    const std::uint64_t underruns = Quilvane::SfzPlayer::UnderrunCount(pool.mPlayers[0]);
+    Quilvane::SfzPlayer::SetStreamStalledForTests(false);
+    Quilvane::SfzPlayer::SetStreamReadDelayForTests(0);
+    return underruns;
+}
+} // namespace
+
+// The product streams its sample parts' instruments: with the reader slowed
+// far below the render's pace, an offline render waits for the streams and
+// never runs dry; in real time's mode, with the reader stalled, the voices
+// never wait and run dry. The streaming thread runs while a streamed
+// instrument is loaded and ends with the last processor.
+TEST(VornakSampleStreaming, AnOfflineRenderWaitsForTheStreamsAndOneInRealTimeDoesNot)
+{
+    SKIP_WITHOUT_TOOL("sox");
+    const std::string sample = samplefiles::MakeSine("streamed.wav", 48000, 2, "3");
+    ASSERT_FALSE(sample.empty());
+    const std::string folder = sample.substr(0, sample.rfind('/'));
+    Quilvane::SfzPlayer::SetSampleFolders({folder});
+    const std::string instrument = folder + "/Streamed.sfz";
+    std::ofstream(instrument) << "<region> sample=streamed.wav lokey=0 hikey=127 pitch_keycenter=57 amp_veltrack=0\n";
+
+    bool offlineStreamed = false, realTimeStreamed = false;
+    EXPECT_EQ(UnderrunsOfANote(instrument, true, std::chrono::milliseconds(200), offlineStreamed), 0u);
+    EXPECT_GT(UnderrunsOfANote(instrument, false, std::chrono::milliseconds(0), realTimeStreamed), 0u);
+    EXPECT_TRUE(offlineStreamed);
+    EXPECT_TRUE(realTimeStreamed);
+    EXPECT_EQ(threads::CountNamedWhenAt(kStreamingThread, 0), 0u);
 }
 
 TEST(VornakMulticore, TheSameNotesRenderTheSameWithAndWithoutTheRenderWorkers)

@@ -28,14 +28,11 @@ constexpr uint32_t kDefaultPreloadFrames = 8192;
 std::atomic<uint32_t> gPreloadFrames{kDefaultPreloadFrames};
 constexpr bool kStreamingByDefault = false;
 std::atomic<bool> gStreaming{kStreamingByDefault};
+constexpr double kDefaultWholeLoopSeconds = 4.0;
+std::atomic<double> gWholeLoopSeconds{kDefaultWholeLoopSeconds};
 
 std::atomic<int64_t> gReadDelayUs{0};
 std::atomic<bool> gStalled{false};
-
-uint64_t Pack(uint32_t stream, int64_t frames)
-{
-    return (static_cast<uint64_t>(stream) << 32) | static_cast<uint64_t>(frames);
-}
 
 /** The bytes a file really holds on disk: its size, less what is sparse. */
 uint64_t BytesOnDisk(const std::string& path)
@@ -49,12 +46,46 @@ uint64_t BytesOnDisk(const std::string& path)
     return std::min(static_cast<uint64_t>(status.st_size), allocated);
 }
 
-/** Decodes the first `wanted` frames of a sound file (all of them when it has
-    no more); null when it cannot be read or is refused (then `problem` says
-    why, when there is more to say than that). */
-std::unique_ptr<SampleData> DecodeSample(const std::string& realPath, const FileIdentity& identity, int64_t wanted,
+/** The frames of a sample of `frames` frames at `rate` that `request` holds
+    in memory: its head past the largest offset, reaching past the end of a
+    loop that would stream less than a ring of it; INT64_MAX (all) when it
+    does not stream or a region loops over a short stretch of it. */
+int64_t HeldFrames(const SampleRequest& request, int64_t frames, double rate, bool streaming)
+{
+    if (!streaming || PreloadFrames() == kPreloadWhole)
+        return INT64_MAX;
+    std::vector<FrameBounds> loops;
+    for (FrameBounds loop : request.loops)
+    {
+        if (!loop.Fit(frames))
+            continue;
+        if (static_cast<double>(loop.loopEnd - loop.loopStart + 1) <= WholeLoopSeconds() * rate)
+            return INT64_MAX;
+        loops.push_back(loop);
+    }
+    int64_t held = std::max<int64_t>(request.largestOffset, 0) + static_cast<int64_t>(PreloadFrames());
+    // A longer head can leave another loop streaming less than a ring.
+    for (bool grew = true; grew;)
+    {
+        grew = false;
+        for (const FrameBounds& loop : loops)
+            if (loop.loopEnd + 1 > held &&
+                loop.loopEnd + 1 - std::max(loop.loopStart, held) < static_cast<int64_t>(StreamRing::kFrames))
+            {
+                held = loop.loopEnd + 1;
+                grew = true;
+            }
+    }
+    return held;
+}
+
+/** Decodes the frames of a sound file that `request` holds (HeldFrames);
+    null when it cannot be read or is refused (then `problem` says why, when
+    there is more to say than that). */
+std::unique_ptr<SampleData> DecodeSample(const SampleRequest& request, const FileIdentity& identity, bool streaming,
                                          std::string& problem)
 {
+    const std::string& realPath = request.realPath;
     try
     {
         LibSndFile file;
@@ -79,6 +110,7 @@ std::unique_ptr<SampleData> DecodeSample(const std::string& realPath, const File
         sample->fileChannels = info.channels;
         sample->path = realPath;
         sample->identity = identity;
+        const int64_t wanted = HeldFrames(request, info.frames, info.samplerate, streaming);
         const bool stereo = info.channels >= 2;
         const auto held = static_cast<size_t>(std::min<int64_t>(wanted, info.frames));
         sample->left.reserve(held);
@@ -223,11 +255,13 @@ public:
             ring.queued.store(false);
     }
 
+    /** A stream id (never 0) that no ring has used for the last 2^24 streams. */
     uint32_t NextStream()
     {
-        uint32_t stream = mNextStream.fetch_add(1, std::memory_order_relaxed);
+        constexpr uint32_t kIds = uint32_t{1} << kStreamIdBits;
+        uint32_t stream = mNextStream.fetch_add(1, std::memory_order_relaxed) % kIds;
         if (stream == 0)
-            stream = mNextStream.fetch_add(1, std::memory_order_relaxed);
+            stream = mNextStream.fetch_add(1, std::memory_order_relaxed) % kIds;
         return stream;
     }
 
@@ -283,24 +317,40 @@ private:
         const SampleData* sample = ring.sample.load(std::memory_order_acquire);
         const uint64_t consumedBits = ring.consumed.load(std::memory_order_acquire);
         const uint64_t writtenBits = ring.written.load(std::memory_order_acquire);
-        if (sample == nullptr || static_cast<uint32_t>(writtenBits >> 32) != stream ||
-            static_cast<uint32_t>(consumedBits >> 32) != stream)
+        if (sample == nullptr || StreamIdOf(writtenBits) != stream || StreamIdOf(consumedBits) != stream)
             return;
-        const auto written = static_cast<int64_t>(writtenBits & 0xffffffffu);
-        const auto consumed = static_cast<int64_t>(consumedBits & 0xffffffffu);
+        const int64_t written = StreamFramesOf(writtenBits);
+        const int64_t consumed = StreamFramesOf(consumedBits);
+        const StreamLayout layout = LayoutOf(ring, *sample);
         // Frames the voice has passed are not read any more.
         const int64_t from = std::max(written, consumed);
         // A stream's first fill reads a quarter ring, so that the voices
         // started together all get their first frames soon; later fills top
         // the ring up.
-        const int64_t to =
-            std::min<int64_t>({consumed + StreamRing::kFrames, written == 0 ? from + kFirstFillFrames : INT64_MAX,
-                               sample->frames - sample->heldFrames});
+        const int64_t to = std::min<int64_t>(
+            {consumed + StreamRing::kFrames, written == 0 ? from + kFirstFillFrames : INT64_MAX, layout.Length()});
         if (to <= from)
             return;
 
-        const int64_t frames = to - from;
-        if (!Read(*sample, sample->heldFrames + from, frames))
+        // Lap by lap: each lap is one stretch of the file.
+        bool read = true;
+        int64_t index = from;
+        while (index < to)
+        {
+            const int64_t lap = layout.LapAt(index);
+            const int64_t first = layout.LapStart(lap) + index - layout.LapBase(lap);
+            const int64_t frames = std::min(to - index, layout.LapEnd(lap) - first);
+            if (frames <= 0)
+                break;
+            if (!Read(*sample, first, frames))
+            {
+                read = false;
+                break;
+            }
+            Copy(*sample, ring, index, frames);
+            index += frames;
+        }
+        if (!read)
         {
             ring.failedStream.store(stream, std::memory_order_release);
             if (!sample->failureLogged.exchange(true) && found->second->log != nullptr)
@@ -309,18 +359,25 @@ private:
                                                          "while it plays; its voices are stopped");
             return;
         }
-        const size_t channels = static_cast<size_t>(sample->fileChannels);
-        const size_t rightChannel = channels >= 2 ? 1 : 0;
-        auto slot = static_cast<size_t>(from % StreamRing::kFrames);
+        // A stream stopped or let go of its loop meanwhile keeps what it had.
+        uint64_t expected = writtenBits;
+        ring.written.compare_exchange_strong(expected, PackStream(stream, index), std::memory_order_release,
+                                             std::memory_order_relaxed);
+    }
+
+    /** Copies `frames` frames of the scratch buffer into the ring from the
+        stream's frame `index` on (a mono sample's into its left channel only). */
+    void Copy(const SampleData& sample, StreamRing& ring, int64_t index, int64_t frames)
+    {
+        const size_t channels = static_cast<size_t>(sample.fileChannels);
+        auto slot = static_cast<size_t>(index % StreamRing::kFrames);
         for (size_t i = 0; i < static_cast<size_t>(frames); ++i)
         {
             ring.left[slot] = mScratch[i * channels];
-            ring.right[slot] = mScratch[i * channels + rightChannel];
+            if (channels >= 2)
+                ring.right[slot] = mScratch[i * channels + 1];
             slot = slot + 1 == StreamRing::kFrames ? 0 : slot + 1;
         }
-        uint64_t expected = writtenBits;
-        ring.written.compare_exchange_strong(expected, Pack(stream, to), std::memory_order_release,
-                                             std::memory_order_relaxed);
     }
 
     /** Reads `frames` frames of the sample from `first` into the scratch buffer. */
@@ -445,9 +502,31 @@ void SetStreaming(bool on)
     gStreaming.store(on);
 }
 
+void SetWholeLoopSeconds(double seconds)
+{
+    gWholeLoopSeconds.store(seconds > 0.0 ? seconds : kDefaultWholeLoopSeconds);
+}
+
 uint32_t PreloadFrames()
 {
     return gPreloadFrames.load();
+}
+
+double WholeLoopSeconds()
+{
+    return gWholeLoopSeconds.load();
+}
+
+bool FrameBounds::Fit(int64_t frames)
+{
+    const int64_t last = frames - 1;
+    if (end < 0 || end > last)
+        end = last;
+    offset = std::min(offset, end);
+    if (loopEnd < 0 || loopEnd > end)
+        loopEnd = end;
+    loopStart = std::min(loopStart, loopEnd);
+    return loopEnd > loopStart;
 }
 
 std::shared_ptr<const SampleData> AcquireSample(const SampleRequest& request, std::string& problem)
@@ -455,19 +534,25 @@ std::shared_ptr<const SampleData> AcquireSample(const SampleRequest& request, st
     FileIdentity identity;
     if (!ReadFileIdentity(request.realPath, identity))
         return nullptr;
-    const int64_t wanted = request.whole || !gStreaming.load()
-                               ? INT64_MAX
-                               : std::max<int64_t>(request.largestOffset, 0) + static_cast<int64_t>(PreloadFrames());
-    const std::string key = request.realPath + '\n' + std::to_string(identity.device) + ':' +
-                            std::to_string(identity.inode) + ':' + std::to_string(identity.size) + ':' +
-                            std::to_string(identity.modifiedNs) + ':' + std::to_string(wanted);
+    // The key holds all that decides how much of the file is held.
+    const bool streaming = gStreaming.load();
+    std::string key = request.realPath + '\n' + std::to_string(identity.device) + ':' + std::to_string(identity.inode) +
+                      ':' + std::to_string(identity.size) + ':' + std::to_string(identity.modifiedNs);
+    if (streaming)
+    {
+        key += ':' + std::to_string(PreloadFrames()) + ':' + std::to_string(request.largestOffset) + ':' +
+               std::to_string(WholeLoopSeconds());
+        for (const FrameBounds& loop : request.loops)
+            key += ':' + std::to_string(loop.end) + '/' + std::to_string(loop.loopStart) + '/' +
+                   std::to_string(loop.loopEnd);
+    }
     SampleCache& cache = Cache();
     std::lock_guard<std::mutex> lock(cache.mutex);
     for (auto it = cache.samples.begin(); it != cache.samples.end();)
         it = it->second.expired() ? cache.samples.erase(it) : std::next(it);
     if (auto shared = cache.samples[key].lock())
         return shared;
-    std::shared_ptr<const SampleData> sample = DecodeSample(request.realPath, identity, wanted, problem);
+    std::shared_ptr<const SampleData> sample = DecodeSample(request, identity, streaming, problem);
     if (sample)
         cache.samples[key] = sample;
     else
@@ -501,7 +586,7 @@ void WithoutFills(const std::function<void()>& free)
     Streamer::Instance().WithoutFills(free);
 }
 
-StreamRing* StartStream(StreamClient& client, const SampleData& sample)
+StreamRing* StartStream(StreamClient& client, const SampleData& sample, int64_t loopStart, int64_t loopEnd)
 {
     for (const auto& ring : client.rings)
     {
@@ -511,8 +596,11 @@ StreamRing* StartStream(StreamClient& client, const SampleData& sample)
         Streamer& streamer = Streamer::Instance();
         const uint32_t stream = streamer.NextStream();
         ring->sample.store(&sample, std::memory_order_relaxed);
-        ring->written.store(Pack(stream, 0), std::memory_order_relaxed);
-        ring->consumed.store(Pack(stream, 0), std::memory_order_relaxed);
+        ring->loopStart.store(loopStart, std::memory_order_relaxed);
+        ring->loopEnd.store(loopEnd, std::memory_order_relaxed);
+        ring->tailLap.store(StreamLayout::kLoopsOn, std::memory_order_relaxed);
+        ring->written.store(PackStream(stream, 0), std::memory_order_relaxed);
+        ring->consumed.store(PackStream(stream, 0), std::memory_order_relaxed);
         ring->stream.store(stream, std::memory_order_release);
         streamer.Queue(*ring);
         return ring.get();
@@ -526,19 +614,68 @@ void EndStream(StreamRing& ring)
     ring.taken.store(false);
 }
 
-void ConsumeStream(StreamRing& ring, int64_t frame)
+StreamLayout LayoutOf(const StreamRing& ring, const SampleData& sample)
+{
+    StreamLayout layout;
+    layout.head = sample.heldFrames;
+    layout.frames = sample.frames;
+    layout.loopStart = ring.loopStart.load(std::memory_order_relaxed);
+    layout.loopEnd = ring.loopEnd.load(std::memory_order_relaxed);
+    layout.tailLap = ring.tailLap.load(std::memory_order_acquire);
+    return layout;
+}
+
+void ConsumeStream(StreamRing& ring, int64_t index)
 {
     const uint32_t stream = ring.stream.load(std::memory_order_relaxed);
     const SampleData* sample = ring.sample.load(std::memory_order_relaxed);
     if (stream == 0 || sample == nullptr)
         return;
-    const int64_t past = std::max<int64_t>(0, frame - sample->heldFrames);
-    ring.consumed.store(Pack(stream, past), std::memory_order_release);
+    ring.consumed.store(PackStream(stream, index), std::memory_order_release);
     const int64_t written = StreamWritten(ring, stream);
-    const int64_t rest = sample->frames - sample->heldFrames;
-    // A fill once a quarter of the ring is free, until the sample's end is in.
-    if (written < rest && written - past < static_cast<int64_t>(StreamRing::kFrames) * 3 / 4)
+    // A fill once a quarter of the ring is free, until the stream's end is in.
+    if (written < LayoutOf(ring, *sample).Length() &&
+        written - index < static_cast<int64_t>(StreamRing::kFrames) * 3 / 4)
         Streamer::Instance().Queue(ring);
+}
+
+uint32_t EndStreamLoop(StreamRing& ring, uint32_t stream, int64_t lap)
+{
+    const SampleData* sample = ring.sample.load(std::memory_order_relaxed);
+    if (sample == nullptr || ring.stream.load(std::memory_order_relaxed) != stream)
+        return stream;
+    StreamLayout layout = LayoutOf(ring, *sample);
+    // What the ring holds up to the lap's end stays; later laps are read again as the sample's tail.
+    const int64_t kept = layout.Index(lap, layout.LapEnd(lap));
+    Streamer& streamer = Streamer::Instance();
+    const uint32_t next = streamer.NextStream();
+    ring.tailLap.store(lap, std::memory_order_release);
+    ring.consumed.store(PackStream(next, StreamFramesOf(ring.consumed.load(std::memory_order_relaxed))),
+                        std::memory_order_release);
+    ring.stream.store(next, std::memory_order_release);
+    // A fill that ends meanwhile under the old id fails to publish, or is cut back here.
+    uint64_t written = ring.written.load(std::memory_order_acquire);
+    while (!ring.written.compare_exchange_weak(written, PackStream(next, std::min(StreamFramesOf(written), kept)),
+                                               std::memory_order_acq_rel, std::memory_order_acquire))
+    {
+    }
+    streamer.Queue(ring);
+    return next;
+}
+
+bool WaitForStream(StreamRing& ring, uint32_t stream, int64_t from, int64_t index)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    ring.consumed.store(PackStream(stream, from), std::memory_order_release);
+    while (StreamWritten(ring, stream) <= index)
+    {
+        if (ring.failedStream.load(std::memory_order_acquire) == stream ||
+            ring.stream.load(std::memory_order_relaxed) != stream || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        Streamer::Instance().Queue(ring);
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
 }
 
 void SetStreamReadDelay(std::chrono::microseconds delay)

@@ -9,6 +9,7 @@
 
 #include <sfzplayer/SfzPlayer.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -60,14 +61,30 @@ struct SampleData
     bool Whole() const { return heldFrames >= frames; }
 };
 
+/** A region's frame bounds in a sample, -1 standing for the sample's last
+    frame until fitted. */
+struct FrameBounds
+{
+    int64_t offset = 0;
+    int64_t end = -1;
+    int64_t loopStart = 0;
+    int64_t loopEnd = -1;
+
+    /** Fits the bounds to a sample of `frames` frames; false when the loop
+        has no length (and cannot repeat). */
+    bool Fit(int64_t frames);
+};
+
 /** What a loader asks of a sample. */
 struct SampleRequest
 {
     std::string realPath;
     /** The largest region offset into it: the head reaches past it. */
     int64_t largestOffset = 0;
-    /** Held whole (a region loops over it). */
-    bool whole = false;
+    /** The loops of the regions that loop over it: a loop of at most
+        WholeLoopSeconds holds the sample whole; the head reaches past the
+        end of a longer one that would stream less than a ring of it. */
+    std::vector<FrameBounds> loops;
 };
 
 /** The sample of `request`, shared with every other user of the same file,
@@ -78,6 +95,72 @@ std::shared_ptr<const SampleData> AcquireSample(const SampleRequest& request, st
 
 /** Frames of a streamed sample's head past the largest offset (SetPreloadFrames). */
 uint32_t PreloadFrames();
+/** The longest loop that holds its sample whole, in seconds (SetWholeLoopSeconds). */
+double WholeLoopSeconds();
+
+/** Stream ids take the high bits of a ring's packed counters, frames the rest. */
+constexpr int kStreamIdBits = 24;
+constexpr uint64_t kStreamFrameMask = (uint64_t{1} << (64 - kStreamIdBits)) - 1;
+
+/** A ring's stream id and frame count in one word. */
+inline uint64_t PackStream(uint32_t stream, int64_t frames)
+{
+    return (static_cast<uint64_t>(stream) << (64 - kStreamIdBits)) | (static_cast<uint64_t>(frames) & kStreamFrameMask);
+}
+inline uint32_t StreamIdOf(uint64_t packed)
+{
+    return static_cast<uint32_t>(packed >> (64 - kStreamIdBits));
+}
+inline int64_t StreamFramesOf(uint64_t packed)
+{
+    return static_cast<int64_t>(packed & kStreamFrameMask);
+}
+
+/** How a stream runs through its sample: from the head's end on, and when
+    its loop reaches past the head, round the loop lap after lap: lap 0 runs
+    from the head's end to the loop's end, each later lap from the loop's
+    start (or the head's end, where the loop starts in the head) to its end,
+    and lap `tailLap` (once a sustain loop is let go) on to the sample's end.
+    The stream's frames are numbered from 0 in that order. */
+struct StreamLayout
+{
+    static constexpr int64_t kLoopsOn = INT64_MAX;
+
+    int64_t head = 0;
+    int64_t frames = 0;
+    int64_t loopStart = 0;
+    /** Below the head: nothing of the loop streams, the stream runs straight on. */
+    int64_t loopEnd = -1;
+    int64_t tailLap = kLoopsOn;
+
+    bool Loops() const { return loopEnd >= head; }
+    /** The first frame of the sample that lap `lap` streams. */
+    int64_t LapStart(int64_t lap) const { return lap == 0 || !Loops() ? head : std::max(loopStart, head); }
+    /** One past the last frame of the sample that lap `lap` streams. */
+    int64_t LapEnd(int64_t lap) const { return Loops() && lap < tailLap ? loopEnd + 1 : frames; }
+    /** The stream's number of the first frame lap `lap` streams. */
+    int64_t LapBase(int64_t lap) const
+    {
+        return lap == 0 || !Loops() ? 0 : (loopEnd + 1 - head) + (lap - 1) * (loopEnd + 1 - LapStart(1));
+    }
+    /** The stream's number of `frame` of the sample, played in lap `lap`. */
+    int64_t Index(int64_t lap, int64_t frame) const { return LapBase(lap) + frame - LapStart(lap); }
+    /** The lap that the stream's frame `index` lies in. */
+    int64_t LapAt(int64_t index) const
+    {
+        const int64_t first = loopEnd + 1 - head;
+        if (!Loops() || index < first || tailLap == 0)
+            return 0;
+        return std::min(tailLap, 1 + (index - first) / (loopEnd + 1 - LapStart(1)));
+    }
+    /** The stream's frames in all (kLoopsOn while it loops on). */
+    int64_t Length() const
+    {
+        if (!Loops())
+            return frames - head;
+        return tailLap == kLoopsOn ? kLoopsOn : Index(tailLap, frames);
+    }
+};
 
 /** A ring that a voice layer plays a streamed sample's rest from. */
 struct StreamRing
@@ -85,7 +168,7 @@ struct StreamRing
     /** Frames a ring holds. */
     static constexpr uint32_t kFrames = 32768;
 
-    /** Its two channels, kFrames floats each. */
+    /** Its two channels, kFrames floats each (a mono sample streams into the left one only). */
     float* left = nullptr;
     float* right = nullptr;
     /** Taken by a layer (audio side). */
@@ -93,9 +176,13 @@ struct StreamRing
     /** The stream's number, unique in the process; 0 when idle. */
     std::atomic<uint32_t> stream{0};
     std::atomic<const SampleData*> sample{nullptr};
-    /** (stream << 32) | frames past the head written so far. */
+    /** The stream's loop (StreamLayout), set before the stream starts. */
+    std::atomic<int64_t> loopStart{0};
+    std::atomic<int64_t> loopEnd{-1};
+    std::atomic<int64_t> tailLap{StreamLayout::kLoopsOn};
+    /** PackStream(stream, the stream's frames written so far). */
     std::atomic<uint64_t> written{0};
-    /** (stream << 32) | the first frame past the head the voice still reads. */
+    /** PackStream(stream, the first of the stream's frames the voice still reads). */
     std::atomic<uint64_t> consumed{0};
     /** A fill is queued. */
     std::atomic<bool> queued{false};
@@ -133,24 +220,35 @@ void UnregisterStreamClient(StreamClient& client);
 void WithoutFills(const std::function<void()>& free);
 
 /** Audio side: a free ring of the client, set to stream `sample` from its
-    head's end, its first fill queued; null when every ring is taken. */
-StreamRing* StartStream(StreamClient& client, const SampleData& sample);
+    head's end (round the loop [loopStart, loopEnd] when loopEnd is not
+    below the head), its first fill queued; null when every ring is taken. */
+StreamRing* StartStream(StreamClient& client, const SampleData& sample, int64_t loopStart, int64_t loopEnd);
 /** Audio side: gives the ring back. */
 void EndStream(StreamRing& ring);
-/** Audio side: the voice reads no frame below `frame` (of the whole sample)
+/** The layout of the ring's current stream. */
+StreamLayout LayoutOf(const StreamRing& ring, const SampleData& sample);
+/** Audio side: the voice reads none of the stream's frames below `index`
     any more; queues a fill when the ring has room for one. */
-void ConsumeStream(StreamRing& ring, int64_t frame);
+void ConsumeStream(StreamRing& ring, int64_t index);
+/** Audio side: the stream stops looping after lap `lap` and runs on to the
+    sample's end; what was read of later laps is dropped. Answers the
+    stream's new id (the ring's frames up to the lap's end stay). */
+uint32_t EndStreamLoop(StreamRing& ring, uint32_t stream, int64_t lap);
+/** Audio side, offline only: waits until the stream's frame `index` is in
+    (true), the stream failed or 5 s passed (false); the voice reads no frame
+    below `from` any more. */
+bool WaitForStream(StreamRing& ring, uint32_t stream, int64_t from, int64_t index);
 
 /** Test hooks: every read of the streamer waits `delay` first; while
     stalled, the streamer reads nothing. */
 void SetStreamReadDelay(std::chrono::microseconds delay);
 void SetStreamStalled(bool stalled);
 
-/** Audio side: frames past the head written for `stream` (0 once the ring serves another). */
+/** Audio side: the stream's frames written for `stream` (0 once the ring serves another). */
 inline int64_t StreamWritten(const StreamRing& ring, uint32_t stream)
 {
     const uint64_t written = ring.written.load(std::memory_order_acquire);
-    return static_cast<uint32_t>(written >> 32) == stream ? static_cast<int64_t>(written & 0xffffffffu) : 0;
+    return StreamIdOf(written) == stream ? StreamFramesOf(written) : 0;
 }
 
 /** Calls the thread hook of SetThreadHook (0 start, 1 end) on the calling thread. */

@@ -280,19 +280,27 @@ bool ApplyOpcode(Region& region, const PlacedOpcode& op, std::string& samplePath
     return true; // an opcode this engine does not play is left alone
 }
 
+bool Loops(const Region& region)
+{
+    return region.loopMode == LoopMode::Continuous || region.loopMode == LoopMode::Sustain;
+}
+
+FrameBounds BoundsOf(const Region& region)
+{
+    return {region.offset, region.end, region.loopStart, region.loopEnd};
+}
+
 /** Fits a region's frame bounds to its sample. */
 void FitToSample(Region& region)
 {
-    const int64_t last = region.sample->frames - 1;
-    if (region.end < 0 || region.end > last)
-        region.end = last;
-    region.offset = std::min(region.offset, region.end);
-    if (region.loopEnd < 0 || region.loopEnd > region.end)
-        region.loopEnd = region.end;
-    region.loopStart = std::min(region.loopStart, region.loopEnd);
+    FrameBounds bounds = BoundsOf(region);
+    const bool repeats = bounds.Fit(region.sample->frames);
+    region.offset = bounds.offset;
+    region.end = bounds.end;
+    region.loopStart = bounds.loopStart;
+    region.loopEnd = bounds.loopEnd;
     // A loop of no length cannot repeat.
-    if (region.loopEnd <= region.loopStart &&
-        (region.loopMode == LoopMode::Continuous || region.loopMode == LoopMode::Sustain))
+    if (!repeats && Loops(region))
         region.loopMode = LoopMode::NoLoop;
 }
 
@@ -353,7 +361,7 @@ std::unique_ptr<Instrument> LoadInstrument(const std::string& path, const LoadLo
 
     // Every region with its sample file first: a sample's head must reach past
     // the largest offset of its regions, and a sample that a region loops over
-    // is held whole.
+    // is held whole when the loop is short.
     struct PendingRegion
     {
         Region region;
@@ -398,8 +406,8 @@ std::unique_ptr<Instrument> LoadInstrument(const std::string& path, const LoadLo
         SampleRequest& request = requests[*sampleReal];
         request.realPath = *sampleReal;
         request.largestOffset = std::max(request.largestOffset, entry.region.offset);
-        request.whole = request.whole || entry.region.loopMode == LoopMode::Continuous ||
-                        entry.region.loopMode == LoopMode::Sustain;
+        if (Loops(entry.region))
+            request.loops.push_back(BoundsOf(entry.region));
         pending.push_back(std::move(entry));
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The description of a loaded SFZ instrument: its regions with the opcodes we
-// play, its samples (heads, or whole when looped) and its controller labels. Built by
+// play, its samples (heads, or whole when a region loops over a short stretch) and its controller labels. Built by
 // LoadInstrument on the loader thread, read-only afterwards (apart from the
 // round-robin counters, which only the audio side touches).
 

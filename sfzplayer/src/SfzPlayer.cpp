@@ -185,9 +185,14 @@ struct LayerVoice
     float gainLeft = 1.0f;
     float gainRight = 1.0f;
     bool released = false;
-    /** The ring the rest of a streamed sample comes from, and its stream. */
+    /** The ring the rest of a streamed sample comes from, its stream, how
+        that runs through the sample and the loop's lap the layer plays. */
     StreamRing* ring = nullptr;
     uint32_t stream = 0;
+    StreamLayout layout;
+    int64_t lap = 0;
+    /** Offline: a wait for the stream timed out, the layer waits no more. */
+    bool waitedInVain = false;
     /** The region's envelope with the controllers' shares added at the note's start. */
     Envelope shape;
     EnvelopeState envelope;
@@ -266,6 +271,8 @@ struct Player
     TransportRecord transport;
     uint64_t clock = 0;
     StreamClient stream;
+    /** Rendering offline: streamed voices wait for their frames. */
+    std::atomic<bool> offline{false};
 
     VoiceSlot* Slot(int voiceId) const
     {
@@ -427,9 +434,9 @@ struct FrameRun
     int64_t limit;
 };
 
-/** The run that holds frame `index` (in the head or the ring); false when
-    the ring has not got it yet. */
-bool FindRun(const LayerVoice& layer, int64_t index, FrameRun& run)
+/** The run that holds frame `index` played in lap `lap` (in the head or the
+    ring); false when the ring has not got it yet. */
+bool FindRun(const LayerVoice& layer, int64_t index, int64_t lap, FrameRun& run)
 {
     const SampleData& sample = *layer.region->sample;
     if (index < sample.heldFrames)
@@ -438,38 +445,62 @@ bool FindRun(const LayerVoice& layer, int64_t index, FrameRun& run)
                sample.heldFrames};
         return true;
     }
-    if (layer.ring == nullptr)
+    const StreamLayout& layout = layer.layout;
+    if (layer.ring == nullptr || index >= layout.LapEnd(lap))
         return false;
-    const int64_t past = index - sample.heldFrames;
+    const int64_t at = layout.Index(lap, index);
     const int64_t written = StreamWritten(*layer.ring, layer.stream);
-    if (past >= written)
+    if (at >= written)
         return false;
-    const int64_t lap = past - past % StreamRing::kFrames;
-    run = {layer.ring->left, layer.ring->right, sample.heldFrames + lap,
-           sample.heldFrames + std::min<int64_t>(written, lap + StreamRing::kFrames)};
+    // Frames from `index` on lie side by side in the ring up to its end, the
+    // last frame written and the lap's end.
+    const int64_t slot = at % StreamRing::kFrames;
+    run = {layer.ring->left, sample.right.empty() ? layer.ring->left : layer.ring->right, index - slot,
+           std::min({index + written - at, index - slot + StreamRing::kFrames, layout.LapEnd(lap)})};
     return true;
 }
 
-bool FetchFrame(const LayerVoice& layer, int64_t index, float& left, float& right)
+bool FetchFrame(const LayerVoice& layer, int64_t index, int64_t lap, float& left, float& right)
 {
     FrameRun run{};
-    if (!FindRun(layer, index, run))
+    if (!FindRun(layer, index, lap, run))
         return false;
     left = run.left[index - run.base];
     right = run.right[index - run.base];
     return true;
 }
 
-/** RenderFrames for a streamed sample (which never loops): frame by frame
-    across the head and the ring, silence for frames not read yet (`missing`
-    is set then). The frames that are there come out as from a whole sample. */
+/** The stream's number of the first frame a streamed layer at `index` still reads. */
+int64_t StreamPosition(const LayerVoice& layer, int64_t index)
+{
+    return layer.layout.Index(layer.lap, std::max(index, layer.layout.LapStart(layer.lap)));
+}
+
+/** RenderFrames for a streamed sample: frame by frame across the head and
+    the ring, lap by lap round a loop, silence for frames not read yet
+    (`missing` is set then) unless `wait` (offline) waits for them. The
+    frames that are there come out as from a whole sample. */
 template <bool Held>
-bool RenderStreamedFrames(LayerVoice& layer, double increment, float* left, float* right, uint32_t frames,
+bool RenderStreamedFrames(LayerVoice& layer, double increment, float* left, float* right, uint32_t frames, bool wait,
                           bool& missing)
 {
     const Region& region = *layer.region;
+    const bool looping =
+        region.loopMode == LoopMode::Continuous || (region.loopMode == LoopMode::Sustain && !layer.released);
+    const double loopLength = static_cast<double>(region.loopEnd - region.loopStart + 1);
+    const double loopEnd = static_cast<double>(region.loopEnd) + 1.0;
     const float heldLevel = layer.envelope.level;
     double position = layer.position;
+    // Moves the position on by a frame, round the loop into its next lap.
+    const auto step = [&] {
+        position += increment;
+        if (looping)
+            while (position >= loopEnd)
+            {
+                position -= loopLength;
+                ++layer.lap;
+            }
+    };
     uint32_t i = 0;
     while (i < frames)
     {
@@ -479,16 +510,18 @@ bool RenderStreamedFrames(LayerVoice& layer, double increment, float* left, floa
             layer.position = position;
             return layer.active = false;
         }
+        const bool wraps = looping && index >= region.loopEnd;
         FrameRun run{};
-        if (FindRun(layer, index, run) && (index + 1 < run.limit || index == region.end))
+        if (!wraps && FindRun(layer, index, layer.lap, run) && (index + 1 < run.limit || index == region.end))
         {
             // Both neighbours of every frame of this stretch lie in the run.
-            for (; i < frames; ++i)
+            const int64_t lap = layer.lap;
+            while (i < frames && layer.lap == lap)
             {
                 index = static_cast<int64_t>(position);
                 const bool hasNext = index + 1 <= region.end;
                 if (index > region.end || (!Held && layer.envelope.stage == EnvelopeState::Done) ||
-                    index >= run.limit || (hasNext && index + 1 >= run.limit))
+                    index >= run.limit || (hasNext && index + 1 >= run.limit) || (looping && index >= region.loopEnd))
                     break;
                 const float frac = static_cast<float>(position - static_cast<double>(index));
                 const float l0 = run.left[index - run.base];
@@ -498,14 +531,30 @@ bool RenderStreamedFrames(LayerVoice& layer, double increment, float* left, floa
                 const float level = Held ? heldLevel : layer.envelope.Next();
                 left[i] += (l0 + frac * (l1 - l0)) * level * layer.gainLeft;
                 right[i] += (r0 + frac * (r1 - r0)) * level * layer.gainRight;
-                position += increment;
+                step();
+                ++i;
             }
             continue;
         }
-        // A frame whose neighbours lie in two runs, or one not read yet.
+        // A frame whose neighbours lie in two runs (or laps), or one not read yet.
+        const int64_t nextIndex = wraps ? region.loopStart : index + 1;
+        const int64_t nextLap = wraps ? layer.lap + 1 : layer.lap;
+        const bool hasNext = nextIndex <= region.end;
         float l0 = 0.0f, r0 = 0.0f, l1 = 0.0f, r1 = 0.0f;
-        const bool hasNext = index + 1 <= region.end;
-        const bool present = FetchFrame(layer, index, l0, r0) && (!hasNext || FetchFrame(layer, index + 1, l1, r1));
+        const auto fetch = [&] {
+            return FetchFrame(layer, index, layer.lap, l0, r0) &&
+                   (!hasNext || FetchFrame(layer, nextIndex, nextLap, l1, r1));
+        };
+        bool present = fetch();
+        if (!present && wait && layer.ring != nullptr && !layer.waitedInVain)
+        {
+            const StreamLayout& layout = layer.layout;
+            int64_t needed = index >= layout.head ? layout.Index(layer.lap, index) : 0;
+            if (hasNext && nextIndex >= layout.head)
+                needed = std::max(needed, layout.Index(nextLap, nextIndex));
+            layer.waitedInVain = !WaitForStream(*layer.ring, layer.stream, StreamPosition(layer, index), needed);
+            present = fetch();
+        }
         const float level = Held ? heldLevel : layer.envelope.Next();
         if (present)
         {
@@ -515,15 +564,17 @@ bool RenderStreamedFrames(LayerVoice& layer, double increment, float* left, floa
         }
         else
             missing = true;
-        position += increment;
+        step();
         ++i;
     }
     layer.position = position;
     return layer.active;
 }
 
-/** Adds `frames` frames of one layer into the buffers; false once it has ended. */
-bool RenderLayer(LayerVoice& layer, float pitchCents, float* left, float* right, uint32_t frames, StreamClient& stream)
+/** Adds `frames` frames of one layer into the buffers; false once it has
+    ended. `wait`: offline, a streamed layer waits for frames not read yet. */
+bool RenderLayer(LayerVoice& layer, float pitchCents, float* left, float* right, uint32_t frames, StreamClient& stream,
+                 bool wait)
 {
     const SampleData& sample = *layer.region->sample;
     const double increment = layer.rateRatio * std::exp2((layer.baseCents + pitchCents) / 1200.0);
@@ -542,15 +593,22 @@ bool RenderLayer(LayerVoice& layer, float pitchCents, float* left, float* right,
         EndLayer(layer);
         return false;
     }
+    // A sustain loop let go: the stream runs on from the lap played now to the sample's end.
+    if (layer.ring != nullptr && layer.released && layer.region->loopMode == LoopMode::Sustain &&
+        layer.layout.tailLap == StreamLayout::kLoopsOn)
+    {
+        layer.stream = EndStreamLoop(*layer.ring, layer.stream, layer.lap);
+        layer.layout.tailLap = layer.lap;
+    }
     bool missing = false;
-    const bool sounding = held ? RenderStreamedFrames<true>(layer, increment, left, right, frames, missing)
-                               : RenderStreamedFrames<false>(layer, increment, left, right, frames, missing);
+    const bool sounding = held ? RenderStreamedFrames<true>(layer, increment, left, right, frames, wait, missing)
+                               : RenderStreamedFrames<false>(layer, increment, left, right, frames, wait, missing);
     if (missing)
         stream.underruns.fetch_add(1, std::memory_order_relaxed);
     if (!sounding)
         EndLayer(layer);
     else if (layer.ring != nullptr)
-        ConsumeStream(*layer.ring, static_cast<int64_t>(layer.position));
+        ConsumeStream(*layer.ring, StreamPosition(layer, static_cast<int64_t>(layer.position)));
     return sounding;
 }
 } // namespace
@@ -565,6 +623,12 @@ void CallThreadHook(int event)
 {
     if (ThreadHook hook = gThreadHook.load())
         hook(event, gThreadHookContext.load());
+}
+
+void SetOfflineRendering(Player* player, bool offline)
+{
+    if (player != nullptr)
+        player->offline.store(offline, std::memory_order_relaxed);
 }
 
 uint64_t UnderrunCount(const Player* player)
@@ -728,10 +792,18 @@ void StartVoice(Player* player, int voiceId, int note, int velocity)
         layer.envelope.Start(layer.shape, player->sampleRate);
         layer.ring = nullptr;
         layer.stream = 0;
+        layer.lap = 0;
+        layer.waitedInVain = false;
         const SampleData& sample = *region.sample;
         if (!sample.Whole() && region.end >= sample.heldFrames)
         {
-            layer.ring = StartStream(player->stream, sample);
+            const bool loops = region.loopMode == LoopMode::Continuous || region.loopMode == LoopMode::Sustain;
+            layer.layout = StreamLayout{};
+            layer.layout.head = sample.heldFrames;
+            layer.layout.frames = sample.frames;
+            layer.layout.loopStart = region.loopStart;
+            layer.layout.loopEnd = loops ? region.loopEnd : -1;
+            layer.ring = StartStream(player->stream, sample, layer.layout.loopStart, layer.layout.loopEnd);
             if (layer.ring != nullptr)
                 layer.stream = layer.ring->stream.load(std::memory_order_relaxed);
         }
@@ -799,7 +871,9 @@ bool RenderVoice(Player* player, int voiceId, float* left, float* right, uint32_
     bool sounding = false;
     for (int i = 0; i < slot->layerCount; ++i)
         if (slot->layers[i].active)
-            sounding = RenderLayer(slot->layers[i], cents, left, right, frames, player->stream) || sounding;
+            sounding = RenderLayer(slot->layers[i], cents, left, right, frames, player->stream,
+                                   player->offline.load(std::memory_order_relaxed)) ||
+                       sounding;
     if (!sounding)
         SilenceSlot(*slot);
     return sounding;

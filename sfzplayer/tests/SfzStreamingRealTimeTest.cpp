@@ -1,6 +1,7 @@
 // The audio side of streamed voices keeps the real-time rule: starting,
-// playing (across heads and rings, beside a looping voice held whole),
-// stopping and killing voices allocates nothing, waits for no lock and calls
+// playing (across heads and rings, beside a looping voice held whole and a
+// long sustain loop streamed, then let go), stopping and killing voices
+// allocates nothing, waits for no lock and calls
 // no file function on the rendering thread, while the streaming thread reads.
 
 #include "../../wrapperlib/tests/RealTimeCallCounter.h"
@@ -26,20 +27,24 @@ TEST(SfzStreamingRealTime, StreamedVoicesStartLoopAndStopWithoutForbiddenCalls)
     const std::string folder = testsupport::FreshScratchFolder("SfzStreamingRealTime");
     SetSampleFolders({folder});
     ASSERT_TRUE(playertest::WriteLibrary(folder, 8, 1.5));
-    // Key 60 loops a short stretch of the first file (held whole).
+    // Key 60 loops a short stretch of the first file (held whole), key 61
+    // a long one of the second (streamed).
     std::ofstream(folder + "/Library.sfz", std::ios::app)
-        << "<region> sample=n0.wav key=60 loop_mode=loop_continuous loop_start=100 loop_end=4000\n";
+        << "<region> sample=n0.wav key=60 loop_mode=loop_continuous loop_start=100 loop_end=4000\n"
+        << "<region> sample=n1.wav key=61 loop_mode=loop_sustain loop_start=20000 loop_end=60000\n";
     Player* player = Create(16, 4096, 32);
     SetDSPSettings(player, 256, 0, 48000.0);
     SetStreaming(true);
+    SetWholeLoopSeconds(0.5);
     const bool loaded = Load(player, (folder + "/Library.sfz").c_str());
+    SetWholeLoopSeconds(0);
     SetStreaming(false);
     ASSERT_TRUE(loaded);
 
     float left[256], right[256];
     long allocations = 0, locks = 0, files = 0;
     const char* first = "none";
-    bool looped = false;
+    bool looped = false, streamedLooped = false;
     {
         testsupport::RealTimeWatch watch;
         auto next = std::chrono::steady_clock::now();
@@ -48,7 +53,10 @@ TEST(SfzStreamingRealTime, StreamedVoicesStartLoopAndStopWithoutForbiddenCalls)
             // Voices come and go: a note every 20 blocks on one of the keys,
             // stopped 200 blocks later; the looping voice throughout.
             if (block == 0)
-                StartVoice(player, 15, 60, 100);
+                StartVoice(player, 15, 60, 100), StartVoice(player, 14, 61, 100);
+            // Past the file's 1.5 s the streamed loop still sounds; then it is let go.
+            if (block == 400)
+                streamedLooped = !IsVoiceFinished(player, 14), StopVoice(player, 14);
             if (block % 20 == 0)
                 StartVoice(player, (block / 20) % 10, 36 + (block / 20) % 8, 100);
             if (block % 20 == 10 && block >= 200)
@@ -67,6 +75,8 @@ TEST(SfzStreamingRealTime, StreamedVoicesStartLoopAndStopWithoutForbiddenCalls)
         first = testsupport::RealTimeWatch::FirstCall();
     }
     EXPECT_TRUE(looped);
+    EXPECT_TRUE(streamedLooped);
+    EXPECT_TRUE(IsVoiceFinished(player, 14));
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(locks, 0) << first;
     EXPECT_EQ(files, 0) << first;

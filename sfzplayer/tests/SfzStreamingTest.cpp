@@ -15,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -89,6 +90,7 @@ protected:
         SetStreamStalledForTests(false);
         SetStreamReadDelayForTests(0);
         SetPreloadFrames(0);
+        SetWholeLoopSeconds(0);
         for (Player* player : players)
             Destroy(player);
     }
@@ -137,6 +139,39 @@ protected:
         }
     }
 
+    /** Where the reader keeps ahead, every voice as from whole samples with no
+        underrun counted; anyway every sample as from them or silent. */
+    static void ExpectAsWhole(const Player* streamed, const Renders& got, const Renders& expected)
+    {
+        if (kKeepsAhead)
+        {
+            EXPECT_EQ(UnderrunCount(streamed), 0u);
+            for (size_t v = 0; v < got.size(); ++v)
+                EXPECT_EQ(got[v], expected[v]) << "voice " << v;
+        }
+        for (size_t v = 0; v < got.size(); ++v)
+        {
+            size_t other = 0;
+            SilencedWhereNotExpected(got[v], expected[v], other);
+            EXPECT_EQ(other, 0u) << "voice " << v << ": samples neither as from the whole sample nor silent";
+        }
+    }
+
+    /** Releases the voices of both players, renders `blocks` more blocks
+        (the streamed ones in real time), compares (ExpectAsWhole) and sees
+        every streamed voice ended. */
+    static void ReleaseAndCompare(Player* whole, Player* streamed, int blocks, Renders& expected, Renders& got)
+    {
+        const int voices = static_cast<int>(got.size());
+        for (int v = 0; v < voices; ++v)
+            StopVoice(streamed, v), StopVoice(whole, v);
+        RenderBlocks(whole, voices, blocks, false, expected);
+        RenderBlocks(streamed, voices, blocks, true, got);
+        ExpectAsWhole(streamed, got, expected);
+        for (int v = 0; v < voices; ++v)
+            EXPECT_TRUE(IsVoiceFinished(streamed, v)) << "voice " << v;
+    }
+
     std::string folder;
     Messages messages;
     std::vector<Player*> players;
@@ -158,28 +193,69 @@ TEST_F(SfzStreamingTest, SlowedReaderPlaysAsWholeSamples)
     SetStreamReadDelayForTests(2000);
     StartAll(streamed, kVoices);
     RenderBlocks(streamed, kVoices, blocks, true, got);
-    // Released, the voices end as the whole ones do.
-    for (int v = 0; v < kVoices; ++v)
-        StopVoice(streamed, v), StopVoice(whole, v);
-    RenderBlocks(whole, kVoices, 20, false, expected);
-    RenderBlocks(streamed, kVoices, 20, true, got);
-    if (kKeepsAhead)
+    ReleaseAndCompare(whole, streamed, 20, expected, got);
+}
+
+// Rendered offline much faster than the slowed reader reads, streamed voices
+// wait for their frames: sample for sample as from whole samples, no underrun.
+TEST_F(SfzStreamingTest, OfflineRenderWaitsForTheReader)
+{
+    constexpr int kOfflineVoices = 8;
+    ASSERT_TRUE(playertest::WriteLibrary(folder, kOfflineVoices, 2.0, "ampeg_release=0.05"));
+    Player* whole = Loaded(kPreloadWhole);
+    Player* streamed = Loaded(0);
+    SetOfflineRendering(streamed, true);
+    SetStreamReadDelayForTests(3000);
+    const int blocks = static_cast<int>(1.8 * kRate / kBlock);
+    Renders expected, got;
+    StartAll(whole, kOfflineVoices);
+    StartAll(streamed, kOfflineVoices);
+    RenderBlocks(whole, kOfflineVoices, blocks, false, expected);
+    RenderBlocks(streamed, kOfflineVoices, blocks, false, got);
+    EXPECT_EQ(UnderrunCount(streamed), 0u);
+    for (int v = 0; v < kOfflineVoices; ++v)
+        EXPECT_EQ(got[static_cast<size_t>(v)], expected[static_cast<size_t>(v)]) << "voice " << v;
+}
+
+// Loops longer than the bound stream, the ring wrapping at the loop's
+// points: past the head, from inside the head, a sustain loop let go (its
+// tail read after the lap it was in), and one whose streamed stretch would be
+// shorter than a ring (held in the head) all play as from whole samples.
+TEST_F(SfzStreamingTest, LongLoopsStreamAsHeldWhole)
+{
+    struct Loop
     {
-        EXPECT_EQ(UnderrunCount(streamed), 0u);
-        for (int v = 0; v < kVoices; ++v)
-        {
-            SCOPED_TRACE("voice " + std::to_string(v));
-            ASSERT_EQ(got[static_cast<size_t>(v)], expected[static_cast<size_t>(v)]);
-        }
-    }
-    for (int v = 0; v < kVoices; ++v)
+        const char* opcodes;
+    };
+    const Loop loops[] = {
+        {"loop_mode=loop_continuous loop_start=20000 loop_end=60000"},
+        {"loop_mode=loop_continuous loop_start=100 loop_end=50000"},
+        {"loop_mode=loop_sustain loop_start=30000 loop_end=65000 ampeg_release=0.2"},
+        {"loop_mode=loop_continuous loop_start=100 loop_end=30000"},
+    };
+    constexpr int kLoopVoices = 8;
+    ASSERT_TRUE(playertest::WriteLibrary(folder, kLoopVoices, 1.5));
     {
-        size_t other = 0;
-        SilencedWhereNotExpected(got[static_cast<size_t>(v)], expected[static_cast<size_t>(v)], other);
-        EXPECT_EQ(other, 0u) << "voice " << v << ": samples neither as from the whole sample nor silent";
+        std::ofstream sfz(folder + "/Library.sfz");
+        for (int v = 0; v < kLoopVoices; ++v)
+            sfz << "<region> sample=n" << v << ".wav key=" << 36 + v << " amp_veltrack=0 "
+                << loops[static_cast<size_t>(v) % std::size(loops)].opcodes << "\n";
     }
-    for (int v = 0; v < kVoices; ++v)
-        EXPECT_TRUE(IsVoiceFinished(streamed, v));
+    // Loops of 0.6 s and more stream.
+    SetWholeLoopSeconds(0.5);
+    Player* whole = Loaded(kPreloadWhole, kLoopVoices);
+    Player* streamed = Loaded(0, kLoopVoices);
+    SetStreamReadDelayForTests(2000);
+    Renders expected, got;
+    const int blocks = static_cast<int>(2.6 * kRate / kBlock);
+    StartAll(whole, kLoopVoices);
+    StartAll(streamed, kLoopVoices);
+    RenderBlocks(whole, kLoopVoices, blocks, false, expected);
+    RenderBlocks(streamed, kLoopVoices, blocks, true, got);
+    // Past the samples' length: every voice loops.
+    for (int v = 0; v < kLoopVoices; ++v)
+        EXPECT_FALSE(IsVoiceFinished(whole, v) || IsVoiceFinished(streamed, v)) << "voice " << v;
+    ReleaseAndCompare(whole, streamed, 60, expected, got);
 }
 
 // With the reader stalled for longer than a ring lasts, each frame comes out

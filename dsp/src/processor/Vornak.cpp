@@ -8,6 +8,8 @@
 #include "DspMath.h"
 #include "MTSClient.h"
 
+#include <sfzplayer/SfzPlayer.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -148,6 +150,10 @@ Vornak::Vornak()
     mGlideStart.fill(-1.0f);
     for (std::uint32_t part = 0; part < kPartCount; ++part)
         mPartInputs[part].assign(PartModulationInputCount(part), nullptr);
+    // The sample parts' instruments keep the heads of their samples in
+    // memory and stream the rest: played in real time or, offline, waiting
+    // for their streams (MultiSampleEngine::AudioPass).
+    SfzPlayer::SetStreaming(true);
     for (WavetableSlot& wavetable : mWavetables)
     {
         wavetable.requestedPath.reserve(kMaxPathSize);

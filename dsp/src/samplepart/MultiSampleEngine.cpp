@@ -99,6 +99,7 @@ bool MultiSampleEngine::ControlPass(const dsp::ProcessContext&)
 
 bool MultiSampleEngine::AudioPass(const dsp::ProcessContext& context)
 {
+    SetOfflineRendering(context.offline != 0);
     SfzPlayer::Player* player = nullptr;
     if (mFullPool.State(0) == LoadState::Loaded)
         player = mFullPool.mPlayers[0];

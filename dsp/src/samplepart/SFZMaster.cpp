@@ -266,6 +266,16 @@ bool SFZMaster::IsBusy() const
     return false;
 }
 
+void SFZMaster::SetOfflineRendering(bool offline)
+{
+    if (offline == mOffline)
+        return;
+    mOffline = offline;
+    for (SFZPlayerPool* pool : {&mFullPool, &mLightPool})
+        for (SfzPlayer::Player* player : pool->mPlayers)
+            SfzPlayer::SetOfflineRendering(player, offline);
+}
+
 void SFZMaster::LoaderPoll()
 {
     LoadPool(mLightPool, true);

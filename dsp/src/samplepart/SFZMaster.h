@@ -117,6 +117,9 @@ public:
     void StartPendingLoads();
     /** True while the instruments to play are still loading. */
     bool IsBusy() const;
+    /** Whether the host renders offline: the players' streamed voices then
+        wait for their frames instead of running dry (audio thread, each block). */
+    void SetOfflineRendering(bool offline);
 
     /** The entry of a voice, or null (audio side). */
     const VoiceEntry* FindVoice(std::uint32_t voice) const;
@@ -175,6 +178,7 @@ private:
     std::vector<PathText> mLoadPaths;
     std::vector<PathText> mRequestedPaths;
     std::unique_ptr<std::atomic<std::uint8_t>[]> mPathGuards;
+    bool mOffline = false;
     /** Ends the loader thread; its wait between two polls ends at once. */
     WorkerStop mStopLoader;
     dsp::BackgroundTask mLoader;

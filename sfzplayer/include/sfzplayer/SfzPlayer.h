@@ -97,19 +97,35 @@ void SetMaxSampleBytes(uint64_t bytes);
  * times the file's rate, the highest pitch a voice reaches, 43 ms of a 48 kHz
  * sample: ample for the streaming thread's reads); 0 sets it back;
  * kPreloadWhole holds every sample whole. A sample that a region loops over is
- * held whole whatever the setting. Any thread; later loads use it.
+ * held whole when the loop is short (SetWholeLoopSeconds). Any thread; later
+ * loads use it.
  */
 void SetPreloadFrames(uint32_t frames);
 /** SetPreloadFrames: every sample held whole. */
 constexpr uint32_t kPreloadWhole = UINT32_MAX;
 
+/** The longest loop, in seconds of its sample, that holds the sample whole
+ * when a region loops over it: 4 until set; 0 sets it back. A longer loop
+ * streams, its voices' rings wrapping at the loop's points (a loop whose
+ * streamed part would be shorter than a ring lies in the head). Any thread;
+ * later loads use it.
+ */
+void SetWholeLoopSeconds(double seconds);
+
 /** Whether samples stream from disk past their heads (SetPreloadFrames) or
  * are held whole. A stream keeps to playback in real time: rendered much
- * faster (an offline render), voices run out of data and play silence where
- * it is missing, so it is off until set, for a caller that renders in real
- * time. Any thread; later loads use it.
+ * faster, voices run out of data and play silence where it is missing,
+ * unless the player renders offline (SetOfflineRendering). Off until set.
+ * Any thread; later loads use it.
  */
 void SetStreaming(bool on);
+
+/** Whether the player renders offline (a host's export, faster or slower
+ * than real time): a streamed voice then waits for frames not read yet, so
+ * that nothing runs dry; in real time it never waits. Off until set. Any
+ * thread; the next voice call uses it.
+ */
+void SetOfflineRendering(Player* player, bool offline);
 
 /** Blocks in which a streamed voice of the player ran out of sample data and
  * wrote silence for the frames not read yet (diagnostics; any thread). */
