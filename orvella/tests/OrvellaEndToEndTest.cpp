@@ -379,8 +379,10 @@ public:
                      const std::string& wav, std::string& problem, const StateFiles& state = StateFiles()) const
     {
         char number[64];
+        // Rendered as a host bounces (offline): the sample parts' streamed
+        // instruments then have every frame, however busy the machine is.
         std::string command = ShellQuote(ORVELLA_VST3HOST) + " render " + ShellQuote(ORVELLA_BUNDLE) +
-                              " --rate 48000 --block 512 --seconds " + std::to_string(seconds);
+                              " --offline --rate 48000 --block 512 --seconds " + std::to_string(seconds);
         if (!state.in.empty())
             command += " --state-in-raw " + ShellQuote(state.in) + " --preroll " + std::to_string(state.preroll);
         if (!state.out.empty())

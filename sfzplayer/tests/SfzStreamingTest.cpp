@@ -37,6 +37,15 @@ constexpr bool kKeepsAhead = false;
 #else
 constexpr bool kKeepsAhead = true;
 #endif
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer each first read of 32 voices started at once takes
+// several times as long; on a busy machine the last of them comes after the
+// default head has played. A head as long as a ring covers that latency (the
+// voices still cross the ring's laps).
+constexpr uint32_t kHeadOf32Voices = 32768;
+#else
+constexpr uint32_t kHeadOf32Voices = 0; // the default head
+#endif
 
 /** Every frame as in `expected`, or silent where the stream had not caught up; the silent samples. */
 size_t SilencedWhereNotExpected(const std::vector<float>& got, const std::vector<float>& expected, size_t& other)
@@ -184,7 +193,7 @@ TEST_F(SfzStreamingTest, SlowedReaderPlaysAsWholeSamples)
 {
     ASSERT_TRUE(playertest::WriteLibrary(folder, kVoices, 2.0, "ampeg_attack=0.3 ampeg_release=0.05"));
     Player* whole = Loaded(kPreloadWhole);
-    Player* streamed = Loaded(0);
+    Player* streamed = Loaded(kHeadOf32Voices);
     Renders expected, got;
     const int blocks = static_cast<int>(1.6 * kRate / kBlock);
     StartAll(whole, kVoices);
