@@ -5,11 +5,10 @@
 #include "Params/ParamIds.h"
 #include "Params/ParamListenerRegistry.h"
 #include "Params/ParameterDescriptors.h"
-#include "Undo/UndoSystem.h"
-#include "VST3/DadarGuiParamController.h"
-#include "VST3/IControllerFace.h"
 
 #include "sfzplayer/SampleFolders.h"
+
+#include "DeclarativeUI/IUndoSystem.h"
 
 #include "CLog.h"
 #include "stlutils.h"
@@ -49,8 +48,8 @@ std::string SamplesManager::UserSamplesFolder()
     return folder + (folder.back() == '/' ? "" : "/") + "Quilvane/Samples/";
 }
 
-SamplesManager::SamplesManager(IControllerFace& controller, std::int32_t slot)
-    : mController(controller), mSlot(slot), mSamplesFolder(UserSamplesFolder()),
+SamplesManager::SamplesManager(std::unique_ptr<IHost> host, std::int32_t slot)
+    : mHost(std::move(host)), mSlot(slot), mSamplesFolder(UserSamplesFolder()),
       mAlive(std::make_shared<SamplesManager*>(this))
 {
 }
@@ -77,8 +76,7 @@ void SamplesManager::Unbind()
 void SamplesManager::BindParameters()
 {
     Unbind();
-    const auto instrument =
-        static_cast<std::uint32_t>(mController.GetSlotInstrumentId(static_cast<std::uint32_t>(mSlot)));
+    const std::uint32_t instrument = mHost->GetSlotInstrument(mSlot);
     const ParameterDescriptors* set =
         instrument != 0 ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(instrument) : nullptr;
     if (set == nullptr)
@@ -90,7 +88,7 @@ void SamplesManager::BindParameters()
             continue;
         const std::uint32_t id =
             MakeInternalParamId(static_cast<std::uint32_t>(mSlot), static_cast<std::uint32_t>(index));
-        BaseParameter* parameter = mController.FindParameter(id);
+        BaseParameter* parameter = mHost->FindParameter(id);
         if (parameter == nullptr)
             continue;
         parameter->AddListener(this);
@@ -141,16 +139,12 @@ std::int32_t SamplesManager::SetSamplePath(const std::string& path, std::int32_t
     if (!apply)
         return kAccepted;
 
-    UndoSystem* undo = mController.GetUndoSystem();
+    JuceQuilvaneLib::IUndoSystem* undo = mHost->GetUndoSystem();
     const bool opened = undo != nullptr && !undo->IsTransactionOpen() && !undo->IsBusy();
     if (opened)
         undo->BeginTransaction("Load Sample : " + fs::path(path).filename().string(), true);
     mReported = false;
-    {
-        // Written as the editor writes it, so that the edit is in the history.
-        DadarGuiParamController editor(mController, static_cast<std::uint32_t>(id));
-        editor.SetData(path, true);
-    }
+    mHost->SetDataAsEditor(static_cast<std::uint32_t>(id), path);
     if (opened)
         undo->EndTransaction(false);
     if (GetParameterSamplePath(id) != path)
@@ -189,7 +183,7 @@ std::string SamplesManager::GetParameterSamplePath(std::int32_t id) const
 {
     if (Find(id) == nullptr)
         return {};
-    BaseParameter* parameter = mController.FindParameter(static_cast<std::uint32_t>(id));
+    BaseParameter* parameter = mHost->FindParameter(static_cast<std::uint32_t>(id));
     return parameter != nullptr ? PathOf(parameter->GetValue()) : std::string();
 }
 

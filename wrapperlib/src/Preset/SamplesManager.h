@@ -19,17 +19,36 @@
 #include <string>
 #include <vector>
 
+namespace Quilvane::JuceQuilvaneLib
+{
+class IUndoSystem;
+}
+
 namespace Quilvane::WrapperLib
 {
-class IControllerFace;
+class BaseParameter;
 
 class SamplesManager : public JuceQuilvaneLib::ISamplesManager, public IParamListener
 {
 public:
+    /** What the manager needs of the controller. */
+    class IHost
+    {
+    public:
+        virtual ~IHost() = default;
+        /** The catalog index of the slot's instrument; 0 for none. */
+        virtual std::uint32_t GetSlotInstrument(std::int32_t slot) const = 0;
+        virtual BaseParameter* FindParameter(std::uint32_t id) = 0;
+        /** The edit history; null when there is none. */
+        virtual JuceQuilvaneLib::IUndoSystem* GetUndoSystem() = 0;
+        /** Writes a data parameter as the editor does (an edit of the history). */
+        virtual void SetDataAsEditor(std::uint32_t id, const std::string& bytes) = 0;
+    };
+
     /** The user's samples folder: <XDG data folder>/Quilvane/Samples/, ending with "/". */
     static std::string UserSamplesFolder();
 
-    SamplesManager(IControllerFace& controller, std::int32_t slot);
+    SamplesManager(std::unique_ptr<IHost> host, std::int32_t slot);
     /** Tells its listeners that it goes away. */
     ~SamplesManager() override;
     SamplesManager(const SamplesManager&) = delete;
@@ -72,7 +91,7 @@ private:
     /** Checks the path, keeps its status and tells every listener. */
     void Report(Sample& sample, const std::string& path);
 
-    IControllerFace& mController;
+    std::unique_ptr<IHost> mHost;
     std::int32_t mSlot;
     std::string mSamplesFolder;
     std::vector<Sample> mSamples;

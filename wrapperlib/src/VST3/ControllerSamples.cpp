@@ -8,6 +8,7 @@
 
 #include "Preset/PresetManager.h"
 #include "Preset/SamplesManager.h"
+#include "VST3/DadarGuiParamController.h"
 
 #include "DeclarativeUI/UIBuilder.h"
 #include "dialogs/SampleMissingPopup.h"
@@ -22,6 +23,28 @@ void AttachToPopup(JuceQuilvaneLib::SampleMissingPopup& popup, SamplesManager& m
     popup.AddSamplesManager(&manager);
     manager.ReplaySampleStatuses();
 }
+
+/** The controller as a samples manager needs it. */
+class SamplesHost : public SamplesManager::IHost
+{
+public:
+    explicit SamplesHost(BaseController& controller) : mController(controller) {}
+    std::uint32_t GetSlotInstrument(std::int32_t slot) const override
+    {
+        return static_cast<std::uint32_t>(mController.GetSlotInstrumentId(static_cast<std::uint32_t>(slot)));
+    }
+    BaseParameter* FindParameter(std::uint32_t id) override { return mController.FindParameter(id); }
+    JuceQuilvaneLib::IUndoSystem* GetUndoSystem() override { return mController.GetEditHistory(); }
+    void SetDataAsEditor(std::uint32_t id, const std::string& bytes) override
+    {
+        // The editor's own handle of the parameter: its edits are in the history.
+        DadarGuiParamController editor(mController, id);
+        editor.SetData(bytes, true);
+    }
+
+private:
+    BaseController& mController;
+};
 
 JuceQuilvaneLib::SampleMissingPopup* PopupOf(ISlotUIBuilder* slotBuilder)
 {
@@ -47,7 +70,7 @@ void BaseController::AttachSamplesManager(const SlotData& context)
     const bool made = manager == nullptr;
     if (made)
     {
-        auto fresh = std::make_unique<SamplesManager>(*this, context.mSlotId);
+        auto fresh = std::make_unique<SamplesManager>(std::make_unique<SamplesHost>(*this), context.mSlotId);
         manager = fresh.get();
         owned = std::move(fresh);
     }
