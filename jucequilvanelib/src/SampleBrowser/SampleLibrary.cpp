@@ -137,7 +137,8 @@ namespace
 {
 /** The names of the entries directly in `folder` that `keep` takes (links
     followed), sorted byte-wise. A folder that cannot be listed is logged
-    (a missing one silently); what was listed stays. */
+    (a missing one silently); what was listed stays. The entries' kinds come
+    with the listing: only links cost a look at their target. */
 template <class Keep>
 std::vector<std::string> ListNames(const std::string& folder, const char* what, Keep keep)
 {
@@ -145,7 +146,7 @@ std::vector<std::string> ListNames(const std::string& folder, const char* what, 
     std::error_code error;
     fs::directory_iterator entry(folder, error);
     for (; !error && entry != fs::directory_iterator(); entry.increment(error))
-        if (keep(entry->path()))
+        if (keep(*entry))
             names.push_back(entry->path().filename().string());
     if (error && error != std::errc::no_such_file_or_directory)
         CLog::LogParts(kLogCategory, CLog::kError, "Cannot list the ", what, " of ", folder, ": ", error.message());
@@ -162,10 +163,10 @@ bool IsSafeName(const std::string& name)
 
 std::vector<std::string> ListBankFolders(const std::string& folder, const std::vector<std::string>& ignored)
 {
-    return ListNames(folder, "banks", [&ignored](const fs::path& path) {
+    return ListNames(folder, "banks", [&ignored](const fs::directory_entry& entry) {
         std::error_code kind;
-        return fs::is_directory(path, kind) &&
-               std::find(ignored.begin(), ignored.end(), path.filename().string()) == ignored.end();
+        return entry.is_directory(kind) &&
+               std::find(ignored.begin(), ignored.end(), entry.path().filename().string()) == ignored.end();
     });
 }
 
@@ -204,12 +205,13 @@ std::string BankFolder(const std::string& root, const std::string& subfolder, co
 
 std::vector<std::string> ListSamples(const std::string& folder, const std::vector<std::string>& extensions)
 {
-    const std::vector<std::string> names = ListNames(folder, "samples", [&extensions](const fs::path& path) {
-        std::error_code kind;
-        const std::string extension = LowerCase(path.extension().string());
-        return fs::is_regular_file(path, kind) &&
-               std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
-    });
+    const std::vector<std::string> names =
+        ListNames(folder, "samples", [&extensions](const fs::directory_entry& entry) {
+            std::error_code kind;
+            const std::string extension = LowerCase(entry.path().extension().string());
+            return std::find(extensions.begin(), extensions.end(), extension) != extensions.end() &&
+                   entry.is_regular_file(kind);
+        });
     std::vector<std::string> paths;
     paths.reserve(names.size());
     for (const std::string& name : names)
