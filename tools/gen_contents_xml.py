@@ -360,6 +360,7 @@ MATRIX = re.compile(r"^Modulations_Dst\d+_Src\d+_")
 # preset brings the same files back to the engine.
 FILE_PATHS = re.compile(r"^(MultiSample\d_Mic\d_FilePath|Synth\d_Engine_WavetableFilePath|"
                         r"Synth\d_Engine_SampleFilePath\d|MasterFX_Reverb_ConvoReverb_ImpulseResponseFilePath)$")
+# The samples manager finds these parameters by their "is_sample_file" mark.
 # The longest path the engine takes, in bytes: a longer one is refused.
 FILE_PATH_SIZE = 256
 
@@ -1174,7 +1175,7 @@ def generate(parameters, positions):
         if FILE_PATHS.match(name):
             paths.append('    <param%s/>' % attributes([
                 ("name", name), ("display_name", display_name(name)), ("datasize", FILE_PATH_SIZE),
-                ("savedinstate", 1), ("savedinpreset", 1)]))
+                ("savedinstate", 1), ("savedinpreset", 1), ("is_sample_file", 1)]))
             continue
         if name in controllers or READER_ADDED.match(name) or NOT_PLAYED.search(name) or kind.startswith("data"):
             continue

@@ -42,6 +42,14 @@ if [ -d "$bundle" ]; then
     cp -n "$bank/../presets.featured.xml" "$presets/../" 2>/dev/null || true
     echo "installed the factory bank in $presets"
   fi
+  # The factory sample banks, into the user's samples folder; a file already there is kept.
+  samples_bank="$bundle/Contents/Resources/samples/Factory"
+  if [ -d "$samples_bank" ]; then
+    samples="${XDG_DATA_HOME:-$HOME/.local/share}/Quilvane/Samples/Factory"
+    mkdir -p "$samples"
+    cp -R -n "$samples_bank"/. "$samples"/
+    echo "installed the factory samples in $samples"
+  fi
   # The factory packs' pictures, which an exported bank carries.
   bash "$root/tools/install_pack_images.sh" "$root"/jucequilvanelib/data/packs/*.png
 fi

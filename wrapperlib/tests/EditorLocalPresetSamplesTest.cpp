@@ -8,7 +8,7 @@
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Preset/PresetManager.h"
-#include "Preset/UserSamplesManager.h"
+#include "Preset/SamplesManager.h"
 #include "Processing/MessageThreadCall.h"
 #include "VST3/DadarUIBuilder.h"
 #include "actions/LocalPresetManager.h"
@@ -115,14 +115,14 @@ TEST_F(EditorLocalPresetSamples, TheBuildersSharedServicesHoldThePresetManagersS
     auto* samples = static_cast<Quilvane::JuceQuilvaneLib::ISamplesManager*>(mBuilder->GetShared().mSamplesManager);
     ASSERT_NE(samples, nullptr);
     EXPECT_EQ(samples, mController->GetPresetManager()->mSamplesManager);
-    EXPECT_EQ(samples->GetSamplesFolder(), UserSamplesManager::UserSamplesFolder());
+    EXPECT_EQ(samples->GetSamplesFolder(), SamplesManager::UserSamplesFolder());
 }
 
 TEST_F(EditorLocalPresetSamples, ALocalPresetKeepsSamplePathsInsideTheSamplesFolderOnly)
 {
     LocalPresetManager* kits = Build();
     ASSERT_NE(kits, nullptr);
-    const std::string folder = UserSamplesManager::UserSamplesFolder();
+    const std::string folder = SamplesManager::UserSamplesFolder();
     ASSERT_FALSE(folder.empty());
     const struct
     {

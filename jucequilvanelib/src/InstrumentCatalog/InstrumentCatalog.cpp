@@ -227,3 +227,11 @@ std::optional<std::uint32_t> GetSuccessor(std::uint32_t index)
     return found->second;
 }
 } // namespace Quilvane::JuceQuilvaneLib::InstrumentCatalog
+
+namespace Quilvane::JuceQuilvaneLib
+{
+bool UsesSamples(std::uint32_t catalogIndex)
+{
+    return catalogIndex == InstrumentCatalog::kProductIndex;
+}
+} // namespace Quilvane::JuceQuilvaneLib

@@ -78,4 +78,8 @@ std::string FindByAlias(const std::string& text);
 /** The index of the generation that replaces the index's product, if any. */
 std::optional<std::uint32_t> GetSuccessor(std::uint32_t index);
 } // namespace InstrumentCatalog
+
+/** Whether the instrument of a catalog index plays samples the user chooses
+    (this product does). */
+bool UsesSamples(std::uint32_t catalogIndex);
 } // namespace Quilvane::JuceQuilvaneLib

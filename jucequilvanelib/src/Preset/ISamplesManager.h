@@ -1,9 +1,9 @@
 #pragma once
 // The face of a samples manager that the editor sees: the ids of the samples
-// it handles, the file extensions it accepts, its samples folder, and the
-// setting of a sample's path. Listeners learn the status of each sample
-// (0, 7 and 9: nothing to locate; any other: the file is missing) and when a
-// manager goes away or is replaced.
+// it handles, the file extensions it accepts, its samples folder, the check
+// and the setting of a sample's path. Listeners learn the status of each
+// sample (0, 7 and 9: nothing to locate; any other: the file is missing) and
+// when a manager goes away or is replaced.
 
 #include <cstdint>
 #include <set>
@@ -24,14 +24,28 @@ public:
         virtual void OnSamplesManagerReplaced(ISamplesManager* oldManager, ISamplesManager* newManager) = 0;
     };
 
-    /** SetSamplePath's statuses. */
+    /** The statuses of SetSamplePath, CheckSample and the status reports. */
     enum Status : std::int32_t
     {
         kAccepted = 0,
         kUnknownId = 1,
+        kIndexerNotFound = 2,
+        kPathNotInIndexer = 3,
+        kFolderNotFound = 4,
+        kInvalidFolderPath = 5,
+        kFileNotFound = 6,
+        kInvalidFileName = 7,
+        kInvalidDependency = 8,
         kEmptyPath = 9,
         kPathTooLong = 10
     };
+    /** The user's text of a status ("Success" for 0); empty for any other number. */
+    static std::string ErrorCodeToText(std::int32_t status);
+    /** Whether a sample of this status needs locating (not 0, 7 or 9). */
+    static bool NeedsLocating(std::int32_t status)
+    {
+        return status != kAccepted && status != kInvalidFileName && status != kEmptyPath;
+    }
 
     virtual ~ISamplesManager() = default;
 
@@ -42,6 +56,18 @@ public:
     virtual std::string GetSamplesFolder() const = 0;
     /** Sets (and with `apply`, applies) the path of a sample; a status. */
     virtual std::int32_t SetSamplePath(const std::string& path, std::int32_t id, bool apply) = 0;
+    /** Whether a sample path can be read: a status, and the file's real path
+        in `resolved` when found (empty otherwise). Without a check of its
+        own, a manager accepts any path that is not empty. */
+    virtual std::int32_t CheckSample(const std::string& path, std::string& resolved) const
+    {
+        resolved = path;
+        return path.empty() ? kEmptyPath : kAccepted;
+    }
+    /** The path a sample's parameter holds; empty for an id that is not one of the manager's. */
+    virtual std::string GetParameterSamplePath(std::int32_t /*id*/) const { return {}; }
+    /** Tells every listener the current path and status of each sample, in id order. */
+    virtual void ReplaySampleStatuses() {}
 
     std::set<IListener*>& GetListeners() { return mListeners; }
 

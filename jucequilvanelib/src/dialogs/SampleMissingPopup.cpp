@@ -27,11 +27,6 @@ const char* const kPopupName = "SampleMissingPopup";
 /** The system's value for "no colour". */
 const juce::Colour kNoColour(0x00FFFFFF);
 
-bool NeedsNoLocating(std::int32_t status)
-{
-    return status == 0 || status == 7 || status == 9;
-}
-
 juce::Colour ReadPopupColour(const char* name, const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
                              const DeclarativeUI::SShared& shared)
 {
@@ -236,7 +231,7 @@ void SampleMissingPopup::RemoveSamplesManager(ISamplesManager* manager)
 void SampleMissingPopup::OnSampleStatusChanged(std::int32_t id, std::int32_t status, const std::string& path)
 {
     mNotified = true;
-    if (NeedsNoLocating(status))
+    if (!ISamplesManager::NeedsLocating(status))
     {
         RemoveRow(id);
         if (mRows.empty() && isVisible())

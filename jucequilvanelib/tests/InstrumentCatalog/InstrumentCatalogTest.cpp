@@ -142,6 +142,13 @@ TEST(InstrumentCatalogEffects, EffectIndexesInAscendingOrder)
     EXPECT_FALSE(Catalog::IsEffect(105));
 }
 
+TEST(InstrumentCatalogSideTables, OnlyThisProductUsesSamples)
+{
+    for (const std::uint32_t index : {0u, 1u, 60u, 100u, 104u, 105u})
+        EXPECT_FALSE(UsesSamples(index)) << index;
+    EXPECT_TRUE(UsesSamples(Catalog::kProductIndex));
+}
+
 TEST(InstrumentCatalogSideTables, VersionlessSet)
 {
     const std::set<std::uint32_t> expected{15, 22, 48, 60, 66, 71, 77, 78, 82, 84, 86, 96, 101};

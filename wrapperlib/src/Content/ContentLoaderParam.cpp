@@ -100,6 +100,7 @@ namespace
     X(is_audio_sample_object, "is_audio_sample_object")                                                                \
     X(default_sample_path, "default_sample_path")                                                                      \
     X(is_audio_sample_path, "is_audio_sample_path")                                                                    \
+    X(is_sample_file, "is_sample_file")                                                                                \
     X(rpnscalefactor, "rpnscalefactor")                                                                                \
     X(realtimemidi, "realtimemidi")                                                                                    \
     X(mapping, "mapping")                                                                                              \
@@ -123,7 +124,7 @@ enum class Attr : std::uint8_t
 #undef QUILVANE_PARAM_ATTRIBUTE_ID
 };
 
-constexpr std::array<std::string_view, 81> kParamAttributes = {
+constexpr std::array<std::string_view, 82> kParamAttributes = {
 #define QUILVANE_PARAM_ATTRIBUTE_TEXT(id, text) text,
     QUILVANE_PARAM_ATTRIBUTES(QUILVANE_PARAM_ATTRIBUTE_TEXT)
 #undef QUILVANE_PARAM_ATTRIBUTE_TEXT
@@ -870,6 +871,14 @@ ParameterDescriptor ContentLoader::ReadParamTag(const rapidxml::xml_node<char>& 
             QUILVANE_THROW(d.mName +
                            ": default_sample_path must be on the audio_sample_object, not on the audio_sample_path.");
         d.SetAudioSamplePath();
+    }
+
+    // A file a samples manager handles: a data parameter holding the file's path.
+    if (attributes.Has(Attr::is_sample_file) && ParseBool(attributes, Attr::is_sample_file, d.mName))
+    {
+        if (!d.IsData())
+            QUILVANE_THROW(d.mName + ": is_sample_file must be on a data parameter (requires attribute datasize)");
+        d.mFlags |= ParameterDescriptor::kSampleFile;
     }
 
     if (attributes.Has(Attr::rpnscalefactor))

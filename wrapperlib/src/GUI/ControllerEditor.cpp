@@ -362,6 +362,7 @@ bool BaseController::LoadGUI(bool light)
     builder->SetStandalone(GetHostName() == kStandaloneHost);
     builder->SetHostFormat(GetHostKind());
     const bool built = builder->BuildUI(path, "", "", true, nullptr);
+    AttachSampleMissingPopup(*builder);
 
     // The installed resources must be the ones of this plug-in's version.
     const std::string pluginVersion = kProductVersion;

@@ -56,7 +56,9 @@ public:
         kSavedInPresetIfUserChangeMacro = 1u << 15,
         kMidiAssignable = 1u << 16,
         kRealtimeMidi = 1u << 17,
-        kParamTransferTarget = 1u << 18
+        kParamTransferTarget = 1u << 18,
+        /** "is_sample_file": the path of a file that the samples manager handles. */
+        kSampleFile = 1u << 19
     };
     static constexpr std::uint64_t kDefaultFlags = kSavedInState | kSavedInPreset | kMidiAssignable;
 

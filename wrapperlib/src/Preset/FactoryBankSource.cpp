@@ -226,29 +226,48 @@ std::size_t WriteFactoryBank(const std::string& bankFolder, const std::string& p
     return sources.size();
 }
 
-std::size_t InstallFactoryBank(const std::string& bankFolder, const std::string& presetsRoot)
+namespace
+{
+/** Copies every file below `from` to the same place below `to` where nothing is
+    there yet; the number copied. A file that cannot be copied is logged and skipped. */
+std::size_t CopyMissingFiles(const stdfs::path& from, const stdfs::path& to, const char* category, const char* what)
 {
     std::size_t copied = 0;
     std::error_code error;
-    if (!stdfs::is_directory(bankFolder, error))
+    if (!stdfs::is_directory(from, error))
         return 0;
-    const stdfs::path target = stdfs::path(presetsRoot) / "Orvella" / "Factory";
-    for (stdfs::recursive_directory_iterator entry(bankFolder, error), end; !error && entry != end;
-         entry.increment(error))
+    for (stdfs::recursive_directory_iterator entry(from, error), end; !error && entry != end; entry.increment(error))
     {
         if (!entry->is_regular_file(error))
             continue;
-        const stdfs::path destination = target / stdfs::relative(entry->path(), bankFolder, error);
-        if (error || stdfs::exists(destination, error))
+        const stdfs::path destination = to / stdfs::relative(entry->path(), from, error);
+        // A user's file (or link) of that name stays.
+        if (error || stdfs::symlink_status(destination, error).type() != stdfs::file_type::not_found)
             continue;
+        error.clear();
         stdfs::create_directories(destination.parent_path(), error);
         std::error_code copyError;
         if (stdfs::copy_file(entry->path(), destination, stdfs::copy_options::skip_existing, copyError))
             ++copied;
         else if (copyError)
-            CLog::LogParts("preset", CLog::kError, "Could not install the factory preset ", destination.string(), " : ",
-                           copyError.message());
+            CLog::LogParts(category, CLog::kError, "Could not install the factory ", what, " ", destination.string(),
+                           " : ", copyError.message());
     }
+    return copied;
+}
+} // namespace
+
+std::size_t InstallFactorySamples(const std::string& bankFolder, const std::string& samplesRoot)
+{
+    if (samplesRoot.empty())
+        return 0;
+    return CopyMissingFiles(bankFolder, stdfs::path(samplesRoot) / "Factory", "sample", "sample");
+}
+
+std::size_t InstallFactoryBank(const std::string& bankFolder, const std::string& presetsRoot)
+{
+    const std::size_t copied =
+        CopyMissingFiles(bankFolder, stdfs::path(presetsRoot) / "Orvella" / "Factory", "preset", "preset");
     const stdfs::path featured = stdfs::path(bankFolder).parent_path() / kFeaturedListFile;
     const stdfs::path featuredTarget = stdfs::path(presetsRoot) / "Orvella" / kFeaturedListFile;
     std::error_code featuredError;

@@ -76,4 +76,11 @@ std::size_t WriteFactoryBank(const std::string& bankFolder, const std::string& p
     none is there; the number of preset files copied.
     Never throws: a file that cannot be copied is logged and skipped. */
 std::size_t InstallFactoryBank(const std::string& bankFolder, const std::string& presetsRoot);
+
+/** The folder of the factory sample banks inside the bundle's resources. */
+inline constexpr const char* kFactorySamplesResourceFolder = "samples/Factory";
+/** Copies the factory sample banks from `bankFolder`/<bank>/ into
+    `samplesRoot`/Factory/<bank>/ where no file of that name is there yet; the number of
+    files copied. Never throws: a file that cannot be copied is logged and skipped. */
+std::size_t InstallFactorySamples(const std::string& bankFolder, const std::string& samplesRoot);
 } // namespace Quilvane::WrapperLib

@@ -1,6 +1,7 @@
 // The wrapper's preset manager.
 
 #include "Preset/PresetManager.h"
+#include "Preset/SamplesManager.h"
 
 #include "InstrumentCatalog/CatalogVariations.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
@@ -296,9 +297,13 @@ PresetManager::PresetManager(IPresetManagerHost* controller)
 {
     SetPresetLoader(std::make_unique<AsyncPresetLoader>(this));
     SetPresetParamWrapper(mParamWrapper.get());
-    mSamplesManager = &mUserSamples;
     mMessagePoster = std::make_unique<MessagePoster>(mAlive);
     SetMessageListener(mMessagePoster.get());
+}
+
+std::string PresetManager::GetSamplesFolder() const
+{
+    return mSamplesManager != nullptr ? mSamplesManager->GetSamplesFolder() : SamplesManager::UserSamplesFolder();
 }
 
 void PresetManager::SetNoticesPosted(bool posted)

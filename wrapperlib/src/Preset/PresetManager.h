@@ -11,7 +11,6 @@
 #include "Preset/PresetData.h"
 #include "Preset/PresetLoader.h"
 #include "Preset/PresetManagerHost.h"
-#include "Preset/UserSamplesManager.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -82,6 +81,8 @@ public:
     bool IsValidatorMode() const override { return mModeFlags.validatorModeOn; }
     void SetSoundDesignerMode(bool on) override;
     std::string GetProductName() const override;
+    /** The samples manager's folder; the user's samples folder while none is attached. */
+    std::string GetSamplesFolder() const override;
     /** The record of `kProductInfoFile` for this product's catalog index; false for
         another index, or when the file is missing or holds no JSON object. */
     bool GetProductInfo(std::string& json, std::int32_t catalogIndex) override;
@@ -246,8 +247,6 @@ private:
     std::unique_ptr<JuceQuilvaneLib::PresetBrowserController, void (*)(JuceQuilvaneLib::PresetBrowserController*)>
         mBrowserController{nullptr, nullptr};
     JuceQuilvaneLib::ModeFlags mModeFlags;
-    /** The user's samples folder, where imported presets' samples go. */
-    UserSamplesManager mUserSamples;
     std::atomic<bool> mSignatureInvalid{false};
     std::string mPublicKey;
     bool mPublicKeyRead = false;

@@ -72,6 +72,7 @@ namespace DeclarativeUI
 {
 class SShared;
 class SmartComponent;
+class UIBuilder;
 } // namespace DeclarativeUI
 } // namespace Quilvane::JuceQuilvaneLib
 
@@ -660,6 +661,13 @@ public:
     const std::vector<std::string>& GetControllerNames() const { return mLifecycle->Facts().mControllerNames; }
     const std::string& GetTemporaryFolder() const { return mLifecycle->Facts().mTemporaryFolder; }
     PresetManager* GetPresetManager() const override { return mPresetManager.get(); }
+    SamplesManager* GetSamplesManager(std::int32_t slot) const override;
+    /** Gives the slot's current record its samples manager (made once) and binds it to the
+        slot's sample parameters; slot 0's is the preset manager's. */
+    void AttachSamplesManager(const SlotData& context);
+    /** Hands each slot's samples manager to the editor's missing-sample popup, which hears
+        the statuses of its samples at once. */
+    void AttachSampleMissingPopup(JuceQuilvaneLib::DeclarativeUI::UIBuilder& builder);
     ParamMappingMgr& GetParamMappingMgr() override { return *mParamMappingMgr; }
     OutputHWManager* GetOutputHWManager() const { return mOutputHWManager.get(); }
     OutputMidiManager* GetOutputMidiManager() const { return mOutputMidiManager.get(); }

@@ -160,6 +160,7 @@ void BaseController::CreateAndAddAllParamActions(const SlotData& context, const 
         if (!Resources::GetInstance()->FindFile(instrumentName + "_actions.xml", path, false, true))
             path.clear();
     }
+    AttachSamplesManager(context);
     if (path.empty())
         return;
     try

@@ -38,6 +38,7 @@
 #include "pluginterfaces/vst/ivsthostapplication.h"
 #include "VST3/ControllerHostParams.h"
 #include "Preset/PresetManager.h"
+#include "Preset/SamplesManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
 #include <atomic>
@@ -292,6 +293,8 @@ void ControllerLifecycle::InitPresetServices()
     // A first start places the factory bank the bundle carries, leaving a user's files alone.
     InstallFactoryBank(Resources::GetInstance()->GetResourcesFolder() + kFactoryBankResourceFolder,
                        mRecords.mPresetManager->mPresetsFolder);
+    InstallFactorySamples(Resources::GetInstance()->GetResourcesFolder() + kFactorySamplesResourceFolder,
+                          SamplesManager::UserSamplesFolder());
 
     mController.GetSlotContext(0).mSlot->mPreferences.Load();
 

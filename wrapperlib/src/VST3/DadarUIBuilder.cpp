@@ -1,5 +1,7 @@
 #include "VST3/DadarUIBuilder.h"
 
+#include "Preset/SamplesManager.h"
+
 #include "Params/BaseParameter.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
@@ -47,11 +49,11 @@ void DadarUIBuilder::SetWrapperMembers(IControllerFace* controller, ParamMapping
     mController = controller;
     mMapping = mapping;
     mShared.mSlotIndex = slot;
-    // The editor's local presets keep their sample paths relative to the
-    // samples folder the preset manager knows.
+    // The slot's samples manager: the sample widgets' and the local presets'
+    // samples folder.
     JuceQuilvaneLib::ISamplesManager* samples = nullptr;
-    if (controller != nullptr && controller->GetPresetManager() != nullptr)
-        samples = controller->GetPresetManager()->mSamplesManager;
+    if (controller != nullptr)
+        samples = controller->GetSamplesManager(slot);
     mShared.mSamplesManager = samples;
 }
 

@@ -29,6 +29,7 @@ class GuiParamController;
 class ParamMappingMgr;
 class ParamValue;
 class PresetManager;
+class SamplesManager;
 class UndoSystem;
 
 class IControllerFace : public IParamManager
@@ -91,6 +92,8 @@ public:
     // ---- Slots, presets and the host
     virtual std::int32_t GetSlotInstrumentId(std::uint32_t slot) const = 0;
     virtual PresetManager* GetPresetManager() const = 0;
+    /** The samples manager of a slot; null when the slot has none. */
+    virtual SamplesManager* GetSamplesManager(std::int32_t slot) const = 0;
     virtual const std::string& GetHostName() const = 0;
     virtual std::int32_t GetHostCode() const = 0;
     virtual std::int32_t GetProductIndex() const = 0;

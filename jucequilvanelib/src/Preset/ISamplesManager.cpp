@@ -1,0 +1,24 @@
+#include "Preset/ISamplesManager.h"
+
+#include <array>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+std::string ISamplesManager::ErrorCodeToText(std::int32_t status)
+{
+    static constexpr std::array<const char*, 11> kTexts{"Success",
+                                                        "Internal error",
+                                                        "Indexer not found",
+                                                        "Path not found in indexer",
+                                                        "Path doesn't exist on filesystem",
+                                                        "Invalid folder path format",
+                                                        "File not found on filesystem",
+                                                        "Invalid filename format",
+                                                        "Invalid node dependency",
+                                                        "Empty sample",
+                                                        "Path to sample file is too long"};
+    if (status < 0 || static_cast<std::size_t>(status) >= kTexts.size())
+        return {};
+    return kTexts[static_cast<std::size_t>(status)];
+}
+} // namespace Quilvane::JuceQuilvaneLib

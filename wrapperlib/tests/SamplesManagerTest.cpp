@@ -1,0 +1,343 @@
+// The slots' samples manager over a real controller: its sample ids are the
+// parameters the contents mark as sample files; setting a path refuses what
+// the parameter cannot hold and writes it as one edit of the history; paths
+// that arrive with a state are checked where the engine looks and reported to
+// the listeners, and the editor's missing-sample popup is attached to it.
+
+#include "ControllerTestSupport.h"
+
+#include "Params/InstrumentParamDescArray.h"
+#include "Params/ParamIds.h"
+#include "Preset/PresetManager.h"
+#include "Preset/SamplesManager.h"
+#include "Processing/MessageThreadCall.h"
+#include "Undo/UndoSystem.h"
+#include "VST3/DadarUIBuilder.h"
+
+#include "DeclarativeUI/SmartComponent.h"
+#include "Utils/SShared.h"
+#include "dialogs/SampleMissingPopup.h"
+
+#include "public.sdk/source/common/memorystream.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+using namespace Quilvane::WrapperLib;
+using controllertest::ControllerPtr;
+using Quilvane::JuceQuilvaneLib::ISamplesManager;
+namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
+namespace fs = std::filesystem;
+
+namespace
+{
+/** Hears a manager's reports. */
+class Reports : public ISamplesManager::IListener
+{
+public:
+    using Report = std::tuple<std::int32_t, std::int32_t, std::string>;
+    void OnSampleStatusChanged(std::int32_t id, std::int32_t status, const std::string& path) override
+    {
+        mReports.emplace_back(id, status, path);
+    }
+    void OnSamplesManagerRemoved(ISamplesManager* manager) override { mRemoved.push_back(manager); }
+    void OnSamplesManagerReplaced(ISamplesManager*, ISamplesManager*) override {}
+
+    std::vector<Report> mReports;
+    std::vector<ISamplesManager*> mRemoved;
+};
+
+class SamplesManagerCase : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite()
+    {
+        controllertest::InstallProduct(
+            "samples-manager", "<param name=\"VST3_CtrlAllSoundsOff\"/>\n<param name=\"VST3_CtrlAllNotesOff\"/>\n",
+            "<param name=\"Blob\" datasize=\"8\" transmittedtoprocessor=\"0\"/>\n"
+            "<param name=\"Instrument\" datasize=\"256\" is_sample_file=\"1\" transmittedtoprocessor=\"0\"/>\n"
+            "<param name=\"Impulse\" datasize=\"256\" is_sample_file=\"1\" transmittedtoprocessor=\"0\"/>\n");
+    }
+
+protected:
+    void SetUp() override
+    {
+        mController = controllertest::InitialisedInHost("Samples Manager Host");
+        mManager = mController->GetSamplesManager(0);
+        ASSERT_NE(mManager, nullptr);
+        mSamples = SamplesManager::UserSamplesFolder();
+        fs::create_directories(mSamples + "Factory/Keys");
+        std::ofstream(mSamples + "Factory/Keys/Piano.sfz") << "<region> sample=a.wav\n";
+    }
+    void TearDown() override
+    {
+        CallOnMessageThread([&] {
+            if (mManager != nullptr)
+                mManager->GetListeners().erase(&mReports);
+        });
+        mController.reset();
+    }
+
+    static std::int32_t Id(const char* name)
+    {
+        const auto [index, found] =
+            InstrumentParamDescArray::GetInstance()->FindParamIdByName(BaseController::kProductIndex, name);
+        EXPECT_TRUE(found) << name;
+        return static_cast<std::int32_t>(ParamIdInSlot(index, 0));
+    }
+    std::int32_t Set(const std::string& path, std::int32_t id, bool apply = true)
+    {
+        std::int32_t status = -1;
+        CallOnMessageThread([&] { status = mManager->SetSamplePath(path, id, apply); });
+        return status;
+    }
+    std::string Held(std::int32_t id)
+    {
+        std::string path;
+        CallOnMessageThread([&] { path = mManager->GetParameterSamplePath(id); });
+        return path;
+    }
+    void Listen()
+    {
+        CallOnMessageThread([&] { mManager->GetListeners().insert(&mReports); });
+    }
+    std::vector<Reports::Report> TakeReports()
+    {
+        std::vector<Reports::Report> reports;
+        CallOnMessageThread([&] { reports.swap(mReports.mReports); });
+        return reports;
+    }
+
+    ControllerPtr mController;
+    SamplesManager* mManager = nullptr;
+    std::string mSamples;
+    Reports mReports;
+};
+} // namespace
+
+TEST(SamplesManagerTexts, EveryStatusHasItsTextAndOtherNumbersNone)
+{
+    const std::vector<std::pair<std::int32_t, const char*>> cases = {
+        {0, "Success"},
+        {1, "Internal error"},
+        {2, "Indexer not found"},
+        {3, "Path not found in indexer"},
+        {4, "Path doesn't exist on filesystem"},
+        {5, "Invalid folder path format"},
+        {6, "File not found on filesystem"},
+        {7, "Invalid filename format"},
+        {8, "Invalid node dependency"},
+        {9, "Empty sample"},
+        {10, "Path to sample file is too long"},
+        {11, ""},
+        {-1, ""},
+    };
+    for (const auto& [status, text] : cases)
+        EXPECT_EQ(ISamplesManager::ErrorCodeToText(status), text) << status;
+}
+
+TEST_F(SamplesManagerCase, ItsIdsAreTheMarkedParametersAndItIsThePresetManagersAndTheEditorsManager)
+{
+    EXPECT_EQ(mManager->GetSampleIds(), (std::vector<std::int32_t>{Id("Instrument"), Id("Impulse")}));
+    EXPECT_EQ(mController->GetPresetManager()->mSamplesManager, mManager);
+    EXPECT_EQ(mManager->GetSamplesFolder(), mSamples);
+    const std::vector<std::string> extensions = mManager->GetFileExtensions();
+    EXPECT_NE(std::find(extensions.begin(), extensions.end(), ".sfz"), extensions.end());
+    EXPECT_NE(std::find(extensions.begin(), extensions.end(), ".wav"), extensions.end());
+    CallOnMessageThread([&] { mController->CreateUIBuilder(0, "", nullptr); });
+    auto* builder = dynamic_cast<DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
+    ASSERT_NE(builder, nullptr);
+    EXPECT_EQ(builder->GetShared().mSamplesManager, static_cast<ISamplesManager*>(mManager));
+    CallOnMessageThread([&] { mController->GetSlotRecord(0).mInstrumentUI.reset(); });
+}
+
+TEST_F(SamplesManagerCase, SetSamplePathRefusesWhatTheParameterCannotHoldWhole)
+{
+    const std::int32_t instrument = Id("Instrument");
+    const std::string full = "/" + std::string(255, 'a');
+    const struct
+    {
+        std::string path;
+        std::int32_t id;
+        bool apply;
+        std::int32_t status;
+        std::string held;
+    } cases[] = {
+        {"", instrument, true, ISamplesManager::kEmptyPath, ""},
+        {"/" + std::string(256, 'a'), instrument, true, ISamplesManager::kPathTooLong, ""},
+        {"/x.sfz", Id("Blob"), true, ISamplesManager::kUnknownId, ""},
+        {"/x.sfz", 12345, true, ISamplesManager::kUnknownId, ""},
+        {"/not/applied.sfz", instrument, false, ISamplesManager::kAccepted, ""},
+        {mSamples + "Factory/Keys/Piano.sfz", instrument, true, ISamplesManager::kAccepted,
+         mSamples + "Factory/Keys/Piano.sfz"},
+        {full, instrument, true, ISamplesManager::kAccepted, full},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(Set(c.path, c.id, c.apply), c.status) << c.path.size() << " " << c.path.substr(0, 20);
+        // A refused path leaves the parameter as it was.
+        if (!c.held.empty())
+            EXPECT_EQ(Held(instrument), c.held);
+        else
+            EXPECT_EQ(Held(instrument), "") << "nothing held yet";
+    }
+    EXPECT_EQ(Held(instrument), full) << "held whole, 256 bytes";
+    EXPECT_EQ(Held(Id("Blob")), "") << "not one of the manager's";
+}
+
+TEST_F(SamplesManagerCase, CheckSampleLooksWhereTheEngineReads)
+{
+    fs::create_directories(mSamples + "User/Mine");
+    fs::create_directories("/tmp/samples-manager-outside");
+    std::ofstream("/tmp/samples-manager-outside/out.sfz") << "<region>\n";
+    const struct
+    {
+        std::string path;
+        std::int32_t status;
+        std::string resolved;
+    } cases[] = {
+        {"", ISamplesManager::kEmptyPath, ""},
+        {"/" + std::string(256, 'b'), ISamplesManager::kPathTooLong, ""},
+        {mSamples + "Factory/Keys/Piano.sfz", ISamplesManager::kAccepted, mSamples + "Factory/Keys/Piano.sfz"},
+        {"Factory/Keys/Piano.sfz", ISamplesManager::kAccepted, mSamples + "Factory/Keys/Piano.sfz"},
+        {mSamples + "Factory/Keys/../Keys/Piano.sfz", ISamplesManager::kAccepted, mSamples + "Factory/Keys/Piano.sfz"},
+        {mSamples + "User/Mine/Gone.sfz", ISamplesManager::kFileNotFound, ""},
+        {mSamples + "User/Gone/Gone.sfz", ISamplesManager::kFolderNotFound, ""},
+        {mSamples + "Factory/Keys", ISamplesManager::kFileNotFound, ""},
+        // Outside the sample folders the engine reads nothing.
+        {"/tmp/samples-manager-outside/out.sfz", ISamplesManager::kFileNotFound, ""},
+    };
+    for (const auto& c : cases)
+    {
+        std::string resolved = "stale";
+        EXPECT_EQ(mManager->CheckSample(c.path, resolved), c.status) << c.path.substr(0, 60);
+        EXPECT_EQ(resolved, c.resolved) << c.path.substr(0, 60);
+    }
+}
+
+TEST_F(SamplesManagerCase, PathsArrivingAnyWayAreCheckedAndReportedAndTheReplayTellsEach)
+{
+    const std::int32_t instrument = Id("Instrument");
+    const std::int32_t impulse = Id("Impulse");
+    Listen();
+    const std::string piano = mSamples + "Factory/Keys/Piano.sfz";
+    const std::string gone = mSamples + "Factory/Keys/Gone.sfz";
+    EXPECT_EQ(Set(piano, instrument), ISamplesManager::kAccepted);
+    EXPECT_EQ(TakeReports(), (std::vector<Reports::Report>{{instrument, 0, piano}}));
+    // The same path again is told again (the popup counts on a report for each set).
+    EXPECT_EQ(Set(piano, instrument), ISamplesManager::kAccepted);
+    EXPECT_EQ(TakeReports(), (std::vector<Reports::Report>{{instrument, 0, piano}}));
+
+    // From the host's side of the model (the editor's write, a preset's value).
+    CallOnMessageThread([&] {
+        mController->SetParamData(2, static_cast<std::uint32_t>(impulse), ParamValue(gone.data(), gone.size()));
+    });
+    EXPECT_EQ(TakeReports(), (std::vector<Reports::Report>{{impulse, ISamplesManager::kFileNotFound, gone}}));
+    EXPECT_EQ(mManager->GetSampleStatus(impulse), ISamplesManager::kFileNotFound);
+
+    CallOnMessageThread([&] { mManager->ReplaySampleStatuses(); });
+    EXPECT_EQ(TakeReports(),
+              (std::vector<Reports::Report>{{instrument, 0, piano}, {impulse, ISamplesManager::kFileNotFound, gone}}));
+}
+
+TEST_F(SamplesManagerCase, SettingAPathIsOneStepOfTheHistory)
+{
+    const std::int32_t instrument = Id("Instrument");
+    UndoSystem* undo = mController->GetUndoSystem();
+    ASSERT_NE(undo, nullptr);
+    const std::string piano = mSamples + "Factory/Keys/Piano.sfz";
+    std::size_t before = 0;
+    CallOnMessageThread([&] { before = undo->GetTransactionCount(); });
+    ASSERT_EQ(Set(piano, instrument), ISamplesManager::kAccepted);
+    std::size_t after = 0;
+    std::string name;
+    CallOnMessageThread([&] {
+        after = undo->GetTransactionCount();
+        name = undo->GetTransactionName(undo->GetCurrentTransactionNumber());
+    });
+    EXPECT_EQ(after, before + 1);
+    EXPECT_EQ(name, "Load Sample : Piano.sfz");
+    CallOnMessageThread([&] { EXPECT_TRUE(undo->Undo()); });
+    EXPECT_TRUE(controllertest::WaitFor([&] { return Held(instrument).empty(); }));
+}
+
+TEST_F(SamplesManagerCase, AStateNamingAMissingInstrumentIsReportedWhenRestored)
+{
+    const std::int32_t instrument = Id("Instrument");
+    const std::string gone = mSamples + "User/Gone/Strings.sfz";
+    ASSERT_EQ(Set(gone, instrument), ISamplesManager::kAccepted);
+    auto saved = Steinberg::owned(new Steinberg::MemoryStream());
+    ASSERT_EQ(mController->getState(saved), Steinberg::kResultOk);
+
+    ControllerPtr other = controllertest::InitialisedInHost("Samples Manager Host");
+    SamplesManager* manager = other->GetSamplesManager(0);
+    ASSERT_NE(manager, nullptr);
+    Reports reports;
+    CallOnMessageThread([&] { manager->GetListeners().insert(&reports); });
+    saved->seek(0, Steinberg::IBStream::kIBSeekSet, nullptr);
+    ASSERT_EQ(other->setState(saved), Steinberg::kResultOk);
+    const auto told = [&] {
+        bool found = false;
+        CallOnMessageThread([&] {
+            for (const auto& report : reports.mReports)
+                found = found || report == Reports::Report{instrument, ISamplesManager::kFolderNotFound, gone};
+        });
+        return found;
+    };
+    EXPECT_TRUE(controllertest::WaitFor(told));
+    CallOnMessageThread([&] { manager->GetListeners().erase(&reports); });
+    other.reset();
+}
+
+TEST_F(SamplesManagerCase, TheEditorsPopupHearsEveryManagerOnceBuiltAndLearnsWhenOneGoes)
+{
+    const std::int32_t instrument = Id("Instrument");
+    const std::string gone = mSamples + "User/Gone/Strings.sfz";
+    ASSERT_EQ(Set(gone, instrument), ISamplesManager::kAccepted);
+    const std::string xml = testsupport::FreshScratchFolder("samples-manager-gui") + "/gui.xml";
+    std::ofstream(xml) << R"(<rootnode><components w="800" h="600"><smartcomponent title="panel" w="800" h="600">
+  <sample-missing-popup title="SampleMissingPopup" w="600" h="120">
+    <smartcomponent title="SampleMissingPopup Top" w="600" h="60"/>
+    <smartcomponent title="SampleMissingPopup Bottom" y="60" w="600" h="60">
+      <button title="SampleMissingPopup Ok Button" x="250" y="15" w="100" h="30"/>
+    </smartcomponent>
+  </sample-missing-popup></smartcomponent></components></rootnode>)";
+    std::unique_ptr<ui::SmartComponent> root;
+    Quilvane::JuceQuilvaneLib::SampleMissingPopup* popup = nullptr;
+    CallOnMessageThread([&] {
+        root = std::make_unique<ui::SmartComponent>("root");
+        root->setSize(800, 600);
+        mController->CreateUIBuilder(0, "", root.get());
+        auto* builder = dynamic_cast<DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
+        ASSERT_NE(builder, nullptr);
+        ASSERT_TRUE(builder->BuildUI(xml, "", "", true, nullptr)) << builder->GetBuildError();
+        mController->AttachSampleMissingPopup(*builder);
+        popup = dynamic_cast<Quilvane::JuceQuilvaneLib::SampleMissingPopup*>(builder->GetSampleMissingPopup());
+        ASSERT_NE(popup, nullptr);
+        ASSERT_EQ(popup->GetRowCount(), 1u);
+        EXPECT_EQ(popup->GetRowId(0), instrument);
+        EXPECT_EQ(popup->GetRowPath(0), gone);
+        EXPECT_TRUE(popup->isVisible());
+    });
+    // "Locate" with a chooser that answers with the factory instrument: the row goes.
+    const std::string piano = mSamples + "Factory/Keys/Piano.sfz";
+    CallOnMessageThread([&] {
+        popup->SetFileChooser([&](const std::string&, const juce::File&, const std::string& filter) {
+            EXPECT_NE(filter.find("*.sfz"), std::string::npos) << filter;
+            return std::optional<juce::File>(juce::File(piano));
+        });
+        popup->LocateSample(instrument, gone);
+        EXPECT_EQ(popup->GetRowCount(), 0u);
+    });
+    EXPECT_EQ(Held(instrument), piano);
+    CallOnMessageThread([&] {
+        mController->GetSlotRecord(0).mInstrumentUI.reset();
+        root.reset();
+    });
+}
