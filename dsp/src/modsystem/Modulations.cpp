@@ -945,14 +945,19 @@ void Modulations::RunMacro(std::uint32_t source)
 template <class Run>
 void Modulations::RunMarkedAtRest(dsp::IGenerator& generator, std::uint32_t source, Run&& run)
 {
-    dsp::ModDestinationSet driven;
-    if (mResting)
-        GetMatrix().AddLiveDestinations(std::uint64_t(1) << source, driven);
-    const bool unread = mResting && !driven.Any();
-    generator.SetOutputsUnread(unread);
-    run();
+    // A clock at control rate writes one point a block: nothing to leave out.
+    bool unread = mResting && !generator.IsControlRate();
     if (unread)
-        generator.SetOutputsUnread(false);
+    {
+        dsp::ModDestinationSet driven;
+        GetMatrix().AddLiveDestinations(std::uint64_t(1) << source, driven);
+        unread = !driven.Any();
+    }
+    if (!unread)
+        return run();
+    generator.SetOutputsUnread(true);
+    run();
+    generator.SetOutputsUnread(false);
 }
 
 template <class Cloner>
