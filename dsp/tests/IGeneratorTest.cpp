@@ -329,7 +329,7 @@ TEST(IGenerator, ControlRateMakesOnePointPerBlock)
 }
 
 /** How far apart two phases lie on the cycle. */
-double CircularDistance(float a, float b)
+double CycleDistance(float a, float b)
 {
     const double d = std::fabs(double(a) - double(b));
     return std::min(d, 1.0 - d);
@@ -404,7 +404,7 @@ TEST(IGenerator, UnreadBlocksMoveTheFreeClockByArithmetic)
             // a cycle start when any point of the block does.
             const std::size_t first = steppedDriver.trace.phase.size() - 64;
             const std::size_t at = skippedDriver.trace.phase.size() - 64;
-            EXPECT_LT(CircularDistance(skippedDriver.trace.phase[at], steppedDriver.trace.phase[first]), 1e-7)
+            EXPECT_LT(CycleDistance(skippedDriver.trace.phase[at], steppedDriver.trace.phase[first]), 1e-7)
                 << c.name;
             bool any = false;
             for (std::size_t i = first; i < first + 64; ++i)
@@ -421,7 +421,7 @@ TEST(IGenerator, UnreadBlocksMoveTheFreeClockByArithmetic)
         {
             const std::size_t a = steppedDriver.trace.phase.size() - k;
             const std::size_t b = skippedDriver.trace.phase.size() - k;
-            EXPECT_LT(CircularDistance(skippedDriver.trace.phase[b], steppedDriver.trace.phase[a]), 1e-7) << c.name;
+            EXPECT_LT(CycleDistance(skippedDriver.trace.phase[b], steppedDriver.trace.phase[a]), 1e-7) << c.name;
             EXPECT_EQ(skippedDriver.trace.cycleIndex[b], steppedDriver.trace.cycleIndex[a]) << c.name;
             EXPECT_EQ(skippedDriver.trace.cycleStart[b], steppedDriver.trace.cycleStart[a]) << c.name;
         }
