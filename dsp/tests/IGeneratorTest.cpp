@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -325,6 +326,107 @@ TEST(IGenerator, ControlRateMakesOnePointPerBlock)
     ASSERT_EQ(driver.trace.phase.size(), 35u);
     EXPECT_NEAR(driver.trace.phase[1] - driver.trace.phase[0], 0.1f, 1e-5f);
     EXPECT_EQ(driver.trace.Starts(), (std::vector<std::size_t>{0, 10, 20, 30}));
+}
+
+/** How far apart two phases lie on the cycle. */
+double CycleDistance(float a, float b)
+{
+    const double d = std::fabs(double(a) - double(b));
+    return std::min(d, 1.0 - d);
+}
+
+/** A probe whose later points may be skipped; it keeps whether the points
+    it sees hold a cycle start. */
+class SkippingProbe : public Probe
+{
+public:
+    bool Generate(const dsp::ProcessContext& context) override
+    {
+        const float* starts = CycleStartBuffer();
+        sawStart = std::any_of(starts, starts + context.frameCount, [](float start) { return start > 0.5f; });
+        return Probe::Generate(context);
+    }
+    bool sawStart = false;
+
+protected:
+    bool CanSkipPoints() const override { return true; }
+};
+
+TEST(IGenerator, UnreadBlocksMoveTheFreeClockByArithmetic)
+{
+    // Blocks whose outputs nothing reads move a free clock on at once; the
+    // blocks read after them continue where point-by-point blocks would,
+    // within a few units in the last place of the double phase (at most one
+    // unit of the float phase written), with the same cycle count. Synced, swung, one-cycle and audio-rate-modulated
+    // clocks step as ever.
+    struct Case
+    {
+        const char* name;
+        float hertz;
+        float mode;
+        bool synced;
+        float swing;
+        bool skips;
+    };
+    const std::vector<Case> cases = {
+        {"free, mode 1", 3.7f, 1.0f, false, 0.0f, true}, {"free, transport mode", 41.0f, 2.0f, false, 0.0f, true},
+        {"fast", 2437.3f, 1.0f, false, 0.0f, true},      {"synced", 0.0f, 1.0f, true, 0.0f, false},
+        {"swung", 3.7f, 1.0f, false, 70.0f, false},      {"one cycle", 3.7f, 0.0f, false, 0.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        SkippingProbe stepped;
+        SkippingProbe skipped;
+        Driver steppedDriver(stepped, 64, 48000.0f);
+        Driver skippedDriver(skipped, 64, 48000.0f);
+        for (auto* probe : {&stepped, &skipped})
+        {
+            if (c.synced)
+                SetSynced(*probe, 4.0f, 0.0f, c.mode);
+            else
+                SetFree(*probe, c.hertz, c.mode);
+            if (c.swing > 0.0f)
+                probe->SetParameterValue(IGenerator::kSwing, c.swing);
+        }
+        steppedDriver.Prepare();
+        skippedDriver.Prepare();
+        steppedDriver.Run(3);
+        skippedDriver.Run(3);
+        bool startSeen = false;
+        bool startSkipped = false;
+        for (int block = 0; block < 400; ++block)
+        {
+            skipped.SetOutputsUnread(true);
+            skippedDriver.Run();
+            steppedDriver.Run();
+            EXPECT_EQ(skipped.lastPoints, c.skips ? 1u : 64u) << c.name;
+            // The one point seen is the stepped block's first, and it holds
+            // a cycle start when any point of the block does.
+            const std::size_t first = steppedDriver.trace.phase.size() - 64;
+            const std::size_t at = skippedDriver.trace.phase.size() - 64;
+            EXPECT_LT(CycleDistance(skippedDriver.trace.phase[at], steppedDriver.trace.phase[first]), 1e-7)
+                << c.name;
+            bool any = false;
+            for (std::size_t i = first; i < first + 64; ++i)
+                any = any || steppedDriver.trace.cycleStart[i] > 0.5f;
+            EXPECT_EQ(skipped.sawStart, any) << c.name << " block " << block;
+            startSeen = startSeen || any;
+            startSkipped = startSkipped || (any && steppedDriver.trace.cycleStart[first] < 0.5f);
+        }
+        EXPECT_TRUE(startSeen || !c.skips) << c.name;
+        // Read again, the clock goes on as the stepped one does.
+        steppedDriver.Run(2);
+        skippedDriver.Run(2);
+        for (std::size_t k = 1; k <= 128; ++k)
+        {
+            const std::size_t a = steppedDriver.trace.phase.size() - k;
+            const std::size_t b = skippedDriver.trace.phase.size() - k;
+            EXPECT_LT(CycleDistance(skippedDriver.trace.phase[b], steppedDriver.trace.phase[a]), 1e-7) << c.name;
+            EXPECT_EQ(skippedDriver.trace.cycleIndex[b], steppedDriver.trace.cycleIndex[a]) << c.name;
+            EXPECT_EQ(skippedDriver.trace.cycleStart[b], steppedDriver.trace.cycleStart[a]) << c.name;
+        }
+        EXPECT_TRUE(startSkipped || !c.skips) << c.name << ": no cycle started past a block's first point";
+    }
 }
 
 TEST(IGenerator, RateInputModulatesTheRatePerBlock)

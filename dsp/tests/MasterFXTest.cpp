@@ -36,6 +36,7 @@ constexpr std::uint32_t kDelayRouting = 83;
 constexpr std::uint32_t kDelaySendLevel = 84;
 constexpr std::uint32_t kDelayWet = 85;
 constexpr std::uint32_t kReverbFirst = 86;
+constexpr std::uint32_t kPlate = kReverbFirst;
 constexpr std::uint32_t kReverbModuleType = kReverbFirst + 74;
 constexpr std::uint32_t kReverbBypass = kReverbFirst + 75;
 constexpr std::uint32_t kFxEnable = 170;
@@ -325,6 +326,22 @@ TEST(MasterFXBus, ToldOfSilentLayersItGivesWhatRunningTheDelayGives)
          }},
         {"live output gain modulation", [&](SilentLayersRig& rig) { rig.inputs[4] = live.data() + 4; }},
         {"reset", [](SilentLayersRig& rig) { rig.bus.Reset(false); }},
+        // A resting plate repeats its silence too: what moves it runs it.
+        {"plate decay",
+         [](SilentLayersRig& rig) { rig.bus.SetParameterValue(kPlate + dsp::DattorroCore::kDecay, 0.2f); }},
+        {"plate size",
+         [](SilentLayersRig& rig) { rig.bus.SetParameterValue(kPlate + dsp::DattorroCore::kSize, 1.5f); }},
+        {"plate freeze", [](SilentLayersRig& rig) { rig.bus.SetParameter(kPlate + dsp::DattorroCore::kFreeze, 1.0f); }},
+        {"plate modulation rate",
+         [](SilentLayersRig& rig) { rig.bus.SetParameter(kPlate + dsp::DattorroCore::kMKFosc, 0.9f); }},
+        {"plate low pass", [](SilentLayersRig& rig) { rig.bus.SetParameter(kPlate + dsp::Reverb::kLPBandWith, 0.3f); }},
+        {"plate width", [](SilentLayersRig& rig) { rig.bus.SetParameter(kPlate + dsp::Reverb::kMSMix, 0.8f); }},
+        {"plate gain",
+         [](SilentLayersRig& rig) { rig.bus.SetParameterValue(kPlate + dsp::Reverb::kOutputGain, -3.0f); }},
+        {"plate slot wet", [](SilentLayersRig& rig) { rig.bus.SetParameterValue(kReverbFirst + 83, 0.8f); }},
+        {"plate slot gain", [](SilentLayersRig& rig) { rig.bus.SetParameterValue(kReverbFirst + 80, -6.0f); }},
+        {"plate bypass", [](SilentLayersRig& rig) { rig.bus.SetParameterValue(kReverbBypass, 1.0f); }},
+        {"plate live low pass modulation", [&](SilentLayersRig& rig) { rig.inputs[36] = live.data() + 4; }},
     };
     for (const bool plate : {false, true})
         for (const auto& [name, change] : cases)
@@ -332,7 +349,8 @@ TEST(MasterFXBus, ToldOfSilentLayersItGivesWhatRunningTheDelayGives)
             // The plate follows the delay's silence whatever the delay's
             // settings: the routing and a reset are what reach it.
             const std::string label = name;
-            if (plate && label != "nothing" && label != "send routing" && label != "reset")
+            const bool plateCase = label.rfind("plate ", 0) == 0;
+            if (plate ? !plateCase && label != "nothing" && label != "send routing" && label != "reset" : plateCase)
                 continue;
             SilentLayersRig told(plate);
             SilentLayersRig plain(plate);
@@ -364,6 +382,10 @@ TEST(MasterFXBus, ToldOfSilentLayersItGivesWhatRunningTheDelayGives)
             EXPECT_EQ(toldDelay.IsResting(), plainDelay.IsResting()) << name;
             EXPECT_TRUE(plainDelay.IsResting()) << name;
             EXPECT_EQ(told.bus.GetParameter(dsp::Delay::kWet), plain.bus.GetParameter(dsp::Delay::kWet)) << name;
+            dsp::Reverb& toldPlate = told.bus.GetReverbSlot().GetVariant().Child<0>();
+            dsp::Reverb& plainPlate = plain.bus.GetReverbSlot().GetVariant().Child<0>();
+            EXPECT_EQ(toldPlate.GetCore().IsResting(), plainPlate.GetCore().IsResting()) << name;
+            EXPECT_EQ(toldPlate.GetLowPassCutoff(), plainPlate.GetLowPassCutoff()) << name;
         }
 }
 

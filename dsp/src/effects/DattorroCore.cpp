@@ -444,6 +444,24 @@ bool DattorroCore::AudioPass(const ProcessContext& context)
     return true;
 }
 
+bool DattorroCore::RestsSettled()
+{
+    const auto at = [](const SmootherLPF& smoother, float target) {
+        return fx::IsSettled(smoother) && smoother.mTarget == static_cast<double>(target);
+    };
+    return mResting && !mFrozen && mExcursionSettled && !resetPending && !anyChanged && !mWork.empty() &&
+           at(mDecaySmoother, params[kDecay].GetValue()) &&
+           at(mPredelaySmoother, params[kPredelay].GetValue() * mRate) && at(mSizeSmoother, params[kSize].GetValue()) &&
+           mSize == static_cast<float>(mSizeSmoother.mCurrent);
+}
+
+void DattorroCore::RepeatRest(std::uint32_t n)
+{
+    if (n > 0 && n <= mRowSize)
+        AdvanceModulationAtRest(Rows(), n);
+    FinishModuleBlock(*this);
+}
+
 bool DattorroCore::StateIsSilent() const
 {
     if (std::fabs(mDampState[0]) > fx::kRestLevel || std::fabs(mDampState[1]) > fx::kRestLevel)

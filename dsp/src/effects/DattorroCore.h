@@ -78,6 +78,14 @@ public:
     bool IsFrozen() const { return mFrozen; }
     /** True while silence in silence out lets the tank stand still. */
     bool IsResting() const { return mResting; }
+    /** True when a block on silent inputs that carry no live modulation
+        would only move the modulation phases on and write silence: the
+        tank resting, not frozen, nothing changed and every smoother at the
+        target its parameter gives. */
+    bool RestsSettled();
+    /** What such a block of n frames leaves besides its silence: the
+        modulation phases moved on, the flags cleared. */
+    void RepeatRest(std::uint32_t n);
     float GetEffectiveRate() const { return mRate; }
 
 private:

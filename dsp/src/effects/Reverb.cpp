@@ -110,6 +110,23 @@ bool Reverb::ControlPass(const ProcessContext& context)
     return true;
 }
 
+bool Reverb::RestsSettled()
+{
+    const auto at = [](const SmootherInterpLPF& smoother, float target) {
+        return fx::IsSettled(smoother) && smoother.mTarget == static_cast<double>(target);
+    };
+    return !resetPending && !IsAnyOwnChanged() && !mLowModulated && !mHighModulated && mLowState[0] == 0.0f &&
+           mLowState[1] == 0.0f && mHighState[0] == 0.0f && mHighState[1] == 0.0f &&
+           mGainSmoother.mCurrent == mGainSmoother.mTarget && at(mWetSmoother, Own(kWet).GetValue() * kHalfPi) &&
+           at(mWidthSmoother, 1.0f - 2.0f * Own(kMSMix).GetValue()) && GetCore().RestsSettled();
+}
+
+void Reverb::RepeatRest(std::uint32_t n)
+{
+    static_cast<DattorroCore&>(GetCore()).RepeatRest(n);
+    FinishModuleBlock(*this);
+}
+
 bool Reverb::AudioPass(const ProcessContext& context)
 {
     const std::uint32_t n = context.frameCount;

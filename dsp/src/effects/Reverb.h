@@ -54,6 +54,13 @@ public:
     /** Whether the inputs 0 and 1 of the blocks that follow hold +0
         throughout, as their writer knows: they are not read to find out. */
     void SetInputsSilent(bool silent) { mInputsSilent = silent; }
+    /** True when a block on silent inputs 0 and 1 whose other inputs carry
+        no live modulation would change nothing but the plate's modulation
+        phases and write silence: nothing changed, the input filters and
+        the plate at rest, every smoother settled where it is headed. */
+    bool RestsSettled();
+    /** What such a block of n frames leaves besides its silence. */
+    void RepeatRest(std::uint32_t n);
     float GetLinearGain() const { return mGain; }
     float GetLowPassCutoff() const { return mLowCutoff; }
 

@@ -130,13 +130,24 @@ bool MasterFXBus::AudioPass(const dsp::ProcessContext& context)
     for (std::uint32_t j = 2; j < MasterReverbSlot::kInputCount; ++j)
         mReverbInputs[j] = context.Input(kReverbSlotSources[j]);
     float* outputs[2] = {outLeft, outRight};
-    // The delay's repeated silence reaches the plate as +0 in either routing
-    // (a send scales it by a gain of at least 0); for this block only.
-    dsp::Reverb& plate = GetReverbSlot().GetVariant().Child<0>();
-    plate.SetInputsSilent(delaySilent);
-    dsp::RunModule(GetReverbSlot(),
-                   context.WithChannels(mReverbInputs.data(), MasterReverbSlot::kInputCount, outputs, 2));
-    plate.SetInputsSilent(false);
+    const dsp::ProcessContext reverbContext =
+        context.WithChannels(mReverbInputs.data(), MasterReverbSlot::kInputCount, outputs, 2);
+    MasterReverbSlot& reverb = GetReverbSlot();
+    const bool reverbSilent = delaySilent && reverb.TryRepeatRest(reverbContext);
+    if (!reverbSilent)
+    {
+        // The delay's repeated silence reaches the plate as +0 in either
+        // routing (a send scales it by a gain of at least 0); for this block only.
+        dsp::Reverb& plate = reverb.GetVariant().Child<0>();
+        plate.SetInputsSilent(delaySilent);
+        const bool ran = dsp::RunModule(reverb, reverbContext);
+        plate.SetInputsSilent(false);
+        reverb.NoteBlock(reverbContext, ran, delaySilent);
+    }
+    // Silent layers and both slots repeating their silence: the dry sum and
+    // the slots' output are +0, and so is their mix.
+    if (reverbSilent)
+        return true;
 
     for (std::uint32_t i = 0; i < frames; ++i)
     {

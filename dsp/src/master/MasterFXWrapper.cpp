@@ -156,7 +156,7 @@ bool MasterFXWrapper<Variant>::TryRepeatRest(const dsp::ProcessContext& context)
     GetVariant().ResendParameterValue(Variant::kWetInternal, mSendMode ? 1.0f : this->GetOwnParam(kWet).GetValue());
     if (!GetVariant().RepeatsRest(context))
         return false;
-    GetVariant().RepeatRest();
+    GetVariant().RepeatRest(context);
     dsp::FinishModuleBlock(*this);
     for (std::uint32_t c = 0; c < 2; ++c)
         std::fill(context.Output(c), context.Output(c) + context.frameCount, 0.0f);

@@ -84,17 +84,39 @@ bool MasterDelay::ControlPass(const dsp::ProcessContext& context)
     return MasterDelayVariant::ControlPass(context);
 }
 
+namespace
+{
+/** The variant runs its first alternative alone: no switch on, moving or changed. */
+template <class Variant>
+bool FirstAlternativeSettled(Variant& variant)
+{
+    const engine::VariantSwitcher& switcher = variant.GetSwitcher();
+    return !variant.resetPending && !variant.IsAnyOwnChanged() &&
+           engine::VariantSwitcher::TypeIndexOf(variant.GetOwnParam(Variant::kModuleType).GetValue()) == 0 &&
+           switcher.GetActiveIndex() == 0 && !switcher.TypeMoving() && !switcher.BypassMoving() &&
+           !engine::VariantSwitcher::IsOn(variant.GetOwnParam(Variant::kBypass).GetValue());
+}
+} // namespace
+
 bool MasterDelay::RepeatsRest(const dsp::ProcessContext& context)
 {
-    const engine::VariantSwitcher& switcher = GetSwitcher();
-    return !resetPending && !IsAnyOwnChanged() && TypeIndex() == 0 && switcher.GetActiveIndex() == 0 &&
-           !switcher.TypeMoving() && !switcher.BypassMoving() &&
-           !engine::VariantSwitcher::IsOn(GetOwnParam(kBypass).GetValue()) && Child<0>().RestsSettled(context);
+    return FirstAlternativeSettled(*this) && Child<0>().RestsSettled(context);
 }
 
-void MasterDelay::RepeatRest()
+void MasterDelay::RepeatRest(const dsp::ProcessContext&)
 {
     dsp::FinishModuleBlock(Child<0>());
+    dsp::FinishModuleBlock(*this);
+}
+
+bool MasterReverb::RepeatsRest(const dsp::ProcessContext&)
+{
+    return FirstAlternativeSettled(*this) && Child<0>().RestsSettled();
+}
+
+void MasterReverb::RepeatRest(const dsp::ProcessContext& context)
+{
+    Child<0>().RepeatRest(context.frameCount);
     dsp::FinishModuleBlock(*this);
 }
 

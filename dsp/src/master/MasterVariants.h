@@ -51,7 +51,7 @@ public:
     bool RepeatsRest(const dsp::ProcessContext& context);
     /** What such a block leaves besides its silence: the variant's and the
         delay's flags as their run clears them. */
-    void RepeatRest();
+    void RepeatRest(const dsp::ProcessContext& context);
 };
 
 /** Reverb (0-17), ConvoReverb (18-73), the variant's five switches (74-78)
@@ -66,9 +66,15 @@ public:
 
     MasterReverb();
 
-    /** Never: the plate's modulation keeps moving while it rests. */
-    bool RepeatsRest(const dsp::ProcessContext&) { return false; }
-    void RepeatRest() {}
+    /** True when the next block, on silent inputs that carry no live
+        modulation, would change nothing but the plate's modulation phases
+        and write silence: the plate in effect without a switch moving, no
+        switch or parameter changed, the plate at rest and settled (see
+        Reverb::RestsSettled). */
+    bool RepeatsRest(const dsp::ProcessContext& context);
+    /** What such a block leaves besides its silence: the plate's
+        modulation phases moved on, the flags cleared as a run clears them. */
+    void RepeatRest(const dsp::ProcessContext& context);
 };
 
 /** The alternative whose parameters a display reads: the one "ModuleType"

@@ -452,6 +452,36 @@ void IGenerator::FreeStep(std::uint32_t i, float& cycleStart)
     mPointPhase = p;
 }
 
+bool IGenerator::AdvancesByArithmetic(std::uint32_t frames) const
+{
+    // A free clock that runs on (not one held cycle), without swing, whose
+    // rows hold one rate for the block and whose increment stays below a
+    // cycle per point.
+    if (mSynced || mMode == 0 || mSwingOn || mRateHeldCount < frames)
+        return false;
+    const double increment = static_cast<double>(mRate[0]) * mFreeScale;
+    return increment >= 0.0 && increment < 1.0;
+}
+
+bool IGenerator::AdvanceFreeClock(std::uint32_t steps)
+{
+    // The points' cycle starts are the whole numbers crossed by the start-
+    // shifted phase on its way, unwrapped.
+    const double increment = static_cast<double>(mRate[0]) * mFreeScale;
+    const double from = mOneMinusStart + mFreePhase;
+    const double distance = increment * static_cast<double>(steps);
+    const double crossed = Floor(from + distance) - Floor(from);
+    mFreePhase = Frac(mFreePhase + distance);
+    mPointPhase = mFreePhase;
+    mPreviousRate = mRate[0];
+    if (!(crossed > 0.0))
+        return false;
+    mCycleCounter += static_cast<float>(crossed);
+    if (mCycleCounter > 0.0f)
+        mOneCycleDone = true;
+    return true;
+}
+
 bool IGenerator::AudioPass(const ProcessContext& context)
 {
     // Never more points than the buffers were prepared for.
@@ -510,9 +540,14 @@ bool IGenerator::AudioPass(const ProcessContext& context)
     // Cycles per point of a free rate of 1 Hz (none without a sample rate).
     mFreeScale = mSampleRate > 0.0f ? step * k / mSampleRate : 0.0;
 
+    // Unread outputs: the first point as ever, the others by arithmetic.
+    const bool skip = mOutputsUnread && points > 1 && CanSkipPoints() && AdvancesByArithmetic(frames);
+    mOutputsUnread = false;
+    const std::uint32_t stepped = skip ? 1 : points;
+
     double prev = mBeatClock;
     double beat = beatNow;
-    for (std::uint32_t i = 0; i < points; ++i)
+    for (std::uint32_t i = 0; i < stepped; ++i)
     {
         beat = beatNow + i * mBeatsPerSample;
         float cycleStart = 0.0f;
@@ -537,7 +572,16 @@ bool IGenerator::AudioPass(const ProcessContext& context)
         mPhase[i] = std::min(std::max(static_cast<float>(mPointPhase), 0.0f), kBelowOne);
         prev = beat;
     }
+    // The points' rows past the first keep what they held: nothing reads them.
     mCycleZeroFrom = std::max(mCycleZeroFrom, points);
+    if (skip)
+    {
+        if (AdvanceFreeClock(points - 1))
+            mCycleStart[0] = 1.0f;
+        mBeatClock = beatNow + (points - 1) * mBeatsPerSample;
+        Generate(context.WithFrames(1));
+        return true;
+    }
     mBeatClock = beat;
 
     Generate(context.WithFrames(points));

@@ -109,6 +109,16 @@ public:
     float GetSampleRate() const { return mSampleRate; }
     std::uint32_t GetMaxFrames() const { return mMaxFrames; }
 
+    /** Set by an owner for the next audio pass when nothing reads this
+        block's outputs beyond their first point (no voice sounds and no
+        route carries them). A free clock with one rate over the block then
+        writes its first point as ever and moves over the rest by one
+        multiplication instead of point by point (the phase it ends at
+        differs from the stepped one by a few units in the last place of a
+        double), and `Generate` sees that first point alone, where the
+        subclass allows it (`CanSkipPoints`). Cleared by the pass. */
+    void SetOutputsUnread(bool unread) { mOutputsUnread = unread; }
+
     /** Rate modulation: mode (ModulationMode) and input channel. Set by
         subclass constructors and owners. */
     std::int32_t rateModulationMode = kNoModulation;
@@ -125,6 +135,11 @@ protected:
         subclass appends its own. */
     IGenerator(std::string moduleName, std::uint32_t inputCount, std::uint32_t outputCount,
                std::uint32_t parameterCount);
+
+    /** Whether `Generate` of a block's first point leaves the subclass as
+        the whole block would (the cycle start it sees stands for every
+        start of the block). False unless a subclass says otherwise. */
+    virtual bool CanSkipPoints() const { return false; }
 
     /** Clears "last transport playing" (for subclasses' resets). */
     void ForgetTransport() { mLastPlaying = false; }
@@ -160,6 +175,11 @@ private:
     void SyncedOneCycleStep(std::uint32_t i, double step, double k, float& cycleStart);
     void SyncedBeatStep(std::uint32_t i, double beat, double prev, double step, double k, float& cycleStart);
     void FreeStep(std::uint32_t i, float& cycleStart);
+    /** Moves a free clock of one held rate over `steps` points at once;
+        answers whether a cycle started among them. */
+    bool AdvanceFreeClock(std::uint32_t steps);
+    /** Whether the clock may move by AdvanceFreeClock over this block. */
+    bool AdvancesByArithmetic(std::uint32_t frames) const;
 
     double mBeatClock = 0.0;
     double mSyncedPhase = 0.0;
@@ -211,5 +231,6 @@ private:
     /** An audio pass may have written the phase and cycle-index rows since
         they were last zeroed. */
     bool mRowsWritten = false;
+    bool mOutputsUnread = false;
 };
 } // namespace Quilvane::dsp

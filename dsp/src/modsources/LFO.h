@@ -74,6 +74,14 @@ public:
     /** The smoothing time in seconds that the smoothers run with. */
     double GetSmoothingTime() const { return mSmoothers[0].mTime; }
 
+protected:
+    /** Without smoothing, fade or held random values a block's later
+        points leave nothing behind. */
+    bool CanSkipPoints() const override
+    {
+        return !mSmoothingOn && !mSmoothingLinked && !(mFadeGain < 1.0f) && mWaveform != kSampleAndHold;
+    }
+
 private:
     /** Points per smoother step and fade step: the prepared block length at
         control rate, else 1. */

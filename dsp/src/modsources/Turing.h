@@ -48,6 +48,10 @@ public:
     std::uint32_t GetRegister() const { return mRegister; }
     float GetValue() const { return mValue; }
 
+protected:
+    /** One step for any number of cycle starts in a block. */
+    bool CanSkipPoints() const override { return true; }
+
 private:
     std::uint32_t mRegister = 0;
     XorShift32 mRandom;

@@ -942,6 +942,39 @@ void Modulations::RunMacro(std::uint32_t source)
     matrix.MarkSourceChanged(source);
 }
 
+template <class Run>
+void Modulations::RunMarkedAtRest(dsp::IGenerator& generator, std::uint32_t source, Run&& run)
+{
+    // A clock at control rate writes one point a block: nothing to leave out.
+    bool unread = mResting && !generator.IsControlRate();
+    if (unread)
+    {
+        dsp::ModDestinationSet driven;
+        GetMatrix().AddLiveDestinations(std::uint64_t(1) << source, driven);
+        unread = !driven.Any();
+    }
+    if (!unread)
+        return run();
+    generator.SetOutputsUnread(true);
+    run();
+    generator.SetOutputsUnread(false);
+}
+
+template <class Cloner>
+void Modulations::RunMarkedAtRest(Cloner& cloner, std::uint32_t source, const dsp::ProcessContext& context,
+                                  const std::uint32_t* voices, std::uint32_t count)
+{
+    const auto run = [&] { cloner.ProcessVoices(context, count, voices); };
+    // At rest one clone runs: the shared one, or the newest voice's.
+    if (!mResting || count != 1)
+        return run();
+    const bool shared = cloner.kGroups > cloner.kCloneCount && cloner.polyphonic == 0;
+    const std::uint32_t clone = shared ? 0 : voices[0];
+    if (clone >= cloner.kCloneCount)
+        return run();
+    RunMarkedAtRest(cloner.Clone(clone), source, run);
+}
+
 void Modulations::RunNode(std::uint32_t node, const dsp::ProcessContext& block, const std::uint32_t* voices,
                           std::uint32_t voiceCount)
 {
@@ -971,9 +1004,9 @@ void Modulations::RunNode(std::uint32_t node, const dsp::ProcessContext& block, 
     switch (node)
     {
     case 5:
-        return run(Child<kLfo1>(), 2);
+        return RunMarkedAtRest(Child<kLfo1>(), node, RowContext(block, 2), voices, voiceCount);
     case 6:
-        return run(Child<kLfo2>(), 3);
+        return RunMarkedAtRest(Child<kLfo2>(), node, RowContext(block, 3), voices, voiceCount);
     case 7:
     case 8:
     {
@@ -982,7 +1015,10 @@ void Modulations::RunNode(std::uint32_t node, const dsp::ProcessContext& block, 
         if (type == 1.0f)
             run(k == 0 ? Child<kRandom1SampleAndHold>() : Child<kRandom2SampleAndHold>(), 6 + k);
         else if (type == 0.0f)
-            dsp::RunModule(k == 0 ? Child<kRandom1Turing>() : Child<kRandom2Turing>(), RowContext(block, 4 + k));
+        {
+            TuringSource& turing = k == 0 ? Child<kRandom1Turing>() : Child<kRandom2Turing>();
+            RunMarkedAtRest(turing.Source(), node, [&] { dsp::RunModule(turing, RowContext(block, 4 + k)); });
+        }
         return;
     }
     case 9:
@@ -1019,6 +1055,7 @@ bool Modulations::RunSources(const dsp::ProcessContext& context, const std::uint
     std::uint32_t count = 0;
     for (std::uint32_t i = 0; i < voiceCount && count < kVoices; ++i)
         mRunVoices[count++] = voices[i];
+    mResting = count == 0;
     if (count == 0)
         mRunVoices[count++] = mNewestVoice;
 
@@ -1048,8 +1085,9 @@ bool Modulations::RunSources(const dsp::ProcessContext& context, const std::uint
         }
     }
 
-    Child<kVibrato>().ProcessVoices(RowContext(block, 0), count, mRunVoices.data());
-    Child<kTremolo>().ProcessVoices(RowContext(block, 1), count, mRunVoices.data());
+    RunMarkedAtRest(Child<kVibrato>(), 25, RowContext(block, 0), mRunVoices.data(), count);
+    RunMarkedAtRest(Child<kTremolo>(), 26, RowContext(block, 1), mRunVoices.data(), count);
+    mResting = false;
 
     const std::uint64_t late = matrix.GetChangedSources() & kLateSourceBits;
     matrix.ClearChangedSources(kBitsFrom25);

@@ -262,6 +262,15 @@ private:
     void RunMacro(std::uint32_t source);
     /** Recomputes the destinations of the sources in `mask`. */
     void ComputeSourceDestinations(std::uint64_t mask);
+    /** In a block without a sounding voice, tells the clock-driven module
+        of a source that drives no destination that nothing reads its
+        outputs past their first value (the value the display shows), and
+        runs it; a mark its run did not take is dropped. */
+    template <class Run>
+    void RunMarkedAtRest(dsp::IGenerator& generator, std::uint32_t source, Run&& run);
+    template <class Cloner>
+    void RunMarkedAtRest(Cloner& cloner, std::uint32_t source, const dsp::ProcessContext& context,
+                         const std::uint32_t* voices, std::uint32_t count);
 
     std::vector<std::uint32_t> mHeldVoices;
     std::uint32_t mNewestVoice = 0;
@@ -274,5 +283,7 @@ private:
     std::array<std::array<float*, kVoices>, 6> mEnvelopeOutputs{};
     /** The voices of the block being run. */
     std::array<std::uint32_t, kVoices> mRunVoices{};
+    /** No voice sounds in the block being run. */
+    bool mResting = false;
 };
 } // namespace Quilvane::Processor
