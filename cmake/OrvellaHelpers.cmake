@@ -624,7 +624,9 @@ function(_orvella_shared_of archive out)
   if(_program_sources)
     add_library(${_shared}_program OBJECT ${_program_sources})
     target_link_libraries(${_shared}_program PRIVATE ${archive})
-    target_link_libraries(${_shared} INTERFACE "$<TARGET_OBJECTS:${_shared}_program>")
+    # Programs only: a shared object that held a copy would find itself.
+    target_link_libraries(${_shared} INTERFACE
+      "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:$<TARGET_OBJECTS:${_shared}_program>>")
   else()
     # The library's calls to its own functions stay inside its shared object.
     # A program exports its copies of the inline and template functions it
