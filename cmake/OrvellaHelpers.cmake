@@ -624,7 +624,18 @@ function(_orvella_shared_of archive out)
   if(_program_sources)
     add_library(${_shared}_program OBJECT ${_program_sources})
     target_link_libraries(${_shared}_program PRIVATE ${archive})
-    target_link_libraries(${_shared} INTERFACE "$<TARGET_OBJECTS:${_shared}_program>")
+    # Programs only: a shared object that held a copy would find itself.
+    target_link_libraries(${_shared} INTERFACE
+      "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:$<TARGET_OBJECTS:${_shared}_program>>")
+  else()
+    # The library's calls to its own functions stay inside its shared object.
+    # A program exports its copies of the inline and template functions it
+    # shares with a library it links (the engine's modules and containers in
+    # the engine's tests), compiled with the test's options (-O0): the library
+    # would run those instead of its own. Bound at link time, the calls need
+    # no lookup by name either when a program starts. Data (a function's
+    # static variable) is still one object per process.
+    target_link_options(${_shared} PRIVATE "LINKER:-Bsymbolic-functions")
   endif()
   # Its usage requirements are the library's own.
   foreach(_property IN ITEMS INCLUDE_DIRECTORIES SYSTEM_INCLUDE_DIRECTORIES COMPILE_DEFINITIONS

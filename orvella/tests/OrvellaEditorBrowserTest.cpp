@@ -62,12 +62,29 @@ protected:
         return " --drag 5,630,5,630 --drag 5,630,5,630 --drag 5,630,5,630" +
                Click(Gui().ByTitle("Main Tab " + std::to_string(kPages.size()))->rect);
     }
-    /** Whether the run's picture shows the browser's tab chosen. */
-    static bool ShowsBrowser(const Run& run)
+    /** Whether the picture shows the browser's tab chosen. */
+    static bool BrowserShown(const Png& png)
     {
         const Rect tab = Gui().ByTitle("Main Tab " + std::to_string(kPages.size()))->rect;
-        return run.png.width == kEditorWidth &&
-               testsupport::Hex(run.png.At(tab.x + 4, tab.y + tab.h - 4)) == testsupport::Hex(kTabOn);
+        return png.width == kEditorWidth &&
+               testsupport::Hex(png.At(tab.x + 4, tab.y + tab.h - 4)) == testsupport::Hex(kTabOn);
+    }
+    static bool ShowsBrowser(const Run& run) { return BrowserShown(run.png); }
+    /** The browser's tab, then the bass presets' second row, and the wait (up to a
+        minute) until the information panel's and the toolbar's boxes show that preset:
+        its load on the loader's thread has ended. */
+    static std::string BassThenSecondRowLoaded();
+    /** The browser's tab and the types panel opened. */
+    static std::string OpenTypesPanel()
+    {
+        return BrowserTab() + " --drag 5,630,5,630" + Click(Gui().ByTitle("Types Filter Button")->rect);
+    }
+    /** The run of the types panel opened (its picture "panel" taken then) and its first
+        type chosen; the overlay test reads that picture. */
+    static constexpr const char* kTypeChosenRun = "orvella-editor-types-chosen";
+    static std::string TypeChosenTakingThePanel()
+    {
+        return OpenTypesPanel() + CaptureHere(kTypeChosenRun, "panel") + " --drag 5,630,5,630" + Click(FirstTypeItem());
     }
     /** Whether the run's list shows the bass presets only (the type's click was taken). */
     static bool ShowsBassRows(const Run& run);
@@ -250,8 +267,7 @@ TEST_F(OrvellaEditorBrowser, ATypeNarrowsTheRowsAndAClickSelectsARow)
     SKIP_WITHOUT_TOOL("sqlite3");
     // The type's click narrows the rows to the type's presets (a click that
     // came before the editor had settled leaves other rows).
-    const Run r = EditorTaking("orvella-editor-browser-type",
-                               BrowserTab() + " --drag 5,630,5,630" + BassThenSecondRow(), ShowsBassRows);
+    const Run r = EditorTaking("orvella-editor-browser-type", BassThenSecondRowLoaded(), ShowsBassRows);
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
     const std::string database = Database(r.name);
     ASSERT_TRUE(std::filesystem::is_regular_file(database)) << database;
@@ -285,8 +301,7 @@ TEST_F(OrvellaEditorBrowser, AClickOnARowLoadsItIntoTheHostParameters)
 {
     SKIP_WITHOUT_X_SERVER();
     SKIP_WITHOUT_TOOL("sqlite3");
-    const Run r = EditorTaking("orvella-editor-browser-load",
-                               BrowserTab() + " --drag 5,630,5,630" + BassThenSecondRow(), ChoseTheSecondBassRow);
+    const Run r = EditorTaking("orvella-editor-browser-load", BassThenSecondRowLoaded(), ChoseTheSecondBassRow);
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
     EXPECT_TRUE(ShowsBrowser(r));
     const std::string name =
@@ -304,6 +319,23 @@ TEST_F(OrvellaEditorBrowser, AClickOnARowLoadsItIntoTheHostParameters)
         ASSERT_EQ(host.count(shown->second), 1u) << shown->second;
         EXPECT_NEAR(host[shown->second], value, 1e-4) << name << ": " << param;
     }
+}
+
+/** The boxes that show the chosen preset: the information panel's name, type, sound
+    designer and comments and the toolbar's preset button. */
+const char* const kFollowers[] = {"Preset Name Editor", "Preset Type Selector", "Preset Sound Designer Editor",
+                                  "Preset Comments Editor", "Toolbar_Preset_Preset"};
+
+std::string OrvellaEditorBrowser::BassThenSecondRowLoaded()
+{
+    std::string awaited = " --change-within 60";
+    for (const char* title : kFollowers)
+    {
+        const Rect box = Gui().ByTitle(title)->rect;
+        awaited += " --wait-change " + std::to_string(box.x) + "," + std::to_string(box.y) + "," +
+                   std::to_string(box.w) + "," + std::to_string(box.h);
+    }
+    return BrowserTab() + " --drag 5,630,5,630" + BassThenSecondRow() + awaited;
 }
 
 TEST_F(OrvellaEditorBrowser, TheInformationPanelAndTheToolbarFollowTheChosenPreset)
@@ -326,18 +358,9 @@ TEST_F(OrvellaEditorBrowser, TheInformationPanelAndTheToolbarFollowTheChosenPres
     // The information panel's name, type, bank and sound designer and the
     // toolbar's preset button: the host waits (up to a minute) until each
     // has changed after the row's click.
-    const char* const followers[] = {"Preset Name Editor", "Preset Type Selector", "Preset Sound Designer Editor",
-                                     "Preset Comments Editor", "Toolbar_Preset_Preset"};
-    std::string awaited = " --change-within 60";
-    for (const char* title : followers)
-    {
-        const Rect box = Gui().ByTitle(title)->rect;
-        awaited += " --wait-change " + std::to_string(box.x) + "," + std::to_string(box.y) + "," +
-                   std::to_string(box.w) + "," + std::to_string(box.h);
-    }
-    const Run after = EditorTaking(
-        "orvella-editor-browser-info-after", BrowserTab() + " --drag 5,630,5,630" + BassThenSecondRow() + awaited,
-        [&](const Run& run) { return ChoseTheSecondBassRow(run) && differs(before.png, run.png, toolbarName) > 20; });
+    const Run after = EditorTaking("orvella-editor-browser-info-after", BassThenSecondRowLoaded(), [&](const Run& run) {
+        return ChoseTheSecondBassRow(run) && differs(before.png, run.png, toolbarName) > 20;
+    });
     ASSERT_TRUE(Succeeded(after.run)) << after.run.errors;
     const auto change = HostRecords(after.run.result.out, "change");
     ASSERT_EQ(change.size(), 1u) << after.run.result.out;
@@ -345,7 +368,7 @@ TEST_F(OrvellaEditorBrowser, TheInformationPanelAndTheToolbarFollowTheChosenPres
     ASSERT_TRUE(ChoseTheSecondBassRow(after));
     // Once the row is chosen, those show text that differs from what they
     // showed before (the preset the editor opened with).
-    for (const char* title : followers)
+    for (const char* title : kFollowers)
     {
         const Rect box = Gui().ByTitle(title)->rect;
         EXPECT_GT(TextPixels(after.png, box.x + 2, box.y + 2, box.x + box.w - 2, box.y + box.h - 2), 10) << title;
@@ -366,26 +389,26 @@ TEST_F(OrvellaEditorBrowser, SaveAsOpensThePopupAndItsOkWritesTheUserPreset)
     // Shown, the popup's Ok button has the chosen colour where the list's
     // rows are otherwise (only the list's second row is chosen).
     const Rect okButton = Gui().ByTitle("PresetSavePopup Save Buttons Ok")->rect;
-    const auto shown = [okButton](const Run& run) {
-        return run.png.width == kEditorWidth &&
-               testsupport::Hex(run.png.At(okButton.x + 4, okButton.y + 4)) == testsupport::Hex(kTabOn);
+    const auto shown = [okButton](const Png& png) {
+        return png.width == kEditorWidth &&
+               testsupport::Hex(png.At(okButton.x + 4, okButton.y + 4)) == testsupport::Hex(kTabOn);
     };
-    const Run open = EditorTaking("orvella-editor-browser-save-open", choose + saveAs, shown);
-    ASSERT_TRUE(Succeeded(open.run)) << open.run.errors;
+    // Its Ok saves the chosen preset under its name in the user bank ("User":
+    // a factory bank is no user's outside the sound-design mode). The popup's
+    // picture is taken before the Ok.
+    const std::string ok = Click(okButton);
+    const std::string run = "orvella-editor-browser-save";
+    const Run saved = EditorTaking(run, choose + saveAs + CaptureHere(run, "open") + ok, [&](const Run& r) {
+        return shown(Captured(run, "open")) &&
+               std::filesystem::is_regular_file(UserPresets(r.name) + "/User/" + SecondBassPreset(r.name));
+    });
+    ASSERT_TRUE(Succeeded(saved.run)) << saved.run.errors;
+    const Png open = Captured(run, "open");
     ASSERT_TRUE(shown(open));
     const Rect nameBox = Gui().ByTitle("PresetSavePopup Save Preset Name Editor")->rect;
     const Rect title = Gui().ByTitle("PresetSavePopup Toolbar_Save Title")->rect;
-    EXPECT_GT(TextPixels(open.png, title.x, title.y, title.x + title.w, title.y + title.h), 20);
-    EXPECT_GT(TextPixels(open.png, nameBox.x + 2, nameBox.y + 2, nameBox.x + nameBox.w - 2, nameBox.y + nameBox.h - 2),
-              10);
-
-    // Its Ok saves the chosen preset under its name in the user bank ("User":
-    // a factory bank is no user's outside the sound-design mode).
-    const std::string ok = Click(okButton);
-    const Run saved = EditorTaking("orvella-editor-browser-save-ok", choose + saveAs + ok, [](const Run& run) {
-        return std::filesystem::is_regular_file(UserPresets(run.name) + "/User/" + SecondBassPreset(run.name));
-    });
-    ASSERT_TRUE(Succeeded(saved.run)) << saved.run.errors;
+    EXPECT_GT(TextPixels(open, title.x, title.y, title.x + title.w, title.y + title.h), 20);
+    EXPECT_GT(TextPixels(open, nameBox.x + 2, nameBox.y + 2, nameBox.x + nameBox.w - 2, nameBox.y + nameBox.h - 2), 10);
     const std::string name = SecondBassPreset(saved.name);
     ASSERT_FALSE(name.empty());
     const std::string file = UserPresets(saved.name) + "/User/" + name;
@@ -446,9 +469,7 @@ TEST_F(OrvellaEditorBrowser, ATypeOfTheTypesPanelShowsItsSubtypesAndItsChipsCros
     ASSERT_GT(TextPixels(bank.png, count.x, count.y, count.x + count.w, count.y + count.h), 20);
 
     // The panel open with the type chosen: its subtypes' grid in the type's item.
-    const std::string open = BrowserTab() + " --drag 5,630,5,630" + Click(Gui().ByTitle("Types Filter Button")->rect) +
-                             " --drag 5,630,5,630";
-    const std::string chosen = open + Click(FirstTypeItem());
+    const std::string chosen = OpenTypesPanel() + " --drag 5,630,5,630" + Click(FirstTypeItem());
     // The subtypes' items on the chosen type's ground (left of its grid).
     const auto subtypeItems = [&](const Run& run) {
         return RunsOnGround(run.png, subtypes, subtypes.y + 3, run.png.At(subtypes.x - 4, subtypes.y + 3), 12);
@@ -456,7 +477,7 @@ TEST_F(OrvellaEditorBrowser, ATypeOfTheTypesPanelShowsItsSubtypesAndItsChipsCros
     const auto showsSubtypes = [&](const Run& run) {
         return run.png.width == kEditorWidth && subtypeItems(run) > 0 && !SameBox(run.png, bank.png, count);
     };
-    const Run r = EditorTaking("orvella-editor-types-chosen", chosen, showsSubtypes);
+    const Run r = EditorTaking(kTypeChosenRun, TypeChosenTakingThePanel(), showsSubtypes);
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
     const std::string database = Database(r.name);
     ASSERT_TRUE(std::filesystem::is_regular_file(database)) << database;
@@ -569,20 +590,21 @@ TEST_F(OrvellaEditorBrowser, TheOverlaysHideTheWidgetsBeneathThem)
     SKIP_WITHOUT_X_SERVER();
     const Rect button = Gui().ByTitle("Types Filter Button")->rect;
     const Rect panel = Gui().ByTitle("Grid Filter Panel")->rect;
-    const auto panelOpen = [button](const Run& run) {
-        return ShowsBrowser(run) &&
-               testsupport::Hex(run.png.At(button.x + 4, button.y + 4)) == testsupport::Hex(kTabOn);
+    const auto panelOpen = [button](const Png& png) {
+        return BrowserShown(png) && testsupport::Hex(png.At(button.x + 4, button.y + 4)) == testsupport::Hex(kTabOn);
     };
-    const Run types =
-        EditorTaking("orvella-editor-types-overlay", BrowserTab() + " --drag 5,630,5,630" + Click(button), panelOpen);
-    ASSERT_TRUE(Succeeded(types.run)) << types.run.errors;
+    // The panel's picture of the types test's run (the panel opened, then a type chosen).
+    const Run chosen = EditorTaking(kTypeChosenRun, TypeChosenTakingThePanel(),
+                                    [&](const Run&) { return panelOpen(Captured(kTypeChosenRun, "panel")); });
+    ASSERT_TRUE(Succeeded(chosen.run)) << chosen.run.errors;
+    const Png types = Captured(kTypeChosenRun, "panel");
     ASSERT_TRUE(panelOpen(types));
     // The margins around the types' scrolling column: over the filters on
     // the left, the information on the right, the list's rows at the bottom.
     for (const Rect& margin :
          {Rect{panel.x + 2, panel.y + 6, 5, panel.h - 12}, Rect{panel.x + panel.w - 7, panel.y + 6, 5, panel.h - 12},
           Rect{panel.x + 6, panel.y + panel.h - 7, panel.w - 12, 5}})
-        EXPECT_EQ(OtherThan(types.png, margin, kOverlayGround), "") << margin.x << "," << margin.y;
+        EXPECT_EQ(OtherThan(types, margin, kOverlayGround), "") << margin.x << "," << margin.y;
 
     const Rect popup = Gui().ByTitle("PresetSavePopup")->rect;
     const Rect okButton = Gui().ByTitle("PresetSavePopup Save Buttons Ok")->rect;

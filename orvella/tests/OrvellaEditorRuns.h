@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -321,6 +322,20 @@ protected:
         return r;
     }
 
+    /** The option that saves the editor's picture at that point of the actions as the
+        picture `stem` of the run `run` (Captured reads it): one run shows what runs of
+        the actions up to each such point would. */
+    static std::string CaptureHere(const std::string& run, const std::string& stem)
+    {
+        const std::string folder = CapturesOf(run);
+        std::filesystem::create_directories(folder);
+        return " --capture " + ShellQuote(folder + "/" + stem + ".png");
+    }
+    static Png Captured(const std::string& run, const std::string& stem)
+    {
+        return ReadPng(CapturesOf(run) + "/" + stem + ".png");
+    }
+
     /** The last value of each parameter the editor edited, as id=value. */
     static std::map<std::string, std::string> Edited(const std::string& out)
     {
@@ -329,6 +344,13 @@ protected:
             if (gesture.at("kind") == "perform")
                 values[gesture.at("param")] = gesture.at("value");
         return values;
+    }
+
+    /** The folder of the pictures taken part of the way through the run `run`
+        (it outlives a run taken again: the run that took the input wrote them last). */
+    static std::string CapturesOf(const std::string& run)
+    {
+        return testsupport::ScratchRoot() + "/" + run + "-captures";
     }
 
     /** The bytes of a render of a held note with the parameters set. */

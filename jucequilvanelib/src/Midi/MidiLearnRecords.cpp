@@ -22,7 +22,7 @@ std::int32_t ReadLittleEndian32(const std::string& bytes, std::size_t offset)
 
 void MidiLearnRecords::Add(MidiAssignable& record)
 {
-    if (Holds(record))
+    if (!mPlaces.emplace(&record, mRecords.size()).second)
         return;
     mRecords.push_back(&record);
     record.SetMidiLearnModeOn(mLearnOn);
@@ -50,34 +50,45 @@ void MidiLearnRecords::ApplyModes(MidiAssignable& record) const
 
 void MidiLearnRecords::Remove(MidiAssignable& record)
 {
-    mRecords.erase(std::remove(mRecords.begin(), mRecords.end(), &record), mRecords.end());
+    const auto found = mPlaces.find(&record);
+    if (found == mPlaces.end())
+        return;
+    mRecords[found->second] = nullptr;
+    mPlaces.erase(found);
+    if (mPlaces.size() >= mRecords.size() / 2)
+        return;
+    // Mostly empty places: the records close up, in their order.
+    mRecords.erase(std::remove(mRecords.begin(), mRecords.end(), nullptr), mRecords.end());
+    for (std::size_t place = 0; place < mRecords.size(); ++place)
+        mPlaces[mRecords[place]] = place;
 }
 
 bool MidiLearnRecords::Holds(const MidiAssignable& record) const
 {
-    return std::find(mRecords.begin(), mRecords.end(), &record) != mRecords.end();
+    return mPlaces.count(&record) != 0;
 }
 
 void MidiLearnRecords::SetMidiLearnModeOn(bool on)
 {
     mLearnOn = on;
-    for (MidiAssignable* record : mRecords)
-        record->SetMidiLearnModeOn(on);
+    ForEach([on](MidiAssignable& record) { record.SetMidiLearnModeOn(on); });
 }
 
 void MidiLearnRecords::SetSelectedParam(int paramId)
 {
     mSelected = paramId;
-    for (MidiAssignable* record : mRecords)
-        if (record->IsMidiAssignable())
-            record->SetSelectedForMidiAssignment(paramId != -1 && record->GetParamId() == paramId);
+    ForEach([paramId](MidiAssignable& record) {
+        if (record.IsMidiAssignable())
+            record.SetSelectedForMidiAssignment(paramId != -1 && record.GetParamId() == paramId);
+    });
 }
 
 void MidiLearnRecords::ApplyAssignment(const MidiAssignmentChange& change)
 {
-    for (MidiAssignable* record : mRecords)
-        if (change.mParamId == -1 || record->GetParamId() == change.mParamId)
-            record->SetAssignedController(change.mController, change.mChannel);
+    ForEach([&change](MidiAssignable& record) {
+        if (change.mParamId == -1 || record.GetParamId() == change.mParamId)
+            record.SetAssignedController(change.mController, change.mChannel);
+    });
 }
 
 void MidiLearnRecords::ApplyAssignmentRecord(const std::string& bytes, int recordParamId)
@@ -95,18 +106,18 @@ void MidiLearnRecords::ApplyAssignmentRecord(const std::string& bytes, int recor
 void MidiLearnRecords::SetMapAssignModeOn(bool on)
 {
     mMapOn = on;
-    for (MidiAssignable* record : mRecords)
-    {
-        record->SetMapAssignModeOn(on);
-        record->SetMapAssignModeOnForDestination(on);
-    }
+    ForEach([on](MidiAssignable& record) {
+        record.SetMapAssignModeOn(on);
+        record.SetMapAssignModeOnForDestination(on);
+    });
 }
 
 void MidiLearnRecords::SetCurrentMapTarget(int paramId)
 {
     mMapTarget = paramId;
-    for (MidiAssignable* record : mRecords)
-        record->SetCurrentMapTarget(paramId != -1 && record->GetParamId() == paramId);
+    ForEach([paramId](MidiAssignable& record) {
+        record.SetCurrentMapTarget(paramId != -1 && record.GetParamId() == paramId);
+    });
 }
 
 void MidiLearnRecords::ApplyMappedRecord(const std::string& bytes, int recordParamId)
@@ -119,21 +130,21 @@ void MidiLearnRecords::ApplyMappedRecord(const std::string& bytes, int recordPar
         return;
     const std::int32_t paramId = ReadLittleEndian32(bytes, 0);
     const bool mapped = bytes.size() >= 8 && ReadLittleEndian32(bytes, 4) != 0;
-    for (MidiAssignable* record : mRecords)
+    ForEach([paramId, mapped](MidiAssignable& record) {
         if (paramId == -1)
-            record->SetMappedToCurrentSource(false);
-        else if (record->GetParamId() == paramId)
-            record->SetMappedToCurrentSource(mapped);
+            record.SetMappedToCurrentSource(false);
+        else if (record.GetParamId() == paramId)
+            record.SetMappedToCurrentSource(mapped);
+    });
 }
 
 void MidiLearnRecords::SetTransferAssignModeOn(bool on, int targetParamId)
 {
     mTransferOn = on;
     mTransferTarget = targetParamId;
-    for (MidiAssignable* record : mRecords)
-    {
-        record->SetTransferAssignModeOn(on);
-        record->SetCurrentTransferTarget(targetParamId != -1 && record->GetParamId() == targetParamId);
-    }
+    ForEach([on, targetParamId](MidiAssignable& record) {
+        record.SetTransferAssignModeOn(on);
+        record.SetCurrentTransferTarget(targetParamId != -1 && record.GetParamId() == targetParamId);
+    });
 }
 } // namespace Quilvane::JuceQuilvaneLib

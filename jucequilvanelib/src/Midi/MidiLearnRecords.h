@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -38,7 +39,7 @@ public:
     /** A record added while learn mode is on takes the mode and the selection at once. */
     void Add(MidiAssignable& record);
     void Remove(MidiAssignable& record);
-    std::size_t GetCount() const { return mRecords.size(); }
+    std::size_t GetCount() const { return mPlaces.size(); }
     bool Holds(const MidiAssignable& record) const;
 
     /** "MIDI Assign" changed (> 0.5 is on). */
@@ -74,8 +75,20 @@ public:
 private:
     /** Brings a record to the mapping and transfer state of the others. */
     void ApplyModes(MidiAssignable& record) const;
+    /** Calls `call` with each record, in the order they were added. */
+    template <class Call>
+    void ForEach(Call call) const
+    {
+        for (MidiAssignable* record : mRecords)
+            if (record != nullptr)
+                call(*record);
+    }
 
+    /** The records in the order they were added; a removed record leaves an empty
+        place until more than half the places are empty. An editor adds and removes
+        thousands of records: each is found by its place, not by a search. */
     std::vector<MidiAssignable*> mRecords;
+    std::unordered_map<const MidiAssignable*, std::size_t> mPlaces;
     bool mLearnOn = false;
     int mSelected = -1;
     bool mMapOn = false;

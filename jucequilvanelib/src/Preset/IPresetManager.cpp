@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -86,6 +87,16 @@ bool IPresetManager::IsPresetVersionSupported(const PresetData& preset, std::int
 void IPresetManager::SetCurrentPreset(const PresetDataId& id, std::int32_t /*kind*/)
 {
     mCurrentPresetData.id = id;
+}
+
+PresetData IPresetManager::GetCurrentPresetIdentity() const
+{
+    PresetData current = GetCurrentPresetData();
+    PresetData identity;
+    identity.id = std::move(current.id);
+    identity.parts = std::move(current.parts);
+    identity.subParts = std::move(current.subParts);
+    return identity;
 }
 
 ExportResult IPresetManager::Export(const std::string& zipPath, std::vector<PresetData> presets)

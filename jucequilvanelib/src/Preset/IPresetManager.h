@@ -127,6 +127,10 @@ public:
 
     // ---- The current preset
     virtual PresetData GetCurrentPresetData() const { return mCurrentPresetData; }
+    /** The current preset's identity and its parts' identities, without its values: what
+        shows which preset is current, without the read of every parameter that
+        GetCurrentPresetData makes. */
+    virtual PresetData GetCurrentPresetIdentity() const;
     virtual void SetCurrentPresetData(const PresetData& preset) { mCurrentPresetData = preset; }
     virtual void SetCurrentPreset(const PresetDataId& id, std::int32_t kind);
     /** Sets or clears the modified mark. */

@@ -25,6 +25,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 
 namespace Quilvane::WrapperLib
 {
@@ -418,13 +419,24 @@ void PresetManager::SetCurrentPreset(const JuceQuilvaneLib::PresetDataId& id, st
 
 JuceQuilvaneLib::PresetData PresetManager::GetCurrentPresetData() const
 {
-    JuceQuilvaneLib::PresetData preset = mController != nullptr
-                                             ? mController->PresetRecords().BuildPresetDataFromParameters()
-                                             : JuceQuilvaneLib::PresetData();
-    preset.id = mCurrentPreset;
-    preset.parts = mCurrentParts;
-    preset.subParts = mCurrentSubParts;
+    JuceQuilvaneLib::PresetData preset = GetCurrentPresetIdentity();
+    if (mController != nullptr)
+    {
+        JuceQuilvaneLib::PresetData read = mController->PresetRecords().BuildPresetDataFromParameters();
+        preset.values = std::move(read.values);
+        preset.textValues = std::move(read.textValues);
+    }
     return preset;
+}
+
+JuceQuilvaneLib::PresetData PresetManager::GetCurrentPresetIdentity() const
+{
+    // The identities are the manager's own: no parameter is read.
+    JuceQuilvaneLib::PresetData identity;
+    identity.id = mCurrentPreset;
+    identity.parts = mCurrentParts;
+    identity.subParts = mCurrentSubParts;
+    return identity;
 }
 
 void PresetManager::SetCurrentPresetData(const JuceQuilvaneLib::PresetData& preset)

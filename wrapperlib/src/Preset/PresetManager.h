@@ -93,6 +93,7 @@ public:
 
     void SetCurrentPreset(const JuceQuilvaneLib::PresetDataId& id, std::int32_t key) override;
     JuceQuilvaneLib::PresetData GetCurrentPresetData() const override;
+    JuceQuilvaneLib::PresetData GetCurrentPresetIdentity() const override;
     void SetCurrentPresetData(const JuceQuilvaneLib::PresetData& preset) override;
 
     /** The browser controller (null until created). */

@@ -64,7 +64,7 @@ void BrowserToolbarPreset::OnPresetPartModified(const PresetDataId& id, std::int
 
 PresetDataId BrowserToolbarPreset::GetToolbarIdentity() const
 {
-    const PresetData current = mPresetManager->GetCurrentPresetData();
+    const PresetData current = mPresetManager->GetCurrentPresetIdentity();
     if (mPartIndex != 0 && current.parts.size() >= mPartIndex)
         return current.parts[mPartIndex - 1];
     return current.id;
@@ -127,7 +127,7 @@ void BrowserToolbarPreset::OnPresetLoaded()
         if (button != nullptr)
             button->setEnabled(true);
     setEnabled(true);
-    UpdatePresetBackground(mPresetManager->GetCurrentPresetData().id);
+    UpdatePresetBackground(mPresetManager->GetCurrentPresetIdentity().id);
 }
 
 void BrowserToolbarPreset::OnPresetModified(const PresetDataId& changed, int partIndex, int childIndex)
@@ -196,7 +196,7 @@ void BrowserToolbarPreset::OnPresetLoadStatus(int status)
 void BrowserToolbarPreset::UpdateLikeButton()
 {
     if (mLikeButton != nullptr)
-        mLikeButton->SetToggleState(mPresetManager->GetCurrentPresetData().id.isFavorite);
+        mLikeButton->SetToggleState(mPresetManager->GetCurrentPresetIdentity().id.isFavorite);
     RequireBrowserController().RefreshHardwareDisplay(false);
 }
 

@@ -91,7 +91,7 @@ void PresetBrowser::SelectCurrentPreset()
     if (mResultList == nullptr)
         return;
     PresetBrowserModel& model = mBrowserController->GetModel();
-    const PresetDataId id = mPresetManager.GetCurrentPresetData().id;
+    const PresetDataId id = mPresetManager.GetCurrentPresetIdentity().id;
     const std::string path = mBrowserController->GetPresetPathForId(id);
     const auto& rows = model.mRows;
     int index = -1;
@@ -172,7 +172,7 @@ void PresetBrowser::OnListRowClicked(int row, int kind)
         return; // single clicks load; a double click adds nothing
     Guarded("load", [&] {
         mBrowserController->LoadPresetAtIndex(row);
-        const PresetDataId current = mPresetManager.GetCurrentPresetData().id;
+        const PresetDataId current = mPresetManager.GetCurrentPresetIdentity().id;
         mBrowserController->RecordUsageEvent("Preset", "Clicked", current.name);
     });
 }

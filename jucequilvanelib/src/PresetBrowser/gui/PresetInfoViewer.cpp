@@ -135,12 +135,12 @@ std::vector<std::int32_t> PresetInfoViewer::SelectedRows() const
 
 bool PresetInfoViewer::IsPlaylistPreset() const
 {
-    return mPresetManager.GetCurrentPresetData().id.playlistPreset != 0;
+    return mPresetManager.GetCurrentPresetIdentity().id.playlistPreset != 0;
 }
 
 bool PresetInfoViewer::IsEditAllowed() const
 {
-    const PresetDataId current = mPresetManager.GetCurrentPresetData().id;
+    const PresetDataId current = mPresetManager.GetCurrentPresetIdentity().id;
     return mPresetManager.IsSoundDesignMode() || !current.isFactory || current.playlistPreset != 0;
 }
 
@@ -339,7 +339,7 @@ void PresetInfoViewer::UpdateInfo()
         mInfo = FillFromRows(rows);
     else
     {
-        const PresetData current = mPresetManager.GetCurrentPresetData();
+        const PresetData current = mPresetManager.GetCurrentPresetIdentity();
         PresetInfoRecord info = FromIdentity(current.id);
         std::int32_t instrument = current.id.instrumentIndex;
         if ((instrument == 1 || instrument == 50 || instrument == 60) && current.id.mode != 1)
