@@ -8,7 +8,7 @@
 // The window-manager atoms go in before the toolkit connects to the server.
 #include "BareXServer.h"
 
-#include "BrowserControllerTestSupport.h"
+#include "BrowserCoreTestSupport.h"
 
 #include "DeclarativeUI/BuilderServices.h"
 #include "DeclarativeUI/UIBuilder.h"
@@ -41,8 +41,11 @@ public:
     const std::vector<std::string>* GetInstrumentVariations() override { return nullptr; }
     bool IsSoundDesignerMode() override { return mSoundDesign; }
     bool IsSoundDesignMode() const override { return mSoundDesign; }
-    PresetBrowserController* GetBrowserController() const override { return mBrowser; }
-    PresetBrowserController* mBrowser = nullptr;
+    PresetBrowserController* GetBrowserController() const override
+    {
+        return mBrowser != nullptr ? mBrowser->AsController() : nullptr;
+    }
+    IBrowserCore* mBrowser = nullptr;
     bool mSoundDesign = false;
 };
 
@@ -134,8 +137,7 @@ protected:
                     "a comment");
         WritePreset(mFolder, "Orvella/User", "My Bank", "Warm Lead", {"Someone", "Lead", "Soft Lead", false, {}});
         mManager.mPresetsFolder = mFolder;
-        mBrowser = std::make_unique<PresetBrowserController>(mFolder + "/db.db3", &mManager,
-                                                             std::vector<std::string>{"Orvella"});
+        mBrowser = MakeController(mFolder + "/db.db3", &mManager);
         mManager.mBrowser = mBrowser.get();
         mBrowser->Initialize(true, false, false);
         mBrowser->SetBrowserView(&mView);
@@ -217,7 +219,7 @@ protected:
     std::string mFolder;
     EditorPresetManager mManager;
     SelectingView mView;
-    std::unique_ptr<PresetBrowserController> mBrowser;
+    std::unique_ptr<IBrowserCore> mBrowser;
     NoMidi mMidi;
     std::unique_ptr<ui::SmartComponent> mRoot;
     std::unique_ptr<ui::UIBuilder> mBuilder;

@@ -10,6 +10,7 @@
 
 #include "Preset/PresetNameRule.h"
 #include "PresetBrowser/TagFile.h"
+#include "PresetBrowser/gui/LikedPresets.h"
 #include "PresetBrowser/gui/PresetBrowser.h"
 #include "PresetBrowser/gui/PresetsResultListDragSource.h"
 #include "PresetBrowser/gui/TagsListComponent.h"
@@ -54,7 +55,7 @@ protected:
         EXPECT_NE(list, nullptr);
         return *list;
     }
-    qj::TagsController& Controller() { return *mBrowser->mTagsController; }
+    qj::TagsController& Controller() { return *mBrowser->GetTags(); }
     std::vector<std::string> RowTexts()
     {
         std::vector<std::string> texts;
@@ -171,7 +172,7 @@ TEST_F(TagsListComponentTest, TheBrowserPanelHandsTheListItsLikedButtonAndTags)
     // Showing the liked presets goes through the tag panel: its button is pressed
     // and the tags' current one becomes "Liked".
     Controller().SetCurrentTag("Red");
-    mBrowser->ShowLikedPresets();
+    qj::ShowLikedPresets(*mBrowser);
     RunPosted();
     EXPECT_EQ(Controller().GetCurrentTag(), "Liked");
 

@@ -9,7 +9,8 @@
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetNameRule.h"
 #include "PresetBrowser/FilterControllers.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/gui/PresetInfoViewerFields.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
@@ -291,13 +292,13 @@ void PresetSavePopup::TrySave()
 
 bool PresetSavePopup::PresetExists(const PresetDataId& id)
 {
-    PresetBrowserController* controller = mPresetManager->GetBrowserController();
+    IBrowserCore* controller = CoreOf(mPresetManager->GetBrowserController());
     return controller != nullptr && controller->PresetExists(id, true);
 }
 
 std::vector<std::string> PresetSavePopup::GetBankNames()
 {
-    PresetBrowserController* controller = mPresetManager->GetBrowserController();
+    IBrowserCore* controller = CoreOf(mPresetManager->GetBrowserController());
     if (controller == nullptr)
         throw std::runtime_error(kSavePopupNoController);
     return controller->GetBankNames(mPresetManager->IsSoundDesignMode() ? 2 : 1);
@@ -305,7 +306,7 @@ std::vector<std::string> PresetSavePopup::GetBankNames()
 
 PresetSavePopup::CharacteristicsMap PresetSavePopup::GetCharacteristicsByCategory()
 {
-    PresetBrowserController* controller = mPresetManager->GetBrowserController();
+    IBrowserCore* controller = CoreOf(mPresetManager->GetBrowserController());
     if (controller == nullptr)
         throw std::runtime_error(kSavePopupNoController);
     CharacteristicsMap byCategory;
