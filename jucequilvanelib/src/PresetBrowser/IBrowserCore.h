@@ -2,12 +2,11 @@
 // The browser controller as the parts around it use it: the tags, the playlists,
 // their files, the filter lists, the browser's GUI and the plug-in's controller
 // reach the model, the database, the lists and the controller's commands through
-// it. A header of declarations and small records only, so those parts include it
-// instead of the whole controller (which implements it).
+// it. A header of declarations and small records only (the preset record is
+// declared, not included), so those parts include it instead of the whole
+// controller (which implements it).
 
 #include "PresetBrowser/BrowserInterfaces.h"
-#include "Preset/PresetLibrary.h"
-#include "Preset/PresetMenuSource.h"
 
 #include <cstdint>
 #include <map>
@@ -26,15 +25,17 @@ class FilterTypesController;
 class FilterVariationsController;
 class IPlaylistController;
 class IPresetManager;
+class IPresetMenuSource;
 class PacksController;
 class PresetBrowserController;
 class PresetBrowserModel;
+struct PresetDataId;
 struct PresetInfoRecord;
 
-class IBrowserCore : public IPresetMenuSource, public IPresetLibrary
+class IBrowserCore
 {
 public:
-    ~IBrowserCore() override = default;
+    virtual ~IBrowserCore() = default;
 
     /** The product's catalog index and the key meaning every instrument. */
     static constexpr std::int32_t kProductKey = 101;
@@ -47,6 +48,8 @@ public:
 
     /** The controller itself, for the parts that hand it to the browser's GUI. */
     virtual PresetBrowserController* AsController() = 0;
+    /** The controller as the preset menus and the toolbar's lists read it. */
+    virtual IPresetMenuSource& AsMenuSource() = 0;
 
     // ---- The controller's parts
     virtual PresetBrowserModel& GetModel() = 0;

@@ -72,7 +72,10 @@ struct PresetScanRecord
     bool hidden = false;
 };
 
-class PresetBrowserController : public juce::MultiTimer, public IBrowserCore
+class PresetBrowserController : public juce::MultiTimer,
+                                public IPresetMenuSource,
+                                public IPresetLibrary,
+                                public IBrowserCore
 {
 public:
     /** Presets written per commit while a scan writes its rows. */
@@ -535,6 +538,7 @@ public:
     const std::vector<std::string>& GetInstrumentKeys() const { return mInstrumentKeys; }
     const std::string& GetPresetsFolder() const override { return mPresetsFolder; }
     PresetBrowserController* AsController() override { return this; }
+    IPresetMenuSource& AsMenuSource() override { return *this; }
     IPresetBrowserView* GetBrowserView() const override { return mBrowserView; }
     TagsController* GetTags() const override { return mTagsController.get(); }
     IPresetManager* GetPresetManager() const override { return mPresetManager; }

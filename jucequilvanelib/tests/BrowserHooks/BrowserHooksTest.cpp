@@ -228,7 +228,7 @@ TEST_F(BrowserHooksTest, LikedPresetsClickTheToolbarAndTagButtonsAndListTheLiked
     EXPECT_EQ(tagClicks, 1);
     EXPECT_EQ(tags.GetCurrentTag(), "Liked");
     EXPECT_EQ(mView->mTagRow, -1);
-    EXPECT_EQ(mBrowser->GetListMode(), qj::PresetBrowserModel::kListLiked);
+    EXPECT_EQ(mBrowser->AsMenuSource().GetListMode(), qj::PresetBrowserModel::kListLiked);
 
     // A disabled button and a missing one are not clicked.
     liked.setEnabled(false);

@@ -14,6 +14,7 @@
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/WidgetFactory.h"
 #include "Preset/IPresetManager.h"
+#include "Preset/PresetMenuSource.h"
 #include "PresetBrowser/FilterControllers.h"
 
 #include "LogLinesCapture.h"
@@ -182,7 +183,7 @@ protected:
     /** The result row of a preset name; -1 when none shows it. */
     std::int32_t RowOf(const std::string& name) const
     {
-        const std::vector<qj::PresetDataId> rows = mBrowser->GetResultRowIds();
+        const std::vector<qj::PresetDataId> rows = mBrowser->AsMenuSource().GetResultRowIds();
         for (std::size_t i = 0; i < rows.size(); ++i)
             if (rows[i].name == name)
                 return static_cast<std::int32_t>(i);

@@ -8,6 +8,7 @@
 
 #include "../Preset/FileSizeLimit.h"
 
+#include "Preset/PresetMenuSource.h"
 #include "Preset/PresetNameRule.h"
 #include "PresetBrowser/TagFile.h"
 #include "PresetBrowser/gui/LikedPresets.h"
@@ -137,7 +138,7 @@ TEST_F(TagsListComponentTest, TheListShowsOneRowPerShownTagWithItsColourDot)
     const int& tagViews = Count(Tags(), "OpenTagsView");
     ClickOn(red);
     EXPECT_EQ(Controller().GetCurrentTag(), "Red");
-    EXPECT_EQ(mBrowser->GetListMode(), qj::PresetBrowserModel::kListTag);
+    EXPECT_EQ(mBrowser->AsMenuSource().GetListMode(), qj::PresetBrowserModel::kListTag);
     RunPosted();
     EXPECT_EQ(selected, std::vector<std::string>{"Red"});
     EXPECT_EQ(tagViews, 1);

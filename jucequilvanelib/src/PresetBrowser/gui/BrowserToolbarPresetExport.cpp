@@ -9,6 +9,7 @@
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Preset/PresetData.h"
 #include "Preset/PresetLoader.h"
+#include "Preset/PresetMenuSource.h"
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/FilterControllers.h"
@@ -203,7 +204,7 @@ bool BrowserToolbarPreset::ExportPackTo(const std::string& bank, const juce::Fil
     IBrowserCore& browser = RequireBrowserController();
     const std::int32_t factorySelection = mPresetManager->IsSoundDesignMode() ? 2 : 1;
     std::vector<PresetData> presets;
-    for (const PresetDataId& id : browser.GetPresetsByTypesAndPacks(
+    for (const PresetDataId& id : browser.AsMenuSource().GetPresetsByTypesAndPacks(
              2, bank, factorySelection, "", static_cast<std::int32_t>(InstrumentCatalog::kProductIndex), "", {}, true))
     {
         PresetData record;

@@ -9,6 +9,7 @@
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetNameRule.h"
 #include "PresetBrowser/FilterControllers.h"
+#include "Preset/PresetMenuSource.h"
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/gui/PresetInfoViewerFields.h"
@@ -301,7 +302,7 @@ std::vector<std::string> PresetSavePopup::GetBankNames()
     IBrowserCore* controller = CoreOf(mPresetManager->GetBrowserController());
     if (controller == nullptr)
         throw std::runtime_error(kSavePopupNoController);
-    return controller->GetBankNames(mPresetManager->IsSoundDesignMode() ? 2 : 1);
+    return controller->AsMenuSource().GetBankNames(mPresetManager->IsSoundDesignMode() ? 2 : 1);
 }
 
 PresetSavePopup::CharacteristicsMap PresetSavePopup::GetCharacteristicsByCategory()

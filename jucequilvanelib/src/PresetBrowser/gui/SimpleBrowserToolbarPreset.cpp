@@ -6,6 +6,7 @@
 
 #include "DeclarativeUI/IMessagePopup.h"
 #include "DeclarativeUI/UIBuilder.h"
+#include "Preset/PresetMenuSource.h"
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/FilterControllers.h"
@@ -50,8 +51,8 @@ std::unique_ptr<ui::SmartComponent> SimpleBrowserToolbarPreset::Create(const rap
 juce::PopupMenu SimpleBrowserToolbarPreset::BuildPresetListMenu()
 {
     IBrowserCore& browser = RequireBrowserController();
-    mListedBanks = browser.GetPackNamesForInstrument(kFactoryAndUser, kAnyMode, kInstrumentKey);
-    mListedTypes = browser.GetTypesForInstrument(kAnyMode, "", kFactoryAndUser, kInstrumentKey);
+    mListedBanks = browser.AsMenuSource().GetPackNamesForInstrument(kFactoryAndUser, kAnyMode, kInstrumentKey);
+    mListedTypes = browser.AsMenuSource().GetTypesForInstrument(kAnyMode, "", kFactoryAndUser, kInstrumentKey);
     const std::string bank = FirstSelected(browser.GetPacksFilter());
     const std::string type = FirstSelected(browser.GetTypesFilter());
 

@@ -3,6 +3,7 @@
 #include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/IMessagePopup.h"
 #include "Preset/IPresetManager.h"
+#include "Preset/PresetLibrary.h"
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/PresetInfoRecord.h"

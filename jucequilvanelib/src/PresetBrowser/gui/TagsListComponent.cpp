@@ -5,9 +5,11 @@
 #include "DeclarativeUI/ITextInputPopup.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "DeclarativeUI/WidgetFactory.h"
+#include "DeclarativeUI/BuilderServices.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetNameRule.h"
 #include "PresetBrowser/BrowserInterfaces.h"
+#include "Preset/PresetMenuSource.h"
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
@@ -283,7 +285,7 @@ void TagsListComponent::OnRowActivated(int row)
     mTags.SetCurrentTag(tag.name, true);
     if (mBrowser != nullptr)
     {
-        if (mBrowser->GetListMode() == PresetBrowserModel::kListTag)
+        if (mBrowser->AsMenuSource().GetListMode() == PresetBrowserModel::kListTag)
             mBrowser->RunFilterQuery(true, true);
         else
             mBrowser->SetListMode(PresetBrowserModel::kListTag, true);
