@@ -449,11 +449,11 @@ TEST_F(ControllerHostChanges, AHostValueForAnAssignedParameterResetsItsControlle
     const std::uint32_t gain = Id("Gain");
     ASSERT_TRUE(controller->GetConfig(0).Assign(gain, 7, 2));
     const std::uint32_t helper = controller->MidiControl().GetFirstMidiHelperId() + 2 * 130 + 7;
-    ASSERT_NE(controller->GetParameter(helper), nullptr);
-    CallOnMessageThread([&] { controller->GetParameter(helper)->SetNormalizedAndMirror(0.5); });
+    ASSERT_NE(controller->HostParams().GetParameter(helper), nullptr);
+    CallOnMessageThread([&] { controller->HostParams().GetParameter(helper)->SetNormalizedAndMirror(0.5); });
     testsupport::LogLinesCapture capture({"midi"});
     EXPECT_EQ(controller->setParamNormalized(gain, 0.75), kResultOk);
-    EXPECT_TRUE(WaitFor([&] { return controller->GetParameter(helper)->GetValue().GetFloat() == -1.0f; }));
+    EXPECT_TRUE(WaitFor([&] { return controller->HostParams().GetParameter(helper)->GetValue().GetFloat() == -1.0f; }));
     if (capture.Active())
     {
         EXPECT_EQ(capture.LinesWith("] Unassigned param id " + std::to_string(gain) + " cc 7 chan 2").size(), 1u);

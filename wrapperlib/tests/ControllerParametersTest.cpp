@@ -161,7 +161,7 @@ TEST_F(ControllerParameters, SlotsGetTheirIdsAndReservedIdsByName)
     };
     for (const Steps& steps : {Steps{"Mode", 2}, Steps{"Single", 0}, Steps{"Gain", 0}})
     {
-        const VstParam* parameter = controller->GetParameter(1000000 + Index(steps.mName));
+        const VstParam* parameter = controller->HostParams().GetParameter(1000000 + Index(steps.mName));
         ASSERT_NE(parameter, nullptr) << steps.mName;
         EXPECT_EQ(parameter->getInfo().stepCount, steps.mSteps) << steps.mName;
     }
@@ -443,8 +443,8 @@ TEST_F(ControllerParameters, HostValuesFollowTheRangeEqualityAndGestureRules)
     EXPECT_EQ(controller->setParamNormalized(gain, 0.75), kResultFalse);
     controller->GetPresetManager()->mLoading = false;
     EXPECT_EQ(controller->getParamNormalized(Index("Blob")), 0.0);
-    EXPECT_EQ(controller->GetParameter(Index("Blob")), nullptr);
-    EXPECT_EQ(controller->GetParameter(kInvalidParamId), nullptr);
+    EXPECT_EQ(controller->HostParams().GetParameter(Index("Blob")), nullptr);
+    EXPECT_EQ(controller->HostParams().GetParameter(kInvalidParamId), nullptr);
     // A direct engine value goes into slot 0's input queue; data has no road there.
     EXPECT_TRUE(controller->SendParamToEngine(gain, ParamValue(0.5f)));
     const std::uint8_t bytes[3] = {1, 2, 3};

@@ -1,7 +1,7 @@
 #include "PresetBrowser/ActiveFiltersModel.h"
 
 #include "PresetBrowser/FilterControllers.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/IBrowserCore.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -13,24 +13,24 @@ namespace SearchFilters
 namespace
 {
 /** The filter list a category's records toggle. */
-SmartFilledController* ListOf(FiltersCategories category, PresetBrowserController& controller)
+SmartFilledController* ListOf(FiltersCategories category, IBrowserCore& controller)
 {
     switch (category)
     {
     case FiltersCategories::Instrument:
-        return &controller.mVariationsFilter;
+        return &controller.GetVariationsFilter();
     case FiltersCategories::Type:
-        return &controller.mTypesFilter;
+        return &controller.GetTypesFilter();
     case FiltersCategories::Subtype:
-        return &controller.mSubtypesFilter;
+        return &controller.GetSubtypesFilter();
     case FiltersCategories::Style:
-        return &controller.mCharacteristicsFilter;
+        return &controller.GetCharacteristicsFilter();
     case FiltersCategories::Bank:
-        return &controller.mPacksFilter;
+        return &controller.GetPacksFilter();
     case FiltersCategories::Designer:
-        return &controller.mDesignersFilter;
+        return &controller.GetDesignersFilter();
     case FiltersCategories::Artist:
-        return &controller.mArtistsFilter;
+        return &controller.GetArtistsFilter();
     }
     return nullptr;
 }
@@ -41,12 +41,12 @@ bool IsKnown(FiltersCategories category)
 }
 } // namespace
 
-Filter::Filter(FiltersCategories filterCategory, std::string filterValue, PresetBrowserController* owner)
+Filter::Filter(FiltersCategories filterCategory, std::string filterValue, IBrowserCore* owner)
     : category(filterCategory), value(std::move(filterValue)), controller(owner)
 {
     if (!IsKnown(filterCategory))
         throw std::runtime_error("Filter callback not found");
-    apply = [filterCategory](const std::string& text, PresetBrowserController* target) {
+    apply = [filterCategory](const std::string& text, IBrowserCore* target) {
         if (target == nullptr)
             return;
         if (SmartFilledController* list = ListOf(filterCategory, *target))
@@ -63,16 +63,16 @@ void ActiveFiltersModel::Update()
     const auto firstView = [](const SmartFilledController& list) {
         return list.mViews.empty() ? nullptr : list.mViews.front();
     };
-    AddCategory(firstView(mOwner->mTypesFilter), FiltersCategories::Type);
-    for (const auto& entry : mOwner->mSubtypesFilter.mTypeViews)
+    AddCategory(firstView(mOwner->GetTypesFilter()), FiltersCategories::Type);
+    for (const auto& entry : mOwner->GetSubtypesFilter().mTypeViews)
         AddCategory(entry.second, FiltersCategories::Subtype);
     if (mOwner->IsVariationFilterShown())
-        AddCategory(firstView(mOwner->mVariationsFilter), FiltersCategories::Instrument);
-    for (const auto& entry : mOwner->mCharacteristicsFilter.mTypeViews)
+        AddCategory(firstView(mOwner->GetVariationsFilter()), FiltersCategories::Instrument);
+    for (const auto& entry : mOwner->GetCharacteristicsFilter().mTypeViews)
         AddCategory(entry.second, FiltersCategories::Style);
-    AddCategory(firstView(mOwner->mPacksFilter), FiltersCategories::Bank);
-    AddCategory(firstView(mOwner->mDesignersFilter), FiltersCategories::Designer);
-    AddCategory(firstView(mOwner->mArtistsFilter), FiltersCategories::Artist);
+    AddCategory(firstView(mOwner->GetPacksFilter()), FiltersCategories::Bank);
+    AddCategory(firstView(mOwner->GetDesignersFilter()), FiltersCategories::Designer);
+    AddCategory(firstView(mOwner->GetArtistsFilter()), FiltersCategories::Artist);
     if (mView == nullptr)
         return;
     std::vector<std::string> values;

@@ -12,7 +12,7 @@
 namespace Quilvane::JuceQuilvaneLib
 {
 class FilterView;
-class PresetBrowserController;
+class IBrowserCore;
 
 namespace SearchFilters
 {
@@ -32,12 +32,12 @@ enum class FiltersCategories : std::uint64_t
 struct Filter
 {
     /** Throws std::runtime_error "Filter callback not found" for a category without a list. */
-    Filter(FiltersCategories filterCategory, std::string filterValue, PresetBrowserController* owner);
+    Filter(FiltersCategories filterCategory, std::string filterValue, IBrowserCore* owner);
 
     FiltersCategories category;
     std::string value;
-    std::function<void(const std::string& value, PresetBrowserController* controller)> apply;
-    PresetBrowserController* controller = nullptr;
+    std::function<void(const std::string& value, IBrowserCore* controller)> apply;
+    IBrowserCore* controller = nullptr;
 };
 } // namespace SearchFilters
 
@@ -52,7 +52,7 @@ public:
     void RemoveAt(std::size_t index, bool apply);
 
     std::vector<SearchFilters::Filter> mFilters;
-    PresetBrowserController* mOwner = nullptr;
+    IBrowserCore* mOwner = nullptr;
     FilterView* mView = nullptr;
 };
 } // namespace Quilvane::JuceQuilvaneLib

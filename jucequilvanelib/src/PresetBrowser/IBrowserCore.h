@@ -1,39 +1,231 @@
 #pragma once
-// The browser controller as the parts it owns use it: the tags, the playlists,
-// their files and the filter lists reach the model, the database, the presets
-// folder and the view through it. A header of declarations only, so those
-// parts include it instead of the whole controller.
+// The browser controller as the parts around it use it: the tags, the playlists,
+// their files, the filter lists, the browser's GUI and the plug-in's controller
+// reach the model, the database, the lists and the controller's commands through
+// it. A header of declarations and small records only (the preset record is
+// declared, not included), so those parts include it instead of the whole
+// controller (which implements it).
 
+#include "PresetBrowser/BrowserInterfaces.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace Quilvane::JuceQuilvaneLib
 {
 class ActiveFiltersModel;
 class Database;
-class IPresetBrowserView;
+class FilterCharacteristicsController;
+class FilterDesignersController;
+class FilterSubtypesController;
+class FilterTypesController;
+class FilterVariationsController;
+class IPlaylistController;
+class IPresetManager;
+class IPresetMenuSource;
+class PacksController;
 class PresetBrowserController;
 class PresetBrowserModel;
+struct PresetDataId;
+struct PresetInfoRecord;
 
 class IBrowserCore
 {
 public:
     virtual ~IBrowserCore() = default;
 
+    /** The product's catalog index and the key meaning every instrument. */
+    static constexpr std::int32_t kProductKey = 101;
+    static constexpr std::int32_t kAllInstruments = 105;
+    /** The system clock in whole seconds since 1970. */
+    static std::int64_t NowSeconds();
+    /** The factory banks that are never renamed and get no bank menu: "Factory", the product's
+        second factory bank and the preset player's ("<its display name> Factory"). */
+    static bool IsProtectedPack(const std::string& name);
+
     /** The controller itself, for the parts that hand it to the browser's GUI. */
     virtual PresetBrowserController* AsController() = 0;
+    /** The controller as the preset menus and the toolbar's lists read it. */
+    virtual IPresetMenuSource& AsMenuSource() = 0;
+
+    // ---- The controller's parts
     virtual PresetBrowserModel& GetModel() = 0;
     virtual Database& GetDatabase() = 0;
     virtual ActiveFiltersModel& GetActiveFilters() = 0;
+    /** The tags; null until Initialize. */
+    virtual TagsController* GetTags() const = 0;
+    /** The playlists: the controller's own after Initialize. */
+    virtual IPlaylistController* GetPlaylistController() const = 0;
+    /** The preset manager the controller answers to; null without one. */
+    virtual IPresetManager* GetPresetManager() const = 0;
+    virtual IOutputHWManager* GetOutputHWManager() const = 0;
     virtual const std::string& GetPresetsFolder() const = 0;
-    /** The bound browser view, or null. */
-    virtual IPresetBrowserView* GetBrowserView() const = 0;
-    /** Removes the file, then the rows; false (logged) when the file stays. */
-    virtual bool DeletePreset(const std::string& key, const std::string& path) = 0;
+    virtual bool IsInitialized() const = 0;
+    /** Starts the controller: playlists, the fill decision (and the fill) and the filter lists. */
+    virtual void Initialize(bool checkAndFill, bool inBackground, bool writeFavorites) = 0;
+    /** Whether the database file was present before the controller opened it: with it, the
+        fill advances "UpdateCounter" once at its end instead of once per changed folder. */
+    virtual void NoteDatabaseExisted(bool existed) = 0;
+
+    // ---- The filter lists
+    virtual PacksController& GetPacksFilter() = 0;
+    virtual FilterTypesController& GetTypesFilter() = 0;
+    virtual FilterSubtypesController& GetSubtypesFilter() = 0;
+    virtual FilterCharacteristicsController& GetCharacteristicsFilter() = 0;
+    virtual FilterVariationsController& GetVariationsFilter() = 0;
+    virtual SmartFilledController& GetArtistsFilter() = 0;
+    virtual FilterDesignersController& GetDesignersFilter() = 0;
+    virtual bool IsVariationFilterShown() const = 0;
+    /** Lets the filter lists be counted before hardware browsing (once per controller). */
+    virtual void EnsureFilterListsEnabled() = 0;
+    /** Recounts the filter lists (their grids come with the filter panels). */
+    virtual void UpdateSmartFilledControllers(bool refilter) = 0;
+    /** Recomputes the values of the filter lists that still lead to presets. */
+    virtual void UpdateSmartFilledMatchingNames() = 0;
+    /** Empties every filter and the search text; with rerun also the banks, and runs the query. */
+    virtual void ResetFilters(bool rerun) = 0;
+    virtual bool HasAtMostOneActiveFilter() const = 0;
+    /** 0 all, 1 liked, 2 one tag, 3 user presets. */
+    virtual void SetListMode(std::int32_t mode, bool resetFilters) = 0;
+    virtual void SetSearchText(const std::string& text) = 0;
+    virtual const std::string& GetSearchText() const = 0;
+    virtual void SelectVariation(const std::string& name) = 0;
     /** Rebuilds the result rows (runQuery) and refreshes the view. */
     virtual void RunFilterQuery(bool runQuery, bool revealCurrent) = 0;
+    /** The statement that finds a search category's names by a bound LIKE pattern. */
+    virtual std::string BuildNameLikeQuery(const std::string& table, const std::string& column) = 0;
+    /** Characteristic names by type: the database's first, then the taxonomy's others. */
+    virtual void GetCharacteristicsByType(std::map<std::string, std::vector<std::string>>& byType) = 0;
+
+    // ---- The browser's GUI
+    /** The bound browser view, or null. */
+    virtual IPresetBrowserView* GetBrowserView() const = 0;
+    virtual void SetBrowserView(IPresetBrowserView* view) = 0;
+    /** Binds the browser view and its named filter components to the filter lists. */
+    virtual void setBrowserComponent(IPresetBrowserView* view) = 0;
+    virtual void ClearBrowserComponent() = 0;
+    virtual void SetBrowserShown(bool shown) = 0;
+    virtual bool IsBrowserShown() const = 0;
+    /** The browser panel; none until the editor builds it. */
+    virtual IPresetBrowserPanel* GetPresetBrowser() const = 0;
+    virtual void SetPresetBrowser(IPresetBrowserPanel* panel) = 0;
+    virtual void RestoreResultListPreferences() = 0;
+    virtual bool KeepsSelectionVisible() const = 0;
+    /** The rows selected in the result list, as the view last reported them. */
+    virtual const std::vector<std::int32_t>& GetSelectedRows() const = 0;
+    virtual void SetSelectedRows(const std::vector<std::int32_t>& rows) = 0;
+    virtual bool IsShuffle() const = 0;
+    virtual void SetShuffle(bool shuffle) = 0;
+    /** The toolbar the controller keeps informed, or null. */
+    virtual IBrowserToolbar* GetToolbar() const = 0;
+    /** Throws std::runtime_error for a null toolbar (the stored one stays). */
+    virtual void SetToolbarBrowser(IBrowserToolbar* toolbar) = 0;
+    /** Forgets the toolbar when it is this one. */
+    virtual void ForgetToolbar(IBrowserToolbar* toolbar) = 0;
+    /** The preset file extension and the second (backup) extension, without their dots. */
+    virtual const std::string& GetPresetExtension() const = 0;
+    virtual const std::string& GetSecondPresetExtension() const = 0;
+    virtual void SetPresetExtensions(const std::string& extension, const std::string& second) = 0;
+    virtual std::string GetPresetFileWildcards() = 0;
+    virtual bool IsPathLoadable(const std::string& path) const = 0;
+    /** The chosen MIDI controller's name, the link button and the focus state the view shows. */
+    virtual const std::string& GetControllerName() const = 0;
+    virtual bool HasMidiLinkButton() const = 0;
+    virtual std::int32_t GetMidiFocusState() const = 0;
+    virtual void SetControllerName(const std::string& name) = 0;
+    virtual bool AreAnnouncementsEnabled() const = 0;
+    virtual void Announce(const std::string& text) = 0;
+    virtual bool IsCategory9Product() const = 0;
+    virtual void RefreshHardwareDisplay(bool full) = 0;
     /** The tags changed: the toolbar's tags menu is built again. */
     virtual void RefreshTagsMenu() = 0;
     /** Records a usage event with the preset manager. */
     virtual void RecordUsageEvent(const std::string& category, const std::string& action, const std::string& value) = 0;
+    virtual PresetDataId SwitchToFilterMode(bool refreshPanel) = 0;
+
+    // ---- The view and the host's state
+    virtual std::int32_t GetViewMode() const = 0;
+    virtual void SetViewMode(std::int32_t mode, bool refresh) = 0;
+    virtual bool IsStageViewShown() const = 0;
+    virtual void SetStageView(bool shown) = 0;
+    virtual void SetRestoredFromState(bool restored) = 0;
+
+    // ---- The editor's shortcuts and MIDI
+    virtual bool OpenSearch() = 0;
+    virtual void ClearSearchAndSelection() = 0;
+    virtual void SelectBrowserEntry(std::int32_t index) = 0;
+    virtual void OnHardwareBrowse(bool backwards) = 0;
+    virtual void ReloadTags(std::int32_t unused) = 0;
+    virtual void SelectPlaylistByIndex(std::int32_t index) = 0;
+    virtual void SelectSongByIndex(std::int32_t index) = 0;
+    virtual void SelectPresetByNumber(std::int32_t number) = 0;
+    virtual void NotifyControllerActivity() = 0;
+
+    // ---- Lookups
+    virtual bool PresetExists(const PresetDataId& id, bool checkFactory) = 0;
+    virtual std::string GetPresetPathByIdentity(const PresetDataId& id, bool matchFactory) = 0;
+    virtual PresetDataId GetPresetInfoByPath(const std::string& path) = 0;
+    virtual std::string GetPresetFilePath(const std::string& key) = 0;
+    virtual std::string GetDefaultBankName() = 0;
+    virtual std::string GetPresetPathForId(const PresetDataId& id) const = 0;
+    virtual std::vector<std::string> GetPresetPathsFromRows(const std::vector<std::int32_t>& rows) const = 0;
+    virtual std::string GetInstrumentDisplayName(std::int32_t index) const = 0;
+    virtual std::vector<std::string> GetPackNames(std::int32_t factorySelection) = 0;
+    virtual bool PackExists(const std::string& name) = 0;
+
+    // ---- The current preset, stepping, loading and likes
+    virtual void SetCurrentPreset(const PresetDataId& id, const std::string& path, std::int32_t row) = 0;
+    virtual bool LoadPresetAtIndex(std::int32_t index) = 0;
+    virtual bool LoadPresetFromPath(std::int32_t secondOption, std::int32_t playlistOption, const std::string& path,
+                                    std::int32_t loadMode) = 0;
+    virtual void LoadFirstResultRow() = 0;
+    /** The preset manager reports a load: the current row is found again by its file. */
+    virtual void NotifyPresetLoaded(bool skip) = 0;
+    virtual void BrowseAndLoad(std::int32_t steps) = 0;
+    virtual std::int32_t SelectNextPreset(bool wrap) = 0;
+    virtual std::int32_t SelectPreviousPreset(bool wrap) = 0;
+    virtual bool HandlePlaylistKey(std::int32_t keyCode) = 0;
+    virtual bool SetFavorite(const std::string& key, bool liked, bool notify, std::int32_t row,
+                             bool updateDatabase) = 0;
+    virtual void SetCurrentPresetFavorite(bool liked) = 0;
+
+    // ---- Edits, saves, deletes and banks
+    /** Removes the file, then the rows; false (logged) when the file stays. */
+    virtual bool DeletePreset(const std::string& key, const std::string& path) = 0;
+    virtual std::int32_t DeleteSelectedPresets() = 0;
+    virtual bool EditPresetInfo(const PresetInfoRecord& edits, const std::string& key, bool takeCharacteristics,
+                                std::string* refusal = nullptr) = 0;
+    virtual std::string CheckPresetInfoEdit(const PresetInfoRecord& edits, const std::vector<std::string>& keys) = 0;
+    virtual void LinkCharacteristics(const std::map<std::string, std::vector<std::string>>& characteristics,
+                                     const std::string& key,
+                                     std::map<std::pair<std::string, std::string>, std::int32_t>& lookup,
+                                     bool useTransaction) = 0;
+    virtual bool SaveCurrentPresetTo(const std::string& name, const std::string& bank, const PresetInfoRecord& edited,
+                                     std::string& message) = 0;
+    virtual void GetPresetToSave(PresetDataId& id, PresetSaveOptions& options) = 0;
+    virtual bool CanSaveCurrentPreset() = 0;
+    virtual bool DeletePack(const std::string& pack) = 0;
+    virtual bool RenamePack(const std::string& oldName, const std::string& newName, std::string* message = nullptr) = 0;
+    /** Copies the preset files into the user bank; the refusal message, else empty. */
+    virtual std::string CopyPresetsToBank(const std::string& bank, const std::vector<std::string>& paths) = 0;
+    /** "+ New Bank": creates the user bank and copies the presets into it; empty on success. */
+    virtual std::string CreateBankAndCopy(const std::string& bank, const std::vector<std::string>& paths) = 0;
+    /** The names of the user banks (the packs that are not factory ones), as stored. */
+    virtual std::vector<std::string> GetUserBankNames() = 0;
 };
+
+/** A controller of the library's own class over the database at the path (as
+    PresetBrowserController's constructor), for owners that need no more than its core. */
+std::unique_ptr<IBrowserCore> MakeBrowserController(const std::string& databasePath, IPresetManager* presetManager,
+                                                    std::vector<std::string> instruments);
+/** The controller as its core; null for null (for callers that know the controller only by
+    name). */
+IBrowserCore* CoreOf(PresetBrowserController* controller);
+/** The manager's browser controller as its core; null for a null manager or without one. */
+IBrowserCore* BrowserCoreOf(const IPresetManager* manager);
+/** The manager's browser controller as its core; throws std::runtime_error when none exists. */
+IBrowserCore& RequireBrowserCore(const IPresetManager& manager);
 } // namespace Quilvane::JuceQuilvaneLib

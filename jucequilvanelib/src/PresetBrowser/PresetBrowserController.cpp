@@ -113,10 +113,31 @@ int ReadPresetInfoRow(void* data, int columnCount, char** values, char** /*names
 // ---------------------------------------------------------------------------
 // Construction and destruction
 
-std::int64_t PresetBrowserController::NowSeconds()
+std::int64_t IBrowserCore::NowSeconds()
 {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
+}
+
+std::unique_ptr<IBrowserCore> MakeBrowserController(const std::string& databasePath, IPresetManager* presetManager,
+                                                    std::vector<std::string> instruments)
+{
+    return std::make_unique<PresetBrowserController>(databasePath, presetManager, std::move(instruments));
+}
+
+IBrowserCore* CoreOf(PresetBrowserController* controller)
+{
+    return controller;
+}
+
+IBrowserCore* BrowserCoreOf(const IPresetManager* manager)
+{
+    return manager != nullptr ? manager->GetBrowserController() : nullptr;
+}
+
+IBrowserCore& RequireBrowserCore(const IPresetManager& manager)
+{
+    return manager.GetPresetBrowserController();
 }
 
 PresetBrowserController::PresetBrowserController(const std::string& databasePath, IPresetManager* presetManager,

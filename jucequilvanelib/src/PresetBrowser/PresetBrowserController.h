@@ -78,9 +78,6 @@ class PresetBrowserController : public juce::MultiTimer,
                                 public IBrowserCore
 {
 public:
-    /** The product's catalog index and the key meaning every instrument. */
-    static constexpr std::int32_t kProductKey = 101;
-    static constexpr std::int32_t kAllInstruments = 105;
     /** Presets written per commit while a scan writes its rows. */
     static constexpr std::int32_t kPresetsPerCommit = 33;
     /** A fill younger than this is left to the instance that runs it. */
@@ -96,9 +93,6 @@ public:
         "1". A claim of a process of this host that no longer runs is taken over at once. */
     static constexpr const char* kFillOwnerStatus = "DBUpdateOwner";
     static constexpr const char* kUpdateCounterStatus = "UpdateCounter";
-    /** The system clock in whole seconds since 1970. */
-    static std::int64_t NowSeconds();
-
     /** Opens the database at the path (a path that cannot be opened leaves an empty browser,
         logged) and registers the instruments by name. Throws CException for a catalog row
         whose major version is 0. */
@@ -109,7 +103,7 @@ public:
 
     /** Creates the playlists, decides whether to fill (and fills, in the background or not)
         and configures the filter lists. */
-    void Initialize(bool checkAndFill, bool inBackground, bool writeFavorites);
+    void Initialize(bool checkAndFill, bool inBackground, bool writeFavorites) override;
     /** Brings the database in line with the preset folders; catches everything. */
     void populateDatabase();
 
@@ -129,7 +123,7 @@ public:
     virtual std::int32_t AddPresetData(const PresetDataId& id, const std::string& path, std::int64_t stamp,
                                        bool useTransaction);
     void LinkCharacteristics(const PresetBrowserModel::Characteristics& characteristics, const std::string& key,
-                             PresetBrowserModel::NamePairKeys& lookup, bool useTransaction);
+                             PresetBrowserModel::NamePairKeys& lookup, bool useTransaction) override;
 
     // ---- Reconciliation
     void RemoveMissingPresets();
@@ -147,14 +141,14 @@ public:
     void timerCallback(int timerId) override;
 
     // ---- Lookups
-    virtual bool PresetExists(const PresetDataId& id, bool checkFactory);
-    virtual std::string GetPresetPathByIdentity(const PresetDataId& id, bool matchFactory);
+    bool PresetExists(const PresetDataId& id, bool checkFactory) override;
+    std::string GetPresetPathByIdentity(const PresetDataId& id, bool matchFactory) override;
     virtual bool PresetNameExists(const std::string& name);
     virtual bool PackNameExists(const std::string& name);
     virtual PresetDataId GetPresetInfoByKey(std::uint32_t key);
-    PresetDataId GetPresetInfoByPath(const std::string& path);
-    std::string GetPresetFilePath(const std::string& key);
-    virtual std::string GetDefaultBankName() { return "Default"; }
+    PresetDataId GetPresetInfoByPath(const std::string& path) override;
+    std::string GetPresetFilePath(const std::string& key) override;
+    std::string GetDefaultBankName() override { return "Default"; }
     virtual std::string GetDefaultBankFolder();
     PresetDataId QueryPresetInfo(const std::string& condition, const SqlValues& values = {});
 
@@ -174,38 +168,38 @@ public:
     void UpdateTimeLastOpen(const std::string& path);
     /** The LIKE operand that finds texts containing `text`, ignoring case. */
     static std::string MakeContainsPattern(const std::string& text);
-    void SelectVariation(const std::string& name);
+    void SelectVariation(const std::string& name) override;
     /** Removes the file, then the rows; false (logged) when the file stays. */
     bool DeletePreset(const std::string& key, const std::string& path) override;
     void RemovePathIfPresent(const std::string& path);
 
     // ---- The browser view's state
     /** True when the browser view has built its children, false when the editor's views go. */
-    virtual void SetBrowserShown(bool shown);
+    void SetBrowserShown(bool shown) override;
     /** Lets the filter lists be counted before hardware browsing (once per controller). */
-    void EnsureFilterListsEnabled();
-    void SetSearchText(const std::string& text);
-    const std::string& GetSearchText() const { return mModel.mSearchText; }
+    void EnsureFilterListsEnabled() override;
+    void SetSearchText(const std::string& text) override;
+    const std::string& GetSearchText() const override { return mModel.mSearchText; }
     /** The filter query with both flags set. */
     virtual void ReloadResults() { RunFilterQuery(true, true); }
-    bool IsBrowserShown() const { return mBrowserShown; }
+    bool IsBrowserShown() const override { return mBrowserShown; }
 
     // ---- The editor's shortcuts (message thread)
     /** Opens the browser on its search bar, editing its text; false when the view has no
         search bar on screen. */
-    bool OpenSearch();
+    bool OpenSearch() override;
     /** Unless the product is an effect: opens the browser, empties its search text and its
         selection and runs the filter query again. */
-    void ClearSearchAndSelection();
+    void ClearSearchAndSelection() override;
     /** Opens the browser, chooses entry `index` of its selector (when it has one) and runs the
         filter query again. */
-    void SelectBrowserEntry(std::int32_t index);
+    void SelectBrowserEntry(std::int32_t index) override;
     /** One step through the presets, loading as it goes: the next one, the previous one with
         `backwards`. */
-    void OnHardwareBrowse(bool backwards);
+    void OnHardwareBrowse(bool backwards) override;
     /** The first call waits for a running fill and reads the tags again; later calls return
         at once. */
-    void ReloadTags(std::int32_t unused);
+    void ReloadTags(std::int32_t unused) override;
     bool AreFilterListsEnabled() const { return mFilterListsEnabled; }
 
     // ---- What the filter lists use
@@ -215,8 +209,8 @@ public:
         false only the view is refreshed. A failing statement keeps the previous rows. */
     void RunFilterQuery(bool runQuery, bool revealCurrent) override;
     /** Recounts the filter lists (their grids come with the filter panels). */
-    virtual void UpdateSmartFilledControllers(bool refilter);
-    bool IsVariationFilterShown() const { return mVariationsFilter.mEnabled && mVariationFilterShown; }
+    void UpdateSmartFilledControllers(bool refilter) override;
+    bool IsVariationFilterShown() const override { return mVariationsFilter.mEnabled && mVariationFilterShown; }
     virtual std::unique_ptr<IPlaylistController> CreatePlaylistController();
     /** Called after the fill or an import changed presets. */
     virtual void OnPresetsChanged() {}
@@ -250,10 +244,10 @@ public:
     /** The filter query's statement and its bound values; `where` receives the WHERE part. */
     std::string BuildFilterQuery(SqlValues& values, std::string& where);
     /** Empties every filter and the search text; with rerun also the banks, and runs the query. */
-    virtual void ResetFilters(bool rerun);
+    void ResetFilters(bool rerun) override;
     virtual void RefreshResults() { RunFilterQuery(true, true); }
     /** Recomputes the values of the filter lists that still lead to presets. */
-    virtual void UpdateSmartFilledMatchingNames();
+    void UpdateSmartFilledMatchingNames() override;
     bool HasFiltersBeyondOneType() const;
     bool HasFiltersBesideTypes() const;
     bool HasMoreThanOneActiveFilter() const override { return HasFiltersBeyondOneType(); }
@@ -263,38 +257,38 @@ public:
     std::vector<PresetDataId> GetResultRowIds() const override;
     /** True when no view is bound or it has at most one selected row. */
     bool HasAtMostOneSelectedRow() const;
-    virtual bool KeepsSelectionVisible() const { return true; }
+    bool KeepsSelectionVisible() const override { return true; }
     /** The view restores its result list's columns and sort. */
-    void RestoreResultListPreferences();
+    void RestoreResultListPreferences() override;
 
     // ---- The current preset, stepping and loading
-    void SetCurrentPreset(const PresetDataId& id, const std::string& path, std::int32_t row);
-    std::vector<std::string> GetPresetPathsFromRows(const std::vector<std::int32_t>& rows) const;
+    void SetCurrentPreset(const PresetDataId& id, const std::string& path, std::int32_t row) override;
+    std::vector<std::string> GetPresetPathsFromRows(const std::vector<std::int32_t>& rows) const override;
     bool SelectPresetByPath(const std::string& path);
     void ResetCurrentPresetSelection();
-    virtual bool LoadPresetAtIndex(std::int32_t index);
+    bool LoadPresetAtIndex(std::int32_t index) override;
     /** A load request for a file (a relative path that names nothing is taken under the presets
         folder). */
-    virtual bool LoadPresetFromPath(std::int32_t secondOption, std::int32_t playlistOption, const std::string& path,
-                                    std::int32_t loadMode);
+    bool LoadPresetFromPath(std::int32_t secondOption, std::int32_t playlistOption, const std::string& path,
+                            std::int32_t loadMode) override;
     /** The preset manager reports a load: the current row is found again by its file. */
-    virtual void NotifyPresetLoaded(bool skip);
+    void NotifyPresetLoaded(bool skip) override;
     virtual PresetDataId GetLoadedPresetId() const;
-    virtual std::string GetInstrumentDisplayName(std::int32_t index) const;
+    std::string GetInstrumentDisplayName(std::int32_t index) const override;
     std::string GetInstrumentDisplayName(const PresetDataId& id) const
     {
         return GetInstrumentDisplayName(id.instrumentIndex);
     }
-    std::string GetPresetPathForId(const PresetDataId& id) const;
+    std::string GetPresetPathForId(const PresetDataId& id) const override;
     /** Moves the pending row (or the live playlist) and answers the identity browsed. */
     virtual PresetDataId BrowseStep(std::int32_t steps, float fraction);
     /** Adds an encoder fraction to the remainder: a whole step once it reaches 0.55 either way. */
     std::int32_t AccumulateEncoder(std::int32_t steps, float fraction);
     PresetDataId GetBrowsedPresetId();
     virtual void LoadSelectedPreset();
-    void BrowseAndLoad(std::int32_t steps);
+    void BrowseAndLoad(std::int32_t steps) override;
     void BrowseToFirstIfNone();
-    void LoadFirstResultRow();
+    void LoadFirstResultRow() override;
     virtual void OnPreLoadPreset(const std::string& path) { (void)path; }
     virtual void OnBrowseMoved() {}
     /** True while the information panel has just rewritten the loaded preset's file. */
@@ -302,11 +296,11 @@ public:
 
     // ---- Likes and previous/next
     /** Likes or unlikes the preset of the key in its file, then in its row; true when written. */
-    virtual bool SetFavorite(const std::string& key, bool liked, bool notify, std::int32_t row, bool updateDatabase);
-    void SetCurrentPresetFavorite(bool liked);
+    bool SetFavorite(const std::string& key, bool liked, bool notify, std::int32_t row, bool updateDatabase) override;
+    void SetCurrentPresetFavorite(bool liked) override;
     bool ToggleSelectedPresetFavorite();
-    virtual std::int32_t SelectNextPreset(bool wrap);
-    virtual std::int32_t SelectPreviousPreset(bool wrap);
+    std::int32_t SelectNextPreset(bool wrap) override;
+    std::int32_t SelectPreviousPreset(bool wrap) override;
     virtual bool IsPlaylistLive() const;
     /** Writes the likes the database holds for one instrument into its preset files (each
         whole record is read first, so nothing but the like changes); the number written. */
@@ -319,7 +313,7 @@ public:
     void WriteFavoritesBack();
     /** Deletes the presets of the selected rows (files, then rows) and runs the query again;
         the number deleted. */
-    std::int32_t DeleteSelectedPresets();
+    std::int32_t DeleteSelectedPresets() override;
 
     // ---- Filter-category tree, hardware browsing and display
     virtual void BuildBrowseTree();
@@ -328,7 +322,7 @@ public:
     void ApplyBrowseSelection();
     virtual HardwareDisplayInfo GetHardwareDisplayInfo();
     /** 0 all, 1 liked, 2 one tag, 3 user presets. */
-    virtual void SetListMode(std::int32_t mode, bool resetFilters);
+    void SetListMode(std::int32_t mode, bool resetFilters) override;
     /** Encoder turn in category browsing; the record for the hardware screen. */
     virtual HardwareDisplayInfo BrowseCategoryStep(std::int32_t steps, float fraction);
     /** Encoder push: enters the selected entry. */
@@ -358,12 +352,12 @@ public:
     /** Speaks where the browser is ("Browsing " context ", " main). */
     void AnnounceBrowsingStatus(const HardwareDisplayInfo& info);
     /** Posts an accessibility announcement when announcements are on (recorded). */
-    virtual void Announce(const std::string& text);
-    virtual IOutputHWManager* GetOutputHWManager() const { return mOutputHWManager; }
+    void Announce(const std::string& text) override;
+    IOutputHWManager* GetOutputHWManager() const override { return mOutputHWManager; }
     bool SelectTypeCategory(std::int32_t previousButton, std::int32_t button);
     bool OpenPlaylistAt(std::int32_t index);
     bool SelectPlaylistSong(std::int32_t index);
-    bool HandlePlaylistKey(std::int32_t keyCode);
+    bool HandlePlaylistKey(std::int32_t keyCode) override;
     void SendCurrentPresetToHardware(bool flag);
     void SelectHardwarePart(std::int32_t part);
     void RefreshHardwarePartState();
@@ -378,24 +372,21 @@ public:
     // ---- Browsing lists (menus, the console)
     /** Previous (-1) or next (1): presets, or the values of the browsed category. */
     void BrowseAdjacent(std::int32_t direction, bool forcePresets);
-    std::vector<std::string> GetPackNames(std::int32_t factorySelection);
+    std::vector<std::string> GetPackNames(std::int32_t factorySelection) override;
     std::vector<std::string> GetPackNamesForInstrument(std::int32_t factorySelection, std::int32_t mode,
                                                        std::int32_t instrumentKey) override;
-    bool PackExists(const std::string& name);
+    bool PackExists(const std::string& name) override;
     /** The names of the user banks (the packs that are not factory ones), as stored. */
-    std::vector<std::string> GetUserBankNames();
-    /** The factory banks that are never renamed and get no bank menu: "Factory", the product's
-        second factory bank and the preset player's ("<its display name> Factory"). */
-    static bool IsProtectedPack(const std::string& name);
+    std::vector<std::string> GetUserBankNames() override;
 
     // ---- Bank commands (their names come from outside: each must be one safe folder name)
     /** Copies the preset files into the user bank as user presets, skipping unreadable files
         and presets the bank holds already; then refreshes. The refusal message of a bank name
         that is not one safe folder name (nothing copied), else empty. */
-    std::string CopyPresetsToBank(const std::string& bank, const std::vector<std::string>& paths);
+    std::string CopyPresetsToBank(const std::string& bank, const std::vector<std::string>& paths) override;
     /** "+ New Bank": creates the user bank's folder and row and copies the presets into it.
         Empty on success, else the refusal message (never throws). */
-    std::string CreateBankAndCopy(const std::string& bank, const std::vector<std::string>& paths);
+    std::string CreateBankAndCopy(const std::string& bank, const std::vector<std::string>& paths) override;
     /** The "Copy To Bank" sub-menu of the presets' context menus: one item per user bank,
         then "+ New Bank", which asks for the name in the text-input popup and shows a
         refusal in the message popup. Built by the GUI library's BankSubMenu;
@@ -411,11 +402,11 @@ public:
     /** Deletes the pack's presets of this product, its description, picture and shared
         folder, and its folders when empty (a folder still holding files is kept, logged).
         False for "Factory" or a pack that is not listed. */
-    bool DeletePack(const std::string& pack);
+    bool DeletePack(const std::string& pack) override;
     /** Renames a user pack: its presets, folders and picture move. False (with the reason in
         `message`) for a reserved or unknown pack, a taken or unsafe new name, or a folder that
         cannot be moved (logged; never throws). */
-    bool RenamePack(const std::string& oldName, const std::string& newName, std::string* message = nullptr);
+    bool RenamePack(const std::string& oldName, const std::string& newName, std::string* message = nullptr) override;
     /** Saves what the information panel changed of the preset of `key` (decimal text, read
         up to its first non-digit): the file is rewritten, moved when its name or bank changed,
         and its row follows. With two or more keys in `edits` (the panel's selection) an empty
@@ -427,30 +418,30 @@ public:
         cannot be read, or the edit is refused (`refusal`: a name that is not one safe folder
         name, a target that is another preset's file, left as it is, a file that cannot be
         written); nothing is then written. Never throws. */
-    virtual bool EditPresetInfo(const PresetInfoRecord& edits, const std::string& key, bool takeCharacteristics,
-                                std::string* refusal = nullptr);
+    bool EditPresetInfo(const PresetInfoRecord& edits, const std::string& key, bool takeCharacteristics,
+                        std::string* refusal = nullptr) override;
     /** The refusal of an edit of the presets of these keys before anything is written: a
         name that is not one safe folder name, the bank "Factory" outside the sound-design
         mode, a target that is another preset's file; empty when the edit may go on. */
-    std::string CheckPresetInfoEdit(const PresetInfoRecord& edits, const std::vector<std::string>& keys);
+    std::string CheckPresetInfoEdit(const PresetInfoRecord& edits, const std::vector<std::string>& keys) override;
 
     // ---- Save and move rules (asked before the GUI saves or moves anything)
     /** Whether the loaded preset may be saved as `name` in `bank`, or the presets the panel
         describes (`edited`) moved to `bank` when several result rows are selected; when not,
         false with the message to show in `message`. Nothing is written. */
     bool SaveCurrentPresetTo(const std::string& name, const std::string& bank, const PresetInfoRecord& edited,
-                             std::string& message);
+                             std::string& message) override;
     /** The identity "Save", "Save As" and "Save As Part" start from: the loaded preset's, or
         that of its part `options.part` of a multi preset; sets `options.mustUseSaveAs` for a
         factory preset outside the sound-design mode and for one without name or bank. */
-    void GetPresetToSave(PresetDataId& id, PresetSaveOptions& options);
+    void GetPresetToSave(PresetDataId& id, PresetSaveOptions& options) override;
     /** Saves the loaded preset with its part `part` (1-based) replaced by `id`, through the
         preset manager; its result, or 0 when the preset has no name or bank. */
     virtual std::int32_t SavePresetPart(const PresetDataId& id, std::int32_t part);
     /** The loaded preset may be written over: always in the sound-design mode, a user preset,
         or a factory preset's copy kept in a playlist. */
     virtual bool CanWriteCurrentPreset();
-    virtual bool CanSaveCurrentPreset() { return CanWriteCurrentPreset(); }
+    bool CanSaveCurrentPreset() override { return CanWriteCurrentPreset(); }
     /** The editor's and the hardware's save command: the toolbar's save action. */
     void RequestSaveFromToolbar(bool saveAs);
     bool HasUserPack(const std::string& name) override { return PackExists(name); }
@@ -475,11 +466,11 @@ public:
                                                         bool instrumentList) override;
 
     /** Characteristic names by type: the database's first, then the taxonomy's others. */
-    void GetCharacteristicsByType(std::map<std::string, std::vector<std::string>>& byType);
+    void GetCharacteristicsByType(std::map<std::string, std::vector<std::string>>& byType) override;
     void GetCharacteristicNames(std::vector<std::string>& names);
     /** The statement that finds a search category's names by a bound LIKE pattern; empty for a
         table and column that are not one of the search's categories. */
-    std::string BuildNameLikeQuery(const std::string& table, const std::string& column);
+    std::string BuildNameLikeQuery(const std::string& table, const std::string& column) override;
     /** Selects an item of the selected song of the live playlist; false without items. */
     bool SelectPlaylistItem(std::int32_t position);
 
@@ -487,16 +478,16 @@ public:
     std::uint64_t GetPresetCount();
     std::uint64_t GetInstrumentPresetCount();
     /** Throws std::runtime_error for a null toolbar (the stored one stays). */
-    void SetToolbarBrowser(IBrowserToolbar* toolbar);
-    void SetBrowserView(IPresetBrowserView* view) { mBrowserView = view; }
+    void SetToolbarBrowser(IBrowserToolbar* toolbar) override;
+    void SetBrowserView(IPresetBrowserView* view) override { mBrowserView = view; }
     /** Binds the browser view and its named filter components to the filter lists; throws
         std::runtime_error without a view, CException without a packs or a types list. */
-    void setBrowserComponent(IPresetBrowserView* view);
+    void setBrowserComponent(IPresetBrowserView* view) override;
     /** Lays the filter lists' views out again. */
     void ReapplyFilterDisplayFlags();
     /** Recounts the lists and re-runs the query, in the all-presets mode only. */
     void RefreshFiltersInAllSoundsMode();
-    void ClearBrowserComponent() { mBrowserView = nullptr; }
+    void ClearBrowserComponent() override { mBrowserView = nullptr; }
     /** Passes a change to the bound browser view and returns its answer; without a view,
         the change as it came. */
     std::string NotifyBrowserView(const std::string& change)
@@ -547,8 +538,47 @@ public:
     const std::vector<std::string>& GetInstrumentKeys() const { return mInstrumentKeys; }
     const std::string& GetPresetsFolder() const override { return mPresetsFolder; }
     PresetBrowserController* AsController() override { return this; }
+    IPresetMenuSource& AsMenuSource() override { return *this; }
     IPresetBrowserView* GetBrowserView() const override { return mBrowserView; }
-    bool IsInitialized() const { return mInitialized; }
+    TagsController* GetTags() const override { return mTagsController.get(); }
+    IPresetManager* GetPresetManager() const override { return mPresetManager; }
+    PacksController& GetPacksFilter() override { return mPacksFilter; }
+    FilterTypesController& GetTypesFilter() override { return mTypesFilter; }
+    FilterSubtypesController& GetSubtypesFilter() override { return mSubtypesFilter; }
+    FilterCharacteristicsController& GetCharacteristicsFilter() override { return mCharacteristicsFilter; }
+    FilterVariationsController& GetVariationsFilter() override { return mVariationsFilter; }
+    SmartFilledController& GetArtistsFilter() override { return mArtistsFilter; }
+    FilterDesignersController& GetDesignersFilter() override { return mDesignersFilter; }
+    void SetPresetBrowser(IPresetBrowserPanel* panel) override { mPanel = panel; }
+    const std::vector<std::int32_t>& GetSelectedRows() const override { return mSelectedRows; }
+    void SetSelectedRows(const std::vector<std::int32_t>& rows) override { mSelectedRows = rows; }
+    bool IsShuffle() const override { return mShuffle; }
+    void SetShuffle(bool shuffle) override { mShuffle = shuffle; }
+    IBrowserToolbar* GetToolbar() const override { return mToolbar; }
+    void ForgetToolbar(IBrowserToolbar* toolbar) override
+    {
+        if (mToolbar == toolbar)
+            mToolbar = nullptr;
+    }
+    const std::string& GetPresetExtension() const override { return mPresetExtension; }
+    const std::string& GetSecondPresetExtension() const override { return mSecondPresetExtension; }
+    void SetPresetExtensions(const std::string& extension, const std::string& second) override
+    {
+        mPresetExtension = extension;
+        mSecondPresetExtension = second;
+    }
+    const std::string& GetControllerName() const override { return mControllerName; }
+    bool HasMidiLinkButton() const override { return mMidiLinkButton; }
+    std::int32_t GetMidiFocusState() const override { return mMidiFocusState; }
+    bool AreAnnouncementsEnabled() const override { return mAnnouncementsEnabled; }
+    bool IsCategory9Product() const override { return mCategory9Product; }
+    void SetRestoredFromState(bool restored) override { mRestoredFromState = restored; }
+    void NoteDatabaseExisted(bool existed) override
+    {
+        mDatabaseExisted = existed;
+        mDeferUpdateCounter = existed;
+    }
+    bool IsInitialized() const override { return mInitialized; }
     bool WasPopulated() const { return mPopulate; }
     bool IsFillRunning() const { return mFillRunning.load(); }
     bool IsWaitingForUpdate() const { return mWaitingForUpdate.load(); }
@@ -562,19 +592,19 @@ public:
     bool mDatabaseExisted = false;
 
     /** The browser's view: 0 all presets, 1 liked presets. */
-    std::int32_t GetViewMode() const { return mViewMode; }
-    void SetViewMode(std::int32_t mode, bool refresh)
+    std::int32_t GetViewMode() const override { return mViewMode; }
+    void SetViewMode(std::int32_t mode, bool refresh) override
     {
         (void)refresh;
         mViewMode = mode;
     }
     /** This browser has no stage view. */
-    bool IsStageViewShown() const { return false; }
-    void SetStageView(bool shown) { (void)shown; }
+    bool IsStageViewShown() const override { return false; }
+    void SetStageView(bool shown) override { (void)shown; }
     /** The playlists: the controller's own after Initialize. */
-    IPlaylistController* GetPlaylistController() const { return mPlaylistController; }
+    IPlaylistController* GetPlaylistController() const override { return mPlaylistController; }
     /** The chosen MIDI controller's name; the view shows it (message thread). */
-    void SetControllerName(const std::string& name);
+    void SetControllerName(const std::string& name) override;
     /** Whether the view offers the button that links the MIDI controller. */
     void SetMidiLinkButton(bool shown);
     /** The MIDI focus state the view's button shows. */
@@ -583,17 +613,17 @@ public:
         preset to show next; the reserved filter-mode parameter is set to 1. With
         `refreshPanel`, the view closes its filter panels and, unless it shows the banks or
         the liked presets, turns to its explore page. */
-    PresetDataId SwitchToFilterMode(bool refreshPanel);
+    PresetDataId SwitchToFilterMode(bool refreshPanel) override;
     /** MIDI bank and program selections in the current playlist. */
-    void SelectPlaylistByIndex(std::int32_t index) { mSelections.emplace_back("playlist", index); }
-    void SelectSongByIndex(std::int32_t index) { mSelections.emplace_back("song", index); }
-    void SelectPresetByNumber(std::int32_t number) { mSelections.emplace_back("preset", number); }
+    void SelectPlaylistByIndex(std::int32_t index) override { mSelections.emplace_back("playlist", index); }
+    void SelectSongByIndex(std::int32_t index) override { mSelections.emplace_back("song", index); }
+    void SelectPresetByNumber(std::int32_t number) override { mSelections.emplace_back("preset", number); }
     /** MIDI controller activity arrived from the host (the browser leaves its idle state). */
-    void NotifyControllerActivity() { ++mControllerActivity; }
+    void NotifyControllerActivity() override { ++mControllerActivity; }
     std::int32_t mControllerActivity = 0;
 
     /** The browser panel; none until the editor builds it. */
-    IPresetBrowserPanel* GetPresetBrowser() const { return mPanel; }
+    IPresetBrowserPanel* GetPresetBrowser() const override { return mPanel; }
     IPresetBrowserPanel* mPanel = nullptr;
 
     /** The browser view was restored from a host state. */
@@ -651,13 +681,13 @@ public:
     std::string mPresetFileWildcards;
     /** Rebuilds and answers the wildcard: "*.<extension>", then ";*.<second>" when both are
         set; "*.<second>" alone without the first; empty without either. */
-    std::string GetPresetFileWildcards();
+    std::string GetPresetFileWildcards() override;
     /** True unless the browser's rules refuse loading that preset file (none refuse here). */
-    virtual bool IsPathLoadable(const std::string& path) const { return !path.empty(); }
+    bool IsPathLoadable(const std::string& path) const override { return !path.empty(); }
     /** At most one filter narrows the results. */
-    bool HasAtMostOneActiveFilter() const { return !HasMoreThanOneActiveFilter(); }
+    bool HasAtMostOneActiveFilter() const override { return !HasMoreThanOneActiveFilter(); }
     /** Asks the hardware controller, when there is one, to show its display again. */
-    void RefreshHardwareDisplay(bool full);
+    void RefreshHardwareDisplay(bool full) override;
 
 private:
     /** A transaction of the operation's own unless it is not wanted or a fill runs. */

@@ -182,7 +182,7 @@ bool PresetBrowserController::DeletePack(const std::string& pack)
     return true;
 }
 
-bool PresetBrowserController::IsProtectedPack(const std::string& name)
+bool IBrowserCore::IsProtectedPack(const std::string& name)
 {
     // The preset player's catalog row.
     constexpr std::uint32_t kPresetPlayerIndex = 60;

@@ -263,9 +263,9 @@ public:
     /** Clears the record (all but the variation key, the artist-cleared flag, the spare
         text and mixed bits past 12) and merges the rows of the presets. */
     static void LoadInfoForKeys(PresetInfoRecord& record, const std::vector<std::int32_t>& keys,
-                                PresetBrowserController& controller);
+                                IBrowserCore& controller);
     /** A fresh record of one preset. */
-    static void LoadInfoForKey(PresetInfoRecord& record, std::int32_t key, PresetBrowserController& controller);
+    static void LoadInfoForKey(PresetInfoRecord& record, std::int32_t key, IBrowserCore& controller);
     /** Merges one value: kept when equal or the field is empty, else the field is emptied
         and marked mixed; a mixed field stays so. Numbers past 12 go to the spare text. */
     static void MergeInfoField(PresetInfoRecord& record, std::int32_t field, const std::string& value);

@@ -2,7 +2,7 @@
 // their shared and mixed fields, the key of the preset a record describes, the
 // selection's characteristics and the writing of a characteristics edit.
 
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 
 #include <algorithm>
@@ -167,7 +167,7 @@ void PresetBrowserModel::MergeInfoField(PresetInfoRecord& record, std::int32_t f
 }
 
 void PresetBrowserModel::LoadInfoForKeys(PresetInfoRecord& record, const std::vector<std::int32_t>& keys,
-                                         PresetBrowserController& controller)
+                                         IBrowserCore& controller)
 {
     for (std::int32_t field = 0; field <= kLastInfoField; ++field)
         InfoField(record, field)->clear();
@@ -186,7 +186,7 @@ void PresetBrowserModel::LoadInfoForKeys(PresetInfoRecord& record, const std::ve
     controller.GetDatabase().Execute(sql, ReadInfoRow, &rows);
 }
 
-void PresetBrowserModel::LoadInfoForKey(PresetInfoRecord& record, std::int32_t key, PresetBrowserController& controller)
+void PresetBrowserModel::LoadInfoForKey(PresetInfoRecord& record, std::int32_t key, IBrowserCore& controller)
 {
     record = PresetInfoRecord();
     LoadInfoForKeys(record, {key}, controller);
@@ -254,7 +254,7 @@ bool PresetBrowserModel::ApplyCharacteristicsToSelection(
 {
     if (selection.controller == nullptr)
         return true;
-    PresetBrowserController& controller = *selection.controller;
+    IBrowserCore& controller = *selection.controller;
     PresetBrowserModel& model = controller.GetModel();
     model.InsertPresetCharacteristics(edited);
     NamePairKeys lookup = model.GetCharacteristicKeys();

@@ -10,7 +10,7 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
-class PresetBrowserController;
+class IBrowserCore;
 
 /** The field numbers of PresetBrowserModel::MergeInfoField. */
 enum PresetInfoField : std::int32_t
@@ -69,7 +69,7 @@ struct PresetInfoRecord
     database it reads, and the record of the selected presets. */
 struct PresetInfoSelection
 {
-    PresetBrowserController* controller = nullptr;
+    IBrowserCore* controller = nullptr;
     PresetInfoRecord record;
 };
 } // namespace Quilvane::JuceQuilvaneLib

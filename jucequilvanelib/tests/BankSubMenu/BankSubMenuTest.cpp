@@ -5,9 +5,10 @@
 // deleting, renaming and the bank pictures on disk and in the database.
 
 #include "../Dialogs/DialogsTestSupport.h"
-#include "../PresetBrowser/BrowserControllerTestSupport.h"
+#include "../PresetBrowser/BrowserCoreTestSupport.h"
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
+#include "PresetBrowser/gui/BankSubMenu.h"
 #include "PresetBrowser/gui/EditableButton.h"
 #include "PresetBrowser/gui/SmartFilledBank.h"
 #include "PresetBrowser/gui/SubMenuDescription.h"
@@ -21,8 +22,8 @@
 namespace
 {
 using namespace dialogstest;
+using browsertest::IBrowserCore;
 using browsertest::ManagerWithBrowser;
-using browsertest::PresetBrowserController;
 using browsertest::QueryNumber;
 using browsertest::WritePreset;
 using testsupport::WriteFileBytes;
@@ -54,8 +55,7 @@ protected:
         mAlpha = WritePreset(mPresets, "Orvella/Factory", "Factory", "Alpha").string();
         WritePreset(mPresets, "Orvella/User", "Mine", "Omega", {"Someone", "Pad", "Evolving Pad", false, {}});
         mManager.mPresetsFolder = mPresets.string();
-        mController = std::make_unique<PresetBrowserController>((mPresets / "db.db3").string(), &mManager,
-                                                                std::vector<std::string>{"Orvella"});
+        mController = browsertest::MakeController((mPresets / "db.db3").string(), &mManager);
         mManager.mBrowser = mController.get();
         mController->Initialize(true, false, false);
     }
@@ -68,7 +68,7 @@ protected:
     /** The "Copy To Bank" items for the given presets. */
     std::vector<std::pair<std::string, std::function<void()>>> Menu(const std::vector<std::string>& paths)
     {
-        const jql::SubMenuDescription description = mController->GetBanksSubMenu(paths, mMessage, mInput);
+        const jql::SubMenuDescription description = jql::BankSubMenu(*mController, mMessage, mInput).Build(paths);
         EXPECT_EQ(description.subMenus.size(), 1u);
         const auto found = description.subMenus.find("Copy To Bank");
         return found == description.subMenus.end() ? decltype(Items(juce::PopupMenu())){} : Items(found->second);
@@ -94,7 +94,7 @@ protected:
     fs::path mPresets;
     std::string mAlpha;
     ManagerWithBrowser mManager;
-    std::unique_ptr<PresetBrowserController> mController;
+    std::unique_ptr<browsertest::IBrowserCore> mController;
 };
 
 TEST_F(BankSubMenuTest, TheUserBanksAreListedAndCopyThePresetsChosenWhenTheMenuWasBuilt)
@@ -151,7 +151,7 @@ TEST_F(BankSubMenuTest, RefusedNamesShowCannotCreateBankAndKeepTheQuestionOpen)
     for (const auto& [name, message] : cases)
     {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(mController->ConfirmNewBank(name, {mAlpha}, mMessage));
+        EXPECT_FALSE(jql::BankSubMenu(*mController, mMessage, nullptr).ConfirmNewBank(name, {mAlpha}));
         expectRefusal(message);
     }
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM Packs;"), before);
@@ -215,11 +215,11 @@ protected:
         mController->UpdateSmartFilledControllers(false);
         mList = std::make_unique<BankList>();
         mList->UsePopups(mMessage, mInput);
-        mController->mPacksFilter.AddView(mList.get());
+        mController->GetPacksFilter().AddView(mList.get());
     }
     void TearDown() override
     {
-        mController->mPacksFilter.RemoveView(mList.get());
+        mController->GetPacksFilter().RemoveView(mList.get());
         mList.reset();
         BankSubMenuTest::TearDown();
     }
@@ -268,7 +268,7 @@ TEST_F(BankMenuTest, ARightClickOnAProtectedBankNeitherOpensAMenuNorSelectsIt)
         if (jql::EditableButton* item = mList->GetItem(i); item != nullptr && item->GetFullText() == "Factory")
             factory = item;
     ASSERT_NE(factory, nullptr);
-    const auto selected = mController->mPacksFilter.mSelection;
+    const auto selected = mController->GetPacksFilter().mSelection;
     for (const juce::ModifierKeys mods : {juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier),
                                           juce::ModifierKeys(juce::ModifierKeys::ctrlModifier)})
     {
@@ -276,7 +276,7 @@ TEST_F(BankMenuTest, ARightClickOnAProtectedBankNeitherOpensAMenuNorSelectsIt)
                                      0.0f, 0.0f, factory, factory, juce::Time::getCurrentTime(), {},
                                      juce::Time::getCurrentTime(), 1, false);
         mList->onSmartComponentClicked(factory, event);
-        EXPECT_EQ(mController->mPacksFilter.mSelection, selected);
+        EXPECT_EQ(mController->GetPacksFilter().mSelection, selected);
         EXPECT_FALSE(mMessage->IsShowing());
     }
 }

@@ -94,7 +94,7 @@ TEST_F(BrowserHooksTest, AClickOnAValueClosesTheFilterPanelUnlessTheCommandKeyKe
     auto& packs = Grid("Grid Packs Filter");
     Click(Item(packs, "Tidal Glass"));
     EXPECT_EQ(mView->mCalls, (std::vector<std::string>{"CloseFilterPanels", "ShowHideResultButton(0)"}));
-    EXPECT_EQ(mBrowser->mPacksFilter.mSelection, (std::set<std::string>{"Tidal Glass"}));
+    EXPECT_EQ(mBrowser->GetPacksFilter().mSelection, (std::set<std::string>{"Tidal Glass"}));
 
     // The grid reads the keys the toolkit last saw; the window's own events would set them.
     mView->mCalls.clear();
@@ -105,43 +105,43 @@ TEST_F(BrowserHooksTest, AClickOnAValueClosesTheFilterPanelUnlessTheCommandKeyKe
 
     // A list that selects several values keeps the panel open without the key.
     mView->mCalls.clear();
-    mBrowser->mCharacteristicsFilter.mSettings.mMultipleSelection = true;
-    mBrowser->mCharacteristicsFilter.OnValueClicked(true);
+    mBrowser->GetCharacteristicsFilter().mSettings.mMultipleSelection = true;
+    mBrowser->GetCharacteristicsFilter().OnValueClicked(true);
     EXPECT_EQ(mView->mCalls, (std::vector<std::string>{"ShowHideResultButton(1)"}));
 
     // Without a bound panel nothing is asked.
     mView->mCalls.clear();
     mBrowser->ClearBrowserComponent();
-    mBrowser->mPacksFilter.OnValueClicked(true);
+    mBrowser->GetPacksFilter().OnValueClicked(true);
     EXPECT_TRUE(mView->mCalls.empty());
 }
 
 TEST_F(BrowserHooksTest, AHoveredValueReachesThePanelWithItsCentreDescriptionAndImage)
 {
     auto& types = Grid("List Types Filter");
-    mBrowser->mTypesFilter.mDescriptions["Keys"] = "Pianos and organs";
+    mBrowser->GetTypesFilter().mDescriptions["Keys"] = "Pianos and organs";
     qj::EditableButton& keys = Item(types, "Keys");
     const juce::Rectangle<int> bounds = mRoot->getLocalArea(&keys, keys.getLocalBounds());
     const std::string centre = std::to_string(bounds.getX() + bounds.getWidth() / 2) + "," +
                                std::to_string(bounds.getY() + bounds.getHeight() / 2);
 
-    mBrowser->mTypesFilter.ShowValueInfo(&keys, true, false, 1.5f);
+    mBrowser->GetTypesFilter().ShowValueInfo(&keys, true, false, 1.5f);
     ASSERT_EQ(mView->mCalls.size(), 1u);
     EXPECT_EQ(mView->mCalls[0], "Info(" + centre + ",Keys,1.500000,Pianos and organs,,10)");
-    EXPECT_EQ(mView->mInfoList, &mBrowser->mTypesFilter);
+    EXPECT_EQ(mView->mInfoList, &mBrowser->GetTypesFilter());
     EXPECT_EQ(mView->mInfoLabel, &keys);
 
     // A value without a description gets an empty one; no item, no call.
-    mBrowser->mTypesFilter.ShowValueInfo(&Item(types, "Pad"), false, true, 1.0f);
+    mBrowser->GetTypesFilter().ShowValueInfo(&Item(types, "Pad"), false, true, 1.0f);
     EXPECT_NE(mView->mCalls.back().find(",Pad,1.000000,,,01)"), std::string::npos) << mView->mCalls.back();
-    mBrowser->mTypesFilter.ShowValueInfo(nullptr, true, true, 1.0f);
+    mBrowser->GetTypesFilter().ShowValueInfo(nullptr, true, true, 1.0f);
     EXPECT_EQ(mView->mCalls.size(), 2u);
 }
 
 TEST_F(BrowserHooksTest, TheFocusedToggleSelectsInTheGridWithoutRequerying)
 {
     auto& types = Grid("List Types Filter");
-    qj::FilterTypesController& list = mBrowser->mTypesFilter;
+    qj::FilterTypesController& list = mBrowser->GetTypesFilter();
     ASSERT_EQ(list.mValues, (std::vector<std::string>{"Bass", "Keys", "Pad"}));
     list.SetFocusedIndex(1, 1.0f);
     EXPECT_EQ(list.mFocusedIndex, 1);
@@ -164,7 +164,7 @@ TEST_F(BrowserHooksTest, TheFocusedToggleSelectsInTheGridWithoutRequerying)
 TEST_F(BrowserHooksTest, ADisabledListHidesItsGridOrShowsOnlyItsSelection)
 {
     auto& packs = Grid("Grid Packs Filter");
-    qj::PacksController& list = mBrowser->mPacksFilter;
+    qj::PacksController& list = mBrowser->GetPacksFilter();
     ASSERT_EQ(VisibleItems(packs), (std::vector<std::string>{"Tidal Glass", "My Bank", "Factory"}));
 
     list.SetEnabled(false);
@@ -181,7 +181,7 @@ TEST_F(BrowserHooksTest, ADisabledListHidesItsGridOrShowsOnlyItsSelection)
 
     // Re-applying the flags keeps each list's state.
     list.mEnabled = false;
-    mBrowser->ReapplyFilterDisplayFlags();
+    mBrowser->AsController()->ReapplyFilterDisplayFlags();
     EXPECT_EQ(VisibleItems(packs), (std::vector<std::string>{"My Bank"}));
 }
 
@@ -190,17 +190,17 @@ TEST_F(BrowserHooksTest, TheHomeBankGridShowsNoSelectionForTheLoneFactoryBank)
     auto& packs = Grid("Grid Packs Filter");
     auto& home = Grid<qj::SmartFilledComponent>("Home Banks Filter");
     auto& soundBanks = Grid("Browser Sound Banks Filter");
-    EXPECT_EQ(home.GetController(), &mBrowser->mPacksFilter);
-    EXPECT_EQ(mBrowser->mPacksFilter.mHomeView, &home);
+    EXPECT_EQ(home.GetController(), &mBrowser->GetPacksFilter());
+    EXPECT_EQ(mBrowser->GetPacksFilter().mHomeView, &home);
     EXPECT_EQ(VisibleItems(home), (std::vector<std::string>{"Tidal Glass", "My Bank", "Factory"}));
     EXPECT_EQ(VisibleItems(soundBanks), VisibleItems(home));
 
-    mBrowser->mPacksFilter.SetSelection({"Factory"}, true);
+    mBrowser->GetPacksFilter().SetSelection({"Factory"}, true);
     EXPECT_EQ(OnItems(packs), (std::vector<std::string>{"Factory"}));
     EXPECT_TRUE(OnItems(home).empty());
     EXPECT_TRUE(home.GetSelectedItems().empty());
 
-    mBrowser->mPacksFilter.SetSelection({"My Bank"}, true);
+    mBrowser->GetPacksFilter().SetSelection({"My Bank"}, true);
     EXPECT_EQ(OnItems(home), (std::vector<std::string>{"My Bank"}));
     EXPECT_EQ(OnItems(packs), (std::vector<std::string>{"My Bank"}));
 }
@@ -223,18 +223,18 @@ TEST_F(BrowserHooksTest, LikedPresetsClickTheToolbarAndTagButtonsAndListTheLiked
     mView->mTagButton = &tag;
     mView->mTags = &tags;
 
-    mBrowser->ShowLikedPresets();
+    mBrowser->AsController()->ShowLikedPresets();
     EXPECT_EQ(likedClicks, 1);
     EXPECT_EQ(tagClicks, 1);
     EXPECT_EQ(tags.GetCurrentTag(), "Liked");
     EXPECT_EQ(mView->mTagRow, -1);
-    EXPECT_EQ(mBrowser->GetListMode(), qj::PresetBrowserModel::kListLiked);
+    EXPECT_EQ(mBrowser->AsMenuSource().GetListMode(), qj::PresetBrowserModel::kListLiked);
 
     // A disabled button and a missing one are not clicked.
     liked.setEnabled(false);
     mView->mTagButton = nullptr;
     mView->mTagRow = 5;
-    mBrowser->ShowLikedPresets();
+    mBrowser->AsController()->ShowLikedPresets();
     EXPECT_EQ(likedClicks, 1);
     EXPECT_EQ(tagClicks, 1);
     EXPECT_EQ(mView->mTagRow, 5);

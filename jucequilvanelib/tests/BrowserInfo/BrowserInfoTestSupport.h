@@ -8,12 +8,13 @@
 // The window-manager atoms go in before the toolkit connects to the server.
 #include "BareXServer.h"
 
-#include "BrowserControllerTestSupport.h"
+#include "BrowserCoreTestSupport.h"
 
 #include "DeclarativeUI/BuilderServices.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/WidgetFactory.h"
 #include "Preset/IPresetManager.h"
+#include "Preset/PresetMenuSource.h"
 #include "PresetBrowser/FilterControllers.h"
 
 #include "LogLinesCapture.h"
@@ -41,8 +42,11 @@ public:
     const std::vector<std::string>* GetInstrumentVariations() override { return nullptr; }
     bool IsSoundDesignerMode() override { return mSoundDesign; }
     bool IsSoundDesignMode() const override { return mSoundDesign; }
-    PresetBrowserController* GetBrowserController() const override { return mBrowser; }
-    PresetBrowserController* mBrowser = nullptr;
+    PresetBrowserController* GetBrowserController() const override
+    {
+        return mBrowser != nullptr ? mBrowser->AsController() : nullptr;
+    }
+    IBrowserCore* mBrowser = nullptr;
     bool mSoundDesign = false;
 };
 
@@ -134,8 +138,7 @@ protected:
                     "a comment");
         WritePreset(mFolder, "Orvella/User", "My Bank", "Warm Lead", {"Someone", "Lead", "Soft Lead", false, {}});
         mManager.mPresetsFolder = mFolder;
-        mBrowser = std::make_unique<PresetBrowserController>(mFolder + "/db.db3", &mManager,
-                                                             std::vector<std::string>{"Orvella"});
+        mBrowser = MakeController(mFolder + "/db.db3", &mManager);
         mManager.mBrowser = mBrowser.get();
         mBrowser->Initialize(true, false, false);
         mBrowser->SetBrowserView(&mView);
@@ -180,7 +183,7 @@ protected:
     /** The result row of a preset name; -1 when none shows it. */
     std::int32_t RowOf(const std::string& name) const
     {
-        const std::vector<qj::PresetDataId> rows = mBrowser->GetResultRowIds();
+        const std::vector<qj::PresetDataId> rows = mBrowser->AsMenuSource().GetResultRowIds();
         for (std::size_t i = 0; i < rows.size(); ++i)
             if (rows[i].name == name)
                 return static_cast<std::int32_t>(i);
@@ -217,7 +220,7 @@ protected:
     std::string mFolder;
     EditorPresetManager mManager;
     SelectingView mView;
-    std::unique_ptr<PresetBrowserController> mBrowser;
+    std::unique_ptr<IBrowserCore> mBrowser;
     NoMidi mMidi;
     std::unique_ptr<ui::SmartComponent> mRoot;
     std::unique_ptr<ui::UIBuilder> mBuilder;

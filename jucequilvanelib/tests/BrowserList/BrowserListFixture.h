@@ -7,7 +7,7 @@
 // The window-manager atoms go in before the toolkit connects to the server.
 #include "BareXServer.h"
 
-#include "BrowserControllerTestSupport.h"
+#include "BrowserCoreTestSupport.h"
 
 #include "DeclarativeUI/BuilderServices.h"
 #include "DeclarativeUI/IMessagePopup.h"
@@ -56,13 +56,16 @@ public:
     bool IsSoundDesignerMode() override { return mSoundDesign; }
     bool IsSoundDesignMode() const override { return mSoundDesign; }
     bool TracksCurrentPresetInList() const override { return mTracks; }
-    PresetBrowserController* GetBrowserController() const override { return mBrowser; }
+    PresetBrowserController* GetBrowserController() const override
+    {
+        return mBrowser != nullptr ? mBrowser->AsController() : nullptr;
+    }
     /** Loads are recorded (the host's side is not part of these tests). */
     void RequestPresetLoad(const qj::PresetToLoadInfo& request) override { mLoads.push_back(request.mPath); }
     /** MIDI controller choices are recorded (the plug-in's side is not part of these tests). */
     void SelectMidiController(const std::string& name) override { mMidiChoices.push_back(name); }
 
-    PresetBrowserController* mBrowser = nullptr;
+    IBrowserCore* mBrowser = nullptr;
     std::vector<std::string> mLoads;
     std::vector<std::string> mMidiChoices;
     std::map<std::pair<int, std::string>, std::string> mPreferences;
@@ -115,8 +118,7 @@ protected:
         WritePreset(mFolder, "Orvella/User", "My Bank", "Night Pad", {"Someone", "Pad", "Evolving Pad", false, {}});
         WritePreset(mFolder, "Orvella/User", "My Bank", "Amber Lead", {"Someone", "Lead", "Mono Lead", false, {}});
         WritePreset(mFolder, "Orvella/User", "My Bank", "Cold Bass", {"Someone", "Bass", "Sub Bass", false, {}});
-        mBrowser =
-            std::make_unique<PresetBrowserController>(Database(), &mManager, std::vector<std::string>{"Orvella"});
+        mBrowser = MakeController(Database(), &mManager);
         mManager.mBrowser = mBrowser.get();
         mBrowser->Initialize(true, false, false);
         mBrowser->RunFilterQuery(true, true);
@@ -256,7 +258,7 @@ protected:
     juce::ScopedJuceInitialiser_GUI mJuce;
     std::string mFolder;
     EditorPresetManager mManager;
-    std::unique_ptr<PresetBrowserController> mBrowser;
+    std::unique_ptr<IBrowserCore> mBrowser;
     NoMidi mMidi;
     std::unique_ptr<ui::SmartComponent> mRoot;
     std::unique_ptr<ui::UIBuilder> mBuilder;

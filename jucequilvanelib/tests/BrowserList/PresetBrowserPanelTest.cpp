@@ -6,6 +6,7 @@
 
 #include "BrowserListFixture.h"
 
+#include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/gui/PresetBrowser.h"
 #include "widgets/buttons/Button.h"
 
@@ -39,7 +40,7 @@ TEST_F(PresetBrowserPanelTest, ThePanelNeedsItsResultList)
     EXPECT_FALSE(Build(Panel(R"(<message-popup title="MessagePopup" w="300" h="160"/>)")));
     EXPECT_NE(mBuilder->GetBuildError().find("Failed to load mandatory component PRL Body"), std::string::npos)
         << mBuilder->GetBuildError();
-    EXPECT_EQ(mBrowser->mBrowserView, nullptr);
+    EXPECT_EQ(mBrowser->GetBrowserView(), nullptr);
 }
 
 TEST_F(PresetBrowserPanelTest, AReopenedEditorShowsTheRowsAtOnce)
@@ -47,11 +48,11 @@ TEST_F(PresetBrowserPanelTest, AReopenedEditorShowsTheRowsAtOnce)
     ASSERT_TRUE(Build(Panel())) << mBuilder->GetBuildError();
     mBuilder.reset();
     mRoot.reset();
-    const std::int32_t queries = mBrowser->mFilterQueries;
+    const std::int32_t queries = mBrowser->AsController()->mFilterQueries;
     ASSERT_TRUE(Build(Panel())) << mBuilder->GetBuildError();
     EXPECT_EQ(List().GetRows().size(), 6u);
     EXPECT_EQ(Header().GetCountText(), "6 presets");
-    EXPECT_EQ(mBrowser->mFilterQueries, queries) << "no query needed for that";
+    EXPECT_EQ(mBrowser->AsController()->mFilterQueries, queries) << "no query needed for that";
 }
 
 TEST_F(PresetBrowserPanelTest, ARightClickSelectsTheRowForItsMenuWithoutLoadingIt)
@@ -74,7 +75,7 @@ TEST_F(PresetBrowserPanelTest, TheListShowsTheResultsAndASingleClickLoads)
 {
     ASSERT_TRUE(Build(Panel())) << mBuilder->GetBuildError();
     auto& list = List();
-    EXPECT_EQ(mBrowser->mBrowserView, static_cast<qj::IPresetBrowserView*>(&Browser()));
+    EXPECT_EQ(mBrowser->GetBrowserView(), static_cast<qj::IPresetBrowserView*>(&Browser()));
     ASSERT_EQ(list.GetRows().size(), mBrowser->GetModel().mRows.size());
     EXPECT_EQ(Header().GetCountText(), "6 presets");
     const int night = RowOf("Night Pad");
@@ -98,7 +99,7 @@ TEST_F(PresetBrowserPanelTest, TheListShowsTheResultsAndASingleClickLoads)
     Click(list, 1, juce::ModifierKeys::commandModifier);
     Click(list, 2, juce::ModifierKeys::commandModifier);
     EXPECT_EQ(Header().GetCountText(), "6 presets ( 3 selected )");
-    EXPECT_EQ(mBrowser->mSelectedRows, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(mBrowser->GetSelectedRows(), (std::vector<int>{0, 1, 2}));
 }
 
 TEST_F(PresetBrowserPanelTest, SortingByNameTypeAndDesignerOrdersTheRows)
@@ -150,12 +151,12 @@ TEST_F(PresetBrowserPanelTest, FeaturedLeadsByNameUntilAColumnIsSorted)
 
     // A column sort turns Featured (and random order) off.
     Header().GetRandomButton()->SetToggleState(true);
-    mBrowser->mShuffle = true;
+    mBrowser->AsController()->mShuffle = true;
     browser.OnSortChanged(1, 0, true);
     EXPECT_FALSE(model.mFeaturedFirst);
     EXPECT_FALSE(Header().GetFeaturedButton()->GetToggleState());
     EXPECT_FALSE(Header().GetRandomButton()->GetToggleState());
-    EXPECT_FALSE(mBrowser->mShuffle);
+    EXPECT_FALSE(mBrowser->IsShuffle());
     EXPECT_EQ(mManager.mPreferences.at({0, qj::PresetBrowser::kFeaturedPreference}), std::to_string(0.0f));
 }
 
@@ -195,7 +196,7 @@ TEST_F(PresetBrowserPanelTest, TheHeaderSettingsComeBackInTheNextEditor)
     // The editor closes (its panel goes) and opens again, with a controller that forgot the flags.
     mBuilder.reset();
     mRoot.reset();
-    EXPECT_EQ(mBrowser->mBrowserView, nullptr);
+    EXPECT_EQ(mBrowser->GetBrowserView(), nullptr);
     mBrowser->GetModel().mLikedFirst = false;
     mBrowser->GetModel().mFeaturedFirst = false;
     ASSERT_TRUE(Build(Panel())) << mBuilder->GetBuildError();
@@ -259,13 +260,13 @@ TEST_F(PresetBrowserPanelTest, TheModeAndPanelSlotsDriveTheController)
 
     // Opening one filter panel stops the others tracking; closing opens none.
     CallSlot(browser, "SetTypesFilterVisible", 1);
-    EXPECT_TRUE(mBrowser->mTypesFilter.mTrackMatching);
+    EXPECT_TRUE(mBrowser->GetTypesFilter().mTrackMatching);
     CallSlot(browser, "SetPacksFilterVisible", 1);
-    EXPECT_FALSE(mBrowser->mTypesFilter.mTrackMatching);
-    EXPECT_TRUE(mBrowser->mPacksFilter.mTrackMatching);
+    EXPECT_FALSE(mBrowser->GetTypesFilter().mTrackMatching);
+    EXPECT_TRUE(mBrowser->GetPacksFilter().mTrackMatching);
     CallSlot(browser, "SetPacksFilterVisible", 0);
-    EXPECT_FALSE(mBrowser->mPacksFilter.mTrackMatching);
-    EXPECT_FALSE(mBrowser->mTypesFilter.mTrackMatching);
+    EXPECT_FALSE(mBrowser->GetPacksFilter().mTrackMatching);
+    EXPECT_FALSE(mBrowser->GetTypesFilter().mTrackMatching);
 
     // The tab of the banks hides the list only with a sound banks button.
     CallSlot(browser, "HandleTabSwitch", 1);

@@ -5,8 +5,6 @@
 
 #include "BrowserListFixture.h"
 
-#include "PresetBrowser/PresetBrowserController.h"
-
 #include <juce_graphics/juce_graphics.h>
 
 namespace
@@ -162,7 +160,7 @@ TEST_F(PresetsResultListTest, CtrlDigitsToggleTagsAndDeleteRemovesTheShownTag)
     const int amber = RowOf("Amber Lead");
     const std::string nightPath = mBrowser->GetModel().mRows[static_cast<std::size_t>(night)].mFilePath;
     const std::string amberPath = mBrowser->GetModel().mRows[static_cast<std::size_t>(amber)].mFilePath;
-    mBrowser->mTagsController->AddPresetsToTag({nightPath}, "Blue");
+    mBrowser->GetTags()->AddPresetsToTag({nightPath}, "Blue");
     const auto blueCount = [this] {
         return QueryNumber(Database(), "SELECT COUNT(*) FROM Preset_Tags_V2 pt JOIN Tags_V2 t ON t.key_id = "
                                        "pt.tag_key WHERE t.name = 'Blue';");
@@ -186,7 +184,7 @@ TEST_F(PresetsResultListTest, CtrlDigitsToggleTagsAndDeleteRemovesTheShownTag)
     ASSERT_EQ(blueCount(), 2);
 
     // In a tag view the delete key takes the tag off the selection; the files stay.
-    mBrowser->mTagsController->SetCurrentTag("Blue");
+    mBrowser->GetTags()->SetCurrentTag("Blue");
     EXPECT_TRUE(list.keyPressed(juce::KeyPress(juce::KeyPress::deleteKey)));
     EXPECT_EQ(blueCount(), 0);
     EXPECT_TRUE(fs::exists(nightPath));

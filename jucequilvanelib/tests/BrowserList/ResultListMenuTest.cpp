@@ -61,7 +61,7 @@ protected:
 TEST_F(ResultListMenuTest, AUserPresetsMenuOffersDeleteTagsPlaylistsAndBanks)
 {
     auto& list = Filled();
-    mBrowser->mTagsController->AddPresetsToTag({PathOf("Night Pad")}, "Blue");
+    mBrowser->GetTags()->AddPresetsToTag({PathOf("Night Pad")}, "Blue");
     juce::PopupMenu menu;
     ASSERT_TRUE(list.BuildContextMenu({RowOf("Night Pad")}, menu));
     EXPECT_EQ(Lines(menu), (std::vector<std::string>{"Delete Preset", "---", "Tags... (off)", "Red", "Blue *",
@@ -131,21 +131,21 @@ TEST_F(ResultListMenuTest, TagItemsToggleTheTagAndAnnounceIt)
 {
     auto& list = Filled();
     const std::vector<int> rows = {RowOf("Night Pad"), RowOf("Amber Lead")};
-    mBrowser->mTagsController->AddPresetsToTag({PathOf("Night Pad")}, "Blue");
-    mBrowser->mAnnouncementsEnabled = true;
+    mBrowser->GetTags()->AddPresetsToTag({PathOf("Night Pad")}, "Blue");
+    mBrowser->AsController()->mAnnouncementsEnabled = true;
     list.TakeContextMenuResult(3, rows);
     EXPECT_EQ(mBrowser->GetModel().GetPresetTags(PathOf("Amber Lead")), std::vector<std::string>{"Blue"});
-    ASSERT_FALSE(mBrowser->mAnnouncements.empty());
-    EXPECT_EQ(mBrowser->mAnnouncements.back(), "Preset Night Pad, Amber Lead added to tag Blue");
+    ASSERT_FALSE(mBrowser->AsController()->mAnnouncements.empty());
+    EXPECT_EQ(mBrowser->AsController()->mAnnouncements.back(), "Preset Night Pad, Amber Lead added to tag Blue");
     list.TakeContextMenuResult(3, rows);
     EXPECT_TRUE(mBrowser->GetModel().GetPresetTags(PathOf("Night Pad")).empty());
-    EXPECT_EQ(mBrowser->mAnnouncements.back(), "Preset Night Pad, Amber Lead removed from tag Blue");
+    EXPECT_EQ(mBrowser->AsController()->mAnnouncements.back(), "Preset Night Pad, Amber Lead removed from tag Blue");
 
-    mBrowser->mAnnouncementsEnabled = false;
-    const std::size_t announced = mBrowser->mAnnouncements.size();
+    mBrowser->AsController()->mAnnouncementsEnabled = false;
+    const std::size_t announced = mBrowser->AsController()->mAnnouncements.size();
     list.TakeContextMenuResult(2, rows);
     EXPECT_EQ(mBrowser->GetModel().GetPresetTags(PathOf("Amber Lead")), std::vector<std::string>{"Red"});
-    EXPECT_EQ(mBrowser->mAnnouncements.size(), announced);
+    EXPECT_EQ(mBrowser->AsController()->mAnnouncements.size(), announced);
     list.TakeContextMenuResult(9, rows); // no such tag
     EXPECT_EQ(mBrowser->GetModel().GetPresetTags(PathOf("Amber Lead")), std::vector<std::string>{"Red"});
 }

@@ -8,8 +8,10 @@
 
 #include "../Preset/FileSizeLimit.h"
 
+#include "Preset/PresetMenuSource.h"
 #include "Preset/PresetNameRule.h"
 #include "PresetBrowser/TagFile.h"
+#include "PresetBrowser/gui/LikedPresets.h"
 #include "PresetBrowser/gui/PresetBrowser.h"
 #include "PresetBrowser/gui/PresetsResultListDragSource.h"
 #include "PresetBrowser/gui/TagsListComponent.h"
@@ -54,7 +56,7 @@ protected:
         EXPECT_NE(list, nullptr);
         return *list;
     }
-    qj::TagsController& Controller() { return *mBrowser->mTagsController; }
+    qj::TagsController& Controller() { return *mBrowser->GetTags(); }
     std::vector<std::string> RowTexts()
     {
         std::vector<std::string> texts;
@@ -136,7 +138,7 @@ TEST_F(TagsListComponentTest, TheListShowsOneRowPerShownTagWithItsColourDot)
     const int& tagViews = Count(Tags(), "OpenTagsView");
     ClickOn(red);
     EXPECT_EQ(Controller().GetCurrentTag(), "Red");
-    EXPECT_EQ(mBrowser->GetListMode(), qj::PresetBrowserModel::kListTag);
+    EXPECT_EQ(mBrowser->AsMenuSource().GetListMode(), qj::PresetBrowserModel::kListTag);
     RunPosted();
     EXPECT_EQ(selected, std::vector<std::string>{"Red"});
     EXPECT_EQ(tagViews, 1);
@@ -171,7 +173,7 @@ TEST_F(TagsListComponentTest, TheBrowserPanelHandsTheListItsLikedButtonAndTags)
     // Showing the liked presets goes through the tag panel: its button is pressed
     // and the tags' current one becomes "Liked".
     Controller().SetCurrentTag("Red");
-    mBrowser->ShowLikedPresets();
+    qj::ShowLikedPresets(*mBrowser);
     RunPosted();
     EXPECT_EQ(Controller().GetCurrentTag(), "Liked");
 

@@ -7,6 +7,7 @@
 #include "BrowserListFixture.h"
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
+#include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/gui/PresetBrowser.h"
 #include "Utils/QuilvaneImageManager.h"
 #include "widgets/buttons/Button.h"
@@ -129,17 +130,17 @@ TEST_F(PresetBrowserModesTest, BackToTheFilteredResultsSetsTheParameterAndTurnsT
 
 TEST_F(PresetBrowserModesTest, TheMidiControllerStateShowsAtOpeningAndAfterEveryChange)
 {
-    mBrowser->mControllerName = "Keyboard 61 Mk2";
-    mBrowser->mMidiLinkButton = true;
-    mBrowser->mMidiFocusState = 2;
+    mBrowser->AsController()->mControllerName = "Keyboard 61 Mk2";
+    mBrowser->AsController()->mMidiLinkButton = true;
+    mBrowser->AsController()->mMidiFocusState = 2;
     ASSERT_TRUE(Build(ModesPanel(false), kModesConnections)) << mBuilder->GetBuildError();
     EXPECT_EQ(MidiName(), "Keyboard 61 Mk2");
     EXPECT_TRUE(On("Midi Link"));
     EXPECT_TRUE(On("Midi Focus"));
 
-    mBrowser->SetMidiLinkButton(false);
+    mBrowser->AsController()->SetMidiLinkButton(false);
     EXPECT_FALSE(On("Midi Link"));
-    mBrowser->SetMidiFocusState(0);
+    mBrowser->AsController()->SetMidiFocusState(0);
     EXPECT_FALSE(On("Midi Focus"));
     mBrowser->SetControllerName("Pad Mk1");
     EXPECT_EQ(MidiName(), "Pad Mk1");

@@ -56,8 +56,8 @@ TEST_F(PresetBrowserWiringTest, TheCountShowsAtOnceAndTypedTextNarrowsTheRows)
 {
     ASSERT_TRUE(Build(Panel(), kConnections)) << mBuilder->GetBuildError();
     // The grids were found: the panel is the controller's view with them.
-    EXPECT_EQ(mBrowser->mBrowserView, static_cast<qj::IPresetBrowserView*>(&Browser()));
-    EXPECT_FALSE(mBrowser->mTypesFilter.mViews.empty());
+    EXPECT_EQ(mBrowser->GetBrowserView(), static_cast<qj::IPresetBrowserView*>(&Browser()));
+    EXPECT_FALSE(mBrowser->GetTypesFilter().mViews.empty());
     EXPECT_EQ(Browser().GetSearchBar(), &Bar());
     EXPECT_EQ(CountText(), "6 presets");
 
@@ -80,7 +80,7 @@ TEST_F(PresetBrowserWiringTest, TheCountShowsAtOnceAndTypedTextNarrowsTheRows)
 TEST_F(PresetBrowserWiringTest, TheControllersCallsReachTheBarAndTheList)
 {
     ASSERT_TRUE(Build(Panel(), kConnections)) << mBuilder->GetBuildError();
-    qj::IPresetBrowserView& view = *mBrowser->mBrowserView;
+    qj::IPresetBrowserView& view = *mBrowser->GetBrowserView();
     // Not on screen: the bar cannot take the focus.
     EXPECT_FALSE(view.FocusSearchBar(true));
     ShowRoot();

@@ -4,7 +4,7 @@
 // controller's view.
 #pragma once
 
-#include "BrowserControllerTestSupport.h"
+#include "BrowserCoreTestSupport.h"
 #include "FilterGridTestSupport.h"
 
 #include "ScratchFolder.h"
@@ -32,7 +32,7 @@ protected:
         WritePreset(mFolder, "Orvella/User", "My Bank", "Night Pad", {"Someone", "Pad", "Evolving Pad", false, {}});
         if (extraPresets)
             extraPresets(mFolder);
-        mBrowser = browsertest::FillNow(mDatabase);
+        mBrowser = browsertest::FillCoreNow(mDatabase);
         mBrowser->EnsureFilterListsEnabled();
         EXPECT_TRUE(Build(guiFile)) << mBuilder->GetBuildError();
         mView = std::make_unique<View>(*mBuilder);
@@ -57,7 +57,7 @@ protected:
 
     std::string mFolder;
     std::string mDatabase;
-    std::unique_ptr<Quilvane::JuceQuilvaneLib::PresetBrowserController> mBrowser;
+    std::unique_ptr<browsertest::IBrowserCore> mBrowser;
     std::unique_ptr<View> mView;
 };
 } // namespace gridtest

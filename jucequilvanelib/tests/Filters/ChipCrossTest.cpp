@@ -96,7 +96,7 @@ TEST_F(ChipCrossTest, ACrossTakesSixTenthsOfItsChipsTextSizeOverTheirWidths)
 
 TEST_F(ChipCrossTest, TheCrossGlyphIsDrawnInTheActiveTextColourAtTheSizeItsSettingGives)
 {
-    mBrowser->mTypesFilter.ToggleValue("Keys", false, true, true);
+    mBrowser->GetTypesFilter().ToggleValue("Keys", false, true, true);
     qj::ActiveFiltersComponent& strip = Chips();
     ASSERT_EQ(Texts(strip), (std::vector<std::string>{"Keys", "Clear all"}));
     ShowInWindow();

@@ -91,7 +91,7 @@ TEST_F(SearchBarTypingTest, TypedKeysShowMatchingSuggestionsAfterThePauseAndRetu
     ASSERT_EQ(chip->GetFilter().category, qj::SearchFilters::FiltersCategories::Type);
     const std::string type = chip->GetText();
     Key(juce::KeyPress::returnKey);
-    EXPECT_EQ(mBrowser->mTypesFilter.mSelection, std::set<std::string>{type}) << "the type filters the presets";
+    EXPECT_EQ(mBrowser->GetTypesFilter().mSelection, std::set<std::string>{type}) << "the type filters the presets";
     EXPECT_EQ(mBar->GetText(), "");
     EXPECT_FALSE(mDialog->IsShown());
 }

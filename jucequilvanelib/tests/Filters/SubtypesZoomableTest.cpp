@@ -59,11 +59,11 @@ TEST_F(SubtypesZoomableTest, EachTypeViewsItsSubtypesGridInAZoomableContainer)
         EXPECT_EQ(container->getHeight(), 150 - 2 * 20);
         EXPECT_EQ(container->getY(), types.GetItem(i)->getY() + types.GetItem(i)->getHeight() / 2);
         EXPECT_EQ(grid->getWidth(), 735);
-        EXPECT_EQ(Texts(*grid), mBrowser->mSubtypesFilter.GetSubtypesOf(type));
+        EXPECT_EQ(Texts(*grid), mBrowser->GetSubtypesFilter().GetSubtypesOf(type));
     }
     // A refill keeps each grid in its own viewport.
     qj::SmartFilledComponent* keys = types.FindSubtypesGrid(1);
-    mBrowser->mTypesFilter.UpdateViews();
+    mBrowser->GetTypesFilter().UpdateViews();
     EXPECT_EQ(types.FindSubtypesGrid(1), keys);
     EXPECT_EQ(types.FindContainer(1)->GetViewport().getViewedComponent(), keys);
 }
@@ -115,7 +115,7 @@ TEST_F(SubtypesZoomableTest, TheArrowsStillEnterTheSubtypesInsideTheContainerAnd
     types.GetItem(1)->grabKeyboardFocus();
     Pump();
     ASSERT_EQ(types.GetCurrentType(), 1);
-    ASSERT_EQ(mBrowser->mSubtypesFilter.mTypeViews.at(1).first, "Keys");
+    ASSERT_EQ(mBrowser->GetSubtypesFilter().mTypeViews.at(1).first, "Keys");
     qj::SmartFilledComponent& grid = *types.FindSubtypesGrid(1);
     EXPECT_TRUE(Key(juce::KeyPress::downKey));
     EXPECT_EQ(juce::Component::getCurrentlyFocusedComponent(), grid.GetItem(0));
@@ -132,6 +132,6 @@ TEST_F(SubtypesZoomableTest, TheArrowsStillEnterTheSubtypesInsideTheContainerAnd
     ASSERT_NE(name, "All");
     types.FindContainer(1)->GetViewport().setViewPosition(0, 0);
     Click(*grid.GetItem(0));
-    EXPECT_EQ(mBrowser->mSubtypesFilter.mSelection.count(name), 1u) << name;
+    EXPECT_EQ(mBrowser->GetSubtypesFilter().mSelection.count(name), 1u) << name;
 }
 } // namespace

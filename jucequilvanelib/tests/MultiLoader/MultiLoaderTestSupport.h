@@ -8,7 +8,7 @@
 // The window-manager atoms go in before the toolkit connects to the server.
 #include "BareXServer.h"
 
-#include "BrowserControllerTestSupport.h"
+#include "BrowserCoreTestSupport.h"
 
 #include "DeclarativeUI/BuilderServices.h"
 #include "DeclarativeUI/IUndoSystem.h"
@@ -168,7 +168,10 @@ public:
     const std::vector<std::string>* GetInstrumentVariations() override { return nullptr; }
     bool IsSoundDesignerMode() override { return false; }
     qj::IUndoSystem* GetUndoSystem() override { return &mUndo; }
-    qj::PresetBrowserController* GetBrowserController() const override { return mBrowser; }
+    qj::PresetBrowserController* GetBrowserController() const override
+    {
+        return mBrowser != nullptr ? mBrowser->AsController() : nullptr;
+    }
 
     /** The file of a single: the factory folder first, then the user folder. */
     fs::path FileOf(const PresetDataId& id) const
@@ -226,7 +229,7 @@ public:
     }
 
     std::string mFolder;
-    qj::PresetBrowserController* mBrowser = nullptr;
+    IBrowserCore* mBrowser = nullptr;
     TestUndo mUndo;
     std::map<std::int32_t, std::map<std::string, float>> mVoiceValues;
     std::vector<std::string> mLoads;

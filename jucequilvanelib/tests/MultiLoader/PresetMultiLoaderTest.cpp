@@ -25,8 +25,7 @@ protected:
         WriteSingle(mFolder, "Orvella/Factory", "Factory", "C", 0.3f);
         WriteSingle(mFolder, "Orvella/Factory", "Factory", "Gamma", 0.7f);
         mManager.mFolder = mFolder;
-        mBrowser = std::make_unique<PresetBrowserController>(mFolder + "/db.db3", &mManager,
-                                                             std::vector<std::string>{"Orvella"});
+        mBrowser = browsertest::MakeController(mFolder + "/db.db3", &mManager);
         mManager.mBrowser = mBrowser.get();
         mBrowser->Initialize(true, false, false);
         mBrowser->RunFilterQuery(true, true);
@@ -35,7 +34,7 @@ protected:
         multi.id.name = "Duo";
         multi.id.packName = "My Bank";
         multi.id.mode = 1;
-        multi.id.instrumentIndex = PresetBrowserController::kProductKey;
+        multi.id.instrumentIndex = browsertest::IBrowserCore::kProductKey;
         multi.id.instrumentVersion = "1.0";
         multi.parts = {IdOf("A"), IdOf("B"), IdOf("A")};
         const fs::path path = fs::path(mFolder) / "Orvella/User/My Bank/Duo";
@@ -115,7 +114,7 @@ protected:
     std::string mFolder;
     VoiceParamWrapper mWrapper;
     MultiPresetManager mManager;
-    std::unique_ptr<PresetBrowserController> mBrowser;
+    std::unique_ptr<browsertest::IBrowserCore> mBrowser;
     std::vector<std::string> mStates;
     std::vector<std::string> mNames;
     std::vector<std::string> mIds;

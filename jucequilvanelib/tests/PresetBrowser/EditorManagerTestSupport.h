@@ -5,7 +5,7 @@
 
 #include "DeclarativeUI/BuilderServices.h"
 #include "Preset/IPresetManager.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/IBrowserCore.h"
 
 #include <string>
 #include <vector>
@@ -21,8 +21,11 @@ public:
     void SetSlotPreference(int, const std::string&, const std::string&, bool) override {}
     const std::vector<std::string>* GetInstrumentVariations() override { return nullptr; }
     bool IsSoundDesignerMode() override { return false; }
-    Quilvane::JuceQuilvaneLib::PresetBrowserController* GetBrowserController() const override { return mBrowser; }
-    Quilvane::JuceQuilvaneLib::PresetBrowserController* mBrowser = nullptr;
+    Quilvane::JuceQuilvaneLib::PresetBrowserController* GetBrowserController() const override
+    {
+        return mBrowser != nullptr ? mBrowser->AsController() : nullptr;
+    }
+    Quilvane::JuceQuilvaneLib::IBrowserCore* mBrowser = nullptr;
 };
 
 class NoMidi : public Quilvane::JuceQuilvaneLib::DeclarativeUI::IMidiAssignmentLayout

@@ -11,6 +11,7 @@
 #include "BrowserInfoTestSupport.h"
 
 #include "ExternalTool.h"
+#include "PresetBrowser/gui/BankSubMenu.h"
 #include "PresetBrowser/gui/PresetInfoViewer.h"
 #include "PresetBrowser/gui/SubMenuDescription.h"
 #include "dialogs/MessagePopup.h"
@@ -72,7 +73,7 @@ TEST_F(PresetOpsPanelTest, ACopyIntoABankRowThatIsNoFolderNameIsRefusedAndShown)
     presetdbtest::Sqlite3(mFolder + "/db.db3", "INSERT INTO Packs (name, factory) VALUES ('../../outside', 0);");
     auto& popup = Find<qj::MessagePopup>("MessagePopup");
     const std::string night = mFolder + "/Orvella/User/My Bank/Night Pad";
-    const qj::SubMenuDescription description = mBrowser->GetBanksSubMenu({night}, &popup, nullptr);
+    const qj::SubMenuDescription description = qj::BankSubMenu(*mBrowser, &popup, nullptr).Build({night});
     const auto menu = description.subMenus.find("Copy To Bank");
     ASSERT_NE(menu, description.subMenus.end());
     std::function<void()> copy;

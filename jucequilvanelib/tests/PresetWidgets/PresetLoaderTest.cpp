@@ -6,7 +6,7 @@
 // The window-manager atoms go in before the toolkit connects to the server.
 #include "BareXServer.h"
 
-#include "BrowserControllerTestSupport.h"
+#include "BrowserCoreTestSupport.h"
 #include "EditorManagerTestSupport.h"
 
 #include "DeclarativeUI/BuilderServices.h"
@@ -82,8 +82,7 @@ protected:
                     {"Teo Vantini", "Keys", "Bells", true, {}});
         WritePreset(mFolder, "Orvella/Factory", "Tidal Glass", "Dawn Pad", {"Teo Vantini", "Pad", "Choir", true, {}});
         WritePreset(mFolder, "Orvella/User", "My Bank", "Night Pad", {"Someone", "Pad", "Evolving Pad", false, {}});
-        mBrowser = std::make_unique<PresetBrowserController>(mFolder + "/db.db3", &mManager,
-                                                             std::vector<std::string>{"Orvella"});
+        mBrowser = browsertest::MakeController(mFolder + "/db.db3", &mManager);
         mManager.mBrowser = mBrowser.get();
         mBrowser->Initialize(true, false, false);
         mBrowser->RunFilterQuery(true, true);
@@ -92,7 +91,7 @@ protected:
         current.id.packName = "Tidal Glass";
         current.id.type = "Keys";
         current.id.isFactory = true;
-        current.id.instrumentIndex = PresetBrowserController::kProductKey;
+        current.id.instrumentIndex = browsertest::IBrowserCore::kProductKey;
         mManager.SetCurrentPresetData(current);
     }
     ~PresetLoaderTest() override
@@ -115,7 +114,7 @@ protected:
     juce::ScopedJuceInitialiser_GUI mJuce;
     std::string mFolder;
     EditorPresetManager mManager;
-    std::unique_ptr<PresetBrowserController> mBrowser;
+    std::unique_ptr<browsertest::IBrowserCore> mBrowser;
     NoMidi mMidi;
     std::unique_ptr<ui::SmartComponent> mRoot;
     std::unique_ptr<ui::UIBuilder> mBuilder;

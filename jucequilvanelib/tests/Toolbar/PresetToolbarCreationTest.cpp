@@ -58,7 +58,7 @@ protected:
 
 TEST_F(PresetToolbarCreation, ABareNodeGivesTheDefaults)
 {
-    mBrowser->mPresetExtension = "old";
+    mBrowser->SetPresetExtensions("old", mBrowser->GetSecondPresetExtension());
     auto toolbar = Make("<browser_toolbar_preset title=\"Toolbar\"/>");
     EXPECT_FALSE(toolbar->mInlineDelete);
     EXPECT_TRUE(toolbar->mEnableSave);
@@ -71,8 +71,8 @@ TEST_F(PresetToolbarCreation, ABareNodeGivesTheDefaults)
     EXPECT_TRUE(toolbar->mUsesPlaylists);
     EXPECT_EQ(toolbar->mBuilder, mBuilder.get());
     EXPECT_EQ(toolbar->mPartIndex, 0u);
-    EXPECT_EQ(mBrowser->mPresetExtension, "") << "an absent extension replaces the previous one";
-    EXPECT_EQ(mBrowser->mPresetFileWildcards, "");
+    EXPECT_EQ(mBrowser->GetPresetExtension(), "") << "an absent extension replaces the previous one";
+    EXPECT_EQ(mBrowser->GetPresetFileWildcards(), "");
     EXPECT_EQ(mManager.mListeners.count(toolbar.get()), 1u);
 }
 
@@ -115,7 +115,7 @@ TEST_F(PresetToolbarCreation, TheExtensionsMakeTheFileChoosersWildcard)
     for (const auto& entry : cases)
     {
         Make(std::string("<browser_toolbar_preset ") + entry.attributes + "/>");
-        EXPECT_EQ(mBrowser->mPresetFileWildcards, entry.wildcards) << entry.attributes;
+        EXPECT_EQ(mBrowser->GetPresetFileWildcards(), entry.wildcards) << entry.attributes;
     }
 }
 

@@ -264,8 +264,7 @@ TEST_F(PresetToolbarExport, AnExportWithoutADocumentsFolderWritesAZipAndSaysSo)
 {
     SKIP_WITHOUT_TOOL("unzip");
     qj::BrowserToolbarPreset& toolbar = Toolbar();
-    mBrowser->mPresetExtension.clear();
-    mBrowser->mSecondPresetExtension.clear();
+    mBrowser->SetPresetExtensions("", "");
     LoadRow(3);
     struct Case
     {
@@ -382,7 +381,7 @@ TEST_F(PresetToolbarExport, AnImportThatStoresOnlySomeNamesTheFileAndTheOthers)
     const auto entry = [](const std::string& name) {
         qj::PresetData preset;
         preset.id = qj::PresetDataId("Imported", name, "Keys", "Mira Solberg", 0);
-        preset.id.instrumentIndex = qj::PresetBrowserController::kProductKey;
+        preset.id.instrumentIndex = browsertest::IBrowserCore::kProductKey;
         preset.id.instrumentVersion = "1.0";
         preset.values["Master Volume"] = 0.25f;
         std::ostringstream text;

@@ -160,18 +160,18 @@ TEST_F(PresetToolbarNavigation, APresetChosenInTheListNarrowsTheBrowserToItsType
     ASSERT_GT(inAll, 0);
     ASSERT_GT(inType, typeSection);
 
-    mBrowser->mTypesFilter.SetSelection({"Bass"}, false);
+    mBrowser->GetTypesFilter().SetSelection({"Bass"}, false);
     mBrowser->RunFilterQuery(true, true);
     ASSERT_GT(menu.TakeResult(inAll), 0);
     toolbar.TakePresetListChoice(inAll);
     EXPECT_EQ(chosen.mCount, 1);
-    EXPECT_TRUE(mBrowser->mTypesFilter.mSelection.empty()) << "the filters were reset";
+    EXPECT_TRUE(mBrowser->GetTypesFilter().mSelection.empty()) << "the filters were reset";
     EXPECT_EQ(mBrowser->GetModel().mRows.size(), 4u);
     EXPECT_EQ(NameShown(), "Omega");
 
     ASSERT_GT(menu.TakeResult(inType), 0);
     toolbar.TakePresetListChoice(inType);
-    EXPECT_EQ(mBrowser->mTypesFilter.mSelection, (std::set<std::string>{"Pad"}));
+    EXPECT_EQ(mBrowser->GetTypesFilter().mSelection, (std::set<std::string>{"Pad"}));
     ASSERT_EQ(mBrowser->GetModel().mRows.size(), 1u);
     EXPECT_EQ(mBrowser->GetModel().mRows.front().mId.name, "Omega");
     EXPECT_TRUE(mManager.mRequests.empty());

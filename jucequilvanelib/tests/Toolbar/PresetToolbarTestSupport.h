@@ -8,7 +8,7 @@
 // The window-manager atoms go in before the toolkit connects to the server.
 #include "BareXServer.h"
 
-#include "BrowserControllerTestSupport.h"
+#include "BrowserCoreTestSupport.h"
 
 #include "DeclarativeUI/BuilderServices.h"
 #include "DeclarativeUI/UIBuilder.h"
@@ -46,7 +46,10 @@ public:
     bool IsSoundDesignFilePresent() const override { return mSoundDesignFilePresent; }
     void SetSoundDesignerMode(bool on) override { mSoundDesignMode = on; }
     void ShowNKS2Viewer() override { ++mNks2Requests; }
-    PresetBrowserController* GetBrowserController() const override { return mBrowser; }
+    PresetBrowserController* GetBrowserController() const override
+    {
+        return mBrowser != nullptr ? mBrowser->AsController() : nullptr;
+    }
     void RequestPresetLoad(const qj::PresetToLoadInfo& request) override
     {
         mRequests.push_back(request);
@@ -64,7 +67,7 @@ public:
 
     void InstallLoader(std::unique_ptr<qj::PresetLoader> loader) { SetPresetLoader(std::move(loader)); }
 
-    PresetBrowserController* mBrowser = nullptr;
+    IBrowserCore* mBrowser = nullptr;
     std::vector<qj::PresetToLoadInfo> mRequests;
     /** The sound-design marker file and mode, as the test sets them. */
     bool mSoundDesignFilePresent = false;
@@ -132,7 +135,7 @@ protected:
         mUser = WritePreset(mFolder, "Orvella/User", "My Bank", "Omega", {"Someone", "Pad", "Evolving Pad", false, {}});
         mManager.mPresetsFolder = mFolder;
         mDatabase = mFolder + "/db.db3";
-        mBrowser = std::make_unique<PresetBrowserController>(mDatabase, &mManager, std::vector<std::string>{"Orvella"});
+        mBrowser = MakeController(mDatabase, &mManager);
         mManager.mBrowser = mBrowser.get();
         mBrowser->Initialize(true, false, false);
         mBrowser->RunFilterQuery(true, true);
@@ -169,7 +172,7 @@ protected:
     std::string mDatabase;
     fs::path mUser;
     EditorPresetManager mManager;
-    std::unique_ptr<PresetBrowserController> mBrowser;
+    std::unique_ptr<IBrowserCore> mBrowser;
     NoMidi mMidi;
     std::unique_ptr<ui::SmartComponent> mRoot;
     std::unique_ptr<ui::UIBuilder> mBuilder;

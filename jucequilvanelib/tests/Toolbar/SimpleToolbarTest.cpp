@@ -91,22 +91,22 @@ TEST_F(SimpleToolbar, ABankATypeOrAllNarrowTheBrowsersRows)
     Simple& toolbar = Toolbar();
     Pick("My Bank");
     EXPECT_EQ(toolbar.mPresetListFilter, Simple::eFilterBank);
-    EXPECT_EQ(mBrowser->mPacksFilter.mSelection, (std::set<std::string>{"My Bank"}));
-    EXPECT_TRUE(mBrowser->mTypesFilter.mSelection.empty());
+    EXPECT_EQ(mBrowser->GetPacksFilter().mSelection, (std::set<std::string>{"My Bank"}));
+    EXPECT_TRUE(mBrowser->GetTypesFilter().mSelection.empty());
     EXPECT_EQ(RowNames(), (std::vector<std::string>{"Omega"}));
     EXPECT_EQ(Ticked(toolbar.BuildPresetListMenu()), (std::vector<std::string>{"My Bank"}));
 
     Pick("Bass");
     EXPECT_EQ(toolbar.mPresetListFilter, Simple::eFilterType);
-    EXPECT_TRUE(mBrowser->mPacksFilter.mSelection.empty());
-    EXPECT_EQ(mBrowser->mTypesFilter.mSelection, (std::set<std::string>{"Bass"}));
+    EXPECT_TRUE(mBrowser->GetPacksFilter().mSelection.empty());
+    EXPECT_EQ(mBrowser->GetTypesFilter().mSelection, (std::set<std::string>{"Bass"}));
     EXPECT_EQ(RowNames(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
     EXPECT_EQ(Ticked(toolbar.BuildPresetListMenu()), (std::vector<std::string>{"Bass"}));
 
     Pick("ALL");
     EXPECT_EQ(toolbar.mPresetListFilter, Simple::eFilterAll);
-    EXPECT_TRUE(mBrowser->mPacksFilter.mSelection.empty());
-    EXPECT_TRUE(mBrowser->mTypesFilter.mSelection.empty());
+    EXPECT_TRUE(mBrowser->GetPacksFilter().mSelection.empty());
+    EXPECT_TRUE(mBrowser->GetTypesFilter().mSelection.empty());
     EXPECT_EQ(RowNames().size(), 4u);
     EXPECT_EQ(Ticked(toolbar.BuildPresetListMenu()), (std::vector<std::string>{"ALL"}));
 }
@@ -114,7 +114,7 @@ TEST_F(SimpleToolbar, ABankATypeOrAllNarrowTheBrowsersRows)
 TEST_F(SimpleToolbar, OnlyTheFirstSelectedBankShowsTickedAndOnlyAfterABankWasChosen)
 {
     Simple& toolbar = Toolbar();
-    mBrowser->mPacksFilter.SetSelection({"Tidal Glass", "My Bank"}, false);
+    mBrowser->GetPacksFilter().SetSelection({"Tidal Glass", "My Bank"}, false);
     EXPECT_EQ(Ticked(toolbar.BuildPresetListMenu()), (std::vector<std::string>{"ALL"}));
     toolbar.mPresetListFilter = Simple::eFilterBank;
     EXPECT_EQ(Ticked(toolbar.BuildPresetListMenu()), (std::vector<std::string>{"My Bank"}));
@@ -148,7 +148,7 @@ TEST_F(SimpleToolbar, ADismissedPopupChangesNothing)
     EXPECT_TRUE(dismisser.toggledWhileShown);
     EXPECT_FALSE(toolbar.mPresetNameButton->GetToggleState());
     EXPECT_EQ(toolbar.mPresetListFilter, Simple::eFilterBank);
-    EXPECT_EQ(mBrowser->mPacksFilter.mSelection, (std::set<std::string>{"My Bank"}));
+    EXPECT_EQ(mBrowser->GetPacksFilter().mSelection, (std::set<std::string>{"My Bank"}));
     EXPECT_EQ(RowNames(), rows);
 }
 

@@ -53,7 +53,7 @@ protected:
         model.InsertPlaylist("Live Set", "101", 0);
         model.InsertPlaylist("Other Product's", "7", 1);
     }
-    void TearDown() override { mBrowser->mBrowserView = nullptr; }
+    void TearDown() override { mBrowser->SetBrowserView(nullptr); }
 
     std::string PathOf(int row) const { return mBrowser->GetModel().mRows.at(static_cast<std::size_t>(row)).mFilePath; }
     std::set<std::string> TagsOf(int row) { return mBrowser->GetModel().GetTagsOfPresets({PathOf(row)}); }
@@ -71,7 +71,7 @@ TEST_F(ToolbarTagsAndPlaylists, TheInformationMenuEndsWithEveryTagAndTheProducts
 TEST_F(ToolbarTagsAndPlaylists, ACarriedTagIsTickedWithAFilledSquareAndItsEntryRemovesIt)
 {
     LoadRow(3);
-    ASSERT_EQ(mBrowser->mTagsController->AddPresetsToTag({PathOf(3)}, "Red"), 1);
+    ASSERT_EQ(mBrowser->GetTags()->AddPresetsToTag({PathOf(3)}, "Red"), 1);
     const juce::PopupMenu menu = Toolbar().BuildPresetInfoMenu();
     const juce::PopupMenu::Item* red = Find(menu, "Red");
     const juce::PopupMenu::Item* green = Find(menu, "Green");
@@ -94,14 +94,14 @@ TEST_F(ToolbarTagsAndPlaylists, WithSeveralRowsSelectedATagActsOnEveryOne)
     LoadRow(0);
     SelectedRowsView view;
     view.mRows = {0, 1, 2};
-    mBrowser->mBrowserView = &view;
+    mBrowser->SetBrowserView(&view);
     ASSERT_TRUE(Choose(Toolbar().BuildPresetInfoMenu(), "Red"));
     for (int row : {0, 1, 2})
         EXPECT_EQ(TagsOf(row), (std::set<std::string>{"Red"})) << row;
     EXPECT_TRUE(TagsOf(3).empty());
 
     // One of them carrying the tag makes it ticked: choosing it removes it from all.
-    mBrowser->mTagsController->RemovePresetsFromTag({PathOf(0), PathOf(2)}, "Red");
+    mBrowser->GetTags()->RemovePresetsFromTag({PathOf(0), PathOf(2)}, "Red");
     const juce::PopupMenu menu = Toolbar().BuildPresetInfoMenu();
     EXPECT_TRUE(Find(menu, "Red")->isTicked);
     ASSERT_TRUE(Choose(menu, "Red"));

@@ -10,7 +10,7 @@
 #include "DeclarativeUI/MessageManager.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/IBrowserCore.h"
 
 #include "CLog.h"
 #include "stlutils.h"
@@ -426,7 +426,7 @@ int DadarBaseView::ReloadGUI()
     {
         if (mController->GetPresetManager() == nullptr)
             throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-        mController->GetPresetManager()->RequireBrowserController().ReloadTags(0);
+        JuceQuilvaneLib::RequireBrowserCore(*mController->GetPresetManager()).ReloadTags(0);
     }
     catch (const std::exception& error)
     {
@@ -498,7 +498,7 @@ bool DadarBaseView::HandleShortcut(const juce::KeyPress& key)
     const auto browser = [this] {
         if (mController == nullptr || mController->GetPresetManager() == nullptr)
             throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-        return &mController->GetPresetManager()->RequireBrowserController();
+        return &JuceQuilvaneLib::RequireBrowserCore(*mController->GetPresetManager());
     };
     ui::UIBuilder* builder = GetBuilder();
 

@@ -243,9 +243,6 @@ public:
     Steinberg::uint32 PLUGIN_API release() SMTG_OVERRIDE { return SingleComponentEffect::release(); }
 
     // ---- Host parameter changes (ControllerHostParams.cpp)
-    /** The host parameter of an id (slot 0: the host's container; slots 1 and 2: their own list);
-        null for -1, internal ids and ids past the lists. */
-    VstParam* GetParameter(std::uint32_t id);
     /** Opens a widget's or hardware's edit gesture: the host hears `beginEdit` for slot 0's
         parameters, and the undo history opens a gesture where the source allows it. */
     void BeginEdit(std::int32_t source, std::int32_t id) override;

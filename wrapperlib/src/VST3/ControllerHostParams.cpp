@@ -181,7 +181,7 @@ double ControllerHostParams::GetParamNormalized(std::uint32_t tag)
 {
     // The host asks from its own threads: it reads the parameter's host copy,
     // never the value the message thread is changing.
-    const VstParam* parameter = mController.GetParameter(tag);
+    const VstParam* parameter = GetParameter(tag);
     return parameter != nullptr ? parameter->GetHostValue() : 0.0;
 }
 
@@ -222,7 +222,7 @@ std::int32_t ControllerHostParams::SetParamNormalized(std::uint32_t tag, double 
         // Off the message thread only the host's copy of the value may be read or written:
         // the value itself belongs to the message thread, which applies the change.
         const bool onMessageThread = mController.IsMessageThread();
-        VstParam* parameter = mController.GetParameter(tag);
+        VstParam* parameter = GetParameter(tag);
         const double current = onMessageThread || parameter == nullptr
                                    ? static_cast<double>(mController.GetParamFloat(tag))
                                    : parameter->GetHostValue();
@@ -850,8 +850,8 @@ void BaseController::NotifyAllParamValues(std::int32_t slot, std::int32_t mode, 
         for (std::size_t index = 0; index < set->mVstParamDescriptors.size(); ++index)
         {
             const ParameterDescriptor& descriptor = set->mVstParamDescriptors[index];
-            BaseParameter* parameter =
-                GetParameter(MakeVstParamId(static_cast<std::uint32_t>(slot), static_cast<std::uint32_t>(index)));
+            BaseParameter* parameter = mHostParams->GetParameter(
+                MakeVstParamId(static_cast<std::uint32_t>(slot), static_cast<std::uint32_t>(index)));
             if (parameter == nullptr || descriptor.HasFlag(ParameterDescriptor::kIgnoreOnLoad))
                 continue;
             const bool changedOnly = descriptor.HasFlag(ParameterDescriptor::kOptimizeLoad);
@@ -910,11 +910,6 @@ std::pair<BaseParameter*, bool> BaseController::GetParamInterfaceFor(std::uint32
 
 // ---------------------------------------------------------------------------
 // The controller's host-parameter faces
-
-VstParam* BaseController::GetParameter(std::uint32_t id)
-{
-    return mHostParams->GetParameter(id);
-}
 
 Vst::ParamValue PLUGIN_API BaseController::getParamNormalized(Vst::ParamID tag)
 {

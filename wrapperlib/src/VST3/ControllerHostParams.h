@@ -44,6 +44,8 @@ public:
 
     // The host's road into the parameters; the answers that are results of the host's
     // interfaces are its result codes (0: done, 1: false).
+    /** The host parameter of an id (slot 0: the host's container; slots 1 and 2: their own list);
+        null for -1, internal ids and ids past the lists. */
     VstParam* GetParameter(std::uint32_t id);
     double GetParamNormalized(std::uint32_t tag);
     std::int32_t SetParamNormalized(std::uint32_t tag, double value);

@@ -39,7 +39,7 @@
 #include "VST3/ControllerHostParams.h"
 #include "Preset/PresetManager.h"
 #include "Preset/SamplesManager.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/IBrowserCore.h"
 
 #include <atomic>
 #include <cstdio>
@@ -311,10 +311,9 @@ void ControllerLifecycle::InitPresetServices()
         existed = fs::exists(databaseStatus);
     }
     mController.CreatePresetBrowserController(databasePath, config.mInstruments);
-    JuceQuilvaneLib::PresetBrowserController& browser = mRecords.mPresetManager->RequireBrowserController();
-    browser.mDatabaseExisted = existed;
+    JuceQuilvaneLib::IBrowserCore& browser = JuceQuilvaneLib::RequireBrowserCore(*mRecords.mPresetManager);
     // A first start counts every changed preset folder at once; later starts once after the fill.
-    browser.mDeferUpdateCounter = existed;
+    browser.NoteDatabaseExisted(existed);
 }
 
 void ControllerLifecycle::InitHardwareAndContentLoader()

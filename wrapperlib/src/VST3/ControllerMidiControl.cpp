@@ -20,7 +20,7 @@
 #include "VST3/HostParameterContainer.h"
 #include "VST3/ControllerHostParams.h"
 #include "Preset/PresetManager.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/IBrowserCore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -181,7 +181,7 @@ bool ControllerMidiControl::IsMidiHelperId(std::uint32_t id) const
 tresult ControllerMidiControl::HandleMidiHelperParam(std::uint32_t id, double value)
 {
     if (mController.GetPresetManager() != nullptr)
-        mController.GetPresetManager()->RequireBrowserController().NotifyControllerActivity();
+        JuceQuilvaneLib::RequireBrowserCore(*mController.GetPresetManager()).NotifyControllerActivity();
     if (VstParam* helper = mController.HostParams().GetHostParameters().getParameter(id))
         helper->SetNormalizedAndMirror(value);
     return HandleMidiHelperChange(id, static_cast<float>(value));
@@ -219,7 +219,7 @@ tresult ControllerMidiControl::HandleMidiHelperChange(std::uint32_t id, float va
         if (!channelAccepted || mController.GetPresetManager() == nullptr)
             return kResultOk;
         mController.GetPresetManager()->RecordUsageEvent("Preset", controller == 32 ? "CC LSB" : "CC MSB", 1);
-        JuceQuilvaneLib::PresetBrowserController& browser = mController.GetPresetManager()->RequireBrowserController();
+        JuceQuilvaneLib::IBrowserCore& browser = JuceQuilvaneLib::RequireBrowserCore(*mController.GetPresetManager());
         if (controller == 32)
             browser.SelectSongByIndex(To7Bit(value));
         else
@@ -317,7 +317,7 @@ bool ControllerMidiControl::HandleProgramChange(std::uint32_t id, std::int32_t m
     if (mController.GetPresetManager() != nullptr)
     {
         mController.GetPresetManager()->RecordUsageEvent("Preset", "CC Program Change", 1);
-        mController.GetPresetManager()->RequireBrowserController().SelectPresetByNumber(To7Bit(value));
+        JuceQuilvaneLib::RequireBrowserCore(*mController.GetPresetManager()).SelectPresetByNumber(To7Bit(value));
     }
     return true;
 }

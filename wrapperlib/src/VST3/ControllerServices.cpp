@@ -13,7 +13,7 @@
 #include "stlutils.h"
 #include "VST3/ControllerStateStore.h"
 #include "Preset/PresetManager.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/IBrowserCore.h"
 
 #include <fstream>
 #include <stdexcept>
@@ -154,7 +154,7 @@ std::function<void(BaseController&)> BaseController::MakeMissingFilePopupJob()
         PresetManager* manager = controller.GetPresetManager();
         if (manager == nullptr)
             return;
-        JuceQuilvaneLib::PresetBrowserController& browser = manager->RequireBrowserController();
+        JuceQuilvaneLib::IBrowserCore& browser = JuceQuilvaneLib::RequireBrowserCore(*manager);
         if (JuceQuilvaneLib::IPresetBrowserPanel* panel = browser.GetPresetBrowser())
             panel->DisplayMissingFilePopup(
                 "Some files are missing\nSoftware can be used but you might miss some content.");

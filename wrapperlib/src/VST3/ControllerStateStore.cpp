@@ -33,7 +33,8 @@
 #include "Params/HostDetection.h"
 #include "VST3/StateStream.h"
 #include "Preset/PresetManager.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/TagsAndPlaylists.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -627,7 +628,7 @@ void ControllerStateStore::BeginPresetLoadUndo(std::int32_t kind)
         mController.IsApplyingPresetData() || !mController.Lifecycle().IsInitialized() || !mUndoEnabled ||
         mController.GetPresetManager() == nullptr)
         return;
-    mController.GetPresetManager()->RequireBrowserController();
+    JuceQuilvaneLib::RequireBrowserCore(*mController.GetPresetManager());
     load.mRecordingBefore = mRecords->mUndoSystem->IsEnabled();
     mRecords->mUndoSystem->SetEnabled(false);
     load.mKind = kind;
@@ -1046,7 +1047,7 @@ std::int32_t ControllerStateStore::GetState(IBStream* stream)
         record.subParts = manager.mCurrentSubParts;
 
         record.textValues[kModifiedKey] = manager.mModified ? "1" : "0";
-        JuceQuilvaneLib::PresetBrowserController& browser = manager.RequireBrowserController();
+        JuceQuilvaneLib::IBrowserCore& browser = JuceQuilvaneLib::RequireBrowserCore(manager);
         if (browser.GetViewMode() == 1 && record.id.isFavorite)
             record.textValues[kLikedKey] = "1";
         if (JuceQuilvaneLib::IPlaylistController* playlists = browser.GetPlaylistController())
@@ -1294,7 +1295,7 @@ std::int32_t ControllerStateStore::ApplyStateRecord(const JuceQuilvaneLib::Prese
         }
     } restoring(mController, mRecords->mAppliedStates);
 
-    JuceQuilvaneLib::PresetBrowserController& browser = manager.RequireBrowserController();
+    JuceQuilvaneLib::IBrowserCore& browser = JuceQuilvaneLib::RequireBrowserCore(manager);
     bool restored = false;
     if (TakeText(data, taken, kLikedKey))
     {
@@ -1320,7 +1321,7 @@ std::int32_t ControllerStateStore::ApplyStateRecord(const JuceQuilvaneLib::Prese
         browser.SetStageView(*stage == "1");
         restored = true;
     }
-    browser.mRestoredFromState = restored;
+    browser.SetRestoredFromState(restored);
 
     bool markModified = false;
     const auto modified = data.textValues.find(kModifiedKey);
@@ -1444,7 +1445,7 @@ void BaseController::ForwardBrowserText(const std::string& text)
         }
     }
     if (mPresetManager != nullptr)
-        mPresetManager->RequireBrowserController().SetControllerName(text);
+        JuceQuilvaneLib::RequireBrowserCore(*mPresetManager).SetControllerName(text);
 }
 
 // ---------------------------------------------------------------------------

@@ -5,7 +5,7 @@
 
 #include "PresetBrowser/gui/BankSubMenu.h"
 
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/IBrowserCore.h"
 
 #include "CLog.h"
 #include "dialogs/MessagePopup.h"
@@ -32,7 +32,7 @@ void ShowRefusal(MessagePopup* popup, const std::string& title, const std::strin
 }
 } // namespace
 
-BankSubMenu::BankSubMenu(PresetBrowserController& browser, MessagePopup* messagePopup, TextInputPopup* textInput)
+BankSubMenu::BankSubMenu(IBrowserCore& browser, MessagePopup* messagePopup, TextInputPopup* textInput)
     : mBrowser(&browser), mMessagePopup(messagePopup), mTextInput(textInput)
 {
 }

@@ -10,14 +10,14 @@
 namespace Quilvane::JuceQuilvaneLib
 {
 class MessagePopup;
-class PresetBrowserController;
+class IBrowserCore;
 class TextInputPopup;
 
 class BankSubMenu
 {
 public:
     /** The popups (may be null) belong to the GUI tree and must outlive the menu. */
-    BankSubMenu(PresetBrowserController& browser, MessagePopup* messagePopup, TextInputPopup* textInput);
+    BankSubMenu(IBrowserCore& browser, MessagePopup* messagePopup, TextInputPopup* textInput);
 
     /** One item per user bank, then "+ New Bank", which asks for the name in the text-input
         popup; a refusal is shown in the message popup. */
@@ -32,7 +32,7 @@ private:
     /** Opens the text-input popup for the new bank's name. Never throws. */
     void AskForNewBank(const std::vector<std::string>& paths) const;
 
-    PresetBrowserController* mBrowser;
+    IBrowserCore* mBrowser;
     MessagePopup* mMessagePopup;
     TextInputPopup* mTextInput;
 };

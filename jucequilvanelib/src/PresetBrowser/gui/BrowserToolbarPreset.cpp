@@ -6,7 +6,9 @@
 #include "DeclarativeUI/IMessagePopup.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetBrowserModel.h"
+#include "Preset/IPresetManager.h"
 #include "Utils/QuilvaneImageManager.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
@@ -101,9 +103,8 @@ BrowserToolbarPreset::~BrowserToolbarPreset()
             button->RemoveListener(this);
     mPresetManager->mListeners.erase(this);
     // The browser controller outlives the editor: it must not keep pointing here.
-    if (PresetBrowserController* browser = mPresetManager->GetBrowserController())
-        if (browser->mToolbar == static_cast<IBrowserToolbar*>(this))
-            browser->mToolbar = nullptr;
+    if (IBrowserCore* browser = CoreOf(mPresetManager->GetBrowserController()))
+        browser->ForgetToolbar(this);
 }
 
 void BrowserToolbarPreset::RegisterSignalsAndSlots()
@@ -196,9 +197,9 @@ void BrowserToolbarPreset::LogFailure(const char* what, const char* message)
     CLog::LogParts("preset", CLog::kError, kClassName, " [", what, "] ", message);
 }
 
-PresetBrowserController& BrowserToolbarPreset::RequireBrowserController() const
+IBrowserCore& BrowserToolbarPreset::RequireBrowserController() const
 {
-    PresetBrowserController* browser = mPresetManager->GetBrowserController();
+    IBrowserCore* browser = CoreOf(mPresetManager->GetBrowserController());
     if (browser == nullptr)
         throw std::runtime_error(kNoBrowserController);
     return *browser;
@@ -280,8 +281,8 @@ void BrowserToolbarPreset::InitAfterAllGUILoaded(ui::SShared& shared)
     if (mPartIndex == 0)
     {
         mMessagePopup = dynamic_cast<IMessagePopup*>(FindShared(shared, "MessagePopup"));
-        PresetBrowserController& browser = RequireBrowserController();
-        mPresetBrowser = browser.mBrowserView;
+        IBrowserCore& browser = RequireBrowserController();
+        mPresetBrowser = browser.GetBrowserView();
         mSavePopup =
             GetRequiredComponentAs<ui::SmartComponent>(shared, "PresetSavePopup", "(in BrowserToolbarPreset)", "");
     }
@@ -309,11 +310,10 @@ void BrowserToolbarPreset::ConfigureBrowserExtensions(const rapidxml::xml_node<>
     if (const auto* attribute = OwnAttribute(element, "extension"))
         extension = shared.Substitute(TextOf(attribute));
     const std::string second = XMLUtils::GetStringAttributeRaw(element, "backup-extension", "", nullptr);
-    PresetBrowserController* browser = presetManager.GetBrowserController();
+    IBrowserCore* browser = CoreOf(presetManager.GetBrowserController());
     if (browser == nullptr)
         throw std::runtime_error(kNoBrowserController);
-    browser->mPresetExtension = extension;
-    browser->mSecondPresetExtension = second;
+    browser->SetPresetExtensions(extension, second);
     browser->GetPresetFileWildcards();
 }
 

@@ -41,7 +41,7 @@ class UIBuilder;
 class IMessagePopup;
 class ATopLevelComponent;
 class Button;
-class PresetBrowserController;
+class IBrowserCore;
 
 /** What a save asks for: a plain save or a save as, of the whole preset (0) or of a part. */
 struct SaveRequest
@@ -252,13 +252,13 @@ public:
     virtual bool BuildSettingsMenuPlaylists(juce::PopupMenu& menu, const PresetDataId& preset);
     /** The files an entry acts on: every selected result row when two or more are
         selected, else the identity's file. std::runtime_error without a browser. */
-    static std::vector<std::string> GetTargetPresetPaths(PresetBrowserController* browser, const PresetDataId& preset);
+    static std::vector<std::string> GetTargetPresetPaths(IBrowserCore* browser, const PresetDataId& preset);
 
     // ---------------------------------------------------------------- the browser controller's face
     void SetLikeButton(bool liked) override;
 
     /** The browser controller of the preset manager; std::runtime_error without one. */
-    PresetBrowserController& RequireBrowserController() const;
+    IBrowserCore& RequireBrowserController() const;
 
     // ---------------------------------------------------------------- state (others reach it)
     IPresetManager* mPresetManager;

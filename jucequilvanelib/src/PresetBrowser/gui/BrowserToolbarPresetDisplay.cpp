@@ -8,7 +8,9 @@
 #include "DeclarativeUI/IMessagePopup.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Preset/PresetLoader.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetBrowserModel.h"
+#include "Preset/IPresetManager.h"
 #include "widgets/buttons/Button.h"
 
 #include "CLog.h"
@@ -112,7 +114,7 @@ void BrowserToolbarPreset::OnPresetLoaded()
         mPresetNameButton->repaint();
     }
     if (mPartIndex == 0 && mPresetBrowser != nullptr)
-        if (PresetBrowserController* browser = mPresetManager->GetBrowserController())
+        if (IBrowserCore* browser = CoreOf(mPresetManager->GetBrowserController()))
             mPresetBrowser->SelectRow(browser->GetModel().mCurrentRow, true);
     mStopLoadPreset();
     if (id.mode == 1)

@@ -9,7 +9,11 @@
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Preset/PresetData.h"
 #include "Preset/PresetLoader.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "Preset/PresetMenuSource.h"
+#include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetBrowserModel.h"
+#include "PresetBrowser/FilterControllers.h"
+#include "Preset/IPresetManager.h"
 
 #include "CLog.h"
 
@@ -143,8 +147,8 @@ juce::File BrowserToolbarPreset::GetExportFolder()
 
 std::string BrowserToolbarPreset::GetExportExtension() const
 {
-    const PresetBrowserController* browser = mPresetManager->GetBrowserController();
-    return browser != nullptr && !browser->mPresetExtension.empty() ? browser->mPresetExtension : "zip";
+    const IBrowserCore* browser = CoreOf(mPresetManager->GetBrowserController());
+    return browser != nullptr && !browser->GetPresetExtension().empty() ? browser->GetPresetExtension() : "zip";
 }
 
 juce::File BrowserToolbarPreset::GetPresetExportFile(const juce::Time& when) const
@@ -171,7 +175,7 @@ bool BrowserToolbarPreset::FinishExport(const juce::File& chosen, const std::str
                                         std::vector<PresetData> presets, const std::string& failure,
                                         const std::string& success)
 {
-    PresetBrowserController& browser = RequireBrowserController();
+    IBrowserCore& browser = RequireBrowserController();
     // An archive is known by its extension: a name typed without it gets it.
     const std::string extension = GetExportExtension();
     const juce::File file =
@@ -197,10 +201,10 @@ bool BrowserToolbarPreset::ExportPresetTo(const juce::File& file)
 
 bool BrowserToolbarPreset::ExportPackTo(const std::string& bank, const juce::File& file)
 {
-    PresetBrowserController& browser = RequireBrowserController();
+    IBrowserCore& browser = RequireBrowserController();
     const std::int32_t factorySelection = mPresetManager->IsSoundDesignMode() ? 2 : 1;
     std::vector<PresetData> presets;
-    for (const PresetDataId& id : browser.GetPresetsByTypesAndPacks(
+    for (const PresetDataId& id : browser.AsMenuSource().GetPresetsByTypesAndPacks(
              2, bank, factorySelection, "", static_cast<std::int32_t>(InstrumentCatalog::kProductIndex), "", {}, true))
     {
         PresetData record;
@@ -300,7 +304,7 @@ bool BrowserToolbarPreset::ImportFiles(const juce::Array<juce::File>& files)
 
 bool BrowserToolbarPreset::Import(const juce::File& file)
 {
-    PresetBrowserController& browser = RequireBrowserController();
+    IBrowserCore& browser = RequireBrowserController();
     const std::string path = file.getFullPathName().toStdString();
     if (HasExtension(file, "syx"))
     {
@@ -317,7 +321,7 @@ bool BrowserToolbarPreset::Import(const juce::File& file)
         }
         return true;
     }
-    if (HasExtension(file, browser.mSecondPresetExtension))
+    if (HasExtension(file, browser.GetSecondPresetExtension()))
     {
         ToolbarHook(path);
         return false;
@@ -344,7 +348,7 @@ bool BrowserToolbarPreset::Import(const juce::File& file)
         std::vector<std::string> banks;
         for (const PresetData& preset : imported)
             banks.push_back(preset.id.packName);
-        browser.mPacksFilter.SetSelection(banks, true);
+        browser.GetPacksFilter().SetSelection(banks, true);
     }
     if (imported.size() == 1)
     {

@@ -10,7 +10,10 @@
 #include "DeclarativeUI/UIBuilder.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Preset/PresetData.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetBrowserModel.h"
+#include "PresetBrowser/TagsAndPlaylists.h"
+#include "PresetBrowser/ActiveFiltersModel.h"
 #include "widgets/buttons/Button.h"
 
 #include "CLog.h"
@@ -71,13 +74,13 @@ bool BrowserToolbarPreset::CanSaveCurrentPreset() const
 
 bool BrowserToolbarPreset::CanSaveAs() const
 {
-    PresetBrowserController& browser = RequireBrowserController();
-    return browser.mBrowserView == nullptr || browser.mBrowserView->GetSelectedRows().size() < 2;
+    IBrowserCore& browser = RequireBrowserController();
+    return browser.GetBrowserView() == nullptr || browser.GetBrowserView()->GetSelectedRows().size() < 2;
 }
 
 std::string BrowserToolbarPreset::GetDefaultPresetTemplatePath() const
 {
-    PresetBrowserController& browser = RequireBrowserController();
+    IBrowserCore& browser = RequireBrowserController();
     PresetDataId id = mPresetManager->GetCurrentPresetData().id;
     id.name = "Default";
     id.packName = browser.GetDefaultBankName();
@@ -257,12 +260,12 @@ bool BrowserToolbarPreset::BuildSettingsMenuImportExport(juce::PopupMenu& menu)
 {
     menu.addItem("Import...", true, false, [this] {
         Guarded("Import", [this] {
-            PresetBrowserController& browser = RequireBrowserController();
+            IBrowserCore& browser = RequireBrowserController();
             Import(browser.GetPresetFileWildcards());
             browser.GetActiveFilters().Update();
         });
     });
-    PresetBrowserController& browser = RequireBrowserController();
+    IBrowserCore& browser = RequireBrowserController();
     juce::PopupMenu banks;
     for (const std::string& bank : browser.GetPackNames(mPresetManager->IsSoundDesignMode() ? 2 : 1))
         banks.addItem(bank, true, false,
@@ -350,14 +353,13 @@ std::unique_ptr<juce::Drawable> TagSquare(const std::string& colour, bool assign
 }
 } // namespace
 
-std::vector<std::string> BrowserToolbarPreset::GetTargetPresetPaths(PresetBrowserController* browser,
-                                                                    const PresetDataId& preset)
+std::vector<std::string> BrowserToolbarPreset::GetTargetPresetPaths(IBrowserCore* browser, const PresetDataId& preset)
 {
     if (browser == nullptr)
         throw std::runtime_error(kNoBrowserController);
-    if (browser->mBrowserView != nullptr)
+    if (browser->GetBrowserView() != nullptr)
     {
-        const std::vector<std::int32_t> rows = browser->mBrowserView->GetSelectedRows();
+        const std::vector<std::int32_t> rows = browser->GetBrowserView()->GetSelectedRows();
         if (rows.size() > 1)
             return browser->GetPresetPathsFromRows(rows);
     }
@@ -369,7 +371,7 @@ bool BrowserToolbarPreset::BuildSettingsMenuTags(juce::PopupMenu& menu, const Pr
     if (InstrumentCatalog::GetCategoryCode(InstrumentCatalog::kProductIndex) == InstrumentCatalog::kEffectCategory ||
         preset.playlistPreset != 0)
         return false;
-    PresetBrowserController& browser = RequireBrowserController();
+    IBrowserCore& browser = RequireBrowserController();
     menu.addSeparator();
     const std::set<std::string> carried = browser.GetModel().GetTagsOfPresets(GetTargetPresetPaths(&browser, preset));
     for (const PresetBrowserModel::TagRow& tag : browser.GetModel().GetTags(false))
@@ -380,14 +382,14 @@ bool BrowserToolbarPreset::BuildSettingsMenuTags(juce::PopupMenu& menu, const Pr
         item.image = TagSquare(tag.color, assigned);
         item.action = [this, preset, name = tag.name, assigned] {
             Guarded("Tag", [&] {
-                PresetBrowserController& owner = RequireBrowserController();
+                IBrowserCore& owner = RequireBrowserController();
                 const std::vector<std::string> paths = GetTargetPresetPaths(&owner, preset);
-                if (owner.mTagsController == nullptr)
+                if (owner.GetTags() == nullptr)
                     return;
-                const std::int32_t changed = assigned ? owner.mTagsController->RemovePresetsFromTag(paths, name)
-                                                      : owner.mTagsController->AddPresetsToTag(paths, name);
+                const std::int32_t changed = assigned ? owner.GetTags()->RemovePresetsFromTag(paths, name)
+                                                      : owner.GetTags()->AddPresetsToTag(paths, name);
                 if (changed == TagsController::kTagFileNotWritten)
-                    ShowErrorPopup(IMessagePopup::kError, "Error", owner.mTagsController->TagFileFailureMessage(name));
+                    ShowErrorPopup(IMessagePopup::kError, "Error", owner.GetTags()->TagFileFailureMessage(name));
             });
         };
         menu.addItem(std::move(item));
@@ -397,7 +399,7 @@ bool BrowserToolbarPreset::BuildSettingsMenuTags(juce::PopupMenu& menu, const Pr
 
 bool BrowserToolbarPreset::BuildSettingsMenuPlaylists(juce::PopupMenu& menu, const PresetDataId& preset)
 {
-    PresetBrowserController& browser = RequireBrowserController();
+    IBrowserCore& browser = RequireBrowserController();
     if (!mUsesPlaylists || preset.playlistPreset != 0)
         return false;
     const std::vector<std::string> names =
@@ -407,7 +409,7 @@ bool BrowserToolbarPreset::BuildSettingsMenuPlaylists(juce::PopupMenu& menu, con
     for (const std::string& name : names)
         playlists.addItem(name, true, false, [this, name, preset] {
             Guarded("Add To Playlist", [&] {
-                PresetBrowserController& owner = RequireBrowserController();
+                IBrowserCore& owner = RequireBrowserController();
                 const std::vector<std::string> paths = GetTargetPresetPaths(&owner, preset);
                 if (IPlaylistController* playlistController = owner.GetPlaylistController())
                     playlistController->AddPresetsToPlaylist(paths, name);

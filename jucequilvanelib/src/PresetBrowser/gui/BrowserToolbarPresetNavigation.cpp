@@ -6,7 +6,11 @@
 #include "PresetBrowser/gui/BrowserToolbarPreset.h"
 
 #include "Preset/PresetData.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetBrowserModel.h"
+#include "PresetBrowser/FilterControllers.h"
+#include "PresetBrowser/ActiveFiltersModel.h"
+#include "Preset/IPresetManager.h"
 #include "Utils/KeyModifiers.h"
 #include "widgets/buttons/Button.h"
 #include "widgets/frame/ATopLevelComponent.h"
@@ -67,9 +71,9 @@ void BrowserToolbarPreset::StepPreset(bool next, double amount)
     if (amount <= 0.0 || IsSavePopupShowing())
         return;
     CLog::LogParts("preset", CLog::kNotice, next ? "Load Next Preset - val:" : "Load Previous Preset - val:", amount);
-    PresetBrowserController& browser = RequireBrowserController();
-    if (browser.mPresetManager != nullptr)
-        browser.mPresetManager->NotifyBeforePresetStep();
+    IBrowserCore& browser = RequireBrowserController();
+    if (browser.GetPresetManager() != nullptr)
+        browser.GetPresetManager()->NotifyBeforePresetStep();
     if ((next ? StepToNextPreset() : StepToPreviousPreset()).first)
         return;
     if ((next ? browser.SelectNextPreset(true) : browser.SelectPreviousPreset(true)) < 0)
@@ -79,7 +83,7 @@ void BrowserToolbarPreset::StepPreset(bool next, double amount)
 
 void BrowserToolbarPreset::RefreshSelectedPreset()
 {
-    PresetBrowserController& browser = RequireBrowserController();
+    IBrowserCore& browser = RequireBrowserController();
     const std::string path = browser.GetModel().mCurrentPath;
     if (!browser.IsPathLoadable(path))
         return;
@@ -111,7 +115,7 @@ void BrowserToolbarPreset::timerCallback(int timerId)
         return;
     Guarded("PreviousNextReloadTimer", [this] {
         stopTimer(kPreviousNextReloadTimer);
-        PresetBrowserController& browser = RequireBrowserController();
+        IBrowserCore& browser = RequireBrowserController();
         UpdatePresetBackground(browser.GetPresetInfoByPath(mSelectedPresetPath));
         browser.LoadPresetFromPath(1, 0, mSelectedPresetPath, 3);
     });
@@ -129,7 +133,7 @@ void BrowserToolbarPreset::OpenPresetList(ui::SmartComponent* /*component*/)
         mPopupContainer->Show();
         return;
     }
-    PresetBrowserController& browser = RequireBrowserController();
+    IBrowserCore& browser = RequireBrowserController();
     mPresetPopupMenu.mAttachComponent = mPresetNameButton;
     mPresetPopupMenu.mCurrentPreset = browser.GetModel().mCurrentId;
     mPresetNameButton->SetToggleState(true);
@@ -144,7 +148,7 @@ void BrowserToolbarPreset::OpenPresetList(ui::SmartComponent* /*component*/)
 
 void BrowserToolbarPreset::TakePresetListChoice(std::int32_t result)
 {
-    PresetBrowserController& browser = RequireBrowserController();
+    IBrowserCore& browser = RequireBrowserController();
     const PresetDataId chosen = mPresetPopupMenu.mCurrentPreset;
     const std::string path = browser.GetPresetPathByIdentity(chosen, true);
     const auto& rows = browser.GetModel().mRows;
@@ -156,12 +160,12 @@ void BrowserToolbarPreset::TakePresetListChoice(std::int32_t result)
         mPresetSelectedInToolbar();
         if (result > mPresetPopupMenu.mAllPresetsEntryEnd + mPresetPopupMenu.mFilterEntryCount)
         {
-            browser.mTypesFilter.SetSelection({chosen.type}, false);
+            browser.GetTypesFilter().SetSelection({chosen.type}, false);
             if (mPresetPopupMenu.mShowAllSubtypes)
-                browser.mSubtypesFilter.SetSelection({chosen.subtype}, false);
+                browser.GetSubtypesFilter().SetSelection({chosen.subtype}, false);
             const auto& types = mPresetPopupMenu.mSubtypeTypes;
             if (std::find(types.begin(), types.end(), chosen.type) != types.end())
-                browser.mSubtypesFilter.SetSelection({chosen.subtype}, false);
+                browser.GetSubtypesFilter().SetSelection({chosen.subtype}, false);
             browser.GetActiveFilters().Update();
             browser.RunFilterQuery(true, true);
         }
@@ -244,7 +248,7 @@ void BrowserToolbarPreset::ShowBankInBrowser(const std::string& /*bank*/, bool /
 
 void BrowserToolbarPreset::Save(SaveRequest& request)
 {
-    PresetBrowserController& browser = RequireBrowserController();
+    IBrowserCore& browser = RequireBrowserController();
     const int requestedPart = request.partIndex;
     // The controller's save rules pick the identity and turn a plain save it refuses into a save as.
     PresetDataId id;
@@ -259,7 +263,7 @@ void BrowserToolbarPreset::Save(SaveRequest& request)
         OpenSavePopup(id, requestedPart);
         return;
     }
-    id.lastSaveTime = static_cast<std::uint64_t>(PresetBrowserController::NowSeconds());
+    id.lastSaveTime = static_cast<std::uint64_t>(IBrowserCore::NowSeconds());
     PopupSaveOk(id);
 }
 

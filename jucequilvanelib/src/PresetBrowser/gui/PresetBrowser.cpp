@@ -1,5 +1,9 @@
 #include "PresetBrowser/gui/PresetBrowser.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetBrowserModel.h"
+#include "PresetBrowser/FilterControllers.h"
+#include "PresetBrowser/TagsAndPlaylists.h"
+#include "PresetBrowser/ActiveFiltersModel.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -27,17 +31,17 @@ constexpr const char* kInstrumentPictures = "images/qz8_images/bmp/__SIZE__/inst
 constexpr const char* kSharedInstrumentPictures = "__SHARED__/images/qz8_images/bmp/__SIZE__/instruments/";
 
 /** The six filter lists that have filter panels. */
-std::vector<SmartFilledController*> PanelLists(PresetBrowserController& browser)
+std::vector<SmartFilledController*> PanelLists(IBrowserCore& browser)
 {
-    return {&browser.mPacksFilter,      &browser.mTypesFilter,   &browser.mCharacteristicsFilter,
-            &browser.mVariationsFilter, &browser.mArtistsFilter, &browser.mDesignersFilter};
+    return {&browser.GetPacksFilter(),      &browser.GetTypesFilter(),   &browser.GetCharacteristicsFilter(),
+            &browser.GetVariationsFilter(), &browser.GetArtistsFilter(), &browser.GetDesignersFilter()};
 }
 
 } // namespace
 
 PresetBrowser::PresetBrowser(const std::string& name, IPresetManager& presetManager)
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mPresetManager(presetManager),
-      mBrowserController(presetManager.GetBrowserController())
+      mBrowserController(CoreOf(presetManager.GetBrowserController()))
 {
     if (mBrowserController == nullptr)
         throw std::runtime_error(kNoController);
@@ -84,10 +88,10 @@ PresetBrowser::~PresetBrowser()
         mResultHeader->RemoveListener(static_cast<ResultListHeader::IListener*>(this));
     if (mRegistered)
     {
-        if (mBrowserController->mBrowserView == this)
+        if (mBrowserController->GetBrowserView() == this)
             mBrowserController->ClearBrowserComponent();
-        if (mBrowserController->mPanel == this)
-            mBrowserController->mPanel = nullptr;
+        if (mBrowserController->GetPresetBrowser() == this)
+            mBrowserController->SetPresetBrowser(nullptr);
         // The views go with the editor: the next editor's panel binds its own.
         mBrowserController->SetBrowserShown(false);
     }
@@ -183,7 +187,7 @@ void PresetBrowser::UpdateAfterChildrenLoading()
         CLog::LogParts("preset", CLog::kWarning, "[PresetBrowser] ", error.what());
         mBrowserController->SetBrowserView(this);
     }
-    mBrowserController->mPanel = this;
+    mBrowserController->SetPresetBrowser(this);
     mRegistered = true;
     mBrowserController->RestoreResultListPreferences();
     mBrowserController->SetBrowserShown(true);
@@ -242,9 +246,9 @@ void PresetBrowser::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
     // connections: those that show it hear it again.
     if (mRegistered && mResultHeader != nullptr)
         mResultHeader->SetCounts(GetSelectedRows().size(), mBrowserController->GetModel().mRows.size());
-    mChangeMidiController(mBrowserController->mControllerName);
-    mShowLinkMidiControllerBtn(mBrowserController->mMidiLinkButton ? 1 : 0);
-    mChangeMidiFocusBtnState(mBrowserController->mMidiFocusState);
+    mChangeMidiController(mBrowserController->GetControllerName());
+    mShowLinkMidiControllerBtn(mBrowserController->HasMidiLinkButton() ? 1 : 0);
+    mChangeMidiFocusBtnState(mBrowserController->GetMidiFocusState());
 }
 
 // ---------------------------------------------------------------- the controller's view
@@ -339,7 +343,7 @@ void PresetBrowser::DisplayMissingFilePopup(const std::string& /*text*/)
     mMessagePopup->SetMessage(message);
     std::string url;
     std::string json;
-    if (mPresetManager.GetProductInfo(json, PresetBrowserController::kProductKey))
+    if (mPresetManager.GetProductInfo(json, IBrowserCore::kProductKey))
         url = juce::JSON::parse(juce::String(json)).getProperty("ResourcesUrl", juce::var()).toString().toStdString();
     mMessagePopup->SetButton(
         1, "Reinstall",
@@ -411,7 +415,7 @@ juce::Component* PresetBrowser::GetTagPanelButton() const
 
 TagsController* PresetBrowser::GetTagPanelTags() const
 {
-    return mTagsList != nullptr ? mBrowserController->mTagsController.get() : nullptr;
+    return mTagsList != nullptr ? mBrowserController->GetTags() : nullptr;
 }
 
 void PresetBrowser::ShowBanksPanel(bool on)
@@ -461,14 +465,14 @@ void PresetBrowser::OnMessageThread(std::function<void()> work)
 void PresetBrowser::OnMidiControllerChanged()
 {
     OnMessageThread([this] {
-        mChangeMidiController(mBrowserController->mControllerName);
-        mShowLinkMidiControllerBtn(mBrowserController->mMidiLinkButton ? 1 : 0);
+        mChangeMidiController(mBrowserController->GetControllerName());
+        mShowLinkMidiControllerBtn(mBrowserController->HasMidiLinkButton() ? 1 : 0);
     });
 }
 
 void PresetBrowser::OnMidiFocusChanged()
 {
-    OnMessageThread([this] { mChangeMidiFocusBtnState(mBrowserController->mMidiFocusState); });
+    OnMessageThread([this] { mChangeMidiFocusBtnState(mBrowserController->GetMidiFocusState()); });
 }
 
 void PresetBrowser::FlashMidiLed()
@@ -479,7 +483,7 @@ void PresetBrowser::FlashMidiLed()
 void PresetBrowser::SelectPack(const std::string& pack, bool fromBrowser)
 {
     SwitchToFilterMode(true);
-    SmartFilledController& banks = mBrowserController->mPacksFilter;
+    SmartFilledController& banks = mBrowserController->GetPacksFilter();
     if (banks.mViews.empty())
         return;
     mBrowserController->SetListMode(PresetBrowserModel::kListAll, false);

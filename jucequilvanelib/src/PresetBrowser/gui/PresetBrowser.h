@@ -28,7 +28,7 @@ class IMessagePopup;
 class TabbedGroup;
 class SmartSearchBarPresetBrowser;
 class IPresetManager;
-class PresetBrowserController;
+class IBrowserCore;
 
 class PresetBrowser : public DeclarativeUI::SmartComponent,
                       public DeclarativeUI::ISmartComponentListener,
@@ -109,7 +109,7 @@ public:
     PresetBrowserResultList* GetResultList() const { return mResultList; }
     PresetBrowserResultListHeader* GetResultHeader() const { return mResultHeader; }
     SmartSearchBarPresetBrowser* GetSearchBar() const { return mSearchBar; }
-    PresetBrowserController& GetBrowserController() const { return *mBrowserController; }
+    IBrowserCore& GetBrowserController() const { return *mBrowserController; }
 
 protected:
     void LoadSpecificAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
@@ -127,7 +127,7 @@ private:
     static bool IsOn(const Button* button);
 
     IPresetManager& mPresetManager;
-    PresetBrowserController* mBrowserController;
+    IBrowserCore* mBrowserController;
     IMessagePopup* mMessagePopup = nullptr;
     Button* mMessageButton = nullptr;
     bool mResetFiltersOnInit = true;

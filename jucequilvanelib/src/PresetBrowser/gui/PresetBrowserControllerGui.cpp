@@ -6,6 +6,7 @@
 
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/gui/BankSubMenu.h"
+#include "PresetBrowser/gui/LikedPresets.h"
 #include "PresetBrowser/gui/ToolkitInput.h"
 
 namespace Quilvane::JuceQuilvaneLib
@@ -34,17 +35,22 @@ void PresetBrowserController::ClickComponent(juce::Component* component)
 
 void PresetBrowserController::ShowLikedPresets()
 {
-    if (mToolbar != nullptr)
-        ClickComponent(mToolbar->GetLikedPresetsButton());
-    SetListMode(PresetBrowserModel::kListLiked, true);
-    if (mBrowserView != nullptr)
-        if (juce::Component* tagButton = mBrowserView->GetTagPanelButton())
+    Quilvane::JuceQuilvaneLib::ShowLikedPresets(*this);
+}
+
+void ShowLikedPresets(IBrowserCore& browser)
+{
+    if (IBrowserToolbar* toolbar = browser.GetToolbar())
+        PresetBrowserController::ClickComponent(toolbar->GetLikedPresetsButton());
+    browser.SetListMode(PresetBrowserModel::kListLiked, true);
+    if (IPresetBrowserView* view = browser.GetBrowserView())
+        if (juce::Component* tagButton = view->GetTagPanelButton())
         {
-            ClickComponent(tagButton);
-            if (TagsController* tags = mBrowserView->GetTagPanelTags())
+            PresetBrowserController::ClickComponent(tagButton);
+            if (TagsController* tags = view->GetTagPanelTags())
                 tags->SetCurrentTag("Liked");
-            mBrowserView->SetTagPanelRow(-1);
+            view->SetTagPanelRow(-1);
         }
-    RunFilterQuery(true, true);
+    browser.RunFilterQuery(true, true);
 }
 } // namespace Quilvane::JuceQuilvaneLib

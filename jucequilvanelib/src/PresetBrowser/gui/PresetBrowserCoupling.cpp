@@ -3,7 +3,9 @@
 // preset, and the list's and header's events turned into query changes.
 
 #include "PresetBrowser/gui/PresetBrowser.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetBrowserModel.h"
+#include "PresetBrowser/FilterControllers.h"
 
 #include "Preset/IPresetManager.h"
 #include "widgets/buttons/Button.h"
@@ -66,7 +68,7 @@ std::vector<SBrowserRow> PresetBrowser::BuildRows() const
         row.mText1 = id.name;
         row.mText2 = TypeLabel(id);
         row.mText3 = third == 1   ? id.packName
-                     : third == 2 ? mBrowserController->GetInstrumentDisplayName(id)
+                     : third == 2 ? mBrowserController->GetInstrumentDisplayName(id.instrumentIndex)
                                   : id.soundDesigner;
         row.mMulti = id.mode == 1 && (id.instrumentIndex == 1 || id.instrumentIndex == 60) && id.instrumentPart1 != 0 &&
                      id.instrumentPart2 != 0;
@@ -103,7 +105,7 @@ void PresetBrowser::SelectCurrentPreset()
             index = current;
         else
         {
-            const auto& banks = mBrowserController->mPacksFilter.mSelection;
+            const auto& banks = mBrowserController->GetPacksFilter().mSelection;
             const bool bankShown = banks.empty() || std::find(banks.begin(), banks.end(), id.packName) != banks.end();
             for (std::size_t i = 0; bankShown && i < rows.size(); ++i)
                 if (SameFile(rows[i].mFilePath, path))
@@ -157,9 +159,10 @@ void PresetBrowser::OnSelectionChanged()
 {
     if (mResultList == nullptr)
         return;
-    mBrowserController->mSelectedRows = mResultList->GetSelectedRows();
+    mBrowserController->SetSelectedRows(mResultList->GetSelectedRows());
     if (mResultHeader != nullptr)
-        mResultHeader->SetCounts(mBrowserController->mSelectedRows.size(), mBrowserController->GetModel().mRows.size());
+        mResultHeader->SetCounts(mBrowserController->GetSelectedRows().size(),
+                                 mBrowserController->GetModel().mRows.size());
     mNewPresetToDisplay(std::string(), 0);
     mInSelectionNotification = true;
     mResultListSelectionChanged();
@@ -240,11 +243,11 @@ void PresetBrowser::OnSortChanged(std::size_t column, std::size_t option, bool a
                 featured->SetToggleState(false);
                 OnFeaturedToggled(false, false);
             }
-        if (mResultHeader != nullptr && mBrowserController->mShuffle)
+        if (mResultHeader != nullptr && mBrowserController->IsShuffle())
         {
             if (Button* random = mResultHeader->GetRandomButton())
                 random->SetToggleState(false);
-            mBrowserController->mShuffle = false;
+            mBrowserController->SetShuffle(false);
         }
         model.mLikedFirst = false;
         mBrowserController->RunFilterQuery(true, true);

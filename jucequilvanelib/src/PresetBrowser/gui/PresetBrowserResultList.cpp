@@ -3,7 +3,8 @@
 #include "DeclarativeUI/BuilderServices.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Preset/IPresetManager.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetBrowserModel.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 
@@ -32,7 +33,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> PresetBrowserResultList::Create(c
     else if (X::GetBoolAttribute("display-only-two-columns", element, style, shared, false))
         columns = 1;
     auto* manager = dynamic_cast<IPresetManager*>(presets);
-    PresetBrowserController* browser = manager != nullptr ? manager->GetBrowserController() : nullptr;
+    IBrowserCore* browser = manager != nullptr ? CoreOf(manager->GetBrowserController()) : nullptr;
     if (browser == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     auto controller = std::make_unique<PresetsResultListController>(browser, &browser->GetModel());
@@ -50,7 +51,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> PresetBrowserResultList::Create(c
 
 int PresetBrowserResultList::GetCurrentPresetRow() const
 {
-    PresetBrowserController* browser = GetBrowser();
+    IBrowserCore* browser = GetBrowser();
     if (!mTracksCurrentPreset || browser == nullptr)
         return -1;
     PresetBrowserModel& model = browser->GetModel();

@@ -2,7 +2,10 @@
 // guarded: what the controller throws is logged and shown, never passed on.
 
 #include "PresetBrowser/gui/PresetBrowser.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetBrowserModel.h"
+#include "PresetBrowser/FilterControllers.h"
+#include "PresetBrowser/TagsAndPlaylists.h"
 
 #include "DeclarativeUI/SignalType.h"
 #include "Preset/IPresetManager.h"
@@ -18,7 +21,7 @@ void PresetBrowser::RegisterSlots()
     using Int = SlotFunction<void(int)>;
     using Text = SlotFunction<void(const std::string&)>;
     using TextInt = SlotFunction<void(const std::string&, int)>;
-    PresetBrowserController& browser = *mBrowserController;
+    IBrowserCore& browser = *mBrowserController;
     PresetBrowserModel& model = browser.GetModel();
     const auto voidSlot = [this](const char* name, std::function<void()> work) {
         RegisterSlot(name, e_void_void, Void([this, name, work] { Guarded(name, work); }));
@@ -59,7 +62,7 @@ void PresetBrowser::RegisterSlots()
     textSlot("SelectVariation", [&browser](const std::string& name) { browser.SelectVariation(name); });
     voidSlot("ScrollToCurrentPresetOnResultList", [this, &model] { SelectResultRow(model.mCurrentRow, true); });
     intSlot("SetRandomPresetMode", [&browser](int on) {
-        browser.mShuffle = on > 0;
+        browser.SetShuffle(on > 0);
         browser.RunFilterQuery(true, true);
     });
     voidSlot("SwitchToFilterModePreset", [this] { SwitchToFilterMode(true); });
@@ -127,12 +130,12 @@ void PresetBrowser::RegisterSlots()
                 button->setVisible(showList);
     });
     const std::pair<const char*, std::pair<SmartFilledController*, Button**>> panels[] = {
-        {"SetVariationsFilterVisible", {&browser.mVariationsFilter, nullptr}},
-        {"SetTypesFilterVisible", {&browser.mTypesFilter, &mTypesButton}},
-        {"SetCharacteristicsFilterVisible", {&browser.mCharacteristicsFilter, &mCharacteristicsButton}},
-        {"SetPacksFilterVisible", {&browser.mPacksFilter, &mPacksButton}},
-        {"SetDesignersFilterVisible", {&browser.mDesignersFilter, nullptr}},
-        {"SetArtistsFilterVisible", {&browser.mArtistsFilter, &mArtistsButton}}};
+        {"SetVariationsFilterVisible", {&browser.GetVariationsFilter(), nullptr}},
+        {"SetTypesFilterVisible", {&browser.GetTypesFilter(), &mTypesButton}},
+        {"SetCharacteristicsFilterVisible", {&browser.GetCharacteristicsFilter(), &mCharacteristicsButton}},
+        {"SetPacksFilterVisible", {&browser.GetPacksFilter(), &mPacksButton}},
+        {"SetDesignersFilterVisible", {&browser.GetDesignersFilter(), nullptr}},
+        {"SetArtistsFilterVisible", {&browser.GetArtistsFilter(), &mArtistsButton}}};
     for (const auto& [name, target] : panels)
     {
         SmartFilledController* list = target.first;
@@ -148,8 +151,8 @@ void PresetBrowser::RegisterSlots()
         mCurrentTagTitle->repaint();
         if (model.mListMode == PresetBrowserModel::kListTag)
             browser.RunFilterQuery(true, true);
-        if (browser.mTagsController != nullptr)
-            browser.mTagsController->RefreshVisibleTags();
+        if (browser.GetTags() != nullptr)
+            browser.GetTags()->RefreshVisibleTags();
     });
     textSlot("SelectMidiController", [this](const std::string& name) { mPresetManager.SelectMidiController(name); });
 }

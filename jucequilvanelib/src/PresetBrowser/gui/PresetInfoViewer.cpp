@@ -7,7 +7,9 @@
 #include "InstrumentCatalog/SoundTaxonomy.h"
 #include "Preset/PresetNameRule.h"
 #include "PresetBrowser/FilterControllers.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetBrowserModel.h"
+#include "Preset/IPresetManager.h"
 #include "PresetBrowser/gui/PresetInfoViewerFields.h"
 #include "PresetBrowser/gui/PresetSavePopup.h"
 #include "Utils/SShared.h"
@@ -54,7 +56,7 @@ using PresetFields::Trimmed;
 PresetInfoViewer::PresetInfoViewer(const std::string& name, IPresetManager& manager)
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mPresetManager(manager)
 {
-    if (manager.GetBrowserController() == nullptr)
+    if (CoreOf(manager.GetBrowserController()) == nullptr)
         throw std::runtime_error(kInfoNoController);
     mPresetManager.mListeners.insert(this);
     using DeclarativeUI::SlotFunction;
@@ -117,9 +119,9 @@ std::unique_ptr<DeclarativeUI::SmartComponent> PresetInfoViewer::Create(const ra
     return viewer;
 }
 
-PresetBrowserController& PresetInfoViewer::Controller() const
+IBrowserCore& PresetInfoViewer::Controller() const
 {
-    PresetBrowserController* controller = mPresetManager.GetBrowserController();
+    IBrowserCore* controller = CoreOf(mPresetManager.GetBrowserController());
     if (controller == nullptr)
         throw std::runtime_error(kInfoNoController);
     return *controller;
@@ -127,10 +129,10 @@ PresetBrowserController& PresetInfoViewer::Controller() const
 
 std::vector<std::int32_t> PresetInfoViewer::SelectedRows() const
 {
-    const PresetBrowserController* controller = mPresetManager.GetBrowserController();
-    if (controller == nullptr || controller->mBrowserView == nullptr)
+    const IBrowserCore* controller = CoreOf(mPresetManager.GetBrowserController());
+    if (controller == nullptr || controller->GetBrowserView() == nullptr)
         return {};
-    return controller->mBrowserView->GetSelectedRows();
+    return controller->GetBrowserView()->GetSelectedRows();
 }
 
 bool PresetInfoViewer::IsPlaylistPreset() const
@@ -257,7 +259,7 @@ PresetInfoRecord PresetInfoViewer::FromIdentity(const PresetDataId& id)
 
 PresetInfoRecord PresetInfoViewer::FillFromRows(const std::vector<std::int32_t>& rows)
 {
-    PresetBrowserController& controller = Controller();
+    IBrowserCore& controller = Controller();
     PresetInfoRecord info;
     // Bits beyond the known fields are the panel's own and outlive a refill.
     info.mixed = mInfo.mixed & ~((std::uint64_t(1) << (kInfoComment + 1)) - 1);
@@ -303,7 +305,7 @@ PresetInfoRecord PresetInfoViewer::FillFromRows(const std::vector<std::int32_t>&
 PresetInfoViewer::CharacteristicsMap PresetInfoViewer::CharacteristicsOfSelection()
 {
     // The characteristics every selected preset carries, set by set.
-    PresetBrowserController& controller = Controller();
+    IBrowserCore& controller = Controller();
     CharacteristicsMap common;
     bool first = true;
     for (const std::string& path : controller.GetPresetPathsFromRows(SelectedRows()))
@@ -331,8 +333,8 @@ PresetInfoViewer::CharacteristicsMap PresetInfoViewer::CharacteristicsOfSelectio
 
 void PresetInfoViewer::UpdateInfo()
 {
-    PresetBrowserController& controller = Controller();
-    if (controller.mBrowserView == nullptr)
+    IBrowserCore& controller = Controller();
+    if (controller.GetBrowserView() == nullptr)
         return;
     const std::vector<std::int32_t> rows = SelectedRows();
     if (rows.size() > 1)
@@ -537,7 +539,7 @@ void PresetInfoViewer::ShowRefusal(const std::string& message)
 
 bool PresetInfoViewer::SaveChanges()
 {
-    PresetBrowserController& controller = Controller();
+    IBrowserCore& controller = Controller();
     if (!controller.IsBrowserShown() || mInfo.keys.empty())
         return false;
     CommitEditors();
@@ -774,7 +776,7 @@ void PresetInfoViewer::SaveAndLoadNextPreset()
 
 void PresetInfoViewer::DeletePreset()
 {
-    PresetBrowserController& controller = Controller();
+    IBrowserCore& controller = Controller();
     if (!controller.IsBrowserShown())
         return;
     if (mEditMode)
@@ -795,11 +797,11 @@ void PresetInfoViewer::DeletePreset()
                 true, [this] {
                     // A failure stays on screen in the popup.
                     return PresetFields::RunShowingErrors("delete-preset", mMessagePopup, [this] {
-                        PresetBrowserController& browser = Controller();
+                        IBrowserCore& browser = Controller();
                         std::vector<std::int32_t> rows = SelectedRows();
-                        if (rows.empty() && browser.mModel.mCurrentRow >= 0)
-                            rows.push_back(browser.mModel.mCurrentRow);
-                        browser.mSelectedRows = rows;
+                        if (rows.empty() && browser.GetModel().mCurrentRow >= 0)
+                            rows.push_back(browser.GetModel().mCurrentRow);
+                        browser.SetSelectedRows(rows);
                         browser.DeleteSelectedPresets();
                     });
                 });

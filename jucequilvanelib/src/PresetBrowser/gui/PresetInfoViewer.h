@@ -29,7 +29,7 @@ class SShared;
 class BrowserCombobox;
 class FilterView;
 class IMessagePopup;
-class PresetBrowserController;
+class IBrowserCore;
 class TextBox;
 
 class PresetInfoViewer : public DeclarativeUI::SmartComponent,
@@ -98,7 +98,7 @@ public:
     const CharacteristicsMap& GetOfferedValues() const { return mOffered; }
 
 private:
-    PresetBrowserController& Controller() const;
+    IBrowserCore& Controller() const;
     std::vector<std::int32_t> SelectedRows() const;
     bool SeveralRowsSelected() const { return SelectedRows().size() > 1; }
     bool IsEditAllowed() const;

@@ -9,7 +9,9 @@
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetNameRule.h"
 #include "PresetBrowser/FilterControllers.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "Preset/PresetMenuSource.h"
+#include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/gui/PresetInfoViewerFields.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
@@ -291,21 +293,21 @@ void PresetSavePopup::TrySave()
 
 bool PresetSavePopup::PresetExists(const PresetDataId& id)
 {
-    PresetBrowserController* controller = mPresetManager->GetBrowserController();
+    IBrowserCore* controller = CoreOf(mPresetManager->GetBrowserController());
     return controller != nullptr && controller->PresetExists(id, true);
 }
 
 std::vector<std::string> PresetSavePopup::GetBankNames()
 {
-    PresetBrowserController* controller = mPresetManager->GetBrowserController();
+    IBrowserCore* controller = CoreOf(mPresetManager->GetBrowserController());
     if (controller == nullptr)
         throw std::runtime_error(kSavePopupNoController);
-    return controller->GetBankNames(mPresetManager->IsSoundDesignMode() ? 2 : 1);
+    return controller->AsMenuSource().GetBankNames(mPresetManager->IsSoundDesignMode() ? 2 : 1);
 }
 
 PresetSavePopup::CharacteristicsMap PresetSavePopup::GetCharacteristicsByCategory()
 {
-    PresetBrowserController* controller = mPresetManager->GetBrowserController();
+    IBrowserCore* controller = CoreOf(mPresetManager->GetBrowserController());
     if (controller == nullptr)
         throw std::runtime_error(kSavePopupNoController);
     CharacteristicsMap byCategory;

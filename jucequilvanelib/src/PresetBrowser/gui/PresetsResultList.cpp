@@ -5,7 +5,9 @@
 #include "DeclarativeUI/ITextInputPopup.h"
 #include "DeclarativeUI/SignalType.h"
 #include "Preset/IPresetManager.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetBrowserModel.h"
+#include "PresetBrowser/TagsAndPlaylists.h"
 #include "Utils/AFont.h"
 #include "Utils/KeyModifiers.h"
 #include "Utils/SShared.h"
@@ -78,7 +80,7 @@ PresetsResultList::PresetsResultList(const std::string& name, std::unique_ptr<Pr
 
 PresetsResultList::~PresetsResultList() = default;
 
-PresetBrowserController* PresetsResultList::GetBrowser() const
+IBrowserCore* PresetsResultList::GetBrowser() const
 {
     return mController != nullptr ? mController->GetBrowser() : nullptr;
 }
@@ -192,8 +194,8 @@ std::vector<std::pair<int, std::string>> PresetsResultList::PresetRowPaths(const
 
 bool PresetsResultList::IsEffectProduct() const
 {
-    const PresetBrowserController* browser = GetBrowser();
-    return browser != nullptr && browser->mCategory9Product;
+    const IBrowserCore* browser = GetBrowser();
+    return browser != nullptr && browser->IsCategory9Product();
 }
 
 // ---------------------------------------------------------------- geometry
@@ -331,7 +333,7 @@ bool PresetsResultList::keyPressed(const juce::KeyPress& key)
 {
     const int code = key.getKeyCode();
     const juce::ModifierKeys mods = key.getModifiers();
-    if (PresetBrowserController* browser = GetBrowser())
+    if (IBrowserCore* browser = GetBrowser())
     {
         // The controller steps through a live playlist with the arrows (its key codes).
         const int playlistCode = code == juce::KeyPress::upKey     ? 0xF700
@@ -366,11 +368,10 @@ bool PresetsResultList::keyPressed(const juce::KeyPress& key)
     }
     if (code == juce::KeyPress::deleteKey)
     {
-        const PresetBrowserController* browser = GetBrowser();
-        if (browser != nullptr && browser->mTagsController != nullptr &&
-            !browser->mTagsController->GetCurrentTag().empty())
+        const IBrowserCore* browser = GetBrowser();
+        if (browser != nullptr && browser->GetTags() != nullptr && !browser->GetTags()->GetCurrentTag().empty())
         {
-            ToggleTag(browser->mTagsController->GetCurrentTag(), GetSelectedPresetsInfo(mSelection));
+            ToggleTag(browser->GetTags()->GetCurrentTag(), GetSelectedPresetsInfo(mSelection));
             return true;
         }
     }
@@ -410,9 +411,9 @@ void PresetsResultList::NotifySelectionChanged(const std::vector<int>& selection
 void PresetsResultList::focusGained(FocusChangeType /*cause*/)
 {
     std::string context;
-    if (PresetBrowserController* browser = GetBrowser(); browser != nullptr && browser->mTagsController != nullptr)
+    if (IBrowserCore* browser = GetBrowser(); browser != nullptr && browser->GetTags() != nullptr)
     {
-        const std::string& tag = browser->mTagsController->GetCurrentTag();
+        const std::string& tag = browser->GetTags()->GetCurrentTag();
         context = tag;
         if (!tag.empty())
             for (const PresetBrowserModel::TagRow& entry : browser->GetModel().GetTags(false))

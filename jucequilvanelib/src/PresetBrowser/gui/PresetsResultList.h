@@ -23,7 +23,7 @@ namespace Quilvane::JuceQuilvaneLib
 {
 class IMessagePopup;
 class IPresetManager;
-class PresetBrowserController;
+class IBrowserCore;
 class PresetBrowserModel;
 class ITextInputPopup;
 
@@ -47,16 +47,13 @@ struct SBrowserRow
 class PresetsResultListController
 {
 public:
-    PresetsResultListController(PresetBrowserController* browser, PresetBrowserModel* model)
-        : mBrowser(browser), mModel(model)
-    {
-    }
+    PresetsResultListController(IBrowserCore* browser, PresetBrowserModel* model) : mBrowser(browser), mModel(model) {}
     virtual ~PresetsResultListController() = default;
     virtual PresetBrowserModel* GetModel() const { return mModel; }
-    PresetBrowserController* GetBrowser() const { return mBrowser; }
+    IBrowserCore* GetBrowser() const { return mBrowser; }
 
 private:
-    PresetBrowserController* mBrowser;
+    IBrowserCore* mBrowser;
     PresetBrowserModel* mModel;
 };
 
@@ -118,7 +115,7 @@ public:
     /** -1 here; the browser's list answers the row of the loaded preset. */
     virtual int GetCurrentPresetRow() const { return -1; }
     PresetsResultListController* GetController() const { return mController.get(); }
-    PresetBrowserController* GetBrowser() const;
+    IBrowserCore* GetBrowser() const;
 
     // ---- Tags and the context menu
     virtual SelectedPresetsInfo GetSelectedPresetsInfo(const std::vector<int>& rows) const;

@@ -8,8 +8,10 @@
 #include "DeclarativeUI/IMessagePopup.h"
 #include "DeclarativeUI/ITextInputPopup.h"
 #include "Preset/IPresetManager.h"
-#include "PresetBrowser/PresetBrowserController.h"
-#include "PresetBrowser/gui/SubMenuDescription.h"
+#include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/gui/BankSubMenu.h"
+#include "PresetBrowser/PresetBrowserModel.h"
+#include "PresetBrowser/TagsAndPlaylists.h"
 #include "dialogs/MessagePopup.h"
 #include "dialogs/TextInputPopup.h"
 
@@ -82,8 +84,8 @@ SelectedPresetsInfo PresetsResultList::GetSelectedPresetsInfo(const std::vector<
 
 bool PresetsResultList::ToggleTag(const std::string& tag, const SelectedPresetsInfo& info)
 {
-    PresetBrowserController* browser = GetBrowser();
-    if (info.mPaths.empty() || browser == nullptr || browser->mTagsController == nullptr)
+    IBrowserCore* browser = GetBrowser();
+    if (info.mPaths.empty() || browser == nullptr || browser->GetTags() == nullptr)
         return false;
     // Off only when every preset carries it; otherwise every one of them gets it.
     bool remove = info.mTagNames.count(tag) != 0;
@@ -97,11 +99,11 @@ bool PresetsResultList::ToggleTag(const std::string& tag, const SelectedPresetsI
                 break;
             }
         }
-    const std::int32_t changed = remove ? browser->mTagsController->RemovePresetsFromTag(info.mPaths, tag)
-                                        : browser->mTagsController->AddPresetsToTag(info.mPaths, tag);
+    const std::int32_t changed = remove ? browser->GetTags()->RemovePresetsFromTag(info.mPaths, tag)
+                                        : browser->GetTags()->AddPresetsToTag(info.mPaths, tag);
     if (changed == TagsController::kTagFileNotWritten)
     {
-        ShowFailure(mMessagePopup, browser->mTagsController->TagFileFailureMessage(tag));
+        ShowFailure(mMessagePopup, browser->GetTags()->TagFileFailureMessage(tag));
         return false;
     }
     std::string text = "Preset ";
@@ -113,7 +115,7 @@ bool PresetsResultList::ToggleTag(const std::string& tag, const SelectedPresetsI
         text += " ";
     }
     text += std::string(remove ? "removed from" : "added to") + " tag " + tag;
-    if (browser->mAnnouncementsEnabled)
+    if (browser->AreAnnouncementsEnabled())
     {
         browser->Announce(text);
         if (auto* handler = getAccessibilityHandler())
@@ -156,7 +158,7 @@ std::vector<int> PresetsResultList::PrepareContextRows(const juce::MouseEvent& e
 
 bool PresetsResultList::BuildContextMenu(const std::vector<int>& rows, juce::PopupMenu& menu)
 {
-    PresetBrowserController* browser = GetBrowser();
+    IBrowserCore* browser = GetBrowser();
     PresetBrowserModel* model = mController != nullptr ? mController->GetModel() : nullptr;
     if (browser == nullptr || model == nullptr)
         return false;
@@ -165,7 +167,7 @@ bool PresetsResultList::BuildContextMenu(const std::vector<int>& rows, juce::Pop
         return false;
     juce::Component::SafePointer<PresetsResultList> self(this);
 
-    const bool soundDesign = browser->mPresetManager != nullptr && browser->mPresetManager->IsSoundDesignMode();
+    const bool soundDesign = browser->GetPresetManager() != nullptr && browser->GetPresetManager()->IsSoundDesignMode();
     const bool visibleFactory = std::any_of(rows.begin(), rows.end(), [this](int row) {
         const PresetDataId id = GetPresetIdAtRow(row);
         return id.isFactory && id.playlistPreset == 0;
@@ -194,8 +196,7 @@ bool PresetsResultList::BuildContextMenu(const std::vector<int>& rows, juce::Pop
     if (mUsePlaylists)
     {
         juce::PopupMenu playlists;
-        const std::vector<std::string> names =
-            model->GetPlaylistNames(std::to_string(PresetBrowserController::kProductKey));
+        const std::vector<std::string> names = model->GetPlaylistNames(std::to_string(IBrowserCore::kProductKey));
         for (const std::string& name : names)
         {
             juce::PopupMenu::Item item{juce::String(name)};
@@ -203,7 +204,7 @@ bool PresetsResultList::BuildContextMenu(const std::vector<int>& rows, juce::Pop
                 if (self == nullptr)
                     return;
                 RunReported(self->mMessagePopup, "Add To Playlist", [&] {
-                    if (PresetBrowserController* owner = self->GetBrowser())
+                    if (IBrowserCore* owner = self->GetBrowser())
                         if (IPlaylistController* playlistsOwner = owner->GetPlaylistController())
                             playlistsOwner->AddPresetsToPlaylist(paths, name);
                 });
@@ -222,8 +223,9 @@ bool PresetsResultList::BuildContextMenu(const std::vector<int>& rows, juce::Pop
     }
 
     // The controller's bank sub-menus ("Copy To Bank"), with the list's shared popups.
-    const SubMenuDescription banks = browser->GetBanksSubMenu(info.mPaths, dynamic_cast<MessagePopup*>(mMessagePopup),
-                                                              dynamic_cast<TextInputPopup*>(mTextInputPopup));
+    const SubMenuDescription banks = BankSubMenu(*browser, dynamic_cast<MessagePopup*>(mMessagePopup),
+                                                 dynamic_cast<TextInputPopup*>(mTextInputPopup))
+                                         .Build(info.mPaths);
     if (!banks.subMenus.empty())
         menu.addSeparator();
     for (const auto& [title, subMenu] : banks.subMenus)
@@ -268,7 +270,7 @@ void PresetsResultList::ConfirmDelete(const std::vector<int>& /*rows*/, std::vec
             if (self == nullptr)
                 return true;
             RunReported(self->mMessagePopup, "Delete Preset", [&] {
-                PresetBrowserController* browser = self->GetBrowser();
+                IBrowserCore* browser = self->GetBrowser();
                 if (browser == nullptr)
                     return;
                 // The presets the user confirmed, wherever the rows stand now.
@@ -281,7 +283,7 @@ void PresetsResultList::ConfirmDelete(const std::vector<int>& /*rows*/, std::vec
                             rows.push_back(static_cast<std::int32_t>(i));
                             break;
                         }
-                browser->mSelectedRows = rows;
+                browser->SetSelectedRows(rows);
                 browser->DeleteSelectedPresets();
             });
             return true;

@@ -1,6 +1,8 @@
 #include "PresetBrowser/gui/SearchResultDialog.h"
 
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetBrowserModel.h"
+#include "PresetBrowser/ActiveFiltersModel.h"
 #include "PresetBrowser/gui/SmartSearchBarSupport.h"
 #include "PresetBrowser/gui/SmartSearchBarPresetBrowser.h"
 #include "Utils/AColour.h"
@@ -114,10 +116,10 @@ std::unique_ptr<juce::AccessibilityHandler> SearchResultComponent::createAccessi
 
 // ---------------------------------------------------------------- creation
 
-SearchResultDialog::SearchResultDialog(const std::string& name, PresetBrowserController* controller)
+SearchResultDialog::SearchResultDialog(const std::string& name, IBrowserCore* controller)
     : DrawnSmartComponent(name), mController(controller)
 {
-    mQueryBuilder = [](const Category& category, const std::string& /*pattern*/, PresetBrowserController* browser) {
+    mQueryBuilder = [](const Category& category, const std::string& /*pattern*/, IBrowserCore* browser) {
         const SectionInfo& section = Section(category);
         if (browser == nullptr || section.table == nullptr)
             return std::string();

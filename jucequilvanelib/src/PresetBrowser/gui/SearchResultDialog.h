@@ -24,7 +24,7 @@ namespace DeclarativeUI
 {
 class IUIPresetManager;
 }
-class PresetBrowserController;
+class IBrowserCore;
 class SmartSearchBarPresetBrowser;
 
 /** One suggestion: a chip that applies its filter through the search bar. */
@@ -70,10 +70,10 @@ public:
     static constexpr float kChipFontHeight = 28.0f;
 
     /** The query of a section's values for a LIKE pattern (bound as the statement's one "?"). */
-    using QueryBuilder = std::function<std::string(const SearchFilters::FiltersCategories&, const std::string& pattern,
-                                                   PresetBrowserController*)>;
+    using QueryBuilder =
+        std::function<std::string(const SearchFilters::FiltersCategories&, const std::string& pattern, IBrowserCore*)>;
 
-    SearchResultDialog(const std::string& name, PresetBrowserController* controller);
+    SearchResultDialog(const std::string& name, IBrowserCore* controller);
     ~SearchResultDialog() override;
 
     /** The factory's creator; throws std::runtime_error without a browser controller. */
@@ -114,7 +114,7 @@ public:
     DeclarativeUI::SmartComponent* GetZone(std::size_t section) const { return mZones[section]; }
     void SetSearchBar(SmartSearchBarPresetBrowser* bar) { mSearchBar = bar; }
     SmartSearchBarPresetBrowser* GetSearchBar() const { return mSearchBar.getComponent(); }
-    PresetBrowserController* GetController() const { return mController; }
+    IBrowserCore* GetController() const { return mController; }
     void SetQueryBuilder(QueryBuilder builder) { mQueryBuilder = std::move(builder); }
     juce::Colour GetItemBackgroundColour() const { return mItemBackgroundColour; }
     juce::Colour GetItemTextColour() const { return mItemTextColour; }
@@ -150,7 +150,7 @@ private:
     std::size_t ZoneChipCount(std::size_t section) const;
 
     bool mShown = false;
-    PresetBrowserController* mController;
+    IBrowserCore* mController;
     juce::Component::SafePointer<SmartSearchBarPresetBrowser> mSearchBar;
     std::array<DeclarativeUI::SmartComponent*, kSectionCount> mRows{};
     std::array<DeclarativeUI::SmartComponent*, kSectionCount> mZones{};

@@ -6,7 +6,10 @@
 
 #include "DeclarativeUI/IMessagePopup.h"
 #include "DeclarativeUI/UIBuilder.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "Preset/PresetMenuSource.h"
+#include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetBrowserModel.h"
+#include "PresetBrowser/FilterControllers.h"
 #include "widgets/buttons/Button.h"
 
 #include "CLog.h"
@@ -47,11 +50,11 @@ std::unique_ptr<ui::SmartComponent> SimpleBrowserToolbarPreset::Create(const rap
 
 juce::PopupMenu SimpleBrowserToolbarPreset::BuildPresetListMenu()
 {
-    PresetBrowserController& browser = RequireBrowserController();
-    mListedBanks = browser.GetPackNamesForInstrument(kFactoryAndUser, kAnyMode, kInstrumentKey);
-    mListedTypes = browser.GetTypesForInstrument(kAnyMode, "", kFactoryAndUser, kInstrumentKey);
-    const std::string bank = FirstSelected(browser.mPacksFilter);
-    const std::string type = FirstSelected(browser.mTypesFilter);
+    IBrowserCore& browser = RequireBrowserController();
+    mListedBanks = browser.AsMenuSource().GetPackNamesForInstrument(kFactoryAndUser, kAnyMode, kInstrumentKey);
+    mListedTypes = browser.AsMenuSource().GetTypesForInstrument(kAnyMode, "", kFactoryAndUser, kInstrumentKey);
+    const std::string bank = FirstSelected(browser.GetPacksFilter());
+    const std::string type = FirstSelected(browser.GetTypesFilter());
 
     juce::PopupMenu banks;
     for (std::size_t i = 0; i < mListedBanks.size(); ++i)
@@ -118,9 +121,9 @@ void SimpleBrowserToolbarPreset::TakeListChoice(int result)
     }
     else if (result != 1)
         return;
-    PresetBrowserController& browser = RequireBrowserController();
-    browser.mPacksFilter.SetSelection(bank, false);
-    browser.mTypesFilter.SetSelection(type, false);
+    IBrowserCore& browser = RequireBrowserController();
+    browser.GetPacksFilter().SetSelection(bank, false);
+    browser.GetTypesFilter().SetSelection(type, false);
     mPresetListFilter = filter;
     RequireBrowserController().RunFilterQuery(true, true);
 }
@@ -157,7 +160,7 @@ void SimpleBrowserToolbarPreset::AskDeleteCurrent()
             // A button's callback runs in the toolkit's event loop: a failure is logged there.
             try
             {
-                PresetBrowserController& browser = self->RequireBrowserController();
+                IBrowserCore& browser = self->RequireBrowserController();
                 const std::string path = browser.GetPresetPathByIdentity(target, target.isFactory);
                 const std::string key = browser.GetModel().GetPresetKeyFromPath(path);
                 browser.DeletePreset(key, path);

@@ -4,7 +4,7 @@
 
 #include "DeclarativeUI/GuardedCall.h"
 #include "PresetBrowser/ActiveFiltersModel.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/IBrowserCore.h"
 #include "Utils/AFont.h"
 
 #include <algorithm>
@@ -67,7 +67,7 @@ IPresetBrowserView* ActiveFiltersComponent::BrowserView() const
 {
     if (mActiveFilters == nullptr || mActiveFilters->mOwner == nullptr)
         return nullptr;
-    return mActiveFilters->mOwner->mBrowserView;
+    return mActiveFilters->mOwner->GetBrowserView();
 }
 
 void ActiveFiltersComponent::SetupItem(EditableButton& chip, const std::string& /*name*/, bool /*selected*/,

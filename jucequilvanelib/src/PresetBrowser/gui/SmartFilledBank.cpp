@@ -3,7 +3,9 @@
 #include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/IMessagePopup.h"
 #include "Preset/IPresetManager.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "Preset/PresetLibrary.h"
+#include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/PresetInfoRecord.h"
 #include "PresetBrowser/gui/BrowserToolbarPreset.h"
 #include "PresetBrowser/gui/EditableButton.h"
@@ -79,13 +81,13 @@ void ISmartFilledBank<Base>::CreateIcons()
 template <class Base>
 bool ISmartFilledBank<Base>::IsProtectedBank(const std::string& bank)
 {
-    return PresetBrowserController::IsProtectedPack(bank);
+    return IBrowserCore::IsProtectedPack(bank);
 }
 
 template <class Base>
-PresetBrowserController* ISmartFilledBank<Base>::Browser() const
+IBrowserCore* ISmartFilledBank<Base>::Browser() const
 {
-    return this->mController != nullptr ? this->mController->GetBrowserController() : nullptr;
+    return this->mController != nullptr ? CoreOf(this->mController->GetBrowserController()) : nullptr;
 }
 
 template <class Base>
@@ -146,7 +148,7 @@ bool ISmartFilledBank<Base>::BuildBankMenu(const std::string& bank, juce::PopupM
     if (this->mController == nullptr || IsProtectedBank(bank) || bank == this->GetAddItemName())
         return false;
     menu.addItem(MenuEntry(kDeleteBank, "Delete bank " + bank, *mDeleteIcon));
-    PresetBrowserController* browser = Browser();
+    IBrowserCore* browser = Browser();
     if (browser == nullptr || !browser->PackExists(bank))
         return true;
     menu.addItem(MenuEntry(kRenameBank, "Rename bank " + bank, *mRenameIcon));
@@ -176,8 +178,8 @@ void ISmartFilledBank<Base>::TakeBankMenuResult(int result, const std::string& b
             break;
         case kExportBank:
             CLog::LogParts("gui", CLog::kInfo, "Right-Click - Export ", itemName);
-            if (PresetBrowserController* browser = Browser())
-                if (auto* toolbar = dynamic_cast<BrowserToolbarPreset*>(browser->mToolbar))
+            if (IBrowserCore* browser = Browser())
+                if (auto* toolbar = dynamic_cast<BrowserToolbarPreset*>(browser->GetToolbar()))
                     toolbar->onExportPack(bank);
             break;
         case kImportImage:
@@ -221,7 +223,7 @@ void ISmartFilledBank<Base>::ConfirmDeleteBank(const std::string& bank, Declarat
 template <class Base>
 bool ISmartFilledBank<Base>::DeletePendingBank()
 {
-    PresetBrowserController* browser = Browser();
+    IBrowserCore* browser = Browser();
     if (browser == nullptr)
         return false;
     browser->DeletePack(mPendingBank);
@@ -251,12 +253,12 @@ void ISmartFilledBank<Base>::OpenRename(const std::string& bank)
 template <class Base>
 bool ISmartFilledBank<Base>::RenameBank(const std::string& oldName, const std::string& newName)
 {
-    PresetBrowserController* browser = Browser();
+    IBrowserCore* browser = Browser();
     if (browser == nullptr)
         return true;
-    const std::string key = browser->mPresetManager != nullptr
+    const std::string key = browser->GetPresetManager() != nullptr
                                 ? std::to_string(static_cast<std::uint32_t>(
-                                      browser->mPresetManager->GetCurrentPresetData().id.instrumentIndex))
+                                      browser->GetPresetManager()->GetCurrentPresetData().id.instrumentIndex))
                                 : std::string("0");
     PresetInfoRecord source;
     source.packName = oldName;
@@ -289,9 +291,9 @@ bool ISmartFilledBank<Base>::RenameBank(const std::string& oldName, const std::s
 template <class Base>
 std::string ISmartFilledBank<Base>::GetBankImagePath(const std::string& bank) const
 {
-    PresetBrowserController* browser = Browser();
-    const std::string folder = browser != nullptr && browser->mPresetManager != nullptr
-                                   ? browser->mPresetManager->GetPackImagesFolder()
+    IBrowserCore* browser = Browser();
+    const std::string folder = browser != nullptr && browser->GetPresetManager() != nullptr
+                                   ? browser->GetPresetManager()->GetPackImagesFolder()
                                    : std::string();
     if (folder.empty() || !CheckPathComponent(bank, "bank").empty())
         return {};

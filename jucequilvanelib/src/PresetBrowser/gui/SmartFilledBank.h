@@ -15,7 +15,7 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
-class PresetBrowserController;
+class IBrowserCore;
 
 template <class Base>
 class ISmartFilledBank : public Base
@@ -75,7 +75,7 @@ protected:
     /** After a picture was written. */
     virtual void OnBankImageChanged(const std::string& path) = 0;
 
-    PresetBrowserController* Browser() const;
+    IBrowserCore* Browser() const;
     void RefreshControllerViews();
 
 private:

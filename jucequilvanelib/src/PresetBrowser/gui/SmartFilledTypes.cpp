@@ -3,7 +3,9 @@
 #include "PresetBrowser/gui/EditableButton.h"
 
 #include "DeclarativeUI/GuardedCall.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/FilterControllers.h"
+#include "Preset/IPresetManager.h"
 #include "widgets/layout/ZoomableComponent.h"
 
 #include <algorithm>
@@ -55,9 +57,9 @@ SmartFilledComponent* SmartFilledTypes::FindSubtypesGrid(std::size_t index) cons
 
 FilterSubtypesController* SmartFilledTypes::SubtypesModel() const
 {
-    if (mController == nullptr || mController->GetBrowserController() == nullptr)
+    if (mController == nullptr || CoreOf(mController->GetBrowserController()) == nullptr)
         return nullptr;
-    return &mController->GetBrowserController()->mSubtypesFilter;
+    return &CoreOf(mController->GetBrowserController())->GetSubtypesFilter();
 }
 
 std::unique_ptr<SmartFilledComponent> SmartFilledTypes::MakeSubtypesGrid(const std::string& type)

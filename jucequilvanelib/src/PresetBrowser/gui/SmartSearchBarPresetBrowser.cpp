@@ -1,7 +1,9 @@
 #include "PresetBrowser/gui/SmartSearchBarPresetBrowser.h"
 
 #include "DeclarativeUI/UIBuilderUtils.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/ActiveFiltersModel.h"
+#include "PresetBrowser/FilterControllers.h"
 #include "PresetBrowser/gui/SmartSearchBarSupport.h"
 #include "PresetBrowser/gui/SearchResultDialog.h"
 #include "Utils/KeyModifiers.h"
@@ -32,8 +34,7 @@ std::vector<juce::Component*> VisibleChips(FilterView* strip)
 } // namespace
 
 SmartSearchBarPresetBrowser::SmartSearchBarPresetBrowser(const std::string& name, const STextBoxAttribute& attributes,
-                                                         juce::Component* reference,
-                                                         PresetBrowserController* controller)
+                                                         juce::Component* reference, IBrowserCore* controller)
     : SmartSearchBar(name, attributes), mFilterValidatedVoid(std::make_unique<DeclarativeUI::SignalOf<void()>>()),
       mFilterValidated(std::make_unique<DeclarativeUI::SignalOf<void(int)>>()),
       mDeleteKeyPressed(std::make_unique<DeclarativeUI::SignalOf<void()>>()), mReference(reference),
@@ -59,7 +60,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent>
 SmartSearchBarPresetBrowser::CreateFromXML(const rapidxml::xml_node<>* element, const std::string& name,
                                            DeclarativeUI::SShared& shared, DeclarativeUI::IUIPresetManager* presets)
 {
-    PresetBrowserController& controller = RequireBrowserController(presets);
+    IBrowserCore& controller = RequireBrowserController(presets);
     STextBoxAttribute attributes = GetTextBoxAttribute(element, shared);
     attributes.mEditable = true;
     auto bar = std::make_unique<SmartSearchBarPresetBrowser>(name, attributes, shared.mRootComponent, &controller);

@@ -20,7 +20,7 @@ namespace DeclarativeUI
 class IUIPresetManager;
 }
 class FilterView;
-class PresetBrowserController;
+class IBrowserCore;
 class SearchResultComponent;
 class SearchResultDialog;
 
@@ -28,7 +28,7 @@ class SmartSearchBarPresetBrowser : public SmartSearchBar
 {
 public:
     SmartSearchBarPresetBrowser(const std::string& name, const STextBoxAttribute& attributes,
-                                juce::Component* reference, PresetBrowserController* controller);
+                                juce::Component* reference, IBrowserCore* controller);
     ~SmartSearchBarPresetBrowser() override;
 
     /** The factory's creator; throws std::runtime_error without a browser controller. */
@@ -48,7 +48,7 @@ public:
 
     SearchResultDialog* GetDialog() const { return mDialog.getComponent(); }
     FilterView* GetActiveFilterList() const { return mActiveFilters; }
-    PresetBrowserController* GetController() const { return mController; }
+    IBrowserCore* GetController() const { return mController; }
     /** "Currently ..." : what the active-filter strip holds, for screen readers. */
     std::string GetActiveFiltersText() const;
     /** The spoken description of the box for its current text. */
@@ -83,6 +83,6 @@ private:
     juce::Component* mReference;
     juce::Component::SafePointer<SearchResultDialog> mDialog;
     FilterView* mActiveFilters = nullptr;
-    PresetBrowserController* mController;
+    IBrowserCore* mController;
 };
 } // namespace Quilvane::JuceQuilvaneLib

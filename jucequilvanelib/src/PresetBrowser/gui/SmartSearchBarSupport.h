@@ -13,18 +13,18 @@ namespace DeclarativeUI
 {
 class IUIPresetManager;
 }
-class PresetBrowserController;
+class IBrowserCore;
 class ResultList;
 
 /** The browser controller of the editor's preset manager; throws std::runtime_error
     "The preset Browser Controller hasn't been created yet" when there is none. */
-PresetBrowserController& RequireBrowserController(DeclarativeUI::IUIPresetManager* presets);
+IBrowserCore& RequireBrowserController(DeclarativeUI::IUIPresetManager* presets);
 
 /** The preset result list ("PRL Body") of the controller's browser view; null without one. */
-ResultList* FindPresetResultList(const PresetBrowserController* controller);
+ResultList* FindPresetResultList(const IBrowserCore* controller);
 
 /** Gives the list the keyboard focus and selects its first row, when the controller has rows. */
-void FocusFirstRow(PresetBrowserController& controller, ResultList& list);
+void FocusFirstRow(IBrowserCore& controller, ResultList& list);
 
 /** Runs a key handler; an exception is logged and the key counts as not handled. */
 template <class Work>

@@ -5,10 +5,14 @@
 #include "DeclarativeUI/ITextInputPopup.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "DeclarativeUI/WidgetFactory.h"
+#include "DeclarativeUI/BuilderServices.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetNameRule.h"
 #include "PresetBrowser/BrowserInterfaces.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "Preset/PresetMenuSource.h"
+#include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetBrowserModel.h"
+#include "PresetBrowser/TagsAndPlaylists.h"
 #include "PresetBrowser/TagFile.h"
 #include "PresetBrowser/gui/PresetsResultListDragSource.h"
 #include "Utils/AColour.h"
@@ -71,10 +75,10 @@ std::unique_ptr<DeclarativeUI::SmartComponent> TagsListComponent::Create(const r
                                                                          DeclarativeUI::SShared& shared)
 {
     auto* manager = dynamic_cast<IPresetManager*>(presets);
-    PresetBrowserController* browser = manager != nullptr ? manager->GetBrowserController() : nullptr;
-    if (browser == nullptr || browser->mTagsController == nullptr)
+    IBrowserCore* browser = manager != nullptr ? CoreOf(manager->GetBrowserController()) : nullptr;
+    if (browser == nullptr || browser->GetTags() == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-    auto list = std::make_unique<TagsListComponent>(name, *browser->mTagsController, browser);
+    auto list = std::make_unique<TagsListComponent>(name, *browser->GetTags(), browser);
     list->ReadAttributes(element, shared);
     const rapidxml::xml_node<>* style =
         DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
@@ -84,7 +88,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> TagsListComponent::Create(const r
     return list;
 }
 
-TagsListComponent::TagsListComponent(const std::string& name, TagsController& tags, PresetBrowserController* browser)
+TagsListComponent::TagsListComponent(const std::string& name, TagsController& tags, IBrowserCore* browser)
     : UserPresetsViewBase(name), mTags(tags), mBrowser(browser)
 {
     mSeparators = false;
@@ -117,8 +121,8 @@ TagsListComponent::~TagsListComponent()
 void TagsListComponent::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
 {
     UserPresetsViewBase::InitAfterAllGUILoaded(shared);
-    mLikedButton = mBrowser != nullptr && mBrowser->mBrowserView != nullptr
-                       ? mBrowser->mBrowserView->GetTagPanelButton()
+    mLikedButton = mBrowser != nullptr && mBrowser->GetBrowserView() != nullptr
+                       ? mBrowser->GetBrowserView()->GetTagPanelButton()
                        : nullptr;
     if (auto* liked = dynamic_cast<DeclarativeUI::SmartComponent*>(mLikedButton))
         liked->AddListener(this);
@@ -281,7 +285,7 @@ void TagsListComponent::OnRowActivated(int row)
     mTags.SetCurrentTag(tag.name, true);
     if (mBrowser != nullptr)
     {
-        if (mBrowser->GetListMode() == PresetBrowserModel::kListTag)
+        if (mBrowser->AsMenuSource().GetListMode() == PresetBrowserModel::kListTag)
             mBrowser->RunFilterQuery(true, true);
         else
             mBrowser->SetListMode(PresetBrowserModel::kListTag, true);

@@ -19,7 +19,7 @@ namespace DeclarativeUI
 class IUIPresetManager;
 }
 class IPresetDragSource;
-class PresetBrowserController;
+class IBrowserCore;
 
 /** One tag's row: its colour dot, and the visibility switch in edit mode. */
 class TagDetailComponent : public Button
@@ -54,7 +54,7 @@ public:
                                                                  DeclarativeUI::IUIPresetManager* presets,
                                                                  DeclarativeUI::SShared& shared);
 
-    TagsListComponent(const std::string& name, TagsController& tags, PresetBrowserController* browser);
+    TagsListComponent(const std::string& name, TagsController& tags, IBrowserCore* browser);
     ~TagsListComponent() override;
 
     void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared) override;
@@ -102,7 +102,7 @@ private:
     void EndDrag(const SourceDetails& details);
 
     TagsController& mTags;
-    PresetBrowserController* mBrowser;
+    IBrowserCore* mBrowser;
     juce::Component* mLikedButton = nullptr;
     std::optional<int> mHighlightedRow;
     IPresetDragSource* mDragSource = nullptr;
