@@ -891,15 +891,17 @@ def pack_sections(sections, width, height, fill=False):
 
 
 def stretch_shelves(placed, height):
-    """The placed sections' shelves share the area's height: each grows by an
-    equal part of what is left under the last, on the grid."""
+    """The placed sections' shelves share the area's height: each grows by its
+    share (as its height is of theirs) of what is left under the last, on
+    the grid."""
     shelves = sorted({s[1] for s in placed})
-    bottom = max(s[1] + s[4] for s in placed)
-    grow = (height - bottom) // len(shelves) // GRID * GRID
+    heights = [max(s[4] for s in placed if s[1] == y) for y in shelves]
+    spare = height - max(s[1] + s[4] for s in placed)
+    grows = [spare * h // sum(heights) // GRID * GRID for h in heights]
     for section in placed:
         k = shelves.index(section[1])
-        section[1] += k * grow
-        section[4] += grow
+        section[1] += sum(grows[:k])
+        section[4] += grows[k]
     return placed
 
 
@@ -950,7 +952,8 @@ def take(params, pattern, used):
 
 
 def section(w, depth, prefix, params, x, y, width, height, title=None):
-    w.grid(depth, prefix, params, x, y, width, height, title)
+    """A module's area whose sections share it whole (see Writer.grid)."""
+    w.grid(depth, prefix, params, x, y, width, height, title, stretch=True)
 
 
 # A fader's cell on the Mix page: its bar at the left, its scale's texts at
@@ -1548,9 +1551,9 @@ def generate(params):
         area_h = MOD_BUTTONS_Y - GRID - pages_y
         if source in SHAPED_SOURCES:
             widget_place(w, 5, name + " Shape", INNER_W - SHAPE_W, 0, SHAPE_W, SHAPE_H, source_title(source) + " Shape")
-            w.grid(5, name, chosen, 0, 0, INNER_W - SHAPE_W - GRID, area_h, source_title(source))
+            w.grid(5, name, chosen, 0, 0, INNER_W - SHAPE_W - GRID, area_h, source_title(source), True)
         else:
-            w.grid(5, name, chosen, 0, 0, INNER_W, area_h, source_title(source))
+            w.grid(5, name, chosen, 0, 0, INNER_W, area_h, source_title(source), True)
         w.add(4, "</smartcomponent>")
     modulation_source_buttons(w, 4, GRID, MOD_BUTTONS_Y, INNER_W, PAGE_H - MOD_BUTTONS_Y - GRID)
     w.tabbed_group("Modulation Sources", buttons, mod_pages)
@@ -1585,7 +1588,7 @@ def generate(params):
         section(w, 4, "Master " + fx, common, x, GRID, HALF_W, MASTER_COMMON_H, title)
         variants = [(text, take(host, "^MasterFX_%s_%s_" % (fx, kind), used)) for text, kind in types]
         w.typed(4, "Master %s Type" % fx, type_param, variants, x, MASTER_COMMON_H + 2 * GRID, HALF_W,
-                INNER_H - SCOPE_H - MASTER_COMMON_H - 2 * GRID)
+                INNER_H - SCOPE_H - MASTER_COMMON_H - 2 * GRID, stretch=True)
         scope = ("Output Scope", "Spectrum")[i]
         widget_place(w, 4, scope, x, PAGE_H - GRID - SCOPE_H, HALF_W, SCOPE_H, scope)
     end_page()
