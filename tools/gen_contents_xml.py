@@ -636,8 +636,11 @@ SYNCED_DURATIONS = [8, 4, 2, 1, 0.5, 0.25, 0.125, 0.0625, 0.03125]
 GRAIN_DURATIONS = [2.0 ** -k for k in range(-1, 9)]
 ARP_DURATIONS = [2.0 ** -k for k in range(1, 7)]
 SYNCED_RATES = synced_rates(SYNCED_DURATIONS)
-# A generator's synced lengths: straight, as triplets or dotted.
+# A generator's synced lengths: straight, as triplets or dotted; and the
+# five steps of the rate types that also choose the rate a modulation
+# destination is (free, every length, synced).
 SYNC_TYPES = choice("Straight", "Triplet", "Dotted")
+RATE_TYPES = choice("Free", "All Rates", "Triplet", "Dotted", "Dotted 2")
 ALL_SYNCED_RATES = all_synced_rates(SYNCED_DURATIONS)
 # The trigger modes of a generator: one cycle per gate, free running and
 # restarted by the gate, or following the host's transport.
@@ -677,16 +680,16 @@ FAMILY_RULES = [
     (GENERATOR + r"_RateSynced$", SYNCED_RATES),
     (r"_GranularPhaseHelper_RateSynced$", synced_rates(GRAIN_DURATIONS)),
     (r"_GranularPhaseHelper_AllRateSynced$", all_synced_rates(GRAIN_DURATIONS)),
-    (GENERATOR + r"_RateSyncedType$|_GranularPhaseHelper_RateSyncedType$|^ArpSeq_RateSyncedType$", SYNC_TYPES),
+    (r"^Vibrato_LFO_RateSyncedType$|_GranularPhaseHelper_RateSyncedType$", SYNC_TYPES),
+    # The other generators' sync type has the five steps of a random slot's
+    # rate type, which reaches it (below).
+    (GENERATOR + r"_RateSyncedType$|^ArpSeq_RateSyncedType$", RATE_TYPES),
     (GENERATOR + r"_AllRateSynced$", ALL_SYNCED_RATES),
-    # A random slot's rates reach both its sources (the Turing and the
-    # sample-and-hold) as positions of their own synced rates; its rate type
-    # reaches their sync type (steps 0 and 1 straight, 2 triplet, 3 and 4
-    # dotted) and names the rate its modulation destination is: the free
-    # rate at 0, the table of every length at 1, the synced rate above.
-    (r"^Random\d_RateSynced$", SYNCED_RATES),
-    (r"^Random\d_AllRateSynced$", ALL_SYNCED_RATES),
-    (r"^Random\d_RateType$", choice("Free", "All Rates", "Triplet", "Dotted", "Dotted 2")),
+    # A random slot's rate type reaches both its sources' sync type and names
+    # the rate its modulation destination is: the free rate at 0, the table
+    # of every length at 1, the synced rate above. (Its synced rates are
+    # continuous positions it hands its sources.)
+    (r"^Random\d_RateType$", RATE_TYPES),
     (GENERATOR + r"_Mode$|_GranularPhaseHelper_Mode$|^ArpSeq_Mode$", TRIGGER_MODES),
     # The modulation system's own settings: a slot's trigger mode goes to its
     # generator's "Mode"; the LFO shape's last step is the sample-and-hold

@@ -118,15 +118,16 @@ class GeneratorRefusesWhatDoesNotFit(unittest.TestCase):
 PARAMS_ITEMS = {p["name"]: p["items"] for p in PARAMS}
 # The engine's stepped values by their names' endings (modes, types, states,
 # sync types, synced rates, control rates), and the continuous values named
-# so: the SEM filter's mode blend (a position its filter mode sets) and the
-# analog oscillators' noise colour.
+# so: the SEM filter's mode blend (a position its filter mode sets), the
+# analog oscillators' noise colour and a random slot's synced rates (the
+# positions it hands its two sources).
 STEPPED_NAME = re.compile(r"(Mode|Type|State|RateSynced|AllRateSynced|RateSyncedType|ControlRate|CtrlRate)$")
-CONTINUOUS_NAMED_SO = re.compile(r"_SemMultiModeFilter_MultiMode$|_VA3Osc_NoiseType$")
+CONTINUOUS_NAMED_SO = re.compile(r"_SemMultiModeFilter_MultiMode$|_VA3Osc_NoiseType$|^Random\d_(All)?RateSynced$")
 # Values once drawn as knobs with a bare number, and a step each now names.
 NAMED_STEPS = [("OutRangeVoices_Mode", "On"), ("LayerA_Morph_Mode", "Decibels"), ("Morph_Mode", "Sine"),
                ("LayerB_VoiceKiller_State", "Fading"), ("MPE_SlideMode", "2"), ("Glider_Mode", "Always"),
                ("LFO1_LFO_RateSyncedType", "Triplet"), ("ArpSeq_RateSyncedType", "Dotted"),
-               ("Random1_RateSynced", "1/4"), ("Random2_AllRateSynced", "1/8 T"), ("Random1_RateType", "All Rates"),
+               ("Random1_RateType", "All Rates"),
                ("Function2_MultiPointEnvelope_ControlRate", "Off")]
 
 
