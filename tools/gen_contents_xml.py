@@ -637,6 +637,11 @@ SYNCED_DURATIONS = [8, 4, 2, 1, 0.5, 0.25, 0.125, 0.0625, 0.03125]
 GRAIN_DURATIONS = [2.0 ** -k for k in range(-1, 9)]
 ARP_DURATIONS = [2.0 ** -k for k in range(1, 7)]
 SYNCED_RATES = synced_rates(SYNCED_DURATIONS)
+# A generator's synced lengths: straight, as triplets or dotted; and the
+# five steps of the rate types that also choose the rate a modulation
+# destination is (free, every length, synced).
+SYNC_TYPES = choice("Straight", "Triplet", "Dotted")
+RATE_TYPES = choice("Free", "All Rates", "Triplet", "Dotted", "Dotted 2")
 ALL_SYNCED_RATES = all_synced_rates(SYNCED_DURATIONS)
 # The trigger modes of a generator: one cycle per gate, free running and
 # restarted by the gate, or following the host's transport.
@@ -676,8 +681,16 @@ FAMILY_RULES = [
     (GENERATOR + r"_RateSynced$", SYNCED_RATES),
     (r"_GranularPhaseHelper_RateSynced$", synced_rates(GRAIN_DURATIONS)),
     (r"_GranularPhaseHelper_AllRateSynced$", all_synced_rates(GRAIN_DURATIONS)),
-    (r"^Vibrato_LFO_RateSyncedType$|_GranularPhaseHelper_RateSyncedType$", choice("Straight", "Triplet", "Dotted")),
+    (r"^Vibrato_LFO_RateSyncedType$|_GranularPhaseHelper_RateSyncedType$", SYNC_TYPES),
+    # The other generators' sync type has the five steps of a random slot's
+    # rate type, which reaches it (below).
+    (GENERATOR + r"_RateSyncedType$|^ArpSeq_RateSyncedType$", RATE_TYPES),
     (GENERATOR + r"_AllRateSynced$", ALL_SYNCED_RATES),
+    # A random slot's rate type reaches both its sources' sync type and names
+    # the rate its modulation destination is: the free rate at 0, the table
+    # of every length at 1, the synced rate above. (Its synced rates are
+    # continuous positions it hands its sources.)
+    (r"^Random\d_RateType$", RATE_TYPES),
     (GENERATOR + r"_Mode$|_GranularPhaseHelper_Mode$|^ArpSeq_Mode$", TRIGGER_MODES),
     # The modulation system's own settings: a slot's trigger mode goes to its
     # generator's "Mode"; the LFO shape's last step is the sample-and-hold
@@ -692,7 +705,7 @@ FAMILY_RULES = [
     (r"_(MultiPointEnvelope|Curve)_TensionMode$", choice("Curve", "S-Curve")),
     (r"_MultiPointEnvelope_EnvMode$", SWITCH),
     (r"^Layer[AB]VCFPoly$|^Glider_Quantize$", SWITCH),
-    (CLOCKED + r"_(MidiSync|KbTracking|SppHardFollow)$|"
+    (CLOCKED + r"_(MidiSync|KbTracking|SppHardFollow|ControlRate)$|"
      r"_(LFO|RandSnH)_(Unipolar|Stereo)$", SWITCH),
     (GENERATOR + r"_SmoothRateLinked$", SWITCH),
     (CLOCKED + r"_KbTrackingAmount$|^(LFO\d_LFO|Random\d_Turing|Random\d_RandSnH|Random\d)_Amp$|"
@@ -715,6 +728,8 @@ FAMILY_RULES = [
     (r"^(Vibrato|Tremolo)_(Poly|Retrig)$|^(LFO|Random|Function)\d_Poly$", SWITCH),
     (r"^Glider_Time$", mapping("Exp(4.4)", 0, 10, "s")),
     (r"^Glider_(On|Continuous_Tuning|StartFromLastTarget)$", SWITCH),
+    # A new note glides from the last one only while a key is held, or always.
+    (r"^Glider_Mode$", choice("Legato", "Always")),
     # Envelopes: the parts' amplitude envelopes and the layers' filter
     # envelopes. Times on the engine's fourth-order law.
     (ADSR_OWNER + r"_Attack$", mapping(SECONDS_X4, 0, 20, "s")),
@@ -772,7 +787,13 @@ FAMILY_RULES = [
      share(0, 1)),
     (r"^Layer[AB]_Filter_(\w+_)?Stereo$|^Layer[AB]_Filter_(Bypass|PanLink|Part\dStereo)$", SWITCH),
     (r"^Layer[AB]_Filter_SemMultiModeFilter_BandPassSwitch$", SWITCH),
-    (r"^Layer[AB]_(FilterOn\d|FX_Enable)$", SWITCH),
+    (r"^Layer[AB]_(FilterOn\d|FX_Enable|Filter_Env_Poly)$|"
+     r"^Layer[AB]_Filter_MultiModeBiquad_MultiModeFilter_ConfFMAudioRate$", SWITCH),
+    # The law of the layer's part volumes (the first two are the same sine
+    # law), and its voices' fade-out gates, which the voice manager sets.
+    (r"^(Layer[AB]_)?Morph_Mode$", choice("Sine", "Sine 2", "Decibels")),
+    (r"^Layer[AB]_VoiceKiller_State$", choice("Playing", "Fading", "Faded")),
+    (r"^Layer[AB]_VoiceKiller_Stereo$", choice("Mono", "Stereo")),
     # The synth parts' engines.
     (OSCILLATOR + r"_Freq$|^MultiSample\d_Engine_SFZVoicePlayer_Freq$", mapping("linear", 0.01, 40000, "Hz")),
     (OSCILLATOR + r"_Unison_Mode$", choice("Classic", "Chord", "Super")),
@@ -857,7 +878,8 @@ FAMILY_RULES = [
     (r"_SampleGranularOsc_Width$", mapping("X(3)", 0, 1)),
     (r"_SampleGranularOsc_(MidiNote|Velocity|KVVeloMap)$|^MultiSample\d_Engine_SFZVoicePlayer_MidiNote$",
      steps(0, 128)),
-    (r"_SampleGranularOsc_(RoundRobinRandomPerKey|RandomDensityArrow|GateOut|FXOn|GranularOn)$", SWITCH),
+    (r"_SampleGranularOsc_(RoundRobinRandomPerKey|RandomDensityArrow|GateOut|FXOn|GranularOn|"
+     r"BitCrushPitchFollow)$", SWITCH),
     (r"_SampleGranularOsc_Slot\d_(LoopOn|Reverse)$|" + OSCILLATOR + r"_Unison_On$|_VA3Osc_ModOscOn$", SWITCH),
     (r"_SampleGranularOsc_Slot\d_(TrimStart|TrimStop|LoopStart|LoopStop|CrossFade)$|"
      r"_SampleGranularOsc_(Start|RandomPan|RandomVolume|ResonatorDryWet|RingModAmount)$", share(0, 1)),
@@ -935,13 +957,16 @@ FAMILY_RULES = [
     (r"^ArpSeq_OctaveRepeat$", steps(1, 4)),
     (r"^ArpSeq_Velocity\d+$", steps(1, 127)),
     (r"^ArpSeq_UserScaleWeight\d+$", steps(1, 6)),
-    (r"^ArpSeq_(Hold|PolyRhythm|AllowDuplicatedNotes|CurrentStepIsOn|ScaleLock|OnOff\d+|ColumnLocked\d+)$", SWITCH),
+    (r"^ArpSeq_(Hold|PolyRhythm|AllowDuplicatedNotes|CurrentStepIsOn|ScaleLock|OnOff\d+|ColumnLocked\d+|"
+     r"Randomize|Apply|SequenceLoading)$", SWITCH),
     (r"^ArpSeq_Pitch(Gen)?\d+$", steps(0, 12)),
     (r"^ArpSeq_TrigProba\d+$", share(0, 1)),
     (r"^ChordGenerator_(ChordOn|RecordMode|ChordKey\d+)$", SWITCH),
     # The processor's own switches.
     (r"^(Vibrato|Tremolo)_On[AB]\d$|^(MPE_Enabled|VeloAmpCurveOn|ArpSeq_On|FX_Enable|Multicore|PolyMode|"
-     r"MTS_Retuning_Mode)$", SWITCH),
+     r"MTS_Retuning_Mode|OutRangeVoices_Mode)$", SWITCH),
+    # The MPE slide's three modes, which nothing names.
+    (r"^MPE_SlideMode$", steps(0, 3)),
     # Which of its two release times a sample part's envelope takes.
     (r"^MultiSample\d_ReleaseMode$", choice("Release", "Natural Release")),
 ]

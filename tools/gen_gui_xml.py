@@ -563,27 +563,32 @@ class Writer:
         lines.append("</tabbed_group>")
         self.actions += lines
 
-    def grid(self, depth, prefix, params, x, y, w, h, title=None):
+    def grid(self, depth, prefix, params, x, y, w, h, title=None, stretch=False):
         """The controls in the area as titled sections, one per module (the
         controls whose labels begin with the same words, which become the
         section's title); when they do not all fit, sub-pages named for the
         sections they hold. The rarely used values go to the last sub-pages,
-        "More"."""
+        "More". With stretch, a page's sections share its whole area and
+        their controls spread over them."""
         rare = [p for p in params if is_rare(p)]
         common = [p for p in params if not is_rare(p)]
         if not common:
             common, rare = rare, []
         sections = with_screens(modules(common, title or "Main"))
         more = modules(rare, title or "Main") if rare else []
-        pages = pack_sections(sections, w, h)
+
+        def pack(placed_sections, height):
+            pages = pack_sections(placed_sections, w, height, fill=stretch)
+            return [stretch_shelves(page, height) for page in pages] if stretch else pages
+        pages = pack(sections, h)
         if len(pages) == 1 and not more:
-            self.sections(depth, prefix, pages[0], x, y)
+            self.sections(depth, prefix, pages[0], x, y, spread=stretch)
             return
         # The tabs take rows of their own above the pages.
         tabs_h = TAB_ROW_H
         while True:
-            pages = pack_sections(sections, w, h - tabs_h)
-            more_pages = pack_sections(more, w, h - tabs_h) if more else []
+            pages = pack(sections, h - tabs_h)
+            more_pages = pack(more, h - tabs_h) if more else []
             # A page is named for the first section that begins on it, a page
             # that only goes on with one for it and what follows.
             texts, begun = [], set()
@@ -608,7 +613,7 @@ class Writer:
             names.append(page)
             self.add(depth, "<smartcomponent%s>" % attrs([
                 ("title", page), ("x", x), ("y", y + tabs_h), ("w", w), ("h", h - tabs_h)]))
-            self.sections(depth + 1, prefix, placed, 0, 0)
+            self.sections(depth + 1, prefix, placed, 0, 0, spread=stretch)
             self.add(depth, "</smartcomponent>")
         self.tabbed_group(prefix + " Pages", buttons, names)
 
@@ -625,9 +630,10 @@ class Writer:
             names.append(name)
         return names
 
-    def sections(self, depth, prefix, placed, x, y):
+    def sections(self, depth, prefix, placed, x, y, spread=False):
         """Placed sections (see pack_sections): each a titled frame holding its
-        rows of controls."""
+        rows of controls (with spread, the rows share the section's height and
+        each row's cells its width, on the grid)."""
         for sx, sy, title, sw, sh, rows in placed:
             name = self.unique("%s %s Section" % (prefix, title))
             self.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", x + sx), ("y", y + sy), ("w", sw),
@@ -636,19 +642,29 @@ class Writer:
             fits(title, TITLE_SIZE, sw - 2 * GRID, "the section of " + prefix)
             self.label(depth + 1, name + " Title", GRID, 2, sw - 2 * GRID, SECTION_TITLE_H - 2, title, TITLE_SIZE,
                        self.title_colour)
-            cy = SECTION_TITLE_H
+            row_gap = 0
+            if spread:
+                spare = sh - SECTION_TITLE_H - sum(row_height(row) for row in rows)
+                row_gap = spare // (len(rows) + 1) // GRID * GRID
+            cy = SECTION_TITLE_H + row_gap
             for row in rows:
-                cx = GRID
+                gap = 0
+                if spread:
+                    spare = sw - GRID - sum(cell(param)[1] + GRID for param in row)
+                    gap = spare // (len(row) + 1) // GRID * GRID
+                cx = GRID + gap
                 for param in row:
                     self.control(depth + 1, param, cx, cy, prefix)
-                    cx += cell(param)[1] + GRID
-                cy += row_height(row)
+                    cx += cell(param)[1] + GRID + gap
+                cy += row_height(row) + row_gap
             self.add(depth, "</smartcomponent>")
 
-    def typed(self, depth, prefix, type_param, variants, x, y, w, h, screen=None):
+    def typed(self, depth, prefix, type_param, variants, x, y, w, h, screen=None, empty="%s: nothing to set",
+              stretch=False):
         """One page per value of the type parameter, each with its controls
         (under the place of the screen, its title and height, when the type's
-        values have one)."""
+        values have one); a value without controls says `empty` (of its
+        name) in the middle of its area."""
         pages = []
         for text, params in variants:
             page = self.unique(prefix + " " + text)
@@ -656,11 +672,15 @@ class Writer:
             self.add(depth, "<smartcomponent%s>" % attrs([("title", page), ("x", x), ("y", y), ("w", w), ("h", h)]))
             if params and screen:
                 widget_place(self, depth + 1, page + " " + screen[0], 0, 0, w, screen[1], text + " " + screen[0])
-                self.grid(depth + 1, page, params, 0, screen[1] + GRID, w, h - screen[1] - GRID, text)
+                self.grid(depth + 1, page, params, 0, screen[1] + GRID, w, h - screen[1] - GRID, text, stretch)
             elif params:
-                self.grid(depth + 1, page, params, 0, 0, w, h, text)
+                self.grid(depth + 1, page, params, 0, 0, w, h, text, stretch)
             else:
-                self.label(depth + 1, page + " Empty", 0, 0, w, 20, text + ": nothing to set", 11)
+                self.panel(depth + 1, page + " Empty", 0, 0, w, h, "panel_dark")
+                note = empty % text if "%s" in empty else empty
+                fits(note, 11, w - 2 * GRID, page)
+                self.label(depth + 1, page + " Empty Note", GRID, h // 2 - 10, w - 2 * GRID, 20, note, 11,
+                           justify="c")
             self.add(depth, "</smartcomponent>")
         self.tabbed_group(prefix, None, pages, param=type_param)
 
@@ -751,7 +771,7 @@ def cell(param):
         fits_cell = max(label, METRICS.width(widest, VALUE_SIZE) + 28, 80)
         kind, height = "list", LABEL_H + CONTROL_H
     else:
-        kind = "main" if param["short"] in MAIN_VALUES and not param.get("small") else "knob"
+        kind = "main" if (param["short"] in MAIN_VALUES or param.get("large")) and not param.get("small") else "knob"
         size = MAIN_KNOB if kind == "main" else KNOB
         widest = max(value_texts(param), key=lambda t: METRICS.width(t, VALUE_SIZE))
         fits(widest, VALUE_SIZE, MAX_CELL_W - 2, owner)
@@ -870,6 +890,21 @@ def pack_sections(sections, width, height, fill=False):
     return [p for p in pages if p]
 
 
+def stretch_shelves(placed, height):
+    """The placed sections' shelves share the area's height: each grows by its
+    share (as its height is of theirs) of what is left under the last, on
+    the grid."""
+    shelves = sorted({s[1] for s in placed})
+    heights = [max(s[4] for s in placed if s[1] == y) for y in shelves]
+    spare = height - max(s[1] + s[4] for s in placed)
+    grows = [spare * h // sum(heights) // GRID * GRID for h in heights]
+    for section in placed:
+        k = shelves.index(section[1])
+        section[1] += sum(grows[:k])
+        section[4] += grows[k]
+    return placed
+
+
 def tab_places(texts, width, owner):
     """Sub-page buttons each as wide as its name, in rows of the width: their
     places (x, y, w) and the height they take."""
@@ -917,12 +952,12 @@ def take(params, pattern, used):
 
 
 def section(w, depth, prefix, params, x, y, width, height, title=None):
-    w.grid(depth, prefix, params, x, y, width, height, title)
+    """A module's area whose sections share it whole (see Writer.grid)."""
+    w.grid(depth, prefix, params, x, y, width, height, title, stretch=True)
 
 
-# The Mix page's upper sections, with their faders: at least this high. A
-# fader's cell: its bar at the left, its scale's texts at the right.
-MIX_TOP_H = 296
+# A fader's cell on the Mix page: its bar at the left, its scale's texts at
+# the right.
 FADER_W, FADER_BAR_W = 72, 32
 # The scales' marks: a level's in dB, a mix's in per cent; marks closer than
 # a text's height to a drawn one are left out.
@@ -970,6 +1005,19 @@ MASTER_TYPES = {"Delay": [("Delay", "Delay"), ("Octaver Delay", "OctaverDelay"),
                 "Reverb": [("Reverb", "Reverb"), ("Convolution", "ConvoReverb")]}
 MASTER_COMMON_H = 152
 
+# The Global page's sections: their titles and the names of their values, in
+# their order on the page (the shelves take three sections each).
+GLOBAL_SECTIONS = [("Voices", r"^(Polyphony|PolyMode|OutRangeVoices_Mode|Multicore)$"),
+                   ("Tuning", r"^(Master Tune|PitchBendRange|MTS_Retuning_Mode)$"),
+                   ("Velocity", r"^VeloAmp"),
+                   ("Output", r"^(Synth_Master_Volume|FX_Enable)$"),
+                   ("Macros", r"^(FXA|FXB|Delay|Reverb)$")]
+
+# Musicians' words for the Global page's values whose names are the engine's.
+GLOBAL_LABELS = {"OutRangeVoices_Mode": "Only Playable Keys", "VeloAmpAmount": "Velocity To Level",
+                 "VeloAmpCurveOn": "Velocity Curve", "Synth_Master_Volume": "Engine Volume",
+                 "MTS_Retuning_Mode": "MTS Retuning", "FX_Enable": "Effects"}
+
 # The modulation sources with a shape screen.
 SHAPED_SOURCES = {"LFO1", "LFO2", "Vibrato", "Tremolo"}
 
@@ -989,38 +1037,72 @@ FILTER_MODELS = [("SEM", "SemMultiModeFilter"), ("Multimode", "MultiModeBiquad")
 MODEL_H = 160
 # The height of an insert effect's screen, above its controls.
 EFFECT_SCREEN_H = 88
-# The height of an insert slot's own section, above its effect's.
-SLOT_H = 136
+# The labels of a layer's own voice values (by their names without the
+# layer's): its humanised velocity, its parts' volume law, its filter
+# envelope per voice, its voices' fade-out gate and its stereo.
+LAYER_OWN_LABELS = {"_Humanise": "Humanize", "_Morph_Mode": "Part Volume Law", "VCFPoly": "Filter Envelope Per Voice",
+                    "_VoiceKiller_State": "Voice Fade", "_VoiceKiller_Stereo": "Voice Fade Stereo"}
+# The height of an insert slot's own section, above its effect's; of the
+# layer's own section, under its slots.
+SLOT_H = 112
+LAYER_H = 80
 
 
-def mixer_rows(knobs, title):
-    return layout_rows(knobs, 4 * 72, title) if knobs else []
+def strip_rows(knobs, title):
+    """A strip's knobs and switches in rows as narrow as its faders allow, two
+    to a row when it has more than two."""
+    widths = sorted((cell(p)[1] for p in knobs), reverse=True)
+    width = max([FADER_W + 2 * GRID, GRID + sum(c + GRID for c in widths[:2 if len(knobs) > 2 else 1])])
+    return layout_rows(knobs, width, title) if knobs else []
 
 
-def mixer_width(faders, knobs, title):
-    """The width of a section of the faders and knobs (see mixer_section)."""
-    knobs_w = max([GRID + sum(cell(p)[1] + GRID for p in row) for row in mixer_rows(knobs, title)] or [0])
-    return GRID + len(faders) * (FADER_W + GRID) + knobs_w
+def strip_width(faders, knobs, title):
+    """The width a strip's faders, its rows of knobs and its title need."""
+    rows = strip_rows(knobs, title)
+    return max([GRID + len(faders) * (FADER_W + GRID), grid_up(METRICS.width(title, TITLE_SIZE) + 2 * GRID)] +
+               [GRID + sum(cell(p)[1] + GRID for p in row) for row in rows])
 
 
-def mixer_section(w, depth, title, faders, knobs, by_name, used, x, y, width, height):
-    """A titled section of level faders (their name above, their value text
-    under them) and knobs beside them."""
-    rows = mixer_rows(knobs, title)
+def strip_rows_height(knobs, title):
+    return sum(row_height(row) for row in strip_rows(knobs, title))
+
+
+def mixer_section(w, depth, title, faders, knobs, by_name, used, x, y, width, height, rows_h):
+    """A titled strip of the mixer: its knobs and switches in rows at the top
+    (rows_h high, the same in every strip), then its level faders side by
+    side (their name above, their value text under them) down to the strip's
+    foot, each group in the middle of the strip."""
+    rows = strip_rows(knobs, title)
     name = w.unique("Mix %s Section" % title)
     w.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", x), ("y", y), ("w", width), ("h", height)]))
     w.panel(depth + 1, name, 0, 0, width, height)
     w.label(depth + 1, name + " Title", GRID, 2, width - 2 * GRID, SECTION_TITLE_H - 2, title, TITLE_SIZE,
             w.title_colour)
-    fader_h = height - SECTION_TITLE_H - LABEL_H - VALUE_H - 2 * GRID
+    cy = SECTION_TITLE_H
+    for row in rows:
+        used_w = sum(cell(p)[1] + GRID for p in row) - GRID
+        cx = (width - used_w) // 2 // GRID * GRID
+        for p in row:
+            w.control(depth + 1, p, cx, cy, "Mix")
+            cx += cell(p)[1] + GRID
+        cy += row_height(row)
+    faders_top = SECTION_TITLE_H + rows_h
+    fader_h = height - faders_top - LABEL_H - VALUE_H - 2 * GRID
+    faders_w = len(faders) * (FADER_W + GRID) - GRID
+    first_x = (width - faders_w) // 2 // GRID * GRID
     for i, (pname, fader, text) in enumerate(faders):
-        fx = GRID + i * (FADER_W + GRID)
+        fx = first_x + i * (FADER_W + GRID)
         fits(text, LABEL_SIZE, FADER_W, "the fader of " + pname)
-        w.label(depth + 1, fader + " Name", fx, SECTION_TITLE_H, FADER_W, LABEL_H, text, LABEL_SIZE, "text", "c")
-        top = SECTION_TITLE_H + LABEL_H + GRID // 2
-        # A layer's volume after its inserts and a master effect's mix are
-        # destinations: their faders are destination bars.
-        w.mod_destination_bar(depth + 1, pname, fader, fx, top, FADER_BAR_W, fader_h, vertical=True)
+        w.label(depth + 1, fader + " Name", fx, faders_top, FADER_W, LABEL_H, text, LABEL_SIZE, "text", "c")
+        top = faders_top + LABEL_H + GRID // 2
+        # The levels and mixes that are modulation destinations are
+        # destination bars; the others plain bars of the same look.
+        if pname in MOD_DESTINATION_OF:
+            w.mod_destination_bar(depth + 1, pname, fader, fx, top, FADER_BAR_W, fader_h, vertical=True)
+        else:
+            w.add(depth + 1, "<softbar%s/>" % attrs([
+                ("title", fader), ("x", fx), ("y", top), ("w", FADER_BAR_W), ("h", fader_h), ("param", pname),
+                ("horizontal", 0), ("bg-color", COLOURS["track"]), ("fg-color", COLOURS[w.ring_colour])]))
         fader_scale(w, depth + 1, by_name[pname], fader, fx + FADER_BAR_W + 4, top, fader_h)
         w.names.add(fader)
         w.bound.add(pname)
@@ -1033,13 +1115,6 @@ def mixer_section(w, depth, title, faders, knobs, by_name, used, x, y, width, he
         # The master effects' mixes stay on their own page as well.
         if not pname.startswith("MasterFX_"):
             used.add(pname)
-    cy = SECTION_TITLE_H
-    for row in rows:
-        cx = GRID + len(faders) * (FADER_W + GRID)
-        for p in row:
-            w.control(depth + 1, p, cx, cy, "Mix")
-            cx += cell(p)[1] + GRID
-        cy += row_height(row)
     w.add(depth, "</smartcomponent>")
 
 
@@ -1334,39 +1409,36 @@ def generate(params):
     # (its volume and the master effects' mixes, which stay on their own page
     # as well), and under them a section per part.
     page("Mix")
-    mix_sections = []
-    for layer, title in (("LayerA", "Layer A"), ("LayerB", "Layer B")):
-        knobs = take(host, r"^%s_(Pan|Part1Volume|Part2Volume|Morph|Tuning)$" % layer, used)
-        mix_sections.append((title, [("%s_Volume" % layer, title + " Volume Fader", "Volume")], knobs))
-    mix_sections.append(("Master", [("MasterFX_Delay_Wet", "Delay Mix Knob", "Delay"),
-                                    ("MasterFX_Reverb_Wet", "Reverb Mix Knob", "Reverb")],
-                         take(host, r"^MasterVolume$", used)))
-    parts = []
+    # A strip per part (its level fader, bypass and solo), per layer (its
+    # fader and its parts' levels and tuning) and the master's (its volume
+    # and the master effects' mixes, which stay on their own page as well),
+    # side by side across the page, their faders as long as the page allows.
+    strips = []
     for prefix, title in (("MultiSample1", "Sample 1"), ("MultiSample2", "Sample 2"), ("Synth1", "Synth 1"),
                           ("Synth2", "Synth 2")):
-        chosen = take(host, r"^%s_(Volume|Pan|Bypass|Solo)$" % prefix, used)
-        for p in chosen:
-            p["short"] = p["display"].replace(title + " ", "", 1)
-        parts.append((title, chosen))
-    placed = pack_sections(parts, WIDTH - 2 * GRID, PAGE_H - MIX_TOP_H - 3 * GRID, fill=True)
-    if len(placed) != 1:
-        raise SystemExit("the Mix page's part sections do not fit under its faders")
-    # The faders take the height the parts leave; the sections share the
-    # page's width.
-    top_h = (PAGE_H - 3 * GRID - max(s[1] + s[4] for s in placed[0])) // GRID * GRID
-    for title, faders, knobs in mix_sections:
+        knobs = take(host, r"^%s_(Pan|Bypass|Solo)$" % prefix, used)
+        strips.append((title, [("%s_Volume" % prefix, title + " Volume Fader", "Volume")], knobs))
+    for layer, title in (("LayerA", "Layer A"), ("LayerB", "Layer B")):
+        knobs = take(host, r"^%s_(Pan|Part1Volume|Part2Volume|Morph|Tuning)$" % layer, used)
+        strips.append((title, [("%s_Volume" % layer, title + " Volume Fader", "Volume")], knobs))
+    strips.append(("Master", [("MasterVolume", "Master Volume Fader", "Volume"),
+                              ("MasterFX_Delay_Wet", "Delay Mix Knob", "Delay"),
+                              ("MasterFX_Reverb_Wet", "Reverb Mix Knob", "Reverb")], []))
+    for title, faders, knobs in strips:
         for p in knobs:
             p["short"] = musicians_words(p["display"].replace(title + " ", "", 1))
-    widths = [mixer_width(faders, knobs, title) for title, faders, knobs in mix_sections]
-    spare = (WIDTH - 2 * GRID - sum(widths) - GRID * (len(widths) - 1)) // len(widths) // GRID * GRID
+    rows_h = max(strip_rows_height(knobs, title) for title, _, knobs in strips)
+    widths = [strip_width(faders, knobs, title) for title, faders, knobs in strips]
+    spare = (INNER_W - sum(widths) - GRID * (len(widths) - 1)) // len(widths) // GRID * GRID
+    if spare < 0:
+        raise SystemExit("the Mix page's strips are wider than the page")
     x = GRID
-    for i, ((title, faders, knobs), width) in enumerate(zip(mix_sections, widths)):
+    for i, ((title, faders, knobs), width) in enumerate(zip(strips, widths)):
         width = WIDTH - GRID - x if i + 1 == len(widths) else width + spare
         accent(w, {"Layer A": "layer_a_lit", "Layer B": "layer_b_lit"}.get(title), rings=False)
-        mixer_section(w, 4, title, faders, knobs, by_name, used, x, GRID, width, top_h)
+        mixer_section(w, 4, title, faders, knobs, by_name, used, x, GRID, width, INNER_H, rows_h)
         x += width + GRID
     accent(w, None)
-    w.sections(4, "Mix", placed[0], GRID, top_h + 2 * GRID)
     end_page()
 
     # Parts: the four part panels in the four places of the two layers.
@@ -1423,25 +1495,36 @@ def generate(params):
             part = re.match(r"^%s_FilterOn(\d)$" % layer, p["name"])
             if part:
                 p["short"] = "Filter Part " + part.group(1)
-        section(w, 4, title + " Filter", common, GRID, GRID, FILTER_W, INNER_H - MODEL_H - GRID, "Voice Filter")
+        w.grid(4, title + " Filter", common, GRID, GRID, FILTER_W, INNER_H - MODEL_H - GRID, "Voice Filter", True)
         type_param = layer + "_Filter_ModuleType"
         if [text for text, _ in FILTER_MODELS] != by_name[type_param]["items"]:
             raise SystemExit("%s lists the models %s" % (type_param, by_name[type_param]["items"]))
         variants = [(text, take(host, "^%s_Filter_%s_" % (layer, model), used)) for text, model in FILTER_MODELS]
-        w.typed(4, title + " Filter Model", type_param, variants, GRID, INNER_H - MODEL_H + GRID, FILTER_W, MODEL_H)
+        w.typed(4, title + " Filter Model", type_param, variants, GRID, INNER_H - MODEL_H + GRID, FILTER_W, MODEL_H,
+                stretch=True)
         for slot in (1, 2):
             x = FILTER_W + 2 * GRID + (slot - 1) * (SLOT_W + GRID)
             slot_name = "%s Insert %d" % (title, slot)
             prefix = "%s_InsertFx%d" % (layer, slot)
             type_param = prefix + "_ModuleType"
-            common = take(host, "^%s_(ModuleType|Bypass|CopyOnBypass|CrossfadeOnBypass|Dry|EmptyModule|"
+            common = take(host, "^%s_(ModuleType|Bypass|CopyOnBypass|CrossfadeOnBypass|Dry|Dry_Wet|EmptyModule|"
                           "FadeOnModuleChange)$" % prefix, used)
-            w.grid(4, slot_name + " Slot", common, x, GRID, SLOT_W, SLOT_H, "Insert %d" % slot)
+            w.grid(4, slot_name + " Slot", common, x, GRID, SLOT_W, SLOT_H, "Insert %d" % slot, True)
             items = by_name[type_param]["items"]
             variants = [(text, take(host, "^%s_%s_" % (prefix, INSERT_TYPES[text]), used) if INSERT_TYPES[text]
                          else []) for text in items]
             w.typed(4, slot_name + " Effect", type_param, variants, x, SLOT_H + 2 * GRID, SLOT_W,
-                    INNER_H - SLOT_H - GRID, ("Screen", EFFECT_SCREEN_H))
+                    INNER_H - SLOT_H - LAYER_H - 2 * GRID, ("Screen", EFFECT_SCREEN_H),
+                    "No effect: choose one in the slot's Type list", stretch=True)
+        # The layer's own voice values under its insert slots.
+        own = take(host, r"^(%s_(Humanise|Morph_Mode|VoiceKiller_State|VoiceKiller_Stereo)|%sVCFPoly)$"
+                   % (layer, layer), used)
+        for p in own:
+            p["short"] = LAYER_OWN_LABELS[p["name"].replace(layer, "", 1)]
+        placed = pack_sections([("Layer", own)], 2 * SLOT_W + GRID, LAYER_H, fill=True)
+        if len(placed) != 1:
+            raise SystemExit("the %s section does not fit under its insert slots" % title)
+        w.sections(4, title, placed[0], FILTER_W + 2 * GRID, PAGE_H - GRID - LAYER_H, spread=True)
         end_page()
     accent(w, None)
     # The layers' remaining controls go on the global page.
@@ -1468,9 +1551,9 @@ def generate(params):
         area_h = MOD_BUTTONS_Y - GRID - pages_y
         if source in SHAPED_SOURCES:
             widget_place(w, 5, name + " Shape", INNER_W - SHAPE_W, 0, SHAPE_W, SHAPE_H, source_title(source) + " Shape")
-            w.grid(5, name, chosen, 0, 0, INNER_W - SHAPE_W - GRID, area_h, source_title(source))
+            w.grid(5, name, chosen, 0, 0, INNER_W - SHAPE_W - GRID, area_h, source_title(source), True)
         else:
-            w.grid(5, name, chosen, 0, 0, INNER_W, area_h, source_title(source))
+            w.grid(5, name, chosen, 0, 0, INNER_W, area_h, source_title(source), True)
         w.add(4, "</smartcomponent>")
     modulation_source_buttons(w, 4, GRID, MOD_BUTTONS_Y, INNER_W, PAGE_H - MOD_BUTTONS_Y - GRID)
     w.tabbed_group("Modulation Sources", buttons, mod_pages)
@@ -1505,16 +1588,32 @@ def generate(params):
         section(w, 4, "Master " + fx, common, x, GRID, HALF_W, MASTER_COMMON_H, title)
         variants = [(text, take(host, "^MasterFX_%s_%s_" % (fx, kind), used)) for text, kind in types]
         w.typed(4, "Master %s Type" % fx, type_param, variants, x, MASTER_COMMON_H + 2 * GRID, HALF_W,
-                INNER_H - SCOPE_H - MASTER_COMMON_H - 2 * GRID)
+                INNER_H - SCOPE_H - MASTER_COMMON_H - 2 * GRID, stretch=True)
         scope = ("Output Scope", "Spectrum")[i]
         widget_place(w, 4, scope, x, PAGE_H - GRID - SCOPE_H, HALF_W, SCOPE_H, scope)
     end_page()
 
     page("Global")
+    # The instrument's own settings, a section each, sharing the page.
     rest = [p for p in host if p["name"] not in used]
     short_names(rest, [])
     used.update(p["name"] for p in rest)
-    section(w, 4, "Global", rest, GRID, GRID, INNER_W, INNER_H, "Voices and Tuning")
+    # The page's few knobs are all of the main size.
+    for p in rest:
+        p["large"] = True
+        p["short"] = GLOBAL_LABELS.get(p["name"], p["short"])
+    sections, left = [], list(rest)
+    for title, pattern in GLOBAL_SECTIONS:
+        chosen = [p for p in left if re.search(pattern, p["name"])]
+        left = [p for p in left if p not in chosen]
+        if chosen:
+            sections.append((title, chosen))
+    if left:
+        sections.append(("More", left))
+    placed = pack_sections(sections, INNER_W, INNER_H, fill=True)
+    if len(placed) != 1:
+        raise SystemExit("the Global page's sections do not fit it")
+    w.sections(4, "Global", stretch_shelves(placed[0], INNER_H), GRID, GRID, spread=True)
     end_page()
 
     page("Browser")

@@ -116,6 +116,19 @@ class GeneratorRefusesWhatDoesNotFit(unittest.TestCase):
 
 
 PARAMS_ITEMS = {p["name"]: p["items"] for p in PARAMS}
+# The engine's stepped values by their names' endings (modes, types, states,
+# sync types, synced rates, control rates), and the continuous values named
+# so: the SEM filter's mode blend (a position its filter mode sets), the
+# analog oscillators' noise colour and a random slot's synced rates (the
+# positions it hands its two sources).
+STEPPED_NAME = re.compile(r"(Mode|Type|State|RateSynced|AllRateSynced|RateSyncedType|ControlRate|CtrlRate)$")
+CONTINUOUS_NAMED_SO = re.compile(r"_SemMultiModeFilter_MultiMode$|_VA3Osc_NoiseType$|^Random\d_(All)?RateSynced$")
+# Values once drawn as knobs with a bare number, and a step each now names.
+NAMED_STEPS = [("OutRangeVoices_Mode", "On"), ("LayerA_Morph_Mode", "Decibels"), ("Morph_Mode", "Sine"),
+               ("LayerB_VoiceKiller_State", "Fading"), ("MPE_SlideMode", "2"), ("Glider_Mode", "Always"),
+               ("LFO1_LFO_RateSyncedType", "Triplet"), ("ArpSeq_RateSyncedType", "Dotted"),
+               ("Random1_RateType", "All Rates"),
+               ("Function2_MultiPointEnvelope_ControlRate", "Off")]
 
 
 class WrittenGui(unittest.TestCase):
@@ -172,6 +185,23 @@ class WrittenGui(unittest.TestCase):
         self.assertGreater(continuous, 1500)
         self.assertGreater(switches, 100)
         self.assertGreater(lists, 100)
+
+    def test_stepped_values_are_lists_or_switches_of_their_named_steps(self):
+        by_name = {p["name"]: p for p in PARAMS}
+        drawn = {}
+        for node in self.nodes:
+            if page_of(node) in PAGES and "param" in node.attrib:
+                drawn.setdefault(node.attrib["param"], set()).add(node.tag)
+        stepped = [name for name in drawn if name in by_name and STEPPED_NAME.search(name) and
+                   not CONTINUOUS_NAMED_SO.search(name)]
+        self.assertGreater(len(stepped), 200)
+        for name in stepped:
+            self.assertTrue(by_name[name]["items"], name + " has no named steps")
+            self.assertFalse(drawn[name] & {"softknob", "softbar"}, name + " is a knob")
+        for name, step in NAMED_STEPS:
+            with self.subTest(name):
+                self.assertIn(step, by_name[name]["items"])
+                self.assertTrue(drawn[name] & {"combobox", "buttoncontrolled"}, name)
 
     def test_sub_pages_are_named_not_numbered(self):
         for node in self.nodes:

@@ -1,8 +1,10 @@
 // The layer's voice filter in the editor: it shows the controls of the model
-// its type chooses (with each model set by the host, the model's own section
-// is drawn in the model's place and the sections of the others are not, and
-// the place looks different for each model); a drag on its cutoff knob is one
-// host edit gesture and moves the knob's value text.
+// its type chooses (with each model chosen in the type's list, the model's own
+// section is drawn in the model's place and, read through the editor's
+// component tree, only its section is shown there, and the place looks
+// different for each model); a drag on its cutoff knob is one
+// host edit gesture and one step of the edit history, and moves the knob's
+// value text, which reads as the host reads the cutoff.
 
 #include "OrvellaEditorRuns.h"
 
@@ -21,10 +23,16 @@ constexpr int kFirstEntryBelowBox = 35, kEntryH = 17;
 const std::vector<std::string> kModels = {"SEM", "Multimode", "Surgeon", "Comb", "Phaser", "Formant"};
 constexpr int kLayerAPage = 2;
 
+/** The title of the model's first section on the Layer A page. */
+std::string SectionTitle(const std::string& model)
+{
+    return "Layer A Filter Model " + model + " " + model + " Section";
+}
+
 /** The model's first section on the Layer A page. */
 Rect ModelSection(const std::string& model)
 {
-    const InstalledGui::Element* section = Gui().ByTitle("Layer A Filter Model " + model + " " + model + " Section");
+    const InstalledGui::Element* section = Gui().ByTitle(SectionTitle(model));
     return section != nullptr ? section->rect : Rect{};
 }
 
@@ -33,11 +41,6 @@ Rect ModelSection(const std::string& model)
 std::pair<int, int> FillPoint(const Rect& r)
 {
     return {r.x + r.w - 6, r.y + r.h - 5};
-}
-
-bool Inside(const Rect& r, int x, int y)
-{
-    return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
 }
 
 class OrvellaEditorFilterModel : public OrvellaEditorPages
@@ -58,14 +61,22 @@ TEST_F(OrvellaEditorFilterModel, EachModelShowsOnlyItsOwnSection)
         ASSERT_GT(ModelSection(model).w, 0) << model;
 
     // One editor on the Layer A page, each model chosen in the filter's type
-    // list in turn and captured.
+    // list in turn and captured, and the component tree read at each model's
+    // section title: only the chosen model's title is shown there.
     const std::string folder = testsupport::FreshScratchFolder("orvella-filter-model-captures");
     std::string tour = Click(Gui().ByTitle("Main Tab " + std::to_string(kLayerAPage + 1))->rect) + " --wait 0.5";
     const Rect& box = list->rect;
+    std::string probes;
+    for (const std::string& model : kModels)
+    {
+        const InstalledGui::Element* title = Gui().ByTitle(SectionTitle(model) + " Title");
+        ASSERT_NE(title, nullptr) << model;
+        probes += " --probe " + std::to_string(title->rect.CentreX()) + "," + std::to_string(title->rect.CentreY());
+    }
     for (std::size_t k = 0; k < kModels.size(); ++k)
         tour += Click(box) + " --wait 0.3" +
                 Click({box.x, box.y + box.h + kFirstEntryBelowBox + static_cast<int>(k) * kEntryH - 4, box.w, 8}) +
-                " --wait 0.5 --capture " + ShellQuote(folder + "/" + kModels[k] + ".png");
+                " --wait 0.5 --capture " + ShellQuote(folder + "/" + kModels[k] + ".png") + probes;
     const Run r = EditorTaking("orvella-filter-model", tour, [&](const Run& run) {
         const Rect tab = Gui().ByTitle("Main Tab " + std::to_string(kLayerAPage + 1))->rect;
         return run.png.width == kEditorWidth &&
@@ -73,8 +84,22 @@ TEST_F(OrvellaEditorFilterModel, EachModelShowsOnlyItsOwnSection)
     });
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
 
+    const std::vector<HostFields> read = HostRecords(r.run.result.out, "probe");
+    ASSERT_EQ(read.size(), kModels.size() * kModels.size()) << r.run.result.out;
     std::set<std::string> places;
-    int hidden = 0;
+    for (std::size_t k = 0; k < kModels.size(); ++k)
+        for (std::size_t j = 0; j < kModels.size(); ++j)
+        {
+            const HostFields& at = read[k * kModels.size() + j];
+            SCOPED_TRACE(kModels[k] + " chosen, read at " + kModels[j]);
+            // Another model's title is not there (another text may be, or none).
+            EXPECT_EQ(at.at("name") == SectionTitle(kModels[j]) + " Title", j == k) << at.at("name");
+            if (j == k)
+            {
+                EXPECT_EQ(at.at("found"), "1");
+                EXPECT_EQ(at.at("text"), kModels[j]);
+            }
+        }
     for (const std::string& model : kModels)
     {
         const Png png = ReadPng(folder + "/" + model + ".png");
@@ -84,15 +109,6 @@ TEST_F(OrvellaEditorFilterModel, EachModelShowsOnlyItsOwnSection)
         const uint32_t panel = png.At(cx, cy);
         const auto [x, y] = FillPoint(ModelSection(model));
         EXPECT_TRUE(Near(png.At(x, y), panel, 6)) << model << " is not shown: " << testsupport::Hex(png.At(x, y));
-        // Where another model's section would be and this one's is not: no section.
-        for (const std::string& other : kModels)
-        {
-            const auto [ox, oy] = FillPoint(ModelSection(other));
-            if (other == model || Inside(ModelSection(model), ox, oy))
-                continue;
-            ++hidden;
-            EXPECT_FALSE(Near(png.At(ox, oy), panel, 6)) << other << " shows with " << model;
-        }
         std::string place;
         const Rect& a = area->rect;
         for (int py = a.y; py < a.y + a.h; ++py)
@@ -100,11 +116,10 @@ TEST_F(OrvellaEditorFilterModel, EachModelShowsOnlyItsOwnSection)
                 place += std::to_string(png.At(px, py)) + ",";
         places.insert(place);
     }
-    EXPECT_GT(hidden, 10);
     EXPECT_EQ(places.size(), kModels.size());
 }
 
-TEST_F(OrvellaEditorFilterModel, ADragOnTheCutoffKnobIsOneGestureAndMovesItsValueText)
+TEST_F(OrvellaEditorFilterModel, ADragOnTheCutoffKnobIsOneGestureAndOneUndoStepAndItsValueTextReadsAsTheHostReadsIt)
 {
     SKIP_WITHOUT_X_SERVER();
     const InstalledGui::Element* knob = Gui().ByParamUnder("LayerA_Filter_Cutoff", "Layer A Page");
@@ -118,8 +133,12 @@ TEST_F(OrvellaEditorFilterModel, ADragOnTheCutoffKnobIsOneGestureAndMovesItsValu
     const Rect& k = knob->rect;
     const std::string drag = " --drag " + std::to_string(k.CentreX()) + "," + std::to_string(k.CentreY()) + "," +
                              std::to_string(k.CentreX()) + "," + std::to_string(k.CentreY() + 80);
+    // The value text's middle, read through the editor's component tree before and after the drag.
+    const std::string probe =
+        " --probe " + std::to_string(value->rect.CentreX()) + "," + std::to_string(value->rect.CentreY());
     const std::string options = Click(Gui().ByTitle("Main Tab " + std::to_string(kLayerAPage + 1))->rect) +
-                                " --drag 5,630,5,630 --wait 0.3 --capture " + ShellQuote(before) + drag + " --wait 0.3";
+                                " --drag 5,630,5,630 --wait 0.3 --capture " + ShellQuote(before) + probe + drag +
+                                " --wait 0.3" + probe;
     std::string cutoff;
     const Run r = EditorTaking("orvella-cutoff-drag", options, [&](const Run& run) {
         for (HostFields& fields : HostRecords(run.run.result.out, "param"))
@@ -144,13 +163,37 @@ TEST_F(OrvellaEditorFilterModel, ADragOnTheCutoffKnobIsOneGestureAndMovesItsValu
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "begin"), 1);
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "end"), 1);
 
-    // The host reads another text for the cutoff, and the value text moved.
-    std::string text;
+    // The host's counts of the gesture's calls agree.
+    const std::vector<HostFields> counts = HostRecords(r.run.result.out, "gestures");
+    ASSERT_EQ(counts.size(), 1u) << r.run.result.out;
+    EXPECT_EQ(counts[0].at("param"), cutoff);
+    EXPECT_EQ(counts[0].at("begin"), "1");
+    EXPECT_EQ(counts[0].at("end"), "1");
+    EXPECT_EQ(counts[0].at("perform"), std::to_string(kinds.size() - 2));
+
+    // The host reads another text for the cutoff, the value text moved, and
+    // the text the editor draws there is the host's text with its unit.
+    std::string text, unit;
     for (HostFields& fields : HostRecords(r.run.result.out, "param"))
         if (fields["name"] == "Layer A Filter Cutoff")
+        {
             text = fields["text"];
+            unit = fields["unit"];
+        }
     EXPECT_FALSE(text.empty());
     EXPECT_NE(text.rfind("20000", 0), 0u) << text;
+    const std::vector<HostFields> probes = HostRecords(r.run.result.out, "probe");
+    ASSERT_EQ(probes.size(), 2u) << r.run.result.out;
+    for (const HostFields& read : probes)
+    {
+        EXPECT_EQ(read.at("found"), "1") << r.run.result.out;
+        EXPECT_EQ(read.at("name"), value->title);
+    }
+    EXPECT_EQ(probes[1].at("text"), unit.empty() ? text : text + " " + unit);
+    EXPECT_NE(probes[0].at("text"), probes[1].at("text"));
+    // The gesture is one step of the edit history, the last one, applied.
+    EXPECT_EQ(std::stoi(probes[1].at("undo")), std::stoi(probes[0].at("undo")) + 1) << r.run.result.out;
+    EXPECT_EQ(probes[1].at("applied"), probes[1].at("undo"));
     const Png first = ReadPng(before);
     ASSERT_EQ(first.width, kEditorWidth);
     int changed = 0;

@@ -71,7 +71,7 @@ TEST_F(OrvellaEditorFirstClick, TheFirstClickAfterTheFirstFrameAndEachPageSwitch
     // oscillator type list and a choice in it.
     const Rect type = Control("Synth1_Engine_ModuleType");
     const std::string clicks = Click(Control("MultiSample1_Bypass")) + Click(Tab(kGlobal)) +
-                               Click(Control("LayerAVCFPoly")) + Click(Tab(kParts)) + Click(type) +
+                               Click(Control("OutRangeVoices_Mode")) + Click(Tab(kParts)) + Click(type) +
                                Click({type.x, type.y + type.h + 35 + 17, type.w, 8});
     SCOPED_TRACE(clicks);
     const Run r = Plain("orvella-editor-first-click", clicks);
@@ -80,7 +80,7 @@ TEST_F(OrvellaEditorFirstClick, TheFirstClickAfterTheFirstFrameAndEachPageSwitch
     const auto ids = Ids(r.run.result.out);
     // Each switch from off to on, and the list's second entry (of five).
     const std::vector<std::pair<const char*, const char*>> expected = {
-        {"Sample 1 Bypass", "1"}, {"Layer A Filter Poly", "1"}, {"Synth 1 Engine Type", "0.25"}};
+        {"Sample 1 Bypass", "1"}, {"Out Range Voices Mode", "1"}, {"Synth 1 Engine Type", "0.25"}};
     for (const auto& [name, value] : expected)
     {
         ASSERT_EQ(ids.count(name), 1u) << name;
@@ -98,15 +98,15 @@ TEST_F(OrvellaEditorFirstClick, AHeldPressOnATabSwitchesThePage)
     // first one right after the first frame; the switch of the second page
     // makes its host edit too.
     const std::string clicks =
-        HeldClick(Tab(kMasterFx), 0.6) + HeldClick(Tab(kGlobal), 0.6) + HeldClick(Control("LayerAVCFPoly"), 0.6);
+        HeldClick(Tab(kMasterFx), 0.6) + HeldClick(Tab(kGlobal), 0.6) + HeldClick(Control("OutRangeVoices_Mode"), 0.6);
     SCOPED_TRACE(clicks);
     const Run r = Plain("orvella-editor-held-click", clicks);
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
     EXPECT_EQ(ChosenTabs(r.png), std::set<int>{kGlobal});
     const auto ids = Ids(r.run.result.out);
-    ASSERT_EQ(ids.count("Layer A Filter Poly"), 1u);
+    ASSERT_EQ(ids.count("Out Range Voices Mode"), 1u);
     const auto edited = Edited(r.run.result.out);
-    const auto found = edited.find(ids.at("Layer A Filter Poly"));
+    const auto found = edited.find(ids.at("Out Range Voices Mode"));
     ASSERT_TRUE(found != edited.end()) << "no host edit\n" << r.run.result.out;
     EXPECT_EQ(found->second, "1");
 }

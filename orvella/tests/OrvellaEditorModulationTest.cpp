@@ -34,8 +34,9 @@ protected:
     {
         SKIP_WITHOUT_X_SERVER();
         ASSERT_NE(Gui().ByParamUnder("Synth1_Volume", "Mix Page"), nullptr);
-        // A destination is a soft knob (or a fader) that shows the amount.
-        ASSERT_EQ(Gui().ByParamUnder("Synth1_Volume", "Mix Page")->tag, "softknob");
+        // A destination is a soft knob or a fader (the part's level on the
+        // Mix page) that shows the amount.
+        ASSERT_EQ(Gui().ByParamUnder("Synth1_Volume", "Mix Page")->tag, "softbar");
     }
 
     /** A drag along the bar of `param` on `page` (its sub-page shown first),
@@ -126,7 +127,7 @@ TEST_F(OrvellaEditorModulation, DestinationBarsOfEachGroupSetTheirRoute)
         {"LayerA_InsertFx1_Compressor_Threshold", 2, 125},
         {"LayerA_InsertFx1_Compressor_Release", 2, 124},
         {"LayerB_InsertFx2_Chorus_Feedback", 3, 150},
-        {"LayerB_InsertFx2_Dry_Wet", 8, 148},
+        {"LayerB_InsertFx2_Dry_Wet", 3, 148},
         {"LayerB_Volume", kMixPage, 156},
     };
     const std::map<std::string, std::string> displayNames = DisplayNames();

@@ -2,8 +2,10 @@
 // page's tab, then each sub-page's tab (after the tabs of the pages around
 // it), one editor run that saves a picture of each in the build tree
 // ("editor-pages/", to look at). A sub-page a type parameter chooses shows
-// with that parameter's first value. Each click on a sub-page's tab shows a
-// picture of its own.
+// with that parameter's first value; then each other value of one list of
+// each kind (filter model, insert effect, synth engine, master effects) is
+// chosen in its list and shown with its sub-pages. Each click on a
+// sub-page's tab or a list's entry shows a picture of its own.
 
 #include "OrvellaEditorRuns.h"
 
@@ -34,6 +36,8 @@ public:
             Group g;
             const auto* chosen = group->first_node("default");
             g.byParam = chosen != nullptr && chosen->first_attribute("param") != nullptr;
+            if (g.byParam)
+                g.param = chosen->first_attribute("param")->value();
             for (auto* controller = group->first_node("controller"); controller != nullptr;
                  controller = controller->next_sibling("controller"))
             {
@@ -98,6 +102,30 @@ public:
         return std::nullopt;
     }
 
+    /** The pages of the group a type parameter chooses (none for another
+        parameter). */
+    std::vector<std::string> TypePages(const std::string& param) const
+    {
+        std::vector<std::string> pages;
+        for (std::size_t group = 0; group < mGroups.size(); ++group)
+            if (mGroups[group].param == param)
+            {
+                pages.resize(mGroups[group].buttons.size());
+                for (const auto& [page, place] : mPlaces)
+                    if (place.first == group)
+                        pages[place.second] = page;
+            }
+        return pages;
+    }
+
+    /** The type parameter's group now shows its page `page` (its list chose it). */
+    void Chose(const std::string& param, std::size_t page)
+    {
+        for (std::size_t group = 0; group < mGroups.size(); ++group)
+            if (mGroups[group].param == param)
+                mShown[group] = page;
+    }
+
     /** Whether the button shows a page of a group. */
     bool IsPageButton(const std::string& title) const
     {
@@ -112,6 +140,7 @@ private:
     {
         std::vector<std::string> buttons;
         bool byParam = false;
+        std::string param;
     };
     std::vector<Group> mGroups;
     std::map<std::string, std::pair<std::size_t, std::size_t>> mPlaces;
@@ -153,6 +182,24 @@ TEST_F(OrvellaEditorTour, EveryPageAndSubPageIsShownAndSavedInTheBuildTree)
         if (title.rfind("Main Tab ", 0) != 0 && title.find(" Tab ") != std::string::npos && groups.IsPageButton(title))
             buttons.push_back(title);
     }
+    // Each sub-page under the element of that title, shown by its button
+    // (a first page is shown with its page already).
+    const auto shootSubPages = [&](const std::string& under) {
+        for (const std::string& title : buttons)
+        {
+            const InstalledGui::Element* button = Gui().ByTitle(title);
+            const InstalledGui::Element* up = button;
+            while (up != nullptr && up->title != under)
+                up = up->parent;
+            if (button == nullptr || up == nullptr)
+                continue;
+            const std::optional<std::string> clicks = groups.Press(*button);
+            if (!clicks.has_value())
+                continue;
+            tour += *clicks;
+            shoot(title, true);
+        }
+    };
     for (std::size_t page = 0; page < kPages.size(); ++page)
     {
         const InstalledGui::Element* tab = Gui().ByTitle("Main Tab " + std::to_string(page + 1));
@@ -161,21 +208,32 @@ TEST_F(OrvellaEditorTour, EveryPageAndSubPageIsShownAndSavedInTheBuildTree)
         ASSERT_TRUE(shown.has_value()) << kPages[page];
         tour += *shown + " --drag 5,630,5,630";
         shoot(kPages[page], false);
-        for (const std::string& title : buttons)
+        shootSubPages(kPages[page] + " Page");
+    }
+    // Then every other type of one of each kind of type list (the layer
+    // filter's model, an insert slot's effect, a synth part's engine, the
+    // master effects' types), chosen in its list, with the sub-pages of
+    // each.
+    for (const char* param : {"LayerA_Filter_ModuleType", "LayerA_InsertFx1_ModuleType", "Synth1_Engine_ModuleType",
+                              "MasterFX_Delay_ModuleType", "MasterFX_Reverb_ModuleType"})
+    {
+        SCOPED_TRACE(param);
+        const InstalledGui::Element* list = Gui().ByParam(param);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->tag, "combobox");
+        const std::vector<std::string> pages = groups.TypePages(param);
+        ASSERT_GT(pages.size(), 1u);
+        for (std::size_t k = 1; k < pages.size(); ++k)
         {
-            const InstalledGui::Element* button = Gui().ByTitle(title);
-            const InstalledGui::Element* up = button;
-            while (up != nullptr && up->title != kPages[page] + " Page")
-                up = up->parent;
-            if (button == nullptr || up == nullptr)
-                continue;
-            // The sub-page the button shows (a first page is shown with its
-            // page already).
-            const std::optional<std::string> clicks = groups.Press(*button);
-            if (!clicks.has_value())
-                continue;
-            tour += *clicks;
-            shoot(title, true);
+            const std::optional<std::string> shown = groups.Show(*list);
+            ASSERT_TRUE(shown.has_value());
+            // A list's entries are 17 pixels high, the first 35 pixels below the list's box.
+            const Rect& box = list->rect;
+            tour += *shown + Click(box) + " --wait 0.3" +
+                    Click({box.x, box.y + box.h + 35 + static_cast<int>(k) * 17 - 4, box.w, 8}) + " --wait 0.3";
+            groups.Chose(param, k);
+            shoot(pages[k], true);
+            shootSubPages(pages[k]);
         }
     }
     ASSERT_GT(shots.size(), 100u);

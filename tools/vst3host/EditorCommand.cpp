@@ -6,10 +6,15 @@
 #include "ProcessCounts.h"
 #include "X11Desktop.h"
 
+#include "VST3/EditorProbe.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -78,6 +83,17 @@ public:
         std::fflush (stdout);
     }
 
+    // One "gestures" line per parameter that saw any: its begins, performs
+    // and ends.
+    void PrintCounts ()
+    {
+        const std::lock_guard<std::mutex> lock (mMutex);
+        for (const auto& [id, counts] : mCounts)
+            std::printf ("gestures\tparam=%s\tbegin=%d\tperform=%d\tend=%d\n", id.c_str (), counts[0], counts[1],
+                         counts[2]);
+        std::fflush (stdout);
+    }
+
 private:
     std::string IdOf (int index) const
     {
@@ -87,26 +103,57 @@ private:
         return std::to_string (index);
     }
 
-    void Add (std::string line)
+    // kind: 0 begin, 1 perform, 2 end.
+    void Add (const std::string& id, int kind, std::string line)
     {
         const std::lock_guard<std::mutex> lock (mMutex);
         mLines.push_back (std::move (line));
+        ++mCounts[id][static_cast<size_t> (kind)];
     }
 
     void parameterValueChanged (int index, float value) override
     {
-        Add ("gesture\tparam=" + IdOf (index) + "\tkind=perform\tvalue=" + Number (value));
+        const std::string id = IdOf (index);
+        Add (id, 1, "gesture\tparam=" + id + "\tkind=perform\tvalue=" + Number (value));
     }
 
     void parameterGestureChanged (int index, bool starting) override
     {
-        Add ("gesture\tparam=" + IdOf (index) + "\tkind=" + (starting ? "begin" : "end"));
+        const std::string id = IdOf (index);
+        Add (id, starting ? 0 : 2, "gesture\tparam=" + id + "\tkind=" + (starting ? "begin" : "end"));
     }
 
     const juce::Array<juce::AudioProcessorParameter*> mParams;
     std::mutex mMutex;
     std::vector<std::string> mLines;
+    std::map<std::string, std::array<int, 3>> mCounts;
 };
+
+// Prints what the plug-in's editor probe says of the point: the name and
+// text of the component there and the plug-in's undo steps.
+void PrintProbe (juce::AudioPluginInstance& plugin, const ProbeSpec& probe)
+{
+    using namespace Steinberg;
+    void* face = nullptr;
+    Steinberg::Vst::IComponent* component = ComponentOf (plugin);
+    if (component->queryInterface (WrapperLib::kEditorProbeIid.toTUID (), &face) != kResultOk || face == nullptr)
+    {
+        std::printf ("probe\tx=%d\ty=%d\tfound=0\tafter=%zu\n", probe.x, probe.y, probe.after);
+        std::fflush (stdout);
+        return;
+    }
+    auto* editorProbe = static_cast<WrapperLib::IEditorProbe*> (face);
+    std::array<char8, 512> name{}, text{};
+    const bool found = editorProbe->GetTextAt (probe.x, probe.y, name.data (), text.data (),
+                                               static_cast<int32> (name.size ())) == kResultOk;
+    int32 steps = 0, applied = 0;
+    const bool undo = editorProbe->GetUndoSteps (steps, applied) == kResultOk;
+    editorProbe->release ();
+    std::printf ("probe\tx=%d\ty=%d\tfound=%d\tname=%s\ttext=%s\tundo=%d\tapplied=%d\tafter=%zu\n", probe.x, probe.y,
+                 found ? 1 : 0, Clean (std::string (name.data ())).c_str (), Clean (std::string (text.data ())).c_str (), undo ? steps : -1,
+                 undo ? applied : -1, probe.after);
+    std::fflush (stdout);
+}
 
 // Silent blocks processed on a thread of its own at the pace of real time,
 // as a host's audio thread runs while its transport stands: the plug-in's
@@ -280,6 +327,7 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
             {
                 auto capture = options.captures.begin ();
                 auto screenCapture = options.screenCaptures.begin ();
+                auto probe = options.probes.begin ();
                 const auto captureAfter = [&] (size_t made) {
                     for (; screenCapture != options.screenCaptures.end () && screenCapture->first == made; ++screenCapture)
                     {
@@ -304,6 +352,12 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
                                      Clean (capture->second).c_str (), shown.width, shown.height,
                                      Examine (shown).nonblank ? 1 : 0, made);
                         std::fflush (stdout);
+                    }
+                    for (; probe != options.probes.end () && probe->after == made; ++probe)
+                    {
+                        RunMessageLoop (options.waitSeconds);
+                        gestures.Print ();
+                        PrintProbe (*host.instance, *probe);
                     }
                 };
                 Pixels beforeChange;
@@ -367,6 +421,7 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
         if (!options.stateOut.empty ())
             SaveStateToFile (*host.instance, options.stateOut, true);
         gestures.Print ();
+        gestures.PrintCounts ();
         PrintThreads ("closed", SettledCounts ());
         PrintLeakCheck ("closed");
         PrintParameters (*host.instance);

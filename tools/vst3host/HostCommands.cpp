@@ -615,21 +615,6 @@ private:
     std::thread watcher;
 };
 
-// The plug-in's component, which must also be its edit controller: the
-// toolkit keeps a separate controller to itself.
-Steinberg::Vst::IComponent* ComponentOf (juce::AudioPluginInstance& plugin)
-{
-    struct Visitor : juce::ExtensionsVisitor
-    {
-        Steinberg::Vst::IComponent* component = nullptr;
-        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr (); }
-    } visitor;
-    plugin.getExtensions (visitor);
-    if (visitor.component == nullptr)
-        throw std::runtime_error ("the instance is not a VST3 plug-in");
-    return visitor.component;
-}
-
 // A reference to an interface of the plug-in, released at the end.
 template <class Interface>
 struct Held
@@ -1133,6 +1118,19 @@ void LoadStateFrom (juce::AudioPluginInstance& instance, const std::string& file
     else
         instance.setStateInformation (data.data (), static_cast<int> (data.size ()));
     std::printf ("state\tloaded=%zu\tfile=%s\n", data.size (), Clean (file).c_str ());
+}
+
+Steinberg::Vst::IComponent* ComponentOf (juce::AudioPluginInstance& plugin)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        Steinberg::Vst::IComponent* component = nullptr;
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr (); }
+    } visitor;
+    plugin.getExtensions (visitor);
+    if (visitor.component == nullptr)
+        throw std::runtime_error ("the instance is not a VST3 plug-in");
+    return visitor.component;
 }
 
 } // namespace Vst3Host

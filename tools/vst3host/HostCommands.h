@@ -12,6 +12,12 @@ namespace juce {
 class AudioPluginInstance;
 }
 
+namespace Steinberg {
+namespace Vst {
+class IComponent;
+}
+} // namespace Steinberg
+
 namespace Quilvane {
 namespace Vst3Host {
 
@@ -173,6 +179,14 @@ struct BoxSpec
     int x = 0, y = 0, w = 0, h = 0;
 };
 
+// A point of the editor (editor coordinates) whose drawn text is read, after
+// the first `after` drags, clicks and keys.
+struct ProbeSpec
+{
+    size_t after = 0;
+    int x = 0, y = 0;
+};
+
 struct EditorOptions
 {
     std::string pngFile;         // the last opening's capture, when set
@@ -185,6 +199,9 @@ struct EditorOptions
     // The same for the whole screen (menus and windows the editor opened
     // beside it included).
     std::vector<std::pair<size_t, std::string>> screenCaptures;
+    // The points whose text the plug-in reports (its editor probe), each
+    // after the drags before it and after the captures made there.
+    std::vector<ProbeSpec> probes;
     std::vector<ParamSpec> sets; // host automation in the first opening, after the drags
     bool sizeOnly = false;       // prints the editor's size and closes it at once
     std::string stateIn;         // a state the plug-in restores before the first opening
@@ -201,6 +218,11 @@ struct EditorOptions
     double changeSeconds = 60.0;
 };
 
+// The plug-in's component, which must also be its edit controller: the
+// toolkit keeps a separate controller to itself. Throws for an instance
+// that is not a VST3 plug-in.
+Steinberg::Vst::IComponent* ComponentOf (juce::AudioPluginInstance& plugin);
+
 // Restores the plug-in's state from a file (the host's saved form, or the
 // plug-in's own chunk when `raw`) and prints a "state" line.
 void LoadStateFrom (juce::AudioPluginInstance& instance, const std::string& file, bool raw = false);
@@ -213,7 +235,10 @@ void SaveStateToFile (juce::AudioPluginInstance& instance, const std::string& fi
 // captures the editor after `waitSeconds` and closes it, `reopen` more
 // times. Prints one "editor" line per opening (size, time to the first
 // frame), a "frame" line per capture, the "gesture" lines the host's
-// parameters saw (begin, perform, end), "png" for the file written (and
+// parameters saw (begin, perform, end) and, after the last closing, a
+// "gestures" line per parameter with their counts, a "probe" line per probe
+// (the name and text of the component there and the plug-in's undo steps:
+// "found=0" when the plug-in has no probe or no text is there), "png" for the file written (and
 // one for each capture between the drags, after `waitSeconds` too), with
 // `changeBoxes` a "change" line (whether every box changed, and after how
 // many milliseconds), the parameters, and "threads" before the first opening, after the last

@@ -199,10 +199,11 @@ void PrintParameters (const juce::AudioPluginInstance& instance)
         if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
             id = Clean (hosted->getParameterID ());
         // The plug-in's bypass switch (the parameter flagged kIsBypass) says so.
-        std::printf ("param\tindex=%d\tid=%s\tname=%s\tdefault=%s\tvalue=%s\ttext=%s\tautomatable=%d%s\n", i, id.c_str (),
-                     Clean (param->getName (128)).c_str (), Number (param->getDefaultValue ()).c_str (),
+        std::printf ("param\tindex=%d\tid=%s\tname=%s\tdefault=%s\tvalue=%s\ttext=%s\tunit=%s\tautomatable=%d%s\n", i,
+                     id.c_str (), Clean (param->getName (128)).c_str (), Number (param->getDefaultValue ()).c_str (),
                      Number (param->getValue ()).c_str (), Clean (param->getCurrentValueAsText ()).c_str (),
-                     param->isAutomatable () ? 1 : 0, param == instance.getBypassParameter () ? "\tbypass=1" : "");
+                     Clean (param->getLabel ()).c_str (), param->isAutomatable () ? 1 : 0,
+                     param == instance.getBypassParameter () ? "\tbypass=1" : "");
     }
 }
 

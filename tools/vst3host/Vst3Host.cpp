@@ -51,6 +51,8 @@ void PrintUsage ()
                   "         [--right-click x,y ...] [--key Return|Escape|a ...] (in order with the drags)\n"
                   "         [--capture file.png ...] (after the drags, clicks and keys before it)\n"
                   "         [--capture-screen file.png ...] (the same, of the whole screen)\n"
+                  "         [--probe x,y ...] (the same: the text the editor's component there draws, and\n"
+                  "         the plug-in's undo steps)\n"
                   "         [--set id=value ...] [--size] [--state-in f | --state-in-raw f] [--play] [--hold-note N]\n"
                   "         [--release-note] [--state-out-raw f]\n"
                   "         [--wait-change x,y,w,h ...] [--change-within S] (until each box changed, at most S s)\n"
@@ -434,6 +436,11 @@ int Run (const std::vector<std::string>& args)
                 options.captures.emplace_back (options.drags.size (), value);
             else if (opt == "--capture-screen")
                 options.screenCaptures.emplace_back (options.drags.size (), value);
+            else if (opt == "--probe")
+            {
+                const DragSpec point = ParseDrag (value + "," + value);
+                options.probes.push_back ({options.drags.size (), point.x0, point.y0});
+            }
             else if (opt == "--state-out-raw")
                 options.stateOut = value;
             else if (opt == "--state-in" || opt == "--state-in-raw")

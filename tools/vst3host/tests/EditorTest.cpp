@@ -139,10 +139,24 @@ TEST (Vst3HostEditor, ADragOverTheControlEditsTheParameterBetweenBeginAndEnd)
     {
         const std::string drag = std::to_string (c.x0) + "," + std::to_string (c.y) + "," + std::to_string (c.x1) + "," + std::to_string (c.y);
         SCOPED_TRACE ("--drag " + drag);
-        const auto [run, png] = RunEditorWithPng ("editor-drag", "--wait 0.1 --drag " + drag);
+        const auto [run, png] = RunEditorWithPng ("editor-drag", "--wait 0.1 --drag " + drag + " --probe 5,5");
         ASSERT_TRUE (Succeeded (run));
+        // The test plug-in has no editor probe.
+        const auto probes = HostRecords (run.result.out, "probe");
+        ASSERT_EQ (probes.size (), 1u) << run.result.out;
+        EXPECT_EQ (probes[0].at ("found"), "0");
+        EXPECT_EQ (probes[0].at ("after"), "1");
 
         const auto gestures = HostRecords (run.result.out, "gesture");
+        // The counts of the gesture's calls, after the last closing.
+        const auto counts = HostRecords (run.result.out, "gestures");
+        ASSERT_EQ (counts.size (), c.edits ? 1u : 0u) << run.result.out;
+        if (c.edits)
+        {
+            EXPECT_EQ (counts[0].at ("begin"), "1");
+            EXPECT_EQ (counts[0].at ("end"), "1");
+            EXPECT_EQ (counts[0].at ("perform"), std::to_string (gestures.size () - 2));
+        }
         const auto params = HostRecords (run.result.out, "param");
         ASSERT_EQ (params.size (), 1u) << run.result.out;
         EXPECT_NEAR (Num (params[0], "value"), c.final, 1e-6);

@@ -16,6 +16,7 @@
 #include "VST3/ProductVersion.h"
 #include "VST3/ResourceFiles.h"
 #include "VST3/standins/PerformanceManagerImpl.h"
+#include "Undo/UndoSystem.h"
 #include "vst3platform/MessageLoop.h"
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
@@ -720,5 +721,70 @@ void BaseController::CloseEditor()
         close();
     else
         CallOnMessageThread(close);
+}
+
+// ---------------------------------------------------------------------------
+// The test hosts' probe
+
+namespace
+{
+/** The innermost shown component at `point` (in `component`'s own coordinates), the component
+    itself included, that draws a text; the front child first. */
+const ui::SmartComponent* TextComponentAt(const juce::Component& component, juce::Point<float> point)
+{
+    for (int i = component.getNumChildComponents() - 1; i >= 0; --i)
+    {
+        const juce::Component* child = component.getChildComponent(i);
+        if (!child->isVisible())
+            continue;
+        const juce::Point<float> inChild = child->getLocalPoint(&component, point);
+        if (!child->getLocalBounds().toFloat().contains(inChild))
+            continue;
+        if (const ui::SmartComponent* found = TextComponentAt(*child, inChild))
+            return found;
+    }
+    const auto* smart = dynamic_cast<const ui::SmartComponent*>(&component);
+    return smart != nullptr && !smart->GetText().empty() ? smart : nullptr;
+}
+
+void CopyText(const std::string& from, char8* to, int32 size)
+{
+    if (to == nullptr || size <= 0)
+        return;
+    const std::size_t length = std::min(from.size(), static_cast<std::size_t>(size - 1));
+    std::copy_n(from.data(), length, to);
+    to[length] = 0;
+}
+} // namespace
+
+tresult PLUGIN_API BaseController::GetTextAt(int32 x, int32 y, char8* name, char8* text, int32 size)
+{
+    CopyText({}, name, size);
+    CopyText({}, text, size);
+    const DadarViewComp* root = GetRootView();
+    if (!IsOnMessageThread() || root == nullptr || !root->isShowing())
+        return kResultFalse;
+    // The window's pixels are its top-level component's coordinates.
+    const juce::Component* window = root->getTopLevelComponent();
+    const juce::Point<float> point =
+        root->getLocalPoint(window, juce::Point<float>(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f));
+    if (!root->getLocalBounds().toFloat().contains(point))
+        return kResultFalse;
+    const ui::SmartComponent* found = TextComponentAt(*root, point);
+    if (found == nullptr)
+        return kResultFalse;
+    CopyText(found->getName().toStdString(), name, size);
+    CopyText(found->GetText(), text, size);
+    return kResultOk;
+}
+
+tresult PLUGIN_API BaseController::GetUndoSteps(int32& count, int32& applied)
+{
+    const UndoSystem* undo = GetUndoSystem();
+    if (undo == nullptr)
+        return kResultFalse;
+    count = static_cast<int32>(undo->GetTransactionCount());
+    applied = undo->GetCurrentTransactionNumber();
+    return kResultOk;
 }
 } // namespace Quilvane::WrapperLib

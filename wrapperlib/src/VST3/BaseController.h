@@ -21,6 +21,7 @@
 #include "VST3/BaseControllerInitFirst.h"
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerProcessDataFace.h"
+#include "VST3/EditorProbe.h"
 #include "VST3/IControllerFace.h"
 #include "NKS/NKSMetadata.h"
 #include "VST3/NKSHostNotifier.h"
@@ -152,7 +153,8 @@ class BaseController : public BaseControllerInitFirst,
                        public IPresetManagerHost,
                        public ControllerProcessDataFace,
                        public nks::INKS1Plugin,
-                       public nks::INKSMetadataPlugin
+                       public nks::INKSMetadataPlugin,
+                       public IEditorProbe
 {
 public:
     /** Message kinds of PostControllerMessage. */
@@ -236,6 +238,11 @@ public:
     bool SetMonoInOut(bool monoInput, bool monoOutput) override;
     /** The messages to and from an NKS host. */
     NKSHostNotifier& GetNKSHostNotifier() override { return mNKSNotifier; }
+
+    // ---- The test hosts' probe of the open editor (GUI/ControllerEditor.cpp)
+    Steinberg::tresult PLUGIN_API GetTextAt(Steinberg::int32 x, Steinberg::int32 y, Steinberg::char8* name,
+                                            Steinberg::char8* text, Steinberg::int32 size) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API GetUndoSteps(Steinberg::int32& count, Steinberg::int32& applied) SMTG_OVERRIDE;
 
     // ---- FUnknown: one reference count for every face
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) SMTG_OVERRIDE;

@@ -286,6 +286,8 @@ tresult PLUGIN_API BaseController::queryInterface(const TUID iid, void** obj)
         return answer(static_cast<nks::INKS1Plugin*>(this));
     if (FUnknownPrivate::iidEqual(iid, nks::INKSMetadataPlugin::iid))
         return answer(static_cast<nks::INKSMetadataPlugin*>(this));
+    if (FUnknownPrivate::iidEqual(iid, kEditorProbeIid.toTUID()))
+        return answer(static_cast<IEditorProbe*>(this));
     // The controller is its own component: no connection between two halves.
     if (FUnknownPrivate::iidEqual(iid, Vst::IConnectionPoint::iid))
     {
