@@ -404,8 +404,7 @@ TEST(IGenerator, UnreadBlocksMoveTheFreeClockByArithmetic)
             // a cycle start when any point of the block does.
             const std::size_t first = steppedDriver.trace.phase.size() - 64;
             const std::size_t at = skippedDriver.trace.phase.size() - 64;
-            EXPECT_LT(CycleDistance(skippedDriver.trace.phase[at], steppedDriver.trace.phase[first]), 1e-7)
-                << c.name;
+            EXPECT_LT(CycleDistance(skippedDriver.trace.phase[at], steppedDriver.trace.phase[first]), 1e-7) << c.name;
             bool any = false;
             for (std::size_t i = first; i < first + 64; ++i)
                 any = any || steppedDriver.trace.cycleStart[i] > 0.5f;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -23,6 +25,10 @@
 
 namespace fs = std::filesystem;
 using namespace Quilvane::SfzPlayer;
+
+// The sanitizer allocator's count of the bytes it has handed out (present in
+// the sanitizer builds only).
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
 namespace
 {
@@ -386,6 +392,18 @@ TEST_F(SfzStreamingTest, OpenFilesStayBounded)
     }
 }
 
+/** What the program's heap holds now, in KiB: the sanitizer allocator's own
+    count where it stands in for malloc, else the C library's (its arenas and
+    its mapped chunks). Unlike the resident size, it does not move with memory
+    that earlier tests freed and that is used again or given back meanwhile. */
+long AllocatedKiB()
+{
+    if (__sanitizer_get_current_allocated_bytes != nullptr)
+        return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
+}
+
 // A second player loading the same library shares its heads: it costs less
 // than a tenth of what the first did.
 TEST_F(SfzStreamingTest, PlayersLoadingOneLibraryShareItsHeads)
@@ -393,15 +411,15 @@ TEST_F(SfzStreamingTest, PlayersLoadingOneLibraryShareItsHeads)
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "ThreadSanitizer's allocator brings into memory what it hands out";
 #endif
-    // Long heads, so that what a load allocates besides them (under the
-    // address sanitizer, never given back) stays small beside them.
+    // Long heads, so that what a load allocates besides them stays small
+    // beside them.
     constexpr uint32_t kHead = 65536;
     ASSERT_TRUE(playertest::WriteLibrary(folder, 40, 1.5));
-    const long before = playertest::ResidentKiB();
+    const long before = AllocatedKiB();
     Loaded(kHead);
-    const long first = playertest::ResidentKiB() - before;
+    const long first = AllocatedKiB() - before;
     Loaded(kHead);
-    const long second = playertest::ResidentKiB() - before - first;
+    const long second = AllocatedKiB() - before - first;
     // 40 stereo heads of 65536 frames: 20 MiB.
     EXPECT_GT(first, 20 * 1024);
     EXPECT_LT(second, first / 10) << "KiB: first player " << first << ", second " << second;
