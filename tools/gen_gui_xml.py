@@ -788,11 +788,25 @@ def row_height(row):
 
 KIND_ORDER = {"screen": -1, "main": 0, "knob": 1, "list": 2, "switch": 3}
 
+# An envelope's times in the order a musician reads them, whatever their
+# knobs' sizes.
+ENVELOPE_STAGES = re.compile(r"_(DelayTime|Attack|Decay|ADSR_Sustain|Release|NaturalRelease|TimeMultiplier)$")
+STAGE_RANK = {"DelayTime": 0, "Attack": 1, "Decay": 2, "ADSR_Sustain": 3, "Release": 4, "NaturalRelease": 5,
+              "TimeMultiplier": 6}
+
+
+def cell_order(p):
+    stage = ENVELOPE_STAGES.search(p["name"])
+    if stage and "Env" in p["name"]:
+        return (KIND_ORDER["knob"], STAGE_RANK[stage.group(1)])
+    return (KIND_ORDER[cell(p)[0]], len(STAGE_RANK))
+
 
 def layout_rows(params, width, owner):
     """The section's cells in rows of the width: main knobs first, then the
-    other knobs, the lists and the switches, each kind in its order."""
-    cells = sorted(params, key=lambda p: KIND_ORDER[cell(p)[0]])
+    other knobs (an envelope's times in their stages' order), the lists and
+    the switches, each kind in its order."""
+    cells = sorted(params, key=cell_order)
     rows, row, used = [], [], GRID
     for p in cells:
         step = cell(p)[1] + GRID
