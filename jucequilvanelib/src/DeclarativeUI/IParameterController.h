@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+namespace Quilvane::JuceQuilvaneLib
+{
+class SampleFifo;
+}
+
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
 class IParameterController
@@ -131,5 +136,8 @@ public:
     /** Binds an existing controller to another parameter id. */
     virtual void RebindParameterController(IParameterController& controller, unsigned paramId, int flags,
                                            void* context) = 0;
+    /** The ring the engine writes the stream of this stream parameter into;
+        null for any id that is not one of the plug-in's bound streams. */
+    virtual SampleFifo* GetStreamFifo(unsigned /*streamParamId*/) { return nullptr; }
 };
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
