@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <future>
 #include <memory>
@@ -418,6 +419,51 @@ void RunMessageLoopFor (int milliseconds)
             fds.push_back ({fd, POLLIN, 0});
         ::poll (fds.data (), fds.size (), static_cast<int> (std::min<long long> (left, kMaxWaitMs)));
     }
+}
+
+namespace {
+struct LateWork
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    int count = 0;
+};
+
+LateWork& Late ()
+{
+    // Never destroyed: late work may end while the process exits.
+    static LateWork* late = new LateWork;
+    return *late;
+}
+} // namespace
+
+void BeginLateWork ()
+{
+    LateWork& late = Late ();
+    std::lock_guard<std::mutex> lock (late.mutex);
+    ++late.count;
+}
+
+void EndLateWork ()
+{
+    LateWork& late = Late ();
+    {
+        std::lock_guard<std::mutex> lock (late.mutex);
+        if (late.count > 0)
+            --late.count;
+    }
+    late.done.notify_all ();
+}
+
+bool WaitForLateWork (int milliseconds)
+{
+    LateWork& late = Late ();
+    std::unique_lock<std::mutex> lock (late.mutex);
+    const juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating ();
+    if (manager != nullptr && manager->isThisTheMessageThread ())
+        return late.count == 0;
+    return late.done.wait_for (lock, std::chrono::milliseconds (std::max (0, milliseconds)),
+                               [&late] { return late.count == 0; });
 }
 
 int GetMessageLoopReferenceCount ()

@@ -1,6 +1,7 @@
 #include "vst3platform/ModuleEntry.h"
 
 #include "DynamicLibrary.h"
+#include "vst3platform/MessageLoop.h"
 
 #include <dlfcn.h>
 
@@ -12,6 +13,9 @@ namespace {
 std::mutex gEntryMutex;
 int gEntryCount = 0;
 std::atomic<void*> gModuleHandle{nullptr};
+
+// How long the last exit waits for work still running on the message thread.
+constexpr int kLateWorkWaitMs = 10000;
 
 // The module's relocation table is read once, by the loader, before any of
 // the module's static objects is made; its pages go back to the system here,
@@ -31,12 +35,18 @@ extern "C" __attribute__ ((visibility ("default"))) bool ModuleEntry (void* shar
 
 extern "C" __attribute__ ((visibility ("default"))) bool ModuleExit ()
 {
-    std::lock_guard<std::mutex> lock (gEntryMutex);
-    // An unbalanced exit is refused rather than driving the count negative.
-    if (gEntryCount == 0)
-        return false;
-    if (--gEntryCount == 0)
+    {
+        std::lock_guard<std::mutex> lock (gEntryMutex);
+        // An unbalanced exit is refused rather than driving the count negative.
+        if (gEntryCount == 0)
+            return false;
+        if (--gEntryCount > 0)
+            return true;
         gModuleHandle = nullptr;
+    }
+    // The host unloads the module or exits next: a teardown it did not wait
+    // for finishes first.
+    Quilvane::Vst3Platform::WaitForLateWork (kLateWorkWaitMs);
     return true;
 }
 

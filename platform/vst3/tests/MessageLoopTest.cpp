@@ -3,6 +3,7 @@
 // nothing of ours left running after the last release.
 
 #include "vst3platform/MessageLoop.h"
+#include "vst3platform/ModuleEntry.h"
 
 #include "LogLinesCapture.h"
 #include "ThreadCounting.h"
@@ -169,6 +170,41 @@ TEST (MessageLoop, OwnThreadRunsPostedMessagesAndTimersAndLeavesNothingBehind)
     EXPECT_EQ (juce::MessageManager::getInstanceWithoutCreating (), nullptr);
     // The message thread and the toolkit's timer thread are gone.
     EXPECT_TRUE (WaitFor ([&] { return threads::Count () <= baseline; }, 2000ms)) << threads::Count () << " vs " << baseline;
+}
+
+TEST (MessageLoop, TheLastModuleExitWaitsForWorkLeftOnTheMessageThread)
+{
+    AcquireMessageLoop ();
+    int token = 0;
+    ASSERT_TRUE (ModuleEntry (&token));
+    ASSERT_TRUE (ModuleEntry (&token));
+
+    // A teardown the host did not wait for: still running when the host
+    // unloads the module.
+    std::atomic<bool> finished{false};
+    BeginLateWork ();
+    juce::MessageManager::callAsync ([&] {
+        std::this_thread::sleep_for (300ms);
+        finished = true;
+        EndLateWork ();
+    });
+    EXPECT_TRUE (ModuleExit ());
+    EXPECT_FALSE (finished) << "an exit that leaves the module loaded does not wait";
+    EXPECT_TRUE (ModuleExit ());
+    EXPECT_TRUE (finished) << "the last exit returned before the work had run";
+    EXPECT_TRUE (WaitForLateWork (0));
+
+    // On the message thread, where the work would have to run, nothing waits.
+    std::atomic<int> answer{-1};
+    BeginLateWork ();
+    juce::MessageManager::callAsync ([&] {
+        answer = WaitForLateWork (60000) ? 1 : 0;
+        EndLateWork ();
+    });
+    EXPECT_TRUE (WaitFor ([&] { return answer.load () >= 0; }));
+    EXPECT_EQ (answer.load (), 0);
+    EXPECT_TRUE (WaitForLateWork (5000));
+    ReleaseMessageLoop ();
 }
 
 TEST (MessageLoop, ReferencesAreCountedAndTheLoopComesBackAfterAFullRelease)

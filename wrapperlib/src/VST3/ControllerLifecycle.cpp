@@ -30,6 +30,7 @@
 #include "VST3/ProductVersion.h"
 #include "VST3/Accessibility.h"
 #include "ALookAndFeel.h"
+#include "vst3platform/MessageLoop.h"
 
 #include "CLog.h"
 #include "Resources.h"
@@ -647,20 +648,32 @@ tresult ControllerLifecycle::Terminate()
     // message thread is busy past the wait limit, the teardown stays queued
     // and the host's thread goes on; the teardown holds a reference, so the
     // controller lives until it has run, whenever the host releases it.
+    // Until the teardown has run (or its call is dropped unrun), the module's
+    // exit waits for it: the host may unload the module or exit right after
+    // this returns.
+    struct LateWorkHold
+    {
+        LateWorkHold() { Vst3Platform::BeginLateWork(); }
+        LateWorkHold(const LateWorkHold&) = delete;
+        LateWorkHold& operator=(const LateWorkHold&) = delete;
+        ~LateWorkHold() { Vst3Platform::EndLateWork(); }
+    };
     auto outcome = std::make_shared<std::atomic<tresult>>(kResultOk);
     mController.addRef();
     mFlags->mTeardownPending.store(true);
     const bool inTime = CallOnMessageThreadWithin(
-        [this, outcome] {
+        [this, outcome, hold = std::make_shared<LateWorkHold>()]() mutable {
             struct Release
             {
                 ControllerLifecycle& mLifecycle;
+                std::shared_ptr<LateWorkHold>& mHold;
                 ~Release()
                 {
                     mLifecycle.mFlags->mTeardownPending.store(false);
                     mLifecycle.mController.release();
+                    mHold.reset();
                 }
-            } release{*this};
+            } release{*this, hold};
             outcome->store(TerminateOnMessageThread());
         },
         "terminate", LateCall::kRunLater);

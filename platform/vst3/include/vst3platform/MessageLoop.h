@@ -44,6 +44,17 @@ void DetachHostRunLoop ();
 // toolkit queue is served.
 void RunMessageLoopFor (int milliseconds);
 
+// Work of the plug-in queued on the message thread that the host call which
+// queued it did not wait for (a teardown left to run later). While any is
+// held, ModuleExit waits for it, so the module's static objects are never
+// destroyed under it when the host unloads the module or exits.
+void BeginLateWork ();
+void EndLateWork ();
+// Waits until no late work is held, at most `milliseconds`; on the toolkit's
+// message thread, where that work would have to run, it does not wait.
+// Returns true when none is held.
+bool WaitForLateWork (int milliseconds);
+
 // The loop's state, for diagnostics and tests.
 int GetMessageLoopReferenceCount ();
 bool IsOwnMessageThreadRunning ();
