@@ -7,7 +7,7 @@ functions, file-level macros) then meet the other files of its batch. Most
 clashes fail to compile (two variables or types of one name), but functions
 of one name and different parameters overload each other silently, so a call
 may reach the other file's function, and a macro of one file rewrites the
-next file's text. This check names every file-local function and macro that
+next file's text (unless the file undefines it after its last definition). This check names every file-local function and macro that
 two batched files of one library define, with both files; such a file is
 renamed or compiled alone (orvella_unity_build's SKIP list).
 
@@ -100,7 +100,12 @@ def is_function(head):
 
 def file_local_names(path):
     text = strip_comments_and_strings(open(path, encoding="utf-8", errors="replace").read())
-    names = set(re.findall(r"^\s*#\s*define\s+([A-Za-z_]\w*)", text, re.M))
+    # A macro reaches the files after it in its batch unless the file undefines
+    # it after its last definition.
+    macros = {}
+    for directive, name in re.findall(r"^\s*#\s*(define|undef)\s+([A-Za-z_]\w*)", text, re.M):
+        macros[name] = directive == "define"
+    names = {name for name, defined in macros.items() if defined}
     text = re.sub(r"^\s*#.*$", " ", text, flags=re.M)
     # Walk the braces: collect statements at the top of each unnamed namespace
     # and `static` ones at the top of named namespaces or the file.

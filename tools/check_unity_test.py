@@ -21,6 +21,11 @@ class SharedFileLocalNames(unittest.TestCase):
          {"a.cpp": "#define QV_NAME \"a\"\nstatic std::string TagOf(const Node* node)\n{\n  return {};\n}\n",
           "b.cpp": "#define QV_NAME \"b\"\nstatic std::string_view TagOf(const Node* n) { return {}; }\n"},
          ["QV_NAME", "TagOf"]),
+        ("a macro undefined after its last definition stays in its file; one defined again does not",
+         {"a.cpp": "#define QV_VIEW A\n#define QV_TABLE TA\nX(QV_VIEW)\n#undef QV_VIEW\n#undef QV_TABLE\n"
+                   "#define QV_TABLE TB\n",
+          "b.cpp": "#define QV_VIEW B\n#define QV_TABLE TB\nX(QV_VIEW)\n#undef QV_VIEW\n"},
+         ["QV_TABLE"]),
         ("variables, types and aliases fail to compile: not reported",
          {"a.cpp": "namespace {\nconstexpr double kMax = 1.0;\nusing Node = int;\nstruct Row { int a; };\n"
                    "const std::vector<int> kRoles{1, 2};\nauto kLambda = [](int x) { return x; };\n}\n",

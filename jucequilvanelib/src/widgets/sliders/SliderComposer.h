@@ -7,7 +7,7 @@
 // no hook for an operation takes no part in it.
 //
 // This header holds the template's definition only. The compositions are
-// instantiated explicitly, one view per translation unit
+// instantiated explicitly, one view per source file
 // (compositions/Slider*.cpp); SliderCompositions.h declares them extern for
 // every other user.
 
@@ -35,6 +35,129 @@ struct SliderViewName;
     };
 QV_SLIDER_VIEWS(QV_SLIDER_VIEW_NAME)
 #undef QV_SLIDER_VIEW_NAME
+
+/** The composer's questions to one feature, instantiated once per feature
+    and not once per composition: a hook the feature does not declare gets
+    the answer that lets the other features decide. */
+namespace SliderFeatureCalls
+{
+template <class F>
+bool HitTest(F& feature, int x, int y)
+{
+    if constexpr (SliderFeatureHooks::HasHitTest<F>::value)
+        return feature.HitTest(x, y);
+    else
+        return true;
+}
+
+template <class F>
+void Paint(F& feature, juce::Graphics& g)
+{
+    if constexpr (SliderFeatureHooks::HasPaint<F>::value)
+        feature.Paint(g);
+}
+
+/** Replaces `position` with the feature's answer when it is one. */
+inline void TakeTooltipPosition(const SliderFeature& feature, juce::Point<int>& position)
+{
+    const juce::Point<int> answer = feature.GetTooltipPosition();
+    if (answer != SliderFeature::NoTooltipPosition())
+        position = answer;
+}
+
+/** Marks the first entry of that parameter as the one the pointer acts on
+    (none for -1). */
+inline void MarkPreferredEntry(std::vector<TooltipEntry>& entries, int paramId)
+{
+    if (paramId == -1)
+        return;
+    for (TooltipEntry& entry : entries)
+        if (entry.mParamId == paramId)
+        {
+            entry.mPreferred = true;
+            return;
+        }
+}
+
+template <class F>
+void FillTooltipEntries(F& feature, std::vector<TooltipEntry>& entries)
+{
+    if constexpr (SliderFeatureHooks::HasFillTooltipEntries<F>::value)
+        feature.FillTooltipEntries(entries);
+}
+
+template <class F>
+void UpdateViewFromModel(F& feature, int index)
+{
+    if constexpr (SliderFeatureHooks::HasUpdateViewFromModel<F>::value)
+        feature.UpdateViewFromModel(index);
+}
+
+template <class F>
+bool HandleMouseEvent(F& feature, int kind, const juce::MouseEvent& event, int& paramId)
+{
+    if constexpr (SliderFeatureHooks::HasHandleMouseEvent<F>::value)
+        return feature.HandleMouseEvent(kind, event, paramId);
+    else
+        return false;
+}
+
+template <class F>
+bool HandleMouseWheel(F& feature, const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel, int& paramId)
+{
+    if constexpr (SliderFeatureHooks::HasHandleMouseWheel<F>::value)
+        return feature.HandleMouseWheel(event, wheel, paramId);
+    else
+        return false;
+}
+
+/** True, with `sensitivity` set, when the feature answers. */
+template <class F>
+bool TakeDragSensitivity(F& feature, const juce::MouseEvent& event, int paramId, float& sensitivity)
+{
+    if constexpr (SliderFeatureHooks::HasGetDragSensitivity<F>::value)
+    {
+        const float answer = feature.GetDragSensitivity(event, paramId);
+        if (answer == SliderFeature::kNoSensitivity)
+            return false;
+        sensitivity = answer;
+        return true;
+    }
+    else
+        return false;
+}
+
+/** True, with `value` set, when the feature answers. */
+template <class F>
+bool TakeDraggedValue(F& feature, int paramId, float start, float delta, DraggedValue& value)
+{
+    if constexpr (SliderFeatureHooks::HasComputeDraggedValue<F>::value)
+    {
+        const DraggedValue answer = feature.ComputeDraggedValue(paramId, start, delta);
+        if (answer.first == SliderFeature::kNoDraggedValue)
+            return false;
+        value = answer;
+        return true;
+    }
+    else
+        return false;
+}
+
+template <class F>
+void AddAttributesToMap(DeclarativeUI::AttributesMap& map)
+{
+    if constexpr (SliderFeatureHooks::HasAddAttributesToMap<F>::value)
+        F::AddAttributesToMap(map);
+}
+
+template <class F>
+void SetAttributes(F& feature, const rapidxml::xml_node<>* element, const std::string& name,
+                   DeclarativeUI::SShared& shared, const DeclarativeUI::ParametersAttributes& params)
+{
+    if constexpr (SliderFeatureHooks::HasSetAttributes<F>::value)
+        feature.SetAttributes(element, name, shared, params);
+}
+} // namespace SliderFeatureCalls
 
 template <class View, class Tag, class... Features>
 class SliderComposer : public View, public Features...
@@ -70,7 +193,7 @@ public:
         if (!this->mAlphaHitTest)
             return true;
         bool hit = View::hitTest(x, y);
-        ((hit = HitTestOf<Features>(x, y) && hit), ...);
+        ((hit = SliderFeatureCalls::HitTest(static_cast<Features&>(*this), x, y) && hit), ...);
         return hit;
     }
 
@@ -79,7 +202,7 @@ public:
     {
         if (this->mMainValueDisplayState != 1)
             View::PaintBackground(g);
-        (PaintOf<Features>(g), ...);
+        (SliderFeatureCalls::Paint(static_cast<Features&>(*this), g), ...);
     }
 
     bool HasPaintingFeatures() const override { return (SliderFeatureHooks::HasPaint<Features>::value || ...); }
@@ -88,7 +211,7 @@ public:
     juce::Point<int> GetFeaturesTooltipPosition() const override
     {
         juce::Point<int> position = Quilvane::JuceQuilvaneLib::SliderFeature::NoTooltipPosition();
-        (TakeTooltipPosition<Features>(position), ...);
+        (SliderFeatureCalls::TakeTooltipPosition(static_cast<const Features&>(*this), position), ...);
         return position;
     }
 
@@ -97,22 +220,15 @@ public:
     void FillTooltipEntries(std::vector<TooltipEntry>& entries) override
     {
         View::FillTooltipEntries(entries);
-        (FillTooltipEntriesOf<Features>(entries), ...);
-        if (this->mMouseParamId == -1)
-            return;
-        for (TooltipEntry& entry : entries)
-            if (entry.mParamId == this->mMouseParamId)
-            {
-                entry.mPreferred = true;
-                return;
-            }
+        (SliderFeatureCalls::FillTooltipEntries(static_cast<Features&>(*this), entries), ...);
+        SliderFeatureCalls::MarkPreferredEntry(entries, this->mMouseParamId);
     }
 
     // ---------------------------------------------------------------- model
     void UpdateViewFromModel(int index) override
     {
         View::UpdateViewFromModel(index);
-        (UpdateOf<Features>(index), ...);
+        (SliderFeatureCalls::UpdateViewFromModel(static_cast<Features&>(*this), index), ...);
     }
 
     /** Stores the value kept beside the current one; a slider that shows it
@@ -131,21 +247,23 @@ public:
     {
         if (!View::FeaturesHandleMouse())
             return View::HandleMouseEvent(kind, event, paramId);
-        if ((MouseEventOf<Features>(kind, event, paramId) || ...))
+        if ((SliderFeatureCalls::HandleMouseEvent(static_cast<Features&>(*this), kind, event, paramId) || ...))
             return true;
         return View::HandleMouseEvent(kind, event, paramId);
     }
 
     bool HandleMouseWheel(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel, int& paramId) override
     {
-        return (MouseWheelOf<Features>(event, wheel, paramId) || ...);
+        return (SliderFeatureCalls::HandleMouseWheel(static_cast<Features&>(*this), event, wheel, paramId) || ...);
     }
 
     /** The first feature answer other than "no answer" (1000). */
     float GetDragSensitivity(const juce::MouseEvent& event, int paramId) override
     {
         float sensitivity = Quilvane::JuceQuilvaneLib::SliderFeature::kNoSensitivity;
-        static_cast<void>((SensitivityOf<Features>(event, paramId, sensitivity) || ...));
+        static_cast<void>(
+            (SliderFeatureCalls::TakeDragSensitivity(static_cast<Features&>(*this), event, paramId, sensitivity) ||
+             ...));
         return sensitivity;
     }
 
@@ -153,7 +271,7 @@ public:
     std::pair<float, bool> ComputeDraggedValue(int paramId, float start, float delta) override
     {
         DraggedValue value = Quilvane::JuceQuilvaneLib::SliderFeature::NoDraggedValue();
-        if ((DraggedValueOf<Features>(paramId, start, delta, value) || ...))
+        if ((SliderFeatureCalls::TakeDraggedValue(static_cast<Features&>(*this), paramId, start, delta, value) || ...))
             return value;
         return View::ComputeDraggedValue(paramId, start, delta);
     }
@@ -168,7 +286,7 @@ public:
             DeclarativeUI::AttributesMap built =
                 SliderMaps::CopyOf(View::GetAttributesMap(), std::string(SliderViewName<View>::kName));
             SliderMaps::Constant(built, "type", std::string(Tag::kTypeName));
-            (AddAttributesOf<Features>(built), ...);
+            (SliderFeatureCalls::AddAttributesToMap<Features>(built), ...);
             return built;
         }();
         return map;
@@ -178,109 +296,7 @@ public:
     void SetFeatureAttributes(const rapidxml::xml_node<>* element, const std::string& name,
                               DeclarativeUI::SShared& shared, const DeclarativeUI::ParametersAttributes& params)
     {
-        (SetAttributesOf<Features>(element, name, shared, params), ...);
-    }
-
-private:
-    template <class F>
-    bool HitTestOf(int x, int y)
-    {
-        if constexpr (SliderFeatureHooks::HasHitTest<F>::value)
-            return static_cast<F&>(*this).HitTest(x, y);
-        else
-            return true;
-    }
-
-    template <class F>
-    void PaintOf(juce::Graphics& g)
-    {
-        if constexpr (SliderFeatureHooks::HasPaint<F>::value)
-            static_cast<F&>(*this).Paint(g);
-    }
-
-    template <class F>
-    void TakeTooltipPosition(juce::Point<int>& position) const
-    {
-        const juce::Point<int> answer = static_cast<const F&>(*this).GetTooltipPosition();
-        if (answer != Quilvane::JuceQuilvaneLib::SliderFeature::NoTooltipPosition())
-            position = answer;
-    }
-
-    template <class F>
-    void FillTooltipEntriesOf(std::vector<TooltipEntry>& entries)
-    {
-        if constexpr (SliderFeatureHooks::HasFillTooltipEntries<F>::value)
-            static_cast<F&>(*this).FillTooltipEntries(entries);
-    }
-
-    template <class F>
-    void UpdateOf(int index)
-    {
-        if constexpr (SliderFeatureHooks::HasUpdateViewFromModel<F>::value)
-            static_cast<F&>(*this).UpdateViewFromModel(index);
-    }
-
-    template <class F>
-    bool MouseEventOf(int kind, const juce::MouseEvent& event, int& paramId)
-    {
-        if constexpr (SliderFeatureHooks::HasHandleMouseEvent<F>::value)
-            return static_cast<F&>(*this).HandleMouseEvent(kind, event, paramId);
-        else
-            return false;
-    }
-
-    template <class F>
-    bool MouseWheelOf(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel, int& paramId)
-    {
-        if constexpr (SliderFeatureHooks::HasHandleMouseWheel<F>::value)
-            return static_cast<F&>(*this).HandleMouseWheel(event, wheel, paramId);
-        else
-            return false;
-    }
-
-    template <class F>
-    bool SensitivityOf(const juce::MouseEvent& event, int paramId, float& sensitivity)
-    {
-        if constexpr (SliderFeatureHooks::HasGetDragSensitivity<F>::value)
-        {
-            const float answer = static_cast<F&>(*this).GetDragSensitivity(event, paramId);
-            if (answer == Quilvane::JuceQuilvaneLib::SliderFeature::kNoSensitivity)
-                return false;
-            sensitivity = answer;
-            return true;
-        }
-        else
-            return false;
-    }
-
-    template <class F>
-    bool DraggedValueOf(int paramId, float start, float delta, DraggedValue& value)
-    {
-        if constexpr (SliderFeatureHooks::HasComputeDraggedValue<F>::value)
-        {
-            const DraggedValue answer = static_cast<F&>(*this).ComputeDraggedValue(paramId, start, delta);
-            if (answer.first == Quilvane::JuceQuilvaneLib::SliderFeature::kNoDraggedValue)
-                return false;
-            value = answer;
-            return true;
-        }
-        else
-            return false;
-    }
-
-    template <class F>
-    static void AddAttributesOf(DeclarativeUI::AttributesMap& map)
-    {
-        if constexpr (SliderFeatureHooks::HasAddAttributesToMap<F>::value)
-            F::AddAttributesToMap(map);
-    }
-
-    template <class F>
-    void SetAttributesOf(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared,
-                         const DeclarativeUI::ParametersAttributes& params)
-    {
-        if constexpr (SliderFeatureHooks::HasSetAttributes<F>::value)
-            static_cast<F&>(*this).SetAttributes(element, name, shared, params);
+        (SliderFeatureCalls::SetAttributes(static_cast<Features&>(*this), element, name, shared, params), ...);
     }
 };
 

@@ -2,7 +2,7 @@
 // The creation table of the composed sliders: per view, one entry per tag
 // that is built, each with the functions that construct that composition and
 // let its features read their XML attributes. The tables are filled where the
-// compositions are instantiated (one translation unit per view), so creating
+// compositions are instantiated (one source file per view), so creating
 // a slider needs no template at all.
 
 #include <rapidxml/rapidxml.hpp>

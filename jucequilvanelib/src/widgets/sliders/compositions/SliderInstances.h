@@ -1,5 +1,5 @@
 #pragma once
-// What the translation units of the compositions share: every feature, the
+// What the source files of the compositions share: every feature, the
 // creation functions of one composition, and the rows that instantiate the
 // compositions of the view named by QV_SLIDER_VIEW and fill its creation
 // table. Included only by compositions/Slider*.cpp.
@@ -82,7 +82,9 @@ std::unique_ptr<ISlider> Construct(const std::string& name, const ISliderAttribu
                                    DeclarativeUI::IParameterControllerGenerator* generator,
                                    const std::vector<unsigned>& paramIds)
 {
-    return std::make_unique<Slider>(name, settings, generator, paramIds);
+    // Owned as the interface at once: a unique_ptr of each composition's own
+    // type would be one more class template instantiated per composition.
+    return std::unique_ptr<ISlider>(new Slider(name, settings, generator, paramIds));
 }
 
 template <class Composition>

@@ -10,3 +10,5 @@ namespace Quilvane::JuceQuilvaneLib
 #define QV_SLIDER_TABLE_FUNCTION GetSliderTableSoftImageKnob
 QV_SLIDER_DEFINE_VIEW("softimageknob")
 } // namespace Quilvane::JuceQuilvaneLib
+#undef QV_SLIDER_VIEW
+#undef QV_SLIDER_TABLE_FUNCTION
