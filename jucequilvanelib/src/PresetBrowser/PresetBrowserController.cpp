@@ -142,7 +142,8 @@ IBrowserCore& RequireBrowserCore(const IPresetManager& manager)
 
 PresetBrowserController::PresetBrowserController(const std::string& databasePath, IPresetManager* presetManager,
                                                  std::vector<std::string> instruments)
-    : mPresetManager(presetManager), mInstrumentNames(std::move(instruments)), mDatabaseFile(databasePath)
+    : mPresetManager(presetManager), mInstrumentNames(std::move(instruments)), mDatabaseFile(databasePath),
+      mBanks(mModel, *this, presetManager, ParentFolderOf(databasePath), mInstrumentKey), mLikes(mModel)
 {
     if (!databasePath.empty())
         mModel.OpenDatabase(databasePath, PresetBrowserModel::kBusyTimeoutMs);
@@ -256,18 +257,8 @@ void PresetBrowserController::Initialize(bool checkAndFill, bool inBackground, b
 
 void PresetBrowserController::WriteFavoritesBack()
 {
-    if (mDatabaseFile.empty())
-        return;
-    const fs::path marker = fs::path(ParentFolderOf(mDatabaseFile)) / "FactoryEdit" /
-                            InstrumentCatalog::GetDisplayName(InstrumentCatalog::kProductIndex, true) / "info.txt";
-    std::error_code error;
-    if (fs::exists(marker, error))
-        return;
-    WriteFavoritesToFiles(kProductKey);
-    fs::create_directories(marker.parent_path(), error);
-    std::ofstream created(marker);
-    if (!created)
-        CLog::LogParts(kPresetCategory, CLog::kError, "Could not create ", marker.string());
+    if (!mDatabaseFile.empty())
+        mLikes.WriteFavoritesBack(mPresetsFolder, kProductKey);
 }
 
 namespace
@@ -564,10 +555,7 @@ PresetDataId PresetBrowserController::GetPresetInfoByPath(const std::string& pat
 
 std::string PresetBrowserController::GetPresetFilePath(const std::string& key)
 {
-    std::string path;
-    const std::string id = std::to_string(std::atoll(key.c_str()));
-    GetDatabase().Execute("SELECT file_path FROM Preset_Id WHERE key_id = " + id, Database::ReadSingleText, &path);
-    return path;
+    return mModel.GetPresetFilePath(key);
 }
 
 bool PresetBrowserController::PresetExists(const PresetDataId& id, bool checkFactory)
@@ -860,14 +848,24 @@ bool PresetBrowserController::DeletePreset(const std::string& key, const std::st
     return true;
 }
 
-void PresetBrowserController::RemovePathIfPresent(const std::string& path)
+bool IBrowserCore::IsProtectedPack(const std::string& name)
 {
-    std::error_code error;
-    if (!fs::exists(fs::symlink_status(path, error)))
-        return;
-    fs::remove(path, error);
-    if (error)
-        CLog::LogParts(kPresetCategory, CLog::kError, "Failed to remove:`\"", path, "\"` with error:`", error.message(),
-                       "`");
+    return PresetBanks::IsProtectedPack(name);
+}
+
+std::vector<PresetDataId> PresetBrowserController::GetPresetsOfPack(const std::string& pack,
+                                                                     std::int32_t factorySelection)
+{
+    // Presets of every mode.
+    constexpr std::int32_t kAnyMode = 2;
+    return GetPresetsByTypesAndPacks(kAnyMode, pack, factorySelection, "", kAllInstruments, "", {}, true);
+}
+
+void PresetBrowserController::OnBanksChanged(bool activeFilters)
+{
+    UpdateSmartFilledControllers(true);
+    if (activeFilters)
+        mActiveFilters.Update();
+    RunFilterQuery(true, true);
 }
 } // namespace Quilvane::JuceQuilvaneLib
