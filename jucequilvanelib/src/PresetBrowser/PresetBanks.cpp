@@ -172,8 +172,8 @@ bool PresetBanks::DeletePack(const std::string& pack)
             RemoveFolderUnlessItHoldsFiles(root / folder / "Factory" / pack);
             RemoveFolderUnlessItHoldsFiles(root / folder / "User" / pack);
         }
-        mModel.GetDatabase().ExecuteBound("DELETE FROM Packs WHERE name = ? AND key_id NOT IN (SELECT pack FROM Preset_Id)",
-                                   {pack});
+        mModel.GetDatabase().ExecuteBound(
+            "DELETE FROM Packs WHERE name = ? AND key_id NOT IN (SELECT pack FROM Preset_Id)", {pack});
     }
     catch (const std::exception& exception)
     {

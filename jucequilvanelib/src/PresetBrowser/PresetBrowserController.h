@@ -12,7 +12,9 @@
 #include "PresetBrowser/FilterControllers.h"
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBanks.h"
+#include "PresetBrowser/PresetFillStatus.h"
 #include "PresetBrowser/PresetLikes.h"
+#include "PresetBrowser/PresetLookups.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
 #include "Preset/PresetData.h"
@@ -80,19 +82,15 @@ class PresetBrowserController : public juce::MultiTimer,
 public:
     /** Presets written per commit while a scan writes its rows. */
     static constexpr std::int32_t kPresetsPerCommit = 33;
-    /** A fill younger than this is left to the instance that runs it. */
-    static constexpr std::uint64_t kAbandonedFillSeconds = 121;
-    /** A fill finished less than this ago is not repeated. */
-    static constexpr std::uint64_t kRecentFillSeconds = 10;
+    static constexpr std::uint64_t kAbandonedFillSeconds = PresetFillStatus::kAbandonedFillSeconds;
+    static constexpr std::uint64_t kRecentFillSeconds = PresetFillStatus::kRecentFillSeconds;
     static constexpr int kHeartbeatMs = 5000;
     static constexpr int kFirstTickAfterFillMs = 1000;
     static constexpr int kFirstTickWhileWaitingMs = 500;
-    /** The status rows every instance sharing the database reads. */
-    static constexpr const char* kFillStatus = "DBUpdate";
-    /** Who claimed the fill: "<host name>:<process id>" of the instance that set "DBUpdate" to
-        "1". A claim of a process of this host that no longer runs is taken over at once. */
-    static constexpr const char* kFillOwnerStatus = "DBUpdateOwner";
-    static constexpr const char* kUpdateCounterStatus = "UpdateCounter";
+    /** The status rows every instance sharing the database reads (PresetFillStatus). */
+    static constexpr const char* kFillStatus = PresetFillStatus::kFillStatus;
+    static constexpr const char* kFillOwnerStatus = PresetFillStatus::kFillOwnerStatus;
+    static constexpr const char* kUpdateCounterStatus = PresetFillStatus::kUpdateCounterStatus;
     /** Opens the database at the path (a path that cannot be opened leaves an empty browser,
         logged) and registers the instruments by name. Throws CException for a catalog row
         whose major version is 0. */
@@ -128,7 +126,7 @@ public:
     // ---- Reconciliation
     void RemoveMissingPresets();
     void RemoveOrphanRows(bool useOwnTransaction) override;
-    void IncrementUpdateCounter();
+    void IncrementUpdateCounter() { mFillStatus.AdvanceUpdateCounter(); }
     /** The stamps of one instrument's rows (kAllInstruments: every row). */
     void GetPresetFileStamps(PresetStampMap& stamps, std::int32_t instrumentKey);
     void FixVariationsAndModes();
@@ -141,31 +139,31 @@ public:
     void timerCallback(int timerId) override;
 
     // ---- Lookups
-    bool PresetExists(const PresetDataId& id, bool checkFactory) override;
+    bool PresetExists(const PresetDataId& id, bool checkFactory) override
+    {
+        return mLookups.PresetExists(id, checkFactory);
+    }
     std::string GetPresetPathByIdentity(const PresetDataId& id, bool matchFactory) override;
-    virtual bool PresetNameExists(const std::string& name);
-    virtual bool PackNameExists(const std::string& name);
-    virtual PresetDataId GetPresetInfoByKey(std::uint32_t key);
-    PresetDataId GetPresetInfoByPath(const std::string& path) override;
+    virtual bool PresetNameExists(const std::string& name) { return mLookups.PresetNameExists(name); }
+    virtual bool PackNameExists(const std::string& name) { return mLookups.PackNameExists(name); }
+    virtual PresetDataId GetPresetInfoByKey(std::uint32_t key) { return mLookups.GetPresetInfoByKey(key); }
+    PresetDataId GetPresetInfoByPath(const std::string& path) override { return mLookups.GetPresetInfoByPath(path); }
     std::string GetPresetFilePath(const std::string& key) override;
     std::string GetDefaultBankName() override { return "Default"; }
     virtual std::string GetDefaultBankFolder();
-    PresetDataId QueryPresetInfo(const std::string& condition, const SqlValues& values = {});
+    PresetDataId QueryPresetInfo(const std::string& condition, const SqlValues& values = {})
+    {
+        return mLookups.QueryPresetInfo(condition, values);
+    }
 
     // ---- Instrument conditions and name lookups
     virtual InstrumentCondition GetInstrumentCondition(const std::vector<std::string>& keys, bool skipSubstituted);
     virtual std::string GetVisibilityCondition(bool unused);
-    void FindPresetsByName(std::vector<std::pair<std::string, std::int32_t>>& found, const std::string& name,
-                           const std::string& pack, std::int32_t instrumentKey);
-    void SuggestPresetNames(std::vector<std::string>& names, const std::string& prefix, const std::string& pack,
-                            std::int32_t instrumentKey);
-    void SuggestPackNames(std::vector<std::string>& names, const std::string& prefix, const std::string& preset,
-                          std::int32_t instrumentKey);
-    void SuggestInstrumentNames(std::vector<std::string>& names, const std::string& prefix, const std::string& preset,
-                                const std::string& pack);
+    /** The name lookups (the library's PresetLookups). */
+    PresetLookups& GetLookups() { return mLookups; }
 
     // ---- Single presets
-    void UpdateTimeLastOpen(const std::string& path);
+    void UpdateTimeLastOpen(const std::string& path) { mLookups.UpdateTimeLastOpen(path); }
     /** The LIKE operand that finds texts containing `text`, ignoring case. */
     static std::string MakeContainsPattern(const std::string& text);
     void SelectVariation(const std::string& name) override;
@@ -510,7 +508,7 @@ public:
     PresetBrowserModel& GetModel() override { return mModel; }
     const PresetBrowserModel& GetModel() const { return mModel; }
     const std::vector<std::string>& GetInstruments() const { return mInstrumentNames; }
-    const std::vector<std::string>& GetInstrumentKeys() const { return mInstrumentKeys; }
+    const std::vector<std::string>& GetInstrumentKeys() const { return mLookups.GetInstrumentKeys(); }
     const std::string& GetPresetsFolder() const override { return mPresetsFolder; }
     PresetBrowserController* AsController() override { return this; }
     IPresetMenuSource& AsMenuSource() override { return *this; }
@@ -553,12 +551,14 @@ public:
     void NoteDatabaseExisted(bool existed) override
     {
         mDatabaseExisted = existed;
-        mDeferUpdateCounter = existed;
+        mFillStatus.SetDefersUpdateCounter(existed);
     }
     bool IsInitialized() const override { return mInitialized; }
     bool WasPopulated() const { return mPopulate; }
     bool IsFillRunning() const override { return mFillRunning.load(); }
-    bool IsWaitingForUpdate() const { return mWaitingForUpdate.load(); }
+    bool IsWaitingForUpdate() const { return mFillStatus.IsWaitingForUpdate(); }
+    /** The fill's status rows as this instance reads and writes them. */
+    PresetFillStatus& GetFillStatus() { return mFillStatus; }
     /** Whether a fill job's future is still held. */
     bool HasFillJob() const { return mFillFuture.valid(); }
     /** Asks a running fill to stop and waits for its thread. The fill calls virtual
@@ -634,10 +634,6 @@ public:
     std::future<void> mFillFuture;
     std::atomic<bool> mRefreshRequested{false};
     std::atomic<bool> mAbortFill{false};
-    std::string mLastUpdateCounter = "0";
-    std::atomic<bool> mWaitingForUpdate{false};
-    /** False on a first start: every folder the fill changes advances "UpdateCounter" at once. */
-    std::atomic<bool> mDeferUpdateCounter{true};
     std::unique_ptr<TagsController> mTagsController;
     std::int32_t mInstrumentKey = kProductKey;
     bool mCategory9Product = false;
@@ -678,7 +674,6 @@ private:
     /** The status decision; true when this instance fills. */
     bool DecideToFill(bool inBackground, bool writeFavorites);
     void ConfigureFilterLists();
-    void RegisterInstruments(const std::vector<std::string>& names);
     /** Decides for one file: unchanged, queued, or skipped (false). */
     bool ScanPresetFile(const std::string& path, bool insidePlaylists, PresetStampMap& stamps, ScanNameSets& names,
                         std::deque<PresetScanRecord>& updates, std::deque<PresetScanRecord>& additions);
@@ -687,21 +682,18 @@ private:
     void MarkRenamedInstruments();
     void RereadUntypedPresets();
     void FinishTags();
-    /** The finish of every fill: "DBUpdate" and "UpdateCounter" back to "0". */
-    void FinishFill();
-    /** The instrument restriction of the name lookups; false when the key is not ours. */
-    bool InstrumentRestriction(std::int32_t instrumentKey, const std::string& column, std::string& condition) const;
 
     // ---- What the bank commands ask of the browser
     std::vector<PresetDataId> GetPresetsOfPack(const std::string& pack, std::int32_t factorySelection) override;
     void OnBanksChanged(bool activeFilters) override;
 
     std::vector<std::string> mInstrumentNames;
-    std::vector<std::string> mInstrumentKeys;
     std::string mDatabaseFile;
     std::string mPresetsFolder;
     PresetBanks mBanks;
     PresetLikes mLikes;
+    PresetLookups mLookups;
+    PresetFillStatus mFillStatus;
 
 public:
     std::mt19937 mRandom;

@@ -5,7 +5,6 @@
 
 #include "BrowserListFixture.h"
 
-
 namespace
 {
 using namespace browserlisttest;
