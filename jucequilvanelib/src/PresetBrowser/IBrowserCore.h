@@ -95,6 +95,8 @@ public:
     virtual void SelectVariation(const std::string& name) = 0;
     /** Rebuilds the result rows (runQuery) and refreshes the view. */
     virtual void RunFilterQuery(bool runQuery, bool revealCurrent) = 0;
+    /** How often the filter query was asked for (RunFilterQuery's calls). */
+    virtual std::int32_t GetFilterQueryCount() const = 0;
     /** The statement that finds a search category's names by a bound LIKE pattern. */
     virtual std::string BuildNameLikeQuery(const std::string& table, const std::string& column) = 0;
     /** Characteristic names by type: the database's first, then the taxonomy's others. */
@@ -136,8 +138,16 @@ public:
     virtual bool HasMidiLinkButton() const = 0;
     virtual std::int32_t GetMidiFocusState() const = 0;
     virtual void SetControllerName(const std::string& name) = 0;
+    /** Whether the view offers the button that links the MIDI controller. */
+    virtual void SetMidiLinkButton(bool shown) = 0;
+    /** The MIDI focus state the view's button shows. */
+    virtual void SetMidiFocusState(std::int32_t state) = 0;
     virtual bool AreAnnouncementsEnabled() const = 0;
+    virtual void SetAnnouncementsEnabled(bool enabled) = 0;
+    /** Posts an accessibility announcement when announcements are on (recorded). */
     virtual void Announce(const std::string& text) = 0;
+    /** The announcements made, in order. */
+    virtual const std::vector<std::string>& GetAnnouncements() const = 0;
     virtual bool IsCategory9Product() const = 0;
     virtual void RefreshHardwareDisplay(bool full) = 0;
     /** The tags changed: the toolbar's tags menu is built again. */

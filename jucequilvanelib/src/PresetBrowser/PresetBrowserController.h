@@ -11,6 +11,10 @@
 #include "PresetBrowser/BrowserInterfaces.h"
 #include "PresetBrowser/FilterControllers.h"
 #include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetBanks.h"
+#include "PresetBrowser/PresetFillStatus.h"
+#include "PresetBrowser/PresetLikes.h"
+#include "PresetBrowser/PresetLookups.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
 #include "Preset/PresetData.h"
@@ -36,9 +40,6 @@
 namespace Quilvane::JuceQuilvaneLib
 {
 class IPresetManager;
-class MessagePopup;
-class TextInputPopup;
-struct SubMenuDescription;
 
 /** What restricts a query to the browser's instruments: a WITH prefix and a condition. */
 struct InstrumentCondition
@@ -75,24 +76,21 @@ struct PresetScanRecord
 class PresetBrowserController : public juce::MultiTimer,
                                 public IPresetMenuSource,
                                 public IPresetLibrary,
-                                public IBrowserCore
+                                public IBrowserCore,
+                                private IPresetBanksHost
 {
 public:
     /** Presets written per commit while a scan writes its rows. */
     static constexpr std::int32_t kPresetsPerCommit = 33;
-    /** A fill younger than this is left to the instance that runs it. */
-    static constexpr std::uint64_t kAbandonedFillSeconds = 121;
-    /** A fill finished less than this ago is not repeated. */
-    static constexpr std::uint64_t kRecentFillSeconds = 10;
+    static constexpr std::uint64_t kAbandonedFillSeconds = PresetFillStatus::kAbandonedFillSeconds;
+    static constexpr std::uint64_t kRecentFillSeconds = PresetFillStatus::kRecentFillSeconds;
     static constexpr int kHeartbeatMs = 5000;
     static constexpr int kFirstTickAfterFillMs = 1000;
     static constexpr int kFirstTickWhileWaitingMs = 500;
-    /** The status rows every instance sharing the database reads. */
-    static constexpr const char* kFillStatus = "DBUpdate";
-    /** Who claimed the fill: "<host name>:<process id>" of the instance that set "DBUpdate" to
-        "1". A claim of a process of this host that no longer runs is taken over at once. */
-    static constexpr const char* kFillOwnerStatus = "DBUpdateOwner";
-    static constexpr const char* kUpdateCounterStatus = "UpdateCounter";
+    /** The status rows every instance sharing the database reads (PresetFillStatus). */
+    static constexpr const char* kFillStatus = PresetFillStatus::kFillStatus;
+    static constexpr const char* kFillOwnerStatus = PresetFillStatus::kFillOwnerStatus;
+    static constexpr const char* kUpdateCounterStatus = PresetFillStatus::kUpdateCounterStatus;
     /** Opens the database at the path (a path that cannot be opened leaves an empty browser,
         logged) and registers the instruments by name. Throws CException for a catalog row
         whose major version is 0. */
@@ -127,8 +125,8 @@ public:
 
     // ---- Reconciliation
     void RemoveMissingPresets();
-    void RemoveOrphanRows(bool useOwnTransaction);
-    void IncrementUpdateCounter();
+    void RemoveOrphanRows(bool useOwnTransaction) override;
+    void IncrementUpdateCounter() { mFillStatus.AdvanceUpdateCounter(); }
     /** The stamps of one instrument's rows (kAllInstruments: every row). */
     void GetPresetFileStamps(PresetStampMap& stamps, std::int32_t instrumentKey);
     void FixVariationsAndModes();
@@ -141,37 +139,36 @@ public:
     void timerCallback(int timerId) override;
 
     // ---- Lookups
-    bool PresetExists(const PresetDataId& id, bool checkFactory) override;
+    bool PresetExists(const PresetDataId& id, bool checkFactory) override
+    {
+        return mLookups.PresetExists(id, checkFactory);
+    }
     std::string GetPresetPathByIdentity(const PresetDataId& id, bool matchFactory) override;
-    virtual bool PresetNameExists(const std::string& name);
-    virtual bool PackNameExists(const std::string& name);
-    virtual PresetDataId GetPresetInfoByKey(std::uint32_t key);
-    PresetDataId GetPresetInfoByPath(const std::string& path) override;
+    virtual bool PresetNameExists(const std::string& name) { return mLookups.PresetNameExists(name); }
+    virtual bool PackNameExists(const std::string& name) { return mLookups.PackNameExists(name); }
+    virtual PresetDataId GetPresetInfoByKey(std::uint32_t key) { return mLookups.GetPresetInfoByKey(key); }
+    PresetDataId GetPresetInfoByPath(const std::string& path) override { return mLookups.GetPresetInfoByPath(path); }
     std::string GetPresetFilePath(const std::string& key) override;
     std::string GetDefaultBankName() override { return "Default"; }
     virtual std::string GetDefaultBankFolder();
-    PresetDataId QueryPresetInfo(const std::string& condition, const SqlValues& values = {});
+    PresetDataId QueryPresetInfo(const std::string& condition, const SqlValues& values = {})
+    {
+        return mLookups.QueryPresetInfo(condition, values);
+    }
 
     // ---- Instrument conditions and name lookups
     virtual InstrumentCondition GetInstrumentCondition(const std::vector<std::string>& keys, bool skipSubstituted);
     virtual std::string GetVisibilityCondition(bool unused);
-    void FindPresetsByName(std::vector<std::pair<std::string, std::int32_t>>& found, const std::string& name,
-                           const std::string& pack, std::int32_t instrumentKey);
-    void SuggestPresetNames(std::vector<std::string>& names, const std::string& prefix, const std::string& pack,
-                            std::int32_t instrumentKey);
-    void SuggestPackNames(std::vector<std::string>& names, const std::string& prefix, const std::string& preset,
-                          std::int32_t instrumentKey);
-    void SuggestInstrumentNames(std::vector<std::string>& names, const std::string& prefix, const std::string& preset,
-                                const std::string& pack);
+    /** The name lookups (the library's PresetLookups). */
+    PresetLookups& GetLookups() { return mLookups; }
 
     // ---- Single presets
-    void UpdateTimeLastOpen(const std::string& path);
+    void UpdateTimeLastOpen(const std::string& path) { mLookups.UpdateTimeLastOpen(path); }
     /** The LIKE operand that finds texts containing `text`, ignoring case. */
     static std::string MakeContainsPattern(const std::string& text);
     void SelectVariation(const std::string& name) override;
     /** Removes the file, then the rows; false (logged) when the file stays. */
     bool DeletePreset(const std::string& key, const std::string& path) override;
-    void RemovePathIfPresent(const std::string& path);
 
     // ---- The browser view's state
     /** True when the browser view has built its children, false when the editor's views go. */
@@ -304,10 +301,7 @@ public:
     virtual bool IsPlaylistLive() const;
     /** Writes the likes the database holds for one instrument into its preset files (each
         whole record is read first, so nothing but the like changes); the number written. */
-    std::int32_t WriteFavoritesToFiles(std::int32_t catalogIndex);
-    /** Stores the like of a preset in its file: a factory preset's in its favourite side
-        file (the factory file stays as installed), a user preset's in the preset file. */
-    bool WriteLikeToFile(const std::string& path, PresetData& record, bool liked);
+    std::int32_t WriteFavoritesToFiles(std::int32_t catalogIndex) { return mLikes.WriteFavoritesToFiles(catalogIndex); }
     /** Once per presets folder (a marker file under "FactoryEdit" says it was done): the
         product's likes of the database go into its preset files. */
     void WriteFavoritesBack();
@@ -340,12 +334,6 @@ public:
     void GoUpBrowseNode(bool reset);
     void HighlightBrowseSelection();
     void RevealBrowseNode(BrowseNode* node);
-    /** The liked presets (the editor's command). */
-    void ShowLikedPresets();
-    /** A press and release of the main mouse at its current place, sent to the component; none
-        for no component or a disabled one. This, the liked presets and the sub-menus are the
-        controller's calls into the GUI library (PresetBrowser/gui/PresetBrowserControllerGui.cpp). */
-    static void ClickComponent(juce::Component* component);
     /** Hooks of a product: a category was entered (reason), the encoder stepped. */
     virtual void OnCategoryEntered(std::int32_t reason) { (void)reason; }
     virtual void OnCategoryStep() {}
@@ -376,37 +364,22 @@ public:
     std::vector<std::string> GetPackNamesForInstrument(std::int32_t factorySelection, std::int32_t mode,
                                                        std::int32_t instrumentKey) override;
     bool PackExists(const std::string& name) override;
-    /** The names of the user banks (the packs that are not factory ones), as stored. */
-    std::vector<std::string> GetUserBankNames() override;
+    std::vector<std::string> GetUserBankNames() override { return mBanks.GetUserBankNames(); }
 
-    // ---- Bank commands (their names come from outside: each must be one safe folder name)
-    /** Copies the preset files into the user bank as user presets, skipping unreadable files
-        and presets the bank holds already; then refreshes. The refusal message of a bank name
-        that is not one safe folder name (nothing copied), else empty. */
-    std::string CopyPresetsToBank(const std::string& bank, const std::vector<std::string>& paths) override;
-    /** "+ New Bank": creates the user bank's folder and row and copies the presets into it.
-        Empty on success, else the refusal message (never throws). */
-    std::string CreateBankAndCopy(const std::string& bank, const std::vector<std::string>& paths) override;
-    /** The "Copy To Bank" sub-menu of the presets' context menus: one item per user bank,
-        then "+ New Bank", which asks for the name in the text-input popup and shows a
-        refusal in the message popup. Built by the GUI library's BankSubMenu;
-        the popups belong to the GUI tree and must outlive the menu. */
-    SubMenuDescription GetBanksSubMenu(const std::vector<std::string>& paths, MessagePopup* messagePopup,
-                                       TextInputPopup* textInput);
-    /** A sub-menu description with nothing in it. */
-    SubMenuDescription GetEmptySubMenu();
-    /** "+ New Bank" confirmed with `name`: creates the bank and copies the presets into it
-        (true), or shows "Cannot create bank" with the reason in the popup (false: the
-        name stays to be corrected). Never throws. */
-    bool ConfirmNewBank(const std::string& name, const std::vector<std::string>& paths, MessagePopup* messagePopup);
-    /** Deletes the pack's presets of this product, its description, picture and shared
-        folder, and its folders when empty (a folder still holding files is kept, logged).
-        False for "Factory" or a pack that is not listed. */
-    bool DeletePack(const std::string& pack) override;
-    /** Renames a user pack: its presets, folders and picture move. False (with the reason in
-        `message`) for a reserved or unknown pack, a taken or unsafe new name, or a folder that
-        cannot be moved (logged; never throws). */
-    bool RenamePack(const std::string& oldName, const std::string& newName, std::string* message = nullptr) override;
+    // ---- Bank commands (the library's PresetBanks; each bank name must be one safe folder name)
+    std::string CopyPresetsToBank(const std::string& bank, const std::vector<std::string>& paths) override
+    {
+        return mBanks.CopyPresetsToBank(bank, paths);
+    }
+    std::string CreateBankAndCopy(const std::string& bank, const std::vector<std::string>& paths) override
+    {
+        return mBanks.CreateBankAndCopy(bank, paths);
+    }
+    bool DeletePack(const std::string& pack) override { return mBanks.DeletePack(pack); }
+    bool RenamePack(const std::string& oldName, const std::string& newName, std::string* message = nullptr) override
+    {
+        return mBanks.RenamePack(oldName, newName, message);
+    }
     /** Saves what the information panel changed of the preset of `key` (decimal text, read
         up to its first non-digit): the file is rewritten, moved when its name or bank changed,
         and its row follows. With two or more keys in `edits` (the panel's selection) an empty
@@ -535,7 +508,7 @@ public:
     PresetBrowserModel& GetModel() override { return mModel; }
     const PresetBrowserModel& GetModel() const { return mModel; }
     const std::vector<std::string>& GetInstruments() const { return mInstrumentNames; }
-    const std::vector<std::string>& GetInstrumentKeys() const { return mInstrumentKeys; }
+    const std::vector<std::string>& GetInstrumentKeys() const { return mLookups.GetInstrumentKeys(); }
     const std::string& GetPresetsFolder() const override { return mPresetsFolder; }
     PresetBrowserController* AsController() override { return this; }
     IPresetMenuSource& AsMenuSource() override { return *this; }
@@ -571,17 +544,21 @@ public:
     bool HasMidiLinkButton() const override { return mMidiLinkButton; }
     std::int32_t GetMidiFocusState() const override { return mMidiFocusState; }
     bool AreAnnouncementsEnabled() const override { return mAnnouncementsEnabled; }
+    void SetAnnouncementsEnabled(bool enabled) override { mAnnouncementsEnabled = enabled; }
+    const std::vector<std::string>& GetAnnouncements() const override { return mAnnouncements; }
     bool IsCategory9Product() const override { return mCategory9Product; }
     void SetRestoredFromState(bool restored) override { mRestoredFromState = restored; }
     void NoteDatabaseExisted(bool existed) override
     {
         mDatabaseExisted = existed;
-        mDeferUpdateCounter = existed;
+        mFillStatus.SetDefersUpdateCounter(existed);
     }
     bool IsInitialized() const override { return mInitialized; }
     bool WasPopulated() const { return mPopulate; }
-    bool IsFillRunning() const { return mFillRunning.load(); }
-    bool IsWaitingForUpdate() const { return mWaitingForUpdate.load(); }
+    bool IsFillRunning() const override { return mFillRunning.load(); }
+    bool IsWaitingForUpdate() const { return mFillStatus.IsWaitingForUpdate(); }
+    /** The fill's status rows as this instance reads and writes them. */
+    PresetFillStatus& GetFillStatus() { return mFillStatus; }
     /** Whether a fill job's future is still held. */
     bool HasFillJob() const { return mFillFuture.valid(); }
     /** Asks a running fill to stop and waits for its thread. The fill calls virtual
@@ -606,9 +583,9 @@ public:
     /** The chosen MIDI controller's name; the view shows it (message thread). */
     void SetControllerName(const std::string& name) override;
     /** Whether the view offers the button that links the MIDI controller. */
-    void SetMidiLinkButton(bool shown);
+    void SetMidiLinkButton(bool shown) override;
     /** The MIDI focus state the view's button shows. */
-    void SetMidiFocusState(std::int32_t state);
+    void SetMidiFocusState(std::int32_t state) override;
     /** Leaves playlist playback and returns to the filtered results: the identity of the
         preset to show next; the reserved filter-mode parameter is set to 1. With
         `refreshPanel`, the view closes its filter panels and, unless it shows the banks or
@@ -657,10 +634,6 @@ public:
     std::future<void> mFillFuture;
     std::atomic<bool> mRefreshRequested{false};
     std::atomic<bool> mAbortFill{false};
-    std::string mLastUpdateCounter = "0";
-    std::atomic<bool> mWaitingForUpdate{false};
-    /** False on a first start: every folder the fill changes advances "UpdateCounter" at once. */
-    std::atomic<bool> mDeferUpdateCounter{true};
     std::unique_ptr<TagsController> mTagsController;
     std::int32_t mInstrumentKey = kProductKey;
     bool mCategory9Product = false;
@@ -672,6 +645,7 @@ public:
     /** Times the filter lists were recounted and the filter query run. */
     std::int32_t mFilterRecounts = 0;
     std::int32_t mFilterQueries = 0;
+    std::int32_t GetFilterQueryCount() const override { return mFilterQueries; }
 
     // ---- The preset files the toolbar offers (set from its GUI XML)
     /** The preset file extension and the second (backup) extension, without their dots. */
@@ -700,7 +674,6 @@ private:
     /** The status decision; true when this instance fills. */
     bool DecideToFill(bool inBackground, bool writeFavorites);
     void ConfigureFilterLists();
-    void RegisterInstruments(const std::vector<std::string>& names);
     /** Decides for one file: unchanged, queued, or skipped (false). */
     bool ScanPresetFile(const std::string& path, bool insidePlaylists, PresetStampMap& stamps, ScanNameSets& names,
                         std::deque<PresetScanRecord>& updates, std::deque<PresetScanRecord>& additions);
@@ -709,15 +682,18 @@ private:
     void MarkRenamedInstruments();
     void RereadUntypedPresets();
     void FinishTags();
-    /** The finish of every fill: "DBUpdate" and "UpdateCounter" back to "0". */
-    void FinishFill();
-    /** The instrument restriction of the name lookups; false when the key is not ours. */
-    bool InstrumentRestriction(std::int32_t instrumentKey, const std::string& column, std::string& condition) const;
+
+    // ---- What the bank commands ask of the browser
+    std::vector<PresetDataId> GetPresetsOfPack(const std::string& pack, std::int32_t factorySelection) override;
+    void OnBanksChanged(bool activeFilters) override;
 
     std::vector<std::string> mInstrumentNames;
-    std::vector<std::string> mInstrumentKeys;
     std::string mDatabaseFile;
     std::string mPresetsFolder;
+    PresetBanks mBanks;
+    PresetLikes mLikes;
+    PresetLookups mLookups;
+    PresetFillStatus mFillStatus;
 
 public:
     std::mt19937 mRandom;

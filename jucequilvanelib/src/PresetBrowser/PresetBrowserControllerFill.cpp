@@ -218,7 +218,7 @@ void PresetBrowserController::populateDatabase()
                 {
                     if (processPresetsFiles((root / kProductFolder).string(), stamps, std::string(), false))
                     {
-                        IncrementUpdateCounter();
+                        mFillStatus.AdvanceUpdateCounter();
                         mRefreshRequested = true;
                     }
                     FixVariationsAndModes();
@@ -238,17 +238,17 @@ void PresetBrowserController::populateDatabase()
                     if (!processPresetsFiles(entry.path().string(), stamps, std::string(), false))
                         continue;
                     anyChanged = true;
-                    if (!mDeferUpdateCounter)
+                    if (!mFillStatus.DefersUpdateCounter())
                     {
                         mRefreshRequested = true;
-                        IncrementUpdateCounter();
+                        mFillStatus.AdvanceUpdateCounter();
                     }
                 }
                 if (anyChanged)
                 {
                     mRefreshRequested = true;
-                    if (mDeferUpdateCounter)
-                        IncrementUpdateCounter();
+                    if (mFillStatus.DefersUpdateCounter())
+                        mFillStatus.AdvanceUpdateCounter();
                 }
                 MarkRenamedInstruments();
                 RereadUntypedPresets();
@@ -270,32 +270,7 @@ void PresetBrowserController::populateDatabase()
                        "Unknown Exception caught in PresetBrowserController::populateDatabase");
     }
     // Every end of a fill, early ones included, tells the other instances that none runs.
-    FinishFill();
-}
-
-void PresetBrowserController::FinishFill()
-{
-    try
-    {
-        // A fill cut short (its controller went away: a host that scans the
-        // plug-in and closes it at once) leaves the database behind the preset
-        // folders. Its end says that no fill runs, as any end does, but carries
-        // no time: the next instance to start then fills again instead of
-        // taking it for a fill that has just finished.
-        if (mAbortFill.load())
-            mModel.SetStatus(kFillStatus, "0", 0);
-        else
-            mModel.SetStatus(kFillStatus, "0");
-        mModel.SetStatus(kUpdateCounterStatus, "0");
-        mModel.SetStatus(kFillOwnerStatus, "");
-        GetDatabase().WalCheckpoint(0);
-    }
-    catch (const std::exception& error)
-    {
-        CLog::LogParts(kDatabaseCategory, CLog::kError,
-                       "The end of the preset database fill was not recorded: ", error.what());
-    }
-    mWaitingForUpdate = false;
+    mFillStatus.Finish(mAbortFill.load());
 }
 
 void PresetBrowserController::UpdateVariations()
@@ -683,7 +658,7 @@ void PresetBrowserController::LinkCharacteristics(const PresetBrowserModel::Char
 
 void PresetBrowserController::RemoveMissingPresets()
 {
-    const InstrumentCondition instruments = GetInstrumentCondition(mInstrumentKeys, true);
+    const InstrumentCondition instruments = GetInstrumentCondition(GetInstrumentKeys(), true);
     if (!instruments.condition.empty())
     {
         PresetBrowserModel::TextPairs rows;
@@ -711,7 +686,7 @@ void PresetBrowserController::RemoveMissingPresets()
         }
     }
     RemoveOrphanRows(true);
-    IncrementUpdateCounter();
+    mFillStatus.AdvanceUpdateCounter();
 }
 
 void PresetBrowserController::RemoveOrphanRows(bool useOwnTransaction)
@@ -744,32 +719,6 @@ void PresetBrowserController::RemoveOrphanRows(bool useOwnTransaction)
                              orphans.column);
     if (transaction)
         CommitOrRollBack(*transaction);
-}
-
-void PresetBrowserController::IncrementUpdateCounter()
-{
-    try
-    {
-        std::string value;
-        std::uint64_t stamp = 0;
-        if (mModel.GetStatus(kUpdateCounterStatus, value, stamp) == 0)
-        {
-            std::string next = "0";
-            if (!value.empty() && value.front() >= '0' && value.front() <= '9')
-            {
-                errno = 0;
-                const unsigned long long number = std::strtoull(value.c_str(), nullptr, 10);
-                if (errno != ERANGE && number != ~0ull)
-                    next = std::to_string(number + 1);
-            }
-            mModel.SetStatus(kUpdateCounterStatus, next);
-        }
-    }
-    catch (const std::exception& error)
-    {
-        CLog::LogParts(kDatabaseCategory, CLog::kError, "The update counter was not advanced: ", error.what());
-    }
-    GetDatabase().WalCheckpoint(0);
 }
 
 void PresetBrowserController::GetPresetFileStamps(PresetStampMap& stamps, std::int32_t instrumentKey)

@@ -1,4 +1,4 @@
-// Likes (in the preset file first, then in the row), previous/next through the
+// Likes shown (stored by the library's PresetLikes), previous/next through the
 // result rows or the live playlist, and the deletion of the selected presets.
 
 #include "PresetBrowser/PresetBrowserController.h"
@@ -15,66 +15,24 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
-constexpr const char* kPresetCategory = "preset";
 constexpr const char* kTimingCategory = "timing";
 } // namespace
-
-bool PresetBrowserController::WriteLikeToFile(const std::string& path, PresetData& record, bool liked)
-{
-    record.id.isFavorite = liked;
-    try
-    {
-        if (record.id.isFactory)
-            return PresetData::WriteFactoryFavorite(path, record.id);
-        return WritePresetFile(path, record);
-    }
-    catch (const std::exception& error)
-    {
-        CLog::LogParts(kPresetCategory, CLog::kError, "[PresetBrowserController::SetFavorite] Cannot write preset ",
-                       path, ": ", error.what());
-        return false;
-    }
-}
 
 bool PresetBrowserController::SetFavorite(const std::string& key, bool liked, bool notify, std::int32_t row,
                                           bool updateDatabase)
 {
-    bool written = false;
     {
         CTiming timing("SetFavorite", kTimingCategory, CLog::kInfo);
         if (key.empty())
             return false;
-        const std::string path = GetPresetFilePath(key);
-        // The whole record, as stored: nothing but the like may change in the file.
+        std::string path;
         PresetData record;
-        if (path.empty() || !ReadPresetFile(record, path, 0))
-        {
-            CLog::LogParts(kPresetCategory, CLog::kError, "[PresetBrowserController::SetFavorite] Cannot read preset ",
-                           path);
+        if (!mLikes.ReadRecord(key, path, record))
             return false;
-        }
         RecordUsageEvent("Preset", liked ? "Liked" : "Unliked", record.id.name);
-        if (!WriteLikeToFile(path, record, liked))
-        {
-            CLog::LogParts(kPresetCategory, CLog::kError, "[PresetBrowserController::SetFavorite] Cannot write preset ",
-                           path);
-            return false;
-        }
-        written = true;
-        const std::int64_t number = std::atoll(key.c_str());
-        if (updateDatabase)
-            GetDatabase().Execute("UPDATE Preset_Id SET favorite = " + std::string(liked ? "1" : "0") +
-                                  " WHERE key_id = " + std::to_string(number));
-        auto& rows = mModel.mRows;
         std::int32_t index = row;
-        if (index < 0 || static_cast<std::size_t>(index) >= rows.size())
-        {
-            const auto found =
-                std::find_if(rows.begin(), rows.end(), [number](const auto& entry) { return entry.mKey == number; });
-            index = found == rows.end() ? -1 : static_cast<std::int32_t>(found - rows.begin());
-        }
-        if (index >= 0)
-            rows[static_cast<std::size_t>(index)].mId.isFavorite = liked;
+        if (!mLikes.Store(key, path, record, liked, updateDatabase, index))
+            return false;
         if (mBrowserView != nullptr && index >= 0)
             mBrowserView->UpdateLikeMark(index, liked);
         if (notify && mPresetManager != nullptr)
@@ -91,7 +49,7 @@ bool PresetBrowserController::SetFavorite(const std::string& key, bool liked, bo
     }
     if (updateDatabase && (mModel.mListMode == PresetBrowserModel::kListLiked || mModel.mLikedFirst))
         RunFilterQuery(true, true);
-    return written;
+    return true;
 }
 
 void PresetBrowserController::SetCurrentPresetFavorite(bool liked)
@@ -250,25 +208,6 @@ std::int32_t PresetBrowserController::SelectPreviousPreset(bool wrap)
     if (mBrowserView != nullptr)
         mBrowserView->SelectRow(previous, KeepsSelectionVisible());
     return mModel.mCurrentRow;
-}
-
-std::int32_t PresetBrowserController::WriteFavoritesToFiles(std::int32_t catalogIndex)
-{
-    std::vector<std::string> keys;
-    GetDatabase().Execute("SELECT key_id FROM Preset_Id WHERE favorite = 1 and instrument_key = " +
-                              std::to_string(catalogIndex),
-                          Database::ReadFirstColumnTexts, &keys);
-    std::int32_t written = 0;
-    for (const std::string& key : keys)
-    {
-        const std::string path = GetPresetFilePath(key);
-        PresetData record;
-        if (path.empty() || !ReadPresetFile(record, path, 0))
-            continue;
-        if (WriteLikeToFile(path, record, true))
-            ++written;
-    }
-    return written;
 }
 
 std::int32_t PresetBrowserController::DeleteSelectedPresets()

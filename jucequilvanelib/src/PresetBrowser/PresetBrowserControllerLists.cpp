@@ -162,7 +162,7 @@ PresetBrowserController::GetPresetsByTypesAndPacks(std::int32_t mode, const std:
     InstrumentClauses instrument;
     if (instrumentKey == kInstrumentList && instrumentList)
     {
-        const InstrumentCondition list = GetInstrumentCondition(mInstrumentKeys, false);
+        const InstrumentCondition list = GetInstrumentCondition(GetInstrumentKeys(), false);
         instrument = {list.withPrefix, list.condition};
     }
     else if (instrumentKey != kAllInstruments)
@@ -302,7 +302,7 @@ std::uint64_t PresetBrowserController::GetPresetCount()
 
 std::uint64_t PresetBrowserController::GetInstrumentPresetCount()
 {
-    const InstrumentCondition instruments = GetInstrumentCondition(mInstrumentKeys, true);
+    const InstrumentCondition instruments = GetInstrumentCondition(GetInstrumentKeys(), true);
     if (instruments.condition.empty())
         return 0;
     std::uint64_t count = 0;

@@ -53,7 +53,7 @@ void PresetBrowserController::BuildFilterConditions(FilterConditions& clauses, b
     }
     else
         clauses.types.clear();
-    const InstrumentCondition instruments = GetInstrumentCondition(mInstrumentKeys, true);
+    const InstrumentCondition instruments = GetInstrumentCondition(GetInstrumentKeys(), true);
     clauses.withPrefix = instruments.withPrefix;
     clauses.instrument = instruments.condition;
     if (!mModel.mSearchText.empty())

@@ -1387,6 +1387,14 @@ std::string PresetBrowserModel::GetPresetKeyFromPath(const std::string& path)
     return QueryText("SELECT key_id FROM Preset_Id WHERE file_path = ?", {path});
 }
 
+std::string PresetBrowserModel::GetPresetFilePath(const std::string& key)
+{
+    std::string path;
+    const std::string id = std::to_string(std::atoll(key.c_str()));
+    GetDatabase().Execute("SELECT file_path FROM Preset_Id WHERE key_id = " + id, Database::ReadSingleText, &path);
+    return path;
+}
+
 std::string PresetBrowserModel::GetPackKey(const std::string& name, bool factory)
 {
     if (name.empty())

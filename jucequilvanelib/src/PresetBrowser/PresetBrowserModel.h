@@ -294,6 +294,9 @@ public:
 
     // ---- Likes, lookups, tags and playlists.
     std::string GetPresetKeyFromPath(const std::string& path);
+    /** The stored file path of the preset of the key (decimal text, read up to its first
+        non-digit); empty when there is no such row. */
+    std::string GetPresetFilePath(const std::string& key);
     std::string GetPackKey(const std::string& name, bool factory);
     std::string GetPresetPathByIdentity(const PresetDataId& id, bool matchFactory);
     std::string GetSubtypeKey(const std::string& subtype, const std::string& type);

@@ -13,7 +13,9 @@
 #include "BrowserGridFixture.h"
 
 #include "PresetBrowser/TagsAndPlaylists.h"
+#include "PresetBrowser/gui/LikedPresets.h"
 #include "PresetBrowser/gui/SmartFilledComponent.h"
+#include "PresetBrowser/gui/ToolkitInput.h"
 
 namespace
 {
@@ -223,7 +225,7 @@ TEST_F(BrowserHooksTest, LikedPresetsClickTheToolbarAndTagButtonsAndListTheLiked
     mView->mTagButton = &tag;
     mView->mTags = &tags;
 
-    mBrowser->AsController()->ShowLikedPresets();
+    qj::ShowLikedPresets(*mBrowser);
     EXPECT_EQ(likedClicks, 1);
     EXPECT_EQ(tagClicks, 1);
     EXPECT_EQ(tags.GetCurrentTag(), "Liked");
@@ -234,11 +236,11 @@ TEST_F(BrowserHooksTest, LikedPresetsClickTheToolbarAndTagButtonsAndListTheLiked
     liked.setEnabled(false);
     mView->mTagButton = nullptr;
     mView->mTagRow = 5;
-    mBrowser->AsController()->ShowLikedPresets();
+    qj::ShowLikedPresets(*mBrowser);
     EXPECT_EQ(likedClicks, 1);
     EXPECT_EQ(tagClicks, 1);
     EXPECT_EQ(mView->mTagRow, 5);
-    qj::PresetBrowserController::ClickComponent(nullptr);
+    qj::SimulateClick(nullptr);
     mToolbar.mButton = nullptr;
     mRoot->removeChildComponent(&liked);
     mRoot->removeChildComponent(&tag);

@@ -6,7 +6,6 @@
 
 #include "BrowserListFixture.h"
 
-#include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/gui/PresetBrowser.h"
 #include "widgets/buttons/Button.h"
 
@@ -48,11 +47,11 @@ TEST_F(PresetBrowserPanelTest, AReopenedEditorShowsTheRowsAtOnce)
     ASSERT_TRUE(Build(Panel())) << mBuilder->GetBuildError();
     mBuilder.reset();
     mRoot.reset();
-    const std::int32_t queries = mBrowser->AsController()->mFilterQueries;
+    const std::int32_t queries = mBrowser->GetFilterQueryCount();
     ASSERT_TRUE(Build(Panel())) << mBuilder->GetBuildError();
     EXPECT_EQ(List().GetRows().size(), 6u);
     EXPECT_EQ(Header().GetCountText(), "6 presets");
-    EXPECT_EQ(mBrowser->AsController()->mFilterQueries, queries) << "no query needed for that";
+    EXPECT_EQ(mBrowser->GetFilterQueryCount(), queries) << "no query needed for that";
 }
 
 TEST_F(PresetBrowserPanelTest, ARightClickSelectsTheRowForItsMenuWithoutLoadingIt)
@@ -151,7 +150,7 @@ TEST_F(PresetBrowserPanelTest, FeaturedLeadsByNameUntilAColumnIsSorted)
 
     // A column sort turns Featured (and random order) off.
     Header().GetRandomButton()->SetToggleState(true);
-    mBrowser->AsController()->mShuffle = true;
+    mBrowser->SetShuffle(true);
     browser.OnSortChanged(1, 0, true);
     EXPECT_FALSE(model.mFeaturedFirst);
     EXPECT_FALSE(Header().GetFeaturedButton()->GetToggleState());

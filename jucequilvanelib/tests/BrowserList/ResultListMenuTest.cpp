@@ -5,8 +5,6 @@
 
 #include "BrowserListFixture.h"
 
-#include "PresetBrowser/PresetBrowserController.h"
-
 namespace
 {
 using namespace browserlisttest;
@@ -132,20 +130,20 @@ TEST_F(ResultListMenuTest, TagItemsToggleTheTagAndAnnounceIt)
     auto& list = Filled();
     const std::vector<int> rows = {RowOf("Night Pad"), RowOf("Amber Lead")};
     mBrowser->GetTags()->AddPresetsToTag({PathOf("Night Pad")}, "Blue");
-    mBrowser->AsController()->mAnnouncementsEnabled = true;
+    mBrowser->SetAnnouncementsEnabled(true);
     list.TakeContextMenuResult(3, rows);
     EXPECT_EQ(mBrowser->GetModel().GetPresetTags(PathOf("Amber Lead")), std::vector<std::string>{"Blue"});
-    ASSERT_FALSE(mBrowser->AsController()->mAnnouncements.empty());
-    EXPECT_EQ(mBrowser->AsController()->mAnnouncements.back(), "Preset Night Pad, Amber Lead added to tag Blue");
+    ASSERT_FALSE(mBrowser->GetAnnouncements().empty());
+    EXPECT_EQ(mBrowser->GetAnnouncements().back(), "Preset Night Pad, Amber Lead added to tag Blue");
     list.TakeContextMenuResult(3, rows);
     EXPECT_TRUE(mBrowser->GetModel().GetPresetTags(PathOf("Night Pad")).empty());
-    EXPECT_EQ(mBrowser->AsController()->mAnnouncements.back(), "Preset Night Pad, Amber Lead removed from tag Blue");
+    EXPECT_EQ(mBrowser->GetAnnouncements().back(), "Preset Night Pad, Amber Lead removed from tag Blue");
 
-    mBrowser->AsController()->mAnnouncementsEnabled = false;
-    const std::size_t announced = mBrowser->AsController()->mAnnouncements.size();
+    mBrowser->SetAnnouncementsEnabled(false);
+    const std::size_t announced = mBrowser->GetAnnouncements().size();
     list.TakeContextMenuResult(2, rows);
     EXPECT_EQ(mBrowser->GetModel().GetPresetTags(PathOf("Amber Lead")), std::vector<std::string>{"Red"});
-    EXPECT_EQ(mBrowser->AsController()->mAnnouncements.size(), announced);
+    EXPECT_EQ(mBrowser->GetAnnouncements().size(), announced);
     list.TakeContextMenuResult(9, rows); // no such tag
     EXPECT_EQ(mBrowser->GetModel().GetPresetTags(PathOf("Amber Lead")), std::vector<std::string>{"Red"});
 }

@@ -7,7 +7,6 @@
 #include "BrowserListFixture.h"
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
-#include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/gui/PresetBrowser.h"
 #include "Utils/QuilvaneImageManager.h"
 #include "widgets/buttons/Button.h"
@@ -130,17 +129,17 @@ TEST_F(PresetBrowserModesTest, BackToTheFilteredResultsSetsTheParameterAndTurnsT
 
 TEST_F(PresetBrowserModesTest, TheMidiControllerStateShowsAtOpeningAndAfterEveryChange)
 {
-    mBrowser->AsController()->mControllerName = "Keyboard 61 Mk2";
-    mBrowser->AsController()->mMidiLinkButton = true;
-    mBrowser->AsController()->mMidiFocusState = 2;
+    mBrowser->SetControllerName("Keyboard 61 Mk2");
+    mBrowser->SetMidiLinkButton(true);
+    mBrowser->SetMidiFocusState(2);
     ASSERT_TRUE(Build(ModesPanel(false), kModesConnections)) << mBuilder->GetBuildError();
     EXPECT_EQ(MidiName(), "Keyboard 61 Mk2");
     EXPECT_TRUE(On("Midi Link"));
     EXPECT_TRUE(On("Midi Focus"));
 
-    mBrowser->AsController()->SetMidiLinkButton(false);
+    mBrowser->SetMidiLinkButton(false);
     EXPECT_FALSE(On("Midi Link"));
-    mBrowser->AsController()->SetMidiFocusState(0);
+    mBrowser->SetMidiFocusState(0);
     EXPECT_FALSE(On("Midi Focus"));
     mBrowser->SetControllerName("Pad Mk1");
     EXPECT_EQ(MidiName(), "Pad Mk1");

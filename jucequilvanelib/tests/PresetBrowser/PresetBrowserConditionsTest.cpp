@@ -51,18 +51,18 @@ TEST(PresetBrowserConditions, NameLookupsStayWithinTheBrowsersInstruments)
     WritePreset(folder, "Orvella/Factory", "Tidal Glass", "Deep Space");
     auto controller = FillNow(folder + "/db.db3");
     std::vector<std::pair<std::string, std::int32_t>> found;
-    controller->FindPresetsByName(found, "Deep Sub", "", 0);
+    controller->GetLookups().FindPresetsByName(found, "Deep Sub", "", 0);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found.front().first, preset.string());
     EXPECT_EQ(found.front().second, 101);
-    controller->FindPresetsByName(found, "Deep Sub", "", 7);
+    controller->GetLookups().FindPresetsByName(found, "Deep Sub", "", 7);
     EXPECT_TRUE(found.empty());
     std::vector<std::string> names;
-    controller->SuggestPresetNames(names, "Deep", "", 0);
+    controller->GetLookups().SuggestPresetNames(names, "Deep", "", 0);
     EXPECT_EQ(names, (std::vector<std::string>{"Deep Space", "Deep Sub"}));
-    controller->SuggestPackNames(names, "T", "", 101);
+    controller->GetLookups().SuggestPackNames(names, "T", "", 101);
     EXPECT_EQ(names, std::vector<std::string>{"Tidal Glass"});
-    controller->SuggestInstrumentNames(names, "Orv", "", "");
+    controller->GetLookups().SuggestInstrumentNames(names, "Orv", "", "");
     EXPECT_EQ(names, std::vector<std::string>{"Orvella"});
 }
 

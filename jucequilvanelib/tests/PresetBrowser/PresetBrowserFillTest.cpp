@@ -319,7 +319,7 @@ TEST(PresetBrowserFill, OnAFirstStartEveryChangedFolderAdvancesTheCounterAtOnce)
         WritePreset(folder, "Patchwell/Factory", "Factory", "Old Keys");
         WritePreset(folder, "Rivavar/User", "Mine", "Old Pad");
         CounterWatchingController controller(folder + "/db.db3", nullptr, {"Orvella"});
-        controller.mDeferUpdateCounter = entry.defer;
+        controller.GetFillStatus().SetDefersUpdateCounter(entry.defer);
         controller.Initialize(true, false, false);
         ASSERT_FALSE(controller.mCounters.empty());
         EXPECT_EQ(controller.mCounters.back(), entry.counter);

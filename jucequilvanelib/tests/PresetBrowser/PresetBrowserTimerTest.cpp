@@ -62,7 +62,7 @@ TEST_F(PresetBrowserTimer, AFinishedFillEndsTheWaitOnceAndOnlyWhileWaiting)
     mController->timerCallback(0);
     EXPECT_EQ(mController->mDatabaseChangedNotices, 0);
 
-    mController->mWaitingForUpdate = true;
+    mController->GetFillStatus().SetWaitingForUpdate(true);
     mController->mFillRunning = true;
     SetStatus("DBUpdate", "1");
     mController->timerCallback(0);

@@ -8,13 +8,16 @@
 // The window-manager atoms go in before the toolkit connects to the server.
 #include "BareXServer.h"
 
-#include "BrowserControllerTestSupport.h"
+#include "BrowserCoreTestSupport.h"
 #include "EditorManagerTestSupport.h"
 
 #include "DeclarativeUI/BuilderServices.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "Preset/IPresetManager.h"
-#include "PresetBrowser/PresetBrowserController.h"
+#include "Preset/PresetLoader.h"
+#include "PresetBrowser/FilterControllers.h"
+#include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetBrowserModel.h"
 #include "widgets/lists/ResultList.h"
 
 #include "LogLinesCapture.h"
@@ -40,25 +43,19 @@ namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
 /** The toolkit's timer service may call back a few milliseconds before the interval is over. */
 constexpr std::int64_t kTimerJitterMs = 15;
 
-/** A browser controller that records the presets it is asked to load. */
-class RecordingController : public PresetBrowserController
+/** The editor's preset manager recording the preset files the browser asks it to load. */
+class RecordingManager : public EditorPresetManager
 {
 public:
-    using PresetBrowserController::PresetBrowserController;
-    bool LoadPresetAtIndex(std::int32_t index) override
-    {
-        if (index >= 0 && static_cast<std::size_t>(index) < mModel.mRows.size())
-            mLoaded.push_back(mModel.mRows[static_cast<std::size_t>(index)].mId.name);
-        return true;
-    }
-    std::vector<std::string> mLoaded;
+    void RequestPresetLoad(const qj::PresetToLoadInfo& request) override { mLoadedPaths.push_back(request.mPath); }
+    std::vector<std::string> mLoadedPaths;
 };
 
 /** The result rows of the controller, by preset name. */
 class ControllerRows : public qj::ISRows
 {
 public:
-    explicit ControllerRows(PresetBrowserController& controller) : mController(controller) {}
+    explicit ControllerRows(qj::IBrowserCore& controller) : mController(controller) {}
     int GetNumRows() const override { return static_cast<int>(mController.GetModel().mRows.size()); }
     std::string GetCellText(int row, int /*column*/) const override
     {
@@ -67,14 +64,14 @@ public:
     }
 
 private:
-    PresetBrowserController& mController;
+    qj::IBrowserCore& mController;
 };
 
 /** The browser panel as far as the search bar uses it: a view with the result list "PRL Body". */
 class BrowserView : public ui::SmartComponent, public qj::IPresetBrowserView
 {
 public:
-    explicit BrowserView(PresetBrowserController& controller)
+    explicit BrowserView(qj::IBrowserCore& controller)
         : SmartComponent("Preset Browser"), mRows(controller), mList("PRL Body", qj::SResultListInfos(), mRows, "")
     {
         setSize(300, 200);
@@ -129,7 +126,7 @@ protected:
     /** Fills the database from the preset files and runs the browser's query. */
     void FillDatabase()
     {
-        mBrowser = std::make_unique<RecordingController>(Database(), &mManager, std::vector<std::string>{"Orvella"});
+        mBrowser = MakeController(Database(), &mManager);
         mManager.mBrowser = mBrowser.get();
         mBrowser->Initialize(true, false, false);
         mView = std::make_unique<BrowserView>(*mBrowser);
@@ -137,6 +134,16 @@ protected:
         mBrowser->RunFilterQuery(true, true);
     }
     std::string Database() const { return mFolder + "/db.db3"; }
+    /** The names of the presets the browser asked to load, in order (by their result rows). */
+    std::vector<std::string> LoadedNames() const
+    {
+        std::vector<std::string> names;
+        for (const std::string& path : mManager.mLoadedPaths)
+            for (const qj::PresetBrowserModel::ResultRow& row : mBrowser->GetModel().mRows)
+                if (row.mFilePath == path)
+                    names.push_back(row.mId.name);
+        return names;
+    }
 
     /** Builds components given as GUI XML text inside an 800 x 600 root. */
     bool BuildText(const std::string& components)
@@ -225,8 +232,8 @@ protected:
     juce::ScopedJuceInitialiser_GUI mJuce;
     testsupport::LogLinesCapture mLog;
     std::string mFolder;
-    EditorPresetManager mManager;
-    std::unique_ptr<RecordingController> mBrowser;
+    RecordingManager mManager;
+    std::unique_ptr<qj::IBrowserCore> mBrowser;
     std::unique_ptr<BrowserView> mView;
     NoMidi mMidi;
     std::unique_ptr<ui::SmartComponent> mRoot;

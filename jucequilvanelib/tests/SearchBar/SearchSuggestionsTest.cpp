@@ -285,8 +285,8 @@ TEST_F(SearchSuggestionsTest, HostileTextsFindOnlyLiteralMatches)
 TEST_F(SearchSuggestionsTest, ReturnOnAChipMakesItAFilterAndEmptiesTheBox)
 {
     Build();
-    BoundView types(mBrowser->mTypesFilter);
-    mBrowser->mTypesFilter.AddView(&types);
+    BoundView types(mBrowser->GetTypesFilter());
+    mBrowser->GetTypesFilter().AddView(&types);
     mBrowser->GetActiveFilters().mOwner = mBrowser.get();
     TypeAndWait("pad");
     mEvents.clear();
@@ -298,7 +298,7 @@ TEST_F(SearchSuggestionsTest, ReturnOnAChipMakesItAFilterAndEmptiesTheBox)
     EXPECT_EQ(chip->GetFilter().category, Category::Type);
     const std::string type = chip->GetText();
     Key(juce::KeyPress::returnKey);
-    EXPECT_EQ(mBrowser->mTypesFilter.mSelection, std::set<std::string>{type});
+    EXPECT_EQ(mBrowser->GetTypesFilter().mSelection, std::set<std::string>{type});
     ASSERT_EQ(mBrowser->GetActiveFilters().mFilters.size(), 1u);
     EXPECT_EQ(mBrowser->GetActiveFilters().mFilters.front().category, Category::Type);
     EXPECT_EQ(mBrowser->GetActiveFilters().mFilters.front().value, type) << "an active filter now";
@@ -323,10 +323,10 @@ TEST_F(SearchSuggestionsTest, ReturnOnAChipMakesItAFilterAndEmptiesTheBox)
     EXPECT_EQ(again->getWidth(), static_cast<int>(type.size()) * 16 + 30);
     const juce::Point<int> centre = mRoot->getLocalPoint(again, again->getLocalBounds().getCentre());
     Click(centre.toFloat());
-    EXPECT_TRUE(mBrowser->mTypesFilter.mSelection.empty());
+    EXPECT_TRUE(mBrowser->GetTypesFilter().mSelection.empty());
     EXPECT_TRUE(mBrowser->GetActiveFilters().mFilters.empty());
     EXPECT_EQ(mBrowser->GetModel().mRows.size(), 8u);
-    mBrowser->mTypesFilter.RemoveView(&types);
+    mBrowser->GetTypesFilter().RemoveView(&types);
 }
 
 TEST_F(SearchSuggestionsTest, ReturnWithoutAChipLoadsTheFirstListedPreset)
@@ -336,21 +336,21 @@ TEST_F(SearchSuggestionsTest, ReturnWithoutAChipLoadsTheFirstListedPreset)
     ASSERT_FALSE(mBrowser->GetModel().mRows.empty());
     mEvents.clear();
     Key(juce::KeyPress::returnKey);
-    ASSERT_TRUE(PumpUntil([this] { return !mBrowser->mLoaded.empty(); }));
-    EXPECT_EQ(mBrowser->mLoaded, std::vector<std::string>{mBrowser->GetModel().mRows.front().mId.name});
-    EXPECT_NE(mBrowser->mLoaded.front().find("Glass"), std::string::npos);
+    ASSERT_TRUE(PumpUntil([this] { return !mManager.mLoadedPaths.empty(); }));
+    EXPECT_EQ(LoadedNames(), std::vector<std::string>{mBrowser->GetModel().mRows.front().mId.name});
+    EXPECT_NE(LoadedNames().front().find("Glass"), std::string::npos);
     EXPECT_FALSE(mDialog->IsShown());
     EXPECT_EQ(mEvents, (std::vector<std::string>{"validated:1", "validated:0", "validated"}));
     EXPECT_TRUE(mView->mList.hasKeyboardFocus(false));
 
     // Nothing listed: nothing loaded.
-    mBrowser->mLoaded.clear();
+    mManager.mLoadedPaths.clear();
     mBar->SetTextBoxText("zzz");
     ASSERT_TRUE(PumpUntil([this] { return mBrowser->GetModel().mRows.empty(); }));
     mBar->StartEditing();
     Key(juce::KeyPress::returnKey);
     Pump(500);
-    EXPECT_TRUE(mBrowser->mLoaded.empty());
+    EXPECT_TRUE(mManager.mLoadedPaths.empty());
 }
 
 TEST_F(SearchSuggestionsTest, ArrowKeysMoveThroughTheSections)
@@ -396,10 +396,10 @@ TEST_F(SearchSuggestionsTest, ArrowKeysMoveThroughTheSections)
 TEST_F(SearchSuggestionsTest, ChipsOfActiveFiltersShowTheActiveColour)
 {
     Build();
-    BoundView types(mBrowser->mTypesFilter);
-    mBrowser->mTypesFilter.AddView(&types);
+    BoundView types(mBrowser->GetTypesFilter());
+    mBrowser->GetTypesFilter().AddView(&types);
     mBrowser->GetActiveFilters().mOwner = mBrowser.get();
-    mBrowser->mTypesFilter.ToggleValue("Keypad", true, true, true);
+    mBrowser->GetTypesFilter().ToggleValue("Keypad", true, true, true);
     ASSERT_EQ(mBrowser->GetActiveFilters().mFilters.size(), 1u);
     mDialog->ShowResults("keypad", 0, 50, 600);
     bool sawActive = false;
@@ -411,7 +411,7 @@ TEST_F(SearchSuggestionsTest, ChipsOfActiveFiltersShowTheActiveColour)
             << chip->GetText();
     }
     EXPECT_TRUE(sawActive);
-    mBrowser->mTypesFilter.RemoveView(&types);
+    mBrowser->GetTypesFilter().RemoveView(&types);
 }
 
 TEST_F(SearchSuggestionsTest, ArrowsAtTheEdgesOfTheTextGoToTheActiveFilterChips)
@@ -460,7 +460,7 @@ TEST_F(SearchSuggestionsTest, TheDialogOutlivesASecondBarThatTookItOver)
     SearchResultComponent* chip = mDialog->GetChips().front();
     const juce::Point<int> centre = mRoot->getLocalPoint(chip, chip->getLocalBounds().getCentre());
     Click(centre.toFloat());
-    EXPECT_TRUE(mBrowser->mTypesFilter.mSelection.empty());
+    EXPECT_TRUE(mBrowser->GetTypesFilter().mSelection.empty());
 }
 
 TEST_F(SearchSuggestionsTest, CreationNeedsTheControllerAndTheDialog)
@@ -475,7 +475,7 @@ TEST_F(SearchSuggestionsTest, CreationNeedsTheControllerAndTheDialog)
 TEST_F(SearchSuggestionsTest, KeysAnnounceWhatIsMissingAndTheSpokenTexts)
 {
     Build();
-    mBrowser->mAnnouncementsEnabled = true;
+    mBrowser->SetAnnouncementsEnabled(true);
     EXPECT_EQ(mBar->GetActiveFiltersText(), "Currently no active filters.");
     EXPECT_EQ(mBar->GetAccessibleText(), "Search editor, Currently no active filters. Type in to search presets then "
                                          "press Enter to apply filter, use arrow keys to select filters or tab to "
@@ -490,12 +490,12 @@ TEST_F(SearchSuggestionsTest, KeysAnnounceWhatIsMissingAndTheSpokenTexts)
     Key(juce::KeyPress::leftKey);
     Key(juce::KeyPress::backspaceKey);
     EXPECT_EQ(deletes, 1);
-    EXPECT_EQ(mBrowser->mAnnouncements, std::vector<std::string>{"No active filter"});
+    EXPECT_EQ(mBrowser->GetAnnouncements(), std::vector<std::string>{"No active filter"});
     EXPECT_EQ(mBar->getTitle().toStdString(), "Preset Searchbar : Currently no active filters.");
     // In the text, with nothing suggested, Down says so.
     mBar->StartEditing();
     Key(juce::KeyPress::downKey);
-    EXPECT_EQ(mBrowser->mAnnouncements.back(), "No filter found");
+    EXPECT_EQ(mBrowser->GetAnnouncements().back(), "No filter found");
     Type(mBar->GetEditor(), "ab");
     EXPECT_NE(mBar->GetAccessibleText().find(" Press Enter to filter by current name : ab, type in"),
               std::string::npos);

@@ -1,9 +1,11 @@
-// The bank commands: copying presets into a bank or a new one, deleting and
-// renaming banks. Every bank name becomes a folder name, so each is taken only
-// as one safe folder name, and removals stay inside the bank's own folders.
+// The bank commands: the files and folders first, then the rows, then the
+// browser's refresh.
 
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/PresetBanks.h"
+#include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetBrowserModel.h"
 #include "Preset/IPresetManager.h"
+#include "Preset/PresetData.h"
 #include "Preset/PresetLibrary.h"
 #include "Preset/PresetNameRule.h"
 
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <utility>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -21,8 +24,6 @@ namespace
 {
 namespace fs = std::filesystem;
 constexpr const char* kPresetCategory = "preset";
-// Presets of every mode.
-constexpr std::int32_t kAnyMode = 2;
 
 std::string InstrumentFolder(std::int32_t instrumentIndex)
 {
@@ -57,7 +58,14 @@ void RemoveFolderUnlessItHoldsFiles(const fs::path& folder, bool top = true)
 }
 } // namespace
 
-std::string PresetBrowserController::CopyPresetsToBank(const std::string& bank, const std::vector<std::string>& paths)
+PresetBanks::PresetBanks(PresetBrowserModel& model, IPresetBanksHost& host, IPresetManager* presetManager,
+                         std::string presetsFolder, std::int32_t instrumentKey)
+    : mModel(model), mHost(host), mPresetManager(presetManager), mPresetsFolder(std::move(presetsFolder)),
+      mInstrumentKey(instrumentKey)
+{
+}
+
+std::string PresetBanks::CopyPresetsToBank(const std::string& bank, const std::vector<std::string>& paths)
 {
     const std::string refusal = CheckPathComponent(bank, "bank");
     if (!refusal.empty())
@@ -77,9 +85,9 @@ std::string PresetBrowserController::CopyPresetsToBank(const std::string& bank, 
         // A copy is the user's own preset, whether or not the bank had presets before.
         preset.id.packName = bank;
         preset.id.isFactory = false;
-        if (PresetExists(preset.id, true))
+        if (mHost.PresetExists(preset.id, true))
             continue;
-        const fs::path target = GetPresetPathForId(preset.id);
+        const fs::path target = mHost.GetPresetPathForId(preset.id);
         // A file the database does not know yet is still the user's: never written over.
         std::error_code error;
         if (fs::exists(fs::symlink_status(target, error)))
@@ -87,15 +95,13 @@ std::string PresetBrowserController::CopyPresetsToBank(const std::string& bank, 
         fs::create_directories(target.parent_path());
         if (!WritePresetFile(target.string(), preset))
             continue;
-        mModel.AddOrUpdatePreset(preset.id, target.string(), static_cast<std::uint64_t>(NowSeconds()));
+        mModel.AddOrUpdatePreset(preset.id, target.string(), static_cast<std::uint64_t>(IBrowserCore::NowSeconds()));
     }
-    UpdateSmartFilledControllers(true);
-    mActiveFilters.Update();
-    RunFilterQuery(true, true);
+    mHost.OnBanksChanged(true);
     return std::string();
 }
 
-std::string PresetBrowserController::CreateBankAndCopy(const std::string& bank, const std::vector<std::string>& paths)
+std::string PresetBanks::CreateBankAndCopy(const std::string& bank, const std::vector<std::string>& paths)
 {
     try
     {
@@ -106,14 +112,13 @@ std::string PresetBrowserController::CreateBankAndCopy(const std::string& bank, 
         id.packName = bank;
         id.name = "x";
         id.instrumentIndex = mInstrumentKey;
-        const fs::path folder = fs::path(GetPresetPathForId(id)).parent_path();
+        const fs::path folder = fs::path(mHost.GetPresetPathForId(id)).parent_path();
         std::error_code error;
         if (fs::exists(fs::symlink_status(folder, error)) && !fs::is_directory(fs::symlink_status(folder, error)))
             return "Cannot create pack: Path already exists and is not a directory";
         fs::create_directories(folder);
         mModel.GetOrInsertPack(bank, false);
-        UpdateSmartFilledControllers(true);
-        RunFilterQuery(true, true);
+        mHost.OnBanksChanged(false);
         return CopyPresetsToBank(bank, paths);
     }
     catch (const std::exception& exception)
@@ -122,28 +127,28 @@ std::string PresetBrowserController::CreateBankAndCopy(const std::string& bank, 
     }
 }
 
-bool PresetBrowserController::DeletePack(const std::string& pack)
+bool PresetBanks::DeletePack(const std::string& pack)
 {
     if (pack == "Factory" || !CheckPathComponent(pack, "bank").empty())
         return false;
-    const std::vector<std::string> packs = GetPackNames(2);
+    const std::vector<std::string> packs = mHost.GetPackNames(2);
     if (std::find(packs.begin(), packs.end(), pack) == packs.end())
         return false;
     try
     {
         std::set<std::string> instrumentFolders;
-        for (const PresetDataId& id : GetPresetsByTypesAndPacks(kAnyMode, pack, 2, "", kAllInstruments, "", {}, true))
+        for (const PresetDataId& id : mHost.GetPresetsOfPack(pack, 2))
         {
             if (id.instrumentIndex != mInstrumentKey)
                 continue;
             instrumentFolders.insert(InstrumentFolder(id.instrumentIndex));
-            const std::string path = GetPresetPathByIdentity(id, true);
+            const std::string path = mHost.GetPresetPathByIdentity(id, true);
             // The presets of a bank that is a link stay where the link points; only their rows go.
             std::error_code linkError;
             if (fs::is_symlink(fs::symlink_status(fs::path(path).parent_path(), linkError)))
-                mModel.DeletePreset(mModel.GetPresetKeyFromPath(path), !mFillRunning.load());
+                mModel.DeletePreset(mModel.GetPresetKeyFromPath(path), !mHost.IsFillRunning());
             else
-                DeletePreset(mModel.GetPresetKeyFromPath(path), path);
+                mHost.DeletePreset(mModel.GetPresetKeyFromPath(path), path);
         }
         const fs::path root(mPresetsFolder);
         RemovePathIfPresent((root / (pack + ".json")).string());
@@ -167,22 +172,20 @@ bool PresetBrowserController::DeletePack(const std::string& pack)
             RemoveFolderUnlessItHoldsFiles(root / folder / "Factory" / pack);
             RemoveFolderUnlessItHoldsFiles(root / folder / "User" / pack);
         }
-        GetDatabase().ExecuteBound("DELETE FROM Packs WHERE name = ? AND key_id NOT IN (SELECT pack FROM Preset_Id)",
-                                   {pack});
+        mModel.GetDatabase().ExecuteBound(
+            "DELETE FROM Packs WHERE name = ? AND key_id NOT IN (SELECT pack FROM Preset_Id)", {pack});
     }
     catch (const std::exception& exception)
     {
         CLog::LogParts(kPresetCategory, CLog::kError, "Failed to delete pack:`", pack, "` with error:`",
                        exception.what(), "`");
     }
-    RemoveOrphanRows(true);
-    UpdateSmartFilledControllers(true);
-    mActiveFilters.Update();
-    RunFilterQuery(true, true);
+    mHost.RemoveOrphanRows(true);
+    mHost.OnBanksChanged(true);
     return true;
 }
 
-bool IBrowserCore::IsProtectedPack(const std::string& name)
+bool PresetBanks::IsProtectedPack(const std::string& name)
 {
     // The preset player's catalog row.
     constexpr std::uint32_t kPresetPlayerIndex = 60;
@@ -190,7 +193,7 @@ bool IBrowserCore::IsProtectedPack(const std::string& name)
            name == InstrumentCatalog::GetDisplayName(kPresetPlayerIndex, false) + " Factory";
 }
 
-bool PresetBrowserController::RenamePack(const std::string& oldName, const std::string& newName, std::string* message)
+bool PresetBanks::RenamePack(const std::string& oldName, const std::string& newName, std::string* message)
 {
     const auto refuse = [message](const std::string& text) {
         if (message != nullptr)
@@ -202,12 +205,12 @@ bool PresetBrowserController::RenamePack(const std::string& oldName, const std::
     const std::string refusal = CheckPathComponent(newName, "bank");
     if (!refusal.empty() || !CheckPathComponent(oldName, "bank").empty())
         return refuse(refusal.empty() ? PresetNameRule::GetNameErrorMessage("bank", -1) : refusal);
-    const std::vector<std::string> packs = GetPackNames(1);
+    const std::vector<std::string> packs = mHost.GetPackNames(1);
     if (std::find(packs.begin(), packs.end(), oldName) == packs.end())
         return refuse("This bank does not exist.");
     // A factory pack's name is taken too: the rename would carry the picture over the factory
     // pack's and mix the two banks in the bank filter.
-    const std::vector<std::string> all = GetPackNames(2);
+    const std::vector<std::string> all = mHost.GetPackNames(2);
     if (std::find(packs.begin(), packs.end(), newName) != packs.end() ||
         std::find(all.begin(), all.end(), newName) != all.end())
         return refuse(PresetNameRule::GetNameErrorMessage("bank", PresetNameRule::kNameExists));
@@ -221,8 +224,7 @@ bool PresetBrowserController::RenamePack(const std::string& oldName, const std::
         {
             const std::string pictures =
                 mPresetManager != nullptr ? mPresetManager->GetPackImagesFolder() : std::string();
-            for (const PresetDataId& id :
-                 GetPresetsByTypesAndPacks(kAnyMode, oldName, 1, "", kAllInstruments, "", {}, true))
+            for (const PresetDataId& id : mHost.GetPresetsOfPack(oldName, 1))
             {
                 const fs::path user = root / InstrumentFolder(id.instrumentIndex) / "User";
                 const fs::path oldFolder = user / oldName;
@@ -260,7 +262,7 @@ bool PresetBrowserController::RenamePack(const std::string& oldName, const std::
                 mModel.UpdatePresetPath(oldPath, newPath);
             }
         }
-        GetDatabase().ExecuteBound("UPDATE Packs SET name = ? WHERE name = ?", {newName, oldName});
+        mModel.GetDatabase().ExecuteBound("UPDATE Packs SET name = ? WHERE name = ?", {newName, oldName});
         if (!mPresetsFolder.empty())
             RemoveFolderUnlessItHoldsFiles(root / "Orvella" / "User" / oldName);
     }
@@ -270,15 +272,25 @@ bool PresetBrowserController::RenamePack(const std::string& oldName, const std::
                        exception.what(), "`");
         return refuse(exception.what());
     }
-    UpdateSmartFilledControllers(true);
-    mActiveFilters.Update();
-    RunFilterQuery(true, true);
+    mHost.OnBanksChanged(true);
     return true;
 }
-std::vector<std::string> PresetBrowserController::GetUserBankNames()
+
+std::vector<std::string> PresetBanks::GetUserBankNames()
 {
     std::vector<std::string> banks;
-    GetDatabase().Execute("SELECT name FROM Packs WHERE factory = 0", &Database::ReadFirstColumnTexts, &banks);
+    mModel.GetDatabase().Execute("SELECT name FROM Packs WHERE factory = 0", &Database::ReadFirstColumnTexts, &banks);
     return banks;
+}
+
+void PresetBanks::RemovePathIfPresent(const std::string& path)
+{
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(path, error)))
+        return;
+    fs::remove(path, error);
+    if (error)
+        CLog::LogParts(kPresetCategory, CLog::kError, "Failed to remove:`\"", path, "\"` with error:`", error.message(),
+                       "`");
 }
 } // namespace Quilvane::JuceQuilvaneLib
