@@ -1075,7 +1075,7 @@ def source_title(source):
     """A modulation source's section title: its contents name's words."""
     return {"LFO1": "LFO 1", "LFO2": "LFO 2", "Random1": "Random 1", "Random2": "Random 2", "Velo": "Velocity",
             "AT": "Aftertouch", "MW": "Mod Wheel", "KBD": "Keyboard", "Humanise": "Humanize",
-            "Glider": "Glide"}.get(source, source)
+            "Glider": "Glide", "Modwheel": "Wheel"}.get(source, source)
 
 
 # The voice filter's models, as its type lists them, and the contents' names
