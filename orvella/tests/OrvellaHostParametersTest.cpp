@@ -199,9 +199,9 @@ TEST(OrvellaHostParameterText, ARandomSlotsSyncedRatesNameTheNoteLengthsItsSourc
         SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.value));
         ASSERT_EQ(ids.count(c.name), 1u);
         const std::string id = std::to_string(ids.at(c.name));
-        const ToolRun run = RunHostParametersTool(
-            kVst3Host, "render " + ShellQuote(kBundle) + " --seconds 0.05 --param " + id + "=" +
-                           std::to_string(c.value) + " --list-params --out " + ShellQuote(out));
+        const ToolRun run =
+            RunHostParametersTool(kVst3Host, "render " + ShellQuote(kBundle) + " --seconds 0.05 --param " + id + "=" +
+                                                 std::to_string(c.value) + " --list-params --out " + ShellQuote(out));
         ASSERT_EQ(run.mStatus, 0) << run.mOut.substr(0, 2000);
         std::string text;
         for (testsupport::HostFields& fields : testsupport::HostRecords(run.mOut, "param"))
