@@ -674,12 +674,11 @@ class Writer:
             self.add(depth, "</smartcomponent>")
 
     def typed(self, depth, prefix, type_param, variants, x, y, w, h, screen=None, empty="%s: nothing to set",
-              stretch=False, fit=False):
+              stretch=False):
         """One page per value of the type parameter, each with its controls
         (under the place of the screen, its title and height, when the type's
         values have one); a value without controls says `empty` (of its
-        name) in the middle of its area. With fit, each value's sections are
-        as high as their controls (see grid())."""
+        name) in the middle of its area."""
         pages = []
         for text, params in variants:
             page = self.unique(prefix + " " + text)
@@ -687,9 +686,9 @@ class Writer:
             self.add(depth, "<smartcomponent%s>" % attrs([("title", page), ("x", x), ("y", y), ("w", w), ("h", h)]))
             if params and screen:
                 widget_place(self, depth + 1, page + " " + screen[0], 0, 0, w, screen[1], text + " " + screen[0])
-                self.grid(depth + 1, page, params, 0, screen[1] + GRID, w, h - screen[1] - GRID, text, stretch, fit)
+                self.grid(depth + 1, page, params, 0, screen[1] + GRID, w, h - screen[1] - GRID, text, stretch)
             elif params:
-                self.grid(depth + 1, page, params, 0, 0, w, h, text, stretch, fit)
+                self.grid(depth + 1, page, params, 0, 0, w, h, text, stretch)
             else:
                 self.panel(depth + 1, page + " Empty", 0, 0, w, h, "panel_dark")
                 note = empty % text if "%s" in empty else empty
@@ -1061,13 +1060,12 @@ GLOBAL_LABELS = {"OutRangeVoices_Mode": "Only Playable Keys", "VeloAmpAmount": "
 
 # The modulation sources with a shape screen.
 SHAPED_SOURCES = {"LFO1", "LFO2", "Vibrato", "Tremolo"}
-# The Modulation page's sub-pages: their names (none: their first source's
-# title) and their sources (the mod wheel's curve and its value share one); the width of a shape screen and the least height of the
-# routes' place under the sources' sections.
-# (The glide and the macros are the Global page's.)
-MOD_PAGES = [(None, ["LFO1"]), (None, ["LFO2"]), (None, ["Random1"]), (None, ["Random2"]), (None, ["Vibrato"]),
-             (None, ["Tremolo"]), (None, ["Velo"]), (None, ["AT"]), (None, ["MW", "Modwheel"]), (None, ["KBD"]),
-             (None, ["MPE"]), (None, ["Humanise"])]
+# The Modulation page's sub-pages, each named for its first source: their
+# sources (the mod wheel's curve and its value share one; the glide and the
+# macros are the Global page's); the width of a shape screen and the least
+# height of the routes' place under the sources' sections.
+MOD_PAGES = [["LFO1"], ["LFO2"], ["Random1"], ["Random2"], ["Vibrato"], ["Tremolo"], ["Velo"], ["AT"],
+             ["MW", "Modwheel"], ["KBD"], ["MPE"], ["Humanise"]]
 MOD_SHAPE_W, ROUTES_MIN_H = 480, 64
 
 
@@ -1580,15 +1578,16 @@ def generate(params):
 
     page("Modulation")
     accent(w, "modulation", rings=False)
-    # A sub-page per source (see MOD_PAGES): its sections across the top, as high as their controls,
-    # and under them the places of the source's shape screen (the LFOs') and
-    # of the chosen source's routes, down to the source buttons.
+    # A sub-page per source (see MOD_PAGES): its sections across the top, as
+    # high as their controls, and under them the places of the source's
+    # shape screen (the LFOs') and of the chosen source's routes, down to the
+    # source buttons.
     mod = []
-    for text, sources in MOD_PAGES:
+    for sources in MOD_PAGES:
         groups = [(source, take(host, "^%s(_|$)" % re.escape(source), used)) for source in sources]
         groups = [(source, chosen) for source, chosen in groups if chosen]
         if groups:
-            mod.append((text or source_title(groups[0][0]), groups))
+            mod.append((source_title(groups[0][0]), groups))
     places, tabs_h = tab_places([text for text, _ in mod], INNER_W, "the Modulation page")
     buttons = w.page_tabs(4, "Modulation Sources", [text for text, _ in mod], places, GRID, 0)
     pages_y = grid_up(tabs_h)
