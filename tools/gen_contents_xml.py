@@ -688,9 +688,12 @@ FAMILY_RULES = [
     (GENERATOR + r"_AllRateSynced$", ALL_SYNCED_RATES),
     # A random slot's rate type reaches both its sources' sync type and names
     # the rate its modulation destination is: the free rate at 0, the table
-    # of every length at 1, the synced rate above. (Its synced rates are
-    # continuous positions it hands its sources.)
+    # of every length at 1, the synced rate above. Its synced rates are
+    # positions it hands its two sources, whose synced rates (the generators'
+    # tables) turn them into note lengths: the host shows those lengths.
     (r"^Random\d_RateType$", RATE_TYPES),
+    (r"^Random\d_RateSynced$", SYNCED_RATES),
+    (r"^Random\d_AllRateSynced$", ALL_SYNCED_RATES),
     (GENERATOR + r"_Mode$|_GranularPhaseHelper_Mode$|^ArpSeq_Mode$", TRIGGER_MODES),
     # The modulation system's own settings: a slot's trigger mode goes to its
     # generator's "Mode"; the LFO shape's last step is the sample-and-hold

@@ -27,6 +27,7 @@ in musicians' whole words, above it. Every text is measured in the editor's
 font: one that does not fit stops the generator with its control's name.
 """
 
+import copy
 import math
 import os
 import re
@@ -59,10 +60,9 @@ HALF_W = (INNER_W - GRID) // 2 // GRID * GRID
 CHORDS_W = 288
 MOD_BUTTONS_Y = PAGE_H - 96
 # The places of the widgets still to come: a function's editor, the
-# arpeggiator's step lanes' editor, the output scope and spectrum, an LFO's
-# shape screen.
+# arpeggiator's step lanes' editor, the output scope and spectrum (at
+# least).
 EDITOR_H, LANES_H, SCOPE_H = 200, 144, 144
-SHAPE_W, SHAPE_H = 240, 136
 # A control's cell: its label above it (LABEL_H), then a knob (a main one or a
 # secondary one) with its value text under it, or a switch or list of
 # CONTROL_H; a row of cells leaves one unit under it.
@@ -563,27 +563,35 @@ class Writer:
         lines.append("</tabbed_group>")
         self.actions += lines
 
-    def grid(self, depth, prefix, params, x, y, w, h, title=None, stretch=False):
+    def grid(self, depth, prefix, params, x, y, w, h, title=None, stretch=False, fit=False, groups=None):
         """The controls in the area as titled sections, one per module (the
         controls whose labels begin with the same words, which become the
         section's title); when they do not all fit, sub-pages named for the
         sections they hold. The rarely used values go to the last sub-pages,
         "More". With stretch, a page's sections share its whole area and
-        their controls spread over them."""
-        rare = [p for p in params if is_rare(p)]
-        common = [p for p in params if not is_rare(p)]
-        if not common:
-            common, rare = rare, []
-        sections = with_screens(modules(common, title or "Main"))
-        more = modules(rare, title or "Main") if rare else []
+        their controls spread over them; with fit as well, the sections
+        share its width only and are as high as their controls. Groups, when
+        given, are the modules' (title, params) in their order instead of
+        the one of the title. The height taken from the area's top."""
+        sections, more = [], []
+        for group_title, group in groups or [(title or "Main", params)]:
+            rare = [p for p in group if is_rare(p)]
+            common = [p for p in group if not is_rare(p)]
+            if not common:
+                common, rare = rare, []
+            sections += with_screens(modules(common, group_title))
+            more += modules(rare, group_title) if rare else []
 
         def pack(placed_sections, height):
             pages = pack_sections(placed_sections, w, height, fill=stretch)
-            return [stretch_shelves(page, height) for page in pages] if stretch else pages
+            return [stretch_shelves(page, height) for page in pages] if stretch and not fit else pages
+
+        def used(pages):
+            return max(s[1] + s[4] for placed in pages for s in placed)
         pages = pack(sections, h)
         if len(pages) == 1 and not more:
             self.sections(depth, prefix, pages[0], x, y, spread=stretch)
-            return
+            return used(pages) if fit else h
         # The tabs take rows of their own above the pages.
         tabs_h = TAB_ROW_H
         while True:
@@ -608,14 +616,17 @@ class Writer:
             tabs_h = needed
         buttons = self.page_tabs(depth, prefix + " Pages", texts, places, x, y)
         names = []
+        # Fitted sub-pages are as high as the highest one's sections.
+        pages_h = used(pages + more_pages) if fit else h - tabs_h
         for n, placed in enumerate(pages + more_pages):
             page = self.unique(prefix + " Page " + str(n + 1))
             names.append(page)
             self.add(depth, "<smartcomponent%s>" % attrs([
-                ("title", page), ("x", x), ("y", y + tabs_h), ("w", w), ("h", h - tabs_h)]))
+                ("title", page), ("x", x), ("y", y + tabs_h), ("w", w), ("h", pages_h)]))
             self.sections(depth + 1, prefix, placed, 0, 0, spread=stretch)
             self.add(depth, "</smartcomponent>")
         self.tabbed_group(prefix + " Pages", buttons, names)
+        return tabs_h + pages_h
 
     def page_tabs(self, depth, prefix, texts, places, x, y):
         """The sub-page buttons at their places (see tab_places); their names."""
@@ -632,8 +643,9 @@ class Writer:
 
     def sections(self, depth, prefix, placed, x, y, spread=False):
         """Placed sections (see pack_sections): each a titled frame holding its
-        rows of controls (with spread, the rows share the section's height and
-        each row's cells its width, on the grid)."""
+        rows of controls from its title down (with spread, each row's cells
+        share its width, and the rows what is left of its height, a share
+        under each, on the grid)."""
         for sx, sy, title, sw, sh, rows in placed:
             name = self.unique("%s %s Section" % (prefix, title))
             self.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", x + sx), ("y", y + sy), ("w", sw),
@@ -642,11 +654,13 @@ class Writer:
             fits(title, TITLE_SIZE, sw - 2 * GRID, "the section of " + prefix)
             self.label(depth + 1, name + " Title", GRID, 2, sw - 2 * GRID, SECTION_TITLE_H - 2, title, TITLE_SIZE,
                        self.title_colour)
+            # Spread rows begin under the title; what is left of the height
+            # goes under them, a share each.
             row_gap = 0
             if spread:
                 spare = sh - SECTION_TITLE_H - sum(row_height(row) for row in rows)
-                row_gap = spare // (len(rows) + 1) // GRID * GRID
-            cy = SECTION_TITLE_H + row_gap
+                row_gap = spare // len(rows) // GRID * GRID
+            cy = SECTION_TITLE_H
             for row in rows:
                 gap = 0
                 if spread:
@@ -779,6 +793,8 @@ def cell(param):
         if UNISON_DETUNE.match(param["name"]):
             fits_cell = max(fits_cell, METRICS.width(UNISON_OFF, VALUE_SIZE) + 2)
         height = LABEL_H + size + VALUE_H
+    if kind in ("switch", "list") and param.get("width"):
+        fits_cell = max(fits_cell, param["width"])
     return kind, grid_up(fits_cell), height
 
 
@@ -970,6 +986,14 @@ def section(w, depth, prefix, params, x, y, width, height, title=None):
     w.grid(depth, prefix, params, x, y, width, height, title, stretch=True)
 
 
+def fitted_height(params, width, height, title=None, groups=None):
+    """The height the controls' sections take when they share the width and
+    are as high as their controls (Writer.grid with fit), at most the
+    height; the controls are left as they were."""
+    groups = [(t, copy.deepcopy(g)) for t, g in groups] if groups else None
+    return Writer().grid(0, "Measure", copy.deepcopy(params), 0, 0, width, height, title, True, True, groups)
+
+
 # A fader's cell on the Mix page: its bar at the left, its scale's texts at
 # the right.
 FADER_W, FADER_BAR_W = 72, 32
@@ -1013,34 +1037,43 @@ def fader_scale(w, depth, param, fader, x, top, height):
 
 
 # The master effects' types, as their type lists them, and the contents'
-# names of their own values; the height of an effect's common values above
-# the running type's.
+# names of their own values.
 MASTER_TYPES = {"Delay": [("Delay", "Delay"), ("Octaver Delay", "OctaverDelay"), ("Tape Echo", "TapeEcho")],
                 "Reverb": [("Reverb", "Reverb"), ("Convolution", "ConvoReverb")]}
-MASTER_COMMON_H = 152
 
 # The Global page's sections: their titles and the names of their values, in
-# their order on the page (the shelves take three sections each).
+# their order on the page, in columns of GLOBAL_COLUMNS (the macros are the
+# eight of the modulation sources).
 GLOBAL_SECTIONS = [("Voices", r"^(Polyphony|PolyMode|OutRangeVoices_Mode|Multicore)$"),
+                   ("Glide", r"^Glider_"),
                    ("Tuning", r"^(Master Tune|PitchBendRange|MTS_Retuning_Mode)$"),
                    ("Velocity", r"^VeloAmp"),
                    ("Output", r"^(Synth_Master_Volume|FX_Enable)$"),
-                   ("Macros", r"^(FXA|FXB|Delay|Reverb)$")]
+                   ("Macros", r"^(Morph|Morph_Mode|Colour|Time|Movement|FXA|FXB|Delay|Reverb)$")]
+GLOBAL_COLUMNS = 3
 
 # Musicians' words for the Global page's values whose names are the engine's.
 GLOBAL_LABELS = {"OutRangeVoices_Mode": "Only Playable Keys", "VeloAmpAmount": "Velocity To Level",
                  "VeloAmpCurveOn": "Velocity Curve", "Synth_Master_Volume": "Engine Volume",
-                 "MTS_Retuning_Mode": "MTS Retuning", "FX_Enable": "Effects"}
+                 "MTS_Retuning_Mode": "MTS Retuning", "FX_Enable": "Effects", "FXA": "FX A", "FXB": "FX B",
+                 "Glider_On": "Glide"}
 
 # The modulation sources with a shape screen.
 SHAPED_SOURCES = {"LFO1", "LFO2", "Vibrato", "Tremolo"}
+# The Modulation page's sub-pages, each named for its first source: their
+# sources (the mod wheel's curve and its value share one; the glide and the
+# macros are the Global page's); the width of a shape screen and the least
+# height of the routes' place under the sources' sections.
+MOD_PAGES = [["LFO1"], ["LFO2"], ["Random1"], ["Random2"], ["Vibrato"], ["Tremolo"], ["Velo"], ["AT"],
+             ["MW", "Modwheel"], ["KBD"], ["MPE"], ["Humanise"]]
+MOD_SHAPE_W, ROUTES_MIN_H = 480, 64
 
 
 def source_title(source):
     """A modulation source's section title: its contents name's words."""
     return {"LFO1": "LFO 1", "LFO2": "LFO 2", "Random1": "Random 1", "Random2": "Random 2", "Velo": "Velocity",
             "AT": "Aftertouch", "MW": "Mod Wheel", "KBD": "Keyboard", "Humanise": "Humanize",
-            "Glider": "Glide"}.get(source, source)
+            "Glider": "Glide", "Modwheel": "Wheel"}.get(source, source)
 
 
 # The voice filter's models, as its type lists them, and the contents' names
@@ -1545,29 +1578,38 @@ def generate(params):
 
     page("Modulation")
     accent(w, "modulation", rings=False)
-    sources = ["LFO1", "LFO2", "Random1", "Random2", "Vibrato", "Tremolo", "Velo", "AT", "MW", "KBD", "MPE",
-               "Humanise", "Glider", "Modwheel", "Morph", "Colour", "Time", "Movement"]
+    # A sub-page per source (see MOD_PAGES): its sections across the top, as
+    # high as their controls, and under them the places of the source's
+    # shape screen (the LFOs') and of the chosen source's routes, down to the
+    # source buttons.
     mod = []
-    for source in sources:
-        mod.append((source, take(host, "^%s(_|$)" % re.escape(source), used)))
-    names = [s for s, p in mod if p]
-    places, tabs_h = tab_places([source_title(s) for s in names], INNER_W, "the Modulation page")
-    buttons = w.page_tabs(4, "Modulation Sources", [source_title(s) for s in names], places, GRID, 0)
+    for sources in MOD_PAGES:
+        groups = [(source, take(host, "^%s(_|$)" % re.escape(source), used)) for source in sources]
+        groups = [(source, chosen) for source, chosen in groups if chosen]
+        if groups:
+            mod.append((source_title(groups[0][0]), groups))
+    places, tabs_h = tab_places([text for text, _ in mod], INNER_W, "the Modulation page")
+    buttons = w.page_tabs(4, "Modulation Sources", [text for text, _ in mod], places, GRID, 0)
     pages_y = grid_up(tabs_h)
+    area_h = MOD_BUTTONS_Y - GRID - pages_y
     mod_pages = []
-    for source, chosen in mod:
-        if not chosen:
-            continue
-        name = w.unique("Modulation " + source)
+    for text, groups in mod:
+        name = w.unique("Modulation " + groups[0][0])
         mod_pages.append(name)
         w.add(4, "<smartcomponent%s>" % attrs([("title", name), ("x", GRID), ("y", pages_y), ("w", INNER_W),
-                                               ("h", MOD_BUTTONS_Y - GRID - pages_y)]))
-        area_h = MOD_BUTTONS_Y - GRID - pages_y
-        if source in SHAPED_SOURCES:
-            widget_place(w, 5, name + " Shape", INNER_W - SHAPE_W, 0, SHAPE_W, SHAPE_H, source_title(source) + " Shape")
-            w.grid(5, name, chosen, 0, 0, INNER_W - SHAPE_W - GRID, area_h, source_title(source), True)
-        else:
-            w.grid(5, name, chosen, 0, 0, INNER_W, area_h, source_title(source), True)
+                                               ("h", area_h)]))
+        used_h = w.grid(5, name, [], 0, 0, INNER_W, area_h, stretch=True, fit=True,
+                        groups=[(source_title(source), chosen) for source, chosen in groups])
+        below_y = used_h + GRID
+        below_h = area_h - below_y
+        if below_h < ROUTES_MIN_H:
+            raise SystemExit("the %s sources leave no room for their routes" % text)
+        routes_x = 0
+        if groups[0][0] in SHAPED_SOURCES:
+            widget_place(w, 5, name + " Shape", 0, below_y, MOD_SHAPE_W, below_h,
+                         source_title(groups[0][0]) + " Shape")
+            routes_x = MOD_SHAPE_W + GRID
+        widget_place(w, 5, name + " Routes", routes_x, below_y, INNER_W - routes_x, below_h, "Routes")
         w.add(4, "</smartcomponent>")
     modulation_source_buttons(w, 4, GRID, MOD_BUTTONS_Y, INNER_W, PAGE_H - MOD_BUTTONS_Y - GRID)
     w.tabbed_group("Modulation Sources", buttons, mod_pages)
@@ -1591,20 +1633,30 @@ def generate(params):
     end_page()
 
     page("Master FX")
-    for i, (fx, title) in enumerate((("Delay", "Delay"), ("Reverb", "Reverb"))):
-        x = GRID + i * (HALF_W + GRID)
-        # The effect's common values, then the running type's own.
+    # Two columns, the delay's and the reverb's: each effect's common values
+    # (as high as the higher of the two needs, side by side), then the
+    # running type's own, as high as its highest type needs, then the output
+    # scope or the spectrum under them down to the page's foot.
+    columns = []
+    for fx in ("Delay", "Reverb"):
         types = MASTER_TYPES[fx]
         type_param = "MasterFX_%s_ModuleType" % fx
         if [text for text, _ in types] != by_name[type_param]["items"]:
             raise SystemExit("%s lists the types %s" % (type_param, by_name[type_param]["items"]))
         common = take(host, "^MasterFX_%s_(?!(%s)_)" % (fx, "|".join(t for _, t in types)), used)
-        section(w, 4, "Master " + fx, common, x, GRID, HALF_W, MASTER_COMMON_H, title)
         variants = [(text, take(host, "^MasterFX_%s_%s_" % (fx, kind), used)) for text, kind in types]
-        w.typed(4, "Master %s Type" % fx, type_param, variants, x, MASTER_COMMON_H + 2 * GRID, HALF_W,
-                INNER_H - SCOPE_H - MASTER_COMMON_H - 2 * GRID, stretch=True)
+        columns.append((fx, type_param, common, variants))
+    room = INNER_H - SCOPE_H - 2 * GRID
+    common_h = max(fitted_height(common, HALF_W, room, fx) for fx, _, common, _ in columns)
+    for i, (fx, type_param, common, variants) in enumerate(columns):
+        x = GRID + i * (HALF_W + GRID)
+        type_h = max(fitted_height(params, HALF_W, room - common_h - GRID, text) for text, params in variants)
+        scope_y = GRID + common_h + GRID + type_h + GRID
+        w.grid(4, "Master " + fx, common, x, GRID, HALF_W, common_h, fx, stretch=True, fit=True)
+        w.typed(4, "Master %s Type" % fx, type_param, variants, x, GRID + common_h + GRID, HALF_W, type_h,
+                stretch=True)
         scope = ("Output Scope", "Spectrum")[i]
-        widget_place(w, 4, scope, x, PAGE_H - GRID - SCOPE_H, HALF_W, SCOPE_H, scope)
+        widget_place(w, 4, scope, x, scope_y, HALF_W, PAGE_H - GRID - scope_y, scope)
     end_page()
 
     page("Global")
@@ -1615,7 +1667,7 @@ def generate(params):
     # The page's few knobs are all of the main size.
     for p in rest:
         p["large"] = True
-        p["short"] = GLOBAL_LABELS.get(p["name"], p["short"])
+        p["short"] = GLOBAL_LABELS.get(p["name"], musicians_words(re.sub(r"^Glider ", "", p["short"])))
     sections, left = [], list(rest)
     for title, pattern in GLOBAL_SECTIONS:
         chosen = [p for p in left if re.search(pattern, p["name"])]
@@ -1624,10 +1676,31 @@ def generate(params):
             sections.append((title, chosen))
     if left:
         sections.append(("More", left))
-    placed = pack_sections(sections, INNER_W, INNER_H, fill=True)
-    if len(placed) != 1:
+    # The sections in columns of equal width, their knobs in rows of it and
+    # each list or switch a row as wide; the shelves of columns share the
+    # page's height, their rows spread down each section.
+    column_w = (INNER_W + GRID) // GLOBAL_COLUMNS // GRID * GRID - GRID
+    for p in rest:
+        p["width"] = column_w - 3 * GRID
+    placed = []
+    for k, (title, chosen) in enumerate(sections):
+        alone = pack_sections([(title, chosen)], column_w, INNER_H)
+        if len(alone) != 1 or len(alone[0]) != 1:
+            raise SystemExit("the Global section %r does not fit its column" % title)
+        _, _, _, _, sh, rows = alone[0][0]
+        column = k % GLOBAL_COLUMNS
+        sx = column * (column_w + GRID)
+        sw = INNER_W - sx if column + 1 == GLOBAL_COLUMNS else column_w
+        placed.append([sx, k // GLOBAL_COLUMNS, title, sw, sh, rows])
+    shelves = sorted({s[1] for s in placed})
+    heights = [max(s[4] for s in placed if s[1] == shelf) for shelf in shelves]
+    for cell_place in placed:
+        shelf = cell_place[1]
+        cell_place[1] = sum(heights[:shelf]) + GRID * shelf
+        cell_place[4] = heights[shelf]
+    if max(s[1] + s[4] for s in placed) > INNER_H:
         raise SystemExit("the Global page's sections do not fit it")
-    w.sections(4, "Global", stretch_shelves(placed[0], INNER_H), GRID, GRID, spread=True)
+    w.sections(4, "Global", stretch_shelves(placed, INNER_H), GRID, GRID, spread=True)
     end_page()
 
     page("Browser")

@@ -118,17 +118,22 @@ class GeneratorRefusesWhatDoesNotFit(unittest.TestCase):
 PARAMS_ITEMS = {p["name"]: p["items"] for p in PARAMS}
 # The engine's stepped values by their names' endings (modes, types, states,
 # sync types, synced rates, control rates), and the continuous values named
-# so: the SEM filter's mode blend (a position its filter mode sets), the
-# analog oscillators' noise colour and a random slot's synced rates (the
-# positions it hands its two sources).
+# so: the SEM filter's mode blend (a position its filter mode sets) and the
+# analog oscillators' noise colour.
 STEPPED_NAME = re.compile(r"(Mode|Type|State|RateSynced|AllRateSynced|RateSyncedType|ControlRate|CtrlRate)$")
-CONTINUOUS_NAMED_SO = re.compile(r"_SemMultiModeFilter_MultiMode$|_VA3Osc_NoiseType$|^Random\d_(All)?RateSynced$")
+CONTINUOUS_NAMED_SO = re.compile(r"_SemMultiModeFilter_MultiMode$|_VA3Osc_NoiseType$")
 # Values once drawn as knobs with a bare number, and a step each now names.
 NAMED_STEPS = [("OutRangeVoices_Mode", "On"), ("LayerA_Morph_Mode", "Decibels"), ("Morph_Mode", "Sine"),
                ("LayerB_VoiceKiller_State", "Fading"), ("MPE_SlideMode", "2"), ("Glider_Mode", "Always"),
                ("LFO1_LFO_RateSyncedType", "Triplet"), ("ArpSeq_RateSyncedType", "Dotted"),
-               ("Random1_RateType", "All Rates"),
+               ("Random1_RateSynced", "1/4"), ("Random2_AllRateSynced", "1/8 T"), ("Random1_RateType", "All Rates"),
                ("Function2_MultiPointEnvelope_ControlRate", "Off")]
+
+
+# The pages whose sections are sized to their controls, and the most height
+# such a section leaves free under them.
+SIZED_PAGES = ("Modulation", "Master FX", "Global")
+MOST_SPARE_H = 10 * gen.GRID
 
 
 class WrittenGui(unittest.TestCase):
@@ -235,6 +240,23 @@ class WrittenGui(unittest.TestCase):
                              (is_section(c) or is_place(c) or not c.children)]
                     self.assert_apart(items, scale, name)
 
+    def test_sections_are_filled_from_their_titles_down(self):
+        # (The mixer's strips hold their faders at one height across the page.)
+        empty = {}
+        for node in self.nodes:
+            if not is_section(node) or page_of(node) in (None, "Mix"):
+                continue
+            items = [c for c in node.children if not is_frame(c) and not c.title.endswith(" Title")]
+            top = min(c.rect[1] for c in items) - node.rect[1]
+            bottom = max(c.rect[1] + c.rect[3] for c in items) - node.rect[1]
+            self.assertEqual(top, gen.SECTION_TITLE_H, node.title + " leaves room above its controls")
+            empty[node.title] = (page_of(node), node.rect[3] - bottom)
+        # The pages of few controls in their sections: sections as high as
+        # those need, with a few units to spare at most.
+        for title, (page, spare) in empty.items():
+            if page in SIZED_PAGES:
+                self.assertLessEqual(spare, MOST_SPARE_H, title + " is empty under its controls")
+
     def test_sections_sit_on_the_pages_grid(self):
         for node in self.nodes:
             if is_section(node) and page_of(node) in PAGES:
@@ -251,7 +273,8 @@ class WrittenGui(unittest.TestCase):
                          "Function 1 Editor Place", "Step Lanes Editor Place",
                          "Parts Synth 1 Oscillator Page Oscillator Display Place",
                          "Parts MultiSample 1 Instrument Chooser Place", "Parts MultiSample 1 Sample View Place",
-                         "Modulation LFO1 Shape Place"):
+                         "Modulation LFO1 Shape Place", "Modulation LFO1 Routes Place",
+                         "Modulation Random1 Routes Place"):
             self.assertIn(expected, places)
         for pattern, count in ((r"Envelope Editor Place$", 6), (r"^Layer [AB] Insert [12] Effect .* Screen Place$",
                                                                  4 * (len(gen.INSERT_TYPES) - 1))):

@@ -102,14 +102,19 @@ bool IsEffect(const HostParam& param)
 }
 
 /** A parameter the engine passes on as a position to another record, which
-    converts it: an envelope's delay reaches its generator's delay. Empty
-    for the others. */
+    converts it: an envelope's delay reaches its generator's delay, a random
+    slot's synced rates its Turing source's (and its sample-and-hold's, the
+    same table). Empty for the others. */
 std::string ConvertingRecord(const std::string& name)
 {
     const std::string delay = "_DelayTime";
     if (name.size() > delay.size() && name.compare(name.size() - delay.size(), delay.size(), delay) == 0 &&
         name.find("_ADSR_") == std::string::npos)
         return name.substr(0, name.size() - delay.size()) + "_ADSR" + delay;
+    for (const char* slot : {"Random1_", "Random2_"})
+        for (const char* rate : {"RateSynced", "AllRateSynced"})
+            if (name == std::string(slot) + rate)
+                return std::string(slot) + "Turing_" + rate;
     return {};
 }
 
@@ -235,6 +240,9 @@ TEST_F(ContentsMapping, ListsHaveOneItemPerEngineStep)
         ASSERT_NE(record, nullptr);
         const std::size_t count = param.items.size();
         ASSERT_GE(count, 2u);
+        const std::string converter = ConvertingRecord(param.EngineName());
+        if (record->Kind() == dsp::ModuleParam::kContinuous && !converter.empty())
+            record = sHost->Engine().FindParam(sIds.at(converter));
         if (record->Kind() == dsp::ModuleParam::kContinuous)
         {
             // A switch the engine reads as off below the middle, on above.

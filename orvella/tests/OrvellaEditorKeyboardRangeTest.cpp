@@ -3,7 +3,7 @@
 // 96, its engine runs, and the Parts page shows that range on the part's keys
 // (the band, the bar above it, the label box at its low end), shifted an
 // octave down when the host sets the part's tuning mode and keyboard offset.
-// Without an instrument no key but the last is in the range. A key the host
+// Without an instrument no key is in the range and no end name is written. A key the host
 // holds is filled until the host releases it.
 
 #include "OrvellaEditorRuns.h"
@@ -198,13 +198,16 @@ TEST_F(OrvellaEditorKeyboardRange, WithoutAnInstrumentNoKeyIsInTheRange)
 {
     const Run r = Parts("orvella-kbd-range-empty", false);
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
-    for (const int note : {0, 24, 36, 60, 96})
+    for (const int note : {0, 24, 36, 60, 96, 127})
     {
         const uint32_t colour = KeyColour(r, note);
         EXPECT_TRUE(Near(colour, kWhiteKey, 2)) << note << ": " << testsupport::Hex(colour);
     }
-    // No playable note: both ends rest on the last key.
-    EXPECT_TRUE(Near(KeyColour(r, 127), Banded(), 6)) << testsupport::Hex(KeyColour(r, 127));
+    // No end name's box (in the foreground colour) in the row above the keys.
+    int boxed = 0;
+    for (int x = mRange.x; x < mRange.x + mRange.w; ++x)
+        boxed += Near(r.png.At(x, mRange.y + 1), kForeground, 8) ? 1 : 0;
+    EXPECT_EQ(boxed, 0);
 }
 
 TEST_F(OrvellaEditorKeyboardRange, AKeyTheHostHoldsIsFilledUntilItsRelease)

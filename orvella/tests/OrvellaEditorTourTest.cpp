@@ -93,9 +93,15 @@ public:
             if (found == buttons.end())
                 continue;
             const auto page = static_cast<std::size_t>(found - buttons.begin());
+            // The clicks that bring the button forward are made only with its
+            // own: without it, what the editor shows stays as it was.
+            const std::map<std::size_t, std::size_t> before = mShown;
             std::optional<std::string> clicks = Show(button);
             if (!clicks.has_value() || mShown[group] == page)
+            {
+                mShown = before;
                 return std::nullopt;
+            }
             mShown[group] = page;
             return *clicks + Click(button.rect);
         }

@@ -3,7 +3,8 @@
 // automates comes first in the order the controller lists them (a host that
 // offers only the first 512 automatable parameters offers these), and every
 // value a host can automate comes back when the host restores a state, through
-// VST3 and through the VST2 chunk. The VST2 list's order is OrvellaVst2Test's.
+// VST3 and through the VST2 chunk; a random slot's synced rates read as the
+// note lengths its sources play. The VST2 list's order is OrvellaVst2Test's.
 
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ScratchFolder.h"
@@ -169,6 +170,45 @@ TEST(OrvellaHostParameterRestore, EveryAutomatableValueComesBackWithTheState)
     for (const ListedHostParameter& parameter : ControllerParameterOrder())
         expected += HostAutomatable(parameter) && (parameter.mFlags & kHostBypass) == 0 ? 1 : 0;
     ExpectEveryValueCameBack(RunHostParametersTool(kVst3Host, "restore " + ShellQuote(kBundle)), expected);
+}
+
+// A random slot hands its synced rate to its two sources, whose tables of
+// note lengths (whole notes 8, 4, 2, 1, 1/2 ... 1/32; and every one of them
+// dotted, straight and as a triplet, longest first) turn it into the rate
+// they play: a host shows that length.
+TEST(OrvellaHostParameterText, ARandomSlotsSyncedRatesNameTheNoteLengthsItsSourcesPlay)
+{
+    struct Case
+    {
+        const char* name;
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {{"Random 1 Sync Rate", 0.0, "8/1"},
+                          {"Random 1 Sync Rate", 5.0 / 8.0, "1/4"},
+                          {"Random 2 Sync Rate", 1.0, "1/32"},
+                          {"Random 1 Sync Rate All", 17.0 / 26.0, "1/8 D"},
+                          {"Random 2 Sync Rate All", 22.0 / 26.0, "1/16"},
+                          {"Random 2 Sync Rate All", 1.0, "1/32 T"}};
+    std::map<std::string, std::uint32_t> ids;
+    for (const ListedHostParameter& parameter : ControllerParameterOrder())
+        ids[parameter.mName] = parameter.mId;
+    const std::string out = testsupport::FreshScratchFolder("host-parameter-text") + "/silence.wav";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.value));
+        ASSERT_EQ(ids.count(c.name), 1u);
+        const std::string id = std::to_string(ids.at(c.name));
+        const ToolRun run =
+            RunHostParametersTool(kVst3Host, "render " + ShellQuote(kBundle) + " --seconds 0.05 --param " + id + "=" +
+                                                 std::to_string(c.value) + " --list-params --out " + ShellQuote(out));
+        ASSERT_EQ(run.mStatus, 0) << run.mOut.substr(0, 2000);
+        std::string text;
+        for (testsupport::HostFields& fields : testsupport::HostRecords(run.mOut, "param"))
+            if (fields["id"] == id)
+                text = fields["text"];
+        EXPECT_EQ(text, c.text);
+    }
 }
 
 TEST(OrvellaHostParameterRestore, EveryAutomatableValueComesBackWithTheVst2Chunk)

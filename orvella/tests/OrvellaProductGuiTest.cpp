@@ -539,7 +539,9 @@ TEST_F(KbdRangeTest, ShowsThePlayableRangeShiftedInCoarseTuningMode)
     auto range = Make();
     EXPECT_EQ(range->GetLowNote(), 0);
     mModel.Change("Offset", Index(6, 13));
+    EXPECT_FALSE(range->HasRange()) << "nothing is playable yet";
     Playable({{36, 96}});
+    EXPECT_TRUE(range->HasRange());
     EXPECT_EQ(range->GetLowNote(), 36);
     EXPECT_EQ(range->GetHighNote(), 96);
     EXPECT_EQ(vornak::NoteName(range->GetLowNote()), "C1");
@@ -561,8 +563,34 @@ TEST_F(KbdRangeTest, ShowsThePlayableRangeShiftedInCoarseTuningMode)
     EXPECT_EQ(range->GetLowNote(), 10);
     EXPECT_EQ(range->GetHighNote(), 20);
     Playable({});
+    EXPECT_FALSE(range->HasRange());
     EXPECT_EQ(range->GetLowNote(), 127);
     EXPECT_EQ(vornak::NoteName(range->GetHighNote()), "G8");
+}
+
+// The end names stand in the row above the keys: drawn for a range, none at
+// all while nothing is playable (no "G8" tags at the last key).
+TEST_F(KbdRangeTest, NothingPlayableDrawsNoRangeNorEndNames)
+{
+    auto range = Make();
+    range->setSize(600, 32);
+    mModel.Change("Offset", Index(6, 13));
+    // The pixels drawn in the names' row, above the keys (which start half a
+    // name's height down).
+    const auto drawnAbove = [&range] {
+        const juce::Image image = range->createComponentSnapshot(range->getLocalBounds(), false, 1.0f);
+        int drawn = 0;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                drawn += image.getPixelAt(x, y).getAlpha() > 0 ? 1 : 0;
+        return drawn;
+    };
+    Playable({{36, 96}});
+    EXPECT_GT(drawnAbove(), 20) << "the two end names";
+    Playable({});
+    EXPECT_EQ(drawnAbove(), 0);
+    Playable({{127, 127}});
+    EXPECT_GT(drawnAbove(), 20) << "a range of the last key alone still shows its names";
 }
 
 // The two end names of the playable range: centred on their edges for a wide

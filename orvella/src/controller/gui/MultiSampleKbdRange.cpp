@@ -119,6 +119,7 @@ void MultiSampleKbdRange::UpdateRange()
     mKeyboardOffset = OffsetTable()[static_cast<std::size_t>(std::clamp(offsetIndex, 0, 12))] * modeIndex;
     mLowNote = 127;
     mHighNote = 127;
+    mHasRange = false;
     const DeclarativeUI::IParameterController* notes = GetParamController(kPlayableNotes);
     if (notes == nullptr)
         return;
@@ -132,6 +133,7 @@ void MultiSampleKbdRange::UpdateRange()
         ++first;
     if (first == 128)
         return;
+    mHasRange = true;
     mLowNote = static_cast<std::uint8_t>(std::clamp(first - mKeyboardOffset, 0, 127));
     int after = first + 1;
     while (after < 128 && playable(after))
@@ -241,6 +243,8 @@ void MultiSampleKbdRange::paint(juce::Graphics& g)
         g.setColour(mPressed[static_cast<std::size_t>(note)] ? foreground : (IsWhite(note) ? mWhiteKey : mBlackKey));
         g.fillRect(mKeys[static_cast<std::size_t>(note)]);
     }
+    if (!mHasRange)
+        return;
     const auto labels = GetRangeLabels();
     const juce::Rectangle<float>& low = mKeys[mLowNote];
     const juce::Rectangle<float>& high = mKeys[mHighNote];

@@ -2,7 +2,8 @@
 // A read-only strip of the 128 MIDI keys that marks the playable range of the
 // current multi-sample (its first run of playable notes) with a band, a bar,
 // two edges and the two end notes' names, shifted by the coarse keyboard
-// offset, and fills the keys that are held down.
+// offset, and fills the keys that are held down. With nothing playable (no
+// instrument loaded) it shows the keys alone.
 
 #include "DeclarativeUI/IViewControlled.h"
 #include "widgets/common/DrawnSmartComponent.h"
@@ -40,6 +41,8 @@ public:
     void resized() override;
     void paint(juce::Graphics& g) override;
 
+    /** Whether any note is playable: without, no range is marked. */
+    bool HasRange() const { return mHasRange; }
     int GetLowNote() const { return mLowNote; }
     int GetHighNote() const { return mHighNote; }
     int GetKeyboardOffset() const { return mKeyboardOffset; }
@@ -62,6 +65,7 @@ private:
     std::array<juce::Rectangle<float>, 128> mKeys{};
     std::uint8_t mLowNote = 0;
     std::uint8_t mHighNote = 0;
+    bool mHasRange = false;
     std::array<bool, 128> mPressed{};
 };
 } // namespace Quilvane::JuceQuilvaneLib::Vornak
