@@ -26,7 +26,8 @@ What the contents describe:
 
 * the host list ("vst"): the host controllers the engine listens to, then
   every engine parameter a user plays with, in engine id order, under its
-  engine name. Values the engine reports back (meters, envelope states, LFO
+  engine name, and the effects' and the sequencer's meters as read-only meter
+  values. Other values the engine reports back (levels, envelope states, LFO
   phases, editor feedback), values the processor derives from other
   parameters (names ending in "Internal", the tuning factors) and the
   parameters the contents reader adds by itself (MPE, "GUI Visible",
@@ -50,6 +51,10 @@ What the contents describe:
   (sample instruments, sample slots, wavetables, the reverb's impulse
   response) as data parameters of up to 256 bytes, the longest path the
   engine takes, saved in the state and in presets under their engine names.
+  Last, what the engine reports for the editor (levels, the displayed
+  voice's source states, data blocks), one stream parameter per auxiliary
+  output and the editor's frequency list of the scopes, none of them saved,
+  undone or marking a preset modified.
 * defaults: the engine's construction position, except for the overrides
   below, which make the initial sound playable: both layers' parts audible,
   centred, in tune and key-tracked, the filter open, the amplitude envelopes

@@ -754,7 +754,9 @@ TEST(OrvellaContents, EditorFeedbackIsNeitherSavedNorUndoneAndLeavesAPresetUnmod
     std::map<std::string, std::string> streams;
     for (const auto& [name, param] : byName)
         if (param.mAttributes.count("stream") != 0)
+        {
             EXPECT_TRUE(streams.emplace(param.mAttributes.at("stream"), name).second) << name;
+        }
     EXPECT_EQ(streams, (std::map<std::string, std::string>{{"0", "Stream_Synth1DisplayL"},
                                                            {"1", "Stream_Synth1DisplayR"},
                                                            {"2", "Stream_Synth2DisplayL"},

@@ -29,6 +29,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -379,6 +380,61 @@ TEST(ScopeFrequencies, AFrequencyIsTheFirstPartialsWhileOneSounds)
         EXPECT_EQ(ScopeFrequencies::FirstPartialFrequency(c.spectrum.data(), c.spectrum.size() * sizeof(float)),
                   c.expected)
             << c.spectrum.size();
+}
+
+TEST_F(ControllerStreams, AStreamFedWhileParametersChangeAndTheRateMovesComesOutInOrder)
+{
+    ControllerPtr controller = Initialised();
+    std::vector<FeedbackQueueEntry>& streams = MakeStreams(*controller, 0, 2);
+    ASSERT_EQ(kResultOk, SetUpAt(*controller, 48000.0));
+    DadarUIBuilder* builder = nullptr;
+    CallOnMessageThread([&] {
+        controller->CreateUIBuilder(0, "", nullptr);
+        builder = dynamic_cast<DadarUIBuilder*>(controller->GetSlotRecord(0).mInstrumentUI.get());
+    });
+    ASSERT_NE(builder, nullptr);
+    const std::uint32_t scopeB = Id("ScopeB");
+    const std::uint32_t level = Id("Level");
+    // The processing thread writes a rising count, block by block, into the
+    // slot's ring, which a set-up at a new rate replaces meanwhile.
+    std::atomic<bool> done{false};
+    std::thread processing([&] {
+        float next = 0.0f;
+        float block[32];
+        while (!done.load())
+        {
+            for (std::uint32_t k = 0; k < 32; ++k)
+                block[k] = next + static_cast<float>(k);
+            const std::uint32_t written = streams[0].mRing->Write(block, 32);
+            next += static_cast<float>(written);
+            if (written == 0)
+                std::this_thread::yield();
+        }
+    });
+    std::vector<float> heard;
+    for (int round = 0; round < 200; ++round)
+    {
+        CallOnMessageThread([&] {
+            controller->SetParamData(2, level, ParamValue(static_cast<float>(round % 10) / 10.0f));
+            if (Quilvane::JuceQuilvaneLib::SampleFifo* ring = builder->GetStreamFifo(scopeB))
+            {
+                float got[256];
+                const std::uint32_t count = ring->Read(got, 256);
+                heard.insert(heard.end(), got, got + count);
+            }
+        });
+        if (round % 50 == 49)
+        {
+            ASSERT_EQ(kResultOk, SetUpAt(*controller, round % 100 == 49 ? 96000.0 : 48000.0));
+        }
+    }
+    done.store(true);
+    processing.join();
+    ASSERT_FALSE(heard.empty());
+    // A new ring drops what the old one held, never reorders.
+    for (std::size_t k = 1; k < heard.size(); ++k)
+        ASSERT_LT(heard[k - 1], heard[k]) << k;
+    CallOnMessageThread([&] { controller->GetSlotRecord(0).mInstrumentUI.reset(); });
 }
 
 TEST_F(ControllerStreams, EachSynthPartsHarmonicFeedbackSetsItsEntryOfTheScopesList)

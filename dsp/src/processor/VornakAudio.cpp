@@ -126,7 +126,6 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
         dsp::RunModule(GetMasterVuL(), layerBase.WithChannels(left, 1, nullptr, 0));
         dsp::RunModule(GetMasterVuR(), layerBase.WithChannels(right, 1, nullptr, 0));
         ProduceEditorFeedback(context);
-        WriteMasterOutputStreams(context);
     }
     FinishLimiterBlock();
     ReportArpeggiatorChanges();
