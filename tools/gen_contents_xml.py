@@ -27,7 +27,7 @@ What the contents describe:
 * the host list ("vst"): the host controllers the engine listens to, then
   every engine parameter a user plays with, in engine id order, under its
   engine name, and the effects' and the sequencer's meters as read-only meter
-  values. Other values the engine reports back (levels, envelope states, LFO
+  values, never sent to the engine. Other values the engine reports back (levels, envelope states, LFO
   phases, editor feedback), values the processor derives from other
   parameters (names ending in "Internal", the tuning factors) and the
   parameters the contents reader adds by itself (MPE, "GUI Visible",
@@ -391,10 +391,10 @@ LEVEL_METERS = {"LayerA_VuL_Level": "Layer A Level Left", "LayerA_VuR_Level": "L
 # Host parameters that are the effects' and the sequencer's meters: the
 # compressors' gain reduction, the tape echoes' peak lights, the overdrive's
 # clipping light and the sequencer lanes' current steps. The engine writes
-# them at every block (or step); the plug-in polls them (enginelistener) and
-# never sends them to the engine: they stay where they are in the host list,
-# as read-only meter values of the host, which leave a preset unmodified and
-# are neither saved nor applied from a state or a preset.
+# them at every block (or step); they stay where they are in the host list,
+# as read-only meter values of the host, which leave a preset unmodified, are
+# neither saved nor applied from a state or a preset, and are never sent to
+# the engine (a host's write to one stays in the plug-in).
 METER_VALUES = re.compile(r"(_Compressor_OutGainReduction|_TapeEcho_PeakMeter|_Disto_TS808_ClippingLED)$|"
                           r"^ArpSeq_CurrentStep\d$")
 
@@ -1147,7 +1147,8 @@ def param_element(name, description, position, indent="    "):
     pairs = [("name", name), ("display_name", description["display"]),
              ("processor_paramname", description.get("processor"))]
     if METER_VALUES.search(name):
-        pairs += [("ignoreonload", 1), ("ismetervalue", 1), ("enginelistener", 1), ("historyignorefromprocessor", 1)]
+        pairs += [("transmittedtoprocessor", 0), ("ignoreonload", 1), ("ismetervalue", 1),
+                  ("historyignorefromprocessor", 1)]
     else:
         if engine_driven(name):
             pairs.append(("transmittedtoprocessor", 0))

@@ -738,15 +738,15 @@ TEST(OrvellaContents, EditorFeedbackIsNeitherSavedNorUndoneAndLeavesAPresetUnmod
     }
     for (const std::string name : {"VU_LevelLeft", "LayerA_VuL_Level", "MasterVuR_Level"})
         EXPECT_EQ(attribute(name, "enginelistener"), "1") << name;
-    // The meters on the host's list stay there as read-only meter values the
-    // plug-in polls from the engine.
+    // The meters on the host's list stay there as read-only meter values that
+    // are never sent to the engine.
     for (const std::string name :
          {"LayerA_InsertFx1_Compressor_OutGainReduction", "LayerB_InsertFx2_TapeEcho_PeakMeter",
           "MasterFX_Delay_TapeEcho_PeakMeter", "LayerA_InsertFx2_Disto_TS808_ClippingLED", "ArpSeq_CurrentStep6"})
     {
         EXPECT_TRUE(byName[name].mHost) << name;
         EXPECT_EQ(attribute(name, "ismetervalue"), "1") << name;
-        EXPECT_EQ(attribute(name, "enginelistener"), "1") << name;
+        EXPECT_EQ(attribute(name, "transmittedtoprocessor"), "0") << name;
         EXPECT_EQ(attribute(name, "ignoreonload"), "1") << name;
         EXPECT_EQ(attribute(name, "automatable"), "") << name;
     }

@@ -259,13 +259,6 @@ bool PlugInsManager::InitBindingParamId(SlotEntry& entry, std::uint32_t paramId,
             handler.AddTransitionTrigger(static_cast<std::int32_t>(*preId));
     }
 
-    // A meter value is read from the engine and never written to it: what a
-    // host or the editor writes there stays in the controller.
-    if (descriptor.mVstFlags == ParameterDescriptor::kVstMeterValue)
-    {
-        descriptors.SetShouldBeSentToEngine(index, false);
-        return true;
-    }
     if (descriptor.HasFlag(ParameterDescriptor::kIgnoreOnLoad))
         return true;
     if (!descriptor.IsData())
