@@ -26,7 +26,8 @@ What the contents describe:
 
 * the host list ("vst"): the host controllers the engine listens to, then
   every engine parameter a user plays with, in engine id order, under its
-  engine name. Values the engine reports back (meters, envelope states, LFO
+  engine name, and the effects' and the sequencer's meters as read-only meter
+  values, never sent to the engine. Other values the engine reports back (levels, envelope states, LFO
   phases, editor feedback), values the processor derives from other
   parameters (names ending in "Internal", the tuning factors) and the
   parameters the contents reader adds by itself (MPE, "GUI Visible",
@@ -50,6 +51,10 @@ What the contents describe:
   (sample instruments, sample slots, wavetables, the reverb's impulse
   response) as data parameters of up to 256 bytes, the longest path the
   engine takes, saved in the state and in presets under their engine names.
+  Last, what the engine reports for the editor (levels, the displayed
+  voice's source states, data blocks), one stream parameter per auxiliary
+  output and the editor's frequency list of the scopes, none of them saved,
+  undone or marking a preset modified.
 * defaults: the engine's construction position, except for the overrides
   below, which make the initial sound playable: both layers' parts audible,
   centred, in tune and key-tracked, the filter open, the amplitude envelopes
@@ -377,12 +382,43 @@ ENGINE_DATA = {"MultiSample1_PlayableNotes": 128, "MultiSample2_PlayableNotes": 
 # presets keep them, they leave a preset unmodified and stay out of the undo
 # history.
 ENGINE_METERS = ["VU_LevelLeft", "VU_LevelRight"]
+# The layers' and the master's output levels, polled the same way; listed
+# after every other internal parameter, so that those keep their ids.
+LEVEL_METERS = {"LayerA_VuL_Level": "Layer A Level Left", "LayerA_VuR_Level": "Layer A Level Right",
+                "LayerB_VuL_Level": "Layer B Level Left", "LayerB_VuR_Level": "Layer B Level Right",
+                "MasterVuL_Level": "Master Level Left", "MasterVuR_Level": "Master Level Right"}
+
+# Host parameters that are the effects' and the sequencer's meters: the
+# compressors' gain reduction, the tape echoes' peak lights, the overdrive's
+# clipping light and the sequencer lanes' current steps. The engine writes
+# them at every block (or step); they stay where they are in the host list,
+# as read-only meter values of the host, which leave a preset unmodified, are
+# neither saved nor applied from a state or a preset, and are never sent to
+# the engine (a host's write to one stays in the plug-in).
+METER_VALUES = re.compile(r"(_Compressor_OutGainReduction|_TapeEcho_PeakMeter|_Disto_TS808_ClippingLED)$|"
+                          r"^ArpSeq_CurrentStep\d$")
+
+# The engine's auxiliary outputs as streams, in output order: synth part 1's
+# and 2's harmonic display signals (left, right), then the master output
+# (left, right). Each stream parameter names its output ("stream"); the
+# editor's readers ask the controller for the ring by the parameter's id.
+STREAMS = ["Stream_Synth1DisplayL", "Stream_Synth1DisplayR", "Stream_Synth2DisplayL", "Stream_Synth2DisplayR",
+           "Stream_MasterOutL", "Stream_MasterOutR"]
+
+# The editor's own list of the frequency each synth part's harmonic engine
+# plays (its first partial, 0 while silent): one float per synth part, which
+# the plug-in fills from the parts' harmonic feedback, for the scopes' window.
+SCOPE_FREQUENCIES = "Editor_ScopeFrequencies"
+SCOPE_FREQUENCY_COUNT = 2
 
 # What the modulation sources report back while they run (their phase,
 # current value, envelope state and position), which the engine sends to the
 # plug-in for the editor's displays. Like the meters, neither the state nor
 # presets keep them, they leave a preset unmodified and stay out of the undo
 # history.
+# Out of the state, presets and the undo history; leaving a preset unmodified.
+FEEDBACK_FLAGS = [("savedinstate", 0), ("savedinpreset", 0), ("notsetmodified", 1), ("ignoreonload", 1),
+                  ("historyignorefromprocessor", 1)]
 # The editor's displays that the engine fills as blocks of bytes (sizes of
 # the engine's records): the sample engines' playheads, the harmonic
 # engines' spectra, the modulation snapshot, the visualized destinations'
@@ -394,8 +430,12 @@ FEEDBACK_DATA = {"Synth1_Engine_SampleGranularOsc_GrainsFeedback": 164,
                  "Synth2_Engine_HarmonicOsc_HarmonicsFeedback": 6144,
                  "Feedback_BigChunk": 1576, "Visualizers_Feedbacks": 136,
                  "AssignedSources": 25, "AssignedDestinations": 172}
-SOURCE_FEEDBACK = re.compile(r"(OutState|OutStatePhase|CurrentPhaseFeedback|CurrentValueLFeedback|FeedbackNextPoint|"
-                             r"FeedbackPositionInSegment|RealignFeedback)$")
+# Only what the engine sends: the displayed voice's envelope stages and
+# phases (the parts' amplifier envelopes and the layers' filter envelopes),
+# the functions' next point and position and the two LFOs' phase and value.
+SOURCE_FEEDBACK = re.compile(r"^((Synth|MultiSample)\d_VCAEnv|Layer[AB]_Filter_Env)_(OutState|OutStatePhase)$|"
+                             r"^Function\d_MultiPointEnvelope_(FeedbackNextPoint|FeedbackPositionInSegment)$|"
+                             r"^LFO\d_LFO_(CurrentPhaseFeedback|CurrentValueLFeedback)$")
 
 # The editor's choice of the modulation source whose routes its destination
 # controls show and edit (the modulation manager's current source: "None",
@@ -1109,11 +1149,15 @@ def param_element(name, description, position, indent="    "):
     the engine's own position."""
     pairs = [("name", name), ("display_name", description["display"]),
              ("processor_paramname", description.get("processor"))]
-    if engine_driven(name):
-        pairs.append(("transmittedtoprocessor", 0))
-    if engine_driven(name) or SEQUENCER_ACTIONS.match(name) or contents_fx_rules.fx_not_played(name):
-        pairs += VOICE_DRIVEN_FLAGS
-    pairs += automation_flags(name)
+    if METER_VALUES.search(name):
+        pairs += [("transmittedtoprocessor", 0), ("ignoreonload", 1), ("ismetervalue", 1),
+                  ("historyignorefromprocessor", 1)]
+    else:
+        if engine_driven(name):
+            pairs.append(("transmittedtoprocessor", 0))
+        if engine_driven(name) or SEQUENCER_ACTIONS.match(name) or contents_fx_rules.fx_not_played(name):
+            pairs += VOICE_DRIVEN_FLAGS
+        pairs += automation_flags(name)
     if description.get("items"):
         items = description["items"]
         pairs.append(("default_item", description.get("default_item", default_item(position, len(items)))))
@@ -1161,7 +1205,7 @@ def generate(parameters, positions):
     for row_id, name, position in positions:
         position_of[name] = position
     missing = [name for name in list(OVERRIDES) + list(INTERNAL_SETTINGS) + list(ENGINE_DATA) + ENGINE_METERS +
-               list(FEEDBACK_DATA)
+               list(LEVEL_METERS) + list(FEEDBACK_DATA)
                if name not in set(names)]
     if missing:
         raise SystemExit("settings for parameters the engine does not have: " + ", ".join(sorted(missing)))
@@ -1173,23 +1217,22 @@ def generate(parameters, positions):
     engine_data = []
     meters = []
     feedback = []
+    levels = []
     for row_id, name, kind in parameters:
         if name in FEEDBACK_DATA:
             feedback.append('    <param%s/>' % attributes([
-                ("name", name), ("display_name", display_name(name)), ("datasize", FEEDBACK_DATA[name]),
-                ("savedinstate", 0), ("savedinpreset", 0), ("notsetmodified", 1), ("ignoreonload", 1),
-                ("historyignorefromprocessor", 1), ("can-lose-message-from-processor", 1)]))
+                ("name", name), ("display_name", display_name(name)), ("datasize", FEEDBACK_DATA[name])] +
+                FEEDBACK_FLAGS + [("can-lose-message-from-processor", 1)]))
             continue
         if SOURCE_FEEDBACK.search(name):
             feedback.append('    <param%s/>' % attributes([
-                ("name", name), ("display_name", display_name(name)), ("defaultvalnorm", 0), ("savedinstate", 0),
-                ("savedinpreset", 0), ("notsetmodified", 1), ("ignoreonload", 1), ("historyignorefromprocessor", 1)]))
+                ("name", name), ("display_name", display_name(name)), ("defaultvalnorm", 0)] + FEEDBACK_FLAGS))
             continue
-        if name in ENGINE_METERS:
-            meters.append('    <param%s/>' % attributes([
-                ("name", name), ("display_name", display_name(name)), ("defaultvalnorm", 0), ("enginelistener", 1),
-                ("savedinstate", 0),
-                ("savedinpreset", 0), ("notsetmodified", 1), ("ignoreonload", 1), ("historyignorefromprocessor", 1)]))
+        if name in ENGINE_METERS or name in LEVEL_METERS:
+            (meters if name in ENGINE_METERS else levels).append('    <param%s/>' % attributes([
+                ("name", name), ("display_name", LEVEL_METERS.get(name) or display_name(name)), ("defaultvalnorm", 0),
+                ("enginelistener", 1)] +
+                FEEDBACK_FLAGS))
             continue
         if name in ENGINE_DATA:
             engine_data.append('    <param%s/>' % attributes([
@@ -1280,6 +1323,16 @@ def generate(parameters, positions):
     out += ["    </param>"]
     # Last, so that every internal parameter before them keeps its id.
     out += feedback
+    # After the feedback: the layers' and the master's levels, the streams and
+    # the scopes' frequencies, which only the plug-in and the editor set.
+    out += levels
+    out += ['    <param%s/>' % attributes([
+        ("name", name), ("display_name", display_name(name)), ("datasize", 8), ("stream", stream),
+        ("transmittedtoprocessor", 0)] + FEEDBACK_FLAGS + [("historyignorefromUI", 1)])
+        for stream, name in enumerate(STREAMS)]
+    out += ['    <param%s/>' % attributes([
+        ("name", SCOPE_FREQUENCIES), ("display_name", "Scope Frequencies"), ("datasize", 4 * SCOPE_FREQUENCY_COUNT),
+        ("transmittedtoprocessor", 0)] + FEEDBACK_FLAGS + [("historyignorefromUI", 1)])]
     out += ["  </internal>", "</rootnode>", ""]
     return "\n".join(out)
 

@@ -154,9 +154,10 @@ protected:
         std::unordered_map<std::int32_t, float> rows;
     };
     /** Slices until the editor feedback's report pass (at most 40 slices)
-        and copies it; `signals` collects each slice's auxiliary outputs 0-3
-        and left output, frame by frame. */
-    static Report NextReport(std::vector<std::array<float, 5>>* signals = nullptr)
+        and copies it; `signals` collects each slice's auxiliary outputs 0-3,
+        left output, auxiliary outputs 4 and 5 and right output, frame by
+        frame. */
+    static Report NextReport(std::vector<std::array<float, 8>>* signals = nullptr)
     {
         Report report;
         for (int slice = 0; slice < 40 && !report.found; ++slice)
@@ -165,7 +166,8 @@ protected:
             if (signals != nullptr)
                 for (std::uint32_t t = 0; t < sHost->Frames(); ++t)
                     signals->push_back({sHost->Auxiliary(0)[t], sHost->Auxiliary(1)[t], sHost->Auxiliary(2)[t],
-                                        sHost->Auxiliary(3)[t], sHost->Output(0)[t]});
+                                        sHost->Auxiliary(3)[t], sHost->Output(0)[t], sHost->Auxiliary(4)[t],
+                                        sHost->Auxiliary(5)[t], sHost->Output(1)[t]});
             const auto playheads = PacketsWithId(result, 20134);
             const auto spectrum = PacketsWithId(result, 20136);
             if (playheads.empty() || spectrum.empty())
@@ -337,7 +339,8 @@ void SynthThroughProcessor::ChangingTheTypeWhileANoteSoundsFadesOutAndInWithoutA
 /** The harmonic engine playing A4 alone: its display signals (the voice's
     own output) on auxiliary outputs 0 and 1, at the pitch and at the level
     the main output carries before the part's gain staging; synth part 2
-    plays no harmonic voice, so outputs 2 and 3 stay silent. Then eight
+    plays no harmonic voice, so outputs 2 and 3 stay silent; outputs 4 and
+    5 carry the stereo output as it leaves the processor. Then eight
     partials: the spectrum shows them at whole multiples of 440 Hz with
     their gains, and nothing above them. */
 void SynthThroughProcessor::AHarmonicVoiceShowsItsPartialsAndSignals()
@@ -347,7 +350,7 @@ void SynthThroughProcessor::AHarmonicVoiceShowsItsPartialsAndSignals()
     sHost->Midi(0x90, 69, 100);
     std::vector<float> settle;
     Render(4096, settle);
-    std::vector<std::array<float, 5>> signals;
+    std::vector<std::array<float, 8>> signals;
     const Report single = NextReport(&signals);
     while (signals.size() < 4096)
         NextReport(&signals);
@@ -360,6 +363,9 @@ void SynthThroughProcessor::AHarmonicVoiceShowsItsPartialsAndSignals()
         ASSERT_EQ(frame[1], frame[0]) << "a centred voice shows the same signal on both outputs";
         ASSERT_EQ(frame[2], 0.0f);
         ASSERT_EQ(frame[3], 0.0f);
+        // The master-output streams carry the stereo output itself.
+        ASSERT_EQ(frame[5], frame[4]);
+        ASSERT_EQ(frame[6], frame[7]);
     }
     EXPECT_NEAR(harness::ZeroCrossingFrequency(aux0, kRate, 0), 440.0, 440.0 * 2e-3);
     const double auxRms = harness::Rms(aux0, 0);

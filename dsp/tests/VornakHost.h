@@ -82,7 +82,7 @@ public:
         mData.outputs = mOutputPointers.data();
         mData.outputCount = 2;
         mData.auxiliaryBuffers = mAuxiliaryPointers.data();
-        mData.auxiliaryCount = 4;
+        mData.auxiliaryCount = static_cast<std::uint32_t>(mAuxiliary.size());
         mData.frameCount = mFrames;
         mData.sampleRate = rate;
         mData.tempo = 120.0f;
@@ -204,9 +204,9 @@ private:
     std::unique_ptr<Hosted> mProcessor;
     std::uint32_t mFrames = 0;
     std::array<std::vector<float>, 2> mOutputs;
-    std::array<std::vector<float>, 4> mAuxiliary;
+    std::array<std::vector<float>, kProcessorAuxiliaryCount> mAuxiliary;
     std::array<float*, 2> mOutputPointers{};
-    std::array<float*, 4> mAuxiliaryPointers{};
+    std::array<float*, kProcessorAuxiliaryCount> mAuxiliaryPointers{};
     QuilvaneProcessData mData{};
     std::vector<MidiRecord> mPendingMidi;
     SliceResult mLast;

@@ -600,6 +600,7 @@ struct ContentsParam
     std::string mDisplayName;
     bool mTransmitted = true;
     bool mHost = true;
+    std::map<std::string, std::string> mAttributes;
 };
 
 /** The param elements of both lists of a contents file, in order. */
@@ -626,6 +627,9 @@ std::vector<ContentsParam> ContentsParams(const std::string& path)
             const rapidxml::xml_attribute<>* sent = node->first_attribute("transmittedtoprocessor");
             param.mTransmitted = sent == nullptr || std::string(sent->value()) != "0";
             param.mHost = std::string(list) == "vst";
+            for (const rapidxml::xml_attribute<>* attribute = node->first_attribute(); attribute != nullptr;
+                 attribute = attribute->next_attribute())
+                param.mAttributes[attribute->name()] = attribute->value();
             params.push_back(param);
         }
     return params;
@@ -679,12 +683,15 @@ TEST(OrvellaContents, EveryParameterSentToTheEngineHasAnEngineName)
                              "LayerA_Filter_Part1Pan", "LayerB_Filter_Cutoff", "Synth1_Volume", "MultiSample2_Volume",
                              "Synth2_Engine_Coarse", "Synth1_VCAEnv_ADSR_Sustain", "FX_Enable", "ArpSeq_On"})
         EXPECT_EQ(host.count(name), 1u) << name;
-    // Values the engine reports back or derives are not the user's.
-    for (const char* name : {"LayerA_VuL_Level", "Synth1_Engine_CoarseInternal", "ToolTipText", "MPE_PitchBend_0"})
+    // Values the engine reports back or derives are not the user's, and what
+    // the engine never sends is not described.
+    for (const char* name : {"Synth1_Engine_CoarseInternal", "ToolTipText", "MPE_PitchBend_0",
+                             "Synth1_VCAEnv_ADSR_OutState", "Vibrato_LFO_CurrentPhaseFeedback",
+                             "Velo_Curve_FeedbackNextPoint", "LayerA_InsertFx1_Phaser_LFO_CurrentPhaseFeedback"})
         EXPECT_EQ(seen.count(name), 0u) << name;
     // What the engine reports back for the editor's displays is described out
     // of the host's sight, so that the plug-in takes it in.
-    for (const char* name : {"Synth1_VCAEnv_OutState", "LFO2_LFO_CurrentValueLFeedback",
+    for (const char* name : {"Synth1_VCAEnv_OutState", "LFO2_LFO_CurrentValueLFeedback", "LayerA_VuL_Level",
                              "Function2_MultiPointEnvelope_FeedbackPositionInSegment",
                              "Synth2_Engine_HarmonicOsc_HarmonicsFeedback", "AssignedSources"})
     {
@@ -700,6 +707,62 @@ TEST(OrvellaContents, EveryParameterSentToTheEngineHasAnEngineName)
         EXPECT_EQ(seen.count(name), 1u) << name;
         EXPECT_EQ(host.count(name), 0u) << name;
     }
+}
+
+TEST(OrvellaContents, EditorFeedbackIsNeitherSavedNorUndoneAndLeavesAPresetUnmodified)
+{
+    std::map<std::string, ContentsParam> byName;
+    for (const ContentsParam& param : ContentsParams(kCommittedContents))
+        byName[param.mName] = param;
+    const auto attribute = [&](const std::string& name, const char* key) {
+        const auto param = byName.find(name);
+        if (param == byName.end())
+            return std::string("(not described)");
+        const auto found = param->second.mAttributes.find(key);
+        return found != param->second.mAttributes.end() ? found->second : std::string();
+    };
+    // The editor's feedback: levels, envelope, LFO and function states, data
+    // blocks, streams and the scopes' frequencies.
+    for (const std::string name :
+         {"VU_LevelLeft", "LayerA_VuL_Level", "LayerB_VuR_Level", "MasterVuL_Level", "MasterVuR_Level",
+          "LayerB_Filter_Env_OutStatePhase", "LFO1_LFO_CurrentPhaseFeedback",
+          "Function1_MultiPointEnvelope_FeedbackNextPoint", "Synth2_Engine_HarmonicOsc_HarmonicsFeedback",
+          "Feedback_BigChunk", "Stream_Synth1DisplayL", "Stream_MasterOutR", "Editor_ScopeFrequencies"})
+    {
+        EXPECT_FALSE(byName[name].mHost) << name;
+        EXPECT_EQ(attribute(name, "savedinstate"), "0") << name;
+        EXPECT_EQ(attribute(name, "savedinpreset"), "0") << name;
+        EXPECT_EQ(attribute(name, "notsetmodified"), "1") << name;
+        EXPECT_EQ(attribute(name, "ignoreonload"), "1") << name;
+        EXPECT_EQ(attribute(name, "historyignorefromprocessor"), "1") << name;
+    }
+    for (const std::string name : {"VU_LevelLeft", "LayerA_VuL_Level", "MasterVuR_Level"})
+        EXPECT_EQ(attribute(name, "enginelistener"), "1") << name;
+    // The meters on the host's list stay there as read-only meter values that
+    // are never sent to the engine.
+    for (const std::string name :
+         {"LayerA_InsertFx1_Compressor_OutGainReduction", "LayerB_InsertFx2_TapeEcho_PeakMeter",
+          "MasterFX_Delay_TapeEcho_PeakMeter", "LayerA_InsertFx2_Disto_TS808_ClippingLED", "ArpSeq_CurrentStep6"})
+    {
+        EXPECT_TRUE(byName[name].mHost) << name;
+        EXPECT_EQ(attribute(name, "ismetervalue"), "1") << name;
+        EXPECT_EQ(attribute(name, "transmittedtoprocessor"), "0") << name;
+        EXPECT_EQ(attribute(name, "ignoreonload"), "1") << name;
+        EXPECT_EQ(attribute(name, "automatable"), "") << name;
+    }
+    // One stream parameter per auxiliary output of the engine (six).
+    std::map<std::string, std::string> streams;
+    for (const auto& [name, param] : byName)
+        if (param.mAttributes.count("stream") != 0)
+        {
+            EXPECT_TRUE(streams.emplace(param.mAttributes.at("stream"), name).second) << name;
+        }
+    EXPECT_EQ(streams, (std::map<std::string, std::string>{{"0", "Stream_Synth1DisplayL"},
+                                                           {"1", "Stream_Synth1DisplayR"},
+                                                           {"2", "Stream_Synth2DisplayL"},
+                                                           {"3", "Stream_Synth2DisplayR"},
+                                                           {"4", "Stream_MasterOutL"},
+                                                           {"5", "Stream_MasterOutR"}}));
 }
 
 TEST(OrvellaContents, TheContentsReaderLoadsTheCommittedFileWithPlayableDefaults)

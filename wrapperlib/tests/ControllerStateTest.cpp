@@ -442,7 +442,12 @@ public:
             "<param name=\"Cutoff\" defaultvalnorm=\"0.5\"/>\n<param name=\"Level\" defaultvalnorm=\"0.25\"/>\n"
             "<param name=\"Mode\"/>\n",
             "<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n"
-            "<param name=\"Data Blob\" datasize=\"8\" transmittedtoprocessor=\"0\"/>\n");
+            "<param name=\"Data Blob\" datasize=\"8\" transmittedtoprocessor=\"0\"/>\n"
+            // Editor feedback as the product describes it: a level and a data block.
+            "<param name=\"Meter\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\" savedinstate=\"0\" "
+            "savedinpreset=\"0\" notsetmodified=\"1\" ignoreonload=\"1\" historyignorefromprocessor=\"1\"/>\n"
+            "<param name=\"Feedback Block\" datasize=\"8\" transmittedtoprocessor=\"0\" savedinstate=\"0\" "
+            "savedinpreset=\"0\" notsetmodified=\"1\" ignoreonload=\"1\" historyignorefromprocessor=\"1\"/>\n");
     }
 
     static ControllerPtr Initialised()
@@ -972,6 +977,46 @@ TEST_F(ControllerState, APresetLoadIsOneUndoStep)
     EXPECT_EQ(undo.GetTransactionCount(), 0u);
     manager.Load(preset, PresetToLoadInfo{});
     EXPECT_EQ(undo.GetTransactionCount(), 0u);
+}
+
+TEST_F(ControllerState, EngineFeedbackIsNeitherSavedNorRestoredNorUndoneAndLeavesThePresetUnmodified)
+{
+    const auto id = [](const char* name) {
+        const auto [index, found] =
+            InstrumentParamDescArray::GetInstance()->FindParamIdByName(controllertest::kProduct, name);
+        EXPECT_TRUE(found) << name;
+        return ParamIdInSlot(index, 0);
+    };
+    const std::uint32_t meter = id("Meter");
+    const std::uint32_t block = id("Feedback Block");
+    constexpr std::int32_t kFromEngine = 3;
+    ControllerPtr source = Initialised();
+    UndoSystem& undo = *source->GetUndoSystem();
+    source->GetPresetManager()->mModified = false;
+    const std::size_t steps = undo.GetTransactionCount();
+    const std::uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    source->SetParamData(kFromEngine, meter, ParamValue(0.75f));
+    source->SetParamData(kFromEngine, block, ParamValue(bytes, sizeof bytes));
+    Quilvane::WrapperLib::CallOnMessageThread([] {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(130));
+    EXPECT_EQ(source->GetParamFloat(meter), 0.75f);
+    EXPECT_EQ(undo.GetTransactionCount(), steps);
+    EXPECT_FALSE(source->GetPresetManager()->mModified);
+
+    const std::string chunk = SaveState(*source);
+    PresetData saved;
+    StateStream::ReadFromArchiveText(saved, chunk);
+    for (const char* name : {"Meter", "Feedback Block"})
+    {
+        EXPECT_EQ(saved.values.count(name), 0u) << name;
+        EXPECT_EQ(saved.textValues.count(name), 0u) << name;
+    }
+    // A restored state leaves the live readings alone.
+    ControllerPtr target = Initialised();
+    target->SetParamData(kFromEngine, meter, ParamValue(0.25f));
+    Quilvane::WrapperLib::CallOnMessageThread([] {});
+    EXPECT_EQ(Restore(*target, chunk), kResultOk);
+    EXPECT_EQ(target->GetParamFloat(meter), 0.25f);
 }
 
 TEST_F(ControllerState, APartLoadStepNamesItsPart)

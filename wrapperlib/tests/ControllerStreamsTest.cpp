@@ -1,7 +1,8 @@
 // The processors' audio streams as the controller binds them: each stream
 // parameter receives the address of its slot's stream buffer at processing
 // set-up, two parameters with one stream id make the set-up fail, and the
-// bindings are emptied again (terminate does it too). Also the slot's
+// bindings are emptied again (terminate does it too); the editor's builder
+// finds the ring of a bound stream parameter of its own controller. Also the slot's
 // engine-cache substitutes, sent to the engine in place of a value. The
 // product has no engine: the stream buffers are made by the tests, and what
 // goes to the engine is read from the slot's input queue.
@@ -17,6 +18,8 @@
 #include "Processing/PlugInHandler.h"
 #include "Processing/PlugInsManager.h"
 #include "Processing/ProcessDataManager.h"
+#include "Processing/ScopeFrequencies.h"
+#include "VST3/DadarUIBuilder.h"
 #include "VST3/EngineCache.h"
 
 #include "CException.h"
@@ -26,10 +29,13 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Quilvane::WrapperLib;
@@ -41,7 +47,8 @@ using controllertest::kProduct;
 constexpr std::int32_t kSourceEngine = 3;
 
 /** The internal parameters of the product: three stream parameters, one of
-    them naming a stream the tests never create. */
+    them naming a stream the tests never create; the synth parts' harmonic
+    feedback and the editor's list of their frequencies. */
 const char* const kInternalParams = "<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n"
                                     "<param name=\"Level\" defaultvalnorm=\"0.5\"/>\n"
                                     "<param name=\"Other\" defaultvalnorm=\"0.5\"/>\n"
@@ -51,6 +58,12 @@ const char* const kInternalParams = "<param name=\"PresetLoading\" transmittedto
                                     "<param name=\"ScopeB\" datasize=\"8\" stream=\"0\" "
                                     "transmittedtoprocessor=\"0\"/>\n"
                                     "<param name=\"ScopeFar\" datasize=\"8\" stream=\"5\" "
+                                    "transmittedtoprocessor=\"0\"/>\n"
+                                    "<param name=\"Synth1_Engine_HarmonicOsc_HarmonicsFeedback\" datasize=\"24\" "
+                                    "transmittedtoprocessor=\"0\"/>\n"
+                                    "<param name=\"Synth2_Engine_HarmonicOsc_HarmonicsFeedback\" datasize=\"24\" "
+                                    "transmittedtoprocessor=\"0\"/>\n"
+                                    "<param name=\"Editor_ScopeFrequencies\" datasize=\"8\" "
                                     "transmittedtoprocessor=\"0\"/>\n";
 
 /** Records the data values a parameter's listeners hear. */
@@ -272,6 +285,182 @@ TEST_F(ControllerStreams, TwoStreamsWithOneIdThrowAndFailTheSetUp)
         EXPECT_EQ(1u, capture.LinesWith(kDuplicateMessage).size());
     }
     EXPECT_EQ(kResultOk, SetUpAt(*controller, 48000.0));
+}
+
+TEST_F(ControllerStreams, TheBuilderFindsOnlyTheRingsItsControllerBound)
+{
+    ControllerPtr controller = Initialised();
+    ControllerPtr other = Initialised();
+    std::vector<FeedbackQueueEntry>& streams = MakeStreams(*controller, 0, 2);
+    std::vector<FeedbackQueueEntry>& otherStreams = MakeStreams(*other, 0, 2);
+    DadarUIBuilder* builder = nullptr;
+    DadarUIBuilder* otherBuilder = nullptr;
+    CallOnMessageThread([&] {
+        controller->CreateUIBuilder(0, "", nullptr);
+        other->CreateUIBuilder(0, "", nullptr);
+        builder = dynamic_cast<DadarUIBuilder*>(controller->GetSlotRecord(0).mInstrumentUI.get());
+        otherBuilder = dynamic_cast<DadarUIBuilder*>(other->GetSlotRecord(0).mInstrumentUI.get());
+    });
+    ASSERT_NE(builder, nullptr);
+    ASSERT_NE(otherBuilder, nullptr);
+    const std::uint32_t scopeA = Id("ScopeA");
+    const auto found = [](DadarUIBuilder* from, std::uint32_t id) {
+        Quilvane::JuceQuilvaneLib::SampleFifo* ring = nullptr;
+        CallOnMessageThread([&] { ring = from->GetStreamFifo(id); });
+        return ring;
+    };
+    // Nothing before the processing set-up binds the streams.
+    EXPECT_EQ(found(builder, scopeA), nullptr);
+
+    ASSERT_EQ(kResultOk, SetUpAt(*controller, 48000.0));
+    EXPECT_EQ(found(builder, scopeA), streams[1].mRing.get());
+    EXPECT_EQ(found(builder, Id("ScopeB")), streams[0].mRing.get());
+    // A stream the slot has no ring for, parameters that are no streams, the
+    // same stream in a slot that holds no instrument.
+    for (const std::uint32_t id : {Id("ScopeFar"), Id("Blob"), Id("Level"), ParamIdInSlot(SlotFreeParamId(scopeA), 2),
+                                   static_cast<std::uint32_t>(DadarUIBuilder::kInvalidParamId)})
+        EXPECT_EQ(found(builder, id), nullptr) << id;
+    // Another controller's rings are its own, and only once it bound them.
+    EXPECT_EQ(found(otherBuilder, scopeA), nullptr);
+    ASSERT_EQ(kResultOk, SetUpAt(*other, 48000.0));
+    EXPECT_EQ(found(otherBuilder, scopeA), otherStreams[1].mRing.get());
+    EXPECT_EQ(found(builder, scopeA), streams[1].mRing.get());
+
+    // A sine the processing thread writes, block by block, comes out of the
+    // ring the builder found, every value once and in order.
+    Quilvane::JuceQuilvaneLib::SampleFifo* ring = found(builder, scopeA);
+    constexpr std::uint32_t kFrames = 4800;
+    constexpr std::uint32_t kBlock = 64;
+    std::vector<float> sine(kFrames);
+    for (std::uint32_t frame = 0; frame < kFrames; ++frame)
+        sine[frame] = static_cast<float>(std::sin(6.283185307179586 * 440.0 * frame / 48000.0));
+    std::thread processing([&] {
+        for (std::uint32_t at = 0; at < kFrames;)
+            at += ring->Write(sine.data() + at, std::min(kBlock, kFrames - at));
+    });
+    std::vector<float> heard;
+    std::vector<float> block(kBlock);
+    while (heard.size() < kFrames)
+    {
+        const std::uint32_t got = ring->Read(block.data(), kBlock);
+        heard.insert(heard.end(), block.begin(), block.begin() + got);
+        if (got == 0)
+            std::this_thread::yield();
+    }
+    processing.join();
+    EXPECT_EQ(heard, sine);
+
+    // Unbound again, the builder finds nothing.
+    CallOnMessageThread([&] { controller->UnbindSlotStreams(static_cast<std::int32_t>(kProduct), 0); });
+    EXPECT_EQ(found(builder, scopeA), nullptr);
+    CallOnMessageThread([&] {
+        controller->GetSlotRecord(0).mInstrumentUI.reset();
+        other->GetSlotRecord(0).mInstrumentUI.reset();
+    });
+}
+
+TEST(ScopeFrequencies, AFrequencyIsTheFirstPartialsWhileOneSounds)
+{
+    struct Case
+    {
+        std::vector<float> spectrum; // frequency, gain A, gain B per partial
+        float expected;
+    };
+    const float nan = std::nanf("");
+    const std::vector<Case> cases = {
+        {{440.0f, 0.9f, 0.9f, 880.0f, 0.0f, 0.0f}, 440.0f},
+        {{110.0f, 0.0f, 0.0f, 220.0f, 0.0f, 0.5f}, 110.0f}, // a higher partial sounds alone
+        {{440.0f, 0.0f, 0.0f, 880.0f, 0.0f, 0.0f}, 0.0f},   // silent
+        {{0.0f, 0.0f, 0.0f}, 0.0f},                         // no harmonic voice
+        {{nan, 1.0f, 1.0f}, 0.0f},
+        {{440.0f, 1.0f}, 0.0f}, // shorter than one partial
+        {{}, 0.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScopeFrequencies::FirstPartialFrequency(c.spectrum.data(), c.spectrum.size() * sizeof(float)),
+                  c.expected)
+            << c.spectrum.size();
+}
+
+TEST_F(ControllerStreams, AStreamFedWhileParametersChangeAndTheRateMovesComesOutInOrder)
+{
+    ControllerPtr controller = Initialised();
+    std::vector<FeedbackQueueEntry>& streams = MakeStreams(*controller, 0, 2);
+    ASSERT_EQ(kResultOk, SetUpAt(*controller, 48000.0));
+    DadarUIBuilder* builder = nullptr;
+    CallOnMessageThread([&] {
+        controller->CreateUIBuilder(0, "", nullptr);
+        builder = dynamic_cast<DadarUIBuilder*>(controller->GetSlotRecord(0).mInstrumentUI.get());
+    });
+    ASSERT_NE(builder, nullptr);
+    const std::uint32_t scopeB = Id("ScopeB");
+    const std::uint32_t level = Id("Level");
+    // The processing thread writes a rising count, block by block, into the
+    // slot's ring, which a set-up at a new rate replaces meanwhile.
+    std::atomic<bool> done{false};
+    std::thread processing([&] {
+        float next = 0.0f;
+        float block[32];
+        while (!done.load())
+        {
+            for (std::uint32_t k = 0; k < 32; ++k)
+                block[k] = next + static_cast<float>(k);
+            const std::uint32_t written = streams[0].mRing->Write(block, 32);
+            next += static_cast<float>(written);
+            if (written == 0)
+                std::this_thread::yield();
+        }
+    });
+    std::vector<float> heard;
+    for (int round = 0; round < 200; ++round)
+    {
+        CallOnMessageThread([&] {
+            controller->SetParamData(2, level, ParamValue(static_cast<float>(round % 10) / 10.0f));
+            if (Quilvane::JuceQuilvaneLib::SampleFifo* ring = builder->GetStreamFifo(scopeB))
+            {
+                float got[256];
+                const std::uint32_t count = ring->Read(got, 256);
+                heard.insert(heard.end(), got, got + count);
+            }
+        });
+        if (round % 50 == 49)
+        {
+            ASSERT_EQ(kResultOk, SetUpAt(*controller, round % 100 == 49 ? 96000.0 : 48000.0));
+        }
+    }
+    done.store(true);
+    processing.join();
+    ASSERT_FALSE(heard.empty());
+    // A new ring drops what the old one held, never reorders.
+    for (std::size_t k = 1; k < heard.size(); ++k)
+        ASSERT_LT(heard[k - 1], heard[k]) << k;
+    CallOnMessageThread([&] { controller->GetSlotRecord(0).mInstrumentUI.reset(); });
+}
+
+TEST_F(ControllerStreams, EachSynthPartsHarmonicFeedbackSetsItsEntryOfTheScopesList)
+{
+    ControllerPtr controller = Initialised();
+    ScopeFrequencies frequencies;
+    const auto take = [&](const char* name, std::vector<float> spectrum) {
+        CallOnMessageThread(
+            [&] { frequencies.Take(*controller, Id(name), spectrum.data(), spectrum.size() * sizeof(float)); });
+    };
+    const auto list = [&] {
+        std::vector<float> values(ScopeFrequencies::kSynthParts);
+        const std::vector<std::uint8_t> bytes = Data(*controller, Id("Editor_ScopeFrequencies"));
+        EXPECT_EQ(bytes.size(), values.size() * sizeof(float));
+        std::memcpy(values.data(), bytes.data(), std::min(bytes.size(), values.size() * sizeof(float)));
+        return values;
+    };
+    EXPECT_EQ(list(), (std::vector<float>{0.0f, 0.0f}));
+    take("Synth2_Engine_HarmonicOsc_HarmonicsFeedback", {220.0f, 0.5f, 0.5f, 440.0f, 0.1f, 0.1f});
+    EXPECT_EQ(list(), (std::vector<float>{0.0f, 220.0f}));
+    take("Synth1_Engine_HarmonicOsc_HarmonicsFeedback", {330.0f, 0.5f, 0.5f, 660.0f, 0.0f, 0.0f});
+    EXPECT_EQ(list(), (std::vector<float>{330.0f, 220.0f}));
+    // Part 2 falls silent; other data leaves the list alone.
+    take("Synth2_Engine_HarmonicOsc_HarmonicsFeedback", {220.0f, 0.0f, 0.0f, 440.0f, 0.0f, 0.0f});
+    take("Blob", {100.0f, 1.0f, 1.0f});
+    EXPECT_EQ(list(), (std::vector<float>{330.0f, 0.0f}));
 }
 
 TEST(EngineCache, HoldsUpToThreeSubstitutes)

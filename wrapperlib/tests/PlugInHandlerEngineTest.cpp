@@ -1,7 +1,7 @@
 // The handler driving the real processor library: loading, set-up,
 // parameter enumeration, blocks of many sizes through the rebufferizer,
-// silence out without notes, data packets back, and no allocation while
-// processing.
+// silence out without notes, data packets back, the master output on its
+// two streams, and no allocation while processing.
 
 #include "Processing/PlugInHandler.h"
 #include "Processing/PrePlugInHandler.h"
@@ -151,6 +151,54 @@ TEST_F(EngineTest, ANoteRendersFiniteAudio)
             for (std::uint32_t frame = 0; frame < 256; ++frame)
                 ASSERT_TRUE(std::isfinite(block.mOutput[channel][frame]));
     }
+}
+
+TEST_F(EngineTest, TheMasterOutputStreamsCarryTheRenderedOutput)
+{
+    ASSERT_TRUE(mHandler->Initialize(false));
+    const float rate = 48000.0f;
+    ASSERT_TRUE(mHandler->SetUpProcessing(&rate));
+    ASSERT_EQ(6u, mHandler->GetFeedbackCount());
+    StereoBlock block(*mHandler);
+    const auto id = [&](const char* name) { return mHandler->GetNameIndex().at(name); };
+    // The engine feeds its streams once a load has ended, while the editor is open.
+    const auto send = [&](std::vector<std::pair<std::int32_t, float>> values) {
+        for (std::size_t k = 0; k < values.size(); ++k)
+            block.mRecord.ParameterInputStorage()[k] = {values[k].first, 0, values[k].second};
+        block.mRecord.parametersIn.count = static_cast<std::uint32_t>(values.size());
+        block.Prepare(256);
+        ASSERT_EQ(1, mHandler->Process(block.mRecord));
+        block.mRecord.parametersIn.count = 0;
+    };
+    // The parts, layers and master audible, the amplitude envelopes held.
+    auto* processor = static_cast<Quilvane::Processor::IProcessor_V9*>(mHandler->GetProcessor());
+    for (const auto& [name, engineId] : mHandler->GetNameIndex())
+    {
+        const bool volume = name.size() > 6 && name.compare(name.size() - 6, 6, "Volume") == 0;
+        const bool sustain = name.find("VCAEnv_ADSR_Sustain") != std::string::npos;
+        if (volume || sustain)
+            processor->SetParameterValue(static_cast<std::uint32_t>(engineId), sustain ? 1.0f : 0.8f);
+    }
+    send({{id("PresetLoading"), 1.0f}});
+    send({{id("PresetLoading"), 0.0f}, {id("GUI Visible"), 1.0f}});
+    block.mRecord.MidiInputStorage()[0] = MakeMidiRecord(0x90, 69, 110, 0);
+    block.mRecord.midiIn.count = 1;
+    double energy = 0.0;
+    for (int round = 0; round < 40; ++round)
+    {
+        block.Prepare(256);
+        ASSERT_EQ(1, mHandler->Process(block.mRecord));
+        block.mRecord.midiIn.count = 0;
+        for (std::uint32_t channel = 0; channel < 2; ++channel)
+            for (std::uint32_t frame = 0; frame < 256; ++frame)
+            {
+                const float heard = block.mOutput[channel][frame];
+                ASSERT_EQ(heard, mHandler->GetFeedbackBuffers()[4 + channel][frame])
+                    << "round " << round << " channel " << channel << " frame " << frame;
+                energy += static_cast<double>(heard) * heard;
+            }
+    }
+    EXPECT_GT(energy, 1.0) << "the note sounds";
 }
 
 TEST_F(EngineTest, ATooltipRequestComesBackAsADataPacket)

@@ -616,6 +616,9 @@ bool Vornak::AudioPass(const dsp::ProcessContext& context)
     const bool result = ProcessAudioImpl(context);
     SilenceNonFiniteBlock(context);
     RunMasterStage(context);
+    // The streams show the output as it leaves, after the master stage.
+    if (mFeedbackGate)
+        WriteMasterOutputStreams(context);
     return result;
 }
 

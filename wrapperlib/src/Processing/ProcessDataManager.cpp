@@ -364,8 +364,12 @@ void ProcessDataManager::DrainSlot(std::uint32_t slot)
         }
         const bool setUp = IsSetUp();
         if (setUp)
-            mController->SetParamData(3, static_cast<std::uint32_t>(message.mParamId),
-                                      ParamValue(message.mBytes, static_cast<std::size_t>(message.mSize)));
+        {
+            const auto id = static_cast<std::uint32_t>(message.mParamId);
+            const auto size = static_cast<std::size_t>(message.mSize);
+            mController->SetParamData(3, id, ParamValue(message.mBytes, size));
+            mScopeFrequencies.Take(*mController, id, message.mBytes, size);
+        }
         ReleaseEngineMessage(queues, message);
         if (!setUp)
             break;

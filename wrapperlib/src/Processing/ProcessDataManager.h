@@ -13,6 +13,7 @@
 #include "Processing/ProcessDataQueues.h"
 #include "Processing/ProcessDataWithBuffers.h"
 #include "Processing/ProcessingDiagnostics.h"
+#include "Processing/ScopeFrequencies.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstevents.h"
@@ -245,6 +246,8 @@ private:
     PlugInsManager* mPlugInsManager = nullptr;
     /** The last engine value set of each polled parameter (message thread). */
     std::unordered_map<std::uint32_t, float> mDeliveredOutputValues;
+    /** The editor's list of the synth parts' harmonic frequencies, filled from their feedback. */
+    ScopeFrequencies mScopeFrequencies;
     /** The changed output values of one tick, set once the buffers are unlocked. */
     std::vector<std::pair<std::uint32_t, float>> mOutputValueChanges;
     OutputMidiManager* mOutputMidiManager = nullptr;

@@ -516,12 +516,16 @@ public:
         contents declare none) to the audio side's bypass fade, at its current value. */
     void BindHostBypass();
     /** Binds each stream parameter of an instrument in a slot to the slot's stream
-        buffer of its stream id (the parameter's data and the engine receive the
-        buffer's address). Throws CException when two of them name the same id. */
+        buffer of its stream id (FindBoundStream answers it; the parameter's data
+        receives the buffer's address, which nothing reads). Throws CException when
+        two of them name the same id. */
     void BindSlotStreams(std::int32_t instrumentId, std::int32_t slot);
     /** Sends an empty binding (8 zero bytes) for each stream parameter of an
         instrument in a slot. */
     void UnbindSlotStreams(std::int32_t instrumentId, std::int32_t slot);
+    /** The ring bound to a stream parameter of one of this controller's slots
+        (ControllerStateStore::FindBoundStream). */
+    JuceQuilvaneLib::SampleFifo* FindBoundStream(std::uint32_t streamParamId) const override;
     /** The converter that brings older presets up to date. */
     virtual VersionnedPresetConverter& GetPresetConverter();
 

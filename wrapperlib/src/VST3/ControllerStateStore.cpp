@@ -669,8 +669,12 @@ void ControllerStateStore::EndPresetLoadUndo()
 
 // ---------------------------------------------------------------------------
 // The audio streams of the processors: each stream parameter of an instrument
-// names a stream id, and binding hands the parameter (and through it the
-// engine) the address of the slot's stream buffer of that id.
+// names a stream id (the processor's auxiliary output), whose samples the
+// processing thread writes into the slot's stream buffer of that id. Binding
+// notes the slot's instrument, by which the editor's readers find the buffer
+// (FindBoundStream), and tells the parameter's listeners (its data holds the
+// buffer's address, which nothing reads back: the engine writes its outputs,
+// not through the parameter, and the editor asks FindBoundStream).
 
 void ControllerStateStore::BindSlotStreams(std::int32_t instrumentId, std::int32_t slot)
 {
@@ -696,6 +700,14 @@ void ControllerStateStore::BindSlotStreams(std::int32_t instrumentId, std::int32
             throw CException("Multiple streams define the same id for their \"stream\" attribute.", "BaseController",
                              __LINE__);
         usedIds.push_back(streamId);
+    }
+    // The editor's readers find the rings through FindBoundStream from now on.
+    if (mBoundStreams.size() < static_cast<std::size_t>(BaseController::kSlotCount))
+        mBoundStreams.resize(static_cast<std::size_t>(BaseController::kSlotCount), 0);
+    mBoundStreams[static_cast<std::size_t>(slot)] = instrumentId;
+    for (const std::uint32_t slotFreeId : set->mStreamParams)
+    {
+        const std::int32_t streamId = FindStreamDescriptor(*set, slotFreeId)->mStreamId;
 
         const std::uint32_t id = ParamIdInSlot(slotFreeId, static_cast<std::uint32_t>(slot));
         std::uint32_t size = 0;
@@ -705,8 +717,7 @@ void ControllerStateStore::BindSlotStreams(std::int32_t instrumentId, std::int32
             continue;
         const SampleFifo* buffer = (*buffers)[static_cast<std::size_t>(streamId)].mRing.get();
         // The parameter's own data holds the address at once; the road of a value
-        // stores it again and carries it to the engine, which writes into the
-        // buffer.
+        // stores it again and tells the parameter's listeners.
         if (data != nullptr && size >= sizeof buffer)
             std::memcpy(const_cast<std::uint8_t*>(data), &buffer, sizeof buffer);
         mController.SetParamData(kSourceEngine, id, ParamValue(&buffer, sizeof buffer));
@@ -718,11 +729,32 @@ void ControllerStateStore::UnbindSlotStreams(std::int32_t instrumentId, std::int
     const ParameterDescriptors* set = StreamsOf(instrumentId);
     if (set == nullptr || slot < 0 || slot >= BaseController::kSlotCount)
         return;
+    if (static_cast<std::size_t>(slot) < mBoundStreams.size() &&
+        mBoundStreams[static_cast<std::size_t>(slot)] == instrumentId)
+        mBoundStreams[static_cast<std::size_t>(slot)] = 0;
     const std::uint8_t none[8] = {};
     for (const std::uint32_t slotFreeId : set->mStreamParams)
         if (FindStreamDescriptor(*set, slotFreeId) != nullptr)
             mController.SetParamData(kSourceEngine, ParamIdInSlot(slotFreeId, static_cast<std::uint32_t>(slot)),
                                      ParamValue(none, sizeof none));
+}
+
+SampleFifo* ControllerStateStore::FindBoundStream(std::uint32_t streamParamId) const
+{
+    const std::uint32_t slot = SlotOfParamId(streamParamId);
+    if (slot >= mBoundStreams.size() || mController.GetProcessDataManager() == nullptr)
+        return nullptr;
+    const ParameterDescriptors* set = StreamsOf(mBoundStreams[slot]);
+    const std::uint32_t slotFreeId = SlotFreeParamId(streamParamId);
+    if (set == nullptr || set->mStreamParams.count(slotFreeId) == 0)
+        return nullptr;
+    const ParameterDescriptor* descriptor = FindStreamDescriptor(*set, slotFreeId);
+    const std::vector<FeedbackQueueEntry>& rings =
+        mController.GetProcessDataManager()->GetSlotQueues(slot).mFeedbackQueues;
+    if (descriptor == nullptr || descriptor->mStreamId < 0 ||
+        static_cast<std::size_t>(descriptor->mStreamId) >= rings.size())
+        return nullptr;
+    return rings[static_cast<std::size_t>(descriptor->mStreamId)].mRing.get();
 }
 
 void ControllerStateStore::PrepareStreamsForRate(float rate)
@@ -801,6 +833,11 @@ void BaseController::RemoveUndoListener(JuceQuilvaneLib::IUndoSystem::Listener* 
 void BaseController::BindSlotStreams(std::int32_t instrumentId, std::int32_t slot)
 {
     mStateStore->BindSlotStreams(instrumentId, slot);
+}
+
+SampleFifo* BaseController::FindBoundStream(std::uint32_t streamParamId) const
+{
+    return mStateStore->FindBoundStream(streamParamId);
 }
 
 void BaseController::UnbindSlotStreams(std::int32_t instrumentId, std::int32_t slot)

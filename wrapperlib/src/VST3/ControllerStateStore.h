@@ -24,7 +24,8 @@ class IBStream;
 namespace Quilvane::JuceQuilvaneLib
 {
 struct PresetData;
-}
+class SampleFifo;
+} // namespace Quilvane::JuceQuilvaneLib
 
 namespace Quilvane::WrapperLib
 {
@@ -60,6 +61,10 @@ public:
     void PrepareStreamsForRate(float rate);
     /** Unbinds the streams of slot 0 and of each further slot that holds an instrument. */
     void UnbindAllSlotStreams();
+    /** The ring of a stream parameter (an id with its slot) while its slot's streams are
+        bound; null for a parameter that is no stream, a stream the slot has no ring for,
+        or a slot whose streams are not bound. Message thread. */
+    JuceQuilvaneLib::SampleFifo* FindBoundStream(std::uint32_t streamParamId) const;
 
     // The host's state chunk; the answers are the host's result codes (0: done, 1: false).
     std::int32_t GetState(Steinberg::IBStream* stream);
@@ -116,6 +121,8 @@ private:
 
     BaseController& mController;
     bool mUndoEnabled = true;
+    /** By slot: the instrument whose streams are bound there, 0 for none. */
+    std::vector<std::int32_t> mBoundStreams;
     /** Owned. A plain pointer keeps this header free of the standard library's large headers. */
     Records* mRecords;
 };

@@ -44,6 +44,11 @@ void WriteDumpLine(std::ostream& out, const ParameterDescriptor& descriptor, std
 
 DadarUIBuilder::~DadarUIBuilder() = default;
 
+JuceQuilvaneLib::SampleFifo* DadarUIBuilder::GetStreamFifo(unsigned streamParamId)
+{
+    return mController != nullptr ? mController->FindBoundStream(streamParamId) : nullptr;
+}
+
 void DadarUIBuilder::SetWrapperMembers(IControllerFace* controller, ParamMappingMgr* mapping, std::int32_t slot)
 {
     mController = controller;

@@ -44,6 +44,9 @@ public:
     /** Moves a controller made here to another parameter. */
     void RebindParameterController(JuceQuilvaneLib::DeclarativeUI::IParameterController& controller, unsigned paramId,
                                    int flags, void* context) override;
+    /** The ring the controller bound to that stream parameter of one of its
+        slots; null without a controller and for any other id. */
+    JuceQuilvaneLib::SampleFifo* GetStreamFifo(unsigned streamParamId) override;
     /** The id of a parameter name of this slot's instrument (`found` set).
         A name the instrument does not have gives the invalid id and `found`
         false, or, in a strict build

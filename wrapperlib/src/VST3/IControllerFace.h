@@ -10,6 +10,11 @@
 #include <optional>
 #include <string>
 
+namespace Quilvane::JuceQuilvaneLib
+{
+class SampleFifo;
+}
+
 namespace Steinberg::Vst
 {
 class EditorView;
@@ -103,5 +108,8 @@ public:
     virtual Steinberg::Vst::IComponentHandler* GetComponentHandler() const = 0;
     /** The messages to and from an NKS host. */
     virtual NKSHostNotifier& GetNKSHostNotifier() = 0;
+    /** The ring this controller bound to a stream parameter of one of its
+        slots (message thread); null for any other id. */
+    virtual JuceQuilvaneLib::SampleFifo* FindBoundStream(std::uint32_t /*streamParamId*/) const { return nullptr; }
 };
 } // namespace Quilvane::WrapperLib
