@@ -60,7 +60,8 @@ std::unique_ptr<DeclarativeUI::SmartComponent> CreateBrowser(const Node* element
 {
     const Node* style =
         DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
-    DeclarativeUI::ParametersAttributes declared = DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param");
+    DeclarativeUI::ParametersAttributes declared =
+        DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param");
     NewSampleBrowser::Settings settings;
     settings.mFlags = flags;
     std::vector<unsigned> ids;
@@ -141,7 +142,8 @@ NewSampleBrowser::CreateFirstGeneration(const Node* element, const std::string& 
 
 SampleBrowserList* NewSampleBrowser::FindList(const std::string& suffix, const char* missing) const
 {
-    auto* found = dynamic_cast<SampleBrowserList*>(const_cast<NewSampleBrowser*>(this)->FindChild(SmartComponent::GetName() + suffix, true));
+    auto* found = dynamic_cast<SampleBrowserList*>(
+        const_cast<NewSampleBrowser*>(this)->FindChild(SmartComponent::GetName() + suffix, true));
     if (found == nullptr && missing != nullptr)
         QUILVANE_THROW(missing);
     return found;
@@ -241,12 +243,17 @@ void NewSampleBrowser::WritePath(unsigned paramId, const std::string& value)
 {
     if (value.size() > kMaximumPathSize)
     {
-        CLog::LogParts(kBrowserLogCategory, CLog::kError, "The selected sample path is too long to be loaded. (", value, ").");
+        CLog::LogParts(kBrowserLogCategory, CLog::kError, "The selected sample path is too long to be loaded. (", value,
+                       ").");
         ShowLoadingFailedPopup("Sample path is too long.");
         return;
     }
-    if (DeclarativeUI::IParameterController* controller = GetParamControllerById(paramId))
-        controller->SetData(value, true);
+    DeclarativeUI::IParameterController* controller = GetParamControllerById(paramId);
+    if (controller == nullptr)
+        return;
+    controller->SetData(value, true);
+    // The model tells the parameter's other views; this one shows the value itself.
+    UpdateViewFromModel(GetParamIdxFromId(paramId));
 }
 
 void NewSampleBrowser::OnSampleSelected(const std::string& path, bool isDefaultSample, std::int64_t /*depth*/)
@@ -300,7 +307,8 @@ void NewSampleBrowser::UpdateLists(bool reloadBanks, bool reloadSamples)
     catch (const std::exception& error)
     {
         // The lists keep what they listed.
-        CLog::LogParts(kBrowserLogCategory, CLog::kError, "Cannot list the samples of ", mSettings.mRoot, ": ", error.what());
+        CLog::LogParts(kBrowserLogCategory, CLog::kError, "Cannot list the samples of ", mSettings.mRoot, ": ",
+                       error.what());
     }
 }
 
@@ -354,10 +362,9 @@ void NewSampleBrowser::LoadRelative(int step)
     for (std::size_t i = 0; i < mCurrentBankList->GetRowCount(); ++i)
     {
         const SampleBrowserItem& row = *mCurrentBankList->GetRow(i);
-        const std::string folder =
-            mShowingFolders ? row.GetPath()
-                            : SampleLibrary::BankFolder(mSettings.mRoot, mSettings.mSubfolder,
-                                                        {row.GetPath(), row.IsFactory(), false});
+        const std::string folder = mShowingFolders ? row.GetPath()
+                                                   : SampleLibrary::BankFolder(mSettings.mRoot, mSettings.mSubfolder,
+                                                                               {row.GetPath(), row.IsFactory(), false});
         banks.push_back(SampleLibrary::ListSamples(folder, mSampleList->mAcceptedExtensions));
     }
     const std::string next = SampleLibrary::StepSample(banks, mLoadedPath, step);
@@ -453,8 +460,7 @@ void NewSampleBrowser::OnBankRemoved(const std::string& name)
         PostRebuild(0);
         return;
     }
-    const std::string folder =
-        SampleLibrary::BankFolder(mSettings.mRoot, mSettings.mSubfolder, {name, false, false});
+    const std::string folder = SampleLibrary::BankFolder(mSettings.mRoot, mSettings.mSubfolder, {name, false, false});
     if (!SampleLibrary::RemoveUserBank(mSettings.mRoot, mSettings.mSubfolder, name))
         ShowLoadingFailedPopup("Cannot delete " + folder + ".");
     else
@@ -599,8 +605,7 @@ void NewSampleBrowser::Show()
     // The shown location goes back to the loaded one.
     if (!mLoadedPath.empty())
     {
-        const std::string factory =
-            SampleLibrary::BankFolder(mSettings.mRoot, mSettings.mSubfolder, {"", true, false});
+        const std::string factory = SampleLibrary::BankFolder(mSettings.mRoot, mSettings.mSubfolder, {"", true, false});
         const std::string user = SampleLibrary::BankFolder(mSettings.mRoot, mSettings.mSubfolder, {"", false, false});
         if (!mShowingFolders && IsPathInside(mLoadedPath, factory))
         {

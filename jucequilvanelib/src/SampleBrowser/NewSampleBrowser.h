@@ -56,12 +56,10 @@ public:
                      const std::vector<unsigned>& paramIds, Settings settings);
     ~NewSampleBrowser() override;
 
-    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(const rapidxml::xml_node<>* element,
-                                                                 const std::string& name,
-                                                                 DeclarativeUI::SShared& shared);
-    static std::unique_ptr<DeclarativeUI::SmartComponent> CreateFirstGeneration(const rapidxml::xml_node<>* element,
-                                                                                const std::string& name,
-                                                                                DeclarativeUI::SShared& shared);
+    static std::unique_ptr<DeclarativeUI::SmartComponent>
+    Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
+    static std::unique_ptr<DeclarativeUI::SmartComponent>
+    CreateFirstGeneration(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
 
     void UpdateAfterChildrenLoading() override;
     void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared) override;

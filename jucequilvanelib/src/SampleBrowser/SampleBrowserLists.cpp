@@ -48,8 +48,8 @@ void SampleBrowserRowStyle::Read(const Node* element, DeclarativeUI::SShared& sh
     if (mHeight <= 0)
         mHeight = 30;
     mGap = XMLUtils::GetIntAttributeMax("item-gap", element, style, shared, mGap, 1000);
-    mFontSize = static_cast<float>(
-        XMLUtils::GetDoubleAttributeMax("text-fontsize", element, style, shared, mFontSize, 200.0));
+    mFontSize =
+        static_cast<float>(XMLUtils::GetDoubleAttributeMax("text-fontsize", element, style, shared, mFontSize, 200.0));
     mIndent = static_cast<float>(
         XMLUtils::GetDoubleAttributeMax("folder-item-offsetx", element, nullptr, shared, mIndent, 1.0e6));
     const std::pair<const char*, juce::Colour*> colours[] = {{"text-color", &mText},
@@ -160,8 +160,7 @@ void SampleBrowserItem::mouseExit(const juce::MouseEvent& /*event*/)
 
 // ---------------------------------------------------------------- list base
 
-SampleBrowserList::SampleBrowserList(const std::string& name, int generation)
-    : SmartComponent(name), mFlags(generation)
+SampleBrowserList::SampleBrowserList(const std::string& name, int generation) : SmartComponent(name), mFlags(generation)
 {
     setWantsKeyboardFocus(true);
 }
@@ -309,7 +308,8 @@ SampleBrowserItem& SampleBrowserList::AddRow(const std::string& path, const std:
 void SampleBrowserList::RemoveRows(std::size_t from, std::size_t count)
 {
     const auto begin = mRows.begin() + static_cast<std::ptrdiff_t>(std::min(from, mRows.size()));
-    const auto end = begin + static_cast<std::ptrdiff_t>(std::min(count, static_cast<std::size_t>(mRows.end() - begin)));
+    const auto end =
+        begin + static_cast<std::ptrdiff_t>(std::min(count, static_cast<std::size_t>(mRows.end() - begin)));
     for (auto row = begin; row != end; ++row)
         removeChildComponent(row->get());
     mRows.erase(begin, end);
@@ -361,7 +361,8 @@ namespace
 std::vector<std::string> IgnoredBanks(const Node* element, DeclarativeUI::SShared& shared)
 {
     std::vector<std::string> ignored;
-    const std::string text = XMLUtils::GetExpandedAttribute(element, "ignored-banks", shared, "", ListStyleOf(element, shared));
+    const std::string text =
+        XMLUtils::GetExpandedAttribute(element, "ignored-banks", shared, "", ListStyleOf(element, shared));
     if (!text.empty())
         stlutils::Split(text, ignored, ";", false);
     return ignored;
@@ -483,7 +484,9 @@ bool SampleBankList::keyPressed(const juce::KeyPress& key)
 
 // ---------------------------------------------------------------- sample lists
 
-SampleList::SampleList(const std::string& name, int generation) : SampleBrowserList(name, generation) {}
+SampleList::SampleList(const std::string& name, int generation) : SampleBrowserList(name, generation)
+{
+}
 
 void SampleList::ReadAttributes(const Node* element, DeclarativeUI::SShared& shared)
 {
@@ -604,11 +607,12 @@ bool SampleList::keyPressed(const juce::KeyPress& key)
 
 // ---------------------------------------------------------------- folder explorer
 
-SampleFolderExplorer::SampleFolderExplorer(const std::string& name) : SampleList(name, kSecondGeneration) {}
+SampleFolderExplorer::SampleFolderExplorer(const std::string& name) : SampleList(name, kSecondGeneration)
+{
+}
 
-std::unique_ptr<DeclarativeUI::SmartComponent> SampleFolderExplorer::Create(const Node* element,
-                                                                            const std::string& name,
-                                                                            DeclarativeUI::SShared& shared)
+std::unique_ptr<DeclarativeUI::SmartComponent>
+SampleFolderExplorer::Create(const Node* element, const std::string& name, DeclarativeUI::SShared& shared)
 {
     auto list = std::make_unique<SampleFolderExplorer>(name);
     list->ReadAttributes(element, shared);
@@ -703,8 +707,8 @@ bool SampleFolderExplorer::keyPressed(const juce::KeyPress& key)
     const SampleBrowserItem& row = *GetRow(static_cast<std::size_t>(mKeyCursor));
     if (key == juce::KeyPress::upKey || key == juce::KeyPress::downKey)
     {
-        const int next = std::clamp(mKeyCursor + (key == juce::KeyPress::upKey ? -1 : 1), 0,
-                                    static_cast<int>(GetRowCount()) - 1);
+        const int next =
+            std::clamp(mKeyCursor + (key == juce::KeyPress::upKey ? -1 : 1), 0, static_cast<int>(GetRowCount()) - 1);
         mKeyCursor = next;
         const SampleBrowserItem& reached = *GetRow(static_cast<std::size_t>(next));
         if (!reached.IsFolder() && mOwner != nullptr)

@@ -203,12 +203,10 @@ public:
 
     SampleBankList(const std::string& name, int generation, std::vector<std::string> ignored);
 
-    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(const rapidxml::xml_node<>* element,
-                                                                 const std::string& name,
-                                                                 DeclarativeUI::SShared& shared);
-    static std::unique_ptr<DeclarativeUI::SmartComponent> CreateFirstGeneration(const rapidxml::xml_node<>* element,
-                                                                                const std::string& name,
-                                                                                DeclarativeUI::SShared& shared);
+    static std::unique_ptr<DeclarativeUI::SmartComponent>
+    Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
+    static std::unique_ptr<DeclarativeUI::SmartComponent>
+    CreateFirstGeneration(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
 
     void SetOwner(Owner* owner, Kind kind, std::string defaultUserBank, std::string subfolder);
     void SetFolderMode(bool on) { mFolderMode = on; }
@@ -256,12 +254,10 @@ public:
 
     SampleList(const std::string& name, int generation);
 
-    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(const rapidxml::xml_node<>* element,
-                                                                 const std::string& name,
-                                                                 DeclarativeUI::SShared& shared);
-    static std::unique_ptr<DeclarativeUI::SmartComponent> CreateFirstGeneration(const rapidxml::xml_node<>* element,
-                                                                                const std::string& name,
-                                                                                DeclarativeUI::SShared& shared);
+    static std::unique_ptr<DeclarativeUI::SmartComponent>
+    Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
+    static std::unique_ptr<DeclarativeUI::SmartComponent>
+    CreateFirstGeneration(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
     /** "wildcard" (";"-separated patterns "*.ext"), "sample-type", "use-cue-item",
         "close-on-item-double-click" and the row style. */
     void ReadAttributes(const rapidxml::xml_node<>* element, DeclarativeUI::SShared& shared);
@@ -303,9 +299,8 @@ class SampleFolderExplorer : public SampleList
 public:
     explicit SampleFolderExplorer(const std::string& name);
 
-    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(const rapidxml::xml_node<>* element,
-                                                                 const std::string& name,
-                                                                 DeclarativeUI::SShared& shared);
+    static std::unique_ptr<DeclarativeUI::SmartComponent>
+    Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
 
     void SelectItem(const SampleBrowserItem& row, bool load) override;
     bool keyPressed(const juce::KeyPress& key) override;

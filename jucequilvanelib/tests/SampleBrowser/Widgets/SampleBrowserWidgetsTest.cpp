@@ -1,5 +1,6 @@
 // The sample browsers built from GUI XML over a sample root made on disk: the
-// folder explorer opens the folders it had open after its tree is rebuilt; a
+// folder explorer opens the folders it had open after its tree is rebuilt
+// and logs a folder it cannot list, keeping its rows; a
 // delete or an import that fails shows the loading-failed popup naming the
 // file while the lists keep showing the disk; an imported instrument loads
 // where it lies, its folder joining the bank file; removing a row in folder
@@ -13,6 +14,7 @@
 #include "SampleBrowser/NewSampleBrowser.h"
 #include "SampleBrowser/SampleLibrary.h"
 
+#include "LogLinesCapture.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +68,8 @@ protected:
             path.mHoldsData = true;
         }
         Shared().mSamplesManager = &mSamples;
-        EXPECT_TRUE(mBuilder->BuildUI(DataFolder() + "browser.xml", "", "", true, nullptr)) << mBuilder->GetBuildError();
+        EXPECT_TRUE(mBuilder->BuildUI(DataFolder() + "browser.xml", "", "", true, nullptr))
+            << mBuilder->GetBuildError();
     }
 
     jql::NewSampleBrowser& Browser(const std::string& name = "Instrument")
@@ -123,6 +126,16 @@ TEST_F(SampleBrowserWidgets, TheExplorerOpensItsFoldersAgainAfterARebuild)
     list.SelectItem(Row(list, "Drums"), false);
     EXPECT_EQ(Rows(list), (std::vector<std::string>{"Drums", "Piano", "keys"}));
 
+    // A folder gone from the disk since it was listed: its opening is logged
+    // and adds nothing; the rows listed stay.
+    const std::string piano = mRootFolder + "/Factory/Keys/Piano";
+    fs::remove_all(piano);
+    Touch(piano);
+    testsupport::LogLinesCapture log({"sample"});
+    list.SelectItem(Row(list, "Piano"), false);
+    EXPECT_EQ(Rows(list), (std::vector<std::string>{"Drums", "Piano", "keys"}));
+    EXPECT_EQ(log.LinesWith("Cannot list the samples of " + piano).size(), 1u);
+
     // A sample row loads its file into the slot; the name follows.
     list.SelectItem(Row(list, "keys"), true);
     EXPECT_EQ(Path(40), mRootFolder + "/Factory/Keys/keys.sfz");
@@ -170,7 +183,8 @@ TEST_F(SampleBrowserWidgets, AnImportedInstrumentLoadsWhereItLies)
     const std::string instrument = mScratch + "/Elsewhere/Strings/strings.sfz";
     browser.AddSample(instrument);
     EXPECT_EQ(Path(40), instrument);
-    EXPECT_EQ(jql::SampleLibrary::ReadBankFile(mRootFolder), (std::vector<std::string>{mScratch + "/Elsewhere/Strings"}));
+    EXPECT_EQ(jql::SampleLibrary::ReadBankFile(mRootFolder),
+              (std::vector<std::string>{mScratch + "/Elsewhere/Strings"}));
     // Nothing was copied into the user's banks.
     for (const auto& entry : fs::recursive_directory_iterator(mRootFolder + "/User"))
         EXPECT_NE(entry.path().filename(), "strings.sfz");
