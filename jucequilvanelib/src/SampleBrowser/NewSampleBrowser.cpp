@@ -48,7 +48,7 @@ bool IsPathInside(const std::string& path, const std::string& folder)
     return folder.back() == '/' || path[folder.size()] == '/';
 }
 
-std::string RequiredText(const Node* element, const char* name, const Node* style, DeclarativeUI::SShared& shared)
+std::string RequiredBrowserAttribute(const Node* element, const char* name, const Node* style, DeclarativeUI::SShared& shared)
 {
     if (XMLUtils::FindAttributeWithFallback(name, element, style) == nullptr)
         QUILVANE_THROW(std::string("Attribute (") + name + ") required not defined");
@@ -87,9 +87,9 @@ std::unique_ptr<DeclarativeUI::SmartComponent> CreateBrowser(const Node* element
         settings.mRoot = samples->GetSamplesFolder();
     while (settings.mRoot.size() > 1 && settings.mRoot.back() == '/')
         settings.mRoot.pop_back();
-    settings.mDefaultBank = RequiredText(element, "default-bank", style, shared);
-    settings.mDefaultSample = RequiredText(element, "default-sample", style, shared);
-    settings.mDefaultUserBank = RequiredText(element, "default-user-bank", style, shared);
+    settings.mDefaultBank = RequiredBrowserAttribute(element, "default-bank", style, shared);
+    settings.mDefaultSample = RequiredBrowserAttribute(element, "default-sample", style, shared);
+    settings.mDefaultUserBank = RequiredBrowserAttribute(element, "default-user-bank", style, shared);
     settings.mSubfolder = XMLUtils::GetExpandedAttribute(element, "bank-subfolder", shared, "", style);
     if (settings.mSlots.empty())
         QUILVANE_THROW("SampleBrowser : a sample-path parameter is required.");

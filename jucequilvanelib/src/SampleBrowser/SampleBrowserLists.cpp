@@ -406,7 +406,8 @@ void SampleBankList::Fill(bool /*factory*/, bool /*withDefault*/)
                 const std::string path = SampleLibrary::BankFolder(root, mSubfolder, bank);
                 AddRow(path, bank.mName, true, false);
             }
-        for (const std::string& folder : SampleLibrary::ReadBankFile(root))
+        mRegistered = SampleLibrary::ReadBankFile(root);
+        for (const std::string& folder : mRegistered)
         {
             const bool listed = std::any_of(mRows.begin(), mRows.end(),
                                             [&folder](const auto& row) { return row->GetPath() == folder; });
@@ -444,8 +445,7 @@ bool SampleBankList::IsRemovable(const SampleBrowserItem& row) const
     if (!mFolderMode)
         return true;
     // In folder mode only a folder of the bank file can leave the list.
-    const std::vector<std::string> registered = SampleLibrary::ReadBankFile(GetFolder());
-    return std::find(registered.begin(), registered.end(), row.GetPath()) != registered.end();
+    return std::find(mRegistered.begin(), mRegistered.end(), row.GetPath()) != mRegistered.end();
 }
 
 std::string SampleBankList::GetDeleteMessage(const SampleBrowserItem& row) const

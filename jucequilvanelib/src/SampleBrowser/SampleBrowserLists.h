@@ -232,6 +232,8 @@ private:
     std::string mDefaultUserBank;
     std::string mSubfolder;
     std::vector<std::string> mIgnored;
+    /** The folders of the bank file when the list was filled. */
+    std::vector<std::string> mRegistered;
     bool mFolderMode = false;
     bool mLastFactory = true;
     bool mHasSelected = false;
