@@ -48,7 +48,8 @@ bool IsPathInside(const std::string& path, const std::string& folder)
     return folder.back() == '/' || path[folder.size()] == '/';
 }
 
-std::string RequiredBrowserAttribute(const Node* element, const char* name, const Node* style, DeclarativeUI::SShared& shared)
+std::string RequiredBrowserAttribute(const Node* element, const char* name, const Node* style,
+                                     DeclarativeUI::SShared& shared)
 {
     if (XMLUtils::FindAttributeWithFallback(name, element, style) == nullptr)
         QUILVANE_THROW(std::string("Attribute (") + name + ") required not defined");
