@@ -1,10 +1,15 @@
 // What the sample browsers scan on the message thread when they fill: the
 // bank list of a sample root (factory and user banks) and the sample list of
 // every bank, over a library of 2,000 files in 20 banks (plus files of other
-// kinds and folders that the lists leave out). The goal: a whole fill under
-// 20 ms, so that the scans may stay on the message thread.
+// kinds and folders that the lists leave out), as the library reads them and
+// as the browsers' lists show them (one row component per bank and sample).
+// The goal: a whole fill under 20 ms, so that the scans may stay on the
+// message thread.
 
+#include "SampleBrowser/SampleBrowserLists.h"
 #include "SampleBrowser/SampleLibrary.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <benchmark/benchmark.h>
 
@@ -68,4 +73,32 @@ void FillsOneBanksSampleList(benchmark::State& state)
         benchmark::DoNotOptimize(Library::ListSamples(folder, kExtensions));
 }
 BENCHMARK(FillsOneBanksSampleList)->Unit(benchmark::kMillisecond);
+
+void FillsTheBrowsersListsWithEveryBankAndSample(benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI toolkit;
+    const std::string& root = LibraryRoot();
+    Quilvane::JuceQuilvaneLib::SampleBankList banks("Banks", 0, {});
+    banks.SetOwner(nullptr, Quilvane::JuceQuilvaneLib::SampleBankList::Kind::kAll, "My Samples", "");
+    Quilvane::JuceQuilvaneLib::SampleList samples("Samples", 0);
+    samples.mAcceptedExtensions = kExtensions;
+    banks.setSize(300, 600);
+    samples.setSize(600, 600);
+    std::size_t rows = 0;
+    for (auto _ : state)
+    {
+        rows = 0;
+        banks.ShowFolder(root, true, false, false);
+        for (std::size_t i = 0; i < banks.GetRowCount(); ++i)
+        {
+            const auto* bank = banks.GetRow(i);
+            samples.ShowFolder(Library::BankFolder(root, "", {bank->GetPath(), bank->IsFactory(), false}), true,
+                               bank->IsFactory(), false);
+            rows += samples.GetRowCount();
+        }
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["samples"] = static_cast<double>(rows);
+}
+BENCHMARK(FillsTheBrowsersListsWithEveryBankAndSample)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -442,6 +442,8 @@ SOURCE_FEEDBACK = re.compile(r"^((Synth|MultiSample)\d_VCAEnv|Layer[AB]_Filter_E
 # then the matrix's 30 sources in their order). The editor's own: not sent to
 # the engine, neither in the state nor in presets.
 MODULATION_SOURCE = "Modulation_CurrentSource"
+# The editor's sample slot of a synth part (its part number in it).
+SAMPLE_SLOT = "Synth%d_SampleSlot"
 # The editor's sizes, smallest first (the GUI's resolutions have these names).
 GUI_SIZE = "GUI Size"
 GUI_SIZES = ["75%", "90%", "100%"]
@@ -1333,6 +1335,16 @@ def generate(parameters, positions):
     out += ['    <param%s/>' % attributes([
         ("name", SCOPE_FREQUENCIES), ("display_name", "Scope Frequencies"), ("datasize", 4 * SCOPE_FREQUENCY_COUNT),
         ("transmittedtoprocessor", 0)] + FEEDBACK_FLAGS + [("historyignorefromUI", 1)])]
+    # The sample slot each synth part's editor shows: the editor's own, like
+    # the modulation source (not sent to the engine, not saved); after every
+    # other parameter, which keeps its id.
+    for part in (1, 2):
+        out += ['    <param%s>' % attributes([
+            ("name", SAMPLE_SLOT % part), ("display_name", "Synth %d Sample Slot" % part),
+            ("transmittedtoprocessor", 0), ("savedinstate", 0), ("savedinpreset", 0), ("notsetmodified", 1),
+            ("default_item", 0)])]
+        out += ['      <item text="Slot %d"/>' % slot for slot in range(1, 7)]
+        out += ["    </param>"]
     out += ["  </internal>", "</rootnode>", ""]
     return "\n".join(out)
 

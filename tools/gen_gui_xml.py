@@ -438,6 +438,9 @@ class Writer:
         self.mod_source_titles = []
         # (synth part, detune control, the note shown instead)
         self.unison_detune = []
+        # The sample browsers' overlays the Parts page lays over itself:
+        # (title, sample-path parameters, slot parameter or None, instrument).
+        self.sample_browsers = []
         # The page's accent: its section titles' colour and its knobs' rings'.
         self.title_colour = "text"
         self.ring_colour = "accent"
@@ -674,16 +677,24 @@ class Writer:
             self.add(depth, "</smartcomponent>")
 
     def typed(self, depth, prefix, type_param, variants, x, y, w, h, screen=None, empty="%s: nothing to set",
-              stretch=False):
+              stretch=False, tops=None):
         """One page per value of the type parameter, each with its controls
         (under the place of the screen, its title and height, when the type's
         values have one); a value without controls says `empty` (of its
-        name) in the middle of its area."""
+        name) in the middle of its area. `tops` maps a value's text to a
+        strip above its controls: its height and what draws it (depth,
+        page, width)."""
         pages = []
         for text, params in variants:
             page = self.unique(prefix + " " + text)
             pages.append(page)
             self.add(depth, "<smartcomponent%s>" % attrs([("title", page), ("x", x), ("y", y), ("w", w), ("h", h)]))
+            if tops and text in tops:
+                top_h, draw = tops[text]
+                draw(depth + 1, page, w)
+                self.add(depth + 1, "<smartcomponent%s>" % attrs([
+                    ("title", self.unique(page + " Controls")), ("x", 0), ("y", top_h), ("w", w), ("h", h - top_h)]))
+                depth, h = depth + 1, h - top_h
             if params and screen:
                 widget_place(self, depth + 1, page + " " + screen[0], 0, 0, w, screen[1], text + " " + screen[0])
                 self.grid(depth + 1, page, params, 0, screen[1] + GRID, w, h - screen[1] - GRID, text, stretch)
@@ -695,6 +706,9 @@ class Writer:
                 fits(note, 11, w - 2 * GRID, page)
                 self.label(depth + 1, page + " Empty Note", GRID, h // 2 - 10, w - 2 * GRID, 20, note, 11,
                            justify="c")
+            if tops and text in tops:
+                self.add(depth, "</smartcomponent>")
+                depth, h = depth - 1, h + tops[text][0]
             self.add(depth, "</smartcomponent>")
         self.tabbed_group(prefix, None, pages, param=type_param)
 
@@ -1225,7 +1239,27 @@ def part_panel(w, depth, name, part, params, used, width, height):
             ("title", osc_page), ("x", 0), ("y", body_y), ("w", width), ("h", body_h)]))
         variants = [(text, take(params, "^%s_Engine_%s_" % (prefix, osc), used) if osc else [])
                     for text, osc in SYNTH_TYPES]
-        w.typed(depth + 2, osc_page, part["type"], variants, 0, 0, width - DISPLAY_W - GRID, body_h)
+        browser = part["title"] + " Sample Browser"
+        slot_param = "%s_SampleSlot" % prefix
+        paths = ["%s_Engine_SampleFilePath%d" % (prefix, slot) for slot in range(1, 7)]
+        w.sample_browsers.append((browser, paths, slot_param, False))
+
+        def slots(d, page, strip_w):
+            step = (strip_w // 2) // 6
+            for slot in range(6):
+                title = w.unique("%s Slot %d" % (page, slot + 1))
+                w.add(d, "<buttoncontrolled%s/>" % attrs([
+                    ("title", title), ("x", slot * step), ("y", 2), ("w", step - 2), ("h", 18),
+                    ("param", slot_param), ("state-on-discrete-value", slot), ("text", str(slot + 1)),
+                    ("text-font", FONT), ("text-fontsize", 10),
+                    ("text-color", COLOURS["text_dim"]), ("text-color-active", COLOURS["text"]),
+                    ("bg-color", COLOURS["tab"]), ("bg-active-color", COLOURS["tab_on"]),
+                    ("rounded-corners-size", 3)]))
+            sample_chooser(w, d, page + " Sample", browser, 6 * step + GRID, 2, strip_w - 6 * step - GRID)
+
+        sample_variants = {"Granular": (3 * GRID, slots), "Simpler": (3 * GRID, slots)}
+        w.typed(depth + 2, osc_page, part["type"], variants, 0, 0, width - DISPLAY_W - GRID, body_h,
+                tops=sample_variants)
         widget_place(w, depth + 2, osc_page + " Oscillator Display", width - DISPLAY_W, 0, DISPLAY_W, body_h,
               "Oscillator Display")
         w.add(depth + 1, "</smartcomponent>")
@@ -1236,7 +1270,9 @@ def part_panel(w, depth, name, part, params, used, width, height):
             ("title", w.unique(name + " Icons")), ("x", width - 80), ("y", 3), ("w", 74), ("h", 20),
             ("param", part["path"]), ("icon-max-size", 18), ("icon-min-padding", 2), ("text-color", COLOURS["text"]),
             ("border-color", COLOURS["text_dim"]), ("border-thickness", 1)]))
-        widget_place(w, depth + 1, name + " Instrument Chooser", x, 3, width - 88 - x, 18, "Instrument")
+        browser = part["title"] + " Instrument Browser"
+        sample_chooser(w, depth + 1, part["title"] + " Instrument", browser, x, 3, width - 88 - x)
+        w.sample_browsers.append((browser, [part["path"]], None, True))
         kbd_y = height - KBD_H - GRID
         w.grid(depth + 1, name + " Controls", rest, 0, body_y, width - DISPLAY_W - GRID, kbd_y - body_y - GRID,
                part["title"])
@@ -1389,6 +1425,104 @@ def widget_place(w, depth, title, x, y, width, height, text, size=LABEL_SIZE):
     return name
 
 
+# The sample browsers: a part's chooser shows the name of the file its slot
+# plays, steps to the previous or next file and opens the browser, an overlay
+# of the page over the factory banks, the user's banks and the folders of the
+# bank file. Imports go through the operating system's file chooser; an
+# instrument stays where it lies, its folder joins the bank file.
+SAMPLE_BROWSER_BUTTON_W = 22
+
+
+def toggle_to_slot(w, button, slot, browser):
+    """A plain button's click, as its toggle's on and off, calls the slot."""
+    w.actions += ['<connect signal="%s" src=%s slot="%s" dest=%s/>' % (signal, quoteattr(button), slot,
+                                                                       quoteattr(browser))
+                  for signal in ("ToggleOn", "ToggleOff")]
+
+
+def small_button(w, depth, title, x, y, width, height, text, size=10):
+    title = w.unique(title)
+    w.add(depth, "<button%s/>" % attrs([
+        ("title", title), ("x", x), ("y", y), ("w", width), ("h", height), ("text", text), ("toggle", "true"),
+        ("text-font", FONT), ("text-fontsize", size), ("text-color", COLOURS["text"]),
+        ("text-color-active", COLOURS["text"]), ("bg-color", COLOURS["tab"]), ("bg-active-color", COLOURS["tab"]),
+        ("rounded-corners-size", 3)]))
+    return title
+
+
+def sample_chooser(w, depth, title, browser, x, y, width, height=18):
+    """The name of the chosen file between previous and next, and the browse button."""
+    b = SAMPLE_BROWSER_BUTTON_W
+    previous = small_button(w, depth, title + " Previous", x, y, b, height, "<")
+    name = w.unique(title + " Name")
+    w.add(depth, "<textbox%s/>" % attrs([
+        ("title", name), ("x", x + b + 2), ("y", y), ("w", width - 3 * b - 2 * GRID - 8), ("h", height),
+        ("editable", "false"), ("text", "Empty"), ("text-font", FONT), ("text-fontsize", 11),
+        ("text-color", COLOURS["text"]), ("bg-color", COLOURS["track"]), ("rounded-corners-size", 3)]))
+    following = small_button(w, depth, title + " Next", x + width - 2 * b - 2 * GRID - 4, y, b, height, ">")
+    browse = small_button(w, depth, title + " Browse", x + width - b - GRID - 2, y, b + GRID, height, "...")
+    toggle_to_slot(w, previous, "LoadPrevious", browser)
+    toggle_to_slot(w, following, "LoadNext", browser)
+    toggle_to_slot(w, browse, "ShowBrowser", browser)
+    w.actions.append('<connect signal="FileNameChanged" src=%s slot="SetTextBoxText" dest=%s/>'
+                     % (quoteattr(browser), quoteattr(name)))
+
+
+def sample_browser_overlay(w, depth, browser, paths, slot_param, instrument):
+    """The browser over the whole page, hidden until a chooser opens it."""
+    w.names.add(browser)
+    w.add(depth, "<newsamplebrowser%s>" % attrs([
+        ("title", browser), ("x", 0), ("y", 0), ("w", WIDTH), ("h", PAGE_H), ("visible", "false"),
+        ("default-bank", "Keys" if instrument else "Drums"), ("default-sample", ""),
+        ("default-user-bank", "My Samples")]))
+    for i, path in enumerate(paths):
+        w.add(depth + 1, "<multiple_params%s/>" % attrs([("param", path), ("title", "sample-path-%d" % (i + 1))]))
+    if slot_param:
+        w.add(depth + 1, "<multiple_params%s/>" % attrs([("param", slot_param), ("title", "current-sample")]))
+    w.panel(depth + 1, browser + " Back", 0, 0, WIDTH, PAGE_H, "panel_dark", opaque=True)
+    kind = "instrument" if instrument else "sample"
+    w.label(depth + 1, browser + " Title", 2 * GRID, GRID, 600, 20,
+            "Choose the %s (factory banks, or your banks and folders)" % kind, 13, "text")
+    list_y, list_h, banks_w = 5 * GRID, PAGE_H - 10 * GRID, 280
+    folders = small_button(w, depth + 1, browser + " Folders", 2 * GRID, list_y - 2, 120, 20, "Your folders", 11)
+    w.actions.append('<connect signal="ToggleStateChangedInverted" src=%s slot="ViewFactoryBankList" dest=%s/>'
+                     % (quoteattr(folders), quoteattr(browser)))
+    look = [("item-height", 24), ("text-fontsize", 12), ("text-color", COLOURS["text"]),
+            ("bg-color", COLOURS["track"]), ("item-selected-color", COLOURS["tab_on"]),
+            ("item-cued-color", COLOURS["tab"])]
+    for suffix in ("_FactoryBankList", "_UserBankList"):
+        w.names.add(browser + suffix)
+        w.add(depth + 1, "<newsamplebanklist%s/>" % attrs([
+            ("title", browser + suffix), ("x", 2 * GRID), ("y", list_y + 3 * GRID), ("w", banks_w),
+            ("h", list_h - 3 * GRID)] + look))
+    w.names.add(browser + "_SampleList")
+    w.add(depth + 1, "<samplefolderexplorer%s/>" % attrs([
+        ("title", browser + "_SampleList"), ("x", banks_w + 4 * GRID), ("y", list_y + 3 * GRID),
+        ("w", WIDTH - banks_w - 6 * GRID), ("h", list_h - 3 * GRID),
+        ("wildcard", "*.sfz" if instrument else "*.wav;*.aif;*.aiff;*.flac;*.ogg"), ("sample-type", kind),
+        ("folder-item-offsetx", 16)] + look))
+    bottom = PAGE_H - 4 * GRID
+    buttons = [("_ImportSample", "Import file...", 2 * GRID), ("_ImportFolder", "Import folder...", 18 * GRID),
+               ("_Close", "Close", WIDTH - 14 * GRID)]
+    for suffix, text, bx in buttons:
+        w.names.add(browser + suffix)
+        w.add(depth + 1, "<button%s/>" % attrs([
+            ("title", browser + suffix), ("x", bx), ("y", bottom), ("w", 12 * GRID), ("h", 22), ("text", text),
+            ("text-font", FONT), ("text-fontsize", 11), ("text-color", COLOURS["text"]),
+            ("bg-color", COLOURS["tab"]), ("rounded-corners-size", 3)]))
+    w.add(depth, "</newsamplebrowser>")
+    navigator = w.unique(browser + " Files")
+    w.add(depth, "<file_navigator%s/>" % attrs([
+        ("title", navigator), ("x", 0), ("y", 0), ("w", 1), ("h", 1), ("visible", "false"),
+        ("wildcard", "*.sfz" if instrument else "*.wav;*.aif;*.aiff;*.flac;*.ogg")]))
+    for signal, slot, src, dest in (("OpenFileNavigator", "OpenFileBrowser", browser, navigator),
+                                    ("OpenFolderNavigator", "OpenFolderBrowser", browser, navigator),
+                                    ("FileChanged", "AddSample", navigator, browser),
+                                    ("FolderChanged", "AddFolder", navigator, browser)):
+        w.actions.append('<connect signal="%s" src=%s slot="%s" dest=%s/>' % (signal, quoteattr(src), slot,
+                                                                              quoteattr(dest)))
+
+
 def header(w, depth):
     w.panel(depth, "Header", 0, 0, WIDTH, HEADER_H, "panel_dark")
     w.label(depth, "ProductName", 2 * GRID, 14, 184, 44, PRODUCT_NAME, 30, "text")
@@ -1526,6 +1660,8 @@ def generate(params):
         w.names.add(organiser + suffix)
         part_panel(w, 5, organiser + suffix, part, part_params, used, place_w, place_h)
     w.add(4, "</layer-parts-organizer>")
+    for browser, paths, slot_param, instrument in w.sample_browsers:
+        sample_browser_overlay(w, 4, browser, paths, slot_param, instrument)
     end_page()
 
     # The layers: filter, the two insert slots (the controls of the chosen
@@ -1755,6 +1891,21 @@ def generate(params):
     out += ["    </vornak_multi_sample_memory>", "  </sharedcomponents>",
             '  <components w="%d" h="%d">' % (WIDTH, HEIGHT)]
     out += w.lines
+    # The missing-sample popup lists the samples a state or preset names that
+    # are not on the disk, each with "Locate".
+    popup_w, popup_x = 600, (WIDTH - 600) // 2
+    out += ['    <sample-missing-popup%s>' % attrs([
+                ("title", "SampleMissingPopup"), ("x", popup_x), ("y", PAGE_Y + 4 * GRID), ("w", popup_w), ("h", 120),
+                ("visible", "false"), ("sample-bg-color", COLOURS["panel_dark"]), ("sample-text-color", COLOURS["text"]),
+                ("sample-button-hover", "00FFFFFF"), ("sample-textbox-fontsize", 12), ("sample-button-fontsize", 13)]),
+            '      <smartcomponent title="SampleMissingPopup Top" w="%d" h="60"/>' % popup_w,
+            '      <smartcomponent title="SampleMissingPopup Bottom" y="60" w="%d" h="60">' % popup_w,
+            '        <button%s/>' % attrs([
+                ("title", "SampleMissingPopup Ok Button"), ("x", popup_w // 2 - 50), ("y", 15), ("w", 100), ("h", 30),
+                ("text", "Ok"), ("text-font", FONT), ("text-fontsize", 12), ("text-color", COLOURS["text"]),
+                ("bg-color", COLOURS["tab"]), ("rounded-corners-size", 3)]),
+            '      </smartcomponent>',
+            '    </sample-missing-popup>']
     out += ['    <message-popup title="MessagePopup" x="0" y="0" w="%d" h="%d" visible="false"/>' % (WIDTH, HEIGHT),
             "  </components>", "  <actions>"]
     out += ["    " + line for line in w.actions]

@@ -272,13 +272,43 @@ class WrittenGui(unittest.TestCase):
         for expected in ("CPU Meter Place", "Output Peak Place", "Output Scope Place", "Spectrum Place",
                          "Function 1 Editor Place", "Step Lanes Editor Place",
                          "Parts Synth 1 Oscillator Page Oscillator Display Place",
-                         "Parts MultiSample 1 Instrument Chooser Place", "Parts MultiSample 1 Sample View Place",
+                         "Parts MultiSample 1 Sample View Place",
                          "Modulation LFO1 Shape Place", "Modulation LFO1 Routes Place",
                          "Modulation Random1 Routes Place"):
             self.assertIn(expected, places)
         for pattern, count in ((r"Envelope Editor Place$", 6), (r"^Layer [AB] Insert [12] Effect .* Screen Place$",
                                                                  4 * (len(gen.INSERT_TYPES) - 1))):
             self.assertEqual(len([t for t in places if re.search(pattern, t)]), count, pattern)
+
+    def test_each_parts_chooser_opens_its_browser_over_the_parts_page(self):
+        root = ET.parse(WRITTEN).getroot()
+        connects = {(c.get("src"), c.get("signal"), c.get("slot"), c.get("dest"))
+                    for c in root.find("actions").iter("connect")}
+        browsers = {b.get("title"): b for b in root.find("components").iter("newsamplebrowser")}
+        by_title = {n.title: n for n in self.nodes}
+        slots = ["Synth%d_Engine_SampleFilePath%d" % (1, k) for k in range(1, 7)]
+        cases = [("Sample 1 Instrument", ["MultiSample1_Mic1_FilePath"], None, "*.sfz"),
+                 ("Sample 2 Instrument", ["MultiSample2_Mic1_FilePath"], None, "*.sfz"),
+                 ("Parts Synth 1 Oscillator Page Granular Sample", slots, "Synth1_SampleSlot", "*.wav"),
+                 ("Parts Synth 2 Oscillator Page Simpler Sample", [s.replace("Synth1", "Synth2") for s in slots],
+                  "Synth2_SampleSlot", "*.wav")]
+        for chooser, paths, slot, wildcard in cases:
+            browser = [d for src, signal, slot_name, d in connects
+                       if src == chooser + " Browse" and signal == "ToggleOn" and slot_name == "ShowBrowser"]
+            self.assertEqual(len(browser), 1, chooser)
+            element = browsers[browser[0]]
+            declared = {m.get("title"): m.get("param") for m in element.iter("multiple_params")}
+            self.assertEqual([declared["sample-path-%d" % (i + 1)] for i in range(len(paths))], paths)
+            self.assertEqual(declared.get("current-sample"), slot)
+            self.assertTrue(element.find("samplefolderexplorer").get("wildcard").startswith(wildcard))
+            for step, slot_name in (("Previous", "LoadPrevious"), ("Next", "LoadNext")):
+                self.assertIn((chooser + " " + step, "ToggleOff", slot_name, browser[0]), connects)
+            self.assertIn((browser[0], "FileNameChanged", "SetTextBoxText", chooser + " Name"), connects)
+            # The overlay: the whole Parts page, over everything on it.
+            overlay = by_title[browser[0]]
+            self.assertEqual(page_of(overlay), "Parts")
+            self.assertEqual(overlay.rect[2:], (gen.WIDTH, gen.PAGE_H))
+            self.assertEqual(element.get("visible"), "false")
 
     def test_the_filter_shows_the_chosen_models_controls_only(self):
         root = ET.parse(WRITTEN).getroot()

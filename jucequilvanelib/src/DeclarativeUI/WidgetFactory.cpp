@@ -104,6 +104,7 @@ void RegisterAllWidgets(WidgetRegistry& registry)
     RegisterPresetToolbarWidgets(registry);
     RegisterMultiLoaderWidgets(registry);
     RegisterLocalPresetBrowserWidgets(registry);
+    RegisterSampleBrowserWidgets(registry);
     // Each widget family adds its registration function here.
 }
 

@@ -187,4 +187,8 @@ void RegisterMultiLoaderWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The local preset manager's browsers of the localpresets folder ("localpresetcombobrowser",
     "localpresetcombobrowser_controlled", "msegpresetbrowser"); defined there. */
 void RegisterLocalPresetBrowserWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** The sample browsers and their lists ("newsamplebrowser", "samplebrowser",
+    "newsamplebanklist", "samplebanklist", "newsamplelist", "samplelist",
+    "samplefolderexplorer"); SampleBrowser. */
+void RegisterSampleBrowserWidgets(DeclarativeUI::WidgetRegistry& registry);
 } // namespace Quilvane::JuceQuilvaneLib

@@ -1,0 +1,734 @@
+#include "SampleBrowser/SampleBrowserLists.h"
+
+#include "DeclarativeUI/IMessagePopup.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
+#include "SampleBrowser/SampleLibrary.h"
+#include "Utils/AColour.h"
+#include "Utils/SShared.h"
+#include "Utils/XMLUtils.h"
+
+#include "stlutils.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+namespace
+{
+using Node = rapidxml::xml_node<>;
+namespace sbfs = std::filesystem;
+
+std::string RowFileName(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string RowStem(const std::string& path)
+{
+    const std::string name = RowFileName(path);
+    const std::size_t dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+const Node* ListStyleOf(const Node* element, DeclarativeUI::SShared& shared)
+{
+    return DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
+}
+} // namespace
+
+// ---------------------------------------------------------------- row style
+
+void SampleBrowserRowStyle::Read(const Node* element, DeclarativeUI::SShared& shared)
+{
+    const Node* style = ListStyleOf(element, shared);
+    mHeight = XMLUtils::GetIntAttributeMax("item-height", element, style, shared, mHeight, 1000);
+    if (mHeight <= 0)
+        mHeight = 30;
+    mGap = XMLUtils::GetIntAttributeMax("item-gap", element, style, shared, mGap, 1000);
+    mFontSize =
+        static_cast<float>(XMLUtils::GetDoubleAttributeMax("text-fontsize", element, style, shared, mFontSize, 200.0));
+    mIndent = static_cast<float>(
+        XMLUtils::GetDoubleAttributeMax("folder-item-offsetx", element, nullptr, shared, mIndent, 1.0e6));
+    const std::pair<const char*, juce::Colour*> colours[] = {{"text-color", &mText},
+                                                             {"bg-color", &mBackground},
+                                                             {"item-selected-color", &mMarked},
+                                                             {"item-cued-color", &mCued},
+                                                             {"item-hover-color", &mHover}};
+    for (const auto& [attribute, colour] : colours)
+        if (const auto found = AColour::FindColourAttribute(attribute, element, style, shared))
+            *colour = *found;
+}
+
+// ---------------------------------------------------------------- rows
+
+SampleBrowserItem::SampleBrowserItem(SampleBrowserList& list, std::string path, std::string text, bool folder,
+                                     bool factory, int depth)
+    : SmartComponent(text), mList(list), mPath(std::move(path)), mText(std::move(text)), mFolder(folder),
+      mFactoryRow(factory), mDepth(depth)
+{
+}
+
+void SampleBrowserItem::SetStates(bool loaded, bool cued)
+{
+    if (loaded == mLoadedRow && cued == mCuedRow)
+        return;
+    mLoadedRow = loaded;
+    mCuedRow = cued;
+    repaint();
+}
+
+juce::Rectangle<int> SampleBrowserItem::GetRemoveButtonBounds() const
+{
+    if (!mList.IsRemovable(*this))
+        return {};
+    const int size = std::min(getHeight(), 20);
+    return {getWidth() - size - 4, (getHeight() - size) / 2, size, size};
+}
+
+void SampleBrowserItem::paint(juce::Graphics& g)
+{
+    const SampleBrowserRowStyle& style = mList.GetRowStyle();
+    const auto area = getLocalBounds();
+    if (mLoadedRow)
+        g.setColour(style.mMarked);
+    else if (mCuedRow)
+        g.setColour(style.mCued);
+    else
+        g.setColour(style.mBackground);
+    g.fillRect(area);
+    if (mHover)
+    {
+        g.setColour(style.mHover);
+        g.fillRect(area);
+    }
+    g.setColour(style.mText);
+    g.setFont(juce::Font(style.mFontSize));
+    auto text = area.reduced(6, 0);
+    if (mFolder)
+    {
+        // A folder's mark: an open or a closed triangle.
+        const auto mark = text.removeFromLeft(12).toFloat().withSizeKeepingCentre(8.0f, 8.0f);
+        juce::Path triangle;
+        if (mExpanded)
+            triangle.addTriangle(mark.getX(), mark.getY(), mark.getRight(), mark.getY(), mark.getCentreX(),
+                                 mark.getBottom());
+        else
+            triangle.addTriangle(mark.getX(), mark.getY(), mark.getRight(), mark.getCentreY(), mark.getX(),
+                                 mark.getBottom());
+        g.fillPath(triangle);
+        text.removeFromLeft(4);
+    }
+    const auto remove = GetRemoveButtonBounds();
+    if (!remove.isEmpty())
+        text.setRight(remove.getX() - 4);
+    g.drawFittedText(juce::String::fromUTF8(mText.c_str()), text, juce::Justification::centredLeft, 1);
+    if (!remove.isEmpty() && mHover)
+    {
+        // The remove button: a cross, drawn only under the pointer.
+        const auto cross = remove.toFloat().reduced(5.0f);
+        g.drawLine({cross.getTopLeft(), cross.getBottomRight()}, 1.5f);
+        g.drawLine({cross.getTopRight(), cross.getBottomLeft()}, 1.5f);
+    }
+}
+
+void SampleBrowserItem::mouseUp(const juce::MouseEvent& event)
+{
+    if (!getLocalBounds().contains(event.getPosition()) || event.getNumberOfClicks() > 1)
+        return;
+    mList.OnRowClicked(*this, GetRemoveButtonBounds().contains(event.getPosition()));
+}
+
+void SampleBrowserItem::mouseDoubleClick(const juce::MouseEvent& /*event*/)
+{
+    mList.OnRowDoubleClicked(*this);
+}
+
+void SampleBrowserItem::mouseEnter(const juce::MouseEvent& /*event*/)
+{
+    mHover = true;
+    repaint();
+}
+
+void SampleBrowserItem::mouseExit(const juce::MouseEvent& /*event*/)
+{
+    mHover = false;
+    repaint();
+}
+
+// ---------------------------------------------------------------- list base
+
+SampleBrowserList::SampleBrowserList(const std::string& name, int generation) : SmartComponent(name), mFlags(generation)
+{
+    setWantsKeyboardFocus(true);
+}
+
+SampleBrowserList::~SampleBrowserList() = default;
+
+void SampleBrowserList::ReadListAttributes(const Node* element, DeclarativeUI::SShared& shared)
+{
+    mStyle.Read(element, shared);
+}
+
+void SampleBrowserList::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
+{
+    const auto found = shared.mComponents.find("MessagePopup");
+    if (found != shared.mComponents.end())
+        mPopup = dynamic_cast<IMessagePopup*>(found->second);
+}
+
+void SampleBrowserList::ShowFolder(const std::string& folder, bool force, bool factory, bool withDefault)
+{
+    if (mListed && !force && folder == mFolder && factory == mFactory)
+        return;
+    const std::string loaded = mLoaded >= 0 && mLoaded < static_cast<int>(mRows.size())
+                                   ? mRows[static_cast<std::size_t>(mLoaded)]->GetPath()
+                                   : std::string();
+    mFolder = folder;
+    mFactory = factory;
+    mListed = true;
+    ClearRows();
+    Fill(factory, withDefault);
+    mLoaded = -1;
+    mCued = -1;
+    // The row loaded before keeps its mark when it is still listed.
+    for (std::size_t i = 0; i < mRows.size() && !loaded.empty(); ++i)
+        if (mRows[i]->GetPath() == loaded)
+            mLoaded = static_cast<int>(i);
+    UpdateRowStates();
+    resized();
+}
+
+bool SampleBrowserList::MarkItem(const std::string& name, bool cue)
+{
+    for (std::size_t i = 0; i < mRows.size(); ++i)
+    {
+        const SampleBrowserItem& row = *mRows[i];
+        if (row.GetPath() == name || row.GetRowText() == name || RowFileName(row.GetPath()) == name)
+        {
+            mMarkedName = name;
+            SetIndex(static_cast<int>(i), !cue);
+            return true;
+        }
+    }
+    mMarkedName.clear();
+    SetIndex(-1, !cue);
+    return false;
+}
+
+void SampleBrowserList::SetIndex(int index, bool loaded)
+{
+    if (index < -1 || index >= static_cast<int>(mRows.size()))
+        index = -1;
+    (loaded ? mLoaded : mCued) = index;
+    UpdateRowStates();
+}
+
+void SampleBrowserList::ClearMark()
+{
+    mLoaded = -1;
+    mCued = -1;
+    mMarkedName.clear();
+    UpdateRowStates();
+}
+
+const SampleBrowserItem* SampleBrowserList::GetRow(std::size_t index) const
+{
+    return index < mRows.size() ? mRows[index].get() : nullptr;
+}
+
+int SampleBrowserList::IndexOf(const SampleBrowserItem* row) const
+{
+    for (std::size_t i = 0; i < mRows.size(); ++i)
+        if (mRows[i].get() == row)
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::string SampleBrowserList::GetDeleteMessage(const SampleBrowserItem& row) const
+{
+    return "Do you really want to delete " + row.GetRowText() + "?";
+}
+
+bool SampleBrowserList::IsRemovable(const SampleBrowserItem& row) const
+{
+    return !IsFirstGeneration() && !row.IsFactory() && !row.IsDefaultRow();
+}
+
+void SampleBrowserList::OnRowClicked(const SampleBrowserItem& row, bool onRemoveButton)
+{
+    if (onRemoveButton)
+        AskRemoval(row);
+    else
+        SelectItem(row, true);
+}
+
+void SampleBrowserList::AskRemoval(const SampleBrowserItem& row)
+{
+    if (mPopup == nullptr || !IsRemovable(row))
+        return;
+    // The row may be gone when the answer comes: the path names it.
+    const std::string path = row.GetPath();
+    juce::Component::SafePointer<juce::Component> alive(this);
+    mPopup->Reset(IMessagePopup::kDelete);
+    mPopup->SetMessage(GetDeleteMessage(row));
+    mPopup->SetButton(
+        0, "Delete",
+        [this, alive, path] {
+            if (alive == nullptr)
+                return true;
+            for (const auto& candidate : mRows)
+                if (candidate->GetPath() == path)
+                {
+                    RemoveItem(*candidate);
+                    break;
+                }
+            return true;
+        },
+        true);
+    mPopup->SetButton(1, "Cancel", {}, true);
+    mPopup->Show();
+}
+
+SampleBrowserItem& SampleBrowserList::AddRow(const std::string& path, const std::string& text, bool folder,
+                                             bool factory, int depth, int index)
+{
+    auto row = std::make_unique<SampleBrowserItem>(*this, path, text, folder, factory, depth);
+    SampleBrowserItem& made = *row;
+    addAndMakeVisible(made);
+    if (index < 0 || index >= static_cast<int>(mRows.size()))
+        mRows.push_back(std::move(row));
+    else
+        mRows.insert(mRows.begin() + index, std::move(row));
+    return made;
+}
+
+void SampleBrowserList::RemoveRows(std::size_t from, std::size_t count)
+{
+    const auto begin = mRows.begin() + static_cast<std::ptrdiff_t>(std::min(from, mRows.size()));
+    const auto end =
+        begin + static_cast<std::ptrdiff_t>(std::min(count, static_cast<std::size_t>(mRows.end() - begin)));
+    for (auto row = begin; row != end; ++row)
+        removeChildComponent(row->get());
+    mRows.erase(begin, end);
+}
+
+void SampleBrowserList::ClearRows()
+{
+    RemoveRows(0, mRows.size());
+    mLoaded = -1;
+    mCued = -1;
+}
+
+void SampleBrowserList::UpdateRowStates()
+{
+    for (std::size_t i = 0; i < mRows.size(); ++i)
+        mRows[i]->SetStates(static_cast<int>(i) == mLoaded, static_cast<int>(i) == mCued);
+}
+
+int SampleBrowserList::LayoutRows()
+{
+    const int step = mStyle.mHeight + mStyle.mGap;
+    for (std::size_t i = 0; i < mRows.size(); ++i)
+    {
+        const int x = static_cast<int>(static_cast<float>(mRows[i]->GetDepth()) * mStyle.mIndent);
+        mRows[i]->setBounds(x, static_cast<int>(i) * step, getWidth() - x, mStyle.mHeight);
+    }
+    return static_cast<int>(mRows.size()) * step;
+}
+
+void SampleBrowserList::resized()
+{
+    LayoutRows();
+}
+
+void SampleBrowserList::PaintBackground(juce::Graphics& g)
+{
+    g.fillAll(mStyle.mBackground);
+}
+
+// ---------------------------------------------------------------- bank lists
+
+SampleBankList::SampleBankList(const std::string& name, int generation, std::vector<std::string> ignored)
+    : SampleBrowserList(name, generation), mIgnored(std::move(ignored))
+{
+}
+
+namespace
+{
+std::vector<std::string> IgnoredBanks(const Node* element, DeclarativeUI::SShared& shared)
+{
+    std::vector<std::string> ignored;
+    const std::string text =
+        XMLUtils::GetExpandedAttribute(element, "ignored-banks", shared, "", ListStyleOf(element, shared));
+    if (!text.empty())
+        stlutils::Split(text, ignored, ";", false);
+    return ignored;
+}
+} // namespace
+
+std::unique_ptr<DeclarativeUI::SmartComponent> SampleBankList::Create(const Node* element, const std::string& name,
+                                                                      DeclarativeUI::SShared& shared)
+{
+    auto list = std::make_unique<SampleBankList>(name, kSecondGeneration, IgnoredBanks(element, shared));
+    list->ReadListAttributes(element, shared);
+    return list;
+}
+
+std::unique_ptr<DeclarativeUI::SmartComponent>
+SampleBankList::CreateFirstGeneration(const Node* element, const std::string& name, DeclarativeUI::SShared& shared)
+{
+    auto list = std::make_unique<SampleBankList>(name, kFirstGeneration, IgnoredBanks(element, shared));
+    list->ReadListAttributes(element, shared);
+    return list;
+}
+
+void SampleBankList::SetOwner(Owner* owner, Kind kind, std::string defaultUserBank, std::string subfolder)
+{
+    mOwner = owner;
+    mKind = kind;
+    mDefaultUserBank = std::move(defaultUserBank);
+    mSubfolder = std::move(subfolder);
+}
+
+void SampleBankList::Fill(bool /*factory*/, bool /*withDefault*/)
+{
+    // The folder shown is the sample root.
+    const std::string& root = GetFolder();
+    if (mFolderMode)
+    {
+        // The user's banks and the folders registered in the bank file, by full path.
+        for (const SampleLibrary::Bank& bank : SampleLibrary::ListBanks(root, mSubfolder, mDefaultUserBank, mIgnored))
+            if (!bank.mFactory)
+            {
+                const std::string path = SampleLibrary::BankFolder(root, mSubfolder, bank);
+                AddRow(path, bank.mName, true, false);
+            }
+        mRegistered = SampleLibrary::ReadBankFile(root);
+        for (const std::string& folder : mRegistered)
+        {
+            const bool listed = std::any_of(mRows.begin(), mRows.end(),
+                                            [&folder](const auto& row) { return row->GetPath() == folder; });
+            if (!listed)
+                AddRow(folder, sbfs::path(folder).filename().string(), true, false);
+        }
+        return;
+    }
+    for (const SampleLibrary::Bank& bank : SampleLibrary::ListBanks(root, mSubfolder, mDefaultUserBank, mIgnored))
+    {
+        if ((mKind == Kind::kFactory && !bank.mFactory) || (mKind == Kind::kUser && bank.mFactory))
+            continue;
+        SampleBrowserItem& row = AddRow(bank.mName, bank.mName, true, bank.mFactory);
+        row.SetDefaultRow(bank.mDefault);
+    }
+}
+
+void SampleBankList::SelectItem(const SampleBrowserItem& row, bool /*load*/)
+{
+    const int index = IndexOf(&row);
+    if (index < 0)
+        return;
+    mLastFactory = row.IsFactory();
+    mHasSelected = true;
+    SetIndex(index, true);
+    SetIndex(index, false);
+    if (mOwner != nullptr)
+        mOwner->OnBankSelected(row.GetPath(), row.IsFactory());
+}
+
+bool SampleBankList::IsRemovable(const SampleBrowserItem& row) const
+{
+    if (!SampleBrowserList::IsRemovable(row))
+        return false;
+    if (!mFolderMode)
+        return true;
+    // In folder mode only a folder of the bank file can leave the list.
+    return std::find(mRegistered.begin(), mRegistered.end(), row.GetPath()) != mRegistered.end();
+}
+
+std::string SampleBankList::GetDeleteMessage(const SampleBrowserItem& row) const
+{
+    if (mFolderMode)
+        return "Remove the folder " + row.GetPath() + " from the list? Its files stay on the disk.";
+    return "Do you really want to delete the bank " + row.GetRowText() + " and all its samples?";
+}
+
+void SampleBankList::RemoveItem(const SampleBrowserItem& row)
+{
+    if (mOwner != nullptr)
+        mOwner->OnBankRemoved(row.GetPath());
+}
+
+bool SampleBankList::keyPressed(const juce::KeyPress& key)
+{
+    const int count = static_cast<int>(GetRowCount());
+    if (count == 0)
+        return false;
+    const int at = GetIndex(true);
+    if (key == juce::KeyPress::upKey || key == juce::KeyPress::downKey)
+    {
+        const int step = key == juce::KeyPress::upKey ? -1 : 1;
+        const int next = at < 0 ? 0 : (at + step + count) % count;
+        SelectItem(*GetRow(static_cast<std::size_t>(next)), true);
+        return true;
+    }
+    if (key == juce::KeyPress::rightKey && mOwner != nullptr)
+    {
+        mOwner->FocusSampleList();
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- sample lists
+
+SampleList::SampleList(const std::string& name, int generation) : SampleBrowserList(name, generation)
+{
+}
+
+void SampleList::ReadAttributes(const Node* element, DeclarativeUI::SShared& shared)
+{
+    const Node* style = ListStyleOf(element, shared);
+    const std::string wildcard = XMLUtils::GetExpandedAttribute(element, "wildcard", shared, "", style);
+    if (!wildcard.empty())
+    {
+        std::vector<std::string> patterns;
+        stlutils::Split(wildcard, patterns, ";", false);
+        mAcceptedExtensions.clear();
+        for (const std::string& pattern : patterns)
+        {
+            const std::size_t dot = pattern.find_last_of('.');
+            if (dot == std::string::npos)
+                continue;
+            std::string extension = pattern.substr(dot);
+            std::transform(extension.begin(), extension.end(), extension.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            mAcceptedExtensions.push_back(extension);
+        }
+    }
+    mSampleType = XMLUtils::GetExpandedAttribute(element, "sample-type", shared, mSampleType, style);
+    mUseCueItem = XMLUtils::GetBoolAttribute("use-cue-item", element, style, shared, mUseCueItem);
+    mCloseOnDoubleClick =
+        XMLUtils::GetBoolAttribute("close-on-item-double-click", element, style, shared, mCloseOnDoubleClick);
+    ReadListAttributes(element, shared);
+}
+
+std::unique_ptr<DeclarativeUI::SmartComponent> SampleList::Create(const Node* element, const std::string& name,
+                                                                  DeclarativeUI::SShared& shared)
+{
+    auto list = std::make_unique<SampleList>(name, kSecondGeneration);
+    list->ReadAttributes(element, shared);
+    return list;
+}
+
+std::unique_ptr<DeclarativeUI::SmartComponent>
+SampleList::CreateFirstGeneration(const Node* element, const std::string& name, DeclarativeUI::SShared& shared)
+{
+    auto list = std::make_unique<SampleList>(name, kFirstGeneration);
+    list->ReadAttributes(element, shared);
+    return list;
+}
+
+void SampleList::SetOwner(Owner* owner, std::string defaultSample)
+{
+    mOwner = owner;
+    mDefaultSample = std::move(defaultSample);
+}
+
+bool SampleList::Accepts(const std::string& path) const
+{
+    std::string extension = sbfs::path(path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return std::find(mAcceptedExtensions.begin(), mAcceptedExtensions.end(), extension) != mAcceptedExtensions.end();
+}
+
+void SampleList::Fill(bool factory, bool withDefault)
+{
+    if (withDefault && !mDefaultSample.empty())
+        AddRow(mDefaultSample, RowStem(mDefaultSample), false, true).SetDefaultRow(true);
+    for (const std::string& path : SampleLibrary::ListSamples(GetFolder(), mAcceptedExtensions))
+        AddRow(path, RowStem(path), false, factory);
+}
+
+void SampleList::SelectItem(const SampleBrowserItem& row, bool load)
+{
+    const int index = IndexOf(&row);
+    if (index < 0)
+        return;
+    // The owner may rebuild the rows: the row's values are taken first.
+    const std::string path = row.GetPath();
+    const bool isDefault = row.IsDefaultRow();
+    const std::int64_t depth = row.GetDepth();
+    SetIndex(index, load);
+    if (mOwner == nullptr)
+        return;
+    if (load || !mUseCueItem)
+        mOwner->OnSampleSelected(path, isDefault, depth);
+    else
+        mOwner->OnSampleCued(path, depth);
+}
+
+bool SampleList::IsRemovable(const SampleBrowserItem& row) const
+{
+    return SampleBrowserList::IsRemovable(row) && !mExplorerIcons;
+}
+
+void SampleList::RemoveItem(const SampleBrowserItem& row)
+{
+    if (mOwner != nullptr)
+        mOwner->OnSampleDeleted(row.GetPath());
+}
+
+void SampleList::OnRowDoubleClicked(const SampleBrowserItem& row)
+{
+    if (mOwner != nullptr && mCloseOnDoubleClick && !(mUseCueItem && row.IsFolder()))
+        mOwner->OnSampleDoubleClicked();
+}
+
+bool SampleList::keyPressed(const juce::KeyPress& key)
+{
+    const int count = static_cast<int>(GetRowCount());
+    if (key == juce::KeyPress::leftKey && mOwner != nullptr)
+    {
+        mOwner->FocusBankList();
+        return true;
+    }
+    if (count == 0 || (key != juce::KeyPress::upKey && key != juce::KeyPress::downKey))
+        return false;
+    const int at = GetIndex(true);
+    const int step = key == juce::KeyPress::upKey ? -1 : 1;
+    const int next = at < 0 ? 0 : std::clamp(at + step, 0, count - 1);
+    SelectItem(*GetRow(static_cast<std::size_t>(next)), true);
+    return true;
+}
+
+// ---------------------------------------------------------------- folder explorer
+
+SampleFolderExplorer::SampleFolderExplorer(const std::string& name) : SampleList(name, kSecondGeneration)
+{
+}
+
+std::unique_ptr<DeclarativeUI::SmartComponent>
+SampleFolderExplorer::Create(const Node* element, const std::string& name, DeclarativeUI::SShared& shared)
+{
+    auto list = std::make_unique<SampleFolderExplorer>(name);
+    list->ReadAttributes(element, shared);
+    return list;
+}
+
+std::size_t SampleFolderExplorer::ListFolder(const std::string& path, std::size_t index, int depth, bool factory)
+{
+    std::size_t at = index;
+    for (const std::string& folder : SampleLibrary::ListBankFolders(path, {}))
+        AddRow((sbfs::path(path) / folder).string(), folder, true, factory, depth, static_cast<int>(at++));
+    for (const std::string& file : SampleLibrary::ListSamples(path, mAcceptedExtensions))
+        AddRow(file, RowStem(file), false, factory, depth, static_cast<int>(at++));
+    return at - index;
+}
+
+void SampleFolderExplorer::Fill(bool factory, bool /*withDefault*/)
+{
+    ListFolder(GetFolder(), 0, 0, factory);
+    // The folders opened before open again, level after level.
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < mRows.size() && k < mOpenFolderChain.size(); ++i)
+        if (mRows[i]->IsFolder() && mRows[i]->GetRowText() == mOpenFolderChain[k])
+        {
+            Open(i);
+            ++k;
+        }
+}
+
+void SampleFolderExplorer::Open(std::size_t index)
+{
+    SampleBrowserItem& row = *mRows[index];
+    row.SetExpanded(true);
+    ListFolder(row.GetPath(), index + 1, row.GetDepth() + 1, false);
+}
+
+void SampleFolderExplorer::Close(std::size_t index)
+{
+    SampleBrowserItem& row = *mRows[index];
+    row.SetExpanded(false);
+    std::size_t end = index + 1;
+    while (end < mRows.size() && mRows[end]->GetDepth() > row.GetDepth())
+        ++end;
+    RemoveRows(index + 1, end - index - 1);
+}
+
+void SampleFolderExplorer::SelectItem(const SampleBrowserItem& row, bool load)
+{
+    const int index = IndexOf(&row);
+    if (index < 0)
+        return;
+    mKeyCursor = index;
+    if (!row.IsFolder())
+    {
+        SampleList::SelectItem(row, load);
+        return;
+    }
+    // The chain: the folders along the row's path below the shown folder.
+    mOpenFolderChain.clear();
+    const sbfs::path relative = sbfs::path(row.GetPath()).lexically_relative(GetFolder());
+    for (const sbfs::path& part : relative)
+        if (!part.empty() && part != "." && part != "/")
+            mOpenFolderChain.push_back(part.string());
+    const std::string loaded = GetIndex(true) >= 0 ? mRows[static_cast<std::size_t>(GetIndex(true))]->GetPath() : "";
+    if (row.IsExpanded())
+    {
+        if (!mOpenFolderChain.empty())
+            mOpenFolderChain.pop_back();
+        Close(static_cast<std::size_t>(index));
+    }
+    else
+        Open(static_cast<std::size_t>(index));
+    // The loaded row keeps its mark where it now is.
+    int marked = -1;
+    for (std::size_t i = 0; i < mRows.size() && !loaded.empty(); ++i)
+        if (mRows[i]->GetPath() == loaded)
+            marked = static_cast<int>(i);
+    SetIndex(marked, true);
+    SetIndex(-1, false);
+    resized();
+}
+
+int SampleFolderExplorer::LayoutRows()
+{
+    return SampleBrowserList::LayoutRows();
+}
+
+bool SampleFolderExplorer::keyPressed(const juce::KeyPress& key)
+{
+    if (mKeyCursor < 0 || mKeyCursor >= static_cast<int>(GetRowCount()))
+        return false;
+    const SampleBrowserItem& row = *GetRow(static_cast<std::size_t>(mKeyCursor));
+    if (key == juce::KeyPress::upKey || key == juce::KeyPress::downKey)
+    {
+        const int next =
+            std::clamp(mKeyCursor + (key == juce::KeyPress::upKey ? -1 : 1), 0, static_cast<int>(GetRowCount()) - 1);
+        mKeyCursor = next;
+        const SampleBrowserItem& reached = *GetRow(static_cast<std::size_t>(next));
+        if (!reached.IsFolder() && mOwner != nullptr)
+            mOwner->OnSampleCued(reached.GetPath(), reached.GetDepth());
+        return true;
+    }
+    if (key == juce::KeyPress::leftKey)
+    {
+        if (row.GetDepth() == 0 && mOwner != nullptr)
+            mOwner->FocusBankList();
+        else if (row.GetDepth() > 0 && row.IsExpanded())
+            SelectItem(row, true);
+        return true;
+    }
+    if (key == juce::KeyPress::rightKey || key == juce::KeyPress::returnKey)
+    {
+        if (!row.IsFolder() || key == juce::KeyPress::returnKey || !row.IsExpanded())
+            SelectItem(row, true);
+        return true;
+    }
+    return false;
+}
+} // namespace Quilvane::JuceQuilvaneLib

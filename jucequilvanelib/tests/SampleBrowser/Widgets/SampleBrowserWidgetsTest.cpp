@@ -1,0 +1,243 @@
+// The sample browsers built from GUI XML over a sample root made on disk: the
+// folder explorer opens the folders it had open after its tree is rebuilt
+// and logs a folder it cannot list, keeping its rows; a
+// delete or an import that fails shows the loading-failed popup naming the
+// file while the lists keep showing the disk; an imported instrument loads
+// where it lies, its folder joining the bank file; removing a row in folder
+// mode only edits the bank file; the first generation lists every bank in one
+// list and steps across banks.
+
+#include "../../Builder/ActionsTestSupport.h"
+
+#include "DeclarativeUI/IMessagePopup.h"
+#include "Preset/ISamplesManager.h"
+#include "SampleBrowser/NewSampleBrowser.h"
+#include "SampleBrowser/SampleLibrary.h"
+
+#include "LogLinesCapture.h"
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+namespace fs = std::filesystem;
+namespace jql = Quilvane::JuceQuilvaneLib;
+using namespace buildertest;
+
+::testing::Environment* const kToolkit = ::testing::AddGlobalTestEnvironment(new guitest::ToolkitEnvironment);
+
+class RootFolder : public jql::ISamplesManager
+{
+public:
+    std::vector<std::int32_t> GetSampleIds() const override { return {}; }
+    std::vector<std::string> GetFileExtensions() const override { return {".wav", ".sfz"}; }
+    std::string GetSamplesFolder() const override { return mFolder; }
+    std::int32_t SetSamplePath(const std::string&, std::int32_t, bool) override { return 0; }
+    std::string mFolder;
+};
+
+void Touch(const fs::path& file)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "RIFF";
+}
+
+class SampleBrowserWidgets : public ActionsFixture
+{
+protected:
+    SampleBrowserWidgets()
+        : mScratch(testsupport::FreshScratchFolder("sample-browser-widgets")), mRootFolder(mScratch + "/Samples")
+    {
+        Touch(mRootFolder + "/Factory/Keys/Drums/Kicks/kick.wav");
+        Touch(mRootFolder + "/Factory/Keys/Drums/snare.wav");
+        Touch(mRootFolder + "/Factory/Keys/Piano/piano.sfz");
+        Touch(mRootFolder + "/Factory/Keys/keys.sfz");
+        Touch(mRootFolder + "/Factory/Pads/pad.wav");
+        Touch(mRootFolder + "/User/Mine/mine.wav");
+        Touch(mScratch + "/Elsewhere/Strings/strings.sfz");
+        Touch(mScratch + "/Elsewhere/Strings/violin.wav");
+        mSamples.mFolder = mRootFolder;
+        MakeParamBuilder();
+        for (const auto& [name, id] : {std::pair<const char*, unsigned>{"Path", 40}, {"OldPath", 41}})
+        {
+            FakeParameter& path = Builder().AddParameter(name, id, {});
+            path.mHoldsData = true;
+        }
+        Shared().mSamplesManager = &mSamples;
+        EXPECT_TRUE(mBuilder->BuildUI(DataFolder() + "browser.xml", "", "", true, nullptr))
+            << mBuilder->GetBuildError();
+    }
+
+    jql::NewSampleBrowser& Browser(const std::string& name = "Instrument")
+    {
+        return dynamic_cast<jql::NewSampleBrowser&>(*mBuilder->FindComponent(name));
+    }
+    jql::IMessagePopup& Popup() { return dynamic_cast<jql::IMessagePopup&>(*mBuilder->FindComponent("MessagePopup")); }
+    std::string Path(unsigned id) const
+    {
+        const auto& data = Builder().mParameters.at(id)->mData;
+        return std::string(data.begin(), data.end());
+    }
+    const ParamBuilder& Builder() const { return static_cast<const ParamBuilder&>(*mBuilder); }
+    using ActionsFixture::Builder;
+
+    /** The rows of a list: each as its indentation (two spaces a level) and text. */
+    static std::vector<std::string> Rows(const jql::SampleBrowserList& list)
+    {
+        std::vector<std::string> rows;
+        for (std::size_t i = 0; i < list.GetRowCount(); ++i)
+            rows.push_back(std::string(2 * static_cast<std::size_t>(list.GetRow(i)->GetDepth()), ' ') +
+                           list.GetRow(i)->GetRowText());
+        return rows;
+    }
+    static const jql::SampleBrowserItem& Row(const jql::SampleBrowserList& list, const std::string& text)
+    {
+        for (std::size_t i = 0; i < list.GetRowCount(); ++i)
+            if (list.GetRow(i)->GetRowText() == text)
+                return *list.GetRow(i);
+        throw std::runtime_error("no row " + text);
+    }
+    static void RunMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil(50); }
+
+    std::string mScratch;
+    std::string mRootFolder;
+    RootFolder mSamples;
+};
+
+TEST_F(SampleBrowserWidgets, TheExplorerOpensItsFoldersAgainAfterARebuild)
+{
+    jql::NewSampleBrowser& browser = Browser();
+    jql::SampleList& list = *browser.GetSampleList();
+    browser.UpdateLists(true, true);
+    EXPECT_EQ(Rows(list), (std::vector<std::string>{"Drums", "Piano", "keys"}));
+    list.SelectItem(Row(list, "Drums"), false);
+    list.SelectItem(Row(list, "Kicks"), false);
+    EXPECT_EQ(dynamic_cast<jql::SampleFolderExplorer&>(list).GetOpenFolderChain(),
+              (std::vector<std::string>{"Drums", "Kicks"}));
+    const std::vector<std::string> open{"Drums", "  Kicks", "    kick", "  snare", "Piano", "keys"};
+    EXPECT_EQ(Rows(list), open);
+    browser.UpdateLists(true, true);
+    EXPECT_EQ(Rows(list), open);
+    // Closing a folder takes its rows and those of the folders open in it.
+    list.SelectItem(Row(list, "Drums"), false);
+    EXPECT_EQ(Rows(list), (std::vector<std::string>{"Drums", "Piano", "keys"}));
+
+    // A folder gone from the disk since it was listed: its opening is logged
+    // and adds nothing; the rows listed stay.
+    const std::string piano = mRootFolder + "/Factory/Keys/Piano";
+    fs::remove_all(piano);
+    Touch(piano);
+    testsupport::LogLinesCapture log({"sample"});
+    list.SelectItem(Row(list, "Piano"), false);
+    EXPECT_EQ(Rows(list), (std::vector<std::string>{"Drums", "Piano", "keys"}));
+    EXPECT_EQ(log.LinesWith("Cannot list the samples of " + piano).size(), 1u);
+
+    // A sample row loads its file into the slot; the name follows.
+    list.SelectItem(Row(list, "keys"), true);
+    EXPECT_EQ(Path(40), mRootFolder + "/Factory/Keys/keys.sfz");
+    EXPECT_EQ(browser.GetLoadedPath(), mRootFolder + "/Factory/Keys/keys.sfz");
+}
+
+TEST_F(SampleBrowserWidgets, AFailedDeleteOrCopyShowsThePopupNamingTheFileAndTheListsShowTheDisk)
+{
+    jql::NewSampleBrowser& browser = Browser("Old");
+    // A link in the user's bank to a file outside the root is refused.
+    Touch(mScratch + "/outside.wav");
+    fs::create_symlink(mScratch + "/outside.wav", mRootFolder + "/User/Mine/link.wav");
+    browser.OnBankSelected("Mine", false);
+    const std::string link = mRootFolder + "/User/Mine/link.wav";
+    browser.OnSampleDeleted(link);
+    RunMessages();
+    EXPECT_TRUE(Popup().IsShowing());
+    EXPECT_EQ(Popup().GetTitleText(), "Loading failed");
+    EXPECT_NE(Popup().GetMessageText().find(link), std::string::npos) << Popup().GetMessageText();
+    EXPECT_TRUE(fs::exists(mScratch + "/outside.wav"));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Rows(*browser.GetSampleList()), (std::vector<std::string>{"link", "mine"}));
+
+    // A file that cannot be copied: the popup names it, nothing is listed for it.
+    Popup().Hide();
+    const std::string missing = mScratch + "/missing.wav";
+    browser.AddSample(missing);
+    EXPECT_TRUE(Popup().IsShowing());
+    EXPECT_NE(Popup().GetMessageText().find(missing), std::string::npos) << Popup().GetMessageText();
+    EXPECT_EQ(Rows(*browser.GetSampleList()), (std::vector<std::string>{"link", "mine"}));
+    EXPECT_EQ(Path(41), "");
+
+    // A delete that succeeds is seen once the posted rebuild has run.
+    Popup().Hide();
+    browser.OnSampleDeleted(mRootFolder + "/User/Mine/mine.wav");
+    RunMessages();
+    EXPECT_FALSE(Popup().IsShowing());
+    EXPECT_FALSE(fs::exists(mRootFolder + "/User/Mine/mine.wav"));
+    EXPECT_EQ(Rows(*browser.GetSampleList()), (std::vector<std::string>{"link"}));
+}
+
+TEST_F(SampleBrowserWidgets, AnImportedInstrumentLoadsWhereItLies)
+{
+    jql::NewSampleBrowser& browser = Browser();
+    const std::string instrument = mScratch + "/Elsewhere/Strings/strings.sfz";
+    browser.AddSample(instrument);
+    EXPECT_EQ(Path(40), instrument);
+    EXPECT_EQ(jql::SampleLibrary::ReadBankFile(mRootFolder),
+              (std::vector<std::string>{mScratch + "/Elsewhere/Strings"}));
+    // Nothing was copied into the user's banks.
+    for (const auto& entry : fs::recursive_directory_iterator(mRootFolder + "/User"))
+        EXPECT_NE(entry.path().filename(), "strings.sfz");
+    EXPECT_TRUE(browser.IsShowingFolders());
+    EXPECT_EQ(browser.GetShownBank(), mScratch + "/Elsewhere/Strings");
+    EXPECT_EQ(Rows(*browser.GetSampleList()), (std::vector<std::string>{"strings", "violin"}));
+    // The same folder again is listed once.
+    browser.AddFolder(mScratch + "/Elsewhere/Strings");
+    EXPECT_EQ(jql::SampleLibrary::ReadBankFile(mRootFolder).size(), 1u);
+}
+
+TEST_F(SampleBrowserWidgets, RemovingARowInFolderModeOnlyEditsTheBankFile)
+{
+    jql::NewSampleBrowser& browser = Browser();
+    const std::string folder = mScratch + "/Elsewhere/Strings";
+    browser.AddFolder(folder);
+    ASSERT_TRUE(browser.IsShowingFolders());
+    jql::SampleBankList& banks = *browser.GetCurrentBankList();
+    EXPECT_EQ(Rows(banks), (std::vector<std::string>{"My Samples", "Mine", "Strings"}));
+    // A user bank is no row of the bank file: it has no remove button.
+    EXPECT_FALSE(banks.IsRemovable(Row(banks, "Mine")));
+    ASSERT_TRUE(banks.IsRemovable(Row(banks, "Strings")));
+    banks.AskRemoval(Row(banks, "Strings"));
+    ASSERT_TRUE(Popup().IsShowing());
+    Popup().OnButtonClicked(0);
+    RunMessages();
+    EXPECT_TRUE(jql::SampleLibrary::ReadBankFile(mRootFolder).empty());
+    EXPECT_TRUE(fs::exists(folder + "/strings.sfz"));
+    EXPECT_TRUE(fs::exists(folder + "/violin.wav"));
+    EXPECT_EQ(Rows(*browser.GetCurrentBankList()), (std::vector<std::string>{"My Samples", "Mine"}));
+
+    // A sample row of a shown folder goes nowhere on the disk either.
+    browser.AddFolder(folder);
+    browser.OnSampleDeleted(folder + "/violin.wav");
+    RunMessages();
+    EXPECT_TRUE(fs::exists(folder + "/violin.wav"));
+    EXPECT_EQ(jql::SampleLibrary::ReadBankFile(mRootFolder), (std::vector<std::string>{folder}));
+}
+
+TEST_F(SampleBrowserWidgets, TheFirstGenerationListsEveryBankAndStepsAcrossThem)
+{
+    jql::NewSampleBrowser& browser = Browser("Old");
+    browser.UpdateLists(true, true);
+    EXPECT_EQ(Rows(*browser.GetCurrentBankList()), (std::vector<std::string>{"Keys", "Pads", "My Samples", "Mine"}));
+    // Keys holds no WAV at its top level: next goes to Pads, then wraps past
+    // the empty default bank to Mine and back to Pads.
+    browser.LoadRelative(1);
+    EXPECT_EQ(Path(41), mRootFolder + "/Factory/Pads/pad.wav");
+    browser.LoadRelative(1);
+    EXPECT_EQ(Path(41), mRootFolder + "/User/Mine/mine.wav");
+    browser.LoadRelative(1);
+    EXPECT_EQ(Path(41), mRootFolder + "/Factory/Pads/pad.wav");
+    browser.LoadRelative(-1);
+    EXPECT_EQ(Path(41), mRootFolder + "/User/Mine/mine.wav");
+}
+} // namespace
