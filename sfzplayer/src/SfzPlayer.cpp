@@ -476,6 +476,54 @@ int64_t StreamPosition(const LayerVoice& layer, int64_t index)
     return layer.layout.Index(layer.lap, std::max(index, layer.layout.LapStart(layer.lap)));
 }
 
+/** Renders the frames of a streamed layer from output frame `i` on while
+    its position stays below frame `last` of the run (both neighbours of
+    every frame played lie in the run) and, unless `Held`, its envelope has
+    not ended; the run's span is fetched into the cache first. The position
+    moves on by `increment` a frame, the loop's wrap left to the caller.
+    Answers the output frame it stopped at. */
+template <bool Held>
+uint32_t RenderRun(LayerVoice& layer, const FrameRun& run, int64_t last, double increment, float* left, float* right,
+                   uint32_t i, uint32_t frames, double& position)
+{
+    const float* runLeft = run.left;
+    const float* runRight = run.right;
+    const int64_t base = run.base;
+    const float gainLeft = layer.gainLeft;
+    const float gainRight = layer.gainRight;
+    const float heldLevel = layer.envelope.level;
+    const double stop = static_cast<double>(last);
+    // The frames this block reads from the run, a cache line at a time.
+    constexpr int64_t kLineFloats = 64 / sizeof(float);
+    const double reach = position + increment * static_cast<double>(frames - i) + 1.0;
+    const int64_t first = static_cast<int64_t>(position) - base;
+    const int64_t end = std::min(last, static_cast<int64_t>(reach)) - base;
+    for (int64_t at = first; at <= end; at += kLineFloats)
+    {
+        __builtin_prefetch(runLeft + at);
+        if (runRight != runLeft)
+            __builtin_prefetch(runRight + at);
+    }
+    do
+    {
+        if (!Held && layer.envelope.stage == EnvelopeState::Done)
+            break;
+        const int64_t index = static_cast<int64_t>(position);
+        const int64_t at = index - base;
+        const float frac = static_cast<float>(position - static_cast<double>(index));
+        const float l0 = runLeft[at];
+        const float r0 = runRight[at];
+        const float l1 = runLeft[at + 1];
+        const float r1 = runRight[at + 1];
+        const float level = Held ? heldLevel : layer.envelope.Next();
+        left[i] += (l0 + frac * (l1 - l0)) * level * gainLeft;
+        right[i] += (r0 + frac * (r1 - r0)) * level * gainRight;
+        position += increment;
+        ++i;
+    } while (i < frames && position < stop);
+    return i;
+}
+
 /** RenderFrames for a streamed sample: frame by frame across the head and
     the ring, lap by lap round a loop, silence for frames not read yet
     (`missing` is set then) unless `wait` (offline) waits for them. The
@@ -491,9 +539,8 @@ bool RenderStreamedFrames(LayerVoice& layer, double increment, float* left, floa
     const double loopEnd = static_cast<double>(region.loopEnd) + 1.0;
     const float heldLevel = layer.envelope.level;
     double position = layer.position;
-    // Moves the position on by a frame, round the loop into its next lap.
-    const auto step = [&] {
-        position += increment;
+    // Takes a position past the loop's end round into the loop's next lap.
+    const auto wrap = [&] {
         if (looping)
             while (position >= loopEnd)
             {
@@ -512,29 +559,19 @@ bool RenderStreamedFrames(LayerVoice& layer, double increment, float* left, floa
         }
         const bool wraps = looping && index >= region.loopEnd;
         FrameRun run{};
-        if (!wraps && FindRun(layer, index, layer.lap, run) && (index + 1 < run.limit || index == region.end))
+        if (!wraps && FindRun(layer, index, layer.lap, run))
         {
-            // Both neighbours of every frame of this stretch lie in the run.
-            const int64_t lap = layer.lap;
-            while (i < frames && layer.lap == lap)
+            // Frames below `last` have both neighbours in the run, come
+            // before the loop's end and the region's: the stretch up to it
+            // plays from the run's memory alone, the loop's wrap after it.
+            const int64_t last =
+                std::min({run.limit - 1, region.end, looping ? region.loopEnd : std::numeric_limits<int64_t>::max()});
+            if (index < last)
             {
-                index = static_cast<int64_t>(position);
-                const bool hasNext = index + 1 <= region.end;
-                if (index > region.end || (!Held && layer.envelope.stage == EnvelopeState::Done) ||
-                    index >= run.limit || (hasNext && index + 1 >= run.limit) || (looping && index >= region.loopEnd))
-                    break;
-                const float frac = static_cast<float>(position - static_cast<double>(index));
-                const float l0 = run.left[index - run.base];
-                const float r0 = run.right[index - run.base];
-                const float l1 = hasNext ? run.left[index + 1 - run.base] : 0.0f;
-                const float r1 = hasNext ? run.right[index + 1 - run.base] : 0.0f;
-                const float level = Held ? heldLevel : layer.envelope.Next();
-                left[i] += (l0 + frac * (l1 - l0)) * level * layer.gainLeft;
-                right[i] += (r0 + frac * (r1 - r0)) * level * layer.gainRight;
-                step();
-                ++i;
+                i = RenderRun<Held>(layer, run, last, increment, left, right, i, frames, position);
+                wrap();
+                continue;
             }
-            continue;
         }
         // A frame whose neighbours lie in two runs (or laps), or one not read yet.
         const int64_t nextIndex = wraps ? region.loopStart : index + 1;
@@ -564,7 +601,8 @@ bool RenderStreamedFrames(LayerVoice& layer, double increment, float* left, floa
         }
         else
             missing = true;
-        step();
+        position += increment;
+        wrap();
         ++i;
     }
     layer.position = position;

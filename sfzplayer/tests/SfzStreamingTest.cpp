@@ -235,7 +235,8 @@ TEST_F(SfzStreamingTest, OfflineRenderWaitsForTheReader)
 // Loops longer than the bound stream, the ring wrapping at the loop's
 // points: past the head, from inside the head, a sustain loop let go (its
 // tail read after the lap it was in), and one whose streamed stretch would be
-// shorter than a ring (held in the head) all play as from whole samples.
+// shorter than a ring (held in the head) all play as from whole samples,
+// stereo and mono.
 TEST_F(SfzStreamingTest, LongLoopsStreamAsHeldWhole)
 {
     struct Loop
@@ -250,6 +251,16 @@ TEST_F(SfzStreamingTest, LongLoopsStreamAsHeldWhole)
     };
     constexpr int kLoopVoices = 8;
     ASSERT_TRUE(playertest::WriteLibrary(folder, kLoopVoices, 1.5));
+    // The second round of the loops plays mono samples (one channel streamed).
+    for (int v = static_cast<int>(std::size(loops)); v < kLoopVoices; ++v)
+    {
+        const std::string name = folder + "/n" + std::to_string(v);
+        ASSERT_EQ(testsupport::RunCommand("sox " + testsupport::ShellQuote(name + ".wav") + " " +
+                                          testsupport::ShellQuote(name + "m.wav") + " remix 1 && mv " +
+                                          testsupport::ShellQuote(name + "m.wav") + " " +
+                                          testsupport::ShellQuote(name + ".wav")),
+                  0);
+    }
     {
         std::ofstream sfz(folder + "/Library.sfz");
         for (int v = 0; v < kLoopVoices; ++v)
