@@ -285,11 +285,21 @@ struct SilentLayersRig
         context.tempo = tempo;
         bus.SetLayersSilent(tell && !click);
         ASSERT_TRUE(dsp::RunModule(bus, context));
+        // A block the bus calls silent holds +0 in every frame of both outputs.
+        if (bus.TakeSilentOutput())
+        {
+            ++silentBlocks;
+            const std::vector<float> zeros(kFrames, 0.0f);
+            ASSERT_EQ(0, std::memcmp(left.data(), zeros.data(), kFrames * sizeof(float)));
+            ASSERT_EQ(0, std::memcmp(right.data(), zeros.data(), kFrames * sizeof(float)));
+        }
+        EXPECT_FALSE(bus.TakeSilentOutput()) << "taken once";
         out.insert(out.end(), left.begin(), left.end());
         out.insert(out.end(), right.begin(), right.end());
     }
 
     MasterFXBus bus;
+    std::uint32_t silentBlocks = 0;
     std::vector<float> layerLeft;
     std::vector<float> layerRight;
     std::vector<float> left;
@@ -381,6 +391,8 @@ TEST(MasterFXBus, ToldOfSilentLayersItGivesWhatRunningTheDelayGives)
             EXPECT_EQ(toldDelay.GetLowCutoff(), plainDelay.GetLowCutoff()) << name;
             EXPECT_EQ(toldDelay.IsResting(), plainDelay.IsResting()) << name;
             EXPECT_TRUE(plainDelay.IsResting()) << name;
+            // A bus never told of silent layers never calls its output silent.
+            EXPECT_EQ(plain.silentBlocks, 0u) << name;
             EXPECT_EQ(told.bus.GetParameter(dsp::Delay::kWet), plain.bus.GetParameter(dsp::Delay::kWet)) << name;
             dsp::Reverb& toldPlate = told.bus.GetReverbSlot().GetVariant().Child<0>();
             dsp::Reverb& plainPlate = plain.bus.GetReverbSlot().GetVariant().Child<0>();

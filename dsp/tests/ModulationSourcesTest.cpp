@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -540,6 +541,96 @@ TEST(MultiPointEnvelope, SyncedReleaseOnTheLastSustainPointFinishes)
     EXPECT_TRUE(rig.envelope.IsFinished());
     EXPECT_TRUE(rig.envelope.IsReleased());
     EXPECT_EQ(rig.GateOut(), 0.0f);
+}
+
+TEST(MultiPointEnvelope, AHeldEnvelopeRepeatsItsBlockExactlyAsEvaluatingItWould)
+{
+    // Two envelopes through the same blocks, one evaluating every block: the
+    // one that repeats held blocks matches it bit for bit (every point, the
+    // feedback, output and gate values, the position), through notes,
+    // releases, smoothing, scale and point changes at rest.
+    struct Step
+    {
+        std::uint32_t blocks;
+        std::vector<std::pair<std::uint32_t, float>> values;
+        int gate;         // -1 unchanged, else 0/1
+        float scaleInput; // < -1: not live
+    };
+    struct Case
+    {
+        const char* name;
+        bool controlRate;
+        std::vector<Step> steps;
+    };
+    const std::uint32_t y4 = Envelope::kPointY1 + 3;
+    const std::vector<Case> cases = {
+        {"rest, a note, its release, rest",
+         false,
+         {{20, {}, -1, -2}, {30, {}, 1, -2}, {80, {}, 0, -2}, {20, {}, -1, -2}}},
+        {"at control rate", true, {{20, {}, -1, -2}, {30, {}, 1, -2}, {80, {}, 0, -2}, {20, {}, -1, -2}}},
+        {"smoothed: rests once the level arrives",
+         false,
+         {{5, {{Envelope::kSmooth, 0.2f}}, -1, -2}, {20, {}, 1, -2}, {150, {}, 0, -2}}},
+        {"the end level moved at rest",
+         false,
+         {{10, {}, -1, -2}, {10, {{y4, 0.4f}}, -1, -2}, {10, {{y4, 0.0f}}, -1, -2}}},
+        {"smoothed towards a moved end level",
+         false,
+         {{10, {{Envelope::kSmooth, 0.1f}}, -1, -2}, {60, {{y4, 0.7f}}, -1, -2}}},
+        {"scale and bipolar moved at rest",
+         false,
+         {{10, {}, -1, -2}, {10, {{Envelope::kScale, 0.5f}}, -1, -2}, {10, {{Envelope::kBipolar, 1.0f}}, -1, -2}}},
+        {"scale input live at rest", false, {{10, {}, -1, 0.3f}, {10, {}, -1, 0.6f}, {10, {}, -1, -2}}},
+        {"sustain on the last point, released",
+         false,
+         {{10, {{Envelope::kSustainPoint, 4.0f}}, 1, -2}, {90, {}, -1, -2}, {30, {}, 0, -2}, {20, {}, -1, -2}}},
+    };
+    for (const Case& c : cases)
+    {
+        EnvelopeRig repeating;
+        EnvelopeRig evaluating;
+        evaluating.envelope.repeatHeldBlocks = false;
+        for (EnvelopeRig* rig : {&repeating, &evaluating})
+            if (c.controlRate)
+                SetValues(rig->envelope, {{Envelope::kControlRate, 1.0f}});
+        std::uint32_t block = 0;
+        for (const Step& step : c.steps)
+        {
+            for (EnvelopeRig* rig : {&repeating, &evaluating})
+            {
+                SetValues(rig->envelope, step.values);
+                if (step.gate >= 0)
+                    rig->Gate(step.gate == 1);
+                rig->driver.SetInput(Envelope::kScaleInput, step.scaleInput, step.scaleInput >= -1.0f);
+            }
+            for (std::uint32_t b = 0; b < step.blocks; ++b, ++block)
+            {
+                repeating.driver.Run();
+                evaluating.driver.Run();
+                const auto bits = [](float v) {
+                    std::uint32_t u;
+                    std::memcpy(&u, &v, sizeof u);
+                    return u;
+                };
+                const auto& a = repeating.driver.trace.outputs[0];
+                const auto& e = evaluating.driver.trace.outputs[0];
+                ASSERT_EQ(a.size(), e.size());
+                for (std::size_t i = a.size() - (c.controlRate ? 1 : 64); i < a.size(); ++i)
+                    ASSERT_EQ(bits(a[i]), bits(e[i])) << c.name << " block " << block << " point " << i;
+                for (std::uint32_t p :
+                     {std::uint32_t(Envelope::kOutputValue), std::uint32_t(Envelope::kGateOut),
+                      std::uint32_t(Envelope::kFeedbackNextPoint), std::uint32_t(Envelope::kFeedbackPositionInSegment)})
+                    ASSERT_EQ(bits(repeating.envelope.GetParameterValue(p)),
+                              bits(evaluating.envelope.GetParameterValue(p)))
+                        << c.name << " block " << block << " parameter " << p;
+                ASSERT_EQ(bits(repeating.envelope.GetPosition()), bits(evaluating.envelope.GetPosition())) << c.name;
+                ASSERT_EQ(repeating.envelope.IsFinished(), evaluating.envelope.IsFinished()) << c.name;
+                ASSERT_EQ(repeating.driver.trace.phase, evaluating.driver.trace.phase) << c.name;
+            }
+        }
+        EXPECT_EQ(evaluating.envelope.GetRepeatedBlocks(), 0u) << c.name;
+        EXPECT_GT(repeating.envelope.GetRepeatedBlocks(), 10u) << c.name << ": the resting blocks repeat";
+    }
 }
 
 TEST(FunctionGenerator, GateOutDropsInTheBlocksWhereACycleStarts)

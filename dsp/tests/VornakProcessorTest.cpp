@@ -1008,3 +1008,48 @@ TEST(VornakMulticore, ProcessorsComingAndGoingLeaveAPlayingOneUntouched)
     EXPECT_GE(cycles, 3);
     ExpectSameRun(alone, played, "playing");
 }
+
+TEST(VornakRest, AnEngineAtRestGivesPositiveZeroWhateverItsVolumeAndSoundsAgainOnANote)
+{
+    // At rest the master bus repeats its silence and the outputs are only
+    // cleared: +0 in every bit (never -0), through a volume that ramps,
+    // settles at its minimum or comes back, and a note sounds after it.
+    struct Case
+    {
+        const char* name;
+        float volume; // the product volume's position set at rest, < 0: untouched
+    };
+    const Case cases[] = {{"untouched", -1.0f}, {"lowered", 0.5f}, {"at its minimum", 0.0f}, {"at its maximum", 1.0f}};
+    for (const Case& c : cases)
+    {
+        VornakHost host;
+        host.LoadPreset();
+        MakeAudible(host);
+        const auto resting = [&](std::uint32_t slices) {
+            const std::vector<float> zeros(host.Output(0).size(), 0.0f);
+            for (std::uint32_t k = 0; k < slices; ++k)
+            {
+                host.Slice();
+                for (std::size_t channel = 0; channel < 2; ++channel)
+                    ASSERT_EQ(0, std::memcmp(host.Output(channel).data(), zeros.data(), zeros.size() * sizeof(float)))
+                        << c.name << " slice " << k;
+            }
+        };
+        resting(400);
+        if (c.volume >= 0.0f)
+            host.Set(kMasterVolumeId, c.volume);
+        resting(400);
+        host.Set(kMasterVolumeId, 0.75f);
+        resting(200);
+        host.Midi(0x90, 60, 100);
+        float peak = 0.0f;
+        for (int k = 0; k < 200; ++k)
+        {
+            host.Slice();
+            for (std::size_t channel = 0; channel < 2; ++channel)
+                for (const float sample : host.Output(channel))
+                    peak = std::max(peak, std::fabs(sample));
+        }
+        EXPECT_GT(peak, 0.01f) << c.name;
+    }
+}

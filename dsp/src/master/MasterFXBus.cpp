@@ -83,6 +83,7 @@ bool MasterFXBus::ControlPass(const dsp::ProcessContext&)
 bool MasterFXBus::AudioPass(const dsp::ProcessContext& context)
 {
     const bool layersSilent = mLayersSilent;
+    mSilentOutput = false;
     const std::uint32_t frames = context.frameCount;
     float* outLeft = context.Output(0);
     float* outRight = context.Output(1);
@@ -147,7 +148,10 @@ bool MasterFXBus::AudioPass(const dsp::ProcessContext& context)
     // Silent layers and both slots repeating their silence: the dry sum and
     // the slots' output are +0, and so is their mix.
     if (reverbSilent)
+    {
+        mSilentOutput = true;
         return true;
+    }
 
     for (std::uint32_t i = 0; i < frames; ++i)
     {

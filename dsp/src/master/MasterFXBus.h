@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace Quilvane::Processor
 {
@@ -44,6 +45,9 @@ public:
         writer knows it, and says so before each block): a resting delay slot
         then repeats its silence without running. */
     void SetLayersSilent(bool silent) { mLayersSilent = silent; }
+    /** Whether the last audio pass wrote +0 throughout both outputs (silent
+        layers, both slots repeating their silence); cleared by the call. */
+    bool TakeSilentOutput() { return std::exchange(mSilentOutput, false); }
 
     MasterDelaySlot& GetDelaySlot() { return Child<0>(); }
     MasterReverbSlot& GetReverbSlot() { return Child<1>(); }
@@ -66,6 +70,7 @@ private:
     bool mEnabled = true;
     bool mResetSlotsPending = false;
     bool mLayersSilent = false;
+    bool mSilentOutput = false;
     /** The dry rows hold +0 in their first mDryRowsSilentFrames frames. */
     bool mDryRowsSilent = false;
     std::uint32_t mDryRowsSilentFrames = 0;

@@ -59,6 +59,7 @@ template <std::uint32_t N, class Owner, std::uint32_t First, bool Unused>
 bool FunctionHelper<N, Owner, First, Unused>::UpdatePoints()
 {
     Owner& self = Self();
+    ++mTableVersion;
     if (self.changed[First + P::kScale] != 0)
         mScale = Param(P::kScale);
     const float last = Param(P::kLastActivePointIndex);
@@ -104,6 +105,7 @@ bool FunctionHelper<N, Owner, First, Unused>::UpdatePoints()
 template <std::uint32_t N, class Owner, std::uint32_t First, bool Unused>
 void FunctionHelper<N, Owner, First, Unused>::RecomputeSlopes()
 {
+    ++mTableVersion;
     for (std::size_t k = 0; k < mLast; ++k)
     {
         mInverseWidth[k] = mWidth[k] != 0.0f ? 1.0f / mWidth[k] : 0.0f;

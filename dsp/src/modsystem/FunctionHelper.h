@@ -69,6 +69,8 @@ public:
     /** x of point i, 0 for a point beyond the last active one. */
     float XAt(std::size_t i) const { return i <= mLast ? mX[i] : 0.0f; }
     std::size_t GetLastPoint() const { return mLast; }
+    /** Moves on whenever the point table is rebuilt or its slopes recomputed. */
+    std::uint32_t GetTableVersion() const { return mTableVersion; }
 
     /** The last active point sits at x = 1 (owner-controlled). */
     bool mPinLastPoint = true;
@@ -96,6 +98,7 @@ private:
     std::array<float, N - 1> mInverseWidth{};
     std::array<float, N - 1> mSlope{};
     std::size_t mLast = 2;
+    std::uint32_t mTableVersion = 0;
 };
 
 template <std::uint32_t N, bool Unused>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Quilvane::dsp
 {
@@ -266,9 +267,20 @@ bool MultiPointEnvelope<N>::Generate(const ProcessContext& context)
 
     float* out = context.Output(0);
     const std::uint32_t points = context.frameCount;
+    this->mScale = this->params[Base::kScale].GetModulatedValue(context, Base::kScaleInput);
+    const float* positions = this->PhaseBuffer();
+    // A finished envelope at its held level leaves everything as it found
+    // it: the block repeats the level without evaluating the points.
+    if (RepeatsHeldBlock(positions, points))
+    {
+        if (out != nullptr)
+            std::fill(out, out + points, this->mOutput);
+        mBlockStartPosition = positions[0];
+        ++mRepeatedBlocks;
+        return true;
+    }
     if (out != nullptr)
         std::fill(out, out + points, 0.0f);
-    this->mScale = this->params[Base::kScale].GetModulatedValue(context, Base::kScaleInput);
 
     const std::size_t s = PointIndex(kSustainPoint);
     const std::size_t l = PointIndex(kLoopStartPoint);
@@ -279,12 +291,14 @@ bool MultiPointEnvelope<N>::Generate(const ProcessContext& context)
     const bool gateOpen = this->NormalisedPosition(IGenerator::kGateIn) > 0.5f;
     const bool loopOn = this->NormalisedPosition(kLoopOn) > 0.5f;
     const bool plainHold = this->params[kLoopStartPoint].GetValue() == this->params[kSustainPoint].GetValue();
-    const float* positions = this->PhaseBuffer();
     bool moved = false;
     bool holding = false;
     bool wrapped = false;
     if (points > 0)
         mBlockStartPosition = positions[0];
+    // The block holds when every point takes the finished branch and none
+    // moves the level.
+    bool held = points > 0 && this->IsCycleFinished() && !gateOpen && !mEndHold;
 
     for (std::uint32_t i = 0; i < points; ++i)
     {
@@ -345,10 +359,14 @@ bool MultiPointEnvelope<N>::Generate(const ProcessContext& context)
         {
             const float target = this->Evaluate(lastIsSustain ? m : a, -1.0f);
             if (target != this->mOutput)
+            {
                 this->SlewTowards(target);
+                held = false;
+            }
         }
         else
         {
+            held = false;
             const float start = mReleased && m < nextX ? mReleaseLevel : -1.0f;
             this->SlewTowards(this->Evaluate(m, start));
         }
@@ -360,7 +378,44 @@ bool MultiPointEnvelope<N>::Generate(const ProcessContext& context)
     this->PublishOutputValue();
     if (moved)
         WritePhase(mPosition);
+    mHeld = held && !moved && this->IsCycleFinished() && !mEndHold;
+    if (mHeld)
+        mHeldBlock = ReadHeldBlock(positions[0]);
     return true;
+}
+
+template <std::uint32_t N>
+typename MultiPointEnvelope<N>::HeldBlock MultiPointEnvelope<N>::ReadHeldBlock(float position)
+{
+    const auto value = [this](std::uint32_t p) { return this->params[p].GetValue(); };
+    return {position,
+            this->mScale,
+            this->mOutput,
+            mPosition,
+            value(kSustainPoint),
+            value(Base::kTensionMode),
+            value(Base::kBipolar),
+            value(Base::kFeedbackPositionInSegment),
+            value(Base::kFeedbackNextPoint),
+            value(Base::kOutputValue),
+            value(Base::kGateOut),
+            this->GetTableVersion()};
+}
+
+template <std::uint32_t N>
+bool MultiPointEnvelope<N>::RepeatsHeldBlock(const float* positions, std::uint32_t points)
+{
+    static_assert(sizeof(HeldBlock) == 12 * sizeof(float), "compared bit for bit, without padding");
+    if (!repeatHeldBlocks || !mHeld || points == 0 || mEndHold || !this->IsCycleFinished() ||
+        this->NormalisedPosition(IGenerator::kGateIn) > 0.5f)
+        return false;
+    // Bit for bit: a position or value that differs in any way runs in full.
+    const float first = positions[0];
+    for (std::uint32_t i = 1; i < points; ++i)
+        if (std::memcmp(&positions[i], &first, sizeof(float)) != 0)
+            return false;
+    const HeldBlock now = ReadHeldBlock(first);
+    return std::memcmp(&now, &mHeldBlock, sizeof(HeldBlock)) == 0;
 }
 
 template class FunctionGenerator<64u, false>;

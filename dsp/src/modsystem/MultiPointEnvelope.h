@@ -145,6 +145,12 @@ public:
     float GetReleaseLevel() const { return mReleaseLevel; }
     /** The position of the last point generated. */
     float GetPosition() const { return mPosition; }
+    /** Blocks that repeated a held block instead of evaluating their points. */
+    std::uint64_t GetRepeatedBlocks() const { return mRepeatedBlocks; }
+
+    /** Off: every block evaluates its points (the reference a held block's
+        repeat is measured against). */
+    bool repeatHeldBlocks = true;
 
 private:
     /** The release when the gate closes in envelope mode. */
@@ -153,6 +159,29 @@ private:
     std::size_t PointIndex(std::uint32_t param);
     void WritePhase(double phase);
 
+    /** What a block of a finished envelope with its gate closed reads and
+        leaves behind: when a block starts from the state the last block that
+        held its level left, and reads what it read, it repeats that block. */
+    struct HeldBlock
+    {
+        float position;
+        float scale;
+        float output;
+        float endPosition;
+        float sustainPoint;
+        float tensionMode;
+        float bipolar;
+        float positionInSegment;
+        float nextPoint;
+        float outputValue;
+        float gateOut;
+        std::uint32_t tableVersion;
+    };
+    HeldBlock ReadHeldBlock(float position);
+    /** Whether the block (its points all at the first one's position) can
+        repeat the last held block. */
+    bool RepeatsHeldBlock(const float* positions, std::uint32_t points);
+
     bool mReleased = false;
     float mReleaseLevel = 0.0f;
     float mPosition = 0.0f;
@@ -160,6 +189,9 @@ private:
     float mBlockStartPosition = 0.0f;
     bool mEnvelopeMode = false;
     bool mEndHold = false;
+    bool mHeld = false;
+    HeldBlock mHeldBlock{};
+    std::uint64_t mRepeatedBlocks = 0;
 };
 
 extern template class FunctionGenerator<64u, false>;

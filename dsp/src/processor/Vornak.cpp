@@ -626,6 +626,9 @@ void Vornak::SilenceNonFiniteBlock(const dsp::ProcessContext& context)
 {
     float* outputs[2] = {context.Output(0), context.Output(1)};
     const std::uint32_t frames = context.frameCount;
+    // Outputs the block cleared whole are finite.
+    if (std::exchange(mOutputsZero, false) && frames <= static_cast<std::uint32_t>(mProductGainBuffer.size()))
+        return;
     bool finite = true;
     for (const float* output : outputs)
         finite = finite && (output == nullptr || dsp::AllFinite(output, frames));

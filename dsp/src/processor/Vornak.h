@@ -473,8 +473,9 @@ private:
     void RunLayerStartJob(std::uint32_t layer);
     void RunLayerVoiceJob(std::uint32_t layer, std::uint32_t voice);
     void RunLayerFinishJob(std::uint32_t layer, bool feedback);
-    /** The product master volume and output scale into the outputs. */
-    void ApplyProductGain(const dsp::ProcessContext& context);
+    /** The product master volume and output scale into the outputs; with a
+        silent master bus and a settled gain the outputs are only cleared. */
+    void ApplyProductGain(const dsp::ProcessContext& context, bool silentMaster);
     /** Sheds voices over the limiter's budget and refreshes its display. */
     void FinishLimiterBlock();
     /** Reports the arpeggiator's changed parameters. */
@@ -546,6 +547,8 @@ private:
     bool mMetersEnabled = false;
     /** Set by a block whose output was not finite. */
     bool mNonFiniteReset = false;
+    /** The audio body cleared both outputs in this block's every frame. */
+    bool mOutputsZero = false;
     /** Set by an all-notes-off message until a block has released the notes. */
     bool mAllNotesOffPending = false;
     bool mPresetLoading = false;

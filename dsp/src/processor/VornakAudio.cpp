@@ -118,7 +118,7 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
     dsp::RunModule(GetMasterFX(),
                    layerBase.WithChannels(mMasterEffectsInputs.data(),
                                           static_cast<std::uint32_t>(mMasterEffectsInputs.size()), mMasterOutputs, 2));
-    ApplyProductGain(context);
+    ApplyProductGain(context, GetMasterFX().TakeSilentOutput());
     if (mFeedbackGate)
     {
         float* left[1] = {context.Output(0)};
@@ -476,10 +476,26 @@ void Vornak::RunLayerFinishJob(std::uint32_t layer, bool feedback)
     LayerAt(layer).FinishParallelBlock(mLayerContexts[layer], LayerVoiceList(layer), feedback);
 }
 
-void Vornak::ApplyProductGain(const dsp::ProcessContext& context)
+void Vornak::ApplyProductGain(const dsp::ProcessContext& context, bool silentMaster)
 {
     const std::uint32_t frames =
         std::min<std::uint32_t>(context.frameCount, static_cast<std::uint32_t>(mProductGainBuffer.size()));
+    // +0 through a settled, finite gain of +0 or more (and the positive
+    // output scale) stays +0: the outputs are cleared and known to be so.
+    const auto settledGain = static_cast<float>(mProductGain.mTarget);
+    if (silentMaster && IsSettled(mProductGain) && !std::signbit(settledGain) && std::isfinite(settledGain))
+    {
+        mOutputsZero = true;
+        for (std::uint32_t channel = 0; channel < 2; ++channel)
+        {
+            float* output = context.Output(channel);
+            if (output != nullptr && mMasterOutputs[channel] != nullptr)
+                std::fill(output, output + frames, 0.0f);
+            else if (output != nullptr)
+                mOutputsZero = false;
+        }
+        return;
+    }
     float* gains = mProductGainBuffer.data();
     FillGainRamp(mProductGain, gains, frames);
     for (std::uint32_t channel = 0; channel < 2; ++channel)
