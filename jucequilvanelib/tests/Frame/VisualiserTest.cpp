@@ -5,7 +5,8 @@
 
 #include "FrameWindowFixture.h"
 
-#include "Utils/SampleFifo.h"
+#include "../Widgets/StreamFixture.h"
+
 #include "widgets/meters/CpuMeter.h"
 #include "widgets/meters/Oscilloscope.h"
 #include "widgets/meters/VuMeter.h"
@@ -21,7 +22,6 @@ using namespace framelasttest;
 using Quilvane::JuceQuilvaneLib::CpuMeter;
 using Quilvane::JuceQuilvaneLib::ImageVuMeter;
 using Quilvane::JuceQuilvaneLib::Oscilloscope;
-using Quilvane::JuceQuilvaneLib::SampleFifo;
 using Quilvane::JuceQuilvaneLib::SoftVuMeter;
 using Quilvane::JuceQuilvaneLib::VuMeter;
 using Quilvane::JuceQuilvaneLib::VuMeterClip;
@@ -42,26 +42,14 @@ class VisualiserTest : public FrameWindowFixture
 protected:
     void SetUp() override
     {
-        mFifo.SetSampleRate(kRate);
-        mBuilder->mStreams[kStream] = &mFifo;
+        mBuilder->mStreams[kStream] = &mStream.mFifo;
         ASSERT_TRUE(Build("visualisers.xml")) << mBuilder->GetBuildError();
     }
     Oscilloscope& Scope() { return BuiltAs<Oscilloscope>("Scope"); }
-    void Frequencies(const std::vector<float>& list)
-    {
-        FakeController* controller = mBuilder->Controller(kFrequencies);
-        controller->mData.assign(reinterpret_cast<const char*>(list.data()), list.size() * sizeof(float));
-        controller->Change(0.0f);
-    }
-    /** Writes `seconds` of a sine of that frequency and amplitude into the stream. */
+    void Frequencies(const std::vector<float>& list) { SetFrequencies(*mBuilder, kFrequencies, list); }
     void Play(float frequency, float amplitude, float seconds)
     {
-        const auto count = static_cast<std::size_t>(seconds * kRate);
-        std::vector<float> block(count);
-        for (std::size_t n = 0; n < count; ++n, ++mWritten)
-            block[n] = amplitude * std::sin(2.0f * juce::MathConstants<float>::pi * frequency *
-                                            static_cast<float>(mWritten) / kRate);
-        ASSERT_EQ(mFifo.Write(block.data(), static_cast<std::uint32_t>(count)), count);
+        ASSERT_TRUE(mStream.Play(frequency, amplitude, seconds));
     }
     /** Rows of the component's snapshot where the column holds that colour. */
     static std::vector<int> RowsOf(juce::Component& component, int x, juce::Colour colour)
@@ -85,8 +73,7 @@ protected:
         return false;
     }
 
-    SampleFifo mFifo;
-    std::size_t mWritten = 0;
+    FakeStream mStream{kRate};
 };
 
 TEST_F(VisualiserTest, ReleaseTimesBecomeTicksOfFortyMilliseconds)
