@@ -138,6 +138,12 @@ TEST_F(VisualiserTest, TheClipLatchesAtFullScaleAndTheReadoutShowsDecibels)
     EXPECT_TRUE(ColoursNear(PixelOf(clip, 10, 10), juce::Colour(0xFFFF0000u), 2)) << "lit";
     mBuilder->Controller(kPeak)->Change(0.5f);
     EXPECT_TRUE(clip.mClipped) << "latched";
+    // A click clears it, and its release leaves it clear.
+    juce::ComponentPeer& peer = ShowInWindow();
+    HeldPress(peer, {60.0f, 10.0f}, 50, 0.0f);
+    EXPECT_FALSE(clip.mClipped);
+    EXPECT_FALSE(clip.GetToggleState());
+    EXPECT_TRUE(ColoursNear(PixelOf(clip, 10, 10), juce::Colour(0xFF202020u), 2)) << "dark again";
     mBuilder->Controller(kReadout)->Change(1.0f);
     EXPECT_EQ(readout.GetText(), "CLIP");
     mBuilder->Controller(kReadout)->Change(0.5f);

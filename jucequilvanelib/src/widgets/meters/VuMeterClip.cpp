@@ -135,6 +135,11 @@ void VuMeterClip::mouseDown(const juce::MouseEvent& event)
     DeclarativeUI::SmartComponent::mouseDown(event);
 }
 
+void VuMeterClip::mouseUp(const juce::MouseEvent& event)
+{
+    DeclarativeUI::SmartComponent::mouseUp(event);
+}
+
 void VuMeterClip::paint(juce::Graphics& g)
 {
     const int w = getWidth();

@@ -38,6 +38,9 @@ public:
     /** Clears the latch and stops the timer. */
     virtual void Reset();
     void mouseDown(const juce::MouseEvent& event) override;
+    /** The release of the clearing click leaves the light off (a button
+        would toggle it). */
+    void mouseUp(const juce::MouseEvent& event) override;
     void paint(juce::Graphics& g) override;
     bool IsResetTimerRunning() const { return isTimerRunning(); }
 
