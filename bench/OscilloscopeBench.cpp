@@ -115,8 +115,16 @@ public:
         removeFromDesktop();
     }
 
+    /** The parts of a frame's work, in seconds. */
+    struct Parts
+    {
+        double mSteps = 0.0;
+        double mPaint = 0.0;
+        double mRender = 0.0;
+    };
+
     /** One frame's work in seconds (negative when no frame ran the pass). */
-    double Frame()
+    double Frame(Parts& parts)
     {
         for (float& sample : mBlock)
             sample = 0.7f * std::sin(2.0f * 3.14159265f * 220.0f * static_cast<float>(mWritten++) / kRate);
@@ -124,11 +132,15 @@ public:
         const auto start = std::chrono::steady_clock::now();
         mPlain.Tick();
         mGlow.Tick();
+        const auto stepped = std::chrono::steady_clock::now();
         {
             juce::Graphics g(mImage);
             mPlain.paintEntireComponent(g, false);
         }
-        const double message = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto painted = std::chrono::steady_clock::now();
+        parts.mSteps += std::chrono::duration<double>(stepped - start).count();
+        parts.mPaint += std::chrono::duration<double>(painted - stepped).count();
+        const double message = std::chrono::duration<double>(painted - start).count();
         {
             std::lock_guard<std::mutex> lock(mMutex);
             mRenderSeconds = -1.0;
@@ -141,7 +153,10 @@ public:
             juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
             std::lock_guard<std::mutex> lock(mMutex);
             if (mRenderSeconds >= 0.0)
+            {
+                parts.mRender += mRenderSeconds;
                 return message + mRenderSeconds;
+            }
             if (std::chrono::steady_clock::now() > end)
                 return -1.0;
         }
@@ -195,9 +210,10 @@ void BM_ScopesAtSixtyFramesASecond(benchmark::State& state)
     if (gWindow == nullptr)
         gWindow = std::make_unique<ScopeWindow>();
     auto next = std::chrono::steady_clock::now();
+    ScopeWindow::Parts parts;
     for (auto _ : state)
     {
-        const double seconds = gWindow->Frame();
+        const double seconds = gWindow->Frame(parts);
         if (seconds < 0.0)
         {
             state.SkipWithError("no frame rendered");
@@ -207,6 +223,11 @@ void BM_ScopesAtSixtyFramesASecond(benchmark::State& state)
         next += std::chrono::microseconds(16667);
         std::this_thread::sleep_until(next);
     }
+    // Milliseconds a frame: both scopes' steps, the plain scope's painting, the OpenGL pass.
+    const auto perFrame = [&](double total) { return total * 1e3 / static_cast<double>(state.iterations()); };
+    state.counters["steps_ms"] = perFrame(parts.mSteps);
+    state.counters["paint_ms"] = perFrame(parts.mPaint);
+    state.counters["gl_ms"] = perFrame(parts.mRender);
 }
 BENCHMARK(BM_ScopesAtSixtyFramesASecond)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace

@@ -203,8 +203,6 @@ void Oscilloscope::LayoutChildren()
 void Oscilloscope::resized()
 {
     SmartComponent::resized();
-    if (mPixels.size() == static_cast<std::size_t>(std::max(0, getWidth())))
-        return;
     mPixels.assign(static_cast<std::size_t>(std::max(0, getWidth())), 0.0f);
     PublishPixels();
 }
@@ -352,8 +350,9 @@ void Oscilloscope::Resample()
 
 void Oscilloscope::PublishPixels()
 {
-    std::vector<float>& back = mFrame.Back();
-    back.assign(mPixels.begin(), mPixels.end());
+    Frame& back = mFrame.Back();
+    back.mColumns.assign(mPixels.begin(), mPixels.end());
+    back.mHeight = getHeight();
     mFrame.Publish();
 }
 
@@ -392,6 +391,8 @@ OpenGLOscilloscope::OpenGLOscilloscope(const std::string& name,
     for (std::vector<float>* list : {&mLists.mCore, &mLists.mUpperGlow, &mLists.mLowerGlow, &mLists.mUpperEdge,
                                      &mLists.mLowerEdge, &mLists.mTop, &mLists.mBottom, &mLists.mMiddle})
         list->reserve(2 * kColumns + 4);
+    mStrip.reserve(4 * kColumns + 8);
+    mStripColours.reserve(8 * kColumns + 16);
 }
 
 std::unique_ptr<DeclarativeUI::SmartComponent>
@@ -419,30 +420,38 @@ void OpenGLOscilloscope::DrawBand(const std::vector<float>& outer, juce::uint32 
     using namespace juce::gl;
     if (outer.size() <= 2 || outer.size() != inner.size())
         return;
-    const auto colour = [](juce::uint32 argb) {
-        glColor4f(static_cast<float>((argb >> 16) & 0xff) / 255.0f, static_cast<float>((argb >> 8) & 0xff) / 255.0f,
-                  static_cast<float>(argb & 0xff) / 255.0f, static_cast<float>(argb >> 24) / 255.0f);
+    const auto rgba = [](juce::uint32 argb, std::size_t channel) {
+        const int shift = channel == 3 ? 24 : 16 - 8 * static_cast<int>(channel);
+        return static_cast<float>((argb >> shift) & 0xffu) / 255.0f;
     };
-    const std::size_t count = outer.size() / 2;
-    glBegin(GL_QUADS);
-    for (std::size_t i = 0; i + 1 < count; ++i)
+    // Outer and inner points in turn: each quad between points i and i + 1
+    // of the two lists is two triangles of the strip.
+    mStrip.clear();
+    mStripColours.clear();
+    for (std::size_t i = 0; i < outer.size(); i += 2)
     {
-        colour(outerArgb);
-        glVertex2f(outer[2 * (i + 1)], outer[2 * (i + 1) + 1]);
-        glVertex2f(outer[2 * i], outer[2 * i + 1]);
-        colour(innerArgb);
-        glVertex2f(inner[2 * i], inner[2 * i + 1]);
-        glVertex2f(inner[2 * (i + 1)], inner[2 * (i + 1) + 1]);
+        mStrip.insert(mStrip.end(), {outer[i], outer[i + 1], inner[i], inner[i + 1]});
+        for (std::size_t c = 0; c < 4; ++c)
+            mStripColours.push_back(rgba(outerArgb, c));
+        for (std::size_t c = 0; c < 4; ++c)
+            mStripColours.push_back(rgba(innerArgb, c));
     }
-    glEnd();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, mStrip.data());
+    glColorPointer(4, GL_FLOAT, 0, mStripColours.data());
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(mStrip.size() / 2));
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 void OpenGLOscilloscope::RenderOpenGLWithinParentContext()
 {
     using namespace juce::gl;
-    const std::vector<float>& pixels = LatestFrame();
+    const Frame& frame = LatestFrame();
+    const std::vector<float>& pixels = frame.mColumns;
     const int w = static_cast<int>(pixels.size());
-    const int h = getHeight();
+    const int h = frame.mHeight;
     // The envelope's blocks are w / 15 columns: a narrower scope draws nothing.
     const int block = w / 15;
     if (block == 0 || h <= 0)

@@ -82,9 +82,16 @@ public:
     float GetZoom() const { return mZoom; }
 
 protected:
+    /** What the render thread draws: the pixel columns and the height. */
+    struct Frame
+    {
+        std::vector<float> mColumns;
+        int mHeight = 0;
+    };
+
     void timerCallback() override;
-    /** Render thread: the latest frame of pixel columns. */
-    const std::vector<float>& LatestFrame() { return mFrame.Latest(); }
+    /** Render thread: the latest frame. */
+    const Frame& LatestFrame() { return mFrame.Latest(); }
 
 private:
     /** Retries binding the stream until its reader exists. */
@@ -111,7 +118,7 @@ private:
     std::shared_ptr<StreamReader> mReader;
     BindTimer mBindTimer;
     std::vector<float> mPixels;
-    PublishedFrame mFrame{kColumns};
+    PublishedFrame<Frame> mFrame{[](Frame& frame) { frame.mColumns.reserve(kColumns); }};
     float mZoom = 1.0f;
     bool mLastAllZero = false;
     bool mForceRedraw = false;
@@ -153,12 +160,15 @@ private:
         std::vector<float> mCore, mUpperGlow, mLowerGlow, mUpperEdge, mLowerEdge, mTop, mBottom, mMiddle;
         void Clear();
     };
-    /** Quads between two point lists, fading from the first's colour to the second's. */
-    static void DrawBand(const std::vector<float>& outer, juce::uint32 outerArgb, const std::vector<float>& inner,
-                         juce::uint32 innerArgb);
+    /** The quads between two point lists, fading from the first's colour to
+        the second's, as one strip of client-side vertices. */
+    void DrawBand(const std::vector<float>& outer, juce::uint32 outerArgb, const std::vector<float>& inner,
+                  juce::uint32 innerArgb);
 
     /** Render thread only. */
     Lists mLists;
+    std::vector<float> mStrip;
+    std::vector<float> mStripColours;
 };
 
 /** Registers "oscilloscope" and "opengl_oscilloscope". */
