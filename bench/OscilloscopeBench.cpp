@@ -89,7 +89,8 @@ public:
         : mPlain("plain", &mController, {kStream, kFrequencies}), mGlow("glow", &mController, {kStream, kFrequencies})
     {
         setSize(kWidth, 2 * kHeight);
-        for (ql::Oscilloscope* scope : {static_cast<ql::Oscilloscope*>(&mPlain), static_cast<ql::Oscilloscope*>(&mGlow)})
+        for (ql::Oscilloscope* scope :
+             {static_cast<ql::Oscilloscope*>(&mPlain), static_cast<ql::Oscilloscope*>(&mGlow)})
         {
             scope->CheckFrequencyParameter();
             addAndMakeVisible(*scope);
@@ -102,7 +103,8 @@ public:
         addToDesktop(0);
         setVisible(true);
         mContext.attachTo(*this);
-        for (ql::Oscilloscope* scope : {static_cast<ql::Oscilloscope*>(&mPlain), static_cast<ql::Oscilloscope*>(&mGlow)})
+        for (ql::Oscilloscope* scope :
+             {static_cast<ql::Oscilloscope*>(&mPlain), static_cast<ql::Oscilloscope*>(&mGlow)})
         {
             scope->UpdateAfterChildrenLoading();
             scope->UpdateViewFromModel(1);

@@ -87,8 +87,8 @@ std::uint32_t SampleFifo::GetCapacity() const
 
 std::uint32_t SampleFifo::ReadFrom(Ring& ring, float* out, std::uint32_t count)
 {
-    return static_cast<std::uint32_t>(
-        ring.mIndices.ReadUpTo(count, [&](std::size_t place, std::size_t index) { out[index] = ring.mStorage[place]; }));
+    return static_cast<std::uint32_t>(ring.mIndices.ReadUpTo(
+        count, [&](std::size_t place, std::size_t index) { out[index] = ring.mStorage[place]; }));
 }
 
 std::uint32_t SampleFifo::Read(float* out, std::uint32_t count)

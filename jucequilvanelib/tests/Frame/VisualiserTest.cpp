@@ -190,8 +190,11 @@ TEST_F(VisualiserTest, TheScopeWindowFitsThePeriodsOfItsFrequencies)
     {
         std::vector<float> frequencies;
         float window;
-    } rows[] = {{{100.0f, 200.0f}, 0.01f}, {{100.0f, 150.0f}, 0.07f}, {{440.0f}, 1.0f / 440.0f},
-                {{10.0f}, 0.08f},          {{0.0f, -5.0f}, -1.0f}};
+    } rows[] = {{{100.0f, 200.0f}, 0.01f},
+                {{100.0f, 150.0f}, 0.07f},
+                {{440.0f}, 1.0f / 440.0f},
+                {{10.0f}, 0.08f},
+                {{0.0f, -5.0f}, -1.0f}};
     for (const auto& row : rows)
         EXPECT_NEAR(Oscilloscope::WindowOf(row.frequencies), row.window, 1e-5f) << row.frequencies.size();
     Oscilloscope& scope = Scope();
@@ -251,8 +254,8 @@ TEST_F(VisualiserTest, TheScopeDrawsTheTriggeredWaveOfItsStream)
 
 TEST_F(VisualiserTest, AScopeWithoutTwoParametersIsRefused)
 {
-    ExpectCreationErrors("oscilloscope", &Oscilloscope::Create,
-                         {{"param=\"5\"", "Oscilloscope R needs two parameters"},
-                          {"", "Oscilloscope R needs two parameters"}});
+    ExpectCreationErrors(
+        "oscilloscope", &Oscilloscope::Create,
+        {{"param=\"5\"", "Oscilloscope R needs two parameters"}, {"", "Oscilloscope R needs two parameters"}});
 }
 } // namespace visualisertest

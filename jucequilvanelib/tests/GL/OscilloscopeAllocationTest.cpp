@@ -49,8 +49,7 @@ TEST_F(OscilloscopeAllocationTest, NoFrameAfterTheFirstAllocates)
         });
         int renderAllocations = 0;
         ASSERT_TRUE(mWindow.Run([&] {
-            renderAllocations =
-                allocationcounting::CountAllocations([&] { glow.RenderOpenGLWithinParentContext(); });
+            renderAllocations = allocationcounting::CountAllocations([&] { glow.RenderOpenGLWithinParentContext(); });
         }));
         if (frame == 0)
             continue;

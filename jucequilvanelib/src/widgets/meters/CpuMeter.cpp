@@ -13,8 +13,8 @@ CpuMeter::CpuMeter(const std::string& name, DeclarativeUI::IParameterControllerG
     setInterceptsMouseClicks(false, false);
 }
 
-std::unique_ptr<DeclarativeUI::SmartComponent>
-CpuMeter::Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared)
+std::unique_ptr<DeclarativeUI::SmartComponent> CpuMeter::Create(const rapidxml::xml_node<>* element,
+                                                                const std::string& name, DeclarativeUI::SShared& shared)
 {
     const std::vector<unsigned> ids = DeclarativeUI::AddMultipleParameterNodes(element, "param", shared);
     return std::make_unique<CpuMeter>(name, shared.mParamGenerator,

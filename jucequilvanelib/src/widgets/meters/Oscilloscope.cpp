@@ -58,8 +58,8 @@ Oscilloscope::~Oscilloscope()
 }
 
 template <class Scope>
-std::unique_ptr<DeclarativeUI::SmartComponent> CreateScope(const rapidxml::xml_node<>* element,
-                                                           const std::string& name, DeclarativeUI::SShared& shared)
+std::unique_ptr<DeclarativeUI::SmartComponent> CreateScope(const rapidxml::xml_node<>* element, const std::string& name,
+                                                           DeclarativeUI::SShared& shared)
 {
     const std::vector<unsigned> ids = DeclarativeUI::AddMultipleParameterNodes(element, "param", shared);
     if (ids.size() < 2)
@@ -249,7 +249,8 @@ void Oscilloscope::timerCallback()
     {
         const auto due = std::max(static_cast<std::size_t>(mTriggerOffset) + static_cast<std::size_t>(mWindowSamples),
                                   static_cast<std::size_t>(std::max(0, mNewSamples)));
-        mSamples.erase(mSamples.begin(), mSamples.begin() + static_cast<std::ptrdiff_t>(std::min(mSamples.size(), due)));
+        mSamples.erase(mSamples.begin(),
+                       mSamples.begin() + static_cast<std::ptrdiff_t>(std::min(mSamples.size(), due)));
         mConsumePending = false;
     }
     if (mFrequenciesChanged && isShowing())
@@ -296,9 +297,8 @@ void Oscilloscope::timerCallback()
     }
     else
         i = 0;
-    mTriggerOffset = crossed ? static_cast<float>(i) +
-                                   std::abs(level - mSamples[i]) / (mSamples[i + 1] - mSamples[i])
-                             : 0.0f;
+    mTriggerOffset =
+        crossed ? static_cast<float>(i) + std::abs(level - mSamples[i]) / (mSamples[i + 1] - mSamples[i]) : 0.0f;
     if (static_cast<double>(mTriggerOffset) + static_cast<double>(mWindowSamples) > static_cast<double>(n))
         return;
     if (mNewSamples > mWindowSamples && mWindowSamples > 0)
@@ -372,18 +372,16 @@ void Oscilloscope::PaintBackground(juce::Graphics& g)
     juce::Path curve;
     curve.startNewSubPath(0.0f, static_cast<float>(half));
     for (int k = 0; k + 1 < w; ++k)
-        curve.lineTo(static_cast<float>(k),
-                     static_cast<float>(static_cast<int>(mPixels[static_cast<std::size_t>(k)] *
-                                                         -static_cast<float>(half) * mZoom) +
-                                        half));
+        curve.lineTo(static_cast<float>(k), static_cast<float>(static_cast<int>(mPixels[static_cast<std::size_t>(k)] *
+                                                                                -static_cast<float>(half) * mZoom) +
+                                                               half));
     g.setColour(juce::Colour(0xff21dd98u));
     g.strokePath(curve, juce::PathStrokeType(2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
 // ---------------------------------------------------------------- OpenGL
 
-OpenGLOscilloscope::OpenGLOscilloscope(const std::string& name,
-                                       DeclarativeUI::IParameterControllerGenerator* generator,
+OpenGLOscilloscope::OpenGLOscilloscope(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                                        const std::vector<unsigned>& paramIds)
     : Oscilloscope(name, generator, paramIds)
 {
@@ -396,8 +394,7 @@ OpenGLOscilloscope::OpenGLOscilloscope(const std::string& name,
 }
 
 std::unique_ptr<DeclarativeUI::SmartComponent>
-OpenGLOscilloscope::Create(const rapidxml::xml_node<>* element, const std::string& name,
-                           DeclarativeUI::SShared& shared)
+OpenGLOscilloscope::Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared)
 {
     return CreateScope<OpenGLOscilloscope>(element, name, shared);
 }
@@ -409,8 +406,8 @@ void OpenGLOscilloscope::PaintBackground(juce::Graphics& g)
 
 void OpenGLOscilloscope::Lists::Clear()
 {
-    for (std::vector<float>* list : {&mCore, &mUpperGlow, &mLowerGlow, &mUpperEdge, &mLowerEdge, &mTop, &mBottom,
-                                     &mMiddle})
+    for (std::vector<float>* list :
+         {&mCore, &mUpperGlow, &mLowerGlow, &mUpperEdge, &mLowerEdge, &mTop, &mBottom, &mMiddle})
         list->clear();
 }
 

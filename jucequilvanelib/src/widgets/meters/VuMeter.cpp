@@ -34,8 +34,8 @@ VuMeter::~VuMeter()
     stopTimer();
 }
 
-std::unique_ptr<DeclarativeUI::SmartComponent>
-VuMeter::Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared)
+std::unique_ptr<DeclarativeUI::SmartComponent> VuMeter::Create(const rapidxml::xml_node<>* element,
+                                                               const std::string& name, DeclarativeUI::SShared& shared)
 {
     const rapidxml::xml_node<>* style =
         DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));

@@ -182,8 +182,7 @@ VuMeterPeakDisplay::~VuMeterPeakDisplay()
 }
 
 std::unique_ptr<DeclarativeUI::SmartComponent>
-VuMeterPeakDisplay::Create(const rapidxml::xml_node<>* element, const std::string& name,
-                           DeclarativeUI::SShared& shared)
+VuMeterPeakDisplay::Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared)
 {
     const DeclarativeUI::ParametersAttributes declared =
         DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param");
@@ -215,8 +214,7 @@ std::string VuMeterPeakDisplay::TextOf(float value, bool showUnit)
     if (value == 1.0f)
         return "CLIP";
     char text[32];
-    std::snprintf(text, sizeof(text), "%.1f%s", 20.0 * std::log10(static_cast<double>(value)),
-                  showUnit ? " dB" : "");
+    std::snprintf(text, sizeof(text), "%.1f%s", 20.0 * std::log10(static_cast<double>(value)), showUnit ? " dB" : "");
     return text;
 }
 

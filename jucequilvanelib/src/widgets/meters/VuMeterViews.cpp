@@ -380,8 +380,8 @@ void DrawPart(juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> 
 }
 } // namespace
 
-void MeterImages::Paint(juce::Graphics& g, DeclarativeUI::SmartComponent& meter, float level, float peak,
-                        bool showPeak, bool vertical, bool invert, float peakCursorFraction,
+void MeterImages::Paint(juce::Graphics& g, DeclarativeUI::SmartComponent& meter, float level, float peak, bool showPeak,
+                        bool vertical, bool invert, float peakCursorFraction,
                         const std::function<void(juce::Rectangle<int>, bool)>& fill)
 {
     const int W = meter.getWidth();
@@ -421,10 +421,11 @@ void MeterImages::Paint(juce::Graphics& g, DeclarativeUI::SmartComponent& meter,
         {
             const PeakSegment& segment = mPeakSegments[static_cast<std::size_t>(mPeakFrame)];
             const juce::Rectangle<int> at =
-                vertical ? juce::Rectangle<int>(0, static_cast<int>(segment.mStart * static_cast<float>(H)), W,
-                                                static_cast<int>(std::ceil(segment.mLength * static_cast<float>(H))))
-                         : juce::Rectangle<int>(static_cast<int>(segment.mStart * static_cast<float>(W)), 0,
-                                                static_cast<int>(std::ceil(segment.mLength * static_cast<float>(W))), H);
+                vertical
+                    ? juce::Rectangle<int>(0, static_cast<int>(segment.mStart * static_cast<float>(H)), W,
+                                           static_cast<int>(std::ceil(segment.mLength * static_cast<float>(H))))
+                    : juce::Rectangle<int>(static_cast<int>(segment.mStart * static_cast<float>(W)), 0,
+                                           static_cast<int>(std::ceil(segment.mLength * static_cast<float>(W))), H);
             if (segment.mImage.isValid())
                 g.drawImage(segment.mImage, at.toFloat());
         }
@@ -448,14 +449,15 @@ void MeterImages::Paint(juce::Graphics& g, DeclarativeUI::SmartComponent& meter,
             return;
         const float d = 1.0f / static_cast<float>(mImageCount - 1);
         if (mPeakFrame >= 0)
-            cell = vertical ? juce::Rectangle<int>(
-                                  0,
-                                  static_cast<int>(std::ceil((1.0f - static_cast<float>(mPeakFrame + 1) * d) *
-                                                             static_cast<float>(H))),
-                                  W, static_cast<int>(std::ceil(d * static_cast<float>(H))))
-                            : juce::Rectangle<int>(
-                                  static_cast<int>(std::ceil(static_cast<float>(mPeakFrame) * d * static_cast<float>(W))),
-                                  0, static_cast<int>(std::ceil(d * static_cast<float>(W))), H);
+            cell =
+                vertical
+                    ? juce::Rectangle<int>(0,
+                                           static_cast<int>(std::ceil((1.0f - static_cast<float>(mPeakFrame + 1) * d) *
+                                                                      static_cast<float>(H))),
+                                           W, static_cast<int>(std::ceil(d * static_cast<float>(H))))
+                    : juce::Rectangle<int>(
+                          static_cast<int>(std::ceil(static_cast<float>(mPeakFrame) * d * static_cast<float>(W))), 0,
+                          static_cast<int>(std::ceil(d * static_cast<float>(W))), H);
     }
     const juce::Image peakImage = meter.GetKeyImage("peak-image");
     if (peakImage.isValid())
