@@ -148,9 +148,12 @@ TEST_F(VisualiserTest, TheClipLatchesAtFullScaleAndTheReadoutShowsDecibels)
     EXPECT_EQ(readout.GetText(), "CLIP");
     mBuilder->Controller(kReadout)->Change(0.5f);
     EXPECT_EQ(readout.GetText(), "CLIP") << "a level below full scale waits for the reset";
-    // The readout takes a level below full scale when it resets.
+    EXPECT_TRUE(readout.mAutoReset) << "its own reset time";
+    EXPECT_TRUE(PumpUntil([&] { return readout.GetText() == "-6.0 dB"; })) << readout.GetText();
+    // A reset takes the highest current level.
+    mBuilder->Controller(kReadout)->mValue = 0.1f;
     readout.ResetPeak();
-    EXPECT_EQ(readout.GetText(), "-6.0 dB");
+    EXPECT_EQ(readout.GetText(), "-20.0 dB");
     const struct
     {
         float value;

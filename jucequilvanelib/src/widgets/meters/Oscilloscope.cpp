@@ -527,6 +527,8 @@ void OpenGLOscilloscope::RenderOpenGLWithinParentContext()
     DrawBand(l.mLowerGlow, 0x0046ffc6u, l.mCore, 0x3346ffc6u);
     DrawBand(l.mUpperEdge, 0x0d46ffc6u, l.mCore, 0xff46ffc6u);
     DrawBand(l.mLowerEdge, 0x0d46ffc6u, l.mCore, 0xff46ffc6u);
+    // The pass's other widgets expect the projection matrix current.
+    glMatrixMode(GL_PROJECTION);
 }
 
 void RegisterOscilloscopes(DeclarativeUI::WidgetRegistry& registry)

@@ -200,8 +200,14 @@ VuMeterPeakDisplay::Create(const rapidxml::xml_node<>* element, const std::strin
         ids.push_back(static_cast<unsigned>(resetMode));
     }
     auto display = std::make_unique<VuMeterPeakDisplay>(name, shared.mParamGenerator, ids, resetMode);
+    // A "reset-time" of its own turns the timed reset on, as the clip
+    // light's does: without a reset-mode parameter nothing else would, and
+    // the readout would never show a level below full scale.
     if (const rapidxml::xml_attribute<>* reset = element->first_attribute("reset-time"))
+    {
         display->mResetTimeMs = std::atoi(reset->value());
+        display->mAutoReset = display->mResetTimeMs > 0;
+    }
     display->mShowUnit = XMLUtils::GetBoolAttribute("display-dB", element, nullptr, shared, true);
     display->UpdateText();
     return display;
