@@ -1,6 +1,5 @@
 #include "Utils/StreamReader.h"
 
-#include "DeclarativeUI/IParameterController.h"
 #include "Utils/SampleFifo.h"
 
 #include <algorithm>
@@ -8,10 +7,8 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
-std::shared_ptr<StreamReader> StreamReader::Find(DeclarativeUI::IParameterControllerGenerator* generator,
-                                                 unsigned streamParamId)
+std::shared_ptr<StreamReader> StreamReader::For(SampleFifo* fifo)
 {
-    SampleFifo* const fifo = generator != nullptr ? generator->GetStreamFifo(streamParamId) : nullptr;
     if (fifo == nullptr)
         return nullptr;
     // The readers by ring; an entry lives while a widget holds its reader.

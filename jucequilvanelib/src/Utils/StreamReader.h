@@ -13,10 +13,6 @@
 namespace Quilvane::JuceQuilvaneLib
 {
 class SampleFifo;
-namespace DeclarativeUI
-{
-class IParameterControllerGenerator;
-}
 
 class StreamReader
 {
@@ -32,11 +28,10 @@ public:
         virtual void OnStreamValues(const float* values, std::uint32_t count) = 0;
     };
 
-    /** The reader of the ring that the generator answers for the stream
-        parameter (one reader per ring while a widget holds it); null when it
-        answers none. Message thread. */
-    static std::shared_ptr<StreamReader> Find(DeclarativeUI::IParameterControllerGenerator* generator,
-                                              unsigned streamParamId);
+    /** The reader of a stream's ring, the one the controller answers for the
+        stream parameter (one reader per ring while a widget holds it); null
+        for no ring. Message thread. */
+    static std::shared_ptr<StreamReader> For(SampleFifo* fifo);
 
     explicit StreamReader(SampleFifo& fifo);
     StreamReader(const StreamReader&) = delete;

@@ -74,9 +74,9 @@ TEST(StreamReader, TwoWidgetsOnOneStreamEachSeeEveryValueOnceInOrder)
     SampleFifo fifo;
     fifo.SetSampleRate(48000.0f);
     Lookup lookup(fifo);
-    EXPECT_EQ(StreamReader::Find(&lookup, kStream + 1), nullptr) << "not a bound stream";
-    const std::shared_ptr<StreamReader> first = StreamReader::Find(&lookup, kStream);
-    const std::shared_ptr<StreamReader> second = StreamReader::Find(&lookup, kStream);
+    EXPECT_EQ(StreamReader::For(lookup.GetStreamFifo(kStream + 1)), nullptr) << "not a bound stream";
+    const std::shared_ptr<StreamReader> first = StreamReader::For(lookup.GetStreamFifo(kStream));
+    const std::shared_ptr<StreamReader> second = StreamReader::For(lookup.GetStreamFifo(kStream));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, second) << "one reader per ring";
     Seen a;

@@ -139,7 +139,9 @@ void Oscilloscope::BindStream()
 {
     if (mReader)
         return;
-    mReader = StreamReader::Find(mGenerator, GetParamIdFromIdx(0));
+    // The ring comes from the controller, by the stream parameter's id: never
+    // from the parameter's data.
+    mReader = StreamReader::For(mGenerator != nullptr ? mGenerator->GetStreamFifo(GetParamIdFromIdx(0)) : nullptr);
     if (!mReader)
         return;
     mReader->AddListener(this);

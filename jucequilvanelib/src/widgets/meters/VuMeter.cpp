@@ -17,7 +17,8 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
-int TicksOf(double milliseconds)
+/** Milliseconds as whole 40 ms ticks (integer division). */
+int WholeTicks(double milliseconds)
 {
     return static_cast<int>(milliseconds) / VuMeter::kTickMs;
 }
@@ -48,11 +49,11 @@ std::unique_ptr<DeclarativeUI::SmartComponent> VuMeter::Create(const rapidxml::x
     const bool horizontal = flag("horizontal", false);
     const bool invert = flag("invert", false);
     const bool goBackToZero = flag("go-back-to-zero", true);
-    const int timeToZero = TicksOf(number("time-to-zero", 400.0));
+    const int timeToZero = WholeTicks(number("time-to-zero", 400.0));
     const bool hasShowPeak = XMLUtils::FindAttributeWithFallback("show-peak", element, style) != nullptr;
     const bool showPeak = hasShowPeak && flag("show-peak", false);
     const int cursor = hasShowPeak ? static_cast<int>(number("peak-cursor-size", 3.0)) : 3;
-    const int showPeakTicks = hasShowPeak ? TicksOf(number("time-show-peak", 400.0)) : 10;
+    const int showPeakTicks = hasShowPeak ? WholeTicks(number("time-show-peak", 400.0)) : 10;
     const int edgeSize = static_cast<int>(number("edge-size", 4.0));
     const bool useParamMapping = flag("use-param-mapping", false);
     const std::string foreground = XMLUtils::GetExpandedAttribute(element, "fg-image", shared, "", style);
