@@ -1284,22 +1284,47 @@ def part_panel(w, depth, name, part, params, used, width, height):
 
 # The levels of the engine's output, left and right, above every page: the
 # bar turns yellow from -6 dB and red at full scale; the peak stays a moment.
+# Beside each bar its clip light, which stays lit after the level reached
+# full scale until a click clears it, and the highest peak in dB, which shows
+# a new lower peak 1.5 s after the last one.
 METER_PARAMS = [("L", "VU_LevelLeft"), ("R", "VU_LevelRight")]
+METER_W, CLIP_W = 150, 10
+PEAK_X, PEAK_W = 1048, 48
 
 
 def output_meters(w, depth, x, y):
     w.label(depth, "Output Meters Label", x, y, 180, 14, "Output", 10)
+    w.label(depth, "Output Peak Label", PEAK_X, y, PEAK_W, 14, "Peak", 10)
     for i, (side, param) in enumerate(METER_PARAMS):
         my = y + 16 + i * 12
         w.label(depth, "Output Meter %s Label" % side, x, my - 2, 12, 12, side, 9)
         title = w.unique("Output Meter " + side)
         w.add(depth, "<softvumeter%s>" % attrs([
-            ("title", title), ("x", x + 14), ("y", my), ("w", 166), ("h", 8), ("param", param),
+            ("title", title), ("x", x + 14), ("y", my), ("w", METER_W), ("h", 8), ("param", param),
             ("horizontal", 1), ("release-time", 600), ("peak-hold-time", 800), ("peak-cursor-size", 2),
             ("bg-color", COLOURS["track"]), ("fg-color", COLOURS["meter"]), ("separation-thickness", 0)]))
         w.add(depth + 1, '<optionalcolor%s/>' % attrs([("threshold", -6), ("color", COLOURS["meter_hot"])]))
         w.add(depth + 1, '<optionalclippingcolor%s/>' % attrs([("threshold", 0), ("color", COLOURS["meter_clip"])]))
         w.add(depth, "</softvumeter>")
+        w.add(depth, "<vumeterclip%s>" % attrs([
+            ("title", w.unique("Output Clip " + side)), ("x", x + 14 + METER_W + 4), ("y", my), ("w", CLIP_W),
+            ("h", 8), ("bg-color", COLOURS["track"]), ("bg-active-color", COLOURS["meter_clip"]),
+            ("rounded-corners-size", 2), ("tooltip", "Clipped: click to clear")]))
+        w.add(depth + 1, '<multiple_params%s/>' % attrs([("param", param), ("title", "Peak")]))
+        w.add(depth, "</vumeterclip>")
+        w.add(depth, "<vumeterpeak%s/>" % attrs([
+            ("title", w.unique("Output Peak " + side)), ("x", PEAK_X), ("y", my - 2), ("w", PEAK_W), ("h", 12),
+            ("param", param), ("reset-time", 1500), ("text", "-inf"), ("text-font", FONT), ("text-fontsize", 9),
+            ("text-color", COLOURS["text"]), ("text-justify", "r")]))
+
+
+# The engine's load as a whole percentage, while voices are added.
+def cpu_meter(w, depth, x, y):
+    w.label(depth, "CPU Meter Label", x, y, 80, 14, "CPU", 10)
+    w.add(depth, "<cpumeter%s/>" % attrs([
+        ("title", w.unique("CPU Meter")), ("x", x), ("y", y + 16), ("w", 80), ("h", 24), ("param", "CPU"),
+        ("text", "0%"), ("text-font", FONT), ("text-fontsize", 16), ("text-color", COLOURS["text"]),
+        ("text-justify", "l")]))
 
 
 # The modulation manager: the source chosen in the header's list or with a
@@ -1403,8 +1428,7 @@ def keyboard_range(w, depth, title, prefix, x, y, width, h):
 # The header, above every page: the product's name; the preset box (the
 # preset toolbar: previous, the preset's name with "*" while it is modified,
 # next, like, the settings menu; and save); the modulation source choice; the
-# output meters with a place for their peak readouts; a place for the CPU
-# meter.
+# output meters with their clip lights and peak readouts; the CPU meter.
 PRODUCT_NAME = "ORVELLA"
 TOOLBAR_X, TOOLBAR_Y = 216, 28
 TOOLBAR_BUTTONS = [("Toolbar_Preset_Previous", 0, 22, "<", None), ("Toolbar_Preset_Preset", 24, 232, "", None),
@@ -1542,8 +1566,7 @@ def header(w, depth):
     w.names.add(save)
     modulation_source_choice(w, depth, 632, 10)
     output_meters(w, depth, 856, 10)
-    widget_place(w, depth, "Output Peak", 1048, 10, 48, 46, "Peak")
-    widget_place(w, depth, "CPU Meter", 1104, 10, 80, 46, "CPU")
+    cpu_meter(w, depth, 1104, 10)
 
 
 def keyboard_strip(w, depth):

@@ -35,6 +35,7 @@ class Node:
         self.tag = element.tag
         self.title = element.get("title", "")
         self.attrib = element.attrib
+        self.element = element
         self.rect = (x + int(element.get("x", 0)), y + int(element.get("y", 0)), int(element.get("w", 0)),
                      int(element.get("h", 0)))
         self.parent = parent
@@ -269,7 +270,7 @@ class WrittenGui(unittest.TestCase):
 
     def test_the_later_widgets_have_their_places(self):
         places = [n.title for n in self.nodes if is_place(n)]
-        for expected in ("CPU Meter Place", "Output Peak Place", "Output Scope Place", "Spectrum Place",
+        for expected in ("Output Scope Place", "Spectrum Place",
                          "Function 1 Editor Place", "Step Lanes Editor Place",
                          "Parts Synth 1 Oscillator Page Oscillator Display Place",
                          "Parts MultiSample 1 Sample View Place",
@@ -309,6 +310,23 @@ class WrittenGui(unittest.TestCase):
             self.assertEqual(page_of(overlay), "Parts")
             self.assertEqual(overlay.rect[2:], (gen.WIDTH, gen.PAGE_H))
             self.assertEqual(element.get("visible"), "false")
+
+    def test_each_output_meter_has_its_clip_light_and_peak_readout_and_the_cpu_its_meter(self):
+        def bound(tag):
+            found = []
+            for node in self.nodes:
+                if node.tag == tag:
+                    found.append(node.attrib.get("param") or
+                                 [c.get("param") for c in node.element.iter("multiple_params")][0])
+            return sorted(found)
+        self.assertEqual(bound("vumeterclip"), ["VU_LevelLeft", "VU_LevelRight"])
+        self.assertEqual(bound("vumeterpeak"), ["VU_LevelLeft", "VU_LevelRight"])
+        self.assertEqual(bound("cpumeter"), ["CPU"])
+        for side in ("L", "R"):
+            meter = next(n for n in self.nodes if n.title == "Output Meter " + side)
+            clip = next(n for n in self.nodes if n.title == "Output Clip " + side)
+            self.assertEqual(meter.rect[1], clip.rect[1], side)
+            self.assertGreater(clip.rect[0], meter.rect[0] + meter.rect[2], side)
 
     def test_the_filter_shows_the_chosen_models_controls_only(self):
         root = ET.parse(WRITTEN).getroot()

@@ -92,6 +92,7 @@ void RegisterAllWidgets(WidgetRegistry& registry)
     RegisterLayoutWidgets(registry);
     RegisterListWidgets(registry);
     RegisterMeterWidgets(registry);
+    RegisterVisualiserWidgets(registry);
     RegisterRulerWidgets(registry);
     RegisterFileWidgets(registry);
     RegisterHighlightWidgets(registry);

@@ -154,9 +154,11 @@ void RegisterLayoutWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/lists: "sclist", "partialselector", "dynalist", "undosystemdisplay"
     and "undosystemdisplaylist". */
 void RegisterListWidgets(DeclarativeUI::WidgetRegistry& registry);
-/** widgets/meters: the status and progress bars, "vumeterclip" and
-    "softvumeter". */
+/** widgets/meters: the status and progress bars. */
 void RegisterMeterWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** widgets/meters, the visualisers: "softvumeter", "imagevumeter", "vumeter", "vumeterclip", "vumeterpeak",
+    "cpumeter", "oscilloscope" and "opengl_oscilloscope". */
+void RegisterVisualiserWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/rulers: "timeruler", "syncedtimeruler" and "velocityviewer". */
 void RegisterRulerWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/files: "filedroptarget", "mini_file_browser", "file_navigator" and

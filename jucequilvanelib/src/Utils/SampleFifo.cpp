@@ -85,12 +85,25 @@ std::uint32_t SampleFifo::GetCapacity() const
                     [](const Ring& ring) { return static_cast<std::uint32_t>(ring.mIndices.PlaceCount()); });
 }
 
+std::uint32_t SampleFifo::ReadFrom(Ring& ring, float* out, std::uint32_t count)
+{
+    return static_cast<std::uint32_t>(ring.mIndices.ReadUpTo(
+        count, [&](std::size_t place, std::size_t index) { out[index] = ring.mStorage[place]; }));
+}
+
 std::uint32_t SampleFifo::Read(float* out, std::uint32_t count)
 {
-    return WithRing(std::uint32_t{0}, [&](Ring& ring) {
-        return static_cast<std::uint32_t>(ring.mIndices.ReadUpTo(
-            count, [&](std::size_t place, std::size_t index) { out[index] = ring.mStorage[place]; }));
-    });
+    return WithRing(std::uint32_t{0}, [&](Ring& ring) { return ReadFrom(ring, out, count); });
+}
+
+std::uint32_t SampleFifo::TryRead(float* out, std::uint32_t count)
+{
+    if (mHandOver.exchange(1, std::memory_order_acquire) == 1)
+        return 0;
+    Ring* const ring = mRing.load(std::memory_order_acquire);
+    const std::uint32_t taken = ring == nullptr ? 0 : ReadFrom(*ring, out, count);
+    mHandOver.store(0, std::memory_order_release);
+    return taken;
 }
 
 std::uint32_t SampleFifo::GetReadable() const

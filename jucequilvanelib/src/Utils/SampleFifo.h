@@ -49,12 +49,18 @@ public:
     std::uint32_t GetCapacity() const;
     /** Takes up to `count` samples in order and answers how many. */
     std::uint32_t Read(float* out, std::uint32_t count);
+    /** The message thread's read: as Read, but tries the hand-over flag once
+        and takes nothing (answers 0) while a reader or the resize holds it. */
+    std::uint32_t TryRead(float* out, std::uint32_t count);
     /** The samples waiting. */
     std::uint32_t GetReadable() const;
     /** Drops every sample waiting. */
     void Drain();
 
 private:
+    /** Lets the tests hold the hand-over flag as a reader or the resize does. */
+    friend class SampleFifoProbe;
+
     struct Ring
     {
         explicit Ring(std::size_t places) : mIndices(places), mStorage(new float[mIndices.PlaceCount()]) {}
@@ -77,6 +83,7 @@ private:
         std::atomic<std::uint8_t>& mFlag;
     };
 
+    static std::uint32_t ReadFrom(Ring& ring, float* out, std::uint32_t count);
     /** Calls `use` with the ring under the hand-over flag; `fallback` without one. */
     template <class Result, class Use>
     Result WithRing(Result fallback, Use&& use) const;

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,6 +162,12 @@ public:
         found = name == "Volume" || name == "Pan";
         return name == "Volume" ? kVolume : (name == "Pan" ? kPan : ~0u);
     }
+    /** The rings of the stream parameters, as the plug-in's controller answers them. */
+    Quilvane::JuceQuilvaneLib::SampleFifo* GetStreamFifo(unsigned streamParamId) override
+    {
+        const auto found = mStreams.find(streamParamId);
+        return found != mStreams.end() ? found->second : nullptr;
+    }
     FakeController* Controller(unsigned id)
     {
         for (FakeController* made : mMade)
@@ -171,6 +178,7 @@ public:
 
     std::vector<Call>& mCalls;
     std::vector<FakeController*> mMade;
+    std::map<unsigned, Quilvane::JuceQuilvaneLib::SampleFifo*> mStreams;
 };
 
 /** A root of 400 x 300 with a builder of those parameters; the root can be

@@ -7,7 +7,11 @@
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -131,6 +135,11 @@ void VuMeterClip::mouseDown(const juce::MouseEvent& event)
     DeclarativeUI::SmartComponent::mouseDown(event);
 }
 
+void VuMeterClip::mouseUp(const juce::MouseEvent& event)
+{
+    DeclarativeUI::SmartComponent::mouseUp(event);
+}
+
 void VuMeterClip::paint(juce::Graphics& g)
 {
     const int w = getWidth();
@@ -157,8 +166,132 @@ void VuMeterClip::paint(juce::Graphics& g)
     Button::paint(g);
 }
 
+VuMeterPeakDisplay::VuMeterPeakDisplay(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
+                                       const std::vector<unsigned>& paramIds, int resetModeParamId)
+    : SmartComponent(name), IViewControlled(generator, paramIds, this, 0), mResetModeParamId(resetModeParamId)
+{
+    for (const unsigned id : paramIds)
+        if (static_cast<int>(id) != resetModeParamId)
+            mLevelParamIds.push_back(id);
+    UpdateText();
+}
+
+VuMeterPeakDisplay::~VuMeterPeakDisplay()
+{
+    stopTimer();
+}
+
+std::unique_ptr<DeclarativeUI::SmartComponent>
+VuMeterPeakDisplay::Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared)
+{
+    const DeclarativeUI::ParametersAttributes declared =
+        DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param");
+    std::vector<unsigned> ids;
+    for (const int id : declared.mParamIds)
+        ids.push_back(id < 0 ? DeclarativeUI::IViewControlled::kInvalidParamId : static_cast<unsigned>(id));
+    // The declaration's single id, when it is not the first listed one, is
+    // the reset mode; alone, it is the one level.
+    int resetMode = -1;
+    if (declared.mMainParamId >= 0 && ids.empty())
+        ids.push_back(static_cast<unsigned>(declared.mMainParamId));
+    else if (declared.mMainParamId >= 0 && static_cast<int>(ids.front()) != declared.mMainParamId)
+    {
+        resetMode = declared.mMainParamId;
+        ids.push_back(static_cast<unsigned>(resetMode));
+    }
+    auto display = std::make_unique<VuMeterPeakDisplay>(name, shared.mParamGenerator, ids, resetMode);
+    // A "reset-time" of its own turns the timed reset on, as the clip
+    // light's does: without a reset-mode parameter nothing else would, and
+    // the readout would never show a level below full scale.
+    if (const rapidxml::xml_attribute<>* reset = element->first_attribute("reset-time"))
+    {
+        display->mResetTimeMs = std::atoi(reset->value());
+        display->mAutoReset = display->mResetTimeMs > 0;
+    }
+    display->mShowUnit = XMLUtils::GetBoolAttribute("display-dB", element, nullptr, shared, true);
+    display->UpdateText();
+    return display;
+}
+
+std::string VuMeterPeakDisplay::TextOf(float value, bool showUnit)
+{
+    if (value == 0.0f)
+        return "-inf";
+    if (value == 1.0f)
+        return "CLIP";
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.1f%s", 20.0 * std::log10(static_cast<double>(value)), showUnit ? " dB" : "");
+    return text;
+}
+
+float VuMeterPeakDisplay::HighestLevel() const
+{
+    float highest = 0.0f;
+    for (const unsigned id : mLevelParamIds)
+        if (const DeclarativeUI::IParameterController* level = GetParamControllerById(id))
+            highest = std::max(highest, level->GetNormalizedValue());
+    return highest;
+}
+
+void VuMeterPeakDisplay::UpdateText()
+{
+    SetText(TextOf(mValue, mShowUnit));
+    repaint();
+}
+
+void VuMeterPeakDisplay::UpdateViewFromModel(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= GetParamCount())
+        return;
+    const auto changed = static_cast<int>(GetParamIdFromIdx(static_cast<std::size_t>(index)));
+    if (changed == mResetModeParamId)
+    {
+        const DeclarativeUI::IParameterController* mode = GetParamControllerById(static_cast<unsigned>(changed));
+        const int step = mode != nullptr ? mode->GetDiscreteIndex() : 1;
+        if (step == 0)
+        {
+            mAutoReset = false;
+            mResetTimeMs = 0;
+            stopTimer();
+        }
+        else if (step == 2 || step == 3)
+        {
+            mAutoReset = true;
+            mResetTimeMs = step == 2 ? 1500 : 3000;
+        }
+        else
+            mAutoReset = false;
+        return;
+    }
+    const DeclarativeUI::IParameterController* level = GetParamController(static_cast<std::size_t>(index));
+    if (level == nullptr)
+        return;
+    mValue = level->GetNormalizedValue();
+    if (mValue >= VuMeterClip::kClipLevel)
+    {
+        stopTimer();
+        UpdateText();
+    }
+    else if (mAutoReset && !isTimerRunning())
+        startTimer(std::max(1, mResetTimeMs));
+}
+
+void VuMeterPeakDisplay::ResetPeak()
+{
+    mValue = HighestLevel();
+    UpdateText();
+    stopTimer();
+}
+
+void VuMeterPeakDisplay::mouseDoubleClick(const juce::MouseEvent& /*event*/)
+{
+    mValue = HighestLevel();
+    UpdateText();
+}
+
 void RegisterVuMeterClip(DeclarativeUI::WidgetRegistry& registry)
 {
     registry.Register("vumeterclip", {DeclarativeUI::WidgetRegistry::Adapt(&VuMeterClip::Create)});
+    registry.Register("vumeterpeak", {DeclarativeUI::WidgetRegistry::Adapt(&VuMeterPeakDisplay::Create)});
 }
 } // namespace Quilvane::JuceQuilvaneLib

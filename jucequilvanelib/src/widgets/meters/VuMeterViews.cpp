@@ -8,7 +8,11 @@
 #include "Utils/XMLUtils.h"
 #include "widgets/sliders/common/SliderAttributeMaps.h"
 
+#include "CException.h"
+
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cfloat>
 #include <cmath>
 
@@ -287,9 +291,232 @@ void SoftVuMeter::PaintSegment(juce::Graphics& g, float from, float to, const Op
     drawable.PaintStroke(g);
 }
 
+// ---------------------------------------------------------------- image meters
+
+int MeterImages::FrameOf(float level) const
+{
+    const int j = std::min(mImageCount - 1, static_cast<int>(static_cast<float>(mImageCount) * level));
+    return j <= 0 ? 1 : j + 1;
+}
+
+int MeterImages::PeakFrameOf(float peak) const
+{
+    const int k = std::min(mImageCount - 1, static_cast<int>(static_cast<float>(mImageCount) * peak));
+    return k <= 0 ? -1 : k - 1;
+}
+
+void MeterImages::Load(DeclarativeUI::SmartComponent& meter, const std::string& foreground, std::string peak,
+                       int overlap, bool vertical, const char* source)
+{
+    const std::string name = meter.GetName();
+    if (!foreground.empty())
+    {
+        if (mImageCount > 1 && !meter.DefineImage("fg-image", foreground))
+            throw CException("Can't find image strip " + foreground + " for vumeter " + name, source, __LINE__);
+        if (mImageCount <= 1 && !meter.SetImageAttribute("fg-image", foreground))
+            throw CException("Can't find image " + foreground + " for vumeter " + name, source, __LINE__);
+    }
+    if (peak.empty() && mImageCount < 2)
+        peak = foreground;
+    else if (peak.empty() && !foreground.empty())
+    {
+        // A strip file's last frame, or the numbered file of the frame count.
+        const std::string count = std::to_string(mImageCount);
+        const std::size_t dot = foreground.find_last_of('.');
+        const std::size_t slash = foreground.find_last_of("/\\");
+        const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+        const std::string extension = hasExtension ? foreground.substr(dot) : std::string();
+        peak = extension == ".qstr" ? foreground + "[" + count + "]"
+                                    : foreground.substr(0, hasExtension ? dot : foreground.size()) + count + extension;
+    }
+    if (peak.empty())
+        return;
+    if (meter.SetImageAttribute("peak-image", peak))
+    {
+        mPeakSegments.clear();
+        return;
+    }
+    if (mImageCount < 2 || !meter.DefineImage("peak-image", peak))
+        throw CException("Can't find image " + peak + " for vumeter " + name, source, __LINE__);
+    mPeakSegments.assign(static_cast<std::size_t>(mImageCount - 1), PeakSegment{});
+    float sum = 0.0f;
+    for (int i = mImageCount - 2; i >= 0; --i)
+    {
+        const auto frame = static_cast<std::uint32_t>(i + 1);
+        PeakSegment& segment = mPeakSegments[static_cast<std::size_t>(i)];
+        segment.mImage = meter.GetImage("peak-image", frame);
+        segment.mStart = sum;
+        segment.mLength = segment.mImage.isValid()
+                              ? static_cast<float>(vertical ? segment.mImage.getHeight() : segment.mImage.getWidth())
+                              : 0.0f;
+        sum += segment.mLength - (frame == 1 ? 0.0f : static_cast<float>(overlap));
+    }
+    if (sum != 0.0f)
+        for (PeakSegment& segment : mPeakSegments)
+        {
+            segment.mStart /= sum;
+            segment.mLength /= sum;
+        }
+}
+
+namespace
+{
+/** The image drawn into the rectangle from the same part of the image (as a
+    fraction of the component's size), the source at least 1 pixel. */
+void DrawPart(juce::Graphics& g, const juce::Image& image, juce::Rectangle<int> r, int W, int H, bool atLeastOne)
+{
+    if (W <= 0 || H <= 0)
+        return;
+    const int iw = image.getWidth();
+    const int ih = image.getHeight();
+    int sw = r.getWidth() * iw / W;
+    int sh = r.getHeight() * ih / H;
+    if (atLeastOne)
+    {
+        sw = std::max(sw, 1);
+        sh = std::max(sh, 1);
+    }
+    g.drawImage(image, r.getX(), r.getY(), r.getWidth(), r.getHeight(), r.getX() * iw / W, r.getY() * ih / H, sw, sh);
+}
+} // namespace
+
+void MeterImages::Paint(juce::Graphics& g, DeclarativeUI::SmartComponent& meter, float level, float peak, bool showPeak,
+                        bool vertical, bool invert, float peakCursorFraction,
+                        const std::function<void(juce::Rectangle<int>, bool)>& fill)
+{
+    const int W = meter.getWidth();
+    const int H = meter.getHeight();
+    const float lvl = std::clamp(level, 0.0f, 1.0f);
+    const float pk = std::clamp(peak, 0.0f, 1.0f);
+    juce::Rectangle<int> bar = meter.getLocalBounds();
+    juce::Image image;
+    if (mImageCount > 1)
+        image = meter.GetImage("fg-image", static_cast<std::uint32_t>(mFrame));
+    else
+    {
+        image = meter.GetKeyImage("fg-image");
+        if (vertical)
+        {
+            const int h = static_cast<int>(lvl * static_cast<float>(H));
+            bar = {0, invert ? 0 : H - h, W, h};
+        }
+        else
+        {
+            const int w = static_cast<int>(lvl * static_cast<float>(W));
+            bar = {invert ? W - w : 0, 0, w, H};
+        }
+    }
+    if (image.isValid())
+    {
+        meter.DeclarativeUI::SmartComponent::PaintBackground(g);
+        DrawPart(g, image, bar, W, H, false);
+    }
+    else if (fill)
+        fill(bar, false);
+    if (!showPeak || pk <= level)
+        return;
+    if (!mPeakSegments.empty())
+    {
+        if (mPeakFrame >= 0 && mFrame < mPeakFrame + 2 && static_cast<std::size_t>(mPeakFrame) < mPeakSegments.size())
+        {
+            const PeakSegment& segment = mPeakSegments[static_cast<std::size_t>(mPeakFrame)];
+            const juce::Rectangle<int> at =
+                vertical
+                    ? juce::Rectangle<int>(0, static_cast<int>(segment.mStart * static_cast<float>(H)), W,
+                                           static_cast<int>(std::ceil(segment.mLength * static_cast<float>(H))))
+                    : juce::Rectangle<int>(static_cast<int>(segment.mStart * static_cast<float>(W)), 0,
+                                           static_cast<int>(std::ceil(segment.mLength * static_cast<float>(W))), H);
+            if (segment.mImage.isValid())
+                g.drawImage(segment.mImage, at.toFloat());
+        }
+        return;
+    }
+    juce::Rectangle<int> cell;
+    if (mImageCount < 2)
+    {
+        if (vertical)
+            cell = {0, static_cast<int>((1.0f - pk) * static_cast<float>(H)), W,
+                    static_cast<int>(static_cast<float>(H) * peakCursorFraction)};
+        else
+        {
+            const float c = static_cast<float>(W) * peakCursorFraction;
+            cell = {static_cast<int>(pk * static_cast<float>(W) - c), 0, static_cast<int>(c), H};
+        }
+    }
+    else
+    {
+        if (mFrame >= mPeakFrame + 2)
+            return;
+        const float d = 1.0f / static_cast<float>(mImageCount - 1);
+        if (mPeakFrame >= 0)
+            cell =
+                vertical
+                    ? juce::Rectangle<int>(0,
+                                           static_cast<int>(std::ceil((1.0f - static_cast<float>(mPeakFrame + 1) * d) *
+                                                                      static_cast<float>(H))),
+                                           W, static_cast<int>(std::ceil(d * static_cast<float>(H))))
+                    : juce::Rectangle<int>(
+                          static_cast<int>(std::ceil(static_cast<float>(mPeakFrame) * d * static_cast<float>(W))), 0,
+                          static_cast<int>(std::ceil(d * static_cast<float>(W))), H);
+    }
+    const juce::Image peakImage = meter.GetKeyImage("peak-image");
+    if (peakImage.isValid())
+        DrawPart(g, peakImage, cell, W, H, true);
+    else if (fill)
+        fill(cell, true);
+}
+
+std::unique_ptr<DeclarativeUI::SmartComponent>
+ImageVuMeter::Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared)
+{
+    auto meter = std::make_unique<ImageVuMeter>(name, shared.mParamGenerator, ReadParamId(element, name, shared));
+    meter->SetAttributes(element, shared);
+    return meter;
+}
+
+void ImageVuMeter::SetAttributes(const rapidxml::xml_node<>* element, DeclarativeUI::SShared& shared)
+{
+    IVuMeter::SetAttributes(element, shared);
+    const rapidxml::xml_node<>* style =
+        DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
+    mImages.mImageCount = XMLUtils::GetIntAttributeMax("image-nb", element, style, shared, 0, INT_MAX);
+    const std::string foreground = XMLUtils::GetExpandedAttribute(element, "fg-image", shared, "", style);
+    const int overlap = XMLUtils::GetIntAttributeMax("peak-image-overlap", element, style, shared, 0, INT_MAX);
+    const std::string peak = XMLUtils::GetExpandedAttribute(element, "peak-image", shared, "", style);
+    mImages.Load(*this, foreground, peak, overlap, mVertical, "jucequilvanelib/src/widgets/meters/VuMeterViews");
+    // The peak shows with its hold time, whatever the cursor size.
+    mPeakEnabled = mPeakHoldTicks > 0;
+}
+
+bool ImageVuMeter::NeedsRepaint(bool isPeak, float oldPosition, float newPosition) const
+{
+    if (mImages.mImageCount >= 2)
+        return isPeak ? mImages.PeakFrameOf(oldPosition) != mImages.PeakFrameOf(newPosition)
+                      : mImages.FrameOf(oldPosition) != mImages.FrameOf(newPosition);
+    return std::abs(oldPosition - newPosition) > 1e-5f;
+}
+
+void ImageVuMeter::OnLevelChanged()
+{
+    if (mImages.mImageCount >= 2)
+        mImages.mFrame = mImages.FrameOf(mLevel);
+}
+
+void ImageVuMeter::OnPeakChanged()
+{
+    if (mImages.mImageCount >= 2)
+        mImages.mPeakFrame = mImages.PeakFrameOf(mPeak);
+}
+
+void ImageVuMeter::PaintBackground(juce::Graphics& g)
+{
+    mImages.Paint(g, *this, mLevel, mPeak, mPeakEnabled, mVertical, mInvert, mPeakCursorFraction, nullptr);
+}
+
 void RegisterVuMeterViews(DeclarativeUI::WidgetRegistry& registry)
 {
     registry.Register("softvumeter",
                       {DeclarativeUI::WidgetRegistry::Adapt(&SoftVuMeter::Create), /*clears children*/ true});
+    registry.Register("imagevumeter", {DeclarativeUI::WidgetRegistry::Adapt(&ImageVuMeter::Create)});
 }
 } // namespace Quilvane::JuceQuilvaneLib

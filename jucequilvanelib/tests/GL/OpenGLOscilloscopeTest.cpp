@@ -1,0 +1,98 @@
+// The OpenGL scope built from GUI XML over a fake stream, drawn with Mesa's
+// software GL on a virtual X server: its core line at the centre while
+// silent and on the wave once the stream plays, its soft glow, and nothing
+// at all from a scope too narrow for its envelope blocks.
+
+#include "GLTestSupport.h"
+
+#include "../Widgets/StreamFixture.h"
+
+#include "widgets/meters/Oscilloscope.h"
+
+namespace glscopetest
+{
+using namespace gltest;
+using namespace juce::gl;
+using Quilvane::JuceQuilvaneLib::OpenGLOscilloscope;
+
+constexpr unsigned kStream = widgetstest::kFirstNumbered + 7;
+constexpr unsigned kFrequencies = widgetstest::kFirstData + 1;
+constexpr juce::uint32 kCore = 0xff46ffc6u;
+
+class OpenGLOscilloscopeTest : public widgetstest::WidgetFixture
+{
+protected:
+    OpenGLOscilloscopeTest() : mWindow(150, 60) {}
+    void SetUp() override
+    {
+        mBuilder->mStreams[kStream] = &mStream.mFifo;
+        ASSERT_TRUE(Build("oscilloscopes.xml")) << mBuilder->GetBuildError();
+        ShowInWindow();
+    }
+    OpenGLOscilloscope& Scope(const std::string& name) { return BuiltAs<OpenGLOscilloscope>(name); }
+
+    /** Draws the scope as the views' pass does and reads the pixels at the
+        points (counted from the bottom left). */
+    std::vector<Pixel> Render(OpenGLOscilloscope& scope, const std::vector<juce::Point<int>>& points)
+    {
+        std::vector<Pixel> pixels;
+        EXPECT_TRUE(mWindow.Run([&] {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            scope.RenderOpenGLWithinParentContext();
+            for (const auto& point : points)
+                pixels.push_back(GLWindow::ReadPixel(point.x, point.y));
+        }));
+        return pixels;
+    }
+    static bool Near(const Pixel& pixel, juce::uint32 rgb, int tolerance)
+    {
+        const juce::Colour expected(rgb);
+        return std::abs(pixel.r - expected.getRed()) <= tolerance &&
+               std::abs(pixel.g - expected.getGreen()) <= tolerance &&
+               std::abs(pixel.b - expected.getBlue()) <= tolerance;
+    }
+    static int Brightness(const Pixel& pixel) { return pixel.r + pixel.g + pixel.b; }
+
+    GLWindow mWindow;
+    widgetstest::FakeStream mStream{48000.0f};
+};
+
+TEST_F(OpenGLOscilloscopeTest, SilenceDrawsTheCoreAlongTheCentre)
+{
+    const std::vector<Pixel> pixels = Render(Scope("Glow"), {{20, 30}, {75, 30}, {130, 30}, {75, 55}, {75, 4}});
+    ASSERT_EQ(pixels.size(), 5u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(Near(pixels[static_cast<std::size_t>(i)], kCore, 40))
+            << i << ": " << pixels[static_cast<std::size_t>(i)].r << "," << pixels[static_cast<std::size_t>(i)].g << ","
+            << pixels[static_cast<std::size_t>(i)].b;
+    EXPECT_LT(Brightness(pixels[3]), 60) << "far above the line";
+    EXPECT_LT(Brightness(pixels[4]), 60) << "far below the line";
+}
+
+TEST_F(OpenGLOscilloscopeTest, TheCoreFollowsTheWaveOfTheStream)
+{
+    OpenGLOscilloscope& scope = Scope("Glow");
+    widgetstest::SetFrequencies(*mBuilder, kFrequencies, {480.0f});
+    for (int tick = 0; tick < 6; ++tick)
+    {
+        ASSERT_TRUE(mStream.Play(480.0f, 0.8f, 0.02f));
+        scope.Tick();
+    }
+    // One period over 150 columns: the crest at column 37 (0.8 of the half
+    // height above the centre), the trough at column 112.
+    const std::vector<Pixel> pixels = Render(scope, {{37, 54}, {112, 6}, {37, 30}, {37, 6}});
+    ASSERT_EQ(pixels.size(), 4u);
+    EXPECT_TRUE(Near(pixels[0], kCore, 40)) << pixels[0].r << "," << pixels[0].g << "," << pixels[0].b;
+    EXPECT_TRUE(Near(pixels[1], kCore, 40)) << pixels[1].r << "," << pixels[1].g << "," << pixels[1].b;
+    EXPECT_LT(Brightness(pixels[2]), Brightness(pixels[0]) / 2) << "the centre line is left";
+    EXPECT_LT(Brightness(pixels[3]), 60);
+}
+
+TEST_F(OpenGLOscilloscopeTest, AScopeNarrowerThanFifteenPixelsDrawsNothing)
+{
+    const std::vector<Pixel> pixels = Render(Scope("Narrow"), {{0, 30}, {7, 30}, {13, 30}, {7, 40}});
+    for (const Pixel& pixel : pixels)
+        EXPECT_EQ(pixel.r + pixel.g + pixel.b + pixel.a, 0);
+}
+} // namespace glscopetest
