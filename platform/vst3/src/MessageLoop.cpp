@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <exception>
 #include <future>
 #include <memory>
@@ -422,48 +421,40 @@ void RunMessageLoopFor (int milliseconds)
 }
 
 namespace {
-struct LateWork
-{
-    std::mutex mutex;
-    std::condition_variable done;
-    int count = 0;
-};
-
-LateWork& Late ()
-{
-    // Never destroyed: late work may end while the process exits.
-    static LateWork* late = new LateWork;
-    return *late;
-}
+// Constant-initialised and trivially destroyed: late work may end while the
+// process exits, and the module may be unloaded without running destructors
+// that would free anything.
+std::atomic<int> gLateWork{0};
+constexpr auto kLateWorkPoll = std::chrono::milliseconds (5);
 } // namespace
 
 void BeginLateWork ()
 {
-    LateWork& late = Late ();
-    std::lock_guard<std::mutex> lock (late.mutex);
-    ++late.count;
+    gLateWork.fetch_add (1, std::memory_order_acq_rel);
 }
 
 void EndLateWork ()
 {
-    LateWork& late = Late ();
+    int held = gLateWork.load (std::memory_order_acquire);
+    while (held > 0 && !gLateWork.compare_exchange_weak (held, held - 1, std::memory_order_acq_rel))
     {
-        std::lock_guard<std::mutex> lock (late.mutex);
-        if (late.count > 0)
-            --late.count;
     }
-    late.done.notify_all ();
 }
 
 bool WaitForLateWork (int milliseconds)
 {
-    LateWork& late = Late ();
-    std::unique_lock<std::mutex> lock (late.mutex);
     const juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating ();
     if (manager != nullptr && manager->isThisTheMessageThread ())
-        return late.count == 0;
-    return late.done.wait_for (lock, std::chrono::milliseconds (std::max (0, milliseconds)),
-                               [&late] { return late.count == 0; });
+        return gLateWork.load (std::memory_order_acquire) == 0;
+    const auto end = std::chrono::steady_clock::now () + std::chrono::milliseconds (std::max (0, milliseconds));
+    for (;;)
+    {
+        if (gLateWork.load (std::memory_order_acquire) == 0)
+            return true;
+        if (std::chrono::steady_clock::now () >= end)
+            return false;
+        std::this_thread::sleep_for (kLateWorkPoll);
+    }
 }
 
 int GetMessageLoopReferenceCount ()
