@@ -237,17 +237,19 @@ TEST_F(MixerTest, LoadIsPublishedEveryHalfSecondOfAudio)
 {
     Build(1);
     mMixer->SetSampleRate(std::nullopt, 48000.0f);
-    mMixer->SetCpuLoadParamId(77);
+    // The load's parameter is an internal one: its id has bit 31 set.
+    const auto cpu = static_cast<std::int32_t>(0x80000000u | 77u);
+    mMixer->SetCpuLoadParamId(cpu);
     Statistics statistics;
     mMixer->SetPerformanceManager(&statistics);
     mMixer->SetActive(true);
     mHost.numSamples = 512;
     SlotQueues& queues = mProcessData.GetSlotQueues(0);
-    auto published = [&queues] {
+    auto published = [&queues, cpu] {
         ParameterOutputEntry entry{};
         bool found = false;
         while (queues.mParameterOutputQueue.Pop(entry))
-            found = found || entry.mParamId == 77;
+            found = found || entry.mParamId == cpu;
         return found;
     };
     for (int block = 1; block <= 46; ++block)

@@ -165,6 +165,34 @@ TEST_F(VisualiserTest, TheClipLatchesAtFullScaleAndTheReadoutShowsDecibels)
     EXPECT_TRUE(Shows(readout, juce::Colour(0xFFFFFFFFu))) << "the text is painted";
 }
 
+/** The light and the readout bound to internal parameters, whose ids read
+    as negative numbers. */
+class InternalLevelTest : public FrameWindowFixture
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(Build("visualisers_internal.xml")) << mBuilder->GetBuildError(); }
+};
+
+TEST_F(InternalLevelTest, TheClipAndTheReadoutFollowAnInternalLevel)
+{
+    VuMeterClip& clip = BuiltAs<VuMeterClip>("Clip");
+    VuMeterPeakDisplay& readout = BuiltAs<VuMeterPeakDisplay>("Readout");
+    ASSERT_EQ(clip.GetParamCount(), 1u) << "the light is bound to its level";
+    ASSERT_EQ(readout.GetParamCount(), 1u) << "the readout is bound to its level";
+    // The engine's level reaches every view of the parameter.
+    const auto level = [this](float value) {
+        for (FakeController* made : mBuilder->mMade)
+            if (made->mId == kFirstInternal + 1)
+                made->Change(value);
+    };
+    level(0.5f);
+    EXPECT_TRUE(PumpUntil([&] { return readout.GetText() == "-6.0 dB"; })) << readout.GetText();
+    EXPECT_FALSE(clip.mClipped);
+    level(1.0f);
+    EXPECT_TRUE(clip.mClipped) << "the light latches at full scale";
+    EXPECT_EQ(readout.GetText(), "CLIP");
+}
+
 TEST_F(VisualiserTest, TheCpuMeterShowsAWholePercentage)
 {
     CpuMeter& cpu = BuiltAs<CpuMeter>("Cpu");

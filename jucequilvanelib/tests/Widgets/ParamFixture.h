@@ -33,9 +33,12 @@ using namespace buildertest;
 constexpr unsigned kVolume = 3;
 constexpr unsigned kPan = 4;
 /** "Param0" to "Param99" are the ids 100 to 199; "Data0" to "Data99" the
-    data parameters 200 to 299, each a block of two floats (-1, -1). */
+    data parameters 200 to 299, each a block of two floats (-1, -1);
+    "Internal0" to "Internal99" plain parameters with the internal
+    parameters' bit 31 set, as the plug-in's engine meters have. */
 constexpr unsigned kFirstNumbered = 100;
 constexpr unsigned kFirstData = 200;
+constexpr unsigned kFirstInternal = 0x80000000u;
 
 /** One call a widget made on its parameter. */
 struct Call
@@ -133,7 +136,8 @@ public:
     std::unique_ptr<ui::IParameterController> CreateParameterController(unsigned paramId, int /*flags*/,
                                                                         void* /*context*/) override
     {
-        const bool numbered = paramId >= kFirstNumbered && paramId < kFirstData + 100;
+        const bool numbered = (paramId >= kFirstNumbered && paramId < kFirstData + 100) ||
+                              (paramId >= kFirstInternal && paramId < kFirstInternal + 100);
         if (paramId != kVolume && paramId != kPan && !numbered)
             return nullptr;
         auto controller = std::make_unique<FakeController>(paramId, mCalls);
@@ -152,7 +156,8 @@ public:
     unsigned GetParamIdFromName(const std::string& /*context*/, const std::string& name, bool& found) override
     {
         for (const auto& [prefix, first] : {std::pair<std::string, unsigned>{"Param", kFirstNumbered},
-                                            std::pair<std::string, unsigned>{"Data", kFirstData}})
+                                            std::pair<std::string, unsigned>{"Data", kFirstData},
+                                            std::pair<std::string, unsigned>{"Internal", kFirstInternal}})
             if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
                 name.find_first_not_of("0123456789", prefix.size()) == std::string::npos)
             {

@@ -937,8 +937,8 @@ bool PlugInsMixer::Process(Steinberg::Vst::ProcessData& data, SlotSwapState& swa
     {
         mPublishAccumulator = 0.0f;
         mPublishedLoad = mSmoothedLoad;
-        if (mCpuLoadParamId >= 0 && !mProcessData.GetSlotQueues(0).mParameterOutputQueue.Push(
-                                        ParameterOutputEntry{mCpuLoadParamId, 0, mPublishedLoad}))
+        if (mCpuLoadParamId != kNoCpuLoadParam && !mProcessData.GetSlotQueues(0).mParameterOutputQueue.Push(
+                                                      ParameterOutputEntry{mCpuLoadParamId, 0, mPublishedLoad}))
             mProcessData.GetDiagnostics().Note(ProcessingDiagnostics::kParameterOutputQueueFull);
     }
 

@@ -129,7 +129,10 @@ private:
     std::unique_ptr<PerfLogger::MeasureSet> mCounters;
     IPerformanceManager* mStatistics = nullptr;
     float mSampleRate = 44100.0f;
-    std::int32_t mCpuLoadParamId = -1;
+    /** Only -1 means none: the load's parameter is an internal one, whose
+        id has bit 31 set and reads as negative. */
+    static constexpr std::int32_t kNoCpuLoadParam = -1;
+    std::int32_t mCpuLoadParamId = kNoCpuLoadParam;
     float mPublishedLoad = 0.0f;
     std::int32_t mPollingPeriod = 1320;
     std::int32_t mPollingAccumulator = 0;
