@@ -14,13 +14,18 @@ namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 class SShared;
 class IParameterControllerGenerator;
 
+/** A declared id that names no parameter. Only -1: the internal parameters'
+    ids have bit 31 set and read as negative numbers. Cast to unsigned it is
+    IViewControlled::kInvalidParamId. */
+inline constexpr int kNoParamId = -1;
+
 /** What an element declares of parameters. */
 struct ParametersAttributes
 {
     /** The named attribute's text, constants applied (empty when absent). */
     std::string mParamName;
-    /** The named attribute's id; else the first listed id; else -1. */
-    int mMainParamId = -1;
+    /** The named attribute's id; else the first listed id; else kNoParamId. */
+    int mMainParamId = kNoParamId;
     /** The element's "internal" flag, handed along with the main parameter. */
     bool mInternal = false;
     /** The listed parameters in declaration order, with their titles. */

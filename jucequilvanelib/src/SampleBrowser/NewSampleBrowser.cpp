@@ -78,7 +78,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> CreateBrowser(const Node* element
         else if (title == "cue-sample-path")
             settings.mCue = static_cast<int>(id);
     }
-    if (ids.empty() && declared.mMainParamId >= 0)
+    if (ids.empty() && declared.mMainParamId != DeclarativeUI::kNoParamId)
     {
         ids.push_back(static_cast<unsigned>(declared.mMainParamId));
         settings.mSlots.push_back(static_cast<unsigned>(declared.mMainParamId));
@@ -103,7 +103,7 @@ NewSampleBrowser::NewSampleBrowser(const std::string& name, DeclarativeUI::IPara
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"), IViewControlled(generator, paramIds, this, 0),
       mSettings(std::move(settings))
 {
-    if (mSettings.mCurrentSample >= 0)
+    if (mSettings.mCurrentSample != DeclarativeUI::kNoParamId)
     {
         const DeclarativeUI::IParameterController* current =
             GetParamControllerById(static_cast<unsigned>(mSettings.mCurrentSample));
@@ -207,7 +207,7 @@ void NewSampleBrowser::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
 unsigned NewSampleBrowser::GetCurrentSlot() const
 {
     std::size_t slot = 0;
-    if (mSettings.mCurrentSample >= 0)
+    if (mSettings.mCurrentSample != DeclarativeUI::kNoParamId)
         if (const auto* current = GetParamControllerById(static_cast<unsigned>(mSettings.mCurrentSample)))
             slot = static_cast<std::size_t>(current->GetDiscreteIndex());
     return mSettings.mSlots[std::min(slot, mSettings.mSlots.size() - 1)];
@@ -264,7 +264,7 @@ void NewSampleBrowser::OnSampleSelected(const std::string& path, bool isDefaultS
 
 void NewSampleBrowser::OnSampleCued(const std::string& path, std::int64_t /*depth*/)
 {
-    if (mSettings.mCue >= 0)
+    if (mSettings.mCue != DeclarativeUI::kNoParamId)
         WritePath(static_cast<unsigned>(mSettings.mCue), path);
 }
 

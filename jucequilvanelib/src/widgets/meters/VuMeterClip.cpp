@@ -27,18 +27,6 @@ VuMeterClip::~VuMeterClip()
     stopTimer();
 }
 
-namespace
-{
-// Only -1 means "no parameter": the internal parameters' ids (the engine's
-// levels among them) have bit 31 set and read as negative.
-constexpr int kNoParam = -1;
-
-unsigned IdOf(int declared)
-{
-    return declared == kNoParam ? DeclarativeUI::IViewControlled::kInvalidParamId : static_cast<unsigned>(declared);
-}
-} // namespace
-
 std::unique_ptr<DeclarativeUI::SmartComponent>
 VuMeterClip::Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared)
 {
@@ -52,7 +40,7 @@ VuMeterClip::Create(const rapidxml::xml_node<>* element, const std::string& name
     for (std::size_t i = 0; i < declared.mParamIds.size(); ++i)
     {
         const int id = declared.mParamIds[i];
-        ids.push_back(IdOf(id));
+        ids.push_back(static_cast<unsigned>(id));
         const std::string& title = i < declared.mParamTitles.size() ? declared.mParamTitles[i] : std::string();
         if (title == "Reset Mode")
             resetMode = id;
@@ -77,7 +65,7 @@ VuMeterClip::Create(const rapidxml::xml_node<>* element, const std::string& name
 
 DeclarativeUI::IParameterController* VuMeterClip::ControllerOf(int paramId) const
 {
-    return paramId != kNoParam ? GetParamControllerById(static_cast<unsigned>(paramId)) : nullptr;
+    return paramId != DeclarativeUI::kNoParamId ? GetParamControllerById(static_cast<unsigned>(paramId)) : nullptr;
 }
 
 void VuMeterClip::UpdateViewFromModel(int index)
@@ -106,7 +94,7 @@ void VuMeterClip::UpdateViewFromModel(int index)
         return;
     }
     const DeclarativeUI::IParameterController* peak =
-        mPeakParamId != kNoParam ? ControllerOf(mPeakParamId) : GetParamController(0);
+        mPeakParamId != DeclarativeUI::kNoParamId ? ControllerOf(mPeakParamId) : GetParamController(0);
     if (peak == nullptr)
         return;
     if (peak->GetNormalizedValue() >= kClipLevel)
@@ -200,13 +188,14 @@ VuMeterPeakDisplay::Create(const rapidxml::xml_node<>* element, const std::strin
         DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param");
     std::vector<unsigned> ids;
     for (const int id : declared.mParamIds)
-        ids.push_back(IdOf(id));
+        ids.push_back(static_cast<unsigned>(id));
     // The declaration's single id, when it is not the first listed one, is
     // the reset mode; alone, it is the one level.
     int resetMode = -1;
-    if (declared.mMainParamId != kNoParam && ids.empty())
+    if (declared.mMainParamId != DeclarativeUI::kNoParamId && ids.empty())
         ids.push_back(static_cast<unsigned>(declared.mMainParamId));
-    else if (declared.mMainParamId != kNoParam && static_cast<int>(ids.front()) != declared.mMainParamId)
+    else if (declared.mMainParamId != DeclarativeUI::kNoParamId &&
+             static_cast<int>(ids.front()) != declared.mMainParamId)
     {
         resetMode = declared.mMainParamId;
         ids.push_back(static_cast<unsigned>(resetMode));

@@ -62,11 +62,15 @@ protected:
         Touch(mScratch + "/Elsewhere/Strings/violin.wav");
         mSamples.mFolder = mRootFolder;
         MakeParamBuilder();
-        for (const auto& [name, id] : {std::pair<const char*, unsigned>{"Path", 40}, {"OldPath", 41}})
+        for (const auto& [name, id] :
+             {std::pair<const char*, unsigned>{"Path", 40}, {"OldPath", 41}, {"SlotPath1", 42}, {"SlotPath2", 43}})
         {
             FakeParameter& path = Builder().AddParameter(name, id, {});
             path.mHoldsData = true;
         }
+        // The slot shown is the editor's own parameter: an internal one, whose
+        // id has bit 31 set.
+        Builder().AddParameter("Slot", kSlot, {"Slot 1", "Slot 2"});
         Shared().mSamplesManager = &mSamples;
         EXPECT_TRUE(mBuilder->BuildUI(DataFolder() + "browser.xml", "", "", true, nullptr))
             << mBuilder->GetBuildError();
@@ -103,10 +107,25 @@ protected:
     }
     static void RunMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil(50); }
 
+    static constexpr unsigned kSlot = 0x80000010u;
     std::string mScratch;
     std::string mRootFolder;
     RootFolder mSamples;
 };
+
+TEST_F(SampleBrowserWidgets, AChosenSampleGoesToTheSlotShown)
+{
+    jql::NewSampleBrowser& browser = Browser("Slots");
+    const std::string kick = mRootFolder + "/Factory/Keys/Drums/Kicks/kick.wav";
+    Builder().mParameters.at(kSlot)->Set(1.0f);
+    browser.AddSample(kick);
+    EXPECT_EQ(Path(42), "") << "slot 1 is not shown";
+    EXPECT_NE(Path(43), "") << "slot 2 is shown";
+    Builder().mParameters.at(kSlot)->Set(0.0f);
+    browser.AddSample(mRootFolder + "/Factory/Pads/pad.wav");
+    EXPECT_NE(Path(42), "");
+    EXPECT_NE(Path(42), Path(43));
+}
 
 TEST_F(SampleBrowserWidgets, TheExplorerOpensItsFoldersAgainAfterARebuild)
 {
