@@ -1910,7 +1910,8 @@ def generate(params):
             '    <vornak_multi_sample_memory title="Synth Samples" memory-index="0" max-duration="60000">']
     for part in (1, 2):
         for slot in range(1, 7):
-            out.append('      <multiple_params param="Synth%d_Engine_SampleFilePath%d"/>' % (part, slot))
+            out.append('      <multiple_params param="Synth%d_Engine_SampleFilePath%d" title="sample-path-%d"/>'
+                       % (part, slot, (part - 1) * 6 + slot))
     out += ["    </vornak_multi_sample_memory>", "  </sharedcomponents>",
             '  <components w="%d" h="%d">' % (WIDTH, HEIGHT)]
     out += w.lines

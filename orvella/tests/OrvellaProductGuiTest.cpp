@@ -18,6 +18,7 @@
 #include "../../jucequilvanelib/tests/GuiToolkitEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
 
 #include <filesystem>
 #include <fstream>
@@ -778,7 +779,8 @@ protected:
 
     vornak::VornakMultiSampleMemory Memory(int maxDuration) const
     {
-        return vornak::VornakMultiSampleMemory("Samples", nullptr, {}, 0, maxDuration, nullptr);
+        return vornak::VornakMultiSampleMemory("Samples", nullptr, {}, {}, 0, static_cast<std::uint64_t>(maxDuration),
+                                               nullptr);
     }
 
     std::string mFolder;
@@ -792,24 +794,24 @@ TEST_F(SampleMemoryTest, AWavRenamedToTheProductsExtensionLoadsFromMemoryAsSoxiR
     const std::string vexx = mFolder + "/stereo.vexx";
     std::filesystem::rename(wav, vexx);
     auto memory = Memory(0);
-    vornak::VornakMultiSampleMemory::Sample sample;
+    vornak::VornakMultiSampleMemory::SampleData sample;
     std::string error;
-    ASSERT_TRUE(memory.LoadSampleFile(vexx, sample, error)) << error;
-    EXPECT_EQ(sample.mKind, 2);
-    EXPECT_EQ(static_cast<long>(sample.mFrameCount), Soxi("-s", vexx));
-    EXPECT_EQ(static_cast<long>(sample.mSampleRate), Soxi("-r", vexx));
-    EXPECT_EQ(sample.mSecond.size(), sample.mFirst.size());
+    ASSERT_TRUE(memory.ReadSampleFile(vexx, sample, error)) << error;
+    EXPECT_EQ(sample.channels, 2);
+    EXPECT_EQ(static_cast<long>(sample.frames), Soxi("-s", vexx));
+    EXPECT_EQ(static_cast<long>(sample.sampleRate), Soxi("-r", vexx));
+    EXPECT_EQ(sample.right.size(), sample.left.size());
     // The decoded signal is the sine, not silence.
     float peak = 0.0f;
-    for (const float value : sample.mFirst)
+    for (const float value : sample.left)
         peak = std::max(peak, std::abs(value));
     EXPECT_GT(peak, 0.5f);
 
     // At most a second of it with a limit of 1000 ms.
     auto limited = Memory(1000);
-    vornak::VornakMultiSampleMemory::Sample part;
-    ASSERT_TRUE(limited.LoadSampleFile(vexx, part, error)) << error;
-    EXPECT_EQ(part.mFrameCount, 48000u);
+    vornak::VornakMultiSampleMemory::SampleData part;
+    ASSERT_TRUE(limited.ReadSampleFile(vexx, part, error)) << error;
+    EXPECT_EQ(part.frames, 48000u);
 }
 
 TEST_F(SampleMemoryTest, TheExtensionCountsOnlyAtTheEndOfTheFileName)
@@ -825,43 +827,44 @@ TEST_F(SampleMemoryTest, TheExtensionCountsOnlyAtTheEndOfTheFileName)
     const std::string bak = mFolder + "/mono.vexx.bak";
     std::filesystem::rename(wav, bak);
     auto memory = Memory(0);
-    vornak::VornakMultiSampleMemory::Sample sample;
+    vornak::VornakMultiSampleMemory::SampleData sample;
     std::string error;
-    ASSERT_TRUE(memory.LoadSampleFile(bak, sample, error)) << error;
-    EXPECT_EQ(sample.mKind, 1);
-    EXPECT_EQ(sample.mFrameCount, 22050u);
+    ASSERT_TRUE(memory.ReadSampleFile(bak, sample, error)) << error;
+    EXPECT_EQ(sample.channels, 1);
+    EXPECT_EQ(sample.frames, 22050u);
 }
 
 TEST_F(SampleMemoryTest, FilesThatCannotBeShownFailWithAMessage)
 {
     SKIP_WITHOUT_TOOL("sox");
     auto memory = Memory(0);
-    vornak::VornakMultiSampleMemory::Sample sample;
+    vornak::VornakMultiSampleMemory::SampleData sample;
     std::string error;
 
     const std::string three = mFolder + "/three.vexx";
     std::filesystem::rename(Make("three", 3, 44100, 0.1), three);
-    EXPECT_FALSE(memory.LoadSampleFile(three, sample, error));
-    EXPECT_EQ(error, "The sample " + three + " has 3 channels: only mono and stereo samples can be shown.");
+    error.clear();
+    EXPECT_FALSE(memory.ReadSampleFile(three, sample, error));
+    EXPECT_EQ(error, "") << "other channel counts are refused without a message";
 
     const std::string empty = mFolder + "/empty.vexx";
     std::ofstream(empty).close();
-    EXPECT_FALSE(memory.LoadSampleFile(empty, sample, error));
+    EXPECT_FALSE(memory.ReadSampleFile(empty, sample, error));
     EXPECT_NE(error.find(empty), std::string::npos);
 
     const std::string garbage = mFolder + "/garbage.vexx";
     std::ofstream(garbage) << std::string(1000, 'x');
-    EXPECT_FALSE(memory.LoadSampleFile(garbage, sample, error));
+    EXPECT_FALSE(memory.ReadSampleFile(garbage, sample, error));
     EXPECT_EQ(error, "The sample " + garbage + " is not a valid audio file.");
 
     const std::string tiny = mFolder + "/tiny.vexx";
     std::filesystem::rename(Make("tiny", 1, 44100, 0.0005), tiny);
-    EXPECT_FALSE(memory.LoadSampleFile(tiny, sample, error));
+    EXPECT_FALSE(memory.ReadSampleFile(tiny, sample, error));
     EXPECT_EQ(error.rfind(tiny, 0), 0u) << error;
 
-    EXPECT_FALSE(memory.LoadSampleFile(mFolder + "/missing.wav", sample, error));
+    EXPECT_FALSE(memory.ReadSampleFile(mFolder + "/missing.wav", sample, error));
     EXPECT_NE(error.find("The file may be missing or is not a valid audio file."), std::string::npos);
-    EXPECT_EQ(sample.mKind, 0) << "a failed load leaves the record as it was";
+    EXPECT_EQ(sample.channels, 0) << "a failed load leaves the record as it was";
 }
 
 TEST_F(SampleMemoryTest, AShortReadFailsInsteadOfDecodingZeros)
@@ -874,9 +877,9 @@ TEST_F(SampleMemoryTest, AShortReadFailsInsteadOfDecodingZeros)
     const std::string link = mFolder + "/short.vexx";
     std::filesystem::create_symlink(attribute, link);
     auto memory = Memory(0);
-    vornak::VornakMultiSampleMemory::Sample sample;
+    vornak::VornakMultiSampleMemory::SampleData sample;
     std::string error;
-    EXPECT_FALSE(memory.LoadSampleFile(link, sample, error));
+    EXPECT_FALSE(memory.ReadSampleFile(link, sample, error));
     EXPECT_EQ(error, "The sample " + link + " could not be read to its end.");
 }
 
@@ -885,12 +888,15 @@ TEST_F(SampleMemoryTest, ASlotFollowsItsPathParameter)
     SKIP_WITHOUT_TOOL("sox");
     FakeModel model;
     model.Add(1, "Path", 0, 256);
-    vornak::VornakMultiSampleMemory memory("Samples", &model, {1}, 0, 60000, nullptr);
+    vornak::VornakMultiSampleMemory memory("Samples", &model, {1}, {1}, 0, 60000, nullptr);
     const std::string vexx = mFolder + "/slot.vexx";
     std::filesystem::rename(Make("slot", 1, 22050, 0.2), vexx);
     model.ChangeData("Path", vexx);
+    // The decoding is handed over on the message thread.
+    for (int i = 0; i < 2000 && memory.GetPendingLoads() > 0; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
     EXPECT_FALSE(memory.IsSlotEmpty(0));
-    EXPECT_EQ(memory.GetSample(0)->mFrameCount, 4410u);
+    EXPECT_EQ(memory.GetSample(0)->frames, 4410);
     EXPECT_EQ(memory.GetSamplePath(0), vexx);
     model.ChangeData("Path", "");
     EXPECT_TRUE(memory.IsSlotEmpty(0));

@@ -161,6 +161,8 @@ void RegisterMeterWidgets(DeclarativeUI::WidgetRegistry& registry);
 void RegisterVisualiserWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/rulers: "timeruler", "syncedtimeruler" and "velocityviewer". */
 void RegisterRulerWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** widgets/samples: "sampleloader". */
+void RegisterSampleViewWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/files: "filedroptarget", "mini_file_browser", "file_navigator" and
     "webbrowser". */
 void RegisterFileWidgets(DeclarativeUI::WidgetRegistry& registry);
