@@ -109,15 +109,14 @@ MultiSampleMemory::MultiSampleMemory(std::string name, IParameterControllerGener
       mSlotParamIds(std::move(slotParamIds)), mRoot(root), mListeners(mSlotParamIds.size()),
       mGenerations(mSlotParamIds.size(), 0), mHandOver(std::make_shared<HandOver>(HandOver{this}))
 {
-    if (generator != nullptr)
-        for (const unsigned id : mSlotParamIds)
-        {
-            const IParameterController* controller = GetParamControllerById(id);
-            if (controller == nullptr || !controller->IsData())
-                QUILVANE_THROW("MultiSampleMemory : sample path parameters should all be data.");
-        }
+    // A parameter the model does not know has no controller: its slot stays empty.
+    for (const unsigned id : mSlotParamIds)
+    {
+        const IParameterController* controller = GetParamControllerById(id);
+        if (controller != nullptr && !controller->IsData())
+            QUILVANE_THROW("MultiSampleMemory : sample path parameters should all be data.");
+    }
     RegisterSignal("HasSampleInSlot", e_void_int_int, &mHasSampleInSlot);
-    mWorker = std::thread([this] { WorkerLoop(); });
 }
 
 MultiSampleMemory::~MultiSampleMemory()
@@ -141,7 +140,6 @@ void MultiSampleMemory::StopDecoding()
         mStopping = true;
         mJobs.clear();
     }
-    mJobsChanged.notify_all();
     if (mWorker.joinable())
         mWorker.join();
 }
@@ -215,9 +213,16 @@ bool MultiSampleMemory::LoadSlot(std::int64_t slot, const std::string& path)
         mJobs.erase(std::remove_if(mJobs.begin(), mJobs.end(), [slot](const Job& job) { return job.mSlot == slot; }),
                     mJobs.end());
         mJobs.push_back({slot, generation, path});
+        // The worker runs only while there is something to decode.
+        if (!mWorkerRunning)
+        {
+            if (mWorker.joinable())
+                mWorker.join();
+            mWorkerRunning = true;
+            mWorker = std::thread([this] { WorkerLoop(); });
+        }
     }
     ++mPendingLoads;
-    mJobsChanged.notify_one();
     return true;
 }
 
@@ -273,10 +278,12 @@ void MultiSampleMemory::WorkerLoop()
     {
         Job job;
         {
-            std::unique_lock<std::mutex> lock(mJobsMutex);
-            mJobsChanged.wait(lock, [this] { return mStopping || !mJobs.empty(); });
-            if (mStopping)
+            const std::lock_guard<std::mutex> lock(mJobsMutex);
+            if (mStopping || mJobs.empty())
+            {
+                mWorkerRunning = false;
                 return;
+            }
             job = std::move(mJobs.front());
             mJobs.pop_front();
         }

@@ -13,7 +13,6 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -186,9 +185,9 @@ private:
 
     std::shared_ptr<HandOver> mHandOver;
     std::mutex mJobsMutex;
-    std::condition_variable mJobsChanged;
     std::deque<Job> mJobs;
     bool mStopping = false;
+    bool mWorkerRunning = false;
     std::thread mWorker;
 };
 

@@ -159,9 +159,9 @@ void RegisterMeterWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/meters, the visualisers: "softvumeter", "imagevumeter", "vumeter", "vumeterclip", "vumeterpeak",
     "cpumeter", "oscilloscope" and "opengl_oscilloscope". */
 void RegisterVisualiserWidgets(DeclarativeUI::WidgetRegistry& registry);
-/** widgets/rulers: "timeruler", "syncedtimeruler" and "velocityviewer". */
+/** widgets/rulers: "timeruler", "syncedtimeruler", "zoomruler" and "velocityviewer". */
 void RegisterRulerWidgets(DeclarativeUI::WidgetRegistry& registry);
-/** widgets/samples: "sampleloader". */
+/** widgets/samples: "sampleloader", "sampleviewer" and "samplewaveformviewer". */
 void RegisterSampleViewWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/files: "filedroptarget", "mini_file_browser", "file_navigator" and
     "webbrowser". */

@@ -74,6 +74,12 @@ TEST_F(SampleMemoryTest, SlotsAreTheParametersTitledInOrder)
     EXPECT_EQ(declaration.mParamIds.size(), 4u);
     EXPECT_EQ(declaration.mMemoryIndex, 4);
 
+    char plain[] = "<multi_sample_memory title=\"M\" memory-index=\"4\">"
+                   "<multiple_params param=\"Param5\" title=\"sample-path-1\"/></multi_sample_memory>";
+    document.parse<0>(plain);
+    EXPECT_THROW(Memory::Create(document.first_node(), mBuilder->GetShared()), Quilvane::CException)
+        << "a slot parameter must hold data";
+
     char none[] = "<multi_sample_memory title=\"M\" memory-index=\"4\"/>";
     document.parse<0>(none);
     try

@@ -1,9 +1,10 @@
-// The ruler family's tags: the time rulers and the velocity scale.
+// The ruler family's tags: the time rulers, the zoom ruler and the velocity scale.
 
 #include "DeclarativeUI/WidgetFactory.h"
 #include "widgets/rulers/SyncedTimeRuler.h"
 #include "widgets/rulers/TimeRuler.h"
 #include "widgets/rulers/VelocityViewer.h"
+#include "widgets/rulers/ZoomRuler.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -12,5 +13,6 @@ void RegisterRulerWidgets(DeclarativeUI::WidgetRegistry& registry)
     RegisterTimeRuler(registry);
     RegisterSyncedTimeRuler(registry);
     RegisterVelocityViewer(registry);
+    RegisterZoomRuler(registry);
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -1,12 +1,17 @@
-// The sample view family's tags: the sample loader.
+// The sample view family's tags: the sample loader, the sample viewer and the
+// sample waveform viewer.
 
 #include "DeclarativeUI/WidgetFactory.h"
 #include "widgets/samples/SampleLoader.h"
+#include "widgets/samples/SampleViewer.h"
+#include "widgets/samples/SampleWaveformViewer.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {
 void RegisterSampleViewWidgets(DeclarativeUI::WidgetRegistry& registry)
 {
     RegisterSampleLoader(registry);
+    RegisterSampleViewer(registry);
+    RegisterSampleWaveformViewer(registry);
 }
 } // namespace Quilvane::JuceQuilvaneLib
