@@ -1492,6 +1492,123 @@ def sample_chooser(w, depth, title, browser, x, y, width, height=18):
                      % (quoteattr(browser), quoteattr(name)))
 
 
+# The height of the chosen slot's editor in a synth part's sample overlay.
+SAMPLE_EDIT_H = 136
+SAMPLE_WILDCARD = "*.wav;*.aif;*.aiff;*.flac;*.ogg"
+
+
+def sample_slot_editors(w, depth, browser, paths, slot_param, x, y, width, height):
+    """One editor per slot, shown as the slot parameter chooses: the slot's
+    waveform from the shared sample memory with its time and zoom rulers, a
+    place to drop a sound file on and a button that empties the slot."""
+    first_slot = (int(re.match(r"Synth(\d)_", paths[0]).group(1)) - 1) * 6
+    side_w, ruler_h, zoom_h = 160, 18, 16
+    view_w = width - side_w - GRID
+    view_h = height - ruler_h - zoom_h - 2
+    pages = []
+    for k, path in enumerate(paths):
+        page = w.unique("%s Slot %d Editor" % (browser, k + 1))
+        pages.append(page)
+        w.add(depth, "<smartcomponent%s>" % attrs([("title", page), ("x", x), ("y", y), ("w", width),
+                                                   ("h", height)]))
+        drop = w.unique(page + " Drop")
+        w.add(depth + 1, "<filedroptarget%s/>" % attrs([
+            ("title", drop), ("x", 0), ("y", 0), ("w", side_w), ("h", height - 26), ("accept-file", "true"),
+            ("wildcard", SAMPLE_WILDCARD), ("drag-text", "Drop a sound file"), ("text", "Drop a sound file here"),
+            ("text-font", FONT), ("text-fontsize", 11), ("text-color", COLOURS["text_dim"]),
+            ("bg-color", COLOURS["track"]), ("fg-color-drag", COLOURS["tab_on"]), ("use-bg-color", "true"),
+            ("rounded-corners-size", 3)]))
+        loader = w.unique(page + " Clear")
+        w.add(depth + 1, "<sampleloader%s/>" % attrs([
+            ("title", loader), ("x", 0), ("y", height - 20), ("w", side_w), ("h", 20), ("param", path),
+            ("min-duration", 1), ("max-duration", 60000), ("text", "Empty the slot"), ("text-font", FONT),
+            ("text-fontsize", 11), ("text-color", COLOURS["text"]), ("bg-color", COLOURS["tab"]),
+            ("rounded-corners-size", 3)]))
+        viewer = w.unique(page + " Waveform")
+        w.add(depth + 1, "<sampleviewer%s/>" % attrs([
+            ("title", viewer), ("x", side_w + GRID), ("y", 0), ("w", view_w), ("h", view_h), ("memory-index", 0),
+            ("listen-slot", first_slot + k), ("curve-color", COLOURS["layer_a_lit"]),
+            ("bg-color", COLOURS["track"])]))
+        window = w.unique(page + " Time Window")
+        ruler = w.unique(page + " Time Ruler")
+        w.add(depth + 1, "<smartcomponent%s>" % attrs([
+            ("title", window), ("x", side_w + GRID), ("y", view_h + 1), ("w", view_w), ("h", ruler_h)]))
+        w.add(depth + 2, "<timeruler%s/>" % attrs([
+            ("title", ruler), ("x", 0), ("y", 0), ("w", view_w), ("h", ruler_h), ("max_time", 1),
+            ("ruler_height", ruler_h), ("default_zoom", 1), ("bg-color", COLOURS["panel_dark"]),
+            ("text-font", FONT), ("text-fontsize", 9), ("text-color", COLOURS["text_dim"]),
+            ("marker-text-color", COLOURS["text_dim"]), ("marker-line-color", COLOURS["text_dim"])]))
+        w.add(depth + 1, "</smartcomponent>")
+        zoom = w.unique(page + " Zoom Ruler")
+        w.add(depth + 1, "<zoomruler%s/>" % attrs([
+            ("title", zoom), ("x", side_w + GRID), ("y", height - zoom_h), ("w", view_w), ("h", zoom_h),
+            ("max-value", 1), ("bg-color", COLOURS["tab"]), ("text-font", FONT), ("text-fontsize", 9),
+            ("text-color", COLOURS["text"])]))
+        w.add(depth, "</smartcomponent>")
+        for signal, src, slot, dest in (("FileDropped", drop, "FileSelectedChecked", loader),
+                                        ("ToggleOn", loader, "FileDeleted", loader),
+                                        ("ToggleOff", loader, "FileDeleted", loader),
+                                        ("LengthChanged", viewer, "SetMaxValue", ruler),
+                                        ("LengthChanged", viewer, "SetMaxValue", zoom),
+                                        ("ZoomChanged", viewer, "NewZoom", ruler),
+                                        ("ZoomChanged", viewer, "NewZoom", zoom),
+                                        ("ZoomChanged", zoom, "NewZoom", viewer),
+                                        ("ZoomChanged", zoom, "NewZoom", ruler),
+                                        ("ZoomChanged", ruler, "NewZoom", viewer),
+                                        ("ZoomChanged", ruler, "NewZoom", zoom)):
+            w.actions.append('<connect signal="%s" src=%s slot="%s" dest=%s/>'
+                             % (signal, quoteattr(src), slot, quoteattr(dest)))
+    w.tabbed_group(browser + " Slot Editors", None, pages, param=slot_param)
+
+
+# The impulse response's strip above the convolution reverb's controls.
+IMPULSE_H = 80
+IMPULSE_PATH = "MasterFX_Reverb_ConvoReverb_ImpulseResponseFilePath"
+
+
+def impulse_response_view(w, depth, page, width):
+    """The convolution's impulse response: its waveform over a time ruler,
+    a place to drop a sound file on and a button that empties it."""
+    side_w, ruler_h = 150, 16
+    view_w = width - side_w - GRID
+    view_h = IMPULSE_H - ruler_h - GRID - 1
+    drop = w.unique(page + " Impulse Drop")
+    w.add(depth, "<filedroptarget%s/>" % attrs([
+        ("title", drop), ("x", 0), ("y", 0), ("w", side_w), ("h", IMPULSE_H - 30), ("accept-file", "true"),
+        ("wildcard", SAMPLE_WILDCARD), ("drag-text", "Drop an impulse response"),
+        ("text", "Drop an impulse response"), ("text-font", FONT), ("text-fontsize", 10),
+        ("text-color", COLOURS["text_dim"]), ("use-bg-color", "true"), ("bg-color", COLOURS["track"]),
+        ("fg-color-drag", COLOURS["tab_on"]), ("rounded-corners-size", 3)]))
+    loader = w.unique(page + " Impulse Clear")
+    w.add(depth, "<sampleloader%s/>" % attrs([
+        ("title", loader), ("x", 0), ("y", IMPULSE_H - GRID - 20), ("w", side_w), ("h", 20), ("param", IMPULSE_PATH),
+        ("min-duration", 1), ("max-duration", 60000), ("text", "No impulse response"), ("text-font", FONT),
+        ("text-fontsize", 11), ("text-color", COLOURS["text"]), ("bg-color", COLOURS["tab"]),
+        ("rounded-corners-size", 3)]))
+    viewer = w.unique(page + " Impulse Response")
+    w.add(depth, "<samplewaveformviewer%s/>" % attrs([
+        ("title", viewer), ("x", side_w + GRID), ("y", 0), ("w", view_w), ("h", view_h), ("param", IMPULSE_PATH),
+        ("curve-color", COLOURS["accent"]), ("glow-color", COLOURS["tab_on"])]))
+    window = w.unique(page + " Impulse Time Window")
+    ruler = w.unique(page + " Impulse Time Ruler")
+    w.add(depth, "<smartcomponent%s>" % attrs([
+        ("title", window), ("x", side_w + GRID), ("y", view_h + 1), ("w", view_w), ("h", ruler_h)]))
+    w.add(depth + 1, "<timeruler%s/>" % attrs([
+        ("title", ruler), ("x", 0), ("y", 0), ("w", view_w), ("h", ruler_h), ("max_time", 1),
+        ("ruler_height", ruler_h), ("default_zoom", 1), ("bg-color", COLOURS["panel_dark"]), ("text-font", FONT),
+        ("text-fontsize", 9), ("text-color", COLOURS["text_dim"]), ("marker-text-color", COLOURS["text_dim"]),
+        ("marker-line-color", COLOURS["text_dim"])]))
+    w.add(depth, "</smartcomponent>")
+    for signal, src, slot, dest in (("FileDropped", drop, "FileSelectedChecked", loader),
+                                    ("ToggleOn", loader, "FileDeleted", loader),
+                                    ("ToggleOff", loader, "FileDeleted", loader),
+                                    ("LengthChanged", viewer, "SetMaxValue", ruler),
+                                    ("ZoomChanged", viewer, "NewZoom", ruler),
+                                    ("ZoomChanged", ruler, "NewZoom", viewer)):
+        w.actions.append('<connect signal="%s" src=%s slot="%s" dest=%s/>'
+                         % (signal, quoteattr(src), slot, quoteattr(dest)))
+
+
 def sample_browser_overlay(w, depth, browser, paths, slot_param, instrument):
     """The browser over the whole page, hidden until a chooser opens it."""
     w.names.add(browser)
@@ -1508,6 +1625,11 @@ def sample_browser_overlay(w, depth, browser, paths, slot_param, instrument):
     w.label(depth + 1, browser + " Title", 2 * GRID, GRID, 600, 20,
             "Choose the %s (factory banks, or your banks and folders)" % kind, 13, "text")
     list_y, list_h, banks_w = 5 * GRID, PAGE_H - 10 * GRID, 280
+    if not instrument:
+        # The chosen slot's file under the lists: its waveform, rulers and loader.
+        list_h -= SAMPLE_EDIT_H + GRID
+        sample_slot_editors(w, depth + 1, browser, paths, slot_param, 2 * GRID, list_y + list_h + GRID,
+                            WIDTH - 4 * GRID, SAMPLE_EDIT_H)
     folders = small_button(w, depth + 1, browser + " Folders", 2 * GRID, list_y - 2, 120, 20, "Your folders", 11)
     w.actions.append('<connect signal="ToggleStateChangedInverted" src=%s slot="ViewFactoryBankList" dest=%s/>'
                      % (quoteattr(folders), quoteattr(browser)))
@@ -1809,11 +1931,16 @@ def generate(params):
     common_h = max(fitted_height(common, HALF_W, room, fx) for fx, _, common, _ in columns)
     for i, (fx, type_param, common, variants) in enumerate(columns):
         x = GRID + i * (HALF_W + GRID)
-        type_h = max(fitted_height(params, HALF_W, room - common_h - GRID, text) for text, params in variants)
+        # The convolution's impulse response is drawn above its controls.
+        tops = {"Convolution": (IMPULSE_H, lambda d, page, width: impulse_response_view(w, d, page, width))} \
+            if fx == "Reverb" else {}
+        top_of = {text: tops[text][0] if text in tops else 0 for text, _ in variants}
+        type_h = max(fitted_height(params, HALF_W, room - common_h - GRID - top_of[text], text) + top_of[text]
+                     for text, params in variants)
         scope_y = GRID + common_h + GRID + type_h + GRID
         w.grid(4, "Master " + fx, common, x, GRID, HALF_W, common_h, fx, stretch=True, fit=True)
         w.typed(4, "Master %s Type" % fx, type_param, variants, x, GRID + common_h + GRID, HALF_W, type_h,
-                stretch=True)
+                stretch=True, tops=tops)
         scope = ("Output Scope", "Spectrum")[i]
         widget_place(w, 4, scope, x, scope_y, HALF_W, PAGE_H - GRID - scope_y, scope)
     end_page()

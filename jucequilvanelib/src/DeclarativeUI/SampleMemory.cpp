@@ -210,8 +210,10 @@ bool MultiSampleMemory::LoadSlot(std::int64_t slot, const std::string& path)
         if (mStopping)
             return false;
         // A waiting job of the slot is outdated by this one.
-        mJobs.erase(std::remove_if(mJobs.begin(), mJobs.end(), [slot](const Job& job) { return job.mSlot == slot; }),
-                    mJobs.end());
+        const auto outdated =
+            std::remove_if(mJobs.begin(), mJobs.end(), [slot](const Job& job) { return job.mSlot == slot; });
+        mPendingLoads -= static_cast<int>(mJobs.end() - outdated);
+        mJobs.erase(outdated, mJobs.end());
         mJobs.push_back({slot, generation, path});
         // The worker runs only while there is something to decode.
         if (!mWorkerRunning)
