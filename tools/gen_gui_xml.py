@@ -1499,8 +1499,9 @@ SAMPLE_WILDCARD = "*.wav;*.aif;*.aiff;*.flac;*.ogg"
 
 def sample_slot_editors(w, depth, browser, paths, slot_param, x, y, width, height):
     """One editor per slot, shown as the slot parameter chooses: the slot's
-    waveform from the shared sample memory with its time and zoom rulers, a
-    place to drop a sound file on and a button that empties the slot."""
+    waveform from the shared sample memory under its trim and loop markers,
+    with its time and zoom rulers, a place to drop a sound file on and a
+    button that empties the slot."""
     first_slot = (int(re.match(r"Synth(\d)_", paths[0]).group(1)) - 1) * 6
     side_w, ruler_h, zoom_h = 160, 18, 16
     view_w = width - side_w - GRID
@@ -1529,6 +1530,17 @@ def sample_slot_editors(w, depth, browser, paths, slot_param, x, y, width, heigh
             ("title", viewer), ("x", side_w + GRID), ("y", 0), ("w", view_w), ("h", view_h), ("memory-index", 0),
             ("listen-slot", first_slot + k), ("curve-color", COLOURS["layer_a_lit"]),
             ("bg-color", COLOURS["track"])]))
+        marker = w.unique(page + " Markers")
+        w.add(depth + 1, "<samplemarker%s>" % attrs([
+            ("title", marker), ("x", side_w + GRID), ("y", 0), ("w", view_w), ("h", view_h),
+            ("min-loop-w-in-ms", 10), ("sample-marker-color", COLOURS["accent"]),
+            ("loop-marker-color", COLOURS["modulation"]), ("loop-fill-color", "33E88723"),
+            ("bg-color", "66000000")]))
+        osc = "%s_Engine_SampleGranularOsc_Slot%d_" % (paths[0].split("_")[0], k + 1)
+        for suffix, role in (("TrimStart", "Sample Start"), ("TrimStop", "Sample End"), ("LoopStart", "Loop Start"),
+                             ("LoopStop", "Loop End"), ("LoopOn", "Loop Active")):
+            w.add(depth + 2, "<multiple_params%s/>" % attrs([("param", osc + suffix), ("title", role)]))
+        w.add(depth + 1, "</samplemarker>")
         window = w.unique(page + " Time Window")
         ruler = w.unique(page + " Time Ruler")
         w.add(depth + 1, "<smartcomponent%s>" % attrs([
@@ -1555,7 +1567,11 @@ def sample_slot_editors(w, depth, browser, paths, slot_param, x, y, width, heigh
                                         ("ZoomChanged", zoom, "NewZoom", viewer),
                                         ("ZoomChanged", zoom, "NewZoom", ruler),
                                         ("ZoomChanged", ruler, "NewZoom", viewer),
-                                        ("ZoomChanged", ruler, "NewZoom", zoom)):
+                                        ("ZoomChanged", ruler, "NewZoom", zoom),
+                                        ("SampleLengthAndSR", viewer, "SampleLengthAndSR", marker),
+                                        ("ZoomChanged", viewer, "NewZoom", marker),
+                                        ("ZoomChanged", zoom, "NewZoom", marker),
+                                        ("ZoomChanged", ruler, "NewZoom", marker)):
             w.actions.append('<connect signal="%s" src=%s slot="%s" dest=%s/>'
                              % (signal, quoteattr(src), slot, quoteattr(dest)))
     w.tabbed_group(browser + " Slot Editors", None, pages, param=slot_param)

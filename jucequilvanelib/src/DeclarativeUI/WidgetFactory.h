@@ -161,7 +161,8 @@ void RegisterMeterWidgets(DeclarativeUI::WidgetRegistry& registry);
 void RegisterVisualiserWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/rulers: "timeruler", "syncedtimeruler", "zoomruler" and "velocityviewer". */
 void RegisterRulerWidgets(DeclarativeUI::WidgetRegistry& registry);
-/** widgets/samples: "sampleloader", "sampleviewer" and "samplewaveformviewer". */
+/** widgets/samples: "sampleloader", "sampleviewer", "samplewaveformviewer" and
+    "samplemarker". */
 void RegisterSampleViewWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/files: "filedroptarget", "mini_file_browser", "file_navigator" and
     "webbrowser". */

@@ -1,8 +1,9 @@
-// The sample view family's tags: the sample loader, the sample viewer and the
-// sample waveform viewer.
+// The sample view family's tags: the sample loader, the sample viewer, the sample
+// waveform viewer and the sample marker.
 
 #include "DeclarativeUI/WidgetFactory.h"
 #include "widgets/samples/SampleLoader.h"
+#include "widgets/samples/SampleMarker.h"
 #include "widgets/samples/SampleViewer.h"
 #include "widgets/samples/SampleWaveformViewer.h"
 
@@ -13,5 +14,6 @@ void RegisterSampleViewWidgets(DeclarativeUI::WidgetRegistry& registry)
     RegisterSampleLoader(registry);
     RegisterSampleViewer(registry);
     RegisterSampleWaveformViewer(registry);
+    RegisterSampleMarker(registry);
 }
 } // namespace Quilvane::JuceQuilvaneLib
