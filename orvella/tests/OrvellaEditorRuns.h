@@ -366,13 +366,15 @@ protected:
             r.pngFile = root + "/" + name + "/page.png";
             return r;
         };
+        // The test's check reads the run through the names this program gives it.
         if (entry.Done())
         {
             Run kept;
             kept.run = entry.Kept();
             kept.png = ReadPng(entry.Folder() + "/run/page.png");
+            kept = show(kept);
             if (took(kept))
-                return show(kept);
+                return kept;
         }
         entry.MarkUndone();
         const std::string there = entry.Folder();
@@ -382,18 +384,20 @@ protected:
             return Editor(there + "/run", sharedruns::ReplaceAll(options, root + "/", there + "/"),
                           sharedruns::ReplaceAll(environment, root + "/", there + "/"));
         };
-        Run r = make();
+        Run made = make();
+        Run r = show(made);
         if (Succeeded(r.run) && !took(r))
         {
             std::cout << name << ": the editor did not take the input, one more run\n";
-            r = make();
+            made = make();
+            r = show(made);
         }
         if (Succeeded(r.run) && took(r))
         {
-            entry.Keep(r.run);
+            entry.Keep(made.run);
             entry.MarkDone();
         }
-        return show(r);
+        return r;
     }
 
     /** The option that saves the editor's picture at that point of the actions as the
