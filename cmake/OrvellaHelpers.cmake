@@ -450,9 +450,12 @@ endfunction()
 # Starting an instrumented program costs up to a second, which per case added
 # up to minutes of the suite.
 # The command-line VST3 host keeps what its scan of a bundle found in the
-# test's own folder (ORVELLA_VST3HOST_SCAN_CACHE, as a host keeps its list of
-# plug-ins): a test scans a built bundle once, and its later host runs make
-# the plug-in once instead of twice (the scan initialises an instance too).
+# tree's folder (ORVELLA_VST3HOST_SCAN_CACHE, as a host keeps its list of
+# plug-ins): the tests scan a built bundle once, and their later host runs
+# make the plug-in once instead of twice (the scan initialises an instance
+# too, about a second of an instrumented run). The host writes the file
+# whole and moves it in place, and scans again a module whose size or time
+# of change differs.
 # A test that passes leaves no scratch folder behind (tools/run_test.sh).
 # ThreadSanitizer runs a program several times slower than AddressSanitizer
 # (every memory access is checked against every thread's history): the
@@ -469,7 +472,7 @@ function(_orvella_add_test name program arguments)
   endif()
   add_test(NAME ${name} COMMAND bash ${PROJECT_SOURCE_DIR}/tools/run_test.sh ${program} ${arguments})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "ORVELLA_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp/${name};ORVELLA_VST3HOST_SCAN_CACHE=${CMAKE_CURRENT_BINARY_DIR}/tmp/${name}/vst3host-scans"
+    ENVIRONMENT "ORVELLA_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp/${name};ORVELLA_VST3HOST_SCAN_CACHE=${PROJECT_BINARY_DIR}/vst3host-scans"
     TIMEOUT ${ORVELLA_TEST_TIMEOUT})
 endfunction()
 

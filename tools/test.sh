@@ -8,11 +8,14 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 started=$(date +%s)
-# What the run cost: its wall time and the size of the trees it left.
+# What the run cost: its wall time and the size of the trees it left. The
+# host runs the product's tests shared (<tree>/orvella/shared-runs) go when
+# the run passed, as a passing test's scratch folder does.
 report() {
   local status=$? trees=()
   for tree in "$root/build/asan" "$root/build/tsan" "$root/build/release-tests"; do
     [ -d "$tree" ] && trees+=("$tree")
+    [ "$status" -eq 0 ] && rm -rf "$tree/orvella/shared-runs"
   done
   echo "test.sh: $(( $(date +%s) - started )) s wall time; trees on disk:"
   [ ${#trees[@]} -gt 0 ] && du -sh "${trees[@]}" | sed 's/^/  /'

@@ -8,6 +8,7 @@
 // sample of the output that is not finite.
 
 #include "HostTools.h"
+#include "SharedRuns.h"
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../tools/vst3host/tests/HostOutput.h"
 
@@ -57,8 +58,7 @@ TEST_P(AutomationFuzz, NoSanitizerReportAndEveryOutputSampleFinite)
     EXPECT_EQ(started[0].at("seed"), std::to_string(kFuzzSeed));
     // Every automatable parameter of the bundle is in play (hundreds: a host that makes each a
     // control of its own meets fewer than 512).
-    const testsupport::HostRun listed = testsupport::RunHostInFreshHome(kVst3Host, "params " + ShellQuote(kBundle),
-                                                                        std::string("fuzz-params-") + c.name);
+    const testsupport::HostRun listed = sharedruns::SharedParameterListing(std::string("fuzz-params-") + c.name);
     std::size_t automatable = 0;
     for (testsupport::HostFields& fields : testsupport::HostRecords(listed.result.out, "hostparam"))
         automatable += (std::stoul(fields["flags"], nullptr, 16) & 1u) != 0 ? 1 : 0;

@@ -88,8 +88,7 @@ protected:
         sState = sData + "/keys.state";
         testsupport::WriteFileBytes(sState, WrapperLib::StateStream::ToArchiveText(state));
 
-        const testsupport::HostRun listed =
-            testsupport::RunHostInFreshHome(kVst3Host, "params " + ShellQuote(kBundle), "orvella-kbd-range-params");
+        const testsupport::HostRun listed = sharedruns::SharedParameterListing("orvella-kbd-range-params");
         for (HostFields& fields : HostRecords(listed.result.out, "param"))
             sIds[fields["name"]] = fields["id"];
     }
@@ -172,6 +171,19 @@ protected:
             << testsupport::Hex(r.png.At(boxLeft + 1, mRange.y + 1));
     }
 
+    /** The Parts page with the instrument's state, its picture taken as the
+        "range" of the run (Captured), then the host's tuning mode 1 and
+        keyboard offset +12 (index 9 of 13): one run shows the range before
+        and after the offset. */
+    Run PartsThenOffset()
+    {
+        const std::string settings = CaptureHere(kOffsetRun, "range") + " --set " + sIds.at("Sample 1 Tuning Mode") +
+                                     "=1 --set " + sIds.at("Sample 1 Keyboard Offset") + "=" +
+                                     std::to_string(9.0 / 12.0);
+        return Parts(kOffsetRun, true, settings);
+    }
+    static constexpr const char* kOffsetRun = "orvella-kbd-range-offset";
+
     Rect mRange;
     static inline std::string sData;
     static inline std::string sState;
@@ -181,16 +193,15 @@ protected:
 
 TEST_F(OrvellaEditorKeyboardRange, ThePartShowsTheKeysItsInstrumentPlays)
 {
-    const Run r = Parts("orvella-kbd-range", true);
+    Run r = PartsThenOffset();
+    r.png = Captured(kOffsetRun, "range");
     ExpectRange(r, 36, 96);
 }
 
 TEST_F(OrvellaEditorKeyboardRange, AKeyboardOffsetInItsTuningModeShiftsTheShownRange)
 {
-    // Tuning mode 1 and the offset +12 (index 9 of 13): keys 24 to 84.
-    const std::string settings = " --set " + sIds.at("Sample 1 Tuning Mode") + "=1 --set " +
-                                 sIds.at("Sample 1 Keyboard Offset") + "=" + std::to_string(9.0 / 12.0);
-    const Run r = Parts("orvella-kbd-range-offset", true, settings);
+    // Tuning mode 1 and the offset +12: keys 24 to 84.
+    const Run r = PartsThenOffset();
     ExpectRange(r, 24, 84);
 }
 

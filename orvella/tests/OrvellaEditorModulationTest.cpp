@@ -132,11 +132,10 @@ TEST_F(OrvellaEditorModulation, DestinationBarsOfEachGroupSetTheirRoute)
     };
     const std::map<std::string, std::string> displayNames = DisplayNames();
     const std::string folder = testsupport::FreshScratchFolder("orvella-modulation-groups-state");
-    const orvellatests::ToolRun listed =
-        orvellatests::RunTool(kVst3Host, "params " + ShellQuote(kBundle), "orvella-modulation-groups-params");
-    ASSERT_EQ(listed.mStatus, 0);
+    const testsupport::HostRun listed = sharedruns::SharedParameterListing("orvella-modulation-groups-params");
+    ASSERT_TRUE(Succeeded(listed)) << listed.errors;
     std::map<std::string, std::string> ids;
-    for (HostFields& fields : HostRecords(listed.mOut, "param"))
+    for (HostFields& fields : HostRecords(listed.result.out, "param"))
         ids[fields["name"]] = fields["id"];
     // The slots' type lists have 17 entries: the compressor is the fourth,
     // the chorus the seventh.

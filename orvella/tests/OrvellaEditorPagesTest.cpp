@@ -93,3 +93,34 @@ TEST_F(OrvellaEditorPages, EveryPageShowsWhenItsTabIsClicked)
     }
     EXPECT_EQ(pictures.size(), kPages.size());
 }
+
+TEST_F(OrvellaEditorPages, OnlyRunsThatWriteNothingButTheirPicturesAreSharedBetweenPrograms)
+{
+    const std::string root = testsupport::ScratchRoot();
+    const struct
+    {
+        std::string arguments;
+        bool shared;
+        std::vector<std::string> folders;
+    } cases[] = {
+        {" --drag 5,630,5,630 --wait 1", true, {}},
+        {" --capture " + root + "/tour-captures/0.png --capture " + root + "/tour-captures/1.png",
+         true,
+         {"tour-captures"}},
+        {" --state-in-raw " + root + "/keys/keys.state", false, {}},
+        {" --state-out-raw " + root + "/drag-state/after.state", false, {}},
+        {"\nXDG_DATA_HOME=" + root + "/data", false, {}},
+        {" --capture " + root + "/x-captures", false, {}},
+        {" --capture " + root + "/-captures/a.png", false, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.arguments);
+        std::vector<std::string> folders;
+        EXPECT_EQ(sharedruns::NamesOnlyCaptureFolders(c.arguments, folders), c.shared);
+        if (c.shared)
+        {
+            EXPECT_EQ(folders, c.folders);
+        }
+    }
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "HostTools.h"
+#include "SharedRuns.h"
 #include "../../tools/vst3host/tests/EditorRuns.h"
 #include "../../basictools/tests/ScratchFolder.h"
 
@@ -281,6 +282,9 @@ protected:
         std::string name;
     };
 
+    /** Two first clicks on an empty corner (see Editor). */
+    static constexpr const char* kFirstClicks = " --drag 5,630,5,630 --drag 5,630,5,630";
+
     static Run Editor(const std::string& name, const std::string& options, const std::string& environment = "")
     {
         Run r;
@@ -291,8 +295,7 @@ protected:
         // fills its lists and grids then): a click on a tab that comes before
         // them may be lost.
         r.run = testsupport::RunEditor(kVst3Host, kBundle,
-                                       "--wait 0.5 --png " + ShellQuote(r.pngFile) +
-                                           " --drag 5,630,5,630 --drag 5,630,5,630" + options,
+                                       "--wait 0.5 --png " + ShellQuote(r.pngFile) + kFirstClicks + options,
                                        name + "-home", environment);
         r.png = ReadPng(r.pngFile);
         return r;
@@ -311,6 +314,12 @@ protected:
         const std::string key = options + "\n" + environment;
         if (const auto found = taken.find(key); found != taken.end() && took(found->second))
             return found->second;
+        if (std::optional<Run> shared = SharedEditorTaking(name, options, took, environment))
+        {
+            if (Succeeded(shared->run) && took(*shared))
+                taken[key] = *shared;
+            return *shared;
+        }
         Run r = Editor(name, options, environment);
         if (Succeeded(r.run) && !took(r))
         {
@@ -319,6 +328,75 @@ protected:
         }
         if (Succeeded(r.run) && took(r))
             taken[key] = r;
+        return r;
+    }
+
+    /** EditorTaking's run from the tree's shared runs, when its actions read
+        and write no file of this program's own but its pictures (CaptureHere):
+        a run another test program made that took the input, or a new one kept
+        there when it took it. Its folders show in the scratch root under the
+        names this program gives them. Nothing when runs are not shared. */
+    static std::optional<Run> SharedEditorTaking(const std::string& name, const std::string& options,
+                                                 const std::function<bool(const Run&)>& took,
+                                                 const std::string& environment)
+    {
+        std::vector<std::string> captures;
+        if (!sharedruns::NamesOnlyCaptureFolders(options + "\n" + environment, captures))
+            return std::nullopt;
+        const sharedruns::Entry entry(std::string("editor --wait 0.5 --png {png}") + kFirstClicks + options + "\n" +
+                                      environment);
+        if (entry.Folder().empty())
+            return std::nullopt;
+        const std::string root = testsupport::ScratchRoot();
+        const auto show = [&](Run r) {
+            entry.ShowIn("run", name);
+            entry.ShowIn("run-home", name + "-home");
+            for (const std::string& folder : captures)
+                entry.ShowIn(folder, folder);
+            const auto here = [&](const std::string& text) {
+                return sharedruns::ReplaceAll(
+                    sharedruns::ReplaceAll(
+                        sharedruns::ReplaceAll(text, entry.Folder() + "/run-home", root + "/" + name + "-home"),
+                        entry.Folder() + "/run/", root + "/" + name + "/"),
+                    entry.Folder() + "/", root + "/");
+            };
+            r.run.result.out = here(r.run.result.out);
+            r.run.errors = here(r.run.errors);
+            r.name = name;
+            r.pngFile = root + "/" + name + "/page.png";
+            return r;
+        };
+        // The test's check reads the run through the names this program gives it.
+        if (entry.Done())
+        {
+            Run kept;
+            kept.run = entry.Kept();
+            kept.png = ReadPng(entry.Folder() + "/run/page.png");
+            kept = show(kept);
+            if (took(kept))
+                return kept;
+        }
+        entry.MarkUndone();
+        const std::string there = entry.Folder();
+        const auto make = [&] {
+            for (const std::string& folder : captures)
+                std::filesystem::create_directories(there + "/" + folder);
+            return Editor(there + "/run", sharedruns::ReplaceAll(options, root + "/", there + "/"),
+                          sharedruns::ReplaceAll(environment, root + "/", there + "/"));
+        };
+        Run made = make();
+        Run r = show(made);
+        if (Succeeded(r.run) && !took(r))
+        {
+            std::cout << name << ": the editor did not take the input, one more run\n";
+            made = make();
+            r = show(made);
+        }
+        if (Succeeded(r.run) && took(r))
+        {
+            entry.Keep(made.run);
+            entry.MarkDone();
+        }
         return r;
     }
 
@@ -363,14 +441,11 @@ protected:
         parameters set. */
     static std::string RenderFile(const std::string& name, const std::map<std::string, std::string>& params)
     {
-        const std::string wav = testsupport::FreshScratchFolder(name) + "/out.wav";
         std::string arguments =
-            "render " + ShellQuote(kBundle) + " --rate 48000 --seconds 1 --note 0:60:100:0.8 --out " + ShellQuote(wav);
+            "render " + ShellQuote(kBundle) + " --rate 48000 --seconds 1 --note 0:60:100:0.8 --out {out}";
         for (const auto& [id, value] : params)
             arguments += " --param " + id + "=" + value;
-        const testsupport::HostRun run = testsupport::RunHostInFreshHome(kVst3Host, arguments, name + "-home");
-        EXPECT_TRUE(Succeeded(run)) << run.errors;
-        return wav;
+        return sharedruns::SharedRender(name, arguments);
     }
 };
 

@@ -64,8 +64,7 @@ protected:
     static std::map<std::string, std::string> HostIds()
     {
         std::map<std::string, std::string> ids;
-        const testsupport::HostRun listed = testsupport::RunHostInFreshHome(kVst3Host, "params " + ShellQuote(kBundle),
-                                                                            "orvella-sample-browser-params");
+        const testsupport::HostRun listed = sharedruns::SharedParameterListing("orvella-sample-browser-params");
         for (HostFields& fields : HostRecords(listed.result.out, "param"))
             ids[fields["name"]] = fields["id"];
         return ids;

@@ -77,6 +77,28 @@ protected:
         r.png = ReadPng(png);
         return r;
     }
+
+    /** The picture of the page as the editor opens, before the drag. */
+    static std::string OpenedPicture()
+    {
+        return testsupport::ScratchRoot() + "/orvella-editor-drag-captures/opened.png";
+    }
+
+    /** One editor for the opening and the drag: the page's picture is taken
+        once the editor has opened (OpenedPicture), then the pointer drags
+        Layer A's fader past its top and the host sets Layer B's volume. */
+    static const Run& OpenedThenDragged()
+    {
+        static const Run r = [] {
+            const std::string drag = std::to_string(kLayerAVolumeX) + "," + std::to_string(kBarBottom - 10) + "," +
+                                     std::to_string(kLayerAVolumeX) + "," +
+                                     std::to_string(kBarBottom - kBarHeight - 40);
+            testsupport::FreshScratchFolder("orvella-editor-drag-captures");
+            return Editor("orvella-editor-drag", "--wait 1 --capture " + ShellQuote(OpenedPicture()) + " --drag " +
+                                                     drag + " --set " + kLayerBVolume + "=0.25");
+        }();
+        return r;
+    }
 };
 
 } // namespace
@@ -84,12 +106,13 @@ protected:
 TEST_F(OrvellaEditor, ShowsThePageWithEachFaderAtItsParameterValue)
 {
     SKIP_WITHOUT_X_SERVER();
-    const Run r = Editor("orvella-editor-open", "--wait 0.5");
+    Run r = OpenedThenDragged();
     ASSERT_TRUE(Succeeded(r.run));
     const auto editors = HostRecords(r.run.result.out, "editor");
     ASSERT_EQ(editors.size(), 1u) << r.run.result.out;
     EXPECT_EQ(Num(editors[0], "width"), kPageWidth);
     EXPECT_EQ(Num(editors[0], "height"), kPageHeight);
+    r.png = ReadPng(OpenedPicture());
     ASSERT_EQ(r.png.width, kPageWidth);
     ASSERT_EQ(r.png.height, kPageHeight);
 
@@ -111,9 +134,7 @@ TEST_F(OrvellaEditor, ShowsThePageWithEachFaderAtItsParameterValue)
 TEST_F(OrvellaEditor, DraggingAFaderIsOneHostGestureAndHostAutomationMovesAnother)
 {
     SKIP_WITHOUT_X_SERVER();
-    const std::string drag = std::to_string(kLayerAVolumeX) + "," + std::to_string(kBarBottom - 10) + "," +
-                             std::to_string(kLayerAVolumeX) + "," + std::to_string(kBarBottom - kBarHeight - 40);
-    const Run r = Editor("orvella-editor-drag", "--wait 1 --drag " + drag + " --set " + kLayerBVolume + "=0.25");
+    const Run& r = OpenedThenDragged();
     ASSERT_TRUE(Succeeded(r.run));
 
     const auto gestures = HostRecords(r.run.result.out, "gesture");

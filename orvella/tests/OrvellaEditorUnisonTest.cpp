@@ -18,8 +18,7 @@ TEST_F(OrvellaEditorUnison, TheDetuneControlShowsOnlyWhileTheEnginesUnisonIsIn)
 {
     SKIP_WITHOUT_X_SERVER();
     const std::string folder = testsupport::FreshScratchFolder("orvella-editor-unison-ids");
-    const testsupport::HostRun listed =
-        testsupport::RunHostInFreshHome(kVst3Host, "params " + ShellQuote(kBundle), folder);
+    const testsupport::HostRun listed = sharedruns::SharedParameterListing(folder);
     ASSERT_TRUE(Succeeded(listed)) << listed.errors;
     std::map<std::string, std::string> ids;
     for (const HostFields& described : HostRecords(listed.result.out, "param"))

@@ -6,6 +6,7 @@
 // the first featured preset and like no other), and the placement in the
 // user's presets folder that keeps a user's own file.
 
+#include "SharedRuns.h"
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/Fft.h"
 #include "../../basictools/tests/ScratchFolder.h"
@@ -448,8 +449,7 @@ TEST(OrvellaFactoryBank, EveryPresetsFilterIsOnAndItsCutoffMovesWhatIsHeard)
 {
     const std::vector<stdfs::path> files = BankFiles();
     ASSERT_FALSE(files.empty());
-    const testsupport::HostRun listed = testsupport::RunHostInFreshHome(
-        ORVELLA_VST3HOST, "params " + ShellQuote(ORVELLA_BUNDLE), "factory-cutoff-params");
+    const testsupport::HostRun listed = sharedruns::SharedParameterListing("factory-cutoff-params");
     ASSERT_EQ(listed.result.status, 0) << listed.replay << "\n" << listed.errors;
     std::map<std::string, std::string> ids;
     for (testsupport::HostFields& fields : testsupport::HostRecords(listed.result.out, "param"))
