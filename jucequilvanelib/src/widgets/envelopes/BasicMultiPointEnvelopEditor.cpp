@@ -1,11 +1,13 @@
 #include "widgets/envelopes/BasicMultiPointEnvelopEditor.h"
 
+#include "DeclarativeUI/BuilderServices.h"
+#include "DeclarativeUI/IUndoSystem.h"
+#include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "DeclarativeUI/ScopedUndoTransaction.h"
 #include "Utils/AColour.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
-#include "actions/ActionSupport.h"
 
 #include "ArithmeticExpression.h"
 #include "CException.h"
@@ -590,7 +592,10 @@ void BasicMultiPointEnvelopEditor::SetEditorAttributes(const DeclarativeUI::Para
     mSnapGridAlphaFactor = number("grid-color-alpha-snap-to-grid-factor", mSnapGridAlphaFactor);
     mQuarterLineAlphaFactor = number("grid-color-alpha-quarter-line-factor", mQuarterLineAlphaFactor);
     mInvertLinkParam = flag("invert-link-param", mInvertLinkParam);
-    mUndo = ActionSupport::UndoSystemOf(shared);
+    mUndo = nullptr;
+    if (auto* builder = dynamic_cast<DeclarativeUI::UIBuilder*>(shared.mParamGenerator))
+        if (builder->GetPresetManager() != nullptr)
+            mUndo = builder->GetPresetManager()->GetUndoSystem();
     BuildParamIndexTables();
     SetDisplayState(mDisplayState);
 }
