@@ -137,6 +137,9 @@ void BasicMultiPointEnvelopEditor::WriteEntry(int index, float value)
     if (!HasEntry(index) || !std::isfinite(value))
         return;
     DeclarativeUI::IParameterController* controller = GetParamController(static_cast<std::size_t>(index));
+    // A value the parameter already holds is no edit (no host gesture, no undo step).
+    if (!mGestureOpen && controller->GetNormalizedValue() == value)
+        return;
     if (mGestureOpen)
     {
         if (mGestureEntries.insert(index).second)
@@ -826,7 +829,7 @@ void BasicMultiPointEnvelopEditor::OnParamChanged(int index)
         mPointTimeRandomness[at] = GetModelPointTimeRandomness(k);
         mPointLevelRandomness[at] = GetModelPointLevelRandomness(k);
         const bool timeEntry = mHasLevel ? (l % 2) == 0 : true;
-        if (timeEntry && (k == 0 || (k == n - 1 && mConstrainedLastPoint)))
+        if (timeEntry && (k == 0 || (k == n - 1 && mConstrainedLastPoint)) && mPointTimeRandomness[at] != 0.0f)
         {
             mPointTimeRandomness[at] = 0.0f;
             WritePointRandomness(k);
