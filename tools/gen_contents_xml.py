@@ -442,6 +442,12 @@ SOURCE_FEEDBACK = re.compile(r"^((Synth|MultiSample)\d_VCAEnv|Layer[AB]_Filter_E
 # then the matrix's 30 sources in their order). The editor's own: not sent to
 # the engine, neither in the state nor in presets.
 MODULATION_SOURCE = "Modulation_CurrentSource"
+# The functions' editors' drawing and regeneration tools (the editor's own):
+# regeneration on, its amount, the shape a drag paints (none, flat at the
+# pointer, rising to it, falling from it, flat at the bottom) and the grid
+# that points snap to and drawing paints into.
+FUNCTION_TOOLS = ["Function1_Editor", "Function2_Editor"]
+DRAWING_TOOLS = ["None", "Flat", "Rise", "Fall", "Floor"]
 # The editor's sample slot of a synth part (its part number in it).
 SAMPLE_SLOT = "Synth%d_SampleSlot"
 # The editor's sizes, smallest first (the GUI's resolutions have these names).
@@ -1345,6 +1351,20 @@ def generate(parameters, positions):
             ("default_item", 0)])]
         out += ['      <item text="Slot %d"/>' % slot for slot in range(1, 7)]
         out += ["    </param>"]
+    # The functions' drawing tools: the editor's own, like the modulation
+    # source (not sent, not saved); after every other parameter.
+    for function in FUNCTION_TOOLS:
+        for name, texts in ((function + "_RegenOn", ["Off", "On"]), (function + "_DrawingTool", DRAWING_TOOLS),
+                            (function + "_SnapToGrid", ["Off", "On"])):
+            out += ['    <param%s>' % attributes([
+                ("name", name), ("display_name", display_name(name)), ("transmittedtoprocessor", 0),
+                ("savedinstate", 0), ("savedinpreset", 0), ("notsetmodified", 1), ("default_item", 0)])]
+            out += ['      <item text="%s"/>' % escape(text) for text in texts]
+            out += ["    </param>"]
+        out += ['    <param%s/>' % attributes([
+            ("name", function + "_RegenAmount"), ("display_name", display_name(function + "_RegenAmount")),
+            ("defaultvalnorm", 0), ("transmittedtoprocessor", 0), ("savedinstate", 0), ("savedinpreset", 0),
+            ("notsetmodified", 1)])]
     out += ["  </internal>", "</rootnode>", ""]
     return "\n".join(out)
 

@@ -1074,6 +1074,8 @@ GLOBAL_LABELS = {"OutRangeVoices_Mode": "Only Playable Keys", "VeloAmpAmount": "
 
 # The modulation sources with a shape screen.
 SHAPED_SOURCES = {"LFO1", "LFO2", "Vibrato", "Tremolo"}
+# The sources whose response is a curve drawn in its editor beside the routes.
+CURVE_SOURCES = {"Velo", "AT", "MW", "KBD", "MPE"}
 # The Modulation page's sub-pages, each named for its first source: their
 # sources (the mod wheel's curve and its value share one; the glide and the
 # macros are the Global page's); the width of a shape screen and the least
@@ -1447,6 +1449,108 @@ def widget_place(w, depth, title, x, y, width, height, text, size=LABEL_SIZE):
     w.label(depth + 1, name + " Title", GRID // 2, 1, width - GRID, min(height, 14), text, size)
     w.add(depth, "</smartcomponent>")
     return name
+
+
+# The functions' and the controller curves' editors: the points are drawn
+# with the mouse (a press on the background adds one, a drag moves it, a
+# right click removes it, a segment's handle bends it) and the engine's
+# playhead runs along the curve. A function's editor has its loop pins and
+# the drawing, erasing and regeneration tools above it.
+FUNCTION_POINTS, CURVE_POINTS = 64, 4
+ENVELOPE_LOOK = [("segment-color", COLOURS["layer_a_lit"]), ("display-color", COLOURS["layer_a_lit"]),
+                 ("hl-color", COLOURS["layer_a_lit"]), ("pt-color", COLOURS["text"]), ("widgets-scale", 0.5),
+                 ("max-tension", 1000), ("segment-thickness", 2), ("draw-glow", "false")]
+ENVELOPE_TOOLS_H = 20
+
+
+def envelope_params(module, points, loop):
+    """The editor's parameters in the order it binds them: the points' x and
+    y interleaved, the segments' tensions, then the titled ones."""
+    pairs = []
+    for k in range(1, points + 1):
+        pairs += [(module + "PointX%d" % k, None), (module + "PointY%d" % k, None)]
+    pairs += [(module + "Tension%d" % k, None) for k in range(1, points)]
+    if loop:
+        pairs += [(module + "RandomX%d" % k, "RandX%d" % k) for k in range(1, points + 1)]
+        pairs += [(module + "RandomY%d" % k, "RandY%d" % k) for k in range(1, points + 1)]
+    pairs.append((module + "LastActivePointIndex", "EnvelopLastActivePointIndex"))
+    if loop:
+        pairs += [(module + "LoopStartPoint", "Loop Start"), (module + "SustainPoint", "Sustain Point"),
+                  (module + "LoopOn", "Display Sust Point")]
+    pairs.append((module + "Bipolar", "Bipolar"))
+    if loop:
+        pairs += [(module + "FeedbackNextPoint", "Feedback Current Phase"),
+                  (module + "FeedbackPositionInSegment", "Current Phase Position")]
+    return pairs
+
+
+def envelope_editor(w, depth, tag, title, x, y, width, height, pairs, extra):
+    """The editor element; every parameter it binds counts as controlled."""
+    w.add(depth, "<%s%s>" % (tag, attrs([("title", w.unique(title)), ("x", x), ("y", y), ("w", width),
+                                          ("h", height)] + ENVELOPE_LOOK + extra)))
+    for name, text in pairs:
+        w.add(depth + 1, "<multiple_params%s/>" % attrs([("param", name), ("title", text)]))
+        w.bound.add(name)
+    w.add(depth, "</%s>" % tag)
+
+
+def function_editor(w, depth, fn, text, x, y, width, height, used):
+    """A function's section: its loopable editor under a row of the drawing
+    tools (the shape a drag paints, the snapping grid, regeneration and its
+    amount)."""
+    name = w.unique(text + " Shape")
+    w.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", x), ("y", y), ("w", width), ("h", height)]))
+    w.panel(depth + 1, name, 0, 0, width, height, "panel_dark")
+    w.label(depth + 1, name + " Title", GRID // 2, 2, 160, 14, text + " shape", TITLE_SIZE, "text")
+    tools = fn + "_Editor_"
+    cx = width - GRID
+    for label, param, kind, cw in (("Amount", "RegenAmount", "bar", 64), ("Regen", "RegenOn", "switch", 40),
+                                   ("Grid", "SnapToGrid", "switch", 40), ("Draw", "DrawingTool", "list", 72)):
+        cx -= cw
+        control = w.unique("%s %s" % (text, label))
+        if kind == "list":
+            w.add(depth + 1, "<combobox%s/>" % attrs([
+                ("title", control), ("x", cx), ("y", 2), ("w", cw), ("h", 16), ("param", tools + param),
+                ("header-name", read_display_name(tools + param)), ("text-font", FONT), ("text-fontsize", VALUE_SIZE),
+                ("text-color", COLOURS["text"]), ("bg-color", COLOURS["track"])]))
+        elif kind == "switch":
+            w.add(depth + 1, "<buttoncontrolled%s/>" % attrs([
+                ("title", control), ("x", cx), ("y", 2), ("w", cw), ("h", 16), ("param", tools + param),
+                ("text", "Off"), ("text-active", "On"), ("text-font", FONT), ("text-fontsize", VALUE_SIZE),
+                ("text-color", COLOURS["text_dim"]), ("text-color-active", COLOURS["text"]),
+                ("bg-color", COLOURS["track"]), ("bg-active-color", COLOURS["tab_on"]), ("rounded-corners-size", 3)]))
+        else:
+            w.add(depth + 1, "<softbar%s/>" % attrs([
+                ("title", control), ("x", cx), ("y", 6), ("w", cw), ("h", 8), ("param", tools + param),
+                ("horizontal", 1), ("bg-color", COLOURS["track"]), ("fg-color", COLOURS["accent"])]))
+        lw = int(METRICS.width(label, LABEL_SIZE)) + 1 + GRID // 2
+        cx -= lw
+        w.label(depth + 1, control + " Label", cx, 2, lw, 16, label, LABEL_SIZE)
+        cx -= GRID
+    module = fn + "_MultiPointEnvelope_"
+    pairs = envelope_params(module, FUNCTION_POINTS, True)
+    pairs += [(tools + "RegenOn", "Regen On"), (tools + "RegenAmount", "Regen Amount"),
+              (tools + "DrawingTool", "Drawing Tool"), (tools + "SnapToGrid", "Snap To Grid")]
+    used.update(p for p, _ in pairs)
+    envelope_editor(w, depth + 1, "regen-drawing_loopablemultisegment", text + " Editor", GRID, ENVELOPE_TOOLS_H,
+                    width - 2 * GRID, height - ENVELOPE_TOOLS_H - GRID // 2, pairs,
+                    [("max-points", FUNCTION_POINTS), ("grid-size", 32), ("loop-color", "2E7FB6D9"),
+                     ("pin-color", COLOURS["text"]), ("cursor-color", COLOURS["text"]), ("show-random", "false")])
+    w.add(depth, "</smartcomponent>")
+
+
+def curve_editor(w, depth, source, x, y, width, height):
+    """A controller curve's editor: four points with a tension on each
+    segment and the played notes' position on it."""
+    name = w.unique(source_title(source) + " Curve")
+    w.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", x), ("y", y), ("w", width), ("h", height)]))
+    w.panel(depth + 1, name, 0, 0, width, height, "panel_dark")
+    w.label(depth + 1, name + " Title", GRID // 2, 1, width - GRID, 14, source_title(source) + " curve",
+            LABEL_SIZE)
+    envelope_editor(w, depth + 1, "multisegment", name + " Editor", GRID, 16, width - 2 * GRID,
+                    height - 16 - GRID // 2, envelope_params(source + "_Curve_", CURVE_POINTS, False),
+                    [("max-points", CURVE_POINTS)])
+    w.add(depth, "</smartcomponent>")
 
 
 # The sample browsers: a part's chooser shows the name of the file its slot
@@ -1881,6 +1985,9 @@ def generate(params):
     # source buttons.
     mod = []
     for sources in MOD_PAGES:
+        curved = [source for source in sources if source in CURVE_SOURCES]
+        for source in curved:
+            used.update(p for p, _ in envelope_params(source + "_Curve_", CURVE_POINTS, False))
         groups = [(source, take(host, "^%s(_|$)" % re.escape(source), used)) for source in sources]
         groups = [(source, chosen) for source, chosen in groups if chosen]
         if groups:
@@ -1906,6 +2013,9 @@ def generate(params):
             widget_place(w, 5, name + " Shape", 0, below_y, MOD_SHAPE_W, below_h,
                          source_title(groups[0][0]) + " Shape")
             routes_x = MOD_SHAPE_W + GRID
+        elif groups[0][0] in CURVE_SOURCES:
+            curve_editor(w, 5, groups[0][0], 0, below_y, MOD_SHAPE_W, below_h)
+            routes_x = MOD_SHAPE_W + GRID
         widget_place(w, 5, name + " Routes", routes_x, below_y, INNER_W - routes_x, below_h, "Routes")
         w.add(4, "</smartcomponent>")
     modulation_source_buttons(w, 4, GRID, MOD_BUTTONS_Y, INNER_W, PAGE_H - MOD_BUTTONS_Y - GRID)
@@ -1916,7 +2026,7 @@ def generate(params):
     page("Functions")
     for i, fn in enumerate(("Function1", "Function2")):
         x = GRID + i * (HALF_W + GRID)
-        widget_place(w, 4, "Function %d Editor" % (i + 1), x, GRID, HALF_W, EDITOR_H, "Function %d Editor" % (i + 1))
+        function_editor(w, 4, fn, "Function %d" % (i + 1), x, GRID, HALF_W, EDITOR_H, used)
         section(w, 4, fn, take(host, "^%s_" % fn, used), x, EDITOR_H + 2 * GRID, HALF_W, INNER_H - EDITOR_H - GRID,
                 "Function %d" % (i + 1))
     end_page()

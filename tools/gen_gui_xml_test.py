@@ -117,6 +117,17 @@ class GeneratorRefusesWhatDoesNotFit(unittest.TestCase):
 
 
 PARAMS_ITEMS = {p["name"]: p["items"] for p in PARAMS}
+# The editors that draw their parameters as points and curves.
+ENVELOPE_TAGS = {"multisegment", "regen-drawing_loopablemultisegment"}
+
+
+def internal_items(name):
+    """The named steps of an internal parameter (the editor's own tools)."""
+    with open(gen.CONTENTS, encoding="utf-8") as f:
+        text = f.read()
+    internal = text[text.index("<internal>"):]
+    match = re.search(r'<param name="%s"[^>]*>(.*?)</param>' % re.escape(name), internal, re.S)
+    return re.findall(r'<item text="([^"]*)"', match.group(1)) if match else []
 # The engine's stepped values by their names' endings (modes, types, states,
 # sync types, synced rates, control rates), and the continuous values named
 # so: the SEM filter's mode blend (a position its filter mode sets) and the
@@ -155,7 +166,9 @@ class WrittenGui(unittest.TestCase):
             elif node.tag == "buttoncontrolled":
                 texts = [a.get("text", ""), a.get("text-active", "")]
             elif node.tag == "combobox":
-                texts, room = by_name[a["param"]]["items"], room - 20
+                items = by_name[a["param"]]["items"] if a["param"] in by_name else internal_items(a["param"])
+                self.assertTrue(items, a["param"])
+                texts, room = items, room - 20
             elif node.tag == "paramtext":
                 texts = gen.value_texts(by_name[a["param"]])
             for text in texts:
@@ -170,10 +183,13 @@ class WrittenGui(unittest.TestCase):
         for node in self.nodes:
             if page_of(node) in PAGES and "param" in node.attrib and node.tag != "paramtext":
                 kinds.setdefault(node.attrib["param"], set()).add(node.tag)
+        # An envelope editor is the control of the points and curves it binds.
+        drawn_as_points = {c.get("param") for n in self.nodes if n.tag in ENVELOPE_TAGS for c in n.element
+                           if c.tag == "multiple_params" and kinds.get(c.get("param")) == {"multiple_params"}}
         continuous = switches = lists = 0
         for name, tags in kinds.items():
             p = by_name.get(name)
-            if p is None or name.startswith("Modulation_"):
+            if p is None or name.startswith("Modulation_") or name in drawn_as_points:
                 continue
             if not p["items"]:
                 continuous += 1
@@ -270,8 +286,7 @@ class WrittenGui(unittest.TestCase):
 
     def test_the_later_widgets_have_their_places(self):
         places = [n.title for n in self.nodes if is_place(n)]
-        for expected in ("Output Scope Place", "Spectrum Place",
-                         "Function 1 Editor Place", "Step Lanes Editor Place",
+        for expected in ("Output Scope Place", "Spectrum Place", "Step Lanes Editor Place",
                          "Parts Synth 1 Oscillator Page Oscillator Display Place",
                          "Parts MultiSample 1 Sample View Place",
                          "Modulation LFO1 Shape Place", "Modulation LFO1 Routes Place",
@@ -280,6 +295,38 @@ class WrittenGui(unittest.TestCase):
         for pattern, count in ((r"Envelope Editor Place$", 6), (r"^Layer [AB] Insert [12] Effect .* Screen Place$",
                                                                  4 * (len(gen.INSERT_TYPES) - 1))):
             self.assertEqual(len([t for t in places if re.search(pattern, t)]), count, pattern)
+
+    def test_functions_and_controller_curves_are_drawn_in_their_editors(self):
+        editors = {n.title: n for n in self.nodes if n.tag in ENVELOPE_TAGS}
+        for fn in (1, 2):
+            editor = editors["Function %d Editor" % fn]
+            self.assertEqual(editor.tag, "regen-drawing_loopablemultisegment")
+            self.assertEqual(editor.attrib["max-points"], "64")
+            self.assertEqual(page_of(editor), "Functions")
+            params = [(c.get("param"), c.get("title")) for c in editor.element if c.tag == "multiple_params"]
+            module = "Function%d_MultiPointEnvelope_" % fn
+            self.assertEqual(params[:4], [(module + "PointX1", None), (module + "PointY1", None),
+                                          (module + "PointX2", None), (module + "PointY2", None)])
+            self.assertEqual(params[128], (module + "Tension1", None))
+            for pair in ((module + "RandomX3", "RandX3"), (module + "RandomY64", "RandY64"),
+                         (module + "LastActivePointIndex", "EnvelopLastActivePointIndex"),
+                         (module + "LoopStartPoint", "Loop Start"), (module + "SustainPoint", "Sustain Point"),
+                         (module + "LoopOn", "Display Sust Point"), (module + "Bipolar", "Bipolar"),
+                         (module + "FeedbackNextPoint", "Feedback Current Phase"),
+                         (module + "FeedbackPositionInSegment", "Current Phase Position"),
+                         ("Function%d_Editor_DrawingTool" % fn, "Drawing Tool")):
+                self.assertIn(pair, params)
+        for source in ("Velocity", "Aftertouch", "Mod Wheel", "Keyboard", "MPE"):
+            editor = editors["%s Curve Editor" % source]
+            self.assertEqual(editor.tag, "multisegment")
+            self.assertEqual(page_of(editor), "Modulation")
+            self.assertEqual(len([c for c in editor.element if c.tag == "multiple_params"]), 8 + 3 + 2)
+        # What an editor binds has no knob of its own; the rest of its module keeps its knobs.
+        knobs = {n.attrib.get("param") for n in self.nodes if n.tag == "softknob"}
+        self.assertNotIn("Function1_MultiPointEnvelope_PointX2", knobs)
+        self.assertNotIn("Velo_Curve_Tension1", knobs)
+        self.assertIn("Function1_MultiPointEnvelope_Scale", knobs)
+        self.assertIn("Velo_Curve_Scale", knobs)
 
     def test_each_parts_chooser_opens_its_browser_over_the_parts_page(self):
         root = ET.parse(WRITTEN).getroot()

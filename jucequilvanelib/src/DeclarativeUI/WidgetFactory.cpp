@@ -93,6 +93,7 @@ void RegisterAllWidgets(WidgetRegistry& registry)
     RegisterListWidgets(registry);
     RegisterMeterWidgets(registry);
     RegisterVisualiserWidgets(registry);
+    RegisterEnvelopeEditorWidgets(registry);
     RegisterRulerWidgets(registry);
     RegisterSampleViewWidgets(registry);
     RegisterFileWidgets(registry);

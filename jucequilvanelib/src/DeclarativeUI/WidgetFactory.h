@@ -159,6 +159,10 @@ void RegisterMeterWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/meters, the visualisers: "softvumeter", "imagevumeter", "vumeter", "vumeterclip", "vumeterpeak",
     "cpumeter", "oscilloscope" and "opengl_oscilloscope". */
 void RegisterVisualiserWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** widgets/envelopes: "multisegment", "loopablemultisegment",
+    "regen-drawing_multisegment", "regen-drawing_loopablemultisegment" and
+    "notecurveeditor". */
+void RegisterEnvelopeEditorWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/rulers: "timeruler", "syncedtimeruler", "zoomruler" and "velocityviewer". */
 void RegisterRulerWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/samples: "sampleloader", "sampleviewer", "samplewaveformviewer" and

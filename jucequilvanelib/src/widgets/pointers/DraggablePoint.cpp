@@ -97,7 +97,9 @@ DraggablePoint::~DraggablePoint()
 void DraggablePoint::ApplyPointStyle(const PointStyle& style)
 {
     mStyle = style;
-    SetImageAttribute("bg-image", style.mImageName.empty() ? std::string(kNoImage) : style.mImageName);
+    // A style without an image looks none up (the lookup would log a missing file).
+    if (!style.mImageName.empty())
+        SetImageAttribute("bg-image", style.mImageName);
     repaint();
 }
 

@@ -1,0 +1,457 @@
+// The multi-point envelope editors built from GUI XML over recorded
+// parameters: insertion and removal with their point-count and shifted
+// values, the drag limits, bends, the loop kept on its points through
+// insertions and removals, the sustain point of a double click, grid
+// snapping with magnetism, the eraser box, regeneration, the playhead
+// marker, and the refusals (oversize model, undeclared loop parameter).
+
+#include "../Widgets/ParamFixture.h"
+
+#include "widgets/envelopes/BasicMultiPointEnvelopEditor.h"
+#include "widgets/envelopes/LoopableMultipointEnvelopEditor.h"
+#include "widgets/envelopes/MsegRegenDrawingFeature.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace widgetstest;
+using Quilvane::JuceQuilvaneLib::BasicMultiPointEnvelopEditor;
+using Quilvane::JuceQuilvaneLib::DraggablePoint;
+using Quilvane::JuceQuilvaneLib::IMultiPointEnvelopeEditor;
+using Quilvane::JuceQuilvaneLib::LoopableMultipointEnvelopEditor;
+using Quilvane::JuceQuilvaneLib::MsegRegenDrawingFeature;
+using DrawingEditor = MsegRegenDrawingFeature<LoopableMultipointEnvelopEditor>;
+
+constexpr unsigned Id(int param)
+{
+    return kFirstNumbered + static_cast<unsigned>(param);
+}
+
+class EnvelopeEditorsTest : public WidgetFixture
+{
+protected:
+    void Load(const std::string& file) { ASSERT_TRUE(Build(file)) << mBuilder->GetBuildError(); }
+
+    /** A parameter change from the host. */
+    void Host(int param, float value)
+    {
+        FakeController* controller = mBuilder->Controller(Id(param));
+        ASSERT_NE(controller, nullptr) << param;
+        controller->Change(value);
+    }
+    float Value(int param) { return mBuilder->Controller(Id(param))->mValue; }
+
+    /** The last value an edit gave the parameter (NaN when none did). */
+    float LastWritten(int param) const
+    {
+        float value = std::nanf("");
+        for (const Call& call : mCalls)
+            if (call.mParamId == Id(param) && (call.mWhat == "set" || call.mWhat == "perform"))
+                value = call.mValue;
+        return value;
+    }
+    std::size_t Writes() const
+    {
+        std::size_t count = 0;
+        for (const Call& call : mCalls)
+            if (call.mWhat == "set" || call.mWhat == "perform")
+                ++count;
+        return count;
+    }
+
+    static juce::MouseEvent Event(juce::Component& component, juce::Point<float> at, juce::ModifierKeys mods,
+                                  juce::Point<float> down, int clicks = 1)
+    {
+        const juce::Time now = juce::Time::getCurrentTime();
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f,
+                                0.0f, &component, &component, now, down, now, clicks, at != down);
+    }
+
+    static int CentreX(IMultiPointEnvelopeEditor& editor, int i)
+    {
+        return IMultiPointEnvelopeEditor::CentreOf(*editor.mPoints[static_cast<std::size_t>(i)]).x;
+    }
+};
+
+// Editor geometry of the fixtures: handles of 32 px (widgets-scale 0.5), so
+// a level l sits at y = 16 + (h - 32) (1 - l).
+int YOf(float level, int height = 200)
+{
+    return static_cast<int>(16.0f + static_cast<float>(height - 32) * (1.0f - level));
+}
+
+TEST_F(EnvelopeEditorsTest, InsertionAndRemovalWriteTheCountAndShiftTheFollowingValues)
+{
+    Load("basic.xml");
+    auto& editor = BuiltAs<BasicMultiPointEnvelopEditor>("Basic");
+    ASSERT_EQ(editor.mNumPoints, 2);
+    // Insertion in the middle, then before it: the second point moves up one place.
+    EXPECT_EQ(editor.InsertPoint(200, YOf(0.5f), true, 0.5f, 0.5f), 1);
+    EXPECT_NEAR(LastWritten(11), 2.0f / 3.0f, 1e-6f);
+    EXPECT_NEAR(LastWritten(2), 0.5f, 1e-6f); // point 1 time
+    EXPECT_NEAR(LastWritten(3), 0.5f, 0.01f); // point 1 level
+    EXPECT_NEAR(LastWritten(4), 1.0f, 1e-6f); // point 2 time: the constrained last point
+    EXPECT_EQ(editor.InsertPoint(100, YOf(0.25f), true, 0.5f, 0.5f), 1);
+    EXPECT_EQ(editor.mNumPoints, 4);
+    EXPECT_NEAR(LastWritten(11), 1.0f, 1e-6f);
+    EXPECT_NEAR(LastWritten(2), 0.25f, 1e-6f);
+    EXPECT_NEAR(LastWritten(4), 0.5f, 1e-6f);
+    EXPECT_NEAR(LastWritten(6), 1.0f, 1e-6f);
+    // Full: nothing changes.
+    const std::size_t before = Writes();
+    EXPECT_EQ(editor.InsertPoint(300, 50, true, 0.5f, 0.5f), -1);
+    EXPECT_EQ(Writes(), before);
+    // Removing point 1 brings point 2's values back down.
+    editor.RemovePoint(1, true);
+    EXPECT_EQ(editor.mNumPoints, 3);
+    EXPECT_NEAR(LastWritten(11), 2.0f / 3.0f, 1e-6f);
+    EXPECT_NEAR(LastWritten(2), 0.5f, 1e-6f);
+    EXPECT_NEAR(LastWritten(4), 1.0f, 1e-6f);
+    // The constrained last point does not go, nor a point below min-points.
+    editor.RemovePoint(2, true);
+    EXPECT_EQ(editor.mNumPoints, 3);
+    editor.RemovePoint(1, true);
+    editor.RemovePoint(1, true);
+    EXPECT_EQ(editor.mNumPoints, 2);
+}
+
+TEST_F(EnvelopeEditorsTest, DragsStopAtTheNeighboursAndTheEndsKeepTheirEdges)
+{
+    Load("basic.xml");
+    auto& editor = BuiltAs<BasicMultiPointEnvelopEditor>("Basic");
+    editor.InsertPoint(100, YOf(0.5f), false, 0.5f, 0.5f);
+    editor.InsertPoint(300, YOf(0.5f), false, 0.5f, 0.5f);
+    const struct
+    {
+        int mPoint, mX, mExpectedX;
+    } cases[] = {
+        {1, 350, 300}, // past the next point: stops at it
+        {1, 150, 150}, // free in between
+        {2, 50, 150},  // before the previous point: stops at it
+        {0, 200, 0},   // the first point stays on the left edge
+        {3, 100, 400}, // the constrained last point stays on the right edge
+    };
+    for (const auto& c : cases)
+    {
+        editor.MovePoint(c.mX, YOf(0.75f), c.mPoint, true, false);
+        EXPECT_EQ(CentreX(editor, c.mPoint), c.mExpectedX) << c.mPoint << " to " << c.mX;
+        EXPECT_NEAR(editor.mPointLevels[static_cast<std::size_t>(c.mPoint)], 0.75f, 0.01f);
+    }
+    // Levels are held to the editor's height.
+    editor.MovePoint(150, -500, 1, true, false);
+    EXPECT_FLOAT_EQ(editor.mPointLevels[1], 1.0f);
+}
+
+TEST_F(EnvelopeEditorsTest, BendsFollowTheirParametersAndADoubleClickStraightens)
+{
+    Load("basic.xml");
+    auto& editor = BuiltAs<BasicMultiPointEnvelopEditor>("Basic");
+    editor.InsertPoint(200, YOf(0.5f), false, 0.5f, 0.5f);
+    const struct
+    {
+        float mCurve, mBend;
+    } cases[] = {{0.5f, 0.0f}, {1.0f, 10.0f}, {0.0f, -10.0f}, {0.75f, 5.0f}};
+    for (const auto& c : cases)
+    {
+        Host(8, c.mCurve);
+        EXPECT_FLOAT_EQ(editor.mSegments[0]->mBend, c.mBend) << c.mCurve;
+    }
+    // A bent segment's middle lies off the straight line, on the bent side.
+    Host(8, 0.0f);
+    const auto bentY = editor.mSegments[0]->getY();
+    Host(8, 0.5f);
+    const auto straightY = editor.mSegments[0]->getY();
+    EXPECT_NE(bentY, straightY);
+    Host(8, 0.9f);
+    editor.mSegments[0]->mouseDoubleClick(Event(*editor.mSegments[0], {5, 5}, {}, {5, 5}, 2));
+    EXPECT_FLOAT_EQ(editor.mSegments[0]->mBend, 0.0f);
+    EXPECT_FLOAT_EQ(LastWritten(8), 0.5f);
+}
+
+TEST_F(EnvelopeEditorsTest, ADragIsOneGesturePerValue)
+{
+    Load("basic.xml");
+    auto& editor = BuiltAs<BasicMultiPointEnvelopEditor>("Basic");
+    editor.InsertPoint(200, YOf(0.5f), false, 0.5f, 0.5f);
+    mCalls.clear();
+    DraggablePoint& handle = *editor.mPoints[1];
+    const juce::Point<float> centre(16.0f, 16.0f);
+    handle.mouseDown(Event(handle, centre, juce::ModifierKeys::leftButtonModifier, centre));
+    for (float dy : {-10.0f, -20.0f, -30.0f})
+        handle.mouseDrag(Event(handle, centre.translated(5.0f, dy), juce::ModifierKeys::leftButtonModifier, centre));
+    handle.mouseUp(Event(handle, centre.translated(5.0f, -30.0f), {}, centre));
+    const std::vector<std::string> level = Kinds(Id(3));
+    ASSERT_FALSE(level.empty());
+    EXPECT_EQ(level.front(), "begin");
+    EXPECT_EQ(level.back(), "end");
+    EXPECT_EQ(std::count(level.begin(), level.end(), "begin"), 1);
+    EXPECT_EQ(std::count(level.begin(), level.end(), "perform"), 3);
+}
+
+TEST_F(EnvelopeEditorsTest, ThePlayheadMarkerSitsOnTheSegmentThatPlays)
+{
+    Load("basic.xml");
+    auto& editor = BuiltAs<BasicMultiPointEnvelopEditor>("Basic");
+    editor.InsertPoint(200, YOf(1.0f), false, 0.5f, 0.5f);
+    EXPECT_TRUE(editor.GetCurvePositionMarker().isEmpty());
+    Host(12, 1.0f / 3.0f); // next point 1: the first segment plays
+    Host(13, 0.5f);
+    const juce::Rectangle<float> first = editor.GetCurvePositionMarker();
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_NEAR(first.getCentreX(), 100.0f, 1.0f);
+    Host(12, 2.0f / 3.0f);
+    EXPECT_NEAR(editor.GetCurvePositionMarker().getCentreX(), 300.0f, 1.0f);
+    Host(12, 1.0f); // beyond the points in use: no marker
+    EXPECT_TRUE(editor.GetCurvePositionMarker().isEmpty());
+}
+
+TEST_F(EnvelopeEditorsTest, AnOversizeModelIsClampedWithOneLogLineAndNoWrite)
+{
+    Load("basic.xml");
+    auto& editor = BuiltAs<BasicMultiPointEnvelopEditor>("Basic");
+    mCalls.clear();
+    mLog.Clear();
+    FakeController* count = mBuilder->Controller(Id(11));
+    count->mSteps = 10;
+    count->Change(1.0f);
+    EXPECT_EQ(editor.mNumPoints, 4);
+    EXPECT_EQ(mLog.LinesWith("more than max-points").size(), 1u);
+    EXPECT_EQ(Writes(), 0u);
+}
+
+TEST_F(EnvelopeEditorsTest, SnappingToAGridOf32WithMagnetism)
+{
+    Load("grid.xml");
+    auto& editor = BuiltAs<BasicMultiPointEnvelopEditor>("Grid");
+    ASSERT_EQ(editor.mGridSize, 32);
+    editor.InsertPoint(200, YOf(0.5f), false, 0.5f, 0.5f);
+    Host(15, 1.0f);
+    ASSERT_TRUE(editor.mSnapToGrid);
+    // 320 px over 32 columns: one column is 10 px.
+    const struct
+    {
+        int mX;
+        float mTime;
+    } cases[] = {{101, 10.0f / 32.0f}, {103, 10.3f / 32.0f}, {99, 10.0f / 32.0f}, {155, 15.5f / 32.0f}};
+    for (const auto& c : cases)
+    {
+        editor.MovePoint(c.mX, YOf(0.5f), 1, true, false);
+        EXPECT_NEAR(editor.mPointTimes[1], c.mTime, 1e-4f) << c.mX;
+    }
+    Host(15, 0.0f);
+    editor.MovePoint(101, YOf(0.5f), 1, true, false);
+    EXPECT_NEAR(editor.mPointTimes[1], 101.0f / 320.0f, 1e-4f);
+    // No positive grid: no snapping at all.
+    editor.mGridSize = 0;
+    editor.mSnapToGrid = true;
+    editor.MovePoint(101, YOf(0.5f), 1, true, false);
+    EXPECT_NEAR(editor.mPointTimes[1], 101.0f / 320.0f, 1e-4f);
+}
+
+TEST_F(EnvelopeEditorsTest, TheLoopStaysOnItsPointsThroughInsertionsAndRemovals)
+{
+    Load("loop.xml");
+    auto& editor = BuiltAs<LoopableMultipointEnvelopEditor>("Loop");
+    // Five points at 0, 100, 200, 300, 400 px, the loop shown from 1 to 3.
+    for (int x : {100, 200, 300})
+        editor.InsertPoint(x, YOf(0.5f), true, 0.5f, 0.5f);
+    Host(43, 1.0f);
+    Host(42, 3.0f / 5.0f);
+    Host(41, 1.0f / 5.0f);
+    ASSERT_TRUE(editor.mLoopShown);
+    ASSERT_EQ(editor.mLoopStart, 1);
+    ASSERT_EQ(editor.mLoopEnd, 3);
+    // Inside the loop: only the end moves.
+    editor.InsertPoint(250, YOf(0.5f), true, 0.5f, 0.5f);
+    EXPECT_EQ(editor.mLoopStart, 1);
+    EXPECT_EQ(editor.mLoopEnd, 4);
+    EXPECT_NEAR(LastWritten(42), 4.0f / 5.0f, 1e-6f);
+    // Removing a point inside moves the end back; before the start moves both.
+    editor.RemovePoint(3, true);
+    EXPECT_EQ(editor.mLoopEnd, 3);
+    editor.RemovePoint(1, true);
+    EXPECT_EQ(editor.mLoopStart, 0);
+    EXPECT_EQ(editor.mLoopEnd, 2);
+    EXPECT_NEAR(LastWritten(41), 0.0f, 1e-6f);
+    EXPECT_NEAR(LastWritten(42), 2.0f / 5.0f, 1e-6f);
+    // Before the start: both move up.
+    Host(41, 1.0f / 5.0f);
+    ASSERT_EQ(editor.mLoopStart, 1);
+    editor.InsertPoint(20, YOf(0.5f), true, 0.5f, 0.5f);
+    EXPECT_EQ(editor.mLoopStart, 2);
+    EXPECT_EQ(editor.mLoopEnd, 3);
+    EXPECT_NEAR(LastWritten(41), 2.0f / 5.0f, 1e-6f);
+    EXPECT_NEAR(LastWritten(42), 3.0f / 5.0f, 1e-6f);
+    // The pins sit on their points: the start's left edge, the end's right edge.
+    EXPECT_EQ(editor.mStartPin->getX(), CentreX(editor, 2));
+    EXPECT_EQ(editor.mEndPin->getRight(), CentreX(editor, 3));
+}
+
+TEST_F(EnvelopeEditorsTest, ARemovalThatWouldCloseTheLoopAtTheEndReopensIt)
+{
+    Load("loop.xml");
+    auto& editor = BuiltAs<LoopableMultipointEnvelopEditor>("Loop");
+    for (int x : {100, 200, 300})
+        editor.InsertPoint(x, YOf(0.5f), true, 0.5f, 0.5f);
+    Host(43, 1.0f);
+    Host(42, 3.0f / 5.0f);
+    Host(41, 2.0f / 5.0f);
+    ASSERT_EQ(editor.mLoopStart, 2);
+    ASSERT_EQ(editor.mLoopEnd, 3);
+    // Five points, loop (2, 3); removing point 3 leaves four whose last but one is the end.
+    editor.RemovePoint(3, true);
+    EXPECT_EQ(editor.mNumPoints, 4);
+    EXPECT_EQ(editor.mLoopStart, 1);
+    EXPECT_EQ(editor.mLoopEnd, 2);
+    EXPECT_LT(editor.mLoopStart, editor.mLoopEnd);
+}
+
+TEST_F(EnvelopeEditorsTest, PinsSnapToTheNearestPointWithinTheLoopRules)
+{
+    Load("loop.xml");
+    auto& editor = BuiltAs<LoopableMultipointEnvelopEditor>("Loop");
+    for (int x : {100, 200, 300})
+        editor.InsertPoint(x, YOf(0.5f), true, 0.5f, 0.5f);
+    Host(43, 1.0f);
+    Host(42, 3.0f / 5.0f);
+    Host(41, 1.0f / 5.0f);
+    const struct
+    {
+        int mKind, mX, mStart, mEnd;
+    } cases[] = {
+        {0, 190, 2, 3}, // the start to point 2
+        {0, 290, 2, 3}, // not onto the end: stays one before it
+        {1, 110, 2, 3}, // the end not before the start + 1
+        {1, 400, 2, 3}, // nor onto the last point
+        {0, 50, 0, 3},  // 50 is halfway between 0 and 100: the lower index
+    };
+    for (const auto& c : cases)
+    {
+        editor.PinPressed(c.mKind);
+        editor.PinDragged(c.mKind, c.mX, 0);
+        editor.PinReleased(c.mKind);
+        EXPECT_EQ(editor.mLoopStart, c.mStart) << c.mKind << " at " << c.mX;
+        EXPECT_EQ(editor.mLoopEnd, c.mEnd) << c.mKind << " at " << c.mX;
+    }
+}
+
+TEST_F(EnvelopeEditorsTest, ADoubleClickMakesThePointTheSustainPointWhileTheLoopIsHidden)
+{
+    Load("loop.xml");
+    auto& editor = BuiltAs<LoopableMultipointEnvelopEditor>("Loop");
+    for (int x : {100, 200, 300})
+        editor.InsertPoint(x, YOf(0.5f), true, 0.5f, 0.5f);
+    ASSERT_FALSE(editor.mLoopShown);
+    DraggablePoint& handle = *editor.mPoints[2];
+    editor.OnPointDoubleClicked(&handle, 2, Event(handle, {16, 16}, {}, {16, 16}, 2));
+    EXPECT_EQ(editor.mLoopEnd, 2);
+    EXPECT_NEAR(LastWritten(42), 2.0f / 5.0f, 1e-6f);
+    EXPECT_TRUE(editor.mPoints[2]->mStyle.mDisplayImage);
+    EXPECT_FALSE(editor.mPoints[1]->mStyle.mDisplayImage);
+    // With the loop shown a double click changes nothing.
+    Host(43, 1.0f);
+    const std::size_t before = Writes();
+    editor.OnPointDoubleClicked(editor.mPoints[3].get(), 3, Event(*editor.mPoints[3], {16, 16}, {}, {16, 16}, 2));
+    EXPECT_EQ(editor.mLoopEnd, 2);
+    EXPECT_EQ(Writes(), before);
+}
+
+TEST_F(EnvelopeEditorsTest, AnUndeclaredLoopParameterIsWrittenNowhere)
+{
+    Load("loop-undeclared.xml");
+    auto& editor = BuiltAs<LoopableMultipointEnvelopEditor>("Loop");
+    for (int x : {100, 200, 300})
+        editor.InsertPoint(x, YOf(0.5f), true, 0.5f, 0.5f);
+    Host(42, 3.0f / 5.0f);
+    Host(43, 1.0f);
+    mCalls.clear();
+    mLog.Clear();
+    editor.PinPressed(0);
+    editor.PinDragged(0, 190, 0);
+    editor.PinReleased(0);
+    EXPECT_EQ(editor.mLoopStart, 2);
+    EXPECT_EQ(mLog.LinesWith("Cannot find index -1").size(), 1u);
+    EXPECT_EQ(Writes(), 0u);
+}
+
+TEST_F(EnvelopeEditorsTest, TheEraserBoxRemovesThePointsInsideButNeverPointZero)
+{
+    Load("draw.xml");
+    auto& editor = BuiltAs<DrawingEditor>("Draw");
+    for (int x : {40, 80, 120, 200})
+        editor.InsertPoint(x, YOf(0.5f), true, 0.5f, 0.5f);
+    ASSERT_EQ(editor.mNumPoints, 6);
+    const auto right = juce::ModifierKeys::rightButtonModifier;
+    editor.mouseDown(Event(editor, {0, 100}, right, {0, 100}));
+    editor.mouseDrag(Event(editor, {130, 100}, right, {0, 100}));
+    EXPECT_EQ(editor.mEraserBox.getWidth(), 130);
+    editor.mouseUp(Event(editor, {130, 100}, {}, {0, 100}));
+    EXPECT_EQ(editor.mNumPoints, 3);
+    EXPECT_EQ(CentreX(editor, 0), 0);
+    EXPECT_EQ(CentreX(editor, 1), 200);
+    EXPECT_EQ(editor.mEraserBox.getWidth(), 0);
+    // A click without a drag erases nothing.
+    editor.mouseDown(Event(editor, {200, 100}, right, {200, 100}));
+    editor.mouseUp(Event(editor, {200, 100}, {}, {200, 100}));
+    EXPECT_EQ(editor.mNumPoints, 3);
+}
+
+TEST_F(EnvelopeEditorsTest, RegenerationMovesEveryLevelTowardsItsTargetAndBack)
+{
+    Load("draw.xml");
+    auto& editor = BuiltAs<DrawingEditor>("Draw");
+    mRoot->setVisible(true);
+    for (int x : {80, 160, 240})
+        editor.InsertPoint(x, YOf(0.25f), true, 0.5f, 0.5f);
+    Host(80, 1.0f); // the ends linked
+    const std::vector<float> levels(editor.mPointLevels.begin(), editor.mPointLevels.begin() + editor.mNumPoints);
+    Host(77, 1.0f);
+    ASSERT_TRUE(editor.mRegenOn);
+    ASSERT_EQ(editor.mSnapshot.size(), levels.size());
+    for (std::size_t j = 0; j < levels.size(); ++j)
+        EXPECT_FLOAT_EQ(editor.mPointLevels[j], levels[j]); // switching on changes no level
+    Host(78, 0.5f);
+    for (std::size_t j = 0; j + 1 < levels.size(); ++j)
+    {
+        const float expected = std::clamp(levels[j] + (editor.mTargets[j] - levels[j]) * 0.5f, 0.0f, 1.0f);
+        EXPECT_NEAR(editor.mPointLevels[j], expected, 1e-6f) << j;
+        EXPECT_GE(editor.mTargets[j], levels[j] - 1.0f);
+        EXPECT_LT(editor.mTargets[j], levels[j] + 1.0f);
+    }
+    EXPECT_FLOAT_EQ(editor.mPointLevels[levels.size() - 1], editor.mPointLevels[0]);
+    Host(78, 0.0f);
+    for (std::size_t j = 0; j < levels.size(); ++j)
+        EXPECT_NEAR(editor.mPointLevels[j], levels[j], 1e-6f) << j;
+    // Points added since the snapshot keep their levels.
+    editor.InsertPoint(280, YOf(0.9f), true, 0.5f, 0.5f);
+    Host(78, 1.0f);
+    EXPECT_EQ(editor.mSnapshot.size(), levels.size());
+}
+
+TEST_F(EnvelopeEditorsTest, DrawingAColumnGivesItFourPointsShapedByTheTool)
+{
+    Load("draw.xml");
+    auto& editor = BuiltAs<DrawingEditor>("Draw");
+    mBuilder->Controller(Id(79))->mSteps = 5;
+    Host(79, 0.25f); // step 1: flat at the pointer
+    ASSERT_EQ(editor.mTool, 1);
+    // Column 2 of 8 over 320 px: 80 .. 120.
+    editor.mouseDown(Event(editor, {100, 60}, juce::ModifierKeys::leftButtonModifier, {100, 60}));
+    editor.mouseUp(Event(editor, {100, 60}, {}, {100, 60}));
+    ASSERT_GE(editor.mNumPoints, 5);
+    int inColumn = 0;
+    for (int i = 0; i < editor.mNumPoints; ++i)
+        if (CentreX(editor, i) >= 80 && CentreX(editor, i) <= 120)
+            ++inColumn;
+    EXPECT_EQ(inColumn, 4);
+    // No grid: nothing drawn.
+    editor.mGridSize = -1;
+    const int count = editor.mNumPoints;
+    editor.DrawAt(250, 60);
+    EXPECT_EQ(editor.mNumPoints, count);
+}
+} // namespace
