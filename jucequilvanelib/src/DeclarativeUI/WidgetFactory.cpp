@@ -93,6 +93,7 @@ void RegisterAllWidgets(WidgetRegistry& registry)
     RegisterListWidgets(registry);
     RegisterMeterWidgets(registry);
     RegisterVisualiserWidgets(registry);
+    RegisterAnalysisWidgets(registry);
     RegisterRulerWidgets(registry);
     RegisterFileWidgets(registry);
     RegisterHighlightWidgets(registry);
