@@ -545,12 +545,9 @@ void EQSpectrum::timerCallback()
     }
 }
 
-void EQSpectrum::LayoutChildren()
+void EQSpectrum::ApplyWidth()
 {
-    SmartComponent::LayoutChildren();
-    ResizeDisplayPoints(static_cast<std::size_t>(
-        std::max(0, static_cast<int>((1.0f - 2.0f * mPaddingRatio) * static_cast<float>(getWidth())))));
-    PrepareAnalysis(GetSampleRate());
+    Spectrum::ApplyWidth();
     const int width = getWidth();
     // The engine learns how many points (one per pixel column) a curve needs.
     if (mPointCountEntry >= 0)

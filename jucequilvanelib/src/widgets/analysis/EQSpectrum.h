@@ -57,7 +57,6 @@ public:
     void SetSpecificAttributes(const rapidxml::xml_node<>* element, const std::string& id,
                                DeclarativeUI::SShared& shared, std::size_t streamCount) override;
     void UpdateViewFromModel(int index) override;
-    void LayoutChildren() override;
     void PaintBackground(juce::Graphics& g) override;
     void RenderOpenGLWithinParentContext() override;
     void mouseMove(const juce::MouseEvent& event) override;
@@ -78,6 +77,7 @@ public:
 
 protected:
     void timerCallback() override;
+    void ApplyWidth() override;
 
 private:
     struct Layers

@@ -287,6 +287,17 @@ void Spectrum::InitAfterAllGUILoaded(DeclarativeUI::SShared& /*shared*/)
 void Spectrum::LayoutChildren()
 {
     SmartComponent::LayoutChildren();
+    ApplyWidth();
+}
+
+void Spectrum::resized()
+{
+    SmartComponent::resized();
+    ApplyWidth();
+}
+
+void Spectrum::ApplyWidth()
+{
     ResizeDisplayPoints(static_cast<std::size_t>(
         std::max(0, static_cast<int>((1.0f - 2.0f * mPaddingRatio) * static_cast<float>(getWidth())))));
     PrepareAnalysis(mSampleRate);

@@ -79,6 +79,7 @@ public:
     void UpdateAfterChildrenLoading() override;
     void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared) override;
     void LayoutChildren() override;
+    void resized() override;
     void mouseDown(const juce::MouseEvent& event) override;
     void paint(juce::Graphics& g) override { PaintBackground(g); }
     void PaintBackground(juce::Graphics& g) override;
@@ -118,6 +119,8 @@ public:
 
 protected:
     void timerCallback() override;
+    /** A new size: the display points (one per column of the plot), then the analysis. */
+    virtual void ApplyWidth();
     /** The drawn dB range (top, bottom). */
     std::pair<float, float> DrawnRange(float minDb, float maxDb) const;
     /** The label height: the text style's font height (14 by default) times the context's scale. */
