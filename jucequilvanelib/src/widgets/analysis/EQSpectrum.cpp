@@ -554,7 +554,7 @@ void EQSpectrum::ApplyWidth()
         if (DeclarativeUI::IParameterController* count = GetParamController(static_cast<std::size_t>(mPointCountEntry)))
             count->SendToEngine(count->GetMapping().GetPosition(static_cast<float>(width)));
     mCurvePoints.reserve(static_cast<std::size_t>(std::max(0, width)));
-    mStrip.reserve(4 * static_cast<std::size_t>(std::max(0, width)) + 8);
+    mStrip.reserve(14 * static_cast<std::size_t>(std::max(0, width)) + 28);
     if (mMode != EQSpectrumMode::Feedback)
         mResponseDirty = true;
     PublishLayers();

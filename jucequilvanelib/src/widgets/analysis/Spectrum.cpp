@@ -322,7 +322,7 @@ void Spectrum::ResizeDisplayPoints(std::size_t count)
         stream->mSmoothed.assign(count, 0.0f);
     }
     mCurvePoints.reserve(count);
-    mCurveStrip.reserve(4 * count + 8);
+    mCurveStrip.reserve(14 * count + 28);
     mFillPolygon.reserve(2 * count + 8);
     mAlphaLevels.reserve(count);
 }
