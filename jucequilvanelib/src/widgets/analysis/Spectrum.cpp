@@ -239,8 +239,6 @@ void Spectrum::SetSpecificAttributes(const rapidxml::xml_node<>* element, const 
     mWindowFollowsSampleRate = flag("window-size-follows-sample-rate", false);
     mTiltAmount = number("tilt-amount", 0.0);
     mTiltCenterFrequency = number("tilt-center-frequency", 1000.0);
-    const float font = GetDrawable().GetTextPart().GetFontSize();
-    mLabelFontHeight = font > 0.0f ? font : 14.0f;
 }
 
 bool Spectrum::IsBound() const
@@ -633,6 +631,7 @@ void Spectrum::PublishFrame()
     frame.mMinDb = mMinDb;
     frame.mMaxDb = mMaxDb;
     frame.mNbPoints = mNbPoints;
+    frame.mLabelHeight = LabelHeight();
     frame.mWidth = getWidth();
     frame.mHeight = getHeight();
     mFrame.Publish();
@@ -647,7 +646,9 @@ std::pair<float, float> Spectrum::DrawnRange(float minDb, float maxDb) const
 
 float Spectrum::LabelHeight() const
 {
-    return mLabelFontHeight * GetRenderScale();
+    // The text style's size (14 when none is set), read on the message thread.
+    const float font = GetDrawable().GetTextPart().GetFontSize();
+    return font > 0.0f ? font : 14.0f;
 }
 
 void Spectrum::PaintBackground(juce::Graphics& g)
@@ -746,7 +747,7 @@ void Spectrum::RenderOpenGLWithinParentContext()
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     const float s = GetRenderScale();
-    const float h = LabelHeight();
+    const float h = frame.mLabelHeight;
     const auto p = static_cast<float>(frame.mNbPoints);
     const auto [top, bottom] = DrawnRange(frame.mMinDb, frame.mMaxDb);
     if (mDisplayMode != SpectrumDisplayMode::Gradient && top > bottom)

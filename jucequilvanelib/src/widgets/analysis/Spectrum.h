@@ -123,7 +123,7 @@ protected:
     virtual void ApplyWidth();
     /** The drawn dB range (top, bottom). */
     std::pair<float, float> DrawnRange(float minDb, float maxDb) const;
-    /** The label height: the text style's font height (14 by default) times the context's scale. */
+    /** The label height: the text style's font height (14 by default) at the GUI's scale. Message thread. */
     float LabelHeight() const;
     int DbLinesInterval() const { return mDbLinesInterval; }
     /** Publishes the levels, the grid and the range for the render thread. */
@@ -137,6 +137,7 @@ protected:
         std::vector<float> mMinorLineX, mMinorLineShort, mLabelX;
         float mMinDb = -160.0f, mMaxDb = 0.0f;
         std::size_t mNbPoints = 0;
+        float mLabelHeight = 14.0f;
         int mWidth = 0, mHeight = 0;
     };
 
@@ -148,7 +149,6 @@ protected:
     bool mLogFrequencyAxis = true;
     std::vector<float> mPointFrequencies;
     int mPullPeriodMs = 10;
-    float mLabelFontHeight = 14.0f;
 
 private:
     /** One analysed stream: its reader and the frame being filled. */
