@@ -40,7 +40,9 @@ std::atomic<long> gAllocations{0};
 thread_local bool tInWidgets = false;
 } // namespace
 
-void* operator new(std::size_t size)
+// Kept out of line: the compiler would otherwise pair an inlined malloc
+// with the delete below and warn of a mismatch.
+[[gnu::noinline]] void* operator new(std::size_t size)
 {
     if (tInWidgets && gCounting.load(std::memory_order_relaxed))
         gAllocations.fetch_add(1, std::memory_order_relaxed);
@@ -48,11 +50,11 @@ void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept
+[[gnu::noinline]] void operator delete(void* p) noexcept
 {
     std::free(p);
 }
-void operator delete(void* p, std::size_t) noexcept
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }
