@@ -469,6 +469,8 @@ class Writer:
         cell()): a knob with its value text under it, a switch showing its
         state's text, or a list showing the named step."""
         kind, width, height = cell(param)
+        if kind == "screen" and "draw" in param:
+            return param["draw"](self, depth, x, y, width, height, prefix)
         if kind == "screen":
             return widget_place(self, depth, "%s %s" % (prefix, param["screen"]), x, y, width, height, param["screen"])
         self.label(depth, prefix + " " + param["display"] + " Label", x, y, width, LABEL_H, param["short"],
@@ -750,8 +752,12 @@ def screen(text, width, height):
 
 
 def with_screens(sections):
+    # A cut-off cell goes to the first section of its title only.
+    firsts = {title: i for i, (title, _) in reversed(list(enumerate(sections)))}
     return [(title, ([screen(text, width, height) for pattern, text, width, height in SCREENS
-                      if pattern.search(title)] + params)) for title, params in sections]
+                      if pattern.search(title)] + ([CUT_SCREENS[title]] if firsts[title] == i and title in CUT_SCREENS
+                                                   else []) + params))
+            for i, (title, params) in enumerate(sections)]
 
 
 def is_rare(param):
@@ -1440,6 +1446,91 @@ TOOLBAR_W = 328
 SAVE_W = 56
 
 
+# The sound leaving the instrument, left and right, on the Master FX page:
+# its waveform (the scope's window follows the synth parts' notes) beside its
+# spectrum, each in a titled frame down to the page's foot.
+OUTPUT_STREAMS = ["Stream_MasterOutL", "Stream_MasterOutR"]
+
+
+def view_frame(w, depth, title, x, y, width, height):
+    """A titled frame for a view; the view's area inside it (x, y, w, h)."""
+    name = w.unique(title)
+    w.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", x), ("y", y), ("w", width), ("h", height)]))
+    w.panel(depth + 1, name, 0, 0, width, height, "panel_dark")
+    fits(title, TITLE_SIZE, width - GRID, name)
+    w.label(depth + 1, name + " Title", GRID // 2, 1, width - GRID, SECTION_TITLE_H - 2, title, TITLE_SIZE)
+    return name, (GRID // 2, SECTION_TITLE_H, width - GRID, height - SECTION_TITLE_H - GRID // 2)
+
+
+def output_scope(w, depth, x, y, width, height):
+    name, (vx, vy, vw, vh) = view_frame(w, depth, "Output Scope", x, y, width, height)
+    w.add(depth + 1, "<opengl_oscilloscope%s>" % attrs([
+        ("title", w.unique(name + " View")), ("x", vx), ("y", vy), ("w", vw), ("h", vh),
+        ("param", OUTPUT_STREAMS[0])]))
+    w.add(depth + 2, "<multiple_params%s/>" % attrs([("param", "Editor_ScopeFrequencies")]))
+    w.add(depth + 1, "</opengl_oscilloscope>")
+    w.add(depth, "</smartcomponent>")
+
+
+def spectrum_attrs():
+    """The output spectrum's analysis and look, shared by the cut-off views."""
+    return [("window-size-samples", 8192), ("overlap-factor", 4), ("min-frequency", 20), ("max-frequency", 20000),
+            ("min-db", -96), ("max-db", 0), ("time-avg-ms", 120), ("display-mode", "curve-gradient"),
+            ("grid-color", COLOURS["tab"]), ("grid-highlight-color", COLOURS["text_dim"]),
+            ("text-font", FONT), ("text-fontsize", VALUE_SIZE)]
+
+
+def output_spectrum(w, depth, x, y, width, height):
+    name, (vx, vy, vw, vh) = view_frame(w, depth, "Output Spectrum", x, y, width, height)
+    w.add(depth + 1, "<spectrum%s>" % attrs([
+        ("title", w.unique(name + " View")), ("x", vx), ("y", vy), ("w", vw), ("h", vh), ("param", OUTPUT_STREAMS[0]),
+        ("spectrum-color-1", COLOURS["layer_a_lit"]), ("spectrum-color-2", COLOURS["layer_b_lit"])] +
+        spectrum_attrs()))
+    w.add(depth + 2, "<multiple_params%s/>" % attrs([("param", OUTPUT_STREAMS[1])]))
+    w.add(depth + 1, "</spectrum>")
+    w.add(depth, "</smartcomponent>")
+
+
+# The master effects' cut-off filters drawn over the output's spectrum: the
+# high pass and the low pass as a band-pass outline whose two points drag the
+# frequencies (their switches keep their controls beside it). The view is a
+# cell of its variant's section, as wide as a few knobs and as high as a row
+# of them.
+MASTER_CUTS = {("Reverb", "Convolution"): ("MasterFX_Reverb_ConvoReverb_HPFFreq", "MasterFX_Reverb_ConvoReverb_LPFFreq"),
+               ("Delay", "Delay"): ("MasterFX_Delay_Delay_HPFreq", "MasterFX_Delay_Delay_LPFreq")}
+CUTS_W = 160
+# The section that takes a variant's cut-off cell when it is not the
+# variant's first: the convolution's first is full under its impulse view.
+CUT_SECTIONS = {"Convolution": "Impulse"}
+# The cut-off cells of the sections being written, by section title.
+CUT_SCREENS = {}
+
+
+def cut_screen(section, names):
+    cut = {"screen": "Cut-offs", "name": "", "display": "Cut-offs", "short": "Cut-offs", "items": [], "w": CUTS_W,
+           "h": LABEL_H + KNOB + VALUE_H, "placed": False}
+    cut["draw"] = lambda w, depth, x, y, width, height, prefix: cut_filters(w, depth, cut, prefix, names, x, y, width,
+                                                                             height)
+    return cut
+
+
+def cut_filters(w, depth, cut, prefix, names, x, y, width, height):
+    cut["placed"] = True
+    w.label(depth, prefix + " Cut-offs Label", x, y, width, LABEL_H, "Cut-offs", LABEL_SIZE)
+    w.add(depth, "<eq_spectrum%s>" % attrs([
+        ("title", w.unique(prefix + " Cut-offs")), ("x", x), ("y", y + LABEL_H), ("w", width),
+        ("h", height - LABEL_H), ("nb-spectrum-streams", 1), ("filter-curve-type", "simple-hp-lp"),
+        ("padding-ratio", 0.05), ("spectrum-color", COLOURS["tab_on"]), ("filter-color", COLOURS["modulation"]),
+        ("filter-curve-thickness", 2), ("filter-control-points-color", COLOURS["accent"]),
+        ("filter-legend-color", COLOURS["text_dim"]), ("display-amplitude-labels", 0),
+        ("display-frequency-labels", 0), ("filter-min-db", 0), ("filter-max-db", 1), ("bg-color", COLOURS["track"])] +
+        [a for a in spectrum_attrs() if a[0] != "display-mode"]))
+    for param, title in ((OUTPUT_STREAMS[0], "Spectrum Stream 1"), (names[0], "High Pass Frequency"),
+                         (names[1], "Low Pass Frequency")):
+        w.add(depth + 1, "<multiple_params%s/>" % attrs([("param", param), ("title", title)]))
+    w.add(depth, "</eq_spectrum>")
+
+
 def widget_place(w, depth, title, x, y, width, height, text, size=LABEL_SIZE):
     """An empty titled place of the size a widget still to come needs."""
     name = w.unique(title + " Place")
@@ -2061,14 +2152,25 @@ def generate(params):
         tops = {"Convolution": (IMPULSE_H, lambda d, page, width: impulse_response_view(w, d, page, width))} \
             if fx == "Reverb" else {}
         top_of = {text: tops[text][0] if text in tops else 0 for text, _ in variants}
+        # The variants with cut-off filters show them over the output's
+        # spectrum in a cell of their section, before its knobs.
+        CUT_SCREENS.clear()
+        CUT_SCREENS.update({CUT_SECTIONS.get(text, text): cut_screen(text, MASTER_CUTS[(fx, text)])
+                            for text, _ in variants if (fx, text) in MASTER_CUTS})
+        cuts = dict(CUT_SCREENS)
         type_h = max(fitted_height(params, HALF_W, room - common_h - GRID - top_of[text], text) + top_of[text]
                      for text, params in variants)
         scope_y = GRID + common_h + GRID + type_h + GRID
+        CUT_SCREENS.clear()
         w.grid(4, "Master " + fx, common, x, GRID, HALF_W, common_h, fx, stretch=True, fit=True)
+        CUT_SCREENS.update(cuts)
         w.typed(4, "Master %s Type" % fx, type_param, variants, x, GRID + common_h + GRID, HALF_W, type_h,
                 stretch=True, tops=tops)
-        scope = ("Output Scope", "Spectrum")[i]
-        widget_place(w, 4, scope, x, scope_y, HALF_W, PAGE_H - GRID - scope_y, scope)
+        for text, cut in CUT_SCREENS.items():
+            if not cut["placed"]:
+                raise SystemExit("the cut-off filters of the %s %s have no place" % (fx, text))
+        CUT_SCREENS.clear()
+        (output_scope, output_spectrum)[i](w, 4, x, scope_y, HALF_W, PAGE_H - GRID - scope_y)
     end_page()
 
     page("Global")

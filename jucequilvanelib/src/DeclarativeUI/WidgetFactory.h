@@ -163,6 +163,8 @@ void RegisterVisualiserWidgets(DeclarativeUI::WidgetRegistry& registry);
     "regen-drawing_multisegment", "regen-drawing_loopablemultisegment" and
     "notecurveeditor". */
 void RegisterEnvelopeEditorWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** widgets/analysis: "spectrum" and "eq_spectrum". */
+void RegisterAnalysisWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/rulers: "timeruler", "syncedtimeruler", "zoomruler" and "velocityviewer". */
 void RegisterRulerWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/samples: "sampleloader", "sampleviewer", "samplewaveformviewer" and

@@ -52,10 +52,12 @@ int EllipseSegments(float radiusX, float radiusY)
     return static_cast<int>(std::max(std::max(radiusX, radiusY) / 2.0f, 20.0f));
 }
 
-/** The n + 1 unit vectors that go round the circle once, from (0, 1). */
-Points UnitCircle(int segments)
+/** The n + 1 unit vectors that go round the circle once, from (0, 1), in a
+    scratch list of the calling thread (no allocation once it has room). */
+const Points& UnitCircle(int segments)
 {
-    Points vectors;
+    thread_local Points vectors;
+    vectors.clear();
     vectors.reserve(static_cast<std::size_t>(segments) + 1);
     const float angle = juce::MathConstants<float>::twoPi / static_cast<float>(segments);
     const float c = std::cos(angle);
@@ -133,8 +135,9 @@ void FillRectangle(const juce::Rectangle<float>& area, juce::Colour colour)
 
 void FillEllipse(juce::Colour colour, juce::Point<float> centre, float radiusX, float radiusY)
 {
-    const Points unit = UnitCircle(EllipseSegments(radiusX, radiusY));
-    std::vector<float> vertices;
+    const Points& unit = UnitCircle(EllipseSegments(radiusX, radiusY));
+    thread_local std::vector<float> vertices;
+    vertices.clear();
     vertices.reserve(2 * (unit.size() + 1));
     AddVertex(vertices, centre);
     for (const Point u : unit)
@@ -145,9 +148,10 @@ void FillEllipse(juce::Colour colour, juce::Point<float> centre, float radiusX, 
 
 void DrawEllipseOutline(juce::Colour colour, juce::Point<float> centre, float radiusX, float radiusY, float thickness)
 {
-    const Points unit = UnitCircle(EllipseSegments(radiusX, radiusY));
+    const Points& unit = UnitCircle(EllipseSegments(radiusX, radiusY));
     const float half = thickness / 2.0f;
-    std::vector<float> vertices;
+    thread_local std::vector<float> vertices;
+    vertices.clear();
     vertices.reserve(4 * unit.size());
     for (const Point u : unit)
     {
@@ -251,10 +255,14 @@ void PathToVertices(const Points& input, std::vector<float>& vertices, float wid
     vertices.clear();
     if (input.size() < 2)
         return;
-    Points p = input;
+    // Scratch lists of the calling thread: a render pass that strokes the
+    // same curves every frame allocates nothing once they have their room.
+    thread_local Points p;
+    thread_local Points e;
+    p.assign(input.begin(), input.end());
+    e.clear();
     const std::size_t n = p.size();
     const bool closed = n > 2 && p.front().getDistanceFrom(p.back()) < 0.0001f;
-    Points e;
     std::size_t segments = 0;
     if (closed)
     {

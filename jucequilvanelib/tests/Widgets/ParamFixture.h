@@ -89,6 +89,7 @@ public:
     void EndEdit() override { mCalls.push_back({mId, "end", mValue}); }
     void SetChangeCallback(std::function<void()> callback) override { mCallback = std::move(callback); }
     bool IsMidiAssignable() const override { return mMidiAssignable; }
+    Quilvane::MappingTools::PotardMapping GetMapping() const override { return mMapping; }
     bool HandlePress(bool popupMenuClick) override
     {
         mPresses.push_back(popupMenuClick);
@@ -122,6 +123,8 @@ public:
     std::vector<bool> mPresses;
     bool mTakesPresses = false;
     bool mMidiAssignable = false;
+    /** The mapping to the parameter's own units (linear over 0 to 1 unless set). */
+    Quilvane::MappingTools::PotardMapping mMapping;
 };
 
 /** A builder that knows "Volume" and "Pan" and keeps the controllers it makes. */

@@ -1,0 +1,323 @@
+// The spectrum of four streams (1000 pixels, a 16384-point window) and an EQ
+// spectrum over it (its three-band equaliser's curve and points), frame by
+// frame at a 60 fps pacing: a frame's samples written into each stream's
+// ring, both widgets' pulls on the message thread (each transform of a full
+// window, the levels, the equaliser's response after its gain moved), then
+// both OpenGL passes on a window's render thread with a glFinish. The time of
+// a frame is that work (manual time). A counting allocator counts every
+// allocation the widgets make after the first frames. Needs an X display: run it under
+// `xvfb-run -a`.
+
+#include <initializer_list>
+
+#include "BareXServer.h"
+#include "DeclarativeUI/IParameterController.h"
+#include "Utils/SShared.h"
+#include "graphics/QuilvaneContext.h"
+#include "Utils/SampleFifo.h"
+#include "widgets/analysis/EQSpectrum.h"
+#include "widgets/analysis/Spectrum.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_opengl/juce_opengl.h>
+#include <rapidxml/rapidxml.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+
+namespace
+{
+std::atomic<bool> gCounting{false};
+std::atomic<long> gAllocations{0};
+/** Set on a thread while it runs the widgets' own work (not the toolkit's loop). */
+thread_local bool tInWidgets = false;
+} // namespace
+
+// Kept out of line: the compiler would otherwise pair an inlined malloc
+// with the delete below and warn of a mismatch.
+[[gnu::noinline]] void* operator new(std::size_t size)
+{
+    if (tInWidgets && gCounting.load(std::memory_order_relaxed))
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace
+{
+namespace ql = Quilvane::JuceQuilvaneLib;
+namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
+using namespace juce::gl;
+
+constexpr float kRate = 48000.0f;
+constexpr int kWidth = 1000;
+constexpr int kHeight = 200;
+constexpr unsigned kStreams = 4;
+/** Ids 1 to 4 are the streams; 11 to 19 the equaliser's values. */
+constexpr unsigned kFirstEq = 11;
+
+class Parameter : public ui::IParameterController
+{
+public:
+    explicit Parameter(unsigned id) : mId(id)
+    {
+        // The frequencies in Hz over 20 .. 20000, the gains in dB over -24 .. 24.
+        const bool frequency = id == kFirstEq || id == kFirstEq + 3 || id == kFirstEq + 6;
+        const bool gain = id == kFirstEq + 1 || id == kFirstEq + 4 || id == kFirstEq + 7;
+        if (frequency)
+            mMapping.SetRange(20.0f, 20000.0f);
+        if (gain)
+            mMapping.SetRange(-24.0f, 24.0f);
+        mValue = frequency ? static_cast<float>(id - kFirstEq) * 0.1f + 0.05f : 0.5f;
+    }
+    unsigned GetParamId() const override { return mId; }
+    int GetNbDiscreteValues() const override { return 0; }
+    float GetNormalizedValue() const override { return mValue; }
+    std::vector<std::string> GetValueNames() const override { return {}; }
+    std::string GetName() const override { return "p"; }
+    std::string GetValueText() const override { return {}; }
+    Quilvane::MappingTools::PotardMapping GetMapping() const override { return mMapping; }
+    void SetNormalizedValue(float value) override { mValue = value; }
+    void BeginEdit() override {}
+    void PerformEdit(float value) override { mValue = value; }
+    void EndEdit() override {}
+    void SetChangeCallback(std::function<void()> callback) override { mCallback = std::move(callback); }
+
+    unsigned mId;
+    float mValue = 0.0f;
+    Quilvane::MappingTools::PotardMapping mMapping;
+    std::function<void()> mCallback;
+};
+
+class Controller : public ui::IParameterControllerGenerator
+{
+public:
+    Controller()
+    {
+        for (ql::SampleFifo& fifo : mFifos)
+            fifo.SetSampleRate(kRate);
+    }
+    std::unique_ptr<ui::IParameterController> CreateParameterController(unsigned paramId, int, void*) override
+    {
+        auto parameter = std::make_unique<Parameter>(paramId);
+        mMade.push_back(parameter.get());
+        return parameter;
+    }
+    void RebindParameterController(ui::IParameterController&, unsigned, int, void*) override {}
+    ql::SampleFifo* GetStreamFifo(unsigned id) override
+    {
+        return id >= 1 && id <= kStreams ? &mFifos[id - 1] : nullptr;
+    }
+    ql::SampleFifo mFifos[kStreams];
+    std::vector<Parameter*> mMade;
+};
+
+template <class Widget>
+std::unique_ptr<Widget> Make(const std::string& text, ui::SShared& shared)
+{
+    std::string xml = text;
+    rapidxml::xml_document<> document;
+    document.parse<0>(xml.data());
+    auto made = Widget::Create(document.first_node(), "w", shared);
+    return std::unique_ptr<Widget>(dynamic_cast<Widget*>(made.release()));
+}
+
+class SpectrumWindow : public juce::Component, private juce::OpenGLRenderer
+{
+public:
+    SpectrumWindow()
+    {
+        mShared.mParamGenerator = &mController;
+        mSpectrum = Make<ql::Spectrum>("<spectrum param=\"1\" window-size-samples=\"16384\" overlap-factor=\"4\">"
+                                       "<multiple_params param=\"2\"/><multiple_params param=\"3\"/>"
+                                       "<multiple_params param=\"4\"/></spectrum>",
+                                       mShared);
+        std::string eq = "<eq_spectrum nb-spectrum-streams=\"1\" filter-curve-type=\"force-eq\" "
+                         "window-size-samples=\"16384\" overlap-factor=\"4\">"
+                         "<multiple_params param=\"1\" title=\"Spectrum Stream 1\"/>";
+        const char* const names[] = {"Low Shelf Frequency",  "Low Shelf Gain",  "Low Shelf Curve",
+                                     "Bell Frequency",       "Bell Gain",       "Bell Q",
+                                     "High Shelf Frequency", "High Shelf Gain", "High Shelf Curve"};
+        for (unsigned i = 0; i < 9; ++i)
+            eq += "<multiple_params param=\"" + std::to_string(kFirstEq + i) + "\" title=\"" + names[i] + "\"/>";
+        mEq = Make<ql::EQSpectrum>(eq + "</eq_spectrum>", mShared);
+        setSize(kWidth, kHeight);
+        for (ql::Spectrum* widget : {mSpectrum.get(), static_cast<ql::Spectrum*>(mEq.get())})
+        {
+            addAndMakeVisible(*widget);
+            widget->setBounds(0, 0, kWidth, kHeight);
+            widget->UpdateAfterChildrenLoading();
+        }
+        mContext.setPixelFormat(juce::OpenGLPixelFormat(8, 8, 16, 8));
+        mContext.setRenderer(this);
+        mContext.setComponentPaintingEnabled(false);
+        addToDesktop(0);
+        setVisible(true);
+        mContext.attachTo(*this);
+        mRecord.mContext = &mContext;
+        mSpectrum->SetRenderingContext(&mRecord);
+        mEq->SetRenderingContext(&mRecord);
+        mBlock.resize(static_cast<std::size_t>(kRate / 60.0f));
+    }
+    ~SpectrumWindow() override
+    {
+        mContext.detach();
+        removeFromDesktop();
+    }
+
+    struct Parts
+    {
+        double mPulls = 0.0;
+        double mRender = 0.0;
+    };
+
+    double Frame(Parts& parts)
+    {
+        for (unsigned k = 0; k < kStreams; ++k)
+        {
+            for (std::size_t n = 0; n < mBlock.size(); ++n)
+                mBlock[n] = 0.5f * std::sin(2.0f * 3.14159265f * 220.0f * static_cast<float>(k + 1) *
+                                            static_cast<float>(mWritten + n) / kRate);
+            mController.mFifos[k].Write(mBlock.data(), static_cast<std::uint32_t>(mBlock.size()));
+        }
+        mWritten += mBlock.size();
+        // The bell's gain moves: the response is rebuilt every frame.
+        for (Parameter* parameter : mController.mMade)
+            if (parameter->mId == kFirstEq + 4)
+                parameter->mValue = 0.5f + 0.4f * std::sin(static_cast<float>(mWritten) * 1e-4f);
+        const auto start = std::chrono::steady_clock::now();
+        tInWidgets = true;
+        mSpectrum->PullStreams();
+        mEq->PullStreams();
+        mEq->RefreshResponse();
+        tInWidgets = false;
+        const double message = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        parts.mPulls += message;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mRenderSeconds = -1.0;
+            mPending = true;
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;)
+        {
+            mContext.triggerRepaint();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+            std::lock_guard<std::mutex> lock(mMutex);
+            if (mRenderSeconds >= 0.0)
+            {
+                parts.mRender += mRenderSeconds;
+                return message + mRenderSeconds;
+            }
+            if (std::chrono::steady_clock::now() > end)
+                return -1.0;
+        }
+    }
+
+private:
+    void newOpenGLContextCreated() override {}
+    void renderOpenGL() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            if (!mPending)
+                return;
+            mPending = false;
+        }
+        glViewport(0, 0, kWidth, kHeight);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        const auto start = std::chrono::steady_clock::now();
+        tInWidgets = true;
+        mSpectrum->RenderOpenGLWithinParentContext();
+        mEq->RenderOpenGLWithinParentContext();
+        tInWidgets = false;
+        glFinish();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::lock_guard<std::mutex> lock(mMutex);
+        mRenderSeconds = seconds;
+    }
+    void openGLContextClosing() override {}
+
+    Controller mController;
+    ui::SShared mShared;
+    std::unique_ptr<ql::Spectrum> mSpectrum;
+    std::unique_ptr<ql::EQSpectrum> mEq;
+    juce::OpenGLContext mContext;
+    ui::QuilvaneContext mRecord;
+    std::vector<float> mBlock;
+    std::size_t mWritten = 0;
+    std::mutex mMutex;
+    bool mPending = false;
+    double mRenderSeconds = -1.0;
+};
+
+std::unique_ptr<SpectrumWindow> gWindow;
+
+void BM_SpectraAtSixtyFramesASecond(benchmark::State& state)
+{
+    if (std::getenv("DISPLAY") == nullptr || !testsupport::CreateWindowManagerAtoms())
+    {
+        state.SkipWithError("no X display: run the benchmark under xvfb-run -a");
+        return;
+    }
+    if (gWindow == nullptr)
+        gWindow = std::make_unique<SpectrumWindow>();
+    auto next = std::chrono::steady_clock::now();
+    SpectrumWindow::Parts parts;
+    long frames = 0;
+    for (auto _ : state)
+    {
+        const double seconds = gWindow->Frame(parts);
+        if (seconds < 0.0)
+        {
+            state.SkipWithError("no frame rendered");
+            return;
+        }
+        // Every allocation after the first frames: the three frames each
+        // widget publishes get their room as they are first filled (the
+        // spectrum publishes once a hop, about every fifth frame here).
+        if (++frames == 30)
+            gCounting = true;
+        state.SetIterationTime(seconds);
+        next += std::chrono::microseconds(16667);
+        std::this_thread::sleep_until(next);
+    }
+    gCounting = false;
+    const auto perFrame = [&](double total) { return total * 1e3 / static_cast<double>(state.iterations()); };
+    state.counters["pulls_ms"] = perFrame(parts.mPulls);
+    state.counters["gl_ms"] = perFrame(parts.mRender);
+    state.counters["allocations_after_first_frames"] = static_cast<double>(gAllocations.load());
+}
+BENCHMARK(BM_SpectraAtSixtyFramesASecond)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    gWindow.reset();
+    return 0;
+}

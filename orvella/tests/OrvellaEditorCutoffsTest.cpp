@@ -1,0 +1,69 @@
+// The master delay's cut-offs over the output's spectrum on the Master FX
+// page: a drag of the high-pass point is one host edit gesture of the
+// high-pass frequency alone and one step of the edit history.
+
+#include "OrvellaEditorRuns.h"
+
+#include <algorithm>
+
+// In the namespace of the editor runs' helpers: a test program's sources are
+// compiled together, and a using-directive here would reach the next ones.
+namespace editorpages
+{
+namespace
+{
+constexpr int kMasterFxPage = 7;
+
+class OrvellaEditorCutoffs : public OrvellaEditorPages
+{
+};
+
+TEST_F(OrvellaEditorCutoffs, ADragOfTheHighPassPointIsOneGestureAndOneUndoStep)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const InstalledGui::Element* view = Gui().ByTitle("Master Delay Type Delay Cut-offs");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->tag, "eq_spectrum");
+    const InstalledGui::Element* value = Gui().ByTitle("Master Delay High Pass Frequency Value");
+    ASSERT_NE(value, nullptr);
+    // The high pass at the bottom of its range (20 Hz, the axis's start)
+    // stands at the outline's left padding, 0.8 of the height up.
+    const Rect& r = view->rect;
+    const int x = r.x + r.w / 20;
+    const int y = r.y + r.h / 5;
+    const std::string probe =
+        " --probe " + std::to_string(value->rect.CentreX()) + "," + std::to_string(value->rect.CentreY());
+    const std::string options = Click(Gui().ByTitle("Main Tab " + std::to_string(kMasterFxPage + 1))->rect) +
+                                " --drag 5,630,5,630 --wait 0.3" + probe + " --drag " + std::to_string(x) + "," +
+                                std::to_string(y) + "," + std::to_string(x + r.w / 5) + "," + std::to_string(y) +
+                                " --wait 0.3" + probe;
+    std::string highPass;
+    const Run r0 = EditorTaking("orvella-cutoffs-drag", options, [&](const Run& run) {
+        for (HostFields& fields : HostRecords(run.run.result.out, "param"))
+            if (fields["name"] == "Master Delay High Pass Frequency")
+                highPass = fields["id"];
+        return Edited(run.run.result.out).count(highPass) == 1;
+    });
+    ASSERT_TRUE(Succeeded(r0.run)) << r0.run.errors;
+    ASSERT_FALSE(highPass.empty());
+    ASSERT_EQ(Edited(r0.run.result.out).count(highPass), 1u) << r0.run.result.out;
+    std::vector<std::string> kinds;
+    for (const HostFields& gesture : HostRecords(r0.run.result.out, "gesture"))
+    {
+        EXPECT_EQ(gesture.at("param"), highPass) << "the low pass is left alone";
+        kinds.push_back(gesture.at("kind"));
+    }
+    ASSERT_GE(kinds.size(), 3u);
+    EXPECT_EQ(kinds.front(), "begin");
+    EXPECT_EQ(kinds.back(), "end");
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "begin"), 1);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "end"), 1);
+    // The knob of the high pass follows, and the drag is one step of the edit history.
+    const std::vector<HostFields> probes = HostRecords(r0.run.result.out, "probe");
+    ASSERT_EQ(probes.size(), 2u) << r0.run.result.out;
+    EXPECT_NE(probes[0].at("text"), probes[1].at("text"));
+    EXPECT_EQ(std::stoi(probes[1].at("undo")), std::stoi(probes[0].at("undo")) + 1) << r0.run.result.out;
+    EXPECT_EQ(probes[1].at("applied"), probes[1].at("undo"));
+}
+} // namespace
+} // namespace editorpages
