@@ -143,7 +143,10 @@ ADNSequencer::~ADNSequencer()
 {
     EndGroup();
     for (SoftBar* step : mSteps)
+    {
         step->removeMouseListener(this);
+        step->RemoveListener(this);
+    }
     if (mBar)
     {
         mBar->removeMouseListener(this);
@@ -355,6 +358,16 @@ void ADNSequencer::EndGroup()
         mUndo->EndTransaction(true);
 }
 
+void ADNSequencer::StartShiftDrag()
+{
+    for (std::size_t i = 0; i < mSteps.size(); ++i)
+    {
+        mStartValues[i] = PositionOf(*mSteps[i]);
+        mSteps[i]->SetIgnoreOwnDrags(false);
+    }
+    mShiftDrag = true;
+}
+
 void ADNSequencer::mouseDown(const juce::MouseEvent& event)
 {
     DeclarativeUI::RunGuarded("Sequencer mouse down", [this, &event] {
@@ -362,7 +375,13 @@ void ADNSequencer::mouseDown(const juce::MouseEvent& event)
         if (pressed < 0 && event.eventComponent != mBar.get())
             return;
         BeginGroup();
-        if (pressed < 0 || event.mods.isShiftDown())
+        if (pressed >= 0 && event.mods.isShiftDown())
+        {
+            // Every step moves from where it stood when the button went down.
+            StartShiftDrag();
+            return;
+        }
+        if (pressed < 0)
             return;
         const juce::MouseEvent local = event.getEventRelativeTo(this);
         auto* slider = dynamic_cast<SoftBar*>(getComponentAt(local.getPosition()));
@@ -415,14 +434,7 @@ void ADNSequencer::mouseDrag(const juce::MouseEvent& event)
         if (event.mods.isShiftDown())
         {
             if (!mShiftDrag)
-            {
-                for (std::size_t i = 0; i < mSteps.size(); ++i)
-                {
-                    mStartValues[i] = PositionOf(*mSteps[i]);
-                    mSteps[i]->SetIgnoreOwnDrags(false);
-                }
-                mShiftDrag = true;
-            }
+                StartShiftDrag();
             const float delta =
                 PositionOf(*pressed) - mStartValues[static_cast<std::size_t>(pressedIndex)];
             for (std::size_t i = 0; i < mSteps.size(); ++i)

@@ -119,6 +119,7 @@ private:
     int IndexOfStep(const juce::Component* component) const;
     void SetStepPosition(SoftBar& step, float position);
     float PositionOf(const SoftBar& step) const;
+    void StartShiftDrag();
     void BeginGroup();
     void EndGroup();
 

@@ -12,6 +12,7 @@
 #include "DeclarativeUI/WidgetFactory.h"
 #include "Utils/SShared.h"
 
+#include "../../basictools/tests/BareXServer.h"
 #include "../../jucequilvanelib/tests/GuiToolkitEnvironment.h"
 
 #include <gtest/gtest.h>
