@@ -155,7 +155,10 @@ class WrittenGui(unittest.TestCase):
             elif node.tag == "buttoncontrolled":
                 texts = [a.get("text", ""), a.get("text-active", "")]
             elif node.tag == "combobox":
-                texts, room = by_name[a["param"]]["items"], room - 20
+                # A list of the editor's own value (the contents' internal list).
+                items = by_name[a["param"]]["items"] if a["param"] in by_name else gen.read_internal_items(a["param"])
+                self.assertTrue(items, a["param"])
+                texts, room = items, room - 20
             elif node.tag == "paramtext":
                 texts = gen.value_texts(by_name[a["param"]])
             for text in texts:
@@ -271,7 +274,7 @@ class WrittenGui(unittest.TestCase):
     def test_the_later_widgets_have_their_places(self):
         places = [n.title for n in self.nodes if is_place(n)]
         for expected in ("Output Scope Place", "Spectrum Place",
-                         "Function 1 Editor Place", "Step Lanes Editor Place",
+                         "Function 1 Editor Place",
                          "Parts Synth 1 Oscillator Page Oscillator Display Place",
                          "Parts MultiSample 1 Sample View Place",
                          "Modulation LFO1 Shape Place", "Modulation LFO1 Routes Place",

@@ -28,7 +28,9 @@ std::vector<unsigned> IViewControlledWithParamList::IdsByRole(const ParametersAt
         if (found == roles.end())
             QUILVANE_THROW((owner != nullptr ? owner->GetName() : std::string()) + " : unsupported parameter " + role);
         const int id = declared.mParamIds[index];
-        ids[static_cast<std::size_t>(found - roles.begin())] = id < 0 ? kInvalidParamId : static_cast<unsigned>(id);
+        // Only -1 names no parameter: an internal parameter's id reads as negative.
+        ids[static_cast<std::size_t>(found - roles.begin())] =
+            id == kNoParamId ? kInvalidParamId : static_cast<unsigned>(id);
     }
     return ids;
 }
@@ -41,7 +43,7 @@ int IViewControlledWithParamList::GetRoleParamId(std::size_t role) const
 
 void IViewControlledWithParamList::RequireParameter(const std::string& context, std::size_t role) const
 {
-    if (GetRoleParamId(role) < 0)
+    if (GetRoleParamId(role) == kNoParamId)
         QUILVANE_THROW(context + ": Missing required parameter .");
 }
 

@@ -9,6 +9,7 @@
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/IViewControlledWithParamList.h"
+#include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/SmartComponent.h"
 
 #include <rapidxml/rapidxml.hpp>
@@ -71,7 +72,7 @@ public:
     std::uint32_t GetMask() const;
     const std::vector<ScaleDefinition>& GetScaleList() const { return mScaleList; }
     const std::vector<std::string>& GetScaleNames() const { return mScaleNames; }
-    bool HasPresetSelector() const { return GetRoleParamId(kScalePreset) >= 0; }
+    bool HasPresetSelector() const { return GetRoleParamId(kScalePreset) != DeclarativeUI::kNoParamId; }
     ButtonBase* GetNoteButton(std::size_t pitchClass) const { return mNoteButtons[pitchClass]; }
     const std::vector<SoftBar*>& GetWeightSliders() const { return mWeightSliders; }
     std::uint8_t GetRememberedWeight(std::size_t pitchClass) const { return mRememberedWeights[pitchClass]; }

@@ -75,12 +75,15 @@ ChordPresetSelector::ChordPresetSelector(const std::string& name,
         mTwoOctaveChords[row] = static_cast<std::uint32_t>(std::bitset<25>(kTwoOctaves[row]).to_ulong());
         mOneOctaveChords[row] = static_cast<std::uint32_t>(std::bitset<25>(kOneOctave[row]).to_ulong());
     }
-    RequireParameter("", kChordSelected);
-    RequireParameter("", kPresetLoading);
+    const auto require = [this, &name](std::size_t position) {
+        RequireParameter("ChordPresetSelector " + name + " (" + ExpectedParams()[position] + ")", position);
+    };
+    require(kChordSelected);
+    require(kPresetLoading);
     const int first = GetRoleParamId(kFirstNote);
     for (std::size_t n = 0; n < kNotes; ++n)
     {
-        RequireParameter("", kFirstNote + n);
+        require(kFirstNote + n);
         // A parameter id turns back into its note by its distance from the first.
         if (GetRoleParamId(kFirstNote + n) != first + static_cast<int>(n))
             throw CException("ChordPresetSelector " + name + " : ChordNote" + std::to_string(n + 1) +
