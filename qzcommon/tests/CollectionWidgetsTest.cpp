@@ -292,6 +292,24 @@ TEST_F(ChordTest, ChangesOfTheModelItselfWriteNothingUnlessLocked)
     EXPECT_EQ(selector->GetUserChord(), (1u << 0) | (1u << 4) | (1u << 7) | (1u << 12) | (1u << 16) | (1u << 19));
 }
 
+TEST_F(ChordTest, AnEditorOpenedOnTheUserChordKeepsItsNotesAndWritesNothing)
+{
+    for (int n : {1, 4, 8, 11})
+        mModel["ChordNote" + std::to_string(n)].mValue = 1.0f;
+    auto selector = Make("");
+    // The editor's first notice of the choice, the user chord.
+    Choose(11);
+    EXPECT_EQ(NotesOn(), (std::vector<int>{1, 4, 8, 11}));
+    for (int n = 1; n <= 25; ++n)
+        EXPECT_EQ(mModel["ChordNote" + std::to_string(n)].mEdits, 0) << n;
+    // A table chord writes only the notes that change.
+    Choose(3);
+    EXPECT_EQ(mModel["ChordNote1"].mEdits, 0);
+    EXPECT_EQ(mModel["ChordNote4"].mEdits, 0);
+    EXPECT_EQ(mModel["ChordNote11"].mEdits, 1);
+    EXPECT_EQ(mModel["ChordNote13"].mEdits, 1);
+}
+
 TEST_F(ChordTest, AChoicePastTheUserChordIsIgnored)
 {
     mModel["ChordSelected"].mValues = 14;

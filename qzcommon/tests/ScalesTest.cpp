@@ -106,9 +106,18 @@ TEST_F(ScalesTest, TheBuiltInTableHasItsScalesMasksAndWeights)
 
 TEST_F(ScalesTest, TheChoiceListsTheInstrumentsScalesAndChoosingOneWritesItsWeights)
 {
+    // Weights of the user's own, stored with a choice of Major.
+    for (int k = 1; k <= 12; ++k)
+        mModel["Weight" + std::to_string(k)].mValue = 0.4f;
+    mModel["PitchScale"].mValue = mModel.Index("PitchScale", 1);
     Scales& picker = Make(true);
     ASSERT_EQ(picker.GetScaleList().size(), 26u);
     EXPECT_EQ(picker.GetScaleNames()[11], "Major Pentatonic");
+    // The editor opening on the stored choice shows its notes and keeps the stored weights.
+    mModel.Change("PitchScale", mModel.Index("PitchScale", 1));
+    EXPECT_EQ(Weights(), std::vector<int>(12, 3));
+    EXPECT_TRUE(picker.GetNoteButton(11)->GetToggleState());
+    EXPECT_FALSE(picker.GetNoteButton(1)->GetToggleState());
     mModel.Change("PitchScale", mModel.Index("PitchScale", 11));
     EXPECT_EQ(Weights(), (std::vector<int>{6, 1, 4, 1, 5, 1, 1, 5, 1, 4, 1, 1}));
     for (std::size_t i = 0; i < 12; ++i)
@@ -150,6 +159,7 @@ TEST_F(ScalesTest, NoteButtonsMakeTheMaskOfTheUsersScale)
 TEST_F(ScalesTest, AnEditUnderABuiltInScaleTurnsTheChoiceToCustom)
 {
     Make(true);
+    mModel.Change("PitchScale", mModel.Index("PitchScale", 0));
     mModel.Change("PitchScale", mModel.Index("PitchScale", 1));
     juce::ComponentPeer& peer = ShowInWindow();
     Click(peer, 1);

@@ -45,8 +45,10 @@ protected:
             const std::string step = "Lane_Step" + std::to_string(k);
             if (k != missingBackground)
                 text += R"(<button title=")" + step + R"(_Bg" x=")" + x +
-                        R"(" y="0" w="40" h="200" bg-color="FF305070" border-color="FFFFFFFF"/>)";
-            text += R"(<softbar title=")" + step + R"(" x=")" + x + R"(" y="0" w="40" h="200" param="Step)" +
+                        R"(" y="0" w="40" h="200" bg-color="FF305070" border-color="FF000000" border-thickness="1" )"
+                        R"(border-active-color="FFFFFFFF"/>)";
+            text += R"(<softbar title=")" + step + R"(" x=")" + std::to_string((k - 1) * kStepWidth + 2) +
+                    R"(" y="2" w="36" h="196" param="Step)" +
                     std::to_string(k) + R"(" horizontal="0" bg-color="00000000" fg-color="FFD8DCE0"/>)";
         }
         return text + "</adn_seq>";
@@ -85,8 +87,8 @@ TEST_F(SequencerLaneTest, TheLengthShowsItsStepsDarkensTheOthersAndPlacesTheBar)
         EXPECT_EQ(lane.GetBackground(i)->GetStateBackgroundColour(true), active ? base : dark);
         EXPECT_EQ(lane.GetBackground(i)->GetStateBackgroundColour(false), active ? base : dark);
     }
-    // The bar is centred on the right edge of step 3.
-    EXPECT_EQ(lane.GetBar()->getBounds(), juce::Rectangle<int>(152, 0, 16, kHeight));
+    // The bar is centred on the right edge of step 3's slider (122 + 36).
+    EXPECT_EQ(lane.GetBar()->getBounds(), juce::Rectangle<int>(158 - 8, 0, 16, kHeight));
     EXPECT_TRUE(lane.GetBar()->isVisible());
     // Groups of four alternate the base colour and a lighter one.
     mModel.Change("Length", 1.0f);
@@ -117,6 +119,10 @@ TEST_F(SequencerLaneTest, ThePlayPositionLightsOneBackgroundAndDisablingLightsNo
     mModel.Change("Play", mModel.Index("Play", 8));
     EXPECT_FALSE(lane.GetBackground(7)->GetToggleState());
     EXPECT_TRUE(lane.GetBackground(8)->GetToggleState());
+    // The lit step's outline shows its switched-on colour.
+    const juce::Image picture = lane.createComponentSnapshot(lane.getLocalBounds(), true, 1.0f);
+    EXPECT_GT(picture.getPixelAt(8 * kStepWidth, kHeight / 2).getBrightness(), 0.9f);
+    EXPECT_LT(picture.getPixelAt(7 * kStepWidth, kHeight / 2).getBrightness(), 0.3f);
     lane.DisableSeq(1);
     EXPECT_FALSE(lane.GetBar()->isVisible());
     EXPECT_FALSE(lane.GetStep(0)->isVisible());

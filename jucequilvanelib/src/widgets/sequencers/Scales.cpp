@@ -212,20 +212,25 @@ void Scales::UpdateViewFromModel(int index)
         else if (index == static_cast<int>(kScalePreset))
         {
             const int preset = PresetIndex();
+            // The weights follow a new choice; the first notice (the editor
+            // opening on the choice) and a repeated one leave them as stored.
+            const bool chosen = mShownPreset != -1 && preset != mShownPreset;
+            mShownPreset = preset;
             if (preset >= 0 && static_cast<std::size_t>(preset) < mScaleList.size())
             {
                 const ScaleDefinition& scale = mScaleList[static_cast<std::size_t>(preset)];
                 for (std::size_t i = 0; i < 12; ++i)
                     SetButton(i, ((scale.mMask >> i) & 1u) != 0);
-                for (std::size_t i = 0; i < mWeightSliders.size(); ++i)
-                    mWeightSliders[i]->SetValueFromPosition(static_cast<float>(scale.mWeights[i] - 1) * 0.2f);
+                if (chosen)
+                    for (std::size_t i = 0; i < mWeightSliders.size(); ++i)
+                        mWeightSliders[i]->SetValueFromPosition(static_cast<float>(scale.mWeights[i] - 1) * 0.2f);
             }
             else
             {
                 for (std::size_t i = 0; i < 12; ++i)
                     SetButton(i, mNoteFlags[i]);
                 const DeclarativeUI::IParameterController* controller = GetParamController(kScalePreset);
-                if (controller == nullptr || !controller->IsChangeInProgress())
+                if (chosen && (controller == nullptr || !controller->IsChangeInProgress()))
                     for (std::size_t i = 0; i < mWeightSliders.size(); ++i)
                         mWeightSliders[i]->SetValueFromPosition(static_cast<float>(mRememberedWeights[i]) * 0.2f);
             }

@@ -92,5 +92,7 @@ private:
     std::vector<ScaleDefinition> mScaleList;
     std::vector<std::string> mScaleNames;
     float mCustomPresetValue = 1.0f;
+    /** The scale choice the widget last heard of (-1: none yet). */
+    int mShownPreset = -1;
 };
 } // namespace Quilvane::JuceQuilvaneLib

@@ -91,6 +91,10 @@ ChordPresetSelector::ChordPresetSelector(const std::string& name,
                                  "each other)",
                              kSource, __LINE__);
     }
+    // With the user chord chosen, the notes are that chord: an editor opened
+    // on them keeps them instead of writing the root alone over them.
+    if (ChordIndex() == kUserChord)
+        CaptureUserChord(false);
 }
 
 std::uint32_t ChordPresetSelector::GetTableChord(std::size_t row) const
@@ -117,6 +121,9 @@ float ChordPresetSelector::NoteValue(std::size_t note) const
 
 void ChordPresetSelector::WriteNote(std::size_t note, bool on)
 {
+    // A note already in that state is left alone: no edit reaches the host.
+    if ((NoteValue(note) > 0.5f) == on)
+        return;
     SetParamValue(kFirstNote + note, on ? 1.0f : 0.0f);
 }
 
