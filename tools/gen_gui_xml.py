@@ -1582,7 +1582,7 @@ def chord_choice(w, depth, x, y, width, host, used):
     w.label(depth + 1, name + " List Label", GRID, SECTION_TITLE_H, list_w, LABEL_H, "Chord", LABEL_SIZE)
     w.add(depth + 1, "<combobox%s/>" % attrs([
         ("title", w.unique("Chord Selected")), ("x", GRID), ("y", SECTION_TITLE_H + LABEL_H), ("w", list_w),
-        ("h", CONTROL_H), ("param", "ChordSelected"), ("header-name", "Chord"), ("text-font", FONT),
+        ("h", CONTROL_H), ("param", "ChordSelected"), ("header-name", "Chord Selected"), ("text-font", FONT),
         ("text-fontsize", VALUE_SIZE), ("text-color", COLOURS["text"]), ("bg-color", COLOURS["track"])]))
     lx = 2 * GRID + list_w
     w.label(depth + 1, name + " Lock Label", lx, SECTION_TITLE_H, 64, LABEL_H, "Preset Lock", LABEL_SIZE)
