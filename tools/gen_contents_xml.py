@@ -450,6 +450,16 @@ FUNCTION_TOOLS = ["Function1_Editor", "Function2_Editor"]
 DRAWING_TOOLS = ["None", "Flat", "Rise", "Fall", "Floor"]
 # The editor's sample slot of a synth part (its part number in it).
 SAMPLE_SLOT = "Synth%d_SampleSlot"
+# The chord generator's chord choice and its lock, the editor's own (never
+# sent to the engine, which reads the chord's notes): saved with the state and
+# presets. The choice is one of the chord table's rows or the user's chord.
+CHORD_SELECTED = "ChordSelected"
+CHORD_NAMES = ["Octave", "Fifth", "Sus4", "Minor", "Minor 7", "Minor 9", "Minor 11", "Major", "Major 7", "Major 9",
+               "Major 7 #11", "User"]
+CHORD_LOCKED = "ChordPresetLocked"
+# The sequencer lanes' second length choice, which this instrument does not
+# have: the lanes' selector, left at its first length (not sent, not saved).
+SEQ_LENGTH_SELECTOR = "ArpSeq_SeqLengthSelector"
 # The editor's sizes, smallest first (the GUI's resolutions have these names).
 GUI_SIZE = "GUI Size"
 GUI_SIZES = ["75%", "90%", "100%"]
@@ -1008,6 +1018,9 @@ FAMILY_RULES = [
     (r"^ArpSeq_OctaveRepeat$", steps(1, 4)),
     (r"^ArpSeq_Velocity\d+$", steps(1, 127)),
     (r"^ArpSeq_UserScaleWeight\d+$", steps(1, 6)),
+    # The user's scale is a 12-bit pitch-class mask (bit i: i semitones above
+    # C), which the engine reads as the step index: one step per mask.
+    (r"^ArpSeq_UserScale$", dict(range=(0, 4095))),
     (r"^ArpSeq_(Hold|PolyRhythm|AllowDuplicatedNotes|CurrentStepIsOn|ScaleLock|OnOff\d+|ColumnLocked\d+|"
      r"Randomize|Apply|SequenceLoading)$", SWITCH),
     (r"^ArpSeq_Pitch(Gen)?\d+$", steps(0, 12)),
@@ -1166,6 +1179,11 @@ def param_element(name, description, position, indent="    "):
         if engine_driven(name) or SEQUENCER_ACTIONS.match(name) or contents_fx_rules.fx_not_played(name):
             pairs += VOICE_DRIVEN_FLAGS
         pairs += automation_flags(name)
+    if description.get("range"):
+        first, last = description["range"]
+        pairs.append(("default_item", description.get("default_item", default_item(position, last - first + 1))))
+        return "\n".join([indent + "<param%s>" % attributes(pairs),
+                          indent + '  <item from="%d" to="%d"/>' % (first, last), indent + "</param>"])
     if description.get("items"):
         items = description["items"]
         pairs.append(("default_item", description.get("default_item", default_item(position, len(items)))))
@@ -1365,6 +1383,18 @@ def generate(parameters, positions):
             ("name", function + "_RegenAmount"), ("display_name", display_name(function + "_RegenAmount")),
             ("defaultvalnorm", 0), ("transmittedtoprocessor", 0), ("savedinstate", 0), ("savedinpreset", 0),
             ("notsetmodified", 1)])]
+    # The editor's chord choice and lock, and the lanes' length selector; after
+    # every other parameter, which keeps its id.
+    for name, display, texts, default, saved in (
+            (CHORD_SELECTED, "Chord Selected", CHORD_NAMES, len(CHORD_NAMES) - 1, 1),
+            (CHORD_LOCKED, "Chord Preset Locked", ["Off", "On"], 0, 1),
+            (SEQ_LENGTH_SELECTOR, "Arp Seq Length Selector", ["First", "Second"], 0, 0)):
+        out += ['    <param%s>' % attributes([
+            ("name", name), ("display_name", display), ("transmittedtoprocessor", 0), ("savedinstate", saved),
+            ("savedinpreset", saved), ("default_item", default)] +
+            ([] if saved else [("notsetmodified", 1), ("historyignorefromUI", 1)]))]
+        out += ['      <item text="%s"/>' % escape(text) for text in texts]
+        out += ["    </param>"]
     out += ["  </internal>", "</rootnode>", ""]
     return "\n".join(out)
 

@@ -217,6 +217,15 @@ def read_params():
     return params
 
 
+def read_internal_items(name):
+    """The value texts of a parameter of the contents' internal list (the
+    editor's own values); none when it has none."""
+    text = open(CONTENTS, encoding="utf-8").read()
+    internal = text[text.index("<internal>"):text.index("</internal>")]
+    match = re.search(r'<param name="%s"[^>]*?>(.*?)</param>' % re.escape(quoteattr(name)[1:-1]), internal, re.S)
+    return [unescape(item) for item in re.findall(r'<item text="([^"]*)"', match.group(1))] if match else []
+
+
 def automatable(params):
     """The host parameters a musician plays with (the MIDI controller stand-ins
     and the host's own bypass are the host's; the values the engine sets
@@ -1529,6 +1538,163 @@ def cut_filters(w, depth, cut, prefix, names, x, y, width, height):
                          (names[1], "Low Pass Frequency")):
         w.add(depth + 1, "<multiple_params%s/>" % attrs([("param", param), ("title", title)]))
     w.add(depth, "</eq_spectrum>")
+# The arpeggiator's step lanes, in the engine's order: each lane's 16 steps,
+# its length (the lane's end bar), and the step it plays. Two columns of
+# three lanes, each under its name.
+STEP_LANES = [("Pitch", "Pitch"), ("Octave", "Octave"), ("Velocity", "Velocity"),
+              ("Trigger Probability", "TrigProba"), ("Gate Length", "GateLength"), ("Slide", "Slide")]
+STEP_COUNT = 16
+STEP_LANE_H = 60
+STEP_LANES_H = 3 * (LABEL_H + STEP_LANE_H) + 2 * GRID
+# The lanes' second length choice, which the instrument does not have (left
+# at the first length).
+SEQ_LENGTH_SELECTOR = "ArpSeq_SeqLengthSelector"
+
+
+def step_lanes(w, depth, x, y, width, host, used):
+    """The six "adn_seq" lanes over the step values, their lengths and play
+    positions: a drag across a lane paints the steps passed, with Shift it
+    raises them all, the end bar drags the length."""
+    by_name = {p["name"]: p for p in host}
+    column_w = (width - GRID) // 2
+    step_w = column_w // STEP_COUNT
+    for k, (text, lane) in enumerate(STEP_LANES):
+        lx = x + (k // 3) * (column_w + GRID)
+        ly = y + (k % 3) * (LABEL_H + STEP_LANE_H + GRID)
+        title = w.unique("Arp %s Lane" % text)
+        w.label(depth, title + " Label", lx, ly, column_w, LABEL_H, text, LABEL_SIZE)
+        length, play = "ArpSeq_SeqLength%d" % (k + 1), "ArpSeq_CurrentStep%d" % (k + 1)
+        steps = ["ArpSeq_%s%d" % (lane, n) for n in range(1, STEP_COUNT + 1)]
+        # The steps and the length keep their knobs and lists (with their
+        # value texts) in the section under the lanes; the play position is
+        # the engine's feedback, a meter value of the host list.
+        for name in [length] + steps:
+            if name not in by_name:
+                raise SystemExit("the %s lane has no parameter %s" % (text, name))
+        used.add(play)
+        w.add(depth, "<adn_seq%s>" % attrs([
+            ("title", title), ("x", lx), ("y", ly + LABEL_H), ("w", step_w * STEP_COUNT), ("h", STEP_LANE_H),
+            ("max-steps", STEP_COUNT), ("bar-color", COLOURS["modulation"]), ("bar-handle", 1),
+            ("tooltip", "Drag across the steps to draw them, with Shift to move them all; drag the end bar to "
+                        "set the length")]))
+        for param, role in ((length, "first-length"), (length, "second-length"),
+                            (SEQ_LENGTH_SELECTOR, "length-selector"), (play, "play-position")):
+            w.add(depth + 1, '<multiple_params%s/>' % attrs([("param", param), ("title", role)]))
+        for n, name in enumerate(steps):
+            step = "%s_Step%d" % (title, n + 1)
+            w.names.update([step, step + "_Bg"])
+            w.add(depth + 1, "<button%s/>" % attrs([
+                ("title", step + "_Bg"), ("x", n * step_w), ("y", 0), ("w", step_w - 1), ("h", STEP_LANE_H),
+                ("bg-color", COLOURS["track"]), ("border-color", COLOURS["tab"]), ("border-thickness", 1),
+                ("border-active-color", COLOURS["text"])]))
+            w.add(depth + 1, "<softbar%s/>" % attrs([
+                ("title", step), ("x", n * step_w + 2), ("y", 2), ("w", step_w - 5), ("h", STEP_LANE_H - 4),
+                ("param", name), ("horizontal", 0), ("bg-color", "00000000"), ("fg-color", COLOURS["tab_on"])]))
+        w.add(depth, "</adn_seq>")
+
+
+# The arpeggiator's scale: the scale list, and the picker of the user's own
+# scale by its notes and their weights (choosing a note makes the scale the
+# user's own, "Custom").
+SCALE_H = 104
+SCALE_NOTES = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"]
+
+
+def scale_picker(w, depth, x, y, width, host, used):
+    by_name = {p["name"]: p for p in host}
+    weights = ["ArpSeq_UserScaleWeight%d" % n for n in range(1, 13)]
+    # The weights keep their lists (their steps named) in the section under
+    # the picker as well; the user's scale is the picker's alone.
+    for name in ["ArpSeq_PitchScale", "ArpSeq_UserScale"] + weights:
+        if name not in by_name:
+            raise SystemExit("the scale picker has no parameter " + name)
+    for name in ["ArpSeq_PitchScale", "ArpSeq_UserScale"]:
+        used.add(name)
+        w.bound.add(name)
+    name = w.unique("Arpeggiator Scale Section")
+    w.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", x), ("y", y), ("w", width), ("h", SCALE_H)]))
+    w.panel(depth + 1, name, 0, 0, width, SCALE_H)
+    w.label(depth + 1, name + " Title", GRID, 2, width - 2 * GRID, SECTION_TITLE_H - 2, "Scale", TITLE_SIZE,
+            w.title_colour)
+    list_w = 160
+    w.label(depth + 1, name + " List Label", GRID, SECTION_TITLE_H, list_w, LABEL_H, "Scale", LABEL_SIZE)
+    w.add(depth + 1, "<combobox%s/>" % attrs([
+        ("title", w.unique("Arp Pitch Scale")), ("x", GRID), ("y", SECTION_TITLE_H + LABEL_H), ("w", list_w),
+        ("h", CONTROL_H), ("param", "ArpSeq_PitchScale"), ("header-name", "Arp Pitch Scale"), ("text-font", FONT),
+        ("text-fontsize", VALUE_SIZE), ("text-color", COLOURS["text"]), ("bg-color", COLOURS["track"])]))
+    w.label(depth + 1, name + " Weights Label", GRID, SECTION_TITLE_H + LABEL_H + CONTROL_H + GRID, list_w, LABEL_H,
+            "Notes and their weights", LABEL_SIZE)
+    picker = w.unique("Arp Scale")
+    px = GRID + list_w + 2 * GRID
+    note_w = (width - px - GRID) // 12
+    w.add(depth + 1, "<scales%s>" % attrs([
+        ("title", picker), ("x", px), ("y", SECTION_TITLE_H), ("w", note_w * 12), ("h", SCALE_H - SECTION_TITLE_H - 4),
+        ("tooltip", "Choose the scale's notes and how often each plays")]))
+    w.add(depth + 2, '<multiple_params param="ArpSeq_UserScale" title="user-scale-data"/>')
+    w.add(depth + 2, '<multiple_params param="ArpSeq_PitchScale" title="scale-preset"/>')
+    for i, note in enumerate(SCALE_NOTES):
+        button = "%s_%s" % (picker, note)
+        w.names.add(button)
+        w.add(depth + 2, "<button%s/>" % attrs([
+            ("title", button), ("x", i * note_w), ("y", 0), ("w", note_w - 4), ("h", CONTROL_H), ("text", note),
+            ("text-font", FONT), ("text-fontsize", VALUE_SIZE), ("text-color", COLOURS["text_dim"]),
+            ("text-color-active", COLOURS["text"]), ("bg-color", COLOURS["tab"]),
+            ("bg-active-color", COLOURS["tab_on"]), ("rounded-corners-size", 3)]))
+    bar_y = CONTROL_H + 4
+    for i, weight in enumerate(weights):
+        w.add(depth + 2, "<softbar%s/>" % attrs([
+            ("title", w.unique("Arp Scale Weight %s" % SCALE_NOTES[i])), ("x", i * note_w + 4), ("y", bar_y),
+            ("w", note_w - 12), ("h", SCALE_H - SECTION_TITLE_H - 4 - bar_y), ("param", weight), ("horizontal", 0),
+            ("bg-color", COLOURS["track"]), ("fg-color", COLOURS[w.ring_colour])]))
+    w.add(depth + 1, "</scales>")
+    w.add(depth, "</smartcomponent>")
+
+
+# The chord generator's chord by name and its lock against presets; the chord
+# preset selector keeps the chord's notes and the name in step. At most 16
+# notes sound: the instrument's voices.
+CHORD_CHOICE_H = 56
+CHORD_VOICES = 16
+
+
+def chord_choice(w, depth, x, y, width, host, used):
+    name = w.unique("Chord Choice Section")
+    w.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", x), ("y", y), ("w", width),
+                                                ("h", CHORD_CHOICE_H)]))
+    w.panel(depth + 1, name, 0, 0, width, CHORD_CHOICE_H)
+    w.label(depth + 1, name + " Title", GRID, 2, width - 2 * GRID, SECTION_TITLE_H - 2, "Chord", TITLE_SIZE,
+            w.title_colour)
+    list_w = width - 3 * GRID - 64
+    chords = read_internal_items("ChordSelected")
+    if len(chords) != 12:
+        raise SystemExit("ChordSelected lists the chords %s" % chords)
+    for chord in chords:
+        fits(chord, VALUE_SIZE, list_w - 20, "the chord list")
+    w.label(depth + 1, name + " List Label", GRID, SECTION_TITLE_H, list_w, LABEL_H, "Chord", LABEL_SIZE)
+    w.add(depth + 1, "<combobox%s/>" % attrs([
+        ("title", w.unique("Chord Selected")), ("x", GRID), ("y", SECTION_TITLE_H + LABEL_H), ("w", list_w),
+        ("h", CONTROL_H), ("param", "ChordSelected"), ("header-name", "Chord Selected"), ("text-font", FONT),
+        ("text-fontsize", VALUE_SIZE), ("text-color", COLOURS["text"]), ("bg-color", COLOURS["track"])]))
+    lx = 2 * GRID + list_w
+    w.label(depth + 1, name + " Lock Label", lx, SECTION_TITLE_H, 64, LABEL_H, "Preset Lock", LABEL_SIZE)
+    w.add(depth + 1, "<buttoncontrolled%s/>" % attrs([
+        ("title", w.unique("Chord Preset Locked")), ("x", lx), ("y", SECTION_TITLE_H + LABEL_H), ("w", 64),
+        ("h", CONTROL_H), ("param", "ChordPresetLocked"), ("text", "Off"), ("text-active", "On"), ("text-font", FONT),
+        ("text-fontsize", VALUE_SIZE), ("text-color", COLOURS["text_dim"]), ("text-color-active", COLOURS["text"]),
+        ("bg-color", COLOURS["track"]), ("bg-active-color", COLOURS["tab_on"]), ("rounded-corners-size", 3)]))
+    w.add(depth, "</smartcomponent>")
+    notes = ["ChordGenerator_ChordKey%d" % n for n in range(1, 26)]
+    known = {p["name"] for p in host}
+    missing = [n for n in notes if n not in known]
+    if missing:
+        raise SystemExit("the chord selector has no parameter " + ", ".join(missing))
+    lines = ['<chordpresetselector%s>' % attrs([("title", "Chord Preset Selector"), ("max-voices-limit", CHORD_VOICES)])]
+    for param, role in [("ChordSelected", "ChordSelected"), ("PresetLoading", "PresetLoading"),
+                        ("ChordPresetLocked", "ChordPresetLocked")] + [
+                           (n, "ChordNote%d" % (k + 1)) for k, n in enumerate(notes)]:
+        lines.append('  <multiple_params%s/>' % attrs([("param", param), ("title", role)]))
+    lines.append("</chordpresetselector>")
+    w.actions += lines
 
 
 def widget_place(w, depth, title, x, y, width, height, text, size=LABEL_SIZE):
@@ -2123,11 +2289,16 @@ def generate(params):
     end_page()
 
     page("Arp / Chords")
-    widget_place(w, 4, "Step Lanes Editor", GRID, GRID, INNER_W - CHORDS_W - GRID, LANES_H, "Step Lanes Editor")
-    section(w, 4, "Arpeggiator", take(host, "^ArpSeq_", used), GRID, LANES_H + 2 * GRID, INNER_W - CHORDS_W - GRID,
-            INNER_H - LANES_H - GRID, "Arpeggiator")
-    section(w, 4, "Chord Generator", take(host, "^ChordGenerator_", used), WIDTH - GRID - CHORDS_W, GRID, CHORDS_W,
-            INNER_H, "Chord Generator")
+    arp_w = INNER_W - CHORDS_W - GRID
+    step_lanes(w, 4, GRID, GRID, arp_w, host, used)
+    scale_y = GRID + STEP_LANES_H + GRID
+    scale_picker(w, 4, GRID, scale_y, arp_w, host, used)
+    rest_y = scale_y + SCALE_H + GRID
+    section(w, 4, "Arpeggiator", take(host, "^ArpSeq_", used), GRID, rest_y, arp_w, PAGE_H - GRID - rest_y,
+            "Arpeggiator")
+    chord_choice(w, 4, WIDTH - GRID - CHORDS_W, GRID, CHORDS_W, host, used)
+    section(w, 4, "Chord Generator", take(host, "^ChordGenerator_", used), WIDTH - GRID - CHORDS_W,
+            2 * GRID + CHORD_CHOICE_H, CHORDS_W, INNER_H - CHORD_CHOICE_H - GRID, "Chord Generator")
     end_page()
 
     page("Master FX")

@@ -286,7 +286,7 @@ class WrittenGui(unittest.TestCase):
 
     def test_the_later_widgets_have_their_places(self):
         places = [n.title for n in self.nodes if is_place(n)]
-        for expected in ("Step Lanes Editor Place",
+        for expected in (
                          "Parts Synth 1 Oscillator Page Oscillator Display Place",
                          "Parts MultiSample 1 Sample View Place",
                          "Modulation LFO1 Shape Place", "Modulation LFO1 Routes Place",

@@ -86,7 +86,13 @@ std::vector<HostParam> HostParams()
         }
         else if (inHost && line.find("<item ") != std::string::npos && !params.empty())
         {
-            params.back().items.push_back(Attributes(line)["text"]);
+            // An item run (from, to) stands for one item per whole number.
+            std::map<std::string, std::string> item = Attributes(line);
+            if (item.count("from") != 0 && item.count("to") != 0)
+                for (int n = std::stoi(item["from"]); n <= std::stoi(item["to"]); ++n)
+                    params.back().items.push_back(std::to_string(n));
+            else
+                params.back().items.push_back(item["text"]);
         }
     }
     return params;

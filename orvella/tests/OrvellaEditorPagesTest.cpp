@@ -6,6 +6,36 @@
 
 using namespace editorpages;
 
+namespace
+{
+/** The parameters the installed GUI declares as a sequencer lane's play position. */
+const std::set<std::string>& PlayPositions()
+{
+    static const std::set<std::string> names = [] {
+        std::set<std::string> found;
+        std::string text = testsupport::ReadFileBytes(kResources + "/gui_xml/Orvella_main.xml");
+        rapidxml::xml_document<> document;
+        document.parse<0>(text.data());
+        std::vector<rapidxml::xml_node<>*> pending{document.first_node("rootnode")->first_node("components")};
+        while (!pending.empty())
+        {
+            rapidxml::xml_node<>* node = pending.back();
+            pending.pop_back();
+            for (auto* child = node->first_node(); child != nullptr; child = child->next_sibling())
+                pending.push_back(child);
+            const auto* title = node->first_attribute("title");
+            const auto* param = node->first_attribute("param");
+            if (std::string(node->name()) == "multiple_params" && title != nullptr && param != nullptr &&
+                std::string(title->value()) == "play-position" && node->parent() != nullptr &&
+                std::string(node->parent()->name()) == "adn_seq")
+                found.insert(param->value());
+        }
+        return found;
+    }();
+    return names;
+}
+} // namespace
+
 TEST_F(OrvellaEditorPages, EveryAutomatableHostParameterHasAControl)
 {
     const std::set<std::string>& bound = Gui().BoundParams();
@@ -21,14 +51,19 @@ TEST_F(OrvellaEditorPages, EveryAutomatableHostParameterHasAControl)
         if (sent.count(name) == 0)
         {
             // A value the engine sets itself never reaches it: a control of it
-            // would do nothing.
+            // would do nothing. A sequencer lane shows the step its engine
+            // plays (its play position), which it never writes.
             ++engineSet;
-            EXPECT_EQ(bound.count(name), 0u) << name << " is not sent to the engine but has a control";
+            if (PlayPositions().count(name) == 0)
+            {
+                EXPECT_EQ(bound.count(name), 0u) << name << " is not sent to the engine but has a control";
+            }
             continue;
         }
         ++checked;
         EXPECT_EQ(bound.count(name), 1u) << name << " has no control";
     }
+    EXPECT_EQ(PlayPositions().size(), 6u);
     EXPECT_GT(checked, 3000u);
     EXPECT_GT(engineSet, 900u);
 }

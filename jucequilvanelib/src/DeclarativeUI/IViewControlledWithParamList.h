@@ -20,7 +20,8 @@ public:
     IViewControlledWithParamList(IParameterControllerGenerator* generator, const ParametersAttributes& declared,
                                  const std::vector<std::string>& roles, SmartComponent* owner);
 
-    /** The role's parameter id; -1 when the role has none. */
+    /** The role's parameter id; -1 (kNoParamId) when the role has none (an
+        internal parameter's id reads as another negative number). */
     int GetRoleParamId(std::size_t role) const;
     /** Throws CException "<context>: Missing required parameter ." when the role has none. */
     void RequireParameter(const std::string& context, std::size_t role) const;

@@ -109,6 +109,7 @@ void RegisterAllWidgets(WidgetRegistry& registry)
     RegisterMultiLoaderWidgets(registry);
     RegisterLocalPresetBrowserWidgets(registry);
     RegisterSampleBrowserWidgets(registry);
+    RegisterStepAndPatternWidgets(registry);
     // Each widget family adds its registration function here.
 }
 

@@ -176,6 +176,8 @@ void RegisterFileWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/highlights: "highlightmenu", "highlightcontainer" and
     "highlight_overlay". */
 void RegisterHighlightWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** widgets/sequencers, the step and pattern widgets: "scales". */
+void RegisterStepAndPatternWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The preset loader of the preset folder ("presetloader"); defined there. */
 void RegisterPresetWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The preset browser's result list and its header, the browser panel

@@ -9,6 +9,12 @@
 #include "controller/gui/VornakBg.h"
 #include "controller/gui/VornakMultiSampleMemory.h"
 
+#include "chromaly_shared/gui/ADNSequencer.h"
+#include "qz11common/src/gui/ChordPresetSelector.h"
+#include "qzcommon/src/gui/effects/CommonWidgetFactory.h"
+
+#include "DeclarativeUI/BuilderServices.h"
+
 #include "CException.h"
 #include "CLog.h"
 #include "Resources.h"
@@ -70,19 +76,27 @@ DeclarativeUI::SmartComponent* VornakUIBuilder::CreateProductWidget(const Node* 
     case DeclarativeUI::HashTag("multisample-kbd-range"):
         buildChildren = false;
         return MultiSampleKbdRange::CreateFromXml(element, title, mShared).release();
+    case DeclarativeUI::HashTag("adn_seq"):
+        return ChromalyShared::ADNSequencer::Create(element, title, mShared,
+                                                    GetPresetManager() != nullptr ? GetPresetManager()->GetUndoSystem()
+                                                                                  : nullptr)
+            .release();
     default:
-        // The shared synthesizer views and the collection widgets are not
-        // part of this product's editor yet.
-        return nullptr;
+        break;
     }
+    // Every other element is one of the collection's widgets, or none (null).
+    return QzCommon::CreateCommonWidget(element, title, mShared).release();
 }
 
 DeclarativeUI::ISmartComponentListener* VornakUIBuilder::CreateCustomAction(const Node* element,
                                                                             const std::string& name)
 {
     const std::string title = SubstitutedTitle(element, __LINE__);
-    if (std::string_view(element->name(), element->name_size()) == "unison_detune_enabler")
+    const std::string_view tag(element->name(), element->name_size());
+    if (tag == "unison_detune_enabler")
         return UnisonDetuneEnabler::CreateFromXml(element, title, mShared).release();
+    if (tag == "chordpresetselector")
+        return ChordPresetSelector::CreateFromXml(element, title, mShared).release();
     (void)name;
     return nullptr;
 }

@@ -882,6 +882,19 @@ void Button::SetBackgroundColour(juce::Colour colour)
     SetPartColour(ADrawable::GetBackground(), colour);
 }
 
+void Button::SetStateBackgroundColours(juce::Colour on, juce::Colour off)
+{
+    mBgColoursSet = true;
+    mBgColour[0] = on;
+    mBgColour[1] = off;
+    SetPartColour(ADrawable::GetBackground(), mToggleState ? on : off);
+}
+
+juce::Colour Button::GetStateBackgroundColour(bool on) const
+{
+    return on && IsSet(mBgColour[0]) ? mBgColour[0] : mBgColour[1];
+}
+
 void Button::SetHoverColour(juce::Colour colour)
 {
     mSavedHoverBgColour = colour.isTransparent() ? juce::Colour(kUnsetColour) : colour;

@@ -129,6 +129,11 @@ public:
         (the popups') take their look through these. */
     void SetTextColour(juce::Colour colour);
     void SetBackgroundColour(juce::Colour colour);
+    /** The background colours of the switched-on and switched-off states;
+        the current state's colour is applied at once. */
+    void SetStateBackgroundColours(juce::Colour on, juce::Colour off);
+    /** The background colour of a state (the off colour when the on state has none). */
+    juce::Colour GetStateBackgroundColour(bool on) const;
     void SetHoverColour(juce::Colour colour);
     void SetFont(const juce::Font& font);
     juce::Colour GetTextColour() const { return ADrawable::GetTextPart().GetColour(); }

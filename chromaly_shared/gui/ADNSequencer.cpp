@@ -1,0 +1,480 @@
+#include "chromaly_shared/gui/ADNSequencer.h"
+
+#include "DeclarativeUI/GuardedCall.h"
+#include "DeclarativeUI/IUndoSystem.h"
+#include "DeclarativeUI/ParameterNodes.h"
+#include "DeclarativeUI/SignalType.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
+#include "Utils/AColour.h"
+#include "Utils/SShared.h"
+#include "Utils/XMLUtils.h"
+#include "widgets/buttons/Button.h"
+#include "widgets/sliders/views/SoftBar.h"
+
+#include "CException.h"
+#include "xml_tools.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Quilvane::JuceQuilvaneLib::ChromalyShared
+{
+namespace
+{
+constexpr const char* kSource = "chromaly_shared/gui/ADNSequencer";
+/** Right button or Ctrl: the popup-menu click. */
+constexpr int kPopupClickModifiers = 0x22;
+
+bool IsPopupClick(const juce::MouseEvent& event)
+{
+    return (event.mods.getRawFlags() & kPopupClickModifiers) != 0;
+}
+
+juce::Colour Scaled(juce::Colour colour, float factor)
+{
+    const auto channel = [factor](juce::uint8 value) {
+        return static_cast<juce::uint8>(static_cast<int>(static_cast<float>(value) * factor));
+    };
+    return juce::Colour(channel(colour.getRed()), channel(colour.getGreen()), channel(colour.getBlue()),
+                        colour.getAlpha());
+}
+
+juce::Colour Lightened(juce::Colour colour, float factor)
+{
+    const auto channel = [factor](juce::uint8 value) {
+        return static_cast<juce::uint8>(static_cast<int>(255.0f - (255.0f - static_cast<float>(value)) * factor));
+    };
+    return juce::Colour(channel(colour.getRed()), channel(colour.getGreen()), channel(colour.getBlue()),
+                        colour.getAlpha());
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The length bar
+
+void ADNSequencer::SeqBar::SetFillColour(juce::Colour colour)
+{
+    mFill = colour;
+    repaint();
+}
+
+void ADNSequencer::SeqBar::PaintBackground(juce::Graphics& g)
+{
+    if (g.getClipBounds().isEmpty())
+        return;
+    const auto w = static_cast<float>(getWidth());
+    const auto h = static_cast<float>(getHeight());
+    juce::Path path;
+    const auto add = [&path](float x, float y, float width, float height) {
+        path.addRectangle(juce::Rectangle<float>(juce::Point<float>(x, y), juce::Point<float>(x + width, y + height)));
+    };
+    if (mHandle)
+    {
+        add(0.0f, 0.0f, w, 0.045f * h);
+        path.addTriangle(0.0f, 0.045f * h, w, 0.045f * h, 0.5f * w, 0.06f * h);
+    }
+    const float e = std::max(0.2f * w, 1.0f);
+    add((w - e) / 2.0f, 0.0f, e, h);
+    if (path.isEmpty())
+        return;
+    g.setColour(mFill);
+    g.fillPath(path);
+}
+
+void ADNSequencer::SeqBar::mouseEnter(const juce::MouseEvent& /*event*/)
+{
+    setMouseCursor(juce::MouseCursor::LeftRightResizeCursor);
+}
+
+// ---------------------------------------------------------------------------
+// Creation
+
+std::unique_ptr<DeclarativeUI::SmartComponent> ADNSequencer::Create(const rapidxml::xml_node<>* element,
+                                                                    const std::string& name,
+                                                                    DeclarativeUI::SShared& shared, IUndoSystem* undo)
+{
+    const std::vector<unsigned> ids = DeclarativeUI::AddMultipleParameterNodes(element, "param", shared);
+    const rapidxml::xml_node<>* style =
+        DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
+    if (XMLUtils::FindAttributeWithFallback("max-steps", element, style) == nullptr)
+        throw CException("Attribute (max-steps) required not defined", kSource, __LINE__);
+    const int maxSteps = XMLUtils::GetIntAttributeMax("max-steps", element, style, shared, 0, 2147483647);
+    if (maxSteps < 1)
+        throw CException("Sequencer " + name + " : max-steps must be at least 1", kSource, __LINE__);
+    auto sequencer =
+        std::make_unique<ADNSequencer>(name, shared.mParamGenerator, ids, static_cast<std::uint64_t>(maxSteps));
+    if (const rapidxml::xml_attribute<>* colour = XMLUtils::FindAttributeWithFallback("bar-color", element, style))
+        sequencer->SetBarColour(AColour::GetColourFromAttribute(colour, shared));
+    else
+        sequencer->SetBarColour(juce::Colour(0x66FFFFFFu));
+    sequencer->SetBarHandle(XMLUtils::GetBoolAttribute("bar-handle", element, style, shared, false));
+    sequencer->SetUndoSystem(undo);
+    return sequencer;
+}
+
+ADNSequencer::ADNSequencer(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
+                           const std::vector<unsigned>& paramIds, std::uint64_t maxSteps)
+    : SmartComponent(name), IViewControlled(generator, paramIds, this, 0), ISmartComponentListener(name),
+      mParamIds(paramIds), mMaxSteps(maxSteps), mFiveParams(paramIds.size() == 5)
+{
+    // The selector and the play position are read at entries 2 and 3.
+    if (paramIds.size() < 4)
+        throw CException("Sequencer " + name + " : needs at least 4 params (two lengths, length selector, play " +
+                             "position), " + std::to_string(paramIds.size()) + " given",
+                         kSource, __LINE__);
+    for (std::size_t i = 0; i < paramIds.size(); ++i)
+    {
+        const DeclarativeUI::IParameterController* controller = GetParamController(i);
+        if (controller == nullptr || controller->GetNbDiscreteValues() < 1)
+            throw CException("Sequencer " + name + " : param " + std::to_string(paramIds[i]) + " must be discrete",
+                             kSource, __LINE__);
+        if (i != kLengthSelector && i != 4 &&
+            static_cast<std::uint64_t>(controller->GetNbDiscreteValues()) != mMaxSteps)
+            throw CException("Sequencer : Incorrect range for step param, must be equal to nb max steps", kSource,
+                             35);
+    }
+    RegisterSlot("Reset", DeclarativeUI::e_void_void, DeclarativeUI::SlotFunction<void()>([this] { Reset(); }));
+    RegisterSlot("DisableSeq", DeclarativeUI::e_void_int,
+                 DeclarativeUI::SlotFunction<void(int)>([this](int v) { DisableSeq(v); }));
+}
+
+ADNSequencer::~ADNSequencer()
+{
+    EndGroup();
+    for (SoftBar* step : mSteps)
+    {
+        step->removeMouseListener(this);
+        step->RemoveListener(this);
+    }
+    if (mBar)
+    {
+        mBar->removeMouseListener(this);
+        mBar->RemoveListener(this);
+        mBar.reset();
+    }
+}
+
+void ADNSequencer::UpdateAfterChildrenLoading()
+{
+    const std::string name = SmartComponent::GetName();
+    for (std::uint64_t k = 1; k <= mMaxSteps; ++k)
+    {
+        const std::string stepName = name + "_Step" + std::to_string(k);
+        auto* step = dynamic_cast<SoftBar*>(FindChildQuietly(stepName, true));
+        if (step == nullptr)
+            throw CException("Sequencer : component " + stepName + "is missing or is not a slider.", kSource, 208);
+        mSteps.push_back(step);
+        // The pointer stays visible while values are painted across the bars.
+        step->mUnboundedDrag = false;
+        step->AddListener(this);
+        step->addMouseListener(this, false);
+        auto* background = dynamic_cast<Button*>(FindChildQuietly(stepName + "_Bg", true));
+        if (background == nullptr)
+            throw CException("Sequencer : component " + stepName + "_Bg" + "is missing or is not a button.", kSource,
+                             218);
+        // The backgrounds show the lane; the steps take the pointer.
+        background->setInterceptsMouseClicks(false, false);
+        mBackgrounds.push_back(background);
+    }
+    mStartValues.assign(mSteps.size(), 0.0f);
+    mBaseColour = mBackgrounds.front()->GetStateBackgroundColour(false);
+    mDarkColour = Scaled(mBaseColour, 0.8333333f);
+    mBar = std::make_unique<SeqBar>(name + "_Bar");
+    mBar->SetFillColour(mBarColour);
+    mBar->SetHandle(mBarHandle);
+    addAndMakeVisible(mBar.get());
+    mBar->AddListener(this);
+    mBar->addMouseListener(this, false);
+    mBar->toFront(false);
+    UpdateViewFromModel(static_cast<int>(kLengthSelector));
+}
+
+void ADNSequencer::LayoutChildren()
+{
+    SmartComponent::LayoutChildren();
+    if (mBar && !mSteps.empty() && !mBackgrounds.empty())
+        UpdateSteps();
+}
+
+void ADNSequencer::OnComponentDeleted(DeclarativeUI::SmartComponent* component)
+{
+    ISmartComponentListener::OnComponentDeleted(component);
+    if (mBar && component == mBar.get())
+        (void)mBar.release();
+}
+
+// ---------------------------------------------------------------------------
+// Model
+
+int ADNSequencer::StepIndexOf(std::size_t entry) const
+{
+    const DeclarativeUI::IParameterController* controller = GetParamController(entry);
+    if (controller == nullptr)
+        return 0;
+    const int count = controller->GetNbDiscreteValues();
+    const auto index = static_cast<int>(controller->GetNormalizedValue() * static_cast<float>(count));
+    return std::clamp(index, 0, std::max(count - 1, 0));
+}
+
+void ADNSequencer::ReadLength(std::size_t entry)
+{
+    mLastActiveStep = static_cast<std::size_t>(StepIndexOf(entry));
+    UpdateSteps();
+}
+
+void ADNSequencer::UpdateViewFromModel(int index)
+{
+    DeclarativeUI::RunGuarded("Sequencer parameter change", [this, index] {
+        if (index < 0)
+            return;
+        const auto entry = static_cast<std::size_t>(index);
+        if (entry == kLengthSelector)
+        {
+            const DeclarativeUI::IParameterController* selector = GetParamController(kLengthSelector);
+            mSecondLength = selector != nullptr && selector->GetNormalizedValue() >= 0.5f;
+            ReadLength(mSecondLength ? kSecondLength : kFirstLength);
+        }
+        else if ((entry == kFirstLength && !mSecondLength) || (entry == kSecondLength && mSecondLength))
+            ReadLength(entry);
+        else if (entry == kPlayPosition)
+            UpdatePlayPosition();
+    });
+}
+
+void ADNSequencer::UpdatePlayPosition()
+{
+    const auto p = static_cast<std::size_t>(StepIndexOf(kPlayPosition));
+    if (mBackgrounds.empty() || mPlayIndex >= mBackgrounds.size() || mBackgrounds[mPlayIndex] == nullptr)
+        return;
+    Button* target = mBackgrounds[mPlayIndex];
+    bool on = true;
+    if (p != mPlayIndex || mDisabled)
+    {
+        mBackgrounds[mPlayIndex]->SetToggleState(false);
+        mPlayIndex = std::min(p, mBackgrounds.size() - 1);
+        target = mBackgrounds[mPlayIndex];
+        on = !mDisabled;
+    }
+    target->SetToggleState(on);
+}
+
+int ADNSequencer::RightEdgeOf(std::size_t step) const
+{
+    const SoftBar* slider = mSteps[step];
+    return getLocalPoint(slider, juce::Point<int>(slider->getWidth(), 0)).x;
+}
+
+void ADNSequencer::UpdateSteps()
+{
+    if (mSteps.empty() || mBackgrounds.empty())
+        return;
+    for (std::size_t i = 0; i < mSteps.size(); ++i)
+    {
+        const bool active = i <= mLastActiveStep && !mDisabled;
+        SoftBar* step = mSteps[i];
+        step->setVisible(active);
+        step->setEnabled(active);
+        Button* background = mBackgrounds[i];
+        if (background->GetDrawable().IsBorderVisible() != active)
+        {
+            background->GetDrawable().SetBorderVisible(active);
+            background->repaint();
+        }
+        const float c = (i & 4u) == 0 ? 1.0f : 0.952381f;
+        background->SetStateBackgroundColours(active ? mBaseColour : mDarkColour,
+                                              active ? Lightened(mBaseColour, c) : mDarkColour);
+    }
+    if (mBar)
+    {
+        if (mDisabled)
+            mBar->setVisible(false);
+        else if (mSteps.size() >= 2 && mLastActiveStep < mSteps.size())
+        {
+            const int x = RightEdgeOf(mLastActiveStep);
+            const int w = static_cast<int>(16.0f * GetRenderScale());
+            mBar->setBounds(x - w / 2, 0, w, getHeight());
+            mBar->setVisible(true);
+        }
+    }
+    repaint();
+}
+
+void ADNSequencer::Reset()
+{
+    DeclarativeUI::RunGuarded("Sequencer reset", [this] {
+        for (SoftBar* step : mSteps)
+        {
+            const float value = step->Controller(-1).GetDefaultNormalizedValue();
+            step->SetParamValue(-1, step->GetEffectiveMapping(-1), false, step->mReverse ? 1.0f - value : value);
+        }
+    });
+}
+
+void ADNSequencer::DisableSeq(int v)
+{
+    mDisabled = v > 0;
+    UpdateSteps();
+    if (!mBackgrounds.empty() && mPlayIndex < mBackgrounds.size())
+        mBackgrounds[mPlayIndex]->SetToggleState(!mDisabled);
+}
+
+// ---------------------------------------------------------------------------
+// Mouse
+
+int ADNSequencer::IndexOfStep(const juce::Component* component) const
+{
+    const auto found = std::find(mSteps.begin(), mSteps.end(), component);
+    return found == mSteps.end() ? -1 : static_cast<int>(found - mSteps.begin());
+}
+
+float ADNSequencer::PositionOf(const SoftBar& step) const
+{
+    const float value = step.Controller(-1).GetNormalizedValue();
+    return step.mReverse ? 1.0f - value : value;
+}
+
+void ADNSequencer::SetStepPosition(SoftBar& step, float position)
+{
+    const int id = step.GetCurrentParamId();
+    const float dragged = step.ComputeDraggedValue(id, position, 0.0f).first;
+    step.SetParamValue(-1, step.GetEffectiveMapping(-1), false, dragged);
+}
+
+void ADNSequencer::BeginGroup()
+{
+    if (mUndo == nullptr || mGroupOpen || mUndo->IsTransactionOpen())
+        return;
+    mUndo->BeginTransaction(SmartComponent::GetName(), true);
+    mGroupOpen = true;
+}
+
+void ADNSequencer::EndGroup()
+{
+    if (!mGroupOpen)
+        return;
+    mGroupOpen = false;
+    if (mUndo != nullptr)
+        mUndo->EndTransaction(true);
+}
+
+void ADNSequencer::StartShiftDrag()
+{
+    for (std::size_t i = 0; i < mSteps.size(); ++i)
+    {
+        mStartValues[i] = PositionOf(*mSteps[i]);
+        mSteps[i]->SetIgnoreOwnDrags(false);
+    }
+    mShiftDrag = true;
+}
+
+void ADNSequencer::mouseDown(const juce::MouseEvent& event)
+{
+    DeclarativeUI::RunGuarded("Sequencer mouse down", [this, &event] {
+        const int pressed = IndexOfStep(event.eventComponent);
+        if (pressed < 0 && event.eventComponent != mBar.get())
+            return;
+        BeginGroup();
+        if (pressed >= 0 && event.mods.isShiftDown())
+        {
+            // Every step moves from where it stood when the button went down.
+            StartShiftDrag();
+            return;
+        }
+        if (pressed < 0)
+            return;
+        const juce::MouseEvent local = event.getEventRelativeTo(this);
+        auto* slider = dynamic_cast<SoftBar*>(getComponentAt(local.getPosition()));
+        if (slider == nullptr)
+            return;
+        if (!mFiveParams && IsPopupClick(event))
+        {
+            juce::MouseInputSource source = event.source;
+            source.enableUnboundedMouseMovement(true, false);
+            return;
+        }
+        const juce::MouseEvent inSlider = event.getEventRelativeTo(slider);
+        const auto h = static_cast<float>(slider->getHeight());
+        slider->StartDrag(event, slider->GetCurrentParamId(), h > 0.0f ? (h - inSlider.position.y) / h : 0.0f);
+    });
+}
+
+void ADNSequencer::mouseDrag(const juce::MouseEvent& event)
+{
+    DeclarativeUI::RunGuarded("Sequencer mouse drag", [this, &event] {
+        if (!mFiveParams && IsPopupClick(event))
+        {
+            if (mLastPainted != nullptr && mLastPainted == event.eventComponent)
+                mLastPainted->SetIgnoreOwnDrags(false);
+            return;
+        }
+        const juce::MouseEvent local = event.getEventRelativeTo(this);
+        if (mBar && event.eventComponent == mBar.get())
+        {
+            std::size_t nearest = 0;
+            int best = std::numeric_limits<int>::max();
+            for (std::size_t i = 0; i < mSteps.size(); ++i)
+            {
+                const int distance = std::abs(RightEdgeOf(i) - local.getPosition().x);
+                if (distance < best)
+                {
+                    best = distance;
+                    nearest = i;
+                }
+            }
+            if (nearest != mLastActiveStep)
+                SetParamValue(mSecondLength ? kSecondLength : kFirstLength,
+                              static_cast<float>(nearest) / static_cast<float>(mMaxSteps));
+            return;
+        }
+        const int pressedIndex = IndexOfStep(event.eventComponent);
+        if (pressedIndex < 0)
+            return;
+        SoftBar* pressed = mSteps[static_cast<std::size_t>(pressedIndex)];
+        if (event.mods.isShiftDown())
+        {
+            if (!mShiftDrag)
+                StartShiftDrag();
+            const float delta =
+                PositionOf(*pressed) - mStartValues[static_cast<std::size_t>(pressedIndex)];
+            for (std::size_t i = 0; i < mSteps.size(); ++i)
+                if (mSteps[i] != pressed)
+                    SetStepPosition(*mSteps[i], std::clamp(mStartValues[i] + delta, 0.0f, 1.0f));
+            return;
+        }
+        mShiftDrag = false;
+        if (mFiveParams && IsPopupClick(event))
+            return;
+        const juce::Point<int> probe(local.getPosition().x, getHeight() / 2);
+        if (auto* under = dynamic_cast<SoftBar*>(getComponentAt(probe)))
+            mLastPainted = under;
+        SoftBar* painted = mLastPainted;
+        pressed->SetIgnoreOwnDrags(true);
+        if (painted == nullptr)
+            return;
+        const juce::MouseEvent inPainted = event.getEventRelativeTo(painted);
+        const auto h = static_cast<float>(painted->getHeight());
+        const float v = h > 0.0f ? std::clamp((h - inPainted.position.y) / h, 0.0f, 1.0f) : 0.0f;
+        SetStepPosition(*painted, v);
+    });
+}
+
+void ADNSequencer::mouseUp(const juce::MouseEvent& event)
+{
+    DeclarativeUI::RunGuarded("Sequencer mouse up", [this, &event] {
+        mShiftDrag = false;
+        const int pressed = IndexOfStep(event.eventComponent);
+        if (pressed < 0 && (!mBar || event.eventComponent != mBar.get()))
+            return;
+        if (pressed >= 0 && !mFiveParams && IsPopupClick(event))
+        {
+            juce::MouseInputSource source = event.source;
+            source.enableUnboundedMouseMovement(false, true);
+        }
+        for (SoftBar* step : mSteps)
+            step->SetIgnoreOwnDrags(false);
+        mLastPainted = nullptr;
+        EndGroup();
+    });
+}
+} // namespace Quilvane::JuceQuilvaneLib::ChromalyShared

@@ -1,0 +1,146 @@
+#pragma once
+// A step sequencer lane made of child widgets: one bar slider (SoftBar) and
+// one background button per step, declared in the GUI XML as children named
+// <name>_Step<k> and <name>_Step<k>_Bg. The lane shows the active length
+// (steps past it hidden, their backgrounds darker), lights the background of
+// the step being played, keeps a draggable length bar at the end of the
+// active steps, and turns drags into edits of several steps: painting each
+// step passed at the pointer's height, or with Shift moving every step by the
+// dragged step's change.
+//
+// Parameters, in order: first length, second length, length selector (0.5 or
+// more selects the second length), play position, and an optional fifth. The
+// lengths and the play position have as many values as the lane has steps.
+
+#include "DeclarativeUI/ISmartComponentListener.h"
+#include "DeclarativeUI/IViewControlled.h"
+#include "DeclarativeUI/SmartComponent.h"
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+class Button;
+class IUndoSystem;
+class SoftBar;
+} // namespace Quilvane::JuceQuilvaneLib
+
+namespace Quilvane::JuceQuilvaneLib::ChromalyShared
+{
+class ADNSequencer : public DeclarativeUI::SmartComponent,
+                     public DeclarativeUI::IViewControlled,
+                     public DeclarativeUI::ISmartComponentListener
+{
+public:
+    /** The length bar: a vertical line at the end of the active steps, with
+        a handle at its top when asked. */
+    class SeqBar : public DeclarativeUI::SmartComponent
+    {
+    public:
+        explicit SeqBar(const std::string& name) : SmartComponent(name) {}
+        void SetHandle(bool handle) { mHandle = handle; }
+        bool HasHandle() const { return mHandle; }
+        void SetFillColour(juce::Colour colour);
+        juce::Colour GetFillColour() const { return mFill; }
+        void PaintBackground(juce::Graphics& g) override;
+        void mouseEnter(const juce::MouseEvent& event) override;
+
+    private:
+        bool mHandle = false;
+        juce::Colour mFill{0xFFFFFFFFu};
+    };
+
+    /** "adn_seq": the "param" declarations, "max-steps" (required), "bar-color"
+        (default 0x66FFFFFF) and "bar-handle". Edits of one gesture are
+        grouped in one transaction of `undo` when it is given. */
+    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(const rapidxml::xml_node<>* element,
+                                                                 const std::string& name,
+                                                                 DeclarativeUI::SShared& shared,
+                                                                 IUndoSystem* undo = nullptr);
+
+    /** Throws CException for fewer than four ids, a parameter that is not
+        discrete, or a length or play-position parameter whose value count
+        is not the step count. */
+    ADNSequencer(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
+                 const std::vector<unsigned>& paramIds, std::uint64_t maxSteps);
+    ~ADNSequencer() override;
+
+    void SetBarColour(juce::Colour colour) { mBarColour = colour; }
+    void SetBarHandle(bool handle) { mBarHandle = handle; }
+    void SetUndoSystem(IUndoSystem* undo) { mUndo = undo; }
+
+    /** Finds the steps and their backgrounds (CException when one is
+        missing), creates the length bar and reads the length. */
+    void UpdateAfterChildrenLoading() override;
+    void LayoutChildren() override;
+    void UpdateViewFromModel(int index) override;
+    void OnComponentDeleted(DeclarativeUI::SmartComponent* component) override;
+
+    /** Every step back to its parameter's default. */
+    void Reset();
+    /** Disabled (v > 0): no step active, the bar hidden, no play light. */
+    void DisableSeq(int v);
+
+    void mouseDown(const juce::MouseEvent& event) override;
+    void mouseDrag(const juce::MouseEvent& event) override;
+    void mouseUp(const juce::MouseEvent& event) override;
+
+    std::uint64_t GetMaxSteps() const { return mMaxSteps; }
+    std::size_t GetLastActiveStep() const { return mLastActiveStep; }
+    std::size_t GetPlayIndex() const { return mPlayIndex; }
+    bool IsSecondLengthSelected() const { return mSecondLength; }
+    bool IsDisabled() const { return mDisabled; }
+    SeqBar* GetBar() const { return mBar.get(); }
+    SoftBar* GetStep(std::size_t index) const { return index < mSteps.size() ? mSteps[index] : nullptr; }
+    Button* GetBackground(std::size_t index) const
+    {
+        return index < mBackgrounds.size() ? mBackgrounds[index] : nullptr;
+    }
+    juce::Colour GetBaseColour() const { return mBaseColour; }
+    juce::Colour GetDarkColour() const { return mDarkColour; }
+
+    static constexpr std::size_t kFirstLength = 0;
+    static constexpr std::size_t kSecondLength = 1;
+    static constexpr std::size_t kLengthSelector = 2;
+    static constexpr std::size_t kPlayPosition = 3;
+
+private:
+    void UpdateSteps();
+    void ReadLength(std::size_t entry);
+    void UpdatePlayPosition();
+    int StepIndexOf(std::size_t entry) const;
+    /** The right edge of a step slider in the lane's coordinates. */
+    int RightEdgeOf(std::size_t step) const;
+    int IndexOfStep(const juce::Component* component) const;
+    void SetStepPosition(SoftBar& step, float position);
+    float PositionOf(const SoftBar& step) const;
+    void StartShiftDrag();
+    void BeginGroup();
+    void EndGroup();
+
+    std::unique_ptr<SeqBar> mBar;
+    std::vector<Button*> mBackgrounds;
+    std::vector<SoftBar*> mSteps;
+    std::vector<unsigned> mParamIds;
+    std::uint64_t mMaxSteps;
+    bool mSecondLength = false;
+    std::size_t mLastActiveStep = 0;
+    std::size_t mPlayIndex = 0;
+    juce::Colour mBaseColour;
+    juce::Colour mDarkColour;
+    juce::Colour mBarColour{0xFFFFFFFFu};
+    bool mBarHandle = false;
+    bool mShiftDrag = false;
+    std::vector<float> mStartValues;
+    SoftBar* mLastPainted = nullptr;
+    bool mFiveParams = false;
+    bool mDisabled = false;
+    IUndoSystem* mUndo = nullptr;
+    bool mGroupOpen = false;
+};
+} // namespace Quilvane::JuceQuilvaneLib::ChromalyShared

@@ -1,0 +1,129 @@
+// The arpeggiator's step lanes on the Arp / Chords page, from the installed
+// bundle: the host restores a state with known step values and every lane's
+// bars stand at their parameters' values. A drag across a lane sets each step
+// it passes to the pointer's height, and the host reads the new values.
+
+#include "OrvellaEditorRuns.h"
+
+#include "Preset/PresetData.h"
+#include "VST3/StateStream.h"
+
+#include <cmath>
+
+using namespace editorpages;
+using namespace Quilvane;
+
+namespace
+{
+constexpr int kArpPage = 6;
+const char* const kLanes[] = {"Pitch", "Octave", "Velocity", "Trigger Probability", "Gate Length", "Slide"};
+const char* const kLaneParams[] = {"Pitch", "Octave", "Velocity", "TrigProba", "GateLength", "Slide"};
+// The lanes' bars' colour in the installed GUI.
+constexpr uint32_t kBar = 0x5C7FA3u;
+
+/** Step k of lane `lane` holds (k + lane) mod 4 + 1 fifths. */
+float StepValue(int lane, int step)
+{
+    return static_cast<float>((step + lane) % 4 + 1) / 5.0f;
+}
+
+class OrvellaEditorStepLanes : public OrvellaEditorPages
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        OrvellaEditorPages::SetUpTestSuite();
+        JuceQuilvaneLib::PresetData state;
+        state.id.name = "Lanes";
+        state.id.packName = "Tests";
+        state.values["ArpSeq_On"] = 1.0f;
+        // The sequencer (of Off, Arpeggiator, Sequencer), where every lane
+        // plays its own steps, fast.
+        state.values["ArpSeq_ArpSeqMode"] = 1.0f;
+        state.values["ArpSeq_RateUnSynced"] = 0.8f;
+        for (int lane = 0; lane < 6; ++lane)
+            for (int step = 0; step < 16; ++step)
+                state.values[std::string("ArpSeq_") + kLaneParams[lane] + std::to_string(step + 1)] =
+                    StepValue(lane, step);
+        sState = testsupport::FreshScratchFolder("orvella-step-lanes-state") + "/lanes.state";
+        testsupport::WriteFileBytes(sState, WrapperLib::StateStream::ToArchiveText(state));
+        const testsupport::HostRun listed =
+            testsupport::RunHostInFreshHome(kVst3Host, "params " + ShellQuote(kBundle), "orvella-step-lanes-params");
+        for (HostFields& fields : HostRecords(listed.result.out, "param"))
+            sIds[fields["name"]] = fields["id"];
+    }
+
+    void SetUp() override { SKIP_WITHOUT_X_SERVER(); }
+
+    static std::string ArpPage()
+    {
+        return Click(Gui().ByTitle("Main Tab " + std::to_string(kArpPage + 1))->rect) + " --drag 5,630,5,630";
+    }
+
+    static const InstalledGui::Element& Step(const std::string& lane, int step, bool background)
+    {
+        const std::string title = "Arp " + lane + " Lane_Step" + std::to_string(step + 1) + (background ? "_Bg" : "");
+        const InstalledGui::Element* element = Gui().ByTitle(title);
+        if (element == nullptr)
+            throw std::runtime_error("no " + title);
+        return *element;
+    }
+
+    /** Where a step's bar ends: the first row from the top that shows the bar colour. */
+    static int BarTop(const Png& png, const Rect& bar)
+    {
+        for (int y = bar.y; y < bar.y + bar.h; ++y)
+            if (Near(png.At(bar.CentreX(), y), kBar, 24))
+                return y;
+        return bar.y + bar.h;
+    }
+
+    static std::string sState;
+    static std::map<std::string, std::string> sIds;
+};
+
+std::string OrvellaEditorStepLanes::sState;
+std::map<std::string, std::string> OrvellaEditorStepLanes::sIds;
+} // namespace
+
+TEST_F(OrvellaEditorStepLanes, EveryLanesBarsStandAtTheirParametersValues)
+{
+    const Run r = Editor("orvella-step-lanes", " --state-in-raw " + ShellQuote(sState) + ArpPage());
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    ASSERT_EQ(r.png.width, kEditorWidth);
+    for (int lane = 0; lane < 6; ++lane)
+        for (int step = 0; step < 16; ++step)
+        {
+            SCOPED_TRACE(std::string(kLanes[lane]) + " step " + std::to_string(step + 1));
+            const Rect& bar = Step(kLanes[lane], step, false).rect;
+            const float expected =
+                static_cast<float>(bar.y + bar.h) - StepValue(lane, step) * static_cast<float>(bar.h);
+            // Pitch and velocity show their nearest step.
+            EXPECT_NEAR(static_cast<float>(BarTop(r.png, bar)), expected, 4.0f);
+        }
+}
+
+TEST_F(OrvellaEditorStepLanes, ADragAcrossALaneSetsEachStepItPassesAndTheHostReadsThem)
+{
+    // Across the gate lengths' steps 3 to 7 at a quarter of the height from the top.
+    const Rect from = Step("Gate Length", 2, false).rect;
+    const Rect to = Step("Gate Length", 6, false).rect;
+    const int y = from.y + from.h / 4;
+    const std::string drag = " --drag " + std::to_string(from.CentreX()) + "," + std::to_string(y) + "," +
+                             std::to_string(to.CentreX()) + "," + std::to_string(y);
+    // Without a state: the host's record of the restored values would read as edits.
+    const Run r = Editor("orvella-step-lanes-drag", ArpPage() + drag);
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const std::map<std::string, std::string> edited = Edited(r.run.result.out);
+    for (int step = 3; step <= 7; ++step)
+    {
+        const std::string name = "Arp Gate Length " + std::to_string(step);
+        SCOPED_TRACE(name);
+        ASSERT_EQ(sIds.count(name), 1u);
+        const auto found = edited.find(sIds.at(name));
+        ASSERT_NE(found, edited.end());
+        EXPECT_NEAR(std::stof(found->second), 0.75f, 0.05f);
+    }
+    // The steps outside the drag keep their values; opening the editor edits nothing else.
+    EXPECT_EQ(edited.size(), 5u);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The collection's creator chain: the product's widget factory hands it every
+// element it does not know. The arpeggiator views and the modulation source
+// panel are answered first, every other tag goes to the effect-screen factory.
+// Both answer null for a tag they do not know; a creator's exception passes
+// through unchanged.
+
+#include "DeclarativeUI/SmartComponent.h"
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <memory>
+#include <string>
+
+namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
+{
+class SShared;
+}
+
+namespace Quilvane::JuceQuilvaneLib::QzCommon
+{
+/** "arp-gate-visualizer" and "arp-keyboard" (exact, case-sensitive); any
+    other tag through CreateFXScreen. */
+std::unique_ptr<DeclarativeUI::SmartComponent> CreateCommonWidget(const rapidxml::xml_node<>* element,
+                                                                  const std::string& name,
+                                                                  DeclarativeUI::SShared& shared);
+
+/** The effect screens by tag; null for every tag so far. */
+std::unique_ptr<DeclarativeUI::SmartComponent> CreateFXScreen(const rapidxml::xml_node<>* element,
+                                                              const std::string& name, DeclarativeUI::SShared& shared);
+} // namespace Quilvane::JuceQuilvaneLib::QzCommon

@@ -1,0 +1,217 @@
+// The sequencer lane built from GUI XML as the product declares it: sixteen
+// bar sliders over their background buttons, two lengths, a length selector
+// and a play position, driven by pointer events in a window.
+
+#include "CollectionFixture.h"
+
+#include "widgets/buttons/Button.h"
+#include "widgets/sliders/views/SoftBar.h"
+
+#include "CException.h"
+
+namespace collectiontest
+{
+namespace
+{
+using lib::ChromalyShared::ADNSequencer;
+
+constexpr int kStepWidth = 40;
+constexpr int kHeight = 200;
+
+class SequencerLaneTest : public CollectionFixture
+{
+protected:
+    SequencerLaneTest()
+    {
+        mModel.Add("Length", 16, 15.0f / 15.0f);
+        mModel.Add("Length2", 16, 7.0f / 15.0f);
+        mModel.Add("Selector", 2);
+        mModel.Add("Play", 16);
+        for (int k = 1; k <= 16; ++k)
+            mModel.Add("Step" + std::to_string(k), 0, 0.5f).mDefault = 0.25f;
+    }
+
+    static std::string Lane(int missingBackground = 0, int params = 4)
+    {
+        std::string text = R"(<adn_seq title="Lane" x="0" y="0" w="640" h="200" max-steps="16" )"
+                           R"(bar-color="FFFFFFFF" bar-handle="1">)";
+        const char* names[] = {"Length", "Length2", "Selector", "Play"};
+        for (int p = 0; p < params; ++p)
+            text += R"(<multiple_params param=")" + std::string(names[p]) + R"(" title="p)" + std::to_string(p) +
+                    R"("/>)";
+        for (int k = 1; k <= 16; ++k)
+        {
+            const std::string x = std::to_string((k - 1) * kStepWidth);
+            const std::string step = "Lane_Step" + std::to_string(k);
+            if (k != missingBackground)
+                text += R"(<button title=")" + step + R"(_Bg" x=")" + x +
+                        R"(" y="0" w="40" h="200" bg-color="FF305070" border-color="FF000000" border-thickness="1" )"
+                        R"(border-active-color="FFFFFFFF"/>)";
+            text += R"(<softbar title=")" + step + R"(" x=")" + std::to_string((k - 1) * kStepWidth + 2) +
+                    R"(" y="2" w="36" h="196" param="Step)" +
+                    std::to_string(k) + R"(" horizontal="0" bg-color="00000000" fg-color="FFD8DCE0"/>)";
+        }
+        return text + "</adn_seq>";
+    }
+
+    ADNSequencer& Make()
+    {
+        EXPECT_TRUE(Build(Lane())) << BuildError();
+        return Built<ADNSequencer>("Lane");
+    }
+
+    static juce::Point<float> At(int step, float y)
+    {
+        return {static_cast<float>(step * kStepWidth + kStepWidth / 2), y};
+    }
+    float Value(int k) { return mModel["Step" + std::to_string(k)].mValue; }
+};
+
+TEST_F(SequencerLaneTest, TheLengthShowsItsStepsDarkensTheOthersAndPlacesTheBar)
+{
+    ADNSequencer& lane = Make();
+    mModel.Change("Length", mModel.Index("Length", 3));
+    EXPECT_EQ(lane.GetLastActiveStep(), 3u);
+    const juce::Colour base(0xFF305070u);
+    const juce::Colour dark(0xFF28425Du);
+    const juce::Colour light(0xFF395876u);
+    EXPECT_EQ(lane.GetBaseColour(), base);
+    EXPECT_EQ(lane.GetDarkColour(), dark);
+    for (std::size_t i = 0; i < 16; ++i)
+    {
+        SCOPED_TRACE(i);
+        const bool active = i <= 3;
+        EXPECT_EQ(lane.GetStep(i)->isVisible(), active);
+        EXPECT_EQ(lane.GetStep(i)->isEnabled(), active);
+        EXPECT_EQ(lane.GetBackground(i)->GetDrawable().IsBorderVisible(), active);
+        EXPECT_EQ(lane.GetBackground(i)->GetStateBackgroundColour(true), active ? base : dark);
+        EXPECT_EQ(lane.GetBackground(i)->GetStateBackgroundColour(false), active ? base : dark);
+    }
+    // The bar is centred on the right edge of step 3's slider (122 + 36).
+    EXPECT_EQ(lane.GetBar()->getBounds(), juce::Rectangle<int>(158 - 8, 0, 16, kHeight));
+    EXPECT_TRUE(lane.GetBar()->isVisible());
+    // Groups of four alternate the base colour and a lighter one.
+    mModel.Change("Length", 1.0f);
+    EXPECT_EQ(lane.GetBackground(4)->GetStateBackgroundColour(false), light);
+    EXPECT_EQ(lane.GetBackground(8)->GetStateBackgroundColour(false), base);
+    EXPECT_EQ(lane.GetBackground(12)->GetStateBackgroundColour(false), light);
+    EXPECT_EQ(lane.GetBackground(13)->GetStateBackgroundColour(true), base);
+}
+
+TEST_F(SequencerLaneTest, TheSelectorChoosesWhichLengthCounts)
+{
+    ADNSequencer& lane = Make();
+    EXPECT_EQ(lane.GetLastActiveStep(), 15u);
+    mModel.Change("Selector", 0.5f);
+    EXPECT_TRUE(lane.IsSecondLengthSelected());
+    EXPECT_EQ(lane.GetLastActiveStep(), 7u);
+    mModel.Change("Length", mModel.Index("Length", 2));
+    EXPECT_EQ(lane.GetLastActiveStep(), 7u);
+    mModel.Change("Selector", 0.0f);
+    EXPECT_EQ(lane.GetLastActiveStep(), 2u);
+}
+
+TEST_F(SequencerLaneTest, ThePlayPositionLightsOneBackgroundAndDisablingLightsNone)
+{
+    ADNSequencer& lane = Make();
+    mModel.Change("Play", mModel.Index("Play", 7));
+    EXPECT_TRUE(lane.GetBackground(7)->GetToggleState());
+    mModel.Change("Play", mModel.Index("Play", 8));
+    EXPECT_FALSE(lane.GetBackground(7)->GetToggleState());
+    EXPECT_TRUE(lane.GetBackground(8)->GetToggleState());
+    // The lit step's outline shows its switched-on colour.
+    const juce::Image picture = lane.createComponentSnapshot(lane.getLocalBounds(), true, 1.0f);
+    EXPECT_GT(picture.getPixelAt(8 * kStepWidth, kHeight / 2).getBrightness(), 0.9f);
+    EXPECT_LT(picture.getPixelAt(7 * kStepWidth, kHeight / 2).getBrightness(), 0.3f);
+    lane.DisableSeq(1);
+    EXPECT_FALSE(lane.GetBar()->isVisible());
+    EXPECT_FALSE(lane.GetStep(0)->isVisible());
+    mModel.Change("Play", mModel.Index("Play", 9));
+    for (std::size_t i = 0; i < 16; ++i)
+        EXPECT_FALSE(lane.GetBackground(i)->GetToggleState()) << i;
+    lane.DisableSeq(0);
+    EXPECT_TRUE(lane.GetBackground(9)->GetToggleState());
+    EXPECT_TRUE(lane.GetStep(0)->isVisible());
+}
+
+TEST_F(SequencerLaneTest, ADragAcrossTheStepsPaintsEachAtThePointersHeight)
+{
+    Make();
+    juce::ComponentPeer& peer = ShowInWindow();
+    Pointer(peer, At(1, 100.0f), true);
+    // Steps 2 to 6 (indexes 1 to 5) at falling heights, as the pointer passes.
+    const float heights[] = {150.0f, 130.0f, 110.0f, 90.0f, 70.0f};
+    for (int i = 0; i < 5; ++i)
+        Pointer(peer, At(1 + i, heights[i]), true);
+    Pointer(peer, At(5, 70.0f), false);
+    for (int i = 0; i < 5; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(Value(2 + i), (kHeight - heights[i]) / kHeight, 0.01f);
+        EXPECT_GT(mModel["Step" + std::to_string(2 + i)].mEdits, 0);
+    }
+    // Steps the pointer did not reach keep their values.
+    EXPECT_FLOAT_EQ(Value(1), 0.5f);
+    EXPECT_FLOAT_EQ(Value(8), 0.5f);
+}
+
+TEST_F(SequencerLaneTest, AShiftDragMovesEveryStepByTheDraggedStepsChange)
+{
+    Make();
+    mModel.Change("Step4", 0.95f);
+    juce::ComponentPeer& peer = ShowInWindow();
+    Pointer(peer, At(1, 100.0f), true, true);
+    for (int y = 95; y >= 60; y -= 5)
+        Pointer(peer, At(1, static_cast<float>(y)), true, true);
+    Pointer(peer, At(1, 60.0f), false, true);
+    const float delta = Value(2) - 0.5f;
+    ASSERT_GT(delta, 0.05f);
+    for (int k = 1; k <= 16; ++k)
+    {
+        SCOPED_TRACE(k);
+        if (k == 4)
+            EXPECT_FLOAT_EQ(Value(k), std::min(0.95f + delta, 1.0f));
+        else
+            EXPECT_NEAR(Value(k), 0.5f + delta, 0.001f);
+    }
+}
+
+TEST_F(SequencerLaneTest, DraggingTheBarSetsTheLengthToTheNearestStepEnd)
+{
+    ADNSequencer& lane = Make();
+    mModel.Change("Length", mModel.Index("Length", 3));
+    juce::ComponentPeer& peer = ShowInWindow();
+    Pointer(peer, {160.0f, 5.0f}, true);
+    Pointer(peer, {200.0f, 5.0f}, true);
+    // Between the ends of steps 5 and 6 (240 and 280), nearer to step 5's.
+    Pointer(peer, {250.0f, 5.0f}, true);
+    Pointer(peer, {250.0f, 5.0f}, false);
+    EXPECT_FLOAT_EQ(mModel["Length"].mValue, 5.0f / 16.0f);
+    mModel.Change("Length", mModel["Length"].mValue);
+    EXPECT_EQ(lane.GetLastActiveStep(), 5u);
+}
+
+TEST_F(SequencerLaneTest, ResetPutsEveryStepBackToItsDefault)
+{
+    ADNSequencer& lane = Make();
+    ui::SignalInfo slot;
+    ASSERT_TRUE(lane.GetSlot("Reset", slot));
+    boost::any_cast<ui::SlotFunction<void()>>(slot.mObject)();
+    for (int k = 1; k <= 16; ++k)
+        EXPECT_FLOAT_EQ(Value(k), 0.25f) << k;
+}
+
+TEST_F(SequencerLaneTest, AMissingChildOrTooFewParametersFailTheBuild)
+{
+    EXPECT_FALSE(Build(Lane(3)));
+    EXPECT_NE(BuildError().find("Sequencer : component Lane_Step3_Bgis missing or is not a button."),
+              std::string::npos)
+        << BuildError();
+    EXPECT_FALSE(Build(Lane(0, 3)));
+    EXPECT_NE(BuildError().find("needs at least 4 params"), std::string::npos) << BuildError();
+    mModel["Play"].mValues = 12;
+    EXPECT_FALSE(Build(Lane()));
+    EXPECT_NE(BuildError().find("Incorrect range for step param"), std::string::npos) << BuildError();
+}
+} // namespace
+} // namespace collectiontest
