@@ -1236,6 +1236,12 @@ def effect_meters(w, prefix):
             w.label(depth + 1, name + " Title", GRID, 2, width - 2 * GRID, SECTION_TITLE_H - 2, text, LABEL_SIZE)
             room = height - SECTION_TITLE_H - GRID
             if tag == "led":
+                # The light's dark disc, which it lights over when it has a value.
+                w.add(depth + 1, "<textbox%s/>" % attrs([
+                    ("title", w.unique(name + " Light Frame")), ("x", (width - room) // 2), ("y", SECTION_TITLE_H),
+                    ("w", room), ("h", room), ("editable", "false"), ("bg-color", COLOURS["track"]),
+                    ("border-color", COLOURS["panel_dark"]), ("border-thickness", 1),
+                    ("rounded-corners-size", room // 2)] + opaque_box("track")))
                 w.add(depth + 1, "<led%s/>" % attrs([
                     ("title", w.unique(name + " Light")), ("x", (width - room) // 2), ("y", SECTION_TITLE_H),
                     ("w", room), ("h", room), ("param", param), ("bg-color", COLOURS["track"]),
