@@ -1,6 +1,6 @@
 // The product's editor page by page: every host parameter a musician plays
-// with has a control in the installed GUI, and every page shows when its tab
-// is clicked.
+// with has a control in the installed GUI (the engine's meter values only
+// meters and lights), and every page shows when its tab is clicked.
 
 #include "OrvellaEditorRuns.h"
 
@@ -11,6 +11,7 @@ TEST_F(OrvellaEditorPages, EveryAutomatableHostParameterHasAControl)
     const std::set<std::string>& bound = Gui().BoundParams();
     const std::vector<std::string> sentNames = HostParameterNames(true);
     const std::set<std::string> sent(sentNames.begin(), sentNames.end());
+    const std::set<std::string> meters = HostMeterValueNames();
     std::size_t checked = 0;
     std::size_t engineSet = 0;
     for (const std::string& name : HostParameterNames())
@@ -20,9 +21,20 @@ TEST_F(OrvellaEditorPages, EveryAutomatableHostParameterHasAControl)
             continue;
         if (sent.count(name) == 0)
         {
+            ++engineSet;
+            // A meter the engine reports is shown by a meter or a light.
+            if (meters.count(name) != 0)
+            {
+                const InstalledGui::Element* shown = Gui().ByParam(name);
+                if (shown != nullptr)
+                {
+                    EXPECT_TRUE(shown->tag == "vumeter" || shown->tag == "led")
+                        << name << " is shown by a " << shown->tag;
+                }
+                continue;
+            }
             // A value the engine sets itself never reaches it: a control of it
             // would do nothing.
-            ++engineSet;
             EXPECT_EQ(bound.count(name), 0u) << name << " is not sent to the engine but has a control";
             continue;
         }
