@@ -688,13 +688,14 @@ class Writer:
             self.add(depth, "</smartcomponent>")
 
     def typed(self, depth, prefix, type_param, variants, x, y, w, h, screen=None, empty="%s: nothing to set",
-              stretch=False, tops=None):
+              stretch=False, tops=None, screens=None):
         """One page per value of the type parameter, each with its controls
         (under the place of the screen, its title and height, when the type's
         values have one); a value without controls says `empty` (of its
         name) in the middle of its area. `tops` maps a value's text to a
         strip above its controls: its height and what draws it (depth,
-        page, width)."""
+        page, width). `screens` maps a value's text to what draws its screen
+        (depth, page, width, height) in the place of the empty one."""
         pages = []
         for text, params in variants:
             page = self.unique(prefix + " " + text)
@@ -706,7 +707,10 @@ class Writer:
                 self.add(depth + 1, "<smartcomponent%s>" % attrs([
                     ("title", self.unique(page + " Controls")), ("x", 0), ("y", top_h), ("w", w), ("h", h - top_h)]))
                 depth, h = depth + 1, h - top_h
-            if params and screen:
+            if params and screen and screens and text in screens:
+                screens[text](depth + 1, page, w, screen[1])
+                self.grid(depth + 1, page, params, 0, screen[1] + GRID, w, h - screen[1] - GRID, text, stretch)
+            elif params and screen:
                 widget_place(self, depth + 1, page + " " + screen[0], 0, 0, w, screen[1], text + " " + screen[0])
                 self.grid(depth + 1, page, params, 0, screen[1] + GRID, w, h - screen[1] - GRID, text, stretch)
             elif params:
@@ -1134,10 +1138,13 @@ def strip_rows(knobs, title):
     return layout_rows(knobs, width, title) if knobs else []
 
 
-def strip_width(faders, knobs, title):
-    """The width a strip's faders, its rows of knobs and its title need."""
+def strip_width(faders, knobs, title, meters=()):
+    """The width a strip's faders (and level meters), its rows of knobs and
+    its title need."""
     rows = strip_rows(knobs, title)
-    return max([GRID + len(faders) * (FADER_W + GRID), grid_up(METRICS.width(title, TITLE_SIZE) + 2 * GRID)] +
+    meters_w = MIX_METERS_W + GRID if meters else 0
+    return max([GRID + len(faders) * (FADER_W + GRID) + meters_w,
+                grid_up(METRICS.width(title, TITLE_SIZE) + 2 * GRID)] +
                [GRID + sum(cell(p)[1] + GRID for p in row) for row in rows])
 
 
@@ -1145,11 +1152,35 @@ def strip_rows_height(knobs, title):
     return sum(row_height(row) for row in strip_rows(knobs, title))
 
 
-def mixer_section(w, depth, title, faders, knobs, by_name, used, x, y, width, height, rows_h):
+# A layer strip's level meters beside its fader: left and right, each
+# MIX_METER_W wide with MIX_METER_GAP between them.
+MIX_METER_W, MIX_METER_GAP = 8, 4
+MIX_METERS_W = 2 * MIX_METER_W + MIX_METER_GAP
+
+
+def level_meters(w, depth, title, meters, x, top, height):
+    """A pair of upright level meters (left, right) on the engine's levels,
+    "L" and "R" above them; the bar turns yellow from -6 dB."""
+    for i, (side, param) in enumerate(zip("LR", meters)):
+        mx = x + i * (MIX_METER_W + MIX_METER_GAP)
+        w.label(depth, "%s Meter %s Label" % (title, side), mx - 2, top - LABEL_H - GRID // 2, MIX_METER_W + 4,
+                LABEL_H, side, 9, justify="c")
+        w.add(depth, "<softvumeter%s>" % attrs([
+            ("title", w.unique("%s Meter %s" % (title, side))), ("x", mx), ("y", top), ("w", MIX_METER_W),
+            ("h", height), ("param", param), ("horizontal", 0), ("release-time", 600), ("peak-hold-time", 800),
+            ("peak-cursor-size", 2), ("bg-color", COLOURS["track"]), ("fg-color", COLOURS["meter"]),
+            ("separation-thickness", 0)]))
+        w.add(depth + 1, '<optionalcolor%s/>' % attrs([("threshold", -6), ("color", COLOURS["meter_hot"])]))
+        w.add(depth + 1, '<optionalclippingcolor%s/>' % attrs([("threshold", 0), ("color", COLOURS["meter_clip"])]))
+        w.add(depth, "</softvumeter>")
+
+
+def mixer_section(w, depth, title, faders, knobs, by_name, used, x, y, width, height, rows_h, meters=()):
     """A titled strip of the mixer: its knobs and switches in rows at the top
     (rows_h high, the same in every strip), then its level faders side by
     side (their name above, their value text under them) down to the strip's
-    foot, each group in the middle of the strip."""
+    foot, each group in the middle of the strip; the level meters, when it
+    has them, beside its faders as long as the fader bars."""
     rows = strip_rows(knobs, title)
     name = w.unique("Mix %s Section" % title)
     w.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", x), ("y", y), ("w", width), ("h", height)]))
@@ -1167,7 +1198,11 @@ def mixer_section(w, depth, title, faders, knobs, by_name, used, x, y, width, he
     faders_top = SECTION_TITLE_H + rows_h
     fader_h = height - faders_top - LABEL_H - VALUE_H - 2 * GRID
     faders_w = len(faders) * (FADER_W + GRID) - GRID
-    first_x = (width - faders_w) // 2 // GRID * GRID
+    group_w = faders_w + (MIX_METERS_W + GRID if meters else 0)
+    first_x = (width - group_w) // 2 // GRID * GRID
+    if meters:
+        level_meters(w, depth + 1, title, meters, first_x + faders_w + GRID, faders_top + LABEL_H + GRID // 2,
+                     fader_h)
     for i, (pname, fader, text) in enumerate(faders):
         fx = first_x + i * (FADER_W + GRID)
         fits(text, LABEL_SIZE, FADER_W, "the fader of " + pname)
@@ -1196,8 +1231,96 @@ def mixer_section(w, depth, title, faders, knobs, by_name, used, x, y, width, he
     w.add(depth, "</smartcomponent>")
 
 
+# The insert effects' meters, which the engine reports: the compressor's
+# gain reduction and the tape echo's peak light as bars, the overdrive's
+# clipping as a light, each in its effect's screen: (the meter's value, its
+# title, the widget).
+EFFECT_METERS = {"Compressor": ("Compressor_OutGainReduction", "Gain Reduction", "vumeter"),
+                 "Tape Echo": ("TapeEcho_PeakMeter", "Peak", "vumeter"),
+                 "Distortion": ("Disto_TS808_ClippingLED", "Overdrive Clipping", "led")}
+
+
+def effect_meters(w, prefix):
+    """What draws the meter screens of an insert slot's effects."""
+    def meter(value, text, tag):
+        def draw(depth, page, width, height):
+            name = w.unique(page + " Meter Section")
+            param = "%s_%s" % (prefix, value)
+            w.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", 0), ("y", 0), ("w", width),
+                                                       ("h", height)]))
+            w.panel(depth + 1, name, 0, 0, width, height, "panel_dark")
+            fits(text, LABEL_SIZE, width - 2 * GRID, name)
+            w.label(depth + 1, name + " Title", GRID, 2, width - 2 * GRID, SECTION_TITLE_H - 2, text, LABEL_SIZE)
+            room = height - SECTION_TITLE_H - GRID
+            if tag == "led":
+                # The light's dark disc, which it lights over when it has a value.
+                w.add(depth + 1, "<textbox%s/>" % attrs([
+                    ("title", w.unique(name + " Light Frame")), ("x", (width - room) // 2), ("y", SECTION_TITLE_H),
+                    ("w", room), ("h", room), ("editable", "false"), ("bg-color", COLOURS["track"]),
+                    ("border-color", COLOURS["panel_dark"]), ("border-thickness", 1),
+                    ("rounded-corners-size", room // 2)] + opaque_box("track")))
+                w.add(depth + 1, "<led%s/>" % attrs([
+                    ("title", w.unique(name + " Light")), ("x", (width - room) // 2), ("y", SECTION_TITLE_H),
+                    ("w", room), ("h", room), ("param", param), ("bg-color", COLOURS["track"]),
+                    ("fg-color", COLOURS["meter_clip"])]))
+            else:
+                # The bar is drawn in its background colour over its track.
+                w.panel(depth + 1, name + " Track", GRID, SECTION_TITLE_H, width - 2 * GRID, room, "track")
+                w.add(depth + 1, "<vumeter%s/>" % attrs([
+                    ("title", w.unique(name + " Bar")), ("x", GRID), ("y", SECTION_TITLE_H), ("w", width - 2 * GRID),
+                    ("h", room), ("param", param), ("horizontal", 1), ("use-param-mapping", 1),
+                    ("time-to-zero", 400), ("bg-color", COLOURS["meter"]), ("edge-color", COLOURS["meter_hot"]),
+                    ("edge-size", 2)]))
+            w.add(depth, "</smartcomponent>")
+            w.bound.add(param)
+        return draw
+    return {text: meter(*spec) for text, spec in EFFECT_METERS.items()}
+
+
 # The width of a part's oscillator display or sample view, beside its controls.
 DISPLAY_W = 144
+
+
+# A synth part's harmonic engine sends its display signal, left and right,
+# as streams; its scopes' window follows the frequencies the parts play.
+SCOPE_STREAMS = "Stream_Synth%dDisplay%s"
+SCOPE_FREQUENCIES = "Editor_ScopeFrequencies"
+
+
+def oscillator_display(w, depth, page, part, x, y, width, height):
+    """A synth part's display beside its oscillator's controls, one page per
+    oscillator type: the harmonic engine's scopes of its left and right
+    display signals; the other types' place still empty."""
+    type_param = part["type"]
+    number = int(part["prefix"][-1])
+    pages = []
+    for text, _ in SYNTH_TYPES:
+        name = w.unique("%s Display %s" % (page, text))
+        pages.append(name)
+        if text == "Harmonic":
+            name = pages[-1] = w.unique(name + " Section")
+        w.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", x), ("y", y), ("w", width),
+                                                   ("h", height)]))
+        if text != "Harmonic":
+            widget_place(w, depth + 1, name + " Oscillator Display", 0, 0, width, height, "Oscillator Display")
+            w.add(depth, "</smartcomponent>")
+            continue
+        w.panel(depth + 1, name, 0, 0, width, height, "panel_dark")
+        w.label(depth + 1, name + " Title", GRID // 2, 1, width - GRID, 14, "Harmonic Display", LABEL_SIZE)
+        scope_h = (height - 16 - 2 * (LABEL_H + GRID // 2) - GRID) // 2
+        top = 16
+        for side, word in (("L", "Left"), ("R", "Right")):
+            w.label(depth + 1, "%s %s Label" % (name, word), GRID // 2, top, width - GRID, LABEL_H, word, 9)
+            top += LABEL_H + GRID // 2
+            w.add(depth + 1, "<opengl_oscilloscope%s>" % attrs([
+                ("title", w.unique("%s %s Scope" % (name, word))), ("x", GRID // 2), ("y", top),
+                ("w", width - GRID), ("h", scope_h), ("param", SCOPE_STREAMS % (number, side)),
+                ("bg-color", COLOURS["track"])]))
+            w.add(depth + 2, '<multiple_params%s/>' % attrs([("param", SCOPE_FREQUENCIES)]))
+            w.add(depth + 1, "</opengl_oscilloscope>")
+            top += scope_h + GRID // 2
+        w.add(depth, "</smartcomponent>")
+    w.tabbed_group(page + " Display", None, pages, param=type_param)
 
 
 def part_panel(w, depth, name, part, params, used, width, height):
@@ -1277,8 +1400,7 @@ def part_panel(w, depth, name, part, params, used, width, height):
         sample_variants = {"Granular": (3 * GRID, slots), "Simpler": (3 * GRID, slots)}
         w.typed(depth + 2, osc_page, part["type"], variants, 0, 0, width - DISPLAY_W - GRID, body_h,
                 tops=sample_variants)
-        widget_place(w, depth + 2, osc_page + " Oscillator Display", width - DISPLAY_W, 0, DISPLAY_W, body_h,
-              "Oscillator Display")
+        oscillator_display(w, depth + 2, osc_page, part, width - DISPLAY_W, 0, DISPLAY_W, body_h)
         w.add(depth + 1, "</smartcomponent>")
         w.tabbed_group(name + " Sections", buttons, [common_page, osc_page])
     else:
@@ -2121,25 +2243,28 @@ def generate(params):
                           ("Synth2", "Synth 2")):
         knobs = take(host, r"^%s_(Pan|Bypass|Solo)$" % prefix, used)
         strips.append((title, [("%s_Volume" % prefix, title + " Volume Fader", "Volume")], knobs))
+    strips = [strip + ((),) for strip in strips]
+    # A layer's strip: its level meters beside its fader.
     for layer, title in (("LayerA", "Layer A"), ("LayerB", "Layer B")):
         knobs = take(host, r"^%s_(Pan|Part1Volume|Part2Volume|Morph|Tuning)$" % layer, used)
-        strips.append((title, [("%s_Volume" % layer, title + " Volume Fader", "Volume")], knobs))
+        strips.append((title, [("%s_Volume" % layer, title + " Volume Fader", "Volume")], knobs,
+                       ("%s_VuL_Level" % layer, "%s_VuR_Level" % layer)))
     strips.append(("Master", [("MasterVolume", "Master Volume Fader", "Volume"),
                               ("MasterFX_Delay_Wet", "Delay Mix Knob", "Delay"),
-                              ("MasterFX_Reverb_Wet", "Reverb Mix Knob", "Reverb")], []))
-    for title, faders, knobs in strips:
+                              ("MasterFX_Reverb_Wet", "Reverb Mix Knob", "Reverb")], [], ()))
+    for title, faders, knobs, _ in strips:
         for p in knobs:
             p["short"] = musicians_words(p["display"].replace(title + " ", "", 1))
-    rows_h = max(strip_rows_height(knobs, title) for title, _, knobs in strips)
-    widths = [strip_width(faders, knobs, title) for title, faders, knobs in strips]
+    rows_h = max(strip_rows_height(knobs, title) for title, _, knobs, _ in strips)
+    widths = [strip_width(faders, knobs, title, meters) for title, faders, knobs, meters in strips]
     spare = (INNER_W - sum(widths) - GRID * (len(widths) - 1)) // len(widths) // GRID * GRID
     if spare < 0:
         raise SystemExit("the Mix page's strips are wider than the page")
     x = GRID
-    for i, ((title, faders, knobs), width) in enumerate(zip(strips, widths)):
+    for i, ((title, faders, knobs, meters), width) in enumerate(zip(strips, widths)):
         width = WIDTH - GRID - x if i + 1 == len(widths) else width + spare
         accent(w, {"Layer A": "layer_a_lit", "Layer B": "layer_b_lit"}.get(title), rings=False)
-        mixer_section(w, 4, title, faders, knobs, by_name, used, x, GRID, width, INNER_H, rows_h)
+        mixer_section(w, 4, title, faders, knobs, by_name, used, x, GRID, width, INNER_H, rows_h, meters)
         x += width + GRID
     accent(w, None)
     end_page()
@@ -2220,7 +2345,8 @@ def generate(params):
                          else []) for text in items]
             w.typed(4, slot_name + " Effect", type_param, variants, x, SLOT_H + 2 * GRID, SLOT_W,
                     INNER_H - SLOT_H - LAYER_H - 2 * GRID, ("Screen", EFFECT_SCREEN_H),
-                    "No effect: choose one in the slot's Type list", stretch=True)
+                    "No effect: choose one in the slot's Type list", stretch=True,
+                    screens=effect_meters(w, prefix))
         # The layer's own voice values under its insert slots.
         own = take(host, r"^(%s_(Humanise|Morph_Mode|VoiceKiller_State|VoiceKiller_Stereo)|%sVCFPoly)$"
                    % (layer, layer), used)

@@ -189,7 +189,8 @@ class WrittenGui(unittest.TestCase):
         continuous = switches = lists = 0
         for name, tags in kinds.items():
             p = by_name.get(name)
-            if p is None or name.startswith("Modulation_") or name in drawn_as_points:
+            # (The engine's meter values are shown, never set.)
+            if p is None or name.startswith("Modulation_") or name in drawn_as_points or not p["sent"]:
                 continue
             if not p["items"]:
                 continuous += 1
@@ -287,13 +288,14 @@ class WrittenGui(unittest.TestCase):
     def test_the_later_widgets_have_their_places(self):
         places = [n.title for n in self.nodes if is_place(n)]
         for expected in (
-                         "Parts Synth 1 Oscillator Page Oscillator Display Place",
+                         "Parts Synth 1 Oscillator Page Display Wavetable Oscillator Display Place",
                          "Parts MultiSample 1 Sample View Place",
                          "Modulation LFO1 Shape Place", "Modulation LFO1 Routes Place",
                          "Modulation Random1 Routes Place"):
             self.assertIn(expected, places)
-        for pattern, count in ((r"Envelope Editor Place$", 6), (r"^Layer [AB] Insert [12] Effect .* Screen Place$",
-                                                                 4 * (len(gen.INSERT_TYPES) - 1))):
+        screens = 4 * (len(gen.INSERT_TYPES) - 1 - len(gen.EFFECT_METERS))
+        for pattern, count in ((r"Envelope Editor Place$", 6),
+                               (r"^Layer [AB] Insert [12] Effect .* Screen Place$", screens)):
             self.assertEqual(len([t for t in places if re.search(pattern, t)]), count, pattern)
 
     def test_functions_and_controller_curves_are_drawn_in_their_editors(self):
@@ -374,6 +376,38 @@ class WrittenGui(unittest.TestCase):
             clip = next(n for n in self.nodes if n.title == "Output Clip " + side)
             self.assertEqual(meter.rect[1], clip.rect[1], side)
             self.assertGreater(clip.rect[0], meter.rect[0] + meter.rect[2], side)
+
+    def test_the_engines_levels_and_effect_meters_are_shown_where_they_are_set(self):
+        def bound(node):
+            return node.attrib.get("param"), [c.get("param") for c in node.element.iter("multiple_params")]
+        # Each layer's fader has its level meters beside it, as long as its bar.
+        for layer, title in (("LayerA", "Layer A"), ("LayerB", "Layer B")):
+            fader = next(n for n in self.nodes if n.title == title + " Volume Fader")
+            for side, param in (("L", layer + "_VuL_Level"), ("R", layer + "_VuR_Level")):
+                meter = next(n for n in self.nodes if n.title == "%s Meter %s" % (title, side))
+                self.assertEqual((meter.tag, bound(meter)[0], page_of(meter)), ("softvumeter", param, "Mix"))
+                self.assertEqual((meter.rect[1], meter.rect[3]), (fader.rect[1], fader.rect[3]), meter.title)
+                self.assertGreater(meter.rect[0], fader.rect[0] + fader.rect[2], meter.title)
+        # Each insert slot's compressor, tape echo and distortion show their meter.
+        for layer in ("Layer A", "Layer B"):
+            for slot in (1, 2):
+                prefix = "%s_InsertFx%d_" % (layer.replace(" ", ""), slot)
+                for text, (value, _, tag) in gen.EFFECT_METERS.items():
+                    page = "%s Insert %d Effect %s" % (layer, slot, text)
+                    found = [n for n in self.nodes if n.tag == tag and n.parent.parent is not None and
+                             n.parent.parent.title == page]
+                    self.assertEqual([bound(n)[0] for n in found], [prefix + value], page)
+        # Each synth part's harmonic oscillator shows its two display streams,
+        # and the Master FX page the left output, their window following the
+        # parts' frequencies.
+        scopes = sorted(bound(n)[0] for n in self.nodes if n.tag == "opengl_oscilloscope")
+        self.assertEqual(scopes, ["Stream_MasterOutL"] +
+                         ["Stream_Synth%dDisplay%s" % (k, side) for k in (1, 2) for side in "LR"])
+        for node in self.nodes:
+            if node.tag == "opengl_oscilloscope":
+                self.assertEqual(bound(node)[1], ["Editor_ScopeFrequencies"], node.title)
+                self.assertIn("Harmonic", node.parent.title)
+                self.assertEqual(page_of(node), "Parts")
 
     def test_the_filter_shows_the_chosen_models_controls_only(self):
         root = ET.parse(WRITTEN).getroot()

@@ -1,11 +1,16 @@
 // The output meters above the product editor's pages, from the installed
 // bundle under a host: while a held note plays, the engine's output levels
 // reach the editor and both bars are drawn up to the level; with the engine
-// running silent they show nothing.
+// running silent they show nothing. A held chord on the harmonic engines with
+// a compressor in the synths' layer lights the header's meters, the layer's
+// meters and the compressor's gain reduction, the load reads as a whole
+// percentage, and all of them are back at their floor after the release.
 
 #include "OrvellaEditorRuns.h"
 
 #include <cmath>
+#include <map>
+#include <regex>
 
 using namespace editorpages;
 
@@ -13,6 +18,7 @@ namespace
 {
 // The meters' look in the installed GUI.
 constexpr uint32_t kMeter = 0x6FBF73u;
+constexpr uint32_t kMeterHot = 0xE0C341u;
 class OrvellaEditorMeters : public OrvellaEditorPages
 {
 protected:
@@ -61,4 +67,91 @@ TEST_F(OrvellaEditorMeters, APlayingNoteShowsItsLevelOnBothMetersAndSilenceShows
             EXPECT_TRUE(Near(dark, kTrack, 6)) << position << ": " << testsupport::Hex(dark);
         }
     }
+}
+
+TEST_F(OrvellaEditorMeters, AHeldChordLightsTheLevelsAndTheCompressorsReductionAndTheReleaseBringsThemDown)
+{
+    const std::string folder = testsupport::FreshScratchFolder("orvella-meters-chord-ids");
+    const testsupport::HostRun listed =
+        testsupport::RunHostInFreshHome(kVst3Host, "params " + ShellQuote(kBundle), folder);
+    ASSERT_TRUE(Succeeded(listed)) << listed.errors;
+    std::map<std::string, std::string> ids;
+    for (const HostFields& described : HostRecords(listed.result.out, "param"))
+        ids[described.at("name")] = described.at("id");
+    // Both synth parts (the second layer's) on the harmonic engine, the
+    // effects on and a compressor in that layer's first insert slot that
+    // takes everything above -40 dB down by 100:1, its output gain bringing
+    // the level back up.
+    const std::pair<const char*, const char*> settings[] = {{"Synth 1 Engine Type", "0.75"},
+                                                            {"Synth 2 Engine Type", "0.75"},
+                                                            {"Synth 2 Bypass", "0"},
+                                                            {"FX Enable", "1"},
+                                                            {"Layer B FX Enable", "1"},
+                                                            {"Layer B Insert 1 Type", "0.1875"},
+                                                            {"Layer B Insert 1 Compressor Ratio", "1"},
+                                                            {"Layer B Insert 1 Compressor Output Gain", "1"},
+                                                            {"Layer B Insert 1 Compressor Threshold", "0.25"}};
+    std::string params;
+    for (const auto& [name, value] : settings)
+    {
+        ASSERT_EQ(ids.count(name), 1u) << name;
+        params += " --param " + ids.at(name) + "=" + value;
+    }
+    const std::string state = folder + "/chord.state";
+    const testsupport::HostRun saved = testsupport::RunHostInFreshHome(
+        kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(state) + params, folder + "-state");
+    ASSERT_TRUE(Succeeded(saved)) << saved.errors;
+
+    const InstalledGui::Element* cpu = Gui().ByTitle("CPU Meter");
+    const InstalledGui::Element* reduction = Gui().ByTitle("Layer B Insert 1 Effect Compressor Meter Section Bar");
+    ASSERT_NE(cpu, nullptr);
+    ASSERT_NE(reduction, nullptr);
+    // The Mix page (shown first) and the layer's page while the chord sounds,
+    // the load's text, then 6 s after the release (the preset's tail, raised
+    // by the compressor's output gain, lasts longer than 3 s).
+    const std::string run = "orvella-meters-chord";
+    const Run r =
+        Editor(run, " --state-in " + ShellQuote(state) + " --hold-note 57 --hold-note 61 --hold-note 64 --wait 6" +
+                        CaptureHere(run, "mix") + Click(Gui().ByTitle("Main Tab 4")->rect) + " --drag 5,630,5,630" +
+                        CaptureHere(run, "layer") + " --probe " + std::to_string(cpu->rect.CentreX()) + "," +
+                        std::to_string(cpu->rect.CentreY()) + " --release-note");
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    ASSERT_EQ(r.png.width, kEditorWidth);
+    const Png mix = Captured(run, "mix");
+    const Png layer = Captured(run, "layer");
+    ASSERT_EQ(mix.width, kEditorWidth);
+    ASSERT_EQ(layer.width, kEditorWidth);
+    const Run& released = r;
+    const auto lit = [](uint32_t rgb) { return Near(rgb, kMeter, 12) || Near(rgb, kMeterHot, 12); };
+
+    // The header's bars reach past their middle, the -20 dB mark, and fall
+    // to their floor after the release.
+    for (const char* title : {"Output Meter L", "Output Meter R"})
+    {
+        SCOPED_TRACE(title);
+        const Rect& m = Gui().ByTitle(title)->rect;
+        const int above = m.x + static_cast<int>(0.52f * static_cast<float>(m.w));
+        EXPECT_TRUE(lit(mix.At(above, m.CentreY()))) << testsupport::Hex(mix.At(above, m.CentreY()));
+        const int low = m.x + m.w / 10;
+        EXPECT_TRUE(Near(released.png.At(low, m.CentreY()), kTrack, 6))
+            << testsupport::Hex(released.png.At(low, m.CentreY()));
+    }
+    // The layer's meters beside its fader are lit from their foot.
+    for (const char* title : {"Layer B Meter L", "Layer B Meter R"})
+    {
+        const Rect& m = Gui().ByTitle(title)->rect;
+        const int foot = m.y + m.h - m.h / 10;
+        EXPECT_TRUE(lit(mix.At(m.CentreX(), foot))) << title << ": " << testsupport::Hex(mix.At(m.CentreX(), foot));
+    }
+    // The compressor's bar leaves its floor while it works and is back there
+    // after the release.
+    const Rect& g = reduction->rect;
+    const int start = g.x + g.w / 20;
+    EXPECT_TRUE(Near(layer.At(start, g.CentreY()), kMeter, 12)) << testsupport::Hex(layer.At(start, g.CentreY()));
+    EXPECT_FALSE(Near(released.png.At(start, g.CentreY()), kMeter, 40))
+        << testsupport::Hex(released.png.At(start, g.CentreY()));
+    // The load is a whole percentage.
+    const std::vector<HostFields> probes = HostRecords(r.run.result.out, "probe");
+    ASSERT_EQ(probes.size(), 1u);
+    EXPECT_TRUE(std::regex_match(probes[0].at("text"), std::regex("[0-9]{1,3}%"))) << probes[0].at("text");
 }

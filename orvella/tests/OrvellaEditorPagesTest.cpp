@@ -1,6 +1,6 @@
 // The product's editor page by page: every host parameter a musician plays
-// with has a control in the installed GUI, and every page shows when its tab
-// is clicked.
+// with has a control in the installed GUI (the engine's meter values only
+// meters and lights), and every page shows when its tab is clicked.
 
 #include "OrvellaEditorRuns.h"
 
@@ -41,6 +41,7 @@ TEST_F(OrvellaEditorPages, EveryAutomatableHostParameterHasAControl)
     const std::set<std::string>& bound = Gui().BoundParams();
     const std::vector<std::string> sentNames = HostParameterNames(true);
     const std::set<std::string> sent(sentNames.begin(), sentNames.end());
+    const std::set<std::string> meters = HostMeterValueNames();
     std::size_t checked = 0;
     std::size_t engineSet = 0;
     for (const std::string& name : HostParameterNames())
@@ -50,14 +51,24 @@ TEST_F(OrvellaEditorPages, EveryAutomatableHostParameterHasAControl)
             continue;
         if (sent.count(name) == 0)
         {
-            // A value the engine sets itself never reaches it: a control of it
-            // would do nothing. A sequencer lane shows the step its engine
-            // plays (its play position), which it never writes.
             ++engineSet;
-            if (PlayPositions().count(name) == 0)
+            // A meter the engine reports is shown by a meter or a light.
+            if (meters.count(name) != 0)
             {
-                EXPECT_EQ(bound.count(name), 0u) << name << " is not sent to the engine but has a control";
+                const InstalledGui::Element* shown = Gui().ByParam(name);
+                if (shown != nullptr)
+                {
+                    // A sequencer lane shows the step its engine plays (its
+                    // play position), which it never writes.
+                    EXPECT_TRUE(shown->tag == "vumeter" || shown->tag == "led" ||
+                                (shown->tag == "adn_seq" && PlayPositions().count(name) != 0))
+                        << name << " is shown by a " << shown->tag;
+                }
+                continue;
             }
+            // A value the engine sets itself never reaches it: a control of it
+            // would do nothing.
+            EXPECT_EQ(bound.count(name), 0u) << name << " is not sent to the engine but has a control";
             continue;
         }
         ++checked;

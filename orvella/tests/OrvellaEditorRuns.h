@@ -213,6 +213,22 @@ inline std::vector<std::string> HostParameterNames(bool sentOnly = false)
     return names;
 }
 
+/** The host parameters of the installed contents that are the engine's
+    read-only meter values ("ismetervalue"). */
+inline std::set<std::string> HostMeterValueNames()
+{
+    std::string text = testsupport::ReadFileBytes(kResources + "/Orvella.xml");
+    rapidxml::xml_document<> document;
+    document.parse<0>(text.data());
+    std::set<std::string> names;
+    for (auto* param = document.first_node("rootnode")->first_node("vst")->first_node("param"); param != nullptr;
+         param = param->next_sibling("param"))
+        if (const auto* meter = param->first_attribute("ismetervalue");
+            meter != nullptr && std::string(meter->value()) == "1")
+            names.insert(param->first_attribute("name")->value());
+    return names;
+}
+
 inline std::string Click(const Rect& rect)
 {
     return " --drag " + std::to_string(rect.CentreX()) + "," + std::to_string(rect.CentreY()) + "," +

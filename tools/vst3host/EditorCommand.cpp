@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // The GUI toolkit's OpenGL context (JUCE 7.0.5, in the plug-ins this host
@@ -158,13 +159,13 @@ void PrintProbe (juce::AudioPluginInstance& plugin, const ProbeSpec& probe)
 // Silent blocks processed on a thread of its own at the pace of real time,
 // as a host's audio thread runs while its transport stands: the plug-in's
 // engine answers the editor (its values and data) as it does in a host. With
-// a held note the first block starts it and it sounds until the end, or until
-// the block after the host's release.
+// held notes the first block starts them and they sound until the end, or
+// until the block after the host's release.
 class SilentPlayer
 {
 public:
-    SilentPlayer (juce::AudioPluginInstance& instance, double sampleRate, int blockSize, int heldNote)
-        : mInstance (instance), mSampleRate (sampleRate), mBlockSize (blockSize), mHeldNote (heldNote)
+    SilentPlayer (juce::AudioPluginInstance& instance, double sampleRate, int blockSize, std::vector<int> heldNotes)
+        : mInstance (instance), mSampleRate (sampleRate), mBlockSize (blockSize), mHeldNotes (std::move (heldNotes))
     {
         mInstance.prepareToPlay (mSampleRate, mBlockSize);
         mThread = std::thread ([this] { Run (); });
@@ -192,11 +193,13 @@ private:
         {
             buffer.clear ();
             midi.clear ();
-            if (mHeldNote >= 0 && mBlocks.load () == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, mHeldNote, static_cast<juce::uint8> (100)), 0);
-            const bool releasing = mHeldNote >= 0 && mBlocks.load () > 0 && mRelease.load () && mReleasedAt.load () < 0;
+            if (mBlocks.load () == 0)
+                for (const int note : mHeldNotes)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, static_cast<juce::uint8> (100)), 0);
+            const bool releasing = !mHeldNotes.empty () && mBlocks.load () > 0 && mRelease.load () && mReleasedAt.load () < 0;
             if (releasing)
-                midi.addEvent (juce::MidiMessage::noteOff (1, mHeldNote), 0);
+                for (const int note : mHeldNotes)
+                    midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
             mInstance.processBlock (buffer, midi);
             if (releasing)
                 mReleasedAt.store (mBlocks.load ());
@@ -207,7 +210,7 @@ private:
     }
 
 public:
-    // Releases the held note in the next block and waits (running the
+    // Releases the held notes in the next block and waits (running the
     // message loop) until that block has been processed; the block's number,
     // or -1 when no block took the release within `seconds`.
     long Release (double seconds)
@@ -223,7 +226,7 @@ private:
     juce::AudioPluginInstance& mInstance;
     const double mSampleRate;
     const int mBlockSize;
-    const int mHeldNote;
+    const std::vector<int> mHeldNotes;
     std::atomic<bool> mStop{false};
     std::atomic<bool> mRelease{false};
     std::atomic<long> mReleasedAt{-1};
@@ -301,7 +304,7 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
         PrintThreads ("before", SettledCounts ());
         std::unique_ptr<SilentPlayer> player;
         if (options.play)
-            player = std::make_unique<SilentPlayer> (*host.instance, 44100.0, 512, options.heldNote);
+            player = std::make_unique<SilentPlayer> (*host.instance, 44100.0, 512, options.heldNotes);
 
         const int openings = options.sizeOnly ? 1 : 1 + options.reopen;
         for (int opening = 0; opening < openings; ++opening)
@@ -389,12 +392,12 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
                     std::printf ("automation\tparam=%s\tvalue=%s\n", Clean (options.sets[i].id).c_str (),
                                  Number (options.sets[i].value).c_str ());
                 }
-                if (options.releaseNote && player != nullptr && options.heldNote >= 0)
+                if (options.releaseNote && player != nullptr && !options.heldNotes.empty ())
                 {
                     const long block = player->Release (60.0);
                     if (block < 0)
-                        throw std::runtime_error ("no block released the held note");
-                    std::printf ("release\tnote=%d\tblock=%ld\n", options.heldNote, block);
+                        throw std::runtime_error ("no block released the held notes");
+                    std::printf ("release\tnote=%d\tblock=%ld\n", options.heldNotes.front (), block);
                     std::fflush (stdout);
                 }
                 if (!options.changeBoxes.empty ())

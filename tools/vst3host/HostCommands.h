@@ -208,8 +208,8 @@ struct EditorOptions
     bool stateRaw = false;       // that state is the plug-in's own chunk
     std::string stateOut;        // where the plug-in's own chunk is saved after the last closing, when set
     bool play = false;           // the plug-in processes silent blocks, at their own pace, while the host runs
-    int heldNote = -1;           // a note (velocity 100) held from the first of those blocks on; -1 for none
-    bool releaseNote = false;    // the held note is released in the first opening, after its captures
+    std::vector<int> heldNotes;  // notes (velocity 100) held from the first of those blocks on (a chord)
+    bool releaseNote = false;    // the held notes are released in the first opening, after its captures
     // In the first opening, after the drags and the automation: the message
     // loop runs until each box differs from what it showed before the last
     // drag, click or key (before the automation when there is none), for at

@@ -53,7 +53,7 @@ void PrintUsage ()
                   "         [--capture-screen file.png ...] (the same, of the whole screen)\n"
                   "         [--probe x,y ...] (the same: the text the editor's component there draws, and\n"
                   "         the plug-in's undo steps)\n"
-                  "         [--set id=value ...] [--size] [--state-in f | --state-in-raw f] [--play] [--hold-note N]\n"
+                  "         [--set id=value ...] [--size] [--state-in f | --state-in-raw f] [--play] [--hold-note N ...]\n"
                   "         [--release-note] [--state-out-raw f]\n"
                   "         [--wait-change x,y,w,h ...] [--change-within S] (until each box changed, at most S s)\n"
                   "         (exit code 4: the plug-in has no editor; 3: an opening showed no frame)\n");
@@ -411,7 +411,7 @@ int Run (const std::vector<std::string>& args)
                 options.reopen = ParseCount (value, "--reopen", 0, 10000);
             else if (opt == "--hold-note")
             {
-                options.heldNote = ParseCount (value, "--hold-note", 0, 127);
+                options.heldNotes.push_back (ParseCount (value, "--hold-note", 0, 127));
                 options.play = true;
             }
             else if (opt == "--drag")

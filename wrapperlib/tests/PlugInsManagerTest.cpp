@@ -571,6 +571,60 @@ TEST_F(ManagerTest, SlotEngineGetsValuesOutputSetsAndAWarmUpBlock)
     EXPECT_FALSE(mManager->OutputValuesReady().load());
 }
 
+TEST_F(ManagerTest, MeterValuesAreReadFromTheEngineWhileAnEditorShowsThemAndNeverSent)
+{
+    // Host parameters never sent to the engine: two read-only meter values
+    // (one named as the engine's parameter, one with no such parameter) and
+    // a plain one.
+    constexpr std::uint32_t kMeterInstrument = 102;
+    InstrumentParamDescArray& registry = *InstrumentParamDescArray::GetInstance();
+    registry.EnsureDescriptorSet(kMeterInstrument);
+    ParameterDescriptors& set = registry.GetSlotDescriptors(kMeterInstrument);
+    if (set.GetVstParamCount() == 0)
+    {
+        auto add = [&set](const std::string& name, bool meter) {
+            ParameterDescriptor descriptor;
+            descriptor.mName = name;
+            descriptor.mProcessorIndex = 0;
+            descriptor.mTarget = ParameterDescriptor::kTargetNotTransmitted;
+            descriptor.mDefaultValue = ParamValue(0.0f);
+            if (meter)
+                descriptor.SetMeterValue();
+            set.AddDescriptor(ParameterDescriptors::TargetList::kVst, descriptor,
+                              static_cast<std::uint32_t>(set.GetVstParamCount()));
+        };
+        add("Param2", true);
+        add("NoSuchMeter", true);
+        add("Param3", false);
+    }
+    ASSERT_EQ(2u, set.mMeterValueParams.size());
+
+    SlotEntry& entry = Slot(0);
+    ASSERT_TRUE(mManager->PutProcessorInstanceInSlot(entry, 0, kMeterInstrument));
+    SlotParameterRecord record;
+    record.mInstrumentId = kMeterInstrument;
+    record.mHostValues.resize(3);
+    record.mHostValues[0].mValue = ParamValue(0.75f);
+    mManager->InitSlotEngine(entry, false, record);
+    TrackedProcessor* processor = mFactories[0]->mLastTracked;
+    EXPECT_EQ(-1.0f, processor->mValues[2]) << "a meter value is never sent to the engine";
+    EXPECT_EQ(-1.0f, processor->mValues[3]);
+
+    const std::vector<SlotOutputValues>& front = ManagerFrontOutputValues(*mManager);
+    EXPECT_TRUE(front[0].mAlwaysPolled.empty());
+    ASSERT_EQ(1u, front[0].mEditorOnly.size()) << "only the meter value the engine has is polled";
+    const OutputValueItem& item = front[0].mEditorOnly[0];
+    EXPECT_EQ(0, item.mParamIndex);
+    EXPECT_EQ(2, item.mEngineId);
+    EXPECT_FLOAT_EQ(0.0f, item.mValue.GetFloat()) << "it starts at its floor, not at a saved value";
+
+    // What the engine reports is what the poll reads.
+    processor->mValues[2] = 0.4f;
+    float polled = 0.0f;
+    ASSERT_TRUE(entry.mHandler->GetValue(item.mEngineId, &polled));
+    EXPECT_FLOAT_EQ(0.4f, polled);
+}
+
 // ---------------------------------------------------------------------------
 // The real processor library
 

@@ -1,13 +1,21 @@
 // The OpenGL scope built from GUI XML over a fake stream, drawn with Mesa's
 // software GL on a virtual X server: its core line at the centre while
 // silent and on the wave once the stream plays, its soft glow, and nothing
-// at all from a scope too narrow for its envelope blocks.
+// at all from a scope too narrow for its envelope blocks; drawn on the render
+// thread while another thread feeds the stream and the message thread takes
+// its samples and changes its frequencies.
 
 #include "GLTestSupport.h"
 
 #include "../Widgets/StreamFixture.h"
 
 #include "widgets/meters/Oscilloscope.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
 
 namespace glscopetest
 {
@@ -94,5 +102,30 @@ TEST_F(OpenGLOscilloscopeTest, AScopeNarrowerThanFifteenPixelsDrawsNothing)
     const std::vector<Pixel> pixels = Render(Scope("Narrow"), {{0, 30}, {7, 30}, {13, 30}, {7, 40}});
     for (const Pixel& pixel : pixels)
         EXPECT_EQ(pixel.r + pixel.g + pixel.b + pixel.a, 0);
+}
+TEST_F(OpenGLOscilloscopeTest, DrawsWhileTheStreamIsFedAndItsFrequenciesChange)
+{
+    OpenGLOscilloscope& scope = Scope("Glow");
+    std::atomic<bool> stop{false};
+    std::thread producer([&] {
+        while (!stop.load())
+        {
+            mStream.Play(480.0f, 0.8f, 0.005f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    float highest = 0.0f;
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        widgetstest::SetFrequencies(*mBuilder, kFrequencies, {frame % 2 == 0 ? 480.0f : 240.0f});
+        scope.Tick();
+        for (const float pixel : scope.GetPixels())
+            highest = std::max(highest, std::fabs(pixel));
+        EXPECT_TRUE(mWindow.Run([&] { scope.RenderOpenGLWithinParentContext(); })) << frame;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    stop.store(true);
+    producer.join();
+    EXPECT_GT(highest, 0.5f) << "the wave reached the scope";
 }
 } // namespace glscopetest

@@ -118,6 +118,7 @@ void ClearDescriptorSet(ParameterDescriptors& set)
     set.mUnsavedParams.clear();
     set.mOptimizeLoadParams.clear();
     set.mEngineListenerParams.clear();
+    set.mMeterValueParams.clear();
     set.mInternalFloatStateParams.clear();
     set.mInternalFloatPresetParams.clear();
     set.mInternalDataStateParams.clear();

@@ -76,6 +76,8 @@ void ParameterDescriptors::Classify(const ParameterDescriptor& added, std::uint3
     if (!added.mVersionedMappings.empty())
         mVersionedMappingParams.push_back(descriptor);
 
+    if (!internal && !added.IsTransmitted() && added.mVstFlags == ParameterDescriptor::kVstMeterValue)
+        mMeterValueParams.push_back(id);
     if (added.IsTransmitted())
     {
         if (added.mEngineListener)
@@ -111,7 +113,7 @@ void ParameterDescriptors::Classify(const ParameterDescriptor& added, std::uint3
 void ParameterDescriptors::FitTables()
 {
     for (DescriptorEntries* entries :
-         {&mMappingParams, &mPrefFileParams, &mEngineListenerParams, &mInternalFloatStateParams,
+         {&mMappingParams, &mPrefFileParams, &mEngineListenerParams, &mMeterValueParams, &mInternalFloatStateParams,
           &mInternalFloatPresetParams, &mInternalDataStateParams, &mInternalDataPresetParams, &mVstStateParams,
           &mVstPresetParams})
         entries->shrink_to_fit();

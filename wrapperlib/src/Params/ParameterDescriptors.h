@@ -212,6 +212,9 @@ public:
     std::vector<std::uint32_t> mUnsavedParams;
     std::vector<std::uint32_t> mOptimizeLoadParams;
     DescriptorEntries mEngineListenerParams{*this, DescriptorEntries::Numbers::kIds};
+    /** The host's read-only meter values, never sent to the engine: the
+        engine reports them, polled like the listeners while an editor is open. */
+    DescriptorEntries mMeterValueParams{*this, DescriptorEntries::Numbers::kIds};
     // The state and preset lists are filed by index in their list.
     DescriptorEntries mInternalFloatStateParams{*this, DescriptorEntries::Numbers::kInternalIndexes};
     DescriptorEntries mInternalFloatPresetParams{*this, DescriptorEntries::Numbers::kInternalIndexes};

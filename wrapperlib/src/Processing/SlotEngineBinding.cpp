@@ -361,6 +361,26 @@ void PlugInsManager::BuildOutputValues(SlotEntry& entry, const SlotParameterReco
             ((descriptor->mFlags & kPolledAlwaysFlags) != 0 ? back.mAlwaysPolled : back.mEditorOnly)
                 .push_back(std::move(item));
         }
+        // The host's meter values are never sent, so never bound: each is
+        // looked up by its processor name (its own name when it has none)
+        // here, read only from the engine and only while an editor shows them.
+        for (const auto& [id, descriptor] : descriptors->mMeterValueParams)
+        {
+            if (static_cast<std::int32_t>(descriptor->mProcessorIndex) != entry.mProcessorId)
+                continue;
+            const std::string& name = descriptor->mProcessorParamName.str().empty()
+                                          ? descriptor->mName.str()
+                                          : descriptor->mProcessorParamName.str();
+            const std::optional<std::int32_t> engineId = FindName(handler, name);
+            if (!engineId || *engineId < 0)
+                continue;
+            OutputValueItem item;
+            item.mParamIndex = static_cast<std::int32_t>(id);
+            item.mEngineId = *engineId;
+            item.mValue = descriptor->mDefaultValue;
+            item.mValueCount = handler.GetProcessorValueCount(item.mEngineId);
+            back.mEditorOnly.push_back(std::move(item));
+        }
     }
     front = back;
     UnlockAllOutputValues();
