@@ -406,8 +406,9 @@ class WrittenGui(unittest.TestCase):
         for node in self.nodes:
             if node.tag == "opengl_oscilloscope":
                 self.assertEqual(bound(node)[1], ["Editor_ScopeFrequencies"], node.title)
-                self.assertIn("Harmonic", node.parent.title)
-                self.assertEqual(page_of(node), "Parts")
+                if bound(node)[0] != "Stream_MasterOutL":
+                    self.assertIn("Harmonic", node.parent.title)
+                self.assertEqual(page_of(node), "Master FX" if bound(node)[0] == "Stream_MasterOutL" else "Parts")
 
     def test_the_filter_shows_the_chosen_models_controls_only(self):
         root = ET.parse(WRITTEN).getroot()
