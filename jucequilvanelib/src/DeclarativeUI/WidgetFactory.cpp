@@ -94,6 +94,7 @@ void RegisterAllWidgets(WidgetRegistry& registry)
     RegisterMeterWidgets(registry);
     RegisterVisualiserWidgets(registry);
     RegisterRulerWidgets(registry);
+    RegisterKeyboardWidgets(registry);
     RegisterFileWidgets(registry);
     RegisterHighlightWidgets(registry);
     RegisterPresetWidgets(registry);

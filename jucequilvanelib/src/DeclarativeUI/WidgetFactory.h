@@ -159,6 +159,8 @@ void RegisterMeterWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/meters, the visualisers: "softvumeter", "imagevumeter", "vumeter", "vumeterclip", "vumeterpeak",
     "cpumeter", "oscilloscope" and "opengl_oscilloscope". */
 void RegisterVisualiserWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** widgets/keyboards: "soft-keyboard". */
+void RegisterKeyboardWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/rulers: "timeruler", "syncedtimeruler" and "velocityviewer". */
 void RegisterRulerWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/files: "filedroptarget", "mini_file_browser", "file_navigator" and

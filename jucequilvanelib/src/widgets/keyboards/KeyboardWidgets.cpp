@@ -1,0 +1,12 @@
+// The keyboard family's tags.
+
+#include "DeclarativeUI/WidgetFactory.h"
+#include "widgets/keyboards/SoftKeyboard.h"
+
+namespace Quilvane::JuceQuilvaneLib
+{
+void RegisterKeyboardWidgets(DeclarativeUI::WidgetRegistry& registry)
+{
+    registry.Register("soft-keyboard", {DeclarativeUI::WidgetRegistry::Adapt(&SoftKeyboard::CreateFromXML)});
+}
+} // namespace Quilvane::JuceQuilvaneLib
