@@ -253,6 +253,10 @@ TEST_F(SoftKeyboardTest, AHeldNoteIsReleasedWhenTheKeyboardHidesMovesOrGoes)
         std::function<void(SoftKeyboard&)> act;
     } cases[] = {
         {"hidden", [](SoftKeyboard& keyboard) { keyboard.setVisible(false); }},
+        {"parent hidden", [](SoftKeyboard& keyboard) { keyboard.getParentComponent()->setVisible(false); }},
+        // As the editor's window takes the built tree out when it closes.
+        {"taken out of its window",
+         [](SoftKeyboard& keyboard) { keyboard.getParentComponent()->removeChildComponent(&keyboard); }},
         {"offset moved", [](SoftKeyboard& keyboard) { keyboard.SetStartNoteOffset(12); }},
         {"rebuilt", [](SoftKeyboard& keyboard) { keyboard.UpdateAfterChildrenLoading(); }},
         {"destroyed",

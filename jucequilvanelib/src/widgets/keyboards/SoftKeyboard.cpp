@@ -380,7 +380,16 @@ void SoftKeyboard::ShiftStartNoteOffset(int delta)
 void SoftKeyboard::visibilityChanged()
 {
     SmartComponent::visibilityChanged();
-    if (!isVisible())
+    if (!isShowing())
+        ReleaseAll();
+}
+
+void SoftKeyboard::parentHierarchyChanged()
+{
+    SmartComponent::parentHierarchyChanged();
+    // The editor's window closing takes the keyboard off the screen without
+    // destroying it.
+    if (!isShowing())
         ReleaseAll();
 }
 

@@ -6,7 +6,8 @@
 // from key to key, and a key shows itself pressed while its parameter is above
 // 0, whatever set it. The key of index k and its parameter are shifted by the
 // start note offset ("SetStartNoteOffset"). A note the mouse holds is released
-// when the keyboard hides, is rebuilt or destroyed, or when the offset moves.
+// when the keyboard stops showing, is rebuilt or destroyed, or when the offset
+// moves.
 // The keys are placed once; a resize scales the whole row.
 
 #include "DeclarativeUI/IViewControlled.h"
@@ -72,7 +73,10 @@ public:
 
     static bool IsBlackNote(int note);
 
+    /** A keyboard that stops showing (hidden, or its window gone) releases
+        its held notes. */
     void visibilityChanged() override;
+    void parentHierarchyChanged() override;
 
 protected:
     bool RegisterSlotImpl(const std::string& name) override;
