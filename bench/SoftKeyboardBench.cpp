@@ -1,6 +1,6 @@
 // The drawn keyboard of 128 keys (75 white, 53 black) at the editor's strip
-// size: building and placing its keys from the two templates, and painting
-// the whole keyboard into an image. After the benchmark's runs the number of
+// size: building and placing its keys from the two templates, laying it out
+// again after a resize, and painting the whole keyboard into an image. After the benchmark's runs the number of
 // allocations of one paint that follows others is reported as a counter
 // ("allocations"). Needs an X display for the toolkit's fonts: run it under
 // `xvfb-run -a`.
@@ -99,6 +99,22 @@ void BuildKeys(benchmark::State& state)
     }
 }
 BENCHMARK(BuildKeys)->Unit(benchmark::kMicrosecond);
+
+/** A resize: the keys stay, the row is scaled. */
+void LayoutKeys(benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    Strip strip;
+    strip.keyboard->UpdateAfterChildrenLoading();
+    int width = kWidth;
+    for (auto _ : state)
+    {
+        width = width == kWidth ? kWidth * 3 / 4 : kWidth;
+        strip.keyboard->setSize(width, kHeight);
+        strip.keyboard->LayoutChildren();
+    }
+}
+BENCHMARK(LayoutKeys)->Unit(benchmark::kMicrosecond);
 
 void PaintKeys(benchmark::State& state)
 {

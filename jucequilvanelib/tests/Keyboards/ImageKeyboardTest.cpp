@@ -3,7 +3,8 @@
 // pointer events through a window on a virtual X server: the keys' places and
 // sizes from the pictures' names and sizes, the pictures' names it refuses,
 // the velocity of a press by its height on the key, a drag sliding the note
-// from key to key, and the keys lit by their parameters.
+// from key to key, and the keys lit by their parameters; and the drawn
+// keyboard's older form, which makes its key templates from four pictures.
 
 // The window-manager atoms go in before the toolkit connects to the server.
 #include "BareXServer.h"
@@ -12,7 +13,9 @@
 #include "ExternalTool.h"
 
 #include "widgets/keyboards/Keyboard.h"
+#include "widgets/buttons/common/IButton.h"
 #include "widgets/keyboards/KeyboardKey.h"
+#include "widgets/keyboards/SoftKeyboard.h"
 
 #include <filesystem>
 #include <fstream>
@@ -199,5 +202,40 @@ TEST_F(ImageKeyboardTest, AKeyShowsItsPressedPictureWhileItsParameterIsAboveZero
     EXPECT_TRUE(ColoursNear(image.getPixelAt(30, 70), juce::Colour(0xFF5C7FA3u), 2));
     EXPECT_TRUE(ColoursNear(image.getPixelAt(10, 70), juce::Colour(0xFFE4E7EBu), 2));
     EXPECT_TRUE(Writes().empty());
+}
+TEST_F(ImageKeyboardTest, TheDrawnKeyboardsImageFormMakesItsTemplatesFromFourPictures)
+{
+    const std::string folder = Pictures("four");
+    const std::string images = "white-released=\"" + folder + "/key_up_60_bounds_0_20.png\" white-pressed=\"" + folder +
+                               "/key_down_60_bounds_0_20.png\" black-released=\"" + folder +
+                               "/key_up_61_bounds_15_27.png\" black-pressed=\"" + folder +
+                               "/key_down_61_bounds_15_27.png\"";
+    // Seven white keys in 280 pixels, 40 each less a margin of 2; the black
+    // key keeps the pictures' 12 to 20.
+    ASSERT_TRUE(BuildText("<soft-keyboard title=\"Keys\" x=\"10\" y=\"10\" w=\"280\" h=\"80\" param=\"Param0\" "
+                          "nb-keys=\"12\" first-midi-note=\"60\" white-margin=\"2\" " +
+                          images + "/>"))
+        << mBuilder->GetBuildError();
+    auto& keyboard = BuiltAs<SoftKeyboardWithImages>("Keys");
+    ShowInWindow();
+    ASSERT_NE(keyboard.GetKey(11), nullptr);
+    EXPECT_EQ(keyboard.GetKey(0)->getWidth(), 38);
+    EXPECT_EQ(keyboard.GetKey(0)->getHeight(), 80);
+    EXPECT_EQ(keyboard.GetKey(1)->getWidth(), 22);
+    EXPECT_EQ(keyboard.GetKey(1)->getHeight(), 80);
+    mBuilder->Controller(kFirst + 2)->Change(1.0f);
+    const juce::Image image = Snapshot(keyboard);
+    const IButton& pressed = *keyboard.GetKey(2);
+    EXPECT_TRUE(
+        ColoursNear(image.getPixelAt(pressed.getX() + pressed.getWidth() / 2, 70), juce::Colour(0xFF5C7FA3u), 2));
+    EXPECT_TRUE(ColoursNear(image.getPixelAt(keyboard.GetKey(0)->getX() + 5, 70), juce::Colour(0xFFE4E7EBu), 2));
+    EXPECT_TRUE(ColoursNear(image.getPixelAt(keyboard.GetKey(1)->getX() + 11, 10), juce::Colour(0xFF1E2227u), 2));
+
+    // Without its white key picture it is refused.
+    ASSERT_FALSE(BuildText("<soft-keyboard title=\"Keys\" w=\"280\" h=\"80\" param=\"Param0\" nb-keys=\"12\" "
+                           "first-midi-note=\"60\" white-released=\"missing.png\" white-pressed=\"missing.png\" "
+                           "black-released=\"missing.png\" black-pressed=\"missing.png\"/>"));
+    EXPECT_NE(mBuilder->GetBuildError().find("Keys: the white key image has no size (0 x 0)"), std::string::npos)
+        << mBuilder->GetBuildError();
 }
 } // namespace imagekeyboard

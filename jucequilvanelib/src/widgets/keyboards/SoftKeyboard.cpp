@@ -97,7 +97,12 @@ std::unique_ptr<ui::SmartComponent> SoftKeyboard::CreateFromXML(const rapidxml::
     for (std::size_t i = 0; i < ids.size(); ++i)
         ids[i] = firstId + static_cast<unsigned>(i);
     if (element->first_attribute("white-pressed") != nullptr)
-        QUILVANE_THROW(name + ": <soft-keyboard/> takes its keys from two template children, not from images");
+    {
+        CLog::LogParts("gui", CLog::kWarning,
+                       "Using old XML description for <soft-keyboard/>, you might consider moving to the new "
+                       "description with templates.");
+        return std::make_unique<SoftKeyboardWithImages>(name, shared.mParamGenerator, std::move(ids), nbKeys);
+    }
     return std::make_unique<SoftKeyboard>(name, shared.mParamGenerator, std::move(ids), nbKeys);
 }
 
@@ -139,6 +144,17 @@ void SoftKeyboard::CopyLook(const IButton& from, IButton& to) const
         if (kept.count(name) == 0 && entry.mGetter && entry.mSetter)
             entry.mSetter(to, entry.mGetter(from));
     });
+    for (const char* image : {"bg-image", "bg-image-hover", "active-bg-image", "hover-active-bg-image"})
+        if (from.HasImage(image))
+            to.SetImageAttribute(image, from.GetImagePath(image));
+}
+
+int SoftKeyboard::CountWhiteKeys() const
+{
+    int whites = 0;
+    for (int i = 0; i < mNbKeys; ++i)
+        whites += IsBlackNote(mFirstMidiNote + i) ? 0 : 1;
+    return whites;
 }
 
 void SoftKeyboard::UpdateAfterChildrenLoading()
@@ -153,9 +169,7 @@ void SoftKeyboard::UpdateAfterChildrenLoading()
 
     const int width = getWidth();
     const int height = getHeight();
-    int nWhite = 0;
-    for (int i = 0; i < mNbKeys; ++i)
-        nWhite += IsBlackNote(mFirstMidiNote + i) ? 0 : 1;
+    const int nWhite = CountWhiteKeys();
     if (mNbKeys > 0)
     {
         // Each of these would divide by zero below or when the row is scaled.
@@ -393,4 +407,65 @@ void SoftKeyboard::parentHierarchyChanged()
         ReleaseAll();
 }
 
+void SoftKeyboardWithImages::LoadSpecificAttributes(const rapidxml::xml_node<>* element,
+                                                    const rapidxml::xml_node<>* style, ui::SShared& shared)
+{
+    SoftKeyboard::LoadSpecificAttributes(element, style, shared);
+    for (const auto& [attribute, key] : {std::pair<const char*, const char*>{"white-pressed", "WhitePressed"},
+                                         {"white-released", "WhiteReleased"},
+                                         {"black-pressed", "BlackPressed"},
+                                         {"black-released", "BlackReleased"}})
+    {
+        XMLUtils::RequireAttribute(XMLUtils::FindAttributeWithFallback(attribute, element, style), __FILE__, __LINE__,
+                                   attribute, GetName());
+        SetImageAttribute(key, XMLUtils::GetExpandedAttribute(element, attribute, shared, "", style));
+    }
+    mWhiteMargin =
+        XMLUtils::GetIntAttributeMax("white-margin", element, style, shared, mWhiteMargin, kSoftKeyboardIntMax);
+}
+
+IButton* SoftKeyboardWithImages::MakeTemplate(const std::string& suffix, const char* released, const char* pressed,
+                                              int width, int height)
+{
+    auto button = std::make_unique<IButton>(GetName() + suffix, nullptr, std::vector<unsigned>{});
+    if (HasImage(released))
+        button->SetImageAttribute("bg-image", GetImagePath(released));
+    if (HasImage(pressed))
+        button->SetImageAttribute("active-bg-image", GetImagePath(pressed));
+    button->setBounds(0, 0, width, height);
+    button->setVisible(true);
+    addChildComponent(button.get());
+    AddChildEntry(button.get());
+    IButton* made = button.get();
+    AdoptChild(std::move(button));
+    return made;
+}
+
+void SoftKeyboardWithImages::UpdateAfterChildrenLoading()
+{
+    if (mWhiteTemplate == nullptr || mBlackTemplate == nullptr)
+    {
+        const int nWhite = CountWhiteKeys();
+        int whiteW = 0, whiteH = 0, blackW = 0, blackH = 0;
+        if (!GetImageSize("WhiteReleased", whiteW, whiteH))
+            whiteW = whiteH = 0;
+        if (!GetImageSize("BlackReleased", blackW, blackH))
+            blackW = blackH = 0;
+        // Each would divide by zero below.
+        if (nWhite == 0)
+            QUILVANE_THROW(GetName() + ": no white key among the keys");
+        if (whiteW <= 0 || whiteH <= 0)
+            QUILVANE_THROW(GetName() + ": the white key image has no size (" + std::to_string(whiteW) + " x " +
+                           std::to_string(whiteH) + ")");
+        const int whiteKeyW =
+            static_cast<int>(static_cast<float>(getWidth()) / static_cast<float>(nWhite)) - mWhiteMargin;
+        const int blackKeyW =
+            static_cast<int>(static_cast<float>(blackW) * static_cast<float>(whiteKeyW) / static_cast<float>(whiteW));
+        const int blackKeyH =
+            static_cast<int>(static_cast<float>(blackH) * static_cast<float>(getHeight()) / static_cast<float>(whiteH));
+        mWhiteTemplate = MakeTemplate(" White Key Template", "WhiteReleased", "WhitePressed", whiteKeyW, getHeight());
+        mBlackTemplate = MakeTemplate(" Black Key Template", "BlackReleased", "BlackPressed", blackKeyW, blackKeyH);
+    }
+    SoftKeyboard::UpdateAfterChildrenLoading();
+}
 } // namespace Quilvane::JuceQuilvaneLib

@@ -80,6 +80,8 @@ public:
 
 protected:
     bool RegisterSlotImpl(const std::string& name) override;
+    /** The white keys among the keys' notes (the offset left out). */
+    int CountWhiteKeys() const;
 
     IButton* mWhiteTemplate = nullptr;
     IButton* mBlackTemplate = nullptr;
@@ -113,5 +115,26 @@ private:
     std::map<int, int> mGestureKeys;
     bool mStretch = true;
     bool mDestroying = false;
+};
+/** The drawn keyboard of the older description, which names four key images
+    ("white-pressed", "white-released", "black-pressed", "black-released")
+    instead of holding templates: it makes the two templates from them, the
+    white key as wide as the keyboard's width shared by its white keys (less
+    "white-margin"), the black key keeping the images' proportion to it. */
+class SoftKeyboardWithImages : public SoftKeyboard
+{
+public:
+    using SoftKeyboard::SoftKeyboard;
+
+    void LoadSpecificAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
+                                DeclarativeUI::SShared& shared) override;
+    /** Makes the templates (once), then the keys. A key image without a size
+        or a keyboard without white keys is refused. */
+    void UpdateAfterChildrenLoading() override;
+
+private:
+    IButton* MakeTemplate(const std::string& suffix, const char* released, const char* pressed, int width, int height);
+
+    int mWhiteMargin = 0;
 };
 } // namespace Quilvane::JuceQuilvaneLib
