@@ -159,7 +159,7 @@ void RegisterMeterWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/meters, the visualisers: "softvumeter", "imagevumeter", "vumeter", "vumeterclip", "vumeterpeak",
     "cpumeter", "oscilloscope" and "opengl_oscilloscope". */
 void RegisterVisualiserWidgets(DeclarativeUI::WidgetRegistry& registry);
-/** widgets/keyboards: "keyboard" and "soft-keyboard". */
+/** widgets/keyboards: "keyboard", "soft-keyboard" and "rangeselector". */
 void RegisterKeyboardWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/rulers: "timeruler", "syncedtimeruler" and "velocityviewer". */
 void RegisterRulerWidgets(DeclarativeUI::WidgetRegistry& registry);

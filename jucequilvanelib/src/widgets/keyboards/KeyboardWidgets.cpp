@@ -2,6 +2,7 @@
 
 #include "DeclarativeUI/WidgetFactory.h"
 #include "widgets/keyboards/Keyboard.h"
+#include "widgets/keyboards/RangeSelector.h"
 #include "widgets/keyboards/SoftKeyboard.h"
 
 namespace Quilvane::JuceQuilvaneLib
@@ -9,6 +10,7 @@ namespace Quilvane::JuceQuilvaneLib
 void RegisterKeyboardWidgets(DeclarativeUI::WidgetRegistry& registry)
 {
     registry.Register("keyboard", {DeclarativeUI::WidgetRegistry::Adapt(&Keyboard::CreateFromXML)});
+    registry.Register("rangeselector", {DeclarativeUI::WidgetRegistry::Adapt(&RangeSelector::CreateFromXML)});
     registry.Register("soft-keyboard", {DeclarativeUI::WidgetRegistry::Adapt(&SoftKeyboard::CreateFromXML)});
 }
 } // namespace Quilvane::JuceQuilvaneLib
