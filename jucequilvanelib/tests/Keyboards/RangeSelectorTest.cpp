@@ -46,14 +46,6 @@ protected:
     {
         return zone.getPosition().toFloat() + juce::Point<float>(static_cast<float>(x), static_cast<float>(y));
     }
-    std::vector<float> Set(unsigned id) const
-    {
-        std::vector<float> values;
-        for (const Call& call : mCalls)
-            if (call.mParamId == id && call.mWhat == "set")
-                values.push_back(call.mValue);
-        return values;
-    }
 };
 
 TEST_F(RangeSelectorTest, ValuesOutOfOrderAndAMissingChildAreRefused)
@@ -91,7 +83,7 @@ TEST_F(RangeSelectorTest, ADragOnAKeyOfTheChildMovesTheHandleUnderThePointer)
     ASSERT_TRUE(zone.IsDragging());
     Pointer(peer, At(zone, 20 + 279 / 2, 30), true);
     Pointer(peer, At(zone, 20 + 279 / 2, 30), false);
-    const std::vector<float> start = Set(kVolume);
+    const std::vector<float> start = Written(kVolume);
     ASSERT_FALSE(start.empty());
     EXPECT_NEAR(start.back(), 0.5f, 0.01f);
     EXPECT_FALSE(zone.IsDragging());
@@ -113,16 +105,16 @@ TEST_F(RangeSelectorTest, TheHandlesSwapWhereTheyCrossAndTheSplitParameterDrives
     Pointer(peer, At(zone, 20, 2), true);
     Pointer(peer, At(zone, 20 + 279 / 4, 2), true);
     Pointer(peer, At(zone, 20 + 279 / 4, 2), false);
-    EXPECT_TRUE(Set(kVolume).empty());
-    ASSERT_FALSE(Set(kPan).empty());
-    EXPECT_NEAR(Set(kPan).back(), 0.25f, 0.01f);
+    EXPECT_TRUE(Written(kVolume).empty());
+    ASSERT_FALSE(Written(kPan).empty());
+    EXPECT_NEAR(Written(kPan).back(), 0.25f, 0.01f);
     // Beyond the child's edge the value stays at 1.
     Pointer(peer, At(zone, 20 + 279 / 4, 2), true);
     Pointer(peer, At(zone, 318, 2), true);
     Pointer(peer, At(zone, 318, 2), false);
-    EXPECT_FLOAT_EQ(Set(kPan).back(), 1.0f);
+    EXPECT_FLOAT_EQ(Written(kPan).back(), 1.0f);
     mCalls.clear();
     mBuilder->Controller(kFirstNumbered + 90)->Change(0.6f);
-    EXPECT_EQ(Set(kPan), std::vector<float>{0.6f});
+    EXPECT_EQ(Written(kPan), std::vector<float>{0.6f});
 }
 } // namespace rangeselector
