@@ -1947,13 +1947,13 @@ def toggle_to_slot(w, button, slot, browser):
                   for signal in ("ToggleOn", "ToggleOff")]
 
 
-def small_button(w, depth, title, x, y, width, height, text, size=10):
+def small_button(w, depth, title, x, y, width, height, text, size=10, tooltip=None):
     title = w.unique(title)
     w.add(depth, "<button%s/>" % attrs([
         ("title", title), ("x", x), ("y", y), ("w", width), ("h", height), ("text", text), ("toggle", "true"),
         ("text-font", FONT), ("text-fontsize", size), ("text-color", COLOURS["text"]),
         ("text-color-active", COLOURS["text"]), ("bg-color", COLOURS["tab"]), ("bg-active-color", COLOURS["tab"]),
-        ("rounded-corners-size", 3)]))
+        ("rounded-corners-size", 3), ("tooltip", tooltip)]))
     return title
 
 
@@ -2190,13 +2190,55 @@ def header(w, depth):
     cpu_meter(w, depth, 1104, 10)
 
 
+# The keyboard strip's keys: 61 of the 128 note parameters ("KeyboardNote1" is
+# note 0), from C1 at first; the octave buttons move that window by twelve
+# notes, as far as the parameters go. The ribbon of the pitch bend lies left of
+# them (x 16 to 112).
+STRIP_KEYS_X = 128
+STRIP_KEYS_COUNT = 61
+STRIP_KEYS_FIRST = 36
+STRIP_OCTAVE_W = 24
+STRIP_KEYS_RIGHT = WIDTH - 2 * GRID
+KEYBOARD_NOTE_COUNT = 128
+
+
+def soft_keyboard(w, depth, title, x, y, width, height):
+    """A drawn keyboard over the note parameters: its white and black key
+    templates take the editor's colours (lit in the chosen tab's colour)."""
+    white_keys = sum(1 for n in range(STRIP_KEYS_FIRST, STRIP_KEYS_FIRST + STRIP_KEYS_COUNT)
+                     if n % 12 not in (1, 3, 6, 8, 10))
+    white_w = width // white_keys
+    w.names.add(title)
+    w.add(depth, "<soft-keyboard%s>" % attrs([
+        ("title", title), ("x", x), ("y", y), ("w", width), ("h", height), ("param", KBD_NOTE_PRESSED),
+        ("nb-keys", STRIP_KEYS_COUNT), ("nb-keys-handled", KEYBOARD_NOTE_COUNT), ("first-midi-note", 0),
+        ("start-note-offset", STRIP_KEYS_FIRST)]))
+    for name, key_w, key_h, colour, border in (("White", white_w, height, "text", "panel_dark"),
+                                               ("Black", white_w * 3 // 5, height * 3 // 5, "panel_dark", "track")):
+        template = "%s %s Key Template" % (title, name)
+        w.names.add(template)
+        w.add(depth + 1, "<ibutton%s/>" % attrs([
+            ("title", template), ("x", 0), ("y", 0), ("w", key_w), ("h", key_h), ("bg-color", COLOURS[colour]),
+            ("active-bg-color", COLOURS["tab_on"]), ("border-color", COLOURS[border]),
+            ("active-border-color", COLOURS[border]), ("border-thickness", 1), ("active-border-thickness", 1)]))
+    w.add(depth, "</soft-keyboard>")
+
+
 def keyboard_strip(w, depth):
-    """The keyboard strip under the pages: the keys played, with the first
-    sample part's playable range."""
+    """The keyboard strip under the pages: keys that play and show the notes,
+    between the buttons that move them an octave down or up."""
     w.panel(depth, "Keyboard Strip", 0, KEYS_Y - GRID // 2, WIDTH, KEYS_H + GRID // 2, "panel_dark")
-    w.label(depth, "Keyboard Strip Label", 2 * GRID, KEYS_Y, 80, 14, "Keyboard", LABEL_SIZE)
-    keyboard_range(w, depth, "Keyboard Strip Keys", "MultiSample1", 2 * GRID, KEYS_Y + 16, WIDTH - 4 * GRID,
-                   KEYS_H - 20)
+    w.label(depth, "Keyboard Strip Label", STRIP_KEYS_X, KEYS_Y, 80, 14, "Keyboard", LABEL_SIZE)
+    keys = "Keyboard Strip Keys"
+    keys_y, keys_h = KEYS_Y + 16, KEYS_H - 20
+    keys_x = STRIP_KEYS_X + STRIP_OCTAVE_W + GRID
+    soft_keyboard(w, depth, keys, keys_x, keys_y, STRIP_KEYS_RIGHT - STRIP_OCTAVE_W - GRID - keys_x, keys_h)
+    for title, x, text, step, tip in (
+            ("Keyboard Strip Octave Down", STRIP_KEYS_X, "<", -12, "Play the keys an octave lower"),
+            ("Keyboard Strip Octave Up", STRIP_KEYS_RIGHT - STRIP_OCTAVE_W, ">", 12,
+             "Play the keys an octave higher")):
+        button = small_button(w, depth, title, x, keys_y, STRIP_OCTAVE_W, keys_h, text, 12, tip)
+        toggle_to_slot(w, button, "ShiftStartNoteOffset(%d)" % step, keys)
 
 
 def accent(w, colour, rings=True):

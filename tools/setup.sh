@@ -35,6 +35,8 @@ PACKAGES=(
   # the editor's fonts, installed into the bundle's resources by the build;
   # the icon font is written from two of them (tools/gen_icon_font.py)
   fonts-font-awesome fonts-inter fonts-dejavu-core python3-fonttools
+  # the image keyboards' key pictures for their tests (tools/gen_keyboard_images.py)
+  python3-pil
   # the NKS metadata test decodes the plug-in's MessagePack with a second reader
   python3-msgpack
 )

@@ -836,6 +836,13 @@ TEST(OrvellaContents, TheContentsReaderLoadsTheCommittedFileWithPlayableDefaults
         EXPECT_NEAR(d.mMapping.GetValue(d.mDefaultValue.GetFloat()), c.mValue, 1e-2f);
     }
 
+    // The keyboard strip binds its keys to consecutive ids from the first
+    // note parameter's: the 128 note parameters take them in note order.
+    const std::optional<std::uint32_t> firstNote = set.FindParamId("KeyboardNote1");
+    ASSERT_TRUE(firstNote.has_value());
+    for (std::uint32_t note = 1; note < 128; ++note)
+        EXPECT_EQ(set.FindParamId("KeyboardNote" + std::to_string(note + 1)), *firstNote + note) << note;
+
     // Discrete choices: 16 voices, a whole-tone bend.
     const ParameterDescriptor& polyphony = set.GetDescriptor(*set.FindParamId("Polyphony"));
     ASSERT_TRUE(polyphony.IsList());

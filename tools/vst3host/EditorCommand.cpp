@@ -6,6 +6,8 @@
 #include "ProcessCounts.h"
 #include "X11Desktop.h"
 
+#include "WavStream.h"
+
 #include "VST3/EditorProbe.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 
@@ -164,9 +166,14 @@ void PrintProbe (juce::AudioPluginInstance& plugin, const ProbeSpec& probe)
 class SilentPlayer
 {
 public:
-    SilentPlayer (juce::AudioPluginInstance& instance, double sampleRate, int blockSize, std::vector<int> heldNotes)
-        : mInstance (instance), mSampleRate (sampleRate), mBlockSize (blockSize), mHeldNotes (std::move (heldNotes))
+    SilentPlayer (juce::AudioPluginInstance& instance, double sampleRate, int blockSize, std::vector<int> heldNotes,
+                  std::string recordFile = {})
+        : mInstance (instance), mSampleRate (sampleRate), mBlockSize (blockSize), mHeldNotes (std::move (heldNotes)),
+          mRecordFile (std::move (recordFile))
     {
+        // The recording's room is taken before the audio thread starts.
+        if (!mRecordFile.empty ())
+            mRecording.assign (static_cast<size_t> (kRecordSeconds * mSampleRate) * 2, 0.0f);
         mInstance.prepareToPlay (mSampleRate, mBlockSize);
         mThread = std::thread ([this] { Run (); });
     }
@@ -177,8 +184,12 @@ public:
         mThread.join ();
         mInstance.releaseResources ();
         std::printf ("audio\tblocks=%ld\n", mBlocks.load ());
+        if (!mRecordFile.empty ())
+            WriteRecording ();
         std::fflush (stdout);
     }
+
+    long Blocks () const { return mBlocks.load (); }
 
 private:
     void Run ()
@@ -201,6 +212,7 @@ private:
                 for (const int note : mHeldNotes)
                     midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
             mInstance.processBlock (buffer, midi);
+            Record (buffer);
             if (releasing)
                 mReleasedAt.store (mBlocks.load ());
             mBlocks.fetch_add (1);
@@ -223,6 +235,36 @@ public:
     }
 
 private:
+    static constexpr double kRecordSeconds = 120.0;
+
+    // Interleaved stereo (one channel twice for a mono output), until the room is full.
+    void Record (const juce::AudioBuffer<float>& buffer)
+    {
+        if (mRecording.empty ())
+            return;
+        const int right = buffer.getNumChannels () > 1 ? 1 : 0;
+        const size_t room = mRecording.size () / 2;
+        for (int i = 0; i < buffer.getNumSamples () && mRecorded < room; ++i, ++mRecorded)
+        {
+            mRecording[2 * mRecorded] = buffer.getSample (0, i);
+            mRecording[2 * mRecorded + 1] = buffer.getSample (right, i);
+        }
+    }
+
+    void WriteRecording ()
+    {
+        const std::vector<unsigned char> header = WavHeader (static_cast<uint32_t> (mRecorded), mSampleRate, true);
+        std::FILE* file = std::fopen (mRecordFile.c_str (), "wb");
+        const bool written = file != nullptr && std::fwrite (header.data (), 1, header.size (), file) == header.size () &&
+                             std::fwrite (mRecording.data (), sizeof (float), 2 * mRecorded, file) == 2 * mRecorded;
+        if (file != nullptr)
+            std::fclose (file);
+        if (!written)
+            throw std::runtime_error ("cannot write the recording " + mRecordFile);
+        std::printf ("record\tfile=%s\tframes=%zu\trate=%s\tblock=%d\n", Clean (mRecordFile).c_str (), mRecorded,
+                     Number (mSampleRate).c_str (), mBlockSize);
+    }
+
     juce::AudioPluginInstance& mInstance;
     const double mSampleRate;
     const int mBlockSize;
@@ -231,6 +273,9 @@ private:
     std::atomic<bool> mRelease{false};
     std::atomic<long> mReleasedAt{-1};
     std::atomic<long> mBlocks{0};
+    const std::string mRecordFile;
+    std::vector<float> mRecording;
+    size_t mRecorded = 0; // frames, written by the audio thread only
     std::thread mThread;
 };
 
@@ -304,8 +349,9 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
         PrintThreads ("before", SettledCounts ());
         std::unique_ptr<SilentPlayer> player;
         if (options.play)
-            player = std::make_unique<SilentPlayer> (*host.instance, 44100.0, 512, options.heldNotes);
+            player = std::make_unique<SilentPlayer> (*host.instance, 44100.0, 512, options.heldNotes, options.recordFile);
 
+        bool buttonDown = false; // a --press not yet let go
         const int openings = options.sizeOnly ? 1 : 1 + options.reopen;
         for (int opening = 0; opening < openings; ++opening)
         {
@@ -376,8 +422,14 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
                     const DragSpec& drag = options.drags[i];
                     if (!drag.key.empty ())
                         session.Key (drag.key);
+                    else if (drag.pointer == DragSpec::Pointer::kPress)
+                        buttonDown = (session.Press (drag.x0, drag.y0), true);
+                    else if (drag.pointer == DragSpec::Pointer::kLift)
+                        buttonDown = (session.Lift (), false);
                     else
                         session.Drag (drag.x0, drag.y0, drag.x1, drag.y1, drag.holdSeconds, 12, drag.button);
+                    if (player != nullptr)
+                        std::printf ("action\tindex=%zu\tblock=%ld\n", i, player->Blocks ());
                     gestures.Print ();
                 }
                 captureAfter (options.drags.size ());
@@ -416,9 +468,19 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
                 std::printf ("png\tfile=%s\twidth=%d\theight=%d\tnonblank=%d\n", Clean (options.pngFile).c_str (),
                              shown.width, shown.height, stats.nonblank ? 1 : 0);
             }
+            if (buttonDown && !options.closeHeld)
+                buttonDown = (session.Lift (), false);
             session.Close ();
+            if (player != nullptr)
+                std::printf ("closed\topen=%d\tblock=%ld\n", opening, player->Blocks ());
             gestures.Print ();
         }
+        if (buttonDown)
+            desktop.PressButton (false, 1);
+        // A recording goes on after the last closing: what the plug-in plays
+        // without its editor.
+        if (player != nullptr && !options.recordFile.empty ())
+            RunMessageLoop (options.waitSeconds);
         player.reset ();
         RunMessageLoop (0.05);
         if (!options.stateOut.empty ())

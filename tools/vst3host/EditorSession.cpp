@@ -167,17 +167,35 @@ double EditorSession::WaitForFirstFrame (double timeoutSeconds)
     }
 }
 
+void EditorSession::MoveTo (int x, int y)
+{
+    int screenX = 0, screenY = 0;
+    if (!mDesktop.ToScreen (WindowId (), mEditor->getX () + x, mEditor->getY () + y, screenX, screenY))
+        throw std::runtime_error ("the editor's window is gone");
+    mDesktop.MovePointer (screenX, screenY);
+    RunMessageLoop (0.02);
+}
+
+void EditorSession::Press (int x, int y)
+{
+    if (mEditor == nullptr)
+        throw std::runtime_error ("no editor to press in");
+    MoveTo (x, y);
+    mDesktop.PressButton (true, 1);
+    RunMessageLoop (0.05);
+}
+
+void EditorSession::Lift ()
+{
+    mDesktop.PressButton (false, 1);
+    RunMessageLoop (0.05);
+}
+
 void EditorSession::Drag (int x0, int y0, int x1, int y1, double holdSeconds, int steps, int button)
 {
     if (mEditor == nullptr)
         throw std::runtime_error ("no editor to drag in");
-    const auto moveTo = [this] (int x, int y) {
-        int screenX = 0, screenY = 0;
-        if (!mDesktop.ToScreen (WindowId (), mEditor->getX () + x, mEditor->getY () + y, screenX, screenY))
-            throw std::runtime_error ("the editor's window is gone");
-        mDesktop.MovePointer (screenX, screenY);
-        RunMessageLoop (0.02);
-    };
+    const auto moveTo = [this] (int x, int y) { MoveTo (x, y); };
     steps = std::max (1, steps);
     moveTo (x0, y0);
     mDesktop.PressButton (true, button);

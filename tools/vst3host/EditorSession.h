@@ -78,6 +78,10 @@ public:
     // each event as a user's hand would leave time between them; the button
     // stays pressed at (x0, y0) for `holdSeconds` more before the moves.
     void Drag (int x0, int y0, int x1, int y1, double holdSeconds = 0.0, int steps = 12, int button = 1);
+    // The left button pressed at (x, y) and left down; let go where the
+    // pointer is.
+    void Press (int x, int y);
+    void Lift ();
 
     // Presses and releases a key (an X key name: "Return", "Escape", "a")
     // on the real keyboard; the window with the keyboard focus takes it.
@@ -89,6 +93,7 @@ public:
 private:
     struct Window;
     unsigned long WindowId () const;
+    void MoveTo (int x, int y);
 
     juce::AudioPluginInstance& mPlugin;
     X11Desktop& mDesktop;

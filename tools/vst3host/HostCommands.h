@@ -171,6 +171,15 @@ struct DragSpec
     double holdSeconds = 0.0;           // pressed at (x0, y0) before moving
     int button = 1;                     // the pointer's button (3: the right one)
     std::string key;                    // when set, no drag: a key (an X key name) pressed and released
+    // A drag, or only its press at (x0, y0) (the button stays down), or only
+    // the release where the pointer is.
+    enum class Pointer
+    {
+        kDrag,
+        kPress,
+        kLift
+    };
+    Pointer pointer = Pointer::kDrag;
 };
 
 // A box of the editor (editor coordinates) whose picture is awaited to change.
@@ -216,6 +225,11 @@ struct EditorOptions
     // most `changeSeconds`; then the wait and the capture as always.
     std::vector<BoxSpec> changeBoxes;
     double changeSeconds = 60.0;
+    // With `play`: the plug-in's output is written there (32-bit float WAV)
+    // when the run ends, which comes `waitSeconds` after the last closing.
+    std::string recordFile;
+    // A button that --press left down stays down while the editor closes.
+    bool closeHeld = false;
 };
 
 // The plug-in's component, which must also be its edit controller: the

@@ -49,6 +49,11 @@ void PrintUsage ()
                   "         restores the component chunk f and stays active, playing, as in a session)\n"
                   "  editor <bundle> [--png file.png] [--wait S] [--reopen N] [--drag x0,y0,x1,y1[,hold] ...]\n"
                   "         [--right-click x,y ...] [--key Return|Escape|a ...] (in order with the drags)\n"
+                  "         [--press x,y ...] [--lift ...] (the left button pressed there and left down; let go,\n"
+                  "         in order with the drags; a button still down is let go before the editor closes,\n"
+                  "         unless --close-held)\n"
+                  "         [--record file.wav] (with --play: the plug-in's output, 32-bit float, to the end\n"
+                  "         of the run, which plays on for --wait S after the last closing)\n"
                   "         [--capture file.png ...] (after the drags, clicks and keys before it)\n"
                   "         [--capture-screen file.png ...] (the same, of the whole screen)\n"
                   "         [--probe x,y ...] (the same: the text the editor's component there draws, and\n"
@@ -398,6 +403,14 @@ int Run (const std::vector<std::string>& args)
                 options.play = true;
             else if (opt == "--release-note")
                 options.releaseNote = true;
+            else if (opt == "--lift")
+            {
+                DragSpec lift;
+                lift.pointer = DragSpec::Pointer::kLift;
+                options.drags.push_back (lift);
+            }
+            else if (opt == "--close-held")
+                options.closeHeld = true;
             else
                 return false;
             return true;
@@ -422,6 +435,14 @@ int Run (const std::vector<std::string>& args)
                 click.button = 3;
                 options.drags.push_back (click);
             }
+            else if (opt == "--press")
+            {
+                DragSpec press = ParseDrag (value + "," + value);
+                press.pointer = DragSpec::Pointer::kPress;
+                options.drags.push_back (press);
+            }
+            else if (opt == "--record")
+                options.recordFile = value;
             else if (opt == "--key")
             {
                 DragSpec key;

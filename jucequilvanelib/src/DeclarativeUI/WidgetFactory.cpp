@@ -97,6 +97,7 @@ void RegisterAllWidgets(WidgetRegistry& registry)
     RegisterAnalysisWidgets(registry);
     RegisterRulerWidgets(registry);
     RegisterSampleViewWidgets(registry);
+    RegisterKeyboardWidgets(registry);
     RegisterFileWidgets(registry);
     RegisterHighlightWidgets(registry);
     RegisterPresetWidgets(registry);

@@ -165,6 +165,8 @@ void RegisterVisualiserWidgets(DeclarativeUI::WidgetRegistry& registry);
 void RegisterEnvelopeEditorWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/analysis: "spectrum" and "eq_spectrum". */
 void RegisterAnalysisWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** widgets/keyboards: "keyboard", "soft-keyboard" and "rangeselector". */
+void RegisterKeyboardWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/rulers: "timeruler", "syncedtimeruler", "zoomruler" and "velocityviewer". */
 void RegisterRulerWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/samples: "sampleloader", "sampleviewer", "samplewaveformviewer" and

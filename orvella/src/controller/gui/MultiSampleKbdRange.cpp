@@ -8,6 +8,7 @@
 #include "Utils/XMLUtils.h"
 
 #include "CException.h"
+#include "MidiNoteNames.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -27,25 +28,13 @@ enum KeyRangeEntry : std::size_t
 
 bool IsWhite(int note)
 {
-    switch (note % 12)
-    {
-    case 1:
-    case 3:
-    case 6:
-    case 8:
-    case 10:
-        return false;
-    default:
-        return true;
-    }
+    return !IsBlackMidiNote(note);
 }
 } // namespace
 
 std::string NoteName(int note)
 {
-    static const char* const names[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-    note = std::clamp(note, 0, 127);
-    return std::string(names[note % 12]) + std::to_string(note / 12 - 2);
+    return MidiNoteName(note);
 }
 
 const std::vector<std::string>& MultiSampleKbdRange::ExpectedParams()

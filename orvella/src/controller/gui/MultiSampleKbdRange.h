@@ -19,7 +19,7 @@
 
 namespace Quilvane::JuceQuilvaneLib::Vornak
 {
-/** The note's name: "C-2" for 0, "C3" for 60, "G8" for 127. */
+/** The note's name from the bundle's note-name table: "C-2" for 0, "C3" for 60, "G8" for 127. */
 std::string NoteName(int note);
 
 class MultiSampleKbdRange : public DrawnSmartComponent, public DeclarativeUI::IViewControlled

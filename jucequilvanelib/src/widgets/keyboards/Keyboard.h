@@ -1,0 +1,127 @@
+#pragma once
+// The image keyboard ("keyboard"): its look is a folder of key pictures whose
+// names carry each key's MIDI note and x position,
+// "key_<up|down>_<note>_bounds_<x start>_<x end>[_top|_bottom].png". Every key
+// is a KeyboardKey bound to its own parameter (the first key to "param", the
+// next ones to the ids that follow): a press writes the velocity / 127 (louder
+// towards the front of the key), the release 0, and a drag slides the note
+// from key to key. With "_top" and "_bottom" pictures a white key is two
+// buttons on one parameter, its narrow top between the black keys and its
+// wide front; a drag then changes key only past a margin ("drag-margin").
+
+#include "DeclarativeUI/ISmartComponentListener.h"
+#include "DeclarativeUI/SmartComponent.h"
+#include "widgets/keyboards/IKeyboard.h"
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+class KeyboardKey;
+
+namespace DeclarativeUI
+{
+class IParameterControllerGenerator;
+class SShared;
+} // namespace DeclarativeUI
+
+class Keyboard : public DeclarativeUI::SmartComponent, public DeclarativeUI::ISmartComponentListener, public IKeyboard
+{
+public:
+    struct Settings
+    {
+        unsigned mFirstParamId = 0;
+        int mMidiFirst = 0;
+        int mNbKeys = 0;
+        float mScaleKeysPosX = 1.0f;
+        bool mTransparency = false;
+        bool mAdjustSpacing = false;
+        int mMinimalSpacing = 0;
+        int mDragMargin = 10;
+    };
+
+    /** Reads the key pictures of `folder` (the folder written into the
+        pictures' paths is `imageFolder`); throws CException for a badly formed
+        picture name or pictures that do not give exactly the keys
+        mMidiFirst to mMidiFirst + mNbKeys - 1. */
+    Keyboard(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator, const Settings& settings,
+             const std::string& folder, const std::string& imageFolder);
+    ~Keyboard() override;
+
+    /** The factory's creator: "param", "img-path", "midi-first" and "nb-keys"
+        (required), "scale-keys-pos-x", "transparency", "adjust-spacing",
+        "minimal-spacing", "drag-margin" and "only-200p-images". */
+    static std::unique_ptr<DeclarativeUI::SmartComponent>
+    CreateFromXML(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
+
+    /** Makes the keys, orders them and lays them out. */
+    void InitAsynchronouslyAtTheEnd() override;
+    /** Places the keys, gives each its pressed or released size and, with
+        "adjust-spacing", makes the gaps between white keys equal. */
+    void LayoutChildren() override;
+    /** A key lit or dark takes its pressed or released size. */
+    void OnToggleChanged(DeclarativeUI::SmartComponent* component) override;
+    /** r = y / height (2 y / height for a black key's first part), clamped
+        to [1/127, 1], times 127. */
+    int ComputeVelocity(bool blackKey, bool secondPart, const int& y, const int& height) override;
+
+    /** Plays the key of `note` for the gesture that began on `parentKey`. */
+    void NoteOnMouse(unsigned note, int velocity, int parentKey);
+    /** Releases what the gesture that began on `parentKey` plays. */
+    void NoteOffMouse(unsigned parentKey);
+    void UpdateKeyBounds(unsigned note, bool pressed);
+
+    /** The key of a note (its top part with two-part pictures); null when none. */
+    KeyboardKey* GetKey(unsigned note) const;
+    KeyboardKey* GetBottomKey(unsigned note) const;
+    bool HasTwoPartKeys() const { return mTwoPartKeys; }
+    std::size_t GetKeyCount() const { return mKeys.size(); }
+    /** The number of gestures in progress. */
+    std::size_t GetHeldNoteCount() const { return mHeldNotes.size(); }
+
+    static bool IsBlackNote(int note);
+
+private:
+    struct KeyInfo
+    {
+        std::string downImage;
+        std::string downBottomImage;
+        int downPosX = -1;
+        std::string upImage;
+        std::string upBottomImage;
+        int upPosX = -1;
+        KeyboardKey* mainKey = nullptr;
+        KeyboardKey* bottomKey = nullptr;
+        int downX = 0, upX = 0;
+        int downWidth = 0, downHeight = 0;
+        int upWidth = 0, upHeight = 0;
+    };
+    struct HeldNote
+    {
+        unsigned currentKey = 0;
+        int lastX = -1;
+        int lastY = -1;
+    };
+
+    void ReadImages(const std::string& folder, const std::string& imageFolder);
+    KeyboardKey* MakeKey(const std::string& name, unsigned note, unsigned paramId, const std::string& down,
+                         const std::string& up);
+    void Press(KeyboardKey& key, const juce::MouseEvent& event);
+    void Drag(KeyboardKey& key, const juce::MouseEvent& event);
+    void Release(KeyboardKey& key);
+    /** Sets the key's parameter (one edit) and logs the click. */
+    void WriteKey(KeyboardKey& key, float value);
+    void BringToFront(KeyboardKey* key);
+
+    DeclarativeUI::IParameterControllerGenerator* mGenerator;
+    std::map<unsigned, KeyInfo> mKeys;
+    std::map<unsigned, HeldNote> mHeldNotes;
+    Settings mSettings;
+    int mXOffset = 0;
+    bool mTwoPartKeys = false;
+};
+} // namespace Quilvane::JuceQuilvaneLib

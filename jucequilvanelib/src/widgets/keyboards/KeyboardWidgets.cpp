@@ -1,0 +1,16 @@
+// The keyboard family's tags.
+
+#include "DeclarativeUI/WidgetFactory.h"
+#include "widgets/keyboards/Keyboard.h"
+#include "widgets/keyboards/RangeSelector.h"
+#include "widgets/keyboards/SoftKeyboard.h"
+
+namespace Quilvane::JuceQuilvaneLib
+{
+void RegisterKeyboardWidgets(DeclarativeUI::WidgetRegistry& registry)
+{
+    registry.Register("keyboard", {DeclarativeUI::WidgetRegistry::Adapt(&Keyboard::CreateFromXML)});
+    registry.Register("rangeselector", {DeclarativeUI::WidgetRegistry::Adapt(&RangeSelector::CreateFromXML)});
+    registry.Register("soft-keyboard", {DeclarativeUI::WidgetRegistry::Adapt(&SoftKeyboard::CreateFromXML)});
+}
+} // namespace Quilvane::JuceQuilvaneLib

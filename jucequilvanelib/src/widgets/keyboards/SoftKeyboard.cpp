@@ -1,0 +1,471 @@
+#include "widgets/keyboards/SoftKeyboard.h"
+
+#include "DeclarativeUI/ParameterNodes.h"
+#include "DeclarativeUI/SignalType.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
+#include "Utils/SShared.h"
+#include "Utils/XMLUtils.h"
+#include "widgets/buttons/common/IButton.h"
+
+#include "CException.h"
+#include "CLog.h"
+#include "MidiNoteNames.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+namespace ui = DeclarativeUI;
+
+namespace
+{
+constexpr int kSoftKeyboardIntMax = std::numeric_limits<int>::max();
+const char* const kSoftKeyboardWhiteTemplate = " White Key Template";
+const char* const kSoftKeyboardBlackTemplate = " Black Key Template";
+} // namespace
+
+/** Holds the keys and takes the pointer for all of them: a gesture keeps
+    coming here whichever key it crosses. */
+class SoftKeyboard::KeysContainer : public ui::SmartComponent
+{
+public:
+    KeysContainer(SoftKeyboard& owner) : SmartComponent(owner.GetName() + "_KeysContainer"), mOwner(owner)
+    {
+        setInterceptsMouseClicks(true, false);
+    }
+
+    void mouseDown(const juce::MouseEvent& event) override
+    {
+        const int key = mOwner.KeyAt(event.getPosition());
+        if (key >= 0)
+            mOwner.Press(key, event.getPosition().y, event.source.getIndex());
+    }
+    void mouseDrag(const juce::MouseEvent& event) override
+    {
+        mOwner.Drag(event.getPosition(), event.source.getIndex());
+    }
+    void mouseUp(const juce::MouseEvent& event) override { mOwner.Release(event.source.getIndex()); }
+
+private:
+    SoftKeyboard& mOwner;
+};
+
+SoftKeyboard::SoftKeyboard(const std::string& name, ui::IParameterControllerGenerator* generator,
+                           std::vector<unsigned> paramIds, int nbKeys)
+    : SmartComponent(name), IViewControlled(generator, paramIds, this, 0), mNbKeys(std::max(0, nbKeys))
+{
+    RegisterSlot("SetStartNoteOffset", ui::e_void_int,
+                 ui::SlotFunction<void(int)>([this](int offset) { SetStartNoteOffset(offset); }));
+}
+
+SoftKeyboard::~SoftKeyboard()
+{
+    ReleaseAll();
+    mDestroying = true;
+    mKeys.clear();
+    mKeysContainer.reset();
+}
+
+bool SoftKeyboard::RegisterSlotImpl(const std::string& name)
+{
+    if (name == "ShiftStartNoteOffset")
+    {
+        RegisterSlot(name, ui::e_void_int,
+                     ui::SlotFunction<void(int)>([this](int delta) { ShiftStartNoteOffset(delta); }));
+        return true;
+    }
+    return SmartComponent::RegisterSlotImpl(name);
+}
+
+std::unique_ptr<ui::SmartComponent> SoftKeyboard::CreateFromXML(const rapidxml::xml_node<>* element,
+                                                                const std::string& name, ui::SShared& shared)
+{
+    const rapidxml::xml_node<>* style =
+        ui::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
+    const unsigned firstId = ui::RequireMainParamId(element, name, shared);
+    XMLUtils::RequireAttribute(XMLUtils::FindAttributeWithFallback("nb-keys", element, style), __FILE__, __LINE__,
+                               "nb-keys", name);
+    const int nbKeys = XMLUtils::GetIntAttributeMax("nb-keys", element, style, shared, 0, kSoftKeyboardIntMax);
+    const int handled =
+        XMLUtils::GetIntAttributeMax("nb-keys-handled", element, style, shared, nbKeys, kSoftKeyboardIntMax);
+    if (nbKeys < 0 || handled < 0)
+        QUILVANE_THROW(name + ": nb-keys and nb-keys-handled must not be negative");
+    std::vector<unsigned> ids(static_cast<std::size_t>(handled));
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        ids[i] = firstId + static_cast<unsigned>(i);
+    if (element->first_attribute("white-pressed") != nullptr)
+    {
+        CLog::LogParts("gui", CLog::kWarning,
+                       "Using old XML description for <soft-keyboard/>, you might consider moving to the new "
+                       "description with templates.");
+        return std::make_unique<SoftKeyboardWithImages>(name, shared.mParamGenerator, std::move(ids), nbKeys);
+    }
+    return std::make_unique<SoftKeyboard>(name, shared.mParamGenerator, std::move(ids), nbKeys);
+}
+
+void SoftKeyboard::LoadSpecificAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
+                                          ui::SShared& shared)
+{
+    XMLUtils::RequireAttribute(XMLUtils::FindAttributeWithFallback("first-midi-note", element, style), __FILE__,
+                               __LINE__, "first-midi-note", GetName());
+    mFirstMidiNote = XMLUtils::GetIntAttributeMax("first-midi-note", element, style, shared, 0, kSoftKeyboardIntMax);
+    mFirstActiveMidiNote = XMLUtils::GetIntAttributeMax("first-active-midi-note", element, style, shared,
+                                                        mFirstMidiNote, kSoftKeyboardIntMax);
+    mStartNoteOffset = XMLUtils::GetIntAttributeMax("start-note-offset", element, style, shared, mStartNoteOffset,
+                                                    kSoftKeyboardIntMax);
+    mStretch = XMLUtils::GetBoolAttribute("stretch", element, style, shared, mStretch);
+}
+
+bool SoftKeyboard::IsBlackNote(int note)
+{
+    return IsBlackMidiNote(note);
+}
+
+IButton* SoftKeyboard::RequiredTemplate(const std::string& suffix)
+{
+    const std::string name = GetName() + suffix;
+    juce::Component* found = FindChildQuietly(name, false);
+    if (found == nullptr)
+        QUILVANE_THROW("[SmartComponent] Mandatory child " + name + " not found");
+    auto* button = dynamic_cast<IButton*>(found);
+    if (button == nullptr)
+        QUILVANE_THROW("[SmartComponent] Mandatory child " + name + " was found but didn't have the expected type");
+    return button;
+}
+
+void SoftKeyboard::CopyLook(const IButton& from, IButton& to) const
+{
+    // The template's look, not its place, visibility or text of help.
+    static const std::set<std::string> kept = {"x", "y", "w", "h", "visible", "tooltip", "type"};
+    from.GetAttributesMap().ForEachEntry([&](const std::string& name, const ui::AttributesMap::Entry& entry) {
+        if (kept.count(name) == 0 && entry.mGetter && entry.mSetter)
+            entry.mSetter(to, entry.mGetter(from));
+    });
+    for (const char* image : {"bg-image", "bg-image-hover", "active-bg-image", "hover-active-bg-image"})
+        if (from.HasImage(image))
+            to.SetImageAttribute(image, from.GetImagePath(image));
+}
+
+int SoftKeyboard::CountWhiteKeys() const
+{
+    int whites = 0;
+    for (int i = 0; i < mNbKeys; ++i)
+        whites += IsBlackNote(mFirstMidiNote + i) ? 0 : 1;
+    return whites;
+}
+
+void SoftKeyboard::UpdateAfterChildrenLoading()
+{
+    ReleaseAll();
+    mKeys.clear();
+    mKeysContainer.reset();
+    if (mWhiteTemplate == nullptr)
+        mWhiteTemplate = RequiredTemplate(kSoftKeyboardWhiteTemplate);
+    if (mBlackTemplate == nullptr)
+        mBlackTemplate = RequiredTemplate(kSoftKeyboardBlackTemplate);
+
+    const int width = getWidth();
+    const int height = getHeight();
+    const int nWhite = CountWhiteKeys();
+    if (mNbKeys > 0)
+    {
+        // Each of these would divide by zero below or when the row is scaled.
+        if (width <= 0 || height <= 0)
+            QUILVANE_THROW(GetName() + ": the keyboard has no size (" + std::to_string(width) + " x " +
+                           std::to_string(height) + ")");
+        if (nWhite == 0)
+            QUILVANE_THROW(GetName() + ": no white key among the " + std::to_string(mNbKeys) + " keys");
+        for (const IButton* keyTemplate : {mWhiteTemplate, mBlackTemplate})
+            if (keyTemplate->getWidth() <= 0 || keyTemplate->getHeight() <= 0)
+                QUILVANE_THROW(GetName() + ": the key template " + keyTemplate->GetName() + " has no size (" +
+                               std::to_string(keyTemplate->getWidth()) + " x " +
+                               std::to_string(keyTemplate->getHeight()) + ")");
+    }
+
+    mKeysContainer = std::make_unique<KeysContainer>(*this);
+    mKeysContainer->setBounds(0, 0, width, height);
+    mKeysContainer->setVisible(true);
+    addChildComponent(mKeysContainer.get());
+
+    const float whiteWidth = static_cast<float>(mWhiteTemplate->getWidth());
+    const float gap = nWhite > 1 ? (static_cast<float>(width) - whiteWidth * static_cast<float>(nWhite)) /
+                                       static_cast<float>(nWhite - 1)
+                                 : 0.0f;
+    const int wholeGap = static_cast<int>(gap);
+    const int step = mWhiteTemplate->getWidth() + wholeGap;
+    const int blackOffset = mWhiteTemplate->getWidth() + (wholeGap - mBlackTemplate->getWidth()) / 2;
+    const float fraction = gap - static_cast<float>(wholeGap);
+    int whiteX = mStretch ? 0 : static_cast<int>((static_cast<float>(nWhite) * 0.5f - 0.5f) * fraction);
+    int blackX = 0;
+    float accumulator = 0.0f;
+    mKeys.reserve(static_cast<std::size_t>(mNbKeys));
+    for (int i = 0; i < mNbKeys; ++i)
+    {
+        const bool black = IsBlackNote(mFirstMidiNote + i + mStartNoteOffset);
+        const int extra = mStretch && !black && accumulator >= 1.0f ? 1 : 0;
+        IButton& keyTemplate = black ? *mBlackTemplate : *mWhiteTemplate;
+        auto key = std::make_unique<IButton>(GetName() + "_Key" + std::to_string(i), nullptr, std::vector<unsigned>{});
+        key->setSize(keyTemplate.getWidth(), keyTemplate.getHeight());
+        CopyLook(keyTemplate, *key);
+        key->SetMonostable(true);
+        // The container takes the pointer for every key.
+        key->setInterceptsMouseClicks(false, false);
+        key->setTopLeftPosition(black ? blackX : whiteX, key->getY());
+        if (extra == 1)
+            key->setSize(key->getWidth() + 1, key->getHeight());
+        key->setVisible(true);
+        mKeysContainer->addChildComponent(key.get());
+        mKeysContainer->AddChildEntry(key.get());
+        mKeys.push_back(key.get());
+        mKeysContainer->AdoptChild(std::move(key));
+        if (!black)
+        {
+            blackX = blackOffset + whiteX + extra;
+            whiteX = whiteX + step + extra;
+            accumulator = accumulator + fraction - static_cast<float>(extra);
+        }
+    }
+    for (int i = 0; i < mNbKeys; ++i)
+        if (IsBlackNote(mFirstMidiNote + i + mStartNoteOffset))
+            mKeys[static_cast<std::size_t>(i)]->toFront(false);
+    mWhiteTemplate->setVisible(false);
+    mBlackTemplate->setVisible(false);
+    for (std::size_t index = 0; index < GetParamCount(); ++index)
+        UpdateViewFromModel(static_cast<int>(index));
+}
+
+void SoftKeyboard::LayoutChildren()
+{
+    SmartComponent::LayoutChildren();
+    if (mKeysContainer == nullptr || mKeysContainer->getWidth() <= 0 || mKeysContainer->getHeight() <= 0)
+        return;
+    mKeysContainer->setTransform(juce::AffineTransform::scale(
+        static_cast<float>(getWidth()) / static_cast<float>(mKeysContainer->getWidth()),
+        static_cast<float>(getHeight()) / static_cast<float>(mKeysContainer->getHeight())));
+}
+
+ui::SmartComponent* SoftKeyboard::GetKeysContainer() const
+{
+    return mKeysContainer.get();
+}
+
+IButton* SoftKeyboard::GetKey(int index) const
+{
+    return index >= 0 && index < static_cast<int>(mKeys.size()) ? mKeys[static_cast<std::size_t>(index)] : nullptr;
+}
+
+int SoftKeyboard::GetHeldNoteCount() const
+{
+    return static_cast<int>(
+        std::count_if(mHeldKeys.begin(), mHeldKeys.end(), [](const auto& held) { return held.second >= 0; }));
+}
+
+int SoftKeyboard::ComputeVelocity(bool /*blackKey*/, bool /*secondPart*/, const int& y, const int& height)
+{
+    const float ratio = height != 0 ? static_cast<float>(y) / static_cast<float>(height) : 1.0f;
+    return static_cast<int>(127.0f * std::max(std::min(ratio, 1.0f), 1.0f / 127.0f));
+}
+
+void SoftKeyboard::UpdateViewFromModel(int index)
+{
+    if (mDestroying)
+        return;
+    const int key = index - mStartNoteOffset;
+    if (key < 0 || key >= static_cast<int>(mKeys.size()))
+        return;
+    const ui::IParameterController* controller = GetParamController(static_cast<std::size_t>(index));
+    const float value = controller != nullptr ? std::clamp(controller->GetNormalizedValue(), 0.0f, 1.0f) : 0.0f;
+    IButton& button = *mKeys[static_cast<std::size_t>(key)];
+    if (button.GetToggleState() != (value > 0.0f))
+        button.SetToggleState(value > 0.0f);
+}
+
+void SoftKeyboard::WriteKey(int key, float value)
+{
+    const int index = key + mStartNoteOffset;
+    if (index < 0 || index >= static_cast<int>(GetParamCount()))
+    {
+        CLog::LogParts("gui", CLog::kError, "[SoftKeyboard] ", GetName(), ": Cannot find index ", index,
+                       " on the parameter controller list (size:", GetParamCount(), ")");
+        return;
+    }
+    SetParamValue(static_cast<std::size_t>(index), value);
+}
+
+int SoftKeyboard::KeyAt(juce::Point<int> point) const
+{
+    for (const bool black : {true, false})
+        for (std::size_t i = 0; i < mKeys.size(); ++i)
+        {
+            const IButton& key = *mKeys[i];
+            if (IsBlackNote(mFirstMidiNote + static_cast<int>(i) + mStartNoteOffset) != black ||
+                !key.getBounds().contains(point) || key.IgnoresMouse())
+                continue;
+            return static_cast<int>(i);
+        }
+    return -1;
+}
+
+void SoftKeyboard::Press(int key, int y, int source)
+{
+    const IButton& button = *mKeys[static_cast<std::size_t>(key)];
+    const int velocity = ComputeVelocity(false, false, y - button.getY(), button.getHeight());
+    // A gesture that starts on a key another one still holds takes it over.
+    const auto held = mHeldKeys.find(key);
+    if (held != mHeldKeys.end() && held->second >= 0)
+        WriteKey(held->second, 0.0f);
+    mHeldKeys[key] = key;
+    mGestureKeys[source] = key;
+    WriteKey(key, static_cast<float>(velocity) * (1.0f / 127.0f));
+}
+
+void SoftKeyboard::Drag(juce::Point<int> point, int source)
+{
+    const auto gesture = mGestureKeys.find(source);
+    if (gesture == mGestureKeys.end())
+        return;
+    const auto held = mHeldKeys.find(gesture->second);
+    if (held == mHeldKeys.end())
+        return;
+    const int found = KeyAt(point);
+    if (found != held->second && held->second != -1)
+    {
+        WriteKey(held->second, 0.0f);
+        held->second = -1;
+    }
+    if (found == -1 || found == held->second)
+        return;
+    const IButton& start = *mKeys[static_cast<std::size_t>(gesture->second)];
+    const int velocity =
+        ComputeVelocity(false, false, point.y - start.getY(), mKeys[static_cast<std::size_t>(found)]->getHeight());
+    held->second = found;
+    WriteKey(found, static_cast<float>(velocity) * (1.0f / 127.0f));
+}
+
+void SoftKeyboard::Release(int source)
+{
+    const auto gesture = mGestureKeys.find(source);
+    if (gesture == mGestureKeys.end())
+        return;
+    const auto held = mHeldKeys.find(gesture->second);
+    if (held != mHeldKeys.end())
+    {
+        if (held->second != -1)
+            WriteKey(held->second, 0.0f);
+        mHeldKeys.erase(held);
+    }
+    mGestureKeys.erase(gesture);
+}
+
+void SoftKeyboard::ReleaseAll()
+{
+    const std::map<int, int> held = std::move(mHeldKeys);
+    mHeldKeys.clear();
+    mGestureKeys.clear();
+    for (const auto& [start, sounding] : held)
+        if (sounding >= 0)
+            WriteKey(sounding, 0.0f);
+}
+
+void SoftKeyboard::SetStartNoteOffset(int offset)
+{
+    if (offset == mStartNoteOffset)
+        return;
+    // The held notes belong to the old window.
+    ReleaseAll();
+    mStartNoteOffset = offset;
+    const bool anyOn =
+        std::any_of(mKeys.begin(), mKeys.end(), [](const IButton* key) { return key->GetToggleState(); });
+    if (anyOn)
+        for (std::size_t index = 0; index < GetParamCount(); ++index)
+            UpdateViewFromModel(static_cast<int>(index));
+}
+
+void SoftKeyboard::ShiftStartNoteOffset(int delta)
+{
+    const int last = std::max(0, static_cast<int>(GetParamCount()) - mNbKeys);
+    const long long wanted = static_cast<long long>(mStartNoteOffset) + delta;
+    SetStartNoteOffset(static_cast<int>(std::clamp<long long>(wanted, 0, last)));
+}
+
+void SoftKeyboard::visibilityChanged()
+{
+    SmartComponent::visibilityChanged();
+    if (!isShowing())
+        ReleaseAll();
+}
+
+void SoftKeyboard::parentHierarchyChanged()
+{
+    SmartComponent::parentHierarchyChanged();
+    // The editor's window closing takes the keyboard off the screen without
+    // destroying it.
+    if (!isShowing())
+        ReleaseAll();
+}
+
+void SoftKeyboardWithImages::LoadSpecificAttributes(const rapidxml::xml_node<>* element,
+                                                    const rapidxml::xml_node<>* style, ui::SShared& shared)
+{
+    SoftKeyboard::LoadSpecificAttributes(element, style, shared);
+    for (const auto& [attribute, key] : {std::pair<const char*, const char*>{"white-pressed", "WhitePressed"},
+                                         {"white-released", "WhiteReleased"},
+                                         {"black-pressed", "BlackPressed"},
+                                         {"black-released", "BlackReleased"}})
+    {
+        XMLUtils::RequireAttribute(XMLUtils::FindAttributeWithFallback(attribute, element, style), __FILE__, __LINE__,
+                                   attribute, GetName());
+        SetImageAttribute(key, XMLUtils::GetExpandedAttribute(element, attribute, shared, "", style));
+    }
+    mWhiteMargin =
+        XMLUtils::GetIntAttributeMax("white-margin", element, style, shared, mWhiteMargin, kSoftKeyboardIntMax);
+}
+
+IButton* SoftKeyboardWithImages::MakeTemplate(const std::string& suffix, const char* released, const char* pressed,
+                                              int width, int height)
+{
+    auto button = std::make_unique<IButton>(GetName() + suffix, nullptr, std::vector<unsigned>{});
+    if (HasImage(released))
+        button->SetImageAttribute("bg-image", GetImagePath(released));
+    if (HasImage(pressed))
+        button->SetImageAttribute("active-bg-image", GetImagePath(pressed));
+    button->setBounds(0, 0, width, height);
+    button->setVisible(true);
+    addChildComponent(button.get());
+    AddChildEntry(button.get());
+    IButton* made = button.get();
+    AdoptChild(std::move(button));
+    return made;
+}
+
+void SoftKeyboardWithImages::UpdateAfterChildrenLoading()
+{
+    if (mWhiteTemplate == nullptr || mBlackTemplate == nullptr)
+    {
+        const int nWhite = CountWhiteKeys();
+        int whiteW = 0, whiteH = 0, blackW = 0, blackH = 0;
+        if (!GetImageSize("WhiteReleased", whiteW, whiteH))
+            whiteW = whiteH = 0;
+        if (!GetImageSize("BlackReleased", blackW, blackH))
+            blackW = blackH = 0;
+        // Each would divide by zero below.
+        if (nWhite == 0)
+            QUILVANE_THROW(GetName() + ": no white key among the keys");
+        if (whiteW <= 0 || whiteH <= 0)
+            QUILVANE_THROW(GetName() + ": the white key image has no size (" + std::to_string(whiteW) + " x " +
+                           std::to_string(whiteH) + ")");
+        const int whiteKeyW =
+            static_cast<int>(static_cast<float>(getWidth()) / static_cast<float>(nWhite)) - mWhiteMargin;
+        const int blackKeyW =
+            static_cast<int>(static_cast<float>(blackW) * static_cast<float>(whiteKeyW) / static_cast<float>(whiteW));
+        const int blackKeyH =
+            static_cast<int>(static_cast<float>(blackH) * static_cast<float>(getHeight()) / static_cast<float>(whiteH));
+        mWhiteTemplate = MakeTemplate(" White Key Template", "WhiteReleased", "WhitePressed", whiteKeyW, getHeight());
+        mBlackTemplate = MakeTemplate(" Black Key Template", "BlackReleased", "BlackPressed", blackKeyW, blackKeyH);
+    }
+    SoftKeyboard::UpdateAfterChildrenLoading();
+}
+} // namespace Quilvane::JuceQuilvaneLib
