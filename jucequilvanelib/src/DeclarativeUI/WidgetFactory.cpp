@@ -106,6 +106,7 @@ void RegisterAllWidgets(WidgetRegistry& registry)
     RegisterMultiLoaderWidgets(registry);
     RegisterLocalPresetBrowserWidgets(registry);
     RegisterSampleBrowserWidgets(registry);
+    RegisterCurveEditorWidgets(registry);
     // Each widget family adds its registration function here.
 }
 

@@ -193,4 +193,7 @@ void RegisterLocalPresetBrowserWidgets(DeclarativeUI::WidgetRegistry& registry);
     "newsamplebanklist", "samplebanklist", "newsamplelist", "samplelist",
     "samplefolderexplorer"); SampleBrowser. */
 void RegisterSampleBrowserWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** The curve and pad editors: "xypad", "xyparameterpin", "vocalfilter",
+    "graduation" and "ribbon". */
+void RegisterCurveEditorWidgets(DeclarativeUI::WidgetRegistry& registry);
 } // namespace Quilvane::JuceQuilvaneLib
