@@ -1040,7 +1040,7 @@ def fader_scale(w, depth, param, fader, x, top, height):
     w.add(depth, "<graduation%s/>" % attrs([
         ("title", w.unique(fader + " Scale")), ("x", x), ("y", top - pad), ("w", FADER_W - FADER_BAR_W - 4),
         ("h", height + 2 * pad), ("padding", pad), ("param", param["name"]), ("style", "bottom-to-top"),
-        ("graduation-step", SCALE_STEPS[param["unit"]]), ("min-distance", SCALE_TEXT_H + 2),
+        ("mapping-precision", 0), ("graduation-step", SCALE_STEPS[param["unit"]]), ("min-distance", SCALE_TEXT_H + 2),
         ("graduation-line-width", 4), ("graduation-line-distance", 2), ("text-font", FONT), ("text-fontsize", 8),
         ("text-color", COLOURS["text_dim"]), ("text-justify", "l")]))
 

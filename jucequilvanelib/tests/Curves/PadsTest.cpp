@@ -6,6 +6,7 @@
 // other. Elements the widgets cannot build are refused with a message that
 // names them.
 
+#include "../Builder/JournalingUndo.h"
 #include "../Frame/FrameWindowFixture.h"
 
 #include "DeclarativeUI/ParameterNodes.h"
@@ -37,7 +38,11 @@ constexpr unsigned kPinY = kFirstNumbered + 7;
 class PadsTest : public FrameWindowFixture
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(Build("pads.xml")) << mBuilder->GetBuildError(); }
+    void SetUp() override
+    {
+        mPresets.mUndoSystem = &mUndo;
+        ASSERT_TRUE(Build("pads.xml")) << mBuilder->GetBuildError();
+    }
     lib::XYPad& Pad() { return BuiltAs<lib::XYPad>("Pad"); }
     lib::VocalFilterComponentXY& Vocal() { return BuiltAs<lib::VocalFilterComponentXY>("Vocal"); }
     lib::XYParameterPin& Pin() { return BuiltAs<lib::XYParameterPin>("Pin"); }
@@ -76,6 +81,8 @@ protected:
         juce::PNGImageFormat().writeImageToStream(
             component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f), out);
     }
+    buildertest::JournalingUndo mUndo;
+
     /** Every value set on the parameter, in order (a set or a perform). */
     std::vector<float> Written(unsigned id) const
     {
@@ -95,9 +102,10 @@ TEST_F(PadsTest, AClickInTheMiddleOfThePadWritesHalfAndHalfAndCentresThePin)
     EXPECT_FLOAT_EQ(Written(kPadX).back(), 0.5f);
     EXPECT_FLOAT_EQ(Written(kPadY).back(), 0.5f);
     EXPECT_EQ(Pad().GetPin()->getBounds(), juce::Rectangle<int>(90, 40, 20, 20));
-    // One host edit of each parameter.
-    EXPECT_EQ(Kinds(kPadX), (std::vector<std::string>{"begin", "perform", "end"}));
-    EXPECT_EQ(Kinds(kPadY), (std::vector<std::string>{"begin", "perform", "end"}));
+    // Each write a whole host edit; the click one step of the edit history.
+    EXPECT_EQ(Kinds(kPadX), (std::vector<std::string>{"set"}));
+    EXPECT_EQ(Kinds(kPadY), (std::vector<std::string>{"set"}));
+    EXPECT_EQ(mUndo.mJournal, (std::vector<std::string>{"begin p101 / p102", "end"}));
     // The pin's pixels are where the values put it.
     EXPECT_TRUE(ColoursNear(PixelOf(Pad(), 100, 50), juce::Colour(0xFFFFFF00u), 2));
     EXPECT_TRUE(ColoursNear(PixelOf(Pad(), 20, 50), juce::Colour(0xFF000000u), 2));
@@ -128,6 +136,7 @@ TEST_F(PadsTest, ThePadsCornersAndAPressOutsideThePinWithoutJumping)
     Drag(Pad(), {150.0f, 20.0f}, {{160.0f, 30.0f}});
     EXPECT_TRUE(Written(kPadX).empty());
     EXPECT_TRUE(Kinds(kPadX).empty());
+    EXPECT_TRUE(mUndo.mJournal.empty());
     // A press on the pin drags its centre under the pointer.
     Drag(Pad(), {10.0f, 90.0f}, {{100.0f, 50.0f}});
     ASSERT_FALSE(Written(kPadX).empty());
@@ -179,9 +188,10 @@ TEST_F(PadsTest, TheVocalPadKeepsItsHandleInsideItsDisk)
     ASSERT_FALSE(Written(kVowel).empty());
     EXPECT_NEAR(Written(kVowel).back(), 0.854f, 1e-3);
     EXPECT_NEAR(Written(kShift).back(), 0.146f, 1e-3);
-    // A press writes nothing; the drag is one host edit of both parameters.
-    EXPECT_EQ(Kinds(kVowel), (std::vector<std::string>{"begin", "perform", "perform", "end"}));
-    EXPECT_EQ(Kinds(kShift), (std::vector<std::string>{"begin", "perform", "perform", "end"}));
+    // A press writes nothing; the drag is one step of the edit history.
+    EXPECT_EQ(Kinds(kVowel), (std::vector<std::string>{"set", "set"}));
+    EXPECT_EQ(Kinds(kShift), (std::vector<std::string>{"set", "set"}));
+    EXPECT_EQ(mUndo.mJournal, (std::vector<std::string>{"begin p103 / p104", "end"}));
 }
 
 TEST_F(PadsTest, TheVocalPadDrawsItsHandleAndRingWhereTheValuesAreAndScalesWithItsHeight)
@@ -242,7 +252,8 @@ TEST_F(PadsTest, TheParameterPinFollowsItsValuesAndItsDrags)
     ASSERT_FALSE(Written(kPinX).empty());
     EXPECT_NEAR(Written(kPinX).back(), 120.0f / 180.0f, 1e-5);
     EXPECT_NEAR(Written(kPinY).back(), 0.25f, 1e-5);
-    EXPECT_EQ(Kinds(kPinX), (std::vector<std::string>{"begin", "perform", "end"}));
+    EXPECT_EQ(Kinds(kPinX), (std::vector<std::string>{"set"}));
+    EXPECT_EQ(mUndo.mJournal, (std::vector<std::string>{"begin p106 / p107", "end"}));
     // Past the edges: 0 and 1, the pin flush with the area's corner.
     Drag(Pin(), {10.0f, 10.0f}, {{-220.0f, -160.0f}});
     EXPECT_FLOAT_EQ(Written(kPinX).back(), 0.0f);
@@ -325,16 +336,18 @@ TEST_F(PadsTest, ElementsThatCannotBeBuiltAreRefusedWithAMessageNamingThem)
 {
     ExpectCreationErrors(
         "xypad",
-        [](const auto* node, const std::string& name, ui::SShared& shared) { lib::XYPad::Create(node, name, shared); },
+        [](const auto* node, const std::string& name, ui::SShared& shared) {
+            lib::XYPad::Create(node, name, nullptr, shared);
+        },
         {{"", "XYPad R: needs to have at least X and Y params."}, {"param=\"1\"", "needs to have at least X and Y"}});
     ExpectCreationErrors("vocalfilter",
                          [](const auto* node, const std::string& name, ui::SShared& shared) {
-                             lib::VocalFilterComponentXY::Create(node, name, shared);
+                             lib::VocalFilterComponentXY::Create(node, name, nullptr, shared);
                          },
                          {{"param=\"1\"", "VocalFilterComponentXY R: needs to have at least X and Y params."}});
     ExpectCreationErrors("xyparameterpin",
                          [](const auto* node, const std::string& name, ui::SShared& shared) {
-                             lib::XYParameterPin::Create(node, name, nullptr, shared);
+                             lib::XYParameterPin::Create(node, name, nullptr, nullptr, shared);
                          },
                          {{"param=\"1\"", "XYParameterPin R: needs to have at least X and Y params."}});
     {
@@ -342,7 +355,8 @@ TEST_F(PadsTest, ElementsThatCannotBeBuiltAreRefusedWithAMessageNamingThem)
         rapidxml::xml_document<> document;
         document.parse<0>(xml.data());
         ui::SShared shared;
-        EXPECT_THROW(lib::XYParameterPin::Create(document.first_node(), "R", nullptr, shared), Quilvane::CException);
+        EXPECT_THROW(lib::XYParameterPin::Create(document.first_node(), "R", nullptr, nullptr, shared),
+                     Quilvane::CException);
     }
     ExpectCreationErrors(
         "ribbon",

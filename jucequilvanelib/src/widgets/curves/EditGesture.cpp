@@ -1,27 +1,36 @@
 #include "widgets/curves/EditGesture.h"
 
+#include "DeclarativeUI/BuilderServices.h"
+#include "DeclarativeUI/IUndoSystem.h"
+
 #include <algorithm>
 
 namespace Quilvane::JuceQuilvaneLib
 {
+std::string EditGesture::Name(std::size_t entries) const
+{
+    std::string name;
+    for (std::size_t entry = 0; entry < std::min(entries, mBinding.GetParamCount()); ++entry)
+        if (const DeclarativeUI::IParameterController* controller = mBinding.GetParamController(entry))
+            name += (name.empty() ? "" : " / ") + controller->GetName();
+    return name;
+}
+
 void EditGesture::Begin(std::size_t entries)
 {
     End();
-    mEntries = std::min(entries, mBinding.GetParamCount());
-    for (std::size_t entry = 0; entry < mEntries; ++entry)
-        if (DeclarativeUI::IParameterController* controller = mBinding.GetParamController(entry))
-            controller->BeginEdit();
     mOpen = true;
+    mUndo = mPresets != nullptr ? mPresets->GetUndoSystem() : nullptr;
+    if (mUndo != nullptr && !mUndo->IsTransactionOpen())
+    {
+        mUndo->BeginTransaction(Name(entries), true);
+        mBegan = true;
+    }
 }
 
 void EditGesture::Write(std::size_t entry, float value)
 {
-    DeclarativeUI::IParameterController* controller = mBinding.GetParamController(entry);
-    if (controller == nullptr)
-        return;
-    if (mOpen && entry < mEntries)
-        controller->PerformEdit(value);
-    else
+    if (DeclarativeUI::IParameterController* controller = mBinding.GetParamController(entry))
         controller->SetNormalizedValue(value);
 }
 
@@ -30,8 +39,9 @@ void EditGesture::End()
     if (!mOpen)
         return;
     mOpen = false;
-    for (std::size_t entry = 0; entry < mEntries; ++entry)
-        if (DeclarativeUI::IParameterController* controller = mBinding.GetParamController(entry))
-            controller->EndEdit();
+    if (mBegan && mUndo != nullptr)
+        mUndo->EndTransaction(false);
+    mBegan = false;
+    mUndo = nullptr;
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -30,12 +30,15 @@ VocalFilterComponentXY::~VocalFilterComponentXY() = default;
 
 std::unique_ptr<DeclarativeUI::SmartComponent> VocalFilterComponentXY::Create(const rapidxml::xml_node<>* element,
                                                                               const std::string& name,
+                                                                              DeclarativeUI::IUIPresetManager* presets,
                                                                               DeclarativeUI::SShared& shared)
 {
     const std::vector<unsigned> ids = DeclarativeUI::AddMultipleParameterNodes(element, "param", shared);
     if (ids.size() < 2)
         QUILVANE_THROW("VocalFilterComponentXY " + name + ": needs to have at least X and Y params.");
-    return std::make_unique<VocalFilterComponentXY>(name, ids, shared.mParamGenerator);
+    auto pad = std::make_unique<VocalFilterComponentXY>(name, ids, shared.mParamGenerator);
+    pad->SetPresetManager(presets);
+    return pad;
 }
 
 juce::Point<float> VocalFilterComponentXY::ConstrainToDisk(juce::Point<float> pointer) const

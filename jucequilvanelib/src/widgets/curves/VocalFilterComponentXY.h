@@ -2,8 +2,8 @@
 // The round pad of the vocal filter: a handle dragged inside a disk centred
 // in the component, a ring around the centre through the handle and a faint
 // fill inside it. The handle's horizontal position is the first parameter,
-// its vertical position the second (1 at the top). A drag is one host edit of
-// both parameters.
+// its vertical position the second (1 at the top). A drag is one step of the
+// edit history.
 
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SmartComponent.h"
@@ -20,8 +20,9 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace DeclarativeUI
 {
+class IUIPresetManager;
 class SShared;
-}
+} // namespace DeclarativeUI
 
 class VocalFilterComponentXY : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled
 {
@@ -35,8 +36,10 @@ public:
 
     /** The widget factory's creator for "vocalfilter": throws CException
         with fewer than two parameters. */
-    static std::unique_ptr<DeclarativeUI::SmartComponent>
-    Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
+    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(const rapidxml::xml_node<>* element,
+                                                                 const std::string& name,
+                                                                 DeclarativeUI::IUIPresetManager* presets,
+                                                                 DeclarativeUI::SShared& shared);
 
     /** The pad point a pointer position gives: the position itself inside
         the disk of radius sqrt(W/2 * H/2) around the centre, else its
@@ -47,6 +50,8 @@ public:
     juce::Rectangle<float> HandleBounds() const;
 
     void UpdateViewFromModel(int index) override;
+    /** The preset manager whose edit history takes each drag as one step. */
+    void SetPresetManager(DeclarativeUI::IUIPresetManager* presets) { mGesture.SetPresetManager(presets); }
     /** Every bound parameter to its default, then the bound children. */
     void ResetToDefault(bool notify);
     void UpdateAfterChildrenLoading() override;

@@ -30,13 +30,16 @@ XYPad::XYPad(const std::string& name, const DeclarativeUI::ParametersAttributes&
 XYPad::~XYPad() = default;
 
 std::unique_ptr<DeclarativeUI::SmartComponent> XYPad::Create(const rapidxml::xml_node<>* element,
-                                                             const std::string& name, DeclarativeUI::SShared& shared)
+                                                             const std::string& name,
+                                                             DeclarativeUI::IUIPresetManager* presets,
+                                                             DeclarativeUI::SShared& shared)
 {
     const DeclarativeUI::ParametersAttributes declared =
         DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param");
     if (declared.mParamIds.size() < 2)
         QUILVANE_THROW("XYPad " + name + ": needs to have at least X and Y params.");
     auto pad = std::make_unique<XYPad>(name, declared);
+    pad->SetPresetManager(presets);
     const rapidxml::xml_node<>* style =
         DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
     if (const auto* forceLock = XMLUtils::FindAttributeWithFallback("force-lock", element, style))

@@ -4,7 +4,7 @@
 // first parameter, its vertical position the second, 1 at the top. An
 // optional lock parameter keeps the pin shown while the pad is not touched;
 // an optional child of the pin, "<pad> Pin Hover", shows while the pointer is
-// over the pin. A drag is one host edit of both parameters.
+// over the pin. A drag is one step of the edit history.
 
 #include "DeclarativeUI/IViewControlledWithParamList.h"
 #include "DeclarativeUI/SmartComponent.h"
@@ -20,8 +20,9 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace DeclarativeUI
 {
+class IUIPresetManager;
 class SShared;
-}
+} // namespace DeclarativeUI
 
 class XYPad : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlledWithParamList
 {
@@ -40,14 +41,18 @@ public:
         fewer than two parameters, for a parameter under another role than
         "XYPad X", "XYPad Y" and "XYPad Lock", and for a "force-lock" that is
         no integer. */
-    static std::unique_ptr<DeclarativeUI::SmartComponent>
-    Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
+    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(const rapidxml::xml_node<>* element,
+                                                                 const std::string& name,
+                                                                 DeclarativeUI::IUIPresetManager* presets,
+                                                                 DeclarativeUI::SShared& shared);
 
     /** The values whose pin centre is at the pad point (x clamped to 0..1, y
         1 at the top, 0 below the bottom). */
     virtual void PositionToValues(int mx, int my, float& x, float& y) const;
 
     void UpdateViewFromModel(int index) override;
+    /** The preset manager whose edit history takes each drag as one step. */
+    void SetPresetManager(DeclarativeUI::IUIPresetManager* presets) { mGesture.SetPresetManager(presets); }
     void UpdateAfterChildrenLoading() override;
     void LayoutChildren() override;
     juce::Point<int> GetTooltipPosition() const override;

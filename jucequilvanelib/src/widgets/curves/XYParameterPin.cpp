@@ -36,6 +36,7 @@ XYParameterPin::~XYParameterPin()
 std::unique_ptr<DeclarativeUI::SmartComponent> XYParameterPin::Create(const rapidxml::xml_node<>* element,
                                                                       const std::string& name,
                                                                       DeclarativeUI::IMidiAssignmentLayout* midi,
+                                                                      DeclarativeUI::IUIPresetManager* presets,
                                                                       DeclarativeUI::SShared& shared)
 {
     const DeclarativeUI::ParametersAttributes declared =
@@ -46,6 +47,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> XYParameterPin::Create(const rapi
     const rapidxml::xml_node<>* style =
         DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
     auto pin = std::make_unique<XYParameterPin>(name, shared.mParamGenerator, ids);
+    pin->SetPresetManager(presets);
     if (const auto* time = XMLUtils::FindAttributeWithFallback("time-ms", element, style))
     {
         pin->mAnimationTimeMs = std::stoi(std::string(time->value(), time->value_size()));

@@ -3,8 +3,8 @@
 // position in the parent is the first parameter, its vertical position the
 // second, 1 at the top. A double-click (and, with "reset-from-parent", one on
 // the parent) resets both to their defaults; changes from elsewhere move the
-// pin, over "time-ms" milliseconds when given. A drag is one host edit of
-// both parameters.
+// pin, over "time-ms" milliseconds when given. A drag is one step of the edit
+// history.
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/IViewControlled.h"
@@ -24,6 +24,7 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace DeclarativeUI
 {
+class IUIPresetManager;
 class IMidiAssignmentLayout;
 class SShared;
 } // namespace DeclarativeUI
@@ -57,10 +58,9 @@ public:
     /** The widget factory's creator for "xyparameterpin": throws CException
         with fewer than two parameters and for a negative or non-numeric
         "time-ms". */
-    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(const rapidxml::xml_node<>* element,
-                                                                 const std::string& name,
-                                                                 DeclarativeUI::IMidiAssignmentLayout* midi,
-                                                                 DeclarativeUI::SShared& shared);
+    static std::unique_ptr<DeclarativeUI::SmartComponent>
+    Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::IMidiAssignmentLayout* midi,
+           DeclarativeUI::IUIPresetManager* presets, DeclarativeUI::SShared& shared);
 
     /** Places the pin where the parameters put it; with `animate` (and an
         animation time, after the first placing) it moves there over time. */
@@ -72,6 +72,8 @@ public:
     std::string GetValueText() const;
 
     void UpdateViewFromModel(int index) override;
+    /** The preset manager whose edit history takes each drag as one step. */
+    void SetPresetManager(DeclarativeUI::IUIPresetManager* presets) { mGesture.SetPresetManager(presets); }
     void FillTooltipEntries(std::vector<TooltipEntry>& entries) override;
     void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared) override;
     void LayoutChildren() override;
