@@ -194,6 +194,6 @@ void RegisterLocalPresetBrowserWidgets(DeclarativeUI::WidgetRegistry& registry);
     "samplefolderexplorer"); SampleBrowser. */
 void RegisterSampleBrowserWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The curve and pad editors: "xypad", "xyparameterpin", "vocalfilter",
-    "graduation" and "ribbon". */
+    "graduation", "ribbon", "curve-small-view" and "curve-editor". */
 void RegisterCurveEditorWidgets(DeclarativeUI::WidgetRegistry& registry);
 } // namespace Quilvane::JuceQuilvaneLib

@@ -1,6 +1,8 @@
 // The curve and pad editors' tags.
 
 #include "DeclarativeUI/WidgetFactory.h"
+#include "widgets/curves/CurveEditor.h"
+#include "widgets/curves/CurveSmallView.h"
 #include "widgets/curves/GraduationComponent.h"
 #include "widgets/curves/Ribbon.h"
 #include "widgets/curves/VocalFilterComponentXY.h"
@@ -17,5 +19,7 @@ void RegisterCurveEditorWidgets(DeclarativeUI::WidgetRegistry& registry)
     registry.Register("vocalfilter", {WidgetRegistry::Adapt(&VocalFilterComponentXY::Create)});
     registry.Register("graduation", {WidgetRegistry::Adapt(&GraduationComponent::Create)});
     registry.Register("ribbon", {WidgetRegistry::Adapt(&Ribbon::Create)});
+    registry.Register("curve-small-view", {WidgetRegistry::Adapt(&CurveSmallView::Create)});
+    registry.Register("curve-editor", {WidgetRegistry::Adapt(&CurveEditor::Create)});
 }
 } // namespace Quilvane::JuceQuilvaneLib
