@@ -194,6 +194,7 @@ void RegisterLocalPresetBrowserWidgets(DeclarativeUI::WidgetRegistry& registry);
     "samplefolderexplorer"); SampleBrowser. */
 void RegisterSampleBrowserWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The curve and pad editors: "xypad", "xyparameterpin", "vocalfilter",
-    "graduation", "ribbon", "curve-small-view" and "curve-editor". */
+    "graduation", "ribbon", "curve-small-view", "curve-editor", "matrixline" and
+    "matrixhighlight". */
 void RegisterCurveEditorWidgets(DeclarativeUI::WidgetRegistry& registry);
 } // namespace Quilvane::JuceQuilvaneLib

@@ -12,6 +12,8 @@
 #include "DeclarativeUI/ParameterNodes.h"
 #include "Utils/XMLUtils.h"
 #include "widgets/curves/GraduationComponent.h"
+#include "widgets/curves/MatrixHighlight.h"
+#include "widgets/curves/MatrixLine.h"
 #include "widgets/curves/Ribbon.h"
 #include "widgets/curves/VocalFilterComponentXY.h"
 #include "widgets/curves/XYPad.h"
@@ -398,5 +400,53 @@ TEST_F(PadsTest, TheOptionalReadersTellAbsenceAndTruncate)
     {
         EXPECT_THAT(error.what(), ::testing::HasSubstr("attribute c too big: 5.000000 (max 4.000000)"));
     }
+}
+} // namespace
+
+namespace
+{
+constexpr unsigned kRowA = kFirstNumbered + 10;
+constexpr unsigned kSparse = kFirstNumbered + 12;
+
+TEST_F(PadsTest, AMatrixRowFlipsTheBitOfTheColumnClickedAndShowsItsBits)
+{
+    auto& sparse = BuiltAs<lib::MatrixLine>("Sparse");
+    // "mask" 0x5 over 4 columns: the columns 0 and 2 only.
+    for (int column = 0; column < 4; ++column)
+        EXPECT_EQ(sparse.HasColumn(column), column == 0 || column == 2) << column;
+    auto& row = BuiltAs<lib::MatrixLine>("Row A");
+    ASSERT_FLOAT_EQ(row.GetColumnStep(), 20.0f);
+    // The quarter-cell shift: x = 14 is column 0, x = 15 column 1.
+    EXPECT_EQ(row.ColumnAt(14), 0);
+    EXPECT_EQ(row.ColumnAt(15), 1);
+    row.mouseDown(Event(row, {45.0f, 10.0f}, {45.0f, 10.0f}));
+    EXPECT_EQ(Written(kRowA), (std::vector<float>{4.0f}));
+    Param(kRowA).Change(4.0f);
+    EXPECT_TRUE(ColoursNear(PixelOf(row, 50, 10), juce::Colour(0xFFFFFFFFu), 2)) << "column 2 on";
+    EXPECT_TRUE(ColoursNear(PixelOf(row, 30, 10), juce::Colour(0xFF282828u), 2)) << "column 1 off";
+    // A second click on the column restores the value; a click on an absent column changes nothing.
+    row.mouseDown(Event(row, {45.0f, 10.0f}, {45.0f, 10.0f}));
+    EXPECT_FLOAT_EQ(Written(kRowA).back(), 0.0f);
+    const std::size_t calls = mCalls.size();
+    sparse.mouseDown(Event(sparse, {sparse.GetColumnStep(), 10.0f}, {sparse.GetColumnStep(), 10.0f}));
+    EXPECT_EQ(mCalls.size(), calls);
+    Param(kRowA).Change(4.0f);
+    Keep(BuiltAs<lib::MatrixHighlight>("Grid"), "matrix");
+    // The highlight's grid runs through the cells' centres.
+    EXPECT_EQ(BuiltAs<lib::MatrixHighlight>("Grid").GetColumnCentres().front(), 10);
+    EXPECT_EQ(BuiltAs<lib::MatrixHighlight>("Grid").GetColumnCentres().back(), 190);
+
+    ExpectCreationErrors("matrixline",
+                         [](const auto* node, const std::string& name, ui::SShared& shared) {
+                             lib::MatrixLine::Create(node, name, shared);
+                         },
+                         {{"param=\"1\" nb-column=\"1\"", "MatrixLine R: nb-column must be 2 to 24, not 1."},
+                          {"param=\"1\" nb-column=\"25\"", "nb-column must be 2 to 24, not 25"}});
+    ExpectCreationErrors(
+        "matrixhighlight",
+        [](const auto* node, const std::string& name, ui::SShared& shared) {
+            lib::MatrixHighlight::Create(node, name, shared);
+        },
+        {{"columns=\"1\"", "MatrixHighlight R: columns must be 2 at least, not 1."}, {"", "columns must be 2"}});
 }
 } // namespace

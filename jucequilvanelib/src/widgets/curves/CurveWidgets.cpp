@@ -4,6 +4,8 @@
 #include "widgets/curves/CurveEditor.h"
 #include "widgets/curves/CurveSmallView.h"
 #include "widgets/curves/GraduationComponent.h"
+#include "widgets/curves/MatrixHighlight.h"
+#include "widgets/curves/MatrixLine.h"
 #include "widgets/curves/Ribbon.h"
 #include "widgets/curves/VocalFilterComponentXY.h"
 #include "widgets/curves/XYPad.h"
@@ -21,5 +23,7 @@ void RegisterCurveEditorWidgets(DeclarativeUI::WidgetRegistry& registry)
     registry.Register("ribbon", {WidgetRegistry::Adapt(&Ribbon::Create)});
     registry.Register("curve-small-view", {WidgetRegistry::Adapt(&CurveSmallView::Create)});
     registry.Register("curve-editor", {WidgetRegistry::Adapt(&CurveEditor::Create)});
+    registry.Register("matrixline", {WidgetRegistry::Adapt(&MatrixLine::Create)});
+    registry.Register("matrixhighlight", {WidgetRegistry::Adapt(&MatrixHighlight::Create)});
 }
 } // namespace Quilvane::JuceQuilvaneLib
