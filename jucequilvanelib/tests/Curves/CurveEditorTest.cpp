@@ -5,7 +5,7 @@
 // edit back, and the history keeps its last 100 states. The preview view
 // ignores play positions outside the curve.
 
-#include "../Frame/FrameWindowFixture.h"
+#include "CurvesFixture.h"
 
 #include "widgets/curves/CurveEditor.h"
 #include "widgets/curves/CurveSmallView.h"
@@ -50,7 +50,7 @@ std::vector<float> Sine()
     return values;
 }
 
-class CurveEditorTest : public FrameWindowFixture
+class CurveEditorTest : public curvestest::CurvesFixture
 {
 protected:
     /** An editor of 256 x 100 on a block that already holds the values. */
@@ -66,26 +66,6 @@ protected:
         return editor;
     }
     std::string BlockOf(lib::CurveEditor& editor) { return editor.GetParamController(0)->GetDataAsString(); }
-    juce::MouseEvent Event(juce::Component& component, juce::Point<float> at, juce::Point<float> down)
-    {
-        mTime += 20;
-        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
-                                juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component,
-                                &component, juce::Time(mTime), down, juce::Time(mTime), 1, at != down);
-    }
-    void Drag(juce::Component& component, juce::Point<float> from, juce::Point<float> to)
-    {
-        component.mouseDown(Event(component, from, from));
-        component.mouseDrag(Event(component, (from + to) * 0.5f, from));
-        component.mouseDrag(Event(component, to, from));
-        component.mouseUp(Event(component, to, from));
-    }
-    static std::string Scratch(const std::string& name)
-    {
-        const char* folder = std::getenv("ORVELLA_TEST_TMP");
-        return std::string(folder != nullptr ? folder : "/tmp") + "/" + name;
-    }
-
     std::unique_ptr<ui::IParameterController> mSeed;
 };
 
@@ -98,7 +78,7 @@ TEST_F(CurveEditorTest, ALineDragChangesThePointsAfterThePressUpToTheReleaseInOn
     mCalls.clear();
     // From a quarter across at the middle to three quarters across at the top:
     // the points 32 (the press) to 95 (the release).
-    Drag(*editor, {64.0f, 50.0f}, {192.0f, 0.0f});
+    Drag(*editor, {64.0f, 50.0f}, {{128.0f, 25.0f}, {192.0f, 0.0f}});
     const std::string after = BlockOf(*editor);
     ASSERT_EQ(after.size(), static_cast<std::size_t>(4 * kPoints));
     const std::vector<float> was = Floats(before);
@@ -151,7 +131,7 @@ TEST_F(CurveEditorTest, APressWithoutADragCommitsNothingAndTheShapesFollowTheMou
     EXPECT_EQ(editor->GetUndoCount(), states);
     // A square from point 0 to point 9 at height 0.4: -0.4 on its first half, 0.4 on the second.
     const float x9 = (9.0f / 63.5f - 1.0f + 1.0f) * 128.0f;
-    Drag(*editor, {0.0f, 50.0f}, {x9, 30.0f});
+    Drag(*editor, {0.0f, 50.0f}, {{x9 / 2.0f, 40.0f}, {x9, 30.0f}});
     const std::vector<float> is = Floats(BlockOf(*editor));
     EXPECT_EQ(is[0], 0.0f) << "the press point keeps its value";
     for (int k = 1; k <= 4; ++k)
@@ -179,12 +159,7 @@ TEST_F(CurveEditorTest, TheEditorDrawsTheCurveWhereItsValuesAre)
 {
     auto editor = Editor(Sine());
     const juce::Image image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
-    {
-        juce::File file(Scratch("curve-editor.png"));
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        juce::PNGImageFormat().writeImageToStream(image, out);
-    }
+    Keep(*editor, "curve-editor");
     const std::vector<float> values = Sine();
     for (const int k : {10, 32, 64, 100})
     {

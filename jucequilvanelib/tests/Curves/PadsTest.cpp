@@ -7,7 +7,7 @@
 // names them.
 
 #include "../Builder/JournalingUndo.h"
-#include "../Frame/FrameWindowFixture.h"
+#include "CurvesFixture.h"
 
 #include "DeclarativeUI/ParameterNodes.h"
 #include "Utils/XMLUtils.h"
@@ -37,7 +37,7 @@ constexpr unsigned kBend = kFirstNumbered + 5;
 constexpr unsigned kPinX = kFirstNumbered + 6;
 constexpr unsigned kPinY = kFirstNumbered + 7;
 
-class PadsTest : public FrameWindowFixture
+class PadsTest : public curvestest::CurvesFixture
 {
 protected:
     void SetUp() override
@@ -57,32 +57,6 @@ protected:
         return *controller;
     }
 
-    /** A pointer event on the component, at `at`, pressed at `down` (its own coordinates). */
-    juce::MouseEvent Event(juce::Component& component, juce::Point<float> at, juce::Point<float> down)
-    {
-        mTime += 20;
-        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
-                                juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component,
-                                &component, juce::Time(mTime), down, juce::Time(mTime), 1, at != down);
-    }
-    /** A press at `from`, a drag to each point and a release at the last, on the component. */
-    void Drag(juce::Component& component, juce::Point<float> from, const std::vector<juce::Point<float>>& to)
-    {
-        component.mouseDown(Event(component, from, from));
-        for (const juce::Point<float>& point : to)
-            component.mouseDrag(Event(component, point, from));
-        component.mouseUp(Event(component, to.empty() ? from : to.back(), from));
-    }
-    /** Writes the component's painting to the test's scratch folder, to look at. */
-    static void Keep(juce::Component& component, const std::string& name)
-    {
-        const char* folder = std::getenv("ORVELLA_TEST_TMP");
-        const juce::File file = juce::File(folder != nullptr ? folder : "/tmp").getChildFile(name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        juce::PNGImageFormat().writeImageToStream(
-            component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f), out);
-    }
     buildertest::JournalingUndo mUndo;
 
     /** Every value set on the parameter, in order (a set or a perform). */
