@@ -1608,19 +1608,20 @@ def keyboard_strip(w, depth):
 
 def vowel_pad(w, depth, page, layer, width, height):
     """The formant filter's pad, left of its controls: one handle through the
-    vowels (across) and the shift (up)."""
+    vowels (across) and the resonance (up). (The frequency shift is set by the
+    engine itself: a handle on it would move nothing.)"""
     name = w.unique(page + " Vowel Pad")
     w.panel(depth, name, 0, 0, width, height, "panel_dark")
-    text = "Vowel And Shift"
+    text = "Vowel And Q"
     fits(text, LABEL_SIZE, width - GRID, name)
     w.label(depth, name + " Title", GRID // 2, 1, width - GRID, 14, text, LABEL_SIZE)
     side = min(width - 2 * GRID, height - 16 - GRID)
     w.add(depth, "<vocalfilter%s>" % attrs([
         ("title", name), ("x", (width - side) // 2), ("y", 16), ("w", side), ("h", side),
         ("param", layer + "_Filter_FormantFilter_Vowel"), ("fg-color", COLOURS[w.ring_colour])]))
-    w.add(depth + 1, "<multiple_params%s/>" % attrs([("param", layer + "_Filter_FormantFilter_FreqShift")]))
+    w.add(depth + 1, "<multiple_params%s/>" % attrs([("param", layer + "_Filter_FormantFilter_Q")]))
     w.add(depth, "</vocalfilter>")
-    w.bound.update({layer + "_Filter_FormantFilter_Vowel", layer + "_Filter_FormantFilter_FreqShift"})
+    w.bound.update({layer + "_Filter_FormantFilter_Vowel", layer + "_Filter_FormantFilter_Q"})
 
 
 # The macro pad of the Modulation page, right of the source buttons: Morph
@@ -1642,10 +1643,15 @@ def macro_pad(w, depth, x, y, width, height):
         ("bg-color", COLOURS["track"]), ("rounded-corners-size", 3)]))
     for param, role in (("Morph", "XYPad X"), ("Colour", "XYPad Y")):
         w.add(depth + 2, "<multiple_params%s/>" % attrs([("param", param), ("title", role)]))
-    w.add(depth + 2, "<smartcomponent%s/>" % attrs([
+    w.add(depth + 2, "<smartcomponent%s>" % attrs([
         ("title", name + " Pin"), ("x", 0), ("y", 0), ("w", MACRO_PIN), ("h", MACRO_PIN),
         ("bg-color", COLOURS["modulation"]), ("rounded-corners-size", MACRO_PIN // 2)]))
-    w.names.add(name + " Pin")
+    # Shown while the pointer is over the pin: a light ring round it.
+    w.add(depth + 3, "<smartcomponent%s/>" % attrs([
+        ("title", name + " Pin Hover"), ("x", 0), ("y", 0), ("w", MACRO_PIN), ("h", MACRO_PIN),
+        ("border-color", COLOURS["text"]), ("border-thickness", 2), ("rounded-corners-size", MACRO_PIN // 2)]))
+    w.add(depth + 2, "</smartcomponent>")
+    w.names.update({name + " Pin", name + " Pin Hover"})
     w.add(depth + 1, "</xypad>")
     w.add(depth, "</smartcomponent>")
     w.bound.update({"Morph", "Colour"})

@@ -1,7 +1,7 @@
 // The product editor's pads and ribbon, from the installed bundle under a
-// host: the formant filter's pad shows its handle where its vowel and shift
-// put it, a drag on the Modulation page's macro pad is one gesture of Morph
-// and Colour, one step of the edit history, and moves both their knobs, and
+// host: the formant filter's pad shows its handle where its vowel and Q
+// put it, a drag on the Modulation page's macro pad edits Morph and Colour in
+// one step of the edit history and moves both their knobs, and
 // the pitch-bend ribbon bends the note while held and springs back to the
 // centre when let go, so that the pitch is the unbent one again.
 
@@ -89,7 +89,7 @@ protected:
     }
 };
 
-TEST_F(OrvellaEditorPads, TheFormantPadsHandleSitsWhereItsVowelAndShiftPutIt)
+TEST_F(OrvellaEditorPads, TheFormantPadsHandleSitsWhereItsVowelAndQPutIt)
 {
     const std::string pad = "Layer A Filter Model Formant Vowel Pad";
     const InstalledGui::Element* place = Gui().ByTitle(pad);
@@ -101,11 +101,11 @@ TEST_F(OrvellaEditorPads, TheFormantPadsHandleSitsWhereItsVowelAndShiftPutIt)
     const Run listing = Editor("orvella-pads-listing", " --wait 0.2");
     ASSERT_TRUE(Succeeded(listing.run)) << listing.run.errors;
     const std::string vowel = ParamNamed(listing.run.result.out, "Layer A Filter Formant Vowel")["id"];
-    const std::string shift = ParamNamed(listing.run.result.out, "Layer A Filter Formant Freq Shift")["id"];
+    const std::string shift = ParamNamed(listing.run.result.out, "Layer A Filter Formant Q")["id"];
     ASSERT_FALSE(vowel.empty());
     ASSERT_FALSE(shift.empty());
 
-    // The vowel a quarter across, the shift three quarters up; the formant model chosen in the list.
+    // The vowel a quarter across, the Q three quarters up; the formant model chosen in the list.
     const Rect& box = list->rect;
     const std::string options = " --set " + vowel + "=0.25 --set " + shift + "=0.75" + Tab(kLayerATab) + " --wait 0.5" +
                                 Click(box) + " --wait 0.3" + Click({box.x, box.y + box.h + 35 + 5 * 17 - 4, box.w, 8}) +
@@ -116,7 +116,7 @@ TEST_F(OrvellaEditorPads, TheFormantPadsHandleSitsWhereItsVowelAndShiftPutIt)
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
     ASSERT_EQ(r.png.width, kEditorWidth);
     EXPECT_EQ(ParamNamed(r.run.result.out, "Layer A Filter Formant Vowel")["value"], "0.25");
-    EXPECT_EQ(ParamNamed(r.run.result.out, "Layer A Filter Formant Freq Shift")["value"], "0.75");
+    EXPECT_EQ(ParamNamed(r.run.result.out, "Layer A Filter Formant Q")["value"], "0.75");
 
     // The handle (24 pixels) a quarter of the free width across and a quarter
     // of the free height down: its centre at (40, 40) of the 136-pixel pad.
@@ -186,6 +186,8 @@ TEST_F(OrvellaEditorPads, ADragOnTheMacroPadEditsMorphAndColourInOneUndoStepAndM
     EXPECT_TRUE(open.empty());
     EXPECT_GE(begun[morphId], 1);
     EXPECT_GE(begun[colourId], 1);
+    ASSERT_FALSE(Performed(r.run.result.out, morphId).empty());
+    ASSERT_FALSE(Performed(r.run.result.out, colourId).empty());
     const double x = Performed(r.run.result.out, morphId).back();
     const double y = Performed(r.run.result.out, colourId).back();
     EXPECT_NEAR(x, 0.75, 0.05);

@@ -230,7 +230,8 @@ void XYPad::UpdateAfterChildrenLoading()
                        overlayName, "\"");
     else
         mPinHoverOverlay->setVisible(false);
-    mPin->setInterceptsMouseClicks(false, true);
+    // The pad takes every press, on the pin and on what the pin holds.
+    mPin->setInterceptsMouseClicks(false, false);
     if (!mForceLock)
         mPin->setVisible(false);
     UpdatePinPosition();
