@@ -688,14 +688,16 @@ class Writer:
             self.add(depth, "</smartcomponent>")
 
     def typed(self, depth, prefix, type_param, variants, x, y, w, h, screen=None, empty="%s: nothing to set",
-              stretch=False, tops=None, screens=None):
+              stretch=False, tops=None, screens=None, sides=None):
         """One page per value of the type parameter, each with its controls
         (under the place of the screen, its title and height, when the type's
         values have one); a value without controls says `empty` (of its
         name) in the middle of its area. `tops` maps a value's text to a
         strip above its controls: its height and what draws it (depth,
-        page, width). `screens` maps a value's text to what draws its screen
-        (depth, page, width, height) in the place of the empty one."""
+        page, width); `sides` to a column left of them: its width and what
+        draws it (depth, page, width, height). `screens` maps a value's text to
+        what draws its screen (depth, page, width, height) in the place of the
+        empty one."""
         pages = []
         for text, params in variants:
             page = self.unique(prefix + " " + text)
@@ -707,6 +709,13 @@ class Writer:
                 self.add(depth + 1, "<smartcomponent%s>" % attrs([
                     ("title", self.unique(page + " Controls")), ("x", 0), ("y", top_h), ("w", w), ("h", h - top_h)]))
                 depth, h = depth + 1, h - top_h
+            if sides and text in sides:
+                side_w, draw = sides[text]
+                draw(depth + 1, page, side_w, h)
+                self.add(depth + 1, "<smartcomponent%s>" % attrs([
+                    ("title", self.unique(page + " Controls")), ("x", side_w), ("y", 0), ("w", w - side_w),
+                    ("h", h)]))
+                depth, w = depth + 1, w - side_w
             if params and screen and screens and text in screens:
                 screens[text](depth + 1, page, w, screen[1])
                 self.grid(depth + 1, page, params, 0, screen[1] + GRID, w, h - screen[1] - GRID, text, stretch)
@@ -721,6 +730,9 @@ class Writer:
                 fits(note, 11, w - 2 * GRID, page)
                 self.label(depth + 1, page + " Empty Note", GRID, h // 2 - 10, w - 2 * GRID, 20, note, 11,
                            justify="c")
+            if sides and text in sides:
+                self.add(depth, "</smartcomponent>")
+                depth, w = depth - 1, w + sides[text][0]
             if tops and text in tops:
                 self.add(depth, "</smartcomponent>")
                 depth, h = depth - 1, h + tops[text][0]
@@ -1032,41 +1044,25 @@ def fitted_height(params, width, height, title=None, groups=None):
 FADER_W, FADER_BAR_W = 72, 32
 # The scales' marks: a level's in dB, a mix's in per cent; marks closer than
 # a text's height to a drawn one are left out.
-DB_MARKS = [12, 6, 0, -6, -12, -24, -48, -70]
-PERCENT_MARKS = [100, 75, 50, 25, 0]
 SCALE_TEXT_H = 10
 
 
-def position_of(param, value):
-    """Where on its control's travel (0 to 1) the parameter takes the value:
-    the inverse of its mapping ("linear" or "Exp(order)")."""
-    low, high = param["range"]
-    mapped = (value - low) / (high - low)
-    match = re.match(r"^Exp\(([-0-9.]+)\)$", param["mapping"])
-    if match:
-        order = float(match.group(1))
-        return math.log(1 + mapped * (math.exp(order) - 1)) / order
-    if param["mapping"] != "linear":
-        raise SystemExit("no scale for the mapping %r of %s" % (param["mapping"], param["name"]))
-    return mapped
+# A fader scale's steps: every 12 dB of a level, every quarter of a mix.
+SCALE_STEPS = {"dB": 12, "%": 25}
 
 
 def fader_scale(w, depth, param, fader, x, top, height):
-    """A fader's scale: its marks' texts beside the bar, each at its value's
-    height."""
-    marks = DB_MARKS if param["unit"] == "dB" else PERCENT_MARKS
-    drawn = []
-    for value in marks:
-        if not min(param["range"]) <= value <= max(param["range"]):
-            continue
-        y = top + round((1 - position_of(param, value)) * height) - SCALE_TEXT_H // 2
-        y = max(top, min(top + height - SCALE_TEXT_H, y))
-        if any(abs(y - other) < SCALE_TEXT_H for other in drawn):
-            continue
-        drawn.append(y)
-        text = "%+d" % value if value and param["unit"] == "dB" else "%d" % value
-        fits(text, 8, FADER_W - FADER_BAR_W - 6, "the scale of " + fader)
-        w.label(depth, "%s Scale %s" % (fader, text), x, y, FADER_W - FADER_BAR_W - 6, SCALE_TEXT_H, text, 8)
+    """A fader's scale beside its bar: ticks and numbers over the range and
+    curve of the fader's mapping, those that would crowd each other left
+    out. It reaches half a text line beyond the bar's ends, where the end
+    numbers are drawn."""
+    pad = GRID // 2
+    w.add(depth, "<graduation%s/>" % attrs([
+        ("title", w.unique(fader + " Scale")), ("x", x), ("y", top - pad), ("w", FADER_W - FADER_BAR_W - 4),
+        ("h", height + 2 * pad), ("padding", pad), ("param", param["name"]), ("style", "bottom-to-top"),
+        ("mapping-precision", 0), ("graduation-step", SCALE_STEPS[param["unit"]]), ("min-distance", SCALE_TEXT_H + 2),
+        ("graduation-line-width", 4), ("graduation-line-distance", 2), ("text-font", FONT), ("text-fontsize", 8),
+        ("text-color", COLOURS["text_dim"]), ("text-justify", "l")]))
 
 
 # The master effects' types, as their type lists them, and the contents'
@@ -2224,10 +2220,44 @@ def soft_keyboard(w, depth, title, x, y, width, height):
     w.add(depth, "</soft-keyboard>")
 
 
+# The pitch-bend ribbon at the keyboard strip's left end, left of the keys;
+# its thumb's picture (as high as the ribbon).
+RIBBON_X, RIBBON_W = 2 * GRID, 96
+RIBBON_THUMB = ("bitmap", "background_bmp", "__SET__", "Ribbon", "thumb.png")
+
+
+def ribbon_thumb(scale):
+    """The ribbon's thumb, 40 x 40 (times the scale): a lit bar down its
+    middle, 6 wide, fading at its ends; transparent around it."""
+    size = 40 * scale
+    lit = (0xE4, 0xE7, 0xEB)
+
+    def pixel(x, y):
+        if abs(x - (size - 1) / 2.0) > 3 * scale:
+            return (0, 0, 0, 0)
+        edge = min(y, size - 1 - y) / (6.0 * scale)
+        return lit + (int(255 * min(1.0, edge)),)
+    return png(size, size, pixel)
+
+
 def keyboard_strip(w, depth):
-    """The keyboard strip under the pages: keys that play and show the notes,
-    between the buttons that move them an octave down or up."""
+    """The keyboard strip under the pages: the pitch-bend ribbon at its left
+    end, then keys that play and show the notes, between the buttons that
+    move them an octave down or up."""
     w.panel(depth, "Keyboard Strip", 0, KEYS_Y - GRID // 2, WIDTH, KEYS_H + GRID // 2, "panel_dark")
+    fits("Pitch Bend", LABEL_SIZE, RIBBON_W, "the pitch-bend ribbon")
+    w.label(depth, "Pitch Bend Label", RIBBON_X, KEYS_Y, RIBBON_W, 14, "Pitch Bend", LABEL_SIZE)
+    track = w.unique("Pitch Bend Track")
+    ribbon_h = KEYS_H - 20
+    w.add(depth, "<smartcomponent%s>" % attrs([
+        ("title", track), ("x", RIBBON_X), ("y", KEYS_Y + 16), ("w", RIBBON_W), ("h", ribbon_h),
+        ("bg-color", COLOURS["track"]), ("border-color", COLOURS["tab_on"]), ("border-thickness", 1),
+        ("rounded-corners-size", 3)]))
+    w.add(depth + 1, "<ribbon%s/>" % attrs([
+        ("title", w.unique("Pitch Bend Ribbon")), ("x", 0), ("y", 0), ("w", RIBBON_W), ("h", ribbon_h),
+        ("param", "VST3_PitchBend"), ("image", "/".join(RIBBON_THUMB).replace("__SET__", "__SIZE__"))]))
+    w.add(depth, "</smartcomponent>")
+    w.bound.add("VST3_PitchBend")
     w.label(depth, "Keyboard Strip Label", STRIP_KEYS_X, KEYS_Y, 80, 14, "Keyboard", LABEL_SIZE)
     keys = "Keyboard Strip Keys"
     keys_y, keys_h = KEYS_Y + 16, KEYS_H - 20
@@ -2239,6 +2269,57 @@ def keyboard_strip(w, depth):
              "Play the keys an octave higher")):
         button = small_button(w, depth, title, x, keys_y, STRIP_OCTAVE_W, keys_h, text, 12, tip)
         toggle_to_slot(w, button, "ShiftStartNoteOffset(%d)" % step, keys)
+
+
+def vowel_pad(w, depth, page, layer, width, height):
+    """The formant filter's pad, left of its controls: one handle through the
+    vowels (across) and the resonance (up). (The frequency shift is set by the
+    engine itself: a handle on it would move nothing.)"""
+    name = w.unique(page + " Vowel Pad")
+    w.panel(depth, name, 0, 0, width, height, "panel_dark")
+    text = "Vowel And Q"
+    fits(text, LABEL_SIZE, width - GRID, name)
+    w.label(depth, name + " Title", GRID // 2, 1, width - GRID, 14, text, LABEL_SIZE)
+    side = min(width - 2 * GRID, height - 16 - GRID)
+    w.add(depth, "<vocalfilter%s>" % attrs([
+        ("title", name), ("x", (width - side) // 2), ("y", 16), ("w", side), ("h", side),
+        ("param", layer + "_Filter_FormantFilter_Vowel"), ("fg-color", COLOURS[w.ring_colour])]))
+    w.add(depth + 1, "<multiple_params%s/>" % attrs([("param", layer + "_Filter_FormantFilter_Q")]))
+    w.add(depth, "</vocalfilter>")
+    w.bound.update({layer + "_Filter_FormantFilter_Vowel", layer + "_Filter_FormantFilter_Q"})
+
+
+# The macro pad of the Modulation page, right of the source buttons: Morph
+# across, Colour up, in one gesture.
+MACRO_PAD_W = 216
+MACRO_PIN = 16
+
+
+def macro_pad(w, depth, x, y, width, height):
+    name = w.unique("Modulation Macro Pad")
+    w.add(depth, "<smartcomponent%s>" % attrs([("title", name + " Section"), ("x", x), ("y", y), ("w", width),
+                                               ("h", height)]))
+    w.panel(depth + 1, name, 0, 0, width, height)
+    text = "Morph Across, Colour Up"
+    fits(text, LABEL_SIZE, width - 2 * GRID, name)
+    w.label(depth + 1, name + " Title", GRID, 1, width - 2 * GRID, 14, text, LABEL_SIZE, w.title_colour)
+    w.add(depth + 1, "<xypad%s>" % attrs([
+        ("title", name), ("x", GRID), ("y", 16), ("w", width - 2 * GRID), ("h", height - 16 - GRID // 2),
+        ("bg-color", COLOURS["track"]), ("rounded-corners-size", 3)]))
+    for param, role in (("Morph", "XYPad X"), ("Colour", "XYPad Y")):
+        w.add(depth + 2, "<multiple_params%s/>" % attrs([("param", param), ("title", role)]))
+    w.add(depth + 2, "<smartcomponent%s>" % attrs([
+        ("title", name + " Pin"), ("x", 0), ("y", 0), ("w", MACRO_PIN), ("h", MACRO_PIN),
+        ("bg-color", COLOURS["modulation"]), ("rounded-corners-size", MACRO_PIN // 2)]))
+    # Shown while the pointer is over the pin: a light ring round it.
+    w.add(depth + 3, "<smartcomponent%s/>" % attrs([
+        ("title", name + " Pin Hover"), ("x", 0), ("y", 0), ("w", MACRO_PIN), ("h", MACRO_PIN),
+        ("border-color", COLOURS["text"]), ("border-thickness", 2), ("rounded-corners-size", MACRO_PIN // 2)]))
+    w.add(depth + 2, "</smartcomponent>")
+    w.names.update({name + " Pin", name + " Pin Hover"})
+    w.add(depth + 1, "</xypad>")
+    w.add(depth, "</smartcomponent>")
+    w.bound.update({"Morph", "Colour"})
 
 
 def accent(w, colour, rings=True):
@@ -2373,7 +2454,8 @@ def generate(params):
             raise SystemExit("%s lists the models %s" % (type_param, by_name[type_param]["items"]))
         variants = [(text, take(host, "^%s_Filter_%s_" % (layer, model), used)) for text, model in FILTER_MODELS]
         w.typed(4, title + " Filter Model", type_param, variants, GRID, INNER_H - MODEL_H + GRID, FILTER_W, MODEL_H,
-                stretch=True)
+                stretch=True, sides={"Formant": (MODEL_H, lambda d, pg, sw, sh, lay=layer: vowel_pad(w, d, pg, lay,
+                                                                                                      sw, sh))})
         for slot in (1, 2):
             x = FILTER_W + 2 * GRID + (slot - 1) * (SLOT_W + GRID)
             slot_name = "%s Insert %d" % (title, slot)
@@ -2443,7 +2525,8 @@ def generate(params):
             routes_x = MOD_SHAPE_W + GRID
         widget_place(w, 5, name + " Routes", routes_x, below_y, INNER_W - routes_x, below_h, "Routes")
         w.add(4, "</smartcomponent>")
-    modulation_source_buttons(w, 4, GRID, MOD_BUTTONS_Y, INNER_W, PAGE_H - MOD_BUTTONS_Y - GRID)
+    modulation_source_buttons(w, 4, GRID, MOD_BUTTONS_Y, INNER_W - MACRO_PAD_W - GRID, PAGE_H - MOD_BUTTONS_Y - GRID)
+    macro_pad(w, 4, WIDTH - GRID - MACRO_PAD_W, MOD_BUTTONS_Y, MACRO_PAD_W, PAGE_H - MOD_BUTTONS_Y - GRID)
     w.tabbed_group("Modulation Sources", buttons, mod_pages)
     end_page()
 
@@ -3190,6 +3273,10 @@ def main():
             with open(os.path.join(out, file), "wb") as f:
                 f.write(background(scale, a, b))
         write_browser_pictures(os.path.dirname(out), scale)
+        thumb = os.path.join(RESOURCES, *[folder if part == "__SET__" else part for part in RIBBON_THUMB])
+        os.makedirs(os.path.dirname(thumb), exist_ok=True)
+        with open(thumb, "wb") as f:
+            f.write(ribbon_thumb(scale))
         shot = os.path.join(RESOURCES, *[folder if part == "__SET__" else part for part in BEAUTY_SHOT])
         os.makedirs(os.path.dirname(shot), exist_ok=True)
         with open(shot, "wb") as f:

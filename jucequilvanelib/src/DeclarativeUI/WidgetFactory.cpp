@@ -111,6 +111,7 @@ void RegisterAllWidgets(WidgetRegistry& registry)
     RegisterLocalPresetBrowserWidgets(registry);
     RegisterSampleBrowserWidgets(registry);
     RegisterStepAndPatternWidgets(registry);
+    RegisterCurveEditorWidgets(registry);
     // Each widget family adds its registration function here.
 }
 

@@ -206,4 +206,8 @@ void RegisterLocalPresetBrowserWidgets(DeclarativeUI::WidgetRegistry& registry);
     "newsamplebanklist", "samplebanklist", "newsamplelist", "samplelist",
     "samplefolderexplorer"); SampleBrowser. */
 void RegisterSampleBrowserWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** The curve and pad editors: "xypad", "xyparameterpin", "vocalfilter",
+    "graduation", "ribbon", "curve-small-view", "curve-editor", "matrixline" and
+    "matrixhighlight". */
+void RegisterCurveEditorWidgets(DeclarativeUI::WidgetRegistry& registry);
 } // namespace Quilvane::JuceQuilvaneLib

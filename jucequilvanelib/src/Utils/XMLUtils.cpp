@@ -88,6 +88,36 @@ double GetDoubleAttributeMax(std::string_view name, const Node* element, const N
     return value;
 }
 
+std::optional<float> GetOptionalFloatAttributeMax(std::string_view name, const Node* element, const Node* style,
+                                                  const SShared& shared, float maximum)
+{
+    const Attribute* attribute = FindAttributeWithFallback(name, element, style);
+    if (attribute == nullptr)
+        return std::nullopt;
+    const auto value =
+        static_cast<float>(GetDoubleConstant(std::string(attribute->value(), attribute->value_size()), shared));
+    if (value > maximum)
+        QUILVANE_THROW("attribute " + std::string(name) + " too big: " + std::to_string(value) + " (max " +
+                       std::to_string(maximum) + ")");
+    return value;
+}
+
+std::optional<int> GetOptionalIntAttributeMax(std::string_view name, const Node* element, const Node* style,
+                                              const SShared& shared, int maximum)
+{
+    const Attribute* attribute = FindAttributeWithFallback(name, element, style);
+    if (attribute == nullptr)
+        return std::nullopt;
+    const double read = GetDoubleConstant(std::string(attribute->value(), attribute->value_size()), shared);
+    if (!(std::fabs(read) < 2147483648.0))
+        QUILVANE_THROW("attribute " + std::string(name) + " out of range: " + NumberText(read));
+    const auto value = static_cast<int>(read);
+    if (value > maximum)
+        QUILVANE_THROW("attribute " + std::string(name) + " too big: " + std::to_string(value) + " (max " +
+                       std::to_string(maximum) + ")");
+    return value;
+}
+
 bool GetBoolAttribute(std::string_view name, const Node* element, const Node* style, const SShared& shared,
                       bool defaultValue)
 {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,14 @@ int GetIntAttributeMax(std::string_view name, const Node* element, const Node* s
                        int defaultValue, int maximum);
 double GetDoubleAttributeMax(std::string_view name, const Node* element, const Node* style, const SShared& shared,
                              double defaultValue, double maximum);
+/** The attribute (style fallback) evaluated as above, or nothing when it is
+    absent; the int reader truncates toward zero. A value above the maximum
+    throws "attribute <name> too big: <value> (max <maximum>)", the float
+    reader's numbers with six decimals. */
+std::optional<float> GetOptionalFloatAttributeMax(std::string_view name, const Node* element, const Node* style,
+                                                  const SShared& shared, float maximum);
+std::optional<int> GetOptionalIntAttributeMax(std::string_view name, const Node* element, const Node* style,
+                                              const SShared& shared, int maximum);
 /** "true", "false", "1" and "0" directly; other texts after substitution
     through the constants. The default when absent. */
 bool GetBoolAttribute(std::string_view name, const Node* element, const Node* style, const SShared& shared,

@@ -1,0 +1,103 @@
+#pragma once
+// A curve of a curve data parameter redrawn with the mouse: freehand pencil
+// and eraser, and shape tools (line, exponential ramp, sine period, noise,
+// square, and the curvature of the last ramp) that preview between the press
+// point and the mouse and are committed at the release. The editor works on
+// a copy of the block and commits it with one data write inside the drag's
+// host edit. Its own history ("Undo", "Redo") keeps the last 100 states.
+
+#include "widgets/curves/CurveSmallView.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+class CurveEditor : public CurveSmallView
+{
+public:
+    enum Tool
+    {
+        kPencil = 0,
+        kLine,
+        kExponential,
+        kSine,
+        kNoise,
+        kSquare,
+        kEraser,
+        kCurvature
+    };
+    /** The states the history keeps; the oldest goes first. */
+    static constexpr std::size_t kHistoryLimit = 100;
+
+    struct SCurveEditorAttribute
+    {
+        std::uint32_t mColour = 0xFFFFFFFFu;
+        float mGlowSize = 1.0f;
+        float mAlphaValue = 1.0f;
+    };
+
+    CurveEditor(const std::string& name, const std::vector<unsigned>& paramIds,
+                const std::vector<std::string>& paramNames, const SCurveEditorAttribute& attributes,
+                DeclarativeUI::IParameterControllerGenerator* generator);
+
+    /** The widget factory's creator for "curve-editor". */
+    static std::unique_ptr<DeclarativeUI::SmartComponent>
+    Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
+
+    void UpdateAfterChildrenLoading() override;
+    void LayoutChildren() override;
+    void UpdateViewFromModel(int index) override;
+    void PaintBackground(juce::Graphics& g) override;
+    void mouseDown(const juce::MouseEvent& event) override;
+    void mouseDrag(const juce::MouseEvent& event) override;
+    void mouseUp(const juce::MouseEvent& event) override;
+
+    void BuildEditPaths();
+    /** Records the curve now in the parameter (nothing when it is the last state). */
+    void PushUndoState();
+    void Undo();
+    void Redo();
+    std::size_t GetUndoCount() const { return mUndoStates.size(); }
+    std::size_t GetRedoCount() const { return mRedoStates.size(); }
+
+    int mTool = kPencil;
+    float mCurvature = 1.0f;
+    bool mDrawingEnabled = true;
+
+private:
+    juce::Point<float> Normalised(const juce::MouseEvent& event) const;
+    /** The values shown and edited: the copy during a gesture, else the parameter's. */
+    const std::vector<float>& Values() const { return mValues; }
+    void ApplyShape(juce::Point<float> current, int i1, int i2);
+    void ExponentialRamp(int i1, int i2, float height);
+    /** One data write of the values (a user edit); `gesture` wraps it in a host edit of its own. */
+    void Commit(bool gesture, bool notify);
+    void ApplyState(const std::vector<float>& state);
+
+    juce::Colour mEditColour{0xFFFF00FFu};
+    float mGlowSize;
+    float mAlphaValue;
+    std::vector<float> mValues;
+    std::vector<float> mWorkingCurve;
+    juce::Path mPreviewPath;
+    juce::Path mFillPath;
+    juce::Point<float> mPressPoint;
+    juce::Point<float> mPreviousPoint;
+    juce::Point<float> mReleasePoint;
+    float mX1 = 0.0f, mX2 = 0.0f, mY1 = 0.0f, mY2 = 0.0f;
+    float mSavedX1 = 0.0f, mSavedX2 = 0.0f;
+    std::int32_t mNoiseState = 0;
+    bool mEditPending = false;
+    bool mDrawing = false;
+    bool mGestureOpen = false;
+    bool mChanged = false;
+    bool mSkipNextUndo = false;
+    bool mLoaded = false;
+    std::deque<std::vector<float>> mUndoStates;
+    std::deque<std::vector<float>> mRedoStates;
+};
+} // namespace Quilvane::JuceQuilvaneLib

@@ -1,0 +1,49 @@
+#pragma once
+// The edit of a drag on a widget bound to several parameters. The parameter
+// model keeps one host edit gesture open at a time, so each write is a whole
+// host edit of its parameter (begin, perform, end); all the writes from the
+// press to the release are one step of the edit history, a transaction
+// named after the parameters.
+
+#include "DeclarativeUI/IViewControlled.h"
+
+#include <cstddef>
+#include <string>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+class IUndoSystem;
+namespace DeclarativeUI
+{
+class IUIPresetManager;
+}
+
+class EditGesture
+{
+public:
+    explicit EditGesture(DeclarativeUI::IViewControlled& binding) : mBinding(binding) {}
+    ~EditGesture() { End(); }
+    EditGesture(const EditGesture&) = delete;
+    EditGesture& operator=(const EditGesture&) = delete;
+
+    /** The preset manager whose edit history groups the drags (may be null). */
+    void SetPresetManager(DeclarativeUI::IUIPresetManager* presets) { mPresets = presets; }
+    /** Starts a drag of the first `entries` bound parameters: opens a
+        transaction unless one is open already (ends an open drag first). */
+    void Begin(std::size_t entries = ~std::size_t{0});
+    /** One whole host edit of the entry's parameter. */
+    void Write(std::size_t entry, float value);
+    /** Ends the drag and the transaction it opened; nothing when none is open. */
+    void End();
+    bool IsOpen() const { return mOpen; }
+    /** The transaction's name: the parameters' names, "X / Y". */
+    std::string Name(std::size_t entries) const;
+
+private:
+    DeclarativeUI::IViewControlled& mBinding;
+    DeclarativeUI::IUIPresetManager* mPresets = nullptr;
+    IUndoSystem* mUndo = nullptr;
+    bool mOpen = false;
+    bool mBegan = false;
+};
+} // namespace Quilvane::JuceQuilvaneLib

@@ -1,0 +1,205 @@
+// The curve editor over a 128-point data block of the fake parameter set: a
+// line drag changes exactly the points after the press up to the release,
+// written once as a block of 128 little-endian floats in -1..1 (read back by
+// Python's struct), undo restores the block byte for byte and redo gives the
+// edit back, and the history keeps its last 100 states. The preview view
+// ignores play positions outside the curve.
+
+#include "CurvesFixture.h"
+
+#include "widgets/curves/CurveEditor.h"
+#include "widgets/curves/CurveSmallView.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace framelasttest;
+namespace lib = Quilvane::JuceQuilvaneLib;
+
+constexpr unsigned kCurve = kFirstData + 1;
+constexpr unsigned kTrails = kFirstData + 2;
+constexpr int kPoints = 128;
+
+std::string Block(const std::vector<float>& values)
+{
+    std::string bytes(values.size() * 4, '\0');
+    std::memcpy(bytes.data(), values.data(), bytes.size());
+    return bytes;
+}
+
+std::vector<float> Floats(const std::string& bytes)
+{
+    std::vector<float> values(bytes.size() / 4);
+    std::memcpy(values.data(), bytes.data(), values.size() * 4);
+    return values;
+}
+
+std::vector<float> Sine()
+{
+    std::vector<float> values(kPoints);
+    for (int k = 0; k < kPoints; ++k)
+        values[static_cast<std::size_t>(k)] =
+            0.8f * std::sin(juce::MathConstants<float>::twoPi * static_cast<float>(k) / kPoints);
+    return values;
+}
+
+class CurveEditorTest : public curvestest::CurvesFixture
+{
+protected:
+    /** An editor of 256 x 100 on a block that already holds the values. */
+    std::unique_ptr<lib::CurveEditor> Editor(const std::vector<float>& values)
+    {
+        mSeed = mBuilder->CreateParameterController(kCurve, 0, nullptr);
+        mSeed->SetData(Block(values), false);
+        auto editor = std::make_unique<lib::CurveEditor>(
+            "Curve", std::vector<unsigned>{kCurve}, std::vector<std::string>{"Curve"},
+            lib::CurveEditor::SCurveEditorAttribute{0xFF40C0FFu, 0.0f, 1.0f}, mBuilder.get());
+        editor->setSize(256, 100);
+        editor->UpdateAfterChildrenLoading();
+        return editor;
+    }
+    std::string BlockOf(lib::CurveEditor& editor) { return editor.GetParamController(0)->GetDataAsString(); }
+    std::unique_ptr<ui::IParameterController> mSeed;
+};
+
+TEST_F(CurveEditorTest, ALineDragChangesThePointsAfterThePressUpToTheReleaseInOneWrite)
+{
+    auto editor = Editor(Sine());
+    ASSERT_EQ(editor->GetPointCount(), kPoints);
+    const std::string before = BlockOf(*editor);
+    editor->mTool = lib::CurveEditor::kLine;
+    mCalls.clear();
+    // From a quarter across at the middle to three quarters across at the top:
+    // the points 32 (the press) to 95 (the release).
+    Drag(*editor, {64.0f, 50.0f}, {{128.0f, 25.0f}, {192.0f, 0.0f}});
+    const std::string after = BlockOf(*editor);
+    ASSERT_EQ(after.size(), static_cast<std::size_t>(4 * kPoints));
+    const std::vector<float> was = Floats(before);
+    const std::vector<float> is = Floats(after);
+    for (int k = 0; k < kPoints; ++k)
+    {
+        const bool inside = k >= 33 && k <= 95;
+        if (!inside)
+            EXPECT_EQ(std::memcmp(&was[static_cast<std::size_t>(k)], &is[static_cast<std::size_t>(k)], 4), 0) << k;
+        else
+            EXPECT_NEAR(is[static_cast<std::size_t>(k)], static_cast<float>(k - 32) / 63.5f, 1e-4f) << k;
+    }
+    // One host edit around one write of the block.
+    EXPECT_EQ(Kinds(kCurve), (std::vector<std::string>{"begin", "data", "end"}));
+
+    // Python reads 128 little-endian floats, all in -1..1.
+    const std::string file = Scratch("curve-block.bin");
+    {
+        std::FILE* out = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(after.data(), 1, after.size(), out);
+        std::fclose(out);
+    }
+    const std::string command = "/usr/bin/python3 -c \"import struct; d = open('" + file +
+                                "', 'rb').read(); v = struct.unpack('<128f', d); "
+                                "print(len(v), int(all(-1 <= x <= 1 for x in v)), round(v[95], 4))\"";
+    std::FILE* python = ::popen(command.c_str(), "r");
+    ASSERT_NE(python, nullptr);
+    char line[128] = {};
+    ASSERT_NE(std::fgets(line, sizeof(line), python), nullptr);
+    ::pclose(python);
+    EXPECT_EQ(std::string(line), "128 1 0.9921\n");
+
+    // Undo restores the block byte for byte; redo gives the edit back.
+    editor->Undo();
+    EXPECT_EQ(BlockOf(*editor), before);
+    editor->Redo();
+    EXPECT_EQ(BlockOf(*editor), after);
+}
+
+TEST_F(CurveEditorTest, APressWithoutADragCommitsNothingAndTheShapesFollowTheMouseHeight)
+{
+    auto editor = Editor(std::vector<float>(kPoints, 0.0f));
+    editor->mTool = lib::CurveEditor::kSquare;
+    mCalls.clear();
+    const std::size_t states = editor->GetUndoCount();
+    editor->mouseDown(Event(*editor, {100.0f, 30.0f}, {100.0f, 30.0f}));
+    editor->mouseUp(Event(*editor, {100.0f, 30.0f}, {100.0f, 30.0f}));
+    EXPECT_EQ(Kinds(kCurve), (std::vector<std::string>{"begin", "end"}));
+    EXPECT_EQ(editor->GetUndoCount(), states);
+    // A square from point 0 to point 9 at height 0.4: -0.4 on its first half, 0.4 on the second.
+    const float x9 = (9.0f / 63.5f - 1.0f + 1.0f) * 128.0f;
+    Drag(*editor, {0.0f, 50.0f}, {{x9 / 2.0f, 40.0f}, {x9, 30.0f}});
+    const std::vector<float> is = Floats(BlockOf(*editor));
+    EXPECT_EQ(is[0], 0.0f) << "the press point keeps its value";
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_NEAR(is[static_cast<std::size_t>(k)], -0.4f, 1e-5f) << k;
+    for (int k = 5; k <= 9; ++k)
+        EXPECT_NEAR(is[static_cast<std::size_t>(k)], 0.4f, 1e-5f) << k;
+    EXPECT_EQ(is[10], 0.0f);
+}
+
+TEST_F(CurveEditorTest, TheHistoryKeepsItsLast100States)
+{
+    auto editor = Editor(std::vector<float>(kPoints, 0.0f));
+    ui::IParameterController& curve = *editor->GetParamController(0);
+    for (int edit = 1; edit <= 150; ++edit)
+        curve.SetData(Block(std::vector<float>(kPoints, static_cast<float>(edit) / 200.0f)), true);
+    EXPECT_EQ(editor->GetUndoCount(), lib::CurveEditor::kHistoryLimit);
+    for (int step = 0; step < 200; ++step)
+        editor->Undo();
+    EXPECT_EQ(editor->GetUndoCount(), 1u);
+    // The oldest state kept: the 51st edit.
+    EXPECT_EQ(Floats(BlockOf(*editor)).front(), 51.0f / 200.0f);
+}
+
+TEST_F(CurveEditorTest, TheEditorDrawsTheCurveWhereItsValuesAre)
+{
+    auto editor = Editor(Sine());
+    const juce::Image image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+    Keep(*editor, "curve-editor");
+    const std::vector<float> values = Sine();
+    for (const int k : {10, 32, 64, 100})
+    {
+        const int x = k * 256 / kPoints;
+        const int y = editor->RowOf(values[static_cast<std::size_t>(k)]);
+        EXPECT_TRUE(ColoursNear(image.getPixelAt(x, y), juce::Colour(0xFF40C0FFu), 40)) << k;
+    }
+    // Far above a falling stretch of the curve: only its fill or nothing.
+    EXPECT_LT(image.getPixelAt(200, 2).getAlpha(), 0x60);
+}
+
+TEST_F(CurveEditorTest, APreviewIgnoresPlayPositionsOutsideTheCurveAndNeedsItsCurve)
+{
+    mSeed = mBuilder->CreateParameterController(kCurve, 0, nullptr);
+    mSeed->SetData(Block(Sine()), false);
+    auto trails = mBuilder->CreateParameterController(kTrails, 0, nullptr);
+    // 32 rows of 2 columns: a row at point 1000, one at -7, one at 40 coming from 36.
+    std::vector<float> rows(64, 0.0f);
+    rows[0] = 1000.0f;
+    rows[2] = -7.0f;
+    rows[4] = 40.0f;
+    rows[5] = 36.0f;
+    trails->SetData(Block(rows), false);
+    lib::CurveSmallView view("Preview", {kCurve, kTrails}, {"Curve", "Remanence"}, 0xFFFFFFFFu, mBuilder.get());
+    view.setSize(256, 100);
+    view.UpdateAfterChildrenLoading();
+    view.UpdateViewFromModel(-1);
+    EXPECT_FALSE(view.GetCurvePath().isEmpty());
+    const juce::Image image = view.createComponentSnapshot(view.getLocalBounds(), true, 1.0f);
+    EXPECT_GT(image.getPixelAt(76, view.RowOf(Sine()[38])).getAlpha(), 0x40) << "the trail from 40 back to 36";
+
+    lib::CurveSmallView unbound("R", {kTrails}, {"Remanence"}, 0xFFFFFFFFu, mBuilder.get());
+    try
+    {
+        unbound.UpdateAfterChildrenLoading();
+        ADD_FAILURE();
+    }
+    catch (const Quilvane::CException& error)
+    {
+        EXPECT_THAT(error.what(), ::testing::HasSubstr("Not curve param id for curve-small-view R"));
+    }
+}
+} // namespace
