@@ -6,6 +6,7 @@
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 
+#include "CException.h"
 #include "CLog.h"
 
 #include <algorithm>
