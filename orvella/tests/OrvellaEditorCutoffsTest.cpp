@@ -1,10 +1,13 @@
-// The master delay's cut-offs over the output's spectrum on the Master FX
-// page: a drag of the high-pass point is one host edit gesture of the
-// high-pass frequency alone and one step of the edit history.
+// The Master FX page's views of the sound leaving the instrument: the output
+// spectrum, drawn in the OpenGL pass under the painted components, shows a
+// held note's fundamental; the master delay's cut-offs over it: a drag of the
+// high-pass point is one host edit gesture of the high-pass frequency alone
+// and one step of the edit history.
 
 #include "OrvellaEditorRuns.h"
 
 #include <algorithm>
+#include <cmath>
 
 // In the namespace of the editor runs' helpers: a test program's sources are
 // compiled together, and a using-directive here would reach the next ones.
@@ -17,6 +20,49 @@ constexpr int kMasterFxPage = 7;
 class OrvellaEditorCutoffs : public OrvellaEditorPages
 {
 };
+
+TEST_F(OrvellaEditorCutoffs, TheOutputSpectrumPeaksAtTheHeldNotesFundamental)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const InstalledGui::Element* view = Gui().ByTitle("Output Spectrum View");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->tag, "spectrum");
+    const Rect& r = view->rect;
+    const Rect tab = Gui().ByTitle("Main Tab " + std::to_string(kMasterFxPage + 1))->rect;
+    const Run run = EditorTaking(
+        "orvella-output-spectrum", " --play --hold-note 48" + Click(tab) + " --wait 2", [&](const Run& taken) {
+            return taken.png.width == kEditorWidth &&
+                   testsupport::Hex(taken.png.At(tab.x + 4, tab.y + tab.h - 4)) == testsupport::Hex(kTabOn);
+        });
+    ASSERT_TRUE(Succeeded(run.run)) << run.run.errors;
+    ASSERT_EQ(run.png.width, kEditorWidth);
+    // The spectrum's fill (the outputs' warm colours) rises highest in the
+    // column of the note's fundamental on the axis from 20 Hz to 20 kHz;
+    // the grid's lines are grey.
+    int highestX = -1;
+    int highestY = r.y + r.h;
+    for (int x = r.x; x < r.x + r.w; ++x)
+        for (int y = r.y; y < r.y + r.h; ++y)
+        {
+            const std::uint32_t pixel = run.png.At(x, y);
+            const int red = static_cast<int>((pixel >> 16) & 0xFF);
+            const int blue = static_cast<int>(pixel & 0xFF);
+            if (red - blue > 25)
+            {
+                if (y < highestY)
+                {
+                    highestY = y;
+                    highestX = x;
+                }
+                break;
+            }
+        }
+    ASSERT_GE(highestX, 0) << "no spectrum drawn";
+    const double fundamental = 440.0 * std::pow(2.0, (48 - 69) / 12.0);
+    const double expected = r.x + r.w * std::log10(fundamental / 20.0) / 3.0;
+    EXPECT_NEAR(highestX, expected, r.w / 48.0)
+        << "the highest column is at " << 20.0 * std::pow(10.0, 3.0 * (highestX - r.x) / r.w) << " Hz";
+}
 
 TEST_F(OrvellaEditorCutoffs, ADragOfTheHighPassPointIsOneGestureAndOneUndoStep)
 {

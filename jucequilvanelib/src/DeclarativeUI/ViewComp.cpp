@@ -165,6 +165,7 @@ void ViewComp::DestroyOpenGLContext()
 {
     if (mOpenGLContext == nullptr)
         return;
+    SetOpenGLDrawnOpaque(false);
     mOpenGLContext->detach();
     mRenderTarget.store(nullptr);
     mOpenGLContext.reset();
@@ -207,12 +208,10 @@ void ViewComp::AttachOpenGLContext()
 
     // The context is made on the render thread once the base view shows on
     // the desktop; that thread reads the driver's version and reports it
-    // (ApplyOpenGLVersion). A base view that cannot show yet has no context.
-    if (!mBaseView->isShowing() || mBaseView->getPeer() == nullptr || mBaseView->getWidth() <= 0 ||
-        mBaseView->getHeight() <= 0)
-    {
+    // (ApplyOpenGLVersion). A base view off the desktop has no context; one
+    // the host has not sized or shown yet gets it when it shows.
+    if (mBaseView->getPeer() == nullptr)
         ApplyOpenGLVersion({});
-    }
 }
 
 void ViewComp::ApplyOpenGLVersion(const std::string& version)
@@ -230,7 +229,10 @@ void ViewComp::ApplyOpenGLVersion(const std::string& version)
     mOpenGLContext->setContinuousRepainting(mOpenGLBackground != nullptr);
     const char major = version.front();
     if (major > '1')
+    {
         mQuilvaneContext->FitSharedImage();
+        SetOpenGLDrawnOpaque(true);
+    }
     else
         DestroyOpenGLContext();
     CLog::LogParts("gui", CLog::kNotice, "Found OpenGl version : ", static_cast<int>(major - '0'));
@@ -364,6 +366,16 @@ void ViewComp::RenderFrame()
         record.mMaxDisplayScale = largest;
 
     using namespace juce::gl;
+    // Under the widgets drawn here lies no painted component: they are drawn
+    // over the root's background (its translucent colour over black).
+    // (An OpenGL background has drawn there already.)
+    if (mOpenGLBackground == nullptr)
+    {
+        const juce::Colour background = juce::Colours::black.overlaidWith(kBackgroundColour);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(background.getFloatRed(), background.getFloatGreen(), background.getFloatBlue(), 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     glClear(GL_DEPTH_BUFFER_BIT);
     record.SetClipRegion(getX(), getY(), getWidth(), getHeight());
     glEnable(GL_SCISSOR_TEST);
@@ -457,10 +469,40 @@ void ViewComp::UpdateBaseViewBounds()
 
 void ViewComp::paint(juce::Graphics& g)
 {
+    // The OpenGL pass clears these areas to the background and draws there.
+    for (const auto& drawn : mOpenGLDrawn)
+        if (SmartComponent* widget = drawn.getComponent(); widget != nullptr && widget->isShowing())
+            g.excludeClipRegion(getLocalArea(widget, widget->getLocalBounds()));
     // The root is opaque: nothing behind it is painted, so its translucent
     // background goes over black rather than over whatever the window held.
     g.fillAll(juce::Colours::black);
     g.fillAll(kBackgroundColour);
+}
+
+void ViewComp::SetOpenGLDrawnOpaque(bool on)
+{
+    for (const auto& drawn : mOpenGLDrawn)
+        if (SmartComponent* widget = drawn.getComponent())
+            widget->setOpaque(false);
+    mOpenGLDrawn.clear();
+    if (on)
+    {
+        std::vector<juce::Component*> pending{this};
+        while (!pending.empty())
+        {
+            juce::Component* component = pending.back();
+            pending.pop_back();
+            for (juce::Component* child : component->getChildren())
+                pending.push_back(child);
+            auto* widget = dynamic_cast<SmartComponent*>(component);
+            if (widget != nullptr && widget != this && widget->RendersWithOpenGL())
+            {
+                widget->setOpaque(true);
+                mOpenGLDrawn.emplace_back(widget);
+            }
+        }
+    }
+    repaint();
 }
 
 void ViewComp::PaintHighlight(juce::Graphics& g)

@@ -102,6 +102,9 @@ public:
     bool IsRepaintHighlight() const { return mRepaintHighlight; }
     IMessagePopup* GetErrorPopup() const { return mErrorPopup; }
     void paint(juce::Graphics& g) override;
+    /** Marks the widgets drawn in the OpenGL pass as covering their areas
+        (on) or gives them back to the software painting (off). */
+    void SetOpenGLDrawnOpaque(bool on);
 
     // ---------------------------------------------------------------- renderer (render thread)
     void newOpenGLContextCreated() override;
@@ -127,6 +130,11 @@ protected:
     std::atomic<bool> mMultisampling{false};
     std::atomic<int> mFrameRate{50};
     std::atomic<bool> mFrameRendered{false};
+    // The widgets drawn in the OpenGL pass while a context renders: the
+    // toolkit composites its painted components over that pass, so nothing
+    // painted may lie under them (they are marked opaque, and the root leaves
+    // their areas out of its background).
+    std::vector<juce::Component::SafePointer<SmartComponent>> mOpenGLDrawn;
     IOpenGLBackground* mOpenGLBackground = nullptr;
     std::atomic<std::int64_t> mLastFrameTime{0};
     float mElapsedSeconds = 0.0f;
