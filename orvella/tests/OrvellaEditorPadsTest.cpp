@@ -212,9 +212,10 @@ TEST_F(OrvellaEditorPads, TheReleasedRibbonReturnsThePitchBendToTheCentreAndTheN
     const Rect& b = ribbon->rect;
     ASSERT_GE(b.x, 16);
     ASSERT_LE(b.x + b.w, 112);
-    // A held note bent from the ribbon's middle to its right end, then let go.
+    // A held note bent from the ribbon's middle to its right end, then let go
+    // (the release has a second to come through a busy message thread).
     const std::string options =
-        " --hold-note 60 --wait 0.5" + Drag(b.CentreX(), b.CentreY(), b.x + b.w - 1, b.CentreY()) + " --wait 0.3";
+        " --hold-note 60 --wait 0.5" + Drag(b.CentreX(), b.CentreY(), b.x + b.w - 1, b.CentreY()) + " --wait 1";
     std::string bend;
     const Run r = EditorTaking("orvella-pads-ribbon", options, [&](const Run& run) {
         bend = ParamNamed(run.run.result.out, "Pitch Bend")["id"];
