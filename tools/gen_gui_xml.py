@@ -1270,7 +1270,7 @@ def effect_meters(w, prefix):
             w.add(depth, "</smartcomponent>")
             w.bound.add(param)
         return draw
-    return {text: meter(*spec) for text, spec in EFFECT_METERS.items()}
+    return {text: meter(*entry) for text, entry in EFFECT_METERS.items()}
 
 
 # The width of a part's oscillator display or sample view, beside its controls.

@@ -481,6 +481,8 @@ void ViewComp::paint(juce::Graphics& g)
 
 void ViewComp::SetOpenGLDrawnOpaque(bool on)
 {
+    if (!on && mOpenGLDrawn.empty())
+        return;
     for (const auto& drawn : mOpenGLDrawn)
         if (SmartComponent* widget = drawn.getComponent())
             widget->setOpaque(false);

@@ -530,6 +530,15 @@ void RenderToFrameBuffer(juce::OpenGLFrameBuffer* frameBuffer, const std::functi
     glPopMatrix();
 }
 
+void SetPixelProjection(float width, float height)
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, static_cast<double>(width), 0.0, static_cast<double>(height), -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
 void DrawTexture(unsigned int texture, juce::Point<int> size, bool flipped, bool clearFirst)
 {
     const auto width = static_cast<float>(size.x);

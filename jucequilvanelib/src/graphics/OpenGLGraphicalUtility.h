@@ -29,6 +29,9 @@ using Points = std::vector<juce::Point<float>>;
 // ---------------------------------------------------------------- fills and outlines
 /** glColor4f of the colour's four channels. */
 void SetColour(juce::Colour colour);
+/** Projects the component's pixels (width x height, y up from the bottom
+    edge) onto the viewport; the model-view matrix is the identity. */
+void SetPixelProjection(float width, float height);
 /** The rectangle as one quad. */
 void FillRectangle(const juce::Rectangle<float>& area, juce::Colour colour);
 /** A fan around the centre; at least 20 segments. */

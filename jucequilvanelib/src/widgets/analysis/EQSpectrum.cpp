@@ -624,11 +624,7 @@ void EQSpectrum::RenderOpenGLWithinParentContext()
     const auto height = static_cast<float>(layers.mHeight);
     if (layers.mWidth <= 0 || layers.mHeight <= 0)
         return;
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, width, 0, height, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    OpenGLGraphicalUtility::SetPixelProjection(width, height);
     const float s = GetRenderScale();
     const float range = mFilterMaxDb - mFilterMinDb;
     const auto strip = [&](juce::Colour colour) {

@@ -49,32 +49,32 @@ RealFFT::RealFFT(std::size_t size)
     if (!IsPowerOfTwo(size) || size < 2)
         return;
     const int order = OrderOf(size);
-    int specSize = 0;
+    int setupSize = 0;
     int initSize = 0;
     int workSize = 0;
-    if (ippsFFTGetSize_R_32f(order, IPP_FFT_NODIV_BY_ANY, ippAlgHintNone, &specSize, &initSize, &workSize) !=
+    if (ippsFFTGetSize_R_32f(order, IPP_FFT_NODIV_BY_ANY, ippAlgHintNone, &setupSize, &initSize, &workSize) !=
         ippStsNoErr)
         return;
-    mSpecMemory = ippsMalloc_8u(std::max(specSize, 1));
+    mSetupMemory = ippsMalloc_8u(std::max(setupSize, 1));
     Ipp8u* init = initSize > 0 ? ippsMalloc_8u(initSize) : nullptr;
     mWork = ippsMalloc_8u(std::max(workSize, 1));
-    IppsFFTSpec_R_32f* spec = nullptr;
-    if (mSpecMemory != nullptr && mWork != nullptr &&
-        ippsFFTInit_R_32f(&spec, order, IPP_FFT_NODIV_BY_ANY, ippAlgHintNone, mSpecMemory, init) == ippStsNoErr)
-        mSpec = spec;
+    IppsFFTSpec_R_32f* setup = nullptr;
+    if (mSetupMemory != nullptr && mWork != nullptr &&
+        ippsFFTInit_R_32f(&setup, order, IPP_FFT_NODIV_BY_ANY, ippAlgHintNone, mSetupMemory, init) == ippStsNoErr)
+        mSetup = setup;
     ippsFree(init);
 }
 
 RealFFT::~RealFFT()
 {
     ippsFree(mWork);
-    ippsFree(mSpecMemory);
+    ippsFree(mSetupMemory);
 }
 
 void RealFFT::Forward(const float* input, float* output) const
 {
-    if (mSpec != nullptr)
-        ippsFFTFwd_RToCCS_32f(input, output, mSpec, mWork);
+    if (mSetup != nullptr)
+        ippsFFTFwd_RToCCS_32f(input, output, mSetup, mWork);
 }
 
 // ---------------------------------------------------------------- Spectrum
@@ -741,11 +741,7 @@ void Spectrum::RenderOpenGLWithinParentContext()
     const auto height = static_cast<float>(frame.mHeight);
     if (frame.mWidth <= 0 || frame.mHeight <= 0)
         return;
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, width, 0, height, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    OpenGLGraphicalUtility::SetPixelProjection(width, height);
     const float s = GetRenderScale();
     const float h = frame.mLabelHeight;
     const auto p = static_cast<float>(frame.mNbPoints);

@@ -49,13 +49,13 @@ public:
     ~RealFFT();
     RealFFT(const RealFFT&) = delete;
     RealFFT& operator=(const RealFFT&) = delete;
-    bool IsValid() const { return mSpec != nullptr; }
+    bool IsValid() const { return mSetup != nullptr; }
     /** N samples to N + 2 floats, re0, im0, re1, im1, ... (unscaled). */
     void Forward(const float* input, float* output) const;
 
 private:
-    ::IppsFFTSpec_R_32f* mSpec = nullptr;
-    unsigned char* mSpecMemory = nullptr;
+    ::IppsFFTSpec_R_32f* mSetup = nullptr;
+    unsigned char* mSetupMemory = nullptr;
     unsigned char* mWork = nullptr;
 };
 

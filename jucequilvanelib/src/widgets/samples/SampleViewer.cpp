@@ -217,11 +217,7 @@ void ISampleViewer::RenderOpenGLWithinParentContext()
     const Geometry& geometry = mGeometry.Latest();
     if (mMemory == nullptr || geometry.mWidth <= 0.0f || geometry.mHeight <= 0.0f)
         return;
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, geometry.mWidth, 0, geometry.mHeight, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    OpenGLGraphicalUtility::SetPixelProjection(geometry.mWidth, geometry.mHeight);
     DrawWaveform(geometry);
 }
 
