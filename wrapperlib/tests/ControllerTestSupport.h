@@ -19,6 +19,7 @@
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
+#include "vst3platform/MessageLoop.h"
 
 #include <juce_events/juce_events.h>
 
@@ -49,6 +50,12 @@ class FakeHost : public Steinberg::Vst::IHostApplication
 {
 public:
     explicit FakeHost(std::string name) : mName(std::move(name)) {}
+    // A host outlives the teardown its plug-ins left to run later on the
+    // message thread (a terminate that did not start in time still releases
+    // this context when it runs).
+    ~FakeHost() { Quilvane::Vst3Platform::WaitForLateWork(60000); }
+    FakeHost(const FakeHost&) = delete;
+    FakeHost& operator=(const FakeHost&) = delete;
     Steinberg::tresult PLUGIN_API getName(Steinberg::Vst::String128 name) override
     {
         std::fill_n(name, 128, 0);
