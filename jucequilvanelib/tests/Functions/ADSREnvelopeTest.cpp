@@ -6,7 +6,7 @@
 
 #include "../Builder/JournalingUndo.h"
 #include "../GL/GLTestSupport.h"
-#include "../Widgets/ParamFixture.h"
+#include "FunctionsFixture.h"
 
 #include "DeclarativeUI/Signals.h"
 #include "graphics/OpenGLGraphicalUtility.h"
@@ -14,21 +14,17 @@
 
 #include <boost/any.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 
-namespace
+namespace adsrtest
 {
-using namespace widgetstest;
+using namespace functionstest;
 namespace lib = Quilvane::JuceQuilvaneLib;
 using lib::ADSREnvelope;
-
-constexpr unsigned P(unsigned n)
-{
-    return kFirstNumbered + n;
-}
 
 /** The fixture's builder, whose "Param20" to "Param29" are stepped (five
     stages, as the engine's envelope stage). */
@@ -36,8 +32,7 @@ class StageBuilder : public ParamBuilder
 {
 public:
     using ParamBuilder::ParamBuilder;
-    std::unique_ptr<ui::IParameterController> CreateParameterController(unsigned id, int flags,
-                                                                        void* context) override
+    std::unique_ptr<ui::IParameterController> CreateParameterController(unsigned id, int flags, void* context) override
     {
         auto controller = ParamBuilder::CreateParameterController(id, flags, context);
         if (controller != nullptr && id >= P(20) && id < P(30))
@@ -46,7 +41,7 @@ public:
     }
 };
 
-class ADSREnvelopeTest : public WidgetFixture
+class ADSREnvelopeTest : public FunctionsFixture
 {
 protected:
     ADSREnvelopeTest()
@@ -58,51 +53,21 @@ protected:
     void SetUp() override { ASSERT_TRUE(Build("adsr.xml")) << mBuilder->GetBuildError(); }
 
     ADSREnvelope& Editor(const std::string& name) { return BuiltAs<ADSREnvelope>(name); }
-    FakeController& Param(unsigned id)
-    {
-        FakeController* controller = mBuilder->Controller(id);
-        EXPECT_NE(controller, nullptr) << id;
-        return *controller;
-    }
-    /** Values from the host, as a preset or automation brings them. */
-    void Set(const std::map<unsigned, float>& values)
-    {
-        for (const auto& [id, value] : values)
-            Param(id).Change(value);
-    }
-    /** Every value written to the parameter (a set or a perform). */
-    std::vector<float> Written(unsigned id) const
-    {
-        std::vector<float> values;
-        for (const Call& call : mCalls)
-            if (call.mParamId == id && (call.mWhat == "perform" || call.mWhat == "set"))
-                values.push_back(call.mValue);
-        return values;
-    }
-    juce::MouseEvent Event(juce::Component& component, juce::Point<float> at, juce::Point<float> down,
-                           juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
-    {
-        mTime += 20;
-        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f,
-                                0.0f, &component, &component, juce::Time(mTime), down, juce::Time(mTime), 1,
-                                at != down);
-    }
     /** A press on the point, a drag of its centre to `to` and a release. */
     void DragPoint(ADSREnvelope& editor, int index, juce::Point<int> to, bool shift = false)
     {
         lib::DraggablePoint* point = editor.GetPoint(index);
         const juce::Point<float> centre = (point->getLocalBounds().getCentre()).toFloat();
         const juce::Point<float> target = centre + (to - editor.PointCentre(index)).toFloat();
-        const juce::ModifierKeys mods = shift ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier |
-                                                                   juce::ModifierKeys::shiftModifier)
-                                              : juce::ModifierKeys::leftButtonModifier;
+        const juce::ModifierKeys mods =
+            shift ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier)
+                  : juce::ModifierKeys::leftButtonModifier;
         point->mouseDown(Event(*point, centre, centre, mods));
         point->mouseDrag(Event(*point, target, centre, mods));
         point->mouseUp(Event(*point, target, centre, mods));
     }
 
     buildertest::JournalingUndo mUndo;
-    std::int64_t mTime = 1000;
 };
 
 TEST_F(ADSREnvelopeTest, TheValuesPlaceThePointsOnTheUnitsOfTheTimeAxis)
@@ -138,7 +103,7 @@ TEST_F(ADSREnvelopeTest, DraggingAPointWritesItsTimeAndLevelAsOneStepOfTheHistor
 {
     Set({{P(4), 0.0f}, {P(0), 0.4f}, {P(1), 0.4f}, {P(2), 0.5f}, {P(3), 0.5f}});
     ADSREnvelope& env = Editor("Env");
-    ASSERT_EQ(env.PointCentre(3), juce::Point<int>(60, 53));
+    ASSERT_EQ(env.PointCentre(3), juce::Point<int>(60, 52));
     mUndo.mJournal.clear();
     // Point 3 to the bottom edge, 45 pixels after point 2: decay 0.6, sustain 0.
     DragPoint(env, 3, {75, 100});
@@ -213,7 +178,9 @@ TEST_F(ADSREnvelopeTest, DraggingATensionHandleBendsItsSegmentAndADoubleClickStr
     env.BuildCurve(curve);
     for (const auto& vertex : curve)
         if (static_cast<int>(vertex.x) == attack->getBounds().getCentreX())
+        {
             EXPECT_NEAR(vertex.y, attack->getBounds().getCentreY(), 1.5f);
+        }
     // A double click writes the position of tension 0.
     attack->mouseDoubleClick(Event(*attack, centre, centre));
     EXPECT_FLOAT_EQ(Written(P(5)).back(), 0.5f);
@@ -239,15 +206,17 @@ TEST_F(ADSREnvelopeTest, TheMarkerFollowsTheVoicesStage)
         float stage, phase;
         bool shown;
         float x;
-    } rows[] = {{0.0f, 0.0f, false, 0.0f},   {0.25f, 0.5f, true, 7.5f},  {0.5f, 0.0f, true, 15.0f},
-                {0.5f, 1.0f, true, 45.0f},   {0.75f, 0.5f, true, 60.0f}, {1.0f, 0.3f, true, 75.0f}};
+    } rows[] = {{0.0f, 0.0f, false, 0.0f}, {0.25f, 0.5f, true, 7.5f},  {0.5f, 0.0f, true, 15.0f},
+                {0.5f, 1.0f, true, 45.0f}, {0.75f, 0.5f, true, 60.0f}, {1.0f, 0.3f, true, 75.0f}};
     for (const auto& row : rows)
     {
         Set({{P(20), row.stage}, {P(8), row.phase}});
         juce::Point<float> marker;
         ASSERT_EQ(env.FeedbackPosition(marker), row.shown) << row.stage;
         if (row.shown)
+        {
             EXPECT_NEAR(marker.x, row.x, 0.01f) << row.stage << " " << row.phase;
+        }
     }
     // Without a delay the stages are the engine's: 2 is the decay, 3 the sustain.
     ADSREnvelope& shift = Editor("Shift");
@@ -271,14 +240,14 @@ TEST_F(ADSREnvelopeTest, TheLevelMarkerTakesAFiniteXOnAFlatStage)
     Set({{P(40), 0.5f}, {P(41), 0.5f}, {P(42), 0.5f}, {P(43), 0.5f}});
     const juce::Point<int> sustain = level.PointCentre(3);
     // Stage 3 of the engine is the sustain: level and x stay on point 3.
-    Set({{P(22), 0.75f}, {P(44), 60.0f}});
+    Set({{P(22), 0.75f}, {P(44), 0.5f}});
     juce::Point<float> marker;
     ASSERT_TRUE(level.FeedbackPosition(marker));
     EXPECT_TRUE(std::isfinite(marker.x));
     EXPECT_FLOAT_EQ(marker.x, static_cast<float>(sustain.x));
     EXPECT_FLOAT_EQ(marker.y, static_cast<float>(sustain.y));
-    // The release at half its height: halfway down after the plateau.
-    Set({{P(22), 1.0f}, {P(44), 100.0f - static_cast<float>(sustain.y + 100) / 2.0f}});
+    // The release at half its height (the level's 95 pixels): halfway down after the plateau.
+    Set({{P(22), 1.0f}, {P(44), (100.0f - static_cast<float>(sustain.y + 100) / 2.0f) / 95.0f}});
     ASSERT_TRUE(level.FeedbackPosition(marker));
     const float start = static_cast<float>(sustain.x) + level.mSustainWidth;
     EXPECT_NEAR(marker.x, start + (static_cast<float>(level.PointCentre(4).x) - start) / 2.0f, 1.0f);
@@ -337,15 +306,21 @@ TEST_F(ADSREnvelopeTest, ThePaintedEditorDrawsItsGridAndCurve)
     // "horizontal-grid" 16: 17 vertical lines, every fourth at the grid's whole alpha.
     int lines = 0;
     int bright = 0;
-    for (int x = 0; x < 300; ++x)
+    float peak = 0.0f;
+    for (int x = 0; x <= 300; ++x)
     {
-        const juce::Colour c = image.getPixelAt(x, 60);
-        const juce::Colour left = x > 0 ? image.getPixelAt(x - 1, 60) : juce::Colour(0xFF000000u);
-        if (c.getBrightness() > 0.25f && left.getBrightness() <= 0.25f)
+        const float b = x < 300 ? image.getPixelAt(x, 60).getBrightness() : 0.0f;
+        if (b > 0.25f)
+        {
+            peak = std::max(peak, b);
+            continue;
+        }
+        if (peak > 0.0f)
         {
             ++lines;
-            bright += c.getBrightness() > 0.9f ? 1 : 0;
+            bright += peak > 0.9f ? 1 : 0;
         }
+        peak = 0.0f;
     }
     EXPECT_EQ(lines, 17);
     EXPECT_EQ(bright, 5);
@@ -426,13 +401,13 @@ TEST_F(ADSREnvelopeGLTest, TheFrameIsRebuiltOnlyWhenSomethingChanged)
     Set({{P(50), 0.4f}, {P(51), 0.4f}, {P(52), 0.5f}, {P(53), 0.4f}});
     EXPECT_FALSE(gl.IsCurveDirty());
     const ADSREnvelope::Frame& frame = gl.LatestFrame();
-    // One vertex per straight piece plus the start, and the 64 pairs of padding.
-    EXPECT_EQ(frame.mVertexCount, 6);
-    EXPECT_EQ(frame.mVertices.size(), 6u + ADSREnvelope::kVertexPadding / 2);
-    for (std::size_t i = 6; i < frame.mVertices.size(); ++i)
+    // The start and one vertex per straight piece, and the 64 pairs of padding.
+    EXPECT_EQ(frame.mVertexCount, 5);
+    EXPECT_EQ(frame.mVertices.size(), 5u + ADSREnvelope::kVertexPadding / 2);
+    for (std::size_t i = 5; i < frame.mVertices.size(); ++i)
         EXPECT_EQ(frame.mVertices[i], juce::Point<float>()) << i;
     // The shader's orientation: y up, x shifted by half the line.
-    EXPECT_FLOAT_EQ(frame.mVertices[3].x, static_cast<float>(gl.PointCentre(2).x) + 2.0f);
-    EXPECT_FLOAT_EQ(frame.mVertices[3].y, 80.0f - static_cast<float>(gl.PointCentre(2).y));
+    EXPECT_FLOAT_EQ(frame.mVertices[2].x, static_cast<float>(gl.PointCentre(2).x) + 2.0f);
+    EXPECT_FLOAT_EQ(frame.mVertices[2].y, 80.0f - static_cast<float>(gl.PointCentre(2).y));
 }
-} // namespace
+} // namespace adsrtest

@@ -5,7 +5,7 @@
 // on Mesa's software GL.
 
 #include "../GL/GLTestSupport.h"
-#include "../Widgets/ParamFixture.h"
+#include "FunctionsFixture.h"
 
 #include "graphics/OpenGLGraphicalUtility.h"
 #include "widgets/functions/LfoShapeScreen.h"
@@ -16,49 +16,17 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace lfotest
 {
-using namespace widgetstest;
+using namespace functionstest;
 namespace lib = Quilvane::JuceQuilvaneLib;
 using lib::LfoShapeScreen;
 
-constexpr unsigned P(unsigned n)
-{
-    return kFirstNumbered + n;
-}
-
-class LfoShapeScreenTest : public WidgetFixture
+class LfoShapeScreenTest : public FunctionsFixture
 {
 protected:
     void SetUp() override { ASSERT_TRUE(Build("lfo.xml")) << mBuilder->GetBuildError(); }
     LfoShapeScreen& Screen(const std::string& name = "Lfo") { return BuiltAs<LfoShapeScreen>(name); }
-    FakeController& Param(unsigned id)
-    {
-        FakeController* controller = mBuilder->Controller(id);
-        EXPECT_NE(controller, nullptr) << id;
-        return *controller;
-    }
-    void Set(const std::map<unsigned, float>& values)
-    {
-        for (const auto& [id, value] : values)
-            Param(id).Change(value);
-    }
-    std::vector<float> Written(unsigned id) const
-    {
-        std::vector<float> values;
-        for (const Call& call : mCalls)
-            if (call.mParamId == id && (call.mWhat == "perform" || call.mWhat == "set"))
-                values.push_back(call.mValue);
-        return values;
-    }
-    juce::MouseEvent Event(juce::Component& component, juce::Point<float> at, juce::Point<float> down)
-    {
-        mTime += 20;
-        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
-                                juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component,
-                                &component, juce::Time(mTime), down, juce::Time(mTime), 1, at != down);
-    }
-    std::int64_t mTime = 1000;
 };
 
 TEST_F(LfoShapeScreenTest, EachWaveformAloneStartsWhereItsShapeSays)
@@ -70,10 +38,11 @@ TEST_F(LfoShapeScreenTest, EachWaveformAloneStartsWhereItsShapeSays)
         LfoShapeScreen::Waveform waveform;
         float first;
         bool rises;
-    } rows[] = {{0.0f, LfoShapeScreen::kSine, 0.0f, true},         {0.2f, LfoShapeScreen::kTriangle, 0.0f, true},
-                {0.4f, LfoShapeScreen::kSaw, 1.0f, false},         {0.6f, LfoShapeScreen::kRamp, -1.0f, true},
-                {0.8f, LfoShapeScreen::kSquare, 1.0f, false},      {1.0f, LfoShapeScreen::kSampleAndHold, 1.0f, false}};
+    } rows[] = {{0.0f, LfoShapeScreen::kSine, 0.0f, true},    {0.2f, LfoShapeScreen::kTriangle, 0.0f, true},
+                {0.4f, LfoShapeScreen::kSaw, 1.0f, false},    {0.6f, LfoShapeScreen::kRamp, -1.0f, true},
+                {0.8f, LfoShapeScreen::kSquare, 1.0f, false}, {1.0f, LfoShapeScreen::kSampleAndHold, 1.0f, false}};
     LfoShapeScreen& lfo = Screen();
+    Set({{P(61), 0.5f}});
     std::vector<std::vector<float>> curves;
     for (const auto& row : rows)
     {
@@ -82,7 +51,9 @@ TEST_F(LfoShapeScreenTest, EachWaveformAloneStartsWhereItsShapeSays)
         ASSERT_EQ(curve.size(), 200u);
         EXPECT_NEAR(curve[0], row.first, 0.05f) << row.shape;
         if (row.rises)
+        {
             EXPECT_GT(curve[10], curve[0]) << row.shape;
+        }
         EXPECT_FLOAT_EQ(lfo.mSampleAndHoldWeight, row.waveform == LfoShapeScreen::kSampleAndHold ? 1.0f : 0.0f);
         curves.push_back(curve);
     }
@@ -90,7 +61,9 @@ TEST_F(LfoShapeScreenTest, EachWaveformAloneStartsWhereItsShapeSays)
     for (std::size_t a = 0; a < curves.size(); ++a)
         for (std::size_t b = a + 1; b < curves.size(); ++b)
             if (!(a == 4 && b == 5))
+            {
                 EXPECT_NE(curves[a], curves[b]) << a << " " << b;
+            }
 }
 
 TEST_F(LfoShapeScreenTest, TheMorphAndWarpOffsetsOfEachPairOfWaveforms)
@@ -101,11 +74,11 @@ TEST_F(LfoShapeScreenTest, TheMorphAndWarpOffsetsOfEachPairOfWaveforms)
     {
         std::uint32_t w0, w1;
         float f, offset;
-    } rows[] = {{S::kSine, S::kSquare, 0.25f, l / 6.0f},    {S::kSquare, S::kSine, 0.25f, l / 8.0f},
-                {S::kSine, S::kSquare, 0.5f, 0.0f},         {S::kSquare, S::kSine, 0.5f, l / 4.0f},
-                {S::kSaw, S::kRamp, 0.3f, 0.0f},            {S::kSine, S::kTriangle, 0.7f, l / 4.0f},
-                {S::kTriangle, S::kSaw, 0.0f, l / 4.0f},    {S::kSampleAndHold, S::kSquare, 0.5f, 0.0f},
-                {S::kRamp, S::kTriangle, 0.25f, l / 8.0f},  {S::kTriangle, S::kSampleAndHold, 0.75f, 0.0f}};
+    } rows[] = {{S::kSine, S::kSquare, 0.25f, l / 6.0f},   {S::kSquare, S::kSine, 0.25f, l / 8.0f},
+                {S::kSine, S::kSquare, 0.5f, 0.0f},        {S::kSquare, S::kSine, 0.5f, l / 4.0f},
+                {S::kSaw, S::kRamp, 0.3f, 0.0f},           {S::kSine, S::kTriangle, 0.7f, l / 4.0f},
+                {S::kTriangle, S::kSaw, 0.0f, l / 4.0f},   {S::kSampleAndHold, S::kSquare, 0.5f, 0.0f},
+                {S::kRamp, S::kTriangle, 0.25f, l / 8.0f}, {S::kTriangle, S::kSampleAndHold, 0.75f, 0.0f}};
     for (const auto& row : rows)
         EXPECT_NEAR(S::MorphOffset(row.w0, row.w1, row.f, l), row.offset, 1e-4f)
             << row.w0 << " " << row.w1 << " " << row.f;
@@ -262,4 +235,4 @@ TEST_F(LfoShapeScreenGLTest, EachWaveformRendersItsOwnCurve)
     // The axis band in the border colour across the middle.
     EXPECT_EQ(lfo.LatestFrame().mVertices.size(), 200u + LfoShapeScreen::kVertexPadding / 2);
 }
-} // namespace
+} // namespace lfotest

@@ -1,4 +1,5 @@
 #include "widgets/functions/ADSREnvelope.h"
+#include "widgets/functions/FunctionTracer.h"
 
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/SignalType.h"
@@ -103,11 +104,6 @@ juce::uint8 AlphaByte(float opacity)
     return static_cast<juce::uint8>(std::lround(opacity * 255.0f));
 }
 
-void SetColourUniform(juce::OpenGLShaderProgram* program, const char* name, juce::Colour colour)
-{
-    program->setUniform(name, colour.getFloatRed(), colour.getFloatGreen(), colour.getFloatBlue(),
-                        colour.getFloatAlpha());
-}
 } // namespace adsr
 
 float EnvelopeCurveAt(float y0, float y1, float tension, float u)
@@ -117,8 +113,8 @@ float EnvelopeCurveAt(float y0, float y1, float tension, float u)
     // expm1 ratios of -|T|: a positive tension is the same curve measured
     // from the end point, which keeps large tensions finite.
     const float t = std::abs(tension);
-    const float f = tension < 0.0f ? std::expm1(-t * u) / std::expm1(-t)
-                                   : 1.0f - std::expm1(-t * (1.0f - u)) / std::expm1(-t);
+    const float f =
+        tension < 0.0f ? std::expm1(-t * u) / std::expm1(-t) : 1.0f - std::expm1(-t * (1.0f - u)) / std::expm1(-t);
     const float y = y0 + (y1 - y0) * f;
     return std::clamp(y, std::min(y0, y1), std::max(y0, y1));
 }
@@ -152,6 +148,7 @@ ADSREnvelope::ADSREnvelope(const std::string& name, const DeclarativeUI::Paramet
                          point->repaint();
                      }
                  }));
+    SetTextDisplayed(false);
     mHasDelay = IsBound(kDelay);
     mHasAmplitudeStart = mHasDelay && IsBound(kAmplitudeStart);
     mParamPositions.fill(kUnplaced);
@@ -210,10 +207,11 @@ void ADSREnvelope::ReadAttributes(const rapidxml::xml_node<>* node, DeclarativeU
     };
     const auto text = [&](const char* name) { return XMLUtils::GetExpandedAttribute(node, name, shared, {}, style); };
     if (XMLUtils::FindAttributeWithFallback("index", node, style) != nullptr)
-        mEnvelopeIndex = XMLUtils::GetIntAttributeMax("index", node, style, shared, -1,
-                                                      std::numeric_limits<int>::max());
+        mEnvelopeIndex =
+            XMLUtils::GetIntAttributeMax("index", node, style, shared, -1, std::numeric_limits<int>::max());
     const std::string sustain = text("sustain-style");
-    mSustainStyle = sustain == "img" ? SustainStyle::Image : (sustain == "line" ? SustainStyle::Line : SustainStyle::None);
+    mSustainStyle =
+        sustain == "img" ? SustainStyle::Image : (sustain == "line" ? SustainStyle::Line : SustainStyle::None);
     mSustainSize = mSustainStyle == SustainStyle::Line ? number("sustain-size", 1.0f) : 0.0f;
     mUsingRates = flag("using-rates", false);
     mLinearTime = flag("linear-time", true);
@@ -311,6 +309,12 @@ void ADSREnvelope::UpdateAfterChildrenLoading()
         MarkOpenGLDrawing();
     mReferenceHeight = std::max(1, getHeight());
     SetStatus(3);
+    LayoutChildren();
+}
+
+void ADSREnvelope::resized()
+{
+    SmartComponent::resized();
     LayoutChildren();
 }
 
@@ -627,6 +631,16 @@ void ADSREnvelope::UpdateViewFromModel(int index)
 void ADSREnvelope::MarkCurveDirty()
 {
     mCurveDirty = true;
+    // The text (never drawn) names the stage the marker shows and its x, for
+    // the readers of the editor's texts.
+    static const char* const kStages[] = {"Idle", "Delay", "Attack", "Decay", "Sustain", "Release"};
+    const int stage = FeedbackStage();
+    juce::Point<float> marker;
+    const bool shown = FeedbackPosition(marker);
+    const std::string text = std::string(stage >= 0 && stage <= 5 ? kStages[stage] : "Idle") +
+                             (shown ? " " + std::to_string(juce::roundToInt(marker.x)) : std::string());
+    if (text != GetText())
+        SetText(text);
     if (mFeedbackType != NoFeedback)
     {
         PublishFrame();
@@ -702,8 +716,7 @@ void ADSREnvelope::OnPointReleased(DraggablePoint*, int index, juce::Point<int>,
         SmartComponent::mouseUp(event.getEventRelativeTo(this));
 }
 
-void ADSREnvelope::OnPointDragged(DraggablePoint*, int index, juce::Point<int> position,
-                                  const juce::MouseEvent& event)
+void ADSREnvelope::OnPointDragged(DraggablePoint*, int index, juce::Point<int> position, const juce::MouseEvent& event)
 {
     if (index < 0 || index > 4 || (index == 0 && !mHasAmplitudeStart))
         return;
@@ -753,8 +766,9 @@ void ADSREnvelope::OnPointDragged(DraggablePoint*, int index, juce::Point<int> p
                 t2 = std::clamp(static_cast<float>(PointCentre(index + 1).x - x) * n / width, 0.0f, 1.0f);
         }
     }
-    RecordDrag(index, static_cast<int>(static_cast<float>(w) * 0.25f * t +
-                                        (index >= 1 ? static_cast<float>(PointCentre(index - 1).x) : 0.0f)),
+    RecordDrag(index,
+               static_cast<int>(static_cast<float>(w) * 0.25f * t +
+                                (index >= 1 ? static_cast<float>(PointCentre(index - 1).x) : 0.0f)),
                event);
     if (mUsingRates)
     {
@@ -957,8 +971,8 @@ void ADSREnvelope::PaintBackground(juce::Graphics& g)
         for (const auto& [width, alpha] : {std::pair{1.0f, 0.02f}, {0.8f, 0.04f}, {0.65f, 0.06f}, {0.4f, 0.1f}})
         {
             g.setColour(colour.withMultipliedAlpha(alpha));
-            g.strokePath(path, juce::PathStrokeType(glow * width, juce::PathStrokeType::curved,
-                                                    juce::PathStrokeType::rounded));
+            g.strokePath(
+                path, juce::PathStrokeType(glow * width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         }
     }
     g.setColour(colour);
@@ -1032,7 +1046,8 @@ void ADSREnvelope::RenderOpenGLWithinParentContext()
         for (std::uint64_t i = 0; i <= n; ++i)
         {
             const float x = static_cast<float>(i) * w / static_cast<float>(n);
-            OpenGLGraphicalUtility::FillRectangle({x, 0.0f, 2.0f, h}, adsr::ScaledAlpha(frame.mGrid, adsr::VerticalLineAlpha(i, n)));
+            OpenGLGraphicalUtility::FillRectangle({x, 0.0f, 2.0f, h},
+                                                  adsr::ScaledAlpha(frame.mGrid, adsr::VerticalLineAlpha(i, n)));
         }
         for (std::uint64_t i = 1; i < frame.mVerticalGrid; ++i)
         {
@@ -1040,49 +1055,18 @@ void ADSREnvelope::RenderOpenGLWithinParentContext()
             OpenGLGraphicalUtility::FillRectangle({0.0f, y, w, 2.0f}, adsr::ScaledAlpha(frame.mGrid, 0.35f));
         }
     }
-    DeclarativeUI::QuilvaneContext* context = GetRenderingContext();
-    juce::OpenGLShaderProgram* program = nullptr;
-    if (context != nullptr)
-    {
-        context->UseShaderProgram("common/FunctionTracer");
-        program = context->GetShaderProgram("common/FunctionTracer");
-    }
-    const auto now = std::chrono::steady_clock::now();
-    if (mLastFrameTime.time_since_epoch().count() != 0)
-        mFeedbackTime += static_cast<float>(
-                             std::chrono::duration_cast<std::chrono::microseconds>(now - mLastFrameTime).count()) *
-                         1e-6f;
-    mLastFrameTime = now;
-    if (program != nullptr)
-    {
-        const int margin = static_cast<int>(std::ceil(std::max(frame.mThickness, frame.mGlow)));
-        const float time = mFeedbackTime;
-        OpenGLGraphicalUtility::DrawSegments(
-            frame.mVertices, frame.mVertexCount, margin, {0.0f, 0.0f, w, h},
-            [&frame, time](juce::OpenGLShaderProgram* p) {
-                if (p == nullptr)
-                    return;
-                p->setUniform("time", time);
-                p->setUniform("looped", 0);
-                p->setUniform("thickness", frame.mThickness);
-                p->setUniform("glow_size", frame.mGlow);
-                p->setUniform("fill_under_curve", 1);
-                p->setUniform("alpha_fill", 1);
-                p->setUniform("bipolar", 0);
-                adsr::SetColourUniform(p, "color", frame.mCurve);
-                p->setUniform("curve_feedback", 1);
-                p->setUniform("fill_feedback", 1);
-                p->setUniform("feedback_width", frame.mFeedbackWidth);
-                p->setUniform("feedback_x0", frame.mFeedbackPosition.x);
-                p->setUniform("feedback_x1", frame.mFeedbackPosition.x);
-                adsr::SetColourUniform(p, "feedback_color", frame.mFeedback);
-                p->setUniform("feedback_type", frame.mFeedbackType);
-                p->setUniform("stereo", 0);
-                p->setUniform("margin_bottom", 1.0f);
-            },
-            program);
-    }
-    if (context != nullptr)
-        context->UseShaderProgram("common/Default");
+    mFeedbackTime += AdvanceFrameClock(mLastFrameTime);
+    FunctionTracerLook look;
+    look.mTime = mFeedbackTime;
+    look.mThickness = frame.mThickness;
+    look.mGlow = frame.mGlow;
+    look.mColour = frame.mCurve;
+    look.mFeedbackWidth = frame.mFeedbackWidth;
+    look.mFeedbackX = frame.mFeedbackPosition.x;
+    look.mFeedbackColour = frame.mFeedback;
+    look.mFeedbackType = frame.mFeedbackType;
+    look.mMarginBottom = 1.0f;
+    DrawFunctionTracer(GetRenderingContext(), frame.mVertices, frame.mVertexCount,
+                       static_cast<int>(std::ceil(std::max(frame.mThickness, frame.mGlow))), w, h, look);
 }
 } // namespace Quilvane::JuceQuilvaneLib

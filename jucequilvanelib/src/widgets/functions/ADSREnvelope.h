@@ -127,6 +127,8 @@ public:
     void PaintBackground(juce::Graphics& g) override;
     void RenderOpenGLWithinParentContext() override;
     void LayoutChildren() override;
+    /** A new size lays the children out again. */
+    void resized() override;
 
     // IViewControlled: the entry index is the slot.
     void UpdateViewFromModel(int index) override;

@@ -1,4 +1,5 @@
 #include "widgets/functions/LfoShapeScreen.h"
+#include "widgets/functions/FunctionTracer.h"
 
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/SignalType.h"
@@ -21,11 +22,10 @@ namespace Quilvane::JuceQuilvaneLib
 namespace lfoscreen
 {
 const std::array<const char*, LfoShapeScreen::kRoleCount> kRoleNames = {
-    "Shape", "Symmetry", "ShapeEdit", "SymmetryEdit", "Unipolar",     "Phase",
-    "Setting", "Smooth", "KeyTrack", "Fade",      "PhaseFeedback", "ValueFeedback"};
-const std::array<const char*, LfoShapeScreen::kWaveformCount> kWaveformNames = {"Sine",          "Triangle",
-                                                                                "Square",        "SampleAndHold",
-                                                                                "Saw",           "Ramp"};
+    "Shape",   "Symmetry", "ShapeEdit", "SymmetryEdit", "Unipolar",      "Phase",
+    "Setting", "Smooth",   "KeyTrack",  "Fade",         "PhaseFeedback", "ValueFeedback"};
+const std::array<const char*, LfoShapeScreen::kWaveformCount> kWaveformNames = {"Sine",          "Triangle", "Square",
+                                                                                "SampleAndHold", "Saw",      "Ramp"};
 constexpr int kDeadZone = 15;
 constexpr float kDragRange = 600.0f;
 
@@ -34,11 +34,6 @@ bool IsSmooth(std::uint32_t waveform)
     return waveform == LfoShapeScreen::kSine || waveform == LfoShapeScreen::kTriangle;
 }
 
-void SetColourUniform(juce::OpenGLShaderProgram* program, const char* name, juce::Colour colour)
-{
-    program->setUniform(name, colour.getFloatRed(), colour.getFloatGreen(), colour.getFloatBlue(),
-                        colour.getFloatAlpha());
-}
 } // namespace lfoscreen
 
 LfoShapeScreen::LfoShapeScreen(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
@@ -61,14 +56,14 @@ LfoShapeScreen::LfoShapeScreen(const std::string& name, DeclarativeUI::IParamete
                      mFadeCurveShown = false;
                      MarkDirty();
                  }));
+    SetTextDisplayed(false);
     mRendersWithOpenGL = true;
 }
 
 LfoShapeScreen::~LfoShapeScreen() = default;
 
-std::unique_ptr<DeclarativeUI::SmartComponent> LfoShapeScreen::Create(const rapidxml::xml_node<>* element,
-                                                                      const std::string& name,
-                                                                      DeclarativeUI::SShared& shared)
+std::unique_ptr<DeclarativeUI::SmartComponent>
+LfoShapeScreen::Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared)
 {
     const DeclarativeUI::ParametersAttributes declared =
         DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param");
@@ -92,8 +87,8 @@ void LfoShapeScreen::LoadSpecificAttributes(const rapidxml::xml_node<>* element,
         return XMLUtils::GetBoolAttribute(name, element, style, shared, current);
     };
     const auto number = [&](const char* name, float current) {
-        return static_cast<float>(XMLUtils::GetDoubleAttributeMax(name, element, style, shared, current,
-                                                                  std::numeric_limits<double>::max()));
+        return static_cast<float>(
+            XMLUtils::GetDoubleAttributeMax(name, element, style, shared, current, std::numeric_limits<double>::max()));
     };
     mUnipolar = flag("unipolar", false);
     if (XMLUtils::FindAttributeWithFallback("waveforms", element, style) != nullptr)
@@ -105,8 +100,8 @@ void LfoShapeScreen::LoadSpecificAttributes(const rapidxml::xml_node<>* element,
         mWaveformOrder.clear();
         for (const juce::String& entry : entries)
         {
-            const auto found = std::find(lfoscreen::kWaveformNames.begin(), lfoscreen::kWaveformNames.end(),
-                                         entry.toStdString());
+            const auto found =
+                std::find(lfoscreen::kWaveformNames.begin(), lfoscreen::kWaveformNames.end(), entry.toStdString());
             if (found == lfoscreen::kWaveformNames.end())
                 QUILVANE_THROW(GetName() + ": waveforms: '" + entry.toStdString() + "' not found.");
             mWaveformOrder.push_back(static_cast<std::uint32_t>(found - lfoscreen::kWaveformNames.begin()));
@@ -140,6 +135,7 @@ void LfoShapeScreen::UpdateAfterChildrenLoading()
 {
     SmartComponent::UpdateAfterChildrenLoading();
     mLineThickness /= GetRenderScale();
+    LayoutChildren();
     for (std::size_t role = 0; role < kRoleCount; ++role)
         if (const int entry = RoleEntry(role); entry >= 0)
             UpdateViewFromModel(entry);
@@ -230,21 +226,32 @@ void LfoShapeScreen::UpdateViewFromModel(int index)
             store(mFade, v);
         break;
     case kPhaseFeedback:
-        store(mPhaseFeedback, v);
-        break;
     case kValueFeedback:
-        store(mValueFeedback, v);
+    {
+        // The running LFO moves the marker over the same curve.
+        float& field = role == kPhaseFeedback ? mPhaseFeedback : mValueFeedback;
+        if (field != v)
+        {
+            field = v;
+            MarkDirty(false);
+        }
         break;
+    }
     default:
         // The edit roles and the key tracking show nothing.
         break;
     }
 }
 
-void LfoShapeScreen::MarkDirty()
+void LfoShapeScreen::MarkDirty(bool curve)
 {
-    mCurveDirty = true;
+    mCurveDirty = mCurveDirty || curve;
     PublishFrame();
+    // The text (never drawn) tells the marker's x, for the readers of the
+    // screen's texts.
+    const std::string text = "Phase " + std::to_string(juce::roundToInt(FeedbackX()));
+    if (text != GetText())
+        SetText(text);
     RequestOpenGLRepaint();
 }
 
@@ -286,6 +293,12 @@ float LfoShapeScreen::MorphOffset(std::uint32_t w0, std::uint32_t w1, float f, f
         return smooth0 ? 0.0f : q;
     }
     return 0.0f;
+}
+
+void LfoShapeScreen::resized()
+{
+    SmartComponent::resized();
+    LayoutChildren();
 }
 
 void LfoShapeScreen::LayoutChildren()
@@ -406,8 +419,8 @@ void LfoShapeScreen::PublishFrame()
     }
     frame.mLine = line;
     const juce::Colour border = GetBorder().GetColour();
-    frame.mBand = border.withAlpha(static_cast<juce::uint8>(
-        std::min(255L, std::lround(static_cast<float>(border.getAlpha()) * 0.8f))));
+    frame.mBand = border.withAlpha(
+        static_cast<juce::uint8>(std::min(255L, std::lround(static_cast<float>(border.getAlpha()) * 0.8f))));
     frame.mFeedback = mFeedbackColour;
     frame.mFadeColour = mFadeColour;
     frame.mFadeLength = mFade;
@@ -458,48 +471,25 @@ void LfoShapeScreen::RenderOpenGLWithinParentContext()
     const float yc = frame.mUnipolar ? frame.mMarginBottom - 3.0f * s : h / 2.0f;
     const float band = frame.mLineThickness * 0.5f * s;
     OpenGLGraphicalUtility::FillRectangle({0.0f, yc - band, w, 2.0f * band}, frame.mBand);
-    DeclarativeUI::QuilvaneContext* context = GetRenderingContext();
-    if (frame.mDrawCurve && context != nullptr)
+    if (frame.mDrawCurve)
     {
-        context->UseShaderProgram("common/FunctionTracer");
-        juce::OpenGLShaderProgram* program = context->GetShaderProgram("common/FunctionTracer");
-        const auto now = std::chrono::steady_clock::now();
-        if (mLastDrawTime.time_since_epoch().count() != 0)
-            mTime += static_cast<float>(
-                         std::chrono::duration_cast<std::chrono::microseconds>(now - mLastDrawTime).count()) *
-                     0.000001f;
-        mLastDrawTime = now;
-        if (program != nullptr)
-        {
-            const int margin = static_cast<int>(std::ceil(std::max(3.0f * s, frame.mGlow)));
-            const float time = mTime;
-            OpenGLGraphicalUtility::DrawSegments(
-                frame.mVertices, frame.mPointCount, margin, {0.0f, 0.0f, w, h},
-                [&frame, time, s, h](juce::OpenGLShaderProgram* p) {
-                    if (p == nullptr)
-                        return;
-                    const bool point = frame.mFeedbackType == Point;
-                    p->setUniform("time", time);
-                    p->setUniform("looped", 1);
-                    p->setUniform("thickness", 3.0f * s);
-                    p->setUniform("glow_size", frame.mGlow);
-                    p->setUniform("fill_under_curve", 1);
-                    p->setUniform("alpha_fill", 1);
-                    p->setUniform("bipolar", frame.mUnipolar ? 0 : 1);
-                    lfoscreen::SetColourUniform(p, "color", frame.mLine);
-                    p->setUniform("curve_feedback", point ? 0 : 1);
-                    p->setUniform("fill_feedback", point ? 0 : 1);
-                    p->setUniform("feedback_width", frame.mFeedbackWidth);
-                    p->setUniform("feedback_x0", frame.mFeedbackX);
-                    p->setUniform("feedback_x1", frame.mFeedbackX);
-                    lfoscreen::SetColourUniform(p, "feedback_color", frame.mFeedback);
-                    p->setUniform("feedback_type", point ? 0 : frame.mFeedbackType);
-                    p->setUniform("stereo", 0);
-                    p->setUniform("margin_bottom", (h - frame.mAmplitude) / 2.0f);
-                },
-                program);
-        }
-        context->UseShaderProgram("common/Default");
+        mTime += AdvanceFrameClock(mLastDrawTime);
+        const bool point = frame.mFeedbackType == Point;
+        FunctionTracerLook look;
+        look.mTime = mTime;
+        look.mLooped = true;
+        look.mThickness = 3.0f * s;
+        look.mGlow = frame.mGlow;
+        look.mBipolar = !frame.mUnipolar;
+        look.mColour = frame.mLine;
+        look.mFeedback = !point;
+        look.mFeedbackWidth = frame.mFeedbackWidth;
+        look.mFeedbackX = frame.mFeedbackX;
+        look.mFeedbackColour = frame.mFeedback;
+        look.mFeedbackType = point ? 0 : frame.mFeedbackType;
+        look.mMarginBottom = (h - frame.mAmplitude) / 2.0f;
+        DrawFunctionTracer(GetRenderingContext(), frame.mVertices, frame.mPointCount,
+                           static_cast<int>(std::ceil(std::max(3.0f * s, frame.mGlow))), w, h, look);
     }
     if (frame.mFeedbackPointY >= 0.0f)
         OpenGLGraphicalUtility::FillEllipse(frame.mLine, {frame.mFeedbackX, frame.mFeedbackPointY},

@@ -117,6 +117,8 @@ public:
     void PaintBackground(juce::Graphics&) override {}
     void RenderOpenGLWithinParentContext() override;
     void LayoutChildren() override;
+    /** A new size lays the children out again. */
+    void resized() override;
     void LoadSpecificAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
                                 DeclarativeUI::SShared& shared) override;
     void UpdateViewFromModel(int index) override;
@@ -166,7 +168,8 @@ private:
     std::size_t EntryRole(int entry) const;
     float RoleValue(std::size_t role) const;
     void ComputeCurve();
-    void MarkDirty();
+    /** Publishes a new frame, with the curve recomputed when `curve` says so. */
+    void MarkDirty(bool curve = true);
 
     PublishedFrame<Frame> mFrame{[](Frame& frame) { frame.mVertices.reserve(2048 + kVertexPadding / 2); }};
     /** Render thread only. */

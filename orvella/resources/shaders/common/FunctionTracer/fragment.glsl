@@ -73,8 +73,8 @@ float feedbackAmount(float x)
         return inside * pulse;
     }
     // Vertical bar at the marker.
-    float half = max(thickness, 2.0) * 0.5;
-    return (1.0 - smoothstep(half, half + 1.0, abs(behind))) * pulse;
+    float barHalf = max(thickness, 2.0) * 0.5;
+    return (1.0 - smoothstep(barHalf, barHalf + 1.0, abs(behind))) * pulse;
 }
 
 void main()
