@@ -98,6 +98,8 @@ class Model : public ui::IParameterControllerGenerator
 public:
     std::unique_ptr<ui::IParameterController> CreateParameterController(unsigned id, int, void*) override
     {
+        if (id >= 60)
+            return nullptr;
         static constexpr std::array<float, 10> kValues = {0.1f, 0.3f, 0.4f, 0.6f, 0.5f, 0.3f, 0.7f, 0.6f, 0.75f, 0.0f};
         auto parameter = std::make_unique<Parameter>(id, kValues[id % 10], id % 10 == 8 ? 5 : 0);
         mMade[id] = parameter.get();

@@ -1039,20 +1039,19 @@ void ADSREnvelope::RenderOpenGLWithinParentContext()
     glOrtho(0.0, static_cast<double>(w), 0.0, static_cast<double>(h), -10.0, 10.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    OpenGLGraphicalUtility::FillRectangle({0.0f, 0.0f, w, h}, frame.mBackground);
+    FillPixelRect({0.0f, 0.0f, w, h}, frame.mBackground);
     if (frame.mGrid.getAlpha() != 0)
     {
         const std::uint64_t n = frame.mHorizontalGrid;
         for (std::uint64_t i = 0; i <= n; ++i)
         {
             const float x = static_cast<float>(i) * w / static_cast<float>(n);
-            OpenGLGraphicalUtility::FillRectangle({x, 0.0f, 2.0f, h},
-                                                  adsr::ScaledAlpha(frame.mGrid, adsr::VerticalLineAlpha(i, n)));
+            FillPixelRect({x, 0.0f, 2.0f, h}, adsr::ScaledAlpha(frame.mGrid, adsr::VerticalLineAlpha(i, n)));
         }
         for (std::uint64_t i = 1; i < frame.mVerticalGrid; ++i)
         {
             const float y = static_cast<float>(i) * h / static_cast<float>(frame.mVerticalGrid);
-            OpenGLGraphicalUtility::FillRectangle({0.0f, y, w, 2.0f}, adsr::ScaledAlpha(frame.mGrid, 0.35f));
+            FillPixelRect({0.0f, y, w, 2.0f}, adsr::ScaledAlpha(frame.mGrid, 0.35f));
         }
     }
     mFeedbackTime += AdvanceFrameClock(mLastFrameTime);

@@ -3,6 +3,8 @@
 #include "graphics/OpenGLGraphicalUtility.h"
 #include "graphics/QuilvaneContext.h"
 
+#include <string>
+
 namespace Quilvane::JuceQuilvaneLib
 {
 namespace functiontracer
@@ -17,10 +19,13 @@ void SetColourUniform(juce::OpenGLShaderProgram* program, const char* name, juce
 void DrawFunctionTracer(DeclarativeUI::QuilvaneContext* context, const std::vector<juce::Point<float>>& vertices,
                         int count, int margin, float width, float height, const FunctionTracerLook& look)
 {
+    // The names are made once: a frame allocates nothing.
+    static const std::string kTracer = "common/FunctionTracer";
+    static const std::string kDefault = "common/Default";
     if (context == nullptr)
         return;
-    context->UseShaderProgram("common/FunctionTracer");
-    if (juce::OpenGLShaderProgram* program = context->GetShaderProgram("common/FunctionTracer"))
+    context->UseShaderProgram(kTracer);
+    if (juce::OpenGLShaderProgram* program = context->GetShaderProgram(kTracer))
         OpenGLGraphicalUtility::DrawSegments(
             vertices, count, margin, {0.0f, 0.0f, width, height},
             [&look](juce::OpenGLShaderProgram* p) {
@@ -45,7 +50,13 @@ void DrawFunctionTracer(DeclarativeUI::QuilvaneContext* context, const std::vect
                 p->setUniform("margin_bottom", look.mMarginBottom);
             },
             program);
-    context->UseShaderProgram("common/Default");
+    context->UseShaderProgram(kDefault);
+}
+
+void FillPixelRect(const juce::Rectangle<float>& area, juce::Colour colour)
+{
+    OpenGLGraphicalUtility::SetColour(colour);
+    juce::gl::glRectf(area.getX(), area.getY(), area.getRight(), area.getBottom());
 }
 
 float AdvanceFrameClock(std::chrono::steady_clock::time_point& last)

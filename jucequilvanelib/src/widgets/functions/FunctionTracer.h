@@ -41,6 +41,9 @@ struct FunctionTracerLook
 void DrawFunctionTracer(DeclarativeUI::QuilvaneContext* context, const std::vector<juce::Point<float>>& vertices,
                         int count, int margin, float width, float height, const FunctionTracerLook& look);
 
+/** The rectangle in one colour, without a vertex list (a frame allocates nothing). */
+void FillPixelRect(const juce::Rectangle<float>& area, juce::Colour colour);
+
 /** The seconds since the previous call with the same clock (0 the first
     time); the clock then reads now. */
 float AdvanceFrameClock(std::chrono::steady_clock::time_point& last);

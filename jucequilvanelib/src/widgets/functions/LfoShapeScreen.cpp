@@ -470,7 +470,7 @@ void LfoShapeScreen::RenderOpenGLWithinParentContext()
     glLoadIdentity();
     const float yc = frame.mUnipolar ? frame.mMarginBottom - 3.0f * s : h / 2.0f;
     const float band = frame.mLineThickness * 0.5f * s;
-    OpenGLGraphicalUtility::FillRectangle({0.0f, yc - band, w, 2.0f * band}, frame.mBand);
+    FillPixelRect({0.0f, yc - band, w, 2.0f * band}, frame.mBand);
     if (frame.mDrawCurve)
     {
         mTime += AdvanceFrameClock(mLastDrawTime);
