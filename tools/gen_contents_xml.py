@@ -433,6 +433,8 @@ FEEDBACK_DATA = {"Synth1_Engine_SampleGranularOsc_GrainsFeedback": 164,
 # Only what the engine sends: the displayed voice's envelope stages and
 # phases (the parts' amplifier envelopes and the layers' filter envelopes),
 # the functions' next point and position and the two LFOs' phase and value.
+# The stages an envelope reports, in the engine's order.
+ENVELOPE_STAGES = ["Idle", "Attack", "Decay", "Sustain", "Release"]
 SOURCE_FEEDBACK = re.compile(r"^((Synth|MultiSample)\d_VCAEnv|Layer[AB]_Filter_Env)_(OutState|OutStatePhase)$|"
                              r"^Function\d_MultiPointEnvelope_(FeedbackNextPoint|FeedbackPositionInSegment)$|"
                              r"^LFO\d_LFO_(CurrentPhaseFeedback|CurrentValueLFeedback)$")
@@ -1249,6 +1251,13 @@ def generate(parameters, positions):
             feedback.append('    <param%s/>' % attributes([
                 ("name", name), ("display_name", display_name(name)), ("datasize", FEEDBACK_DATA[name])] +
                 FEEDBACK_FLAGS + [("can-lose-message-from-processor", 1)]))
+            continue
+        if SOURCE_FEEDBACK.search(name) and name.endswith("_OutState"):
+            # The envelope's stage is a step (its editor's marker reads it as one).
+            feedback.append('    <param%s>' % attributes([
+                ("name", name), ("display_name", display_name(name)), ("default_item", 0)] + FEEDBACK_FLAGS))
+            feedback += ['      <item text="%s"/>' % stage for stage in ENVELOPE_STAGES]
+            feedback.append('    </param>')
             continue
         if SOURCE_FEEDBACK.search(name):
             feedback.append('    <param%s/>' % attributes([

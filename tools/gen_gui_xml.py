@@ -779,10 +779,10 @@ def screen(text, width, height):
 def with_screens(sections):
     # A cut-off cell goes to the first section of its title only.
     firsts = {title: i for i, (title, _) in reversed(list(enumerate(sections)))}
-    return [(title, ([screen(text, width, height) for pattern, text, width, height in SCREENS
+    return with_adsr_editors([(title, ([screen(text, width, height) for pattern, text, width, height in SCREENS
                       if pattern.search(title)] + ([CUT_SCREENS[title]] if firsts[title] == i and title in CUT_SCREENS
                                                    else []) + params))
-            for i, (title, params) in enumerate(sections)]
+            for i, (title, params) in enumerate(sections)])
 
 
 def is_rare(param):
@@ -1826,6 +1826,75 @@ def widget_place(w, depth, title, x, y, width, height, text, size=LABEL_SIZE):
     return name
 
 
+# The six envelopes' editors, in the places their sections leave before
+# their knobs: the ADSR editor of the envelope's times, sustain and curves,
+# with the marker of the stage the displayed voice is in. The engine counts
+# its stages without the delay (0 idle, 1 attack ... 4 release).
+ADSR_ENVELOPE = re.compile(r"^((?:Synth|MultiSample)\d_VCAEnv|Layer[AB]_Filter_Env)_(?:DelayTime|Attack)$")
+ADSR_ROLES = [("DelayTime", "delay"), ("Attack", "attack"), ("Decay", "decay"), ("ADSR_Sustain", "sustain"),
+              ("Release", "release"), ("ADSR_AttackCurve", "att_curve"), ("ADSR_DecayCurve", "dec_curve"),
+              ("ADSR_ReleaseCurve", "rel_curve"), ("OutState", "feedback_current_phase"),
+              ("OutStatePhase", "feedback_phase_position")]
+
+
+def with_adsr_editors(sections):
+    """The envelope sections' editor places become the envelopes' editors."""
+    for _, params in sections:
+        envelope = next((m.group(1) for m in (ADSR_ENVELOPE.match(p["name"]) for p in params) if m), None)
+        for cell in params:
+            if envelope and cell.get("screen") == "Envelope Editor" and "draw" not in cell:
+                cell["draw"] = (lambda env: lambda w, depth, x, y, width, height, prefix:
+                                adsr_editor(w, depth, env, prefix, x, y, width, height))(envelope)
+    return sections
+
+
+def adsr_editor(w, depth, envelope, prefix, x, y, width, height):
+    title = w.unique(prefix + " Envelope Editor")
+    w.add(depth, "<adsrenvelope%s>" % attrs([
+        ("title", title), ("x", x), ("y", y), ("w", width), ("h", height), ("bg-color", COLOURS["track"]),
+        ("fg-color", COLOURS[w.ring_colour]), ("feedback-color", COLOURS["modulation"]),
+        ("feedback-type", "smooth-scanner"), ("feedback-width", 24), ("stages-without-delay", 1),
+        ("linear-time", 0), ("sustain-style", "line"), ("sustain-size", 0.5), ("allow-curve-edition", 1),
+        ("widgets-scale", 0.2), ("line-thickness", 2), ("pt-color", COLOURS["text"]),
+        ("grid-color", "14FFFFFF"), ("horizontal-grid", 4), ("vertical-grid", 2),
+        ("tooltip", "Drag the corners to set the times and levels, the round handles to bend the curves")]))
+    for suffix, role in ADSR_ROLES:
+        name = "%s_%s" % (envelope, suffix)
+        w.add(depth + 1, "<multiple_params%s/>" % attrs([("param", name), ("title", role)]))
+        w.bound.add(name)
+    w.add(depth, "</adsrenvelope>")
+    return title
+
+
+# The two LFOs' shape screens: the waveform (its list in the engine's order,
+# so that each step is one waveform), the start phase, smoothing, polarity
+# and fade, and the running LFO's phase and value.
+LFO_WAVEFORMS = "Sine,Triangle,Saw,Ramp,Square,SampleAndHold"
+LFO_SCREEN_ROLES = {lfo: [("Waveform", "Shape"), ("PhaseInit", "Phase"), ("Smooth", "Smooth"),
+                          ("Unipolar", "Unipolar"), ("Fade", "Fade"), ("CurrentPhaseFeedback", "PhaseFeedback"),
+                          ("CurrentValueLFeedback", "ValueFeedback")] for lfo in ("LFO1", "LFO2")}
+
+
+def lfo_screen(w, depth, lfo, title, x, y, width, height):
+    name = w.unique(title)
+    w.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", x), ("y", y), ("w", width), ("h", height)]))
+    w.panel(depth + 1, name, 0, 0, width, height, "panel_dark")
+    w.label(depth + 1, name + " Title", GRID // 2, 1, width - GRID, 14, source_title(lfo) + " Shape", LABEL_SIZE)
+    w.add(depth + 1, "<lfoscreen%s>" % attrs([
+        ("title", w.unique(name + " Screen")), ("x", GRID // 2), ("y", 16), ("w", width - GRID),
+        ("h", height - 16 - GRID // 2), ("fg-color", COLOURS["accent"]), ("border-color", COLOURS["text_dim"]),
+        ("feedback-color", COLOURS["modulation"]), ("feedback-type", "smooth-scanner"), ("feedback-width", 60),
+        ("line-thickness", 1), ("waveforms", LFO_WAVEFORMS),
+        ("tooltip", "Drag up or down to change the waveform")]))
+    for suffix, role in LFO_SCREEN_ROLES[lfo]:
+        param = "%s_LFO_%s" % (lfo, suffix)
+        w.add(depth + 2, "<multiple_params%s/>" % attrs([("param", param), ("title", role)]))
+        w.bound.add(param)
+    w.add(depth + 1, "</lfoscreen>")
+    w.add(depth, "</smartcomponent>")
+    return name
+
+
 # The functions' and the controller curves' editors: the points are drawn
 # with the mouse (a press on the background adds one, a drag moves it, a
 # right click removes it, a segment's handle bends it) and the engine's
@@ -2516,7 +2585,10 @@ def generate(params):
         if below_h < ROUTES_MIN_H:
             raise SystemExit("the %s sources leave no room for their routes" % text)
         routes_x = 0
-        if groups[0][0] in SHAPED_SOURCES:
+        if groups[0][0] in LFO_SCREEN_ROLES:
+            lfo_screen(w, 5, groups[0][0], name + " Shape", 0, below_y, MOD_SHAPE_W, below_h)
+            routes_x = MOD_SHAPE_W + GRID
+        elif groups[0][0] in SHAPED_SOURCES:
             widget_place(w, 5, name + " Shape", 0, below_y, MOD_SHAPE_W, below_h,
                          source_title(groups[0][0]) + " Shape")
             routes_x = MOD_SHAPE_W + GRID

@@ -290,13 +290,49 @@ class WrittenGui(unittest.TestCase):
         for expected in (
                          "Parts Synth 1 Oscillator Page Display Wavetable Oscillator Display Place",
                          "Parts MultiSample 1 Sample View Place",
-                         "Modulation LFO1 Shape Place", "Modulation LFO1 Routes Place",
+                         "Modulation LFO1 Routes Place",
                          "Modulation Random1 Routes Place"):
             self.assertIn(expected, places)
         screens = 4 * (len(gen.INSERT_TYPES) - 1 - len(gen.EFFECT_METERS))
-        for pattern, count in ((r"Envelope Editor Place$", 6),
-                               (r"^Layer [AB] Insert [12] Effect .* Screen Place$", screens)):
+        for pattern, count in ((r"^Layer [AB] Insert [12] Effect .* Screen Place$", screens),):
             self.assertEqual(len([t for t in places if re.search(pattern, t)]), count, pattern)
+
+    def test_the_six_envelopes_are_shaped_in_their_adsr_editors(self):
+        editors = [n for n in self.nodes if n.tag == "adsrenvelope"]
+        self.assertFalse([n.title for n in self.nodes if n.title.endswith("Envelope Editor Place")])
+        envelopes = {}
+        for editor in editors:
+            roles = {c.get("title"): c.get("param") for c in editor.element if c.tag == "multiple_params"}
+            envelope = roles["attack"][:-len("_Attack")]
+            envelopes[envelope] = editor
+            for suffix, role in gen.ADSR_ROLES:
+                self.assertEqual(roles[role], envelope + "_" + suffix, editor.title)
+            # The engine's stages count no delay; the marker shows the stage the voice is in.
+            self.assertEqual(editor.attrib["stages-without-delay"], "1")
+            self.assertIn(editor.attrib["feedback-type"], ("smooth-scanner", "hard-scanner", "vertical-bar"))
+        self.assertEqual(sorted(envelopes), ["LayerA_Filter_Env", "LayerB_Filter_Env", "MultiSample1_VCAEnv",
+                                             "MultiSample2_VCAEnv", "Synth1_VCAEnv", "Synth2_VCAEnv"])
+        self.assertEqual(page_of(envelopes["Synth1_VCAEnv"]), "Parts")
+        self.assertEqual(page_of(envelopes["LayerB_Filter_Env"]), "Layer B")
+
+    def test_the_two_lfos_show_their_waveform_on_their_screens(self):
+        screens = {n.title: n for n in self.nodes if n.tag == "lfoscreen"}
+        self.assertEqual(sorted(screens), ["Modulation LFO1 Shape Screen", "Modulation LFO2 Shape Screen"])
+        for lfo in (1, 2):
+            screen = screens["Modulation LFO%d Shape Screen" % lfo]
+            self.assertEqual(page_of(screen), "Modulation")
+            roles = {c.get("title"): c.get("param") for c in screen.element if c.tag == "multiple_params"}
+            self.assertEqual(roles["Shape"], "LFO%d_LFO_Waveform" % lfo)
+            self.assertEqual(roles["PhaseFeedback"], "LFO%d_LFO_CurrentPhaseFeedback" % lfo)
+            self.assertEqual(roles["ValueFeedback"], "LFO%d_LFO_CurrentValueLFeedback" % lfo)
+            for suffix in ("PhaseInit", "Smooth", "Unipolar", "Fade"):
+                self.assertIn("LFO%d_LFO_%s" % (lfo, suffix), roles.values())
+            # One listed waveform per step of the waveform list, in the list's order.
+            declared = next(p for p in ET.parse(gen.CONTENTS).getroot().iter("param")
+                            if p.get("name") == "LFO%d_LFO_Waveform" % lfo and p.find("item") is not None)
+            items = [item.get("text") for item in declared.iter("item")]
+            self.assertEqual(len(screen.attrib["waveforms"].split(",")), len(items))
+            self.assertEqual(items, ["Sine", "Triangle", "Falling Saw", "Rising Saw", "Square", "Sample & Hold"])
 
     def test_functions_and_controller_curves_are_drawn_in_their_editors(self):
         editors = {n.title: n for n in self.nodes if n.tag in ENVELOPE_TAGS}

@@ -94,6 +94,7 @@ void RegisterAllWidgets(WidgetRegistry& registry)
     RegisterMeterWidgets(registry);
     RegisterVisualiserWidgets(registry);
     RegisterEnvelopeEditorWidgets(registry);
+    RegisterFunctionEditorWidgets(registry);
     RegisterAnalysisWidgets(registry);
     RegisterRulerWidgets(registry);
     RegisterSampleViewWidgets(registry);

@@ -163,6 +163,9 @@ void RegisterVisualiserWidgets(DeclarativeUI::WidgetRegistry& registry);
     "regen-drawing_multisegment", "regen-drawing_loopablemultisegment" and
     "notecurveeditor". */
 void RegisterEnvelopeEditorWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** widgets/functions: the ADSR envelope editor ("adsrenvelope") and the LFO
+    shape screen ("lfoscreen"). */
+void RegisterFunctionEditorWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/analysis: "spectrum" and "eq_spectrum". */
 void RegisterAnalysisWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/keyboards: "keyboard", "soft-keyboard" and "rangeselector". */

@@ -1,0 +1,208 @@
+// The OpenGL frame of the six ADSR envelope editors as the product shows them
+// (120 x 56 each, with the voice's marker): a clean frame draws the
+// published curves, a dirty one first rebuilds and publishes them after a
+// parameter change (message thread), then draws. The time is measured up to
+// a glFinish (manual time) on Mesa's software GL; a counting allocator
+// reports the allocations of a clean frame ("allocations" per frame). Needs
+// an X display: run it under `xvfb-run -a`.
+
+#include "GLBenchWindow.h"
+
+#include "DeclarativeUI/IParameterController.h"
+#include "DeclarativeUI/ParameterNodes.h"
+#include "widgets/functions/ADSREnvelope.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::atomic<long> gAllocations{0};
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace
+{
+namespace ql = Quilvane::JuceQuilvaneLib;
+namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
+using namespace glbench;
+
+/** A parameter whose value the benchmark changes as the host would. */
+class Parameter : public ui::IParameterController
+{
+public:
+    Parameter(unsigned id, float value, int steps) : mId(id), mValue(value), mSteps(steps) {}
+    unsigned GetParamId() const override { return mId; }
+    int GetNbDiscreteValues() const override { return mSteps; }
+    float GetNormalizedValue() const override { return mValue; }
+    std::vector<std::string> GetValueNames() const override { return {}; }
+    std::string GetName() const override { return "p"; }
+    std::string GetValueText() const override { return {}; }
+    void SetNormalizedValue(float value) override { mValue = value; }
+    void BeginEdit() override {}
+    void PerformEdit(float value) override { mValue = value; }
+    void EndEdit() override {}
+    void SetChangeCallback(std::function<void()> callback) override { mCallback = std::move(callback); }
+    void Change(float value)
+    {
+        mValue = value;
+        if (mCallback)
+            mCallback();
+    }
+
+private:
+    unsigned mId;
+    float mValue;
+    int mSteps;
+    std::function<void()> mCallback;
+};
+
+const std::vector<std::string> kTitles = {"delay",
+                                          "attack",
+                                          "decay",
+                                          "sustain",
+                                          "release",
+                                          "att_curve",
+                                          "dec_curve",
+                                          "rel_curve",
+                                          "feedback_current_phase",
+                                          "feedback_phase_position"};
+
+/** The parameters of the six envelopes: ten each, the stage stepped. */
+class Model : public ui::IParameterControllerGenerator
+{
+public:
+    std::unique_ptr<ui::IParameterController> CreateParameterController(unsigned id, int, void*) override
+    {
+        if (id >= 60)
+            return nullptr;
+        static constexpr std::array<float, 10> kValues = {0.1f, 0.3f, 0.4f, 0.6f, 0.5f, 0.3f, 0.7f, 0.6f, 0.75f, 0.0f};
+        auto parameter = std::make_unique<Parameter>(id, kValues[id % 10], id % 10 == 8 ? 5 : 0);
+        mMade[id] = parameter.get();
+        return parameter;
+    }
+    void RebindParameterController(ui::IParameterController&, unsigned, int, void*) override {}
+    std::map<unsigned, Parameter*> mMade;
+};
+
+struct Editors
+{
+    Model mModel;
+    std::vector<std::unique_ptr<ql::ADSREnvelope>> mEditors;
+};
+
+std::unique_ptr<Editors> MakeEditors(BenchWindow& window)
+{
+    auto editors = std::make_unique<Editors>();
+    for (unsigned e = 0; e < 6; ++e)
+    {
+        ui::ParametersAttributes declared;
+        declared.mGenerator = &editors->mModel;
+        for (unsigned k = 0; k < kTitles.size(); ++k)
+        {
+            declared.mParamIds.push_back(static_cast<int>(10 * e + k));
+            declared.mParamTitles.push_back(kTitles[k]);
+        }
+        auto editor = std::make_unique<ql::ADSREnvelope>("Envelope " + std::to_string(e), declared);
+        editor->mFeedbackType = ql::ADSREnvelope::SmoothScanner;
+        editor->mStagesWithoutDelay = true;
+        editor->mSustainStyle = ql::ADSREnvelope::SustainStyle::Line;
+        editor->mSustainSize = 0.5f;
+        editor->mPointSize = 12.8f;
+        editor->mLineThickness = 2.0f;
+        editor->setSize(120, 56);
+        editor->SetRenderingContext(&window.Record());
+        editor->UpdateAfterChildrenLoading();
+        editors->mEditors.push_back(std::move(editor));
+    }
+    return editors;
+}
+
+/** The six editors' frames, each in its own place of the window. */
+void DrawAll(Editors& editors)
+{
+    int place = 0;
+    for (auto& editor : editors.mEditors)
+    {
+        glViewport((place % 2) * 128, (place / 2) * 64, 120, 56);
+        editor->RenderOpenGLWithinParentContext();
+        ++place;
+    }
+}
+
+void BM_AdsrEditorsFrame(benchmark::State& state)
+{
+    const bool dirty = state.range(0) != 0;
+    BenchWindow* window = Window(state);
+    if (window == nullptr)
+        return;
+    auto editors = MakeEditors(*window);
+    long frames = 0;
+    long allocations = 0;
+    float phase = 0.0f;
+    for (auto _ : state)
+    {
+        double publish = 0.0;
+        if (dirty)
+        {
+            // The voice moves on in every envelope: the message thread rebuilds and publishes.
+            phase = phase >= 0.99f ? 0.0f : phase + 0.01f;
+            const auto start = std::chrono::steady_clock::now();
+            for (unsigned e = 0; e < 6; ++e)
+                editors->mModel.mMade[10 * e + 9]->Change(phase);
+            publish = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        long before = 0;
+        long after = 0;
+        const double seconds = window->Time([&] {
+            before = gAllocations.load();
+            DrawAll(*editors);
+            after = gAllocations.load();
+        });
+        if (seconds < 0.0)
+        {
+            state.SkipWithError("no frame rendered");
+            return;
+        }
+        allocations += after - before;
+        ++frames;
+        state.SetIterationTime(seconds + publish);
+    }
+    state.counters["allocations"] = benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(frames));
+}
+BENCHMARK(BM_AdsrEditorsFrame)->ArgName("dirty")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    gWindow.reset();
+    return 0;
+}

@@ -1,0 +1,138 @@
+#pragma once
+// A window of the benchmarks with an OpenGL context of its own (Mesa's
+// software GL under xvfb-run): it runs one job per frame on the render
+// thread and measures it up to a glFinish; the installed shaders are the
+// resources' (ORVELLA_RESOURCES_DIR).
+
+#include <initializer_list>
+
+#include "BareXServer.h"
+#include "Resources.h"
+#include "graphics/QuilvaneContext.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_opengl/juce_opengl.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace glbench
+{
+using namespace juce::gl;
+
+/** A window whose context runs one timed job per frame. */
+class BenchWindow : public juce::Component, private juce::OpenGLRenderer
+{
+public:
+    BenchWindow()
+    {
+        setSize(kSize, kSize);
+        mContext.setPixelFormat(juce::OpenGLPixelFormat(8, 8, 16, 8));
+        mContext.setRenderer(this);
+        mContext.setComponentPaintingEnabled(false);
+        addToDesktop(0);
+        setVisible(true);
+        mContext.attachTo(*this);
+        mRecord.mContext = &mContext;
+    }
+    ~BenchWindow() override
+    {
+        mContext.detach();
+        removeFromDesktop();
+    }
+
+    /** The job's time on the render thread in seconds; negative when no frame ran it. */
+    double Time(std::function<void()> job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mJob = std::move(job);
+            mSeconds = -1.0;
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;)
+        {
+            mContext.triggerRepaint();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+            std::lock_guard<std::mutex> lock(mMutex);
+            if (mSeconds >= 0.0 || std::chrono::steady_clock::now() > end)
+                return mSeconds;
+        }
+    }
+
+    Quilvane::JuceQuilvaneLib::DeclarativeUI::QuilvaneContext& Record() { return mRecord; }
+    static constexpr int kSize = 256;
+
+private:
+    void newOpenGLContextCreated() override {}
+    void renderOpenGL() override
+    {
+        std::function<void()> job;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            if (!mJob)
+                return;
+            job = std::move(mJob);
+            mJob = nullptr;
+        }
+        glViewport(0, 0, kSize, kSize);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, kSize, 0, kSize, -1, 1);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        const auto start = std::chrono::steady_clock::now();
+        job();
+        glFinish();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::lock_guard<std::mutex> lock(mMutex);
+        mSeconds = seconds;
+    }
+    void openGLContextClosing() override { mRecord.ReleaseShaderCache(); }
+
+    juce::OpenGLContext mContext;
+    Quilvane::JuceQuilvaneLib::DeclarativeUI::QuilvaneContext mRecord;
+    std::mutex mMutex;
+    std::function<void()> mJob;
+    double mSeconds = -1.0;
+};
+
+inline std::unique_ptr<BenchWindow> gWindow;
+
+/** The window, made on first use (the toolkit lives in main). */
+inline BenchWindow* Window(benchmark::State& state)
+{
+    if (std::getenv("DISPLAY") == nullptr || !testsupport::CreateWindowManagerAtoms())
+    {
+        state.SkipWithError("no X display: run the benchmark under xvfb-run -a");
+        return nullptr;
+    }
+    if (gWindow == nullptr)
+    {
+        Quilvane::Resources::GetInstance()->SetResourcesFolder(ORVELLA_RESOURCES_DIR);
+        gWindow = std::make_unique<BenchWindow>();
+    }
+    return gWindow.get();
+}
+
+inline void RunTimed(benchmark::State& state, const std::function<void()>& job)
+{
+    BenchWindow* window = Window(state);
+    if (window == nullptr)
+        return;
+    for (auto _ : state)
+    {
+        const double seconds = window->Time(job);
+        if (seconds < 0.0)
+        {
+            state.SkipWithError("no frame rendered");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+
+} // namespace glbench

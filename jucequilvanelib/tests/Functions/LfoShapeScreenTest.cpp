@@ -1,0 +1,238 @@
+// The LFO shape screen over the widgets' fake parameters: the waveforms and
+// their morphs and warps, one waveform per step of the instrument's list, the
+// drags that edit the shape and the symmetry, the running phase, the
+// refusals of broken declarations, and its drawing through the curve shader
+// on Mesa's software GL.
+
+#include "../GL/GLTestSupport.h"
+#include "FunctionsFixture.h"
+
+#include "graphics/OpenGLGraphicalUtility.h"
+#include "widgets/functions/LfoShapeScreen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace lfotest
+{
+using namespace functionstest;
+namespace lib = Quilvane::JuceQuilvaneLib;
+using lib::LfoShapeScreen;
+
+class LfoShapeScreenTest : public FunctionsFixture
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(Build("lfo.xml")) << mBuilder->GetBuildError(); }
+    LfoShapeScreen& Screen(const std::string& name = "Lfo") { return BuiltAs<LfoShapeScreen>(name); }
+};
+
+TEST_F(LfoShapeScreenTest, EachWaveformAloneStartsWhereItsShapeSays)
+{
+    // The six waveforms in the instrument's order; the Shape parameter's steps are k / 5.
+    const struct
+    {
+        float shape;
+        LfoShapeScreen::Waveform waveform;
+        float first;
+        bool rises;
+    } rows[] = {{0.0f, LfoShapeScreen::kSine, 0.0f, true},    {0.2f, LfoShapeScreen::kTriangle, 0.0f, true},
+                {0.4f, LfoShapeScreen::kSaw, 1.0f, false},    {0.6f, LfoShapeScreen::kRamp, -1.0f, true},
+                {0.8f, LfoShapeScreen::kSquare, 1.0f, false}, {1.0f, LfoShapeScreen::kSampleAndHold, 1.0f, false}};
+    LfoShapeScreen& lfo = Screen();
+    Set({{P(61), 0.5f}});
+    std::vector<std::vector<float>> curves;
+    for (const auto& row : rows)
+    {
+        Set({{P(60), row.shape}});
+        const std::vector<float>& curve = lfo.GetCurve();
+        ASSERT_EQ(curve.size(), 200u);
+        EXPECT_NEAR(curve[0], row.first, 0.05f) << row.shape;
+        if (row.rises)
+        {
+            EXPECT_GT(curve[10], curve[0]) << row.shape;
+        }
+        EXPECT_FLOAT_EQ(lfo.mSampleAndHoldWeight, row.waveform == LfoShapeScreen::kSampleAndHold ? 1.0f : 0.0f);
+        curves.push_back(curve);
+    }
+    // Each step shows another waveform, but Square and Sample-and-hold draw alike.
+    for (std::size_t a = 0; a < curves.size(); ++a)
+        for (std::size_t b = a + 1; b < curves.size(); ++b)
+            if (!(a == 4 && b == 5))
+            {
+                EXPECT_NE(curves[a], curves[b]) << a << " " << b;
+            }
+}
+
+TEST_F(LfoShapeScreenTest, TheMorphAndWarpOffsetsOfEachPairOfWaveforms)
+{
+    using S = LfoShapeScreen;
+    const float l = 240.0f;
+    const struct
+    {
+        std::uint32_t w0, w1;
+        float f, offset;
+    } rows[] = {{S::kSine, S::kSquare, 0.25f, l / 6.0f},   {S::kSquare, S::kSine, 0.25f, l / 8.0f},
+                {S::kSine, S::kSquare, 0.5f, 0.0f},        {S::kSquare, S::kSine, 0.5f, l / 4.0f},
+                {S::kSaw, S::kRamp, 0.3f, 0.0f},           {S::kSine, S::kTriangle, 0.7f, l / 4.0f},
+                {S::kTriangle, S::kSaw, 0.0f, l / 4.0f},   {S::kSampleAndHold, S::kSquare, 0.5f, 0.0f},
+                {S::kRamp, S::kTriangle, 0.25f, l / 8.0f}, {S::kTriangle, S::kSampleAndHold, 0.75f, 0.0f}};
+    for (const auto& row : rows)
+        EXPECT_NEAR(S::MorphOffset(row.w0, row.w1, row.f, l), row.offset, 1e-4f)
+            << row.w0 << " " << row.w1 << " " << row.f;
+    // The waveforms' values over a cycle.
+    EXPECT_FLOAT_EQ(S::WaveformValue(S::kSine, 0.0f), -1.0f);
+    EXPECT_NEAR(S::WaveformValue(S::kSine, 0.5f), 1.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(S::WaveformValue(S::kTriangle, 0.25f), 0.0f);
+    EXPECT_FLOAT_EQ(S::WaveformValue(S::kSquare, 0.75f), -1.0f);
+    EXPECT_FLOAT_EQ(S::WaveformValue(S::kSaw, 0.25f), 0.5f);
+    EXPECT_FLOAT_EQ(S::WaveformValue(S::kRamp, 0.25f), -0.5f);
+
+    LfoShapeScreen& lfo = Screen();
+    // Saw alone: symmetry 0.5 leaves it unwarped; symmetry 0 puts the whole
+    // cycle onto the tables' second half, 1 onto their first.
+    Set({{P(60), 0.4f}, {P(61), 0.5f}});
+    EXPECT_NEAR(lfo.GetCurve()[50], lfo.mWaveTables[S::kSaw][50], 1e-4f);
+    Set({{P(61), 0.0f}});
+    EXPECT_NEAR(lfo.GetCurve()[0], 0.0f, 1e-4f);
+    Set({{P(61), 1.0f}});
+    EXPECT_NEAR(lfo.GetCurve()[100], lfo.mWaveTables[S::kSaw][50], 1e-4f);
+    // A phase of a half shifts the cycle by half the width.
+    Set({{P(61), 0.5f}, {P(65), 0.5f}});
+    EXPECT_NEAR(lfo.GetCurve()[0], lfo.mWaveTables[S::kSaw][100], 1e-4f);
+    // Half-way from Sine to Triangle: the mean of the two.
+    Set({{P(65), 0.0f}, {P(60), 0.1f}});
+    EXPECT_NEAR(lfo.GetCurve()[30], 0.5f * (lfo.mWaveTables[S::kSine][80] + lfo.mWaveTables[S::kTriangle][80]), 1e-3f);
+    // Any smoothing starts the curve from 0 at the left edge.
+    Set({{P(60), 0.8f}, {P(67), 0.2f}});
+    EXPECT_LT(std::abs(lfo.GetCurve()[0]), 0.5f);
+    EXPECT_GT(lfo.GetCurve()[50], lfo.GetCurve()[0]);
+}
+
+TEST_F(LfoShapeScreenTest, DragsEditTheShapeUpAndTheSymmetrySideways)
+{
+    LfoShapeScreen& lfo = Screen();
+    Param(P(62)).mValue = 0.5f;
+    Param(P(63)).mValue = 0.5f;
+    const juce::Point<float> down(100.0f, 50.0f);
+    // Inside the dead zone nothing is written.
+    lfo.mouseDown(Event(lfo, down, down));
+    lfo.mouseDrag(Event(lfo, {110.0f, 40.0f}, down));
+    EXPECT_TRUE(Written(P(62)).empty());
+    EXPECT_TRUE(Written(P(63)).empty());
+    // Up past it: the shape edit, 1/600 a pixel from where the dead zone was left.
+    lfo.mouseDrag(Event(lfo, {110.0f, 30.0f}, down));
+    lfo.mouseDrag(Event(lfo, {110.0f, 0.0f}, down));
+    ASSERT_FALSE(Written(P(62)).empty());
+    EXPECT_NEAR(Written(P(62)).back(), 0.5f + 30.0f / 600.0f, 1e-5f);
+    EXPECT_TRUE(Written(P(63)).empty());
+    lfo.mouseUp(Event(lfo, {110.0f, 0.0f}, down));
+    // Sideways first: the symmetry edit.
+    lfo.mouseDown(Event(lfo, down, down));
+    lfo.mouseDrag(Event(lfo, {120.0f, 50.0f}, down));
+    lfo.mouseDrag(Event(lfo, {180.0f, 52.0f}, down));
+    ASSERT_FALSE(Written(P(63)).empty());
+    EXPECT_NEAR(Written(P(63)).back(), 0.6f, 1e-5f);
+    lfo.mouseUp(Event(lfo, {180.0f, 52.0f}, down));
+    // A shape edit declared under an unknown parameter writes nothing, to no other parameter.
+    LfoShapeScreen& plain = Screen("Plain");
+    const std::size_t before = mCalls.size();
+    const juce::Point<float> start(50.0f, 40.0f);
+    plain.mouseDown(Event(plain, start, start));
+    plain.mouseDrag(Event(plain, {50.0f, 10.0f}, start));
+    plain.mouseDrag(Event(plain, {50.0f, 0.0f}, start));
+    plain.mouseUp(Event(plain, {50.0f, 0.0f}, start));
+    EXPECT_EQ(mCalls.size(), before);
+}
+
+TEST_F(LfoShapeScreenTest, TheMarkerRunsWithTheLfosPhaseAfterItsOffset)
+{
+    LfoShapeScreen& lfo = Screen();
+    Set({{P(70), 0.0f}});
+    EXPECT_FLOAT_EQ(lfo.FeedbackX(), 0.0f);
+    Set({{P(70), 0.3f}, {P(65), 0.1f}});
+    EXPECT_NEAR(lfo.FeedbackX(), 40.0f, 1e-3f);
+    Set({{P(70), 0.05f}});
+    EXPECT_NEAR(lfo.FeedbackX(), 190.0f, 1e-3f);
+    // The feedback redraws without a new curve.
+    EXPECT_FALSE(lfo.IsCurveDirty());
+    EXPECT_NEAR(lfo.LatestFrame().mFeedbackX, 190.0f, 1e-3f);
+}
+
+TEST_F(LfoShapeScreenTest, BrokenDeclarationsAreRefusedWithTheirReason)
+{
+    const struct
+    {
+        const char* file;
+        const char* text;
+    } rows[] = {{"lfo-bad-waveform.xml", "Bad: waveforms: 'Wobble' not found."},
+                {"lfo-bad-feedback.xml", "[FunctionEditor] Unknown feedback type sparkles"},
+                {"lfo-too-many.xml", "[LfoShapeScreen] Too many parameters."}};
+    for (const auto& row : rows)
+    {
+        MakeBuilder();
+        EXPECT_FALSE(Build(row.file)) << row.file;
+        EXPECT_NE(mBuilder->GetBuildError().find(row.text), std::string::npos)
+            << row.file << ": " << mBuilder->GetBuildError();
+    }
+}
+
+class LfoShapeScreenGLTest : public LfoShapeScreenTest
+{
+protected:
+    LfoShapeScreenGLTest() : mWindow(200, 100) {}
+    void SetUp() override
+    {
+        LfoShapeScreenTest::SetUp();
+        gltest::UseBundleResources();
+        Screen().SetRenderingContext(&mWindow.GetRecord());
+    }
+    /** One column's pixels from the bottom up, red channel. */
+    std::vector<int> Column(int x)
+    {
+        LfoShapeScreen& lfo = Screen();
+        std::vector<int> reds;
+        EXPECT_TRUE(mWindow.Run([&] {
+            using namespace juce::gl;
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_ONE);
+            lfo.RenderOpenGLWithinParentContext();
+            for (int y = 0; y < 100; ++y)
+                reds.push_back(gltest::GLWindow::ReadPixel(x, y).r);
+            lib::OpenGLGraphicalUtility::CheckGLError(__FILE__, __LINE__);
+        }));
+        return reds;
+    }
+    gltest::GLWindow mWindow;
+    /** The height of the brightest red pixel of a column. */
+    static int Peak(const std::vector<int>& reds)
+    {
+        return static_cast<int>(std::max_element(reds.begin(), reds.end()) - reds.begin());
+    }
+};
+
+TEST_F(LfoShapeScreenGLTest, EachWaveformRendersItsOwnCurve)
+{
+    LfoShapeScreen& lfo = Screen();
+    EXPECT_TRUE(lfo.RendersWithOpenGL());
+    std::vector<std::vector<int>> columns;
+    for (float shape : {0.0f, 0.2f, 0.4f, 0.6f, 0.8f})
+    {
+        Set({{P(60), shape}});
+        const LfoShapeScreen::Frame& frame = lfo.LatestFrame();
+        // The line is drawn where the curve is at column 50.
+        const float y = frame.mVertices[50].y;
+        const std::vector<int> reds = Column(50);
+        EXPECT_NEAR(Peak(reds), y, 3.0f) << shape;
+        EXPECT_GT(reds[static_cast<std::size_t>(y)], 150) << shape;
+        columns.push_back(reds);
+    }
+    for (std::size_t a = 0; a < columns.size(); ++a)
+        for (std::size_t b = a + 1; b < columns.size(); ++b)
+            EXPECT_NE(columns[a], columns[b]) << a << " " << b;
+    // The axis band in the border colour across the middle.
+    EXPECT_EQ(lfo.LatestFrame().mVertices.size(), 200u + LfoShapeScreen::kVertexPadding / 2);
+}
+} // namespace lfotest
