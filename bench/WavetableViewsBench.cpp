@@ -144,9 +144,9 @@ void BM_WavetableViewerEveryModulation(benchmark::State& state)
     auto root = std::make_unique<ui::SmartComponent>("root");
     Builder builder(root.get());
     const std::vector<std::pair<std::string, float>> slots = {
-        {"wt-path", 0.0f},     {"wt-pos-mod", 0.3f},     {"morph", 1.0f},        {"freq-mod", 0.5f},
-        {"fm-type", 0.0f},     {"phase-mod", 0.4f},      {"phase-dist", 0.5f},   {"phase-dist-mod", 0.5f},
-        {"phase-dist-target", 0.5f}, {"fold", 0.6f},     {"fold-mod", 0.7f},     {"modosc-shape", 0.05f}};
+        {"wt-path", 0.0f},           {"wt-pos-mod", 0.3f}, {"morph", 1.0f},      {"freq-mod", 0.5f},
+        {"fm-type", 0.0f},           {"phase-mod", 0.4f},  {"phase-dist", 0.5f}, {"phase-dist-mod", 0.5f},
+        {"phase-dist-target", 0.5f}, {"fold", 0.6f},       {"fold-mod", 0.7f},   {"modosc-shape", 0.05f}};
     std::vector<unsigned> ids;
     std::vector<std::string> names;
     for (const auto& [name, value] : slots)

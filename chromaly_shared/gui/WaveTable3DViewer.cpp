@@ -84,6 +84,12 @@ void WaveTable3DViewer::UpdateAfterChildrenLoading()
     UpdateViewFromModel(int(kMorph));
 }
 
+void WaveTable3DViewer::resized()
+{
+    SmartComponent::resized();
+    LayoutChildren();
+}
+
 void WaveTable3DViewer::LayoutChildren()
 {
     SmartComponent::LayoutChildren();

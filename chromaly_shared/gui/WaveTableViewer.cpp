@@ -151,6 +151,12 @@ void WaveTableViewer::LoadWavetable()
         mLoadingFailed();
 }
 
+void WaveTableViewer::resized()
+{
+    SmartComponent::resized();
+    LayoutChildren();
+}
+
 void WaveTableViewer::LayoutChildren()
 {
     SmartComponent::LayoutChildren();

@@ -75,6 +75,8 @@ public:
 
     void UpdateAfterChildrenLoading() override;
     void LayoutChildren() override;
+    /** A new size lays the view out again. */
+    void resized() override;
     void UpdateViewFromModel(int index) override;
     void PaintBackground(juce::Graphics& g) override;
     void RenderOpenGLWithinParentContext() override;

@@ -218,6 +218,9 @@ TEST_F(WavetableBrowserTest, ImportsFindFreeNamesAndAFolderImportTakesOnlyItsWav
     // A failing import is answered, never thrown (no popup in this GUI).
     CallSlot<const std::string&>(browser, "AddFolder", (outside / "missing").string());
     CallSlot<const std::string&>(browser, "AddFile", (outside / "missing.wav").string());
+    // Only wavetable files enter the library.
+    CallSlot<const std::string&>(browser, "AddFile", (outside / "Pads/notes.txt").string());
+    EXPECT_FALSE(fs::exists(mRoot / "User/WT/Mine/notes.txt"));
     fs::remove_all(outside);
 }
 

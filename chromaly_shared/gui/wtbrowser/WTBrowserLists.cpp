@@ -237,6 +237,12 @@ void WTBrowserList::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
     mMessagePopup = found != shared.mComponents.end() ? dynamic_cast<IMessagePopup*>(found->second) : nullptr;
 }
 
+void WTBrowserList::resized()
+{
+    SmartComponent::resized();
+    LayoutChildren();
+}
+
 void WTBrowserList::LayoutChildren()
 {
     SmartComponent::LayoutChildren();

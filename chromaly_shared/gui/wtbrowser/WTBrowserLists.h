@@ -113,6 +113,8 @@ public:
 
     void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared) override;
     void LayoutChildren() override;
+    /** A new size lays the view out again. */
+    void resized() override;
     void PaintBackground(juce::Graphics& g) override;
     /** The popup the questions are asked in (the editor's "MessagePopup"). */
     void SetMessagePopup(IMessagePopup* popup) { mMessagePopup = popup; }

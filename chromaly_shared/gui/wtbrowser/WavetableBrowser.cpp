@@ -382,6 +382,12 @@ void WavetableBrowser::SelectRelativeWavetable(int step)
 // ---------------------------------------------------------------------------
 // Importing
 
+std::vector<std::string> WavetableBrowser::AcceptedExtensions() const
+{
+    return mWavetableList != nullptr ? mWavetableList->GetExtensions()
+                                     : std::vector<std::string>{".wav", ".aif", ".aiff"};
+}
+
 void WavetableBrowser::ShowError(const std::string& title, const std::string& text)
 {
     CLog::LogParts(kLogCategory, CLog::kError, "WavetableBrowser: ", text);
@@ -412,6 +418,12 @@ void WavetableBrowser::ImportFolder(const std::string& path, bool refresh)
 
 void WavetableBrowser::ImportFile(const std::string& path, bool refresh, bool load)
 {
+    // Only a regular file of a wavetable type enters the library.
+    if (!IsRegularFile(path) || !lib::IsAccepted(fs::u8path(path).extension().u8string(), AcceptedExtensions()))
+    {
+        ShowError("Import failed", "Cannot import " + path + ": not a wavetable file.");
+        return;
+    }
     if (mBrowsedGroup == Factory())
     {
         mBrowsedGroup = User();
@@ -420,8 +432,7 @@ void WavetableBrowser::ImportFile(const std::string& path, bool refresh, bool lo
     const std::string folder = mSettings.mSampleRoot + "/" + mBrowsedGroup + "/" + mBrowsedBank;
     std::error_code error;
     fs::create_directories(fs::u8path(folder), error);
-    const std::optional<std::string> copy =
-        error || !IsRegularFile(path) ? std::nullopt : SampleLibrary::ImportFile(path, folder);
+    const std::optional<std::string> copy = error ? std::nullopt : SampleLibrary::ImportFile(path, folder);
     if (!copy)
     {
         ShowError("Import failed", "Cannot import " + path + ".");
@@ -439,8 +450,7 @@ void WavetableBrowser::ImportMultiple(const std::string& paths)
 {
     std::vector<std::string> entries;
     stlutils::Split(paths, entries, ";", true);
-    const std::vector<std::string> accepted =
-        mWavetableList != nullptr ? mWavetableList->GetExtensions() : std::vector<std::string>{".wav", ".aif", ".aiff"};
+    const std::vector<std::string> accepted = AcceptedExtensions();
     for (std::size_t i = 0; i < entries.size(); ++i)
     {
         const std::string& entry = entries[i];

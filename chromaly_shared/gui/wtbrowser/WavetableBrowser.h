@@ -24,6 +24,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Quilvane::JuceQuilvaneLib::ChromalyShared
 {
@@ -96,6 +97,8 @@ private:
     std::string Factory() const;
     std::string User() const;
     void ShowError(const std::string& title, const std::string& text);
+    /** The wavetable list's extensions (the default ones without a list). */
+    std::vector<std::string> AcceptedExtensions() const;
     void WriteValue(const std::string& value);
 
     unsigned mParamId;
