@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 namespace collectiontest
 {
@@ -371,18 +372,24 @@ TEST_F(WavetableViewerTest, A600PixelDragSweepsTheTablePositionFrom0To1)
     Pointer(peer, {100.0f, -600.0f}, false);
 }
 
-/** Draws a view as the views' pass does and reads pixels (from the bottom left). */
+/** Draws a view as the views' pass does and reads pixels (from the bottom
+    left). The pixels live as long as the job may run: a busy machine may
+    render the frame after a wait has given up, and then a retry waits again. */
 std::vector<Pixel> Render(GLWindow& window, ui::SmartComponent& view, const std::vector<juce::Point<int>>& points)
 {
-    std::vector<Pixel> pixels;
-    EXPECT_TRUE(window.Run([&] {
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_ONE);
-        view.RenderOpenGLWithinParentContext();
-        for (const auto& point : points)
-            pixels.push_back(GLWindow::ReadPixel(point.x, point.y));
-    }));
-    return pixels;
+    auto pixels = std::make_shared<std::vector<Pixel>>();
+    bool rendered = false;
+    for (int attempt = 0; attempt < 3 && !rendered; ++attempt)
+        rendered = window.Run([pixels, &view, points] {
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_ONE);
+            view.RenderOpenGLWithinParentContext();
+            pixels->clear();
+            for (const auto& point : points)
+                pixels->push_back(GLWindow::ReadPixel(point.x, point.y));
+        });
+    EXPECT_TRUE(rendered);
+    return rendered ? *pixels : std::vector<Pixel>(points.size());
 }
 
 TEST_F(WavetableViewerTest, TheCurveIsDrawnInItsColourOverAFadingGlow)
