@@ -450,6 +450,7 @@ class Writer:
         # The sample browsers' overlays the Parts page lays over itself:
         # (title, sample-path parameters, slot parameter or None, instrument).
         self.sample_browsers = []
+        self.wavetable_browsers = []
         # The page's accent: its section titles' colour and its knobs' rings'.
         self.title_colour = "text"
         self.ring_colour = "accent"
@@ -1297,6 +1298,10 @@ def oscillator_display(w, depth, page, part, x, y, width, height):
             name = pages[-1] = w.unique(name + " Section")
         w.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", x), ("y", y), ("w", width),
                                                    ("h", height)]))
+        if text == "Wavetable":
+            wavetable_display(w, depth + 1, name, part, width, height)
+            w.add(depth, "</smartcomponent>")
+            continue
         if text != "Harmonic":
             widget_place(w, depth + 1, name + " Oscillator Display", 0, 0, width, height, "Oscillator Display")
             w.add(depth, "</smartcomponent>")
@@ -1317,6 +1322,130 @@ def oscillator_display(w, depth, page, part, x, y, width, height):
             top += scope_h + GRID // 2
         w.add(depth, "</smartcomponent>")
     w.tabbed_group(page + " Display", None, pages, param=type_param)
+
+
+# The wavetable viewer's slots and the wavetable engine's parameters they
+# show (the engine's own tuning for "coarse" and "fine"); the table position
+# is shown as set, the engine reports no modulated one.
+WAVETABLE_VIEW_PARAMS = [
+    ("wt-path", "Engine_WavetableFilePath"), ("modosc-shape", "Engine_WTOsc_ModOscWf"),
+    ("modosc-tuning", "Engine_WTOsc_ModOscTuningMode"), ("modosc-coarse", "Engine_WTOsc_ModOscCoarse"),
+    ("modosc-freq", "Engine_WTOsc_ModOscFreq"), ("modosc-fine", "Engine_WTOsc_ModOscFine"),
+    ("wt-pos", "Engine_WTOsc_FrameIndex"), ("wt-pos-mod", "Engine_WTOsc_FrameIndex"),
+    ("morph", "Engine_WTOsc_Morph"), ("coarse", "Engine_Coarse"), ("fine", "Engine_Fine"),
+    ("freq-mod", "Engine_WTOsc_FMAmount"), ("fm-type", "Engine_WTOsc_ModType"),
+    ("phase-mod", "Engine_WTOsc_PMAmount"), ("phase-dist", "Engine_WTOsc_PhaseDist"),
+    ("phase-dist-mod", "Engine_WTOsc_PDAmount"), ("phase-dist-target", "Engine_WTOsc_PhaseTransform"),
+    ("fold", "Engine_WTOsc_Fold"), ("fold-mod", "Engine_WTOsc_FoldAmount"),
+    ("fold-shape", "Engine_WTOsc_FoldSourceIndex")]
+WAVETABLE_3D_PARAMS = ["Engine_WavetableFilePath", "Engine_WTOsc_FrameIndex", "Engine_WTOsc_FrameIndex",
+                       "Engine_WTOsc_Morph"]
+WAVETABLE_CURVE = "FF6FD3C0"
+WAVETABLE_HIGHLIGHT = "FFF0A040"
+
+
+def wavetable_display(w, depth, name, part, width, height):
+    """A synth part's wavetable display: the cycle the oscillator plays, or,
+    by a switch, the whole table in depth; a drag on either moves the table
+    position."""
+    prefix = part["prefix"]
+    w.panel(depth, name, 0, 0, width, height, "panel_dark")
+    w.label(depth, name + " Title", GRID // 2, 1, width - GRID, 14, "Wavetable", LABEL_SIZE)
+    buttons = w.tab_buttons(depth, name + " View", ["2D", "3D"], width - 58, 1, 58, 14, 9)
+    top = 18
+    chooser_h = 18
+    view_h = height - top - chooser_h - GRID
+    browser = part["title"] + " Wavetable Browser"
+    wavetable_chooser(w, depth, name + " Wavetable", browser, GRID // 2, height - chooser_h - GRID // 2,
+                      width - GRID, chooser_h)
+    w.wavetable_browsers.append((browser, prefix))
+    pages = []
+    for tag, params in (("wtviewer", [(slot, prefix + "_" + p) for slot, p in WAVETABLE_VIEW_PARAMS]),
+                        ("wt3dviewer", [(None, prefix + "_" + p) for p in WAVETABLE_3D_PARAMS])):
+        title = w.unique("%s %s" % (name, "Viewer" if tag == "wtviewer" else "3D Viewer"))
+        pages.append(title)
+        w.add(depth, "<%s%s>" % (tag, attrs([
+            ("title", title), ("x", GRID // 2), ("y", top), ("w", width - GRID), ("h", view_h),
+            ("fg-color", WAVETABLE_CURVE), ("border-color", WAVETABLE_HIGHLIGHT),
+            ("tooltip", "Drag up or down to move the table position")])))
+        for slot, param in params:
+            w.add(depth + 1, "<multiple_params%s/>" % attrs([("param", param)] + ([("title", slot)] if slot else [])))
+            w.bound.add(param)
+        w.add(depth, "</%s>" % tag)
+    w.tabbed_group(name + " View", buttons, pages)
+    # A file the engine cannot read is explained by the browser.
+    w.actions.append('<connect signal="LoadingFailed" src=%s slot="LoadingFailed" dest=%s/>'
+                     % (quoteattr(pages[0]), quoteattr(browser)))
+
+
+def wavetable_chooser(w, depth, title, browser, x, y, width, height):
+    """The chosen wavetable's name between previous and next, and the browse button."""
+    b = 16
+    previous = small_button(w, depth, title + " Previous", x, y, b, height, "<", tooltip="Previous wavetable")
+    name = w.unique(title + " Name")
+    w.add(depth, "<textbox%s/>" % attrs([
+        ("title", name), ("x", x + b + 2), ("y", y), ("w", width - 3 * b - 8), ("h", height), ("editable", "false"),
+        ("text", "Empty"), ("text-font", FONT), ("text-fontsize", 10), ("text-color", COLOURS["text"]),
+        ("bg-color", COLOURS["track"]), ("rounded-corners-size", 3)]))
+    following = small_button(w, depth, title + " Next", x + width - 2 * b - 4, y, b, height, ">",
+                             tooltip="Next wavetable")
+    browse = small_button(w, depth, title + " Browse", x + width - b - 1, y, b + 1, height, "...",
+                          tooltip="Choose the wavetable")
+    toggle_to_slot(w, previous, "LoadPrevious", browser)
+    toggle_to_slot(w, following, "LoadNext", browser)
+    toggle_to_slot(w, browse, "ShowBrowser", browser)
+    w.actions.append('<connect signal="WTNameChanged" src=%s slot="SetTextBoxText" dest=%s/>'
+                     % (quoteattr(browser), quoteattr(name)))
+
+
+# The wavetable library's place below the sample root: its own folder in the
+# factory and user groups, beside the sample banks.
+WAVETABLE_SUBFOLDER = "Wavetables"
+WAVETABLE_DEFAULT_BANK = "Basic"
+WAVETABLE_DEFAULT = "Basic Shapes.wav"
+
+
+def wavetable_browser_overlay(w, depth, browser, prefix):
+    """The wavetable browser over the whole page, hidden until its chooser opens it."""
+    w.names.add(browser)
+    w.add(depth, "<wavetablebrowser%s>" % attrs([
+        ("title", browser), ("x", 0), ("y", 0), ("w", WIDTH), ("h", PAGE_H), ("visible", "false"),
+        ("param", prefix + "_Engine_WavetableFilePath"), ("default-bank", WAVETABLE_DEFAULT_BANK),
+        ("default-wt", WAVETABLE_DEFAULT), ("default-user-bank", "My Wavetables"),
+        ("bank-subfolder", WAVETABLE_SUBFOLDER)]))
+    w.panel(depth + 1, browser + " Back", 0, 0, WIDTH, PAGE_H, "panel_dark", opaque=True)
+    w.label(depth + 1, browser + " Title", 2 * GRID, GRID, 600, 20,
+            "Choose the wavetable (factory banks, or your banks)", 13, "text")
+    list_y, list_h, banks_w = 5 * GRID, PAGE_H - 10 * GRID, 280
+    look = [("text-fontsize", 12), ("text-color", COLOURS["text"]), ("bg-color", COLOURS["track"]),
+            ("bg-color-selected", COLOURS["tab_on"]), ("hover-color", COLOURS["tab"])]
+    w.names.add(browser + "_BankList")
+    w.add(depth + 1, "<wavetablebanklist%s/>" % attrs([
+        ("title", browser + "_BankList"), ("x", 2 * GRID), ("y", list_y), ("w", banks_w), ("h", list_h)] + look))
+    w.names.add(browser + "_WTList")
+    w.add(depth + 1, "<wavetablelist%s/>" % attrs([
+        ("title", browser + "_WTList"), ("x", banks_w + 4 * GRID), ("y", list_y),
+        ("w", WIDTH - banks_w - 6 * GRID), ("h", list_h), ("wildcard", "*.wav;*.aif;*.aiff")] + look))
+    bottom = PAGE_H - 4 * GRID
+    buttons = [("_ImportFile", "Import file...", 2 * GRID), ("_ImportFolder", "Import folder...", 18 * GRID),
+               ("_Close", "Close", WIDTH - 14 * GRID)]
+    for suffix, text, bx in buttons:
+        w.names.add(browser + suffix)
+        w.add(depth + 1, "<button%s/>" % attrs([
+            ("title", browser + suffix), ("x", bx), ("y", bottom), ("w", 12 * GRID), ("h", 22), ("text", text),
+            ("text-font", FONT), ("text-fontsize", 11), ("text-color", COLOURS["text"]),
+            ("bg-color", COLOURS["tab"]), ("rounded-corners-size", 3)]))
+    w.add(depth, "</wavetablebrowser>")
+    navigator = w.unique(browser + " Files")
+    w.add(depth, "<file_navigator%s/>" % attrs([
+        ("title", navigator), ("x", 0), ("y", 0), ("w", 1), ("h", 1), ("visible", "false"),
+        ("wildcard", "*.wav;*.aif;*.aiff")]))
+    for signal, slot, src, dest in (("OpenFileNavigator", "OpenFileBrowser", browser, navigator),
+                                    ("OpenFolderNavigator", "OpenFolderBrowser", browser, navigator),
+                                    ("FileChanged", "AddFile", navigator, browser),
+                                    ("FolderChanged", "AddFolder", navigator, browser)):
+        w.actions.append('<connect signal="%s" src=%s slot="%s" dest=%s/>' % (signal, quoteattr(src), slot,
+                                                                              quoteattr(dest)))
 
 
 def part_panel(w, depth, name, part, params, used, width, height):
@@ -2199,7 +2328,7 @@ def sample_browser_overlay(w, depth, browser, paths, slot_param, instrument):
                      % (quoteattr(folders), quoteattr(browser)))
     look = [("item-height", 24), ("text-fontsize", 12), ("text-color", COLOURS["text"]),
             ("bg-color", COLOURS["track"]), ("item-selected-color", COLOURS["tab_on"]),
-            ("item-cued-color", COLOURS["tab"])]
+            ("item-cued-color", COLOURS["tab"]), ("ignored-banks", WAVETABLE_SUBFOLDER)]
     for suffix in ("_FactoryBankList", "_UserBankList"):
         w.names.add(browser + suffix)
         w.add(depth + 1, "<newsamplebanklist%s/>" % attrs([
@@ -2501,6 +2630,8 @@ def generate(params):
     w.add(4, "</layer-parts-organizer>")
     for browser, paths, slot_param, instrument in w.sample_browsers:
         sample_browser_overlay(w, 4, browser, paths, slot_param, instrument)
+    for browser, prefix in w.wavetable_browsers:
+        wavetable_browser_overlay(w, 4, browser, prefix)
     end_page()
 
     # The layers: filter, the two insert slots (the controls of the chosen

@@ -288,7 +288,7 @@ class WrittenGui(unittest.TestCase):
     def test_the_later_widgets_have_their_places(self):
         places = [n.title for n in self.nodes if is_place(n)]
         for expected in (
-                         "Parts Synth 1 Oscillator Page Display Wavetable Oscillator Display Place",
+                         "Parts Synth 1 Oscillator Page Display Virtual Analog Oscillator Display Place",
                          "Parts MultiSample 1 Sample View Place",
                          "Modulation LFO1 Routes Place",
                          "Modulation Random1 Routes Place"):
@@ -445,6 +445,49 @@ class WrittenGui(unittest.TestCase):
                 if bound(node)[0] != "Stream_MasterOutL":
                     self.assertIn("Harmonic", node.parent.title)
                 self.assertEqual(page_of(node), "Master FX" if bound(node)[0] == "Stream_MasterOutL" else "Parts")
+
+    def test_the_wavetable_display_shows_the_parts_table_in_two_views(self):
+        root = ET.parse(WRITTEN).getroot()
+        groups = {g.get("title"): [c.get("component") for c in g.iter("controller")]
+                  for g in root.find("actions").iter("tabbed_group")}
+        for k in (1, 2):
+            prefix = "Synth%d_" % k
+            views = {}
+            for node in self.nodes:
+                if node.tag in ("wtviewer", "wt3dviewer") and node.title.startswith("Parts Synth %d " % k):
+                    views[node.tag] = node
+            self.assertEqual(sorted(views), ["wt3dviewer", "wtviewer"])
+            viewer = views["wtviewer"].element
+            slots = {c.get("title"): c.get("param") for c in viewer.iter("multiple_params")}
+            self.assertEqual(sorted(slots), sorted(slot for slot, _ in gen.WAVETABLE_VIEW_PARAMS))
+            self.assertEqual(slots["wt-path"], prefix + "Engine_WavetableFilePath")
+            self.assertEqual(slots["wt-pos"], prefix + "Engine_WTOsc_FrameIndex")
+            self.assertEqual([c.get("param") for c in views["wt3dviewer"].element.iter("multiple_params")],
+                             [prefix + p for p in gen.WAVETABLE_3D_PARAMS])
+            # Both in the wavetable variant of the part's display, one shown at a time.
+            for node in views.values():
+                self.assertIn("Display Wavetable", node.parent.title)
+                self.assertEqual(page_of(node), "Parts")
+            self.assertIn([views["wtviewer"].title, views["wt3dviewer"].title], groups.values())
+            self.assertEqual(views["wtviewer"].rect, views["wt3dviewer"].rect)
+            # The part's browser writes the path the viewers read; its viewer's
+            # failures and its chooser's buttons reach it.
+            browsers = [n for n in self.nodes if n.tag == "wavetablebrowser" and n.attrib.get("param") ==
+                        prefix + "Engine_WavetableFilePath"]
+            self.assertEqual(len(browsers), 1)
+            browser = browsers[0]
+            self.assertEqual(browser.attrib.get("visible"), "false")
+            children = {c.tag: c.get("title") for c in browser.element}
+            self.assertEqual(children["wavetablebanklist"], browser.title + "_BankList")
+            self.assertEqual(children["wavetablelist"], browser.title + "_WTList")
+            titles = [c.get("title") for c in browser.element]
+            for suffix in ("_Close", "_ImportFolder", "_ImportFile"):
+                self.assertIn(browser.title + suffix, titles)
+            connects = [(c.get("signal"), c.get("src"), c.get("slot"), c.get("dest"))
+                        for c in root.find("actions").iter("connect") if c.get("dest") == browser.title]
+            self.assertIn(("LoadingFailed", views["wtviewer"].title, "LoadingFailed", browser.title), connects)
+            self.assertEqual(sorted({slot for _, _, slot, _ in connects}),
+                             ["AddFile", "AddFolder", "LoadNext", "LoadPrevious", "LoadingFailed", "ShowBrowser"])
 
     def test_the_filter_shows_the_chosen_models_controls_only(self):
         root = ET.parse(WRITTEN).getroot()

@@ -43,6 +43,10 @@ struct ModelParam
     float mValue = 0.0f;
     float mDefault = 0.0f;
     std::vector<std::string> mNames;
+    /** A data parameter's block (mDataSize > 0 makes the parameter one). */
+    std::string mData;
+    int mDataSize = 0;
+    Quilvane::MappingTools::PotardMapping mMapping;
     bool mInProgress = false;
     int mBegins = 0;
     int mEdits = 0;
@@ -88,6 +92,15 @@ public:
     }
     void EndEdit() override {}
     void SetChangeCallback(std::function<void()> callback) override { mCallback = std::move(callback); }
+    Quilvane::MappingTools::PotardMapping GetMapping() const override { return mParam.mMapping; }
+    bool IsData() const override { return mParam.mDataSize > 0; }
+    int GetDataSize() const override { return mParam.mDataSize; }
+    std::string GetDataAsString() const override { return mParam.mData; }
+    void SetData(const std::string& bytes, bool) override
+    {
+        if (mParam.mDataSize > 0)
+            mParam.mData = bytes.substr(0, static_cast<std::size_t>(mParam.mDataSize));
+    }
 
 private:
     ModelParam& mParam;
@@ -134,6 +147,12 @@ public:
             if (*callback)
                 (*callback)();
     }
+    /** A change of a data parameter's block from outside. */
+    void ChangeData(const std::string& name, const std::string& bytes)
+    {
+        (*this)[name].mData = bytes;
+        Change(name, (*this)[name].mValue);
+    }
     /** The normalised value of a value index. */
     float Index(const std::string& name, int index)
     {
@@ -156,9 +175,7 @@ private:
 class CollectionBuilder : public ui::UIBuilder
 {
 public:
-    CollectionBuilder(Model& model, ui::SmartComponent* root) : UIBuilder(nullptr, nullptr, root, 0), mModel(model)
-    {
-    }
+    CollectionBuilder(Model& model, ui::SmartComponent* root) : UIBuilder(nullptr, nullptr, root, 0), mModel(model) {}
     std::unique_ptr<ui::IParameterController> CreateParameterController(unsigned paramId, int, void*) override
     {
         ModelParam* param = mModel.Find(paramId);
@@ -174,10 +191,16 @@ public:
                                             bool& buildChildren) override
     {
         buildChildren = true;
+        if (mProductWidgets)
+            if (ui::SmartComponent* made = mProductWidgets(element, name, GetShared()))
+                return made;
         if (std::string(element->name(), element->name_size()) == "adn_seq")
             return lib::ChromalyShared::ADNSequencer::Create(element, name, GetShared()).release();
         return lib::QzCommon::CreateCommonWidget(element, name, GetShared()).release();
     }
+
+    /** The product's other tags (null for a tag it does not know). */
+    std::function<ui::SmartComponent*(const rapidxml::xml_node<>*, const std::string&, ui::SShared&)> mProductWidgets;
 
 private:
     Model& mModel;
@@ -211,6 +234,8 @@ protected:
         std::ofstream(path) << "<rootnode><components w=\"800\" h=\"400\">" << components << "</components></rootnode>";
         mBuilder.reset();
         mBuilder = std::make_unique<CollectionBuilder>(mModel, mRoot.get());
+        mBuilder->mProductWidgets = mProductWidgets;
+        mBuilder->GetShared().mSamplesManager = mSamplesManager;
         return mBuilder->BuildUI(path, "", "", true, nullptr);
     }
     std::string BuildError() const { return mBuilder ? mBuilder->GetBuildError() : std::string(); }
@@ -254,6 +279,9 @@ protected:
     }
 
     Model mModel;
+    /** Handed to every builder Build makes. */
+    std::function<ui::SmartComponent*(const rapidxml::xml_node<>*, const std::string&, ui::SShared&)> mProductWidgets;
+    void* mSamplesManager = nullptr;
     std::unique_ptr<ui::SmartComponent> mRoot;
     std::unique_ptr<CollectionBuilder> mBuilder;
     juce::int64 mTime = 1000;

@@ -2,6 +2,7 @@
 
 #include "DspMath.h"
 #include "oscillators/OscillatorSupport.h"
+#include "oscillators/WavetableShapes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -75,89 +76,11 @@ inline float WrapPhase(float x)
     return wrapped < 0.0f ? wrapped + kTableSize : wrapped;
 }
 
-/** Source shape t (1..6) of the phase transforms at table index k (0..2047). */
-double PhaseShape(std::uint32_t t, std::uint32_t k)
+/** The constant phase-transform and fold tables, shared read-only by every
+    oscillator and by the editor's wavetable views. */
+const WavetableShapes::Detail::Tables& Shapes()
 {
-    const double u = k / 2048.0;
-    switch (t)
-    {
-    case 1:
-        return u < 0.5 ? 0.5 * (1.0 - std::exp(-36.0 * u)) : 1.0 - 0.5 * (1.0 - std::exp(-36.0 * (1.0 - u)));
-    case 2:
-        if (k < 1024)
-            return std::max(0.25 * (1.0 - std::exp(-70.0 * u)), 0.5 + (double(k) - 1024.0) / 256.0);
-        return 1.0 - PhaseShape(2, 2047 - k);
-    case 3:
-        return u < 1.0 / 16.0 ? 8.0 * u : 0.5 + (u - 1.0 / 16.0) * 8.0 / 15.0;
-    case 4:
-        if (u < 1.0 / 32.0)
-            return 16.0 * u;
-        return u < 0.5 ? 0.5 - (u - 1.0 / 32.0) * 16.0 / 15.0 : 2.0 * u - 1.0;
-    case 5:
-        return 1.0 - std::exp(-30.0 * u);
-    default:
-        if (k < 512)
-            return FractionTrunc(float(k) / 128.0f);
-        return k < 1024 ? FractionTrunc(float(k) / 256.0f) : FractionTrunc(float(k) / 512.0f);
-    }
-}
-
-/** Fold shape g (0..2) at u in [0, 1). */
-double FoldShape(std::uint32_t g, double u)
-{
-    constexpr double kTwoPi = 6.283185307179586;
-    switch (g)
-    {
-    case 0:
-        return std::sin(kTwoPi * u);
-    case 1:
-        if (u < 0.25)
-            return 4.0 * u;
-        return u < 0.75 ? 2.0 - 4.0 * u : 4.0 * u - 4.0;
-    default:
-        return 0.81 * std::sin(kTwoPi * u) + 0.405 * std::sin(3.0 * kTwoPi * u) + 0.2025 * std::sin(4.0 * kTwoPi * u);
-    }
-}
-
-/** The constant phase-transform and fold tables, built once per process
-    and shared read-only by every oscillator. */
-struct ShapeTables
-{
-    ShapeTables()
-    {
-        for (std::uint32_t t = 0; t < WTOsc::kPhaseTransformCount; ++t)
-        {
-            float* table = transforms[t].data();
-            table[0] = 0.0f;
-            for (std::uint32_t k = 1; k < WTOsc::kShapeTableSize; ++k)
-            {
-                // Unwrapped: raised or lowered by whole cycles to lie within
-                // half a cycle of the entry before, so the table is continuous.
-                double v = PhaseShape(t + 1, k % 2048);
-                const double previous = table[k - 1];
-                while (v - previous > 0.5)
-                    v -= 1.0;
-                while (previous - v > 0.5)
-                    v += 1.0;
-                table[k] = float(v);
-            }
-        }
-        for (std::uint32_t g = 0; g < WTOsc::kFoldShapeCount; ++g)
-        {
-            for (std::uint32_t k = 0; k < 2048; ++k)
-                folds[g][k] = float(FoldShape(g, k / 2048.0));
-            folds[g][2048] = 0.0f;
-        }
-    }
-
-    std::array<std::array<float, WTOsc::kShapeTableSize>, WTOsc::kPhaseTransformCount> transforms{};
-    std::array<std::array<float, WTOsc::kShapeTableSize>, WTOsc::kFoldShapeCount> folds{};
-};
-
-const ShapeTables& Shapes()
-{
-    static const ShapeTables tables;
-    return tables;
+    return WavetableShapes::Detail::Shared();
 }
 
 /** A linear read of a 2049-entry shape table at x in [0, 2048]. */
@@ -193,12 +116,12 @@ void CopyToRows(float* base, std::uint32_t rowLength, std::uint32_t first, std::
 
 const float* WTOsc::PhaseTransformTable(std::uint32_t t)
 {
-    return Shapes().transforms[std::clamp<std::uint32_t>(t, 1, kPhaseTransformCount) - 1].data();
+    return WavetableShapes::PhaseTransformTable(t);
 }
 
 const float* WTOsc::FoldTable(std::uint32_t g)
 {
-    return Shapes().folds[std::min<std::uint32_t>(g, kFoldShapeCount - 1)].data();
+    return WavetableShapes::FoldTable(g);
 }
 
 WTOsc::WTOsc(std::uint32_t seed)

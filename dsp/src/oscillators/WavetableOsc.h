@@ -14,6 +14,7 @@
 #include "framework/Smoothers.h"
 #include "oscillators/OscUnisonContainer.h"
 #include "oscillators/WavetableBandLimit.h"
+#include "oscillators/WavetableShapes.h"
 #include "primitives/ModOsc.h"
 
 #include <array>
@@ -112,10 +113,10 @@ public:
     };
 
     static constexpr std::uint32_t kMaxVoices = 8;
-    static constexpr std::uint32_t kPhaseTransformCount = 6;
-    static constexpr std::uint32_t kFoldShapeCount = 3;
+    static constexpr std::uint32_t kPhaseTransformCount = WavetableShapes::kPhaseTransformCount;
+    static constexpr std::uint32_t kFoldShapeCount = WavetableShapes::kFoldShapeCount;
     /** Entries of a phase-transform or fold table. */
-    static constexpr std::uint32_t kShapeTableSize = 2049;
+    static constexpr std::uint32_t kShapeTableSize = WavetableShapes::kShapeTableSize;
     /** The note frequency used without key tracking. */
     static constexpr float kUntrackedFrequency = 261.62558f;
 

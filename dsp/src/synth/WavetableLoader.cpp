@@ -3,6 +3,7 @@
 #include "CLog.h"
 #include "LibSndFile.h"
 #include "SndFileReader.h"
+#include "oscillators/WavetableShapes.h"
 #include "sfzplayer/SampleFolders.h"
 
 #include <algorithm>
@@ -19,23 +20,6 @@ namespace
 constexpr std::uint32_t kFrameSize = dsp::kWavetableFrameSize;
 /** Sample frames read per call from a multi-channel file. */
 constexpr std::uint32_t kReadBlock = 128;
-
-std::vector<float> MakeBuiltInTable()
-{
-    std::vector<float> table(WavetableLoader::kBuiltInFrameCount * kFrameSize);
-    constexpr double kTwoPi = 6.283185307179586;
-    for (std::uint32_t i = 0; i < kFrameSize; ++i)
-    {
-        const double u = i / double(kFrameSize);
-        table[i] = float(std::sin(kTwoPi * u));
-        // Triangle: 0, +1 at sample 512, 0 at 1024, -1 at 1536, back towards 0.
-        table[kFrameSize + i] = float(u < 0.25 ? 4.0 * u : (u < 0.75 ? 2.0 - 4.0 * u : 4.0 * u - 4.0));
-        // Falling ramp from +0.999 to -0.999 in steps of 1/512 every two samples.
-        table[2 * kFrameSize + i] = float(1.0 - (2.0 * double(i / 2) + 1.0) / 1024.0);
-        table[3 * kFrameSize + i] = i < 1024 ? 1.0f : (i == 1024 ? 0.0f : -1.0f);
-    }
-    return table;
-}
 
 /** Band-limits frames [begin, end) into their records with a workspace of
     the calling thread's own. */
@@ -91,8 +75,7 @@ void ComputeRecords(std::vector<dsp::MipMapFrame>& records, const float* frames,
 
 const std::vector<float>& WavetableLoader::BuiltInTable()
 {
-    static const std::vector<float> table = MakeBuiltInTable();
-    return table;
+    return dsp::WavetableShapes::BuiltInTable();
 }
 
 const std::vector<dsp::MipMapFrame>& WavetableLoader::SharedBuiltInRecords()

@@ -8,6 +8,7 @@
 // allocates or frees mip-map memory.
 
 #include "oscillators/WavetableBandLimit.h"
+#include "oscillators/WavetableShapes.h"
 
 #include "framework/BackgroundTask.h"
 
@@ -36,7 +37,7 @@ public:
     /** The longest path the owner may write. */
     static constexpr std::size_t kMaxPathSize = 256;
     /** Frames of the built-in table. */
-    static constexpr std::uint32_t kBuiltInFrameCount = 4;
+    static constexpr std::uint32_t kBuiltInFrameCount = dsp::WavetableShapes::kBuiltInFrameCount;
 
     /** Starts the worker task. */
     WavetableLoader();

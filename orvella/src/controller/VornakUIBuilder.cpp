@@ -10,6 +10,10 @@
 #include "controller/gui/VornakMultiSampleMemory.h"
 
 #include "chromaly_shared/gui/ADNSequencer.h"
+#include "chromaly_shared/gui/WaveTable3DViewer.h"
+#include "chromaly_shared/gui/WaveTableViewer.h"
+#include "chromaly_shared/gui/wtbrowser/WTBrowserLists.h"
+#include "chromaly_shared/gui/wtbrowser/WavetableBrowser.h"
 #include "qz11common/src/gui/ChordPresetSelector.h"
 #include "qzcommon/src/gui/effects/CommonWidgetFactory.h"
 
@@ -81,6 +85,16 @@ DeclarativeUI::SmartComponent* VornakUIBuilder::CreateProductWidget(const Node* 
                                                     GetPresetManager() != nullptr ? GetPresetManager()->GetUndoSystem()
                                                                                   : nullptr)
             .release();
+    case DeclarativeUI::HashTag("wtviewer"):
+        return ChromalyShared::WaveTableViewer::Create(element, title, mShared).release();
+    case DeclarativeUI::HashTag("wt3dviewer"):
+        return ChromalyShared::WaveTable3DViewer::Create(element, title, mShared).release();
+    case DeclarativeUI::HashTag("wavetablebrowser"):
+        return ChromalyShared::WavetableBrowser::Create(element, title, mShared).release();
+    case DeclarativeUI::HashTag("wavetablelist"):
+        return ChromalyShared::WavetableList::Create(element, title, mShared).release();
+    case DeclarativeUI::HashTag("wavetablebanklist"):
+        return ChromalyShared::WavetableBankList::Create(element, title, mShared).release();
     default:
         break;
     }
