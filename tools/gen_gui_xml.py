@@ -1971,6 +1971,18 @@ def sample_chooser(w, depth, title, browser, x, y, width, height=18):
                      % (quoteattr(browser), quoteattr(name)))
 
 
+def file_choice(w, depth, title, x, y, width, loader, wildcard, text):
+    """A button opening the file chooser whose file goes to the loader (as a
+    dropped one does), through a hidden file navigator."""
+    button = small_button(w, depth, title, x, y, width, 20, text, 11)
+    navigator = w.unique(title + " Files")
+    w.add(depth, "<file_navigator%s/>" % attrs([
+        ("title", navigator), ("x", 0), ("y", 0), ("w", 1), ("h", 1), ("visible", "false"), ("wildcard", wildcard)]))
+    toggle_to_slot(w, button, "OpenFileBrowser", navigator)
+    w.actions.append('<connect signal="FileChanged" src=%s slot="FileSelectedChecked" dest=%s/>'
+                     % (quoteattr(navigator), quoteattr(loader)))
+
+
 # The height of the chosen slot's editor in a synth part's sample overlay.
 SAMPLE_EDIT_H = 136
 SAMPLE_WILDCARD = "*.wav;*.aif;*.aiff;*.flac;*.ogg"
@@ -1993,7 +2005,7 @@ def sample_slot_editors(w, depth, browser, paths, slot_param, x, y, width, heigh
                                                    ("h", height)]))
         drop = w.unique(page + " Drop")
         w.add(depth + 1, "<filedroptarget%s/>" % attrs([
-            ("title", drop), ("x", 0), ("y", 0), ("w", side_w), ("h", height - 26), ("accept-file", "true"),
+            ("title", drop), ("x", 0), ("y", 0), ("w", side_w), ("h", height - 50), ("accept-file", "true"),
             ("wildcard", SAMPLE_WILDCARD), ("drag-text", "Drop a sound file"), ("text", "Drop a sound file here"),
             ("text-font", FONT), ("text-fontsize", 11), ("text-color", COLOURS["text_dim"]),
             ("bg-color", COLOURS["track"]), ("fg-color-drag", COLOURS["tab_on"]), ("use-bg-color", "true"),
@@ -2004,6 +2016,8 @@ def sample_slot_editors(w, depth, browser, paths, slot_param, x, y, width, heigh
             ("min-duration", 1), ("max-duration", 60000), ("text", "Empty the slot"), ("text-font", FONT),
             ("text-fontsize", 11), ("text-color", COLOURS["text"]), ("bg-color", COLOURS["tab"]),
             ("rounded-corners-size", 3)]))
+        file_choice(w, depth + 1, page + " Choose", 0, height - 44, side_w, loader, SAMPLE_WILDCARD,
+                    "Choose a file...")
         viewer = w.unique(page + " Waveform")
         w.add(depth + 1, "<sampleviewer%s/>" % attrs([
             ("title", viewer), ("x", side_w + GRID), ("y", 0), ("w", view_w), ("h", view_h), ("memory-index", 0),
@@ -2069,7 +2083,7 @@ def impulse_response_view(w, depth, page, width):
     view_h = IMPULSE_H - ruler_h - GRID - 1
     drop = w.unique(page + " Impulse Drop")
     w.add(depth, "<filedroptarget%s/>" % attrs([
-        ("title", drop), ("x", 0), ("y", 0), ("w", side_w), ("h", IMPULSE_H - 30), ("accept-file", "true"),
+        ("title", drop), ("x", 0), ("y", 0), ("w", side_w), ("h", IMPULSE_H - 2 * GRID - 42), ("accept-file", "true"),
         ("wildcard", SAMPLE_WILDCARD), ("drag-text", "Drop an impulse response"),
         ("text", "Drop an impulse response"), ("text-font", FONT), ("text-fontsize", 10),
         ("text-color", COLOURS["text_dim"]), ("use-bg-color", "true"), ("bg-color", COLOURS["track"]),
@@ -2080,6 +2094,8 @@ def impulse_response_view(w, depth, page, width):
         ("min-duration", 1), ("max-duration", 60000), ("text", "No impulse response"), ("text-font", FONT),
         ("text-fontsize", 11), ("text-color", COLOURS["text"]), ("bg-color", COLOURS["tab"]),
         ("rounded-corners-size", 3)]))
+    file_choice(w, depth, page + " Impulse Choose", 0, IMPULSE_H - GRID - 42, side_w, loader, SAMPLE_WILDCARD,
+                "Choose a file...")
     viewer = w.unique(page + " Impulse Response")
     w.add(depth, "<samplewaveformviewer%s/>" % attrs([
         ("title", viewer), ("x", side_w + GRID), ("y", 0), ("w", view_w), ("h", view_h), ("param", IMPULSE_PATH),
