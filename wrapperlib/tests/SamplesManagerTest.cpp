@@ -11,6 +11,7 @@
 #include "Preset/PresetManager.h"
 #include "Preset/SamplesManager.h"
 #include "Processing/MessageThreadCall.h"
+#include "Resources.h"
 #include "Undo/UndoSystem.h"
 #include "VST3/DadarUIBuilder.h"
 
@@ -304,6 +305,78 @@ TEST_F(SamplesManagerCase, AStateNamingAMissingInstrumentIsReportedWhenRestored)
     other.reset();
 }
 
+// A part loaded into its alternate record (the preset prepared while the part
+// plays on) gets a manager there, over that record's parameters; the swap
+// makes it the part's manager, and the outgoing one hands it its listeners.
+TEST_F(SamplesManagerCase, APartLoadedIntoItsAlternateRecordBringsItsOwnManagerToTheSwap)
+{
+    // The part's instrument file: the product's descriptors are the process's, so it is not read.
+    const std::string parameterFile = Quilvane::Resources::GetInstance()->GetResourcesFolder() + "/Orvella.xml";
+    const bool hadFile = fs::exists(parameterFile);
+    if (!hadFile)
+        std::ofstream(parameterFile) << "<rootnode/>\n";
+    struct Remove
+    {
+        std::string mFile;
+        ~Remove()
+        {
+            if (!mFile.empty())
+                fs::remove(mFile);
+        }
+    } remove{hadFile ? std::string() : parameterFile};
+    PresetManager& presets = *mController->GetPresetManager();
+    const auto loadAndSwap = [&] {
+        SamplesManager* prepared = nullptr;
+        CallOnMessageThread([&] {
+            presets.mLoadMode = 1;
+            mController->ReloadSlotParameters(1, BaseController::kProductIndex);
+            presets.mLoadMode = 0;
+            prepared = dynamic_cast<SamplesManager*>(mController->GetAlternateSlotRecord(1).mOwnedActions[0].get());
+            EXPECT_TRUE(prepared == nullptr || mController->GetSamplesManager(1) != prepared)
+                << "not the part's before the swap";
+            mController->SwapAlternateSlot(1, true);
+        });
+        return prepared;
+    };
+    SamplesManager* first = loadAndSwap();
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(mController->GetSamplesManager(1), first);
+    const std::vector<std::int32_t> ids = first->GetSampleIds();
+    ASSERT_EQ(ids.size(), 2u);
+    for (const std::int32_t id : ids)
+        EXPECT_EQ(SlotOfParamId(static_cast<std::uint32_t>(id)), 1u) << id;
+    // It writes and reads the part's current parameters.
+    const std::string piano = mSamples + "Factory/Keys/Piano.sfz";
+    std::int32_t status = -1;
+    std::string held;
+    CallOnMessageThread([&] {
+        first->GetListeners().insert(&mReports);
+        status = first->SetSamplePath(piano, ids[0], true);
+        held = first->GetParameterSamplePath(ids[0]);
+    });
+    EXPECT_EQ(status, ISamplesManager::kAccepted);
+    EXPECT_EQ(held, piano);
+    EXPECT_EQ(first->GetSampleStatus(ids[0]), ISamplesManager::kAccepted);
+
+    // Loaded again: the new manager takes the part's place and the listeners,
+    // and tells them the statuses of the part's new (empty) paths.
+    TakeReports();
+    SamplesManager* second = loadAndSwap();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(mController->GetSamplesManager(1), second);
+    CallOnMessageThread([&] {
+        EXPECT_EQ(mReports.mReplaced, (std::vector<std::pair<ISamplesManager*, ISamplesManager*>>{{first, second}}));
+        EXPECT_TRUE(first->GetSampleIds().empty()) << "the outgoing manager hears nothing more";
+        EXPECT_EQ(first->GetListeners().count(&mReports), 0u);
+        EXPECT_EQ(second->GetParameterSamplePath(ids[0]), "");
+    });
+    const std::vector<Reports::Report> told = TakeReports();
+    EXPECT_NE(std::find(told.begin(), told.end(), Reports::Report{ids[0], ISamplesManager::kEmptyPath, ""}),
+              told.end());
+    CallOnMessageThread([&] { second->GetListeners().erase(&mReports); });
+}
+
 // A file the user chose where the engine does not read: its folder joins the
 // bank file, so the engine's own rule then finds it; a file already inside, a
 // folder, a relative path or a missing file write nothing.
@@ -409,62 +482,4 @@ TEST_F(SamplesManagerCase, TheEditorsPopupHearsEveryManagerOnceBuiltAndLearnsWhe
         mController->GetSlotRecord(0).mInstrumentUI.reset();
         root.reset();
     });
-}
-
-// A part loaded into its alternate record (the preset prepared while the part
-// plays on) gets a manager there, over that record's parameters; the swap
-// makes it the part's manager, and the outgoing one hands it its listeners.
-TEST_F(SamplesManagerCase, APartLoadedIntoItsAlternateRecordBringsItsOwnManagerToTheSwap)
-{
-    PresetManager& presets = *mController->GetPresetManager();
-    const auto loadAndSwap = [&] {
-        SamplesManager* prepared = nullptr;
-        CallOnMessageThread([&] {
-            presets.mLoadMode = 1;
-            mController->ReloadSlotParameters(1, BaseController::kProductIndex);
-            presets.mLoadMode = 0;
-            prepared = dynamic_cast<SamplesManager*>(mController->GetAlternateSlotRecord(1).mOwnedActions[0].get());
-            EXPECT_TRUE(prepared == nullptr || mController->GetSamplesManager(1) != prepared)
-                << "not the part's before the swap";
-            mController->SwapAlternateSlot(1, true);
-        });
-        return prepared;
-    };
-    SamplesManager* first = loadAndSwap();
-    ASSERT_NE(first, nullptr);
-    ASSERT_EQ(mController->GetSamplesManager(1), first);
-    const std::vector<std::int32_t> ids = first->GetSampleIds();
-    ASSERT_EQ(ids.size(), 2u);
-    for (const std::int32_t id : ids)
-        EXPECT_EQ(SlotOfParamId(static_cast<std::uint32_t>(id)), 1u) << id;
-    // It writes and reads the part's current parameters.
-    const std::string piano = mSamples + "Factory/Keys/Piano.sfz";
-    std::int32_t status = -1;
-    std::string held;
-    CallOnMessageThread([&] {
-        first->GetListeners().insert(&mReports);
-        status = first->SetSamplePath(piano, ids[0], true);
-        held = first->GetParameterSamplePath(ids[0]);
-    });
-    EXPECT_EQ(status, ISamplesManager::kAccepted);
-    EXPECT_EQ(held, piano);
-    EXPECT_EQ(first->GetSampleStatus(ids[0]), ISamplesManager::kAccepted);
-
-    // Loaded again: the new manager takes the part's place and the listeners,
-    // and tells them the statuses of the part's new (empty) paths.
-    TakeReports();
-    SamplesManager* second = loadAndSwap();
-    ASSERT_NE(second, nullptr);
-    EXPECT_NE(second, first);
-    EXPECT_EQ(mController->GetSamplesManager(1), second);
-    CallOnMessageThread([&] {
-        EXPECT_EQ(mReports.mReplaced, (std::vector<std::pair<ISamplesManager*, ISamplesManager*>>{{first, second}}));
-        EXPECT_TRUE(first->GetSampleIds().empty()) << "the outgoing manager hears nothing more";
-        EXPECT_EQ(first->GetListeners().count(&mReports), 0u);
-        EXPECT_EQ(second->GetParameterSamplePath(ids[0]), "");
-    });
-    const std::vector<Reports::Report> told = TakeReports();
-    EXPECT_NE(std::find(told.begin(), told.end(), Reports::Report{ids[0], ISamplesManager::kEmptyPath, ""}),
-              told.end());
-    CallOnMessageThread([&] { second->GetListeners().erase(&mReports); });
 }
