@@ -2710,9 +2710,12 @@ def generate(params):
     out += w.lines
     # The missing-sample popup lists the samples a state or preset names that
     # are not on the disk, each with "Locate".
-    popup_w, popup_x = 600, (WIDTH - 600) // 2
+    # Its place holds one row (its parts 60 high, a row 100) over the editor's middle.
+    popup_w, popup_h = 600, 220
+    popup_x, popup_y = (WIDTH - popup_w) // 2, (HEIGHT - popup_h) // 2
     out += ['    <sample-missing-popup%s>' % attrs([
-                ("title", "SampleMissingPopup"), ("x", popup_x), ("y", PAGE_Y + 4 * GRID), ("w", popup_w), ("h", 120),
+                ("title", "SampleMissingPopup"), ("x", popup_x), ("y", popup_y), ("w", popup_w), ("h", popup_h),
+                ("bg-color", COLOURS["panel"]),
                 ("visible", "false"), ("sample-bg-color", COLOURS["panel_dark"]), ("sample-text-color", COLOURS["text"]),
                 ("sample-button-hover", "00FFFFFF"), ("sample-textbox-fontsize", 12), ("sample-button-fontsize", 13)]),
             '      <smartcomponent title="SampleMissingPopup Top" w="%d" h="60"/>' % popup_w,

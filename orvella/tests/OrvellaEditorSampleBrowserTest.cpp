@@ -81,9 +81,9 @@ protected:
     /** The user data folder of a path below its samples folder. */
     static std::string DataFolderOf(const std::string& path) { return path.substr(0, path.find("/Quilvane/Samples/")); }
 
-    /** The first row of the missing-sample popup as it lays itself out, centred over the editor
-        (its text box and its button): the top and bottom parts of the installed GUI and one row
-        of 100 pixels, gaps of a tenth of it; margins of 70/2400 of its width, the box 4/5 of it. */
+    /** The first row of the missing-sample popup as it lays itself out where the installed GUI
+        places it (its text box and its button): below its top part, one row of 100 pixels, gaps
+        of a tenth of it; margins of 70/2400 of its width, the box 4/5 of it. */
     struct PopupRow
     {
         Rect box, button;
@@ -92,13 +92,11 @@ protected:
     {
         const InstalledGui::Element* popup = Gui().ByTitle("SampleMissingPopup");
         const InstalledGui::Element* top = Gui().ByTitle("SampleMissingPopup Top");
-        const InstalledGui::Element* bottom = Gui().ByTitle("SampleMissingPopup Bottom");
-        EXPECT_TRUE(popup != nullptr && top != nullptr && bottom != nullptr);
-        if (popup == nullptr || top == nullptr || bottom == nullptr)
+        EXPECT_TRUE(popup != nullptr && top != nullptr);
+        if (popup == nullptr || top == nullptr)
             return {};
         const int width = popup->rect.w, pitch = 100, gap = pitch / 10;
-        const int height = top->rect.h + bottom->rect.h + pitch;
-        const int x = kEditorWidth / 2 - width / 2, y = kEditorHeight / 2 - height / 2;
+        const int x = popup->rect.x, y = popup->rect.y;
         const int margin = width * 70 / 2400, boxWidth = 4 * width / 5;
         const int rowY = y + top->rect.h + gap, buttonX = margin + boxWidth + margin;
         return {{x + margin, rowY, boxWidth, pitch - 2 * gap},
@@ -320,18 +318,18 @@ TEST_F(OrvellaEditorSampleBrowser, AnImpulseResponseChosenThroughItsLoaderChange
 {
     const std::string folder = testsupport::FreshScratchFolder("orvella-impulse-loader-states");
     const std::map<std::string, std::string> ids = HostIds();
-    ASSERT_EQ(ids.count("Master Reverb Type"), 1u);
+    ASSERT_EQ(ids.count("Master Reverb Type") + ids.count("Reverb") + ids.count("Master Reverb Convolution Wet"), 3u);
     // A factory drum sound as the impulse response, outside the sample folders.
     const std::string chosen = FirstDrumCopiedInto(testsupport::FreshScratchFolder("orvella-impulse-loader-elsewhere"));
     ASSERT_FALSE(chosen.empty());
 
-    // The master reverb as its convolution (the type's last value).
+    // The master reverb as its convolution (the type's last value), the parts sent to it, all wet.
     const std::string typed = folder + "/convolution.state";
-    const testsupport::HostRun saved =
-        testsupport::RunHostInFreshHome(kVst3Host,
-                                        "state-save " + ShellQuote(kBundle) + " " + ShellQuote(typed) + " --param " +
-                                            ids.at("Master Reverb Type") + "=1",
-                                        "orvella-impulse-loader-typed");
+    const testsupport::HostRun saved = testsupport::RunHostInFreshHome(
+        kVst3Host,
+        "state-save " + ShellQuote(kBundle) + " " + ShellQuote(typed) + " --param " + ids.at("Master Reverb Type") +
+            "=1 --param " + ids.at("Reverb") + "=1 --param " + ids.at("Master Reverb Convolution Wet") + "=1",
+        "orvella-impulse-loader-typed");
     ASSERT_TRUE(Succeeded(saved)) << saved.errors;
     const InstalledGui::Element* choose = Gui().ByTitle("Master Reverb Type Convolution Impulse Choose");
     ASSERT_NE(choose, nullptr);
