@@ -2169,6 +2169,18 @@ def sample_chooser(w, depth, title, browser, x, y, width, height=18):
                      % (quoteattr(browser), quoteattr(name)))
 
 
+def file_choice(w, depth, title, x, y, width, loader, wildcard, text):
+    """A button opening the file chooser whose file goes to the loader (as a
+    dropped one does), through a hidden file navigator."""
+    button = small_button(w, depth, title, x, y, width, 20, text, 11)
+    navigator = w.unique(title + " Files")
+    w.add(depth, "<file_navigator%s/>" % attrs([
+        ("title", navigator), ("x", 0), ("y", 0), ("w", 1), ("h", 1), ("visible", "false"), ("wildcard", wildcard)]))
+    toggle_to_slot(w, button, "OpenFileBrowser", navigator)
+    w.actions.append('<connect signal="FileChanged" src=%s slot="FileSelectedChecked" dest=%s/>'
+                     % (quoteattr(navigator), quoteattr(loader)))
+
+
 # The height of the chosen slot's editor in a synth part's sample overlay.
 SAMPLE_EDIT_H = 136
 SAMPLE_WILDCARD = "*.wav;*.aif;*.aiff;*.flac;*.ogg"
@@ -2191,7 +2203,7 @@ def sample_slot_editors(w, depth, browser, paths, slot_param, x, y, width, heigh
                                                    ("h", height)]))
         drop = w.unique(page + " Drop")
         w.add(depth + 1, "<filedroptarget%s/>" % attrs([
-            ("title", drop), ("x", 0), ("y", 0), ("w", side_w), ("h", height - 26), ("accept-file", "true"),
+            ("title", drop), ("x", 0), ("y", 0), ("w", side_w), ("h", height - 50), ("accept-file", "true"),
             ("wildcard", SAMPLE_WILDCARD), ("drag-text", "Drop a sound file"), ("text", "Drop a sound file here"),
             ("text-font", FONT), ("text-fontsize", 11), ("text-color", COLOURS["text_dim"]),
             ("bg-color", COLOURS["track"]), ("fg-color-drag", COLOURS["tab_on"]), ("use-bg-color", "true"),
@@ -2202,6 +2214,8 @@ def sample_slot_editors(w, depth, browser, paths, slot_param, x, y, width, heigh
             ("min-duration", 1), ("max-duration", 60000), ("text", "Empty the slot"), ("text-font", FONT),
             ("text-fontsize", 11), ("text-color", COLOURS["text"]), ("bg-color", COLOURS["tab"]),
             ("rounded-corners-size", 3)]))
+        file_choice(w, depth + 1, page + " Choose", 0, height - 44, side_w, loader, SAMPLE_WILDCARD,
+                    "Choose a file...")
         viewer = w.unique(page + " Waveform")
         w.add(depth + 1, "<sampleviewer%s/>" % attrs([
             ("title", viewer), ("x", side_w + GRID), ("y", 0), ("w", view_w), ("h", view_h), ("memory-index", 0),
@@ -2267,7 +2281,7 @@ def impulse_response_view(w, depth, page, width):
     view_h = IMPULSE_H - ruler_h - GRID - 1
     drop = w.unique(page + " Impulse Drop")
     w.add(depth, "<filedroptarget%s/>" % attrs([
-        ("title", drop), ("x", 0), ("y", 0), ("w", side_w), ("h", IMPULSE_H - 30), ("accept-file", "true"),
+        ("title", drop), ("x", 0), ("y", 0), ("w", side_w), ("h", IMPULSE_H - 2 * GRID - 42), ("accept-file", "true"),
         ("wildcard", SAMPLE_WILDCARD), ("drag-text", "Drop an impulse response"),
         ("text", "Drop an impulse response"), ("text-font", FONT), ("text-fontsize", 10),
         ("text-color", COLOURS["text_dim"]), ("use-bg-color", "true"), ("bg-color", COLOURS["track"]),
@@ -2278,6 +2292,8 @@ def impulse_response_view(w, depth, page, width):
         ("min-duration", 1), ("max-duration", 60000), ("text", "No impulse response"), ("text-font", FONT),
         ("text-fontsize", 11), ("text-color", COLOURS["text"]), ("bg-color", COLOURS["tab"]),
         ("rounded-corners-size", 3)]))
+    file_choice(w, depth, page + " Impulse Choose", 0, IMPULSE_H - GRID - 42, side_w, loader, SAMPLE_WILDCARD,
+                "Choose a file...")
     viewer = w.unique(page + " Impulse Response")
     w.add(depth, "<samplewaveformviewer%s/>" % attrs([
         ("title", viewer), ("x", side_w + GRID), ("y", 0), ("w", view_w), ("h", view_h), ("param", IMPULSE_PATH),
@@ -2897,9 +2913,12 @@ def generate(params):
     out += w.lines
     # The missing-sample popup lists the samples a state or preset names that
     # are not on the disk, each with "Locate".
-    popup_w, popup_x = 600, (WIDTH - 600) // 2
+    # Its place holds one row (its parts 60 high, a row 100) over the editor's middle.
+    popup_w, popup_h = 600, 220
+    popup_x, popup_y = (WIDTH - popup_w) // 2, (HEIGHT - popup_h) // 2
     out += ['    <sample-missing-popup%s>' % attrs([
-                ("title", "SampleMissingPopup"), ("x", popup_x), ("y", PAGE_Y + 4 * GRID), ("w", popup_w), ("h", 120),
+                ("title", "SampleMissingPopup"), ("x", popup_x), ("y", popup_y), ("w", popup_w), ("h", popup_h),
+                ("bg-color", COLOURS["panel"]),
                 ("visible", "false"), ("sample-bg-color", COLOURS["panel_dark"]), ("sample-text-color", COLOURS["text"]),
                 ("sample-button-hover", "00FFFFFF"), ("sample-textbox-fontsize", 12), ("sample-button-fontsize", 13)]),
             '      <smartcomponent title="SampleMissingPopup Top" w="%d" h="60"/>' % popup_w,

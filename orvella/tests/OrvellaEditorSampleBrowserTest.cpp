@@ -3,7 +3,14 @@
 // a click on the factory instrument loads it and a held note then sounds
 // (silent before); on Synth 1's sample oscillator the browser of slot 1 loads
 // a factory sample and the render changes. The state the editor leaves holds
-// both paths and plays them again when a host restores it.
+// both paths and plays them again when a host restores it. A state naming an
+// instrument that is not where it says opens the missing-sample popup with
+// that path; "Locate", answered by the host's stand-in for the file chooser
+// with the instrument where it now lies, outside the sample folders, loads it
+// there and the note sounds. A sound file given to the slot's loader through
+// its chooser, from outside the sample folders, plays there too, and so does
+// an impulse response chosen for the master convolution reverb is taken where
+// it lies.
 
 #include "HeldNoteLevel.h"
 #include "OrvellaEditorRuns.h"
@@ -11,6 +18,8 @@
 #include "Preset/PresetData.h"
 #include "VST3/StateStream.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -72,6 +81,47 @@ protected:
 
     /** The user data folder of a path below its samples folder. */
     static std::string DataFolderOf(const std::string& path) { return path.substr(0, path.find("/Quilvane/Samples/")); }
+
+    /** The first row of the missing-sample popup as it lays itself out where the installed GUI
+        places it (its text box and its button): below its top part, one row of 100 pixels, gaps
+        of a tenth of it; margins of 70/2400 of its width, the box 4/5 of it. */
+    struct PopupRow
+    {
+        Rect box, button;
+    };
+    static PopupRow FirstPopupRow()
+    {
+        const InstalledGui::Element* popup = Gui().ByTitle("SampleMissingPopup");
+        const InstalledGui::Element* top = Gui().ByTitle("SampleMissingPopup Top");
+        EXPECT_TRUE(popup != nullptr && top != nullptr);
+        if (popup == nullptr || top == nullptr)
+            return {};
+        const int width = popup->rect.w, pitch = 100, gap = pitch / 10;
+        const int x = popup->rect.x, y = popup->rect.y;
+        const int margin = width * 70 / 2400, boxWidth = 4 * width / 5;
+        const int rowY = y + top->rect.h + gap, buttonX = margin + boxWidth + margin;
+        return {{x + margin, rowY, boxWidth, pitch - 2 * gap},
+                {x + buttonX, rowY, width - buttonX - margin, pitch - 2 * gap}};
+    }
+
+    /** The first factory drum sound (by name) copied into `folder`; its copy's path. */
+    static std::string FirstDrumCopiedInto(const std::string& folder)
+    {
+        std::string wav;
+        for (const auto& entry : std::filesystem::directory_iterator(kResources + "/samples/Factory/Drums"))
+            if (entry.path().extension() == ".wav" && (wav.empty() || entry.path().string() < wav))
+                wav = entry.path().string();
+        if (wav.empty())
+            return {};
+        const std::string copy = folder + "/" + std::filesystem::path(wav).filename().string();
+        std::filesystem::copy_file(wav, copy);
+        return copy;
+    }
+
+    static std::string Probe(const Rect& rect)
+    {
+        return " --probe " + std::to_string(rect.CentreX()) + "," + std::to_string(rect.CentreY());
+    }
 
     static std::string TextOf(const std::string& stateFile, const std::string& name)
     {
@@ -168,4 +218,133 @@ TEST_F(OrvellaEditorSampleBrowser, ASampleChosenForSynth1sFirstSlotChangesItsRen
                                 " --state-in-raw " + ShellQuote(stateFile) + " --state-out-raw " + ShellQuote(again));
     ASSERT_TRUE(Succeeded(reopened.run)) << reopened.run.errors;
     EXPECT_EQ(TextOf(again, "Synth1_Engine_SampleFilePath1"), path);
+}
+
+TEST_F(OrvellaEditorSampleBrowser, AMissingInstrumentOpensThePopupAndLocateLoadsItWhereItLies)
+{
+    const std::string folder = testsupport::FreshScratchFolder("orvella-sample-locate-states");
+    const std::map<std::string, std::string> ids = HostIds();
+    ASSERT_EQ(ids.count("Synth 2 Bypass"), 1u);
+    // The factory instrument with its samples, moved out of the sample folders.
+    const std::string elsewhere = testsupport::FreshScratchFolder("orvella-sample-locate-elsewhere") + "/Keys";
+    std::filesystem::copy(kResources + "/samples/Factory/Keys", elsewhere, std::filesystem::copy_options::recursive);
+    const std::string located = elsewhere + "/Keys.sfz";
+    ASSERT_TRUE(std::filesystem::is_regular_file(located));
+    const std::string missing = folder + "/moved/Keys/Keys.sfz";
+
+    // The synth parts bypassed (only the sample parts can sound), Sample 1 naming the missing file.
+    const std::string quiet = folder + "/quiet.state";
+    const testsupport::HostRun saved = testsupport::RunHostInFreshHome(
+        kVst3Host,
+        "state-save " + ShellQuote(kBundle) + " " + ShellQuote(quiet) + " --raw --param " + ids.at("Synth 1 Bypass") +
+            "=1 --param " + ids.at("Synth 2 Bypass") + "=1",
+        "orvella-sample-locate-quiet");
+    ASSERT_TRUE(Succeeded(saved)) << saved.errors;
+    Quilvane::JuceQuilvaneLib::PresetData state;
+    WrapperLib::StateStream::ReadFromArchiveText(state, testsupport::ReadFileBytes(quiet));
+    state.textValues["MultiSample1_Mic1_FilePath"] = missing;
+    const std::string missingState = folder + "/missing.state";
+    testsupport::WriteFileBytes(missingState, WrapperLib::StateStream::ToArchiveText(state));
+
+    const PopupRow row = FirstPopupRow();
+    const std::string stateFile = folder + "/after.state";
+    const std::string run = "orvella-sample-locate";
+    const Run r = Editor(run, " --state-in-raw " + ShellQuote(missingState) + " --choose-file " + ShellQuote(located) +
+                                  CaptureHere(run, "missing") + Probe(row.box) + Probe(row.button) + Click(row.button) +
+                                  " --wait 0.5" + CaptureHere(run, "located") + Probe(row.box) + " --state-out-raw " +
+                                  ShellQuote(stateFile));
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    EXPECT_NE(r.run.result.out.find("choosers\tanswers=1"), std::string::npos) << r.run.result.out;
+    const std::vector<HostFields> probes = HostRecords(r.run.result.out, "probe");
+    ASSERT_EQ(probes.size(), 3u) << r.run.result.out;
+    EXPECT_EQ(probes[0].at("text"), missing) << "the popup shows the missing path";
+    EXPECT_EQ(probes[1].at("text"), "Locate");
+    EXPECT_NE(probes[2].at("text"), missing) << "the popup closed once the sample was located";
+
+    // Loaded where it lies; its folder is in the run's bank file, which lets the engine read it.
+    EXPECT_EQ(TextOf(stateFile, "MultiSample1_Mic1_FilePath"), located);
+    const std::string data = testsupport::ScratchRoot() + "/" + run + "-home/home/data";
+    const std::string bank = testsupport::ReadFileBytes(data + "/Quilvane/Samples/folder_explorer_path.xml");
+    EXPECT_NE(bank.find("path=\"" + elsewhere + "\""), std::string::npos) << bank;
+
+    const double before = testsupport::LevelDb(RenderState("orvella-sample-locate-silent", missingState, true, data),
+                                               kBrowserHeldFrom, kBrowserHeldTo);
+    const double after = testsupport::LevelDb(RenderState("orvella-sample-locate-sounds", stateFile, true, data),
+                                              kBrowserHeldFrom, kBrowserHeldTo);
+    EXPECT_LT(before, -90.0);
+    EXPECT_GT(after, -50.0);
+}
+
+TEST_F(OrvellaEditorSampleBrowser, AFileChosenThroughSynth1sSlotLoaderPlaysWhereItLiesAndIsRestored)
+{
+    const std::string folder = testsupport::FreshScratchFolder("orvella-sample-loader-states");
+    const std::map<std::string, std::string> ids = HostIds();
+    ASSERT_EQ(ids.count("Synth 1 Engine Type"), 1u);
+    // A factory drum sound, outside the sample folders.
+    const std::string elsewhere = testsupport::FreshScratchFolder("orvella-sample-loader-elsewhere");
+    const std::string chosen = FirstDrumCopiedInto(elsewhere);
+    ASSERT_FALSE(chosen.empty());
+
+    const std::string typed = folder + "/simpler.state";
+    const testsupport::HostRun saved =
+        testsupport::RunHostInFreshHome(kVst3Host,
+                                        "state-save " + ShellQuote(kBundle) + " " + ShellQuote(typed) + " --param " +
+                                            ids.at("Synth 1 Engine Type") + "=1",
+                                        "orvella-sample-loader-typed");
+    ASSERT_TRUE(Succeeded(saved)) << saved.errors;
+    const std::string stateFile = folder + "/after.state";
+    const std::string run = "orvella-sample-loader";
+    const Run r = Editor(run, " --state-in " + ShellQuote(typed) + " --choose-file " + ShellQuote(chosen) +
+                                  Click(Gui().ByTitle("Main Tab " + std::to_string(kSampleBrowserPage + 1))->rect) +
+                                  " --drag 5,630,5,630" + ClickOn("Parts Synth 1 Sections Tab 2") +
+                                  ClickOn("Parts Synth 1 Oscillator Page Simpler Slot 1") +
+                                  ClickOn("Parts Synth 1 Oscillator Page Simpler Sample Browse") + " --wait 0.3" +
+                                  ClickOn("Synth 1 Sample Browser Slot 1 Editor Choose") + " --wait 0.5" +
+                                  CaptureHere(run, "chosen") + " --state-out-raw " + ShellQuote(stateFile));
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    EXPECT_NE(r.run.result.out.find("choosers\tanswers=1"), std::string::npos) << r.run.result.out;
+    EXPECT_EQ(TextOf(stateFile, "Synth1_Engine_SampleFilePath1"), chosen);
+    const std::string data = testsupport::ScratchRoot() + "/" + run + "-home/home/data";
+    const std::string bank = testsupport::ReadFileBytes(data + "/Quilvane/Samples/folder_explorer_path.xml");
+    EXPECT_NE(bank.find("path=\"" + elsewhere + "\""), std::string::npos) << bank;
+
+    // The restored state plays the file where it lies.
+    const testsupport::HostWav plain = RenderState("orvella-sample-loader-plain", typed, false, data);
+    const testsupport::HostWav played = RenderState("orvella-sample-loader-played", stateFile, true, data);
+    ASSERT_EQ(plain.left.size(), played.left.size());
+    EXPECT_NE(plain.left, played.left) << "the chosen file did not change the render";
+}
+
+TEST_F(OrvellaEditorSampleBrowser, AnImpulseResponseChosenThroughItsLoaderIsTakenWhereItLies)
+{
+    const std::string folder = testsupport::FreshScratchFolder("orvella-impulse-loader-states");
+    const std::map<std::string, std::string> ids = HostIds();
+    ASSERT_EQ(ids.count("Master Reverb Type") + ids.count("Reverb") + ids.count("Master Reverb Convolution Wet"), 3u);
+    // A factory drum sound as the impulse response, outside the sample folders.
+    const std::string chosen = FirstDrumCopiedInto(testsupport::FreshScratchFolder("orvella-impulse-loader-elsewhere"));
+    ASSERT_FALSE(chosen.empty());
+
+    // The master reverb as its convolution (the type's last value), the parts sent to it, all wet.
+    const std::string typed = folder + "/convolution.state";
+    const testsupport::HostRun saved = testsupport::RunHostInFreshHome(
+        kVst3Host,
+        "state-save " + ShellQuote(kBundle) + " " + ShellQuote(typed) + " --param " + ids.at("Master Reverb Type") +
+            "=1 --param " + ids.at("Reverb") + "=1 --param " + ids.at("Master Reverb Convolution Wet") + "=1",
+        "orvella-impulse-loader-typed");
+    ASSERT_TRUE(Succeeded(saved)) << saved.errors;
+    const InstalledGui::Element* choose = Gui().ByTitle("Master Reverb Type Convolution Impulse Choose");
+    ASSERT_NE(choose, nullptr);
+    const int masterFx = static_cast<int>(std::find(kPages.begin(), kPages.end(), "Master FX") - kPages.begin());
+    const std::string stateFile = folder + "/after.state";
+    const std::string run = "orvella-impulse-loader";
+    const Run r = Editor(run, " --state-in " + ShellQuote(typed) + " --choose-file " + ShellQuote(chosen) +
+                                  Reach(*choose, masterFx) + Click(choose->rect) + " --wait 0.5" +
+                                  CaptureHere(run, "chosen") + " --state-out-raw " + ShellQuote(stateFile));
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    EXPECT_NE(r.run.result.out.find("choosers\tanswers=1"), std::string::npos) << r.run.result.out;
+    EXPECT_EQ(TextOf(stateFile, "MasterFX_Reverb_ConvoReverb_ImpulseResponseFilePath"), chosen);
+    const std::string data = testsupport::ScratchRoot() + "/" + run + "-home/home/data";
+    const std::string bank = testsupport::ReadFileBytes(data + "/Quilvane/Samples/folder_explorer_path.xml");
+    EXPECT_NE(bank.find("path=\"" + std::filesystem::path(chosen).parent_path().string() + "\""), std::string::npos)
+        << bank;
 }

@@ -132,6 +132,29 @@ private:
     std::map<std::string, std::array<int, 3>> mCounts;
 };
 
+// Hands the plug-in's editor probe the answers of its file choosers and
+// prints a "choosers" line (answers=0 when the plug-in has no probe).
+void AnswerFileChoosers (juce::AudioPluginInstance& plugin, const std::vector<std::string>& answers)
+{
+    using namespace Steinberg;
+    void* face = nullptr;
+    Steinberg::Vst::IComponent* component = ComponentOf (plugin);
+    if (component->queryInterface (WrapperLib::kEditorProbeIid.toTUID (), &face) != kResultOk || face == nullptr)
+    {
+        std::printf ("choosers\tanswers=0\n");
+        std::fflush (stdout);
+        return;
+    }
+    auto* editorProbe = static_cast<WrapperLib::IEditorProbe*> (face);
+    std::string text;
+    for (size_t i = 0; i < answers.size (); ++i)
+        text += (i == 0 ? "" : "\n") + answers[i];
+    const bool taken = editorProbe->AnswerFileChoosers (text.c_str ()) == kResultOk;
+    editorProbe->release ();
+    std::printf ("choosers\tanswers=%zu\n", taken ? answers.size () : size_t (0));
+    std::fflush (stdout);
+}
+
 // Prints what the plug-in's editor probe says of the point: the name and
 // text of the component there and the plug-in's undo steps.
 void PrintProbe (juce::AudioPluginInstance& plugin, const ProbeSpec& probe)
@@ -345,6 +368,8 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
         GestureLog gestures (*host.instance);
         if (!options.stateIn.empty ())
             LoadStateFrom (*host.instance, options.stateIn, options.stateRaw);
+        if (!options.chooserAnswers.empty ())
+            AnswerFileChoosers (*host.instance, options.chooserAnswers);
         RunMessageLoop (0.05);
         PrintThreads ("before", SettledCounts ());
         std::unique_ptr<SilentPlayer> player;

@@ -230,6 +230,10 @@ struct EditorOptions
     std::string recordFile;
     // A button that --press left down stays down while the editor closes.
     bool closeHeld = false;
+    // The answers of the editor's file choosers, in the order they open
+    // (each the files chosen, ";" between them; empty: cancelled), handed to
+    // the plug-in's editor probe before the first opening.
+    std::vector<std::string> chooserAnswers;
 };
 
 // The plug-in's component, which must also be its edit controller: the

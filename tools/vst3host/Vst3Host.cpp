@@ -60,6 +60,8 @@ void PrintUsage ()
                   "         the plug-in's undo steps)\n"
                   "         [--set id=value ...] [--size] [--state-in f | --state-in-raw f] [--play] [--hold-note N ...]\n"
                   "         [--release-note] [--state-out-raw f]\n"
+                  "         [--choose-file path[;path...] ...] (what the editor's file choosers answer, one per\n"
+                  "         opening, in order; \"\" cancels: the plug-in's editor probe takes them)\n"
                   "         [--wait-change x,y,w,h ...] [--change-within S] (until each box changed, at most S s)\n"
                   "         (exit code 4: the plug-in has no editor; 3: an opening showed no frame)\n");
 }
@@ -462,6 +464,8 @@ int Run (const std::vector<std::string>& args)
                 const DragSpec point = ParseDrag (value + "," + value);
                 options.probes.push_back ({options.drags.size (), point.x0, point.y0});
             }
+            else if (opt == "--choose-file")
+                options.chooserAnswers.push_back (value);
             else if (opt == "--state-out-raw")
                 options.stateOut = value;
             else if (opt == "--state-in" || opt == "--state-in-raw")

@@ -11,6 +11,7 @@
 #include "Preset/PresetManager.h"
 #include "Preset/SamplesManager.h"
 #include "Processing/MessageThreadCall.h"
+#include "Resources.h"
 #include "Undo/UndoSystem.h"
 #include "VST3/DadarUIBuilder.h"
 
@@ -18,13 +19,17 @@
 #include "Utils/SShared.h"
 #include "dialogs/SampleMissingPopup.h"
 
+#include "sfzplayer/SampleFolders.h"
+
 #include "public.sdk/source/common/memorystream.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -47,10 +52,15 @@ public:
         mReports.emplace_back(id, status, path);
     }
     void OnSamplesManagerRemoved(ISamplesManager* manager) override { mRemoved.push_back(manager); }
-    void OnSamplesManagerReplaced(ISamplesManager*, ISamplesManager*) override {}
+    void OnSamplesManagerReplaced(ISamplesManager* oldManager, ISamplesManager* newManager) override
+    {
+        mReplaced.emplace_back(oldManager, newManager);
+        newManager->GetListeners().insert(this);
+    }
 
     std::vector<Report> mReports;
     std::vector<ISamplesManager*> mRemoved;
+    std::vector<std::pair<ISamplesManager*, ISamplesManager*>> mReplaced;
 };
 
 class SamplesManagerCase : public ::testing::Test
@@ -295,6 +305,111 @@ TEST_F(SamplesManagerCase, AStateNamingAMissingInstrumentIsReportedWhenRestored)
     other.reset();
 }
 
+// A part loaded into its alternate record (the preset prepared while the part
+// plays on) gets a manager there, over that record's parameters; the swap
+// makes it the part's manager, and the outgoing one hands it its listeners.
+TEST_F(SamplesManagerCase, APartLoadedIntoItsAlternateRecordBringsItsOwnManagerToTheSwap)
+{
+    // The part's instrument file: the product's descriptors are the process's, so it is not read.
+    const std::string parameterFile = Quilvane::Resources::GetInstance()->GetResourcesFolder() + "/Orvella.xml";
+    const bool hadFile = fs::exists(parameterFile);
+    if (!hadFile)
+        std::ofstream(parameterFile) << "<rootnode/>\n";
+    struct Remove
+    {
+        std::string mFile;
+        ~Remove()
+        {
+            if (!mFile.empty())
+                fs::remove(mFile);
+        }
+    } remove{hadFile ? std::string() : parameterFile};
+    PresetManager& presets = *mController->GetPresetManager();
+    const auto loadAndSwap = [&] {
+        SamplesManager* prepared = nullptr;
+        CallOnMessageThread([&] {
+            presets.mLoadMode = 1;
+            mController->ReloadSlotParameters(1, BaseController::kProductIndex);
+            presets.mLoadMode = 0;
+            prepared = dynamic_cast<SamplesManager*>(mController->GetAlternateSlotRecord(1).mOwnedActions[0].get());
+            EXPECT_TRUE(prepared == nullptr || mController->GetSamplesManager(1) != prepared)
+                << "not the part's before the swap";
+            mController->SwapAlternateSlot(1, true);
+        });
+        return prepared;
+    };
+    SamplesManager* first = loadAndSwap();
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(mController->GetSamplesManager(1), first);
+    const std::vector<std::int32_t> ids = first->GetSampleIds();
+    ASSERT_EQ(ids.size(), 2u);
+    for (const std::int32_t id : ids)
+        EXPECT_EQ(SlotOfParamId(static_cast<std::uint32_t>(id)), 1u) << id;
+    // It writes and reads the part's current parameters.
+    const std::string piano = mSamples + "Factory/Keys/Piano.sfz";
+    std::int32_t status = -1;
+    std::string held;
+    CallOnMessageThread([&] {
+        first->GetListeners().insert(&mReports);
+        status = first->SetSamplePath(piano, ids[0], true);
+        held = first->GetParameterSamplePath(ids[0]);
+    });
+    EXPECT_EQ(status, ISamplesManager::kAccepted);
+    EXPECT_EQ(held, piano);
+    EXPECT_EQ(first->GetSampleStatus(ids[0]), ISamplesManager::kAccepted);
+
+    // Loaded again: the new manager takes the part's place and the listeners,
+    // and tells them the statuses of the part's new (empty) paths.
+    TakeReports();
+    SamplesManager* second = loadAndSwap();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(mController->GetSamplesManager(1), second);
+    CallOnMessageThread([&] {
+        EXPECT_EQ(mReports.mReplaced, (std::vector<std::pair<ISamplesManager*, ISamplesManager*>>{{first, second}}));
+        EXPECT_TRUE(first->GetSampleIds().empty()) << "the outgoing manager hears nothing more";
+        EXPECT_EQ(first->GetListeners().count(&mReports), 0u);
+        EXPECT_EQ(second->GetParameterSamplePath(ids[0]), "");
+    });
+    const std::vector<Reports::Report> told = TakeReports();
+    EXPECT_NE(std::find(told.begin(), told.end(), Reports::Report{ids[0], ISamplesManager::kEmptyPath, ""}),
+              told.end());
+    CallOnMessageThread([&] { second->GetListeners().erase(&mReports); });
+}
+
+// A file the user chose where the engine does not read: its folder joins the
+// bank file, so the engine's own rule then finds it; a file already inside, a
+// folder, a relative path or a missing file write nothing.
+TEST_F(SamplesManagerCase, AFileOutsideTheSampleFoldersHasItsFolderAddedToTheBankFile)
+{
+    const std::string bank = mSamples + "folder_explorer_path.xml";
+    fs::remove(bank);
+    const std::string kit = testsupport::FreshScratchFolder("samples-manager-kit");
+    const std::string outside = kit + "/out.wav";
+    std::ofstream(outside) << "RIFF";
+    const std::string inside = mSamples + "Factory/Keys/Piano.sfz";
+    bool allowed = false;
+    CallOnMessageThread([&] { allowed = mManager->AllowWhereItLies(inside); });
+    EXPECT_TRUE(allowed);
+    EXPECT_FALSE(fs::exists(bank)) << "a file inside needs no entry";
+    for (const std::string& refused : {kit + "/none.wav", kit, std::string("Kit/out.wav"), std::string()})
+    {
+        CallOnMessageThread([&] { allowed = mManager->AllowWhereItLies(refused); });
+        EXPECT_FALSE(allowed) << refused;
+    }
+    EXPECT_FALSE(fs::exists(bank)) << "nothing refused is written";
+
+    ASSERT_FALSE(Quilvane::SfzPlayer::ResolveInsideSampleFolders(outside));
+    for (int time = 0; time < 2; ++time)
+    {
+        CallOnMessageThread([&] { allowed = mManager->AllowWhereItLies(outside); });
+        EXPECT_TRUE(allowed) << time;
+    }
+    EXPECT_EQ(Quilvane::SfzPlayer::ReadSampleBankFile(bank), (std::vector<std::string>{kit})) << "listed once";
+    EXPECT_EQ(Quilvane::SfzPlayer::ResolveInsideSampleFolders(outside).value_or(""), fs::canonical(outside).string());
+    fs::remove(bank);
+}
+
 TEST_F(SamplesManagerCase, TheEditorsPopupHearsEveryManagerOnceBuiltAndLearnsWhenOneGoes)
 {
     const std::int32_t instrument = Id("Instrument");
@@ -336,6 +451,33 @@ TEST_F(SamplesManagerCase, TheEditorsPopupHearsEveryManagerOnceBuiltAndLearnsWhe
         EXPECT_EQ(popup->GetRowCount(), 0u);
     });
     EXPECT_EQ(Held(instrument), piano);
+
+    // An instrument located outside the sample folders loads where it lies: its
+    // folder joins the bank file, where the engine then reads it. With a bank
+    // file that cannot take it, the row stays and the file is left as it was.
+    const std::string elsewhere = testsupport::FreshScratchFolder("samples-manager-elsewhere") + "/Strings.sfz";
+    std::ofstream(elsewhere) << "<region> sample=a.wav\n";
+    const std::string bank = mSamples + "folder_explorer_path.xml";
+    const std::string broken = "<rootnode><folderpath path=\"/x\">";
+    for (const bool writable : {false, true})
+    {
+        std::ofstream(bank, std::ios::trunc) << (writable ? "<rootnode/>" : broken);
+        ASSERT_EQ(Set(gone, instrument), ISamplesManager::kAccepted);
+        CallOnMessageThread([&] {
+            ASSERT_EQ(popup->GetRowCount(), 1u);
+            popup->SetFileChooser([&](const std::string&, const juce::File&, const std::string&) {
+                return std::optional<juce::File>(juce::File(elsewhere));
+            });
+            popup->LocateSample(instrument, gone);
+            EXPECT_EQ(popup->GetRowCount(), writable ? 0u : 1u) << writable;
+        });
+        EXPECT_EQ(Held(instrument), writable ? elsewhere : gone) << writable;
+    }
+    std::stringstream written;
+    written << std::ifstream(bank).rdbuf();
+    EXPECT_NE(written.str().find("\"" + fs::path(elsewhere).parent_path().string() + "\""), std::string::npos)
+        << written.str();
+    EXPECT_EQ(mManager->GetSampleStatus(instrument), ISamplesManager::kAccepted);
     CallOnMessageThread([&] {
         mController->GetSlotRecord(0).mInstrumentUI.reset();
         root.reset();

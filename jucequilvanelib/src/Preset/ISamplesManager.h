@@ -68,6 +68,12 @@ public:
     virtual std::string GetParameterSamplePath(std::int32_t /*id*/) const { return {}; }
     /** Tells every listener the current path and status of each sample, in id order. */
     virtual void ReplaySampleStatuses() {}
+    /** Lets the engine read a file the user chose where it lies: nothing to do
+        when it is inside the folders the engine reads, else its folder joins
+        them (the bank file of the samples folder). False for no regular file or
+        a bank file that cannot take it. Without folders of its own, a manager
+        has nothing to do. */
+    virtual bool AllowWhereItLies(const std::string& /*file*/) { return true; }
 
     std::set<IListener*>& GetListeners() { return mListeners; }
 

@@ -5,6 +5,7 @@
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/AColour.h"
+#include "Utils/FileChoosers.h"
 #include "Utils/XMLUtils.h"
 #include "widgets/buttons/Button.h"
 #include "widgets/text/PopupControls.h"
@@ -34,15 +35,14 @@ juce::Colour ReadPopupColour(const char* name, const rapidxml::xml_node<>* eleme
     return attribute != nullptr ? AColour::GetColourFromAttribute(attribute, shared) : juce::Colour(0);
 }
 
-/** The native dialog, modal, for opening one file. */
+/** The editor's chooser (the native dialog, modal) for opening one file. */
 std::optional<juce::File> ChooseWithNativeDialog(const std::string& title, const juce::File& start,
                                                  const std::string& filter)
 {
-    juce::FileChooser chooser(juce::String::fromUTF8(title.c_str()), start, juce::String::fromUTF8(filter.c_str()),
-                              true);
-    if (!chooser.browseForFileToOpen())
+    const juce::Array<juce::File> chosen = FileChoosers::Choose({title, start, filter});
+    if (chosen.isEmpty())
         return std::nullopt;
-    return chooser.getResult();
+    return chosen.getFirst();
 }
 
 /** The path made normal, symbolic links of its existing part resolved; empty
@@ -357,6 +357,15 @@ void SampleMissingPopup::LocateSample(std::int32_t id, const std::string& path)
         if (!copied)
             return;
         newPath = *copied;
+    }
+    // The engine reads only the sample folders: a file located elsewhere stays
+    // where it lies (an instrument beside its samples) and its folder joins them.
+    if (!manager->AllowWhereItLies(newPath))
+    {
+        ReportRefusal("The located file cannot be read where it lies: its folder could not be added to your "
+                      "sample folders. " +
+                      newPath);
+        return;
     }
 
     std::vector<std::pair<std::int32_t, std::string>> sameFile;

@@ -5,6 +5,7 @@
 
 #include "ParamFixture.h"
 
+#include "Utils/FileChoosers.h"
 #include "widgets/files/FileNavigator.h"
 
 #include <boost/any.hpp>
@@ -31,17 +32,19 @@ protected:
     }
     ~FileNavigatorTest() override { mFolder.deleteRecursively(); }
 
-    std::unique_ptr<FileNavigator> Make(const std::string& attributes)
+    /** A navigator from the attributes; with `standIn` its chooser is the fixture's. */
+    std::unique_ptr<FileNavigator> Make(const std::string& attributes, bool standIn = true)
     {
         mXml = "<file_navigator " + attributes + "/>";
         mDocument.parse<0>(mXml.data());
         auto made =
             FileNavigator::Create(mDocument.first_node(), "Nav", const_cast<ui::SShared&>(mBuilder->GetShared()));
         std::unique_ptr<FileNavigator> navigator(dynamic_cast<FileNavigator*>(made.release()));
-        navigator->SetChooser([this](const FileNavigator::ChooserRequest& request) {
-            mRequests.push_back(request);
-            return mAnswer;
-        });
+        if (standIn)
+            navigator->SetChooser([this](const FileNavigator::ChooserRequest& request) {
+                mRequests.push_back(request);
+                return mAnswer;
+            });
         for (const char* name : {"FileChanged", "MultiFileChanged", "FolderChanged"})
         {
             ui::SignalInfo signal;
@@ -141,6 +144,25 @@ TEST_F(FileNavigatorTest, WithoutParamNothingIsWritten)
     EXPECT_TRUE(navigator->OpenFileBrowser(true));
     EXPECT_TRUE(mCalls.empty());
     EXPECT_EQ(mSignals.front(), "FileChanged " + Path(mFile));
+}
+
+// A test host cannot operate the modal dialog: the answers it hands the
+// process come back from the navigator's own chooser, one per opening.
+TEST_F(FileNavigatorTest, ItsOwnChooserGivesATestHostsAnswersInOrder)
+{
+    namespace FileChoosers = Quilvane::JuceQuilvaneLib::FileChoosers;
+    auto navigator = Make("param=\"Data1\"", false);
+    FileChoosers::AnswerNextWith({{Path(mFile)}, {}, {Path(mFile), Path(mOther)}});
+    EXPECT_EQ(FileChoosers::AnswersLeft(), 3u);
+    EXPECT_TRUE(navigator->OpenFileBrowser(true));
+    // The empty answer is a cancelled chooser.
+    EXPECT_FALSE(navigator->OpenFileBrowser(true));
+    EXPECT_TRUE(navigator->OpenMultiFileBrowser(true));
+    EXPECT_EQ(FileChoosers::AnswersLeft(), 0u);
+    EXPECT_EQ(mSignals,
+              (std::vector<std::string>{"FileChanged " + Path(mFile), "void",
+                                        "MultiFileChanged " + Path(mFile) + ";" + Path(mOther) + ";", "void"}));
+    EXPECT_EQ(StoredFolder(kFirstData + 1), Path(mFolder));
 }
 
 TEST(FileNavigatorBlocks, FoldersAreCutAndPadded)

@@ -17,6 +17,7 @@
 #include "VST3/ResourceFiles.h"
 #include "VST3/standins/PerformanceManagerImpl.h"
 #include "Undo/UndoSystem.h"
+#include "Utils/FileChoosers.h"
 #include "vst3platform/MessageLoop.h"
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
@@ -785,6 +786,31 @@ tresult PLUGIN_API BaseController::GetUndoSteps(int32& count, int32& applied)
         return kResultFalse;
     count = static_cast<int32>(undo->GetTransactionCount());
     applied = undo->GetCurrentTransactionNumber();
+    return kResultOk;
+}
+
+tresult PLUGIN_API BaseController::AnswerFileChoosers(const char8* answers)
+{
+    if (answers == nullptr)
+        return kInvalidArgument;
+    std::vector<std::vector<std::string>> lines;
+    std::string text(answers);
+    for (std::size_t begin = 0; begin <= text.size();)
+    {
+        const std::size_t end = std::min(text.find('\n', begin), text.size());
+        std::vector<std::string> files;
+        const std::string line = text.substr(begin, end - begin);
+        for (std::size_t from = 0; !line.empty() && from <= line.size();)
+        {
+            const std::size_t to = std::min(line.find(';', from), line.size());
+            if (to > from)
+                files.push_back(line.substr(from, to - from));
+            from = to + 1;
+        }
+        lines.push_back(std::move(files));
+        begin = end + 1;
+    }
+    JuceQuilvaneLib::FileChoosers::AnswerNextWith(lines);
     return kResultOk;
 }
 } // namespace Quilvane::WrapperLib

@@ -9,6 +9,7 @@
 #include "sfzplayer/SampleFolders.h"
 
 #include "DeclarativeUI/IUndoSystem.h"
+#include "SampleBrowser/SampleLibrary.h"
 
 #include "CLog.h"
 #include "stlutils.h"
@@ -179,6 +180,27 @@ std::int32_t SamplesManager::CheckSample(const std::string& path, std::string& r
     return fs::is_directory(file.parent_path(), error) ? kFileNotFound : kFolderNotFound;
 }
 
+bool SamplesManager::AllowWhereItLies(const std::string& file)
+{
+    if (SfzPlayer::ResolveInsideSampleFolders(file))
+        return true;
+    std::error_code error;
+    if (file.empty() || !fs::path(file).is_absolute() || !fs::is_regular_file(file, error))
+    {
+        CLog::LogParts("sample", CLog::kError, "Not a file that can be loaded: ", file);
+        return false;
+    }
+    const std::string folder = fs::path(file).parent_path().string();
+    if (!JuceQuilvaneLib::SampleLibrary::AddBankFolder(mSamplesFolder, folder))
+        return false;
+    // The folder may itself be one the engine refuses (through a link that leads nowhere).
+    if (SfzPlayer::ResolveInsideSampleFolders(file))
+        return true;
+    CLog::LogParts("sample", CLog::kError, "The folder ", folder, " was added to the sample folders but ", file,
+                   " is still not readable there");
+    return false;
+}
+
 std::string SamplesManager::GetParameterSamplePath(std::int32_t id) const
 {
     if (Find(id) == nullptr)
@@ -213,6 +235,21 @@ void SamplesManager::Report(Sample& sample, const std::string& path)
     for (IListener* listener : listeners)
         if (mListeners.count(listener) != 0)
             listener->OnSampleStatusChanged(id, status, path);
+}
+
+void SamplesManager::HandOverTo(SamplesManager* next)
+{
+    Unbind();
+    // Each listener leaves this set as it is told.
+    const std::set<IListener*> listeners = mListeners;
+    for (IListener* listener : listeners)
+    {
+        mListeners.erase(listener);
+        if (next != nullptr)
+            listener->OnSamplesManagerReplaced(this, next);
+        else
+            listener->OnSamplesManagerRemoved(this);
+    }
 }
 
 void SamplesManager::ParamChanged(std::uint32_t id, const ParamValue& value, std::int32_t /*changeSource*/)

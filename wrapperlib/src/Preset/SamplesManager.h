@@ -72,10 +72,18 @@ public:
     std::int32_t CheckSample(const std::string& path, std::string& resolved) const override;
     std::string GetParameterSamplePath(std::int32_t id) const override;
     void ReplaySampleStatuses() override;
+    /** A file outside the sample folders has its folder added to the bank file
+        of the samples folder (logged when it cannot be). */
+    bool AllowWhereItLies(const std::string& file) override;
     /** The status last told for a sample; 1 for an id that is not one of this manager's. */
     std::int32_t GetSampleStatus(std::int32_t id) const;
 
     void ParamChanged(std::uint32_t id, const ParamValue& value, std::int32_t changeSource) override;
+
+    /** Stops listening to its parameters (its record leaves the slot) and has
+        its listeners follow `next` (told as a replacement; with no `next`,
+        as its removal). */
+    void HandOverTo(SamplesManager* next);
 
 private:
     struct Sample

@@ -243,6 +243,7 @@ public:
     Steinberg::tresult PLUGIN_API GetTextAt(Steinberg::int32 x, Steinberg::int32 y, Steinberg::char8* name,
                                             Steinberg::char8* text, Steinberg::int32 size) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API GetUndoSteps(Steinberg::int32& count, Steinberg::int32& applied) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API AnswerFileChoosers(const Steinberg::char8* answers) SMTG_OVERRIDE;
 
     // ---- FUnknown: one reference count for every face
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) SMTG_OVERRIDE;
@@ -670,9 +671,13 @@ public:
     const std::string& GetTemporaryFolder() const { return mLifecycle->Facts().mTemporaryFolder; }
     PresetManager* GetPresetManager() const override { return mPresetManager.get(); }
     SamplesManager* GetSamplesManager(std::int32_t slot) const override;
-    /** Gives the slot's current record its samples manager (made once) and binds it to the
-        slot's sample parameters; slot 0's is the preset manager's. */
+    /** Gives the slot's record its samples manager (made once) and binds it to the record's
+        sample parameters; slot 0's is the preset manager's, and a part's alternate record
+        being loaded gets its own (slot 0's alternate shares the current one's). */
     void AttachSamplesManager(const SlotData& context);
+    /** After a swap of a slot's records: the slot's manager listens to the parameters now
+        current and tells their statuses; the outgoing record's manager hands its listeners over. */
+    void HandOverSamplesManager(std::int32_t slot);
     /** Hands each slot's samples manager to the editor's missing-sample popup, which hears
         the statuses of its samples at once. */
     void AttachSampleMissingPopup(JuceQuilvaneLib::DeclarativeUI::UIBuilder& builder);

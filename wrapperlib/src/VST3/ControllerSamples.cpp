@@ -1,8 +1,9 @@
 // The slots' samples managers: each slot's current record owns one (its first
 // owned action), bound to the sample parameters of the slot's instrument;
-// slot 0's is the preset manager's. The editor's missing-sample popup is
-// handed every manager once the editor is built, or a manager made while the
-// editor exists.
+// slot 0's is the preset manager's. A part loaded into its alternate record
+// gets a manager of its own there, which takes the slot's place at the swap.
+// The editor's missing-sample popup is handed every manager once the editor
+// is built, or a manager made while the editor exists.
 
 #include "VST3/BaseController.h"
 
@@ -63,7 +64,10 @@ SamplesManager* BaseController::GetSamplesManager(std::int32_t slot) const
 
 void BaseController::AttachSamplesManager(const SlotData& context)
 {
-    if (context.mSlot == nullptr || context.mAlternate || context.mSlotId < 0 || context.mSlotId >= kSlotCount)
+    if (context.mSlot == nullptr || context.mSlotId < 0 || context.mSlotId >= kSlotCount)
+        return;
+    // Slot 0's records share one manager, bound again at the swap.
+    if (context.mAlternate && context.mSlotId == 0)
         return;
     std::unique_ptr<IParamListener>& owned = context.mSlot->mOwnedActions[0];
     auto* manager = dynamic_cast<SamplesManager*>(owned.get());
@@ -74,12 +78,39 @@ void BaseController::AttachSamplesManager(const SlotData& context)
         manager = fresh.get();
         owned = std::move(fresh);
     }
+    // An alternate record's parameters are found while it is being loaded.
     manager->BindParameters();
+    if (context.mAlternate)
+        return;
     if (context.mSlotId == 0 && mPresetManager != nullptr)
         mPresetManager->mSamplesManager = manager;
     if (made)
         if (JuceQuilvaneLib::SampleMissingPopup* popup = PopupOf(mSlot[0].mInstrumentUI.get()))
             AttachToPopup(*popup, *manager);
+}
+
+void BaseController::HandOverSamplesManager(std::int32_t slot)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return;
+    SamplesManager* incoming = GetSamplesManager(slot);
+    // Slot 0 keeps its manager; a part's manager left with the outgoing record.
+    auto* outgoing =
+        slot == 0 ? nullptr
+                  : dynamic_cast<SamplesManager*>(mAltSlot[static_cast<std::size_t>(slot)].mOwnedActions[0].get());
+    if (incoming != nullptr)
+        incoming->BindParameters();
+    if (outgoing != nullptr && outgoing != incoming)
+        outgoing->HandOverTo(incoming);
+    if (incoming == nullptr)
+        return;
+    if (outgoing == nullptr && slot != 0)
+        if (JuceQuilvaneLib::SampleMissingPopup* popup = PopupOf(mSlot[0].mInstrumentUI.get()))
+        {
+            AttachToPopup(*popup, *incoming);
+            return;
+        }
+    incoming->ReplaySampleStatuses();
 }
 
 void BaseController::AttachSampleMissingPopup(JuceQuilvaneLib::DeclarativeUI::UIBuilder& builder)

@@ -208,6 +208,7 @@ void BaseController::SwapAlternateSlot(std::int32_t slot, bool swapRecords)
         std::swap(main.mTransferSwapPending, alternate.mTransferSwapPending);
         if (slot == 0)
             std::swap(HostParams().GetHostParameters(), HostParams().GetAlternateHostParameters());
+        HandOverSamplesManager(slot);
     }
 
     if (main.mProcessorSwapPending)

@@ -1,7 +1,10 @@
 #pragma once
 // What a test host reads of the open editor through the controller's
 // queryInterface: the text the component under a point of the editor draws,
-// read from the component tree, and the length of the edit history. Nothing
+// read from the component tree, and the length of the edit history; and the
+// answers the editor's file choosers give in place of the modal dialog, which
+// a test host cannot operate. A host that does not know the interface's
+// private id never reaches it, so its choosers are always the dialog. Nothing
 // but the SDK's base types, so that a host includes it as it stands.
 
 #include "pluginterfaces/base/funknown.h"
@@ -21,5 +24,9 @@ public:
                                                     Steinberg::char8* text, Steinberg::int32 size) = 0;
     /** The edit history's transactions and how many of them are applied. */
     virtual Steinberg::tresult PLUGIN_API GetUndoSteps(Steinberg::int32& count, Steinberg::int32& applied) = 0;
+    /** The answers of the file choosers the editor opens next, one line per opening, in order: the
+        chosen files of a line separated by ";", an empty line a cancelled chooser. Replaces earlier
+        answers; the choosers after the last answer are the dialog again. */
+    virtual Steinberg::tresult PLUGIN_API AnswerFileChoosers(const Steinberg::char8* answers) = 0;
 };
 } // namespace Quilvane::WrapperLib

@@ -25,24 +25,13 @@ std::string SubstitutedAttribute(const Node* element, const char* name, Declarat
     return shared.Substitute(std::string(attribute->value(), attribute->value_size()));
 }
 
-juce::Array<juce::File> RunNativeChooser(const FileNavigator::ChooserRequest& request)
-{
-    juce::FileChooser chooser(juce::String(request.mTitle), request.mStart, juce::String(request.mPatterns), true,
-                              false, nullptr);
-    juce::Array<juce::File> chosen;
-#if JUCE_MODAL_LOOPS_PERMITTED
-    if (chooser.showDialog(request.mFlags, nullptr))
-        chosen = chooser.getResults();
-#endif
-    return chosen;
-}
 } // namespace
 
 FileNavigator::FileNavigator(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                              const std::vector<unsigned>& paramIds, std::string patterns)
     : SmartComponent(name), IViewControlled(generator, paramIds, this, 0), ISmartComponentListener(name + "_Listener"),
       mDefaultLocation(juce::File::getSpecialLocation(juce::File::userHomeDirectory)),
-      mCurrentLocation(mDefaultLocation), mPatterns(std::move(patterns)), mChooser(&RunNativeChooser)
+      mCurrentLocation(mDefaultLocation), mPatterns(std::move(patterns)), mChooser(&FileChoosers::Choose)
 {
     using Text = DeclarativeUI::SlotFunction<void()>;
     RegisterSlot("OpenFileBrowser", DeclarativeUI::e_void_void, Text([this] { OpenFileBrowser(true); }));

@@ -9,6 +9,7 @@
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "Utils/FileChoosers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <rapidxml/rapidxml.hpp>
@@ -36,13 +37,7 @@ public:
 
     /** What a chooser is asked: its title, start location, patterns and
         chooser flags; it answers the chosen items (none when cancelled). */
-    struct ChooserRequest
-    {
-        std::string mTitle;
-        juce::File mStart;
-        std::string mPatterns;
-        int mFlags = 0;
-    };
+    using ChooserRequest = FileChoosers::Request;
     using Chooser = std::function<juce::Array<juce::File>(const ChooserRequest&)>;
 
     /** Bound to the parameter ids given (none: the navigator keeps no folder). */
@@ -56,7 +51,7 @@ public:
     bool OpenMultiFileBrowser(bool notify);
     bool OpenFolderBrowser(bool notify);
 
-    /** Replaces the operating system's chooser (the modal native dialog). */
+    /** Replaces the editor's chooser (the modal native dialog, or a test host's answer). */
     void SetChooser(Chooser chooser) { mChooser = std::move(chooser); }
 
     void UpdateAfterChildrenLoading() override;

@@ -121,6 +121,15 @@ bool ISampleLoader::LoadSampleChecked(const std::string& path)
         ShowError(ShorterText(mMinDuration));
         return false;
     }
+    // The engine reads only the sample folders: a file chosen elsewhere has its folder added to them.
+    if (mManager != nullptr && !mManager->AllowWhereItLies(path))
+    {
+        mStatus = "Error";
+        ShowError("The sample cannot be read where it lies: its folder could not be added to your sample folders. " +
+                  path);
+        repaint();
+        return false;
+    }
     LoadSample(path);
     return mStatus.empty();
 }
