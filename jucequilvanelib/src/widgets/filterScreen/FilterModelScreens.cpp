@@ -99,7 +99,8 @@ void SemFilterScreen::UpdateSpecificParam(int role, bool& dirty)
 void SemFilterScreen::ComputeResponse(const std::vector<float>& frequencies, std::vector<float>& values)
 {
     const float fc = mCutoff.load();
-    const float k = 2.0f - 1.9636412f * mResonance.load();
+    // The damping follows the resonance knob's position, whatever its unit.
+    const float k = 2.0f - 1.9636412f * PositionIn(mResonanceMapping, mResonance.load());
     const bool bandPass = mBandPass.load();
     const float m = mMorph.load();
     for (std::size_t i = 0; i < frequencies.size(); ++i)
