@@ -9,6 +9,7 @@
 #include "widgets/filterScreen/FilterModelScreens.h"
 #include "widgets/filterScreen/MultiModeBiquadScreen.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace filterscreenstest

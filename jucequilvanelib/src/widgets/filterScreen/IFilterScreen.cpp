@@ -199,6 +199,12 @@ void IFilterScreen::UpdateAfterChildrenLoading()
             UpdateViewFromModel(static_cast<int>(role));
 }
 
+void IFilterScreen::resized()
+{
+    SmartComponent::resized();
+    LayoutChildren();
+}
+
 void IFilterScreen::LayoutChildren()
 {
     mGridWidth.store(std::max(0, getWidth()));

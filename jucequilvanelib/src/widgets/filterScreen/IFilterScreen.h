@@ -66,6 +66,8 @@ public:
 
     void UpdateViewFromModel(int index) override;
     void UpdateAfterChildrenLoading() override;
+    /** The new width's grid: LayoutChildren. */
+    void resized() override;
     void LayoutChildren() override;
     void PaintBackground(juce::Graphics&) override {}
     void RenderOpenGLWithinParentContext() override;
