@@ -50,9 +50,13 @@ TEST_F(FilterResponseTest, TheMultiModeCurvesMatchTheReferences)
         const float q = std::stof(row.mCase.substr(row.mCase.find(" q") + 2));
         const int mode = ModeNumber(name);
         ASSERT_NE(mode, -1) << name;
-        // Each mode through the stepped "Type" parameter, the Q through the resonance.
+        // Each mode through the stepped "Type" parameter, the Q through the
+        // resonance: its value itself, or (all-pass) the position on the
+        // screen's own Q range.
         Change(3, static_cast<float>(mode) / 16.0f);
-        Change(8, q / 20.0f);
+        const bool allPass = name.compare(0, 8, "eAllPass") == 0;
+        Change(8, allPass ? IFilterScreen::ExponentialMapping(0.5f, 15.0f).GetPosition(q) : q / 20.0f);
+        ASSERT_NEAR(screen.GetQ(), q, 1e-4) << name;
         ASSERT_EQ(screen.GetMode(), mode) << name;
         const float fc = screen.GetCutoff();
         const std::vector<float> value = screen.Evaluate({row.mRatio * fc});

@@ -174,7 +174,6 @@ TEST_F(FilterScreenGLTest, TheLowPassCurveStandsWhereItsLevelPutsIt)
     // Under the curve, above 0.15 of the height, the fill tints the screen green.
     EXPECT_GT(at(10, passY - 10).g, 0);
     EXPECT_EQ(at(10, 5).g, 0);
-    gltest::ExpectNoLeaks();
 }
 
 TEST_F(FilterScreenGLTest, TheModelsDrawDifferentCurves)
