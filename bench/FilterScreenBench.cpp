@@ -6,6 +6,8 @@
 // screens' own work after the first frames. Needs an X display for the
 // frame: run it under `xvfb-run -a`.
 
+#include <initializer_list>
+
 #include "BareXServer.h"
 #include "DeclarativeUI/IParameterController.h"
 #include "Utils/SShared.h"
@@ -100,11 +102,11 @@ public:
         return parameter;
     }
     void RebindParameterController(ui::IParameterController&, unsigned, int, void*) override {}
-    /** A change of the cutoff, as the host reports it. */
+    /** A change of the cutoff and of the formant's vowel, as the host reports them. */
     void MoveCutoff(float value)
     {
         for (Parameter* parameter : mMade)
-            if (parameter->mId == 1)
+            if (parameter->mId == 1 || parameter->mId == 5)
             {
                 parameter->mValue = value;
                 if (parameter->mCallback)

@@ -190,8 +190,35 @@ void IFilterScreen::UpdateViewFromModel(int index)
     }
 }
 
+void IFilterScreen::ResolveColours()
+{
+    const ADrawable& drawable = GetCurrentDrawable();
+    mCurveColour.store(drawable.GetForeground().GetColour().getARGB());
+    mZeroColour.store(drawable.GetBackground().GetColour().getARGB());
+    Repaint();
+}
+
+void IFilterScreen::mouseEnter(const juce::MouseEvent& event)
+{
+    SmartComponent::mouseEnter(event);
+    ResolveColours();
+}
+
+void IFilterScreen::mouseExit(const juce::MouseEvent& event)
+{
+    SmartComponent::mouseExit(event);
+    ResolveColours();
+}
+
+void IFilterScreen::enablementChanged()
+{
+    SmartComponent::enablementChanged();
+    ResolveColours();
+}
+
 void IFilterScreen::UpdateAfterChildrenLoading()
 {
+    ResolveColours();
     // Every bound role is read once, so that the model's own values are
     // right before their first change.
     for (std::size_t role = 0; role < GetParamCount(); ++role)
@@ -290,9 +317,8 @@ void IFilterScreen::Draw(float W, float H, float scale)
     using namespace juce::gl;
     if (W <= 0.0f || H <= 0.0f)
         return;
-    const ADrawable& drawable = GetCurrentDrawable();
-    const juce::Colour curve = drawable.GetForeground().GetColour();
-    const juce::Colour zero = drawable.GetBackground().GetColour();
+    const juce::Colour curve(mCurveColour.load());
+    const juce::Colour zero(mZeroColour.load());
     OpenGLGraphicalUtility::SetPixelProjection(W, H);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -302,17 +328,23 @@ void IFilterScreen::Draw(float W, float H, float scale)
 
     const std::uint32_t alpha = mAlphaColour.load();
     const juce::Colour fill = alpha == 0x00FFFFFFu ? curve : juce::Colour(alpha);
-    const float top = std::round(std::clamp(mPrettyAlphaAmount, 0.0f, 1.0f) * 255.0f) / 255.0f;
+    // The cover quad's values travel as one reference, which the function
+    // object keeps without allocating.
+    const struct
+    {
+        juce::Colour mFill;
+        float mW, mH, mTop;
+    } cover{fill, W, H, std::round(std::clamp(mPrettyAlphaAmount, 0.0f, 1.0f) * 255.0f) / 255.0f};
     OpenGLGraphicalUtility::FillStencil(
         mFillPolygon.data(), static_cast<int>(mFillPolygon.size() / 2), 0, 0,
-        [&] {
+        [&cover] {
             glBegin(GL_QUADS);
-            OpenGLGraphicalUtility::SetColour(fill.withAlpha(0.0f));
-            glVertex2f(0.0f, 0.15f * H);
-            glVertex2f(W, 0.15f * H);
-            OpenGLGraphicalUtility::SetColour(fill.withAlpha(top));
-            glVertex2f(W, H);
-            glVertex2f(0.0f, H);
+            OpenGLGraphicalUtility::SetColour(cover.mFill.withAlpha(0.0f));
+            glVertex2f(0.0f, 0.15f * cover.mH);
+            glVertex2f(cover.mW, 0.15f * cover.mH);
+            OpenGLGraphicalUtility::SetColour(cover.mFill.withAlpha(cover.mTop));
+            glVertex2f(cover.mW, cover.mH);
+            glVertex2f(0.0f, cover.mH);
             glEnd();
         },
         GL_TRIANGLE_FAN);

@@ -11,7 +11,8 @@
 // frequency grid, the response and the vertices when the flag is up (two
 // samples per pixel), so that a clean frame only draws the cached vertices.
 // The grid is sized by the render pass from the published width, never while
-// it draws.
+// it draws; the colours of the current state are resolved on the message
+// thread when the state changes.
 
 #include "DeclarativeUI/IViewControlledWithParamList.h"
 #include "DeclarativeUI/SmartComponent.h"
@@ -72,6 +73,9 @@ public:
     void PaintBackground(juce::Graphics&) override {}
     void RenderOpenGLWithinParentContext() override;
     void OnOpenGLContextClosing() override;
+    void mouseEnter(const juce::MouseEvent& event) override;
+    void mouseExit(const juce::MouseEvent& event) override;
+    void enablementChanged() override;
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
@@ -158,6 +162,8 @@ protected:
     bool mShowPhase = false;
 
 private:
+    /** Takes the curve's and the zero line's colours from the current state's drawable. */
+    void ResolveColours();
     void BuildGrid(std::size_t count);
     void Draw(float width, float height, float scale);
     void WriteDrag(int role, float pixels);
@@ -172,6 +178,9 @@ private:
     float mBuiltScale = 0.0f;
     int mBuiltHeight = -1;
 
+    /** The state's foreground (curve) and background (zero line) colours, ARGB. */
+    std::atomic<std::uint32_t> mCurveColour{0u};
+    std::atomic<std::uint32_t> mZeroColour{0u};
     /** The fill colour (ARGB); transparent white stands for the curve's colour. */
     std::atomic<std::uint32_t> mAlphaColour{0x00FFFFFFu};
     float mFreqMin = 20.0f;
