@@ -2503,6 +2503,63 @@ def vowel_pad(w, depth, page, layer, width, height):
     w.bound.update({layer + "_Filter_FormantFilter_Vowel", layer + "_Filter_FormantFilter_Q"})
 
 
+# The filter-response screens above each voice filter model's knobs and in
+# the filter and phaser insert effects: the screen's tag and its parameters,
+# (role, name after the layer's "_Filter_" or the slot's prefix). The
+# cutoff's and the resonance's twins are the knobs' own parameters: a drag
+# on the curve moves them and the knobs follow.
+FILTER_SCREEN_H = 56
+FILTER_CUTOFF = [("Cutoff", "Cutoff"), ("Cutoff_Cont", "Cutoff")]
+FILTER_RESONANCE = [("Resonance", "Resonance"), ("Resonance_Cont", "Resonance")]
+FILTER_SCREENS = {
+    "SEM": ("semfilterscreen", [], FILTER_CUTOFF + FILTER_RESONANCE + [
+        ("Mode", "SemMultiModeFilter_MultiMode"), ("BandPass", "SemMultiModeFilter_BandPassSwitch")]),
+    "Multimode": ("multimodefilterscreen", [], FILTER_CUTOFF + FILTER_RESONANCE + [
+        ("Type", "MultiModeBiquad_Mode")]),
+    "Surgeon": ("surgeonfilterscreen", [], FILTER_CUTOFF + [("Mode", "SurgeonFilter_Mode")]),
+    "Comb": ("combfilterscreen", [], FILTER_CUTOFF + [
+        ("Gain", "CombFilter_Gain"), ("Gain_Cont", "CombFilter_Gain"), ("FeedFwd", "CombFilter_FilterType")]),
+    "Phaser": ("phaserfilterscreen", [], FILTER_CUTOFF + [("Order", "PhaserFilter_NPoles")]),
+    "Formant": ("formantfilterscreen", [], [("Q", "FormantFilter_Q"), ("Q_Cont", "FormantFilter_Q"),
+                                            ("Vowel", "FormantFilter_Vowel")]),
+}
+INSERT_FILTER_SCREENS = {
+    "Filter": ("multimodefilterscreen", [("with-q", "true")], [
+        ("Cutoff", "MultiModeFilter_Freq"), ("Cutoff_Cont", "MultiModeFilter_Freq"), ("Resonance", "MultiModeFilter_Q"),
+        ("Resonance_Cont", "MultiModeFilter_Q"), ("Family", "MultiModeFilter_Mode"),
+        ("Slope", "MultiModeFilter_Slope")]),
+    "Phaser": ("phaserfilterscreen", [], [("Cutoff", "Phaser_Freq"), ("Cutoff_Cont", "Phaser_Freq"),
+                                          ("Order", "Phaser_NPoles")]),
+}
+
+
+def filter_screen(w, depth, name, entry, prefix, width, height):
+    """A filter-response screen over the whole width, its parameters named
+    after the prefix."""
+    tag, extra, roles = entry
+    w.add(depth, "<%s%s>" % (tag, attrs([
+        ("title", w.unique(name)), ("x", 0), ("y", 0), ("w", width), ("h", height),
+        ("fg-color", COLOURS[w.ring_colour]), ("bg-color", COLOURS["text_dim"]), ("line-thickness", 2),
+        ("dB-scale-min", -60), ("dB-scale-max", 30)] + extra)))
+    for role, param in roles:
+        w.add(depth + 1, "<multiple_params%s/>" % attrs([("param", prefix + param), ("title", role)]))
+    w.add(depth, "</%s>" % tag)
+    w.bound.update(prefix + param for _, param in roles)
+
+
+def layer_filter_screens(w, layer):
+    """What draws each voice filter model's screen above its knobs."""
+    return {text: (FILTER_SCREEN_H, lambda d, page, width, entry=entry: filter_screen(
+        w, d, page + " Screen", entry, layer + "_Filter_", width, FILTER_SCREEN_H - GRID // 2))
+        for text, entry in FILTER_SCREENS.items()}
+
+
+def insert_filter_screens(w, prefix):
+    """What draws the filter and phaser insert effects' screens."""
+    return {text: (lambda d, page, width, height, entry=entry: filter_screen(
+        w, d, page + " Screen", entry, prefix + "_", width, height)) for text, entry in INSERT_FILTER_SCREENS.items()}
+
+
 # The macro pad of the Modulation page, right of the source buttons: Morph
 # across, Colour up, in one gesture.
 MACRO_PAD_W = 216
@@ -2671,7 +2728,8 @@ def generate(params):
         variants = [(text, take(host, "^%s_Filter_%s_" % (layer, model), used)) for text, model in FILTER_MODELS]
         w.typed(4, title + " Filter Model", type_param, variants, GRID, INNER_H - MODEL_H + GRID, FILTER_W, MODEL_H,
                 stretch=True, sides={"Formant": (MODEL_H, lambda d, pg, sw, sh, lay=layer: vowel_pad(w, d, pg, lay,
-                                                                                                      sw, sh))})
+                                                                                                      sw, sh))},
+                tops=layer_filter_screens(w, layer))
         for slot in (1, 2):
             x = FILTER_W + 2 * GRID + (slot - 1) * (SLOT_W + GRID)
             slot_name = "%s Insert %d" % (title, slot)
@@ -2686,7 +2744,7 @@ def generate(params):
             w.typed(4, slot_name + " Effect", type_param, variants, x, SLOT_H + 2 * GRID, SLOT_W,
                     INNER_H - SLOT_H - LAYER_H - 2 * GRID, ("Screen", EFFECT_SCREEN_H),
                     "No effect: choose one in the slot's Type list", stretch=True,
-                    screens=effect_meters(w, prefix))
+                    screens=dict(effect_meters(w, prefix), **insert_filter_screens(w, prefix)))
         # The layer's own voice values under its insert slots.
         own = take(host, r"^(%s_(Humanise|Morph_Mode|VoiceKiller_State|VoiceKiller_Stereo)|%sVCFPoly)$"
                    % (layer, layer), used)

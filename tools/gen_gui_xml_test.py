@@ -293,7 +293,7 @@ class WrittenGui(unittest.TestCase):
                          "Modulation LFO1 Routes Place",
                          "Modulation Random1 Routes Place"):
             self.assertIn(expected, places)
-        screens = 4 * (len(gen.INSERT_TYPES) - 1 - len(gen.EFFECT_METERS))
+        screens = 4 * (len(gen.INSERT_TYPES) - 1 - len(gen.EFFECT_METERS) - len(gen.INSERT_FILTER_SCREENS))
         for pattern, count in ((r"^Layer [AB] Insert [12] Effect .* Screen Place$", screens),):
             self.assertEqual(len([t for t in places if re.search(pattern, t)]), count, pattern)
 
@@ -509,6 +509,30 @@ class WrittenGui(unittest.TestCase):
                 self.assertTrue(params, page)
                 for param in params:
                     self.assertTrue(param.startswith("Layer%s_Filter_%s_" % (layer, model)), (page, param))
+
+    def test_each_filter_model_and_filter_effect_draws_its_screen_over_its_own_values(self):
+        root = ET.parse(WRITTEN).getroot()
+        screens = {}
+        for element in root.iter():
+            if element.tag.endswith("filterscreen"):
+                screens[element.get("title")] = (element.tag, {p.get("title"): p.get("param")
+                                                               for p in element.iter("multiple_params")})
+        for layer in ("A", "B"):
+            for text, model in gen.FILTER_MODELS:
+                tag, roles = screens["Layer %s Filter Model %s Screen" % (layer, text)]
+                self.assertEqual(tag, gen.FILTER_SCREENS[text][0])
+                for role, param in roles.items():
+                    self.assertIn(param, PARAMS_ITEMS, (text, role))
+                    self.assertTrue(param.startswith("Layer%s_Filter_" % layer), param)
+                # The knobs' parameters are the drags' twins.
+                if "Cutoff" in roles:
+                    self.assertEqual(roles["Cutoff_Cont"], "Layer%s_Filter_Cutoff" % layer)
+            for slot in (1, 2):
+                tag, roles = screens["Layer %s Insert %d Effect Filter Screen" % (layer, slot)]
+                self.assertEqual(tag, "multimodefilterscreen")
+                self.assertEqual(roles["Family"], "Layer%s_InsertFx%d_MultiModeFilter_Mode" % (layer, slot))
+                tag, roles = screens["Layer %s Insert %d Effect Phaser Screen" % (layer, slot)]
+                self.assertEqual(roles["Order"], "Layer%s_InsertFx%d_Phaser_NPoles" % (layer, slot))
 
     def test_every_knob_and_value_text_is_in_a_section(self):
         for node in self.nodes:

@@ -202,5 +202,55 @@ TEST_F(OrvellaEditorFilterModel, ADragOnTheCutoffKnobIsOneGestureAndOneUndoStepA
             changed += first.At(x, y) != r.png.At(x, y) ? 1 : 0;
     EXPECT_GT(changed, 10);
 }
+
+TEST_F(OrvellaEditorFilterModel, ADragAcrossTheFilterScreenSweepsTheCutoffOverItsRangeAndTheCurveFollows)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const std::string folder = testsupport::FreshScratchFolder("orvella-filter-screen");
+    const testsupport::HostRun listed = sharedruns::SharedParameterListing(folder);
+    ASSERT_TRUE(Succeeded(listed)) << listed.errors;
+    std::map<std::string, std::string> ids;
+    for (const HostFields& described : HostRecords(listed.result.out, "param"))
+        ids[described.at("name")] = described.at("id");
+    const InstalledGui::Element* screen = Gui().ByTitle("Layer A Filter Model Multimode Screen");
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->tag, "multimodefilterscreen");
+    // The multi-mode model with its cutoff at the bottom of its range.
+    const std::string state = folder + "/multimode.state";
+    const testsupport::HostRun saved = testsupport::RunHostInFreshHome(
+        kVst3Host,
+        "state-save " + ShellQuote(kBundle) + " " + ShellQuote(state) + " --param " + ids.at("Layer A Filter Type") +
+            "=0.2 --param " + ids.at("Layer A Filter Cutoff") + "=0",
+        folder + "-state");
+    ASSERT_TRUE(Succeeded(saved)) << saved.errors;
+    // The host moves the pointer in twelve steps: the first (68 pixels) leaves
+    // the dead zone, the other eleven cover 750 pixels.
+    const Rect& r = screen->rect;
+    const std::string y = std::to_string(r.CentreY());
+    const std::string drag =
+        " --drag " + std::to_string(r.x + 20) + "," + y + "," + std::to_string(r.x + 20 + 818) + "," + y;
+    const std::string before = folder + "/before.png";
+    const Run run = Editor("orvella-filter-screen-drag",
+                           " --state-in " + ShellQuote(state) +
+                               Click(Gui().ByTitle("Main Tab " + std::to_string(kLayerAPage + 1))->rect) +
+                               " --wait 0.5 --capture " + ShellQuote(before) + drag + " --wait 0.5");
+    ASSERT_TRUE(Succeeded(run.run)) << run.run.errors;
+    std::vector<float> writes;
+    for (const HostFields& gesture : HostRecords(run.run.result.out, "gesture"))
+        if (gesture.count("value") == 1 && gesture.at("param") == ids.at("Layer A Filter Cutoff") &&
+            gesture.at("kind") == "perform")
+            writes.push_back(std::stof(gesture.at("value")));
+    ASSERT_GE(writes.size(), 12u) << run.run.result.out;
+    EXPECT_NEAR(writes.back(), 1.0f, 1e-3);
+    EXPECT_TRUE(std::is_sorted(writes.begin(), writes.end()));
+    // The curve was drawn before the drag and stands elsewhere after it.
+    const Png first = ReadPng(before);
+    ASSERT_EQ(first.width, kEditorWidth);
+    int changed = 0;
+    for (int py = r.y; py < r.y + r.h; ++py)
+        for (int px = r.x; px < r.x + r.w; ++px)
+            changed += first.At(px, py) != run.png.At(px, py) ? 1 : 0;
+    EXPECT_GT(changed, r.w);
+}
 } // namespace
 } // namespace editorpages

@@ -113,6 +113,7 @@ void RegisterAllWidgets(WidgetRegistry& registry)
     RegisterSampleBrowserWidgets(registry);
     RegisterStepAndPatternWidgets(registry);
     RegisterCurveEditorWidgets(registry);
+    RegisterFilterScreenWidgets(registry);
     // Each widget family adds its registration function here.
 }
 

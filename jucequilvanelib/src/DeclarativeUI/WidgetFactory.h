@@ -213,4 +213,8 @@ void RegisterSampleBrowserWidgets(DeclarativeUI::WidgetRegistry& registry);
     "graduation", "ribbon", "curve-small-view", "curve-editor", "matrixline" and
     "matrixhighlight". */
 void RegisterCurveEditorWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** The filter-response screens: "multimodefilterscreen", "semfilterscreen",
+    "surgeonfilterscreen", "combfilterscreen", "phaserfilterscreen" and
+    "formantfilterscreen". */
+void RegisterFilterScreenWidgets(DeclarativeUI::WidgetRegistry& registry);
 } // namespace Quilvane::JuceQuilvaneLib

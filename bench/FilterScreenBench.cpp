@@ -1,0 +1,322 @@
+// The filter-response screens at 400 pixels: the geometry rebuild of each
+// model after a cutoff change (the response at two samples per pixel, the
+// axis, the stroke's strip and the fill), and a clean frame of the
+// multi-mode screen drawn in a window's OpenGL pass with a glFinish (the
+// stencil fill and the cached vertices), with a counting allocator over the
+// screens' own work after the first frames. Needs an X display for the
+// frame: run it under `xvfb-run -a`.
+
+#include <initializer_list>
+
+#include "BareXServer.h"
+#include "DeclarativeUI/IParameterController.h"
+#include "Utils/SShared.h"
+#include "graphics/QuilvaneContext.h"
+#include "widgets/filterScreen/FilterModelScreens.h"
+#include "widgets/filterScreen/MultiModeBiquadScreen.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_opengl/juce_opengl.h>
+#include <rapidxml/rapidxml.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <new>
+
+namespace
+{
+std::atomic<bool> gCounting{false};
+std::atomic<long> gAllocations{0};
+thread_local bool tInScreens = false;
+} // namespace
+
+[[gnu::noinline]] void* operator new(std::size_t size)
+{
+    if (tInScreens && gCounting.load(std::memory_order_relaxed))
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace
+{
+namespace ql = Quilvane::JuceQuilvaneLib;
+namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
+using namespace juce::gl;
+
+constexpr int kWidth = 400;
+constexpr int kHeight = 100;
+
+/** Id 1 the cutoff (20 Hz to 20 kHz), 2 the resonance, 3 and up the models' own values. */
+class Parameter : public ui::IParameterController
+{
+public:
+    explicit Parameter(unsigned id) : mId(id)
+    {
+        if (id == 1)
+        {
+            mMapping.SetMapping(Quilvane::MappingTools::ExponentialPotardMapping(7.1f));
+            mMapping.SetRange(20.0f, 20000.0f);
+        }
+        mValue = 0.5f;
+    }
+    unsigned GetParamId() const override { return mId; }
+    int GetNbDiscreteValues() const override { return mId == 3 ? 17 : 0; }
+    float GetNormalizedValue() const override { return mValue; }
+    std::vector<std::string> GetValueNames() const override { return {}; }
+    std::string GetName() const override { return "p"; }
+    std::string GetValueText() const override { return {}; }
+    Quilvane::MappingTools::PotardMapping GetMapping() const override { return mMapping; }
+    void SetNormalizedValue(float value) override { mValue = value; }
+    void BeginEdit() override {}
+    void PerformEdit(float value) override { mValue = value; }
+    void EndEdit() override {}
+    void SetChangeCallback(std::function<void()> callback) override { mCallback = std::move(callback); }
+
+    unsigned mId;
+    float mValue = 0.0f;
+    Quilvane::MappingTools::PotardMapping mMapping;
+    std::function<void()> mCallback;
+};
+
+class Generator : public ui::IParameterControllerGenerator
+{
+public:
+    std::unique_ptr<ui::IParameterController> CreateParameterController(unsigned paramId, int, void*) override
+    {
+        auto parameter = std::make_unique<Parameter>(paramId);
+        mMade.push_back(parameter.get());
+        return parameter;
+    }
+    void RebindParameterController(ui::IParameterController&, unsigned, int, void*) override {}
+    /** A change of the cutoff and of the formant's vowel, as the host reports them. */
+    void MoveCutoff(float value)
+    {
+        for (Parameter* parameter : mMade)
+            if (parameter->mId == 1 || parameter->mId == 5)
+            {
+                parameter->mValue = value;
+                if (parameter->mCallback)
+                    parameter->mCallback();
+            }
+    }
+    std::vector<Parameter*> mMade;
+};
+
+template <class Create>
+std::unique_ptr<ql::IFilterScreen> Make(Create create, const std::string& text, ui::SShared& shared)
+{
+    std::string xml = text;
+    rapidxml::xml_document<> document;
+    document.parse<0>(xml.data());
+    auto made = create(document.first_node(), "screen", nullptr, shared);
+    auto* screen = dynamic_cast<ql::IFilterScreen*>(made.release());
+    screen->setBounds(0, 0, kWidth, kHeight);
+    screen->UpdateAfterChildrenLoading();
+    return std::unique_ptr<ql::IFilterScreen>(screen);
+}
+
+const char* const kCutoff = "<multiple_params param=\"1\" title=\"Cutoff\"/>"
+                            "<multiple_params param=\"2\" title=\"Resonance\"/>";
+
+struct Model
+{
+    const char* mName;
+    std::function<std::unique_ptr<ql::IFilterScreen>(ui::SShared&)> mMake;
+};
+
+std::vector<Model> Models()
+{
+    const std::string c = kCutoff;
+    return {
+        {"multimode",
+         [c](ui::SShared& s) {
+             return Make(&ql::MultiModeBiquadScreen::Create,
+                         "<s>" + c + "<multiple_params param=\"3\" title=\"Type\"/></s>", s);
+         }},
+        {"sem",
+         [c](ui::SShared& s) {
+             return Make(&ql::SemFilterScreen::Create, "<s>" + c + "<multiple_params param=\"3\" title=\"Mode\"/></s>",
+                         s);
+         }},
+        {"surgeon", [c](ui::SShared& s) { return Make(&ql::SurgeonFilterScreen::Create, "<s>" + c + "</s>", s); }},
+        {"comb",
+         [c](ui::SShared& s) {
+             return Make(&ql::CombFilterScreen::Create, "<s>" + c + "<multiple_params param=\"4\" title=\"Gain\"/></s>",
+                         s);
+         }},
+        {"phaser",
+         [c](ui::SShared& s) {
+             return Make(&ql::PhaserFilterScreen::Create,
+                         "<s>" + c + "<multiple_params param=\"3\" title=\"Order\"/></s>", s);
+         }},
+        {"formant",
+         [](ui::SShared& s) {
+             return Make(
+                 &ql::FormantFilterScreen::Create,
+                 "<s><multiple_params param=\"4\" title=\"Q\"/><multiple_params param=\"5\" title=\"Vowel\"/></s>", s);
+         }},
+    };
+}
+
+void BM_FilterScreenRebuild(benchmark::State& state)
+{
+    const Model model = Models()[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(model.mName);
+    Generator generator;
+    ui::SShared shared;
+    shared.mParamGenerator = &generator;
+    std::unique_ptr<ql::IFilterScreen> screen = model.mMake(shared);
+    screen->RebuildGeometry(kWidth, kHeight, 1.0f);
+    float cutoff = 0.3f;
+    long allocations = 0;
+    for (auto _ : state)
+    {
+        cutoff = cutoff > 0.7f ? 0.3f : cutoff + 0.001f;
+        generator.MoveCutoff(cutoff);
+        const long before = gAllocations.load();
+        gCounting = true;
+        tInScreens = true;
+        screen->RebuildGeometry(kWidth, kHeight, 1.0f);
+        tInScreens = false;
+        gCounting = false;
+        allocations += gAllocations.load() - before;
+        benchmark::DoNotOptimize(screen->GetStrip().data());
+    }
+    state.counters["allocations"] = static_cast<double>(allocations);
+}
+BENCHMARK(BM_FilterScreenRebuild)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+
+class ScreenWindow : public juce::Component, private juce::OpenGLRenderer
+{
+public:
+    ScreenWindow()
+    {
+        mShared.mParamGenerator = &mGenerator;
+        mScreen = Models()[0].mMake(mShared);
+        setSize(kWidth, kHeight);
+        addAndMakeVisible(*mScreen);
+        mContext.setPixelFormat(juce::OpenGLPixelFormat(8, 8, 16, 8));
+        mContext.setRenderer(this);
+        mContext.setComponentPaintingEnabled(false);
+        addToDesktop(0);
+        setVisible(true);
+        mContext.attachTo(*this);
+        mRecord.mContext = &mContext;
+        mScreen->SetRenderingContext(&mRecord);
+    }
+    ~ScreenWindow() override
+    {
+        mContext.detach();
+        removeFromDesktop();
+    }
+    /** One clean frame's render time; negative when none ran in time. */
+    double Frame()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mSeconds = -1.0;
+            mPending = true;
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;)
+        {
+            mContext.triggerRepaint();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+            std::lock_guard<std::mutex> lock(mMutex);
+            if (mSeconds >= 0.0)
+                return mSeconds;
+            if (std::chrono::steady_clock::now() > end)
+                return -1.0;
+        }
+    }
+
+private:
+    void newOpenGLContextCreated() override {}
+    void renderOpenGL() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            if (!mPending)
+                return;
+            mPending = false;
+        }
+        glViewport(0, 0, kWidth, kHeight);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        const auto start = std::chrono::steady_clock::now();
+        tInScreens = true;
+        mScreen->RenderOpenGLWithinParentContext();
+        tInScreens = false;
+        glFinish();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::lock_guard<std::mutex> lock(mMutex);
+        mSeconds = seconds;
+    }
+    void openGLContextClosing() override {}
+
+    Generator mGenerator;
+    ui::SShared mShared;
+    std::unique_ptr<ql::IFilterScreen> mScreen;
+    juce::OpenGLContext mContext;
+    ui::QuilvaneContext mRecord;
+    std::mutex mMutex;
+    bool mPending = false;
+    double mSeconds = -1.0;
+};
+
+std::unique_ptr<ScreenWindow> gWindow;
+
+void BM_FilterScreenCleanFrame(benchmark::State& state)
+{
+    if (std::getenv("DISPLAY") == nullptr || !testsupport::CreateWindowManagerAtoms())
+    {
+        state.SkipWithError("no X display: run the benchmark under xvfb-run -a");
+        return;
+    }
+    if (gWindow == nullptr)
+        gWindow = std::make_unique<ScreenWindow>();
+    long frames = 0;
+    for (auto _ : state)
+    {
+        const double seconds = gWindow->Frame();
+        if (seconds < 0.0)
+        {
+            state.SkipWithError("no frame rendered");
+            return;
+        }
+        // The first frames build the curve; the later ones only draw it.
+        if (++frames == 5)
+            gCounting = true;
+        state.SetIterationTime(seconds);
+    }
+    gCounting = false;
+    state.counters["allocations_after_first_frames"] = static_cast<double>(gAllocations.load());
+}
+BENCHMARK(BM_FilterScreenCleanFrame)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    gWindow.reset();
+    return 0;
+}

@@ -1,0 +1,19 @@
+// The filter-response screens' tags.
+
+#include "DeclarativeUI/WidgetFactory.h"
+#include "widgets/filterScreen/FilterModelScreens.h"
+#include "widgets/filterScreen/MultiModeBiquadScreen.h"
+
+namespace Quilvane::JuceQuilvaneLib
+{
+void RegisterFilterScreenWidgets(DeclarativeUI::WidgetRegistry& registry)
+{
+    using DeclarativeUI::WidgetRegistry;
+    registry.Register("multimodefilterscreen", {WidgetRegistry::Adapt(&MultiModeBiquadScreen::Create)});
+    registry.Register("semfilterscreen", {WidgetRegistry::Adapt(&SemFilterScreen::Create)});
+    registry.Register("surgeonfilterscreen", {WidgetRegistry::Adapt(&SurgeonFilterScreen::Create)});
+    registry.Register("combfilterscreen", {WidgetRegistry::Adapt(&CombFilterScreen::Create)});
+    registry.Register("phaserfilterscreen", {WidgetRegistry::Adapt(&PhaserFilterScreen::Create)});
+    registry.Register("formantfilterscreen", {WidgetRegistry::Adapt(&FormantFilterScreen::Create)});
+}
+} // namespace Quilvane::JuceQuilvaneLib
