@@ -14,11 +14,11 @@ namespace
 class OrvellaEditorInsertChoice : public OrvellaEditorPages
 {
 protected:
-    /** The steady level (dB) of a held note rendered with the parameters set. */
-    static double SteadyLevel(const std::string& name, const std::map<std::string, std::string>& params)
+    /** The steady level (dB) of a held note in a render (RenderFiles). */
+    static double SteadyLevel(const std::string& wav)
     {
         // From a quarter of a second on, while the note is held (48 kHz).
-        return testsupport::LevelDb(testsupport::ReadHostWav(RenderFile(name, params)), 12000, 36000);
+        return testsupport::LevelDb(testsupport::ReadHostWav(wav), 12000, 36000);
     }
 };
 
@@ -58,14 +58,22 @@ TEST_F(OrvellaEditorInsertChoice, AReverbChosenInTheEditorTakesTheSteadyLevelInt
     ASSERT_TRUE(chosen != edited.end()) << "no host edit of the slot\n" << run.run.result.out;
     ASSERT_EQ(chosen->second, kReverbValue);
 
+    // Dry and wet, as the instance starts and with the effect switches on, in one run of the host.
+    std::vector<std::map<std::string, std::string>> params;
+    for (const bool withSwitches : {false, true})
+    {
+        std::map<std::string, std::string> base = withSwitches ? switches : std::map<std::string, std::string>{};
+        params.push_back(base);
+        base[slot] = chosen->second;
+        params.push_back(base);
+    }
+    const std::vector<std::string> wavs = RenderFiles("orvella-editor-insert-renders", params);
     for (const bool withSwitches : {false, true})
     {
         SCOPED_TRACE(withSwitches ? "with the effect switches on" : "as the instance starts");
-        std::map<std::string, std::string> base = withSwitches ? switches : std::map<std::string, std::string>{};
-        const std::string tag = withSwitches ? "-switches" : "";
-        const double dry = SteadyLevel("orvella-editor-insert-dry" + tag, base);
-        base[slot] = chosen->second;
-        const double wet = SteadyLevel("orvella-editor-insert-wet" + tag, base);
+        const std::size_t at = withSwitches ? 2 : 0;
+        const double dry = SteadyLevel(wavs[at]);
+        const double wet = SteadyLevel(wavs[at + 1]);
         ASSERT_GT(dry, -40.0) << "the dry note is not heard";
         EXPECT_LT(wet, dry - 6.0) << "reverb " << wet << " dB against " << dry << " dB dry";
     }

@@ -241,9 +241,11 @@ TEST_F(OrvellaEditorPads, TheReleasedRibbonReturnsThePitchBendToTheCentreAndTheN
             mono.push_back(0.5 * (static_cast<double>(read.left[i]) + read.right[i]));
         return testsupport::DominantFrequency(mono);
     };
-    const double unbent = pitch(RenderFile("orvella-pads-unbent", {}));
-    const double bent = pitch(RenderFile("orvella-pads-bent", {{bend, std::to_string(most)}}));
-    const double released = pitch(RenderFile("orvella-pads-released", {{bend, std::to_string(values.back())}}));
+    const std::vector<std::string> wavs = RenderFiles(
+        "orvella-pads-renders", {{}, {{bend, std::to_string(most)}}, {{bend, std::to_string(values.back())}}});
+    const double unbent = pitch(wavs[0]);
+    const double bent = pitch(wavs[1]);
+    const double released = pitch(wavs[2]);
     ASSERT_GT(unbent, 100.0);
     EXPECT_GT(bent, unbent * 1.02);
     EXPECT_NEAR(released, unbent, unbent * 0.003);

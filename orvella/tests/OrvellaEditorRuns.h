@@ -447,21 +447,20 @@ protected:
         return testsupport::ScratchRoot() + "/" + run + "-captures";
     }
 
-    /** The bytes of a render of a held note with the parameters set. */
-    static std::string Render(const std::string& name, const std::map<std::string, std::string>& params)
+    /** The files of renders of a held note (0.8 s of one second), one with
+        each set of parameters, made in one run of the host. */
+    static std::vector<std::string> RenderFiles(const std::string& name,
+                                                const std::vector<std::map<std::string, std::string>>& params)
     {
-        return testsupport::ReadFileBytes(RenderFile(name, params));
-    }
-
-    /** The file of a render of a held note (0.8 s of one second) with the
-        parameters set. */
-    static std::string RenderFile(const std::string& name, const std::map<std::string, std::string>& params)
-    {
-        std::string arguments =
-            "render " + ShellQuote(kBundle) + " --rate 48000 --seconds 1 --note 0:60:100:0.8 --out {out}";
-        for (const auto& [id, value] : params)
-            arguments += " --param " + id + "=" + value;
-        return sharedruns::SharedRender(name, arguments);
+        std::vector<std::string> renders;
+        for (const auto& set : params)
+        {
+            std::string options = "--rate 48000 --seconds 1 --note 0:60:100:0.8 --out {out}";
+            for (const auto& [id, value] : set)
+                options += " --param " + id + "=" + value;
+            renders.push_back(options);
+        }
+        return sharedruns::SharedRenders(name, "render " + ShellQuote(kBundle), renders);
     }
 };
 

@@ -49,8 +49,6 @@ TEST_F(OrvellaEditorSound, AControlOnEachPageChangesTheSound)
         {"master delay mix", 7, "MasterFX_Delay_Wet", "", true, 0},
         {"master tune", 8, "Master Tune", "", true, 0},
     };
-    const std::string before = Render("orvella-editor-sound-before", {});
-    ASSERT_GT(before.size(), 1000u);
     // The actions that reach and move each case's control.
     std::vector<std::string> actions;
     std::vector<std::string> params;
@@ -95,6 +93,17 @@ TEST_F(OrvellaEditorSound, AControlOnEachPageChangesTheSound)
     }
     ASSERT_EQ(parts.size(), cases.size() + 2) << all.run.result.out;
 
+    // The renders of the cases that change the sound, each with its edits and
+    // without them (the instance as it starts, or with the case's switch), all
+    // made in one run of the host after the editor's.
+    struct Heard
+    {
+        std::size_t k;
+        std::size_t reference;
+        std::size_t after;
+    };
+    std::vector<Heard> heard;
+    std::vector<std::map<std::string, std::string>> renders = {{}};
     for (std::size_t k = 0; k < cases.size(); ++k)
     {
         const Case& c = cases[k];
@@ -127,8 +136,25 @@ TEST_F(OrvellaEditorSound, AControlOnEachPageChangesTheSound)
         std::map<std::string, std::string> changed = base;
         for (const auto& [id, value] : edited)
             changed[id] = value;
-        const std::string reference = base.empty() ? before : Render(name + "-reference", base);
-        const std::string after = Render(name + "-after", changed);
-        EXPECT_TRUE(after != reference) << c.what << " (" << param << ") did not change the render";
+        Heard h{k, 0, 0};
+        if (!base.empty())
+        {
+            h.reference = renders.size();
+            renders.push_back(base);
+        }
+        h.after = renders.size();
+        renders.push_back(changed);
+        heard.push_back(h);
+    }
+    std::vector<std::string> bytes;
+    for (const std::string& wav : RenderFiles("orvella-editor-sound-renders", renders))
+        bytes.push_back(testsupport::ReadFileBytes(wav));
+    ASSERT_GT(bytes.front().size(), 1000u);
+    for (const Heard& h : heard)
+    {
+        const Case& c = cases[h.k];
+        SCOPED_TRACE(std::string(c.what) + ":" + actions[h.k]);
+        EXPECT_TRUE(bytes[h.after] != bytes[h.reference])
+            << c.what << " (" << params[h.k] << ") did not change the render";
     }
 }

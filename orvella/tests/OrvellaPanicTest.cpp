@@ -89,16 +89,28 @@ protected:
         return " --param " + Id(title) + "=" + std::to_string(value) + "@" + At(seconds);
     }
 
-    /** A render of `seconds` at 48 kHz in blocks of 512 frames. */
-    testsupport::HostWav Render(const std::string& name, double seconds, const std::string& play)
+    /** What one render plays: `seconds` at 48 kHz in blocks of 512 frames. */
+    struct Play
     {
-        const std::string wav = mFolder + "/" + name + ".wav";
-        const ToolRun run = RunTool(kVst3Host,
-                                    "render " + ShellQuote(kBundle) + " --rate 48000 --block 512 --seconds " +
-                                        std::to_string(seconds) + play + " --out " + ShellQuote(wav),
-                                    "panic-home");
-        EXPECT_EQ(run.mStatus, 0) << name << "\n" << run.mOut;
-        return testsupport::ReadHostWav(wav);
+        std::string name;
+        double seconds;
+        std::string play;
+    };
+
+    /** The renders, each of a fresh instance, in one run of the host. */
+    std::vector<testsupport::HostWav> Render(const std::vector<Play>& renders)
+    {
+        std::string arguments = "render " + ShellQuote(kBundle);
+        for (std::size_t r = 0; r < renders.size(); ++r)
+            arguments += std::string(r == 0 ? "" : " --then") + " --rate 48000 --block 512 --seconds " +
+                         std::to_string(renders[r].seconds) + renders[r].play + " --out " +
+                         ShellQuote(mFolder + "/" + std::to_string(r) + ".wav");
+        const ToolRun run = RunTool(kVst3Host, arguments, "panic-home");
+        EXPECT_EQ(run.mStatus, 0) << renders.front().name << "\n" << run.mOut;
+        std::vector<testsupport::HostWav> wavs;
+        for (std::size_t r = 0; r < renders.size(); ++r)
+            wavs.push_back(testsupport::ReadHostWav(mFolder + "/" + std::to_string(r) + ".wav"));
+        return wavs;
     }
 
     static inline std::map<std::string, std::string> sIds;
@@ -107,11 +119,6 @@ protected:
 
 TEST_F(OrvellaPanic, AllNotesOffLetsSixtyOneHeldNotesRingOutAndAllSoundOffCutsThem)
 {
-    const testsupport::HostWav held = Render("held", 2.8, HeldChord());
-    const double before = LevelDb(held, Frame(kAt - 0.3), Frame(kAt - 0.05));
-    ASSERT_GT(before, -40.0) << "the chord is not heard";
-    ASSERT_GT(LevelDb(held, Frame(kAt + 0.9), Frame(kAt + 1.2)), before - 10.0) << "the chord does not hold";
-
     const struct
     {
         const char* mName;
@@ -125,10 +132,21 @@ TEST_F(OrvellaPanic, AllNotesOffLetsSixtyOneHeldNotesRingOutAndAllSoundOffCutsTh
         {"CC 120 on channel 16", " --midi " + At(kAt) + ":191:120:0", true},
         {"the host's All Sounds Off", Param("VST3_CtrlAllSoundsOff", 1.0, kAt), true},
     };
+    // The chord held, then with each message.
+    std::vector<Play> plays = {{"held", 2.8, HeldChord()}};
     for (const auto& c : cases)
+        plays.push_back({c.mName, 2.8, HeldChord() + c.mMessage});
+    const std::vector<testsupport::HostWav> rendered = Render(plays);
+    const testsupport::HostWav& held = rendered.front();
+    const double before = LevelDb(held, Frame(kAt - 0.3), Frame(kAt - 0.05));
+    ASSERT_GT(before, -40.0) << "the chord is not heard";
+    ASSERT_GT(LevelDb(held, Frame(kAt + 0.9), Frame(kAt + 1.2)), before - 10.0) << "the chord does not hold";
+
+    for (std::size_t k = 0; k < std::size(cases); ++k)
     {
+        const auto& c = cases[k];
         SCOPED_TRACE(c.mName);
-        const testsupport::HostWav heard = Render(c.mName, 2.8, HeldChord() + c.mMessage);
+        const testsupport::HostWav& heard = rendered[k + 1];
         EXPECT_NEAR(LevelDb(heard, Frame(kAt - 0.3), Frame(kAt - 0.05)), before, 0.1) << "changed before the message";
         // Within a block of the message (and the slice the plug-in holds back).
         const double soon = LevelDb(heard, Frame(kAt + 0.03), Frame(kAt + 0.06));
@@ -156,31 +174,36 @@ TEST_F(OrvellaPanic, AllSoundOffClearsTheMasterDelaysEchoes)
     const std::string delay = Param("FX Enable", 1.0) + Param("Master Delay Time", 0.7) +
                               Param("Master Delay Feedback", 0.8) + Param("Master Delay Mix", 0.5) +
                               " --note 0.05:57:100:0.1";
-    const testsupport::HostWav echoes = Render("echoes", 2.9, delay);
+    const std::vector<testsupport::HostWav> rendered =
+        Render({{"echoes", 2.9, delay}, {"cleared", 2.9, delay + " --midi " + At(kAt) + ":176:120:0"}});
+    const testsupport::HostWav& echoes = rendered[0];
+    const testsupport::HostWav& cleared = rendered[1];
     ASSERT_GT(LevelDb(echoes, Frame(kAt + 0.1), Frame(2.9)), -60.0) << "no echo after the message's time";
-    const testsupport::HostWav cleared = Render("cleared", 2.9, delay + " --midi " + At(kAt) + ":176:120:0");
     EXPECT_NEAR(LevelDb(cleared, Frame(0.7), Frame(kAt - 0.05)), LevelDb(echoes, Frame(0.7), Frame(kAt - 0.05)), 0.1);
     EXPECT_LT(LevelDb(cleared, Frame(kAt + 0.03), Frame(2.9)), kSilentDb);
 }
 
 TEST_F(OrvellaPanic, ResetAllControllersCentresThePitchBendAndReleasesTheSustainPedal)
 {
-    // Key 57 (220 Hz) bent fully up half a second in.
+    // Key 57 (220 Hz) bent fully up half a second in; a short note held by the
+    // sustain pedal, which rings until the reset lets go of it.
     const std::string bent = " --note 0:57:100:2.5 --midi 0.5:224:127:127";
-    const testsupport::HostWav stays = Render("bent", 2.5, bent);
+    const std::string sustained = " --midi 0.05:176:64:127 --note 0.1:57:100:0.2";
+    const std::vector<testsupport::HostWav> rendered =
+        Render({{"bent", 2.5, bent},
+                {"bend-reset", 2.5, bent + " --midi " + At(kAt) + ":176:121:0"},
+                {"sustained", 2.5, sustained},
+                {"sustain-reset", 2.5, sustained + " --midi " + At(kAt) + ":176:121:0"}});
+    const testsupport::HostWav& stays = rendered[0];
     const double bentFrequency = testsupport::DominantFrequency(Mono(stays, 0.8, kAt - 0.05));
     ASSERT_GT(bentFrequency, 230.0);
     EXPECT_NEAR(testsupport::DominantFrequency(Mono(stays, kAt + 0.3, 2.3)), bentFrequency, 1.0);
-    const testsupport::HostWav reset = Render("bend-reset", 2.5, bent + " --midi " + At(kAt) + ":176:121:0");
-    EXPECT_NEAR(testsupport::DominantFrequency(Mono(reset, kAt + 0.3, 2.3)), 220.0, 2.2);
+    EXPECT_NEAR(testsupport::DominantFrequency(Mono(rendered[1], kAt + 0.3, 2.3)), 220.0, 2.2);
 
-    // A short note held by the sustain pedal rings until the reset lets go of it.
-    const std::string sustained = " --midi 0.05:176:64:127 --note 0.1:57:100:0.2";
-    const testsupport::HostWav held = Render("sustained", 2.5, sustained);
+    const testsupport::HostWav& held = rendered[2];
     const double ringing = LevelDb(held, Frame(kAt - 0.3), Frame(kAt - 0.05));
     ASSERT_GT(ringing, -50.0) << "the pedal does not hold the note";
     EXPECT_GT(LevelDb(held, Frame(kAt + 0.9), Frame(2.5)), ringing - 10.0);
-    const testsupport::HostWav released = Render("sustain-reset", 2.5, sustained + " --midi " + At(kAt) + ":176:121:0");
-    EXPECT_LT(LevelDb(released, Frame(kAt + 0.9), Frame(2.5)), kSilentDb);
+    EXPECT_LT(LevelDb(rendered[3], Frame(kAt + 0.9), Frame(2.5)), kSilentDb);
 }
 } // namespace orvellapanic

@@ -96,30 +96,62 @@ class OrvellaRestore : public ::testing::Test
 protected:
     void SetUp() override { mFolder = testsupport::FreshScratchFolder("orvella-restore"); }
 
-    std::vector<double> Vst3Render(const std::string& name, const std::string& extra,
-                                   const std::string& play = std::string(" --seconds 2") + kNote)
+    /** A render's name (of its file) and the options before its play. */
+    using Rendered = std::pair<std::string, std::string>;
+
+    /** The window levels of renders through the VST3 host, each of a fresh
+        instance, in one run of the host. */
+    std::vector<std::vector<double>> Vst3Renders(const std::vector<Rendered>& renders,
+                                                 const std::string& play = std::string(" --seconds 2") + kNote)
     {
-        const std::string wav = mFolder + "/" + name + ".wav";
-        const ToolRun run =
-            RunTool(kVst3Host, "render " + ShellQuote(kBundle) + " --rate 48000 --block 512 --preroll 0" + play +
-                                   extra + " --out " + ShellQuote(wav));
-        EXPECT_EQ(run.mStatus, 0) << run.mOut;
-        const testsupport::HostWav samples = testsupport::ReadHostWav(wav);
-        for (const std::vector<float>* channel : {&samples.left, &samples.right})
-            EXPECT_TRUE(std::all_of(channel->begin(), channel->end(), [](float x) { return std::isfinite(x); }))
-                << name;
-        return WindowLevels(wav);
+        const std::vector<std::string> wavs = RenderAll(kVst3Host, "render " + ShellQuote(kBundle),
+                                                        " --rate 48000 --block 512 --preroll 0" + play, renders);
+        std::vector<std::vector<double>> levels;
+        for (std::size_t r = 0; r < wavs.size(); ++r)
+        {
+            const testsupport::HostWav samples = testsupport::ReadHostWav(wavs[r]);
+            for (const std::vector<float>* channel : {&samples.left, &samples.right})
+                EXPECT_TRUE(std::all_of(channel->begin(), channel->end(), [](float x) { return std::isfinite(x); }))
+                    << renders[r].first;
+            levels.push_back(WindowLevels(wavs[r]));
+        }
+        return levels;
     }
 
-    std::vector<double> Vst2Render(const std::string& name, const std::string& extra,
-                                   const std::string& play = std::string(" --seconds 2") + kNote)
+    /** The same through the VST2 entry. */
+    std::vector<std::vector<double>> Vst2Renders(const std::vector<Rendered>& renders,
+                                                 const std::string& play = std::string(" --seconds 2") + kNote)
     {
-        const std::string wav = mFolder + "/" + name + ".wav";
-        const ToolRun run = RunTool(kVst2Host, "render " + ShellQuote(kModule) + " --rate 48000 --block 512" + play +
-                                                   extra + " --out " + ShellQuote(wav));
+        std::string out;
+        const std::vector<std::string> wavs =
+            RenderAll(kVst2Host, "render " + ShellQuote(kModule), " --rate 48000 --block 512" + play, renders, &out);
+        const auto records = testsupport::HostRecords(out, "render");
+        EXPECT_EQ(records.size(), renders.size()) << out;
+        for (const auto& record : records)
+            EXPECT_EQ(record.at("nonfinite"), "0") << out;
+        std::vector<std::vector<double>> levels;
+        for (const std::string& wav : wavs)
+            levels.push_back(WindowLevels(wav));
+        return levels;
+    }
+
+    /** The files of the renders, one per name, made by `head` in one run of `host`. */
+    std::vector<std::string> RenderAll(const std::string& host, const std::string& head, const std::string& play,
+                                       const std::vector<Rendered>& renders, std::string* out = nullptr)
+    {
+        std::string arguments = head;
+        std::vector<std::string> wavs;
+        for (const auto& [name, extra] : renders)
+        {
+            wavs.push_back(mFolder + "/" + name + ".wav");
+            arguments +=
+                std::string(wavs.size() == 1 ? "" : " --then") + play + extra + " --out " + ShellQuote(wavs.back());
+        }
+        const ToolRun run = RunTool(host, arguments);
         EXPECT_EQ(run.mStatus, 0) << run.mOut;
-        EXPECT_NE(run.mOut.find("\tnonfinite=0\t"), std::string::npos) << run.mOut;
-        return WindowLevels(wav);
+        if (out != nullptr)
+            *out = run.mOut;
+        return wavs;
     }
 
     std::string mFolder;
@@ -130,20 +162,17 @@ TEST_F(OrvellaRestore, ANoteRightAfterAVst3RestoreRingsForItsWholeLength)
     const std::string state = DefaultsSaved("state");
     const std::string raw = DefaultsSaved("raw");
     ASSERT_FALSE(state.empty() || raw.empty());
-    const std::vector<double> reference = Vst3Render("reference", "");
-    const struct
-    {
-        const char* mName;
-        std::string mOptions;
-    } cases[] = {
+    const std::vector<Rendered> renders = {
+        {"reference", ""},
         {"host state", " --state-in " + ShellQuote(state)},
         {"component chunk", " --state-in-raw " + ShellQuote(raw)},
         {"two restores in a row", " --state-in " + ShellQuote(state) + " --state-in-raw " + ShellQuote(raw)},
     };
-    for (const auto& item : cases)
+    const std::vector<std::vector<double>> levels = Vst3Renders(renders);
+    for (std::size_t r = 1; r < renders.size(); ++r)
     {
-        SCOPED_TRACE(item.mName);
-        ExpectRingsLikeTheReference(Vst3Render(item.mName, item.mOptions), reference);
+        SCOPED_TRACE(renders[r].first);
+        ExpectRingsLikeTheReference(levels[r], levels.front());
     }
 }
 
@@ -152,11 +181,14 @@ TEST_F(OrvellaRestore, ANoteRightAfterAVst2ChunkRingsForItsWholeLength)
     const std::string vst2Chunk = DefaultsSaved("vst2");
     const std::string vst3Chunk = DefaultsSaved("raw");
     ASSERT_FALSE(vst2Chunk.empty() || vst3Chunk.empty());
-    const std::vector<double> reference = Vst2Render("reference", "");
-    for (const std::string& chunk : {vst2Chunk, vst3Chunk})
+    const std::vector<std::vector<double>> levels =
+        Vst2Renders({{"reference", ""},
+                     {"after-vst2-chunk", " --chunk-in " + ShellQuote(vst2Chunk)},
+                     {"after-vst3-chunk", " --chunk-in " + ShellQuote(vst3Chunk)}});
+    for (std::size_t r = 1; r < levels.size(); ++r)
     {
-        SCOPED_TRACE(chunk);
-        ExpectRingsLikeTheReference(Vst2Render("after-chunk", " --chunk-in " + ShellQuote(chunk)), reference);
+        SCOPED_TRACE(r == 1 ? vst2Chunk : vst3Chunk);
+        ExpectRingsLikeTheReference(levels[r], levels.front());
     }
 }
 
@@ -197,19 +229,21 @@ TEST_F(OrvellaRestore, RestoresWhileANoteIsHeldLeaveItRinging)
     const std::string raw = DefaultsSaved("raw");
     ASSERT_FALSE(state.empty() || raw.empty());
     const std::string held = " --seconds 3 --note 0:60:100:3";
-    const std::vector<double> reference = Vst3Render("held-reference", "", held);
     // One restore, then three in a row a block apart, of the state the instrument has.
     const std::string restores = " --state-at 0.5:" + ShellQuote(state) + " --state-at-raw 1.0:" + ShellQuote(raw) +
                                  " --state-at 1.011:" + ShellQuote(state) + " --state-at-raw 1.022:" + ShellQuote(raw);
-    ExpectRingsLikeTheReference(Vst3Render("held-restored", restores, held), reference, 0.0, 2.9);
+    const std::vector<std::vector<double>> vst3 =
+        Vst3Renders({{"held-reference", ""}, {"held-restored", restores}}, held);
+    ExpectRingsLikeTheReference(vst3[1], vst3[0], 0.0, 2.9);
 
     // The same through the VST2 entry, with its chunk.
     const std::string chunk = DefaultsSaved("vst2");
     ASSERT_FALSE(chunk.empty());
-    const std::vector<double> vst2Reference = Vst2Render("held-reference-vst2", "", held);
     const std::string chunks = " --chunk-at 0.5:" + ShellQuote(chunk) + " --chunk-at 1.0:" + ShellQuote(chunk) +
                                " --chunk-at 1.011:" + ShellQuote(chunk) + " --chunk-at 1.022:" + ShellQuote(raw);
-    ExpectRingsLikeTheReference(Vst2Render("held-restored-vst2", chunks, held), vst2Reference, 0.0, 2.9);
+    const std::vector<std::vector<double>> vst2 =
+        Vst2Renders({{"held-reference-vst2", ""}, {"held-restored-vst2", chunks}}, held);
+    ExpectRingsLikeTheReference(vst2[1], vst2[0], 0.0, 2.9);
 }
 
 TEST_F(OrvellaRestore, RestoresOfOtherAndBrokenStatesWhileNotesPlayLeaveTheInstrumentPlayable)
@@ -240,15 +274,14 @@ TEST_F(OrvellaRestore, RestoresOfOtherAndBrokenStatesWhileNotesPlayLeaveTheInstr
     // A chord through all the restores, the last one the plain state; then one note.
     const std::string play =
         " --seconds 3 --note 0:60:100:1.9 --note 0.1:64:100:1.8 --note 0.2:67:100:1.7 --note 2.2:60:100:0.8";
-    const std::vector<double> reference = Vst3Render("plain", "", play);
     std::string restores;
     const std::pair<double, std::string> sequence[] = {{0.3, changed},  {0.6, truncated}, {0.9, plain}, {1.2, noise},
                                                        {1.21, changed}, {1.5, truncated}, {1.8, plain}};
     for (const auto& [time, file] : sequence)
         restores += " --state-at-raw " + std::to_string(time) + ":" + ShellQuote(file);
-    const std::vector<double> levels = Vst3Render("restored", restores, play);
+    const std::vector<std::vector<double>> levels = Vst3Renders({{"plain", ""}, {"restored", restores}}, play);
     // The note after them sounds as it does without any restore.
-    ExpectRingsLikeTheReference(levels, reference, 2.3, 2.9);
+    ExpectRingsLikeTheReference(levels[1], levels[0], 2.3, 2.9);
 }
 
 // A state holds more values than one block hands the engine: a note in the

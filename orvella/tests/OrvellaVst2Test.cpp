@@ -10,6 +10,7 @@
 #include "HeldNoteLevel.h"
 #include "HostTools.h"
 #include "RenderPitch.h"
+#include "SharedRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,13 @@ ToolRun RunVst2Tool(const std::string& tool, const std::string& arguments)
 ToolRun Vst2(const std::string& arguments)
 {
     return RunVst2Tool(kVst2Host, arguments);
+}
+
+/** The VST3 host's listing of the bundle's parameters, which the tree's tests share. */
+ToolRun Vst3Listing()
+{
+    const testsupport::HostRun run = sharedruns::SharedParameterListing("vst2-vst3-params");
+    return {run.result.status, run.result.out};
 }
 
 testsupport::HostFields First(const std::string& out, const std::string& kind)
@@ -71,7 +79,7 @@ bool OfferedToVst2(testsupport::HostFields& fields)
 std::string Vst2IndexOf(const std::string& id)
 {
     static const std::vector<testsupport::HostFields> listed =
-        testsupport::HostRecords(RunVst2Tool(kVst3Host, "params " + ShellQuote(kBundle)).mOut, "hostparam");
+        testsupport::HostRecords(Vst3Listing().mOut, "hostparam");
     int index = 0;
     for (testsupport::HostFields fields : listed)
     {
@@ -90,15 +98,25 @@ class OrvellaVst2 : public ::testing::Test
 protected:
     void SetUp() override { mFolder = testsupport::FreshScratchFolder("orvella-vst2"); }
 
-    /** Renders the chord; the render line's fields. */
-    testsupport::HostFields RenderChord(double rate, const std::string& extra = "")
+    /** Renders the chord at each rate, each in a fresh effect, in one run of the host; the render lines' fields. */
+    std::vector<testsupport::HostFields> RenderChords(const std::vector<double>& rates)
     {
-        const std::string wav = mFolder + "/chord-" + std::to_string(static_cast<int>(rate)) + ".wav";
-        const ToolRun run = Vst2("render " + ShellQuote(kModule) + " --rate " + std::to_string(rate) +
-                                 " --block 512 --seconds 2" + kChord + extra + " --out " + ShellQuote(wav));
+        std::string arguments = "render " + ShellQuote(kModule);
+        std::vector<std::string> wavs;
+        for (const double rate : rates)
+        {
+            wavs.push_back(mFolder + "/chord-" + std::to_string(static_cast<int>(rate)) + ".wav");
+            arguments += std::string(wavs.size() == 1 ? "" : " --then") + " --rate " + std::to_string(rate) +
+                         " --block 512 --seconds 2" + kChord + " --out " + ShellQuote(wavs.back());
+        }
+        const ToolRun run = Vst2(arguments);
         EXPECT_EQ(run.mStatus, 0) << run.mOut;
-        EXPECT_TRUE(std::filesystem::exists(wav));
-        return First(run.mOut, "render");
+        for (const std::string& wav : wavs)
+            EXPECT_TRUE(std::filesystem::exists(wav)) << wav;
+        std::vector<testsupport::HostFields> renders = testsupport::HostRecords(run.mOut, "render");
+        EXPECT_EQ(renders.size(), rates.size()) << run.mOut;
+        renders.resize(rates.size());
+        return renders;
     }
 
     static void ExpectChordSounds(testsupport::HostFields render)
@@ -149,7 +167,7 @@ TEST_F(OrvellaVst2, EffectRecordDescribesASynthWithAnEditor)
 
 TEST_F(OrvellaVst2, ParametersAreTheControllersAutomatableOnesInItsOrder)
 {
-    const ToolRun vst3 = RunVst2Tool(kVst3Host, "params " + ShellQuote(kBundle));
+    const ToolRun vst3 = Vst3Listing();
     const ToolRun vst2 = Vst2("params " + ShellQuote(kModule));
     ASSERT_EQ(vst3.mStatus, 0);
     ASSERT_EQ(vst2.mStatus, 0);
@@ -218,10 +236,12 @@ TEST_F(OrvellaVst2, ParametersAreTheControllersAutomatableOnesInItsOrder)
 
 TEST_F(OrvellaVst2, RendersACMajorChordAtBothRates)
 {
-    for (const double rate : {44100.0, 48000.0})
+    const std::vector<double> rates = {44100.0, 48000.0};
+    const std::vector<testsupport::HostFields> renders = RenderChords(rates);
+    for (std::size_t r = 0; r < rates.size(); ++r)
     {
-        SCOPED_TRACE(rate);
-        ExpectChordSounds(RenderChord(rate));
+        SCOPED_TRACE(rates[r]);
+        ExpectChordSounds(renders[r]);
     }
 }
 

@@ -24,6 +24,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -137,8 +139,7 @@ public:
         if (store.empty())
             return;
         PruneOtherBuilds(store);
-        const std::string text =
-            ReplaceAll(what, testsupport::ScratchRoot(), "{scratch}") + "\n" + InheritedSettings() + BuildStamp();
+        const std::string text = Described(what);
         mFolder = store + "/" + BuildStamp() + "/" + Hash(text);
         std::error_code error;
         std::filesystem::create_directories(mFolder, error);
@@ -162,6 +163,11 @@ public:
     }
     Entry(const Entry&) = delete;
     Entry& operator=(const Entry&) = delete;
+
+    /** The name of the folder of the run described by `what`: a process that
+        holds several entries at once takes them in the order of their names,
+        so that two such processes never wait for each other. */
+    static std::string NameOf(const std::string& what) { return Hash(Described(what)); }
 
     /** Empty when runs are not shared. */
     const std::string& Folder() const { return mFolder; }
@@ -210,6 +216,11 @@ public:
     }
 
 private:
+    static std::string Described(const std::string& what)
+    {
+        return ReplaceAll(what, testsupport::ScratchRoot(), "{scratch}") + "\n" + InheritedSettings() + BuildStamp();
+    }
+
     /** The runs of other builds are never read again. */
     static void PruneOtherBuilds(const std::string& store)
     {
@@ -259,33 +270,60 @@ inline testsupport::HostRun SharedParameterListing(const std::string& name)
     return SharedHostRun(name, "params " + testsupport::ShellQuote(orvellatests::kBundle));
 }
 
-/** The file of a render by the host: `arguments` name the output "{out}".
-    The render is made once per build of the tree (or once per program when
-    runs are not shared, into the scratch folder `name`); a failed one is made
-    again by the next test that asks. */
-inline std::string SharedRender(const std::string& name, const std::string& arguments)
+/** The files of renders by the host, made in one run of it (each of a fresh
+    instance, "--then"): `head` starts the host's command ("render <bundle>"),
+    each of `renders` is the options of one render and names its output
+    "{out}". Each render is kept once per build of the tree: a render that a
+    test of this or another program made is read, the others are made in one
+    run (all of them, into the scratch folder `name`, when runs are not
+    shared); a failed one is made again by the next test that asks. */
+inline std::vector<std::string> SharedRenders(const std::string& name, const std::string& head,
+                                              const std::vector<std::string>& renders)
 {
-    Entry entry("render\n" + arguments);
-    if (entry.Folder().empty())
+    // One entry per different render, taken in the order of their names.
+    const auto what = [&](std::size_t r) { return "render\n" + head + " " + renders[r]; };
+    std::vector<std::string> names(renders.size());
+    std::map<std::string, std::size_t> firstOf;
+    for (std::size_t r = 0; r < renders.size(); ++r)
+        firstOf.emplace(names[r] = Entry::NameOf(what(r)), r);
+    std::map<std::string, std::unique_ptr<Entry>> entries;
+    for (const auto& [entryName, r] : firstOf)
+        entries[entryName] = std::make_unique<Entry>(what(r));
+
+    // A render whose entry could not be had (runs not shared) goes into the scratch folder.
+    std::string own;
+    std::vector<std::string> wavs(renders.size());
+    std::vector<std::size_t> missing;
+    for (std::size_t r = 0; r < renders.size(); ++r)
     {
-        const std::string wav = testsupport::FreshScratchFolder(name) + "/out.wav";
-        const testsupport::HostRun run = testsupport::RunHostInFreshHome(
-            orvellatests::kVst3Host, ReplaceAll(arguments, "{out}", testsupport::ShellQuote(wav)), name + "-home");
-        EXPECT_TRUE(testsupport::Succeeded(run)) << run.errors;
-        return wav;
+        const Entry& entry = *entries[names[r]];
+        if (const std::size_t same = firstOf.at(names[r]); same != r)
+        {
+            wavs[r] = wavs[same];
+            continue;
+        }
+        if (entry.Folder().empty() && own.empty())
+            own = testsupport::FreshScratchFolder(name);
+        wavs[r] = entry.Folder().empty() ? own + "/" + std::to_string(r) + ".wav" : entry.Folder() + "/out.wav";
+        if (!entry.Done())
+            missing.push_back(r);
     }
-    const std::string wav = entry.Folder() + "/out.wav";
-    if (!entry.Done())
-    {
-        const testsupport::HostRun run = testsupport::RunHostInFreshHome(
-            orvellatests::kVst3Host, ReplaceAll(arguments, "{out}", testsupport::ShellQuote(wav)),
-            entry.Folder() + "/run");
-        EXPECT_TRUE(testsupport::Succeeded(run)) << run.errors;
-        if (testsupport::Succeeded(run))
+    if (missing.empty())
+        return wavs;
+    std::string arguments = head;
+    for (std::size_t m = 0; m < missing.size(); ++m)
+        arguments += std::string(m == 0 ? " " : " --then ") +
+                     ReplaceAll(renders[missing[m]], "{out}", testsupport::ShellQuote(wavs[missing[m]]));
+    const Entry& first = *entries[names[missing.front()]];
+    const std::string home = first.Folder().empty() ? name + "-home" : first.Folder() + "/run";
+    const testsupport::HostRun run = testsupport::RunHostInFreshHome(orvellatests::kVst3Host, arguments, home);
+    EXPECT_TRUE(testsupport::Succeeded(run)) << run.replay << "\n" << run.errors;
+    for (const std::size_t r : missing)
+        if (const Entry& entry = *entries[names[r]]; !entry.Folder().empty() && testsupport::Succeeded(run))
             entry.MarkDone();
-        entry.Forget("run");
-    }
-    return wav;
+    if (!first.Folder().empty())
+        first.Forget("run");
+    return wavs;
 }
 
 } // namespace sharedruns
