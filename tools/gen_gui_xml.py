@@ -30,6 +30,7 @@ font: one that does not fit stops the generator with its control's name.
 import copy
 import math
 import os
+import functools
 import re
 import struct
 import sys
@@ -1292,13 +1293,32 @@ FX_SCREENS = {
                  list(zip(DELAY_ROLES, ["DelayTime", "DelayTimeSynced", "DelayTime", "DelayTimeSynced",
                                         "DelayTimeType", "Intensity", "Intensity", "LPFreq", "StereoWidth",
                                         "StereoWidthPP", "DelayType"]))),
+    # The reverb has no size of its own: its decay sets the fall's curve too.
+    "Reverb": ("reverbscreen", "Decay: Drag Up Or Across",
+               list(zip(["Size", "DecayView", "DecayControl", "Damping"], ["Decay", "Decay", "Decay", "Damping"]))),
+    "BitCrusher": ("bitcrusherscreen", "Steps: Drag Depth, Downsampling",
+                   list(zip(["BitDepthView", "BitDepthControl", "DownSampleView", "DownSampleControl"],
+                            ["Bitdepth", "Bitdepth", "Downsample", "Downsample"]))),
+}
+# The distortion's screens by its algorithm (its values' module names under
+# the distortion's).
+DRIVE_ROLES = ["View", "Control"]
+DISTO_SCREENS = {
+    "Waveshaper": ("drivescreen", "Drive: Drag Up", list(zip(DRIVE_ROLES, ["Waveshaper_Drive"] * 2))),
+    "Overdrive": ("drivescreen", "Drive: Drag Up", list(zip(DRIVE_ROLES, ["TS808_Drive"] * 2))),
+    "Wavefolder": ("wavefolderscreen", "Folds: Drag Up For Drive",
+                   list(zip(["FoldView", "FoldControl", "FoldType"],
+                            ["Wavefolder_Drive", "Wavefolder_Drive", "Wavefolder_Type"]))),
+    "Multi": ("multidistscreen", "Curve: Drag Up For Drive",
+              list(zip(["View", "Control", "DistoType"], ["MultiDist_Drive", "MultiDist_Drive", "MultiDist_DistType"]))),
 }
 
 
-def fx_screen(w, depth, page, module, prefix, x, y, width, height):
-    """The module's effect screen in a titled frame, its values those of the
-    module under `prefix` ("LayerA_InsertFx1_Compressor_" and the like)."""
-    tag, text, roles = FX_SCREENS[module]
+def fx_screen(w, depth, page, module, prefix, x, y, width, height, screen=None):
+    """The module's effect screen (or the one given) in a titled frame, its
+    values those of the module under `prefix` ("LayerA_InsertFx1_Compressor_"
+    and the like)."""
+    tag, text, roles = screen or FX_SCREENS[module]
     name = w.unique(page + " Effect Screen")
     w.add(depth, "<smartcomponent%s>" % attrs([("title", name + " Section"), ("x", x), ("y", y), ("w", width),
                                                ("h", height)]))
@@ -1324,7 +1344,10 @@ def insert_screens(w, prefix, meters):
         def draw(depth, page, width, height):
             meter_w = width // 3 // GRID * GRID if meter else 0
             screen_w = width - meter_w - (GRID if meter else 0)
-            fx_screen(w, depth, page, module, "%s_%s_" % (prefix, module), 0, 0, screen_w, height)
+            if module == "Disto":
+                disto_screens(w, depth, page, "%s_%s_" % (prefix, module), screen_w, height)
+            else:
+                fx_screen(w, depth, page, module, "%s_%s_" % (prefix, module), 0, 0, screen_w, height)
             if meter:
                 w.add(depth, "<smartcomponent%s>" % attrs([("title", w.unique(page + " Meter Column")),
                                                            ("x", screen_w + GRID), ("y", 0), ("w", meter_w),
@@ -1333,21 +1356,52 @@ def insert_screens(w, prefix, meters):
                 w.add(depth, "</smartcomponent>")
         return draw
     screens = dict(meters)
-    screens.update({text: screen(text, module) for text, module in INSERT_TYPES.items() if module in FX_SCREENS})
+    screens.update({text: screen(text, module) for text, module in INSERT_TYPES.items()
+                    if module in FX_SCREENS or module == "Disto"})
     return screens
+
+
+@functools.lru_cache(maxsize=None)
+def contents_params():
+    return {p["name"]: p for p in read_params()}
+
+
+def contents_items(name):
+    """The value texts of a parameter of the contents."""
+    return contents_params()[name]["items"]
+
+
+def disto_screens(w, depth, page, prefix, width, height):
+    """The distortion's screen: one page per algorithm, as its type chooses."""
+    type_param = prefix + "ModuleType"
+    pages = []
+    algorithms = contents_items(type_param)
+    if algorithms != list(DISTO_SCREENS):
+        raise SystemExit("%s lists the algorithms %s" % (type_param, algorithms))
+    for algorithm in algorithms:
+        name = w.unique("%s %s Screen Page" % (page, algorithm))
+        pages.append(name)
+        w.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", 0), ("y", 0), ("w", width),
+                                                   ("h", height)]))
+        fx_screen(w, depth + 1, name, None, prefix, 0, 0, width, height, DISTO_SCREENS[algorithm])
+        w.add(depth, "</smartcomponent>")
+    w.tabbed_group(page + " Screens", None, pages, param=type_param)
 
 
 def master_screens(w, fx):
     """What draws the screens of the master section's effects above their
-    controls: (height, what draws it) by the type's text."""
+    controls: (height, what draws it) by the type's text (the delays' so far)."""
+    height = EFFECT_SCREEN_H
+
     def screen(module):
         return lambda depth, page, width: fx_screen(w, depth, page, module, "MasterFX_%s_%s_" % (fx, module), 0, 0,
-                                                    width, EFFECT_SCREEN_H - GRID)
+                                                    width, height - GRID)
+
     def place(text):
-        return lambda depth, page, width: widget_place(w, depth, page + " Screen", 0, 0, width,
-                                                       EFFECT_SCREEN_H - GRID, text + " Screen")
-    return {text: (EFFECT_SCREEN_H, screen(module) if module in FX_SCREENS else place(text))
-            for text, module in MASTER_TYPES[fx] if fx == "Delay" or module in FX_SCREENS}
+        return lambda depth, page, width: widget_place(w, depth, page + " Screen", 0, 0, width, height - GRID,
+                                                       text + " Screen")
+    return {text: (height, screen(module) if module in FX_SCREENS else place(text))
+            for text, module in MASTER_TYPES[fx] if fx == "Delay"}
 
 
 # The width of a part's oscillator display or sample view, beside its controls.

@@ -302,7 +302,17 @@ class WrittenGui(unittest.TestCase):
             for text, module in gen.INSERT_TYPES.items() if module in gen.FX_SCREENS]
         expected += [("Master Delay Type %s" % text, "MasterFX_Delay_%s_" % module, module)
                      for text, module in gen.MASTER_TYPES["Delay"] if module in gen.FX_SCREENS]
-        self.assertEqual(len(expected), 4 * 3 + 2)
+        self.assertEqual(len(expected), 4 * 5 + 2)
+        # The distortion's by its algorithm, on a page of its own.
+        disto = [("%s Insert %d Effect Distortion" % (layer, slot), "%s_InsertFx%d_Disto_" % (
+            layer.replace(" ", ""), slot), algorithm) for layer in ("Layer A", "Layer B") for slot in (1, 2)
+            for algorithm in gen.DISTO_SCREENS]
+        for page, prefix, algorithm in disto:
+            tag, _, bindings = gen.DISTO_SCREENS[algorithm]
+            found = [n for n in self.nodes if n.tag == tag and page in ancestors(n) and
+                     any(t.endswith(" %s Screen Page" % algorithm) for t in ancestors(n))]
+            self.assertEqual(len(found), 1, page + " " + algorithm)
+            self.assertEqual(roles(found[0]), [(role, prefix + value) for role, value in bindings], page)
         for page, prefix, module in expected:
             tag, _, bindings = gen.FX_SCREENS[module]
             found = [n for n in self.nodes if n.tag == tag and page in ancestors(n)]

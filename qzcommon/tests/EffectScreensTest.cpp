@@ -9,6 +9,7 @@
 #include "qzcommon/src/gui/effects/DelayScreen.h"
 #include "qzcommon/src/gui/effects/DriveScreen.h"
 #include "qzcommon/src/gui/effects/MultiDistScreen.h"
+#include "qzcommon/src/gui/effects/ReverbScreen.h"
 #include "qzcommon/src/gui/effects/WaveFolderScreen.h"
 
 #include "CException.h"
@@ -587,6 +588,67 @@ TEST_F(WaveScreenTest, TheWaveFolderBlendsThenDrivesTheSineIntoItsTable)
     EXPECT_EQ(screen.GetState().mGeometrySerial, serial);
     screen.RebuildGeometry(screen.GetState());
     EXPECT_EQ(screen.GetWave().size(), 2u * 361u);
+}
+
+TEST_F(WaveScreenTest, TheReverbEnvelopeFallsOverTheDecayWithTheSizesCurve)
+{
+    const std::string four = Param("Fold", "Size") + Param("Drive", "DecayView") + Param("Drive", "DecayControl") +
+                             Param("Depth", "Damping");
+    auto& screen = BuildScreen<qz::ReverbScreen>("reverbscreen", four, 400, 200, "padding-x-ratio=\"0.3\"");
+    // The screen's own padding, whatever the ratios.
+    EXPECT_FLOAT_EQ(screen.GetPadding().x, 32.0f);
+    EXPECT_FLOAT_EQ(screen.GetPadding().y, 30.0f);
+    EXPECT_FLOAT_EQ(screen.GetInnerSize().x, 336.0f);
+    EXPECT_FLOAT_EQ(screen.GetInnerSize().y, 140.0f);
+    const auto fallsAt = [&] {
+        screen.RebuildGeometry(screen.GetState());
+        const std::vector<float>& points = screen.GetEnvelope();
+        for (std::size_t i = 2; i + 1 < points.size(); i += 2)
+            if (points[i + 1] == screen.GetPadding().y)
+                return (points[i] - 32.0f) / 336.0f;
+        return 2.0f;
+    };
+    // 338 points: the corner, then x from 33 to 369, up at the first. (The
+    // largest size, whose fall is gentlest, shows where it ends.)
+    mModel.Change("Fold", 1.0f);
+    EXPECT_NEAR(fallsAt(), 0.3f, 0.01f);
+    const std::vector<float>& points = screen.GetEnvelope();
+    ASSERT_EQ(points.size(), 2u * 338u);
+    EXPECT_FLOAT_EQ(points[0], 32.0f);
+    EXPECT_FLOAT_EQ(points[1], 30.0f);
+    EXPECT_FLOAT_EQ(points[2], 33.0f);
+    EXPECT_FLOAT_EQ(points[3], 170.0f);
+    EXPECT_FLOAT_EQ(points[points.size() - 2], 369.0f);
+    // The largest decay reaches the bottom at the right edge.
+    mModel.Change("Drive", 1.0f);
+    EXPECT_GT(fallsAt(), 0.99f);
+    // Half way along, the smallest size is almost down, the largest still at a quarter.
+    const auto halfWay = [&] {
+        screen.RebuildGeometry(screen.GetState());
+        return (screen.GetEnvelope()[2 * 169 + 1] - 30.0f) / 140.0f;
+    };
+    EXPECT_NEAR(halfWay(), 0.27f, 0.02f);
+    mModel.Change("Fold", 0.0f);
+    EXPECT_LT(halfWay(), 0.01f);
+    // The damping only repaints.
+    const std::uint32_t serial = screen.GetState().mGeometrySerial;
+    mModel.Change("Depth", 1.0f);
+    EXPECT_EQ(screen.GetState().mGeometrySerial, serial);
+    // Three or five parameters are refused.
+    for (const std::string& params : {Param("Fold", "Size") + Param("Drive", "DecayView") + Param("Depth", "Damping"),
+                                      four + Param("Hold", "Size")})
+    {
+        XmlElement element("<reverbscreen>" + params + "</reverbscreen>");
+        try
+        {
+            qz::CreateFXScreen(element.Node(), "Reverb", Shared());
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const Quilvane::CException& error)
+        {
+            EXPECT_NE(std::string(error.what()).find("reverbscreen should declare 4 parameter"), std::string::npos);
+        }
+    }
 }
 
 TEST_F(WaveScreenTest, NarrowWaveScreensBuildNoGeometry)

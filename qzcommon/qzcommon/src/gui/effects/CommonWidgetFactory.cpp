@@ -7,6 +7,7 @@
 #include "qzcommon/src/gui/effects/DelayScreen.h"
 #include "qzcommon/src/gui/effects/DriveScreen.h"
 #include "qzcommon/src/gui/effects/MultiDistScreen.h"
+#include "qzcommon/src/gui/effects/ReverbScreen.h"
 #include "qzcommon/src/gui/effects/WaveFolderScreen.h"
 
 #include <string_view>
@@ -45,11 +46,17 @@ std::unique_ptr<DeclarativeUI::SmartComponent> CreateFXScreen(const rapidxml::xm
         Creator mCreate;
     };
     // Each screen class owns its tag; the first equal one wins.
+    // clang-format off
     static const Screen screens[] = {
-        {DriveScreen::kTag, &DriveScreen::Create},           {MultiDistScreen::kTag, &MultiDistScreen::Create},
-        {BitCrusherScreen::kTag, &BitCrusherScreen::Create}, {WaveFolderScreen::kTag, &WaveFolderScreen::Create},
-        {CompressorScreen::kTag, &CompressorScreen::Create}, {DelayScreen::kTag, &DelayScreen::Create},
+        {DriveScreen::kTag, &DriveScreen::Create},
+        {MultiDistScreen::kTag, &MultiDistScreen::Create},
+        {BitCrusherScreen::kTag, &BitCrusherScreen::Create},
+        {WaveFolderScreen::kTag, &WaveFolderScreen::Create},
+        {CompressorScreen::kTag, &CompressorScreen::Create},
+        {DelayScreen::kTag, &DelayScreen::Create},
+        {ReverbScreen::kTag, &ReverbScreen::Create},
     };
+    // clang-format on
     const std::string_view tag = TagOf(element);
     for (const Screen& screen : screens)
         if (tag == screen.mTag)

@@ -72,6 +72,13 @@ void IFXScreen::UpdateAfterChildrenLoading()
     for (std::size_t role = 0; role < GetParamCount(); ++role)
         if (GetParamController(role) != nullptr)
             UpdateViewFromModel(static_cast<int>(role));
+    Publish(false);
+}
+
+void IFXScreen::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
+{
+    SmartComponent::InitAfterAllGUILoaded(shared);
+    Publish(false);
 }
 
 // ---------------------------------------------------------------- values
@@ -145,6 +152,17 @@ juce::Point<float> IFXScreen::ComputeInnerSize(float width, float height, juce::
 void IFXScreen::LayoutChildren()
 {
     SmartComponent::LayoutChildren();
+    UpdateLayout();
+}
+
+void IFXScreen::resized()
+{
+    SmartComponent::resized();
+    UpdateLayout();
+}
+
+void IFXScreen::UpdateLayout()
+{
     const auto width = static_cast<float>(getWidth());
     const auto height = static_cast<float>(getHeight());
     const juce::Point<float> padding = ComputePadding(width, height);

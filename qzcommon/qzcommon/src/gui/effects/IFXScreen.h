@@ -86,12 +86,17 @@ public:
         ratios' defaults and call this last. */
     virtual void SetScreenAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
                                      DeclarativeUI::SShared& shared);
-    /** Every bound entry's value is read once the widget stands. */
+    /** Every bound entry's value is read once the widget stands, and its
+        colours are published. */
     void UpdateAfterChildrenLoading() override;
+    /** The colours once more, as the whole GUI has set them. */
+    void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared) override;
 
     // ---------------------------------------------------------------- layout
     /** Padding from the ratios, the inner area, and a rebuild. */
     void LayoutChildren() override;
+    /** The same, whenever the component's size changes. */
+    void resized() override;
     /** The padding of a component of that size; the ratios by default. */
     virtual juce::Point<float> ComputePadding(float width, float height) const;
     /** The inner area's size for that padding; the rest of the component by default. */
@@ -208,6 +213,7 @@ private:
     bool RegisterSlotImpl(const std::string& name) override;
     void EditRole(int role, float step);
     void DrawFrame(const ScreenState& state);
+    void UpdateLayout();
 
     ScreenState mState;
     PublishedFrame<ScreenState> mPublished{[](ScreenState&) {}};
