@@ -30,6 +30,7 @@ font: one that does not fit stops the generator with its control's name.
 import copy
 import math
 import os
+import functools
 import re
 import struct
 import sys
@@ -1272,6 +1273,136 @@ def effect_meters(w, prefix):
             w.bound.add(param)
         return draw
     return {text: meter(*entry) for text, entry in EFFECT_METERS.items()}
+
+
+# The effect screens: each draws its effect's curve from the effect's own
+# values and edits one value per axis while dragged. By effect module: the
+# screen's tag, its title, and its roles (the screen's parameter names and
+# the module's values they are bound to, both roles of a drag bound to the
+# same value).
+DELAY_ROLES = ["TimeView", "TimeSyncView", "TimeControl", "TimeSyncControl", "Sync", "FeedbackView",
+               "FeedbackControl", "LPFreq", "StereoSpread", "StereoWidth", "Pingpong"]
+FX_SCREENS = {
+    "Compressor": ("compressorscreen", "Curve: Drag Threshold, Ratio",
+                   list(zip(["ThresholdView", "ThresholdControl", "RatioView", "RatioControl", "MakeUp"],
+                            ["Threshold", "Threshold", "Ratio", "Ratio", "Makeup"]))),
+    "Delay": ("delayscreen", "Echoes: Drag Time, Feedback",
+              list(zip(DELAY_ROLES, ["DelayTimeMs", "DelayTimeSynced", "DelayTimeMs", "DelayTimeSynced", "MidiSync",
+                                     "Feedback", "Feedback", "LPFreq", "StereoWidth", "StereoWidthPP",
+                                     "StereoMode"]))),
+    "TapeEcho": ("delayscreen", "Echoes: Drag Time, Intensity",
+                 list(zip(DELAY_ROLES, ["DelayTime", "DelayTimeSynced", "DelayTime", "DelayTimeSynced",
+                                        "DelayTimeType", "Intensity", "Intensity", "LPFreq", "StereoWidth",
+                                        "StereoWidthPP", "DelayType"]))),
+    # The reverb has no size of its own: its decay sets the fall's curve too.
+    "Reverb": ("reverbscreen", "Decay: Drag Up Or Across",
+               list(zip(["Size", "DecayView", "DecayControl", "Damping"], ["Decay", "Decay", "Decay", "Damping"]))),
+    "BitCrusher": ("bitcrusherscreen", "Steps: Drag Depth, Downsampling",
+                   list(zip(["BitDepthView", "BitDepthControl", "DownSampleView", "DownSampleControl"],
+                            ["Bitdepth", "Bitdepth", "Downsample", "Downsample"]))),
+}
+# The distortion's screens by its algorithm (its values' module names under
+# the distortion's).
+DRIVE_ROLES = ["View", "Control"]
+DISTO_SCREENS = {
+    "Waveshaper": ("drivescreen", "Drive: Drag Up", list(zip(DRIVE_ROLES, ["Waveshaper_Drive"] * 2))),
+    "Overdrive": ("drivescreen", "Drive: Drag Up", list(zip(DRIVE_ROLES, ["TS808_Drive"] * 2))),
+    "Wavefolder": ("wavefolderscreen", "Folds: Drag Up For Drive",
+                   list(zip(["FoldView", "FoldControl", "FoldType"],
+                            ["Wavefolder_Drive", "Wavefolder_Drive", "Wavefolder_Type"]))),
+    "Multi": ("multidistscreen", "Curve: Drag Up For Drive",
+              list(zip(["View", "Control", "DistoType"], ["MultiDist_Drive", "MultiDist_Drive", "MultiDist_DistType"]))),
+}
+
+
+def fx_screen(w, depth, page, module, prefix, x, y, width, height, screen=None):
+    """The module's effect screen (or the one given) in a titled frame, its
+    values those of the module under `prefix` ("LayerA_InsertFx1_Compressor_"
+    and the like)."""
+    tag, text, roles = screen or FX_SCREENS[module]
+    name = w.unique(page + " Effect Screen")
+    w.add(depth, "<smartcomponent%s>" % attrs([("title", name + " Section"), ("x", x), ("y", y), ("w", width),
+                                               ("h", height)]))
+    w.panel(depth + 1, name + " Back", 0, 0, width, height, "panel_dark")
+    fits(text, LABEL_SIZE, width - GRID, name)
+    w.label(depth + 1, name + " Title", GRID // 2, 1, width - GRID, 14, text, LABEL_SIZE)
+    w.add(depth + 1, "<%s%s>" % (tag, attrs([
+        ("title", name), ("x", GRID // 2), ("y", 16), ("w", width - GRID), ("h", height - 16 - GRID // 2),
+        ("fg-color", COLOURS[w.ring_colour]), ("bg-color", COLOURS["track"])])))
+    for role, value in roles:
+        w.add(depth + 2, "<multiple_params%s/>" % attrs([("param", prefix + value), ("title", role)]))
+        w.bound.add(prefix + value)
+    w.add(depth + 1, "</%s>" % tag)
+    w.add(depth, "</smartcomponent>")
+
+
+def insert_screens(w, prefix, meters):
+    """What draws the screens of an insert slot's effects: the effect's own
+    screen, with its meter (when it has one) at its right."""
+    def screen(text, module):
+        meter = meters.get(text)
+
+        def draw(depth, page, width, height):
+            meter_w = width // 3 // GRID * GRID if meter else 0
+            screen_w = width - meter_w - (GRID if meter else 0)
+            if module == "Disto":
+                disto_screens(w, depth, page, "%s_%s_" % (prefix, module), screen_w, height)
+            else:
+                fx_screen(w, depth, page, module, "%s_%s_" % (prefix, module), 0, 0, screen_w, height)
+            if meter:
+                w.add(depth, "<smartcomponent%s>" % attrs([("title", w.unique(page + " Meter Column")),
+                                                           ("x", screen_w + GRID), ("y", 0), ("w", meter_w),
+                                                           ("h", height)]))
+                meter(depth + 1, page, meter_w, height)
+                w.add(depth, "</smartcomponent>")
+        return draw
+    screens = dict(meters)
+    screens.update({text: screen(text, module) for text, module in INSERT_TYPES.items()
+                    if module in FX_SCREENS or module == "Disto"})
+    return screens
+
+
+@functools.lru_cache(maxsize=None)
+def contents_params():
+    return {p["name"]: p for p in read_params()}
+
+
+def contents_items(name):
+    """The value texts of a parameter of the contents."""
+    return contents_params()[name]["items"]
+
+
+def disto_screens(w, depth, page, prefix, width, height):
+    """The distortion's screen: one page per algorithm, as its type chooses."""
+    type_param = prefix + "ModuleType"
+    pages = []
+    algorithms = contents_items(type_param)
+    if algorithms != list(DISTO_SCREENS):
+        raise SystemExit("%s lists the algorithms %s" % (type_param, algorithms))
+    for algorithm in algorithms:
+        name = w.unique("%s %s Screen Page" % (page, algorithm))
+        pages.append(name)
+        w.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", 0), ("y", 0), ("w", width),
+                                                   ("h", height)]))
+        fx_screen(w, depth + 1, name, None, prefix, 0, 0, width, height, DISTO_SCREENS[algorithm])
+        w.add(depth, "</smartcomponent>")
+    w.tabbed_group(page + " Screens", None, pages, param=type_param)
+
+
+def master_screens(w, fx):
+    """What draws the screens of the master section's effects above their
+    controls: (height, what draws it) by the type's text (the delays' so far)."""
+    height = EFFECT_SCREEN_H
+
+    def screen(module):
+        return lambda depth, page, width: fx_screen(w, depth, page, module, "MasterFX_%s_%s_" % (fx, module), 0, 0,
+                                                    width, height - GRID)
+
+    def place(text):
+        return lambda depth, page, width: widget_place(w, depth, page + " Screen", 0, 0, width, height - GRID,
+                                                       text + " Screen")
+    return {text: (height, screen(module) if module in FX_SCREENS else place(text))
+            for text, module in MASTER_TYPES[fx] if fx == "Delay"}
 
 
 # The width of a part's oscillator display or sample view, beside its controls.
@@ -2744,7 +2875,8 @@ def generate(params):
             w.typed(4, slot_name + " Effect", type_param, variants, x, SLOT_H + 2 * GRID, SLOT_W,
                     INNER_H - SLOT_H - LAYER_H - 2 * GRID, ("Screen", EFFECT_SCREEN_H),
                     "No effect: choose one in the slot's Type list", stretch=True,
-                    screens=dict(effect_meters(w, prefix), **insert_filter_screens(w, prefix)))
+                    screens=dict(insert_screens(w, prefix, effect_meters(w, prefix)),
+                                 **insert_filter_screens(w, prefix)))
         # The layer's own voice values under its insert slots.
         own = take(host, r"^(%s_(Humanise|Morph_Mode|VoiceKiller_State|VoiceKiller_Stereo)|%sVCFPoly)$"
                    % (layer, layer), used)
@@ -2850,6 +2982,7 @@ def generate(params):
         # The convolution's impulse response is drawn above its controls.
         tops = {"Convolution": (IMPULSE_H, lambda d, page, width: impulse_response_view(w, d, page, width))} \
             if fx == "Reverb" else {}
+        tops.update(master_screens(w, fx))
         top_of = {text: tops[text][0] if text in tops else 0 for text, _ in variants}
         # The variants with cut-off filters show them over the output's
         # spectrum in a cell of their section, before its knobs.

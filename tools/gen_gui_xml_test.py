@@ -86,6 +86,15 @@ def is_place(node):
     return node.tag == "smartcomponent" and node.title.endswith(" Place")
 
 
+def ancestors(node):
+    """The titles of the node's parents, nearest first."""
+    titles = []
+    while node.parent is not None:
+        node = node.parent
+        titles.append(node.title)
+    return titles
+
+
 def page_of(node):
     while node is not None and not (node.parent is not None and node.parent.title == "Background"):
         node = node.parent
@@ -285,6 +294,40 @@ class WrittenGui(unittest.TestCase):
                 for value in (x, y, node.rect[2], node.rect[3]):
                     self.assertEqual(value % gen.GRID, 0, node.title)
 
+    def test_the_effect_screens_stand_above_their_effects_controls(self):
+        def roles(node):
+            return [(c.get("title"), c.get("param")) for c in node.element.iter("multiple_params")]
+        expected = [("%s Insert %d Effect %s" % (layer, slot, text), "%s_InsertFx%d_%s_" % (
+            layer.replace(" ", ""), slot, module), module) for layer in ("Layer A", "Layer B") for slot in (1, 2)
+            for text, module in gen.INSERT_TYPES.items() if module in gen.FX_SCREENS]
+        expected += [("Master Delay Type %s" % text, "MasterFX_Delay_%s_" % module, module)
+                     for text, module in gen.MASTER_TYPES["Delay"] if module in gen.FX_SCREENS]
+        self.assertEqual(len(expected), 4 * 5 + 2)
+        # The distortion's by its algorithm, on a page of its own.
+        disto = [("%s Insert %d Effect Distortion" % (layer, slot), "%s_InsertFx%d_Disto_" % (
+            layer.replace(" ", ""), slot), algorithm) for layer in ("Layer A", "Layer B") for slot in (1, 2)
+            for algorithm in gen.DISTO_SCREENS]
+        for page, prefix, algorithm in disto:
+            tag, _, bindings = gen.DISTO_SCREENS[algorithm]
+            found = [n for n in self.nodes if n.tag == tag and page in ancestors(n) and
+                     any(t.endswith(" %s Screen Page" % algorithm) for t in ancestors(n))]
+            self.assertEqual(len(found), 1, page + " " + algorithm)
+            self.assertEqual(roles(found[0]), [(role, prefix + value) for role, value in bindings], page)
+        for page, prefix, module in expected:
+            tag, _, bindings = gen.FX_SCREENS[module]
+            found = [n for n in self.nodes if n.tag == tag and page in ancestors(n)]
+            self.assertEqual(len(found), 1, page)
+            self.assertEqual(roles(found[0]), [(role, prefix + value) for role, value in bindings], page)
+            # Above the effect's controls, over most of the page's width.
+            page_node = found[0]
+            while page_node.title != page:
+                page_node = page_node.parent
+            controls = [n for n in self.nodes if page in ancestors(n) and n.tag in ("softknob", "combobox", "buttoncontrolled")]
+            self.assertTrue(controls, page)
+            bottom = found[0].rect[1] + found[0].rect[3]
+            self.assertTrue(all(c.rect[1] >= bottom for c in controls), page)
+            self.assertGreaterEqual(found[0].rect[2], page_node.rect[2] // 2, page)
+
     def test_the_later_widgets_have_their_places(self):
         places = [n.title for n in self.nodes if is_place(n)]
         for expected in (
@@ -293,7 +336,9 @@ class WrittenGui(unittest.TestCase):
                          "Modulation LFO1 Routes Place",
                          "Modulation Random1 Routes Place"):
             self.assertIn(expected, places)
-        screens = 4 * (len(gen.INSERT_TYPES) - 1 - len(gen.EFFECT_METERS) - len(gen.INSERT_FILTER_SCREENS))
+        screens = 4 * len([text for text, module in gen.INSERT_TYPES.items() if module is not None and
+                           text not in gen.EFFECT_METERS and module not in gen.FX_SCREENS and
+                           text not in gen.INSERT_FILTER_SCREENS])
         for pattern, count in ((r"^Layer [AB] Insert [12] Effect .* Screen Place$", screens),):
             self.assertEqual(len([t for t in places if re.search(pattern, t)]), count, pattern)
 
@@ -430,8 +475,7 @@ class WrittenGui(unittest.TestCase):
                 prefix = "%s_InsertFx%d_" % (layer.replace(" ", ""), slot)
                 for text, (value, _, tag) in gen.EFFECT_METERS.items():
                     page = "%s Insert %d Effect %s" % (layer, slot, text)
-                    found = [n for n in self.nodes if n.tag == tag and n.parent.parent is not None and
-                             n.parent.parent.title == page]
+                    found = [n for n in self.nodes if n.tag == tag and page in ancestors(n)]
                     self.assertEqual([bound(n)[0] for n in found], [prefix + value], page)
         # Each synth part's harmonic oscillator shows its two display streams,
         # and the Master FX page the left output, their window following the

@@ -12,6 +12,8 @@
 #include "DeclarativeUI/WidgetFactory.h"
 #include "Utils/SShared.h"
 
+#include "PotardMapping.h"
+
 #include "../../basictools/tests/BareXServer.h"
 #include "../../jucequilvanelib/tests/GuiToolkitEnvironment.h"
 
@@ -51,6 +53,7 @@ struct ModelParam
     int mBegins = 0;
     int mEdits = 0;
     std::vector<std::function<void()>*> mCallbacks;
+    Quilvane::MappingTools::PotardMapping mMapping;
 };
 
 class ModelController : public ui::IParameterController
@@ -77,6 +80,7 @@ public:
     std::string GetName() const override { return mParam.mName; }
     std::string GetValueText() const override { return std::to_string(mParam.mValue); }
     float GetDefaultNormalizedValue() const override { return mParam.mDefault; }
+    Quilvane::MappingTools::PotardMapping GetMapping() const override { return mParam.mMapping; }
     bool IsChangeInProgress() const override { return mParam.mInProgress; }
     void SetNormalizedValue(float value) override
     {

@@ -31,7 +31,8 @@ protected:
 
     static std::string KeyboardParams(const std::string& first = "Note1")
     {
-        return R"(<multiple_params param=")" + first + R"(" title="current-note-1"/>)"
+        return R"(<multiple_params param=")" + first +
+               R"(" title="current-note-1"/>)"
                R"(<multiple_params param="Note2" title="current-note-2"/>)"
                R"(<multiple_params param="Note3" title="current-note-3"/>)"
                R"(<multiple_params param="Note4" title="current-note-4"/>)";
@@ -55,15 +56,10 @@ TEST_F(ChainTest, EachTagReachesItsCreatorAndOtherTagsGiveNull)
         std::string mChildren;
         const char* mMade;
     };
-    const Case cases[] = {{"arp-keyboard", keyboard, "keyboard"},
-                          {"arp-gate-visualizer", gate, "gate"},
-                          {"arp-keyboard2", keyboard, nullptr},
-                          {"arp-keyboar", keyboard, nullptr},
-                          {"drivescreen", "", nullptr},
-                          {"DriveScreen", "", nullptr},
-                          {"unisonscreen", "", nullptr},
-                          {"wt-frame-visualizer", "", nullptr},
-                          {"smartcomponent", "", nullptr}};
+    const Case cases[] = {{"arp-keyboard", keyboard, "keyboard"}, {"arp-gate-visualizer", gate, "gate"},
+                          {"arp-keyboard2", keyboard, nullptr},   {"arp-keyboar", keyboard, nullptr},
+                          {"DriveScreen", "", nullptr},           {"unisonscreen", "", nullptr},
+                          {"wt-frame-visualizer", "", nullptr},   {"smartcomponent", "", nullptr}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mTag);
@@ -94,8 +90,8 @@ TEST_F(ChainTest, ACreatorsExceptionPassesUnchanged)
     }
     catch (const Quilvane::CException& error)
     {
-        EXPECT_NE(std::string(error.what()).find(
-                      "[ArpKeyboard] Parameter is not discrete or doesn't have 129 discrete values."),
+        EXPECT_NE(std::string(error.what())
+                      .find("[ArpKeyboard] Parameter is not discrete or doesn't have 129 discrete values."),
                   std::string::npos)
             << error.what();
     }
@@ -144,8 +140,8 @@ TEST_F(ChainTest, TheKeyboardSignalsNotesOutsideItsOctavesAndMovesThem)
 
 TEST_F(ChainTest, AKeyboardIndexPastTheFourArpeggiatorsIsRefused)
 {
-    EXPECT_FALSE(Build("<arp-keyboard title=\"Keys\" w=\"770\" h=\"40\" index=\"4\">" + KeyboardParams() +
-                       "</arp-keyboard>"));
+    EXPECT_FALSE(
+        Build("<arp-keyboard title=\"Keys\" w=\"770\" h=\"40\" index=\"4\">" + KeyboardParams() + "</arp-keyboard>"));
     EXPECT_NE(BuildError().find("index 4"), std::string::npos) << BuildError();
 }
 
@@ -253,8 +249,8 @@ TEST_F(ChordTest, ANoteEditUnderATableChordBecomesTheUserChord)
     ASSERT_EQ(NotesOn(), (std::vector<int>{1, 5, 8, 13, 17, 20}));
     Note(6, true);
     EXPECT_FLOAT_EQ(mModel["ChordSelected"].mValue, 1.0f);
-    EXPECT_EQ(selector->GetUserChord(), (1u << 0) | (1u << 4) | (1u << 5) | (1u << 7) | (1u << 12) | (1u << 16) |
-                                            (1u << 19));
+    EXPECT_EQ(selector->GetUserChord(),
+              (1u << 0) | (1u << 4) | (1u << 5) | (1u << 7) | (1u << 12) | (1u << 16) | (1u << 19));
     // Back on a table chord and then on the user chord: the edited notes again.
     Choose(0);
     EXPECT_EQ(NotesOn(), (std::vector<int>{1, 13}));

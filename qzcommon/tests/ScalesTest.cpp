@@ -17,11 +17,11 @@ namespace
 using lib::Scales;
 
 const std::vector<std::string> kPresetNames = {
-    "Chromatic",     "Major",        "Natural Minor",      "Harmonic Minor", "Melodic Minor",   "Contrasting Minor",
-    "Lydian",        "Mixolydian",   "Dorian",             "Phrygian",       "Locrian",         "Major Pentatonic",
-    "Minor Pentatonic", "Blues",     "Fifth",              "Acid Trap Style", "Pentacidic",     "All About The Bass",
-    "Fifth Cruiser", "Diminished",   "Desert",             "Oriental",       "Asian Penta",     "Japanese Thriller",
-    "BlueAcid",      "Swinggity",    "Custom"};
+    "Chromatic",        "Major",      "Natural Minor", "Harmonic Minor",  "Melodic Minor", "Contrasting Minor",
+    "Lydian",           "Mixolydian", "Dorian",        "Phrygian",        "Locrian",       "Major Pentatonic",
+    "Minor Pentatonic", "Blues",      "Fifth",         "Acid Trap Style", "Pentacidic",    "All About The Bass",
+    "Fifth Cruiser",    "Diminished", "Desert",        "Oriental",        "Asian Penta",   "Japanese Thriller",
+    "BlueAcid",         "Swinggity",  "Custom"};
 
 class ScalesTest : public CollectionFixture
 {

@@ -37,8 +37,8 @@ protected:
                            R"(bar-color="FFFFFFFF" bar-handle="1">)";
         const char* names[] = {"Length", "Length2", "Selector", "Play"};
         for (int p = 0; p < params; ++p)
-            text += R"(<multiple_params param=")" + std::string(names[p]) + R"(" title="p)" + std::to_string(p) +
-                    R"("/>)";
+            text +=
+                R"(<multiple_params param=")" + std::string(names[p]) + R"(" title="p)" + std::to_string(p) + R"("/>)";
         for (int k = 1; k <= 16; ++k)
         {
             const std::string x = std::to_string((k - 1) * kStepWidth);
@@ -48,8 +48,8 @@ protected:
                         R"(" y="0" w="40" h="200" bg-color="FF305070" border-color="FF000000" border-thickness="1" )"
                         R"(border-active-color="FFFFFFFF"/>)";
             text += R"(<softbar title=")" + step + R"(" x=")" + std::to_string((k - 1) * kStepWidth + 2) +
-                    R"(" y="2" w="36" h="196" param="Step)" +
-                    std::to_string(k) + R"(" horizontal="0" bg-color="00000000" fg-color="FFD8DCE0"/>)";
+                    R"(" y="2" w="36" h="196" param="Step)" + std::to_string(k) +
+                    R"(" horizontal="0" bg-color="00000000" fg-color="FFD8DCE0"/>)";
         }
         return text + "</adn_seq>";
     }
@@ -204,8 +204,7 @@ TEST_F(SequencerLaneTest, ResetPutsEveryStepBackToItsDefault)
 TEST_F(SequencerLaneTest, AMissingChildOrTooFewParametersFailTheBuild)
 {
     EXPECT_FALSE(Build(Lane(3)));
-    EXPECT_NE(BuildError().find("Sequencer : component Lane_Step3_Bgis missing or is not a button."),
-              std::string::npos)
+    EXPECT_NE(BuildError().find("Sequencer : component Lane_Step3_Bgis missing or is not a button."), std::string::npos)
         << BuildError();
     EXPECT_FALSE(Build(Lane(0, 3)));
     EXPECT_NE(BuildError().find("needs at least 4 params"), std::string::npos) << BuildError();

@@ -2,6 +2,13 @@
 
 #include "qz11common/src/gui/ArpGateVisualizer.h"
 #include "qz11common/src/gui/ArpKeyboard.h"
+#include "qzcommon/src/gui/effects/BitCrusherScreen.h"
+#include "qzcommon/src/gui/effects/CompressorScreen.h"
+#include "qzcommon/src/gui/effects/DelayScreen.h"
+#include "qzcommon/src/gui/effects/DriveScreen.h"
+#include "qzcommon/src/gui/effects/MultiDistScreen.h"
+#include "qzcommon/src/gui/effects/ReverbScreen.h"
+#include "qzcommon/src/gui/effects/WaveFolderScreen.h"
 
 #include <string_view>
 
@@ -17,9 +24,8 @@ std::string_view TagOf(const rapidxml::xml_node<>* element)
 }
 } // namespace
 
-std::unique_ptr<DeclarativeUI::SmartComponent> CreateCommonWidget(const rapidxml::xml_node<>* element,
-                                                                  const std::string& name,
-                                                                  DeclarativeUI::SShared& shared)
+std::unique_ptr<DeclarativeUI::SmartComponent>
+CreateCommonWidget(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared)
 {
     const std::string_view tag = TagOf(element);
     if (tag == "arp-gate-visualizer")
@@ -29,11 +35,32 @@ std::unique_ptr<DeclarativeUI::SmartComponent> CreateCommonWidget(const rapidxml
     return CreateFXScreen(element, name, shared);
 }
 
-std::unique_ptr<DeclarativeUI::SmartComponent> CreateFXScreen(const rapidxml::xml_node<>* /*element*/,
-                                                              const std::string& /*name*/,
-                                                              DeclarativeUI::SShared& /*shared*/)
+std::unique_ptr<DeclarativeUI::SmartComponent> CreateFXScreen(const rapidxml::xml_node<>* element,
+                                                              const std::string& name, DeclarativeUI::SShared& shared)
 {
-    // The effect screens and the wavetable frame view join here.
+    using Creator = std::unique_ptr<DeclarativeUI::SmartComponent> (*)(const rapidxml::xml_node<>*, const std::string&,
+                                                                       DeclarativeUI::SShared&);
+    struct Screen
+    {
+        const std::string& mTag;
+        Creator mCreate;
+    };
+    // Each screen class owns its tag; the first equal one wins.
+    // clang-format off
+    static const Screen screens[] = {
+        {DriveScreen::kTag, &DriveScreen::Create},
+        {MultiDistScreen::kTag, &MultiDistScreen::Create},
+        {BitCrusherScreen::kTag, &BitCrusherScreen::Create},
+        {WaveFolderScreen::kTag, &WaveFolderScreen::Create},
+        {CompressorScreen::kTag, &CompressorScreen::Create},
+        {DelayScreen::kTag, &DelayScreen::Create},
+        {ReverbScreen::kTag, &ReverbScreen::Create},
+    };
+    // clang-format on
+    const std::string_view tag = TagOf(element);
+    for (const Screen& screen : screens)
+        if (tag == screen.mTag)
+            return screen.mCreate(element, name, shared);
     return nullptr;
 }
 } // namespace Quilvane::JuceQuilvaneLib::QzCommon

@@ -21,11 +21,11 @@ namespace Quilvane::JuceQuilvaneLib::QzCommon
 {
 /** "arp-gate-visualizer" and "arp-keyboard" (exact, case-sensitive); any
     other tag through CreateFXScreen. */
-std::unique_ptr<DeclarativeUI::SmartComponent> CreateCommonWidget(const rapidxml::xml_node<>* element,
-                                                                  const std::string& name,
-                                                                  DeclarativeUI::SShared& shared);
+std::unique_ptr<DeclarativeUI::SmartComponent>
+CreateCommonWidget(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
 
-/** The effect screens by tag; null for every tag so far. */
+/** The effect screens by their classes' tags (exact, case-sensitive); null
+    for any other tag. */
 std::unique_ptr<DeclarativeUI::SmartComponent> CreateFXScreen(const rapidxml::xml_node<>* element,
                                                               const std::string& name, DeclarativeUI::SShared& shared);
 } // namespace Quilvane::JuceQuilvaneLib::QzCommon

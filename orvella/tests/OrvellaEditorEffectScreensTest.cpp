@@ -1,0 +1,171 @@
+// The insert and master effects' screens in the product's editor, from the
+// installed bundle under a host: each effect chosen in Layer A's first slot
+// draws its screen in its colour over the screen's area, a drag across the
+// compressor's curve edits its threshold and one up it its ratio, as the host
+// reads them back, and each master delay type shows its screen.
+
+#include "OrvellaEditorRuns.h"
+
+#include <regex>
+
+// Named: the product tests compile in batches, which share one unnamed namespace.
+namespace orvellafxscreens
+{
+using namespace editorpages;
+
+constexpr int kLayerATab = 3, kMasterTab = 8;
+/** A list's entries are 17 pixels high, 35 pixels below its box (the first at index 0). */
+constexpr int kEntryH = 17, kFirstEntryBelow = 35;
+
+class OrvellaEditorEffectScreens : public OrvellaEditorPages
+{
+protected:
+    void SetUp() override { SKIP_WITHOUT_X_SERVER(); }
+
+    static std::string Tab(int tab) { return Click(Gui().ByTitle("Main Tab " + std::to_string(tab))->rect); }
+    /** Opens the list and clicks its entry. */
+    static std::string Choose(const Rect& box, int index)
+    {
+        return Click(box) + Click({box.x, box.y + box.h + kFirstEntryBelow + index * kEntryH - 4, box.w, 8});
+    }
+    static std::string Drag(int x0, int y0, int x1, int y1)
+    {
+        return " --drag " + std::to_string(x0) + "," + std::to_string(y0) + "," + std::to_string(x1) + "," +
+               std::to_string(y1);
+    }
+    /** The installed element's "fg-color", as 0xRRGGBB. */
+    static uint32_t Foreground(const std::string& title)
+    {
+        static const std::string text = testsupport::ReadFileBytes(kResources + "/gui_xml/Orvella_main.xml");
+        std::smatch found;
+        const std::regex pattern("title=\"" + title + "\"[^>]*fg-color=\"FF([0-9A-F]{6})\"");
+        if (!std::regex_search(text, found, pattern))
+        {
+            ADD_FAILURE() << "no colour of " << title;
+            return 0;
+        }
+        return static_cast<uint32_t>(std::stoul(found[1].str(), nullptr, 16));
+    }
+    /** Pixels of about the colour inside the rectangle. */
+    static int Count(const Png& png, const Rect& r, uint32_t colour)
+    {
+        int count = 0;
+        for (int y = r.y; y < r.y + r.h && y < png.height; ++y)
+            for (int x = r.x; x < r.x + r.w && x < png.width; ++x)
+                count += Near(png.At(x, y), colour, 24) ? 1 : 0;
+        return count;
+    }
+    static std::string IdNamed(const std::string& out, const std::string& name)
+    {
+        for (const HostFields& fields : HostRecords(out, "param"))
+            if (fields.at("name") == name)
+                return fields.at("id");
+        ADD_FAILURE() << "no parameter " << name;
+        return {};
+    }
+};
+
+TEST_F(OrvellaEditorEffectScreens, EachInsertEffectDrawsItsScreenAndTheCompressorsCurveIsDragged)
+{
+    const InstalledGui::Element* box = Gui().ByParam("LayerA_InsertFx1_ModuleType");
+    ASSERT_NE(box, nullptr);
+    // The effects with a screen, by their place in the slot's list.
+    const struct
+    {
+        const char* mEffect;
+        int mIndex;
+        const char* mScreen;
+    } cases[] = {{"Distortion", 4, "Layer A Insert 1 Effect Distortion Waveshaper Screen Page Effect Screen"},
+                 {"Bit Crusher", 5, "Layer A Insert 1 Effect Bit Crusher Effect Screen"},
+                 {"Delay", 12, "Layer A Insert 1 Effect Delay Effect Screen"},
+                 {"Tape Echo", 14, "Layer A Insert 1 Effect Tape Echo Effect Screen"},
+                 {"Compressor", 3, "Layer A Insert 1 Effect Compressor Effect Screen"}};
+    const std::string run = "orvella-editor-effect-screens";
+    std::string options = Tab(kLayerATab);
+    for (const auto& c : cases)
+        options += Choose(box->rect, c.mIndex) + " --wait 0.5" + CaptureHere(run, c.mEffect);
+    // Across the compressor's curve, then up it.
+    const InstalledGui::Element* curve = Gui().ByTitle(cases[4].mScreen);
+    ASSERT_NE(curve, nullptr);
+    const Rect& r = curve->rect;
+    options += Drag(r.x + 20, r.CentreY(), r.x + 160, r.CentreY()) +
+               Drag(r.CentreX(), r.y + r.h - 4, r.CentreX(), r.y - 100) + " --wait 0.3" + CaptureHere(run, "dragged");
+    const auto took = [](const Run& taken) {
+        const auto edited = Edited(taken.run.result.out);
+        return std::any_of(edited.begin(), edited.end(), [](const auto& e) { return e.second == "0.1875"; });
+    };
+    const Run taken = EditorTaking(run, options, took);
+    ASSERT_TRUE(Succeeded(taken.run)) << taken.run.errors;
+    ASSERT_TRUE(took(taken)) << "the compressor was not chosen\n" << taken.run.result.out;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mEffect);
+        const InstalledGui::Element* screen = Gui().ByTitle(c.mScreen);
+        ASSERT_NE(screen, nullptr);
+        const Png png = Captured(run, c.mEffect);
+        ASSERT_GT(png.width, 0);
+        EXPECT_GT(Count(png, screen->rect, Foreground(c.mScreen)), 10) << "nothing drawn in " << c.mScreen;
+    }
+    // The host reads the drags back: across edits the threshold, up the ratio.
+    const std::string out = taken.run.result.out;
+    const auto edited = Edited(out);
+    const std::string threshold = IdNamed(out, "Layer A Insert 1 Compressor Threshold");
+    const std::string ratio = IdNamed(out, "Layer A Insert 1 Compressor Ratio");
+    ASSERT_TRUE(edited.count(threshold)) << out;
+    ASSERT_TRUE(edited.count(ratio)) << out;
+    // 140 pixels across, less the dead zone, at 750 pixels for the range.
+    EXPECT_GT(std::stod(edited.at(threshold)), 0.1);
+    EXPECT_LT(std::stod(edited.at(threshold)), 0.19);
+    EXPECT_GT(std::stod(edited.at(ratio)), 0.1);
+    // One gesture each.
+    int begins = 0;
+    for (const HostFields& gesture : HostRecords(out, "gesture"))
+        if ((gesture.at("param") == threshold || gesture.at("param") == ratio) && gesture.at("kind") == "begin")
+            ++begins;
+    EXPECT_EQ(begins, 2);
+    // The curve moved with them: the screen shows other pixels than before.
+    const Png before = Captured(run, "Compressor");
+    const Png after = Captured(run, "dragged");
+    int changed = 0;
+    for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x)
+            changed += before.At(x, y) != after.At(x, y) ? 1 : 0;
+    EXPECT_GT(changed, 100);
+}
+
+TEST_F(OrvellaEditorEffectScreens, EachMasterDelayTypeShowsItsScreen)
+{
+    const InstalledGui::Element* box = Gui().ByParam("MasterFX_Delay_ModuleType");
+    ASSERT_NE(box, nullptr);
+    const struct
+    {
+        const char* mType;
+        int mIndex;
+        const char* mScreen; // null: no screen of its own yet
+    } cases[] = {{"Tape Echo", 2, "Master Delay Type Tape Echo Effect Screen"},
+                 {"Octaver Delay", 1, nullptr},
+                 {"Delay", 0, "Master Delay Type Delay Effect Screen"}};
+    const std::string run = "orvella-editor-master-delay-screens";
+    std::string options = Tab(kMasterTab);
+    for (const auto& c : cases)
+        options += Choose(box->rect, c.mIndex) + " --wait 0.5" + CaptureHere(run, c.mType);
+    const auto took = [](const Run& taken) {
+        const auto edited = Edited(taken.run.result.out);
+        return std::any_of(edited.begin(), edited.end(), [](const auto& e) { return e.second == "0"; });
+    };
+    const Run taken = EditorTaking(run, options, took);
+    ASSERT_TRUE(Succeeded(taken.run)) << taken.run.errors;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mType);
+        const Png png = Captured(run, c.mType);
+        ASSERT_GT(png.width, 0);
+        if (c.mScreen == nullptr)
+            continue;
+        const InstalledGui::Element* screen = Gui().ByTitle(c.mScreen);
+        ASSERT_NE(screen, nullptr);
+        EXPECT_GT(Count(png, screen->rect, Foreground(c.mScreen)), 10) << "nothing drawn in " << c.mScreen;
+    }
+}
+} // namespace orvellafxscreens

@@ -1,0 +1,765 @@
+// The effect screens: the factory's tags, the parameter binding, each
+// screen's geometry from its values and size, the two-axis drag, and the
+// render pass's pixels in a window of its own (Mesa's software GL).
+
+#include "CollectionFixture.h"
+
+#include "qzcommon/src/gui/effects/BitCrusherScreen.h"
+#include "qzcommon/src/gui/effects/CompressorScreen.h"
+#include "qzcommon/src/gui/effects/DelayScreen.h"
+#include "qzcommon/src/gui/effects/DriveScreen.h"
+#include "qzcommon/src/gui/effects/MultiDistScreen.h"
+#include "qzcommon/src/gui/effects/ReverbScreen.h"
+#include "qzcommon/src/gui/effects/WaveFolderScreen.h"
+
+#include "CException.h"
+#include "distortion/MultiDistCurves.h"
+
+#include "../../jucequilvanelib/tests/GL/GLTestSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+namespace collectiontest
+{
+namespace
+{
+namespace qz = lib::QzCommon;
+namespace dspcurves = Quilvane::dsp::multidist;
+
+/** The highest point of a list of interleaved (x, y) points at x. */
+float YAt(const std::vector<float>& points, float x)
+{
+    for (std::size_t i = 0; i + 1 < points.size(); i += 2)
+        if (std::fabs(points[i] - x) < 0.01f)
+            return points[i + 1];
+    ADD_FAILURE() << "no point at x " << x;
+    return -1.0f;
+}
+
+class ScreenTest : public CollectionFixture
+{
+protected:
+    ScreenTest()
+    {
+        mModel.Add("Threshold", 0, 0.0f);
+        mModel.Add("Ratio", 0, 0.0f);
+        mModel.Add("MakeUp", 2, 0.0f);
+        mModel.Add("Time", 0, 0.0f);
+        mModel.Add("Synced", 9, 0.0f);
+        mModel.Add("Sixteen", 16, 0.0f);
+        mModel.Add("Sync", 2, 0.0f);
+        mModel.Add("Feedback", 0, 0.0f);
+        mModel.Add("LowPass", 0, 0.0f);
+        mModel.Add("Spread", 0, 0.0f);
+        mModel.Add("Width", 0, 0.0f);
+        mModel.Add("PingPong", 2, 1.0f);
+        // The ratio's control maps 0..1 onto 1..3.
+        mModel["Ratio"].mMapping.SetRange(1.0f, 3.0f);
+    }
+
+    static std::string Param(const std::string& param, const std::string& role)
+    {
+        return R"(<multiple_params param=")" + param + R"(" title=")" + role + R"("/>)";
+    }
+
+    /** A built screen of that size, laid out. */
+    template <class T>
+    T& BuildScreen(const std::string& tag, const std::string& params, int w, int h, const std::string& extra = "")
+    {
+        const std::string text = "<" + tag + " title=\"Screen\" x=\"0\" y=\"0\" w=\"" + std::to_string(w) + "\" h=\"" +
+                                 std::to_string(h) + "\" " + extra + ">" + params + "</" + tag + ">";
+        if (!Build(text))
+            throw std::runtime_error(BuildError());
+        T& screen = Built<T>("Screen");
+        screen.setSize(w, h);
+        screen.LayoutChildren();
+        return screen;
+    }
+
+    std::string CompressorParams(bool ratioControl = true)
+    {
+        return Param("Threshold", "ThresholdView") + Param("Threshold", "ThresholdControl") +
+               Param("Ratio", "RatioView") + (ratioControl ? Param("Ratio", "RatioControl") : "") +
+               Param("MakeUp", "MakeUp");
+    }
+
+    std::string DelayParams(const std::string& synced = "Synced")
+    {
+        return Param("Time", "TimeView") + Param(synced, "TimeSyncView") + Param("Time", "TimeControl") +
+               Param(synced, "TimeSyncControl") + Param("Sync", "Sync") + Param("Feedback", "FeedbackView") +
+               Param("Feedback", "FeedbackControl") + Param("LowPass", "LPFreq") + Param("Spread", "StereoSpread") +
+               Param("Width", "StereoWidth") + Param("PingPong", "Pingpong");
+    }
+};
+
+// ---------------------------------------------------------------- factory and binding
+
+template <class T>
+bool Is(const ui::SmartComponent* made)
+{
+    return dynamic_cast<const T*>(made) != nullptr;
+}
+
+TEST_F(ScreenTest, TheFactoryAnswersEachScreensOwnTagExactly)
+{
+    using Check = bool (*)(const ui::SmartComponent*);
+    const struct
+    {
+        const char* mTag;
+        Check mIs; // null: no widget
+    } cases[] = {{"drivescreen", &Is<qz::DriveScreen>},
+                 {"multidistscreen", &Is<qz::MultiDistScreen>},
+                 {"bitcrusherscreen", &Is<qz::BitCrusherScreen>},
+                 {"wavefolderscreen", &Is<qz::WaveFolderScreen>},
+                 {"compressorscreen", &Is<qz::CompressorScreen>},
+                 {"delayscreen", &Is<qz::DelayScreen>},
+                 {"DriveScreen", nullptr},
+                 {"drivescreen ", nullptr},
+                 {"unisonscreen", nullptr},
+                 {"delay-screen", nullptr},
+                 {"", nullptr}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mTag);
+        XmlElement element("<x/>");
+        element.Node()->name(c.mTag, std::strlen(c.mTag));
+        auto made = qz::CreateFXScreen(element.Node(), "Screen", Shared());
+        if (c.mIs == nullptr)
+            EXPECT_EQ(made, nullptr);
+        else
+            EXPECT_TRUE(c.mIs(made.get()));
+    }
+}
+
+TEST_F(ScreenTest, AParameterOutsideTheScreensListIsRefused)
+{
+    XmlElement element("<compressorscreen>" + Param("Threshold", "Knee") + "</compressorscreen>");
+    try
+    {
+        qz::CreateFXScreen(element.Node(), "Comp", Shared());
+        FAIL() << "no exception";
+    }
+    catch (const Quilvane::CException& error)
+    {
+        EXPECT_NE(std::string(error.what()).find("Comp : unsupported parameter Knee"), std::string::npos)
+            << error.what();
+    }
+}
+
+TEST_F(ScreenTest, TheAttributesSetThePaddingAndTheAlphaColour)
+{
+    auto& screen = BuildScreen<qz::CompressorScreen>("compressorscreen", CompressorParams(), 200, 100,
+                                                     "padding-x-ratio=\"0.1\" alpha-color=\"80FF0000\"");
+    EXPECT_FLOAT_EQ(screen.GetPadding().x, 20.0f);
+    EXPECT_FLOAT_EQ(screen.GetInnerSize().x, 160.0f);
+    // The compressor's own vertical default stays.
+    EXPECT_FLOAT_EQ(screen.GetPadding().y, 10.0f);
+    EXPECT_EQ(screen.GetAlphaColour(), 0x80FF0000u);
+    screen.SetAlphaColour("ff00ff00");
+    EXPECT_EQ(screen.GetAlphaColour(), 0xFF00FF00u);
+    screen.SetAlphaColour("zz");
+    EXPECT_EQ(screen.GetAlphaColour(), qz::IFXScreen::kNoAlphaColour);
+}
+
+// ---------------------------------------------------------------- compressor
+
+TEST_F(ScreenTest, TheCompressorCurveFollowsThresholdRatioAndMakeUp)
+{
+    auto& screen = BuildScreen<qz::CompressorScreen>("compressorscreen", CompressorParams(), 200, 100);
+    const float w = screen.GetInnerSize().x, h = screen.GetInnerSize().y, py = screen.GetPadding().y;
+    ASSERT_FLOAT_EQ(w, 148.0f);
+    ASSERT_FLOAT_EQ(h, 80.0f);
+    const struct
+    {
+        float mThreshold, mRatio, mMakeUp;
+        float mEnd; // the output at full input, in inner heights
+    } cases[] = {{0.5f, 0.5f, 0.0f, 0.75f}, {0.5f, 0.5f, 1.0f, 0.875f}, {1.0f, 1.0f, 0.0f, 1.0f},
+                 {0.0f, 0.0f, 0.0f, 1.0f},  {0.5f, 0.5f, 0.5f, 0.75f},  {0.0f, 1.0f, 0.0f, 1.0f / 3.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.mThreshold << " " << c.mRatio << " " << c.mMakeUp);
+        mModel.Change("Threshold", c.mThreshold);
+        mModel.Change("Ratio", c.mRatio);
+        mModel.Change("MakeUp", c.mMakeUp);
+        screen.RebuildGeometry(screen.GetState());
+        const std::vector<float>& curve = screen.GetCurve();
+        // One point per pixel from x 0 (not the padding) to the inner width.
+        ASSERT_EQ(curve.size(), 2u * 149u);
+        EXPECT_FLOAT_EQ(curve[0], 0.0f);
+        EXPECT_FLOAT_EQ(curve[curve.size() - 2], w);
+        EXPECT_NEAR(curve.back(), c.mEnd * h + py, 1e-3f);
+        // Below the threshold the curve is the straight line, lifted by the make-up.
+        const float lift = c.mMakeUp > 0.5f ? 0.125f : 0.0f;
+        if (c.mThreshold >= 0.25f)
+        {
+            EXPECT_NEAR(YAt(curve, 37.0f), (37.0f / w + lift) * h + py, 1e-3f) << "under the threshold";
+        }
+        EXPECT_FALSE(screen.GetOutlineStrip().empty());
+        // The fill closes the curve along the bottom of the inner area.
+        const std::vector<float>& fill = screen.GetFillPolygon();
+        ASSERT_EQ(fill.size(), curve.size() + 6);
+        EXPECT_FLOAT_EQ(fill[fill.size() - 5], py);
+        EXPECT_FLOAT_EQ(fill[fill.size() - 1], curve[1]);
+    }
+}
+
+TEST_F(ScreenTest, ARatioWithoutItsControlUsesTheNormalisedValue)
+{
+    auto& screen = BuildScreen<qz::CompressorScreen>("compressorscreen", CompressorParams(false), 200, 100);
+    mModel.Change("Threshold", 0.5f);
+    mModel.Change("Ratio", 0.5f);
+    // 0.5 is no ratio of a compressor: the curve stays the straight line.
+    EXPECT_FLOAT_EQ(screen.GetState().Value(qz::CompressorScreen::kRatio), 0.5f);
+    screen.RebuildGeometry(screen.GetState());
+    EXPECT_NEAR(screen.GetCurve().back(), 80.0f + 10.0f, 1e-3f);
+}
+
+TEST_F(ScreenTest, ANarrowCompressorBuildsNoGeometry)
+{
+    for (const int width : {0, 1})
+    {
+        SCOPED_TRACE(width);
+        auto& screen = BuildScreen<qz::CompressorScreen>("compressorscreen", CompressorParams(), width, 100);
+        screen.RebuildGeometry(screen.GetState());
+        EXPECT_TRUE(screen.GetCurve().empty());
+        EXPECT_TRUE(screen.GetOutlineStrip().empty());
+        EXPECT_TRUE(screen.GetFillPolygon().empty());
+    }
+}
+
+// ---------------------------------------------------------------- drag
+
+TEST_F(ScreenTest, TheDragPicksAnAxisOutsideItsDeadZoneAndSpans750Pixels)
+{
+    auto& screen = BuildScreen<qz::CompressorScreen>("compressorscreen", CompressorParams(), 200, 100);
+    mModel.Change("Threshold", 0.5f);
+    mModel.Change("Ratio", 0.5f);
+    screen.BeginDragAt({100, 50});
+    // Within the dead zone nothing moves.
+    screen.DragTo({115, 65});
+    EXPECT_FALSE(screen.IsDraggingHorizontally() || screen.IsDraggingVertically());
+    // Leaving it only fixes the axis and the reference point.
+    screen.DragTo({116, 50});
+    EXPECT_TRUE(screen.IsDraggingHorizontally());
+    EXPECT_FLOAT_EQ(mModel["Threshold"].mValue, 0.5f);
+    // 75 pixels to the right: a tenth of the range; the screen shows it at once.
+    screen.DragTo({191, 50});
+    EXPECT_NEAR(mModel["Threshold"].mValue, 0.6f, 1e-5f);
+    EXPECT_NEAR(screen.GetState().Value(qz::CompressorScreen::kThreshold), 0.6f, 1e-5f);
+    // Vertical movement one pixel over the horizontal keeps the axis; two switch it.
+    screen.DragTo({192, 48});
+    EXPECT_TRUE(screen.IsDraggingHorizontally());
+    screen.DragTo({193, 45});
+    EXPECT_TRUE(screen.IsDraggingVertically());
+    EXPECT_NEAR(mModel["Ratio"].mValue, 0.5f + 3.0f / 750.0f, 1e-5f);
+    EXPECT_NEAR(screen.GetState().Value(qz::CompressorScreen::kRatio), 1.0f + 2.0f * mModel["Ratio"].mValue, 1e-4f);
+    // Far up: the ratio stops at 1.
+    screen.DragTo({193, -2000});
+    EXPECT_FLOAT_EQ(mModel["Ratio"].mValue, 1.0f);
+    screen.EndDrag();
+    // One host edit per parameter and gesture.
+    EXPECT_EQ(mModel["Ratio"].mBegins, 1);
+    EXPECT_EQ(mModel["Threshold"].mBegins, 1);
+    EXPECT_FALSE(screen.IsDraggingHorizontally() || screen.IsDraggingVertically());
+}
+
+TEST_F(ScreenTest, AScreenWithoutParametersDrawsItsDefaultsAndIgnoresDrags)
+{
+    auto& screen = BuildScreen<qz::CompressorScreen>("compressorscreen", "", 200, 100);
+    screen.RebuildGeometry(screen.GetState());
+    EXPECT_NEAR(screen.GetCurve().back(), 90.0f, 1e-3f);
+    screen.BeginDragAt({10, 10});
+    screen.DragTo({100, 10});
+    screen.DragTo({180, 10});
+    EXPECT_EQ(mModel["Threshold"].mEdits, 0);
+}
+
+// ---------------------------------------------------------------- delay
+
+TEST_F(ScreenTest, TheDelaysBarCountFollowsTheTimeAndTheSyncedValues)
+{
+    auto& screen = BuildScreen<qz::DelayScreen>("delayscreen", DelayParams(), 400, 100);
+    EXPECT_FLOAT_EQ(screen.GetMaxTaps(), 10.0f);
+    const struct
+    {
+        float mTime;
+        float mSync;
+        float mSynced;
+        std::size_t mBars;
+    } cases[] = {{0.0f, 0.0f, 0.0f, 10}, {1.0f, 0.0f, 0.0f, 2}, {0.6875f, 0.0f, 0.0f, 5},
+                 {0.0f, 1.0f, 0.0f, 10}, {0.0f, 1.0f, 1.0f, 2}, {0.0f, 1.0f, 0.5f, 6}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.mTime << " sync " << c.mSync << " synced " << c.mSynced);
+        mModel.Change("Sync", c.mSync);
+        mModel.Change("Time", c.mTime);
+        mModel.Change("Synced", c.mSynced);
+        screen.RebuildGeometry(screen.GetState());
+        EXPECT_EQ(screen.GetUpperRow().size(), 2 * c.mBars);
+        EXPECT_EQ(screen.GetLowerRow().size(), 2 * c.mBars);
+    }
+}
+
+TEST_F(ScreenTest, ASyncedTimeWithSixteenValuesShowsUpTo17Bars)
+{
+    auto& screen = BuildScreen<qz::DelayScreen>("delayscreen", DelayParams("Sixteen"), 400, 100);
+    EXPECT_FLOAT_EQ(screen.GetMaxTaps(), 17.0f);
+    screen.RebuildGeometry(screen.GetState());
+    EXPECT_EQ(screen.GetUpperRow().size(), 2u * 17u);
+}
+
+TEST_F(ScreenTest, TheDelaysBarsFillTheWidthAndFallWithTheFeedback)
+{
+    auto& screen = BuildScreen<qz::DelayScreen>("delayscreen", DelayParams(), 400, 100);
+    const float bar = 0.8f * 400.0f / 20.0f;
+    // c = 4.5: five bars.
+    mModel.Change("Time", 0.6875f);
+    mModel.Change("PingPong", 0.0f);
+    screen.RebuildGeometry(screen.GetState());
+    const std::vector<float>& upper = screen.GetUpperRow();
+    ASSERT_EQ(upper.size(), 10u);
+    // Ping-pong off: the last bar ends at the right edge.
+    EXPECT_NEAR(upper[8] + bar, 400.0f, 1e-3f);
+    // Ping-pong on: the fractional count puts the fifth beyond the edge.
+    mModel.Change("PingPong", 1.0f);
+    screen.RebuildGeometry(screen.GetState());
+    EXPECT_NEAR(screen.GetUpperRow()[8], 4.0f / 3.5f * (400.0f - bar), 1e-2f);
+    // The heights fall from 0.4 of the height towards 0 without feedback,
+    // towards 0.1 of it with full feedback.
+    for (const float feedback : {0.0f, 1.0f})
+    {
+        SCOPED_TRACE(feedback);
+        mModel.Change("Feedback", feedback);
+        mModel.Change("Time", 0.0f);
+        screen.RebuildGeometry(screen.GetState());
+        const std::vector<float>& lower = screen.GetLowerRow();
+        EXPECT_NEAR(lower[1], 40.0f, 1e-3f);
+        const float last = lower[lower.size() - 1];
+        // Quickly without feedback, slowly with it.
+        if (feedback > 0.5f)
+        {
+            EXPECT_GT(lower[3], 30.0f);
+            EXPECT_NEAR(last, 10.0f, 1.0f);
+        }
+        else
+        {
+            EXPECT_LT(lower[3], 10.0f);
+            EXPECT_LT(last, 0.5f);
+        }
+        EXPECT_LT(last, lower[1]);
+    }
+}
+
+TEST_F(ScreenTest, TheLowPassOnlyRepaintsAndTheWidthOnlyActsInPingPong)
+{
+    auto& screen = BuildScreen<qz::DelayScreen>("delayscreen", DelayParams(), 400, 100);
+    const std::uint32_t serial = screen.GetState().mGeometrySerial;
+    mModel.Change("LowPass", 0.7f);
+    EXPECT_EQ(screen.GetState().mGeometrySerial, serial);
+    EXPECT_FLOAT_EQ(screen.GetState().Value(qz::DelayScreen::kLowPass), 0.7f);
+    // Ping-pong: every other bar is weakened by the width, the first above.
+    mModel.Change("Width", 0.5f);
+    screen.RebuildGeometry(screen.GetState());
+    const std::vector<float> upper = screen.GetUpperRow();
+    const std::vector<float> lower = screen.GetLowerRow();
+    EXPECT_NEAR(upper[1], 0.5f * lower[1], 1e-4f);
+    EXPECT_NEAR(lower[3], 0.5f * upper[3], 1e-4f);
+    // Without ping-pong the width changes nothing.
+    mModel.Change("PingPong", 0.0f);
+    screen.RebuildGeometry(screen.GetState());
+    const std::vector<float> before = screen.GetUpperRow();
+    mModel.Change("Width", 0.9f);
+    screen.RebuildGeometry(screen.GetState());
+    EXPECT_EQ(screen.GetUpperRow(), before);
+    // The spread spaces the second row wider: fewer bars over the width.
+    mModel.Change("Spread", 1.0f);
+    screen.RebuildGeometry(screen.GetState());
+    EXPECT_LT(screen.GetLowerRow().size(), screen.GetUpperRow().size());
+    for (std::size_t i = 1; i < screen.GetLowerRow().size(); i += 2)
+        EXPECT_GT(screen.GetLowerRow()[i], 0.0f) << "entry " << i / 2;
+}
+
+TEST_F(ScreenTest, TheDelayDragEditsTheTimeItShowsAndTheFeedback)
+{
+    auto& screen = BuildScreen<qz::DelayScreen>("delayscreen", DelayParams(), 400, 100);
+    screen.BeginDragAt({100, 50});
+    screen.DragTo({120, 50});
+    screen.DragTo({195, 50});
+    EXPECT_NEAR(mModel["Time"].mValue, 0.1f, 1e-5f);
+    EXPECT_EQ(mModel["Synced"].mEdits, 0);
+    screen.EndDrag();
+    mModel.Change("Sync", 1.0f);
+    screen.BeginDragAt({100, 50});
+    screen.DragTo({120, 50});
+    screen.DragTo({195, 50});
+    EXPECT_NEAR(mModel["Synced"].mValue, 0.1f, 1e-5f);
+    screen.DragTo({195, 20});
+    screen.DragTo({195, -55});
+    EXPECT_NEAR(mModel["Feedback"].mValue, 105.0f / 750.0f, 1e-5f);
+    screen.EndDrag();
+}
+
+// ---------------------------------------------------------------- wave screens
+
+class WaveScreenTest : public ScreenTest
+{
+protected:
+    WaveScreenTest()
+    {
+        mModel.Add("Drive", 0, 0.0f);
+        mModel.Add("Curve", 16, 0.0f);
+        mModel.Add("Fold", 0, 0.0f);
+        mModel.Add("Shape", 3, 0.0f);
+        mModel.Add("Shapes", 6, 0.0f);
+        mModel.Add("Depth", 0, 0.0f);
+        mModel.Add("Hold", 0, 0.0f);
+        // The bit crusher's parameters map as the instrument's do.
+        mModel["Depth"].mMapping.SetRange(16.0f, 1.5f);
+        mModel["Hold"].mMapping.SetRange(1.0f, 80.0f);
+    }
+
+    /** The wave's heights as fractions of the inner height (0 bottom, 1 top). */
+    template <class T>
+    static std::vector<float> Levels(T& screen, const std::vector<float>& points)
+    {
+        std::vector<float> levels;
+        const float py = screen.GetPadding().y, h = screen.GetInnerSize().y;
+        for (std::size_t i = 1; i < points.size(); i += 2)
+            levels.push_back((points[i] - py) / h);
+        return levels;
+    }
+};
+
+TEST_F(WaveScreenTest, TheDriveClipsTheSineFlatOverTheMiddleTwoThirdsAtFullDrive)
+{
+    auto& screen =
+        BuildScreen<qz::DriveScreen>("drivescreen", Param("Drive", "View") + Param("Drive", "Control"), 400, 100);
+    ASSERT_FLOAT_EQ(screen.GetPadding().x, 20.0f);
+    screen.RebuildGeometry(screen.GetState());
+    std::vector<float> levels = Levels(screen, screen.GetWave());
+    ASSERT_EQ(levels.size(), 361u);
+    // Drive 0: the unclipped sine from the bottom to the top of the inner area.
+    EXPECT_NEAR(*std::max_element(levels.begin(), levels.end()), 1.0f, 1e-3f);
+    EXPECT_NEAR(*std::min_element(levels.begin(), levels.end()), 0.0f, 1e-3f);
+    EXPECT_NEAR(levels[0], 0.5f, 1e-6f);
+    EXPECT_NEAR(levels[90], 0.5f + 0.5f * std::sin(6.2831855f * 90.0f / 359.0f), 1e-4f);
+    EXPECT_EQ(std::count(levels.begin(), levels.end(), 1.0f), 0);
+    // Drive 1: flat at the top over two thirds of the first half period.
+    mModel.Change("Drive", 1.0f);
+    screen.RebuildGeometry(screen.GetState());
+    levels = Levels(screen, screen.GetWave());
+    const auto flatTop = std::count_if(levels.begin(), levels.begin() + 180, [](float l) { return l >= 1.0f - 1e-6f; });
+    const auto flatBottom = std::count_if(levels.begin() + 180, levels.end(), [](float l) { return l <= 1e-6f; });
+    EXPECT_NEAR(static_cast<double>(flatTop), 180.0 * 2.0 / 3.0, 3.0);
+    EXPECT_NEAR(static_cast<double>(flatBottom), 180.0 * 2.0 / 3.0, 3.0);
+    // The fill closes along the centre line.
+    const std::vector<float>& fill = screen.GetFillPolygon();
+    EXPECT_FLOAT_EQ(fill[fill.size() - 5], 50.0f);
+    // A horizontal drag edits nothing.
+    screen.BeginDragAt({100, 50});
+    screen.DragTo({150, 50});
+    screen.DragTo({250, 50});
+    EXPECT_EQ(mModel["Drive"].mEdits, 0);
+}
+
+TEST_F(WaveScreenTest, TheBitCrusherHoldsAndQuantisesTheSine)
+{
+    auto& screen =
+        BuildScreen<qz::BitCrusherScreen>("bitcrusherscreen",
+                                          Param("Depth", "BitDepthView") + Param("Depth", "BitDepthControl") +
+                                              Param("Hold", "DownSampleView") + Param("Hold", "DownSampleControl"),
+                                          400, 100);
+    // Depth 1.5 (the mapping's end): levels -1, -2/3, 0, 2/3 and 1 only.
+    mModel.Change("Depth", 1.0f);
+    mModel.Change("Hold", 0.0f);
+    screen.RebuildGeometry(screen.GetState());
+    std::vector<float> levels = Levels(screen, screen.GetWave());
+    std::set<int> seen;
+    for (const float level : levels)
+        seen.insert(static_cast<int>(std::lround((2.0f * level - 1.0f) * 3.0f)));
+    EXPECT_EQ(seen, (std::set<int>{-3, -2, 0, 2, 3}));
+    // Downsampling 80 (pixels per held step): about W / 80 steps.
+    mModel.Change("Depth", 0.0f);
+    mModel.Change("Hold", 1.0f);
+    screen.RebuildGeometry(screen.GetState());
+    levels = Levels(screen, screen.GetWave());
+    int changes = 0;
+    for (std::size_t i = 1; i < levels.size(); ++i)
+        changes += levels[i] != levels[i - 1] ? 1 : 0;
+    EXPECT_LE(changes, 5);
+    EXPECT_GE(changes, 3);
+    // The default mapping replaces the parameter's: depth 0 is 16 steps.
+    auto& own = BuildScreen<qz::BitCrusherScreen>("bitcrusherscreen",
+                                                  Param("Depth", "BitDepthView") + Param("Depth", "BitDepthControl"),
+                                                  400, 100, "default-bitdepth-mapping=\"true\"");
+    mModel.Change("Depth", 0.0f);
+    EXPECT_FLOAT_EQ(own.GetState().Value(qz::BitCrusherScreen::kBitDepth), 16.0f);
+    mModel.Change("Depth", 1.0f);
+    EXPECT_FLOAT_EQ(own.GetState().Value(qz::BitCrusherScreen::kBitDepth), 1.5f);
+    // Without the downsampling control a horizontal drag is ignored.
+    own.BeginDragAt({100, 50});
+    own.DragTo({150, 50});
+    own.DragTo({250, 50});
+    EXPECT_EQ(mModel["Hold"].mEdits, 0);
+}
+
+TEST_F(WaveScreenTest, EachMultiDistortionTypeDrawsTheEnginesCurveScaledToTheEdges)
+{
+    auto& screen = BuildScreen<qz::MultiDistScreen>(
+        "multidistscreen", Param("Drive", "View") + Param("Drive", "Control") + Param("Curve", "DistoType"), 400, 100);
+    mModel.Change("Drive", 0.5f);
+    EXPECT_NEAR(screen.GetState().Value(qz::MultiDistScreen::kZoom), 0.9943f, 1e-3f);
+    EXPECT_NEAR(qz::MultiDistScreen::ZoomOf(0.0f), 0.2497f, 1e-3f);
+    EXPECT_NEAR(qz::MultiDistScreen::ZoomOf(1.0f), 3.9582f, 1e-3f);
+    const float w = screen.GetInnerSize().x;
+    for (int code = 0; code < 16; ++code)
+    {
+        SCOPED_TRACE(code);
+        mModel.Change("Curve", mModel.Index("Curve", code));
+        screen.RebuildGeometry(screen.GetState());
+        const std::vector<float> levels = Levels(screen, screen.GetCurve());
+        ASSERT_EQ(levels.size(), 361u);
+        const float zoom = screen.GetState().Value(qz::MultiDistScreen::kZoom);
+        std::vector<float> engine;
+        float largest = 0.001f;
+        for (std::size_t i = 0; i < levels.size(); ++i)
+        {
+            engine.push_back(
+                dspcurves::Curve(static_cast<std::uint32_t>(code), (static_cast<float>(i) * (2.0f / w) - 1.0f) * zoom));
+            largest = std::max(largest, std::fabs(engine.back()));
+        }
+        int off = 0;
+        for (std::size_t i = 0; i < levels.size(); ++i)
+            off += std::fabs(levels[i] - (engine[i] * 0.5f / largest + 0.5f)) > 0.01f ? 1 : 0;
+        // Where a step or a fold jumps, one point may fall either side.
+        EXPECT_LE(off, 2);
+    }
+    // Type 8: steps of 1/16 on each side.
+    mModel.Change("Curve", mModel.Index("Curve", 8));
+    mModel.Change("Drive", 1.0f);
+    std::set<int> steps;
+    for (int i = -40; i <= 40; ++i)
+        steps.insert(
+            static_cast<int>(std::lround(16.0f * qz::MultiDistScreen::Transfer(8, static_cast<float>(i) / 40.0f))));
+    EXPECT_EQ(steps.size(), 33u);
+    EXPECT_FLOAT_EQ(qz::MultiDistScreen::Transfer(8, 0.971f), 1.0f);
+    EXPECT_FLOAT_EQ(qz::MultiDistScreen::Transfer(8, 0.96f), 15.0f / 16.0f);
+    // Past the engine's codes: the plain clip.
+    EXPECT_FLOAT_EQ(qz::MultiDistScreen::Transfer(16, 2.0f), 1.0f);
+    EXPECT_FLOAT_EQ(qz::MultiDistScreen::Transfer(16, -0.25f), -0.25f);
+    // The same view value twice rebuilds nothing.
+    const std::uint32_t serial = screen.GetState().mGeometrySerial;
+    mModel.Change("Drive", 1.0f);
+    EXPECT_EQ(screen.GetState().mGeometrySerial, serial);
+}
+
+TEST_F(WaveScreenTest, TheWaveFolderBlendsThenDrivesTheSineIntoItsTable)
+{
+    auto& screen = BuildScreen<qz::WaveFolderScreen>(
+        "wavefolderscreen", Param("Fold", "FoldView") + Param("Fold", "FoldControl") + Param("Shapes", "FoldType"), 400,
+        100);
+    // Amount 0: the clean sine, edge to edge.
+    screen.RebuildGeometry(screen.GetState());
+    std::vector<float> levels = Levels(screen, screen.GetWave());
+    EXPECT_NEAR(*std::max_element(levels.begin(), levels.end()), 1.0f, 1e-3f);
+    EXPECT_NEAR(*std::min_element(levels.begin(), levels.end()), 0.0f, 1e-3f);
+    // Half way: an amount of 3.
+    mModel.Change("Fold", 0.5f);
+    EXPECT_FLOAT_EQ(screen.GetState().Value(qz::WaveFolderScreen::kFoldAmount), 3.0f);
+    // The triangle at amount 1: 2 g up to |g| = 0.5, folding back to 0 at |g| = 1.
+    const qz::WaveFolderScreen::Table& triangle = qz::WaveFolderScreen::FoldTable(1);
+    for (const float g : {0.1f, 0.25f, 0.5f, -0.4f})
+        EXPECT_NEAR(qz::WaveFolderScreen::Fold(triangle, g, 1.0f), 2.0f * g, 1e-3f) << g;
+    EXPECT_NEAR(qz::WaveFolderScreen::Fold(triangle, 0.75f, 1.0f), 0.5f, 1e-3f);
+    EXPECT_NEAR(qz::WaveFolderScreen::Fold(triangle, 1.0f, 1.0f), 0.0f, 1e-3f);
+    // The sine table at amount 1 is sin(pi g).
+    EXPECT_NEAR(qz::WaveFolderScreen::Fold(qz::WaveFolderScreen::FoldTable(0), 0.3f, 1.0f),
+                std::sin(3.14159265f * 0.3f), 1e-3f);
+    // The harmonics' table rises to 0.9919 at entry 185.
+    EXPECT_NEAR(qz::WaveFolderScreen::FoldTable(2)[185], 0.9919f, 1e-3f);
+    // A type step past the three tables reads as the last.
+    mModel.Change("Shapes", mModel.Index("Shapes", 5));
+    EXPECT_FLOAT_EQ(screen.GetState().Value(qz::WaveFolderScreen::kFoldType), 2.0f);
+    const std::uint32_t serial = screen.GetState().mGeometrySerial;
+    mModel.Change("Shapes", mModel.Index("Shapes", 4));
+    EXPECT_EQ(screen.GetState().mGeometrySerial, serial);
+    screen.RebuildGeometry(screen.GetState());
+    EXPECT_EQ(screen.GetWave().size(), 2u * 361u);
+}
+
+TEST_F(WaveScreenTest, TheReverbEnvelopeFallsOverTheDecayWithTheSizesCurve)
+{
+    const std::string four = Param("Fold", "Size") + Param("Drive", "DecayView") + Param("Drive", "DecayControl") +
+                             Param("Depth", "Damping");
+    auto& screen = BuildScreen<qz::ReverbScreen>("reverbscreen", four, 400, 200, "padding-x-ratio=\"0.3\"");
+    // The screen's own padding, whatever the ratios.
+    EXPECT_FLOAT_EQ(screen.GetPadding().x, 32.0f);
+    EXPECT_FLOAT_EQ(screen.GetPadding().y, 30.0f);
+    EXPECT_FLOAT_EQ(screen.GetInnerSize().x, 336.0f);
+    EXPECT_FLOAT_EQ(screen.GetInnerSize().y, 140.0f);
+    const auto fallsAt = [&] {
+        screen.RebuildGeometry(screen.GetState());
+        const std::vector<float>& points = screen.GetEnvelope();
+        for (std::size_t i = 2; i + 1 < points.size(); i += 2)
+            if (points[i + 1] == screen.GetPadding().y)
+                return (points[i] - 32.0f) / 336.0f;
+        return 2.0f;
+    };
+    // 338 points: the corner, then x from 33 to 369, up at the first. (The
+    // largest size, whose fall is gentlest, shows where it ends.)
+    mModel.Change("Fold", 1.0f);
+    EXPECT_NEAR(fallsAt(), 0.3f, 0.01f);
+    const std::vector<float>& points = screen.GetEnvelope();
+    ASSERT_EQ(points.size(), 2u * 338u);
+    EXPECT_FLOAT_EQ(points[0], 32.0f);
+    EXPECT_FLOAT_EQ(points[1], 30.0f);
+    EXPECT_FLOAT_EQ(points[2], 33.0f);
+    EXPECT_FLOAT_EQ(points[3], 170.0f);
+    EXPECT_FLOAT_EQ(points[points.size() - 2], 369.0f);
+    // The largest decay reaches the bottom at the right edge.
+    mModel.Change("Drive", 1.0f);
+    EXPECT_GT(fallsAt(), 0.99f);
+    // Half way along, the smallest size is almost down, the largest still at a quarter.
+    const auto halfWay = [&] {
+        screen.RebuildGeometry(screen.GetState());
+        return (screen.GetEnvelope()[2 * 169 + 1] - 30.0f) / 140.0f;
+    };
+    EXPECT_NEAR(halfWay(), 0.27f, 0.02f);
+    mModel.Change("Fold", 0.0f);
+    EXPECT_LT(halfWay(), 0.01f);
+    // The damping only repaints.
+    const std::uint32_t serial = screen.GetState().mGeometrySerial;
+    mModel.Change("Depth", 1.0f);
+    EXPECT_EQ(screen.GetState().mGeometrySerial, serial);
+    // Three or five parameters are refused.
+    for (const std::string& params : {Param("Fold", "Size") + Param("Drive", "DecayView") + Param("Depth", "Damping"),
+                                      four + Param("Hold", "Size")})
+    {
+        XmlElement element("<reverbscreen>" + params + "</reverbscreen>");
+        try
+        {
+            qz::CreateFXScreen(element.Node(), "Reverb", Shared());
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const Quilvane::CException& error)
+        {
+            EXPECT_NE(std::string(error.what()).find("reverbscreen should declare 4 parameter"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(WaveScreenTest, NarrowWaveScreensBuildNoGeometry)
+{
+    auto& drive = BuildScreen<qz::DriveScreen>("drivescreen", "", 2, 100);
+    drive.RebuildGeometry(drive.GetState());
+    EXPECT_TRUE(drive.GetWave().empty());
+    EXPECT_TRUE(drive.GetOutlineStrip().empty());
+    EXPECT_TRUE(drive.GetFillPolygon().empty());
+    auto& dist = BuildScreen<qz::MultiDistScreen>("multidistscreen", "", 2, 100);
+    dist.RebuildGeometry(dist.GetState());
+    EXPECT_TRUE(dist.GetCurve().empty());
+    EXPECT_TRUE(dist.GetFillPolygon().empty());
+}
+
+// ---------------------------------------------------------------- render pass
+
+class ScreenPixelsTest : public ScreenTest
+{
+protected:
+    ScreenPixelsTest() : mWindow(400, 200) {}
+
+    /** The screen drawn as the views' pass does; every pixel, rows from the bottom. */
+    std::vector<gltest::Pixel> Render(qz::IFXScreen& screen)
+    {
+        screen.SetRenderingContext(&mWindow.GetRecord());
+        std::vector<gltest::Pixel> pixels;
+        EXPECT_TRUE(mWindow.Run([&] {
+            screen.RenderOpenGLWithinParentContext();
+            std::vector<unsigned char> rgba(400 * 200 * 4);
+            juce::gl::glReadPixels(0, 0, 400, 200, juce::gl::GL_RGBA, juce::gl::GL_UNSIGNED_BYTE, rgba.data());
+            for (std::size_t i = 0; i < rgba.size(); i += 4)
+                pixels.push_back({rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]});
+        }));
+        screen.SetRenderingContext(nullptr);
+        if (const char* folder = std::getenv("ORVELLA_TEST_PNG_DIR"); folder != nullptr && pixels.size() == 400u * 200u)
+        {
+            juce::Image image(juce::Image::ARGB, 400, 200, true);
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 400; ++x)
+                {
+                    const gltest::Pixel& p = pixels[static_cast<std::size_t>((199 - y) * 400 + x)];
+                    image.setPixelAt(x, y,
+                                     juce::Colour::fromRGB(static_cast<juce::uint8>(p.r), static_cast<juce::uint8>(p.g),
+                                                           static_cast<juce::uint8>(p.b)));
+                }
+            juce::File file = juce::File(folder).getChildFile(screen.GetName() + ".png");
+            file.deleteFile();
+            juce::FileOutputStream out(file);
+            juce::PNGImageFormat().writeImageToStream(image, out);
+        }
+        return pixels;
+    }
+
+    /** Pixels of about the colour in the rectangle (x, y from the bottom left). */
+    static int Count(const std::vector<gltest::Pixel>& pixels, juce::Rectangle<int> area, int r, int g, int b)
+    {
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const gltest::Pixel& p = pixels[static_cast<std::size_t>(y * 400 + x)];
+                if (std::abs(p.r - r) <= 8 && std::abs(p.g - g) <= 8 && std::abs(p.b - b) <= 8)
+                    ++count;
+            }
+        return count;
+    }
+
+    gltest::GLWindow mWindow;
+};
+
+TEST_F(ScreenPixelsTest, TheCompressorDrawsItsCurveAndShadesUnderIt)
+{
+    auto& screen = BuildScreen<qz::CompressorScreen>("compressorscreen", CompressorParams(), 400, 200,
+                                                     "fg-color=\"FFFF0000\" pretty-alpha-amount=\"1\"");
+    mModel.Change("Threshold", 0.5f);
+    mModel.Change("Ratio", 0.5f);
+    const std::vector<gltest::Pixel> pixels = Render(screen);
+    ASSERT_EQ(pixels.size(), 400u * 200u);
+    // The curve at x 100 (input 100 / 296): y = 0.338 x 160 + 20, about 74.
+    EXPECT_GT(Count(pixels, {99, 70, 3, 9}, 255, 0, 0), 0) << "no curve";
+    // Nothing above the curve's end (0.75 of the inner height: y 140) on the right.
+    EXPECT_EQ(Count(pixels, {280, 150, 15, 30}, 255, 0, 0), 0);
+    // Under the curve the shade reddens towards the top.
+    const gltest::Pixel shade = pixels[static_cast<std::size_t>(100 * 400 + 250)];
+    EXPECT_GT(shade.r, 60);
+    EXPECT_LT(shade.g, 10);
+    // A clean frame rebuilds nothing.
+    const unsigned rebuilds = screen.GetRebuildCount();
+    Render(screen);
+    EXPECT_EQ(screen.GetRebuildCount(), rebuilds);
+    mModel.Change("Threshold", 0.25f);
+    Render(screen);
+    EXPECT_EQ(screen.GetRebuildCount(), rebuilds + 1);
+}
+
+TEST_F(ScreenPixelsTest, TheDelayDrawsItsBarsAboveAndBelowTheCentreLine)
+{
+    auto& screen = BuildScreen<qz::DelayScreen>("delayscreen", DelayParams(), 400, 200,
+                                                "fg-color=\"FF00FF00\" bg-color=\"FF0000FF\"");
+    mModel.Change("Feedback", 1.0f);
+    mModel.Change("LowPass", 1.0f);
+    const std::vector<gltest::Pixel> pixels = Render(screen);
+    ASSERT_EQ(pixels.size(), 400u * 200u);
+    // The centre line at y 99, in the background colour.
+    EXPECT_GT(Count(pixels, {0, 99, 400, 1}, 0, 0, 255), 300);
+    // The first bar's caps: 80 pixels above and below the centre.
+    EXPECT_GT(Count(pixels, {0, 178, 16, 3}, 0, 255, 0), 0);
+    EXPECT_GT(Count(pixels, {0, 19, 16, 3}, 0, 255, 0), 0);
+    // Between the bars nothing is drawn.
+    EXPECT_EQ(Count(pixels, {20, 110, 10, 60}, 0, 255, 0), 0);
+}
+} // namespace
+} // namespace collectiontest
