@@ -150,6 +150,12 @@ TEST_F(OrvellaEditorFilterModel, ADragOnTheCutoffKnobIsOneGestureAndOneUndoStepA
     ASSERT_FALSE(cutoff.empty());
     ASSERT_EQ(Edited(r.run.result.out).count(cutoff), 1u) << r.run.result.out;
 
+    // The host went on after each press and release once the editor had taken it.
+    const std::vector<HostFields> buttons = HostRecords(r.run.result.out, "buttons");
+    ASSERT_EQ(buttons.size(), 1u) << r.run.result.out;
+    EXPECT_GE(std::stoi(buttons[0].at("told")), 4);
+    EXPECT_EQ(buttons[0].at("taken"), buttons[0].at("told"));
+
     // One gesture: its begin, its performs, its end, of the cutoff alone.
     std::vector<std::string> kinds;
     for (const HostFields& gesture : HostRecords(r.run.result.out, "gesture"))

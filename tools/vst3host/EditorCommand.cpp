@@ -155,6 +155,22 @@ void AnswerFileChoosers (juce::AudioPluginInstance& plugin, const std::vector<st
     std::fflush (stdout);
 }
 
+// Whether the plug-in's editor has a mouse button down, as its probe tells:
+// 1 or 0, -1 when the plug-in has no probe or no editor is open.
+int EditorButtonDown (juce::AudioPluginInstance& plugin)
+{
+    using namespace Steinberg;
+    void* face = nullptr;
+    Steinberg::Vst::IComponent* component = ComponentOf (plugin);
+    if (component->queryInterface (WrapperLib::kEditorProbeIid.toTUID (), &face) != kResultOk || face == nullptr)
+        return -1;
+    auto* editorProbe = static_cast<WrapperLib::IEditorProbe*> (face);
+    int32 down = 0;
+    const bool known = editorProbe->GetMouseButtonDown (down) == kResultOk;
+    editorProbe->release ();
+    return known ? (down != 0 ? 1 : 0) : -1;
+}
+
 // Prints what the plug-in's editor probe says of the point: the name and
 // text of the component there and the plug-in's undo steps.
 void PrintProbe (juce::AudioPluginInstance& plugin, const ProbeSpec& probe)
@@ -381,6 +397,7 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
         for (int opening = 0; opening < openings; ++opening)
         {
             EditorSession session (*host.instance, desktop);
+            session.SetButtonReader ([&host] { return EditorButtonDown (*host.instance); });
             if (!session.Open ())
             {
                 std::printf ("noeditor\treason=the plug-in has no editor\n");
@@ -495,6 +512,8 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
             }
             if (buttonDown && !options.closeHeld)
                 buttonDown = (session.Lift (), false);
+            // The presses and releases the editor could tell of and took.
+            std::printf ("buttons\topen=%d\ttold=%d\ttaken=%d\n", opening, session.ButtonsTold (), session.ButtonsTaken ());
             session.Close ();
             if (player != nullptr)
                 std::printf ("closed\topen=%d\tblock=%ld\n", opening, player->Blocks ());

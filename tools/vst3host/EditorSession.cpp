@@ -20,18 +20,6 @@ double Now ()
     return juce::Time::getMillisecondCounterHiRes ();
 }
 
-// A press or a release the X server has taken reaches the editor only when
-// the message thread reads it, which an OpenGL frame holding that thread can
-// delay by far more than a fixed pause: wait until the editor's side has seen
-// the button go the way it went (or give up after a while, as a user would).
-void RunMessageLoopUntilButton (bool down)
-{
-    const double end = Now () + 5000.0;
-    const juce::MouseInputSource mouse = juce::Desktop::getInstance ().getMainMouseSource ();
-    while (mouse.isDragging () != down && Now () < end)
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
-}
-
 } // namespace
 
 FrameStats Examine (const Pixels& pixels)
@@ -179,6 +167,25 @@ double EditorSession::WaitForFirstFrame (double timeoutSeconds)
     }
 }
 
+void EditorSession::SetButtonReader (std::function<int ()> reader)
+{
+    mButtonReader = std::move (reader);
+}
+
+void EditorSession::WaitForButton (bool down)
+{
+    if (!mButtonReader)
+        return;
+    const double end = Now () + 5000.0;
+    int seen = mButtonReader ();
+    if (seen < 0)
+        return;
+    ++mButtonsTold;
+    for (; seen >= 0 && (seen == 1) != down && Now () < end; seen = mButtonReader ())
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
+    mButtonsTaken += (seen == 1) == down ? 1 : 0;
+}
+
 void EditorSession::MoveTo (int x, int y)
 {
     int screenX = 0, screenY = 0;
@@ -194,14 +201,14 @@ void EditorSession::Press (int x, int y)
         throw std::runtime_error ("no editor to press in");
     MoveTo (x, y);
     mDesktop.PressButton (true, 1);
-    RunMessageLoopUntilButton (true);
+    WaitForButton (true);
     RunMessageLoop (0.05);
 }
 
 void EditorSession::Lift ()
 {
     mDesktop.PressButton (false, 1);
-    RunMessageLoopUntilButton (false);
+    WaitForButton (false);
     RunMessageLoop (0.05);
 }
 
@@ -213,12 +220,12 @@ void EditorSession::Drag (int x0, int y0, int x1, int y1, double holdSeconds, in
     steps = std::max (1, steps);
     moveTo (x0, y0);
     mDesktop.PressButton (true, button);
-    RunMessageLoopUntilButton (true);
+    WaitForButton (true);
     RunMessageLoop (0.03 + holdSeconds);
     for (int i = 1; i <= steps; ++i)
         moveTo (x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
     mDesktop.PressButton (false, button);
-    RunMessageLoopUntilButton (false);
+    WaitForButton (false);
     RunMessageLoop (0.05);
 }
 

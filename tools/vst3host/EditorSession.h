@@ -17,6 +17,7 @@
 #include "X11Desktop.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -83,6 +84,17 @@ public:
     void Press (int x, int y);
     void Lift ();
 
+    // How the plug-in's editor sees the pointer's buttons: 1 one is down, 0
+    // none, -1 it cannot tell. With a reader, a press or a release waits
+    // (a few seconds at most) until the editor has taken it: a message
+    // thread held by the editor's drawing can take it far later than any
+    // fixed pause. Without one, or while it cannot tell, they only pause.
+    void SetButtonReader (std::function<int ()> reader);
+    // The presses and releases the reader could tell of, and how many of
+    // them the editor took within the wait.
+    int ButtonsTold () const { return mButtonsTold; }
+    int ButtonsTaken () const { return mButtonsTaken; }
+
     // Presses and releases a key (an X key name: "Return", "Escape", "a")
     // on the real keyboard; the window with the keyboard focus takes it.
     void Key (const std::string& name);
@@ -94,12 +106,16 @@ private:
     struct Window;
     unsigned long WindowId () const;
     void MoveTo (int x, int y);
+    void WaitForButton (bool down);
 
     juce::AudioPluginInstance& mPlugin;
     X11Desktop& mDesktop;
     std::unique_ptr<Window> mWindow;
     std::unique_ptr<juce::AudioProcessorEditor> mEditor;
     double mCreatedAt = 0.0; // ms, the toolkit's high-resolution counter
+    std::function<int ()> mButtonReader;
+    int mButtonsTold = 0;
+    int mButtonsTaken = 0;
 };
 
 } // namespace Vst3Host

@@ -789,6 +789,16 @@ tresult PLUGIN_API BaseController::GetUndoSteps(int32& count, int32& applied)
     return kResultOk;
 }
 
+tresult PLUGIN_API BaseController::GetMouseButtonDown(int32& down)
+{
+    down = 0;
+    const DadarViewComp* root = GetRootView();
+    if (!IsOnMessageThread() || root == nullptr || !root->isShowing())
+        return kResultFalse;
+    down = juce::Desktop::getInstance().getMainMouseSource().isDragging() ? 1 : 0;
+    return kResultOk;
+}
+
 tresult PLUGIN_API BaseController::AnswerFileChoosers(const char8* answers)
 {
     if (answers == nullptr)

@@ -4,7 +4,9 @@
 // read from the component tree, and the length of the edit history; and the
 // answers the editor's file choosers give in place of the modal dialog, which
 // a test host cannot operate. A host that does not know the interface's
-// private id never reaches it, so its choosers are always the dialog. Nothing
+// private id never reaches it, so its choosers are always the dialog. And
+// whether the editor has seen the pointer's button go down, so that a test
+// host pressing and releasing it goes on once the editor has taken each. Nothing
 // but the SDK's base types, so that a host includes it as it stands.
 
 #include "pluginterfaces/base/funknown.h"
@@ -28,5 +30,8 @@ public:
         chosen files of a line separated by ";", an empty line a cancelled chooser. Replaces earlier
         answers; the choosers after the last answer are the dialog again. */
     virtual Steinberg::tresult PLUGIN_API AnswerFileChoosers(const Steinberg::char8* answers) = 0;
+    /** Whether the open editor has seen a mouse button go down and not yet up (1) or not (0), as its
+        own toolkit took the pointer's events; kResultFalse when no editor is open. Message thread. */
+    virtual Steinberg::tresult PLUGIN_API GetMouseButtonDown(Steinberg::int32& down) = 0;
 };
 } // namespace Quilvane::WrapperLib
