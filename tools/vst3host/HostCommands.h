@@ -230,6 +230,8 @@ struct EditorOptions
     std::string recordFile;
     // A button that --press left down stays down while the editor closes.
     bool closeHeld = false;
+    // The first opening's last wait measures the message thread's stalls.
+    bool stalls = false;
 };
 
 // The plug-in's component, which must also be its edit controller: the

@@ -61,6 +61,7 @@ void PrintUsage ()
                   "         [--set id=value ...] [--size] [--state-in f | --state-in-raw f] [--play] [--hold-note N ...]\n"
                   "         [--release-note] [--state-out-raw f]\n"
                   "         [--wait-change x,y,w,h ...] [--change-within S] (until each box changed, at most S s)\n"
+                  "         [--stalls] (the first opening's last wait reports the message thread's stalls)\n"
                   "         (exit code 4: the plug-in has no editor; 3: an opening showed no frame)\n");
 }
 
@@ -411,6 +412,8 @@ int Run (const std::vector<std::string>& args)
             }
             else if (opt == "--close-held")
                 options.closeHeld = true;
+            else if (opt == "--stalls")
+                options.stalls = true;
             else
                 return false;
             return true;
