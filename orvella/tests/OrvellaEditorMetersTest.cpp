@@ -8,6 +8,7 @@
 
 #include "OrvellaEditorRuns.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <regex>
@@ -19,9 +20,19 @@ namespace
 // The meters' look in the installed GUI.
 constexpr uint32_t kMeter = 0x6FBF73u;
 constexpr uint32_t kMeterHot = 0xE0C341u;
+/** The first synth part's harmonic scope of its left display signal. */
+const char* const kSynth1Scope = "Parts Synth 1 Oscillator Page Display Harmonic Section Left Scope";
+
 class OrvellaEditorMeters : public OrvellaEditorPages
 {
 protected:
+    /** The scope trace's colours: its green core fading out over the screen. */
+    static bool IsTrace(uint32_t rgb)
+    {
+        const int r = static_cast<int>((rgb >> 16) & 0xFFu), g = static_cast<int>((rgb >> 8) & 0xFFu);
+        return g > 0x70 && g > r + 0x30;
+    }
+
     void SetUp() override { SKIP_WITHOUT_X_SERVER(); }
 
     /** The editor with the engine running, a note held when `note` is set. */
@@ -107,14 +118,17 @@ TEST_F(OrvellaEditorMeters, AHeldChordLightsTheLevelsAndTheCompressorsReductionA
     ASSERT_NE(cpu, nullptr);
     ASSERT_NE(reduction, nullptr);
     // The Mix page (shown first) and the layer's page while the chord sounds,
-    // the load's text, then 6 s after the release (the preset's tail, raised
+    // the load's text, the first part's oscillator section on the Parts
+    // page, then 6 s after the release (the preset's tail, raised
     // by the compressor's output gain, lasts longer than 3 s).
     const std::string run = "orvella-meters-chord";
     const Run r =
         Editor(run, " --state-in " + ShellQuote(state) + " --hold-note 57 --hold-note 61 --hold-note 64 --wait 6" +
                         CaptureHere(run, "mix") + Click(Gui().ByTitle("Main Tab 4")->rect) + " --drag 5,630,5,630" +
                         CaptureHere(run, "layer") + " --probe " + std::to_string(cpu->rect.CentreX()) + "," +
-                        std::to_string(cpu->rect.CentreY()) + " --release-note");
+                        std::to_string(cpu->rect.CentreY()) + Click(Gui().ByTitle("Main Tab 2")->rect) +
+                        " --drag 5,630,5,630" + Click(Gui().ByTitle("Parts Synth 1 Sections Tab 2")->rect) +
+                        CaptureHere(run, "parts") + " --release-note");
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
     ASSERT_EQ(r.png.width, kEditorWidth);
     const Png mix = Captured(run, "mix");
@@ -150,6 +164,23 @@ TEST_F(OrvellaEditorMeters, AHeldChordLightsTheLevelsAndTheCompressorsReductionA
     EXPECT_TRUE(Near(layer.At(start, g.CentreY()), kMeter, 12)) << testsupport::Hex(layer.At(start, g.CentreY()));
     EXPECT_FALSE(Near(released.png.At(start, g.CentreY()), kMeter, 40))
         << testsupport::Hex(released.png.At(start, g.CentreY()));
+    // The first part's harmonic scope draws its trace over its screen, and
+    // the chord's partials take it well off the centre line.
+    const Png parts = Captured(run, "parts");
+    ASSERT_EQ(parts.width, kEditorWidth);
+    const Rect& scope = Gui().ByTitle(kSynth1Scope)->rect;
+    int traced = 0, farthest = 0;
+    for (int x = scope.x + 2; x < scope.x + scope.w - 2; ++x)
+        for (int y = scope.y; y < scope.y + scope.h; ++y)
+            if (IsTrace(parts.At(x, y)))
+            {
+                ++traced;
+                farthest = std::max(farthest, std::abs(y - scope.CentreY()));
+            }
+    EXPECT_GT(traced, scope.w) << "screen " << testsupport::Hex(parts.At(scope.x + 1, scope.y + 1));
+    EXPECT_GE(farthest, scope.h / 5) << traced;
+    EXPECT_TRUE(Near(parts.At(scope.x + 1, scope.y + 1), kTrack, 24))
+        << testsupport::Hex(parts.At(scope.x + 1, scope.y + 1));
     // The load is a whole percentage.
     const std::vector<HostFields> probes = HostRecords(r.run.result.out, "probe");
     ASSERT_EQ(probes.size(), 1u);

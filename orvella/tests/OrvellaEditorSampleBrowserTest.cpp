@@ -202,6 +202,23 @@ TEST_F(OrvellaEditorSampleBrowser, ASampleChosenForSynth1sFirstSlotChangesItsRen
                                                   " --wait 0.5" + CaptureHere("orvella-sample-browser-slot", "chosen") +
                                                   " --state-out-raw " + ShellQuote(stateFile));
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    // The overlay shows the chosen sample's waveform (drawn with OpenGL under
+    // the markers' shade), not the overlay's back panel: between the trim
+    // markers at its ends, columns with the curve's colour.
+    const Png overlay = Captured("orvella-sample-browser-slot", "chosen");
+    const InstalledGui::Element* viewer = Gui().ByTitle("Synth 1 Sample Browser Slot 1 Editor Waveform");
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_EQ(overlay.width, kEditorWidth);
+    const Rect& v = viewer->rect;
+    int curveColumns = 0;
+    for (int x = v.x + v.w / 10; x < v.x + v.w - v.w / 10; ++x)
+        for (int y = v.y; y < v.y + v.h; ++y)
+            if (const uint32_t rgb = overlay.At(x, y); (rgb & 0xFFu) > 0x50u && ((rgb >> 8) & 0xFFu) > 0x40u)
+            {
+                ++curveColumns;
+                break;
+            }
+    EXPECT_GT(curveColumns, v.w / 2) << "centre " << testsupport::Hex(overlay.At(v.CentreX(), v.CentreY()));
     const std::string path = TextOf(stateFile, "Synth1_Engine_SampleFilePath1");
     EXPECT_NE(path.find("/Quilvane/Samples/Factory/Drums/"), std::string::npos) << path;
     EXPECT_EQ(path.substr(path.size() - 4), ".wav") << path;

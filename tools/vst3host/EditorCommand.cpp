@@ -497,7 +497,10 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
                 if (!options.changeBoxes.empty ())
                     WaitForChange (session, beforeChange, options.changeBoxes, options.changeSeconds);
             }
-            RunMessageLoop (options.waitSeconds);
+            if (opening == 0 && options.stalls)
+                RunMessageLoopMeasuringStalls (options.waitSeconds);
+            else
+                RunMessageLoop (options.waitSeconds);
             const Pixels shown = session.Capture ();
             const FrameStats stats = Examine (shown);
             std::printf ("frame\topen=%d\tnonblank=%d\tpainted=%s\tcolours=%d\n", opening, stats.nonblank ? 1 : 0,

@@ -3,8 +3,14 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 #include <unordered_set>
+#include <vector>
 
 namespace Quilvane {
 namespace Vst3Host {
@@ -68,6 +74,42 @@ void RunMessageLoop (double seconds)
     const double end = Now () + seconds * 1000.0;
     for (double now = Now (); now < end; now = Now ())
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (std::max (1, static_cast<int> (std::min (end - now, 10.0))));
+}
+
+void RunMessageLoopMeasuringStalls (double seconds)
+{
+    struct Pings
+    {
+        std::vector<double> ran; // message thread only
+        std::atomic<bool> stop{false};
+    };
+    auto pings = std::make_shared<Pings> ();
+    std::thread poster ([pings] {
+        while (!pings->stop.load ())
+        {
+            juce::MessageManager::callAsync ([pings] { pings->ran.push_back (Now ()); });
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+    const double start = Now ();
+    RunMessageLoop (seconds);
+    const double took = Now () - start;
+    pings->stop.store (true);
+    poster.join ();
+    std::vector<double> stalls;
+    for (size_t i = 1; i < pings->ran.size (); ++i)
+        if (const double gap = pings->ran[i] - pings->ran[i - 1]; gap > 2.0)
+            stalls.push_back (gap);
+    std::sort (stalls.begin (), stalls.end ());
+    double held = 0.0;
+    for (const double stall : stalls)
+        held += stall;
+    const auto at = [&stalls] (double share) {
+        return stalls.empty () ? 0.0 : stalls[std::min (stalls.size () - 1, static_cast<size_t> (share * static_cast<double> (stalls.size ())))];
+    };
+    std::printf ("stalls\tseconds=%.3f\tcount=%zu\theld=%.3f\tmedian=%.1f\tp90=%.1f\tlongest=%.1f\n", took / 1000.0,
+                 stalls.size (), took > 0.0 ? held / took : 0.0, at (0.5), at (0.9), stalls.empty () ? 0.0 : stalls.back ());
+    std::fflush (stdout);
 }
 
 // The host's top-level window, filled with the sentinel colour.

@@ -47,6 +47,14 @@ void WritePng (const Pixels& pixels, const std::string& file);
 // Runs the toolkit's message loop on this thread for `seconds`.
 void RunMessageLoop (double seconds);
 
+// The same, measuring how long the message thread was held meanwhile (an
+// OpenGL frame that paints the components holds it, and so does a long
+// message): a helper thread posts a message every millisecond, and a gap of
+// more than 2 ms between two of them running is a stall. Prints
+// "stalls\tseconds=..\tcount=..\theld=..\tmedian=..\tp90=..\tlongest=.."
+// (held: the stalls' share of the time; the lengths in ms).
+void RunMessageLoopMeasuringStalls (double seconds);
+
 class EditorSession
 {
 public:

@@ -234,6 +234,8 @@ struct EditorOptions
     // (each the files chosen, ";" between them; empty: cancelled), handed to
     // the plug-in's editor probe before the first opening.
     std::vector<std::string> chooserAnswers;
+    // The first opening's last wait measures the message thread's stalls.
+    bool stalls = false;
 };
 
 // The plug-in's component, which must also be its edit controller: the

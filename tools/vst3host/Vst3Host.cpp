@@ -63,6 +63,7 @@ void PrintUsage ()
                   "         [--choose-file path[;path...] ...] (what the editor's file choosers answer, one per\n"
                   "         opening, in order; \"\" cancels: the plug-in's editor probe takes them)\n"
                   "         [--wait-change x,y,w,h ...] [--change-within S] (until each box changed, at most S s)\n"
+                  "         [--stalls] (the first opening's last wait reports the message thread's stalls)\n"
                   "         (exit code 4: the plug-in has no editor; 3: an opening showed no frame)\n");
 }
 
@@ -413,6 +414,8 @@ int Run (const std::vector<std::string>& args)
             }
             else if (opt == "--close-held")
                 options.closeHeld = true;
+            else if (opt == "--stalls")
+                options.stalls = true;
             else
                 return false;
             return true;

@@ -18,4 +18,9 @@ bool BeginOpenGLPass(SmartComponent& component, int& accumulator);
     Answers the accumulator plus the number of components that drew. Only
     after BeginOpenGLPass allowed the parent's pass. */
 int RenderOpenGLChild(SmartComponent& parent, SmartComponent& child, int accumulator);
+
+/** Whether the components are being painted for an OpenGL context's frame
+    (the toolkit composes them over its OpenGL pass), rather than in
+    software or for a snapshot. */
+bool IsPaintingOverOpenGL();
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

@@ -1,5 +1,7 @@
 #include "DeclarativeUI/SmartComponent.h"
 
+#include "DeclarativeUI/OpenGLPass.h"
+
 #include "DeclarativeUI/ClickRelease.h"
 #include "DeclarativeUI/ComponentColours.h"
 
@@ -290,6 +292,10 @@ void SmartComponent::SetText(std::string_view text)
 
 void SmartComponent::PaintBackground(juce::Graphics& g)
 {
+    // Over the OpenGL pass, that pass fills the background of a component it
+    // draws, under the drawing.
+    if (RendersWithOpenGL() && IsPaintingOverOpenGL())
+        return;
     GetCurrentDrawable().Paint(g);
     PaintImageOfKey(g, GetCurrentImageName());
     for (const auto& drawable : mGraphicsDrawables)

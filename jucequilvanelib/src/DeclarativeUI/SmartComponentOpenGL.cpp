@@ -40,6 +40,27 @@ void PrepareChildState(const QuilvaneContext& context)
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
 }
+
+/** The background colour of a component drawn with OpenGL, under its own
+    drawing: painted in software it would be composed over that drawing. */
+void FillOpenGLBackground(QuilvaneContext& context, const SmartComponent& component)
+{
+    using namespace juce::gl;
+    const juce::Colour background = component.GetCurrentDrawable().GetBackground().GetColour();
+    if (background.isTransparent())
+        return;
+    context.UseShaderProgram("common/Default");
+    glLoadIdentity();
+    glOrtho(0, 1, 0, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor4f(background.getFloatRed(), background.getFloatGreen(), background.getFloatBlue(),
+              background.getFloatAlpha());
+    glRectf(0.0f, 0.0f, 1.0f, 1.0f);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+}
 } // namespace
 
 void SmartComponent::MarkOpenGLDrawing()
@@ -75,13 +96,21 @@ int RenderOpenGLChild(SmartComponent& parent, SmartComponent& child, int accumul
     context.SetClipRegion(box.getX(), box.getY(), box.getWidth(), box.getHeight());
     const bool draws = child.RendersWithOpenGL();
     if (draws && !context.mScissors.back().isEmpty())
+    {
         PrepareChildState(context);
+        FillOpenGLBackground(context, child);
+    }
     if (!draws || !context.mScissors.back().isEmpty())
         accumulator = child.RenderOpenGLChildren(accumulator);
     context.PopClipRegion();
     if (draws)
         context.ApplyCurrentViewport();
     return accumulator;
+}
+
+bool IsPaintingOverOpenGL()
+{
+    return juce::OpenGLContext::getCurrentContext() != nullptr;
 }
 
 int SmartComponent::RenderOpenGLChildren(int accumulator)

@@ -4,6 +4,7 @@
 #include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/IMessagePopup.h"
 #include "DeclarativeUI/IOpenGLBackground.h"
+#include "DeclarativeUI/OpenGLPass.h"
 #include "DeclarativeUI/UIBuilder.h"
 
 #include "CLog.h"
@@ -33,6 +34,29 @@ std::int64_t SteadyNanoseconds()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
+/** The toolkit paints a component through its cached image when it has one:
+    this one paints the component as usual, less the areas of the widgets
+    drawn with OpenGL that lie above it in z-order. */
+class LeavesOpenGLDrawnOut : public juce::CachedComponentImage
+{
+public:
+    LeavesOpenGLDrawnOut(juce::Component& owner, ViewComp& root) : mOwner(owner), mRoot(&root) {}
+
+    void paint(juce::Graphics& g) override
+    {
+        if (const ViewComp* root = mRoot.getComponent())
+            root->LeaveOutOpenGLDrawnAbove(mOwner, g, false);
+        mOwner.paintEntireComponent(g, false);
+    }
+    bool invalidateAll() override { return true; }
+    bool invalidate(const juce::Rectangle<int>&) override { return true; }
+    void releaseResources() override {}
+
+private:
+    juce::Component& mOwner;
+    juce::Component::SafePointer<ViewComp> mRoot;
+};
 
 /** True for an absolute https address with a host and no blanks or control
     characters: the only kind the reinstall action opens. */
@@ -470,23 +494,70 @@ void ViewComp::UpdateBaseViewBounds()
 void ViewComp::paint(juce::Graphics& g)
 {
     // The OpenGL pass clears these areas to the background and draws there.
-    for (const auto& drawn : mOpenGLDrawn)
-        if (SmartComponent* widget = drawn.getComponent(); widget != nullptr && widget->isShowing())
-            g.excludeClipRegion(getLocalArea(widget, widget->getLocalBounds()));
+    LeaveOutOpenGLDrawnAbove(*this, g, true);
     // The root is opaque: nothing behind it is painted, so its translucent
     // background goes over black rather than over whatever the window held.
     g.fillAll(juce::Colours::black);
     g.fillAll(kBackgroundColour);
 }
 
+bool ViewComp::PaintsAbove(const juce::Component& upper, const juce::Component& lower)
+{
+    if (&upper == &lower || upper.isParentOf(&lower))
+        return false;
+    if (lower.isParentOf(&upper))
+        return true;
+    // Below their nearest common ancestor, the branch later among its
+    // children is painted later.
+    for (const juce::Component* branch = &lower; branch->getParentComponent() != nullptr;
+         branch = branch->getParentComponent())
+    {
+        const juce::Component* common = branch->getParentComponent();
+        if (!common->isParentOf(&upper))
+            continue;
+        const juce::Component* upperBranch = &upper;
+        while (upperBranch->getParentComponent() != common)
+            upperBranch = upperBranch->getParentComponent();
+        return common->getIndexOfChildComponent(upperBranch) > common->getIndexOfChildComponent(branch);
+    }
+    return false;
+}
+
+void ViewComp::LeaveOutOpenGLDrawnAbove(const juce::Component& painting, juce::Graphics& g, bool ownPaint) const
+{
+    if (mOpenGLDrawn.empty() || mOpenGLContext == nullptr || !IsPaintingOverOpenGL() ||
+        juce::OpenGLContext::getCurrentContext() != mOpenGLContext.get())
+        return;
+    for (const auto& drawn : mOpenGLDrawn)
+    {
+        const SmartComponent* widget = drawn.getComponent();
+        // A subtree's own widgets are painted in their place within it.
+        if (widget == nullptr || !widget->isShowing() || (!ownPaint && painting.isParentOf(widget)) ||
+            !PaintsAbove(*widget, painting))
+            continue;
+        // The part of it its ancestors let show, as the OpenGL pass clips it.
+        juce::Rectangle<int> area = getLocalArea(widget, widget->getLocalBounds());
+        for (const juce::Component* outer = widget->getParentComponent(); outer != nullptr && outer != this;
+             outer = outer->getParentComponent())
+            area = area.getIntersection(getLocalArea(outer, outer->getLocalBounds()));
+        if (!area.isEmpty())
+            g.excludeClipRegion(painting.getLocalArea(this, area));
+    }
+}
+
 void ViewComp::SetOpenGLDrawnOpaque(bool on)
 {
-    if (!on && mOpenGLDrawn.empty())
+    if (!on && mOpenGLDrawn.empty() && mPaintedBelowOpenGL.empty())
         return;
     for (const auto& drawn : mOpenGLDrawn)
         if (SmartComponent* widget = drawn.getComponent())
             widget->setOpaque(false);
     mOpenGLDrawn.clear();
+    for (const auto& below : mPaintedBelowOpenGL)
+        if (juce::Component* component = below.getComponent();
+            component != nullptr && dynamic_cast<LeavesOpenGLDrawnOut*>(component->getCachedComponentImage()))
+            component->setCachedComponentImage(nullptr);
+    mPaintedBelowOpenGL.clear();
     if (on)
     {
         std::vector<juce::Component*> pending{this};
@@ -503,6 +574,22 @@ void ViewComp::SetOpenGLDrawnOpaque(bool on)
                 mOpenGLDrawn.emplace_back(widget);
             }
         }
+        // The toolkit leaves an opaque child's area out of its parent's own
+        // paint and of its earlier siblings; what an earlier sibling of an
+        // ancestor paints needs the hook.
+        for (const auto& drawn : mOpenGLDrawn)
+            for (juce::Component* branch = drawn.getComponent()->getParentComponent();
+                 branch != nullptr && branch != this && branch->getParentComponent() != nullptr;
+                 branch = branch->getParentComponent())
+                for (juce::Component* sibling : branch->getParentComponent()->getChildren())
+                {
+                    if (sibling == branch)
+                        break;
+                    if (sibling->getCachedComponentImage() != nullptr)
+                        continue;
+                    sibling->setCachedComponentImage(new LeavesOpenGLDrawnOut(*sibling, *this));
+                    mPaintedBelowOpenGL.emplace_back(sibling);
+                }
     }
     repaint();
 }

@@ -103,8 +103,19 @@ public:
     IMessagePopup* GetErrorPopup() const { return mErrorPopup; }
     void paint(juce::Graphics& g) override;
     /** Marks the widgets drawn in the OpenGL pass as covering their areas
-        (on) or gives them back to the software painting (off). */
+        (on) or gives them back to the software painting (off). While on, the
+        components painted before such a widget (whatever branch of the tree
+        they lie in) leave its shown area to the OpenGL pass. */
     void SetOpenGLDrawnOpaque(bool on);
+    /** Inside a frame of this root's context: takes out of `g` (whose origin
+        is `painting`'s) the shown areas of the widgets drawn with OpenGL
+        that the toolkit composes above `painting`; with `ownPaint` those
+        inside it too (for its own paint alone, not its children's). Outside
+        such a frame (software painting, snapshots) nothing is taken out. */
+    void LeaveOutOpenGLDrawnAbove(const juce::Component& painting, juce::Graphics& g, bool ownPaint) const;
+    /** Whether the toolkit paints `upper` after `lower` starts painting: a
+        descendant of `lower`, or in a branch later in z-order. */
+    static bool PaintsAbove(const juce::Component& upper, const juce::Component& lower);
 
     // ---------------------------------------------------------------- renderer (render thread)
     void newOpenGLContextCreated() override;
@@ -135,6 +146,10 @@ protected:
     // painted may lie under them (they are marked opaque, and the root leaves
     // their areas out of its background).
     std::vector<juce::Component::SafePointer<SmartComponent>> mOpenGLDrawn;
+    // The components painted before one of them in another branch of the
+    // tree: each paints through a cached-image hook that leaves those
+    // widgets' areas out (see LeaveOutOpenGLDrawnAbove).
+    std::vector<juce::Component::SafePointer<juce::Component>> mPaintedBelowOpenGL;
     IOpenGLBackground* mOpenGLBackground = nullptr;
     std::atomic<std::int64_t> mLastFrameTime{0};
     float mElapsedSeconds = 0.0f;
