@@ -53,7 +53,6 @@ struct ModelParam
     int mBegins = 0;
     int mEdits = 0;
     std::vector<std::function<void()>*> mCallbacks;
-    Quilvane::MappingTools::PotardMapping mMapping;
 };
 
 class ModelController : public ui::IParameterController
@@ -96,7 +95,6 @@ public:
     }
     void EndEdit() override {}
     void SetChangeCallback(std::function<void()> callback) override { mCallback = std::move(callback); }
-    Quilvane::MappingTools::PotardMapping GetMapping() const override { return mParam.mMapping; }
     bool IsData() const override { return mParam.mDataSize > 0; }
     int GetDataSize() const override { return mParam.mDataSize; }
     std::string GetDataAsString() const override { return mParam.mData; }
