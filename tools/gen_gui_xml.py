@@ -1287,7 +1287,7 @@ FX_SCREENS = {
                    list(zip(["ThresholdView", "ThresholdControl", "RatioView", "RatioControl", "MakeUp"],
                             ["Threshold", "Threshold", "Ratio", "Ratio", "Makeup"]))),
     "Delay": ("delayscreen", "Echoes: Drag Time, Feedback",
-              list(zip(DELAY_ROLES, ["DelayTimeMs", "DelayTimeSynced", "DelayTimeMs", "DelayTimeSynced", "MidiSync",
+              list(zip(DELAY_ROLES, ["DelayTimeMs", "DelayTimeSynced", "DelayTimeMs", "DelayTimeSynced", "RateType",
                                      "Feedback", "Feedback", "LPFreq", "StereoWidth", "StereoWidthPP",
                                      "StereoMode"]))),
     "TapeEcho": ("delayscreen", "Echoes: Drag Time, Intensity",
@@ -1302,16 +1302,17 @@ FX_SCREENS = {
                             ["Bitdepth", "Bitdepth", "Downsample", "Downsample"]))),
 }
 # The distortion's screens by its algorithm (its values' module names under
-# the distortion's).
+# the distortion's). Every algorithm plays the distortion's one drive and,
+# for the multi distortion, its curve type (the engine's curve codes); the
+# algorithms' own drive values are the engine's to set.
 DRIVE_ROLES = ["View", "Control"]
 DISTO_SCREENS = {
-    "Waveshaper": ("drivescreen", "Drive: Drag Up", list(zip(DRIVE_ROLES, ["Waveshaper_Drive"] * 2))),
-    "Overdrive": ("drivescreen", "Drive: Drag Up", list(zip(DRIVE_ROLES, ["TS808_Drive"] * 2))),
+    "Waveshaper": ("drivescreen", "Drive: Drag Up", list(zip(DRIVE_ROLES, ["Drive"] * 2))),
+    "Overdrive": ("drivescreen", "Drive: Drag Up", list(zip(DRIVE_ROLES, ["Drive"] * 2))),
     "Wavefolder": ("wavefolderscreen", "Folds: Drag Up For Drive",
-                   list(zip(["FoldView", "FoldControl", "FoldType"],
-                            ["Wavefolder_Drive", "Wavefolder_Drive", "Wavefolder_Type"]))),
+                   list(zip(["FoldView", "FoldControl"], ["Drive", "Drive"]))),
     "Multi": ("multidistscreen", "Curve: Drag Up For Drive",
-              list(zip(["View", "Control", "DistoType"], ["MultiDist_Drive", "MultiDist_Drive", "MultiDist_DistType"]))),
+              list(zip(["View", "Control", "DistoType"], ["Drive", "Drive", "Type"]))),
 }
 
 

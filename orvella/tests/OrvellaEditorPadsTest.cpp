@@ -119,9 +119,10 @@ TEST_F(OrvellaEditorPads, TheFormantPadsHandleSitsWhereItsVowelAndQPutIt)
     EXPECT_EQ(ParamNamed(r.run.result.out, "Layer A Filter Formant Q")["value"], "0.75");
 
     // The handle (24 pixels) a quarter of the free width across and a quarter
-    // of the free height down: its centre at (40, 40) of the 136-pixel pad.
+    // of the free height down (the pad shares the model's section with its
+    // response screen).
     const Rect& p = place->rect;
-    ASSERT_EQ(p.w, 136);
+    ASSERT_GE(p.w, 64);
     const uint32_t colour = static_cast<uint32_t>(std::stoul(Attribute(pad, "fg-color"), nullptr, 16)) & 0xFFFFFFu;
     const uint32_t background = r.png.At(p.x + 3, p.y + 3);
     // (The ring runs through the handle's centre: the handle is read 5

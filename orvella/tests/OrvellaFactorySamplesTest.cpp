@@ -52,6 +52,9 @@ std::set<std::string> NamedSamples(const stdfs::path& sfz)
     return names;
 }
 
+/** The factory wavetables' folder beside the sample banks, written by their own generator. */
+const stdfs::path kWavetables = "Wavetables";
+
 /** A value of sox's "stat" or "stats" output, by the label its line starts with. */
 double SoxValue(const std::string& output, const std::string& label)
 {
@@ -69,7 +72,8 @@ TEST(OrvellaFactorySamples, TheBundleCarriesThreeSmallBanksEachWithOneInstrument
     ASSERT_TRUE(testsupport::ToolToCheckWith("sox"));
     std::vector<std::string> banks;
     for (const auto& entry : stdfs::directory_iterator(kSamples))
-        banks.push_back(entry.path().filename().string());
+        if (entry.path().filename() != kWavetables)
+            banks.push_back(entry.path().filename().string());
     std::sort(banks.begin(), banks.end());
     ASSERT_EQ(banks, (std::vector<std::string>{"Drums", "Keys", "Textures"}));
     for (const std::string& bank : banks)
@@ -107,7 +111,10 @@ TEST(OrvellaFactorySamples, TheGeneratorWritesTheBundlesFilesByteForByte)
                                       ShellQuote(ORVELLA_SOURCE_DIR "/tools/gen_factory_samples.py") + " " +
                                       ShellQuote(out)),
               0);
-    const std::vector<stdfs::path> files = FilesBelow(kSamples);
+    std::vector<stdfs::path> files = FilesBelow(kSamples);
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [](const stdfs::path& file) { return *file.begin() == kWavetables; }),
+                files.end());
     ASSERT_EQ(FilesBelow(out), files);
     for (const stdfs::path& file : files)
         EXPECT_EQ(testsupport::ReadFileBytes(out + "/" + file.string()),

@@ -145,6 +145,17 @@ void AColour::SetColour(const std::string& name, const juce::Colour& colour)
     found->second = colour;
 }
 
+std::optional<std::uint32_t> AColour::TryParseHexColour(const std::string& text)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(begin, &end, 16);
+    if (end == begin || errno == ERANGE || value > 0xFFFFFFFFull)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
 std::optional<juce::Colour> AColour::TryParseColour(const std::string& text)
 {
     const juce::Colour named =

@@ -15,6 +15,7 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <map>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,9 @@ public:
     static juce::Colour ParseColour(const DeclarativeUI::SShared& shared, const std::string& text);
     /** A colour name the toolkit knows or a hexadecimal value; never throws. */
     static std::optional<juce::Colour> TryParseColour(const std::string& text);
+    /** The colour a slot's text gives: a hexadecimal ARGB number ("0x" allowed), read up to the first
+        character that is no hexadecimal digit; nothing for a text without digits or beyond 32 bits. */
+    static std::optional<std::uint32_t> TryParseHexColour(const std::string& text);
     /** TryParseColour, or CException "Attribute color malformed <text>". */
     static juce::Colour ParseColourStrict(const std::string& text);
     /** ParseColour of the attribute's value; a null attribute throws. */

@@ -64,14 +64,6 @@ bool Guarded (const char* where, Fn&& fn)
 // Runs everything that is ready now.
 void DispatchPending ()
 {
-    // The X events already read into the X library's queue, which no longer
-    // wake the descriptor's poll (a press or release taken in while a frame
-    // was drawn would otherwise wait for the next event).
-    if (const int display = ToolkitDisplayFd (); display >= 0)
-        Guarded ("queued X events", [display] {
-            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (display);
-            return true;
-        });
     // Bounded, so a callback that keeps re-posting itself cannot starve the
     // caller (the host's UI thread in particular).
     for (int i = 0; i < 256; ++i)
@@ -93,7 +85,18 @@ public:
         });
     }
 
-    void PLUGIN_API onTimer () override { DispatchPending (); }
+    void PLUGIN_API onTimer () override
+    {
+        // The X events already read into the X library's queue no longer
+        // wake the host's poll of the descriptor: a press or release taken in
+        // while a frame was drawn would otherwise wait for the next event.
+        if (const int display = ToolkitDisplayFd (); display >= 0)
+            Guarded ("queued X events", [display] {
+                juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (display);
+                return true;
+            });
+        DispatchPending ();
+    }
 
     tresult PLUGIN_API queryInterface (const TUID _iid, void** obj) override
     {

@@ -33,18 +33,6 @@ MappingTools::PotardMapping LinearMapping(float minimum, float maximum)
     mapping.SetRange(minimum, maximum);
     return mapping;
 }
-
-/** A hexadecimal ARGB text as strtoull reads it; transparent white when it is none. */
-std::uint32_t ParseHexColour(const std::string& text)
-{
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(begin, &end, 16);
-    if (end == begin || errno == ERANGE)
-        return 0x00FFFFFFu;
-    return static_cast<std::uint32_t>(value & 0xFFFFFFFFull);
-}
 } // namespace
 
 IFilterScreen::IFilterScreen(const std::string& name, const DeclarativeUI::ParametersAttributes& declared,
@@ -152,7 +140,7 @@ bool IFilterScreen::RegisterSlotImpl(const std::string& name)
     {
         RegisterSlot(name, DeclarativeUI::e_void_string,
                      DeclarativeUI::SlotFunction<void(const std::string&)>([this](const std::string& text) {
-                         mAlphaColour.store(ParseHexColour(text));
+                         mAlphaColour.store(AColour::TryParseHexColour(text).value_or(0x00FFFFFFu));
                          Repaint();
                      }));
         return true;

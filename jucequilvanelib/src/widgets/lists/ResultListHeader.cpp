@@ -1,6 +1,7 @@
 #include "widgets/lists/ResultListHeader.h"
 
 #include "DeclarativeUI/SignalType.h"
+#include "Utils/AColour.h"
 #include "graphics/ADrawable.h"
 #include "widgets/buttons/Button.h"
 #include "widgets/common/DrawnSmartComponent.h"
@@ -9,21 +10,6 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
-namespace
-{
-/** A colour slot's text: an unsigned hexadecimal number, low 32 bits ARGB;
-    transparent white when none can be read. */
-juce::Colour ParseHexColour(const std::string& text)
-{
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(text.c_str(), &end, 16);
-    if (end == text.c_str() || errno != 0)
-        return juce::Colour(0x00FFFFFFu);
-    return juce::Colour(static_cast<juce::uint32>(value & 0xFFFFFFFFull));
-}
-} // namespace
-
 ResultListHeader::ResultListHeader(const std::string& name, const SResultListInfos& infos)
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mDisplayTitle(infos.mDisplayTitle),
       mTitleColour(infos.mTitleColour), mHeaderColour(infos.mHeaderColour), mBarColour(infos.mBarColour),
@@ -34,11 +20,11 @@ ResultListHeader::ResultListHeader(const std::string& name, const SResultListInf
 {
     using Text = DeclarativeUI::SlotFunction<void(const std::string&)>;
     RegisterSlot("SetTitleColor", DeclarativeUI::e_void_string, Text([this](const std::string& text) {
-                     mTitleColour = ParseHexColour(text);
+                     mTitleColour = juce::Colour(AColour::TryParseHexColour(text).value_or(0x00FFFFFFu));
                      repaint();
                  }));
     RegisterSlot("SetTextActiveColor", DeclarativeUI::e_void_string, Text([this](const std::string& text) {
-                     mTextActiveColour = ParseHexColour(text);
+                     mTextActiveColour = juce::Colour(AColour::TryParseHexColour(text).value_or(0x00FFFFFFu));
                      repaint();
                  }));
 }

@@ -40,11 +40,7 @@ bool IFXScreen::RegisterSlotImpl(const std::string& name)
 
 void IFXScreen::SetAlphaColour(const std::string& text)
 {
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text.c_str(), &end, 16);
-    const bool read = end != text.c_str() && errno == 0 && value <= 0xFFFFFFFFul;
-    mState.mAlphaColour = read ? static_cast<std::uint32_t>(value) : kNoAlphaColour;
+    mState.mAlphaColour = AColour::TryParseHexColour(text).value_or(kNoAlphaColour);
     Publish(false);
 }
 
