@@ -7,6 +7,8 @@
 #include "DeclarativeUI/SampleMemory.h"
 #include "widgets/samples/SampleViewer.h"
 
+#include "CountingAllocator.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -22,8 +24,6 @@ namespace
 {
 namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
 using Quilvane::JuceQuilvaneLib::SampleViewer;
-
-std::atomic<long> gAllocations{0};
 
 const std::string& SixtySeconds()
 {
@@ -121,22 +121,6 @@ void BM_ViewerCleanFrame(benchmark::State& state)
 }
 BENCHMARK(BM_ViewerCleanFrame)->Unit(benchmark::kNanosecond);
 } // namespace
-
-void* operator new(std::size_t size)
-{
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 int main(int argc, char** argv)
 {
