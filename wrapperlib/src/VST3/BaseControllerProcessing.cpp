@@ -15,11 +15,10 @@
 #include "VST3/standins/PerformanceManagerImpl.h"
 
 #include "CLog.h"
+#include "SimdMath.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerStateStore.h"
-
-#include <emmintrin.h>
 
 #include <algorithm>
 #include <chrono>
@@ -66,9 +65,9 @@ void SoftClipBlock(float* samples, std::int32_t count)
     // against the knee in vectors, so a block below the knee costs a few
     // compares per eight samples and is never written. A NaN compares false
     // and is clipped, as the sample form does with fabs.
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    const __m128 knee = _mm_set1_ps(kSoftClipKnee);
-    const auto quietMask = [&](const float* x) { return _mm_cmple_ps(_mm_and_ps(_mm_loadu_ps(x), magnitude), knee); };
+    namespace simd = dsp::simd;
+    const __m128 knee = simd::Splat(kSoftClipKnee);
+    const auto quietMask = [&](const float* x) { return _mm_cmple_ps(simd::Abs4(_mm_loadu_ps(x)), knee); };
     const auto clipFour = [&](std::int32_t from) {
         if (_mm_movemask_ps(quietMask(samples + from)) == 0xF)
             return;
