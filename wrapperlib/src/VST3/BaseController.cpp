@@ -61,7 +61,10 @@ BaseController::BaseController()
       mHostParams(std::make_unique<ControllerHostParams>(*this)), mDescriptorProxy(kSlotCount, kProductIndex),
       mParamMappingMgr(std::make_unique<ParamMappingMgr>(this, this, &mDescriptorProxy)),
       mStateStore(std::make_unique<ControllerStateStore>(*this)),
-      mSlotEngines(std::make_unique<ControllerSlotEngines>(*this))
+      mSlotEngines(std::make_unique<ControllerSlotEngines>(
+          *this, *this,
+          ControllerSlotEngines::Records{mSlot, mAltSlot, mPlugInsManager, mProcessDataManager, mMessageListener,
+                                         mLifecycle->Facts(), mApplyingPresetData}))
 {
     mFirstCtorId = FirstCtorLastDtor::OnConstruct();
     try

@@ -21,6 +21,7 @@
 #include "VST3/BaseControllerInitFirst.h"
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerProcessDataFace.h"
+#include "VST3/ControllerSlotEngines.h"
 #include "VST3/EditorProbe.h"
 #include "VST3/IControllerFace.h"
 #include "NKS/NKSMetadata.h"
@@ -122,14 +123,6 @@ struct ParamDataView
     bool mIsData = false;
 };
 
-/** What the slot start-up passes on to the plug-ins manager with each slot: the
-    notification it runs between the steps of a processor's set-up. */
-struct SlotSetUpOptions
-{
-    void (*mNotification)(void*) = nullptr;
-    void* mNotificationContext = nullptr;
-};
-
 class IBaseController
 {
 public:
@@ -152,6 +145,7 @@ class BaseController : public BaseControllerInitFirst,
                        public JuceQuilvaneLib::IPresetManager::IListener,
                        public IPresetManagerHost,
                        public ControllerProcessDataFace,
+                       public ISlotEngineHooks,
                        public nks::INKS1Plugin,
                        public nks::INKSMetadataPlugin,
                        public IEditorProbe
@@ -331,8 +325,8 @@ public:
     bool LockSlotProcessing(bool lock, std::int32_t slot);
     /** Product hooks around a swap: before the request (message thread) and once the old engine
         moved to the outgoing handle (audio thread). */
-    virtual void BeforeEngineSwap(std::int32_t slot) {}
-    virtual void AfterEngineSwap(std::int32_t slot) {}
+    void BeforeEngineSwap(std::int32_t /*slot*/) override {}
+    void AfterEngineSwap(std::int32_t /*slot*/) override {}
 
     // ---- Parameter interfaces and GUI registrations (ControllerHostParams.cpp)
     /** Registers a GUI controller for a parameter (once per id) and draws a fresh change-source
@@ -394,7 +388,7 @@ public:
         set-up failed (the others still run); true when nothing was set up. */
     bool SetUpSlotEngines(const SlotData& context, const SlotSetUpOptions& options);
     /** Called by SetUpSlotEngines for each slot it visits; nothing here. */
-    virtual void OnSlotEngineSetUp(std::int32_t slot) { (void)slot; }
+    void OnSlotEngineSetUp(std::int32_t /*slot*/) override {}
     /** The polyphony limiter of slot 0, 1 or 2; null for any other slot. */
     PolyLimiter* GetPolyLimiter(std::int32_t slot);
 
@@ -495,7 +489,7 @@ public:
     virtual std::unique_ptr<ContentLoader> CreateContentLoader(std::uint32_t instrumentIndex, std::int32_t mode,
                                                                const std::vector<std::string>& controllerNames);
     /** The slot context of slot 0 to 2. */
-    virtual SlotData GetSlotContext(std::int32_t slot);
+    SlotData GetSlotContext(std::int32_t slot) override;
     /** The slot context of an id's slot (empty for -1). */
     SlotData GetSlotContextForParamId(std::uint32_t id);
     /** The context of a slot's main or alternate record, whatever the parameter-set

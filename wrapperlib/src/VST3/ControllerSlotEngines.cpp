@@ -12,12 +12,13 @@
 
 #include "VST3/ControllerSlotEngines.h"
 
-#include "VST3/BaseController.h"
-
 #include "Processing/IParametersModifier.h"
 #include "Processing/PlugInsManager.h"
 #include "Processing/ProcessDataManager.h"
 #include "VST3/BaseControllerMessageListener.h"
+#include "VST3/ControllerHostFacts.h"
+#include "VST3/IControllerFace.h"
+#include "VST3/SlotData.h"
 #include "VST3/ControllerProcessing.h"
 
 #include "CLog.h"
@@ -62,8 +63,10 @@ void ExchangeHandles(std::vector<SlotEntry>& a, std::vector<SlotEntry>& b, std::
 }
 } // namespace
 
-ControllerSlotEngines::ControllerSlotEngines(BaseController& controller)
-    : mController(controller), mProcessing(new ControllerProcessing)
+static_assert(ControllerSlotEngines::kSlots == static_cast<std::size_t>(IControllerFace::kSlotCount));
+
+ControllerSlotEngines::ControllerSlotEngines(IControllerFace& face, ISlotEngineHooks& hooks, const Records& records)
+    : mFace(face), mHooks(hooks), mRecords(records), mProcessing(new ControllerProcessing)
 {
 }
 
@@ -74,33 +77,30 @@ ControllerSlotEngines::~ControllerSlotEngines()
 
 PolyLimiter* ControllerSlotEngines::GetPolyLimiter(std::int32_t slot)
 {
-    if (slot < 0 || slot >= BaseController::kSlotCount)
+    if (slot < 0 || slot >= IControllerFace::kSlotCount)
         return nullptr;
-    return mController.GetSlotRecords()[static_cast<std::size_t>(slot)].mPolyLimiter.get();
+    return mRecords.mSlots[static_cast<std::size_t>(slot)].mPolyLimiter.get();
 }
 
 bool ControllerSlotEngines::SetUpSlotEngines(const SlotData& context, const SlotSetUpOptions& options)
 {
-    if (mController.GetPlugInsManager() == nullptr)
+    if (Manager() == nullptr)
         return true;
-    if (context.mSlotId < 0 || context.mSlotId >= BaseController::kSlotCount)
+    if (context.mSlotId < 0 || context.mSlotId >= IControllerFace::kSlotCount)
     {
         CLog::LogParts("internal", CLog::kError, "SetUpSlotEngines: no slot ", context.mSlotId);
         return false;
     }
     // The limits of the parts differ when both parts play.
-    const bool bothParts =
-        mController.GetSlotRecords()[1].mInstrumentIndex != 0 && mController.GetSlotRecords()[2].mInstrumentIndex != 0;
-    for (std::int32_t slot = 0; slot < BaseController::kSlotCount; ++slot)
+    const bool bothParts = mRecords.mSlots[1].mInstrumentIndex != 0 && mRecords.mSlots[2].mInstrumentIndex != 0;
+    for (std::int32_t slot = 0; slot < IControllerFace::kSlotCount; ++slot)
         if (PolyLimiter* limiter = GetPolyLimiter(slot))
-            limiter->SetInstrument(mController.GetSlotRecords()[static_cast<std::size_t>(slot)].mInstrumentIndex,
-                                   bothParts ? 1 : 0);
+            limiter->SetInstrument(mRecords.mSlots[static_cast<std::size_t>(slot)].mInstrumentIndex, bothParts ? 1 : 0);
 
     const auto finishSlot = [this](std::int32_t slot) {
-        if (mController.GetProcessDataManager() != nullptr)
-            mController.GetProcessDataManager()->SendAllNotesOffOnAudioMidiOutputQueue(
-                static_cast<std::uint32_t>(slot));
-        mController.OnSlotEngineSetUp(slot);
+        if (ProcessData() != nullptr)
+            ProcessData()->SendAllNotesOffOnAudioMidiOutputQueue(static_cast<std::uint32_t>(slot));
+        mHooks.OnSlotEngineSetUp(slot);
     };
     if (context.mSlotId != 0)
     {
@@ -111,9 +111,9 @@ bool ControllerSlotEngines::SetUpSlotEngines(const SlotData& context, const Slot
         return ok;
     }
     bool ok = true;
-    for (std::int32_t slot = 0; slot < BaseController::kSlotCount; ++slot)
+    for (std::int32_t slot = 0; slot < IControllerFace::kSlotCount; ++slot)
     {
-        const SlotData slotContext = mController.GetSlotContext(slot);
+        const SlotData slotContext = mHooks.GetSlotContext(slot);
         if (slotContext.mSlot != nullptr && slotContext.mSlot->mInstrumentIndex != 0)
             ok = SetUpSlotEngine(slotContext, options) && ok;
         finishSlot(slot);
@@ -125,8 +125,7 @@ bool ControllerSlotEngines::SetUpSlotEngine(const SlotData& context, const SlotS
 {
     const auto slot = static_cast<std::uint32_t>(context.mSlotId);
     // An alternate record's engine waits in the incoming entry until the records are swapped.
-    std::vector<SlotEntry>& entries = context.mAlternate ? mController.GetPlugInsManager()->GetIncomingSlots()
-                                                         : mController.GetPlugInsManager()->GetMainSlots();
+    std::vector<SlotEntry>& entries = context.mAlternate ? Manager()->GetIncomingSlots() : Manager()->GetMainSlots();
     if (slot >= entries.size())
     {
         CLog::LogParts("internal", CLog::kError, "SetUpSlotEngines: the processors have no slot ", slot);
@@ -136,11 +135,10 @@ bool ControllerSlotEngines::SetUpSlotEngine(const SlotData& context, const SlotS
     record.mInstrumentId = static_cast<std::uint32_t>(context.mSlot->mInstrumentIndex);
     record.mSlot = slot;
     // Restoring a state sends the values saved in states, anything else those saved in presets.
-    const bool ok =
-        mController.GetPlugInsManager()->InitSlotEngine(entries[slot], !mController.IsApplyingPresetData(), record,
-                                                        options.mNotification, options.mNotificationContext);
-    if (!context.mAlternate && mController.GetProcessDataManager() != nullptr)
-        mController.GetProcessDataManager()->InitSlotValues(slot);
+    const bool ok = Manager()->InitSlotEngine(entries[slot], !mRecords.mApplyingPresetData.load(), record,
+                                              options.mNotification, options.mNotificationContext);
+    if (!context.mAlternate && ProcessData() != nullptr)
+        ProcessData()->InitSlotValues(slot);
     return ok;
 }
 
@@ -151,29 +149,27 @@ void ControllerSlotEngines::RequestEngineSwaps(const std::int32_t* requestedIds,
 {
     std::array<bool, 3> flagged{};
     for (std::size_t slot = 0; slot < flagged.size(); ++slot)
-        flagged[slot] =
-            (alternate ? mController.GetAlternateSlotRecords() : mController.GetSlotRecords())[slot].mSwapNeeded;
+        flagged[slot] = (alternate ? mRecords.mAlternateSlots : mRecords.mSlots)[slot].mSwapNeeded;
     RequestSwapsForSlots(flagged.data(), requestedIds);
 }
 
 void ControllerSlotEngines::RequestEngineSwap(std::int32_t slot, std::int32_t requestedId, bool alternate)
 {
-    if (slot < 0 || slot >= BaseController::kSlotCount)
+    if (slot < 0 || slot >= IControllerFace::kSlotCount)
         return;
     std::array<bool, 3> flagged{};
     std::array<std::int32_t, 3> ids{};
-    flagged[static_cast<std::size_t>(slot)] = (alternate ? mController.GetAlternateSlotRecords()
-                                                         : mController.GetSlotRecords())[static_cast<std::size_t>(slot)]
-                                                  .mSwapNeeded;
+    flagged[static_cast<std::size_t>(slot)] =
+        (alternate ? mRecords.mAlternateSlots : mRecords.mSlots)[static_cast<std::size_t>(slot)].mSwapNeeded;
     ids[static_cast<std::size_t>(slot)] = requestedId;
     RequestSwapsForSlots(flagged.data(), ids.data());
 }
 
 void ControllerSlotEngines::RequestSwapsForSlots(const bool* flagged, const std::int32_t* ids)
 {
-    if (mController.GetPlugInsManager() == nullptr)
+    if (Manager() == nullptr)
         return;
-    PlugInsManager& manager = *mController.GetPlugInsManager();
+    PlugInsManager& manager = *Manager();
     if (!mProcessing->mHasRun.load())
     {
         // No audio thread yet: the exchange is made here, at once.
@@ -184,7 +180,7 @@ void ControllerSlotEngines::RequestSwapsForSlots(const bool* flagged, const std:
             ExchangeHandles(manager.GetMainSlots(), manager.GetOutgoingSlots(), slot);
             manager.SuspendRequest(slot).store(true);
             ExchangeHandles(manager.GetMainSlots(), manager.GetIncomingSlots(), slot);
-            SlotRecord& record = mController.GetSlotRecords()[slot];
+            SlotRecord& record = mRecords.mSlots[slot];
             record.mPreviousId = record.mCurrentId;
             record.mCurrentId = ids[slot];
         }
@@ -194,7 +190,7 @@ void ControllerSlotEngines::RequestSwapsForSlots(const bool* flagged, const std:
     for (std::uint32_t slot = 0; slot < kSwapSlots; ++slot)
         if (flagged[slot])
         {
-            mController.BeforeEngineSwap(static_cast<std::int32_t>(slot));
+            mHooks.BeforeEngineSwap(static_cast<std::int32_t>(slot));
             any = true;
         }
     if (!any)
@@ -202,15 +198,15 @@ void ControllerSlotEngines::RequestSwapsForSlots(const bool* flagged, const std:
     for (std::uint32_t slot = 0; slot < kSwapSlots; ++slot)
         if (flagged[slot])
         {
-            mController.GetSlotRecords()[slot].mRequestedId = ids[slot];
-            mController.GetSlotRecords()[slot].mSwapState.store(kSwapRequested);
+            mRecords.mSlots[slot].mRequestedId = ids[slot];
+            mRecords.mSlots[slot].mSwapState.store(kSwapRequested);
         }
-    if (mController.GetMessageListener() != nullptr)
-        mController.GetMessageListener()->startTimer(kSwapTimerId, kSwapTimerMs);
+    if (mRecords.mMessageListener != nullptr)
+        mRecords.mMessageListener->startTimer(kSwapTimerId, kSwapTimerMs);
 
     const auto pending = [&] {
         for (std::uint32_t slot = 0; slot < kSwapSlots; ++slot)
-            if (flagged[slot] && mController.GetSlotRecords()[slot].mSwapState.load() == kSwapRequested)
+            if (flagged[slot] && mRecords.mSlots[slot].mSwapState.load() == kSwapRequested)
                 return true;
         return false;
     };
@@ -220,20 +216,20 @@ void ControllerSlotEngines::RequestSwapsForSlots(const bool* flagged, const std:
     // The request stays: the audio thread may still perform it later.
     if (pending())
         CLog::LogParts("internal", CLog::kError, "Timeout before end of engine swap");
-    if (!CompleteSlotSwaps() && mController.GetMessageListener() != nullptr)
-        mController.GetMessageListener()->stopTimer(kSwapTimerId);
+    if (!CompleteSlotSwaps() && mRecords.mMessageListener != nullptr)
+        mRecords.mMessageListener->stopTimer(kSwapTimerId);
 }
 
 void ControllerSlotEngines::DiscardIncomingEngines()
 {
-    if (mController.GetPlugInsManager() == nullptr)
+    if (Manager() == nullptr)
         return;
-    for (SlotEntry& entry : mController.GetPlugInsManager()->GetIncomingSlots())
+    for (SlotEntry& entry : Manager()->GetIncomingSlots())
         if (entry.HasHandler())
         {
             SlotEntry discarded(std::move(entry));
             entry = SlotEntry();
-            mController.GetPlugInsManager()->AddToCacheOrDestroy(std::move(discarded));
+            Manager()->AddToCacheOrDestroy(std::move(discarded));
         }
 }
 
@@ -242,14 +238,14 @@ bool ControllerSlotEngines::LockSlotProcessing(bool lock, std::int32_t slot)
     if (slot == 0 && !lock)
     {
         bool multiCore = false;
-        if (const std::optional<std::uint32_t> id = mController.GetGeneralParamId(kGeneralMultiCore, 0))
-            if (BaseParameter* parameter = mController.FindParameter(*id))
+        if (const std::optional<std::uint32_t> id = mFace.GetGeneralParamId(kGeneralMultiCore, 0))
+            if (BaseParameter* parameter = mFace.FindParameter(*id))
                 multiCore = parameter->GetValue().GetFloat() > 0.5f;
         mProcessing->mMultiCore.store(multiCore);
     }
-    if (!mProcessing->mMixer || mController.GetPlugInsManager() == nullptr || slot < 0)
+    if (!mProcessing->mMixer || Manager() == nullptr || slot < 0)
         return true; // no audio path to keep away
-    PlugInsManager& manager = *mController.GetPlugInsManager();
+    PlugInsManager& manager = *Manager();
     const std::uint32_t count = manager.GetSlotCount();
     std::vector<std::uint32_t> slots;
     if (static_cast<std::uint32_t>(slot) < count)
@@ -282,12 +278,12 @@ void ControllerSlotEngines::RunSwapStep()
 {
     ControllerProcessing& processing = *mProcessing;
     SlotSwapState& swap = processing.mSwap;
-    PlugInsManager& manager = *mController.GetPlugInsManager();
-    swap.mHostKind = mController.GetHostKind();
+    PlugInsManager& manager = *Manager();
+    swap.mHostKind = mRecords.mHostFacts.mHostKind;
     swap.mParallelRendering = processing.mMultiCore.load();
 
     const std::int32_t managerMode = manager.GetEngineCacheMode();
-    const std::uint32_t slotCount = std::min<std::uint32_t>(manager.GetSlotCount(), BaseController::kSlotCount);
+    const std::uint32_t slotCount = std::min<std::uint32_t>(manager.GetSlotCount(), IControllerFace::kSlotCount);
     if (managerMode == 0)
         swap.mSwapMode = 0;
     else
@@ -304,10 +300,10 @@ void ControllerSlotEngines::HandleSwapRequests(std::int32_t managerMode, std::ui
 {
     ControllerProcessing& processing = *mProcessing;
     SlotSwapState& swap = processing.mSwap;
-    PlugInsManager& manager = *mController.GetPlugInsManager();
+    PlugInsManager& manager = *Manager();
     for (std::uint32_t p = 0; p < slotCount; ++p)
     {
-        if (mController.GetSlotRecords()[p].mSwapState.load() != kSwapRequested)
+        if (mRecords.mSlots[p].mSwapState.load() != kSwapRequested)
             continue;
         swap.mFadeStartRequest = 0;
         processing.mSwapBusy.store(true);
@@ -319,7 +315,7 @@ void ControllerSlotEngines::HandleSwapRequests(std::int32_t managerMode, std::ui
                 continue;
             if (swap.mFadeState[k] != kFadeFast)
             {
-                mController.GetSlotRecords()[k].mFadeRequest.store(kFadingOut);
+                mRecords.mSlots[k].mFadeRequest.store(kFadingOut);
                 swap.mFadeStartRequest = 0;
                 if (swap.mFadeState[k] == kFadeNone)
                     swap.mFadeGain[k] = 1.0f;
@@ -330,9 +326,9 @@ void ControllerSlotEngines::HandleSwapRequests(std::int32_t managerMode, std::ui
 
         for (std::uint32_t s = 0; s < slotCount; ++s)
         {
-            if (s != p && (p != 0 || mController.GetSlotRecords()[s].mSwapState.load() != kSwapRequested))
+            if (s != p && (p != 0 || mRecords.mSlots[s].mSwapState.load() != kSwapRequested))
                 continue;
-            SlotRecord& record = mController.GetSlotRecords()[s];
+            SlotRecord& record = mRecords.mSlots[s];
             if (swap.mSlotState[s] == SlotSwapState::kNormal)
             {
                 // One attempt at the outgoing handle: the audio thread never waits.
@@ -353,7 +349,7 @@ void ControllerSlotEngines::HandleSwapRequests(std::int32_t managerMode, std::ui
                     if (took)
                         lock.store(PlugInsManager::kLockFree);
                     processing.mSwappedThisBlock[s] = true;
-                    mController.AfterEngineSwap(static_cast<std::int32_t>(s));
+                    mHooks.AfterEngineSwap(static_cast<std::int32_t>(s));
                 }
             }
             ExchangeHandles(manager.GetMainSlots(), manager.GetIncomingSlots(), s);
@@ -366,21 +362,21 @@ void ControllerSlotEngines::HandleSwapRequests(std::int32_t managerMode, std::ui
             std::int32_t current = 0;
             for (std::uint32_t s = 0; s < slotCount; ++s)
             {
-                previous += mController.GetSlotRecords()[s].mPreviousId != 0 ? 1 : 0;
-                current += mController.GetSlotRecords()[s].mCurrentId != 0 ? 1 : 0;
+                previous += mRecords.mSlots[s].mPreviousId != 0 ? 1 : 0;
+                current += mRecords.mSlots[s].mCurrentId != 0 ? 1 : 0;
             }
             swap.mSwapMode = previous < 3 && current < 3 ? 2 : 1;
         }
         for (std::uint32_t s = 0; s < slotCount; ++s)
             if (p == 0 || s == p)
             {
-                mController.GetSlotRecords()[s].mSwapState.store(kSwapFading);
+                mRecords.mSlots[s].mSwapState.store(kSwapFading);
                 swap.mSlotState[s] = SlotSwapState::kPreparing;
             }
-        if (swap.mSwapMode == 2 && mController.GetProcessDataManager() != nullptr)
+        if (swap.mSwapMode == 2 && ProcessData() != nullptr)
         {
-            swap.mOutgoingHeldNotes = mController.GetProcessDataManager()->GetHeldNotes(0);
-            swap.mOutgoingHeldNoteCount = mController.GetProcessDataManager()->GetHeldNoteCount(0);
+            swap.mOutgoingHeldNotes = ProcessData()->GetHeldNotes(0);
+            swap.mOutgoingHeldNoteCount = ProcessData()->GetHeldNoteCount(0);
         }
     }
 }
@@ -388,10 +384,10 @@ void ControllerSlotEngines::HandleSwapRequests(std::int32_t managerMode, std::ui
 void ControllerSlotEngines::StartRequestedFades(std::uint32_t slotCount)
 {
     SlotSwapState& swap = mProcessing->mSwap;
-    PlugInsManager& manager = *mController.GetPlugInsManager();
+    PlugInsManager& manager = *Manager();
     for (std::uint32_t q = 0; q < slotCount; ++q)
     {
-        std::atomic<std::int32_t>& request = mController.GetSlotRecords()[q].mFadeRequest;
+        std::atomic<std::int32_t>& request = mRecords.mSlots[q].mFadeRequest;
         if (request.load() == kFadeRequested)
         {
             if (swap.mSwapMode != 0 && swap.mSlotState[q] == SlotSwapState::kPreparing)
@@ -400,7 +396,7 @@ void ControllerSlotEngines::StartRequestedFades(std::uint32_t slotCount)
                 for (std::uint32_t s = 0; s < slotCount; ++s)
                     if (s == q || q == 0)
                     {
-                        mController.GetSlotRecords()[s].mFadeRequest.store(kFadeNone);
+                        mRecords.mSlots[s].mFadeRequest.store(kFadeNone);
                         ExchangeHandles(manager.GetMainSlots(), manager.GetIncomingSlots(), s);
                     }
             }
@@ -424,12 +420,10 @@ void ControllerSlotEngines::RunFadeStep(std::int32_t frames)
     SlotSwapState& swap = processing.mSwap;
     processing.mFadeFinished = false;
     const std::uint32_t slotCount =
-        mController.GetPlugInsManager() != nullptr
-            ? std::min<std::uint32_t>(mController.GetPlugInsManager()->GetSlotCount(), BaseController::kSlotCount)
-            : 0;
+        Manager() != nullptr ? std::min<std::uint32_t>(Manager()->GetSlotCount(), IControllerFace::kSlotCount) : 0;
     for (std::uint32_t q = 0; q < slotCount; ++q)
     {
-        std::atomic<std::int32_t>& request = mController.GetSlotRecords()[q].mFadeRequest;
+        std::atomic<std::int32_t>& request = mRecords.mSlots[q].mFadeRequest;
         if (request.load() != kFadingOut && swap.mFadeState[q] != kFadeNone)
             request.store(kFadingOut);
         if (request.load() != kFadingOut)
@@ -445,9 +439,9 @@ void ControllerSlotEngines::RunFadeStep(std::int32_t frames)
         {
             swap.mSlotState[q] = SlotSwapState::kNormal;
             swap.mFadeState[q] = kFadeNone;
-            if (mController.GetSlotRecords()[q].mSwapState.load() != kSwapRequested &&
-                mController.GetSlotRecords()[0].mSwapState.load() != kSwapRequested)
-                mController.GetSlotRecords()[q].mSwapState.store(kSwapFinished);
+            if (mRecords.mSlots[q].mSwapState.load() != kSwapRequested &&
+                mRecords.mSlots[0].mSwapState.load() != kSwapRequested)
+                mRecords.mSlots[q].mSwapState.store(kSwapFinished);
             continue;
         }
         // Both engines of slot 0 learn that the fade is over: the one that stays and the one that faded.
@@ -455,16 +449,16 @@ void ControllerSlotEngines::RunFadeStep(std::int32_t frames)
             if (!entries.empty() && entries[0].mHandler)
                 entries[0].mHandler->OnFadeCompleted(active);
         };
-        tell(mController.GetPlugInsManager()->GetMainSlots(), 1);
-        tell(mController.GetPlugInsManager()->GetOutgoingSlots(), 0);
+        tell(Manager()->GetMainSlots(), 1);
+        tell(Manager()->GetOutgoingSlots(), 0);
         processing.mFadeFinished = true;
-        const bool slot0Requested = mController.GetSlotRecords()[0].mSwapState.load() == kSwapRequested;
+        const bool slot0Requested = mRecords.mSlots[0].mSwapState.load() == kSwapRequested;
         for (std::uint32_t s = 0; s < slotCount; ++s)
         {
             swap.mSlotState[s] = SlotSwapState::kNormal;
             swap.mFadeState[s] = kFadeNone;
             if (!slot0Requested)
-                mController.GetSlotRecords()[s].mSwapState.store(kSwapFinished);
+                mRecords.mSlots[s].mSwapState.store(kSwapFinished);
         }
     }
 }
@@ -474,20 +468,19 @@ void ControllerSlotEngines::RunFadeStep(std::int32_t frames)
 
 bool ControllerSlotEngines::CompleteSlotSwaps()
 {
-    if (mController.GetPlugInsManager() == nullptr)
+    if (Manager() == nullptr)
         return false;
     bool pending = false;
-    const std::uint32_t slots =
-        std::min<std::uint32_t>(mController.GetPlugInsManager()->GetSlotCount(), BaseController::kSlotCount);
+    const std::uint32_t slots = std::min<std::uint32_t>(Manager()->GetSlotCount(), IControllerFace::kSlotCount);
     for (std::uint32_t slot = 0; slot < slots; ++slot)
     {
-        std::atomic<std::int32_t>& state = mController.GetSlotRecords()[slot].mSwapState;
+        std::atomic<std::int32_t>& state = mRecords.mSlots[slot].mSwapState;
         const std::int32_t value = state.load();
         if (value == 3)
         {
             // When the audio thread keeps the swap word, the outgoing engine stays
             // and the next timer tick tries again.
-            if (mController.GetPlugInsManager()->LockSlotForSwap(slot))
+            if (Manager()->LockSlotForSwap(slot))
                 state.store(0);
             else
                 pending = true;
@@ -496,39 +489,6 @@ bool ControllerSlotEngines::CompleteSlotSwaps()
             pending = true;
     }
     return pending;
-}
-
-// ---------------------------------------------------------------------------
-// BaseController's faces
-
-PolyLimiter* BaseController::GetPolyLimiter(std::int32_t slot)
-{
-    return mSlotEngines->GetPolyLimiter(slot);
-}
-
-bool BaseController::SetUpSlotEngines(const SlotData& context, const SlotSetUpOptions& options)
-{
-    return mSlotEngines->SetUpSlotEngines(context, options);
-}
-
-void BaseController::RequestEngineSwaps(const std::array<std::int32_t, 3>& requestedIds, bool alternate)
-{
-    mSlotEngines->RequestEngineSwaps(requestedIds.data(), alternate);
-}
-
-void BaseController::RequestEngineSwap(std::int32_t slot, std::int32_t requestedId, bool alternate)
-{
-    mSlotEngines->RequestEngineSwap(slot, requestedId, alternate);
-}
-
-void BaseController::DiscardIncomingEngines()
-{
-    mSlotEngines->DiscardIncomingEngines();
-}
-
-bool BaseController::LockSlotProcessing(bool lock, std::int32_t slot)
-{
-    return mSlotEngines->LockSlotProcessing(lock, slot);
 }
 
 } // namespace Quilvane::WrapperLib

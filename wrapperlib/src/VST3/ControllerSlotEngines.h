@@ -8,21 +8,71 @@
 // keeps the methods the host and the product call by name; its other callers
 // use this class (BaseController::SlotEngines()).
 
+#include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace Quilvane::WrapperLib
 {
-class BaseController;
+class BaseControllerMessageListener;
+struct ControllerHostFacts;
 struct ControllerProcessing;
+class IControllerFace;
+class PlugInsManager;
 class PolyLimiter;
+class ProcessDataManager;
 struct SlotData;
 struct SlotEntry;
-struct SlotSetUpOptions;
+struct SlotRecord;
+
+/** What the slot start-up passes on to the plug-ins manager with each slot: the
+    notification it runs between the steps of a processor's set-up. */
+struct SlotSetUpOptions
+{
+    void (*mNotification)(void*) = nullptr;
+    void* mNotificationContext = nullptr;
+};
+
+/** The product's part in its slots' engines: a slot's context, and the hooks
+    around a slot's engine set-up and swap. */
+class ISlotEngineHooks
+{
+public:
+    /** The slot context of slot 0 to 2. */
+    virtual SlotData GetSlotContext(std::int32_t slot) = 0;
+    /** Called for each slot the set-up visits. */
+    virtual void OnSlotEngineSetUp(std::int32_t slot) = 0;
+    /** Before a swap's request (message thread) and once the old engine moved to the
+        outgoing handle (audio thread). */
+    virtual void BeforeEngineSwap(std::int32_t slot) = 0;
+    virtual void AfterEngineSwap(std::int32_t slot) = 0;
+
+protected:
+    ~ISlotEngineHooks() = default;
+};
 
 class ControllerSlotEngines
 {
 public:
-    explicit ControllerSlotEngines(BaseController& controller);
+    /** The slots' records and the managers the controller builds at initialisation (empty
+        before) and takes down again; the host's facts and the state-restore flag. */
+    /** The controller's slots (IControllerFace::kSlotCount). */
+    static constexpr std::size_t kSlots = 3;
+
+    struct Records
+    {
+        std::array<SlotRecord, kSlots>& mSlots;
+        std::array<SlotRecord, kSlots>& mAlternateSlots;
+        const std::unique_ptr<PlugInsManager>& mPlugInsManager;
+        const std::unique_ptr<ProcessDataManager>& mProcessDataManager;
+        const std::unique_ptr<BaseControllerMessageListener>& mMessageListener;
+        const ControllerHostFacts& mHostFacts;
+        const std::atomic<bool>& mApplyingPresetData;
+    };
+
+    ControllerSlotEngines(IControllerFace& face, ISlotEngineHooks& hooks, const Records& records);
     ~ControllerSlotEngines();
     ControllerSlotEngines(const ControllerSlotEngines&) = delete;
     ControllerSlotEngines& operator=(const ControllerSlotEngines&) = delete;
@@ -52,7 +102,12 @@ private:
     void HandleSwapRequests(std::int32_t managerMode, std::uint32_t slotCount);
     void StartRequestedFades(std::uint32_t slotCount);
 
-    BaseController& mController;
+    PlugInsManager* Manager() const { return mRecords.mPlugInsManager.get(); }
+    ProcessDataManager* ProcessData() const { return mRecords.mProcessDataManager.get(); }
+
+    IControllerFace& mFace;
+    ISlotEngineHooks& mHooks;
+    Records mRecords;
     /** Owned. A plain pointer keeps this header free of the processing side's headers. */
     ControllerProcessing* mProcessing;
 };

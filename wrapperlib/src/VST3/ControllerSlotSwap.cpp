@@ -21,6 +21,7 @@
 #include "VST3/HostParameterContainer.h"
 #include "stlutils.h"
 #include "VST3/ControllerHostParams.h"
+#include "VST3/ControllerSlotEngines.h"
 #include "Preset/PresetManager.h"
 
 #include <filesystem>
@@ -516,4 +517,37 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
         ApplySlotPreferences(context);
     }
 }
+// ---------------------------------------------------------------------------
+// The slot engines' faces
+
+PolyLimiter* BaseController::GetPolyLimiter(std::int32_t slot)
+{
+    return mSlotEngines->GetPolyLimiter(slot);
+}
+
+bool BaseController::SetUpSlotEngines(const SlotData& context, const SlotSetUpOptions& options)
+{
+    return mSlotEngines->SetUpSlotEngines(context, options);
+}
+
+void BaseController::RequestEngineSwaps(const std::array<std::int32_t, 3>& requestedIds, bool alternate)
+{
+    mSlotEngines->RequestEngineSwaps(requestedIds.data(), alternate);
+}
+
+void BaseController::RequestEngineSwap(std::int32_t slot, std::int32_t requestedId, bool alternate)
+{
+    mSlotEngines->RequestEngineSwap(slot, requestedId, alternate);
+}
+
+void BaseController::DiscardIncomingEngines()
+{
+    mSlotEngines->DiscardIncomingEngines();
+}
+
+bool BaseController::LockSlotProcessing(bool lock, std::int32_t slot)
+{
+    return mSlotEngines->LockSlotProcessing(lock, slot);
+}
+
 } // namespace Quilvane::WrapperLib
