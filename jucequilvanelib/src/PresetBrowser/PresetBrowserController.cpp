@@ -79,7 +79,7 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
                                                  std::vector<std::string> instruments)
     : mPresetManager(presetManager), mInstrumentNames(std::move(instruments)), mDatabaseFile(databasePath),
       mBanks(mModel, *this, presetManager, ParentFolderOf(databasePath), mInstrumentKey), mLikes(mModel),
-      mLookups(mModel), mFillStatus(mModel)
+      mLookups(mModel), mLists(mModel, mLookups, *this), mFillStatus(mModel)
 {
     if (!databasePath.empty())
         mModel.OpenDatabase(databasePath, PresetBrowserModel::kBusyTimeoutMs);
@@ -390,6 +390,17 @@ InstrumentCondition PresetBrowserController::GetInstrumentCondition(const std::v
         result.condition += std::string(any.empty() ? "" : "OR") + " (pi.mode=1 AND pi.instrument_key IN insts_multi) ";
     result.condition += "))";
     return result;
+}
+
+bool PresetBrowserController::GetVariationKey(std::int32_t& key) const
+{
+    key = mVariationKey;
+    return mHasVariation;
+}
+
+bool PresetBrowserController::IsSoundDesignMode() const
+{
+    return mPresetManager != nullptr && mPresetManager->IsSoundDesignMode();
 }
 
 std::string PresetBrowserController::GetVisibilityCondition(bool /*unused*/)

@@ -14,6 +14,7 @@
 #include "PresetBrowser/PresetBanks.h"
 #include "PresetBrowser/PresetFillStatus.h"
 #include "PresetBrowser/PresetLikes.h"
+#include "PresetBrowser/PresetLists.h"
 #include "PresetBrowser/PresetLookups.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
@@ -40,13 +41,6 @@
 namespace Quilvane::JuceQuilvaneLib
 {
 class IPresetManager;
-
-/** What restricts a query to the browser's instruments: a WITH prefix and a condition. */
-struct InstrumentCondition
-{
-    std::string withPrefix;
-    std::string condition;
-};
 
 /** File path (as stored) to (time_last_save text, key_id text). */
 using PresetStampMap = PresetBrowserModel::PathStamps;
@@ -77,7 +71,8 @@ class PresetBrowserController : public juce::MultiTimer,
                                 public IPresetMenuSource,
                                 public IPresetLibrary,
                                 public IBrowserCore,
-                                private IPresetBanksHost
+                                private IPresetBanksHost,
+                                private IPresetListsHost
 {
 public:
     /** Presets written per commit while a scan writes its rows. */
@@ -157,7 +152,7 @@ public:
     }
 
     // ---- Instrument conditions and name lookups
-    virtual InstrumentCondition GetInstrumentCondition(const std::vector<std::string>& keys, bool skipSubstituted);
+    InstrumentCondition GetInstrumentCondition(const std::vector<std::string>& keys, bool skipSubstituted) override;
     virtual std::string GetVisibilityCondition(bool unused);
     /** The name lookups (the library's PresetLookups). */
     PresetLookups& GetLookups() { return mLookups; }
@@ -360,10 +355,16 @@ public:
     // ---- Browsing lists (menus, the console)
     /** Previous (-1) or next (1): presets, or the values of the browsed category. */
     void BrowseAdjacent(std::int32_t direction, bool forcePresets);
-    std::vector<std::string> GetPackNames(std::int32_t factorySelection) override;
+    std::vector<std::string> GetPackNames(std::int32_t factorySelection) override
+    {
+        return mLists.GetPackNames(factorySelection);
+    }
     std::vector<std::string> GetPackNamesForInstrument(std::int32_t factorySelection, std::int32_t mode,
-                                                       std::int32_t instrumentKey) override;
-    bool PackExists(const std::string& name) override;
+                                                       std::int32_t instrumentKey) override
+    {
+        return mLists.GetPackNamesForInstrument(factorySelection, mode, instrumentKey);
+    }
+    bool PackExists(const std::string& name) override { return mLists.PackExists(name); }
     std::vector<std::string> GetUserBankNames() override { return mBanks.GetUserBankNames(); }
 
     // ---- Bank commands (the library's PresetBanks; each bank name must be one safe folder name)
@@ -430,26 +431,42 @@ public:
     }
     void RefreshAfterSave(bool revealCurrent) override { RunFilterQuery(true, revealCurrent); }
     std::vector<std::string> GetTypesForInstrument(std::int32_t mode, const std::string& pack,
-                                                   std::int32_t factorySelection, std::int32_t instrumentKey) override;
-    std::vector<PresetDataId> GetPresets(std::int32_t mode, std::int32_t instrumentKey) override;
+                                                   std::int32_t factorySelection, std::int32_t instrumentKey) override
+    {
+        return mLists.GetTypesForInstrument(mode, pack, factorySelection, instrumentKey);
+    }
+    std::vector<PresetDataId> GetPresets(std::int32_t mode, std::int32_t instrumentKey) override
+    {
+        return mLists.GetPresets(mode, instrumentKey);
+    }
     std::vector<PresetDataId> GetPresetsByTypesAndPacks(std::int32_t mode, const std::string& pack,
                                                         std::int32_t factorySelection, const std::string& type,
                                                         std::int32_t instrumentKey, const std::string& subtype,
                                                         const std::vector<std::string>& characteristics,
-                                                        bool instrumentList) override;
+                                                        bool instrumentList) override
+    {
+        return mLists.GetPresetsByTypesAndPacks(mode, pack, factorySelection, type, instrumentKey, subtype,
+                                                characteristics, instrumentList);
+    }
 
     /** Characteristic names by type: the database's first, then the taxonomy's others. */
-    void GetCharacteristicsByType(std::map<std::string, std::vector<std::string>>& byType) override;
-    void GetCharacteristicNames(std::vector<std::string>& names);
+    void GetCharacteristicsByType(std::map<std::string, std::vector<std::string>>& byType) override
+    {
+        mLists.GetCharacteristicsByType(byType);
+    }
+    void GetCharacteristicNames(std::vector<std::string>& names) { mLists.GetCharacteristicNames(names); }
     /** The statement that finds a search category's names by a bound LIKE pattern; empty for a
         table and column that are not one of the search's categories. */
-    std::string BuildNameLikeQuery(const std::string& table, const std::string& column) override;
+    std::string BuildNameLikeQuery(const std::string& table, const std::string& column) override
+    {
+        return mLists.BuildNameLikeQuery(table, column);
+    }
     /** Selects an item of the selected song of the live playlist; false without items. */
     bool SelectPlaylistItem(std::int32_t position);
 
     // ---- Counts and the toolbar
-    std::uint64_t GetPresetCount();
-    std::uint64_t GetInstrumentPresetCount();
+    std::uint64_t GetPresetCount() { return mLists.GetPresetCount(); }
+    std::uint64_t GetInstrumentPresetCount() { return mLists.GetInstrumentPresetCount(); }
     /** Throws std::runtime_error for a null toolbar (the stored one stays). */
     void SetToolbarBrowser(IBrowserToolbar* toolbar) override;
     void SetBrowserView(IPresetBrowserView* view) override { mBrowserView = view; }
@@ -687,12 +704,18 @@ private:
     std::vector<PresetDataId> GetPresetsOfPack(const std::string& pack, std::int32_t factorySelection) override;
     void OnBanksChanged(bool activeFilters) override;
 
+    // ---- What the lists ask of the browser
+    bool GetVariationKey(std::int32_t& key) const override;
+    const std::string& GetExtraCondition() const override { return mExtraCondition; }
+    bool IsSoundDesignMode() const override;
+
     std::vector<std::string> mInstrumentNames;
     std::string mDatabaseFile;
     std::string mPresetsFolder;
     PresetBanks mBanks;
     PresetLikes mLikes;
     PresetLookups mLookups;
+    PresetLists mLists;
     PresetFillStatus mFillStatus;
 
 public:

@@ -1,6 +1,7 @@
 // The browser view's binding to the filter lists, the recount of every list
 // and the values of each list that still lead to presets of the current
-// result; the editor's browser shortcuts.
+// result; the editor's browser shortcuts; the result rows' identities and the
+// toolbar link.
 
 #include "PresetBrowser/PresetBrowserController.h"
 
@@ -251,5 +252,24 @@ void PresetBrowserController::ReloadTags(std::int32_t /*unused*/)
         TakeFinishedFill();
     else
         mTagsController->Reload();
+}
+
+// ---------------------------------------------------------------------------
+// The result rows and the toolbar
+
+std::vector<PresetDataId> PresetBrowserController::GetResultRowIds() const
+{
+    std::vector<PresetDataId> ids;
+    ids.reserve(mModel.mRows.size());
+    for (const auto& row : mModel.mRows)
+        ids.push_back(row.mId);
+    return ids;
+}
+
+void PresetBrowserController::SetToolbarBrowser(IBrowserToolbar* toolbar)
+{
+    if (toolbar == nullptr)
+        throw std::runtime_error("Failed to load toolbar browser");
+    mToolbar = toolbar;
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -6,6 +6,7 @@
 #include "BrowserControllerTestSupport.h"
 
 #include "CException.h"
+#include "PresetBrowser/PresetLists.h"
 #include "LogLinesCapture.h"
 
 #include <gtest/gtest.h>
@@ -312,4 +313,67 @@ TEST(PresetBrowserViews, TheMenusListsOfPacksTypesAndPresets)
               std::vector<std::string>{"Night Pad"});
     EXPECT_EQ(names(controller->GetPresets(2, 60)), (std::vector<std::string>{"Glass Keys", "Night Pad", "Warm Keys"}))
         << "60: the browser's own instruments";
+}
+
+namespace
+{
+/** The product's part of the lists' conditions, as a test sets it. */
+class ScopedListsHost : public qj::IPresetListsHost
+{
+public:
+    explicit ScopedListsHost(qj::PresetBrowserController& browser) : mBrowser(browser) {}
+    qj::InstrumentCondition GetInstrumentCondition(const std::vector<std::string>& keys, bool skip) override
+    {
+        return mBrowser.GetInstrumentCondition(keys, skip);
+    }
+    bool IsCategory9Product() const override { return false; }
+    bool GetVariationKey(std::int32_t& key) const override
+    {
+        key = mVariation;
+        return mVariation != 0;
+    }
+    const std::string& GetExtraCondition() const override { return mExtraCondition; }
+    bool IsSoundDesignMode() const override { return mSoundDesign; }
+    qj::PresetBrowserController& mBrowser;
+    std::int32_t mVariation = 0;
+    std::string mExtraCondition;
+    bool mSoundDesign = false;
+};
+} // namespace
+
+TEST(PresetBrowserViews, TheListsAskTheirHostForTheVariationAndTheSoundDesignMode)
+{
+    const std::string folder = testsupport::FreshScratchFolder("views-lists-host");
+    WritePreset(folder, "Orvella/Factory", "Tidal Glass", "Glass Keys",
+                {"Teo Vantini", "Keys", "Bells", true, {{"Styles", {"Zephyrine"}}}});
+    auto controller = FillNow(folder + "/db.db3");
+    ScopedListsHost host(*controller);
+    qj::PresetLists lists(controller->GetModel(), controller->GetLookups(), host);
+    const auto presets = [&lists] { return lists.GetPresetsByTypesAndPacks(2, "", 2, "", 105, "", {}, true).size(); };
+    const auto likeNames = [&] {
+        std::vector<std::string> found;
+        controller->GetDatabase().ExecuteBound(lists.BuildNameLikeQuery("Packs", "pack"), {std::string("%glass%")},
+                                               qj::Database::ReadFirstColumnTexts, &found);
+        return found.size();
+    };
+    EXPECT_EQ(lists.GetTypesForInstrument(2, "", 2, 101), std::vector<std::string>{"Keys"});
+    EXPECT_EQ(presets(), 1u);
+    EXPECT_EQ(likeNames(), 1u);
+    // A variation no preset has: every list the variation restricts is empty, read at each call.
+    host.mVariation = 9999;
+    EXPECT_TRUE(lists.GetTypesForInstrument(2, "", 2, 101).empty());
+    EXPECT_EQ(presets(), 0u);
+    EXPECT_EQ(likeNames(), 0u);
+    host.mVariation = 0;
+    EXPECT_EQ(presets(), 1u);
+
+    std::map<std::string, std::vector<std::string>> byType;
+    lists.GetCharacteristicsByType(byType);
+    EXPECT_EQ(std::count(byType["Styles"].begin(), byType["Styles"].end(), "Zephyrine"), 1);
+    // In the sound-design mode the taxonomy alone is offered, not the database's names.
+    host.mSoundDesign = true;
+    byType.clear();
+    lists.GetCharacteristicsByType(byType);
+    EXPECT_EQ(std::count(byType["Styles"].begin(), byType["Styles"].end(), "Zephyrine"), 0);
+    EXPECT_FALSE(byType.empty());
 }
