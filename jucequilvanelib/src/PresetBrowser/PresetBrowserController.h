@@ -45,28 +45,6 @@ class IPresetManager;
 /** File path (as stored) to (time_last_save text, key_id text). */
 using PresetStampMap = PresetBrowserModel::PathStamps;
 
-/** The names a folder scan collects for the bulk inserts before the preset rows. */
-struct ScanNameSets
-{
-    std::set<std::int32_t> instruments;
-    std::set<std::pair<std::string, bool>> packs;
-    std::set<std::string> types;
-    std::set<std::string> legacyTypes;
-    std::map<std::string, std::set<std::string>> characteristics;
-    std::set<std::string> soundDesigners;
-    std::set<std::string> artists;
-    std::set<std::pair<std::string, std::string>> subtypes;
-};
-
-/** One preset queued by a scan: for a changed file the key of its row, for a new one its path. */
-struct PresetScanRecord
-{
-    PresetDataId id;
-    std::string target;
-    std::int64_t stamp = 0;
-    bool hidden = false;
-};
-
 class PresetBrowserController : public juce::MultiTimer,
                                 public IPresetMenuSource,
                                 public IPresetLibrary,
@@ -691,10 +669,6 @@ private:
     /** The status decision; true when this instance fills. */
     bool DecideToFill(bool inBackground, bool writeFavorites);
     void ConfigureFilterLists();
-    /** Decides for one file: unchanged, queued, or skipped (false). */
-    bool ScanPresetFile(const std::string& path, bool insidePlaylists, PresetStampMap& stamps, ScanNameSets& names,
-                        std::deque<PresetScanRecord>& updates, std::deque<PresetScanRecord>& additions);
-    void WriteScanNames(const ScanNameSets& names);
     void UpdateVariations();
     void MarkRenamedInstruments();
     void RereadUntypedPresets();

@@ -4,6 +4,7 @@
 // connection (or on the calling thread when the fill is not in the background).
 
 #include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/PresetScan.h"
 #include "PresetBrowser/TagFile.h"
 
 #include "CLog.h"
@@ -39,19 +40,6 @@ const std::string kPlaylistsFolder = "Playlists";
 const std::vector<std::string> kSkippedFolders = {"Orvella", "FactoryEdit", "tmp", "Shared"};
 // Presets re-read per commit when presets without type are repaired.
 constexpr std::int32_t kRepairsPerCommit = 30;
-// Instruments whose identity names the instruments of its two parts.
-constexpr std::int32_t kMultiInstruments[] = {1, 50, 60};
-
-/** The file's last write in whole seconds since 1970; throws when it cannot be read. */
-std::int64_t LastWriteSeconds(const std::string& path)
-{
-    struct stat status
-    {
-    };
-    if (::stat(path.c_str(), &status) != 0)
-        throw fs::filesystem_error("last_write_time", path, std::error_code(errno, std::generic_category()));
-    return static_cast<std::int64_t>(status.st_mtime);
-}
 
 /** A given time, or for 0 the file's last write, or now when the file cannot be examined. */
 std::int64_t StampOrNow(const std::string& path, std::int64_t stamp)
@@ -60,47 +48,12 @@ std::int64_t StampOrNow(const std::string& path, std::int64_t stamp)
         return stamp;
     try
     {
-        return LastWriteSeconds(path);
+        return PresetScan::LastWriteSeconds(path);
     }
     catch (const fs::filesystem_error&)
     {
         return PresetBrowserController::NowSeconds();
     }
-}
-
-bool IsMultiInstrument(std::int32_t key)
-{
-    return std::find(std::begin(kMultiInstruments), std::end(kMultiInstruments), key) != std::end(kMultiInstruments);
-}
-
-/** Reads a preset's identity for a scan and collects the names it uses. */
-bool ReadPresetForScan(ScanNameSets& names, const std::string& path, PresetDataId& id, const std::string& fileName,
-                       bool isNew)
-{
-    // The fill only reads: a file whose stored name or pack differs from its place (a signed
-    // factory file among them) is listed by its place and left as it is.
-    if (!PresetData::ReadPresetId(path, id, PresetData::kNameFromPlace | PresetData::kApplyCategoryRenames))
-        return false;
-    if (isNew && id.soundDesigner.empty())
-        id.soundDesigner = fileName;
-    names.instruments.insert(id.instrumentIndex);
-    if (IsMultiInstrument(id.instrumentIndex))
-    {
-        if (id.instrumentPart1 != 0)
-            names.instruments.insert(static_cast<std::int32_t>(id.instrumentPart1));
-        if (id.instrumentPart2 != 0)
-            names.instruments.insert(static_cast<std::int32_t>(id.instrumentPart2));
-    }
-    names.packs.emplace(id.packName, id.isFactory);
-    names.types.insert(id.type);
-    names.legacyTypes.insert(id.legacyType);
-    for (const auto& [type, values] : id.characteristics)
-        names.characteristics[type].insert(values.begin(), values.end());
-    names.soundDesigners.insert(id.soundDesigner);
-    if (!id.artist.empty())
-        names.artists.insert(id.artist);
-    names.subtypes.emplace(id.subtype, id.type);
-    return true;
 }
 
 /** The playlists of legacy projects, imported once into the presets folder. A
@@ -325,23 +278,23 @@ void PresetBrowserController::RereadUntypedPresets()
                           ReadUntypedPresetRow, &rows);
     if (rows.empty())
         return;
-    ScanNameSets names;
+    PresetScan scan(mModel);
     std::vector<std::pair<UntypedPreset, PresetDataId>> readable;
     for (const UntypedPreset& row : rows)
     {
         if (mAbortFill)
             break;
         PresetDataId id;
-        if (ReadPresetForScan(names, row.path, id, fs::path(row.path).filename().string(), false))
+        if (scan.ReadIdentity(row.path, id, false))
             readable.emplace_back(row, std::move(id));
     }
-    WriteScanNames(names);
+    scan.WriteNames();
     PresetBrowserModel::LookupTables tables(mModel);
     ScopedTransaction transaction(GetDatabase());
     std::int32_t written = 0;
     for (const auto& [row, id] : readable)
     {
-        updatePresetFromFile(id, row.key, tables, LastWriteSeconds(row.path), row.hidden);
+        updatePresetFromFile(id, row.key, tables, PresetScan::LastWriteSeconds(row.path), row.hidden);
         if (++written % kRepairsPerCommit == 0 && transaction.Began())
             transaction.CommitAndRestart();
     }
@@ -383,9 +336,7 @@ bool PresetBrowserController::processPresetsFiles(const std::string& root, Prese
     if (mAbortFill.load())
         return false;
     const std::string rootName = fs::path(root).filename().string();
-    ScanNameSets names;
-    std::deque<PresetScanRecord> updates;
-    std::deque<PresetScanRecord> additions;
+    PresetScan scan(mModel);
     std::deque<PlaylistFile> playlists;
     const auto folders = [](const fs::path& folder) {
         std::vector<fs::path> found;
@@ -402,7 +353,7 @@ bool PresetBrowserController::processPresetsFiles(const std::string& root, Prese
             if (mAbortFill.load())
                 return;
             const std::string path = entry.path().string();
-            if (ScanPresetFile(path, insidePlaylists, stamps, names, updates, additions) && song != nullptr)
+            if (scan.Consider(path, insidePlaylists, stamps) && song != nullptr)
                 song->emplace_back(folder.filename().string(), path);
         }
     };
@@ -448,7 +399,7 @@ bool PresetBrowserController::processPresetsFiles(const std::string& root, Prese
 
     {
         ScopedTransaction transaction(GetDatabase());
-        WriteScanNames(names);
+        scan.WriteNames();
         CommitOrRollBack(transaction);
     }
     PresetBrowserModel::LookupTables tables(mModel);
@@ -465,14 +416,14 @@ bool PresetBrowserController::processPresetsFiles(const std::string& root, Prese
             else
                 ++counter;
         };
-        for (const PresetScanRecord& record : updates)
+        for (const PresetScanRecord& record : scan.Updates())
         {
             if (mAbortFill.load())
                 break;
             updatePresetFromFile(record.id, record.target, tables, record.stamp, record.hidden || hideAll);
             afterEach();
         }
-        for (const PresetScanRecord& record : additions)
+        for (const PresetScanRecord& record : scan.Additions())
         {
             if (mAbortFill.load())
                 break;
@@ -483,62 +434,7 @@ bool PresetBrowserController::processPresetsFiles(const std::string& root, Prese
     }
     for (PlaylistFile& playlist : playlists)
         playlist.Save(true);
-    return !updates.empty() || !additions.empty();
-}
-
-void PresetBrowserController::WriteScanNames(const ScanNameSets& names)
-{
-    mModel.InsertInstruments(names.instruments);
-    mModel.InsertTypesV2(names.types);
-    mModel.InsertTypes(names.legacyTypes);
-    mModel.InsertSubtypes(names.subtypes);
-    mModel.InsertSoundDesigners(names.soundDesigners);
-    std::set<std::string> artists = names.artists;
-    mModel.InsertArtists(artists);
-    mModel.InsertPacks(names.packs);
-    mModel.InsertCharacteristics(names.characteristics);
-}
-
-bool PresetBrowserController::ScanPresetFile(const std::string& path, bool insidePlaylists, PresetStampMap& stamps,
-                                             ScanNameSets& names, std::deque<PresetScanRecord>& updates,
-                                             std::deque<PresetScanRecord>& additions)
-{
-    std::error_code error;
-    if (!fs::is_regular_file(path, error))
-        return false;
-    const std::string fileName = fs::path(path).filename().string();
-    if (fileName.size() >= 2 && fileName.front() == '.')
-        return false;
-    const std::int64_t stamp = LastWriteSeconds(path);
-    const auto known = stamps.find(path);
-    if (known != stamps.end())
-    {
-        const std::string& stored = known->second.first;
-        if (stored.empty() || !std::all_of(stored.begin(), stored.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return false;
-        if (std::strtoull(stored.c_str(), nullptr, 10) == static_cast<std::uint64_t>(stamp))
-            return true;
-        try
-        {
-            PresetDataId id;
-            if (!ReadPresetForScan(names, path, id, fileName, false))
-            {
-                stamps.erase(known);
-                return false;
-            }
-            updates.push_back({std::move(id), known->second.second, stamp, insidePlaylists});
-            return true;
-        }
-        catch (const std::logic_error&)
-        {
-            return false;
-        }
-    }
-    PresetDataId id;
-    if (!ReadPresetForScan(names, path, id, fileName, true))
-        return false;
-    additions.push_back({std::move(id), path, stamp, insidePlaylists});
-    return true;
+    return !scan.Updates().empty() || !scan.Additions().empty();
 }
 
 void PresetBrowserController::updatePresetFromFile(const PresetDataId& id, const std::string& key,
