@@ -1,7 +1,8 @@
-// The background fill of the preset database: the folder scan, the rows of
-// new and changed presets, reconciliation with the files on disk, featured
-// presets and descriptions. Runs on the fill job's thread with that thread's
-// connection (or on the calling thread when the fill is not in the background).
+// The background fill of the preset database: the folder walk (each file's
+// decision, the names and the rows are PresetScan's), reconciliation with the
+// files on disk, featured presets and descriptions. Runs on the fill job's
+// thread with that thread's connection (or on the calling thread when the fill
+// is not in the background).
 
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/PresetScan.h"
@@ -78,20 +79,6 @@ void ImportLegacyProjects(const std::string& presetsFolder, IPlaylistController*
         QUILVANE_LOG_AT("init", CLog::kError, "populateDatabase",
                         "[PresetBrowserController::populateDatabase] Couldn't parse legacy playlists: ", error.what());
     }
-}
-
-template <typename Map, typename Key>
-std::int32_t KeyOf(Map& map, const Key& key)
-{
-    // A name the tables do not hold is entered with key 0 for the rest of the scan.
-    return map.emplace(key, 0).first->second;
-}
-
-/** The key of a preset's variation row, written when it is new. */
-std::int32_t VariationKey(PresetBrowserModel& model, std::int32_t variationIndex, std::int32_t instrument)
-{
-    const std::int32_t key = model.InsertOrUpdateVariation(variationIndex, instrument, true);
-    return key != 0 ? key : model.InsertOrUpdateVariation(variationIndex, instrument, false);
 }
 
 struct UntypedPreset
@@ -443,32 +430,7 @@ void PresetBrowserController::updatePresetFromFile(const PresetDataId& id, const
 {
     try
     {
-        PresetBrowserModel::PresetUpdate update;
-        update.key = key;
-        update.packKey = std::to_string(KeyOf(tables.mPacks, std::make_pair(id.packName, id.isFactory)));
-        update.soundDesignerKey = std::to_string(KeyOf(tables.mSoundDesigners, id.soundDesigner));
-        update.artistKey = std::to_string(KeyOf(tables.mArtists, id.artist));
-        const std::int32_t typeKey = KeyOf(tables.mTypesV2, id.type);
-        update.typeKey = std::to_string(typeKey);
-        update.subtypeKey = std::to_string(KeyOf(tables.mSubtypesV2, std::make_pair(id.subtype, typeKey)));
-        update.variationKey = std::to_string(VariationKey(mModel, id.variationIndex, id.instrumentIndex));
-        update.part1Index = static_cast<std::int32_t>(id.instrumentPart1);
-        update.part2Index = static_cast<std::int32_t>(id.instrumentPart2);
-        update.part1VariationKey = VariationKey(mModel, id.instrumentPart1VariationIdx, update.part1Index);
-        update.part2VariationKey = VariationKey(mModel, id.instrumentPart2VariationIdx, update.part2Index);
-        update.timeLastSave = static_cast<std::uint64_t>(stamp);
-        update.favorite = id.isFavorite;
-        update.writeFavorite = true;
-        update.comment = id.comment;
-        update.writeComment = true;
-        update.mode = std::to_string(id.mode);
-        update.instrumentIndex = id.instrumentIndex;
-        update.version = id.instrumentVersion;
-        update.part1Version = id.instVersionPart1;
-        update.part2Version = id.instVersionPart2;
-        update.hidden = hidden;
-        mModel.UpdatePresetRow(update);
-        mModel.LinkPresetToCharacteristics(id.characteristics, key, tables.mCharacteristics);
+        PresetScan::WriteChangedRow(mModel, id, key, tables, stamp, hidden);
     }
     catch (const std::exception& error)
     {
@@ -486,32 +448,7 @@ std::int32_t PresetBrowserController::addPresetFromFile(const PresetDataId& id, 
     {
         transaction = OwnTransaction(useTransaction);
         stamp = StampOrNow(path, stamp);
-        PresetBrowserModel::PresetRow row;
-        row.packKey = KeyOf(tables.mPacks, std::make_pair(id.packName, id.isFactory));
-        row.soundDesignerKey = KeyOf(tables.mSoundDesigners, id.soundDesigner);
-        row.artistKey = KeyOf(tables.mArtists, id.artist);
-        row.legacyType = KeyOf(tables.mTypes, id.legacyType);
-        row.typeKey = KeyOf(tables.mTypesV2, id.type);
-        row.subtypeKey = KeyOf(tables.mSubtypesV2, std::make_pair(id.subtype, row.typeKey));
-        row.variationKey = VariationKey(mModel, id.variationIndex, id.instrumentIndex);
-        row.part1Index = static_cast<std::int32_t>(id.instrumentPart1);
-        row.part2Index = static_cast<std::int32_t>(id.instrumentPart2);
-        row.part1VariationKey = VariationKey(mModel, id.instrumentPart1VariationIdx, row.part1Index);
-        row.part2VariationKey = VariationKey(mModel, id.instrumentPart2VariationIdx, row.part2Index);
-        row.name = id.name;
-        row.path = path;
-        row.timeLastSave = static_cast<std::uint64_t>(stamp);
-        row.comment = id.comment;
-        row.mode = std::to_string(id.mode);
-        row.favorite = id.isFavorite;
-        row.hidden = hidden;
-        row.instrumentIndex = id.instrumentIndex;
-        row.version = id.instrumentVersion;
-        row.part1Version = id.instVersionPart1;
-        row.part2Version = id.instVersionPart2;
-        row.metadata = id.metadata;
-        const std::int32_t key = mModel.InsertPresetRow(row);
-        mModel.LinkPresetToCharacteristics(id.characteristics, std::to_string(key), tables.mCharacteristics);
+        const std::int32_t key = PresetScan::WriteNewRow(mModel, id, path, tables, stamp, hidden);
         if (transaction)
             CommitOrRollBack(*transaction);
         return key;

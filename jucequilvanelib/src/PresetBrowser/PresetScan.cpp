@@ -18,6 +18,23 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace fs = std::filesystem;
 
+namespace
+{
+template <typename Map, typename Key>
+std::int32_t KeyOf(Map& map, const Key& key)
+{
+    // A name the tables do not hold is entered with key 0 for the rest of the scan.
+    return map.emplace(key, 0).first->second;
+}
+
+/** The key of a preset's variation row, written when it is new. */
+std::int32_t VariationKey(PresetBrowserModel& model, std::int32_t variationIndex, std::int32_t instrument)
+{
+    const std::int32_t key = model.InsertOrUpdateVariation(variationIndex, instrument, true);
+    return key != 0 ? key : model.InsertOrUpdateVariation(variationIndex, instrument, false);
+}
+} // namespace
+
 PresetScan::PresetScan(PresetBrowserModel& model) : mModel(model)
 {
 }
@@ -118,5 +135,68 @@ bool PresetScan::Consider(const std::string& path, bool insidePlaylists, PresetB
         return false;
     mAdditions.push_back({std::move(id), path, stamp, insidePlaylists});
     return true;
+}
+
+void PresetScan::WriteChangedRow(PresetBrowserModel& model, const PresetDataId& id, const std::string& key,
+                                 PresetBrowserModel::LookupTables& tables, std::int64_t stamp, bool hidden)
+{
+    PresetBrowserModel::PresetUpdate update;
+    update.key = key;
+    update.packKey = std::to_string(KeyOf(tables.mPacks, std::make_pair(id.packName, id.isFactory)));
+    update.soundDesignerKey = std::to_string(KeyOf(tables.mSoundDesigners, id.soundDesigner));
+    update.artistKey = std::to_string(KeyOf(tables.mArtists, id.artist));
+    const std::int32_t typeKey = KeyOf(tables.mTypesV2, id.type);
+    update.typeKey = std::to_string(typeKey);
+    update.subtypeKey = std::to_string(KeyOf(tables.mSubtypesV2, std::make_pair(id.subtype, typeKey)));
+    update.variationKey = std::to_string(VariationKey(model, id.variationIndex, id.instrumentIndex));
+    update.part1Index = static_cast<std::int32_t>(id.instrumentPart1);
+    update.part2Index = static_cast<std::int32_t>(id.instrumentPart2);
+    update.part1VariationKey = VariationKey(model, id.instrumentPart1VariationIdx, update.part1Index);
+    update.part2VariationKey = VariationKey(model, id.instrumentPart2VariationIdx, update.part2Index);
+    update.timeLastSave = static_cast<std::uint64_t>(stamp);
+    update.favorite = id.isFavorite;
+    update.writeFavorite = true;
+    update.comment = id.comment;
+    update.writeComment = true;
+    update.mode = std::to_string(id.mode);
+    update.instrumentIndex = id.instrumentIndex;
+    update.version = id.instrumentVersion;
+    update.part1Version = id.instVersionPart1;
+    update.part2Version = id.instVersionPart2;
+    update.hidden = hidden;
+    model.UpdatePresetRow(update);
+    model.LinkPresetToCharacteristics(id.characteristics, key, tables.mCharacteristics);
+}
+
+std::int32_t PresetScan::WriteNewRow(PresetBrowserModel& model, const PresetDataId& id, const std::string& path,
+                                     PresetBrowserModel::LookupTables& tables, std::int64_t stamp, bool hidden)
+{
+    PresetBrowserModel::PresetRow row;
+    row.packKey = KeyOf(tables.mPacks, std::make_pair(id.packName, id.isFactory));
+    row.soundDesignerKey = KeyOf(tables.mSoundDesigners, id.soundDesigner);
+    row.artistKey = KeyOf(tables.mArtists, id.artist);
+    row.legacyType = KeyOf(tables.mTypes, id.legacyType);
+    row.typeKey = KeyOf(tables.mTypesV2, id.type);
+    row.subtypeKey = KeyOf(tables.mSubtypesV2, std::make_pair(id.subtype, row.typeKey));
+    row.variationKey = VariationKey(model, id.variationIndex, id.instrumentIndex);
+    row.part1Index = static_cast<std::int32_t>(id.instrumentPart1);
+    row.part2Index = static_cast<std::int32_t>(id.instrumentPart2);
+    row.part1VariationKey = VariationKey(model, id.instrumentPart1VariationIdx, row.part1Index);
+    row.part2VariationKey = VariationKey(model, id.instrumentPart2VariationIdx, row.part2Index);
+    row.name = id.name;
+    row.path = path;
+    row.timeLastSave = static_cast<std::uint64_t>(stamp);
+    row.comment = id.comment;
+    row.mode = std::to_string(id.mode);
+    row.favorite = id.isFavorite;
+    row.hidden = hidden;
+    row.instrumentIndex = id.instrumentIndex;
+    row.version = id.instrumentVersion;
+    row.part1Version = id.instVersionPart1;
+    row.part2Version = id.instVersionPart2;
+    row.metadata = id.metadata;
+    const std::int32_t key = model.InsertPresetRow(row);
+    model.LinkPresetToCharacteristics(id.characteristics, std::to_string(key), tables.mCharacteristics);
+    return key;
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -60,6 +60,14 @@ public:
     const std::deque<PresetScanRecord>& Updates() const { return mUpdates; }
     const std::deque<PresetScanRecord>& Additions() const { return mAdditions; }
 
+    /** Rewrites the row of the changed preset of `key` from its identity, the names' keys from
+        `tables` (a name they lack is entered with key 0); throws what the database throws. */
+    static void WriteChangedRow(PresetBrowserModel& model, const PresetDataId& id, const std::string& key,
+                                PresetBrowserModel::LookupTables& tables, std::int64_t stamp, bool hidden);
+    /** Adds the row of a new preset of the file, as WriteChangedRow; its key. */
+    static std::int32_t WriteNewRow(PresetBrowserModel& model, const PresetDataId& id, const std::string& path,
+                                    PresetBrowserModel::LookupTables& tables, std::int64_t stamp, bool hidden);
+
     /** The file's last write in whole seconds since 1970; throws std::filesystem::filesystem_error
         when it cannot be read. */
     static std::int64_t LastWriteSeconds(const std::string& path);
