@@ -79,7 +79,7 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
                                                  std::vector<std::string> instruments)
     : mPresetManager(presetManager), mInstrumentNames(std::move(instruments)), mDatabaseFile(databasePath),
       mBanks(mModel, *this, presetManager, ParentFolderOf(databasePath), mInstrumentKey), mLikes(mModel),
-      mLookups(mModel), mLists(mModel, mLookups, *this), mFillStatus(mModel)
+      mLookups(mModel), mLists(mModel, mLookups, *this), mInfoEdits(*this, *this), mFillStatus(mModel)
 {
     if (!databasePath.empty())
         mModel.OpenDatabase(databasePath, PresetBrowserModel::kBusyTimeoutMs);

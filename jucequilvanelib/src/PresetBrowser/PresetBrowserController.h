@@ -13,6 +13,7 @@
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBanks.h"
 #include "PresetBrowser/PresetFillStatus.h"
+#include "PresetBrowser/PresetInfoEdits.h"
 #include "PresetBrowser/PresetLikes.h"
 #include "PresetBrowser/PresetLists.h"
 #include "PresetBrowser/PresetLookups.h"
@@ -50,7 +51,8 @@ class PresetBrowserController : public juce::MultiTimer,
                                 public IPresetLibrary,
                                 public IBrowserCore,
                                 private IPresetBanksHost,
-                                private IPresetListsHost
+                                private IPresetListsHost,
+                                private IPresetInfoEditsHost
 {
 public:
     /** Presets written per commit while a scan writes its rows. */
@@ -91,8 +93,8 @@ public:
                                            PresetBrowserModel::LookupTables& tables, std::int64_t stamp,
                                            bool useTransaction, bool hidden);
     /** Adds or updates the row of a preset; its key. */
-    virtual std::int32_t AddPresetData(const PresetDataId& id, const std::string& path, std::int64_t stamp,
-                                       bool useTransaction);
+    std::int32_t AddPresetData(const PresetDataId& id, const std::string& path, std::int64_t stamp,
+                               bool useTransaction) override;
     void LinkCharacteristics(const PresetBrowserModel::Characteristics& characteristics, const std::string& key,
                              PresetBrowserModel::NamePairKeys& lookup, bool useTransaction) override;
 
@@ -119,7 +121,7 @@ public:
     std::string GetPresetPathByIdentity(const PresetDataId& id, bool matchFactory) override;
     virtual bool PresetNameExists(const std::string& name) { return mLookups.PresetNameExists(name); }
     virtual bool PackNameExists(const std::string& name) { return mLookups.PackNameExists(name); }
-    virtual PresetDataId GetPresetInfoByKey(std::uint32_t key) { return mLookups.GetPresetInfoByKey(key); }
+    PresetDataId GetPresetInfoByKey(std::uint32_t key) override { return mLookups.GetPresetInfoByKey(key); }
     PresetDataId GetPresetInfoByPath(const std::string& path) override { return mLookups.GetPresetInfoByPath(path); }
     std::string GetPresetFilePath(const std::string& key) override;
     std::string GetDefaultBankName() override { return "Default"; }
@@ -271,7 +273,7 @@ public:
     bool ToggleSelectedPresetFavorite();
     std::int32_t SelectNextPreset(bool wrap) override;
     std::int32_t SelectPreviousPreset(bool wrap) override;
-    virtual bool IsPlaylistLive() const;
+    bool IsPlaylistLive() const override;
     /** Writes the likes the database holds for one instrument into its preset files (each
         whole record is read first, so nothing but the like changes); the number written. */
     std::int32_t WriteFavoritesToFiles(std::int32_t catalogIndex) { return mLikes.WriteFavoritesToFiles(catalogIndex); }
@@ -371,11 +373,17 @@ public:
         name, a target that is another preset's file, left as it is, a file that cannot be
         written); nothing is then written. Never throws. */
     bool EditPresetInfo(const PresetInfoRecord& edits, const std::string& key, bool takeCharacteristics,
-                        std::string* refusal = nullptr) override;
+                        std::string* refusal = nullptr) override
+    {
+        return mInfoEdits.EditPresetInfo(edits, key, takeCharacteristics, refusal);
+    }
     /** The refusal of an edit of the presets of these keys before anything is written: a
         name that is not one safe folder name, the bank "Factory" outside the sound-design
         mode, a target that is another preset's file; empty when the edit may go on. */
-    std::string CheckPresetInfoEdit(const PresetInfoRecord& edits, const std::vector<std::string>& keys) override;
+    std::string CheckPresetInfoEdit(const PresetInfoRecord& edits, const std::vector<std::string>& keys) override
+    {
+        return mInfoEdits.CheckPresetInfoEdit(edits, keys);
+    }
 
     // ---- Save and move rules (asked before the GUI saves or moves anything)
     /** Whether the loaded preset may be saved as `name` in `bank`, or the presets the panel
@@ -690,6 +698,7 @@ private:
     PresetLikes mLikes;
     PresetLookups mLookups;
     PresetLists mLists;
+    PresetInfoEdits mInfoEdits;
     PresetFillStatus mFillStatus;
 
 public:

@@ -1,10 +1,17 @@
-// The information panel's edit of one preset: the preset file is the reference,
-// so it is read, changed and written back (under its new name, or into its new
-// bank's folder) before its database row follows. The typed name and bank
-// become path components, so each must be one safe folder name, and the edit
-// never writes over another preset's file.
+// The information panel's edits: the check of an edit before anything of it is
+// written, and the edit of one preset, whose file is the reference: it is read,
+// changed and written back (under its new name, or into its new bank's folder)
+// before its database row follows. The typed name and bank become path
+// components, so each must be one safe folder name, and an edit never writes
+// over another preset's file.
 
-#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/PresetInfoEdits.h"
+
+#include "PresetBrowser/BrowserInterfaces.h"
+#include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetBrowserModel.h"
+#include "PresetBrowser/PresetInfoRecord.h"
+#include "PresetBrowser/TagsAndPlaylists.h"
 
 #include "CLog.h"
 #include "Preset/IPresetManager.h"
@@ -47,9 +54,16 @@ bool SameFile(const fs::path& a, const fs::path& b)
 }
 } // namespace
 
-bool PresetBrowserController::EditPresetInfo(const PresetInfoRecord& edits, const std::string& key,
-                                             bool takeCharacteristics, std::string* refusal)
+PresetInfoEdits::PresetInfoEdits(IBrowserCore& core, IPresetInfoEditsHost& host) : mCore(core), mHost(host)
 {
+}
+
+bool PresetInfoEdits::EditPresetInfo(const PresetInfoRecord& edits, const std::string& key, bool takeCharacteristics,
+                                     std::string* refusal)
+{
+    PresetBrowserModel& model = mCore.GetModel();
+    IPresetManager* const manager = mCore.GetPresetManager();
+    IPlaylistController* const playlists = mCore.GetPlaylistController();
     const auto refuse = [refusal](const std::string& message) {
         if (refusal != nullptr)
             *refusal = message;
@@ -64,7 +78,7 @@ bool PresetBrowserController::EditPresetInfo(const PresetInfoRecord& edits, cons
     }
     const std::string keyText = std::to_string(*number);
     PresetInfoRecord current;
-    PresetBrowserModel::LoadInfoForKey(current, *number, *this);
+    PresetBrowserModel::LoadInfoForKey(current, *number, mCore);
     std::error_code error;
     const fs::path path =
         current.filePath.empty() ? fs::path() : fs::weakly_canonical(fs::path(current.filePath), error);
@@ -79,10 +93,10 @@ bool PresetBrowserController::EditPresetInfo(const PresetInfoRecord& edits, cons
                 return refuse(reason);
 
     const std::string designerKey = std::to_string(
-        mModel.GetOrInsertSoundDesigner(edits.soundDesigner.empty() ? current.soundDesigner : edits.soundDesigner));
+        model.GetOrInsertSoundDesigner(edits.soundDesigner.empty() ? current.soundDesigner : edits.soundDesigner));
     PresetBrowserModel::Characteristics linked;
     {
-        PresetInfoSelection selection{this, PresetInfoRecord()};
+        PresetInfoSelection selection{&mCore, PresetInfoRecord()};
         selection.record.keys = {keyText};
         PresetBrowserModel::GetCharacteristicsList(selection, linked, 0);
     }
@@ -94,16 +108,16 @@ bool PresetBrowserController::EditPresetInfo(const PresetInfoRecord& edits, cons
         return refuse("The preset file cannot be read.");
     }
     PresetDataId& id = preset.id;
-    if (mPresetManager != nullptr && mPresetManager->IsSoundDesignMode())
+    if (manager != nullptr && manager->IsSoundDesignMode())
         id.isFactory = true;
 
     bool isCurrent = false;
     if (id.playlistPreset == 0)
-        isCurrent = !mModel.mCurrentPath.empty() && SameFile(mModel.mCurrentPath, path);
-    else if (IsPlaylistLive())
+        isCurrent = !model.mCurrentPath.empty() && SameFile(model.mCurrentPath, path);
+    else if (mHost.IsPlaylistLive() && playlists != nullptr)
     {
-        const auto entries = mPlaylistController->GetEntries();
-        const std::int32_t position = mPlaylistController->GetCurrentPosition();
+        const auto entries = playlists->GetEntries();
+        const std::int32_t position = playlists->GetCurrentPosition();
         if (position >= 0 && static_cast<std::size_t>(position) < entries.size())
         {
             const IPlaylistController::Entry& entry = entries[static_cast<std::size_t>(position)];
@@ -129,10 +143,10 @@ bool PresetBrowserController::EditPresetInfo(const PresetInfoRecord& edits, cons
     else if (!edits.artist.empty())
     {
         id.artist = edits.artist;
-        artistKey = std::to_string(mModel.GetOrInsertArtist(edits.artist));
+        artistKey = std::to_string(model.GetOrInsertArtist(edits.artist));
     }
     else if (several)
-        artistKey = std::to_string(mModel.GetOrInsertArtist(current.artist));
+        artistKey = std::to_string(model.GetOrInsertArtist(current.artist));
     else
     {
         id.artist.clear();
@@ -150,7 +164,7 @@ bool PresetBrowserController::EditPresetInfo(const PresetInfoRecord& edits, cons
         id.subtype = edits.subtypeName;
     if (takeCharacteristics)
         id.characteristics = linked;
-    const auto now = static_cast<std::uint64_t>(NowSeconds());
+    const auto now = static_cast<std::uint64_t>(IBrowserCore::NowSeconds());
     id.lastSaveTime = now;
 
     bool writeComment = true;
@@ -174,7 +188,7 @@ bool PresetBrowserController::EditPresetInfo(const PresetInfoRecord& edits, cons
         // The file's own name places it in the new bank: it must be one safe name as well.
         if (const std::string reason = CheckPathComponent(id.name, "preset"); !reason.empty())
             return refuse(reason);
-        target = fs::path(GetPresetPathForId(id));
+        target = fs::path(mCore.GetPresetPathForId(id));
     }
     else
         target = fs::weakly_canonical(renamedPath, error);
@@ -199,12 +213,12 @@ bool PresetBrowserController::EditPresetInfo(const PresetInfoRecord& edits, cons
 
     if (isCurrent)
     {
-        SetCurrentPreset(id, target.string(), -1);
-        if (mPresetManager != nullptr && mBrowserView != nullptr)
+        mCore.SetCurrentPreset(id, target.string(), -1);
+        if (manager != nullptr && mCore.GetBrowserView() != nullptr)
         {
-            PresetData loaded = mPresetManager->GetCurrentPresetData();
+            PresetData loaded = manager->GetCurrentPresetData();
             loaded.id = id;
-            mPresetManager->SetCurrentPresetData(loaded);
+            manager->SetCurrentPresetData(loaded);
         }
     }
 
@@ -221,8 +235,8 @@ bool PresetBrowserController::EditPresetInfo(const PresetInfoRecord& edits, cons
     const std::string oldRowPath = PresetBrowserModel::NormalizePath(current.filePath);
     const std::string newRowPath = PresetBrowserModel::NormalizePath(target.string());
     if (oldRowPath != newRowPath)
-        mModel.UpdatePresetNameAndPath(current.filePath, id.name, newRowPath);
-    AddPresetData(id, newRowPath, lastWrite, true);
+        model.UpdatePresetNameAndPath(current.filePath, id.name, newRowPath);
+    mHost.AddPresetData(id, newRowPath, lastWrite, true);
     PresetBrowserModel::PresetUpdate update;
     update.key = keyText;
     update.soundDesignerKey = designerKey;
@@ -240,16 +254,53 @@ bool PresetBrowserController::EditPresetInfo(const PresetInfoRecord& edits, cons
     update.version = id.instrumentVersion;
     update.part1Index = static_cast<std::int32_t>(id.instrumentPart1);
     update.part2Index = static_cast<std::int32_t>(id.instrumentPart2);
-    update.part1VariationKey = mModel.InsertOrUpdateVariation(id.instrumentPart1VariationIdx, update.part1Index, false);
-    update.part2VariationKey = mModel.InsertOrUpdateVariation(id.instrumentPart2VariationIdx, update.part2Index, false);
+    update.part1VariationKey = model.InsertOrUpdateVariation(id.instrumentPart1VariationIdx, update.part1Index, false);
+    update.part2VariationKey = model.InsertOrUpdateVariation(id.instrumentPart2VariationIdx, update.part2Index, false);
     update.part1Version = id.instVersionPart1;
     update.part2Version = id.instVersionPart2;
-    mModel.UpdatePresetRow(update);
-    RemoveOrphanRows(true);
+    model.UpdatePresetRow(update);
+    mHost.RemoveOrphanRows(true);
 
-    if (packChanged && mTagsController != nullptr)
-        for (const std::string& tag : mModel.GetPresetTags(newRowPath))
-            mTagsController->UpdatePresetPath(path.string(), target.string(), tag);
+    if (TagsController* tags = mCore.GetTags(); packChanged && tags != nullptr)
+        for (const std::string& tag : model.GetPresetTags(newRowPath))
+            tags->UpdatePresetPath(path.string(), target.string(), tag);
     return true;
+}
+
+std::string PresetInfoEdits::CheckPresetInfoEdit(const PresetInfoRecord& edit, const std::vector<std::string>& keys)
+{
+    for (const auto& [value, kind] : {std::pair(edit.packName, "bank"), std::pair(edit.name, "preset")})
+        if (!value.empty())
+            if (const std::string refusal = CheckPathComponent(value, kind); !refusal.empty())
+                return refusal;
+    const bool soundDesign = mCore.GetPresetManager() != nullptr && mCore.GetPresetManager()->IsSoundDesignMode();
+    if (edit.packName == "Factory" && !soundDesign)
+        return "This bank name is not allowed.";
+    if (edit.name.empty() && edit.packName.empty())
+        return std::string();
+    namespace fs = std::filesystem;
+    for (const std::string& key : keys)
+    {
+        if (key.empty() || key.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string oldPath = mCore.GetPresetFilePath(key);
+        if (oldPath.empty())
+            continue;
+        PresetDataId id = mHost.GetPresetInfoByKey(static_cast<std::uint32_t>(std::stoul(key)));
+        if (!edit.name.empty())
+            id.name = edit.name;
+        if (!edit.packName.empty())
+            id.packName = edit.packName;
+        const fs::path target(mCore.GetPresetPathForId(id));
+        std::error_code error;
+        if (!fs::exists(fs::symlink_status(target, error)))
+            continue;
+        if (fs::equivalent(target, oldPath, error) && target.filename() == fs::path(oldPath).filename())
+            continue;
+        return keys.size() > 1 ? "You are trying to move a multiple selection, but one of the preset is already "
+                                 "existing.\nOperation not permitted."
+                               : "You are trying to update to an existing preset.\nOperation not permitted.";
+    }
+    return std::string();
 }
 } // namespace Quilvane::JuceQuilvaneLib
