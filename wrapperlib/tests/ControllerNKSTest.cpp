@@ -5,6 +5,7 @@
 #include "ControllerTestSupport.h"
 
 #include "Midi/MidiConfigXml.h"
+#include "NKS/NKSMetadata.h"
 #include "VST3/NKSLayout.h"
 #include "VST3/ParameterGroups.h"
 #include "Params/InstrumentParamDescArray.h"

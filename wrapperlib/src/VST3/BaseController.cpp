@@ -1,4 +1,5 @@
 #include "VST3/BaseController.h"
+#include "VST3/ControllerAliveToken.h"
 
 #include "Content/ContentLoader.h"
 #include "Params/InstrumentParamDescArray.h"
@@ -64,7 +65,8 @@ BaseController::BaseController()
       mSlotEngines(std::make_unique<ControllerSlotEngines>(
           *this, *this,
           ControllerSlotEngines::Records{mSlot, mAltSlot, mPlugInsManager, mProcessDataManager, mMessageListener,
-                                         mLifecycle->Facts(), mApplyingPresetData}))
+                                         mLifecycle->Facts(), mApplyingPresetData})),
+      mAlive(std::make_shared<AliveToken>())
 {
     mFirstCtorId = FirstCtorLastDtor::OnConstruct();
     try

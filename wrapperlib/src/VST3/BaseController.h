@@ -24,7 +24,6 @@
 #include "VST3/ControllerSlotEngines.h"
 #include "VST3/EditorProbe.h"
 #include "VST3/IControllerFace.h"
-#include "NKS/NKSMetadata.h"
 #include "VST3/NKSHostNotifier.h"
 #include "VST3/NKSInterfaces.h"
 #include "VST3/UnsupportedRateNotice.h"
@@ -46,7 +45,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -57,6 +55,14 @@ namespace rapidxml
 template <class Ch>
 class xml_node;
 }
+
+namespace nks::metadata
+{
+inline namespace v1
+{
+struct Parameter;
+}
+} // namespace nks::metadata
 
 namespace Quilvane
 {
@@ -977,13 +983,10 @@ protected:
     /** Encoder ticks gathered towards the next step ("Pocora mkII"). */
     float mStepAccumulator = 0.0f;
     std::int32_t mRestartRequests = 0;
-    /** Shared with jobs posted to the message thread: they act only while the controller lives. */
-    struct AliveToken
-    {
-        std::mutex mMutex;
-        BaseController* mController = nullptr;
-    };
-    std::shared_ptr<AliveToken> mAlive = std::make_shared<AliveToken>();
+    /** Shared with jobs posted to the message thread: they act only while the controller lives
+        (VST3/ControllerAliveToken.h). */
+    struct AliveToken;
+    std::shared_ptr<AliveToken> mAlive;
 
     static constexpr std::uint32_t kInvalidPanicId = 0xFFFFFFFFu;
 

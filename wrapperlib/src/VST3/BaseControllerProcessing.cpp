@@ -2,6 +2,7 @@
 // the host's set-up and activation calls, and the audio thread's `process`.
 
 #include "VST3/BaseController.h"
+#include "VST3/ControllerAliveToken.h"
 
 #include "Processing/MessageThreadCall.h"
 #include "Processing/PlugInHandler.h"

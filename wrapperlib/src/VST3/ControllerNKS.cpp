@@ -4,6 +4,7 @@
 #include "VST3/BaseController.h"
 
 #include "Midi/MidiAssignments.h"
+#include "NKS/NKSMetadata.h"
 #include "Midi/MidiConfigXml.h"
 #include "VST3/NKSLayout.h"
 #include "VST3/NKSParameterMetadata.h"
