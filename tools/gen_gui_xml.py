@@ -1053,6 +1053,8 @@ def stretch_shelves(placed, height):
     heights = [max(s[4] for s in placed if s[1] == y) for y in shelves]
     spare = height - max(s[1] + s[4] for s in placed)
     grows = [spare * h // sum(heights) // GRID * GRID for h in heights]
+    # The last takes what the grid's rounding left, down to the area's foot.
+    grows[-1] += spare - sum(grows)
     for section in placed:
         k = shelves.index(section[1])
         section[1] += sum(grows[:k])

@@ -421,6 +421,36 @@ class WrittenGui(unittest.TestCase):
             self.assertGreaterEqual(screen.rect[1], titles[0].rect[1] + titles[0].rect[3], screen.title)
             self.assertTrue(inside(screen.rect, frame.rect), screen.title)
 
+    def test_the_velocity_section_shows_the_curve_its_switch_applies(self):
+        sections = [n for n in self.nodes if is_section(n) and page_of(n) == "Global" and
+                    n.title == "Global Velocity Section"]
+        self.assertEqual(len(sections), 1)
+        stack, editors, switches = list(sections[0].children), [], []
+        while stack:
+            node = stack.pop()
+            stack += node.children
+            if node.tag == "multisegment":
+                editors.append(node)
+            if node.attrib.get("param") == "VeloAmpCurveOn":
+                switches.append(node)
+        self.assertEqual(len(editors), 1)
+        self.assertEqual(len(switches), 1)
+        params = [c.get("param") for c in editors[0].element if c.tag == "multiple_params"]
+        self.assertIn("Velo_Curve_PointY2", params)
+        self.assertIn("Velo_Curve_Tension1", params)
+
+    def test_the_part_panels_sections_fill_their_places(self):
+        # Each sub-page of a part's panel (or its one page) is filled down to
+        # its foot by the sections on it.
+        areas = {}
+        for node in self.nodes:
+            if is_section(node) and page_of(node) == "Parts" and " Screen" not in node.title:
+                areas.setdefault(id(node.parent), (node.parent, []))[1].append(node)
+        self.assertGreater(len(areas), 20)
+        for parent, sections in areas.values():
+            bottom = max(s.rect[1] + s.rect[3] for s in sections)
+            self.assertEqual(bottom, parent.rect[1] + parent.rect[3], parent.title + " is empty under its sections")
+
     def test_the_two_lfos_show_their_waveform_on_their_screens(self):
         screens = {n.title: n for n in self.nodes if n.tag == "lfoscreen"}
         self.assertEqual(sorted(screens), ["Modulation LFO1 Shape Screen", "Modulation LFO2 Shape Screen"])
