@@ -605,6 +605,15 @@ class Writer:
         def used(pages):
             return max(s[1] + s[4] for placed in pages for s in placed)
         pages = pack(sections, h)
+        # Rare values that fit beside or under the others on their last page
+        # go there, in sections of their own ("Chorus More"): a sub-page of
+        # a few values would leave its area empty. (Fitted sections keep the
+        # room under them for what follows.)
+        if more and not fit:
+            joined = sections + [("%s More" % t, ps) for t, ps in more]
+            together = pack(joined, h)
+            if len(together) == len(pages):
+                sections, pages, more = joined, together, []
         if len(pages) == 1 and not more:
             self.sections(depth, prefix, pages[0], x, y, spread=stretch)
             return used(pages) if fit else h
@@ -676,13 +685,22 @@ class Writer:
             if spread:
                 spare = sh - SECTION_TITLE_H - sum(row_height(row) for row in rows)
                 row_gap = spare // len(rows) // GRID * GRID
+            # The side editor fills its column down to the first row under
+            # it, or to the section's foot.
+            beside = getattr(rows, "beside", 0)
+            if side_width(rows):
+                under = SECTION_TITLE_H + sum(row_height(row) + row_gap for row in rows[:beside])
+                bottom = under if beside < len(rows) else sh
+                self.control(depth + 1, dict(rows.side, h=bottom - SECTION_TITLE_H - GRID), GRID, SECTION_TITLE_H,
+                             prefix)
             cy = SECTION_TITLE_H
-            for row in rows:
+            for k, row in enumerate(rows):
+                left = side_width(rows) if k < beside else 0
                 gap = 0
                 if spread:
-                    spare = sw - GRID - sum(cell(param)[1] + GRID for param in row)
+                    spare = sw - GRID - left - sum(cell(param)[1] + GRID for param in row)
                     gap = spare // (len(row) + 1) // GRID * GRID
-                cx = GRID + gap
+                cx = GRID + left + gap
                 for param in row:
                     self.control(depth + 1, param, cx, cy, prefix)
                     cx += cell(param)[1] + GRID + gap
@@ -770,7 +788,11 @@ RARE = re.compile(r"(Kbd|Keyboard|KeyTrack|Key_?Tracking|Retrig|Legato|CtrlRate|
 
 # The places of the editors still to come inside their sections, before the
 # knobs they edit: (the section titles, the place's title, its size).
-SCREENS = [(re.compile(r"(^|\s)Envelope$|^Amp$"), "Envelope Editor", 120, LABEL_H + KNOB + VALUE_H)]
+SCREENS = [(re.compile(r"(^|\s)Envelope$"), "Envelope Editor", 120, LABEL_H + KNOB + VALUE_H)]
+# An ADSR editor stands beside its envelope's knobs, as high as their rows:
+# its four time stages each as wide as a curve handle (50 px) and its curve at
+# least twice as high as one.
+ADSR_EDITOR_WIDTHS, ADSR_EDITOR_H = (200, 184, 168, 160), 104
 
 
 def screen(text, width, height):
@@ -865,24 +887,66 @@ def cell_order(p):
     return (KIND_ORDER[cell(p)[0]], len(STAGE_RANK))
 
 
+class Rows(list):
+    """A section's rows of cells, and the cell of the editor that stands left
+    of its first rows (`beside` of them), as high as they are (or None)."""
+    side = None
+    beside = 0
+
+
 def layout_rows(params, width, owner):
     """The section's cells in rows of the width: main knobs first, then the
     other knobs (an envelope's times in their stages' order), the lists and
-    the switches, each kind in its order."""
-    cells = sorted(params, key=cell_order)
-    rows, row, used = [], [], GRID
-    for p in cells:
-        step = cell(p)[1] + GRID
-        if step + GRID > width:
-            raise SystemExit("the control of %s (%r) is wider than %s" % (p["name"], p["short"], owner))
-        if row and used + step > width:
+    the switches, each kind in its order. An editor's cell that stands
+    beside the others ("side") takes a column at the left, the widest of its
+    widths the cells leave, as high as the first rows, which are as many as
+    its height needs; the rows under it take the whole width. Where no width
+    leaves room, the editor takes the whole first row."""
+    side = next((p for p in params if p.get("side")), None)
+    cells = sorted((p for p in params if p is not side), key=cell_order)
+
+    def fill(chosen, room):
+        rows, row, used = [], [], GRID
+        for p in chosen:
+            step = cell(p)[1] + GRID
+            if step + GRID > room:
+                raise SystemExit("the control of %s (%r) is wider than %s" % (p["name"], p["short"], owner))
+            if row and used + step > room:
+                rows.append(row)
+                row, used = [], GRID
+            row.append(p)
+            used += step
+        if row:
             rows.append(row)
+        return rows
+
+    if side is None:
+        return Rows(fill(cells, width))
+    widest = max((cell(p)[1] for p in cells), default=0) + 2 * GRID
+    editor_w = next((w for w in side["widths"] if width - w - GRID >= widest), None)
+    if editor_w is None:
+        return Rows([[dict(side, side=False, w=width - 2 * GRID)]] + fill(cells, width))
+    room = width - editor_w - GRID
+    beside, row, used, i = [], [], GRID, 0
+    while i < len(cells) and sum(row_height(r) for r in beside) < side["h"] + GRID:
+        step = cell(cells[i])[1] + GRID
+        if row and used + step > room:
+            beside.append(row)
             row, used = [], GRID
-        row.append(p)
+            continue
+        row.append(cells[i])
         used += step
+        i += 1
     if row:
-        rows.append(row)
+        beside.append(row)
+    rows = Rows(beside + fill(cells[i:], width))
+    rows.side, rows.beside = dict(side, w=editor_w), len(beside)
     return rows
+
+
+def side_width(rows):
+    """The width the rows' side editor takes, with the unit after it."""
+    return rows.side["w"] + GRID if getattr(rows, "side", None) else 0
 
 
 def modules(params, title):
@@ -910,7 +974,10 @@ def modules(params, title):
         if rest:
             out.append((general, rest))
         for heading, bucket in groups:
-            if len(bucket) > 24 or any(len(w) > 1 and (w[0].isdigit() or w[0] in ("A", "B")) for _, w in bucket):
+            # An envelope among a module's other values is a module of its own.
+            envelope = sum(1 for _, w in bucket if len(w) > 1 and w[0] == "Envelope")
+            if len(bucket) > 24 or any(len(w) > 1 and (w[0].isdigit() or w[0] in ("A", "B")) for _, w in bucket) or \
+                    2 < envelope < len(bucket):
                 split(bucket, heading, heading)
             else:
                 out.append((heading, bucket))
@@ -933,7 +1000,9 @@ def pack_sections(sections, width, height, fill=False):
     x = y = shelf = 0
     for title, params in sections:
         rows = layout_rows(params, width, "its place")
-        sw = width if len(rows) > 1 else min(width, GRID + sum(cell(p)[1] + GRID for p in rows[0]))
+        sw = width if len(rows) > 1 else min(width, GRID + side_width(rows) +
+                                             sum(cell(p)[1] + GRID for p in rows[0]))
+        side = rows.side
         # A section is at least as wide as its title.
         sw = max(sw, min(width, grid_up(METRICS.width(title, TITLE_SIZE) + 2 * GRID)))
         fits(title, TITLE_SIZE, sw - 2 * GRID, "a section")
@@ -944,12 +1013,21 @@ def pack_sections(sections, width, height, fill=False):
                 take += 1
             if take == 0:
                 raise SystemExit("a row of the section %r is taller than its place" % title)
+            if side is not None:
+                # The side editor stands in the section's first part, as high
+                # as it needs at least.
+                sh = max(sh, SECTION_TITLE_H + grid_up(side["h"] + GRID))
+                if sh > height:
+                    raise SystemExit("the editor of the section %r is taller than its place" % title)
             if x + sw > width:
                 x, y, shelf = 0, y + shelf, 0
             if y + sh > height:
                 pages.append([])
                 x = y = shelf = 0
-            pages[-1].append([x, y, title, sw, sh, rows[:take]])
+            chunk = Rows(rows[:take])
+            if side is not None:
+                chunk.side, chunk.beside, side = side, min(rows.beside, take), None
+            pages[-1].append([x, y, title, sw, sh, chunk])
             rows = rows[take:]
             x += sw + GRID
             shelf = max(shelf, sh + GRID)
@@ -975,6 +1053,8 @@ def stretch_shelves(placed, height):
     heights = [max(s[4] for s in placed if s[1] == y) for y in shelves]
     spare = height - max(s[1] + s[4] for s in placed)
     grows = [spare * h // sum(heights) // GRID * GRID for h in heights]
+    # The last takes what the grid's rounding left, down to the area's foot.
+    grows[-1] += spare - sum(grows)
     for section in placed:
         k = shelves.index(section[1])
         section[1] += sum(grows[:k])
@@ -1082,6 +1162,7 @@ GLOBAL_SECTIONS = [("Voices", r"^(Polyphony|PolyMode|OutRangeVoices_Mode|Multico
                    ("Output", r"^(Synth_Master_Volume|FX_Enable)$"),
                    ("Macros", r"^(Morph|Morph_Mode|Colour|Time|Movement|FXA|FXB|Delay|Reverb)$")]
 GLOBAL_COLUMNS = 3
+GLOBAL_CURVE_W, GLOBAL_CURVE_H = 200, 120
 
 # Musicians' words for the Global page's values whose names are the engine's.
 GLOBAL_LABELS = {"OutRangeVoices_Mode": "Only Playable Keys", "VeloAmpAmount": "Velocity To Level",
@@ -1114,7 +1195,7 @@ def source_title(source):
 # filter's common values.
 FILTER_MODELS = [("SEM", "SemMultiModeFilter"), ("Multimode", "MultiModeBiquad"), ("Surgeon", "SurgeonFilter"),
                  ("Comb", "CombFilter"), ("Phaser", "PhaserFilter"), ("Formant", "FormantFilter")]
-MODEL_H = 160
+MODEL_H = 184
 # The height of an insert effect's screen, above its controls.
 EFFECT_SCREEN_H = 88
 # The labels of a layer's own voice values (by their names without the
@@ -1619,6 +1700,8 @@ def part_panel(w, depth, name, part, params, used, width, height):
             w.bound.add(p["name"])
             x += 126
     body_y, body_h = 3 * GRID, height - 3 * GRID
+    # The part's sections share its place whole (each sub-page's), so that
+    # none of it is left empty.
     # A part's place is small: its knobs are all of the secondary size.
     for p in params:
         p["small"] = True
@@ -1629,7 +1712,7 @@ def part_panel(w, depth, name, part, params, used, width, height):
         common_page = w.unique(name + " Engine Page")
         w.add(depth + 1, "<smartcomponent%s>" % attrs([
             ("title", common_page), ("x", 0), ("y", body_y), ("w", width), ("h", body_h)]))
-        w.grid(depth + 2, common_page, common, 0, 0, width, body_h, part["title"])
+        w.grid(depth + 2, common_page, common, 0, 0, width, body_h, part["title"], stretch=True)
         w.add(depth + 1, "</smartcomponent>")
         osc_page = w.unique(name + " Oscillator Page")
         w.add(depth + 1, "<smartcomponent%s>" % attrs([
@@ -1656,7 +1739,7 @@ def part_panel(w, depth, name, part, params, used, width, height):
 
         sample_variants = {"Granular": (3 * GRID, slots), "Simpler": (3 * GRID, slots)}
         w.typed(depth + 2, osc_page, part["type"], variants, 0, 0, width - DISPLAY_W - GRID, body_h,
-                tops=sample_variants)
+                tops=sample_variants, stretch=True)
         oscillator_display(w, depth + 2, osc_page, part, width - DISPLAY_W, 0, DISPLAY_W, body_h)
         w.add(depth + 1, "</smartcomponent>")
         w.tabbed_group(name + " Sections", buttons, [common_page, osc_page])
@@ -1671,7 +1754,7 @@ def part_panel(w, depth, name, part, params, used, width, height):
         w.sample_browsers.append((browser, [part["path"]], None, True))
         kbd_y = height - KBD_H - GRID
         w.grid(depth + 1, name + " Controls", rest, 0, body_y, width - DISPLAY_W - GRID, kbd_y - body_y - GRID,
-               part["title"])
+               part["title"], stretch=True)
         widget_place(w, depth + 1, name + " Sample View", width - DISPLAY_W, body_y, DISPLAY_W, kbd_y - body_y - GRID,
               "Sample View")
         keyboard_range(w, depth + 1, name + " Keyboard Range", part["prefix"], GRID, kbd_y, width - 2 * GRID, KBD_H)
@@ -2104,6 +2187,7 @@ def with_adsr_editors(sections):
         envelope = next((m.group(1) for m in (ADSR_ENVELOPE.match(p["name"]) for p in params) if m), None)
         for cell in params:
             if envelope and cell.get("screen") == "Envelope Editor" and "draw" not in cell:
+                cell.update(side=True, widths=ADSR_EDITOR_WIDTHS, w=ADSR_EDITOR_WIDTHS[0], h=ADSR_EDITOR_H)
                 cell["draw"] = (lambda env: lambda w, depth, x, y, width, height, prefix:
                                 adsr_editor(w, depth, env, prefix, x, y, width, height))(envelope)
     return sections
@@ -2640,7 +2724,7 @@ def vowel_pad(w, depth, page, layer, width, height):
 # (role, name after the layer's "_Filter_" or the slot's prefix). The
 # cutoff's and the resonance's twins are the knobs' own parameters: a drag
 # on the curve moves them and the knobs follow.
-FILTER_SCREEN_H = 56
+FILTER_SCREEN_H = 80
 FILTER_CUTOFF = [("Cutoff", "Cutoff"), ("Cutoff_Cont", "Cutoff")]
 FILTER_RESONANCE = [("Resonance", "Resonance"), ("Resonance_Cont", "Resonance")]
 FILTER_SCREENS = {
@@ -2665,31 +2749,39 @@ INSERT_FILTER_SCREENS = {
 }
 
 
-def filter_screen(w, depth, name, entry, prefix, width, height):
-    """A filter-response screen over the whole width, its parameters named
-    after the prefix."""
+def filter_screen(w, depth, name, entry, prefix, width, height, text):
+    """A filter-response screen over the whole width in a frame titled with
+    the text, its parameters named after the prefix."""
     tag, extra, roles = entry
-    w.add(depth, "<%s%s>" % (tag, attrs([
-        ("title", w.unique(name)), ("x", 0), ("y", 0), ("w", width), ("h", height),
-        ("fg-color", COLOURS[w.ring_colour]), ("bg-color", COLOURS["text_dim"]), ("line-thickness", 2),
-        ("dB-scale-min", -60), ("dB-scale-max", 30)] + extra)))
+    frame = w.unique(name + " Section")
+    w.add(depth, "<smartcomponent%s>" % attrs([("title", frame), ("x", 0), ("y", 0), ("w", width), ("h", height)]))
+    w.panel(depth + 1, frame + " Back", 0, 0, width, height, "panel_dark")
+    fits(text, LABEL_SIZE, width - GRID, name)
+    w.label(depth + 1, frame + " Title", GRID // 2, 1, width - GRID, SECTION_TITLE_H - 2, text, LABEL_SIZE)
+    w.add(depth + 1, "<%s%s>" % (tag, attrs([
+        ("title", w.unique(name)), ("x", GRID // 2), ("y", SECTION_TITLE_H), ("w", width - GRID),
+        ("h", height - SECTION_TITLE_H - GRID // 2), ("fg-color", COLOURS[w.ring_colour]),
+        ("bg-color", COLOURS["text_dim"]), ("line-thickness", 2), ("dB-scale-min", -60), ("dB-scale-max", 30)] +
+        extra)))
     for role, param in roles:
-        w.add(depth + 1, "<multiple_params%s/>" % attrs([("param", prefix + param), ("title", role)]))
-    w.add(depth, "</%s>" % tag)
+        w.add(depth + 2, "<multiple_params%s/>" % attrs([("param", prefix + param), ("title", role)]))
+    w.add(depth + 1, "</%s>" % tag)
+    w.add(depth, "</smartcomponent>")
     w.bound.update(prefix + param for _, param in roles)
 
 
 def layer_filter_screens(w, layer):
     """What draws each voice filter model's screen above its knobs."""
-    return {text: (FILTER_SCREEN_H, lambda d, page, width, entry=entry: filter_screen(
-        w, d, page + " Screen", entry, layer + "_Filter_", width, FILTER_SCREEN_H - GRID // 2))
-        for text, entry in FILTER_SCREENS.items()}
+    return {text: (FILTER_SCREEN_H, lambda d, page, width, entry=entry, text=text: filter_screen(
+        w, d, page + " Screen", entry, layer + "_Filter_", width, FILTER_SCREEN_H - GRID,
+        "%s Filter Response" % text)) for text, entry in FILTER_SCREENS.items()}
 
 
 def insert_filter_screens(w, prefix):
     """What draws the filter and phaser insert effects' screens."""
-    return {text: (lambda d, page, width, height, entry=entry: filter_screen(
-        w, d, page + " Screen", entry, prefix + "_", width, height)) for text, entry in INSERT_FILTER_SCREENS.items()}
+    return {text: (lambda d, page, width, height, entry=entry, text=text: filter_screen(
+        w, d, page + " Screen", entry, prefix + "_", width, height, "%s Response" % text))
+        for text, entry in INSERT_FILTER_SCREENS.items()}
 
 
 # The macro pad of the Modulation page, right of the source buttons: Morph
@@ -3023,6 +3115,14 @@ def generate(params):
             sections.append((title, chosen))
     if left:
         sections.append(("More", left))
+    # The velocity's section shows the response curve its "Velocity Curve"
+    # switch applies (the velocity source's, edited here as on the
+    # Modulation page).
+    for title, chosen in sections:
+        if title == "Velocity":
+            chosen.insert(0, dict(screen("Velocity Curve", GLOBAL_CURVE_W, GLOBAL_CURVE_H), side=True,
+                                  widths=(GLOBAL_CURVE_W,), draw=lambda w, depth, x, y, width, height, prefix:
+                                  curve_editor(w, depth, "Velo", x, y, width, height)))
     # The sections in columns of equal width, their knobs in rows of it and
     # each list or switch a row as wide; the shelves of columns share the
     # page's height, their rows spread down each section.

@@ -157,6 +157,34 @@ SIZED_PAGES = ("Modulation", "Master FX", "Global")
 MOST_SPARE_H = 10 * gen.GRID
 
 
+class RareValues(unittest.TestCase):
+    """A module's rarely used values on its page when they fit there, on a
+    "More" sub-page when they do not."""
+
+    def layout(self, height):
+        host = gen.automatable(copy.deepcopy(PARAMS))
+        params = gen.take(host, "^LayerA_InsertFx1_Chorus_", set())
+        self.assertEqual([p["short"] for p in params if gen.is_rare(p)], ["Stereo Mode"])
+        w = gen.Writer()
+        w.grid(0, "Fixture", params, 0, 0, gen.SLOT_W, height, "Chorus", stretch=True)
+        xml = ET.fromstring("<page>%s</page>" % "\n".join(w.lines))
+        tabs = [b.get("text") for b in xml.iter("button") if " Pages Tab " in b.get("title")]
+        sections = [s.get("title") for s in xml.iter("smartcomponent")
+                    if re.search(r" Section( \d+)?$", s.get("title"))]
+        return tabs, sections
+
+    def test_rare_values_that_fit_stay_on_the_page_in_a_section_of_their_own(self):
+        tabs, sections = self.layout(264)
+        self.assertEqual(tabs, [])
+        self.assertEqual(sections, ["Fixture Chorus Section", "Fixture Chorus More Section"])
+
+    def test_rare_values_that_do_not_fit_go_to_a_more_sub_page(self):
+        tabs, sections = self.layout(200)
+        self.assertEqual(tabs, ["Chorus", "More"])
+        self.assertEqual(len(sections), 2)
+        self.assertFalse([s for s in sections if "More" in s])
+
+
 class WrittenGui(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -359,6 +387,69 @@ class WrittenGui(unittest.TestCase):
                                              "MultiSample2_VCAEnv", "Synth1_VCAEnv", "Synth2_VCAEnv"])
         self.assertEqual(page_of(envelopes["Synth1_VCAEnv"]), "Parts")
         self.assertEqual(page_of(envelopes["LayerB_Filter_Env"]), "Layer B")
+
+    def test_each_envelope_editor_stands_beside_its_knobs_at_the_size_its_handles_need(self):
+        # The editor's three curve handles are 50 px squares: its time stages
+        # side by side, its curve twice as high as one.
+        for editor in (n for n in self.nodes if n.tag == "adsrenvelope"):
+            x, y, w, h = editor.rect
+            self.assertGreaterEqual(w, 3 * 50, editor.title)
+            self.assertGreaterEqual(h, 2 * 50, editor.title)
+            section = editor.parent
+            self.assertTrue(is_section(section), editor.title)
+            self.assertEqual(y - section.rect[1], gen.SECTION_TITLE_H, editor.title)
+            knobs = [c for c in section.children if c.tag == "softknob"]
+            stages = [c for c in knobs if re.search(r"_(DelayTime|Attack|Decay|ADSR_Sustain|Release)$",
+                                                    c.attrib["param"])]
+            self.assertEqual(len(stages), 5, editor.title)
+            # The stages' knobs are right of it, in its rows; no knob is under it.
+            for knob in stages:
+                self.assertGreaterEqual(knob.rect[0], x + w, knob.title)
+                self.assertLess(knob.rect[1], y + h, knob.title)
+            for knob in knobs:
+                self.assertFalse(knob.rect[0] < x + w and knob.rect[1] < y + h + gen.GRID, knob.title)
+
+    def test_each_filter_response_screen_has_its_titled_frame(self):
+        screens = [n for n in self.nodes if n.tag.endswith("filterscreen")]
+        self.assertEqual(len(screens), 2 * len(gen.FILTER_SCREENS) + 4 * len(gen.INSERT_FILTER_SCREENS))
+        for screen in screens:
+            frame = screen.parent
+            self.assertTrue(is_section(frame), screen.title)
+            titles = [c for c in frame.children if c.title.endswith(" Title")]
+            self.assertEqual(len(titles), 1, screen.title)
+            self.assertTrue(titles[0].attrib["text"].endswith(" Response"), titles[0].attrib["text"])
+            self.assertGreaterEqual(screen.rect[1], titles[0].rect[1] + titles[0].rect[3], screen.title)
+            self.assertTrue(inside(screen.rect, frame.rect), screen.title)
+
+    def test_the_velocity_section_shows_the_curve_its_switch_applies(self):
+        sections = [n for n in self.nodes if is_section(n) and page_of(n) == "Global" and
+                    n.title == "Global Velocity Section"]
+        self.assertEqual(len(sections), 1)
+        stack, editors, switches = list(sections[0].children), [], []
+        while stack:
+            node = stack.pop()
+            stack += node.children
+            if node.tag == "multisegment":
+                editors.append(node)
+            if node.attrib.get("param") == "VeloAmpCurveOn":
+                switches.append(node)
+        self.assertEqual(len(editors), 1)
+        self.assertEqual(len(switches), 1)
+        params = [c.get("param") for c in editors[0].element if c.tag == "multiple_params"]
+        self.assertIn("Velo_Curve_PointY2", params)
+        self.assertIn("Velo_Curve_Tension1", params)
+
+    def test_the_part_panels_sections_fill_their_places(self):
+        # Each sub-page of a part's panel (or its one page) is filled down to
+        # its foot by the sections on it.
+        areas = {}
+        for node in self.nodes:
+            if is_section(node) and page_of(node) == "Parts" and " Screen" not in node.title:
+                areas.setdefault(id(node.parent), (node.parent, []))[1].append(node)
+        self.assertGreater(len(areas), 20)
+        for parent, sections in areas.values():
+            bottom = max(s.rect[1] + s.rect[3] for s in sections)
+            self.assertEqual(bottom, parent.rect[1] + parent.rect[3], parent.title + " is empty under its sections")
 
     def test_the_two_lfos_show_their_waveform_on_their_screens(self):
         screens = {n.title: n for n in self.nodes if n.tag == "lfoscreen"}

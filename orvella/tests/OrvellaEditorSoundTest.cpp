@@ -44,7 +44,7 @@ TEST_F(OrvellaEditorSound, AControlOnEachPageChangesTheSound)
         // Modulation sources and functions reach the sound through the
         // modulation matrix only: their controls are host edits.
         {"modulation source control", 4, "", "Modulation LFO1", false, 0},
-        {"function control", 5, "", "Function1 Page 1", false, 0},
+        {"function control", 5, "", "Function1 Function 1 Section", false, 0},
         {"arpeggiator switch", 6, "ArpSeq_On", "", true, 0},
         {"master delay mix", 7, "MasterFX_Delay_Wet", "", true, 0},
         {"master tune", 8, "Master Tune", "", true, 0},

@@ -132,6 +132,16 @@ public:
                 mShown[group] = page;
     }
 
+    /** The parameters that choose their groups' pages. */
+    std::vector<std::string> TypeParams() const
+    {
+        std::vector<std::string> params;
+        for (const Group& g : mGroups)
+            if (g.byParam)
+                params.push_back(g.param);
+        return params;
+    }
+
     /** Whether the button shows a page of a group. */
     bool IsPageButton(const std::string& title) const
     {
@@ -169,7 +179,41 @@ TEST_F(OrvellaEditorTour, EveryPageAndSubPageIsShownAndSavedInTheBuildTree)
     TabbedGroups groups;
     std::vector<std::string> shots;
     std::vector<bool> isSubPage;
+    // The state the editor opens with (the factory's first preset) may choose
+    // other types: the tour opens a state with each type parameter at its
+    // first value, whose pages it shows first.
     std::string tour;
+    {
+        const std::string scratch = testsupport::FreshScratchFolder("orvella-editor-tour-state");
+        const testsupport::HostRun listed = sharedruns::SharedParameterListing("orvella-editor-tour-ids");
+        ASSERT_TRUE(Succeeded(listed)) << listed.errors;
+        std::map<std::string, std::string> ids;
+        for (const HostFields& described : HostRecords(listed.result.out, "param"))
+            ids[described.at("name")] = described.at("id");
+        std::string contents = testsupport::ReadFileBytes(kResources + "/Orvella.xml");
+        rapidxml::xml_document<> document;
+        document.parse<0>(contents.data());
+        std::map<std::string, std::string> displayed;
+        for (auto* param = document.first_node("rootnode")->first_node("vst")->first_node("param"); param != nullptr;
+             param = param->next_sibling("param"))
+            if (const auto* display = param->first_attribute("display_name"))
+                displayed[param->first_attribute("name")->value()] = display->value();
+        std::string firsts;
+        for (const std::string& param : groups.TypeParams())
+        {
+            // (Other parameters that choose pages, such as a part's sample
+            // slot, are not the host's.)
+            if (param.size() < 11 || param.compare(param.size() - 11, 11, "_ModuleType") != 0)
+                continue;
+            ASSERT_EQ(ids.count(displayed[param]), 1u) << param;
+            firsts += " --param " + ids.at(displayed[param]) + "=0";
+        }
+        const std::string state = scratch + "/firsts.state";
+        const testsupport::HostRun saved = testsupport::RunHostInFreshHome(
+            kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(state) + firsts, scratch + "-save");
+        ASSERT_TRUE(Succeeded(saved)) << saved.errors;
+        tour = " --state-in " + ShellQuote(state);
+    }
     const auto shoot = [&](const std::string& title, bool subPage) {
         std::string number = std::to_string(shots.size());
         number.insert(0, 3 - std::min<std::size_t>(3, number.size()), '0');
