@@ -990,6 +990,13 @@ void Modulations::RunNode(std::uint32_t node, const dsp::ProcessContext& block, 
         bool quiet = true;
         for (std::uint32_t i = 0; i < 6; ++i)
             quiet = quiet && !marked.Test(kEnvelopeFirstDestination[set] + i);
+        // At rest the one clone that runs may only repeat its last block.
+        const auto repeat = [](ADSREnvelope& clone, const dsp::ProcessContext& group) {
+            return clone.RepeatSkippedBlock(group);
+        };
+        if (quiet && mResting && voiceCount == 1 &&
+            cloner.TryRepeatClone(RowContext(block, 10 + set), voices[0], repeat))
+            return;
         if (quiet)
         {
             if (cloner.kGroups > cloner.kCloneCount && cloner.polyphonic == 0)
