@@ -77,7 +77,8 @@ public:
     /** Recomputes the rate used when no input modulates it. */
     virtual void UpdateRate();
     /** Fills the rate buffer with the frame count's rates, modulated by the
-        rate input when it is live. */
+        rate input when it is live. The audio pass's quiet form takes the
+        rows this form leaves without calling it: an override keeps them. */
     virtual void FillRateBlock(const ProcessContext& context);
 
     /** Replaces the synced-rate table (durations in whole notes, longest
