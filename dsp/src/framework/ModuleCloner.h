@@ -236,12 +236,13 @@ public:
     }
 
     /** Hands the clone ProcessVoices would run for `voice` alone (the
-        shared one when shared) and its channel group to `repeat` instead,
-        when the cloner has no change or reset pending and the context
-        carries its full layout; `repeat` answers whether it stood for the
-        clone's whole block. False, with nothing run, otherwise. */
-    template <class Repeat>
-    bool TryRepeatClone(const dsp::ProcessContext& context, std::uint32_t voice, Repeat&& repeat)
+        shared one when shared) and its channel group to `run` instead, when
+        the cloner has no change or reset pending (its own part of the block
+        is then empty) and the context carries its full layout; `run`
+        answers whether it stood for the clone's whole block. False, with
+        nothing run, otherwise. */
+    template <class Run>
+    bool RunCloneAlone(const dsp::ProcessContext& context, std::uint32_t voice, Run&& run)
     {
         if (resetPending || mAnyChanged != 0 || context.inputCount != numInputs || context.outputCount != numOutputs)
             return false;
@@ -250,9 +251,9 @@ public:
         if (clone >= N)
             return false;
         const std::uint32_t group = shared ? N : voice;
-        return repeat(clones[clone],
-                      context.WithChannels(GroupStart(context.inputs, mCloneInputs, group), mCloneInputs,
-                                           GroupStart(context.outputs, mCloneOutputs, group), mCloneOutputs));
+        return run(clones[clone],
+                   context.WithChannels(GroupStart(context.inputs, mCloneInputs, group), mCloneInputs,
+                                        GroupStart(context.outputs, mCloneOutputs, group), mCloneOutputs));
     }
 
     /** Clone v serves voice v. */

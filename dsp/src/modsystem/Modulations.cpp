@@ -972,7 +972,15 @@ void Modulations::RunMarkedAtRest(Cloner& cloner, std::uint32_t source, const ds
     const std::uint32_t clone = shared ? 0 : voices[0];
     if (clone >= cloner.kCloneCount)
         return run();
-    RunMarkedAtRest(cloner.Clone(clone), source, run);
+    const auto runAlone = [&] {
+        const auto one = [](auto& generator, const dsp::ProcessContext& group) {
+            dsp::RunModule(generator, group);
+            return true;
+        };
+        if (!cloner.RunCloneAlone(context, voices[0], one))
+            run();
+    };
+    RunMarkedAtRest(cloner.Clone(clone), source, runAlone);
 }
 
 void Modulations::RunNode(std::uint32_t node, const dsp::ProcessContext& block, const std::uint32_t* voices,
@@ -995,7 +1003,7 @@ void Modulations::RunNode(std::uint32_t node, const dsp::ProcessContext& block, 
             return clone.RepeatSkippedBlock(group);
         };
         if (quiet && mResting && voiceCount == 1 &&
-            cloner.TryRepeatClone(RowContext(block, 10 + set), voices[0], repeat))
+            cloner.RunCloneAlone(RowContext(block, 10 + set), voices[0], repeat))
             return;
         if (quiet)
         {
