@@ -69,6 +69,15 @@ void SetSynced(Probe& probe, float index, float type, float mode)
     probe.SetParameterValue(IGenerator::kRateSyncedType, type);
 }
 
+/** Synced to the quarter note (entry 4), or free at `hertz`. */
+void SetClock(Probe& probe, bool synced, float hertz, float mode)
+{
+    if (synced)
+        SetSynced(probe, 4.0f, 0.0f, mode);
+    else
+        SetFree(probe, hertz, mode);
+}
+
 void ExpectAllNear(const std::vector<std::size_t>& gaps, double expected, double tolerance)
 {
     ASSERT_FALSE(gaps.empty());
@@ -352,6 +361,16 @@ protected:
     bool CanSkipPoints() const override { return true; }
 };
 
+/** Two skipping probes on drivers of 64-frame blocks at 48 kHz, to be run
+    side by side. */
+struct TwinClocks
+{
+    SkippingProbe first;
+    SkippingProbe second;
+    Driver firstDriver{first, 64, 48000.0f};
+    Driver secondDriver{second, 64, 48000.0f};
+};
+
 TEST(IGenerator, UnreadBlocksMoveTheFreeClockByArithmetic)
 {
     // Blocks whose outputs nothing reads move a free clock on at once; the
@@ -375,16 +394,11 @@ TEST(IGenerator, UnreadBlocksMoveTheFreeClockByArithmetic)
     };
     for (const Case& c : cases)
     {
-        SkippingProbe stepped;
-        SkippingProbe skipped;
-        Driver steppedDriver(stepped, 64, 48000.0f);
-        Driver skippedDriver(skipped, 64, 48000.0f);
+        TwinClocks twins;
+        auto& [stepped, skipped, steppedDriver, skippedDriver] = twins;
         for (auto* probe : {&stepped, &skipped})
         {
-            if (c.synced)
-                SetSynced(*probe, 4.0f, 0.0f, c.mode);
-            else
-                SetFree(*probe, c.hertz, c.mode);
+            SetClock(*probe, c.synced, c.hertz, c.mode);
             if (c.swing > 0.0f)
                 probe->SetParameterValue(IGenerator::kSwing, c.swing);
         }
@@ -425,6 +439,91 @@ TEST(IGenerator, UnreadBlocksMoveTheFreeClockByArithmetic)
             EXPECT_EQ(skippedDriver.trace.cycleStart[b], steppedDriver.trace.cycleStart[a]) << c.name;
         }
         EXPECT_TRUE(startSkipped || !c.skips) << c.name << ": no cycle started past a block's first point";
+    }
+}
+
+TEST(IGenerator, QuietBlocksRunAsTheFullPassesToTheBit)
+{
+    // A block that brings a free clock nothing but time runs a short form of
+    // the audio pass. The reference clock runs the full passes: keyboard
+    // tracking on with amount 0 is a factor of exactly 1. Both must write the
+    // same rows, bit for bit, through rate, start-phase and gate changes, and
+    // a one-cycle clock through its cycle and the hold after it.
+    struct Case
+    {
+        const char* name;
+        float hertz;
+        float mode;
+        bool controlRate;
+        bool unread;
+        bool synced;
+        bool playing;
+        bool quiet;
+    };
+    const std::vector<Case> cases = {
+        {"control rate", 3.7f, 1.0f, true, false, false, false, true},
+        {"control rate, transport mode", 41.0f, 2.0f, true, false, false, false, true},
+        {"control rate, fast", 2437.3f, 1.0f, true, false, false, false, true},
+        {"unread audio rate", 3.7f, 2.0f, false, true, false, false, true},
+        {"read audio rate", 3.7f, 2.0f, false, false, false, false, false},
+        {"synced", 0.0f, 1.0f, true, false, true, false, false},
+        {"transport playing", 41.0f, 2.0f, true, false, false, true, false},
+        {"one cycle", 3.7f, 0.0f, true, false, false, false, true},
+        {"unread one cycle", 3.7f, 0.0f, false, true, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        TwinClocks twins;
+        auto& [quiet, full, quietDriver, fullDriver] = twins;
+        for (SkippingProbe* probe : {&quiet, &full})
+        {
+            SetClock(*probe, c.synced, c.hertz, c.mode);
+            probe->SetParameter(IGenerator::kControlRate, c.controlRate ? 1.0f : 0.0f);
+        }
+        full.SetParameter(IGenerator::kKbTracking, 1.0f);
+        full.SetParameterValue(IGenerator::kKbTrackingAmount, 0.0f);
+        quietDriver.context.playing = c.playing ? 1 : 0;
+        fullDriver.context.playing = c.playing ? 1 : 0;
+        quietDriver.Prepare();
+        fullDriver.Prepare();
+        for (int block = 0; block < 600; ++block)
+        {
+            if (block == 200 || block == 400)
+                for (SkippingProbe* probe : {&quiet, &full})
+                {
+                    probe->SetParameterValue(IGenerator::kRateUnSynced, c.hertz * (block == 200 ? 1.7f : 0.3f));
+                    probe->SetParameterValue(IGenerator::kPhaseInit, block == 200 ? 90.0f : 200.0f);
+                }
+            // A gate restarts the one-cycle and free-running modes.
+            if (block == 300 || block == 301)
+                for (SkippingProbe* probe : {&quiet, &full})
+                    probe->SetParameter(IGenerator::kGateIn, block == 300 ? 1.0f : 0.0f);
+            quiet.SetOutputsUnread(c.unread);
+            full.SetOutputsUnread(c.unread);
+            quietDriver.Run();
+            fullDriver.Run();
+            ASSERT_EQ(quiet.lastPoints, full.lastPoints) << c.name << " block " << block;
+            ASSERT_EQ(quiet.sawStart, full.sawStart) << c.name << " block " << block;
+        }
+        EXPECT_EQ(full.GetQuietBlockCount(), 0u) << c.name;
+        // Every block but the first and those with a change runs quietly.
+        if (c.quiet)
+            EXPECT_GE(quiet.GetQuietBlockCount(), 590u) << c.name;
+        else
+            EXPECT_EQ(quiet.GetQuietBlockCount(), 0u) << c.name;
+        const std::size_t points = c.controlRate ? 1 : (c.unread ? 0 : 64);
+        const auto rows = [&](const std::vector<float>& row) {
+            // Unread rows past a block's first point hold nothing of note.
+            if (points != 0)
+                return row;
+            std::vector<float> firsts;
+            for (std::size_t i = 0; i < row.size(); i += 64)
+                firsts.push_back(row[i]);
+            return firsts;
+        };
+        EXPECT_EQ(rows(quietDriver.trace.phase), rows(fullDriver.trace.phase)) << c.name;
+        EXPECT_EQ(rows(quietDriver.trace.cycleStart), rows(fullDriver.trace.cycleStart)) << c.name;
+        EXPECT_EQ(rows(quietDriver.trace.cycleIndex), rows(fullDriver.trace.cycleIndex)) << c.name;
     }
 }
 

@@ -399,9 +399,10 @@ void SetUpForRest(ADSREnvelope& envelope, const RestCase& c)
 
 /** Runs `blocks` blocks of `frames` and appends output 0 and output 1's first value of each. With
     `keepAwake`, a published parameter is overwritten before each block: the envelope sees a change
-    and runs the block in full. */
+    and runs the block in full. With `repeated`, a block without a live input is first offered to
+    RepeatSkippedBlock, as the envelope's owner does, and the blocks it took are counted there. */
 void RunBlocks(ADSREnvelope& envelope, EnvelopeChannels& channels, std::uint32_t blocks, std::uint32_t frames,
-               std::vector<float>& out, bool keepAwake = false)
+               std::vector<float>& out, bool keepAwake = false, int* repeated = nullptr)
 {
     for (std::uint32_t b = 0; b < blocks; ++b)
     {
@@ -410,7 +411,12 @@ void RunBlocks(ADSREnvelope& envelope, EnvelopeChannels& channels, std::uint32_t
         dsp::ProcessContext context = channels.Context();
         context.frameCount = frames;
         channels.out1.Data()[0] = -1.0f;
-        ASSERT_TRUE(dsp::RunModule(envelope, context));
+        const bool quiet = std::none_of(channels.inputTable.begin(), channels.inputTable.end(),
+                                        [](const float* input) { return input != nullptr && input[-1] != 0.0f; });
+        if (repeated != nullptr && quiet && envelope.RepeatSkippedBlock(context))
+            ++*repeated;
+        else
+            ASSERT_TRUE(dsp::RunModule(envelope, context));
         out.insert(out.end(), channels.outputTable[0], channels.outputTable[0] + frames);
         out.push_back(channels.out1.Data()[0]);
         out.push_back(envelope.GetParameter(ADSREnvelope::kOutState));
@@ -418,13 +424,13 @@ void RunBlocks(ADSREnvelope& envelope, EnvelopeChannels& channels, std::uint32_t
 }
 
 /** A note of 40 blocks, then 60 blocks to sound out. */
-std::vector<float> RenderNote(ADSREnvelope& envelope, EnvelopeChannels& channels)
+std::vector<float> RenderNote(ADSREnvelope& envelope, EnvelopeChannels& channels, int* repeated = nullptr)
 {
     std::vector<float> out;
     envelope.SetParameter(ADSREnvelope::kGateIn, 1.0f);
-    RunBlocks(envelope, channels, 40, kEnvelopeBlock, out);
+    RunBlocks(envelope, channels, 40, kEnvelopeBlock, out, false, repeated);
     envelope.SetParameter(ADSREnvelope::kGateIn, 0.0f);
-    RunBlocks(envelope, channels, 60, kEnvelopeBlock, out);
+    RunBlocks(envelope, channels, 60, kEnvelopeBlock, out, false, repeated);
     return out;
 }
 } // namespace
@@ -446,58 +452,68 @@ TEST(ModulationEnvelope, ANoteAfterALongRestSoundsAsOnAnEnvelopeThatNeverRested)
         {"output moved while resting", false, 0.0f, WhileResting::kOutputMoved},
         {"output moved while resting, control rate", true, 0.0f, WhileResting::kOutputMoved},
     };
+    // Each case runs twice: the second time, quiet blocks are first offered
+    // for repeating, as the envelope's owner does (most of the 500 silent
+    // blocks before the change are taken).
     for (const RestCase& c : cases)
-    {
-        ADSREnvelope rested("");
-        SetUpForRest(rested, c);
-        EnvelopeChannels restedChannels;
-        const std::vector<float> first = RenderNote(rested, restedChannels);
-        ASSERT_EQ(rested.GetParameter(ADSREnvelope::kOutState), 0.0f) << c.name << ": the note did not end";
-        std::vector<float> silence;
-        RunBlocks(rested, restedChannels, 500, kEnvelopeBlock, silence);
-        switch (c.change)
+        for (const bool offered : {false, true})
         {
-        case WhileResting::kNothing:
-            break;
-        case WhileResting::kAttackChanged:
-            rested.SetParameterValue(ADSREnvelope::kAttack, 0.005f);
-            break;
-        case WhileResting::kAttackModulated:
-            restedChannels.Modulate(ADSREnvelope::kAttackInput, 0.2f);
-            break;
-        case WhileResting::kShorterBlocks:
-            RunBlocks(rested, restedChannels, 50, kEnvelopeBlock / 2, silence);
-            break;
-        case WhileResting::kOutputMoved:
-            restedChannels.MoveOutput(c.controlRate);
-            break;
-        }
-        RunBlocks(rested, restedChannels, 300, kEnvelopeBlock, silence);
-        for (std::size_t i = 0; i < silence.size(); ++i)
-            ASSERT_EQ(silence[i], 0.0f) << c.name << ": value " << i << " while resting";
-        const std::vector<float> second = RenderNote(rested, restedChannels);
+            int repeated = 0;
+            int* const offer = offered ? &repeated : nullptr;
+            ADSREnvelope rested("");
+            SetUpForRest(rested, c);
+            EnvelopeChannels restedChannels;
+            const std::vector<float> first = RenderNote(rested, restedChannels, offer);
+            ASSERT_EQ(rested.GetParameter(ADSREnvelope::kOutState), 0.0f) << c.name << ": the note did not end";
+            std::vector<float> silence;
+            RunBlocks(rested, restedChannels, 500, kEnvelopeBlock, silence, false, offer);
+            switch (c.change)
+            {
+            case WhileResting::kNothing:
+                break;
+            case WhileResting::kAttackChanged:
+                rested.SetParameterValue(ADSREnvelope::kAttack, 0.005f);
+                break;
+            case WhileResting::kAttackModulated:
+                restedChannels.Modulate(ADSREnvelope::kAttackInput, 0.2f);
+                break;
+            case WhileResting::kShorterBlocks:
+                RunBlocks(rested, restedChannels, 50, kEnvelopeBlock / 2, silence, false, offer);
+                break;
+            case WhileResting::kOutputMoved:
+                restedChannels.MoveOutput(c.controlRate);
+                break;
+            }
+            RunBlocks(rested, restedChannels, 300, kEnvelopeBlock, silence, false, offer);
+            for (std::size_t i = 0; i < silence.size(); ++i)
+                ASSERT_EQ(silence[i], 0.0f) << c.name << ": value " << i << " while resting";
+            const std::vector<float> second = RenderNote(rested, restedChannels, offer);
+            if (offered)
+            {
+                EXPECT_GT(repeated, 450) << c.name;
+            }
 
-        // The reference plays the same first note, then at once what the
-        // rested one was given while resting, then the second note.
-        ADSREnvelope awake("");
-        SetUpForRest(awake, c);
-        EnvelopeChannels awakeChannels;
-        EXPECT_EQ(RenderNote(awake, awakeChannels), first) << c.name;
-        if (c.change == WhileResting::kAttackChanged)
-            awake.SetParameterValue(ADSREnvelope::kAttack, 0.005f);
-        if (c.change == WhileResting::kAttackModulated)
-            awakeChannels.Modulate(ADSREnvelope::kAttackInput, 0.2f);
-        if (c.change == WhileResting::kOutputMoved)
-            awakeChannels.MoveOutput(c.controlRate);
-        std::vector<float> oneBlock;
-        RunBlocks(awake, awakeChannels, 1, kEnvelopeBlock, oneBlock);
-        const std::vector<float> reference = RenderNote(awake, awakeChannels);
-        EXPECT_EQ(second, reference) << c.name;
-        if (c.change == WhileResting::kAttackChanged || c.change == WhileResting::kAttackModulated)
-        {
-            EXPECT_NE(second, first) << c.name << ": the change did not reach the note";
+            // The reference plays the same first note, then at once what the
+            // rested one was given while resting, then the second note.
+            ADSREnvelope awake("");
+            SetUpForRest(awake, c);
+            EnvelopeChannels awakeChannels;
+            EXPECT_EQ(RenderNote(awake, awakeChannels), first) << c.name;
+            if (c.change == WhileResting::kAttackChanged)
+                awake.SetParameterValue(ADSREnvelope::kAttack, 0.005f);
+            if (c.change == WhileResting::kAttackModulated)
+                awakeChannels.Modulate(ADSREnvelope::kAttackInput, 0.2f);
+            if (c.change == WhileResting::kOutputMoved)
+                awakeChannels.MoveOutput(c.controlRate);
+            std::vector<float> oneBlock;
+            RunBlocks(awake, awakeChannels, 1, kEnvelopeBlock, oneBlock);
+            const std::vector<float> reference = RenderNote(awake, awakeChannels);
+            EXPECT_EQ(second, reference) << c.name;
+            if (c.change == WhileResting::kAttackChanged || c.change == WhileResting::kAttackModulated)
+            {
+                EXPECT_NE(second, first) << c.name << ": the change did not reach the note";
+            }
         }
-    }
 }
 
 namespace
@@ -524,14 +540,14 @@ struct HoldCase
 /** A note held for 300 blocks with the change made at block 150, then
     released; output 0, output 1's first value and the stage of each block.
     `neverSkips` runs every block in full: the reference. */
-std::vector<float> RenderHeldNote(const HoldCase& c, bool neverSkips)
+std::vector<float> RenderHeldNote(const HoldCase& c, bool neverSkips, int* repeated = nullptr)
 {
     ADSREnvelope envelope("");
     SetUpForRest(envelope, {c.name, c.controlRate, 0.0f, WhileResting::kNothing});
     EnvelopeChannels channels;
     std::vector<float> out;
     envelope.SetParameter(ADSREnvelope::kGateIn, 1.0f);
-    RunBlocks(envelope, channels, 150, kEnvelopeBlock, out, neverSkips);
+    RunBlocks(envelope, channels, 150, kEnvelopeBlock, out, neverSkips, repeated);
     switch (c.change)
     {
     case WhileHolding::kNothing:
@@ -541,28 +557,28 @@ std::vector<float> RenderHeldNote(const HoldCase& c, bool neverSkips)
         break;
     case WhileHolding::kSustainModulated:
         channels.Modulate(ADSREnvelope::kSustainInput, -0.2f);
-        RunBlocks(envelope, channels, 20, kEnvelopeBlock, out, neverSkips);
+        RunBlocks(envelope, channels, 20, kEnvelopeBlock, out, neverSkips, repeated);
         channels.inputs[ADSREnvelope::kSustainInput].SetLive(false);
         channels.inputTable[ADSREnvelope::kSustainInput] = nullptr;
         break;
     case WhileHolding::kShorterBlocks:
-        RunBlocks(envelope, channels, 30, kEnvelopeBlock / 2, out, neverSkips);
+        RunBlocks(envelope, channels, 30, kEnvelopeBlock / 2, out, neverSkips, repeated);
         break;
     case WhileHolding::kReleaseChanged:
         envelope.SetParameterValue(ADSREnvelope::kRelease, 0.04f);
         break;
     case WhileHolding::kRetriggered:
         envelope.SetParameter(ADSREnvelope::kGateIn, 0.0f);
-        RunBlocks(envelope, channels, 2, kEnvelopeBlock, out, neverSkips);
+        RunBlocks(envelope, channels, 2, kEnvelopeBlock, out, neverSkips, repeated);
         envelope.SetParameter(ADSREnvelope::kGateIn, 1.0f);
         break;
     case WhileHolding::kOutputMoved:
         channels.MoveOutput(c.controlRate);
         break;
     }
-    RunBlocks(envelope, channels, 150, kEnvelopeBlock, out, neverSkips);
+    RunBlocks(envelope, channels, 150, kEnvelopeBlock, out, neverSkips, repeated);
     envelope.SetParameter(ADSREnvelope::kGateIn, 0.0f);
-    RunBlocks(envelope, channels, 60, kEnvelopeBlock, out, neverSkips);
+    RunBlocks(envelope, channels, 60, kEnvelopeBlock, out, neverSkips, repeated);
     return out;
 }
 } // namespace
@@ -593,6 +609,10 @@ TEST(ModulationEnvelope, AHeldSustainSoundsAsOnAnEnvelopeThatRunsEveryBlock)
         ASSERT_EQ(held.size(), reference.size()) << c.name;
         for (std::size_t i = 0; i < held.size(); ++i)
             ASSERT_EQ(held[i], reference[i]) << c.name << ": value " << i;
+        // An owner that offers the quiet blocks for repeating hears the same.
+        int repeated = 0;
+        EXPECT_EQ(RenderHeldNote(c, false, &repeated), reference) << c.name << ", repeated";
+        EXPECT_GT(repeated, 200) << c.name;
         // The note sounded its sustain and ended.
         EXPECT_GT(*std::max_element(held.begin(), held.end()), 0.25f) << c.name;
         EXPECT_EQ(held.back(), 0.0f) << c.name << ": the note did not end";

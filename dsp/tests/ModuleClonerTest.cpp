@@ -378,6 +378,42 @@ TEST_F(SharedFixture, VoiceListRunsInSharedAndPolyphonicMode)
     EXPECT_FLOAT_EQ((*outputs)[16][0], -1.0f);
 }
 
+TEST_F(SharedFixture, OneCloneRunsAloneOnlyWhenTheClonerHasNothingPending)
+{
+    // The clone a one-voice list would run, on the group it would run on;
+    // refused while the cloner's own part of the block is not empty.
+    const Voice* handedClone = nullptr;
+    ProcessContext handedGroup;
+    const auto run = [&](Voice& clone, const ProcessContext& group) {
+        handedClone = &clone;
+        handedGroup = group;
+        return true;
+    };
+    const ProcessContext context = Context(17);
+    EXPECT_FALSE(cloner.RunCloneAlone(context, 3, run)) << "reset pending after the prepare";
+    const std::uint32_t voices[] = {3};
+    cloner.ProcessVoices(context, 1, voices);
+
+    EXPECT_TRUE(cloner.RunCloneAlone(context, 3, run));
+    EXPECT_EQ(handedClone, &cloner.Clone(3));
+    EXPECT_EQ(handedGroup.inputCount, 2u);
+    EXPECT_EQ(handedGroup.inputs[0], (*inputs)[6]);
+    EXPECT_EQ(handedGroup.outputs[0], (*outputs)[3]);
+    cloner.polyphonic = 0;
+    EXPECT_TRUE(cloner.RunCloneAlone(context, 3, run));
+    EXPECT_EQ(handedClone, &cloner.Clone(0));
+    EXPECT_EQ(handedGroup.outputs[0], (*outputs)[16]);
+
+    handedClone = nullptr;
+    cloner.polyphonic = 1;
+    EXPECT_FALSE(cloner.RunCloneAlone(context, 16, run)) << "a voice past the clones";
+    cloner.SetParameter(1, 0.4f);
+    EXPECT_FALSE(cloner.RunCloneAlone(context, 3, run)) << "a change pending";
+    cloner.ProcessVoices(context, 1, voices);
+    EXPECT_FALSE(cloner.RunCloneAlone(Context(16), 3, run)) << "not the full layout";
+    EXPECT_EQ(handedClone, nullptr);
+}
+
 TEST(ModuleCloner, ClonerInsideAContainerKeepsTheFlatNumbering)
 {
     fake::Box<PerVoice, Recorder> box("Layer", 0, 0, std::forward_as_tuple("Filter", "", Strings{"A", "B"}),

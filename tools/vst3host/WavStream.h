@@ -29,6 +29,9 @@ inline std::vector<unsigned char> WavHeader (uint32_t frames, double sampleRate,
     const uint16_t bytesPerSample = float32 ? 4 : 3;
     const uint32_t dataBytes = frames * channels * bytesPerSample;
     std::vector<unsigned char> bytes;
+    // Room for the longest header: the optimiser then sees no growth inside
+    // the four-byte tags (GCC 12 at -O3 misreads that growth as an overflow).
+    bytes.reserve (58);
     auto put = [&bytes] (uint32_t value, int count) {
         for (int i = 0; i < count; ++i)
             bytes.push_back (static_cast<unsigned char> ((value >> (8 * i)) & 0xFF));

@@ -235,6 +235,27 @@ public:
         ClearChanged(false);
     }
 
+    /** Hands the clone ProcessVoices would run for `voice` alone (the
+        shared one when shared) and its channel group to `run` instead, when
+        the cloner has no change or reset pending (its own part of the block
+        is then empty) and the context carries its full layout; `run`
+        answers whether it stood for the clone's whole block. False, with
+        nothing run, otherwise. */
+    template <class Run>
+    bool RunCloneAlone(const dsp::ProcessContext& context, std::uint32_t voice, Run&& run)
+    {
+        if (resetPending || mAnyChanged != 0 || context.inputCount != numInputs || context.outputCount != numOutputs)
+            return false;
+        const bool shared = RunsShared();
+        const std::uint32_t clone = shared ? 0 : voice;
+        if (clone >= N)
+            return false;
+        const std::uint32_t group = shared ? N : voice;
+        return run(clones[clone],
+                   context.WithChannels(GroupStart(context.inputs, mCloneInputs, group), mCloneInputs,
+                                        GroupStart(context.outputs, mCloneOutputs, group), mCloneOutputs));
+    }
+
     /** Clone v serves voice v. */
     std::array<T, N> clones;
 

@@ -482,8 +482,68 @@ bool IGenerator::AdvanceFreeClock(std::uint32_t steps)
     return true;
 }
 
+bool IGenerator::RunQuietBlock(const ProcessContext& context)
+{
+    const std::uint32_t frames = std::min(context.frameCount, mMaxFrames);
+    if (resetPending || anyChanged || frames == 0 || mRate == nullptr || mResyncPending || mSynced || mSwingOn ||
+        mLastPlaying || context.playing != 0 || context.tempo != mTempo || context.songPosition != mLastSongPosition ||
+        params[kKbTracking].GetNormalized() > 0.5f)
+        return false;
+    const std::uint32_t points = mControlRate ? 1 : frames;
+    if (mCycleZeroFrom > points || mCycleZeroTo < frames)
+        return false;
+    // The rows hold the rate FillRateBlock would write again.
+    if ((rateModulationMode == kPerBlock || rateModulationMode == kPerPoint) &&
+        context.IsInputLive(rateModulationInput))
+        return false;
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &mControlRateValue, sizeof bits);
+    if (mRateHeldCount < frames || mRateHeld != bits)
+        return false;
+    const bool skip = mOutputsUnread && points > 1 && CanSkipPoints() && AdvancesByArithmetic(frames);
+    if (points > 1 && !skip)
+        return false;
+    mOutputsUnread = false;
+    mRowsWritten = true;
+
+    // As AudioPass: keyboard factor 1, stopped transport, free steps.
+    const double step = static_cast<double>(frames / points);
+    const double beatNow = mBeatClock + step * mBeatsPerSample;
+    const double k = 1.0;
+    mFreeScale = mSampleRate > 0.0f ? step * k / mSampleRate : 0.0;
+    // A finished one-cycle clock holds its phase.
+    float cycleStart = 0.0f;
+    if (mMode == 0 && mOneCycleDone)
+    {
+        mPointPhase = mFreePhase;
+        mCycleIndex[0] = 0.0f;
+    }
+    else
+    {
+        FreeStep(0, cycleStart);
+    }
+    mCycleStart[0] = cycleStart;
+    mPhase[0] = std::min(std::max(static_cast<float>(mPointPhase), 0.0f), kBelowOne);
+    mCycleZeroFrom = std::max(mCycleZeroFrom, points);
+    if (skip)
+    {
+        if (AdvanceFreeClock(points - 1))
+            mCycleStart[0] = 1.0f;
+        mBeatClock = beatNow + (points - 1) * mBeatsPerSample;
+    }
+    else
+    {
+        mBeatClock = beatNow;
+    }
+    Generate(context.WithFrames(1));
+    ++mQuietBlocks;
+    return true;
+}
+
 bool IGenerator::AudioPass(const ProcessContext& context)
 {
+    if (RunQuietBlock(context))
+        return true;
     // Never more points than the buffers were prepared for.
     const std::uint32_t frames = std::min(context.frameCount, mMaxFrames);
     if (frames == 0 || mRate == nullptr)

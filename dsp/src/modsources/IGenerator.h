@@ -77,7 +77,8 @@ public:
     /** Recomputes the rate used when no input modulates it. */
     virtual void UpdateRate();
     /** Fills the rate buffer with the frame count's rates, modulated by the
-        rate input when it is live. */
+        rate input when it is live. The audio pass's quiet form takes the
+        rows this form leaves without calling it: an override keeps them. */
     virtual void FillRateBlock(const ProcessContext& context);
 
     /** Replaces the synced-rate table (durations in whole notes, longest
@@ -118,6 +119,8 @@ public:
         double), and `Generate` sees that first point alone, where the
         subclass allows it (`CanSkipPoints`). Cleared by the pass. */
     void SetOutputsUnread(bool unread) { mOutputsUnread = unread; }
+    /** Blocks the audio pass ran by its quiet form (RunQuietBlock). */
+    std::uint64_t GetQuietBlockCount() const { return mQuietBlocks; }
 
     /** Rate modulation: mode (ModulationMode) and input channel. Set by
         subclass constructors and owners. */
@@ -180,6 +183,15 @@ private:
     bool AdvanceFreeClock(std::uint32_t steps);
     /** Whether the clock may move by AdvanceFreeClock over this block. */
     bool AdvancesByArithmetic(std::uint32_t frames) const;
+    /** The audio pass of a block that brings the clock nothing but time: no
+        change, reset or resynchronisation, the last block's tempo and song
+        position, the transport stopped, a free clock at its one held rate
+        without keyboard tracking or swing, and one point to step (control
+        rate, or unread outputs of a clock that runs on, the rest skipped
+        by arithmetic). Runs the
+        block with the full pass's own arithmetic and answers true, or does
+        nothing and answers false. */
+    bool RunQuietBlock(const ProcessContext& context);
 
     double mBeatClock = 0.0;
     double mSyncedPhase = 0.0;
@@ -232,5 +244,6 @@ private:
         they were last zeroed. */
     bool mRowsWritten = false;
     bool mOutputsUnread = false;
+    std::uint64_t mQuietBlocks = 0;
 };
 } // namespace Quilvane::dsp

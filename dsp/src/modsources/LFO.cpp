@@ -112,6 +112,8 @@ void LFO::ResetImpl(bool)
 bool LFO::ControlPass(const ProcessContext& context)
 {
     IGenerator::ControlPass(context);
+    if (!anyChanged)
+        return true;
     // The point factor follows "ControlRate" whenever it changes, so that
     // smoothing and fade keep their times in seconds.
     const bool pointsChanged = changed[kControlRate] != 0;

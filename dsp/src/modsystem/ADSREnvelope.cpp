@@ -146,6 +146,24 @@ void ADSREnvelope::WriteRepeatedOutputs(const dsp::ProcessContext& context)
         first[0] = level;
 }
 
+bool ADSREnvelope::RepeatSkippedBlock(const dsp::ProcessContext& context)
+{
+    // The control pass's decision with nothing changed and the inputs quiet.
+    if (!mSkipBlock || resetPending || IsAnyOwnChanged())
+        return false;
+    const dsp::DADSR& envelope = Envelope();
+    const bool atRest = envelope.IsAtRest();
+    const bool steady = !atRest && envelope.IsHoldingSteady();
+    if (!((atRest && RepeatsRestingBlock(context)) || (steady && RepeatsSteadyBlock(context))))
+        return false;
+    mBlockAtRest = atRest;
+    mBlockSteady = steady;
+    mReadInputsQuiet = false;
+    WriteRepeatedOutputs(context);
+    dsp::FinishModuleBlock(*this);
+    return true;
+}
+
 bool ADSREnvelope::ControlPass(const dsp::ProcessContext& context)
 {
     // At rest with no live input, a block changes nothing once one such

@@ -76,6 +76,12 @@ public:
     /** For the next control pass only: its owner knows that no input the
         passes read carries modulation, so the inputs' markers are not read. */
     void TakeReadInputsQuiet() { mReadInputsQuiet = true; }
+    /** The block after one that only repeated its outputs (at rest or on a
+        settled sustain), when nothing reached the envelope since: no reset,
+        no own change, the same frame count, and (its owner knows) no read
+        input live. Writes the repeated outputs as that block's passes would
+        and answers true; answers false, with nothing done, otherwise. */
+    bool RepeatSkippedBlock(const dsp::ProcessContext& context);
 
 private:
     static constexpr std::uint32_t Own(std::uint32_t position) { return position - kChildParameterCount; }

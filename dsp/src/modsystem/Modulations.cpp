@@ -905,6 +905,18 @@ constexpr std::uint64_t kUnusedSourceBits = ~((std::uint64_t(1) << 30) - 1);
 
 /** The matrix destination of each macro source 17-24. */
 constexpr std::uint32_t kMacroDestinations[8] = {2, 0, 1, 3, 4, 5, 6, 7};
+
+/** Runs a clone's block on its channel group as its cloner's voice list
+    would. */
+struct RunCloneBlock
+{
+    template <class Clone>
+    bool operator()(Clone& clone, const dsp::ProcessContext& group) const
+    {
+        dsp::RunModule(clone, group);
+        return true;
+    }
+};
 } // namespace
 
 dsp::ProcessContext Modulations::RowContext(const dsp::ProcessContext& block, std::uint32_t row)
@@ -972,14 +984,22 @@ void Modulations::RunMarkedAtRest(Cloner& cloner, std::uint32_t source, const ds
     const std::uint32_t clone = shared ? 0 : voices[0];
     if (clone >= cloner.kCloneCount)
         return run();
-    RunMarkedAtRest(cloner.Clone(clone), source, run);
+    const auto runAlone = [&] {
+        if (!cloner.RunCloneAlone(context, voices[0], RunCloneBlock()))
+            run();
+    };
+    RunMarkedAtRest(cloner.Clone(clone), source, runAlone);
 }
 
 void Modulations::RunNode(std::uint32_t node, const dsp::ProcessContext& block, const std::uint32_t* voices,
                           std::uint32_t voiceCount)
 {
     const auto run = [&](auto& cloner, std::uint32_t row) {
-        cloner.ProcessVoices(RowContext(block, row), voiceCount, voices);
+        const dsp::ProcessContext context = RowContext(block, row);
+        // At rest one clone runs: alone when its cloner has nothing pending.
+        if (mResting && voiceCount == 1 && cloner.RunCloneAlone(context, voices[0], RunCloneBlock()))
+            return;
+        cloner.ProcessVoices(context, voiceCount, voices);
     };
     // An envelope set reads six destinations. When the
     // matrix marks none of them, the clones that run this block are told so
@@ -990,6 +1010,13 @@ void Modulations::RunNode(std::uint32_t node, const dsp::ProcessContext& block, 
         bool quiet = true;
         for (std::uint32_t i = 0; i < 6; ++i)
             quiet = quiet && !marked.Test(kEnvelopeFirstDestination[set] + i);
+        // At rest the one clone that runs may only repeat its last block.
+        const auto repeat = [](ADSREnvelope& clone, const dsp::ProcessContext& group) {
+            return clone.RepeatSkippedBlock(group);
+        };
+        if (quiet && mResting && voiceCount == 1 &&
+            cloner.RunCloneAlone(RowContext(block, 10 + set), voices[0], repeat))
+            return;
         if (quiet)
         {
             if (cloner.kGroups > cloner.kCloneCount && cloner.polyphonic == 0)
