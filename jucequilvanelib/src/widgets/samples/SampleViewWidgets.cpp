@@ -1,7 +1,8 @@
-// The sample view family's tags: the sample loader, the sample viewer, the sample
-// waveform viewer and the sample marker.
+// The sample view family's tags: the sample loader, the sample viewer and its
+// bar form, the sample waveform viewer and the sample marker.
 
 #include "DeclarativeUI/WidgetFactory.h"
+#include "widgets/samples/DiscreteSampleViewer.h"
 #include "widgets/samples/SampleLoader.h"
 #include "widgets/samples/SampleMarker.h"
 #include "widgets/samples/SampleViewer.h"
@@ -13,6 +14,7 @@ void RegisterSampleViewWidgets(DeclarativeUI::WidgetRegistry& registry)
 {
     RegisterSampleLoader(registry);
     RegisterSampleViewer(registry);
+    RegisterDiscreteSampleViewer(registry);
     RegisterSampleWaveformViewer(registry);
     RegisterSampleMarker(registry);
 }
