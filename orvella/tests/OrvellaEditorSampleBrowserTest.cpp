@@ -5,14 +5,13 @@
 // a factory sample and the render changes. The state the editor leaves holds
 // both paths and plays them again when a host restores it. A state naming an
 // instrument that is not where it says opens the missing-sample popup with
-// that path; "Locate", answered by the host's stand-in for the file chooser
-// with the instrument where it now lies, outside the sample folders, loads it
-// there and the note sounds. A sound file given to the slot's loader through
-// its chooser, from outside the sample folders, plays there too; a drag of
-// its trim start marker is one host gesture and one undo step and changes
-// what the note plays. An impulse
-// response chosen for the master convolution reverb is taken where it lies,
-// and a note rendered through it rings on for as long as the response adds.
+// that path (a state naming more missing files than the editor's height holds
+// rows keeps the popup and its Ok button inside the editor); "Locate", answered by the host's stand-in for the file
+// chooser with the instrument where it now lies, outside the sample folders, loads it there and the note sounds. A
+// sound file given to the slot's loader through its chooser, from outside the sample folders, plays there too; a drag
+// of its trim start marker is one host gesture and one undo step and changes what the note plays. An impulse response
+// chosen for the master convolution reverb is taken where it lies, and a note rendered through it rings on for as long
+// as the response adds.
 
 #include "HeldNoteLevel.h"
 #include "OrvellaEditorRuns.h"
@@ -303,6 +302,48 @@ TEST_F(OrvellaEditorSampleBrowser, AMissingInstrumentOpensThePopupAndLocateLoads
                                               kBrowserHeldFrom, kBrowserHeldTo);
     EXPECT_LT(before, -90.0);
     EXPECT_GT(after, -50.0);
+}
+
+TEST_F(OrvellaEditorSampleBrowser, MoreMissingSamplesThanTheEditorsHeightHoldsKeepThePopupAndItsOkButtonInside)
+{
+    // Both sample parts' first microphones and Synth 1's six slots name files that are not there:
+    // eight rows of 100 under the popup's parts (60 each) want 920 of the editor's 780.
+    const std::string folder = testsupport::FreshScratchFolder("orvella-sample-missing-many-states");
+    const testsupport::HostRun saved = testsupport::RunHostInFreshHome(
+        kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(folder + "/plain.state") + " --raw",
+        "orvella-sample-missing-many-plain");
+    ASSERT_TRUE(Succeeded(saved)) << saved.errors;
+    Quilvane::JuceQuilvaneLib::PresetData state;
+    WrapperLib::StateStream::ReadFromArchiveText(state, testsupport::ReadFileBytes(folder + "/plain.state"));
+    std::vector<std::string> names = {"MultiSample1_Mic1_FilePath", "MultiSample2_Mic1_FilePath"};
+    for (int slot = 1; slot <= 6; ++slot)
+        names.push_back("Synth1_Engine_SampleFilePath" + std::to_string(slot));
+    for (const std::string& name : names)
+        state.textValues[name] = folder + "/moved/" + name + (name.rfind("Multi", 0) == 0 ? ".sfz" : ".wav");
+    const std::string missingState = folder + "/missing.state";
+    testsupport::WriteFileBytes(missingState, WrapperLib::StateStream::ToArchiveText(state));
+
+    // The popup fills the editor's height, its parts at the top and the bottom; the first row
+    // under the top part, the Ok button in the bottom part as the installed GUI lays it out.
+    const InstalledGui::Element* popup = Gui().ByTitle("SampleMissingPopup");
+    const InstalledGui::Element* bottom = Gui().ByTitle("SampleMissingPopup Bottom");
+    const InstalledGui::Element* ok = Gui().ByTitle("SampleMissingPopup Ok Button");
+    ASSERT_TRUE(popup != nullptr && bottom != nullptr && ok != nullptr);
+    const Rect firstBox = {popup->rect.x + popup->rect.w * 70 / 2400, 60 + 10, 4 * popup->rect.w / 5, 80};
+    const Rect okButton = {ok->rect.x, kEditorHeight - bottom->rect.h + (ok->rect.y - bottom->rect.y), ok->rect.w,
+                           ok->rect.h};
+    const std::string run = "orvella-sample-missing-many";
+    // The slots' files also fail in the shared sample memory, whose message (over the whole
+    // editor) Escape closes first.
+    const Run r = Editor(run, " --state-in-raw " + ShellQuote(missingState) + " --wait 1 --key Escape --wait 0.3" +
+                                  CaptureHere(run, "missing") + Probe(firstBox) + Probe(okButton) + Click(okButton) +
+                                  " --wait 0.3" + CaptureHere(run, "closed") + Probe(firstBox));
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const std::vector<HostFields> probes = HostRecords(r.run.result.out, "probe");
+    ASSERT_EQ(probes.size(), 3u) << r.run.result.out;
+    EXPECT_EQ(probes[0].at("text"), state.textValues[names[0]]) << "the first row under the top part";
+    EXPECT_EQ(probes[1].at("text"), "Ok") << "the Ok button at the editor's foot";
+    EXPECT_NE(probes[2].at("text"), state.textValues[names[0]]) << "Ok closed the popup";
 }
 
 TEST_F(OrvellaEditorSampleBrowser, AFileChosenThroughSynth1sSlotLoaderPlaysWhereItLiesAndIsRestored)

@@ -174,6 +174,13 @@ void SampleMissingPopup::FitHeightToRows()
     LayoutChildren();
 }
 
+void SampleMissingPopup::resized()
+{
+    ATopLevelComponent::resized();
+    if (!mLayoutInProgress)
+        LayoutChildren();
+}
+
 void SampleMissingPopup::LayoutChildren()
 {
     ATopLevelComponent::LayoutChildren();
@@ -185,6 +192,8 @@ void SampleMissingPopup::LayoutChildren()
     {
         mLayoutInProgress = true;
         setSize(width, required);
+        // Placed again for its new height (centred in the parent).
+        UpdateReferencePosition();
         mLayoutInProgress = false;
     }
     mTop->setBounds(mTop->getX(), 0, mTop->getWidth(), static_cast<int>(w * mTopRatio));

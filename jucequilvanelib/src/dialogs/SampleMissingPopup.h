@@ -68,6 +68,9 @@ public:
         parent's), the top and bottom parts and the rows' scrolled area
         between them, scaled with the popup's width. */
     void LayoutChildren() override;
+    /** A size given from outside (the parent's layout puts the popup back
+        at its GUI-file size) is laid out again for the rows. */
+    void resized() override;
     void OnClick(DeclarativeUI::SmartComponent* component) override;
 
     /** Attaches a manager (once) with a copy of its sample ids. */

@@ -182,8 +182,10 @@ TEST_F(SampleMissingPopupTest, RowsBeyondTheParentsHeightScrollAndTheOkButtonSta
     for (std::int32_t id = 1; id <= 8; ++id)
         mManager.Report(id, 3, "/s/" + std::to_string(id) + ".wav");
     ASSERT_EQ(mPopup->GetRowCount(), 8u);
-    const juce::Component& parent = *mPopup->getParentComponent();
     EXPECT_EQ(mPopup->getHeight(), 600);
+    // The parent's layout puts the popup back at its GUI-file size: it takes its height again.
+    Find<ui::SmartComponent>("panel").LayoutChildren();
+    const juce::Component& parent = *mPopup->getParentComponent();
     EXPECT_TRUE(parent.getLocalBounds().contains(mPopup->getBounds())) << mPopup->getBounds().toString();
     const juce::Rectangle<int> ok = InPopup(*mPopup->GetOkButton());
     EXPECT_TRUE(mPopup->getLocalBounds().contains(ok)) << ok.toString();
