@@ -1,5 +1,6 @@
 // The sample view family's tags: the sample loader, the sample viewer and its
-// bar form, the sample waveform viewer and the sample marker.
+// bar form, the sample waveform viewer, the sample marker and the waveform
+// display.
 
 #include "DeclarativeUI/WidgetFactory.h"
 #include "widgets/samples/DiscreteSampleViewer.h"
@@ -7,6 +8,7 @@
 #include "widgets/samples/SampleMarker.h"
 #include "widgets/samples/SampleViewer.h"
 #include "widgets/samples/SampleWaveformViewer.h"
+#include "widgets/samples/WaveformDisplay.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -17,5 +19,6 @@ void RegisterSampleViewWidgets(DeclarativeUI::WidgetRegistry& registry)
     RegisterDiscreteSampleViewer(registry);
     RegisterSampleWaveformViewer(registry);
     RegisterSampleMarker(registry);
+    RegisterWaveformDisplay(registry);
 }
 } // namespace Quilvane::JuceQuilvaneLib
