@@ -121,6 +121,33 @@ protected:
         return copy;
     }
 
+    /** A state of the plug-in's defaults with Synth 1 on its sample engine, saved as `file`. */
+    static bool SaveSampleEngineState(const std::string& file, const std::string& run)
+    {
+        const std::map<std::string, std::string> ids = HostIds();
+        EXPECT_EQ(ids.count("Synth 1 Engine Type"), 1u);
+        if (ids.count("Synth 1 Engine Type") != 1)
+            return false;
+        const testsupport::HostRun saved =
+            testsupport::RunHostInFreshHome(kVst3Host,
+                                            "state-save " + ShellQuote(kBundle) + " " + ShellQuote(file) + " --param " +
+                                                ids.at("Synth 1 Engine Type") + "=1",
+                                            run);
+        EXPECT_TRUE(Succeeded(saved)) << saved.errors;
+        return Succeeded(saved);
+    }
+
+    /** The clicks that open Synth 1's sample overlay on slot 1 and choose a file through its
+        loader's chooser (the host answers with the file it was given). */
+    static std::string ChooseForSynth1sFirstSlot()
+    {
+        return Click(Gui().ByTitle("Main Tab " + std::to_string(kSampleBrowserPage + 1))->rect) +
+               " --drag 5,630,5,630" + ClickOn("Parts Synth 1 Sections Tab 2") +
+               ClickOn("Parts Synth 1 Oscillator Page Simpler Slot 1") +
+               ClickOn("Parts Synth 1 Oscillator Page Simpler Sample Browse") + " --wait 0.3" +
+               ClickOn("Synth 1 Sample Browser Slot 1 Editor Choose") + " --wait 0.5";
+    }
+
     static std::string Probe(const Rect& rect)
     {
         return " --probe " + std::to_string(rect.CentreX()) + "," + std::to_string(rect.CentreY());
@@ -349,29 +376,18 @@ TEST_F(OrvellaEditorSampleBrowser, MoreMissingSamplesThanTheEditorsHeightHoldsKe
 TEST_F(OrvellaEditorSampleBrowser, AFileChosenThroughSynth1sSlotLoaderPlaysWhereItLiesAndIsRestored)
 {
     const std::string folder = testsupport::FreshScratchFolder("orvella-sample-loader-states");
-    const std::map<std::string, std::string> ids = HostIds();
-    ASSERT_EQ(ids.count("Synth 1 Engine Type"), 1u);
     // A factory drum sound, outside the sample folders.
     const std::string elsewhere = testsupport::FreshScratchFolder("orvella-sample-loader-elsewhere");
     const std::string chosen = FirstDrumCopiedInto(elsewhere);
     ASSERT_FALSE(chosen.empty());
 
     const std::string typed = folder + "/simpler.state";
-    const testsupport::HostRun saved =
-        testsupport::RunHostInFreshHome(kVst3Host,
-                                        "state-save " + ShellQuote(kBundle) + " " + ShellQuote(typed) + " --param " +
-                                            ids.at("Synth 1 Engine Type") + "=1",
-                                        "orvella-sample-loader-typed");
-    ASSERT_TRUE(Succeeded(saved)) << saved.errors;
+    ASSERT_TRUE(SaveSampleEngineState(typed, "orvella-sample-loader-typed"));
     const std::string stateFile = folder + "/after.state";
     const std::string run = "orvella-sample-loader";
     const Run r = Editor(run, " --state-in " + ShellQuote(typed) + " --choose-file " + ShellQuote(chosen) +
-                                  Click(Gui().ByTitle("Main Tab " + std::to_string(kSampleBrowserPage + 1))->rect) +
-                                  " --drag 5,630,5,630" + ClickOn("Parts Synth 1 Sections Tab 2") +
-                                  ClickOn("Parts Synth 1 Oscillator Page Simpler Slot 1") +
-                                  ClickOn("Parts Synth 1 Oscillator Page Simpler Sample Browse") + " --wait 0.3" +
-                                  ClickOn("Synth 1 Sample Browser Slot 1 Editor Choose") + " --wait 0.5" +
-                                  CaptureHere(run, "chosen") + " --state-out-raw " + ShellQuote(stateFile));
+                                  ChooseForSynth1sFirstSlot() + CaptureHere(run, "chosen") + " --state-out-raw " +
+                                  ShellQuote(stateFile));
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
     EXPECT_NE(r.run.result.out.find("choosers\tanswers=1"), std::string::npos) << r.run.result.out;
     EXPECT_EQ(TextOf(stateFile, "Synth1_Engine_SampleFilePath1"), chosen);
@@ -396,12 +412,7 @@ TEST_F(OrvellaEditorSampleBrowser, ADragOfTheSlotsTrimStartIsOneGestureAndOneUnd
     const std::string chosen = FirstDrumCopiedInto(testsupport::FreshScratchFolder("orvella-trim-drag-elsewhere"));
     ASSERT_FALSE(chosen.empty());
     const std::string typed = folder + "/simpler.state";
-    const testsupport::HostRun saved =
-        testsupport::RunHostInFreshHome(kVst3Host,
-                                        "state-save " + ShellQuote(kBundle) + " " + ShellQuote(typed) + " --param " +
-                                            ids.at("Synth 1 Engine Type") + "=1",
-                                        "orvella-trim-drag-typed");
-    ASSERT_TRUE(Succeeded(saved)) << saved.errors;
+    ASSERT_TRUE(SaveSampleEngineState(typed, "orvella-trim-drag-typed"));
 
     // The trim start's triangle hangs from the markers' top left corner (the slot's start); the
     // drag takes it a quarter of the way in.
@@ -414,13 +425,8 @@ TEST_F(OrvellaEditorSampleBrowser, ADragOfTheSlotsTrimStartIsOneGestureAndOneUnd
     const std::string stateFile = folder + "/after.state";
     const std::string run = "orvella-trim-drag";
     const Run r = Editor(run, " --state-in " + ShellQuote(typed) + " --choose-file " + ShellQuote(chosen) +
-                                  Click(Gui().ByTitle("Main Tab " + std::to_string(kSampleBrowserPage + 1))->rect) +
-                                  " --drag 5,630,5,630" + ClickOn("Parts Synth 1 Sections Tab 2") +
-                                  ClickOn("Parts Synth 1 Oscillator Page Simpler Slot 1") +
-                                  ClickOn("Parts Synth 1 Oscillator Page Simpler Sample Browse") + " --wait 0.3" +
-                                  ClickOn("Synth 1 Sample Browser Slot 1 Editor Choose") + " --wait 0.5" + Probe(m) +
-                                  drag + " --wait 0.3" + Probe(m) + CaptureHere(run, "trimmed") + " --state-out-raw " +
-                                  ShellQuote(stateFile));
+                                  ChooseForSynth1sFirstSlot() + Probe(m) + drag + " --wait 0.3" + Probe(m) +
+                                  CaptureHere(run, "trimmed") + " --state-out-raw " + ShellQuote(stateFile));
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
     ASSERT_EQ(TextOf(stateFile, "Synth1_Engine_SampleFilePath1"), chosen);
 
