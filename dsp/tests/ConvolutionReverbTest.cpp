@@ -1,7 +1,7 @@
 // The convolution reverb with its engine: the wet signal against a direct
 // convolution (workers and inline), resampling and decimation of the impulse,
 // engine swaps while playing (crossfade and fade-out/fade-in, no allocation
-// on the audio thread), refused and failed builds that keep the old response
+// on the audio thread; offline, from the block after the path), refused and failed builds that keep the old response
 // and stay retryable, a full hand-over queue, parameter rebuilds and the
 // workers' shutdown.
 
@@ -393,6 +393,25 @@ TEST(ConvolutionReverbEngine, ANewResponseWhilePlayingFadesInWithoutAllocatingOn
             EXPECT_LT(double(fading), 1.1 * c.fadeLength);
         }
         EXPECT_EQ(0, playing.driver.allocations) << "built on the worker, installed without allocating";
+    }
+}
+
+TEST(ConvolutionReverbEngine, OfflineAResponseSentIsPlayedFromTheNextBlockHoweverFastTheBlocksCome)
+{
+    // DC through +1, then -0.25 sent between two blocks played back to back
+    // with no pause: offline the next block already crosses over to it (a
+    // fade of one sample), as an export right after a restore needs.
+    const std::string plus = WriteDelta(ContentFile("offline-plus.wav"), 1.0f);
+    const std::string quarter = WriteDelta(ContentFile("offline-quarter.wav"), -0.25f);
+    PlayingDc playing(plus, 0.0f, 0.0f, true);
+    EXPECT_NEAR(0.5, playing.driver.out[0].back(), 1e-6);
+    SendPath(playing.reverb, quarter, 48000.0f);
+    const std::size_t from = playing.Play(1);
+    EXPECT_EQ(quarter, playing.reverb.GetCurrentPath());
+    for (const Signal& channel : playing.driver.out)
+    {
+        EXPECT_NEAR(-0.125, channel[from + 128], 1e-6);
+        EXPECT_NEAR(-0.125, channel.back(), 1e-6);
     }
 }
 

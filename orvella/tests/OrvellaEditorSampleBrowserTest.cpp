@@ -5,12 +5,13 @@
 // a factory sample and the render changes. The state the editor leaves holds
 // both paths and plays them again when a host restores it. A state naming an
 // instrument that is not where it says opens the missing-sample popup with
-// that path; "Locate", answered by the host's stand-in for the file chooser
-// with the instrument where it now lies, outside the sample folders, loads it
-// there and the note sounds. A sound file given to the slot's loader through
-// its chooser, from outside the sample folders, plays there too, and so does
-// an impulse response chosen for the master convolution reverb is taken where
-// it lies.
+// that path (a state naming more missing files than the editor's height holds
+// rows keeps the popup and its Ok button inside the editor); "Locate", answered by the host's stand-in for the file
+// chooser with the instrument where it now lies, outside the sample folders, loads it there and the note sounds. A
+// sound file given to the slot's loader through its chooser, from outside the sample folders, plays there too; a drag
+// of its trim start marker is one host gesture and one undo step and changes what the note plays. An impulse response
+// chosen for the master convolution reverb is taken where it lies, and a note rendered through it rings on for as long
+// as the response adds.
 
 #include "HeldNoteLevel.h"
 #include "OrvellaEditorRuns.h"
@@ -19,9 +20,11 @@
 #include "VST3/StateStream.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace editorpages;
 namespace WrapperLib = Quilvane::WrapperLib;
@@ -57,13 +60,13 @@ protected:
         wrote) with the user data folder `data`, where the samples of the editor's run lie: the
         plug-in loads samples from its user's folders only. */
     static testsupport::HostWav RenderState(const std::string& name, const std::string& state, bool raw,
-                                            const std::string& data)
+                                            const std::string& data, int seconds = 1, const std::string& extra = "")
     {
         const std::string wav = testsupport::FreshScratchFolder(name) + "/out.wav";
         const std::string arguments = "XDG_DATA_HOME=" + ShellQuote(data) + " " + ShellQuote(kVst3Host) + " render " +
                                       ShellQuote(kBundle) + (raw ? " --state-in-raw " : " --state-in ") +
-                                      ShellQuote(state) + " --rate 48000 --seconds 1 --note 0:60:100:0.8 --out " +
-                                      ShellQuote(wav);
+                                      ShellQuote(state) + " --rate 48000 --seconds " + std::to_string(seconds) +
+                                      " --note 0:60:100:0.8" + extra + " --out " + ShellQuote(wav);
         const testsupport::HostRun run = testsupport::RunHostInFreshHome("env", arguments, name + "-home");
         EXPECT_TRUE(Succeeded(run)) << run.errors;
         return testsupport::ReadHostWav(wav);
@@ -118,9 +121,45 @@ protected:
         return copy;
     }
 
+    /** A state of the plug-in's defaults with Synth 1 on its sample engine, saved as `file`. */
+    static bool SaveSampleEngineState(const std::string& file, const std::string& run)
+    {
+        const std::map<std::string, std::string> ids = HostIds();
+        EXPECT_EQ(ids.count("Synth 1 Engine Type"), 1u);
+        if (ids.count("Synth 1 Engine Type") != 1)
+            return false;
+        const testsupport::HostRun saved =
+            testsupport::RunHostInFreshHome(kVst3Host,
+                                            "state-save " + ShellQuote(kBundle) + " " + ShellQuote(file) + " --param " +
+                                                ids.at("Synth 1 Engine Type") + "=1",
+                                            run);
+        EXPECT_TRUE(Succeeded(saved)) << saved.errors;
+        return Succeeded(saved);
+    }
+
+    /** The clicks that open Synth 1's sample overlay on slot 1 and choose a file through its
+        loader's chooser (the host answers with the file it was given). */
+    static std::string ChooseForSynth1sFirstSlot()
+    {
+        return Click(Gui().ByTitle("Main Tab " + std::to_string(kSampleBrowserPage + 1))->rect) +
+               " --drag 5,630,5,630" + ClickOn("Parts Synth 1 Sections Tab 2") +
+               ClickOn("Parts Synth 1 Oscillator Page Simpler Slot 1") +
+               ClickOn("Parts Synth 1 Oscillator Page Simpler Sample Browse") + " --wait 0.3" +
+               ClickOn("Synth 1 Sample Browser Slot 1 Editor Choose") + " --wait 0.5";
+    }
+
     static std::string Probe(const Rect& rect)
     {
         return " --probe " + std::to_string(rect.CentreX()) + "," + std::to_string(rect.CentreY());
+    }
+
+    /** The time of a render's last sample at or above -60 dBFS on either channel, in seconds. */
+    static double LastAudible(const testsupport::HostWav& wav)
+    {
+        for (std::size_t i = wav.left.size(); i-- > 0;)
+            if (std::fabs(wav.left[i]) >= 1e-3f || std::fabs(wav.right[i]) >= 1e-3f)
+                return static_cast<double>(i) / 48000.0;
+        return 0.0;
     }
 
     static std::string TextOf(const std::string& stateFile, const std::string& name)
@@ -292,32 +331,63 @@ TEST_F(OrvellaEditorSampleBrowser, AMissingInstrumentOpensThePopupAndLocateLoads
     EXPECT_GT(after, -50.0);
 }
 
+TEST_F(OrvellaEditorSampleBrowser, MoreMissingSamplesThanTheEditorsHeightHoldsKeepThePopupAndItsOkButtonInside)
+{
+    // Both sample parts' first microphones and Synth 1's six slots name files that are not there:
+    // eight rows of 100 under the popup's parts (60 each) want 920 of the editor's 780.
+    const std::string folder = testsupport::FreshScratchFolder("orvella-sample-missing-many-states");
+    const testsupport::HostRun saved = testsupport::RunHostInFreshHome(
+        kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(folder + "/plain.state") + " --raw",
+        "orvella-sample-missing-many-plain");
+    ASSERT_TRUE(Succeeded(saved)) << saved.errors;
+    Quilvane::JuceQuilvaneLib::PresetData state;
+    WrapperLib::StateStream::ReadFromArchiveText(state, testsupport::ReadFileBytes(folder + "/plain.state"));
+    std::vector<std::string> names = {"MultiSample1_Mic1_FilePath", "MultiSample2_Mic1_FilePath"};
+    for (int slot = 1; slot <= 6; ++slot)
+        names.push_back("Synth1_Engine_SampleFilePath" + std::to_string(slot));
+    for (const std::string& name : names)
+        state.textValues[name] = folder + "/moved/" + name + (name.rfind("Multi", 0) == 0 ? ".sfz" : ".wav");
+    const std::string missingState = folder + "/missing.state";
+    testsupport::WriteFileBytes(missingState, WrapperLib::StateStream::ToArchiveText(state));
+
+    // The popup fills the editor's height, its parts at the top and the bottom; the first row
+    // under the top part, the Ok button in the bottom part as the installed GUI lays it out.
+    const InstalledGui::Element* popup = Gui().ByTitle("SampleMissingPopup");
+    const InstalledGui::Element* bottom = Gui().ByTitle("SampleMissingPopup Bottom");
+    const InstalledGui::Element* ok = Gui().ByTitle("SampleMissingPopup Ok Button");
+    ASSERT_TRUE(popup != nullptr && bottom != nullptr && ok != nullptr);
+    const Rect firstBox = {popup->rect.x + popup->rect.w * 70 / 2400, 60 + 10, 4 * popup->rect.w / 5, 80};
+    const Rect okButton = {ok->rect.x, kEditorHeight - bottom->rect.h + (ok->rect.y - bottom->rect.y), ok->rect.w,
+                           ok->rect.h};
+    const std::string run = "orvella-sample-missing-many";
+    // The slots' files also fail in the shared sample memory, whose message (over the whole
+    // editor) Escape closes first.
+    const Run r = Editor(run, " --state-in-raw " + ShellQuote(missingState) + " --wait 1 --key Escape --wait 0.3" +
+                                  CaptureHere(run, "missing") + Probe(firstBox) + Probe(okButton) + Click(okButton) +
+                                  " --wait 0.3" + CaptureHere(run, "closed") + Probe(firstBox));
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const std::vector<HostFields> probes = HostRecords(r.run.result.out, "probe");
+    ASSERT_EQ(probes.size(), 3u) << r.run.result.out;
+    EXPECT_EQ(probes[0].at("text"), state.textValues[names[0]]) << "the first row under the top part";
+    EXPECT_EQ(probes[1].at("text"), "Ok") << "the Ok button at the editor's foot";
+    EXPECT_NE(probes[2].at("text"), state.textValues[names[0]]) << "Ok closed the popup";
+}
+
 TEST_F(OrvellaEditorSampleBrowser, AFileChosenThroughSynth1sSlotLoaderPlaysWhereItLiesAndIsRestored)
 {
     const std::string folder = testsupport::FreshScratchFolder("orvella-sample-loader-states");
-    const std::map<std::string, std::string> ids = HostIds();
-    ASSERT_EQ(ids.count("Synth 1 Engine Type"), 1u);
     // A factory drum sound, outside the sample folders.
     const std::string elsewhere = testsupport::FreshScratchFolder("orvella-sample-loader-elsewhere");
     const std::string chosen = FirstDrumCopiedInto(elsewhere);
     ASSERT_FALSE(chosen.empty());
 
     const std::string typed = folder + "/simpler.state";
-    const testsupport::HostRun saved =
-        testsupport::RunHostInFreshHome(kVst3Host,
-                                        "state-save " + ShellQuote(kBundle) + " " + ShellQuote(typed) + " --param " +
-                                            ids.at("Synth 1 Engine Type") + "=1",
-                                        "orvella-sample-loader-typed");
-    ASSERT_TRUE(Succeeded(saved)) << saved.errors;
+    ASSERT_TRUE(SaveSampleEngineState(typed, "orvella-sample-loader-typed"));
     const std::string stateFile = folder + "/after.state";
     const std::string run = "orvella-sample-loader";
     const Run r = Editor(run, " --state-in " + ShellQuote(typed) + " --choose-file " + ShellQuote(chosen) +
-                                  Click(Gui().ByTitle("Main Tab " + std::to_string(kSampleBrowserPage + 1))->rect) +
-                                  " --drag 5,630,5,630" + ClickOn("Parts Synth 1 Sections Tab 2") +
-                                  ClickOn("Parts Synth 1 Oscillator Page Simpler Slot 1") +
-                                  ClickOn("Parts Synth 1 Oscillator Page Simpler Sample Browse") + " --wait 0.3" +
-                                  ClickOn("Synth 1 Sample Browser Slot 1 Editor Choose") + " --wait 0.5" +
-                                  CaptureHere(run, "chosen") + " --state-out-raw " + ShellQuote(stateFile));
+                                  ChooseForSynth1sFirstSlot() + CaptureHere(run, "chosen") + " --state-out-raw " +
+                                  ShellQuote(stateFile));
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
     EXPECT_NE(r.run.result.out.find("choosers\tanswers=1"), std::string::npos) << r.run.result.out;
     EXPECT_EQ(TextOf(stateFile, "Synth1_Engine_SampleFilePath1"), chosen);
@@ -332,21 +402,91 @@ TEST_F(OrvellaEditorSampleBrowser, AFileChosenThroughSynth1sSlotLoaderPlaysWhere
     EXPECT_NE(plain.left, played.left) << "the chosen file did not change the render";
 }
 
-TEST_F(OrvellaEditorSampleBrowser, AnImpulseResponseChosenThroughItsLoaderIsTakenWhereItLies)
+TEST_F(OrvellaEditorSampleBrowser, ADragOfTheSlotsTrimStartIsOneGestureAndOneUndoStepAndChangesTheRender)
+{
+    const std::string folder = testsupport::FreshScratchFolder("orvella-trim-drag-states");
+    const std::map<std::string, std::string> ids = HostIds();
+    ASSERT_EQ(ids.count("Synth 1 Engine Type"), 1u);
+    ASSERT_EQ(ids.count("Synth 1 Sample Slot 1 Trim Start"), 1u);
+    const std::string trimStart = ids.at("Synth 1 Sample Slot 1 Trim Start");
+    const std::string chosen = FirstDrumCopiedInto(testsupport::FreshScratchFolder("orvella-trim-drag-elsewhere"));
+    ASSERT_FALSE(chosen.empty());
+    const std::string typed = folder + "/simpler.state";
+    ASSERT_TRUE(SaveSampleEngineState(typed, "orvella-trim-drag-typed"));
+
+    // The trim start's triangle hangs from the markers' top left corner (the slot's start); the
+    // drag takes it a quarter of the way in.
+    const InstalledGui::Element* markers = Gui().ByTitle("Synth 1 Sample Browser Slot 1 Editor Markers");
+    ASSERT_NE(markers, nullptr);
+    const Rect& m = markers->rect;
+    const int grabX = m.x + 3, grabY = m.y + m.h * 15 / 200;
+    const std::string drag = " --drag " + std::to_string(grabX) + "," + std::to_string(grabY) + "," +
+                             std::to_string(grabX + m.w / 4) + "," + std::to_string(grabY);
+    const std::string stateFile = folder + "/after.state";
+    const std::string run = "orvella-trim-drag";
+    const Run r = Editor(run, " --state-in " + ShellQuote(typed) + " --choose-file " + ShellQuote(chosen) +
+                                  ChooseForSynth1sFirstSlot() + Probe(m) + drag + " --wait 0.3" + Probe(m) +
+                                  CaptureHere(run, "trimmed") + " --state-out-raw " + ShellQuote(stateFile));
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    ASSERT_EQ(TextOf(stateFile, "Synth1_Engine_SampleFilePath1"), chosen);
+
+    // One gesture of the trim start between the probes: its begin, its performs, its end. (The
+    // restored state's values reach the host as edits while the editor opens, before the first.)
+    const std::string& out = r.run.result.out;
+    const std::size_t firstProbe = out.find("probe\t");
+    ASSERT_NE(firstProbe, std::string::npos) << out;
+    std::vector<std::string> kinds;
+    std::string seen;
+    double last = 0.0;
+    for (const HostFields& gesture : HostRecords(out.substr(firstProbe), "gesture"))
+        if (gesture.at("param") == trimStart)
+        {
+            kinds.push_back(gesture.at("kind"));
+            seen += " " + gesture.at("kind");
+            if (gesture.at("kind") == "perform")
+                last = std::stod(gesture.at("value"));
+        }
+    ASSERT_GE(kinds.size(), 3u) << r.run.result.out;
+    EXPECT_EQ(kinds.front(), "begin") << seen;
+    EXPECT_EQ(kinds.back(), "end") << seen;
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "begin"), 1);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "end"), 1);
+    EXPECT_NEAR(last, 0.25, 0.05);
+    // One step of the edit history, the last one, applied.
+    const std::vector<HostFields> probes = HostRecords(r.run.result.out, "probe");
+    ASSERT_EQ(probes.size(), 2u) << r.run.result.out;
+    EXPECT_EQ(std::stoi(probes[1].at("undo")), std::stoi(probes[0].at("undo")) + 1) << r.run.result.out;
+    EXPECT_EQ(probes[1].at("applied"), probes[1].at("undo"));
+
+    // The restored state plays the sample from the new start: the same state with the trim start
+    // put back at the slot's start plays otherwise.
+    const std::string data = testsupport::ScratchRoot() + "/" + run + "-home/home/data";
+    const testsupport::HostWav trimmed = RenderState("orvella-trim-drag-trimmed", stateFile, true, data);
+    const testsupport::HostWav whole =
+        RenderState("orvella-trim-drag-whole", stateFile, true, data, 1, " --param " + trimStart + "=0@0");
+    ASSERT_EQ(trimmed.left.size(), whole.left.size());
+    ASSERT_FALSE(trimmed.left.empty());
+    EXPECT_NE(trimmed.left, whole.left) << "the trim start did not change the render";
+}
+
+TEST_F(OrvellaEditorSampleBrowser, AnImpulseResponseChosenThroughItsLoaderIsTakenWhereItLiesAndLengthensTheTail)
 {
     const std::string folder = testsupport::FreshScratchFolder("orvella-impulse-loader-states");
     const std::map<std::string, std::string> ids = HostIds();
-    ASSERT_EQ(ids.count("Master Reverb Type") + ids.count("Reverb") + ids.count("Master Reverb Convolution Wet"), 3u);
+    for (const char* name : {"Master Reverb Type", "Master Reverb Mix", "Reverb", "Master Reverb Convolution Wet"})
+        ASSERT_EQ(ids.count(name), 1u) << name;
     // A factory drum sound as the impulse response, outside the sample folders.
     const std::string chosen = FirstDrumCopiedInto(testsupport::FreshScratchFolder("orvella-impulse-loader-elsewhere"));
     ASSERT_FALSE(chosen.empty());
 
-    // The master reverb as its convolution (the type's last value), the parts sent to it, all wet.
+    // The master reverb as its convolution (the type's last value), the parts sent to it, the slot
+    // and the convolution all wet (the slot's own mix starts dry: through it nothing is heard).
     const std::string typed = folder + "/convolution.state";
     const testsupport::HostRun saved = testsupport::RunHostInFreshHome(
         kVst3Host,
         "state-save " + ShellQuote(kBundle) + " " + ShellQuote(typed) + " --param " + ids.at("Master Reverb Type") +
-            "=1 --param " + ids.at("Reverb") + "=1 --param " + ids.at("Master Reverb Convolution Wet") + "=1",
+            "=1 --param " + ids.at("Master Reverb Mix") + "=1 --param " + ids.at("Reverb") + "=1 --param " +
+            ids.at("Master Reverb Convolution Wet") + "=1",
         "orvella-impulse-loader-typed");
     ASSERT_TRUE(Succeeded(saved)) << saved.errors;
     const InstalledGui::Element* choose = Gui().ByTitle("Master Reverb Type Convolution Impulse Choose");
@@ -364,4 +504,13 @@ TEST_F(OrvellaEditorSampleBrowser, AnImpulseResponseChosenThroughItsLoaderIsTake
     const std::string bank = testsupport::ReadFileBytes(data + "/Quilvane/Samples/folder_explorer_path.xml");
     EXPECT_NE(bank.find("path=\"" + std::filesystem::path(chosen).parent_path().string() + "\""), std::string::npos)
         << bank;
+
+    // The note (0.8 s) rings on through the response: the drum sound's third of a second
+    // lengthens what is heard after it by a tenth of a second at least.
+    const testsupport::HostWav plain = RenderState("orvella-impulse-loader-plain", typed, false, data, 2);
+    const testsupport::HostWav played = RenderState("orvella-impulse-loader-played", stateFile, true, data, 2);
+    ASSERT_EQ(plain.left.size(), played.left.size());
+    const double plainEnd = LastAudible(plain), playedEnd = LastAudible(played);
+    EXPECT_GT(plainEnd, 0.8);
+    EXPECT_GT(playedEnd, plainEnd + 0.1) << "the impulse response did not lengthen the tail";
 }

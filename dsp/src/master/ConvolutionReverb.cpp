@@ -11,9 +11,11 @@
 #include <libresample.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace Quilvane::dsp
@@ -26,6 +28,9 @@ constexpr double kMinFactor = 1.0 / 256.0;
 constexpr double kConvolutionMaxFactor = 256.0;
 /** How often the "Resource worker" looks for work, in milliseconds. */
 constexpr std::int64_t kResourcePeriodMs = 10;
+/** The longest an offline block waits for the builds queued before it (the
+    longest response the module reads takes a few seconds to shape). */
+constexpr std::chrono::seconds kOfflineBuildWait{10};
 /** Planes of the work buffer. */
 enum Plane : std::uint32_t
 {
@@ -323,7 +328,7 @@ void ConvolutionReverb::TakePathRequest()
 
 bool ConvolutionReverb::QueueBuild(bool force, float sampleRate, bool fade)
 {
-    if (!mResources || !mResources->WorkerQueue().Enqueue(*this, &ConvolutionReverb::BuildEngine, mPath, force,
+    if (!mResources || !mResources->WorkerQueue().Enqueue(*this, &ConvolutionReverb::BuildQueued, mPath, force,
                                                           sampleRate, mImpulseParams, fade))
         return false;
     mQueuedBuildCount.fetch_add(1, std::memory_order_relaxed);
@@ -442,6 +447,27 @@ void ConvolutionReverb::BuildEngine(PathBuffer pathBytes, bool force, float samp
     {
         CLog::LogParts("audio_engine", CLog::kError, "ConvolutionReverb: impulse response not built: ", path, ": ",
                        e.what());
+    }
+}
+
+void ConvolutionReverb::BuildQueued(PathBuffer path, bool force, float sampleRate, SwapEngineParams swapParams,
+                                    bool fade)
+{
+    BuildEngine(std::move(path), force, sampleRate, swapParams, fade);
+    mQueuedBuildsDone.fetch_add(1, std::memory_order_release);
+}
+
+void ConvolutionReverb::AwaitQueuedBuilds()
+{
+    const auto deadline = std::chrono::steady_clock::now() + kOfflineBuildWait;
+    // The engine a finished build hands over is in the audio queue before the
+    // build counts as done.
+    while (mResources &&
+           mQueuedBuildsDone.load(std::memory_order_acquire) < mQueuedBuildCount.load(std::memory_order_relaxed))
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
 }
 
@@ -717,6 +743,8 @@ void ConvolutionReverb::RunFades(const ProcessContext& context, ChannelMode mode
 
 bool ConvolutionReverb::AudioPass(const ProcessContext& context)
 {
+    if (context.offline != 0)
+        AwaitQueuedBuilds();
     if (mResources)
         mResources->AudioQueue().Drain();
 

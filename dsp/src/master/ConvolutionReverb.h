@@ -13,7 +13,10 @@
 // - the "Resource worker" builds engines (BuildEngine) and frees the ones
 //   nobody uses any more;
 // - the audio thread installs built engines (SwapEngine) from the audio
-//   queue, and never allocates, frees, locks, logs or touches files.
+//   queue, and never allocates, frees, locks, logs or touches files. Only
+//   when it renders offline does it wait (bounded) for the builds it queued,
+//   so that an export hears the response a restored state or a change names
+//   from the block it was asked for, however fast the host renders.
 
 #include "convolution/ConvolutionEngine.h"
 #include "distortion/Oversampler.h"
@@ -182,6 +185,8 @@ public:
         under the build lock. A failed build keeps the running engine and
         leaves the path retryable. */
     void BuildEngine(PathBuffer path, bool force, float sampleRate, SwapEngineParams params, bool fade);
+    /** BuildEngine for a build the passes queued; counts it as done. */
+    void BuildQueued(PathBuffer path, bool force, float sampleRate, SwapEngineParams swapParams, bool fade);
     /** Installs a built engine; audio thread only (from the audio queue). */
     void SwapEngine(ConvolverPtr engine, bool fade);
     /** The impulse parameters as last read. */
@@ -271,6 +276,10 @@ private:
         decimating the input once per block when the engine runs decimated. */
     void ProcessEngine(Convolver& unit, float* wetLeft, float* wetRight, const ProcessContext& context,
                        ChannelMode mode, bool& inputDecimated);
+    /** Offline: waits until the worker has run every build the passes
+        queued (at most kOfflineBuildWait), so that the audio queue holds
+        their engines. */
+    void AwaitQueuedBuilds();
     /** Crossfade or fade-out/fade-in between the installed engines. */
     void RunFades(const ProcessContext& context, ChannelMode mode, bool& inputDecimated);
 
@@ -304,6 +313,8 @@ private:
     float mBuiltRate = 0.0f;
     std::atomic<std::uint64_t> mBuildCount{0};
     std::atomic<std::uint64_t> mQueuedBuildCount{0};
+    /** Queued builds the worker has run, successful or not. */
+    std::atomic<std::uint64_t> mQueuedBuildsDone{0};
     /** Builds waiting for room in the worker queue (pass thread only). */
     bool mPathBuildDue = false;
     PathRequest mDueRequest;

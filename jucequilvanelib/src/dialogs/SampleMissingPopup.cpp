@@ -93,6 +93,9 @@ SampleMissingPopup::SampleMissingPopup(const std::string& name, const Appearance
     : ATopLevelComponent(name, kDarkeningParent | kCenterOnOpening), mCopyNoRelocate(copyNoRelocate),
       mAppearance(appearance), mChooseFile(&ChooseWithNativeDialog)
 {
+    mRowsView.setViewedComponent(&mRowsHolder, false);
+    mRowsView.setScrollBarsShown(true, false);
+    addAndMakeVisible(mRowsView);
 }
 
 SampleMissingPopup::~SampleMissingPopup()
@@ -157,14 +160,25 @@ void SampleMissingPopup::UpdateAfterChildrenLoading()
 int SampleMissingPopup::RequiredHeight(std::size_t rows) const
 {
     const auto width = static_cast<float>(getWidth());
-    return static_cast<int>(width * mTopRatio) + static_cast<int>(width * mBottomRatio) +
-           static_cast<int>(width * mRowRatio * static_cast<float>(rows));
+    const int parts = static_cast<int>(width * mTopRatio) + static_cast<int>(width * mBottomRatio);
+    const int whole = parts + static_cast<int>(width * mRowRatio * static_cast<float>(rows));
+    const juce::Component* parent = GetTopLevelParent();
+    if (parent == nullptr)
+        return whole;
+    return std::max(parts, std::min(whole, parent->getHeight()));
 }
 
 void SampleMissingPopup::FitHeightToRows()
 {
     setSize(getWidth(), RequiredHeight(mRows.size()));
     LayoutChildren();
+}
+
+void SampleMissingPopup::resized()
+{
+    ATopLevelComponent::resized();
+    if (!mLayoutInProgress)
+        LayoutChildren();
 }
 
 void SampleMissingPopup::LayoutChildren()
@@ -178,25 +192,30 @@ void SampleMissingPopup::LayoutChildren()
     {
         mLayoutInProgress = true;
         setSize(width, required);
+        // Placed again for its new height (centred in the parent).
+        UpdateReferencePosition();
         mLayoutInProgress = false;
     }
     mTop->setBounds(mTop->getX(), 0, mTop->getWidth(), static_cast<int>(w * mTopRatio));
     const int bottomHeight = static_cast<int>(w * mBottomRatio);
     mBottom->setBounds(mBottom->getX(), getHeight() - bottomHeight, mBottom->getWidth(), bottomHeight);
-    if (!mRows.empty())
+    const int rowsTop = mTop->getY() + mTop->getHeight();
+    mRowsView.setBounds(0, rowsTop, width, std::max(0, mBottom->getY() - rowsTop));
+    const int margin = (width * 70) / 2400;
+    const int pitch = static_cast<int>(mRowRatio * w);
+    const int gap = pitch / 10;
+    const int rowHeight = pitch - 2 * gap;
+    const int boxWidth = (4 * width) / 5;
+    const int buttonX = margin + boxWidth + margin;
+    // The rows keep their width when they scroll: the scroll bar lies over
+    // the right margin.
+    mRowsView.setScrollBarThickness(std::max(4, margin));
+    mRowsHolder.setSize(width, pitch * static_cast<int>(mRows.size()));
+    for (std::size_t row = 0; row < mRows.size(); ++row)
     {
-        const int margin = (width * 70) / 2400;
-        const int pitch = static_cast<int>(mRowRatio * w);
-        const int gap = pitch / 10;
-        const int rowHeight = pitch - 2 * gap;
-        const int boxWidth = (4 * width) / 5;
-        for (std::size_t row = 0; row < mRows.size(); ++row)
-        {
-            const int y = mTop->getY() + mTop->getHeight() + gap + static_cast<int>(row) * pitch;
-            mRowTextBoxes[row]->setBounds(margin, y, boxWidth, rowHeight);
-            const int buttonX = margin + boxWidth + margin;
-            mRowButtons[row]->setBounds(buttonX, y, width - buttonX - margin, rowHeight);
-        }
+        const int y = gap + static_cast<int>(row) * pitch;
+        mRowTextBoxes[row]->setBounds(margin, y, boxWidth, rowHeight);
+        mRowButtons[row]->setBounds(buttonX, y, width - buttonX - margin, rowHeight);
     }
     const juce::Font textBoxFont = mAppearance.mTextBoxFont.withPointHeight(w * mTextBoxFontRatio);
     const juce::Font buttonFont = mAppearance.mButtonFont.withPointHeight(w * mButtonFontRatio);
@@ -278,8 +297,8 @@ void SampleMissingPopup::AddOrUpdateRow(std::int32_t id, const std::string& path
         button->SetHoverColour(mAppearance.mHoverColour);
     button->SetFont(mAppearance.mButtonFont);
     button->AddListener(this);
-    addAndMakeVisible(*button);
-    addAndMakeVisible(*box);
+    mRowsHolder.addAndMakeVisible(*button);
+    mRowsHolder.addAndMakeVisible(*box);
     mRowButtons.push_back(std::move(button));
     mRowTextBoxes.push_back(std::move(box));
     FitHeightToRows();

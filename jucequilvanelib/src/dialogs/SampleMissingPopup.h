@@ -3,7 +3,9 @@
 // sample that its samples managers report missing, each with the sample's
 // path and a "Locate" (or "Reimport") button that opens a file chooser, and
 // an Ok button that closes it. It opens itself when a manager reports a
-// sample to locate and closes when the last one is resolved.
+// sample to locate and closes when the last one is resolved. It grows with
+// its rows up to its parent's height; rows beyond that scroll between its top
+// and bottom parts, so the Ok button always stays in view.
 //
 // "Reimport" copies the chosen file next to the missing path; that folder
 // must lie inside the manager's samples folder, else nothing is written and
@@ -11,6 +13,7 @@
 
 #include "Preset/ISamplesManager.h"
 #include "widgets/frame/ATopLevelComponent.h"
+#include "widgets/layout/QuilvaneViewport.h"
 
 #include <cstdint>
 #include <functional>
@@ -61,9 +64,13 @@ public:
         "SampleMissingPopup Ok Button" (CException when missing), takes the
         size ratios and lays the popup out. */
     void UpdateAfterChildrenLoading() override;
-    /** The top-level layout, then the height for the rows, the top and
-        bottom parts and the rows, scaled with the popup's width. */
+    /** The top-level layout, then the height for the rows (at most the
+        parent's), the top and bottom parts and the rows' scrolled area
+        between them, scaled with the popup's width. */
     void LayoutChildren() override;
+    /** A size given from outside (the parent's layout puts the popup back
+        at its GUI-file size) is laid out again for the rows. */
+    void resized() override;
     void OnClick(DeclarativeUI::SmartComponent* component) override;
 
     /** Attaches a manager (once) with a copy of its sample ids. */
@@ -88,6 +95,8 @@ public:
     Button& GetRowButton(std::size_t row) const { return *mRowButtons[row]; }
     TextBox& GetRowTextBox(std::size_t row) const { return *mRowTextBoxes[row]; }
     Button* GetOkButton() const { return mOkButton; }
+    /** The scrolled area that holds the rows. */
+    juce::Viewport& GetRowsView() { return mRowsView; }
     bool IsCopyNoRelocate() const { return mCopyNoRelocate; }
 
 private:
@@ -100,6 +109,8 @@ private:
 
     void AddOrUpdateRow(std::int32_t id, const std::string& path);
     void RemoveRow(std::int32_t id);
+    /** The height for `rows` rows: the top and bottom parts and the rows,
+        at most the parent's height (never less than the two parts). */
     int RequiredHeight(std::size_t rows) const;
     /** Sets the height for the current rows, which lays them out. */
     void FitHeightToRows();
@@ -114,6 +125,10 @@ private:
 
     bool mCopyNoRelocate;
     Appearance mAppearance;
+    /** The rows' controls lie in the holder, shown through the view (the
+        holder outlives the view, the view the controls). */
+    juce::Component mRowsHolder;
+    QuilvaneViewport mRowsView;
     std::vector<std::pair<std::int32_t, std::string>> mRows;
     std::vector<std::unique_ptr<Button>> mRowButtons;
     std::vector<std::unique_ptr<TextBox>> mRowTextBoxes;

@@ -1,6 +1,7 @@
 // The missing-sample popup: rows follow the statuses its samples managers
 // report (it opens and closes itself), rows scale with its width, managers
-// come and go, "Locate" hands the chosen file to the managers of every row
+// come and go, rows beyond the parent's height scroll between the popup's
+// top and bottom parts (the popup stays inside its parent), "Locate" hands the chosen file to the managers of every row
 // of the same path, and "Reimport" copies the chosen file next to the
 // missing path only inside the samples folder: a preset path that leads out
 // of it is refused with a message and nothing is written.
@@ -81,6 +82,12 @@ protected:
         mPopup->AddSamplesManager(&mManager);
     }
 
+    /** Where a row's control lies in the popup. */
+    juce::Rectangle<int> InPopup(const juce::Component& control) const
+    {
+        return mPopup->getLocalArea(&control, control.getLocalBounds());
+    }
+
     static void WriteFile(const fs::path& path, const std::string& content)
     {
         fs::create_directories(path.parent_path());
@@ -147,8 +154,8 @@ TEST_F(SampleMissingPopupTest, RowsMarginsAndFontsScaleWithThePopupsWidth)
     mManager.Report(1, 3, "/s/a.wav");
     const jql::TextBox& box = mPopup->GetRowTextBox(0);
     const jql::Button& button = mPopup->GetRowButton(0);
-    EXPECT_EQ(box.getBounds(), juce::Rectangle<int>(17, 70, 480, 80));
-    EXPECT_EQ(button.getBounds(), juce::Rectangle<int>(514, 70, 69, 80));
+    EXPECT_EQ(InPopup(box), juce::Rectangle<int>(17, 70, 480, 80));
+    EXPECT_EQ(InPopup(button), juce::Rectangle<int>(514, 70, 69, 80));
     EXPECT_FLOAT_EQ(box.GetFont().getHeightInPoints(), 12.0f);
     EXPECT_FLOAT_EQ(button.GetFont().getHeightInPoints(), 15.0f);
     EXPECT_EQ(box.GetTextColour(), juce::Colour(0xFFF0E0D0));
@@ -160,9 +167,50 @@ TEST_F(SampleMissingPopupTest, RowsMarginsAndFontsScaleWithThePopupsWidth)
     mPopup->setSize(1200, mPopup->getHeight());
     mPopup->LayoutChildren();
     EXPECT_EQ(mPopup->getHeight(), 120 + 120 + 200);
-    EXPECT_EQ(box.getBounds(), juce::Rectangle<int>(35, 140, 960, 160));
+    EXPECT_EQ(InPopup(box), juce::Rectangle<int>(35, 140, 960, 160));
     EXPECT_EQ(Find<ui::SmartComponent>("SampleMissingPopup Bottom").getY(), 440 - 120);
     EXPECT_FLOAT_EQ(box.GetFont().getHeightInPoints(), 24.0f);
+}
+
+TEST_F(SampleMissingPopupTest, RowsBeyondTheParentsHeightScrollAndTheOkButtonStaysInside)
+{
+    // The parent is 600 high: the two parts and eight rows would need 920.
+    BuildPopup("sample-missing.xml");
+    mManager.mIds = {1, 2, 3, 4, 5, 6, 7, 8};
+    mPopup->RemoveSamplesManager(&mManager);
+    mPopup->AddSamplesManager(&mManager);
+    for (std::int32_t id = 1; id <= 8; ++id)
+        mManager.Report(id, 3, "/s/" + std::to_string(id) + ".wav");
+    ASSERT_EQ(mPopup->GetRowCount(), 8u);
+    EXPECT_EQ(mPopup->getHeight(), 600);
+    // The parent's layout puts the popup back at its GUI-file size: it takes its height again.
+    Find<ui::SmartComponent>("panel").LayoutChildren();
+    const juce::Component& parent = *mPopup->getParentComponent();
+    EXPECT_TRUE(parent.getLocalBounds().contains(mPopup->getBounds())) << mPopup->getBounds().toString();
+    const juce::Rectangle<int> ok = InPopup(*mPopup->GetOkButton());
+    EXPECT_TRUE(mPopup->getLocalBounds().contains(ok)) << ok.toString();
+
+    // The rows' area lies between the parts and scrolls to the last row, whose
+    // controls then show whole above the bottom part, as wide as before.
+    juce::Viewport& view = mPopup->GetRowsView();
+    const auto& bottom = Find<ui::SmartComponent>("SampleMissingPopup Bottom");
+    EXPECT_EQ(view.getBounds(), juce::Rectangle<int>(0, 60, 600, 600 - 60 - 60));
+    EXPECT_EQ(bottom.getY(), 600 - 60);
+    EXPECT_TRUE(view.canScrollVertically());
+    EXPECT_GE(InPopup(mPopup->GetRowButton(7)).getY(), bottom.getY());
+    view.setViewPosition(0, view.getViewedComponent()->getHeight());
+    const juce::Rectangle<int> last = InPopup(mPopup->GetRowButton(7));
+    EXPECT_EQ(last.getWidth(), 69);
+    EXPECT_GE(last.getY(), 60);
+    EXPECT_LE(last.getBottom(), bottom.getY());
+    EXPECT_EQ(InPopup(mPopup->GetRowTextBox(7)).getX(), 17);
+
+    // Fewer rows: the popup shrinks back and nothing scrolls.
+    for (std::int32_t id = 3; id <= 8; ++id)
+        mManager.Report(id, 0, "/s/" + std::to_string(id) + ".wav");
+    EXPECT_EQ(mPopup->getHeight(), 60 + 60 + 200);
+    EXPECT_FALSE(view.canScrollVertically());
+    EXPECT_EQ(InPopup(mPopup->GetRowTextBox(0)), juce::Rectangle<int>(17, 70, 480, 80));
 }
 
 TEST_F(SampleMissingPopupTest, ARemovedManagerTakesItsRowsAndAReplacementIsAttached)

@@ -2,17 +2,25 @@
 // one column per drawing unit (minimum and maximum, or the interpolated curve
 // when zoomed past one frame a column), announces the length and resets the
 // zoom on each new sample, reduces only after a change and forgets a memory
-// destroyed first; the waveform viewer reads its file (the right channel of
+// destroyed first; its bar form draws one rounded bar per step, as tall as
+// its columns, none past the sample; the waveform display draws the cycle its
+// two parameters choose; the waveform viewer reads its file (the right channel of
 // a stereo one) and switches between envelope and points; the zoom ruler
 // pans, zooms and paints its ticks where its range puts them.
 
 #include "SampleViewsFixture.h"
 
 #include "widgets/rulers/ZoomRuler.h"
+#include "widgets/samples/DiscreteSampleViewer.h"
 #include "widgets/samples/SampleViewer.h"
 #include "widgets/samples/SampleWaveformViewer.h"
+#include "widgets/samples/WaveformDisplay.h"
 
 #include <boost/any.hpp>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 
 #include <string>
 #include <vector>
@@ -20,9 +28,11 @@
 namespace
 {
 using namespace sampleviewstest;
+using Quilvane::JuceQuilvaneLib::DiscreteSampleViewer;
 using Quilvane::JuceQuilvaneLib::ISampleViewer;
 using Quilvane::JuceQuilvaneLib::SampleViewer;
 using Quilvane::JuceQuilvaneLib::SampleWaveformViewer;
+using Quilvane::JuceQuilvaneLib::WaveformDisplay;
 using Quilvane::JuceQuilvaneLib::ZoomRuler;
 using Pair = std::pair<double, double>;
 
@@ -163,6 +173,141 @@ TEST_F(SampleViewersTest, SilenceStillDrawsTheThinnestBand)
     EXPECT_EQ(viewer.GetCurveColour(), juce::Colour(0x000000B7u));
     Call<const std::string&>(viewer, "SetCurveColor", "zz");
     EXPECT_EQ(viewer.GetCurveColour(), juce::Colour(0x00FFFFFFu));
+}
+
+TEST_F(SampleViewersTest, TheBarViewerDrawsOneRoundedBarPerStepAsTallAsItsColumnsAndNonePastTheSample)
+{
+    SKIP_WITHOUT_TOOL("sox");
+    SetPath(201, Make("bars", 2, 48000, 0.5));
+    struct Case
+    {
+        const char* title;
+        std::size_t bars;
+        std::size_t points;
+        float step;
+        float width;
+    };
+    // 300 columns in steps of 6 + 4: 30 bars; the corner radius 10 is cut to just under half the
+    // width (three segments a corner, four points each). 100 columns in steps of 8 without
+    // padding: 12 bars, plain rectangles.
+    for (const Case& c : {Case{"Bars", 30, 16, 10.0f, 6.0f}, Case{"Blocks", 12, 4, 8.0f, 8.0f}})
+    {
+        SCOPED_TRACE(c.title);
+        auto& viewer = BuiltAs<DiscreteSampleViewer>(c.title);
+        viewer.Rebuild();
+        const std::vector<float>& outline = viewer.GetBarTemplate();
+        ASSERT_EQ(outline.size(), 2 * c.points);
+        for (std::size_t i = 0; i < c.points; ++i)
+        {
+            EXPECT_GE(outline[2 * i], -1e-4f);
+            EXPECT_LE(outline[2 * i], c.width + 1e-4f);
+            EXPECT_LE(std::fabs(outline[2 * i + 1]), c.width / 2.0f + 1e-4f);
+        }
+        const std::vector<float>& bars = viewer.GetBars();
+        ASSERT_EQ(bars.size(), c.bars * c.points * 6);
+        const auto height = static_cast<float>(viewer.getHeight());
+        for (std::size_t j = 0; j < c.bars; ++j)
+        {
+            float left = FLT_MAX, right = -FLT_MAX, bottom = FLT_MAX, top = -FLT_MAX;
+            for (std::size_t v = j * c.points * 3; v < (j + 1) * c.points * 3; ++v)
+            {
+                left = std::min(left, bars[2 * v]);
+                right = std::max(right, bars[2 * v]);
+                bottom = std::min(bottom, bars[2 * v + 1]);
+                top = std::max(top, bars[2 * v + 1]);
+            }
+            EXPECT_NEAR(left, c.step * static_cast<float>(j), 1e-3f) << j;
+            EXPECT_NEAR(right, c.step * static_cast<float>(j) + c.width, 1e-3f) << j;
+            // A full-scale sine: every bar spans the height.
+            EXPECT_NEAR(bottom, 0.0f, 0.5f) << j;
+            EXPECT_NEAR(top, height, 0.5f) << j;
+        }
+    }
+
+    // Half of the view past the sample's end: only the bars over the sample are drawn.
+    auto& bars = BuiltAs<DiscreteSampleViewer>("Bars");
+    Call(bars, "NewZoom", 0.5, 0.75);
+    bars.Rebuild();
+    EXPECT_EQ(bars.GetBars().size(), 15u * 16u * 6u);
+
+    // Silence (sox's dither: a step or two of 16 bits): each bar is a square on the centre line.
+    const std::string silence = mFolder + "/bars-silence.wav";
+    ASSERT_EQ(testsupport::RunCommand("sox -n -r 8000 -c 1 -b 16 " + testsupport::ShellQuote(silence) + " trim 0 0.5"),
+              0);
+    SetPath(201, silence);
+    auto& blocks = BuiltAs<DiscreteSampleViewer>("Blocks");
+    blocks.Rebuild();
+    ASSERT_FALSE(blocks.GetBars().empty());
+    for (std::size_t v = 0; v < blocks.GetBars().size() / 2; ++v)
+    {
+        EXPECT_GE(blocks.GetBars()[2 * v + 1], 16.0f - 0.01f);
+        EXPECT_LE(blocks.GetBars()[2 * v + 1], 24.0f + 0.01f);
+    }
+}
+
+TEST_F(SampleViewersTest, TheWaveformDisplayDrawsTheCycleItsParametersChoose)
+{
+    // "Param30" and "Param31" ("WaveForm", "Phase") are the fixture's ids 130 and 131.
+    auto& display = BuiltAs<WaveformDisplay>("Shape");
+    struct Step
+    {
+        float value;
+        int shape;
+    };
+    // A quarter of the range a shape; 0.99 is still the falling ramp, 1 the square.
+    for (const Step& step :
+         {Step{0.0f, 0}, Step{0.25f, 1}, Step{0.5f, 2}, Step{0.75f, 3}, Step{0.99f, 3}, Step{1.0f, 4}})
+    {
+        mParams->Controller(130)->Change(step.value);
+        EXPECT_EQ(display.GetWaveShape(), step.shape) << step.value;
+    }
+    mParams->Controller(131)->Change(0.25f);
+    EXPECT_FLOAT_EQ(display.GetPhase(), 0.25f);
+    EXPECT_FALSE(BuiltAs<WaveformDisplay>("Uncentred").IsCentred());
+
+    // Each shape's first value and its quarter, centred and not; all within -1..1.
+    struct Case
+    {
+        int shape;
+        bool centred;
+        float first, quarter;
+    };
+    std::vector<float> values;
+    for (const Case& c : {Case{0, true, 0.0f, 1.0f}, Case{0, false, 0.0f, -1.0f}, Case{1, true, -1.0f, 0.0f},
+                          Case{1, false, 1.0f, 0.0f}, Case{2, true, 0.0f, 0.5f}, Case{2, false, -1.0f, -0.5f},
+                          Case{3, true, 0.0f, -0.5f}, Case{4, true, 1.0f, 1.0f}, Case{4, false, -1.0f, -1.0f}})
+    {
+        SCOPED_TRACE(::testing::Message() << "shape " << c.shape << (c.centred ? " centred" : ""));
+        WaveformDisplay::SampleCycle(c.shape, 0.0f, c.centred, 100, values);
+        ASSERT_EQ(values.size(), 100u);
+        EXPECT_NEAR(values[0], c.first, 1e-5f);
+        EXPECT_NEAR(values[25], c.quarter, 1e-5f);
+        for (const float v : values)
+            EXPECT_LE(std::fabs(v), 1.0f);
+    }
+    WaveformDisplay::SampleCycle(5, 0.0f, true, 100, values);
+    EXPECT_TRUE(values.empty()) << "a shape past the five draws nothing";
+
+    // The square from the start: its first half at the bottom (positive values lie down),
+    // its second at the top, the faint fill under the wave, the blue axis through the middle.
+    mParams->Controller(130)->Change(1.0f);
+    mParams->Controller(131)->Change(0.0f);
+    const juce::Image image = display.createComponentSnapshot(display.getLocalBounds(), false);
+    const auto redness = [&](int x, int y) {
+        const juce::Colour c = image.getPixelAt(x, y);
+        return static_cast<int>(c.getRed()) * c.getAlpha() / 255;
+    };
+    EXPECT_GT(redness(50, 195), 100) << "the stroke at the bottom";
+    EXPECT_GT(redness(150, 5), 100) << "the stroke at the top";
+    EXPECT_EQ(redness(50, 80), 0) << "nothing above the bottom half-cycle";
+    EXPECT_GT(redness(150, 120), 0) << "the fill under the top half-cycle";
+    EXPECT_LT(redness(150, 120), 60);
+    EXPECT_EQ(image.getPixelAt(60, 100).getBlue(), 255) << "the horizontal axis";
+    // The triangle is at the bottom half-way: the vertical axis shows above it.
+    mParams->Controller(130)->Change(0.25f);
+    const juce::Image triangle = display.createComponentSnapshot(display.getLocalBounds(), false);
+    EXPECT_EQ(triangle.getPixelAt(100, 60).getBlue(), 255) << "the vertical axis";
+    EXPECT_GT(static_cast<int>(triangle.getPixelAt(100, 195).getRed()), 100) << "the triangle's peak at the bottom";
 }
 
 TEST_F(SampleViewersTest, AViewerForgetsAMemoryDestroyedFirst)

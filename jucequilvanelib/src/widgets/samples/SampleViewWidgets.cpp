@@ -1,11 +1,14 @@
-// The sample view family's tags: the sample loader, the sample viewer, the sample
-// waveform viewer and the sample marker.
+// The sample view family's tags: the sample loader, the sample viewer and its
+// bar form, the sample waveform viewer, the sample marker and the waveform
+// display.
 
 #include "DeclarativeUI/WidgetFactory.h"
+#include "widgets/samples/DiscreteSampleViewer.h"
 #include "widgets/samples/SampleLoader.h"
 #include "widgets/samples/SampleMarker.h"
 #include "widgets/samples/SampleViewer.h"
 #include "widgets/samples/SampleWaveformViewer.h"
+#include "widgets/samples/WaveformDisplay.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -13,7 +16,9 @@ void RegisterSampleViewWidgets(DeclarativeUI::WidgetRegistry& registry)
 {
     RegisterSampleLoader(registry);
     RegisterSampleViewer(registry);
+    RegisterDiscreteSampleViewer(registry);
     RegisterSampleWaveformViewer(registry);
     RegisterSampleMarker(registry);
+    RegisterWaveformDisplay(registry);
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -228,8 +228,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> SampleViewer::Create(const rapidx
                                                                     DeclarativeUI::ISampleMemory* memory,
                                                                     DeclarativeUI::SShared& shared)
 {
-    const std::int64_t slot = DeclarativeUI::MultiSampleMemory::RegisterListenerFromXml(element, shared);
-    return std::make_unique<SampleViewer>(name, dynamic_cast<DeclarativeUI::MultiSampleMemory*>(memory), slot);
+    return CreateViewer<SampleViewer>(element, name, memory, shared);
 }
 
 void SampleViewer::GetMargins(float& marginX, float& marginY, float /*width*/, float height) const

@@ -64,6 +64,17 @@ public:
     /** How many times the columns were computed. */
     int GetReductionCount() const { return mReductions; }
 
+    /** A viewer of class V on the memory of "memory-index" and the slot of
+        "listen-slot" (the widget factory's creator of each viewer tag). */
+    template <class V>
+    static std::unique_ptr<DeclarativeUI::SmartComponent>
+    CreateViewer(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::ISampleMemory* memory,
+                 DeclarativeUI::SShared& shared)
+    {
+        const std::int64_t slot = DeclarativeUI::MultiSampleMemory::RegisterListenerFromXml(element, shared);
+        return std::make_unique<V>(name, dynamic_cast<DeclarativeUI::MultiSampleMemory*>(memory), slot);
+    }
+
     /** The columns of one channel of `sample` between the zoom fractions:
         the minimum and maximum of each column's frames, or the interpolated
         curve when a column covers less than one frame. */
