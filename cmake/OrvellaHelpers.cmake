@@ -71,20 +71,62 @@ endfunction()
 function(orvella_unity_build target)
   cmake_parse_arguments(ARG "" "" "SKIP" ${ARGN})
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  set(_skip "")
   foreach(_file IN LISTS ARG_SKIP)
     get_filename_component(_file ${_file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     if(NOT EXISTS ${_file})
       message(FATAL_ERROR "orvella_unity_build(${target}): no file ${_file}")
     endif()
+  endforeach()
+  get_target_property(_sources ${target} SOURCES)
+  _orvella_unity_sources(${target} "${_sources}" "${ARG_SKIP}")
+endfunction()
+
+# The files `sources`, but those of `skip` (relative to the calling folder,
+# compiled alone), of the test program TARGET of batches by group
+# (orvella_add_tests PROGRAM): batches of sixteen files of the group `group`
+# (or `prefix`), each group checked as a batched library of its own.
+function(_orvella_unity_groups target group prefix sources skip)
+  if(NOT group)
+    set(_group ${prefix})
+  else()
+    set(_group ${group})
+  endif()
+  set(_skip "")
+  foreach(_file IN LISTS skip)
+    get_filename_component(_file ${_file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND _skip ${_file})
+  endforeach()
+  get_property(_count GLOBAL PROPERTY ORVELLA_UNITY_GROUP_FILES_${target}_${_group})
+  if(NOT _count)
+    set(_count 0)
+  endif()
+  foreach(_src IN LISTS sources)
+    if(_src IN_LIST _skip)
+      set_source_files_properties(${_src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      continue()
+    endif()
+    math(EXPR _batch "${_count} / 16")
+    set_source_files_properties(${_src} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${_group}_${_batch})
+    set_property(GLOBAL APPEND PROPERTY ORVELLA_UNITY_SOURCES "${target}:${_group}\t${_src}")
+    math(EXPR _count "${_count} + 1")
+  endforeach()
+  set_property(GLOBAL PROPERTY ORVELLA_UNITY_GROUP_FILES_${target}_${_group} ${_count})
+endfunction()
+
+# The files `sources` of the batched target TARGET, but those of `skip`, on
+# the list that tools/check_unity.py reads; the files of `skip` (relative to
+# the calling folder) are compiled alone.
+function(_orvella_unity_sources target sources skip)
+  set(_skip "")
+  foreach(_file IN LISTS skip)
+    get_filename_component(_file ${_file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     list(APPEND _skip ${_file})
   endforeach()
   if(_skip)
     set_source_files_properties(${_skip} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
-  get_target_property(_sources ${target} SOURCES)
   get_target_property(_source_dir ${target} SOURCE_DIR)
-  foreach(_src IN LISTS _sources)
+  foreach(_src IN LISTS sources)
     get_filename_component(_src ${_src} ABSOLUTE BASE_DIR ${_source_dir})
     if(_src MATCHES "\\.cpp$" AND NOT _src IN_LIST _skip)
       set_property(GLOBAL APPEND PROPERTY ORVELLA_UNITY_SOURCES "${target}\t${_src}")
@@ -114,7 +156,8 @@ endfunction()
 # process they run in and are programs of their own, PREFIX_<file>.
 # Each file is one CTest test, PREFIX_<file>, running the cases of the test
 # suites that file defines. Tests get ORVELLA_TEST_TMP, a scratch folder of
-# their own, and ORVELLA_TEST_DATA_DIR, the folder of checked-in fixtures.
+# their own, and ORVELLA_TEST_DATA_DIR, the folder of checked-in fixtures
+# (defined when the program is built and set in the test's environment).
 # The files named in DISPLAY_TESTS (names without .cpp) put windows on the
 # desktop: their tests run on a virtual X server of their own (tools/on_display.sh).
 # BATCHED compiles PREFIX_tests in batches of sixteen files (orvella_unity_build;
@@ -126,11 +169,31 @@ endfunction()
 # FILES (names without .cpp) takes only those files of DIR: several programs
 # then share one folder (and its data folder), and every .cpp of the folder
 # must be the file of one of them.
+# PROGRAM name puts the files into the test program `name`, which the first
+# orvella_add_tests naming it makes and later ones join (all BATCHED): test
+# folders of one library then link once, and each file is still the test
+# PREFIX_<file>. There the files are batched with those of the same
+# UNITY_GROUP (default PREFIX) only, sixteen to a batch, in the order of the
+# calls: the files of two folders meet in a batch only where their group says
+# they may (one folder's file-local names and using-directives reach the
+# files after it in its batch). The caller's variable
+# PREFIX_tests names the program that holds PREFIX's files, for the settings
+# made after this call. A program of files of several folders is built
+# without ORVELLA_TEST_DATA_DIR (a file that reads it fails to compile there):
+# its code reads the test's environment, or the folder keeps a program of its own.
 function(orvella_add_tests prefix)
   if(NOT ORVELLA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "BATCHED" "DIR" "LIBS;DISPLAY_TESTS;UNBATCHED;FILES" ${ARGN})
+  cmake_parse_arguments(ARG "BATCHED" "DIR;PROGRAM;UNITY_GROUP" "LIBS;DISPLAY_TESTS;UNBATCHED;FILES" ${ARGN})
+  set(_program ${prefix}_tests)
+  if(ARG_PROGRAM)
+    set(_program ${ARG_PROGRAM})
+    if(NOT ARG_BATCHED)
+      message(FATAL_ERROR "orvella_add_tests(${prefix}): the files of a shared PROGRAM are BATCHED")
+    endif()
+  endif()
+  set(${prefix}_tests ${_program} PARENT_SCOPE)
   if(ARG_FILES)
     set(_sources "")
     foreach(_stem ${ARG_FILES})
@@ -154,6 +217,7 @@ function(orvella_add_tests prefix)
       _orvella_test_program(${prefix} ${prefix}_${_stem} "${_src}" "${ARG_DIR}" "${ARG_LIBS}")
       set_property(GLOBAL PROPERTY ORVELLA_TEST_PROGRAM_${prefix}_${_stem} ${prefix}_${_stem})
       set_property(GLOBAL APPEND PROPERTY ORVELLA_TEST_FILES_${prefix} ${_stem})
+      set_property(GLOBAL PROPERTY ORVELLA_TEST_FILE_DIR_${prefix}_${_stem} ${ARG_DIR})
       _orvella_add_test_on_display(${prefix}_${_stem} ${prefix}_${_stem} "" "${_stem}" "${ARG_DISPLAY_TESTS}")
       continue()
     endif()
@@ -164,32 +228,52 @@ function(orvella_add_tests prefix)
     # The file's test runs its suites by name: a suite defined in two files
     # of one program would run in both tests.
     foreach(_suite ${_suites})
-      if(DEFINED _suite_file_${_suite})
-        message(FATAL_ERROR "Test suite ${_suite} is defined in ${_suite_file_${_suite}} and in ${_src}, "
-          "which build one test program (${prefix}_tests); give one of them another suite name")
+      get_property(_suite_file GLOBAL PROPERTY ORVELLA_TEST_SUITE_${_program}_${_suite})
+      if(_suite_file)
+        message(FATAL_ERROR "Test suite ${_suite} is defined in ${_suite_file} and in ${_src}, "
+          "which build one test program (${_program}); give one of them another suite name")
       endif()
-      set(_suite_file_${_suite} ${_src})
+      set_property(GLOBAL PROPERTY ORVELLA_TEST_SUITE_${_program}_${_suite} ${_src})
     endforeach()
     list(APPEND _shared_sources ${_src})
     set_property(GLOBAL APPEND PROPERTY ORVELLA_TEST_FILES_${prefix} ${_stem})
+    set_property(GLOBAL PROPERTY ORVELLA_TEST_FILE_DIR_${prefix}_${_stem} ${ARG_DIR})
     list(APPEND _shared_stems ${_stem})
     set(_filter_${_stem} "${_filter}")
   endforeach()
-  if(_shared_sources)
-    _orvella_test_program(${prefix} ${prefix}_tests "${_shared_sources}" "${ARG_DIR}" "${ARG_LIBS}")
+  if(_shared_sources AND ARG_PROGRAM)
+    if(TARGET ${_program})
+      # Made by an earlier call: these files join it.
+      target_sources(${_program} PRIVATE ${_shared_sources})
+      target_link_libraries(${_program} PRIVATE ${ARG_LIBS})
+      set_property(GLOBAL APPEND PROPERTY ORVELLA_TEST_PROGRAMS_${prefix} ${_program})
+      get_target_property(_data_dir ${_program} ORVELLA_TEST_DATA_DIR)
+      if(NOT _data_dir STREQUAL "${ARG_DIR}/data")
+        set_target_properties(${_program} PROPERTIES ORVELLA_TEST_DATA_DIR "")
+      endif()
+    else()
+      _orvella_test_program(${prefix} ${_program} "${_shared_sources}" "${ARG_DIR}" "${ARG_LIBS}")
+      set_target_properties(${_program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+      target_compile_options(${_program} PRIVATE -Wno-subobject-linkage)
+    endif()
+    _orvella_unity_groups(${_program} "${ARG_UNITY_GROUP}" ${prefix} "${_shared_sources}" "${ARG_UNBATCHED}")
+  elseif(_shared_sources)
+    _orvella_test_program(${prefix} ${_program} "${_shared_sources}" "${ARG_DIR}" "${ARG_LIBS}")
     if(ARG_BATCHED)
-      orvella_unity_build(${prefix}_tests SKIP ${ARG_UNBATCHED})
-      set_target_properties(${prefix}_tests PROPERTIES UNITY_BUILD_BATCH_SIZE 16)
+      orvella_unity_build(${_program} SKIP ${ARG_UNBATCHED})
+      set_target_properties(${_program} PROPERTIES UNITY_BUILD_BATCH_SIZE 16)
       # A batch includes its files as a source includes headers: a fixture in
       # a file's unnamed namespace, the base of the file's test classes, would
       # be warned of as a header's type that other sources see.
-      target_compile_options(${prefix}_tests PRIVATE -Wno-subobject-linkage)
+      target_compile_options(${_program} PRIVATE -Wno-subobject-linkage)
     endif()
   endif()
   foreach(_stem ${_shared_stems})
-    set_property(GLOBAL PROPERTY ORVELLA_TEST_PROGRAM_${prefix}_${_stem} ${prefix}_tests)
-    _orvella_add_test_on_display(${prefix}_${_stem} ${prefix}_tests "--gtest_filter=${_filter_${_stem}}" "${_stem}"
+    set_property(GLOBAL PROPERTY ORVELLA_TEST_PROGRAM_${prefix}_${_stem} ${_program})
+    _orvella_add_test_on_display(${prefix}_${_stem} ${_program} "--gtest_filter=${_filter_${_stem}}" "${_stem}"
       "${ARG_DISPLAY_TESTS}")
+    # The file's fixtures folder, for the support code a shared program holds once.
+    set_property(TEST ${prefix}_${_stem} APPEND PROPERTY ENVIRONMENT "ORVELLA_TEST_DATA_DIR=${ARG_DIR}/data")
   endforeach()
   # Every program of these tests, to build them by one name.
   get_property(_programs GLOBAL PROPERTY ORVELLA_TEST_PROGRAMS_${prefix})
@@ -243,7 +327,7 @@ function(orvella_test_file prefix stem)
   if(NOT _program)
     message(FATAL_ERROR "No test file ${stem}.cpp was added with orvella_add_tests(${prefix} ...)")
   endif()
-  get_property(_dir GLOBAL PROPERTY ORVELLA_TEST_DIR_${_program})
+  get_property(_dir GLOBAL PROPERTY ORVELLA_TEST_FILE_DIR_${prefix}_${stem})
   set(_src ${_dir}/${stem}.cpp)
   if(ARG_DEFINITIONS)
     set_property(SOURCE ${_src} TARGET_DIRECTORY ${_program} APPEND PROPERTY COMPILE_DEFINITIONS ${ARG_DEFINITIONS})
@@ -434,12 +518,15 @@ endfunction()
 
 function(_orvella_test_program prefix name sources dir libs)
   add_executable(${name} ${sources})
-  set_property(GLOBAL PROPERTY ORVELLA_TEST_DIR_${name} ${dir})
   set_property(GLOBAL APPEND PROPERTY ORVELLA_TEST_PROGRAMS_${prefix} ${name})
   target_link_libraries(${name} PRIVATE ${libs} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  # The data folder of the program's test folder; none for a program of
+  # several folders (orvella_add_tests PROGRAM).
+  set_target_properties(${name} PROPERTIES ORVELLA_TEST_DATA_DIR "${dir}/data")
+  set(_data_dir "$<TARGET_PROPERTY:${name},ORVELLA_TEST_DATA_DIR>")
   target_compile_definitions(${name} PRIVATE
     ORVELLA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    ORVELLA_TEST_DATA_DIR="${dir}/data")
+    "$<$<BOOL:${_data_dir}>:ORVELLA_TEST_DATA_DIR=\"${_data_dir}\">")
   _orvella_test_compile_settings(${name})
   # A deferred call reads its arguments when it runs: they are written in now.
   cmake_language(EVAL CODE

@@ -5,16 +5,10 @@
 
 #include "GLTestSupport.h"
 
+#include "../OpenGLLeakSuppressions.h"
 #include "graphics/OpenGLGraphicalUtility.h"
 
 #include <cmath>
-
-// The toolkit keeps the X visual description of every context it attaches;
-// that record is not ours to free.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:juce::OpenGLContext::CachedImage::CachedImage\n";
-}
 
 namespace gltest
 {

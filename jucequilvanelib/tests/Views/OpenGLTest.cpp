@@ -5,6 +5,7 @@
 
 #include "ViewsTestSupport.h"
 
+#include "../OpenGLLeakSuppressions.h"
 #include "DeclarativeUI/IOpenGLBackground.h"
 #include "Utils/PerformanceManager.h"
 
@@ -14,13 +15,6 @@
 
 // Present in sanitizer builds only.
 extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
-
-// The toolkit keeps the X visual description of every context it attaches;
-// that record is not ours to free.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:juce::OpenGLContext::CachedImage::CachedImage\n";
-}
 
 namespace viewstest
 {
