@@ -1514,6 +1514,69 @@ TEST(BipolarFilter, StandsAsideAtTheCentreAndTakesUpWithoutAStep)
     }
 }
 
+TEST(BipolarFilter, TheFilterTheCentreStandsInForIsFlatAcrossTheBand)
+{
+    // Standing aside is exact only where the filter just off the centre
+    // (low-pass near 22000 Hz, high-pass near 20 Hz, Q 0.5) leaves the level
+    // as it is: within 0.4 dB from 100 Hz to 15 kHz, 2 dB at 40 Hz and 20 kHz.
+    struct Case
+    {
+        double hz, dB;
+    };
+    for (const Case& c :
+         {Case{40, 2.0}, Case{100, 0.4}, Case{1000, 0.05}, Case{10000, 0.15}, Case{15000, 0.4}, Case{20000, 2.0}})
+    {
+        BipolarFilter filter("B");
+        const double gain = SineGainDb(filter, {Value(BipolarFilter::kPosition, -1e-4f)}, c.hz);
+        EXPECT_FALSE(filter.Neutral());
+        EXPECT_LT(std::fabs(gain), c.dB) << c.hz;
+        EXPECT_LE(gain, 0.0) << c.hz;
+    }
+}
+
+TEST(BipolarFilter, AMoveFromTheCentreAndBackCrossesOverWithoutAClick)
+{
+    // The low tone on an offset again: the high-pass takes the offset away
+    // while it filters, so an output that switched back to the plain input
+    // at once would jump by the offset.
+    constexpr std::uint32_t kFrames = 14400, kAway = 4800, kBack = 9600;
+    std::vector<float> tone(kFrames);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.3f + 0.2f * float(std::sin(2.0 * 3.14159265 * 110.0 * double(i) / 48000.0));
+    const auto crossover = std::size_t(std::lround(BipolarFilter::kCrossoverSeconds * 48000.0f));
+    struct Case
+    {
+        float stereo;
+        std::uint32_t block;
+    };
+    for (const Case& c : {Case{0.0f, 64}, Case{1.0f, 64}, Case{1.0f, 4}, Case{0.0f, 480}})
+    {
+        BipolarFilter filter("B");
+        harness::RenderSpec settings = Settings({tone, tone}, kFrames, c.block);
+        settings.beforeBlock = [](Module& m, std::uint32_t start) {
+            if (start == kAway || start == kBack)
+                static_cast<UnitModule&>(m).SetParameterValue(BipolarFilter::kPosition, start == kAway ? -0.1f : 0.0f);
+        };
+        const harness::Rendered out = harness::Render(filter, {Value(BipolarFilter::kStereo, c.stereo)}, settings);
+        const double steady = std::max(harness::MaxStep(tone, 1, kFrames), harness::MaxStep(out[0], 7000, kBack));
+        const std::size_t settled = kBack + crossover + c.block;
+        for (std::uint32_t ch = 0; ch < (c.stereo > 0.0f ? 2u : 1u); ++ch)
+        {
+            // The crossover adds at most the offset over its length to the
+            // tone's own steps; a switch at once would step by the offset.
+            EXPECT_LT(harness::MaxStep(out[ch], kAway - 8, kAway + crossover + 8), 2.0 * steady) << c.block;
+            EXPECT_LT(harness::MaxStep(out[ch], kBack - 8, settled), 2.0 * steady) << c.block;
+            // The filter ran while away: the offset had gone.
+            EXPECT_GT(std::fabs(out[ch][kBack - 1] - tone[kBack - 1]), 0.15f) << c.block;
+            bool plain = true;
+            for (std::size_t i = settled; i < kFrames; ++i)
+                plain = plain && out[ch][i] == tone[i];
+            EXPECT_TRUE(plain) << c.block;
+        }
+        EXPECT_TRUE(filter.Neutral());
+    }
+}
+
 TEST(BipolarFilter, VoicesSideBySideMatchTheirOwnPassesToTheBit)
 {
     // Three voices' stereo filters at different settings (one at the centre,

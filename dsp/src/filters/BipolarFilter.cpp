@@ -55,6 +55,7 @@ void BipolarFilter::ClearStates()
     mLowS1x4 = mLowS2x4 = mHighS1x4 = mHighS2x4 = _mm_setzero_ps();
     mLastLeft = mLastRight = 0.0f;
     mAside = false;
+    mWetFresh = true;
 }
 
 void BipolarFilter::ResumeStates()
@@ -69,6 +70,7 @@ void BipolarFilter::ResumeStates()
 void BipolarFilter::PrepareImpl(std::uint32_t /*maxFrames*/, float sampleRate)
 {
     mPiOverRate = kPi / sampleRate;
+    mWetStep = 1.0f / std::max(1.0f, kCrossoverSeconds * sampleRate);
     ClearStates();
 }
 
@@ -126,7 +128,13 @@ bool BipolarFilter::AudioPass(const ProcessContext& context)
     float* out1 = context.Output(1);
     const bool stereo = mStereo && in1 != nullptr && out1 != nullptr;
 
-    if (mNeutral)
+    const float target = mNeutral ? 0.0f : 1.0f;
+    if (mWetFresh)
+    {
+        mWet = target;
+        mWetFresh = false;
+    }
+    if (mNeutral && mWet == 0.0f)
     {
         if (out0 != in0)
             std::copy(in0, in0 + n, out0);
@@ -142,30 +150,15 @@ bool BipolarFilter::AudioPass(const ProcessContext& context)
     }
     if (mAside)
         ResumeStates();
+    if (mWet != target)
+    {
+        CrossOver(in0, in1, out0, out1, stereo, n, target);
+        return true;
+    }
 
     if (!stereo)
     {
-        // Both sections in one pass (the same result as running the
-        // low-pass over the block and then the high-pass over its output),
-        // so that the two recursions overlap.
-        const Section low = mLow;
-        const Section high = mHigh;
-        float ls1 = mLowS1, ls2 = mLowS2, hs1 = mHighS1, hs2 = mHighS2;
-        for (std::uint32_t i = 0; i < n; ++i)
-        {
-            const float lhp = low.h * (in0[i] - low.kg * ls1 - ls2);
-            const float d1 = low.g * lhp;
-            const float bp = ls1 + d1;
-            const float d2 = low.g * bp;
-            const float u = ls2 + d2;
-            ls1 += 2.0f * d1;
-            ls2 += 2.0f * d2;
-            const float hhp = high.h * (u - high.kg * hs1 - hs2);
-            hs2 += 2.0f * high.g * (hs1 + high.g * hhp);
-            hs1 += 2.0f * high.g * hhp;
-            out0[i] = hhp;
-        }
-        mLowS1 = ls1, mLowS2 = ls2, mHighS1 = hs1, mHighS2 = hs2;
+        RunOneChannel(in0, out0, n);
         return true;
     }
 
@@ -174,6 +167,60 @@ bool BipolarFilter::AudioPass(const ProcessContext& context)
     if (mQueue == nullptr || !mQueue->Queue(*this, in0, in1, out0, out1, n))
         RunTwoChannels(*this, nullptr, in, out, nullptr, nullptr, n);
     return true;
+}
+
+void BipolarFilter::RunOneChannel(const float* in, float* out, std::uint32_t n)
+{
+    const Section low = mLow;
+    const Section high = mHigh;
+    float ls1 = mLowS1, ls2 = mLowS2, hs1 = mHighS1, hs2 = mHighS2;
+    for (std::uint32_t i = 0; i < n; ++i)
+    {
+        const float lhp = low.h * (in[i] - low.kg * ls1 - ls2);
+        const float d1 = low.g * lhp;
+        const float bp = ls1 + d1;
+        const float d2 = low.g * bp;
+        const float u = ls2 + d2;
+        ls1 += 2.0f * d1;
+        ls2 += 2.0f * d2;
+        const float hhp = high.h * (u - high.kg * hs1 - hs2);
+        hs2 += 2.0f * high.g * (hs1 + high.g * hhp);
+        hs1 += 2.0f * high.g * hhp;
+        out[i] = hhp;
+    }
+    mLowS1 = ls1, mLowS2 = ls2, mHighS1 = hs1, mHighS2 = hs2;
+}
+
+void BipolarFilter::CrossOver(const float* in0, const float* in1, float* out0, float* out1, bool stereo,
+                              std::uint32_t n, float target)
+{
+    constexpr std::uint32_t kPiece = 64;
+    float dry[2][kPiece];
+    float wet = mWet;
+    for (std::uint32_t start = 0; start < n; start += kPiece)
+    {
+        const std::uint32_t m = std::min(kPiece, n - start);
+        std::copy(in0 + start, in0 + start + m, dry[0]);
+        if (stereo)
+        {
+            std::copy(in1 + start, in1 + start + m, dry[1]);
+            const float* const pieceIn[2] = {dry[0], dry[1]};
+            float* const pieceOut[2] = {out0 + start, out1 + start};
+            RunTwoChannels(*this, nullptr, pieceIn, pieceOut, nullptr, nullptr, m);
+        }
+        else
+            RunOneChannel(dry[0], out0 + start, m);
+        for (std::uint32_t i = 0; i < m; ++i)
+        {
+            wet = target > wet ? std::min(target, wet + mWetStep) : std::max(target, wet - mWetStep);
+            out0[start + i] = dry[0][i] + wet * (out0[start + i] - dry[0][i]);
+            if (stereo)
+                out1[start + i] = dry[1][i] + wet * (out1[start + i] - dry[1][i]);
+        }
+        mLastLeft = dry[0][m - 1];
+        mLastRight = stereo ? dry[1][m - 1] : 0.0f;
+    }
+    mWet = wet;
 }
 
 void BipolarFilter::RunTwoChannels(BipolarFilter& a, BipolarFilter* b, const float* const* inA, float* const* outA,

@@ -43,8 +43,11 @@ public:
     float HighCutoff() const { return mHighCutoff; }
     /** Whether the filter stands aside: at the centre (low-pass at 22000 Hz,
         high-pass at 20 Hz) with no resonant peak (`Q` at most 1/sqrt 2), it
-        passes its input through unchanged instead of filtering it. */
+        passes its input through unchanged instead of filtering it. The
+        output crosses over between the filtered and the plain input within
+        kCrossoverSeconds whenever the control reaches or leaves the centre. */
     bool Neutral() const { return mNeutral; }
+    static constexpr float kCrossoverSeconds = 0.01f;
 
     /** Voices' filters that run their two-channel recursions two voices to
         a register (lanes 0 and 1 one voice's left and right, 2 and 3
@@ -92,6 +95,15 @@ private:
     };
 
     void ComputeSection(Section& section, float cutoff, float k) const;
+    /** Both sections over one channel's block (the same result as running
+        the low-pass over the block and then the high-pass over its output,
+        in one pass so that the two recursions overlap). */
+    void RunOneChannel(const float* in, float* out, std::uint32_t n);
+    /** A block that moves the filtered output's share towards `target`
+        (0 the plain input, 1 the filtered one), filtering in short pieces
+        beside a copy of the input so that the block may run in place. */
+    void CrossOver(const float* in0, const float* in1, float* out0, float* out1, bool stereo, std::uint32_t n,
+                   float target);
     /** The two-channel block of one filter (b null) or of two side by side. */
     static void RunTwoChannels(BipolarFilter& a, BipolarFilter* b, const float* const* inA, float* const* outA,
                                const float* const* inB, float* const* outB, std::uint32_t n);
@@ -111,6 +123,13 @@ private:
     Pairs* mQueue = nullptr;
     /** The filter stood aside in the last audio pass. */
     bool mAside = false;
+    /** The filtered output's share of the output (0 standing aside). */
+    float mWet = 0.0f;
+    /** The share's change per sample while crossing over. */
+    float mWetStep = 1.0f / 480.0f;
+    /** The next audio pass takes up its share at once (nothing sounded
+        since the states were cleared). */
+    bool mWetFresh = true;
     float mLastLeft = 0.0f, mLastRight = 0.0f;
     Section mLow;
     Section mHigh;
