@@ -217,4 +217,7 @@ void RegisterCurveEditorWidgets(DeclarativeUI::WidgetRegistry& registry);
     "surgeonfilterscreen", "combfilterscreen", "phaserfilterscreen" and
     "formantfilterscreen". */
 void RegisterFilterScreenWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** The modulation editing widgets: "draggable_modulation_container",
+    "modulation_drag_source" and "modulation_drag_source_display". */
+void RegisterModulationEditingWidgets(DeclarativeUI::WidgetRegistry& registry);
 } // namespace Quilvane::JuceQuilvaneLib

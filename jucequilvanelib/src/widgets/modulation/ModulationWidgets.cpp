@@ -1,0 +1,19 @@
+// The modulation editing tags: the container that runs the modulation drags,
+// the modulation sources and their dragged display.
+
+#include "DeclarativeUI/WidgetFactory.h"
+#include "widgets/modulation/ModulationDragSource.h"
+#include "widgets/modulation/ModulationEditor.h"
+
+namespace Quilvane::JuceQuilvaneLib
+{
+void RegisterModulationEditingWidgets(DeclarativeUI::WidgetRegistry& registry)
+{
+    using DeclarativeUI::WidgetRegistry;
+    registry.Register("draggable_modulation_container",
+                      {WidgetRegistry::Adapt(&DraggableModulationContainer::CreateFromXML)});
+    registry.Register("modulation_drag_source", {WidgetRegistry::Adapt(&ModulationDragSource::CreateFromXML)});
+    registry.Register("modulation_drag_source_display",
+                      {WidgetRegistry::Adapt(&ModulationDragSourceDisplay::CreateFromXML)});
+}
+} // namespace Quilvane::JuceQuilvaneLib
