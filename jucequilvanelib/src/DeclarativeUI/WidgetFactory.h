@@ -218,6 +218,7 @@ void RegisterCurveEditorWidgets(DeclarativeUI::WidgetRegistry& registry);
     "formantfilterscreen". */
 void RegisterFilterScreenWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The modulation editing widgets: "draggable_modulation_container",
-    "modulation_drag_source" and "modulation_drag_source_display". */
+    "modulation_drag_source", "modulation_drag_source_display",
+    "modulation_drag_dest" and "source-editor-with-matrix". */
 void RegisterModulationEditingWidgets(DeclarativeUI::WidgetRegistry& registry);
 } // namespace Quilvane::JuceQuilvaneLib

@@ -318,7 +318,7 @@ TEST_F(ModulationDragTest, AnotherOwnerHidesTheOpenEditorAtOnceAndReopensItForIt
     editor->OwnerEntered(second);
     EXPECT_FALSE(editor->isVisible());
     EXPECT_EQ(changes, 2);
-    EXPECT_EQ(editor->GetOwner(), &second);
+    EXPECT_EQ(editor->GetOwnerComp(), &second);
     EXPECT_EQ(editor->GetCurrentIndex(), 2);
     EXPECT_EQ(editor->GetOwnerAreaInParent(), juce::Rectangle<int>(50, 0, 40, 40));
     editor->timerCallback(lib::IModulationEditor::kOpenTimer);
@@ -380,7 +380,7 @@ TEST_F(ModulationDragTest, RestingOnASourceOpensItsDestinationEditorWhichADragHi
 
     source.mouseEnter(Event(source, {5.0f, 5.0f}));
     source.MouseEnteredGroup(Event(source, {5.0f, 5.0f}));
-    EXPECT_EQ(editor->GetOwner(), &source);
+    EXPECT_EQ(editor->GetOwnerComp(), &source);
     EXPECT_EQ(editor->GetCurrentIndex(), 4);
     EXPECT_EQ(editor->GetOwnerAreaInParent(), juce::Rectangle<int>(0, 0, 60, 30));
     editor->timerCallback(lib::IModulationEditor::kOpenTimer);

@@ -10,20 +10,6 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
-namespace
-{
-void CollectDisplays(const DeclarativeUI::SmartComponent& root, std::vector<ModulationDragSourceDisplay*>& found)
-{
-    for (const DeclarativeUI::SmartComponent::ChildEntry& entry : root.GetChildEntries())
-    {
-        if (auto* display = dynamic_cast<ModulationDragSourceDisplay*>(entry.mComponent))
-            found.push_back(display);
-        if (const auto* child = dynamic_cast<const DeclarativeUI::SmartComponent*>(entry.mComponent))
-            CollectDisplays(*child, found);
-    }
-}
-} // namespace
-
 // ---------------------------------------------------------------- display
 
 std::unique_ptr<DeclarativeUI::SmartComponent> ModulationDragSourceDisplay::CreateFromXML(const std::string& name)
@@ -109,7 +95,7 @@ void ModulationDragSource::UpdateAfterChildrenLoading()
 {
     Button::UpdateAfterChildrenLoading();
     std::vector<ModulationDragSourceDisplay*> displays;
-    CollectDisplays(*this, displays);
+    CollectDescendants(*this, displays);
     if (displays.size() > 1)
         throw CException("[ModulationDragSource] Several ModulationDragSourceDisplay have been defined inside the "
                          "dragsource. There must be only one",

@@ -164,22 +164,10 @@ std::unique_ptr<DeclarativeUI::SmartComponent> DraggableModulationContainer::Cre
     return std::make_unique<DraggableModulationContainer>(name);
 }
 
-void DraggableModulationContainer::CollectSources(const DeclarativeUI::SmartComponent& root,
-                                                  std::vector<ModulationDragSource*>& found)
-{
-    for (const ChildEntry& entry : root.GetChildEntries())
-    {
-        if (auto* source = dynamic_cast<ModulationDragSource*>(entry.mComponent))
-            found.push_back(source);
-        if (const auto* child = dynamic_cast<const DeclarativeUI::SmartComponent*>(entry.mComponent))
-            CollectSources(*child, found);
-    }
-}
-
 void DraggableModulationContainer::UpdateAfterChildrenLoading()
 {
     std::vector<ModulationDragSource*> sources;
-    CollectSources(*this, sources);
+    CollectDescendants(*this, sources);
     for (ModulationDragSource* source : sources)
         source->SetContainer(this);
 }

@@ -16,12 +16,27 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Quilvane::JuceQuilvaneLib
 {
 namespace DeclarativeUI
 {
 class SShared;
+}
+
+/** The descendants of `root` of type T, depth first through the child
+    tables (a found child's own children are walked too). */
+template <class T>
+void CollectDescendants(const DeclarativeUI::SmartComponent& root, std::vector<T*>& found)
+{
+    for (const DeclarativeUI::SmartComponent::ChildEntry& entry : root.GetChildEntries())
+    {
+        if (auto* match = dynamic_cast<T*>(entry.mComponent))
+            found.push_back(match);
+        if (const auto* child = dynamic_cast<const DeclarativeUI::SmartComponent*>(entry.mComponent))
+            CollectDescendants(*child, found);
+    }
 }
 
 /** A modulation source being dragged, as the drop targets see it. */
@@ -102,7 +117,7 @@ public:
     /** Makes `owner` the editor's owner at once, without delays (a drag that
         reaches a destination). */
     void TakeOwner(OwnerComp& owner);
-    OwnerComp* GetOwner() const { return mOwner; }
+    OwnerComp* GetOwnerComp() const { return mOwner; }
     int GetCurrentIndex() const { return mCurrentIndex; }
     const juce::Rectangle<int>& GetOwnerAreaInParent() const { return mOwnerArea; }
 
@@ -154,9 +169,6 @@ public:
         description, the default image, other windows allowed). */
     void StartModulationDrag(juce::Component& dragged);
     void EmitFocusedSource(int source);
-
-    /** The descendants of `root` that are modulation sources, depth first. */
-    static void CollectSources(const DeclarativeUI::SmartComponent& root, std::vector<ModulationDragSource*>& found);
 
     /** The drag of a modulation source is over: the source hears of it. */
     void dragOperationEnded(const juce::DragAndDropTarget::SourceDetails& details) override;

@@ -49,22 +49,27 @@ ModulationMatrixParamController::ModulationMatrixParamController(
 
 ModulationMatrixParamController::~ModulationMatrixParamController() = default;
 
-int ModulationMatrixParamController::GetCellParamId(std::size_t role, std::uint32_t src, std::uint32_t dest) const
+int MatrixCellId(int first, std::uint32_t src, std::uint32_t dest, std::uint32_t nbSrc, std::uint32_t nbDest,
+                 const char* owner)
 {
-    const int first = GetRoleParamId(role);
     if (first == -1)
         return -1;
-    if (src >= mNbSrc)
+    if (src >= nbSrc)
     {
-        CLog::LogParts("param", CLog::kError, "ModulationMatrixParamController: out of range src index.");
+        CLog::LogParts("param", CLog::kError, owner, ": out of range src index.");
         return -1;
     }
-    if (dest >= mNbDest)
+    if (dest >= nbDest)
     {
-        CLog::LogParts("param", CLog::kError, "ModulationMatrixParamController: out of range dest index.");
+        CLog::LogParts("param", CLog::kError, owner, ": out of range dest index.");
         return -1;
     }
-    return static_cast<int>(static_cast<unsigned>(first) + src + mNbSrc * dest);
+    return static_cast<int>(static_cast<unsigned>(first) + src + nbSrc * dest);
+}
+
+int ModulationMatrixParamController::GetCellParamId(std::size_t role, std::uint32_t src, std::uint32_t dest) const
+{
+    return MatrixCellId(GetRoleParamId(role), src, dest, mNbSrc, mNbDest, "ModulationMatrixParamController");
 }
 
 DeclarativeUI::IParameterController* ModulationMatrixParamController::PointAt(int paramId)

@@ -15,6 +15,13 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
+/** The id of cell (src, dest) of a block of matrix cells that starts at
+    `first`: -1 when the block has no first id (-1), -1 with the error line
+    "<owner>: out of range src index." (or "dest") of category "param" for
+    an index out of range. */
+int MatrixCellId(int first, std::uint32_t src, std::uint32_t dest, std::uint32_t nbSrc, std::uint32_t nbDest,
+                 const char* owner);
+
 class ModulationMatrixParamController : public DeclarativeUI::IViewControlledWithParamList
 {
 public:

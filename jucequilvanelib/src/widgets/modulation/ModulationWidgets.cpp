@@ -1,9 +1,12 @@
 // The modulation editing tags: the container that runs the modulation drags,
-// the modulation sources and their dragged display.
+// the modulation sources and their dragged display, the drop destinations
+// and the matrix source editor.
 
 #include "DeclarativeUI/WidgetFactory.h"
+#include "widgets/modulation/ModulationDragDest.h"
 #include "widgets/modulation/ModulationDragSource.h"
 #include "widgets/modulation/ModulationEditor.h"
+#include "widgets/modulation/SourceEditor.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -15,5 +18,7 @@ void RegisterModulationEditingWidgets(DeclarativeUI::WidgetRegistry& registry)
     registry.Register("modulation_drag_source", {WidgetRegistry::Adapt(&ModulationDragSource::CreateFromXML)});
     registry.Register("modulation_drag_source_display",
                       {WidgetRegistry::Adapt(&ModulationDragSourceDisplay::CreateFromXML)});
+    registry.Register("modulation_drag_dest", {WidgetRegistry::Adapt(&ModulationDragDestComponent::CreateFromXML)});
+    registry.Register("source-editor-with-matrix", {WidgetRegistry::Adapt(&SourceEditorWithMatrix::CreateFromXML)});
 }
 } // namespace Quilvane::JuceQuilvaneLib

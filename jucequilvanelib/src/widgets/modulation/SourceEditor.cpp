@@ -1,0 +1,328 @@
+#include "widgets/modulation/SourceEditor.h"
+
+#include "DeclarativeUI/ParameterNodes.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
+#include "Utils/SShared.h"
+#include "Utils/XMLUtils.h"
+#include "widgets/modulation/ModulationDragDest.h"
+#include "widgets/modulation/ModulationMatrixParamController.h"
+
+#include "CException.h"
+
+#include <cmath>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+namespace
+{
+std::vector<std::string> SplitList(const std::string& text)
+{
+    std::vector<std::string> items;
+    juce::StringArray parts;
+    parts.addTokens(juce::String(text), ",", "");
+    for (const juce::String& part : parts)
+        items.push_back(part.trim().toStdString());
+    if (text.empty())
+        items.clear();
+    return items;
+}
+
+/** A colour of the list: a colour constant's name or eight hexadecimal digits. */
+juce::Colour ListColour(const std::string& text, const DeclarativeUI::SShared& shared)
+{
+    const auto named = shared.mColourConstants.find(text);
+    if (named != shared.mColourConstants.end())
+        return juce::Colour(named->second);
+    return juce::Colour::fromString(juce::String(text));
+}
+
+/** A normalised value that does not compare counts as no modulation. */
+bool IsNoModulation(float value)
+{
+    return std::isnan(value) || value == SourceEditorBase::kNoModulation;
+}
+} // namespace
+
+// ---------------------------------------------------------------- base
+
+SourceEditorBase::SourceEditorBase(const std::string& name, const rapidxml::xml_node<>* element,
+                                   const rapidxml::xml_node<>* style, const DeclarativeUI::SShared& shared)
+    : IModulationEditor(name, element, style, shared)
+{
+    const std::string colours = XMLUtils::GetExpandedAttribute(element, "src-colors", shared, "", style);
+    for (const std::string& colour : SplitList(colours))
+        mSourceColours.push_back(ListColour(colour, shared));
+    if (mSourceColours.size() != mNbSrc)
+        throw CException("[SourceEditorBase] must define a color for each source through the attribute src-colors",
+                         "SourceEditorAttributes", __LINE__);
+    const std::string displayed = XMLUtils::GetExpandedAttribute(element, "src-displayed", shared, "", style);
+    if (displayed.empty())
+        for (std::uint32_t s = 0; s < mNbSrc && s < 256; ++s)
+            mDisplayedSources.push_back(static_cast<std::uint8_t>(s));
+    else
+        for (const std::string& index : SplitList(displayed))
+            mDisplayedSources.push_back(static_cast<std::uint8_t>(std::stoul(index) & 0xFFu));
+    mBipolar.assign(mNbSrc, false);
+    for (const std::string& index :
+         SplitList(XMLUtils::GetExpandedAttribute(element, "src-bipolar", shared, "", style)))
+    {
+        const unsigned long source = std::stoul(index);
+        if (source >= mNbSrc)
+            throw CException("[SourceEditorBase] source index " + index + " out of range", "SourceEditorAttributes",
+                             __LINE__);
+        mBipolar[source] = true;
+    }
+    mListeners.assign(mNbSrc, nullptr);
+}
+
+SourceEditorBase::~SourceEditorBase() = default;
+
+bool SourceEditorBase::IsSourceUnassigned(std::uint8_t src) const
+{
+    for (const ModulationEntry& entry : mEntries)
+        if (entry.mInfo.sourceIndex == src)
+            return false;
+    return true;
+}
+
+juce::Colour SourceEditorBase::GetSourceColour(std::uint32_t src) const
+{
+    return src < mSourceColours.size() ? mSourceColours[src] : juce::Colour(0xff0000ffu);
+}
+
+bool SourceEditorBase::IsSourceBipolar(std::uint32_t src) const
+{
+    return src < mBipolar.size() && mBipolar[src];
+}
+
+void SourceEditorBase::RebuildEntries()
+{
+    mEntries.clear();
+    if (GetCurrentIndex() < 0)
+        return;
+    for (const ModulationInfo& info : GetModulationsOfDest(static_cast<std::uint32_t>(GetCurrentIndex())))
+    {
+        ModulationEntry entry;
+        entry.mInfo = info;
+        entry.mColour = GetSourceColour(info.sourceIndex);
+        entry.mIsPending = mPendingModulation.mPresent && mPendingModulation.mAmountParamId == info.amountParamId;
+        mEntries.push_back(entry);
+    }
+}
+
+void SourceEditorBase::RefreshContent()
+{
+    if (mSuspended)
+        return;
+    RebuildEntries();
+    if (mEntries.empty())
+    {
+        if (isVisible())
+            Hide();
+        return;
+    }
+    Show();
+}
+
+void SourceEditorBase::Hide()
+{
+    IModulationEditor::Hide();
+    mDragHover = false;
+    mSidechainDropMode = false;
+    for (Listener* listener : mListeners)
+        if (listener != nullptr)
+            listener->EditorClosed();
+}
+
+void SourceEditorBase::RegisterDestination(std::uint32_t dest, ModulationDragDest& destination)
+{
+    mDestinations[dest].push_back(&destination);
+}
+
+const std::vector<ModulationDragDest*>* SourceEditorBase::GetDestinations(std::uint32_t dest) const
+{
+    const auto found = mDestinations.find(dest);
+    return found != mDestinations.end() ? &found->second : nullptr;
+}
+
+void SourceEditorBase::HighlightDestinationsOf(std::uint32_t dest, std::uint32_t src, int paramId)
+{
+    if (const std::vector<ModulationDragDest*>* destinations = GetDestinations(dest))
+        for (ModulationDragDest* destination : *destinations)
+            destination->HighlightRoute(paramId, paramId, GetSourceColour(src), IsSourceBipolar(src));
+}
+
+void SourceEditorBase::ClearDestinationsOf(std::uint32_t dest)
+{
+    if (const std::vector<ModulationDragDest*>* destinations = GetDestinations(dest))
+        for (ModulationDragDest* destination : *destinations)
+            destination->ClearHighlight();
+}
+
+void SourceEditorBase::HighlightOnDestination(const ModulationEntry& entry)
+{
+    if (auto* destination = dynamic_cast<ModulationDragDest*>(GetOwnerComp()))
+        destination->HighlightRoute(entry.mInfo.amountParamId, entry.mInfo.hasSwitch ? entry.mInfo.switchParamId : -1,
+                                    entry.mColour, IsSourceBipolar(entry.mInfo.sourceIndex));
+}
+
+void SourceEditorBase::ClearDestinationHighlight()
+{
+    if (auto* destination = dynamic_cast<ModulationDragDest*>(GetOwnerComp()))
+        destination->ClearHighlight();
+}
+
+void SourceEditorBase::SetListener(std::uint32_t src, Listener* listener)
+{
+    if (src >= mListeners.size())
+        throw CException("[SourceEditorBase] SetListener called with an invalid source index", "SetListener", __LINE__);
+    mListeners[src] = listener;
+}
+
+SourceEditorBase::Listener* SourceEditorBase::GetListener(std::uint32_t src) const
+{
+    return src < mListeners.size() ? mListeners[src] : nullptr;
+}
+
+bool SourceEditorBase::isInterestedInDragSource(const SourceDetails& details)
+{
+    return IDragSource::Of(details) != nullptr;
+}
+
+void SourceEditorBase::itemDragExit(const SourceDetails& details)
+{
+    IDragSource* source = IDragSource::Of(details);
+    OwnerComp* owner = GetOwnerComp();
+    if (source == nullptr || owner == nullptr)
+        return;
+    if (source->IsDraggingOver(*this))
+        return;
+    if (!source->IsDraggingOver(owner->GetOwnerComponent()))
+    {
+        Hide();
+        return;
+    }
+    mSidechainDropMode = false;
+    RefreshContent();
+}
+
+void SourceEditorBase::itemDropped(const SourceDetails& /*details*/)
+{
+    mSidechainDropMode = false;
+    mDragHover = false;
+}
+
+// ---------------------------------------------------------------- matrix
+
+const std::vector<std::string>& SourceEditorWithMatrix::RoleNames()
+{
+    static const std::vector<std::string> kNames = {
+        "first-amount",    "first-activated",  "first-sidechain", "first-sidechain-amount", "first-sidechain-activated",
+        "current-mod-src", "current-mod-dest", "__param_getter__"};
+    return kNames;
+}
+
+SourceEditorWithMatrix::SourceEditorWithMatrix(const std::string& name, const rapidxml::xml_node<>* element,
+                                               const rapidxml::xml_node<>* style, DeclarativeUI::SShared& shared,
+                                               const DeclarativeUI::ParametersAttributes& declared)
+    : SourceEditorBase(name, element, style, shared),
+      IViewControlledWithParamList(shared.mParamGenerator, declared, RoleNames(), this)
+{
+    RequireParameter(name, kFirstAmount);
+    if (GetRoleParamId(kCurrentModDest) != -1)
+        if (const DeclarativeUI::IParameterController* dests = GetParamController(kCurrentModDest))
+            mNbDest = static_cast<std::uint32_t>(std::max(dests->GetNbDiscreteValues() - 1, 0));
+    SetParamId(kCellAccess, static_cast<unsigned>(GetRoleParamId(kFirstAmount)), true);
+}
+
+SourceEditorWithMatrix::~SourceEditorWithMatrix() = default;
+
+std::unique_ptr<DeclarativeUI::SmartComponent>
+SourceEditorWithMatrix::CreateFromXML(const rapidxml::xml_node<>* element, const std::string& name,
+                                      DeclarativeUI::SShared& shared)
+{
+    const DeclarativeUI::ParametersAttributes declared =
+        DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param");
+    const rapidxml::xml_node<>* style =
+        DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
+    return std::make_unique<SourceEditorWithMatrix>(name, element, style, shared, declared);
+}
+
+int SourceEditorWithMatrix::GetMatrixCellParamId(std::size_t role, std::uint32_t src, std::uint32_t dest) const
+{
+    return MatrixCellId(GetRoleParamId(role), src, dest, mNbSrc, mNbDest, "SourceEditorWithMatrix");
+}
+
+float SourceEditorWithMatrix::ReadCell(int paramId)
+{
+    if (paramId == -1)
+        return kNoModulation;
+    SetParamId(kCellAccess, static_cast<unsigned>(paramId), true);
+    const DeclarativeUI::IParameterController* cell = GetParamController(kCellAccess);
+    return cell != nullptr ? cell->GetNormalizedValue() : kNoModulation;
+}
+
+void SourceEditorWithMatrix::WriteCell(int paramId, float value)
+{
+    if (paramId == -1)
+        return;
+    SetParamId(kCellAccess, static_cast<unsigned>(paramId), true);
+    if (DeclarativeUI::IParameterController* cell = GetParamController(kCellAccess))
+    {
+        cell->BeginEdit();
+        cell->PerformEdit(value);
+        cell->EndEdit();
+    }
+}
+
+std::vector<ModulationInfo> SourceEditorWithMatrix::GetModulationsOfDest(std::uint32_t dest)
+{
+    std::vector<ModulationInfo> routes;
+    for (std::uint8_t s : GetDisplayedSources())
+    {
+        const int amount = GetMatrixCellParamId(kFirstAmount, s, dest);
+        if (amount == -1 || IsNoModulation(ReadCell(amount)))
+            continue;
+        ModulationInfo info;
+        info.sourceIndex = s;
+        info.amountParamId = amount;
+        info.switchParamId = GetMatrixCellParamId(kFirstActivated, s, dest);
+        info.hasSwitch = true;
+        routes.push_back(info);
+    }
+    return routes;
+}
+
+bool SourceEditorWithMatrix::IsModulationEnabled(std::uint32_t src, std::uint32_t dest)
+{
+    if (GetRoleParamId(kFirstActivated) == -1)
+        return true;
+    const int cell = GetMatrixCellParamId(kFirstActivated, src, dest);
+    return cell != -1 && ReadCell(cell) >= 0.5f;
+}
+
+std::pair<std::int32_t, bool> SourceEditorWithMatrix::AddModulation(std::uint32_t src, std::uint32_t dest)
+{
+    const int amount = GetMatrixCellParamId(kFirstAmount, src, dest);
+    WriteCell(amount, kNewRouteAmount);
+    return {amount, true};
+}
+
+void SourceEditorWithMatrix::RemoveModulation(std::int32_t amountParamId)
+{
+    WriteCell(amountParamId, kNoModulation);
+}
+
+void SourceEditorWithMatrix::UpdateViewFromModel(int index)
+{
+    const int src = GetRoleParamId(kCurrentModSrc);
+    const int dest = GetRoleParamId(kCurrentModDest);
+    if (src == -1 || dest == -1 ||
+        (index != static_cast<int>(kCurrentModSrc) && index != static_cast<int>(kCurrentModDest)))
+        return;
+    const bool suspended = GetRoleValue(kCurrentModSrc) > 0.0f || GetRoleValue(kCurrentModDest) > 0.0f;
+    SetSuspended(suspended);
+    if (suspended)
+        Hide();
+}
+} // namespace Quilvane::JuceQuilvaneLib
