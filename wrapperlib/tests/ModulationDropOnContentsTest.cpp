@@ -15,6 +15,7 @@
 #include "widgets/modulation/ModulationDragSource.h"
 #include "widgets/modulation/ModulationMatrixParamController.h"
 #include "widgets/modulation/SourceEditor.h"
+#include "widgets/sliders/views/SoftKnob.h"
 
 #include "ParsedXmlDocument.h"
 
@@ -77,6 +78,17 @@ protected:
             mEditorComponent = lib::SourceEditorWithMatrix::CreateFromXML(editorElement, "Sources", shared);
             mEditor = dynamic_cast<lib::SourceEditorWithMatrix*>(mEditorComponent.get());
             ASSERT_NE(mEditor, nullptr);
+            // Three amount knobs, as the builder would make them from the editor's children.
+            for (int k = 1; k <= 3; ++k)
+            {
+                auto knob =
+                    std::make_unique<lib::SoftKnob>("Sources Amount " + std::to_string(k), lib::ISliderAttribute{},
+                                                    mBuilder, std::vector<unsigned>{Id(CellName(0, 0, "Amount"))});
+                mEditor->addChildComponent(*knob);
+                mEditor->AddChildEntry(knob.get());
+                mKnobs.push_back(std::move(knob));
+            }
+            mEditor->UpdateAfterChildrenLoading();
             shared.mComponents["Sources"] = mEditor;
             mDestComponent =
                 lib::ModulationDragDestComponent::CreateFromXML(editorElement->next_sibling(), "Cutoff Dest", shared);
@@ -93,6 +105,7 @@ protected:
             mSource.reset();
             mDestComponent.reset();
             mEditorComponent.reset();
+            mKnobs.clear();
             mController->GetSlotRecord(0).mInstrumentUI.reset();
         });
         mController.reset();
@@ -111,6 +124,7 @@ protected:
     controllertest::ControllerPtr mController;
     DadarUIBuilder* mBuilder = nullptr;
     std::unique_ptr<Quilvane::ParsedXmlDocument> mDocument;
+    std::vector<std::unique_ptr<lib::SoftKnob>> mKnobs;
     std::unique_ptr<ui::SmartComponent> mEditorComponent;
     lib::SourceEditorWithMatrix* mEditor = nullptr;
     std::unique_ptr<ui::SmartComponent> mDestComponent;
@@ -169,6 +183,10 @@ TEST_F(ModulationDropOnContents, DroppingLfo1OnTheCutoffMakesItsRouteInOneUndoSt
         EXPECT_EQ(mEditor->GetEntries()[0].mInfo.amountParamId, static_cast<int>(cell));
         EXPECT_TRUE(mEditor->GetEntries()[0].mIsPending);
         EXPECT_TRUE(mEditor->isVisible());
+        // Its knob edits the route, in LFO 1's colour.
+        EXPECT_EQ(mKnobs[0]->GetParamIdFromIdx(0), cell);
+        EXPECT_EQ(mKnobs[0]->GetForeground().GetColour(), juce::Colour(0xffe88723u));
+        EXPECT_FALSE(mKnobs[1]->isVisible());
         mDest->itemDropped(Drag());
         EXPECT_FALSE(mEditor->mPendingModulation.mPresent);
         EXPECT_FALSE(mEditor->GetEntries()[0].mIsPending);

@@ -148,3 +148,63 @@ TEST_F(ModulationDropTest, BrokenDeclarationsAreRefusedWithTheirReason)
     }
 }
 } // namespace
+
+namespace
+{
+class SourceEditorLayoutTest : public WidgetFixture
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(Build("layout.xml")) << mBuilder->GetBuildError(); }
+};
+
+TEST_F(SourceEditorLayoutTest, FiveRoutesFillARowOfFourAndCentreTheFifthUnderIt)
+{
+    auto& editor = BuiltAs<lib::SourceEditorWithMatrix>("Routes");
+    auto& top = BuiltAs<lib::ModulationDragDestComponent>("Top Dest");
+    ASSERT_EQ(editor.GetAmountKnobs().size(), 6u);
+    editor.TakeOwner(top);
+    editor.RefreshContent();
+    ASSERT_TRUE(editor.isVisible());
+    ASSERT_EQ(editor.GetEntries().size(), 5u);
+    // Four columns of 60 with a margin of 10, inside a border of 15, centred
+    // over the owner (x 150, width 40) and below it.
+    EXPECT_EQ(editor.getBounds(), juce::Rectangle<int>(25, 34, 290, 170));
+    EXPECT_EQ(BuiltAs<ui::SmartComponent>("Routes Background").getBounds(), juce::Rectangle<int>(15, 15, 260, 140));
+    const juce::Rectangle<int> expected[] = {
+        {10, 10, 60, 60}, {70, 10, 60, 60}, {130, 10, 60, 60}, {190, 10, 60, 60}, {100, 70, 60, 60}};
+    const std::vector<ui::SmartComponent*>& knobs = editor.GetAmountKnobs();
+    for (std::size_t i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(knobs[i]->getBounds(), expected[i]) << i;
+        EXPECT_TRUE(knobs[i]->isVisible()) << i;
+        // Each knob edits its own route, in its source's colour.
+        EXPECT_EQ(dynamic_cast<ui::IViewControlled*>(knobs[i])->GetParamIdFromIdx(0), Param(static_cast<unsigned>(i)))
+            << i;
+        EXPECT_EQ(knobs[i]->GetForeground().GetColour(), editor.GetSourceColour(static_cast<std::uint32_t>(i))) << i;
+    }
+    EXPECT_FALSE(knobs[5]->isVisible());
+}
+
+TEST_F(SourceEditorLayoutTest, NearTheBottomTheEditorOpensAboveItsOwner)
+{
+    auto& editor = BuiltAs<lib::SourceEditorWithMatrix>("Routes");
+    editor.TakeOwner(BuiltAs<lib::ModulationDragDestComponent>("Bottom Dest"));
+    editor.RefreshContent();
+    // Its bottom edge one pixel inside the owner's top (y 250).
+    EXPECT_EQ(editor.getBottom(), 251);
+    // Destination 1's routes are the next cells of each source.
+    EXPECT_EQ(editor.GetEntries()[0].mInfo.amountParamId, static_cast<int>(Param(6)));
+}
+
+TEST_F(SourceEditorLayoutTest, APreviewDimsTheOtherRoutes)
+{
+    auto& editor = BuiltAs<lib::SourceEditorWithMatrix>("Routes");
+    editor.TakeOwner(BuiltAs<lib::ModulationDragDestComponent>("Top Dest"));
+    editor.mPendingModulation = {static_cast<std::int32_t>(Param(2)), true};
+    editor.RefreshContent();
+    const std::vector<ui::SmartComponent*>& knobs = editor.GetAmountKnobs();
+    EXPECT_EQ(knobs[2]->GetForeground().GetColour(), juce::Colour(0xff0000ffu));
+    EXPECT_EQ(knobs[0]->GetForeground().GetColour(), juce::Colour(0x33ff0000u));
+    EXPECT_EQ(knobs[4]->GetBorder().GetColour(), juce::Colour(0x3300ffffu));
+}
+} // namespace

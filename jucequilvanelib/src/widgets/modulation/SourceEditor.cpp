@@ -6,10 +6,13 @@
 #include "Utils/XMLUtils.h"
 #include "widgets/modulation/ModulationDragDest.h"
 #include "widgets/modulation/ModulationMatrixParamController.h"
+#include "widgets/sliders/views/SoftKnob.h"
 
 #include "CException.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -73,6 +76,12 @@ SourceEditorBase::SourceEditorBase(const std::string& name, const rapidxml::xml_
         mBipolar[source] = true;
     }
     mListeners.assign(mNbSrc, nullptr);
+    constexpr int kLargest = std::numeric_limits<int>::max();
+    mKnobSize = XMLUtils::GetIntAttributeMax("knob-size", element, style, shared, 60, kLargest);
+    mGap = XMLUtils::GetIntAttributeMax("space-between-knobs", element, style, shared, 0, kLargest);
+    mPerRow = std::max(1, XMLUtils::GetIntAttributeMax("max-knob-per-row", element, style, shared, 4, 255));
+    mBgMargin = XMLUtils::GetIntAttributeMax("bg-margin", element, style, shared, 15, kLargest);
+    mMargin = XMLUtils::GetIntAttributeMax("margin", element, style, shared, 10, kLargest);
 }
 
 SourceEditorBase::~SourceEditorBase() = default;
@@ -110,9 +119,22 @@ void SourceEditorBase::RebuildEntries()
     }
 }
 
+void SourceEditorBase::UpdateAfterChildrenLoading()
+{
+    IModulationEditor::UpdateAfterChildrenLoading();
+    const std::string name = GetName();
+    mBackground = dynamic_cast<DeclarativeUI::SmartComponent*>(FindChildQuietly(name + " Background", true));
+    if (mBackground == nullptr)
+        mBgMargin = 0;
+    mAmountKnobs.clear();
+    for (std::uint32_t k = 1; k <= mSrcLimit; ++k)
+        if (auto* knob = dynamic_cast<SoftKnob*>(FindChildQuietly(name + " Amount " + std::to_string(k), true)))
+            mAmountKnobs.push_back(knob);
+}
+
 void SourceEditorBase::RefreshContent()
 {
-    if (mSuspended)
+    if (mAmountKnobs.empty() || mSuspended)
         return;
     RebuildEntries();
     if (mEntries.empty())
@@ -121,7 +143,69 @@ void SourceEditorBase::RefreshContent()
             Hide();
         return;
     }
+    const float scale = GetRenderScale();
+    const auto scaled = [scale](int value) { return static_cast<int>(scale * static_cast<float>(value)); };
+    const int knob = scaled(mKnobSize);
+    const int gap = scaled(mGap);
+    const int margin = scaled(mMargin);
+    const int border = scaled(mBgMargin);
+    const int total = static_cast<int>(std::min(mEntries.size(), mAmountKnobs.size()));
+    const int rows = (total - 1) / mPerRow + 1;
+    const int cols = std::min(mPerRow, total);
+    const int pitch = knob + gap;
+    const auto column = [&](int j) { return gap + margin + j * pitch; };
+
+    const int contentW = (cols + 1) * gap + 2 * margin + cols * knob;
+    const int contentH = (rows + 1) * gap + 2 * margin + rows * knob;
+    const int width = contentW + 2 * border;
+    const int height = contentH + 2 * border;
+    const juce::Rectangle<int> owner = GetOwnerAreaInParent();
+    const juce::Component* parent = getParentComponent();
+    const int parentW = parent != nullptr ? parent->getWidth() : width;
+    const int parentH = parent != nullptr ? parent->getHeight() : height;
+    int x = owner.getX() - border - (contentW - owner.getWidth()) / 2;
+    x = x < 0 ? 0 : std::min(x, parentW - width);
+    const int y =
+        owner.getBottom() - border + height > parentH ? owner.getY() - height + 1 : owner.getBottom() - border - 1;
+    setBounds(x, y, width, height);
+    if (mBackground != nullptr)
+        mBackground->setBounds(border, border, contentW, contentH);
+
+    const int last = total >= mPerRow ? total % mPerRow : 0;
+    for (int i = 0; i < total - last; ++i)
+        PlaceKnob(static_cast<std::size_t>(i), column(i % mPerRow), margin + gap + (i / mPerRow) * pitch, knob);
+    const int lastRow = (total - last) / mPerRow;
+    const int shift = (mPerRow + last) % 2 == 1 ? -(pitch / 2) : 0;
+    for (int j = 0; j < last; ++j)
+        PlaceKnob(static_cast<std::size_t>(total - last + j), column(j + (mPerRow - last + 1) / 2) + shift,
+                  margin + gap + lastRow * pitch, knob);
+    for (std::size_t i = static_cast<std::size_t>(total); i < mAmountKnobs.size(); ++i)
+        mAmountKnobs[i]->setVisible(false);
     Show();
+}
+
+void SourceEditorBase::PlaceKnob(std::size_t i, int x, int y, int knob)
+{
+    const ModulationEntry& entry = mEntries[i];
+    DeclarativeUI::SmartComponent& control = *mAmountKnobs[i];
+    control.setBounds(x, y, knob, knob);
+    if (auto* view = dynamic_cast<DeclarativeUI::IViewControlled*>(&control))
+        if (view->GetParamIdFromIdx(0) != static_cast<unsigned>(entry.mInfo.amountParamId))
+            view->SetParamId(0, static_cast<unsigned>(entry.mInfo.amountParamId), true);
+    control.setVisible(true);
+    // While a route is previewed the others are dimmed; otherwise a route that is switched off is.
+    const bool dimmed =
+        mPendingModulation.mPresent
+            ? !entry.mIsPending
+            : GetCurrentIndex() >= 0 &&
+                  !IsModulationEnabled(entry.mInfo.sourceIndex, static_cast<std::uint32_t>(GetCurrentIndex()));
+    const juce::Colour colour = dimmed ? Dimmed(entry.mColour) : entry.mColour;
+    if (control.GetForeground().GetColour() != colour || control.GetBorder().GetColour() != colour)
+    {
+        control.GetForeground().SetColour(colour);
+        control.GetBorder().SetColour(colour);
+        control.repaint();
+    }
 }
 
 void SourceEditorBase::Hide()

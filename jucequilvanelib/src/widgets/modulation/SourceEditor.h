@@ -77,8 +77,19 @@ public:
     void RebuildEntries();
     const std::vector<ModulationEntry>& GetEntries() const { return mEntries; }
     /** Shows the editor while the current destination has routes (or a
-        preview), hides it otherwise; nothing while suspended. */
+        preview), with one amount knob per route in rows of
+        "max-knob-per-row" (the last row centred), above or below the owner;
+        hides it otherwise; nothing while suspended. */
     void RefreshContent() override;
+    /** Finds the background (N + " Background") and the amount knobs
+        (N + " Amount " + k, k = 1 to "src-limit"). */
+    void UpdateAfterChildrenLoading() override;
+    const std::vector<DeclarativeUI::SmartComponent*>& GetAmountKnobs() const { return mAmountKnobs; }
+    /** A colour with the alpha of a route that is switched off or not previewed. */
+    static juce::Colour Dimmed(juce::Colour colour)
+    {
+        return juce::Colour((colour.getARGB() & 0x00ffffffu) | 0x33000000u);
+    }
     /** Hides, leaves the drag modes and tells every listener. */
     void Hide() override;
     void SetSuspended(bool suspended) { mSuspended = suspended; }
@@ -119,6 +130,16 @@ public:
     void itemDropped(const SourceDetails& details) override;
 
 private:
+    /** Places route (or placeholder) i at (x, y) of the background. */
+    void PlaceKnob(std::size_t i, int x, int y, int knob);
+
+    int mKnobSize = 60;
+    int mGap = 0;
+    int mPerRow = 4;
+    int mBgMargin = 15;
+    int mMargin = 10;
+    std::vector<DeclarativeUI::SmartComponent*> mAmountKnobs;
+    DeclarativeUI::SmartComponent* mBackground = nullptr;
     std::vector<juce::Colour> mSourceColours;
     std::vector<std::uint8_t> mDisplayedSources;
     std::vector<bool> mBipolar;
