@@ -11,6 +11,7 @@
 #include "Utils/SShared.h"
 #include "VST3/DadarUIBuilder.h"
 #include "DeclarativeUI/ParameterNodes.h"
+#include "widgets/modulation/DestinationEditor.h"
 #include "widgets/modulation/ModulationDragDest.h"
 #include "widgets/modulation/ModulationDragSource.h"
 #include "widgets/modulation/ModulationMatrixParamController.h"
@@ -104,6 +105,7 @@ protected:
             mBuilder->GetShared().mComponents.erase("Sources");
             mSource.reset();
             mDestComponent.reset();
+            mDestinations.reset();
             mEditorComponent.reset();
             mKnobs.clear();
             mController->GetSlotRecord(0).mInstrumentUI.reset();
@@ -119,6 +121,27 @@ protected:
         return id;
     }
     float Value(unsigned id) { return mBuilder->CreateParameterController(id, 0, nullptr)->GetNormalizedValue(); }
+    /** A destination editor over the three blocks, checked as the builder checks it. */
+    lib::DestinationEditorWithMatrix& Destinations()
+    {
+        if (mDestinations == nullptr)
+        {
+            std::string names;
+            for (std::uint32_t d = 0; d < kDests; ++d)
+                names += (d == 0 ? "" : ",") + std::string("Destination ") + std::to_string(d + 1);
+            mDestinationsXml = std::make_unique<Quilvane::ParsedXmlDocument>(
+                "<destination-editor-with-matrix nb-src=\"30\" nb-dest=\"172\" dest-names=\"" + names +
+                    "\">"
+                    "<multiple_params param=\"Modulations_Dst1_Src1_Amount\" title=\"first-amount\"/>"
+                    "<multiple_params param=\"Modulations_Dst1_Src1_Activated\" title=\"first-activated\"/>"
+                    "<multiple_params param=\"Modulations_Dst1_Src1_RemapCurve\" title=\"first-curve\"/>"
+                    "</destination-editor-with-matrix>",
+                false, "inline");
+            mDestinations = lib::DestinationEditorWithMatrix::CreateFromXML(mDestinationsXml->FirstNode(), "Targets",
+                                                                            mBuilder->GetShared());
+        }
+        return dynamic_cast<lib::DestinationEditorWithMatrix&>(*mDestinations);
+    }
     juce::DragAndDropTarget::SourceDetails Drag() { return {juce::var(juce::String()), mSource.get(), {5, 5}}; }
 
     controllertest::ControllerPtr mController;
@@ -130,6 +153,8 @@ protected:
     std::unique_ptr<ui::SmartComponent> mDestComponent;
     lib::ModulationDragDestComponent* mDest = nullptr;
     std::unique_ptr<lib::ModulationDragSource> mSource;
+    std::unique_ptr<Quilvane::ParsedXmlDocument> mDestinationsXml;
+    std::unique_ptr<ui::SmartComponent> mDestinations;
 };
 } // namespace
 
@@ -174,6 +199,7 @@ TEST_F(ModulationDropOnContents, DroppingLfo1OnTheCutoffMakesItsRouteInOneUndoSt
     ASSERT_FLOAT_EQ(Value(cell), 0.5f);
     const std::size_t steps = undo.GetTransactionCount();
     CallOnMessageThread([&] {
+        EXPECT_TRUE(Destinations().GetModulationsOfSource(kLfo1).empty());
         ASSERT_TRUE(mDest->isInterestedInDragSource(Drag()));
         mDest->itemDragEnter(Drag());
         // The route is previewed on entering and the editor lists it.
@@ -189,6 +215,13 @@ TEST_F(ModulationDropOnContents, DroppingLfo1OnTheCutoffMakesItsRouteInOneUndoSt
         EXPECT_FALSE(mKnobs[1]->isVisible());
         mDest->itemDropped(Drag());
         EXPECT_FALSE(mEditor->mPendingModulation.mPresent);
+        // The source's destination editor lists the new route.
+        const std::vector<lib::DestModulationInfo> routes = Destinations().GetModulationsOfSource(kLfo1);
+        ASSERT_EQ(routes.size(), 1u);
+        EXPECT_EQ(routes[0].destIndex, static_cast<int>(kLayerACutoff));
+        EXPECT_EQ(routes[0].amountParamId, static_cast<int>(cell));
+        EXPECT_EQ(routes[0].switchParamId, static_cast<int>(Id(CellName(kLfo1, kLayerACutoff, "Activated"))));
+        EXPECT_EQ(routes[0].name, "Destination 46");
         EXPECT_FALSE(mEditor->GetEntries()[0].mIsPending);
     });
     EXPECT_FLOAT_EQ(Value(cell), 0.625f);

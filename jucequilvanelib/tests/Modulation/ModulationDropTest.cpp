@@ -4,7 +4,7 @@
 // the editor after 50 ms, a drop tells the dropped source's listener, and
 // broken declarations are refused with their reason.
 
-#include "../Widgets/ParamFixture.h"
+#include "ModulationTestSupport.h"
 
 #include "widgets/modulation/ModulationDragDest.h"
 #include "widgets/modulation/ModulationDragSource.h"
@@ -22,10 +22,7 @@ namespace
 using namespace widgetstest;
 namespace lib = Quilvane::JuceQuilvaneLib;
 
-constexpr unsigned Param(unsigned n)
-{
-    return kFirstNumbered + n;
-}
+using modulationtest::Param;
 
 class RecordingListener : public lib::SourceEditorBase::Listener
 {

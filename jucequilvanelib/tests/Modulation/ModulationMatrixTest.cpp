@@ -3,7 +3,7 @@
 // spare entry that reads and writes any cell as one edit, the preset-loading
 // report and the refusal of blocks that overlap or leave the model.
 
-#include "../Widgets/ParamFixture.h"
+#include "ModulationTestSupport.h"
 
 #include "DeclarativeUI/ParameterNodes.h"
 #include "widgets/modulation/ModulationMatrixParamController.h"
@@ -20,12 +20,7 @@ namespace
 using namespace widgetstest;
 namespace lib = Quilvane::JuceQuilvaneLib;
 using Matrix = lib::ModulationMatrixParamController;
-
-/** The id of "Param<n>". */
-constexpr unsigned P(unsigned n)
-{
-    return kFirstNumbered + n;
-}
+using modulationtest::Param;
 
 class RecordingMatrix : public Matrix
 {
@@ -104,41 +99,42 @@ TEST_F(ModulationMatrixTest, OutOfRangeCellsAreRefusedWithAnErrorLine)
 
 TEST_F(ModulationMatrixTest, TheSpareEntryReadsAndWritesAnyCellAsOneEdit)
 {
-    auto matrix = Make({{"first-amount", static_cast<int>(P(0))}}, 3, 2);
+    auto matrix = Make({{"first-amount", static_cast<int>(Param(0))}}, 3, 2);
     const int cell = matrix->GetCellParamId(Matrix::kFirstAmount, 1, 2);
-    ASSERT_EQ(cell, static_cast<int>(P(5)));
+    ASSERT_EQ(cell, static_cast<int>(Param(5)));
     ASSERT_TRUE(matrix->WriteCell(cell, 0.625f));
-    EXPECT_EQ(Kinds(P(5)), (std::vector<std::string>{"begin", "perform", "end"}));
-    EXPECT_EQ(Performed(P(5)), std::vector<float>{0.625f});
+    EXPECT_EQ(Kinds(Param(5)), (std::vector<std::string>{"begin", "perform", "end"}));
+    EXPECT_EQ(Performed(Param(5)), std::vector<float>{0.625f});
     EXPECT_FLOAT_EQ(matrix->ReadCell(cell, 0.5f), 0.625f);
-    mBuilder->Controller(P(5))->Change(0.25f);
+    mBuilder->Controller(Param(5))->Change(0.25f);
     EXPECT_FLOAT_EQ(matrix->ReadCell(cell, 0.5f), 0.25f);
     // Another cell through the same entry; a parameter the model lacks reads as the fallback.
-    EXPECT_FLOAT_EQ(matrix->ReadCell(static_cast<int>(P(4)), 0.5f), 0.0f);
+    EXPECT_FLOAT_EQ(matrix->ReadCell(static_cast<int>(Param(4)), 0.5f), 0.0f);
     EXPECT_FLOAT_EQ(matrix->ReadCell(5000, 0.5f), 0.5f);
     EXPECT_FALSE(matrix->WriteCell(5000, 0.625f));
 }
 
 TEST_F(ModulationMatrixTest, APresetLoadingChangeIsReportedBothWays)
 {
-    auto matrix = Make({{"first-amount", static_cast<int>(P(0))}, {"preset-loading", static_cast<int>(P(50))}}, 3, 2);
-    FakeController* loading = mBuilder->Controller(P(50));
+    auto matrix =
+        Make({{"first-amount", static_cast<int>(Param(0))}, {"preset-loading", static_cast<int>(Param(50))}}, 3, 2);
+    FakeController* loading = mBuilder->Controller(Param(50));
     ASSERT_NE(loading, nullptr);
     loading->Change(1.0f);
     loading->Change(0.0f);
     EXPECT_EQ(matrix->mLoading, (std::vector<bool>{true, false}));
     // Reading a cell notifies the spare entry, which is no preset loading.
-    matrix->ReadCell(static_cast<int>(P(1)), 0.5f);
+    matrix->ReadCell(static_cast<int>(Param(1)), 0.5f);
     EXPECT_EQ(matrix->mLoading.size(), 2u);
 }
 
 TEST_F(ModulationMatrixTest, BlocksThatOverlapOrLeaveTheModelAreRefused)
 {
     // Two sources by three destinations: blocks of six.
-    auto fine = Make({{"first-amount", static_cast<int>(P(0))},
-                      {"first-activated", static_cast<int>(P(6))},
-                      {"first-source-activated", static_cast<int>(P(12))},
-                      {"preset-loading", static_cast<int>(P(14))}},
+    auto fine = Make({{"first-amount", static_cast<int>(Param(0))},
+                      {"first-activated", static_cast<int>(Param(6))},
+                      {"first-source-activated", static_cast<int>(Param(12))},
+                      {"preset-loading", static_cast<int>(Param(14))}},
                      3, 2);
     EXPECT_NO_THROW(fine->CheckCellBlocks("Matrix"));
 
@@ -149,14 +145,14 @@ TEST_F(ModulationMatrixTest, BlocksThatOverlapOrLeaveTheModelAreRefused)
         const char* text;
     };
     const std::vector<Row> rows = {
-        {{{"first-amount", static_cast<int>(P(0))}, {"first-activated", static_cast<int>(P(5))}},
+        {{{"first-amount", static_cast<int>(Param(0))}, {"first-activated", static_cast<int>(Param(5))}},
          3,
          "\"first-amount\" and \"first-activated\" overlap"},
-        {{{"first-amount", static_cast<int>(P(0))}, {"preset-loading", static_cast<int>(P(3))}},
+        {{{"first-amount", static_cast<int>(Param(0))}, {"preset-loading", static_cast<int>(Param(3))}},
          3,
          "\"first-amount\" and \"preset-loading\" overlap"},
         // 400 cells from id 100 run past the model's last parameter.
-        {{{"first-amount", static_cast<int>(P(0))}}, 200, "are not all parameters of the model"},
+        {{{"first-amount", static_cast<int>(Param(0))}}, 200, "are not all parameters of the model"},
     };
     for (const Row& row : rows)
     {

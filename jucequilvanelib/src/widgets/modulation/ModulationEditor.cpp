@@ -1,5 +1,6 @@
 #include "widgets/modulation/ModulationEditor.h"
 
+#include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
@@ -24,6 +25,25 @@ std::uint32_t RequiredSize(const char* name, const rapidxml::xml_node<>* element
         name, element, style, shared, 0.0, static_cast<double>(std::numeric_limits<std::uint32_t>::max())));
 }
 } // namespace
+
+std::vector<std::string> SplitCommaList(const std::string& text)
+{
+    std::vector<std::string> items;
+    if (text.empty())
+        return items;
+    juce::StringArray parts;
+    parts.addTokens(juce::String(text), ",", "");
+    for (const juce::String& part : parts)
+        items.push_back(part.trim().toStdString());
+    return items;
+}
+
+void BindFirstEntry(juce::Component* widget, int paramId)
+{
+    if (auto* view = dynamic_cast<DeclarativeUI::IViewControlled*>(widget))
+        if (paramId != -1 && view->GetParamIdFromIdx(0) != static_cast<unsigned>(paramId))
+            view->SetParamId(0, static_cast<unsigned>(paramId), true);
+}
 
 // ---------------------------------------------------------------- drag sources
 

@@ -25,6 +25,14 @@ namespace DeclarativeUI
 class SShared;
 }
 
+/** The items of a comma-separated attribute text, trimmed; none for "". */
+std::vector<std::string> SplitCommaList(const std::string& text);
+
+/** Binds the first parameter entry of a widget to another parameter
+    (nothing for -1, for the parameter it has, or for a widget without
+    parameters). */
+void BindFirstEntry(juce::Component* widget, int paramId);
+
 /** The descendants of `root` of type T, depth first through the child
     tables (a found child's own children are walked too). */
 template <class T>

@@ -1,8 +1,9 @@
 // The modulation editing tags: the container that runs the modulation drags,
 // the modulation sources and their dragged display, the drop destinations
-// and the matrix source editor.
+// and the matrix source and destination editors.
 
 #include "DeclarativeUI/WidgetFactory.h"
+#include "widgets/modulation/DestinationEditor.h"
 #include "widgets/modulation/ModulationDragDest.h"
 #include "widgets/modulation/ModulationDragSource.h"
 #include "widgets/modulation/ModulationEditor.h"
@@ -20,5 +21,7 @@ void RegisterModulationEditingWidgets(DeclarativeUI::WidgetRegistry& registry)
                       {WidgetRegistry::Adapt(&ModulationDragSourceDisplay::CreateFromXML)});
     registry.Register("modulation_drag_dest", {WidgetRegistry::Adapt(&ModulationDragDestComponent::CreateFromXML)});
     registry.Register("source-editor-with-matrix", {WidgetRegistry::Adapt(&SourceEditorWithMatrix::CreateFromXML)});
+    registry.Register("destination-editor-with-matrix",
+                      {WidgetRegistry::Adapt(&DestinationEditorWithMatrix::CreateFromXML)});
 }
 } // namespace Quilvane::JuceQuilvaneLib

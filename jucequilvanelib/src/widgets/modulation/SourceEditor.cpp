@@ -18,18 +18,6 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
-std::vector<std::string> SplitList(const std::string& text)
-{
-    std::vector<std::string> items;
-    juce::StringArray parts;
-    parts.addTokens(juce::String(text), ",", "");
-    for (const juce::String& part : parts)
-        items.push_back(part.trim().toStdString());
-    if (text.empty())
-        items.clear();
-    return items;
-}
-
 /** A colour of the list: a colour constant's name or eight hexadecimal digits. */
 juce::Colour ListColour(const std::string& text, const DeclarativeUI::SShared& shared)
 {
@@ -53,7 +41,7 @@ SourceEditorBase::SourceEditorBase(const std::string& name, const rapidxml::xml_
     : IModulationEditor(name, element, style, shared)
 {
     const std::string colours = XMLUtils::GetExpandedAttribute(element, "src-colors", shared, "", style);
-    for (const std::string& colour : SplitList(colours))
+    for (const std::string& colour : SplitCommaList(colours))
         mSourceColours.push_back(ListColour(colour, shared));
     if (mSourceColours.size() != mNbSrc)
         throw CException("[SourceEditorBase] must define a color for each source through the attribute src-colors",
@@ -63,11 +51,11 @@ SourceEditorBase::SourceEditorBase(const std::string& name, const rapidxml::xml_
         for (std::uint32_t s = 0; s < mNbSrc && s < 256; ++s)
             mDisplayedSources.push_back(static_cast<std::uint8_t>(s));
     else
-        for (const std::string& index : SplitList(displayed))
+        for (const std::string& index : SplitCommaList(displayed))
             mDisplayedSources.push_back(static_cast<std::uint8_t>(std::stoul(index) & 0xFFu));
     mBipolar.assign(mNbSrc, false);
     for (const std::string& index :
-         SplitList(XMLUtils::GetExpandedAttribute(element, "src-bipolar", shared, "", style)))
+         SplitCommaList(XMLUtils::GetExpandedAttribute(element, "src-bipolar", shared, "", style)))
     {
         const unsigned long source = std::stoul(index);
         if (source >= mNbSrc)
@@ -189,9 +177,7 @@ void SourceEditorBase::PlaceKnob(std::size_t i, int x, int y, int knob)
     const ModulationEntry& entry = mEntries[i];
     DeclarativeUI::SmartComponent& control = *mAmountKnobs[i];
     control.setBounds(x, y, knob, knob);
-    if (auto* view = dynamic_cast<DeclarativeUI::IViewControlled*>(&control))
-        if (view->GetParamIdFromIdx(0) != static_cast<unsigned>(entry.mInfo.amountParamId))
-            view->SetParamId(0, static_cast<unsigned>(entry.mInfo.amountParamId), true);
+    BindFirstEntry(&control, entry.mInfo.amountParamId);
     control.setVisible(true);
     // While a route is previewed the others are dimmed; otherwise a route that is switched off is.
     const bool dimmed =
