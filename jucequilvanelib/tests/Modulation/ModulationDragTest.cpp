@@ -3,12 +3,14 @@
 // 150 ms starts one, another source's drag resting 300 ms on a source emits
 // "IsDraggedOverByASource" once; the pop-up editor opens 50 ms after the
 // pointer rests on its owner and never for a shorter pass. The timers are
-// fired by hand.
+// fired by hand; a drag resting on a drag target emits the same signal.
 
 #include "../Widgets/ParamFixture.h"
 
+#include "DeclarativeUI/SmartComponentMouseGroup.h"
 #include "Utils/SShared.h"
 #include "widgets/modulation/ModulationDragSource.h"
+#include "widgets/modulation/ModulationDragTarget.h"
 #include "widgets/modulation/ModulationEditor.h"
 
 #include "CException.h"
@@ -256,13 +258,57 @@ TEST_F(ModulationDragTest, BrokenSourcesAreRefusedWithTheirReason)
         const char* text;
     };
     for (const Row& row : {Row{"sources-two-displays.xml", "Several ModulationDragSourceDisplay have been defined"},
-                           Row{"sources-no-index.xml", "Attribute (source-index) required not defined"}})
+                           Row{"sources-no-index.xml", "Attribute (source-index) required not defined"},
+                           Row{"targets-bad-view.xml", "[ModulationDragTarget] Unsupported view: SmartComponent."}})
     {
         MakeBuilder();
         EXPECT_FALSE(Build(row.file)) << row.file;
         EXPECT_NE(mBuilder->GetBuildError().find(row.text), std::string::npos)
             << row.file << ": " << mBuilder->GetBuildError();
     }
+}
+
+// ---------------------------------------------------------------- drag targets
+
+TEST_F(ModulationDragTest, ADragRestingOnATargetEmitsOnceAfterItsDelay)
+{
+    auto& dragged = BuiltAs<lib::ModulationDragSource>("Lfo1 Source");
+    // Without "view" a target is a toggle button.
+    auto& tab = BuiltAs<lib::ModulationDragTargetT<lib::Button>>("Layer Tab");
+    EXPECT_TRUE(tab.IsToggle());
+    EXPECT_EQ(tab.GetTimerDelay(), 300);
+    EXPECT_EQ(BuiltAs<lib::ModulationDragTargetT<ui::SmartComponent>>("Plain Area").GetTimerDelay(), 120);
+    int over = 0;
+    Count(tab, "IsDraggedOverByASource", over);
+
+    juce::Component plain;
+    EXPECT_FALSE(tab.isInterestedInDragSource(Drag(plain)));
+    tab.itemDragEnter(Drag(plain));
+    EXPECT_FALSE(tab.isTimerRunning());
+    ASSERT_TRUE(tab.isInterestedInDragSource(Drag(*dragged.GetDisplay())));
+    // Leaving before the delay: nothing; resting: once.
+    tab.itemDragEnter(Drag(*dragged.GetDisplay()));
+    EXPECT_EQ(tab.getTimerInterval(), 300);
+    tab.itemDragExit(Drag(*dragged.GetDisplay()));
+    EXPECT_FALSE(tab.isTimerRunning());
+    tab.itemDragEnter(Drag(dragged));
+    tab.timerCallback();
+    EXPECT_FALSE(tab.isTimerRunning());
+    EXPECT_EQ(over, 1);
+    // A drop ends the wait.
+    tab.itemDragEnter(Drag(dragged));
+    tab.itemDropped(Drag(dragged));
+    EXPECT_FALSE(tab.isTimerRunning());
+
+    // No delay: at once, on each entry.
+    auto& quick = BuiltAs<lib::ModulationDragTargetT<ui::SmartComponentMouseGroup>>("Quick Group");
+    int quickOver = 0;
+    Count(quick, "IsDraggedOverByASource", quickOver);
+    quick.itemDragEnter(Drag(dragged));
+    quick.itemDragExit(Drag(dragged));
+    quick.itemDragEnter(Drag(dragged));
+    EXPECT_EQ(quickOver, 2);
+    EXPECT_FALSE(quick.isTimerRunning());
 }
 
 // ---------------------------------------------------------------- the pop-up editor

@@ -1,11 +1,12 @@
 // The modulation editing tags: the container that runs the modulation drags,
 // the modulation sources and their dragged display, the drop destinations
-// and the matrix source and destination editors.
+// the matrix source and destination editors, and the drag targets.
 
 #include "DeclarativeUI/WidgetFactory.h"
 #include "widgets/modulation/DestinationEditor.h"
 #include "widgets/modulation/ModulationDragDest.h"
 #include "widgets/modulation/ModulationDragSource.h"
+#include "widgets/modulation/ModulationDragTarget.h"
 #include "widgets/modulation/ModulationEditor.h"
 #include "widgets/modulation/SourceEditor.h"
 
@@ -23,5 +24,6 @@ void RegisterModulationEditingWidgets(DeclarativeUI::WidgetRegistry& registry)
     registry.Register("source-editor-with-matrix", {WidgetRegistry::Adapt(&SourceEditorWithMatrix::CreateFromXML)});
     registry.Register("destination-editor-with-matrix",
                       {WidgetRegistry::Adapt(&DestinationEditorWithMatrix::CreateFromXML)});
+    registry.Register("modulation-drag-target", {WidgetRegistry::Adapt(&CreateModulationDragTarget)});
 }
 } // namespace Quilvane::JuceQuilvaneLib
