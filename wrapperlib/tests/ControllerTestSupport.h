@@ -5,6 +5,7 @@
 
 #include "HostFakes.h"
 #include "ParamTestSupport.h"
+#include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ThreadCounting.h"
 
 #include "Processing/MessageThreadCall.h"
@@ -345,4 +346,26 @@ inline void InstallProduct(const std::string& name, const std::string& vstParams
     std::ofstream(resources + "/" + base + "_gui.xml") << "<rootnode><database instruments=\"Orvella\"/></rootnode>";
     Quilvane::Resources::GetInstance()->SetResourcesFolder(resources);
 }
+
+/** The elements of one list (<vst>, <hostorder>, <internal>) of a contents file. */
+inline std::string ContentsList(const std::string& contents, const std::string& tag)
+{
+    const std::string open = "<" + tag + ">\n";
+    const std::size_t begin = contents.find(open);
+    const std::size_t end = contents.find("</" + tag + ">");
+    EXPECT_NE(begin, std::string::npos) << tag;
+    return contents.substr(begin + open.size(), end - begin - open.size());
+}
+
+#ifdef ORVELLA_SOURCE_DIR
+/** Installs the product's own contents (its host, host order and internal
+    parameters), with `moreInternal` after its internal parameters. */
+inline void InstallProductContents(const std::string& name, const std::string& moreInternal)
+{
+    const std::string contents =
+        testsupport::ReadFileBytes(std::string(ORVELLA_SOURCE_DIR) + "/orvella/resources/Orvella.xml");
+    InstallProduct(name, ContentsList(contents, "vst"), ContentsList(contents, "internal") + moreInternal,
+                   " version=\"2.0.2\"", ContentsList(contents, "hostorder"));
+}
+#endif
 } // namespace controllertest

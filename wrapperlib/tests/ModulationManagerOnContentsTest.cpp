@@ -53,16 +53,6 @@ public:
     bool mModulation = false;
 };
 
-/** The <vst>, <hostorder> and <internal> lists of the installed contents. */
-std::string ContentsList(const std::string& contents, const std::string& tag)
-{
-    const std::string open = "<" + tag + ">\n";
-    const std::size_t begin = contents.find(open);
-    const std::size_t end = contents.find("</" + tag + ">");
-    EXPECT_NE(begin, std::string::npos) << tag;
-    return contents.substr(begin + open.size(), end - begin - open.size());
-}
-
 std::string Choice(const std::string& name, int values)
 {
     std::string xml = "<param name=\"" + name + "\" transmittedtoprocessor=\"0\" default_item=\"0\">";
@@ -90,13 +80,9 @@ class ModulationManagerOnContents : public ::testing::Test
 public:
     static void SetUpTestSuite()
     {
-        const std::string contents =
-            testsupport::ReadFileBytes(std::string(ORVELLA_SOURCE_DIR) + "/orvella/resources/Orvella.xml");
-        controllertest::InstallProduct("modulation-manager-contents", ContentsList(contents, "vst"),
-                                       ContentsList(contents, "internal") +
-                                           Choice("ModMatrix_CurrentSrc", kMatrixSources + 1) +
-                                           Choice("ModMatrix_CurrentDst", kDests + 1),
-                                       " version=\"2.0.2\"", ContentsList(contents, "hostorder"));
+        controllertest::InstallProductContents("modulation-manager-contents",
+                                               Choice("ModMatrix_CurrentSrc", kMatrixSources + 1) +
+                                                   Choice("ModMatrix_CurrentDst", kDests + 1));
     }
 
 protected:

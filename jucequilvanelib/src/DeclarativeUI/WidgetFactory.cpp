@@ -114,6 +114,7 @@ void RegisterAllWidgets(WidgetRegistry& registry)
     RegisterStepAndPatternWidgets(registry);
     RegisterCurveEditorWidgets(registry);
     RegisterFilterScreenWidgets(registry);
+    RegisterModulationEditingWidgets(registry);
     // Each widget family adds its registration function here.
 }
 

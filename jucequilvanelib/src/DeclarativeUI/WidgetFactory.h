@@ -217,4 +217,9 @@ void RegisterCurveEditorWidgets(DeclarativeUI::WidgetRegistry& registry);
     "surgeonfilterscreen", "combfilterscreen", "phaserfilterscreen" and
     "formantfilterscreen". */
 void RegisterFilterScreenWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** The modulation editing widgets: "draggable_modulation_container",
+    "modulation_drag_source", "modulation_drag_source_display",
+    "modulation_drag_dest", "source-editor-with-matrix",
+    "destination-editor-with-matrix" and "modulation-drag-target". */
+void RegisterModulationEditingWidgets(DeclarativeUI::WidgetRegistry& registry);
 } // namespace Quilvane::JuceQuilvaneLib

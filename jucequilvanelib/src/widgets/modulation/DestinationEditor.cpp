@@ -1,0 +1,272 @@
+#include "widgets/modulation/DestinationEditor.h"
+
+#include "DeclarativeUI/IViewControlled.h"
+#include "DeclarativeUI/ParameterNodes.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
+#include "Utils/SShared.h"
+#include "Utils/XMLUtils.h"
+#include "widgets/modulation/SourceEditor.h"
+#include "widgets/sliders/views/SoftBar.h"
+
+#include "CException.h"
+#include "CLog.h"
+
+#include <cmath>
+#include <limits>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+namespace
+{
+constexpr int kLargestInt = std::numeric_limits<int>::max();
+} // namespace
+
+// ---------------------------------------------------------------- base
+
+DestinationEditorBase::DestinationEditorBase(const std::string& name, const rapidxml::xml_node<>* element,
+                                             const rapidxml::xml_node<>* style, DeclarativeUI::SShared& shared)
+    : IModulationEditor(name, element, style, shared)
+{
+    mOffsetX = XMLUtils::GetIntAttributeMax("offset-x-from-source", element, style, shared, 0, kLargestInt);
+    const std::string names = XMLUtils::GetExpandedAttribute(element, "dest-names", shared, "", style);
+    if (!names.empty())
+        mDestNames = SplitCommaList(names);
+    if (!names.empty() && mDestNames.size() < mNbDest)
+        throw CException("[DestinationEditorBase] dest-names: Must declare " + std::to_string(mNbDest) +
+                             " destination names. Only " + std::to_string(mDestNames.size()) +
+                             " destination names are declared",
+                         "DestinationEditorBase", __LINE__);
+    mSourceEditorName = XMLUtils::GetExpandedAttribute(element, "source-editor-name", shared, "", style);
+    BuildDestGroups(element, shared);
+    mDestIsEdited = std::make_unique<DeclarativeUI::SignalOf<void(int, int)>>();
+    RegisterSignal("DestIsEdited", DeclarativeUI::e_void_int_int, mDestIsEdited.get());
+    mGroupIsEdited = std::make_unique<DeclarativeUI::SignalOf<void(int, int)>>();
+    RegisterSignal("GrouptIsEdited", DeclarativeUI::e_void_int_int, mGroupIsEdited.get());
+}
+
+DestinationEditorBase::~DestinationEditorBase() = default;
+
+void DestinationEditorBase::BuildDestGroups(const rapidxml::xml_node<>* element, const DeclarativeUI::SShared& shared)
+{
+    for (const rapidxml::xml_node<>* content = element->first_node("content"); content != nullptr;
+         content = content->next_sibling("content"))
+    {
+        int counter = 0;
+        for (const rapidxml::xml_node<>* group = content->first_node("dest-group"); group != nullptr;
+             group = group->next_sibling("dest-group"))
+        {
+            const auto id =
+                static_cast<std::uint8_t>(XMLUtils::GetIntAttributeMax("id", group, nullptr, shared, counter, 255));
+            mGroups[id] = XMLUtils::GetExpandedAttribute(group, "name", shared, "", nullptr);
+            std::vector<std::int32_t> dests;
+            for (const std::string& item :
+                 SplitCommaList(XMLUtils::GetExpandedAttribute(group, "dests", shared, "", nullptr)))
+                if (!item.empty())
+                    dests.push_back(static_cast<std::int32_t>(XMLUtils::GetDoubleConstant(item, shared)));
+            for (int pair = 1;; ++pair)
+            {
+                const std::string suffix = pair == 1 ? "" : std::to_string(pair);
+                const int from =
+                    XMLUtils::GetIntAttributeMax("dest-from" + suffix, group, nullptr, shared, -1, kLargestInt);
+                const int to =
+                    XMLUtils::GetIntAttributeMax("dest-to" + suffix, group, nullptr, shared, -1, kLargestInt);
+                if (from < 0 || from >= to)
+                    break;
+                for (int dest = from; dest <= to; ++dest)
+                    dests.push_back(dest);
+            }
+            const int parent = XMLUtils::GetIntAttributeMax("parent", group, nullptr, shared, -1, kLargestInt);
+            for (std::int32_t dest : dests)
+            {
+                mDestGroups[dest].insert(id);
+                if (parent >= 0)
+                    mDestGroups[dest].insert(static_cast<std::uint8_t>(parent));
+            }
+            counter = id + 1;
+        }
+    }
+}
+
+const std::set<std::uint8_t>* DestinationEditorBase::GetGroupsOf(std::int32_t dest) const
+{
+    const auto found = mDestGroups.find(dest);
+    return found != mDestGroups.end() ? &found->second : nullptr;
+}
+
+void DestinationEditorBase::UpdateAfterChildrenLoading()
+{
+    IModulationEditor::UpdateAfterChildrenLoading();
+    const std::string name = GetName();
+    mRows.clear();
+    for (int k = 1;; ++k)
+    {
+        const std::string prefix = name + " Dest " + std::to_string(k) + " ";
+        auto* container = dynamic_cast<DeclarativeUI::SmartComponent*>(FindChildQuietly(prefix + "Container", true));
+        if (container == nullptr)
+            break;
+        Row row;
+        row.mContainer = container;
+        const auto child = [&](const std::string& part) {
+            return dynamic_cast<DeclarativeUI::SmartComponent*>(container->FindChild(prefix + part, false));
+        };
+        row.mText = child("Text");
+        row.mAmount = dynamic_cast<SoftBar*>(child("Amount"));
+        row.mSwitch = child("OffOn");
+        if (row.mText == nullptr || row.mAmount == nullptr)
+            throw CException("[DestinationEditorBase] must define a Text component and an Amount Slider",
+                             "UpdateAfterChildrenLoading", __LINE__);
+        mRows.push_back(row);
+    }
+    mSourceSwitch = dynamic_cast<DeclarativeUI::SmartComponent*>(FindChildQuietly(name + " OffOn", true));
+    if (mDestNames.size() != mNbDest)
+        throw CException("[DestinationEditorBase] wrong number of destination names defined " +
+                             std::to_string(mDestNames.size()) + " (param) vs " + std::to_string(mNbDest) +
+                             " (gui attribute)",
+                         "UpdateAfterChildrenLoading", __LINE__);
+}
+
+void DestinationEditorBase::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
+{
+    IModulationEditor::InitAfterAllGUILoaded(shared);
+    const auto found = shared.mComponents.find(mSourceEditorName);
+    mSourceEditor = found != shared.mComponents.end() ? dynamic_cast<SourceEditorBase*>(found->second) : nullptr;
+}
+
+void DestinationEditorBase::RefreshContent()
+{
+    if (mRows.empty() || GetCurrentIndex() < 0)
+        return;
+    const auto src = static_cast<std::uint32_t>(GetCurrentIndex());
+    mModulations = GetModulationsOfSource(src);
+    if (mModulations.size() > mRows.size())
+        mModulations.resize(mRows.size());
+    for (std::size_t i = 0; i < mRows.size(); ++i)
+    {
+        const Row& row = mRows[i];
+        row.mContainer->setVisible(i < mModulations.size());
+        if (i >= mModulations.size())
+            continue;
+        const DestModulationInfo& modulation = mModulations[i];
+        row.mText->SetText(modulation.name);
+        row.mText->repaint();
+        BindFirstEntry(row.mAmount, modulation.amountParamId);
+        if (row.mSwitch != nullptr)
+            BindFirstEntry(row.mSwitch, modulation.switchParamId);
+    }
+    if (mSourceSwitch != nullptr)
+        BindFirstEntry(mSourceSwitch, GetSourceSwitchParamId(src));
+    const juce::Rectangle<int> owner = GetOwnerAreaInParent();
+    const juce::Component* parent = getParentComponent();
+    int x = owner.getX() + static_cast<int>(GetRenderScale() * static_cast<float>(mOffsetX));
+    x = x < 0 ? 0 : std::min(x, (parent != nullptr ? parent->getWidth() : getWidth()) - getWidth());
+    setTopLeftPosition(x, owner.getBottom());
+    if (mModulations.empty())
+        Hide();
+    else
+        Show();
+}
+
+void DestinationEditorBase::setVisible(bool visible)
+{
+    if (visible)
+        for (const DestModulationInfo& modulation : mModulations)
+        {
+            (*mDestIsEdited)(1, modulation.destIndex);
+            if (const std::set<std::uint8_t>* groups = GetGroupsOf(modulation.destIndex))
+                for (std::uint8_t group : *groups)
+                    (*mGroupIsEdited)(1, group);
+            if (mSourceEditor != nullptr)
+                mSourceEditor->HighlightDestinationsOf(static_cast<std::uint32_t>(modulation.destIndex),
+                                                       static_cast<std::uint32_t>(GetCurrentIndex()),
+                                                       modulation.amountParamId);
+        }
+    else
+    {
+        for (std::uint32_t dest = 0; dest < mNbDest; ++dest)
+            (*mDestIsEdited)(0, static_cast<int>(dest));
+        for (const auto& [group, groupName] : mGroups)
+            (*mGroupIsEdited)(0, group);
+        if (mSourceEditor != nullptr)
+            for (const DestModulationInfo& modulation : mModulations)
+                mSourceEditor->ClearDestinationsOf(static_cast<std::uint32_t>(modulation.destIndex));
+    }
+    IModulationEditor::setVisible(visible);
+}
+
+// ---------------------------------------------------------------- matrix
+
+DestinationEditorWithMatrix::DestinationEditorWithMatrix(const std::string& name, const rapidxml::xml_node<>* element,
+                                                         const rapidxml::xml_node<>* style,
+                                                         DeclarativeUI::SShared& shared,
+                                                         const DeclarativeUI::ParametersAttributes& declared)
+    : DestinationEditorBase(name, element, style, shared),
+      ModulationMatrixParamController(shared.mParamGenerator, this, declared, {}, ModulationEditorAttributes::mNbDest,
+                                      ModulationEditorAttributes::mNbSrc)
+{
+    if (GetRoleParamId(kDestNames) != -1)
+        if (const DeclarativeUI::IParameterController* names = GetParamController(kDestNames))
+            SetDestNames(names->GetValueNames());
+    if (XMLUtils::GetBoolAttribute("allow-hiding-dests", element, style, shared, false))
+    {
+        mHiddenDests.assign(ModulationEditorAttributes::mNbDest, 0);
+        RegisterSlot(
+            "HideDest", DeclarativeUI::e_void_int_int,
+            DeclarativeUI::SlotFunction<void(int, int)>([this](int dest, int hidden) { HideDest(dest, hidden); }));
+    }
+}
+
+DestinationEditorWithMatrix::~DestinationEditorWithMatrix() = default;
+
+std::unique_ptr<DeclarativeUI::SmartComponent>
+DestinationEditorWithMatrix::CreateFromXML(const rapidxml::xml_node<>* element, const std::string& name,
+                                           DeclarativeUI::SShared& shared)
+{
+    const DeclarativeUI::ParametersAttributes declared =
+        DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param");
+    const rapidxml::xml_node<>* style =
+        DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
+    auto editor = std::make_unique<DestinationEditorWithMatrix>(name, element, style, shared, declared);
+    editor->CheckCellBlocks(name);
+    return editor;
+}
+
+void DestinationEditorWithMatrix::HideDest(int dest, int hidden)
+{
+    if (dest < 0 || static_cast<std::size_t>(dest) >= mHiddenDests.size())
+    {
+        CLog::LogParts("gui", CLog::kError, "[DestinationEditorWithMatrix] HideDest used with an invalid index ", dest);
+        return;
+    }
+    mHiddenDests[static_cast<std::size_t>(dest)] = static_cast<std::uint8_t>(hidden & 0xFF);
+}
+
+std::vector<DestModulationInfo> DestinationEditorWithMatrix::GetModulationsOfSource(std::uint32_t src)
+{
+    std::vector<DestModulationInfo> modulations;
+    const bool switches = GetRoleParamId(kFirstActivated) != -1;
+    for (std::uint32_t d = 0; d < ModulationEditorAttributes::mNbDest; ++d)
+    {
+        if (!mHiddenDests.empty() && mHiddenDests[d] != 0)
+            continue;
+        const int amount = GetCellParamId(kFirstAmount, src, d);
+        if (amount == -1)
+            continue;
+        const float value = ReadCell(amount, SourceEditorBase::kNoModulation);
+        if (value == SourceEditorBase::kNoModulation)
+            continue;
+        DestModulationInfo info;
+        info.amountParamId = amount;
+        info.switchParamId = switches ? GetCellParamId(kFirstActivated, src, d) : -1;
+        info.destIndex = static_cast<std::int32_t>(d);
+        info.name = d < GetDestNames().size() ? GetDestNames()[d] : std::string();
+        modulations.push_back(info);
+    }
+    return modulations;
+}
+
+int DestinationEditorWithMatrix::GetSourceSwitchParamId(std::uint32_t src)
+{
+    const int first = GetRoleParamId(kFirstSourceActivated);
+    return first == -1 ? -1 : static_cast<int>(static_cast<unsigned>(first) + src);
+}
+} // namespace Quilvane::JuceQuilvaneLib

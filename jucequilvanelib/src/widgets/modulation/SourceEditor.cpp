@@ -1,0 +1,398 @@
+#include "widgets/modulation/SourceEditor.h"
+
+#include "DeclarativeUI/ParameterNodes.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
+#include "Utils/SShared.h"
+#include "Utils/XMLUtils.h"
+#include "widgets/modulation/ModulationDragDest.h"
+#include "widgets/modulation/ModulationMatrixParamController.h"
+#include "widgets/sliders/views/SoftKnob.h"
+
+#include "CException.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+namespace
+{
+/** A colour of the list: a colour constant's name or eight hexadecimal digits. */
+juce::Colour ListColour(const std::string& text, const DeclarativeUI::SShared& shared)
+{
+    const auto named = shared.mColourConstants.find(text);
+    if (named != shared.mColourConstants.end())
+        return juce::Colour(named->second);
+    return juce::Colour::fromString(juce::String(text));
+}
+
+/** A normalised value that does not compare counts as no modulation. */
+bool IsNoModulation(float value)
+{
+    return std::isnan(value) || value == SourceEditorBase::kNoModulation;
+}
+} // namespace
+
+// ---------------------------------------------------------------- base
+
+SourceEditorBase::SourceEditorBase(const std::string& name, const rapidxml::xml_node<>* element,
+                                   const rapidxml::xml_node<>* style, const DeclarativeUI::SShared& shared)
+    : IModulationEditor(name, element, style, shared)
+{
+    const std::string colours = XMLUtils::GetExpandedAttribute(element, "src-colors", shared, "", style);
+    for (const std::string& colour : SplitCommaList(colours))
+        mSourceColours.push_back(ListColour(colour, shared));
+    if (mSourceColours.size() != mNbSrc)
+        throw CException("[SourceEditorBase] must define a color for each source through the attribute src-colors",
+                         "SourceEditorAttributes", __LINE__);
+    const std::string displayed = XMLUtils::GetExpandedAttribute(element, "src-displayed", shared, "", style);
+    if (displayed.empty())
+        for (std::uint32_t s = 0; s < mNbSrc && s < 256; ++s)
+            mDisplayedSources.push_back(static_cast<std::uint8_t>(s));
+    else
+        for (const std::string& index : SplitCommaList(displayed))
+            mDisplayedSources.push_back(static_cast<std::uint8_t>(std::stoul(index) & 0xFFu));
+    mBipolar.assign(mNbSrc, false);
+    for (const std::string& index :
+         SplitCommaList(XMLUtils::GetExpandedAttribute(element, "src-bipolar", shared, "", style)))
+    {
+        const unsigned long source = std::stoul(index);
+        if (source >= mNbSrc)
+            throw CException("[SourceEditorBase] source index " + index + " out of range", "SourceEditorAttributes",
+                             __LINE__);
+        mBipolar[source] = true;
+    }
+    mListeners.assign(mNbSrc, nullptr);
+    constexpr int kLargest = std::numeric_limits<int>::max();
+    mKnobSize = XMLUtils::GetIntAttributeMax("knob-size", element, style, shared, 60, kLargest);
+    mGap = XMLUtils::GetIntAttributeMax("space-between-knobs", element, style, shared, 0, kLargest);
+    mPerRow = std::max(1, XMLUtils::GetIntAttributeMax("max-knob-per-row", element, style, shared, 4, 255));
+    mBgMargin = XMLUtils::GetIntAttributeMax("bg-margin", element, style, shared, 15, kLargest);
+    mMargin = XMLUtils::GetIntAttributeMax("margin", element, style, shared, 10, kLargest);
+}
+
+SourceEditorBase::~SourceEditorBase() = default;
+
+bool SourceEditorBase::IsSourceUnassigned(std::uint8_t src) const
+{
+    for (const ModulationEntry& entry : mEntries)
+        if (entry.mInfo.sourceIndex == src)
+            return false;
+    return true;
+}
+
+juce::Colour SourceEditorBase::GetSourceColour(std::uint32_t src) const
+{
+    return src < mSourceColours.size() ? mSourceColours[src] : juce::Colour(0xff0000ffu);
+}
+
+bool SourceEditorBase::IsSourceBipolar(std::uint32_t src) const
+{
+    return src < mBipolar.size() && mBipolar[src];
+}
+
+void SourceEditorBase::RebuildEntries()
+{
+    mEntries.clear();
+    if (GetCurrentIndex() < 0)
+        return;
+    for (const ModulationInfo& info : GetModulationsOfDest(static_cast<std::uint32_t>(GetCurrentIndex())))
+    {
+        ModulationEntry entry;
+        entry.mInfo = info;
+        entry.mColour = GetSourceColour(info.sourceIndex);
+        entry.mIsPending = mPendingModulation.mPresent && mPendingModulation.mAmountParamId == info.amountParamId;
+        mEntries.push_back(entry);
+    }
+}
+
+void SourceEditorBase::UpdateAfterChildrenLoading()
+{
+    IModulationEditor::UpdateAfterChildrenLoading();
+    const std::string name = GetName();
+    mBackground = dynamic_cast<DeclarativeUI::SmartComponent*>(FindChildQuietly(name + " Background", true));
+    if (mBackground == nullptr)
+        mBgMargin = 0;
+    mAmountKnobs.clear();
+    for (std::uint32_t k = 1; k <= mSrcLimit; ++k)
+        if (auto* knob = dynamic_cast<SoftKnob*>(FindChildQuietly(name + " Amount " + std::to_string(k), true)))
+            mAmountKnobs.push_back(knob);
+}
+
+void SourceEditorBase::RefreshContent()
+{
+    if (mAmountKnobs.empty() || mSuspended)
+        return;
+    RebuildEntries();
+    if (mEntries.empty())
+    {
+        if (isVisible())
+            Hide();
+        return;
+    }
+    const float scale = GetRenderScale();
+    const auto scaled = [scale](int value) { return static_cast<int>(scale * static_cast<float>(value)); };
+    const int knob = scaled(mKnobSize);
+    const int gap = scaled(mGap);
+    const int margin = scaled(mMargin);
+    const int border = scaled(mBgMargin);
+    const int total = static_cast<int>(std::min(mEntries.size(), mAmountKnobs.size()));
+    const int rows = (total - 1) / mPerRow + 1;
+    const int cols = std::min(mPerRow, total);
+    const int pitch = knob + gap;
+    const auto column = [&](int j) { return gap + margin + j * pitch; };
+
+    const int contentW = (cols + 1) * gap + 2 * margin + cols * knob;
+    const int contentH = (rows + 1) * gap + 2 * margin + rows * knob;
+    const int width = contentW + 2 * border;
+    const int height = contentH + 2 * border;
+    const juce::Rectangle<int> owner = GetOwnerAreaInParent();
+    const juce::Component* parent = getParentComponent();
+    const int parentW = parent != nullptr ? parent->getWidth() : width;
+    const int parentH = parent != nullptr ? parent->getHeight() : height;
+    int x = owner.getX() - border - (contentW - owner.getWidth()) / 2;
+    x = x < 0 ? 0 : std::min(x, parentW - width);
+    const int y =
+        owner.getBottom() - border + height > parentH ? owner.getY() - height + 1 : owner.getBottom() - border - 1;
+    setBounds(x, y, width, height);
+    if (mBackground != nullptr)
+        mBackground->setBounds(border, border, contentW, contentH);
+
+    const int last = total >= mPerRow ? total % mPerRow : 0;
+    for (int i = 0; i < total - last; ++i)
+        PlaceKnob(static_cast<std::size_t>(i), column(i % mPerRow), margin + gap + (i / mPerRow) * pitch, knob);
+    const int lastRow = (total - last) / mPerRow;
+    const int shift = (mPerRow + last) % 2 == 1 ? -(pitch / 2) : 0;
+    for (int j = 0; j < last; ++j)
+        PlaceKnob(static_cast<std::size_t>(total - last + j), column(j + (mPerRow - last + 1) / 2) + shift,
+                  margin + gap + lastRow * pitch, knob);
+    for (std::size_t i = static_cast<std::size_t>(total); i < mAmountKnobs.size(); ++i)
+        mAmountKnobs[i]->setVisible(false);
+    Show();
+}
+
+void SourceEditorBase::PlaceKnob(std::size_t i, int x, int y, int knob)
+{
+    const ModulationEntry& entry = mEntries[i];
+    DeclarativeUI::SmartComponent& control = *mAmountKnobs[i];
+    control.setBounds(x, y, knob, knob);
+    BindFirstEntry(&control, entry.mInfo.amountParamId);
+    control.setVisible(true);
+    // While a route is previewed the others are dimmed; otherwise a route that is switched off is.
+    const bool dimmed =
+        mPendingModulation.mPresent
+            ? !entry.mIsPending
+            : GetCurrentIndex() >= 0 &&
+                  !IsModulationEnabled(entry.mInfo.sourceIndex, static_cast<std::uint32_t>(GetCurrentIndex()));
+    const juce::Colour colour = dimmed ? Dimmed(entry.mColour) : entry.mColour;
+    if (control.GetForeground().GetColour() != colour || control.GetBorder().GetColour() != colour)
+    {
+        control.GetForeground().SetColour(colour);
+        control.GetBorder().SetColour(colour);
+        control.repaint();
+    }
+}
+
+void SourceEditorBase::Hide()
+{
+    IModulationEditor::Hide();
+    mDragHover = false;
+    mSidechainDropMode = false;
+    for (Listener* listener : mListeners)
+        if (listener != nullptr)
+            listener->EditorClosed();
+}
+
+void SourceEditorBase::RegisterDestination(std::uint32_t dest, ModulationDragDest& destination)
+{
+    mDestinations[dest].push_back(&destination);
+}
+
+const std::vector<ModulationDragDest*>* SourceEditorBase::GetDestinations(std::uint32_t dest) const
+{
+    const auto found = mDestinations.find(dest);
+    return found != mDestinations.end() ? &found->second : nullptr;
+}
+
+void SourceEditorBase::HighlightDestinationsOf(std::uint32_t dest, std::uint32_t src, int paramId)
+{
+    if (const std::vector<ModulationDragDest*>* destinations = GetDestinations(dest))
+        for (ModulationDragDest* destination : *destinations)
+            destination->HighlightRoute(paramId, paramId, GetSourceColour(src), IsSourceBipolar(src));
+}
+
+void SourceEditorBase::ClearDestinationsOf(std::uint32_t dest)
+{
+    if (const std::vector<ModulationDragDest*>* destinations = GetDestinations(dest))
+        for (ModulationDragDest* destination : *destinations)
+            destination->ClearHighlight();
+}
+
+void SourceEditorBase::HighlightOnDestination(const ModulationEntry& entry)
+{
+    if (auto* destination = dynamic_cast<ModulationDragDest*>(GetOwnerComp()))
+        destination->HighlightRoute(entry.mInfo.amountParamId, entry.mInfo.hasSwitch ? entry.mInfo.switchParamId : -1,
+                                    entry.mColour, IsSourceBipolar(entry.mInfo.sourceIndex));
+}
+
+void SourceEditorBase::ClearDestinationHighlight()
+{
+    if (auto* destination = dynamic_cast<ModulationDragDest*>(GetOwnerComp()))
+        destination->ClearHighlight();
+}
+
+void SourceEditorBase::SetListener(std::uint32_t src, Listener* listener)
+{
+    if (src >= mListeners.size())
+        throw CException("[SourceEditorBase] SetListener called with an invalid source index", "SetListener", __LINE__);
+    mListeners[src] = listener;
+}
+
+SourceEditorBase::Listener* SourceEditorBase::GetListener(std::uint32_t src) const
+{
+    return src < mListeners.size() ? mListeners[src] : nullptr;
+}
+
+bool SourceEditorBase::isInterestedInDragSource(const SourceDetails& details)
+{
+    return IDragSource::Of(details) != nullptr;
+}
+
+void SourceEditorBase::itemDragExit(const SourceDetails& details)
+{
+    IDragSource* source = IDragSource::Of(details);
+    OwnerComp* owner = GetOwnerComp();
+    if (source == nullptr || owner == nullptr)
+        return;
+    if (source->IsDraggingOver(*this))
+        return;
+    if (!source->IsDraggingOver(owner->GetOwnerComponent()))
+    {
+        Hide();
+        return;
+    }
+    mSidechainDropMode = false;
+    RefreshContent();
+}
+
+void SourceEditorBase::itemDropped(const SourceDetails& /*details*/)
+{
+    mSidechainDropMode = false;
+    mDragHover = false;
+}
+
+// ---------------------------------------------------------------- matrix
+
+const std::vector<std::string>& SourceEditorWithMatrix::RoleNames()
+{
+    static const std::vector<std::string> kNames = {
+        "first-amount",    "first-activated",  "first-sidechain", "first-sidechain-amount", "first-sidechain-activated",
+        "current-mod-src", "current-mod-dest", "__param_getter__"};
+    return kNames;
+}
+
+SourceEditorWithMatrix::SourceEditorWithMatrix(const std::string& name, const rapidxml::xml_node<>* element,
+                                               const rapidxml::xml_node<>* style, DeclarativeUI::SShared& shared,
+                                               const DeclarativeUI::ParametersAttributes& declared)
+    : SourceEditorBase(name, element, style, shared),
+      IViewControlledWithParamList(shared.mParamGenerator, declared, RoleNames(), this)
+{
+    RequireParameter(name, kFirstAmount);
+    if (GetRoleParamId(kCurrentModDest) != -1)
+        if (const DeclarativeUI::IParameterController* dests = GetParamController(kCurrentModDest))
+            mNbDest = static_cast<std::uint32_t>(std::max(dests->GetNbDiscreteValues() - 1, 0));
+    SetParamId(kCellAccess, static_cast<unsigned>(GetRoleParamId(kFirstAmount)), true);
+}
+
+SourceEditorWithMatrix::~SourceEditorWithMatrix() = default;
+
+std::unique_ptr<DeclarativeUI::SmartComponent>
+SourceEditorWithMatrix::CreateFromXML(const rapidxml::xml_node<>* element, const std::string& name,
+                                      DeclarativeUI::SShared& shared)
+{
+    const DeclarativeUI::ParametersAttributes declared =
+        DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param");
+    const rapidxml::xml_node<>* style =
+        DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
+    return std::make_unique<SourceEditorWithMatrix>(name, element, style, shared, declared);
+}
+
+int SourceEditorWithMatrix::GetMatrixCellParamId(std::size_t role, std::uint32_t src, std::uint32_t dest) const
+{
+    return MatrixCellId(GetRoleParamId(role), src, dest, mNbSrc, mNbDest, "SourceEditorWithMatrix");
+}
+
+float SourceEditorWithMatrix::ReadCell(int paramId)
+{
+    if (paramId == -1)
+        return kNoModulation;
+    SetParamId(kCellAccess, static_cast<unsigned>(paramId), true);
+    const DeclarativeUI::IParameterController* cell = GetParamController(kCellAccess);
+    return cell != nullptr ? cell->GetNormalizedValue() : kNoModulation;
+}
+
+void SourceEditorWithMatrix::WriteCell(int paramId, float value)
+{
+    if (paramId == -1)
+        return;
+    SetParamId(kCellAccess, static_cast<unsigned>(paramId), true);
+    if (DeclarativeUI::IParameterController* cell = GetParamController(kCellAccess))
+    {
+        cell->BeginEdit();
+        cell->PerformEdit(value);
+        cell->EndEdit();
+    }
+}
+
+std::vector<ModulationInfo> SourceEditorWithMatrix::GetModulationsOfDest(std::uint32_t dest)
+{
+    std::vector<ModulationInfo> routes;
+    for (std::uint8_t s : GetDisplayedSources())
+    {
+        const int amount = GetMatrixCellParamId(kFirstAmount, s, dest);
+        if (amount == -1 || IsNoModulation(ReadCell(amount)))
+            continue;
+        ModulationInfo info;
+        info.sourceIndex = s;
+        info.amountParamId = amount;
+        info.switchParamId = GetMatrixCellParamId(kFirstActivated, s, dest);
+        info.hasSwitch = true;
+        routes.push_back(info);
+    }
+    return routes;
+}
+
+bool SourceEditorWithMatrix::IsModulationEnabled(std::uint32_t src, std::uint32_t dest)
+{
+    if (GetRoleParamId(kFirstActivated) == -1)
+        return true;
+    const int cell = GetMatrixCellParamId(kFirstActivated, src, dest);
+    return cell != -1 && ReadCell(cell) >= 0.5f;
+}
+
+std::pair<std::int32_t, bool> SourceEditorWithMatrix::AddModulation(std::uint32_t src, std::uint32_t dest)
+{
+    const int amount = GetMatrixCellParamId(kFirstAmount, src, dest);
+    WriteCell(amount, kNewRouteAmount);
+    return {amount, true};
+}
+
+void SourceEditorWithMatrix::RemoveModulation(std::int32_t amountParamId)
+{
+    WriteCell(amountParamId, kNoModulation);
+}
+
+void SourceEditorWithMatrix::UpdateViewFromModel(int index)
+{
+    const int src = GetRoleParamId(kCurrentModSrc);
+    const int dest = GetRoleParamId(kCurrentModDest);
+    if (src == -1 || dest == -1 ||
+        (index != static_cast<int>(kCurrentModSrc) && index != static_cast<int>(kCurrentModDest)))
+        return;
+    const bool suspended = GetRoleValue(kCurrentModSrc) > 0.0f || GetRoleValue(kCurrentModDest) > 0.0f;
+    SetSuspended(suspended);
+    if (suspended)
+        Hide();
+}
+} // namespace Quilvane::JuceQuilvaneLib

@@ -1,0 +1,197 @@
+#pragma once
+// The pop-up that opens over a modulation destination and lists the sources
+// that act on it; its owner is a drop destination, whose index is the
+// editor's current index. A source dragged onto the destination previews a
+// new route (amount 0.625), a drop keeps it, leaving removes it. The
+// concrete editors supply where the routes' parameters live; the matrix one
+// finds route (s, d) at first id + s + number of sources x d.
+
+#include "DeclarativeUI/IViewControlledWithParamList.h"
+#include "widgets/modulation/ModulationEditor.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+class ModulationDragDest;
+
+/** One active route of a destination, as a concrete editor reports it. */
+struct ModulationInfo
+{
+    std::uint8_t sourceIndex = 0;
+    std::int32_t amountParamId = -1;
+    std::int32_t switchParamId = -1;
+    bool hasSwitch = false;
+};
+
+class SourceEditorBase : public IModulationEditor, public juce::DragAndDropTarget
+{
+public:
+    /** The route amount a drag creates. */
+    static constexpr float kNewRouteAmount = 0.625f;
+    static constexpr float kNoModulation = 0.5f;
+
+    /** Told of the drops and the closing of the editor, per source. */
+    class Listener
+    {
+    public:
+        /** The listener's source was dropped on destination `dest`. */
+        virtual void SourceDropped(int dest) = 0;
+        virtual void EditorClosed() = 0;
+
+    protected:
+        ~Listener() = default;
+    };
+
+    /** An entry of the editor: a route with its source's colour. */
+    struct ModulationEntry
+    {
+        ModulationInfo mInfo;
+        juce::Colour mColour;
+        bool mIsPending = false;
+    };
+
+    /** Reads the sizes and "src-colors" (one colour per source, required),
+        "src-displayed" (default: every source in order) and "src-bipolar"
+        (indices below "nb-src"); CException otherwise. */
+    SourceEditorBase(const std::string& name, const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
+                     const DeclarativeUI::SShared& shared);
+    ~SourceEditorBase() override;
+
+    // ---------------------------------------------------------------- the routing model
+    /** The routes of `dest` whose amount is not 0.5. */
+    virtual std::vector<ModulationInfo> GetModulationsOfDest(std::uint32_t dest) = 0;
+    virtual bool IsModulationEnabled(std::uint32_t /*src*/, std::uint32_t /*dest*/) { return true; }
+    /** No entry has this source. */
+    bool IsSourceUnassigned(std::uint8_t src) const;
+    /** Creates the route at 0.625; {its amount id, whether it was added}. */
+    virtual std::pair<std::int32_t, bool> AddModulation(std::uint32_t src, std::uint32_t dest) = 0;
+    /** The route's amount back to 0.5. */
+    virtual void RemoveModulation(std::int32_t amountParamId) = 0;
+
+    // ---------------------------------------------------------------- entries and content
+    void RebuildEntries();
+    const std::vector<ModulationEntry>& GetEntries() const { return mEntries; }
+    /** Shows the editor while the current destination has routes (or a
+        preview), with one amount knob per route in rows of
+        "max-knob-per-row" (the last row centred), above or below the owner;
+        hides it otherwise; nothing while suspended. */
+    void RefreshContent() override;
+    /** Finds the background (N + " Background") and the amount knobs
+        (N + " Amount " + k, k = 1 to "src-limit"). */
+    void UpdateAfterChildrenLoading() override;
+    const std::vector<DeclarativeUI::SmartComponent*>& GetAmountKnobs() const { return mAmountKnobs; }
+    /** A colour with the alpha of a route that is switched off or not previewed. */
+    static juce::Colour Dimmed(juce::Colour colour)
+    {
+        return juce::Colour((colour.getARGB() & 0x00ffffffu) | 0x33000000u);
+    }
+    /** Hides, leaves the drag modes and tells every listener. */
+    void Hide() override;
+    void SetSuspended(bool suspended) { mSuspended = suspended; }
+    bool IsSuspended() const { return mSuspended; }
+
+    // ---------------------------------------------------------------- destinations
+    void RegisterDestination(std::uint32_t dest, ModulationDragDest& destination);
+    const std::vector<ModulationDragDest*>* GetDestinations(std::uint32_t dest) const;
+    /** Every destination widget of `dest` shows a route of `src` with parameter `paramId`. */
+    void HighlightDestinationsOf(std::uint32_t dest, std::uint32_t src, int paramId);
+    void ClearDestinationsOf(std::uint32_t dest);
+    /** The owner destination shows the entry's route. */
+    virtual void HighlightOnDestination(const ModulationEntry& entry);
+    virtual void ClearDestinationHighlight();
+
+    /** CException for a source at or above "nb-src". */
+    void SetListener(std::uint32_t src, Listener* listener);
+    Listener* GetListener(std::uint32_t src) const;
+
+    juce::Colour GetSourceColour(std::uint32_t src) const;
+    bool IsSourceBipolar(std::uint32_t src) const;
+    const std::vector<std::uint8_t>& GetDisplayedSources() const { return mDisplayedSources; }
+
+    // ---------------------------------------------------------------- drag state
+    /** What a drag onto the owner destination sets. */
+    struct PendingModulation
+    {
+        std::int32_t mAmountParamId = -1;
+        bool mPresent = false;
+    };
+    bool mDragHover = false;
+    bool mSidechainDropMode = false;
+    std::uint8_t mDraggedSource = 0;
+    PendingModulation mPendingModulation;
+
+    bool isInterestedInDragSource(const SourceDetails& details) override;
+    void itemDragExit(const SourceDetails& details) override;
+    void itemDropped(const SourceDetails& details) override;
+
+private:
+    /** Places route (or placeholder) i at (x, y) of the background. */
+    void PlaceKnob(std::size_t i, int x, int y, int knob);
+
+    int mKnobSize = 60;
+    int mGap = 0;
+    int mPerRow = 4;
+    int mBgMargin = 15;
+    int mMargin = 10;
+    std::vector<DeclarativeUI::SmartComponent*> mAmountKnobs;
+    DeclarativeUI::SmartComponent* mBackground = nullptr;
+    std::vector<juce::Colour> mSourceColours;
+    std::vector<std::uint8_t> mDisplayedSources;
+    std::vector<bool> mBipolar;
+    std::vector<ModulationEntry> mEntries;
+    std::vector<Listener*> mListeners;
+    std::map<std::uint32_t, std::vector<ModulationDragDest*>> mDestinations;
+    bool mSuspended = false;
+};
+
+/** The source editor of a full matrix: "first-amount" (required),
+    "first-activated" and the spare entry "__param_getter__". */
+class SourceEditorWithMatrix : public SourceEditorBase, public DeclarativeUI::IViewControlledWithParamList
+{
+public:
+    enum Role : std::size_t
+    {
+        kFirstAmount = 0,
+        kFirstActivated,
+        kFirstSidechain,
+        kFirstSidechainAmount,
+        kFirstSidechainActivated,
+        kCurrentModSrc,
+        kCurrentModDest,
+        kCellAccess,
+        kRoleCount
+    };
+    static const std::vector<std::string>& RoleNames();
+
+    SourceEditorWithMatrix(const std::string& name, const rapidxml::xml_node<>* element,
+                           const rapidxml::xml_node<>* style, DeclarativeUI::SShared& shared,
+                           const DeclarativeUI::ParametersAttributes& declared);
+    ~SourceEditorWithMatrix() override;
+
+    /** "source-editor-with-matrix". */
+    static std::unique_ptr<DeclarativeUI::SmartComponent>
+    CreateFromXML(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
+
+    /** The id of cell (src, dest) of a block; -1 when the block is not
+        declared, -1 with an error line for indices out of range. */
+    int GetMatrixCellParamId(std::size_t role, std::uint32_t src, std::uint32_t dest) const;
+
+    std::vector<ModulationInfo> GetModulationsOfDest(std::uint32_t dest) override;
+    bool IsModulationEnabled(std::uint32_t src, std::uint32_t dest) override;
+    std::pair<std::int32_t, bool> AddModulation(std::uint32_t src, std::uint32_t dest) override;
+    void RemoveModulation(std::int32_t amountParamId) override;
+
+    /** A current source or destination chosen suspends (and hides) the editor. */
+    void UpdateViewFromModel(int index) override;
+
+private:
+    float ReadCell(int paramId);
+    /** One user edit of the cell (one step of the edit history). */
+    void WriteCell(int paramId, float value);
+};
+} // namespace Quilvane::JuceQuilvaneLib

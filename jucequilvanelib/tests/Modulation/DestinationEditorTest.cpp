@@ -1,0 +1,131 @@
+// The matrix destination editor built from GUI XML over the widgets'
+// recorded parameters: its rows list what the resting source modulates,
+// at most one per row, a hidden destination leaves the list, the groups
+// come from lists and ranges, and the editor opens under its source,
+// clamped inside its parent.
+
+#include "ModulationTestSupport.h"
+
+#include "widgets/modulation/DestinationEditor.h"
+#include "widgets/modulation/ModulationDragSource.h"
+
+#include "LogLinesCapture.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace widgetstest;
+namespace lib = Quilvane::JuceQuilvaneLib;
+
+using modulationtest::Param;
+
+class DestinationEditorTest : public WidgetFixture
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(Build("dests.xml")) << mBuilder->GetBuildError(); }
+
+    /** The texts of the shown rows. */
+    std::vector<std::string> Shown(const lib::DestinationEditorBase& editor)
+    {
+        std::vector<std::string> texts;
+        for (const lib::DestinationEditorBase::Row& row : editor.GetRows())
+            if (row.mContainer->isVisible())
+                texts.push_back(row.mText->GetTextPart().GetText());
+        return texts;
+    }
+};
+
+TEST_F(DestinationEditorTest, RestingOnASourceListsWhatItModulatesOneRowEach)
+{
+    auto& editor = BuiltAs<lib::DestinationEditorWithMatrix>("Targets");
+    auto& source = BuiltAs<lib::ModulationDragSource>("Lfo Source");
+    ASSERT_EQ(source.GetDestinationEditor(), &editor);
+    ASSERT_EQ(editor.GetRows().size(), 3u);
+    editor.OwnerEntered(source);
+    source.MouseEnteredGroup(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f,
+                                              0.0f, 0.0f, 0.0f, &source, &source, juce::Time(), {}, juce::Time(), 0,
+                                              false));
+    editor.timerCallback(lib::IModulationEditor::kOpenTimer);
+    ASSERT_TRUE(editor.isVisible());
+    // Four destinations modulated, three rows: the first three.
+    EXPECT_EQ(Shown(editor), (std::vector<std::string>{"Cutoff", "Resonance", "Drive"}));
+    const lib::DestinationEditorBase::Row& second = editor.GetRows()[1];
+    // Source 1's cell of destination 1: 100 + 1 + 2 x 1.
+    EXPECT_EQ(dynamic_cast<ui::IViewControlled*>(second.mAmount)->GetParamIdFromIdx(0), Param(3));
+    EXPECT_EQ(editor.GetModulations()[1].switchParamId, static_cast<int>(Param(11)));
+    // Under the source (x 350 - 10, y 30), clamped inside the root's 400.
+    EXPECT_EQ(editor.getPosition(), juce::Point<int>(280, 30));
+}
+
+TEST_F(DestinationEditorTest, AHiddenDestinationLeavesTheListAndABadIndexChangesNothing)
+{
+    testsupport::LogLinesCapture log({"gui"});
+    auto& editor = BuiltAs<lib::DestinationEditorWithMatrix>("Targets");
+    ASSERT_TRUE(editor.IsHidingAllowed());
+    ui::SignalInfo slot;
+    ASSERT_TRUE(editor.GetSlot("HideDest", slot));
+    const auto hide = boost::any_cast<ui::SlotFunction<void(int, int)>>(slot.mObject);
+    hide(1, 1);
+    for (int bad : {-1, 4, 300})
+        hide(bad, 1);
+    std::vector<int> listed;
+    for (const lib::DestModulationInfo& info : editor.GetModulationsOfSource(0))
+        listed.push_back(info.destIndex);
+    EXPECT_EQ(listed, (std::vector<int>{0, 2, 3}));
+    if (log.Active())
+    {
+        EXPECT_EQ(log.LinesWith("HideDest used with an invalid index").size(), 3u);
+    }
+    hide(1, 0);
+    EXPECT_EQ(editor.GetModulationsOfSource(0).size(), 4u);
+}
+
+TEST_F(DestinationEditorTest, ASourceWithoutRoutesLeavesTheEditorHidden)
+{
+    auto& editor = BuiltAs<lib::DestinationEditorWithMatrix>("Empty Targets");
+    auto& source = BuiltAs<lib::ModulationDragSource>("Lfo Source");
+    editor.TakeOwner(source);
+    editor.Show();
+    editor.RefreshContent();
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_TRUE(editor.GetModulations().empty());
+}
+
+TEST_F(DestinationEditorTest, GroupsComeFromListsAndRangesWithRunningIds)
+{
+    auto& editor = BuiltAs<lib::DestinationEditorWithMatrix>("Targets");
+    const std::map<std::uint8_t, std::string> groups = {{0, "Filter"}, {1, "Range"}, {7, "Seven"}, {8, "Eight"}};
+    EXPECT_EQ(editor.GetGroups(), groups);
+    const auto of = [&](int dest) {
+        const std::set<std::uint8_t>* found = editor.GetGroupsOf(dest);
+        return found != nullptr ? *found : std::set<std::uint8_t>{};
+    };
+    EXPECT_EQ(of(0), (std::set<std::uint8_t>{0}));
+    // Group 7's destination also belongs to its parent 0.
+    EXPECT_EQ(of(2), (std::set<std::uint8_t>{0, 7}));
+    // "dest-from" 3 to "dest-to" 6 adds 3, 4, 5 and 6; 5 to 5 adds nothing and ends the ranges.
+    for (int dest : {3, 4, 5, 6})
+        EXPECT_EQ(of(dest), (std::set<std::uint8_t>{1})) << dest;
+    EXPECT_EQ(of(1), (std::set<std::uint8_t>{0}));
+}
+
+TEST_F(DestinationEditorTest, ANameListThatDoesNotCoverTheDestinationsIsRefused)
+{
+    struct Row
+    {
+        const char* file;
+        const char* text;
+    };
+    for (const Row& row : {Row{"dests-few-names.xml", "Must declare 4 destination names. Only 3"},
+                           Row{"dests-no-names.xml", "wrong number of destination names defined 0 (param) vs 4"}})
+    {
+        MakeBuilder();
+        EXPECT_FALSE(Build(row.file)) << row.file;
+        EXPECT_NE(mBuilder->GetBuildError().find(row.text), std::string::npos)
+            << row.file << ": " << mBuilder->GetBuildError();
+    }
+}
+} // namespace
