@@ -79,13 +79,15 @@ PresetBrowserController::PresetBrowserController(const std::string& databasePath
                                                  std::vector<std::string> instruments)
     : mPresetManager(presetManager), mInstrumentNames(std::move(instruments)), mDatabaseFile(databasePath),
       mBanks(mModel, *this, presetManager, ParentFolderOf(databasePath), mInstrumentKey), mLikes(mModel),
-      mLookups(mModel), mLists(mModel, mLookups, *this), mInfoEdits(*this, *this), mFillStatus(mModel)
+      mLookups(mModel), mLists(mModel, mLookups, *this), mInfoEdits(*this, *this), mFillStatus(mModel),
+      mFilterQuery(mModel, mLookups,
+                   FilterQueryLists{mPacksFilter, mTypesFilter, mCharacteristicsFilter, mVariationsFilter,
+                                    mArtistsFilter, mDesignersFilter},
+                   *this, *this)
 {
     if (!databasePath.empty())
         mModel.OpenDatabase(databasePath, PresetBrowserModel::kBusyTimeoutMs);
     mPresetsFolder = ParentFolderOf(databasePath);
-    std::random_device device("/dev/urandom");
-    mRandom.seed(device());
     mLookups.RegisterInstruments(mInstrumentNames);
     mTypesFilter.mSubtypes = &mSubtypesFilter;
     mSubtypesFilter.mTypes = &mTypesFilter;
@@ -396,6 +398,11 @@ bool PresetBrowserController::GetVariationKey(std::int32_t& key) const
 {
     key = mVariationKey;
     return mHasVariation;
+}
+
+std::string PresetBrowserController::GetListedTag() const
+{
+    return mTagsController != nullptr ? mTagsController->GetCurrentTag() : std::string();
 }
 
 bool PresetBrowserController::IsSoundDesignMode() const

@@ -13,6 +13,7 @@
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBanks.h"
 #include "PresetBrowser/PresetFillStatus.h"
+#include "PresetBrowser/PresetFilterQuery.h"
 #include "PresetBrowser/PresetInfoEdits.h"
 #include "PresetBrowser/PresetLikes.h"
 #include "PresetBrowser/PresetLists.h"
@@ -31,7 +32,6 @@
 #include <future>
 #include <map>
 #include <memory>
-#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -52,7 +52,8 @@ class PresetBrowserController : public juce::MultiTimer,
                                 public IBrowserCore,
                                 private IPresetBanksHost,
                                 private IPresetListsHost,
-                                private IPresetInfoEditsHost
+                                private IPresetInfoEditsHost,
+                                private IPresetFilterQueryHost
 {
 public:
     /** Presets written per commit while a scan writes its rows. */
@@ -133,7 +134,7 @@ public:
 
     // ---- Instrument conditions and name lookups
     InstrumentCondition GetInstrumentCondition(const std::vector<std::string>& keys, bool skipSubstituted) override;
-    virtual std::string GetVisibilityCondition(bool unused);
+    std::string GetVisibilityCondition(bool unused) override;
     /** The name lookups (the library's PresetLookups). */
     PresetLookups& GetLookups() { return mLookups; }
 
@@ -187,34 +188,14 @@ public:
     /** Called after the fill or an import changed presets. */
     virtual void OnPresetsChanged() {}
 
-    // ---- The filter query and its clauses
-    /** The clauses every browser query is assembled from; names are `?` placeholders whose
-        values are kept beside them. */
-    struct FilterConditions
-    {
-        /** The shared opening: visibility, list mode and variation. */
-        std::ostringstream where;
-        SqlValues whereValues;
-        std::string packs;
-        std::string types;
-        std::string characteristics;
-        SqlValues characteristicValues;
-        std::string instrument;
-        std::string variations;
-        std::string artists;
-        std::string designers;
-        std::string search;
-        std::string joins;
-        std::string withPrefix;
-    };
-    void BuildFilterConditions(FilterConditions& clauses, bool skipFilters);
+    // ---- The filter query (the library's PresetFilterQuery)
+    /** The result list query over this browser's filter state. */
+    PresetFilterQuery& GetFilterQuery() { return mFilterQuery; }
     /** A product may add conditions of its own (none here). */
-    virtual void AppendProductConditions(std::ostringstream& where, std::string& instrument, std::string& variations)
+    void AppendProductConditions(std::ostringstream& where, std::string& instrument, std::string& variations) override
     {
         (void)where, (void)instrument, (void)variations;
     }
-    /** The filter query's statement and its bound values; `where` receives the WHERE part. */
-    std::string BuildFilterQuery(SqlValues& values, std::string& where);
     /** Empties every filter and the search text; with rerun also the banks, and runs the query. */
     void ResetFilters(bool rerun) override;
     virtual void RefreshResults() { RunFilterQuery(true, true); }
@@ -476,8 +457,6 @@ public:
     IOutputHWManager* mOutputHWManager = nullptr;
     bool mRunningFilterQuery = false;
     bool mTagsReloaded = false;
-    bool mShuffle = false;
-    std::string mLastWhereClause;
     /** A ready condition over the `metadata` alias; empty unless a product sets it. */
     std::string mExtraCondition;
     float mEncoderRemainder = 0.0f;
@@ -528,8 +507,8 @@ public:
     void SetPresetBrowser(IPresetBrowserPanel* panel) override { mPanel = panel; }
     const std::vector<std::int32_t>& GetSelectedRows() const override { return mSelectedRows; }
     void SetSelectedRows(const std::vector<std::int32_t>& rows) override { mSelectedRows = rows; }
-    bool IsShuffle() const override { return mShuffle; }
-    void SetShuffle(bool shuffle) override { mShuffle = shuffle; }
+    bool IsShuffle() const override { return mFilterQuery.IsShuffle(); }
+    void SetShuffle(bool shuffle) override { mFilterQuery.SetShuffle(shuffle); }
     IBrowserToolbar* GetToolbar() const override { return mToolbar; }
     void ForgetToolbar(IBrowserToolbar* toolbar) override
     {
@@ -691,6 +670,10 @@ private:
     const std::string& GetExtraCondition() const override { return mExtraCondition; }
     bool IsSoundDesignMode() const override;
 
+    // ---- What the filter query asks of the browser
+    std::string GetListedTag() const override;
+    std::int32_t GetResultInstrumentKey() const override { return mInstrumentKey; }
+
     std::vector<std::string> mInstrumentNames;
     std::string mDatabaseFile;
     std::string mPresetsFolder;
@@ -700,11 +683,8 @@ private:
     PresetLists mLists;
     PresetInfoEdits mInfoEdits;
     PresetFillStatus mFillStatus;
+    PresetFilterQuery mFilterQuery;
 
-public:
-    std::mt19937 mRandom;
-
-private:
     std::unique_ptr<IPlaylistController> mOwnedPlaylists;
     bool mVariationFilterShown = false;
     bool mBrowserShown = false;

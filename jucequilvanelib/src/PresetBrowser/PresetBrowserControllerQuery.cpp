@@ -1,6 +1,6 @@
-// The result list: the filter query assembled from the filter state, the
-// current preset and the pending row, stepping through the rows and the load
-// requests handed to the preset manager.
+// The result list: the filter query's runs (PresetFilterQuery's statement) and
+// the view they refresh, the current preset and the pending row, stepping
+// through the rows and the load requests handed to the preset manager.
 
 #include "PresetBrowser/PresetBrowserController.h"
 
@@ -23,74 +23,13 @@ namespace Quilvane::JuceQuilvaneLib
 {
 namespace
 {
-constexpr const char* kDatabaseCategory = "database";
 constexpr const char* kPresetCategory = "preset";
 constexpr const char* kTimingCategory = "timing";
 constexpr float kEncoderStepThreshold = 0.55f;
-
-void Append(SqlValues& values, const SqlValues& more)
-{
-    values.insert(values.end(), more.begin(), more.end());
-}
 } // namespace
 
 // ---------------------------------------------------------------------------
-// Condition clauses and the reset
-
-void PresetBrowserController::BuildFilterConditions(FilterConditions& clauses, bool skipFilters)
-{
-    clauses.search.clear();
-    if (!skipFilters)
-    {
-        std::vector<std::string> names;
-        mCharacteristicsFilter.GetFilterClause(clauses.characteristics, clauses.joins, names);
-        clauses.characteristicValues.assign(names.begin(), names.end());
-        mPacksFilter.GetFilterClause(" OR ", clauses.packs);
-        mTypesFilter.GetFilterClause(" OR ", clauses.types);
-        mVariationsFilter.GetFilterClause(" OR ", clauses.variations);
-        mArtistsFilter.GetFilterClause(" OR ", clauses.artists);
-        mDesignersFilter.GetFilterClause(" OR ", clauses.designers);
-    }
-    else
-        clauses.types.clear();
-    const InstrumentCondition instruments = GetInstrumentCondition(GetInstrumentKeys(), true);
-    clauses.withPrefix = instruments.withPrefix;
-    clauses.instrument = instruments.condition;
-    if (!mModel.mSearchText.empty())
-        clauses.search = " search_found ";
-    if (!mExtraCondition.empty())
-    {
-        clauses.joins += PresetQueries::kMetadataJoin;
-        if (!clauses.search.empty())
-            clauses.search += " AND ";
-        clauses.search += " " + mExtraCondition;
-    }
-    PresetBrowserModel::AppendCondition(clauses.where, GetVisibilityCondition(skipFilters));
-    if (!skipFilters)
-    {
-        switch (mModel.mListMode)
-        {
-        case PresetBrowserModel::kListLiked:
-            PresetBrowserModel::AppendCondition(clauses.where, " (pi.favorite = 1) ");
-            break;
-        case PresetBrowserModel::kListTag:
-            PresetBrowserModel::AppendCondition(clauses.where, " (tags.name = ?) ");
-            clauses.whereValues.emplace_back(mTagsController->GetCurrentTag());
-            break;
-        case PresetBrowserModel::kListUser:
-            PresetBrowserModel::AppendCondition(clauses.where, " (p.factory = 0) ");
-            break;
-        default:
-            break;
-        }
-    }
-    if (mHasVariation)
-        PresetBrowserModel::AppendCondition(clauses.where,
-                                            "pi.instrument_variation_key_id = " + std::to_string(mVariationKey));
-    if (!skipFilters && mModel.mListMode == PresetBrowserModel::kListTag)
-        clauses.joins += PresetQueries::kTagsJoins;
-    AppendProductConditions(clauses.where, clauses.instrument, clauses.variations);
-}
+// The reset
 
 void PresetBrowserController::ResetFilters(bool rerun)
 {
@@ -140,37 +79,6 @@ void PresetBrowserController::RestoreResultListPreferences()
 // ---------------------------------------------------------------------------
 // The filter query
 
-std::string PresetBrowserController::BuildFilterQuery(SqlValues& values, std::string& whereText)
-{
-    FilterConditions clauses;
-    BuildFilterConditions(clauses, false);
-    std::ostringstream where;
-    where << clauses.where.str();
-    for (const std::string* condition : {&clauses.packs, &clauses.types, &clauses.characteristics, &clauses.instrument,
-                                         &clauses.variations, &clauses.artists, &clauses.designers, &clauses.search})
-        PresetBrowserModel::AppendCondition(where, *condition);
-    const std::size_t characteristics = mCharacteristicsFilter.mSelection.size();
-    if (!mModel.mFirstRowOnly && mCharacteristicsFilter.mEnabled && characteristics > 0)
-        where << " GROUP BY pi.key_id HAVING COUNT(pi.key_id) = " << characteristics << " ";
-    if (mHasVariation)
-        PresetBrowserModel::AppendCondition(where,
-                                            " pi.instrument_variation_key_id = " + std::to_string(mVariationKey));
-    whereText = where.str();
-
-    values.clear();
-    std::string sql = clauses.withPrefix + PresetBrowserModel::BuildResultSelect(mModel.mSearchText, values) +
-                      PresetQueries::kAllJoins + std::to_string(mInstrumentKey) + clauses.joins + whereText +
-                      PresetBrowserModel::BuildOrderBy(mModel.mLikedFirst, mModel.mFeaturedFirst, mModel.mSortColumn,
-                                                       mModel.mSortDescending, mModel.mSecondSortColumn,
-                                                       mModel.mSecondSortDescending, !mModel.mSearchText.empty());
-    if (mModel.mFirstRowOnly)
-        sql += " LIMIT 1 ";
-    // The placeholders appear in this order: the search column, the list mode, the characteristics.
-    Append(values, clauses.whereValues);
-    Append(values, clauses.characteristicValues);
-    return sql;
-}
-
 void PresetBrowserController::RunFilterQuery(bool runQuery, bool revealCurrent)
 {
     ++mFilterQueries;
@@ -181,40 +89,8 @@ void PresetBrowserController::RunFilterQuery(bool runQuery, bool revealCurrent)
     if (runQuery)
     {
         CTiming timing("Time to filterPresetList", kTimingCategory, CLog::kInfo);
-        SqlValues values;
-        std::string where;
-        const std::string sql = BuildFilterQuery(values, where);
-        CLog::LogParts(kDatabaseCategory, CLog::kDebug, "[Filter Query] ", sql);
-        std::vector<PresetBrowserModel::ResultRow> rows;
-        const int result = GetDatabase().ExecuteBound(sql, values, PresetBrowserModel::ReadResultRow, &rows);
-        if (result != 0)
-        {
-            // The list keeps what it showed: an empty list would read as "nothing matches".
-            QUILVANE_LOG_AT(kDatabaseCategory, CLog::kError, "RunFilterQuery",
-                            "The filter query failed with error code ", result, "; the previous ", mModel.mRows.size(),
-                            " result rows stay");
-        }
-        else
-        {
-            mModel.mRows = std::move(rows);
-            mModel.mPendingRow = -1;
-            if (mShuffle)
-            {
-                auto& list = mModel.mRows;
-                for (std::size_t i = 0; i + 1 < list.size(); ++i)
-                {
-                    std::uniform_int_distribution<std::size_t> draw(0, list.size() - 1 - i);
-                    const std::size_t j = draw(mRandom);
-                    if (j != 0)
-                        std::swap(list[i], list[i + j]);
-                }
-            }
-            if (!mModel.mFirstRowOnly)
-            {
-                mLastWhereClause = where;
-                UpdateSmartFilledMatchingNames();
-            }
-        }
+        if (mFilterQuery.Run())
+            UpdateSmartFilledMatchingNames();
     }
     if (mBrowserView != nullptr)
     {

@@ -22,8 +22,7 @@ constexpr const char* kTimingCategory = "timing";
 namespace Q = PresetQueries;
 
 /** The where text of the clauses' opening followed by the given conditions. */
-std::string WhereWith(const PresetBrowserController::FilterConditions& clauses,
-                      std::initializer_list<const std::string*> conditions)
+std::string WhereWith(const FilterConditions& clauses, std::initializer_list<const std::string*> conditions)
 {
     std::ostringstream where;
     where << clauses.where.str();
@@ -97,7 +96,7 @@ void PresetBrowserController::UpdateSmartFilledControllers(bool refilter)
         CTiming timing(std::string("UpdateSmartFilledControllers") + (refilter ? " + Refilter" : ""), kTimingCategory,
                        CLog::kInfo);
         FilterConditions clauses;
-        BuildFilterConditions(clauses, true);
+        mFilterQuery.BuildConditions(clauses, true);
         const std::string shared = WhereWith(clauses, {&clauses.instrument});
         const std::string subtypesWhere = WhereWith(clauses, {&clauses.types});
         const std::string withVariations = Q::kPacksJoin + Q::kVariationsJoins;
@@ -140,7 +139,7 @@ void PresetBrowserController::UpdateSmartFilledMatchingNames()
     {
         CTiming timing("Time to UpdateSmartFilledMatchingNames", kTimingCategory, CLog::kInfo);
         FilterConditions clauses;
-        BuildFilterConditions(clauses, false);
+        mFilterQuery.BuildConditions(clauses, false);
         const std::string from = Q::kAllJoins + std::to_string(mInstrumentKey) + clauses.joins;
         SqlValues searchValues;
         const std::string search = PresetBrowserModel::BuildSearchRankColumn(mModel.mSearchText, searchValues);
@@ -167,7 +166,7 @@ void PresetBrowserController::UpdateSmartFilledMatchingNames()
         const std::string& designers = clauses.designers;
         const std::string& artists = clauses.artists;
         const std::string& clause = clauses.search;
-        match(mCharacteristicsFilter, "Update Characteristics.", mLastWhereClause, true);
+        match(mCharacteristicsFilter, "Update Characteristics.", mFilterQuery.GetLastWhereClause(), true);
         match(mVariationsFilter, "Update Variations.",
               WhereWith(clauses, {&packs, &types, &characteristics, &instrument, &designers, &artists, &clause}), true);
         const std::string typesWhere =

@@ -1,7 +1,7 @@
 // The browser's filter query on a database the scan filled from preset files
 // written by our own writer: a table of filter states, each checked for its
-// rows and run again, with its bound values, in the real sqlite3 tool. Also
-// the statement that fails (the rows stay) and the shuffle.
+// rows and run again, with its bound values, in the real sqlite3 tool; a search,
+// a tag and a characteristic together, each bound in its place.
 
 #include "BrowserControllerTestSupport.h"
 
@@ -174,9 +174,9 @@ TEST(PresetBrowserQuery, EachFilterStateGivesItsRowsAndTheToolAgrees)
         EXPECT_EQ(fixture.Names(), filter.expected);
         SqlValues values;
         std::string where;
-        const std::string sql = controller.BuildFilterQuery(values, where);
+        const std::string sql = controller.GetFilterQuery().BuildQuery(values, where);
         EXPECT_EQ(ToolKeys(fixture.database, sql, values), fixture.Keys());
-        EXPECT_EQ(controller.mLastWhereClause, where);
+        EXPECT_EQ(controller.GetFilterQuery().GetLastWhereClause(), where);
     }
 }
 
@@ -214,11 +214,40 @@ TEST(PresetBrowserQuery, ANestedRunDoesNothingAndTheFirstRowOnlyModeNeverGroups)
     browser.GetModel().mFirstRowOnly = true;
     SqlValues values;
     std::string where;
-    const std::string sql = browser.BuildFilterQuery(values, where);
+    const std::string sql = browser.GetFilterQuery().BuildQuery(values, where);
     EXPECT_EQ(sql.find("GROUP BY"), std::string::npos);
     EXPECT_NE(sql.find(" LIMIT 1 "), std::string::npos);
-    const std::string before = browser.mLastWhereClause;
+    const std::string before = browser.GetFilterQuery().GetLastWhereClause();
     browser.RunFilterQuery(true, true);
     EXPECT_EQ(browser.GetModel().mRows.size(), 1u);
-    EXPECT_EQ(browser.mLastWhereClause, before) << "no follow-up for the first row alone";
+    EXPECT_EQ(browser.GetFilterQuery().GetLastWhereClause(), before) << "no follow-up for the first row alone";
+}
+
+TEST(PresetBrowserQuery, ATagACharacteristicAndASearchTogetherBindEachValueInItsPlace)
+{
+    QueryFixture fixture("query-combined");
+    PresetBrowserController& browser = *fixture.controller;
+    browser.RunFilterQuery(true, true);
+    std::vector<std::string> tagged;
+    for (const auto& row : browser.GetModel().mRows)
+        if (row.mId.name != "Glass Keys" && row.mId.name != "Zeta Bass")
+            tagged.push_back(row.mFilePath);
+    ASSERT_EQ(browser.mTagsController->AddPresetsToTag(tagged, "Blue"), 4);
+
+    // A search value, then the tag, then a characteristic: each must meet its own placeholder.
+    browser.GetModel().mListMode = PresetBrowserModel::kListTag;
+    browser.mTagsController->SetCurrentTag("Blue");
+    browser.mCharacteristicsFilter.SetSelection({"Warm"}, false);
+    browser.SetSearchText("pad");
+    browser.RunFilterQuery(true, true);
+    EXPECT_EQ(fixture.Names(), (std::vector<std::string>{"Night Pad", "soft pad dawn"}))
+        << "Rain Lead (comment only, not warm), Deep Sub (no pad) and the untagged Zeta Bass stay out";
+
+    SqlValues values;
+    std::string where;
+    const std::string sql = browser.GetFilterQuery().BuildQuery(values, where);
+    EXPECT_EQ(sql.find("Blue"), std::string::npos) << "the tag is a bound value";
+    EXPECT_EQ(sql.find("Warm"), std::string::npos) << "the characteristic is a bound value";
+    SKIP_WITHOUT_TOOL("sqlite3");
+    EXPECT_EQ(ToolKeys(fixture.database, sql, values), fixture.Keys());
 }

@@ -110,7 +110,7 @@ TEST(PresetBrowserSteps, ShuffleKeepsTheSetAndChangesTheOrder)
         return list;
     };
     const std::vector<std::string> ordered = names();
-    fixture.controller->mShuffle = true;
+    fixture.controller->SetShuffle(true);
     std::set<std::vector<std::string>> orders;
     for (int run = 0; run < 40; ++run)
     {
