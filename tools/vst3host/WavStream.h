@@ -28,7 +28,10 @@ inline std::vector<unsigned char> WavHeader (uint32_t frames, double sampleRate,
     const uint16_t channels = 2;
     const uint16_t bytesPerSample = float32 ? 4 : 3;
     const uint32_t dataBytes = frames * channels * bytesPerSample;
+    // The whole header's room at once (58 bytes at most): the optimiser then
+    // sees no growth from an empty vector in the tags' inserts.
     std::vector<unsigned char> bytes;
+    bytes.reserve (58);
     auto put = [&bytes] (uint32_t value, int count) {
         for (int i = 0; i < count; ++i)
             bytes.push_back (static_cast<unsigned char> ((value >> (8 * i)) & 0xFF));
