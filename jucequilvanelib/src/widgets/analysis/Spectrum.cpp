@@ -603,9 +603,12 @@ void Spectrum::timerCallback()
         return;
     if (!PullStreams())
         return;
-    if (mDisplayMode != SpectrumDisplayMode::Gradient && mShowAmplitudeLabels)
+    // The amplitude labels are painted: they change with the drawn range
+    // alone (an automatic scale), the curves are the OpenGL pass's.
+    if (mDisplayMode != SpectrumDisplayMode::Gradient && mShowAmplitudeLabels &&
+        DrawnRange(mMinDb, mMaxDb) != mLabelledRange)
         repaint(0, 0, std::min(getWidth(), static_cast<int>(3.0f * LabelHeight())), getHeight());
-    RequestOpenGLRepaint();
+    RequestOpenGLFrame();
 }
 
 void Spectrum::PublishFrame()
@@ -674,7 +677,8 @@ void Spectrum::PaintBackground(juce::Graphics& g)
     if (mDisplayMode == SpectrumDisplayMode::Gradient || !mShowAmplitudeLabels)
         return;
     g.setColour(mAmplitudeLabelsColour);
-    const auto [top, bottom] = DrawnRange(mMinDb, mMaxDb);
+    mLabelledRange = DrawnRange(mMinDb, mMaxDb);
+    const auto [top, bottom] = mLabelledRange;
     if (!(top > bottom))
         return;
     const int t = static_cast<int>(top);
