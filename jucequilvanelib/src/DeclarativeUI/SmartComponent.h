@@ -285,11 +285,6 @@ public:
     /** Asks for a frame that runs the OpenGL pass (a repaint of this
         component) when the component has a rendering context. */
     virtual void RequestOpenGLRepaint();
-    /** Asks for a frame of the OpenGL pass alone when only what the pass
-        draws changed: the painted components keep their cached pixels, so
-        the frame repaints nothing in software (while a snapshot shows, or
-        before the context exists, a repaint as RequestOpenGLRepaint). */
-    void RequestOpenGLFrame();
     /** The snapshot pass before painting; the default passes it to every
         visible child. */
     virtual void RefreshSnapshot();

@@ -140,19 +140,6 @@ void SmartComponent::RequestOpenGLRepaint()
         repaint();
 }
 
-void SmartComponent::RequestOpenGLFrame()
-{
-    if (mRenderingContext == nullptr || !RendersWithOpenGL())
-        return;
-    // The context's frame takes the message thread's lock and runs the pass
-    // over the cached component image, whose pixels are still valid.
-    if (mRenderingContext->mContext != nullptr && mRenderingContext->mContext->isAttached() &&
-        !ShowsSnapshotUpwards(this))
-        mRenderingContext->mContext->triggerRepaint();
-    else
-        repaint();
-}
-
 void SmartComponent::RefreshSnapshot()
 {
     for (const ChildEntry& entry : mChildEntries)

@@ -603,12 +603,9 @@ void Spectrum::timerCallback()
         return;
     if (!PullStreams())
         return;
-    // The amplitude labels are painted: they change with the drawn range
-    // alone (an automatic scale), the curves are the OpenGL pass's.
-    if (mDisplayMode != SpectrumDisplayMode::Gradient && mShowAmplitudeLabels &&
-        DrawnRange(mMinDb, mMaxDb) != mLabelledRange)
+    if (mDisplayMode != SpectrumDisplayMode::Gradient && mShowAmplitudeLabels)
         repaint(0, 0, std::min(getWidth(), static_cast<int>(3.0f * LabelHeight())), getHeight());
-    RequestOpenGLFrame();
+    RequestOpenGLRepaint();
 }
 
 void Spectrum::PublishFrame()
@@ -677,8 +674,7 @@ void Spectrum::PaintBackground(juce::Graphics& g)
     if (mDisplayMode == SpectrumDisplayMode::Gradient || !mShowAmplitudeLabels)
         return;
     g.setColour(mAmplitudeLabelsColour);
-    mLabelledRange = DrawnRange(mMinDb, mMaxDb);
-    const auto [top, bottom] = mLabelledRange;
+    const auto [top, bottom] = DrawnRange(mMinDb, mMaxDb);
     if (!(top > bottom))
         return;
     const int t = static_cast<int>(top);

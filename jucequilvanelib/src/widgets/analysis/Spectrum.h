@@ -18,10 +18,8 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 struct IppsFFTSpec_R_32f;
@@ -220,9 +218,6 @@ private:
 
     std::vector<float> mMinorLineX, mMinorLineShort, mLabelX;
     std::vector<std::string> mLabelTexts;
-    /** The range the amplitude labels were last painted for (none yet: NaN). */
-    std::pair<float, float> mLabelledRange{std::numeric_limits<float>::quiet_NaN(),
-                                           std::numeric_limits<float>::quiet_NaN()};
 
     PublishedFrame<Frame> mFrame{[](Frame&) {}};
     /** Render thread only: the geometry rebuilt each OpenGL frame. */

@@ -366,11 +366,8 @@ void Oscilloscope::Step()
     {
         Resample();
         PublishPixels();
-        // The OpenGL scope's curve is the pass's alone: nothing painted moves.
-        if (RendersWithOpenGL())
-            RequestOpenGLFrame();
-        else
-            repaint();
+        repaint();
+        RequestOpenGLRepaint();
         mForceRedraw = false;
     }
     mLastAllZero = allZero;

@@ -4,8 +4,9 @@
 // through the stream's reader, every 20 ms once bound), the second a data
 // parameter holding a list of frequencies whose periods choose the window
 // shown (at most 80 ms). Every bound scope steps on one shared 20 ms timer,
-// so the scopes of a page ask for one frame together. A level crossing triggers the frame; one window of
-// samples is resampled to one value per pixel column. The plain scope paints
+// so the scopes of a page ask for one frame together. A level crossing
+// triggers the frame; one window of samples is resampled to one value per
+// pixel column. The plain scope paints
 // the curve and its rate and period in 2D; the OpenGL one draws a glowing
 // line with an envelope band in its parent's OpenGL pass.
 
