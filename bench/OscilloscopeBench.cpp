@@ -3,7 +3,10 @@
 // thread (reading, triggering, resampling), the plain scope painted into an
 // image and the OpenGL scope's pass on a window's render thread with a
 // glFinish. The time of a frame is that work (manual time); the wait for the
-// next 1/60 s is outside it. Needs an X display: run it under `xvfb-run -a`.
+// next 1/60 s is outside it. A counting allocator reports the allocations of
+// the scopes' steps and OpenGL pass in every frame after the first, and those
+// of the plain scope's painting (the toolkit's path and text drawing) apart.
+// Needs an X display: run it under `xvfb-run -a`.
 
 #include <initializer_list>
 
@@ -12,9 +15,12 @@
 #include "Utils/SampleFifo.h"
 #include "widgets/meters/Oscilloscope.h"
 
+#include "CountingAllocator.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_opengl/juce_opengl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -117,12 +123,14 @@ public:
         removeFromDesktop();
     }
 
-    /** The parts of a frame's work, in seconds. */
+    /** The parts of a frame's work, in seconds, and their allocations. */
     struct Parts
     {
         double mSteps = 0.0;
         double mPaint = 0.0;
         double mRender = 0.0;
+        long mScopeAllocations = 0;
+        long mPaintAllocations = 0;
     };
 
     /** One frame's work in seconds (negative when no frame ran the pass). */
@@ -131,15 +139,19 @@ public:
         for (float& sample : mBlock)
             sample = 0.7f * std::sin(2.0f * 3.14159265f * 220.0f * static_cast<float>(mWritten++) / kRate);
         mController.mFifo.Write(mBlock.data(), static_cast<std::uint32_t>(mBlock.size()));
+        const long beforeSteps = gAllocations.load();
         const auto start = std::chrono::steady_clock::now();
         mPlain.Tick();
         mGlow.Tick();
         const auto stepped = std::chrono::steady_clock::now();
+        const long afterSteps = gAllocations.load();
         {
             juce::Graphics g(mImage);
             mPlain.paintEntireComponent(g, false);
         }
         const auto painted = std::chrono::steady_clock::now();
+        parts.mScopeAllocations += afterSteps - beforeSteps;
+        parts.mPaintAllocations += gAllocations.load() - afterSteps;
         parts.mSteps += std::chrono::duration<double>(stepped - start).count();
         parts.mPaint += std::chrono::duration<double>(painted - stepped).count();
         const double message = std::chrono::duration<double>(painted - start).count();
@@ -157,6 +169,7 @@ public:
             if (mRenderSeconds >= 0.0)
             {
                 parts.mRender += mRenderSeconds;
+                parts.mScopeAllocations += mRenderAllocations;
                 return message + mRenderSeconds;
             }
             if (std::chrono::steady_clock::now() > end)
@@ -179,12 +192,17 @@ private:
         glClear(GL_COLOR_BUFFER_BIT);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        // The counter counts every thread's allocations: the message thread
+        // waits for this pass, so the difference is the pass's own.
+        const long before = gAllocations.load();
         const auto start = std::chrono::steady_clock::now();
         mGlow.RenderOpenGLWithinParentContext();
+        const long allocations = gAllocations.load() - before;
         glFinish();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::lock_guard<std::mutex> lock(mMutex);
         mRenderSeconds = seconds;
+        mRenderAllocations = allocations;
     }
     void openGLContextClosing() override {}
 
@@ -198,6 +216,7 @@ private:
     std::mutex mMutex;
     bool mPending = false;
     double mRenderSeconds = -1.0;
+    long mRenderAllocations = 0;
 };
 
 std::unique_ptr<ScopeWindow> gWindow;
@@ -213,9 +232,19 @@ void BM_ScopesAtSixtyFramesASecond(benchmark::State& state)
         gWindow = std::make_unique<ScopeWindow>();
     auto next = std::chrono::steady_clock::now();
     ScopeWindow::Parts parts;
+    // The first frame fills the scopes' buffers: its allocations are not counted.
+    ScopeWindow::Parts first;
+    bool counting = false;
     for (auto _ : state)
     {
-        const double seconds = gWindow->Frame(parts);
+        const double seconds = gWindow->Frame(counting ? parts : first);
+        if (!counting)
+        {
+            parts.mSteps += first.mSteps;
+            parts.mPaint += first.mPaint;
+            parts.mRender += first.mRender;
+            counting = true;
+        }
         if (seconds < 0.0)
         {
             state.SkipWithError("no frame rendered");
@@ -230,6 +259,10 @@ void BM_ScopesAtSixtyFramesASecond(benchmark::State& state)
     state.counters["steps_ms"] = perFrame(parts.mSteps);
     state.counters["paint_ms"] = perFrame(parts.mPaint);
     state.counters["gl_ms"] = perFrame(parts.mRender);
+    // Allocations in the frames after the first: the scopes' (steps and pass), the painting's.
+    const auto later = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations() - 1));
+    state.counters["scope_allocations"] = static_cast<double>(parts.mScopeAllocations) / later;
+    state.counters["paint_allocations"] = static_cast<double>(parts.mPaintAllocations) / later;
 }
 BENCHMARK(BM_ScopesAtSixtyFramesASecond)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace

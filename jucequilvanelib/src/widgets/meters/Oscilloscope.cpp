@@ -41,6 +41,56 @@ float Misfit(float x, float u)
 }
 } // namespace
 
+/** Steps the bound scopes in the order they bound, on the message thread;
+    runs while one is bound. */
+/** Steps the bound scopes in the order they bound, on the message thread;
+    exists while a scope is bound. */
+class Oscilloscope::Ticker : private juce::Timer
+{
+public:
+    static void Add(Oscilloscope& scope)
+    {
+        std::unique_ptr<Ticker>& ticker = Instance();
+        if (ticker == nullptr)
+        {
+            ticker = std::make_unique<Ticker>();
+            ticker->startTimer(kTickMs);
+        }
+        std::vector<Oscilloscope*>& scopes = ticker->mScopes;
+        if (std::find(scopes.begin(), scopes.end(), &scope) == scopes.end())
+            scopes.push_back(&scope);
+    }
+
+    static void Remove(Oscilloscope& scope)
+    {
+        std::unique_ptr<Ticker>& ticker = Instance();
+        if (ticker == nullptr)
+            return;
+        std::vector<Oscilloscope*>& scopes = ticker->mScopes;
+        scopes.erase(std::remove(scopes.begin(), scopes.end(), &scope), scopes.end());
+        if (scopes.empty())
+            ticker.reset();
+    }
+
+    ~Ticker() override { stopTimer(); }
+
+private:
+    static std::unique_ptr<Ticker>& Instance()
+    {
+        static std::unique_ptr<Ticker> ticker;
+        return ticker;
+    }
+
+    void timerCallback() override
+    {
+        // A step neither binds nor destroys a scope: the list stays as it is.
+        for (Oscilloscope* scope : mScopes)
+            scope->Step();
+    }
+
+    std::vector<Oscilloscope*> mScopes;
+};
+
 Oscilloscope::Oscilloscope(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                            const std::vector<unsigned>& paramIds)
     : SmartComponent(name), IViewControlled(generator, paramIds, this, 0), mGenerator(generator), mBindTimer(*this)
@@ -52,7 +102,7 @@ Oscilloscope::Oscilloscope(const std::string& name, DeclarativeUI::IParameterCon
 Oscilloscope::~Oscilloscope()
 {
     mBindTimer.stopTimer();
-    stopTimer();
+    Ticker::Remove(*this);
     if (mReader)
         mReader->RemoveListener(this);
 }
@@ -148,7 +198,7 @@ void Oscilloscope::BindStream()
     mBindTimer.stopTimer();
     if (mReader->GetSampleRate() > 0.0f)
         PrepareForRate(mReader->GetSampleRate());
-    startTimer(kTickMs);
+    Ticker::Add(*this);
 }
 
 void Oscilloscope::BindTimer::timerCallback()
@@ -245,7 +295,7 @@ float Oscilloscope::SampleAt(std::int64_t m) const
                : 0.0f;
 }
 
-void Oscilloscope::timerCallback()
+void Oscilloscope::Step()
 {
     if (mConsumePending)
     {

@@ -3,8 +3,10 @@
 // audio stream of the engine. The first bound parameter is the stream (read
 // through the stream's reader, every 20 ms once bound), the second a data
 // parameter holding a list of frequencies whose periods choose the window
-// shown (at most 80 ms). A level crossing triggers the frame; one window of
-// samples is resampled to one value per pixel column. The plain scope paints
+// shown (at most 80 ms). Every bound scope steps on one shared 20 ms timer,
+// so the scopes of a page ask for one frame together. A level crossing
+// triggers the frame; one window of samples is resampled to one value per
+// pixel column. The plain scope paints
 // the curve and its rate and period in 2D; the OpenGL one draws a glowing
 // line with an envelope band in its parent's OpenGL pass.
 
@@ -30,7 +32,6 @@ class WidgetRegistry;
 
 class Oscilloscope : public DeclarativeUI::SmartComponent,
                      public DeclarativeUI::IViewControlled,
-                     protected juce::Timer,
                      private StreamReader::Listener
 {
 public:
@@ -71,7 +72,7 @@ public:
 
     /** One 20 ms step: takes the new samples and, with a full window after
         the trigger, resamples it into the pixel columns. */
-    void Tick() { timerCallback(); }
+    void Tick() { Step(); }
     bool IsBound() const { return mReader != nullptr; }
 
     const std::vector<float>& GetPixels() const { return mPixels; }
@@ -89,7 +90,7 @@ protected:
         int mHeight = 0;
     };
 
-    void timerCallback() override;
+    void Step();
     /** Render thread: the latest frame. */
     const Frame& LatestFrame() { return mFrame.Latest(); }
 
@@ -104,6 +105,9 @@ private:
     private:
         Oscilloscope& mOwner;
     };
+
+    /** The one timer that steps every bound scope. */
+    class Ticker;
 
     void OnStreamValues(const float* values, std::uint32_t count) override;
     void BindStream();
