@@ -2,6 +2,7 @@
 
 #include "qz11common/src/gui/ArpGateVisualizer.h"
 #include "qz11common/src/gui/ArpKeyboard.h"
+#include "qz11common/src/gui/SourcePanel.h"
 #include "qzcommon/src/gui/effects/BitCrusherScreen.h"
 #include "qzcommon/src/gui/effects/CompressorScreen.h"
 #include "qzcommon/src/gui/effects/DelayScreen.h"
@@ -32,6 +33,8 @@ CreateCommonWidget(const rapidxml::xml_node<>* element, const std::string& name,
         return ArpGateVisualizer::Create(element, name, shared);
     if (tag == "arp-keyboard")
         return ArpKeyboard::Create(element, name, shared);
+    if (tag == "source-panel")
+        return SourcePanel::Create(element, name, shared);
     return CreateFXScreen(element, name, shared);
 }
 

@@ -1,0 +1,232 @@
+// The modulation source panel over a matrix of 2 sources by 3 destinations:
+// its rows follow the source's amounts, a row's clear writes 0.5 and the row
+// goes on a later turn of the message loop, and the source editor it listens
+// to never calls it once it is gone.
+
+#include "CollectionFixture.h"
+
+#include "qz11common/src/gui/SourcePanel.h"
+#include "widgets/buttons/common/IButton.h"
+#include "widgets/modulation/SourceEditor.h"
+
+#include "CException.h"
+
+namespace collectiontest
+{
+namespace
+{
+namespace qz = lib::QzCommon;
+
+constexpr int kSources = 2;
+constexpr int kDests = 3;
+
+class SourcePanelTest : public CollectionFixture
+{
+protected:
+    SourcePanelTest()
+    {
+        // The amount block, then the switch block, sources of a destination side by side.
+        for (const char* block : {"Amount", "On"})
+            for (int d = 0; d < kDests; ++d)
+                for (int s = 0; s < kSources; ++s)
+                    mModel.Add(Cell(block, s, d), 0, block[0] == 'A' ? 0.5f : 1.0f);
+        mModel.Add("Dests", kDests).mNames = {"Pitch", "Cutoff", "Pan"};
+        mModel.Add("Loading", 2);
+    }
+
+    static std::string Cell(const std::string& block, int s, int d)
+    {
+        return block + "_D" + std::to_string(d) + "_S" + std::to_string(s);
+    }
+
+    static std::string Editor()
+    {
+        return R"(<source-editor-with-matrix title="Routes" x="0" y="300" w="100" h="80" nb-src="2" nb-dest="3")"
+               R"( src-colors="ffff0000,ff00ff00">)"
+               R"(<multiple_params param="Amount_D0_S0" title="first-amount"/>)"
+               R"(</source-editor-with-matrix>)";
+    }
+
+    static std::string Panel(const std::string& destNames = "Dests", bool connected = true)
+    {
+        return R"(<source-panel title="Panel" x="0" y="0" w="300" h="100" source-index="1" nb-dest="3")"
+               R"( nb-src="2" source-editor-name="Routes">)"
+               R"(<multiple_params param="Amount_D0_S0" title="first-amount"/>)"
+               R"(<multiple_params param="On_D0_S0" title="first-activated"/>)"
+               R"(<multiple_params param=")" +
+               destNames +
+               R"(" title="dest-names"/>)"
+               R"(<multiple_params param="Loading" title="preset-loading"/>)"
+               R"(<smartcomponent title="Panel Dest Container" x="0" y="0" w="300" h="20">)"
+               R"(<ibutton title="Panel Dest OnOff" x="0" y="0" w="20" h="20"/>)"
+               R"(<smartcomponent title="Panel Dest Name" x="20" y="0" w="80" h="20" text-color="ff123456"/>)"
+               R"(<softbar title="Panel Dest Amount" x="100" y="0" w="150" h="20" horizontal="1"/>)"
+               R"(<ibutton title="Panel Dest Clear" x="260" y="0" w="40" h="20"/>)"
+               R"(<smartcomponent title="Panel Dest Line" x="0" y="19" w="300" h="1"/>)"
+               R"(</smartcomponent>)" +
+               std::string(connected ? R"(<content><connect src="Panel Dest Amount" signal="MouseWheelMove")"
+                                       R"( dest="Panel Dest OnOff" slot="SetToggleState"/></content>)"
+                                     : "") +
+               "</source-panel>";
+    }
+
+    static std::vector<std::uint32_t> Listed(const qz::SourcePanel& panel)
+    {
+        std::vector<std::uint32_t> dests;
+        for (const qz::SourcePanel::DestRow& row : panel.GetRows())
+            dests.push_back(row.destIndex);
+        return dests;
+    }
+};
+
+TEST_F(SourcePanelTest, RowsFollowTheRoutesOfItsSource)
+{
+    mModel["Amount_D2_S1"].mValue = 0.7f;
+    mModel["Amount_D1_S0"].mValue = 0.9f; // another source's route
+    ASSERT_TRUE(Build(Editor() + Panel())) << BuildError();
+    auto& panel = Built<qz::SourcePanel>("Panel");
+    auto& editor = Built<lib::SourceEditorBase>("Routes");
+    ShowInWindow();
+    EXPECT_EQ(editor.GetListener(1), &panel);
+    ASSERT_EQ(Listed(panel), (std::vector<std::uint32_t>{2}));
+    const qz::SourcePanel::DestRow& first = panel.GetRows()[0];
+    EXPECT_EQ(first.destName, "Pan");
+    ASSERT_NE(first.nameLabel, nullptr);
+    EXPECT_EQ(first.nameLabel->GetText(), "Pan");
+    EXPECT_EQ(first.container->GetName(), "Panel Dest ContainerPan");
+    bool found = false;
+    EXPECT_EQ(first.amountParamId, static_cast<int>(mModel.IdOf("Amount_D2_S1", found)));
+    EXPECT_EQ(first.activatedParamId, static_cast<int>(mModel.IdOf("On_D2_S1", found)));
+    EXPECT_TRUE(first.container->isVisible());
+    EXPECT_GT(first.container->getHeight(), 0);
+
+    // A route made elsewhere is appended; the next rebuild sorts.
+    mModel.Change("Amount_D0_S1", 0.625f);
+    EXPECT_EQ(Listed(panel), (std::vector<std::uint32_t>{2, 0}));
+    // Back at 0.5 the row stays until the editor closes.
+    mModel.Change("Amount_D0_S1", 0.5f);
+    EXPECT_EQ(Listed(panel), (std::vector<std::uint32_t>{2, 0}));
+    editor.Hide();
+    EXPECT_EQ(Listed(panel), (std::vector<std::uint32_t>{2}));
+    EXPECT_EQ(panel.GetChildEntries().size(), 2u) << "the template and one row";
+
+    // A drop on destination 1 lists it once.
+    panel.SourceDropped(1);
+    panel.SourceDropped(1);
+    EXPECT_EQ(Listed(panel), (std::vector<std::uint32_t>{2, 1}));
+    mModel.Change("Amount_D1_S1", 0.625f);
+    EXPECT_EQ(Listed(panel), (std::vector<std::uint32_t>{2, 1}));
+    mModel.Change("Amount_D0_S1", 0.3f);
+    panel.RebuildRows();
+    EXPECT_EQ(Listed(panel), (std::vector<std::uint32_t>{0, 1, 2}));
+
+    // The other source's routes.
+    panel.SetSourceIndex(0);
+    EXPECT_EQ(panel.GetSourceIndex(), 0u);
+    EXPECT_EQ(editor.GetListener(0), &panel);
+    EXPECT_EQ(editor.GetListener(1), nullptr);
+    EXPECT_EQ(Listed(panel), (std::vector<std::uint32_t>{1}));
+    mModel.Change("Amount_D2_S1", 0.5f);
+    mModel.Change("Amount_D2_S0", 0.2f);
+    EXPECT_EQ(Listed(panel), (std::vector<std::uint32_t>{1, 2}));
+}
+
+TEST_F(SourcePanelTest, EachRowClonesTheWholeTemplateAndIsWiredOnItsOwn)
+{
+    mModel["Amount_D0_S1"].mValue = 0.6f;
+    mModel["Amount_D2_S1"].mValue = 0.4f;
+    ASSERT_TRUE(Build(Editor() + Panel())) << BuildError();
+    auto& panel = Built<qz::SourcePanel>("Panel");
+    ShowInWindow();
+    ASSERT_EQ(Listed(panel), (std::vector<std::uint32_t>{0, 2}));
+    const qz::SourcePanel::DestRow& pitch = panel.GetRows()[0];
+    const qz::SourcePanel::DestRow& pan = panel.GetRows()[1];
+    // A decorative child is copied with its size; the label keeps the template's look.
+    juce::Component* line = pitch.container->FindChild("Panel Dest LinePitch", false);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->getBounds(), juce::Rectangle<int>(0, 19, 300, 1));
+    const auto& colour = pitch.nameLabel->GetAttributesMap().FindAttribute("text-color");
+    EXPECT_EQ(colour.mGetter(*pitch.nameLabel).ToColour(), 0xff123456u);
+    EXPECT_GT(pan.container->getY(), pitch.container->getY()) << "rows are stacked";
+
+    // The connection joins the amount and the switch of the same row only.
+    ui::SignalInfo wheel;
+    ASSERT_TRUE(pitch.amountSlider->GetSignal("MouseWheelMove", wheel));
+    ASSERT_NE(pitch.onOffButton, nullptr);
+    ASSERT_NE(pan.onOffButton, nullptr);
+    pitch.onOffButton->SetToggleState(false);
+    pan.onOffButton->SetToggleState(false);
+    (*boost::any_cast<ui::SignalOf<void(int)>*>(wheel.mObject))(1);
+    EXPECT_TRUE(pitch.onOffButton->GetToggleState());
+    EXPECT_FALSE(pan.onOffButton->GetToggleState());
+}
+
+TEST_F(SourcePanelTest, AClearWritesHalfAndTheRowGoesOnALaterTurn)
+{
+    mModel["Amount_D1_S1"].mValue = 0.8f;
+    ASSERT_TRUE(Build(Editor() + Panel())) << BuildError();
+    auto& panel = Built<qz::SourcePanel>("Panel");
+    juce::ComponentPeer& peer = ShowInWindow();
+    ASSERT_EQ(Listed(panel), (std::vector<std::uint32_t>{1}));
+    lib::IButton* clear = panel.GetRows()[0].clearButton;
+    ASSERT_NE(clear, nullptr);
+    const juce::Point<float> centre = mRoot->getLocalArea(clear, clear->getLocalBounds()).getCentre().toFloat();
+    const int edits = mModel["Amount_D1_S1"].mEdits;
+    Pointer(peer, centre, false);
+    Pointer(peer, centre, true);
+    Pointer(peer, centre, false);
+    EXPECT_EQ(mModel["Amount_D1_S1"].mValue, 0.5f);
+    EXPECT_EQ(mModel["Amount_D1_S1"].mEdits, edits + 1);
+    EXPECT_EQ(mModel["Amount_D1_S1"].mBegins, 1);
+    EXPECT_EQ(Listed(panel), (std::vector<std::uint32_t>{1})) << "removed inside its own click";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_TRUE(Listed(panel).empty());
+    EXPECT_EQ(panel.GetChildEntries().size(), 1u);
+}
+
+TEST_F(SourcePanelTest, TheEditorNeverCallsADestroyedPanel)
+{
+    ASSERT_TRUE(Build(Editor())) << BuildError();
+    auto& editor = Built<lib::SourceEditorBase>("Routes");
+    // Made alone: no template children, so no row connections either.
+    XmlElement element(Panel("Dests", false));
+    std::unique_ptr<ui::SmartComponent> made = qz::CreateCommonWidget(element.Node(), "Panel", Shared());
+    auto* panel = dynamic_cast<qz::SourcePanel*>(made.get());
+    ASSERT_NE(panel, nullptr);
+    panel->InitAfterAllGUILoaded(Shared());
+    ASSERT_EQ(editor.GetListener(1), panel);
+    made.reset();
+    EXPECT_EQ(editor.GetListener(1), nullptr);
+    // Closing the editor tells its listeners: none is left.
+    editor.Hide();
+}
+
+TEST_F(SourcePanelTest, ASourceTheEditorLacksKeepsTheRegistration)
+{
+    mModel["Amount_D0_S1"].mValue = 0.75f;
+    ASSERT_TRUE(Build(Editor() + Panel())) << BuildError();
+    auto& panel = Built<qz::SourcePanel>("Panel");
+    auto& editor = Built<lib::SourceEditorBase>("Routes");
+    ShowInWindow();
+    for (int source : {2, 200})
+    {
+        SCOPED_TRACE(source);
+        panel.SetSourceIndex(source);
+        EXPECT_EQ(panel.GetSourceIndex(), 1u);
+        EXPECT_EQ(editor.GetListener(1), &panel);
+        EXPECT_EQ(Listed(panel), (std::vector<std::uint32_t>{0}));
+    }
+    // The rows still follow the source.
+    mModel.Change("Amount_D2_S1", 0.6f);
+    EXPECT_EQ(Listed(panel), (std::vector<std::uint32_t>{0, 2}));
+}
+
+TEST_F(SourcePanelTest, DestinationNamesMustMatchTheDestinationCount)
+{
+    mModel.Add("TwoDests", 2).mNames = {"Pitch", "Cutoff"};
+    ASSERT_TRUE(Build(Editor())) << BuildError();
+    XmlElement element(Panel("TwoDests"));
+    EXPECT_THROW(qz::CreateCommonWidget(element.Node(), "Panel", Shared()), Quilvane::CException);
+}
+} // namespace
+} // namespace collectiontest
