@@ -177,7 +177,10 @@ private:
 class CollectionBuilder : public ui::UIBuilder
 {
 public:
-    CollectionBuilder(Model& model, ui::SmartComponent* root) : UIBuilder(nullptr, nullptr, root, 0), mModel(model) {}
+    CollectionBuilder(Model& model, ui::SmartComponent* root, ui::IUIPresetManager* presets = nullptr)
+        : UIBuilder(presets, nullptr, root, 0), mModel(model)
+    {
+    }
     std::unique_ptr<ui::IParameterController> CreateParameterController(unsigned paramId, int, void*) override
     {
         ModelParam* param = mModel.Find(paramId);
@@ -235,7 +238,7 @@ protected:
         const std::string path = (folder / "gui.xml").string();
         std::ofstream(path) << "<rootnode><components w=\"800\" h=\"400\">" << components << "</components></rootnode>";
         mBuilder.reset();
-        mBuilder = std::make_unique<CollectionBuilder>(mModel, mRoot.get());
+        mBuilder = std::make_unique<CollectionBuilder>(mModel, mRoot.get(), mPresetManager);
         mBuilder->mProductWidgets = mProductWidgets;
         mBuilder->GetShared().mSamplesManager = mSamplesManager;
         return mBuilder->BuildUI(path, "", "", true, nullptr);
@@ -284,6 +287,8 @@ protected:
     /** Handed to every builder Build makes. */
     std::function<ui::SmartComponent*(const rapidxml::xml_node<>*, const std::string&, ui::SShared&)> mProductWidgets;
     void* mSamplesManager = nullptr;
+    /** Handed to every builder Build makes: the widgets' way to the edit history. */
+    ui::IUIPresetManager* mPresetManager = nullptr;
     std::unique_ptr<ui::SmartComponent> mRoot;
     std::unique_ptr<CollectionBuilder> mBuilder;
     juce::int64 mTime = 1000;

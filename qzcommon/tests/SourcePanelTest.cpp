@@ -9,6 +9,9 @@
 #include "widgets/buttons/common/IButton.h"
 #include "widgets/modulation/SourceEditor.h"
 
+#include "DeclarativeUI/BuilderServices.h"
+#include "DeclarativeUI/IUndoSystem.h"
+
 #include "CException.h"
 
 namespace collectiontest
@@ -219,6 +222,101 @@ TEST_F(SourcePanelTest, ASourceTheEditorLacksKeepsTheRegistration)
     // The rows still follow the source.
     mModel.Change("Amount_D2_S1", 0.6f);
     EXPECT_EQ(Listed(panel), (std::vector<std::uint32_t>{0, 2}));
+}
+
+/** An edit history that journals what is recorded, and keeps each change to replay it. */
+class RecordingUndo : public lib::IUndoSystem
+{
+public:
+    struct Change
+    {
+        std::function<bool()> mRedo;
+        std::function<bool()> mUndo;
+        std::string mDescription;
+    };
+    void AddChange(std::function<bool()> redo, std::function<bool()> undo, const std::string& description) override
+    {
+        mJournal.push_back("change " + description);
+        mChanges.push_back({std::move(redo), std::move(undo), description});
+    }
+    bool IsEnabled() const override { return true; }
+    void SetEnabled(bool) override {}
+    std::int32_t GetCurrentTransactionNumber() const override { return 0; }
+    std::size_t GetTransactionCount() const override { return 0; }
+    std::string GetTransactionName(std::int32_t) const override { return {}; }
+    bool Undo() override { return false; }
+    bool CanUndo() const override { return false; }
+    bool Redo() override { return false; }
+    bool CanRedo() const override { return false; }
+    bool IsBusy() const override { return false; }
+    void Clear() override {}
+    void SetCurrentTransactionNumber(std::int32_t) override {}
+    void BeginTransaction(const std::string& name, bool) override { mJournal.push_back("begin " + name); }
+    void EndTransaction(bool) override { mJournal.push_back("end"); }
+    void SetNextTransactionName(const std::string&) override {}
+    void OpenTransaction() override {}
+    void RestartGroupingTime() override {}
+    bool IsTransactionOpen() const override { return false; }
+    bool HasFreshTransactionName() const override { return false; }
+    bool WouldStartNewTransaction() const override { return true; }
+    void SetTransactionUndoOrder(bool) override {}
+
+    std::vector<std::string> mJournal;
+    std::vector<Change> mChanges;
+};
+
+class HistoryPresets : public ui::IUIPresetManager
+{
+public:
+    bool GetSlotPreference(int, const std::string&, std::string&) override { return false; }
+    void SetSlotPreference(int, const std::string&, const std::string&, bool) override {}
+    const std::vector<std::string>* GetInstrumentVariations() override { return nullptr; }
+    bool IsSoundDesignerMode() override { return false; }
+    lib::IUndoSystem* GetUndoSystem() override { return &mUndo; }
+
+    RecordingUndo mUndo;
+};
+
+TEST_F(SourcePanelTest, ItsEditsReachTheEditHistory)
+{
+    HistoryPresets presets;
+    mPresetManager = &presets;
+    RecordingUndo& undo = presets.mUndo;
+    mModel["Amount_D0_S1"].mValue = 0.6f;
+    ASSERT_TRUE(Build(Editor() + Panel())) << BuildError();
+    auto& panel = Built<qz::SourcePanel>("Panel");
+    ShowInWindow();
+
+    // A route made elsewhere: undo takes its row away, redo brings it back.
+    mModel.Change("Amount_D2_S1", 0.7f);
+    ASSERT_EQ(undo.mChanges.size(), 1u);
+    undo.mChanges[0].mUndo();
+    EXPECT_EQ(Listed(panel), (std::vector<std::uint32_t>{0}));
+    undo.mChanges[0].mRedo();
+    EXPECT_EQ(Listed(panel), (std::vector<std::uint32_t>{0, 2}));
+
+    // Clearing every route is one transaction around the amounts' edits.
+    undo.mJournal.clear();
+    panel.ClearModulations();
+    EXPECT_EQ(undo.mJournal, (std::vector<std::string>{"begin Clear all modulations", "change ", "end"}));
+    EXPECT_EQ(mModel["Amount_D0_S1"].mValue, 0.5f);
+    EXPECT_EQ(mModel["Amount_D2_S1"].mValue, 0.5f);
+    EXPECT_TRUE(Listed(panel).empty());
+    // With no row left it still makes its transaction.
+    undo.mJournal.clear();
+    panel.ClearModulations();
+    EXPECT_EQ(undo.mJournal, (std::vector<std::string>{"begin Clear all modulations", "change ", "end"}));
+
+    // A row's clear.
+    mModel.Change("Amount_D1_S1", 0.9f);
+    ASSERT_EQ(Listed(panel), (std::vector<std::uint32_t>{1}));
+    undo.mJournal.clear();
+    lib::IButton* clear = panel.GetRows()[0].clearButton;
+    for (ui::ISmartComponentListener* listener : clear->GetListeners())
+        listener->OnClick(clear);
+    EXPECT_EQ(undo.mJournal, (std::vector<std::string>{"change Removed modulation assignation"}));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_TRUE(Listed(panel).empty());
 }
 
 TEST_F(SourcePanelTest, DestinationNamesMustMatchTheDestinationCount)
