@@ -12,6 +12,8 @@
 #include "DeclarativeUI/BuilderServices.h"
 #include "DeclarativeUI/IUndoSystem.h"
 
+#include "../../jucequilvanelib/tests/Builder/JournalingUndo.h"
+
 #include "CException.h"
 
 namespace collectiontest
@@ -224,8 +226,8 @@ TEST_F(SourcePanelTest, ASourceTheEditorLacksKeepsTheRegistration)
     EXPECT_EQ(Listed(panel), (std::vector<std::uint32_t>{0, 2}));
 }
 
-/** An edit history that journals what is recorded, and keeps each change to replay it. */
-class RecordingUndo : public lib::IUndoSystem
+/** The journal of the transactions, with each change kept to replay it. */
+class RecordingUndo : public buildertest::JournalingUndo
 {
 public:
     struct Change
@@ -239,29 +241,7 @@ public:
         mJournal.push_back("change " + description);
         mChanges.push_back({std::move(redo), std::move(undo), description});
     }
-    bool IsEnabled() const override { return true; }
-    void SetEnabled(bool) override {}
-    std::int32_t GetCurrentTransactionNumber() const override { return 0; }
-    std::size_t GetTransactionCount() const override { return 0; }
-    std::string GetTransactionName(std::int32_t) const override { return {}; }
-    bool Undo() override { return false; }
-    bool CanUndo() const override { return false; }
-    bool Redo() override { return false; }
-    bool CanRedo() const override { return false; }
-    bool IsBusy() const override { return false; }
-    void Clear() override {}
-    void SetCurrentTransactionNumber(std::int32_t) override {}
-    void BeginTransaction(const std::string& name, bool) override { mJournal.push_back("begin " + name); }
-    void EndTransaction(bool) override { mJournal.push_back("end"); }
-    void SetNextTransactionName(const std::string&) override {}
-    void OpenTransaction() override {}
-    void RestartGroupingTime() override {}
-    bool IsTransactionOpen() const override { return false; }
-    bool HasFreshTransactionName() const override { return false; }
-    bool WouldStartNewTransaction() const override { return true; }
-    void SetTransactionUndoOrder(bool) override {}
 
-    std::vector<std::string> mJournal;
     std::vector<Change> mChanges;
 };
 
