@@ -52,7 +52,8 @@ protected:
                R"(</source-editor-with-matrix>)";
     }
 
-    static std::string Panel(const std::string& destNames = "Dests", bool connected = true)
+    static std::string Panel(const std::string& destNames = "Dests", bool connected = true,
+                             const std::string& extra = "")
     {
         return R"(<source-panel title="Panel" x="0" y="0" w="300" h="100" source-index="1" nb-dest="3")"
                R"( nb-src="2" source-editor-name="Routes">)"
@@ -67,8 +68,8 @@ protected:
                R"(<smartcomponent title="Panel Dest Name" x="20" y="0" w="80" h="20" text-color="ff123456"/>)"
                R"(<softbar title="Panel Dest Amount" x="100" y="0" w="150" h="20" horizontal="1"/>)"
                R"(<ibutton title="Panel Dest Clear" x="260" y="0" w="40" h="20"/>)"
-               R"(<smartcomponent title="Panel Dest Line" x="0" y="19" w="300" h="1"/>)"
-               R"(</smartcomponent>)" +
+               R"(<smartcomponent title="Panel Dest Line" x="0" y="19" w="300" h="1"/>)" +
+               extra + R"(</smartcomponent>)" +
                std::string(connected ? R"(<content><connect src="Panel Dest Amount" signal="MouseWheelMove")"
                                        R"( dest="Panel Dest OnOff" slot="SetToggleState"/></content>)"
                                      : "") +
@@ -297,6 +298,21 @@ TEST_F(SourcePanelTest, ItsEditsReachTheEditHistory)
     EXPECT_EQ(undo.mJournal, (std::vector<std::string>{"change Removed modulation assignation"}));
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     EXPECT_TRUE(Listed(panel).empty());
+}
+
+TEST_F(SourcePanelTest, ARangeTemplateWithoutTheConstrainerIsRefusedAtBuild)
+{
+    for (const char* role : {"MinRange", "MaxRange"})
+    {
+        SCOPED_TRACE(role);
+        const std::string range =
+            std::string(R"(<softbar title="Panel Dest )") + role + R"(" x="0" y="0" w="40" h="20" horizontal="1"/>)";
+        EXPECT_FALSE(Build(Editor() + Panel("Dests", true, range)));
+        EXPECT_NE(BuildError().find(std::string(role).substr(0, 3) +
+                                    " Range Slider requires constrainer feature. (component: Panel Dest " + role + ")"),
+                  std::string::npos)
+            << BuildError();
+    }
 }
 
 TEST_F(SourcePanelTest, DestinationNamesMustMatchTheDestinationCount)

@@ -10,6 +10,7 @@
 #include "widgets/buttons/common/IButton.h"
 #include "widgets/sliders/Sliders.h"
 #include "widgets/sliders/common/ISlider.h"
+#include "widgets/sliders/features/WithParamConstrainer.h"
 #include "widgets/sliders/views/CurveSlopeSlider.h"
 #include "widgets/sliders/views/SoftBar.h"
 
@@ -196,6 +197,14 @@ void SourcePanel::UpdateAfterChildrenLoading()
     mTemplateClear =
         RequiredChildOfType<IButton>(*mTemplateContainer, prefix + "Clear", "[SourcePanel] No dest clear button found");
     mTemplateCurve = OptionalChildOfType<CurveSlopeSlider>(*mTemplateContainer, prefix + "Curve");
+    // A range clone keeps its value on its side of the other bound: its
+    // composition must have the constrainer. Refused here, at build, rather
+    // than when a parameter change or a drop makes the first row.
+    for (auto [range, which] : {std::pair{mTemplateMinRange, "Min"}, std::pair{mTemplateMaxRange, "Max"}})
+        if (range != nullptr && dynamic_cast<WithParamConstrainer*>(range) == nullptr)
+            throw CException(std::string("[SourcePanel] ") + which +
+                                 " Range Slider requires constrainer feature. (component: " + range->GetName() + ")",
+                             kSourcePanelFile, __LINE__);
     mTemplateContainer->setVisible(false);
     PerformLayout();
 }
@@ -655,6 +664,13 @@ DeclarativeUI::SmartComponent* SourcePanel::CreateRowWidgets(DestRow& row, Decla
         ISlider* made = CloneSlider(parent, static_cast<ISlider&>(tmpl), name,
                                     min ? std::vector<std::int32_t>{row.minRangeParamId, row.maxRangeParamId}
                                         : std::vector<std::int32_t>{row.maxRangeParamId, row.minRangeParamId});
+        if (auto* constrained = dynamic_cast<WithParamConstrainer*>(made))
+        {
+            if (min)
+                constrained->SetConstrainUpperParamIdx(1);
+            else
+                constrained->SetConstrainLowerParamIdx(1);
+        }
         made->UpdateViewFromModel(0);
         made->UpdateViewFromModel(1);
         made->UpdateAfterChildrenLoading();
