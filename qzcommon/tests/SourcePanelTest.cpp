@@ -315,6 +315,35 @@ TEST_F(SourcePanelTest, ARangeTemplateWithoutTheConstrainerIsRefusedAtBuild)
     }
 }
 
+TEST_F(SourcePanelTest, HiddenDestinationsGetNoRowAndALoadedPresetRebuilds)
+{
+    std::string xml = Panel();
+    xml.replace(xml.find("source-editor-name"), 0, "allow-hiding-dests=\"1\" ");
+    mModel["Amount_D2_S1"].mValue = 0.7f;
+    ASSERT_TRUE(Build(Editor() + xml)) << BuildError();
+    auto& panel = Built<qz::SourcePanel>("Panel");
+    ShowInWindow();
+    ui::SignalInfo hide;
+    ASSERT_TRUE(panel.GetSlot("HideDest", hide));
+    // Indices outside the destinations are refused.
+    for (int dest : {-1, 3, 1000})
+        panel.HideDest(dest, 1);
+    panel.HideDest(1, 1);
+    panel.SourceDropped(1);
+    mModel.Change("Amount_D0_S1", 0.6f);
+    EXPECT_EQ(Listed(panel), (std::vector<std::uint32_t>{2, 0}));
+    mModel.Change("Amount_D1_S1", 0.6f);
+    EXPECT_EQ(Listed(panel), (std::vector<std::uint32_t>{2, 0}));
+    // The end of a preset load lists the routes in destination order.
+    mModel.Change("Loading", 1.0f);
+    mModel.Change("Loading", 0.0f);
+    EXPECT_EQ(Listed(panel), (std::vector<std::uint32_t>{0, 2}));
+    panel.HideDest(1, 0);
+    mModel.Change("Loading", 1.0f);
+    mModel.Change("Loading", 0.0f);
+    EXPECT_EQ(Listed(panel), (std::vector<std::uint32_t>{0, 1, 2}));
+}
+
 TEST_F(SourcePanelTest, DestinationNamesMustMatchTheDestinationCount)
 {
     mModel.Add("TwoDests", 2).mNames = {"Pitch", "Cutoff"};
