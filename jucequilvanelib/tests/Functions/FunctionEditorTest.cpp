@@ -19,6 +19,7 @@ namespace functioneditortest
 {
 using namespace functionstest;
 namespace lib = Quilvane::JuceQuilvaneLib;
+namespace ui = lib::DeclarativeUI;
 using lib::FunctionEditor;
 using lib::ParamDataFunctionEditor;
 
@@ -430,5 +431,53 @@ TEST_F(FunctionEditorTest, ThePaintedEditorDrawsItsGridAndCurve)
         juce::PNGImageFormat().writeImageToStream(
             ramp.getParentComponent()->createComponentSnapshot({0, 0, 220, 240}, true, 2.0f), stream);
     }
+}
+} // namespace functioneditortest
+
+namespace functioneditortest
+{
+TEST_F(FunctionEditorTest, AShiftMovesByOneGridColumnAndKeepsTheSustainOnItsPoint)
+{
+    ParamDataFunctionEditor& editor = Editor("Func");
+    Load(kFuncData, Block(3, {{0.1f, 0.2f, 0.5f}, {0.5f, 0.6f, 0.5f}, {0.95f, 0.9f, 0.5f}}));
+    Set({{P(80), 2.0f / 31.0f}});
+    ASSERT_EQ(editor.GetSustainIndex(), 2);
+    const auto shift = [&editor](int direction) {
+        ui::SignalInfo info;
+        ASSERT_TRUE(editor.GetSlot("Shift", info));
+        boost::any_cast<ui::SlotFunction<void(int)>>(info.mObject)(direction);
+    };
+    // The grid's 15 sizes (1 to 12, 16, 24, 32): step 12 is 16 columns, a step of 1/16.
+    Set({{P(81), 12.5f / 15.0f}});
+    EXPECT_EQ(editor.mGridDivisions[0], 16);
+    Start();
+    shift(1);
+    // The last point wraps to the start; the sustain follows it to index 0.
+    ASSERT_EQ(editor.GetPointCount(), 3);
+    EXPECT_NEAR(editor.GetPoint(0).mX, 0.0125f, 1e-5f);
+    EXPECT_NEAR(editor.GetPoint(0).mY, 0.9f, 1e-5f);
+    EXPECT_NEAR(editor.GetPoint(1).mX, 0.1625f, 1e-5f);
+    EXPECT_NEAR(editor.GetPoint(2).mX, 0.5625f, 1e-5f);
+    EXPECT_EQ(editor.GetSustainIndex(), 0);
+    ASSERT_FALSE(Written(P(80)).empty());
+    EXPECT_FLOAT_EQ(Written(P(80)).back(), 0.0f);
+    EXPECT_EQ(DataWrites(kFuncData), 1);
+    // A grid of 3 shifts by a sixth: two points wrap back, the sustain stays on its point.
+    Set({{P(81), 2.5f / 15.0f}});
+    shift(-1);
+    EXPECT_NEAR(editor.GetPoint(0).mX, 0.5625f - 1.0f / 6.0f, 1e-5f);
+    EXPECT_NEAR(editor.GetPoint(1).mX, 0.0125f - 1.0f / 6.0f + 1.0f, 1e-5f);
+    EXPECT_NEAR(editor.GetPoint(2).mX, 0.1625f - 1.0f / 6.0f + 1.0f, 1e-5f);
+    EXPECT_EQ(editor.GetSustainIndex(), 1);
+    EXPECT_NEAR(editor.GetPoint(editor.GetSustainIndex()).mY, 0.9f, 1e-5f);
+    // A grid of 1 (or 2) shifts by a quarter: the two last points wrap to the start.
+    Set({{P(81), 0.0f}});
+    const float before = editor.GetPoint(0).mX;
+    shift(1);
+    EXPECT_NEAR(editor.GetPoint(2).mX, before + 0.25f, 1e-5f);
+    EXPECT_EQ(editor.GetSustainIndex(), 0);
+    // Pinned ends have no period to shift round.
+    ui::SignalInfo info;
+    EXPECT_FALSE(Editor("Ramp").GetSlot("Shift", info));
 }
 } // namespace functioneditortest

@@ -490,6 +490,66 @@ void FunctionEditor::DeleteSelection()
     EndGesture();
 }
 
+void FunctionEditor::Shift(int direction)
+{
+    const int count = GetPointCount();
+    int wraps = 0;
+    if (mEdgeContinuity && count > 0)
+    {
+        int d = mGridDivisions[0];
+        if (d < 4)
+            d = d == 3 ? 6 : 4;
+        const float step = (direction == -1 ? -1.0f : 1.0f) / static_cast<float>(d);
+        std::vector<bool> atEnd;
+        for (Point& point : mPoints)
+        {
+            atEnd.push_back(point.mX >= 1.0f);
+            point.mX += step;
+            if (point.mX > 1.0f)
+            {
+                point.mX -= 1.0f;
+                ++wraps;
+            }
+            else if (point.mX < 0.0f)
+            {
+                point.mX += 1.0f;
+                --wraps;
+            }
+        }
+        // A point that was at the period's end comes first among equal x.
+        std::vector<std::size_t> order(mPoints.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            if (mPoints[a].mX != mPoints[b].mX)
+                return mPoints[a].mX < mPoints[b].mX;
+            return atEnd[a] && !atEnd[b];
+        });
+        std::vector<Point> sorted;
+        for (std::size_t i : order)
+            sorted.push_back(std::move(mPoints[i]));
+        mPoints = std::move(sorted);
+        Renumber(0);
+        for (int i = 0; i < count; ++i)
+            PlaceHandle(i);
+        for (int i = 0; i < count; ++i)
+            UpdateSegment(i);
+        ShowLastSegments();
+    }
+    if (count > 0)
+    {
+        const bool updating = mUpdatingFromParameter;
+        mUpdatingFromParameter = true;
+        const int sustain = ((mSustainIndex + wraps) % count + count) % count;
+        const int loopStart = ((mLoopStartIndex + wraps) % count + count) % count;
+        SetSustainPoint(sustain);
+        SetLoopStartPoint(loopStart);
+        mUpdatingFromParameter = updating;
+    }
+    RecolourPoints();
+    PointsChanged();
+}
+
 void FunctionEditor::WriteIndex(std::size_t role, int index)
 {
     SetParamValue(role, mPointsLimit <= 1 ? 0.0f : static_cast<float>(index) / static_cast<float>(mPointsLimit - 1));
@@ -883,6 +943,19 @@ void FunctionEditor::UpdateViewFromModel(int role)
     const auto value = [&](std::size_t r) { return GetRoleValue(r); };
     switch (role)
     {
+    case kHorizontalGrid:
+    case kVerticalGrid:
+    {
+        const std::vector<int>& choices = mGridChoices[role == kHorizontalGrid ? 0 : 1];
+        if (choices.empty())
+            break;
+        const int n = static_cast<int>(choices.size());
+        const int at =
+            std::clamp(static_cast<int>(value(static_cast<std::size_t>(role)) * static_cast<float>(n)), 0, n - 1);
+        mGridDivisions[role == kHorizontalGrid ? 0 : 1] = choices[static_cast<std::size_t>(at)];
+        repaint();
+        break;
+    }
     case kSnapToGrid:
         mSnapToGrid = value(kSnapToGrid) >= 0.5f;
         break;
@@ -929,6 +1002,15 @@ bool FunctionEditor::RegisterSlotImpl(const std::string& name)
         return action(&FunctionEditor::MirrorVertically);
     if (name == "MirrorHorizontal")
         return action(&FunctionEditor::MirrorHorizontally);
+    if (name == "Shift" && mEdgeContinuity)
+    {
+        RegisterSlot(name, DeclarativeUI::e_void_int, SlotFunction<void(int)>([this](int direction) {
+                         BeginGesture();
+                         Shift(direction);
+                         EndGesture();
+                     }));
+        return true;
+    }
     if (name == "Clear")
     {
         RegisterSlot(name, DeclarativeUI::e_void_void, SlotFunction<void()>([this] { ClearFunction(true); }));

@@ -126,6 +126,10 @@ public:
     void MirrorHorizontally();
     void MirrorVertically();
     void DeleteSelection();
+    /** Moves every point by one grid column (left for -1), wrapping round
+        the period; the sustain and loop start stay on their points. Only
+        with edge continuity. */
+    void Shift(int direction);
     void SetSustainPoint(int index);
     void SetLoopStartPoint(int index);
     int GetSustainIndex() const { return mSustainIndex; }
@@ -195,6 +199,10 @@ public:
     bool mSnapToGrid = false;
     bool mBipolar = false;
     int mGridDivisions[2] = {16, 1};
+    /** The grid sizes the grid parameters step through, across and down. */
+    std::vector<int> mGridChoices[2] = {
+        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 16, 24, 32},
+        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}};
 
 protected:
     bool RegisterSlotImpl(const std::string& name) override;
