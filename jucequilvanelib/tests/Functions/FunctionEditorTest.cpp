@@ -481,3 +481,27 @@ TEST_F(FunctionEditorTest, AShiftMovesByOneGridColumnAndKeepsTheSustainOnItsPoin
     EXPECT_FALSE(Editor("Ramp").GetSlot("Shift", info));
 }
 } // namespace functioneditortest
+
+namespace functioneditortest
+{
+TEST_F(FunctionEditorTest, ABlockFromTheHostDuringADragIsNotMovedByTheOldHandles)
+{
+    ParamDataFunctionEditor& editor = Editor("Func");
+    Load(kFuncData, Block(2, {{0.2f, 0.5f, 0.5f}, {0.6f, 0.5f, 0.5f}}));
+    lib::DraggablePoint* point = editor.GetPoint(1).mPoint.get();
+    lib::BendableSegment* segment = editor.GetPoint(0).mSegment.get();
+    const juce::Point<float> centre = point->getLocalBounds().getCentre().toFloat();
+    point->mouseDown(Event(*point, centre, centre));
+    const juce::Point<float> segmentCentre = segment->getLocalBounds().getCentre().toFloat();
+    segment->mouseDown(Event(*segment, segmentCentre, segmentCentre));
+    // Automation brings other points while both handles are held.
+    Load(kFuncData, Block(2, {{0.1f, 0.3f, 0.5f}, {0.7f, 0.8f, 0.5f}}));
+    point->mouseDrag(Event(*point, centre + juce::Point<float>(-20.0f, 20.0f), centre));
+    segment->mouseDrag(Event(*segment, segmentCentre + juce::Point<float>(0.0f, -40.0f), segmentCentre));
+    EXPECT_EQ(Points(editor), (std::vector<std::tuple<float, float>>{{0.1f, 0.3f}, {0.7f, 0.8f}}));
+    EXPECT_FLOAT_EQ(editor.GetTension(0), 0.0f);
+    point->mouseUp(Event(*point, centre, centre));
+    segment->mouseUp(Event(*segment, segmentCentre, segmentCentre));
+    EXPECT_EQ(Points(editor), (std::vector<std::tuple<float, float>>{{0.1f, 0.3f}, {0.7f, 0.8f}}));
+}
+} // namespace functioneditortest

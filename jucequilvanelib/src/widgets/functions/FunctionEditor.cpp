@@ -863,7 +863,8 @@ void FunctionEditor::OnPointPressed(DraggablePoint* point, int index, juce::Poin
 void FunctionEditor::OnPointDragged(DraggablePoint* point, int index, juce::Point<int> position,
                                     const juce::MouseEvent& event)
 {
-    if (event.mods.isPopupMenu() || index < 0 || index >= GetPointCount())
+    // A handle whose point went (a load from the host mid-drag) moves nothing.
+    if (event.mods.isPopupMenu() || index < 0 || index >= GetPointCount() || IndexOf(point) != index)
         return;
     mSnapToGrid = (GetRoleParamId(kSnapToGrid) >= 0 && GetRoleValue(kSnapToGrid) >= 0.5f) != event.mods.isShiftDown();
     const juce::Point<int> offset = position - point->mMouseDownCentre;
@@ -924,6 +925,8 @@ void FunctionEditor::OnSegmentPressed(BendableSegment*, int, juce::Point<int>, c
 void FunctionEditor::OnSegmentDragged(BendableSegment* segment, int index, juce::Point<int>,
                                       const juce::MouseEvent& event)
 {
+    if (index < 0 || index >= GetPointCount() || mPoints[static_cast<std::size_t>(index)].mSegment.get() != segment)
+        return;
     segment->ApplyBendDrag(event.mods.isPopupMenu(), static_cast<float>(event.getDistanceFromDragStartY()));
     SyncSegmentTension(index);
     OnSegmentChanged(index);
