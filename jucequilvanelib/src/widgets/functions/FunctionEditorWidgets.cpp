@@ -13,6 +13,6 @@ void RegisterFunctionEditorWidgets(DeclarativeUI::WidgetRegistry& registry)
     using DeclarativeUI::WidgetRegistry;
     registry.Register("adsrenvelope", {WidgetRegistry::Adapt(&ADSREnvelope::Create)});
     registry.Register("lfoscreen", {WidgetRegistry::Adapt(&LfoShapeScreen::Create)});
-    registry.Register("functioneditor", {WidgetRegistry::Adapt(&ParamDataFunctionEditor::Create)});
+    registry.Register("paramdata-functioneditor", {WidgetRegistry::Adapt(&ParamDataFunctionEditor::Create)});
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -31,7 +31,7 @@ public:
 
     ParamDataFunctionEditor(const std::string& name, const DeclarativeUI::ParametersAttributes& declared);
 
-    /** The "functioneditor" creator: throws CException for attributes out of range. */
+    /** The "paramdata-functioneditor" creator: throws CException for attributes out of range. */
     static std::unique_ptr<DeclarativeUI::SmartComponent> Create(const rapidxml::xml_node<>* element,
                                                                  const std::string& name,
                                                                  DeclarativeUI::IUIPresetManager* presets,
