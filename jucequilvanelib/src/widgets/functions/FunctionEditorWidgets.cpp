@@ -1,9 +1,10 @@
-// The function editor family's tags: the ADSR envelope editor and the LFO
-// shape screen.
+// The function editor family's tags: the ADSR envelope editor, the LFO
+// shape screen and the function editor stored in a data parameter.
 
 #include "DeclarativeUI/WidgetFactory.h"
 #include "widgets/functions/ADSREnvelope.h"
 #include "widgets/functions/LfoShapeScreen.h"
+#include "widgets/functions/ParamDataFunctionEditor.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -12,5 +13,6 @@ void RegisterFunctionEditorWidgets(DeclarativeUI::WidgetRegistry& registry)
     using DeclarativeUI::WidgetRegistry;
     registry.Register("adsrenvelope", {WidgetRegistry::Adapt(&ADSREnvelope::Create)});
     registry.Register("lfoscreen", {WidgetRegistry::Adapt(&LfoShapeScreen::Create)});
+    registry.Register("paramdata-functioneditor", {WidgetRegistry::Adapt(&ParamDataFunctionEditor::Create)});
 }
 } // namespace Quilvane::JuceQuilvaneLib

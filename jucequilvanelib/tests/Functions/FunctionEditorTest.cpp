@@ -1,0 +1,507 @@
+// The function editor over the widgets' fake parameters: the segment law,
+// the point block it loads and writes (one block per gesture, one step of the
+// edit history), the refusal of blocks that do not fit, the clicks, drags,
+// keys and menus that edit the points, and its painted grid and curve.
+
+#include "../Builder/JournalingUndo.h"
+#include "FunctionsFixture.h"
+
+#include "widgets/functions/ParamDataFunctionEditor.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace functioneditortest
+{
+using namespace functionstest;
+namespace lib = Quilvane::JuceQuilvaneLib;
+namespace ui = lib::DeclarativeUI;
+using lib::FunctionEditor;
+using lib::ParamDataFunctionEditor;
+
+constexpr unsigned kFuncData = widgetstest::kFirstData;
+constexpr unsigned kRampData = widgetstest::kFirstData + 1;
+
+struct Record
+{
+    float x, y, tension;
+};
+
+/** A block of the declared size: the count, then (x, y, tension) records. */
+std::string Block(std::uint32_t count, const std::vector<Record>& records, std::size_t size = 868)
+{
+    std::string block(size, '\0');
+    std::memcpy(block.data(), &count, 4);
+    for (std::size_t i = 0; i < records.size() && 4 + 12 * (i + 1) <= size; ++i)
+        std::memcpy(block.data() + 4 + 12 * i, &records[i], 12);
+    return block;
+}
+
+std::vector<Record> Records(const std::string& block)
+{
+    std::uint32_t count = 0;
+    std::memcpy(&count, block.data(), 4);
+    std::vector<Record> records(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        std::memcpy(&records[i], block.data() + 4 + 12 * i, 12);
+    return records;
+}
+
+class FunctionEditorTest : public FunctionsFixture
+{
+protected:
+    FunctionEditorTest() { mPresets.mUndoSystem = &mUndo; }
+    void SetUp() override { ASSERT_TRUE(Build("function.xml")) << mBuilder->GetBuildError(); }
+
+    ParamDataFunctionEditor& Editor(const std::string& name) { return BuiltAs<ParamDataFunctionEditor>(name); }
+    /** The host brings a block (a preset, an undo). */
+    void Load(unsigned id, const std::string& block)
+    {
+        Param(id).mData = block;
+        Param(id).Change(0.0f);
+    }
+    std::vector<std::tuple<float, float>> Points(const FunctionEditor& editor) const
+    {
+        std::vector<std::tuple<float, float>> points;
+        for (int i = 0; i < editor.GetPointCount(); ++i)
+            points.emplace_back(editor.GetPoint(i).mX, editor.GetPoint(i).mY);
+        return points;
+    }
+    int DataWrites(unsigned id) const
+    {
+        int writes = 0;
+        for (const Call& call : mCalls)
+            writes += call.mParamId == id && call.mWhat == "data" ? 1 : 0;
+        return writes;
+    }
+    /** A press on the point's handle, a drag of its centre by `by` and a release. */
+    void DragPoint(FunctionEditor& editor, int index, juce::Point<float> by,
+                   juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    {
+        lib::DraggablePoint* point = editor.GetPoint(index).mPoint.get();
+        const juce::Point<float> centre = point->getLocalBounds().getCentre().toFloat();
+        point->mouseDown(Event(*point, centre, centre, mods));
+        point->mouseDrag(Event(*point, centre + by, centre, mods));
+        point->mouseUp(Event(*point, centre + by, centre, mods));
+    }
+    void Start()
+    {
+        mCalls.clear();
+        mUndo.mJournal.clear();
+    }
+
+    buildertest::JournalingUndo mUndo;
+};
+
+TEST_F(FunctionEditorTest, TheSegmentLawFollowsItsTension)
+{
+    const float m = 1000.0f;
+    const float quarterEase = 0.5f - 0.5f * std::cos(juce::MathConstants<float>::pi * 0.25f);
+    const struct
+    {
+        float tension;
+        bool cosine;
+        float x;
+        float expected;
+    } rows[] = {
+        {0.0f, false, 0.25f, 0.25f},      // straight
+        {1000.0f, false, 0.9f, 0.0f},     // a step that stays at the start
+        {-1000.0f, false, 0.1f, 1.0f},    // a step that jumps at once
+        {5000.0f, false, 0.5f, 0.0f},     // beyond the fixed bounds, still a step
+        {0.0f, true, 0.25f, quarterEase}, // the half-cosine ease
+        {0.0f, true, 0.5f, 0.5f},
+    };
+    for (const auto& row : rows)
+        EXPECT_NEAR(FunctionEditor::EvaluateSegment(0.0f, 0.0f, 1.0f, 1.0f, row.x, row.tension, m, row.cosine),
+                    row.expected, 1e-5f)
+            << row.tension << " " << row.cosine << " " << row.x;
+    // A positive tension keeps the value near the start, a negative one changes early.
+    EXPECT_LT(FunctionEditor::EvaluateSegment(0.0f, 0.0f, 1.0f, 1.0f, 0.5f, 5.0f, m, false), 0.2f);
+    EXPECT_GT(FunctionEditor::EvaluateSegment(0.0f, 0.0f, 1.0f, 1.0f, 0.5f, -5.0f, m, false), 0.8f);
+    // Falling segments too, and the result never leaves the segment's range.
+    EXPECT_GT(FunctionEditor::EvaluateSegment(0.0f, 1.0f, 1.0f, 0.0f, 0.5f, 5.0f, m, false), 0.8f);
+    EXPECT_FLOAT_EQ(
+        FunctionEditor::EvaluateSegment(0.0f, 1.0f, 1.0f, 0.0f, 0.5f, 5.0f, m, true),
+        std::clamp(FunctionEditor::EvaluateSegment(0.0f, 1.0f, 1.0f, 0.0f, 0.5f, 5.0f, m, true), 0.0f, 1.0f));
+    // Two points at one x: the start value.
+    EXPECT_FLOAT_EQ(FunctionEditor::EvaluateSegment(3.0f, 0.2f, 3.0f, 0.9f, 3.0f, 0.0f, m, false), 0.2f);
+}
+
+TEST_F(FunctionEditorTest, AStructMadeBlockLoadsToItsPoints)
+{
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(juce::File(DataFolder() + "function-block.bin").loadFileAsData(bytes));
+    ASSERT_EQ(bytes.getSize(), 868u);
+    ParamDataFunctionEditor& editor = Editor("Func");
+    Start();
+    Load(kFuncData, std::string(static_cast<const char*>(bytes.getData()), bytes.getSize()));
+    ASSERT_EQ(editor.GetPointCount(), 3);
+    const Record expected[] = {{0.0f, 0.25f, 0.5f}, {0.4f, 1.0f, 0.2f}, {0.75f, 0.0f, 0.9f}};
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_FLOAT_EQ(editor.GetPoint(i).mX, expected[i].x) << i;
+        EXPECT_FLOAT_EQ(editor.GetPoint(i).mY, expected[i].y) << i;
+        EXPECT_FLOAT_EQ(editor.GetPoint(i).mTension01, expected[i].tension) << i;
+        // The handle sits on the point: x = 10 + 200 x, y = 10 + 100 (1 - y).
+        const juce::Point<int> centre = editor.GetPoint(i).mPoint->getBounds().getCentre();
+        EXPECT_NEAR(centre.x, 10.0f + 200.0f * expected[i].x, 1.0f) << i;
+        EXPECT_NEAR(centre.y, 10.0f + 100.0f * (1.0f - expected[i].y), 1.0f) << i;
+    }
+    // 0.5 is straight; 0.2 and 0.9 are raw tensions of -600 and 800.
+    EXPECT_FLOAT_EQ(editor.GetTension(0), 0.0f);
+    EXPECT_NEAR(editor.GetTension(1), -600.0f, 0.01f);
+    EXPECT_NEAR(editor.GetTension(2), 800.0f, 0.01f);
+    // A load is never written back.
+    EXPECT_EQ(DataWrites(kFuncData), 0);
+}
+
+TEST_F(FunctionEditorTest, AnEmptyBlockGivesTheDefaultPointsAndWritesThemBack)
+{
+    ParamDataFunctionEditor& periodic = Editor("Func");
+    Start();
+    Load(kFuncData, Block(0, {}));
+    // Periodic: one point in the middle at the reset value 0.
+    ASSERT_EQ(Points(periodic), (std::vector<std::tuple<float, float>>{{0.5f, 0.0f}}));
+    ASSERT_EQ(DataWrites(kFuncData), 1);
+    const std::string& written = Param(kFuncData).mData;
+    EXPECT_EQ(written.size(), 868u);
+    const std::vector<Record> records = Records(written);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_FLOAT_EQ(records[0].x, 0.5f);
+    EXPECT_FLOAT_EQ(records[0].tension, 0.5f);
+    // Zeros after the last record.
+    EXPECT_EQ(written.find_first_not_of('\0', 16), std::string::npos);
+    // Pinned ends: a flat line from 0 to 1.
+    ParamDataFunctionEditor& ramp = Editor("Ramp");
+    Load(kRampData, Block(0, {}));
+    EXPECT_EQ(Points(ramp), (std::vector<std::tuple<float, float>>{{0.0f, 0.0f}, {1.0f, 0.0f}}));
+}
+
+TEST_F(FunctionEditorTest, ABlockThatDoesNotFitIsRefusedAndLoggedOnce)
+{
+    ParamDataFunctionEditor& editor = Editor("Func");
+    Load(kFuncData, Block(2, {{0.2f, 0.3f, 0.5f}, {0.6f, 0.7f, 0.5f}}));
+    ASSERT_EQ(editor.GetPointCount(), 2);
+    const int refused = editor.GetRefusedBlocks();
+    // A count of 200 in a block of 868 bytes: the default points, one log.
+    Load(kFuncData, Block(200, {{0.2f, 0.3f, 0.5f}}));
+    EXPECT_EQ(Points(editor), (std::vector<std::tuple<float, float>>{{0.5f, 0.0f}}));
+    EXPECT_EQ(editor.GetRefusedBlocks(), refused + 1);
+    Load(kFuncData, Block(200, {{0.2f, 0.3f, 0.5f}}));
+    EXPECT_EQ(editor.GetRefusedBlocks(), refused + 1);
+    // A count that the block's own length cannot hold, after a good block.
+    Load(kFuncData, Block(1, {{0.2f, 0.3f, 0.5f}}));
+    ASSERT_EQ(editor.GetPointCount(), 1);
+    Load(kFuncData, Block(5, {{0.2f, 0.3f, 0.5f}}, 40));
+    EXPECT_EQ(Points(editor), (std::vector<std::tuple<float, float>>{{0.5f, 0.0f}}));
+    EXPECT_EQ(editor.GetRefusedBlocks(), refused + 2);
+    // Non-finite values are not taken as positions.
+    Load(kFuncData, Block(1, {{std::nanf(""), INFINITY, 0.5f}}));
+    ASSERT_EQ(editor.GetPointCount(), 1);
+    EXPECT_TRUE(std::isfinite(editor.GetPoint(0).mX) && std::isfinite(editor.GetPoint(0).mY));
+}
+
+TEST_F(FunctionEditorTest, AListLargerThanTheBlockIsNeverWrittenPastIt)
+{
+    // "points-limit" 100 is capped to the block's 72 records.
+    ParamDataFunctionEditor& ramp = Editor("Ramp");
+    EXPECT_EQ(ramp.mPointsLimit, 72u);
+    std::vector<Record> many;
+    for (int i = 0; i < 72; ++i)
+        many.push_back({static_cast<float>(i) / 71.0f, 0.5f, 0.5f});
+    Load(kRampData, Block(72, many));
+    ASSERT_EQ(ramp.GetPointCount(), 72);
+    Start();
+    // A click on a full list adds nothing and writes nothing.
+    ramp.mouseDown(Event(ramp, {55.0f, 30.0f}, {55.0f, 30.0f}));
+    ramp.mouseUp(Event(ramp, {55.0f, 30.0f}, {55.0f, 30.0f}));
+    EXPECT_EQ(ramp.GetPointCount(), 72);
+    // A block declared smaller than the list holds only the records that fit.
+    Load(kRampData, Block(2, {{0.0f, 0.0f, 0.5f}, {1.0f, 1.0f, 0.5f}}, 28));
+    ASSERT_EQ(ramp.GetPointCount(), 2);
+    ramp.mouseDown(Event(ramp, {110.0f, 60.0f}, {110.0f, 60.0f}));
+    ramp.mouseUp(Event(ramp, {110.0f, 60.0f}, {110.0f, 60.0f}));
+    ASSERT_EQ(ramp.GetPointCount(), 3);
+    EXPECT_EQ(Param(kRampData).mData.size(), 28u);
+    EXPECT_EQ(Records(Param(kRampData).mData).size(), 2u);
+}
+
+TEST_F(FunctionEditorTest, AClickAddsAPointThatTheSameGestureDragsAsOneStep)
+{
+    ParamDataFunctionEditor& editor = Editor("Func");
+    Load(kFuncData, Block(2, {{0.2f, 0.5f, 0.5f}, {0.8f, 0.5f, 0.5f}}));
+    Start();
+    // Press at x 0.5, y 0.5; drag to x 0.6, y 0.9; release.
+    const juce::Point<float> down{110.0f, 60.0f};
+    editor.mouseDown(Event(editor, down, down));
+    editor.mouseDrag(Event(editor, {130.0f, 20.0f}, down));
+    editor.mouseDrag(Event(editor, {130.0f, 20.0f}, down));
+    editor.mouseUp(Event(editor, {130.0f, 20.0f}, down));
+    ASSERT_EQ(editor.GetPointCount(), 3);
+    EXPECT_NEAR(editor.GetPoint(1).mX, 0.6f, 1e-5f);
+    EXPECT_NEAR(editor.GetPoint(1).mY, 0.9f, 1e-5f);
+    // One block for the whole gesture, inside one step of the history.
+    EXPECT_EQ(DataWrites(kFuncData), 1);
+    ASSERT_EQ(mUndo.mJournal.size(), 2u);
+    EXPECT_EQ(mUndo.mJournal.front().rfind("begin ", 0), 0u);
+    EXPECT_EQ(mUndo.mJournal.back(), "end");
+    const std::vector<Record> records = Records(Param(kFuncData).mData);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_NEAR(records[1].x, 0.6f, 1e-5f);
+    EXPECT_NEAR(records[1].y, 0.9f, 1e-5f);
+    // The sustain point (index 0) stays on its point: a point added after it moves nothing.
+    EXPECT_TRUE(Written(P(80)).empty());
+}
+
+TEST_F(FunctionEditorTest, DraggingAPointStaysBetweenItsNeighboursAndPinnedEndsStay)
+{
+    ParamDataFunctionEditor& ramp = Editor("Ramp");
+    Load(kRampData, Block(3, {{0.0f, 0.0f, 0.5f}, {0.5f, 0.5f, 0.5f}, {1.0f, 1.0f, 0.5f}}));
+    Start();
+    // The middle point dragged far right stops at its neighbour's x.
+    DragPoint(ramp, 1, {300.0f, -20.0f});
+    EXPECT_FLOAT_EQ(ramp.GetPoint(1).mX, 1.0f);
+    EXPECT_NEAR(ramp.GetPoint(1).mY, 0.7f, 1e-5f);
+    EXPECT_EQ(DataWrites(kRampData), 1);
+    EXPECT_EQ(mUndo.mJournal, (std::vector<std::string>{mUndo.mJournal.front(), "end"}));
+    // Without edge continuity the ends keep their x.
+    DragPoint(ramp, 0, {50.0f, -30.0f});
+    EXPECT_FLOAT_EQ(ramp.GetPoint(0).mX, 0.0f);
+    EXPECT_NEAR(ramp.GetPoint(0).mY, 0.3f, 1e-5f);
+    DragPoint(ramp, 2, {-50.0f, 0.0f});
+    EXPECT_FLOAT_EQ(ramp.GetPoint(2).mX, 1.0f);
+    // A periodic function's first point moves freely up to its neighbour.
+    ParamDataFunctionEditor& periodic = Editor("Func");
+    Load(kFuncData, Block(2, {{0.0f, 0.0f, 0.5f}, {0.5f, 1.0f, 0.5f}}));
+    DragPoint(periodic, 0, {40.0f, 0.0f});
+    EXPECT_NEAR(periodic.GetPoint(0).mX, 0.2f, 1e-5f);
+}
+
+TEST_F(FunctionEditorTest, TheEndsOfAPinnedFunctionCannotBeDeleted)
+{
+    ParamDataFunctionEditor& ramp = Editor("Ramp");
+    Load(kRampData, Block(3, {{0.0f, 0.0f, 0.5f}, {0.5f, 0.5f, 0.5f}, {1.0f, 1.0f, 0.5f}}));
+    const auto names = [](const std::vector<std::pair<int, std::string>>& items) {
+        std::vector<std::string> texts;
+        for (const auto& item : items)
+            texts.push_back(item.second);
+        return texts;
+    };
+    EXPECT_TRUE(ramp.PointMenuItems(0).empty());
+    EXPECT_TRUE(ramp.PointMenuItems(2).empty());
+    EXPECT_EQ(names(ramp.PointMenuItems(1)), std::vector<std::string>{"Delete point"});
+    lib::DraggablePoint* first = ramp.GetPoint(0).mPoint.get();
+    first->mouseDoubleClick(Event(*first, {10.0f, 10.0f}, {10.0f, 10.0f}));
+    EXPECT_EQ(ramp.GetPointCount(), 3);
+    lib::DraggablePoint* middle = ramp.GetPoint(1).mPoint.get();
+    middle->mouseDoubleClick(Event(*middle, {10.0f, 10.0f}, {10.0f, 10.0f}));
+    EXPECT_EQ(Points(ramp), (std::vector<std::tuple<float, float>>{{0.0f, 0.0f}, {1.0f, 1.0f}}));
+    // With a sustain point bound the point menu offers it.
+    ParamDataFunctionEditor& periodic = Editor("Func");
+    Load(kFuncData, Block(2, {{0.2f, 0.0f, 0.5f}, {0.6f, 1.0f, 0.5f}}));
+    EXPECT_EQ(names(periodic.PointMenuItems(0)), (std::vector<std::string>{"Delete point", "Set sustain"}));
+    periodic.RunPointMenuItem(1, FunctionEditor::kPointSustain);
+    EXPECT_EQ(periodic.GetSustainIndex(), 1);
+    ASSERT_FALSE(Written(P(80)).empty());
+    EXPECT_FLOAT_EQ(Written(P(80)).back(), 1.0f / 31.0f);
+}
+
+TEST_F(FunctionEditorTest, SelectedPointsMoveTogetherAndTheDeleteKeyRemovesThem)
+{
+    ParamDataFunctionEditor& editor = Editor("Func");
+    Load(kFuncData, Block(4, {{0.1f, 0.1f, 0.5f}, {0.3f, 0.3f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.9f, 0.9f, 0.5f}}));
+    const juce::ModifierKeys ctrl(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
+    for (int index : {1, 2})
+    {
+        lib::DraggablePoint* point = editor.GetPoint(index).mPoint.get();
+        const juce::Point<float> centre = point->getLocalBounds().getCentre().toFloat();
+        point->mouseDown(Event(*point, centre, centre, ctrl));
+        point->mouseUp(Event(*point, centre, centre, ctrl));
+    }
+    ASSERT_EQ(editor.GetSelectedPoints().size(), 2u);
+    EXPECT_EQ(editor.BackgroundMenuItems(), (std::vector<std::pair<int, std::string>>{
+                                                {FunctionEditor::kMenuDeleteSelected, "Delete selected points"}}));
+    Start();
+    // Dragging one selected point moves the other by the same offset: one block.
+    DragPoint(editor, 2, {0.0f, -10.0f});
+    EXPECT_NEAR(editor.GetPoint(2).mY, 0.6f, 1e-5f);
+    EXPECT_NEAR(editor.GetPoint(1).mY, 0.4f, 1e-5f);
+    EXPECT_NEAR(editor.GetPoint(0).mY, 0.1f, 1e-5f);
+    EXPECT_EQ(DataWrites(kFuncData), 1);
+    Start();
+    EXPECT_TRUE(editor.keyPressed(juce::KeyPress(juce::KeyPress::deleteKey)));
+    EXPECT_EQ(Points(editor), (std::vector<std::tuple<float, float>>{{0.1f, 0.1f}, {0.9f, 0.9f}}));
+    EXPECT_EQ(DataWrites(kFuncData), 1);
+    EXPECT_TRUE(editor.GetSelectedPoints().empty());
+    // No selection: the key is not the editor's.
+    EXPECT_FALSE(editor.keyPressed(juce::KeyPress(juce::KeyPress::deleteKey)));
+    EXPECT_EQ(editor.BackgroundMenuItems().size(), 4u);
+}
+
+TEST_F(FunctionEditorTest, TheBackgroundMenuDuplicatesAndFlips)
+{
+    ParamDataFunctionEditor& ramp = Editor("Ramp");
+    Load(kRampData, Block(2, {{0.0f, 0.0f, 0.5f}, {1.0f, 1.0f, 0.5f}}));
+    Start();
+    ramp.RunBackgroundMenuItem(FunctionEditor::kMenuDuplicate);
+    EXPECT_EQ(Points(ramp),
+              (std::vector<std::tuple<float, float>>{{0.0f, 0.0f}, {0.5f, 1.0f}, {0.5f, 0.0f}, {1.0f, 1.0f}}));
+    EXPECT_EQ(Records(Param(kRampData).mData).size(), 4u);
+    EXPECT_EQ(DataWrites(kRampData), 1);
+    // Beyond half the limit nothing is duplicated.
+    std::vector<Record> many;
+    for (int i = 0; i < 37; ++i)
+        many.push_back({static_cast<float>(i) / 36.0f, 0.5f, 0.5f});
+    Load(kRampData, Block(37, many));
+    ramp.RunBackgroundMenuItem(FunctionEditor::kMenuDuplicate);
+    EXPECT_EQ(ramp.GetPointCount(), 37);
+    // A horizontal flip mirrors x and bends each segment the other way.
+    ParamDataFunctionEditor& periodic = Editor("Func");
+    Load(kFuncData, Block(3, {{0.1f, 0.2f, 0.8f}, {0.4f, 1.0f, 0.5f}, {0.7f, 0.0f, 0.3f}}));
+    periodic.RunBackgroundMenuItem(FunctionEditor::kMenuHorizontalFlip);
+    ASSERT_EQ(periodic.GetPointCount(), 3);
+    EXPECT_NEAR(periodic.GetPoint(0).mX, 0.3f, 1e-5f);
+    EXPECT_NEAR(periodic.GetPoint(1).mX, 0.6f, 1e-5f);
+    EXPECT_NEAR(periodic.GetPoint(2).mX, 0.9f, 1e-5f);
+    // New segment 0 (0.3 to 0.6) is old segment 1 (0.4 to 0.7) reversed: straight.
+    EXPECT_NEAR(periodic.GetTension(0), 0.0f, 0.01f);
+    // New segment 1 (0.6 to 0.9) is old segment 0 (0.1 to 0.4), tension 600 negated.
+    EXPECT_NEAR(periodic.GetTension(1), -600.0f, 0.01f);
+    // The wrapping segment keeps its own, negated: old -400 gives 400.
+    EXPECT_NEAR(periodic.GetTension(2), 400.0f, 0.01f);
+    periodic.RunBackgroundMenuItem(FunctionEditor::kMenuVerticalFlip);
+    EXPECT_NEAR(periodic.GetPoint(0).mY, 1.0f, 1e-5f);
+    EXPECT_NEAR(periodic.GetPoint(1).mY, 0.0f, 1e-5f);
+    EXPECT_NEAR(periodic.GetPoint(2).mY, 0.8f, 1e-5f);
+    // Reset: the flat default.
+    periodic.RunBackgroundMenuItem(FunctionEditor::kMenuReset);
+    EXPECT_EQ(Points(periodic), (std::vector<std::tuple<float, float>>{{0.5f, 0.0f}}));
+}
+
+TEST_F(FunctionEditorTest, DraggingASegmentHandleBendsItAsOneStep)
+{
+    ParamDataFunctionEditor& editor = Editor("Func");
+    Load(kFuncData, Block(2, {{0.0f, 0.0f, 0.5f}, {0.5f, 1.0f, 0.5f}}));
+    lib::BendableSegment* segment = editor.GetPoint(0).mSegment.get();
+    const juce::Point<int> before = segment->getBounds().getCentre();
+    EXPECT_EQ(before, juce::Point<int>(60, 60)); // halfway along the straight rise
+    Start();
+    const juce::Point<float> centre = segment->getLocalBounds().getCentre().toFloat();
+    segment->mouseDown(Event(*segment, centre, centre));
+    segment->mouseDrag(Event(*segment, centre + juce::Point<float>(0.0f, -30.0f), centre));
+    segment->mouseDrag(Event(*segment, centre + juce::Point<float>(0.0f, -60.0f), centre));
+    segment->mouseUp(Event(*segment, centre + juce::Point<float>(0.0f, -60.0f), centre));
+    // Dragged up, the rising segment bulges upwards: its handle rises.
+    EXPECT_NE(editor.GetTension(0), 0.0f);
+    EXPECT_LT(segment->getBounds().getCentre().y, before.y - 5);
+    EXPECT_EQ(DataWrites(kFuncData), 1);
+    ASSERT_EQ(mUndo.mJournal.size(), 2u);
+    const std::vector<Record> records = Records(Param(kFuncData).mData);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_FLOAT_EQ(records[0].tension, editor.GetPoint(0).mTension01);
+    EXPECT_NE(records[0].tension, 0.5f);
+}
+
+TEST_F(FunctionEditorTest, ThePaintedEditorDrawsItsGridAndCurve)
+{
+    ParamDataFunctionEditor& ramp = Editor("Ramp");
+    Load(kRampData, Block(2, {{0.0f, 0.0f, 0.5f}, {1.0f, 1.0f, 0.5f}}));
+    const juce::Image image = ramp.createComponentSnapshot(ramp.getLocalBounds(), false, 1.0f);
+    // The rising diagonal in the default red at x 0.25 (y 0.25); the fill below it, none above.
+    const juce::Colour onCurve = image.getPixelAt(60, 85);
+    EXPECT_GT(onCurve.getRed(), 150) << onCurve.toDisplayString(true);
+    EXPECT_LT(onCurve.getGreen(), 90);
+    const juce::Colour below = image.getPixelAt(150, 100);
+    const juce::Colour above = image.getPixelAt(150, 30);
+    EXPECT_GT(below.getRed(), above.getRed() + 20);
+    // 16 columns: every fourth grid line at full alpha.
+    const float major = image.getPixelAt(11, 40).getBrightness();
+    const float minor = image.getPixelAt(23, 40).getBrightness();
+    EXPECT_GT(major, minor + 0.2f);
+    EXPECT_GT(minor, 0.1f);
+    if (const char* out = std::getenv("FUNCTION_EDITOR_PNG"))
+    {
+        juce::File file(out);
+        file.deleteFile();
+        juce::FileOutputStream stream(file);
+        juce::PNGImageFormat().writeImageToStream(
+            ramp.getParentComponent()->createComponentSnapshot({0, 0, 220, 240}, true, 2.0f), stream);
+    }
+}
+} // namespace functioneditortest
+
+namespace functioneditortest
+{
+TEST_F(FunctionEditorTest, AShiftMovesByOneGridColumnAndKeepsTheSustainOnItsPoint)
+{
+    ParamDataFunctionEditor& editor = Editor("Func");
+    Load(kFuncData, Block(3, {{0.1f, 0.2f, 0.5f}, {0.5f, 0.6f, 0.5f}, {0.95f, 0.9f, 0.5f}}));
+    Set({{P(80), 2.0f / 31.0f}});
+    ASSERT_EQ(editor.GetSustainIndex(), 2);
+    const auto shift = [&editor](int direction) {
+        ui::SignalInfo info;
+        ASSERT_TRUE(editor.GetSlot("Shift", info));
+        boost::any_cast<ui::SlotFunction<void(int)>>(info.mObject)(direction);
+    };
+    // The grid's 15 sizes (1 to 12, 16, 24, 32): step 12 is 16 columns, a step of 1/16.
+    Set({{P(81), 12.5f / 15.0f}});
+    EXPECT_EQ(editor.mGridDivisions[0], 16);
+    Start();
+    shift(1);
+    // The last point wraps to the start; the sustain follows it to index 0.
+    ASSERT_EQ(editor.GetPointCount(), 3);
+    EXPECT_NEAR(editor.GetPoint(0).mX, 0.0125f, 1e-5f);
+    EXPECT_NEAR(editor.GetPoint(0).mY, 0.9f, 1e-5f);
+    EXPECT_NEAR(editor.GetPoint(1).mX, 0.1625f, 1e-5f);
+    EXPECT_NEAR(editor.GetPoint(2).mX, 0.5625f, 1e-5f);
+    EXPECT_EQ(editor.GetSustainIndex(), 0);
+    ASSERT_FALSE(Written(P(80)).empty());
+    EXPECT_FLOAT_EQ(Written(P(80)).back(), 0.0f);
+    EXPECT_EQ(DataWrites(kFuncData), 1);
+    // A grid of 3 shifts by a sixth: two points wrap back, the sustain stays on its point.
+    Set({{P(81), 2.5f / 15.0f}});
+    shift(-1);
+    EXPECT_NEAR(editor.GetPoint(0).mX, 0.5625f - 1.0f / 6.0f, 1e-5f);
+    EXPECT_NEAR(editor.GetPoint(1).mX, 0.0125f - 1.0f / 6.0f + 1.0f, 1e-5f);
+    EXPECT_NEAR(editor.GetPoint(2).mX, 0.1625f - 1.0f / 6.0f + 1.0f, 1e-5f);
+    EXPECT_EQ(editor.GetSustainIndex(), 1);
+    EXPECT_NEAR(editor.GetPoint(editor.GetSustainIndex()).mY, 0.9f, 1e-5f);
+    // A grid of 1 (or 2) shifts by a quarter: the two last points wrap to the start.
+    Set({{P(81), 0.0f}});
+    const float before = editor.GetPoint(0).mX;
+    shift(1);
+    EXPECT_NEAR(editor.GetPoint(2).mX, before + 0.25f, 1e-5f);
+    EXPECT_EQ(editor.GetSustainIndex(), 0);
+    // Pinned ends have no period to shift round.
+    ui::SignalInfo info;
+    EXPECT_FALSE(Editor("Ramp").GetSlot("Shift", info));
+}
+} // namespace functioneditortest
+
+namespace functioneditortest
+{
+TEST_F(FunctionEditorTest, ABlockFromTheHostDuringADragIsNotMovedByTheOldHandles)
+{
+    ParamDataFunctionEditor& editor = Editor("Func");
+    Load(kFuncData, Block(2, {{0.2f, 0.5f, 0.5f}, {0.6f, 0.5f, 0.5f}}));
+    lib::DraggablePoint* point = editor.GetPoint(1).mPoint.get();
+    lib::BendableSegment* segment = editor.GetPoint(0).mSegment.get();
+    const juce::Point<float> centre = point->getLocalBounds().getCentre().toFloat();
+    point->mouseDown(Event(*point, centre, centre));
+    const juce::Point<float> segmentCentre = segment->getLocalBounds().getCentre().toFloat();
+    segment->mouseDown(Event(*segment, segmentCentre, segmentCentre));
+    // Automation brings other points while both handles are held.
+    Load(kFuncData, Block(2, {{0.1f, 0.3f, 0.5f}, {0.7f, 0.8f, 0.5f}}));
+    point->mouseDrag(Event(*point, centre + juce::Point<float>(-20.0f, 20.0f), centre));
+    segment->mouseDrag(Event(*segment, segmentCentre + juce::Point<float>(0.0f, -40.0f), segmentCentre));
+    EXPECT_EQ(Points(editor), (std::vector<std::tuple<float, float>>{{0.1f, 0.3f}, {0.7f, 0.8f}}));
+    EXPECT_FLOAT_EQ(editor.GetTension(0), 0.0f);
+    point->mouseUp(Event(*point, centre, centre));
+    segment->mouseUp(Event(*segment, segmentCentre, segmentCentre));
+    EXPECT_EQ(Points(editor), (std::vector<std::tuple<float, float>>{{0.1f, 0.3f}, {0.7f, 0.8f}}));
+}
+} // namespace functioneditortest
