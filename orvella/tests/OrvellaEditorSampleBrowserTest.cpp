@@ -362,9 +362,9 @@ TEST_F(OrvellaEditorSampleBrowser, MoreMissingSamplesThanTheEditorsHeightHoldsKe
     const Rect okButton = {ok->rect.x, kEditorHeight - bottom->rect.h + (ok->rect.y - bottom->rect.y), ok->rect.w,
                            ok->rect.h};
     const std::string run = "orvella-sample-missing-many";
-    // The slots' files also fail in the shared sample memory, whose message (over the whole
-    // editor) Escape closes first.
-    const Run r = Editor(run, " --state-in-raw " + ShellQuote(missingState) + " --wait 1 --key Escape --wait 0.3" +
+    // The slots' files also fail in the shared sample memory: that failure is left to the
+    // popup, no message over the editor hides it (the probes find its row and its Ok button).
+    const Run r = Editor(run, " --state-in-raw " + ShellQuote(missingState) + " --wait 1.3" +
                                   CaptureHere(run, "missing") + Probe(firstBox) + Probe(okButton) + Click(okButton) +
                                   " --wait 0.3" + CaptureHere(run, "closed") + Probe(firstBox));
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;

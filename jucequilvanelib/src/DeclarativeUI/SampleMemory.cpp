@@ -4,6 +4,7 @@
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "Preset/ISamplesManager.h"
 #include "Utils/XMLUtils.h"
 
 #include "LibSndFile.h"
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
@@ -292,16 +295,20 @@ void MultiSampleMemory::WorkerLoop()
         SampleData sample;
         std::string error;
         const bool ok = ReadSampleFile(job.mPath, sample, error);
-        juce::MessageManager::callAsync([weak = std::weak_ptr<HandOver>(mHandOver), job = std::move(job), ok,
+        std::error_code code;
+        // A relative path is read against the process's folder, not the samples folder.
+        const bool missing =
+            !ok && std::filesystem::path(job.mPath).is_absolute() && !std::filesystem::is_regular_file(job.mPath, code);
+        juce::MessageManager::callAsync([weak = std::weak_ptr<HandOver>(mHandOver), job = std::move(job), ok, missing,
                                          sample = std::move(sample), error = std::move(error)]() mutable {
             const auto handOver = weak.lock();
             if (handOver != nullptr && handOver->mMemory != nullptr)
-                handOver->mMemory->Finish(job, ok, std::move(sample), error);
+                handOver->mMemory->Finish(job, ok, missing, std::move(sample), error);
         });
     }
 }
 
-void MultiSampleMemory::Finish(const Job& job, bool ok, SampleData&& sample, const std::string& error)
+void MultiSampleMemory::Finish(const Job& job, bool ok, bool missing, SampleData&& sample, const std::string& error)
 {
     mPendingLoads = std::max(0, mPendingLoads - 1);
     if (!IsSlot(job.mSlot) || mGenerations[static_cast<std::size_t>(job.mSlot)] != job.mGeneration)
@@ -309,14 +316,18 @@ void MultiSampleMemory::Finish(const Job& job, bool ok, SampleData&& sample, con
     if (ok)
         TakeSample(job.mSlot, std::move(sample));
     else if (!error.empty())
-        ShowError(error);
+        ShowError(error, missing);
     EmitHasSample(job.mSlot);
 }
 
-void MultiSampleMemory::ShowError(const std::string& error)
+void MultiSampleMemory::ShowError(const std::string& error, bool missing)
 {
     CLog::LogParts("sample", CLog::kError, error);
     if (mRoot == nullptr)
+        return;
+    // A file that is not there is listed by the missing-sample popup, where it
+    // can be located: a message over the editor would hide that popup.
+    if (missing && dynamic_cast<ISamplesManager::IListener*>(mRoot->FindChild("SampleMissingPopup", true)) != nullptr)
         return;
     if (auto* popup = dynamic_cast<JuceQuilvaneLib::IMessagePopup*>(mRoot->FindChild("MessagePopup", true)))
     {

@@ -169,8 +169,11 @@ private:
         MultiSampleMemory* mMemory;
     };
     void WorkerLoop();
-    void Finish(const Job& job, bool ok, SampleData&& sample, const std::string& error);
-    void ShowError(const std::string& error);
+    /** `missing`: no regular file lies at the job's path. */
+    void Finish(const Job& job, bool ok, bool missing, SampleData&& sample, const std::string& error);
+    /** Logs the error and shows it in the editor's message popup, unless the
+        file is missing and the editor has a missing-sample popup. */
+    void ShowError(const std::string& error, bool missing);
 
     std::string mName;
     int mMemoryIndex;

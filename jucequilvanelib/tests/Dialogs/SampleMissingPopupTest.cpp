@@ -1,8 +1,9 @@
 // The missing-sample popup: rows follow the statuses its samples managers
-// report (it opens and closes itself), rows scale with its width, managers
-// come and go, rows beyond the parent's height scroll between the popup's
-// top and bottom parts (the popup stays inside its parent), "Locate" hands the chosen file to the managers of every row
-// of the same path, and "Reimport" copies the chosen file next to the
+// report (it opens and closes itself), a row's path is drawn once, rows
+// scale with its width, managers come and go, rows beyond the parent's
+// height scroll between the popup's top and bottom parts (the popup stays
+// inside its parent), "Locate" hands the chosen file to the managers of
+// every row of the same path, and "Reimport" copies the chosen file next to the
 // missing path only inside the samples folder: a preset path that leads out
 // of it is refused with a message and nothing is written.
 
@@ -11,6 +12,7 @@
 #include "dialogs/SampleMissingPopup.h"
 #include "dialogs/MessagePopup.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -170,6 +172,59 @@ TEST_F(SampleMissingPopupTest, RowsMarginsAndFontsScaleWithThePopupsWidth)
     EXPECT_EQ(InPopup(box), juce::Rectangle<int>(35, 140, 960, 160));
     EXPECT_EQ(Find<ui::SmartComponent>("SampleMissingPopup Bottom").getY(), 440 - 120);
     EXPECT_FLOAT_EQ(box.GetFont().getHeightInPoints(), 24.0f);
+}
+
+/** The component painted with its children over the colour. */
+juce::Image PaintedOver(juce::Component& component, juce::Colour background)
+{
+    juce::Image image(juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
+    juce::Graphics g(image);
+    g.fillAll(background);
+    component.paintEntireComponent(g, false);
+    return image;
+}
+
+/** Pixels of the image that differ clearly from the colour (ink of a text). */
+int CountInk(const juce::Image& image, juce::Colour background)
+{
+    int ink = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const juce::Colour pixel = image.getPixelAt(x, y);
+            if (std::abs(pixel.getRed() - background.getRed()) + std::abs(pixel.getGreen() - background.getGreen()) +
+                    std::abs(pixel.getBlue() - background.getBlue()) >
+                120)
+                ++ink;
+        }
+    return ink;
+}
+
+TEST_F(SampleMissingPopupTest, ARowsPathIsDrawnOnce)
+{
+    BuildPopup("sample-missing.xml");
+    mManager.Report(1, 3, "/Samples/Drums/Kick.wav");
+    mManager.Report(2, 3, "/Samples/Keys/Piano C3.wav");
+    const juce::Colour background(0xFF102030);
+    const std::string picture = testsupport::FreshScratchFolder("sample-missing-rows") + "/rows.png";
+    {
+        juce::FileOutputStream out{juce::File(picture)};
+        juce::PNGImageFormat().writeImageToStream(mPopup->createComponentSnapshot(mPopup->getLocalBounds()), out);
+    }
+    RecordProperty("picture", picture);
+    for (std::size_t row = 0; row < 2; ++row)
+    {
+        SCOPED_TRACE(row);
+        jql::TextBox& box = mPopup->GetRowTextBox(row);
+        juce::TextEditor& editor = box.GetEditor();
+        // Over the text's area the box draws its background and its editor's
+        // text, not a second copy of the text beside it.
+        const int editorInk = CountInk(PaintedOver(editor, background), background);
+        const int boxInk = CountInk(PaintedOver(box, background).getClippedImage(editor.getBounds()), background);
+        EXPECT_GT(editorInk, 100);
+        EXPECT_LT(boxInk, editorInk * 11 / 10) << "the path is drawn twice";
+        EXPECT_GT(boxInk, editorInk * 9 / 10);
+    }
 }
 
 TEST_F(SampleMissingPopupTest, RowsBeyondTheParentsHeightScrollAndTheOkButtonStaysInside)

@@ -1,7 +1,8 @@
 // The shared sample memory: the slots follow their path parameters, files
 // are decoded on the worker thread up to "max-duration" and reach the views
 // on the message thread as sox made them; refused files keep the previous
-// sample and show their text in the message popup; the listener protocol,
+// sample and show their text in the message popup (a missing file is only
+// logged where the missing-sample popup lists it); the listener protocol,
 // the slots taken from the titles and the swappable variant's selection.
 
 #include "SampleViewsFixture.h"
@@ -12,6 +13,8 @@
 
 #include <boost/any.hpp>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -269,5 +272,60 @@ TEST_F(SampleMemoryTest, TheSwappableMemoryKeepsOnlyTheSelectedSlot)
                          "<multiple_params param=\"Data11\" title=\"sample-path-1\"/></swappable_sample_memory>";
     document.parse<0>(noSelection);
     EXPECT_THROW(ui::SwappableSampleMemory::Create(document.first_node(), mBuilder->GetShared()), Quilvane::CException);
+}
+
+// Beside the missing-sample popup, a file that is not there is only logged:
+// that popup lists it where it can be located. A file that is there but
+// cannot be read still shows its text in the message popup.
+TEST_F(SampleMemoryTest, BesideTheMissingSamplePopupOnlyAFileThatIsThereButUnreadableIsShown)
+{
+    SKIP_WITHOUT_TOOL("sox");
+    // A fresh root: a popup finds the first component of its name there.
+    mConnection.disconnect();
+    mBuilder.reset();
+    mRoot = std::make_unique<ui::SmartComponent>("root");
+    mRoot->setSize(400, 300);
+    Reset();
+    ASSERT_TRUE(Build("samples-and-missing-popup.xml")) << mBuilder->GetBuildError();
+    mMemory = dynamic_cast<Memory*>(mBuilder->GetShared().mSampleMemories.front());
+    ASSERT_NE(mMemory, nullptr);
+    const std::string kept = Make("kept", 1, 44100, 0.1);
+    const std::string garbage = mFolder + "/garbage.wav";
+    std::ofstream(garbage) << std::string(1000, 'x');
+    const std::string folder = mFolder + "/Folder.wav";
+    std::filesystem::create_directory(folder);
+    const std::string dangling = mFolder + "/dangling.wav";
+    std::filesystem::create_symlink(mFolder + "/gone.wav", dangling);
+    const std::string tiny = Make("tiny", 1, 44100, 0.0005);
+    const struct
+    {
+        std::string mPath;
+        bool mShown;
+    } cases[] = {
+        {mFolder + "/missing.wav", false},
+        {mFolder + "/NoFolder/missing.wav", false},
+        {dangling, false},
+        {folder, false},
+        {garbage, true},
+        {tiny, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mPath);
+        mParams->Controller(201)->SetData(kept, true);
+        ASSERT_TRUE(Settle(*mMemory));
+        ASSERT_EQ(mMemory->GetSample(0)->frames, 4410);
+        Popup().Hide();
+        mSampleLog.Clear();
+        mParams->Controller(201)->SetData(c.mPath, true);
+        ASSERT_TRUE(Settle(*mMemory));
+        EXPECT_EQ(Popup().isVisible(), c.mShown);
+        if (c.mShown)
+        {
+            EXPECT_NE(Popup().GetMessageText().find(c.mPath), std::string::npos) << Popup().GetMessageText();
+        }
+        EXPECT_FALSE(mSampleLog.LinesWith(c.mPath).empty()) << "every refusal is logged";
+        EXPECT_EQ(mMemory->GetSample(0)->frames, 4410) << "the previous sample stays";
+    }
 }
 } // namespace

@@ -301,6 +301,10 @@ TextBox::TextBox(const std::string& name, const STextBoxAttribute& a)
     mEditor.setEnabled(mEditable);
     mEditor.setVisible(true);
     addAndMakeVisible(mEditor);
+    // The editor draws the text: the drawable's own text would lie under it,
+    // offset by the editor's indent (a box built in code is never completed
+    // by UpdateAfterChildrenLoading).
+    ADrawable::SetTextDisplayed(false);
     mEditor.setPopupMenuEnabled(false);
     mEditor.addListener(this);
     mEditor.setInterceptsMouseClicks(false, false);
