@@ -133,6 +133,7 @@ protected:
             sUnavailable = "the bundle does not load in the host (its engine fails): " + kCheckedBundle;
             return;
         }
+        sListing = defaults.mOut;
         sDefaults = ParamValues(defaults.mOut);
         // The host shows display names.
         sVolumeId = IdOf(defaults.mOut, "Master Volume");
@@ -193,6 +194,8 @@ protected:
     static std::string sUnavailable;
     static std::string sFolder;
     static std::string sChunk;
+    /** The fresh instance's parameter listing ("params"). */
+    static inline std::string sListing;
     static std::map<std::string, std::string> sDefaults;
     static std::map<std::string, std::string> sExpected;
 };
@@ -322,10 +325,9 @@ TEST_F(OrvellaState, ControllerMessagesReachTheirParametersThroughTheHost)
     // The host asks the plug-in's MIDI mapping which parameter stands for each controller:
     // pitch bend goes to the instrument's pitch-bend parameter, a plain controller to its
     // MIDI CC helper parameter, which the controller then handles.
-    const StateResult params = RunStateHost("params " + ShellQuote(kCheckedBundle));
     std::string pitchBend;
     std::string helper;
-    std::istringstream lines(params.mOut);
+    std::istringstream lines(sListing);
     std::string line;
     while (std::getline(lines, line))
     {
@@ -341,7 +343,7 @@ TEST_F(OrvellaState, ControllerMessagesReachTheirParametersThroughTheHost)
         if (helper.empty() && field("name").rfind("MIDI CC helper ", 0) == 0)
             helper = field("id"); // channel 1, controller 0 comes first
     }
-    ASSERT_FALSE(helper.empty()) << params.mOut.substr(0, 500);
+    ASSERT_FALSE(helper.empty()) << sListing.substr(0, 500);
     const std::string controller7 = std::to_string(std::stoul(helper) + 7);
 
     const StateResult render = RunStateHost("render " + ShellQuote(kCheckedBundle) + " --seconds 0.1 --block 256" +
