@@ -89,6 +89,9 @@ JuceQuilvaneLib::PresetData ReadArchive(const std::string& path)
     return record;
 }
 
+/** The end of the held part of a render of a held chord (RenderHeldChords), in seconds. */
+constexpr double kHeldEnd = 2.3;
+
 /** The power spectrum (bins of rate / 4096) of the held part from 1 s to 2.3 s:
     windows of 4096 samples, summed, so that a slowly moving sound (a reverb's
     modulated tank) gives one spectrum whatever its phase at the first note. */
@@ -97,7 +100,7 @@ std::vector<double> HeldSpectrum(const std::vector<float>& samples, double rate)
     const std::size_t size = 4096;
     // The first window at 1 s (or the last one of a shorter render), then
     // the following ones that end in the held part.
-    const std::size_t end = std::min(samples.size(), static_cast<std::size_t>(2.3 * rate));
+    const std::size_t end = std::min(samples.size(), static_cast<std::size_t>(kHeldEnd * rate));
     std::size_t start = std::min(samples.size() > size ? samples.size() - size : 0, static_cast<std::size_t>(rate));
     std::vector<double> power(size / 2, 0.0);
     std::vector<std::complex<double>> windowed(size);
@@ -174,7 +177,9 @@ std::vector<std::vector<float>> RenderHeldChords(const std::vector<HeldChord>& c
     {
         const HeldChord& chord = chords[i];
         // Offline, as an export: the same input renders the same however loaded the machine is.
-        arguments += std::string(i == 0 ? "" : " --then") + " --offline --rate 48000 --block 512 --seconds 2.5" +
+        // As long as the held part the spectra read (to 2.3 s) and no longer.
+        arguments += std::string(i == 0 ? "" : " --then") + " --offline --rate 48000 --block 512 --seconds " +
+                     std::to_string(kHeldEnd) +
                      (chord.state.empty() ? std::string() : " --state-in-raw " + ShellQuote(chord.state)) +
                      " --preroll 0.2" + chord.params;
         for (const int key : {48, 55, 60, 64})

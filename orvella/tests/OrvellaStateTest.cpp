@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -50,6 +51,34 @@ StateResult RunStateHost(const std::string& arguments)
                                 arguments + " 2>/dev/null";
     const testsupport::CommandResult run = testsupport::RunCapturingOutput(command);
     return {run.status, run.out};
+}
+
+/** Renders, each of a fresh instance, in one run of the host (it loads the
+    toolkit and the module once): each render's options without the bundle.
+    The output is cut into one piece per render, from its "render" line on. */
+struct RendersResult
+{
+    int mStatus = -1;
+    std::vector<std::string> mOuts;
+};
+
+RendersResult RunRenders(const std::vector<std::string>& renders)
+{
+    std::string arguments = "render " + ShellQuote(kCheckedBundle);
+    for (std::size_t i = 0; i < renders.size(); ++i)
+        arguments += (i == 0 ? " " : " --then ") + renders[i];
+    const StateResult run = RunStateHost(arguments);
+    RendersResult result{run.mStatus, {}};
+    std::istringstream lines(run.mOut);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        if (line.rfind("render\t", 0) == 0)
+            result.mOuts.emplace_back();
+        if (!result.mOuts.empty())
+            result.mOuts.back() += line + "\n";
+    }
+    return result;
 }
 
 /** Parameter id → normalised value text, from the host's "param" lines. */
@@ -104,6 +133,7 @@ protected:
             sUnavailable = "the bundle does not load in the host (its engine fails): " + kCheckedBundle;
             return;
         }
+        sListing = defaults.mOut;
         sDefaults = ParamValues(defaults.mOut);
         // The host shows display names.
         sVolumeId = IdOf(defaults.mOut, "Master Volume");
@@ -149,11 +179,23 @@ protected:
         return RunStateHost("state-load " + ShellQuote(kCheckedBundle) + " " + ShellQuote(path) + " --raw");
     }
 
+    /** A render's options that load each of `states` as the plug-in's own chunk, in
+        turn, into its fresh instance, and list its parameters after (RunRenders). */
+    static std::string LoadingRaw(const std::vector<std::string>& states, const std::string& wav)
+    {
+        std::string options = "--seconds 0.05 --list-params";
+        for (const std::string& state : states)
+            options += " --state-in-raw " + ShellQuote(state);
+        return options + " --out " + ShellQuote(sFolder + "/" + wav + ".wav");
+    }
+
     static inline std::string sVolumeId;
     static inline std::string sCutoffId;
     static std::string sUnavailable;
     static std::string sFolder;
     static std::string sChunk;
+    /** The fresh instance's parameter listing ("params"). */
+    static inline std::string sListing;
     static std::map<std::string, std::string> sDefaults;
     static std::map<std::string, std::string> sExpected;
 };
@@ -182,20 +224,20 @@ TEST_F(OrvellaState, RoundTripsThroughTheHostAndSavesAgainIdentically)
 
     // Restored, then saved again: the same parameters. The restore brings the record's identity
     // up to date (category renames), so from the first restore on the saved state stays the
-    // same, byte for byte.
-    const auto restoreAndSave = [&](const std::string& in, const std::string& out) {
-        const StateResult render =
-            RunStateHost("render " + ShellQuote(kCheckedBundle) + " --seconds 0.05 --state-in " + ShellQuote(in) +
-                         " --state-out " + ShellQuote(out) + " --out " + ShellQuote(sFolder + "/silence.wav"));
-        EXPECT_EQ(render.mStatus, 0) << render.mOut.substr(0, 1000);
-    };
+    // same, byte for byte. Each restore and save in a fresh instance, the second from the
+    // file the first saved.
     const std::string again = sFolder + "/again.state";
-    restoreAndSave(wrapped, again);
+    const std::string third = sFolder + "/third.state";
+    const auto restoreAndSave = [&](const std::string& in, const std::string& out) {
+        return "--seconds 0.05 --state-in " + ShellQuote(in) + " --state-out " + ShellQuote(out) + " --out " +
+               ShellQuote(sFolder + "/silence.wav");
+    };
+    const RendersResult saves = RunRenders({restoreAndSave(wrapped, again), restoreAndSave(again, third)});
+    ASSERT_EQ(saves.mStatus, 0) << saves.mOuts.size() << " renders made";
+    ASSERT_EQ(saves.mOuts.size(), 2u);
     const StateResult reloaded = RunStateHost("state-load " + ShellQuote(kCheckedBundle) + " " + ShellQuote(again));
     ASSERT_EQ(reloaded.mStatus, 0);
     EXPECT_TRUE(ParamValues(reloaded.mOut) == sExpected) << Differences(ParamValues(reloaded.mOut), sExpected);
-    const std::string third = sFolder + "/third.state";
-    restoreAndSave(again, third);
     EXPECT_EQ(ReadAll(third), ReadAll(again));
 
     // The raw chunk restores the same values.
@@ -218,13 +260,19 @@ TEST_F(OrvellaState, ForeignFormsRestoreLikeTheOwnChunk)
         {"bank.fxb", bank},
         {"wrapped-bank.fxb", "VstW" + BigEndian(8) + BigEndian(1) + BigEndian(0) + bank},
     };
+    // Each form into a fresh instance, all in one run of the host.
+    std::vector<std::string> loads;
     for (const auto& entry : cases)
     {
-        const StateResult result = LoadRaw(entry.mName, entry.mBytes);
-        ASSERT_EQ(result.mStatus, 0) << entry.mName;
-        EXPECT_TRUE(ParamValues(result.mOut) == sExpected)
-            << entry.mName << Differences(ParamValues(result.mOut), sExpected);
+        WriteAll(sFolder + "/" + entry.mName, entry.mBytes);
+        loads.push_back(LoadingRaw({sFolder + "/" + entry.mName}, entry.mName));
     }
+    const RendersResult result = RunRenders(loads);
+    ASSERT_EQ(result.mStatus, 0) << "after " << result.mOuts.size() << " forms";
+    ASSERT_EQ(result.mOuts.size(), std::size(cases));
+    for (std::size_t i = 0; i < result.mOuts.size(); ++i)
+        EXPECT_TRUE(ParamValues(result.mOuts[i]) == sExpected)
+            << cases[i].mName << Differences(ParamValues(result.mOuts[i]), sExpected);
 }
 
 TEST_F(OrvellaState, TruncatedAndRandomChunksAreRefusedCleanly)
@@ -247,21 +295,28 @@ TEST_F(OrvellaState, TruncatedAndRandomChunksAreRefusedCleanly)
         {"random-behind-the-signature.bin", sChunk.substr(0, 29) + noise},
         {"random-behind-the-header.bin", sChunk.substr(0, 37) + noise.substr(0, 500)},
     };
+    // Each case into a fresh instance, and after a good state into another one, all in
+    // one run of the host. The sanitizer build ends the process with a failure status on
+    // any memory fault.
+    std::vector<std::string> loads;
     for (const auto& entry : cases)
     {
-        const StateResult result = LoadRaw(entry.mName, entry.mBytes);
-        // The sanitizer build ends the process with a failure status on any memory fault.
-        ASSERT_EQ(result.mStatus, 0) << entry.mName;
-        EXPECT_TRUE(ParamValues(result.mOut) == sDefaults)
-            << entry.mName << Differences(ParamValues(result.mOut), sDefaults);
+        const std::string file = sFolder + "/" + entry.mName;
+        WriteAll(file, entry.mBytes);
+        loads.push_back(LoadingRaw({file}, entry.mName));
+        loads.push_back(LoadingRaw({sFolder + "/chunk.bin", file}, std::string("refused-") + entry.mName));
+    }
+    const RendersResult result = RunRenders(loads);
+    ASSERT_EQ(result.mStatus, 0) << "in " << cases[std::min(result.mOuts.size() / 2, std::size(cases) - 1)].mName;
+    ASSERT_EQ(result.mOuts.size(), 2 * std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(cases[i].mName);
+        const std::map<std::string, std::string> alone = ParamValues(result.mOuts[2 * i]);
+        EXPECT_TRUE(alone == sDefaults) << Differences(alone, sDefaults);
         // Refused after a good state, the instrument keeps that state's values.
-        const StateResult after =
-            RunStateHost("render " + ShellQuote(kCheckedBundle) + " --seconds 0.05 --list-params --state-in-raw " +
-                         ShellQuote(sFolder + "/chunk.bin") + " --state-in-raw " +
-                         ShellQuote(sFolder + "/" + entry.mName) + " --out " + ShellQuote(sFolder + "/refused.wav"));
-        ASSERT_EQ(after.mStatus, 0) << entry.mName;
-        EXPECT_TRUE(ParamValues(after.mOut) == sExpected)
-            << entry.mName << Differences(ParamValues(after.mOut), sExpected);
+        const std::map<std::string, std::string> after = ParamValues(result.mOuts[2 * i + 1]);
+        EXPECT_TRUE(after == sExpected) << Differences(after, sExpected);
     }
 }
 
@@ -270,10 +325,9 @@ TEST_F(OrvellaState, ControllerMessagesReachTheirParametersThroughTheHost)
     // The host asks the plug-in's MIDI mapping which parameter stands for each controller:
     // pitch bend goes to the instrument's pitch-bend parameter, a plain controller to its
     // MIDI CC helper parameter, which the controller then handles.
-    const StateResult params = RunStateHost("params " + ShellQuote(kCheckedBundle));
     std::string pitchBend;
     std::string helper;
-    std::istringstream lines(params.mOut);
+    std::istringstream lines(sListing);
     std::string line;
     while (std::getline(lines, line))
     {
@@ -289,7 +343,7 @@ TEST_F(OrvellaState, ControllerMessagesReachTheirParametersThroughTheHost)
         if (helper.empty() && field("name").rfind("MIDI CC helper ", 0) == 0)
             helper = field("id"); // channel 1, controller 0 comes first
     }
-    ASSERT_FALSE(helper.empty()) << params.mOut.substr(0, 500);
+    ASSERT_FALSE(helper.empty()) << sListing.substr(0, 500);
     const std::string controller7 = std::to_string(std::stoul(helper) + 7);
 
     const StateResult render = RunStateHost("render " + ShellQuote(kCheckedBundle) + " --seconds 0.1 --block 256" +
@@ -312,23 +366,28 @@ TEST_F(OrvellaState, TheLastRestoredStateIsWhatPlaysWhateverCameBefore)
     ASSERT_EQ(RunStateHost("state-save " + ShellQuote(kCheckedBundle) + " " + ShellQuote(defaults) + " --raw").mStatus,
               0);
     const std::map<char, std::string> files{{'D', defaults}, {'B', sFolder + "/chunk.bin"}};
-    // The level of a held note after the states of `sequence` were restored in a row.
-    const auto level = [&](const std::string& sequence) {
+    // The level of a held note after the states of each sequence were restored in a row.
+    const std::vector<std::string> sequences = {"D", "B", "DB", "BD"};
+    std::vector<std::string> renders;
+    for (const std::string& sequence : sequences)
+    {
         std::string states;
         for (const char state : sequence)
             states += " --state-in-raw " + ShellQuote(files.at(state));
-        const StateResult render =
-            RunStateHost("render " + ShellQuote(kCheckedBundle) + " --seconds 0.4 --note 0.05:60:100:0.35" + states +
-                         " --out " + ShellQuote(sFolder + "/sequence.wav"));
-        EXPECT_EQ(render.mStatus, 0) << sequence << render.mOut.substr(0, 1000);
-        std::vector<testsupport::HostFields> rendered = testsupport::HostRecords(render.mOut, "render");
-        return rendered.empty() ? -1.0 : std::stod(rendered.front()["rms"]);
-    };
-    const double fresh[2] = {level("D"), level("B")};
+        renders.push_back("--seconds 0.4 --note 0.05:60:100:0.35" + states + " --out " +
+                          ShellQuote(sFolder + "/sequence-" + sequence + ".wav"));
+    }
+    const RendersResult rendered = RunRenders(renders);
+    ASSERT_EQ(rendered.mStatus, 0) << rendered.mOuts.size() << " renders made";
+    ASSERT_EQ(rendered.mOuts.size(), sequences.size());
+    std::map<std::string, double> level;
+    for (std::size_t i = 0; i < sequences.size(); ++i)
+        level[sequences[i]] = std::stod(testsupport::HostRecords(rendered.mOuts[i], "render").front()["rms"]);
+    const double fresh[2] = {level.at("D"), level.at("B")};
     ASSERT_GT(fresh[0], 2.0 * fresh[1]) << "the lower master volume is heard";
     for (const std::string sequence : {"DB", "BD"})
     {
         const double expected = fresh[sequence.back() == 'D' ? 0 : 1];
-        EXPECT_NEAR(level(sequence), expected, expected * 1e-3) << sequence;
+        EXPECT_NEAR(level.at(sequence), expected, expected * 1e-3) << sequence;
     }
 }

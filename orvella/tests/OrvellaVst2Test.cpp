@@ -47,6 +47,25 @@ ToolRun Vst3Listing()
     return {run.result.status, run.result.out};
 }
 
+/** The VST2 host's listing of a fresh effect's parameters, made once for the program's tests. */
+const ToolRun& Vst2Listing()
+{
+    static const ToolRun run = Vst2("params " + ShellQuote(kModule));
+    return run;
+}
+
+/** A fresh effect's chunk, saved once for the program's tests (its file only read). */
+const std::string& DefaultVst2Chunk()
+{
+    static const std::string file = [] {
+        const std::string path = testsupport::FreshScratchFolder("orvella-vst2-default") + "/default.chunk";
+        const ToolRun saved = Vst2("chunk-save " + ShellQuote(kModule) + " " + ShellQuote(path));
+        EXPECT_EQ(saved.mStatus, 0) << saved.mOut;
+        return saved.mStatus == 0 ? path : std::string();
+    }();
+    return file;
+}
+
 testsupport::HostFields First(const std::string& out, const std::string& kind)
 {
     const auto records = testsupport::HostRecords(out, kind);
@@ -168,7 +187,7 @@ TEST_F(OrvellaVst2, EffectRecordDescribesASynthWithAnEditor)
 TEST_F(OrvellaVst2, ParametersAreTheControllersAutomatableOnesInItsOrder)
 {
     const ToolRun vst3 = Vst3Listing();
-    const ToolRun vst2 = Vst2("params " + ShellQuote(kModule));
+    const ToolRun& vst2 = Vst2Listing();
     ASSERT_EQ(vst3.mStatus, 0);
     ASSERT_EQ(vst2.mStatus, 0);
     // The controller's own order ("hostparam"; the toolkit's list goes by unit), with the
@@ -283,8 +302,8 @@ TEST_F(OrvellaVst2, BadChunkBytesAreRefusedAndTheInstrumentStaysPlayable)
     std::string noise(4096, '\0');
     for (char& byte : noise)
         byte = static_cast<char>(random() & 0xFF);
-    const std::string good = mFolder + "/good.chunk";
-    ASSERT_EQ(Vst2("chunk-save " + ShellQuote(kModule) + " " + ShellQuote(good)).mStatus, 0);
+    const std::string good = DefaultVst2Chunk();
+    ASSERT_FALSE(good.empty());
     const std::string goodBytes = testsupport::ReadFileBytes(good);
     // Lengths and counts far beyond the bytes that follow them.
     std::string hugeName = goodBytes;
@@ -333,9 +352,9 @@ TEST_F(OrvellaVst2, BadChunkBytesAreRefusedAndTheInstrumentStaysPlayable)
 
 TEST_F(OrvellaVst2, RandomAutomationOfEveryParameterWhileNotesPlayLeavesItPlayable)
 {
-    const std::string plain = mFolder + "/plain.chunk";
-    ASSERT_EQ(Vst2("chunk-save " + ShellQuote(kModule) + " " + ShellQuote(plain)).mStatus, 0);
-    const ToolRun listed = Vst2("params " + ShellQuote(kModule));
+    const std::string plain = DefaultVst2Chunk();
+    ASSERT_FALSE(plain.empty());
+    const ToolRun& listed = Vst2Listing();
     ASSERT_EQ(listed.mStatus, 0);
     // What a state does not carry: the host's bypass switch and the MIDI controllers,
     // which the host sets back itself (the bend centred).
