@@ -3,8 +3,8 @@
 #include "DeclarativeUI/IMessagePopup.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "DeclarativeUI/UIBuilderNames.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
-#include "Preset/ISamplesManager.h"
 #include "Utils/XMLUtils.h"
 
 #include "LibSndFile.h"
@@ -327,7 +327,7 @@ void MultiSampleMemory::ShowError(const std::string& error, bool missing)
         return;
     // A file that is not there is listed by the missing-sample popup, where it
     // can be located: a message over the editor would hide that popup.
-    if (missing && dynamic_cast<ISamplesManager::IListener*>(mRoot->FindChild("SampleMissingPopup", true)) != nullptr)
+    if (missing && mRoot->FindChild(kSampleMissingPopupName, true) != nullptr)
         return;
     if (auto* popup = dynamic_cast<JuceQuilvaneLib::IMessagePopup*>(mRoot->FindChild("MessagePopup", true)))
     {
