@@ -67,7 +67,7 @@ protected:
         const std::string wav = testsupport::FreshScratchFolder(name) + "/out.wav";
         const std::string arguments =
             "XDG_DATA_HOME=" + ShellQuote(data) + " " + ShellQuote(kVst3Host) + " render " + ShellQuote(kBundle) +
-            (raw ? " --state-in-raw " : " --state-in ") + ShellQuote(state) + " --preroll 2 --rate 48000 --seconds " +
+            (raw ? " --state-in-raw " : " --state-in ") + ShellQuote(state) + " --preroll 5 --rate 48000 --seconds " +
             std::to_string(seconds) + " --note 0:60:100:0.8" + extra + " --out " + ShellQuote(wav);
         const testsupport::HostRun run = testsupport::RunHostInFreshHome("env", arguments, name + "-home");
         EXPECT_TRUE(Succeeded(run)) << run.errors;
@@ -468,6 +468,9 @@ TEST_F(OrvellaEditorSampleBrowser, ADragOfTheSlotsTrimStartIsOneGestureAndOneUnd
         RenderState("orvella-trim-drag-whole", stateFile, true, data, 1, " --param " + trimStart + "=0@0");
     ASSERT_EQ(trimmed.left.size(), whole.left.size());
     ASSERT_FALSE(trimmed.left.empty());
+    // Both renders sound: equal silences would say nothing of the trim.
+    EXPECT_GT(testsupport::LevelDb(trimmed, 0, trimmed.left.size()), -60.0) << "the chosen sample did not sound";
+    EXPECT_GT(testsupport::LevelDb(whole, 0, whole.left.size()), -60.0) << "the chosen sample did not sound";
     EXPECT_NE(trimmed.left, whole.left) << "the trim start did not change the render";
 }
 
