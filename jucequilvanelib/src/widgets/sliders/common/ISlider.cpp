@@ -10,6 +10,7 @@
 
 #include "CException.h"
 #include "CLog.h"
+#include "ValueText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,20 +24,6 @@ using DeclarativeUI::RunGuarded;
 
 namespace
 {
-int AutomaticDecimals(float value)
-{
-    const float magnitude = std::fabs(value);
-    if (magnitude < 0.0005f)
-        return 2;
-    if (magnitude < 1.0f)
-        return 3;
-    if (magnitude < 10.0f)
-        return 2;
-    if (magnitude < 100.0f)
-        return 1;
-    return 0;
-}
-
 std::string PrintFixed(float value, int decimals)
 {
     char text[64];
@@ -65,7 +52,7 @@ float FineRemainder(const MappingTools::PotardMapping& mapping, float mapped)
 
 std::string FormatValue(int precision, float value)
 {
-    return PrintFixed(value, precision < 0 ? AutomaticDecimals(value) : precision);
+    return PrintFixed(value, precision < 0 ? DecimalsForMagnitude(value) : precision);
 }
 
 std::string FormatWithPrecision(const MappingTools::PotardMapping& mapping, int mode, float value)
@@ -77,9 +64,9 @@ std::string FormatWithPrecision(const MappingTools::PotardMapping& mapping, int 
     if (mode == 1)
         return PrintFixed(value, fine);
     if (precision < 0)
-        precision = AutomaticDecimals(value);
+        precision = DecimalsForMagnitude(value);
     if (fine < 0)
-        fine = AutomaticDecimals(value);
+        fine = DecimalsForMagnitude(value);
     if (fine <= precision)
         return PrintFixed(value, precision);
     std::string text = PrintFixed(value, fine);
