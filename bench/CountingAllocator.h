@@ -10,10 +10,15 @@
 #include <new>
 
 inline std::atomic<long> gAllocations{0};
+inline std::atomic<bool> gCounting{true};
+inline std::atomic<bool> gOnlyMarkedThreads{false};
+inline thread_local bool tCountedThread = false;
 
 [[gnu::noinline]] void* operator new(std::size_t size)
 {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (gCounting.load(std::memory_order_relaxed) &&
+        (tCountedThread || !gOnlyMarkedThreads.load(std::memory_order_relaxed)))
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
     if (void* block = std::malloc(size == 0 ? 1 : size))
         return block;
     throw std::bad_alloc();

@@ -15,6 +15,8 @@
 #include "widgets/filterScreen/FilterModelScreens.h"
 #include "widgets/filterScreen/MultiModeBiquadScreen.h"
 
+#include "CountingAllocator.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_opengl/juce_opengl.h>
 #include <rapidxml/rapidxml.hpp>
@@ -25,31 +27,18 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <new>
 
 namespace
 {
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-thread_local bool tInScreens = false;
+// Only the frames' own work, on the thread that marks it, is counted (not
+// what the program's start-up allocated before this point).
+[[maybe_unused]] const bool kCountsMarkedFramesOnly = [] {
+    gCounting = false;
+    gOnlyMarkedThreads = true;
+    gAllocations = 0;
+    return true;
+}();
 } // namespace
-
-[[gnu::noinline]] void* operator new(std::size_t size)
-{
-    if (tInScreens && gCounting.load(std::memory_order_relaxed))
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace
 {
@@ -189,9 +178,9 @@ void BM_FilterScreenRebuild(benchmark::State& state)
         generator.MoveCutoff(cutoff);
         const long before = gAllocations.load();
         gCounting = true;
-        tInScreens = true;
+        tCountedThread = true;
         screen->RebuildGeometry(kWidth, kHeight, 1.0f);
-        tInScreens = false;
+        tCountedThread = false;
         gCounting = false;
         allocations += gAllocations.load() - before;
         benchmark::DoNotOptimize(screen->GetStrip().data());
@@ -258,9 +247,9 @@ private:
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         const auto start = std::chrono::steady_clock::now();
-        tInScreens = true;
+        tCountedThread = true;
         mScreen->RenderOpenGLWithinParentContext();
-        tInScreens = false;
+        tCountedThread = false;
         glFinish();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::lock_guard<std::mutex> lock(mMutex);

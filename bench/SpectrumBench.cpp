@@ -18,6 +18,8 @@
 #include "widgets/analysis/EQSpectrum.h"
 #include "widgets/analysis/Spectrum.h"
 
+#include "CountingAllocator.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_opengl/juce_opengl.h>
 #include <rapidxml/rapidxml.hpp>
@@ -29,35 +31,19 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <thread>
 
 namespace
 {
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-/** Set on a thread while it runs the widgets' own work (not the toolkit's loop). */
-thread_local bool tInWidgets = false;
+// Only the frames' own work, on the thread that marks it, is counted (not
+// what the program's start-up allocated before this point).
+[[maybe_unused]] const bool kCountsMarkedFramesOnly = [] {
+    gCounting = false;
+    gOnlyMarkedThreads = true;
+    gAllocations = 0;
+    return true;
+}();
 } // namespace
-
-// Kept out of line: the compiler would otherwise pair an inlined malloc
-// with the delete below and warn of a mismatch.
-[[gnu::noinline]] void* operator new(std::size_t size)
-{
-    if (tInWidgets && gCounting.load(std::memory_order_relaxed))
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace
 {
@@ -202,11 +188,11 @@ public:
             if (parameter->mId == kFirstEq + 4)
                 parameter->mValue = 0.5f + 0.4f * std::sin(static_cast<float>(mWritten) * 1e-4f);
         const auto start = std::chrono::steady_clock::now();
-        tInWidgets = true;
+        tCountedThread = true;
         mSpectrum->PullStreams();
         mEq->PullStreams();
         mEq->RefreshResponse();
-        tInWidgets = false;
+        tCountedThread = false;
         const double message = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         parts.mPulls += message;
         {
@@ -246,10 +232,10 @@ private:
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         const auto start = std::chrono::steady_clock::now();
-        tInWidgets = true;
+        tCountedThread = true;
         mSpectrum->RenderOpenGLWithinParentContext();
         mEq->RenderOpenGLWithinParentContext();
-        tInWidgets = false;
+        tCountedThread = false;
         glFinish();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::lock_guard<std::mutex> lock(mMutex);
