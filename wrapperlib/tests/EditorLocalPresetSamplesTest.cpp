@@ -116,6 +116,10 @@ TEST_F(EditorLocalPresetSamples, TheBuildersSharedServicesHoldThePresetManagersS
     ASSERT_NE(samples, nullptr);
     EXPECT_EQ(samples, mController->GetPresetManager()->mSamplesManager);
     EXPECT_EQ(samples->GetSamplesFolder(), SamplesManager::UserSamplesFolder());
+    // The sample memories read relative paths where this manager finds them.
+    ASSERT_TRUE(mBuilder->GetShared().mSampleFileToRead);
+    EXPECT_EQ(mBuilder->GetShared().mSampleFileToRead("Keys/Piano.wav"), samples->FileToRead("Keys/Piano.wav"));
+    EXPECT_NE(samples->FileToRead("Keys/Piano.wav"), "Keys/Piano.wav");
 }
 
 TEST_F(EditorLocalPresetSamples, ALocalPresetKeepsSamplePathsInsideTheSamplesFolderOnly)

@@ -231,6 +231,20 @@ TEST_F(SamplesManagerCase, CheckSampleLooksWhereTheEngineReads)
     }
 }
 
+// The editor reads a sample path where the engine does: a relative one in the
+// samples folder, found or not (a file not there is then missing, not read
+// against the process's folder).
+TEST_F(SamplesManagerCase, TheFileToReadOfARelativePathIsInTheSamplesFolder)
+{
+    const auto same = [](const std::string& a, const std::string& b) {
+        return fs::path(a).lexically_normal() == fs::path(b).lexically_normal();
+    };
+    EXPECT_TRUE(same(mManager->FileToRead("Factory/Keys/Piano.sfz"), mSamples + "Factory/Keys/Piano.sfz"));
+    EXPECT_TRUE(same(mManager->FileToRead("User/Gone.wav"), mManager->GetSamplesFolder() + "/User/Gone.wav"));
+    EXPECT_EQ(mManager->FileToRead("/tmp/elsewhere.wav"), "/tmp/elsewhere.wav");
+    EXPECT_EQ(mManager->FileToRead(""), "");
+}
+
 TEST_F(SamplesManagerCase, PathsArrivingAnyWayAreCheckedAndReportedAndTheReplayTellsEach)
 {
     const std::int32_t instrument = Id("Instrument");

@@ -88,8 +88,11 @@ std::unique_ptr<MultiSampleMemory> MultiSampleMemory::Create(const rapidxml::xml
     Declaration d = ReadDeclaration(
         element, shared,
         "MultiSampleMemory : multi_sample_memory must declare at least one sample with a multiple_params titled ");
-    return std::make_unique<MultiSampleMemory>(d.mName, shared.mParamGenerator, d.mParamIds, std::move(d.mSlotParamIds),
-                                               d.mMemoryIndex, d.mMaxDuration, shared.mRootComponent);
+    auto memory =
+        std::make_unique<MultiSampleMemory>(d.mName, shared.mParamGenerator, d.mParamIds, std::move(d.mSlotParamIds),
+                                            d.mMemoryIndex, d.mMaxDuration, shared.mRootComponent);
+    memory->ReadPathsThrough(shared);
+    return memory;
 }
 
 std::int64_t MultiSampleMemory::RegisterListenerFromXml(const rapidxml::xml_node<>* element, SShared& shared)
@@ -217,7 +220,7 @@ bool MultiSampleMemory::LoadSlot(std::int64_t slot, const std::string& path)
             std::remove_if(mJobs.begin(), mJobs.end(), [slot](const Job& job) { return job.mSlot == slot; });
         mPendingLoads -= static_cast<int>(mJobs.end() - outdated);
         mJobs.erase(outdated, mJobs.end());
-        mJobs.push_back({slot, generation, path});
+        mJobs.push_back({slot, generation, FileToRead(path)});
         // The worker runs only while there is something to decode.
         if (!mWorkerRunning)
         {
@@ -229,6 +232,16 @@ bool MultiSampleMemory::LoadSlot(std::int64_t slot, const std::string& path)
     }
     ++mPendingLoads;
     return true;
+}
+
+void MultiSampleMemory::ReadPathsThrough(const SShared& shared)
+{
+    mFileToRead = &shared.mSampleFileToRead;
+}
+
+std::string MultiSampleMemory::FileToRead(const std::string& path) const
+{
+    return mFileToRead != nullptr && *mFileToRead ? (*mFileToRead)(path) : path;
 }
 
 bool MultiSampleMemory::UnloadSlot(std::int64_t slot)
@@ -296,7 +309,7 @@ void MultiSampleMemory::WorkerLoop()
         std::string error;
         const bool ok = ReadSampleFile(job.mPath, sample, error);
         std::error_code code;
-        // A relative path is read against the process's folder, not the samples folder.
+        // A path still relative here had no samples folder to be read against.
         const bool missing =
             !ok && std::filesystem::path(job.mPath).is_absolute() && !std::filesystem::is_regular_file(job.mPath, code);
         juce::MessageManager::callAsync([weak = std::weak_ptr<HandOver>(mHandOver), job = std::move(job), ok, missing,
@@ -415,9 +428,11 @@ std::unique_ptr<SwappableSampleMemory> SwappableSampleMemory::Create(const rapid
     if (d.mSelectedSlotParamId == kInvalidParamId)
         QUILVANE_THROW("SwappableSampleMemory : swappable_sample_memory must declare a parameter titled "
                        "selected-slot.");
-    return std::make_unique<SwappableSampleMemory>(d.mName, shared.mParamGenerator, d.mParamIds,
-                                                   std::move(d.mSlotParamIds), d.mSelectedSlotParamId, d.mMemoryIndex,
-                                                   d.mMaxDuration, shared.mRootComponent);
+    auto memory = std::make_unique<SwappableSampleMemory>(d.mName, shared.mParamGenerator, d.mParamIds,
+                                                          std::move(d.mSlotParamIds), d.mSelectedSlotParamId,
+                                                          d.mMemoryIndex, d.mMaxDuration, shared.mRootComponent);
+    memory->ReadPathsThrough(shared);
+    return memory;
 }
 
 const MultiSampleMemory::SampleData* SwappableSampleMemory::GetSample(std::int64_t slot) const

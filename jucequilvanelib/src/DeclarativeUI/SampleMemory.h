@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -138,6 +139,10 @@ public:
     /** A slot's path parameter changed: loads or empties the slot. */
     void UpdateViewFromModel(int index) override;
 
+    /** Relative paths are then read where the shared object's samples manager
+        finds them (the shared object outlives the memory). */
+    void ReadPathsThrough(const SShared& shared);
+
     /** Decodings started whose result the message thread has not taken yet. */
     int GetPendingLoads() const { return mPendingLoads; }
 
@@ -168,6 +173,8 @@ private:
     {
         MultiSampleMemory* mMemory;
     };
+    /** The file a path names for reading (message thread). */
+    std::string FileToRead(const std::string& path) const;
     void WorkerLoop();
     /** `missing`: no regular file lies at the job's path. */
     void Finish(const Job& job, bool ok, bool missing, SampleData&& sample, const std::string& error);
@@ -186,6 +193,7 @@ private:
     int mPendingLoads = 0;
     SignalOf<void(int, int)> mHasSampleInSlot;
 
+    const std::function<std::string(const std::string&)>* mFileToRead = nullptr;
     std::shared_ptr<HandOver> mHandOver;
     std::mutex mJobsMutex;
     std::deque<Job> mJobs;

@@ -1,6 +1,7 @@
 #include "Preset/ISamplesManager.h"
 
 #include <array>
+#include <filesystem>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -20,5 +21,17 @@ std::string ISamplesManager::ErrorCodeToText(std::int32_t status)
     if (status < 0 || static_cast<std::size_t>(status) >= kTexts.size())
         return {};
     return kTexts[static_cast<std::size_t>(status)];
+}
+
+std::string ISamplesManager::FileToRead(const std::string& path) const
+{
+    namespace fs = std::filesystem;
+    if (path.empty() || fs::path(path).is_absolute())
+        return path;
+    std::string resolved;
+    if (CheckSample(path, resolved) == kAccepted && fs::path(resolved).is_absolute())
+        return resolved;
+    const std::string folder = GetSamplesFolder();
+    return folder.empty() ? path : (fs::path(folder) / path).string();
 }
 } // namespace Quilvane::JuceQuilvaneLib

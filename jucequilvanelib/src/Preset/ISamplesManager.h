@@ -64,6 +64,10 @@ public:
         resolved = path;
         return path.empty() ? kEmptyPath : kAccepted;
     }
+    /** The file a sample path names: an absolute path as it stands, a relative
+        one where CheckSample finds it, else joined to the samples folder (so
+        that a file not there is reported missing where the user can locate it). */
+    std::string FileToRead(const std::string& path) const;
     /** The path a sample's parameter holds; empty for an id that is not one of the manager's. */
     virtual std::string GetParameterSamplePath(std::int32_t /*id*/) const { return {}; }
     /** Tells every listener the current path and status of each sample, in id order. */

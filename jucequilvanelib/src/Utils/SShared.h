@@ -88,6 +88,10 @@ public:
     ISmartComponentListener* mParamTooltipManager = nullptr;
     ISmartComponentListener* mTextTooltipManager = nullptr;
     void* mSamplesManager = nullptr;
+    /** The file the editor reads for a sample path: a relative path is the
+        samples manager's to resolve, against its samples folder. Unset, a
+        path is read as it stands. */
+    std::function<std::string(const std::string&)> mSampleFileToRead;
 
     // ---------------------------------------------------------------- tables
     /** Name → component (the component tree owns them). */

@@ -329,3 +329,27 @@ TEST_F(SampleMemoryTest, BesideTheMissingSamplePopupOnlyAFileThatIsThereButUnrea
     }
 }
 } // namespace
+
+// A state names its samples relative to the samples folder: the editor reads
+// them where the samples manager does, not against the process's folder, and
+// one not there is missing (listed where it can be located, not shown).
+TEST_F(SampleMemoryTest, ARelativePathIsReadWhereTheSamplesManagerFindsIt)
+{
+    SKIP_WITHOUT_TOOL("sox");
+    const std::string file = Make("relative", 1, 44100, 0.25);
+    const std::string folder = mFolder;
+    mBuilder->GetShared().mSampleFileToRead = [folder](const std::string& path) {
+        return std::filesystem::path(path).is_absolute() ? path : folder + "/" + path;
+    };
+    const std::string name = std::filesystem::path(file).filename().string();
+    ASSERT_FALSE(std::filesystem::exists(name)) << "the process's folder holds no such file";
+    SetPath(201, name);
+    ASSERT_NE(mMemory->GetSample(0), nullptr);
+    EXPECT_EQ(mMemory->GetSample(0)->frames, 11025);
+    EXPECT_EQ(mMemory->GetSamplePath(0), name) << "the slot keeps the parameter's own text";
+
+    mSampleLog.Clear();
+    SetPath(201, "gone.wav");
+    EXPECT_FALSE(mSampleLog.LinesWith(mFolder + "/gone.wav").empty()) << "the error names the file looked for";
+    EXPECT_EQ(mMemory->GetSample(0)->frames, 11025);
+}

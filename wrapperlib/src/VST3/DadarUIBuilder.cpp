@@ -60,6 +60,9 @@ void DadarUIBuilder::SetWrapperMembers(IControllerFace* controller, ParamMapping
     if (controller != nullptr)
         samples = controller->GetSamplesManager(slot);
     mShared.mSamplesManager = samples;
+    mShared.mSampleFileToRead = nullptr;
+    if (samples != nullptr)
+        mShared.mSampleFileToRead = [samples](const std::string& path) { return samples->FileToRead(path); };
 }
 
 std::unique_ptr<ui::IParameterController> DadarUIBuilder::CreateParameterController(unsigned paramId, int /*flags*/,

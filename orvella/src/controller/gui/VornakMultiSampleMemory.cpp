@@ -31,9 +31,11 @@ std::unique_ptr<VornakMultiSampleMemory> VornakMultiSampleMemory::CreateFromXml(
     Declaration d = ReadDeclaration(
         element, shared,
         "MultiSampleMemory : multi_sample_memory must declare at least one sample with a multiple_params titled ");
-    return std::make_unique<VornakMultiSampleMemory>(d.mName, shared.mParamGenerator, d.mParamIds,
-                                                     std::move(d.mSlotParamIds), d.mMemoryIndex, d.mMaxDuration,
-                                                     shared.mRootComponent);
+    auto memory = std::make_unique<VornakMultiSampleMemory>(d.mName, shared.mParamGenerator, d.mParamIds,
+                                                            std::move(d.mSlotParamIds), d.mMemoryIndex, d.mMaxDuration,
+                                                            shared.mRootComponent);
+    memory->ReadPathsThrough(shared);
+    return memory;
 }
 
 VornakMultiSampleMemory::~VornakMultiSampleMemory()
