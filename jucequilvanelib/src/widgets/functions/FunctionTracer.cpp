@@ -43,10 +43,10 @@ void DrawFunctionTracer(DeclarativeUI::QuilvaneContext* context, const std::vect
                 p->setUniform("fill_feedback", look.mFeedback ? 1 : 0);
                 p->setUniform("feedback_width", look.mFeedbackWidth);
                 p->setUniform("feedback_x0", look.mFeedbackX);
-                p->setUniform("feedback_x1", look.mFeedbackX);
+                p->setUniform("feedback_x1", look.mStereo ? look.mFeedbackX1 : look.mFeedbackX);
                 functiontracer::SetColourUniform(p, "feedback_color", look.mFeedbackColour);
                 p->setUniform("feedback_type", look.mFeedbackType);
-                p->setUniform("stereo", 0);
+                p->setUniform("stereo", look.mStereo ? 1 : 0);
                 p->setUniform("margin_bottom", look.mMarginBottom);
             },
             program);

@@ -29,6 +29,9 @@ struct FunctionTracerLook
     bool mFeedback = true;
     float mFeedbackWidth = 0.0f;
     float mFeedbackX = 0.0f;
+    /** A second marker at mFeedbackX1 (two channels). */
+    bool mStereo = false;
+    float mFeedbackX1 = 0.0f;
     juce::Colour mFeedbackColour;
     /** 0 smooth scanner, 1 hard scanner, 2 vertical bar. */
     std::int32_t mFeedbackType = 0;
