@@ -1,7 +1,8 @@
 // The OpenGL frame of the six ADSR envelope editors as the product shows them
-// (120 x 56 each, with the voice's marker): a clean frame draws the
+// (120 x 56 each, with the voice's marker), and of a function editor of 64
+// bent points (400 x 120, points of 40 pixels, with its playhead): a clean frame draws the
 // published curves, a dirty one first rebuilds and publishes them after a
-// parameter change (message thread), then draws. The time is measured up to
+// change (message thread: a parameter, or a point moved), then draws. The time is measured up to
 // a glFinish (manual time) on Mesa's software GL; a counting allocator
 // reports the allocations of a clean frame ("allocations" per frame). Needs
 // an X display: run it under `xvfb-run -a`.
@@ -11,6 +12,7 @@
 #include "DeclarativeUI/IParameterController.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "widgets/functions/ADSREnvelope.h"
+#include "widgets/functions/ParamDataFunctionEditor.h"
 
 #include "CountingAllocator.h"
 
@@ -176,6 +178,63 @@ void BM_AdsrEditorsFrame(benchmark::State& state)
     state.counters["allocations"] = benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(frames));
 }
 BENCHMARK(BM_AdsrEditorsFrame)->ArgName("dirty")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_FunctionEditorFrame(benchmark::State& state)
+{
+    const bool dirty = state.range(0) != 0;
+    BenchWindow* window = Window(state);
+    if (window == nullptr)
+        return;
+    Model model;
+    ui::ParametersAttributes declared;
+    declared.mGenerator = &model;
+    ql::ParamDataFunctionEditor editor("Function", declared);
+    editor.mPointsLimit = 72;
+    editor.setSize(400, 120);
+    editor.SetRenderingContext(&window->Record());
+    editor.UpdateAfterChildrenLoading();
+    for (int i = 0; i < 64; ++i)
+        editor.InsertPoint(static_cast<float>(i) / 64.0f, i % 2 == 0 ? 0.2f : 0.8f, i % 3 == 0 ? 300.0f : -200.0f,
+                           false);
+    editor.mFeedbackSegment[0] = 10;
+    editor.mFeedbackPhase[0] = 0.5f;
+    editor.PublishFrame();
+    long frames = 0;
+    long allocations = 0;
+    float y = 20.0f;
+    for (auto _ : state)
+    {
+        double publish = 0.0;
+        if (dirty)
+        {
+            // A point dragged: the curve is rebuilt and published on the message thread.
+            y = y >= 100.0f ? 20.0f : y + 1.0f;
+            const auto start = std::chrono::steady_clock::now();
+            editor.MovePoint(20, {20.0f + 360.0f * 20.0f / 64.0f, y}, true);
+            editor.PublishFrame();
+            publish = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        long before = 0;
+        long after = 0;
+        const double seconds = window->Time([&] {
+            before = gAllocations.load();
+            glViewport(0, 0, 400, 120);
+            editor.RenderOpenGLWithinParentContext();
+            after = gAllocations.load();
+        });
+        if (seconds < 0.0)
+        {
+            state.SkipWithError("no frame rendered");
+            return;
+        }
+        allocations += after - before;
+        ++frames;
+        state.SetIterationTime(seconds + publish);
+    }
+    state.counters["vertices"] = static_cast<double>(editor.LatestFrame().mVertexCount);
+    state.counters["allocations"] = benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(frames));
+}
+BENCHMARK(BM_FunctionEditorFrame)->ArgName("dirty")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
