@@ -137,33 +137,29 @@ void DrawAll(Editors& editors)
     }
 }
 
-void BM_AdsrEditorsFrame(benchmark::State& state)
+/** Times frames of `draw`; before each, when the benchmark's argument asks
+    for dirty frames, `change` runs on this thread and its time is added. A
+    frame's allocations are counted while `draw` runs. */
+template <class Change, class Draw>
+void RunFrames(benchmark::State& state, BenchWindow& window, Change change, Draw draw)
 {
     const bool dirty = state.range(0) != 0;
-    BenchWindow* window = Window(state);
-    if (window == nullptr)
-        return;
-    auto editors = MakeEditors(*window);
     long frames = 0;
     long allocations = 0;
-    float phase = 0.0f;
     for (auto _ : state)
     {
         double publish = 0.0;
         if (dirty)
         {
-            // The voice moves on in every envelope: the message thread rebuilds and publishes.
-            phase = phase >= 0.99f ? 0.0f : phase + 0.01f;
             const auto start = std::chrono::steady_clock::now();
-            for (unsigned e = 0; e < 6; ++e)
-                editors->mModel.mMade[10 * e + 9]->Change(phase);
+            change();
             publish = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
         long before = 0;
         long after = 0;
-        const double seconds = window->Time([&] {
+        const double seconds = window.Time([&] {
             before = gAllocations.load();
-            DrawAll(*editors);
+            draw();
             after = gAllocations.load();
         });
         if (seconds < 0.0)
@@ -177,11 +173,28 @@ void BM_AdsrEditorsFrame(benchmark::State& state)
     }
     state.counters["allocations"] = benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(frames));
 }
+
+void BM_AdsrEditorsFrame(benchmark::State& state)
+{
+    BenchWindow* window = Window(state);
+    if (window == nullptr)
+        return;
+    auto editors = MakeEditors(*window);
+    float phase = 0.0f;
+    RunFrames(
+        state, *window,
+        [&] {
+            // The voice moves on in every envelope: the message thread rebuilds and publishes.
+            phase = phase >= 0.99f ? 0.0f : phase + 0.01f;
+            for (unsigned e = 0; e < 6; ++e)
+                editors->mModel.mMade[10 * e + 9]->Change(phase);
+        },
+        [&] { DrawAll(*editors); });
+}
 BENCHMARK(BM_AdsrEditorsFrame)->ArgName("dirty")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_FunctionEditorFrame(benchmark::State& state)
 {
-    const bool dirty = state.range(0) != 0;
     BenchWindow* window = Window(state);
     if (window == nullptr)
         return;
@@ -199,40 +212,20 @@ void BM_FunctionEditorFrame(benchmark::State& state)
     editor.mFeedbackSegment[0] = 10;
     editor.mFeedbackPhase[0] = 0.5f;
     editor.PublishFrame();
-    long frames = 0;
-    long allocations = 0;
     float y = 20.0f;
-    for (auto _ : state)
-    {
-        double publish = 0.0;
-        if (dirty)
-        {
+    RunFrames(
+        state, *window,
+        [&] {
             // A point dragged: the curve is rebuilt and published on the message thread.
             y = y >= 100.0f ? 20.0f : y + 1.0f;
-            const auto start = std::chrono::steady_clock::now();
             editor.MovePoint(20, {20.0f + 360.0f * 20.0f / 64.0f, y}, true);
             editor.PublishFrame();
-            publish = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        }
-        long before = 0;
-        long after = 0;
-        const double seconds = window->Time([&] {
-            before = gAllocations.load();
+        },
+        [&] {
             glViewport(0, 0, 400, 120);
             editor.RenderOpenGLWithinParentContext();
-            after = gAllocations.load();
         });
-        if (seconds < 0.0)
-        {
-            state.SkipWithError("no frame rendered");
-            return;
-        }
-        allocations += after - before;
-        ++frames;
-        state.SetIterationTime(seconds + publish);
-    }
     state.counters["vertices"] = static_cast<double>(editor.LatestFrame().mVertexCount);
-    state.counters["allocations"] = benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(frames));
 }
 BENCHMARK(BM_FunctionEditorFrame)->ArgName("dirty")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace

@@ -798,17 +798,13 @@ protected:
     std::vector<gltest::Pixel> Render(FunctionEditor& editor, const std::vector<juce::Point<int>>& points)
     {
         editor.PublishFrame();
-        std::vector<gltest::Pixel> pixels;
-        EXPECT_TRUE(mWindow.Run([&] {
-            using namespace juce::gl;
-            glEnable(GL_BLEND);
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_ONE);
-            editor.RenderOpenGLWithinParentContext();
-            for (const auto& point : points)
-                pixels.push_back(gltest::GLWindow::ReadPixel(point.x, point.y));
-            lib::OpenGLGraphicalUtility::CheckGLError(__FILE__, __LINE__);
-        }));
-        return pixels;
+        return gltest::DrawAndRead(
+            mWindow,
+            [&editor] {
+                editor.RenderOpenGLWithinParentContext();
+                lib::OpenGLGraphicalUtility::CheckGLError(__FILE__, __LINE__);
+            },
+            points);
     }
     gltest::GLWindow mWindow;
 };

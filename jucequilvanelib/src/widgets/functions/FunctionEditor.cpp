@@ -108,19 +108,9 @@ void FunctionEditor::ReadAttributes(const rapidxml::xml_node<>* node, Declarativ
     mFeedbackWidth =
         static_cast<float>(XMLUtils::GetDoubleAttributeMax("feedback-width", node, style, shared, -1.0, kFloatMax));
     const std::string feedback = XMLUtils::GetExpandedAttribute(node, "feedback-type", shared, {}, style);
-    if (feedback.empty() || feedback == "smooth-scanner")
-        mFeedbackType = kSmoothScanner;
-    else if (feedback == "hard-scanner")
-        mFeedbackType = kHardScanner;
-    else if (feedback == "vertical-bar")
-        mFeedbackType = kVerticalBar;
-    else if (feedback == "point")
-    {
-        mFeedbackType = kFeedbackPoint;
+    mFeedbackType = FeedbackTypeOf(feedback, kSmoothScanner);
+    if (mFeedbackType == kFeedbackPoint)
         mFeedbackPointSize = integer("feedback-point-size", 35);
-    }
-    else
-        QUILVANE_THROW("[FunctionEditor] Unknown feedback type " + feedback);
     if (mStereoFeedback)
         for (const std::size_t role : {kFeedbackPhase2, kFeedbackSegment2})
             if (GetRoleParamId(role) < 0)

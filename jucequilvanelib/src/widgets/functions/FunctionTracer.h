@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -37,6 +38,11 @@ struct FunctionTracerLook
     std::int32_t mFeedbackType = 0;
     float mMarginBottom = 1.0f;
 };
+
+/** The marker style named by a "feedback-type" text: "smooth-scanner" 0,
+    "hard-scanner" 1, "vertical-bar" 2, "point" 3, `none` for an empty text;
+    throws CException for any other text. */
+std::int32_t FeedbackTypeOf(const std::string& text, std::int32_t none);
 
 /** Draws the curve through the shader of the context (nothing without one),
     with a margin of `margin` pixels between windows; "common/Default" is
