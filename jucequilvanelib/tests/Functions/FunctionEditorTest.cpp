@@ -896,4 +896,29 @@ TEST_F(FunctionEditorGLTest, TheRubberBandIsDrawnOverTheCurveWhileItIsDragged)
     ramp.mouseUp(Event(ramp, {200.0f, 50.0f}, {120.0f, 10.0f}, ctrl));
     EXPECT_LT(Render(ramp, {{150, 100}})[0].g, 10);
 }
+
+TEST_F(FunctionEditorGLTest, PointsEditedWhileFramesRenderReachTheNextFrame)
+{
+    ParamDataFunctionEditor& ramp = Editor("Ramp");
+    Load(kRampData, Block(3, {{0.0f, 0.0f, 0.5f}, {0.5f, 0.5f, 0.3f}, {1.0f, 1.0f, 0.5f}}));
+    ramp.PublishFrame();
+    // The edits run from the message loop while the render thread draws.
+    float y = 0.0f;
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        for (int edit = 0; edit < 3; ++edit)
+            juce::MessageManager::callAsync([&ramp, &y] {
+                y = y >= 1.0f ? 0.0f : y + 0.05f;
+                ramp.MovePoint(1, ramp.ScreenOf(0.5f, y), true);
+                ramp.PublishFrame();
+            });
+        EXPECT_TRUE(mWindow.Run([&ramp] { ramp.RenderOpenGLWithinParentContext(); })) << frame;
+    }
+    // Settled: the middle point at the top draws the curve there (x 110, 110 up).
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    ramp.MovePoint(1, ramp.ScreenOf(0.5f, 1.0f), true);
+    const auto pixels = Render(ramp, {{110, 110}, {110, 60}});
+    EXPECT_GT(pixels[0].r, 150);
+    EXPECT_LT(pixels[1].r, pixels[0].r);
+}
 } // namespace functioneditortest
