@@ -629,10 +629,14 @@ TEST_F(FunctionEditorTest, TheLoopableModeKeepsItsPinsOnTheLoopPoints)
     EXPECT_EQ(editor.GetSustainIndex(), 2);
     EXPECT_EQ(editor.GetPin(1).getRight(), 110);
     // Deleting a point before the loop moves both indices with their points.
+    editor.SetSustainPoint(3);
+    editor.SetLoopStartPoint(2);
     editor.DeletePoint(0);
-    EXPECT_EQ(editor.GetLoopStartIndex(), 0);
-    EXPECT_EQ(editor.GetSustainIndex(), 1);
-    EXPECT_FLOAT_EQ(editor.GetPoint(editor.GetSustainIndex()).mX, 0.5f);
+    EXPECT_EQ(editor.GetLoopStartIndex(), 1);
+    EXPECT_EQ(editor.GetSustainIndex(), 2);
+    EXPECT_FLOAT_EQ(editor.GetPoint(editor.GetLoopStartIndex()).mX, 0.5f);
+    EXPECT_FLOAT_EQ(editor.GetPoint(editor.GetSustainIndex()).mX, 0.7f);
+    EXPECT_FLOAT_EQ(Written(P(83)).back(), 1.0f / 15.0f);
 }
 
 TEST_F(FunctionEditorTest, AnEnvelopeModeWithoutItsParametersIsRefused)

@@ -418,8 +418,15 @@ bool FunctionEditor::DeletePoint(int index)
         // index: the point after the deleted one becomes the loop end.
         const bool keepsEnd =
             mFunctionMode == 2 && index == mSustainIndex && index == mLoopStartIndex + 1 && index < GetPointCount();
+        // The loop start moves once, by the rule below, not also by the
+        // sustain's own rule (that would put it a point too far left).
         if (index <= mSustainIndex && !keepsEnd)
+        {
+            const bool updating = mUpdatingFromParameter;
+            mUpdatingFromParameter = true;
             SetSustainPoint(mSustainIndex - 1);
+            mUpdatingFromParameter = updating;
+        }
         if (mSustainIndex != 0 && mLoopStartIndex >= index && mLoopStartIndex > 0)
             SetLoopStartPoint(mLoopStartIndex - 1);
     }
