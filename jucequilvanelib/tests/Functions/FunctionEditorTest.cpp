@@ -11,6 +11,7 @@
 
 #include "CException.h"
 #include "graphics/OpenGLGraphicalUtility.h"
+#include "widgets/buttons/CopyBlockComponent.h"
 #include "widgets/functions/ParamDataFunctionEditor.h"
 
 #include <cmath>
@@ -698,6 +699,28 @@ TEST_F(FunctionEditorTest, TheResetSignalAndTheColourSlots)
     slot("SetPinColor", "zz");
     EXPECT_EQ(editor.mLoopColour, juce::Colour(0x80FF0000u));
     EXPECT_EQ(editor.mPinColour, juce::Colour(0x00FFFFFFu));
+}
+
+TEST_F(FunctionEditorTest, TheBackgroundMenuCopiesThroughTheCopyBlockChild)
+{
+    ParamDataFunctionEditor& editor = Editor("Play");
+    std::vector<std::pair<int, int>> copies;
+    ui::SignalInfo info;
+    ASSERT_TRUE(BuiltAs<lib::CopyBlockComponent>("PlayCopy").GetSignal("PerformCopyPaste", info));
+    boost::any_cast<ui::SignalOf<void(int, int)>*>(info.mObject)->connect([&copies](int source, int target) {
+        copies.emplace_back(source, target);
+    });
+    // The copy block's other blocks, numbered from 6 in a "Copy to" submenu.
+    std::vector<std::pair<int, std::string>> items;
+    const juce::PopupMenu menu = editor.BackgroundMenu();
+    for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();)
+        if (it.getItem().subMenu == nullptr)
+            items.emplace_back(it.getItem().itemID, it.getItem().text.toStdString());
+    ASSERT_EQ(items.size(), 6u);
+    EXPECT_EQ(items[4], (std::pair<int, std::string>{7, "Curve 2"}));
+    EXPECT_EQ(items[5], (std::pair<int, std::string>{8, "Curve 3"}));
+    editor.RunBackgroundMenuItem(8);
+    EXPECT_EQ(copies, (std::vector<std::pair<int, int>>{{0, 2}}));
 }
 
 TEST_F(FunctionEditorTest, TheDrawModesPaintTheirShapeIntoTheCellUnderThePointer)

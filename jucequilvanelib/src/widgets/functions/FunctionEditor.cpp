@@ -10,6 +10,7 @@
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 #include "graphics/OpenGLGraphicalUtility.h"
+#include "widgets/buttons/CopyBlockComponent.h"
 
 #include "CException.h"
 
@@ -1157,8 +1158,36 @@ std::vector<std::pair<int, std::string>> FunctionEditor::BackgroundMenuItems() c
             {kMenuVerticalFlip, "Vertical Flip"}};
 }
 
+juce::PopupMenu FunctionEditor::BackgroundMenu() const
+{
+    juce::PopupMenu menu;
+    for (const auto& [id, text] : BackgroundMenuItems())
+        menu.addItem(id, text);
+    if (mCopyBlock != nullptr && mSelectedPoints.empty())
+    {
+        // The iterator reads the menu in place: it is kept alive here.
+        const juce::PopupMenu blocks = mCopyBlock->BuildMenu("");
+        juce::PopupMenu copies;
+        for (juce::PopupMenu::MenuItemIterator it(blocks); it.next();)
+        {
+            juce::PopupMenu::Item item = it.getItem();
+            item.itemID += kMenuDeleteSelected;
+            copies.addItem(item);
+        }
+        menu.addSubMenu("Copy to", copies);
+    }
+    return menu;
+}
+
 void FunctionEditor::RunBackgroundMenuItem(int id)
 {
+    if (id > kMenuDeleteSelected)
+    {
+        // The copy block makes its own step of the edit history.
+        if (mCopyBlock != nullptr)
+            mCopyBlock->PerformItem(id - kMenuDeleteSelected);
+        return;
+    }
     BeginGesture();
     switch (id)
     {
@@ -1264,9 +1293,7 @@ void FunctionEditor::mouseDown(const juce::MouseEvent& event)
         return;
     if (event.mods.isPopupMenu())
     {
-        juce::PopupMenu menu;
-        for (const auto& [id, text] : BackgroundMenuItems())
-            menu.addItem(id, text);
+        juce::PopupMenu menu = BackgroundMenu();
         juce::Component::SafePointer<FunctionEditor> self(this);
         mMenuOpen = true;
         menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this), [self](int chosen) {
@@ -1779,6 +1806,9 @@ bool FunctionEditor::RegisterSlotImpl(const std::string& name)
 void FunctionEditor::UpdateAfterChildrenLoading()
 {
     SmartComponent::UpdateAfterChildrenLoading();
+    for (const ChildEntry& entry : GetChildEntries())
+        if (mCopyBlock == nullptr)
+            mCopyBlock = dynamic_cast<CopyBlockComponent*>(entry.mComponent);
     mStartPin->toBack();
     mEndPin->toBack();
     LayoutChildren();

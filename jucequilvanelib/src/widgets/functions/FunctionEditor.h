@@ -33,6 +33,7 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
+class CopyBlockComponent;
 namespace DeclarativeUI
 {
 class IUIPresetManager;
@@ -211,6 +212,9 @@ public:
 
     // Menus: the items shown, and what a chosen item does.
     std::vector<std::pair<int, std::string>> BackgroundMenuItems() const;
+    /** The items above, then the "Copy to" submenu of a copy block child
+        (its items numbered from 6). */
+    juce::PopupMenu BackgroundMenu() const;
     void RunBackgroundMenuItem(int id);
     std::vector<std::pair<int, std::string>> PointMenuItems(int index) const;
     void RunPointMenuItem(int index, int id);
@@ -363,6 +367,7 @@ private:
     bool mBatchEdit = false;
     int mDraggedPin = -1;
     juce::Rectangle<int> mSelectionRect;
+    CopyBlockComponent* mCopyBlock = nullptr;
     std::unique_ptr<LooperPin> mStartPin;
     std::unique_ptr<LooperPin> mEndPin;
     std::unique_ptr<DeclarativeUI::SignalOf<void()>> mResetSignal;
