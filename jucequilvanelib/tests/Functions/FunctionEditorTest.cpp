@@ -640,6 +640,30 @@ TEST_F(FunctionEditorTest, TheLoopableModeKeepsItsPinsOnTheLoopPoints)
     EXPECT_FLOAT_EQ(Written(P(83)).back(), 1.0f / 15.0f);
 }
 
+TEST_F(FunctionEditorTest, TheEnvelopeModesPaintTheSustainLineOrTheLoopRegion)
+{
+    ParamDataFunctionEditor& editor = Editor("Play");
+    Load(
+        kPlayData,
+        Block(5, {{0.1f, 0.2f, 0.5f}, {0.3f, 0.8f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.7f, 0.6f, 0.5f}, {0.9f, 0.1f, 0.5f}}));
+    const auto snapshot = [&editor] { return editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f); };
+    // Mode 1: a line in the pin colour (white) on the sustain point, x 150.
+    editor.SetFunctionMode(1);
+    editor.SetSustainPoint(3);
+    juce::Image image = snapshot();
+    EXPECT_GT(image.getPixelAt(149, 100).getBrightness(), 0.9f) << image.getPixelAt(149, 100).toDisplayString(true);
+    EXPECT_LT(image.getPixelAt(140, 100).getRed(), 100);
+    // Mode 2: the loop region (red by default) from the loop start (x 70) to the loop end.
+    editor.SetFunctionMode(2);
+    editor.SetLoopStartPoint(1);
+    image = snapshot();
+    const juce::Colour inside = image.getPixelAt(110, 80);
+    EXPECT_GT(inside.getRed(), 200) << inside.toDisplayString(true);
+    EXPECT_LT(inside.getGreen(), 60);
+    EXPECT_LT(image.getPixelAt(40, 80).getRed(), 100);
+    EXPECT_LT(image.getPixelAt(180, 80).getRed(), 100);
+}
+
 TEST_F(FunctionEditorTest, AnEnvelopeModeWithoutItsParametersIsRefused)
 {
     const struct
