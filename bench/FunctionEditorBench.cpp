@@ -1,7 +1,8 @@
 // The OpenGL frame of the six ADSR envelope editors as the product shows them
-// (120 x 56 each, with the voice's marker): a clean frame draws the
+// (120 x 56 each, with the voice's marker), and of a function editor of 64
+// bent points (400 x 120, points of 40 pixels, with its playhead): a clean frame draws the
 // published curves, a dirty one first rebuilds and publishes them after a
-// parameter change (message thread), then draws. The time is measured up to
+// change (message thread: a parameter, or a point moved), then draws. The time is measured up to
 // a glFinish (manual time) on Mesa's software GL; a counting allocator
 // reports the allocations of a clean frame ("allocations" per frame). Needs
 // an X display: run it under `xvfb-run -a`.
@@ -11,6 +12,7 @@
 #include "DeclarativeUI/IParameterController.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "widgets/functions/ADSREnvelope.h"
+#include "widgets/functions/ParamDataFunctionEditor.h"
 
 #include "CountingAllocator.h"
 
@@ -135,33 +137,29 @@ void DrawAll(Editors& editors)
     }
 }
 
-void BM_AdsrEditorsFrame(benchmark::State& state)
+/** Times frames of `draw`; before each, when the benchmark's argument asks
+    for dirty frames, `change` runs on this thread and its time is added. A
+    frame's allocations are counted while `draw` runs. */
+template <class Change, class Draw>
+void RunFrames(benchmark::State& state, BenchWindow& window, Change change, Draw draw)
 {
     const bool dirty = state.range(0) != 0;
-    BenchWindow* window = Window(state);
-    if (window == nullptr)
-        return;
-    auto editors = MakeEditors(*window);
     long frames = 0;
     long allocations = 0;
-    float phase = 0.0f;
     for (auto _ : state)
     {
         double publish = 0.0;
         if (dirty)
         {
-            // The voice moves on in every envelope: the message thread rebuilds and publishes.
-            phase = phase >= 0.99f ? 0.0f : phase + 0.01f;
             const auto start = std::chrono::steady_clock::now();
-            for (unsigned e = 0; e < 6; ++e)
-                editors->mModel.mMade[10 * e + 9]->Change(phase);
+            change();
             publish = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
         long before = 0;
         long after = 0;
-        const double seconds = window->Time([&] {
+        const double seconds = window.Time([&] {
             before = gAllocations.load();
-            DrawAll(*editors);
+            draw();
             after = gAllocations.load();
         });
         if (seconds < 0.0)
@@ -175,7 +173,61 @@ void BM_AdsrEditorsFrame(benchmark::State& state)
     }
     state.counters["allocations"] = benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(frames));
 }
+
+void BM_AdsrEditorsFrame(benchmark::State& state)
+{
+    BenchWindow* window = Window(state);
+    if (window == nullptr)
+        return;
+    auto editors = MakeEditors(*window);
+    float phase = 0.0f;
+    RunFrames(
+        state, *window,
+        [&] {
+            // The voice moves on in every envelope: the message thread rebuilds and publishes.
+            phase = phase >= 0.99f ? 0.0f : phase + 0.01f;
+            for (unsigned e = 0; e < 6; ++e)
+                editors->mModel.mMade[10 * e + 9]->Change(phase);
+        },
+        [&] { DrawAll(*editors); });
+}
 BENCHMARK(BM_AdsrEditorsFrame)->ArgName("dirty")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_FunctionEditorFrame(benchmark::State& state)
+{
+    BenchWindow* window = Window(state);
+    if (window == nullptr)
+        return;
+    Model model;
+    ui::ParametersAttributes declared;
+    declared.mGenerator = &model;
+    ql::ParamDataFunctionEditor editor("Function", declared);
+    editor.mPointsLimit = 72;
+    editor.setSize(400, 120);
+    editor.SetRenderingContext(&window->Record());
+    editor.UpdateAfterChildrenLoading();
+    for (int i = 0; i < 64; ++i)
+        editor.InsertPoint(static_cast<float>(i) / 64.0f, i % 2 == 0 ? 0.2f : 0.8f, i % 3 == 0 ? 300.0f : -200.0f,
+                           false);
+    editor.mFeedbackSegment[0] = 10;
+    editor.mFeedbackPhase[0] = 0.5f;
+    editor.PublishFrame();
+    float y = 20.0f;
+    RunFrames(
+        state, *window,
+        [&] {
+            // A point dragged: the curve is rebuilt and published on the message thread.
+            y = y >= 100.0f ? 20.0f : y + 1.0f;
+            editor.MovePoint(20, {20.0f + 360.0f * 20.0f / 64.0f, y}, true);
+            editor.PublishFrame();
+        },
+        [&] {
+            glViewport(0, 0, 400, 120);
+            editor.RenderOpenGLWithinParentContext();
+        });
+    state.counters["vertices"] = static_cast<double>(editor.LatestFrame().mVertexCount);
+}
+BENCHMARK(BM_FunctionEditorFrame)->ArgName("dirty")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)

@@ -1,11 +1,17 @@
 // The function editor over the widgets' fake parameters: the segment law,
 // the point block it loads and writes (one block per gesture, one step of the
 // edit history), the refusal of blocks that do not fit, the clicks, drags,
-// keys and menus that edit the points, and its painted grid and curve.
+// keys and menus that edit the points, the envelope modes and their pins,
+// the shapes drawn cell by cell, its painted grid and curve, and its curve
+// and playheads drawn through the shader.
 
 #include "../Builder/JournalingUndo.h"
+#include "../GL/GLTestSupport.h"
 #include "FunctionsFixture.h"
 
+#include "CException.h"
+#include "graphics/OpenGLGraphicalUtility.h"
+#include "widgets/buttons/CopyBlockComponent.h"
 #include "widgets/functions/ParamDataFunctionEditor.h"
 
 #include <cmath>
@@ -300,9 +306,11 @@ TEST_F(FunctionEditorTest, TheEndsOfAPinnedFunctionCannotBeDeleted)
     lib::DraggablePoint* middle = ramp.GetPoint(1).mPoint.get();
     middle->mouseDoubleClick(Event(*middle, {10.0f, 10.0f}, {10.0f, 10.0f}));
     EXPECT_EQ(Points(ramp), (std::vector<std::tuple<float, float>>{{0.0f, 0.0f}, {1.0f, 1.0f}}));
-    // With a sustain point bound the point menu offers it.
+    // In the envelope mode the point menu offers the sustain; a free function has none.
     ParamDataFunctionEditor& periodic = Editor("Func");
     Load(kFuncData, Block(2, {{0.2f, 0.0f, 0.5f}, {0.6f, 1.0f, 0.5f}}));
+    EXPECT_EQ(names(periodic.PointMenuItems(0)), std::vector<std::string>{"Delete point"});
+    periodic.SetFunctionMode(1);
     EXPECT_EQ(names(periodic.PointMenuItems(0)), (std::vector<std::string>{"Delete point", "Set sustain"}));
     periodic.RunPointMenuItem(1, FunctionEditor::kPointSustain);
     EXPECT_EQ(periodic.GetSustainIndex(), 1);
@@ -503,5 +511,465 @@ TEST_F(FunctionEditorTest, ABlockFromTheHostDuringADragIsNotMovedByTheOldHandles
     point->mouseUp(Event(*point, centre, centre));
     segment->mouseUp(Event(*segment, segmentCentre, segmentCentre));
     EXPECT_EQ(Points(editor), (std::vector<std::tuple<float, float>>{{0.1f, 0.3f}, {0.7f, 0.8f}}));
+}
+} // namespace functioneditortest
+
+namespace functioneditortest
+{
+constexpr unsigned kPlayData = widgetstest::kFirstData + 2;
+
+/** The straight-line value of the editor's points at x (no bends). */
+float ValueAt(const FunctionEditor& editor, float x)
+{
+    int next = 0;
+    while (next < editor.GetPointCount() && editor.GetPoint(next).mX <= x)
+        ++next;
+    const auto& a = editor.GetPoint(std::max(0, next - 1));
+    const auto& b = editor.GetPoint(std::min(editor.GetPointCount() - 1, next));
+    return b.mX == a.mX ? a.mY : a.mY + (b.mY - a.mY) * (x - a.mX) / (b.mX - a.mX);
+}
+
+TEST_F(FunctionEditorTest, AControlDragSelectsThePointsAndSegmentsInsideItsBand)
+{
+    ParamDataFunctionEditor& editor = Editor("Func");
+    Load(kFuncData, Block(3, {{0.1f, 0.2f, 0.5f}, {0.5f, 0.6f, 0.5f}, {0.9f, 0.9f, 0.5f}}));
+    const juce::ModifierKeys ctrl(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
+    // Points at (30, 90), (110, 50), (190, 20); the first segment's handle halfway between the first two.
+    const juce::Point<float> down{20.0f, 40.0f};
+    Start();
+    editor.mouseDown(Event(editor, down, down, ctrl));
+    editor.mouseDrag(Event(editor, {120.7f, 100.9f}, down, ctrl));
+    EXPECT_EQ(editor.GetSelectionRect(), juce::Rectangle<int>(20, 40, 100, 60));
+    EXPECT_EQ(editor.GetSelectedPoints(),
+              (std::vector<lib::DraggablePoint*>{editor.GetPoint(0).mPoint.get(), editor.GetPoint(1).mPoint.get()}));
+    EXPECT_EQ(editor.GetSelectedSegments(), std::vector<lib::BendableSegment*>{editor.GetPoint(0).mSegment.get()});
+    EXPECT_FALSE(editor.GetPoint(0).mSegment->mArrowsOnHoverOnly);
+    EXPECT_TRUE(editor.GetPoint(1).mSegment->mArrowsOnHoverOnly);
+    // The band neither adds points nor writes.
+    EXPECT_EQ(editor.GetPointCount(), 3);
+    EXPECT_EQ(DataWrites(kFuncData), 0);
+    // Shrunk, it lets the second point go.
+    editor.mouseDrag(Event(editor, {60.0f, 100.0f}, down, ctrl));
+    EXPECT_EQ(editor.GetSelectedPoints(), std::vector<lib::DraggablePoint*>{editor.GetPoint(0).mPoint.get()});
+    editor.mouseUp(Event(editor, {60.0f, 100.0f}, down, ctrl));
+    EXPECT_TRUE(editor.GetSelectionRect().isEmpty());
+    // A click on the background only clears the selection, points and segments.
+    editor.mouseDown(Event(editor, {150.0f, 60.0f}, {150.0f, 60.0f}));
+    editor.mouseDrag(Event(editor, {160.0f, 70.0f}, {150.0f, 60.0f}));
+    editor.mouseUp(Event(editor, {160.0f, 70.0f}, {150.0f, 60.0f}));
+    EXPECT_TRUE(editor.GetSelectedPoints().empty());
+    EXPECT_TRUE(editor.GetSelectedSegments().empty());
+    EXPECT_TRUE(editor.GetPoint(0).mSegment->mArrowsOnHoverOnly);
+    EXPECT_EQ(editor.GetPointCount(), 3);
+    EXPECT_EQ(DataWrites(kFuncData), 0);
+}
+
+TEST_F(FunctionEditorTest, SelectedSegmentsBendTogetherInOneStep)
+{
+    ParamDataFunctionEditor& editor = Editor("Func");
+    Load(kFuncData, Block(3, {{0.1f, 0.2f, 0.5f}, {0.5f, 0.6f, 0.5f}, {0.9f, 0.9f, 0.5f}}));
+    const juce::ModifierKeys ctrl(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
+    lib::BendableSegment* first = editor.GetPoint(0).mSegment.get();
+    lib::BendableSegment* second = editor.GetPoint(1).mSegment.get();
+    const juce::Point<float> c = second->getLocalBounds().getCentre().toFloat();
+    first->mouseDown(Event(*first, c, c, ctrl));
+    first->mouseUp(Event(*first, c, c, ctrl));
+    Start();
+    second->mouseDown(Event(*second, c, c, ctrl));
+    second->mouseDrag(Event(*second, c + juce::Point<float>(0.0f, -30.0f), c));
+    second->mouseUp(Event(*second, c + juce::Point<float>(0.0f, -30.0f), c));
+    // Both rising segments bent the same way by the one drag, one block written.
+    EXPECT_NE(editor.GetTension(0), 0.0f);
+    EXPECT_FLOAT_EQ(editor.GetTension(0), editor.GetTension(1));
+    EXPECT_FLOAT_EQ(editor.GetTension(2), 0.0f);
+    EXPECT_EQ(DataWrites(kFuncData), 1);
+}
+
+TEST_F(FunctionEditorTest, TheLoopableModeKeepsItsPinsOnTheLoopPoints)
+{
+    ParamDataFunctionEditor& editor = Editor("Play");
+    Load(
+        kPlayData,
+        Block(5, {{0.1f, 0.2f, 0.5f}, {0.3f, 0.8f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.7f, 0.6f, 0.5f}, {0.9f, 0.1f, 0.5f}}));
+    editor.SetFunctionMode(2);
+    EXPECT_TRUE(editor.GetPin(0).isVisible() && editor.GetPin(1).isVisible());
+    Start();
+    editor.SetSustainPoint(3);
+    editor.SetLoopStartPoint(1);
+    // Written as index / (limit - 1), the limit being 16.
+    EXPECT_FLOAT_EQ(Written(P(82)).back(), 3.0f / 15.0f);
+    EXPECT_FLOAT_EQ(Written(P(83)).back(), 1.0f / 15.0f);
+    // The start pin's left edge on point 1 (x 70), the end pin's right edge on point 3 (x 150).
+    EXPECT_EQ(editor.GetPin(0).getX(), 70);
+    EXPECT_EQ(editor.GetPin(1).getRight(), 150);
+    // The loop points take the specific colour.
+    const juce::Colour specific(0xFF0000FFu);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(editor.GetPoint(i).mPoint->mStyle.mColour == specific, i == 1 || i == 3) << i;
+    const auto names = [&editor](int index) {
+        std::vector<std::string> texts;
+        for (const auto& item : editor.PointMenuItems(index))
+            texts.push_back(item.second);
+        return texts;
+    };
+    EXPECT_EQ(names(0), (std::vector<std::string>{"Delete point", "Set loop start"}));
+    EXPECT_EQ(names(2), (std::vector<std::string>{"Delete point", "Set loop start", "Set loop end"}));
+    EXPECT_EQ(names(4), (std::vector<std::string>{"Delete point", "Set loop end"}));
+    // A loop start set beyond the loop end swaps the two.
+    editor.SetLoopStartPoint(4);
+    EXPECT_EQ(editor.GetLoopStartIndex(), 3);
+    EXPECT_EQ(editor.GetSustainIndex(), 4);
+    editor.SetLoopStartPoint(1);
+    // The end pin dragged onto point 0 stops one point after the loop start.
+    lib::LooperPin& end = editor.GetPin(1);
+    const juce::Point<float> c = end.getLocalBounds().getCentre().toFloat();
+    const juce::Point<float> to = c + juce::Point<float>(30.0f - static_cast<float>(end.getRight()), 0.0f);
+    end.mouseDown(Event(end, c, c));
+    end.mouseDrag(Event(end, to, c));
+    end.mouseUp(Event(end, to, c));
+    EXPECT_EQ(editor.GetSustainIndex(), 2);
+    EXPECT_EQ(editor.GetPin(1).getRight(), 110);
+    // Deleting a point before the loop moves both indices with their points.
+    editor.SetSustainPoint(3);
+    editor.SetLoopStartPoint(2);
+    editor.DeletePoint(0);
+    EXPECT_EQ(editor.GetLoopStartIndex(), 1);
+    EXPECT_EQ(editor.GetSustainIndex(), 2);
+    EXPECT_FLOAT_EQ(editor.GetPoint(editor.GetLoopStartIndex()).mX, 0.5f);
+    EXPECT_FLOAT_EQ(editor.GetPoint(editor.GetSustainIndex()).mX, 0.7f);
+    EXPECT_FLOAT_EQ(Written(P(83)).back(), 1.0f / 15.0f);
+}
+
+TEST_F(FunctionEditorTest, TheEnvelopeModesPaintTheSustainLineOrTheLoopRegion)
+{
+    ParamDataFunctionEditor& editor = Editor("Play");
+    Load(
+        kPlayData,
+        Block(5, {{0.1f, 0.2f, 0.5f}, {0.3f, 0.8f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.7f, 0.6f, 0.5f}, {0.9f, 0.1f, 0.5f}}));
+    const auto snapshot = [&editor] { return editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f); };
+    // Mode 1: a line in the pin colour (white) on the sustain point, x 150.
+    editor.SetFunctionMode(1);
+    editor.SetSustainPoint(3);
+    juce::Image image = snapshot();
+    EXPECT_GT(image.getPixelAt(149, 100).getBrightness(), 0.9f) << image.getPixelAt(149, 100).toDisplayString(true);
+    EXPECT_LT(image.getPixelAt(140, 100).getRed(), 100);
+    // Mode 2: the loop region (red by default) from the loop start (x 70) to the loop end.
+    editor.SetFunctionMode(2);
+    editor.SetLoopStartPoint(1);
+    image = snapshot();
+    const juce::Colour inside = image.getPixelAt(110, 80);
+    EXPECT_GT(inside.getRed(), 200) << inside.toDisplayString(true);
+    EXPECT_LT(inside.getGreen(), 60);
+    EXPECT_LT(image.getPixelAt(40, 80).getRed(), 100);
+    EXPECT_LT(image.getPixelAt(180, 80).getRed(), 100);
+}
+
+TEST_F(FunctionEditorTest, AnEnvelopeModeWithoutItsParametersIsRefused)
+{
+    const struct
+    {
+        const char* editor;
+        int mode;
+        const char* text;
+    } rows[] = {{"Ramp", 1, "[FunctionEditor] Must declare parameter sustain-point to use the envelope mode"},
+                {"Func", 2,
+                 "[FunctionEditor] Must declare parameters sustain-point and loopstart-point to use the loopable "
+                 "envelope mode"}};
+    for (const auto& row : rows)
+    {
+        ui::SignalInfo info;
+        ASSERT_TRUE(Editor(row.editor).GetSlot("SetFunctionMode", info));
+        try
+        {
+            boost::any_cast<ui::SlotFunction<void(int)>>(info.mObject)(row.mode);
+            ADD_FAILURE() << row.editor;
+        }
+        catch (const Quilvane::CException& error)
+        {
+            EXPECT_NE(std::string(error.what()).find(row.text), std::string::npos) << error.what();
+        }
+        EXPECT_FALSE(Editor(row.editor).GetPin(0).isVisible());
+    }
+}
+
+TEST_F(FunctionEditorTest, TheResetSignalAndTheColourSlots)
+{
+    ParamDataFunctionEditor& editor = Editor("Play");
+    Load(kPlayData, Block(3, {{0.1f, 0.2f, 0.5f}, {0.5f, 0.6f, 0.5f}, {0.9f, 0.9f, 0.5f}}));
+    ui::SignalInfo signal;
+    ASSERT_TRUE(editor.GetSignal("FunctionReset", signal));
+    int resets = 0;
+    boost::any_cast<ui::SignalOf<void()>*>(signal.mObject)->connect([&resets] { ++resets; });
+    const auto slot = [&editor](const char* name, const std::string& text) {
+        ui::SignalInfo info;
+        ASSERT_TRUE(editor.GetSlot(name, info)) << name;
+        boost::any_cast<ui::SlotFunction<void(const std::string&)>>(info.mObject)(text);
+    };
+    // "Clear" resets without the signal; the menu's "Reset" emits it.
+    ui::SignalInfo clear;
+    ASSERT_TRUE(editor.GetSlot("Clear", clear));
+    boost::any_cast<ui::SlotFunction<void()>>(clear.mObject)();
+    EXPECT_EQ(resets, 0);
+    editor.RunBackgroundMenuItem(FunctionEditor::kMenuReset);
+    EXPECT_EQ(resets, 1);
+    Load(kPlayData, Block(3, {{0.1f, 0.2f, 0.5f}, {0.5f, 0.6f, 0.5f}, {0.9f, 0.9f, 0.5f}}));
+    editor.SetFunctionMode(1);
+    editor.SetSustainPoint(1);
+    slot("SetPointColor", "FF112233");
+    slot("SetSpecificPointColor", "0xFF445566");
+    EXPECT_EQ(editor.GetPoint(0).mPoint->mStyle.mColour, juce::Colour(0xFF112233u));
+    EXPECT_EQ(editor.GetPoint(1).mPoint->mStyle.mColour, juce::Colour(0xFF445566u));
+    slot("SetLoopColor", "80FF0000");
+    slot("SetPinColor", "zz");
+    EXPECT_EQ(editor.mLoopColour, juce::Colour(0x80FF0000u));
+    EXPECT_EQ(editor.mPinColour, juce::Colour(0x00FFFFFFu));
+}
+
+TEST_F(FunctionEditorTest, TheBackgroundMenuCopiesThroughTheCopyBlockChild)
+{
+    ParamDataFunctionEditor& editor = Editor("Play");
+    std::vector<std::pair<int, int>> copies;
+    ui::SignalInfo info;
+    ASSERT_TRUE(BuiltAs<lib::CopyBlockComponent>("PlayCopy").GetSignal("PerformCopyPaste", info));
+    boost::any_cast<ui::SignalOf<void(int, int)>*>(info.mObject)->connect([&copies](int source, int target) {
+        copies.emplace_back(source, target);
+    });
+    // The copy block's other blocks, numbered from 6 in a "Copy to" submenu.
+    std::vector<std::pair<int, std::string>> items;
+    const juce::PopupMenu menu = editor.BackgroundMenu();
+    for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();)
+        if (it.getItem().subMenu == nullptr)
+            items.emplace_back(it.getItem().itemID, it.getItem().text.toStdString());
+    ASSERT_EQ(items.size(), 6u);
+    EXPECT_EQ(items[4], (std::pair<int, std::string>{7, "Curve 2"}));
+    EXPECT_EQ(items[5], (std::pair<int, std::string>{8, "Curve 3"}));
+    editor.RunBackgroundMenuItem(8);
+    EXPECT_EQ(copies, (std::vector<std::pair<int, int>>{{0, 2}}));
+}
+
+TEST_F(FunctionEditorTest, TheDrawModesPaintTheirShapeIntoTheCellUnderThePointer)
+{
+    ParamDataFunctionEditor& editor = Editor("Func");
+    Param(P(89)).mSteps = 4;
+    // 16 cells of 12.5 pixels; cell 4 spans x 0.25 to 0.3125; y 35 is the value 0.75.
+    const juce::Point<float> at{64.0f, 35.0f};
+    const struct
+    {
+        float mode;
+        float nearLeft, nearRight;
+    } rows[] = {{1.0f, 0.75f, 0.75f}, {2.0f, 0.0f, 0.75f}, {3.0f, 0.75f, 0.0f}};
+    for (const auto& row : rows)
+    {
+        Load(kFuncData, Block(2, {{0.0f, 0.2f, 0.5f}, {0.5f, 0.2f, 0.5f}}));
+        Set({{P(89), row.mode / 3.0f}});
+        ASSERT_EQ(editor.mDrawMode, static_cast<int>(row.mode));
+        Start();
+        editor.mouseDown(Event(editor, at, at));
+        editor.mouseUp(Event(editor, at, at));
+        EXPECT_NEAR(ValueAt(editor, 0.25f + 1e-4f), row.nearLeft, 0.01f) << row.mode;
+        EXPECT_NEAR(ValueAt(editor, 0.3125f - 1e-4f), row.nearRight, 0.01f) << row.mode;
+        // Outside the cell the function is as it was; one block for the gesture.
+        EXPECT_NEAR(ValueAt(editor, 0.2f), 0.2f, 1e-5f) << row.mode;
+        EXPECT_NEAR(ValueAt(editor, 0.4f), 0.2f, 1e-5f) << row.mode;
+        EXPECT_EQ(DataWrites(kFuncData), 1) << row.mode;
+    }
+    // The step in cell 4 is two vertical jumps.
+    Load(kFuncData, Block(2, {{0.0f, 0.2f, 0.5f}, {0.5f, 0.2f, 0.5f}}));
+    Set({{P(89), 1.0f / 3.0f}});
+    editor.mouseDown(Event(editor, at, at));
+    editor.mouseUp(Event(editor, at, at));
+    EXPECT_EQ(Points(editor),
+              (std::vector<std::tuple<float, float>>{
+                  {0.0f, 0.2f}, {0.25f, 0.2f}, {0.25f, 0.75f}, {0.3125f, 0.75f}, {0.3125f, 0.2f}, {0.5f, 0.2f}}));
+    // One fast drag from cell 6 to cell 10 draws all five cells at the pointer's value.
+    Start();
+    const juce::Point<float> from{10.0f + 200.0f * 6.5f / 16.0f, 60.0f};
+    const juce::Point<float> to{10.0f + 200.0f * 10.5f / 16.0f, 60.0f};
+    editor.mouseDown(Event(editor, from, from));
+    editor.mouseDrag(Event(editor, to, from));
+    editor.mouseUp(Event(editor, to, from));
+    for (int cell = 6; cell <= 10; ++cell)
+        EXPECT_NEAR(ValueAt(editor, (static_cast<float>(cell) + 0.5f) / 16.0f), 0.5f, 1e-5f) << cell;
+    EXPECT_NEAR(ValueAt(editor, 5.5f / 16.0f), 0.2f, 1e-5f);
+    EXPECT_NEAR(ValueAt(editor, 11.5f / 16.0f), 0.2f, 1e-5f);
+    EXPECT_LE(editor.GetPointCount(), 32);
+    EXPECT_EQ(DataWrites(kFuncData), 1);
+    // Back to point editing: a click adds one point.
+    Set({{P(89), 0.0f}});
+    const int count = editor.GetPointCount();
+    editor.mouseDown(Event(editor, {200.0f, 30.0f}, {200.0f, 30.0f}));
+    editor.mouseUp(Event(editor, {200.0f, 30.0f}, {200.0f, 30.0f}));
+    EXPECT_EQ(editor.GetPointCount(), count + 1);
+}
+
+TEST_F(FunctionEditorTest, TheGridSizesComeFromTheGridParametersItemTexts)
+{
+    MakeBuilder();
+    mBuilder->mValueNames[P(81)] = {"2", "4", "8"};
+    mBuilder->mValueNames[P(82)] = {"3", "300"};
+    ASSERT_TRUE(Build("function-grid.xml")) << mBuilder->GetBuildError();
+    ParamDataFunctionEditor& editor = Editor("Bad");
+    EXPECT_EQ(editor.mGridChoices[0], (std::vector<int>{2, 4, 8}));
+    // A size beyond a byte is held at 255.
+    EXPECT_EQ(editor.mGridChoices[1], (std::vector<int>{3, 255}));
+    Set({{P(81), 0.5f}, {P(82), 0.9f}});
+    EXPECT_EQ(editor.mGridDivisions[0], 4);
+    EXPECT_EQ(editor.mGridDivisions[1], 255);
+    const struct
+    {
+        const char* file;
+        const char* text;
+    } rows[] = {
+        {"function-bad-grid.xml", "[FunctionEditor] The grid size 'fine' of horizontal-grid is not a whole number"},
+        {"function-bad-feedback.xml", "[FunctionEditor] Unknown feedback type sparkles"},
+        {"function-lone-stereo.xml", "Mandatory param feedback-next-segment-index-additional not found "}};
+    for (const auto& row : rows)
+    {
+        MakeBuilder();
+        mBuilder->mValueNames[P(81)] = {"2", "fine"};
+        EXPECT_FALSE(Build(row.file)) << row.file;
+        EXPECT_NE(mBuilder->GetBuildError().find(row.text), std::string::npos)
+            << row.file << ": " << mBuilder->GetBuildError();
+    }
+}
+
+// ---------------------------------------------------------------- OpenGL
+
+class FunctionEditorGLTest : public FunctionEditorTest
+{
+protected:
+    FunctionEditorGLTest() : mWindow(220, 120) {}
+    void SetUp() override
+    {
+        FunctionEditorTest::SetUp();
+        gltest::UseBundleResources();
+        for (const char* name : {"Ramp", "Play"})
+            Editor(name).SetRenderingContext(&mWindow.GetRecord());
+    }
+    std::vector<gltest::Pixel> Render(FunctionEditor& editor, const std::vector<juce::Point<int>>& points)
+    {
+        editor.PublishFrame();
+        return gltest::DrawAndRead(
+            mWindow,
+            [&editor] {
+                editor.RenderOpenGLWithinParentContext();
+                lib::OpenGLGraphicalUtility::CheckGLError(__FILE__, __LINE__);
+            },
+            points);
+    }
+    gltest::GLWindow mWindow;
+};
+
+TEST_F(FunctionEditorGLTest, TheCurveIsCachedWithTwoVerticesPerStraightSegmentAndOnePerColumnWhenBent)
+{
+    ParamDataFunctionEditor& ramp = Editor("Ramp");
+    Load(kRampData, Block(2, {{0.0f, 0.0f, 0.5f}, {1.0f, 1.0f, 0.5f}}));
+    ramp.PublishFrame();
+    EXPECT_FALSE(ramp.IsDirty());
+    const auto frame = [&ramp]() -> const FunctionEditor::Frame& { return ramp.LatestFrame(); };
+    // The first point, then the straight segment's two ends (y up from the bottom).
+    ASSERT_EQ(frame().mVertexCount, 3);
+    EXPECT_EQ(frame().mVertices[0], juce::Point<float>(10.0f, 10.0f));
+    EXPECT_EQ(frame().mVertices[2], juce::Point<float>(210.0f, 110.0f));
+    // 64 zero pairs behind them.
+    ASSERT_EQ(frame().mVertices.size(), 3u + 64u);
+    for (std::size_t i = 3; i < frame().mVertices.size(); ++i)
+        EXPECT_EQ(frame().mVertices[i], juce::Point<float>()) << i;
+    // Bent: one vertex per pixel column of its 200.
+    Load(kRampData, Block(2, {{0.0f, 0.0f, 0.9f}, {1.0f, 1.0f, 0.5f}}));
+    EXPECT_TRUE(ramp.IsDirty());
+    ramp.PublishFrame();
+    EXPECT_GE(frame().mVertexCount, 201);
+    EXPECT_LE(frame().mVertexCount, 203);
+    // Nothing changed: the next frame is the same curve without a rebuild.
+    const int count = frame().mVertexCount;
+    ramp.PublishFrame();
+    EXPECT_FALSE(ramp.IsDirty());
+    EXPECT_EQ(frame().mVertexCount, count);
+}
+
+TEST_F(FunctionEditorGLTest, TheShaderDrawsTheCurveWithItsFillAndNothingAbove)
+{
+    ParamDataFunctionEditor& ramp = Editor("Ramp");
+    EXPECT_TRUE(ramp.RendersWithOpenGL());
+    Load(kRampData, Block(2, {{0.0f, 0.0f, 0.5f}, {1.0f, 1.0f, 0.5f}}));
+    // The rising diagonal: at x 60 it is 35 pixels up; at x 150, 80 up.
+    const auto pixels = Render(ramp, {{60, 35}, {150, 100}, {150, 40}});
+    EXPECT_GT(pixels[0].r, 150) << pixels[0].r << "," << pixels[0].g;
+    EXPECT_LT(pixels[0].g, 90);
+    EXPECT_LT(pixels[1].r, 10) << pixels[1].r;
+    EXPECT_GT(pixels[2].r, pixels[1].r + 10) << pixels[2].r;
+    EXPECT_LT(pixels[2].r, pixels[0].r);
+}
+
+TEST_F(FunctionEditorGLTest, EachPlayheadIsADotInTheCurveColourOnItsSegment)
+{
+    ParamDataFunctionEditor& play = Editor("Play");
+    Load(kPlayData, Block(2, {{0.0f, 0.2f, 0.5f}, {0.5f, 0.8f, 0.5f}}));
+    for (const unsigned id : {P(85), P(87)})
+        Param(id).mSteps = 9;
+    // Channel 0 halfway along segment 1 (x 60, 60 up), channel 1 halfway along segment 2 (x 160).
+    const std::vector<juce::Point<int>> inside{{60, 55}, {160, 55}};
+    auto pixels = Render(play, inside);
+    const int unlit = pixels[0].g;
+    Set({{P(84), 0.5f}, {P(85), 1.0f / 8.0f}, {P(86), 0.5f}, {P(87), 2.0f / 8.0f}});
+    juce::Rectangle<float> square;
+    ASSERT_TRUE(play.ComputeFeedbackMarker(0, square));
+    EXPECT_NEAR(square.getCentreX(), 60.0f, 0.01f);
+    EXPECT_NEAR(square.getCentreY(), 60.0f, 0.01f);
+    ASSERT_TRUE(play.ComputeFeedbackMarker(1, square));
+    EXPECT_NEAR(square.getCentreX(), 160.0f, 0.01f);
+    pixels = Render(play, inside);
+    for (const auto& pixel : pixels)
+    {
+        EXPECT_GT(pixel.g, 200) << pixel.r << "," << pixel.g << "," << pixel.b;
+        EXPECT_LT(pixel.r + pixel.b, 60);
+    }
+    EXPECT_LT(unlit, 170);
+    // A segment past the last point shows no playhead.
+    Set({{P(85), 3.0f / 8.0f}});
+    EXPECT_FALSE(play.ComputeFeedbackMarker(0, square));
+    EXPECT_LT(Render(play, inside)[0].g, 170);
+}
+
+TEST_F(FunctionEditorGLTest, TheRubberBandIsDrawnOverTheCurveWhileItIsDragged)
+{
+    ParamDataFunctionEditor& ramp = Editor("Ramp");
+    Load(kRampData, Block(2, {{0.0f, 0.0f, 0.5f}, {1.0f, 1.0f, 0.5f}}));
+    const juce::ModifierKeys ctrl(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
+    // A band from (120, 10) to (200, 50): 70 to 110 up from the bottom, above the curve.
+    ramp.mouseDown(Event(ramp, {120.0f, 10.0f}, {120.0f, 10.0f}, ctrl));
+    ramp.mouseDrag(Event(ramp, {200.0f, 50.0f}, {120.0f, 10.0f}, ctrl));
+    const auto pixels = Render(ramp, {{150, 100}, {110, 100}});
+    EXPECT_GT(pixels[0].r, 100);
+    EXPECT_GT(pixels[0].g, 100);
+    EXPECT_LT(pixels[1].g, 10);
+    ramp.mouseUp(Event(ramp, {200.0f, 50.0f}, {120.0f, 10.0f}, ctrl));
+    EXPECT_LT(Render(ramp, {{150, 100}})[0].g, 10);
+}
+
+TEST_F(FunctionEditorGLTest, PointsEditedWhileFramesRenderReachTheNextFrame)
+{
+    ParamDataFunctionEditor& ramp = Editor("Ramp");
+    Load(kRampData, Block(3, {{0.0f, 0.0f, 0.5f}, {0.5f, 0.5f, 0.3f}, {1.0f, 1.0f, 0.5f}}));
+    ramp.PublishFrame();
+    // The edits run from the message loop while the render thread draws.
+    float y = 0.0f;
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        for (int edit = 0; edit < 3; ++edit)
+            juce::MessageManager::callAsync([&ramp, &y] {
+                y = y >= 1.0f ? 0.0f : y + 0.05f;
+                ramp.MovePoint(1, ramp.ScreenOf(0.5f, y), true);
+                ramp.PublishFrame();
+            });
+        EXPECT_TRUE(mWindow.Run([&ramp] { ramp.RenderOpenGLWithinParentContext(); })) << frame;
+    }
+    // Settled: the middle point at the top draws the curve there (x 110, 110 up).
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    ramp.MovePoint(1, ramp.ScreenOf(0.5f, 1.0f), true);
+    const auto pixels = Render(ramp, {{110, 110}, {110, 60}});
+    EXPECT_GT(pixels[0].r, 150);
+    EXPECT_LT(pixels[1].r, pixels[0].r);
 }
 } // namespace functioneditortest

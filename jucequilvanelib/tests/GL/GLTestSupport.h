@@ -137,6 +137,23 @@ private:
     bool mDone = false;
 };
 
+/** Runs `draw` on the window's cleared frame with the views' blending and
+    reads the pixels at `points` (counted from the bottom left) after it. */
+inline std::vector<Pixel> DrawAndRead(GLWindow& window, const std::function<void()>& draw,
+                                      const std::vector<juce::Point<int>>& points)
+{
+    std::vector<Pixel> pixels;
+    EXPECT_TRUE(window.Run([&] {
+        using namespace juce::gl;
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_ONE);
+        draw();
+        for (const auto& point : points)
+            pixels.push_back(GLWindow::ReadPixel(point.x, point.y));
+    }));
+    return pixels;
+}
+
 /** The bundle's installed content as the resources folder (its shaders). */
 inline void UseBundleResources()
 {

@@ -58,7 +58,7 @@ public:
     unsigned GetParamId() const override { return mId; }
     int GetNbDiscreteValues() const override { return mSteps; }
     float GetNormalizedValue() const override { return mValue; }
-    std::vector<std::string> GetValueNames() const override { return {}; }
+    std::vector<std::string> GetValueNames() const override { return mValueNames; }
     std::string GetName() const override { return "p" + std::to_string(mId); }
     std::string GetValueText() const override { return mText.empty() ? std::to_string(mValue) : mText; }
     std::string GetKeyText() const override { return "key" + std::to_string(mId); }
@@ -117,6 +117,8 @@ public:
     bool mIsData = false;
     std::string mData;
     int mSteps = 0;
+    /** The item texts of a stepped parameter. */
+    std::vector<std::string> mValueNames;
     std::vector<Call>& mCalls;
     std::function<void()> mCallback;
     /** The presses offered to the parameter (true: a popup-menu click). */
@@ -153,6 +155,11 @@ public:
             if (FakeController* earlier = Controller(paramId))
                 controller->mData = earlier->mData;
         }
+        if (const auto names = mValueNames.find(paramId); names != mValueNames.end())
+        {
+            controller->mValueNames = names->second;
+            controller->mSteps = static_cast<int>(names->second.size());
+        }
         mMade.push_back(controller.get());
         return controller;
     }
@@ -187,6 +194,8 @@ public:
     std::vector<Call>& mCalls;
     std::vector<FakeController*> mMade;
     std::map<unsigned, Quilvane::JuceQuilvaneLib::SampleFifo*> mStreams;
+    /** The item texts the controllers of a parameter get, set before a build. */
+    std::map<unsigned, std::vector<std::string>> mValueNames;
 };
 
 /** A root of 400 x 300 with a builder of those parameters; the root can be

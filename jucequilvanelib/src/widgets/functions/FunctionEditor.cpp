@@ -1,11 +1,16 @@
 #include "widgets/functions/FunctionEditor.h"
+#include "widgets/functions/FunctionTracer.h"
 
+#include "DeclarativeUI/IParameterController.h"
+#include "DeclarativeUI/OpenGLPass.h"
 #include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/Signals.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/AColour.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
+#include "graphics/OpenGLGraphicalUtility.h"
+#include "widgets/buttons/CopyBlockComponent.h"
 
 #include "CException.h"
 
@@ -50,13 +55,25 @@ const std::vector<std::string>& FunctionEditor::RoleNames()
 
 FunctionEditor::FunctionEditor(const std::string& name, const DeclarativeUI::ParametersAttributes& declared,
                                const std::vector<std::string>& roles)
-    : SmartComponent(name), IViewControlledWithParamList(declared.mGenerator, declared, roles, this), mGesture(*this)
+    : SmartComponent(name), IViewControlledWithParamList(declared.mGenerator, declared, roles, this),
+      mStartPin(std::make_unique<LooperPin>(name + "StartPin", 0, this)),
+      mEndPin(std::make_unique<LooperPin>(name + "EndPin", 1, this)), mGesture(*this)
 {
+    mRendersWithOpenGL = true;
     setWantsKeyboardFocus(true);
     setMouseCursor(juce::MouseCursor::CrosshairCursor);
+    mStartPin->setVisible(false);
+    mEndPin->setVisible(false);
+    addChildComponent(*mStartPin);
+    addChildComponent(*mEndPin);
 }
 
-FunctionEditor::~FunctionEditor() = default;
+FunctionEditor::~FunctionEditor()
+{
+    cancelPendingUpdate();
+    removeChildComponent(mStartPin.get());
+    removeChildComponent(mEndPin.get());
+}
 
 void FunctionEditor::ReadAttributes(const rapidxml::xml_node<>* node, DeclarativeUI::SShared& shared)
 {
@@ -85,6 +102,45 @@ void FunctionEditor::ReadAttributes(const rapidxml::xml_node<>* node, Declarativ
     mSpecificPointColour = colour("point-specific-color", mSpecificPointColour);
     mCurveColour = colour("curve-color", mCurveColour);
     mGridColour = colour("grid-color", mGridColour);
+    mFeedbackColour = colour("feedback-color", mFeedbackColour);
+    mPointBorderSize = number("point-border-size", mPointBorderSize);
+    mSelectedCircleAround = flag("selected-point-circle-around", true);
+    mStereoFeedback = flag("stereo-feedback", false);
+    mFeedbackWidth =
+        static_cast<float>(XMLUtils::GetDoubleAttributeMax("feedback-width", node, style, shared, -1.0, kFloatMax));
+    const std::string feedback = XMLUtils::GetExpandedAttribute(node, "feedback-type", shared, {}, style);
+    mFeedbackType = FeedbackTypeOf(feedback, kSmoothScanner);
+    if (mFeedbackType == kFeedbackPoint)
+        mFeedbackPointSize = integer("feedback-point-size", 35);
+    if (mStereoFeedback)
+        for (const std::size_t role : {kFeedbackPhase2, kFeedbackSegment2})
+            if (GetRoleParamId(role) < 0)
+                QUILVANE_THROW("Mandatory param " + RoleNames()[role] + " not found ");
+    ReadPinAttributes(node, shared);
+    // The grid parameters' item texts are the sizes they step through.
+    for (const std::size_t role : {kHorizontalGrid, kVerticalGrid})
+        if (const DeclarativeUI::IParameterController* controller = GetParamController(role))
+        {
+            const std::vector<std::string> names = controller->GetValueNames();
+            if (names.empty())
+                continue;
+            std::vector<int>& choices = mGridChoices[role == kHorizontalGrid ? 0 : 1];
+            choices.clear();
+            for (const std::string& name : names)
+            {
+                int size = 0;
+                try
+                {
+                    size = std::stoi(name);
+                }
+                catch (const std::exception&)
+                {
+                    QUILVANE_THROW("[FunctionEditor] The grid size '" + name + "' of " + RoleNames()[role] +
+                                   " is not a whole number");
+                }
+                choices.push_back(std::clamp(size, 1, 255));
+            }
+        }
     mPointSize = std::max(1, integer("point-size", 40));
     mSegmentHandleSize = std::max(1, integer("segment-handle-size", 30));
     mPointsLimit = static_cast<unsigned>(
@@ -93,6 +149,8 @@ void FunctionEditor::ReadAttributes(const rapidxml::xml_node<>* node, Declarativ
     mPointStyle.LoadFromXml(node, shared);
     mBipolar = GetRoleParamId(kBipolar) >= 0 && GetRoleValue(kBipolar) >= 0.5f;
     mMargin = static_cast<float>(mPointSize) / 2.0f;
+    mSustainColour = mPointColour;
+    mLoopStartColour = mPointColour;
 }
 
 // ------------------------------------------------------------- the model
@@ -238,7 +296,7 @@ int FunctionEditor::InsertPoint(float x, float y, float tension, bool beforeEqua
     UpdateSegment(index == 0 ? GetPointCount() - 1 : index - 1);
     UpdateSegment(index);
     ShowLastSegments();
-    mDirty = true;
+    MarkDirty();
     return index;
 }
 
@@ -290,7 +348,7 @@ void FunctionEditor::MovePoint(int index, juce::Point<float> screen, bool noSnap
     PlaceHandle(index);
     UpdateSegment(index == 0 ? count - 1 : index - 1);
     UpdateSegment(index);
-    mDirty = true;
+    MarkDirty();
 }
 
 int FunctionEditor::AddPointAt(juce::Point<float> screen)
@@ -337,7 +395,10 @@ bool FunctionEditor::DeletePoint(int index)
     if (!CanDelete(index))
         return false;
     DraggablePoint* handle = mPoints[static_cast<std::size_t>(index)].mPoint.get();
+    BendableSegment* segment = mPoints[static_cast<std::size_t>(index)].mSegment.get();
     mSelectedPoints.erase(std::remove(mSelectedPoints.begin(), mSelectedPoints.end(), handle), mSelectedPoints.end());
+    mSelectedSegments.erase(std::remove(mSelectedSegments.begin(), mSelectedSegments.end(), segment),
+                            mSelectedSegments.end());
     if (mActivePoint == handle)
         mActivePoint = nullptr;
     if (GetPointCount() == 1)
@@ -352,12 +413,27 @@ bool FunctionEditor::DeletePoint(int index)
     UpdateSegment((index - 1 + count) % count);
     UpdateSegment(index % count);
     ShowLastSegments();
-    if (mSustainIndex != 0 && index <= mSustainIndex)
-        SetSustainPoint(mSustainIndex - 1);
-    if (mSustainIndex != 0 && mLoopStartIndex >= index && mLoopStartIndex > 0)
-        SetLoopStartPoint(mLoopStartIndex - 1);
+    if (mSustainIndex != 0)
+    {
+        // In the loopable mode a loop end just after the loop start keeps its
+        // index: the point after the deleted one becomes the loop end.
+        const bool keepsEnd =
+            mFunctionMode == 2 && index == mSustainIndex && index == mLoopStartIndex + 1 && index < GetPointCount();
+        // The loop start moves once, by the rule below, not also by the
+        // sustain's own rule (that would put it a point too far left).
+        if (index <= mSustainIndex && !keepsEnd)
+        {
+            const bool updating = mUpdatingFromParameter;
+            mUpdatingFromParameter = true;
+            SetSustainPoint(mSustainIndex - 1);
+            mUpdatingFromParameter = updating;
+        }
+        if (mSustainIndex != 0 && mLoopStartIndex >= index && mLoopStartIndex > 0)
+            SetLoopStartPoint(mLoopStartIndex - 1);
+    }
     RecolourPoints();
     PointsChanged();
+    PlacePins();
     return true;
 }
 
@@ -368,7 +444,8 @@ void FunctionEditor::ClearFunction(bool reset)
     for (Point& point : mPoints)
         Retire(point);
     mPoints.clear();
-    mDirty = true;
+    mSelectedSegments.clear();
+    MarkDirty();
     if (!reset)
         return;
     float b = mResetValue;
@@ -561,20 +638,90 @@ void FunctionEditor::SetSustainPoint(int index)
         return;
     mSustainIndex = index;
     WriteIndex(kSustainPoint, index);
+    PlacePins();
+    repaint();
     if (!mUpdatingFromParameter && mLoopStartIndex >= index && GetRoleParamId(kLoopStartPoint) >= 0)
         SetLoopStartPoint(std::max(0, index - 1));
     RecolourPoints();
-    repaint();
 }
 
 void FunctionEditor::SetLoopStartPoint(int index)
 {
     if (index < 0 || static_cast<unsigned>(index) >= mPointsLimit || GetRoleParamId(kLoopStartPoint) < 0)
         return;
-    mLoopStartIndex = index;
-    WriteIndex(kLoopStartPoint, index);
-    RecolourPoints();
+    if (mFunctionMode == 2 && mSustainIndex < index)
+    {
+        // A loop start beyond the loop end: the two swap.
+        mLoopStartIndex = mSustainIndex;
+        const bool updating = mUpdatingFromParameter;
+        mUpdatingFromParameter = true;
+        SetSustainPoint(index);
+        mUpdatingFromParameter = updating;
+    }
+    else
+        mLoopStartIndex = index;
+    WriteIndex(kLoopStartPoint, mLoopStartIndex);
+    PlacePins();
     repaint();
+    RecolourPoints();
+}
+
+void FunctionEditor::SetFunctionMode(int mode)
+{
+    mFunctionMode = mode;
+    mSustainColour = mode != 0 ? mSpecificPointColour : mPointColour;
+    mLoopStartColour = mode == 2 ? mSpecificPointColour : mPointColour;
+    RecolourPoints();
+    if (mode == 1 && GetRoleParamId(kSustainPoint) < 0)
+        QUILVANE_THROW("[FunctionEditor] Must declare parameter sustain-point to use the envelope mode");
+    if (mode == 2 && (GetRoleParamId(kSustainPoint) < 0 || GetRoleParamId(kLoopStartPoint) < 0))
+        QUILVANE_THROW("[FunctionEditor] Must declare parameters sustain-point and loopstart-point to use the "
+                       "loopable envelope mode");
+    mStartPin->setVisible(mode == 2);
+    mEndPin->setVisible(mode == 2);
+    PlacePins();
+    repaint();
+}
+
+void FunctionEditor::PlacePins()
+{
+    const int count = GetPointCount();
+    const int side = std::max(1, static_cast<int>(mPinSize * (static_cast<float>(getHeight()) - 2.0f * mMargin)));
+    const int top = static_cast<int>(mMargin);
+    mStartPin->setSize(side, side);
+    mEndPin->setSize(side, side);
+    if (mLoopStartIndex >= 0 && mLoopStartIndex < count)
+        mStartPin->setTopLeftPosition(
+            static_cast<int>(ScreenOf(mPoints[static_cast<std::size_t>(mLoopStartIndex)].mX, 0.0f).x), top);
+    if (mSustainIndex >= 0 && mSustainIndex < count)
+        mEndPin->setTopLeftPosition(
+            static_cast<int>(ScreenOf(mPoints[static_cast<std::size_t>(mSustainIndex)].mX, 0.0f).x) - side, top);
+}
+
+juce::Colour FunctionEditor::IndexColour(int index) const
+{
+    if (index == mSustainIndex)
+        return mSustainColour;
+    if (index == mLoopStartIndex)
+        return mLoopStartColour;
+    return mPointColour;
+}
+
+bool FunctionEditor::IsSelected(const DraggablePoint* point) const
+{
+    return std::find(mSelectedPoints.begin(), mSelectedPoints.end(), point) != mSelectedPoints.end();
+}
+
+void FunctionEditor::MarkDirty()
+{
+    mDirty = true;
+    triggerAsyncUpdate();
+}
+
+void FunctionEditor::handleAsyncUpdate()
+{
+    PublishFrame();
+    RequestOpenGLRepaint();
 }
 
 void FunctionEditor::RecolourPoints()
@@ -582,18 +729,15 @@ void FunctionEditor::RecolourPoints()
     for (int i = 0; i < GetPointCount(); ++i)
     {
         DraggablePoint& point = *mPoints[static_cast<std::size_t>(i)].mPoint;
-        const bool special = (GetRoleParamId(kSustainPoint) >= 0 && i == mSustainIndex) ||
-                             (GetRoleParamId(kLoopStartPoint) >= 0 && i == mLoopStartIndex);
-        const juce::Colour colour = special ? mSpecificPointColour : mPointColour;
-        if (point.mStyle.mColour != colour)
+        const juce::Colour colour = IndexColour(i);
+        if (point.mStyle.mColour != colour || point.mStyle.mBorderThickness != mPointBorderSize)
         {
             point.mStyle.mColour = colour;
+            point.mStyle.mBorderThickness = mPointBorderSize;
             point.repaint();
         }
         point.SetFilled(true);
-        const bool selected =
-            std::find(mSelectedPoints.begin(), mSelectedPoints.end(), &point) != mSelectedPoints.end();
-        point.SetFillColour(selected ? mSelectedFillColour : mUnselectedFillColour);
+        point.SetFillColour(IsSelected(&point) ? mSelectedFillColour : mUnselectedFillColour);
     }
 }
 
@@ -601,7 +745,14 @@ void FunctionEditor::ClearSelection()
 {
     for (DraggablePoint* point : mSelectedPoints)
         point->SetCircled(false);
+    for (BendableSegment* segment : mSelectedSegments)
+    {
+        segment->mColour = mCurveColour;
+        segment->mArrowsOnHoverOnly = true;
+        segment->repaint();
+    }
     mSelectedPoints.clear();
+    mSelectedSegments.clear();
     RecolourPoints();
 }
 
@@ -610,47 +761,389 @@ void FunctionEditor::BuildCurve(std::vector<juce::Point<float>>& out) const
     out.clear();
     const auto w = static_cast<float>(getWidth());
     const auto h = static_cast<float>(getHeight());
+    const float m = mMargin;
     const int count = GetPointCount();
     if (count < 2)
     {
         const float y = count == 0 ? h / 2.0f : ScreenOf(0.0f, mPoints[0].mY).y;
-        out.push_back({mMargin, y});
-        out.push_back({w - mMargin, y});
+        out.push_back({m, y});
+        out.push_back({w - m, y});
         return;
     }
-    const float period = w - 2.0f * mMargin;
-    const auto segment = [&](int i, juce::Point<float> a, juce::Point<float> b, float from, float to) {
+    const float period = w - 2.0f * m;
+    const auto screen = [&](int i) {
+        return ScreenOf(mPoints[static_cast<std::size_t>(i)].mX, mPoints[static_cast<std::size_t>(i)].mY);
+    };
+    const auto f = [&](juce::Point<float> a, juce::Point<float> b, float x, float t) {
+        return EvaluateSegment(a.x, a.y, b.x, b.y, x, t, mMaxTension, mTensionMode);
+    };
+    const auto inside = [&](float y) { return std::clamp(y, m, std::max(m, h - m)); };
+    const juce::Point<float> first = screen(0);
+    if (mEdgeContinuity)
+    {
+        // The wrap-around segment from the last point one period earlier.
+        const juce::Point<float> last = screen(count - 1);
+        const juce::Point<float> start{last.x - period, last.y};
+        const float t = GetTension(count - 1);
+        out.push_back({m, inside(f(start, first, m, t))});
+        for (float x = m + 1.0f; x < first.x; x += 1.0f)
+            out.push_back({x, f(start, first, x, t)});
+    }
+    out.push_back(first);
+    for (int i = 0; i < count; ++i)
+    {
+        const juce::Point<float> p = screen(i);
+        juce::Point<float> next = screen((i + 1) % count);
+        if (p.x < 0.0f || next.x < 0.0f)
+            break;
+        float limit = next.x;
+        if (i == count - 1)
+        {
+            if (std::ceil(p.x) >= std::floor(w - m - 1.0f))
+                break;
+            next.x += period;
+            limit = w - m;
+        }
+        if (limit == p.x)
+        {
+            out.push_back({limit, next.y});
+            continue;
+        }
         const float t = std::clamp(GetTension(i), -mMaxTension, mMaxTension);
         if (!mTensionMode && std::abs(t) < 0.0001f)
         {
-            out.push_back({from, EvaluateSegment(a.x, a.y, b.x, b.y, from, t, mMaxTension, false)});
-            out.push_back({to, EvaluateSegment(a.x, a.y, b.x, b.y, to, t, mMaxTension, false)});
-            return;
+            out.push_back(p);
+            out.push_back({limit, f(p, next, limit, t)});
+            continue;
         }
-        for (float x = from; x < to; x += 1.0f)
-            out.push_back({x, EvaluateSegment(a.x, a.y, b.x, b.y, x, t, mMaxTension, mTensionMode)});
-        out.push_back({to, EvaluateSegment(a.x, a.y, b.x, b.y, to, t, mMaxTension, mTensionMode)});
-    };
-    const juce::Point<float> first = ScreenOf(mPoints.front().mX, mPoints.front().mY);
-    const juce::Point<float> last = ScreenOf(mPoints.back().mX, mPoints.back().mY);
-    if (mEdgeContinuity && first.x > mMargin)
-        segment(count - 1, {last.x - period, last.y}, first, mMargin, first.x);
-    for (int i = 0; i + 1 < count; ++i)
+        for (float x = p.x + 1.0f; x <= limit; x += 1.0f)
+            out.push_back({x, inside(f(p, next, x, t))});
+        if (limit == next.x)
+            out.push_back(next);
+    }
+}
+
+void FunctionEditor::BuildVertices()
+{
+    BuildCurve(mCurveVertices);
+    const auto h = static_cast<float>(getHeight());
+    for (auto& vertex : mCurveVertices)
+        vertex.y = h - vertex.y;
+    mCurveVertexCount = static_cast<int>(mCurveVertices.size());
+    mCurveVertices.insert(mCurveVertices.end(), kVertexPadding / 2, juce::Point<float>());
+    mDirty = false;
+}
+
+bool FunctionEditor::ComputeFeedbackMarker(int channel, juce::Rectangle<float>& square) const
+{
+    const int count = GetPointCount();
+    const int a = mFeedbackSegment[channel == 0 ? 0 : 1];
+    if (a <= 0 || a > count)
+        return false;
+    const auto w = static_cast<float>(getWidth());
+    const float period = w - 2.0f * mMargin;
+    const Point& from = mPoints[static_cast<std::size_t>(a - 1)];
+    const Point& to = mPoints[static_cast<std::size_t>(a % count)];
+    const juce::Point<float> start = ScreenOf(from.mX, from.mY);
+    juce::Point<float> end = ScreenOf(to.mX, to.mY);
+    if (a == count)
+        end.x += period;
+    float x = start.x + (end.x - start.x) * mFeedbackPhase[channel == 0 ? 0 : 1];
+    float y = 0.0f;
+    if (start.x == end.x || x == end.x)
+        y = end.y;
+    else if (x == start.x)
+        y = start.y;
+    else
+        y = EvaluateSegment(start.x, start.y, end.x, end.y, x,
+                            std::clamp(from.mSegment->mTension, -mMaxTension, mMaxTension), mMaxTension, mTensionMode);
+    if (x < mMargin)
+        x += period;
+    else if (x > std::ceil(w - mMargin))
+        x -= period;
+    const float v = static_cast<float>(mPointSize) * GetRenderScale();
+    square = {x - v / 4.0f, y - v / 4.0f, v / 2.0f, v / 2.0f};
+    return std::isfinite(x) && std::isfinite(y);
+}
+
+void FunctionEditor::PublishFrame()
+{
+    if (mDirty)
+        BuildVertices();
+    Frame& frame = mFrame.Back();
+    const float scale = GetRenderScale();
+    const auto w = static_cast<float>(getWidth());
+    const auto h = static_cast<float>(getHeight());
+    frame.mWidth = w;
+    frame.mHeight = h;
+    frame.mScale = scale;
+    frame.mVertices.assign(mCurveVertices.begin(), mCurveVertices.end());
+    frame.mVertexCount = mCurveVertexCount;
+    frame.mCurve = mCurveColour;
+    frame.mFeedback = mFeedbackColour;
+    frame.mLooped = mEdgeContinuity;
+    frame.mBipolar = mBipolar;
+    frame.mCurveFeedback = mFeedbackSegment[0] != 0;
+    frame.mStereo = mStereoFeedback;
+    frame.mFeedbackType = mFeedbackType == kFeedbackPoint ? kSmoothScanner : mFeedbackType;
+    frame.mFeedbackWidth = mFeedbackWidth >= 0.0f ? std::max(mFeedbackWidth * scale, 1.0f) : std::max(0.1f * w, 1.0f);
+    frame.mMarginBottom = static_cast<float>(mPointSize) * 0.43f * scale;
+    frame.mSelection = mSelectionRect;
+    for (int channel = 0; channel < 2; ++channel)
     {
-        const juce::Point<float> a =
-            ScreenOf(mPoints[static_cast<std::size_t>(i)].mX, mPoints[static_cast<std::size_t>(i)].mY);
-        const juce::Point<float> b =
-            ScreenOf(mPoints[static_cast<std::size_t>(i) + 1].mX, mPoints[static_cast<std::size_t>(i) + 1].mY);
-        if (a.x == b.x)
+        juce::Rectangle<float> square;
+        const bool shown = (channel == 0 || mStereoFeedback) && ComputeFeedbackMarker(channel, square);
+        frame.mFeedbackX[channel] = shown ? std::floor(square.getCentreX()) : 0.0f;
+        frame.mDotShown[channel] = shown && mFeedbackType == kFeedbackPoint;
+        frame.mDot[channel] = {square.getCentreX(), h - square.getCentreY()};
+    }
+    frame.mDotRadius = static_cast<float>(mFeedbackPointSize) * 0.5f * scale;
+    mFrame.Publish();
+}
+
+void FunctionEditor::RenderOpenGLWithinParentContext()
+{
+    using namespace juce::gl;
+    const Frame& frame = mFrame.Latest();
+    const float w = frame.mWidth;
+    const float h = frame.mHeight;
+    if (frame.mVertexCount < 1 || w <= 0.0f || h <= 0.0f)
+        return;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, static_cast<double>(w), 0.0, static_cast<double>(h), -static_cast<double>(w), static_cast<double>(w));
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    mElapsedTime += AdvanceFrameClock(mLastFrameTime);
+    FunctionTracerLook look;
+    look.mTime = mElapsedTime;
+    look.mLooped = frame.mLooped;
+    look.mThickness = std::max(2.4f * frame.mScale, 1.0f);
+    look.mGlow = 6.0f * frame.mScale;
+    look.mBipolar = frame.mBipolar;
+    look.mColour = frame.mCurve;
+    look.mFeedback = frame.mCurveFeedback;
+    look.mFeedbackWidth = frame.mFeedbackWidth;
+    look.mFeedbackX = frame.mFeedbackX[0];
+    look.mFeedbackX1 = frame.mStereo ? frame.mFeedbackX[1] : 0.0f;
+    look.mStereo = frame.mStereo;
+    look.mFeedbackColour = frame.mFeedback;
+    look.mFeedbackType = frame.mFeedbackType;
+    look.mMarginBottom = frame.mMarginBottom;
+    DrawFunctionTracer(GetRenderingContext(), frame.mVertices, frame.mVertexCount,
+                       static_cast<int>(std::ceil(look.mGlow)), w, h, look);
+    const juce::Rectangle<int>& band = frame.mSelection;
+    if (band.getWidth() > 0 && band.getHeight() > 0)
+        FillPixelRect({static_cast<float>(band.getX()), h - static_cast<float>(band.getBottom()),
+                       static_cast<float>(band.getWidth()), static_cast<float>(band.getHeight())},
+                      juce::Colour::fromFloatRGBA(1.0f, 1.0f, 1.0f, 0.5f));
+    for (int channel = 0; channel < 2; ++channel)
+        if (frame.mDotShown[channel])
+            OpenGLGraphicalUtility::FillEllipse(frame.mCurve, frame.mDot[channel], frame.mDotRadius, frame.mDotRadius);
+}
+
+void FunctionEditor::PaintHighlight(juce::Graphics& g)
+{
+    SmartComponent::PaintHighlight(g);
+    const auto h = static_cast<float>(getHeight());
+    if (mFunctionMode == 2)
+        DrawLoop(*mStartPin, *mEndPin, g, static_cast<int>(h - 2.0f * mMargin),
+                 static_cast<int>((2.0f * mMargin - static_cast<float>(mStartPin->getHeight())) / 2.0f));
+    else if (mFunctionMode == 1)
+    {
+        // The sustain line on the sustain point (the end pin's right edge).
+        g.setColour(mPinColour);
+        g.fillRect(static_cast<float>(mEndPin->getRight()) - std::max(0.5f * mPinLineSize, 1.0f), mMargin, mPinLineSize,
+                   h - 2.0f * mMargin);
+    }
+}
+
+// ------------------------------------------------------------- drawing shapes
+
+float FunctionEditor::StraightValueAt(float x) const
+{
+    const int count = GetPointCount();
+    if (count == 0)
+        return 0.0f;
+    const auto after =
+        std::upper_bound(mPoints.begin(), mPoints.end(), x, [](float v, const Point& p) { return v < p.mX; });
+    const auto next = static_cast<int>(after - mPoints.begin());
+    // Periodic: before the first point comes the last one period earlier.
+    const float x0 = next == 0 ? mPoints.back().mX - 1.0f : mPoints[static_cast<std::size_t>(next - 1)].mX;
+    const float y0 = next == 0 ? mPoints.back().mY : mPoints[static_cast<std::size_t>(next - 1)].mY;
+    const float x1 = next == count ? mPoints.front().mX + 1.0f : mPoints[static_cast<std::size_t>(next)].mX;
+    const float y1 = next == count ? mPoints.front().mY : mPoints[static_cast<std::size_t>(next)].mY;
+    return x1 == x0 ? y0 : y0 + (y1 - y0) * (x - x0) / (x1 - x0);
+}
+
+void FunctionEditor::SetPointValue(int index, float y)
+{
+    const int count = GetPointCount();
+    if (index < 0 || index >= count)
+        return;
+    mPoints[static_cast<std::size_t>(index)].mY = std::clamp(y, 0.0f, 1.0f);
+    PlaceHandle(index);
+    UpdateSegment((index - 1 + count) % count);
+    UpdateSegment(index);
+    MarkDirty();
+}
+
+void FunctionEditor::DrawCells(int from, int to, float value)
+{
+    constexpr float kSame = 0.000001f;
+    const int d = std::max(1, mGridDivisions[0]);
+    const int step = to >= from ? 1 : -1;
+    mBatchEdit = true;
+    for (int cell = from;; cell += step)
+    {
+        // Each cell needs room for four points: the list never grows past its limit.
+        if (static_cast<unsigned>(GetPointCount()) + 4u > mPointsLimit)
+            break;
+        const float left = static_cast<float>(cell) / static_cast<float>(d);
+        const float right = static_cast<float>(cell + 1) / static_cast<float>(d);
+        const float a = mDrawMode == kDrawRampUp ? 0.0f : value;
+        const float b = mDrawMode == kDrawRampDown ? 0.0f : value;
+        int inserted = 0;
+        int shiftSustain = 0;
+        int shiftLoopStart = 0;
+        const auto insert = [&](float x, float y, bool beforeEqual) {
+            const int index = InsertPoint(x, y, 0.0f, beforeEqual);
+            shiftSustain += index <= mSustainIndex ? 1 : 0;
+            shiftLoopStart += index <= mLoopStartIndex ? 1 : 0;
+            mActivePoint = mPoints[static_cast<std::size_t>(index)].mPoint.get();
+            ++inserted;
+        };
+        if (GetPointCount() < 2)
         {
-            out.push_back(a);
-            out.push_back(b);
+            const float existing = GetPointCount() == 1 ? mPoints[0].mY : 0.0f;
+            ClearFunction(false);
+            insert(left, existing, false);
+            insert(left, a, false);
+            insert(right, b, false);
+            insert(right, existing, false);
         }
         else
-            segment(i, a, b, a.x, b.x);
+        {
+            struct Target
+            {
+                float x, y;
+                bool left;
+            };
+            std::array<Target, 4> targets{{{left, StraightValueAt(left), true},
+                                           {right, StraightValueAt(right), false},
+                                           {left, a, true},
+                                           {right, b, false}}};
+            for (std::size_t t = 0; t < targets.size(); ++t)
+            {
+                const Target& target = targets[t];
+                bool listed = false;
+                for (std::size_t u = 0; u < t; ++u)
+                    listed = listed || (targets[u].x == target.x && targets[u].y == target.y);
+                if (listed)
+                    continue;
+                const auto near = [&](int i, bool withY) {
+                    if (i < 0 || i >= GetPointCount())
+                        return false;
+                    const Point& p = mPoints[static_cast<std::size_t>(i)];
+                    return std::abs(p.mX - target.x) <= kSame && (!withY || std::abs(p.mY - target.y) <= kSame);
+                };
+                if (target.left)
+                {
+                    const auto k = static_cast<int>(std::upper_bound(mPoints.begin(), mPoints.end(), target.x + kSame,
+                                                                     [](float v, const Point& p) { return v < p.mX; }) -
+                                                    mPoints.begin());
+                    if (near(k - 1, false) && near(k - 2, false))
+                        SetPointValue(k - 1, target.y);
+                    else if (!near(k - 1, true))
+                        insert(target.x, target.y, false);
+                }
+                else
+                {
+                    const auto k = static_cast<int>(std::lower_bound(mPoints.begin(), mPoints.end(), target.x - kSame,
+                                                                     [](const Point& p, float v) { return p.mX < v; }) -
+                                                    mPoints.begin());
+                    if (near(k, false) && near(k + 1, false))
+                        SetPointValue(k, target.y);
+                    else if (!near(k, true))
+                        insert(target.x, target.y, true);
+                }
+            }
+        }
+        if (inserted > 0)
+        {
+            const bool updating = mUpdatingFromParameter;
+            mUpdatingFromParameter = true;
+            if (shiftSustain > 0)
+                SetSustainPoint(mSustainIndex + shiftSustain);
+            if (shiftLoopStart > 0)
+                SetLoopStartPoint(mLoopStartIndex + shiftLoopStart);
+            mUpdatingFromParameter = updating;
+        }
+        // The points strictly inside the cell give way to the shape.
+        for (int i = GetPointCount() - 1; i >= 0; --i)
+        {
+            const float x = mPoints[static_cast<std::size_t>(i)].mX;
+            if (x > left + kSame && x < right - kSame && CanDelete(i))
+                DeletePoint(i);
+        }
+        for (int i = 0; i < GetPointCount(); ++i)
+            UpdateSegment(i);
+        if (cell == to)
+            break;
     }
-    if (mEdgeContinuity && last.x < w - mMargin - 1.0f)
-        segment(count - 1, last, {first.x + period, first.y}, last.x, w - mMargin);
+    mBatchEdit = false;
+    RecolourPoints();
+    PointsChanged();
+}
+
+void FunctionEditor::DrawInCell(juce::Point<float> screen)
+{
+    if (mSuppressAdd)
+        return;
+    const auto w = static_cast<float>(getWidth());
+    const auto h = static_cast<float>(getHeight());
+    const float ux = w - 2.0f * mMargin;
+    const float uy = h - 2.0f * mMargin;
+    if (ux <= 0.0f || uy <= 0.0f)
+        return;
+    const int d = std::max(1, mGridDivisions[0]);
+    const int cell = std::clamp(
+        static_cast<int>(std::floor(std::clamp((screen.x - mMargin) / ux, 0.0f, 1.0f) * static_cast<float>(d))), 0,
+        d - 1);
+    const float value = std::clamp(1.0f - (screen.y - mMargin) / uy, 0.0f, 1.0f);
+    BeginGesture();
+    if ((!mDrawStroke || cell != mLastDrawCell) && static_cast<unsigned>(GetPointCount()) + 4u <= mPointsLimit)
+    {
+        // A fast stroke fills the cells it passed over.
+        const int from = !mDrawStroke ? cell : mLastDrawCell + (cell > mLastDrawCell ? 1 : -1);
+        DrawCells(from, cell, value);
+        mLastDrawCell = cell;
+        mDrawStroke = true;
+    }
+    else
+    {
+        // The same cell again: its edge points follow the pointer.
+        const float left = static_cast<float>(cell) / static_cast<float>(d);
+        const float right = static_cast<float>(cell + 1) / static_cast<float>(d);
+        if (mDrawMode != kDrawRampUp)
+        {
+            const auto q = static_cast<int>(std::upper_bound(mPoints.begin(), mPoints.end(), left,
+                                                             [](float v, const Point& p) { return v < p.mX; }) -
+                                            mPoints.begin());
+            if (q < GetPointCount() && q > 0)
+                SetPointValue(q - 1, value);
+        }
+        if (mDrawMode != kDrawRampDown)
+        {
+            const auto r = static_cast<int>(std::lower_bound(mPoints.begin(), mPoints.end(), right,
+                                                             [](const Point& p, float v) { return p.mX < v; }) -
+                                            mPoints.begin());
+            if (r < GetPointCount())
+                SetPointValue(r, value);
+        }
+        PointsChanged();
+    }
+    EndGesture();
 }
 
 // ------------------------------------------------------------- menus
@@ -665,13 +1158,43 @@ std::vector<std::pair<int, std::string>> FunctionEditor::BackgroundMenuItems() c
             {kMenuVerticalFlip, "Vertical Flip"}};
 }
 
+juce::PopupMenu FunctionEditor::BackgroundMenu() const
+{
+    juce::PopupMenu menu;
+    for (const auto& [id, text] : BackgroundMenuItems())
+        menu.addItem(id, text);
+    if (mCopyBlock != nullptr && mSelectedPoints.empty())
+    {
+        // The iterator reads the menu in place: it is kept alive here.
+        const juce::PopupMenu blocks = mCopyBlock->BuildMenu("");
+        juce::PopupMenu copies;
+        for (juce::PopupMenu::MenuItemIterator it(blocks); it.next();)
+        {
+            juce::PopupMenu::Item item = it.getItem();
+            item.itemID += kMenuDeleteSelected;
+            copies.addItem(item);
+        }
+        menu.addSubMenu("Copy to", copies);
+    }
+    return menu;
+}
+
 void FunctionEditor::RunBackgroundMenuItem(int id)
 {
+    if (id > kMenuDeleteSelected)
+    {
+        // The copy block makes its own step of the edit history.
+        if (mCopyBlock != nullptr)
+            mCopyBlock->PerformItem(id - kMenuDeleteSelected);
+        return;
+    }
     BeginGesture();
     switch (id)
     {
     case kMenuReset:
         ClearFunction(true);
+        if (mResetSignal != nullptr)
+            (*mResetSignal)();
         break;
     case kMenuDuplicate:
         Duplicate();
@@ -702,7 +1225,14 @@ std::vector<std::pair<int, std::string>> FunctionEditor::PointMenuItems(int inde
     std::vector<std::pair<int, std::string>> items;
     if (CanDelete(index))
         items.push_back({kPointDelete, "Delete point"});
-    if (GetRoleParamId(kSustainPoint) >= 0)
+    if (mFunctionMode == 2)
+    {
+        if (mSustainIndex >= index)
+            items.push_back({kPointLoopStart, "Set loop start"});
+        if (index >= mLoopStartIndex)
+            items.push_back({kPointSustain, "Set loop end"});
+    }
+    else if (mFunctionMode == 1)
         items.push_back({kPointSustain, "Set sustain"});
     return items;
 }
@@ -716,6 +1246,8 @@ void FunctionEditor::RunPointMenuItem(int index, int id)
         DeleteSelection();
     else if (id == kPointSustain)
         SetSustainPoint(index);
+    else if (id == kPointLoopStart)
+        SetLoopStartPoint(index);
     EndGesture();
 }
 
@@ -723,7 +1255,7 @@ void FunctionEditor::RunPointMenuItem(int index, int id)
 
 void FunctionEditor::PointsChanged()
 {
-    mDirty = true;
+    MarkDirty();
     repaint();
     if (mUpdatingFromParameter)
         return;
@@ -757,21 +1289,23 @@ void FunctionEditor::mouseDown(const juce::MouseEvent& event)
 {
     mRetired.clear();
     SmartComponent::mouseDown(event);
-    if (event.mods.isCtrlDown() || event.mods.isCommandDown())
+    if (mMenuOpen || event.mods.isCtrlDown() || event.mods.isCommandDown())
         return;
     if (event.mods.isPopupMenu())
     {
-        juce::PopupMenu menu;
-        for (const auto& [id, text] : BackgroundMenuItems())
-            menu.addItem(id, text);
+        juce::PopupMenu menu = BackgroundMenu();
         juce::Component::SafePointer<FunctionEditor> self(this);
+        mMenuOpen = true;
         menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this), [self](int chosen) {
-            if (self != nullptr && chosen > 0)
+            if (self == nullptr)
+                return;
+            self->mMenuOpen = false;
+            if (chosen > 0)
                 self->RunBackgroundMenuItem(chosen);
         });
         return;
     }
-    if (!mSelectedPoints.empty())
+    if (!mSelectedPoints.empty() || !mSelectedSegments.empty())
     {
         ClearSelection();
         mActivePoint = nullptr;
@@ -779,17 +1313,68 @@ void FunctionEditor::mouseDown(const juce::MouseEvent& event)
         return;
     }
     BeginGesture();
+    if (mDrawMode != kEditPoints)
+    {
+        DrawInCell(event.position);
+        return;
+    }
     const int index = AddPointAt(event.position);
     if (index >= 0 && mActivePoint != nullptr)
     {
         mActivePoint->mMouseDownCentre = mActivePoint->getBounds().getCentre();
+        mActivePoint->SetFilled(true);
+        mActivePoint->SetFillColour(IndexColour(index));
+        mActivePoint->SetCircled(mSelectedCircleAround);
         MovePoint(index, event.position, event.mods.isCtrlDown());
     }
 }
 
+void FunctionEditor::UpdateRubberBand(const juce::MouseEvent& event)
+{
+    const juce::Point<int> down = event.mouseDownPosition.roundToInt();
+    const juce::Point<int> at(static_cast<int>(event.position.x), static_cast<int>(event.position.y));
+    mSelectionRect = juce::Rectangle<int>(down, at);
+    mSelectedPoints.clear();
+    mSelectedSegments.clear();
+    for (Point& point : mPoints)
+    {
+        if (mSelectionRect.contains(point.mPoint->getBounds().getCentre()))
+        {
+            mSelectedPoints.push_back(point.mPoint.get());
+            point.mPoint->SetCircled(mSelectedCircleAround);
+        }
+        else
+            point.mPoint->SetCircled(false);
+        const bool segment =
+            point.mSegment->isVisible() && mSelectionRect.contains(point.mSegment->getBounds().getCentre());
+        if (segment)
+            mSelectedSegments.push_back(point.mSegment.get());
+        point.mSegment->mArrowsOnHoverOnly = !segment;
+        point.mSegment->repaint();
+    }
+    RecolourPoints();
+    triggerAsyncUpdate();
+}
+
 void FunctionEditor::mouseDrag(const juce::MouseEvent& event)
 {
-    if (event.mods.isPopupMenu() || mSuppressAdd || mActivePoint == nullptr)
+    if (event.mods.isPopupMenu() || mMenuOpen)
+        return;
+    if (event.mods.isCtrlDown() || event.mods.isCommandDown())
+    {
+        SmartComponent::mouseDrag(event);
+        UpdateRubberBand(event);
+        return;
+    }
+    if (mSuppressAdd)
+        return;
+    if (mDrawMode != kEditPoints)
+    {
+        SmartComponent::mouseDrag(event);
+        DrawInCell(event.position);
+        return;
+    }
+    if (mActivePoint == nullptr)
         return;
     SmartComponent::mouseDrag(event);
     const int index = IndexOf(mActivePoint);
@@ -807,7 +1392,17 @@ void FunctionEditor::mouseUp(const juce::MouseEvent& event)
     if (!suppressed && !event.mods.isPopupMenu() && !event.mods.isCtrlDown() && !event.mods.isCommandDown())
         EndGesture();
     if (mActivePoint != nullptr)
+    {
+        if (!mActivePoint->isMouseOver())
+            mActivePoint->SetCircled(IsSelected(mActivePoint));
         mActivePoint->SetFillColour(mUnselectedFillColour);
+    }
+    if (!mSelectionRect.isEmpty())
+    {
+        mSelectionRect = {};
+        triggerAsyncUpdate();
+    }
+    mDrawStroke = false;
 }
 
 bool FunctionEditor::keyPressed(const juce::KeyPress& key)
@@ -823,20 +1418,12 @@ bool FunctionEditor::keyPressed(const juce::KeyPress& key)
 
 void FunctionEditor::OnPointPressed(DraggablePoint* point, int index, juce::Point<int>, const juce::MouseEvent& event)
 {
-    if (event.mods.isPopupMenu())
+    if (event.mods.isPopupMenu() && !mMenuOpen)
     {
-        juce::PopupMenu menu;
-        for (const auto& [id, text] : PointMenuItems(index))
-            menu.addItem(id, text);
-        juce::Component::SafePointer<FunctionEditor> self(this);
-        juce::Component::SafePointer<DraggablePoint> handle(point);
-        menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(point), [self, handle](int chosen) {
-            if (self != nullptr && handle != nullptr && chosen > 0)
-                self->RunPointMenuItem(self->IndexOf(handle), chosen);
-        });
+        ShowPointMenu(point, index);
         return;
     }
-    const bool selected = std::find(mSelectedPoints.begin(), mSelectedPoints.end(), point) != mSelectedPoints.end();
+    const bool selected = IsSelected(point);
     if (event.mods.isCtrlDown() || event.mods.isCommandDown())
     {
         if (selected)
@@ -847,7 +1434,7 @@ void FunctionEditor::OnPointPressed(DraggablePoint* point, int index, juce::Poin
         else
         {
             mSelectedPoints.push_back(point);
-            point->SetCircled(true);
+            point->SetCircled(mSelectedCircleAround);
         }
     }
     else if (!selected)
@@ -864,7 +1451,7 @@ void FunctionEditor::OnPointDragged(DraggablePoint* point, int index, juce::Poin
                                     const juce::MouseEvent& event)
 {
     // A handle whose point went (a load from the host mid-drag) moves nothing.
-    if (event.mods.isPopupMenu() || index < 0 || index >= GetPointCount() || IndexOf(point) != index)
+    if (event.mods.isPopupMenu() || mMenuOpen || index < 0 || index >= GetPointCount() || IndexOf(point) != index)
         return;
     mSnapToGrid = (GetRoleParamId(kSnapToGrid) >= 0 && GetRoleValue(kSnapToGrid) >= 0.5f) != event.mods.isShiftDown();
     const juce::Point<int> offset = position - point->mMouseDownCentre;
@@ -872,7 +1459,36 @@ void FunctionEditor::OnPointDragged(DraggablePoint* point, int index, juce::Poin
     for (DraggablePoint* other : mSelectedPoints)
         if (other != point)
             MovePoint(IndexOf(other), (other->mMouseDownCentre + offset).toFloat(), event.mods.isCtrlDown());
+    PlacePins();
     PointsChanged();
+}
+
+void FunctionEditor::ShowPointMenu(DraggablePoint* point, int index)
+{
+    juce::PopupMenu menu;
+    for (const auto& [id, text] : PointMenuItems(index))
+        menu.addItem(id, text);
+    juce::Component::SafePointer<FunctionEditor> self(this);
+    juce::Component::SafePointer<DraggablePoint> handle(point);
+    mMenuOpen = true;
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(point), [self, handle](int chosen) {
+        if (self == nullptr)
+            return;
+        self->mMenuOpen = false;
+        if (handle != nullptr && chosen > 0)
+            self->RunPointMenuItem(self->IndexOf(handle), chosen);
+    });
+}
+
+void FunctionEditor::OnPointEntered(DraggablePoint* point, int, const juce::MouseEvent&)
+{
+    point->SetCircled(mSelectedCircleAround);
+}
+
+void FunctionEditor::OnPointExited(DraggablePoint* point, int, const juce::MouseEvent&)
+{
+    if (!IsSelected(point))
+        point->SetCircled(false);
 }
 
 void FunctionEditor::OnPointReleased(DraggablePoint* point, int, juce::Point<int>, const juce::MouseEvent&)
@@ -917,8 +1533,28 @@ void FunctionEditor::OnSegmentChanged(int index)
     PointsChanged();
 }
 
-void FunctionEditor::OnSegmentPressed(BendableSegment*, int, juce::Point<int>, const juce::MouseEvent&)
+void FunctionEditor::OnSegmentPressed(BendableSegment* segment, int, juce::Point<int>, const juce::MouseEvent& event)
 {
+    const auto found = std::find(mSelectedSegments.begin(), mSelectedSegments.end(), segment);
+    if (event.mods.isCtrlDown() || event.mods.isCommandDown())
+    {
+        if (found != mSelectedSegments.end())
+        {
+            mSelectedSegments.erase(found);
+            segment->mArrowsOnHoverOnly = true;
+        }
+        else
+        {
+            mSelectedSegments.push_back(segment);
+            segment->mArrowsOnHoverOnly = false;
+        }
+        segment->repaint();
+    }
+    else if (found == mSelectedSegments.end())
+        ClearSelection();
+    segment->mLastDragY = 0.0f;
+    for (BendableSegment* other : mSelectedSegments)
+        other->mLastDragY = 0.0f;
     BeginGesture();
 }
 
@@ -927,9 +1563,69 @@ void FunctionEditor::OnSegmentDragged(BendableSegment* segment, int index, juce:
 {
     if (index < 0 || index >= GetPointCount() || mPoints[static_cast<std::size_t>(index)].mSegment.get() != segment)
         return;
-    segment->ApplyBendDrag(event.mods.isPopupMenu(), static_cast<float>(event.getDistanceFromDragStartY()));
+    const auto distance = static_cast<float>(event.getDistanceFromDragStartY());
+    segment->ApplyBendDrag(event.mods.isPopupMenu(), distance);
     SyncSegmentTension(index);
     OnSegmentChanged(index);
+    // The other selected segments bend with it, each by the same drag.
+    for (int i = 0; i < GetPointCount(); ++i)
+    {
+        BendableSegment* other = mPoints[static_cast<std::size_t>(i)].mSegment.get();
+        if (other == segment ||
+            std::find(mSelectedSegments.begin(), mSelectedSegments.end(), other) == mSelectedSegments.end())
+            continue;
+        other->ApplyBendDrag(event.mods.isPopupMenu(), distance);
+        SyncSegmentTension(i);
+        OnSegmentChanged(i);
+    }
+}
+
+void FunctionEditor::PinPressed(int pinKind)
+{
+    if (mDraggedPin == -1)
+        mDraggedPin = pinKind;
+    BeginGesture();
+}
+
+void FunctionEditor::PinReleased(int pinKind)
+{
+    if (mDraggedPin == pinKind)
+        mDraggedPin = -1;
+    EndGesture();
+}
+
+void FunctionEditor::PinDragged(int pinKind, int x, int)
+{
+    const int count = GetPointCount();
+    if (pinKind != mDraggedPin || count == 0)
+        return;
+    // The end pin is dragged by its right edge.
+    const auto at = static_cast<float>(pinKind == 1 ? x + mEndPin->getWidth() : x);
+    const auto screenX = [&](int i) { return ScreenOf(mPoints[static_cast<std::size_t>(i)].mX, 0.0f).x; };
+    int nearest = count - 1;
+    for (int i = 0; i < count; ++i)
+        if (screenX(i) >= at)
+        {
+            nearest = i;
+            break;
+        }
+    if (nearest > 0 && at - screenX(nearest - 1) < screenX(nearest) - at)
+        --nearest;
+    if (pinKind == 1)
+    {
+        if (nearest == mSustainIndex)
+            return;
+        const int lowest = mLoopStartIndex + (mSupportEmptyLoop ? 0 : 1);
+        SetSustainPoint(std::min(count - 2 + (mLoopOnLastPoint ? 1 : 0), std::max(nearest, lowest)));
+    }
+    else
+    {
+        if (nearest == mLoopStartIndex)
+            return;
+        // The bound is compared unsigned: -1 does not limit.
+        const auto highest = static_cast<unsigned>(mSustainIndex - 1 + (mSupportEmptyLoop ? 1 : 0));
+        SetLoopStartPoint(static_cast<int>(std::min(highest, static_cast<unsigned>(nearest))));
+    }
 }
 
 void FunctionEditor::OnSegmentReleased(BendableSegment*, int, juce::Point<int>, const juce::MouseEvent&)
@@ -966,26 +1662,71 @@ void FunctionEditor::UpdateViewFromModel(int role)
         mTensionMode = value(kTensionMode) > 0.5f;
         for (int i = 0; i < GetPointCount(); ++i)
             UpdateSegment(i);
-        mDirty = true;
+        MarkDirty();
         repaint();
         break;
     case kBipolar:
         mBipolar = value(kBipolar) >= 0.5f;
         repaint();
+        triggerAsyncUpdate();
         break;
     case kSustainPoint:
     case kLoopStartPoint:
+        ReadLoopPointParameter(static_cast<std::size_t>(role));
+        break;
+    case kFeedbackPhase:
+    case kFeedbackSegment:
+    case kFeedbackPhase2:
+    case kFeedbackSegment2:
     {
-        const float index = value(static_cast<std::size_t>(role)) * static_cast<float>(std::max(1u, mPointsLimit) - 1);
-        const int whole = std::clamp(juce::roundToInt(index), 0, static_cast<int>(mPointsLimit) - 1);
-        (role == kSustainPoint ? mSustainIndex : mLoopStartIndex) = whole;
-        RecolourPoints();
+        const int channel = role == kFeedbackPhase || role == kFeedbackSegment ? 0 : 1;
+        if (channel == 1 && !mStereoFeedback)
+            break;
+        const std::size_t phase = channel == 0 ? kFeedbackPhase : kFeedbackPhase2;
+        const std::size_t segment = channel == 0 ? kFeedbackSegment : kFeedbackSegment2;
+        mFeedbackPhase[channel] = std::clamp(value(phase), 0.0f, 1.0f);
+        // The segment index is the parameter's step (1-based, 0 none).
+        const DeclarativeUI::IParameterController* controller = GetParamController(segment);
+        const int steps = controller != nullptr ? controller->GetNbDiscreteValues() : 0;
+        mFeedbackSegment[channel] =
+            controller == nullptr ? 0 : juce::roundToInt(value(segment) * static_cast<float>(std::max(1, steps - 1)));
+        triggerAsyncUpdate();
+        break;
+    }
+    case kDrawMode:
+    {
+        const DeclarativeUI::IParameterController* controller = GetParamController(kDrawMode);
+        const int steps = controller != nullptr ? controller->GetNbDiscreteValues() : 0;
+        mDrawMode = juce::roundToInt(value(kDrawMode) * static_cast<float>(std::max(1, steps - 1)));
+        setMouseCursor(mDrawMode != kEditPoints ? juce::MouseCursor::PointingHandCursor
+                                                : juce::MouseCursor::NormalCursor);
         break;
     }
     default:
         break;
     }
     mUpdatingFromParameter = updating;
+}
+
+void FunctionEditor::ReadLoopPointParameter(std::size_t role)
+{
+    if (GetRoleParamId(role) < 0)
+        return;
+    const float index = GetRoleValue(role) * static_cast<float>(std::max(1u, mPointsLimit) - 1);
+    const int whole = std::clamp(juce::roundToInt(index), 0, static_cast<int>(mPointsLimit) - 1);
+    (role == kSustainPoint ? mSustainIndex : mLoopStartIndex) = whole;
+    PlacePins();
+    RecolourPoints();
+    repaint();
+}
+
+bool FunctionEditor::RegisterSignalImpl(const std::string& name)
+{
+    if (name != "FunctionReset")
+        return SmartComponent::RegisterSignalImpl(name);
+    mResetSignal = std::make_unique<DeclarativeUI::SignalOf<void()>>();
+    RegisterSignal(name, DeclarativeUI::e_void_void, mResetSignal.get());
+    return true;
 }
 
 bool FunctionEditor::RegisterSlotImpl(const std::string& name)
@@ -1019,6 +1760,34 @@ bool FunctionEditor::RegisterSlotImpl(const std::string& name)
         RegisterSlot(name, DeclarativeUI::e_void_void, SlotFunction<void()>([this] { ClearFunction(true); }));
         return true;
     }
+    const auto colourSlot = [&](std::function<void(juce::Colour)> apply) {
+        RegisterSlot(name, DeclarativeUI::e_void_string,
+                     SlotFunction<void(const std::string&)>([this, apply](const std::string& text) {
+                         apply(functioneditor::ColourText(text));
+                         repaint();
+                     }));
+        return true;
+    };
+    if (name == "SetFunctionMode")
+    {
+        RegisterSlot(name, DeclarativeUI::e_void_int,
+                     SlotFunction<void(int)>([this](int mode) { SetFunctionMode(mode); }));
+        return true;
+    }
+    if (name == "SetPointColor")
+        return colourSlot([this](juce::Colour colour) {
+            mPointColour = colour;
+            SetFunctionMode(mFunctionMode);
+        });
+    if (name == "SetSpecificPointColor")
+        return colourSlot([this](juce::Colour colour) {
+            mSpecificPointColour = colour;
+            SetFunctionMode(mFunctionMode);
+        });
+    if (name == "SetLoopColor")
+        return colourSlot([this](juce::Colour colour) { mLoopColour = colour; });
+    if (name == "SetPinColor")
+        return colourSlot([this](juce::Colour colour) { mPinColour = colour; });
     if (name == "SetCurveColor")
     {
         RegisterSlot(name, DeclarativeUI::e_void_string,
@@ -1027,6 +1796,7 @@ bool FunctionEditor::RegisterSlotImpl(const std::string& name)
                          for (Point& point : mPoints)
                              point.mSegment->mColour = mCurveColour;
                          repaint();
+                         triggerAsyncUpdate();
                      }));
         return true;
     }
@@ -1036,6 +1806,11 @@ bool FunctionEditor::RegisterSlotImpl(const std::string& name)
 void FunctionEditor::UpdateAfterChildrenLoading()
 {
     SmartComponent::UpdateAfterChildrenLoading();
+    for (const ChildEntry& entry : GetChildEntries())
+        if (mCopyBlock == nullptr)
+            mCopyBlock = dynamic_cast<CopyBlockComponent*>(entry.mComponent);
+    mStartPin->toBack();
+    mEndPin->toBack();
     LayoutChildren();
 }
 
@@ -1046,7 +1821,8 @@ void FunctionEditor::LayoutChildren()
         PlaceHandle(i);
     for (int i = 0; i < GetPointCount(); ++i)
         UpdateSegment(i);
-    mDirty = true;
+    PlacePins();
+    MarkDirty();
 }
 
 void FunctionEditor::resized()
@@ -1078,6 +1854,9 @@ void FunctionEditor::PaintBackground(juce::Graphics& g)
     g.setColour(mGridColour.withMultipliedAlpha(0.35f));
     for (int i = 1; i < dy; ++i)
         g.fillRect(mMargin, mMargin + static_cast<float>(i) * uy / static_cast<float>(dy), ux, 2.0f);
+    // With an OpenGL context the curve is the shader's (RenderOpenGLWithinParentContext).
+    if (GetRenderingContext() != nullptr)
+        return;
     std::vector<juce::Point<float>> curve;
     BuildCurve(curve);
     if (curve.size() < 2)
@@ -1094,6 +1873,5 @@ void FunctionEditor::PaintBackground(juce::Graphics& g)
     g.fillPath(fill);
     g.setColour(mCurveColour);
     g.strokePath(line, juce::PathStrokeType(2.4f));
-    mDirty = false;
 }
 } // namespace Quilvane::JuceQuilvaneLib

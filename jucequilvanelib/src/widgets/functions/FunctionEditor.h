@@ -6,17 +6,26 @@
 // points, and the background menu resets, duplicates and flips the function.
 // The editor never writes the points itself: after every change it asks the
 // subclass to store them, once per gesture (press to release), so a drag is
-// one step of the edit history.
+// one step of the edit history. In the envelope modes one point is the
+// sustain (mode 1) or the loop end and another the loop start (mode 2), moved
+// by their pins. The curve is drawn through the "common/FunctionTracer"
+// shader from a frame the message thread publishes, with the playing voice's
+// place on it.
 
 #include "DeclarativeUI/IViewControlledWithParamList.h"
+#include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "Utils/PublishedFrame.h"
 #include "widgets/curves/EditGesture.h"
+#include "widgets/envelopes/LooperPin.h"
 #include "widgets/pointers/BendableSegment.h"
 #include "widgets/pointers/DraggablePoint.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <rapidxml/rapidxml.hpp>
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,6 +33,7 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
+class CopyBlockComponent;
 namespace DeclarativeUI
 {
 class IUIPresetManager;
@@ -33,7 +43,10 @@ class SShared;
 class FunctionEditor : public DeclarativeUI::SmartComponent,
                        public DeclarativeUI::IViewControlledWithParamList,
                        public DraggablePoint::Owner,
-                       public BendableSegment::Owner
+                       public BendableSegment::Owner,
+                       public LooperPin::Owner,
+                       public LooperPinAttributes,
+                       private juce::AsyncUpdater
 {
 public:
     enum Role : std::size_t
@@ -72,6 +85,51 @@ public:
         kPointSustain = 4
     };
 
+    enum FeedbackType : std::int32_t
+    {
+        kSmoothScanner = 0,
+        kHardScanner = 1,
+        kVerticalBar = 2,
+        kFeedbackPoint = 3
+    };
+    enum DrawMode : int
+    {
+        kEditPoints = 0,
+        kDrawSteps = 1,
+        kDrawRampUp = 2,
+        kDrawRampDown = 3
+    };
+    /** Zero floats kept behind the counted vertices: the shader reads a
+        whole window of 64 pairs from any window start. */
+    static constexpr std::size_t kVertexPadding = 128;
+
+    /** What the OpenGL pass draws, published by the message thread. */
+    struct Frame
+    {
+        float mWidth = 0.0f;
+        float mHeight = 0.0f;
+        float mScale = 1.0f;
+        /** The curve (y up from the bottom edge), then 64 pairs at the origin. */
+        std::vector<juce::Point<float>> mVertices;
+        int mVertexCount = 0;
+        juce::Colour mCurve;
+        juce::Colour mFeedback;
+        bool mLooped = true;
+        bool mBipolar = false;
+        bool mCurveFeedback = false;
+        bool mStereo = false;
+        std::int32_t mFeedbackType = kSmoothScanner;
+        float mFeedbackWidth = 1.0f;
+        float mFeedbackX[2] = {0.0f, 0.0f};
+        float mMarginBottom = 0.0f;
+        /** The rubber band, in the component's coordinates (y down). */
+        juce::Rectangle<int> mSelection;
+        /** The playheads' dots (the point feedback type), y up. */
+        bool mDotShown[2] = {false, false};
+        juce::Point<float> mDot[2];
+        float mDotRadius = 0.0f;
+    };
+
     struct Point
     {
         std::unique_ptr<DraggablePoint> mPoint;
@@ -91,7 +149,9 @@ public:
     ~FunctionEditor() override;
 
     /** Reads the attributes of the widget's node (its style as fallback);
-        throws CException for values out of range. */
+        throws CException for values out of range, an unknown "feedback-type"
+        and a stereo feedback without its second pair of parameters. Also
+        takes the grid choices from the grid parameters' item texts. */
     void ReadAttributes(const rapidxml::xml_node<>* node, DeclarativeUI::SShared& shared);
 
     /** The segment law from (x0, y0) to (x1, y1) at x with tension t, the
@@ -134,11 +194,27 @@ public:
     void SetLoopStartPoint(int index);
     int GetSustainIndex() const { return mSustainIndex; }
     int GetLoopStartIndex() const { return mLoopStartIndex; }
+    /** 0 a free function, 1 an envelope with a sustain point, 2 a loopable
+        envelope; throws CException (after recolouring) when the mode's
+        parameters are not declared. */
+    void SetFunctionMode(int mode);
+    int GetFunctionMode() const { return mFunctionMode; }
+    /** The playhead's square of a channel (component coordinates); false
+        when the channel plays no segment of the function. */
+    bool ComputeFeedbackMarker(int channel, juce::Rectangle<float>& square) const;
+    /** Paints the shape of the draw mode into the grid cell under `screen`. */
+    void DrawInCell(juce::Point<float> screen);
+    LooperPin& GetPin(int kind) { return kind == 0 ? *mStartPin : *mEndPin; }
+    const std::vector<BendableSegment*>& GetSelectedSegments() const { return mSelectedSegments; }
+    juce::Rectangle<int> GetSelectionRect() const { return mSelectionRect; }
     /** The curve in component coordinates, one vertex per pixel column. */
     void BuildCurve(std::vector<juce::Point<float>>& out) const;
 
     // Menus: the items shown, and what a chosen item does.
     std::vector<std::pair<int, std::string>> BackgroundMenuItems() const;
+    /** The items above, then the "Copy to" submenu of a copy block child
+        (its items numbered from 6). */
+    juce::PopupMenu BackgroundMenu() const;
     void RunBackgroundMenuItem(int id);
     std::vector<std::pair<int, std::string>> PointMenuItems(int index) const;
     void RunPointMenuItem(int index, int id);
@@ -147,12 +223,19 @@ public:
     void SetPresetManager(DeclarativeUI::IUIPresetManager* presets) { mGesture.SetPresetManager(presets); }
     const std::vector<DraggablePoint*>& GetSelectedPoints() const { return mSelectedPoints; }
     bool IsDirty() const { return mDirty; }
+    /** Rebuilds the curve's vertices when the points changed and hands the
+        OpenGL pass a new frame (message thread). */
+    void PublishFrame();
+    /** The frame the next OpenGL pass draws (render thread). */
+    const Frame& LatestFrame() { return mFrame.Latest(); }
 
     // SmartComponent
     void UpdateAfterChildrenLoading() override;
     void LayoutChildren() override;
     void resized() override;
     void PaintBackground(juce::Graphics& g) override;
+    void PaintHighlight(juce::Graphics& g) override;
+    void RenderOpenGLWithinParentContext() override;
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
@@ -169,6 +252,8 @@ public:
     void OnPointReleased(DraggablePoint* point, int index, juce::Point<int> position,
                          const juce::MouseEvent& event) override;
     void OnPointDoubleClicked(DraggablePoint* point, int index, const juce::MouseEvent& event) override;
+    void OnPointEntered(DraggablePoint* point, int index, const juce::MouseEvent& event) override;
+    void OnPointExited(DraggablePoint* point, int index, const juce::MouseEvent& event) override;
 
     // BendableSegment::Owner
     int GetPointScreenY(int pointIndex) override;
@@ -182,6 +267,11 @@ public:
     void OnSegmentReleased(BendableSegment* segment, int index, juce::Point<int> position,
                            const juce::MouseEvent& event) override;
 
+    // LooperPin::Owner
+    void PinPressed(int pinKind) override;
+    void PinReleased(int pinKind) override;
+    void PinDragged(int pinKind, int x, int y) override;
+
     bool mEdgeContinuity = true;
     float mResetValue = 0.0f;
     bool mMidiCurve = false;
@@ -191,6 +281,13 @@ public:
     juce::Colour mSpecificPointColour{0xFF7FFF00u};
     juce::Colour mCurveColour{0xFFFF0000u};
     juce::Colour mGridColour{0xFFD3D3D3u};
+    juce::Colour mFeedbackColour{0xFFFFFFFFu};
+    float mPointBorderSize = 2.0f;
+    bool mSelectedCircleAround = true;
+    bool mStereoFeedback = false;
+    float mFeedbackWidth = -1.0f;
+    std::int32_t mFeedbackType = kSmoothScanner;
+    int mFeedbackPointSize = 35;
     int mPointSize = 40;
     int mSegmentHandleSize = 30;
     unsigned mPointsLimit = 32;
@@ -198,6 +295,11 @@ public:
     bool mTensionMode = false;
     bool mSnapToGrid = false;
     bool mBipolar = false;
+    int mDrawMode = kEditPoints;
+    /** The playhead of each channel: its fraction of the segment, and the
+        segment (1-based, 0 none). */
+    float mFeedbackPhase[2] = {0.0f, 0.0f};
+    int mFeedbackSegment[2] = {0, 0};
     int mGridDivisions[2] = {16, 1};
     /** The grid sizes the grid parameters step through, across and down. */
     std::vector<int> mGridChoices[2] = {
@@ -206,6 +308,7 @@ public:
 
 protected:
     bool RegisterSlotImpl(const std::string& name) override;
+    bool RegisterSignalImpl(const std::string& name) override;
     /** Writes the point list to the model. */
     virtual void StorePoints() = 0;
     /** Stores now, or at the gesture's end while one is open. */
@@ -226,6 +329,20 @@ private:
     int IndexOf(const DraggablePoint* point) const;
     float SnapAxis(float position, float size, int divisions, float tolerance) const;
     void WriteIndex(std::size_t role, int index);
+    /** The points changed shape: a new curve in the next frame. */
+    void MarkDirty();
+    void handleAsyncUpdate() override;
+    void ReadLoopPointParameter(std::size_t role);
+    void PlacePins();
+    juce::Colour IndexColour(int index) const;
+    bool IsSelected(const DraggablePoint* point) const;
+    void ShowPointMenu(DraggablePoint* point, int index);
+    void UpdateRubberBand(const juce::MouseEvent& event);
+    void BuildVertices();
+    /** The value of the function at x (straight between points, periodic). */
+    float StraightValueAt(float x) const;
+    void DrawCells(int from, int to, float value);
+    void SetPointValue(int index, float y);
     /** Takes a point's handles off the editor; they are destroyed at the next
         press, never inside their own callback. */
     void Retire(Point& point);
@@ -235,10 +352,32 @@ private:
     float mMargin = 20.0f;
     int mSustainIndex = 0;
     int mLoopStartIndex = 0;
+    int mFunctionMode = 0;
+    juce::Colour mSustainColour{0xFFFFFFFFu};
+    juce::Colour mLoopStartColour{0xFFFFFFFFu};
     std::vector<DraggablePoint*> mSelectedPoints;
+    std::vector<BendableSegment*> mSelectedSegments;
     DraggablePoint* mActivePoint = nullptr;
     bool mSuppressAdd = false;
     bool mDirty = true;
+    bool mMenuOpen = false;
+    bool mDragGuard = false;
+    bool mDrawStroke = false;
+    int mLastDrawCell = 0;
+    bool mBatchEdit = false;
+    int mDraggedPin = -1;
+    juce::Rectangle<int> mSelectionRect;
+    CopyBlockComponent* mCopyBlock = nullptr;
+    std::unique_ptr<LooperPin> mStartPin;
+    std::unique_ptr<LooperPin> mEndPin;
+    std::unique_ptr<DeclarativeUI::SignalOf<void()>> mResetSignal;
+    /** The curve in the shader's orientation with its padding, rebuilt when dirty. */
+    std::vector<juce::Point<float>> mCurveVertices;
+    int mCurveVertexCount = 0;
+    PublishedFrame<Frame> mFrame{[](Frame& frame) { frame.mVertices.reserve(4096 + kVertexPadding / 2); }};
+    /** Render thread only. */
+    std::chrono::steady_clock::time_point mLastFrameTime{};
+    float mElapsedTime = 0.0f;
     int mGestureDepth = 0;
     bool mStorePending = false;
     EditGesture mGesture;

@@ -3,6 +3,8 @@
 #include "graphics/OpenGLGraphicalUtility.h"
 #include "graphics/QuilvaneContext.h"
 
+#include "CException.h"
+
 #include <string>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -15,6 +17,17 @@ void SetColourUniform(juce::OpenGLShaderProgram* program, const char* name, juce
                         colour.getFloatAlpha());
 }
 } // namespace functiontracer
+
+std::int32_t FeedbackTypeOf(const std::string& text, std::int32_t none)
+{
+    if (text.empty())
+        return none;
+    static const char* const kNames[] = {"smooth-scanner", "hard-scanner", "vertical-bar", "point"};
+    for (std::int32_t i = 0; i < 4; ++i)
+        if (text == kNames[i])
+            return i;
+    QUILVANE_THROW("[FunctionEditor] Unknown feedback type " + text);
+}
 
 void DrawFunctionTracer(DeclarativeUI::QuilvaneContext* context, const std::vector<juce::Point<float>>& vertices,
                         int count, int margin, float width, float height, const FunctionTracerLook& look)
@@ -43,10 +56,10 @@ void DrawFunctionTracer(DeclarativeUI::QuilvaneContext* context, const std::vect
                 p->setUniform("fill_feedback", look.mFeedback ? 1 : 0);
                 p->setUniform("feedback_width", look.mFeedbackWidth);
                 p->setUniform("feedback_x0", look.mFeedbackX);
-                p->setUniform("feedback_x1", look.mFeedbackX);
+                p->setUniform("feedback_x1", look.mStereo ? look.mFeedbackX1 : look.mFeedbackX);
                 functiontracer::SetColourUniform(p, "feedback_color", look.mFeedbackColour);
                 p->setUniform("feedback_type", look.mFeedbackType);
-                p->setUniform("stereo", 0);
+                p->setUniform("stereo", look.mStereo ? 1 : 0);
                 p->setUniform("margin_bottom", look.mMarginBottom);
             },
             program);

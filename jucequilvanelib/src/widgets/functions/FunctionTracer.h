@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -29,11 +30,19 @@ struct FunctionTracerLook
     bool mFeedback = true;
     float mFeedbackWidth = 0.0f;
     float mFeedbackX = 0.0f;
+    /** A second marker at mFeedbackX1 (two channels). */
+    bool mStereo = false;
+    float mFeedbackX1 = 0.0f;
     juce::Colour mFeedbackColour;
     /** 0 smooth scanner, 1 hard scanner, 2 vertical bar. */
     std::int32_t mFeedbackType = 0;
     float mMarginBottom = 1.0f;
 };
+
+/** The marker style named by a "feedback-type" text: "smooth-scanner" 0,
+    "hard-scanner" 1, "vertical-bar" 2, "point" 3, `none` for an empty text;
+    throws CException for any other text. */
+std::int32_t FeedbackTypeOf(const std::string& text, std::int32_t none);
 
 /** Draws the curve through the shader of the context (nothing without one),
     with a margin of `margin` pixels between windows; "common/Default" is

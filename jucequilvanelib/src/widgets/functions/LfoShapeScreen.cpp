@@ -119,16 +119,7 @@ void LfoShapeScreen::LoadSpecificAttributes(const rapidxml::xml_node<>* element,
     const float size = number("feedback-point-size", 0.08f * h);
     mFeedbackPointRadius = h > 0.0f ? size * 0.5f / h : 0.05f;
     const std::string type = XMLUtils::GetExpandedAttribute(element, "feedback-type", shared, {}, style);
-    if (type == "smooth-scanner")
-        mFeedbackType = SmoothScanner;
-    else if (type == "hard-scanner")
-        mFeedbackType = HardScanner;
-    else if (type == "vertical-bar")
-        mFeedbackType = VerticalBar;
-    else if (type == "point")
-        mFeedbackType = Point;
-    else if (!type.empty())
-        QUILVANE_THROW("[FunctionEditor] Unknown feedback type " + type);
+    mFeedbackType = FeedbackTypeOf(type, mFeedbackType);
 }
 
 void LfoShapeScreen::UpdateAfterChildrenLoading()

@@ -2,7 +2,8 @@
 // A curve through up to 64 points (x, y pairs in the widget's pixels, y up
 // from the bottom edge, sorted by x): the line of "thickness" with a glow of
 // "glow_size" around it, the fill under it (fading towards the bottom with
-// "alpha_fill") and the voice's marker around "feedback_x0": a scanner
+// "alpha_fill") and the voice's marker around "feedback_x0" (and
+// "feedback_x1" with "stereo"): a scanner
 // whose trail of "feedback_width" pixels lights the curve and the fill
 // behind it (smooth or hard edged), or a vertical bar; "time" animates them.
 uniform float segments[128];
@@ -50,13 +51,13 @@ float segmentDistance(vec2 p, vec2 a, vec2 b)
     return length(p - (a + ab * t));
 }
 
-/** How much the marker lights the pixel column at x (0 to 1). */
-float feedbackAmount(float x)
+/** How much the marker at x0 lights the pixel column at x (0 to 1). */
+float feedbackAmount(float x, float x0)
 {
     if (feedback_color.a <= 0.0)
         return 0.0;
     float fw = max(feedback_width, 1.0);
-    float behind = feedback_x0 - x;
+    float behind = x0 - x;
     float pulse = 0.8 + 0.2 * sin(time * 6.2831853);
     if (feedback_type == 0)
     {
@@ -99,7 +100,9 @@ void main()
     if (nb_segments == 1)
         dist = length(p - vec2(segments[0], segments[1]));
 
-    float lit = curve_feedback == 1 ? feedbackAmount(p.x) : 0.0;
+    float lit = curve_feedback == 1 ? feedbackAmount(p.x, feedback_x0) : 0.0;
+    if (curve_feedback == 1 && stereo == 1)
+        lit = max(lit, feedbackAmount(p.x, feedback_x1));
     float halfLine = thickness * 0.5;
     float line = 1.0 - smoothstep(halfLine - 0.5, halfLine + 0.5, dist);
     float glow = 0.0;
