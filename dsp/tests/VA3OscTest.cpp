@@ -311,15 +311,15 @@ TEST(VA3Osc, FreeRunningSawIsItsModulesChainedToTheBit)
 
 TEST(VA3Osc, AHeardSawMixesAlikeWhetherItAlsoModulates)
 {
-    // Oscillator 3 as a saw, heard, at a steady level and then gliding after
-    // a level step: as the modulator ("ModOscOn") it is rendered into its
-    // buffer and mixed after, otherwise straight into the channels. Both
-    // channels are the same to the bit either way.
-    auto render = [](bool modulator) {
+    // Oscillator 3 as a saw, rising and falling, heard, at a steady level and
+    // then gliding after a level step: as the modulator ("ModOscOn") it is
+    // rendered into its buffer and mixed after, otherwise straight into the
+    // channels. Both channels are the same to the bit either way.
+    auto render = [](bool modulator, float wave) {
         Fixture f;
         f.osc.SetParameterValue(Pos(VA3Osc::kOsc1Volume), -70.0f);
         f.osc.SetParameterValue(Pos(VA3Osc::kOsc3Volume), 0.0f);
-        f.osc.SetParameterValue(Pos(VA3Osc::kOsc3Wave), 3.0f);
+        f.osc.SetParameterValue(Pos(VA3Osc::kOsc3Wave), wave);
         f.osc.SetParameter(Pos(VA3Osc::kModOscOn), modulator ? 1.0f : 0.0f);
         f.osc.SetParameterValue(Unison::kVoices, 3.0f);
         f.osc.SetParameter(Unison::kDetune, 0.5f);
@@ -334,18 +334,21 @@ TEST(VA3Osc, AHeardSawMixesAlikeWhetherItAlsoModulates)
         };
         return harness::Render(f.osc, {}, setup);
     };
-    const harness::Rendered direct = render(false);
-    const harness::Rendered buffered = render(true);
-    ASSERT_GT(harness::Rms(direct[0]), 0.1);
-    // The step glides: the block after it is still louder than the level it settles at.
-    auto blockRms = [&](std::size_t b) {
-        return harness::Rms(std::vector<float>(direct[0].begin() + std::ptrdiff_t(b * kVa3Block),
-                                               direct[0].begin() + std::ptrdiff_t((b + 1) * kVa3Block)));
-    };
-    EXPECT_GT(blockRms(8), 1.2 * blockRms(20));
-    for (std::size_t c = 0; c < 2; ++c)
-        for (std::size_t n = 0; n < direct[c].size(); ++n)
-            ASSERT_EQ(direct[c][n], buffered[c][n]) << "channel " << c << ", frame " << n;
+    for (const float wave : {3.0f, 2.0f})
+    {
+        const harness::Rendered direct = render(false, wave);
+        const harness::Rendered buffered = render(true, wave);
+        ASSERT_GT(harness::Rms(direct[0]), 0.1);
+        // The step glides: the block after it is still louder than the level it settles at.
+        auto blockRms = [&](std::size_t b) {
+            return harness::Rms(std::vector<float>(direct[0].begin() + std::ptrdiff_t(b * kVa3Block),
+                                                   direct[0].begin() + std::ptrdiff_t((b + 1) * kVa3Block)));
+        };
+        EXPECT_GT(blockRms(8), 1.2 * blockRms(20));
+        for (std::size_t c = 0; c < 2; ++c)
+            for (std::size_t n = 0; n < direct[c].size(); ++n)
+                ASSERT_EQ(direct[c][n], buffered[c][n]) << "wave " << wave << ", channel " << c << ", frame " << n;
+    }
 }
 
 TEST(VA3Osc, WaveSelectionSwitchesExactlyOneModuleAndThePostFilter)

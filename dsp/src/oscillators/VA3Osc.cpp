@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 #include <xmmintrin.h>
 
@@ -395,7 +396,7 @@ bool VA3Osc::RenderSaw(const ProcessContext& genContext, const ProcessContext& w
     const float increment = gen.FreeRunningIncrement();
     const bool falling = mOsc[i].wave == kSawFalling;
     float* out = Buf(5);
-    if (genRuns && sawRuns && postRuns && increment != 0.0f && saw.DrawsFreeRunning() && post.Filters() &&
+    if (genRuns && sawRuns && postRuns && std::fabs(increment) > 0.0f && saw.DrawsFreeRunning() && post.Filters() &&
         frames % 4 == 0)
     {
         // The common free-running saw in one pass from phase to wave, with
@@ -408,21 +409,29 @@ bool VA3Osc::RenderSaw(const ProcessContext& genContext, const ProcessContext& w
         const float d = std::fabs(increment);
         const __m128 lanesD = _mm_set1_ps(d);
         const __m128 invD = _mm_set1_ps(polyblep::SafeReciprocal(d));
-        const __m128 sign = _mm_set1_ps(falling ? -0.0f : 0.0f);
         float* samples = window + 8;
-        auto saw4 = [&](__m128 phases) { return _mm_xor_ps(polyblep::SawLanes(phases, lanesD, invD), sign); };
-        if (mix == nullptr)
+        // One loop each for the rising and the falling saw.
+        auto render = [&](auto negated) __attribute__((always_inline))
         {
-            gen.AdvanceFreeRunning(frames / 4,
-                                   [&](std::uint32_t n, __m128 phases) { _mm_store_ps(samples + n, saw4(phases)); });
-            post.FilterWindow(window, out, frames);
-        }
-        else
-        {
+            auto saw4 = [&](__m128 phases) __attribute__((always_inline))
+            {
+                const __m128 y = polyblep::SawLanes<true>(phases, lanesD, invD);
+                return negated ? _mm_xor_ps(y, _mm_set1_ps(-0.0f)) : y;
+            };
+            if (mix == nullptr)
+            {
+                gen.AdvanceFreeRunning(
+                    frames / 4, [&](std::size_t n, __m128 phases)
+                                    __attribute__((always_inline)) { _mm_store_ps(samples + n, saw4(phases)); });
+                post.FilterWindow(window, out, frames);
+                return;
+            }
             // Straight into both channels, as the steady or gliding mix after
-            // the block would add it. Each group is filtered and mixed two
+            // the block would add it. Each group is filtered and mixed four
             // groups after its saw samples were stored, beside the phase
-            // recursion rather than after it.
+            // recursion rather than after it, and far enough behind that the
+            // filter's unaligned reads, each across two stored groups, find
+            // them written rather than waiting on the stores.
             const float* left = UnisonLeftGains(k);
             const float* right = UnisonRightGains(k);
             float* out0 = mix->out0;
@@ -430,7 +439,7 @@ bool VA3Osc::RenderSaw(const ProcessContext& genContext, const ProcessContext& w
             // The level, steady or gliding, is chosen once for the block.
             auto mixBlock = [&](auto scale) __attribute__((always_inline))
             {
-                auto mixGroup = [&](std::uint32_t m) __attribute__((always_inline))
+                auto mixGroup = [&](std::size_t m) __attribute__((always_inline))
                 {
                     const __m128 scaled = scale(PolyBlepPostFilter::FilterLanes(window + m), m);
                     _mm_storeu_ps(out0 + m,
@@ -438,26 +447,31 @@ bool VA3Osc::RenderSaw(const ProcessContext& genContext, const ProcessContext& w
                     _mm_storeu_ps(out1 + m,
                                   _mm_add_ps(_mm_loadu_ps(out1 + m), _mm_mul_ps(scaled, _mm_loadu_ps(right + m))));
                 };
-                constexpr std::uint32_t kLag = 8;
-                gen.AdvanceFreeRunning(frames / 4, [&](std::uint32_t n, __m128 phases) {
-                    _mm_store_ps(samples + n, saw4(phases));
-                    if (n >= kLag)
-                        mixGroup(n - kLag);
-                });
-                for (std::uint32_t m = frames >= kLag ? frames - kLag : 0; m < frames; m += 4)
+                constexpr std::size_t kLag = 16;
+                gen.AdvanceFreeRunning(
+                    frames / 4, [&](std::size_t n, __m128 phases) __attribute__((always_inline)) {
+                        _mm_store_ps(samples + n, saw4(phases));
+                        if (n >= kLag)
+                            mixGroup(n - kLag);
+                    });
+                for (std::size_t m = frames >= kLag ? frames - kLag : 0; m < frames; m += 4)
                     mixGroup(m);
             };
             if (const float* ramp = mix->ramp)
             {
-                mixBlock([ramp](__m128 y, std::uint32_t m) { return _mm_mul_ps(y, _mm_load_ps(ramp + m)); });
+                mixBlock([ramp](__m128 y, std::size_t m) { return _mm_mul_ps(y, _mm_load_ps(ramp + m)); });
             }
             else
             {
                 const __m128 level = _mm_set1_ps(mix->level);
-                mixBlock([level](__m128 y, std::uint32_t) { return _mm_mul_ps(y, level); });
+                mixBlock([level](__m128 y, std::size_t) { return _mm_mul_ps(y, level); });
             }
             post.SetLine(window + frames);
-        }
+        };
+        if (falling)
+            render(std::true_type{});
+        else
+            render(std::false_type{});
         FinishModuleBlock(gen);
         FinishModuleBlock(saw);
         FinishModuleBlock(post);

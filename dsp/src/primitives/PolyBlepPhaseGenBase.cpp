@@ -144,7 +144,7 @@ void PolyBlepPhaseGenBase<FourLanes>::RenderFreeRunning(float* phaseOut, std::ui
 {
     const float a = mIncrement;
     const std::uint32_t groups = frames / 4;
-    AdvanceFreeRunning(groups, [phaseOut](std::uint32_t n, __m128 lanes) { _mm_storeu_ps(phaseOut + n, lanes); });
+    AdvanceFreeRunning(groups, [phaseOut](std::size_t n, __m128 lanes) { _mm_storeu_ps(phaseOut + n, lanes); });
     // A block outside the multiple-of-four contract continues sample by sample.
     for (std::uint32_t n = 4 * groups; n < frames; ++n)
     {

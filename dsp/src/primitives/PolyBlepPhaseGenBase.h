@@ -81,9 +81,9 @@ public:
                 mWrapThreshold = WrapThreshold(stride);
             }
             const __m128 threshold = Splat(mWrapThreshold);
-            for (std::uint32_t g = 0; g < groups; ++g)
+            for (std::size_t n = 0; n < 4 * std::size_t(groups); n += 4)
             {
-                sink(4 * g, lanes);
+                sink(n, lanes);
                 last = lanes;
                 const __m128 wrap = _mm_and_ps(_mm_cmpge_ps(lanes, threshold), one);
                 lanes = _mm_sub_ps(_mm_add_ps(lanes, step), wrap);
@@ -91,9 +91,9 @@ public:
         }
         else
         {
-            for (std::uint32_t g = 0; g < groups; ++g)
+            for (std::size_t n = 0; n < 4 * std::size_t(groups); n += 4)
             {
-                sink(4 * g, lanes);
+                sink(n, lanes);
                 last = lanes;
                 lanes = Frac4(_mm_add_ps(lanes, step));
             }

@@ -57,7 +57,7 @@ public:
     [[gnu::always_inline]] static __m128 FilterLanes(const float* p)
     {
         auto at = [p](int k) { return _mm_loadu_ps(p + k); };
-        auto tap = [](int k) { return _mm_set1_ps(kTaps[std::size_t(k)]); };
+        auto tap = [](int k) { return _mm_load_ps(kTapLanes[k]); };
         __m128 s = _mm_mul_ps(tap(0), _mm_add_ps(at(8), at(0)));
         s = _mm_add_ps(s, _mm_mul_ps(tap(1), _mm_add_ps(at(7), at(1))));
         s = _mm_add_ps(s, _mm_mul_ps(tap(2), _mm_add_ps(at(6), at(2))));
@@ -66,6 +66,13 @@ public:
     }
 
 private:
+    /** kTaps[0..5), each in four lanes, for the four-lane sums. */
+    alignas(16) static constexpr float kTapLanes[5][4] = {{kTaps[0], kTaps[0], kTaps[0], kTaps[0]},
+                                                          {kTaps[1], kTaps[1], kTaps[1], kTaps[1]},
+                                                          {kTaps[2], kTaps[2], kTaps[2], kTaps[2]},
+                                                          {kTaps[3], kTaps[3], kTaps[3], kTaps[3]},
+                                                          {kTaps[4], kTaps[4], kTaps[4], kTaps[4]}};
+
     /** y[n] from window[n .. n + 8] (window[n + 8] the newest input) for
         n < count. */
     static void FilterSpan(const float* window, float* y, std::uint32_t count);

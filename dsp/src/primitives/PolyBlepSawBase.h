@@ -14,16 +14,23 @@ namespace polyblep
 {
 /** Four free-running saw samples: the ramp, less the residual of the wrap
     behind (phase below 2d) and plus that of the wrap ahead; either sign of
-    the increment gives the same terms. Lanes with d = 0 stay naive. Inlined
-    into group loops: its common case is a handful of instructions. */
+    the increment gives the same terms. Lanes with d = 0 stay naive, unless
+    `AllMoving` promises d > 0 in every lane. Inlined into group loops: its
+    common case is a handful of instructions. */
+template <bool AllMoving = false>
 [[gnu::always_inline]] inline __m128 SawLanes(__m128 phi, __m128 d, __m128 invD)
 {
     const __m128 twoD = _mm_add_ps(d, d);
     const __m128 rest = _mm_sub_ps(Splat(1.0f), phi);
     const __m128 naive = _mm_sub_ps(_mm_add_ps(phi, phi), Splat(1.0f));
-    const __m128 live = _mm_cmpgt_ps(d, _mm_setzero_ps());
-    const __m128 nearBehind = _mm_and_ps(live, _mm_cmplt_ps(phi, twoD));
-    const __m128 nearAhead = _mm_and_ps(live, _mm_cmplt_ps(rest, twoD));
+    __m128 nearBehind = _mm_cmplt_ps(phi, twoD);
+    __m128 nearAhead = _mm_cmplt_ps(rest, twoD);
+    if (!AllMoving)
+    {
+        const __m128 live = _mm_cmpgt_ps(d, _mm_setzero_ps());
+        nearBehind = _mm_and_ps(live, nearBehind);
+        nearAhead = _mm_and_ps(live, nearAhead);
+    }
     // Most groups lie far from the wrap: no residual to evaluate.
     if (_mm_movemask_ps(_mm_or_ps(nearBehind, nearAhead)) == 0)
         return naive;
