@@ -589,12 +589,15 @@ class Writer:
         share its width only and are as high as their controls. Groups, when
         given, are the modules' (title, params) in their order instead of
         the one of the title. The height taken from the area's top."""
-        sections, more = [], []
+        sections, more, merged = [], [], []
         for group_title, group in groups or [(title or "Main", params)]:
             rare = [p for p in group if is_rare(p)]
             common = [p for p in group if not is_rare(p)]
             if not common:
                 common, rare = rare, []
+            # The module's sections with its rare values among the others,
+            # their labels from the same words.
+            merged += with_screens(modules([dict(p) for p in group], group_title)) if rare else []
             sections += with_screens(modules(common, group_title))
             more += modules(rare, group_title) if rare else []
 
@@ -604,22 +607,22 @@ class Writer:
 
         def used(pages):
             return max(s[1] + s[4] for placed in pages for s in placed)
-        pages = pack(sections, h)
-        # Rare values that fit beside or under the others on their last page
-        # go there, in sections of their own ("Chorus More"): a sub-page of
-        # a few values would leave its area empty. (Fitted sections keep the
-        # room under them for what follows.)
+        # Rare values that fit beside or under the others on their pages go
+        # there (see rare_placed): a sub-page of a few values would leave its
+        # area empty. (Fitted sections keep the room under them for what
+        # follows.)
+        common_sections, rare_sections = sections, more
         if more and not fit:
-            joined = sections + [("%s More" % t, ps) for t, ps in more]
-            together = pack(joined, h)
-            if len(together) == len(pages):
-                sections, pages, more = joined, together, []
+            sections, more = rare_placed(common_sections, rare_sections, merged, w, h)
+        pages = pack(sections, h)
         if len(pages) == 1 and not more:
             self.sections(depth, prefix, pages[0], x, y, spread=stretch)
             return used(pages) if fit else h
         # The tabs take rows of their own above the pages.
         tabs_h = TAB_ROW_H
         while True:
+            if rare_sections and not fit:
+                sections, more = rare_placed(common_sections, rare_sections, merged, w, h - tabs_h)
             pages = pack(sections, h - tabs_h)
             more_pages = pack(more, h - tabs_h) if more else []
             # A page is named for the first section that begins on it, a page
@@ -779,11 +782,14 @@ MAIN_VALUES = {"Cutoff", "Resonance", "Volume", "Mix", "Drive", "Level"}
 # The rarely used values, which go to their area's "More" sub-page: key
 # tracking, the envelopes' curves, retrigger, legato and keyboard or velocity
 # time settings, control rates, stereo spreads, and the modules' fades and
-# copies on bypass or change.
+# copies on bypass or change; and the functions' control source, destination
+# and amount, which their generator keeps without reading them (numbers with
+# no named steps: a knob beside the values that shape the function would
+# promise a routing that is not there).
 RARE = re.compile(r"(Kbd|Keyboard|KeyTrack|Key_?Tracking|Retrig|Legato|CtrlRate|ControlRate|Stereo|Spread|Curve|"
                   r"ADRMode|ReleaseLink|VelocityOn|VelocityValue|VelocityTimeAmount|VelocityScaleAmount|"
                   r"MinAttackWithDelay|CopyOnBypass|CrossfadeOnBypass|FadeOn|BypassOnOpen|GainCompensation|"
-                  r"AudioRate|_Conf)")
+                  r"AudioRate|_Conf|MultiPointEnvelope_(CntrlSrc|Destination|Amount)$)")
 
 
 # The places of the editors still to come inside their sections, before the
@@ -918,7 +924,7 @@ def layout_rows(params, width, owner):
             used += step
         if row:
             rows.append(row)
-        return rows
+        return balanced(rows, room)
 
     if side is None:
         return Rows(fill(cells, width))
@@ -942,6 +948,43 @@ def layout_rows(params, width, owner):
     rows = Rows(beside + fill(cells[i:], width))
     rows.side, rows.beside = dict(side, w=editor_w), len(beside)
     return rows
+
+
+def balanced(rows, room):
+    """The rows with a last cell that would stand alone joined by cells of the
+    row before it, as long as they fit and the last row grows no higher."""
+    if len(rows) < 2 or len(rows[-1]) != 1:
+        return rows
+    while len(rows[-1]) + 1 < len(rows[-2]):
+        moved = [rows[-2][-1]] + rows[-1]
+        if GRID + sum(cell(p)[1] + GRID for p in moved) > room or row_height(moved) > row_height(rows[-1]):
+            break
+        rows[-2], rows[-1] = rows[-2][:-1], moved
+    return rows
+
+
+def rare_placed(sections, rare, merged, width, height):
+    """Where a module's rarely used values go on the pages of the area: each
+    module's in a section of its own ("Chorus More") after its module's
+    sections, where that takes no page more; when some fit nowhere so, all
+    of them among their modules' other values (`merged`) if that takes no
+    page more; else those left on "More" sub-pages. The sections and the
+    rare values' sections left for those sub-pages."""
+    def count(placed):
+        return len(pack_sections(placed, width, height))
+    pages, left = count(sections), []
+    for title, params in rare:
+        own = max((i for i, (t, _) in enumerate(sections) if t == title), default=0)
+        for i in range(own + 1, len(sections) + 1):
+            trial = sections[:i] + [("%s More" % title, params)] + sections[i:]
+            if count(trial) == pages:
+                sections = trial
+                break
+        else:
+            left.append((title, params))
+    if left and count(merged) <= pages:
+        return merged, []
+    return sections, left
 
 
 def side_width(rows):
@@ -1195,7 +1238,7 @@ def source_title(source):
 # filter's common values.
 FILTER_MODELS = [("SEM", "SemMultiModeFilter"), ("Multimode", "MultiModeBiquad"), ("Surgeon", "SurgeonFilter"),
                  ("Comb", "CombFilter"), ("Phaser", "PhaserFilter"), ("Formant", "FormantFilter")]
-MODEL_H = 184
+MODEL_H = 216
 # The height of an insert effect's screen, above its controls.
 EFFECT_SCREEN_H = 88
 # The labels of a layer's own voice values (by their names without the
