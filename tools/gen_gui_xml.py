@@ -1195,17 +1195,16 @@ def fader_scale(w, depth, param, fader, x, top, height):
 MASTER_TYPES = {"Delay": [("Delay", "Delay"), ("Octaver Delay", "OctaverDelay"), ("Tape Echo", "TapeEcho")],
                 "Reverb": [("Reverb", "Reverb"), ("Convolution", "ConvoReverb")]}
 
-# The Global page's sections: their titles and the names of their values, in
-# their order on the page, in columns of GLOBAL_COLUMNS (the macros are the
-# eight of the modulation sources).
+# The Global page's sections: their titles and the names of their values
+# (the macros are the eight of the modulation sources); the page's columns,
+# the sections each holds from its top.
 GLOBAL_SECTIONS = [("Voices", r"^(Polyphony|PolyMode|OutRangeVoices_Mode|Multicore)$"),
                    ("Glide", r"^Glider_"),
                    ("Tuning", r"^(Master Tune|PitchBendRange|MTS_Retuning_Mode)$"),
                    ("Velocity", r"^VeloAmp"),
                    ("Output", r"^(Synth_Master_Volume|FX_Enable)$"),
                    ("Macros", r"^(Morph|Morph_Mode|Colour|Time|Movement|FXA|FXB|Delay|Reverb)$")]
-GLOBAL_COLUMNS = 3
-GLOBAL_CURVE_W, GLOBAL_CURVE_H = 200, 120
+GLOBAL_COLUMNS = [["Voices", "Glide", "Output"], ["Velocity"], ["Tuning", "Macros"]]
 
 # Musicians' words for the Global page's values whose names are the engine's.
 GLOBAL_LABELS = {"OutRangeVoices_Mode": "Only Playable Keys", "VeloAmpAmount": "Velocity To Level",
@@ -2804,7 +2803,7 @@ def filter_screen(w, depth, name, entry, prefix, width, height, text):
     w.add(depth + 1, "<%s%s>" % (tag, attrs([
         ("title", w.unique(name)), ("x", GRID // 2), ("y", SECTION_TITLE_H), ("w", width - GRID),
         ("h", height - SECTION_TITLE_H - GRID // 2), ("fg-color", COLOURS[w.ring_colour]),
-        ("bg-color", COLOURS["text_dim"]), ("line-thickness", 2), ("dB-scale-min", -60), ("dB-scale-max", 30)] +
+        ("bg-color", COLOURS["track"]), ("line-thickness", 2), ("dB-scale-min", -60), ("dB-scale-max", 30)] +
         extra)))
     for role, param in roles:
         w.add(depth + 2, "<multiple_params%s/>" % attrs([("param", prefix + param), ("title", role)]))
@@ -3158,39 +3157,43 @@ def generate(params):
             sections.append((title, chosen))
     if left:
         sections.append(("More", left))
+    # The sections in columns of equal width, their knobs in rows of it and
+    # the lists and switches two to a row; each column's sections share its
+    # height, their rows spread down each.
+    column_w = (INNER_W + GRID) // len(GLOBAL_COLUMNS) // GRID * GRID - GRID
+    for p in rest:
+        p["width"] = (column_w - 3 * GRID) // 2 // GRID * GRID
+    by_title = dict(sections)
+    unplaced = set(by_title) - {title for column in GLOBAL_COLUMNS for title in column}
+    if unplaced:
+        raise SystemExit("the Global sections %s have no column" % sorted(unplaced))
+
+    def alone(title, chosen, width):
+        placed = pack_sections([(title, chosen)], width, INNER_H)
+        if len(placed) != 1 or len(placed[0]) != 1:
+            raise SystemExit("the Global section %r does not fit its column" % title)
+        return placed[0][0]
     # The velocity's section shows the response curve its "Velocity Curve"
     # switch applies (the velocity source's, edited here as on the
-    # Modulation page).
-    for title, chosen in sections:
-        if title == "Velocity":
-            chosen.insert(0, dict(screen("Velocity Curve", GLOBAL_CURVE_W, GLOBAL_CURVE_H), side=True,
-                                  widths=(GLOBAL_CURVE_W,), draw=lambda w, depth, x, y, width, height, prefix:
-                                  curve_editor(w, depth, "Velo", x, y, width, height)))
-    # The sections in columns of equal width, their knobs in rows of it and
-    # each list or switch a row as wide; the shelves of columns share the
-    # page's height, their rows spread down each section.
-    column_w = (INNER_W + GRID) // GLOBAL_COLUMNS // GRID * GRID - GRID
-    for p in rest:
-        p["width"] = column_w - 3 * GRID
+    # Modulation page), over its column's width and down to its foot.
+    if "Velocity" in by_title:
+        below = alone("Velocity", by_title["Velocity"], column_w)[4]
+        by_title["Velocity"].insert(0, dict(
+            screen("Velocity Curve", column_w - 2 * GRID, INNER_H - below - GRID),
+            draw=lambda w, depth, x, y, width, height, prefix: curve_editor(w, depth, "Velo", x, y, width, height)))
     placed = []
-    for k, (title, chosen) in enumerate(sections):
-        alone = pack_sections([(title, chosen)], column_w, INNER_H)
-        if len(alone) != 1 or len(alone[0]) != 1:
-            raise SystemExit("the Global section %r does not fit its column" % title)
-        _, _, _, _, sh, rows = alone[0][0]
-        column = k % GLOBAL_COLUMNS
+    for column, titles in enumerate(GLOBAL_COLUMNS):
         sx = column * (column_w + GRID)
-        sw = INNER_W - sx if column + 1 == GLOBAL_COLUMNS else column_w
-        placed.append([sx, k // GLOBAL_COLUMNS, title, sw, sh, rows])
-    shelves = sorted({s[1] for s in placed})
-    heights = [max(s[4] for s in placed if s[1] == shelf) for shelf in shelves]
-    for cell_place in placed:
-        shelf = cell_place[1]
-        cell_place[1] = sum(heights[:shelf]) + GRID * shelf
-        cell_place[4] = heights[shelf]
-    if max(s[1] + s[4] for s in placed) > INNER_H:
-        raise SystemExit("the Global page's sections do not fit it")
-    w.sections(4, "Global", stretch_shelves(placed, INNER_H), GRID, GRID, spread=True)
+        sw = INNER_W - sx if column + 1 == len(GLOBAL_COLUMNS) else column_w
+        stacked, sy = [], 0
+        for title in (t for t in titles if t in by_title):
+            section_place = alone(title, by_title[title], sw)
+            stacked.append([sx, sy, title, sw, section_place[4], section_place[5]])
+            sy += section_place[4] + GRID
+        if sy - GRID > INNER_H:
+            raise SystemExit("the Global page's column of %s does not fit it" % ", ".join(titles))
+        placed += stretch_shelves(stacked, INNER_H) if stacked else []
+    w.sections(4, "Global", placed, GRID, GRID, spread=True)
     end_page()
 
     page("Browser")

@@ -353,6 +353,20 @@ class WrittenGui(unittest.TestCase):
             self.assertNotEqual(kinds[above.tag], kinds[rows[tops[-1]][0].tag],
                                 "%s stands alone under %s" % (rows[tops[-1]][0].title, section.title))
 
+    def test_the_global_pages_lists_and_switches_share_their_rows(self):
+        steps = [n for n in self.nodes if page_of(n) == "Global" and n.tag in ("combobox", "buttoncontrolled")]
+        self.assertGreater(len(steps), 10)
+        for node in steps:
+            self.assertLessEqual(node.rect[2], node.parent.rect[2] // 2, node.title)
+
+    def test_the_filter_response_screens_are_dark_under_their_curves(self):
+        def luminance(colour):
+            return sum(int(colour[k:k + 2], 16) for k in (2, 4, 6))
+        screens = [n for n in self.nodes if n.tag.endswith("filterscreen")]
+        self.assertGreater(len(screens), 10)
+        for screen in screens:
+            self.assertLessEqual(luminance(screen.attrib["bg-color"]), luminance(gen.COLOURS["panel"]), screen.title)
+
     def test_the_functions_unread_routing_values_are_their_more_sections(self):
         by_param = {n.attrib.get("param"): n for n in self.nodes if n.tag == "softknob"}
         for fn in (1, 2):
