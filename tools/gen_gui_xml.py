@@ -2945,14 +2945,16 @@ def generate(params):
     for p, title in zip(("LayerPartsRouting", "MultiSample1_LayerPlace", "MultiSample2_LayerPlace",
                          "Synth1_LayerPlace", "Synth2_LayerPlace"), ORGANISER_PARAMS):
         w.add(5, "<multiple_params%s/>" % attrs([("param", p), ("title", title)]))
-    place_w, place_h = (INNER_W - 2 * GRID) // 2 // GRID * GRID, (PAGE_H - 5 * GRID) // 2 // GRID * GRID
+    # The places take the page's height under the title line, down to its
+    # foot: a synth part's sub-page then holds two of its oscillators.
+    place_w, place_h = (INNER_W - 2 * GRID) // 2 // GRID * GRID, (PAGE_H - 3 * GRID) // 2 // GRID * GRID
     for k, place in enumerate(("A1", "A2", "B1", "B2")):
         x = GRID + (k % 2) * (place_w + 2 * GRID)
-        y = 3 * GRID + (k // 2) * (place_h + GRID)
+        y = 2 * GRID + (k // 2) * (place_h + GRID)
         name = w.unique("%s %s Placeholder" % (organiser, place))
         w.add(5, "<layer-part-placeholder%s/>" % attrs([("title", name), ("x", x), ("y", y), ("w", place_w),
                                                        ("h", place_h)]))
-    w.label(4, "Parts Layers Title", GRID, 2, 600, 18,
+    w.label(4, "Parts Layers Title", GRID, 0, 600, 2 * GRID,
             "Layer A: places A1, A2 (top)    Layer B: places B1, B2 (bottom)    drag :: to move a part", 11, "text")
     parts = [
         {"title": "Sample 1", "prefix": "MultiSample1", "bypass": "MultiSample1_Bypass",

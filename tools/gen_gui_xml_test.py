@@ -353,6 +353,14 @@ class WrittenGui(unittest.TestCase):
             self.assertNotEqual(kinds[above.tag], kinds[rows[tops[-1]][0].tag],
                                 "%s stands alone under %s" % (rows[tops[-1]][0].title, section.title))
 
+    def test_the_virtual_analog_oscillators_share_their_sub_pages(self):
+        for part in (1, 2):
+            prefix = "Parts Synth %d Oscillator Page Virtual Analog Page " % part
+            pages = [n for n in self.nodes if n.title.startswith(prefix)]
+            self.assertEqual(len(pages), 3)
+            for page in pages:
+                self.assertEqual(len([s for s in page.children if is_section(s)]), 2, page.title)
+
     def test_the_global_pages_lists_and_switches_share_their_rows(self):
         steps = [n for n in self.nodes if page_of(n) == "Global" and n.tag in ("combobox", "buttoncontrolled")]
         self.assertGreater(len(steps), 10)
