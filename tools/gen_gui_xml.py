@@ -452,6 +452,11 @@ class Writer:
         # (title, sample-path parameters, slot parameter or None, instrument).
         self.sample_browsers = []
         self.wavetable_browsers = []
+        # The areas (by their grids' prefixes) whose like sections show one at
+        # a time, the one a parameter chooses: the sections' title pattern
+        # and the parameter; and the placed sections that stand for them.
+        self.follows = {}
+        self.followed = {}
         # The page's accent: its section titles' colour and its knobs' rings'.
         self.title_colour = "text"
         self.ring_colour = "accent"
@@ -600,6 +605,8 @@ class Writer:
             merged += with_screens(modules([dict(p) for p in group], group_title)) if rare else []
             sections += with_screens(modules(common, group_title))
             more += modules(rare, group_title) if rare else []
+        if prefix in self.follows:
+            sections, merged = self.folded(prefix, sections), self.folded(prefix, merged)
 
         def pack(placed_sections, height):
             pages = pack_sections(placed_sections, w, height, fill=stretch)
@@ -656,6 +663,20 @@ class Writer:
         self.tabbed_group(prefix + " Pages", buttons, names)
         return tabs_h + pages_h
 
+    def folded(self, prefix, sections):
+        """The sections with the like ones the area follows (see follows) in
+        the place of the first, which stands for them all under the common
+        words of their titles."""
+        pattern, param = self.follows[prefix]
+        alike = [(t, ps) for t, ps in sections if pattern.search(t)]
+        if len(alike) < 2:
+            return sections
+        title = " ".join(common_words([{"display": t} for t, _ in alike])) or alike[0][0]
+        self.followed[(prefix, title)] = (param, alike)
+        at = next(i for i, (t, _) in enumerate(sections) if pattern.search(t))
+        rest = [(t, ps) for t, ps in sections if not pattern.search(t)]
+        return rest[:at] + [(title, alike[0][1])] + rest[at:]
+
     def page_tabs(self, depth, prefix, texts, places, x, y):
         """The sub-page buttons at their places (see tab_places); their names."""
         names = []
@@ -675,6 +696,21 @@ class Writer:
         share its width, and the rows what is left of its height, a share
         under each, on the grid)."""
         for sx, sy, title, sw, sh, rows in placed:
+            if (prefix, title) in self.followed:
+                param, alike = self.followed[(prefix, title)]
+                pages = []
+                for alike_title, params in alike:
+                    page = self.unique("%s %s Page" % (prefix, alike_title))
+                    pages.append(page)
+                    self.add(depth, "<smartcomponent%s>" % attrs([("title", page), ("x", x + sx), ("y", y + sy),
+                                                                ("w", sw), ("h", sh)]))
+                    alike_rows = layout_rows(params, sw, "its place")
+                    if len(alike_rows) != len(rows):
+                        raise SystemExit("the section %r does not fit one page" % alike_title)
+                    self.sections(depth + 1, prefix, [(0, 0, alike_title, sw, sh, alike_rows)], 0, 0, spread)
+                    self.add(depth, "</smartcomponent>")
+                self.tabbed_group("%s %s" % (prefix, title), None, pages, param=param)
+                continue
             name = self.unique("%s %s Section" % (prefix, title))
             self.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", x + sx), ("y", y + sy), ("w", sw),
                                                         ("h", sh)]))
@@ -1780,6 +1816,9 @@ def part_panel(w, depth, name, part, params, used, width, height):
             sample_chooser(w, d, page + " Sample", browser, 6 * step + GRID, 2, strip_w - 6 * step - GRID)
 
         sample_variants = {"Granular": (3 * GRID, slots), "Simpler": (3 * GRID, slots)}
+        # The granular engine's sample slots show the one its slot buttons
+        # chose.
+        w.follows[osc_page + " Granular"] = (re.compile(r"^Slot \d+$"), slot_param)
         w.typed(depth + 2, osc_page, part["type"], variants, 0, 0, width - DISPLAY_W - GRID, body_h,
                 tops=sample_variants, stretch=True)
         oscillator_display(w, depth + 2, osc_page, part, width - DISPLAY_W, 0, DISPLAY_W, body_h)

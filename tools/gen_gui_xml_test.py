@@ -361,6 +361,28 @@ class WrittenGui(unittest.TestCase):
             for page in pages:
                 self.assertEqual(len([s for s in page.children if is_section(s)]), 2, page.title)
 
+    def test_the_granular_engine_shows_the_sample_slot_its_slot_buttons_chose(self):
+        root = ET.parse(WRITTEN).getroot()
+        by_title = {n.title: n for n in self.nodes}
+        for part in (1, 2):
+            groups = [g for g in root.find("actions").iter("tabbed_group") if g.find("default") is not None and
+                      g.find("default").get("param") == "Synth%d_SampleSlot" % part and
+                      g.get("title").startswith("Parts Synth %d Oscillator Page Granular " % part)]
+            self.assertEqual(len(groups), 1)
+            pages = [by_title[c.get("component")] for c in groups[0].iter("controller")]
+            self.assertEqual(len(pages), 6)
+            for slot, page in enumerate(pages, 1):
+                self.assertEqual(page.rect, pages[0].rect, page.title)
+                params, stack = set(), list(page.children)
+                while stack:
+                    node = stack.pop()
+                    stack += node.children
+                    params.add(node.attrib.get("param"))
+                params.discard(None)
+                self.assertGreater(len(params), 10, page.title)
+                for param in params:
+                    self.assertIn("_SampleGranularOsc_Slot%d_" % slot, param)
+
     def test_the_global_pages_lists_and_switches_share_their_rows(self):
         steps = [n for n in self.nodes if page_of(n) == "Global" and n.tag in ("combobox", "buttoncontrolled")]
         self.assertGreater(len(steps), 10)
