@@ -452,6 +452,11 @@ class Writer:
         # (title, sample-path parameters, slot parameter or None, instrument).
         self.sample_browsers = []
         self.wavetable_browsers = []
+        # The areas (by their grids' prefixes) whose like sections show one at
+        # a time, the one a parameter chooses: the sections' title pattern
+        # and the parameter; and the placed sections that stand for them.
+        self.follows = {}
+        self.followed = {}
         # The page's accent: its section titles' colour and its knobs' rings'.
         self.title_colour = "text"
         self.ring_colour = "accent"
@@ -589,14 +594,19 @@ class Writer:
         share its width only and are as high as their controls. Groups, when
         given, are the modules' (title, params) in their order instead of
         the one of the title. The height taken from the area's top."""
-        sections, more = [], []
+        sections, more, merged = [], [], []
         for group_title, group in groups or [(title or "Main", params)]:
             rare = [p for p in group if is_rare(p)]
             common = [p for p in group if not is_rare(p)]
             if not common:
                 common, rare = rare, []
+            # The module's sections with its rare values among the others,
+            # their labels from the same words.
+            merged += with_screens(modules([dict(p) for p in group], group_title)) if rare else []
             sections += with_screens(modules(common, group_title))
             more += modules(rare, group_title) if rare else []
+        if prefix in self.follows:
+            sections, merged = self.folded(prefix, sections), self.folded(prefix, merged)
 
         def pack(placed_sections, height):
             pages = pack_sections(placed_sections, w, height, fill=stretch)
@@ -604,22 +614,22 @@ class Writer:
 
         def used(pages):
             return max(s[1] + s[4] for placed in pages for s in placed)
-        pages = pack(sections, h)
-        # Rare values that fit beside or under the others on their last page
-        # go there, in sections of their own ("Chorus More"): a sub-page of
-        # a few values would leave its area empty. (Fitted sections keep the
-        # room under them for what follows.)
+        # Rare values that fit beside or under the others on their pages go
+        # there (see rare_placed): a sub-page of a few values would leave its
+        # area empty. (Fitted sections keep the room under them for what
+        # follows.)
+        common_sections, rare_sections = sections, more
         if more and not fit:
-            joined = sections + [("%s More" % t, ps) for t, ps in more]
-            together = pack(joined, h)
-            if len(together) == len(pages):
-                sections, pages, more = joined, together, []
+            sections, more = rare_placed(common_sections, rare_sections, merged, w, h)
+        pages = pack(sections, h)
         if len(pages) == 1 and not more:
             self.sections(depth, prefix, pages[0], x, y, spread=stretch)
             return used(pages) if fit else h
         # The tabs take rows of their own above the pages.
         tabs_h = TAB_ROW_H
         while True:
+            if rare_sections and not fit:
+                sections, more = rare_placed(common_sections, rare_sections, merged, w, h - tabs_h)
             pages = pack(sections, h - tabs_h)
             more_pages = pack(more, h - tabs_h) if more else []
             # A page is named for the first section that begins on it, a page
@@ -653,6 +663,20 @@ class Writer:
         self.tabbed_group(prefix + " Pages", buttons, names)
         return tabs_h + pages_h
 
+    def folded(self, prefix, sections):
+        """The sections with the like ones the area follows (see follows) in
+        the place of the first, which stands for them all under the common
+        words of their titles."""
+        pattern, param = self.follows[prefix]
+        alike = [(t, ps) for t, ps in sections if pattern.search(t)]
+        if len(alike) < 2:
+            return sections
+        title = " ".join(common_words([{"display": t} for t, _ in alike])) or alike[0][0]
+        self.followed[(prefix, title)] = (param, alike)
+        at = next(i for i, (t, _) in enumerate(sections) if pattern.search(t))
+        rest = [(t, ps) for t, ps in sections if not pattern.search(t)]
+        return rest[:at] + [(title, alike[0][1])] + rest[at:]
+
     def page_tabs(self, depth, prefix, texts, places, x, y):
         """The sub-page buttons at their places (see tab_places); their names."""
         names = []
@@ -672,6 +696,21 @@ class Writer:
         share its width, and the rows what is left of its height, a share
         under each, on the grid)."""
         for sx, sy, title, sw, sh, rows in placed:
+            if (prefix, title) in self.followed:
+                param, alike = self.followed[(prefix, title)]
+                pages = []
+                for alike_title, params in alike:
+                    page = self.unique("%s %s Page" % (prefix, alike_title))
+                    pages.append(page)
+                    self.add(depth, "<smartcomponent%s>" % attrs([("title", page), ("x", x + sx), ("y", y + sy),
+                                                                ("w", sw), ("h", sh)]))
+                    alike_rows = layout_rows(params, sw, "its place")
+                    if len(alike_rows) != len(rows):
+                        raise SystemExit("the section %r does not fit one page" % alike_title)
+                    self.sections(depth + 1, prefix, [(0, 0, alike_title, sw, sh, alike_rows)], 0, 0, spread)
+                    self.add(depth, "</smartcomponent>")
+                self.tabbed_group("%s %s" % (prefix, title), None, pages, param=param)
+                continue
             name = self.unique("%s %s Section" % (prefix, title))
             self.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", x + sx), ("y", y + sy), ("w", sw),
                                                         ("h", sh)]))
@@ -779,11 +818,14 @@ MAIN_VALUES = {"Cutoff", "Resonance", "Volume", "Mix", "Drive", "Level"}
 # The rarely used values, which go to their area's "More" sub-page: key
 # tracking, the envelopes' curves, retrigger, legato and keyboard or velocity
 # time settings, control rates, stereo spreads, and the modules' fades and
-# copies on bypass or change.
+# copies on bypass or change; and the functions' control source, destination
+# and amount, which their generator keeps without reading them (numbers with
+# no named steps: a knob beside the values that shape the function would
+# promise a routing that is not there).
 RARE = re.compile(r"(Kbd|Keyboard|KeyTrack|Key_?Tracking|Retrig|Legato|CtrlRate|ControlRate|Stereo|Spread|Curve|"
                   r"ADRMode|ReleaseLink|VelocityOn|VelocityValue|VelocityTimeAmount|VelocityScaleAmount|"
                   r"MinAttackWithDelay|CopyOnBypass|CrossfadeOnBypass|FadeOn|BypassOnOpen|GainCompensation|"
-                  r"AudioRate|_Conf)")
+                  r"AudioRate|_Conf|MultiPointEnvelope_(CntrlSrc|Destination|Amount)$)")
 
 
 # The places of the editors still to come inside their sections, before the
@@ -918,7 +960,7 @@ def layout_rows(params, width, owner):
             used += step
         if row:
             rows.append(row)
-        return rows
+        return balanced(rows, room)
 
     if side is None:
         return Rows(fill(cells, width))
@@ -942,6 +984,43 @@ def layout_rows(params, width, owner):
     rows = Rows(beside + fill(cells[i:], width))
     rows.side, rows.beside = dict(side, w=editor_w), len(beside)
     return rows
+
+
+def balanced(rows, room):
+    """The rows with a last cell that would stand alone joined by cells of the
+    row before it, as long as they fit and the last row grows no higher."""
+    if len(rows) < 2 or len(rows[-1]) != 1:
+        return rows
+    while len(rows[-1]) + 1 < len(rows[-2]):
+        moved = [rows[-2][-1]] + rows[-1]
+        if GRID + sum(cell(p)[1] + GRID for p in moved) > room or row_height(moved) > row_height(rows[-1]):
+            break
+        rows[-2], rows[-1] = rows[-2][:-1], moved
+    return rows
+
+
+def rare_placed(sections, rare, merged, width, height):
+    """Where a module's rarely used values go on the pages of the area: each
+    module's in a section of its own ("Chorus More") after its module's
+    sections, where that takes no page more; when some fit nowhere so, all
+    of them among their modules' other values (`merged`) if that takes no
+    page more; else those left on "More" sub-pages. The sections and the
+    rare values' sections left for those sub-pages."""
+    def count(placed):
+        return len(pack_sections(placed, width, height))
+    pages, left = count(sections), []
+    for title, params in rare:
+        own = max((i for i, (t, _) in enumerate(sections) if t == title), default=0)
+        for i in range(own + 1, len(sections) + 1):
+            trial = sections[:i] + [("%s More" % title, params)] + sections[i:]
+            if count(trial) == pages:
+                sections = trial
+                break
+        else:
+            left.append((title, params))
+    if left and count(merged) <= pages:
+        return merged, []
+    return sections, left
 
 
 def side_width(rows):
@@ -1152,17 +1231,16 @@ def fader_scale(w, depth, param, fader, x, top, height):
 MASTER_TYPES = {"Delay": [("Delay", "Delay"), ("Octaver Delay", "OctaverDelay"), ("Tape Echo", "TapeEcho")],
                 "Reverb": [("Reverb", "Reverb"), ("Convolution", "ConvoReverb")]}
 
-# The Global page's sections: their titles and the names of their values, in
-# their order on the page, in columns of GLOBAL_COLUMNS (the macros are the
-# eight of the modulation sources).
+# The Global page's sections: their titles and the names of their values
+# (the macros are the eight of the modulation sources); the page's columns,
+# the sections each holds from its top.
 GLOBAL_SECTIONS = [("Voices", r"^(Polyphony|PolyMode|OutRangeVoices_Mode|Multicore)$"),
                    ("Glide", r"^Glider_"),
                    ("Tuning", r"^(Master Tune|PitchBendRange|MTS_Retuning_Mode)$"),
                    ("Velocity", r"^VeloAmp"),
                    ("Output", r"^(Synth_Master_Volume|FX_Enable)$"),
                    ("Macros", r"^(Morph|Morph_Mode|Colour|Time|Movement|FXA|FXB|Delay|Reverb)$")]
-GLOBAL_COLUMNS = 3
-GLOBAL_CURVE_W, GLOBAL_CURVE_H = 200, 120
+GLOBAL_COLUMNS = [["Voices", "Glide", "Output"], ["Velocity"], ["Tuning", "Macros"]]
 
 # Musicians' words for the Global page's values whose names are the engine's.
 GLOBAL_LABELS = {"OutRangeVoices_Mode": "Only Playable Keys", "VeloAmpAmount": "Velocity To Level",
@@ -1195,7 +1273,7 @@ def source_title(source):
 # filter's common values.
 FILTER_MODELS = [("SEM", "SemMultiModeFilter"), ("Multimode", "MultiModeBiquad"), ("Surgeon", "SurgeonFilter"),
                  ("Comb", "CombFilter"), ("Phaser", "PhaserFilter"), ("Formant", "FormantFilter")]
-MODEL_H = 184
+MODEL_H = 216
 # The height of an insert effect's screen, above its controls.
 EFFECT_SCREEN_H = 88
 # The labels of a layer's own voice values (by their names without the
@@ -1738,6 +1816,9 @@ def part_panel(w, depth, name, part, params, used, width, height):
             sample_chooser(w, d, page + " Sample", browser, 6 * step + GRID, 2, strip_w - 6 * step - GRID)
 
         sample_variants = {"Granular": (3 * GRID, slots), "Simpler": (3 * GRID, slots)}
+        # The granular engine's sample slots show the one its slot buttons
+        # chose.
+        w.follows[osc_page + " Granular"] = (re.compile(r"^Slot \d+$"), slot_param)
         w.typed(depth + 2, osc_page, part["type"], variants, 0, 0, width - DISPLAY_W - GRID, body_h,
                 tops=sample_variants, stretch=True)
         oscillator_display(w, depth + 2, osc_page, part, width - DISPLAY_W, 0, DISPLAY_W, body_h)
@@ -2761,7 +2842,7 @@ def filter_screen(w, depth, name, entry, prefix, width, height, text):
     w.add(depth + 1, "<%s%s>" % (tag, attrs([
         ("title", w.unique(name)), ("x", GRID // 2), ("y", SECTION_TITLE_H), ("w", width - GRID),
         ("h", height - SECTION_TITLE_H - GRID // 2), ("fg-color", COLOURS[w.ring_colour]),
-        ("bg-color", COLOURS["text_dim"]), ("line-thickness", 2), ("dB-scale-min", -60), ("dB-scale-max", 30)] +
+        ("bg-color", COLOURS["track"]), ("line-thickness", 2), ("dB-scale-min", -60), ("dB-scale-max", 30)] +
         extra)))
     for role, param in roles:
         w.add(depth + 2, "<multiple_params%s/>" % attrs([("param", prefix + param), ("title", role)]))
@@ -2903,14 +2984,16 @@ def generate(params):
     for p, title in zip(("LayerPartsRouting", "MultiSample1_LayerPlace", "MultiSample2_LayerPlace",
                          "Synth1_LayerPlace", "Synth2_LayerPlace"), ORGANISER_PARAMS):
         w.add(5, "<multiple_params%s/>" % attrs([("param", p), ("title", title)]))
-    place_w, place_h = (INNER_W - 2 * GRID) // 2 // GRID * GRID, (PAGE_H - 5 * GRID) // 2 // GRID * GRID
+    # The places take the page's height under the title line, down to its
+    # foot: a synth part's sub-page then holds two of its oscillators.
+    place_w, place_h = (INNER_W - 2 * GRID) // 2 // GRID * GRID, (PAGE_H - 3 * GRID) // 2 // GRID * GRID
     for k, place in enumerate(("A1", "A2", "B1", "B2")):
         x = GRID + (k % 2) * (place_w + 2 * GRID)
-        y = 3 * GRID + (k // 2) * (place_h + GRID)
+        y = 2 * GRID + (k // 2) * (place_h + GRID)
         name = w.unique("%s %s Placeholder" % (organiser, place))
         w.add(5, "<layer-part-placeholder%s/>" % attrs([("title", name), ("x", x), ("y", y), ("w", place_w),
                                                        ("h", place_h)]))
-    w.label(4, "Parts Layers Title", GRID, 2, 600, 18,
+    w.label(4, "Parts Layers Title", GRID, 0, 600, 2 * GRID,
             "Layer A: places A1, A2 (top)    Layer B: places B1, B2 (bottom)    drag :: to move a part", 11, "text")
     parts = [
         {"title": "Sample 1", "prefix": "MultiSample1", "bypass": "MultiSample1_Bypass",
@@ -3115,39 +3198,43 @@ def generate(params):
             sections.append((title, chosen))
     if left:
         sections.append(("More", left))
+    # The sections in columns of equal width, their knobs in rows of it and
+    # the lists and switches two to a row; each column's sections share its
+    # height, their rows spread down each.
+    column_w = (INNER_W + GRID) // len(GLOBAL_COLUMNS) // GRID * GRID - GRID
+    for p in rest:
+        p["width"] = (column_w - 3 * GRID) // 2 // GRID * GRID
+    by_title = dict(sections)
+    unplaced = set(by_title) - {title for column in GLOBAL_COLUMNS for title in column}
+    if unplaced:
+        raise SystemExit("the Global sections %s have no column" % sorted(unplaced))
+
+    def alone(title, chosen, width):
+        placed = pack_sections([(title, chosen)], width, INNER_H)
+        if len(placed) != 1 or len(placed[0]) != 1:
+            raise SystemExit("the Global section %r does not fit its column" % title)
+        return placed[0][0]
     # The velocity's section shows the response curve its "Velocity Curve"
     # switch applies (the velocity source's, edited here as on the
-    # Modulation page).
-    for title, chosen in sections:
-        if title == "Velocity":
-            chosen.insert(0, dict(screen("Velocity Curve", GLOBAL_CURVE_W, GLOBAL_CURVE_H), side=True,
-                                  widths=(GLOBAL_CURVE_W,), draw=lambda w, depth, x, y, width, height, prefix:
-                                  curve_editor(w, depth, "Velo", x, y, width, height)))
-    # The sections in columns of equal width, their knobs in rows of it and
-    # each list or switch a row as wide; the shelves of columns share the
-    # page's height, their rows spread down each section.
-    column_w = (INNER_W + GRID) // GLOBAL_COLUMNS // GRID * GRID - GRID
-    for p in rest:
-        p["width"] = column_w - 3 * GRID
+    # Modulation page), over its column's width and down to its foot.
+    if "Velocity" in by_title:
+        below = alone("Velocity", by_title["Velocity"], column_w)[4]
+        by_title["Velocity"].insert(0, dict(
+            screen("Velocity Curve", column_w - 2 * GRID, INNER_H - below - GRID),
+            draw=lambda w, depth, x, y, width, height, prefix: curve_editor(w, depth, "Velo", x, y, width, height)))
     placed = []
-    for k, (title, chosen) in enumerate(sections):
-        alone = pack_sections([(title, chosen)], column_w, INNER_H)
-        if len(alone) != 1 or len(alone[0]) != 1:
-            raise SystemExit("the Global section %r does not fit its column" % title)
-        _, _, _, _, sh, rows = alone[0][0]
-        column = k % GLOBAL_COLUMNS
+    for column, titles in enumerate(GLOBAL_COLUMNS):
         sx = column * (column_w + GRID)
-        sw = INNER_W - sx if column + 1 == GLOBAL_COLUMNS else column_w
-        placed.append([sx, k // GLOBAL_COLUMNS, title, sw, sh, rows])
-    shelves = sorted({s[1] for s in placed})
-    heights = [max(s[4] for s in placed if s[1] == shelf) for shelf in shelves]
-    for cell_place in placed:
-        shelf = cell_place[1]
-        cell_place[1] = sum(heights[:shelf]) + GRID * shelf
-        cell_place[4] = heights[shelf]
-    if max(s[1] + s[4] for s in placed) > INNER_H:
-        raise SystemExit("the Global page's sections do not fit it")
-    w.sections(4, "Global", stretch_shelves(placed, INNER_H), GRID, GRID, spread=True)
+        sw = INNER_W - sx if column + 1 == len(GLOBAL_COLUMNS) else column_w
+        stacked, sy = [], 0
+        for title in (t for t in titles if t in by_title):
+            section_place = alone(title, by_title[title], sw)
+            stacked.append([sx, sy, title, sw, section_place[4], section_place[5]])
+            sy += section_place[4] + GRID
+        if sy - GRID > INNER_H:
+            raise SystemExit("the Global page's column of %s does not fit it" % ", ".join(titles))
+        placed += stretch_shelves(stacked, INNER_H) if stacked else []
+    w.sections(4, "Global", placed, GRID, GRID, spread=True)
     end_page()
 
     page("Browser")

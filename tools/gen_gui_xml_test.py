@@ -126,6 +126,8 @@ class GeneratorRefusesWhatDoesNotFit(unittest.TestCase):
 
 
 PARAMS_ITEMS = {p["name"]: p["items"] for p in PARAMS}
+# The controls a musician sets.
+CONTROL_TAGS = ("softknob", "softbar", "combobox", "buttoncontrolled")
 # The editors that draw their parameters as points and curves.
 ENVELOPE_TAGS = {"multisegment", "regen-drawing_loopablemultisegment"}
 
@@ -178,11 +180,22 @@ class RareValues(unittest.TestCase):
         self.assertEqual(tabs, [])
         self.assertEqual(sections, ["Fixture Chorus Section", "Fixture Chorus More Section"])
 
-    def test_rare_values_that_do_not_fit_go_to_a_more_sub_page(self):
+    def test_rare_values_that_fit_only_among_their_modules_values_join_them(self):
+        # A "More" sub-page of one control would leave its area empty.
         tabs, sections = self.layout(200)
-        self.assertEqual(tabs, ["Chorus", "More"])
-        self.assertEqual(len(sections), 2)
-        self.assertFalse([s for s in sections if "More" in s])
+        self.assertEqual(tabs, [])
+        self.assertEqual(sections, ["Fixture Chorus Section"])
+
+    def test_rare_values_that_fit_nowhere_on_the_pages_go_to_a_more_sub_page(self):
+        # The voice filter's envelope's many rare values take a sub-page;
+        # the filter's own few stay beside its controls on its first.
+        nodes = tree()
+        tabs = [n.attrib["text"] for n in nodes if n.title.startswith("Layer A Filter Pages Tab ")]
+        self.assertEqual(tabs, ["Voice Filter", "Envelope", "More"])
+        first = next(n for n in nodes if n.title == "Layer A Filter Page 1")
+        titles = [c.attrib["text"] for s in first.children if is_section(s) for c in s.children
+                  if c.title.endswith(" Title")]
+        self.assertEqual(titles, ["Voice Filter", "Voice Filter More"])
 
 
 class WrittenGui(unittest.TestCase):
@@ -311,6 +324,86 @@ class WrittenGui(unittest.TestCase):
         for title, (page, spare) in empty.items():
             if page in SIZED_PAGES:
                 self.assertLessEqual(spare, MOST_SPARE_H, title + " is empty under its controls")
+
+    def test_no_sub_page_holds_a_lone_control(self):
+        pages = [n for n in self.nodes if n.tag == "smartcomponent" and re.search(r" Page \d+$", n.title) and
+                 any(" Pages Tab " in c.title for c in n.parent.children)]
+        self.assertGreater(len(pages), 100)
+        for page in pages:
+            stack, controls = list(page.children), 0
+            while stack:
+                node = stack.pop()
+                stack += node.children
+                controls += node.tag in CONTROL_TAGS or is_place(node)
+            self.assertGreater(controls, 1, page.title)
+
+    def test_no_control_stands_alone_in_a_last_row_that_its_row_above_could_share(self):
+        # (A knob does not move down into a row of switches: the row would
+        # grow.)
+        kinds = {"softknob": "knob", "combobox": "step", "buttoncontrolled": "step"}
+        for section in (n for n in self.nodes if is_section(n) and page_of(n) in PAGES):
+            rows = {}
+            for node in section.children:
+                if node.tag in kinds:
+                    rows.setdefault(node.rect[1] - (node.tag == "softknob") * gen.LABEL_H, []).append(node)
+            tops = sorted(rows)
+            if len(tops) < 2 or len(rows[tops[-1]]) != 1 or len(rows[tops[-2]]) < 3:
+                continue
+            above = max(rows[tops[-2]], key=lambda n: n.rect[0])
+            self.assertNotEqual(kinds[above.tag], kinds[rows[tops[-1]][0].tag],
+                                "%s stands alone under %s" % (rows[tops[-1]][0].title, section.title))
+
+    def test_the_virtual_analog_oscillators_share_their_sub_pages(self):
+        for part in (1, 2):
+            prefix = "Parts Synth %d Oscillator Page Virtual Analog Page " % part
+            pages = [n for n in self.nodes if n.title.startswith(prefix)]
+            self.assertEqual(len(pages), 3)
+            for page in pages:
+                self.assertEqual(len([s for s in page.children if is_section(s)]), 2, page.title)
+
+    def test_the_granular_engine_shows_the_sample_slot_its_slot_buttons_chose(self):
+        root = ET.parse(WRITTEN).getroot()
+        by_title = {n.title: n for n in self.nodes}
+        for part in (1, 2):
+            groups = [g for g in root.find("actions").iter("tabbed_group") if g.find("default") is not None and
+                      g.find("default").get("param") == "Synth%d_SampleSlot" % part and
+                      g.get("title").startswith("Parts Synth %d Oscillator Page Granular " % part)]
+            self.assertEqual(len(groups), 1)
+            pages = [by_title[c.get("component")] for c in groups[0].iter("controller")]
+            self.assertEqual(len(pages), 6)
+            for slot, page in enumerate(pages, 1):
+                self.assertEqual(page.rect, pages[0].rect, page.title)
+                params, stack = set(), list(page.children)
+                while stack:
+                    node = stack.pop()
+                    stack += node.children
+                    params.add(node.attrib.get("param"))
+                params.discard(None)
+                self.assertGreater(len(params), 10, page.title)
+                for param in params:
+                    self.assertIn("_SampleGranularOsc_Slot%d_" % slot, param)
+
+    def test_the_global_pages_lists_and_switches_share_their_rows(self):
+        steps = [n for n in self.nodes if page_of(n) == "Global" and n.tag in ("combobox", "buttoncontrolled")]
+        self.assertGreater(len(steps), 10)
+        for node in steps:
+            self.assertLessEqual(node.rect[2], node.parent.rect[2] // 2, node.title)
+
+    def test_the_filter_response_screens_are_dark_under_their_curves(self):
+        def luminance(colour):
+            return sum(int(colour[k:k + 2], 16) for k in (2, 4, 6))
+        screens = [n for n in self.nodes if n.tag.endswith("filterscreen")]
+        self.assertGreater(len(screens), 10)
+        for screen in screens:
+            self.assertLessEqual(luminance(screen.attrib["bg-color"]), luminance(gen.COLOURS["panel"]), screen.title)
+
+    def test_the_functions_unread_routing_values_are_their_more_sections(self):
+        by_param = {n.attrib.get("param"): n for n in self.nodes if n.tag == "softknob"}
+        for fn in (1, 2):
+            for suffix in ("CntrlSrc", "Destination", "Amount"):
+                knob = by_param["Function%d_MultiPointEnvelope_%s" % (fn, suffix)]
+                self.assertEqual(page_of(knob), "Functions")
+                self.assertTrue(knob.parent.title.endswith("Function %d More Section" % fn), knob.parent.title)
 
     def test_sections_sit_on_the_pages_grid(self):
         for node in self.nodes:
