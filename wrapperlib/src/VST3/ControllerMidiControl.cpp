@@ -2,8 +2,8 @@
 // (channel, controller) pair, and what a change of one of those MIDI CC
 // helper parameters does (bank select, program change, RPN/NRPN, MIDI learn,
 // assigned controllers with scaling, relative encoders and takeover); MIDI
-// learn and the assignment services of the controller; the answers to the
-// processing path; and the controller's MIDI faces, which forward here.
+// learn and the assignment services of the controller; and the answers to the
+// processing path. The controller's MIDI faces (BaseController.cpp) call here.
 
 #include "VST3/ControllerMidiControl.h"
 
