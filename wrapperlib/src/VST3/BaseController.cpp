@@ -58,7 +58,11 @@ BaseController::BaseController()
     : mLifecycle(std::make_unique<ControllerLifecycle>(
           *this, ControllerLifecycle::Records{mMessageListener, mPresetManager, mSlotActions})),
       mPerformanceManager(std::make_unique<JuceQuilvaneLib::Performance::PerformanceManagerImpl>()),
-      mParamLookup(std::make_unique<ParamLookupRecord>()), mMidiControl(std::make_unique<ControllerMidiControl>(*this)),
+      mParamLookup(std::make_unique<ParamLookupRecord>()),
+      mMidiControl(std::make_unique<ControllerMidiControl>(
+          *this, *this,
+          ControllerMidiControl::Records{mSlot, mDescriptorProxy, mOutputMidiManager, mOutputHWManager,
+                                         mParamMappingMgr, *this, mLifecycle->Facts()})),
       mHostParams(std::make_unique<ControllerHostParams>(*this)), mDescriptorProxy(kSlotCount, kProductIndex),
       mParamMappingMgr(std::make_unique<ParamMappingMgr>(this, this, &mDescriptorProxy)),
       mStateStore(std::make_unique<ControllerStateStore>(*this)),
@@ -730,4 +734,143 @@ float BaseController::GetParamNormalized(std::uint32_t paramId) const
     const VstParam* parameter = mHostParams->GetHostParameters().getParameter(paramId);
     return parameter != nullptr ? static_cast<float>(parameter->getNormalized()) : 0.0f;
 }
+} // namespace Quilvane::WrapperLib
+
+namespace Quilvane::WrapperLib
+{
+// ---------------------------------------------------------------------------
+// The controller's MIDI faces
+
+Steinberg::tresult PLUGIN_API BaseController::getMidiControllerAssignment(
+    Steinberg::int32 busIndex, Steinberg::int16 channel, Steinberg::Vst::CtrlNumber midiControllerNumber,
+    Steinberg::Vst::ParamID& id)
+{
+    return mMidiControl->GetMidiControllerAssignment(busIndex, channel, midiControllerNumber, id);
+}
+
+bool BaseController::HandleProgramChange(std::uint32_t id, std::int32_t midiChannelSetting, float value)
+{
+    return mMidiControl->HandleProgramChange(id, midiChannelSetting, value);
+}
+
+bool BaseController::IsMidiLearnOn() const
+{
+    return mMidiControl->IsMidiLearnOn();
+}
+
+void BaseController::SetMidiLearn(bool on)
+{
+    mMidiControl->SetMidiLearn(on);
+}
+
+std::int32_t BaseController::MIDICCAssignmentParamChanged()
+{
+    return mMidiControl->MIDICCAssignmentParamChanged();
+}
+
+void BaseController::SelectParamForLearn(std::int32_t paramId, bool flag)
+{
+    mMidiControl->SelectParamForLearn(paramId, flag);
+}
+
+std::int32_t BaseController::GetAssignedParam(std::int32_t controller, std::int32_t channel, std::int32_t configuration)
+{
+    return mMidiControl->GetAssignedParam(controller, channel, configuration);
+}
+
+bool BaseController::SetMidiAssignment(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
+                                       std::int32_t configuration, bool notifyHost)
+{
+    return mMidiControl->SetMidiAssignment(paramId, controller, channel, configuration, notifyHost);
+}
+
+void BaseController::RemoveConfigEntry(std::int32_t controller, std::int32_t channel, std::int32_t configuration)
+{
+    mMidiControl->RemoveConfigEntry(controller, channel, configuration);
+}
+
+void BaseController::SetAssignmentMode(std::int32_t mode, std::int32_t controller, std::int32_t channel,
+                                       std::int32_t configuration)
+{
+    mMidiControl->SetAssignmentMode(mode, controller, channel, configuration);
+}
+
+void BaseController::SetAssignmentRange(std::int32_t controller, std::int32_t channel, std::int32_t configuration,
+                                        float minimum, float maximum)
+{
+    mMidiControl->SetAssignmentRange(controller, channel, configuration, minimum, maximum);
+}
+
+bool BaseController::SetAssignmentFlag(std::uint8_t flag, std::int32_t controller, std::int32_t channel,
+                                       std::int32_t configuration)
+{
+    return mMidiControl->SetAssignmentFlag(flag, controller, channel, configuration);
+}
+
+void BaseController::NotifyAssignmentsReset()
+{
+    mMidiControl->NotifyAssignmentsReset();
+}
+
+void BaseController::NotifyAssignmentChanged(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
+                                             std::int32_t configuration, float minimum, float maximum)
+{
+    mMidiControl->NotifyAssignmentChanged(paramId, controller, channel, configuration, minimum, maximum);
+}
+
+std::int32_t BaseController::GetMidiLearnParamId() const
+{
+    return mMidiControl->GetMidiLearnParamId();
+}
+
+std::int32_t BaseController::GetAssignmentRecordParamId() const
+{
+    return mMidiControl->GetAssignmentRecordParamId();
+}
+
+void BaseController::SetLastSelectedParameterId(std::int32_t paramId, bool remove, bool toggleLearn)
+{
+    mMidiControl->SetLastSelectedParameterId(paramId, remove, toggleLearn);
+}
+
+void BaseController::StartLearnFeed()
+{
+    if (mLearnFeed == nullptr)
+        mLearnFeed = std::make_unique<ControllerLearnFeed>(*this, *mMidiControl, GetLearnRecords());
+}
+
+std::optional<std::int32_t> BaseController::ProgramChangeChannel(std::uint32_t id) const
+{
+    return mMidiControl->ProgramChangeChannel(id);
+}
+
+bool BaseController::HandleRpnNrpn(std::uint32_t& id, float& value, const MidiRPN::Message& message)
+{
+    return mMidiControl->HandleRpnNrpn(id, value, message);
+}
+
+std::string BaseController::GetParamName(std::int32_t paramId)
+{
+    const auto id = static_cast<std::uint32_t>(paramId);
+    const std::uint32_t slot = SlotOfParamId(id);
+    const std::uint32_t instrument =
+        slot < static_cast<std::uint32_t>(kSlotCount) ? static_cast<std::uint32_t>(GetSlotInstrumentId(slot)) : 0;
+    if (slot >= static_cast<std::uint32_t>(kSlotCount))
+        return mDescriptorProxy.mDefaultDescriptor.mName;
+    return mDescriptorProxy.GetDescriptor(instrument, SlotFreeParamId(id)).mName;
+}
+
+IMidiAssignmentQueries& BaseController::MidiAssignmentQueries()
+{
+    return *mMidiControl;
+}
+
+void BaseController::OnCurrentConfigReplaced()
+{
+    // Also called while the controller is built or taken apart, when there is no MIDI control.
+    if (mMidiControl == nullptr)
+        return;
+    mMidiControl->OnCurrentConfigReplaced();
+}
+
 } // namespace Quilvane::WrapperLib

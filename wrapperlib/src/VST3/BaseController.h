@@ -24,6 +24,7 @@
 #include "VST3/ControllerSlotEngines.h"
 #include "VST3/EditorProbe.h"
 #include "VST3/IControllerFace.h"
+#include "VST3/IMidiControlHost.h"
 #include "VST3/NKSHostNotifier.h"
 #include "VST3/NKSInterfaces.h"
 #include "VST3/UnsupportedRateNotice.h"
@@ -152,6 +153,7 @@ class BaseController : public BaseControllerInitFirst,
                        public IPresetManagerHost,
                        public ControllerProcessDataFace,
                        public ISlotEngineHooks,
+                       public IMidiControlHost,
                        public nks::INKS1Plugin,
                        public nks::INKSMetadataPlugin,
                        public IEditorProbe
@@ -405,7 +407,7 @@ public:
         load's result (0 when nothing was applied). */
     virtual std::int32_t setStateFromPresetData(JuceQuilvaneLib::PresetData& data, bool restoreModified);
     /** True inside the maker's AAX wrapper. */
-    bool IsAAXHost() const { return mLifecycle->Facts().mHostName == "Quilvane AAX Wrapper"; }
+    bool IsAAXHost() const { return mLifecycle->Facts().IsAAXHost(); }
     /** Sets a parameter's value or data: at once on the message thread, else posted. */
     bool SetParamData(std::int32_t changeKind, std::uint32_t id, ParamValue value) override;
     /** Like SetParamData, only when the value differs; true when set, equal or posted. */
@@ -497,7 +499,7 @@ public:
     /** The slot context of slot 0 to 2. */
     SlotData GetSlotContext(std::int32_t slot) override;
     /** The slot context of an id's slot (empty for -1). */
-    SlotData GetSlotContextForParamId(std::uint32_t id);
+    SlotData GetSlotContextForParamId(std::uint32_t id) override;
     /** The context of a slot's main or alternate record, whatever the parameter-set
         selector says (ControllerSlotSwap.cpp). */
     SlotData GetRecordContext(std::int32_t slot, bool alternate);
@@ -534,8 +536,8 @@ public:
     // ---- Parameter model services
     BaseParameter* FindParamInterface(std::uint32_t id, const SlotData& context) const;
     std::optional<float> GetParamFloatInContext(std::uint32_t id, const SlotData& context) const;
-    bool GetInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const;
-    bool GetReservedVstParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const;
+    bool GetInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const override;
+    bool GetReservedVstParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const override;
     bool GetReservedInternalParamId(std::int32_t kind, std::int32_t slot, std::uint32_t& id) const override;
     // ---- Reserved-parameter access (BaseControllerReserved.cpp); tables as
     // above: general (A, 69 names), vst (B, 34) and internal (C, 25); slot 0-2.
@@ -887,12 +889,12 @@ public:
         run, error logged) when the audio thread keeps that word past the lock wait limit. */
     bool WithSwapLock(const std::function<void()>& step);
     std::string ChooseControllerName(const std::vector<std::string>& devices, const std::string& preference);
-    bool IsMessageThread() const;
+    bool IsMessageThread() const override;
     /** The slot record of the context (alternates while they are active). */
     SlotRecord& SlotOf(std::int32_t slot);
     /** The descriptor of an id in its slot's instrument; the default descriptor (logged when
         the slot is out of range) when there is none. */
-    ParameterDescriptor& DescriptorOfSlotParam(std::uint32_t id);
+    ParameterDescriptor& DescriptorOfSlotParam(std::uint32_t id) override;
 
     // ---- The collaborators: the editor, the hosting layer and the tests talk to them
     ControllerHostParams& HostParams() override { return *mHostParams; }

@@ -26,5 +26,8 @@ struct ControllerHostFacts
     std::vector<std::string> mControllerNames;
     /** The parameter "Panic" of the product instrument; all bits set when there is none. */
     std::uint32_t mPanicParamId = 0xFFFFFFFFu;
+
+    /** True inside the maker's AAX wrapper. */
+    bool IsAAXHost() const { return mHostName == "Quilvane AAX Wrapper"; }
 };
 } // namespace Quilvane::WrapperLib

@@ -2,17 +2,21 @@
 // (channel, controller) pair, and what a change of one of those MIDI CC
 // helper parameters does (bank select, program change, RPN/NRPN, MIDI learn,
 // assigned controllers with scaling, relative encoders and takeover); MIDI
-// learn and the assignment services of the controller; the answers to the
-// processing path; and the controller's MIDI faces, which forward here.
+// learn and the assignment services of the controller; and the answers to the
+// processing path. The controller's MIDI faces (BaseController.cpp) call here.
 
 #include "VST3/ControllerMidiControl.h"
 
-#include "VST3/BaseController.h"
+#include "VST3/ControllerHostFacts.h"
+#include "VST3/IControllerFace.h"
+#include "VST3/IMidiControlHost.h"
+#include "VST3/SlotData.h"
+#include "VST3/standins/HardwareServices.h"
 #include "Processing/OutputMidiManager.h"
 #include "VST3/ControllerMidiState.h"
-#include "VST3/ControllerLearnFeed.h"
 
 #include "Params/InstrumentParamDescArray.h"
+#include "Params/InstrumentParamDescProxy.h"
 #include "Params/ParamIds.h"
 #include "Params/HostDetection.h"
 
@@ -21,6 +25,9 @@
 #include "VST3/ControllerHostParams.h"
 #include "Preset/PresetManager.h"
 #include "PresetBrowser/IBrowserCore.h"
+
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/ivstmidicontrollers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,8 +75,8 @@ void RequestTakeoverReset(ControllerMidiState& midi, std::int32_t controller, st
 }
 } // namespace
 
-ControllerMidiControl::ControllerMidiControl(BaseController& controller)
-    : mController(controller), mState(new ControllerMidiState)
+ControllerMidiControl::ControllerMidiControl(IControllerFace& face, IMidiControlHost& host, const Records& records)
+    : mFace(face), mHost(host), mRecords(records), mState(new ControllerMidiState)
 {
 }
 
@@ -84,7 +91,7 @@ ControllerMidiControl::~ControllerMidiControl()
 std::uint32_t ControllerMidiControl::GetFirstMidiHelperId() const
 {
     return ParameterDescriptors::GetFirstMIDICCHelperVstIndex(
-        static_cast<std::uint32_t>(mController.GetSlotRecords()[0].mInstrumentIndex));
+        static_cast<std::uint32_t>(mRecords.mSlots[0].mInstrumentIndex));
 }
 
 tresult ControllerMidiControl::GetMidiControllerAssignment(int32 busIndex, int16 channel,
@@ -97,7 +104,7 @@ tresult ControllerMidiControl::GetMidiControllerAssignment(int32 busIndex, int16
     if (!midi.mMpeOn && midi.mMidiInputChannel != 0 && channel != midi.mMidiInputChannel - 1)
         return kResultFalse;
     const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
-        static_cast<std::uint32_t>(mController.GetSlotRecords()[0].mInstrumentIndex));
+        static_cast<std::uint32_t>(mRecords.mSlots[0].mInstrumentIndex));
     if (busIndex == 0 && set != nullptr)
     {
         // The contents give one table: the MPE parameters ("MPE_...", per channel or -1 for
@@ -139,7 +146,7 @@ tresult ControllerMidiControl::GetMidiControllerAssignment(int32 busIndex, int16
         // all notes off, all sounds off...), the channel's own one where it has one.
         const InstrumentParamDescArray::Lookup standard =
             InstrumentParamDescArray::GetInstance()->GetMidiCCHelperParamId(
-                static_cast<std::uint32_t>(mController.GetSlotRecords()[0].mInstrumentIndex), controller, channel);
+                static_cast<std::uint32_t>(mRecords.mSlots[0].mInstrumentIndex), controller, channel);
         if (standard.second)
         {
             id = standard.first;
@@ -154,11 +161,11 @@ tresult ControllerMidiControl::GetMidiControllerAssignment(int32 busIndex, int16
                    " get midi assignment : cc ", controller, ", chan ", channel, ", tag ", id);
 
     // Multi instruments keep the controllers they assign to their own parameters.
-    const std::int32_t instrument = mController.GetSlotRecords()[0].mInstrumentIndex;
-    if ((instrument == 1 || instrument == 50 || instrument == 60) && mController.GetPresetManager() != nullptr &&
-        mController.GetPresetManager()->GetBrowsingMode() == 0 && !mState->mLearnOn)
+    const std::int32_t instrument = mRecords.mSlots[0].mInstrumentIndex;
+    if ((instrument == 1 || instrument == 50 || instrument == 60) && mFace.GetPresetManager() != nullptr &&
+        mFace.GetPresetManager()->GetBrowsingMode() == 0 && !mState->mLearnOn)
     {
-        const std::optional<MidiAssignmentLookup> assigned = mController.GetConfig(0).Lookup(controller, channel);
+        const std::optional<MidiAssignmentLookup> assigned = mRecords.mConfigs.GetConfig(0).Lookup(controller, channel);
         if (assigned && SlotOfParamId(assigned->mParamId) == 0 && set != nullptr)
         {
             const ParameterDescriptor& descriptor = set->GetDescriptor(SlotFreeParamId(assigned->mParamId));
@@ -180,9 +187,9 @@ bool ControllerMidiControl::IsMidiHelperId(std::uint32_t id) const
 
 tresult ControllerMidiControl::HandleMidiHelperParam(std::uint32_t id, double value)
 {
-    if (mController.GetPresetManager() != nullptr)
-        JuceQuilvaneLib::RequireBrowserCore(*mController.GetPresetManager()).NotifyControllerActivity();
-    if (VstParam* helper = mController.HostParams().GetHostParameters().getParameter(id))
+    if (mFace.GetPresetManager() != nullptr)
+        JuceQuilvaneLib::RequireBrowserCore(*mFace.GetPresetManager()).NotifyControllerActivity();
+    if (VstParam* helper = mFace.HostParams().GetHostParameters().getParameter(id))
         helper->SetNormalizedAndMirror(value);
     return HandleMidiHelperChange(id, static_cast<float>(value));
 }
@@ -203,7 +210,7 @@ tresult ControllerMidiControl::HandleMidiHelperChange(std::uint32_t id, float va
         {
             std::uint32_t target = kNoParam;
             float targetValue = 0.0f;
-            if (!mController.HandleRpnNrpn(target, targetValue, message))
+            if (!HandleRpnNrpn(target, targetValue, message))
                 return kResultFalse;
             SetParamValueFromMidi(kSourceRpn, target, targetValue);
             return kResultOk;
@@ -216,10 +223,10 @@ tresult ControllerMidiControl::HandleMidiHelperChange(std::uint32_t id, float va
                        controller == 32 ? "Midi message catch to select a song "
                                         : "Midi message catch to select a playlist ",
                        controller, " chan ", channel, " val ", value);
-        if (!channelAccepted || mController.GetPresetManager() == nullptr)
+        if (!channelAccepted || mFace.GetPresetManager() == nullptr)
             return kResultOk;
-        mController.GetPresetManager()->RecordUsageEvent("Preset", controller == 32 ? "CC LSB" : "CC MSB", 1);
-        JuceQuilvaneLib::IBrowserCore& browser = JuceQuilvaneLib::RequireBrowserCore(*mController.GetPresetManager());
+        mFace.GetPresetManager()->RecordUsageEvent("Preset", controller == 32 ? "CC LSB" : "CC MSB", 1);
+        JuceQuilvaneLib::IBrowserCore& browser = JuceQuilvaneLib::RequireBrowserCore(*mFace.GetPresetManager());
         if (controller == 32)
             browser.SelectSongByIndex(To7Bit(value));
         else
@@ -230,7 +237,7 @@ tresult ControllerMidiControl::HandleMidiHelperChange(std::uint32_t id, float va
     if (midi.mLearnOn)
         return kResultOk;
 
-    const std::optional<MidiAssignmentLookup> assigned = mController.GetConfig(0).Lookup(controller, channel);
+    const std::optional<MidiAssignmentLookup> assigned = mRecords.mConfigs.GetConfig(0).Lookup(controller, channel);
     if (!assigned)
     {
         if (!rpnController)
@@ -239,10 +246,10 @@ tresult ControllerMidiControl::HandleMidiHelperChange(std::uint32_t id, float va
     }
     std::uint32_t browse = kNoParam;
     std::uint32_t filter = kNoParam;
-    mController.GetReservedVstParamId(kVstBrowsePreset, 0, browse);
-    mController.GetReservedVstParamId(kVstBrowseFilter, 0, filter);
+    mHost.GetReservedVstParamId(kVstBrowsePreset, 0, browse);
+    mHost.GetReservedVstParamId(kVstBrowseFilter, 0, filter);
     if (assigned->mParamId == browse || assigned->mParamId == filter)
-        if (VstParam* helper = mController.HostParams().GetHostParameters().getParameter(id))
+        if (VstParam* helper = mFace.HostParams().GetHostParameters().getParameter(id))
             helper->SetNormalizedAndMirror(0.5); // an encoder's next step changes it again
 
     const float range = assigned->mMaximum - assigned->mMinimum;
@@ -252,15 +259,15 @@ tresult ControllerMidiControl::HandleMidiHelperChange(std::uint32_t id, float va
     // as a value around the centre.
     if (mode == MidiTakeoverMemory::kLegacyRelative)
         scaled = MidiTakeoverMemory::LegacyRelativeValue(scaled);
-    BaseParameter* target = SlotOfParamId(assigned->mParamId) < static_cast<std::uint32_t>(BaseController::kSlotCount)
-                                ? mController.FindParamInterface(
-                                      assigned->mParamId, mController.GetSlotContextForParamId(assigned->mParamId))
-                                : nullptr;
+    BaseParameter* target =
+        SlotOfParamId(assigned->mParamId) < static_cast<std::uint32_t>(IControllerFace::kSlotCount)
+            ? FindParamInterface(assigned->mParamId, mHost.GetSlotContextForParamId(assigned->mParamId))
+            : nullptr;
     if (target == nullptr)
         return kResultFalse;
     // Off the message thread only the host's copy of a host parameter's value may be read:
     // the value itself belongs to the message thread, which applies the changes.
-    const auto* hostSide = mController.IsMessageThread() ? nullptr : dynamic_cast<const VstParam*>(target);
+    const auto* hostSide = mHost.IsMessageThread() ? nullptr : dynamic_cast<const VstParam*>(target);
     if (hostSide == nullptr && !target->GetValue().IsFloat())
         return kResultFalse;
     const float current =
@@ -280,33 +287,33 @@ tresult ControllerMidiControl::HandleMidiHelperChange(std::uint32_t id, float va
     }
     if (taken && !(assigned->mSkipEqual && next == current))
         SetParamValueFromMidi(kSourceMidi, assigned->mParamId, next);
-    if (mController.GetOutputMidiManager() != nullptr && mController.GetOutputMidiManager()->mReportMidiChanges)
+    if (mRecords.mOutputMidiManager != nullptr && mRecords.mOutputMidiManager->mReportMidiChanges)
     {
-        for (const SlotRecord& slot : mController.GetSlotRecords())
+        for (const SlotRecord& slot : mRecords.mSlots)
             if (slot.mInstrumentUI != nullptr)
                 slot.mInstrumentUI->ResetTooltipAndMessage();
-        if (mController.GetOutputHWManager() != nullptr)
-            mController.GetOutputHWManager()->ReportMidiChange(assigned->mParamId, controller,
-                                                               mode == MidiTakeoverMemory::kKnob, taken, next);
+        if (mRecords.mOutputHWManager != nullptr)
+            mRecords.mOutputHWManager->ReportMidiChange(assigned->mParamId, controller,
+                                                        mode == MidiTakeoverMemory::kKnob, taken, next);
     }
     return kResultOk;
 }
 
-std::optional<std::int32_t> BaseController::ProgramChangeChannel(std::uint32_t id) const
+std::optional<std::int32_t> ControllerMidiControl::ProgramChangeChannel(std::uint32_t id) const
 {
     std::uint32_t first = 0;
     const ParameterDescriptors* set = InstrumentParamDescArray::GetInstance()->FindDescriptorSet(
-        static_cast<std::uint32_t>(mSlot[0].mInstrumentIndex));
+        static_cast<std::uint32_t>(mRecords.mSlots[0].mInstrumentIndex));
     if (set == nullptr || SlotOfParamId(id) != 0 || IsInternalParamId(id) || id >= set->GetVstParamCount() ||
         (set->GetDescriptor(id).mVstFlags & ParameterDescriptor::kVstIsProgramChange) == 0 ||
-        !GetReservedVstParamId(kVstProgramChange, 0, first) || id < first)
+        !mHost.GetReservedVstParamId(kVstProgramChange, 0, first) || id < first)
         return std::nullopt;
     return static_cast<std::int32_t>(id - first);
 }
 
 bool ControllerMidiControl::HandleProgramChange(std::uint32_t id, std::int32_t midiChannelSetting, float value)
 {
-    const std::optional<std::int32_t> programChannel = mController.ProgramChangeChannel(id);
+    const std::optional<std::int32_t> programChannel = ProgramChangeChannel(id);
     if (!programChannel)
         return false;
     const std::int32_t channel = *programChannel;
@@ -314,17 +321,17 @@ bool ControllerMidiControl::HandleProgramChange(std::uint32_t id, std::int32_t m
                    value);
     if (midiChannelSetting != 0 && midiChannelSetting != channel + 1)
         return false;
-    if (mController.GetPresetManager() != nullptr)
+    if (mFace.GetPresetManager() != nullptr)
     {
-        mController.GetPresetManager()->RecordUsageEvent("Preset", "CC Program Change", 1);
-        JuceQuilvaneLib::RequireBrowserCore(*mController.GetPresetManager()).SelectPresetByNumber(To7Bit(value));
+        mFace.GetPresetManager()->RecordUsageEvent("Preset", "CC Program Change", 1);
+        JuceQuilvaneLib::RequireBrowserCore(*mFace.GetPresetManager()).SelectPresetByNumber(To7Bit(value));
     }
     return true;
 }
 
-bool BaseController::HandleRpnNrpn(std::uint32_t& id, float& value, const MidiRPN::Message& message)
+bool ControllerMidiControl::HandleRpnNrpn(std::uint32_t& id, float& value, const MidiRPN::Message& message)
 {
-    MidiAssignments& configuration = GetConfig(1);
+    MidiAssignments& configuration = mRecords.mConfigs.GetConfig(1);
     if (!configuration.mLoaded)
         return false;
     const auto& table = message.mNrpn ? configuration.mNrpn : configuration.mRpn;
@@ -334,9 +341,9 @@ bool BaseController::HandleRpnNrpn(std::uint32_t& id, float& value, const MidiRP
     id = found->second;
     const std::uint16_t v = message.mValue;
     float result = 0.0f;
-    if (mMidiControl->GetState().mRpnFormat == MidiRPN::kUnsigned14Bit)
+    if (mState->mRpnFormat == MidiRPN::kUnsigned14Bit)
         result = std::min(static_cast<float>(v) * (16385.0f / 268435456.0f), 1.0f);
-    else if (mMidiControl->GetState().mRpnFormat == MidiRPN::kSigned14Bit)
+    else if (mState->mRpnFormat == MidiRPN::kSigned14Bit)
     {
         if (v > 16383)
             return false;
@@ -345,7 +352,7 @@ bool BaseController::HandleRpnNrpn(std::uint32_t& id, float& value, const MidiRP
         // holds a value beyond the displayed range at the nearer end, whichever way the
         // range runs, and a raw mapping takes the value as it is.
         const float s = v < 8192 ? static_cast<float>(v) / 8192.0f : static_cast<float>(v) / 8192.0f - 2.0f;
-        const ParameterDescriptor& descriptor = DescriptorOfSlotParam(id);
+        const ParameterDescriptor& descriptor = mHost.DescriptorOfSlotParam(id);
         const float scale = descriptor.mRpnScaleFactor != 0.0f ? descriptor.mRpnScaleFactor : 1.0f;
         result = descriptor.mMapping.GetPosition(s / scale);
     }
@@ -360,7 +367,7 @@ bool BaseController::HandleRpnNrpn(std::uint32_t& id, float& value, const MidiRP
 void ControllerMidiControl::SetParamValueFromMidi(std::int32_t source, std::uint32_t id, float value)
 {
     // The road offers the change to the undo history itself.
-    mController.SetParamData(source, id, ParamValue(value));
+    mFace.SetParamData(source, id, ParamValue(value));
 }
 
 // ---------------------------------------------------------------------------
@@ -375,16 +382,16 @@ void ControllerMidiControl::SetMidiLearn(bool on)
 {
     mState->mLearnOn = on;
     std::uint32_t id = 0;
-    if (mController.GetReservedInternalParamId(kInternalMidiAssign, 0, id))
-        mController.HostParams().SetParamDataNow(kSourceController, id, ParamValue(on ? 1.0f : 0.0f));
+    if (mFace.GetReservedInternalParamId(kInternalMidiAssign, 0, id))
+        mFace.HostParams().SetParamDataNow(kSourceController, id, ParamValue(on ? 1.0f : 0.0f));
 }
 
 std::int32_t ControllerMidiControl::MIDICCAssignmentParamChanged()
 {
     std::uint32_t id = 0;
-    if (!mController.GetReservedInternalParamId(kInternalLearnSelection, 0, id))
+    if (!mFace.GetReservedInternalParamId(kInternalLearnSelection, 0, id))
         return -1;
-    BaseParameter* parameter = mController.FindParamInterface(id, mController.GetSlotContext(0));
+    BaseParameter* parameter = FindParamInterface(id, mHost.GetSlotContext(0));
     if (parameter == nullptr)
         return -1;
     const ParamValue& value = parameter->GetValue();
@@ -407,9 +414,9 @@ std::int32_t ControllerMidiControl::MIDICCAssignmentParamChanged()
 void ControllerMidiControl::SelectParamForLearn(std::int32_t paramId, bool flag)
 {
     std::uint32_t id = 0;
-    if (mController.GetReservedInternalParamId(kInternalLearnSelection, 0, id))
-        mController.HostParams().SetParamDataNow(kSourceController, id,
-                                                 ParamValue(paramId == -1 ? -1.0f : static_cast<float>(paramId)));
+    if (mFace.GetReservedInternalParamId(kInternalLearnSelection, 0, id))
+        mFace.HostParams().SetParamDataNow(kSourceController, id,
+                                           ParamValue(paramId == -1 ? -1.0f : static_cast<float>(paramId)));
     for (IMidiLearnListener* listener : mState->mLearnListeners)
         listener->OnSelectionChanged(paramId, flag);
 }
@@ -417,14 +424,14 @@ void ControllerMidiControl::SelectParamForLearn(std::int32_t paramId, bool flag)
 std::int32_t ControllerMidiControl::GetAssignedParam(std::int32_t controller, std::int32_t channel,
                                                      std::int32_t configuration)
 {
-    const MidiAssignmentCell* cell = mController.GetConfig(configuration).Find(controller, channel);
+    const MidiAssignmentCell* cell = mRecords.mConfigs.GetConfig(configuration).Find(controller, channel);
     return cell != nullptr ? static_cast<std::int32_t>(cell->mParamId) : -1;
 }
 
 bool ControllerMidiControl::SetMidiAssignment(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
                                               std::int32_t configuration, bool notifyHost)
 {
-    MidiAssignments& config = mController.GetConfig(configuration);
+    MidiAssignments& config = mRecords.mConfigs.GetConfig(configuration);
     config.mModified = true;
     // A removal forgets every controller the parameter loses; an assignment only the one made.
     const std::vector<std::pair<std::int32_t, std::int32_t>> forgotten =
@@ -458,14 +465,13 @@ bool ControllerMidiControl::SetMidiAssignment(std::int32_t paramId, std::int32_t
         record.mFlag = cell != nullptr && cell->mFlag == 1 ? 1 : 0;
     }
     std::uint32_t recordId = 0;
-    if (mController.GetReservedInternalParamId(kInternalAssignmentRecord, 0, recordId))
-        mController.HostParams().SetParamDataNow(kSourceController, recordId, ParamValue(&record, sizeof record));
-    const bool makersWrapper = mController.GetHostName() == "VST2 Wrapper" ||
-                               mController.GetHostName() == "VST3-AU Wrapper" ||
-                               mController.GetHostName() == "Standalone Quilvane" || mController.IsAAXHost();
-    if (notifyHost && mController.getComponentHandler() != nullptr &&
-        (mController.GetHostKind() != HostDetection::kKindLive || makersWrapper))
-        mController.getComponentHandler()->restartComponent(Vst::kMidiCCAssignmentChanged);
+    if (mFace.GetReservedInternalParamId(kInternalAssignmentRecord, 0, recordId))
+        mFace.HostParams().SetParamDataNow(kSourceController, recordId, ParamValue(&record, sizeof record));
+    const bool makersWrapper = mFace.GetHostName() == "VST2 Wrapper" || mFace.GetHostName() == "VST3-AU Wrapper" ||
+                               mFace.GetHostName() == "Standalone Quilvane" || mRecords.mHostFacts.IsAAXHost();
+    if (notifyHost && mFace.GetComponentHandler() != nullptr &&
+        (mRecords.mHostFacts.mHostKind != HostDetection::kKindLive || makersWrapper))
+        mFace.GetComponentHandler()->restartComponent(Vst::kMidiCCAssignmentChanged);
     for (IMidiLearnListener* listener : mState->mLearnListeners)
         listener->OnAssignmentChanged(paramId, record.mController, record.mChannel, configuration, record.mMinimum,
                                       record.mMaximum);
@@ -477,7 +483,7 @@ void ControllerMidiControl::OnMidiControllerReceived(std::int32_t controller, st
     const std::int32_t selected = MIDICCAssignmentParamChanged();
     if (selected == -1 || !mState->mLearnOn)
         return;
-    const auto pairs = mController.GetConfig(0).PairsOf(static_cast<std::uint32_t>(selected));
+    const auto pairs = mRecords.mConfigs.GetConfig(0).PairsOf(static_cast<std::uint32_t>(selected));
     if (pairs.size() == 1 && pairs[0] == std::make_pair(controller, channel))
         return;
     const std::int32_t holder = GetAssignedParam(controller, channel, 0);
@@ -501,14 +507,14 @@ constexpr std::int32_t kGeneralMapAssignTarget = 15;
 void ControllerMidiControl::RemoveConfigEntry(std::int32_t controller, std::int32_t channel, std::int32_t configuration)
 {
     SelectParamForLearn(-1, false);
-    if (mController.GetConfig(configuration).Remove(controller, channel))
+    if (mRecords.mConfigs.GetConfig(configuration).Remove(controller, channel))
         RequestTakeoverReset(*mState, controller, channel);
 }
 
 void ControllerMidiControl::SetAssignmentMode(std::int32_t mode, std::int32_t controller, std::int32_t channel,
                                               std::int32_t configuration)
 {
-    MidiAssignments& config = mController.GetConfig(configuration);
+    MidiAssignments& config = mRecords.mConfigs.GetConfig(configuration);
     config.mModified = true;
     config.Update(controller, channel, [mode](MidiAssignmentCell& cell) { cell.mTakeoverMode = mode; });
 }
@@ -516,7 +522,7 @@ void ControllerMidiControl::SetAssignmentMode(std::int32_t mode, std::int32_t co
 void ControllerMidiControl::SetAssignmentRange(std::int32_t controller, std::int32_t channel,
                                                std::int32_t configuration, float minimum, float maximum)
 {
-    MidiAssignments& config = mController.GetConfig(configuration);
+    MidiAssignments& config = mRecords.mConfigs.GetConfig(configuration);
     config.mModified = true;
     // A range outside 0..1 would wrap around in a byte: it is held at the ends.
     const auto toByte = [](float value) {
@@ -534,7 +540,7 @@ void ControllerMidiControl::SetAssignmentRange(std::int32_t controller, std::int
 bool ControllerMidiControl::SetAssignmentFlag(std::uint8_t flag, std::int32_t controller, std::int32_t channel,
                                               std::int32_t configuration)
 {
-    MidiAssignments& config = mController.GetConfig(configuration);
+    MidiAssignments& config = mRecords.mConfigs.GetConfig(configuration);
     config.mModified = true;
     return config.Update(controller, channel, [flag](MidiAssignmentCell& cell) { cell.mFlag = flag; });
 }
@@ -555,34 +561,22 @@ void ControllerMidiControl::NotifyAssignmentChanged(std::int32_t paramId, std::i
 std::int32_t ControllerMidiControl::GetMidiLearnParamId() const
 {
     std::uint32_t id = 0;
-    return mController.GetReservedInternalParamId(kInternalMidiAssign, 0, id) ? static_cast<std::int32_t>(id) : -1;
+    return mFace.GetReservedInternalParamId(kInternalMidiAssign, 0, id) ? static_cast<std::int32_t>(id) : -1;
 }
 
 std::int32_t ControllerMidiControl::GetAssignmentRecordParamId() const
 {
     std::uint32_t id = 0;
-    return mController.GetReservedInternalParamId(kInternalAssignmentRecord, 0, id) ? static_cast<std::int32_t>(id)
-                                                                                    : -1;
-}
-
-std::string BaseController::GetParamName(std::int32_t paramId)
-{
-    const auto id = static_cast<std::uint32_t>(paramId);
-    const std::uint32_t slot = SlotOfParamId(id);
-    const std::uint32_t instrument =
-        slot < static_cast<std::uint32_t>(kSlotCount) ? static_cast<std::uint32_t>(GetSlotInstrumentId(slot)) : 0;
-    if (slot >= static_cast<std::uint32_t>(kSlotCount))
-        return mDescriptorProxy.mDefaultDescriptor.mName;
-    return mDescriptorProxy.GetDescriptor(instrument, SlotFreeParamId(id)).mName;
+    return mFace.GetReservedInternalParamId(kInternalAssignmentRecord, 0, id) ? static_cast<std::int32_t>(id) : -1;
 }
 
 const ParameterDescriptor& ControllerMidiControl::DescriptorOf(std::uint32_t id) const
 {
     const std::uint32_t slot = SlotOfParamId(id);
-    return slot < static_cast<std::uint32_t>(BaseController::kSlotCount)
-               ? mController.GetDescriptorProxy().GetDescriptor(
-                     static_cast<std::uint32_t>(mController.GetSlotInstrumentId(slot)), SlotFreeParamId(id))
-               : mController.GetDescriptorProxy().mDefaultDescriptor;
+    return slot < static_cast<std::uint32_t>(IControllerFace::kSlotCount)
+               ? mRecords.mDescriptors.GetDescriptor(static_cast<std::uint32_t>(mFace.GetSlotInstrumentId(slot)),
+                                                     SlotFreeParamId(id))
+               : mRecords.mDescriptors.mDefaultDescriptor;
 }
 
 void ControllerMidiControl::AddMidiLearnListener(IMidiLearnListener* listener)
@@ -603,30 +597,29 @@ void ControllerMidiControl::SetLastSelectedParameterId(std::int32_t paramId, boo
     if (paramId == GetMidiLearnParamId() && paramId != -1 && IsMidiLearnOn())
     {
         SelectParamForLearn(-1, false);
-        if (mController.GetOutputHWManager() != nullptr)
-            mController.GetOutputHWManager()->ResendBoundValues();
+        if (mRecords.mOutputHWManager != nullptr)
+            mRecords.mOutputHWManager->ResendBoundValues();
         return;
     }
 
     const auto id = static_cast<std::uint32_t>(paramId);
     std::uint32_t assignMode = kNoParam;
-    const bool hasAssignMode = mController.GetInternalParamId(kGeneralMapAssignMode, 0, assignMode);
+    const bool hasAssignMode = mHost.GetInternalParamId(kGeneralMapAssignMode, 0, assignMode);
     if (hasAssignMode && assignMode == id)
         return;
     const ParameterDescriptor& descriptor = DescriptorOf(id);
-    if (paramId >= 0 && hasAssignMode && mController.FindParamMappingMgr() != nullptr &&
+    if (paramId >= 0 && hasAssignMode && mRecords.mParamMappingMgr != nullptr &&
         (descriptor.mMappingFlags & ParameterDescriptor::kMappable) != 0)
     {
-        const std::optional<float> mode = mController.GetParamFloatInContext(assignMode, mController.GetSlotContext(0));
+        const std::optional<float> mode = GetParamFloatInContext(assignMode, mHost.GetSlotContext(0));
         if (mode && *mode >= 0.5f)
         {
             std::int32_t target = -1;
             std::uint32_t targetId = kNoParam;
-            if (mController.GetInternalParamId(kGeneralMapAssignTarget, 0, targetId))
-                if (const std::optional<float> value =
-                        mController.GetParamFloatInContext(targetId, mController.GetSlotContext(0)))
+            if (mHost.GetInternalParamId(kGeneralMapAssignTarget, 0, targetId))
+                if (const std::optional<float> value = GetParamFloatInContext(targetId, mHost.GetSlotContext(0)))
                     target = static_cast<std::int32_t>(*value);
-            mController.FindParamMappingMgr()->SelectParamForMacro(id, target);
+            mRecords.mParamMappingMgr->SelectParamForMacro(id, target);
         }
     }
 
@@ -668,10 +661,10 @@ namespace Quilvane::WrapperLib
 bool ControllerMidiControl::LookupMidiAssignment(std::int32_t controller, std::int32_t channel,
                                                  MidiAssignment& out) const
 {
-    if (!mController.mLookupEnabled.load(std::memory_order_acquire))
+    if (!mRecords.mConfigs.mLookupEnabled.load(std::memory_order_acquire))
         return false;
     MidiAssignmentEntry entry;
-    if (!mController.mConfigs[0].ReadPublished(controller, channel, entry) || entry.mParamId == 0xFFFFFFFFu)
+    if (!mRecords.mConfigs.mConfigs[0].ReadPublished(controller, channel, entry) || entry.mParamId == 0xFFFFFFFFu)
         return false;
     out.mParamId = static_cast<std::int32_t>(entry.mParamId);
     out.mEnabled = entry.mEnabled;
@@ -715,122 +708,4 @@ void ControllerMidiControl::SetTransportRunning(bool running)
 {
     mState->mTakeover.SetTransportRunning(running);
 }
-} // namespace Quilvane::WrapperLib
-
-namespace Quilvane::WrapperLib
-{
-// ---------------------------------------------------------------------------
-// The controller's MIDI faces
-
-Steinberg::tresult PLUGIN_API BaseController::getMidiControllerAssignment(
-    Steinberg::int32 busIndex, Steinberg::int16 channel, Steinberg::Vst::CtrlNumber midiControllerNumber,
-    Steinberg::Vst::ParamID& id)
-{
-    return mMidiControl->GetMidiControllerAssignment(busIndex, channel, midiControllerNumber, id);
-}
-
-bool BaseController::HandleProgramChange(std::uint32_t id, std::int32_t midiChannelSetting, float value)
-{
-    return mMidiControl->HandleProgramChange(id, midiChannelSetting, value);
-}
-
-bool BaseController::IsMidiLearnOn() const
-{
-    return mMidiControl->IsMidiLearnOn();
-}
-
-void BaseController::SetMidiLearn(bool on)
-{
-    mMidiControl->SetMidiLearn(on);
-}
-
-std::int32_t BaseController::MIDICCAssignmentParamChanged()
-{
-    return mMidiControl->MIDICCAssignmentParamChanged();
-}
-
-void BaseController::SelectParamForLearn(std::int32_t paramId, bool flag)
-{
-    mMidiControl->SelectParamForLearn(paramId, flag);
-}
-
-std::int32_t BaseController::GetAssignedParam(std::int32_t controller, std::int32_t channel, std::int32_t configuration)
-{
-    return mMidiControl->GetAssignedParam(controller, channel, configuration);
-}
-
-bool BaseController::SetMidiAssignment(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
-                                       std::int32_t configuration, bool notifyHost)
-{
-    return mMidiControl->SetMidiAssignment(paramId, controller, channel, configuration, notifyHost);
-}
-
-void BaseController::RemoveConfigEntry(std::int32_t controller, std::int32_t channel, std::int32_t configuration)
-{
-    mMidiControl->RemoveConfigEntry(controller, channel, configuration);
-}
-
-void BaseController::SetAssignmentMode(std::int32_t mode, std::int32_t controller, std::int32_t channel,
-                                       std::int32_t configuration)
-{
-    mMidiControl->SetAssignmentMode(mode, controller, channel, configuration);
-}
-
-void BaseController::SetAssignmentRange(std::int32_t controller, std::int32_t channel, std::int32_t configuration,
-                                        float minimum, float maximum)
-{
-    mMidiControl->SetAssignmentRange(controller, channel, configuration, minimum, maximum);
-}
-
-bool BaseController::SetAssignmentFlag(std::uint8_t flag, std::int32_t controller, std::int32_t channel,
-                                       std::int32_t configuration)
-{
-    return mMidiControl->SetAssignmentFlag(flag, controller, channel, configuration);
-}
-
-void BaseController::NotifyAssignmentsReset()
-{
-    mMidiControl->NotifyAssignmentsReset();
-}
-
-void BaseController::NotifyAssignmentChanged(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
-                                             std::int32_t configuration, float minimum, float maximum)
-{
-    mMidiControl->NotifyAssignmentChanged(paramId, controller, channel, configuration, minimum, maximum);
-}
-
-std::int32_t BaseController::GetMidiLearnParamId() const
-{
-    return mMidiControl->GetMidiLearnParamId();
-}
-
-std::int32_t BaseController::GetAssignmentRecordParamId() const
-{
-    return mMidiControl->GetAssignmentRecordParamId();
-}
-
-void BaseController::SetLastSelectedParameterId(std::int32_t paramId, bool remove, bool toggleLearn)
-{
-    mMidiControl->SetLastSelectedParameterId(paramId, remove, toggleLearn);
-}
-
-void BaseController::StartLearnFeed()
-{
-    if (mLearnFeed == nullptr)
-        mLearnFeed = std::make_unique<ControllerLearnFeed>(*this, *mMidiControl, GetLearnRecords());
-}
-
-IMidiAssignmentQueries& BaseController::MidiAssignmentQueries()
-{
-    return *mMidiControl;
-}
-
-void BaseController::OnCurrentConfigReplaced()
-{
-    // Also called while the controller is built or taken apart, when there is no MIDI control.
-    if (mMidiControl == nullptr)
-        return;
-    mMidiControl->OnCurrentConfigReplaced();
-}
-
 } // namespace Quilvane::WrapperLib

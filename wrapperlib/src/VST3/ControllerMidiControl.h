@@ -6,23 +6,58 @@
 // (ControllerMidiState.h) and answers the processing thread's questions
 // (IMidiAssignmentQueries). BaseController keeps the methods the host and the
 // product call by name; its other callers use this class
-// (BaseController::MidiControl()).
+// (BaseController::MidiControl()). It works through the controller's face and
+// the few records it is handed, never through the controller itself.
 
+#include "Midi/MidiRPN.h"
 #include "Processing/IProcessDataController.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+class MidiConfigManager;
+}
 
 namespace Quilvane::WrapperLib
 {
-class BaseController;
+struct ControllerHostFacts;
 struct ControllerMidiState;
+class IControllerFace;
+class IMidiControlHost;
 class IMidiLearnListener;
+class InstrumentParamDescProxy;
+class OutputHWManager;
+class OutputMidiManager;
+class ParamMappingMgr;
 struct ParameterDescriptor;
+struct SlotRecord;
 
 class ControllerMidiControl : public IMidiAssignmentQueries
 {
 public:
-    explicit ControllerMidiControl(BaseController& controller);
+    /** The controller's slots (IControllerFace::kSlotCount). */
+    static constexpr std::size_t kSlots = 3;
+
+    /** The records the controller keeps and the MIDI control reads: the slots, the
+        descriptors, the managers built at initialisation (empty before), the MIDI
+        configurations and the host's facts. */
+    struct Records
+    {
+        std::array<SlotRecord, kSlots>& mSlots;
+        InstrumentParamDescProxy& mDescriptors;
+        const std::unique_ptr<OutputMidiManager>& mOutputMidiManager;
+        const std::unique_ptr<OutputHWManager>& mOutputHWManager;
+        const std::unique_ptr<ParamMappingMgr>& mParamMappingMgr;
+        JuceQuilvaneLib::MidiConfigManager& mConfigs;
+        const ControllerHostFacts& mHostFacts;
+    };
+
+    ControllerMidiControl(IControllerFace& face, IMidiControlHost& host, const Records& records);
     ~ControllerMidiControl() override;
     ControllerMidiControl(const ControllerMidiControl&) = delete;
     ControllerMidiControl& operator=(const ControllerMidiControl&) = delete;
@@ -40,6 +75,11 @@ public:
     std::int32_t HandleMidiHelperParam(std::uint32_t id, double value);
     std::int32_t HandleMidiHelperChange(std::uint32_t id, float value);
     bool HandleProgramChange(std::uint32_t id, std::int32_t midiChannelSetting, float value);
+    /** The MIDI channel (0 to 15) of a program-change parameter of slot 0; none for other ids. */
+    std::optional<std::int32_t> ProgramChangeChannel(std::uint32_t id) const;
+    /** The parameter and value an RPN or NRPN message of the second configuration sets;
+        false when it sets none. */
+    bool HandleRpnNrpn(std::uint32_t& id, float& value, const MidiRPN::Message& message);
     void SetParamValueFromMidi(std::int32_t source, std::uint32_t id, float value);
 
     // MIDI learn and assignments
@@ -82,7 +122,9 @@ private:
     /** The descriptor of a parameter id of any slot (the default descriptor past the slots). */
     const ParameterDescriptor& DescriptorOf(std::uint32_t id) const;
 
-    BaseController& mController;
+    IControllerFace& mFace;
+    IMidiControlHost& mHost;
+    Records mRecords;
     /** Owned. A plain pointer keeps this header free of the standard library's large headers. */
     ControllerMidiState* mState;
 };
