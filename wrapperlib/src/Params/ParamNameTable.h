@@ -37,9 +37,11 @@ public:
             return nullptr;
         const std::size_t mask = mSlots.size() - 1;
         const std::uint32_t hash = HashOf(name);
-        for (std::size_t at = hash & mask; mUsed[at]; at = (at + 1) & mask)
-            if (mSlots[at].mHash == hash && mSlots[at].mName == name)
-                return &mSlots[at].mId;
+        // A used slot's hash is never 0: the search stops at the first free slot.
+        const Slot* const slots = mSlots.data();
+        for (std::size_t at = hash & mask; slots[at].mHash != 0; at = (at + 1) & mask)
+            if (slots[at].mHash == hash && slots[at].mName == name)
+                return &slots[at].mId;
         return nullptr;
     }
 
@@ -67,17 +69,18 @@ private:
     {
         InternedText mName;
         std::uint32_t mId = 0;
-        /** The name's HashOf. */
+        /** The name's HashOf; 0 in a free slot. */
         std::uint32_t mHash = 0;
     };
 
     static constexpr std::size_t kFirstSize = 64;
 
-    /** The low bits of the text's hash: a table's sizes stay far below 2^32 slots, so the
-        slot a name starts from is the same from these bits as from the whole hash. */
+    /** The low 31 bits of the text's hash, with the top bit set (never 0). A table's sizes
+        stay far below 2^31 slots, so the slot a name starts from is the same from these
+        bits as from the whole hash. */
     static std::uint32_t HashOf(std::string_view name)
     {
-        return static_cast<std::uint32_t>(std::hash<std::string_view>{}(name));
+        return static_cast<std::uint32_t>(std::hash<std::string_view>{}(name)) | 0x80000000u;
     }
 
     void Place(const Slot& slot)
