@@ -66,10 +66,21 @@ Interface* Query (Steinberg::FUnknown* object)
 
 std::vector<char> ReadFile (const std::string& file)
 {
-    std::ifstream in (file, std::ios::binary);
+    std::ifstream in (file, std::ios::binary | std::ios::ate);
     if (!in)
         throw std::runtime_error ("cannot read " + file);
-    return std::vector<char> ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char> ());
+    // In one read of the file's size (a saved state is megabytes), not a character at a time.
+    const std::streamoff size = in.tellg ();
+    if (size < 0 || !in.seekg (0))
+    {
+        // A pipe has no size: read to its end.
+        std::ifstream stream (file, std::ios::binary);
+        return std::vector<char> ((std::istreambuf_iterator<char> (stream)), std::istreambuf_iterator<char> ());
+    }
+    std::vector<char> data (static_cast<size_t> (size));
+    if (!data.empty () && !in.read (data.data (), static_cast<std::streamsize> (data.size ())))
+        throw std::runtime_error ("cannot read " + file);
+    return data;
 }
 
 void WriteFile (const std::string& file, const void* data, size_t size)

@@ -25,13 +25,10 @@ const ParamListenerRegistry::Listeners* ParamListenerRegistry::Find(std::uint32_
     const auto slot = mSlots.find(SlotOfParamId(id));
     if (slot == mSlots.end())
         return nullptr;
-    for (const Table& table : slot->second.mTables)
-    {
-        const auto found = table.find(id);
-        if (found != table.end())
-            return &found->second;
-    }
-    return nullptr;
+    // An id is only ever filed in the table of its kind (TableOf).
+    const Table& table = slot->second.mTables[IsInternalParamId(id) ? 1 : 0];
+    const auto found = table.find(id);
+    return found != table.end() ? &found->second : nullptr;
 }
 
 void ParamListenerRegistry::AddListener(std::uint32_t id, IParamListener* listener)

@@ -2,7 +2,9 @@
 // The names of a descriptor set's parameters to their slot-free ids: an
 // open-addressed table of kept texts (the descriptors' names, numbers into the
 // process's text pool) and ids, so that tens of thousands of names cost one
-// array of eight bytes a name and no allocation each.
+// array of twelve bytes a name and no allocation each. Each slot keeps its
+// name's hash beside it: a search reads the kept text of a slot whose hash
+// matches only, not of every slot it passes.
 
 #include "Params/InternedText.h"
 #include "Params/OpenSlots.h"
@@ -34,9 +36,12 @@ public:
         if (mSlots.empty())
             return nullptr;
         const std::size_t mask = mSlots.size() - 1;
-        for (std::size_t at = std::hash<std::string_view>{}(name)&mask; mUsed[at]; at = (at + 1) & mask)
-            if (mSlots[at].mName == name)
-                return &mSlots[at].mId;
+        const std::uint32_t hash = HashOf(name);
+        // A used slot's hash is never 0: the search stops at the first free slot.
+        const Slot* const slots = mSlots.data();
+        for (std::size_t at = hash & mask; slots[at].mHash != 0; at = (at + 1) & mask)
+            if (slots[at].mHash == hash && slots[at].mName == name)
+                return &slots[at].mId;
         return nullptr;
     }
 
@@ -45,7 +50,7 @@ public:
     {
         if ((mCount + 1) * 4 > mSlots.size() * 3)
             Rehash(mSlots.empty() ? kFirstSize : mSlots.size() * 2);
-        Place({name, id});
+        Place({name, id, HashOf(name)});
         ++mCount;
     }
     /** The same for a text not kept yet: it is kept. */
@@ -64,14 +69,24 @@ private:
     {
         InternedText mName;
         std::uint32_t mId = 0;
+        /** The name's HashOf; 0 in a free slot. */
+        std::uint32_t mHash = 0;
     };
 
     static constexpr std::size_t kFirstSize = 64;
 
+    /** The low 31 bits of the text's hash, with the top bit set (never 0). A table's sizes
+        stay far below 2^31 slots, so the slot a name starts from is the same from these
+        bits as from the whole hash. */
+    static std::uint32_t HashOf(std::string_view name)
+    {
+        return static_cast<std::uint32_t>(std::hash<std::string_view>{}(name)) | 0x80000000u;
+    }
+
     void Place(const Slot& slot)
     {
         const std::size_t mask = mSlots.size() - 1;
-        std::size_t at = std::hash<std::string_view>{}(slot.mName) & mask;
+        std::size_t at = slot.mHash & mask;
         while (mUsed[at])
             at = (at + 1) & mask;
         mSlots[at] = slot;

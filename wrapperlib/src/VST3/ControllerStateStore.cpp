@@ -1155,11 +1155,19 @@ std::int32_t ControllerStateStore::SetState(IBStream* stream)
 
         JuceQuilvaneLib::PresetData& state = mRecords->mPresetRecords[0];
         JuceQuilvaneLib::PresetData& component = mRecords->mPresetRecords[1];
-        // What a state the message thread never applies must leave as it was.
-        JuceQuilvaneLib::PresetData lastState = state;
+        // What a state the message thread never applies must leave as it was: the record
+        // read replaces the last one only once it is complete, and the last one is kept
+        // (moved, not copied: a state holds tens of thousands of values) until it is applied.
+        JuceQuilvaneLib::PresetData read;
+        const std::int32_t result = ReadState(stream, read);
+        JuceQuilvaneLib::PresetData lastState;
+        if (result == 0)
+        {
+            lastState = std::move(state);
+            state = std::move(read);
+        }
         JuceQuilvaneLib::PresetData lastComponent = component;
         const bool lastRestored = mRecords->mStateRestored;
-        const std::int32_t result = ReadState(stream, state);
         CLog::LogParts("state", CLog::kInfo, "[setState] Bank:", state.id.packName, " Preset:", state.id.name);
         if (result != 0)
         {
