@@ -24,7 +24,7 @@
 
 #include <boost/any.hpp>
 
-namespace
+namespace presetloadertest
 {
 using namespace browsertest;
 using guitest::DataFolder;
@@ -121,7 +121,6 @@ protected:
     std::unique_ptr<ui::SmartComponent> mRoot;
     std::unique_ptr<ui::UIBuilder> mBuilder;
 };
-} // namespace
 
 TEST_F(PresetLoaderTest, ThePacksMenuListsPacksTypesAndPresetsFromTheDatabase)
 {
@@ -270,3 +269,4 @@ TEST_F(PresetLoaderTest, AnInvalidBooleanAttributeFailsTheBuild)
     }
     EXPECT_EQ(mBuilder->FindComponent("Loader"), nullptr);
 }
+} // namespace presetloadertest

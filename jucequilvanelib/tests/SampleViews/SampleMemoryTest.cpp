@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace samplememorytest
 {
 using namespace sampleviewstest;
 using Quilvane::JuceQuilvaneLib::MessagePopup;
@@ -328,4 +328,4 @@ TEST_F(SampleMemoryTest, BesideTheMissingSamplePopupOnlyAFileThatIsThereButUnrea
         EXPECT_EQ(mMemory->GetSample(0)->frames, 4410) << "the previous sample stays";
     }
 }
-} // namespace
+} // namespace samplememorytest
