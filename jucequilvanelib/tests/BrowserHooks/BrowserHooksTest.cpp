@@ -17,7 +17,7 @@
 #include "PresetBrowser/gui/SmartFilledComponent.h"
 #include "PresetBrowser/gui/ToolkitInput.h"
 
-namespace
+namespace browserhookstest
 {
 using namespace gridtest;
 using browsertest::PresetBrowserController;
@@ -245,4 +245,4 @@ TEST_F(BrowserHooksTest, LikedPresetsClickTheToolbarAndTagButtonsAndListTheLiked
     mRoot->removeChildComponent(&liked);
     mRoot->removeChildComponent(&tag);
 }
-} // namespace
+} // namespace browserhookstest

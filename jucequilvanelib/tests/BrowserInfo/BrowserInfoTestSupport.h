@@ -9,6 +9,7 @@
 #include "BareXServer.h"
 
 #include "BrowserCoreTestSupport.h"
+#include "../TestDataFolder.h"
 
 #include "DeclarativeUI/BuilderServices.h"
 #include "DeclarativeUI/UIBuilder.h"
@@ -30,6 +31,7 @@
 namespace browserinfotest
 {
 using namespace browsertest;
+using guitest::DataFolder;
 namespace qj = Quilvane::JuceQuilvaneLib;
 namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
 
@@ -156,11 +158,11 @@ protected:
     /** Builds a GUI XML fixture of the data folder into a root of 600 x 400. */
     bool Build(const std::string& file)
     {
-        Quilvane::Resources::GetInstance()->SetResourcesFolder(std::string(ORVELLA_TEST_DATA_DIR) + "/");
+        Quilvane::Resources::GetInstance()->SetResourcesFolder(DataFolder());
         mRoot = std::make_unique<ui::SmartComponent>("root");
         mRoot->setSize(600, 400);
         mBuilder = std::make_unique<ui::UIBuilder>(&mManager, &mMidi, mRoot.get(), 0);
-        return mBuilder->BuildUI(std::string(ORVELLA_TEST_DATA_DIR) + "/" + file, "", "", true, nullptr);
+        return mBuilder->BuildUI(DataFolder() + file, "", "", true, nullptr);
     }
 
     template <class T>

@@ -11,7 +11,7 @@
 
 #include <boost/filesystem/path.hpp>
 
-namespace
+namespace presetbrowserpaneltest
 {
 using namespace browserlisttest;
 
@@ -291,4 +291,4 @@ TEST_F(PresetBrowserPanelTest, TheMissingFilesPopupOffersReinstallAndOk)
     EXPECT_EQ(popup.GetButtonLabel(1), "Reinstall");
     EXPECT_TRUE(popup.OnButtonClicked(0));
 }
-} // namespace
+} // namespace presetbrowserpaneltest

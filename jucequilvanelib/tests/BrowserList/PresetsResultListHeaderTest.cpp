@@ -6,7 +6,7 @@
 
 #include "widgets/buttons/Button.h"
 
-namespace
+namespace presetsresultlistheadertest
 {
 using namespace browserlisttest;
 
@@ -140,4 +140,4 @@ TEST_F(PresetsResultListHeaderTest, AMissingToggleNamesTheBrowsersHeader)
               std::string::npos)
         << mBuilder->GetBuildError();
 }
-} // namespace
+} // namespace presetsresultlistheadertest

@@ -7,7 +7,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-namespace
+namespace presetsresultlisttest
 {
 using namespace browserlisttest;
 
@@ -278,4 +278,4 @@ TEST_F(PresetsResultListTest, TheSnapshotShowsTextInEveryRow)
             EXPECT_EQ(drawn, 0) << "the extra row is empty";
     }
 }
-} // namespace
+} // namespace presetsresultlisttest

@@ -8,7 +8,7 @@
 
 #include "LogLinesCapture.h"
 
-namespace
+namespace resultlistdragtest
 {
 using namespace browserlisttest;
 
@@ -115,4 +115,4 @@ TEST_F(ResultListDragTest, TheDropTargetsCallbackRunsOnceAfterTheRelease)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     EXPECT_EQ(runs, 1) << "a second drag runs it no more";
 }
-} // namespace
+} // namespace resultlistdragtest

@@ -5,7 +5,7 @@
 
 #include "BrowserListFixture.h"
 
-namespace
+namespace resultlistmenutest
 {
 using namespace browserlisttest;
 
@@ -179,4 +179,4 @@ TEST_F(ResultListMenuTest, CopyToBankCopiesTheActedOnPresets)
     EXPECT_EQ(PresetRowsOfPack(Database(), "My Bank"), 5);
     EXPECT_FALSE(Popup().IsShowing()) << "no refusal";
 }
-} // namespace
+} // namespace resultlistmenutest

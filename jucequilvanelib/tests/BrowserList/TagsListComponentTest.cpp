@@ -16,10 +16,10 @@
 #include "PresetBrowser/gui/PresetsResultListDragSource.h"
 #include "PresetBrowser/gui/TagsListComponent.h"
 
+namespace tagslistcomponenttest
+{
 using namespace browserlisttest;
 
-namespace
-{
 /** The browser panel (with the message popup) with its liked button and, unless left out, the tag list
     over its result list. */
 std::string TagsXml(const std::string& extra = "", bool withList = true)
@@ -108,7 +108,6 @@ protected:
         return text;
     }
 };
-} // namespace
 
 TEST_F(TagsListComponentTest, TheListShowsOneRowPerShownTagWithItsColourDot)
 {
@@ -416,3 +415,4 @@ TEST_F(TagsListComponentTest, TheBrowsersHighlightedTagShowsOnUntilAClick)
     EXPECT_FALSE(Tags().GetRow(2)->GetToggleState()) << "a click clears the highlight";
     EXPECT_TRUE(Tags().GetRow(0)->GetToggleState()) << "the clicked tag is current";
 }
+} // namespace tagslistcomponenttest

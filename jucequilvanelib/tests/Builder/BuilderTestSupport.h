@@ -8,6 +8,7 @@
 #include "DeclarativeUI/UIBuilder.h"
 
 #include "../GuiToolkitEnvironment.h"
+#include "../TestDataFolder.h"
 
 #include "LogLinesCapture.h"
 #include "Resources.h"
@@ -28,21 +29,7 @@ namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
 
 using guitest::ToolkitEnvironment;
 
-/** The folder of the checked-in fixtures of the running test's folder, ending
-    with "/". Its test names it (environment ORVELLA_TEST_DATA_DIR): a program
-    of several folders' tests holds this function once for all of them. A
-    program of one folder also knows it from its build. */
-inline std::string DataFolder()
-{
-    if (const char* folder = std::getenv("ORVELLA_TEST_DATA_DIR"); folder != nullptr && *folder != '\0')
-        return std::string(folder) + "/";
-#ifdef ORVELLA_TEST_DATA_DIR
-    return std::string(ORVELLA_TEST_DATA_DIR) + "/";
-#else
-    ADD_FAILURE() << "ORVELLA_TEST_DATA_DIR names no folder of fixtures in this test's environment";
-    return "/nonexistent/";
-#endif
-}
+using guitest::DataFolder;
 
 class FakePresetManager : public ui::IUIPresetManager
 {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace curveeditortest
 {
 using namespace framelasttest;
 namespace lib = Quilvane::JuceQuilvaneLib;
@@ -202,4 +202,4 @@ TEST_F(CurveEditorTest, APreviewIgnoresPlayPositionsOutsideTheCurveAndNeedsItsCu
         EXPECT_THAT(error.what(), ::testing::HasSubstr("Not curve param id for curve-small-view R"));
     }
 }
-} // namespace
+} // namespace curveeditortest

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace padstest
 {
 using namespace framelasttest;
 namespace lib = Quilvane::JuceQuilvaneLib;
@@ -375,9 +375,9 @@ TEST_F(PadsTest, TheOptionalReadersTellAbsenceAndTruncate)
         EXPECT_THAT(error.what(), ::testing::HasSubstr("attribute c too big: 5.000000 (max 4.000000)"));
     }
 }
-} // namespace
+} // namespace padstest
 
-namespace
+namespace padstest
 {
 constexpr unsigned kRowA = kFirstNumbered + 10;
 constexpr unsigned kSparse = kFirstNumbered + 12;
@@ -423,4 +423,4 @@ TEST_F(PadsTest, AMatrixRowFlipsTheBitOfTheColumnClickedAndShowsItsBits)
         },
         {{"columns=\"1\"", "MatrixHighlight R: columns must be 2 at least, not 1."}, {"", "columns must be 2"}});
 }
-} // namespace
+} // namespace padstest

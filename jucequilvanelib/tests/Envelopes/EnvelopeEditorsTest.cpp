@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace envelopeeditorstest
 {
 using namespace widgetstest;
 using Quilvane::JuceQuilvaneLib::BasicMultiPointEnvelopEditor;
@@ -454,4 +454,4 @@ TEST_F(EnvelopeEditorsTest, DrawingAColumnGivesItFourPointsShapedByTheTool)
     editor.DrawAt(250, 60);
     EXPECT_EQ(editor.mNumPoints, count);
 }
-} // namespace
+} // namespace envelopeeditorstest

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-namespace
+namespace notecurveeditortest
 {
 using namespace widgetstest;
 using Quilvane::JuceQuilvaneLib::NoteCurveEditor;
@@ -115,4 +115,4 @@ TEST_F(NoteCurveEditorTest, ANotesFeedbackMarksItForAWhile)
         editor.FeedbackTick();
     EXPECT_EQ(editor.mFeedbackCountdown[60], 0);
 }
-} // namespace
+} // namespace notecurveeditortest

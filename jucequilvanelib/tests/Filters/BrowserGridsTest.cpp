@@ -22,7 +22,7 @@
 #include <map>
 #include <sstream>
 
-namespace
+namespace browsergridstest
 {
 using namespace gridtest;
 
@@ -289,4 +289,4 @@ TEST_F(BrowserGridsTest, ANameTheArchiveCannotCarryIsRefusedWithTheNameMessageAn
     EXPECT_EQ(log.With("AddOrRemoveNames"), (std::vector<std::string>{"AddOrRemoveNames(Cold,1)"}));
     EXPECT_FALSE(popup->IsShowing());
 }
-} // namespace
+} // namespace browsergridstest

@@ -11,7 +11,7 @@
 #include "PresetBrowser/gui/SmartFilledActiveFilters.h"
 #include "Utils/AFont.h"
 
-namespace
+namespace chipcrosstest
 {
 using namespace gridtest;
 
@@ -131,4 +131,4 @@ TEST_F(ChipCrossTest, TheCrossGlyphIsDrawnInTheActiveTextColourAtTheSizeItsSetti
     EXPECT_NEAR(ink.getHeight(), reference.getHeight(), 2) << ink.toString() << " vs " << reference.toString();
     EXPECT_NEAR(ink.getWidth(), reference.getWidth(), 2) << ink.toString() << " vs " << reference.toString();
 }
-} // namespace
+} // namespace chipcrosstest

@@ -11,7 +11,7 @@
 
 #include "PresetBrowser/gui/SmartFilledComponent.h"
 
-namespace
+namespace gridkeystest
 {
 using namespace gridtest;
 
@@ -126,4 +126,4 @@ TEST_F(GridKeysTest, TheKeyboardHoverMarkStaysOnTheLastItemItWasGiven)
     grid.ClearFocusedItem();
     EXPECT_FALSE(grid.GetItem(3)->IsHovered());
 }
-} // namespace
+} // namespace gridkeystest

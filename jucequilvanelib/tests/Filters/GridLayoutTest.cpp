@@ -10,7 +10,7 @@
 
 #include "PresetBrowser/gui/SmartFilledComponent.h"
 
-namespace
+namespace gridlayouttest
 {
 using namespace gridtest;
 
@@ -233,4 +233,4 @@ TEST_F(GridLayoutTest, FlowingItemsWrapAndAreNeverNarrowerThanTwiceTheirHeight)
     EXPECT_GE(rows, 2);
     EXPECT_EQ(grid.getHeight(), rows * 21 + (rows + 1) * 4);
 }
-} // namespace
+} // namespace gridlayouttest

@@ -12,7 +12,7 @@
 
 #include "PresetBrowser/gui/SmartFilledActiveFilters.h"
 
-namespace
+namespace gridpresstest
 {
 using namespace gridtest;
 
@@ -189,4 +189,4 @@ TEST_F(GridPressTest, ACrossShownOnlyWhileHoveredFollowsThePointer)
     Pump();
     EXPECT_TRUE(keys.GetDeleteButton()->isVisible());
 }
-} // namespace
+} // namespace gridpresstest

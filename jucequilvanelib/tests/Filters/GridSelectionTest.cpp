@@ -13,7 +13,7 @@
 
 #include <stdexcept>
 
-namespace
+namespace gridselectiontest
 {
 using namespace gridtest;
 
@@ -268,4 +268,4 @@ TEST_F(GridSelectionTest, ASlotWhoseModelThrowsLogsTheFaultAndTheGridGoesOn)
     model.ClearViews();
     grid.AttachModel(nullptr);
 }
-} // namespace
+} // namespace gridselectiontest

@@ -14,7 +14,7 @@
 #include "DeclarativeUI/IMessagePopup.h"
 #include "widgets/text/TextBox.h"
 
-namespace
+namespace gridtypingtest
 {
 using namespace gridtest;
 
@@ -96,4 +96,4 @@ TEST_F(GridTypingTest, AKeyedNameWithASeparatorIsRefusedWithTheNameMessage)
     }
     EXPECT_TRUE(mSignalLog.With("AddOrRemoveNames").empty());
 }
-} // namespace
+} // namespace gridtypingtest

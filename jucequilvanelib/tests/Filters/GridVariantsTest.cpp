@@ -13,7 +13,7 @@
 
 #include "ScratchFolder.h"
 
-namespace
+namespace gridvariantstest
 {
 using namespace gridtest;
 
@@ -144,4 +144,4 @@ TEST_F(GridVariantsTest, TheModelsFocusedRowIsPaintedInTheHoverColour)
     model.ClearViews();
     grid.AttachModel(nullptr);
 }
-} // namespace
+} // namespace gridvariantstest

@@ -9,7 +9,7 @@
 
 #include "FilterGridTestSupport.h"
 
-namespace
+namespace itemdrawablestest
 {
 using namespace gridtest;
 
@@ -73,4 +73,4 @@ TEST_F(ItemDrawablesTest, AnUnknownDrawableKindFailsTheBuildWithItsName)
     EXPECT_NE(mBuilder->GetBuildError().find("Unknown drawable type : circle for drawable Odd Grid"), std::string::npos)
         << mBuilder->GetBuildError();
 }
-} // namespace
+} // namespace itemdrawablestest

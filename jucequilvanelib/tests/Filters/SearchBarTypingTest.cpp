@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace
+namespace searchbartypingtest
 {
 using namespace searchbartest;
 using qj::SearchResultDialog;
@@ -106,4 +106,4 @@ TEST_F(SearchBarTypingTest, KeysOfCharactersNamesCannotHoldOrBeyondTheLengthChan
     EXPECT_EQ(mBar->GetEditor().getText().toStdString(), forty.substr(0, 32));
     EXPECT_EQ(mBar->GetText(), forty.substr(0, 32));
 }
-} // namespace
+} // namespace searchbartypingtest

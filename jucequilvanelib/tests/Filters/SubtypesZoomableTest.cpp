@@ -10,7 +10,7 @@
 
 #include "PresetBrowser/gui/SmartFilledTypes.h"
 
-namespace
+namespace subtypeszoomabletest
 {
 using namespace gridtest;
 
@@ -134,4 +134,4 @@ TEST_F(SubtypesZoomableTest, TheArrowsStillEnterTheSubtypesInsideTheContainerAnd
     Click(*grid.GetItem(0));
     EXPECT_EQ(mBrowser->GetSubtypesFilter().mSelection.count(name), 1u) << name;
 }
-} // namespace
+} // namespace subtypeszoomabletest

@@ -11,7 +11,7 @@
 
 #include "PresetBrowser/gui/SmartFilledComponent.h"
 
-namespace
+namespace valuepreviewtest
 {
 using namespace gridtest;
 
@@ -138,4 +138,4 @@ TEST_F(ValuePreviewTest, APagedGridCountsTheRowFromItsFirstShownItem)
     }
     EXPECT_TRUE(mBrowser->GetPacksFilter().mSelection.empty());
 }
-} // namespace
+} // namespace valuepreviewtest

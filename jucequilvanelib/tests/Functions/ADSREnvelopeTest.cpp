@@ -340,6 +340,9 @@ protected:
         ADSREnvelopeTest::SetUp();
         gltest::UseBundleResources();
         Editor("GL").SetRenderingContext(&mWindow.GetRecord());
+        // The marker at the brightest of its pulse, however long the frames
+        // take to draw.
+        Editor("GL").FeedbackClock().Hold(0.25f);
     }
     std::vector<gltest::Pixel> Render(const std::vector<juce::Point<int>>& points)
     {
@@ -393,6 +396,29 @@ TEST_F(ADSREnvelopeGLTest, TheShaderDrawsTheCurveAndTheMarkerWhereTheVoiceIs)
     // The painted path draws nothing for an OpenGL editor.
     const juce::Image image = gl.createComponentSnapshot(gl.getLocalBounds(), false, 1.0f);
     EXPECT_TRUE(image.getPixelAt(rx, 80 - ry).isTransparent());
+}
+
+TEST_F(ADSREnvelopeGLTest, TheMarkerPulsesOnceASecondOfItsClock)
+{
+    ADSREnvelope& gl = Editor("GL");
+    Set({{P(54), 0.0f}, {P(50), 0.4f}, {P(51), 0.4f}, {P(52), 0.5f}, {P(53), 0.4f}, {P(23), 0.75f}, {P(55), 0.0f}});
+    const juce::Point<int> sustain = gl.PointCentre(3);
+    const juce::Point<int> bar{sustain.x + 2, (80 - sustain.y) / 2};
+    // The bar under the curve at the pulse's brightest, its dimmest and a
+    // second later.
+    std::vector<int> greens;
+    for (float seconds : {0.25f, 0.75f, 1.25f})
+    {
+        gl.FeedbackClock().Hold(seconds);
+        greens.push_back(Render({bar})[0].g);
+    }
+    EXPECT_GT(greens[0], greens[1] + 20) << greens[0] << " " << greens[1];
+    EXPECT_NEAR(greens[2], greens[0], 2) << greens[2] << " " << greens[0];
+    // Running on from where it was held: the first frame shows the held time.
+    gl.FeedbackClock().Hold(0.75f);
+    Render({bar});
+    gl.FeedbackClock().Release();
+    EXPECT_NEAR(Render({bar})[0].g, greens[1], 2);
 }
 
 TEST_F(ADSREnvelopeGLTest, TheFrameIsRebuiltOnlyWhenSomethingChanged)

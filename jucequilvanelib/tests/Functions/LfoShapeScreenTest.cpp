@@ -188,6 +188,9 @@ protected:
         LfoShapeScreenTest::SetUp();
         gltest::UseBundleResources();
         Screen().SetRenderingContext(&mWindow.GetRecord());
+        // The marker's pulse at the moment of the first frame, however long
+        // the frames take to draw.
+        Screen().FeedbackClock().Hold(0.0f);
     }
     /** One column's pixels from the bottom up, red channel. */
     std::vector<int> Column(int x)

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace iconglyphstest
 {
 using Quilvane::JuceQuilvaneLib::AFont;
 using Quilvane::JuceQuilvaneLib::ALookAndFeel;
@@ -195,4 +195,4 @@ TEST_F(IconGlyphs, TheWindowCloseButtonShowsTheCross)
     EXPECT_GT(Count(missing), 40);
     ExpectNotTheMissingBox(ink, missing, "the close button");
 }
-} // namespace
+} // namespace iconglyphstest

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace softkeyboardtest
 {
 using namespace widgetstest;
 using namespace Quilvane::JuceQuilvaneLib;
@@ -326,4 +326,4 @@ TEST_F(SoftKeyboardTest, BuildsThatWouldDivideByZeroOrLackATemplateAreRefused)
     EXPECT_EQ(BuiltAs<SoftKeyboard>("Keys").GetKey(0), nullptr);
     EXPECT_FALSE(BuiltAs<IButton>("Keys White Key Template").isVisible());
 }
-} // namespace
+} // namespace softkeyboardtest

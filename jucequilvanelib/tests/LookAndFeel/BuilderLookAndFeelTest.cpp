@@ -5,10 +5,10 @@
 
 #include <gmock/gmock.h>
 
+namespace builderlookandfeeltest
+{
 using namespace lookandfeeltest;
 
-namespace
-{
 class BuilderLookAndFeel : public buildertest::BuilderFixture
 {
 protected:
@@ -68,4 +68,4 @@ TEST_F(BuilderLookAndFeel, APrivateNodeCannotNameARegistryOnlyColour)
                 ::testing::HasSubstr("Colour window-bg is not a part of the colors available for look'n'feel "
                                      "customization."));
 }
-} // namespace
+} // namespace builderlookandfeeltest

@@ -6,11 +6,11 @@
 
 #include <gmock/gmock.h>
 
+namespace colourregistrytest
+{
 using namespace lookandfeeltest;
 using ::testing::StartsWith;
 
-namespace
-{
 class ColourRegistry : public LookAndFeelFixture
 {
 };
@@ -128,4 +128,4 @@ TEST_F(ColourTexts, AttributesFallBackToTheStyleNode)
     EXPECT_THAT(ErrorText([&] { AColour::GetColourFromAttribute(nullptr, mShared); }),
                 StartsWith("Attribute color empty - should be tested before calling function("));
 }
-} // namespace
+} // namespace colourregistrytest

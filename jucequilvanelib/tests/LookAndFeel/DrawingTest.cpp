@@ -8,10 +8,10 @@
 
 #include <chrono>
 
+namespace drawingtest
+{
 using namespace lookandfeeltest;
 
-namespace
-{
 constexpr juce::uint32 kMenuBackground = 0xFF203040;
 constexpr juce::uint32 kMenuSeparator = 0xFFF0C000;
 
@@ -223,4 +223,4 @@ TEST_F(Drawing, TooltipsStayBlankAndLogEachRepaint)
     EXPECT_EQ(image.getPixelAt(20, 10).getAlpha(), 0);
     EXPECT_EQ(log.LinesWith("[drawTooltip] A reactiver si c'est necessaire").size(), 2u);
 }
-} // namespace
+} // namespace drawingtest

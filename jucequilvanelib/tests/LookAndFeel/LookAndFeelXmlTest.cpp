@@ -8,11 +8,11 @@
 
 #include <gmock/gmock.h>
 
+namespace lookandfeelxmltest
+{
 using namespace lookandfeeltest;
 using ::testing::StartsWith;
 
-namespace
-{
 class LookAndFeelXml : public LookAndFeelFixture
 {
 };
@@ -175,4 +175,4 @@ TEST_F(LookAndFeelXml, TheApplicationLookAndFeelReleasesTheRegistries)
     EXPECT_FALSE(CSingleton<Quilvane::JuceQuilvaneLib::AFont>::Exists());
     EXPECT_EQ(AColour::GetInstance()->GetColour("window-bg").getARGB(), 0xFF27272Du);
 }
-} // namespace
+} // namespace lookandfeelxmltest

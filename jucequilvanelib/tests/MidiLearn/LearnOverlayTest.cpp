@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace learnoverlaytest
 {
 using namespace midilearntest;
 
@@ -238,4 +238,4 @@ TEST_F(LearnOverlayTest, TheOpenGLKnobHandsTheRenderThreadItsTintAndOutline)
     EXPECT_EQ(alpha(), 0);
     EXPECT_FALSE(knob.GetRenderedLearnOutline());
 }
-} // namespace
+} // namespace learnoverlaytest

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace learnrecordstest
 {
 using namespace midilearntest;
 
@@ -342,4 +342,4 @@ TEST_F(LearnRecordsTest, ASliderWhoseSetUpFailsLeavesNoLearnRecordBehind)
     }
     EXPECT_EQ(mManager.mRecords.GetCount(), 0u);
 }
-} // namespace
+} // namespace learnrecordstest

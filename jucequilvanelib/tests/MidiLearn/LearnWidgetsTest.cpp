@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace learnwidgetstest
 {
 using namespace midilearntest;
 
@@ -290,4 +290,4 @@ TEST_F(LearnWidgetsTest, TheFeaturesPaintOverTheLearnColourOfTheParameterTheySho
     EXPECT_TRUE(Near(Snapshot(fader).getPixelAt(100, 10), juce::Colour(0xFFFF0000u)))
         << Text(Snapshot(fader).getPixelAt(100, 10));
 }
-} // namespace
+} // namespace learnwidgetstest

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace destinationeditortest
 {
 using namespace widgetstest;
 namespace lib = Quilvane::JuceQuilvaneLib;
@@ -128,4 +128,4 @@ TEST_F(DestinationEditorTest, ANameListThatDoesNotCoverTheDestinationsIsRefused)
             << row.file << ": " << mBuilder->GetBuildError();
     }
 }
-} // namespace
+} // namespace destinationeditortest

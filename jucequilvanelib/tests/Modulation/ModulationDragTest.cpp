@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace modulationdragtest
 {
 using namespace widgetstest;
 namespace lib = Quilvane::JuceQuilvaneLib;
@@ -437,4 +437,4 @@ TEST_F(ModulationDragTest, RestingOnASourceOpensItsDestinationEditorWhichADragHi
     EXPECT_FALSE(editor->isVisible());
     mBuilder->GetShared().mComponents.erase("Destinations");
 }
-} // namespace
+} // namespace modulationdragtest

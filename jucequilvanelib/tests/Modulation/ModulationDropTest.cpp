@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace modulationdroptest
 {
 using namespace widgetstest;
 namespace lib = Quilvane::JuceQuilvaneLib;
@@ -144,10 +144,7 @@ TEST_F(ModulationDropTest, BrokenDeclarationsAreRefusedWithTheirReason)
             << row.file << ": " << mBuilder->GetBuildError();
     }
 }
-} // namespace
 
-namespace
-{
 class SourceEditorLayoutTest : public WidgetFixture
 {
 protected:
@@ -204,4 +201,4 @@ TEST_F(SourceEditorLayoutTest, APreviewDimsTheOtherRoutes)
     EXPECT_EQ(knobs[0]->GetForeground().GetColour(), juce::Colour(0x33ff0000u));
     EXPECT_EQ(knobs[4]->GetBorder().GetColour(), juce::Colour(0x3300ffffu));
 }
-} // namespace
+} // namespace modulationdroptest

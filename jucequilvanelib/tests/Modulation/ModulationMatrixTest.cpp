@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace modulationmatrixtest
 {
 using namespace widgetstest;
 namespace lib = Quilvane::JuceQuilvaneLib;
@@ -174,4 +174,4 @@ TEST_F(ModulationMatrixTest, AnUnexpectedRoleIsRefused)
 {
     EXPECT_THROW(Make({{"first-sidechain", 100}}, 3, 2), Quilvane::CException);
 }
-} // namespace
+} // namespace modulationmatrixtest

@@ -8,7 +8,7 @@
 #include "PresetBrowser/gui/DropPresetComponent.h"
 #include "PresetBrowser/gui/PresetsResultListDragSource.h"
 
-namespace
+namespace droppresettest
 {
 using namespace multiloadertest;
 using Drop = qj::DropPresetComponent;
@@ -73,7 +73,6 @@ protected:
     std::vector<std::pair<std::string, int>> mDrops;
     std::vector<std::string> mEvents;
 };
-} // namespace
 
 TEST_F(DropPresetTest, OneDroppedPresetIsAnnouncedForTheTargetsSlotAndLoads)
 {
@@ -204,3 +203,4 @@ TEST_F(DropPresetTest, ASlotThatIsNoNumberFailsTheCreation)
     EXPECT_FALSE(Build("droptarget-bad-slot.xml", &mManager));
     EXPECT_EQ(mBuilder->FindComponent("Drop"), nullptr);
 }
+} // namespace droppresettest

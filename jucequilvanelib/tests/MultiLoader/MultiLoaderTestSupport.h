@@ -9,6 +9,7 @@
 #include "BareXServer.h"
 
 #include "BrowserCoreTestSupport.h"
+#include "../TestDataFolder.h"
 
 #include "DeclarativeUI/BuilderServices.h"
 #include "DeclarativeUI/IUndoSystem.h"
@@ -38,6 +39,7 @@
 namespace multiloadertest
 {
 using namespace browsertest;
+using guitest::DataFolder;
 namespace qj = Quilvane::JuceQuilvaneLib;
 namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
 using qj::PresetDataId;
@@ -317,11 +319,11 @@ protected:
 
     bool Build(const std::string& file, ui::IUIPresetManager* presets)
     {
-        Quilvane::Resources::GetInstance()->SetResourcesFolder(std::string(ORVELLA_TEST_DATA_DIR) + "/");
+        Quilvane::Resources::GetInstance()->SetResourcesFolder(DataFolder());
         mRoot = std::make_unique<ui::SmartComponent>("root");
         mRoot->setSize(600, 400);
         mBuilder = std::make_unique<ui::UIBuilder>(presets, &mMidi, mRoot.get(), 0);
-        return mBuilder->BuildUI(std::string(ORVELLA_TEST_DATA_DIR) + "/" + file, "", "", true, nullptr);
+        return mBuilder->BuildUI(DataFolder() + file, "", "", true, nullptr);
     }
 
     template <class T>

@@ -10,7 +10,7 @@
 #include "PresetBrowser/gui/PresetMultiLoaderComponent.h"
 #include "widgets/buttons/Button.h"
 
-namespace
+namespace presetmultiloadertest
 {
 using namespace multiloadertest;
 using Multi = qj::PresetMultiLoaderComponent;
@@ -120,7 +120,6 @@ protected:
     std::vector<std::string> mIds;
     std::vector<int> mResets;
 };
-} // namespace
 
 TEST_F(PresetMultiLoaderTest, VoicesHoldingTheSameSingleFormOneGroup)
 {
@@ -527,3 +526,4 @@ TEST_F(PresetMultiLoaderTest, AVoiceWithoutItsLoaderFailsTheBuild)
               std::string::npos)
         << mBuilder->GetBuildError();
 }
+} // namespace presetmultiloadertest

@@ -4,10 +4,6 @@
 // only that one on each, and a copy into a bank row that is no folder name is
 // refused in the message popup with nothing written.
 
-// The panel's GUI XML is the information panel tests' own.
-#undef ORVELLA_TEST_DATA_DIR
-#define ORVELLA_TEST_DATA_DIR ORVELLA_SOURCE_DIR "/jucequilvanelib/tests/BrowserInfo/data"
-
 #include "BrowserInfoTestSupport.h"
 
 #include "ExternalTool.h"

@@ -7,6 +7,7 @@
 #include "BareXServer.h"
 
 #include "BrowserCoreTestSupport.h"
+#include "../TestDataFolder.h"
 #include "EditorManagerTestSupport.h"
 
 #include "DeclarativeUI/BuilderServices.h"
@@ -23,9 +24,10 @@
 
 #include <boost/any.hpp>
 
-namespace
+namespace presetloadertest
 {
 using namespace browsertest;
+using guitest::DataFolder;
 namespace qj = Quilvane::JuceQuilvaneLib;
 namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
 
@@ -104,11 +106,11 @@ protected:
     /** Builds a GUI XML fixture of the data folder into a root of 400 x 300. */
     bool Build(const std::string& file)
     {
-        Quilvane::Resources::GetInstance()->SetResourcesFolder(std::string(ORVELLA_TEST_DATA_DIR) + "/");
+        Quilvane::Resources::GetInstance()->SetResourcesFolder(DataFolder());
         mRoot = std::make_unique<ui::SmartComponent>("root");
         mRoot->setSize(400, 300);
         mBuilder = std::make_unique<ui::UIBuilder>(&mManager, &mMidi, mRoot.get(), 0);
-        return mBuilder->BuildUI(std::string(ORVELLA_TEST_DATA_DIR) + "/" + file, "", "", true, nullptr);
+        return mBuilder->BuildUI(DataFolder() + file, "", "", true, nullptr);
     }
 
     juce::ScopedJuceInitialiser_GUI mJuce;
@@ -119,7 +121,6 @@ protected:
     std::unique_ptr<ui::SmartComponent> mRoot;
     std::unique_ptr<ui::UIBuilder> mBuilder;
 };
-} // namespace
 
 TEST_F(PresetLoaderTest, ThePacksMenuListsPacksTypesAndPresetsFromTheDatabase)
 {
@@ -268,3 +269,4 @@ TEST_F(PresetLoaderTest, AnInvalidBooleanAttributeFailsTheBuild)
     }
     EXPECT_EQ(mBuilder->FindComponent("Loader"), nullptr);
 }
+} // namespace presetloadertest

@@ -18,14 +18,13 @@
 #include <string>
 #include <vector>
 
+namespace samplelibrarytest
+{
 namespace fs = std::filesystem;
 namespace Library = Quilvane::JuceQuilvaneLib::SampleLibrary;
 using testsupport::CommandOutput;
 using testsupport::RunCommand;
 using testsupport::ShellQuote;
-
-namespace
-{
 const std::vector<std::string> kExtensions{".wav", ".aif", ".aiff", ".flac"};
 
 class SampleLibraryCase : public ::testing::Test
@@ -61,7 +60,6 @@ protected:
 
     std::string mRoot;
 };
-} // namespace
 
 TEST_F(SampleLibraryCase, SamplesListInByteOrderWithTheirExtensionInAnyCaseAndNothingElse)
 {
@@ -215,3 +213,4 @@ TEST(SampleLibraryNames, ABankNameIsOneSafeComponent)
     for (const char* name : {"Drums", "My Samples", "...", ".hidden", "Drums(1)"})
         EXPECT_TRUE(Library::IsSafeName(name)) << name;
 }
+} // namespace samplelibrarytest

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace sampleloadertest
 {
 using namespace sampleviewstest;
 using Quilvane::JuceQuilvaneLib::MessagePopup;
@@ -174,4 +174,4 @@ TEST_F(SampleLoaderTest, AStatusReportOfItsParameterSetsTheStatus)
     Loader().OnSampleStatusChanged(201, ISamplesManager::kAccepted, "/x.wav");
     EXPECT_TRUE(Loader().GetStatus().empty());
 }
-} // namespace
+} // namespace sampleloadertest

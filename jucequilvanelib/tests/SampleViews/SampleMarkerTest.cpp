@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace samplemarkertest
 {
 using namespace sampleviewstest;
 using Quilvane::JuceQuilvaneLib::SampleMarker;
@@ -196,4 +196,4 @@ TEST_F(SampleMarkerTest, DeclarationsWithoutParametersOrWithBothWidthsAreRefused
             << error.what();
     }
 }
-} // namespace
+} // namespace samplemarkertest

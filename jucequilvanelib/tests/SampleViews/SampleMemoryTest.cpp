@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace samplememorytest
 {
 using namespace sampleviewstest;
 using Quilvane::JuceQuilvaneLib::MessagePopup;
@@ -328,7 +328,6 @@ TEST_F(SampleMemoryTest, BesideTheMissingSamplePopupOnlyAFileThatIsThereButUnrea
         EXPECT_EQ(mMemory->GetSample(0)->frames, 4410) << "the previous sample stays";
     }
 }
-} // namespace
 
 // A state names its samples relative to the samples folder: the editor reads
 // them where the samples manager does, not against the process's folder, and
@@ -353,3 +352,4 @@ TEST_F(SampleMemoryTest, ARelativePathIsReadWhereTheSamplesManagerFindsIt)
     EXPECT_FALSE(mSampleLog.LinesWith(mFolder + "/gone.wav").empty()) << "the error names the file looked for";
     EXPECT_EQ(mMemory->GetSample(0)->frames, 11025);
 }
+} // namespace samplememorytest

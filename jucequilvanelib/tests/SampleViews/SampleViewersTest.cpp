@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace sampleviewerstest
 {
 using namespace sampleviewstest;
 using Quilvane::JuceQuilvaneLib::DiscreteSampleViewer;
@@ -467,4 +467,4 @@ TEST_F(SampleViewersTest, TheZoomRulerPaintsItsTicksWhereTheRangePutsThem)
     EXPECT_TRUE(textIn(190, 211)) << "the label 5 under its tick";
     EXPECT_FALSE(textIn(100, 141)) << "no label under 4";
 }
-} // namespace
+} // namespace sampleviewerstest

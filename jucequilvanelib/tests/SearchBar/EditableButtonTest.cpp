@@ -8,7 +8,7 @@
 #include "PresetBrowser/gui/EditableButton.h"
 #include "widgets/text/TextBox.h"
 
-namespace
+namespace editablebuttontest
 {
 using namespace searchbartest;
 using qj::EditableButton;
@@ -172,4 +172,4 @@ TEST_F(EditableButtonTest, TheDeleteButtonSitsAtTheRightEdge)
     button.setSize(100, 40);
     EXPECT_EQ(button.GetDeleteButton()->getBounds(), juce::Rectangle<int>(100 - 24 - 10, 11, 20, 20));
 }
-} // namespace
+} // namespace editablebuttontest

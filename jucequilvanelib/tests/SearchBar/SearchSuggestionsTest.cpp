@@ -17,7 +17,7 @@
 #include <map>
 #include <set>
 
-namespace
+namespace searchsuggestionstest
 {
 using namespace searchbartest;
 using qj::SearchResultComponent;
@@ -505,4 +505,4 @@ TEST_F(SearchSuggestionsTest, KeysAnnounceWhatIsMissingAndTheSpokenTexts)
     EXPECT_FALSE(mLog.LinesWith("Missing components in SmartSearchBarPresetBrowser::keyPressed.").empty());
     mBrowser->SetBrowserView(mView.get());
 }
-} // namespace
+} // namespace searchsuggestionstest

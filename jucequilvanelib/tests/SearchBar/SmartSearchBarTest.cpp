@@ -10,7 +10,7 @@
 
 #include <boost/any.hpp>
 
-namespace
+namespace smartsearchbartest
 {
 using namespace searchbartest;
 using qj::SmartSearchBar;
@@ -226,4 +226,4 @@ TEST_F(SmartSearchBarTest, TheRefreshDelayComesFromTheElement)
 
     ExpectBuildError("<smartsearchbar title=\"Big\" refresh-delay=\"2147483648\"/>", "refresh-delay too big");
 }
-} // namespace
+} // namespace smartsearchbartest

@@ -9,6 +9,7 @@
 #include "BareXServer.h"
 
 #include "BrowserCoreTestSupport.h"
+#include "../TestDataFolder.h"
 
 #include "DeclarativeUI/BuilderServices.h"
 #include "DeclarativeUI/UIBuilder.h"
@@ -30,6 +31,7 @@
 namespace toolbartest
 {
 using namespace browsertest;
+using guitest::DataFolder;
 namespace qj = Quilvane::JuceQuilvaneLib;
 namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
 
@@ -150,11 +152,11 @@ protected:
     /** Builds a fixture of the data folder into a root of 800 x 600 for the slot. */
     bool Build(const std::string& file, int slot = 0)
     {
-        Quilvane::Resources::GetInstance()->SetResourcesFolder(std::string(ORVELLA_TEST_DATA_DIR) + "/");
+        Quilvane::Resources::GetInstance()->SetResourcesFolder(DataFolder());
         mRoot = std::make_unique<ui::SmartComponent>("root");
         mRoot->setSize(800, 600);
         mBuilder = std::make_unique<ui::UIBuilder>(&mManager, &mMidi, mRoot.get(), slot);
-        return mBuilder->BuildUI(std::string(ORVELLA_TEST_DATA_DIR) + "/" + file, "", "", true, nullptr);
+        return mBuilder->BuildUI(DataFolder() + file, "", "", true, nullptr);
     }
 
     qj::BrowserToolbarPreset& Toolbar()

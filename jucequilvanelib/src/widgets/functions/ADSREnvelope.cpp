@@ -1054,9 +1054,8 @@ void ADSREnvelope::RenderOpenGLWithinParentContext()
             FillPixelRect({0.0f, y, w, 2.0f}, adsr::ScaledAlpha(frame.mGrid, 0.35f));
         }
     }
-    mFeedbackTime += AdvanceFrameClock(mLastFrameTime);
     FunctionTracerLook look;
-    look.mTime = mFeedbackTime;
+    look.mTime = mFeedbackClock.Advance();
     look.mThickness = frame.mThickness;
     look.mGlow = frame.mGlow;
     look.mColour = frame.mCurve;

@@ -13,6 +13,7 @@
 #include "DeclarativeUI/SmartComponent.h"
 #include "Utils/PublishedFrame.h"
 #include "widgets/curves/EditGesture.h"
+#include "widgets/functions/FrameClock.h"
 #include "widgets/pointers/BendableSegment.h"
 #include "widgets/pointers/DraggablePoint.h"
 #include "widgets/pointers/IMouseBoundsScrollComp.h"
@@ -21,7 +22,6 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -183,6 +183,8 @@ public:
     void PublishFrame();
     /** The frame the next OpenGL pass draws (render thread). */
     const Frame& LatestFrame() { return mFrame.Latest(); }
+    /** The time the voice's marker pulses by. */
+    FrameClock& FeedbackClock() { return mFeedbackClock; }
     bool IsCurveDirty() const { return mCurveDirty; }
     void MarkCurveDirty();
 
@@ -253,8 +255,7 @@ private:
     bool mCurveDirty = true;
     PublishedFrame<Frame> mFrame{[](Frame& frame) { frame.mVertices.reserve(2048 + kVertexPadding / 2); }};
     /** Render thread only. */
-    std::chrono::steady_clock::time_point mLastFrameTime{};
-    float mFeedbackTime = 0.0f;
+    FrameClock mFeedbackClock;
     EditGesture mGesture;
 };
 } // namespace Quilvane::JuceQuilvaneLib

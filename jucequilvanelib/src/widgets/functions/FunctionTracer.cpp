@@ -71,13 +71,4 @@ void FillPixelRect(const juce::Rectangle<float>& area, juce::Colour colour)
     OpenGLGraphicalUtility::SetColour(colour);
     juce::gl::glRectf(area.getX(), area.getY(), area.getRight(), area.getBottom());
 }
-
-float AdvanceFrameClock(std::chrono::steady_clock::time_point& last)
-{
-    const auto now = std::chrono::steady_clock::now();
-    const bool first = last.time_since_epoch().count() == 0;
-    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - last).count();
-    last = now;
-    return first ? 0.0f : static_cast<float>(elapsed) * 0.000001f;
-}
 } // namespace Quilvane::JuceQuilvaneLib

@@ -6,7 +6,6 @@
 
 #include <juce_opengl/juce_opengl.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,8 +51,4 @@ void DrawFunctionTracer(DeclarativeUI::QuilvaneContext* context, const std::vect
 
 /** The rectangle in one colour, without a vertex list (a frame allocates nothing). */
 void FillPixelRect(const juce::Rectangle<float>& area, juce::Colour colour);
-
-/** The seconds since the previous call with the same clock (0 the first
-    time); the clock then reads now. */
-float AdvanceFrameClock(std::chrono::steady_clock::time_point& last);
 } // namespace Quilvane::JuceQuilvaneLib

@@ -464,10 +464,9 @@ void LfoShapeScreen::RenderOpenGLWithinParentContext()
     FillPixelRect({0.0f, yc - band, w, 2.0f * band}, frame.mBand);
     if (frame.mDrawCurve)
     {
-        mTime += AdvanceFrameClock(mLastDrawTime);
         const bool point = frame.mFeedbackType == Point;
         FunctionTracerLook look;
-        look.mTime = mTime;
+        look.mTime = mFeedbackClock.Advance();
         look.mLooped = true;
         look.mThickness = 3.0f * s;
         look.mGlow = frame.mGlow;

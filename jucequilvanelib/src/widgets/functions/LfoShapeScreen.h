@@ -10,12 +10,12 @@
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "Utils/PublishedFrame.h"
+#include "widgets/functions/FrameClock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <rapidxml/rapidxml.hpp>
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -126,6 +126,8 @@ public:
     /** Recomputes the curve when dirty and publishes the frame (message thread). */
     void PublishFrame();
     const Frame& LatestFrame() { return mFrame.Latest(); }
+    /** The time the voice's marker pulses by. */
+    FrameClock& FeedbackClock() { return mFeedbackClock; }
     /** The marker's x in pixels (the running phase after the offset). */
     float FeedbackX() const;
     const std::vector<float>& GetCurve() const { return mCurve; }
@@ -173,7 +175,6 @@ private:
 
     PublishedFrame<Frame> mFrame{[](Frame& frame) { frame.mVertices.reserve(2048 + kVertexPadding / 2); }};
     /** Render thread only. */
-    std::chrono::steady_clock::time_point mLastDrawTime{};
-    float mTime = 0.0f;
+    FrameClock mFeedbackClock;
 };
 } // namespace Quilvane::JuceQuilvaneLib

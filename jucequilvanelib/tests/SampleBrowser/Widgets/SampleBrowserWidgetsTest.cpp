@@ -22,7 +22,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace
+namespace samplebrowserwidgetstest
 {
 namespace fs = std::filesystem;
 namespace jql = Quilvane::JuceQuilvaneLib;
@@ -259,4 +259,4 @@ TEST_F(SampleBrowserWidgets, TheFirstGenerationListsEveryBankAndStepsAcrossThem)
     browser.LoadRelative(-1);
     EXPECT_EQ(Path(41), mRootFolder + "/User/Mine/mine.wav");
 }
-} // namespace
+} // namespace samplebrowserwidgetstest
