@@ -30,15 +30,15 @@ constexpr juce::uint32 kDispersionWhite = 0xFFFFFFFFu;
 const std::string kDispersionNameSeparator = " : ";
 const std::string kDispersionValueSeparator = ", ";
 
-/** The float of a whole piece of text (surrounding blanks allowed); nothing
+/** The float of a whole field of text (surrounding blanks allowed); nothing
     for any other text. */
-bool ParseDispersionValue(const std::string& piece, float& value)
+bool ParseDispersionValue(const std::string& field, float& value)
 {
-    const std::size_t first = piece.find_first_not_of(" \t\r");
+    const std::size_t first = field.find_first_not_of(" \t\r");
     if (first == std::string::npos)
         return false;
-    const std::size_t last = piece.find_last_not_of(" \t\r");
-    const std::string text = piece.substr(first, last - first + 1);
+    const std::size_t last = field.find_last_not_of(" \t\r");
+    const std::string text = field.substr(first, last - first + 1);
     errno = 0;
     char* end = nullptr;
     const float read = std::strtof(text.c_str(), &end);
@@ -50,17 +50,17 @@ bool ParseDispersionValue(const std::string& piece, float& value)
 
 std::vector<std::string> SplitDispersionValues(const std::string& text)
 {
-    std::vector<std::string> pieces;
+    std::vector<std::string> fields;
     std::size_t start = 0;
     for (;;)
     {
         const std::size_t found = text.find(kDispersionValueSeparator, start);
         if (found == std::string::npos)
         {
-            pieces.push_back(text.substr(start));
-            return pieces;
+            fields.push_back(text.substr(start));
+            return fields;
         }
-        pieces.push_back(text.substr(start, found - start));
+        fields.push_back(text.substr(start, found - start));
         start = found + kDispersionValueSeparator.size();
     }
 }
@@ -369,26 +369,26 @@ bool DispersionPanel::ImportFrom(const std::string& path)
             continue;
         const std::string values =
             split == std::string::npos ? std::string() : line.substr(split + kDispersionNameSeparator.size());
-        const std::vector<std::string> pieces = SplitDispersionValues(values);
-        if (pieces.size() > mSliders.size())
+        const std::vector<std::string> fields = SplitDispersionValues(values);
+        if (fields.size() > mSliders.size())
         {
             RefuseDispersionFile(path, number,
-                                 std::to_string(pieces.size()) + " values for " + std::to_string(mSliders.size()) +
+                                 std::to_string(fields.size()) + " values for " + std::to_string(mSliders.size()) +
                                      " voices");
             return false;
         }
         const std::vector<float> current = ReadBlock(target);
         std::vector<float> block;
-        for (std::size_t i = 0; i < pieces.size(); ++i)
+        for (std::size_t i = 0; i < fields.size(); ++i)
         {
             float value = 0.0f;
-            if (!ParseDispersionValue(pieces[i], value) || value < -1.0f || value > 1.0f)
+            if (!ParseDispersionValue(fields[i], value) || value < -1.0f || value > 1.0f)
             {
-                RefuseDispersionFile(path, number, "\"" + pieces[i] + "\" is not a number between -1 and 1");
+                RefuseDispersionFile(path, number, "\"" + fields[i] + "\" is not a number between -1 and 1");
                 return false;
             }
             // The six-decimal text of the value held keeps that value exactly.
-            if (i < current.size() && std::to_string(current[i]) == pieces[i])
+            if (i < current.size() && std::to_string(current[i]) == fields[i])
                 value = current[i];
             block.push_back(value);
         }
