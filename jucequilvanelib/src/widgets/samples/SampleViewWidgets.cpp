@@ -4,6 +4,8 @@
 
 #include "DeclarativeUI/WidgetFactory.h"
 #include "widgets/samples/DiscreteSampleViewer.h"
+#include "widgets/samples/DispersionPanel.h"
+#include "widgets/samples/JoystickPath.h"
 #include "widgets/samples/SampleLoader.h"
 #include "widgets/samples/SampleMarker.h"
 #include "widgets/samples/SampleViewer.h"
@@ -20,5 +22,7 @@ void RegisterSampleViewWidgets(DeclarativeUI::WidgetRegistry& registry)
     RegisterSampleWaveformViewer(registry);
     RegisterSampleMarker(registry);
     RegisterWaveformDisplay(registry);
+    RegisterDispersionPanel(registry);
+    RegisterJoystickPath(registry);
 }
 } // namespace Quilvane::JuceQuilvaneLib
