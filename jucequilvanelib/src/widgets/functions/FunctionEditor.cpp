@@ -914,9 +914,8 @@ void FunctionEditor::RenderOpenGLWithinParentContext()
     glOrtho(0.0, static_cast<double>(w), 0.0, static_cast<double>(h), -static_cast<double>(w), static_cast<double>(w));
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    mElapsedTime += AdvanceFrameClock(mLastFrameTime);
     FunctionTracerLook look;
-    look.mTime = mElapsedTime;
+    look.mTime = mFeedbackClock.Advance();
     look.mLooped = frame.mLooped;
     look.mThickness = std::max(2.4f * frame.mScale, 1.0f);
     look.mGlow = 6.0f * frame.mScale;

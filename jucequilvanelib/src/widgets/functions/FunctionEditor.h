@@ -18,6 +18,7 @@
 #include "Utils/PublishedFrame.h"
 #include "widgets/curves/EditGesture.h"
 #include "widgets/envelopes/LooperPin.h"
+#include "widgets/functions/FrameClock.h"
 #include "widgets/pointers/BendableSegment.h"
 #include "widgets/pointers/DraggablePoint.h"
 
@@ -25,7 +26,6 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -228,6 +228,8 @@ public:
     void PublishFrame();
     /** The frame the next OpenGL pass draws (render thread). */
     const Frame& LatestFrame() { return mFrame.Latest(); }
+    /** The time the playhead's pulse follows. */
+    FrameClock& FeedbackClock() { return mFeedbackClock; }
 
     // SmartComponent
     void UpdateAfterChildrenLoading() override;
@@ -375,9 +377,8 @@ private:
     std::vector<juce::Point<float>> mCurveVertices;
     int mCurveVertexCount = 0;
     PublishedFrame<Frame> mFrame{[](Frame& frame) { frame.mVertices.reserve(4096 + kVertexPadding / 2); }};
-    /** Render thread only. */
-    std::chrono::steady_clock::time_point mLastFrameTime{};
-    float mElapsedTime = 0.0f;
+    /** The time the playhead's pulse follows (advanced on the render thread). */
+    FrameClock mFeedbackClock;
     int mGestureDepth = 0;
     bool mStorePending = false;
     EditGesture mGesture;
