@@ -193,6 +193,18 @@ TEST_F(ShapeScreensTest, TheShapeOrderMapsStepsAndAStepBeyondItShowsNoShape)
     }
 }
 
+TEST_F(ShapeScreensTest, AScreenShowsItsParametersValuesOnceLoaded)
+{
+    // Values the parameters held before the screen heard of any change.
+    GrainShapeScreen& grain = BuiltAs<GrainShapeScreen>("Grain");
+    mBuilder->Controller(kGrainType)->mValue = Step(5, 9);
+    mBuilder->Controller(kGrainAmount)->mValue = 0.25f;
+    grain.UpdateAfterChildrenLoading();
+    EXPECT_EQ(grain.GetShapeIndex(), 5);
+    EXPECT_FLOAT_EQ(grain.GetShapeAmount(), 0.25f);
+    EXPECT_TRUE(grain.IsDirty());
+}
+
 TEST_F(ShapeScreensTest, TheShapeOrderRules)
 {
     const std::string grainTooMany = "[GrainShapeScreen] grainshapescreen should declare at most 9 shape indexes "
