@@ -173,7 +173,8 @@ void RegisterKeyboardWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/rulers: "timeruler", "syncedtimeruler", "zoomruler" and "velocityviewer". */
 void RegisterRulerWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/samples: "sampleloader", "sampleviewer", "samplewaveformviewer" and
-    "samplemarker". */
+    "samplemarker".
+    The shape screens: "grainshapescreen" and "trancegateshapescreen". */
 void RegisterSampleViewWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/files: "filedroptarget", "mini_file_browser", "file_navigator" and
     "webbrowser". */

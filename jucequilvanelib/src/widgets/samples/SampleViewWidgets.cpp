@@ -1,15 +1,18 @@
 // The sample view family's tags: the sample loader, the sample viewer and its
 // bar form, the sample waveform viewer, the sample marker and the waveform
 // display.
+// The grain and trance-gate shape screens.
 
 #include "DeclarativeUI/WidgetFactory.h"
 #include "widgets/samples/DiscreteSampleViewer.h"
 #include "widgets/samples/DispersionPanel.h"
 #include "widgets/samples/JoystickPath.h"
+#include "widgets/samples/GrainShapeScreen.h"
 #include "widgets/samples/SampleLoader.h"
 #include "widgets/samples/SampleMarker.h"
 #include "widgets/samples/SampleViewer.h"
 #include "widgets/samples/SampleWaveformViewer.h"
+#include "widgets/samples/TranceGateShapeScreen.h"
 #include "widgets/samples/WaveformDisplay.h"
 
 namespace Quilvane::JuceQuilvaneLib
@@ -24,5 +27,9 @@ void RegisterSampleViewWidgets(DeclarativeUI::WidgetRegistry& registry)
     RegisterWaveformDisplay(registry);
     RegisterDispersionPanel(registry);
     RegisterJoystickPath(registry);
+
+    // The envelope shape screens.
+    RegisterGrainShapeScreen(registry);
+    RegisterTranceGateShapeScreen(registry);
 }
 } // namespace Quilvane::JuceQuilvaneLib
