@@ -1,9 +1,10 @@
 // The OpenGL scope built from GUI XML over a fake stream, drawn with Mesa's
 // software GL on a virtual X server: its core line at the centre while
-// silent and on the wave once the stream plays, its soft glow, and nothing
-// at all from a scope too narrow for its envelope blocks; drawn on the render
-// thread while another thread feeds the stream and the message thread takes
-// its samples and changes its frequencies.
+// silent, on the wave once the stream plays and on a square wave's tops and
+// jumps, its soft glow, and nothing at all from a scope too narrow for its
+// envelope blocks; drawn on the render thread while another thread feeds the
+// stream and the message thread takes its samples and changes its
+// frequencies.
 
 #include "GLTestSupport.h"
 
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 namespace glscopetest
 {
@@ -95,6 +97,34 @@ TEST_F(OpenGLOscilloscopeTest, TheCoreFollowsTheWaveOfTheStream)
     EXPECT_TRUE(Near(pixels[1], kCore, 40)) << pixels[1].r << "," << pixels[1].g << "," << pixels[1].b;
     EXPECT_LT(Brightness(pixels[2]), Brightness(pixels[0]) / 2) << "the centre line is left";
     EXPECT_LT(Brightness(pixels[3]), 60);
+}
+
+TEST_F(OpenGLOscilloscopeTest, ASquareWaveKeepsItsFlatTopsAndItsJumps)
+{
+    OpenGLOscilloscope& scope = Scope("Glow");
+    widgetstest::SetFrequencies(*mBuilder, kFrequencies, {480.0f});
+    // 480 Hz at 48 kHz: 50 samples up, 50 down; the window of one period
+    // starts on the rising jump.
+    std::vector<float> block(960);
+    std::size_t written = 0;
+    for (int tick = 0; tick < 6; ++tick)
+    {
+        for (float& sample : block)
+            sample = (written++ / 50) % 2 == 0 ? -0.75f : 0.75f;
+        ASSERT_EQ(mStream.mFifo.Write(block.data(), static_cast<std::uint32_t>(block.size())), block.size());
+        scope.Tick();
+    }
+    // The tops at 0.75 of the half height above and below the centre (in
+    // the middle of rows 52 and 7), the falling jump through the centre at
+    // column 75.
+    const std::vector<juce::Point<int>> points = {{20, 52}, {60, 52}, {75, 30}, {90, 7}, {130, 7}, {37, 30}, {112, 30}};
+    const std::vector<Pixel> pixels = Render(scope, points);
+    ASSERT_EQ(pixels.size(), points.size());
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_TRUE(Near(pixels[i], kCore, 40))
+            << points[i].x << "," << points[i].y << ": " << pixels[i].r << "," << pixels[i].g << "," << pixels[i].b;
+    for (std::size_t i = 5; i < points.size(); ++i)
+        EXPECT_LT(Brightness(pixels[i]), 60) << points[i].x << "," << points[i].y << ": off the tops";
 }
 
 TEST_F(OpenGLOscilloscopeTest, AScopeNarrowerThanFifteenPixelsDrawsNothing)

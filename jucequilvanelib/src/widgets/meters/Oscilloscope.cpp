@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -38,6 +39,32 @@ float Misfit(float x, float u)
 {
     const float r = std::fmod(x, u);
     return r < u / 2.0f ? r : u - r;
+}
+
+/** The column after `from` (at most `last`) that the curve y keeps: the
+    farthest whose straight line from `from` passes within `tolerance` of
+    every column between them. */
+template <class Curve>
+int NextKeptColumn(const Curve& y, int from, int last, float tolerance)
+{
+    const float start = y(from);
+    // The distance across a steep line is shorter than the one along a column.
+    const float slope = y(from + 1) - start;
+    tolerance *= std::sqrt(1.0f + slope * slope);
+    float lowest = -std::numeric_limits<float>::infinity();
+    float highest = std::numeric_limits<float>::infinity();
+    int kept = from + 1;
+    for (int j = from + 1; j <= last; ++j)
+    {
+        const auto run = static_cast<float>(j - from);
+        const float rise = y(j) - start;
+        if (rise < lowest * run || rise > highest * run)
+            break;
+        kept = j;
+        lowest = std::max(lowest, (rise - tolerance) / run);
+        highest = std::min(highest, (rise + tolerance) / run);
+    }
+    return kept;
 }
 } // namespace
 
@@ -441,8 +468,9 @@ OpenGLOscilloscope::OpenGLOscilloscope(const std::string& name, DeclarativeUI::I
     for (std::vector<float>* list : {&mLists.mCore, &mLists.mUpperGlow, &mLists.mLowerGlow, &mLists.mUpperEdge,
                                      &mLists.mLowerEdge, &mLists.mTop, &mLists.mBottom, &mLists.mMiddle})
         list->reserve(2 * kColumns + 4);
-    mStrip.reserve(4 * kColumns + 8);
-    mStripColours.reserve(8 * kColumns + 16);
+    // Six bands of two vertices a point, and two joining vertices each.
+    mStrip.reserve(6 * (4 * kColumns + 12));
+    mStripColours.reserve(12 * (4 * kColumns + 12));
 }
 
 std::unique_ptr<DeclarativeUI::SmartComponent>
@@ -463,28 +491,40 @@ void OpenGLOscilloscope::Lists::Clear()
         list->clear();
 }
 
-void OpenGLOscilloscope::DrawBand(const std::vector<float>& outer, juce::uint32 outerArgb,
-                                  const std::vector<float>& inner, juce::uint32 innerArgb)
+void OpenGLOscilloscope::AddBand(const std::vector<float>& outer, juce::uint32 outerArgb,
+                                 const std::vector<float>& inner, juce::uint32 innerArgb)
 {
-    using namespace juce::gl;
     if (outer.size() <= 2 || outer.size() != inner.size())
         return;
     const auto rgba = [](juce::uint32 argb, std::size_t channel) {
         const int shift = channel == 3 ? 24 : 16 - 8 * static_cast<int>(channel);
         return static_cast<float>((argb >> shift) & 0xffu) / 255.0f;
     };
+    const auto add = [&](float x, float y, juce::uint32 argb) {
+        mStrip.insert(mStrip.end(), {x, y});
+        for (std::size_t c = 0; c < 4; ++c)
+            mStripColours.push_back(rgba(argb, c));
+    };
+    // A band after another starts with two repeated points: the triangles
+    // between the two bands have no area.
+    if (!mStrip.empty())
+    {
+        const std::size_t end = mStrip.size();
+        add(mStrip[end - 2], mStrip[end - 1], 0);
+        add(outer[0], outer[1], 0);
+    }
     // Outer and inner points in turn: each quad between points i and i + 1
     // of the two lists is two triangles of the strip.
-    mStrip.clear();
-    mStripColours.clear();
     for (std::size_t i = 0; i < outer.size(); i += 2)
     {
-        mStrip.insert(mStrip.end(), {outer[i], outer[i + 1], inner[i], inner[i + 1]});
-        for (std::size_t c = 0; c < 4; ++c)
-            mStripColours.push_back(rgba(outerArgb, c));
-        for (std::size_t c = 0; c < 4; ++c)
-            mStripColours.push_back(rgba(innerArgb, c));
+        add(outer[i], outer[i + 1], outerArgb);
+        add(inner[i], inner[i + 1], innerArgb);
     }
+}
+
+void OpenGLOscilloscope::DrawBands()
+{
+    using namespace juce::gl;
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     glVertexPointer(2, GL_FLOAT, 0, mStrip.data());
@@ -529,11 +569,12 @@ void OpenGLOscilloscope::RenderOpenGLWithinParentContext()
     add(l.mTop, 0.0f, 1.3f * q);
     add(l.mBottom, 0.0f, 0.7f * q);
     add(l.mMiddle, 0.0f, q);
-    float upper = q;
-    float lower = q;
-    bool endedBlock = false;
-    float last = q;
-    for (int k = 1; k <= w - 2; ++k)
+    // The curve, its glow and its edges run through the columns whose
+    // straight lines pass within a quarter of a device pixel (across the
+    // line) of every column between: a smooth wave needs a few dozen points,
+    // not one a column, and a software rasteriser pays for every triangle.
+    const float tolerance = 0.25f / std::max(GetRenderScale(), 1.0f);
+    for (int k = 1; k <= w - 2; k = NextKeptColumn(y, k, w - 2, tolerance))
     {
         const float yk = y(k);
         const auto x = static_cast<float>(k);
@@ -546,6 +587,16 @@ void OpenGLOscilloscope::RenderOpenGLWithinParentContext()
         const float ny = 1.0f / norm;
         add(l.mUpperEdge, x + m * nx, yk + m * ny);
         add(l.mLowerEdge, x - m * nx, yk - m * ny);
+        if (k == w - 2)
+            break;
+    }
+    float upper = q;
+    float lower = q;
+    bool endedBlock = false;
+    float last = q;
+    for (int k = 1; k <= w - 2; ++k)
+    {
+        const float yk = y(k);
         upper = std::max(upper, yk);
         lower = std::min(lower, yk);
         endedBlock = k % block == block - 1;
@@ -573,12 +624,15 @@ void OpenGLOscilloscope::RenderOpenGLWithinParentContext()
         add(l.mBottom, end, lower - 0.3f * q);
         add(l.mMiddle, end, (lower + upper) / 2.0f);
     }
-    DrawBand(l.mTop, 0x0046ffc6u, l.mMiddle, 0x1446ffc6u);
-    DrawBand(l.mBottom, 0x0046ffc6u, l.mMiddle, 0x1446ffc6u);
-    DrawBand(l.mUpperGlow, 0x0046ffc6u, l.mCore, 0x3346ffc6u);
-    DrawBand(l.mLowerGlow, 0x0046ffc6u, l.mCore, 0x3346ffc6u);
-    DrawBand(l.mUpperEdge, 0x0d46ffc6u, l.mCore, 0xff46ffc6u);
-    DrawBand(l.mLowerEdge, 0x0d46ffc6u, l.mCore, 0xff46ffc6u);
+    mStrip.clear();
+    mStripColours.clear();
+    AddBand(l.mTop, 0x0046ffc6u, l.mMiddle, 0x1446ffc6u);
+    AddBand(l.mBottom, 0x0046ffc6u, l.mMiddle, 0x1446ffc6u);
+    AddBand(l.mUpperGlow, 0x0046ffc6u, l.mCore, 0x3346ffc6u);
+    AddBand(l.mLowerGlow, 0x0046ffc6u, l.mCore, 0x3346ffc6u);
+    AddBand(l.mUpperEdge, 0x0d46ffc6u, l.mCore, 0xff46ffc6u);
+    AddBand(l.mLowerEdge, 0x0d46ffc6u, l.mCore, 0xff46ffc6u);
+    DrawBands();
     // The pass's other widgets expect the projection matrix current.
     glMatrixMode(GL_PROJECTION);
 }

@@ -164,10 +164,13 @@ private:
         std::vector<float> mCore, mUpperGlow, mLowerGlow, mUpperEdge, mLowerEdge, mTop, mBottom, mMiddle;
         void Clear();
     };
-    /** The quads between two point lists, fading from the first's colour to
-        the second's, as one strip of client-side vertices. */
-    void DrawBand(const std::vector<float>& outer, juce::uint32 outerArgb, const std::vector<float>& inner,
-                  juce::uint32 innerArgb);
+    /** Adds the quads between two point lists, fading from the first's
+        colour to the second's, to the frame's one strip of client-side
+        vertices. */
+    void AddBand(const std::vector<float>& outer, juce::uint32 outerArgb, const std::vector<float>& inner,
+                 juce::uint32 innerArgb);
+    /** Draws the frame's strip in one call. */
+    void DrawBands();
 
     /** Render thread only. */
     Lists mLists;
