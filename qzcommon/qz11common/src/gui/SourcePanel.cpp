@@ -144,6 +144,9 @@ SourcePanel::~SourcePanel()
         if (editor->GetListener(mSourceIndex) == this)
             editor->SetListener(mSourceIndex, nullptr);
     mAmountListener.reset();
+    // A panel being destroyed lays nothing out: its rows go with it, and the
+    // view's drawing context may already be gone.
+    SetLayoutReady(false);
     for (DestRow& row : mRows)
         DestroyRowWidgets(row);
     mRows.clear();
