@@ -413,7 +413,7 @@ void SourcePanel::OnAmountChanged(unsigned dest, float value)
 
 void SourcePanel::ResetAmount(std::int32_t amountParamId)
 {
-    if (amountParamId < 0)
+    if (amountParamId == -1)
         return;
     SetParamId(kCellAccess, static_cast<unsigned>(amountParamId), true);
     SetParamValue(kCellAccess, SourceEditorBase::kNoModulation);
