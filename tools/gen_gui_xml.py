@@ -444,7 +444,7 @@ DESTINATION_ROWS, DESTINATION_ROW_H, DESTINATION_W = 8, 18, 248
 # source panel of (the humanize page both layers').
 SOURCE_INDEX = {"MW": 0, "KBD": 1, "AT": 2, "Velo": 3, "MPE": 4, "LFO1": 5, "LFO2": 6, "Random1": 7, "Random2": 8,
                 "Vibrato": 25, "Tremolo": 26}
-HUMANIZE_SOURCES = [(28, "Layer A"), (29, "Layer B")]
+HUMANIZE_SOURCES = [(28, "Layer A Humanize"), (29, "Layer B Humanize")]
 SOURCE_PANEL_ROW_H = 20
 
 
@@ -1974,13 +1974,25 @@ def routes(w, depth, prefix, source, text, x, y, width, height):
     w.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", x), ("y", y), ("w", width), ("h", height)]))
     w.panel(depth + 1, name, 0, 0, width, height)
     title = "%s Routes" % text
+    clear_w = 64
     fits(title, TITLE_SIZE, width - 2 * GRID, name)
     w.label(depth + 1, name + " Title", GRID, 2, width - 2 * GRID, SECTION_TITLE_H - 2, title, TITLE_SIZE,
             w.title_colour)
+    # Every route of the source back to none, one step of the edit history.
+    clear = w.unique(prefix + " Routes Clear All")
+    fits("Clear All", 9, clear_w - 4, clear)
+    w.add(depth + 1, "<button%s/>" % attrs([
+        ("title", clear), ("x", width - GRID - clear_w), ("y", height - 19), ("w", clear_w), ("h", 16),
+        ("text", "Clear All"), ("text-font", FONT), ("text-fontsize", 9), ("text-color", COLOURS["text_dim"]),
+        ("text-color-active", COLOURS["text_dim"]), ("bg-color", COLOURS["tab"]), ("bg-active-color", COLOURS["tab"]),
+        ("rounded-corners-size", 3), ("tooltip", "Remove every route of %s" % text)]))
+    panel = w.unique(prefix + " Routes")
+    w.actions += ['<connect%s/>' % attrs([("signal", signal), ("src", clear), ("slot", "ClearModulations"),
+                                          ("dest", panel)]) for signal in ("ToggleOn", "ToggleOff")]
     hint = "Drag %s from its button below onto a control to make a route" % text
-    fits(hint, 10, width - 2 * GRID, name)
-    w.label(depth + 1, name + " Hint", GRID, height - 18, width - 2 * GRID, 14, hint, 10)
-    source_panel(w, depth + 1, w.unique(prefix + " Routes"), source, 0, SECTION_TITLE_H, width,
+    fits(hint, 10, width - 3 * GRID - 64, name)
+    w.label(depth + 1, name + " Hint", GRID, height - 18, width - 3 * GRID - 64, 14, hint, 10)
+    source_panel(w, depth + 1, panel, source, 0, SECTION_TITLE_H, width,
                  height - SECTION_TITLE_H - 20)
     w.add(depth, "</smartcomponent>")
 

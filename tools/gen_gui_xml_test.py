@@ -366,7 +366,7 @@ class WrittenGui(unittest.TestCase):
         # Each source's sub-page lists its routes in its source's panel.
         panels = {n.attrib["source-index"]: n for n in self.nodes if n.tag == "source-panel"}
         for source, title in (("5", "Modulation LFO1 LFO 1 Routes"), ("7", "Modulation Random1 Random 1 Routes"),
-                              ("28", "Modulation Humanise Layer A Routes")):
+                              ("28", "Modulation Humanise Layer A Humanize Routes")):
             self.assertEqual(panels[source].title, title)
         screens = 4 * len([text for text, module in gen.INSERT_TYPES.items() if module is not None and
                            text not in gen.EFFECT_METERS and module not in gen.FX_SCREENS and

@@ -53,6 +53,35 @@ class OrvellaEditorModulationDrag : public OrvellaEditorPages
 protected:
     void SetUp() override { SKIP_WITHOUT_X_SERVER(); }
 
+    /** The actions that press LFO 1's button on the Modulation page, drag it
+        to rest on the "Layer A" tab and let it go over the cutoff. */
+    static std::string DragLfo1OntoTheCutoff()
+    {
+        const Rect& source = Gui().ByTitle("Modulation Source Button 6 Drag")->rect;
+        const Rect& tab = Gui().ByTitle("Main Tab " + std::to_string(kLayerATab))->rect;
+        const Rect& cutoff = Gui().ByParamUnder("LayerA_Filter_Cutoff", "Layer A Page")->rect;
+        const int sx = source.CentreX(), sy = source.CentreY(), tx = tab.CentreX(), ty = tab.CentreY();
+        return Click(Gui().ByTitle("Main Tab " + std::to_string(kModulationTab))->rect) + " --drag 5,630,5,630" +
+               " --press " + Point(sx, sy) + MoveTo(sx, sy, sx + 24, sy, 0.3) + MoveTo(sx + 24, sy, tx, ty, 0.8) +
+               MoveTo(tx, ty, cutoff.CentreX(), cutoff.CentreY(), 0.4) + " --lift";
+    }
+
+    static float Value(const JuceQuilvaneLib::PresetData& state, const std::string& name)
+    {
+        const auto found = state.values.find(name);
+        return found != state.values.end() ? found->second : -1.0f;
+    }
+
+    /** The plug-in's state the run saved, when it ran. */
+    static bool ReadState(const Run& r, const std::string& file, JuceQuilvaneLib::PresetData& state)
+    {
+        state = JuceQuilvaneLib::PresetData();
+        if (!Succeeded(r.run) || !std::filesystem::is_regular_file(file))
+            return false;
+        WrapperLib::StateStream::ReadFromArchiveText(state, testsupport::ReadFileBytes(file));
+        return true;
+    }
+
     /** The plug-in's undo steps at the run's n-th probe. */
     static int UndoSteps(const Run& r, std::size_t n)
     {
@@ -60,6 +89,32 @@ protected:
         return n < probes.size() ? std::stoi(probes[n]["undo"]) : -1;
     }
 };
+
+TEST_F(OrvellaEditorModulationDrag, ClearAllOfLfo1sRoutesTakesTheDroppedRouteBackInOneUndoStep)
+{
+    const InstalledGui::Element* clearAll = Gui().ByTitle("Modulation LFO1 LFO 1 Routes Clear All");
+    ASSERT_NE(clearAll, nullptr);
+    const std::string folder = testsupport::FreshScratchFolder("orvella-modulation-clear-all");
+    const std::string stateFile = folder + "/after.state", listed = folder + "/listed.png";
+    const Rect away{700, 450, 1, 1};
+    const std::string options = DragLfo1OntoTheCutoff() +
+                                Click(Gui().ByTitle("Main Tab " + std::to_string(kModulationTab))->rect) +
+                                " --drag 5,630,5,630" + MoveTo(5, 630, away.x, away.y, 0.5) + " --probe 700,450" +
+                                " --capture " + ShellQuote(listed) + Click(clearAll->rect) +
+                                MoveTo(clearAll->rect.CentreX(), clearAll->rect.CentreY(), away.x, away.y, 0.5) +
+                                " --probe 700,450 --state-out-raw " + ShellQuote(stateFile);
+    JuceQuilvaneLib::PresetData state;
+    const auto took = [&](const Run& r) { return ReadState(r, stateFile, state) && UndoSteps(r, 1) > UndoSteps(r, 0); };
+    const Run r = EditorTaking("orvella-modulation-clear-all", options, took);
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    ASSERT_TRUE(took(r)) << "the click on Clear All made no step of the edit history";
+    // The drop made the route: the panel listed it before the click.
+    const Png shown = ReadPng(listed);
+    const Rect& routes = Gui().ByTitle("Modulation LFO1 LFO 1 Routes")->rect;
+    EXPECT_GT(CountNear(shown, {routes.x, routes.y, routes.w, 20}, 0xE88723u), 30) << "no route was dropped";
+    EXPECT_EQ(UndoSteps(r, 1), UndoSteps(r, 0) + 1);
+    EXPECT_FLOAT_EQ(Value(state, kLfo1ToCutoff), 0.5f) << "the route from LFO 1 to the cutoff is still there";
+}
 
 TEST_F(OrvellaEditorModulationDrag, Lfo1DraggedOverTheLayerATabOntoTheCutoffMakesItsRouteInOneUndoStep)
 {
@@ -96,12 +151,8 @@ TEST_F(OrvellaEditorModulationDrag, Lfo1DraggedOverTheLayerATabOntoTheCutoffMake
                                 ShellQuote(listed) + " --state-out-raw " + ShellQuote(stateFile);
     JuceQuilvaneLib::PresetData state;
     const auto took = [&](const Run& r) {
-        state = JuceQuilvaneLib::PresetData();
-        if (!Succeeded(r.run) || !std::filesystem::is_regular_file(stateFile))
-            return false;
-        WrapperLib::StateStream::ReadFromArchiveText(state, testsupport::ReadFileBytes(stateFile));
-        const auto found = state.values.find(kLfo1ToCutoff);
-        return found != state.values.end() && found->second != 0.5f;
+        return ReadState(r, stateFile, state) && Value(state, kLfo1ToCutoff) >= 0.0f &&
+               Value(state, kLfo1ToCutoff) != 0.5f;
     };
     const Run r = EditorTaking("orvella-modulation-drag", options, took);
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
