@@ -148,7 +148,12 @@ TEST_F(ModulationDropTest, ADropTellsTheDroppedSourcesListenerItsDestination)
     cutoff.itemDropped(Drag(source));
     EXPECT_FALSE(editor.mDragHover);
     EXPECT_EQ(listener.mDrops, std::vector<int>{2});
-    editor.Hide();
+    // The drag's pointer never entered the destination's mouse group: the
+    // editor closes after its delay all the same.
+    ASSERT_TRUE(editor.isVisible());
+    ASSERT_TRUE(editor.isTimerRunning(lib::IModulationEditor::kCloseTimer));
+    editor.timerCallback(lib::IModulationEditor::kCloseTimer);
+    EXPECT_FALSE(editor.isVisible());
     EXPECT_EQ(listener.mClosed, 1);
     editor.SetListener(1, nullptr);
 }

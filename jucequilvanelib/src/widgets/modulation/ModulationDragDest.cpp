@@ -192,6 +192,11 @@ void ModulationDragDest::itemDropped(const SourceDetails& details)
     editor.mPendingModulation.mPresent = false;
     editor.RefreshContent();
     editor.ClearDestinationHighlight();
+    // A drag's pointer never entered the destination's mouse group, so no
+    // exit will close the editor: it closes after its delay unless the
+    // pointer comes onto the destination or the editor meanwhile.
+    if (!mIsHovered)
+        editor.OwnerExited();
     if (SourceEditorBase::Listener* listener = editor.GetListener(source->GetSourceIndex()))
         listener->SourceDropped(static_cast<int>(mDestIndex));
 }
