@@ -444,6 +444,13 @@ SOURCE_FEEDBACK = re.compile(r"^((Synth|MultiSample)\d_VCAEnv|Layer[AB]_Filter_E
 # then the matrix's 30 sources in their order). The editor's own: not sent to
 # the engine, neither in the state nor in presets.
 MODULATION_SOURCE = "Modulation_CurrentSource"
+# The names the editor's modulation lists give the matrix's destinations, in
+# their order, as the value names of one discrete parameter (the editor's
+# own: not sent, not saved, never undone): each the display name of the
+# control the editor gives it (tools/gen_gui_xml.py, MOD_DESTINATION_OF; of
+# the first where several values share it), an insert slot's or a synth
+# engine's by its place among the values the running type puts forward.
+MODULATION_DESTINATIONS = "Modulation_DestinationNames"
 # The functions' editors' drawing and regeneration tools (the editor's own):
 # regeneration on, its amount, the shape a drag paints (none, flat at the
 # pointer, rising to it, falling from it, flat at the bottom) and the grid
@@ -1160,6 +1167,32 @@ def distinct_names(host):
     return distinct
 
 
+def destination_names(display_of):
+    """The matrix's destinations by name (see MODULATION_DESTINATIONS)."""
+    import gen_gui_xml
+    controls = {}
+    for name, destination in gen_gui_xml.MOD_DESTINATION_OF.items():
+        controls.setdefault(destination, []).append(name)
+    names = []
+    for destination in range(gen_gui_xml.MOD_DESTINATIONS):
+        found = controls.get(destination, [])
+        insert = re.match(r"^Layer([AB])_InsertFx(\d)_", found[0]) if found else None
+        engine = re.match(r"^Synth(\d)_Engine_", found[0]) if len(found) > 1 else None
+        if insert:
+            first = 123 + 17 * "AB".index(insert.group(1)) + 8 * (int(insert.group(2)) - 1)
+            names.append("Layer %s Insert %s Value %d" % (insert.group(1), insert.group(2), destination - first + 1))
+        elif engine:
+            first = 29 if engine.group(1) == "1" else 37
+            names.append("Synth %s Engine Value %d" % (engine.group(1), destination - first - 1))
+        elif found:
+            names.append(display_of.get(found[0], display_name(found[0])))
+        else:
+            names.append("Unused Destination %d" % (destination + 1))
+    if len(set(names)) != len(names):
+        raise SystemExit("destination names repeat: " + ", ".join(sorted({n for n in names if names.count(n) > 1})))
+    return names
+
+
 def default_item(position, count):
     """The item of the step the engine takes at a position: floor(position x
     steps), the last step for position 1."""
@@ -1404,6 +1437,14 @@ def generate(parameters, positions):
             ([] if saved else [("notsetmodified", 1), ("historyignorefromUI", 1)]))]
         out += ['      <item text="%s"/>' % escape(text) for text in texts]
         out += ["    </param>"]
+    # After the parameters above, which keep their ids.
+    display_of = {name: description["display"] for name, description, position in distinct_names(host)}
+    out += ['    <param%s>' % attributes([
+        ("name", MODULATION_DESTINATIONS), ("display_name", "Modulation Destinations"), ("transmittedtoprocessor", 0),
+        ("savedinstate", 0), ("savedinpreset", 0), ("notsetmodified", 1), ("historyignorefromUI", 1),
+        ("default_item", 0)])]
+    out += ['      <item text="%s"/>' % escape(text) for text in destination_names(display_of)]
+    out += ["    </param>"]
     out += ["  </internal>", "</rootnode>", ""]
     return "\n".join(out)
 

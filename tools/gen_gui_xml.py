@@ -27,6 +27,7 @@ in musicians' whole words, above it. Every text is measured in the editor's
 font: one that does not fit stops the generator with its control's name.
 """
 
+import colorsys
 import copy
 import math
 import os
@@ -428,12 +429,45 @@ MOD_DESTINATION_OF.update(synth_macro_destinations())
 MOD_DESTINATION_OF.update(insert_destinations())
 
 
+# Modulation by drag and drop: the sources' buttons are dragged through the
+# container around the header and the pages onto a destination's control
+# (each wrapped in a drop destination of its matrix index); resting on a tab
+# on the way opens its page. The source editor opens over a destination and
+# shows one knob per route in its source's colour; the destination editor
+# opens beside a source's button and lists what it modulates.
+MOD_CONTAINER = "Modulation Container"
+SOURCE_EDITOR = "Modulation Source Editor"
+DESTINATION_EDITOR = "Modulation Destination Editor"
+MOD_DEST_NAMES = "Modulation_DestinationNames"
+DESTINATION_ROWS, DESTINATION_ROW_H, DESTINATION_W = 8, 18, 248
+# The matrix indices of the sources the Modulation page's sub-pages show a
+# source panel of (the humanize page both layers').
+SOURCE_INDEX = {"MW": 0, "KBD": 1, "AT": 2, "Velo": 3, "MPE": 4, "LFO1": 5, "LFO2": 6, "Random1": 7, "Random2": 8,
+                "Vibrato": 25, "Tremolo": 26}
+HUMANIZE_SOURCES = [(28, "Layer A Humanize"), (29, "Layer B Humanize")]
+SOURCE_PANEL_ROW_H = 20
+
+
+def source_colours():
+    """One colour per source, their hues spread around the wheel so that
+    neighbours differ."""
+    colours = []
+    for i in range(MOD_SOURCES):
+        r, g, b = colorsys.hsv_to_rgb((i * 7 % MOD_SOURCES) / MOD_SOURCES, 0.55, 0.95)
+        colours.append("FF%02X%02X%02X" % (round(r * 255), round(g * 255), round(b * 255)))
+    return colours
+
+
 def mod_amount(source, destination):
     return "Modulations_Dst%d_Src%d_Amount" % (destination + 1, source + 1)
 
 
 def mod_activated(source, destination):
     return "Modulations_Dst%d_Src%d_Activated" % (destination + 1, source + 1)
+
+
+def mod_curve(source, destination):
+    return "Modulations_Dst%d_Src%d_RemapCurve" % (destination + 1, source + 1)
 
 
 class Writer:
@@ -446,6 +480,8 @@ class Writer:
         self.mod_destinations = {}
         # the source buttons, in source order
         self.mod_source_titles = []
+        # the tab buttons a modulation drag resting on opens their page with
+        self.drag_targets = set()
         # (synth part, detune control, the note shown instead)
         self.unison_detune = []
         # The sample browsers' overlays the Parts page lays over itself:
@@ -530,24 +566,35 @@ class Writer:
             self.add(depth, "<softknob%s/>" % attrs(look))
             return
         destination = MOD_DESTINATION_OF[name]
-        self.add(depth, "<softknob%s>" % attrs(look + [
-            ("type", "modulation"), ("mod-color", COLOURS["modulation"]),
-            ("tooltip", "Choose a modulation source to set its amount here")]))
-        self.mod_params(depth + 1, destination)
-        self.add(depth, "</softknob>")
+        self.drop_destination(depth, title, destination, x, y, size, size)
+        look = [("x", 0), ("y", 0)] + [pair for pair in look if pair[0] not in ("x", "y")]
+        self.add(depth + 1, "<softknob%s>" % attrs(look + [
+            ("type", "modulation"), ("mod-color", COLOURS["modulation"]), ("tooltip", MOD_TOOLTIP)]))
+        self.mod_params(depth + 2, destination)
+        self.add(depth + 1, "</softknob>")
+        self.add(depth, "</modulation_drag_dest>")
         self.mod_destinations.setdefault(destination, []).append(title)
+
+    def drop_destination(self, depth, title, destination, x, y, w, h):
+        """Opens the drop destination of a matrix destination around its
+        control (at the destination's place; the control at 0, 0 in it)."""
+        self.add(depth, "<modulation_drag_dest%s>" % attrs([
+            ("title", self.unique(title + " Drop")), ("x", x), ("y", y), ("w", w), ("h", h),
+            ("dest-index", destination), ("source-editor-name", SOURCE_EDITOR)]))
 
     def mod_destination_bar(self, depth, name, title, x, y, w, h, vertical=False):
         """A bar that is a modulation destination: while a source is chosen it
         shows and edits that source's amount on it."""
         destination = MOD_DESTINATION_OF[name]
-        self.add(depth, "<softbar%s>" % attrs([
-            ("title", title), ("x", x), ("y", y), ("w", w), ("h", h), ("param", name), ("type", "modulation"),
+        self.drop_destination(depth, title, destination, x, y, w, h)
+        self.add(depth + 1, "<softbar%s>" % attrs([
+            ("title", title), ("x", 0), ("y", 0), ("w", w), ("h", h), ("param", name), ("type", "modulation"),
             ("horizontal", 0 if vertical else 1), ("bg-color", COLOURS["track"]),
             ("fg-color", COLOURS[self.ring_colour]),
-            ("mod-color", COLOURS["modulation"]), ("tooltip", "Choose a modulation source to set its amount here")]))
-        self.mod_params(depth + 1, destination)
-        self.add(depth, "</softbar>")
+            ("mod-color", COLOURS["modulation"]), ("tooltip", MOD_TOOLTIP)]))
+        self.mod_params(depth + 2, destination)
+        self.add(depth + 1, "</softbar>")
+        self.add(depth, "</modulation_drag_dest>")
         self.mod_destinations.setdefault(destination, []).append(title)
 
     def mod_params(self, depth, destination):
@@ -564,7 +611,8 @@ class Writer:
         step = max(24, min(w // max(1, len(texts)), 110))
         for i, text in enumerate(texts):
             name = self.unique(prefix + " Tab " + str(i + 1))
-            self.add(depth, "<button%s/>" % attrs([
+            self.drag_targets.add(name)
+            self.add(depth, "<modulation-drag-target%s/>" % attrs([
                 ("title", name), ("x", x + i * step), ("y", y), ("w", step - 3), ("h", h), ("text", text),
                 ("text-font", FONT), ("text-fontsize", size), ("text-color", COLOURS["text_dim"]),
                 ("text-color-active", COLOURS["text"]), ("bg-color", COLOURS["tab"]),
@@ -573,7 +621,8 @@ class Writer:
         return names
 
     def tabbed_group(self, name, buttons, pages, param=None):
-        lines = ['<tabbed_group title=%s>' % quoteattr(self.unique(name + " Group"))]
+        group = self.unique(name + " Group")
+        lines = ['<tabbed_group title=%s>' % quoteattr(group)]
         if param is not None:
             lines.append('  <default param=%s idx="0"/>' % quoteattr(param))
         for i, page in enumerate(pages):
@@ -582,6 +631,11 @@ class Writer:
         if param is None:
             lines.append('  <default idx="0"/>')
         lines.append("</tabbed_group>")
+        # A modulation drag resting on a tab shows its page.
+        for i, button in enumerate(buttons or []):
+            if button in self.drag_targets:
+                lines.append('<connect%s/>' % attrs([("signal", "IsDraggedOverByASource"), ("src", button),
+                                                     ("slot", "ShowPage%d" % i), ("dest", group)]))
         self.actions += lines
 
     def grid(self, depth, prefix, params, x, y, w, h, title=None, stretch=False, fit=False, groups=None):
@@ -682,7 +736,8 @@ class Writer:
         names = []
         for i, (text, (tx, ty, tw)) in enumerate(zip(texts, places)):
             name = self.unique(prefix + " Tab " + str(i + 1))
-            self.add(depth, "<button%s/>" % attrs([
+            self.drag_targets.add(name)
+            self.add(depth, "<modulation-drag-target%s/>" % attrs([
                 ("title", name), ("x", x + tx), ("y", y + ty), ("w", tw), ("h", TAB_ROW_H - 2), ("text", text),
                 ("text-font", FONT), ("text-fontsize", VALUE_SIZE), ("text-color", COLOURS["text_dim"]),
                 ("text-color-active", COLOURS["text"]), ("bg-color", COLOURS["tab"]),
@@ -810,6 +865,8 @@ class Writer:
             ("rounded-corners-size", 4)] + opaque_box(colour, opaque)))
         return title
 
+
+MOD_TOOLTIP = "Drag a modulation source here, or choose one to set its amount"
 
 # The controls drawn large: a section's main values.
 MAIN_VALUES = {"Cutoff", "Resonance", "Volume", "Mix", "Drive", "Level"}
@@ -1906,12 +1963,172 @@ def modulation_source_buttons(w, depth, x, y, width, height):
     for i, text in enumerate(texts):
         title = w.unique("Modulation Source Button %d" % (i + 1))
         fits(text, 9, step - GRID, title)
-        w.add(depth, "<buttoncontrolled%s/>" % attrs([
+        w.add(depth, "<buttoncontrolled%s>" % attrs([
             ("title", title), ("x", x + (i % per_row) * step), ("y", y + 16 + (i // per_row) * 24),
             ("w", step - 4), ("h", 20), ("param", MOD_SOURCE_PARAM), ("text", text), ("text-font", FONT),
             ("text-fontsize", 9), ("text-color", COLOURS["text_dim"]), ("text-color-active", COLOURS["text"]),
             ("bg-color", COLOURS["tab"]), ("bg-active-color", COLOURS["modulation"]), ("rounded-corners-size", 3)]))
         w.mod_source_titles.append(title)
+        drag_source(w, depth + 1, i, title, text, 0, 0, step - 4, 20)
+        w.add(depth, "</buttoncontrolled>")
+
+
+def drag_source(w, depth, source, button, text, x, y, width, height):
+    """The drag source over the whole of a source's button: a click or the
+    start of a drag chooses the source (the button's own choice, so both
+    show one amount), a drag carries it to a destination, a rest opens the
+    destination editor beside it. What travels with the pointer is the
+    source's name in its colour."""
+    drag = w.unique(button + " Drag")
+    w.add(depth, "<modulation_drag_source%s>" % attrs([
+        ("title", drag), ("x", x), ("y", y), ("w", width), ("h", height), ("source-index", source),
+        ("destination-editor-name", DESTINATION_EDITOR),
+        # (A button takes the pointer only where it paints: all but clear.)
+        ("bg-color", "01000000"), ("bg-active-color", "01000000"),
+        ("tooltip", "Drag %s onto a control to modulate it" % text)]))
+    w.add(depth + 1, "<modulation_drag_source_display%s>" % attrs([
+        ("title", w.unique(drag + " Display")), ("x", 0), ("y", 0), ("w", width), ("h", height)]))
+    w.add(depth + 2, "<button%s/>" % attrs([
+        ("title", w.unique(drag + " Name")), ("x", 0), ("y", 0), ("w", width), ("h", height), ("text", text),
+        ("text-font", FONT), ("text-fontsize", 9), ("text-color", COLOURS["panel_dark"]),
+        ("bg-color", source_colours()[source]), ("rounded-corners-size", 3)]))
+    w.add(depth + 1, "</modulation_drag_source_display>")
+    w.add(depth, "</modulation_drag_source>")
+    # Every click flips the drag source, and either flip chooses the source,
+    # as does the start of a drag.
+    w.actions += ['<connect%s/>' % attrs([("signal", signal), ("src", drag), ("slot", "SwitchOn"), ("dest", button)])
+                  for signal in ("ToggleOn", "ToggleOff", "StartDragging")]
+
+
+def modulation_editors(w, depth):
+    """The source editor (a knob per route of the destination under the
+    pointer, in its source's colour) and the destination editor (a row per
+    destination of the source under the pointer), over everything else."""
+    colours = ",".join(source_colours())
+    w.add(depth, "<source-editor-with-matrix%s>" % attrs([
+        ("title", SOURCE_EDITOR), ("x", 0), ("y", 0), ("w", 100), ("h", 100), ("visible", "false"),
+        ("nb-src", MOD_SOURCES), ("nb-dest", MOD_DESTINATIONS), ("src-colors", colours), ("knob-size", KNOB),
+        ("space-between-knobs", 4), ("max-knob-per-row", 6), ("margin", 4), ("bg-margin", 2)]))
+    w.names.add(SOURCE_EDITOR)
+    w.add(depth + 1, '<multiple_params%s/>' % attrs([("param", mod_amount(0, 0)), ("title", "first-amount")]))
+    w.add(depth + 1, '<multiple_params%s/>' % attrs([("param", mod_activated(0, 0)), ("title", "first-activated")]))
+    w.add(depth + 1, "<smartcomponent%s>" % attrs([("title", SOURCE_EDITOR + " Background"), ("x", 0), ("y", 0),
+                                                  ("w", 100), ("h", 100), ("bg-color", COLOURS["panel_dark"]),
+                                                  ("border-color", COLOURS["modulation"]), ("border-thickness", 1)]))
+    for k in range(1, MOD_SOURCES + 1):
+        w.add(depth + 2, "<softknob%s/>" % attrs([
+            ("title", "%s Amount %d" % (SOURCE_EDITOR, k)), ("x", 0), ("y", 0), ("w", KNOB), ("h", KNOB),
+            ("param", mod_amount(0, 0)), ("radius", 0.9), ("ring-thickness", 0.3), ("bipolar", "true"),
+            ("bg-color", COLOURS["track"]), ("fg-color", COLOURS["modulation"]),
+            ("center-color", COLOURS["panel_dark"]), ("visible", "false"), ("tooltip", "Amount of this route")]))
+    w.add(depth + 1, "</smartcomponent>")
+    w.add(depth, "</source-editor-with-matrix>")
+    rows_h = DESTINATION_ROWS * DESTINATION_ROW_H
+    w.add(depth, "<destination-editor-with-matrix%s>" % attrs([
+        ("title", DESTINATION_EDITOR), ("x", 0), ("y", 0), ("w", DESTINATION_W), ("h", rows_h + 4),
+        ("visible", "false"), ("nb-src", MOD_SOURCES), ("nb-dest", MOD_DESTINATIONS),
+        ("dest-names", ",".join(read_destination_names())), ("source-editor-name", SOURCE_EDITOR),
+        ("bg-color", COLOURS["panel_dark"]), ("border-color", COLOURS["modulation"]), ("border-thickness", 1)]))
+    w.names.add(DESTINATION_EDITOR)
+    w.add(depth + 1, '<multiple_params%s/>' % attrs([("param", mod_amount(0, 0)), ("title", "first-amount")]))
+    w.add(depth + 1, '<multiple_params%s/>' % attrs([("param", mod_activated(0, 0)), ("title", "first-activated")]))
+    for k in range(1, DESTINATION_ROWS + 1):
+        row = "%s Dest %d" % (DESTINATION_EDITOR, k)
+        w.add(depth + 1, "<smartcomponent%s>" % attrs([("title", row + " Container"), ("x", 2),
+                                                      ("y", 2 + (k - 1) * DESTINATION_ROW_H),
+                                                      ("w", DESTINATION_W - 4), ("h", DESTINATION_ROW_H)]))
+        w.add(depth + 2, "<button%s/>" % attrs([
+            ("title", row + " Text"), ("x", 4), ("y", 0), ("w", 152), ("h", DESTINATION_ROW_H), ("text", ""),
+            ("text-font", FONT), ("text-fontsize", 10), ("text-color", COLOURS["text"]), ("text-justify", "l")]))
+        w.add(depth + 2, "<softbar%s/>" % attrs([
+            ("title", row + " Amount"), ("x", 160), ("y", 4), ("w", DESTINATION_W - 172), ("h", DESTINATION_ROW_H - 8),
+            ("param", mod_amount(0, 0)), ("horizontal", 1), ("bipolar", "true"), ("bg-color", COLOURS["track"]),
+            ("fg-color", COLOURS["modulation"]), ("tooltip", "Amount of this route")]))
+        w.add(depth + 1, "</smartcomponent>")
+    w.add(depth, "</destination-editor-with-matrix>")
+
+
+def routes(w, depth, prefix, source, text, x, y, width, height):
+    """A source's titled routes: its source panel, and under it how a route
+    is made."""
+    name = w.unique(prefix + " Routes Section")
+    w.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", x), ("y", y), ("w", width), ("h", height)]))
+    w.panel(depth + 1, name, 0, 0, width, height)
+    title = "%s Routes" % text
+    clear_w = 64
+    fits(title, TITLE_SIZE, width - 2 * GRID, name)
+    w.label(depth + 1, name + " Title", GRID, 2, width - 2 * GRID, SECTION_TITLE_H - 2, title, TITLE_SIZE,
+            w.title_colour)
+    # Every route of the source back to none, one step of the edit history.
+    clear = w.unique(prefix + " Routes Clear All")
+    fits("Clear All", 9, clear_w - 4, clear)
+    w.add(depth + 1, "<button%s/>" % attrs([
+        ("title", clear), ("x", width - GRID - clear_w), ("y", height - 19), ("w", clear_w), ("h", 16),
+        ("text", "Clear All"), ("text-font", FONT), ("text-fontsize", 9), ("text-color", COLOURS["text_dim"]),
+        ("text-color-active", COLOURS["text_dim"]), ("bg-color", COLOURS["tab"]), ("bg-active-color", COLOURS["tab"]),
+        ("rounded-corners-size", 3), ("tooltip", "Remove every route of %s" % text)]))
+    panel = w.unique(prefix + " Routes")
+    w.actions += ['<connect%s/>' % attrs([("signal", signal), ("src", clear), ("slot", "ClearModulations"),
+                                          ("dest", panel)]) for signal in ("ToggleOn", "ToggleOff")]
+    hint = "Drag %s from its button below onto a control to make a route" % text
+    fits(hint, 10, width - 3 * GRID - 64, name)
+    w.label(depth + 1, name + " Hint", GRID, height - 18, width - 3 * GRID - 64, 14, hint, 10)
+    source_panel(w, depth + 1, panel, source, 0, SECTION_TITLE_H, width,
+                 height - SECTION_TITLE_H - 20)
+    w.add(depth, "</smartcomponent>")
+
+
+def source_panel(w, depth, title, source, x, y, width, height):
+    """The routes of one source, a row each: on/off, the destination's name,
+    the amount, the response curve and clear."""
+    w.add(depth, "<source-panel%s>" % attrs([
+        ("title", title), ("x", x), ("y", y), ("w", width), ("h", height), ("source-index", source),
+        ("nb-dest", MOD_DESTINATIONS), ("nb-src", MOD_SOURCES), ("source-editor-name", SOURCE_EDITOR),
+        ("bg-color", COLOURS["panel_dark"])]))
+    w.names.add(title)
+    for param, role in ((mod_amount(0, 0), "first-amount"), (mod_activated(0, 0), "first-activated"),
+                        (mod_curve(0, 0), "first-curve"), (MOD_DEST_NAMES, "dest-names"),
+                        ("PresetLoading", "preset-loading")):
+        w.add(depth + 1, '<multiple_params%s/>' % attrs([("param", param), ("title", role)]))
+    row = title + " Dest "
+    h = SOURCE_PANEL_ROW_H
+    curve_x = width - 3 * GRID - 2 * h - 40
+    amount_w = curve_x - GRID - 200
+    w.add(depth + 1, "<smartcomponent%s>" % attrs([("title", row + "Container"), ("x", 0), ("y", 0), ("w", width),
+                                                  ("h", h)]))
+    w.add(depth + 2, "<ibutton%s/>" % attrs([
+        ("title", row + "OnOff"), ("x", GRID), ("y", 3), ("w", h - 6), ("h", h - 6), ("bg-color", COLOURS["tab"]),
+        ("active-bg-color", COLOURS["modulation"]), ("border-color", COLOURS["text_dim"]), ("border-thickness", 1),
+        ("active-border-color", COLOURS["modulation"]), ("active-border-thickness", 1),
+        ("tooltip", "Route on or off")]))
+    w.add(depth + 2, "<smartcomponent%s/>" % attrs([
+        ("title", row + "Name"), ("x", GRID + h), ("y", 0), ("w", 200 - h - GRID), ("h", h), ("text-font", FONT),
+        ("text-fontsize", 10), ("text-color", COLOURS["text"]), ("text-justify", "l")]))
+    w.add(depth + 2, "<softbar%s/>" % attrs([
+        ("title", row + "Amount"), ("x", 200), ("y", 5), ("w", amount_w), ("h", h - 10), ("horizontal", 1),
+        ("bipolar", "true"), ("bg-color", COLOURS["track"]), ("fg-color", COLOURS["modulation"]),
+        ("tooltip", "Amount of this route")]))
+    w.add(depth + 2, "<curveslopeslider%s/>" % attrs([
+        ("title", row + "Curve"), ("x", curve_x), ("y", 2), ("w", 40), ("h", h - 4), ("bipolar", "true"),
+        ("text-color", COLOURS["modulation"]), ("bg-color", COLOURS["track"]), ("tooltip", "Response curve")]))
+    w.add(depth + 2, "<ibutton%s/>" % attrs([
+        ("title", row + "Clear"), ("x", width - GRID - 2 * h), ("y", 2), ("w", 2 * h), ("h", h - 4), ("text", "Clear"),
+        ("text-font", FONT), ("text-fontsize", 9), ("text-color", COLOURS["text_dim"]), ("bg-color", COLOURS["tab"]),
+        ("rounded-corners-size", 3), ("tooltip", "Remove this route")]))
+    w.add(depth + 1, "</smartcomponent>")
+    w.add(depth, "</source-panel>")
+
+
+def read_destination_names():
+    """The names the contents give the matrix's destinations, in order."""
+    text = open(CONTENTS, encoding="utf-8").read()
+    match = re.search(r'<param name="%s"[^>]*>(.*?)</param>' % MOD_DEST_NAMES, text, re.S)
+    if not match:
+        raise SystemExit("the contents have no " + MOD_DEST_NAMES)
+    names = [unescape(t) for t in re.findall(r'<item text="([^"]*)"', match.group(1))]
+    if len(names) != MOD_DESTINATIONS or any("," in n for n in names):
+        raise SystemExit("%s lists %d names, not %d without commas" % (MOD_DEST_NAMES, len(names), MOD_DESTINATIONS))
+    return names
 
 
 def read_display_name(name):
@@ -2915,6 +3132,9 @@ def generate(params):
     w.add(2, "<smartcomponent%s>" % attrs([("title", "Background"), ("x", 0), ("y", 0), ("w", WIDTH),
                                            ("h", HEIGHT)]))
     w.names.add("Background")
+    w.add(2, "<draggable_modulation_container%s>" % attrs([("title", MOD_CONTAINER), ("x", 0), ("y", 0),
+                                                            ("w", WIDTH), ("h", HEIGHT)]))
+    w.names.add(MOD_CONTAINER)
     tab_names = w.tab_buttons(3, "Main", tabs, GRID, TABS_Y, WIDTH - 2 * GRID, TABS_H, 12)
     keyboard_strip(w, 3)
     pages = []
@@ -3108,7 +3328,13 @@ def generate(params):
         elif groups[0][0] in CURVE_SOURCES:
             curve_editor(w, 5, groups[0][0], 0, below_y, MOD_SHAPE_W, below_h)
             routes_x = MOD_SHAPE_W + GRID
-        widget_place(w, 5, name + " Routes", routes_x, below_y, INNER_W - routes_x, below_h, "Routes")
+        panels = [(SOURCE_INDEX[groups[0][0]], source_title(groups[0][0]))] if groups[0][0] in SOURCE_INDEX \
+            else HUMANIZE_SOURCES
+        panel_w = (INNER_W - routes_x - GRID * (len(panels) - 1)) // len(panels) // GRID * GRID
+        for k, (source, panel_title) in enumerate(panels):
+            left = routes_x + k * (panel_w + GRID)
+            routes(w, 5, "%s %s" % (name, panel_title), source, panel_title, left, below_y,
+                   INNER_W - left if k + 1 == len(panels) else panel_w, below_h)
         w.add(4, "</smartcomponent>")
     modulation_source_buttons(w, 4, GRID, MOD_BUTTONS_Y, INNER_W - MACRO_PAD_W - GRID, PAGE_H - MOD_BUTTONS_Y - GRID)
     macro_pad(w, 4, WIDTH - GRID - MACRO_PAD_W, MOD_BUTTONS_Y, MACRO_PAD_W, PAGE_H - MOD_BUTTONS_Y - GRID)
@@ -3243,6 +3469,8 @@ def generate(params):
     # The header after the pages: its preset toolbar finds the browser the
     # Browser page made.
     header(w, 3)
+    modulation_editors(w, 3)
+    w.add(2, "</draggable_modulation_container>")
 
     w.add(2, "</smartcomponent>")
     w.tabbed_group("Main Pages", tab_names, pages)
@@ -3259,6 +3487,7 @@ def generate(params):
     # popup, once its page shows.
     w.actions += ['<connect signal="%s" src="Browser Save As Button" slot="SaveAs" dest="%s"/>' % (signal, TOOLBAR)
                   for signal in ("ToggleOn", "ToggleOff")]
+
 
     missing = [p["name"] for p in host if p["name"] not in w.bound]
     if missing:

@@ -96,7 +96,7 @@ def ancestors(node):
 
 
 def page_of(node):
-    while node is not None and not (node.parent is not None and node.parent.title == "Background"):
+    while node is not None and not (node.parent is not None and node.parent.title == gen.MOD_CONTAINER):
         node = node.parent
     return node.title[:-len(" Page")] if node is not None and node.title.endswith(" Page") else None
 
@@ -170,7 +170,7 @@ class RareValues(unittest.TestCase):
         w = gen.Writer()
         w.grid(0, "Fixture", params, 0, 0, gen.SLOT_W, height, "Chorus", stretch=True)
         xml = ET.fromstring("<page>%s</page>" % "\n".join(w.lines))
-        tabs = [b.get("text") for b in xml.iter("button") if " Pages Tab " in b.get("title")]
+        tabs = [b.get("text") for b in xml.iter("modulation-drag-target") if " Pages Tab " in b.get("title")]
         sections = [s.get("title") for s in xml.iter("smartcomponent")
                     if re.search(r" Section( \d+)?$", s.get("title"))]
         return tabs, sections
@@ -454,9 +454,13 @@ class WrittenGui(unittest.TestCase):
         for expected in (
                          "Parts Synth 1 Oscillator Page Display Virtual Analog Oscillator Display Place",
                          "Parts MultiSample 1 Sample View Place",
-                         "Modulation LFO1 Routes Place",
-                         "Modulation Random1 Routes Place"):
+                         ):
             self.assertIn(expected, places)
+        # Each source's sub-page lists its routes in its source's panel.
+        panels = {n.attrib["source-index"]: n for n in self.nodes if n.tag == "source-panel"}
+        for source, title in (("5", "Modulation LFO1 LFO 1 Routes"), ("7", "Modulation Random1 Random 1 Routes"),
+                              ("28", "Modulation Humanise Layer A Humanize Routes")):
+            self.assertEqual(panels[source].title, title)
         screens = 4 * len([text for text, module in gen.INSERT_TYPES.items() if module is not None and
                            text not in gen.EFFECT_METERS and module not in gen.FX_SCREENS and
                            text not in gen.INSERT_FILTER_SCREENS])
@@ -492,6 +496,7 @@ class WrittenGui(unittest.TestCase):
             self.assertTrue(is_section(section), editor.title)
             self.assertEqual(y - section.rect[1], gen.SECTION_TITLE_H, editor.title)
             knobs = [c for c in section.children if c.tag == "softknob"]
+            knobs += [k for c in section.children if c.tag == "modulation_drag_dest" for k in c.children]
             stages = [c for c in knobs if re.search(r"_(DelayTime|Attack|Decay|ADSR_Sustain|Release)$",
                                                     c.attrib["param"])]
             self.assertEqual(len(stages), 5, editor.title)
@@ -765,14 +770,17 @@ class WrittenGui(unittest.TestCase):
     def test_every_knob_and_value_text_is_in_a_section(self):
         for node in self.nodes:
             if node.tag in ("softknob", "paramtext") and page_of(node) in PAGES:
-                self.assertTrue(is_section(node.parent), node.title)
+                # (A modulation destination's knob stands in its drop destination.)
+                holder = node.parent.parent if node.parent.tag == "modulation_drag_dest" else node.parent
+                self.assertTrue(is_section(holder), node.title)
 
     def assert_apart(self, items, scale, resolution):
         rects = [(n, scaled(n.rect, scale)) for n in items]
         for i, (a, ra) in enumerate(rects):
             for b, rb in rects[i + 1:]:
                 # A unison detune knob and the note shown in its place instead.
-                if b.title == a.title + " Off" or a.title == b.title + " Off":
+                names = {a.title.replace(" Drop", ""), b.title.replace(" Drop", "")}
+                if b.title.replace(" Drop", "") + " Off" in names or a.title.replace(" Drop", "") + " Off" in names:
                     continue
                 self.assertFalse(overlap(ra, rb), "%s overlaps %s at %s" % (a.title, b.title, resolution))
 

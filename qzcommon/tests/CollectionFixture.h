@@ -126,6 +126,8 @@ public:
         mIds[name] = made;
         return added;
     }
+    /** The id the next parameter added without one gets. */
+    void StartIdsAt(unsigned first) { mNextId = first; }
     ModelParam& operator[](const std::string& name) { return *mParams.at(mIds.at(name)); }
     bool Has(const std::string& name) const { return mIds.count(name) != 0; }
     ModelParam* Find(unsigned id)

@@ -30,7 +30,10 @@ class SourcePanelTest : public CollectionFixture
 protected:
     SourcePanelTest()
     {
-        // The amount block, then the switch block, sources of a destination side by side.
+        // The amount block, then the switch block, sources of a destination
+        // side by side; their ids have the top bit set, as those of the
+        // product's editor-side parameters.
+        mModel.StartIdsAt(0x80000001u);
         for (const char* block : {"Amount", "On"})
             for (int d = 0; d < kDests; ++d)
                 for (int s = 0; s < kSources; ++s)

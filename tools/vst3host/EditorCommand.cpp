@@ -468,6 +468,8 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
                         buttonDown = (session.Press (drag.x0, drag.y0), true);
                     else if (drag.pointer == DragSpec::Pointer::kLift)
                         buttonDown = (session.Lift (), false);
+                    else if (drag.pointer == DragSpec::Pointer::kMove)
+                        session.Move (drag.x0, drag.y0, drag.x1, drag.y1, drag.holdSeconds);
                     else
                         session.Drag (drag.x0, drag.y0, drag.x1, drag.y1, drag.holdSeconds, 12, drag.button);
                     if (player != nullptr)

@@ -254,6 +254,16 @@ void EditorSession::Lift ()
     RunMessageLoop (0.05);
 }
 
+void EditorSession::Move (int x0, int y0, int x1, int y1, double restSeconds, int steps)
+{
+    if (mEditor == nullptr)
+        throw std::runtime_error ("no editor to move in");
+    steps = std::max (1, steps);
+    for (int i = 0; i <= steps; ++i)
+        MoveTo (x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
+    RunMessageLoop (restSeconds);
+}
+
 void EditorSession::Drag (int x0, int y0, int x1, int y1, double holdSeconds, int steps, int button)
 {
     if (mEditor == nullptr)

@@ -91,6 +91,10 @@ public:
     // pointer is.
     void Press (int x, int y);
     void Lift ();
+    /** The pointer moved in `steps` steps from (x0, y0) to (x1, y1), its
+        buttons as they are (a press held from before drags), then the
+        message loop runs `restSeconds`. */
+    void Move (int x0, int y0, int x1, int y1, double restSeconds, int steps = 12);
 
     // How the plug-in's editor sees the pointer's buttons: 1 one is down, 0
     // none, -1 it cannot tell. With a reader, a press or a release waits

@@ -177,7 +177,8 @@ struct DragSpec
     {
         kDrag,
         kPress,
-        kLift
+        kLift,
+        kMove // the pointer moved from (x0, y0) to (x1, y1), its buttons as they are, then `hold` seconds of rest
     };
     Pointer pointer = Pointer::kDrag;
 };

@@ -52,6 +52,8 @@ void PrintUsage ()
                   "         [--press x,y ...] [--lift ...] (the left button pressed there and left down; let go,\n"
                   "         in order with the drags; a button still down is let go before the editor closes,\n"
                   "         unless --close-held)\n"
+                  "         [--move x0,y0,x1,y1[,rest] ...] (the pointer moved in steps, its buttons as they are,\n"
+                  "         then resting `rest` seconds; in order with the drags)\n"
                   "         [--record file.wav] (with --play: the plug-in's output, 32-bit float, to the end\n"
                   "         of the run, which plays on for --wait S after the last closing)\n"
                   "         [--capture file.png ...] (after the drags, clicks and keys before it)\n"
@@ -439,6 +441,12 @@ int Run (const std::vector<std::string>& args)
                 DragSpec click = ParseDrag (value + "," + value);
                 click.button = 3;
                 options.drags.push_back (click);
+            }
+            else if (opt == "--move")
+            {
+                DragSpec move = ParseDrag (value);
+                move.pointer = DragSpec::Pointer::kMove;
+                options.drags.push_back (move);
             }
             else if (opt == "--press")
             {

@@ -499,6 +499,10 @@ ModulationManager::ModulationManager(const std::string& name, ui::IParameterCont
     {
         if (mHoverOnSrc || entry.mOnlyOneSrc)
             Watch(widget);
+        entry.mDestination->SetReturnToManager([alive, dest = entry.mDest] {
+            if (const auto self = alive.lock())
+                (**self).ShowSrcOnDests((**self).ShownSrc(), dest);
+        });
         const int assignedEntry = entry.mDestination->GetThirdAmountEntryIndex();
         if (HasParam(kFirstDestAssigned) && assignedEntry >= 0)
             entry.mView->SetParamId(static_cast<std::size_t>(assignedEntry),

@@ -213,6 +213,11 @@ private:
     }
     bool IsSrcAssignable(std::int64_t src, const DestTitleEntry& title);
     void ShowSrcOnDests(std::int64_t src, std::int64_t dest);
+    /** The source the destinations show: the hovered one, else the current one (-1: none). */
+    std::int64_t ShownSrc() const
+    {
+        return mHoveredSrc != -1 ? mHoveredSrc : (mSlotHoveredSrc != -1 ? mSlotHoveredSrc : mCurrentSrc);
+    }
     void ShowDest(std::int64_t dest);
     void EmitSrcAssignments(std::int64_t dest, float neutral);
     bool HasSidechain() const;

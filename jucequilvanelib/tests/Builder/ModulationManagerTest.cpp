@@ -108,6 +108,27 @@ TEST_F(ModulationManagerFixture, SelectingASourceBindsTheDestinationsToItsAmount
     EXPECT_FLOAT_EQ(dynamic_cast<ButtonControlled&>(*Shared().mComponents.at("S1")).GetStateValue(true), 1.0f);
 }
 
+TEST_F(ModulationManagerFixture, ADestinationAnotherWidgetShowedARouteOnReturnsToTheChosenSource)
+{
+    ASSERT_EQ(Build(TwoByTwo()), "");
+    Builder().mParameters.at(kCurrentSrc)->Set(1.0f); // source 1
+    auto& d0 = dynamic_cast<FakeDest&>(*Shared().mComponents.at("D0"));
+    auto& d1 = dynamic_cast<FakeDest&>(*Shared().mComponents.at("D1"));
+    // Another widget shows source 0's route on D1 and switches it off.
+    d1.SetParamId(1, kFirstAmount + 0 + 2 * 1, true);
+    d1.SetModulationMode(false);
+    d0.SetParamId(1, 900, true);
+    d1.ReturnToManager();
+    EXPECT_EQ(d1.GetParamIdFromIdx(1), kFirstAmount + 1 + 2 * 1);
+    EXPECT_TRUE(d1.mModulation);
+    EXPECT_EQ(d0.GetParamIdFromIdx(1), 900u) << "only the destination given back is shown again";
+    // Without a chosen source it goes back out of modulation mode.
+    Builder().mParameters.at(kCurrentSrc)->Set(0.0f);
+    d1.SetModulationMode(true);
+    d1.ReturnToManager();
+    EXPECT_FALSE(d1.mModulation);
+}
+
 TEST_F(ModulationManagerFixture, TheRemovalMenuListsTheAssignedSourcesAndRemovesThem)
 {
     ASSERT_EQ(Build(TwoByTwo()), "");

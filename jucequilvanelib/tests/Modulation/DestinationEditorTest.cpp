@@ -27,6 +27,16 @@ class DestinationEditorTest : public WidgetFixture
 protected:
     void SetUp() override { ASSERT_TRUE(Build("dests.xml")) << mBuilder->GetBuildError(); }
 
+    /** The pointer rests on the source until the editor's open delay ends. */
+    static void RestOn(lib::DestinationEditorWithMatrix& editor, lib::ModulationDragSource& source)
+    {
+        editor.OwnerEntered(source);
+        source.MouseEnteredGroup(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f,
+                                                  0.0f, 0.0f, 0.0f, &source, &source, juce::Time(), {}, juce::Time(), 0,
+                                                  false));
+        editor.timerCallback(lib::IModulationEditor::kOpenTimer);
+    }
+
     /** The texts of the shown rows. */
     std::vector<std::string> Shown(const lib::DestinationEditorBase& editor)
     {
@@ -44,11 +54,7 @@ TEST_F(DestinationEditorTest, RestingOnASourceListsWhatItModulatesOneRowEach)
     auto& source = BuiltAs<lib::ModulationDragSource>("Lfo Source");
     ASSERT_EQ(source.GetDestinationEditor(), &editor);
     ASSERT_EQ(editor.GetRows().size(), 3u);
-    editor.OwnerEntered(source);
-    source.MouseEnteredGroup(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f,
-                                              0.0f, 0.0f, 0.0f, &source, &source, juce::Time(), {}, juce::Time(), 0,
-                                              false));
-    editor.timerCallback(lib::IModulationEditor::kOpenTimer);
+    RestOn(editor, source);
     ASSERT_TRUE(editor.isVisible());
     // Four destinations modulated, three rows: the first three.
     EXPECT_EQ(Shown(editor), (std::vector<std::string>{"Cutoff", "Resonance", "Drive"}));
@@ -58,6 +64,18 @@ TEST_F(DestinationEditorTest, RestingOnASourceListsWhatItModulatesOneRowEach)
     EXPECT_EQ(editor.GetModulations()[1].switchParamId, static_cast<int>(Param(11)));
     // Under the source (x 350 - 10, y 30), clamped inside the root's 400.
     EXPECT_EQ(editor.getPosition(), juce::Point<int>(280, 30));
+}
+
+TEST_F(DestinationEditorTest, ASourceNearTheFootOpensTheEditorAboveIt)
+{
+    auto& editor = BuiltAs<lib::DestinationEditorWithMatrix>("Targets");
+    auto& source = BuiltAs<lib::ModulationDragSource>("Low Source");
+    RestOn(editor, source);
+    ASSERT_TRUE(editor.isVisible());
+    // Under it (y 290) the editor's 60 would end past the root's 300: above,
+    // from 270 - 60; x 20 - 10.
+    EXPECT_EQ(editor.getPosition(), juce::Point<int>(10, 210));
+    EXPECT_LE(editor.getBottom(), source.getY());
 }
 
 TEST_F(DestinationEditorTest, AHiddenDestinationLeavesTheListAndABadIndexChangesNothing)

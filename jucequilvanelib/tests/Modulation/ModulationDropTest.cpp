@@ -81,6 +81,34 @@ TEST_F(ModulationDropTest, ADestinationWithModulationControlsRegistersAndShowsAR
     EXPECT_NO_THROW(editor.HighlightDestinationsOf(1, 0, static_cast<int>(Param(7))));
 }
 
+TEST_F(ModulationDropTest, AClearedRouteGivesTheControlBackItsOwnLookAndWhatItsManagerShows)
+{
+    auto& editor = BuiltAs<lib::SourceEditorWithMatrix>("Sources");
+    auto& bar = BuiltAs<ui::SmartComponent>("Cutoff Bar");
+    auto* ring = dynamic_cast<lib::WithModulationDisplay*>(&bar);
+    auto* view = dynamic_cast<ui::IViewControlled*>(&bar);
+    ASSERT_NE(ring, nullptr);
+    ASSERT_NE(view, nullptr);
+    const juce::Colour own = ring->mModColour;
+    // A manager showing its chosen source's amount (parameter 5) on the bar.
+    int returned = 0;
+    ring->SetReturnToManager([&] {
+        ++returned;
+        view->SetParamId(static_cast<std::size_t>(ring->GetAmountEntryIndex()), Param(5), true);
+        ring->SetModulationMode(true);
+    });
+    editor.HighlightDestinationsOf(2, 2, static_cast<int>(Param(7)));
+    // Shown twice (a drag entering over a shown route) and cleared once.
+    editor.HighlightDestinationsOf(2, 2, static_cast<int>(Param(7)));
+    ASSERT_EQ(ring->mModColour, juce::Colour(0xff0000ffu));
+    editor.ClearDestinationsOf(2);
+    EXPECT_EQ(returned, 1);
+    EXPECT_EQ(ring->mModColour, own);
+    EXPECT_FALSE(ring->mBipolarAmount);
+    EXPECT_TRUE(ring->mModulationShown);
+    EXPECT_EQ(view->GetParamIdFromIdx(static_cast<std::size_t>(ring->GetAmountEntryIndex())), Param(5));
+}
+
 TEST_F(ModulationDropTest, RestingOnADestinationOpensItsEditorAfterTheDelay)
 {
     auto& editor = BuiltAs<lib::SourceEditorWithMatrix>("Sources");
@@ -120,7 +148,12 @@ TEST_F(ModulationDropTest, ADropTellsTheDroppedSourcesListenerItsDestination)
     cutoff.itemDropped(Drag(source));
     EXPECT_FALSE(editor.mDragHover);
     EXPECT_EQ(listener.mDrops, std::vector<int>{2});
-    editor.Hide();
+    // The drag's pointer never entered the destination's mouse group: the
+    // editor closes after its delay all the same.
+    ASSERT_TRUE(editor.isVisible());
+    ASSERT_TRUE(editor.isTimerRunning(lib::IModulationEditor::kCloseTimer));
+    editor.timerCallback(lib::IModulationEditor::kCloseTimer);
+    EXPECT_FALSE(editor.isVisible());
     EXPECT_EQ(listener.mClosed, 1);
     editor.SetListener(1, nullptr);
 }

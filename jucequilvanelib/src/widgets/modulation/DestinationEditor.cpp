@@ -159,7 +159,9 @@ void DestinationEditorBase::RefreshContent()
     const juce::Component* parent = getParentComponent();
     int x = owner.getX() + static_cast<int>(GetRenderScale() * static_cast<float>(mOffsetX));
     x = x < 0 ? 0 : std::min(x, (parent != nullptr ? parent->getWidth() : getWidth()) - getWidth());
-    setTopLeftPosition(x, owner.getBottom());
+    // Under the source, or above it where the parent ends before the editor would.
+    const bool below = parent == nullptr || owner.getBottom() + getHeight() <= parent->getHeight();
+    setTopLeftPosition(x, below ? owner.getBottom() : std::max(0, owner.getY() - getHeight()));
     if (mModulations.empty())
         Hide();
     else

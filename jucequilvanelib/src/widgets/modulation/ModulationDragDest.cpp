@@ -71,12 +71,31 @@ juce::Rectangle<int> ModulationDragDest::GetOwnerArea() const
 
 void ModulationDragDest::ClearHighlight()
 {
-    for (ModulationManagerDest* display : mDisplays)
+    // Each control takes back its own look and what its modulation manager
+    // (when it has one) shows on it.
+    for (std::size_t i = 0; i < mDisplays.size(); ++i)
+    {
+        ModulationManagerDest* display = mDisplays[i];
+        if (auto* ring = dynamic_cast<WithModulationDisplay*>(display); ring != nullptr && i < mOwnLooks.size())
+        {
+            ring->mModColour = mOwnLooks[i].first;
+            ring->mBipolarAmount = mOwnLooks[i].second;
+        }
         display->SetModulationMode(false);
+        display->ReturnToManager();
+    }
+    mOwnLooks.clear();
 }
 
 void ModulationDragDest::HighlightRoute(int amountParamId, int switchParamId, juce::Colour colour, bool bipolar)
 {
+    if (mOwnLooks.empty())
+        for (ModulationManagerDest* display : mDisplays)
+        {
+            const auto* ring = dynamic_cast<const WithModulationDisplay*>(display);
+            mOwnLooks.emplace_back(ring != nullptr ? ring->mModColour : colour,
+                                   ring != nullptr && ring->mBipolarAmount);
+        }
     for (ModulationManagerDest* display : mDisplays)
     {
         if (auto* view = dynamic_cast<DeclarativeUI::IViewControlled*>(display))
@@ -173,6 +192,11 @@ void ModulationDragDest::itemDropped(const SourceDetails& details)
     editor.mPendingModulation.mPresent = false;
     editor.RefreshContent();
     editor.ClearDestinationHighlight();
+    // A drag's pointer never entered the destination's mouse group, so no
+    // exit will close the editor: it closes after its delay unless the
+    // pointer comes onto the destination or the editor meanwhile.
+    if (!mIsHovered)
+        editor.OwnerExited();
     if (SourceEditorBase::Listener* listener = editor.GetListener(source->GetSourceIndex()))
         listener->SourceDropped(static_cast<int>(mDestIndex));
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -40,7 +41,9 @@ public:
     int GetOwnerIndex() const override { return static_cast<int>(mDestIndex); }
     bool IsOwnerHovered() const override { return mIsHovered; }
     juce::Rectangle<int> GetOwnerArea() const override;
-    /** Every modulation control of the destination stops showing a route. */
+    /** Every modulation control of the destination stops showing a route:
+        it takes back its own colour and polarity and what its modulation
+        manager shows on it. */
     virtual void ClearHighlight();
 
     /** Every modulation control shows the route: bound to the amount (and
@@ -64,6 +67,8 @@ private:
     std::uint32_t mDestIndex = 0;
     bool mIsHovered = false;
     std::vector<ModulationManagerDest*> mDisplays;
+    /** The controls' own colour and polarity while a route is shown on them. */
+    std::vector<std::pair<juce::Colour, bool>> mOwnLooks;
 };
 
 /** "modulation_drag_dest": the destination around its child controls;

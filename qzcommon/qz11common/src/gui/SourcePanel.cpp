@@ -144,6 +144,9 @@ SourcePanel::~SourcePanel()
         if (editor->GetListener(mSourceIndex) == this)
             editor->SetListener(mSourceIndex, nullptr);
     mAmountListener.reset();
+    // A panel being destroyed lays nothing out: its rows go with it, and the
+    // view's drawing context may already be gone.
+    SetLayoutReady(false);
     for (DestRow& row : mRows)
         DestroyRowWidgets(row);
     mRows.clear();
@@ -410,7 +413,7 @@ void SourcePanel::OnAmountChanged(unsigned dest, float value)
 
 void SourcePanel::ResetAmount(std::int32_t amountParamId)
 {
-    if (amountParamId < 0)
+    if (amountParamId == -1)
         return;
     SetParamId(kCellAccess, static_cast<unsigned>(amountParamId), true);
     SetParamValue(kCellAccess, SourceEditorBase::kNoModulation);
