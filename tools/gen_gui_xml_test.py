@@ -389,6 +389,40 @@ class WrittenGui(unittest.TestCase):
         for node in steps:
             self.assertLessEqual(node.rect[2], node.parent.rect[2] // 2, node.title)
 
+    def global_rows(self):
+        """The Global page's sections, each with its rows: the controls (and
+        screens) under each label line, from the title down."""
+        out = []
+        for section in (n for n in self.nodes if is_section(n) and page_of(n) == "Global"):
+            items = [c for c in section.children if not is_frame(c) and not c.title.endswith(" Title")]
+            tops = sorted({c.rect[1] for c in items if c.title.endswith(" Label") or c.tag == "smartcomponent"})
+            rows = [[c for c in items if top <= c.rect[1] < (tops[k + 1] if k + 1 < len(tops) else 1 << 30)]
+                    for k, top in enumerate(tops)]
+            out.append((section, tops, rows))
+        self.assertGreater(len(out), 4)
+        return out
+
+    def test_the_global_pages_sections_are_as_high_as_their_rows(self):
+        for section, tops, rows in self.global_rows():
+            needed = gen.SECTION_TITLE_H + sum(
+                gen.grid_up(max(c.rect[1] + c.rect[3] for c in row) - top + gen.GRID) for top, row in zip(tops, rows))
+            self.assertLessEqual(section.rect[3] - needed, 6 * gen.GRID, section.title + " is higher than its rows")
+
+    def test_the_global_pages_sections_leave_no_empty_band(self):
+        # The sections share the page whole: only the grid's gutters between
+        # them are left.
+        page = next(n for n in self.nodes if n.title == "Global Page")
+        area = sum(s.rect[2] * s.rect[3] for s, _, _ in self.global_rows())
+        self.assertGreaterEqual(area, 0.95 * (page.rect[2] - 2 * gen.GRID) * (page.rect[3] - 2 * gen.GRID))
+
+    def test_no_global_control_stands_alone_under_a_row(self):
+        for section, _, rows in self.global_rows():
+            controls = [[c for c in row if c.tag in CONTROL_TAGS] for row in rows]
+            for above, row in zip(controls, controls[1:]):
+                if above:
+                    self.assertNotEqual(len(row), 1, "%s stands alone in %s" % (row[0].title if row else "",
+                                                                                 section.title))
+
     def test_the_filter_response_screens_are_dark_under_their_curves(self):
         def luminance(colour):
             return sum(int(colour[k:k + 2], 16) for k in (2, 4, 6))
