@@ -601,8 +601,9 @@ class Writer:
             if not common:
                 common, rare = rare, []
             # The module's sections with its rare values among the others,
-            # their labels from the same words.
-            merged += with_screens(modules([dict(p) for p in group], group_title)) if rare else []
+            # their labels from the same words (a module without rare values
+            # has the same sections there).
+            merged += with_screens(modules([dict(p) for p in group], group_title))
             sections += with_screens(modules(common, group_title))
             more += modules(rare, group_title) if rare else []
         if prefix in self.follows:
@@ -1739,6 +1740,30 @@ def wavetable_browser_overlay(w, depth, browser, prefix):
                                                                               quoteattr(dest)))
 
 
+# A sample part's modules in the order they share its sub-pages (the part's
+# own values, its title's, the rest), and musicians' words for its values
+# whose names are the engine's: a short label leaves a row room for more.
+SAMPLE_MODULES = [("Pitch", r"_(Coarse|Fine|PitchRandom|SFZVoicePlayer_LayerTuning|TuningMode|KeyboardOffset)$"),
+                  (None, None), ("Amp", r"_SFZVoicePlayer_Amp(Attack|Decay|Sustain|Release)$"), ("EQ", r"_EQ\d_"),
+                  ("Filter", r"_(BipolarFilter_|Filter(Cutoff|Res|Attack|Decay|Sustain|Release|VelTrack)$|"
+                             r"EnvFilterAmount$)"),
+                  ("Layer", r"_(Layer\d_|LayerMix|LayerTremolo)|^MultiSample\d_LayerTuning$"),
+                  ("Amp Envelope", r"_VCAEnv_")]
+SAMPLE_LABELS = {"_EnvFilterAmount": "Filter Envelope", "_SampleStartRandAmount": "Start Random",
+                 "_ReleaseSamplesOnOff": "Release Samples", "_NbActiveLayers": "Active Layers"}
+
+
+def sample_modules(params, title):
+    """A sample part's values in its modules (see SAMPLE_MODULES), in their
+    order, those of no module under the part's title."""
+    chosen = {}
+    for p in params:
+        p["short"] = next((text for end, text in SAMPLE_LABELS.items() if p["name"].endswith(end)), p["short"])
+        module = next((t for t, pattern in SAMPLE_MODULES if pattern and re.search(pattern, p["name"])), None)
+        chosen.setdefault(module, []).append(p)
+    return [(t or title, chosen[t]) for t, _ in SAMPLE_MODULES if t in chosen]
+
+
 def part_panel(w, depth, name, part, params, used, width, height):
     """A part's panel: its header (name, drag icon, bypass, type) and its controls."""
     w.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", 0), ("y", 0), ("w", width), ("h", height)]))
@@ -1835,7 +1860,7 @@ def part_panel(w, depth, name, part, params, used, width, height):
         w.sample_browsers.append((browser, [part["path"]], None, True))
         kbd_y = height - KBD_H - GRID
         w.grid(depth + 1, name + " Controls", rest, 0, body_y, width - DISPLAY_W - GRID, kbd_y - body_y - GRID,
-               part["title"], stretch=True)
+               part["title"], stretch=True, groups=sample_modules(rest, part["title"]))
         widget_place(w, depth + 1, name + " Sample View", width - DISPLAY_W, body_y, DISPLAY_W, kbd_y - body_y - GRID,
               "Sample View")
         keyboard_range(w, depth + 1, name + " Keyboard Range", part["prefix"], GRID, kbd_y, width - 2 * GRID, KBD_H)

@@ -361,6 +361,21 @@ class WrittenGui(unittest.TestCase):
             for page in pages:
                 self.assertEqual(len([s for s in page.children if is_section(s)]), 2, page.title)
 
+    def test_the_sample_parts_modules_share_their_sub_pages(self):
+        # The part's one-row modules (its player's amp envelope and the three
+        # equaliser bands) stand on one sub-page, and its values take fewer
+        # than ten of them.
+        for part in (1, 2):
+            prefix = "Parts MultiSample %d Controls " % part
+            pages = [n for n in self.nodes if re.match(re.escape(prefix) + r"Page \d+$", n.title)]
+            self.assertLess(len(pages), 10)
+            holding = {}
+            for page in pages:
+                for section in (s for s in page.children if is_section(s)):
+                    holding[section.title[len(prefix):-len(" Section")]] = page.title
+            shared = {holding[title] for title in ("Amp", "EQ 1", "EQ 2", "EQ 3")}
+            self.assertEqual(len(shared), 1, shared)
+
     def test_the_granular_engine_shows_the_sample_slot_its_slot_buttons_chose(self):
         root = ET.parse(WRITTEN).getroot()
         by_title = {n.title: n for n in self.nodes}
