@@ -655,8 +655,9 @@ class Writer:
             if not common:
                 common, rare = rare, []
             # The module's sections with its rare values among the others,
-            # their labels from the same words.
-            merged += with_screens(modules([dict(p) for p in group], group_title)) if rare else []
+            # their labels from the same words (a module without rare values
+            # has the same sections there).
+            merged += with_screens(modules([dict(p) for p in group], group_title))
             sections += with_screens(modules(common, group_title))
             more += modules(rare, group_title) if rare else []
         if prefix in self.follows:
@@ -1289,15 +1290,15 @@ MASTER_TYPES = {"Delay": [("Delay", "Delay"), ("Octaver Delay", "OctaverDelay"),
                 "Reverb": [("Reverb", "Reverb"), ("Convolution", "ConvoReverb")]}
 
 # The Global page's sections: their titles and the names of their values
-# (the macros are the eight of the modulation sources); the page's columns,
-# the sections each holds from its top.
+# (the macros are the eight of the modulation sources).
 GLOBAL_SECTIONS = [("Voices", r"^(Polyphony|PolyMode|OutRangeVoices_Mode|Multicore)$"),
                    ("Glide", r"^Glider_"),
                    ("Tuning", r"^(Master Tune|PitchBendRange|MTS_Retuning_Mode)$"),
                    ("Velocity", r"^VeloAmp"),
                    ("Output", r"^(Synth_Master_Volume|FX_Enable)$"),
                    ("Macros", r"^(Morph|Morph_Mode|Colour|Time|Movement|FXA|FXB|Delay|Reverb)$")]
-GLOBAL_COLUMNS = [["Voices", "Glide", "Output"], ["Velocity"], ["Tuning", "Macros"]]
+# The least width and height of the Global page's velocity curve.
+GLOBAL_CURVE_MIN_W = 96
 
 # Musicians' words for the Global page's values whose names are the engine's.
 GLOBAL_LABELS = {"OutRangeVoices_Mode": "Only Playable Keys", "VeloAmpAmount": "Velocity To Level",
@@ -1796,6 +1797,30 @@ def wavetable_browser_overlay(w, depth, browser, prefix):
                                                                               quoteattr(dest)))
 
 
+# A sample part's modules in the order they share its sub-pages (the part's
+# own values, its title's, the rest), and musicians' words for its values
+# whose names are the engine's: a short label leaves a row room for more.
+SAMPLE_MODULES = [("Pitch", r"_(Coarse|Fine|PitchRandom|SFZVoicePlayer_LayerTuning|TuningMode|KeyboardOffset)$"),
+                  (None, None), ("Amp", r"_SFZVoicePlayer_Amp(Attack|Decay|Sustain|Release)$"), ("EQ", r"_EQ\d_"),
+                  ("Filter", r"_(BipolarFilter_|Filter(Cutoff|Res|Attack|Decay|Sustain|Release|VelTrack)$|"
+                             r"EnvFilterAmount$)"),
+                  ("Layer", r"_(Layer\d_|LayerMix|LayerTremolo)|^MultiSample\d_LayerTuning$"),
+                  ("Amp Envelope", r"_VCAEnv_")]
+SAMPLE_LABELS = {"_EnvFilterAmount": "Filter Envelope", "_SampleStartRandAmount": "Start Random",
+                 "_ReleaseSamplesOnOff": "Release Samples", "_NbActiveLayers": "Active Layers"}
+
+
+def sample_modules(params, title):
+    """A sample part's values in its modules (see SAMPLE_MODULES), in their
+    order, those of no module under the part's title."""
+    chosen = {}
+    for p in params:
+        p["short"] = next((text for end, text in SAMPLE_LABELS.items() if p["name"].endswith(end)), p["short"])
+        module = next((t for t, pattern in SAMPLE_MODULES if pattern and re.search(pattern, p["name"])), None)
+        chosen.setdefault(module, []).append(p)
+    return [(t or title, chosen[t]) for t, _ in SAMPLE_MODULES if t in chosen]
+
+
 def part_panel(w, depth, name, part, params, used, width, height):
     """A part's panel: its header (name, drag icon, bypass, type) and its controls."""
     w.add(depth, "<smartcomponent%s>" % attrs([("title", name), ("x", 0), ("y", 0), ("w", width), ("h", height)]))
@@ -1892,7 +1917,7 @@ def part_panel(w, depth, name, part, params, used, width, height):
         w.sample_browsers.append((browser, [part["path"]], None, True))
         kbd_y = height - KBD_H - GRID
         w.grid(depth + 1, name + " Controls", rest, 0, body_y, width - DISPLAY_W - GRID, kbd_y - body_y - GRID,
-               part["title"], stretch=True)
+               part["title"], stretch=True, groups=sample_modules(rest, part["title"]))
         widget_place(w, depth + 1, name + " Sample View", width - DISPLAY_W, body_y, DISPLAY_W, kbd_y - body_y - GRID,
               "Sample View")
         keyboard_range(w, depth + 1, name + " Keyboard Range", part["prefix"], GRID, kbd_y, width - 2 * GRID, KBD_H)
@@ -3424,42 +3449,31 @@ def generate(params):
             sections.append((title, chosen))
     if left:
         sections.append(("More", left))
-    # The sections in columns of equal width, their knobs in rows of it and
-    # the lists and switches two to a row; each column's sections share its
-    # height, their rows spread down each.
-    column_w = (INNER_W + GRID) // len(GLOBAL_COLUMNS) // GRID * GRID - GRID
-    for p in rest:
-        p["width"] = (column_w - 3 * GRID) // 2 // GRID * GRID
-    by_title = dict(sections)
-    unplaced = set(by_title) - {title for column in GLOBAL_COLUMNS for title in column}
-    if unplaced:
-        raise SystemExit("the Global sections %s have no column" % sorted(unplaced))
-
-    def alone(title, chosen, width):
-        placed = pack_sections([(title, chosen)], width, INNER_H)
-        if len(placed) != 1 or len(placed[0]) != 1:
-            raise SystemExit("the Global section %r does not fit its column" % title)
-        return placed[0][0]
-    # The velocity's section shows the response curve its "Velocity Curve"
-    # switch applies (the velocity source's, edited here as on the
-    # Modulation page), over its column's width and down to its foot.
-    if "Velocity" in by_title:
-        below = alone("Velocity", by_title["Velocity"], column_w)[4]
-        by_title["Velocity"].insert(0, dict(
-            screen("Velocity Curve", column_w - 2 * GRID, INNER_H - below - GRID),
-            draw=lambda w, depth, x, y, width, height, prefix: curve_editor(w, depth, "Velo", x, y, width, height)))
-    placed = []
-    for column, titles in enumerate(GLOBAL_COLUMNS):
-        sx = column * (column_w + GRID)
-        sw = INNER_W - sx if column + 1 == len(GLOBAL_COLUMNS) else column_w
-        stacked, sy = [], 0
-        for title in (t for t in titles if t in by_title):
-            section_place = alone(title, by_title[title], sw)
-            stacked.append([sx, sy, title, sw, section_place[4], section_place[5]])
-            sy += section_place[4] + GRID
-        if sy - GRID > INNER_H:
-            raise SystemExit("the Global page's column of %s does not fit it" % ", ".join(titles))
-        placed += stretch_shelves(stacked, INNER_H) if stacked else []
+    # The sections in the narrowest column that holds them all, as wide as
+    # it and as high as their controls need, side by side in shelves from its
+    # top (the page's height left under them shared by the shelves); the
+    # velocity's beside them down to the page's foot: its response curve
+    # (the one its "Velocity Curve" switch applies, the velocity source's,
+    # edited here as on the Modulation page) over the height its two values
+    # leave under it.
+    velocity = dict(sections).get("Velocity")
+    others = [(t, ps) for t, ps in sections if t != "Velocity"]
+    column_w = grid_up(INNER_W // 3)
+    while len(pack_sections(others, column_w, INNER_H, fill=True)) > 1:
+        column_w += GRID
+        if column_w > INNER_W - 3 * GLOBAL_CURVE_MIN_W:
+            raise SystemExit("the Global page's sections do not fit it")
+    placed = stretch_shelves(pack_sections(others, column_w, INNER_H, fill=True)[0], INNER_H) if others else []
+    if velocity is not None:
+        x = column_w + GRID
+        controls = layout_rows(velocity, INNER_W - x, "the Global page")
+        curve_h = INNER_H - SECTION_TITLE_H - sum(row_height(row) for row in controls) - GRID
+        if curve_h < GLOBAL_CURVE_MIN_W:
+            raise SystemExit("the Global page leaves the velocity curve no room")
+        curve = dict(screen("Velocity Curve", INNER_W - x - 2 * GRID, curve_h),
+                     draw=lambda w, depth, x, y, width, height, prefix: curve_editor(w, depth, "Velo", x, y, width,
+                                                                                     height))
+        placed.append([x, 0, "Velocity", INNER_W - x, INNER_H, Rows([[curve]] + controls)])
     w.sections(4, "Global", placed, GRID, GRID, spread=True)
     end_page()
 

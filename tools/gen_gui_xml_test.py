@@ -361,6 +361,21 @@ class WrittenGui(unittest.TestCase):
             for page in pages:
                 self.assertEqual(len([s for s in page.children if is_section(s)]), 2, page.title)
 
+    def test_the_sample_parts_modules_share_their_sub_pages(self):
+        # The part's one-row modules (its player's amp envelope and the three
+        # equaliser bands) stand on one sub-page, and its values take fewer
+        # than ten of them.
+        for part in (1, 2):
+            prefix = "Parts MultiSample %d Controls " % part
+            pages = [n for n in self.nodes if re.match(re.escape(prefix) + r"Page \d+$", n.title)]
+            self.assertLess(len(pages), 10)
+            holding = {}
+            for page in pages:
+                for section in (s for s in page.children if is_section(s)):
+                    holding[section.title[len(prefix):-len(" Section")]] = page.title
+            shared = {holding[title] for title in ("Amp", "EQ 1", "EQ 2", "EQ 3")}
+            self.assertEqual(len(shared), 1, shared)
+
     def test_the_granular_engine_shows_the_sample_slot_its_slot_buttons_chose(self):
         root = ET.parse(WRITTEN).getroot()
         by_title = {n.title: n for n in self.nodes}
@@ -388,6 +403,40 @@ class WrittenGui(unittest.TestCase):
         self.assertGreater(len(steps), 10)
         for node in steps:
             self.assertLessEqual(node.rect[2], node.parent.rect[2] // 2, node.title)
+
+    def global_rows(self):
+        """The Global page's sections, each with its rows: the controls (and
+        screens) under each label line, from the title down."""
+        out = []
+        for section in (n for n in self.nodes if is_section(n) and page_of(n) == "Global"):
+            items = [c for c in section.children if not is_frame(c) and not c.title.endswith(" Title")]
+            tops = sorted({c.rect[1] for c in items if c.title.endswith(" Label") or c.tag == "smartcomponent"})
+            rows = [[c for c in items if top <= c.rect[1] < (tops[k + 1] if k + 1 < len(tops) else 1 << 30)]
+                    for k, top in enumerate(tops)]
+            out.append((section, tops, rows))
+        self.assertGreater(len(out), 4)
+        return out
+
+    def test_the_global_pages_sections_are_as_high_as_their_rows(self):
+        for section, tops, rows in self.global_rows():
+            needed = gen.SECTION_TITLE_H + sum(
+                gen.grid_up(max(c.rect[1] + c.rect[3] for c in row) - top + gen.GRID) for top, row in zip(tops, rows))
+            self.assertLessEqual(section.rect[3] - needed, 6 * gen.GRID, section.title + " is higher than its rows")
+
+    def test_the_global_pages_sections_leave_no_empty_band(self):
+        # The sections share the page whole: only the grid's gutters between
+        # them are left.
+        page = next(n for n in self.nodes if n.title == "Global Page")
+        area = sum(s.rect[2] * s.rect[3] for s, _, _ in self.global_rows())
+        self.assertGreaterEqual(area, 0.95 * (page.rect[2] - 2 * gen.GRID) * (page.rect[3] - 2 * gen.GRID))
+
+    def test_no_global_control_stands_alone_under_a_row(self):
+        for section, _, rows in self.global_rows():
+            controls = [[c for c in row if c.tag in CONTROL_TAGS] for row in rows]
+            for above, row in zip(controls, controls[1:]):
+                if above:
+                    self.assertNotEqual(len(row), 1, "%s stands alone in %s" % (row[0].title if row else "",
+                                                                                 section.title))
 
     def test_the_filter_response_screens_are_dark_under_their_curves(self):
         def luminance(colour):
