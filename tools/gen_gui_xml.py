@@ -127,7 +127,22 @@ class Metrics:
         return self.cache[key]
 
 
-METRICS = Metrics()
+
+class LazyMetrics:
+    """The editor font's metrics, read at their first use: a tool that only
+    reads this module's tables (the contents generator reads the modulation
+    destinations) needs no font library."""
+
+    def __init__(self):
+        self.metrics = None
+
+    def __getattr__(self, name):
+        if self.metrics is None:
+            self.metrics = Metrics()
+        return getattr(self.metrics, name)
+
+
+METRICS = LazyMetrics()
 
 
 def fits(text, size, width, owner):
