@@ -216,7 +216,8 @@ void RegisterSampleBrowserWidgets(DeclarativeUI::WidgetRegistry& registry);
 void RegisterCurveEditorWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The filter-response screens: "multimodefilterscreen", "semfilterscreen",
     "surgeonfilterscreen", "combfilterscreen", "phaserfilterscreen" and
-    "formantfilterscreen". */
+    "formantfilterscreen"; the distortion's and the reverb's small screens
+    "distortionscreen" and "reverbboxscreen". */
 void RegisterFilterScreenWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The modulation editing widgets: "draggable_modulation_container",
     "modulation_drag_source", "modulation_drag_source_display",

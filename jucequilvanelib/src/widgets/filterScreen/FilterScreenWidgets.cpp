@@ -1,8 +1,10 @@
-// The filter-response screens' tags.
+// The filter-response screens' tags, and the distortion's and reverb's small screens.
 
 #include "DeclarativeUI/WidgetFactory.h"
+#include "widgets/filterScreen/DistortionScreen.h"
 #include "widgets/filterScreen/FilterModelScreens.h"
 #include "widgets/filterScreen/MultiModeBiquadScreen.h"
+#include "widgets/filterScreen/ReverbScreen.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -15,5 +17,7 @@ void RegisterFilterScreenWidgets(DeclarativeUI::WidgetRegistry& registry)
     registry.Register("combfilterscreen", {WidgetRegistry::Adapt(&CombFilterScreen::Create)});
     registry.Register("phaserfilterscreen", {WidgetRegistry::Adapt(&PhaserFilterScreen::Create)});
     registry.Register("formantfilterscreen", {WidgetRegistry::Adapt(&FormantFilterScreen::Create)});
+    registry.Register("distortionscreen", {WidgetRegistry::Adapt(&DistortionScreen::Create)});
+    registry.Register("reverbboxscreen", {WidgetRegistry::Adapt(&ReverbScreen::Create)});
 }
 } // namespace Quilvane::JuceQuilvaneLib
