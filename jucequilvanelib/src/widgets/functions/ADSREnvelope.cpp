@@ -993,20 +993,16 @@ void ADSREnvelope::PublishFrame()
 {
     Frame& frame = mFrame.Back();
     const float scale = GetRenderScale();
-    const auto w = static_cast<float>(getWidth());
-    const auto h = static_cast<float>(getHeight());
-    frame.mWidth = w;
-    frame.mHeight = h;
-    frame.mScale = scale;
-    frame.mVertices.clear();
+    frame.Begin(*this, scale);
+    const float w = frame.mWidth;
+    const float h = frame.mHeight;
     BuildCurve(frame.mVertices);
     // The shader's orientation: y up from the bottom edge, x shifted by half
     // the line so that the stroke starts inside the widget.
     const float ht = scale * 0.5f * mLineThickness;
     for (auto& vertex : frame.mVertices)
         vertex = {vertex.x + ht, h - vertex.y};
-    frame.mVertexCount = static_cast<int>(frame.mVertices.size());
-    frame.mVertices.insert(frame.mVertices.end(), kVertexPadding / 2, juce::Point<float>());
+    frame.EndVertices();
     juce::Point<float> marker;
     if (FeedbackPosition(marker))
         frame.mFeedbackPosition = marker;

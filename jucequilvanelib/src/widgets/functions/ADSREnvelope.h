@@ -13,6 +13,7 @@
 #include "DeclarativeUI/SmartComponent.h"
 #include "Utils/PublishedFrame.h"
 #include "widgets/curves/EditGesture.h"
+#include "widgets/functions/CurveFrame.h"
 #include "widgets/functions/FrameClock.h"
 #include "widgets/pointers/BendableSegment.h"
 #include "widgets/pointers/DraggablePoint.h"
@@ -84,19 +85,11 @@ public:
     static constexpr float kUnplaced = 3.4028235e38f;
     static constexpr std::uint64_t kMaxHorizontalGrid = 254;
     static constexpr std::uint64_t kMaxVerticalGrid = 255;
-    /** Zero floats kept behind the counted vertices: the shader reads a
-        whole window of 64 pairs from any window start. */
-    static constexpr std::size_t kVertexPadding = 128;
+    static constexpr std::size_t kVertexPadding = CurveFrame::kVertexPadding;
 
     /** What the OpenGL pass draws, published by the message thread. */
-    struct Frame
+    struct Frame : CurveFrame
     {
-        float mWidth = 0.0f;
-        float mHeight = 0.0f;
-        float mScale = 1.0f;
-        /** The curve (y up from the bottom edge), then 64 pairs at the origin. */
-        std::vector<juce::Point<float>> mVertices;
-        int mVertexCount = 0;
         juce::Point<float> mFeedbackPosition;
         juce::Colour mBackground;
         juce::Colour mCurve;

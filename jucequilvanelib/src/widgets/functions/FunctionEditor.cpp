@@ -872,11 +872,9 @@ void FunctionEditor::PublishFrame()
         BuildVertices();
     Frame& frame = mFrame.Back();
     const float scale = GetRenderScale();
-    const auto w = static_cast<float>(getWidth());
-    const auto h = static_cast<float>(getHeight());
-    frame.mWidth = w;
-    frame.mHeight = h;
-    frame.mScale = scale;
+    frame.Begin(*this, scale);
+    const float w = frame.mWidth;
+    const float h = frame.mHeight;
     frame.mVertices.assign(mCurveVertices.begin(), mCurveVertices.end());
     frame.mVertexCount = mCurveVertexCount;
     frame.mCurve = mCurveColour;

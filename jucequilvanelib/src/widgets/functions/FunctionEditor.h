@@ -18,6 +18,7 @@
 #include "Utils/PublishedFrame.h"
 #include "widgets/curves/EditGesture.h"
 #include "widgets/envelopes/LooperPin.h"
+#include "widgets/functions/CurveFrame.h"
 #include "widgets/functions/FrameClock.h"
 #include "widgets/pointers/BendableSegment.h"
 #include "widgets/pointers/DraggablePoint.h"
@@ -99,19 +100,11 @@ public:
         kDrawRampUp = 2,
         kDrawRampDown = 3
     };
-    /** Zero floats kept behind the counted vertices: the shader reads a
-        whole window of 64 pairs from any window start. */
-    static constexpr std::size_t kVertexPadding = 128;
+    static constexpr std::size_t kVertexPadding = CurveFrame::kVertexPadding;
 
     /** What the OpenGL pass draws, published by the message thread. */
-    struct Frame
+    struct Frame : CurveFrame
     {
-        float mWidth = 0.0f;
-        float mHeight = 0.0f;
-        float mScale = 1.0f;
-        /** The curve (y up from the bottom edge), then 64 pairs at the origin. */
-        std::vector<juce::Point<float>> mVertices;
-        int mVertexCount = 0;
         juce::Colour mCurve;
         juce::Colour mFeedback;
         bool mLooped = true;

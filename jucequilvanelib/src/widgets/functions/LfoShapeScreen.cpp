@@ -386,16 +386,12 @@ void LfoShapeScreen::PublishFrame()
     }
     Frame& frame = mFrame.Back();
     const float scale = GetRenderScale();
-    const auto w = static_cast<float>(getWidth());
-    const auto h = static_cast<float>(getHeight());
-    frame.mWidth = w;
-    frame.mHeight = h;
-    frame.mScale = scale;
-    frame.mVertices.clear();
+    frame.Begin(*this, scale);
+    const float w = frame.mWidth;
+    const float h = frame.mHeight;
     for (std::size_t j = 0; j < mCurve.size(); ++j)
         frame.mVertices.emplace_back(static_cast<float>(j), (mCurve[j] * 0.5f + 0.5f) * mAmplitude + mMarginBottom);
-    frame.mPointCount = static_cast<int>(mCurve.size());
-    frame.mVertices.insert(frame.mVertices.end(), kVertexPadding / 2, juce::Point<float>());
+    frame.EndVertices();
     frame.mDrawCurve = !(mSampleAndHoldWeight == 1.0f && !mDrawSampleAndHold);
     frame.mUnipolar = mUnipolar;
     frame.mMarginBottom = mMarginBottom;
@@ -478,7 +474,7 @@ void LfoShapeScreen::RenderOpenGLWithinParentContext()
         look.mFeedbackColour = frame.mFeedback;
         look.mFeedbackType = point ? 0 : frame.mFeedbackType;
         look.mMarginBottom = (h - frame.mAmplitude) / 2.0f;
-        DrawFunctionTracer(GetRenderingContext(), frame.mVertices, frame.mPointCount,
+        DrawFunctionTracer(GetRenderingContext(), frame.mVertices, frame.mVertexCount,
                            static_cast<int>(std::ceil(std::max(3.0f * s, frame.mGlow))), w, h, look);
     }
     if (frame.mFeedbackPointY >= 0.0f)

@@ -10,6 +10,7 @@
 #include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "Utils/PublishedFrame.h"
+#include "widgets/functions/CurveFrame.h"
 #include "widgets/functions/FrameClock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -65,16 +66,11 @@ public:
         Point = 3
     };
     static constexpr unsigned kNoRole = 0xFFFFFFFFu;
-    static constexpr std::size_t kVertexPadding = 128;
+    static constexpr std::size_t kVertexPadding = CurveFrame::kVertexPadding;
 
     /** What the OpenGL pass draws, published by the message thread. */
-    struct Frame
+    struct Frame : CurveFrame
     {
-        float mWidth = 0.0f;
-        float mHeight = 0.0f;
-        float mScale = 1.0f;
-        std::vector<juce::Point<float>> mVertices;
-        int mPointCount = 0;
         bool mDrawCurve = true;
         bool mUnipolar = false;
         float mMarginBottom = 0.0f;
