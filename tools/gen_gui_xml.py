@@ -1441,6 +1441,7 @@ def effect_meters(w, prefix):
 # same value).
 DELAY_ROLES = ["TimeView", "TimeSyncView", "TimeControl", "TimeSyncControl", "Sync", "FeedbackView",
                "FeedbackControl", "LPFreq", "StereoSpread", "StereoWidth", "Pingpong"]
+FLANGER_ROLES = ["DelayView", "DelayControl", "FeedbackView", "FeedbackControl"]
 FX_SCREENS = {
     "Compressor": ("compressorscreen", "Curve: Drag Threshold, Ratio",
                    list(zip(["ThresholdView", "ThresholdControl", "RatioView", "RatioControl", "MakeUp"],
@@ -1459,6 +1460,14 @@ FX_SCREENS = {
     "BitCrusher": ("bitcrusherscreen", "Steps: Drag Depth, Downsampling",
                    list(zip(["BitDepthView", "BitDepthControl", "DownSampleView", "DownSampleControl"],
                             ["Bitdepth", "Bitdepth", "Downsample", "Downsample"]))),
+    # The flangers and the chorus: the delayed copy of a wave beside the wave.
+    "Chorus": ("flangerscreen", "Waves: Drag Delay, Feedback",
+               list(zip(FLANGER_ROLES, ["Delay", "Delay", "Feedback", "Feedback"]))),
+    "Flanger": ("flangerscreen", "Waves: Drag Delay, Feedback",
+                list(zip(FLANGER_ROLES, ["MinDelay", "MinDelay", "Chorus_Feedback", "Chorus_Feedback"]))),
+    # The vintage flanger's manual sweep is its delay.
+    "FlangerBelLite": ("flangerscreen", "Waves: Drag Manual, Feedback",
+                       list(zip(FLANGER_ROLES, ["ManualRange", "ManualRange", "Regen", "Regen"]))),
 }
 # The distortion's screens by its algorithm (its values' module names under
 # the distortion's). Every algorithm plays the distortion's one drive and,

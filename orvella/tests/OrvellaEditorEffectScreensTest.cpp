@@ -79,13 +79,16 @@ TEST_F(OrvellaEditorEffectScreens, EachInsertEffectDrawsItsScreenAndTheCompresso
                  {"Bit Crusher", 5, "Layer A Insert 1 Effect Bit Crusher Effect Screen"},
                  {"Delay", 12, "Layer A Insert 1 Effect Delay Effect Screen"},
                  {"Tape Echo", 14, "Layer A Insert 1 Effect Tape Echo Effect Screen"},
+                 {"Chorus", 6, "Layer A Insert 1 Effect Chorus Effect Screen"},
+                 {"Vintage Flanger", 10, "Layer A Insert 1 Effect Vintage Flanger Effect Screen"},
+                 {"Flanger", 15, "Layer A Insert 1 Effect Flanger Effect Screen"},
                  {"Compressor", 3, "Layer A Insert 1 Effect Compressor Effect Screen"}};
     const std::string run = "orvella-editor-effect-screens";
     std::string options = Tab(kLayerATab);
     for (const auto& c : cases)
         options += Choose(box->rect, c.mIndex) + " --wait 0.5" + CaptureHere(run, c.mEffect);
     // Across the compressor's curve, then up it.
-    const InstalledGui::Element* curve = Gui().ByTitle(cases[4].mScreen);
+    const InstalledGui::Element* curve = Gui().ByTitle(std::end(cases)[-1].mScreen);
     ASSERT_NE(curve, nullptr);
     const Rect& r = curve->rect;
     options += Drag(r.x + 20, r.CentreY(), r.x + 160, r.CentreY()) +

@@ -8,6 +8,7 @@
 #include "qzcommon/src/gui/effects/CompressorScreen.h"
 #include "qzcommon/src/gui/effects/DelayScreen.h"
 #include "qzcommon/src/gui/effects/DriveScreen.h"
+#include "qzcommon/src/gui/effects/FlangerScreen.h"
 #include "qzcommon/src/gui/effects/MultiDistScreen.h"
 #include "qzcommon/src/gui/effects/ReverbScreen.h"
 #include "qzcommon/src/gui/effects/WaveFolderScreen.h"
@@ -116,6 +117,8 @@ TEST_F(ScreenTest, TheFactoryAnswersEachScreensOwnTagExactly)
                  {"wavefolderscreen", &Is<qz::WaveFolderScreen>},
                  {"compressorscreen", &Is<qz::CompressorScreen>},
                  {"delayscreen", &Is<qz::DelayScreen>},
+                 {"flangerscreen", &Is<qz::FlangerScreen>},
+                 {"FlangerScreen", nullptr},
                  {"DriveScreen", nullptr},
                  {"drivescreen ", nullptr},
                  {"unisonscreen", nullptr},
@@ -400,6 +403,100 @@ TEST_F(ScreenTest, TheDelayDragEditsTheTimeItShowsAndTheFeedback)
     screen.DragTo({195, -55});
     EXPECT_NEAR(mModel["Feedback"].mValue, 105.0f / 750.0f, 1e-5f);
     screen.EndDrag();
+}
+
+// ---------------------------------------------------------------- flanger
+
+std::string FlangerParams()
+{
+    return R"(<multiple_params param="Time" title="DelayView"/><multiple_params param="Time" title="DelayControl"/>)"
+           R"(<multiple_params param="Feedback" title="FeedbackView"/>)"
+           R"(<multiple_params param="Feedback" title="FeedbackControl"/>)";
+}
+
+TEST_F(ScreenTest, TheFlangersWaveRunsOnePeriodOverSevenTenthsAndItsCopiesPartWithTheDelay)
+{
+    auto& screen = BuildScreen<qz::FlangerScreen>("flangerscreen", FlangerParams(), 300, 100);
+    const qz::ScreenState& state = screen.GetState();
+    // The padding ratios play no part.
+    EXPECT_FLOAT_EQ(screen.GetPadding().x, 0.0f);
+    EXPECT_FLOAT_EQ(screen.GetPadding().y, 10.0f);
+    EXPECT_FLOAT_EQ(screen.GetInnerSize().y, 80.0f);
+    EXPECT_FLOAT_EQ(qz::FlangerScreen::MinOffset(state), 15.0f);
+    EXPECT_FLOAT_EQ(qz::FlangerScreen::MaxOffset(state), 90.0f);
+    screen.RebuildGeometry(state);
+    const std::vector<float>& wave = screen.GetWave();
+    ASSERT_EQ(wave.size(), 2u * 211u);
+    // From the centre line up to the inner top at a quarter, down to its bottom at three quarters.
+    EXPECT_NEAR(wave[1], 50.0f, 1e-3f);
+    EXPECT_NEAR(wave[2 * 52 + 1], 90.0f, 0.05f);
+    EXPECT_NEAR(wave[2 * 158 + 1], 10.0f, 0.05f);
+    EXPECT_NEAR(wave[2 * 210], 210.0f, 0.01f);
+    EXPECT_NEAR(wave[2 * 210 + 1], 50.0f, 0.05f);
+    // The fill closes the wave along the centre line.
+    const std::vector<float>& fill = screen.GetFillPolygon();
+    ASSERT_EQ(fill.size(), wave.size() + 6);
+    EXPECT_FLOAT_EQ(fill[wave.size()], 210.0f);
+    EXPECT_FLOAT_EQ(fill[wave.size() + 1], 50.0f);
+    EXPECT_FLOAT_EQ(fill[wave.size() + 2], 0.0f);
+    EXPECT_FALSE(screen.GetOutlineStrip().empty());
+    const struct
+    {
+        float mDelay, mFirst, mSecond, mFeedback, mShade;
+    } cases[] = {
+        {0.0f, 37.5f, 52.5f, 0.0f, 0.1f}, {1.0f, 0.0f, 90.0f, 1.0f, 0.4f}, {0.5f, 18.75f, 71.25f, 0.5f, 0.25f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mDelay);
+        mModel.Change("Time", c.mDelay);
+        mModel.Change("Feedback", c.mFeedback);
+        EXPECT_FLOAT_EQ(qz::FlangerScreen::FirstCopyShift(state), c.mFirst);
+        EXPECT_FLOAT_EQ(qz::FlangerScreen::SecondCopyShift(state), c.mSecond);
+        // The copies' midpoint stays put.
+        EXPECT_FLOAT_EQ((qz::FlangerScreen::FirstCopyShift(state) + qz::FlangerScreen::SecondCopyShift(state)) / 2.0f,
+                        45.0f);
+        EXPECT_FLOAT_EQ(qz::FlangerScreen::ShadeStrength(state), c.mShade);
+    }
+}
+
+TEST_F(ScreenTest, TheFlangersLineThicknessSetsItsStrokeAndANarrowScreenBuildsNothing)
+{
+    // Across the strip at its first point: 3 pixels by default, the attribute's 6 when given.
+    const auto across = [](const qz::FlangerScreen& screen) {
+        const std::vector<float>& strip = screen.GetOutlineStrip();
+        EXPECT_GE(strip.size(), 4u);
+        return strip.size() < 4 ? 0.0f : std::hypot(strip[2] - strip[0], strip[3] - strip[1]);
+    };
+    auto& thin = BuildScreen<qz::FlangerScreen>("flangerscreen", "", 300, 100);
+    thin.RebuildGeometry(thin.GetState());
+    const float thinWidth = across(thin);
+    auto& thick = BuildScreen<qz::FlangerScreen>("flangerscreen", "", 300, 100, "line-thickness=\"6\"");
+    thick.RebuildGeometry(thick.GetState());
+    EXPECT_NEAR(thinWidth, 3.0f, 0.05f);
+    EXPECT_NEAR(across(thick), 6.0f, 0.05f);
+    auto& narrow = BuildScreen<qz::FlangerScreen>("flangerscreen", "", 2, 100);
+    narrow.RebuildGeometry(narrow.GetState());
+    EXPECT_TRUE(narrow.GetWave().empty());
+    EXPECT_TRUE(narrow.GetOutlineStrip().empty());
+    EXPECT_TRUE(narrow.GetFillPolygon().empty());
+}
+
+TEST_F(ScreenTest, TheFlangerDragEditsTheDelaySidewaysAndTheFeedbackUpInOneEditEach)
+{
+    auto& screen = BuildScreen<qz::FlangerScreen>("flangerscreen", FlangerParams(), 300, 100);
+    screen.BeginDragAt({100, 50});
+    screen.DragTo({120, 50});
+    screen.DragTo({195, 50});
+    EXPECT_NEAR(mModel["Time"].mValue, 0.1f, 1e-5f);
+    EXPECT_NEAR(screen.GetState().Value(qz::FlangerScreen::kDelay), 0.1f, 1e-5f);
+    EXPECT_EQ(mModel["Feedback"].mEdits, 0);
+    screen.DragTo({195, 20});
+    screen.DragTo({195, -55});
+    EXPECT_NEAR(mModel["Feedback"].mValue, 105.0f / 750.0f, 1e-5f);
+    EXPECT_NEAR(screen.GetState().Value(qz::FlangerScreen::kFeedback), 105.0f / 750.0f, 1e-5f);
+    screen.EndDrag();
+    EXPECT_EQ(mModel["Time"].mBegins, 1);
+    EXPECT_EQ(mModel["Feedback"].mBegins, 1);
 }
 
 // ---------------------------------------------------------------- wave screens
@@ -760,6 +857,63 @@ TEST_F(ScreenPixelsTest, TheDelayDrawsItsBarsAboveAndBelowTheCentreLine)
     EXPECT_GT(Count(pixels, {0, 19, 16, 3}, 0, 255, 0), 0);
     // Between the bars nothing is drawn.
     EXPECT_EQ(Count(pixels, {20, 110, 10, 60}, 0, 255, 0), 0);
+}
+
+TEST_F(ScreenPixelsTest, TheFlangerDrawsTwoCopiesOfItsWaveAndShadesUnderTheSecond)
+{
+    auto& screen = BuildScreen<qz::FlangerScreen>("flangerscreen", FlangerParams(), 400, 200,
+                                                  "fg-color=\"FFFF0000\" bg-color=\"FF0000FF\"");
+    mModel.Change("Feedback", 1.0f);
+    const std::vector<gltest::Pixel> pixels = Render(screen);
+    ASSERT_EQ(pixels.size(), 400u * 200u);
+    // W 400: the wave is 280 long, peaking 160 above the bottom padding of 20 at x 70;
+    // at no delay the copies start at 50 and 70, so their peaks stand at x 120 and 140.
+    EXPECT_GT(Count(pixels, {118, 176, 5, 6}, 255, 0, 0), 0) << "no first copy";
+    EXPECT_GT(Count(pixels, {138, 176, 5, 6}, 255, 0, 0), 0) << "no second copy";
+    // Left of both copies nothing of the wave's colour is drawn at its peak height.
+    EXPECT_EQ(Count(pixels, {0, 170, 40, 12}, 255, 0, 0), 0);
+    // The centre line (y 99) in the background colour, left of the copies.
+    EXPECT_GT(Count(pixels, {0, 99, 40, 1}, 0, 0, 255), 30);
+    // Under the second copy's crest the shade reddens towards the top; none outside the wave.
+    const gltest::Pixel shade = pixels[static_cast<std::size_t>(160 * 400 + 140)];
+    EXPECT_GT(shade.r, 40);
+    EXPECT_LT(shade.g, 10);
+    const gltest::Pixel outside = pixels[static_cast<std::size_t>(160 * 400 + 300)];
+    EXPECT_LT(outside.r, 10);
+    // The delay and the feedback move the copies and the shade without a new wave.
+    const unsigned rebuilds = screen.GetRebuildCount();
+    mModel.Change("Time", 1.0f);
+    mModel.Change("Feedback", 0.0f);
+    const std::vector<gltest::Pixel> moved = Render(screen);
+    EXPECT_EQ(screen.GetRebuildCount(), rebuilds);
+    // At full delay the copies start at 0 and 120: peaks at x 70 and 190.
+    EXPECT_GT(Count(moved, {68, 176, 5, 6}, 255, 0, 0), 0);
+    EXPECT_GT(Count(moved, {188, 176, 5, 6}, 255, 0, 0), 0);
+    EXPECT_EQ(Count(moved, {115, 176, 30, 6}, 255, 0, 0), 0);
+    EXPECT_LT(moved[static_cast<std::size_t>(160 * 400 + 190)].r, shade.r);
+    // A new size builds the wave again.
+    screen.setSize(300, 200);
+    Render(screen);
+    EXPECT_EQ(screen.GetRebuildCount(), rebuilds + 1);
+}
+
+TEST_F(ScreenPixelsTest, AFlangerFrameWithoutAWaveLeavesTheMatrixStackAsItFoundIt)
+{
+    for (const int width : {2, 400})
+    {
+        SCOPED_TRACE(width);
+        auto& screen = BuildScreen<qz::FlangerScreen>("flangerscreen", FlangerParams(), width, 200);
+        screen.SetRenderingContext(&mWindow.GetRecord());
+        int before = -1, after = -1;
+        EXPECT_TRUE(mWindow.Run([&] {
+            juce::gl::glMatrixMode(juce::gl::GL_MODELVIEW);
+            juce::gl::glGetIntegerv(juce::gl::GL_MODELVIEW_STACK_DEPTH, &before);
+            screen.RenderOpenGLWithinParentContext();
+            juce::gl::glGetIntegerv(juce::gl::GL_MODELVIEW_STACK_DEPTH, &after);
+        }));
+        screen.SetRenderingContext(nullptr);
+        EXPECT_EQ(after, before);
+    }
 }
 } // namespace
 } // namespace collectiontest

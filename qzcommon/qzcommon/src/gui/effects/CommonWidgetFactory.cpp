@@ -7,6 +7,7 @@
 #include "qzcommon/src/gui/effects/CompressorScreen.h"
 #include "qzcommon/src/gui/effects/DelayScreen.h"
 #include "qzcommon/src/gui/effects/DriveScreen.h"
+#include "qzcommon/src/gui/effects/FlangerScreen.h"
 #include "qzcommon/src/gui/effects/MultiDistScreen.h"
 #include "qzcommon/src/gui/effects/ReverbScreen.h"
 #include "qzcommon/src/gui/effects/WaveFolderScreen.h"
@@ -57,6 +58,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> CreateFXScreen(const rapidxml::xm
         {WaveFolderScreen::kTag, &WaveFolderScreen::Create},
         {CompressorScreen::kTag, &CompressorScreen::Create},
         {DelayScreen::kTag, &DelayScreen::Create},
+        {FlangerScreen::kTag, &FlangerScreen::Create},
         {ReverbScreen::kTag, &ReverbScreen::Create},
     };
     // clang-format on
