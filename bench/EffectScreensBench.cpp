@@ -9,6 +9,7 @@
 #include "qzcommon/src/gui/effects/DelayScreen.h"
 #include "qzcommon/src/gui/effects/DriveScreen.h"
 #include "qzcommon/src/gui/effects/FlangerScreen.h"
+#include "qzcommon/src/gui/effects/Jun6ChorusScreen.h"
 #include "qzcommon/src/gui/effects/MultiDistScreen.h"
 #include "qzcommon/src/gui/effects/ReverbScreen.h"
 #include "qzcommon/src/gui/effects/WaveFolderScreen.h"
@@ -61,6 +62,7 @@ BENCHMARK_TEMPLATE(Rebuild, qz::MultiDistScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(Rebuild, qz::WaveFolderScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(Rebuild, qz::ReverbScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(Rebuild, qz::FlangerScreen)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(Rebuild, qz::Jun6ChorusScreen)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

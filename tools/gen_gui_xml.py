@@ -1465,6 +1465,11 @@ FX_SCREENS = {
                list(zip(FLANGER_ROLES, ["Delay", "Delay", "Feedback", "Feedback"]))),
     "Flanger": ("flangerscreen", "Waves: Drag Delay, Feedback",
                 list(zip(FLANGER_ROLES, ["MinDelay", "MinDelay", "Chorus_Feedback", "Chorus_Feedback"]))),
+    # The ensemble: the shifted wave's ghost copies spread with the depth.
+    "Juno6Chorus": ("jun6chorusscreen", "Voices: Drag Rate, Depth",
+                    list(zip(["RateHzView", "RateSyncedView", "RateHzControl", "RateSyncedControl", "Sync",
+                              "DepthView", "DepthControl"],
+                             ["RateHz", "RateSync", "RateHz", "RateSync", "RateType", "DepthMs", "DepthMs"]))),
     # The vintage flanger's manual sweep is its delay.
     "FlangerBelLite": ("flangerscreen", "Waves: Drag Manual, Feedback",
                        list(zip(FLANGER_ROLES, ["ManualRange", "ManualRange", "Regen", "Regen"]))),

@@ -9,6 +9,7 @@
 #include "qzcommon/src/gui/effects/DelayScreen.h"
 #include "qzcommon/src/gui/effects/DriveScreen.h"
 #include "qzcommon/src/gui/effects/FlangerScreen.h"
+#include "qzcommon/src/gui/effects/Jun6ChorusScreen.h"
 #include "qzcommon/src/gui/effects/MultiDistScreen.h"
 #include "qzcommon/src/gui/effects/ReverbScreen.h"
 #include "qzcommon/src/gui/effects/WaveFolderScreen.h"
@@ -119,6 +120,7 @@ TEST_F(ScreenTest, TheFactoryAnswersEachScreensOwnTagExactly)
                  {"delayscreen", &Is<qz::DelayScreen>},
                  {"flangerscreen", &Is<qz::FlangerScreen>},
                  {"FlangerScreen", nullptr},
+                 {"jun6chorusscreen", &Is<qz::Jun6ChorusScreen>},
                  {"DriveScreen", nullptr},
                  {"drivescreen ", nullptr},
                  {"unisonscreen", nullptr},
@@ -497,6 +499,77 @@ TEST_F(ScreenTest, TheFlangerDragEditsTheDelaySidewaysAndTheFeedbackUpInOneEditE
     screen.EndDrag();
     EXPECT_EQ(mModel["Time"].mBegins, 1);
     EXPECT_EQ(mModel["Feedback"].mBegins, 1);
+}
+
+std::string EnsembleParams()
+{
+    std::string params;
+    for (const auto& [param, role] : std::vector<std::pair<std::string, std::string>>{{"Time", "RateHzView"},
+                                                                                      {"Synced", "RateSyncedView"},
+                                                                                      {"Time", "RateHzControl"},
+                                                                                      {"Synced", "RateSyncedControl"},
+                                                                                      {"Sync", "Sync"},
+                                                                                      {"Feedback", "DepthView"},
+                                                                                      {"Feedback", "DepthControl"}})
+        params += R"(<multiple_params param=")" + param + R"(" title=")" + role + R"("/>)";
+    return params;
+}
+
+TEST_F(ScreenTest, TheEnsemblesGhostsSpreadWithTheDepthAndTheFarthestShowMostAtFullRate)
+{
+    auto& screen = BuildScreen<qz::Jun6ChorusScreen>("jun6chorusscreen", EnsembleParams(), 300, 100);
+    const qz::ScreenState& state = screen.GetState();
+    // The flanger's picture at full delay: the dry wave at 0, the shifted copy at 90.
+    EXPECT_FLOAT_EQ(qz::FlangerScreen::FirstCopyShift(state), 0.0f);
+    EXPECT_FLOAT_EQ(qz::FlangerScreen::SecondCopyShift(state), 90.0f);
+    EXPECT_FLOAT_EQ(qz::FlangerScreen::ShadeStrength(state), 0.4f);
+    EXPECT_FLOAT_EQ(qz::Jun6ChorusScreen::GhostStep(state), 0.0f);
+    mModel.Change("Feedback", 1.0f);
+    // Every 12.6 pixels: from 90 - 5 x 12.6 = 27 to 153.
+    EXPECT_NEAR(qz::Jun6ChorusScreen::GhostStep(state), 12.6f, 1e-4f);
+    const struct
+    {
+        float mRate;
+        int mRank;
+        float mAlpha;
+    } cases[] = {{0.0f, 1, 51.0f}, {0.0f, 5, 51.0f}, {1.0f, 1, 92.0f}, {1.0f, 5, 255.0f}, {0.5f, 3, 112.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mRank);
+        mModel.Change("Time", c.mRate);
+        EXPECT_FLOAT_EQ(qz::Jun6ChorusScreen::GhostAlpha(state, c.mRank, 255.0f), c.mAlpha);
+    }
+    EXPECT_EQ(screen.GetDepthColour(), 0xFFFFFFFFu);
+}
+
+TEST_F(ScreenTest, TheEnsembleShowsTheRateItsSyncChoosesAndDragsThatRate)
+{
+    mModel["Synced"].mValue = 0.75f;
+    auto& screen =
+        BuildScreen<qz::Jun6ChorusScreen>("jun6chorusscreen", EnsembleParams(), 300, 100, "depth-color=\"8000FF00\"");
+    EXPECT_EQ(screen.GetDepthColour(), 0x8000FF00u);
+    mModel.Change("Time", 0.25f);
+    EXPECT_FLOAT_EQ(screen.GetState().Value(qz::Jun6ChorusScreen::kRate), 0.25f);
+    // Sync on: the synced rate at once; the free rate no longer shows.
+    mModel.Change("Sync", 1.0f);
+    EXPECT_FLOAT_EQ(screen.GetState().Value(qz::Jun6ChorusScreen::kRate), 0.75f);
+    mModel.Change("Time", 0.5f);
+    EXPECT_FLOAT_EQ(screen.GetState().Value(qz::Jun6ChorusScreen::kRate), 0.75f);
+    // Across edits the synced rate, up the depth.
+    screen.BeginDragAt({100, 50});
+    screen.DragTo({120, 50});
+    screen.DragTo({195, 50});
+    EXPECT_NEAR(mModel["Synced"].mValue, 0.85f, 1e-5f);
+    EXPECT_FLOAT_EQ(mModel["Time"].mValue, 0.5f);
+    screen.DragTo({195, 20});
+    screen.DragTo({195, -55});
+    EXPECT_NEAR(mModel["Feedback"].mValue, 105.0f / 750.0f, 1e-5f);
+    screen.EndDrag();
+    EXPECT_EQ(mModel["Synced"].mBegins, 1);
+    EXPECT_EQ(mModel["Feedback"].mBegins, 1);
+    // Sync off brings the free rate back.
+    mModel.Change("Sync", 0.0f);
+    EXPECT_FLOAT_EQ(screen.GetState().Value(qz::Jun6ChorusScreen::kRate), 0.5f);
 }
 
 // ---------------------------------------------------------------- wave screens
@@ -897,8 +970,42 @@ TEST_F(ScreenPixelsTest, TheFlangerDrawsTwoCopiesOfItsWaveAndShadesUnderTheSecon
     EXPECT_EQ(screen.GetRebuildCount(), rebuilds + 1);
 }
 
+TEST_F(ScreenPixelsTest, TheEnsembleDrawsItsGhostsInTheDepthColourAroundTheShiftedWave)
+{
+    auto& screen = BuildScreen<qz::Jun6ChorusScreen>("jun6chorusscreen", EnsembleParams(), 400, 200,
+                                                     "fg-color=\"FFFF0000\" depth-color=\"FF00FF00\"");
+    // No depth: every ghost on the shifted copy (peak at 120 + 70), none beside it.
+    const std::vector<gltest::Pixel> still = Render(screen);
+    ASSERT_EQ(still.size(), 400u * 200u);
+    EXPECT_EQ(Count(still, {210, 176, 40, 6}, 0, 255, 0), 0);
+    // Full depth and rate: ghosts every 16.8 pixels; the farthest (5 x 16.8 right of
+    // the shifted copy's peak, x 274) in the full depth colour.
+    mModel.Change("Feedback", 1.0f);
+    mModel.Change("Time", 1.0f);
+    const std::vector<gltest::Pixel> spread = Render(screen);
+    EXPECT_GT(Count(spread, {272, 176, 5, 6}, 0, 255, 0), 0) << "no farthest ghost";
+    EXPECT_GT(Count(spread, {104, 176, 5, 6}, 0, 255, 0), 0) << "no farthest ghost on the left";
+}
+
 TEST_F(ScreenPixelsTest, AFlangerFrameWithoutAWaveLeavesTheMatrixStackAsItFoundIt)
 {
+    for (const int width : {2, 400})
+    {
+        SCOPED_TRACE(width);
+        auto& screen = BuildScreen<qz::Jun6ChorusScreen>("jun6chorusscreen", EnsembleParams(), width, 200);
+        screen.SetRenderingContext(&mWindow.GetRecord());
+        int depth = -1;
+        EXPECT_TRUE(mWindow.Run([&] {
+            juce::gl::glMatrixMode(juce::gl::GL_MODELVIEW);
+            int before = -1;
+            juce::gl::glGetIntegerv(juce::gl::GL_MODELVIEW_STACK_DEPTH, &before);
+            screen.RenderOpenGLWithinParentContext();
+            juce::gl::glGetIntegerv(juce::gl::GL_MODELVIEW_STACK_DEPTH, &depth);
+            depth -= before;
+        }));
+        screen.SetRenderingContext(nullptr);
+        EXPECT_EQ(depth, 0);
+    }
     for (const int width : {2, 400})
     {
         SCOPED_TRACE(width);

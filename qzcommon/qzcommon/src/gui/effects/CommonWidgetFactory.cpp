@@ -8,6 +8,7 @@
 #include "qzcommon/src/gui/effects/DelayScreen.h"
 #include "qzcommon/src/gui/effects/DriveScreen.h"
 #include "qzcommon/src/gui/effects/FlangerScreen.h"
+#include "qzcommon/src/gui/effects/Jun6ChorusScreen.h"
 #include "qzcommon/src/gui/effects/MultiDistScreen.h"
 #include "qzcommon/src/gui/effects/ReverbScreen.h"
 #include "qzcommon/src/gui/effects/WaveFolderScreen.h"
@@ -59,6 +60,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> CreateFXScreen(const rapidxml::xm
         {CompressorScreen::kTag, &CompressorScreen::Create},
         {DelayScreen::kTag, &DelayScreen::Create},
         {FlangerScreen::kTag, &FlangerScreen::Create},
+        {Jun6ChorusScreen::kTag, &Jun6ChorusScreen::Create},
         {ReverbScreen::kTag, &ReverbScreen::Create},
     };
     // clang-format on

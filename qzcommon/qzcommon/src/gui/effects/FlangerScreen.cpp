@@ -26,7 +26,14 @@ FlangerScreen::Create(const rapidxml::xml_node<>* element, const std::string& na
 
 FlangerScreen::FlangerScreen(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                              const DeclarativeUI::ParametersAttributes& declared)
-    : IFXScreen(name, Roles(), generator, declared)
+    : FlangerScreen(name, Roles(), generator, declared)
+{
+}
+
+FlangerScreen::FlangerScreen(const std::string& name, const std::vector<std::string>& roles,
+                             DeclarativeUI::IParameterControllerGenerator* generator,
+                             const DeclarativeUI::ParametersAttributes& declared)
+    : IFXScreen(name, roles, generator, declared)
 {
     StoreValue(kLineThickness, 3.0f);
 }
@@ -119,6 +126,7 @@ void FlangerScreen::DrawOutline(const ScreenState& state)
     IFXScreen::DrawOutline(state);
     gl::glTranslatef(SecondCopyShift(state) - FirstCopyShift(state), 0.0f, 0.0f);
     IFXScreen::DrawOutline(state);
+    DrawAroundSecondCopy(state);
     gl::glPopMatrix();
 }
 } // namespace Quilvane::JuceQuilvaneLib::QzCommon

@@ -57,6 +57,13 @@ public:
     static float ShadeStrength(const ScreenState& state) { return 0.3f * state.Value(kFeedback) + 0.1f; }
 
 protected:
+    /** A screen of this picture over another list of roles. */
+    FlangerScreen(const std::string& name, const std::vector<std::string>& roles,
+                  DeclarativeUI::IParameterControllerGenerator* generator,
+                  const DeclarativeUI::ParametersAttributes& declared);
+    /** Drawn with the matrix at the second copy, after it; nothing here. */
+    virtual void DrawAroundSecondCopy(const ScreenState&) {}
+
     void DrawUnderlay(const ScreenState& state) override;
     void DrawFillCover(const ScreenState& state) override;
     void DrawOutline(const ScreenState& state) override;
