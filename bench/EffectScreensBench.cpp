@@ -12,6 +12,7 @@
 #include "qzcommon/src/gui/effects/Jun6ChorusScreen.h"
 #include "qzcommon/src/gui/effects/MultiDistScreen.h"
 #include "qzcommon/src/gui/effects/ReverbScreen.h"
+#include "qzcommon/src/gui/effects/StereoPanScreen.h"
 #include "qzcommon/src/gui/effects/WaveFolderScreen.h"
 
 #include "CountingAllocator.h"
@@ -63,6 +64,7 @@ BENCHMARK_TEMPLATE(Rebuild, qz::WaveFolderScreen)->Unit(benchmark::kMicrosecond)
 BENCHMARK_TEMPLATE(Rebuild, qz::ReverbScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(Rebuild, qz::FlangerScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(Rebuild, qz::Jun6ChorusScreen)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(Rebuild, qz::StereoPanScreen)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

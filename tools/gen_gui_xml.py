@@ -1470,6 +1470,10 @@ FX_SCREENS = {
                     list(zip(["RateHzView", "RateSyncedView", "RateHzControl", "RateSyncedControl", "Sync",
                               "DepthView", "DepthControl"],
                              ["RateHz", "RateSync", "RateHz", "RateSync", "RateType", "DepthMs", "DepthMs"]))),
+    # The auto pan's sweep: the fan opens with its amount.
+    # The auto pan's own amount follows the slot's mix, which the screen edits.
+    "StereoPan": ("stereopanscreen", "Width: Drag Up For Mix",
+                  list(zip(["View", "Control"], ["../Dry_Wet", "../Dry_Wet"]))),
     # The vintage flanger's manual sweep is its delay.
     "FlangerBelLite": ("flangerscreen", "Waves: Drag Manual, Feedback",
                        list(zip(FLANGER_ROLES, ["ManualRange", "ManualRange", "Regen", "Regen"]))),
@@ -1489,6 +1493,14 @@ DISTO_SCREENS = {
 }
 
 
+def screen_param(prefix, value):
+    """The parameter a screen role is bound to: the module's value under
+    `prefix`, or with "../" the slot's own (its mix)."""
+    if value.startswith("../"):
+        return prefix[:prefix.rstrip("_").rfind("_") + 1] + value[3:]
+    return prefix + value
+
+
 def fx_screen(w, depth, page, module, prefix, x, y, width, height, screen=None):
     """The module's effect screen (or the one given) in a titled frame, its
     values those of the module under `prefix` ("LayerA_InsertFx1_Compressor_"
@@ -1504,8 +1516,9 @@ def fx_screen(w, depth, page, module, prefix, x, y, width, height, screen=None):
         ("title", name), ("x", GRID // 2), ("y", 16), ("w", width - GRID), ("h", height - 16 - GRID // 2),
         ("fg-color", COLOURS[w.ring_colour]), ("bg-color", COLOURS["track"])])))
     for role, value in roles:
-        w.add(depth + 2, "<multiple_params%s/>" % attrs([("param", prefix + value), ("title", role)]))
-        w.bound.add(prefix + value)
+        param = screen_param(prefix, value)
+        w.add(depth + 2, "<multiple_params%s/>" % attrs([("param", param), ("title", role)]))
+        w.bound.add(param)
     w.add(depth + 1, "</%s>" % tag)
     w.add(depth, "</smartcomponent>")
 

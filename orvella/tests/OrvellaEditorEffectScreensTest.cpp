@@ -81,6 +81,7 @@ TEST_F(OrvellaEditorEffectScreens, EachInsertEffectDrawsItsScreenAndTheCompresso
                  {"Tape Echo", 14, "Layer A Insert 1 Effect Tape Echo Effect Screen"},
                  {"Chorus", 6, "Layer A Insert 1 Effect Chorus Effect Screen"},
                  {"Ensemble", 7, "Layer A Insert 1 Effect Ensemble Effect Screen"},
+                 {"Auto Pan", 8, "Layer A Insert 1 Effect Auto Pan Effect Screen"},
                  {"Vintage Flanger", 10, "Layer A Insert 1 Effect Vintage Flanger Effect Screen"},
                  {"Flanger", 15, "Layer A Insert 1 Effect Flanger Effect Screen"},
                  {"Compressor", 3, "Layer A Insert 1 Effect Compressor Effect Screen"}};

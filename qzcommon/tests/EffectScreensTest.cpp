@@ -12,6 +12,7 @@
 #include "qzcommon/src/gui/effects/Jun6ChorusScreen.h"
 #include "qzcommon/src/gui/effects/MultiDistScreen.h"
 #include "qzcommon/src/gui/effects/ReverbScreen.h"
+#include "qzcommon/src/gui/effects/StereoPanScreen.h"
 #include "qzcommon/src/gui/effects/WaveFolderScreen.h"
 
 #include "CException.h"
@@ -121,6 +122,7 @@ TEST_F(ScreenTest, TheFactoryAnswersEachScreensOwnTagExactly)
                  {"flangerscreen", &Is<qz::FlangerScreen>},
                  {"FlangerScreen", nullptr},
                  {"jun6chorusscreen", &Is<qz::Jun6ChorusScreen>},
+                 {"stereopanscreen", &Is<qz::StereoPanScreen>},
                  {"DriveScreen", nullptr},
                  {"drivescreen ", nullptr},
                  {"unisonscreen", nullptr},
@@ -572,6 +574,76 @@ TEST_F(ScreenTest, TheEnsembleShowsTheRateItsSyncChoosesAndDragsThatRate)
     EXPECT_FLOAT_EQ(screen.GetState().Value(qz::Jun6ChorusScreen::kRate), 0.5f);
 }
 
+// ---------------------------------------------------------------- stereo pan
+
+TEST_F(ScreenTest, TheStereoPanFanOpensWithTheWidthFromAWedgeToAHalfEllipse)
+{
+    const struct
+    {
+        int mWidth;
+        float mValue;
+        std::size_t mSegments; // 0: nothing built
+    } cases[] = {{250, 0.0f, 3}, {250, 1.0f, 210}, {250, 0.5f, 150}, {37, 0.0f, 0}, {2, 1.0f, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.mWidth) + " " + std::to_string(c.mValue));
+        mModel["Width"].mValue = c.mValue;
+        auto& screen = BuildScreen<qz::StereoPanScreen>("stereopanscreen", Param("Width", "View"), c.mWidth, 100,
+                                                        "padding-x-ratio=\"0.3\"");
+        const qz::ScreenState& state = screen.GetState();
+        // Its own padding, whatever the ratios: the inner width is 0.84 of the width (31 at 37:
+        // under a segment at the narrowest fan).
+        EXPECT_FLOAT_EQ(screen.GetPadding().x, 0.08f * static_cast<float>(c.mWidth));
+        EXPECT_FLOAT_EQ(screen.GetPadding().y, 20.0f);
+        screen.RebuildGeometry(state);
+        const std::vector<float>& arc = screen.GetArc();
+        if (c.mSegments == 0)
+        {
+            EXPECT_TRUE(arc.empty());
+            EXPECT_TRUE(screen.GetFillPolygon().empty());
+            EXPECT_TRUE(screen.GetOutlineStrip().empty());
+            continue;
+        }
+        ASSERT_EQ(arc.size(), 2 * (c.mSegments + 1));
+        const float w = screen.GetInnerSize().x, h = screen.GetInnerSize().y, cx = static_cast<float>(c.mWidth) / 2.0f;
+        const float f = qz::StereoPanScreen::HalfAngle(c.mValue);
+        // From the right end to the left end, symmetric about the centre.
+        EXPECT_NEAR(arc[0], cx + w / 2.0f * std::sin(f), 1e-3f);
+        EXPECT_NEAR(arc[1], 20.0f + h * std::cos(f), 1e-3f);
+        EXPECT_NEAR(arc[arc.size() - 2], cx - w / 2.0f * std::sin(f), 1e-2f);
+        EXPECT_NEAR(arc[arc.size() - 1], arc[1], 1e-2f);
+        // Every point on the ellipse.
+        for (std::size_t i = 0; i + 1 < arc.size(); i += 2)
+        {
+            const float u = (arc[i] - cx) / (w / 2.0f), v = (arc[i + 1] - 20.0f) / h;
+            EXPECT_NEAR(u * u + v * v, 1.0f, 1e-4f) << i;
+        }
+        // The fill closes the sector at the apex.
+        const std::vector<float>& fill = screen.GetFillPolygon();
+        ASSERT_EQ(fill.size(), arc.size() + 4);
+        EXPECT_FLOAT_EQ(fill[arc.size()], cx);
+        EXPECT_FLOAT_EQ(fill[arc.size() + 1], 20.0f);
+    }
+}
+
+TEST_F(ScreenTest, TheStereoPanEditsItsWidthUpAndIgnoresHorizontalDrags)
+{
+    auto& screen = BuildScreen<qz::StereoPanScreen>("stereopanscreen",
+                                                    Param("Width", "View") + Param("Width", "Control"), 200, 100);
+    screen.BeginDragAt({100, 50});
+    screen.DragTo({130, 50});
+    screen.DragTo({190, 50});
+    EXPECT_EQ(mModel["Width"].mEdits, 0);
+    screen.EndDrag();
+    screen.BeginDragAt({100, 50});
+    screen.DragTo({100, 30});
+    screen.DragTo({100, -45});
+    EXPECT_NEAR(mModel["Width"].mValue, 75.0f / 750.0f, 1e-5f);
+    EXPECT_NEAR(screen.GetState().Value(qz::StereoPanScreen::kHalfAngle), qz::StereoPanScreen::HalfAngle(0.1f), 1e-5f);
+    screen.EndDrag();
+    EXPECT_EQ(mModel["Width"].mBegins, 1);
+}
+
 // ---------------------------------------------------------------- wave screens
 
 class WaveScreenTest : public ScreenTest
@@ -985,6 +1057,30 @@ TEST_F(ScreenPixelsTest, TheEnsembleDrawsItsGhostsInTheDepthColourAroundTheShift
     const std::vector<gltest::Pixel> spread = Render(screen);
     EXPECT_GT(Count(spread, {272, 176, 5, 6}, 0, 255, 0), 0) << "no farthest ghost";
     EXPECT_GT(Count(spread, {104, 176, 5, 6}, 0, 255, 0), 0) << "no farthest ghost on the left";
+}
+
+TEST_F(ScreenPixelsTest, TheStereoPanShadesItsFanTowardsTheArc)
+{
+    auto& screen = BuildScreen<qz::StereoPanScreen>("stereopanscreen", Param("Width", "View"), 400, 200,
+                                                    "fg-color=\"FFFF0000\" bg-color=\"FF0000FF\"");
+    mModel.Change("Width", 0.5f);
+    const std::vector<gltest::Pixel> pixels = Render(screen);
+    ASSERT_EQ(pixels.size(), 400u * 200u);
+    // The arc's top at the centre: y 40 + 120 = 160, in the foreground colour.
+    EXPECT_GT(Count(pixels, {195, 158, 10, 4}, 255, 0, 0), 0) << "no arc";
+    // The shade: stronger near the arc than near the apex, none outside the fan.
+    const gltest::Pixel nearArc = pixels[static_cast<std::size_t>(150 * 400 + 210)];
+    const gltest::Pixel nearApex = pixels[static_cast<std::size_t>(60 * 400 + 205)];
+    EXPECT_GT(nearArc.r, nearApex.r);
+    EXPECT_GT(nearArc.r, 40);
+    EXPECT_LT(pixels[static_cast<std::size_t>(60 * 400 + 340)].r, 5);
+    // The centre line in the background colour from the foot up.
+    EXPECT_GT(Count(pixels, {199, 0, 1, 30}, 0, 0, 255), 25);
+    // The same width again rebuilds nothing.
+    const unsigned rebuilds = screen.GetRebuildCount();
+    mModel.Change("Width", 0.5f);
+    Render(screen);
+    EXPECT_EQ(screen.GetRebuildCount(), rebuilds);
 }
 
 TEST_F(ScreenPixelsTest, AFlangerFrameWithoutAWaveLeavesTheMatrixStackAsItFoundIt)

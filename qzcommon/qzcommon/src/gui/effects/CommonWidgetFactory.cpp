@@ -11,6 +11,7 @@
 #include "qzcommon/src/gui/effects/Jun6ChorusScreen.h"
 #include "qzcommon/src/gui/effects/MultiDistScreen.h"
 #include "qzcommon/src/gui/effects/ReverbScreen.h"
+#include "qzcommon/src/gui/effects/StereoPanScreen.h"
 #include "qzcommon/src/gui/effects/WaveFolderScreen.h"
 
 #include <string_view>
@@ -53,6 +54,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> CreateFXScreen(const rapidxml::xm
     // Each screen class owns its tag; the first equal one wins.
     // clang-format off
     static const Screen screens[] = {
+        {StereoPanScreen::kTag, &StereoPanScreen::Create},
         {DriveScreen::kTag, &DriveScreen::Create},
         {MultiDistScreen::kTag, &MultiDistScreen::Create},
         {BitCrusherScreen::kTag, &BitCrusherScreen::Create},
