@@ -13,6 +13,7 @@
 #include "qzcommon/src/gui/effects/MultiDistScreen.h"
 #include "qzcommon/src/gui/effects/ReverbScreen.h"
 #include "qzcommon/src/gui/effects/StereoPanScreen.h"
+#include "qzcommon/src/gui/effects/UnisonScreen.h"
 #include "qzcommon/src/gui/effects/WaveFolderScreen.h"
 
 #include "CountingAllocator.h"
@@ -65,6 +66,7 @@ BENCHMARK_TEMPLATE(Rebuild, qz::ReverbScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(Rebuild, qz::FlangerScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(Rebuild, qz::Jun6ChorusScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(Rebuild, qz::StereoPanScreen)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(Rebuild, qz::UnisonScreen)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

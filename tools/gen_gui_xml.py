@@ -1474,6 +1474,10 @@ FX_SCREENS = {
     # The auto pan's own amount follows the slot's mix, which the screen edits.
     "StereoPan": ("stereopanscreen", "Width: Drag Up For Mix",
                   list(zip(["View", "Control"], ["../Dry_Wet", "../Dry_Wet"]))),
+    # The unison's voices, spread by the detune; its blend is the slot's mix.
+    "SuperUnison": ("unison-screen", "Voices: Drag Count, Detune",
+                    list(zip(["VoicesView", "VoicesControl", "DetuneView", "DetuneControl", "BlendView"],
+                             ["Voices", "Voices", "Detune", "Detune", "../Dry_Wet"]))),
     # The vintage flanger's manual sweep is its delay.
     "FlangerBelLite": ("flangerscreen", "Waves: Drag Manual, Feedback",
                        list(zip(FLANGER_ROLES, ["ManualRange", "ManualRange", "Regen", "Regen"]))),

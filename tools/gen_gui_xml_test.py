@@ -423,7 +423,7 @@ class WrittenGui(unittest.TestCase):
             for text, module in gen.INSERT_TYPES.items() if module in gen.FX_SCREENS]
         expected += [("Master Delay Type %s" % text, "MasterFX_Delay_%s_" % module, module)
                      for text, module in gen.MASTER_TYPES["Delay"] if module in gen.FX_SCREENS]
-        self.assertEqual(len(expected), 4 * 10 + 2)
+        self.assertEqual(len(expected), 4 * 11 + 2)
         # The distortion's by its algorithm, on a page of its own.
         disto = [("%s Insert %d Effect Distortion" % (layer, slot), "%s_InsertFx%d_Disto_" % (
             layer.replace(" ", ""), slot), algorithm) for layer in ("Layer A", "Layer B") for slot in (1, 2)

@@ -13,6 +13,7 @@
 #include "qzcommon/src/gui/effects/MultiDistScreen.h"
 #include "qzcommon/src/gui/effects/ReverbScreen.h"
 #include "qzcommon/src/gui/effects/StereoPanScreen.h"
+#include "qzcommon/src/gui/effects/UnisonScreen.h"
 #include "qzcommon/src/gui/effects/WaveFolderScreen.h"
 
 #include "CException.h"
@@ -644,6 +645,88 @@ TEST_F(ScreenTest, TheStereoPanEditsItsWidthUpAndIgnoresHorizontalDrags)
     EXPECT_EQ(mModel["Width"].mBegins, 1);
 }
 
+// ---------------------------------------------------------------- unison
+
+std::string UnisonParams()
+{
+    return R"(<multiple_params param="Voices" title="VoicesView"/><multiple_params param="Voices" title="VoicesControl"/>)"
+           R"(<multiple_params param="Spread" title="DetuneView"/><multiple_params param="Spread" title="DetuneControl"/>)"
+           R"(<multiple_params param="Width" title="BlendView"/>)";
+}
+
+TEST_F(ScreenTest, TheUnisonShowsTwoBarsPerVoiceStepAroundTheCentreSpreadByTheDetune)
+{
+    mModel.Add("Voices", 4, 0.0f);
+    const struct
+    {
+        float mVoices, mDetune, mBlend;
+        std::size_t mBars;
+        float mLeft, mRight; // the first bar's x and the last bar's, 0: not checked
+    } cases[] = {{0.0f, 0.0f, 0.0f, 3, 0.0f, 0.0f},
+                 {1.0f, 0.0f, 0.0f, 9, 0.0f, 0.0f},
+                 // 300 x 100: padding 18, inner 264; detune 1 spreads over all of it.
+                 {0.5f, 1.0f, 0.0f, 7, 16.5f, 280.5f},
+                 {0.5f, 0.0f, 1.0f, 7, 150.0f - 1.5f - 19.8f, 150.0f - 1.5f + 19.8f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mBars);
+        mModel["Voices"].mValue = c.mVoices;
+        mModel["Spread"].mValue = c.mDetune;
+        mModel["Width"].mValue = c.mBlend;
+        auto& screen = BuildScreen<qz::UnisonScreen>("unison-screen", UnisonParams(), 300, 100);
+        EXPECT_FLOAT_EQ(screen.GetPadding().x, 18.0f);
+        screen.RebuildGeometry(screen.GetState());
+        const std::vector<float>& bars = screen.GetBars();
+        ASSERT_EQ(bars.size(), 2 * c.mBars);
+        EXPECT_FLOAT_EQ(screen.GetBarWidth(), 3.0f);
+        if (c.mRight > 0.0f)
+        {
+            EXPECT_NEAR(bars[0], c.mLeft, 1e-3f);
+            EXPECT_NEAR(bars[bars.size() - 2], c.mRight, 1e-3f);
+        }
+        // The centre bar full height (100 - 8), the outer ones a fifth of it without blend,
+        // every one full height with it; mirrored.
+        const float top = 92.0f;
+        EXPECT_FLOAT_EQ(bars[2 * (c.mBars / 2) + 1], top);
+        EXPECT_NEAR(bars[1], c.mBlend > 0.5f ? top : 0.2f * top, 1e-3f);
+        for (std::size_t j = 0; j < c.mBars; ++j)
+            EXPECT_FLOAT_EQ(bars[2 * j + 1], bars[2 * (c.mBars - 1 - j) + 1]) << j;
+        // The bars' foot: 188 of 255 with this padding.
+        EXPECT_FLOAT_EQ(qz::UnisonScreen::FootAlpha(screen.GetState()), 188.0f);
+    }
+}
+
+TEST_F(ScreenTest, TheUnisonNeedsItsFiveParametersAndDragsTheCountAcrossAndTheDetuneUp)
+{
+    mModel.Add("Voices", 4, 0.0f);
+    XmlElement element("<unison-screen>" + Param("Voices", "VoicesView") + "</unison-screen>");
+    try
+    {
+        qz::CreateFXScreen(element.Node(), "Unison", Shared());
+        FAIL() << "no exception";
+    }
+    catch (const Quilvane::CException& error)
+    {
+        EXPECT_NE(std::string(error.what()).find("UnisonScreen now needs 5 params"), std::string::npos) << error.what();
+    }
+    // With all five its tag gives the screen.
+    XmlElement whole("<unison-screen>" + UnisonParams() + "</unison-screen>");
+    EXPECT_TRUE(Is<qz::UnisonScreen>(qz::CreateFXScreen(whole.Node(), "Unison", Shared()).get()));
+    auto& screen = BuildScreen<qz::UnisonScreen>("unison-screen", UnisonParams(), 300, 100);
+    screen.BeginDragAt({100, 50});
+    screen.DragTo({120, 50});
+    screen.DragTo({308, 50});
+    EXPECT_NEAR(mModel["Voices"].mValue, 188.0f / 750.0f, 1e-5f);
+    // Past a quarter of the way: the second of four steps, so five bars.
+    EXPECT_FLOAT_EQ(screen.GetState().Value(qz::UnisonScreen::kVoiceCount), 2.0f);
+    screen.DragTo({308, 20});
+    screen.DragTo({308, -55});
+    EXPECT_NEAR(mModel["Spread"].mValue, 105.0f / 750.0f, 1e-5f);
+    screen.EndDrag();
+    EXPECT_EQ(mModel["Voices"].mBegins, 1);
+    EXPECT_EQ(mModel["Spread"].mBegins, 1);
+}
+
 // ---------------------------------------------------------------- wave screens
 
 class WaveScreenTest : public ScreenTest
@@ -1081,6 +1164,27 @@ TEST_F(ScreenPixelsTest, TheStereoPanShadesItsFanTowardsTheArc)
     mModel.Change("Width", 0.5f);
     Render(screen);
     EXPECT_EQ(screen.GetRebuildCount(), rebuilds);
+}
+
+TEST_F(ScreenPixelsTest, TheUnisonBarsFadeFromTheirFootToTheirTop)
+{
+    mModel.Add("Voices", 4, 0.0f);
+    auto& screen = BuildScreen<qz::UnisonScreen>("unison-screen", UnisonParams(), 400, 200, "fg-color=\"FFFF0000\"");
+    mModel.Change("Spread", 1.0f);
+    mModel.Change("Width", 1.0f);
+    const std::vector<gltest::Pixel> pixels = Render(screen);
+    ASSERT_EQ(pixels.size(), 400u * 200u);
+    // Three bars over the whole inner width (24 to 376): the centre one from x 198.5.
+    const auto red = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * 400 + x)].r; };
+    EXPECT_GT(red(200, 18), 150);
+    EXPECT_LT(red(200, 180), red(200, 18));
+    EXPECT_GT(red(200, 180), 20);
+    EXPECT_GT(red(24, 18), 150);
+    EXPECT_GT(red(374, 18), 150);
+    // Nothing between the bars nor under their foot.
+    EXPECT_EQ(red(100, 18), 0);
+    EXPECT_EQ(red(300, 100), 0);
+    EXPECT_EQ(red(200, 10), 0);
 }
 
 TEST_F(ScreenPixelsTest, AFlangerFrameWithoutAWaveLeavesTheMatrixStackAsItFoundIt)

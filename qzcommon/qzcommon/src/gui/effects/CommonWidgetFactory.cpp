@@ -12,6 +12,7 @@
 #include "qzcommon/src/gui/effects/MultiDistScreen.h"
 #include "qzcommon/src/gui/effects/ReverbScreen.h"
 #include "qzcommon/src/gui/effects/StereoPanScreen.h"
+#include "qzcommon/src/gui/effects/UnisonScreen.h"
 #include "qzcommon/src/gui/effects/WaveFolderScreen.h"
 
 #include <string_view>
@@ -64,6 +65,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> CreateFXScreen(const rapidxml::xm
         {FlangerScreen::kTag, &FlangerScreen::Create},
         {Jun6ChorusScreen::kTag, &Jun6ChorusScreen::Create},
         {ReverbScreen::kTag, &ReverbScreen::Create},
+        {UnisonScreen::kTag, &UnisonScreen::Create},
     };
     // clang-format on
     const std::string_view tag = TagOf(element);
