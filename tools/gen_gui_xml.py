@@ -1514,6 +1514,7 @@ def effect_meters(w, prefix):
 # same value).
 DELAY_ROLES = ["TimeView", "TimeSyncView", "TimeControl", "TimeSyncControl", "Sync", "FeedbackView",
                "FeedbackControl", "LPFreq", "StereoSpread", "StereoWidth", "Pingpong"]
+FLANGER_ROLES = ["DelayView", "DelayControl", "FeedbackView", "FeedbackControl"]
 FX_SCREENS = {
     "Compressor": ("compressorscreen", "Curve: Drag Threshold, Ratio",
                    list(zip(["ThresholdView", "ThresholdControl", "RatioView", "RatioControl", "MakeUp"],
@@ -1532,6 +1533,27 @@ FX_SCREENS = {
     "BitCrusher": ("bitcrusherscreen", "Steps: Drag Depth, Downsampling",
                    list(zip(["BitDepthView", "BitDepthControl", "DownSampleView", "DownSampleControl"],
                             ["Bitdepth", "Bitdepth", "Downsample", "Downsample"]))),
+    # The flangers and the chorus: the delayed copy of a wave beside the wave.
+    "Chorus": ("flangerscreen", "Waves: Drag Delay, Feedback",
+               list(zip(FLANGER_ROLES, ["Delay", "Delay", "Feedback", "Feedback"]))),
+    "Flanger": ("flangerscreen", "Waves: Drag Delay, Feedback",
+                list(zip(FLANGER_ROLES, ["MinDelay", "MinDelay", "Chorus_Feedback", "Chorus_Feedback"]))),
+    # The ensemble: the shifted wave's ghost copies spread with the depth.
+    "Juno6Chorus": ("jun6chorusscreen", "Voices: Drag Rate, Depth",
+                    list(zip(["RateHzView", "RateSyncedView", "RateHzControl", "RateSyncedControl", "Sync",
+                              "DepthView", "DepthControl"],
+                             ["RateHz", "RateSync", "RateHz", "RateSync", "RateType", "DepthMs", "DepthMs"]))),
+    # The auto pan's sweep: the fan opens with its amount.
+    # The auto pan's own amount follows the slot's mix, which the screen edits.
+    "StereoPan": ("stereopanscreen", "Width: Drag Up For Mix",
+                  list(zip(["View", "Control"], ["../Dry_Wet", "../Dry_Wet"]))),
+    # The unison's voices, spread by the detune; its blend is the slot's mix.
+    "SuperUnison": ("unison-screen", "Voices: Drag Count, Detune",
+                    list(zip(["VoicesView", "VoicesControl", "DetuneView", "DetuneControl", "BlendView"],
+                             ["Voices", "Voices", "Detune", "Detune", "../Dry_Wet"]))),
+    # The vintage flanger's manual sweep is its delay.
+    "FlangerBelLite": ("flangerscreen", "Waves: Drag Manual, Feedback",
+                       list(zip(FLANGER_ROLES, ["ManualRange", "ManualRange", "Regen", "Regen"]))),
 }
 # The distortion's screens by its algorithm (its values' module names under
 # the distortion's). Every algorithm plays the distortion's one drive and,
@@ -1546,6 +1568,14 @@ DISTO_SCREENS = {
     "Multi": ("multidistscreen", "Curve: Drag Up For Drive",
               list(zip(["View", "Control", "DistoType"], ["Drive", "Drive", "Type"]))),
 }
+
+
+def screen_param(prefix, value):
+    """The parameter a screen role is bound to: the module's value under
+    `prefix`, or with "../" the slot's own (its mix)."""
+    if value.startswith("../"):
+        return prefix[:prefix.rstrip("_").rfind("_") + 1] + value[3:]
+    return prefix + value
 
 
 def fx_screen(w, depth, page, module, prefix, x, y, width, height, screen=None):
@@ -1563,8 +1593,9 @@ def fx_screen(w, depth, page, module, prefix, x, y, width, height, screen=None):
         ("title", name), ("x", GRID // 2), ("y", 16), ("w", width - GRID), ("h", height - 16 - GRID // 2),
         ("fg-color", COLOURS[w.ring_colour]), ("bg-color", COLOURS["track"])])))
     for role, value in roles:
-        w.add(depth + 2, "<multiple_params%s/>" % attrs([("param", prefix + value), ("title", role)]))
-        w.bound.add(prefix + value)
+        param = screen_param(prefix, value)
+        w.add(depth + 2, "<multiple_params%s/>" % attrs([("param", param), ("title", role)]))
+        w.bound.add(param)
     w.add(depth + 1, "</%s>" % tag)
     w.add(depth, "</smartcomponent>")
 

@@ -472,7 +472,7 @@ class WrittenGui(unittest.TestCase):
             for text, module in gen.INSERT_TYPES.items() if module in gen.FX_SCREENS]
         expected += [("Master Delay Type %s" % text, "MasterFX_Delay_%s_" % module, module)
                      for text, module in gen.MASTER_TYPES["Delay"] if module in gen.FX_SCREENS]
-        self.assertEqual(len(expected), 4 * 5 + 2)
+        self.assertEqual(len(expected), 4 * 11 + 2)
         # The distortion's by its algorithm, on a page of its own.
         disto = [("%s Insert %d Effect Distortion" % (layer, slot), "%s_InsertFx%d_Disto_" % (
             layer.replace(" ", ""), slot), algorithm) for layer in ("Layer A", "Layer B") for slot in (1, 2)
@@ -487,7 +487,8 @@ class WrittenGui(unittest.TestCase):
             tag, _, bindings = gen.FX_SCREENS[module]
             found = [n for n in self.nodes if n.tag == tag and page in ancestors(n)]
             self.assertEqual(len(found), 1, page)
-            self.assertEqual(roles(found[0]), [(role, prefix + value) for role, value in bindings], page)
+            self.assertEqual(roles(found[0]), [(role, gen.screen_param(prefix, value)) for role, value in bindings],
+                             page)
             # Above the effect's controls, over most of the page's width.
             page_node = found[0]
             while page_node.title != page:

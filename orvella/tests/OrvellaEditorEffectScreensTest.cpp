@@ -47,12 +47,12 @@ protected:
         return static_cast<uint32_t>(std::stoul(found[1].str(), nullptr, 16));
     }
     /** Pixels of about the colour inside the rectangle. */
-    static int Count(const Png& png, const Rect& r, uint32_t colour)
+    static int Count(const Png& png, const Rect& r, uint32_t colour, int tolerance = 24)
     {
         int count = 0;
         for (int y = r.y; y < r.y + r.h && y < png.height; ++y)
             for (int x = r.x; x < r.x + r.w && x < png.width; ++x)
-                count += Near(png.At(x, y), colour, 24) ? 1 : 0;
+                count += Near(png.At(x, y), colour, tolerance) ? 1 : 0;
         return count;
     }
     static std::string IdNamed(const std::string& out, const std::string& name)
@@ -75,17 +75,24 @@ TEST_F(OrvellaEditorEffectScreens, EachInsertEffectDrawsItsScreenAndTheCompresso
         const char* mEffect;
         int mIndex;
         const char* mScreen;
+        int mTolerance = 24; // the unison's bars are translucent even at their foot
     } cases[] = {{"Distortion", 4, "Layer A Insert 1 Effect Distortion Waveshaper Screen Page Effect Screen"},
                  {"Bit Crusher", 5, "Layer A Insert 1 Effect Bit Crusher Effect Screen"},
                  {"Delay", 12, "Layer A Insert 1 Effect Delay Effect Screen"},
                  {"Tape Echo", 14, "Layer A Insert 1 Effect Tape Echo Effect Screen"},
+                 {"Chorus", 6, "Layer A Insert 1 Effect Chorus Effect Screen"},
+                 {"Ensemble", 7, "Layer A Insert 1 Effect Ensemble Effect Screen"},
+                 {"Auto Pan", 8, "Layer A Insert 1 Effect Auto Pan Effect Screen"},
+                 {"Unison", 16, "Layer A Insert 1 Effect Unison Effect Screen", 60},
+                 {"Vintage Flanger", 10, "Layer A Insert 1 Effect Vintage Flanger Effect Screen"},
+                 {"Flanger", 15, "Layer A Insert 1 Effect Flanger Effect Screen"},
                  {"Compressor", 3, "Layer A Insert 1 Effect Compressor Effect Screen"}};
     const std::string run = "orvella-editor-effect-screens";
     std::string options = Tab(kLayerATab);
     for (const auto& c : cases)
         options += Choose(box->rect, c.mIndex) + " --wait 0.5" + CaptureHere(run, c.mEffect);
     // Across the compressor's curve, then up it.
-    const InstalledGui::Element* curve = Gui().ByTitle(cases[4].mScreen);
+    const InstalledGui::Element* curve = Gui().ByTitle(std::end(cases)[-1].mScreen);
     ASSERT_NE(curve, nullptr);
     const Rect& r = curve->rect;
     options += Drag(r.x + 20, r.CentreY(), r.x + 160, r.CentreY()) +
@@ -105,7 +112,8 @@ TEST_F(OrvellaEditorEffectScreens, EachInsertEffectDrawsItsScreenAndTheCompresso
         ASSERT_NE(screen, nullptr);
         const Png png = Captured(run, c.mEffect);
         ASSERT_GT(png.width, 0);
-        EXPECT_GT(Count(png, screen->rect, Foreground(c.mScreen)), 10) << "nothing drawn in " << c.mScreen;
+        EXPECT_GT(Count(png, screen->rect, Foreground(c.mScreen), c.mTolerance), 10)
+            << "nothing drawn in " << c.mScreen;
     }
     // The host reads the drags back: across edits the threshold, up the ratio.
     const std::string out = taken.run.result.out;

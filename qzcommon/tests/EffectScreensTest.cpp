@@ -8,8 +8,12 @@
 #include "qzcommon/src/gui/effects/CompressorScreen.h"
 #include "qzcommon/src/gui/effects/DelayScreen.h"
 #include "qzcommon/src/gui/effects/DriveScreen.h"
+#include "qzcommon/src/gui/effects/FlangerScreen.h"
+#include "qzcommon/src/gui/effects/Jun6ChorusScreen.h"
 #include "qzcommon/src/gui/effects/MultiDistScreen.h"
 #include "qzcommon/src/gui/effects/ReverbScreen.h"
+#include "qzcommon/src/gui/effects/StereoPanScreen.h"
+#include "qzcommon/src/gui/effects/UnisonScreen.h"
 #include "qzcommon/src/gui/effects/WaveFolderScreen.h"
 
 #include "CException.h"
@@ -116,6 +120,10 @@ TEST_F(ScreenTest, TheFactoryAnswersEachScreensOwnTagExactly)
                  {"wavefolderscreen", &Is<qz::WaveFolderScreen>},
                  {"compressorscreen", &Is<qz::CompressorScreen>},
                  {"delayscreen", &Is<qz::DelayScreen>},
+                 {"flangerscreen", &Is<qz::FlangerScreen>},
+                 {"FlangerScreen", nullptr},
+                 {"jun6chorusscreen", &Is<qz::Jun6ChorusScreen>},
+                 {"stereopanscreen", &Is<qz::StereoPanScreen>},
                  {"DriveScreen", nullptr},
                  {"drivescreen ", nullptr},
                  {"unisonscreen", nullptr},
@@ -400,6 +408,323 @@ TEST_F(ScreenTest, TheDelayDragEditsTheTimeItShowsAndTheFeedback)
     screen.DragTo({195, -55});
     EXPECT_NEAR(mModel["Feedback"].mValue, 105.0f / 750.0f, 1e-5f);
     screen.EndDrag();
+}
+
+// ---------------------------------------------------------------- flanger
+
+std::string FlangerParams()
+{
+    return R"(<multiple_params param="Time" title="DelayView"/><multiple_params param="Time" title="DelayControl"/>)"
+           R"(<multiple_params param="Feedback" title="FeedbackView"/>)"
+           R"(<multiple_params param="Feedback" title="FeedbackControl"/>)";
+}
+
+TEST_F(ScreenTest, TheFlangersWaveRunsOnePeriodOverSevenTenthsAndItsCopiesPartWithTheDelay)
+{
+    auto& screen = BuildScreen<qz::FlangerScreen>("flangerscreen", FlangerParams(), 300, 100);
+    const qz::ScreenState& state = screen.GetState();
+    // The padding ratios play no part.
+    EXPECT_FLOAT_EQ(screen.GetPadding().x, 0.0f);
+    EXPECT_FLOAT_EQ(screen.GetPadding().y, 10.0f);
+    EXPECT_FLOAT_EQ(screen.GetInnerSize().y, 80.0f);
+    EXPECT_FLOAT_EQ(qz::FlangerScreen::MinOffset(state), 15.0f);
+    EXPECT_FLOAT_EQ(qz::FlangerScreen::MaxOffset(state), 90.0f);
+    screen.RebuildGeometry(state);
+    const std::vector<float>& wave = screen.GetWave();
+    ASSERT_EQ(wave.size(), 2u * 211u);
+    // From the centre line up to the inner top at a quarter, down to its bottom at three quarters.
+    EXPECT_NEAR(wave[1], 50.0f, 1e-3f);
+    EXPECT_NEAR(wave[2 * 52 + 1], 90.0f, 0.05f);
+    EXPECT_NEAR(wave[2 * 158 + 1], 10.0f, 0.05f);
+    EXPECT_NEAR(wave[2 * 210], 210.0f, 0.01f);
+    EXPECT_NEAR(wave[2 * 210 + 1], 50.0f, 0.05f);
+    // The fill closes the wave along the centre line.
+    const std::vector<float>& fill = screen.GetFillPolygon();
+    ASSERT_EQ(fill.size(), wave.size() + 6);
+    EXPECT_FLOAT_EQ(fill[wave.size()], 210.0f);
+    EXPECT_FLOAT_EQ(fill[wave.size() + 1], 50.0f);
+    EXPECT_FLOAT_EQ(fill[wave.size() + 2], 0.0f);
+    EXPECT_FALSE(screen.GetOutlineStrip().empty());
+    const struct
+    {
+        float mDelay, mFirst, mSecond, mFeedback, mShade;
+    } cases[] = {
+        {0.0f, 37.5f, 52.5f, 0.0f, 0.1f}, {1.0f, 0.0f, 90.0f, 1.0f, 0.4f}, {0.5f, 18.75f, 71.25f, 0.5f, 0.25f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mDelay);
+        mModel.Change("Time", c.mDelay);
+        mModel.Change("Feedback", c.mFeedback);
+        EXPECT_FLOAT_EQ(qz::FlangerScreen::FirstCopyShift(state), c.mFirst);
+        EXPECT_FLOAT_EQ(qz::FlangerScreen::SecondCopyShift(state), c.mSecond);
+        // The copies' midpoint stays put.
+        EXPECT_FLOAT_EQ((qz::FlangerScreen::FirstCopyShift(state) + qz::FlangerScreen::SecondCopyShift(state)) / 2.0f,
+                        45.0f);
+        EXPECT_FLOAT_EQ(qz::FlangerScreen::ShadeStrength(state), c.mShade);
+    }
+}
+
+TEST_F(ScreenTest, TheFlangersLineThicknessSetsItsStrokeAndANarrowScreenBuildsNothing)
+{
+    // Across the strip at its first point: 3 pixels by default, the attribute's 6 when given.
+    const auto across = [](const qz::FlangerScreen& screen) {
+        const std::vector<float>& strip = screen.GetOutlineStrip();
+        EXPECT_GE(strip.size(), 4u);
+        return strip.size() < 4 ? 0.0f : std::hypot(strip[2] - strip[0], strip[3] - strip[1]);
+    };
+    auto& thin = BuildScreen<qz::FlangerScreen>("flangerscreen", "", 300, 100);
+    thin.RebuildGeometry(thin.GetState());
+    const float thinWidth = across(thin);
+    auto& thick = BuildScreen<qz::FlangerScreen>("flangerscreen", "", 300, 100, "line-thickness=\"6\"");
+    thick.RebuildGeometry(thick.GetState());
+    EXPECT_NEAR(thinWidth, 3.0f, 0.05f);
+    EXPECT_NEAR(across(thick), 6.0f, 0.05f);
+    auto& narrow = BuildScreen<qz::FlangerScreen>("flangerscreen", "", 2, 100);
+    narrow.RebuildGeometry(narrow.GetState());
+    EXPECT_TRUE(narrow.GetWave().empty());
+    EXPECT_TRUE(narrow.GetOutlineStrip().empty());
+    EXPECT_TRUE(narrow.GetFillPolygon().empty());
+}
+
+TEST_F(ScreenTest, TheFlangerDragEditsTheDelaySidewaysAndTheFeedbackUpInOneEditEach)
+{
+    auto& screen = BuildScreen<qz::FlangerScreen>("flangerscreen", FlangerParams(), 300, 100);
+    screen.BeginDragAt({100, 50});
+    screen.DragTo({120, 50});
+    screen.DragTo({195, 50});
+    EXPECT_NEAR(mModel["Time"].mValue, 0.1f, 1e-5f);
+    EXPECT_NEAR(screen.GetState().Value(qz::FlangerScreen::kDelay), 0.1f, 1e-5f);
+    EXPECT_EQ(mModel["Feedback"].mEdits, 0);
+    screen.DragTo({195, 20});
+    screen.DragTo({195, -55});
+    EXPECT_NEAR(mModel["Feedback"].mValue, 105.0f / 750.0f, 1e-5f);
+    EXPECT_NEAR(screen.GetState().Value(qz::FlangerScreen::kFeedback), 105.0f / 750.0f, 1e-5f);
+    screen.EndDrag();
+    EXPECT_EQ(mModel["Time"].mBegins, 1);
+    EXPECT_EQ(mModel["Feedback"].mBegins, 1);
+}
+
+std::string EnsembleParams()
+{
+    std::string params;
+    for (const auto& [param, role] : std::vector<std::pair<std::string, std::string>>{{"Time", "RateHzView"},
+                                                                                      {"Synced", "RateSyncedView"},
+                                                                                      {"Time", "RateHzControl"},
+                                                                                      {"Synced", "RateSyncedControl"},
+                                                                                      {"Sync", "Sync"},
+                                                                                      {"Feedback", "DepthView"},
+                                                                                      {"Feedback", "DepthControl"}})
+        params += R"(<multiple_params param=")" + param + R"(" title=")" + role + R"("/>)";
+    return params;
+}
+
+TEST_F(ScreenTest, TheEnsemblesGhostsSpreadWithTheDepthAndTheFarthestShowMostAtFullRate)
+{
+    auto& screen = BuildScreen<qz::Jun6ChorusScreen>("jun6chorusscreen", EnsembleParams(), 300, 100);
+    const qz::ScreenState& state = screen.GetState();
+    // The flanger's picture at full delay: the dry wave at 0, the shifted copy at 90.
+    EXPECT_FLOAT_EQ(qz::FlangerScreen::FirstCopyShift(state), 0.0f);
+    EXPECT_FLOAT_EQ(qz::FlangerScreen::SecondCopyShift(state), 90.0f);
+    EXPECT_FLOAT_EQ(qz::FlangerScreen::ShadeStrength(state), 0.4f);
+    EXPECT_FLOAT_EQ(qz::Jun6ChorusScreen::GhostStep(state), 0.0f);
+    mModel.Change("Feedback", 1.0f);
+    // Every 12.6 pixels: from 90 - 5 x 12.6 = 27 to 153.
+    EXPECT_NEAR(qz::Jun6ChorusScreen::GhostStep(state), 12.6f, 1e-4f);
+    const struct
+    {
+        float mRate;
+        int mRank;
+        float mAlpha;
+    } cases[] = {{0.0f, 1, 51.0f}, {0.0f, 5, 51.0f}, {1.0f, 1, 92.0f}, {1.0f, 5, 255.0f}, {0.5f, 3, 112.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mRank);
+        mModel.Change("Time", c.mRate);
+        EXPECT_FLOAT_EQ(qz::Jun6ChorusScreen::GhostAlpha(state, c.mRank, 255.0f), c.mAlpha);
+    }
+    EXPECT_EQ(screen.GetDepthColour(), 0xFFFFFFFFu);
+}
+
+TEST_F(ScreenTest, TheEnsembleShowsTheRateItsSyncChoosesAndDragsThatRate)
+{
+    mModel["Synced"].mValue = 0.75f;
+    auto& screen =
+        BuildScreen<qz::Jun6ChorusScreen>("jun6chorusscreen", EnsembleParams(), 300, 100, "depth-color=\"8000FF00\"");
+    EXPECT_EQ(screen.GetDepthColour(), 0x8000FF00u);
+    mModel.Change("Time", 0.25f);
+    EXPECT_FLOAT_EQ(screen.GetState().Value(qz::Jun6ChorusScreen::kRate), 0.25f);
+    // Sync on: the synced rate at once; the free rate no longer shows.
+    mModel.Change("Sync", 1.0f);
+    EXPECT_FLOAT_EQ(screen.GetState().Value(qz::Jun6ChorusScreen::kRate), 0.75f);
+    mModel.Change("Time", 0.5f);
+    EXPECT_FLOAT_EQ(screen.GetState().Value(qz::Jun6ChorusScreen::kRate), 0.75f);
+    // Across edits the synced rate, up the depth.
+    screen.BeginDragAt({100, 50});
+    screen.DragTo({120, 50});
+    screen.DragTo({195, 50});
+    EXPECT_NEAR(mModel["Synced"].mValue, 0.85f, 1e-5f);
+    EXPECT_FLOAT_EQ(mModel["Time"].mValue, 0.5f);
+    screen.DragTo({195, 20});
+    screen.DragTo({195, -55});
+    EXPECT_NEAR(mModel["Feedback"].mValue, 105.0f / 750.0f, 1e-5f);
+    screen.EndDrag();
+    EXPECT_EQ(mModel["Synced"].mBegins, 1);
+    EXPECT_EQ(mModel["Feedback"].mBegins, 1);
+    // Sync off brings the free rate back.
+    mModel.Change("Sync", 0.0f);
+    EXPECT_FLOAT_EQ(screen.GetState().Value(qz::Jun6ChorusScreen::kRate), 0.5f);
+}
+
+// ---------------------------------------------------------------- stereo pan
+
+TEST_F(ScreenTest, TheStereoPanFanOpensWithTheWidthFromAWedgeToAHalfEllipse)
+{
+    const struct
+    {
+        int mWidth;
+        float mValue;
+        std::size_t mSegments; // 0: nothing built
+    } cases[] = {{250, 0.0f, 3}, {250, 1.0f, 210}, {250, 0.5f, 150}, {37, 0.0f, 0}, {2, 1.0f, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.mWidth) + " " + std::to_string(c.mValue));
+        mModel["Width"].mValue = c.mValue;
+        auto& screen = BuildScreen<qz::StereoPanScreen>("stereopanscreen", Param("Width", "View"), c.mWidth, 100,
+                                                        "padding-x-ratio=\"0.3\"");
+        const qz::ScreenState& state = screen.GetState();
+        // Its own padding, whatever the ratios: the inner width is 0.84 of the width (31 at 37:
+        // under a segment at the narrowest fan).
+        EXPECT_FLOAT_EQ(screen.GetPadding().x, 0.08f * static_cast<float>(c.mWidth));
+        EXPECT_FLOAT_EQ(screen.GetPadding().y, 20.0f);
+        screen.RebuildGeometry(state);
+        const std::vector<float>& arc = screen.GetArc();
+        if (c.mSegments == 0)
+        {
+            EXPECT_TRUE(arc.empty());
+            EXPECT_TRUE(screen.GetFillPolygon().empty());
+            EXPECT_TRUE(screen.GetOutlineStrip().empty());
+            continue;
+        }
+        ASSERT_EQ(arc.size(), 2 * (c.mSegments + 1));
+        const float w = screen.GetInnerSize().x, h = screen.GetInnerSize().y, cx = static_cast<float>(c.mWidth) / 2.0f;
+        const float f = qz::StereoPanScreen::HalfAngle(c.mValue);
+        // From the right end to the left end, symmetric about the centre.
+        EXPECT_NEAR(arc[0], cx + w / 2.0f * std::sin(f), 1e-3f);
+        EXPECT_NEAR(arc[1], 20.0f + h * std::cos(f), 1e-3f);
+        EXPECT_NEAR(arc[arc.size() - 2], cx - w / 2.0f * std::sin(f), 1e-2f);
+        EXPECT_NEAR(arc[arc.size() - 1], arc[1], 1e-2f);
+        // Every point on the ellipse.
+        for (std::size_t i = 0; i + 1 < arc.size(); i += 2)
+        {
+            const float u = (arc[i] - cx) / (w / 2.0f), v = (arc[i + 1] - 20.0f) / h;
+            EXPECT_NEAR(u * u + v * v, 1.0f, 1e-4f) << i;
+        }
+        // The fill closes the sector at the apex.
+        const std::vector<float>& fill = screen.GetFillPolygon();
+        ASSERT_EQ(fill.size(), arc.size() + 4);
+        EXPECT_FLOAT_EQ(fill[arc.size()], cx);
+        EXPECT_FLOAT_EQ(fill[arc.size() + 1], 20.0f);
+    }
+}
+
+TEST_F(ScreenTest, TheStereoPanEditsItsWidthUpAndIgnoresHorizontalDrags)
+{
+    auto& screen = BuildScreen<qz::StereoPanScreen>("stereopanscreen",
+                                                    Param("Width", "View") + Param("Width", "Control"), 200, 100);
+    screen.BeginDragAt({100, 50});
+    screen.DragTo({130, 50});
+    screen.DragTo({190, 50});
+    EXPECT_EQ(mModel["Width"].mEdits, 0);
+    screen.EndDrag();
+    screen.BeginDragAt({100, 50});
+    screen.DragTo({100, 30});
+    screen.DragTo({100, -45});
+    EXPECT_NEAR(mModel["Width"].mValue, 75.0f / 750.0f, 1e-5f);
+    EXPECT_NEAR(screen.GetState().Value(qz::StereoPanScreen::kHalfAngle), qz::StereoPanScreen::HalfAngle(0.1f), 1e-5f);
+    screen.EndDrag();
+    EXPECT_EQ(mModel["Width"].mBegins, 1);
+}
+
+// ---------------------------------------------------------------- unison
+
+std::string UnisonParams()
+{
+    return R"(<multiple_params param="Voices" title="VoicesView"/><multiple_params param="Voices" title="VoicesControl"/>)"
+           R"(<multiple_params param="Spread" title="DetuneView"/><multiple_params param="Spread" title="DetuneControl"/>)"
+           R"(<multiple_params param="Width" title="BlendView"/>)";
+}
+
+TEST_F(ScreenTest, TheUnisonShowsTwoBarsPerVoiceStepAroundTheCentreSpreadByTheDetune)
+{
+    mModel.Add("Voices", 4, 0.0f);
+    const struct
+    {
+        float mVoices, mDetune, mBlend;
+        std::size_t mBars;
+        float mLeft, mRight; // the first bar's x and the last bar's, 0: not checked
+    } cases[] = {{0.0f, 0.0f, 0.0f, 3, 0.0f, 0.0f},
+                 {1.0f, 0.0f, 0.0f, 9, 0.0f, 0.0f},
+                 // 300 x 100: padding 18, inner 264; detune 1 spreads over all of it.
+                 {0.5f, 1.0f, 0.0f, 7, 16.5f, 280.5f},
+                 {0.5f, 0.0f, 1.0f, 7, 150.0f - 1.5f - 19.8f, 150.0f - 1.5f + 19.8f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mBars);
+        mModel["Voices"].mValue = c.mVoices;
+        mModel["Spread"].mValue = c.mDetune;
+        mModel["Width"].mValue = c.mBlend;
+        auto& screen = BuildScreen<qz::UnisonScreen>("unison-screen", UnisonParams(), 300, 100);
+        EXPECT_FLOAT_EQ(screen.GetPadding().x, 18.0f);
+        screen.RebuildGeometry(screen.GetState());
+        const std::vector<float>& bars = screen.GetBars();
+        ASSERT_EQ(bars.size(), 2 * c.mBars);
+        EXPECT_FLOAT_EQ(screen.GetBarWidth(), 3.0f);
+        if (c.mRight > 0.0f)
+        {
+            EXPECT_NEAR(bars[0], c.mLeft, 1e-3f);
+            EXPECT_NEAR(bars[bars.size() - 2], c.mRight, 1e-3f);
+        }
+        // The centre bar full height (100 - 8), the outer ones a fifth of it without blend,
+        // every one full height with it; mirrored.
+        const float top = 92.0f;
+        EXPECT_FLOAT_EQ(bars[2 * (c.mBars / 2) + 1], top);
+        EXPECT_NEAR(bars[1], c.mBlend > 0.5f ? top : 0.2f * top, 1e-3f);
+        for (std::size_t j = 0; j < c.mBars; ++j)
+            EXPECT_FLOAT_EQ(bars[2 * j + 1], bars[2 * (c.mBars - 1 - j) + 1]) << j;
+        // The bars' foot: 188 of 255 with this padding.
+        EXPECT_FLOAT_EQ(qz::UnisonScreen::FootAlpha(screen.GetState()), 188.0f);
+    }
+}
+
+TEST_F(ScreenTest, TheUnisonNeedsItsFiveParametersAndDragsTheCountAcrossAndTheDetuneUp)
+{
+    mModel.Add("Voices", 4, 0.0f);
+    XmlElement element("<unison-screen>" + Param("Voices", "VoicesView") + "</unison-screen>");
+    try
+    {
+        qz::CreateFXScreen(element.Node(), "Unison", Shared());
+        FAIL() << "no exception";
+    }
+    catch (const Quilvane::CException& error)
+    {
+        EXPECT_NE(std::string(error.what()).find("UnisonScreen now needs 5 params"), std::string::npos) << error.what();
+    }
+    // With all five its tag gives the screen.
+    XmlElement whole("<unison-screen>" + UnisonParams() + "</unison-screen>");
+    EXPECT_TRUE(Is<qz::UnisonScreen>(qz::CreateFXScreen(whole.Node(), "Unison", Shared()).get()));
+    auto& screen = BuildScreen<qz::UnisonScreen>("unison-screen", UnisonParams(), 300, 100);
+    screen.BeginDragAt({100, 50});
+    screen.DragTo({120, 50});
+    screen.DragTo({308, 50});
+    EXPECT_NEAR(mModel["Voices"].mValue, 188.0f / 750.0f, 1e-5f);
+    // Past a quarter of the way: the second of four steps, so five bars.
+    EXPECT_FLOAT_EQ(screen.GetState().Value(qz::UnisonScreen::kVoiceCount), 2.0f);
+    screen.DragTo({308, 20});
+    screen.DragTo({308, -55});
+    EXPECT_NEAR(mModel["Spread"].mValue, 105.0f / 750.0f, 1e-5f);
+    screen.EndDrag();
+    EXPECT_EQ(mModel["Voices"].mBegins, 1);
+    EXPECT_EQ(mModel["Spread"].mBegins, 1);
 }
 
 // ---------------------------------------------------------------- wave screens
@@ -760,6 +1085,142 @@ TEST_F(ScreenPixelsTest, TheDelayDrawsItsBarsAboveAndBelowTheCentreLine)
     EXPECT_GT(Count(pixels, {0, 19, 16, 3}, 0, 255, 0), 0);
     // Between the bars nothing is drawn.
     EXPECT_EQ(Count(pixels, {20, 110, 10, 60}, 0, 255, 0), 0);
+}
+
+TEST_F(ScreenPixelsTest, TheFlangerDrawsTwoCopiesOfItsWaveAndShadesUnderTheSecond)
+{
+    auto& screen = BuildScreen<qz::FlangerScreen>("flangerscreen", FlangerParams(), 400, 200,
+                                                  "fg-color=\"FFFF0000\" bg-color=\"FF0000FF\"");
+    mModel.Change("Feedback", 1.0f);
+    const std::vector<gltest::Pixel> pixels = Render(screen);
+    ASSERT_EQ(pixels.size(), 400u * 200u);
+    // W 400: the wave is 280 long, peaking 160 above the bottom padding of 20 at x 70;
+    // at no delay the copies start at 50 and 70, so their peaks stand at x 120 and 140.
+    EXPECT_GT(Count(pixels, {118, 176, 5, 6}, 255, 0, 0), 0) << "no first copy";
+    EXPECT_GT(Count(pixels, {138, 176, 5, 6}, 255, 0, 0), 0) << "no second copy";
+    // Left of both copies nothing of the wave's colour is drawn at its peak height.
+    EXPECT_EQ(Count(pixels, {0, 170, 40, 12}, 255, 0, 0), 0);
+    // The centre line (y 99) in the background colour, left of the copies.
+    EXPECT_GT(Count(pixels, {0, 99, 40, 1}, 0, 0, 255), 30);
+    // Under the second copy's crest the shade reddens towards the top; none outside the wave.
+    const gltest::Pixel shade = pixels[static_cast<std::size_t>(160 * 400 + 140)];
+    EXPECT_GT(shade.r, 40);
+    EXPECT_LT(shade.g, 10);
+    const gltest::Pixel outside = pixels[static_cast<std::size_t>(160 * 400 + 300)];
+    EXPECT_LT(outside.r, 10);
+    // The delay and the feedback move the copies and the shade without a new wave.
+    const unsigned rebuilds = screen.GetRebuildCount();
+    mModel.Change("Time", 1.0f);
+    mModel.Change("Feedback", 0.0f);
+    const std::vector<gltest::Pixel> moved = Render(screen);
+    EXPECT_EQ(screen.GetRebuildCount(), rebuilds);
+    // At full delay the copies start at 0 and 120: peaks at x 70 and 190.
+    EXPECT_GT(Count(moved, {68, 176, 5, 6}, 255, 0, 0), 0);
+    EXPECT_GT(Count(moved, {188, 176, 5, 6}, 255, 0, 0), 0);
+    EXPECT_EQ(Count(moved, {115, 176, 30, 6}, 255, 0, 0), 0);
+    EXPECT_LT(moved[static_cast<std::size_t>(160 * 400 + 190)].r, shade.r);
+    // A new size builds the wave again.
+    screen.setSize(300, 200);
+    Render(screen);
+    EXPECT_EQ(screen.GetRebuildCount(), rebuilds + 1);
+}
+
+TEST_F(ScreenPixelsTest, TheEnsembleDrawsItsGhostsInTheDepthColourAroundTheShiftedWave)
+{
+    auto& screen = BuildScreen<qz::Jun6ChorusScreen>("jun6chorusscreen", EnsembleParams(), 400, 200,
+                                                     "fg-color=\"FFFF0000\" depth-color=\"FF00FF00\"");
+    // No depth: every ghost on the shifted copy (peak at 120 + 70), none beside it.
+    const std::vector<gltest::Pixel> still = Render(screen);
+    ASSERT_EQ(still.size(), 400u * 200u);
+    EXPECT_EQ(Count(still, {210, 176, 40, 6}, 0, 255, 0), 0);
+    // Full depth and rate: ghosts every 16.8 pixels; the farthest (5 x 16.8 right of
+    // the shifted copy's peak, x 274) in the full depth colour.
+    mModel.Change("Feedback", 1.0f);
+    mModel.Change("Time", 1.0f);
+    const std::vector<gltest::Pixel> spread = Render(screen);
+    EXPECT_GT(Count(spread, {272, 176, 5, 6}, 0, 255, 0), 0) << "no farthest ghost";
+    EXPECT_GT(Count(spread, {104, 176, 5, 6}, 0, 255, 0), 0) << "no farthest ghost on the left";
+}
+
+TEST_F(ScreenPixelsTest, TheStereoPanShadesItsFanTowardsTheArc)
+{
+    auto& screen = BuildScreen<qz::StereoPanScreen>("stereopanscreen", Param("Width", "View"), 400, 200,
+                                                    "fg-color=\"FFFF0000\" bg-color=\"FF0000FF\"");
+    mModel.Change("Width", 0.5f);
+    const std::vector<gltest::Pixel> pixels = Render(screen);
+    ASSERT_EQ(pixels.size(), 400u * 200u);
+    // The arc's top at the centre: y 40 + 120 = 160, in the foreground colour.
+    EXPECT_GT(Count(pixels, {195, 158, 10, 4}, 255, 0, 0), 0) << "no arc";
+    // The shade: stronger near the arc than near the apex, none outside the fan.
+    const gltest::Pixel nearArc = pixels[static_cast<std::size_t>(150 * 400 + 210)];
+    const gltest::Pixel nearApex = pixels[static_cast<std::size_t>(60 * 400 + 205)];
+    EXPECT_GT(nearArc.r, nearApex.r);
+    EXPECT_GT(nearArc.r, 40);
+    EXPECT_LT(pixels[static_cast<std::size_t>(60 * 400 + 340)].r, 5);
+    // The centre line in the background colour from the foot up.
+    EXPECT_GT(Count(pixels, {199, 0, 1, 30}, 0, 0, 255), 25);
+    // The same width again rebuilds nothing.
+    const unsigned rebuilds = screen.GetRebuildCount();
+    mModel.Change("Width", 0.5f);
+    Render(screen);
+    EXPECT_EQ(screen.GetRebuildCount(), rebuilds);
+}
+
+TEST_F(ScreenPixelsTest, TheUnisonBarsFadeFromTheirFootToTheirTop)
+{
+    mModel.Add("Voices", 4, 0.0f);
+    auto& screen = BuildScreen<qz::UnisonScreen>("unison-screen", UnisonParams(), 400, 200, "fg-color=\"FFFF0000\"");
+    mModel.Change("Spread", 1.0f);
+    mModel.Change("Width", 1.0f);
+    const std::vector<gltest::Pixel> pixels = Render(screen);
+    ASSERT_EQ(pixels.size(), 400u * 200u);
+    // Three bars over the whole inner width (24 to 376): the centre one from x 198.5.
+    const auto red = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * 400 + x)].r; };
+    EXPECT_GT(red(200, 18), 150);
+    EXPECT_LT(red(200, 180), red(200, 18));
+    EXPECT_GT(red(200, 180), 20);
+    EXPECT_GT(red(24, 18), 150);
+    EXPECT_GT(red(374, 18), 150);
+    // Nothing between the bars nor under their foot.
+    EXPECT_EQ(red(100, 18), 0);
+    EXPECT_EQ(red(300, 100), 0);
+    EXPECT_EQ(red(200, 10), 0);
+}
+
+TEST_F(ScreenPixelsTest, AFlangerFrameWithoutAWaveLeavesTheMatrixStackAsItFoundIt)
+{
+    for (const int width : {2, 400})
+    {
+        SCOPED_TRACE(width);
+        auto& screen = BuildScreen<qz::Jun6ChorusScreen>("jun6chorusscreen", EnsembleParams(), width, 200);
+        screen.SetRenderingContext(&mWindow.GetRecord());
+        int depth = -1;
+        EXPECT_TRUE(mWindow.Run([&] {
+            juce::gl::glMatrixMode(juce::gl::GL_MODELVIEW);
+            int before = -1;
+            juce::gl::glGetIntegerv(juce::gl::GL_MODELVIEW_STACK_DEPTH, &before);
+            screen.RenderOpenGLWithinParentContext();
+            juce::gl::glGetIntegerv(juce::gl::GL_MODELVIEW_STACK_DEPTH, &depth);
+            depth -= before;
+        }));
+        screen.SetRenderingContext(nullptr);
+        EXPECT_EQ(depth, 0);
+    }
+    for (const int width : {2, 400})
+    {
+        SCOPED_TRACE(width);
+        auto& screen = BuildScreen<qz::FlangerScreen>("flangerscreen", FlangerParams(), width, 200);
+        screen.SetRenderingContext(&mWindow.GetRecord());
+        int before = -1, after = -1;
+        EXPECT_TRUE(mWindow.Run([&] {
+            juce::gl::glMatrixMode(juce::gl::GL_MODELVIEW);
+            juce::gl::glGetIntegerv(juce::gl::GL_MODELVIEW_STACK_DEPTH, &before);
+            screen.RenderOpenGLWithinParentContext();
+            juce::gl::glGetIntegerv(juce::gl::GL_MODELVIEW_STACK_DEPTH, &after);
+        }));
+        screen.SetRenderingContext(nullptr);
+        EXPECT_EQ(after, before);
+    }
 }
 } // namespace
 } // namespace collectiontest

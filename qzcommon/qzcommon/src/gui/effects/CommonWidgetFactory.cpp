@@ -7,8 +7,12 @@
 #include "qzcommon/src/gui/effects/CompressorScreen.h"
 #include "qzcommon/src/gui/effects/DelayScreen.h"
 #include "qzcommon/src/gui/effects/DriveScreen.h"
+#include "qzcommon/src/gui/effects/FlangerScreen.h"
+#include "qzcommon/src/gui/effects/Jun6ChorusScreen.h"
 #include "qzcommon/src/gui/effects/MultiDistScreen.h"
 #include "qzcommon/src/gui/effects/ReverbScreen.h"
+#include "qzcommon/src/gui/effects/StereoPanScreen.h"
+#include "qzcommon/src/gui/effects/UnisonScreen.h"
 #include "qzcommon/src/gui/effects/WaveFolderScreen.h"
 
 #include <string_view>
@@ -51,13 +55,17 @@ std::unique_ptr<DeclarativeUI::SmartComponent> CreateFXScreen(const rapidxml::xm
     // Each screen class owns its tag; the first equal one wins.
     // clang-format off
     static const Screen screens[] = {
+        {StereoPanScreen::kTag, &StereoPanScreen::Create},
         {DriveScreen::kTag, &DriveScreen::Create},
         {MultiDistScreen::kTag, &MultiDistScreen::Create},
         {BitCrusherScreen::kTag, &BitCrusherScreen::Create},
         {WaveFolderScreen::kTag, &WaveFolderScreen::Create},
         {CompressorScreen::kTag, &CompressorScreen::Create},
         {DelayScreen::kTag, &DelayScreen::Create},
+        {FlangerScreen::kTag, &FlangerScreen::Create},
+        {Jun6ChorusScreen::kTag, &Jun6ChorusScreen::Create},
         {ReverbScreen::kTag, &ReverbScreen::Create},
+        {UnisonScreen::kTag, &UnisonScreen::Create},
     };
     // clang-format on
     const std::string_view tag = TagOf(element);

@@ -231,9 +231,14 @@ void IFXScreen::DrawCentreShade(const ScreenState& state, float pretty)
 
 void IFXScreen::DrawOutline(const ScreenState& state)
 {
+    DrawOutlineIn(juce::Colour(state.mForeground));
+}
+
+void IFXScreen::DrawOutlineIn(juce::Colour colour)
+{
     if (mOutlineStrip.size() < 6)
         return;
-    OpenGLGraphicalUtility::SetColour(juce::Colour(state.mForeground));
+    OpenGLGraphicalUtility::SetColour(colour);
     gl::glEnableClientState(gl::GL_VERTEX_ARRAY);
     gl::glVertexPointer(2, gl::GL_FLOAT, 0, mOutlineStrip.data());
     gl::glDrawArrays(gl::GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(mOutlineStrip.size() / 2));

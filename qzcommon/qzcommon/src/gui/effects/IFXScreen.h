@@ -164,6 +164,8 @@ protected:
     virtual void DrawFillCover(const ScreenState&) {}
     /** The outline strip in the foreground colour. */
     virtual void DrawOutline(const ScreenState& state);
+    /** The outline strip in that colour. */
+    void DrawOutlineIn(juce::Colour colour);
     /** Drawn after the fill; the outline by default. */
     virtual void DrawOverlay(const ScreenState& state) { DrawOutline(state); }
     /** The fill colour: the alpha colour when set, else the foreground. */
