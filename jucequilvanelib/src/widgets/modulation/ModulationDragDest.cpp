@@ -149,14 +149,7 @@ void ModulationDragDest::itemDragEnter(const SourceDetails& details)
     editor.mDragHover = true;
     editor.mDraggedSource = src;
     editor.RebuildEntries();
-    if (!editor.IsSourceUnassigned(src))
-    {
-        editor.RefreshContent();
-        return;
-    }
-    const auto [amountId, added] = editor.AddModulation(src, mDestIndex);
-    if (added)
-        editor.mPendingModulation = {amountId, true};
+    editor.PreviewModulation(src, mDestIndex);
     editor.RefreshContent();
 }
 
@@ -167,11 +160,7 @@ void ModulationDragDest::itemDragExit(const SourceDetails& details)
         return;
     SourceEditorBase& editor = *mSourceEditor;
     const bool overEditor = source->IsDraggingOver(editor);
-    if (editor.mPendingModulation.mPresent)
-    {
-        editor.RemoveModulation(editor.mPendingModulation.mAmountParamId);
-        editor.mPendingModulation.mPresent = false;
-    }
+    editor.TakeBackPreview();
     editor.mSidechainDropMode = overEditor;
     editor.RefreshContent();
     if (!overEditor)
@@ -189,7 +178,7 @@ void ModulationDragDest::itemDropped(const SourceDetails& details)
     SourceEditorBase& editor = *mSourceEditor;
     editor.mDragHover = false;
     editor.mSidechainDropMode = false;
-    editor.mPendingModulation.mPresent = false;
+    editor.KeepPreview();
     editor.RefreshContent();
     editor.ClearDestinationHighlight();
     // A drag's pointer never entered the destination's mouse group, so no

@@ -1,6 +1,9 @@
 #include "widgets/modulation/SourceEditor.h"
 
+#include "DeclarativeUI/BuilderServices.h"
+#include "DeclarativeUI/IUndoSystem.h"
 #include "DeclarativeUI/ParameterNodes.h"
+#include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
@@ -32,6 +35,32 @@ bool IsNoModulation(float value)
 {
     return std::isnan(value) || value == SourceEditorBase::kNoModulation;
 }
+
+/** Keeps the edits of its scope out of the edit history (when there is
+    one), and gives the history back the recording state it had. */
+class HistoryPause
+{
+public:
+    explicit HistoryPause(IUndoSystem* history) : mHistory(history)
+    {
+        if (mHistory != nullptr)
+        {
+            mWasRecording = mHistory->IsEnabled();
+            mHistory->SetEnabled(false);
+        }
+    }
+    ~HistoryPause()
+    {
+        if (mHistory != nullptr)
+            mHistory->SetEnabled(mWasRecording);
+    }
+    HistoryPause(const HistoryPause&) = delete;
+    HistoryPause& operator=(const HistoryPause&) = delete;
+
+private:
+    IUndoSystem* mHistory;
+    bool mWasRecording = false;
+};
 } // namespace
 
 // ---------------------------------------------------------------- base
@@ -90,6 +119,42 @@ juce::Colour SourceEditorBase::GetSourceColour(std::uint32_t src) const
 bool SourceEditorBase::IsSourceBipolar(std::uint32_t src) const
 {
     return src < mBipolar.size() && mBipolar[src];
+}
+
+void SourceEditorBase::PreviewModulation(std::uint8_t src, std::uint32_t dest)
+{
+    if (!IsSourceUnassigned(src))
+        return;
+    const HistoryPause pause(GetEditHistory());
+    const auto [amountId, added] = AddModulation(src, dest);
+    if (added)
+        mPendingModulation = {amountId, true, src, dest};
+}
+
+void SourceEditorBase::TakeBackPreview()
+{
+    if (!mPendingModulation.mPresent)
+        return;
+    mPendingModulation.mPresent = false;
+    const HistoryPause pause(GetEditHistory());
+    RemoveModulation(mPendingModulation.mAmountParamId);
+}
+
+void SourceEditorBase::KeepPreview()
+{
+    if (!mPendingModulation.mPresent)
+        return;
+    mPendingModulation.mPresent = false;
+    IUndoSystem* history = GetEditHistory();
+    if (history == nullptr || !history->IsEnabled())
+        return;
+    // The history saw neither the preview nor a take-back: the cell goes back
+    // to 0.5 unrecorded, and the route is made again as the one edit it records.
+    {
+        const HistoryPause pause(history);
+        RemoveModulation(mPendingModulation.mAmountParamId);
+    }
+    AddModulation(mPendingModulation.mSource, mPendingModulation.mDest);
 }
 
 void SourceEditorBase::RebuildEntries()
@@ -296,7 +361,7 @@ SourceEditorWithMatrix::SourceEditorWithMatrix(const std::string& name, const ra
                                                const rapidxml::xml_node<>* style, DeclarativeUI::SShared& shared,
                                                const DeclarativeUI::ParametersAttributes& declared)
     : SourceEditorBase(name, element, style, shared),
-      IViewControlledWithParamList(shared.mParamGenerator, declared, RoleNames(), this)
+      IViewControlledWithParamList(shared.mParamGenerator, declared, RoleNames(), this), mShared(shared)
 {
     RequireParameter(name, kFirstAmount);
     if (GetRoleParamId(kCurrentModDest) != -1)
@@ -381,6 +446,13 @@ std::pair<std::int32_t, bool> SourceEditorWithMatrix::AddModulation(std::uint32_
 void SourceEditorWithMatrix::RemoveModulation(std::int32_t amountParamId)
 {
     WriteCell(amountParamId, kNoModulation);
+}
+
+IUndoSystem* SourceEditorWithMatrix::GetEditHistory()
+{
+    auto* builder = dynamic_cast<DeclarativeUI::UIBuilder*>(mShared.mParamGenerator);
+    return builder != nullptr && builder->GetPresetManager() != nullptr ? builder->GetPresetManager()->GetUndoSystem()
+                                                                        : nullptr;
 }
 
 void SourceEditorWithMatrix::UpdateViewFromModel(int index)

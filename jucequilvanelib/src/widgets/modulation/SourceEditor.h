@@ -2,7 +2,8 @@
 // The pop-up that opens over a modulation destination and lists the sources
 // that act on it; its owner is a drop destination, whose index is the
 // editor's current index. A source dragged onto the destination previews a
-// new route (amount 0.625), a drop keeps it, leaving removes it. The
+// new route (amount 0.625), a drop keeps it, leaving removes it; only the
+// route a drop keeps is a step of the edit history. The
 // concrete editors supply where the routes' parameters live; the matrix one
 // finds route (s, d) at first id + s + number of sources x d.
 
@@ -17,6 +18,7 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
+class IUndoSystem;
 class ModulationDragDest;
 
 /** One active route of a destination, as a concrete editor reports it. */
@@ -73,6 +75,17 @@ public:
     /** The route's amount back to 0.5. */
     virtual void RemoveModulation(std::int32_t amountParamId) = 0;
 
+    // ---------------------------------------------------------------- drag previews
+    /** A drag onto destination `dest` shows the route of `src` (when the
+        source has none there): the engine hears it, the edit history does
+        not record it. */
+    void PreviewModulation(std::uint8_t src, std::uint32_t dest);
+    /** The drag left: the preview goes back to 0.5, outside the history too. */
+    void TakeBackPreview();
+    /** The drop keeps the preview as one step of the edit history, from 0.5
+        to the route's amount, which undo takes back. */
+    void KeepPreview();
+
     // ---------------------------------------------------------------- entries and content
     void RebuildEntries();
     const std::vector<ModulationEntry>& GetEntries() const { return mEntries; }
@@ -119,6 +132,8 @@ public:
     {
         std::int32_t mAmountParamId = -1;
         bool mPresent = false;
+        std::uint8_t mSource = 0;
+        std::uint32_t mDest = 0;
     };
     bool mDragHover = false;
     bool mSidechainDropMode = false;
@@ -128,6 +143,10 @@ public:
     bool isInterestedInDragSource(const SourceDetails& details) override;
     void itemDragExit(const SourceDetails& details) override;
     void itemDropped(const SourceDetails& details) override;
+
+protected:
+    /** The edit history the routes' edits go to; null when there is none. */
+    virtual IUndoSystem* GetEditHistory() { return nullptr; }
 
 private:
     /** Places route (or placeholder) i at (x, y) of the background. */
@@ -189,9 +208,14 @@ public:
     /** A current source or destination chosen suspends (and hides) the editor. */
     void UpdateViewFromModel(int index) override;
 
+protected:
+    IUndoSystem* GetEditHistory() override;
+
 private:
     float ReadCell(int paramId);
     /** One user edit of the cell (one step of the edit history). */
     void WriteCell(int paramId, float value);
+
+    DeclarativeUI::SShared& mShared;
 };
 } // namespace Quilvane::JuceQuilvaneLib
