@@ -925,7 +925,7 @@ def with_screens(sections):
 
 
 def is_rare(param):
-    return RARE.search(param["name"]) is not None
+    return param.get("rare", RARE.search(param["name"]) is not None)
 
 
 def is_switch(param):
@@ -1850,10 +1850,14 @@ SAMPLE_MODULES = [("Pitch", r"_(Coarse|Fine|PitchRandom|SFZVoicePlayer_LayerTuni
                   (None, None), ("Amp", r"_SFZVoicePlayer_Amp(Attack|Decay|Sustain|Release)$"), ("EQ", r"_EQ\d_"),
                   ("Filter", r"_(BipolarFilter_|Filter(Cutoff|Res|Attack|Decay|Sustain|Release|VelTrack)$|"
                              r"EnvFilterAmount$)"),
-                  ("Layer", r"_(Layer\d_|LayerMix|LayerTremolo)|^MultiSample\d_LayerTuning$"),
-                  ("Amp Envelope", r"_VCAEnv_")]
+                  ("Amp Envelope", r"_VCAEnv_"),
+                  ("Layer", r"_(Layer\d_|LayerMix|LayerTremolo)|^MultiSample\d_LayerTuning$")]
 SAMPLE_LABELS = {"_EnvFilterAmount": "Filter Envelope", "_SampleStartRandAmount": "Start Random",
                  "_ReleaseSamplesOnOff": "Release Samples", "_NbActiveLayers": "Active Layers"}
+# The amp envelope's page holds its editor and its times and levels; the
+# values it has no room for go with its rarely used ones rather than a
+# sub-page of their own.
+SAMPLE_RARE = r"_VCAEnv_(ADSR_Scale|Velocity|ReleaseMode|TimeMultiplier)$"
 
 
 def sample_modules(params, title):
@@ -1864,6 +1868,14 @@ def sample_modules(params, title):
         p["short"] = next((text for end, text in SAMPLE_LABELS.items() if p["name"].endswith(end)), p["short"])
         module = next((t for t, pattern in SAMPLE_MODULES if pattern and re.search(pattern, p["name"])), None)
         chosen.setdefault(module, []).append(p)
+        if re.search(SAMPLE_RARE, p["name"]):
+            p["rare"] = True
+    # A module's one rarely used value stays among its others: a section or
+    # sub-page of it alone would hold a leftover.
+    for group in chosen.values():
+        rare = [p for p in group if is_rare(p)]
+        if len(rare) == 1:
+            rare[0]["rare"] = False
     return [(t or title, chosen[t]) for t, _ in SAMPLE_MODULES if t in chosen]
 
 

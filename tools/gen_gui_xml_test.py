@@ -376,6 +376,42 @@ class WrittenGui(unittest.TestCase):
             shared = {holding[title] for title in ("Amp", "EQ 1", "EQ 2", "EQ 3")}
             self.assertEqual(len(shared), 1, shared)
 
+    def sample_part_pages(self, part):
+        """A sample part's sub-pages: (tab text, [(section title, its controls)])."""
+        prefix = "Parts MultiSample %d Controls" % part
+        by_title = {n.title: n for n in self.nodes}
+        pages = []
+        for tab in (n for n in self.nodes if n.title.startswith(prefix + " Pages Tab ")):
+            page = by_title["%s Page %s" % (prefix, tab.title.rsplit(" ", 1)[1])]
+            sections = []
+            for section in sorted((s for s in page.children if is_section(s)), key=lambda s: (s.rect[1], s.rect[0])):
+                stack, controls = list(section.children), 0
+                while stack:
+                    node = stack.pop()
+                    stack += node.children
+                    controls += node.tag in CONTROL_TAGS
+                title = next(c.attrib["text"] for c in section.children if c.title.endswith(" Title"))
+                sections.append((title, controls))
+            pages.append((tab.attrib["text"], sections))
+        self.assertGreater(len(pages), 2)
+        return pages
+
+    def test_each_sample_part_sub_page_is_named_for_the_section_it_opens_on(self):
+        # (The rarely used values' sub-pages are "More".)
+        for part in (1, 2):
+            for text, sections in self.sample_part_pages(part):
+                if not re.fullmatch(r"More( \d+)?", text):
+                    self.assertEqual(text, sections[0][0], "%s of sample part %d" % (text, part))
+
+    def test_no_sample_part_sub_page_or_section_holds_a_lone_leftover(self):
+        # A section of one control, or a sub-page of two, is what was left
+        # over from its module.
+        for part in (1, 2):
+            for text, sections in self.sample_part_pages(part):
+                self.assertGreater(sum(n for _, n in sections), 2, "%s of sample part %d" % (text, part))
+                for title, controls in sections:
+                    self.assertGreater(controls, 1, "%s on %s of sample part %d" % (title, text, part))
+
     def test_the_granular_engine_shows_the_sample_slot_its_slot_buttons_chose(self):
         root = ET.parse(WRITTEN).getroot()
         by_title = {n.title: n for n in self.nodes}
