@@ -816,6 +816,48 @@ TEST(VornakSampleStreaming, AnOfflineRenderWaitsForTheStreamsAndOneInRealTimeDoe
     EXPECT_EQ(threads::CountNamedWhenAt(kStreamingThread, 0), 0u);
 }
 
+// An export started right after a restore: the instrument and the slot
+// sample the state names are loaded by the first offline block, before its
+// note, so the note sounds from that block on.
+TEST(VornakOfflineLoads, TheFirstOfflineBlockWaitsForTheFilesTheStateNames)
+{
+    SKIP_WITHOUT_TOOL("sox");
+    const std::string sample = samplefiles::MakeSine("offline-load.wav", 48000, 1, "1");
+    ASSERT_FALSE(sample.empty());
+    const std::string folder = sample.substr(0, sample.rfind('/'));
+    Quilvane::SfzPlayer::SetSampleFolders({folder});
+    const std::string instrument = folder + "/OfflineLoad.sfz";
+    std::ofstream(instrument) << "<region> sample=offline-load.wav lokey=0 hikey=127 pitch_keycenter=57\n";
+
+    VornakHost host;
+    host.Data().offline = 1;
+    const Setting settings[] = {{"LayerA_Volume", 0.0f},
+                                {"LayerA_Part1Volume", 1.0f, true},
+                                {"LayerA_Filter_Cutoff", 1.0f, true},
+                                {"LayerA_Filter_Volume", 0.0f},
+                                {"MultiSample1_Volume", 0.0f},
+                                {"MultiSample1_VCAEnv_ADSR_Sustain", 1.0f, true},
+                                {"MultiSample1_Engine_SFZVoicePlayer_AmpSustain", 1.0f, true},
+                                {"MasterVolume", 0.3f, true}};
+    host.Apply(settings);
+    host.LoadPreset();
+    ASSERT_TRUE(host.SetData(host.Id("MultiSample1_Mic1_FilePath"), instrument).first);
+    ASSERT_TRUE(host.SetData(host.Id("Synth1_Engine_SampleFilePath1"), sample).first);
+    host.Midi(0x90, 57, 100);
+    host.Slice();
+    const SFZPlayerPool& pool = host.Engine().GetMultiSample1().GetEngine().mFullPool;
+    EXPECT_EQ(pool.State(0), LoadState::Loaded);
+    EXPECT_FALSE(host.Interface().IsBusy()) << "the block went on before the loads ended";
+    float loudest = 0.0f;
+    for (int block = 0; block < 8; ++block)
+    {
+        for (const float value : host.Output(0))
+            loudest = std::max(loudest, std::fabs(value));
+        host.Slice();
+    }
+    EXPECT_GT(loudest, 0.01f) << "the first note did not sound";
+}
+
 TEST(VornakMulticore, TheSameNotesRenderTheSameWithAndWithoutTheRenderWorkers)
 {
     struct Render

@@ -58,16 +58,16 @@ protected:
 
     /** A held note rendered from a state (one the host saved, or with `raw` one the editor's host
         wrote) with the user data folder `data`, where the samples of the editor's run lie: the
-        plug-in loads samples from its user's folders only. The instrument a state names loads in the
-        background: a real-time pre-roll gives it the time a host playing a restored session gives it,
-        so a loaded machine does not render the note before its samples are there. */
+        plug-in loads samples from its user's folders only. The render is an export: its first block waits
+        for the instrument and samples the state names, which load in the background, so a loaded
+        machine does not render the note before its samples are there. */
     static testsupport::HostWav RenderState(const std::string& name, const std::string& state, bool raw,
                                             const std::string& data, int seconds = 1, const std::string& extra = "")
     {
         const std::string wav = testsupport::FreshScratchFolder(name) + "/out.wav";
         const std::string arguments =
             "XDG_DATA_HOME=" + ShellQuote(data) + " " + ShellQuote(kVst3Host) + " render " + ShellQuote(kBundle) +
-            (raw ? " --state-in-raw " : " --state-in ") + ShellQuote(state) + " --preroll 5 --rate 48000 --seconds " +
+            (raw ? " --state-in-raw " : " --state-in ") + ShellQuote(state) + " --offline --rate 48000 --seconds " +
             std::to_string(seconds) + " --note 0:60:100:0.8" + extra + " --out " + ShellQuote(wav);
         const testsupport::HostRun run = testsupport::RunHostInFreshHome("env", arguments, name + "-home");
         EXPECT_TRUE(Succeeded(run)) << run.errors;

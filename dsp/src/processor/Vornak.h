@@ -146,6 +146,10 @@ public:
     /** Installs finished loads, releases replaced samples, sends new load
         requests and updates the loading status. Audio thread. */
     void RunPendingCommands();
+    /** Offline: runs the pending commands until nothing loads any more (at
+        most kOfflineLoadWait), so that an export's first notes find the files
+        a restored state or a preset names. */
+    void WaitForLoads();
     /** The block's control pass. */
     bool ControlPass(const BlockContext& block);
     /** The block's audio. */

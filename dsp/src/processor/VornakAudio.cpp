@@ -83,6 +83,8 @@ bool Vornak::ProcessAudioImpl(const dsp::ProcessContext& context)
     if (limiter.IsEnabled())
         limiter.BeginBlock();
     RunPendingCommands();
+    if (context.offline == 1)
+        WaitForLoads();
 
     mChordOutput.count = 0;
     dsp::ProcessContext notes = context.WithChannels(nullptr, 0, nullptr, 0);

@@ -1,11 +1,14 @@
 // Data parameters (file paths and the layer-part routing) and the pending
 // commands that move loads between the audio thread and the workers.
-// Everything here runs on the audio thread: no allocation, lock or file I/O.
+// Everything here runs on the audio thread: no allocation, lock or file I/O
+// (an offline block alone may wait for the loads it needs).
 
 #include "processor/Vornak.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace Quilvane
 {
@@ -13,6 +16,10 @@ namespace Processor
 {
 namespace
 {
+/** The longest an offline block waits for what the processor loads (as the
+    convolution reverb waits for its impulse response's builds). */
+constexpr std::chrono::seconds kOfflineLoadWait{10};
+
 /** Ids whose content leaves the processor only: accepted and ignored. */
 bool IsOutgoingOnly(std::uint32_t id)
 {
@@ -124,6 +131,18 @@ void Vornak::RunPendingCommands()
     UpdateWavetable(1);
     UpdateMultiSampleStatus(0);
     UpdateMultiSampleStatus(1);
+}
+
+void Vornak::WaitForLoads()
+{
+    // The loads run on the loaders' threads; their results come in through
+    // the pending commands, which also send the requests they still hold.
+    const auto deadline = std::chrono::steady_clock::now() + kOfflineLoadWait;
+    while (IsBusy() && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        RunPendingCommands();
+    }
 }
 
 void Vornak::InstallSlotSample(std::uint32_t slot)
