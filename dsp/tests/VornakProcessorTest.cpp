@@ -751,16 +751,9 @@ namespace
 /** The name the streaming thread carries (as the system shortens it). */
 constexpr const char* kStreamingThread = "Zovoriz Ozezura";
 
-/** Blocks in which streamed voices of the first sample part ran dry while
-    one note of `instrument` played for 2.5 s (host mode `offline`, rendered
-    as fast as it goes), the streaming thread's reads slowed by `delay` or,
-    in real time, stalled; `streaming`: whether the streaming thread ran. */
-std::uint64_t UnderrunsOfANote(const std::string& instrument, bool offline, std::chrono::microseconds delay,
-                               bool& streaming)
+/** The first layer plays the first sample part, its envelopes held. */
+void PlayTheFirstSamplePartHeld(VornakHost& host)
 {
-    VornakHost host;
-    host.Data().offline = offline ? 1 : 0;
-    // The first layer plays the part, its envelopes held.
     const Setting settings[] = {{"LayerA_Volume", 0.0f},
                                 {"LayerA_Part1Volume", 1.0f, true},
                                 {"LayerA_Filter_Cutoff", 1.0f, true},
@@ -771,6 +764,18 @@ std::uint64_t UnderrunsOfANote(const std::string& instrument, bool offline, std:
                                 {"MasterVolume", 0.3f, true}};
     host.Apply(settings);
     host.LoadPreset();
+}
+
+/** Blocks in which streamed voices of the first sample part ran dry while
+    one note of `instrument` played for 2.5 s (host mode `offline`, rendered
+    as fast as it goes), the streaming thread's reads slowed by `delay` or,
+    in real time, stalled; `streaming`: whether the streaming thread ran. */
+std::uint64_t UnderrunsOfANote(const std::string& instrument, bool offline, std::chrono::microseconds delay,
+                               bool& streaming)
+{
+    VornakHost host;
+    host.Data().offline = offline ? 1 : 0;
+    PlayTheFirstSamplePartHeld(host);
     EXPECT_TRUE(host.SetData(host.Id("MultiSample1_Mic1_FilePath"), instrument).first);
     const SFZPlayerPool& pool = host.Engine().GetMultiSample1().GetEngine().mFullPool;
     EXPECT_TRUE(host.SliceUntil([&] { return pool.State(0) == LoadState::Loaded; }));
@@ -831,16 +836,7 @@ TEST(VornakOfflineLoads, TheFirstOfflineBlockWaitsForTheFilesTheStateNames)
 
     VornakHost host;
     host.Data().offline = 1;
-    const Setting settings[] = {{"LayerA_Volume", 0.0f},
-                                {"LayerA_Part1Volume", 1.0f, true},
-                                {"LayerA_Filter_Cutoff", 1.0f, true},
-                                {"LayerA_Filter_Volume", 0.0f},
-                                {"MultiSample1_Volume", 0.0f},
-                                {"MultiSample1_VCAEnv_ADSR_Sustain", 1.0f, true},
-                                {"MultiSample1_Engine_SFZVoicePlayer_AmpSustain", 1.0f, true},
-                                {"MasterVolume", 0.3f, true}};
-    host.Apply(settings);
-    host.LoadPreset();
+    PlayTheFirstSamplePartHeld(host);
     ASSERT_TRUE(host.SetData(host.Id("MultiSample1_Mic1_FilePath"), instrument).first);
     ASSERT_TRUE(host.SetData(host.Id("Synth1_Engine_SampleFilePath1"), sample).first);
     host.Midi(0x90, 57, 100);
