@@ -167,13 +167,13 @@ public:
         removeFromDesktop();
     }
 
-    struct Parts
+    struct FrameTimes
     {
         double mPulls = 0.0;
         double mRender = 0.0;
     };
 
-    double Frame(Parts& parts)
+    double Frame(FrameTimes& times)
     {
         for (unsigned k = 0; k < kStreams; ++k)
         {
@@ -194,7 +194,7 @@ public:
         mEq->RefreshResponse();
         tCountedThread = false;
         const double message = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        parts.mPulls += message;
+        times.mPulls += message;
         {
             std::lock_guard<std::mutex> lock(mMutex);
             mRenderSeconds = -1.0;
@@ -208,7 +208,7 @@ public:
             std::lock_guard<std::mutex> lock(mMutex);
             if (mRenderSeconds >= 0.0)
             {
-                parts.mRender += mRenderSeconds;
+                times.mRender += mRenderSeconds;
                 return message + mRenderSeconds;
             }
             if (std::chrono::steady_clock::now() > end)
@@ -268,11 +268,11 @@ void BM_SpectraAtSixtyFramesASecond(benchmark::State& state)
     if (gWindow == nullptr)
         gWindow = std::make_unique<SpectrumWindow>();
     auto next = std::chrono::steady_clock::now();
-    SpectrumWindow::Parts parts;
+    SpectrumWindow::FrameTimes times;
     long frames = 0;
     for (auto _ : state)
     {
-        const double seconds = gWindow->Frame(parts);
+        const double seconds = gWindow->Frame(times);
         if (seconds < 0.0)
         {
             state.SkipWithError("no frame rendered");
@@ -289,8 +289,8 @@ void BM_SpectraAtSixtyFramesASecond(benchmark::State& state)
     }
     gCounting = false;
     const auto perFrame = [&](double total) { return total * 1e3 / static_cast<double>(state.iterations()); };
-    state.counters["pulls_ms"] = perFrame(parts.mPulls);
-    state.counters["gl_ms"] = perFrame(parts.mRender);
+    state.counters["pulls_ms"] = perFrame(times.mPulls);
+    state.counters["gl_ms"] = perFrame(times.mRender);
     state.counters["allocations_after_first_frames"] = static_cast<double>(gAllocations.load());
 }
 BENCHMARK(BM_SpectraAtSixtyFramesASecond)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);

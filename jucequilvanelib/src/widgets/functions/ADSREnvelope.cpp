@@ -243,17 +243,8 @@ void ADSREnvelope::ReadAttributes(const rapidxml::xml_node<>* node, DeclarativeU
     mFeedbackWidth = number("feedback-width", -1.0f);
     mFeedbackPointSize = number("feedback-point-size", 25.6f * mWidgetsScale);
     mPointSize = number("point-size", 64.0f * mWidgetsScale);
-    const std::string feedback = text("feedback-type");
-    if (feedback == "smooth-scanner")
-        mFeedbackType = SmoothScanner;
-    else if (feedback == "hard-scanner")
-        mFeedbackType = HardScanner;
-    else if (feedback == "vertical-bar")
-        mFeedbackType = VerticalBar;
-    else if (feedback.empty())
-        mFeedbackType = NoFeedback;
-    else
-        QUILVANE_THROW("[ADSR] Unknown feedback type " + feedback);
+    // The envelope has no point marker: its fourth style is none.
+    mFeedbackType = static_cast<FeedbackType>(FeedbackTypeOf(text("feedback-type"), NoFeedback, "ADSR", false));
 }
 
 bool ADSREnvelope::RegisterSlotImpl(const std::string& name)

@@ -18,15 +18,16 @@ void SetColourUniform(juce::OpenGLShaderProgram* program, const char* name, juce
 }
 } // namespace functiontracer
 
-std::int32_t FeedbackTypeOf(const std::string& text, std::int32_t none)
+std::int32_t FeedbackTypeOf(const std::string& text, std::int32_t none, const char* widget, bool withPoint)
 {
     if (text.empty())
         return none;
     static const char* const kNames[] = {"smooth-scanner", "hard-scanner", "vertical-bar", "point"};
-    for (std::int32_t i = 0; i < 4; ++i)
+    const std::int32_t count = withPoint ? 4 : 3;
+    for (std::int32_t i = 0; i < count; ++i)
         if (text == kNames[i])
             return i;
-    QUILVANE_THROW("[FunctionEditor] Unknown feedback type " + text);
+    QUILVANE_THROW("[" + std::string(widget) + "] Unknown feedback type " + text);
 }
 
 void DrawFunctionTracer(DeclarativeUI::QuilvaneContext* context, const std::vector<juce::Point<float>>& vertices,

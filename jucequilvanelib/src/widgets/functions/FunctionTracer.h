@@ -39,9 +39,10 @@ struct FunctionTracerLook
 };
 
 /** The marker style named by a "feedback-type" text: "smooth-scanner" 0,
-    "hard-scanner" 1, "vertical-bar" 2, "point" 3, `none` for an empty text;
-    throws CException for any other text. */
-std::int32_t FeedbackTypeOf(const std::string& text, std::int32_t none);
+    "hard-scanner" 1, "vertical-bar" 2, "point" 3 (where `withPoint`), `none`
+    for an empty text; throws CException naming `widget` for any other text. */
+std::int32_t FeedbackTypeOf(const std::string& text, std::int32_t none, const char* widget = "FunctionEditor",
+                            bool withPoint = true);
 
 /** Draws the curve through the shader of the context (nothing without one),
     with a margin of `margin` pixels between windows; "common/Default" is
