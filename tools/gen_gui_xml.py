@@ -701,20 +701,12 @@ class Writer:
             if rare_sections and not fit:
                 sections, more = rare_placed(common_sections, rare_sections, merged, w, h - tabs_h)
             pages = pack(sections, h - tabs_h)
-            more_pages = pack(more, h - tabs_h) if more else []
-            # A page is named for the first section that begins on it, a page
-            # that only goes on with one for it and what follows.
-            texts, begun = [], set()
-            for placed in pages:
-                starting = [s[2] for s in placed if s[2] not in begun]
-                text = starting[0] if starting else placed[0][2] + " More"
-                n = 2
-                while text in texts:
-                    text = "%s %d" % (text.rsplit(" More", 1)[0] + " More", n)
-                    n += 1
-                texts.append(text)
-                begun.update(s[2] for s in placed)
-            texts += ["More" if n == 0 else "More %d" % (n + 1) for n in range(len(more_pages))]
+            more_pages = pack(more_titled(more, sections), h - tabs_h) if more else []
+            # (The rare values' pages are named for their sections where that
+            # takes no row of tabs more.)
+            texts = page_names(pages, more_pages, w)
+            if tab_places(texts, w, prefix)[1] > tab_places(page_names(pages, more_pages, w, True), w, prefix)[1]:
+                texts = page_names(pages, more_pages, w, True)
             places, needed = tab_places(texts, w, prefix)
             if needed <= tabs_h:
                 break
@@ -947,7 +939,21 @@ def value_texts(param):
     return texts
 
 
+# The cells measured so far, by what decides them.
+CELL_KEYS = ("name", "short", "large", "small", "width", "unit")
+CELLS = {}
+
+
 def cell(param):
+    if "screen" in param:
+        return "screen", param["w"], param["h"]
+    key = tuple(param.get(k) for k in CELL_KEYS) + (tuple(param["items"]), tuple(param.get("range", ())))
+    if key not in CELLS:
+        CELLS[key] = measured_cell(param)
+    return CELLS[key]
+
+
+def measured_cell(param):
     """A control's kind ("main", "knob", "switch" or "list") and its cell's
     width and height in whole grid units (without the unit it leaves to the
     next cell and row). The label and every text the control shows fit the
@@ -1094,6 +1100,40 @@ def rare_placed(sections, rare, merged, width, height):
     if left and count(merged) <= pages:
         return merged, []
     return sections, left
+
+
+def more_titled(more, sections):
+    """The rare values' sections for the "More" sub-pages: the rest of a
+    module whose other values stand on the area's pages is titled as the
+    module's rest ("Amp Envelope More"); a module of rare values alone keeps
+    its title."""
+    shown = {title for title, _ in sections}
+    return [("%s More" % title if title in shown else title, params) for title, params in more]
+
+
+def page_names(pages, more_pages, width, plain=False):
+    """The sub-pages' names: each named for the section it opens on, a page
+    that opens on the rest of a section begun before by its title and how
+    many pages of it there are so far ("Granular 2"). The rare values'
+    pages say "More" after the section they open on ("Amp Envelope More"),
+    or "More" alone (with plain, or where that name is wider than the tabs'
+    row)."""
+    texts, pages_of = [], {}
+    for k, placed in enumerate(pages + more_pages):
+        title = placed[0][2]
+        if k >= len(pages) and not title.endswith(" More"):
+            title += " More"
+        if k >= len(pages) and (plain or grid_up(METRICS.width(title, VALUE_SIZE) + 10) > width):
+            title = "More"
+        n = pages_of.get(placed[0][2], 0) + 1
+        text = title if n == 1 else "%s %d" % (title, n)
+        while text in texts:
+            n += 1
+            text = "%s %d" % (title, n)
+        texts.append(text)
+        for section in {s[2] for s in placed}:
+            pages_of[section] = pages_of.get(section, 0) + 1
+    return texts
 
 
 def side_width(rows):
@@ -1320,6 +1360,131 @@ GLOBAL_LABELS = {"OutRangeVoices_Mode": "Only Playable Keys", "VeloAmpAmount": "
                  "VeloAmpCurveOn": "Velocity Curve", "Synth_Master_Volume": "Engine Volume",
                  "MTS_Retuning_Mode": "MTS Retuning", "FX_Enable": "Effects", "FXA": "FX A", "FXB": "FX B",
                  "Glider_On": "Glide"}
+
+def natural_spare(placed, sections):
+    """The height the placed sections take beyond their own rows (a shelf's
+    lower sections grow to its highest)."""
+    params = dict(sections)
+    return sum(s[4] - pack_sections([(s[2], params[s[2]])], s[3], 1 << 20)[0][0][4] for s in placed)
+
+
+def packed_height(sections, width):
+    """The height the sections take in shelves of the width (content-sized),
+    None when a control is wider than it or they take more than a page."""
+    try:
+        pages = pack_sections(sections, width, INNER_H, fill=True)
+    except SystemExit:
+        return None
+    return max(s[1] + s[4] for s in pages[0]) if len(pages) == 1 else None
+
+
+def well_shared(placed):
+    """Whether the placed sections' lists and switches take half their
+    section's width at most, and no control stands alone under a row."""
+    for section in placed:
+        rows = section[5]
+        if any(len(row) == 1 for row in rows[1:]):
+            return False
+        if any(cell(p)[0] in ("list", "switch") and cell(p)[1] > section[3] // 2 for row in rows for p in row):
+            return False
+    return True
+
+
+def global_layout(others, velocity):
+    """The Global page's sections: the settings' in a column at the left,
+    some of them over the velocity section at the right, which takes the
+    rest of the page down to its foot: its response curve (the one its
+    "Velocity Curve" switch applies, the velocity source's, edited here as
+    on the Modulation page) over the row of its two values. Of the ways to
+    share the settings between the column (each as narrow as holds them)
+    and the top of the right side, the one that leaves the least height
+    beyond the sections' rows (none where the column's sections reach the
+    page's foot), then the one that keeps their order best, then the largest
+    curve; its spare height, if any, shared by the column's shelves."""
+    best = None
+    controls = layout_rows(velocity, INNER_W // 2, "the Global page") if velocity else []
+    for mask in range(1 << len(others)):
+        left = [s for i, s in enumerate(others) if not mask >> i & 1]
+        top = [s for i, s in enumerate(others) if mask >> i & 1]
+        if not left or (top and velocity is None):
+            continue
+        # The narrowest column that holds the column's sections.
+        low, high = grid_up(INNER_W // 8) // GRID, (INNER_W - GRID - 2 * GLOBAL_CURVE_MIN_W) // GRID
+        if packed_height(left, high * GRID) is None:
+            continue
+        while low < high:
+            mid = (low + high) // 2
+            if packed_height(left, mid * GRID) is None:
+                low = mid + 1
+            else:
+                high = mid
+        # (A column too narrow for its lists and switches to stand two to a
+        # row, or leaving a control alone under a row, is widened.)
+        while low <= high and not well_shared(pack_sections(left, low * GRID, INNER_H, fill=True)[0]):
+            low += 1
+        column_w = low * GRID
+        right_w = INNER_W - column_w - GRID
+        top_h = packed_height(top, right_w) if top else 0
+        if low > high or top_h is None or top and not well_shared(pack_sections(top, right_w, INNER_H, fill=True)[0]):
+            continue
+        velocity_h = INNER_H - (top_h + GRID if top else 0)
+        curve_h = velocity_h - SECTION_TITLE_H - sum(row_height(row) for row in controls) - GRID
+        if velocity is not None and curve_h < GLOBAL_CURVE_MIN_W:
+            continue
+        column = pack_sections(left, column_w, INNER_H, fill=True)[0]
+        shelf = pack_sections(top, right_w, INNER_H, fill=True)[0] if top else []
+        spare = INNER_H - max(s[1] + s[4] for s in column) + natural_spare(column, left) + natural_spare(shelf, top)
+        # (The sections read from the column's top down, then along the
+        # top of the right side: how many pairs of them that puts out of
+        # their order.)
+        order = [i for i in range(len(others)) if not mask >> i & 1] + [i for i in range(len(others)) if mask >> i & 1]
+        disorder = sum(1 for a in range(len(order)) for b in range(a + 1, len(order)) if order[a] > order[b])
+        key = (spare, disorder, -right_w * curve_h)
+        if best is None or key < best[0]:
+            x = column_w + GRID
+            for section in shelf:
+                section[0] += x
+            best = (key, stretch_shelves(column, INNER_H) + shelf, (x, INNER_H - velocity_h, right_w, velocity_h))
+    # Or a band of two columns as high as each other, the sections in their
+    # order, over the velocity section across the page.
+    for k in range(1, len(others)):
+        for first_w in range(grid_up(INNER_W // 8), INNER_W - grid_up(INNER_W // 8), GRID):
+            first, second = exact(others[:k], first_w), exact(others[k:], INNER_W - first_w - GRID)
+            if first is None or second is None or first[0] != second[0]:
+                continue
+            band_h = first[0]
+            velocity_h = INNER_H - band_h - GRID
+            curve_h = velocity_h - SECTION_TITLE_H - sum(row_height(row) for row in controls) - GRID
+            if velocity is not None and curve_h < GLOBAL_CURVE_MIN_W:
+                continue
+            key = (0, 0, -INNER_W * curve_h)
+            if best is None or key < best[0]:
+                for section in second[1]:
+                    section[0] += first_w + GRID
+                best = (key, first[1] + second[1], (0, band_h + GRID, INNER_W, velocity_h))
+    if best is None:
+        raise SystemExit("the Global page's sections do not fit it")
+    _, placed, (x, y, width, height) = best
+    if velocity is not None:
+        controls = layout_rows(velocity, width, "the Global page")
+        curve_h = height - SECTION_TITLE_H - sum(row_height(row) for row in controls) - GRID
+        curve = dict(screen("Velocity Curve", width - 2 * GRID, curve_h),
+                     draw=lambda w, depth, x, y, width, height, prefix: curve_editor(w, depth, "Velo", x, y, width,
+                                                                                     height))
+        placed.append([x, y, "Velocity", width, height, Rows([[curve]] + controls)])
+    return placed
+
+
+def exact(sections, width):
+    """The sections in shelves of the width, each as high as its rows and
+    well shared (see well_shared): their height and places, or None."""
+    if packed_height(sections, width) is None:
+        return None
+    placed = pack_sections(sections, width, INNER_H, fill=True)[0]
+    if natural_spare(placed, sections) or not well_shared(placed):
+        return None
+    return max(s[1] + s[4] for s in placed), placed
+
 
 # The modulation sources with a shape screen.
 SHAPED_SOURCES = {"LFO1", "LFO2", "Vibrato", "Tremolo"}
@@ -3507,31 +3672,9 @@ def generate(params):
             sections.append((title, chosen))
     if left:
         sections.append(("More", left))
-    # The sections in the narrowest column that holds them all, as wide as
-    # it and as high as their controls need, side by side in shelves from its
-    # top (the page's height left under them shared by the shelves); the
-    # velocity's beside them down to the page's foot: its response curve
-    # (the one its "Velocity Curve" switch applies, the velocity source's,
-    # edited here as on the Modulation page) over the height its two values
-    # leave under it.
     velocity = dict(sections).get("Velocity")
     others = [(t, ps) for t, ps in sections if t != "Velocity"]
-    column_w = grid_up(INNER_W // 3)
-    while len(pack_sections(others, column_w, INNER_H, fill=True)) > 1:
-        column_w += GRID
-        if column_w > INNER_W - 3 * GLOBAL_CURVE_MIN_W:
-            raise SystemExit("the Global page's sections do not fit it")
-    placed = stretch_shelves(pack_sections(others, column_w, INNER_H, fill=True)[0], INNER_H) if others else []
-    if velocity is not None:
-        x = column_w + GRID
-        controls = layout_rows(velocity, INNER_W - x, "the Global page")
-        curve_h = INNER_H - SECTION_TITLE_H - sum(row_height(row) for row in controls) - GRID
-        if curve_h < GLOBAL_CURVE_MIN_W:
-            raise SystemExit("the Global page leaves the velocity curve no room")
-        curve = dict(screen("Velocity Curve", INNER_W - x - 2 * GRID, curve_h),
-                     draw=lambda w, depth, x, y, width, height, prefix: curve_editor(w, depth, "Velo", x, y, width,
-                                                                                     height))
-        placed.append([x, 0, "Velocity", INNER_W - x, INNER_H, Rows([[curve]] + controls)])
+    placed = global_layout(others, velocity)
     w.sections(4, "Global", placed, GRID, GRID, spread=True)
     end_page()
 

@@ -191,7 +191,7 @@ class RareValues(unittest.TestCase):
         # the filter's own few stay beside its controls on its first.
         nodes = tree()
         tabs = [n.attrib["text"] for n in nodes if n.title.startswith("Layer A Filter Pages Tab ")]
-        self.assertEqual(tabs, ["Voice Filter", "Envelope", "More"])
+        self.assertEqual(tabs, ["Voice Filter", "Envelope", "Envelope More"])
         first = next(n for n in nodes if n.title == "Layer A Filter Page 1")
         titles = [c.attrib["text"] for s in first.children if is_section(s) for c in s.children
                   if c.title.endswith(" Title")]
@@ -396,12 +396,47 @@ class WrittenGui(unittest.TestCase):
         self.assertGreater(len(pages), 2)
         return pages
 
-    def test_each_sample_part_sub_page_is_named_for_the_section_it_opens_on(self):
-        # (The rarely used values' sub-pages are "More".)
-        for part in (1, 2):
-            for text, sections in self.sample_part_pages(part):
-                if not re.fullmatch(r"More( \d+)?", text):
-                    self.assertEqual(text, sections[0][0], "%s of sample part %d" % (text, part))
+    def test_each_sub_page_is_named_for_the_section_it_opens_on(self):
+        # A page that opens on the rest of a section begun before is named
+        # for it and counted ("Granular 2"); a page of rarely used values
+        # says "More" after the section it opens on ("Amp Envelope More").
+        by_title = {n.title: n for n in self.nodes}
+        groups = {}
+        for tab in (n for n in self.nodes if " Pages Tab " in n.title):
+            groups.setdefault(tab.title.rsplit(" Pages Tab ", 1)[0], []).append(tab)
+        self.assertGreater(len(groups), 40)
+        for prefix, tabs in groups.items():
+            before, texts, plain = set(), [], []
+            for tab in tabs:
+                page = by_title["%s Page %s" % (prefix, tab.title.rsplit(" ", 1)[1])]
+                titles = {}
+                stack = list(page.children)
+                while stack:
+                    node = stack.pop()
+                    stack += node.children
+                    if is_section(node):
+                        title = next(c.attrib["text"] for c in node.children if c.title.endswith(" Title"))
+                        titles.setdefault((node.rect[1], node.rect[0]), []).append(title)
+                # (Like sections one parameter chooses between stand in one
+                # place under their common words.)
+                first = titles[min(titles)]
+                opens = " ".join(gen.common_words([{"display": t} for t in first])) if len(first) > 1 else first[0]
+                text = tab.attrib["text"]
+                name = re.sub(r" \d+$", "", text) if opens in before else text
+                if name == "More":
+                    # (Named so, the tabs would take another row.)
+                    named = opens if opens.endswith(" More") else opens + " More"
+                    plain.append((text, named + text[len("More"):]))
+                else:
+                    self.assertIn(name, (opens, opens + " More"), "%s of %s opens on %s" % (text, prefix, opens))
+                self.assertEqual(text != name, opens in before, "%s of %s" % (text, prefix))
+                texts.append(text)
+                before.update(t for ts in titles.values() for t in ts)
+                before.add(opens)
+            if plain:
+                named = [dict(plain).get(t, t) for t in texts]
+                self.assertGreater(gen.tab_places(named, page.rect[2], prefix)[1],
+                                   gen.tab_places(texts, page.rect[2], prefix)[1], prefix)
 
     def test_no_sample_part_sub_page_or_section_holds_a_lone_leftover(self):
         # A section of one control, or a sub-page of two, is what was left
@@ -457,7 +492,7 @@ class WrittenGui(unittest.TestCase):
         for section, tops, rows in self.global_rows():
             needed = gen.SECTION_TITLE_H + sum(
                 gen.grid_up(max(c.rect[1] + c.rect[3] for c in row) - top + gen.GRID) for top, row in zip(tops, rows))
-            self.assertLessEqual(section.rect[3] - needed, 6 * gen.GRID, section.title + " is higher than its rows")
+            self.assertEqual(section.rect[3], needed, section.title + " is higher than its rows")
 
     def test_the_global_pages_sections_leave_no_empty_band(self):
         # The sections share the page whole: only the grid's gutters between
