@@ -59,7 +59,8 @@ What the contents describe:
   below, which make the initial sound playable: both layers' parts audible,
   centred, in tune and key-tracked, the filter open, the amplitude envelopes
   with sustain, every synth engine at 0 dB, the sample slots' roots at key
-  60, 16 voices, the master below 0 dB with headroom for chords and the
+  60, 16 voices, the controller curves passing their controller as it comes,
+  the master below 0 dB with headroom for chords and the
   effects off.
 """
 
@@ -500,6 +501,7 @@ ROOT_KEY = 60
 LAYERS = ["LayerA", "LayerB"]
 PARTS = ["MultiSample1", "MultiSample2", "Synth1", "Synth2"]
 SYNTHS = ["Synth1", "Synth2"]
+CONTROLLER_CURVES = ["Velo", "AT", "MW", "KBD", "MPE"]
 # The names host_first lists (a host offers them for automation).
 HOST_FIRST_NAMES = frozenset(host_first())
 
@@ -618,6 +620,17 @@ def build_overrides():
     put("Polyphony", "Polyphony",
         items=["Mono", "Legato", "2", "3", "4", "5", "6", "7", "8", "12", "16"], default_item=10)
     put("PitchBendRange", "Pitch Bend Range", items=[str(n) for n in range(1, 37)], default_item=1)
+    # The controller curves (velocity, aftertouch, mod wheel, keyboard, MPE)
+    # shape their controller before it becomes a modulation source; the
+    # engine starts them flat at 0 with every segment jumping to its end
+    # (tension -1000), which silences every note once the velocity curve
+    # drives the level. They start as straight rising lines through their
+    # three points (tension 0): the controller passes through as it comes.
+    for curve in CONTROLLER_CURVES:
+        for name, position in (("PointX2", 0.5), ("PointY2", 0.5), ("PointY3", 1.0)):
+            put("%s_Curve_%s" % (curve, name), None, position=position)
+        for segment in ("1", "2", "3"):
+            put("%s_Curve_Tension%s" % (curve, segment), None, **linear(-1000, 1000, 0))
     return o
 
 
@@ -1232,7 +1245,7 @@ def param_element(name, description, position, indent="    "):
         if description.get("mapped") is not None:
             pairs.append(("defaultvalmapped", number(description["mapped"])))
             return indent + "<param%s/>" % attributes(pairs)
-    pairs.append(("defaultvalnorm", number(position)))
+    pairs.append(("defaultvalnorm", number(description.get("position", position))))
     return indent + "<param%s/>" % attributes(pairs)
 
 

@@ -1033,3 +1033,56 @@ TEST(OrvellaEndToEndHost, TheInstalledInitialSoundPlaysTheKeyThroughTheHost)
     EXPECT_GT(Decibels(initial.Rms(0.3, 0.65)), -50.0);
     EXPECT_NEAR(DominantFrequency(held), NoteFrequency(57), NoteFrequency(57) * 0.01);
 }
+
+TEST(OrvellaEndToEndHost, TheInstalledVelocityCurvePassesTheVelocityAsItComes)
+{
+    // The "Velocity Curve" switch makes the level follow the velocity
+    // through its curve instead of as played. With the installed defaults
+    // the curve is a straight rising line: full velocity sensitivity gives
+    // the same level at each velocity with the switch on as off, and a note
+    // three times as strong is three times as loud (about 9.5 dB).
+    const std::string folder = testsupport::FreshScratchFolder("end-to-end-velocity-curve");
+    const testsupport::CommandResult listing = testsupport::RunCapturingOutput(
+        ShellQuote(ORVELLA_VST3HOST) + " params " + ShellQuote(ORVELLA_BUNDLE) + " 2>&1");
+    ASSERT_EQ(listing.status, 0);
+    std::map<std::string, std::string> idOfTitle;
+    for (const testsupport::HostFields& fields : testsupport::HostRecords(listing.out, "param"))
+        if (fields.count("name") != 0 && fields.count("id") != 0)
+            idOfTitle[fields.at("name")] = fields.at("id");
+    ASSERT_EQ(idOfTitle.count("Velocity Amp Amount"), 1u);
+    ASSERT_EQ(idOfTitle.count("Velocity Amp Curve On"), 1u);
+    const std::string sensitivity = " --param " + idOfTitle.at("Velocity Amp Amount") + "=1@0";
+    const std::string curveOn = " --param " + idOfTitle.at("Velocity Amp Curve On") + "=1@0";
+
+    const int velocities[] = {32, 96};
+    std::string arguments;
+    std::vector<std::string> wavs;
+    for (const int velocity : velocities)
+        for (const bool curve : {false, true})
+        {
+            wavs.push_back(folder + "/v" + std::to_string(velocity) + (curve ? "-curve" : "") + ".wav");
+            arguments += std::string(wavs.size() == 1 ? "" : " --then") +
+                         " --rate 48000 --block 512 --seconds 0.6 --note 0.05:57:" + std::to_string(velocity) + ":0.5" +
+                         sensitivity + (curve ? curveOn : "") + " --out " + ShellQuote(wavs.back());
+        }
+    const std::string command = "HOME=" + ShellQuote(folder) + " XDG_DATA_HOME=" + ShellQuote(folder + "/data") + " " +
+                                ShellQuote(ORVELLA_VST3HOST) + " render " + ShellQuote(ORVELLA_BUNDLE) + arguments;
+    ASSERT_EQ(testsupport::RunCommand(command), 0);
+
+    std::vector<double> levels;
+    for (const std::string& wav : wavs)
+    {
+        const testsupport::HostWav file = testsupport::ReadHostWav(wav);
+        Rendering rendering;
+        rendering.left = file.left;
+        rendering.right = file.right;
+        levels.push_back(Decibels(rendering.Rms(0.25, 0.5)));
+    }
+    for (std::size_t v = 0; v < 2; ++v)
+    {
+        SCOPED_TRACE("velocity " + std::to_string(velocities[v]));
+        EXPECT_GT(levels[2 * v], -60.0) << "heard as played";
+        EXPECT_NEAR(levels[2 * v + 1], levels[2 * v], 0.1) << "the curve passes the velocity as it comes";
+    }
+    EXPECT_NEAR(levels[3] - levels[1], 20.0 * std::log10(3.0), 0.5);
+}
