@@ -113,6 +113,7 @@ public:
     {
     }
     float GetNormalizedValue() const override { return mValues[mId]; }
+    bool IsChangeInProgress() const override { return mChanging; }
     void SetNormalizedValue(float value) override
     {
         FakeController::SetNormalizedValue(value);
@@ -129,6 +130,9 @@ public:
                            "");
         mValues[mId] = value;
     }
+
+    /** The model applies a change of its own. */
+    bool mChanging = false;
 
 private:
     ValueHistory& mHistory;
@@ -195,5 +199,7 @@ protected:
 
     ValueHistory mHistory;
     Values mValues;
+    /** The widgets' log lines, their description errors included. */
+    testsupport::LogLinesCapture mLines{{"parameters", "init", "gui"}};
 };
 } // namespace cablestest

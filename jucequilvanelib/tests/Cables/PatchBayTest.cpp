@@ -281,6 +281,37 @@ TEST_F(PatchBayTest, HidingAnOutputDisconnectsItsInputs)
     EXPECT_TRUE(Written(Param(2)).empty());
 }
 
+TEST_F(PatchBayTest, HidingAJackWhileTheModelAppliesAChangeWritesNothing)
+{
+    mValues[Param(0)] = Index(3);
+    BuildBay();
+    ShowInWindow();
+    for (FakeController* controller : mBuilder->mMade)
+        if (controller->mId == Param(0))
+            static_cast<HistoryController*>(controller)->mChanging = true;
+    mBuilder->FindComponent("Bay Out 4")->setVisible(false);
+    mBuilder->FindComponent("Bay In 1")->setVisible(false);
+    EXPECT_TRUE(Written(Param(0)).empty());
+}
+
+TEST_F(PatchBayTest, HidingAnInputFreesIt)
+{
+    mValues[Param(1)] = Index(2);
+    BuildBay();
+    ShowInWindow();
+    mBuilder->FindComponent("Bay In 2")->setVisible(false);
+    EXPECT_EQ(Written(Param(1)), (std::vector<float>{0.0f}));
+}
+
+TEST_F(PatchBayTest, AValueWithoutAnOutputJackIsLoggedAndShowsNoCable)
+{
+    mBuilder->mValueNames[Param(0)] = {"None", "Osc 1", "Osc 2", "LFO", "Noise"};
+    mValues[Param(0)] = 1.0f; // "Noise", which has no jack
+    CableManager& bay = BuildBay();
+    EXPECT_EQ(mLines.LinesWith("no cable output for the value Noise").size(), 1u);
+    EXPECT_FALSE(bay.GetCable(0)->GetView().isVisible());
+}
+
 TEST_F(PatchBayTest, ADescriptionTheBayCannotUseIsRefused)
 {
     struct Row

@@ -76,6 +76,19 @@ TEST_F(PedalsTest, AnEmptyChainShowsTheNoStompCableOfItsRoute)
     EXPECT_EQ(Board(0.0f, 0, 0, 0).ShownCables(), (std::vector<std::string>{"No Stomp Direct Cable"}));
 }
 
+TEST_F(PedalsTest, ACableWithoutItsImageIsLoggedAndLeftOut)
+{
+    mValues[Param(30)] = 1.0f;
+    mValues[Param(31)] = 2.0f / 3.0f;
+    mValues[Param(33)] = 1.0f;
+    ASSERT_TRUE(Build("pedals-short-link.xml")) << mBuilder->GetBuildError();
+    EXPECT_EQ(mLines.LinesWith("There is no background image for the link cable pedal-cables/short-link2.png").size(),
+              1u);
+    auto& board = BuiltAs<lib::EffectPedals>("Board");
+    board.UpdateViewFromModel(-1);
+    EXPECT_EQ(board.ShownCables(), (std::vector<std::string>{"In Cable 0", "Out Cable 2"}));
+}
+
 TEST_F(PedalsTest, AnEffectChosenInOneSlotLeavesTheOther)
 {
     Board(1.0f, 1, 1, 3);

@@ -136,4 +136,29 @@ TEST_F(RacksTest, AHiddenRowLightsNothing)
     EXPECT_FALSE(row.IsLit(4));
     EXPECT_FALSE(row.IsCountingDown());
 }
+TEST_F(RacksTest, AnIdOutsideTheRowLightsNothing)
+{
+    BuildRacks();
+    auto& row = BuiltAs<lib::VoiceModulator>("Gapped");
+    HostSets(Param(69), 1.0f); // 9 past the first of eight: no indicator, not the second
+    for (std::size_t i = 0; i < 8; ++i)
+        EXPECT_FALSE(row.IsLit(i)) << i;
+    EXPECT_FALSE(row.IsCountingDown());
+    HostSets(Param(61), 1.0f);
+    EXPECT_TRUE(row.IsLit(1));
+}
+
+TEST_F(RacksTest, AnIndexPastTheModulesIsLoggedAndChangesNothing)
+{
+    mBuilder->mValueNames[Param(10)] = {"A", "B", "C", "D"}; // one value more than modules
+    BuildRacks();
+    auto& c = BuiltAs<ui::SmartComponent>("Module C");
+    HostSets(Param(10), 2.0f / 3.0f);
+    EXPECT_TRUE(c.isVisible());
+    mLines.Clear();
+    HostSets(Param(10), 1.0f); // index 3 of three modules
+    EXPECT_EQ(mLines.LinesWith("Module Manager - Incorrect index value").size(), 1u);
+    EXPECT_TRUE(c.isVisible());
+    EXPECT_TRUE(Written(Param(11)).empty());
+}
 } // namespace rackstest
