@@ -93,7 +93,13 @@ TEST_F(PatchBayTest, ADragFromAFreeInputToAnOutputIsOneUndoStep)
 {
     CableManager& bay = BuildBay();
     juce::ComponentPeer& peer = ShowInWindow();
+    std::vector<int> heights;
+    ui::SignalInfo signal;
+    ASSERT_TRUE(bay.GetSignal("ComponentDraggedY", signal));
+    boost::any_cast<ui::SignalOf<void(int)>*>(signal.mObject)->connect([&heights](int y) { heights.push_back(y); });
     Drag(peer, "Bay In 1", "Bay Out 3");
+    // Every drag event tells the pointer's height in the bay: from 50 to 170 in four moves.
+    EXPECT_EQ(heights, (std::vector<int>{80, 110, 140, 170}));
     // The none index at the start, the output's index at the drop.
     EXPECT_EQ(Written(Param(0)), (std::vector<float>{0.0f, Index(2)}));
     EXPECT_EQ(mHistory.mJournal, (std::vector<std::string>{"begin", "end"}));

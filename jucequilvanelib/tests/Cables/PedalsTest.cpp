@@ -97,6 +97,20 @@ TEST_F(PedalsTest, AnEffectChosenInOneSlotLeavesTheOther)
     EXPECT_TRUE(Written(Param(32)).empty());
 }
 
+TEST_F(PedalsTest, AStompCableRecordsTheSlotsItJoins)
+{
+    ASSERT_TRUE(Build("stomp-cables.xml")) << mBuilder->GetBuildError();
+    auto& cable = BuiltAs<lib::StompCable>("Cable 1 3");
+    EXPECT_EQ(cable.mFromSlot, 1);
+    EXPECT_EQ(cable.mToSlot, 3);
+    mBuilder.reset();
+    mRoot = std::make_unique<ui::SmartComponent>("root");
+    mBuilder = std::make_unique<HistoryBuilder>(&mPresets, &mMidi, mRoot.get(), mCalls, mHistory, mValues);
+    EXPECT_FALSE(Build("stomp-cable-no-end.xml"));
+    EXPECT_NE(mBuilder->GetBuildError().find("Attribute (to-slot) required not defined"), std::string::npos)
+        << mBuilder->GetBuildError();
+}
+
 class StompsTest : public PedalsTest
 {
 protected:
