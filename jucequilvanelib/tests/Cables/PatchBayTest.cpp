@@ -383,4 +383,19 @@ TEST_F(PatchBayTest, ACableIsDrawnAsAShadedTubeBetweenItsJacks)
     }
     EXPECT_GT(tubes, 5);
 }
+// Last of the file: the pointer's button stays down in the toolkit's record.
+TEST_F(PatchBayTest, ABayClosedDuringADragLeavesNoTransactionOpen)
+{
+    BuildBay();
+    juce::ComponentPeer& peer = ShowInWindow();
+    const juce::Point<float> from = Centre("Bay In 1");
+    mTime += 1000;
+    Pointer(peer, from, true);
+    Pointer(peer, from.translated(40.0f, 10.0f), true);
+    EXPECT_EQ(mHistory.mJournal, (std::vector<std::string>{"begin"}));
+    mBuilder.reset();
+    mRoot.reset();
+    EXPECT_EQ(mHistory.mJournal, (std::vector<std::string>{"begin", "end"}));
+    EXPECT_FALSE(mHistory.IsTransactionOpen());
+}
 } // namespace patchbaytest

@@ -4,6 +4,7 @@
 #include "widgets/cables/CableOutput.h"
 
 #include "DeclarativeUI/BuilderServices.h"
+#include "DeclarativeUI/IUndoSystem.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/SShared.h"
@@ -116,6 +117,10 @@ CableManager::CableManager(const std::string& name, DeclarativeUI::IParameterCon
 CableManager::~CableManager()
 {
     stopTimer();
+    // A drag cut short by the editor closing leaves no transaction open.
+    if (mUndoTransactionOpen)
+        if (IUndoSystem* undo = Undo())
+            undo->EndTransaction(false);
     // The jacks are descendants: they outlive this part of the manager.
     for (CableInput* jack : mInputs)
         if (jack != nullptr)

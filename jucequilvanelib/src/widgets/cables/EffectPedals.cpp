@@ -226,7 +226,7 @@ std::vector<std::string> EffectPedals::ShownCables() const
 void EffectPedals::UpdateViewFromModel(int index)
 {
     // Notifications before the lists exist are ignored.
-    if (!mLoaded)
+    if (!mLoaded || GetParamCount() < 2)
         return;
     const std::size_t slots = GetParamCount() - 2;
     if (index >= 2)

@@ -9,6 +9,7 @@
 
 #include "CException.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -16,9 +17,10 @@ namespace Quilvane::JuceQuilvaneLib
 Stomps::Stomps(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                const std::vector<unsigned>& paramIds, int slotCount, int startLoadingId, int stopLoadingId,
                int emptyIndex)
-    : SmartComponent(name), IViewControlled(generator, paramIds, this, 0), mSlotCount(slotCount),
-      mSlotIds(paramIds.begin(), paramIds.begin() + slotCount), mStartLoadingId(startLoadingId),
-      mStopLoadingId(stopLoadingId), mEmptyIndex(emptyIndex)
+    : SmartComponent(name), IViewControlled(generator, paramIds, this, 0),
+      mSlotCount(std::clamp(slotCount, 0, static_cast<int>(paramIds.size()))),
+      mSlotIds(paramIds.begin(), paramIds.begin() + std::clamp(slotCount, 0, static_cast<int>(paramIds.size()))),
+      mStartLoadingId(startLoadingId), mStopLoadingId(stopLoadingId), mEmptyIndex(emptyIndex)
 {
 }
 
