@@ -6,6 +6,7 @@
 // `xvfb-run -a`.
 
 #include "AllocationCounting.h"
+#include "BareXServer.h"
 
 #include "DeclarativeUI/IParameterController.h"
 #include "widgets/cables/CableInput.h"
@@ -69,6 +70,7 @@ struct Bay
 {
     Bay()
     {
+        testsupport::CreateWindowManagerAtoms();
         std::vector<unsigned> ids;
         for (unsigned i = 0; i < kCables; ++i)
             ids.push_back(i);
@@ -92,7 +94,7 @@ struct Bay
             Adopt(std::move(output));
         }
         manager->UpdateAfterChildrenLoading();
-        manager->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+        manager->addToDesktop(0);
         manager->setVisible(true);
     }
     ~Bay() { manager->removeFromDesktop(); }
