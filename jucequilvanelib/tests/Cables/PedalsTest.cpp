@@ -5,6 +5,7 @@
 
 #include "CablesTestSupport.h"
 
+#include "widgets/buttons/Button.h"
 #include "widgets/cables/EffectPedals.h"
 #include "widgets/cables/Stomps.h"
 
@@ -156,6 +157,20 @@ TEST_F(StompsTest, TheEndOfALoadFillsTheEmptySlotsAndResetsTheirEffects)
     EXPECT_TRUE(Written(Param(52)).empty());
     EXPECT_TRUE(Shows("Effect 1 Slot1"));
     EXPECT_TRUE(Shows("Effect 3 Slot3"));
+}
+
+TEST_F(StompsTest, AChosenEffectPressesItsPanelsLastButtonUnlessLoading)
+{
+    auto& stomps = Row(1, 3, 0);
+    auto& on22 = BuiltAs<lib::Button>("On 22");
+    auto& on32 = BuiltAs<lib::Button>("On 32");
+    HostSets(Param(41), 2.0f / 3.0f);
+    EXPECT_TRUE(on22.GetToggleState());
+    HostSets(Param(43), 1.0f); // a preset load starts
+    ASSERT_TRUE(stomps.IsLoading());
+    HostSets(Param(41), 1.0f);
+    EXPECT_FALSE(on32.GetToggleState());
+    EXPECT_TRUE(Shows("Effect 3 Slot2"));
 }
 
 TEST_F(StompsTest, ALayoutPassOnlyRedraws)
