@@ -72,6 +72,22 @@ TEST_F(RacksTest, ChoosingAHeldModuleEmptiesTheOtherPosition)
     EXPECT_EQ(mChanges, (std::vector<std::pair<int, int>>{{2, 0}}));
 }
 
+TEST_F(RacksTest, FourPositionsPlaceTheirModulesInFourColumns)
+{
+    for (unsigned n = 70; n < 74; ++n)
+        mBuilder->mValueNames[Param(n)] = {"0", "1", "2", "3", "none"};
+    // Position i holds module 3 - i.
+    for (unsigned n = 70; n < 74; ++n)
+        mValues[Param(n)] = static_cast<float>(73 - n) / 4.0f;
+    BuildRacks();
+    for (int m = 0; m < 4; ++m)
+    {
+        auto& module = BuiltAs<ui::SmartComponent>("Wide " + std::to_string(m));
+        EXPECT_TRUE(module.isVisible()) << m;
+        EXPECT_EQ(module.getX(), (3 - m) * 250) << m;
+    }
+}
+
 TEST_F(RacksTest, TheRackReportsEveryModuleOnceTheGuiIsBuilt)
 {
     mValues[Param(10)] = 0.5f; // module 1 at position 0, position 1 empty
