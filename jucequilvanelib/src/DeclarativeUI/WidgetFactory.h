@@ -224,4 +224,9 @@ void RegisterFilterScreenWidgets(DeclarativeUI::WidgetRegistry& registry);
     "modulation_drag_dest", "source-editor-with-matrix",
     "destination-editor-with-matrix" and "modulation-drag-target". */
 void RegisterModulationEditingWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** widgets/cables, the patch bays, racks, activity rows, pedalboards and
+    stomps: "cableinput", "cableoutput", "stackable_cableinput",
+    "stackable_cableoutput", "cablemanager", "modulemanager",
+    "voicemodulator", "effect-pedals", "stomp-cable" and "stomps". */
+void RegisterCableAndRackWidgets(DeclarativeUI::WidgetRegistry& registry);
 } // namespace Quilvane::JuceQuilvaneLib

@@ -1,5 +1,7 @@
 #include "widgets/envelopes/LoopableMultipointEnvelopEditor.h"
 
+#include "Utils/SShared.h"
+
 #include "CLog.h"
 
 #include <algorithm>
