@@ -270,7 +270,7 @@ TEST_F(MidiConfigState, LearnedAssignmentsTravelWithTheHostState)
     EXPECT_EQ(ranged.mMaximum, 95);
     EXPECT_TRUE(CellAt(restored, 22, 0).mRelative);
     EXPECT_TRUE(restored.mModified);
-    EXPECT_EQ(target->ConfigToText(), source->ConfigToText());
+    EXPECT_EQ(target->GetCurrentConfigAsXml(), source->GetCurrentConfigAsXml());
 
     // The restored mapping drives the parameters: the top of the controller is the range's top,
     // and the relative encoder steps from the current value.
@@ -283,8 +283,8 @@ TEST_F(MidiConfigState, LearnedAssignmentsTravelWithTheHostState)
         << Value(*target, kConfigLevel);
 
     // A text that holds no configuration (the form older states carried) keeps the mapping.
-    EXPECT_FALSE(target->ConfigFromText("Generic"));
-    EXPECT_FALSE(target->ConfigFromText(""));
+    EXPECT_FALSE(target->SetCurrentConfigFromXml("Generic"));
+    EXPECT_FALSE(target->SetCurrentConfigFromXml(""));
     EXPECT_EQ(CellAt(target->GetConfig(0), 21, 3).mParamId, kConfigCutoff);
 }
 
@@ -307,7 +307,7 @@ TEST_F(MidiConfigState, AConfigurationNestedTooDeeplyIsRefusedAndTheRestOfTheSta
     ASSERT_TRUE(target->SetMidiAssignment(kConfigLevel, 40, 5, 0, false));
     Restore(*target, StateStream::ToArchiveText(state));
     EXPECT_TRUE(WaitFor([&] { return Value(*target, kConfigCutoff) == 0.75f; })) << Value(*target, kConfigCutoff);
-    EXPECT_FALSE(target->ConfigFromText(deep));
+    EXPECT_FALSE(target->SetCurrentConfigFromXml(deep));
     if (capture.Active())
     {
         EXPECT_EQ(2u, capture.LinesWith("elements nested deeper than 256 levels").size());
