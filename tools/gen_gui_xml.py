@@ -3157,6 +3157,14 @@ def header(w, depth):
         ("text-color", COLOURS["text"]), ("text-color-active", COLOURS["text"]), ("bg-color", COLOURS["tab"]),
         ("bg-active-color", COLOURS["tab"]), ("rounded-corners-size", 3), ("tooltip", "Save the sound as a preset")]))
     w.names.add(save)
+    # Learn mode from every page: while it is on, a click on a control and a moved
+    # MIDI controller assign one to the other.
+    w.add(depth, "<buttoncontrolled%s/>" % attrs([
+        ("title", w.unique("Header MIDI Learn")), ("x", TOOLBAR_X + TOOLBAR_W + GRID), ("y", TOOLBAR_Y + 24),
+        ("w", SAVE_W), ("h", 16), ("param", "MIDI Assign"), ("text", "Learn"), ("text-active", "Learn"),
+        ("text-font", FONT), ("text-fontsize", 10), ("text-color", COLOURS["text_dim"]),
+        ("text-color-active", COLOURS["text"]), ("bg-color", COLOURS["track"]), ("bg-active-color", COLOURS["tab_on"]),
+        ("rounded-corners-size", 3), ("tooltip", "MIDI learn: click a control, then move a controller")]))
     modulation_source_choice(w, depth, 632, 10)
     output_meters(w, depth, 856, 10)
     cpu_meter(w, depth, 1104, 10)

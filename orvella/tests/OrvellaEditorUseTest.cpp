@@ -8,6 +8,10 @@
 #include "OrvellaBrowserData.h"
 
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 
 // In the namespace of the editor runs' helpers: a test program's sources are
 // compiled together, and a using-directive here would reach the next ones.
@@ -283,6 +287,65 @@ TEST_F(OrvellaEditorUse, ShuffleReordersTheList)
     for (int k = 0; k < kRows; ++k)
         moved += first[static_cast<std::size_t>(k)] != second[static_cast<std::size_t>(k)] ? 1 : 0;
     EXPECT_GE(moved, kRows / 2) << "rows in another place";
+}
+
+// The header's Learn turns learn mode on from any page: on Layer A's page the control a
+// configuration assigns is tinted red and a free one violet; without learn neither is.
+TEST_F(OrvellaEditorUse, TheHeadersLearnTintsAssignedControlsRedAndFreeOnesViolet)
+{
+    SKIP_WITHOUT_X_SERVER();
+    // The user's configuration assigns CC 74 to "Layer A Part 1 Pan" (its id is its place
+    // among the bundle's host parameters).
+    const std::string contents = testsupport::ReadFileBytes(kBundle + "/Contents/Resources/Orvella.xml");
+    const std::size_t first = contents.find("<vst>"), last = contents.find("</vst>");
+    ASSERT_NE(first, std::string::npos);
+    int id = -1, index = 0;
+    static const std::regex param("<param name=\"([^\"]+)\"");
+    for (auto it = std::sregex_iterator(contents.begin() + static_cast<std::ptrdiff_t>(first),
+                                        contents.begin() + static_cast<std::ptrdiff_t>(last), param);
+         it != std::sregex_iterator() && id == -1; ++it, ++index)
+        if ((*it)[1] == "LayerA_Filter_Part1Pan")
+            id = index;
+    ASSERT_NE(id, -1);
+    const std::string data = testsupport::FreshScratchFolder("orvella-editor-use-learn-data");
+    std::filesystem::create_directories(data + "/Quilvane/Orvella/tmp");
+    std::ofstream(data + "/Quilvane/Orvella/tmp/plugin.prefmidi.xml")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode version=\"2\">\n"
+           "<defaultmidiconfig deprecated=\"1\" name=\"Mine\" factory=\"0\"/>\n<midiconfig name=\"Mine\" "
+           "factory=\"0\">\n"
+           "<assignment controller=\"74\" paramid=\""
+        << id << "\" channel=\"0\"/>\n</midiconfig>\n</rootnode>\n";
+
+    const Rect learn = Gui().ByTitle("Header MIDI Learn")->rect;
+    const Rect layerA = Gui().ByTitle("Main Tab 3")->rect;
+    const Rect assigned = Gui().ByTitle("Layer A Part 1 Pan")->rect;
+    const Rect free = Gui().ByTitle("Layer A Part 2 Pan")->rect;
+    const auto red = [](std::uint32_t rgb) {
+        const int r = static_cast<int>((rgb >> 16) & 0xFFu), g = static_cast<int>((rgb >> 8) & 0xFFu),
+                  b = static_cast<int>(rgb & 0xFFu);
+        return r > g + 0x40 && r > b + 0x40;
+    };
+    const auto violet = [](std::uint32_t rgb) {
+        const int r = static_cast<int>((rgb >> 16) & 0xFFu), g = static_cast<int>((rgb >> 8) & 0xFFu),
+                  b = static_cast<int>(rgb & 0xFFu);
+        return b > g + 0x30 && r > g + 0x10;
+    };
+    const std::string environment = "XDG_DATA_HOME=" + ShellQuote(data);
+    const Run plain = Editor("orvella-editor-use-learn-off", Click(layerA) + " --drag 5,630,5,630", environment);
+    const Run on =
+        Editor("orvella-editor-use-learn-on", Click(learn) + Click(layerA) + " --drag 5,630,5,630", environment);
+    ASSERT_TRUE(Succeeded(plain.run)) << plain.run.errors;
+    ASSERT_TRUE(Succeeded(on.run)) << on.run.errors;
+    ASSERT_EQ(on.png.width, kWidth);
+    const std::uint32_t plainAssigned = plain.png.At(assigned.CentreX(), assigned.CentreY());
+    const std::uint32_t plainFree = plain.png.At(free.CentreX(), free.CentreY());
+    EXPECT_FALSE(red(plainAssigned) || violet(plainAssigned)) << testsupport::Hex(plainAssigned);
+    EXPECT_FALSE(red(plainFree) || violet(plainFree)) << testsupport::Hex(plainFree);
+    const std::uint32_t onAssigned = on.png.At(assigned.CentreX(), assigned.CentreY());
+    const std::uint32_t onFree = on.png.At(free.CentreX(), free.CentreY());
+    EXPECT_TRUE(red(onAssigned)) << testsupport::Hex(onAssigned);
+    EXPECT_TRUE(violet(onFree)) << testsupport::Hex(onFree);
+    EXPECT_TRUE(Near(on.png.At(learn.x + 3, learn.y + 3), kTabOn, 24)) << "Learn is on";
 }
 
 } // namespace

@@ -14,10 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -225,3 +227,60 @@ TEST(OrvellaHostParameterRestore, EveryAutomatableValueComesBackWithTheVst2Chunk
                              Vst2ParameterCount() - 1);
 }
 } // namespace
+
+// A musician's configuration file in the user's data: CC 74 on the third channel drives
+// "Layer A Part 1 Pan" between 0.2 and 0.8. The host's writes to that controller's MIDI
+// helper parameter move the pan within the range, and the state carries the
+// configuration as the configuration files' XML.
+TEST(OrvellaHostMidiHelpers, AUserConfigurationMovesItsParameterWithinItsRange)
+{
+    std::uint32_t helper = 0;
+    std::uint32_t pan = 0;
+    for (const ListedHostParameter& parameter : ControllerParameterOrder())
+    {
+        if (parameter.mName == "MIDI CC helper 74 [3]")
+            helper = parameter.mId;
+        if (parameter.mName == "Layer A Part 1 Pan")
+            pan = parameter.mId;
+    }
+    ASSERT_NE(helper, 0u);
+    ASSERT_NE(pan, 0u);
+    const std::string home = "host-midi-config-home";
+    const std::string userFolder = testsupport::ScratchRoot() + "/" + home + "/data/Quilvane/Orvella/tmp";
+    std::filesystem::create_directories(userFolder);
+    std::ofstream(userFolder + "/plugin.prefmidi.xml")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode version=\"2\">\n"
+           "<defaultmidiconfig deprecated=\"1\" name=\"Host Test\" factory=\"0\"/>\n"
+           "<midiconfig name=\"Host Test\" factory=\"0\">\n<assignment controller=\"74\" paramid=\""
+        << pan << "\" min=\"0.2\" max=\"0.8\" channel=\"2\"/>\n</midiconfig>\n</rootnode>\n";
+
+    const std::string folder = testsupport::FreshScratchFolder("host-midi-config");
+    for (const auto& [value, expected] : {std::pair<const char*, double>{"1.0", 102.0 / 127.0}, {"0.0", 25.0 / 127.0}})
+    {
+        const std::string state = folder + "/state-" + value;
+        const ToolRun run = orvellatests::RunTool(kVst3Host,
+                                                  "state-save " + ShellQuote(kBundle) + " " + ShellQuote(state) +
+                                                      " --param " + std::to_string(helper) + "=" + value + " --raw",
+                                                  home);
+        ASSERT_EQ(run.mStatus, 0) << run.mOut.substr(0, 2000);
+        const std::string chunk = testsupport::ReadFileBytes(state);
+        const std::string key = "LayerA_Filter_Part1Pan ";
+        const std::size_t at = chunk.find(key);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_NEAR(std::stod(chunk.substr(at + key.size(), 32)), expected, 1e-6) << value;
+
+        // The configuration's text: "__STATE__RESERVED__MIDICONFIG", its length, the text.
+        const std::string entry = "__STATE__RESERVED__MIDICONFIG ";
+        const std::size_t named = chunk.find(entry);
+        ASSERT_NE(named, std::string::npos);
+        std::size_t digits = 0;
+        const std::size_t length = std::stoul(chunk.substr(named + entry.size(), 16), &digits);
+        const std::string text = chunk.substr(named + entry.size() + digits + 1, length);
+        EXPECT_NE(text.find("<midiconfig name=\"Host Test\" factory=\"0\">"), std::string::npos) << text;
+        EXPECT_NE(text.find("min=\"0.196850\" max=\"0.803150\" channel=\"2\""), std::string::npos) << text;
+        std::ofstream(folder + "/config-" + value + ".xml") << text;
+    }
+    SKIP_WITHOUT_TOOL("xmllint");
+    for (const char* value : {"1.0", "0.0"})
+        EXPECT_EQ(testsupport::RunCommand("xmllint --noout " + ShellQuote(folder + "/config-" + value + ".xml")), 0);
+}

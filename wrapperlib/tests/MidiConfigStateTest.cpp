@@ -270,7 +270,7 @@ TEST_F(MidiConfigState, LearnedAssignmentsTravelWithTheHostState)
     EXPECT_EQ(ranged.mMaximum, 95);
     EXPECT_TRUE(CellAt(restored, 22, 0).mRelative);
     EXPECT_TRUE(restored.mModified);
-    EXPECT_EQ(target->ConfigToText(), source->ConfigToText());
+    EXPECT_EQ(target->GetCurrentConfigAsXml(), source->GetCurrentConfigAsXml());
 
     // The restored mapping drives the parameters: the top of the controller is the range's top,
     // and the relative encoder steps from the current value.
@@ -283,9 +283,55 @@ TEST_F(MidiConfigState, LearnedAssignmentsTravelWithTheHostState)
         << Value(*target, kConfigLevel);
 
     // A text that holds no configuration (the form older states carried) keeps the mapping.
-    EXPECT_FALSE(target->ConfigFromText("Generic"));
-    EXPECT_FALSE(target->ConfigFromText(""));
+    EXPECT_FALSE(target->SetCurrentConfigFromXml("Generic"));
+    EXPECT_FALSE(target->SetCurrentConfigFromXml(""));
     EXPECT_EQ(CellAt(target->GetConfig(0), 21, 3).mParamId, kConfigCutoff);
+}
+
+TEST_F(MidiConfigState, AUserConfigurationFileDrivesItsParameterWithinItsRangeAndTravelsAsItsText)
+{
+    // The user's file as a musician leaves it: CC 74 on the third channel drives the cutoff
+    // between 0.2 and 0.8; the file names it as the configuration to start with.
+    const std::string folder = testsupport::FreshScratchFolder("midi-config-state-user");
+    const std::string userFile = folder + "/plugin.prefmidi.xml";
+    std::ofstream(userFile) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode version=\"2\">\n"
+                               "<defaultmidiconfig deprecated=\"1\" name=\"Host Test\" factory=\"0\"/>\n"
+                               "<midiconfig name=\"Host Test\" factory=\"0\">\n"
+                               "<assignment controller=\"74\" paramid=\"2\" min=\"0.2\" max=\"0.8\" channel=\"2\"/>\n"
+                               "</midiconfig>\n</rootnode>\n";
+    ControllerPtr controller = Initialised();
+    ASSERT_TRUE(controller->LoadMIDIConfigs(userFile, false));
+    EXPECT_EQ(controller->GetCurrentMidiConfigName(), "Host Test");
+    EXPECT_FALSE(controller->IsCurrentConfigModified());
+
+    // The controller's whole travel covers the range only (bytes 25 and 102 of 127).
+    const float minimum = 25.0f / 127.0f;
+    const float maximum = 102.0f / 127.0f;
+    for (const std::int32_t value7 : {127, 0, 64})
+    {
+        Send(*controller, 2, 74, value7);
+        const float expected = static_cast<float>(value7) / 127.0f * (maximum - minimum) + minimum;
+        EXPECT_TRUE(WaitFor([&] { return std::abs(Value(*controller, kConfigCutoff) - expected) < 1e-6f; }))
+            << value7 << ": " << Value(*controller, kConfigCutoff);
+    }
+    // Another channel's CC 74 drives nothing.
+    Send(*controller, 0, 74, 127);
+    EXPECT_TRUE(WaitFor([&] {
+        return std::abs(Value(*controller, kConfigCutoff) - 64.0f / 127.0f * (maximum - minimum) - minimum) < 1e-6f;
+    }));
+
+    // The state carries the configuration as the files' XML.
+    Quilvane::JuceQuilvaneLib::PresetData state;
+    StateStream::ReadFromArchiveText(state, SaveState(*controller));
+    const auto text = state.textValues.find("__STATE__RESERVED__MIDICONFIG");
+    ASSERT_NE(text, state.textValues.end());
+    EXPECT_NE(text->second.find("<midiconfig name=\"Host Test\" factory=\"0\">"), std::string::npos) << text->second;
+    EXPECT_NE(text->second.find("controller=\"74\" paramid=\"2\" min=\"0.196850\" max=\"0.803150\" channel=\"2\""),
+              std::string::npos)
+        << text->second;
+    std::ofstream(folder + "/state.xml") << text->second;
+    SKIP_WITHOUT_TOOL("xmllint");
+    EXPECT_EQ(testsupport::RunCommand("xmllint --noout " + testsupport::ShellQuote(folder + "/state.xml")), 0);
 }
 
 TEST_F(MidiConfigState, AConfigurationNestedTooDeeplyIsRefusedAndTheRestOfTheStateApplied)
@@ -307,7 +353,7 @@ TEST_F(MidiConfigState, AConfigurationNestedTooDeeplyIsRefusedAndTheRestOfTheSta
     ASSERT_TRUE(target->SetMidiAssignment(kConfigLevel, 40, 5, 0, false));
     Restore(*target, StateStream::ToArchiveText(state));
     EXPECT_TRUE(WaitFor([&] { return Value(*target, kConfigCutoff) == 0.75f; })) << Value(*target, kConfigCutoff);
-    EXPECT_FALSE(target->ConfigFromText(deep));
+    EXPECT_FALSE(target->SetCurrentConfigFromXml(deep));
     if (capture.Active())
     {
         EXPECT_EQ(2u, capture.LinesWith("elements nested deeper than 256 levels").size());

@@ -702,7 +702,7 @@ TEST_F(MidiMapping, WhatMakesControllersTakeOverAgainOnBothRoads)
     constexpr std::int32_t kCc = 41;
     // A configuration text holding the hook assignment, as a restored state carries it.
     ASSERT_TRUE(mController->SetMidiAssignment(kCutoff, kCc, 0, 0, false));
-    std::string hookText = mController->ConfigToText();
+    std::string hookText = mController->GetCurrentConfigAsXml();
     const std::size_t element = hookText.find("<assignment ");
     ASSERT_NE(element, std::string::npos) << hookText;
     hookText.insert(element + std::strlen("<assignment "), "takeover=\"hook\" ");
@@ -730,9 +730,13 @@ TEST_F(MidiMapping, WhatMakesControllersTakeOverAgainOnBothRoads)
         // The processing thread reports the transport start.
         {"the transport starts",
          [&] { std::thread([&] { mController->MidiControl().ResetMidiTakeoverMemory(); }).join(); }, false},
-        {"a configuration is read from a state", [&] { EXPECT_TRUE(mController->ConfigFromText(hookText)); }, false},
+        {"a configuration is read from a state", [&] { EXPECT_TRUE(mController->SetCurrentConfigFromXml(hookText)); },
+         false},
         {"another configuration is selected",
-         [&] { mController->SetCurrentMidiConfigName("Other " + std::to_string(++names)); }, false},
+         [&] {
+             mController->SetCurrentMidiConfigName({"Other " + std::to_string(++names), false});
+         },
+         false},
         {"another controller is assigned and removed",
          [&] {
              EXPECT_TRUE(mController->SetMidiAssignment(kLevel, 42, 0, 0, false));

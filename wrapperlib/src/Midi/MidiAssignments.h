@@ -30,6 +30,8 @@ struct MidiAssignmentCell
     std::int32_t mTakeoverMode = 0;
     bool mRelative = false;
     bool mSkipEqual = false;
+    /** A cell of a hardware controller's configuration that the user may change. */
+    bool mEditable = false;
 };
 
 /** What a lookup of a controller answers. */

@@ -72,14 +72,25 @@ std::optional<std::int32_t> TakeoverMode(const std::string& text)
     return std::nullopt;
 }
 
-void LogError(const std::string& text)
+/** The line of an element in the buffer its document was parsed from in place (0 when unknown). */
+std::size_t LineOf(const Node& element, const MidiConfigSource& source)
 {
-    CLog::LogParts("midi", CLog::kError, "[GetMidiConfigsFromXmlDocument] ", text);
+    if (source.mText == nullptr || element.name() < source.mText)
+        return 0;
+    return 1 + static_cast<std::size_t>(std::count(source.mText, static_cast<const char*>(element.name()), '\n'));
 }
 
 /** Reads one "assignment" element into the configuration; false (logged) when it is skipped. */
-bool ReadAssignment(const Node& element, MidiAssignments& config, const MidiParamNameResolver& resolver)
+bool ReadAssignment(const Node& element, MidiAssignments& config, const MidiParamNameResolver& resolver,
+                    const MidiConfigSource& source)
 {
+    const auto LogError = [&](const std::string& text) {
+        if (source.mName.empty())
+            CLog::LogParts("midi", CLog::kError, "[GetMidiConfigsFromXmlDocument] ", text);
+        else
+            CLog::LogParts("midi", CLog::kError, "[GetMidiConfigsFromXmlDocument] ", text, " (", source.mName, ":",
+                           LineOf(element, source), ")");
+    };
     const std::int32_t controller = Integer(element, "controller", -1);
     std::int32_t number = Integer(element, "rpn", -1);
     const bool nrpn = FindAttribute(element, "nrpn") != nullptr;
@@ -165,6 +176,7 @@ bool ReadAssignment(const Node& element, MidiAssignments& config, const MidiPara
         cell.mRelative = relative;
         cell.mTakeoverMode = takeover;
         cell.mSkipEqual = onlyIfChanged;
+        cell.mEditable = Integer(element, "editable", 0) != 0;
     });
     return true;
 }
@@ -188,6 +200,12 @@ const Node* ReadRoot(const std::string& path, rapidxml::xml_document<>& document
 
 std::vector<MidiConfigEntry> ReadMidiConfigs(const Node* first, const MidiParamNameResolver& resolver)
 {
+    return ReadMidiConfigs(first, resolver, {});
+}
+
+std::vector<MidiConfigEntry> ReadMidiConfigs(const Node* first, const MidiParamNameResolver& resolver,
+                                             const MidiConfigSource& source)
+{
     std::vector<MidiConfigEntry> configs;
     for (const Node* node = first; node != nullptr; node = node->next_sibling())
     {
@@ -202,20 +220,19 @@ std::vector<MidiConfigEntry> ReadMidiConfigs(const Node* first, const MidiParamN
         entry.mReadOnly = Integer(*node, "readonly", 0) > 0;
         for (const Node* element = node->first_node(); element != nullptr; element = element->next_sibling())
             if (element->type() == rapidxml::node_element && NameOf(*element) == "assignment")
-                ReadAssignment(*element, entry.mAssignments, resolver);
+                ReadAssignment(*element, entry.mAssignments, resolver, source);
         entry.mAssignments.mModified = false;
         configs.push_back(std::move(entry));
     }
     return configs;
 }
 
-std::string MidiConfigToXml(const std::string& name, const MidiAssignments& config)
+void WriteMidiConfig(rapidxml::xml_document<>& document, Node* parent, const std::string& name, bool factory,
+                     const MidiAssignments& config)
 {
-    rapidxml::xml_document<> document;
-    Node* root = xml_tools::CreateXmlDocument(&document);
-    Node* element = xml_tools::AddElement(document, "midiconfig", root);
+    Node* element = xml_tools::AddElement(document, "midiconfig", parent);
     xml_tools::AddAttribute(document, element, "name", name.substr(0, kNameLimit));
-    xml_tools::AddAttribute(document, element, "factory", "0");
+    xml_tools::AddAttribute(document, element, "factory", factory ? "1" : "0");
     for (std::int32_t channel = 0; channel < MidiAssignments::kChannels; ++channel)
         for (std::int32_t controller = 0; controller < MidiAssignments::kControllersPerChannel; ++controller)
         {
@@ -234,6 +251,13 @@ std::string MidiConfigToXml(const std::string& name, const MidiAssignments& conf
                 xml_tools::AddAttribute(document, assignment, "max", Decimal(cell->mMaximum / 127.0));
             xml_tools::AddAttribute(document, assignment, "channel", std::to_string(channel));
         }
+}
+
+std::string MidiConfigToXml(const std::string& name, const MidiAssignments& config, bool factory)
+{
+    rapidxml::xml_document<> document;
+    Node* root = xml_tools::CreateXmlDocument(&document);
+    WriteMidiConfig(document, root, name, factory, config);
     return xml_tools::PrintDocument(document);
 }
 
@@ -260,15 +284,25 @@ std::optional<std::vector<MidiConfigEntry>> ReadMidiConfigFile(const std::string
     const Node* root = ReadRoot(path, document, buffer);
     if (root == nullptr)
         return std::nullopt;
-    std::vector<MidiConfigEntry> configs = ReadMidiConfigs(root->first_node(), resolver);
+    std::vector<MidiConfigEntry> configs = ReadMidiConfigs(root->first_node(), resolver, {path, buffer.data()});
     for (const Node* include = root->first_node("include"); include != nullptr;
          include = include->next_sibling("include"))
     {
         const std::string file = xml_tools::GetRequiredAttributeText(include, "controllers");
         rapidxml::xml_document<> included;
         std::string includedBuffer;
-        if (const Node* includedRoot = ReadRoot(stlutils::GetParentPath(path) + "/" + file, included, includedBuffer))
-            for (MidiConfigEntry& entry : ReadMidiConfigs(includedRoot->first_node(), resolver))
+        // An included file lies in the including file's folder or below it.
+        if (file.empty() || file.front() == '/' || file.front() == '\\' || file.find("..") != std::string::npos ||
+            file.find(':') != std::string::npos)
+        {
+            CLog::LogParts("midi", CLog::kError, " Included file refused (outside its folder) : ", file, " (", path,
+                           ":", LineOf(*include, {path, buffer.data()}), ")");
+            continue;
+        }
+        const std::string includedPath = stlutils::GetParentPath(path) + "/" + file;
+        if (const Node* includedRoot = ReadRoot(includedPath, included, includedBuffer))
+            for (MidiConfigEntry& entry :
+                 ReadMidiConfigs(includedRoot->first_node(), resolver, {includedPath, includedBuffer.data()}))
                 configs.push_back(std::move(entry));
     }
     return configs;

@@ -17,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Quilvane::WrapperLib
@@ -38,9 +39,25 @@ using MidiParamNameResolver = std::function<std::int32_t(const std::string&)>;
     strict boolean throws (the whole read fails), as do XML errors. */
 std::vector<MidiConfigEntry> ReadMidiConfigs(const rapidxml::xml_node<>* first, const MidiParamNameResolver& resolver);
 
+/** Where the elements being read come from: an element that is skipped or questioned is
+    logged with the source's name and the element's line (counted in `text`, the buffer
+    the document was parsed from in place, when it is given). */
+struct MidiConfigSource
+{
+    std::string_view mName;
+    const char* mText = nullptr;
+};
+std::vector<MidiConfigEntry> ReadMidiConfigs(const rapidxml::xml_node<>* first, const MidiParamNameResolver& resolver,
+                                             const MidiConfigSource& source);
+
+/** Appends one "midiconfig" element (name, factory flag, then every controller cell that
+    drives a parameter, channel by channel) to the parent. */
+void WriteMidiConfig(rapidxml::xml_document<>& document, rapidxml::xml_node<>* parent, const std::string& name,
+                     bool factory, const MidiAssignments& config);
+
 /** The configuration as the state's text: the declaration, then "rootnode" holding one
-    user "midiconfig" with every controller cell that drives a parameter. */
-std::string MidiConfigToXml(const std::string& name, const MidiAssignments& config);
+    "midiconfig" with every controller cell that drives a parameter. */
+std::string MidiConfigToXml(const std::string& name, const MidiAssignments& config, bool factory = false);
 
 /** The first configuration under the first top-level element of a text; none when the
     text holds none. Throws on XML syntax errors. */

@@ -565,7 +565,7 @@ void BaseController::HandleRestoreMidiConfig()
     }
     const auto found = StateStore().GetStatePresetData().textValues.find("__STATE__RESERVED__MIDICONFIG");
     if (found != StateStore().GetStatePresetData().textValues.end())
-        ConfigFromText(found->second);
+        SetCurrentConfigFromXml(found->second);
     mParamMappingMgr->mRestoring = false;
     mParamMappingMgr->ApplyPresetMappings(0, "");
 }

@@ -503,17 +503,24 @@ void ControllerLifecycle::RegisterReservedListeners()
 
 void ControllerLifecycle::InitMidiConfiguration()
 {
-    mController.LoadConfigs(true);
+    // The factory configurations come with the installed resources, the user's beside the preferences.
+    mController.SetConfigFolders(Resources::GetInstance()->GetResourcesFolder(), mFacts.mTemporaryFolder);
+    mController.LoadAllMIDIConfigs(true);
+    mController.mCurrentConfigFirst = true;
     mController.mLookupEnabled = true;
     mFacts.mChosenControllerName.clear();
     if (!mController.GetControllersXML().empty())
     {
-        const ParamNameToId resolver = mController.GetFunParamNameToId(0);
-        LoadFallbackMIDIConfigs(mController.GetControllersXML(), resolver, false);
-        const std::string copy = mFacts.mTemporaryFolder + "/controllers.prefmidi.xml";
+        const ParamNameToId toId = mController.GetFunParamNameToId(0);
+        const MidiParamNameResolver resolver = [toId](const std::string& name) {
+            const std::uint32_t id = toId ? toId(name) : 0xFFFFFFFFu;
+            return static_cast<std::int32_t>(id);
+        };
+        mController.LoadFallbackMIDIConfigs(mController.GetControllersXML(), resolver, false);
+        const std::string copy = mController.UserControllerConfigFilePath();
         std::error_code error;
         if (fs::exists(copy, error))
-            LoadFallbackMIDIConfigs(copy, resolver, true);
+            mController.LoadFallbackMIDIConfigs(copy, resolver, true);
         const std::vector<std::string> devices = ListConnectedDevices(mFacts.mControllerNames);
         for (const std::string& device : devices)
             CLog::LogParts("midi", CLog::kNotice, "Device found : ", device);

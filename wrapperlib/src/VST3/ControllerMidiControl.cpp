@@ -431,8 +431,8 @@ std::int32_t ControllerMidiControl::GetAssignedParam(std::int32_t controller, st
 bool ControllerMidiControl::SetMidiAssignment(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
                                               std::int32_t configuration, bool notifyHost)
 {
+    mRecords.mConfigs.MarkConfigChanged(configuration != 0);
     MidiAssignments& config = mRecords.mConfigs.GetConfig(configuration);
-    config.mModified = true;
     // A removal forgets every controller the parameter loses; an assignment only the one made.
     const std::vector<std::pair<std::int32_t, std::int32_t>> forgotten =
         controller == -1 ? config.PairsOf(static_cast<std::uint32_t>(paramId))
@@ -514,16 +514,16 @@ void ControllerMidiControl::RemoveConfigEntry(std::int32_t controller, std::int3
 void ControllerMidiControl::SetAssignmentMode(std::int32_t mode, std::int32_t controller, std::int32_t channel,
                                               std::int32_t configuration)
 {
+    mRecords.mConfigs.MarkConfigChanged(configuration != 0);
     MidiAssignments& config = mRecords.mConfigs.GetConfig(configuration);
-    config.mModified = true;
     config.Update(controller, channel, [mode](MidiAssignmentCell& cell) { cell.mTakeoverMode = mode; });
 }
 
 void ControllerMidiControl::SetAssignmentRange(std::int32_t controller, std::int32_t channel,
                                                std::int32_t configuration, float minimum, float maximum)
 {
+    mRecords.mConfigs.MarkConfigChanged(configuration != 0);
     MidiAssignments& config = mRecords.mConfigs.GetConfig(configuration);
-    config.mModified = true;
     // A range outside 0..1 would wrap around in a byte: it is held at the ends.
     const auto toByte = [](float value) {
         return static_cast<std::uint8_t>(std::clamp(To7Bit(std::isfinite(value) ? value : 0.0f), 0, 127));
@@ -532,7 +532,6 @@ void ControllerMidiControl::SetAssignmentRange(std::int32_t controller, std::int
         cell.mMinimum = toByte(minimum);
         cell.mMaximum = toByte(maximum);
     });
-    config.mModified = true;
     for (IMidiLearnListener* listener : mState->mLearnListeners)
         listener->OnRangeChanged(controller, channel, configuration, minimum, maximum);
 }
@@ -540,8 +539,8 @@ void ControllerMidiControl::SetAssignmentRange(std::int32_t controller, std::int
 bool ControllerMidiControl::SetAssignmentFlag(std::uint8_t flag, std::int32_t controller, std::int32_t channel,
                                               std::int32_t configuration)
 {
+    mRecords.mConfigs.MarkConfigChanged(configuration != 0);
     MidiAssignments& config = mRecords.mConfigs.GetConfig(configuration);
-    config.mModified = true;
     return config.Update(controller, channel, [flag](MidiAssignmentCell& cell) { cell.mFlag = flag; });
 }
 
@@ -664,7 +663,8 @@ bool ControllerMidiControl::LookupMidiAssignment(std::int32_t controller, std::i
     if (!mRecords.mConfigs.mLookupEnabled.load(std::memory_order_acquire))
         return false;
     MidiAssignmentEntry entry;
-    if (!mRecords.mConfigs.mConfigs[0].ReadPublished(controller, channel, entry) || entry.mParamId == 0xFFFFFFFFu)
+    // The current configuration and the hardware controller's fallback, in their order of priority.
+    if (!mRecords.mConfigs.LookupPublished(controller, channel, true, entry))
         return false;
     out.mParamId = static_cast<std::int32_t>(entry.mParamId);
     out.mEnabled = entry.mEnabled;

@@ -83,7 +83,7 @@ void BuildPartMidiHelperTable(ReservedParamTables::MidiHelperTable& table, std::
     for (std::size_t candidate = 0; candidate < std::size(candidates); ++candidate)
         if (IsReadable(candidates[candidate]))
         {
-            configuration.LoadConfigFile(candidates[candidate], candidate != 0);
+            configuration.LoadMIDIConfigs(candidates[candidate], candidate != 0);
             break;
         }
     const std::map<std::int32_t, std::uint32_t> controllerParams =

@@ -1099,7 +1099,7 @@ std::int32_t ControllerStateStore::GetState(IBStream* stream)
         if (browser.IsStageViewShown())
             record.textValues[kStageViewKey] = "1";
         if (mController.GetHostName() != "Standalone Quilvane" || mController.IsCurrentConfigModified())
-            record.textValues[kMidiConfigKey] = mController.ConfigToText();
+            record.textValues[kMidiConfigKey] = mController.GetCurrentConfigAsXml();
         else
         {
             JuceQuilvaneLib::PresetData::RemoveParameters(record, {kMidiConfigKey}, {kMidiConfigKey});

@@ -1,5 +1,5 @@
 #pragma once
-// Stand-ins of the MIDI-learn configuration, the macro mapper, the hardware
+// The controller's face as MIDI-assignment manager, and stand-ins of the macro mapper, the hardware
 // output manager and the hardware-controller descriptions, with the interface
 // the controller's set-up calls. Their behaviour comes with the MIDI and
 // hardware subsystems; these keep the state the controller reads back.
@@ -7,7 +7,7 @@
 #include "DeclarativeUI/BuilderServices.h"
 #include "Midi/MidiAssignments.h"
 #include "Midi/MidiLearnRecords.h"
-#include "Midi/MidiConfigXml.h"
+#include "Midi/MidiConfigManager.h"
 #include "Preset/PresetData.h"
 #include "DeclarativeUI/IUndoSystem.h"
 
@@ -32,58 +32,6 @@ using ParamNameToId = std::function<std::uint32_t(const std::string&)>;
 
 namespace Quilvane::JuceQuilvaneLib
 {
-/** The MIDI-learn and MIDI-configuration state of a controller. */
-class MidiConfigManager
-{
-public:
-    MidiConfigManager();
-    virtual ~MidiConfigManager();
-
-    /** Loads the MIDI configurations (with the user's file when asked). */
-    void LoadConfigs(bool withUserFile);
-    /** Makes the configuration of a text written by ConfigToText the current one, marked
-        modified; false, with the current configuration kept, when the text holds none or
-        cannot be read (logged). */
-    bool ConfigFromText(const std::string& text);
-    /** Reads a configuration file into the list of configurations (a factory file's
-        "Default" is the factory "Generic"; a user file's "Empty" is left out); false, with
-        nothing added, when it cannot be read. */
-    bool LoadConfigFile(const std::string& path, bool isFactory);
-    /** The configurations read from files. */
-    std::vector<Quilvane::WrapperLib::MidiConfigEntry> mConfigList;
-    /** Changes the current configuration (clears learned assignments when the name differs). */
-    void SetCurrentMidiConfigName(const std::string& name);
-    const std::string& GetCurrentMidiConfigName() const { return mCurrentConfigName; }
-    /** Selects the configuration of a controller: when configurations were read, its
-        layout's factory configuration (else the first one) becomes the current one. */
-    Quilvane::WrapperLib::MidiAssignments& SelectConfigForController(const std::string& controllerName);
-    /** The current configuration as XML text, for the host's state (read back by ConfigFromText). */
-    std::string ConfigToText() const;
-    /** Whether the current configuration carries its modified mark. */
-    bool IsCurrentConfigModified() const { return mConfigModified || mConfigs[0].mModified; }
-    bool mConfigModified = false;
-    /** Configuration 0 (the current one) or any other index (the second one). */
-    Quilvane::WrapperLib::MidiAssignments& GetConfig(std::int32_t index) { return mConfigs[index == 0 ? 0 : 1]; }
-    Quilvane::WrapperLib::MidiAssignments mConfigs[2];
-    /** Clears every learned assignment. */
-    void ClearLearnAssignments();
-    /** Called on the thread that changed it when another configuration became the current
-        one (selected, renamed or read from a state); controllers' values start over. */
-    virtual void OnCurrentConfigReplaced() {}
-
-    /** True for the generic controller names. */
-    static bool IsGenericControllerName(const std::string& name);
-
-    /** Read on the processing thread before the assignment table. */
-    std::atomic<bool> mLookupEnabled{false};
-    bool mConfigsLoaded = false;
-    std::string mSelectedController;
-    std::size_t mLearnAssignmentCount = 0;
-
-private:
-    std::string mCurrentConfigName;
-};
-
 /** The controller's face as MIDI-assignment manager; the GUI builder checks
     its layout against the one the processor side uses. */
 class IMidiAssignmentManager : public MidiConfigManager, public DeclarativeUI::IMidiAssignmentLayout
@@ -274,8 +222,6 @@ private:
 
 /** The names of the hardware controllers a description file describes. */
 std::vector<std::string> ParseControllerNames(const std::string& descriptionPath, bool flag);
-/** Loads the fallback MIDI configurations of the described controllers. */
-void LoadFallbackMIDIConfigs(const std::string& descriptionPath, const ParamNameToId& resolver, bool fromTemporary);
 /** The connected MIDI devices that match described controllers (none known to this stand-in). */
 std::vector<std::string> ListConnectedDevices(const std::vector<std::string>& describedControllers);
 } // namespace Quilvane::WrapperLib

@@ -1,0 +1,461 @@
+// The named MIDI configurations and their files: saving and reading back the
+// user's configurations, the factory file's rules, hostile and broken files,
+// saves that fail, import and export, the state text, and the first edit of a
+// factory configuration.
+
+#include "Midi/MidiConfigManager.h"
+
+#include "../../basictools/tests/ExternalTool.h"
+#include "../../basictools/tests/LogLinesCapture.h"
+#include "../../basictools/tests/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+using Quilvane::JuceQuilvaneLib::MidiConfigId;
+using Quilvane::JuceQuilvaneLib::MidiConfigManager;
+using Quilvane::WrapperLib::MidiAssignmentCell;
+using Quilvane::WrapperLib::MidiAssignments;
+using Quilvane::WrapperLib::MidiConfigEntry;
+
+namespace MidiConfigManagerTest
+{
+namespace fs = std::filesystem;
+
+struct Folders
+{
+    std::string mFactory;
+    std::string mUser;
+};
+
+Folders FreshFolders(const std::string& name)
+{
+    const std::string root = testsupport::FreshScratchFolder("midiconfigs-" + name);
+    Folders folders{root + "/resources", root + "/tmp"};
+    fs::create_directories(folders.mFactory);
+    fs::create_directories(folders.mUser);
+    return folders;
+}
+
+void UseFolders(MidiConfigManager& manager, const Folders& folders)
+{
+    manager.SetConfigFolders(folders.mFactory, folders.mUser);
+}
+
+std::string Config(const std::string& name, const std::string& factory, const std::string& assignments)
+{
+    return "<midiconfig name=\"" + name + "\" factory=\"" + factory + "\">" + assignments + "</midiconfig>";
+}
+
+std::string RootOf(const std::string& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n" + body + "\n</rootnode>\n";
+}
+
+void Learn(MidiAssignments& config, std::uint32_t paramId, std::int32_t controller, std::int32_t channel,
+           std::uint8_t minimum, std::uint8_t maximum, std::int32_t takeover)
+{
+    ASSERT_TRUE(config.Assign(paramId, controller, channel));
+    config.Update(controller, channel, [&](MidiAssignmentCell& cell) {
+        cell.mMinimum = minimum;
+        cell.mMaximum = maximum;
+        cell.mTakeoverMode = takeover;
+    });
+}
+
+bool XmlLintAccepts(const std::string& path)
+{
+    return testsupport::RunCommand("xmllint --noout " + testsupport::ShellQuote(path)) == 0;
+}
+} // namespace MidiConfigManagerTest
+
+using namespace MidiConfigManagerTest;
+
+TEST(MidiConfigManager, ASavedUserConfigurationReadsBackWithItsCellsAndTakeoverNone)
+{
+    const Folders folders = FreshFolders("roundtrip");
+    MidiConfigManager manager;
+    UseFolders(manager, folders);
+    MidiAssignments& current = manager.GetConfig(0);
+    Learn(current, 12, 74, 1, 32, 95, 2);    // 0.25 to 0.75, scale
+    Learn(current, 13, 71, 0, 0, 127, 1);    // full range, hook
+    Learn(current, 14, 129, 15, 10, 127, 4); // pitch bend, last channel
+    current.Update(71, 0, [](MidiAssignmentCell& cell) { cell.mRelative = true; });
+    ASSERT_TRUE(manager.SaveCurrentConfigAs("My Setup"));
+    EXPECT_FALSE(manager.IsCurrentConfigModified());
+    EXPECT_EQ(manager.GetCurrentMidiConfigName(), "My Setup");
+
+    const std::string path = manager.UserConfigFilePath();
+    EXPECT_EQ(path, folders.mUser + "/plugin.prefmidi.xml");
+    const std::string text = testsupport::ReadFileBytes(path);
+    EXPECT_NE(text.find("<rootnode version=\"2\">"), std::string::npos) << text;
+    EXPECT_NE(text.find("<defaultmidiconfig deprecated=\"1\""), std::string::npos) << text;
+    EXPECT_NE(text.find("controller=\"74\" paramid=\"12\" min=\"0.251969\" max=\"0.748031\" channel=\"1\""),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("takeover"), std::string::npos) << text;
+    SKIP_WITHOUT_TOOL("xmllint");
+    EXPECT_TRUE(XmlLintAccepts(path)) << text;
+
+    MidiConfigManager reader;
+    UseFolders(reader, folders);
+    ASSERT_TRUE(reader.LoadAllMIDIConfigs(true));
+    const MidiConfigEntry* read = reader.FindConfig({"My Setup", false});
+    ASSERT_NE(read, nullptr);
+    using Row = std::tuple<std::int32_t, std::int32_t, std::uint32_t, int, int, bool>;
+    for (const auto& [controller, channel, param, minimum, maximum, relative] :
+         {Row{74, 1, 12u, 32, 95, false}, Row{71, 0, 13u, 0, 127, true}, Row{129, 15, 14u, 10, 127, false}})
+    {
+        const MidiAssignmentCell* cell = read->mAssignments.Find(controller, channel);
+        ASSERT_NE(cell, nullptr) << controller;
+        EXPECT_EQ(cell->mParamId, param);
+        EXPECT_EQ(cell->mMinimum, minimum);
+        EXPECT_EQ(cell->mMaximum, maximum);
+        EXPECT_EQ(cell->mRelative, relative);
+        EXPECT_EQ(cell->mTakeoverMode, 0) << "the takeover mode is not stored";
+    }
+    EXPECT_EQ(reader.GetConfigNames(false), std::vector<std::string>{"My Setup"});
+}
+
+TEST(MidiConfigManager, TheFactoryFileKeepsToTheLayoutsAndGainsEmpty)
+{
+    const Folders folders = FreshFolders("factory");
+    const std::string cell = "<assignment controller=\"74\" paramid=\"5\" channel=\"0\"/>";
+    testsupport::WriteFileBytes(
+        folders.mFactory + "/plugin.prefmidi.xml",
+        RootOf(Config("Default", "0", cell) + Config("Pocora 3", "0", "") + Config("Talvex", "1", "")));
+    MidiConfigManager manager;
+    UseFolders(manager, folders);
+    ASSERT_TRUE(manager.LoadAllMIDIConfigs(true));
+    EXPECT_EQ(manager.GetConfigNames(true), (std::vector<std::string>{"Generic", "Pocora 3", "Talvex", "Empty"}));
+    ASSERT_NE(manager.FindConfig({"Generic", true}), nullptr);
+    EXPECT_NE(manager.FindConfig({"Generic", true})->mAssignments.Find(74, 0), nullptr);
+    EXPECT_TRUE(manager.FindConfig({"Empty", true})->mReadOnly);
+
+    // A user file's "Empty" is left out; its factory entry replaces the factory one.
+    testsupport::WriteFileBytes(folders.mUser + "/plugin.prefmidi.xml",
+                                RootOf(Config("Empty", "0", cell) + Config("Talvex", "1", cell)));
+    ASSERT_TRUE(manager.LoadMIDIConfigs(folders.mUser + "/plugin.prefmidi.xml", false));
+    EXPECT_FALSE(manager.HasConfig({"Empty", false}));
+    EXPECT_NE(manager.FindConfig({"Talvex", true})->mAssignments.Find(74, 0), nullptr);
+
+    // Another name stops the factory load there.
+    testsupport::LogLinesCapture capture({"midi"});
+    testsupport::WriteFileBytes(
+        folders.mFactory + "/plugin.prefmidi.xml",
+        RootOf(Config("Generic", "1", "") + Config("Empty", "1", "") + Config("Talvex", "1", "")));
+    MidiConfigManager stopped;
+    UseFolders(stopped, folders);
+    EXPECT_FALSE(stopped.LoadMIDIConfigs(folders.mFactory + "/plugin.prefmidi.xml", true));
+    EXPECT_EQ(stopped.GetConfigNames(true), std::vector<std::string>{"Generic"});
+    if (capture.Active())
+    {
+        EXPECT_EQ(
+            capture.LinesWith("The factory midi config Empty is not recognized as one of the expected layout").size(),
+            1u);
+    }
+}
+
+TEST(MidiConfigManager, HostileFilesAreRefusedWithTheirFileAndLine)
+{
+    const Folders folders = FreshFolders("hostile");
+    const std::string path = folders.mUser + "/plugin.prefmidi.xml";
+    testsupport::LogLinesCapture capture({"midi", "description"});
+    const struct
+    {
+        const char* mWhat;
+        std::string mBody;
+        bool mLoads;
+        std::string mLogged;
+    } cases[] = {
+        {"a strict boolean that is not one",
+         Config("A", "0", "<assignment controller=\"1\" paramid=\"2\" channel=\"0\" onlyifchanged=\"yes\"/>"), false,
+         "[XML] Error on parse midi config file " + path + " : Invalid argument for attribute "},
+        {"a reserved controller", Config("A", "0", "\n<assignment controller=\"32\" paramid=\"2\" channel=\"0\"/>"),
+         true, "is used internally for playlist/song selection. Please use another CC (" + path + ":4)"},
+        {"a program-change controller",
+         Config("A", "0", "\n\n<assignment controller=\"121\" paramid=\"2\" channel=\"0\"/>"), true,
+         "CC >= 120 are used internally for VST3 Program Changes. Please use another CC. (" + path + ":5)"},
+        {"an include outside the folder", "<include controllers=\"../../etc/passwd\"/>", true,
+         "Included file refused (outside its folder) : ../../etc/passwd (" + path + ":3)"},
+        {"a syntax error", "<midiconfig name=\"A\">", false, "[XML] Error on parse midi config file " + path},
+    };
+    for (const auto& c : cases)
+    {
+        capture.Clear();
+        testsupport::WriteFileBytes(path, RootOf(c.mBody));
+        MidiConfigManager manager;
+        UseFolders(manager, folders);
+        EXPECT_EQ(manager.LoadMIDIConfigs(path, false), c.mLoads) << c.mWhat;
+        if (!c.mLoads)
+        {
+            EXPECT_EQ(manager.GetConfigCount(), 0u) << c.mWhat << ": a failed load adds nothing";
+        }
+        if (capture.Active())
+        {
+            EXPECT_EQ(capture.LinesWith(c.mLogged).size(), 1u) << c.mWhat;
+        }
+    }
+}
+
+TEST(MidiConfigManager, AFailedSaveLeavesTheOldFileAndABrokenFileIsKeptAside)
+{
+    const Folders folders = FreshFolders("saves");
+    const std::string path = folders.mUser + "/plugin.prefmidi.xml";
+    const std::string broken = RootOf(Config("Mine", "0", "<assignment controller=\"7\" paramid=\"1\""));
+    testsupport::WriteFileBytes(path, broken);
+    MidiConfigManager manager;
+    UseFolders(manager, folders);
+    EXPECT_FALSE(manager.LoadAllMIDIConfigs(true));
+
+    // The save cannot write beside the file: the old file stays whole.
+    testsupport::LogLinesCapture capture({"midi"});
+    fs::create_directories(path + ".saving/blocked");
+    Learn(manager.GetConfig(0), 3, 20, 0, 0, 127, 0);
+    EXPECT_FALSE(manager.SaveMIDIConfigs(path, false));
+    EXPECT_EQ(testsupport::ReadFileBytes(path), broken);
+    if (capture.Active())
+    {
+        EXPECT_EQ(capture.LinesWith(" Failed to save midi config pref on file " + path).size(), 1u);
+    }
+
+    // The next save that succeeds keeps the unreadable file beside the new one.
+    fs::remove_all(path + ".saving");
+    EXPECT_TRUE(manager.SaveCurrentConfigAs("Fresh"));
+    EXPECT_EQ(testsupport::ReadFileBytes(path + ".broken"), broken);
+    EXPECT_FALSE(fs::exists(path + ".saving"));
+    MidiConfigManager reader;
+    UseFolders(reader, folders);
+    EXPECT_TRUE(reader.LoadAllMIDIConfigs(true));
+    EXPECT_TRUE(reader.HasConfig({"Fresh", false}));
+}
+
+TEST(MidiConfigManager, ImportNamesAnotherCopyAndExportWritesTheCurrentCells)
+{
+    const Folders folders = FreshFolders("import");
+    const std::string bass = folders.mUser + "/bass.xml";
+    testsupport::WriteFileBytes(
+        bass, RootOf(Config("Bass", "0", "<assignment controller=\"74\" paramid=\"9\" channel=\"2\"/>")));
+    MidiConfigManager manager;
+    UseFolders(manager, folders);
+    std::string name;
+    for (const char* expected : {"Bass", "Bass_1", "Bass_1_1"})
+    {
+        ASSERT_TRUE(manager.ImportMIDIConfigFromFile(bass, name));
+        EXPECT_EQ(name, expected);
+    }
+    const std::string pair = folders.mUser + "/pair.xml";
+    testsupport::WriteFileBytes(pair, RootOf(Config("P", "0", "") + Config("Q", "0", "")));
+    ASSERT_TRUE(manager.ImportMIDIConfigFromFile(pair, name));
+    EXPECT_EQ(name, "");
+    EXPECT_TRUE(manager.HasConfig({"Q", false}));
+
+    manager.SetCurrentMidiConfigName({"Bass_1", false});
+    const std::string exported = folders.mUser + "/exported.xml";
+    ASSERT_TRUE(manager.ExportCurrentMIDIConfigOnFile(exported, "Live Bass"));
+    MidiConfigManager other;
+    ASSERT_TRUE(other.ImportMIDIConfigFromFile(exported, name));
+    EXPECT_EQ(name, "Live Bass");
+    ASSERT_NE(other.FindConfig({"Live Bass", false}), nullptr);
+    const MidiAssignmentCell* cell = other.FindConfig({"Live Bass", false})->mAssignments.Find(74, 2);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->mParamId, 9u);
+    SKIP_WITHOUT_TOOL("xmllint");
+    EXPECT_TRUE(XmlLintAccepts(exported));
+}
+
+TEST(MidiConfigManager, TheStateTextSelectsAnEqualEntryElseAnUnsavedUserCopy)
+{
+    MidiConfigManager manager;
+    MidiConfigEntry generic;
+    generic.mName = "Generic";
+    generic.mFactory = true;
+    Learn(generic.mAssignments, 5, 74, 0, 0, 127, 0);
+    manager.AddOrReplaceConfig({"Generic", true}, generic, false);
+    manager.SetCurrentMidiConfigName({"Generic", true});
+    const std::string untouched = manager.GetCurrentConfigAsXml();
+    EXPECT_NE(untouched.find("<midiconfig name=\"Generic\" factory=\"1\">"), std::string::npos) << untouched;
+
+    // The first edit of a factory configuration names a user copy that no user entry has.
+    for (const char* taken : {"Generic", "Generic_1"})
+    {
+        MidiConfigEntry user;
+        user.mName = taken;
+        manager.AddOrReplaceConfig({taken, false}, user, false);
+    }
+    manager.MarkConfigChanged(false);
+    Learn(manager.GetConfig(0), 6, 71, 0, 0, 64, 0);
+    EXPECT_EQ(manager.GetCurrentMidiConfigName(), "Generic_2");
+    EXPECT_FALSE(manager.IsCurrentConfigFactory());
+    const std::string edited = manager.GetCurrentConfigAsXml();
+
+    MidiConfigManager restored;
+    restored.AddOrReplaceConfig({"Generic", true}, generic, false);
+    ASSERT_TRUE(restored.SetCurrentConfigFromXml(untouched));
+    EXPECT_FALSE(restored.IsCurrentConfigModified()) << "the equal entry is selected";
+    EXPECT_TRUE(restored.IsCurrentConfigFactory());
+    ASSERT_TRUE(restored.SetCurrentConfigFromXml(edited));
+    EXPECT_TRUE(restored.IsCurrentConfigModified());
+    EXPECT_FALSE(restored.IsCurrentConfigFactory());
+    EXPECT_EQ(restored.GetCurrentMidiConfigName(), "Generic_2");
+    ASSERT_NE(restored.GetConfig(0).Find(71, 0), nullptr);
+    EXPECT_EQ(restored.GetConfig(0).Find(71, 0)->mMaximum, 64);
+
+    // A text that is not XML leaves the current configuration as it was.
+    EXPECT_FALSE(restored.SetCurrentConfigFromXml("<rootnode><midiconfig name=\"A\">"));
+    EXPECT_EQ(restored.GetCurrentMidiConfigName(), "Generic_2");
+}
+
+TEST(MidiConfigManager, AControllerSelectsItsDefaultElseItsLayout)
+{
+    MidiConfigManager manager;
+    for (const auto& id : {MidiConfigId{"Generic", true}, MidiConfigId{"Pocora 3", true}, MidiConfigId{"Talvex", true},
+                           MidiConfigId{"Stage", false}})
+    {
+        MidiConfigEntry entry;
+        entry.mName = id.name;
+        entry.mFactory = id.factory;
+        manager.AddOrReplaceConfig(id, entry, false);
+    }
+    manager.mDefaultConfigPerController[MidiConfigManager::ControllerIndexOfName("Talvex mk3")] = "Stage";
+    using Row = std::tuple<const char*, const char*, bool>;
+    for (const auto& [controller, name, factory] :
+         {Row{"Pocora 3", "Pocora 3", true}, Row{"Talvex Essential", "Talvex", true}, Row{"Talvex mk3", "Stage", false},
+          Row{"Generic 9 Knobs", "Generic", true}, Row{"Someone Else's", "Generic", true}})
+    {
+        manager.SelectConfigForController(controller);
+        EXPECT_EQ(manager.GetCurrentMidiConfigName(), name) << controller;
+        EXPECT_EQ(manager.IsCurrentConfigFactory(), factory) << controller;
+    }
+    manager.RemoveConfigEntry({"Stage", false});
+    EXPECT_EQ(manager.mDefaultConfigPerController[5], "");
+}
+
+TEST(MidiConfigManager, TheInstalledFactoryFileHoldsTheThreeLayouts)
+{
+    const std::string factory = std::string(ORVELLA_SOURCE_DIR) + "/orvella/resources";
+    const Folders folders = FreshFolders("installed");
+    MidiConfigManager manager;
+    manager.SetConfigFolders(factory, folders.mUser);
+    testsupport::LogLinesCapture capture({"midi"});
+    ASSERT_TRUE(manager.LoadAllMIDIConfigs(true));
+    EXPECT_EQ(manager.GetConfigNames(true), (std::vector<std::string>{"Generic", "Pocora 3", "Talvex", "Empty"}));
+    if (capture.Active())
+    {
+        EXPECT_EQ(capture.LinesWith("Error"), std::vector<std::string>{});
+    }
+    // The knobs of the performance page are all assigned.
+    const MidiConfigEntry* pocora = manager.FindConfig({"Pocora 3", true});
+    ASSERT_NE(pocora, nullptr);
+    for (const std::int32_t controller : {74, 71, 76, 77, 93, 18, 19, 16})
+        EXPECT_NE(pocora->mAssignments.Find(controller, 0), nullptr) << controller;
+    SKIP_WITHOUT_TOOL("xmllint");
+    EXPECT_TRUE(XmlLintAccepts(manager.FactoryConfigFilePath()));
+}
+
+namespace MidiConfigManagerTest
+{
+/** A manager with the current configuration "Mine" and a selected fallback configuration. */
+void WithFallback(MidiConfigManager& manager, const std::string& fallbackName, bool readOnly)
+{
+    MidiConfigEntry mine;
+    mine.mName = "Mine";
+    Learn(mine.mAssignments, 1, 74, 0, 0, 127, 0);
+    manager.AddOrReplaceConfig({"Mine", false}, mine, false);
+    manager.SetCurrentMidiConfigName({"Mine", false});
+    MidiConfigEntry hardware;
+    hardware.mName = fallbackName;
+    hardware.mFactory = true;
+    hardware.mReadOnly = readOnly;
+    Learn(hardware.mAssignments, 2, 74, 0, 0, 127, 4);
+    Learn(hardware.mAssignments, 3, 20, 0, 0, 127, 4);
+    manager.mFallbackConfigs.push_back(hardware);
+    manager.SetCurrentFallbackMidiConfigName(fallbackName);
+}
+} // namespace MidiConfigManagerTest
+
+TEST(MidiConfigManager, TheLookupWeighsTheCurrentConfigurationAgainstTheFallback)
+{
+    const struct
+    {
+        const char* mFallback;
+        bool mReadOnly;
+        bool mCurrentFirst;
+        std::int32_t mController;
+        bool mUseFallback;
+        std::uint32_t mExpected; // 0 for none
+    } cases[] = {
+        {"Pocora 3", false, true, 74, true, 1},   // the current cell wins
+        {"Pocora 3", false, false, 74, true, 2},  // else the fallback's
+        {"Pocora 3", false, true, 74, false, 1},  // the fallback is not asked
+        {"Pocora 3", false, true, 20, true, 3},   // a cell only the fallback assigns
+        {"Pocora 3", true, true, 21, true, 0},    // a read-only fallback has the last word
+        {"Pocora 3", false, false, 21, true, 0},  // nothing assigns it
+        {"Default", false, false, 74, true, 1},   // yields to a named current configuration
+        {"Default", true, false, 74, true, 2},    // unless read-only
+        {"Pocora 3", false, false, 130, true, 0}, // out of the table: dropped
+    };
+    for (const auto& c : cases)
+    {
+        MidiConfigManager manager;
+        WithFallback(manager, c.mFallback, c.mReadOnly);
+        manager.mCurrentConfigFirst = c.mCurrentFirst;
+        Quilvane::WrapperLib::MidiAssignmentEntry entry;
+        const bool found = manager.LookupPublished(c.mController, 0, c.mUseFallback, entry);
+        EXPECT_EQ(found, c.mExpected != 0) << c.mFallback << " " << c.mController;
+        if (found)
+        {
+            EXPECT_EQ(entry.mParamId, c.mExpected) << c.mFallback << " " << c.mController;
+        }
+    }
+    // Without a selected fallback configuration the current one answers.
+    MidiConfigManager manager;
+    WithFallback(manager, "Pocora 3", true);
+    manager.SetCurrentFallbackMidiConfigName("Unknown");
+    Quilvane::WrapperLib::MidiAssignmentEntry entry;
+    EXPECT_FALSE(manager.LookupPublished(20, 0, true, entry));
+    ASSERT_TRUE(manager.LookupPublished(74, 0, true, entry));
+    EXPECT_EQ(entry.mParamId, 1u);
+}
+
+TEST(MidiConfigManager, LookupsOnOtherThreadsReadWholeCellsWhileConfigurationsSwitch)
+{
+    MidiConfigManager manager;
+    WithFallback(manager, "Pocora 3", false);
+    MidiConfigEntry other;
+    other.mName = "Other";
+    Learn(other.mAssignments, 9, 74, 0, 10, 20, 0);
+    manager.AddOrReplaceConfig({"Other", false}, other, false);
+    std::atomic<bool> torn{false};
+    std::atomic<int> finished{0};
+    const auto lookups = [&] {
+        Quilvane::WrapperLib::MidiAssignmentEntry entry;
+        for (int i = 0; i < 100000; ++i)
+            if (manager.LookupPublished(74, 0, true, entry))
+            {
+                const bool mine = entry.mParamId == 1 && entry.mMinimum == 0 && entry.mMaximum == 127;
+                const bool theOther = entry.mParamId == 9 && entry.mMinimum == 10 && entry.mMaximum == 20;
+                const bool hardware = entry.mParamId == 2;
+                if (!mine && !theOther && !hardware)
+                    torn = true;
+            }
+        ++finished;
+    };
+    std::thread setter(lookups);
+    std::thread audio(lookups);
+    // The message thread switches for as long as the lookups run.
+    for (int i = 0; finished.load() < 2; ++i)
+    {
+        manager.SetCurrentMidiConfigName({i % 2 == 0 ? "Other" : "Mine", false});
+        manager.SetCurrentFallbackMidiConfigName(i % 3 == 0 ? "" : "Pocora 3");
+    }
+    setter.join();
+    audio.join();
+    EXPECT_FALSE(torn);
+}
