@@ -1,5 +1,7 @@
 #include "widgets/sequencers/PianoRoll.h"
 
+#include "widgets/sequencers/PianoRollWithFloatParams.h"
+
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/AColour.h"
@@ -108,18 +110,32 @@ std::unique_ptr<ui::SmartComponent> PianoRoll::Create(const rapidxml::xml_node<>
         ui::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
     const std::string type = XMLUtils::GetExpandedAttribute(element, "param-type", shared, "data", style);
     if (type == "float")
-        QUILVANE_THROW(name + " : param-type float is not available");
+        return PianoRollWithFloatParams::Create(element, name, shared);
     const ui::ParametersAttributes declared = ui::AddMultipleParameterNodes(element, name, shared, "param", style);
     const std::uint32_t rows = LeadingCount(XMLUtils::GetExpandedAttribute(element, "rows-count", shared, "4", style));
     const std::uint32_t steps =
         LeadingCount(XMLUtils::GetExpandedAttribute(element, "steps-count", shared, "32", style));
-    SOptions options;
-    if (XMLUtils::FindAttributeWithFallback("edit", element, style) != nullptr)
-        options.mEdit = StrictFlag(XMLUtils::GetExpandedAttribute(element, "edit", shared, "", style), "edit",
-                                   std::string(element->name(), element->name_size()));
-    auto roll = std::make_unique<PianoRoll>(name, shared.mParamGenerator, declared, rows, steps, options);
+    auto roll = std::make_unique<PianoRoll>(name, shared.mParamGenerator, declared, rows, steps,
+                                            ReadOptions(element, style, shared));
     roll->SetAttributes(element, shared);
     return roll;
+}
+
+PianoRoll::SOptions PianoRoll::ReadOptions(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
+                                           ui::SShared& shared)
+{
+    SOptions options;
+    options.mEdit = ReadStrictFlag(element, style, shared, "edit", false);
+    return options;
+}
+
+bool PianoRoll::ReadStrictFlag(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
+                               ui::SShared& shared, const char* attribute, bool defaultValue)
+{
+    if (XMLUtils::FindAttributeWithFallback(attribute, element, style) == nullptr)
+        return defaultValue;
+    return StrictFlag(XMLUtils::GetExpandedAttribute(element, attribute, shared, "", style), attribute,
+                      std::string(element->name(), element->name_size()));
 }
 
 PianoRoll::PianoRoll(const std::string& name, ui::IParameterControllerGenerator* generator,
@@ -359,7 +375,7 @@ void PianoRoll::UpdateViewFromModel(int index)
 void PianoRoll::WriteGrid(std::size_t slot, const StateGrid& grid)
 {
     ui::IParameterController* controller = GetParamController(slot);
-    if (controller == nullptr || grid.Empty())
+    if (controller == nullptr || !controller->IsData() || grid.Empty())
         return;
     mWriting = true;
     controller->SetData(FloatBytes(grid.values), true);

@@ -121,6 +121,14 @@ public:
     static std::unique_ptr<DeclarativeUI::SmartComponent>
     Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
 
+    /** The construction options of a "pianoroll" element: "edit", read strictly
+        (0, false, 1 or true; another text throws CException). */
+    static SOptions ReadOptions(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
+                                DeclarativeUI::SShared& shared);
+    /** A boolean attribute read strictly, the default when absent. */
+    static bool ReadStrictFlag(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
+                               DeclarativeUI::SShared& shared, const char* attribute, bool defaultValue);
+
     /** Checks the parameters and sizes the grids from their blocks; throws
         CException for a missing mandatory parameter or a block of another size. */
     PianoRoll(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
@@ -227,10 +235,14 @@ protected:
     float mParam1AtStart = -1.0f;
     float mParam2AtStart = -1.0f;
     juce::Point<int> mScreenAtPress;
+    /** Set while the widget writes its own parameters: their echo is not read back. */
+    bool mWriting = false;
+
+    void ClearCurrentNote();
+    bool InGridCell(int row, int step) const { return InGrid(row, step) && !mNotes.Empty(); }
 
 private:
     void Initialize();
-    void ClearCurrentNote();
     /** The clamped cell of a position: (row, column). */
     std::pair<int, int> CellAt(float x, float y) const;
     float HalfStepAt(float x) const;
@@ -255,7 +267,5 @@ private:
     DeclarativeUI::SignalOf<void(double)> mParam2Signal;
     DeclarativeUI::SignalOf<void(const std::string&)> mStepInfoSignal;
     DeclarativeUI::SignalOf<void(int)> mStepChangedSignal;
-    /** Set while the widget writes its own blocks: their echo is not read back. */
-    bool mWriting = false;
 };
 } // namespace Quilvane::JuceQuilvaneLib
