@@ -5,6 +5,7 @@
 // and the parameters it cannot do without.
 
 #include "ControlsFixture.h"
+#include "NoteEditorFixture.h"
 
 #include "widgets/sequencers/PianoRollWithFloatParams.h"
 
@@ -99,12 +100,7 @@ class FloatPianoRollTest : public ControlsFixture
 protected:
     bool BuildRoll(const std::string& xml, std::map<std::string, float> values = {})
     {
-        const std::string file = testsupport::ScratchRoot() + "/floatroll-" + std::to_string(++mBuilds) + ".xml";
-        {
-            std::ofstream out(file);
-            out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n  <components w=\"400\" h=\"300\">\n"
-                << xml << "\n  </components>\n</rootnode>\n";
-        }
+        const std::string file = noteeditorfixture::WriteComponentsFile("floatroll", ++mBuilds, xml);
         mBuilder.reset();
         mRoot = std::make_unique<ui::SmartComponent>("root");
         mRoot->setSize(400, 300);
@@ -136,11 +132,7 @@ protected:
     }
     juce::MouseEvent Event(juce::Point<float> at, juce::ModifierKeys mods) const
     {
-        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                                juce::MouseInputSource::defaultTiltY, mRoll, mRoll, juce::Time(), at, juce::Time(), 1,
-                                false);
+        return noteeditorfixture::MouseAt(*mRoll, at, at, mods);
     }
 
     FloatRollBuilder* mFloatBuilder = nullptr;

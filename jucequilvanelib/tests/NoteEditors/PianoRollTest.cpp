@@ -5,6 +5,7 @@
 // and the roll's painting read back from its pixels.
 
 #include "ControlsFixture.h"
+#include "NoteEditorFixture.h"
 
 #include "widgets/sequencers/PianoRoll.h"
 
@@ -104,12 +105,7 @@ public:
     /** Builds the roll with the grid given and the other blocks at their sizes. */
     bool BuildRoll(const std::string& xml, const std::vector<float>& grid = GridOf({}))
     {
-        const std::string file = testsupport::ScratchRoot() + "/pianoroll-" + std::to_string(++mBuilds) + ".xml";
-        {
-            std::ofstream out(file);
-            out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n  <components w=\"400\" h=\"300\">\n"
-                << xml << "\n  </components>\n</rootnode>\n";
-        }
+        const std::string file = noteeditorfixture::WriteComponentsFile("pianoroll", ++mBuilds, xml);
         mBuilder.reset();
         mRoot = std::make_unique<ui::SmartComponent>("root");
         mRoot->setSize(400, 300);
@@ -142,11 +138,7 @@ public:
 
     juce::MouseEvent Event(juce::Point<float> at, juce::Point<float> down, juce::ModifierKeys mods) const
     {
-        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                                juce::MouseInputSource::defaultTiltY, mRoll, mRoll, juce::Time(), down, juce::Time(), 1,
-                                at != down);
+        return noteeditorfixture::MouseAt(*mRoll, at, down, mods);
     }
 
     /** A hover at `from`, a press there, drags through `path` and the release at its end. */

@@ -4,6 +4,7 @@
 // "max-zoom", and a link to a component of another kind refused at build.
 
 #include "ControlsFixture.h"
+#include "NoteEditorFixture.h"
 
 #include "widgets/rulers/PianoRuler.h"
 
@@ -27,13 +28,9 @@ std::string RulerXml(const std::string& zoomable = "Zoom", const std::string& mo
 class PianoRulerTest : public ControlsFixture
 {
 protected:
-    juce::MouseEvent Event(PianoRuler& ruler, juce::Point<float> at) const
+    static juce::MouseEvent Event(PianoRuler& ruler, juce::Point<float> at)
     {
-        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {},
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                                juce::MouseInputSource::defaultTiltY, &ruler, &ruler, juce::Time(), at, juce::Time(), 1,
-                                false);
+        return noteeditorfixture::MouseAt(ruler, at, at, {});
     }
     /** A press at `from` and one drag step to `to`. */
     void Drag(PianoRuler& ruler, juce::Point<float> from, juce::Point<float> to)
