@@ -84,11 +84,12 @@ public:
 };
 
 /** The float roll with every expected name declared but those left out. */
-std::string FloatRollXml(const std::vector<std::string>& leftOut = {})
+std::string FloatRollXml(const std::vector<std::string>& leftOut = {}, const std::string& more = "")
 {
     std::string xml =
         "<pianoroll title=\"Roll\" x=\"0\" y=\"0\" w=\"160\" h=\"80\" param-type=\"float\" rows-count=\"8\" "
-        "steps-count=\"4\" max-steps-per-column=\"2\">";
+        "steps-count=\"4\" max-steps-per-column=\"2\" " +
+        more + ">";
     for (const std::string& name : PianoRollWithFloatParams::ExpectedNames(kSteps, kSlots))
         if (std::find(leftOut.begin(), leftOut.end(), name) == leftOut.end())
             xml += "<multiple_params param=\"" + name + "\" title=\"" + name + "\"/>";
@@ -172,6 +173,25 @@ TEST_F(FloatPianoRollTest, TheSlotsOfAStepThatIsOnShowTheirNotes)
         for (int s = 0; s < kSteps; ++s)
             EXPECT_EQ(notes.At(r, s), r == 4 && s == 1 ? 2.0f : 0.0f) << r << "," << s;
     EXPECT_FLOAT_EQ(mRoll->GetParam2Grid().At(4, 1), 0.7f);
+}
+
+TEST_F(FloatPianoRollTest, LengthIndicesAreStepsOrHalfStepsBothWays)
+{
+    const struct
+    {
+        std::string more;
+        float length;
+    } cases[] = {{"", 5.0f}, {"length-in-half-steps=\"1\"", 2.5f}};
+    for (const auto& c : cases)
+    {
+        std::map<std::string, float> values = kStepOne;
+        values["Length_S1_I0"] = 4.0f / 127.0f;
+        ASSERT_TRUE(BuildRoll(FloatRollXml({}, c.more), values)) << mBuilder->GetBuildError();
+        EXPECT_EQ(mRoll->GetNoteGrid().At(4, 1), c.length) << c.more;
+        // Written back, the model is what the parameters hold: nothing is sent.
+        mRoll->UpdateModelFromView();
+        EXPECT_EQ(Writes(), (std::map<std::string, float>{})) << c.more;
+    }
 }
 
 TEST_F(FloatPianoRollTest, AnAddedNoteWritesOnlyWhatChanged)
