@@ -1217,7 +1217,8 @@ bool PianoRoll::keyPressed(const juce::KeyPress& key)
         repaint();
         return true;
     }
-    return false;
+    // Return and Escape still reach the component's listeners.
+    return SmartComponent::keyPressed(key);
 }
 
 // ------------------------------------------------------------------ drawing
