@@ -96,3 +96,29 @@ TEST_F(PianoRulerTest, ALinkToAComponentOfAnotherKindIsRefused)
     EXPECT_NE(mBuilder->GetBuildError().find("Mandatory component"), std::string::npos) << mBuilder->GetBuildError();
 }
 } // namespace pianoruler
+
+namespace pianoruler
+{
+TEST_F(PianoRulerTest, TheKeyHalfIsColouredLikeAKeyboardFromTheTopNoteDown)
+{
+    // Twelve notes, 60 at the bottom: rows of 10 pixels, note 71 on top.
+    ASSERT_TRUE(BuildText(RulerXml("Zoom", "minimum-midi-note=\"60\" nb-notes=\"12\" h=\"120\" "
+                                           "black-keys-color=\"FF102030\" white-keys-color=\"FFF0E0D0\"")))
+        << mBuilder->GetBuildError();
+    auto& ruler = BuiltAs<PianoRuler>("Ruler");
+    ruler.setSize(40, 120);
+    const juce::Image image = Snapshot(ruler);
+    for (int row = 0; row < 12; ++row)
+    {
+        const int note = ruler.NoteOfRow(row);
+        const bool black = note % 12 == 1 || note % 12 == 3 || note % 12 == 6 || note % 12 == 8 || note % 12 == 10;
+        EXPECT_TRUE(ColoursNear(image.getPixelAt(30, row * 10 + 5),
+                                black ? juce::Colour(0xFF102030) : juce::Colour(0xFFF0E0D0), 2))
+            << "row " << row << " note " << note;
+        // The label half is left to the labels.
+        EXPECT_EQ(image.getPixelAt(5, row * 10 + 5).getAlpha(), 0) << "row " << row;
+    }
+    EXPECT_EQ(ruler.NoteOfRow(0), 71);
+    EXPECT_EQ(ruler.NoteOfRow(11), 60);
+}
+} // namespace pianoruler
