@@ -112,6 +112,7 @@ void RegisterAllWidgets(WidgetRegistry& registry)
     RegisterLocalPresetBrowserWidgets(registry);
     RegisterSampleBrowserWidgets(registry);
     RegisterStepAndPatternWidgets(registry);
+    RegisterNoteEditorWidgets(registry);
     RegisterCurveEditorWidgets(registry);
     RegisterFilterScreenWidgets(registry);
     RegisterModulationEditingWidgets(registry);

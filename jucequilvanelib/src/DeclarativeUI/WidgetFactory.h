@@ -184,6 +184,8 @@ void RegisterFileWidgets(DeclarativeUI::WidgetRegistry& registry);
 void RegisterHighlightWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/sequencers, the step and pattern widgets: "scales". */
 void RegisterStepAndPatternWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** widgets/sequencers, the note editors: "pianoroll" and "pianoruler". */
+void RegisterNoteEditorWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The preset loader of the preset folder ("presetloader"); defined there. */
 void RegisterPresetWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The preset browser's result list and its header, the browser panel

@@ -1,0 +1,15 @@
+// The note editors' tags: the step piano roll and the note ruler.
+
+#include "DeclarativeUI/WidgetFactory.h"
+#include "widgets/rulers/PianoRuler.h"
+#include "widgets/sequencers/PianoRoll.h"
+
+namespace Quilvane::JuceQuilvaneLib
+{
+void RegisterNoteEditorWidgets(DeclarativeUI::WidgetRegistry& registry)
+{
+    using DeclarativeUI::WidgetRegistry;
+    registry.Register("pianoroll", {WidgetRegistry::Adapt(&PianoRoll::Create)});
+    registry.Register("pianoruler", {WidgetRegistry::Adapt(&PianoRuler::Create)});
+}
+} // namespace Quilvane::JuceQuilvaneLib
