@@ -115,6 +115,7 @@ void RegisterAllWidgets(WidgetRegistry& registry)
     RegisterCurveEditorWidgets(registry);
     RegisterFilterScreenWidgets(registry);
     RegisterModulationEditingWidgets(registry);
+    RegisterFreePianoRollWidgets(registry);
     // Each widget family adds its registration function here.
 }
 

@@ -1,0 +1,359 @@
+// The free piano roll's notes: the stored block (a block made with Python's
+// struct loads and shows, edits are written back as the format says, a count
+// above the capacity and a block of another size), scale snapping, the
+// overlap rules, the commands and their clipboard, and the Standard MIDI File
+// import with its messages.
+
+#include "FreePianoRollFixture.h"
+
+#include "dialogs/MessagePopup.h"
+
+namespace freepianorolltest
+{
+namespace
+{
+using Quilvane::JuceQuilvaneLib::FreePianoRollRules::Decode;
+using Quilvane::JuceQuilvaneLib::FreePianoRollRules::Encode;
+using Quilvane::JuceQuilvaneLib::FreePianoRollRules::SnapToScale;
+
+class FreePianoRollTest : public RollFixture
+{
+protected:
+    /** The roll with these notes, given as a stored block. */
+    Roll& RollWith(const std::vector<Note>& notes, int length = 8)
+    {
+        Roll& roll = BuildRoll(length);
+        NoteList list;
+        for (const Note& note : notes)
+            list.Append(note);
+        std::string block;
+        Encode(list, block);
+        Feed(block);
+        return roll;
+    }
+    /** The roll's committed notes as (start, length, pitch, selected). */
+    static std::vector<std::tuple<float, float, int, bool>> Notes(const Roll& roll)
+    {
+        std::vector<std::tuple<float, float, int, bool>> out;
+        const NoteList& list = roll.GetCommitted();
+        for (std::uint32_t i = 0; i < list.mCount; ++i)
+            out.emplace_back(list[i].mStart, list[i].mLength, list[i].mPitch, list[i].Is(Note::kSelected));
+        return out;
+    }
+    std::string PopupMessage()
+    {
+        auto* popup = dynamic_cast<Quilvane::JuceQuilvaneLib::MessagePopup*>(mBuilder->FindComponent("MessagePopup"));
+        return popup != nullptr && popup->isVisible() ? popup->GetMessageText() : std::string();
+    }
+};
+
+TEST_F(FreePianoRollTest, APythonMadeBlockLoadsWithItsFieldsAndNoSelection)
+{
+    Roll& roll = BuildRoll();
+    Feed(ReadBytes(Input("block.bin")));
+    const NoteList& list = roll.GetCommitted();
+    ASSERT_EQ(list.mCount, 3u);
+    EXPECT_FLOAT_EQ(list[1].mStart, 2.5f);
+    EXPECT_FLOAT_EQ(list[1].mLength, 0.5f);
+    EXPECT_EQ(list[1].mPitch, 64);
+    EXPECT_EQ(list[1].mPlacedPitch, 64);
+    EXPECT_EQ(list[1].mVelocity, 90);
+    EXPECT_EQ(list[2].mChannel, 10);
+    // The selected bit goes, the mark and hover bits stay.
+    EXPECT_EQ(list[1].mFlags, Note::kMarked);
+    EXPECT_EQ(list[2].mFlags, Note::kHovered);
+    EXPECT_FLOAT_EQ(roll.GetRange()[0], 0.0f);
+    EXPECT_FLOAT_EQ(roll.GetRange()[1], 0.0f);
+}
+
+TEST_F(FreePianoRollTest, ACountAboveTheCapacityLoadsTheCapacity)
+{
+    Roll& roll = BuildRoll();
+    Feed(ReadBytes(Input("block2000.bin")));
+    EXPECT_EQ(roll.GetCommitted().mCount, 1024u);
+}
+
+TEST_F(FreePianoRollTest, ABlockOfAnotherSizeIsRefusedAndTheNotesStay)
+{
+    Roll& roll = RollWith({MakeNote(1.0f, 1.0f, 60)});
+    Feed(std::string(100, '\0'));
+    EXPECT_EQ(roll.GetCommitted().mCount, 1u);
+    EXPECT_EQ(mLog.LinesWith("a data block of 100 bytes is refused").size(), 1u);
+}
+
+// An edit is written as the format says: little-endian count and records,
+// the unused records zeros, 12292 bytes whatever the count.
+TEST_F(FreePianoRollTest, AnEditIsWrittenInTheStoredFormat)
+{
+    Roll& roll = RollWith({MakeNote(0.0f, 1.0f, 60), MakeNote(2.0f, 1.5f, 62, false, 77)});
+    roll.Transpose(3);
+    const std::string block = Written();
+    ASSERT_EQ(block.size(), 12292u);
+    std::uint32_t count = 0;
+    std::memcpy(&count, block.data(), 4);
+    EXPECT_EQ(count, 2u);
+    float start = 0.0f, length = 0.0f;
+    std::memcpy(&start, block.data() + 16, 4);
+    std::memcpy(&length, block.data() + 20, 4);
+    EXPECT_FLOAT_EQ(start, 2.0f);
+    EXPECT_FLOAT_EQ(length, 1.5f);
+    EXPECT_EQ(static_cast<unsigned char>(block[24]), 65);
+    EXPECT_EQ(static_cast<unsigned char>(block[25]), 77);
+    EXPECT_EQ(block.find_first_not_of('\0', 28), std::string::npos);
+}
+
+TEST_F(FreePianoRollTest, SnappingFollowsTheScaleAndTheMode)
+{
+    struct Case
+    {
+        int scale, mode, placed, expected;
+    };
+    const Case cases[] = {{1, 0, 61, 60}, {1, 3, 61, 62}, {1, 1, 61, 60},   {1, 2, 61, 62},   {1, 0, 66, 65},
+                          {1, 1, 66, 65}, {1, 2, 66, 67}, {1, 3, 66, 67},   {9, 3, 127, 127}, {0, 0, 61, 61},
+                          {0, 3, 66, 66}, {13, 1, 3, 0},  {13, 2, 124, 127}};
+    for (const Case& c : cases)
+        EXPECT_EQ(SnapToScale(c.placed, c.scale, c.mode), c.expected)
+            << "scale " << c.scale << " mode " << c.mode << " pitch " << c.placed;
+}
+
+// The scale parameter re-snaps every note and writes the data.
+TEST_F(FreePianoRollTest, AScaleChangeResnapsTheNotesAndWritesThem)
+{
+    Roll& roll = RollWith({MakeNote(0.0f, 1.0f, 61)});
+    SetStep(kScale, 1, 18);
+    EXPECT_EQ(roll.GetCommitted()[0].mPitch, 60);
+    EXPECT_EQ(Decoded()[0].mPitch, 60);
+    SetStep(kSnap, 3, 4);
+    EXPECT_EQ(Decoded()[0].mPitch, 62);
+    EXPECT_EQ(roll.GetCommitted()[0].mPlacedPitch, 61);
+}
+
+TEST_F(FreePianoRollTest, OverlapsOfOnePitchAreResolved)
+{
+    using Quilvane::JuceQuilvaneLib::FreePianoRollRules::Normalise;
+    using Quilvane::JuceQuilvaneLib::FreePianoRollRules::ResolveOverlaps;
+    struct Case
+    {
+        const char* what;
+        Note other;
+        std::vector<std::pair<float, float>> expected; // (start, length) of the notes left, by start
+    };
+    const Case cases[] = {
+        {"unselected, 0.05 before: removed", MakeNote(1.95f, 1.0f, 60), {{2.0f, 2.0f}}},
+        {"unselected, 0.5 before: cut", MakeNote(1.5f, 1.0f, 60), {{1.5f, 0.5f}, {2.0f, 2.0f}}},
+        {"selected, later: the edited note is cut", MakeNote(3.0f, 2.0f, 60, true), {{2.0f, 1.0f}, {3.0f, 2.0f}}},
+        {"selected, earlier: the edited note keeps its end",
+         MakeNote(1.0f, 1.5f, 60, true),
+         {{1.0f, 1.5f}, {2.5f, 1.5f}}},
+        {"another pitch: untouched", MakeNote(2.5f, 1.0f, 61), {{2.0f, 2.0f}, {2.5f, 1.0f}}}};
+    for (const Case& c : cases)
+    {
+        NoteList list;
+        list.Append(MakeNote(2.0f, 2.0f, 60, true));
+        list.Append(c.other);
+        ResolveOverlaps(list, 0, 32.0f);
+        Normalise(list, 32.0f);
+        ASSERT_EQ(list.mCount, c.expected.size()) << c.what;
+        for (std::size_t i = 0; i < c.expected.size(); ++i)
+        {
+            EXPECT_FLOAT_EQ(list[i].mStart, c.expected[i].first) << c.what;
+            EXPECT_FLOAT_EQ(list[i].mLength, c.expected[i].second) << c.what;
+        }
+    }
+    NoteList edge;
+    edge.Append(MakeNote(32.0f, 1.0f, 60));
+    edge.Append(MakeNote(1.0f, 1.0f, 60));
+    Normalise(edge, 32.0f);
+    ASSERT_EQ(edge.mCount, 1u);
+    EXPECT_FLOAT_EQ(edge[0].mStart, 1.0f);
+}
+
+/** A press and release without movement at (x, y) of the roll (10 pixels a
+    beat; pitch p's row from y = (71 - p) * 5), with Shift when asked. */
+void Click(RollFixture& fixture, Roll& roll, float x, float y, bool shift = false)
+{
+    (void)fixture;
+    const juce::MouseEvent event(
+        juce::Desktop::getInstance().getMainMouseSource(), {x, y},
+        shift ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier)
+              : juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
+        0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &roll, &roll, juce::Time(), {x, y}, juce::Time(), 1, false);
+    roll.mouseDown(event);
+    roll.mouseUp(event);
+}
+float RowY(int pitch)
+{
+    return static_cast<float>(71 - pitch) * 5.0f + 2.0f;
+}
+
+using Expected = std::vector<std::tuple<float, float, int, bool>>;
+struct CommandRow
+{
+    const char* mWhat;
+    std::vector<Note> mNotes;
+    int mLength;
+    std::function<void(RollFixture&, Roll&)> mCommand;
+    Expected mExpected;
+    std::pair<float, float> mRange;
+    int mLengthAfter;
+};
+void PrintTo(const CommandRow& row, std::ostream* out)
+{
+    *out << row.mWhat;
+}
+
+class FreePianoRollCommands : public FreePianoRollTest, public ::testing::WithParamInterface<CommandRow>
+{
+};
+
+TEST_P(FreePianoRollCommands, GiveTheirNotesRangeAndLength)
+{
+    const CommandRow& row = GetParam();
+    Roll& roll = RollWith(row.mNotes, row.mLength);
+    row.mCommand(*this, roll);
+    EXPECT_EQ(Notes(roll), row.mExpected);
+    EXPECT_FLOAT_EQ(roll.GetRange()[0], row.mRange.first);
+    EXPECT_FLOAT_EQ(roll.GetRange()[1], row.mRange.second);
+    EXPECT_EQ(roll.GetTrackLength(), row.mLengthAfter);
+    // What the data parameter holds is what the roll shows.
+    const NoteList written = Decoded();
+    ASSERT_EQ(written.mCount, row.mExpected.size());
+    for (std::uint32_t i = 0; i < written.mCount; ++i)
+        EXPECT_FLOAT_EQ(written[i].mStart, std::get<0>(row.mExpected[i]));
+}
+
+const CommandRow kCommandRows[] = {
+    {"legato of selected notes",
+     {MakeNote(0.0f, 1.0f, 60), MakeNote(2.0f, 1.0f, 62), MakeNote(5.0f, 1.0f, 64)},
+     8,
+     [](RollFixture&, Roll& roll) {
+         roll.SelectAll();
+         roll.Legato();
+     },
+     {{0.0f, 2.0f, 60, true}, {2.0f, 3.0f, 62, true}, {5.0f, 3.0f, 64, true}},
+     {0.0f, 8.0f},
+     8},
+    {"legato with nothing selected takes every note; one after the length keeps its own",
+     {MakeNote(0.0f, 1.0f, 60), MakeNote(2.0f, 1.0f, 60), MakeNote(9.0f, 1.0f, 64)},
+     8,
+     [](RollFixture&, Roll& roll) { roll.Legato(); },
+     {{0.0f, 2.0f, 60, true}, {2.0f, 7.0f, 60, true}, {9.0f, 1.0f, 64, true}},
+     {0.0f, 10.0f},
+     8},
+    {"duplicate with nothing selected doubles the track",
+     {MakeNote(0.0f, 1.0f, 60), MakeNote(2.0f, 1.0f, 62)},
+     4,
+     [](RollFixture&, Roll& roll) { roll.DuplicateSelection(); },
+     {{0.0f, 1.0f, 60, false}, {2.0f, 1.0f, 62, false}, {4.0f, 1.0f, 60, false}, {6.0f, 1.0f, 62, false}},
+     {4.0f, 8.0f},
+     8},
+    {"duplicate with nothing selected stops at the track maximum",
+     {MakeNote(0.0f, 1.0f, 60), MakeNote(12.0f, 1.0f, 62)},
+     20,
+     [](RollFixture&, Roll& roll) { roll.DuplicateSelection(); },
+     {{0.0f, 1.0f, 60, false}, {12.0f, 1.0f, 62, false}, {20.0f, 1.0f, 60, false}},
+     {20.0f, 40.0f},
+     32},
+    {"duplicate of a selection repeats it after its span, the copies selected",
+     {MakeNote(1.0f, 1.0f, 60), MakeNote(2.0f, 1.0f, 62), MakeNote(6.0f, 1.0f, 64)},
+     8,
+     [](RollFixture& fixture, Roll& roll) {
+         Click(fixture, roll, 15.0f, RowY(60));
+         Click(fixture, roll, 25.0f, RowY(62), true);
+         roll.DuplicateSelection();
+     },
+     {{1.0f, 1.0f, 60, false},
+      {2.0f, 1.0f, 62, false},
+      {3.0f, 1.0f, 60, true},
+      {4.0f, 1.0f, 62, true},
+      {6.0f, 1.0f, 64, false}},
+     {3.0f, 5.0f},
+     8},
+    {"paste at the cursor",
+     {MakeNote(1.0f, 1.0f, 60), MakeNote(2.0f, 0.5f, 62)},
+     8,
+     [](RollFixture& fixture, Roll& roll) {
+         roll.SelectAll();
+         roll.Copy();
+         Click(fixture, roll, 40.0f, RowY(50));
+         roll.Paste(false);
+     },
+     {{1.0f, 1.0f, 60, false}, {2.0f, 0.5f, 62, false}, {4.0f, 1.0f, 60, true}, {5.0f, 0.5f, 62, true}},
+     {4.0f, 5.5f},
+     8},
+    {"paste over notes of the same pitch removes them",
+     {MakeNote(0.0f, 1.0f, 60), MakeNote(1.0f, 1.0f, 60)},
+     8,
+     [](RollFixture&, Roll& roll) {
+         roll.SelectAll();
+         roll.Copy();
+         roll.Paste(false);
+     },
+     {{0.0f, 1.0f, 60, true}, {1.0f, 1.0f, 60, true}},
+     {0.0f, 2.0f},
+     8}};
+INSTANTIATE_TEST_SUITE_P(Table, FreePianoRollCommands, ::testing::ValuesIn(kCommandRows));
+
+TEST_F(FreePianoRollTest, ATransposeThatWouldLeaveTheRowsChangesNothingButStillWrites)
+{
+    Roll& roll = RollWith({MakeNote(0.0f, 1.0f, 60), MakeNote(1.0f, 1.0f, 70)});
+    mCalls.clear();
+    roll.Transpose(12);
+    EXPECT_EQ(roll.GetCommitted()[1].mPitch, 70);
+    EXPECT_EQ(Kinds(kData), std::vector<std::string>{"data"});
+    roll.Transpose(-12);
+    EXPECT_EQ(roll.GetCommitted()[0].mPitch, 48);
+}
+
+// The import: beats from ticks, the octave fit into the rows, what is left
+// out, and the messages of the files it cannot use (the notes stay).
+TEST_F(FreePianoRollTest, AMidiFileImportsInBeatsFittedIntoTheRows)
+{
+    Roll& roll = BuildRoll();
+    roll.LoadFile(Input("note.mid"));
+    ASSERT_EQ(Notes(roll), (Expected{{2.0f, 0.5f, 60, false}}));
+    EXPECT_EQ(roll.GetCommitted()[0].mChannel, 10);
+    EXPECT_EQ(Decoded().mCount, 1u);
+
+    roll.LoadFile(Input("low.mid"));
+    ASSERT_EQ(roll.GetCommitted().mCount, 15u);
+    for (std::uint32_t i = 0; i < 15; ++i)
+        EXPECT_EQ(roll.GetCommitted()[i].mPlacedPitch, 48 + i);
+
+    // Too wide to move: the notes from 72 up are dropped.
+    roll.LoadFile(Input("wide.mid"));
+    ASSERT_EQ(roll.GetCommitted().mCount, 12u);
+    EXPECT_EQ(roll.GetCommitted()[11].mPitch, 71);
+
+    // Two tracks sorted together; velocity 0 and a note ending at the track maximum make nothing.
+    roll.LoadFile(Input("tracks.mid"));
+    EXPECT_EQ(Notes(roll), (Expected{{0.0f, 0.5f, 53, false}, {1.0f, 1.0f, 55, false}}));
+}
+
+TEST_F(FreePianoRollTest, AFileItCannotUseShowsItsMessageAndLeavesTheNotes)
+{
+    Roll& roll = RollWith({MakeNote(1.0f, 1.0f, 60)});
+    const std::string prefix = "An error occured when trying to open the file ";
+    const std::string folder = Input("text.mid").substr(0, Input("text.mid").rfind('/'));
+    struct Case
+    {
+        std::string path;
+        std::string tail;
+    };
+    const Case cases[] = {{Input("text.mid"), ". The file is not a valid MIDI file."},
+                          {Input("smpte.mid"), ". The file is not a valid MIDI file."},
+                          {folder, ". The file may be missing."},
+                          {folder + "/none.mid", ". The file may be missing."},
+                          {"", ". The file may be missing."}};
+    for (const Case& c : cases)
+    {
+        mCalls.clear();
+        roll.LoadFile(c.path);
+        EXPECT_EQ(PopupMessage(), prefix + c.path + c.tail);
+        EXPECT_EQ(Notes(roll), (Expected{{1.0f, 1.0f, 60, false}})) << c.path;
+        EXPECT_TRUE(mCalls.empty()) << c.path;
+    }
+}
+
+} // namespace
+} // namespace freepianorolltest
