@@ -184,12 +184,14 @@ TEST_F(OrvellaEditorUse, AboutInTheSettingsMenuOpensTheAboutPanelAndAClickCloses
         for (int x = version.x; x < version.x + version.w; ++x)
             lit += Brightness(opened.At(x, y)) > 150 ? 1 : 0;
     EXPECT_GT(lit, 20);
-    // Closed: the editor as before.
-    int differing = 0;
-    for (int y = 0; y < kHeight; y += 8)
-        for (int x = 0; x < kWidth; x += 8)
-            differing += Near(after.At(x, y), shot.At(x, y), 12) ? 0 : 1;
-    EXPECT_LT(differing, 20);
+    // Closed: the editor as before, not darkened, the panel gone (the row
+    // under the pointer may show its hover).
+    for (const auto& [x, y] : {std::pair(40, 700), std::pair(1100, 120), std::pair(600, 200),
+                               std::pair(panel.x + panel.w - 12, panel.y + panel.h - 12),
+                               std::pair(version.x + 4, version.y + version.h / 2)})
+        EXPECT_TRUE(Near(after.At(x, y), shot.At(x, y), 12))
+            << x << "," << y << ": " << testsupport::Hex(after.At(x, y)) << " before "
+            << testsupport::Hex(shot.At(x, y));
 }
 
 // Every list of the editor is titled with its parameter's name as the host

@@ -47,6 +47,19 @@ protected:
     }
 };
 
+TEST_F(FreePianoRollTest, DescriptionsOutsideTheRollsLimitsAreRefused)
+{
+    ExpectCreationErrors("freepianoroll", &Roll::Create,
+                         {{"rows-count=\"0\"", "Number of rows should be between 1 and 128"},
+                          {"rows-count=\"129\"", "Number of rows should be between 1 and 128"},
+                          {"min-midi-note=\"1\"", "Minimum midi note should be smaller than 128 - 128"},
+                          {"rows-count=\"12\" min-midi-note=\"-1\"", "Minimum midi note should positive or null"},
+                          {"track-max-length=\"-1\"", "Track length note should positive or null"},
+                          {"track-max-length=\"0\"", "Track length note should be at least 1"},
+                          // 116 + 12 rows is accepted: the data parameter is what is missing.
+                          {"rows-count=\"12\" min-midi-note=\"116\"", "data param must be size of 12292"}});
+}
+
 TEST_F(FreePianoRollTest, APythonMadeBlockLoadsWithItsFieldsAndNoSelection)
 {
     Roll& roll = BuildRoll();

@@ -1,12 +1,12 @@
 #include "widgets/FreePianoRoll/FreePianoRoll.h"
 
+#include "DeclarativeUI/IMessagePopup.h"
 #include "DeclarativeUI/IParameterController.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/AColour.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
-#include "dialogs/MessagePopup.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -26,6 +26,16 @@ constexpr std::size_t kRollParamCount = 6;
 float RollRoundHalfAway(float x)
 {
     return std::round(x);
+}
+
+/** A rectangle's outline of that thickness inside it, as four filled bars
+    (a stroked rectangle would build a path each time). */
+void RollOutline(juce::Graphics& g, juce::Rectangle<float> r, float t)
+{
+    g.fillRect(r.withHeight(t));
+    g.fillRect(r.withTop(r.getBottom() - t));
+    g.fillRect(r.withWidth(t));
+    g.fillRect(r.withLeft(r.getRight() - t));
 }
 
 bool RollIsBlackKey(int pitch)
@@ -511,9 +521,10 @@ void FreePianoRoll<Capacity>::ShowError(const std::string& text)
     {
         if (mRootComponent == nullptr)
             return;
-        mPopup = dynamic_cast<MessagePopup*>(mRootComponent->FindChild("MessagePopup", true));
-        if (mPopup == nullptr)
+        auto* popup = dynamic_cast<IMessagePopup*>(mRootComponent->FindChild("MessagePopup", true));
+        if (popup == nullptr || popup->GetTypeName() != "MessagePopup")
             return;
+        mPopup = popup;
     }
     mPopup->Reset(IMessagePopup::kError);
     if (DeclarativeUI::SmartComponent* message = mPopup->GetMessageComponent())
@@ -825,7 +836,7 @@ void FreePianoRoll<Capacity>::PaintBackground(juce::Graphics& g)
         g.setColour(fill);
         g.fillRect(box);
         g.setColour(note.Is(FreePianoRollNote::kSelected) ? mColours.mEditedNote : juce::Colours::black);
-        g.drawRect(box, 1.0f);
+        RollOutline(g, box, 1.0f);
     }
     float end = static_cast<float>(mTrackLength) * bw;
     if (static_cast<int>(end) == width)
@@ -846,9 +857,10 @@ void FreePianoRoll<Capacity>::PaintBackground(juce::Graphics& g)
     if (mMode == EditMode::BoxSelect)
     {
         g.setColour(juce::Colours::white);
-        g.drawRect(juce::Rectangle<float>(mBox[0] * bw, (static_cast<float>(rows) - (mBox[1] + mBox[3])) * rh,
-                                          mBox[2] * bw, mBox[3] * rh),
-                   2.0f);
+        RollOutline(g,
+                    juce::Rectangle<float>(mBox[0] * bw, (static_cast<float>(rows) - (mBox[1] + mBox[3])) * rh,
+                                           mBox[2] * bw, mBox[3] * rh),
+                    2.0f);
     }
 }
 

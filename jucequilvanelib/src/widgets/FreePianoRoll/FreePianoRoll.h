@@ -20,7 +20,7 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
-class MessagePopup;
+class IMessagePopup;
 
 template <std::size_t Capacity>
 class FreePianoRoll : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled, public juce::Timer
@@ -191,7 +191,7 @@ private:
     std::vector<Listener*> mListeners;
     DeclarativeUI::SignalOf<void(int)> mHoveredNote;
     DeclarativeUI::SmartComponent* mRootComponent = nullptr;
-    MessagePopup* mPopup = nullptr;
+    IMessagePopup* mPopup = nullptr;
 
     EditMode mMode = EditMode::None;
     int mHovered = -1;
