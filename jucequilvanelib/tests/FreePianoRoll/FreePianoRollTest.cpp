@@ -307,6 +307,66 @@ const CommandRow kCommandRows[] = {
      8}};
 INSTANTIATE_TEST_SUITE_P(Table, FreePianoRollCommands, ::testing::ValuesIn(kCommandRows));
 
+// A 2-beat note at 1.25 moved by a drag (10 pixels a beat): free between
+// 0.2 and 1 beat, then on its own fraction or the beat line for the rest of
+// the drag, free while Command is held.
+TEST_F(FreePianoRollTest, AMoveSnapsOnceItPassedOneBeat)
+{
+    struct Case
+    {
+        std::vector<float> beats; // the drag's steps from the press
+        bool command;
+        float start;
+    };
+    const Case cases[] = {{{0.6f}, false, 1.85f}, {{1.2f}, false, 2.25f}, {{1.7f}, false, 3.0f},
+                          {{2.0f}, false, 3.25f}, {{1.2f}, true, 2.45f},  {{1.2f, 0.6f}, false, 2.0f},
+                          {{0.1f}, false, 1.25f}, {{-3.0f}, false, 0.0f}};
+    for (const Case& c : cases)
+    {
+        MakeBuilder();
+        mBuilder = std::make_unique<RollBuilder>(&mPresets, &mMidi, mRoot.get(), mCalls);
+        mBuilder->mValueNames = {{kLength, std::vector<std::string>(32, "l")},
+                                 {kScale, std::vector<std::string>(18, "s")},
+                                 {kSnap, std::vector<std::string>(4, "m")}};
+        Roll& roll = RollWith({MakeNote(1.25f, 2.0f, 60)});
+        const juce::Point<float> press(22.5f, RowY(60));
+        const juce::ModifierKeys mods(juce::ModifierKeys::leftButtonModifier |
+                                      (c.command ? juce::ModifierKeys::commandModifier : 0));
+        // Command at the press would make it a velocity drag.
+        roll.mouseDown(Event(roll, press, press));
+        juce::Point<float> at = press;
+        for (const float beats : c.beats)
+        {
+            at = press.translated(beats * 10.0f, 0.0f);
+            roll.mouseDrag(Event(roll, at, press, mods));
+        }
+        roll.mouseUp(Event(roll, at, press, mods));
+        ASSERT_EQ(roll.GetCommitted().mCount, 1u);
+        EXPECT_NEAR(roll.GetCommitted()[0].mStart, c.start, 1e-4f) << c.beats.back() << (c.command ? " command" : "");
+        EXPECT_FLOAT_EQ(roll.GetCommitted()[0].mLength, 2.0f);
+        EXPECT_NEAR(Decoded()[0].mStart, c.start, 1e-4f);
+    }
+}
+
+// A double-click on an empty cell of the scale makes a selected 1-beat note
+// of velocity 100 in that beat; one on a note removes it; outside the scale
+// nothing is made.
+TEST_F(FreePianoRollTest, ADoubleClickMakesOrRemovesANote)
+{
+    Roll& roll = RollWith({MakeNote(6.0f, 1.0f, 62)});
+    const auto doubleClick = [&](float x, float y) { roll.mouseDoubleClick(Event(roll, {x, y}, {x, y})); };
+    doubleClick(43.0f, RowY(60));
+    EXPECT_EQ(Notes(roll), (Expected{{4.0f, 1.0f, 60, true}, {6.0f, 1.0f, 62, false}}));
+    EXPECT_EQ(roll.GetCommitted()[0].mVelocity, 100);
+    EXPECT_FLOAT_EQ(roll.GetRange()[0], 4.0f);
+    EXPECT_FLOAT_EQ(roll.GetRange()[1], 5.0f);
+    doubleClick(65.0f, RowY(62));
+    EXPECT_EQ(Notes(roll), (Expected{{4.0f, 1.0f, 60, true}}));
+    SetStep(kScale, 1, 18);
+    doubleClick(85.0f, RowY(61));
+    EXPECT_EQ(Decoded().mCount, 1u);
+}
+
 TEST_F(FreePianoRollTest, ATransposeThatWouldLeaveTheRowsChangesNothingButStillWrites)
 {
     Roll& roll = RollWith({MakeNote(0.0f, 1.0f, 60), MakeNote(1.0f, 1.0f, 70)});

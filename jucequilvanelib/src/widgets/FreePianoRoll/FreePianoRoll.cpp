@@ -1131,7 +1131,10 @@ void FreePianoRoll<Capacity>::mouseDrag(const juce::MouseEvent& event)
     mWorking = mCommitted;
     bool edited = false;
     const float max = static_cast<float>(mGeometry.mTrackMax);
-    if (!event.mods.isCtrlDown() && !event.mods.isRightButtonDown())
+    // Control alone holds the edit; where the toolkit's Command is Control
+    // (not macOS), Control is Command.
+    const bool controlOnly = event.mods.isCtrlDown() && !event.mods.isCommandDown();
+    if (!controlOnly && !event.mods.isRightButtonDown())
     {
         edited = true;
         switch (mMode)
