@@ -94,6 +94,22 @@ TEST_F(FreePianoRollLanes, AClickOnAHeadSelectsItsNoteAndTheRangeOfItsBeats)
     EXPECT_EQ(spans.back(), std::make_pair(128, -1));
 }
 
+// A hover in the lane marks the note in the roll too; leaving the lane
+// writes the notes with the hovered note's mark and hover bits.
+TEST_F(FreePianoRollLanes, LeavingTheLaneAfterAHoverWritesTheMarks)
+{
+    Roll& roll = RollWith({MakeNote(1.0f, 2.0f, 60, false, 100), MakeNote(6.0f, 1.0f, 62, false, 100)});
+    Lane& lane = BuiltAs<Lane>("Lane");
+    mCalls.clear();
+    lane.mouseMove(Event(lane, {15.0f, 23.0f}, {15.0f, 23.0f}, juce::ModifierKeys()));
+    EXPECT_TRUE(roll.GetCurrent()[0].Is(Note::kMarked));
+    EXPECT_TRUE(Kinds(kData).empty());
+    lane.mouseExit(Event(lane, {15.0f, 120.0f}, {15.0f, 120.0f}, juce::ModifierKeys()));
+    ASSERT_EQ(Kinds(kData).size(), 1u);
+    EXPECT_EQ(Decoded()[0].mFlags, Note::kMarked | Note::kHovered);
+    EXPECT_EQ(Decoded()[1].mFlags, 0);
+}
+
 // The strip (320 x 20, 10 pixels a beat): the range bar in green, 20 high,
 // the selected notes' bars in red, 4 high, the cursor in blue, on black.
 TEST_F(FreePianoRollLanes, TheRangeStripDrawsTheRangeWidenedOverTheSelectedNotes)

@@ -367,6 +367,26 @@ TEST_F(FreePianoRollTest, ADoubleClickMakesOrRemovesANote)
     EXPECT_EQ(Decoded().mCount, 1u);
 }
 
+// The arrow keys nudge the selection: a note at 2.25 steps right to 3, 3.25,
+// 4 and back left to 3.25, 3, 2.25, 2, 1.25; each step is written.
+TEST_F(FreePianoRollTest, ArrowKeysStepANoteBetweenItsFractionAndTheBeatLines)
+{
+    Roll& roll = RollWith({MakeNote(2.25f, 1.0f, 60)});
+    Click(*this, roll, 27.0f, RowY(60));
+    ASSERT_TRUE(roll.GetCommitted()[0].Is(Note::kSelected));
+    const juce::KeyPress right(juce::KeyPress::rightKey), left(juce::KeyPress::leftKey), up(juce::KeyPress::upKey);
+    std::vector<float> starts;
+    for (const juce::KeyPress* key : {&right, &right, &right, &left, &left, &left, &left, &left})
+    {
+        EXPECT_TRUE(roll.keyPressed(*key));
+        starts.push_back(roll.GetCurrent()[0].mStart);
+        EXPECT_FLOAT_EQ(Decoded()[0].mStart, starts.back());
+    }
+    EXPECT_EQ(starts, (std::vector<float>{3.0f, 3.25f, 4.0f, 3.25f, 3.0f, 2.25f, 2.0f, 1.25f}));
+    EXPECT_TRUE(roll.keyPressed(up));
+    EXPECT_EQ(roll.GetCurrent()[0].mPitch, 61);
+}
+
 TEST_F(FreePianoRollTest, ATransposeThatWouldLeaveTheRowsChangesNothingButStillWrites)
 {
     Roll& roll = RollWith({MakeNote(0.0f, 1.0f, 60), MakeNote(1.0f, 1.0f, 70)});
