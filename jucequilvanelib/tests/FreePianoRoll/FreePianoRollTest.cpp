@@ -8,6 +8,8 @@
 
 #include "dialogs/MessagePopup.h"
 
+#include <filesystem>
+
 namespace freepianorolltest
 {
 namespace
@@ -421,6 +423,12 @@ TEST_F(FreePianoRollTest, AMidiFileImportsInBeatsFittedIntoTheRows)
     // Two tracks sorted together; velocity 0 and a note ending at the track maximum make nothing.
     roll.LoadFile(Input("tracks.mid"));
     EXPECT_EQ(Notes(roll), (Expected{{0.0f, 0.5f, 53, false}, {1.0f, 1.0f, 55, false}}));
+
+    // A path is UTF-8.
+    const std::string accented = Input("note.mid").substr(0, Input("note.mid").rfind('/')) + "/n\xC3\xB6te.mid";
+    std::filesystem::copy_file(Input("note.mid"), accented, std::filesystem::copy_options::overwrite_existing);
+    roll.LoadFile(accented);
+    EXPECT_EQ(Notes(roll), (Expected{{2.0f, 0.5f, 60, false}}));
 }
 
 TEST_F(FreePianoRollTest, AFileItCannotUseShowsItsMessageAndLeavesTheNotes)
