@@ -350,6 +350,44 @@ TEST_F(FreePianoRollTest, AMoveSnapsOnceItPassedOneBeat)
     }
 }
 
+// Drags of a 2-beat note at beat 2 (10 pixels a beat): its right edge never
+// makes it shorter than 0.1 beat, its left edge never goes below 0, and a box
+// from an empty place selects what it covers.
+TEST_F(FreePianoRollTest, EdgeDragsKeepTheirLimitsAndABoxSelects)
+{
+    struct Case
+    {
+        const char* what;
+        juce::Point<float> from, to;
+        float start, length;
+        bool selected;
+        std::pair<float, float> range;
+    };
+    const Case cases[] = {
+        {"right edge far left", {38.0f, RowY(60)}, {0.0f, RowY(60)}, 2.0f, 0.1f, true, {2.0f, 4.0f}},
+        {"left edge far left", {21.0f, RowY(60)}, {-30.0f, RowY(60)}, 0.0f, 4.0f, true, {2.0f, 4.0f}},
+        {"right edge on by 1.6 beats", {38.0f, RowY(60)}, {54.0f, RowY(60)}, 2.0f, 4.0f, true, {2.0f, 4.0f}},
+        {"a box over it", {100.0f, RowY(50)}, {10.0f, RowY(65)}, 2.0f, 2.0f, true, {1.0f, 10.0f}},
+        {"a box beside it", {100.0f, RowY(50)}, {50.0f, RowY(65)}, 2.0f, 2.0f, false, {5.0f, 10.0f}}};
+    for (const Case& c : cases)
+    {
+        MakeBuilder();
+        mBuilder = std::make_unique<RollBuilder>(&mPresets, &mMidi, mRoot.get(), mCalls);
+        mBuilder->mValueNames = {{kLength, std::vector<std::string>(32, "l")},
+                                 {kScale, std::vector<std::string>(18, "s")},
+                                 {kSnap, std::vector<std::string>(4, "m")}};
+        Roll& roll = RollWith({MakeNote(2.0f, 2.0f, 60)});
+        Drag(roll, c.from, c.to);
+        ASSERT_EQ(roll.GetCommitted().mCount, 1u) << c.what;
+        EXPECT_NEAR(roll.GetCommitted()[0].mStart, c.start, 1e-5f) << c.what;
+        EXPECT_NEAR(roll.GetCommitted()[0].mLength, c.length, 1e-5f) << c.what;
+        EXPECT_EQ(roll.GetCommitted()[0].Is(Note::kSelected), c.selected) << c.what;
+        EXPECT_FLOAT_EQ(roll.GetRange()[0], c.range.first) << c.what;
+        EXPECT_FLOAT_EQ(roll.GetRange()[1], c.range.second) << c.what;
+        EXPECT_NEAR(Decoded()[0].mLength, c.length, 1e-5f) << c.what;
+    }
+}
+
 // A double-click on an empty cell of the scale makes a selected 1-beat note
 // of velocity 100 in that beat; one on a note removes it; outside the scale
 // nothing is made.
