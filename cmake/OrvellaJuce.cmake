@@ -83,6 +83,22 @@ target_compile_features(orvella_juce INTERFACE cxx_std_17)
 get_target_property(_orvella_juce_includes juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
 target_include_directories(orvella_juce SYSTEM INTERFACE ${_orvella_juce_includes})
 
+# The toolkit's audio basics (its Standard MIDI File reader, for the GUI's
+# MIDI file import), compiled once into a library of their own: they stay out
+# of `orvella_juce`, whose consumers' definitions would all change, and out of
+# the VST3 host, which compiles them with its hosting modules.
+add_library(orvella_juce_audio_basics STATIC)
+set_target_properties(orvella_juce_audio_basics PROPERTIES POSITION_INDEPENDENT_CODE ON)
+get_target_property(_orvella_audio_basics_sources juce::juce_audio_basics INTERFACE_SOURCES)
+target_sources(orvella_juce_audio_basics PRIVATE ${_orvella_audio_basics_sources})
+target_link_libraries(orvella_juce_audio_basics PUBLIC orvella_juce)
+target_compile_options(orvella_juce_audio_basics PRIVATE -w)
+if(ORVELLA_SANITIZE)
+  target_compile_options(orvella_juce_audio_basics PRIVATE -fno-sanitize=all -g0 -O1)
+endif()
+target_compile_definitions(orvella_juce_audio_basics PRIVATE JUCE_MODULE_AVAILABLE_juce_audio_basics=1)
+unset(_orvella_audio_basics_sources)
+
 # The toolkit without its GUI modules, for the libraries that must not draw
 # (the preset database): an include folder of the build tree that holds only
 # the modules below, so that a GUI header named there does not compile; the

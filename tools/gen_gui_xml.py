@@ -3760,9 +3760,12 @@ def generate(params):
                 ("bg-color", COLOURS["tab"]), ("rounded-corners-size", 3)]),
             '      </smartcomponent>',
             '    </sample-missing-popup>']
-    out += ['    <message-popup title="MessagePopup" x="0" y="0" w="%d" h="%d" visible="false"/>' % (WIDTH, HEIGHT),
-            "  </components>", "  <actions>"]
+    out += ['    <message-popup title="MessagePopup" x="0" y="0" w="%d" h="%d" visible="false"/>' % (WIDTH, HEIGHT)]
+    out += about_panel()
+    out += ["  </components>", "  <actions>"]
     out += ["    " + line for line in w.actions]
+    # The settings menu's "About" opens the about panel through the editor's view.
+    out.append('    <connect signal="OpenAbout" src=%s slot="OpenAbout" dest="View Component"/>' % quoteattr(TOOLBAR))
     out += ["    " + line for line in modulation_manager(w)]
     for part in (1, 2):
         out.append('    <unison_detune_enabler title="Synth %d Unison Detune Enabler">' % part)
@@ -3783,6 +3786,36 @@ def generate(params):
                                              ("slot", "SetActivePage"), ("dest", group)])]
     out += ["  </actions>", "</rootnode>", ""]
     return "\n".join(out), w.bound
+
+
+# The about panel: the product's name, version, build architecture and build
+# time (the panel fills its empty labels), over the darkened editor; a click
+# on it or beside it, or Escape, closes it.
+ABOUT_W, ABOUT_H = 360, 176
+ABOUT_ROWS = [("Version", "_Version"), ("Architecture", "_BuildArch"), ("Build", "_BuildTime")]
+
+
+def about_panel():
+    x, y = (WIDTH - ABOUT_W) // 2, (HEIGHT - ABOUT_H) // 2
+    text = [("text-font", FONT), ("text-color", COLOURS["text"])]
+    lines = ['    <aboutpanel%s>' % attrs([("title", "AboutPanel"), ("x", x), ("y", y), ("w", ABOUT_W), ("h", ABOUT_H)]),
+             '      <smartcomponent%s>' % attrs([
+                 ("title", "AboutPanel_Content"), ("x", 0), ("y", 0), ("w", ABOUT_W), ("h", ABOUT_H),
+                 ("bg-color", COLOURS["panel"]), ("border-color", COLOURS["tab_on"]), ("border-thickness", 1),
+                 ("rounded-corners-size", 4)]),
+             '        <label%s/>' % attrs([("title", "AboutPanel_Name"), ("x", 24), ("y", 16), ("w", ABOUT_W - 48),
+                                           ("h", 40), ("text-fontsize", 26), ("text-justify", "l")] + text)]
+    for row, (caption, suffix) in enumerate(ABOUT_ROWS):
+        row_y = 72 + row * 28
+        lines += ['        <label%s/>' % attrs([
+                      ("title", "AboutPanel %s Caption" % caption), ("x", 24), ("y", row_y), ("w", 96), ("h", 20),
+                      ("text", caption), ("text-font", FONT), ("text-fontsize", 12), ("text-color", COLOURS["text_dim"]),
+                      ("text-justify", "l")]),
+                  '        <label%s/>' % attrs([("title", "AboutPanel" + suffix), ("x", 124), ("y", row_y),
+                                               ("w", ABOUT_W - 148), ("h", 20), ("text-fontsize", 12),
+                                               ("text-justify", "l")] + text)]
+    lines += ['      </smartcomponent>', '    </aboutpanel>']
+    return lines
 
 
 # The browser's pictures: its icons, and one picture per factory pack (the

@@ -30,6 +30,10 @@ constexpr int kEntryH = 17, kSeparatorH = 10, kMenuBorder = 2;
     "100%". */
 constexpr int kSettingsEntries = 9, kSettingsSeparators = 2, kEntriesAboveResize = 5, kSeparatorsAboveResize = 1;
 constexpr int k75PercentEntry = 2;
+/** "About": the entries and separators above it. */
+constexpr int kEntriesAboveAbout = 8, kSeparatorsAboveAbout = 2;
+/** The about panel's face (the editor's "panel" colour). */
+const uint32_t kAboutFace = 0x2A2F36u;
 /** The editor's size at 100 % (its layout's) and at 75 %. */
 constexpr int kWidth = kEditorWidth, kHeight = kEditorHeight, kSmallWidth = kWidth * 3 / 4,
               kSmallHeight = kHeight * 3 / 4;
@@ -149,6 +153,49 @@ TEST_F(OrvellaEditorUse, TheSettingsMenuTakesTheEditorsTextSizeUnderItsButton)
     EXPECT_LT(shown.menu.bottom, shown.screen.height - 1);
     EXPECT_NEAR(shown.menu.top, button.y + button.h, 8);
     EXPECT_LT(shown.menu.left, kWidth);
+}
+
+// "About" in the settings menu opens the about panel over the darkened
+// editor, its labels written; a click on it closes it and the editor shows
+// as before.
+TEST_F(OrvellaEditorUse, AboutInTheSettingsMenuOpensTheAboutPanelAndAClickClosesIt)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const MenuRun& shown = SettingsMenu();
+    ASSERT_GE(shown.menu.top, 0);
+    const int aboutY =
+        shown.menu.top + kMenuBorder + kEntriesAboveAbout * kEntryH + kSeparatorsAboveAbout * kSeparatorH + kEntryH / 2;
+    const std::string folder = testsupport::FreshScratchFolder("orvella-editor-use-about-files");
+    const std::string before = folder + "/before.png", open = folder + "/open.png", closed = folder + "/closed.png";
+    const Rect panel = Gui().ByTitle("AboutPanel")->rect;
+    const Rect version = Gui().ByTitle("AboutPanel_Version")->rect;
+    const std::string about = " --drag " + std::to_string(shown.menu.left + 30) + "," + std::to_string(aboutY) + "," +
+                              std::to_string(shown.menu.left + 30) + "," + std::to_string(aboutY);
+    const Run r = Editor("orvella-editor-use-about", BrowserTab() + " --capture " + ShellQuote(before) +
+                                                         OpenSettingsMenu() + about + " --capture " + ShellQuote(open) +
+                                                         Click(panel) + " --capture " + ShellQuote(closed));
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const Png shot = ReadPng(before), opened = ReadPng(open), after = ReadPng(closed);
+    ASSERT_EQ(opened.width, kWidth);
+    // The panel's face inside its border, the editor darkened around it.
+    EXPECT_TRUE(Near(opened.At(panel.x + panel.w - 12, panel.y + panel.h - 12), kAboutFace, 6))
+        << testsupport::Hex(opened.At(panel.x + panel.w - 12, panel.y + panel.h - 12));
+    for (const auto& [x, y] : {std::pair(40, 700), std::pair(1100, 120), std::pair(600, 200)})
+        EXPECT_LT(Brightness(opened.At(x, y)) * 10, Brightness(shot.At(x, y)) * 7 + 10) << x << "," << y;
+    // The version label holds text: bright pixels on the panel's face.
+    int lit = 0;
+    for (int y = version.y; y < version.y + version.h; ++y)
+        for (int x = version.x; x < version.x + version.w; ++x)
+            lit += Brightness(opened.At(x, y)) > 150 ? 1 : 0;
+    EXPECT_GT(lit, 20);
+    // Closed: the editor as before, not darkened, the panel gone (the row
+    // under the pointer may show its hover).
+    for (const auto& [x, y] : {std::pair(40, 700), std::pair(1100, 120), std::pair(600, 200),
+                               std::pair(panel.x + panel.w - 12, panel.y + panel.h - 12),
+                               std::pair(version.x + 4, version.y + version.h / 2)})
+        EXPECT_TRUE(Near(after.At(x, y), shot.At(x, y), 12))
+            << x << "," << y << ": " << testsupport::Hex(after.At(x, y)) << " before "
+            << testsupport::Hex(shot.At(x, y));
 }
 
 // Every list of the editor is titled with its parameter's name as the host

@@ -10,6 +10,10 @@
 #include "controller/browser/OrvlToolbar.h"
 #include "controller/OrvlPresetBrowserController.h"
 #include "controller/VornakPresetConverter.h"
+#include "entry/OrvellaIdentity.h"
+#include "widgets/frame/AboutPanel.h"
+
+#include "VST3/ProductVersion.h"
 
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/ScratchFolder.h"
@@ -542,6 +546,39 @@ TEST_F(OrvellaProduct, EditorBuilderAndToolbar)
         }
     });
     EXPECT_EQ(controller->GetPresetManager()->mListeners.size(), listening);
+    EXPECT_EQ(controller->terminate(), Steinberg::kResultOk);
+}
+
+// The product's builder hands its version (the text hosts are given) and its
+// name to the about panel, whose labels show them with the architecture.
+TEST_F(OrvellaProduct, TheAboutPanelShowsTheProductsVersionNameAndArchitecture)
+{
+    ControllerPtr controller(new Vornak::OrvellaController());
+    ASSERT_EQ(controller->initialize(nullptr), Steinberg::kResultOk);
+    controller->CreateUIBuilder(0, "", nullptr);
+    auto* builder =
+        dynamic_cast<JuceQuilvaneLib::Vornak::OrvellaUIBuilder*>(controller->GetSlotRecord(0).mInstrumentUI.get());
+    ASSERT_NE(builder, nullptr);
+    WithNode("<aboutpanel title=\"AboutPanel\"/>", [&](const rapidxml::xml_node<>& node) {
+        JuceQuilvaneLib::DeclarativeUI::SmartComponent parent("Parent");
+        auto panel = JuceQuilvaneLib::AboutPanel::Create(&node, "AboutPanel", builder->GetShared());
+        std::vector<std::unique_ptr<JuceQuilvaneLib::DeclarativeUI::SmartComponent>> labels;
+        for (const char* suffix : {"_Version", "_Name", "_BuildArch"})
+        {
+            labels.push_back(
+                std::make_unique<JuceQuilvaneLib::DeclarativeUI::SmartComponent>(std::string("AboutPanel") + suffix));
+            panel->addAndMakeVisible(*labels.back());
+            panel->AddChildEntry(labels.back().get());
+        }
+        parent.addChildComponent(*panel);
+        panel->UpdateAfterChildrenLoading();
+        EXPECT_EQ(labels[0]->GetText(), ::Quilvane::WrapperLib::kProductVersion);
+        EXPECT_EQ(labels[0]->GetText(), "2.0.2.6369");
+        EXPECT_EQ(labels[1]->GetText(), ::Quilvane::Vornak::Identity::kProductName);
+        EXPECT_EQ(labels[2]->GetText(), "(x64)");
+        for (auto& label : labels)
+            panel->removeChildComponent(label.get());
+    });
     EXPECT_EQ(controller->terminate(), Steinberg::kResultOk);
 }
 

@@ -117,6 +117,7 @@ void RegisterAllWidgets(WidgetRegistry& registry)
     RegisterFilterScreenWidgets(registry);
     RegisterModulationEditingWidgets(registry);
     RegisterCableAndRackWidgets(registry);
+    RegisterFreePianoRollWidgets(registry);
     // Each widget family adds its registration function here.
 }
 

@@ -145,8 +145,8 @@ void RegisterTextWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/painting: "opengl-smartcomponent", "blurable-component",
     "shadower", "glower" and "custom-shaped-component". */
 void RegisterPaintingWidgets(DeclarativeUI::WidgetRegistry& registry);
-/** widgets/frame: "toplevel", "window", the corner grips, the window resizer
-    buttons and the tooltip panel. */
+/** widgets/frame: "toplevel", "window", "aboutpanel", the corner grips, the
+    window resizer buttons and the tooltip panel. */
 void RegisterFrameWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/layout: "flex-horizontal", "flex-vertical", the draggable slots and
     the zoomable views. */
@@ -231,4 +231,7 @@ void RegisterModulationEditingWidgets(DeclarativeUI::WidgetRegistry& registry);
     "stackable_cableoutput", "cablemanager", "modulemanager",
     "voicemodulator", "effect-pedals", "stomp-cable" and "stomps". */
 void RegisterCableAndRackWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** widgets/FreePianoRoll: "freepianoroll", "freevelocityroll" and
+    "freepianoroll-rangedisplay". */
+void RegisterFreePianoRollWidgets(DeclarativeUI::WidgetRegistry& registry);
 } // namespace Quilvane::JuceQuilvaneLib

@@ -1,8 +1,12 @@
 #include "controller/OrvellaUIBuilder.h"
 
 #include "controller/browser/OrvlToolbar.h"
+#include "entry/OrvellaIdentity.h"
+
+#include "VST3/ProductVersion.h"
 
 #include "Preset/IPresetManager.h"
+#include "widgets/frame/AboutPanel.h"
 
 #include "CException.h"
 #include "XMLUtils.h"
@@ -11,6 +15,14 @@
 
 namespace Quilvane::JuceQuilvaneLib::Vornak
 {
+OrvellaUIBuilder::OrvellaUIBuilder(DeclarativeUI::IUIPresetManager* presetManager,
+                                   DeclarativeUI::IMidiAssignmentLayout* midiAssignment,
+                                   DeclarativeUI::SmartComponent* root, int slot)
+    : VornakUIBuilder(presetManager, midiAssignment, root, slot)
+{
+    AboutPanel::SetProductFacts(WrapperLib::kProductVersion, Quilvane::Vornak::Identity::kProductName);
+}
+
 OrvellaUIBuilder::~OrvellaUIBuilder() = default;
 
 DeclarativeUI::SmartComponent* OrvellaUIBuilder::CreateFrameworkComponent(const Node* element, const std::string& name)

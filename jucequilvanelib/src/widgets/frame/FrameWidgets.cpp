@@ -1,8 +1,9 @@
-// The frame family's tags: the top-level components and windows, the corner
-// grips, the window resizer buttons and the tooltip panel.
+// The frame family's tags: the top-level components and windows, the about
+// panel, the corner grips, the window resizer buttons and the tooltip panel.
 
 #include "DeclarativeUI/WidgetFactory.h"
 #include "widgets/frame/ATopLevelComponent.h"
+#include "widgets/frame/AboutPanel.h"
 #include "widgets/frame/AWindow.h"
 #include "widgets/frame/CornerResizers.h"
 #include "widgets/frame/TooltipComponent.h"
@@ -24,6 +25,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> CreateTopLevel(const rapidxml::xm
 void RegisterFrameWidgets(DeclarativeUI::WidgetRegistry& registry)
 {
     registry.Register("toplevel", {DeclarativeUI::WidgetRegistry::Adapt(&CreateTopLevel)});
+    registry.Register("aboutpanel", {DeclarativeUI::WidgetRegistry::Adapt(&AboutPanel::Create)});
     registry.Register("window", {DeclarativeUI::WidgetRegistry::Adapt(&AWindow::Create)});
     RegisterCornerResizers(registry);
     RegisterWindowResizerButtons(registry);
