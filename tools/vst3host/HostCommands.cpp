@@ -29,6 +29,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -91,21 +92,68 @@ void WriteFile (const std::string& file, const void* data, size_t size)
         throw std::runtime_error ("cannot write " + file);
 }
 
-// JUCE keeps a VST3 plug-in's state as XML with the component's and the
-// controller's chunks in base64; the raw forms read and write the component chunk.
+// JUCE keeps a VST3 plug-in's state as binary XML (`copyXmlToBinary`): a
+// "VST3PluginState" element whose "IComponent" and "IEditController" children
+// hold the chunks in the toolkit's base64, whose characters XML writes as they
+// are. The raw forms read and write the component chunk: they find its text in
+// that form, or put it there, as it stands, instead of having the toolkit parse
+// or write the megabytes of XML once more (the plug-in receives the same bytes).
+constexpr std::string_view componentOpen = "<IComponent>";
+constexpr std::string_view componentClose = "</IComponent>";
+
+juce::MemoryBlock ComponentChunkOf (const juce::MemoryBlock& state)
+{
+    const std::string_view form (static_cast<const char*> (state.getData ()), state.getSize ());
+    const size_t open = form.find (componentOpen);
+    const size_t begin = open == std::string_view::npos ? open : open + componentOpen.size ();
+    const size_t end = begin == std::string_view::npos ? begin : form.find ('<', begin);
+    juce::MemoryBlock chunk;
+    if (end == std::string_view::npos || form.substr (end, componentClose.size ()) != componentClose ||
+        !chunk.fromBase64Encoding (juce::String::fromUTF8 (form.data () + begin, static_cast<int> (end - begin))))
+        throw std::runtime_error ("the plug-in saved no component state");
+    return chunk;
+}
+
+// The form JUCE's `setStateInformation` reads, with `chunk` as both the
+// component's and the controller's state: the element written once with a
+// stand-in text in each child, the chunk's base64 put in place of each.
+juce::MemoryBlock WrappedState (const std::vector<char>& chunk)
+{
+    constexpr std::string_view standIn = ">-<"; // '-' is in no base64 text, nor between tags here
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement ("-");
+    state.createNewChildElement ("IEditController")->addTextElement ("-");
+    juce::MemoryBlock shell;
+    juce::AudioProcessor::copyXmlToBinary (state, shell);
+    const juce::String text = juce::MemoryBlock (chunk.data (), chunk.size ()).toBase64Encoding ();
+    const std::string_view base64 (text.toRawUTF8 (), text.getNumBytesAsUTF8 ());
+
+    const std::string_view form (static_cast<const char*> (shell.getData ()), shell.getSize ());
+    std::string joined;
+    joined.reserve (form.size () + 2 * base64.size ());
+    size_t from = 0;
+    int placed = 0;
+    for (size_t at = form.find (standIn); at != std::string_view::npos; at = form.find (standIn, from), ++placed)
+    {
+        joined.append (form.substr (from, at + 1 - from)).append (base64);
+        from = at + 2;
+    }
+    if (placed != 2)
+        throw std::runtime_error ("the toolkit wrote its state form otherwise: cannot place the chunk");
+    joined.append (form.substr (from));
+    juce::MemoryBlock wrapped (joined.data (), joined.size ());
+    // The length after the magic number counts the text without its closing zero.
+    static_cast<uint32_t*> (wrapped.getData ())[1] =
+        juce::ByteOrder::swapIfBigEndian (static_cast<uint32_t> (wrapped.getSize () - 9));
+    return wrapped;
+}
+
 void SaveStateTo (juce::AudioPluginInstance& instance, const std::string& file, bool raw = false)
 {
     juce::MemoryBlock state;
     instance.getStateInformation (state);
     if (raw)
-    {
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData (), static_cast<int> (state.getSize ()));
-        juce::MemoryBlock chunk;
-        const juce::XmlElement* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
-        if (component == nullptr || !chunk.fromBase64Encoding (component->getAllSubText ()))
-            throw std::runtime_error ("the plug-in saved no component state");
-        state = chunk;
-    }
+        state = ComponentChunkOf (state);
     WriteFile (file, state.getData (), state.getSize ());
     std::printf ("state\tsaved=%zu\tfile=%s\n", state.getSize (), Clean (file).c_str ());
 }
@@ -1118,12 +1166,7 @@ void LoadStateFrom (juce::AudioPluginInstance& instance, const std::string& file
     const std::vector<char> data = ReadFile (file);
     if (raw)
     {
-        juce::XmlElement state ("VST3PluginState");
-        const juce::String chunk = juce::MemoryBlock (data.data (), data.size ()).toBase64Encoding ();
-        state.createNewChildElement ("IComponent")->addTextElement (chunk);
-        state.createNewChildElement ("IEditController")->addTextElement (chunk);
-        juce::MemoryBlock wrapped;
-        juce::AudioProcessor::copyXmlToBinary (state, wrapped);
+        const juce::MemoryBlock wrapped = WrappedState (data);
         instance.setStateInformation (wrapped.getData (), static_cast<int> (wrapped.getSize ()));
     }
     else
