@@ -296,6 +296,11 @@ bool PlaylistController::CreatePlaylist(std::string& name, std::string& error, b
     {
         mBrowser->RecordUsageEvent("Playlist", "Add", name);
         const std::unique_ptr<PlaylistFile> file = Open(name);
+        if (!file->IsUsable())
+        {
+            error = "This " + std::string(kPlaylistWord) + " cannot be written in the playlists folder.";
+            return false;
+        }
         for (const std::string& preset : presets)
             file->AddPresetToLastSong(preset, MakeUniqueSongName(name));
         file->Save(true);
@@ -380,7 +385,11 @@ bool PlaylistController::DeletePlaylist(const std::string& name)
     const std::int32_t deletedIdx = found->second;
     try
     {
-        Open(name)->DeleteFiles();
+        const std::unique_ptr<PlaylistFile> file = Open(name);
+        if (file->IsUsable())
+            file->DeleteFiles();
+        else // Its folder is not one of the playlists folder's own: only its rows go.
+            mBrowser->GetModel().DeletePlaylist(mBrowser->GetModel().GetPlaylistKey(name, InstrumentKey()));
     }
     catch (const std::exception& failure)
     {

@@ -77,7 +77,11 @@ PlaylistFile::PlaylistFile(const std::string& playlistName, const std::string& i
     : JsonFile(PathOf(controller->GetPresetsFolder(), instrument, playlistName), controller, &controller->GetModel()),
       mPresetRoot(controller->GetPresetsFolder()), mIsLocal(isLocal), mFixedSlots(fixedSlots)
 {
-    if (!IsSafeName(playlistName) || !IsSafeName(instrument))
+    std::error_code error;
+    const fs::path playlists = fs::weakly_canonical(fs::path(mPresetRoot) / instrument / "Playlists", error);
+    // A playlist folder that is a link elsewhere is no folder of this playlists folder.
+    if (!IsSafeName(playlistName) || !IsSafeName(instrument) || error ||
+        fs::path(mPath).parent_path().parent_path() != playlists)
     {
         // The name would make a path outside the playlists folder (or no folder at all).
         QUILVANE_LOG_AT("playlists", CLog::kError, "PlaylistFile", "[PlaylistFile] Refused playlist name : \"",

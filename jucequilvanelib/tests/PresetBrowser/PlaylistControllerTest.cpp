@@ -187,6 +187,16 @@ TEST_F(PlaylistControllerTest, EntryPathsLeavingThePlaylistFolderAreNeverDeleted
         EXPECT_FALSE(log.LinesWith("Refused a path outside the playlist").empty());
     }
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM Playlists_V2 WHERE name = 'Gig';"), "0");
+
+    // A playlist folder that is a link to a folder elsewhere is neither written nor emptied.
+    fs::create_directory_symlink(mTop + "/outside", PlaylistFolder("Linked"));
+    std::string name = "Linked", error;
+    EXPECT_FALSE(mPlaylists->CreatePlaylist(name, error, false));
+    mBrowser->GetModel().InsertPlaylist("Linked", "101", 0);
+    EXPECT_TRUE(mPlaylists->DeletePlaylist("Linked"));
+    EXPECT_FALSE(mPlaylists->PlaylistExists("Linked"));
+    EXPECT_TRUE(fs::is_regular_file(mTop + "/outside/victim"));
+    EXPECT_EQ(Outside(), outside);
 }
 
 TEST_F(PlaylistControllerTest, ARenameMovesTheFolderAndAFailedMoveLeavesTheOldPlaylistLoadable)
@@ -364,4 +374,27 @@ TEST_F(PlaylistControllerTest, ArchivesMadeElsewhereImportOrAreRefusedLeavingNot
     EXPECT_EQ(mPlaylists->GetPlaylistNames(), std::vector<std::string>{"Tour"});
     EXPECT_EQ(Outside(), outside);
     EXPECT_TRUE(Find(mFolder + "/tmp", "f").empty());
+}
+
+TEST_F(PlaylistControllerTest, NextPresetOnTheLastOfASongGoesToTheNextSongThatHasPresets)
+{
+    Create("Set", {});
+    {
+        PlaylistFile file("Set", "Orvella", mBrowser.get(), nullptr, true, false);
+        ASSERT_TRUE(file.AddPreset(mPresets[0], file.AddSong("One", -1), -1));
+        file.AddSong("Nothing", -1);
+        ASSERT_TRUE(file.AddPreset(mPresets[1], file.AddSong("Three", -1), -1));
+        file.Save(true);
+    }
+    ASSERT_TRUE(mPlaylists->OpenPlaylist("Set"));
+    mPlaylists->mLive = true;
+    mPlaylists->SelectFirstPreset();
+    ASSERT_EQ(mPlaylists->GetCurrentPosition(), 1);
+    // Rows: One, its preset, Nothing, Three, its preset.
+    mBrowser->SelectNextPreset(false);
+    EXPECT_EQ(mPlaylists->GetCurrentPosition(), 4);
+    EXPECT_EQ(mPlaylists->GetCurrentSongName(), "Three");
+    EXPECT_EQ(mPlaylists->GetCurrentItemUuid(), mPlaylists->GetEntries()[4].uuid);
+    mBrowser->SelectPreviousPreset(false);
+    EXPECT_EQ(mPlaylists->GetCurrentPosition(), 1);
 }
