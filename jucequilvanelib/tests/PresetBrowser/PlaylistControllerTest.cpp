@@ -162,6 +162,9 @@ TEST_F(PlaylistControllerTest, NamesThatAreNoSingleFolderAreRefused)
         EXPECT_FALSE(mPlaylists->RenamePlaylist("Gig", hostile, error)) << hostile;
         EXPECT_FALSE(mPlaylists->DuplicatePlaylist("Gig", hostile, error)) << hostile;
         EXPECT_FALSE(mPlaylists->DeletePlaylist(hostile)) << hostile;
+        PlaylistFile file("Gig", "Orvella", mBrowser.get(), nullptr, true, false);
+        EXPECT_THROW(file.AddSong(hostile, -1), std::invalid_argument) << hostile;
+        EXPECT_THROW(file.Rename(hostile), std::invalid_argument) << hostile;
     }
     EXPECT_EQ(Find(mTop), before);
 }
