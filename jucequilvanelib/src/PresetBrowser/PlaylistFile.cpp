@@ -77,6 +77,19 @@ PlaylistFile::PlaylistFile(const std::string& playlistName, const std::string& i
     : JsonFile(PathOf(controller->GetPresetsFolder(), instrument, playlistName), controller, &controller->GetModel()),
       mPresetRoot(controller->GetPresetsFolder()), mIsLocal(isLocal), mFixedSlots(fixedSlots)
 {
+    std::error_code error;
+    const fs::path playlists = fs::weakly_canonical(fs::path(mPresetRoot) / instrument / "Playlists", error);
+    // A playlist folder that is a link elsewhere is no folder of this playlists folder.
+    if (!IsSafeName(playlistName) || !IsSafeName(instrument) || error ||
+        fs::path(mPath).parent_path().parent_path() != playlists)
+    {
+        // The name would make a path outside the playlists folder (or no folder at all).
+        QUILVANE_LOG_AT("playlists", CLog::kError, "PlaylistFile", "[PlaylistFile] Refused playlist name : \"",
+                        playlistName, "\"");
+        mRefused = true;
+        mData = {};
+        return;
+    }
     const std::int32_t fileVersion = mData.version;
     mData.version = 2;
     mData.name = mName;
@@ -146,14 +159,28 @@ bool PlaylistFile::SyncDatabase()
 
 void PlaylistFile::Save(bool syncDatabase)
 {
-    if (syncDatabase && !SyncDatabase())
+    if (mRefused || (syncDatabase && !SyncDatabase()))
         return;
     CLog::LogParts("playlists", CLog::kInfo, "Saving playlist ", mData.name);
-    Write();
+    if (!Write() || mStaleFile.empty())
+        return;
+    std::error_code error;
+    fs::remove(mStaleFile, error);
+    if (error)
+        QUILVANE_LOG_AT("playlists", CLog::kWarning, "Save", "[PlaylistFile::Save] Couldn't remove ", mStaleFile, " : ",
+                        error.message());
+    mStaleFile.clear();
 }
 
-void PlaylistFile::AddSong(const std::string& songName, const std::vector<std::pair<std::string, std::string>>& presets)
+void PlaylistFile::AddExistingPresets(const std::string& songName,
+                                      const std::vector<std::pair<std::string, std::string>>& presets)
 {
+    if (mRefused || !IsSafeName(songName))
+    {
+        QUILVANE_LOG_AT("playlists", CLog::kError, "AddExistingPresets",
+                        "[PlaylistFile::AddExistingPresets] Refused song name : \"", songName, "\"");
+        return;
+    }
     auto song = std::find_if(mData.songs.begin(), mData.songs.end(),
                              [&songName](const JsonData::Song& entry) { return entry.name == songName; });
     if (song == mData.songs.end())
@@ -165,6 +192,12 @@ void PlaylistFile::AddSong(const std::string& songName, const std::vector<std::p
     }
     for (const auto& [uuid, path] : presets)
     {
+        if (!Holds(path))
+        {
+            QUILVANE_LOG_AT("playlists", CLog::kError, "AddExistingPresets",
+                            "[PlaylistFile::AddExistingPresets] Refused a preset outside the playlist : ", path);
+            continue;
+        }
         const std::string relative = mModel->GetRelativePath(path, true);
         const bool held = std::any_of(mData.songs.begin(), mData.songs.end(), [&relative](const JsonData::Song& s) {
             return std::any_of(s.presets.begin(), s.presets.end(),

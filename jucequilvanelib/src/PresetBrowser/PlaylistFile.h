@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,18 +68,58 @@ public:
     bool SyncDatabase() override;
 
     /** Adds the song, or extends it when it exists, with the preset files already lying in their
-        entry folders: (entry identifier, preset file) pairs; a file some entry holds already
-        is not added again. */
-    void AddSong(const std::string& song, const std::vector<std::pair<std::string, std::string>>& presets);
+        entry folders: (entry identifier, preset file) pairs; a file some entry holds already,
+        or one outside this playlist's folder, is not added. */
+    void AddExistingPresets(const std::string& song, const std::vector<std::pair<std::string, std::string>>& presets);
+
+    /** Whether the name can be a playlist's or a song's folder: one path component, none of
+        "/", "\\", ".", "..", no control character, and a valid preset-database name. */
+    static bool IsSafeName(const std::string& name);
+    /** A new entry identifier: four groups of four lower-case hexadecimal digits. */
+    static std::string NewUuid();
+    static bool IsUuid(const std::string& text);
+    /** Whether the path, made canonical, lies inside this playlist's folder (below it, not it). */
+    bool Holds(const std::string& path) const;
+    /** The playlist's folder, canonical. */
+    std::string Folder() const;
+    /** False when the name could not be a folder: nothing of this object touches disk or rows. */
+    bool IsUsable() const { return !mRefused; }
+
+    /** Appends a song (idx negative: at the end) and creates its folder (throws on failure). */
+    JsonData::Song& AddSong(const std::string& song, std::int32_t idx);
+    JsonData::Song* FindSong(const std::string& song);
+    /** A private, converted copy of the preset in a new entry folder of the song, recorded in
+        the database, at the position (negative: the end). False when it could not be copied. */
+    bool AddPreset(const std::string& source, JsonData::Song& song, std::int32_t idx);
+    /** Into the last song; a song of the given name is made first when there is none. */
+    bool AddPresetToLastSong(const std::string& source, const std::string& firstSongName);
+    /** The playlist's folder and file follow the new name: the folder is moved first (throws
+        when that fails, leaving everything as it was); the old file goes at the next Save. */
+    void Rename(const std::string& newName);
+    /** Gives an entry a new identifier and moves its folder; false (logged) when it cannot. */
+    bool UpdateUUID(const std::string& song, const std::string& oldUuid, const std::string& newUuid);
+    /** Deletes an entry's copy, its rows and its entry folder; refused (logged) outside the folder. */
+    void RemovePresetFile(const std::string& path);
+    /** Deletes the copies, the rows and the folder of the playlist. */
+    void DeleteFiles();
+    /** A copy under the new name with copies of every preset and new identifiers, unsaved. */
+    std::unique_ptr<PlaylistFile> Duplicate(const std::string& newName) const;
 
     const std::string& GetPlaylistKey() const { return mPlaylistKey; }
+    const std::string& GetInstrument() const { return mData.instrument; }
 
 private:
     bool CheckPresets(const JsonData::SongPreset& entry, std::map<std::string, std::string>& keys);
+    std::string SongFolder(const std::string& song) const;
+    /** Copies the preset as a user preset of this playlist's instrument; false (logged) when not. */
+    bool ConvertPresetToPlaylistPreset(const std::string& source, const std::string& destination) const;
 
     std::string mPlaylistKey;
     std::string mPresetRoot;
+    /** The file of the old name, removed once the file of the new name is written. */
+    std::string mStaleFile;
     bool mIsLocal;
     bool mFixedSlots;
+    bool mRefused = false;
 };
 } // namespace Quilvane::JuceQuilvaneLib

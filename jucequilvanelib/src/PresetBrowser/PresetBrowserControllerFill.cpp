@@ -370,7 +370,7 @@ bool PresetBrowserController::processPresetsFiles(const std::string& root, Prese
                     std::vector<std::pair<std::string, std::string>> presets;
                     for (const fs::path& presetFolder : folders(song))
                         scanFolder(presetFolder, true, &presets);
-                    playlists.back().AddSong(song.filename().string(), presets);
+                    playlists.back().AddExistingPresets(song.filename().string(), presets);
                 }
             }
             continue;

@@ -2,11 +2,12 @@
 // The preset browser's tags and playlists as the browser controller uses them.
 // Tags live in their files (TagFile) and the database; the playlists the
 // folder scan finds under "Playlists" are written as playlist files
-// (PlaylistFile); the playlist controller still keeps its playlists in memory.
+// (PlaylistFile); the playlist controller works on those files and the database.
 
 #include "PresetBrowser/PlaylistFile.h"
 #include "PresetBrowser/PlaylistLegacyImporter.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -44,6 +45,8 @@ public:
         bool song = false;
         std::string name;
         std::string path;
+        /** The entry's identifier (empty on a song heading). */
+        std::string uuid;
     };
     /** Whether the playlists play live (stepping follows the open playlist). */
     virtual bool IsLive() const { return false; }
@@ -80,27 +83,29 @@ public:
     virtual void SaveImportedPlaylists(const LegacyProjects& projects) { (void)projects; }
 };
 
-/** The playlist controller the browser controller owns; playlists live in memory. */
+/** The playlists of the instrument as their files and the preset database hold them: every
+    change goes through the playlist's file (PlaylistFile) and its database mirror, and the
+    rows of the open playlist are read back from the database. Message thread, except the
+    archive import's own thread and the fill's SaveImportedPlaylists. */
 class PlaylistController : public IPlaylistController
 {
 public:
-    /** The flag says the browser controller owns the playlists; they start not live. */
-    PlaylistController(IPresetManager* presetManager, IBrowserCore* browser, bool ownedByBrowser);
+    /** Throws std::runtime_error without a browser (its model and presets folder are needed). */
+    PlaylistController(IPresetManager* presetManager, IBrowserCore* browser, bool localPlaylists);
+    ~PlaylistController() override;
 
-    using Song = std::pair<std::string, std::vector<std::pair<std::string, std::string>>>;
-
-    bool PlaylistExists(const std::string& name) const override { return mPlaylists.count(name) != 0; }
-    void SetPlaylist(const std::string& name) override { OpenPlaylist(name); }
+    bool PlaylistExists(const std::string& name) const override;
+    void SetPlaylist(const std::string& name) override;
     bool SelectItemByUuid(const std::string& uuid) override;
     bool SelectPresetOfSong(std::int32_t song, std::int32_t preset, bool positionOnly) override;
     std::string GetCurrentPlaylistName() const override { return mCurrentPlaylist; }
-    std::string GetCurrentItemUuid() const override { return std::string(); }
+    std::string GetCurrentItemUuid() const override { return mCurrentUuid; }
     /** Deletes, with their songs and presets, the database's playlists whose playlist file is
         gone (a playlist of an instrument the catalog does not know is kept). */
     void RemoveMissingPlaylists() override;
 
     bool IsLive() const override { return mLive; }
-    std::vector<Entry> GetEntries() const override;
+    std::vector<Entry> GetEntries() const override { return mRows; }
     std::int32_t GetCurrentPosition() const override { return mPosition; }
     std::int32_t GetCursor() const override { return mCursor; }
     std::int32_t GetSelectedSong() const override { return mSelectedSong; }
@@ -114,18 +119,40 @@ public:
     std::string GetCurrentSongName() const override;
     std::string GetItemDisplayName(std::int32_t entry, bool allowModifiedMark) const override;
     void ExitPlaylists() override;
-    /** The presets go into the playlist's last song (a first song without a name when it has none). */
+    /** Private copies of the presets go into the playlist's last song ("Song 1" when it has none). */
     void AddPresetsToPlaylist(const std::vector<std::string>& paths, const std::string& playlist) override;
-    /** Each project becomes a playlist, each of its playlists a song of it, each
-        preset a (preset id, file) pair. */
+    /** Each project becomes a playlist file, each of its playlists a song of it holding the
+        copies the legacy import made. */
     void SaveImportedPlaylists(const LegacyProjects& projects) override;
 
-    /** Adds a playlist's song, or extends it (songs of (folder name, preset file) pairs). */
-    void AddSong(const std::string& playlist, const std::string& song,
-                 const std::vector<std::pair<std::string, std::string>>& presets);
+    // ---- Whole playlists. Errors come back as the text for the user and a false result.
+    static constexpr const char* kExportExtension = ".qplst";
+    const std::string& GetInstrumentName() const { return mInstrumentName; }
+    /** "Playlist N" for the smallest N no playlist of the instrument has. */
+    std::string MakeUniquePlaylistName() const;
+    /** "Song N" for the smallest N no song of the playlist has. */
+    std::string MakeUniqueSongName(const std::string& playlist) const;
+    /** Creates the playlist (with makeUnique a taken name becomes "name (N)", handed back),
+        holding copies of the presets in its first song. Not opened. */
+    bool CreatePlaylist(std::string& name, std::string& error, bool makeUnique,
+                        const std::vector<std::string>& presets = {});
+    /** The folder moves first: when that fails, the playlist stays as it was under its old name. */
+    bool RenamePlaylist(const std::string& oldName, const std::string& newName, std::string& error);
+    /** A copy with its own preset files and identifiers, then opened. */
+    bool DuplicatePlaylist(const std::string& source, const std::string& newName, std::string& error);
+    /** Deletes the playlist's copies, folder and rows; the later playlists move up one place. */
+    bool DeletePlaylist(const std::string& name);
+    /** The playlists' (name, idx) in order. */
+    std::vector<std::pair<std::string, std::int32_t>> LoadPlaylists() const;
+    /** The rows of the open playlist are read again. */
+    void OnPlaylistModified(const std::string& name);
+    /** Writes the playlist's folder as a zip archive: "<root>/..." entries, deflated, no entry
+        for the root itself. The archive replaces the destination only once it is complete. */
+    bool Export(const std::string& playlist, const std::string& destination, const std::string& root);
+    /** Imports an archive on a thread of its own while the message loop keeps running (when
+        called on the message thread). One import at a time: a second one is refused (logged). */
+    bool Import(const std::string& archive);
 
-    /** Playlist name to its songs, in order. */
-    std::map<std::string, std::vector<Song>> mPlaylists;
     std::string mCurrentPlaylist;
     std::int32_t mPosition = -1;
     std::int32_t mCursor = -1;
@@ -135,9 +162,22 @@ public:
     bool mLive = false;
 
 private:
-    IPresetManager* mPresetManager;
+    std::unique_ptr<PlaylistFile> Open(const std::string& name) const;
+    std::string InstrumentKey() const;
+    bool ImportInNewThread(const std::string& archive);
+    /** The rows of the open playlist from the database. */
+    void BuildRows();
+    /** Checks a name for a playlist: empty when it can be one, else the text for the user. */
+    static std::string NameError(const std::string& name);
+
+    [[maybe_unused]] IPresetManager* mPresetManager;
     IBrowserCore* mBrowser;
-    bool mOwnedByBrowser;
+    bool mLocalPlaylists;
+    std::string mInstrumentName = "Orvella";
+    std::vector<Entry> mRows;
+    std::vector<std::string> mSongs;
+    std::string mCurrentUuid;
+    std::atomic<bool> mImporting{false};
 };
 
 /** The tag list view the tags controller keeps up to date (message thread only). */

@@ -360,12 +360,15 @@ TEST(LegacyProjectImport, TheDatabaseFillImportsIntoThePlaylistsAndTheDatabase)
         const auto controller = FillNow(database);
         auto* playlists = dynamic_cast<PlaylistController*>(controller->GetPlaylistController());
         ASSERT_NE(playlists, nullptr);
-        ASSERT_EQ(playlists->mPlaylists.count("Song"), 1u);
-        const auto& songs = playlists->mPlaylists.at("Song");
-        ASSERT_EQ(songs.size(), 3u);
-        EXPECT_EQ(songs[0].first, "Live");
-        ASSERT_EQ(songs[0].second.size(), 5u);
-        EXPECT_TRUE(fs::is_regular_file(songs[0].second[0].second));
+        // The project became a playlist file whose rows the database holds.
+        ASSERT_TRUE(playlists->OpenPlaylist("Song"));
+        EXPECT_TRUE(fs::is_regular_file(fixture.presets / "Orvella" / "Playlists" / "Song" / "Song.json"));
+        // The concert's playlist named ".." could only be a folder outside the playlist's: refused.
+        EXPECT_EQ(playlists->GetSongNames(), (std::vector<std::string>{"Live", "Empty"}));
+        const auto entries = playlists->GetEntries();
+        ASSERT_GE(entries.size(), 2u);
+        EXPECT_FALSE(entries[1].song);
+        EXPECT_TRUE(fs::is_regular_file(entries[1].path));
         // The copies are presets of the database like any other.
         EXPECT_EQ(
             QueryNumber(database, "SELECT COUNT(*) FROM Preset_Id WHERE file_path LIKE '%/Playlists/Song/Live/%';"), 2);

@@ -116,11 +116,12 @@ TEST(PresetBrowseTree, CategoriesComeInTheirOrderAndTheFavoritesKeepTheirPlace)
     // Playlists appear once there are some, and stay when there are none any more.
     auto* playlists = dynamic_cast<PlaylistController*>(browser.GetPlaylistController());
     ASSERT_NE(playlists, nullptr);
-    playlists->AddSong("Gig", "Opening", {{"Opening", "x"}});
+    std::string gig = "Gig", error;
+    ASSERT_TRUE(playlists->CreatePlaylist(gig, error, false)) << error;
     browser.RefreshPlaylistsMenu();
     ASSERT_EQ(fixture.RootNames().back(), "My Playlists");
     EXPECT_EQ(ChildNames(*browser.mBrowseTreeRoot.mChildren.back()), std::vector<std::string>{"Gig"});
-    playlists->mPlaylists.clear();
+    ASSERT_TRUE(playlists->DeletePlaylist("Gig"));
     browser.RefreshPlaylistsMenu();
     EXPECT_EQ(fixture.RootNames().back(), "My Playlists");
 }
@@ -195,8 +196,14 @@ TEST(PresetBrowseTree, ALivePlaylistOfSongHeadingsOnlyHasNoPosition)
     PresetBrowserController& browser = *fixture.controller;
     auto* playlists = dynamic_cast<PlaylistController*>(browser.GetPlaylistController());
     ASSERT_NE(playlists, nullptr);
-    playlists->AddSong("Gig", "Opening", {});
-    playlists->AddSong("Gig", "Closing", {});
+    std::string gig = "Gig", error;
+    ASSERT_TRUE(playlists->CreatePlaylist(gig, error, false)) << error;
+    {
+        qj::PlaylistFile file("Gig", "Orvella", &browser, nullptr, true, false);
+        file.AddSong("Opening", -1);
+        file.AddSong("Closing", -1);
+        file.Save(true);
+    }
     playlists->OpenPlaylist("Gig");
     playlists->mLive = true;
     const HardwareDisplayInfo info = browser.GetHardwareDisplayInfo();

@@ -90,25 +90,3 @@ TEST(PresetBrowserConditions, TheBrowserViewEnablesTheFilterListsOnceAndSearches
     EXPECT_EQ(std::get<1>(controller.mUsageEvents.front()), "Search");
     EXPECT_EQ(controller.GetSearchText(), "glass");
 }
-
-TEST(PresetBrowserConditions, ThePlaylistsKeepTheirSongsAndPositionInMemory)
-{
-    PlaylistController playlists(nullptr, nullptr, true);
-    playlists.AddSong("Live Set", "Opening", {{"Factory", "/p/Deep Sub"}, {"Factory", "/p/Glass Keys"}});
-    playlists.AddSong("Live Set", "Encore", {{"Factory", "/p/Night Pad"}});
-    EXPECT_FALSE(playlists.OpenPlaylist("Nowhere"));
-    ASSERT_TRUE(playlists.OpenPlaylist("Live Set"));
-    EXPECT_EQ(playlists.GetSongNames(), (std::vector<std::string>{"Opening", "Encore"}));
-    EXPECT_EQ(playlists.GetEntries().size(), 5u);
-    playlists.SelectFirstPreset();
-    EXPECT_EQ(playlists.GetCurrentPosition(), 1);
-    EXPECT_EQ(playlists.GetItemDisplayName(1, false), "Factory");
-    EXPECT_TRUE(playlists.SelectAdjacentSong(1));
-    EXPECT_EQ(playlists.GetCurrentSongName(), "Encore");
-    EXPECT_EQ(playlists.GetCurrentPosition(), 4);
-    EXPECT_FALSE(playlists.SelectAdjacentSong(1));
-    EXPECT_TRUE(playlists.SelectPresetOfSong(0, 1, true));
-    EXPECT_EQ(playlists.GetCurrentPosition(), 2);
-    playlists.ExitPlaylists();
-    EXPECT_EQ(playlists.GetCurrentPlaylistName(), "");
-}

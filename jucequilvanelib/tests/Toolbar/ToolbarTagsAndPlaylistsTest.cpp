@@ -123,10 +123,14 @@ TEST_F(ToolbarTagsAndPlaylists, APlaylistEntryAddsThePresetsAndTheLastEntryAsksF
     auto* playlists = dynamic_cast<qj::PlaylistController*>(mBrowser->GetPlaylistController());
     ASSERT_NE(playlists, nullptr);
     ASSERT_TRUE(Choose(toolbar.BuildPresetInfoMenu(), "Live Set"));
-    ASSERT_EQ(playlists->mPlaylists["Live Set"].size(), 1u);
-    const auto& added = playlists->mPlaylists["Live Set"].front().second;
-    ASSERT_EQ(added.size(), 1u);
-    EXPECT_EQ(added.front().second, PathOf(3));
+    // A private copy of the preset in the playlist's first song.
+    ASSERT_TRUE(playlists->OpenPlaylist("Live Set"));
+    const auto added = playlists->GetEntries();
+    ASSERT_EQ(added.size(), 2u);
+    EXPECT_TRUE(added[0].song);
+    EXPECT_EQ(std::filesystem::path(added[1].path).filename(), std::filesystem::path(PathOf(3)).filename());
+    EXPECT_NE(added[1].path.find("/Orvella/Playlists/Live Set/Song 1/" + added[1].uuid + "/"), std::string::npos)
+        << added[1].path;
 
     SignalLog<void()> created(toolbar, "CreateNewPlaylist");
     ASSERT_TRUE(Choose(toolbar.BuildPresetInfoMenu(), "+ New Playlist"));

@@ -1,0 +1,481 @@
+#include "PresetBrowser/TagsAndPlaylists.h"
+
+#include "CLog.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
+#include "LogLocation.h"
+#include "Preset/PresetData.h"
+#include "Preset/PresetNameRule.h"
+#include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/PresetBrowserModel.h"
+
+#include <boost/filesystem.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace Quilvane::JuceQuilvaneLib
+{
+namespace
+{
+constexpr const char* kPlaylistWord = "Playlist";
+constexpr const char* kSongWord = "Song";
+
+/** Rows of four texts. */
+using TextRows = std::vector<std::vector<std::string>>;
+int ReadTextRows(void* data, int columnCount, char** values, char** /*names*/)
+{
+    std::vector<std::string> row;
+    for (int i = 0; i < columnCount; ++i)
+        row.emplace_back(values[i] != nullptr ? values[i] : "");
+    static_cast<TextRows*>(data)->push_back(std::move(row));
+    return 0;
+}
+} // namespace
+
+PlaylistController::PlaylistController(IPresetManager* presetManager, IBrowserCore* browser, bool localPlaylists)
+    : mPresetManager(presetManager), mBrowser(browser), mLocalPlaylists(localPlaylists)
+{
+    if (mBrowser == nullptr)
+        throw std::runtime_error("Creating a PlaylistController without a PresetBrowserController is not allowed !");
+}
+
+PlaylistController::~PlaylistController() = default;
+
+std::string PlaylistController::InstrumentKey() const
+{
+    return std::to_string(InstrumentCatalog::IndexFromName(mInstrumentName));
+}
+
+std::unique_ptr<PlaylistFile> PlaylistController::Open(const std::string& name) const
+{
+    if (!mBrowser->GetModel().HasDatabase())
+        throw std::runtime_error("The preset database is not open");
+    return std::make_unique<PlaylistFile>(name, mInstrumentName, mBrowser, nullptr, mLocalPlaylists, false);
+}
+
+std::string PlaylistController::NameError(const std::string& name)
+{
+    const int code = PresetNameRule::ValidateName(name);
+    if (code != 0)
+        return PresetNameRule::GetNameErrorMessage(kPlaylistWord, code);
+    if (!PlaylistFile::IsSafeName(name))
+        return std::string("This ") + kPlaylistWord + " name cannot contain \"/\", \"\\\" or control characters.";
+    return std::string();
+}
+
+bool PlaylistController::PlaylistExists(const std::string& name) const
+{
+    return mBrowser->GetModel().HasDatabase() && !mBrowser->GetModel().GetPlaylistKey(name, InstrumentKey()).empty();
+}
+
+std::vector<std::pair<std::string, std::int32_t>> PlaylistController::LoadPlaylists() const
+{
+    std::vector<std::pair<std::string, std::int32_t>> playlists;
+    if (!mBrowser->GetModel().HasDatabase())
+        return playlists;
+    TextRows rows;
+    mBrowser->GetModel().GetDatabase().ExecuteBound(
+        "SELECT name, idx FROM Playlists_V2 WHERE instrument_key = ? ORDER BY idx", {InstrumentKey()}, ReadTextRows,
+        &rows);
+    for (const auto& row : rows)
+        if (row.size() >= 2)
+            playlists.emplace_back(row[0], std::atoi(row[1].c_str()));
+    return playlists;
+}
+
+std::vector<std::string> PlaylistController::GetPlaylistNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& playlist : LoadPlaylists())
+        names.push_back(playlist.first);
+    return names;
+}
+
+std::vector<std::string> PlaylistController::GetSongNames() const
+{
+    return mSongs;
+}
+
+void PlaylistController::BuildRows()
+{
+    mRows.clear();
+    mSongs.clear();
+    if (mCurrentPlaylist.empty() || !mBrowser->GetModel().HasDatabase())
+        return;
+    Database& database = mBrowser->GetModel().GetDatabase();
+    TextRows songs;
+    database.ExecuteBound("SELECT s.key_id, s.name FROM Playlist_Songs s JOIN Playlists_V2 p ON s.playlist_key = "
+                          "p.key_id WHERE p.name = ? AND p.instrument_key = ? ORDER BY s.idx",
+                          {mCurrentPlaylist, InstrumentKey()}, ReadTextRows, &songs);
+    for (const auto& song : songs)
+    {
+        if (song.size() < 2)
+            continue;
+        mSongs.push_back(song[1]);
+        mRows.push_back({true, song[1], std::string(), std::string()});
+        TextRows presets;
+        database.ExecuteBound("SELECT pi.name, pi.file_path, pp.uuid FROM Playlist_Presets pp JOIN Preset_Id pi ON "
+                              "pi.key_id = pp.preset_key WHERE pp.song_key = ? ORDER BY pp.idx",
+                              {static_cast<std::int64_t>(std::atoll(song[0].c_str()))}, ReadTextRows, &presets);
+        for (const auto& preset : presets)
+            if (preset.size() >= 3)
+                mRows.push_back({false, preset[0], preset[1], preset[2]});
+    }
+}
+
+bool PlaylistController::SelectItemByUuid(const std::string& uuid)
+{
+    if (uuid.empty())
+        return false;
+    for (std::size_t i = 0; i < mRows.size(); ++i)
+        if (!mRows[i].song && mRows[i].uuid == uuid)
+        {
+            SelectEntry(static_cast<std::int32_t>(i), false);
+            return true;
+        }
+    return false;
+}
+
+bool PlaylistController::SelectPresetOfSong(std::int32_t song, std::int32_t preset, bool /*positionOnly*/)
+{
+    std::int32_t songs = -1;
+    for (std::size_t heading = 0; heading < mRows.size(); ++heading)
+    {
+        if (!mRows[heading].song || ++songs != song)
+            continue;
+        const std::size_t index = heading + 1 + static_cast<std::size_t>(std::max(preset, 0));
+        if (index >= mRows.size() || mRows[index].song)
+            return false;
+        SelectEntry(static_cast<std::int32_t>(index), false);
+        return true;
+    }
+    return false;
+}
+
+void PlaylistController::SelectEntry(std::int32_t index, bool /*load*/)
+{
+    if (index < 0 || index >= static_cast<std::int32_t>(mRows.size()))
+        return;
+    mCursor = index;
+    if (!mRows[static_cast<std::size_t>(index)].song)
+    {
+        mPosition = index;
+        mCurrentUuid = mRows[static_cast<std::size_t>(index)].uuid;
+    }
+    std::int32_t song = -1;
+    for (std::int32_t i = 0; i <= index; ++i)
+        if (mRows[static_cast<std::size_t>(i)].song)
+            ++song;
+    mSelectedSong = song;
+}
+
+void PlaylistController::SetPlaylist(const std::string& name)
+{
+    if (name.empty())
+    {
+        mCurrentPlaylist.clear();
+        mRows.clear();
+        mSongs.clear();
+        mPosition = mCursor = mSelectedSong = -1;
+        return;
+    }
+    OpenPlaylist(name);
+}
+
+bool PlaylistController::OpenPlaylist(const std::string& name)
+{
+    if (!PlaylistExists(name))
+        return false;
+    if (name != mCurrentPlaylist)
+        mPosition = mCursor = -1;
+    mCurrentPlaylist = name;
+    BuildRows();
+    mSelectedSong = mSongs.empty() ? -1 : 0;
+    if (!mCurrentUuid.empty())
+        SelectItemByUuid(mCurrentUuid);
+    return true;
+}
+
+void PlaylistController::OnPlaylistModified(const std::string& name)
+{
+    mBrowser->GetModel().TouchPlaylist(name);
+    if (name != mCurrentPlaylist)
+        return;
+    const std::int32_t position = mPosition;
+    BuildRows();
+    if (!SelectItemByUuid(mCurrentUuid))
+        mPosition = position < static_cast<std::int32_t>(mRows.size()) ? position : -1;
+}
+
+void PlaylistController::SelectFirstPreset()
+{
+    for (std::size_t i = 0; i < mRows.size(); ++i)
+        if (!mRows[i].song)
+            return SelectEntry(static_cast<std::int32_t>(i), true);
+}
+
+bool PlaylistController::SelectAdjacentSong(std::int32_t direction)
+{
+    const auto songs = static_cast<std::int32_t>(mSongs.size());
+    const std::int32_t next = mSelectedSong + (direction >= 0 ? 1 : -1);
+    if (next < 0 || next >= songs)
+        return false;
+    mSelectedSong = next;
+    SelectPresetOfSong(next, 0, true);
+    mSelectedSong = next;
+    return true;
+}
+
+std::string PlaylistController::GetCurrentSongName() const
+{
+    if (mSelectedSong < 0 || mSelectedSong >= static_cast<std::int32_t>(mSongs.size()))
+        return std::string();
+    return mSongs[static_cast<std::size_t>(mSelectedSong)];
+}
+
+std::string PlaylistController::GetItemDisplayName(std::int32_t entry, bool /*allowModifiedMark*/) const
+{
+    if (entry < 0 || entry >= static_cast<std::int32_t>(mRows.size()))
+        return std::string();
+    return mRows[static_cast<std::size_t>(entry)].name;
+}
+
+void PlaylistController::ExitPlaylists()
+{
+    mCurrentPlaylist.clear();
+    mRows.clear();
+    mSongs.clear();
+    mPosition = mCursor = mSelectedSong = -1;
+    mLive = false;
+}
+
+std::string PlaylistController::MakeUniquePlaylistName() const
+{
+    for (int n = 1;; ++n)
+    {
+        const std::string candidate = std::string(kPlaylistWord) + " " + std::to_string(n);
+        if (!PlaylistExists(candidate))
+            return candidate;
+    }
+}
+
+std::string PlaylistController::MakeUniqueSongName(const std::string& playlist) const
+{
+    for (int n = 1;; ++n)
+    {
+        const std::string candidate = std::string(kSongWord) + " " + std::to_string(n);
+        if (!mBrowser->GetModel().SongExists(playlist, InstrumentKey(), candidate))
+            return candidate;
+    }
+}
+
+bool PlaylistController::CreatePlaylist(std::string& name, std::string& error, bool makeUnique,
+                                        const std::vector<std::string>& presets)
+{
+    error = NameError(name);
+    if (!error.empty())
+        return false;
+    if (PlaylistExists(name))
+    {
+        if (!makeUnique)
+        {
+            error = PresetNameRule::GetNameErrorMessage(kPlaylistWord, PresetNameRule::kNameExists);
+            return false;
+        }
+        std::string candidate;
+        for (int n = 1; candidate.empty() || PlaylistExists(candidate); ++n)
+            candidate = name + " (" + std::to_string(n) + ")";
+        name = candidate;
+    }
+    try
+    {
+        mBrowser->RecordUsageEvent("Playlist", "Add", name);
+        const std::unique_ptr<PlaylistFile> file = Open(name);
+        if (!file->IsUsable())
+        {
+            error = "This " + std::string(kPlaylistWord) + " cannot be written in the playlists folder.";
+            return false;
+        }
+        for (const std::string& preset : presets)
+            file->AddPresetToLastSong(preset, MakeUniqueSongName(name));
+        file->Save(true);
+    }
+    catch (const std::exception& failure)
+    {
+        error = failure.what();
+        QUILVANE_LOG_AT("playlists", CLog::kError, "CreatePlaylist", "[PlaylistController::CreatePlaylist] ", error);
+        return false;
+    }
+    return true;
+}
+
+bool PlaylistController::RenamePlaylist(const std::string& oldName, const std::string& newName, std::string& error)
+{
+    if (oldName != newName)
+    {
+        if (!PlaylistExists(oldName))
+            return error = "This playlist does not exist", false;
+        if (PlaylistExists(newName))
+            return error = "This playlist already exists", false;
+        if (error = NameError(newName); !error.empty())
+            return false;
+    }
+    try
+    {
+        const std::unique_ptr<PlaylistFile> file = Open(oldName);
+        file->Rename(newName);
+        file->Save(false);
+    }
+    catch (const std::exception& failure)
+    {
+        error = failure.what();
+        QUILVANE_LOG_AT("playlists", CLog::kError, "RenamePlaylist", "[PlaylistController::RenamePlaylist] ", error);
+        return false;
+    }
+    mBrowser->GetModel().TouchPlaylist(newName);
+    if (oldName == mCurrentPlaylist)
+    {
+        mCurrentPlaylist.clear();
+        OpenPlaylist(newName);
+    }
+    return true;
+}
+
+bool PlaylistController::DuplicatePlaylist(const std::string& source, const std::string& newName, std::string& error)
+{
+    if (source == newName)
+        return error = "You must select a different name", false;
+    if (!PlaylistExists(source))
+        return error = "This playlist you try to duplicate does not exist", false;
+    if (PlaylistExists(newName))
+        return error = "This playlist already exists", false;
+    if (error = NameError(newName); !error.empty())
+        return false;
+    try
+    {
+        const std::unique_ptr<PlaylistFile> copy = Open(source)->Duplicate(newName);
+        copy->Save(true);
+    }
+    catch (const std::exception& failure)
+    {
+        error = failure.what();
+        QUILVANE_LOG_AT("playlists", CLog::kError, "DuplicatePlaylist", "[PlaylistController::DuplicatePlaylist] ",
+                        error);
+        return false;
+    }
+    OpenPlaylist(newName);
+    return true;
+}
+
+bool PlaylistController::DeletePlaylist(const std::string& name)
+{
+    const auto playlists = LoadPlaylists();
+    const auto found = std::find_if(playlists.begin(), playlists.end(),
+                                    [&name](const auto& playlist) { return playlist.first == name; });
+    if (found == playlists.end() || name.empty())
+    {
+        QUILVANE_LOG_AT("playlists", CLog::kWarning, "DeletePlaylist", "Error: The playlist ", name, " does not exist");
+        return false;
+    }
+    const std::int32_t deletedIdx = found->second;
+    try
+    {
+        const std::unique_ptr<PlaylistFile> file = Open(name);
+        if (file->IsUsable())
+            file->DeleteFiles();
+        else // Its folder is not one of the playlists folder's own: only its rows go.
+            mBrowser->GetModel().DeletePlaylist(mBrowser->GetModel().GetPlaylistKey(name, InstrumentKey()));
+    }
+    catch (const std::exception& failure)
+    {
+        QUILVANE_LOG_AT("playlists", CLog::kError, "DeletePlaylist", "[PlaylistController::DeletePlaylist] ",
+                        failure.what());
+        return false;
+    }
+    if (name == mCurrentPlaylist)
+        SetPlaylist(std::string());
+    for (const auto& [other, idx] : LoadPlaylists())
+    {
+        if (idx <= deletedIdx)
+            continue;
+        const std::unique_ptr<PlaylistFile> file = Open(other);
+        file->GetData().idx = idx - 1;
+        mBrowser->GetModel().SetPlaylistIndex(file->GetPlaylistKey(), idx - 1);
+        file->Save(false);
+    }
+    return true;
+}
+
+void PlaylistController::AddPresetsToPlaylist(const std::vector<std::string>& paths, const std::string& playlist)
+{
+    if (paths.empty() || !PlaylistExists(playlist))
+        return;
+    try
+    {
+        const std::unique_ptr<PlaylistFile> file = Open(playlist);
+        for (const std::string& path : paths)
+            file->AddPresetToLastSong(path, MakeUniqueSongName(playlist));
+        file->Save(true);
+    }
+    catch (const std::exception& failure)
+    {
+        QUILVANE_LOG_AT("playlists", CLog::kError, "AddPresetsToPlaylist",
+                        "[PlaylistController::AddPresetsToPlaylist] ", failure.what());
+    }
+    OnPlaylistModified(playlist);
+}
+
+void PlaylistController::SaveImportedPlaylists(const LegacyProjects& projects)
+{
+    PresetBrowserController* browser = mBrowser->AsController();
+    for (const auto& [project, playlists] : projects)
+    {
+        const std::unique_ptr<PlaylistFile> file = Open(project);
+        if (!file->IsUsable())
+            continue;
+        for (const LegacyPlaylistInfo& playlist : playlists)
+        {
+            std::vector<std::pair<std::string, std::string>> presets;
+            for (const LegacyPresetInfo& preset : playlist.presets)
+            {
+                if (!file->Holds(preset.path))
+                    continue;
+                presets.emplace_back(preset.id, preset.path);
+                PresetData record;
+                if (browser != nullptr && mBrowser->GetModel().GetPresetKeyFromPath(preset.path).empty() &&
+                    ReadPresetFile(record, boost::filesystem::path(preset.path), 0))
+                    browser->AddPresetData(record.id, preset.path, 0, true);
+            }
+            file->AddExistingPresets(playlist.name, presets);
+        }
+        file->Save(true);
+    }
+}
+
+void PlaylistController::RemoveMissingPlaylists()
+{
+    if (!mBrowser->GetModel().HasDatabase())
+        return;
+    PresetBrowserModel& model = mBrowser->GetModel();
+    PresetBrowserModel::TextTriples rows;
+    model.GetDatabase().Execute("SELECT key_id, name, instrument_key FROM Playlists_V2",
+                                PresetBrowserModel::ReadTextTriples, &rows);
+    for (const auto& [key, name, instrument] : rows)
+    {
+        const auto index = static_cast<std::uint32_t>(std::strtoul(instrument.c_str(), nullptr, 10));
+        const std::string folder = InstrumentCatalog::GetDisplayName(index, true);
+        if (folder.empty() || name.empty())
+            continue;
+        std::error_code error;
+        if (fs::exists(PlaylistFile::PathOf(mBrowser->GetPresetsFolder(), folder, name), error) || error)
+            continue;
+        CLog::LogParts("playlists", CLog::kInfo, "The playlist file of ", name, " is gone: its rows are deleted");
+        model.DeletePlaylist(key);
+    }
+}
+} // namespace Quilvane::JuceQuilvaneLib

@@ -1,0 +1,403 @@
+// The playlist controller on real playlist folders and a real database: private
+// copies in identifier folders (checked with find and sqlite3), renames whose
+// folder move fails, duplicates, deletions, hostile names and entry paths,
+// ".qplst" archives (checked with unzip, and made with Python's zipfile), and
+// stepping through the rows of an open playlist.
+
+#include "BrowserControllerTestSupport.h"
+
+#include "ExternalTool.h"
+#include "LogLinesCapture.h"
+#include "PresetBrowser/PlaylistFile.h"
+#include "PresetBrowser/TagsAndPlaylists.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+using namespace browsertest;
+using Quilvane::JuceQuilvaneLib::PlaylistController;
+using Quilvane::JuceQuilvaneLib::PlaylistFile;
+
+namespace playlistcontrollertest
+{
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+std::set<std::string> Lines(const std::string& text)
+{
+    std::set<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        if (!line.empty())
+            lines.insert(line);
+    return lines;
+}
+
+/** Every file and folder below the folder, as find lists them. */
+std::set<std::string> Find(const std::string& folder, const std::string& type = "")
+{
+    return Lines(testsupport::CommandOutput("find " + testsupport::ShellQuote(folder) +
+                                            (type.empty() ? "" : " -type " + type) + " 2>/dev/null"));
+}
+
+nlohmann::json ReadJson(const fs::path& path)
+{
+    return nlohmann::json::parse(testsupport::ReadFileBytes(path.string()));
+}
+
+class PlaylistControllerTest : public MessageManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        mTop = testsupport::FreshScratchFolder("playlist-controller");
+        mFolder = mTop + "/presets";
+        mWork = mTop + "/work";
+        fs::create_directories(mWork);
+        mDatabase = mFolder + "/db.db3";
+        for (const char* name : {"Deep Sub", "Glass Keys", "Night Pad"})
+            mPresets.push_back(WritePreset(mFolder, "Orvella/Factory", "Factory", name).string());
+        // Something that lies beside the presets folder and must survive everything.
+        fs::create_directories(mTop + "/outside");
+        std::ofstream(mTop + "/outside/victim") << "keep me";
+        mBrowser = FillNow(mDatabase);
+        mPlaylists = dynamic_cast<PlaylistController*>(mBrowser->GetPlaylistController());
+        ASSERT_NE(mPlaylists, nullptr);
+    }
+    fs::path PlaylistFolder(const std::string& name) const
+    {
+        return fs::path(mFolder) / "Orvella" / "Playlists" / name;
+    }
+    std::string Sql(const std::string& statement) const { return Trimmed(presetdbtest::Sqlite3(mDatabase, statement)); }
+    /** The files the mirror rows of the playlist name. */
+    std::set<std::string> MirroredFiles(const std::string& playlist) const
+    {
+        return Lines(Sql("SELECT pi.file_path FROM Playlist_Presets pp JOIN Preset_Id pi ON pi.key_id = "
+                         "pp.preset_key JOIN Playlists_V2 p ON p.key_id = pp.playlist_key WHERE p.name = '" +
+                         playlist + "';"));
+    }
+    void Create(std::string name, const std::vector<std::string>& presets)
+    {
+        std::string error;
+        ASSERT_TRUE(mPlaylists->CreatePlaylist(name, error, false, presets)) << error;
+    }
+    /** Everything outside the presets folder, as find lists it. */
+    std::set<std::string> Outside() const
+    {
+        std::set<std::string> lines = Find(mTop);
+        for (auto it = lines.begin(); it != lines.end();)
+            it = it->rfind(mFolder, 0) == 0 || it->rfind(mWork, 0) == 0 ? lines.erase(it) : std::next(it);
+        return lines;
+    }
+
+    std::string mTop;
+    /** Archives and scripts of the tests. */
+    std::string mWork;
+    std::string mFolder;
+    std::string mDatabase;
+    std::vector<std::string> mPresets;
+    std::unique_ptr<PresetBrowserController> mBrowser;
+    PlaylistController* mPlaylists = nullptr;
+};
+} // namespace playlistcontrollertest
+
+using namespace playlistcontrollertest;
+
+TEST_F(PlaylistControllerTest, ACreatedPlaylistHoldsPrivateCopiesInIdentifierFoldersThatTheMirrorNames)
+{
+    Create("Gig", mPresets);
+    const fs::path json = PlaylistFolder("Gig") / "Gig.json";
+    const std::string text = testsupport::ReadFileBytes(json.string());
+    EXPECT_EQ(text.find('\n'), std::string::npos) << "compact";
+    const nlohmann::json file = nlohmann::json::parse(text);
+    EXPECT_EQ(file["version"], 2);
+    ASSERT_EQ(file["songs"].size(), 1u);
+    EXPECT_EQ(file["songs"][0]["name"], "Song 1");
+    ASSERT_EQ(file["songs"][0]["presets"].size(), 3u);
+    const std::regex uuid("^[0-9a-f]{4}(-[0-9a-f]{4}){3}$");
+    for (const auto& preset : file["songs"][0]["presets"])
+        EXPECT_TRUE(std::regex_match(preset["uuid"].get<std::string>(), uuid)) << preset.dump();
+    // The copies find lists are the files the database's mirror rows name.
+    const std::set<std::string> copies = Find((PlaylistFolder("Gig") / "Song 1").string(), "f");
+    EXPECT_EQ(copies.size(), 3u);
+    EXPECT_EQ(MirroredFiles("Gig"), copies);
+    // The originals are untouched, and the copies are user presets.
+    for (const std::string& preset : mPresets)
+        EXPECT_TRUE(fs::is_regular_file(preset));
+    EXPECT_EQ(Sql("SELECT DISTINCT pk.name FROM Preset_Id pi JOIN Packs pk ON pk.key_id = pi.pack WHERE pi.file_path "
+                  "LIKE '%/Playlists/Gig/%';"),
+              "User");
+}
+
+TEST_F(PlaylistControllerTest, NewNamesAreTheFirstFreeOnes)
+{
+    Create("Playlist 1", {});
+    Create("Playlist 3", {});
+    EXPECT_EQ(mPlaylists->MakeUniquePlaylistName(), "Playlist 2");
+    Create("Live", {});
+    Create("Live (1)", {});
+    std::string name = "Live", error;
+    EXPECT_FALSE(mPlaylists->CreatePlaylist(name, error, false));
+    EXPECT_EQ(error, "This Playlist already exists.");
+    ASSERT_TRUE(mPlaylists->CreatePlaylist(name, error, true)) << error;
+    EXPECT_EQ(name, "Live (2)");
+    EXPECT_TRUE(fs::is_regular_file(PlaylistFolder("Live (2)") / "Live (2).json"));
+}
+
+TEST_F(PlaylistControllerTest, NamesThatAreNoSingleFolderAreRefused)
+{
+    Create("Gig", {mPresets[0]});
+    const std::set<std::string> before = Find(mTop);
+    for (const std::string hostile : {"a/b", "..", ".", "a\\b", "../../outside", "x\x01y", "", " lead", "/abs"})
+    {
+        std::string name = hostile, error;
+        EXPECT_FALSE(mPlaylists->CreatePlaylist(name, error, true)) << hostile;
+        EXPECT_FALSE(error.empty()) << hostile;
+        EXPECT_FALSE(mPlaylists->RenamePlaylist("Gig", hostile, error)) << hostile;
+        EXPECT_FALSE(mPlaylists->DuplicatePlaylist("Gig", hostile, error)) << hostile;
+        EXPECT_FALSE(mPlaylists->DeletePlaylist(hostile)) << hostile;
+        PlaylistFile file("Gig", "Orvella", mBrowser.get(), nullptr, true, false);
+        EXPECT_THROW(file.AddSong(hostile, -1), std::invalid_argument) << hostile;
+        EXPECT_THROW(file.Rename(hostile), std::invalid_argument) << hostile;
+    }
+    EXPECT_EQ(Find(mTop), before);
+}
+
+TEST_F(PlaylistControllerTest, EntryPathsLeavingThePlaylistFolderAreNeverDeleted)
+{
+    Create("Gig", {mPresets[0]});
+    // A hand-edited file: one entry points out of the presets folder, a song name is a path.
+    const fs::path json = PlaylistFolder("Gig") / "Gig.json";
+    nlohmann::json file = ReadJson(json);
+    file["songs"][0]["presets"].push_back(
+        {{"idx", 1}, {"name", "victim"}, {"path", "/../outside/victim"}, {"uuid", "0000-0000-0000-0000"}});
+    file["songs"].push_back({{"idx", 1}, {"name", "a/b"}, {"presets", nlohmann::json::array()}});
+    std::ofstream(json) << file.dump();
+    const std::set<std::string> outside = Outside();
+    testsupport::LogLinesCapture log({"playlists"});
+    ASSERT_TRUE(mPlaylists->DeletePlaylist("Gig"));
+    EXPECT_FALSE(fs::exists(PlaylistFolder("Gig")));
+    EXPECT_TRUE(fs::is_regular_file(mTop + "/outside/victim"));
+    EXPECT_EQ(Outside(), outside);
+    if (log.Active())
+    {
+        EXPECT_FALSE(log.LinesWith("Refused a path outside the playlist").empty());
+    }
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM Playlists_V2 WHERE name = 'Gig';"), "0");
+
+    // A playlist folder that is a link to a folder elsewhere is neither written nor emptied.
+    fs::create_directory_symlink(mTop + "/outside", PlaylistFolder("Linked"));
+    std::string name = "Linked", error;
+    EXPECT_FALSE(mPlaylists->CreatePlaylist(name, error, false));
+    mBrowser->GetModel().InsertPlaylist("Linked", "101", 0);
+    EXPECT_TRUE(mPlaylists->DeletePlaylist("Linked"));
+    EXPECT_FALSE(mPlaylists->PlaylistExists("Linked"));
+    EXPECT_TRUE(fs::is_regular_file(mTop + "/outside/victim"));
+    EXPECT_EQ(Outside(), outside);
+}
+
+TEST_F(PlaylistControllerTest, ARenameMovesTheFolderAndAFailedMoveLeavesTheOldPlaylistLoadable)
+{
+    Create("Gig", mPresets);
+    ASSERT_TRUE(mPlaylists->OpenPlaylist("Gig"));
+    std::string error;
+    ASSERT_TRUE(mPlaylists->RenamePlaylist("Gig", "Show", error)) << error;
+    EXPECT_FALSE(fs::exists(PlaylistFolder("Gig")));
+    EXPECT_TRUE(fs::is_regular_file(PlaylistFolder("Show") / "Show.json"));
+    EXPECT_FALSE(fs::exists(PlaylistFolder("Show") / "Gig.json"));
+    EXPECT_EQ(ReadJson(PlaylistFolder("Show") / "Show.json")["name"], "Show");
+    EXPECT_EQ(MirroredFiles("Show"), Find((PlaylistFolder("Show") / "Song 1").string(), "f"));
+    EXPECT_EQ(mPlaylists->GetCurrentPlaylistName(), "Show");
+    EXPECT_EQ(mPlaylists->GetEntries().size(), 4u);
+
+    // A stray folder of the new name that is not empty: the move fails.
+    fs::create_directories(PlaylistFolder("Blocked") / "keep");
+    EXPECT_FALSE(mPlaylists->RenamePlaylist("Show", "Blocked", error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(ReadJson(PlaylistFolder("Show") / "Show.json")["songs"][0]["presets"].size(), 3u);
+    mPlaylists->SetPlaylist("");
+    ASSERT_TRUE(mPlaylists->OpenPlaylist("Show"));
+    EXPECT_EQ(mPlaylists->GetEntries().size(), 4u);
+}
+
+TEST_F(PlaylistControllerTest, ADuplicateHasItsOwnCopiesAndIdentifiers)
+{
+    Create("Gig", mPresets);
+    std::string error;
+    EXPECT_FALSE(mPlaylists->DuplicatePlaylist("Gig", "Gig", error));
+    EXPECT_EQ(error, "You must select a different name");
+    ASSERT_TRUE(mPlaylists->DuplicatePlaylist("Gig", "Encore", error)) << error;
+    EXPECT_EQ(mPlaylists->GetCurrentPlaylistName(), "Encore");
+    const std::set<std::string> copies = Find((PlaylistFolder("Encore") / "Song 1").string(), "f");
+    EXPECT_EQ(copies.size(), 3u);
+    EXPECT_EQ(MirroredFiles("Encore"), copies);
+    EXPECT_EQ(MirroredFiles("Gig").size(), 3u);
+    EXPECT_EQ(Sql("SELECT COUNT(DISTINCT uuid) FROM Playlist_Presets;"), "6");
+}
+
+TEST_F(PlaylistControllerTest, DeletingAPlaylistMovesTheLaterOnesUp)
+{
+    for (const char* name : {"A", "B", "C", "D"})
+        Create(name, {});
+    ASSERT_TRUE(mPlaylists->OpenPlaylist("B"));
+    ASSERT_TRUE(mPlaylists->DeletePlaylist("B"));
+    EXPECT_EQ(mPlaylists->GetCurrentPlaylistName(), "");
+    EXPECT_EQ(Sql("SELECT group_concat(name || ':' || idx, ' ') FROM (SELECT name, idx FROM Playlists_V2 ORDER BY "
+                  "idx);"),
+              "A:0 C:1 D:2");
+    EXPECT_EQ(ReadJson(PlaylistFolder("D") / "D.json")["idx"], 2);
+    EXPECT_FALSE(fs::exists(PlaylistFolder("B")));
+    EXPECT_FALSE(mPlaylists->DeletePlaylist("B"));
+}
+
+TEST_F(PlaylistControllerTest, TheRowsOfTheOpenPlaylistComeFromTheDatabaseAndKeepTheirIdentifiers)
+{
+    Create("Live Set", {});
+    {
+        PlaylistFile file("Live Set", "Orvella", mBrowser.get(), nullptr, true, false);
+        auto& opening = file.AddSong("Opening", -1);
+        ASSERT_TRUE(file.AddPreset(mPresets[0], opening, -1));
+        ASSERT_TRUE(file.AddPreset(mPresets[1], file.GetData().songs[0], -1));
+        ASSERT_TRUE(file.AddPreset(mPresets[2], file.AddSong("Encore", -1), -1));
+        file.Save(true);
+    }
+    EXPECT_FALSE(mPlaylists->OpenPlaylist("Nowhere"));
+    ASSERT_TRUE(mPlaylists->OpenPlaylist("Live Set"));
+    EXPECT_EQ(mPlaylists->GetSongNames(), (std::vector<std::string>{"Opening", "Encore"}));
+    ASSERT_EQ(mPlaylists->GetEntries().size(), 5u);
+    mPlaylists->SelectFirstPreset();
+    EXPECT_EQ(mPlaylists->GetCurrentPosition(), 1);
+    EXPECT_EQ(mPlaylists->GetItemDisplayName(1, false), "Deep Sub");
+    EXPECT_TRUE(mPlaylists->SelectAdjacentSong(1));
+    EXPECT_EQ(mPlaylists->GetCurrentSongName(), "Encore");
+    EXPECT_EQ(mPlaylists->GetCurrentPosition(), 4);
+    EXPECT_FALSE(mPlaylists->SelectAdjacentSong(1));
+    EXPECT_TRUE(mPlaylists->SelectPresetOfSong(0, 1, true));
+    EXPECT_EQ(mPlaylists->GetCurrentPosition(), 2);
+    const std::string uuid = mPlaylists->GetCurrentItemUuid();
+    EXPECT_EQ(uuid, mPlaylists->GetEntries()[2].uuid);
+    EXPECT_FALSE(uuid.empty());
+    // Found again by its identifier after the playlist was closed and opened.
+    mPlaylists->ExitPlaylists();
+    EXPECT_EQ(mPlaylists->GetCurrentPlaylistName(), "");
+    ASSERT_TRUE(mPlaylists->OpenPlaylist("Live Set"));
+    EXPECT_EQ(mPlaylists->GetCurrentPosition(), 2);
+}
+
+TEST_F(PlaylistControllerTest, AnExportedArchiveListsThePlaylistUnderItsRootAndImportsUnderAFreeName)
+{
+    SKIP_WITHOUT_TOOL("unzip");
+    Create("Live", mPresets);
+    const std::string archive = mWork + "/Live.qplst";
+    ASSERT_TRUE(mPlaylists->Export("Live", archive, "Live"));
+    EXPECT_EQ(testsupport::RunCommand("unzip -tq " + testsupport::ShellQuote(archive) + " >/dev/null"), 0);
+    const std::string listing = testsupport::CommandOutput("unzip -Z1 " + testsupport::ShellQuote(archive));
+    const std::set<std::string> names = Lines(listing);
+    EXPECT_EQ(names.count("Live/Live.json"), 1u) << listing;
+    EXPECT_EQ(names.count("Live/"), 0u) << listing;
+    const nlohmann::json file = ReadJson(PlaylistFolder("Live") / "Live.json");
+    std::set<std::string> uuids;
+    for (const auto& preset : file["songs"][0]["presets"])
+    {
+        uuids.insert(preset["uuid"].get<std::string>());
+        EXPECT_EQ(
+            names.count("Live/Song 1/" + preset["uuid"].get<std::string>() + "/" + preset["name"].get<std::string>()),
+            1u)
+            << listing;
+    }
+
+    // The name is taken: the import becomes "Live (1)" with new identifiers.
+    ASSERT_TRUE(mPlaylists->Import(archive));
+    const fs::path copy = PlaylistFolder("Live (1)");
+    ASSERT_TRUE(fs::is_regular_file(copy / "Live (1).json"));
+    EXPECT_FALSE(fs::exists(copy / "Live.json"));
+    const nlohmann::json imported = ReadJson(copy / "Live (1).json");
+    ASSERT_EQ(imported["songs"][0]["presets"].size(), 3u);
+    for (const auto& preset : imported["songs"][0]["presets"])
+        EXPECT_EQ(uuids.count(preset["uuid"].get<std::string>()), 0u);
+    EXPECT_EQ(MirroredFiles("Live (1)"), Find((copy / "Song 1").string(), "f"));
+    EXPECT_EQ(MirroredFiles("Live (1)").size(), 3u);
+    EXPECT_TRUE(mPlaylists->PlaylistExists("Live (1)"));
+    EXPECT_FALSE(fs::exists(fs::path(mFolder) / "tmp") && !fs::is_empty(fs::path(mFolder) / "tmp"));
+}
+
+TEST_F(PlaylistControllerTest, ArchivesMadeElsewhereImportOrAreRefusedLeavingNothing)
+{
+    SKIP_WITHOUT_TOOL("python3");
+    // Archives written with Python's zipfile: (archive file, entries as name=content).
+    const std::string preset = testsupport::ReadFileBytes(mPresets[0]);
+    testsupport::WriteFileBytes(mWork + "/preset.bin", preset);
+    const auto makeZip = [this](const std::string& archive,
+                                const std::vector<std::pair<std::string, std::string>>& entries) {
+        std::string script = "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n";
+        for (const auto& [name, content] : entries)
+            script +=
+                "z.writestr(" + nlohmann::json(name).dump() + "," +
+                (content == "@preset" ? std::string("open(sys.argv[2],'rb').read()") : nlohmann::json(content).dump()) +
+                ")\n";
+        script += "z.close()\n";
+        testsupport::WriteFileBytes(mWork + "/make.py", script);
+        ASSERT_EQ(testsupport::RunCommand("python3 " + testsupport::ShellQuote(mWork + "/make.py") + " " +
+                                          testsupport::ShellQuote(archive) + " " +
+                                          testsupport::ShellQuote(mWork + "/preset.bin")),
+                  0);
+    };
+    const std::string json =
+        R"({"idx":0,"instrument":"Orvella","name":"Tour","songs":[{"idx":0,"name":"Opener","presets":[{"idx":0,"name":"Deep Sub","path":"/Orvella/Playlists/Tour/Opener/1234-abcd-0000-ffff/Deep Sub","uuid":"1234-abcd-0000-ffff"}]}],"version":2})";
+    makeZip(mWork + "/Tour.qplst", {{"Tour/Tour.json", json}, {"Tour/Opener/1234-abcd-0000-ffff/Deep Sub", "@preset"}});
+    ASSERT_TRUE(mPlaylists->Import(mWork + "/Tour.qplst"));
+    ASSERT_TRUE(mPlaylists->OpenPlaylist("Tour"));
+    ASSERT_EQ(mPlaylists->GetEntries().size(), 2u);
+    EXPECT_EQ(mPlaylists->GetEntries()[1].uuid, "1234-abcd-0000-ffff") << "an unchanged name keeps the identifiers";
+
+    std::string other = json;
+    other.replace(other.find("\"Orvella\""), 9, "\"Another\"");
+    other.replace(other.find("\"Tour\""), 6, "\"Away\"");
+    const std::set<std::string> outside = Outside();
+    const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> refused = {
+        {"Away.qplst", {{"Away/Away.json", other}}},
+        {"Escape.qplst", {{"../x", "bad"}, {"Escape/Escape.json", json}}},
+        {"...qplst", {{"../Tour.json", json}}},
+        {"Empty.qplst", {{"Empty/readme", "no playlist file"}}},
+    };
+    for (const auto& [name, entries] : refused)
+    {
+        makeZip(mWork + "/" + name, entries);
+        EXPECT_FALSE(mPlaylists->Import(mWork + "/" + name)) << name;
+    }
+    EXPECT_FALSE(fs::exists(PlaylistFolder("Away")));
+    EXPECT_FALSE(fs::exists(PlaylistFolder("Escape")));
+    EXPECT_FALSE(fs::exists(PlaylistFolder("Empty")));
+    EXPECT_EQ(mPlaylists->GetPlaylistNames(), std::vector<std::string>{"Tour"});
+    EXPECT_EQ(Outside(), outside);
+    EXPECT_TRUE(Find(mFolder + "/tmp", "f").empty());
+}
+
+TEST_F(PlaylistControllerTest, NextPresetOnTheLastOfASongGoesToTheNextSongThatHasPresets)
+{
+    Create("Set", {});
+    {
+        PlaylistFile file("Set", "Orvella", mBrowser.get(), nullptr, true, false);
+        ASSERT_TRUE(file.AddPreset(mPresets[0], file.AddSong("One", -1), -1));
+        file.AddSong("Nothing", -1);
+        ASSERT_TRUE(file.AddPreset(mPresets[1], file.AddSong("Three", -1), -1));
+        file.Save(true);
+    }
+    ASSERT_TRUE(mPlaylists->OpenPlaylist("Set"));
+    mPlaylists->mLive = true;
+    mPlaylists->SelectFirstPreset();
+    ASSERT_EQ(mPlaylists->GetCurrentPosition(), 1);
+    // Rows: One, its preset, Nothing, Three, its preset.
+    mBrowser->SelectNextPreset(false);
+    EXPECT_EQ(mPlaylists->GetCurrentPosition(), 4);
+    EXPECT_EQ(mPlaylists->GetCurrentSongName(), "Three");
+    EXPECT_EQ(mPlaylists->GetCurrentItemUuid(), mPlaylists->GetEntries()[4].uuid);
+    mBrowser->SelectPreviousPreset(false);
+    EXPECT_EQ(mPlaylists->GetCurrentPosition(), 1);
+}
