@@ -272,10 +272,6 @@ private:
     std::int32_t mResendCount = 0;
 };
 
-/** The names of the hardware controllers a description file describes. */
-std::vector<std::string> ParseControllerNames(const std::string& descriptionPath, bool flag);
 /** Loads the fallback MIDI configurations of the described controllers. */
 void LoadFallbackMIDIConfigs(const std::string& descriptionPath, const ParamNameToId& resolver, bool fromTemporary);
-/** The connected MIDI devices that match described controllers (none known to this stand-in). */
-std::vector<std::string> ListConnectedDevices(const std::vector<std::string>& describedControllers);
 } // namespace Quilvane::WrapperLib
