@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <map>
+#include <set>
 #include <thread>
 
 namespace OutputMidiManagerTest
@@ -219,6 +220,51 @@ TEST_F(OutputManager, LearnedControllersBindTheirActions)
     EXPECT_EQ(TakeSent(), (std::vector<std::pair<int, int>>{{30, 127}}));
 }
 
+TEST(AuthoredControllers, TheProductsDescriptionsLoadAndTheThirdGenerationIsDriven)
+{
+    // The reader-added hardware parameters the product's descriptions use.
+    const std::map<std::string, std::int32_t> ids = {
+        {"HW Controller Shift", 40}, {"Oct Minus", 41}, {"Oct Plus", 42}, {"Select Preset Timeout", 43}};
+    auto factory = std::make_unique<LoopbackPortFactory>(std::vector<std::string>{"Midi Through", "Talvex mk3 MIDI 1"});
+    LoopbackPortFactory& loopback = *factory;
+    auto timer = std::make_unique<ManualTimer>();
+    ManualTimer& ticks = *timer;
+    OutputMidiServices services;
+    services.listOutputDevices = [&loopback] { return loopback.mDevices; };
+    OutputMidiManager manager(
+        std::move(factory), std::move(services),
+        [&ids](const std::string& name) {
+            const auto found = ids.find(name);
+            return found == ids.end() ? -1 : found->second;
+        },
+        nullptr, std::move(timer), [] { return TimePoint{} + std::chrono::hours(1); });
+    const std::string path = ORVELLA_SOURCE_DIR "/orvella/resources/controllers/controllers.prefmidi.xml";
+    EXPECT_EQ(manager.GetDescriptions().ParseControllerNames(path, true),
+              (std::vector<std::string>{"Generic MIDI Controller", "Generic MIDI Keyboard", "Talvex", "Talvex mk2",
+                                        "Talvex mk3", "Talvex Essential mk3", "Pocora 3"}));
+    ASSERT_TRUE(manager.LoadMIDIControllersFile(path));
+    std::set<std::uint64_t> versions;
+    for (const ControllerDescription& description : manager.GetDescriptions().GetDescriptions())
+        for (const auto& [id, action] : description.paramActions)
+            versions.insert(action.version);
+    EXPECT_EQ(versions, (std::set<std::uint64_t>{1, 2, 3}));
+    std::vector<std::string> connected;
+    manager.GetConnectedControllers(connected);
+    EXPECT_EQ(connected, std::vector<std::string>{"Talvex mk3"});
+
+    ASSERT_TRUE(manager.SelectController("Talvex mk3"));
+    EXPECT_EQ(manager.GetOutputDeviceName(), "Talvex mk3 MIDI 1");
+    manager.ParamChanged(40, ParamValue(1.0f), 1);
+    ASSERT_TRUE(ticks.mRunning);
+    manager.timerCallback();
+    manager.SelectController("Generic MIDI Controller");
+    EXPECT_EQ(loopback.mSent,
+              (std::vector<MidiBytes>{
+                  {0xF0, 0x00, 0x7D, 0x2A, 0x7F, 0x42, 0x00, 0x02, 0x40, 0x01, 0xF7},
+                  {0xF0, 0x00, 0x7D, 0x2A, 0x7F, 0x42, 0x00, 0x02, 0x03, 0x2E, 0x7F, 0x7F, 0x7F, 0x01, 0xF7},
+                  {0xF0, 0x00, 0x7D, 0x2A, 0x7F, 0x42, 0x00, 0x02, 0x40, 0x00, 0xF7}}));
+}
+
 TEST_F(OutputManager, TheSendThreadForwardsWhatTheAudioSideQueued)
 {
     ASSERT_TRUE(mManager->LoadMIDIControllersFile(mPath));
@@ -234,5 +280,31 @@ TEST_F(OutputManager, TheSendThreadForwardsWhatTheAudioSideQueued)
     mManager->StopSendThread();
     ASSERT_EQ(mFactory->mSent.size(), 1u);
     EXPECT_EQ(mFactory->mSent[0], (MidiBytes{0x92, 60, 100}));
+}
+TEST_F(OutputManager, NoWakeUpIsLostWhileTheSendThreadDrains)
+{
+    ASSERT_TRUE(mManager->LoadMIDIControllersFile(mPath));
+    ASSERT_TRUE(mManager->SelectController("Pad One"));
+    TakeSent();
+    constexpr int kWords = 5000;
+    std::thread audio([this] {
+        for (int n = 0; n < kWords; ++n)
+        {
+            const OutputMidiManager::NoteWord word{
+                {0x90, static_cast<std::uint8_t>(n >> 7 & 0x7F), static_cast<std::uint8_t>(n & 0x7F)}};
+            while (!mManager->mNoteQueue.Push(word))
+                std::this_thread::yield();
+            mManager->Wake();
+        }
+    });
+    audio.join();
+    // Every word reaches the port, whatever moment each wake-up met the send thread at.
+    while (!mManager->mNoteQueue.IsEmpty())
+        std::this_thread::yield();
+    mManager->StopSendThread();
+    ASSERT_EQ(mFactory->mSent.size(), static_cast<std::size_t>(kWords));
+    for (int n = 0; n < kWords; ++n)
+        ASSERT_EQ(
+            mFactory->mSent[static_cast<std::size_t>(n)][1] << 7 | mFactory->mSent[static_cast<std::size_t>(n)][2], n);
 }
 } // namespace OutputMidiManagerTest
