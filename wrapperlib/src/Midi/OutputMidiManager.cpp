@@ -48,7 +48,6 @@ OutputMidiManager::OutputMidiManager(std::unique_ptr<IMidiOutputPortFactory> fac
         mClock = [] { return std::chrono::steady_clock::now(); };
     mSendCurrentValues = [this] { SendCurrentValues(); };
     sem_init(&mWakeCount, 0, 0);
-    mSendThread = std::thread([this] { WaitAndSendQueueDataToOutput(); });
 }
 
 OutputMidiManager::~OutputMidiManager()
@@ -60,8 +59,16 @@ OutputMidiManager::~OutputMidiManager()
     mFactory.reset();
 }
 
+void OutputMidiManager::SetActive(bool active)
+{
+    if (active && !mSendThread.joinable() && !mSendThreadEnded)
+        mSendThread = std::thread([this] { WaitAndSendQueueDataToOutput(); });
+    mForwardingEnabled.store(active, std::memory_order_release);
+}
+
 void OutputMidiManager::StopSendThread()
 {
+    mSendThreadEnded = true;
     if (!mSendThread.joinable())
         return;
     mStopRequested.store(true, std::memory_order_release);

@@ -141,14 +141,17 @@ public:
     // The audio side (no allocation, no lock).
     bool IsActive() const { return mForwardingEnabled.load(std::memory_order_acquire); }
     std::int32_t GetMode() const { return mForwardMode.load(std::memory_order_acquire); }
-    void SetActive(bool active) { mForwardingEnabled.store(active, std::memory_order_release); }
+    /** Switches forwarding; switching it on starts the send thread (nothing is queued while it
+        is off, so an instance that never forwards has no thread of its own). Message thread. */
+    void SetActive(bool active);
     void SetMode(std::int32_t mode) { mForwardMode.store(mode, std::memory_order_release); }
     /** Queues a note for forwarding (mode 1: its channel; mode 2: the part's channel). */
     virtual void SendNote(std::uint8_t pitch, std::uint8_t velocity, bool on, std::uint32_t slot, std::uint8_t channel);
     /** Wakes the send thread after the rings were filled; a wake-up is never lost. */
     void Wake();
     bool QueuesEmpty() const { return mNoteQueue.IsEmpty() && mParameterQueue.IsEmpty(); }
-    /** Ends the send thread after a last drain; the rings are then the caller's to drain. */
+    /** Ends the send thread after a last drain (it does not start again); the rings are then
+        the caller's to drain. */
     void StopSendThread();
     /** Drains of the send thread. */
     void DrainControlRing();
@@ -196,5 +199,6 @@ private:
     std::atomic<std::uint64_t> mDrainPasses{0};
     sem_t mWakeCount;
     std::thread mSendThread;
+    bool mSendThreadEnded = false;
 };
 } // namespace Quilvane::WrapperLib

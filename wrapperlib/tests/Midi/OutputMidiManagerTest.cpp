@@ -286,6 +286,7 @@ TEST_F(OutputManager, NoWakeUpIsLostWhileTheSendThreadDrains)
     ASSERT_TRUE(mManager->LoadMIDIControllersFile(mPath));
     ASSERT_TRUE(mManager->SelectController("Pad One"));
     TakeSent();
+    mManager->SetActive(true);
     constexpr int kWords = 5000;
     std::thread audio([this] {
         for (int n = 0; n < kWords; ++n)
