@@ -12,7 +12,7 @@
 #include "VST3/StateStream.h"
 #include "Preset/PresetManager.h"
 #include "Processing/MessageThreadCall.h"
-#include "Processing/OutputMidiManager.h"
+#include "Midi/OutputMidiManager.h"
 #include "Processing/PlugInsManager.h"
 #include "VST3/BaseController.h"
 #include "VST3/ResourceFiles.h"
@@ -300,6 +300,7 @@ TEST_F(SlotStartUp, SetUpSlotEnginesVisitsTheSlotsOfItsContextAndReportsAFailedS
                 controller->GetSlotRecord(slot).mInstrumentIndex = 77; // no parameter description
         }
         OutputMidiManager& midiOut = *controller->GetOutputMidiManager();
+        midiOut.StopSendThread(); // the test reads the forwarded words itself
         midiOut.SetActive(true);
         midiOut.SetMode(2);
         DrainNoteQueue(*controller);

@@ -202,8 +202,9 @@ public:
         const std::string controllers = Quilvane::Resources::GetInstance()->GetResourcesFolder() + "/controllers";
         std::filesystem::create_directories(controllers);
         std::ofstream(controllers + "/controllers.prefmidi.xml")
-            << "<controllers><controller name=\"Keys A\"/><controller name=\"Keyboard Mk2\"/>"
-               "<controller name=\"Pad Mk1\"/><controller name=\"Keys Z\"/></controllers>";
+            << "<rootnode><defaultcontroller name=\"Keys A\"/><controller name=\"Keys A\" midiname=\"A\"/>"
+               "<controller name=\"Keyboard Mk2\" midiname=\"B\"/><controller name=\"Pad Mk1\" midiname=\"C\"/>"
+               "<controller name=\"Keys Z\" midiname=\"D\"/></rootnode>";
     }
 
     static ControllerPtr Initialised(const std::string& hostName = {})

@@ -13,7 +13,7 @@
 #include "Params/ParamIds.h"
 #include "Processing/MessageThreadCall.h"
 #include "VST3/BaseController.h"
-#include "Processing/OutputMidiManager.h"
+#include "Midi/OutputMidiManager.h"
 #include "VST3/ControllerMidiState.h"
 #include "Params/HostDetection.h"
 #include "VST3/HostParameterContainer.h"

@@ -126,6 +126,7 @@ protected:
         ASSERT_TRUE(mHandler->Initialize(false));
         const float rate = 44100.0f;
         ASSERT_TRUE(mHandler->SetUpProcessing(&rate));
+        mMidi.StopSendThread(); // the tests read the queued entries themselves
         mManager.SetUp(&mController, &mPlugIns, &mMidi);
 
         for (int channel = 0; channel < 2; ++channel)

@@ -9,7 +9,7 @@
 #include "Params/ParamValue.h"
 #include "Processing/FreshPages.h"
 #include "Processing/IProcessDataController.h"
-#include "Processing/OutputMidiManager.h"
+#include "Midi/OutputMidiManager.h"
 #include "Processing/ProcessDataQueues.h"
 #include "Processing/ProcessDataWithBuffers.h"
 #include "Processing/ProcessingDiagnostics.h"

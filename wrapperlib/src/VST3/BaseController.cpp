@@ -5,7 +5,8 @@
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Params/ParamListenerRegistry.h"
-#include "Processing/OutputMidiManager.h"
+#include "Midi/OutputMidiManager.h"
+#include "Midi/ParvoltOutputPort.h"
 #include "Processing/PlugInsManager.h"
 #include "Processing/ProcessDataManager.h"
 #include "Undo/UndoSystem.h"
@@ -421,7 +422,22 @@ void BaseController::CreatePresetBrowserController(const std::string& databasePa
 
 void BaseController::CreateOutputMidiManager()
 {
-    mOutputMidiManager = std::make_unique<OutputMidiManager>();
+    std::unique_ptr<IMidiOutputPortFactory> factory;
+    try
+    {
+        factory = std::make_unique<ParvoltOutputPortFactory>(nullptr);
+    }
+    catch (const std::exception& error)
+    {
+        // The maker's MIDI-output library is not installed on most systems: not an error.
+        CLog::LogParts("midi", CLog::kInfo, "The MIDI-output library is not used: ", error.what());
+    }
+    OutputMidiServices services;
+    services.isMessageThread = [] {
+        juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
+        return manager != nullptr && manager->isThisTheMessageThread();
+    };
+    mOutputMidiManager = std::make_unique<OutputMidiManager>(std::move(factory), std::move(services));
 }
 
 void BaseController::CreateOutputHWManager()

@@ -11,7 +11,7 @@
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Params/ParamListenerRegistry.h"
-#include "Processing/OutputMidiManager.h"
+#include "Midi/OutputMidiManager.h"
 #include "Processing/PlugInsManager.h"
 #include "Processing/ProcessDataManager.h"
 #include "Processing/ProcessorLibrary.h"

@@ -17,7 +17,7 @@
 #include "Params/ParamListenerRegistry.h"
 #include "Preset/FactoryBankSource.h"
 #include "Processing/MessageThreadCall.h"
-#include "Processing/OutputMidiManager.h"
+#include "Midi/OutputMidiManager.h"
 #include "Processing/PlugInsManager.h"
 #include "Processing/ProcessDataManager.h"
 #include "Processing/ScopedTiming.h"
@@ -317,12 +317,51 @@ void ControllerLifecycle::InitPresetServices()
     browser.NoteDatabaseExisted(existed);
 }
 
+void ControllerLifecycle::LoadControllerDescriptions(OutputMidiManager& output, const ParamNameToId& resolver)
+{
+    output.GetDescriptions().SetParamLookups(
+        [resolver](const std::string& name) { return static_cast<std::int32_t>(resolver(name)); },
+        [this](std::uint32_t id) {
+            ParamFacts facts;
+            if (const BaseParameter* parameter = WrapperLib::FindParamInterface(id, mController.GetSlotContext(0)))
+            {
+                facts.itemNameCount = static_cast<std::int32_t>(parameter->GetItems().size());
+                facts.discrete = facts.itemNameCount > 0;
+                facts.itemCount = facts.itemNameCount;
+            }
+            return facts;
+        });
+    output.Services().addListener = [this](std::uint32_t id, IParamListener* listener) {
+        mController.HostParams().GetListenerRegistry().AddListener(id, listener);
+    };
+    try
+    {
+        output.LoadMIDIControllersFile(mController.GetControllersXML());
+        output.RegisterParamListeners();
+    }
+    catch (const std::exception& error)
+    {
+        // Logged by the loader; the plug-in goes on without hardware output.
+        (void)error;
+    }
+}
+
 void ControllerLifecycle::InitHardwareAndContentLoader()
 {
     mController.CreateOutputHWManager();
-    mFacts.mControllerNames = mController.GetControllersXML().empty()
-                                  ? std::vector<std::string>()
-                                  : ParseControllerNames(mController.GetControllersXML(), true);
+    mFacts.mControllerNames.clear();
+    if (!mController.GetControllersXML().empty() && mController.GetOutputMidiManager() != nullptr)
+    {
+        try
+        {
+            mFacts.mControllerNames = mController.GetOutputMidiManager()->GetDescriptions().ParseControllerNames(
+                mController.GetControllersXML(), true);
+        }
+        catch (const std::exception& error)
+        {
+            CLog::LogParts("midi", CLog::kError, "Error when parsing xml file: ", error.what());
+        }
+    }
     if (mController.GetSlotRecords()[0].mInstrumentIndex == 0)
         mController.GetSlotRecords()[0].mInstrumentIndex = BaseController::kProductIndex;
     mController.GetAlternateSlotRecords()[0].mInstrumentIndex = mController.GetSlotRecords()[0].mInstrumentIndex;
@@ -521,9 +560,12 @@ void ControllerLifecycle::InitMidiConfiguration()
         std::error_code error;
         if (fs::exists(copy, error))
             mController.LoadFallbackMIDIConfigs(copy, resolver, true);
-        const std::vector<std::string> devices = ListConnectedDevices(mFacts.mControllerNames);
-        for (const std::string& device : devices)
-            CLog::LogParts("midi", CLog::kNotice, "Device found : ", device);
+        std::vector<std::string> devices;
+        if (OutputMidiManager* output = mController.GetOutputMidiManager())
+        {
+            LoadControllerDescriptions(*output, toId);
+            output->GetConnectedControllers(devices);
+        }
         std::uint32_t controllerParam = 0;
         if (mController.GetReservedInternalParamId(BaseController::kTableCMidiController, 0, controllerParam))
         {

@@ -12,7 +12,9 @@
 #include "VST3/ControllerHostFacts.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Steinberg
@@ -25,6 +27,9 @@ namespace Quilvane::WrapperLib
 class BaseController;
 class BaseControllerMessageListener;
 class IParamAction;
+class OutputMidiManager;
+/** A parameter name to its id in a slot (0xFFFFFFFF for an unknown name). */
+using ParamNameToId = std::function<std::uint32_t(const std::string&)>;
 class PresetManager;
 struct SlotData;
 
@@ -69,6 +74,8 @@ private:
     std::int32_t RunInitialize(Steinberg::FUnknown* context);
     void InitPresetServices();
     void InitHardwareAndContentLoader();
+    /** Loads the hardware-controller descriptions into the output manager and listens to their parameters. */
+    void LoadControllerDescriptions(OutputMidiManager& output, const ParamNameToId& resolver);
     bool InitContentAndParameters();
     bool LoadSlotProcessors(const SlotData& context);
     void ApplySlotInitialValues(std::int32_t slot);

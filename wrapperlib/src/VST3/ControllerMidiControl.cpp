@@ -12,7 +12,7 @@
 #include "VST3/IMidiControlHost.h"
 #include "VST3/SlotData.h"
 #include "VST3/standins/HardwareServices.h"
-#include "Processing/OutputMidiManager.h"
+#include "Midi/OutputMidiManager.h"
 #include "VST3/ControllerMidiState.h"
 
 #include "Params/InstrumentParamDescArray.h"

@@ -65,41 +65,4 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t kind, std::int32_t first, std
 {
     mLastLoadCurrentSlot = {kind, first, second, third, value, static_cast<std::int64_t>(data), flag ? 1 : 0};
 }
-
-std::vector<std::string> ParseControllerNames(const std::string& descriptionPath, bool flag)
-{
-    (void)flag;
-    std::vector<std::string> names;
-    const std::string text = stlutils::ReadFile(descriptionPath);
-    if (text.empty())
-    {
-        CLog::LogParts("midi", CLog::kError, "Error on opening XML file : ", descriptionPath);
-        return names;
-    }
-    std::string buffer = text;
-    rapidxml::xml_document<> document;
-    try
-    {
-        xml_tools::ParseInPlace(document, buffer, false, descriptionPath);
-    }
-    catch (const std::exception& error)
-    {
-        CLog::LogParts("midi", CLog::kError, "Error on opening XML file : ", descriptionPath, " ", error.what());
-        return names;
-    }
-    if (const rapidxml::xml_node<>* root = document.first_node())
-        for (const rapidxml::xml_node<>* node = root->first_node("controller"); node != nullptr;
-             node = node->next_sibling("controller"))
-            if (const rapidxml::xml_attribute<>* name = node->first_attribute("name"))
-                names.emplace_back(name->value(), name->value_size());
-    if (names.empty())
-        CLog::LogParts("midi", CLog::kError, descriptionPath, ": no MIDI controller.");
-    return names;
-}
-
-std::vector<std::string> ListConnectedDevices(const std::vector<std::string>& describedControllers)
-{
-    (void)describedControllers;
-    return {};
-}
 } // namespace Quilvane::WrapperLib

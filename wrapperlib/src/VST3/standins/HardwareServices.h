@@ -220,8 +220,4 @@ private:
     std::int32_t mResendCount = 0;
 };
 
-/** The names of the hardware controllers a description file describes. */
-std::vector<std::string> ParseControllerNames(const std::string& descriptionPath, bool flag);
-/** The connected MIDI devices that match described controllers (none known to this stand-in). */
-std::vector<std::string> ListConnectedDevices(const std::vector<std::string>& describedControllers);
 } // namespace Quilvane::WrapperLib
