@@ -117,6 +117,7 @@ void RegisterAllWidgets(WidgetRegistry& registry)
     RegisterFilterScreenWidgets(registry);
     RegisterModulationEditingWidgets(registry);
     RegisterCableAndRackWidgets(registry);
+    RegisterMidiLearnWidgets(registry);
     // Each widget family adds its registration function here.
 }
 
