@@ -1,7 +1,25 @@
 #include "DeclarativeUI/AutoScrollLabel.h"
 
+#include "DeclarativeUI/UIBuilderUtils.h"
+#include "Utils/AColour.h"
+#include "Utils/SShared.h"
+#include "Utils/XMLUtils.h"
+
 namespace Quilvane::JuceQuilvaneLib
 {
+std::unique_ptr<AutoScrollLabel> AutoScrollLabel::Create(const rapidxml::xml_node<char>* element,
+                                                         const std::string& name, DeclarativeUI::SShared& shared)
+{
+    auto label = std::make_unique<AutoScrollLabel>(name);
+    const rapidxml::xml_node<char>* style =
+        DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
+    if (const auto colour = AColour::FindColourAttribute("text-color", element, style, shared))
+        label->SetTextColour(*colour);
+    label->SetFont(juce::Font(
+        static_cast<float>(XMLUtils::GetDoubleAttributeMax("font-size", element, style, shared, 14.0, 1000.0))));
+    return label;
+}
+
 void AutoScrollLabel::SetText(std::string_view text)
 {
     SmartComponent::SetText(text);

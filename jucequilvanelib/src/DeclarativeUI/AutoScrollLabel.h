@@ -6,16 +6,33 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
 #include <string>
+
+namespace rapidxml
+{
+template <class Ch>
+class xml_node;
+}
 
 namespace Quilvane::JuceQuilvaneLib
 {
+namespace DeclarativeUI
+{
+struct SShared;
+}
+
 class AutoScrollLabel : public DeclarativeUI::SmartComponent, private juce::Timer
 {
 public:
     static constexpr int kStepMs = 40;
 
     explicit AutoScrollLabel(const std::string& name) : SmartComponent(name) {}
+
+    /** The label of a GUI element: its text colour from "text-color" (white when
+        absent) and its font height from "font-size" (14 when absent). */
+    static std::unique_ptr<AutoScrollLabel> Create(const rapidxml::xml_node<char>* element, const std::string& name,
+                                                   DeclarativeUI::SShared& shared);
 
     /** Sets the text and measures how far it overflows the label. */
     void SetText(std::string_view text) override;

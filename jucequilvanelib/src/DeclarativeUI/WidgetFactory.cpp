@@ -118,6 +118,7 @@ void RegisterAllWidgets(WidgetRegistry& registry)
     RegisterModulationEditingWidgets(registry);
     RegisterCableAndRackWidgets(registry);
     RegisterFreePianoRollWidgets(registry);
+    RegisterMidiLearnWidgets(registry);
     // Each widget family adds its registration function here.
 }
 

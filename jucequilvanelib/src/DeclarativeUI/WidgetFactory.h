@@ -221,6 +221,10 @@ void RegisterCurveEditorWidgets(DeclarativeUI::WidgetRegistry& registry);
     "formantfilterscreen"; the distortion's and the reverb's small screens
     "distortionscreen" and "reverbboxscreen". */
 void RegisterFilterScreenWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** The MIDI learn family: the assignment list's header
+    ("midiassignmentresultlistheader") and the scrolling label
+    ("autoscroll-label"); widgets/lists. */
+void RegisterMidiLearnWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The modulation editing widgets: "draggable_modulation_container",
     "modulation_drag_source", "modulation_drag_source_display",
     "modulation_drag_dest", "source-editor-with-matrix",
