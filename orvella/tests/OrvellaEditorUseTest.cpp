@@ -358,7 +358,9 @@ TEST_F(OrvellaEditorUse, TheHeadersLearnTintsAssignedControlsRedAndFreeOnesViole
     std::filesystem::create_directories(data + "/Quilvane/Orvella/tmp");
     std::ofstream(data + "/Quilvane/Orvella/tmp/plugin.prefmidi.xml")
         << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode version=\"2\">\n"
-           "<defaultmidiconfig deprecated=\"1\" name=\"Mine\" factory=\"0\"/>\n<midiconfig name=\"Mine\" "
+           "<defaultmidiconfig deprecated=\"1\" name=\"Mine\" factory=\"0\"/>\n"
+           "<defaultconfigcontrollers midicontrollername=\"Generic MIDI Controller\" config=\"Mine\"/>\n"
+           "<midiconfig name=\"Mine\" "
            "factory=\"0\">\n"
            "<assignment controller=\"74\" paramid=\""
         << id << "\" channel=\"0\"/>\n</midiconfig>\n</rootnode>\n";

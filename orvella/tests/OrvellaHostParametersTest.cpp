@@ -228,7 +228,8 @@ TEST(OrvellaHostParameterRestore, EveryAutomatableValueComesBackWithTheVst2Chunk
 }
 } // namespace
 
-// A musician's configuration file in the user's data: CC 74 on the third channel drives
+// A musician's configuration file in the user's data, the default of the generic
+// controller the instrument starts with: CC 74 on the third channel drives
 // "Layer A Part 1 Pan" between 0.2 and 0.8. The host's writes to that controller's MIDI
 // helper parameter move the pan within the range, and the state carries the
 // configuration as the configuration files' XML.
@@ -251,6 +252,7 @@ TEST(OrvellaHostMidiHelpers, AUserConfigurationMovesItsParameterWithinItsRange)
     std::ofstream(userFolder + "/plugin.prefmidi.xml")
         << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode version=\"2\">\n"
            "<defaultmidiconfig deprecated=\"1\" name=\"Host Test\" factory=\"0\"/>\n"
+           "<defaultconfigcontrollers midicontrollername=\"Generic MIDI Controller\" config=\"Host Test\"/>\n"
            "<midiconfig name=\"Host Test\" factory=\"0\">\n<assignment controller=\"74\" paramid=\""
         << pan << "\" min=\"0.2\" max=\"0.8\" channel=\"2\"/>\n</midiconfig>\n</rootnode>\n";
 
