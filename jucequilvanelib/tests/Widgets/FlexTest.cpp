@@ -17,6 +17,7 @@ namespace
 {
 using namespace widgetstest;
 using Quilvane::JuceQuilvaneLib::DeclarativeUI::Flex;
+namespace Easing = Quilvane::Easing;
 
 class FlexTest : public WidgetFixture
 {
@@ -79,9 +80,21 @@ TEST_F(FlexTest, AnAnimatedContainerReachesItsLengthOverTime)
     auto& flex = BuiltAs<Flex>("Animated");
     EXPECT_EQ(flex.GetAnimationDuration(), 60);
     // OutCubic, the XML's default curve.
-    EXPECT_EQ(flex.GetEasingType(), 5u);
+    EXPECT_EQ(flex.GetEasingType(), Easing::OutCubic);
     EXPECT_TRUE(flex.IsAnimating());
     EXPECT_LT(flex.getHeight(), 71);
+    for (int i = 0; i < 100 && flex.IsAnimating(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    EXPECT_FALSE(flex.IsAnimating());
+    EXPECT_EQ(flex.getHeight(), 30 + 40 + 1);
+}
+
+TEST_F(FlexTest, AnOvershootingCurveEndsOnTheTargetLength)
+{
+    ASSERT_TRUE(Build("flex.xml")) << mBuilder->GetBuildError();
+    auto& flex = BuiltAs<Flex>("Overshoot");
+    EXPECT_EQ(flex.GetEasingType(), Easing::ElasticEaseOut);
+    EXPECT_TRUE(flex.IsAnimating());
     for (int i = 0; i < 100 && flex.IsAnimating(); ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     EXPECT_FALSE(flex.IsAnimating());
@@ -100,7 +113,7 @@ TEST_F(FlexTest, AFlexBuiltInCodeAnimatesWithItsOwnDefaults)
 {
     Flex flex("Code");
     EXPECT_EQ(flex.GetAnimationDuration(), 500);
-    EXPECT_EQ(flex.GetEasingType(), 2u);
+    EXPECT_EQ(flex.GetEasingType(), Easing::OutQuad);
     // Before the GUI is loaded nothing is laid out.
     juce::Component child;
     flex.addAndMakeVisible(child);

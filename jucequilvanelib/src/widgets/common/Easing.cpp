@@ -1,6 +1,5 @@
 #include "widgets/common/Easing.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string_view>
@@ -9,151 +8,174 @@ namespace Quilvane::Easing
 {
 namespace
 {
-constexpr std::array<std::string_view, 31> kNames = {"Linear",
-                                                     "InQuad",
-                                                     "OutQuad",
-                                                     "InOutQuad",
-                                                     "InCubic",
-                                                     "OutCubic",
-                                                     "InOutCubic",
-                                                     "InQuart",
-                                                     "OutQuart",
-                                                     "InOutQuart",
-                                                     "InQuint",
-                                                     "OutQuint",
-                                                     "InOutQuint",
-                                                     "SineEaseIn",
-                                                     "SineEaseOut",
-                                                     "SineEaseInOut",
-                                                     "CircularEaseIn",
-                                                     "CircularEaseOut",
-                                                     "CircularEaseInOut",
-                                                     "ExponentialEaseIn",
-                                                     "ExponentialEaseOut",
-                                                     "ExponentialEaseInOut",
-                                                     "ElasticEaseIn",
-                                                     "ElasticEaseOut",
-                                                     "ElasticEaseInOut",
-                                                     "BackEaseIn",
-                                                     "BackEaseOut",
-                                                     "BackEaseInOut",
-                                                     "BounceEaseIn",
-                                                     "BounceEaseOut",
-                                                     "BounceEaseInOut"};
-
-constexpr double kPi = 3.14159265358979323846;
-
-double In(double t, int power)
+const std::array<std::string_view, 31>& CurveNames()
 {
-    return std::pow(t, power);
-}
-double Out(double t, int power)
-{
-    return 1.0 - std::pow(1.0 - t, power);
-}
-double InOut(double t, int power)
-{
-    return t < 0.5 ? std::pow(2.0, power - 1) * std::pow(t, power) : 1.0 - std::pow(-2.0 * t + 2.0, power) / 2.0;
+    static constexpr std::array<std::string_view, 31> names = {"Linear",
+                                                               "InQuad",
+                                                               "OutQuad",
+                                                               "InOutQuad",
+                                                               "InCubic",
+                                                               "OutCubic",
+                                                               "InOutCubic",
+                                                               "InQuart",
+                                                               "OutQuart",
+                                                               "InOutQuart",
+                                                               "InQuint",
+                                                               "OutQuint",
+                                                               "InOutQuint",
+                                                               "SineEaseIn",
+                                                               "SineEaseOut",
+                                                               "SineEaseInOut",
+                                                               "CircularEaseIn",
+                                                               "CircularEaseOut",
+                                                               "CircularEaseInOut",
+                                                               "ExponentialEaseIn",
+                                                               "ExponentialEaseOut",
+                                                               "ExponentialEaseInOut",
+                                                               "ElasticEaseIn",
+                                                               "ElasticEaseOut",
+                                                               "ElasticEaseInOut",
+                                                               "BackEaseIn",
+                                                               "BackEaseOut",
+                                                               "BackEaseInOut",
+                                                               "BounceEaseIn",
+                                                               "BounceEaseOut",
+                                                               "BounceEaseInOut"};
+    return names;
 }
 
-double BounceOut(double t)
+constexpr float kHalfPi = 1.5707963267948966f;
+constexpr float kPi = 3.14159265358979323846f;
+constexpr float kTwoPi = 6.283185307179586f;
+constexpr float kSixthPi = 0.5235987755982988f;
+constexpr float kElastic = 20.420352248333657f;      // 13 pi / 2
+constexpr float kElasticInOut = 40.840704496667314f; // 13 pi
+
+float Pow2(float x)
 {
-    constexpr double n = 7.5625;
-    constexpr double d = 2.75;
-    if (t < 1.0 / d)
-        return n * t * t;
-    if (t < 2.0 / d)
-    {
-        t -= 1.5 / d;
-        return n * t * t + 0.75;
-    }
-    if (t < 2.5 / d)
-    {
-        t -= 2.25 / d;
-        return n * t * t + 0.9375;
-    }
-    t -= 2.625 / d;
-    return n * t * t + 0.984375;
+    return std::exp2(x);
 }
 
-double Curve(EasingType curve, double t)
+// Four parabolic arcs; the arcs are chosen by double comparisons so that the
+// borders fall where the fractions are, not where their float roundings are.
+float BounceOut(float p)
 {
-    constexpr double back = 1.70158;
-    constexpr double backInOut = back * 1.525;
+    const double wide = p;
+    if (wide < 4.0 / 11.0)
+        return 7.5625f * p * p;
+    if (wide < 8.0 / 11.0)
+        return (9.075f * p - 9.9f) * p + 3.4f;
+    if (wide < 9.0 / 10.0)
+        return (12.066482f * p - 19.635458f) * p + 8.898061f;
+    return (10.8f * p - 20.52f) * p + 10.72f;
+}
+
+float Curve(EasingType curve, float t)
+{
     switch (curve)
     {
-    case 1:
-        return In(t, 2);
-    case 2:
-        return Out(t, 2);
-    case 3:
-        return InOut(t, 2);
-    case 4:
-        return In(t, 3);
-    case 5:
-        return Out(t, 3);
-    case 6:
-        return InOut(t, 3);
-    case 7:
-        return In(t, 4);
-    case 8:
-        return Out(t, 4);
-    case 9:
-        return InOut(t, 4);
-    case 10:
-        return In(t, 5);
-    case 11:
-        return Out(t, 5);
-    case 12:
-        return InOut(t, 5);
-    case 13:
-        return 1.0 - std::cos(t * kPi / 2.0);
-    case 14:
-        return std::sin(t * kPi / 2.0);
-    case 15:
-        return -(std::cos(kPi * t) - 1.0) / 2.0;
-    case 16:
-        return 1.0 - std::sqrt(1.0 - t * t);
-    case 17:
-        return std::sqrt(1.0 - (t - 1.0) * (t - 1.0));
-    case 18:
-        return t < 0.5 ? (1.0 - std::sqrt(1.0 - 4.0 * t * t)) / 2.0
-                       : (std::sqrt(1.0 - std::pow(-2.0 * t + 2.0, 2)) + 1.0) / 2.0;
-    case 19:
-        return t <= 0.0 ? 0.0 : std::pow(2.0, 10.0 * t - 10.0);
-    case 20:
-        return t >= 1.0 ? 1.0 : 1.0 - std::pow(2.0, -10.0 * t);
-    case 21:
-        if (t <= 0.0 || t >= 1.0)
+    case InQuad:
+        return t * t;
+    case OutQuad:
+        return (2.0f - t) * t;
+    case InOutQuad:
+        return t < 0.5f ? 2.0f * t * t : (4.0f - 2.0f * t) * t - 1.0f;
+    case InCubic:
+        return t * t * t;
+    case OutCubic:
+    {
+        const float f = t - 1.0f;
+        return f * f * f + 1.0f;
+    }
+    case InOutCubic:
+    {
+        if (t < 0.5f)
+            return 4.0f * t * t * t;
+        const float f = 2.0f * t - 2.0f;
+        return 0.5f * f * f * f + 1.0f;
+    }
+    case InQuart:
+    {
+        const float s = t * t;
+        return s * s;
+    }
+    case OutQuart:
+    {
+        const float f = t - 1.0f;
+        return (1.0f - t) * f * (f * f) + 1.0f;
+    }
+    case InOutQuart:
+    {
+        if (t < 0.5f)
+            return 8.0f * t * t * t * t;
+        const float f = t - 1.0f;
+        return 1.0f - 8.0f * f * f * f * f;
+    }
+    case InQuint:
+        return t * t * t * t * t;
+    case OutQuint:
+    {
+        const float f = t - 1.0f;
+        return f * f * f * f * f + 1.0f;
+    }
+    case InOutQuint:
+    {
+        if (t < 0.5f)
+            return 16.0f * t * t * t * t * t;
+        const float f = 2.0f * t - 2.0f;
+        return 0.5f * f * f * f * f * f + 1.0f;
+    }
+    case SineEaseIn:
+        return std::sin(t * kHalfPi - kHalfPi) + 1.0f;
+    case SineEaseOut:
+        return std::sin(t * kHalfPi);
+    case SineEaseInOut:
+        return 0.5f - 0.5f * std::cos(t * kPi);
+    case CircularEaseIn:
+        return 1.0f - std::sqrt(1.0f - t * t);
+    case CircularEaseOut:
+        return std::sqrt((2.0f - t) * t);
+    case CircularEaseInOut:
+        return t < 0.5f ? 0.5f - 0.5f * std::sqrt(1.0f - 4.0f * t * t)
+                        : 0.5f * std::sqrt((3.0f - 2.0f * t) * (2.0f * t - 1.0f)) + 0.5f;
+    case ExponentialEaseIn:
+        return t == 0.0f ? t : Pow2(10.0f * t - 10.0f);
+    case ExponentialEaseOut:
+        return t == 1.0f ? 1.0f : 1.0f - Pow2(-10.0f * t);
+    case ExponentialEaseInOut:
+        if (t == 0.0f || t == 1.0f)
             return t;
-        return t < 0.5 ? std::pow(2.0, 20.0 * t - 10.0) / 2.0 : (2.0 - std::pow(2.0, -20.0 * t + 10.0)) / 2.0;
-    case 22:
-        if (t <= 0.0 || t >= 1.0)
-            return t;
-        return -std::pow(2.0, 10.0 * t - 10.0) * std::sin((t * 10.0 - 10.75) * (2.0 * kPi / 3.0));
-    case 23:
-        if (t <= 0.0 || t >= 1.0)
-            return t;
-        return std::pow(2.0, -10.0 * t) * std::sin((t * 10.0 - 0.75) * (2.0 * kPi / 3.0)) + 1.0;
-    case 24:
-        if (t <= 0.0 || t >= 1.0)
-            return t;
-        return t < 0.5
-                   ? -(std::pow(2.0, 20.0 * t - 10.0) * std::sin((20.0 * t - 11.125) * (2.0 * kPi / 4.5))) / 2.0
-                   : std::pow(2.0, -20.0 * t + 10.0) * std::sin((20.0 * t - 11.125) * (2.0 * kPi / 4.5)) / 2.0 + 1.0;
-    case 25:
-        return (back + 1.0) * t * t * t - back * t * t;
-    case 26:
-        return 1.0 + (back + 1.0) * std::pow(t - 1.0, 3) + back * std::pow(t - 1.0, 2);
-    case 27:
-        return t < 0.5 ? (std::pow(2.0 * t, 2) * ((backInOut + 1.0) * 2.0 * t - backInOut)) / 2.0
-                       : (std::pow(2.0 * t - 2.0, 2) * ((backInOut + 1.0) * (t * 2.0 - 2.0) + backInOut) + 2.0) / 2.0;
-    case 28:
-        return 1.0 - BounceOut(1.0 - t);
-    case 29:
+        return t < 0.5f ? 0.5f * Pow2(20.0f * t - 10.0f) : 1.0f - 0.5f * Pow2(10.0f - 20.0f * t);
+    case ElasticEaseIn:
+        return std::sin(kElastic * t) * Pow2(10.0f * t - 10.0f);
+    case ElasticEaseOut:
+        return std::sin(-kElastic * t - kElastic) * Pow2(-10.0f * t) + 1.0f;
+    case ElasticEaseInOut:
+        return t < 0.5f ? 0.5f * std::sin(kElasticInOut * t) * Pow2(20.0f * t - 10.0f)
+                        : 0.5f * std::sin(-kElasticInOut * t) * Pow2(10.0f - 20.0f * t) + 1.0f;
+    case BackEaseIn:
+        return t * (t * t + std::sin(-kSixthPi * t));
+    case BackEaseOut:
+    {
+        const float f = 1.0f - t;
+        return f * (std::sin(kPi * f) * (1.0f / 6.0f) - f * f) + 1.0f;
+    }
+    case BackEaseInOut:
+    {
+        if (t < 0.5f)
+        {
+            const float d = 2.0f * t;
+            return t * (d * d + std::sin(-kTwoPi * t));
+        }
+        const float f = 2.0f - 2.0f * t;
+        return 1.0f - 0.5f * f * (f * f - std::sin(kPi * f));
+    }
+    case BounceEaseIn:
+        return 1.0f - BounceOut(1.0f - t);
+    case BounceEaseOut:
         return BounceOut(t);
-    case 30:
-        return t < 0.5 ? (1.0 - BounceOut(1.0 - 2.0 * t)) / 2.0 : (1.0 + BounceOut(2.0 * t - 1.0)) / 2.0;
+    case BounceEaseInOut:
+        return t < 0.5f ? 0.5f - 0.5f * BounceOut(1.0f - 2.0f * t) : 0.5f * BounceOut(2.0f * t - 1.0f) + 0.5f;
     default:
         return t;
     }
@@ -162,19 +184,21 @@ double Curve(EasingType curve, double t)
 
 EasingType FromString(const std::string& name)
 {
-    const auto found = std::find(kNames.begin(), kNames.end(), name);
-    return found != kNames.end() ? static_cast<EasingType>(found - kNames.begin()) : 0u;
+    const auto& names = CurveNames();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name)
+            return static_cast<EasingType>(i);
+    return Linear;
 }
 
-float Apply(EasingType curve, float progress)
+float Apply(EasingType curve, float t)
 {
-    const double t = std::clamp(static_cast<double>(progress), 0.0, 1.0);
-    // The ends are exact whatever the curve's rounding, so that an animation
-    // that reaches progress 1 reaches its target.
-    if (t <= 0.0)
+    // An animation that reaches its end lands on its target whatever the
+    // curve's rounding there.
+    if (t == 0.0f)
         return 0.0f;
-    if (t >= 1.0)
+    if (t == 1.0f)
         return 1.0f;
-    return static_cast<float>(Curve(curve, t));
+    return Curve(curve, t);
 }
 } // namespace Quilvane::Easing

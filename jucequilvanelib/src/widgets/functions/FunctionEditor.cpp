@@ -3,6 +3,7 @@
 
 #include "DeclarativeUI/IParameterController.h"
 #include "DeclarativeUI/OpenGLPass.h"
+#include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/SignalType.h"
 #include "DeclarativeUI/Signals.h"
 #include "DeclarativeUI/UIBuilderUtils.h"

@@ -455,11 +455,13 @@ void Flex::AdvanceAnimation()
     mAnimationProgress = std::min(mAnimationProgress + static_cast<double>(elapsed) * mAnimationSpeed, 1.0);
     const float eased = Easing::Apply(mEasingType, static_cast<float>(mAnimationProgress));
     int length = mStartLength + static_cast<int>(static_cast<float>(mLengthDelta) * eased);
-    // The end is reached at progress 1 whatever the curve gives there.
-    if (mAnimationProgress >= 1.0)
+    // The end is reached at progress 1 whatever the curve gives there, and a
+    // curve that passes the target before then stops on it, not beyond.
+    const bool passed = (mGrowing && length >= mTargetLength) || (!mGrowing && length <= mTargetLength);
+    if (mAnimationProgress >= 1.0 || passed)
         length = mTargetLength;
     ApplyLength(length);
-    if ((mGrowing && length >= mTargetLength) || (!mGrowing && length <= mTargetLength))
+    if (passed || mAnimationProgress >= 1.0)
         StopAnimation();
 }
 
@@ -522,7 +524,8 @@ const AttributesMap& Flex::GetAttributesMap() const
             "animation-duration", Kind::kInt, Value(500), [](const Flex& f) { return f.mAnimationDuration; },
             [](Flex& f, const Value& v) { f.mAnimationDuration = v.ToInt(); });
         built.Define<Flex>(
-            "easing-type", Kind::kUnsigned, Value(2u), [](const Flex& f) { return f.mEasingType; },
+            "easing-type", Kind::kUnsigned, Value(2u),
+            [](const Flex& f) { return static_cast<unsigned>(f.mEasingType); },
             [](Flex& f, const Value& v) { f.mEasingType = static_cast<Easing::EasingType>(v.ToInt()); });
         built.Define<Flex>(
             "animation-frames-per-second", Kind::kInt, Value(1000), [](const Flex& f) { return f.mFramesPerSecond; },

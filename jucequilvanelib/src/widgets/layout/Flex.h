@@ -143,7 +143,7 @@ private:
     std::int64_t mLastTickMs = 0;
     int mAnimationDuration = 500;
     int mFramesPerSecond = 1000;
-    Easing::EasingType mEasingType = 2;
+    Easing::EasingType mEasingType = Easing::OutQuad;
     std::unique_ptr<SignalOf<void(int)>> mHeightChanged;
     std::unique_ptr<SignalOf<void(int)>> mWidthChanged;
 };
