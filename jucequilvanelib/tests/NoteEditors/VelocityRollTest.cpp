@@ -131,6 +131,14 @@ TEST_F(VelocityRollTest, TheDefaultRollNeedsEveryOneOfItsSliders)
         EXPECT_FALSE(BuildRoll(defaults, VelocityRollXml(defaults, {f.leftOut}, true))) << f.leftOut;
         EXPECT_NE(mBuilder->GetBuildError().find(f.error), std::string::npos) << mBuilder->GetBuildError();
     }
+    // A slider without the fader feature is refused at build, not at its first layout.
+    const RollShape small{1, 1, 100};
+    std::string plain = VelocityRollXml(small);
+    plain.replace(plain.find(" type=\"fader\""), 13, "");
+    EXPECT_FALSE(BuildRoll(small, plain));
+    EXPECT_NE(mBuilder->GetBuildError().find("VelRoll_Slider_S0_I0 : attribute fader-color not found."),
+              std::string::npos)
+        << mBuilder->GetBuildError();
 }
 
 TEST_F(VelocityRollTest, ASliderShowsWhileItsSlotHoldsANoteAndSpansItsLength)

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -103,6 +104,18 @@ void VelocityRollWithFloatParams::UpdateAfterChildrenLoading()
         }
     if (missing)
         QUILVANE_THROW("Missing sliders");
+    // The fader attributes are set at every layout: a slider without them is
+    // refused here rather than failing later on the message thread.
+    for (ISlider* slider : mSliders)
+        for (const char* attribute : {"fader-color", "fader-border-color", "fader-border-thickness"})
+            try
+            {
+                slider->GetAttributesMap().FindAttribute(attribute);
+            }
+            catch (const std::out_of_range&)
+            {
+                QUILVANE_THROW(slider->getName().toStdString() + " : attribute " + attribute + " not found.");
+            }
     for (ISlider* slider : mSliders)
         slider->AddListener(this);
 }
