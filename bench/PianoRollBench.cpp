@@ -2,8 +2,9 @@
 // painted whole into an image at 1280 x 1024. After the runs the number of
 // allocations of one paint that follows others is reported as a counter
 // ("allocations"), beside those of the same paint of a plain component
-// ("toolkit-allocations"). Needs an X display for the toolkit: run it under
-// `xvfb-run -a`.
+// ("toolkit-allocations"). Then the layout of a velocity roll of 64 steps of
+// 6 slots with its 384 fader sliders, every slot holding a note. Needs an X
+// display for the toolkit: run it under `xvfb-run -a`.
 
 #include "AllocationCounting.h"
 
@@ -11,6 +12,9 @@
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "widgets/sequencers/PianoRoll.h"
+#include "widgets/sequencers/VelocityRollWithFloatParams.h"
+#include "widgets/sliders/Sliders.h"
+#include "widgets/sliders/common/ISlider.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -106,4 +110,41 @@ void PaintFullRoll(benchmark::State& state)
     state.counters["toolkit-allocations"] = static_cast<double>(CountAllocations(paintPlain));
 }
 BENCHMARK(PaintFullRoll)->Unit(benchmark::kMicrosecond);
+
+void LayOutVelocityRoll(benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    constexpr unsigned steps = 64;
+    constexpr unsigned slots = 6;
+    Slots parameters;
+    const std::vector<std::string> names = ql::PianoRollWithFloatParams::ExpectedNames(steps, slots);
+    ui::ParametersAttributes declared;
+    for (std::size_t i = 0; i < names.size(); ++i)
+    {
+        declared.mParamIds.push_back(static_cast<int>(i));
+        declared.mParamTitles.push_back(names[i]);
+    }
+    const auto positions = ql::PianoRollWithFloatParams::Positions(steps, slots);
+    ql::VelocityRollWithFloatParams roll("VelRoll", &parameters, declared, names, 128, steps, slots, {}, positions);
+    roll.setSize(kWidth, 200);
+    const ql::ISliderAttribute settings;
+    for (unsigned s = 0; s < steps; ++s)
+        for (unsigned i = 0; i < slots; ++i)
+        {
+            std::unique_ptr<ql::ISlider> slider = ql::CreateSliderFromNames(
+                "slider", "fader", settings, "VelRoll_Slider_S" + std::to_string(s) + "_I" + std::to_string(i),
+                &parameters, {positions.firstVelocity + s * slots + i});
+            slider->setBounds(static_cast<int>(s) * (kWidth / static_cast<int>(steps)), 0, 10, 200);
+            roll.addAndMakeVisible(slider.get());
+            roll.AddChildEntry(slider.get());
+            roll.AdoptChild(std::move(slider));
+        }
+    roll.UpdateAfterChildrenLoading();
+    const auto layout = [&] { roll.LayoutChildren(); };
+    layout();
+    for (auto _ : state)
+        layout();
+    state.counters["sliders"] = static_cast<double>(steps * slots);
+}
+BENCHMARK(LayOutVelocityRoll)->Unit(benchmark::kMicrosecond);
 } // namespace

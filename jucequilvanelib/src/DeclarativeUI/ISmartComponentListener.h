@@ -57,10 +57,11 @@ public:
     virtual void OnTextEditingEnded(SmartComponent* /*component*/, bool /*validated*/) {}
 
     /** The pointer entered, left, moved over or dragged on a watched
-        component, or a button went up on it (after OnClick). */
+        component, or a button went down or up on it (up: after OnClick). */
     virtual void OnMouseEnter(SmartComponent* /*component*/, const juce::MouseEvent& /*event*/) {}
     virtual void OnMouseExit(SmartComponent* /*component*/, const juce::MouseEvent& /*event*/) {}
     virtual void OnMouseMove(SmartComponent* /*component*/, const juce::MouseEvent& /*event*/) {}
+    virtual void OnMouseDown(SmartComponent* /*component*/, const juce::MouseEvent& /*event*/) {}
     virtual void OnMouseDrag(SmartComponent* /*component*/, const juce::MouseEvent& /*event*/) {}
     virtual void OnMouseUp(SmartComponent* /*component*/, const juce::MouseEvent& /*event*/) {}
 

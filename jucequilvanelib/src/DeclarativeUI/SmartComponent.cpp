@@ -35,6 +35,7 @@ public:
     void mouseEnter(const juce::MouseEvent& event) override { Tell(&ISmartComponentListener::OnMouseEnter, event); }
     void mouseExit(const juce::MouseEvent& event) override { Tell(&ISmartComponentListener::OnMouseExit, event); }
     void mouseMove(const juce::MouseEvent& event) override { Tell(&ISmartComponentListener::OnMouseMove, event); }
+    void mouseDown(const juce::MouseEvent& event) override { Tell(&ISmartComponentListener::OnMouseDown, event); }
     void mouseDrag(const juce::MouseEvent& event) override { Tell(&ISmartComponentListener::OnMouseDrag, event); }
     void mouseUp(const juce::MouseEvent& event) override { Tell(&ISmartComponentListener::OnMouseUp, event); }
 

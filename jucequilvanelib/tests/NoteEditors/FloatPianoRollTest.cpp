@@ -5,6 +5,7 @@
 // and the parameters it cannot do without.
 
 #include "ControlsFixture.h"
+#include "FloatParamsBuilder.h"
 #include "NoteEditorFixture.h"
 
 #include "widgets/sequencers/PianoRollWithFloatParams.h"
@@ -28,59 +29,15 @@ constexpr int kSteps = 4;
 constexpr int kSlots = 2;
 constexpr unsigned kFirstId = 1000;
 
-/** Every expected name is a parameter of id 1000 + its position, with the value counts of its kind. */
-class FloatRollBuilder : public ParamBuilder
+/** Every expected name is a parameter of id 1000 + its position. */
+class FloatRollBuilder : public noteeditorfixture::FloatParamsBuilder
 {
 public:
     FloatRollBuilder(ui::IUIPresetManager* presets, ui::IMidiAssignmentLayout* midi, ui::SmartComponent* root,
                      std::vector<Call>& calls)
-        : ParamBuilder(presets, midi, root, calls), mNames(PianoRollWithFloatParams::ExpectedNames(kSteps, kSlots))
+        : FloatParamsBuilder(presets, midi, root, calls, {kRows, kSteps, kSlots, kFirstId, true})
     {
     }
-    std::unique_ptr<ui::IParameterController> CreateParameterController(unsigned paramId, int flags,
-                                                                        void* context) override
-    {
-        if (paramId < kFirstId || paramId >= kFirstId + mNames.size())
-            return ParamBuilder::CreateParameterController(paramId, flags, context);
-        const std::string& name = mNames[paramId - kFirstId];
-        auto controller = std::make_unique<FakeController>(paramId, mCalls);
-        if (name.rfind("Pitch", 0) == 0)
-        {
-            controller->mSteps = kRows + 1;
-            controller->mValue = 1.0f;
-        }
-        else if (name.rfind("Length", 0) == 0)
-            controller->mSteps = 128;
-        else if (name == "TrackLength")
-        {
-            controller->mSteps = kSteps;
-            controller->mValue = 1.0f;
-        }
-        if (const auto value = mValues.find(name); value != mValues.end())
-            controller->mValue = value->second;
-        mMade.push_back(controller.get());
-        return controller;
-    }
-    unsigned GetParamIdFromName(const std::string& context, const std::string& name, bool& found) override
-    {
-        for (std::size_t i = 0; i < mNames.size(); ++i)
-            if (mNames[i] == name)
-            {
-                found = true;
-                return kFirstId + static_cast<unsigned>(i);
-            }
-        return ParamBuilder::GetParamIdFromName(context, name, found);
-    }
-    FakeController& ByName(const std::string& name)
-    {
-        for (std::size_t i = 0; i < mNames.size(); ++i)
-            if (mNames[i] == name)
-                return *Controller(kFirstId + static_cast<unsigned>(i));
-        throw std::runtime_error("no parameter " + name);
-    }
-
-    std::vector<std::string> mNames;
-    std::map<std::string, float> mValues;
 };
 
 /** The float roll with every expected name declared but those left out. */

@@ -1,8 +1,9 @@
-// The note editors' tags: the step piano roll and the note ruler.
+// The note editors' tags: the step piano roll, the velocity roll and the note ruler.
 
 #include "DeclarativeUI/WidgetFactory.h"
 #include "widgets/rulers/PianoRuler.h"
 #include "widgets/sequencers/PianoRoll.h"
+#include "widgets/sequencers/VelocityRollWithFloatParams.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -10,6 +11,7 @@ void RegisterNoteEditorWidgets(DeclarativeUI::WidgetRegistry& registry)
 {
     using DeclarativeUI::WidgetRegistry;
     registry.Register("pianoroll", {WidgetRegistry::Adapt(&PianoRoll::Create)});
+    registry.Register("velocityroll", {WidgetRegistry::Adapt(&VelocityRollWithFloatParams::Create)});
     registry.Register("pianoruler", {WidgetRegistry::Adapt(&PianoRuler::Create)});
 }
 } // namespace Quilvane::JuceQuilvaneLib

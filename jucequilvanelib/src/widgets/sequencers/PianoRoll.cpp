@@ -391,7 +391,14 @@ void PianoRoll::UpdateModelFromView()
         WriteGrid(kParam1State, mParam1);
     if (IsBound(kParam2State))
         WriteGrid(kParam2State, mParam2);
-    ui::IParameterController* lengths = IsBound(kTrackLength) ? GetParamController(kTrackLength) : nullptr;
+    if (IsBound(kTrackLength))
+        WriteTrackLengths(kTrackLength);
+}
+
+void PianoRoll::WriteTrackLengths(std::size_t position)
+{
+    ui::IParameterController* lengths =
+        GetRoleParamId(position) != ui::kNoParamId ? GetParamController(position) : nullptr;
     if (lengths == nullptr)
         return;
     mWriting = true;
@@ -401,6 +408,55 @@ void PianoRoll::UpdateModelFromView()
         lengths->SetNormalizedValue(mSteps == 1 ? 0.0f
                                                 : (mTrackLengths.front() - 1.0f) / static_cast<float>(mSteps - 1));
     mWriting = false;
+}
+
+std::optional<float> PianoRoll::ReadPosition(std::size_t position) const
+{
+    const ui::IParameterController* controller =
+        GetRoleParamId(position) != ui::kNoParamId ? GetParamController(position) : nullptr;
+    if (controller == nullptr)
+        return std::nullopt;
+    return controller->GetNormalizedValue();
+}
+
+std::optional<int> PianoRoll::ReadPositionIndex(std::size_t position) const
+{
+    const ui::IParameterController* controller =
+        GetRoleParamId(position) != ui::kNoParamId ? GetParamController(position) : nullptr;
+    if (controller == nullptr)
+        return std::nullopt;
+    return controller->GetDiscreteIndex();
+}
+
+void PianoRoll::ResetFloatRollGrids()
+{
+    const std::size_t cells = static_cast<std::size_t>(mRows) * mSteps;
+    for (auto [grid, value] : {std::pair<StateGrid*, float>{&mNotes, 0.0f}, {&mParam1, 1.0f}, {&mParam2, 0.8f}})
+    {
+        grid->rows = mRows;
+        grid->columns = mSteps;
+        grid->values.assign(cells, value);
+    }
+}
+
+bool PianoRoll::UpdateOnOffOrTrackLength(std::size_t position, std::size_t onOff, std::size_t trackLength)
+{
+    if (position == onOff)
+        mOn = ReadPosition(position).value_or(0.0f) >= 0.5f;
+    else if (position == trackLength)
+    {
+        const auto length = static_cast<float>(ReadPositionIndex(position).value_or(0) + 1);
+        std::fill(mTrackLengths.begin(), mTrackLengths.end(), length);
+    }
+    else
+        return false;
+    return true;
+}
+
+juce::Colour PianoRoll::SaturatedByVelocity(juce::Colour colour, float velocity)
+{
+    return juce::Colour(colour.getHue(), std::min(1.0f, colour.getSaturation() * (0.4f + 0.6f * velocity)),
+                        colour.getBrightness(), colour.getAlpha());
 }
 
 void PianoRoll::NotifyCurrentEditedNote()

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -191,6 +192,22 @@ protected:
     bool IsBound(std::size_t slot) const { return GetRoleParamId(slot) != DeclarativeUI::kNoParamId; }
     /** Writes the grid as the slot's block. */
     void WriteGrid(std::size_t slot, const StateGrid& grid);
+    /** Writes the track lengths to the parameter at that position: the block
+        of one float per row, or the first row's length as a discrete value. */
+    void WriteTrackLengths(std::size_t position);
+    /** The value and the discrete index at a list position; nothing for a
+        position without a parameter. */
+    std::optional<float> ReadPosition(std::size_t position) const;
+    std::optional<int> ReadPositionIndex(std::size_t position) const;
+    /** The rolls over one float parameter per note: the three grids at rows x
+        steps with no notes, param1 1 and param2 0.8. */
+    void ResetFloatRollGrids();
+    /** The rolls over one float parameter per note: `position` sets the on/off
+        flag (on from 0.5) or every row's track length (index d: d + 1 steps);
+        false for any other position. */
+    bool UpdateOnOffOrTrackLength(std::size_t position, std::size_t onOff, std::size_t trackLength);
+    /** `colour` with its saturation scaled by 0.4 + 0.6 x velocity. */
+    static juce::Colour SaturatedByVelocity(juce::Colour colour, float velocity);
 
     bool AddNote(int row, int step);
     bool RemoveNote(int row, int step, bool updateSelection);

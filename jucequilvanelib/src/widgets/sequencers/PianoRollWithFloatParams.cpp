@@ -50,25 +50,31 @@ PianoRollWithFloatParams::ParamsIdx PianoRollWithFloatParams::Positions(unsigned
     return p;
 }
 
+PianoRollWithFloatParams::ElementSettings
+PianoRollWithFloatParams::ReadElementSettings(const rapidxml::xml_node<>* element, const std::string& name,
+                                              DeclarativeUI::SShared& shared)
+{
+    ElementSettings read;
+    read.style = DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
+    read.declared = DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param", read.style);
+    read.steps = XMLUtils::GetIntAttributeMax("steps-count", element, read.style, shared, 64, kFloatRollIntMax);
+    read.slots = XMLUtils::GetIntAttributeMax("max-steps-per-column", element, read.style, shared, 6, kFloatRollIntMax);
+    read.options = ReadOptions(element, read.style, shared);
+    return read;
+}
+
 std::unique_ptr<DeclarativeUI::SmartComponent> PianoRollWithFloatParams::Create(const rapidxml::xml_node<>* element,
                                                                                 const std::string& name,
                                                                                 DeclarativeUI::SShared& shared)
 {
-    const rapidxml::xml_node<>* style =
-        DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
-    const DeclarativeUI::ParametersAttributes declared =
-        DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param", style);
-    const int rows = XMLUtils::GetIntAttributeMax("rows-count", element, style, shared, 128, kFloatRollIntMax);
-    const int steps = XMLUtils::GetIntAttributeMax("steps-count", element, style, shared, 64, kFloatRollIntMax);
-    const int slots = XMLUtils::GetIntAttributeMax("max-steps-per-column", element, style, shared, 6, kFloatRollIntMax);
-    const SOptions options = ReadOptions(element, style, shared);
-    const auto S = static_cast<std::uint32_t>(std::max(steps, 0));
-    const auto K = static_cast<std::uint32_t>(std::max(slots, 0));
+    const ElementSettings read = ReadElementSettings(element, name, shared);
+    const int rows = XMLUtils::GetIntAttributeMax("rows-count", element, read.style, shared, 128, kFloatRollIntMax);
     auto roll = std::make_unique<PianoRollWithFloatParams>(
-        name, shared.mParamGenerator, declared, ExpectedNames(steps, slots),
-        static_cast<std::uint32_t>(std::max(rows, 0)), S, K, options, Positions(S, K));
+        name, shared.mParamGenerator, read.declared, ExpectedNames(read.steps, read.slots),
+        static_cast<std::uint32_t>(std::max(rows, 0)), read.Steps(), read.Slots(), read.options,
+        Positions(read.Steps(), read.Slots()));
     roll->SetAttributes(element, shared);
-    roll->mPitchReset = ReadStrictFlag(element, style, shared, "PitchReset", true);
+    roll->mPitchReset = ReadStrictFlag(element, read.style, shared, "PitchReset", true);
     return roll;
 }
 
@@ -85,13 +91,7 @@ PianoRollWithFloatParams::PianoRollWithFloatParams(const std::string& name,
         if (position >= GetParamCount() || GetRoleParamId(position) == DeclarativeUI::kNoParamId)
             QUILVANE_THROW("Piano Roll : unable to find mandatory parameter : IsRunning, PositionPointerCurrentStep, "
                            "PositionPointerInStep, Pitch_S_x_Ix, Length_S_x_Ix, and Velocity_S_x_Ix");
-    const std::size_t cells = static_cast<std::size_t>(rows) * steps;
-    for (auto [grid, value] : {std::pair<StateGrid*, float>{&mNotes, 0.0f}, {&mParam1, 1.0f}, {&mParam2, 0.8f}})
-    {
-        grid->rows = rows;
-        grid->columns = steps;
-        grid->values.assign(cells, value);
-    }
+    ResetFloatRollGrids();
     RegisterSignal("CurentNoteChanged", DeclarativeUI::e_void_int_int, &mNoteChangedSignal);
     RegisterSlot(
         "SetEditedNote", DeclarativeUI::e_void_int_int,
@@ -106,18 +106,12 @@ PianoRollWithFloatParams::~PianoRollWithFloatParams()
 
 std::optional<float> PianoRollWithFloatParams::Read(unsigned position) const
 {
-    const DeclarativeUI::IParameterController* controller = GetParamController(position);
-    if (controller == nullptr)
-        return std::nullopt;
-    return controller->GetNormalizedValue();
+    return ReadPosition(position);
 }
 
 std::optional<int> PianoRollWithFloatParams::ReadIndex(unsigned position) const
 {
-    const DeclarativeUI::IParameterController* controller = GetParamController(position);
-    if (controller == nullptr)
-        return std::nullopt;
-    return controller->GetDiscreteIndex();
+    return ReadPositionIndex(position);
 }
 
 void PianoRollWithFloatParams::Write(unsigned position, float value)
@@ -167,16 +161,10 @@ void PianoRollWithFloatParams::UpdateViewFromModel(int index)
         PianoRoll::UpdateViewFromModel(index);
         return;
     }
-    if (a == mParamsIdx.onOff)
-        mOn = Read(a).value_or(0.0f) >= 0.5f;
-    else if (a == mParamsIdx.trackLength)
-    {
-        const auto length = static_cast<float>(ReadIndex(a).value_or(0) + 1);
-        std::fill(mTrackLengths.begin(), mTrackLengths.end(), length);
-    }
-    else if (a >= mParamsIdx.firstStepState)
+    const bool flagOrLength = UpdateOnOffOrTrackLength(a, mParamsIdx.onOff, mParamsIdx.trackLength);
+    if (!flagOrLength && a >= mParamsIdx.firstStepState)
         UpdateStepFromParams(a - mParamsIdx.firstStepState);
-    else if (mSlots > 0)
+    else if (!flagOrLength && mSlots > 0)
     {
         const unsigned first = a >= mParamsIdx.firstVelocity
                                    ? mParamsIdx.firstVelocity
@@ -328,8 +316,6 @@ bool PianoRollWithFloatParams::ChangeNoteParam1(int row, int step, float delta)
 
 juce::Colour PianoRollWithFloatParams::GetNoteColour(float param2) const
 {
-    const juce::Colour c = mOptions.mSteps;
-    return juce::Colour(c.getHue(), std::min(1.0f, c.getSaturation() * (0.4f + 0.6f * param2)), c.getBrightness(),
-                        c.getAlpha());
+    return SaturatedByVelocity(mOptions.mSteps, param2);
 }
 } // namespace Quilvane::JuceQuilvaneLib

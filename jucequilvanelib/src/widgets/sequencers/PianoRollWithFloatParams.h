@@ -42,6 +42,22 @@ public:
     static std::vector<std::string> ExpectedNames(int steps, int slots);
     static ParamsIdx Positions(unsigned steps, unsigned slots);
 
+    /** What the float-parameter rolls read of their element before they are
+        built: the style, the declared parameters, S and K (both clamped at
+        0), the construction options. */
+    struct ElementSettings
+    {
+        const rapidxml::xml_node<>* style = nullptr;
+        DeclarativeUI::ParametersAttributes declared;
+        int steps = 64;
+        int slots = 6;
+        SOptions options;
+        std::uint32_t Steps() const { return static_cast<std::uint32_t>(steps < 0 ? 0 : steps); }
+        std::uint32_t Slots() const { return static_cast<std::uint32_t>(slots < 0 ? 0 : slots); }
+    };
+    static ElementSettings ReadElementSettings(const rapidxml::xml_node<>* element, const std::string& name,
+                                               DeclarativeUI::SShared& shared);
+
     /** The "float" branch of the "pianoroll" creator; throws CException. */
     static std::unique_ptr<DeclarativeUI::SmartComponent>
     Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
