@@ -357,6 +357,46 @@ def host_first():
 # The host's bypass switch (the contents format's "bypass" flag).
 BYPASS = "Bypass"
 
+# The four macros: host parameters of their own ("__Macro1" ...), listed in the
+# "vstappended" node, which the contents reader places after every host
+# parameter it adds itself, so that no earlier host id moves. Each drives up to
+# MACRO_ROWS destinations; a row is a selector (the destination's id) with its
+# amount, base, current value and range, all internal. The display names are
+# data parameters the macro panel and the header show.
+MACRO_COUNT = 4
+MACRO_ROWS = 32
+MACRO_NAME_SIZE = 32
+MACRO_ROW_ROLES = (("Amount", "is_mapping_amount_param", 0.5), ("Base", "is_mapping_basevalue_param", 0),
+                   ("Current", "is_mapping_totalvalue_param", 0), ("RangeStart", "is_mapping_minvalue_param", 0),
+                   ("RangeEnd", "is_mapping_maxvalue_param", 1))
+
+
+def macro_host_params():
+    return ['    <param%s/>' % attributes([
+        ("name", "__Macro%d" % n), ("display_name", "Macro %d" % n), ("defaultvalnorm", 0),
+        ("transmittedtoprocessor", 0), ("mappable", 1), ("nb_mapping", MACRO_ROWS),
+        ("mapping_param", "Macro%d_Mapped" % n)]) for n in range(1, MACRO_COUNT + 1)]
+
+
+def macro_internal_params():
+    out = []
+    for n in range(1, MACRO_COUNT + 1):
+        macro = "__Macro%d" % n
+        out.append('    <param%s/>' % attributes([
+            ("name", macro + "_Name"), ("display_name", "Macro %d Name" % n), ("datasize", MACRO_NAME_SIZE),
+            ("transmittedtoprocessor", 0), ("is_macro_name_param", 1)]))
+        for k in range(1, MACRO_ROWS + 1):
+            row = "Macro%d_Mapped%d" % (n, k)
+            out.append('    <param%s/>' % attributes([
+                ("name", row), ("transmittedtoprocessor", 0), ("is_mapping_param", 1), ("mappable_param", macro)]))
+            for suffix, role, default in MACRO_ROW_ROLES:
+                shown = suffix in ("Base", "Current")
+                out.append('    <param%s/>' % attributes([
+                    ("name", "%s_%s" % (row, suffix)), ("defaultvalnorm", default), ("transmittedtoprocessor", 0),
+                    (role, 1), ("mappable_param", macro), ("mapping_index", k - 1)] +
+                    ([("savedinpreset", 0), ("notsetmodified", 1), ("historyignorefromUI", 1)] if shown else [])))
+    return out
+
 MATRIX = re.compile(r"^Modulations_Dst\d+_Src\d+_")
 
 # The files a user chooses: the sample parts' instruments (one per
@@ -1368,12 +1408,13 @@ def generate(parameters, positions):
                                           ("savedinstate", 0), ("savedinpreset", 0), ("default_item", 0)]),
             '      <item text="Off"/>', '      <item text="On"/>', "    </param>"]
     out += ["  </vst>"]
+    out += ["  <vstappended>"] + macro_host_params() + ["  </vstappended>"]
     host_names = [name for name, description, position in distinct_names(host)]
     unknown = [name for name in host_first() if name not in set(host_names)]
     if unknown:
         raise SystemExit("host order names parameters the host list does not have: " + ", ".join(unknown))
     # A host lists these first, in this order (the ids stay those of the list above).
-    out += ["  <hostorder>"] + ['    <param name="%s"/>' % escape(name) for name in host_first()
+    out += ["  <hostorder>"] + ['    <param name="__Macro%d"/>' % n for n in range(1, MACRO_COUNT + 1)] + ['    <param name="%s"/>' % escape(name) for name in host_first()
                                   if not automation_flags(name)] + ["  </hostorder>"]
     out += ["  <internal>",
             '    <param name="PresetLoading"/>']
@@ -1458,6 +1499,8 @@ def generate(parameters, positions):
         ("default_item", 0)])]
     out += ['      <item text="%s"/>' % escape(text) for text in destination_names(display_of)]
     out += ["    </param>"]
+    # The macros' names and rows, after every other internal parameter.
+    out += macro_internal_params()
     out += ["  </internal>", "</rootnode>", ""]
     return "\n".join(out)
 

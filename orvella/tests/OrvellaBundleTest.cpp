@@ -32,13 +32,14 @@ using testsupport::ShellQuote;
 using orvellatests::kBundle;
 using orvellatests::kVst3Host;
 
-/** Host parameters of the installed contents' "vst" section (the list items
-    of a discrete parameter are "item" elements, not counted). */
-int InstalledHostParamCount()
+/** Host parameters of one section of the installed contents ("vst", or
+    "vstappended", read after the reserved ones; the list items of a discrete
+    parameter are "item" elements, not counted). */
+int InstalledHostParamCount(const std::string& tag = "vst")
 {
     const std::string text = testsupport::ReadFileBytes(kBundle + "/Contents/Resources/Orvella.xml");
-    const std::size_t begin = text.find("<vst>");
-    const std::size_t end = text.find("</vst>");
+    const std::size_t begin = text.find("<" + tag + ">");
+    const std::size_t end = text.find("</" + tag + ">");
     int count = 0;
     for (std::size_t at = text.find("<param ", begin); begin != std::string::npos && at < end;
          at = text.find("<param ", at + 1))
@@ -46,8 +47,11 @@ int InstalledHostParamCount()
     return count;
 }
 const int kInstalledHostParams = InstalledHostParamCount();
+/** After the reserved ones, so that no earlier id moves. */
+const int kLaterHostParams = InstalledHostParamCount("vstappended");
 /** Appended by the contents reader: 94 reserved parameters and 2080 MIDI CC helpers. */
-constexpr int kAppendedHostParams = 2174;
+constexpr int kReservedHostParams = 2174;
+const int kAppendedHostParams = kReservedHostParams + kLaterHostParams;
 
 struct Result
 {
@@ -136,7 +140,8 @@ TEST(OrvellaBundle, ReportsTheInstalledParametersInOrder)
     for (const Fields& param : params)
         byId[std::stoi(param.at("id"))] = param;
     ASSERT_EQ(byId.size(), params.size());
-    EXPECT_EQ(params[0].at("name"), "Morph");
+    EXPECT_EQ(params[0].at("name"), "Macro 1");
+    EXPECT_EQ(params[4].at("name"), "Morph");
     EXPECT_EQ(byId[0].at("name"), "VST3_CtrlAllSoundsOff");
     // The host shows display names.
     EXPECT_EQ(byId[3].at("name"), "Pitch Bend");
@@ -153,6 +158,10 @@ TEST(OrvellaBundle, ReportsTheInstalledParametersInOrder)
     EXPECT_EQ(byId[kInstalledHostParams - 1].count("bypass"), 1u);
     EXPECT_EQ(params.back().at("name").rfind("MIDI CC helper ", 0), 0u) << params.back().at("name");
     EXPECT_EQ(byId.rbegin()->first, kInstalledHostParams + kAppendedHostParams - 1);
+    // The macros come after the reserved parameters and the MIDI CC helpers.
+    ASSERT_EQ(kLaterHostParams, 4);
+    for (int n = 0; n < 4; ++n)
+        EXPECT_EQ(byId[kInstalledHostParams + kReservedHostParams + n].at("name"), "Macro " + std::to_string(n + 1));
 }
 
 TEST(OrvellaBundle, LoadAndUnloadCyclesLeaveNoThreadOrFileHandle)

@@ -100,11 +100,29 @@ TEST(OrvellaHostParameterOrder, WhatAMusicianAutomatesComesFirst)
         if (automatable++ < 512)
             first.insert(parameter.mName);
     }
-    for (const char* name :
-         {"Morph", "Colour", "Time", "Movement", "Master Volume", "Layer A Volume", "Layer B Volume",
-          "Layer A Part 1 Volume", "Layer A Part 2 Volume", "Layer B Part 1 Volume", "Layer B Part 2 Volume",
-          "Sample 1 Volume", "Sample 2 Volume", "Synth 1 Volume", "Synth 2 Volume", "Layer A Filter Cutoff",
-          "Layer A Filter Resonance", "Layer B Filter Cutoff", "Layer B Filter Resonance"})
+    for (const char* name : {"Macro 1",
+                             "Macro 2",
+                             "Macro 3",
+                             "Macro 4",
+                             "Morph",
+                             "Colour",
+                             "Time",
+                             "Movement",
+                             "Master Volume",
+                             "Layer A Volume",
+                             "Layer B Volume",
+                             "Layer A Part 1 Volume",
+                             "Layer A Part 2 Volume",
+                             "Layer B Part 1 Volume",
+                             "Layer B Part 2 Volume",
+                             "Sample 1 Volume",
+                             "Sample 2 Volume",
+                             "Synth 1 Volume",
+                             "Synth 2 Volume",
+                             "Layer A Filter Cutoff",
+                             "Layer A Filter Resonance",
+                             "Layer B Filter Cutoff",
+                             "Layer B Filter Resonance"})
         EXPECT_EQ(first.count(name), 1u) << name << " is not among the first 512 automatable parameters";
     // What only the engine sets or no musician automates: the breakpoints, the MIDI
     // controller helpers and the values the engine drives.

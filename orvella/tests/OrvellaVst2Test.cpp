@@ -206,7 +206,7 @@ TEST_F(OrvellaVst2, ParametersAreTheControllersAutomatableOnesInItsOrder)
     for (testsupport::HostFields& fields : testsupport::HostRecords(vst2.mOut, "param"))
         offered.push_back(fields["name"]);
     ASSERT_FALSE(offered.empty());
-    EXPECT_EQ(offered.front(), "Morph");
+    EXPECT_EQ(offered.front(), "Macro 1");
     // The hardware controller's read-only parameters, which a VST2 host could only write.
     const std::set<std::string> readOnly = {"Select Preset Timeout",
                                             "Navigate through presets",

@@ -328,7 +328,8 @@ inline std::string KeyboardNotes()
 /** Installs a product with these host and internal parameter elements, its user data in
     the scratch folder `name`. */
 inline void InstallProduct(const std::string& name, const std::string& vstParams, const std::string& internalParams,
-                           const std::string& rootAttributes = "", const std::string& hostOrder = "")
+                           const std::string& rootAttributes = "", const std::string& hostOrder = "",
+                           const std::string& appendedVstParams = "")
 {
     const std::string root = testsupport::FreshScratchFolder(name);
     ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
@@ -341,6 +342,7 @@ inline void InstallProduct(const std::string& name, const std::string& vstParams
         << ">\n"
            "<processor instance=\"Engine\" libname=\"absentengine\" libpath=\".\"/>\n<vst>\n"
         << vstParams << "</vst>\n"
+        << (appendedVstParams.empty() ? std::string() : "<vstappended>\n" + appendedVstParams + "</vstappended>\n")
         << (hostOrder.empty() ? std::string() : "<hostorder>\n" + hostOrder + "</hostorder>\n") << "<internal>\n"
         << internalParams << "</internal>\n</rootnode>\n";
     std::ofstream(resources + "/" + base + "_gui.xml") << "<rootnode><database instruments=\"Orvella\"/></rootnode>";
@@ -365,7 +367,7 @@ inline void InstallProductContents(const std::string& name, const std::string& m
     const std::string contents =
         testsupport::ReadFileBytes(std::string(ORVELLA_SOURCE_DIR) + "/orvella/resources/Orvella.xml");
     InstallProduct(name, ContentsList(contents, "vst"), ContentsList(contents, "internal") + moreInternal,
-                   " version=\"2.0.2\"", ContentsList(contents, "hostorder"));
+                   " version=\"2.0.2\"", ContentsList(contents, "hostorder"), ContentsList(contents, "vstappended"));
 }
 #endif
 } // namespace controllertest

@@ -70,7 +70,8 @@ public:
             testsupport::ReadFileBytes(std::string(ORVELLA_SOURCE_DIR) + "/orvella/resources/Orvella.xml");
         controllertest::InstallProduct("envelope-editor-contents", EnvelopeContentsList(contents, "vst"),
                                        EnvelopeContentsList(contents, "internal"), " version=\"2.0.2\"",
-                                       EnvelopeContentsList(contents, "hostorder"));
+                                       EnvelopeContentsList(contents, "hostorder"),
+                                       EnvelopeContentsList(contents, "vstappended"));
     }
 
 protected:

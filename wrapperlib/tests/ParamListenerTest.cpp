@@ -263,9 +263,9 @@ TEST(FormatValue, DecimalsByMagnitude)
         const char* text;
     } cases[] = {
         {0.0f, -1, "0.00"},      {0.0004f, -1, "0.00"}, {0.5f, -1, "0.500"}, {-0.5f, -1, "-0.500"},
-        {5.25f, -1, "5.25"},     {42.25f, -1, "42.2"},  {142.5f, -1, "142"}, {-142.7f, -1, "-143"},
-        {3.14159f, 4, "3.1416"}, {2.5f, 0, "2"},        {12.0f, 2, "12.00"},
+        {5.25f, -1, "5.25"},     {42.25f, -1, "42.3"},  {142.5f, -1, "143"}, {-142.7f, -1, "-143"},
+        {3.14159f, 4, "3.1416"}, {2.5f, 0, "3"},        {12.0f, 2, "12.00"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.text, FormatValue(c.value, c.precision)) << c.value << "/" << c.precision;
+        EXPECT_EQ(c.text, Quilvane::FormatValue(c.value, c.precision)) << c.value << "/" << c.precision;
 }

@@ -13,6 +13,9 @@
 #include <vector>
 
 using namespace Quilvane::WrapperLib;
+// The SDK's names stay in this file: other files of its batch have a ParamValue of their own.
+namespace ProcessorBusesTest
+{
 using namespace Steinberg::Vst;
 
 namespace
@@ -118,3 +121,4 @@ TEST(ProcessorBuses, TheInformationRecordTellsOnlyTheMainInput)
         EXPECT_FALSE(capabilities.mMidiOutput);
     }
 }
+} // namespace ProcessorBusesTest

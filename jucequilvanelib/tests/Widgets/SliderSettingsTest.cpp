@@ -6,6 +6,7 @@
 
 // The window-manager atoms go in before the toolkit connects to the server.
 #include "BareXServer.h"
+#include "../../../basictools/tests/ValueTextCases.h"
 
 #include "SliderFixture.h"
 
@@ -109,8 +110,13 @@ TEST_F(SliderSettingsTest, ValueTextsTrimTheZerosOfTheFinePrecision)
     mapping.SetUserValues(-1, -1);
     EXPECT_EQ(lib::FormatWithPrecision(mapping, 2, 0.25f), "0.250");
     EXPECT_EQ(lib::FormatWithPrecision(mapping, 2, 250.0f), "250");
-    EXPECT_EQ(lib::FormatValue(-1, 5.0f), "5.00");
-    EXPECT_EQ(lib::FormatValue(2, 1.0f / 3.0f), "0.33");
+    EXPECT_EQ(Quilvane::FormatValue(5.0f, -1), "5.00");
+    EXPECT_EQ(Quilvane::FormatValue(1.0f / 3.0f, 2), "0.33");
+}
+
+TEST_F(SliderSettingsTest, ValueTextsPrintThroughTheOneFormatter)
+{
+    valuetextcases::ExpectTheValueTexts();
 }
 
 TEST_F(SliderSettingsTest, AWrittenPositionIsReversedAndQuantisedForTheParameter)

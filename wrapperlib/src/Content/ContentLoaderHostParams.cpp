@@ -212,7 +212,13 @@ void ContentLoader::ReadHostParameterNode(const rapidxml::xml_node<char>& root)
         QUILVANE_THROW("Only one hostorder node is allowed");
     helper->mHostOrderGiven = hostOrder != nullptr;
 
-    const std::uint64_t vstCount = CountParamsTags(*vst, mInfo);
+    // Host parameters added after the reserved ones below, so that adding one
+    // moves no earlier host id.
+    const Node* appended = root.first_node("vstappended");
+    if (appended != nullptr && appended->next_sibling("vstappended") != nullptr)
+        QUILVANE_THROW("Only one vstappended node is allowed");
+    const std::uint64_t vstCount =
+        CountParamsTags(*vst, mInfo) + (appended != nullptr ? CountParamsTags(*appended, mInfo) : 0);
     const std::uint64_t internalCount = CountParamsTags(*internal, mInfo);
     set.Reserve((primary ? kPrimaryReservedHostParams : 94) + vstCount,
                 ParameterDescriptors::kReservedInternalParamCount + internalCount);
@@ -305,6 +311,11 @@ void ContentLoader::ReadHostParameterNode(const rapidxml::xml_node<char>& root)
             }
     }
     CLog::LogParts("description", CLog::kInfo, "[XML] Init Vst Reserved parameters done.");
+    if (appended != nullptr)
+    {
+        helper->mPreviousAutomatable = true;
+        ReadAndInsertParamsTags(*appended, mInfo, *helper, top);
+    }
     if (hostOrder != nullptr)
     {
         set.mHostOrder = HostOrder(*hostOrder, set);

@@ -72,23 +72,4 @@ std::string FormatShortest(double value)
     const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof(buffer), value);
     return std::string(buffer, result.ptr);
 }
-
-std::string FormatValue(float value, int precision)
-{
-    if (precision < 0)
-    {
-        const float magnitude = std::fabs(value);
-        if (magnitude < 0.0005f)
-            precision = 2;
-        else if (magnitude < 1.0f)
-            precision = 3;
-        else if (magnitude < 10.0f)
-            precision = 2;
-        else if (magnitude < 100.0f)
-            precision = 1;
-        else
-            precision = 0;
-    }
-    return FormatFixed(value, precision);
-}
 } // namespace Quilvane::WrapperLib

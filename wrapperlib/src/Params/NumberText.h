@@ -3,6 +3,8 @@
 // decimal point whatever locale the host has set, so files written under one
 // locale read back under any other.
 
+#include "ValueText.h"
+
 #include <string>
 #include <string_view>
 
@@ -24,7 +26,4 @@ std::string FormatFixed(double value, int decimals);
 /** The shortest text that reads back as the same number ("3", "0.5"). */
 std::string FormatShortest(double value);
 
-/** A parameter value for display: a negative precision chooses the decimals from
-    the magnitude (below 0.0005: 2, below 1: 3, below 10: 2, below 100: 1, else 0). */
-std::string FormatValue(float value, int precision);
 } // namespace Quilvane::WrapperLib

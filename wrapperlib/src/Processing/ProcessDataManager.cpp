@@ -24,6 +24,7 @@ namespace Quilvane::WrapperLib
 {
 namespace
 {
+constexpr std::size_t kMaxMappedPairs = 108;
 /** The instrument whose descriptors name the reserved all-notes/sounds-off parameters. */
 constexpr std::uint32_t kProductInstrument = 101;
 constexpr std::uint32_t kTimerSlots = 3;
@@ -48,8 +49,9 @@ ProcessDataManager::ProcessDataManager()
     : mQueues(MakeFreshObject<std::array<SlotQueues, kSlotIndexCount>>()),
       mDescriptors(InstrumentParamDescArray::GetInstance())
 {
-    mMappedPairs.reserve(100);
-    mMappedPairsSecond.reserve(100);
+    // A macro drives at most this many destinations; the mappings never grow the lists.
+    mMappedPairs.reserve(kMaxMappedPairs);
+    mMappedPairsSecond.reserve(kMaxMappedPairs);
     mMappingLookup.reserve(128);
     mMappingLookupSecond.reserve(100);
     mTimer = std::make_unique<DrainTimer>(*this);

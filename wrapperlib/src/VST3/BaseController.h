@@ -145,6 +145,7 @@ class BaseController : public BaseControllerInitFirst,
                        public Steinberg::Vst::IMidiMapping,
                        public IBaseController,
                        public IControllerFace,
+                       public IMappingParams,
                        public JuceQuilvaneLib::IMidiAssignmentManager,
                        public IParamListener,
                        public IParametersModifier,
@@ -685,6 +686,14 @@ public:
         the statuses of its samples at once. */
     void AttachSampleMissingPopup(JuceQuilvaneLib::DeclarativeUI::UIBuilder& builder);
     ParamMappingMgr& GetParamMappingMgr() override { return *mParamMappingMgr; }
+    bool GetParamBytes(std::uint32_t id, const std::uint8_t*& bytes, std::uint32_t& size) override;
+    // The process-data manager's questions about the macro mappings (processing thread).
+    bool TakeMappingResetFlag() override;
+    bool AreMappingsActive() const override;
+    void CollectMappedValues(std::uint32_t slot, std::uint32_t paramId, float value,
+                             std::vector<std::pair<std::uint32_t, float>>& out) override;
+    bool GetMappingDestination(std::uint32_t paramId, float value, std::uint32_t& destination,
+                               float& contributions) override;
     OutputHWManager* GetOutputHWManager() const { return mOutputHWManager.get(); }
     OutputMidiManager* GetOutputMidiManager() const { return mOutputMidiManager.get(); }
     PlugInsManager* GetPlugInsManager() const { return mPlugInsManager.get(); }

@@ -399,11 +399,11 @@ bool ControllerLifecycle::InitContentAndParameters()
 
     if (mRecords.mPresetManager != nullptr)
     {
-        if (!mController.FindParamMappingMgr()->Attach(mRecords.mPresetManager.get(),
-                                                       static_cast<std::int32_t>(instrument)))
+        if (!mController.FindParamMappingMgr()->Init(mRecords.mPresetManager.get(),
+                                                     static_cast<std::int32_t>(instrument)))
             return false;
         mController.FindParamMappingMgr()->InitializeSlot(0, static_cast<std::int32_t>(instrument), context);
-        mController.FindParamMappingMgr()->SwapSlotTables(0);
+        mController.FindParamMappingMgr()->SwapSlotMappings(0);
     }
     mController.CreateAndAddAllParamActions(context,
                                             Catalog::GetDisplayName(static_cast<std::int32_t>(instrument), true));

@@ -110,6 +110,38 @@ bool BaseController::GenerateMacro(std::uint32_t paramId, std::int32_t macroInde
     return mParamMappingMgr != nullptr && mParamMappingMgr->GenerateMacro(paramId, macroIndex, withValue);
 }
 
+bool BaseController::GetParamBytes(std::uint32_t id, const std::uint8_t*& bytes, std::uint32_t& size)
+{
+    const ParamDataView data = GetParamData(id);
+    bytes = data.mBytes;
+    size = data.mSize;
+    return data.mIsData;
+}
+
+bool BaseController::TakeMappingResetFlag()
+{
+    return mParamMappingMgr != nullptr && mParamMappingMgr->TakeMappingResetFlag();
+}
+
+bool BaseController::AreMappingsActive() const
+{
+    return mParamMappingMgr != nullptr && mParamMappingMgr->AreMappingsActive();
+}
+
+void BaseController::CollectMappedValues(std::uint32_t slot, std::uint32_t paramId, float value,
+                                         std::vector<std::pair<std::uint32_t, float>>& out)
+{
+    if (mParamMappingMgr != nullptr)
+        mParamMappingMgr->CollectMappedValues(slot, paramId, value, out);
+}
+
+bool BaseController::GetMappingDestination(std::uint32_t paramId, float value, std::uint32_t& destination,
+                                           float& contributions)
+{
+    return mParamMappingMgr != nullptr &&
+           mParamMappingMgr->GetMappingDestination(paramId, value, destination, contributions);
+}
+
 void BaseController::LoadCurrentSlotMappings(std::int32_t value, std::uint64_t data, bool flag)
 {
     if (mParamMappingMgr != nullptr)

@@ -184,7 +184,7 @@ void BaseController::SwapAlternateSlot(std::int32_t slot, bool swapRecords)
         else
         {
             if (mParamMappingMgr != nullptr)
-                mParamMappingMgr->ForgetSlot(static_cast<std::uint32_t>(slot));
+                mParamMappingMgr->ClearSlot(static_cast<std::uint32_t>(slot));
             PrepareSlotSwap(slot);
         }
         if (slot != 0)
@@ -457,7 +457,7 @@ void BaseController::ReloadSlotParameters(std::int32_t slot, std::int32_t instru
     {
         ScopedTiming timing("Reload params " + text, CLog::kInfo);
         if (!alternateMode && mParamMappingMgr != nullptr)
-            mParamMappingMgr->ForgetSlot(static_cast<std::uint32_t>(slot));
+            mParamMappingMgr->ClearSlot(static_cast<std::uint32_t>(slot));
         const ParameterFileResult file = ReadParameterFile(instrumentIndex);
         loaded = file.mParsed ? instrumentIndex : 0;
         if (mode == 0 && loaded != mSlot[s].mInstrumentIndex)

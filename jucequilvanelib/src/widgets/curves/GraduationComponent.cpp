@@ -234,7 +234,7 @@ void GraduationComponent::DrawVerticalTick(juce::Graphics& g, bool main, float v
     if (main && mDrawText)
     {
         g.setColour(TextColour());
-        g.drawText(FormatValue(mMapping.GetFirstUserValue(), value),
+        g.drawText(FormatValue(value, mMapping.GetFirstUserValue()),
                    juce::Rectangle<int>(static_cast<int>(textX * scale), static_cast<int>(y - 0.5f * font.getHeight()),
                                         static_cast<int>(scale * textW), static_cast<int>(font.getHeight())),
                    juce::Justification(justification), false);
@@ -263,7 +263,7 @@ void GraduationComponent::PaintBackground(juce::Graphics& g)
         g.fillRect(juce::Rectangle<float>(tick.mPosition, 0.0f, 1.0f, 2.0f));
         if (mDrawText)
         {
-            const std::string text = FormatValue(mMapping.GetFirstUserValue(), tick.mValue);
+            const std::string text = FormatValue(tick.mValue, mMapping.GetFirstUserValue());
             const int w = static_cast<int>(std::ceil(font.getStringWidthFloat(text)));
             g.setColour(TextColour());
             g.drawText(

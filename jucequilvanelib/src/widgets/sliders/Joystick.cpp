@@ -279,7 +279,7 @@ std::string Joystick::GetValueText(int entry) const
     const IParameterController* controller = GetParamController(isY ? 1 : 0);
     const float value =
         entry >= 0 && entry <= 1 && controller != nullptr ? mapping.GetValue(controller->GetNormalizedValue()) : 0.0f;
-    return FormatValue(mapping.GetFirstUserValue(), value);
+    return FormatValue(value, mapping.GetFirstUserValue());
 }
 
 const DeclarativeUI::AttributesMap& Joystick::GetAttributesMap() const

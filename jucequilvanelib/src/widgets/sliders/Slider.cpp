@@ -354,7 +354,7 @@ float Slider::GetFineResidual(float plain) const
 {
     const int precision = mMapping.GetFirstUserValue();
     const int fine = mMapping.GetSecondUserValue();
-    return std::stof(FormatValue(fine, plain)) - std::stof(FormatValue(precision, plain));
+    return std::stof(FormatValue(plain, fine)) - std::stof(FormatValue(plain, precision));
 }
 
 void Slider::UpdateViewFromModel(int index)
@@ -423,7 +423,7 @@ std::string Slider::GetValueText(int entry) const
     }
     const float plain = mMapping.GetValue(std::clamp(controller->GetNormalizedValue(), 0.0f, 1.0f));
     const int precision = GetFineResidual(plain) != 0.0f ? mMapping.GetSecondUserValue() : mMapping.GetFirstUserValue();
-    return FormatValue(precision, plain);
+    return FormatValue(plain, precision);
 }
 
 void Slider::WriteEntry(std::size_t entry, float value)
@@ -467,10 +467,10 @@ void Slider::SetGuiValue(float displayed)
         const float w = mMapping.GetValue(std::clamp(m, 0.0f, 1.0f));
         float a = 0.0f;
         if (mFineActive)
-            a = std::stof(FormatValue(mMapping.GetSecondUserValue(), w));
+            a = std::stof(FormatValue(w, mMapping.GetSecondUserValue()));
         else
         {
-            a = std::stof(FormatValue(mMapping.GetFirstUserValue(), w));
+            a = std::stof(FormatValue(w, mMapping.GetFirstUserValue()));
             a += mFineResidual;
         }
         t = std::clamp(mMapping.GetPosition(a), 0.0f, 1.0f);

@@ -24,11 +24,10 @@ using DeclarativeUI::RunGuarded;
 
 namespace
 {
-std::string PrintFixed(float value, int decimals)
+/** The value with `decimals` decimals (none for a negative count). */
+std::string FixedText(float value, int decimals)
 {
-    char text[64];
-    std::snprintf(text, sizeof(text), "%.*f", std::clamp(decimals, 0, 20), static_cast<double>(value));
-    return text;
+    return FormatValue(value, std::max(decimals, 0));
 }
 
 /** The value printed with a precision and read back (the value itself
@@ -37,7 +36,7 @@ float RoundedToPrecision(float value, int precision)
 {
     if (precision < 0)
         return value;
-    return std::strtof(PrintFixed(value, precision).c_str(), nullptr);
+    return std::strtof(FixedText(value, precision).c_str(), nullptr);
 }
 
 float FineRemainder(const MappingTools::PotardMapping& mapping, float mapped)
@@ -50,26 +49,21 @@ float FineRemainder(const MappingTools::PotardMapping& mapping, float mapped)
 }
 } // namespace
 
-std::string FormatValue(int precision, float value)
-{
-    return PrintFixed(value, precision < 0 ? DecimalsForMagnitude(value) : precision);
-}
-
 std::string FormatWithPrecision(const MappingTools::PotardMapping& mapping, int mode, float value)
 {
     int precision = mapping.GetFirstUserValue();
     int fine = mapping.GetSecondUserValue();
     if (mode == 0)
-        return PrintFixed(value, precision);
+        return FixedText(value, precision);
     if (mode == 1)
-        return PrintFixed(value, fine);
+        return FixedText(value, fine);
     if (precision < 0)
         precision = DecimalsForMagnitude(value);
     if (fine < 0)
         fine = DecimalsForMagnitude(value);
     if (fine <= precision)
-        return PrintFixed(value, precision);
-    std::string text = PrintFixed(value, fine);
+        return FixedText(value, precision);
+    std::string text = FixedText(value, fine);
     const std::size_t extra = static_cast<std::size_t>(fine - precision);
     if (text.size() >= extra && text.find_first_not_of('0', text.size() - extra) == std::string::npos)
     {
@@ -442,7 +436,7 @@ std::string ISlider::FormatValueText(int paramId, bool useParamText, bool append
             text += " " + unit;
         return text;
     }
-    return PrintFixed(GetPosition(paramId), decimals);
+    return FixedText(GetPosition(paramId), decimals);
 }
 
 juce::Point<int> ISlider::GetTooltipPosition() const

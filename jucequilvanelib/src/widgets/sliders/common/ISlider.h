@@ -14,6 +14,8 @@
 #include "Midi/MidiLearnBinding.h"
 #include "widgets/sliders/common/ISliderAttribute.h"
 
+#include "ValueText.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -327,10 +329,6 @@ private:
     int mGestureParamId = -1;
 };
 
-/** The value rounded to `precision` decimals; a negative precision picks the
-    decimals from the magnitude (2 under 0.0005, 3 under 1, 2 under 10, 1
-    under 100, else 0). */
-std::string FormatValue(int precision, float value);
 /** The value printed with the mapping's precision (mode 0), its fine
     precision (mode 1) or the finer of the two with trailing zeros of the
     extra digits trimmed (mode 2). */

@@ -396,7 +396,7 @@ std::string WithMagnetism::ExpandTooltip(const Zone& zone, float value)
         }
         ArithmeticExpression::View view{std::string_view(text).substr(open + 1, end - open - 1)};
         const auto result = static_cast<float>(ArithmeticExpression::Evaluate(view, variables));
-        const std::string formatted = FormatValue(precision, result);
+        const std::string formatted = FormatValue(result, precision);
         text.replace(open, close - open + 1, formatted);
         open = text.find('{', open + formatted.size());
     }

@@ -1,0 +1,21 @@
+#pragma once
+// What the macro mappings read and write of the controller's parameters.
+
+#include "Params/ParamValue.h"
+
+#include <cstdint>
+
+namespace Quilvane::WrapperLib
+{
+class IMappingParams
+{
+public:
+    virtual ~IMappingParams() = default;
+    /** The float value; -1 for missing parameters. */
+    virtual float GetParamFloat(std::uint32_t id) = 0;
+    /** Writes a value that came from `changeKind`. */
+    virtual bool SetParamData(std::int32_t changeKind, std::uint32_t id, ParamValue value) = 0;
+    /** A data parameter's bytes; false for a float or a missing parameter. */
+    virtual bool GetParamBytes(std::uint32_t id, const std::uint8_t*& bytes, std::uint32_t& size) = 0;
+};
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,450 @@
+#include "Macros/ParamMappingMgr.h"
+
+#include "CLog.h"
+#include "Params/InstrumentParamDescArray.h"
+#include "Params/ParamIds.h"
+#include "Params/ParameterDescriptor.h"
+#include "Params/ParameterDescriptors.h"
+#include "Processing/MessageThreadCall.h"
+#include "Resources.h"
+
+#include <cstring>
+#include <exception>
+#include <map>
+
+namespace Quilvane::WrapperLib
+{
+namespace parammappingmgr
+{
+// Writes of the mappings' own values: they notify the listeners (the editor) but
+// reach neither the host nor the engine, and are never undone on their own.
+constexpr std::int32_t kSourceMappingUpdate = 8;
+constexpr std::int32_t kSourceHost = 0;
+constexpr const char* kDescriptionFile = "/mapping.pref.xml";
+} // namespace parammappingmgr
+
+std::unique_ptr<MappingSnapshot> BuildMappingSnapshot(const std::vector<MappingEntry>& rows, std::size_t& dropped)
+{
+    auto snapshot = std::make_unique<MappingSnapshot>();
+    dropped = 0;
+    std::map<std::uint32_t, std::uint32_t> destinationIndex;
+    for (const MappingEntry& entry : rows)
+    {
+        std::uint32_t source = 0;
+        while (source < snapshot->mSourceCount && snapshot->mSources[source].mId != entry.mSource)
+            ++source;
+        if (source == snapshot->mSourceCount)
+        {
+            if (snapshot->mSourceCount == MappingSnapshot::kMaxSources)
+            {
+                ++dropped;
+                continue;
+            }
+            snapshot->mSources[snapshot->mSourceCount++].mId = entry.mSource;
+        }
+        MappingSnapshot::Source& from = snapshot->mSources[source];
+        auto found = destinationIndex.find(entry.mDestination);
+        if (from.mLinkCount == MappingSnapshot::kMaxDestinationsPerSource ||
+            (found != destinationIndex.end() &&
+             snapshot->mDestinations[found->second].mRowCount == MappingSnapshot::kMaxRowsPerDestination))
+        {
+            ++dropped;
+            continue;
+        }
+        if (found == destinationIndex.end())
+        {
+            found = destinationIndex.emplace(entry.mDestination, std::uint32_t(snapshot->mDestinations.size())).first;
+            snapshot->mDestinations.emplace_back();
+            snapshot->mDestinations.back().mId = entry.mDestination;
+        }
+        MappingSnapshot::Destination& to = snapshot->mDestinations[found->second];
+        to.mRows[to.mRowCount++] = {source, entry.mFactor};
+        from.mLinks[from.mLinkCount++] = {found->second, entry.mStart};
+    }
+    return snapshot;
+}
+
+ParamMappingMgr::ParamMappingMgr(IMappingParams* controller, JuceQuilvaneLib::MidiConfigManager* midiConfig,
+                                 InstrumentParamDescProxy* descriptors)
+    : mController(controller), mMidiConfig(midiConfig), mDescriptors(descriptors)
+{
+    for (std::atomic<float>& value : mSourceValues)
+        value.store(0.0f);
+}
+
+ParamMappingMgr::~ParamMappingMgr() = default;
+
+bool ParamMappingMgr::LoadDescription(const std::string& path)
+{
+    try
+    {
+        // Hardware controllers' layouts come with the hardware descriptions.
+        return LoadMappingDescription(path, {}, mDescription);
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts("parameters", CLog::kError, error.what());
+        mDescription = MappingDescription();
+        return false;
+    }
+}
+
+bool ParamMappingMgr::Init(PresetManager* presetManager, std::int32_t instrumentIndex)
+{
+    if (mPresetManager != nullptr)
+        return true;
+    if (presetManager == nullptr)
+        return false;
+    mInstrument = instrumentIndex;
+    if (!LoadDescription(Resources::GetInstance()->GetResourcesFolder() + parammappingmgr::kDescriptionFile))
+        return false;
+    mPresetManager = presetManager;
+    CollectMacroParameters();
+    return true;
+}
+
+void ParamMappingMgr::InitializeSlot(std::uint32_t slot, std::int32_t instrumentIndex, const SlotData& context)
+{
+    (void)context;
+    if (slot < 3)
+        mTables[0][slot] = instrumentIndex;
+}
+
+void ParamMappingMgr::SwapSlotMappings(std::uint32_t slot)
+{
+    if (slot < 3)
+        std::swap(mTables[0][slot], mTables[1][slot]);
+}
+
+void ParamMappingMgr::ClearSlot(std::uint32_t slot)
+{
+    if (slot < 3)
+        mTables[0][slot] = -1;
+}
+
+std::uint32_t ParamMappingMgr::FindParam(const std::string& name) const
+{
+    const InstrumentParamDescArray::Lookup found =
+        InstrumentParamDescArray::GetInstance()->FindParamIdByName(static_cast<std::uint32_t>(mInstrument), name);
+    return found.second ? found.first : MappingRow::kNoParam;
+}
+
+float ParamMappingMgr::ReadFloat(std::uint32_t id) const
+{
+    return mController != nullptr && id != MappingRow::kNoParam ? mController->GetParamFloat(id) : 0.0f;
+}
+
+void ParamMappingMgr::WriteFloat(std::uint32_t id, float value)
+{
+    if (mController != nullptr && id != MappingRow::kNoParam)
+        mController->SetParamData(parammappingmgr::kSourceMappingUpdate, id, ParamValue(value));
+}
+
+void ParamMappingMgr::WriteSelector(std::uint32_t id, std::int32_t destination)
+{
+    if (mController != nullptr && id != MappingRow::kNoParam)
+        mController->SetParamData(parammappingmgr::kSourceMappingUpdate, id,
+                                  ParamValue(&destination, sizeof(destination)));
+}
+
+std::int32_t ParamMappingMgr::GetRowDestination(const MappingRow& row) const
+{
+    const std::uint8_t* bytes = nullptr;
+    std::uint32_t size = 0;
+    std::int32_t destination = -1;
+    if (mController != nullptr && row.mSelector != MappingRow::kNoParam &&
+        mController->GetParamBytes(row.mSelector, bytes, size) && bytes != nullptr && size >= sizeof(destination))
+        std::memcpy(&destination, bytes, sizeof(destination));
+    return destination;
+}
+
+void ParamMappingMgr::CollectMacroParameters()
+{
+    mMacros.clear();
+    const ParameterDescriptors* set =
+        mInstrument > 0 ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(mInstrument))
+                        : nullptr;
+    if (set == nullptr)
+        return;
+    for (std::uint32_t index = 0; index < set->GetVstParamCount(); ++index)
+    {
+        const ParameterDescriptor& d = set->GetDescriptor(index);
+        if ((d.mMappingFlags & ParameterDescriptor::kMappable) == 0 || d.mMappingCount < 2 ||
+            mMacros.size() == MappingSnapshot::kMaxSources)
+            continue;
+        MacroMappings macro;
+        macro.mSourceId = index;
+        macro.mFamily = d.mMappingParam.str();
+        macro.mNameId = FindParam(d.mName.str() + "_Name");
+        macro.mRows.resize(static_cast<std::size_t>(d.mMappingCount));
+        for (std::size_t k = 0; k < macro.mRows.size(); ++k)
+            macro.mRows[k].mSelector = FindParam(macro.mFamily + std::to_string(k + 1));
+        mMacros.push_back(std::move(macro));
+    }
+    // The rows' settings name their macro and row.
+    for (std::uint32_t index = 0; index < set->GetInternalParamCount(); ++index)
+    {
+        const std::uint32_t id = index | kInternalParamFlag;
+        const ParameterDescriptor& d = set->GetDescriptor(id);
+        if (d.mMappableParam.empty() || d.mMappingIndex < 0)
+            continue;
+        for (MacroMappings& macro : mMacros)
+        {
+            if (set->GetDescriptor(macro.mSourceId).mName.str() != d.mMappableParam.str() ||
+                std::size_t(d.mMappingIndex) >= macro.mRows.size())
+                continue;
+            MappingRow& row = macro.mRows[std::size_t(d.mMappingIndex)];
+            const std::pair<std::uint64_t, std::uint32_t MappingRow::*> roles[] = {
+                {ParameterDescriptor::kIsMappingAmountParam, &MappingRow::mAmount},
+                {ParameterDescriptor::kIsMappingBaseValueParam, &MappingRow::mBase},
+                {ParameterDescriptor::kIsMappingTotalValueParam, &MappingRow::mCurrent},
+                {ParameterDescriptor::kIsMappingMinValueParam, &MappingRow::mRangeStart},
+                {ParameterDescriptor::kIsMappingMaxValueParam, &MappingRow::mRangeEnd}};
+            for (const auto& [bit, member] : roles)
+                if ((d.mMappingFlags & bit) != 0)
+                    row.*member = id;
+        }
+    }
+}
+
+bool ParamMappingMgr::HasMacroContent()
+{
+    for (const MacroMappings& macro : mMacros)
+    {
+        if (ReadFloat(macro.mSourceId) > 0.0f)
+            return true;
+        for (const MappingRow& row : macro.mRows)
+            if (GetRowDestination(row) != -1)
+                return true;
+    }
+    return false;
+}
+
+void ParamMappingMgr::WriteDefaultRows()
+{
+    const std::size_t count = std::min(mMacros.size(), mDescription.mDefaultMacros.size());
+    for (std::size_t x = 0; x < count; ++x)
+    {
+        const DefaultMacro& defaults = mDescription.mDefaultMacros[x];
+        MacroMappings& macro = mMacros[x];
+        if (macro.mNameId != MappingRow::kNoParam && mController != nullptr)
+            mController->SetParamData(parammappingmgr::kSourceMappingUpdate, macro.mNameId,
+                                      ParamValue(defaults.mName.c_str(), defaults.mName.size() + 1));
+        for (std::size_t i = 0; i < macro.mRows.size(); ++i)
+        {
+            const MappingRow& row = macro.mRows[i];
+            std::uint32_t destination = MappingRow::kNoParam;
+            if (i < defaults.mDestinations.size())
+            {
+                destination = FindParam(defaults.mDestinations[i].mName);
+                if (destination == MappingRow::kNoParam)
+                    CLog::LogParts("parameters", CLog::kError, "ParamMappingMgr: Can't find parameter '",
+                                   defaults.mDestinations[i].mName, "' in slot 0");
+            }
+            if (destination == MappingRow::kNoParam)
+            {
+                WriteSelector(row.mSelector, -1);
+                continue;
+            }
+            const MappingRange& range = defaults.mDestinations[i].mRange;
+            const float current = ReadFloat(destination);
+            float start = EvaluateMappingFormula(range.mMin, current, 0.0f);
+            float end = EvaluateMappingFormula(range.mMax, current, 1.0f);
+            // The range always holds the destination's own value.
+            if (start < end)
+                start = std::min(start, current), end = std::max(end, current);
+            else
+                start = std::max(start, current), end = std::min(end, current);
+            start = std::clamp(start, 0.0f, 1.0f);
+            end = std::clamp(end, 0.0f, 1.0f);
+            WriteSelector(row.mSelector, static_cast<std::int32_t>(destination));
+            WriteFloat(row.mRangeStart, start);
+            WriteFloat(row.mRangeEnd, end);
+            WriteFloat(row.mAmount, (end - start) * 0.5f + 0.5f);
+            WriteFloat(row.mBase, start);
+            WriteFloat(row.mCurrent, current);
+        }
+    }
+}
+
+void ParamMappingMgr::ApplyPresetMappings(std::uint32_t slot, const std::string& text)
+{
+    (void)text;
+    ++mApplyCount;
+    if (slot != 0 || mPresetManager == nullptr || mRestoring)
+        return;
+    // The rows are read back after they are written: on the message thread, where the
+    // controller applies its parameter writes at once.
+    CallOnMessageThreadWithin(
+        [this] {
+            if (!HasMacroContent())
+                WriteDefaultRows();
+            RebuildSnapshot();
+        },
+        "ApplyPresetMappings", LateCall::kRunLater);
+}
+
+void ParamMappingMgr::SetMappedParameterModel(std::uint32_t source, std::int32_t destination, std::int32_t row)
+{
+    for (MacroMappings& macro : mMacros)
+    {
+        if (macro.mSourceId != source || row < 0 || std::size_t(row) >= macro.mRows.size())
+            continue;
+        const MappingRow& target = macro.mRows[std::size_t(row)];
+        WriteSelector(target.mSelector, destination);
+        if (destination >= 0)
+        {
+            const float current = ReadFloat(static_cast<std::uint32_t>(destination));
+            WriteFloat(target.mRangeStart, current);
+            WriteFloat(target.mRangeEnd, 1.0f);
+            WriteFloat(target.mAmount, (1.0f - current) * 0.5f + 0.5f);
+            WriteFloat(target.mBase, current);
+            WriteFloat(target.mCurrent, current);
+        }
+        RebuildSnapshot();
+        return;
+    }
+}
+
+void ParamMappingMgr::ApplyRowRangeEdit(std::uint32_t paramId)
+{
+    for (MacroMappings& macro : mMacros)
+        for (const MappingRow& row : macro.mRows)
+            if (row.mRangeStart == paramId || row.mRangeEnd == paramId)
+            {
+                const float start = ReadFloat(row.mRangeStart);
+                WriteFloat(row.mAmount, (ReadFloat(row.mRangeEnd) - start) * 0.5f + 0.5f);
+                WriteFloat(row.mBase, start);
+                RebuildSnapshot();
+                return;
+            }
+}
+
+void ParamMappingMgr::RebuildSnapshot()
+{
+    std::vector<MappingEntry> entries;
+    for (const MacroMappings& macro : mMacros)
+        for (const MappingRow& row : macro.mRows)
+        {
+            const std::int32_t destination = GetRowDestination(row);
+            if (destination < 0 || row.mAmount == MappingRow::kNoParam)
+                continue;
+            entries.push_back({macro.mSourceId, static_cast<std::uint32_t>(destination), ReadFloat(row.mRangeStart),
+                               2.0f * ReadFloat(row.mAmount) - 1.0f});
+        }
+    PublishRows(entries);
+}
+
+void ParamMappingMgr::PublishRows(const std::vector<MappingEntry>& entries)
+{
+    std::size_t dropped = 0;
+    std::unique_ptr<MappingSnapshot> next = BuildMappingSnapshot(entries, dropped);
+    if (dropped > 0 && !mCapNoticeLogged)
+    {
+        mCapNoticeLogged = true;
+        CLog::LogParts("macro", CLog::kNotice, "Mapping rows beyond ", MappingSnapshot::kMaxRowsPerDestination,
+                       " per destination or ", MappingSnapshot::kMaxDestinationsPerSource,
+                       " per source are left out: ", dropped);
+    }
+    for (std::uint32_t s = 0; s < next->mSourceCount; ++s)
+        mSourceValues[s].store(ReadFloat(next->mSources[s].mId));
+    Publish(std::move(next));
+}
+
+void ParamMappingMgr::Publish(std::unique_ptr<MappingSnapshot> next)
+{
+    mLive.store(next.get());
+    mPublished.push_back(std::move(next));
+    mMappingLayoutChanged.store(true);
+    // Every snapshot but the live one and the one the processing thread holds can go.
+    const MappingSnapshot* reading = mReading.load();
+    const MappingSnapshot* live = mLive.load();
+    mPublished.erase(std::remove_if(mPublished.begin(), mPublished.end(),
+                                    [&](const std::unique_ptr<const MappingSnapshot>& held) {
+                                        return held.get() != live && held.get() != reading;
+                                    }),
+                     mPublished.end());
+}
+
+const MappingSnapshot* ParamMappingMgr::AcquireSnapshot()
+{
+    // Announce the snapshot before using it, and check it is still the live one: the
+    // message thread frees no snapshot it sees announced.
+    const MappingSnapshot* live = mLive.load();
+    for (;;)
+    {
+        mReading.store(live);
+        const MappingSnapshot* again = mLive.load();
+        if (again == live)
+            return live;
+        live = again;
+    }
+}
+
+void ParamMappingMgr::Evaluate(const MappingSnapshot& snapshot, std::uint32_t paramId, float value,
+                               std::vector<std::pair<std::uint32_t, float>>& out)
+{
+    std::uint32_t source = 0;
+    while (source < snapshot.mSourceCount && snapshot.mSources[source].mId != paramId)
+        ++source;
+    if (source == snapshot.mSourceCount)
+        return;
+    mSourceValues[source].store(value);
+    const MappingSnapshot::Source& from = snapshot.mSources[source];
+    for (std::uint32_t l = 0; l < from.mLinkCount && out.size() < out.capacity(); ++l)
+    {
+        const MappingSnapshot::Destination& to = snapshot.mDestinations[from.mLinks[l].mDestination];
+        float contributions[MappingSnapshot::kMaxRowsPerDestination];
+        for (std::uint32_t r = 0; r < to.mRowCount; ++r)
+            contributions[r] = to.mRows[r].mFactor * mSourceValues[to.mRows[r].mSource].load();
+        out.emplace_back(to.mId, MappedValue(from.mLinks[l].mStart, contributions, to.mRowCount));
+    }
+}
+
+void ParamMappingMgr::CollectMappedValues(std::uint32_t slot, std::uint32_t paramId, float value,
+                                          std::vector<std::pair<std::uint32_t, float>>& out)
+{
+    if (slot != 0)
+        return;
+    if (const MappingSnapshot* snapshot = AcquireSnapshot())
+        Evaluate(*snapshot, paramId, value, out);
+    ReleaseSnapshot();
+}
+
+void ParamMappingMgr::SetMacroValue(std::uint32_t source, float value)
+{
+    // The message thread publishes and frees the snapshots: the live one stays while it runs.
+    const MappingSnapshot* snapshot = mLive.load();
+    if (snapshot == nullptr)
+        return;
+    std::vector<std::pair<std::uint32_t, float>> pairs;
+    pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+    Evaluate(*snapshot, source, value, pairs);
+    for (const auto& [destination, result] : pairs)
+        WriteFloat(destination, result);
+}
+
+void ParamMappingMgr::OnParamChange(ChangeRole role, std::uint32_t id, float value, std::int32_t source)
+{
+    mParamChanges.push_back({role, id, value, source});
+    // A host's own move of a macro reaches the engine through the processing side, and
+    // the values the host sets on the destinations stay its own; the editor's and the
+    // MIDI controllers' moves show on the destinations.
+    if (role == ChangeRole::kMacroTarget && source != parammappingmgr::kSourceHost)
+        SetMacroValue(id, value);
+    else if (role == ChangeRole::kMacroLink)
+        ApplyRowRangeEdit(id);
+}
+
+bool ParamMappingMgr::GenerateMacro(std::uint32_t paramId, std::int32_t macroIndex, bool withValue)
+{
+    mLastGenerate = {paramId, macroIndex, withValue ? 1 : 0};
+    return false;
+}
+
+void ParamMappingMgr::LoadCurrentSlot(std::int32_t kind, std::int32_t first, std::int32_t second, std::int32_t third,
+                                      std::int32_t value, std::uint64_t data, bool flag)
+{
+    mLastLoadCurrentSlot = {kind, first, second, third, value, static_cast<std::int64_t>(data), flag ? 1 : 0};
+}
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,270 @@
+#pragma once
+// The controller's macro mappings: which destinations each macro drives, the
+// rows' amounts and ranges, the default rows of the installed description,
+// and what the processing thread evaluates when a macro moves.
+//
+// Threads: everything runs on the message thread except CollectMappedValues,
+// TakeMappingResetFlag, AreMappingsActive and GetMappingDestination, which the
+// process-data manager calls during the host's process call. Those read an
+// immutable snapshot that the message thread builds after each change of the
+// rows and publishes with one atomic pointer exchange; they neither lock nor
+// allocate nor log.
+
+#include "Macros/IMappingParams.h"
+#include "Macros/MappingDescription.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+class MidiConfigManager;
+}
+
+namespace Quilvane::WrapperLib
+{
+class InstrumentParamDescProxy;
+class PresetManager;
+struct SlotData;
+
+/** The parameters of one mapping row (kNoParam where the product has none). */
+struct MappingRow
+{
+    static constexpr std::uint32_t kNoParam = 0xFFFFFFFFu;
+    std::uint32_t mSelector = kNoParam;
+    std::uint32_t mAmount = kNoParam;
+    std::uint32_t mBase = kNoParam;
+    std::uint32_t mCurrent = kNoParam;
+    std::uint32_t mRangeStart = kNoParam;
+    std::uint32_t mRangeEnd = kNoParam;
+};
+
+/** A macro of slot 0: its parameter, its name parameter and its rows. */
+struct MacroMappings
+{
+    std::uint32_t mSourceId = MappingRow::kNoParam;
+    std::uint32_t mNameId = MappingRow::kNoParam;
+    std::string mFamily;
+    std::vector<MappingRow> mRows;
+};
+
+/** What the processing thread evaluates; never changed once published. */
+struct MappingSnapshot
+{
+    static constexpr std::size_t kMaxSources = 8;
+    static constexpr std::size_t kMaxDestinationsPerSource = 108;
+    static constexpr std::size_t kMaxRowsPerDestination = 36;
+    struct Link
+    {
+        std::uint32_t mDestination = 0; // index into mDestinations
+        float mStart = 0.0f;            // the row's range start: the destination's base
+    };
+    struct Source
+    {
+        std::uint32_t mId = 0;
+        std::uint32_t mLinkCount = 0;
+        std::array<Link, kMaxDestinationsPerSource> mLinks{};
+    };
+    struct Row
+    {
+        std::uint32_t mSource = 0; // index into mSources
+        float mFactor = 0.0f;      // 2 x amount - 1
+    };
+    struct Destination
+    {
+        std::uint32_t mId = 0;
+        std::uint32_t mRowCount = 0;
+        std::array<Row, kMaxRowsPerDestination> mRows{};
+    };
+    std::uint32_t mSourceCount = 0;
+    std::array<Source, kMaxSources> mSources{};
+    std::vector<Destination> mDestinations;
+};
+
+/** One row as the layout builder takes it. */
+struct MappingEntry
+{
+    std::uint32_t mSource = 0;
+    std::uint32_t mDestination = 0;
+    float mStart = 0.0f;
+    float mFactor = 0.0f;
+};
+
+/** Builds a snapshot from rows in order; rows beyond the capacities are left out,
+    counted in `dropped`. */
+std::unique_ptr<MappingSnapshot> BuildMappingSnapshot(const std::vector<MappingEntry>& rows, std::size_t& dropped);
+
+/** A destination's value: its base plus every row's contribution (curve of the
+    source value times the row's factor), held in 0..1. */
+inline float MappedValue(float base, const float* contributions, std::size_t count)
+{
+    float sum = base;
+    for (std::size_t i = 0; i < count; ++i)
+        sum += contributions[i];
+    return std::clamp(sum, 0.0f, 1.0f);
+}
+
+/** The macro and hardware parameter mappings of a controller. */
+class ParamMappingMgr
+{
+public:
+    ParamMappingMgr(IMappingParams* controller, JuceQuilvaneLib::MidiConfigManager* midiConfig,
+                    InstrumentParamDescProxy* descriptors);
+    ~ParamMappingMgr();
+    ParamMappingMgr(const ParamMappingMgr&) = delete;
+    ParamMappingMgr& operator=(const ParamMappingMgr&) = delete;
+
+    /** Binds the manager to the preset manager and reads the installed description
+        (resources folder, "mapping.pref.xml"); false when either fails (logged). True
+        at once when already initialised. */
+    bool Init(PresetManager* presetManager, std::int32_t instrumentIndex);
+    /** Reads a description file (for Init and the tests); false, logged, when it is broken. */
+    bool LoadDescription(const std::string& path);
+    const MappingDescription& GetDescription() const { return mDescription; }
+    void InitializeSlot(std::uint32_t slot, std::int32_t instrumentIndex, const SlotData& context);
+    /** Makes a slot's spare mappings the live ones (the old live ones become the spare). */
+    void SwapSlotMappings(std::uint32_t slot);
+    /** Rebuilds the rows after a preset or state: a slot whose macros carry nothing gets
+        the description's default rows. */
+    void ApplyPresetMappings(std::uint32_t slot, const std::string& text);
+    /** Forgets a slot's mappings (its instrument leaves). */
+    void ClearSlot(std::uint32_t slot);
+
+    /** The macros of slot 0, in macro order. */
+    const std::vector<MacroMappings>& GetMacros() const { return mMacros; }
+    /** Row `row` of macro `source` drives `destination` (-1: nothing). Its range starts
+        at the destination's current value and spans to the top. */
+    void SetMappedParameterModel(std::uint32_t source, std::int32_t destination, std::int32_t row);
+    /** The destination a row's selector holds; -1 for none. */
+    std::int32_t GetRowDestination(const MappingRow& row) const;
+    /** A macro moved on the message thread: its destinations follow (not sent to the
+        engine, which the processing side feeds). */
+    void SetMacroValue(std::uint32_t source, float value);
+    /** A row's range start or end changed: its amount follows, and the layout. */
+    void ApplyRowRangeEdit(std::uint32_t paramId);
+    /** Publishes the current rows to the processing side. */
+    void RebuildSnapshot();
+    /** Publishes these rows (in order; beyond the capacities left out with one notice). */
+    void PublishRows(const std::vector<MappingEntry>& entries);
+
+    // ---- Processing thread
+    bool TakeMappingResetFlag() { return mMappingLayoutChanged.exchange(false); }
+    bool AreMappingsActive() const { return mLive.load() != nullptr; }
+    /** Appends the (destination, value) pairs that a move of a macro gives; never grows `out`
+        beyond its capacity. */
+    void CollectMappedValues(std::uint32_t slot, std::uint32_t paramId, float value,
+                             std::vector<std::pair<std::uint32_t, float>>& out);
+    /** A hardware control's destination (none described yet). */
+    bool GetMappingDestination(std::uint32_t paramId, float value, std::uint32_t& destination,
+                               float& contributions) const
+    {
+        (void)paramId, (void)value, (void)destination, (void)contributions;
+        return false;
+    }
+
+    /** The two destination queries of the macro assignment. */
+    bool HasDestinationValue() const { return mHasDestinationValue; }
+    bool HasDestinationBelow() const { return mHasDestinationBelow; }
+    /** Creates a macro for a parameter; true when one was made. */
+    bool GenerateMacro(std::uint32_t paramId, std::int32_t macroIndex, bool withValue);
+    /** Loads the current slot's mappings (arguments as the controller passes them). */
+    void LoadCurrentSlot(std::int32_t kind, std::int32_t first, std::int32_t second, std::int32_t third,
+                         std::int32_t value, std::uint64_t data, bool flag);
+    /** A parameter was selected while the macro assignment mode is on (target: the macro
+        parameter of the current assignment target, -1 for none). */
+    void SelectParamForMacro(std::uint32_t paramId, std::int32_t target)
+    {
+        mMacroSelections.emplace_back(paramId, target);
+    }
+    std::vector<std::pair<std::uint32_t, std::int32_t>> mMacroSelections;
+    /** The mapping-table entry of a slot (its instrument, -1 when forgotten). */
+    std::int32_t GetSlotInstrument(std::uint32_t slot) const { return slot < 3 ? mTables[0][slot] : -1; }
+
+    bool mHasDestinationValue = false;
+    bool mHasDestinationBelow = false;
+    /** The arguments of the last forwarded calls. */
+    std::vector<std::int64_t> mLastGenerate;
+    std::vector<std::int64_t> mLastLoadCurrentSlot;
+
+    bool IsAttached() const { return mPresetManager != nullptr; }
+    /** The mapped parameters' display mode: 1 while the editor's GUI is built, else 0. */
+    void SetDisplayMode(std::int32_t mode) { mDisplayMode = mode; }
+    std::int32_t GetDisplayMode() const { return mDisplayMode; }
+    std::int32_t GetApplyCount() const { return mApplyCount; }
+
+    bool mRestoring = false;
+
+    /** The macro roles under which a parameter change reaches the mapper. */
+    enum class ChangeRole : std::int32_t
+    {
+        kMacro,       // a macro target of macro kind 1 (0x1)
+        kMacroTarget, // a macro target of another kind (0x1)
+        kMacroLink,   // a macro link role (0x198)
+        kMappedValue, // a mapped-parameter role (0x20, 0x40)
+        kMacroName    // the further macro role (0x200)
+    };
+    struct ParamChange
+    {
+        ChangeRole mRole;
+        std::uint32_t mId;
+        float mValue;
+        std::int32_t mSource;
+    };
+    /** A change of a parameter with a macro role: a macro's destinations follow it, a row's
+        range edit re-fits the row. The changes are kept in order. */
+    void OnParamChange(ChangeRole role, std::uint32_t id, float value, std::int32_t source);
+    std::vector<ParamChange> mParamChanges;
+    /** Whether macros map targets onto a parameter: its direct engine sends then wait for
+        the macro's own (ids a test or the macro subsystem enters). */
+    bool HasMappedTargets(std::uint32_t id) const
+    {
+        return std::find(mIdsWithTargets.begin(), mIdsWithTargets.end(), id) != mIdsWithTargets.end();
+    }
+    std::vector<std::uint32_t> mIdsWithTargets;
+
+private:
+    /** Finds the macros of slot 0 and their rows in the instrument's parameters. */
+    void CollectMacroParameters();
+    /** Whether any macro holds a row or a value above 0. */
+    bool HasMacroContent();
+    /** Writes the description's default rows into the macros. */
+    void WriteDefaultRows();
+    std::uint32_t FindParam(const std::string& name) const;
+    void WriteFloat(std::uint32_t id, float value);
+    void WriteSelector(std::uint32_t id, std::int32_t destination);
+    float ReadFloat(std::uint32_t id) const;
+
+    /** The processing thread's view: the live snapshot and the one it reads now. */
+    const MappingSnapshot* AcquireSnapshot();
+    void ReleaseSnapshot() { mReading.store(nullptr); }
+    void Publish(std::unique_ptr<MappingSnapshot> next);
+    /** The pairs a snapshot gives for a move of `paramId` (either thread). */
+    void Evaluate(const MappingSnapshot& snapshot, std::uint32_t paramId, float value,
+                  std::vector<std::pair<std::uint32_t, float>>& out);
+
+    IMappingParams* mController;
+    JuceQuilvaneLib::MidiConfigManager* mMidiConfig;
+    InstrumentParamDescProxy* mDescriptors;
+    PresetManager* mPresetManager = nullptr;
+    std::int32_t mInstrument = -1;
+    MappingDescription mDescription;
+    std::vector<MacroMappings> mMacros;
+    std::vector<std::int32_t> mTables[2] = {std::vector<std::int32_t>(3, -1), std::vector<std::int32_t>(3, -1)};
+    std::int32_t mApplyCount = 0;
+    std::int32_t mDisplayMode = 0;
+
+    std::atomic<const MappingSnapshot*> mLive{nullptr};
+    std::atomic<const MappingSnapshot*> mReading{nullptr};
+    std::vector<std::unique_ptr<const MappingSnapshot>> mPublished;
+    /** The macros' last values, written by either thread. */
+    std::array<std::atomic<float>, MappingSnapshot::kMaxSources> mSourceValues{};
+    std::atomic<bool> mMappingLayoutChanged{false};
+    bool mCapNoticeLogged = false;
+};
+} // namespace Quilvane::WrapperLib

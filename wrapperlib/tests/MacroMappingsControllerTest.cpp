@@ -1,0 +1,202 @@
+// The macro mappings of a controller: the default rows a fresh instance gets
+// from the installed description, a macro move on the message thread and on
+// the processing side, a mapped destination kept through the host's state,
+// and the processing side reading while the message thread re-maps.
+
+#include "../../basictools/tests/AllocationCounting.h"
+#include "ControllerTestSupport.h"
+#include "Macros/ParamMappingMgr.h"
+#include "Params/InstrumentParamDescArray.h"
+#include "Params/ParamIds.h"
+#include "Resources.h"
+#include "VST3/BaseController.h"
+
+#include "public.sdk/source/common/memorystream.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Quilvane::WrapperLib;
+using namespace Steinberg;
+
+namespace MacroMappingsControllerTest
+{
+constexpr int kRows = 4;
+
+std::string MacroContents()
+{
+    std::string internal = "<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n"
+                           "<param name=\"__Macro1_Name\" datasize=\"32\" transmittedtoprocessor=\"0\" "
+                           "is_macro_name_param=\"1\"/>\n";
+    const char* roles[][2] = {{"Amount", "is_mapping_amount_param"},
+                              {"Base", "is_mapping_basevalue_param"},
+                              {"Current", "is_mapping_totalvalue_param"},
+                              {"RangeStart", "is_mapping_minvalue_param"},
+                              {"RangeEnd", "is_mapping_maxvalue_param"}};
+    for (int k = 1; k <= kRows; ++k)
+    {
+        const std::string row = "Macro1_Mapped" + std::to_string(k);
+        internal += "<param name=\"" + row +
+                    "\" transmittedtoprocessor=\"0\" is_mapping_param=\"1\" mappable_param=\"__Macro1\"/>\n";
+        for (const auto& role : roles)
+            internal += "<param name=\"" + row + "_" + role[0] + "\" transmittedtoprocessor=\"0\" " + role[1] +
+                        "=\"1\" mappable_param=\"__Macro1\" mapping_index=\"" + std::to_string(k - 1) + "\"/>\n";
+    }
+    return internal;
+}
+
+void Install(const std::string& name)
+{
+    controllertest::InstallProduct(
+        name,
+        "<param name=\"VST3_CtrlAllSoundsOff\"/>\n<param name=\"VST3_CtrlAllNotesOff\"/>\n"
+        "<param name=\"Colour\" defaultvalnorm=\"0\"/>\n<param name=\"Cutoff\" defaultvalnorm=\"0.5\"/>\n"
+        "<param name=\"Level\" defaultvalnorm=\"0.25\"/>\n",
+        MacroContents(), "", "",
+        "<param name=\"__Macro1\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\" mappable=\"1\" nb_mapping=\"4\" "
+        "mapping_param=\"Macro1_Mapped\"/>\n");
+    std::ofstream(Quilvane::Resources::GetInstance()->GetResourcesFolder() + "/mapping.pref.xml")
+        << "<rootnode><defaultmappingmacro name=\"Test\"><macro name=\"Brightness\">"
+           "<dest name=\"Colour\" min=\"0\" max=\"1\"/><dest name=\"Cutoff\" min=\"_CUR_\" max=\"_CUR_ + 0.25\"/>"
+           "</macro></defaultmappingmacro></rootnode>\n";
+}
+
+std::string SaveState(BaseController& controller)
+{
+    auto stream = owned(new MemoryStream());
+    EXPECT_EQ(controller.getState(stream), kResultOk);
+    return std::string(stream->getData(), static_cast<std::size_t>(stream->getSize()));
+}
+
+void Restore(BaseController& controller, const std::string& bytes)
+{
+    auto stream = owned(new MemoryStream());
+    int32 written = 0;
+    stream->write(const_cast<char*>(bytes.data()), static_cast<int32>(bytes.size()), &written);
+    stream->seek(0, IBStream::kIBSeekSet, nullptr);
+    const std::int32_t loads = controller.GetPresetManager()->mLoadCount;
+    EXPECT_EQ(controller.setState(stream), kResultOk);
+    EXPECT_TRUE(controllertest::WaitFor([&] { return controller.GetPresetManager()->mLoadCount > loads; }));
+}
+
+class MacroMappingsController : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Install("macro-mappings-controller");
+        mController = controllertest::InitialisedInHost("Macro Host");
+    }
+
+    std::uint32_t Id(const std::string& name) const
+    {
+        const auto found = InstrumentParamDescArray::GetInstance()->FindParamIdByName(
+            static_cast<std::uint32_t>(mController->GetSlotRecords()[0].mInstrumentIndex), name);
+        EXPECT_TRUE(found.second) << name;
+        return found.first;
+    }
+
+    ParamMappingMgr& Mappings() { return mController->GetParamMappingMgr(); }
+
+    controllertest::ControllerPtr mController;
+};
+} // namespace MacroMappingsControllerTest
+
+using namespace MacroMappingsControllerTest;
+
+TEST_F(MacroMappingsController, AFreshInstanceHasTheDefaultRowsAndTheMacroMovesThem)
+{
+    ASSERT_EQ(Mappings().GetMacros().size(), 1u);
+    const MacroMappings& macro = Mappings().GetMacros()[0];
+    ASSERT_EQ(macro.mRows.size(), std::size_t(kRows));
+    EXPECT_EQ(Mappings().GetRowDestination(macro.mRows[0]), std::int32_t(Id("Colour")));
+    EXPECT_EQ(Mappings().GetRowDestination(macro.mRows[1]), std::int32_t(Id("Cutoff")));
+    EXPECT_EQ(Mappings().GetRowDestination(macro.mRows[2]), -1);
+    const ParamDataView name = mController->GetParamData(macro.mNameId);
+    ASSERT_TRUE(name.mIsData);
+    EXPECT_STREQ(reinterpret_cast<const char*>(name.mBytes), "Brightness");
+    EXPECT_FLOAT_EQ(mController->GetParamFloat(macro.mRows[1].mRangeStart), 0.5f);
+    EXPECT_FLOAT_EQ(mController->GetParamFloat(macro.mRows[1].mRangeEnd), 0.75f);
+
+    // The processing side: what the engine hears of a move.
+    std::vector<std::pair<std::uint32_t, float>> pairs;
+    pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+    const std::uint32_t source = Id("__Macro1");
+    EXPECT_TRUE(mController->AreMappingsActive());
+    mController->CollectMappedValues(0, source, 0.5f, pairs);
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_EQ(pairs[0].first, Id("Colour"));
+    EXPECT_FLOAT_EQ(pairs[0].second, 0.5f);
+    EXPECT_EQ(pairs[1].first, Id("Cutoff"));
+    EXPECT_FLOAT_EQ(pairs[1].second, 0.625f);
+
+    // The message thread: the editor moves the macro, the destinations follow.
+    Quilvane::WrapperLib::CallOnMessageThread([&] { mController->SetParamData(11, source, ParamValue(1.0f)); });
+    EXPECT_FLOAT_EQ(mController->GetParamFloat(Id("Colour")), 1.0f);
+    EXPECT_FLOAT_EQ(mController->GetParamFloat(Id("Cutoff")), 0.75f);
+    EXPECT_FLOAT_EQ(mController->GetParamFloat(Id("Level")), 0.25f);
+    // The host's own move goes to the engine only: what the host set on a destination stays.
+    mController->setParamNormalized(Id("Colour"), 0.125);
+    mController->setParamNormalized(source, 0.5);
+    controllertest::WaitFor([&] { return mController->GetParamFloat(source) == 0.5f; });
+    EXPECT_FLOAT_EQ(mController->GetParamFloat(source), 0.5f);
+    EXPECT_FLOAT_EQ(mController->GetParamFloat(Id("Colour")), 0.125f);
+}
+
+TEST_F(MacroMappingsController, AMappedDestinationSurvivesTheStateIntoAFreshInstance)
+{
+    const std::uint32_t source = Id("__Macro1");
+    Quilvane::WrapperLib::CallOnMessageThread(
+        [&] { Mappings().SetMappedParameterModel(source, static_cast<std::int32_t>(Id("Level")), 2); });
+    const std::string state = SaveState(*mController);
+
+    controllertest::ControllerPtr fresh = controllertest::InitialisedInHost("Macro Host");
+    Restore(*fresh, state);
+    ParamMappingMgr& restored = fresh->GetParamMappingMgr();
+    ASSERT_EQ(restored.GetMacros().size(), 1u);
+    EXPECT_EQ(restored.GetRowDestination(restored.GetMacros()[0].mRows[2]), std::int32_t(Id("Level")));
+    // The default rows came with the state, not again from the description.
+    EXPECT_EQ(restored.GetRowDestination(restored.GetMacros()[0].mRows[0]), std::int32_t(Id("Colour")));
+    std::vector<std::pair<std::uint32_t, float>> pairs;
+    pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+    fresh->CollectMappedValues(0, source, 1.0f, pairs);
+    ASSERT_EQ(pairs.size(), 3u);
+    EXPECT_EQ(pairs[2].first, Id("Level"));
+    EXPECT_FLOAT_EQ(pairs[2].second, 1.0f);
+}
+
+TEST_F(MacroMappingsController, TheProcessingSideReadsWithoutAllocatingWhileTheMessageThreadRemaps)
+{
+    const std::uint32_t source = Id("__Macro1");
+    const std::int32_t level = static_cast<std::int32_t>(Id("Level"));
+    std::atomic<bool> done{false};
+    std::atomic<long> allocations{0};
+    std::atomic<long> evaluations{0};
+    std::thread audio([&] {
+        std::vector<std::pair<std::uint32_t, float>> pairs;
+        pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+        allocations += allocationcounting::CountOnThisThread([&] {
+                           for (int i = 0; !done.load() || i < 1000; ++i)
+                           {
+                               pairs.clear();
+                               mController->TakeMappingResetFlag();
+                               mController->CollectMappedValues(0, source, float(i % 100) / 100.0f, pairs);
+                               ++evaluations;
+                           }
+                       }).allocations;
+    });
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        for (int i = 0; i < 1000; ++i)
+            Mappings().SetMappedParameterModel(source, i % 2 == 0 ? level : -1, 3);
+    });
+    done = true;
+    audio.join();
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_GE(evaluations.load(), 1000);
+}

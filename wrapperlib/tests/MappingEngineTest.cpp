@@ -1,0 +1,226 @@
+// The macro mappings' arithmetic, the processing side's snapshot with its
+// capacities, and the installed description of what the macros drive.
+
+#include "../../basictools/tests/LogLinesCapture.h"
+#include "../../basictools/tests/ScratchFolder.h"
+#include "../../basictools/tests/ValueTextCases.h"
+#include "Macros/MappingDescription.h"
+#include "Macros/ParamMappingMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace Quilvane::WrapperLib;
+
+namespace MappingEngineTest
+{
+std::string WriteDescription(const std::string& name, const std::string& body)
+{
+    const std::string path = testsupport::FreshScratchFolder("mapping-" + name) + "/mapping.pref.xml";
+    std::ofstream(path) << "<?xml version=\"1.0\"?>\n<rootnode>\n" << body << "</rootnode>\n";
+    return path;
+}
+
+/** The message of a description that does not load; empty when it loads. */
+std::string LoadError(const std::string& path, const std::vector<std::string>& controllers = {})
+{
+    MappingDescription description;
+    try
+    {
+        LoadMappingDescription(path, controllers, description);
+    }
+    catch (const std::exception& error)
+    {
+        return error.what();
+    }
+    return "";
+}
+
+/** A destination's value when each source stands at its value, through a snapshot. */
+float Evaluated(const std::vector<MappingEntry>& rows, std::uint32_t moved, float value)
+{
+    std::size_t dropped = 0;
+    const std::unique_ptr<MappingSnapshot> snapshot = BuildMappingSnapshot(rows, dropped);
+    for (std::uint32_t s = 0; s < snapshot->mSourceCount; ++s)
+        if (snapshot->mSources[s].mId == moved)
+        {
+            const MappingSnapshot::Link& link = snapshot->mSources[s].mLinks[0];
+            const MappingSnapshot::Destination& to = snapshot->mDestinations[link.mDestination];
+            std::vector<float> contributions;
+            for (std::uint32_t r = 0; r < to.mRowCount; ++r)
+                contributions.push_back(to.mRows[r].mFactor * value);
+            return MappedValue(link.mStart, contributions.data(), contributions.size());
+        }
+    return -1.0f;
+}
+} // namespace MappingEngineTest
+
+using namespace MappingEngineTest;
+
+TEST(MappingArithmetic, BaseAndContributionsAreHeldInTheUnitRange)
+{
+    struct Case
+    {
+        float mBase;
+        std::vector<float> mContributions;
+        float mExpected;
+    };
+    const Case cases[] = {{0.8f, {0.5f}, 1.0f},
+                          {0.1f, {-0.3f}, 0.0f},
+                          {0.2f, {0.7f, -0.7f}, 0.2f},
+                          {0.25f, {0.0f}, 0.25f},
+                          {0.0f, {0.3f, 0.4f}, 0.7f}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(MappedValue(c.mBase, c.mContributions.data(), c.mContributions.size()), c.mExpected) << c.mBase;
+}
+
+TEST(MappingArithmetic, AmountsOfOneAndZeroOnOneDestinationCancel)
+{
+    // Amount 1.0 gives the factor +1, amount 0.0 the factor -1; both sources at 0.7.
+    const std::vector<MappingEntry> rows = {{1, 50, 0.3f, 2.0f * 1.0f - 1.0f}, {2, 50, 0.3f, 2.0f * 0.0f - 1.0f}};
+    EXPECT_FLOAT_EQ(Evaluated(rows, 1, 0.7f), 0.3f);
+    // An amount of 0.5 contributes nothing whatever the source.
+    EXPECT_FLOAT_EQ(Evaluated({{1, 50, 0.4f, 0.0f}}, 1, 0.9f), 0.4f);
+    // A full-range row follows its source.
+    EXPECT_FLOAT_EQ(Evaluated({{1, 50, 0.0f, 1.0f}}, 1, 0.65f), 0.65f);
+}
+
+TEST(MappingSnapshotCapacity, RowsBeyondTheCapacitiesAreLeftOutAndCounted)
+{
+    std::vector<MappingEntry> onOneDestination;
+    for (std::uint32_t s = 0; s < 40; ++s)
+        onOneDestination.push_back({static_cast<std::uint32_t>(s % MappingSnapshot::kMaxSources), 7, 0.0f, 0.1f});
+    std::size_t dropped = 0;
+    std::unique_ptr<MappingSnapshot> snapshot = BuildMappingSnapshot(onOneDestination, dropped);
+    ASSERT_EQ(snapshot->mDestinations.size(), 1u);
+    EXPECT_EQ(snapshot->mDestinations[0].mRowCount, MappingSnapshot::kMaxRowsPerDestination);
+    EXPECT_EQ(dropped, 40u - MappingSnapshot::kMaxRowsPerDestination);
+
+    std::vector<MappingEntry> fromOneSource;
+    for (std::uint32_t d = 0; d < 120; ++d)
+        fromOneSource.push_back({3, 1000 + d, 0.0f, 1.0f});
+    snapshot = BuildMappingSnapshot(fromOneSource, dropped);
+    EXPECT_EQ(snapshot->mSources[0].mLinkCount, MappingSnapshot::kMaxDestinationsPerSource);
+    EXPECT_EQ(dropped, 120u - MappingSnapshot::kMaxDestinationsPerSource);
+}
+
+TEST(MappingDescriptionFile, ABlockOfFourGivesTheFourMacroFamilies)
+{
+    const std::string path =
+        WriteDescription("block", "<block name=\"Macro\" nbblock=\"4\"><param name=\"Mapped\" dest_slot=\"current\">"
+                                  "<dest name=\"Time\"/></param></block>");
+    MappingDescription description;
+    ASSERT_TRUE(LoadMappingDescription(path, {}, description));
+    ASSERT_EQ(description.mFamilies.size(), 4u);
+    for (int n = 0; n < 4; ++n)
+    {
+        EXPECT_EQ(description.mFamilies[n].mName, "Macro" + std::to_string(n + 1) + "_Mapped");
+        EXPECT_EQ(description.mFamilies[n].mMacroIndex, n);
+        ASSERT_EQ(description.mFamilies[n].mPages.size(), 1u);
+        EXPECT_EQ(description.mFamilies[n].mPages[0][0].mName, "Time");
+    }
+}
+
+TEST(MappingDescriptionFile, BrokenDescriptionsNameTheirFault)
+{
+    std::string steps;
+    for (int n = 1; n <= 32; ++n)
+        steps += " env_step" + std::to_string(n) + "=\"0.5\"";
+    const std::string thirtyTwo =
+        WriteDescription("steps", "<param name=\"P\" dest_slot=\"current\"><dest name=\"A\"" + steps + "/></param>");
+    EXPECT_EQ(LoadError(thirtyTwo).rfind("Does not support more than 31 steps (e.g 32 points) on envelopes", 0), 0u)
+        << LoadError(thirtyTwo);
+    const std::string layout = WriteDescription(
+        "layout", "<param name=\"P\" dest_slot=\"current\"><dest name=\"A\"><layout name=\"X\" param=\"K1\"/>"
+                  "</dest></param>");
+    EXPECT_NE(LoadError(layout).find("Midi Controller name X used in mapping.pref.xml not existing in "
+                                     "controllers.pref.xml"),
+              std::string::npos)
+        << LoadError(layout);
+    EXPECT_EQ(LoadError(layout, {"X"}), "");
+    const std::string noName = WriteDescription("noname", "<param dest_slot=\"current\"><dest name=\"A\"/></param>");
+    EXPECT_NE(LoadError(noName).find("Attribute (name) required not defined"), std::string::npos);
+}
+
+TEST(MappingDescriptionFile, NoFileIsOneInfoLineAndSuccess)
+{
+    testsupport::LogLinesCapture log({"parameters"});
+    MappingDescription description;
+    const std::string path = testsupport::FreshScratchFolder("mapping-none") + "/mapping.pref.xml";
+    EXPECT_TRUE(LoadMappingDescription(path, {}, description));
+    EXPECT_TRUE(description.mFamilies.empty());
+    if (log.Active())
+    {
+        EXPECT_EQ(log.LinesWith("No param mapping file : " + path).size(), 1u);
+    }
+}
+
+TEST(MappingDescriptionFile, TheInstalledDescriptionGivesTheFourDefaultMacros)
+{
+    testsupport::LogLinesCapture log({"parameters"});
+    MappingDescription description;
+    ASSERT_TRUE(LoadMappingDescription(std::string(ORVELLA_SOURCE_DIR) + "/orvella/resources/mapping.pref.xml", {},
+                                       description));
+    ASSERT_EQ(description.mDefaultMacros.size(), 4u);
+    const char* names[] = {"Brightness", "Timbre", "Time", "Movement"};
+    const char* engineMacros[] = {"Colour", "Morph", "Time", "Movement"};
+    for (int n = 0; n < 4; ++n)
+    {
+        const DefaultMacro& macro = description.mDefaultMacros[n];
+        EXPECT_EQ(macro.mName, names[n]);
+        ASSERT_GE(macro.mDestinations.size(), 3u);
+        EXPECT_LE(macro.mDestinations.size(), 6u);
+        EXPECT_EQ(macro.mDestinations[0].mName, engineMacros[n]);
+        EXPECT_EQ(macro.mDestinations[0].mRange.mMin, "0");
+        EXPECT_EQ(macro.mDestinations[0].mRange.mMax, "1");
+    }
+    EXPECT_EQ(description.mFamilies.size(), 4u);
+    if (log.Active())
+    {
+        EXPECT_TRUE(log.LinesWith("rror").empty());
+    }
+}
+
+TEST(MappingFormula, RangeTextsReadAsNumbersOrExpressionsOfTheCurrentValue)
+{
+    testsupport::LogLinesCapture log({"parameters"});
+    EXPECT_FLOAT_EQ(EvaluateMappingFormula("", 0.3f, 0.75f), 0.75f);
+    EXPECT_FLOAT_EQ(EvaluateMappingFormula("0.25", 0.3f, 0.0f), 0.25f);
+    EXPECT_FLOAT_EQ(EvaluateMappingFormula("_CUR_ + 0.35", 0.5f, 0.0f), 0.85f);
+    EXPECT_FLOAT_EQ(EvaluateMappingFormula("0.2 +* x", 0.5f, 0.0f), -1.0f);
+    if (log.Active())
+    {
+        EXPECT_EQ(log.LinesWith("Invalid formula 0.2 +* x").size(), 1u);
+    }
+}
+
+TEST(MappingValueText, TheWrapperPrintsThroughTheOneFormatter)
+{
+    valuetextcases::ExpectTheValueTexts();
+}
+
+TEST(MappingSnapshotCapacity, FortyRowsOnOneDestinationGiveThirtySixAndOneNotice)
+{
+    testsupport::LogLinesCapture log({"macro"});
+    ParamMappingMgr mappings(nullptr, nullptr, nullptr);
+    std::vector<MappingEntry> rows;
+    for (std::uint32_t s = 0; s < 40; ++s)
+        rows.push_back({10 + s % 4, 77, 0.0f, 0.01f});
+    mappings.PublishRows(rows);
+    mappings.PublishRows(rows);
+    EXPECT_TRUE(mappings.TakeMappingResetFlag());
+    EXPECT_FALSE(mappings.TakeMappingResetFlag());
+    std::vector<std::pair<std::uint32_t, float>> out;
+    out.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+    // Source 10 alone at 1.0: its 9 kept rows of the 36 (rows 0, 4, ... 32) contribute 0.01 each.
+    mappings.CollectMappedValues(0, 10, 1.0f, out);
+    ASSERT_EQ(out.size(), 9u);
+    EXPECT_NEAR(out[0].second, 0.09f, 1e-5f);
+    if (log.Active())
+    {
+        EXPECT_EQ(log.LinesWith("Mapping rows beyond 36 per destination").size(), 1u);
+    }
+}
