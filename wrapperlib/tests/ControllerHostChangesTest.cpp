@@ -459,6 +459,8 @@ TEST_F(ControllerHostChanges, AHostValueForAnAssignedParameterResetsItsControlle
         EXPECT_EQ(capture.LinesWith("] Unassigned param id " + std::to_string(gain) + " cc 7 chan 2").size(), 1u);
     }
     EXPECT_EQ(controller->getParamNormalized(gain), 0.75);
+    // The helper's marker stays the wrapper's own: the host reads a normalised value.
+    EXPECT_EQ(controller->getParamNormalized(helper), 0.0);
 }
 
 TEST_F(ControllerHostChanges, AMappedValueRoleSetsItsParameterAndTellsTheMacroManager)

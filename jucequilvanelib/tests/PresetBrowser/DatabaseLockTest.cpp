@@ -45,12 +45,7 @@ public:
 
     ~LockHolder()
     {
-        Release();
-        if (mChild > 0)
-        {
-            int status = 0;
-            ::waitpid(mChild, &status, 0);
-        }
+        ReleaseAndWait();
         ::close(mReady[0]);
         ::close(mRelease[1]);
     }
@@ -60,6 +55,18 @@ public:
     {
         char byte = 0;
         return mChild > 0 && ::read(mReady[0], &byte, 1) == 1;
+    }
+
+    /** Lets go and waits until the child has committed and gone. */
+    void ReleaseAndWait()
+    {
+        Release();
+        if (mChild > 0)
+        {
+            int status = 0;
+            ::waitpid(mChild, &status, 0);
+            mChild = -1;
+        }
     }
 
     void Release()
@@ -79,7 +86,10 @@ private:
         {
             Database database(path, kBusyTimeoutMs);
             ScopedTransaction guard(database);
-            database.Execute("INSERT INTO t VALUES ('child')");
+            // Says it holds the lock only once its write went through; a
+            // child that could not take it closes the pipe unsaid.
+            if (database.Execute("INSERT INTO t VALUES ('child')") != 0)
+                ::_exit(1);
             const char byte = 1;
             [[maybe_unused]] const auto written = ::write(mReady[1], &byte, 1);
             // Hold until released or the time has passed.
@@ -115,7 +125,8 @@ TEST(DatabaseLock, WriteHeldByAnotherProcessFailsAfterThreeRetries)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(database.Execute("INSERT INTO t VALUES ('parent')"), Database::kBusy);
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    holder.Release();
+    // The next holder can take the lock only once this one has committed.
+    holder.ReleaseAndWait();
     // Four runs, each waiting for the busy timeout, and three sleeps of 50 ms between them.
     EXPECT_GE(elapsed, std::chrono::milliseconds(4 * kBusyTimeoutMs + 3 * 50));
     EXPECT_EQ(log.LinesWith("[execute] INSERT INTO t VALUES ('parent')").size(), 1u);

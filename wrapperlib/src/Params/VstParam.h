@@ -76,8 +76,14 @@ protected:
 private:
     /** The item count as the host sees it. */
     std::size_t ItemCount() const { return mItems->size(); }
-    /** Copies the wrapper's value into the host's copy after every change. */
-    void MirrorForHost() { mHostValue.store(mValue.IsFloat() ? mValue.GetFloat() : 0.0, std::memory_order_release); }
+    /** Copies the wrapper's value into the host's copy after every change. The host
+        reads normalised values only: a marker outside 0..1 (the -1 of a MIDI helper
+        that starts over) reads as the nearest end, anything not a number as 0. */
+    void MirrorForHost()
+    {
+        const double value = mValue.IsFloat() ? mValue.GetFloat() : 0.0;
+        mHostValue.store(value >= 0.0 ? (value <= 1.0 ? value : 1.0) : 0.0, std::memory_order_release);
+    }
 
     /** The process's kept copy: a parameter made from a descriptor shares its mapping. */
     KeptMapping mMapping;
