@@ -87,6 +87,7 @@ void PlaylistController::MovePlaylist(std::int32_t idx, std::int32_t afterRow)
             return true;
         });
     }
+    ReloadPlaylists();
 }
 
 bool PlaylistController::AddSong(const std::string& playlist, const std::string& song, std::string& error,

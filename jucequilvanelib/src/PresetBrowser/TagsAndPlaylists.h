@@ -42,6 +42,35 @@ public:
 
     /** One line of the open playlist: a song heading, or a preset with its file. */
     using Entry = PlaylistRow;
+
+    /** A view of the open playlist's rows, told synchronously of each change (message thread). */
+    class IView
+    {
+    public:
+        virtual ~IView() = default;
+        /** The rows were read again: the view rebuilds its own from the controller. */
+        virtual void UpdateContent() = 0;
+        /** The row whose preset was loaded or marked. */
+        virtual void SetCurrentIndex(std::int32_t row) = 0;
+        virtual void AutoScrollToIndex(std::int32_t row) = 0;
+        /** The highlighted row. */
+        virtual void SetSelectedIndex(std::int32_t row) = 0;
+    };
+    /** The playlists menu, refreshed through posted jobs on the message thread. */
+    class IMenu
+    {
+    public:
+        virtual ~IMenu() = default;
+        /** With rebuildRows, its playlist rows are made again from the controller's list. */
+        virtual void RefreshPlaylists(bool rebuildRows) = 0;
+        virtual void HighlightPlaylist(std::int32_t row) = 0;
+        virtual void ShowCurrentPlaylist() = 0;
+    };
+    /** Registers a view once; a view removes itself (RemoveView) in its destructor. */
+    virtual void AddView(IView* view) { (void)view; }
+    virtual void RemoveView(IView* view) { (void)view; }
+    /** The menu sets itself when built and clears itself (nullptr) when destroyed. */
+    virtual void SetMenu(IMenu* menu) { (void)menu; }
     /** Whether the playlists play live (stepping follows the open playlist). */
     virtual bool IsLive() const { return false; }
     /** The open playlist's lines, songs and their presets in order. */
@@ -113,6 +142,13 @@ public:
     std::string GetCurrentSongName() const override;
     std::string GetItemDisplayName(std::int32_t entry, bool allowModifiedMark) const override;
     void ExitPlaylists() override;
+    void AddView(IView* view) override;
+    void RemoveView(IView* view) override;
+    void SetMenu(IMenu* menu) override;
+    IMenu* GetMenu() const { return *mMenu; }
+    /** Posts the menu's refresh (its rows made again); a job still queued when the menu or
+        this controller goes does nothing. */
+    void ReloadPlaylists();
     /** Private copies of the presets go into the playlist's last song ("Song 1" when it has none). */
     void AddPresetsToPlaylist(const std::vector<std::string>& paths, const std::string& playlist) override;
     /** Each project becomes a playlist file, each of its playlists a song of it holding the
@@ -208,6 +244,13 @@ private:
     std::vector<Entry> mRows;
     std::vector<std::string> mSongs;
     std::string mCurrentUuid;
+    /** Tells every registered view (a view may leave while being told). */
+    void NotifyViews(const std::function<void(IView&)>& call);
+    void PostToMenu(std::function<void(IMenu&)> job);
+
+    std::vector<IView*> mViews;
+    /** Shared with the posted jobs, which read the menu when they run. */
+    std::shared_ptr<IMenu*> mMenu = std::make_shared<IMenu*>(nullptr);
     std::vector<Entry> mCopyBuffer;
     std::string mCopySource;
     std::atomic<bool> mImporting{false};

@@ -273,3 +273,69 @@ TEST_F(PlaylistEditsTest, TheInfoLineCountsSongsAndTellsTheLastChange)
     mPlaylists->DeleteSongs("Set", {"B"});
     EXPECT_EQ(mPlaylists->GetCurrentPlaylistInfo().rfind("1 Song - ", 0), 0u) << mPlaylists->GetCurrentPlaylistInfo();
 }
+
+namespace playlisteditstest
+{
+/** Records what the controller tells a view, one line per call. */
+struct RecordingView : PlaylistController::IView
+{
+    void UpdateContent() override { calls.push_back("content"); }
+    void SetCurrentIndex(std::int32_t row) override { calls.push_back("current " + std::to_string(row)); }
+    void AutoScrollToIndex(std::int32_t row) override { calls.push_back("scroll " + std::to_string(row)); }
+    void SetSelectedIndex(std::int32_t row) override { calls.push_back("selected " + std::to_string(row)); }
+    std::vector<std::string> calls;
+};
+
+struct RecordingMenu : PlaylistController::IMenu
+{
+    void RefreshPlaylists(bool rebuildRows) override { refreshes += rebuildRows ? 1 : 0; }
+    void HighlightPlaylist(std::int32_t) override {}
+    void ShowCurrentPlaylist() override {}
+    int refreshes = 0;
+};
+
+/** Runs the message loop until the jobs posted so far have run (the queue keeps its order). */
+void RunPostedJobs()
+{
+    auto done = std::make_shared<bool>(false);
+    juce::MessageManager::callAsync([done] { *done = true; });
+    while (!*done)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+}
+} // namespace playlisteditstest
+
+TEST_F(PlaylistEditsTest, ViewsAreToldOfEachChangeAndTheMenuThroughPostedJobs)
+{
+    RecordingView view;
+    RecordingView leaving;
+    mPlaylists->AddView(&view);
+    mPlaylists->AddView(&view);
+    mPlaylists->AddView(&leaving);
+    mPlaylists->RemoveView(&leaving);
+    MakeSet();
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"content"})) << "registered once";
+    view.calls.clear();
+    mPlaylists->SelectEntry(2, true);
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"current 2", "selected 2", "scroll 2"}));
+    view.calls.clear();
+    std::string error;
+    ASSERT_TRUE(mPlaylists->AddSong("Set", "Encore", error, false));
+    EXPECT_EQ(view.calls.front(), "content");
+    EXPECT_TRUE(leaving.calls.empty());
+
+    RecordingMenu menu;
+    mPlaylists->SetMenu(&menu);
+    RunPostedJobs(); // The jobs posted before the menu came.
+    menu.refreshes = 0;
+    Create("Second", {});
+    EXPECT_EQ(menu.refreshes, 0) << "posted, not called at once";
+    RunPostedJobs();
+    EXPECT_EQ(menu.refreshes, 1);
+    // A job still queued when the menu goes does nothing.
+    mPlaylists->MovePlaylist(0, 1);
+    mPlaylists->SetMenu(nullptr);
+    RunPostedJobs();
+    EXPECT_EQ(menu.refreshes, 1);
+    EXPECT_EQ(mPlaylists->GetPlaylistNames(), (std::vector<std::string>{"Second", "Set"}));
+    mPlaylists->RemoveView(&view);
+}
