@@ -250,6 +250,10 @@ bool PlaylistController::OpenPlaylist(const std::string& name)
     BuildRows();
     mSelectedSong = mSongs.empty() ? -1 : 0;
     NotifyViews([](IView& view) { view.UpdateContent(); });
+    PostToMenu([](IMenu& menu) {
+        menu.RefreshPlaylists(false);
+        menu.ShowCurrentPlaylist();
+    });
     if (!mCurrentUuid.empty())
         SelectItemByUuid(mCurrentUuid);
     return true;
@@ -307,6 +311,8 @@ void PlaylistController::ExitPlaylists()
     mSongs.clear();
     mPosition = mCursor = mSelectedSong = -1;
     mLive = false;
+    mPlaylistOpen = false;
+    PostToMenu([](IMenu& menu) { menu.RefreshPlaylists(false); });
 }
 
 std::string PlaylistController::MakeUniquePlaylistName() const

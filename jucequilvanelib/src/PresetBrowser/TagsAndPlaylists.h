@@ -223,6 +223,8 @@ public:
     std::int32_t mHighlighted = -1;
     /** Playing live: browsing steps through the open playlist. */
     bool mLive = false;
+    /** The playlists menu shows the open playlist (cleared by ExitPlaylists). */
+    bool mPlaylistOpen = false;
 
 private:
     std::unique_ptr<PlaylistFile> Open(const std::string& name) const;
