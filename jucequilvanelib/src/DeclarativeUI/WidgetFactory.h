@@ -197,7 +197,8 @@ void RegisterBrowserInfoWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The browser's filter grids, their variants and the active-filter strip;
     PresetBrowser/gui. */
 void RegisterFilterGridWidgets(DeclarativeUI::WidgetRegistry& registry);
-/** The tag list of the preset browser ("tagslistcomponent"); PresetBrowser/gui. */
+/** The tag list of the preset browser ("tagslistcomponent") and its playlists menu
+    ("playlistsmenu"); PresetBrowser/gui. */
 void RegisterTagsViewWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The search bars and the search-result dialog; PresetBrowser/gui. */
 void RegisterSearchBarWidgets(DeclarativeUI::WidgetRegistry& registry);

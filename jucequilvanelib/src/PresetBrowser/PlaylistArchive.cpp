@@ -315,6 +315,7 @@ bool PlaylistController::ImportInNewThread(const std::string& archive)
     file->GetData().idx = static_cast<std::int32_t>(LoadPlaylists().size()) - 1;
     mBrowser->GetModel().SetPlaylistIndex(file->GetPlaylistKey(), file->GetData().idx);
     file->Save(true);
+    ReloadPlaylists();
     return true;
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -10,6 +10,7 @@
 #include "PresetBrowser/PresetBrowserModel.h"
 
 #include <boost/filesystem.hpp>
+#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -44,7 +45,51 @@ PlaylistController::PlaylistController(IPresetManager* presetManager, IBrowserCo
         throw std::runtime_error("Creating a PlaylistController without a PresetBrowserController is not allowed !");
 }
 
-PlaylistController::~PlaylistController() = default;
+PlaylistController::~PlaylistController()
+{
+    *mMenu = nullptr;
+}
+
+void PlaylistController::AddView(IView* view)
+{
+    if (view != nullptr && std::find(mViews.begin(), mViews.end(), view) == mViews.end())
+        mViews.push_back(view);
+}
+
+void PlaylistController::RemoveView(IView* view)
+{
+    mViews.erase(std::remove(mViews.begin(), mViews.end(), view), mViews.end());
+}
+
+void PlaylistController::NotifyViews(const std::function<void(IView&)>& call)
+{
+    const std::vector<IView*> views = mViews;
+    for (IView* view : views)
+        if (std::find(mViews.begin(), mViews.end(), view) != mViews.end())
+            call(*view);
+}
+
+void PlaylistController::SetMenu(IMenu* menu)
+{
+    *mMenu = menu;
+}
+
+void PlaylistController::PostToMenu(std::function<void(IMenu&)> job)
+{
+    juce::MessageManager::callAsync([slot = mMenu, job = std::move(job)] {
+        if (IMenu* menu = *slot)
+            job(*menu);
+    });
+}
+
+void PlaylistController::ReloadPlaylists()
+{
+    const std::int32_t highlighted = mHighlighted;
+    PostToMenu([highlighted](IMenu& menu) {
+        menu.RefreshPlaylists(true);
+        menu.HighlightPlaylist(highlighted);
+    });
+}
 
 std::string PlaylistController::InstrumentKey() const
 {
@@ -162,7 +207,8 @@ void PlaylistController::SelectEntry(std::int32_t index, bool /*load*/)
     if (index < 0 || index >= static_cast<std::int32_t>(mRows.size()))
         return;
     mCursor = index;
-    if (!mRows[static_cast<std::size_t>(index)].song)
+    const bool preset = !mRows[static_cast<std::size_t>(index)].song;
+    if (preset)
     {
         mPosition = index;
         mCurrentUuid = mRows[static_cast<std::size_t>(index)].uuid;
@@ -172,6 +218,12 @@ void PlaylistController::SelectEntry(std::int32_t index, bool /*load*/)
         if (mRows[static_cast<std::size_t>(i)].song)
             ++song;
     mSelectedSong = song;
+    NotifyViews([preset, index](IView& view) {
+        if (preset)
+            view.SetCurrentIndex(index);
+        view.SetSelectedIndex(index);
+        view.AutoScrollToIndex(index);
+    });
 }
 
 void PlaylistController::SetPlaylist(const std::string& name)
@@ -182,6 +234,7 @@ void PlaylistController::SetPlaylist(const std::string& name)
         mRows.clear();
         mSongs.clear();
         mPosition = mCursor = mSelectedSong = -1;
+        NotifyViews([](IView& view) { view.UpdateContent(); });
         return;
     }
     OpenPlaylist(name);
@@ -196,6 +249,11 @@ bool PlaylistController::OpenPlaylist(const std::string& name)
     mCurrentPlaylist = name;
     BuildRows();
     mSelectedSong = mSongs.empty() ? -1 : 0;
+    NotifyViews([](IView& view) { view.UpdateContent(); });
+    PostToMenu([](IMenu& menu) {
+        menu.RefreshPlaylists(false);
+        menu.ShowCurrentPlaylist();
+    });
     if (!mCurrentUuid.empty())
         SelectItemByUuid(mCurrentUuid);
     return true;
@@ -208,6 +266,7 @@ void PlaylistController::OnPlaylistModified(const std::string& name)
         return;
     const std::int32_t position = mPosition;
     BuildRows();
+    NotifyViews([](IView& view) { view.UpdateContent(); });
     if (!SelectItemByUuid(mCurrentUuid))
         mPosition = position < static_cast<std::int32_t>(mRows.size()) ? position : -1;
 }
@@ -252,6 +311,8 @@ void PlaylistController::ExitPlaylists()
     mSongs.clear();
     mPosition = mCursor = mSelectedSong = -1;
     mLive = false;
+    mPlaylistOpen = false;
+    PostToMenu([](IMenu& menu) { menu.RefreshPlaylists(false); });
 }
 
 std::string PlaylistController::MakeUniquePlaylistName() const
@@ -311,6 +372,7 @@ bool PlaylistController::CreatePlaylist(std::string& name, std::string& error, b
         QUILVANE_LOG_AT("playlists", CLog::kError, "CreatePlaylist", "[PlaylistController::CreatePlaylist] ", error);
         return false;
     }
+    ReloadPlaylists();
     return true;
 }
 
@@ -338,6 +400,7 @@ bool PlaylistController::RenamePlaylist(const std::string& oldName, const std::s
         return false;
     }
     mBrowser->GetModel().TouchPlaylist(newName);
+    ReloadPlaylists();
     if (oldName == mCurrentPlaylist)
     {
         mCurrentPlaylist.clear();
@@ -368,6 +431,7 @@ bool PlaylistController::DuplicatePlaylist(const std::string& source, const std:
                         error);
         return false;
     }
+    ReloadPlaylists();
     OpenPlaylist(newName);
     return true;
 }
@@ -408,6 +472,7 @@ bool PlaylistController::DeletePlaylist(const std::string& name)
         mBrowser->GetModel().SetPlaylistIndex(file->GetPlaylistKey(), idx - 1);
         file->Save(false);
     }
+    ReloadPlaylists();
     return true;
 }
 

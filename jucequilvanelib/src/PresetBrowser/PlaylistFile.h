@@ -49,6 +49,17 @@ void ReadRecord(const nlohmann::json& document, Playlist& playlist);
 nlohmann::json WriteRecord(const Playlist& playlist);
 } // namespace JsonData
 
+/** One line of an open playlist as its views show it: a song heading, or a preset with the
+    full path of its copy and the copy's identifier. */
+struct PlaylistRow
+{
+    bool song = false;
+    std::string name;
+    std::string path;
+    /** The entry's identifier (empty on a song heading). */
+    std::string uuid;
+};
+
 class PlaylistFile : public JsonFile<JsonData::Playlist>
 {
 public:
@@ -102,6 +113,18 @@ public:
     void RemovePresetFile(const std::string& path);
     /** Deletes the copies, the rows and the folder of the playlist. */
     void DeleteFiles();
+    /** The song's folder is moved first (throws when that fails), then its entries and row follow. */
+    void RenameSong(const std::string& oldName, const std::string& newName);
+    /** The copy with that identifier gets the new file name; false when no entry has it. */
+    bool RenamePreset(const std::string& uuid, const std::string& newFileName);
+    /** The song with its copies, row and folder; the later songs move up one place. */
+    void DeleteSong(const std::string& song);
+    /** The entries with these identifiers leave every song, their copies deleted. */
+    void RemovePresets(const std::vector<std::string>& uuids);
+    /** The songs and entries in the order of the rows; a copy that now sits under another song
+        moves into that song's folder. Rows before the first song, or whose copy is not this
+        playlist's, are dropped (logged). */
+    void RebuildFromItems(const std::vector<PlaylistRow>& rows);
     /** A copy under the new name with copies of every preset and new identifiers, unsaved. */
     std::unique_ptr<PlaylistFile> Duplicate(const std::string& newName) const;
 

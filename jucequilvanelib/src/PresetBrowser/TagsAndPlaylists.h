@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,14 +41,36 @@ public:
     virtual void RemoveMissingPlaylists() {}
 
     /** One line of the open playlist: a song heading, or a preset with its file. */
-    struct Entry
+    using Entry = PlaylistRow;
+
+    /** A view of the open playlist's rows, told synchronously of each change (message thread). */
+    class IView
     {
-        bool song = false;
-        std::string name;
-        std::string path;
-        /** The entry's identifier (empty on a song heading). */
-        std::string uuid;
+    public:
+        virtual ~IView() = default;
+        /** The rows were read again: the view rebuilds its own from the controller. */
+        virtual void UpdateContent() = 0;
+        /** The row whose preset was loaded or marked. */
+        virtual void SetCurrentIndex(std::int32_t row) = 0;
+        virtual void AutoScrollToIndex(std::int32_t row) = 0;
+        /** The highlighted row. */
+        virtual void SetSelectedIndex(std::int32_t row) = 0;
     };
+    /** The playlists menu, refreshed through posted jobs on the message thread. */
+    class IMenu
+    {
+    public:
+        virtual ~IMenu() = default;
+        /** With rebuildRows, its playlist rows are made again from the controller's list. */
+        virtual void RefreshPlaylists(bool rebuildRows) = 0;
+        virtual void HighlightPlaylist(std::int32_t row) = 0;
+        virtual void ShowCurrentPlaylist() = 0;
+    };
+    /** Registers a view once; a view removes itself (RemoveView) in its destructor. */
+    virtual void AddView(IView* view) { (void)view; }
+    virtual void RemoveView(IView* view) { (void)view; }
+    /** The menu sets itself when built and clears itself (nullptr) when destroyed. */
+    virtual void SetMenu(IMenu* menu) { (void)menu; }
     /** Whether the playlists play live (stepping follows the open playlist). */
     virtual bool IsLive() const { return false; }
     /** The open playlist's lines, songs and their presets in order. */
@@ -119,6 +142,13 @@ public:
     std::string GetCurrentSongName() const override;
     std::string GetItemDisplayName(std::int32_t entry, bool allowModifiedMark) const override;
     void ExitPlaylists() override;
+    void AddView(IView* view) override;
+    void RemoveView(IView* view) override;
+    void SetMenu(IMenu* menu) override;
+    IMenu* GetMenu() const { return *mMenu; }
+    /** Posts the menu's refresh (its rows made again); a job still queued when the menu or
+        this controller goes does nothing. */
+    void ReloadPlaylists();
     /** Private copies of the presets go into the playlist's last song ("Song 1" when it has none). */
     void AddPresetsToPlaylist(const std::vector<std::string>& paths, const std::string& playlist) override;
     /** Each project becomes a playlist file, each of its playlists a song of it holding the
@@ -149,6 +179,39 @@ public:
     /** Writes the playlist's folder as a zip archive: "<root>/..." entries, deflated, no entry
         for the root itself. The archive replaces the destination only once it is complete. */
     bool Export(const std::string& playlist, const std::string& destination, const std::string& root);
+    /** Moves the playlist stored at idx to after the position afterRow of the list (-1: to the
+        top); every playlist is renumbered. */
+    void MovePlaylist(std::int32_t idx, std::int32_t afterRow);
+
+    // ---- Inside a playlist. Rows are those of GetEntries() for the open playlist.
+    /** Adds a song at the end (with makeUnique a taken name becomes "name (N)"). */
+    bool AddSong(const std::string& playlist, const std::string& song, std::string& error, bool makeUnique);
+    bool RenameSong(const std::string& playlist, const std::string& oldName, const std::string& newName,
+                    std::string& error);
+    /** Renames the copy with that identifier; "This preset does not exist." when none has it. */
+    bool RenamePreset(const std::string& playlist, const std::string& oldName, const std::string& uuid,
+                      const std::string& newName, std::string& error);
+    void DeleteSongs(const std::string& playlist, const std::vector<std::string>& songs);
+    /** Removes the presets of these rows of the open playlist (also from the copy buffer). */
+    void DeletePresets(const std::set<std::int32_t>& rows);
+    /** Copies of the preset rows among these rows of the open playlist, in row order. */
+    std::vector<Entry> CollectRowPresets(const std::set<std::int32_t>& rows) const;
+    /** Moves the rows holding the moved presets (by identifier) to after afterRow, keeping
+        the order of the others; the file takes the new order. */
+    void OrderPresets(const std::string& playlist, std::vector<Entry>& rows, const std::vector<std::string>& moved,
+                      std::int32_t afterRow);
+    /** Moves the named songs to after afterRow of the songs; the file and rows get the new idx. */
+    void OrderSongs(const std::string& playlist, std::vector<std::string>& songs, const std::vector<std::string>& moved,
+                    std::int32_t afterRow);
+    /** Keeps copies of the preset rows for a later paste. */
+    void CopyRows(const std::set<std::int32_t>& rows);
+    bool HasCopiedRows() const { return !mCopyBuffer.empty(); }
+    /** Pastes new copies (new identifiers) of the copied rows after the row at position (-2:
+        at the end) of the target playlist (empty: the open one). */
+    bool PasteCopiedElements(std::int32_t position, const std::string& target);
+    /** "N Songs, M Presets" of the open playlist; empty when none is open. */
+    std::string GetCurrentPlaylistInfo() const;
+
     /** Imports an archive on a thread of its own while the message loop keeps running (when
         called on the message thread). One import at a time: a second one is refused (logged). */
     bool Import(const std::string& archive);
@@ -160,9 +223,15 @@ public:
     std::int32_t mHighlighted = -1;
     /** Playing live: browsing steps through the open playlist. */
     bool mLive = false;
+    /** The playlists menu shows the open playlist (cleared by ExitPlaylists). */
+    bool mPlaylistOpen = false;
 
 private:
     std::unique_ptr<PlaylistFile> Open(const std::string& name) const;
+    /** Opens the playlist's file and applies the edit, which saves it and answers whether it
+        did its work; an error it throws is logged under the operation's name and handed back. */
+    bool EditPlaylistFile(const std::string& playlist, const char* operation,
+                          const std::function<bool(PlaylistFile&)>& edit, std::string* error = nullptr);
     std::string InstrumentKey() const;
     bool ImportInNewThread(const std::string& archive);
     /** The rows of the open playlist from the database. */
@@ -177,6 +246,15 @@ private:
     std::vector<Entry> mRows;
     std::vector<std::string> mSongs;
     std::string mCurrentUuid;
+    /** Tells every registered view (a view may leave while being told). */
+    void NotifyViews(const std::function<void(IView&)>& call);
+    void PostToMenu(std::function<void(IMenu&)> job);
+
+    std::vector<IView*> mViews;
+    /** Shared with the posted jobs, which read the menu when they run. */
+    std::shared_ptr<IMenu*> mMenu = std::make_shared<IMenu*>(nullptr);
+    std::vector<Entry> mCopyBuffer;
+    std::string mCopySource;
     std::atomic<bool> mImporting{false};
 };
 

@@ -64,41 +64,11 @@ protected:
             texts.push_back(row->GetText());
         return texts;
     }
-    /** A press and release in the middle of the component through the window. */
-    void ClickOn(juce::Component& component, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
-    {
-        juce::ComponentPeer& peer = *mRoot->getPeer();
-        const juce::Point<float> centre =
-            mRoot->getLocalPoint(&component, component.getLocalBounds().getCentre()).toFloat();
-        mTime += 20;
-        peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, centre, mods,
-                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                              mTime);
-        mTime += 20;
-        peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, centre, mods.withoutMouseButtons(),
-                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                              mTime);
-        mTime += 400;
-        peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, {399.0f, 299.0f}, {},
-                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                              mTime);
-    }
-    /** Runs the jobs posted so far. */
-    void RunPosted()
-    {
-        bool done = false;
-        juce::MessageManager::callAsync([&done] { done = true; });
-        ASSERT_TRUE(PumpUntil([&done] { return done; }, 30000));
-    }
     void CallSlot(const std::string& name)
     {
         ui::SignalInfo info;
         ASSERT_TRUE(Tags().GetSlot(name, info)) << name;
         boost::any_cast<ui::SlotFunction<void()>>(info.mObject)();
-    }
-    juce::Image Snapshot(juce::Component& component)
-    {
-        return component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f);
     }
     std::string Sql(const std::string& statement)
     {

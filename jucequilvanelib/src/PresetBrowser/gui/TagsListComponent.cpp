@@ -14,6 +14,7 @@
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
 #include "PresetBrowser/TagFile.h"
+#include "PresetBrowser/gui/PlaylistsMenu.h"
 #include "PresetBrowser/gui/PresetsResultListDragSource.h"
 #include "Utils/AColour.h"
 #include "Utils/SShared.h"
@@ -511,5 +512,6 @@ void TagsListComponent::itemDropped(const SourceDetails& details)
 void RegisterTagsViewWidgets(DeclarativeUI::WidgetRegistry& registry)
 {
     registry.Register("tagslistcomponent", {DeclarativeUI::WidgetRegistry::Adapt(&TagsListComponent::Create)});
+    registry.Register("playlistsmenu", {DeclarativeUI::WidgetRegistry::Adapt(&PlaylistsMenu::Create)});
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -1,0 +1,163 @@
+// The playlists menu built from GUI XML over a filled database on a virtual X
+// server: one row per playlist of the controller in the stored order, laid out
+// at the editor's scale, rows clicked open their playlist (drawn on), the
+// open playlist deleted sends the browser back to all sounds, and the drop
+// positions a dragged row takes.
+
+#include "BrowserListFixture.h"
+
+#include "DeclarativeUI/SmartComponent.h"
+#include "graphics/QuilvaneContext.h"
+#include "PresetBrowser/TagsAndPlaylists.h"
+#include "PresetBrowser/gui/PlaylistsMenu.h"
+
+namespace qj = Quilvane::JuceQuilvaneLib;
+namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
+
+namespace playlistsmenutest
+{
+using browserlisttest::BrowserXml;
+
+std::string MenuXml(const std::string& extra = "")
+{
+    return R"(<presetbrowser title="Browser" w="400" h="300">)" + BrowserXml() +
+           R"(<playlistsmenu title="Playlists Menu" x="0" y="0" w="200" h="10" item-h="40" item-spacing="4.5"
+               item-active-color="FF2050A0" )" +
+           extra + "/></presetbrowser>";
+}
+
+} // namespace playlistsmenutest
+
+/** The menu over the browser list's fixture (named outside the helpers' namespace, so that no
+    other file of a batch sees the fixtures' names). */
+class PlaylistsMenuTest : public browserlisttest::BrowserListTest
+{
+protected:
+    qj::PlaylistsMenu& Menu()
+    {
+        auto* menu = Built<qj::PlaylistsMenu>("Playlists Menu");
+        EXPECT_NE(menu, nullptr);
+        return *menu;
+    }
+    qj::PlaylistController& Playlists()
+    {
+        return *dynamic_cast<qj::PlaylistController*>(mBrowser->GetPlaylistController());
+    }
+    void Create(const std::vector<std::string>& names)
+    {
+        for (std::string name : names)
+        {
+            std::string error;
+            ASSERT_TRUE(Playlists().CreatePlaylist(name, error, false, {})) << error;
+        }
+    }
+    std::vector<std::string> RowTexts()
+    {
+        std::vector<std::string> texts;
+        for (const auto& row : Menu().GetRows())
+            texts.push_back(row->GetText());
+        return texts;
+    }
+};
+
+using playlistsmenutest::MenuXml;
+
+TEST_F(PlaylistsMenuTest, RowsFollowTheItemHeightSpacingAndScale)
+{
+    struct Case
+    {
+        std::vector<std::string> playlists;
+        float scale;
+        std::vector<int> rowY;
+        int rowHeight;
+        int menuHeight;
+    };
+    const std::vector<Case> cases = {
+        {{}, 2.0f, {}, 80, 80},
+        {{"One", "Two", "Three"}, 2.0f, {0, 89, 178}, 80, 258},
+        {{"One", "Two", "Three"}, 1.0f, {0, 44, 88}, 40, 128},
+    };
+    for (const Case& each : cases)
+    {
+        Create(each.playlists);
+        ASSERT_TRUE(Build(MenuXml())) << mBuilder->GetBuildError();
+        RunPosted();
+        ui::QuilvaneContext context;
+        context.mUiScale = each.scale;
+        Menu().SetRenderingContext(&context);
+        Menu().RefreshPlaylists(true);
+        SCOPED_TRACE(each.scale);
+        ASSERT_EQ(RowTexts(), each.playlists);
+        for (std::size_t i = 0; i < each.rowY.size(); ++i)
+        {
+            EXPECT_EQ(Menu().GetRows()[i]->getY(), each.rowY[i]) << i;
+            EXPECT_EQ(Menu().GetRows()[i]->getHeight(), each.rowHeight) << i;
+            EXPECT_EQ(Menu().GetRows()[i]->getWidth(), 200) << i;
+        }
+        EXPECT_EQ(Menu().getHeight(), each.menuHeight);
+        Menu().SetRenderingContext(nullptr);
+        for (const std::string& name : each.playlists)
+            Playlists().DeletePlaylist(name);
+    }
+}
+
+TEST_F(PlaylistsMenuTest, AClickOpensThePlaylistAndItsRowIsDrawnOn)
+{
+    Create({"Gig", "Rehearsal"});
+    ASSERT_TRUE(Build(MenuXml())) << mBuilder->GetBuildError();
+    ShowRoot();
+    RunPosted();
+    ASSERT_EQ(RowTexts(), (std::vector<std::string>{"Gig", "Rehearsal"}));
+    const int& opened = Count(Menu(), "OpenPlaylistsView");
+    ClickOn(*Menu().GetRows()[1]);
+    RunPosted();
+    EXPECT_EQ(Playlists().GetCurrentPlaylistName(), "Rehearsal");
+    EXPECT_GE(opened, 1);
+    EXPECT_TRUE(Menu().IsRowSelected(1));
+    EXPECT_FALSE(Menu().IsRowSelected(0));
+    const juce::Image image = Snapshot(Menu());
+    const auto& rows = Menu().GetRows();
+    EXPECT_EQ(image.getPixelAt(2, rows[1]->getY() + 2), juce::Colour(0xFF2050A0u));
+    EXPECT_NE(image.getPixelAt(2, rows[0]->getY() + 2), juce::Colour(0xFF2050A0u));
+    // A highlight from outside shows only that row on; a click clears it.
+    Menu().HighlightPlaylist(0);
+    EXPECT_TRUE(Menu().IsRowSelected(0));
+    EXPECT_FALSE(Menu().IsRowSelected(1));
+    ClickOn(*Menu().GetRows()[1]);
+    EXPECT_EQ(Menu().GetHighlightedRow(), -1);
+}
+
+TEST_F(PlaylistsMenuTest, DeletingTheOpenPlaylistSendsTheBrowserBackToAllSounds)
+{
+    Create({"Gig", "Rehearsal"});
+    ASSERT_TRUE(Build(MenuXml())) << mBuilder->GetBuildError();
+    RunPosted();
+    const int& allSounds = Count(Menu(), "OpenAllSoundsView");
+    Playlists().SetPlaylist("Gig");
+    Menu().DeletePlaylist("Rehearsal");
+    EXPECT_EQ(allSounds, 0);
+    Menu().OpenPopupDeletePlaylist("Gig");
+    EXPECT_EQ(Popup().GetMessageText(), "Are you sure you want to delete Gig ?");
+    Menu().DeletePlaylist("Gig");
+    EXPECT_EQ(allSounds, 1);
+    RunPosted();
+    EXPECT_TRUE(RowTexts().empty());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(mFolder) / "Orvella" / "Playlists" / "Gig"));
+}
+
+TEST_F(PlaylistsMenuTest, ADraggedRowLandsWhereTheDropPositionSays)
+{
+    Create({"P0", "P1", "P2"});
+    ASSERT_TRUE(Build(MenuXml())) << mBuilder->GetBuildError();
+    RunPosted();
+    // Rows 40 high with a 4 pixel gap: 0-40, 44-84, 88-128.
+    const std::vector<std::pair<int, int>> cases = {
+        {5, -1}, {25, 0}, {42, 0}, {50, 0}, {70, 1}, {86, 1}, {127, 2}, {200, 2},
+    };
+    for (const auto& [y, expected] : cases)
+        EXPECT_EQ(Menu().GetDropIndex({10, y}), expected) << y;
+    // Moving P0 behind P2 through the controller the drop calls.
+    Playlists().MovePlaylist(0, Menu().GetDropIndex({10, 127}));
+    RunPosted();
+    EXPECT_EQ(RowTexts(), (std::vector<std::string>{"P1", "P2", "P0"}));
+}
