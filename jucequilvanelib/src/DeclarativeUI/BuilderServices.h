@@ -9,6 +9,7 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
+class IMidiConfigAccess;
 class IUndoSystem;
 class IUndoSystemGetter;
 class MidiAssignable;
@@ -65,5 +66,8 @@ public:
         the selected parameter and assignment changes. */
     virtual void AddLearnRecord(MidiAssignable& /*record*/) {}
     virtual void RemoveLearnRecord(MidiAssignable& /*record*/) {}
+    /** The configurations and cells the MIDI page edits; null when the manager offers
+        none (the page's widgets then show nothing). */
+    virtual IMidiConfigAccess* GetMidiConfigAccess() { return nullptr; }
 };
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

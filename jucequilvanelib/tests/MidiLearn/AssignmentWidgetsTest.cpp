@@ -2,14 +2,17 @@
 // takes the five columns of the assignment table with their titles, widths
 // and justifications and paints no title line; the scrolling label paints
 // its text in the colour its element gives and scrolls a text wider than
-// itself.
+// itself. The row editors move their cell to the typed controller number or
+// the chosen channel and store the ends of its range in 1/127 steps.
 
 // The window-manager atoms go in before the toolkit connects to the server.
 #include "BareXServer.h"
 
+#include "FakeMidiConfigAccess.h"
 #include "LearnFixture.h"
 
 #include "DeclarativeUI/AutoScrollLabel.h"
+#include "widgets/lists/MidiAssignmentEditors.h"
 #include "widgets/lists/MidiAssignmentResultListHeader.h"
 
 #include <cstring>
@@ -96,5 +99,76 @@ TEST_F(AssignmentWidgetsTest, ScrollingLabelPaintsInItsColourAndScrollsAnOverflo
 
     label.SetText("W");
     EXPECT_GE(label.GetOverflow(), 0);
+}
+TEST_F(AssignmentWidgetsTest, ControllerFieldMovesTheCellToTheTypedNumberClampedTo127)
+{
+    fakemidiconfigaccess::FakeMidiConfigAccess access;
+    access.Put(74, 1, 10, 0.2f, 0.8f);
+    lib::MidiAssignementCC field("CC_Selector_10", &access, 74, 1, false);
+    EXPECT_EQ(field.GetText(), "74");
+    field.SetTextBoxText("200");
+    field.CommitTypedController();
+    EXPECT_EQ(field.GetController(), 127);
+    lib::MidiCellView cell;
+    ASSERT_TRUE(access.LookupCell(127, 1, false, cell));
+    EXPECT_EQ(cell.mParamId, 10);
+    EXPECT_FLOAT_EQ(cell.mMinimum, 0.2f);
+    EXPECT_FLOAT_EQ(cell.mMaximum, 0.8f);
+    EXPECT_FALSE(access.LookupCell(74, 1, false, cell));
+    EXPECT_FALSE(field.IsEditingAssignment());
+
+    // The same number again changes nothing; Escape brings the last committed text back.
+    access.mCalls.clear();
+    field.CommitTypedController();
+    EXPECT_TRUE(access.mCalls.empty());
+    field.SetTextBoxText("5");
+    field.textEditorEscapeKeyPressed(field.GetEditor());
+    EXPECT_EQ(field.GetText(), "200");
+    EXPECT_TRUE(access.mCalls.empty());
+}
+
+TEST_F(AssignmentWidgetsTest, ChannelChoiceMovesTheCellAndFreesTheTarget)
+{
+    fakemidiconfigaccess::FakeMidiConfigAccess access;
+    access.Put(74, 1, 10);
+    access.Put(74, 4, 20);
+    lib::MidiAssignementChannel selector("Channel_Selector_10", &access, 74, 1, false);
+    selector.ApplyChannelChoice(2); // its own channel
+    selector.ApplyChannelChoice(0); // dismissed
+    EXPECT_TRUE(access.mCalls.empty());
+    selector.ApplyChannelChoice(5);
+    EXPECT_EQ(selector.GetChannel(), 4);
+    ASSERT_EQ(access.mCurrent.size(), 1u);
+    EXPECT_EQ(access.mCurrent.begin()->first, std::make_pair(74, 4));
+    EXPECT_EQ(access.mCurrent.begin()->second.mParamId, 10);
+}
+
+TEST_F(AssignmentWidgetsTest, RangeSliderStoresSteppedEndsAndShowsTheParameterValue)
+{
+    fakemidiconfigaccess::FakeMidiConfigAccess access;
+    access.Put(74, 1, 10, 0.2f, 0.8f);
+    std::vector<Call> calls;
+    FakeController parameter(10, calls);
+    parameter.mMapping.SetRange(0.0f, 127.0f);
+    parameter.mUnit = "dB";
+    lib::MidiMinMaxSlider minimum("Param_10_Min_Slider", &access, &parameter, 74, 1, false, false);
+    lib::MidiMinMaxSlider maximum("Param_10_Max_Slider", &access, &parameter, 74, 1, true, false);
+    minimum.LoadFromConfig();
+    maximum.LoadFromConfig();
+    EXPECT_FLOAT_EQ(minimum.GetValue(), 0.2f);
+    EXPECT_FLOAT_EQ(maximum.GetValue(), 0.8f);
+
+    minimum.SetValue(0.5f);
+    EXPECT_FLOAT_EQ(minimum.GetValue(), 64.0f / 127.0f);
+    EXPECT_FLOAT_EQ(access.mCurrent.at({74, 1}).mMinimum, 64.0f / 127.0f);
+    EXPECT_FLOAT_EQ(access.mCurrent.at({74, 1}).mMaximum, 0.8f);
+    // The text is the parameter's value at that end: 64 of 0..127, with its unit.
+    const std::string text = minimum.GetText();
+    EXPECT_EQ(text.rfind("64", 0), 0u) << text;
+    EXPECT_EQ(text.substr(text.size() - 3), " dB") << text;
+
+    lib::MidiMinMaxSlider unbound("Param_-1_Min_Slider", &access, nullptr, 74, 1, false, false);
+    unbound.SetValue(0.3f);
+    EXPECT_EQ(unbound.GetText(), "");
 }
 } // namespace assignmentwidgetstest

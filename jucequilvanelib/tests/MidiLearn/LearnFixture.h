@@ -7,6 +7,7 @@
 #include "ParamFixture.h"
 #include "ScratchFolder.h"
 
+#include "Midi/IMidiConfigAccess.h"
 #include "Midi/MidiAssignable.h"
 #include "Midi/MidiLearnRecords.h"
 
@@ -34,7 +35,10 @@ public:
     }
     void AddLearnRecord(lib::MidiAssignable& record) override { mRecords.Add(record); }
     void RemoveLearnRecord(lib::MidiAssignable& record) override { mRecords.Remove(record); }
+    lib::IMidiConfigAccess* GetMidiConfigAccess() override { return mConfigAccess; }
 
+    /** The configurations the MIDI page's widgets edit; none unless a test gives one. */
+    lib::IMidiConfigAccess* mConfigAccess = nullptr;
     std::map<int, std::vector<std::pair<int, int>>> mAssigned;
     std::map<int, std::vector<std::pair<int, int>>> mNonExclusive;
     lib::MidiLearnRecords mRecords;

@@ -1,0 +1,426 @@
+#include "widgets/lists/MidiAssignmentResultList.h"
+
+#include "CException.h"
+#include "DeclarativeUI/BuilderServices.h"
+#include "DeclarativeUI/IParameterController.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
+#include "Midi/MidiAssignmentEdits.h"
+#include "Utils/AColour.h"
+#include "Utils/SShared.h"
+#include "Utils/XMLUtils.h"
+#include "widgets/lists/MidiAssignmentResultListHeader.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+namespace
+{
+constexpr juce::uint32 kEditorHoverColour = 0x16FFFFFFu;
+
+enum AssignmentColumn
+{
+    kChannelColumn = 0,
+    kControllerColumn = 1,
+    kControlColumn = 2,
+    kMinColumn = 3,
+    kMaxColumn = 4
+};
+} // namespace
+
+std::string MidiAssignmentRow::GetCellText(int column) const
+{
+    switch (column)
+    {
+    case kChannelColumn:
+        return mChannel >= 0 ? std::to_string(mChannel + 1) : std::string("-");
+    case kControllerColumn:
+        return HasController() ? std::string() : std::string("-");
+    case kControlColumn:
+        return mParameterController != nullptr ? mParameterController->GetName() : mName;
+    case kMinColumn:
+    case kMaxColumn:
+        return {};
+    default:
+        QUILVANE_THROW("Out of bound column index in MidiAssignmentResultList");
+    }
+}
+
+MidiAssignmentResultList::MidiAssignmentResultList(const std::string& name, const SResultListInfos& infos,
+                                                   const Style& style, IMidiConfigAccess* manager,
+                                                   DeclarativeUI::IParameterControllerGenerator* generator)
+    : ResultList(name, infos, *this, infos.mFont), mManager(manager), mGenerator(generator), mStyle(style)
+{
+    mColumns.clear();
+    for (const MidiAssignmentColumn& source : kMidiAssignmentColumns)
+    {
+        SResultListColumn column;
+        column.mTitle = source.mTitle;
+        column.mRelativeWidth = source.mRelativeWidth;
+        column.mJustification = source.mCellJustification;
+        mColumns.push_back(std::move(column));
+    }
+    mRows.push_back(MakeEmptyRow(-1));
+    mDeleteKeyEnabled = !mStyle.mControllerEditMode;
+    ResultList::AddListener(static_cast<ResultList::IListener*>(this));
+    if (mManager != nullptr)
+        mManager->AddConfigListener(this);
+    startTimer(kPendingUpdateTimer, kPendingUpdatePeriodMs);
+}
+
+MidiAssignmentResultList::~MidiAssignmentResultList()
+{
+    stopTimer(kPendingUpdateTimer);
+    if (mManager != nullptr)
+        mManager->RemoveConfigListener(this);
+    ResultList::RemoveListener(static_cast<ResultList::IListener*>(this));
+    // The editors are children of the list: they go before it does.
+    mRows.clear();
+}
+
+std::unique_ptr<MidiAssignmentResultList> MidiAssignmentResultList::Create(const rapidxml::xml_node<char>* element,
+                                                                           const std::string& name,
+                                                                           DeclarativeUI::SShared& shared,
+                                                                           DeclarativeUI::IMidiAssignmentLayout* midi)
+{
+    const SResultListInfos infos = ReadStyleAttributes(element, "midiassignmentresultlist " + name, shared);
+    const rapidxml::xml_node<char>* styleNode =
+        DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
+    Style style;
+    style.mSliderMargin = XMLUtils::GetIntAttributeMax("slider-margin", element, styleNode, shared, 2, 1000);
+    if (const auto colour = AColour::FindColourAttribute("slider-text-color", element, styleNode, shared))
+        style.mSliderTextColour = *colour;
+    style.mControllerEditMode = XMLUtils::GetBoolAttribute("controller-edit-mode", element, styleNode, shared, false);
+    IMidiConfigAccess* access = midi != nullptr ? midi->GetMidiConfigAccess() : nullptr;
+    auto list = std::make_unique<MidiAssignmentResultList>(name, infos, style, access, shared.mParamGenerator);
+    list->RebuildRows();
+    return list;
+}
+
+void MidiAssignmentResultList::MakeParameter(MidiAssignmentRow& row, std::int32_t paramId)
+{
+    row.mParamId = paramId;
+    row.mSerial = mNextSerial++;
+    if (paramId < 0)
+        return;
+    if (mGenerator != nullptr)
+        row.mParameterController = mGenerator->CreateParameterController(static_cast<unsigned>(paramId), 0, nullptr);
+    if (row.mParameterController == nullptr && mManager != nullptr)
+        row.mName = mManager->GetParamName(paramId);
+}
+
+MidiAssignmentRow MidiAssignmentResultList::MakeEmptyRow(std::int32_t paramId)
+{
+    MidiAssignmentRow row;
+    MakeParameter(row, paramId);
+    if (paramId >= 0)
+        row.mMin = row.mMax = -1.0f;
+    return row;
+}
+
+MidiAssignmentRow MidiAssignmentResultList::MakeRow(std::int32_t paramId, std::int32_t channel, std::int32_t controller)
+{
+    MidiAssignmentRow row;
+    MakeParameter(row, paramId);
+    row.mChannel = channel;
+    row.mController = controller;
+    const bool fallback = mStyle.mControllerEditMode;
+    const std::string id = std::to_string(paramId);
+    row.mMinSlider = std::make_unique<MidiMinMaxSlider>(
+        "Param_" + id + "_Min_Slider", mManager, row.mParameterController.get(), controller, channel, false, fallback);
+    row.mMaxSlider = std::make_unique<MidiMinMaxSlider>(
+        "Param_" + id + "_Max_Slider", mManager, row.mParameterController.get(), controller, channel, true, fallback);
+    row.mChannelSelector =
+        std::make_unique<MidiAssignementChannel>("Channel_Selector_" + id, mManager, controller, channel, fallback);
+    row.mCCSelector = std::make_unique<MidiAssignementCC>("CC_Selector_" + id, mManager, controller, channel, fallback);
+    const MidiCellView cell =
+        mManager != nullptr ? CurrentCell(*mManager, controller, channel, fallback) : MidiCellView{};
+    row.mMin = cell.mMinimum;
+    row.mMax = cell.mMaximum;
+
+    for (MidiMinMaxSlider* slider : {row.mMinSlider.get(), row.mMaxSlider.get()})
+    {
+        slider->LoadFromConfig();
+        slider->SetFillColour(juce::Colour(0x00FFFFFFu));
+        slider->setMouseCursor(juce::MouseCursor::UpDownResizeCursor);
+        slider->GetTextPart().SetColour(mStyle.mSliderTextColour);
+        slider->GetTextPart().SetJustification(juce::Justification::centredLeft);
+        addAndMakeVisible(*slider);
+    }
+    row.mChannelSelector->setEnabled(!fallback);
+    addAndMakeVisible(*row.mChannelSelector);
+    MidiAssignementCC& field = *row.mCCSelector;
+    field.SetInputRestriction(3, "0123456789");
+    field.SetColours(GetTextPart().GetColour(), juce::Colour(kEditorHoverColour));
+    field.SetEditable(!fallback);
+    if (fallback)
+        field.SetEditingState(false);
+    else
+        field.setMouseCursor(juce::MouseCursor::IBeamCursor);
+    field.setEnabled(!fallback);
+    addAndMakeVisible(field);
+    return row;
+}
+
+void MidiAssignmentResultList::PlaceRowEditors(MidiAssignmentRow& row, int y)
+{
+    if (mColumns.size() < kMidiAssignmentColumnCount)
+        return;
+    const int height = GetRowHeight();
+    const auto columnOf = [this](int index) -> const SResultListColumn& {
+        return mColumns[static_cast<std::size_t>(index)];
+    };
+    const int margin = mStyle.mSliderMargin;
+    if (row.mMinSlider != nullptr)
+        row.mMinSlider->setBounds(columnOf(kMinColumn).mX + margin, y, columnOf(kMinColumn).mWidth - 2 * margin,
+                                  height - 1);
+    if (row.mMaxSlider != nullptr)
+        row.mMaxSlider->setBounds(columnOf(kMaxColumn).mX + margin, y, columnOf(kMaxColumn).mWidth - 2 * margin,
+                                  height - 1);
+    for (MidiMinMaxSlider* slider : {row.mMinSlider.get(), row.mMaxSlider.get()})
+        if (slider != nullptr)
+            slider->GetTextPart().SetFontSize(static_cast<float>(height) * 0.5f);
+    if (row.mChannelSelector != nullptr)
+        row.mChannelSelector->setBounds(columnOf(kChannelColumn).mX, y, columnOf(kChannelColumn).mWidth, height - 1);
+    if (row.mCCSelector != nullptr)
+        row.mCCSelector->setBounds(columnOf(kControllerColumn).mX, y, columnOf(kControllerColumn).mWidth, height);
+}
+
+void MidiAssignmentResultList::LayoutChildren()
+{
+    ResultList::LayoutChildren();
+    const int height = GetRowHeight();
+    for (std::size_t i = 0; i < mRows.size(); ++i)
+        PlaceRowEditors(mRows[i], static_cast<int>(i) * height);
+}
+
+void MidiAssignmentResultList::RebuildRows()
+{
+    if (mManager == nullptr)
+        return;
+    std::vector<MidiAssignmentRow> rows;
+    for (const MidiAssignmentRowData& data : CollectAssignmentRows(*mManager, mStyle.mControllerEditMode))
+        rows.push_back(MakeRow(data.mParamId, data.mChannel, data.mController));
+    mSelection.clear();
+    mRows = std::move(rows);
+    RowsReplaced();
+}
+
+int MidiAssignmentResultList::FindRow(std::int32_t controller, std::int32_t channel) const
+{
+    for (std::size_t i = 0; i < mRows.size(); ++i)
+        if (mRows[i].HasController() && mRows[i].mController == controller && mRows[i].mChannel == channel)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void MidiAssignmentResultList::ScrollToRow(int row)
+{
+    if (mInRowClick || row < 0)
+        return;
+    const int height = GetRowHeight();
+    auto* viewport = findParentComponentOfClass<juce::Viewport>();
+    if (viewport == nullptr)
+        return;
+    // An area of three rows from the row comes into view.
+    const int top = row * height;
+    const int visibleTop = viewport->getViewPositionY();
+    const int visibleHeight = viewport->getViewHeight();
+    if (top < visibleTop)
+        viewport->setViewPosition(viewport->getViewPositionX(), top);
+    else if (top + 3 * height > visibleTop + visibleHeight)
+        viewport->setViewPosition(viewport->getViewPositionX(), std::max(0, top + 3 * height - visibleHeight));
+}
+
+void MidiAssignmentResultList::OnConfigsChanged()
+{
+    RebuildRows();
+}
+
+void MidiAssignmentResultList::OnFallbackConfigChanged()
+{
+    if (mStyle.mControllerEditMode)
+        RebuildRows();
+}
+
+void MidiAssignmentResultList::OnParamSelectedForAssignment(std::int32_t paramId, bool fallback)
+{
+    if (fallback == mStyle.mControllerEditMode)
+        FollowLearnSelection(paramId);
+}
+
+void MidiAssignmentResultList::FollowLearnSelection(std::int32_t paramId)
+{
+    std::vector<std::int32_t> previous;
+    for (const int index : mSelection)
+        if (index >= 0 && index < GetNumRows())
+            previous.push_back(mRows[static_cast<std::size_t>(index)].mParamId);
+    const bool severalSelected = mSelection.size() >= 2;
+    mSelection.clear();
+    NotifySelectionChanged(mSelection);
+    mRows.erase(std::remove_if(
+                    mRows.begin(), mRows.end(),
+                    [](const MidiAssignmentRow& row) { return !row.HasController() && !row.mKeptWithoutController; }),
+                mRows.end());
+    if (paramId != -1)
+    {
+        std::vector<int> selection;
+        if (severalSelected)
+            for (std::size_t i = 0; i < mRows.size(); ++i)
+                if (mRows[i].mParamId != paramId &&
+                    std::find(previous.begin(), previous.end(), mRows[i].mParamId) != previous.end())
+                    selection.push_back(static_cast<int>(i));
+        const auto found = std::find_if(mRows.begin(), mRows.end(),
+                                        [paramId](const MidiAssignmentRow& row) { return row.mParamId == paramId; });
+        int row = static_cast<int>(found - mRows.begin());
+        if (found == mRows.end())
+            mRows.push_back(MakeEmptyRow(paramId));
+        selection.push_back(row);
+        SetSelection(selection, false);
+        if (found != mRows.end())
+            ScrollToRow(row);
+    }
+    RowsReplaced();
+}
+
+void MidiAssignmentResultList::OnAssignmentChanged(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
+                                                   bool fallback, float /*minimum*/, float /*maximum*/)
+{
+    if (fallback == mStyle.mControllerEditMode)
+        ApplyAssignmentChange(paramId, controller, channel);
+}
+
+void MidiAssignmentResultList::ApplyAssignmentChange(std::int32_t paramId, std::int32_t controller,
+                                                     std::int32_t channel)
+{
+    if (paramId == -1)
+    {
+        const int index = FindRow(controller, channel);
+        if (index >= 0)
+        {
+            MidiAssignmentRow& row = mRows[static_cast<std::size_t>(index)];
+            if (IsRowSelected(index))
+                DeselectRow(index);
+            row.mChannel = -1;
+            row.mController = -1;
+            row.mMinSlider.reset();
+            row.mMaxSlider.reset();
+            row.mKeptWithoutController = true;
+            const bool selectorBusy =
+                row.mChannelSelector != nullptr && row.mCCSelector != nullptr &&
+                (row.mChannelSelector->IsEditingAssignment() || row.mCCSelector->IsEditingAssignment());
+            if (selectorBusy)
+            {
+                // The editor being used caused this: it stays until its own edit is over.
+                row.mChannelSelector->SetController(-1);
+                row.mCCSelector->SetController(-1);
+            }
+            else
+            {
+                row.mChannelSelector.reset();
+                row.mCCSelector.reset();
+            }
+        }
+        LayoutChildren();
+        repaint();
+        return;
+    }
+    const auto found = std::find_if(mRows.begin(), mRows.end(), [&](const MidiAssignmentRow& row) {
+        return row.mParamId == paramId || (row.mController == controller && row.mChannel == channel);
+    });
+    if (found == mRows.end())
+    {
+        mRows.push_back(MakeRow(paramId, channel, controller));
+        const int index = GetNumRows() - 1;
+        SetSelection({index}, false);
+        ScrollToRow(index);
+    }
+    else
+    {
+        // The row's editors may be running the very edit that caused this: the timer
+        // replaces the row once the edit is over.
+        mPendingSerial = found->mSerial;
+        mPendingIndex = static_cast<int>(found - mRows.begin());
+        mPendingParamId = paramId;
+        mPendingChannel = channel;
+        mPendingCC = controller;
+        mPendingUpdate = true;
+    }
+    RowsReplaced();
+}
+
+void MidiAssignmentResultList::timerCallback(int timerId)
+{
+    if (timerId != kPendingUpdateTimer)
+    {
+        ResultList::timerCallback(timerId);
+        return;
+    }
+    if (!mPendingUpdate)
+        return;
+    mPendingUpdate = false;
+    const auto found = std::find_if(mRows.begin(), mRows.end(),
+                                    [this](const MidiAssignmentRow& row) { return row.mSerial == mPendingSerial; });
+    if (found == mRows.end())
+        return;
+    *found = MakeRow(mPendingParamId, mPendingChannel, mPendingCC);
+    if (mSelection.empty())
+        SetSelection({static_cast<int>(found - mRows.begin())}, false);
+    RowsReplaced();
+}
+
+void MidiAssignmentResultList::OnAssignmentRangeChanged(std::int32_t controller, std::int32_t channel, bool fallback,
+                                                        float minimum, float maximum)
+{
+    if (fallback != mStyle.mControllerEditMode)
+        return;
+    const int index = FindRow(controller, channel);
+    if (index >= 0)
+    {
+        MidiAssignmentRow& row = mRows[static_cast<std::size_t>(index)];
+        row.mMin = minimum;
+        row.mMax = maximum;
+        if (row.mMinSlider != nullptr && std::abs(row.mMinSlider->GetValue() - minimum) > 0.01f)
+            row.mMinSlider->LoadFromConfig();
+        if (row.mMaxSlider != nullptr && std::abs(row.mMaxSlider->GetValue() - maximum) > 0.01f)
+            row.mMaxSlider->LoadFromConfig();
+    }
+    repaint();
+}
+
+void MidiAssignmentResultList::OnListDeleteRequested(const std::vector<int>& rows)
+{
+    if (mStyle.mControllerEditMode || mManager == nullptr)
+        return;
+    std::vector<int> order(rows);
+    std::sort(order.rbegin(), order.rend());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+    std::vector<std::int32_t> params;
+    for (const int index : order)
+        if (index >= 0 && index < GetNumRows())
+            params.push_back(mRows[static_cast<std::size_t>(index)].mParamId);
+    mSelection.clear();
+    for (const std::int32_t paramId : params)
+        if (paramId >= 0)
+            mManager->SetMIDICCAssigned(paramId, -1, -1, mStyle.mControllerEditMode, true);
+    for (const int index : order)
+        if (index >= 0 && index < GetNumRows())
+            mRows.erase(mRows.begin() + index);
+    RowsReplaced();
+}
+
+void MidiAssignmentResultList::visibilityChanged()
+{
+    ResultList::visibilityChanged();
+    if (isVisible())
+        return;
+    if (mManager != nullptr)
+        mManager->SetMidiLearnMode(false);
+    mRows.erase(
+        std::remove_if(mRows.begin(), mRows.end(), [](const MidiAssignmentRow& row) { return !row.HasController(); }),
+        mRows.end());
+    mSelection.clear();
+    RowsReplaced();
+}
+} // namespace Quilvane::JuceQuilvaneLib

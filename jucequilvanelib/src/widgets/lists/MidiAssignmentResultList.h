@@ -1,0 +1,124 @@
+#pragma once
+// The table of a MIDI configuration's controller assignments: one row per
+// assigned cell with its channel, controller number, parameter and the two
+// ends of the controller's range, each editable in place. It follows MIDI
+// learn (a parameter selected for learn gets its row selected, or an empty
+// row) and the configuration's changes. In controller edit mode it shows the
+// editable cells of the hardware controller's fallback configuration.
+
+#include "Midi/IMidiConfigAccess.h"
+#include "widgets/lists/MidiAssignmentEditors.h"
+#include "widgets/lists/ResultList.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+namespace DeclarativeUI
+{
+class IMidiAssignmentLayout;
+class IParameterController;
+class IParameterControllerGenerator;
+} // namespace DeclarativeUI
+
+/** One row: the parameter of a cell and, when the row has a controller, its four editors. */
+struct MidiAssignmentRow
+{
+    std::unique_ptr<DeclarativeUI::IParameterController> mParameterController;
+    /** The name shown when no parameter controller could be made. */
+    std::string mName;
+    std::int32_t mParamId = -1;
+    std::int32_t mChannel = -1;
+    std::int32_t mController = -1;
+    float mMin = 0.0f;
+    float mMax = 0.0f;
+    bool mKeptWithoutController = false;
+    /** Tells a row from the one that replaced it. */
+    std::uint64_t mSerial = 0;
+    std::unique_ptr<MidiMinMaxSlider> mMinSlider;
+    std::unique_ptr<MidiMinMaxSlider> mMaxSlider;
+    std::unique_ptr<MidiAssignementChannel> mChannelSelector;
+    std::unique_ptr<MidiAssignementCC> mCCSelector;
+
+    bool HasController() const { return mChannel >= 0 && mController >= 0; }
+    /** "Ch": channel + 1 or "-"; "CC": "-" without controller (the field shows the number);
+        "Control": the parameter's name; "Min", "Max": empty (the sliders show them). */
+    std::string GetCellText(int column) const;
+};
+
+class MidiAssignmentResultList : public ResultList,
+                                 public SRows<MidiAssignmentRow>,
+                                 public IMidiConfigAccess::IListener,
+                                 public ResultList::IListener
+{
+public:
+    struct Style
+    {
+        int mSliderMargin = 2;
+        juce::Colour mSliderTextColour{0xFFFFFFFFu};
+        bool mControllerEditMode = false;
+    };
+
+    static constexpr int kPendingUpdateTimer = 2;
+    static constexpr int kPendingUpdatePeriodMs = 50;
+
+    MidiAssignmentResultList(const std::string& name, const SResultListInfos& infos, const Style& style,
+                             IMidiConfigAccess* manager, DeclarativeUI::IParameterControllerGenerator* generator);
+    ~MidiAssignmentResultList() override;
+
+    static std::unique_ptr<MidiAssignmentResultList> Create(const rapidxml::xml_node<char>* element,
+                                                            const std::string& name, DeclarativeUI::SShared& shared,
+                                                            DeclarativeUI::IMidiAssignmentLayout* midi);
+
+    /** The rows of the configuration the list shows, built again. */
+    void RebuildRows();
+    const std::vector<MidiAssignmentRow>& GetRows() const { return mRows; }
+    const Style& GetStyle() const { return mStyle; }
+    bool HasPendingUpdate() const { return mPendingUpdate; }
+
+    // The configuration's notifications
+    void OnConfigsChanged() override;
+    void OnParamSelectedForAssignment(std::int32_t paramId, bool fallback) override;
+    void OnAssignmentChanged(std::int32_t paramId, std::int32_t controller, std::int32_t channel, bool fallback,
+                             float minimum, float maximum) override;
+    void OnAssignmentRangeChanged(std::int32_t controller, std::int32_t channel, bool fallback, float minimum,
+                                  float maximum) override;
+    void OnFallbackConfigChanged() override;
+
+    /** The Delete key: each selected row's assignment goes, last row first. */
+    void OnListDeleteRequested(const std::vector<int>& rows) override;
+
+    /** Timer 2 applies a waiting row update; the others are the list's. */
+    void timerCallback(int timerId) override;
+    void LayoutChildren() override;
+    /** Hiding the list ends MIDI learn and drops the rows without controller. */
+    void visibilityChanged() override;
+
+private:
+    MidiAssignmentRow MakeRow(std::int32_t paramId, std::int32_t channel, std::int32_t controller);
+    /** A row for a parameter without controller (a learn selection). */
+    MidiAssignmentRow MakeEmptyRow(std::int32_t paramId);
+    void MakeParameter(MidiAssignmentRow& row, std::int32_t paramId);
+    void PlaceRowEditors(MidiAssignmentRow& row, int y);
+    void FollowLearnSelection(std::int32_t paramId);
+    void ApplyAssignmentChange(std::int32_t paramId, std::int32_t controller, std::int32_t channel);
+    void ApplyRangeChange(std::int32_t controller, std::int32_t channel, float minimum, float maximum);
+    int FindRow(std::int32_t controller, std::int32_t channel) const;
+    void ScrollToRow(int row);
+
+    IMidiConfigAccess* mManager;
+    DeclarativeUI::IParameterControllerGenerator* mGenerator;
+    Style mStyle;
+    bool mPendingUpdate = false;
+    std::uint64_t mPendingSerial = 0;
+    std::uint64_t mNextSerial = 1;
+    std::int32_t mPendingParamId = -1;
+    std::int32_t mPendingChannel = -1;
+    std::int32_t mPendingCC = -1;
+    int mPendingIndex = -1;
+    bool mInRowClick = false;
+};
+} // namespace Quilvane::JuceQuilvaneLib

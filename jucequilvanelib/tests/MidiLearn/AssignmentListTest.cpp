@@ -1,0 +1,191 @@
+// The MIDI assignment list built from GUI XML over a configuration: its rows
+// in channel-major order with their editors, the empty row of a learn
+// selection, an edit typed in a row that the configuration reports back while
+// the editor is still running, deleting selected rows, the controller edit
+// mode over the fallback cells, a range dragged with the pointer, and hiding
+// the list ending MIDI learn.
+
+// The window-manager atoms go in before the toolkit connects to the server.
+#include "BareXServer.h"
+
+#include "FakeMidiConfigAccess.h"
+#include "LearnFixture.h"
+
+#include "widgets/lists/MidiAssignmentResultList.h"
+
+#include "CException.h"
+
+#include <string>
+#include <vector>
+
+namespace assignmentlisttest
+{
+using namespace midilearntest;
+using fakemidiconfigaccess::FakeMidiConfigAccess;
+
+const char* const kListStyle = R"(title-color="FFFFFFFF" header-color="FF101010" bar-color="FF303030"
+    font="Default" fontsize-title="12" fontsize="12" scrollbar-width="8" row-height="20"
+    bg-hover-color="FF202020" bg-active-color="FF404040" text-hover-color="FFFFFFFF"
+    text-active-color="FFFFFFFF" text-color-grey="FF808080")";
+
+constexpr std::int32_t kA = static_cast<std::int32_t>(kFirstNumbered);
+constexpr std::int32_t kB = kA + 1;
+constexpr std::int32_t kC = kA + 2;
+
+class AssignmentListTest : public LearnFixture
+{
+protected:
+    AssignmentListTest() { mManager.mConfigAccess = &mAccess; }
+    ~AssignmentListTest() override
+    {
+        // The widgets leave the configuration's listeners before it goes.
+        mBuilder.reset();
+        mRoot.reset();
+    }
+
+    lib::MidiAssignmentResultList& BuildList(const std::string& extra = "")
+    {
+        EXPECT_TRUE(BuildText(std::string(R"(<midiassignmentresultlist title="MIDI List" x="0" y="0" w="400" )") +
+                              R"(h="200" )" + kListStyle + " " + extra + "/>"));
+        return BuiltAs<lib::MidiAssignmentResultList>("MIDI List");
+    }
+
+    static std::vector<std::string> Texts(const lib::MidiAssignmentResultList& list, int row)
+    {
+        std::vector<std::string> texts;
+        for (int column = 0; column < 5; ++column)
+            texts.push_back(list.GetCellText(row, column));
+        return texts;
+    }
+
+    FakeMidiConfigAccess mAccess;
+};
+
+TEST_F(AssignmentListTest, RowsComeChannelByChannelWithTheirEditors)
+{
+    mAccess.Put(74, 1, kA, 0.25f, 0.75f);
+    mAccess.Put(7, 0, kB);
+    mAccess.Put(1, 0, kC);
+    auto& list = BuildList();
+    ASSERT_EQ(list.GetNumRows(), 3);
+    EXPECT_EQ(Texts(list, 0), (std::vector<std::string>{"1", "", "p102", "", ""}));
+    EXPECT_EQ(Texts(list, 1), (std::vector<std::string>{"1", "", "p101", "", ""}));
+    EXPECT_EQ(Texts(list, 2), (std::vector<std::string>{"2", "", "p100", "", ""}));
+    EXPECT_EQ(list.GetCellText(7, 0), "");
+    EXPECT_THROW(list.GetCellText(0, 5), Quilvane::CException);
+
+    const lib::MidiAssignmentRow& row = list.GetRows()[2];
+    ASSERT_NE(row.mCCSelector, nullptr);
+    EXPECT_EQ(row.mCCSelector->getName().toStdString(), "CC_Selector_100");
+    EXPECT_EQ(row.mCCSelector->GetText(), "74");
+    EXPECT_EQ(row.mChannelSelector->getName().toStdString(), "Channel_Selector_100");
+    EXPECT_EQ(row.mMinSlider->getName().toStdString(), "Param_100_Min_Slider");
+    EXPECT_FLOAT_EQ(row.mMinSlider->GetValue(), 0.25f);
+    EXPECT_FLOAT_EQ(row.mMaxSlider->GetValue(), 0.75f);
+    EXPECT_TRUE(row.mCCSelector->isEnabled());
+    // The editors sit in their columns of the third row.
+    EXPECT_EQ(row.mCCSelector->getY(), 40);
+    EXPECT_EQ(row.mMinSlider->getX(), list.GetColumns()[3].mX + 2);
+}
+
+TEST_F(AssignmentListTest, LearnSelectionAddsAnEmptyRowThatTheNextSelectionRemoves)
+{
+    mAccess.Put(74, 1, kA);
+    auto& list = BuildList();
+    mAccess.SelectParamForMidiAssignment(kB, false);
+    ASSERT_EQ(list.GetNumRows(), 2);
+    EXPECT_EQ(Texts(list, 1), (std::vector<std::string>{"-", "-", "p101", "", ""}));
+    EXPECT_EQ(list.GetSelection(), std::vector<int>{1});
+    EXPECT_EQ(list.GetRows()[1].mCCSelector, nullptr);
+
+    mAccess.SelectParamForMidiAssignment(kA, false);
+    ASSERT_EQ(list.GetNumRows(), 1);
+    EXPECT_EQ(list.GetSelection(), std::vector<int>{0});
+    // A selection of the fallback configuration is not this list's.
+    mAccess.SelectParamForMidiAssignment(kC, true);
+    EXPECT_EQ(list.GetNumRows(), 1);
+}
+
+TEST_F(AssignmentListTest, TypedControllerKeepsItsEditorUntilTheTimerRefreshesTheRow)
+{
+    mAccess.Put(74, 1, kA, 0.25f, 0.75f);
+    auto& list = BuildList();
+    lib::MidiAssignementCC* field = list.GetRows()[0].mCCSelector.get();
+    ASSERT_NE(field, nullptr);
+    field->SetTextBoxText("200");
+    field->CommitTypedController();
+    // The removal of the old cell and the new assignment arrived during the edit: the
+    // row and the field being typed in are still there.
+    ASSERT_EQ(list.GetNumRows(), 1);
+    EXPECT_EQ(list.GetRows()[0].mCCSelector.get(), field);
+    EXPECT_TRUE(list.HasPendingUpdate());
+
+    list.timerCallback(lib::MidiAssignmentResultList::kPendingUpdateTimer);
+    EXPECT_FALSE(list.HasPendingUpdate());
+    ASSERT_EQ(list.GetNumRows(), 1);
+    const lib::MidiAssignmentRow& row = list.GetRows()[0];
+    EXPECT_EQ(row.mController, 127);
+    EXPECT_EQ(row.mChannel, 1);
+    ASSERT_NE(row.mCCSelector, nullptr);
+    EXPECT_EQ(row.mCCSelector->GetText(), "127");
+    EXPECT_FLOAT_EQ(row.mMaxSlider->GetValue(), 0.75f);
+}
+
+TEST_F(AssignmentListTest, DeletingSelectedRowsRemovesExactlyTheirAssignments)
+{
+    for (std::int32_t i = 0; i < 5; ++i)
+        mAccess.Put(10 + i, 0, kA + i);
+    auto& list = BuildList();
+    ASSERT_EQ(list.GetNumRows(), 5);
+    list.OnListDeleteRequested({0, 2, 4});
+    ASSERT_EQ(list.GetNumRows(), 2);
+    EXPECT_EQ(list.GetRows()[0].mParamId, kA + 1);
+    EXPECT_EQ(list.GetRows()[1].mParamId, kA + 3);
+    ASSERT_EQ(mAccess.mCurrent.size(), 2u);
+    EXPECT_EQ(mAccess.mCurrent.count({11, 0}), 1u);
+    EXPECT_EQ(mAccess.mCurrent.count({13, 0}), 1u);
+    const std::vector<std::string> calls{"assign 104 -1 -1 host", "assign 102 -1 -1 host", "assign 100 -1 -1 host"};
+    EXPECT_EQ(mAccess.mCalls, calls);
+}
+
+TEST_F(AssignmentListTest, ControllerEditModeShowsEditableFallbackCellsAndDeletesNothing)
+{
+    mAccess.Put(20, 0, kA, 0.0f, 1.0f, true, true);
+    mAccess.Put(21, 0, kB, 0.0f, 1.0f, true, false);
+    mAccess.Put(22, 0, kC);
+    auto& list = BuildList(R"(controller-edit-mode="true")");
+    ASSERT_TRUE(list.GetStyle().mControllerEditMode);
+    ASSERT_EQ(list.GetNumRows(), 1);
+    const lib::MidiAssignmentRow& row = list.GetRows()[0];
+    EXPECT_EQ(row.mParamId, kA);
+    EXPECT_FALSE(row.mCCSelector->isEnabled());
+    EXPECT_FALSE(row.mChannelSelector->isEnabled());
+    list.OnListDeleteRequested({0});
+    EXPECT_EQ(list.GetNumRows(), 1);
+    EXPECT_TRUE(mAccess.mCalls.empty());
+}
+
+TEST_F(AssignmentListTest, DraggingTheMinimumUpFiftyPixelsStoresSixtyFourSteps)
+{
+    mAccess.Put(74, 1, kA, 0.0f, 1.0f);
+    auto& list = BuildList();
+    ShowInWindow();
+    const lib::MidiMinMaxSlider& slider = *list.GetRows()[0].mMinSlider;
+    const juce::Point<float> centre = slider.getBounds().getCentre().toFloat();
+    Drag(centre, centre - juce::Point<float>(0.0f, 50.0f));
+    EXPECT_FLOAT_EQ(mAccess.mCurrent.at({74, 1}).mMinimum, 64.0f / 127.0f);
+    EXPECT_FLOAT_EQ(mAccess.mCurrent.at({74, 1}).mMaximum, 1.0f);
+}
+
+TEST_F(AssignmentListTest, HidingTheListEndsLearnAndDropsRowsWithoutController)
+{
+    mAccess.Put(74, 1, kA);
+    auto& list = BuildList();
+    mAccess.mLearnOn = true;
+    mAccess.SelectParamForMidiAssignment(kB, false);
+    ASSERT_EQ(list.GetNumRows(), 2);
+    list.setVisible(false);
+    EXPECT_FALSE(mAccess.mLearnOn);
+    EXPECT_EQ(list.GetNumRows(), 1);
+}
+} // namespace assignmentlisttest
