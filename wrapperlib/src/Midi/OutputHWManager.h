@@ -8,6 +8,7 @@
 #include "Preset/PresetData.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +19,19 @@ namespace Quilvane::WrapperLib
 {
 class BaseParameter;
 class IControllerFace;
+
+/** A filter-browse item: its name, its group, an optional detail line, and the mark of the
+    selected value. */
+struct FilterInfo
+{
+    std::string first;
+    std::string second;
+    std::string third;
+    bool highlighted = false;
+};
+
+/** The text cut to `width` characters and centred in it with spaces (the odd one on the right). */
+std::string CentreText(const std::string& text, std::size_t width);
 
 /** The hardware controllers' display and soft-connect side. */
 class OutputHWManager : public JuceQuilvaneLib::IUndoSystem::Listener
@@ -64,6 +78,9 @@ public:
     void ShowTwoLines(const std::string& first, const std::string& second, std::uint8_t icon);
     /** The essential edition's split point setting page (part button held). */
     void ShowSplitPointSetting();
+    /** A filter item on two lines of 16 characters: the group (between arrows when asked) and
+        the name (starred when selected, between arrows when centred), an icon when not 0. */
+    void ShowFilterInfoLines(const FilterInfo& item, bool arrows, bool centredName, std::uint8_t icon);
     /** The mark shown before a liked preset's name. */
     std::string GetLikedMarker() const { return "F "; }
     /** Shows the undo system's undo and redo availability on the hardware LEDs

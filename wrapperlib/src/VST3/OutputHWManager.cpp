@@ -67,6 +67,31 @@ void OutputHWManager::ShowSplitPointSetting()
                         true);
 }
 
+std::string CentreText(const std::string& text, std::size_t width)
+{
+    const std::string cut = text.substr(0, width);
+    const std::size_t free = width - cut.size();
+    return std::string(free / 2, ' ') + cut + std::string(free / 2 + free % 2, ' ');
+}
+
+void OutputHWManager::ShowFilterInfoLines(const FilterInfo& item, bool arrows, bool centredName, std::uint8_t icon)
+{
+    constexpr std::size_t kLineChars = 16;
+    constexpr std::size_t kBetweenArrows = 14;
+    std::string group = item.second.substr(0, kLineChars);
+    if (arrows)
+        group = "<" + CentreText(group, kBetweenArrows) + ">";
+    std::string name = ((item.highlighted ? "*" : "") + item.first).substr(0, kLineChars);
+    if (centredName && !name.empty())
+        name = "<" + CentreText(name, kBetweenArrows) + ">";
+    else
+        name = CentreText(name, kLineChars);
+    KeyedFields fields = {{1, group}, {2, name}, {3, item.third.empty() ? group : item.third}};
+    if (icon != 0)
+        fields[4] = "i" + std::string(1, static_cast<char>(icon));
+    SendDisplayText(SerializeKeyedFields(fields), true);
+}
+
 void OutputHWManager::SendDisplayQuit()
 {
     if (IsPocora3())

@@ -71,6 +71,55 @@ TEST(OutputHWManagerTest, EssentialEditionPagesAreTypedAndOthersSeeNothing)
     EXPECT_TRUE(generic.written.empty());
 }
 
+TEST(OutputHWManagerTest, FilterItemsShowTwoCentredLines)
+{
+    EXPECT_EQ(CentreText("Bass", 9), "  Bass   ");
+    EXPECT_EQ(CentreText("Keys", 8), "  Keys  ");
+    EXPECT_EQ(CentreText("Electric Piano Classics", 14), "Electric Piano");
+    EXPECT_EQ(CentreText("", 4), "    ");
+
+    const struct
+    {
+        FilterInfo item;
+        bool arrows;
+        bool centredName;
+        std::uint8_t icon;
+        std::string expected;
+    } cases[] = {
+        {{"Bass", "Types", "", false},
+         true,
+         false,
+         0,
+         "\x01<    Types     >\0\x02      Bass      \0\x03<    Types     >\0"s},
+        {{"Bass", "Types", "3 presets", true},
+         false,
+         true,
+         2,
+         "\x01Types\0\x02<    *Bass     >\0\x03"
+         "3 presets\0\x04i\x02\0"s},
+        {{"", "Banks", "", false},
+         false,
+         true,
+         0,
+         "\x01"
+         "Banks\0\x02                \0\x03"
+         "Banks\0"s},
+        {{"Sound Effects And More", "Instruments", "", false},
+         false,
+         false,
+         0,
+         "\x01Instruments\0\x02Sound Effects An\0\x03Instruments\0"s},
+    };
+    for (const auto& row : cases)
+    {
+        Hardware hardware("Generic MIDI Controller");
+        hardware.manager->ShowFilterInfoLines(row.item, row.arrows, row.centredName, row.icon);
+        ASSERT_EQ(hardware.written.size(), 1u);
+        EXPECT_EQ(hardware.written[0], row.expected) << row.item.first;
+        EXPECT_EQ(hardware.manager->GetScreen().GetRememberedText(), row.expected);
+    }
+}
+
 TEST(OutputHWManagerTest, OnlyThePocora3IsToldThatThePlugInLeaves)
 {
     for (const char* model : {"Pocora 3", "Pocora", "Pocora mkII", "Talvex Essential mk3"})
