@@ -114,7 +114,11 @@ public:
             "<param name=\"HardwareSaveLEDControl\" defaultvalnorm=\"0\"/>\n"
             "<param name=\"HardwareUndoLEDControl\"><item text='Off'/><item text='On'/><item text='Pressed'/>"
             "</param>\n"
-            "<param name=\"HardwareRedoLEDControl\"><item text='Off'/><item text='On'/></param>\n",
+            "<param name=\"HardwareRedoLEDControl\"><item text='Off'/><item text='On'/></param>\n"
+            "<param name=\"HardwareDisplayLEDControl1\"><item text='a'/><item text='b'/><item text='c'/>"
+            "<item text='d'/></param>\n"
+            "<param name=\"HardwareDisplayLEDControl2\"><item text='a'/><item text='b'/></param>\n"
+            "<param name=\"SplitPointMode\" defaultvalnorm=\"0\"/>\n",
             "<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n"
             "<param name=\"Level\" defaultvalnorm=\"0.5\"/>\n"
             "<param name=\"Blob\" datasize=\"8\" transmittedtoprocessor=\"0\"/>\n"
@@ -555,6 +559,30 @@ TEST_F(ControllerHostChanges, TheUndoAndRedoLightsFollowTheHistory)
     EXPECT_TRUE(WaitFor([&] { return Value(*controller, redoLight) == 1.0f; }));
     settled();
     EXPECT_EQ(Value(*controller, undoLight), undo.CanUndo() ? 0.5f : 0.0f);
+}
+
+TEST_F(ControllerHostChanges, ScreenButtonLightsNeedTheirFourNames)
+{
+    RoadPtr controller = Initialised();
+    OutputHWManager& hardware = *controller->GetOutputHWManager();
+    testsupport::LogLinesCapture capture({"midi"});
+    CallOnMessageThread([&] {
+        hardware.SetHardwareScreenButtonLEDState(0, 3);
+        hardware.SetHardwareScreenButtonLEDState(1, 1);
+        hardware.SetHardwareScreenButtonLEDState(4, 1); // no such button
+        hardware.SetSplitPointMode(true);
+    });
+    EXPECT_EQ(Value(*controller, Id("HardwareDisplayLEDControl1")), 0.75f);
+    EXPECT_EQ(Value(*controller, Id("HardwareDisplayLEDControl2")), 0.0f);
+    EXPECT_EQ(Value(*controller, Id("SplitPointMode")), 1.0f);
+    if (capture.Active())
+    {
+        EXPECT_EQ(capture
+                      .LinesWith("OutputHWManager hardware screen button LED States don't match with parameter values "
+                                 "items nb for HardwareDisplayLEDControl2")
+                      .size(),
+                  1u);
+    }
 }
 
 TEST_F(ControllerHostChanges, EditorNotificationsTrackTheViewAndWriteGuiVisible)

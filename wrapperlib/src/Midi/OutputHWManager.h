@@ -81,6 +81,11 @@ public:
     /** A filter item on two lines of 16 characters: the group (between arrows when asked) and
         the name (starred when selected, between arrows when centred), an icon when not 0. */
     void ShowFilterInfoLines(const FilterInfo& item, bool arrows, bool centredName, std::uint8_t icon);
+    /** The LED of screen button 0..3 ("HardwareDisplayLEDControl1" ..): state / 4 of its four
+        value names; another count is logged and nothing is written. */
+    void SetHardwareScreenButtonLEDState(std::uint32_t index, std::uint32_t state);
+    /** The split point mode of the keyboard ("SplitPointMode"). */
+    void SetSplitPointMode(bool on);
     /** The mark shown before a liked preset's name. */
     std::string GetLikedMarker() const { return "F "; }
     /** Shows the undo system's undo and redo availability on the hardware LEDs

@@ -137,6 +137,30 @@ void OutputHWManager::UpdateUndoRedoLED(bool undoSide, bool pressed)
     led->UpdateValue(ParamValue(value), 2, BaseParameter::kNotifyIfChanged);
 }
 
+void OutputHWManager::SetHardwareScreenButtonLEDState(std::uint32_t index, std::uint32_t state)
+{
+    if (index > 3)
+        return;
+    const std::string name = "HardwareDisplayLEDControl" + std::to_string(index + 1);
+    BaseParameter* led = FindLed(name.c_str());
+    if (led == nullptr)
+        return;
+    if (led->GetItemCount() != 4)
+    {
+        CLog::LogParts("midi", CLog::kError,
+                       "OutputHWManager hardware screen button LED States don't match with parameter values items nb "
+                       "for ",
+                       led->GetName());
+        return;
+    }
+    led->UpdateValue(ParamValue(static_cast<float>(state) * 0.25f), 2, BaseParameter::kNotifyIfChanged);
+}
+
+void OutputHWManager::SetSplitPointMode(bool on)
+{
+    ShowLed("SplitPointMode", on);
+}
+
 BaseParameter* OutputHWManager::FindLed(const char* name)
 {
     if (mController == nullptr)
