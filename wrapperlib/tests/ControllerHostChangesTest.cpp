@@ -111,7 +111,14 @@ public:
             "<param name=\"SlotTransfer1_Cutoff\" defaultvalnorm=\"0\"/>\n"
             "<param name=\"CutoffBase\" is_mapping_basevalue_param=\"1\" mappable_param=\"Cutoff\" "
             "mapping_index=\"0\"/>\n"
-            "<param name=\"HardwareSaveLEDControl\" defaultvalnorm=\"0\"/>\n",
+            "<param name=\"HardwareSaveLEDControl\" defaultvalnorm=\"0\"/>\n"
+            "<param name=\"HardwareUndoLEDControl\"><item text='Off'/><item text='On'/><item text='Pressed'/>"
+            "</param>\n"
+            "<param name=\"HardwareRedoLEDControl\"><item text='Off'/><item text='On'/></param>\n"
+            "<param name=\"HardwareDisplayLEDControl1\"><item text='a'/><item text='b'/><item text='c'/>"
+            "<item text='d'/></param>\n"
+            "<param name=\"HardwareDisplayLEDControl2\"><item text='a'/><item text='b'/></param>\n"
+            "<param name=\"SplitPointMode\" defaultvalnorm=\"0\"/>\n",
             "<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n"
             "<param name=\"Level\" defaultvalnorm=\"0.5\"/>\n"
             "<param name=\"Blob\" datasize=\"8\" transmittedtoprocessor=\"0\"/>\n"
@@ -525,6 +532,59 @@ TEST_F(ControllerHostChanges, TheHardwareSaveLightFollowsThePresetModifiedMark)
     // The next modification lights it again.
     EXPECT_TRUE(Set(*controller, 0, Id("Gain"), ParamValue(0.2f)));
     EXPECT_EQ(Value(*controller, light), 1.0f);
+}
+
+TEST_F(ControllerHostChanges, TheUndoAndRedoLightsFollowTheHistory)
+{
+    RoadPtr controller = Initialised();
+    UndoSystem& undo = *controller->GetUndoSystem();
+    const std::uint32_t undoLight = Id("HardwareUndoLEDControl");
+    const std::uint32_t redoLight = Id("HardwareRedoLEDControl");
+    const auto settled = [] { CallOnMessageThread([] {}); };
+    EXPECT_EQ(Value(*controller, undoLight), 0.0f);
+    EXPECT_EQ(Value(*controller, redoLight), 0.0f);
+
+    // An undoable change: "On" of the undo light's three names.
+    EXPECT_TRUE(Set(*controller, 3, Id("Gain"), ParamValue(0.7f)));
+    EXPECT_TRUE(WaitFor([&] { return Value(*controller, undoLight) == 0.5f; }));
+    // The same state again is not written.
+    EXPECT_TRUE(Set(*controller, 1, undoLight, ParamValue(0.0f)));
+    EXPECT_TRUE(Set(*controller, 3, Id("Gain"), ParamValue(0.8f)));
+    settled();
+    EXPECT_EQ(Value(*controller, undoLight), 0.0f);
+    EXPECT_EQ(Value(*controller, redoLight), 0.0f);
+
+    // Undo: redo lights; the undo light is written again only when nothing is left to undo
+    // (repeated changes of one parameter may make one step).
+    EXPECT_TRUE(Set(*controller, 1, undoLight, ParamValue(0.5f)));
+    CallOnMessageThread([&] { EXPECT_TRUE(undo.Undo()); });
+    EXPECT_TRUE(WaitFor([&] { return Value(*controller, redoLight) == 1.0f; }));
+    settled();
+    EXPECT_EQ(Value(*controller, undoLight), undo.CanUndo() ? 0.5f : 0.0f);
+}
+
+TEST_F(ControllerHostChanges, ScreenButtonLightsNeedTheirFourNames)
+{
+    RoadPtr controller = Initialised();
+    OutputHWManager& hardware = *controller->GetOutputHWManager();
+    testsupport::LogLinesCapture capture({"midi"});
+    CallOnMessageThread([&] {
+        hardware.SetHardwareScreenButtonLEDState(0, 3);
+        hardware.SetHardwareScreenButtonLEDState(1, 1);
+        hardware.SetHardwareScreenButtonLEDState(4, 1); // no such button
+        hardware.SetSplitPointMode(true);
+    });
+    EXPECT_EQ(Value(*controller, Id("HardwareDisplayLEDControl1")), 0.75f);
+    EXPECT_EQ(Value(*controller, Id("HardwareDisplayLEDControl2")), 0.0f);
+    EXPECT_EQ(Value(*controller, Id("SplitPointMode")), 1.0f);
+    if (capture.Active())
+    {
+        EXPECT_EQ(capture
+                      .LinesWith("OutputHWManager hardware screen button LED States don't match with parameter values "
+                                 "items nb for HardwareDisplayLEDControl2")
+                      .size(),
+                  1u);
+    }
 }
 
 TEST_F(ControllerHostChanges, EditorNotificationsTrackTheViewAndWriteGuiVisible)

@@ -1,4 +1,5 @@
 #include "Midi/OutputMidiManager.h"
+#include "Midi/MessageThreadTimer.h"
 
 #include "CLog.h"
 
@@ -13,21 +14,6 @@ namespace Quilvane::WrapperLib
 {
 namespace
 {
-/** The pacing timer on the toolkit's message thread. */
-class MessageThreadTimer : public IOutputTimer, private juce::Timer
-{
-public:
-    explicit MessageThreadTimer(std::function<void()> callback) : mCallback(std::move(callback)) {}
-    ~MessageThreadTimer() override { stopTimer(); }
-    void Start(int milliseconds) override { startTimer(milliseconds); }
-    void Stop() override { stopTimer(); }
-    bool IsRunning() const override { return isTimerRunning(); }
-
-private:
-    void timerCallback() override { mCallback(); }
-    std::function<void()> mCallback;
-};
-
 constexpr auto kCcEchoWindow = std::chrono::milliseconds(50);
 
 bool IsCurrentValueType(std::uint64_t type)

@@ -445,10 +445,13 @@ void BaseController::CreateOutputHWManager()
     // The hardware shows undo and redo availability: exactly one manager listens to the history.
     if (mOutputHWManager != nullptr)
         RemoveUndoListener(mOutputHWManager.get());
-    auto manager = std::make_unique<OutputHWManager>(this);
+    OutputHWManager::Services services;
+    services.writeDisplay = [this](const std::string& payload) { return SetHardwareDisplayText(payload); };
+    services.currentControllerName = [this] { return GetCurrentMidiControllerName(); };
+    auto manager = std::make_unique<OutputHWManager>(this, std::move(services));
     mOutputHWManager = std::move(manager);
     mOutputHWManager->Init();
-    mOutputHWManager->RefreshUndoIndicators();
+    mOutputHWManager->UpdateUndoRedoLEDs();
     AddUndoListener(mOutputHWManager.get());
 }
 

@@ -385,8 +385,9 @@ public:
     bool UpdateMpeState(std::uint32_t id);
     /** Writes "1" or "0" into the accessibility state file and switches accessibility. */
     void SaveAccessibilityState(bool enabled);
-    /** Shows a text on the hardware controller's display (the reserved "Hardware Display"). */
-    void SetHardwareDisplayText(const std::string& text);
+    /** Shows a text on the hardware controller's display (the reserved "Hardware Display");
+        false when the product has no display parameter. */
+    bool SetHardwareDisplayText(const std::string& text);
     /** The unsupported-sample-rate notice as last shown (visible until a supported rate). */
     const UnsupportedRateNotice& GetUnsupportedRateNotice() const { return mUnsupportedRateNotice; }
 

@@ -26,18 +26,19 @@ void BaseController::MarkHardwareModified()
     mOutputHWManager->ApplyHardwareChange(0);
 }
 
-void BaseController::SetHardwareDisplayText(const std::string& text)
+bool BaseController::SetHardwareDisplayText(const std::string& text)
 {
     std::uint32_t id = 0;
     if (!GetReservedInternalParamId(9, 0, id))
-        return;
+        return false;
     BaseParameter* parameter = FindParameter(id);
     if (parameter == nullptr)
-        return;
+        return false;
     // The text is cut to the parameter's data size and padded with zeros.
     const std::size_t size = parameter->GetValue().IsData() ? parameter->GetValue().GetSize() : text.size();
     std::string bytes = text.substr(0, size);
     bytes.resize(size, '\0');
     HostParams().SetParamDataNow(2, id, ParamValue(bytes.data(), bytes.size()));
+    return true;
 }
 } // namespace Quilvane::WrapperLib

@@ -387,7 +387,7 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
                                                                        : "Part 2 ") +
                                      (transferValue == 1.0f ? "On" : "Off");
             if (mController.GetOutputHWManager() != nullptr)
-                mController.SetHardwareDisplayText(text);
+                mController.GetOutputHWManager()->SendDisplayText(text, false);
             WrapperLib::Accessibility::Announce(text);
         }
     }

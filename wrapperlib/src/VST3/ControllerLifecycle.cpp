@@ -768,8 +768,8 @@ tresult ControllerLifecycle::TerminateOnMessageThread()
 void ControllerLifecycle::RunTerminationSteps()
 {
     // The "Pocora 3" keeps its last display text: it is told that the plug-in leaves.
-    if (mController.GetOutputHWManager() != nullptr && mController.GetCurrentMidiControllerName() == "Pocora 3")
-        mController.SetHardwareDisplayText("_Q");
+    if (mController.GetOutputHWManager() != nullptr)
+        mController.GetOutputHWManager()->SendDisplayQuit();
     if (mRecords.mPresetManager != nullptr)
     {
         // No preset is written once the plug-in leaves: the loader's worker is joined here.

@@ -1,8 +1,6 @@
-// The hardware output manager's work on the controller: the undo, redo and
-// save lamps of the reserved parameters, the display refresh through the
-// preset manager and the soft connection's reserved value. Its class is
-// declared with the other hardware services (standins/HardwareServices.h);
-// this part sits beside the controller it reads.
+// The hardware output manager's work on the controller: the display payloads,
+// the undo, redo and save lamps of the reserved parameters, the display
+// refresh through the preset manager and the soft connection's reserved value.
 
 #include "DeclarativeUI/IUndoSystem.h"
 #include "Params/BaseParameter.h"
@@ -11,35 +9,106 @@
 #include "Undo/UndoSystem.h"
 #include "VST3/IControllerFace.h"
 #include "VST3/ReservedParameters.h"
-#include "VST3/standins/HardwareServices.h"
+#include "Midi/OutputHWManager.h"
+#include "Midi/MessageThreadTimer.h"
 
 #include "CLog.h"
 
 #include <exception>
+#include <utility>
 #include <stdexcept>
 #include <string>
 
 namespace Quilvane::WrapperLib
 {
-OutputHWManager::OutputHWManager(IControllerFace* controller) : mController(controller)
+namespace
 {
+std::unique_ptr<IOutputTimer> MakeTimer(const OutputHWManager::Services& services, std::function<void()> onExpiry)
+{
+    if (services.makeTimer)
+        return services.makeTimer(std::move(onExpiry));
+    return std::make_unique<MessageThreadTimer>(std::move(onExpiry));
+}
+} // namespace
+
+OutputHWManager::OutputHWManager(IControllerFace* controller, Services services)
+    : mController(controller), mServices(std::move(services)),
+      mScreen(mServices.writeDisplay, MakeTimer(mServices, [this] { mScreen.OnRefreshTimer(); }))
+{
+}
+
+std::string OutputHWManager::CurrentControllerName() const
+{
+    return mServices.currentControllerName ? mServices.currentControllerName() : std::string();
+}
+
+void OutputHWManager::ShowSplitPoint(std::uint8_t note, bool on)
+{
+    const std::string noteText = !on ? std::string("Off") : NoteName(note);
+    if (IsTvxe3())
+        SendDisplayText(BuildTypedPayload(23, {{1, "Split Point : " + noteText}, {2, ""}, {3, std::string(1, '\0')}}),
+                        true);
+    else
+        SendDisplayText("Split Point:\n" + noteText, true);
+}
+
+void OutputHWManager::ShowTwoLines(const std::string& first, const std::string& second, std::uint8_t icon)
+{
+    if (IsTvxe3())
+        SendDisplayText(BuildTypedPayload(23, {{1, first}, {2, second}, {3, std::string(1, static_cast<char>(icon))}}),
+                        true);
+}
+
+void OutputHWManager::ShowSplitPointSetting()
+{
+    if (IsTvxe3())
+        SendDisplayText(BuildTypedPayload(18, {{1, "Split point setting"},
+                                               {2, "Press a key to set split\nOr release button to edit"}}),
+                        true);
+}
+
+std::string CentreText(const std::string& text, std::size_t width)
+{
+    const std::string cut = text.substr(0, width);
+    const std::size_t free = width - cut.size();
+    return std::string(free / 2, ' ') + cut + std::string(free / 2 + free % 2, ' ');
+}
+
+void OutputHWManager::ShowFilterInfoLines(const FilterInfo& item, bool arrows, bool centredName, std::uint8_t icon)
+{
+    constexpr std::size_t kLineChars = 16;
+    constexpr std::size_t kBetweenArrows = 14;
+    std::string group = item.second.substr(0, kLineChars);
+    if (arrows)
+        group = "<" + CentreText(group, kBetweenArrows) + ">";
+    std::string name = ((item.highlighted ? "*" : "") + item.first).substr(0, kLineChars);
+    if (centredName && !name.empty())
+        name = "<" + CentreText(name, kBetweenArrows) + ">";
+    else
+        name = CentreText(name, kLineChars);
+    KeyedFields fields = {{1, group}, {2, name}, {3, item.third.empty() ? group : item.third}};
+    if (icon != 0)
+        fields[4] = "i" + std::string(1, static_cast<char>(icon));
+    SendDisplayText(SerializeKeyedFields(fields), true);
+}
+
+void OutputHWManager::SendDisplayQuit()
+{
+    if (IsPocora3())
+        SendDisplayText("_Q", false);
 }
 
 void OutputHWManager::Init()
 {
 }
 
-void OutputHWManager::RefreshUndoIndicators()
+void OutputHWManager::UpdateUndoRedoLEDs()
 {
-    if (mController == nullptr || mController->GetUndoSystem() == nullptr)
-        return;
-    const JuceQuilvaneLib::IUndoSystem& undo = *mController->GetUndoSystem();
-    const auto show = [this](const char* name, bool on) { ShowLed(name, on); };
-    // Told from inside the history's own changes: a missing LED parameter must not escape into it.
+    // Told from inside the history's own changes: a failing LED parameter must not escape into it.
     try
     {
-        show("HardwareRedoLEDControl", undo.CanRedo());
-        show("HardwareUndoLEDControl", undo.CanUndo());
+        UpdateUndoRedoLED(false, false);
+        UpdateUndoRedoLED(true, false);
     }
     catch (const std::exception& error)
     {
@@ -47,12 +116,65 @@ void OutputHWManager::RefreshUndoIndicators()
     }
 }
 
-void OutputHWManager::ShowLed(const char* name, bool on)
+void OutputHWManager::UpdateUndoRedoLED(bool undoSide, bool pressed)
 {
+    if (mController == nullptr || mController->GetUndoSystem() == nullptr)
+        return;
+    const JuceQuilvaneLib::IUndoSystem& undo = *mController->GetUndoSystem();
+    const bool available = undoSide ? undo.CanUndo() : undo.CanRedo();
+    const std::int32_t state = !available ? 0 : (pressed ? 2 : 1);
+    std::int32_t& cached = undoSide ? mUndoLEDState : mRedoLEDState;
+    if (state == cached)
+        return;
+    BaseParameter* led = FindLed(undoSide ? "HardwareUndoLEDControl" : "HardwareRedoLEDControl");
+    if (led == nullptr)
+        return;
+    cached = state;
+    const std::size_t names = led->GetItemCount();
+    const float value = names == 0   ? (state > 0 ? 1.0f : 0.0f)
+                        : names == 1 ? 0.0f
+                                     : static_cast<float>(state) / static_cast<float>(names - 1);
+    led->UpdateValue(ParamValue(value), 2, BaseParameter::kNotifyIfChanged);
+}
+
+void OutputHWManager::SetHardwareScreenButtonLEDState(std::uint32_t index, std::uint32_t state)
+{
+    if (index > 3)
+        return;
+    const std::string name = "HardwareDisplayLEDControl" + std::to_string(index + 1);
+    BaseParameter* led = FindLed(name.c_str());
+    if (led == nullptr)
+        return;
+    if (led->GetItemCount() != 4)
+    {
+        CLog::LogParts("midi", CLog::kError,
+                       "OutputHWManager hardware screen button LED States don't match with parameter values items nb "
+                       "for ",
+                       led->GetName());
+        return;
+    }
+    led->UpdateValue(ParamValue(static_cast<float>(state) * 0.25f), 2, BaseParameter::kNotifyIfChanged);
+}
+
+void OutputHWManager::SetSplitPointMode(bool on)
+{
+    ShowLed("SplitPointMode", on);
+}
+
+BaseParameter* OutputHWManager::FindLed(const char* name)
+{
+    if (mController == nullptr)
+        return nullptr;
     for (std::size_t kind = 0; kind < kReservedTableA.size(); ++kind)
         if (std::string(kReservedTableA[kind].mName) == name)
-            if (BaseParameter* led = mController->FindGeneralInterface(static_cast<std::int32_t>(kind), 0))
-                led->UpdateValue(ParamValue(on ? 1.0f : 0.0f), 2, BaseParameter::kNotifyIfChanged);
+            return mController->FindGeneralInterface(static_cast<std::int32_t>(kind), 0);
+    return nullptr;
+}
+
+void OutputHWManager::ShowLed(const char* name, bool on)
+{
+    if (BaseParameter* led = FindLed(name))
+        led->UpdateValue(ParamValue(on ? 1.0f : 0.0f), 2, BaseParameter::kNotifyIfChanged);
 }
 
 void OutputHWManager::ApplyHardwareChange(std::int32_t kind)

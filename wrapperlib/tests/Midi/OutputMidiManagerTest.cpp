@@ -4,6 +4,7 @@
 
 #include "Midi/OutputMidiManager.h"
 #include "RecordingPort.h"
+#include "ManualTimer.h"
 
 #include "../../../basictools/tests/ScratchFolder.h"
 
@@ -18,20 +19,6 @@ namespace OutputMidiManagerTest
 {
 using namespace Quilvane::WrapperLib;
 using TimePoint = std::chrono::steady_clock::time_point;
-
-class ManualTimer : public IOutputTimer
-{
-public:
-    void Start(int milliseconds) override
-    {
-        mRunning = true;
-        mInterval = milliseconds;
-    }
-    void Stop() override { mRunning = false; }
-    bool IsRunning() const override { return mRunning; }
-    bool mRunning = false;
-    int mInterval = 0;
-};
 
 const std::map<std::string, std::int32_t> kIds = {{"Level", 13}, {"Cutoff", 14}, {"Mode", 15}, {"Other", 16}};
 

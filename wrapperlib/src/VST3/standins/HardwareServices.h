@@ -1,8 +1,6 @@
 #pragma once
-// The controller's face as MIDI-assignment manager, and stand-ins of the macro mapper, the hardware
-// output manager and the hardware-controller descriptions, with the interface
-// the controller's set-up calls. Their behaviour comes with the MIDI and
-// hardware subsystems; these keep the state the controller reads back.
+// The controller's face as MIDI-assignment manager, with the interface the
+// controller's set-up calls; it keeps the state the controller reads back.
 
 #include "DeclarativeUI/BuilderServices.h"
 #include "Midi/MidiAssignments.h"
@@ -11,6 +9,7 @@
 #include "Preset/PresetData.h"
 #include "DeclarativeUI/IUndoSystem.h"
 #include "Macros/ParamMappingMgr.h"
+#include "Midi/OutputHWManager.h"
 
 #include <algorithm>
 #include <atomic>
@@ -74,63 +73,6 @@ private:
 
 namespace Quilvane::WrapperLib
 {
-/** The hardware controllers' display and soft-connect side. */
-class OutputHWManager : public JuceQuilvaneLib::IUndoSystem::Listener
-{
-public:
-    explicit OutputHWManager(IControllerFace* controller);
-    void Init();
-    /** Shows the undo system's undo and redo availability on the hardware LEDs
-        ("HardwareUndoLEDControl", "HardwareRedoLEDControl"). */
-    void RefreshUndoIndicators();
-    void OnUndoSystemChanged() override { RefreshUndoIndicators(); }
-    /** Shows a hardware change: kind 0 lights "HardwareSaveLEDControl" while the
-        modified flag is set. */
-    void ApplyHardwareChange(std::int32_t kind);
-    /** The current preset has been changed since it was loaded (the save LED). */
-    bool mModified = false;
-    /** Sends the values of the parameters bound to the hardware again. */
-    void ResendBoundValues() { ++mResendCount; }
-    /** A MIDI controller moved (or, not taken over yet, tried to move) a parameter; the
-        hardware shows it. This stand-in keeps the reports. */
-    void ReportMidiChange(std::uint32_t paramId, std::int32_t controller, bool knobMode, bool taken, float value)
-    {
-        mMidiChanges.push_back({paramId, controller, knobMode, taken, value});
-    }
-    struct MidiChange
-    {
-        std::uint32_t mParamId;
-        std::int32_t mController;
-        bool mKnobMode;
-        bool mTaken;
-        float mValue;
-    };
-    std::vector<MidiChange> mMidiChanges;
-    std::int32_t GetResendCount() const { return mResendCount; }
-    /** Redraws the hardware display; needs the preset browser controller. */
-    void RefreshDisplay(bool full);
-    /** Announces (or withdraws) the plug-in to the hardware. */
-    void SendSoftConnect(bool active);
-    /** Takes a newly applied preset (a restored state): the hardware display follows it. */
-    void OnPresetLoaded(const JuceQuilvaneLib::PresetData& record, std::int32_t first, std::int32_t second)
-    {
-        (void)first;
-        (void)second;
-        mLoadedPresetName = record.id.name;
-        ++mPresetLoadedCount;
-    }
-    std::string mLoadedPresetName;
-    std::int32_t mPresetLoadedCount = 0;
-
-    bool IsSoftConnected() const { return mSoftConnected; }
-
-private:
-    /** Sets a general reserved LED parameter of slot 0, when the product has it. */
-    void ShowLed(const char* name, bool on);
-
-    IControllerFace* mController;
-    bool mSoftConnected = false;
-    std::int32_t mResendCount = 0;
 };
 
 } // namespace Quilvane::WrapperLib
