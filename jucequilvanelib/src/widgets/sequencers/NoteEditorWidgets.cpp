@@ -4,6 +4,7 @@
 #include "widgets/rulers/PianoRuler.h"
 #include "widgets/sequencers/PianoRoll.h"
 #include "widgets/sequencers/VelocityRollWithFloatParams.h"
+#include "widgets/vestrel1/DeprecatedVelocityCurveEditor.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -13,5 +14,6 @@ void RegisterNoteEditorWidgets(DeclarativeUI::WidgetRegistry& registry)
     registry.Register("pianoroll", {WidgetRegistry::Adapt(&PianoRoll::Create)});
     registry.Register("velocityroll", {WidgetRegistry::Adapt(&VelocityRollWithFloatParams::Create)});
     registry.Register("pianoruler", {WidgetRegistry::Adapt(&PianoRuler::Create)});
+    registry.Register("velocitycurveeditor", {WidgetRegistry::Adapt(&DeprecatedVelocityCurveEditor::Create)});
 }
 } // namespace Quilvane::JuceQuilvaneLib
