@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -109,5 +110,24 @@ TEST_F(VelocityProfilesTest, DeletingRemovesTheUsersFileAndSaysWhyWhenItCannot)
     const VelocityProfiles::Outcome again = profiles.Delete("Gone");
     EXPECT_FALSE(again.ok);
     EXPECT_NE(again.reason.find("Gone.vel"), std::string::npos) << again.reason;
+}
+} // namespace velocityprofiles
+
+namespace velocityprofiles
+{
+TEST_F(VelocityProfilesTest, AnInstalledBundleKeepsTheFactorySetAndTheUsersProfilesGoToTheDataFolder)
+{
+    const std::string data = mTop + "/xdg";
+    const char* before = std::getenv("XDG_DATA_HOME");
+    const std::string saved = before != nullptr ? before : "";
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    const std::string bundle = mTop + "/plugins/Orvella.vst3";
+    const VelocityProfiles profiles = VelocityProfiles::ForResources(bundle + "/Contents/Resources/");
+    EXPECT_EQ(profiles.GetFactoryFolder(), bundle + "/Contents/Resources/vel_profiles/Factory");
+    EXPECT_EQ(profiles.GetUserFolder(), data + "/Quilvane/Orvella/vel_profiles/User");
+    if (before != nullptr)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }
 } // namespace velocityprofiles

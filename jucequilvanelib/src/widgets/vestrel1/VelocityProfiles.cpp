@@ -49,9 +49,8 @@ VelocityProfiles VelocityProfiles::ForResources(const std::string& resourcesFold
     std::string folder = resourcesFolder;
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    const std::string parent = stlutils::GetParentPath(folder);
     const std::string dataFolder = stlutils::GetParentPath(Resources::GetUserTemporaryFolder(folder));
-    return VelocityProfiles(parent + "/resources/vel_profiles/Factory", dataFolder + "/vel_profiles/User");
+    return VelocityProfiles(folder + "/vel_profiles/Factory", dataFolder + "/vel_profiles/User");
 }
 
 std::vector<VelocityProfiles::Entry> VelocityProfiles::List() const

@@ -31,8 +31,9 @@ public:
     static constexpr const char* kExtension = ".vel";
 
     VelocityProfiles(std::string factoryFolder, std::string userFolder);
-    /** The installed profiles beside the resources folder ("resources/vel_profiles/Factory")
-        and the user's own in the user data folder ("vel_profiles/User" beside its "tmp"). */
+    /** The installed profiles in the resources folder ("vel_profiles/Factory", mirrored
+        into the bundle with the other resources) and the user's own in the user data
+        folder ("vel_profiles/User" beside the resources' "tmp"). */
     static VelocityProfiles ForResources(const std::string& resourcesFolder);
 
     /** Factory profiles, then the user's: regular files ending exactly in ".vel",
