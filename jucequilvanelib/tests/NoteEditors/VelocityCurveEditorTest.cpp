@@ -7,10 +7,15 @@
 #include "ControlsFixture.h"
 #include "NoteEditorFixture.h"
 
+#include "widgets/vestrel1/BrowsableVelocityEditor.h"
 #include "widgets/vestrel1/DeprecatedVelocityCurveEditor.h"
+
+#include "ExternalTool.h"
+#include "ScratchFolder.h"
 
 #include "CException.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,9 +71,9 @@ public:
 };
 
 /** An editor of 200 x 100 over `curveEntries` curve parameters. */
-std::string EditorXml(int curveEntries, int velocityEntries = 128, const std::string& more = "")
+std::string EditorXml(int curveEntries, int velocityEntries = 128, const std::string& title = "Curve")
 {
-    std::string xml = "<velocitycurveeditor title=\"Curve\" x=\"0\" y=\"0\" w=\"200\" h=\"100\" " + more + ">";
+    std::string xml = "<velocitycurveeditor title=\"" + title + "\" x=\"0\" y=\"0\" w=\"200\" h=\"100\">";
     const int total = velocityEntries + 1 + curveEntries;
     for (int k = 0; k < total; ++k)
     {
@@ -81,7 +86,7 @@ std::string EditorXml(int curveEntries, int velocityEntries = 128, const std::st
 class VelocityCurveEditorTest : public ControlsFixture
 {
 protected:
-    bool Build(const std::string& xml)
+    bool Build(const std::string& xml, const std::string& editor = "Curve")
     {
         const std::string file = noteeditorfixture::WriteComponentsFile("velcurve", ++mBuilds, xml);
         mBuilder.reset();
@@ -93,7 +98,7 @@ protected:
         const bool built = mBuilder->BuildUI(file, "", "", true, nullptr);
         std::remove(file.c_str());
         if (built)
-            mEditor = &BuiltAs<DeprecatedVelocityCurveEditor>("Curve");
+            mEditor = dynamic_cast<DeprecatedVelocityCurveEditor*>(mBuilder->FindComponent(editor));
         mCalls.clear();
         return built;
     }
@@ -215,5 +220,67 @@ TEST_F(VelocityCurveEditorTest, APlayedVelocityDrawsAFadingMarkerUnderTheCurve)
         mEditor->timerCallback();
     EXPECT_EQ(mEditor->markerCounters[5], 0);
     EXPECT_FALSE(mEditor->isTimerRunning());
+}
+} // namespace velocitycurveeditor
+
+namespace velocitycurveeditor
+{
+using Quilvane::JuceQuilvaneLib::BrowsableVelocityEditor;
+using Quilvane::JuceQuilvaneLib::VelocityProfiles;
+
+std::string BrowserXml(bool withButton = true)
+{
+    return "<browsablevelocityeditor title=\"B\" x=\"0\" y=\"0\" w=\"220\" h=\"140\">" +
+           EditorXml(2 * kPoints, 128, "B Editor") +
+           (withButton ? "<smartcomponent title=\"B List Button\" x=\"0\" y=\"110\" w=\"50\" h=\"20\"/>" : "") +
+           "</browsablevelocityeditor>";
+}
+
+TEST_F(VelocityCurveEditorTest, TheBrowserSavesLoadsAndDeletesUserProfilesInsideTheUserFolder)
+{
+    ASSERT_TRUE(Build(BrowserXml(), "B Editor")) << mBuilder->GetBuildError();
+    auto& browser = BuiltAs<BrowsableVelocityEditor>("B");
+    ASSERT_EQ(browser.GetCurveEditor(), mEditor);
+    const std::string top = testsupport::FreshScratchFolder("velbrowser");
+    std::filesystem::create_directories(top + "/Factory");
+    browser.SetProfiles(VelocityProfiles(top + "/Factory", top + "/User"));
+    const std::string listing = "cd " + testsupport::ShellQuote(top) + " && find . | sort";
+    const std::string before = testsupport::CommandOutput(listing);
+    for (const char* name : {"../x", "..", "a/b", "x\\y"})
+        EXPECT_FALSE(browser.SaveProfile(name, true).ok) << name;
+    EXPECT_EQ(testsupport::CommandOutput(listing), before);
+
+    ASSERT_TRUE(browser.SaveProfile("Diag", false).ok);
+    const std::string file = top + "/User/Diag.vel";
+    EXPECT_NE(testsupport::ReadFileBytes(file).find("x=\"1.000000\" y=\"1.000000\""), std::string::npos);
+    if (testsupport::ToolToCheckWith("xmllint"))
+    {
+        EXPECT_EQ(testsupport::RunCommand("xmllint --noout " + testsupport::ShellQuote(file)), 0);
+    }
+    // The same name again is refused unless the user agreed to replace it.
+    const VelocityProfiles::Outcome again = browser.SaveProfile("Diag", false);
+    EXPECT_FALSE(again.ok);
+    EXPECT_NE(again.reason.find("exists"), std::string::npos) << again.reason;
+    EXPECT_TRUE(browser.SaveProfile("Diag", true).ok);
+
+    mEditor->SetPoints({{0.0f, 0.5f}, {0.5f, 0.5f}, {1.0f, 0.5f}});
+    browser.RefreshProfileList();
+    ASSERT_EQ(browser.GetProfileList().size(), 1u);
+    ASSERT_TRUE(browser.LoadProfile(0));
+    const std::vector<juce::Point<float>> diagonal = {{0.0f, 0.0f}, {1.0f, 1.0f}};
+    EXPECT_EQ(mEditor->GetPoints(), diagonal);
+    EXPECT_EQ(browser.currentProfileName, "Diag");
+    EXPECT_FALSE(mEditor->curveModified);
+
+    ASSERT_TRUE(browser.DeleteProfile(0).ok);
+    EXPECT_TRUE(browser.GetProfileList().empty());
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(VelocityCurveEditorTest, TheBrowserRefusesAtBuildToGoWithoutItsListButton)
+{
+    EXPECT_FALSE(Build(BrowserXml(false), "B Editor"));
+    EXPECT_NE(mBuilder->GetBuildError().find("needs a button named B List Button"), std::string::npos)
+        << mBuilder->GetBuildError();
 }
 } // namespace velocitycurveeditor
