@@ -86,9 +86,10 @@ std::string EditorXml(int curveEntries, int velocityEntries = 128, const std::st
 class VelocityCurveEditorTest : public ControlsFixture
 {
 protected:
-    bool Build(const std::string& xml, const std::string& editor = "Curve")
+    bool Build(const std::string& xml, const std::string& editor = "Curve", bool firstGeneration = true)
     {
-        const std::string file = noteeditorfixture::WriteComponentsFile("velcurve", ++mBuilds, xml);
+        const std::string file = noteeditorfixture::WriteComponentsFile(
+            "velcurve", ++mBuilds, xml, firstGeneration ? " first-generation-editors=\"1\"" : "");
         mBuilder.reset();
         mRoot = std::make_unique<ui::SmartComponent>("root");
         mRoot->setSize(400, 300);
@@ -282,5 +283,17 @@ TEST_F(VelocityCurveEditorTest, TheBrowserRefusesAtBuildToGoWithoutItsListButton
     EXPECT_FALSE(Build(BrowserXml(false), "B Editor"));
     EXPECT_NE(mBuilder->GetBuildError().find("needs a button named B List Button"), std::string::npos)
         << mBuilder->GetBuildError();
+}
+} // namespace velocitycurveeditor
+
+namespace velocitycurveeditor
+{
+TEST_F(VelocityCurveEditorTest, TheFirstGenerationEditorIsBuiltOnlyWhenTheGuiFileAsksForIt)
+{
+    EXPECT_FALSE(Build(EditorXml(2 * kPoints), "Curve", false));
+    EXPECT_NE(mBuilder->GetBuildError().find("velocitycurveeditor Curve : unavailable"), std::string::npos)
+        << mBuilder->GetBuildError();
+    ASSERT_TRUE(Build(EditorXml(2 * kPoints), "Curve", true)) << mBuilder->GetBuildError();
+    EXPECT_NE(mEditor, nullptr);
 }
 } // namespace velocitycurveeditor
