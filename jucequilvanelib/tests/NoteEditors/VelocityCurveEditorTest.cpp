@@ -296,4 +296,14 @@ TEST_F(VelocityCurveEditorTest, TheFirstGenerationEditorIsBuiltOnlyWhenTheGuiFil
     ASSERT_TRUE(Build(EditorXml(2 * kPoints), "Curve", true)) << mBuilder->GetBuildError();
     EXPECT_NE(mEditor, nullptr);
 }
+
+TEST_F(VelocityCurveEditorTest, AZeroHeightAtLoadIsRefusedNamingTheEditor)
+{
+    std::string xml = EditorXml(2 * kPoints);
+    xml.replace(xml.find("h=\"100\""), 7, "h=\"0\"");
+    EXPECT_FALSE(Build(xml));
+    EXPECT_NE(mBuilder->GetBuildError().find("Curve editor Curve : the height at load must not be zero"),
+              std::string::npos)
+        << mBuilder->GetBuildError();
+}
 } // namespace velocitycurveeditor

@@ -2,6 +2,8 @@
 
 #include "ALookAndFeel.h"
 
+#include "CException.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -134,6 +136,9 @@ void DeprecatedBasicCurveEditor::mouseDown(const juce::MouseEvent& e)
 
 void DeprecatedBasicCurveEditor::UpdateAfterChildrenLoading()
 {
+    // Every size scales by the height at load.
+    if (getHeight() <= 0)
+        QUILVANE_THROW("Curve editor " + getName().toStdString() + " : the height at load must not be zero");
     referenceHeight = getHeight();
     referenceBounds = getBounds();
     int width = 0;
