@@ -205,6 +205,8 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, Node* componentsElement)
         if (root == nullptr)
             QUILVANE_LOG_AT("gui", CLog::kError, "BuildUIFromXML", " Error on opening XML document ", mGuiFile);
         xml_tools::RequireNode(root, __FILE__, __LINE__, "rootnode");
+        if (const auto* firstGeneration = root->first_attribute("first-generation-editors"))
+            mFirstGenerationEditors = std::string(firstGeneration->value()) == "1";
         result = BuildDocument(root, componentsElement);
     }
     catch (const std::exception& error)

@@ -226,6 +226,10 @@ public:
     void SetStandalone(bool standalone) { mStandalone = standalone; }
     bool IsNksHost() const { return mNksHost; }
     void SetNksHost(bool nks) { mNksHost = nks; }
+    /** The first-generation editors for "velocitycurveeditor" and "param-eq":
+        off unless a GUI file's rootnode sets "first-generation-editors" to 1. */
+    void SetFirstGenerationEditors(bool on) { mFirstGenerationEditors = on; }
+    bool UsesFirstGenerationEditors() const { return mFirstGenerationEditors; }
     int GetHostFormat() const { return mHostFormat; }
     void SetHostFormat(int format) { mHostFormat = format; }
     /** The GUI's missing-sample popup (one per GUI), set by the widget
@@ -331,6 +335,7 @@ protected:
     bool mLight = false;
     bool mStandalone = false;
     bool mNksHost = false;
+    bool mFirstGenerationEditors = false;
     int mHostFormat = 0;
     juce::Component::SafePointer<SmartComponent> mSampleMissingPopup;
     Performance::IPerformanceRecorder* mRecorder = nullptr;

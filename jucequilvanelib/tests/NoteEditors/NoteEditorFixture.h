@@ -12,12 +12,15 @@
 
 namespace noteeditorfixture
 {
-/** Writes `components` as the children of a 400 x 300 components element; the file's path. */
-inline std::string WriteComponentsFile(const std::string& stem, int build, const std::string& components)
+/** Writes `components` as the children of a 400 x 300 components element, the
+    root element given `rootAttributes` (" name=..."); the file's path. */
+inline std::string WriteComponentsFile(const std::string& stem, int build, const std::string& components,
+                                       const std::string& rootAttributes = "")
 {
     const std::string file = testsupport::ScratchRoot() + "/" + stem + "-" + std::to_string(build) + ".xml";
     std::ofstream out(file);
-    out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n  <components w=\"400\" h=\"300\">\n"
+    out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode" << rootAttributes
+        << ">\n  <components w=\"400\" h=\"300\">\n"
         << components << "\n  </components>\n</rootnode>\n";
     return file;
 }

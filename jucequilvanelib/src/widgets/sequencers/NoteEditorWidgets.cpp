@@ -1,17 +1,39 @@
 // The note editors' tags: the step piano roll, the velocity roll and the note ruler.
 
+#include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/WidgetFactory.h"
 #include "widgets/rulers/PianoRuler.h"
 #include "widgets/sequencers/PianoRoll.h"
 #include "widgets/sequencers/VelocityRollWithFloatParams.h"
+#include "widgets/vestrel1/BrowsableVelocityEditor.h"
+#include "widgets/vestrel1/DeprecatedVelocityCurveEditor.h"
+
+#include "CException.h"
 
 namespace Quilvane::JuceQuilvaneLib
 {
+namespace
+{
+/** The velocity curve editor the builder's first-generation setting selects. */
+std::unique_ptr<DeclarativeUI::SmartComponent>
+CreateVelocityCurveEditor(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared,
+                          DeclarativeUI::IUIPresetManager* presets, DeclarativeUI::UIBuilder& builder)
+{
+    if (!builder.UsesFirstGenerationEditors())
+        QUILVANE_THROW("velocitycurveeditor " + name +
+                       " : unavailable, only the first-generation editor is built (first-generation-editors=\"1\" "
+                       "on the GUI file's rootnode)");
+    return DeprecatedVelocityCurveEditor::Create(element, name, shared, presets);
+}
+} // namespace
+
 void RegisterNoteEditorWidgets(DeclarativeUI::WidgetRegistry& registry)
 {
     using DeclarativeUI::WidgetRegistry;
     registry.Register("pianoroll", {WidgetRegistry::Adapt(&PianoRoll::Create)});
     registry.Register("velocityroll", {WidgetRegistry::Adapt(&VelocityRollWithFloatParams::Create)});
     registry.Register("pianoruler", {WidgetRegistry::Adapt(&PianoRuler::Create)});
+    registry.Register("browsablevelocityeditor", {WidgetRegistry::Adapt(&BrowsableVelocityEditor::Create)});
+    registry.Register("velocitycurveeditor", {WidgetRegistry::Adapt(&CreateVelocityCurveEditor)});
 }
 } // namespace Quilvane::JuceQuilvaneLib
