@@ -70,9 +70,3 @@ private:
     MidiLearnRecords mLearnRecords;
 };
 } // namespace Quilvane::JuceQuilvaneLib
-
-namespace Quilvane::WrapperLib
-{
-};
-
-} // namespace Quilvane::WrapperLib
