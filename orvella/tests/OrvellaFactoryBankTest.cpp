@@ -299,9 +299,8 @@ TEST(OrvellaFactoryBank, OnePresetLoadedOverAnotherLeavesNothingOfTheOther)
         std::size_t differing = 0;
         // A preset that gives its macros no rows gets the installed default rows, the
         // same whichever preset came before: they are checked apart.
-        const auto defaultRow = [](const std::string& name) {
-            return std::regex_match(name, std::regex("(Macro\\d_Mapped\\d+.*|__Macro\\d_Name)"));
-        };
+        static const std::regex rowName("(Macro\\d_Mapped\\d+.*|__Macro\\d_Name)");
+        const auto defaultRow = [](const std::string& name) { return std::regex_match(name, rowName); };
         const auto timeRow = reached.textValues.find("Macro3_Mapped1");
         ASSERT_NE(timeRow, reached.textValues.end());
         EXPECT_NE(timeRow->second, std::string("\xff\xff\xff\xff", 4)) << "the macro \"Time\" drives nothing";
