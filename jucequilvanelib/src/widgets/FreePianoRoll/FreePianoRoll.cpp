@@ -38,6 +38,38 @@ void RollOutline(juce::Graphics& g, juce::Rectangle<float> r, float t)
     g.fillRect(r.withLeft(r.getRight() - t));
 }
 
+} // namespace
+
+juce::Rectangle<int> FreeRollTrackLengthArea(int from, int to, float beatWidth, float scale,
+                                             juce::Rectangle<int> bounds)
+{
+    return juce::Rectangle<int>(static_cast<int>(static_cast<float>(std::min(from, to)) * beatWidth - 2.0f * scale), 0,
+                                static_cast<int>(static_cast<float>(std::abs(to - from)) * beatWidth + 10.0f * scale),
+                                bounds.getHeight())
+        .getIntersection(bounds);
+}
+
+void FreeRollTrackEnd::Paint(juce::Graphics& g, int width, int height) const
+{
+    if (height <= 0)
+        return;
+    float end = static_cast<float>(mTrackLength) * mBeatWidth;
+    if (static_cast<int>(end) == width)
+        end -= 2.0f * mScale;
+    const int x = static_cast<int>(end);
+    g.setColour(mLine);
+    g.fillRect(x, 0, 1, height);
+    g.setColour(mInactive);
+    g.fillRect(x + 1, 0, width - x - 1, height);
+    if (mPlaying)
+    {
+        g.setColour(mPlaybackLine);
+        g.fillRect(static_cast<int>(mPlayPosition * mBeatWidth), 0, 1, height);
+    }
+}
+
+namespace
+{
 bool RollIsBlackKey(int pitch)
 {
     const int pc = ((pitch % 12) + 12) % 12;
@@ -739,13 +771,9 @@ void FreePianoRoll<Capacity>::UpdateViewFromModel(int index)
     case kTrackLength:
         if (const int length = step() + 1; length != mTrackLength)
         {
-            const float s = GetRenderScale(), bw = BeatWidth();
             const int old = mTrackLength;
             mTrackLength = length;
-            repaint(juce::Rectangle<int>(static_cast<int>(static_cast<float>(std::min(old, length)) * bw - 2.0f * s), 0,
-                                         static_cast<int>(static_cast<float>(std::abs(length - old)) * bw + 10.0f * s),
-                                         getHeight())
-                        .getIntersection(getLocalBounds()));
+            repaint(FreeRollTrackLengthArea(old, length, BeatWidth(), GetRenderScale(), getLocalBounds()));
         }
         break;
     case kScale:
@@ -838,22 +866,9 @@ void FreePianoRoll<Capacity>::PaintBackground(juce::Graphics& g)
         g.setColour(note.Is(FreePianoRollNote::kSelected) ? mColours.mEditedNote : juce::Colours::black);
         RollOutline(g, box, 1.0f);
     }
-    float end = static_cast<float>(mTrackLength) * bw;
-    if (static_cast<int>(end) == width)
-        end -= 2.0f * s;
-    if (height > 0)
-    {
-        const int x = static_cast<int>(end);
-        g.setColour(mColours.mTrackLength);
-        g.fillRect(x, 0, 1, height);
-        g.setColour(mColours.mInactive);
-        g.fillRect(x + 1, 0, width - x - 1, height);
-        if (mPlaying)
-        {
-            g.setColour(mColours.mPlaybackLine);
-            g.fillRect(static_cast<int>(mPlayPosition * bw), 0, 1, height);
-        }
-    }
+    FreeRollTrackEnd{mTrackLength,          bw, s, mPlaying, mPlayPosition, mColours.mTrackLength, mColours.mInactive,
+                     mColours.mPlaybackLine}
+        .Paint(g, width, height);
     if (mMode == EditMode::BoxSelect)
     {
         g.setColour(juce::Colours::white);

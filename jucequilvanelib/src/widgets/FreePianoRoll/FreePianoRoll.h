@@ -22,6 +22,27 @@ namespace Quilvane::JuceQuilvaneLib
 {
 class IMessagePopup;
 
+/** The area a roll and its lanes repaint when the track length moves from
+    `from` to `to` beats, within `bounds`. */
+juce::Rectangle<int> FreeRollTrackLengthArea(int from, int to, float beatWidth, float scale,
+                                             juce::Rectangle<int> bounds);
+
+/** What a roll and its lanes draw past their notes: the track end's line, the
+    inactive area after it and, while playing, the playback line. */
+struct FreeRollTrackEnd
+{
+    int mTrackLength;
+    float mBeatWidth;
+    float mScale;
+    bool mPlaying;
+    float mPlayPosition;
+    juce::Colour mLine;
+    juce::Colour mInactive;
+    juce::Colour mPlaybackLine;
+
+    void Paint(juce::Graphics& g, int width, int height) const;
+};
+
 template <std::size_t Capacity>
 class FreePianoRoll : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled, public juce::Timer
 {

@@ -332,13 +332,9 @@ void FreeVelocityRoll<Capacity>::UpdateViewFromModel(int index)
         const int length = (steps > 1 ? static_cast<int>(std::lround(value * static_cast<float>(steps - 1))) : 0) + 1;
         if (length != mTrackLength)
         {
-            const float s = GetRenderScale(), bw = BeatWidth();
             const int old = mTrackLength;
             mTrackLength = length;
-            repaint(juce::Rectangle<int>(static_cast<int>(static_cast<float>(std::min(old, length)) * bw - 2.0f * s), 0,
-                                         static_cast<int>(static_cast<float>(std::abs(length - old)) * bw + 10.0f * s),
-                                         getHeight())
-                        .getIntersection(getLocalBounds()));
+            repaint(FreeRollTrackLengthArea(old, length, BeatWidth(), GetRenderScale(), getLocalBounds()));
         }
     }
 }
@@ -412,22 +408,9 @@ void FreeVelocityRoll<Capacity>::PaintBackground(juce::Graphics& g)
             if ((pass == 0 && !selected && !hovered) || (pass == 1 && selected && !hovered) || (pass == 2 && hovered))
                 DrawNote(g, note, pass == 2);
         }
-    float end = static_cast<float>(mTrackLength) * bw;
-    if (static_cast<int>(end) == width)
-        end -= 2.0f * s;
-    if (height > 0)
-    {
-        const int x = static_cast<int>(end);
-        g.setColour(mLook.mTrackLength);
-        g.fillRect(x, 0, 1, height);
-        g.setColour(mLook.mInactive);
-        g.fillRect(x + 1, 0, width - x - 1, height);
-        if (mPlaying)
-        {
-            g.setColour(mLook.mPlaybackLine);
-            g.fillRect(static_cast<int>(mPlayPosition * bw), 0, 1, height);
-        }
-    }
+    FreeRollTrackEnd{mTrackLength,       bw, s, mPlaying, mPlayPosition, mLook.mTrackLength, mLook.mInactive,
+                     mLook.mPlaybackLine}
+        .Paint(g, width, height);
     if (mBoxSelection)
     {
         g.setColour(juce::Colours::white);
