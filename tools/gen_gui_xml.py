@@ -3140,6 +3140,71 @@ def sample_browser_overlay(w, depth, browser, paths, slot_param, instrument):
                                                                               quoteattr(dest)))
 
 
+# The macro strip under the header's right half, in view on every page: per
+# macro its name (the name parameter's text, "Brightness" on a fresh
+# instance), its knob and its value text. The macros are the mappable host
+# parameters the contents append after the others; each drives the
+# destinations of its mapping rows.
+MACRO_STRIP_X, MACRO_STRIP_Y = 632, 52
+MACRO_STRIP_W, MACRO_STRIP_H = WIDTH - 2 * GRID - MACRO_STRIP_X, 20
+MACRO_NAME_W, MACRO_KNOB, MACRO_VALUE_W = 64, 20, 40
+MAPPING_DESCRIPTION = os.path.join(RESOURCES, "mapping.pref.xml")
+
+
+def read_header_macros():
+    """The macros: the mappable parameters of the contents' appended host
+    list, in order, each with its name parameter and its default name."""
+    text = open(CONTENTS, encoding="utf-8").read()
+    appended = text[text.index("<vstappended>"):text.index("</vstappended>")] if "<vstappended>" in text else ""
+    names = re.findall(r'<macro name="([^"]*)"', open(MAPPING_DESCRIPTION, encoding="utf-8").read()) \
+        if os.path.exists(MAPPING_DESCRIPTION) else []
+    macros = []
+    for attributes in re.findall(r"<param ([^>]*?)/?>", appended):
+        fields = dict(re.findall(r'([a-z_-]+)="([^"]*)"', attributes))
+        if fields.get("mappable") != "1":
+            continue
+        name = unescape(fields["name"])
+        macros.append({"name": name, "display": unescape(fields.get("display_name", name)),
+                       "name_param": name + "_Name",
+                       "default_name": unescape(names[len(macros)]) if len(macros) < len(names) else ""})
+    return macros
+
+
+def macro_strip(w, depth, macros, x, y):
+    """The "macroPanel" strip: "Macro n Name", "Macro n Knob" and its value
+    text per macro, side by side."""
+    if not macros:
+        return
+    w.add(depth, "<smartcomponent%s>" % attrs([("title", "macroPanel"), ("x", x), ("y", y), ("w", MACRO_STRIP_W),
+                                               ("h", MACRO_STRIP_H)]))
+    w.names.add("macroPanel")
+    step = MACRO_STRIP_W // len(macros)
+    if MACRO_NAME_W + MACRO_KNOB + MACRO_VALUE_W + 8 > step:
+        raise SystemExit("the macro strip has no room for %d macros" % len(macros))
+    for i, macro in enumerate(macros):
+        n, cx = i + 1, i * step
+        name = w.unique("Macro %d Name" % n)
+        fits(macro["default_name"] or macro["display"], LABEL_SIZE, MACRO_NAME_W - 4, name)
+        w.add(depth + 1, "<textbox%s/>" % attrs([
+            ("title", name), ("x", cx), ("y", 0), ("w", MACRO_NAME_W), ("h", MACRO_STRIP_H),
+            ("param", macro["name_param"]), ("editable", "false"), ("text-font", FONT),
+            ("text-fontsize", LABEL_SIZE), ("text-color", COLOURS["text"]), ("text-justify", "r"),
+            ("bg-color", COLOURS["panel_dark"]), ("tooltip", macro["display"])] + opaque_box("panel_dark")))
+        knob = w.unique("Macro %d Knob" % n)
+        w.add(depth + 1, "<softknob%s/>" % attrs([
+            ("title", knob), ("x", cx + MACRO_NAME_W + 4), ("y", 0), ("w", MACRO_KNOB), ("h", MACRO_KNOB),
+            ("param", macro["name"]), ("radius", 0.9), ("ring-thickness", 0.3), ("bg-color", COLOURS["track"]),
+            ("fg-color", COLOURS["accent"]), ("center-color", COLOURS["panel_dark"]),
+            ("tooltip", macro["display"])]))
+        fits("1.000", VALUE_SIZE, MACRO_VALUE_W, knob + " Value")
+        w.add(depth + 1, "<paramtext%s/>" % attrs([
+            ("title", w.unique(knob + " Value")), ("x", cx + MACRO_NAME_W + MACRO_KNOB + 8), ("y", 4),
+            ("w", MACRO_VALUE_W), ("h", VALUE_H), ("param", macro["name"]), ("unit", "true"), ("text-font", FONT),
+            ("font-size", VALUE_SIZE), ("text-color", COLOURS["text"])]))
+        w.bound.update({macro["name"], macro["name_param"]})
+    w.add(depth, "</smartcomponent>")
+
+
 def header(w, depth):
     w.panel(depth, "Header", 0, 0, WIDTH, HEADER_H, "panel_dark")
     w.label(depth, "ProductName", 2 * GRID, 14, 184, 44, PRODUCT_NAME, 30, "text")
@@ -3168,6 +3233,7 @@ def header(w, depth):
     modulation_source_choice(w, depth, 632, 10)
     output_meters(w, depth, 856, 10)
     cpu_meter(w, depth, 1104, 10)
+    macro_strip(w, depth, read_header_macros(), MACRO_STRIP_X, MACRO_STRIP_Y)
 
 
 # The keyboard strip's keys: 61 of the 128 note parameters ("KeyboardNote1" is
@@ -3712,7 +3778,7 @@ def generate(params):
                   for signal in ("ToggleOn", "ToggleOff")]
 
 
-    missing = [p["name"] for p in host if p["name"] not in w.bound]
+    missing = [p["name"] for p in host + read_header_macros() if p["name"] not in w.bound]
     if missing:
         raise SystemExit("parameters without a control: " + ", ".join(missing[:20]))
 

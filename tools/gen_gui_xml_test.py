@@ -906,5 +906,45 @@ class WrittenGui(unittest.TestCase):
                 self.assertFalse(overlap(ra, rb), "%s overlaps %s at %s" % (a.title, b.title, resolution))
 
 
+class HeaderMacroStrip(unittest.TestCase):
+    """The macros' strip in the header: per macro its name, knob and value
+    text bound to the macro's parameters, clear of the header's other
+    controls."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.nodes = tree()
+
+    def test_each_macro_has_its_name_knob_and_value_text_in_the_strip(self):
+        macros = gen.read_header_macros()
+        self.assertEqual([m["name"] for m in macros], ["__Macro%d" % n for n in range(1, 5)])
+        self.assertEqual([m["default_name"] for m in macros], ["Brightness", "Timbre", "Time", "Movement"])
+        by_title = {n.title: n for n in self.nodes}
+        strip = by_title["macroPanel"]
+        self.assertTrue(inside(strip.rect, (0, 0, gen.WIDTH, gen.HEADER_H)), strip.rect)
+        for n, macro in enumerate(macros, 1):
+            for title, tag, param in (("Macro %d Name" % n, "textbox", macro["name"] + "_Name"),
+                                      ("Macro %d Knob" % n, "softknob", macro["name"]),
+                                      ("Macro %d Knob Value" % n, "paramtext", macro["name"])):
+                node = by_title[title]
+                self.assertEqual((node.tag, node.attrib.get("param")), (tag, param), title)
+                self.assertIn("macroPanel", ancestors(node), title)
+                self.assertTrue(inside(node.rect, strip.rect), title)
+            self.assertEqual(by_title["Macro %d Knob Value" % n].attrib.get("unit"), "true")
+
+    def test_no_header_control_overlaps_another(self):
+        header = (0, 0, gen.WIDTH, gen.HEADER_H)
+        def shown(node):
+            while node is not None and node.attrib.get("visible") != "false":
+                node = node.parent
+            return node is None
+        leaves = [n for n in self.nodes if not n.children and page_of(n) is None and not is_frame(n)
+                  and inside(n.rect, header) and n.rect[2] > 0 and n.rect[3] > 0 and shown(n)]
+        self.assertTrue(any(n.title == "Macro 1 Knob" for n in leaves))
+        for i, a in enumerate(leaves):
+            for b in leaves[i + 1:]:
+                self.assertFalse(overlap(a.rect, b.rect), "%s overlaps %s" % (a.title, b.title))
+
+
 if __name__ == "__main__":
     unittest.main()

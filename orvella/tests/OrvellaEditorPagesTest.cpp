@@ -1,5 +1,5 @@
 // The product's editor page by page: every host parameter a musician plays
-// with has a control in the installed GUI (the engine's meter values only
+// with (the macros too) has a control in the installed GUI (the engine's meter values only
 // meters and lights), and every page shows when its tab is clicked.
 
 #include "OrvellaEditorRuns.h"
@@ -32,6 +32,20 @@ const std::set<std::string>& PlayPositions()
         }
         return found;
     }();
+    return names;
+}
+
+/** The mappable host parameters the contents append after the others (the macros). */
+std::vector<std::string> AppendedMappableNames()
+{
+    std::string text = testsupport::ReadFileBytes(kResources + "/Orvella.xml");
+    rapidxml::xml_document<> document;
+    document.parse<0>(text.data());
+    std::vector<std::string> names;
+    if (auto* appended = document.first_node("rootnode")->first_node("vstappended"))
+        for (auto* param = appended->first_node("param"); param != nullptr; param = param->next_sibling("param"))
+            if (const auto* mappable = param->first_attribute("mappable"); mappable && std::string(mappable->value()) == "1")
+                names.push_back(param->first_attribute("name")->value());
     return names;
 }
 } // namespace
@@ -74,6 +88,11 @@ TEST_F(OrvellaEditorPages, EveryAutomatableHostParameterHasAControl)
         ++checked;
         EXPECT_EQ(bound.count(name), 1u) << name << " has no control";
     }
+    // The macros, which the engine hears through their destinations.
+    const std::vector<std::string> macros = AppendedMappableNames();
+    EXPECT_EQ(macros.size(), 4u);
+    for (const std::string& name : macros)
+        EXPECT_EQ(bound.count(name), 1u) << name << " has no control";
     EXPECT_EQ(PlayPositions().size(), 6u);
     EXPECT_GT(checked, 3000u);
     EXPECT_GT(engineSet, 900u);

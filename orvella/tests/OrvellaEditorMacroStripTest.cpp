@@ -1,0 +1,120 @@
+// The macros' strip in the header, in view on every page: each macro shows the
+// text of its name parameter, its knob and its value text. A drag on a macro's
+// knob is one host edit gesture of that macro and one step of the edit
+// history, its value text moves, and the engine macro its first default row
+// drives over the whole range follows it.
+
+#include "OrvellaEditorRuns.h"
+
+#include <cmath>
+
+// In the namespace of the editor runs' helpers: a test program's sources are
+// compiled together, and a using-directive here would reach the next ones.
+namespace editorpages
+{
+namespace
+{
+struct StripMacro
+{
+    int number;
+    /** The name a fresh instance gives it. */
+    std::string name;
+    /** The engine macro its first row drives from 0 to 1. */
+    std::string engineMacro;
+};
+const std::vector<StripMacro> kStripMacros = {
+    {1, "Brightness", "Colour"}, {2, "Timbre", "Morph"}, {3, "Time", "Time"}, {4, "Movement", "Movement"}};
+
+std::string Probe(const Rect& r)
+{
+    return " --probe " + std::to_string(r.CentreX()) + "," + std::to_string(r.CentreY());
+}
+} // namespace
+
+class OrvellaEditorMacroStrip : public OrvellaEditorPages
+{
+};
+
+TEST_F(OrvellaEditorMacroStrip, EachKnobIsOneGestureAndOneUndoStepOfItsMacroAndItsEngineMacroFollows)
+{
+    SKIP_WITHOUT_X_SERVER();
+    std::string before, after;
+    std::vector<const InstalledGui::Element*> values;
+    for (const StripMacro& macro : kStripMacros)
+    {
+        const std::string n = std::to_string(macro.number);
+        const InstalledGui::Element* name = Gui().ByTitle("Macro " + n + " Name");
+        const InstalledGui::Element* knob = Gui().ByTitle("Macro " + n + " Knob");
+        const InstalledGui::Element* value = Gui().ByTitle("Macro " + n + " Knob Value");
+        ASSERT_NE(name, nullptr) << n;
+        ASSERT_NE(knob, nullptr) << n;
+        ASSERT_NE(value, nullptr) << n;
+        ASSERT_EQ(knob->tag, "softknob");
+        ASSERT_EQ(value->tag, "paramtext");
+        before += Probe(name->rect) + Probe(value->rect);
+        // From the knob's middle up (a fresh macro stands at 0).
+        const Rect& k = knob->rect;
+        after += " --drag " + std::to_string(k.CentreX()) + "," + std::to_string(k.CentreY()) + "," +
+                 std::to_string(k.CentreX()) + "," + std::to_string(std::max(0, k.CentreY() - 60)) + " --wait 0.3" +
+                 Probe(value->rect);
+        values.push_back(value);
+    }
+    std::map<std::string, std::string> ids;
+    const Run r = EditorTaking("orvella-macro-strip", " --wait 0.3" + before + after, [&](const Run& run) {
+        for (HostFields& fields : HostRecords(run.run.result.out, "param"))
+            ids[fields["name"]] = fields["id"];
+        const std::map<std::string, std::string> edited = Edited(run.run.result.out);
+        return std::all_of(kStripMacros.begin(), kStripMacros.end(), [&](const StripMacro& macro) {
+            return edited.count(ids["Macro " + std::to_string(macro.number)]) == 1;
+        });
+    });
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+
+    std::map<std::string, HostFields> params;
+    for (HostFields& fields : HostRecords(r.run.result.out, "param"))
+        params[fields["name"]] = fields;
+    const std::vector<HostFields> probes = HostRecords(r.run.result.out, "probe");
+    ASSERT_EQ(probes.size(), 3 * kStripMacros.size()) << r.run.result.out;
+    for (const HostFields& read : probes)
+        ASSERT_EQ(read.at("found"), "1") << r.run.result.out;
+    const int firstUndo = std::stoi(probes[0].at("undo"));
+    for (std::size_t i = 0; i < kStripMacros.size(); ++i)
+    {
+        const StripMacro& macro = kStripMacros[i];
+        const std::string label = "Macro " + std::to_string(macro.number);
+        SCOPED_TRACE(label);
+        // The strip shows the macro's name and its value text before the drag.
+        EXPECT_EQ(probes[2 * i].at("name"), label + " Name");
+        EXPECT_EQ(probes[2 * i].at("text"), macro.name);
+        const HostFields& shownBefore = probes[2 * i + 1];
+        const HostFields& shownAfter = probes[2 * kStripMacros.size() + i];
+        EXPECT_EQ(shownBefore.at("name"), values[i]->title);
+        EXPECT_EQ(shownAfter.at("name"), values[i]->title);
+        EXPECT_NE(shownBefore.at("text"), shownAfter.at("text"));
+        // Each drag is one more step of the edit history, applied.
+        EXPECT_EQ(std::stoi(shownAfter.at("undo")), firstUndo + static_cast<int>(i) + 1) << r.run.result.out;
+        EXPECT_EQ(shownAfter.at("applied"), shownAfter.at("undo"));
+
+        // One gesture of the macro: its begin, its performs, its end.
+        ASSERT_EQ(params.count(label), 1u) << r.run.result.out;
+        const std::string id = params[label].at("id");
+        std::vector<std::string> kinds;
+        for (const HostFields& gesture : HostRecords(r.run.result.out, "gesture"))
+            if (gesture.at("param") == id)
+                kinds.push_back(gesture.at("kind"));
+        ASSERT_GE(kinds.size(), 3u);
+        EXPECT_EQ(kinds.front(), "begin");
+        EXPECT_EQ(kinds.back(), "end");
+        EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "begin"), 1);
+        EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "end"), 1);
+
+        // The macro moved, its value text is the host's, and the engine
+        // macro of its first row stands where the macro stands.
+        const double moved = std::stod(params[label].at("value"));
+        EXPECT_GT(moved, 0.05);
+        EXPECT_EQ(shownAfter.at("text"), params[label].at("text"));
+        ASSERT_EQ(params.count(macro.engineMacro), 1u) << r.run.result.out;
+        EXPECT_NEAR(std::stod(params[macro.engineMacro].at("value")), moved, 1e-3) << macro.engineMacro;
+    }
+}
+} // namespace editorpages
