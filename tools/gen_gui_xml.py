@@ -3147,7 +3147,7 @@ def sample_browser_overlay(w, depth, browser, paths, slot_param, instrument):
 # destinations of its mapping rows.
 MACRO_STRIP_X, MACRO_STRIP_Y = 632, 52
 MACRO_STRIP_W, MACRO_STRIP_H = WIDTH - 2 * GRID - MACRO_STRIP_X, 20
-MACRO_NAME_W, MACRO_KNOB, MACRO_VALUE_W = 64, 20, 40
+MACRO_NAME_W, MACRO_KNOB, MACRO_VALUE_W = 72, 20, 36
 MAPPING_DESCRIPTION = os.path.join(RESOURCES, "mapping.pref.xml")
 
 
@@ -3184,7 +3184,7 @@ def macro_strip(w, depth, macros, x, y):
     for i, macro in enumerate(macros):
         n, cx = i + 1, i * step
         name = w.unique("Macro %d Name" % n)
-        fits(macro["default_name"] or macro["display"], LABEL_SIZE, MACRO_NAME_W - 4, name)
+        fits(macro["default_name"] or macro["display"], LABEL_SIZE, MACRO_NAME_W - 8, name)
         w.add(depth + 1, "<textbox%s/>" % attrs([
             ("title", name), ("x", cx), ("y", 0), ("w", MACRO_NAME_W), ("h", MACRO_STRIP_H),
             ("param", macro["name_param"]), ("editable", "false"), ("text-font", FONT),

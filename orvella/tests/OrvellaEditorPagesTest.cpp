@@ -44,7 +44,8 @@ std::vector<std::string> AppendedMappableNames()
     std::vector<std::string> names;
     if (auto* appended = document.first_node("rootnode")->first_node("vstappended"))
         for (auto* param = appended->first_node("param"); param != nullptr; param = param->next_sibling("param"))
-            if (const auto* mappable = param->first_attribute("mappable"); mappable && std::string(mappable->value()) == "1")
+            if (const auto* mappable = param->first_attribute("mappable");
+                mappable && std::string(mappable->value()) == "1")
                 names.push_back(param->first_attribute("name")->value());
     return names;
 }
