@@ -3189,6 +3189,7 @@ def macro_strip(w, depth, macros, x, y):
             ("title", name), ("x", cx), ("y", 0), ("w", MACRO_NAME_W), ("h", MACRO_STRIP_H),
             ("param", macro["name_param"]), ("editable", "false"), ("text-font", FONT),
             ("text-fontsize", LABEL_SIZE), ("text-color", COLOURS["text"]), ("text-justify", "r"),
+            ("justify-text-editor", "true"),
             ("bg-color", COLOURS["panel_dark"]), ("tooltip", macro["display"])] + opaque_box("panel_dark")))
         knob = w.unique("Macro %d Knob" % n)
         w.add(depth + 1, "<softknob%s/>" % attrs([

@@ -1,8 +1,8 @@
 // The macros' strip in the header, in view on every page: each macro shows the
 // text of its name parameter, its knob and its value text. A drag on a macro's
 // knob is one host edit gesture of that macro and one step of the edit
-// history, its value text moves, and the engine macro its first default row
-// drives over the whole range follows it.
+// history, its value text moves, and the control of the engine macro its first
+// default row drives over the whole range shows the macro's value.
 
 #include "OrvellaEditorRuns.h"
 
@@ -29,6 +29,8 @@ std::string Probe(const Rect& r)
 {
     return " --probe " + std::to_string(r.CentreX()) + "," + std::to_string(r.CentreY());
 }
+
+constexpr int kGlobalPage = 8;
 } // namespace
 
 class OrvellaEditorMacroStrip : public OrvellaEditorPages
@@ -38,8 +40,8 @@ class OrvellaEditorMacroStrip : public OrvellaEditorPages
 TEST_F(OrvellaEditorMacroStrip, EachKnobIsOneGestureAndOneUndoStepOfItsMacroAndItsEngineMacroFollows)
 {
     SKIP_WITHOUT_X_SERVER();
-    std::string before, after;
-    std::vector<const InstalledGui::Element*> values;
+    std::string before, after, engine;
+    std::vector<const InstalledGui::Element*> values, engineValues;
     for (const StripMacro& macro : kStripMacros)
     {
         const std::string n = std::to_string(macro.number);
@@ -58,23 +60,33 @@ TEST_F(OrvellaEditorMacroStrip, EachKnobIsOneGestureAndOneUndoStepOfItsMacroAndI
                  std::to_string(k.CentreX()) + "," + std::to_string(std::max(0, k.CentreY() - 60)) + " --wait 0.3" +
                  Probe(value->rect);
         values.push_back(value);
+        // The engine macro's value text on the Global page, read after the drags.
+        const InstalledGui::Element* engineKnob = Gui().ByParamUnder(macro.engineMacro, "Global Page");
+        ASSERT_NE(engineKnob, nullptr) << macro.engineMacro;
+        const InstalledGui::Element* engineValue = Gui().ByTitle(engineKnob->title + " Value");
+        ASSERT_NE(engineValue, nullptr) << macro.engineMacro;
+        engine += Probe(engineValue->rect);
+        engineValues.push_back(engineValue);
     }
+    const std::string global =
+        Click(Gui().ByTitle("Main Tab " + std::to_string(kGlobalPage + 1))->rect) + " --drag 5,630,5,630 --wait 0.3";
     std::map<std::string, std::string> ids;
-    const Run r = EditorTaking("orvella-macro-strip", " --wait 0.3" + before + after, [&](const Run& run) {
-        for (HostFields& fields : HostRecords(run.run.result.out, "param"))
-            ids[fields["name"]] = fields["id"];
-        const std::map<std::string, std::string> edited = Edited(run.run.result.out);
-        return std::all_of(kStripMacros.begin(), kStripMacros.end(), [&](const StripMacro& macro) {
-            return edited.count(ids["Macro " + std::to_string(macro.number)]) == 1;
+    const Run r =
+        EditorTaking("orvella-macro-strip", " --wait 0.3" + before + after + global + engine, [&](const Run& run) {
+            for (HostFields& fields : HostRecords(run.run.result.out, "param"))
+                ids[fields["name"]] = fields["id"];
+            const std::map<std::string, std::string> edited = Edited(run.run.result.out);
+            return std::all_of(kStripMacros.begin(), kStripMacros.end(), [&](const StripMacro& macro) {
+                return edited.count(ids["Macro " + std::to_string(macro.number)]) == 1;
+            });
         });
-    });
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
 
     std::map<std::string, HostFields> params;
     for (HostFields& fields : HostRecords(r.run.result.out, "param"))
         params[fields["name"]] = fields;
     const std::vector<HostFields> probes = HostRecords(r.run.result.out, "probe");
-    ASSERT_EQ(probes.size(), 3 * kStripMacros.size()) << r.run.result.out;
+    ASSERT_EQ(probes.size(), 4 * kStripMacros.size()) << r.run.result.out;
     for (const HostFields& read : probes)
         ASSERT_EQ(read.at("found"), "1") << r.run.result.out;
     const int firstUndo = std::stoi(probes[0].at("undo"));
@@ -108,13 +120,13 @@ TEST_F(OrvellaEditorMacroStrip, EachKnobIsOneGestureAndOneUndoStepOfItsMacroAndI
         EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "begin"), 1);
         EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "end"), 1);
 
-        // The macro moved, its value text is the host's, and the engine
-        // macro of its first row stands where the macro stands.
-        const double moved = std::stod(params[label].at("value"));
-        EXPECT_GT(moved, 0.05);
+        // The macro moved and its value text is the host's; the engine macro
+        // of its first row (from 0 to 1, as the macro) shows the same value.
+        EXPECT_GT(std::stod(params[label].at("value")), 0.05);
         EXPECT_EQ(shownAfter.at("text"), params[label].at("text"));
-        ASSERT_EQ(params.count(macro.engineMacro), 1u) << r.run.result.out;
-        EXPECT_NEAR(std::stod(params[macro.engineMacro].at("value")), moved, 1e-3) << macro.engineMacro;
+        const HostFields& engineShown = probes[3 * kStripMacros.size() + i];
+        EXPECT_EQ(engineShown.at("name"), engineValues[i]->title);
+        EXPECT_EQ(engineShown.at("text"), params[label].at("text")) << macro.engineMacro;
     }
 }
 } // namespace editorpages

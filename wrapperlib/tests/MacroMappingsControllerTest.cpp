@@ -1,15 +1,18 @@
 // The macro mappings of a controller: the default rows a fresh instance gets
 // from the installed description, a macro move on the message thread and on
 // the processing side, a mapped destination kept through the host's state,
-// and the processing side reading while the message thread re-maps.
+// the processing side reading while the message thread re-maps, and a preset
+// loaded as the browser loads it, whose rows drive their destinations.
 
 #include "../../basictools/tests/AllocationCounting.h"
 #include "ControllerTestSupport.h"
 #include "Macros/ParamMappingMgr.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
+#include "Preset/PresetManager.h"
 #include "Resources.h"
 #include "VST3/BaseController.h"
+#include "VST3/ControllerStateStore.h"
 
 #include "public.sdk/source/common/memorystream.h"
 
@@ -199,4 +202,39 @@ TEST_F(MacroMappingsController, TheProcessingSideReadsWithoutAllocatingWhileTheM
     audio.join();
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_GE(evaluations.load(), 1000);
+}
+
+TEST_F(MacroMappingsController, APresetLoadedFromAnotherThreadAsTheBrowserLoadsItDrivesItsRowsDestinations)
+{
+    // A preset whose third row maps the macro to Level, saved by another instance.
+    const std::uint32_t source = Id("__Macro1");
+    controllertest::ControllerPtr other = controllertest::InitialisedInHost("Macro Host");
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        other->GetParamMappingMgr().SetMappedParameterModel(source, static_cast<std::int32_t>(Id("Level")), 2);
+    });
+    Quilvane::JuceQuilvaneLib::PresetData preset = other->StateStore().BuildPresetDataFromParameters();
+    preset.id.name = "Mapped";
+    preset.id.packName = "User";
+
+    std::vector<std::pair<std::uint32_t, float>> pairs;
+    pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+    mController->CollectMappedValues(0, source, 1.0f, pairs);
+    ASSERT_EQ(pairs.size(), 2u);
+    const std::int32_t applied = Mappings().GetApplyCount();
+    // The browser's loader applies a preset on a thread of its own.
+    std::thread loader([&] {
+        EXPECT_TRUE(mController->GetPresetManager()->Load(preset, Quilvane::JuceQuilvaneLib::PresetToLoadInfo{}));
+    });
+    loader.join();
+    EXPECT_TRUE(controllertest::WaitFor([&] {
+        Quilvane::WrapperLib::CallOnMessageThread([] {});
+        pairs.clear();
+        mController->CollectMappedValues(0, source, 1.0f, pairs);
+        return pairs.size() == 3u;
+    }));
+    EXPECT_GT(Mappings().GetApplyCount(), applied);
+    ASSERT_EQ(pairs.size(), 3u);
+    EXPECT_EQ(pairs[2].first, Id("Level"));
+    EXPECT_FLOAT_EQ(pairs[2].second, 1.0f);
+    EXPECT_EQ(Mappings().GetRowDestination(Mappings().GetMacros()[0].mRows[2]), std::int32_t(Id("Level")));
 }

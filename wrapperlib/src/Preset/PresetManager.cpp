@@ -733,6 +733,9 @@ std::int32_t PresetManager::ApplyNow(const JuceQuilvaneLib::PresetData& record, 
     }
     if (!inside)
         PostMessage(1);
+    // The loaded preset's macro rows drive its destinations from now on.
+    if (mController != nullptr)
+        mController->ApplyPresetMappings(request.mSlot);
     return 0;
 }
 } // namespace Quilvane::WrapperLib

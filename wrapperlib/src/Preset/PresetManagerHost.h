@@ -58,5 +58,8 @@ public:
     /** Sets the first slot's "PresetLoading" parameter, which the engine hears: 1 while a
         load rewrites parameters, 0 after it. */
     virtual void SetPresetLoadingValue(bool /*loading*/) {}
+    /** Rebuilds the macros' mappings from the preset just loaded into the part (0: the
+        whole preset); called from the loading thread, the rebuild runs on the message thread. */
+    virtual void ApplyPresetMappings(std::int32_t /*part*/) {}
 };
 } // namespace Quilvane::WrapperLib

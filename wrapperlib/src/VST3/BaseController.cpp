@@ -589,6 +589,12 @@ void BaseController::HandleRestoreMidiConfig()
     mParamMappingMgr->ApplyPresetMappings(0, "");
 }
 
+void BaseController::ApplyPresetMappings(std::int32_t part)
+{
+    if (mParamMappingMgr != nullptr && part >= 0)
+        mParamMappingMgr->ApplyPresetMappings(static_cast<std::uint32_t>(part), "");
+}
+
 void BaseController::HandleLoadMonoStereoDefaultPreset(const ParamValue& value)
 {
     const float v = value.IsFloat() ? value.GetFloat() : -1.0f;

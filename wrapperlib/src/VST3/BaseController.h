@@ -666,6 +666,7 @@ public:
     bool IsApplyingPresetData() const override { return mApplyingPresetData; }
     void SetFilterModeValue(float value) override { SetReservedInternalFloat(kTableCHardwareFilterMode, value); }
     void SetPresetLoadingValue(bool loading) override;
+    void ApplyPresetMappings(std::int32_t part) override;
     void SelectMidiControllerByName(const std::string& name) override { ForwardBrowserText(name); }
     bool IsSampleRateSupported() const { return mSampleRateSupported; }
     float GetMinSampleRate() const { return mMinSampleRate; }
