@@ -119,6 +119,8 @@ public:
         std::function<std::optional<JuceQuilvaneLib::PresetData>(std::int32_t step)> selectAdjacent;
         /** The browser loads its selected preset. */
         std::function<void()> loadSelected;
+        /** The preset manager's modified mark. */
+        std::function<bool()> presetModified;
     };
 
     explicit OutputHWManager(IControllerFace* controller, Services services = {});
@@ -241,6 +243,15 @@ public:
     void SetControlPartShortcuts(std::int32_t part, bool on);
     /** Shows the preset a step away at once; with `loadLater` it loads 300 ms after the last step. */
     void SelectAdjacentPreset(std::int32_t step, bool loadLater);
+    /** Shows the browser's selected preset. */
+    void ShowBrowserSelection() { SelectAdjacentPreset(0, false); }
+    /** The controlled part of a two-part preset changed ("MapControllerTab"). */
+    void OnControlledPartChanged();
+    /** A part is being added or replaced (0: none any more). */
+    void AddOrReplacePart(std::int32_t part);
+    const std::string& GetAddPartText() const { return mAddPartText; }
+    /** The instruments of the two parts the browse screen shows. */
+    std::pair<std::int32_t, std::int32_t> GetPartTypes() const;
 
 private:
     std::string CurrentControllerName() const;
@@ -310,6 +321,8 @@ private:
     void ShowPartScreen(const std::string& main, const std::string& iconLine);
     void SetShortcutLEDColor(BaseParameter* source, const char* ledName, bool plus);
     void LoadSelectedLater();
+    void CopyPresetModified();
+    std::int32_t ControlledPart();
     std::int32_t mPartEditItem = 0;
     bool mPartRangeMode = false;
     std::int32_t mPartLEDState = 0;

@@ -138,11 +138,9 @@ void OutputHWManager::OnTimer(int id)
         RefreshParameter(id);
         break;
     case kLikedTimer:
-    {
-        const PresetData shown = mShownPreset;
-        ShowPreset(shown, true, false);
+        CopyPresetModified();
+        ShowPreset(mShownPreset, true, false);
         break;
-    }
     case kLoadLaterTimer:
         LoadSelectedLater();
         break;

@@ -26,6 +26,12 @@ const char* PartParameterName(std::int32_t part, const char* first, const char* 
     return part == 1 ? first : (part == 2 ? second : nullptr);
 }
 
+/** A loaded preset of the preset player with two parts, its first part's instrument set. */
+bool HasTwoParts(const JuceQuilvaneLib::PresetDataId& id)
+{
+    return id.mode != 0 && (id.instrumentIndex == 60 || id.instrumentIndex == 1) && id.instrumentPart1 != 0;
+}
+
 std::string EditingPartLine(std::int32_t part)
 {
     return BuildIconLine(0, "Editing part " + std::to_string(part));
@@ -145,18 +151,9 @@ void OutputHWManager::UpdatePartLEDState()
         return;
     }
     std::int32_t state = 0;
-    if (const std::optional<JuceQuilvaneLib::PresetData> loaded = LoadedPreset())
-    {
-        const JuceQuilvaneLib::PresetDataId& id = loaded->id;
-        const bool twoPart =
-            id.mode != 0 && (id.instrumentIndex == 60 || id.instrumentIndex == 1) && id.instrumentPart1 != 0;
-        if (twoPart && id.instrumentPart2 != 0)
-        {
-            BaseParameter* tab = FindLed("MapControllerTab");
-            const int part = tab != nullptr ? std::clamp(static_cast<int>(tab->GetValue().GetFloat() * 3.0f), 0, 2) : 0;
-            state = 1 + part;
-        }
-    }
+    const std::optional<JuceQuilvaneLib::PresetData> loaded = LoadedPreset();
+    if (loaded && HasTwoParts(loaded->id) && loaded->id.instrumentPart2 != 0)
+        state = 1 + ControlledPart();
     mPartLEDState = state;
     led->UpdateValue(ParamValue(static_cast<float>(state) / 7.0f), 2, BaseParameter::kNotifyIfChanged);
 }
@@ -222,5 +219,70 @@ void OutputHWManager::LoadSelectedLater()
 {
     if (mServices.loadSelected)
         mServices.loadSelected();
+}
+
+void OutputHWManager::CopyPresetModified()
+{
+    if (mServices.presetModified)
+        mPresetModified = mServices.presetModified();
+}
+
+std::int32_t OutputHWManager::ControlledPart()
+{
+    BaseParameter* tab = FindLed("MapControllerTab");
+    return tab != nullptr ? std::clamp(static_cast<int>(tab->GetValue().GetFloat() * 3.0f), 0, 2) : 0;
+}
+
+void OutputHWManager::OnControlledPartChanged()
+{
+    const std::int32_t part = ControlledPart();
+    CopyPresetModified();
+    if (!IsTvxe3())
+    {
+        ShowPreset(mShownPreset, false, false);
+        return;
+    }
+    UpdatePartLEDState();
+    const std::optional<JuceQuilvaneLib::PresetData> loaded = LoadedPreset();
+    const bool twoPart = loaded && HasTwoParts(loaded->id) && loaded->id.instrumentPart2 != 0;
+    ShowPreset(mShownPreset, false, false);
+    if (part > 0 && TargetPart() == 0 && twoPart)
+        SendDisplayText(BuildTypedPayload(23, {{1, "Controlling P" + std::to_string(part)}, {2, "Long press to edit"}}),
+                        true);
+}
+
+void OutputHWManager::AddOrReplacePart(std::int32_t part)
+{
+    if (part == 0)
+    {
+        ShowLoadedPreset(true);
+        return;
+    }
+    const std::int32_t target = TargetPart();
+    const std::optional<JuceQuilvaneLib::PresetData> loaded = LoadedPreset();
+    const bool replacing = (target == 1 || target == 2) && loaded &&
+                           loaded->parts.size() >= static_cast<std::size_t>(target) &&
+                           !loaded->parts[static_cast<std::size_t>(target - 1)].name.empty();
+    mAddPartText = (replacing ? "Replacing Part " : "Adding Part ") + std::to_string(target);
+}
+
+std::pair<std::int32_t, std::int32_t> OutputHWManager::GetPartTypes() const
+{
+    const std::optional<JuceQuilvaneLib::PresetData> loaded = LoadedPreset();
+    const JuceQuilvaneLib::PresetDataId none;
+    const JuceQuilvaneLib::PresetDataId& current = loaded ? loaded->id : none;
+    const auto part1 = static_cast<std::int32_t>(current.instrumentPart1);
+    const auto part2 = static_cast<std::int32_t>(current.instrumentPart2);
+    if (!mShownIsNotLoaded)
+        return current.instrumentIndex == 60 ? std::pair{part1, part2} : std::pair{current.instrumentIndex, 0};
+    const JuceQuilvaneLib::PresetDataId& shown = mShownPreset.id;
+    const std::int32_t browsed =
+        shown.instrumentIndex == 60 ? static_cast<std::int32_t>(shown.instrumentPart1) : shown.instrumentIndex;
+    const std::int32_t target = TargetPart();
+    if (target == 1)
+        return {browsed, part2};
+    if (target != 0)
+        return {part1, browsed};
+    return {browsed, static_cast<std::int32_t>(shown.instrumentPart2)};
 }
 } // namespace Quilvane::WrapperLib

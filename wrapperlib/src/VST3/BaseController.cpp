@@ -510,6 +510,7 @@ void BaseController::CreateOutputHWManager()
         if (auto* found = browser("preset load"))
             found->LoadSelectedPreset();
     };
+    services.presetModified = [this] { return mPresetManager != nullptr && mPresetManager->mModified; };
     services.hostName = [this] { return GetHostName(); };
     services.disconnectSilentPort = [this] {
         IMidiOutputPort* port = mOutputMidiManager != nullptr ? mOutputMidiManager->GetPort() : nullptr;

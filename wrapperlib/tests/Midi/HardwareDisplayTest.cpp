@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -406,6 +407,7 @@ struct PartHardware : Hardware
             return Preset("Preset " + std::to_string(position), 12, "Pad", "");
         };
         services.loadSelected = [this] { loads.push_back(position); };
+        services.targetPart = [this] { return target; };
         manager = std::make_unique<OutputHWManager>(nullptr, std::move(services));
     }
     Reserved reserved;
@@ -560,5 +562,101 @@ TEST(HardwareDisplayTest, PresetStepsShowAtOnceAndLoadOnlyTheLast)
     manager.OnTimer(8);
     EXPECT_EQ(hardware.loads, std::vector<int>{1});
     EXPECT_FALSE(manager.IsTimerRunning(8));
+}
+
+PresetData TwoPartPreset()
+{
+    PresetData preset = Preset("Split", 60, "Keys", "");
+    preset.id.mode = 1;
+    preset.id.instrumentPart1 = 12;
+    preset.id.instrumentPart2 = 14;
+    preset.parts = {Preset("Low", 12, "Bass", "").id, Preset("", 14, "Pad", "").id};
+    return preset;
+}
+
+TEST(HardwareDisplayTest, AddingOrReplacingAPartNamesWhatHappens)
+{
+    const struct
+    {
+        std::int32_t target;
+        std::string text;
+    } cases[] = {{1, "Replacing Part 1"}, {2, "Adding Part 2"}};
+    for (const auto& row : cases)
+    {
+        PartHardware hardware("Talvex Essential mk3");
+        hardware.loaded = TwoPartPreset();
+        hardware.target = row.target;
+        hardware.manager->AddOrReplacePart(row.target);
+        EXPECT_EQ(hardware.manager->GetAddPartText(), row.text);
+        // The browse screen's icon line says it.
+        hardware.manager->ShowPreset(Preset("Other", 12, "Pad", ""), false, false);
+        EXPECT_EQ(hardware.manager->GetScreen().GetScreenMessages()[2], BuildIconLine(42, row.text));
+    }
+    PartHardware hardware("Generic MIDI Controller");
+    hardware.loaded = TwoPartPreset();
+    hardware.manager->AddOrReplacePart(0); // back to the loaded preset
+    EXPECT_EQ(hardware.manager->GetShownPreset().id.name, "Split");
+    EXPECT_FALSE(hardware.manager->IsShownNotLoaded());
+}
+
+TEST(HardwareDisplayTest, ControllingAPartOfATwoPartPresetIsShownOnTheEssentialEdition)
+{
+    const struct
+    {
+        float tab;
+        bool twoParts;
+        std::string last;
+    } cases[] = {
+        {0.5f, true,
+         "\x17\x01"
+         "Controlling P1\0\x02Long press to ed\0"s},
+        {0.0f, true, ""},
+        {0.9f, false, ""},
+    };
+    for (const auto& row : cases)
+    {
+        PartHardware hardware("Talvex Essential mk3");
+        hardware.loaded = TwoPartPreset();
+        if (!row.twoParts)
+            hardware.loaded.id.instrumentPart2 = 0;
+        hardware.reserved.Add("MapControllerTab", row.tab);
+        hardware.manager->OnControlledPartChanged();
+        ASSERT_FALSE(hardware.written.empty());
+        // Otherwise only the preset page is shown again: no two-line page.
+        const auto pages = std::count_if(hardware.written.begin(), hardware.written.end(),
+                                         [](const std::string& payload) { return payload[0] == '\x17'; });
+        EXPECT_EQ(pages, row.last.empty() ? 0 : 1) << row.tab;
+        if (!row.last.empty())
+        {
+            EXPECT_EQ(hardware.written.back(), row.last);
+        }
+        EXPECT_EQ(hardware.manager->GetScreen().GetScreenMessages()[0][0], '\x1F');
+    }
+}
+
+TEST(HardwareDisplayTest, ThePartTypesFollowTheShownAndTheLoadedPreset)
+{
+    PresetData single = Preset("Deep", 12, "Bass", "");
+    const struct
+    {
+        PresetData loaded;
+        PresetData shown;
+        std::int32_t target;
+        std::pair<std::int32_t, std::int32_t> types;
+    } cases[] = {
+        {TwoPartPreset(), TwoPartPreset(), 0, {12, 14}},
+        {single, single, 0, {12, 0}},
+        {TwoPartPreset(), Preset("Other", 20, "Pad", ""), 1, {20, 14}},
+        {TwoPartPreset(), Preset("Other", 20, "Pad", ""), 2, {12, 20}},
+        {single, Preset("Other", 20, "Pad", ""), 0, {20, 0}},
+    };
+    for (const auto& row : cases)
+    {
+        PartHardware hardware("Talvex mk3");
+        hardware.loaded = row.loaded;
+        hardware.target = row.target;
+        hardware.manager->ShowPreset(row.shown, false, row.shown == row.loaded);
+        EXPECT_EQ(hardware.manager->GetPartTypes(), row.types) << row.shown.id.name << " " << row.target;
+    }
 }
 } // namespace HardwareDisplayTest
