@@ -121,6 +121,11 @@ public:
         std::function<void()> loadSelected;
         /** The preset manager's modified mark. */
         std::function<bool()> presetModified;
+        /** Filter browsing: whether a playlist is active, the browser's shift flag, and the type
+            number of its current filter level (-1 for none); absent without a preset manager. */
+        std::function<bool()> playlistActive;
+        std::function<bool()> browserShift;
+        std::function<std::int32_t()> filterLevelType;
     };
 
     explicit OutputHWManager(IControllerFace* controller, Services services = {});
@@ -250,6 +255,9 @@ public:
     /** A part is being added or replaced (0: none any more). */
     void AddOrReplacePart(std::int32_t part);
     const std::string& GetAddPartText() const { return mAddPartText; }
+    /** A filter-browse item: the Pocora 3 centres the name and marks the level, the others
+        put the group between arrows (with a playlist, only while shift is held). */
+    void ShowFilterInfo(const FilterInfo& item);
     /** The instruments of the two parts the browse screen shows. */
     std::pair<std::int32_t, std::int32_t> GetPartTypes() const;
 

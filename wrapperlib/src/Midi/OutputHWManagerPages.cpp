@@ -285,4 +285,22 @@ std::pair<std::int32_t, std::int32_t> OutputHWManager::GetPartTypes() const
         return {part1, browsed};
     return {browsed, static_cast<std::int32_t>(shown.instrumentPart2)};
 }
+
+void OutputHWManager::ShowFilterInfo(const FilterInfo& item)
+{
+    // The essential edition shows filter items only in its filter-browsing state.
+    if (IsTvxe3())
+        return;
+    if (IsPocora3())
+    {
+        std::uint8_t icon = 0;
+        if (mServices.filterLevelType)
+            icon = mServices.filterLevelType() == 2 ? 2 : 1;
+        ShowFilterInfoLines(item, false, true, icon);
+        return;
+    }
+    const bool playlist = mServices.playlistActive && mServices.playlistActive();
+    const bool arrows = !playlist || (mServices.browserShift && mServices.browserShift());
+    ShowFilterInfoLines(item, arrows, false, 0);
+}
 } // namespace Quilvane::WrapperLib

@@ -510,6 +510,11 @@ void BaseController::CreateOutputHWManager()
         if (auto* found = browser("preset load"))
             found->LoadSelectedPreset();
     };
+    services.playlistActive = [this] {
+        JuceQuilvaneLib::PresetBrowserController* found =
+            mPresetManager != nullptr ? mPresetManager->GetBrowserController() : nullptr;
+        return found != nullptr && found->IsPlaylistLive();
+    };
     services.presetModified = [this] { return mPresetManager != nullptr && mPresetManager->mModified; };
     services.hostName = [this] { return GetHostName(); };
     services.disconnectSilentPort = [this] {

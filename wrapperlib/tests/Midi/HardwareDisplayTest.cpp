@@ -659,4 +659,44 @@ TEST(HardwareDisplayTest, ThePartTypesFollowTheShownAndTheLoadedPreset)
         EXPECT_EQ(hardware.manager->GetPartTypes(), row.types) << row.shown.id.name << " " << row.target;
     }
 }
+
+TEST(HardwareDisplayTest, AFilterItemIsLaidOutByModel)
+{
+    const FilterInfo item = {"Bass", "Types", "", false};
+    const std::string arrows = "\x01<    Types     >\0\x02      Bass      \0\x03<    Types     >\0"s;
+    const std::string plain = "\x01Types\0\x02      Bass      \0\x03Types\0"s;
+    const std::string centred = "\x01Types\0\x02<     Bass     >\0\x03Types\0\x04i"s;
+    const struct
+    {
+        const char* model;
+        bool playlist;
+        bool shift;
+        std::int32_t level;
+        std::string expected;
+    } cases[] = {
+        {"Generic MIDI Controller", false, false, -1, arrows},
+        {"Generic MIDI Controller", true, false, -1, plain},
+        {"Talvex mk3", true, true, -1, arrows},
+        {"Pocora 3", false, false, 2, centred + "\x02\0"s},
+        {"Pocora 3", false, false, -1, centred + "\x01\0"s},
+        {"Talvex Essential mk3", false, false, -1, ""},
+    };
+    for (const auto& row : cases)
+    {
+        Hardware hardware(row.model);
+        OutputHWManager::Services services;
+        services.writeDisplay = [&hardware](const std::string& bytes) {
+            return hardware.written.push_back(bytes), true;
+        };
+        services.currentControllerName = [&row] { return std::string(row.model); };
+        services.playlistActive = [&row] { return row.playlist; };
+        services.browserShift = [&row] { return row.shift; };
+        services.filterLevelType = [&row] { return row.level; };
+        hardware.manager = std::make_unique<OutputHWManager>(nullptr, std::move(services));
+        hardware.manager->ShowFilterInfo(item);
+        EXPECT_EQ(hardware.written,
+                  row.expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.expected})
+            << row.model << " " << row.playlist;
+    }
+}
 } // namespace HardwareDisplayTest
