@@ -19,6 +19,10 @@ namespace Quilvane::WrapperLib
 {
 class BaseParameter;
 class IControllerFace;
+class MidiControllerBrowser;
+struct HardwareEvent;
+class SysexComponent;
+class SysexShared;
 
 /** A filter-browse item: its name, its group, an optional detail line, and the mark of the
     selected value. */
@@ -60,14 +64,36 @@ public:
     const HardwareScreen& GetScreen() const { return mScreen; }
     /** The plug-in leaves: a "Pocora 3" is told so on its display. */
     void SendDisplayQuit();
-    /** Builds (or drops) the screen model of the named controller; true when one exists. No
-        controller description carries a screen model yet: the manager keeps none. */
-    bool BuildSysexBrowser(const std::string& name, bool force)
+    // ---------------------------------------------------------------- screen model
+    /** Builds the screen model of the named controller from its "<name>-generated.xml"
+        (a forced call rebuilds the current one); true when there was nothing to do, no
+        description, or a model with a browser; false after a logged failure, with no model
+        left. */
+    bool BuildSysexBrowser(const std::string& name, bool force);
+    /** The browser of the current model (not owned; set by the browser it names). */
+    MidiControllerBrowser* GetSysexBrowser() const { return mSysexBrowser; }
+    void SetSysexBrowser(MidiControllerBrowser* browser) { mSysexBrowser = browser; }
+    const SysexComponent* GetSysexRoot() const { return mSysexRoot.get(); }
+    /** Offers a hardware event to the browser of the model; true when it was consumed. An error
+        of the action it triggers is logged here and never reaches the host's call. */
+    bool OfferSysexEvent(const HardwareEvent& event);
+    /** An encoder turn from the hardware: the model's browser first. */
+    void OnEncoderTurn(std::int32_t steps, float value);
+
+private:
+    /** Deletes the model's parts where their types are known. */
+    struct SysexDeleter
     {
-        (void)name;
-        (void)force;
-        return false;
-    }
+        void operator()(SysexComponent* root) const;
+        void operator()(SysexShared* shared) const;
+    };
+    /** The tree, then its build record: the record (with its actions) goes first. */
+    std::unique_ptr<SysexComponent, SysexDeleter> mSysexRoot;
+    std::unique_ptr<SysexShared, SysexDeleter> mSysexShared;
+    MidiControllerBrowser* mSysexBrowser = nullptr;
+
+public:
+    // ----------------------------------------------------------------
     /** The current controller is one of the three models with their own display. */
     bool IsTvxe3() const { return CurrentControllerName() == "Talvex Essential mk3"; }
     bool IsTalvexMk3() const { return CurrentControllerName() == "Talvex mk3"; }

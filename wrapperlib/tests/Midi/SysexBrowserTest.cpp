@@ -1,0 +1,270 @@
+// The hardware output manager's screen model: descriptions found among the
+// resources (built, kept, rebuilt, dropped), the third-generation browser's
+// states and global colour as the display receives them, and its back button.
+
+#include "Midi/Controllers/Talvex3/Tvx3Browser.h"
+#include "Midi/Controllers/Talvex3/Tvx3Format.h"
+#include "Midi/OutputHWManager.h"
+#include "ManualTimer.h"
+
+#include "../../../basictools/tests/LogLinesCapture.h"
+#include "../../../basictools/tests/ScratchFolder.h"
+#include "Resources.h"
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace SysexBrowserTest
+{
+using namespace Quilvane::WrapperLib;
+namespace UI = Quilvane::JuceQuilvaneLib::DeclarativeUI;
+using namespace std::string_literals;
+
+const char* const kBrowserDescription = R"(<?xml version="1.0" encoding="utf-8"?>
+<rootnode>
+  <syxcomponents>
+    <tvx3_browser title="browser"><syxcomponent title="page"/></tvx3_browser>
+  </syxcomponents>
+</rootnode>)";
+
+/** A manager whose display parameter records every payload, over a resources folder of its own. */
+class SysexBrowserTest : public ::testing::Test
+{
+protected:
+    SysexBrowserTest()
+        : mPreviousResources(Quilvane::Resources::GetInstance()->GetResourcesFolder()),
+          mResources(testsupport::FreshScratchFolder(
+              "sysex-browser-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
+    {
+        Quilvane::Resources::GetInstance()->SetResourcesFolder(mResources);
+        std::filesystem::create_directories(mResources + "/controllers/browser");
+        OutputHWManager::Services services;
+        services.writeDisplay = [this](const std::string& bytes) { return mWritten.push_back(bytes), true; };
+        services.currentControllerName = [] { return std::string("Talvex mk3"); };
+        services.makeTimer = [](std::function<void()>) { return std::make_unique<ManualTimer>(); };
+        mManager = std::make_unique<OutputHWManager>(nullptr, std::move(services));
+    }
+    ~SysexBrowserTest() override { Quilvane::Resources::GetInstance()->SetResourcesFolder(mPreviousResources); }
+
+    void Describe(const std::string& name, const std::string& text)
+    {
+        std::ofstream(mResources + "/controllers/browser/" + name + "-generated.xml") << text;
+    }
+    static std::string Text(const Tvx3Format::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+    juce::ScopedJuceInitialiser_GUI mToolkit;
+    testsupport::LogLinesCapture mLog{{"controllers", "controllers "}};
+    std::string mPreviousResources;
+    std::string mResources;
+    std::vector<std::string> mWritten;
+    std::unique_ptr<OutputHWManager> mManager;
+};
+
+TEST_F(SysexBrowserTest, DescriptionsAreBuiltKeptRebuiltAndDropped)
+{
+    Describe("Talvex mk3", kBrowserDescription);
+    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
+    MidiControllerBrowser* first = mManager->GetSysexBrowser();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetName(), "browser");
+    EXPECT_EQ(mManager->GetSysexRoot()->GetName(), "Talvex mk3");
+    EXPECT_EQ(first->GetParent(), mManager->GetSysexRoot());
+    // The same name again: nothing is done; forced (even with an empty name): the current one is rebuilt.
+    EXPECT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
+    EXPECT_EQ(mManager->GetSysexBrowser(), first);
+    if (mLog.Active())
+    {
+        EXPECT_EQ(mLog.LinesWith("[OutputHWManager] inBrowser ").size(), 1u);
+    }
+    EXPECT_TRUE(mManager->BuildSysexBrowser("", true));
+    ASSERT_NE(mManager->GetSysexBrowser(), nullptr);
+    EXPECT_EQ(mManager->GetSysexRoot()->GetName(), "Talvex mk3");
+    if (mLog.Active())
+    {
+        EXPECT_EQ(mLog.LinesWith("[OutputHWManager] inBrowser ").size(), 2u);
+    }
+
+    // A controller without description: no model, and that is no failure.
+    EXPECT_TRUE(mManager->BuildSysexBrowser("Generic MIDI Controller", false));
+    EXPECT_EQ(mManager->GetSysexRoot(), nullptr);
+    EXPECT_EQ(mManager->GetSysexBrowser(), nullptr);
+    // A name with a path separator never leaves the browser folder.
+    std::ofstream(mResources + "/controllers/outside-generated.xml") << kBrowserDescription;
+    EXPECT_TRUE(mManager->BuildSysexBrowser("../outside", false));
+    EXPECT_EQ(mManager->GetSysexRoot(), nullptr);
+}
+
+TEST_F(SysexBrowserTest, AFailedBuildLeavesNoHalfTree)
+{
+    Describe("Talvex mk3", kBrowserDescription);
+    Describe("No Browser", "<rootnode><syxcomponents><syxcomponent title=\"a\"/></syxcomponents></rootnode>");
+    Describe("Broken", "<rootnode><syxcomponents><tvx3_browser title=\"browser\"><bogus title=\"b\"/>"
+                       "</tvx3_browser></syxcomponents></rootnode>");
+    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
+    EXPECT_FALSE(mManager->BuildSysexBrowser("Broken", false));
+    EXPECT_EQ(mManager->GetSysexRoot(), nullptr);
+    EXPECT_EQ(mManager->GetSysexBrowser(), nullptr);
+    EXPECT_FALSE(mManager->BuildSysexBrowser("No Browser", false));
+    EXPECT_EQ(mManager->GetSysexRoot(), nullptr);
+    // The manager keeps working: the right description builds again.
+    EXPECT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
+    EXPECT_NE(mManager->GetSysexBrowser(), nullptr);
+    if (!mLog.Active())
+        return;
+    EXPECT_EQ(mLog.LinesWith("[SYXML] Cannot create component with tag bogus: tag not recognized").size(), 1u);
+    EXPECT_EQ(mLog.LinesWith(": Midi Controller Browser not created").size(), 1u);
+}
+
+TEST_F(SysexBrowserTest, TheGlobalColourFollowsTheStatesAndTheBackButtonWalksTheHistory)
+{
+    Describe("Talvex mk3", kBrowserDescription);
+    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
+    MidiControllerBrowser& browser = *mManager->GetSysexBrowser();
+    mWritten.clear();
+    UI::SignalOf<void(int)> change;
+    UI::SignalOf<void()> back;
+    UI::Signals driver;
+    driver.RegisterSignal("Change", UI::e_void_int, &change);
+    driver.RegisterSignal("Back", UI::e_void_void, &back);
+    ASSERT_TRUE(UI::SignalConnector(driver, browser).Connect("Change", "ChangeState"));
+    ASSERT_TRUE(UI::SignalConnector(driver, browser).Connect("Back", "UndoState"));
+    std::vector<int> states;
+    UI::SignalInfo info;
+    ASSERT_TRUE(browser.GetSignal("StateChanged", info));
+    boost::any_cast<UI::SignalOf<void(int)>*>(info.mObject)->connect([&states](int state) { states.push_back(state); });
+
+    change(2);
+    EXPECT_EQ(mWritten, (std::vector<std::string>{Text(Tvx3Format::GlobalColorMsg(0xFFFFFF))}));
+    change(4);
+    ASSERT_EQ(mWritten.size(), 2u);
+    EXPECT_EQ(mWritten[1], "\x00\x00\x7F\x3C\x18\x00"s);
+    change(4);
+    static_cast<Tvx3Browser&>(browser).UpdateGlobalColor();
+    EXPECT_EQ(mWritten.size(), 2u); // the colour holds: nothing more is sent
+    change(3);
+    change(6);
+    EXPECT_EQ(browser.GetState(), 3u);
+    EXPECT_EQ(browser.GetHistory(), (std::deque<std::uint64_t>{0, 2, 4}));
+    back();
+    back();
+    back();
+    EXPECT_EQ(browser.GetState(), 0u);
+    EXPECT_TRUE(browser.GetHistory().empty());
+    EXPECT_EQ(states, (std::vector<int>{2, 4, 3, 4, 2, 0}));
+    mManager->SendSoftConnect(true);
+    back(); // at the root: the plug-in leaves the controller's mode
+    EXPECT_FALSE(mManager->IsSoftConnected());
+    if (mLog.Active())
+    {
+        EXPECT_EQ(mLog.LinesWith("[Tvx3Browser] Trying to set a state that does not exists. 6").size(), 1u);
+    }
+}
+
+TEST_F(SysexBrowserTest, TheRemovePartStateSwallowsTheEncoderAndSoftConnectRefreshesTheButtons)
+{
+    Describe("Talvex mk3", kBrowserDescription);
+    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
+    MidiControllerBrowser& browser = *mManager->GetSysexBrowser();
+    browser.EnterRemovePartState();
+    HardwareEvent turn;
+    turn.kind = HardwareEvent::kEncoderTurn;
+    turn.steps = 1;
+    EXPECT_TRUE(browser.PropagateEvent(turn));
+    HardwareEvent click;
+    click.kind = HardwareEvent::kEncoderClick;
+    click.on = true;
+    EXPECT_TRUE(browser.PropagateEvent(click));
+    EXPECT_EQ(browser.GetState(), 3u);
+    mWritten.clear();
+    HardwareEvent soft;
+    soft.kind = HardwareEvent::kSoftConnect;
+    EXPECT_TRUE(browser.PropagateEvent(soft));
+    ASSERT_EQ(mWritten.size(), 8u);
+    EXPECT_EQ(mWritten[2], "\x03\x00\x00\x00"s);
+}
+
+void FireRefreshTimers(SysexComponent& component)
+{
+    component.timerCallback(SysexComponent::kRefreshTimer);
+    for (const auto& child : component.GetChildren())
+        FireRefreshTimers(*child);
+}
+
+/** A screen whose action needs what the plug-in does not have yet. */
+class Failing : public SysexComponent
+{
+public:
+    Failing() : SysexComponent("failing") {}
+    bool HandleEvent(const HardwareEvent&) override
+    {
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    }
+};
+
+TEST_F(SysexBrowserTest, AnEventWhoseActionThrowsEndsAtTheManager)
+{
+    Describe("Talvex mk3", kBrowserDescription);
+    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
+    mManager->GetSysexBrowser()->AddChild(std::make_unique<Failing>()).SetLoaded();
+    HardwareEvent press;
+    press.kind = HardwareEvent::kScreenButton;
+    EXPECT_NO_THROW(EXPECT_TRUE(mManager->OfferSysexEvent(press)));
+    if (mLog.Active())
+    {
+        EXPECT_EQ(mLog.LinesWith("The preset Browser Controller hasn't been created yet").size(), 1u);
+    }
+    // Without a model nothing is consumed.
+    EXPECT_TRUE(mManager->BuildSysexBrowser("Generic MIDI Controller", false));
+    EXPECT_FALSE(mManager->OfferSysexEvent(press));
+}
+
+TEST_F(SysexBrowserTest, TheProductsDescriptionBuildsAndItsPagesFollowTheScreenButtons)
+{
+    Quilvane::Resources::GetInstance()->SetResourcesFolder(ORVELLA_SOURCE_DIR "/orvella/resources");
+    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
+    if (mLog.Active())
+    {
+        EXPECT_TRUE(mLog.LinesWith("[SYXML]").empty());
+    }
+    MidiControllerBrowser& browser = *mManager->GetSysexBrowser();
+    mWritten.clear();
+    browser.Display(true);
+    const std::string browse = Text(Tvx3Format::TwoLineMsg(12, {"Browse", 0xFFFFFFFF, true}, {""}));
+    const std::string playlists = Text(Tvx3Format::TwoLineIconMsg(16, {"Playlists"}, {""}, 66));
+    const auto sent = [this](const std::string& payload) {
+        return std::count(mWritten.begin(), mWritten.end(), payload);
+    };
+    EXPECT_EQ(sent(browse), 1);
+    EXPECT_EQ(sent(playlists), 0); // its page is hidden
+    // The refresh timers end (fired here): the next displays are immediate.
+    FireRefreshTimers(browser);
+    // Screen button 2 (index 1): the playlist page comes up, its tab lit, the browse tab dark.
+    mWritten.clear();
+    HardwareEvent press;
+    press.kind = HardwareEvent::kScreenButton;
+    press.index = 1;
+    press.on = true;
+    EXPECT_TRUE(mManager->OfferSysexEvent(press));
+    press.on = false;
+    EXPECT_TRUE(mManager->OfferSysexEvent(press));
+    EXPECT_EQ(sent(playlists), 1);
+    EXPECT_EQ(sent(browse), 0);
+    EXPECT_EQ(sent(Text(Tvx3Format::ButtonTextMsg(1, 3, "PLAYLIST", "", std::nullopt, 0xFF00BCFA))), 1);
+    EXPECT_EQ(sent(Text(Tvx3Format::ButtonTextMsg(0, 2, "BROWSE", ""))), 1);
+    // The back button at the root: the plug-in leaves the controller's mode.
+    mManager->SendSoftConnect(true);
+    HardwareEvent back;
+    back.kind = HardwareEvent::kBackButton;
+    back.on = true;
+    EXPECT_TRUE(mManager->OfferSysexEvent(back));
+    EXPECT_FALSE(mManager->IsSoftConnected());
+}
+} // namespace SysexBrowserTest
