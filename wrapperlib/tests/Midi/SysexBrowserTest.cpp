@@ -267,4 +267,54 @@ TEST_F(SysexBrowserTest, TheProductsDescriptionBuildsAndItsPagesFollowTheScreenB
     EXPECT_TRUE(mManager->OfferSysexEvent(back));
     EXPECT_FALSE(mManager->IsSoftConnected());
 }
+
+TEST_F(SysexBrowserTest, PopupsAnswerTheirOwnEventOnce)
+{
+    Describe("Talvex mk3", R"(<rootnode><syxcomponents><tvx3_browser title="browser">
+      <tvx3_popup title="split" event-type="split-point" text-l1="SPLIT" color-l1="#FF792F"/>
+      <tvx3_popup title="transpose" event-type="transpose-event"/>
+      <tvx3_popup title="plain" event-type="unknown" text-l1="A" text-l2="B"/>
+    </tvx3_browser></syxcomponents></rootnode>)");
+    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
+    mWritten.clear();
+    mManager->GetSysexBrowser()->Display(true); // popups draw only on request
+    EXPECT_TRUE(mWritten.empty());
+    HardwareEvent split;
+    split.kind = HardwareEvent::kSplitPoint;
+    split.note = 60;
+    split.on = true;
+    EXPECT_TRUE(mManager->OfferSysexEvent(split));
+    split.on = false;
+    EXPECT_TRUE(mManager->OfferSysexEvent(split));
+    split.note = 130;
+    EXPECT_TRUE(mManager->OfferSysexEvent(split));
+    HardwareEvent part;
+    part.kind = HardwareEvent::kTranspose;
+    part.index = 2;
+    part.text = "-3 st";
+    part.on = true;
+    part.steps = -3;
+    EXPECT_TRUE(mManager->OfferSysexEvent(part));
+    part.on = false;
+    part.steps = 0;
+    part.text = "0";
+    EXPECT_TRUE(mManager->OfferSysexEvent(part));
+    const Tvx3Format::TextLine orange{"", 0xFFFF792F, true};
+    auto line = [](const Tvx3Format::TextLine& look, const std::string& text) {
+        Tvx3Format::TextLine copy = look;
+        copy.text = text;
+        return copy;
+    };
+    EXPECT_EQ(mWritten, (std::vector<std::string>{
+                            Text(Tvx3Format::TwoLineMsg(24, line(orange, "SPLIT C3"), {"ON"})),
+                            Text(Tvx3Format::TwoLineMsg(24, line(orange, "SPLIT C3"), {"OFF"})),
+                            Text(Tvx3Format::TwoLineMsg(24, line(orange, "SPLIT "), {"OFF"})),
+                            Text(Tvx3Format::TwoLineIconMsg(27, {"Part 2 - Transp"}, {"-3 st", 0xFF2AFF86, true}, 81)),
+                            Text(Tvx3Format::TwoLineIconMsg(27, {"Part 2 - Oct"}, {"0", 0xFF2AFF86, true}, 82)),
+                        }));
+    // The popup of no known kind takes no event and draws its lines when asked.
+    HardwareEvent turn;
+    turn.kind = HardwareEvent::kEncoderTurn;
+    EXPECT_FALSE(mManager->OfferSysexEvent(turn));
+}
 } // namespace SysexBrowserTest

@@ -1,6 +1,7 @@
 #include "Midi/Controllers/Talvex3/Screens/Tvx3Components.h"
 
 #include "Midi/Controllers/SysexShared.h"
+#include "Midi/Controllers/Talvex3/Screens/Tvx3Popup.h"
 #include "Midi/Controllers/Talvex3/Screens/Tvx3Screen2L.h"
 #include "Midi/Controllers/Talvex3/Tvx3Browser.h"
 #include "Midi/Controllers/Talvex3/Tvx3SysexButton.h"
@@ -49,6 +50,16 @@ std::unique_ptr<SysexComponent> MakeScreen(SysexShared& shared, const rapidxml::
     screen->SetScreenAttributes(element, shared);
     return screen;
 }
+
+std::unique_ptr<SysexComponent> MakePopup(SysexShared& shared, const rapidxml::xml_node<>& element,
+                                          const std::string& title)
+{
+    if (shared.mManager == nullptr)
+        return nullptr;
+    auto popup = std::make_unique<Tvx3Popup>(title, *shared.mManager);
+    popup->SetPopupAttributes(element, shared);
+    return popup;
+}
 } // namespace
 
 void AddTvx3Creators(SysexShared& shared)
@@ -57,5 +68,6 @@ void AddTvx3Creators(SysexShared& shared)
     shared.mCreators["tvx3_button"] = MakeButton<Tvx3SysexButton>;
     shared.mCreators["tvx3_back_button"] = MakeBackButton;
     shared.mCreators["tvx3_screen2l"] = MakeScreen<Tvx3Screen2L>;
+    shared.mCreators["tvx3_popup"] = MakePopup;
 }
 } // namespace Quilvane::WrapperLib
