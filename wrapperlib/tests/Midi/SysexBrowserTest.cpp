@@ -7,6 +7,7 @@
 #include "Midi/OutputHWManager.h"
 #include "ManualTimer.h"
 
+#include "../../../basictools/tests/ExternalTool.h"
 #include "../../../basictools/tests/LogLinesCapture.h"
 #include "../../../basictools/tests/ScratchFolder.h"
 #include "Resources.h"
@@ -228,7 +229,14 @@ TEST_F(SysexBrowserTest, AnEventWhoseActionThrowsEndsAtTheManager)
 
 TEST_F(SysexBrowserTest, TheProductsDescriptionBuildsAndItsPagesFollowTheScreenButtons)
 {
-    Quilvane::Resources::GetInstance()->SetResourcesFolder(ORVELLA_SOURCE_DIR "/orvella/resources");
+    const std::string resources = ORVELLA_SOURCE_DIR "/orvella/resources";
+    if (testsupport::HaveTool("xmllint"))
+    {
+        EXPECT_EQ(0, testsupport::RunCommand(
+                         "xmllint --noout " +
+                         testsupport::ShellQuote(resources + "/controllers/browser/Talvex mk3-generated.xml")));
+    }
+    Quilvane::Resources::GetInstance()->SetResourcesFolder(resources);
     ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
     if (mLog.Active())
     {
@@ -259,6 +267,15 @@ TEST_F(SysexBrowserTest, TheProductsDescriptionBuildsAndItsPagesFollowTheScreenB
     EXPECT_EQ(sent(browse), 0);
     EXPECT_EQ(sent(Text(Tvx3Format::ButtonTextMsg(1, 3, "PLAYLIST", "", std::nullopt, 0xFF00BCFA))), 1);
     EXPECT_EQ(sent(Text(Tvx3Format::ButtonTextMsg(0, 2, "BROWSE", ""))), 1);
+    // The split-point popup answers the keyboard's split event.
+    mWritten.clear();
+    HardwareEvent split;
+    split.kind = HardwareEvent::kSplitPoint;
+    split.note = 61;
+    split.on = true;
+    EXPECT_TRUE(mManager->OfferSysexEvent(split));
+    EXPECT_EQ(mWritten, (std::vector<std::string>{Text(Tvx3Format::TwoLineMsg(24, {"SPLIT POINT C#3", 0xFFFF792F, true},
+                                                                              {"ON", 0xFFFFFFFF, true}))}));
     // The back button at the root: the plug-in leaves the controller's mode.
     mManager->SendSoftConnect(true);
     HardwareEvent back;

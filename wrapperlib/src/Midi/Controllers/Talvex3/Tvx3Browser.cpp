@@ -65,12 +65,10 @@ bool Tvx3Browser::HandleEvent(const HardwareEvent& event)
         return true;
     if (mState == 3 && event.kind == HardwareEvent::kEncoderClick)
     {
+        // The release removes part 2 and returns to the root; the manager has no part removal
+        // yet, so the state stays (the back button leaves it) rather than claim a removal.
         if (!event.on)
-        {
-            QUILVANE_LOG_AT(kSysexLogCategory, CLog::kDebug, "SetState", "Set state ", 0);
-            mState = 0;
-            ApplyStateChange(3, 0, false);
-        }
+            QUILVANE_LOG_AT(kSysexLogCategory, CLog::kError, __func__, ": part removal is not available");
         return true;
     }
     return MidiControllerBrowser::HandleEvent(event);
