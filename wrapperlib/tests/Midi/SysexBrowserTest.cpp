@@ -334,4 +334,58 @@ TEST_F(SysexBrowserTest, PopupsAnswerTheirOwnEventOnce)
     turn.kind = HardwareEvent::kEncoderTurn;
     EXPECT_FALSE(mManager->OfferSysexEvent(turn));
 }
+
+TEST_F(SysexBrowserTest, TheEditPresetScreenNamesTheSectionThenTheParameter)
+{
+    Describe("Talvex mk3", R"(<rootnode><syxcomponents><tvx3_browser title="browser">
+      <tvx3_edit_preset title="edit" color-l1="#FF792F" color-l2="#2AFF86"/>
+    </tvx3_browser></syxcomponents>
+    <actions>
+      <connect signal="Control" src="browser" slot="SetActiveControl" dest="edit"/>
+    </actions></rootnode>)");
+    // The browser offers no "Control" signal: the description is refused and no model is left.
+    EXPECT_FALSE(mManager->BuildSysexBrowser("Talvex mk3", false));
+    Describe("Talvex mk3", R"(<rootnode><syxcomponents><tvx3_browser title="browser">
+      <tvx3_edit_preset title="edit" color-l1="#FF792F" color-l2="#2AFF86"/>
+    </tvx3_browser></syxcomponents></rootnode>)");
+    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", true));
+    MidiControllerBrowser& browser = *mManager->GetSysexBrowser();
+    UI::SignalOf<void(int)> control;
+    UI::SignalOf<void(int, int)> param;
+    UI::SignalOf<void(const std::string&, int, int)> value;
+    UI::Signals driver;
+    driver.RegisterSignal("Control", UI::e_void_int, &control);
+    driver.RegisterSignal("Param", UI::e_void_int_int, &param);
+    driver.RegisterSignal("Value", UI::e_void_string_int_int, &value);
+    auto& edit = *browser.GetChildren().front();
+    ASSERT_TRUE(UI::SignalConnector(driver, edit).Connect("Control", "SetActiveControl"));
+    ASSERT_TRUE(UI::SignalConnector(driver, edit).Connect("Param", "SetControlActiveParam"));
+    ASSERT_TRUE(UI::SignalConnector(driver, edit).Connect("Value", "SetParamValue"));
+    mWritten.clear();
+    control(2);
+    const Tvx3Format::TextLine orange{"EDIT PRESET", 0xFFFF792F, true};
+    EXPECT_EQ(mWritten,
+              (std::vector<std::string>{Text(Tvx3Format::TwoLineIconMsg(16, orange, {"EDITING MASTER"}, 77))}));
+    edit.timerCallback(SysexComponent::kRefreshTimer);
+    mWritten.clear();
+    param(2, 3);
+    value("+2 dB", 2, 1); // not the active parameter: nothing
+    edit.timerCallback(SysexComponent::kRefreshTimer);
+    value("+2 dB", 2, 2);
+    EXPECT_EQ(mWritten,
+              (std::vector<std::string>{Text(Tvx3Format::TwoLineMsg(14, {""}, {"TREBLE", 0xFF2AFF86, true})),
+                                        Text(Tvx3Format::TwoLineMsg(14, {"+2 dB"}, {"TREBLE", 0xFF2AFF86, true}))}));
+    mWritten.clear();
+    edit.timerCallback(SysexComponent::kRefreshTimer);
+    param(0, 5); // the parameter count: refused
+    control(3);
+    EXPECT_TRUE(mWritten.empty());
+    // Back returns to browsing from the edit page.
+    browser.EnterEditPresetState();
+    HardwareEvent back;
+    back.kind = HardwareEvent::kBackButton;
+    back.on = true;
+    EXPECT_TRUE(mManager->OfferSysexEvent(back));
+    EXPECT_EQ(browser.GetState(), 0u);
+}
 } // namespace SysexBrowserTest

@@ -17,11 +17,6 @@ std::string_view FirstBytes(std::string_view text, std::size_t count)
     return text.substr(0, count);
 }
 
-std::string_view FirstLine(std::string_view text)
-{
-    return text.substr(0, text.find('\n'));
-}
-
 Message TwoLines(std::uint8_t layout, const TextLine& first, const TextLine& second)
 {
     Message message{layout, {}};

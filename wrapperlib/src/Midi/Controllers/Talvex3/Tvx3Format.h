@@ -78,6 +78,16 @@ Bytes TwoLineTwoIconsMsg(const TextLine& first, const TextLine& second, std::uin
 Bytes TextPairMsg(std::string_view first, std::string_view second, std::uint8_t value,
                   std::optional<std::uint32_t> color, std::uint8_t layout);
 
+/** The text before its first newline (the whole text without one). */
+inline std::string_view FirstLine(std::string_view text)
+{
+    return text.substr(0, text.find('\n'));
+}
+inline std::string FirstLineOf(const std::string& text)
+{
+    return std::string(FirstLine(text));
+}
+
 /** The value a table gives a name, or none. */
 template <class Value, std::size_t Count>
 std::optional<Value> FindNamed(const std::array<std::pair<const char*, Value>, Count>& table, std::string_view name)

@@ -1,6 +1,7 @@
 #include "Midi/Controllers/Talvex3/Screens/Tvx3Components.h"
 
 #include "Midi/Controllers/SysexShared.h"
+#include "Midi/Controllers/Talvex3/Screens/Tvx3EditPresetScreen.h"
 #include "Midi/Controllers/Talvex3/Screens/Tvx3Popup.h"
 #include "Midi/Controllers/Talvex3/Screens/Tvx3Screen2L.h"
 #include "Midi/Controllers/Talvex3/Tvx3Browser.h"
@@ -69,5 +70,6 @@ void AddTvx3Creators(SysexShared& shared)
     shared.mCreators["tvx3_back_button"] = MakeBackButton;
     shared.mCreators["tvx3_screen2l"] = MakeScreen<Tvx3Screen2L>;
     shared.mCreators["tvx3_popup"] = MakePopup;
+    shared.mCreators["tvx3_edit_preset"] = MakeScreen<Tvx3EditPresetScreen>;
 }
 } // namespace Quilvane::WrapperLib

@@ -13,11 +13,6 @@ namespace Quilvane::WrapperLib
 {
 namespace
 {
-std::string FirstLineOf(const std::string& text)
-{
-    return text.substr(0, text.find('\n'));
-}
-
 /** A base-16 number as the colour slot reads it; white when the text holds none or is too big. */
 std::uint32_t HexColourOf(const std::string& text)
 {
@@ -80,16 +75,17 @@ void Tvx3Popup::DisplayImpl()
     if (mEventType == kSplitPoint)
     {
         Tvx3Format::TextLine first = mLine1;
-        first.text = FirstLineOf(mLine1.text + " " + (mSplitNote < 128 ? NoteName(mSplitNote) : std::string()));
+        first.text =
+            Tvx3Format::FirstLineOf(mLine1.text + " " + (mSplitNote < 128 ? NoteName(mSplitNote) : std::string()));
         SendPayload(Tvx3Format::TwoLineMsg(24, first, mLine2));
     }
     else if (mEventType == kTranspose)
     {
         Tvx3Format::TextLine first = mLine1;
-        first.text =
-            FirstLineOf("Part " + std::to_string(mPartEdit.part) + (mPartEdit.transpose ? " - Transp" : " - Oct"));
-        const Tvx3Format::TextLine second{FirstLineOf(mPartEdit.text), GetBrowser().GetSlotColour(mPartEdit.part),
-                                          true};
+        first.text = Tvx3Format::FirstLineOf("Part " + std::to_string(mPartEdit.part) +
+                                             (mPartEdit.transpose ? " - Transp" : " - Oct"));
+        const Tvx3Format::TextLine second{Tvx3Format::FirstLineOf(mPartEdit.text),
+                                          GetBrowser().GetSlotColour(mPartEdit.part), true};
         const std::uint8_t arrow = mPartEdit.value < 0    ? kArrowNegative
                                    : mPartEdit.value == 0 ? kArrowZero
                                                           : kArrowPositive;

@@ -13,10 +13,6 @@ namespace Quilvane::WrapperLib
 {
 namespace
 {
-std::string UpToNewline(const std::string& text)
-{
-    return text.substr(0, text.find('\n'));
-}
 } // namespace
 
 Tvx3Screen2L::Tvx3Screen2L(std::string_view name, OutputHWManager& manager) : SysexScreen(name, manager)
@@ -26,9 +22,9 @@ Tvx3Screen2L::Tvx3Screen2L(std::string_view name, OutputHWManager& manager) : Sy
                  UI::SlotFunction<void(const std::string&, int)>([this](const std::string& text, int line) {
                      const auto index = static_cast<std::uint8_t>(line & 0xFF);
                      if (index == 0)
-                         mLine1.text = UpToNewline(text);
+                         mLine1.text = Tvx3Format::FirstLineOf(text);
                      else if (index == 1)
-                         mLine2.text = UpToNewline(text);
+                         mLine2.text = Tvx3Format::FirstLineOf(text);
                      else
                          QUILVANE_LOG_AT(kSysexLogCategory, CLog::kError, "SetLineText",
                                          "Cannot change line text at index=", line, " on Tvx3Screen2L ", GetName());
@@ -65,8 +61,8 @@ std::optional<std::uint8_t> Tvx3Screen2L::IconOfName(const std::string& name)
 
 void Tvx3Screen2L::SetScreenAttributes(const rapidxml::xml_node<>& element, SysexShared& shared)
 {
-    mLine1.text = UpToNewline(SysexUIBuilderUtils::GetText(&element, "text-l1", shared));
-    mLine2.text = UpToNewline(SysexUIBuilderUtils::GetText(&element, "text-l2", shared));
+    mLine1.text = Tvx3Format::FirstLineOf(SysexUIBuilderUtils::GetText(&element, "text-l1", shared));
+    mLine2.text = Tvx3Format::FirstLineOf(SysexUIBuilderUtils::GetText(&element, "text-l2", shared));
     for (auto [line, attribute] : {std::pair{&mLine1, "color-l1"}, std::pair{&mLine2, "color-l2"}})
     {
         const std::optional<std::uint32_t> colour = SysexUIBuilderUtils::GetOptionalColour(&element, attribute, shared);
