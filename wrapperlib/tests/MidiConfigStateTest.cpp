@@ -382,14 +382,14 @@ TEST_F(MidiConfigState, TheRestoreSelectsTheSavedHardwareControllerAndTellsTheHa
 
     ControllerPtr target = Initialised();
     OutputHWManager& hardware = *target->GetOutputHWManager();
-    const std::int32_t told = hardware.mPresetLoadedCount;
     Restore(*target, chunk);
     // The browser shows the controller's name as saved (without the padding of the parameter).
     EXPECT_TRUE(WaitFor([&] {
         return target->GetPresetManager()->RequireBrowserController().mControllerName == "Keyboard 61 Mk2";
     })) << target->GetPresetManager()->RequireBrowserController().mControllerName;
-    EXPECT_EQ(hardware.mPresetLoadedCount, told + 1);
-    EXPECT_EQ(hardware.mLoadedPresetName, "STATE");
+    // The hardware shows the restored preset as the loaded one.
+    EXPECT_EQ(hardware.GetShownPreset().id.name, "STATE");
+    EXPECT_FALSE(hardware.IsShownNotLoaded());
 }
 
 TEST_F(MidiConfigState, AControllerNameSelectsItsEntryWhateverItsKeyCountAndCase)

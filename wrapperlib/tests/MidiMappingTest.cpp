@@ -799,34 +799,35 @@ TEST_F(MidiMapping, ControllerMovesAreReportedWhenTheHardwareAsksForIt)
 
     EXPECT_EQ(Send(0, 43, 127), kResultOk); // the description does not ask: nothing
     EXPECT_EQ(view->mResets, 0);
-    EXPECT_TRUE(hardware.mMidiChanges.empty());
+    EXPECT_TRUE(hardware.GetParameterPayload().empty());
 
+    // Each report is what the hardware screen shows of the moved parameter: a value the
+    // takeover has not caught yet is starred, the control and its 7-bit value close it.
     mController->GetOutputMidiManager()->mReportMidiChanges = true;
+    const std::string name = mController->GetParamInterface(kCutoff).GetName();
+    const auto expectShown = [&](bool knob, bool taken, int value7) {
+        EXPECT_EQ(hardware.GetDisplayedParamName(), name);
+        EXPECT_EQ(!hardware.GetDisplayedValueText().empty() && hardware.GetDisplayedValueText().back() == '*', !taken);
+        EXPECT_EQ(hardware.IsMode4Display(), knob);
+        const std::string payload = hardware.GetParameterPayload();
+        ASSERT_GE(payload.size(), 4u);
+        EXPECT_EQ(payload.substr(0, 1 + name.substr(0, 16).size()), "\x01" + name.substr(0, 16));
+        if (value7 >= 0)
+        {
+            EXPECT_EQ(payload.substr(payload.size() - 5), std::string("c\x2B") + char(value7) + ";" + '\0');
+        }
+    };
     EXPECT_EQ(Send(0, 43, 127), kResultOk); // far from the value: not taken over
-    EXPECT_EQ(Send(0, 43, 64), kResultOk);  // reaches it: taken
+    expectShown(false, false, -1);
+    EXPECT_EQ(Send(0, 43, 64), kResultOk); // reaches it: taken
+    expectShown(false, true, static_cast<int>(64.0f / 127.0f * 127.0f));
     mController->SetAssignmentMode(MidiTakeoverMemory::kKnob, 43, 0, 0);
     EXPECT_EQ(Send(0, 43, 10), kResultOk);
+    expectShown(true, true, static_cast<int>(10.0f / 127.0f * 127.0f));
+    const std::string lastPayload = hardware.GetParameterPayload();
     EXPECT_EQ(Send(0, 44, 10), kResultOk); // not assigned: not reported
+    EXPECT_EQ(hardware.GetParameterPayload(), lastPayload);
     EXPECT_EQ(view->mResets, 3);
-    ASSERT_EQ(hardware.mMidiChanges.size(), 3u);
-    const struct
-    {
-        bool mKnob;
-        bool mTaken;
-        float mValue;
-    } expected[] = {{false, false, 1.0f}, {false, true, 64.0f / 127.0f}, {true, true, 10.0f / 127.0f}};
-    for (std::size_t index = 0; index < 3; ++index)
-    {
-        const OutputHWManager::MidiChange& change = hardware.mMidiChanges[index];
-        EXPECT_EQ(change.mParamId, kCutoff) << index;
-        EXPECT_EQ(change.mController, 43) << index;
-        EXPECT_EQ(change.mKnobMode, expected[index].mKnob) << index;
-        EXPECT_EQ(change.mTaken, expected[index].mTaken) << index;
-        if (expected[index].mTaken)
-        {
-            EXPECT_FLOAT_EQ(change.mValue, expected[index].mValue) << index;
-        }
-    }
     EXPECT_FLOAT_EQ(Value(kCutoff), 10.0f / 127.0f);
 }
 

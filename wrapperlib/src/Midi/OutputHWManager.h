@@ -8,11 +8,14 @@
 #include "Preset/PresetData.h"
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Quilvane::WrapperLib
@@ -34,6 +37,30 @@ struct FilterInfo
     bool highlighted = false;
 };
 
+/** What the display shows of a parameter, as the controller finds it. */
+struct DisplayedParameter
+{
+    /** False for a parameter of the product's own slot without the display flag. */
+    bool displayable = true;
+    /** The name; for a hardware-mapped parameter the mapping's display name. */
+    std::string name;
+    /** A hardware-mapped parameter without a destination ("Unassigned"). */
+    bool unassigned = false;
+    /** The value as text; empty when the engine gives it (tooltip below). */
+    std::string valueText;
+    /** The engine's tooltip request: the index written to `tooltipUpdateId`, whose text
+        `tooltipTextId` then holds; -1 and 0 without one. */
+    std::int32_t tooltipIndex = -1;
+    std::uint32_t tooltipUpdateId = 0;
+    std::int64_t tooltipTextId = -1;
+};
+
+/** The pair of icon codes (small, large) of a sound category; 0 and 0 for an unknown one. */
+std::pair<std::uint16_t, std::uint16_t> CategoryIcons(const std::string& category);
+
+/** The unit a display shows: "s" for one beginning "s-ms", "ms" for "ms-s". */
+std::string DisplayUnit(const std::string& unit);
+
 /** The text cut to `width` characters and centred in it with spaces (the odd one on the right). */
 std::string CentreText(const std::string& text, std::size_t width);
 
@@ -50,6 +77,59 @@ public:
         std::function<std::string()> currentControllerName;
         /** Makes a timer whose expiry calls the function (default: message-thread timers). */
         std::function<std::unique_ptr<IOutputTimer>(std::function<void()>)> makeTimer;
+
+        // ---- Parameter display
+        /** What the display shows of a parameter at a value (see DisplayedParameter). */
+        std::function<DisplayedParameter(std::uint32_t paramId, float value)> describeParameter;
+        /** The current value of a parameter; asks the engine again for a tooltip text. */
+        std::function<float(std::uint32_t paramId)> parameterValue;
+        std::function<void(std::uint32_t paramId, float value)> writeParameter;
+        /** The text data of a parameter (up to its first 00 byte); empty when not text. */
+        std::function<std::string(std::uint32_t paramId)> parameterText;
+        /** The plug-in's status line. */
+        std::function<void(const std::string&)> setStatusText;
+        /** Speaks a text when accessibility announcements are on; empty: none are made. */
+        std::function<void(const std::string&)> announce;
+        std::function<std::chrono::steady_clock::time_point()> now;
+
+        // ---- Presets and browsing
+        /** The loaded preset; none without a preset manager. */
+        std::function<std::optional<JuceQuilvaneLib::PresetData>()> loadedPreset;
+        /** The part an add or replace targets (1, 2), 0 for none. */
+        std::function<std::int32_t()> targetPart;
+        /** The file of a preset (the loaded preset's file decides the essential edition's type). */
+        std::function<std::string(const JuceQuilvaneLib::PresetDataId&)> presetFilePath;
+        /** The two texts of the playlist layout when a playlist is active (current position,
+            or the highlighted item when `notLoaded`); none otherwise. */
+        std::function<std::optional<std::pair<std::string, std::string>>(bool notLoaded, bool selectedEntry)>
+            playlistTexts;
+        /** The display name of an instrument catalog index. */
+        std::function<std::string(std::int32_t index)> instrumentName;
+        /** The current controller description's flags (ControllerFlags). */
+        std::function<std::uint64_t()> controllerFlags;
+        /** The fallbacks of the browse encoder: a preset step, the validate press. */
+        std::function<void(std::int32_t step, float value)> browseStep;
+        std::function<void(bool pressed)> browsePress;
+        /** Withdrawal: the host's name and, when the current port cannot speak, its disconnect. */
+        std::function<std::string()> hostName;
+        std::function<void()> disconnectSilentPort;
+        /** Sends again the values of the current controller's actions. */
+        std::function<void()> resendValues;
+
+        // ---- Pages and lights
+        /** A reserved parameter of slot 0 by name (default: the controller's); null when absent. */
+        std::function<BaseParameter*(const std::string&)> reservedParameter;
+        /** Moves the browser's selection by a step; the preset then selected. */
+        std::function<std::optional<JuceQuilvaneLib::PresetData>(std::int32_t step)> selectAdjacent;
+        /** The browser loads its selected preset. */
+        std::function<void()> loadSelected;
+        /** The preset manager's modified mark. */
+        std::function<bool()> presetModified;
+        /** Filter browsing: whether a playlist is active, the browser's shift flag, and the type
+            number of its current filter level (-1 for none); absent without a preset manager. */
+        std::function<bool()> playlistActive;
+        std::function<bool()> browserShift;
+        std::function<std::int32_t()> filterLevelType;
     };
 
     explicit OutputHWManager(IControllerFace* controller, Services services = {});
@@ -128,39 +208,84 @@ public:
     /** The current preset has been changed since it was loaded (the save LED). */
     bool mModified = false;
     /** Sends the values of the parameters bound to the hardware again. */
-    void ResendBoundValues() { ++mResendCount; }
-    /** A MIDI controller moved (or, not taken over yet, tried to move) a parameter; the
-        hardware shows it. This stand-in keeps the reports. */
-    void ReportMidiChange(std::uint32_t paramId, std::int32_t controller, bool knobMode, bool taken, float value)
-    {
-        mMidiChanges.push_back({paramId, controller, knobMode, taken, value});
-    }
-    struct MidiChange
-    {
-        std::uint32_t mParamId;
-        std::int32_t mController;
-        bool mKnobMode;
-        bool mTaken;
-        float mValue;
-    };
-    std::vector<MidiChange> mMidiChanges;
+    void ResendBoundValues();
     std::int32_t GetResendCount() const { return mResendCount; }
-    /** Redraws the hardware display; needs the preset browser controller. */
+    /** Redraws the hardware display: the loaded preset (the target part's view when a part is
+        targeted); needs the preset browser controller. */
     void RefreshDisplay(bool full);
-    /** Announces (or withdraws) the plug-in to the hardware. */
+    /** Announces (or withdraws) the plug-in to the hardware; a withdrawal outside the
+        standalone host tells a port that cannot speak to disconnect. */
     void SendSoftConnect(bool active);
+    /** The device reported a soft connection. */
+    void OnSoftConnect();
     /** Takes a newly applied preset (a restored state): the hardware display follows it. */
-    void OnPresetLoaded(const JuceQuilvaneLib::PresetData& record, std::int32_t first, std::int32_t second)
-    {
-        (void)first;
-        (void)second;
-        mLoadedPresetName = record.id.name;
-        ++mPresetLoadedCount;
-    }
-    std::string mLoadedPresetName;
-    std::int32_t mPresetLoadedCount = 0;
+    void OnPresetLoaded(const JuceQuilvaneLib::PresetData& record, std::int32_t first, std::int32_t second);
 
     bool IsSoftConnected() const { return mSoftConnected; }
+
+    // ---- Parameter display
+    /** A MIDI control moved (or, not caught up yet, tried to move) a parameter: the screen
+        shows its name and value for 2 s, at most every 33 ms, one parameter for 200 ms. */
+    void DisplayParameterChange(std::uint32_t paramId, std::int32_t controlNumber, bool mode4Assignment,
+                                bool valueApplied, float value);
+    const std::string& GetParameterPayload() const { return mParameterPayload; }
+    const std::string& GetDisplayedParamName() const { return mParamName; }
+    const std::string& GetDisplayedValueText() const { return mValueText; }
+    bool IsMode4Display() const { return mMode4Assignment; }
+    /** Timers by id: 0 back to the preset, 1-3 parameter refresh, 5 after a like, 9 the
+        parameter lock. Each is one-shot; OnTimer is its expiry. */
+    bool IsTimerRunning(int id) const;
+    void OnTimer(int id);
+
+    // ---- Preset display
+    /** Shows a preset or browse position; `isLoaded` says it is the loaded one. */
+    void ShowPreset(const JuceQuilvaneLib::PresetData& preset, bool resetBrowseState, bool isLoaded);
+    void ShowLoadedPreset(bool resetBrowseState);
+    /** The name the screen gives a preset ("Browse to load" for none). */
+    std::string GetPresetDisplayName(const JuceQuilvaneLib::PresetData& preset) const;
+    const JuceQuilvaneLib::PresetData& GetShownPreset() const { return mShownPreset; }
+    bool IsShownNotLoaded() const { return mShownIsNotLoaded; }
+    /** "Liked"/"Unliked" and the name for 2 s; false when the controller does not show it. */
+    bool ShowLiked(bool liked, const JuceQuilvaneLib::PresetDataId& preset);
+
+    // ---- Hardware events
+    void OnEncoderTurn(std::int32_t step, float value);
+    void OnEncoderPress(bool pressed);
+    /** A display button 0..7; the essential edition lights its four. */
+    void OnScreenButton(std::uint32_t index, bool pressed);
+    std::array<ScreenButton, 4>& GetScreenButtons() { return mScreenButtons; }
+
+    // ---- Part pages and lights
+    /** Without a screen model: "Part <n> Transp:" or " Oct:" and the text. */
+    void ShowTransposeOctave(std::int32_t part, const std::string& text, bool transpose, std::int32_t value);
+    /** The essential edition's part pages: octave, MIDI channel, removal, ranges. */
+    void ShowPartOctave(std::int32_t part);
+    void ShowPartChannel(std::int32_t part);
+    void ShowPartChannelText(std::int32_t part, const std::string& channelText);
+    void ShowRemovePart2();
+    void ShowPartRanges(std::int32_t item, bool rangeMode);
+    void ShowPartRangesCurrent() { ShowPartRanges(mPartEditItem, mPartRangeMode); }
+    /** The part light of the essential edition (seven value names): the controlled part of a
+        loaded two-part preset. */
+    void UpdatePartLEDState();
+    std::int32_t GetPartLEDState() const { return mPartLEDState; }
+    /** The Talvex mk3's octave and transpose lights of the shortcut part. */
+    void UpdateTransposeOctaveLEDColors();
+    void SetControlPartShortcuts(std::int32_t part, bool on);
+    /** Shows the preset a step away at once; with `loadLater` it loads 300 ms after the last step. */
+    void SelectAdjacentPreset(std::int32_t step, bool loadLater);
+    /** Shows the browser's selected preset. */
+    void ShowBrowserSelection() { SelectAdjacentPreset(0, false); }
+    /** The controlled part of a two-part preset changed ("MapControllerTab"). */
+    void OnControlledPartChanged();
+    /** A part is being added or replaced (0: none any more). */
+    void AddOrReplacePart(std::int32_t part);
+    const std::string& GetAddPartText() const { return mAddPartText; }
+    /** A filter-browse item: the Pocora 3 centres the name and marks the level, the others
+        put the group between arrows (with a playlist, only while shift is held). */
+    void ShowFilterInfo(const FilterInfo& item);
+    /** The instruments of the two parts the browse screen shows. */
+    std::pair<std::int32_t, std::int32_t> GetPartTypes() const;
 
 private:
     std::string CurrentControllerName() const;
@@ -175,6 +300,68 @@ private:
     bool mSoftConnected = false;
     std::int32_t mUndoLEDState = 0;
     std::int32_t mRedoLEDState = 0;
+
+    // ---- Parameter and preset display
+    /** The one-shot timers by id. */
+    enum TimerId : int
+    {
+        kReturnTimer = 0,
+        kRefreshTimer = 1,
+        kRepeatTimer = 2,
+        kTooltipTimer = 3,
+        kLikedTimer = 5,
+        kButtonLEDsTimer = 7,
+        kLoadLaterTimer = 8,
+        kLockTimer = 9,
+        kTimerCount = 10
+    };
+    static constexpr int kRefreshMs = 33;
+    static constexpr int kParamLockMs = 200;
+    static constexpr std::size_t kMaxNameChars = 14;
+    void RefreshParameter(int type);
+    void SendParameterPayload();
+    std::string BuildTvxe3ParameterPayload(float value) const;
+    std::string BuildKeyedParameterPayload(float value) const;
+    void StartTimer(int id, int milliseconds);
+    std::optional<JuceQuilvaneLib::PresetData> LoadedPreset() const;
+    std::int32_t TargetPart() const { return mServices.targetPart ? mServices.targetPart() : 0; }
+    bool UpdateShownIsNotLoaded(const JuceQuilvaneLib::PresetData& loaded);
+    std::string InstrumentText(const JuceQuilvaneLib::PresetData& preset, std::int32_t target) const;
+    void ShowPresetOnTvxe3(const std::optional<JuceQuilvaneLib::PresetData>& loaded);
+    void ShowPresetOnOthers(const std::optional<JuceQuilvaneLib::PresetData>& loaded);
+    void SendScreenButtonLEDs();
+
+    std::array<std::unique_ptr<IOutputTimer>, kTimerCount> mTimers;
+    std::string mParameterPayload;
+    std::string mParamName;
+    std::string mValueText;
+    std::int32_t mControlNumber = 0;
+    bool mMode4Assignment = false;
+    std::int32_t mTooltipTextParamId = -1;
+    std::int32_t mLastParamId = -1;
+    std::int32_t mTooltipUpdateParamId = -1;
+    std::int32_t mTooltipIndex = -1;
+    bool mNameChanged = true;
+    std::chrono::steady_clock::time_point mLastDisplayTime;
+    JuceQuilvaneLib::PresetData mShownPreset;
+    bool mShownIsNotLoaded = false;
+    bool mPresetModified = false;
+    std::array<ScreenButton, 4> mScreenButtons;
+    std::string mAddPartText;
+    bool mButtonLEDsPending = false;
+
+    // ---- Part pages and lights
+    BaseParameter* FindPartParameter(std::int32_t part, const char* first, const char* second);
+    void ShowPartScreen(const std::string& main, const std::string& iconLine);
+    void SetShortcutLEDColor(BaseParameter* source, const char* ledName, bool plus);
+    void LoadSelectedLater();
+    void CopyPresetModified();
+    std::int32_t ControlledPart();
+    std::int32_t mPartEditItem = 0;
+    bool mPartRangeMode = false;
+    std::int32_t mPartLEDState = 0;
+    std::int32_t mShortcutsPart = 0;
+    bool mShortcutsOn = false;
     std::int32_t mResendCount = 0;
 };
 

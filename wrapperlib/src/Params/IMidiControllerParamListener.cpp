@@ -6,7 +6,11 @@ namespace Quilvane::WrapperLib
 {
 std::string IMidiControllerParamListener::GetValueText(std::uint32_t id, const ParamValue& value, bool withUnit) const
 {
-    const ParameterDescriptor& descriptor = GetParamDescriptor(id);
+    return DescriptorValueText(GetParamDescriptor(id), value, withUnit);
+}
+
+std::string DescriptorValueText(const ParameterDescriptor& descriptor, const ParamValue& value, bool withUnit)
+{
     const std::string unit = withUnit && !descriptor.mUnit.empty() ? " " + descriptor.mUnit : std::string();
     const std::size_t count = descriptor.GetItemCount();
     const float position = value.GetFloat();

@@ -10,6 +10,9 @@
 
 namespace Quilvane::WrapperLib
 {
+/** A value of the descriptor's parameter as text (see GetValueText). */
+std::string DescriptorValueText(const ParameterDescriptor& descriptor, const ParamValue& value, bool withUnit);
+
 class IMidiControllerParamListener : public IParamListener
 {
 public:

@@ -2,9 +2,12 @@
 #include "VST3/ControllerAliveToken.h"
 
 #include "Content/ContentLoader.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
+#include "Params/IMidiControllerParamListener.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Params/ParamListenerRegistry.h"
+#include "Midi/OutputHWManager.h"
 #include "Midi/OutputMidiManager.h"
 #include "Midi/ParvoltOutputPort.h"
 #include "Processing/PlugInsManager.h"
@@ -448,6 +451,81 @@ void BaseController::CreateOutputHWManager()
     OutputHWManager::Services services;
     services.writeDisplay = [this](const std::string& payload) { return SetHardwareDisplayText(payload); };
     services.currentControllerName = [this] { return GetCurrentMidiControllerName(); };
+    services.describeParameter = [this](std::uint32_t id, float value) {
+        DisplayedParameter facts;
+        const ParameterDescriptor& descriptor = DescriptorOfSlotParam(id);
+        // The product's own parameters are shown only when the instrument keeps them.
+        if (SlotOfParamId(id) == 0 && (descriptor.mFlags & ParameterDescriptor::kSavedInState) == 0)
+        {
+            facts.displayable = false;
+            return facts;
+        }
+        BaseParameter* parameter = FindParameter(id);
+        facts.name = parameter != nullptr ? parameter->GetName() : descriptor.mName.str();
+        facts.valueText = DescriptorValueText(descriptor, ParamValue(value), false);
+        const std::string unit = DisplayUnit(descriptor.mUnit.str());
+        if (!unit.empty())
+            facts.valueText += " " + unit;
+        return facts;
+    };
+    services.parameterValue = [this](std::uint32_t id) { return GetParamFloat(id); };
+    services.loadedPreset = [this]() -> std::optional<JuceQuilvaneLib::PresetData> {
+        if (mPresetManager == nullptr)
+            return std::nullopt;
+        return mPresetManager->GetCurrentPresetIdentity();
+    };
+    services.instrumentName = [](std::int32_t index) {
+        return JuceQuilvaneLib::InstrumentCatalog::GetDisplayName(static_cast<std::uint32_t>(index), false);
+    };
+    services.controllerFlags = [this]() -> std::uint64_t {
+        if (mOutputMidiManager == nullptr)
+            return 0;
+        return mOutputMidiManager->FindController(mOutputMidiManager->GetCurrentController()).flags;
+    };
+    // The browse encoder without a screen model drives the browser's category browsing.
+    const auto browser = [this](const char* command) -> JuceQuilvaneLib::PresetBrowserController* {
+        JuceQuilvaneLib::PresetBrowserController* found =
+            mPresetManager != nullptr ? mPresetManager->GetBrowserController() : nullptr;
+        if (found == nullptr)
+            CLog::LogParts("controllers", CLog::kWarning, "Hardware ", command, " without a preset browser");
+        return found;
+    };
+    services.browseStep = [browser](std::int32_t step, float value) {
+        if (auto* found = browser("browse step"))
+            found->BrowseCategoryStep(step, value);
+    };
+    services.browsePress = [browser](bool pressed) {
+        if (auto* found = browser("browse press"); found != nullptr && pressed)
+            found->BrowseCategoryPush(true);
+    };
+    services.selectAdjacent = [browser](std::int32_t step) -> std::optional<JuceQuilvaneLib::PresetData> {
+        auto* found = browser("preset step");
+        if (found == nullptr)
+            return std::nullopt;
+        JuceQuilvaneLib::PresetData selected;
+        selected.id = found->BrowseStep(step, 0.0f);
+        return selected;
+    };
+    services.loadSelected = [browser] {
+        if (auto* found = browser("preset load"))
+            found->LoadSelectedPreset();
+    };
+    services.playlistActive = [this] {
+        JuceQuilvaneLib::PresetBrowserController* found =
+            mPresetManager != nullptr ? mPresetManager->GetBrowserController() : nullptr;
+        return found != nullptr && found->IsPlaylistLive();
+    };
+    services.presetModified = [this] { return mPresetManager != nullptr && mPresetManager->mModified; };
+    services.hostName = [this] { return GetHostName(); };
+    services.disconnectSilentPort = [this] {
+        IMidiOutputPort* port = mOutputMidiManager != nullptr ? mOutputMidiManager->GetPort() : nullptr;
+        if (port != nullptr && !port->CanSpeak())
+            port->SendSoftDisconnect();
+    };
+    services.resendValues = [this] {
+        if (mOutputMidiManager != nullptr)
+            mOutputMidiManager->SendCurrentValues();
+    };
     auto manager = std::make_unique<OutputHWManager>(this, std::move(services));
     mOutputHWManager = std::move(manager);
     mOutputHWManager->Init();

@@ -293,8 +293,8 @@ tresult ControllerMidiControl::HandleMidiHelperChange(std::uint32_t id, float va
             if (slot.mInstrumentUI != nullptr)
                 slot.mInstrumentUI->ResetTooltipAndMessage();
         if (mRecords.mOutputHWManager != nullptr)
-            mRecords.mOutputHWManager->ReportMidiChange(assigned->mParamId, controller,
-                                                        mode == MidiTakeoverMemory::kKnob, taken, next);
+            mRecords.mOutputHWManager->DisplayParameterChange(assigned->mParamId, controller,
+                                                              mode == MidiTakeoverMemory::kKnob, taken, next);
     }
     return kResultOk;
 }

@@ -33,8 +33,13 @@ std::unique_ptr<IOutputTimer> MakeTimer(const OutputHWManager::Services& service
 
 OutputHWManager::OutputHWManager(IControllerFace* controller, Services services)
     : mController(controller), mServices(std::move(services)),
-      mScreen(mServices.writeDisplay, MakeTimer(mServices, [this] { mScreen.OnRefreshTimer(); }))
+      mScreen(mServices.writeDisplay, MakeTimer(mServices, [this] { mScreen.OnRefreshTimer(); })),
+      mLastDisplayTime(mServices.now ? mServices.now() : std::chrono::steady_clock::now())
 {
+    for (int id = 0; id < kTimerCount; ++id)
+        mTimers[id] = MakeTimer(mServices, [this, id] { OnTimer(id); });
+    if (const std::optional<JuceQuilvaneLib::PresetData> loaded = LoadedPreset())
+        mShownPreset = *loaded;
 }
 
 std::string OutputHWManager::CurrentControllerName() const
@@ -163,6 +168,8 @@ void OutputHWManager::SetSplitPointMode(bool on)
 
 BaseParameter* OutputHWManager::FindLed(const char* name)
 {
+    if (mServices.reservedParameter)
+        return mServices.reservedParameter(name);
     if (mController == nullptr)
         return nullptr;
     for (std::size_t kind = 0; kind < kReservedTableA.size(); ++kind)
@@ -194,17 +201,25 @@ void OutputHWManager::ApplyHardwareChange(std::int32_t kind)
 void OutputHWManager::RefreshDisplay(bool full)
 {
     (void)full;
-    PresetManager* presets = mController != nullptr ? mController->GetPresetManager() : nullptr;
-    if (presets == nullptr)
-        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-    presets->RequireBrowserController();
+    if (mController != nullptr)
+    {
+        PresetManager* presets = mController->GetPresetManager();
+        if (presets == nullptr)
+            throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+        presets->RequireBrowserController();
+    }
+    ShowLoadedPreset(TargetPart() == 0);
 }
 
 void OutputHWManager::SendSoftConnect(bool active)
 {
-    CLog::LogParts("midi", CLog::kNotice, "[HW] Soft connect ", active ? "activated" : "deactivated");
+    CLog::LogParts("controllers", CLog::kDebug, "SendSoftConnect: active=", active ? 1 : 0);
     mSoftConnected = active;
     if (mController != nullptr)
         mController->SetReservedInternalFloat(IControllerFace::kTableCSendSoftConnect, active ? 1.0f : 0.0f);
+    // The standalone host keeps the device's connection itself.
+    const std::string host = mServices.hostName ? mServices.hostName() : std::string();
+    if (!active && host != "Standalone Quilvane" && mServices.disconnectSilentPort)
+        mServices.disconnectSilentPort();
 }
 } // namespace Quilvane::WrapperLib
