@@ -157,8 +157,6 @@ public:
     /** Offers a hardware event to the browser of the model; true when it was consumed. An error
         of the action it triggers is logged here and never reaches the host's call. */
     bool OfferSysexEvent(const HardwareEvent& event);
-    /** An encoder turn from the hardware: the model's browser first. */
-    void OnEncoderTurn(std::int32_t steps, float value);
 
 private:
     /** Deletes the model's parts where their types are known. */
@@ -249,6 +247,7 @@ public:
     bool ShowLiked(bool liked, const JuceQuilvaneLib::PresetDataId& preset);
 
     // ---- Hardware events
+    /** An encoder turn from the hardware: the model's browser first, then the preset browsing. */
     void OnEncoderTurn(std::int32_t step, float value);
     void OnEncoderPress(bool pressed);
     /** A display button 0..7; the essential edition lights its four. */

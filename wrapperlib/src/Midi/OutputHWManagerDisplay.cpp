@@ -463,12 +463,6 @@ bool OutputHWManager::ShowLiked(bool liked, const PresetDataId& preset)
 
 // ---- Hardware events
 
-void OutputHWManager::OnEncoderTurn(std::int32_t step, float value)
-{
-    if (mServices.browseStep)
-        mServices.browseStep(step, value);
-}
-
 void OutputHWManager::OnEncoderPress(bool pressed)
 {
     if (mServices.browsePress)

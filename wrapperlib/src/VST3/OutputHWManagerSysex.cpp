@@ -92,12 +92,14 @@ bool OutputHWManager::OfferSysexEvent(const HardwareEvent& event)
 
 void OutputHWManager::OnEncoderTurn(std::int32_t steps, float value)
 {
-    if (mController == nullptr)
-        return;
     HardwareEvent turn;
     turn.kind = HardwareEvent::kEncoderTurn;
     turn.steps = steps;
     turn.value = value;
-    OfferSysexEvent(turn);
+    if (OfferSysexEvent(turn))
+        return;
+    // Not consumed by a screen: the controller's preset browsing (its hook; none without a controller).
+    if (mServices.browseStep)
+        mServices.browseStep(steps, value);
 }
 } // namespace Quilvane::WrapperLib
