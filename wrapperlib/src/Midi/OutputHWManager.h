@@ -243,6 +243,16 @@ public:
     std::string GetPresetDisplayName(const JuceQuilvaneLib::PresetData& preset) const;
     const JuceQuilvaneLib::PresetData& GetShownPreset() const { return mShownPreset; }
     bool IsShownNotLoaded() const { return mShownIsNotLoaded; }
+    /** The preset the plug-in holds as current; none without a preset manager. */
+    std::optional<JuceQuilvaneLib::PresetData> GetLoadedPreset() const { return LoadedPreset(); }
+    /** The part slot an add or replace targets (0 none), which is also the edited part slot. */
+    std::int32_t GetTargetPart() const { return TargetPart(); }
+    /** The controlled part 0..2 ("MapControllerTab"). */
+    std::int32_t GetControlledPart() { return ControlledPart(); }
+    /** Takes the preset manager's modified mark. */
+    void CopyPresetModified();
+    /** The validate press of the browse encoder without a screen model. */
+    void OnBrowsePress(bool pressed);
     /** "Liked"/"Unliked" and the name for 2 s; false when the controller does not show it. */
     bool ShowLiked(bool liked, const JuceQuilvaneLib::PresetDataId& preset);
 
@@ -354,7 +364,6 @@ private:
     void ShowPartScreen(const std::string& main, const std::string& iconLine);
     void SetShortcutLEDColor(BaseParameter* source, const char* ledName, bool plus);
     void LoadSelectedLater();
-    void CopyPresetModified();
     std::int32_t ControlledPart();
     std::int32_t mPartEditItem = 0;
     bool mPartRangeMode = false;

@@ -6,6 +6,8 @@
 #include "Midi/ControllerDescription.h"
 #include "Midi/OutputHWManager.h"
 
+#include "Midi/Controllers/MidiControllerBrowser.h"
+
 #include "CLog.h"
 
 #include <algorithm>
@@ -121,7 +123,9 @@ void OutputHWManager::OnTimer(int id)
     switch (id)
     {
     case kReturnTimer:
-        if (IsTvxe3())
+        if (mSysexBrowser != nullptr)
+            mSysexBrowser->Display(true);
+        else if (IsTvxe3())
             for (const std::string& message : mScreen.GetScreenMessages())
             {
                 if (!message.empty())
@@ -335,7 +339,8 @@ bool OutputHWManager::UpdateShownIsNotLoaded(const PresetData& loaded)
 
 void OutputHWManager::ShowPreset(const PresetData& preset, bool resetBrowseState, bool isLoaded)
 {
-    (void)resetBrowseState;
+    if (mSysexBrowser != nullptr && !mSysexBrowser->AcceptsPresetUpdate())
+        return;
     if (&preset != &mShownPreset)
         mShownPreset = preset;
     const std::optional<PresetData> loaded = LoadedPreset();
@@ -343,6 +348,13 @@ void OutputHWManager::ShowPreset(const PresetData& preset, bool resetBrowseState
         mShownIsNotLoaded = false;
     else if (loaded)
         mShownIsNotLoaded = UpdateShownIsNotLoaded(*loaded);
+    if (mSysexBrowser != nullptr)
+    {
+        mSysexBrowser->UpdateFromPreset(mShownIsNotLoaded || !loaded ? mShownPreset.id : loaded->id);
+        if (resetBrowseState)
+            mSysexBrowser->EnterRootState();
+        return;
+    }
     if (IsTvxe3())
         ShowPresetOnTvxe3(loaded);
     else
@@ -465,6 +477,16 @@ bool OutputHWManager::ShowLiked(bool liked, const PresetDataId& preset)
 
 void OutputHWManager::OnEncoderPress(bool pressed)
 {
+    HardwareEvent click;
+    click.kind = HardwareEvent::kEncoderClick;
+    click.on = pressed;
+    if (OfferSysexEvent(click))
+        return;
+    OnBrowsePress(pressed);
+}
+
+void OutputHWManager::OnBrowsePress(bool pressed)
+{
     if (mServices.browsePress)
         mServices.browsePress(pressed);
 }
@@ -489,6 +511,9 @@ void OutputHWManager::SendScreenButtonLEDs()
 void OutputHWManager::OnSoftConnect()
 {
     CLog::LogParts("controllers", CLog::kDebug, "Received soft connect event");
+    HardwareEvent connect;
+    connect.kind = HardwareEvent::kSoftConnect;
+    OfferSysexEvent(connect);
     SendSoftConnect(true);
 }
 

@@ -19,7 +19,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,9 @@ protected:
         services.writeDisplay = [this](const std::string& bytes) { return mWritten.push_back(bytes), true; };
         services.currentControllerName = [] { return std::string("Talvex mk3"); };
         services.makeTimer = [](std::function<void()>) { return std::make_unique<ManualTimer>(); };
+        services.loadedPreset = [this] { return mLoaded; };
+        services.browseStep = [this](std::int32_t step, float) { mSteps.push_back(step); };
+        services.browsePress = [this](bool pressed) { mPresses.push_back(pressed); };
         mManager = std::make_unique<OutputHWManager>(nullptr, std::move(services));
     }
     ~SysexBrowserTest() override { Quilvane::Resources::GetInstance()->SetResourcesFolder(mPreviousResources); }
@@ -66,8 +71,48 @@ protected:
     std::string mPreviousResources;
     std::string mResources;
     std::vector<std::string> mWritten;
+    std::optional<Quilvane::JuceQuilvaneLib::PresetData> mLoaded;
+    std::vector<std::int32_t> mSteps;
+    std::vector<bool> mPresses;
     std::unique_ptr<OutputHWManager> mManager;
 };
+
+/** Records what the browser's preset-state signals say, by signal name. */
+class PresetStateProbe : public UI::Slots
+{
+public:
+    explicit PresetStateProbe(MidiControllerBrowser& browser)
+    {
+        for (const char* name : {"ShowSlotControls", "IsCurrentPresetHighlighted", "PresetMultiChanged",
+                                 "ControlledSlotChanged", "LikeChanged"})
+        {
+            RegisterSlot(name, UI::e_void_int,
+                         UI::SlotFunction<void(int)>([this, name](int value) { mInts[name] = value; }));
+            EXPECT_TRUE(UI::SignalConnector(browser, *this).Connect(name, name));
+        }
+        for (const char* name : {"LoadedPresetName", "ControlledSlotColorChanged"})
+        {
+            RegisterSlot(name, UI::e_void_string,
+                         UI::SlotFunction<void(const std::string&)>(
+                             [this, name](const std::string& text) { mTexts[name] = text; }));
+            EXPECT_TRUE(UI::SignalConnector(browser, *this).Connect(name, name));
+        }
+    }
+    std::map<std::string, int> mInts;
+    std::map<std::string, std::string> mTexts;
+};
+
+Quilvane::JuceQuilvaneLib::PresetData PresetNamed(const std::string& name, std::uint32_t part1, std::uint32_t part2)
+{
+    Quilvane::JuceQuilvaneLib::PresetData preset;
+    preset.id.name = name;
+    preset.id.packName = "Factory";
+    preset.id.mode = part2 != 0 ? 1 : 0;
+    preset.id.instrumentIndex = part2 != 0 ? 60 : static_cast<std::int32_t>(part1);
+    preset.id.instrumentPart1 = part1;
+    preset.id.instrumentPart2 = part2;
+    return preset;
+}
 
 TEST_F(SysexBrowserTest, DescriptionsAreBuiltKeptRebuiltAndDropped)
 {
@@ -190,6 +235,108 @@ TEST_F(SysexBrowserTest, TheRemovePartStateSwallowsTheEncoderAndSoftConnectRefre
     EXPECT_TRUE(browser.PropagateEvent(soft));
     ASSERT_EQ(mWritten.size(), 8u);
     EXPECT_EQ(mWritten[2], "\x03\x00\x00\x00"s);
+}
+
+TEST_F(SysexBrowserTest, ThePresetStateReachesTheScreensAndBackAtTheRootShowsTheLoadedPresetAgain)
+{
+    Describe("Talvex mk3", kBrowserDescription);
+    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
+    MidiControllerBrowser& browser = *mManager->GetSysexBrowser();
+    PresetStateProbe probe(browser);
+    mLoaded = PresetNamed("Duo", 3, 7);
+    mLoaded->id.isFavorite = true;
+    mWritten.clear();
+    mManager->ShowLoadedPreset(false);
+    EXPECT_EQ(probe.mTexts["LoadedPresetName"], "Duo");
+    EXPECT_EQ(probe.mInts, (std::map<std::string, int>{{"ShowSlotControls", 1},
+                                                       {"IsCurrentPresetHighlighted", 0},
+                                                       {"PresetMultiChanged", 1},
+                                                       {"ControlledSlotChanged", 0},
+                                                       {"LikeChanged", 1}}));
+    EXPECT_EQ(probe.mTexts["ControlledSlotColorChanged"], "ff00bcfa");
+    EXPECT_TRUE(mWritten.empty()); // blue, the colour the device starts from
+
+    // A browsed preset: highlighted, no part controls, the root colour white.
+    mManager->ShowPreset(PresetNamed("Solo", 12, 0), false, false);
+    EXPECT_TRUE(mManager->IsShownNotLoaded());
+    EXPECT_EQ(probe.mInts["IsCurrentPresetHighlighted"], 1);
+    EXPECT_EQ(probe.mInts["ShowSlotControls"], 0);
+    EXPECT_EQ(probe.mInts["LikeChanged"], 0);
+    EXPECT_EQ(probe.mTexts["LoadedPresetName"], "Duo");
+    EXPECT_EQ(mWritten, (std::vector<std::string>{Text(Tvx3Format::GlobalColorMsg(0xFFFFFF))}));
+
+    // Back at the root shows the loaded preset again instead of leaving the controller's mode.
+    mManager->SendSoftConnect(true);
+    EXPECT_TRUE(browser.UndoState());
+    EXPECT_TRUE(mManager->IsSoftConnected());
+    EXPECT_FALSE(mManager->IsShownNotLoaded());
+    EXPECT_EQ(mManager->GetShownPreset().id.name, "Duo");
+    EXPECT_EQ(probe.mInts["IsCurrentPresetHighlighted"], 0);
+    EXPECT_EQ(mWritten.back(), Text(Tvx3Format::GlobalColorMsg(0x00BCFA)));
+    EXPECT_TRUE(browser.UndoState());
+    EXPECT_FALSE(mManager->IsSoftConnected());
+}
+
+TEST_F(SysexBrowserTest, TheControlledSlotColoursTheRootAndTheKeyboardSettingsFollowTheParts)
+{
+    Describe("Talvex mk3", kBrowserDescription);
+    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
+    auto& browser = static_cast<Tvx3Browser&>(*mManager->GetSysexBrowser());
+    PresetStateProbe probe(browser);
+    mLoaded = PresetNamed("Duo", 3, 7);
+    mManager->ShowLoadedPreset(false);
+    mWritten.clear();
+    // Table: slot, reported slot, colour text, colour sent (none when it holds).
+    struct Case
+    {
+        int slot;
+        int reported;
+        const char* text;
+        std::optional<std::uint32_t> sent;
+    };
+    for (const Case& c : {Case{1, 1, "ffff792f", 0xFF792F}, Case{2, 2, "ff2aff86", 0x2AFF86},
+                          Case{5, 5, "ff2aff86", std::nullopt}, Case{0, 0, "ff00bcfa", 0x00BCFA}})
+    {
+        mWritten.clear();
+        browser.UpdateControlledSlot(c.slot);
+        EXPECT_EQ(probe.mInts["ControlledSlotChanged"], c.reported) << c.slot;
+        EXPECT_EQ(probe.mTexts["ControlledSlotColorChanged"], c.text) << c.slot;
+        EXPECT_EQ(mWritten, c.sent ? std::vector<std::string>{Text(Tvx3Format::GlobalColorMsg(*c.sent))}
+                                   : std::vector<std::string>{})
+            << c.slot;
+    }
+    if (mLog.Active())
+    {
+        EXPECT_EQ(mLog.LinesWith("[Tvx3Browser] Slot does not exist 5").size(), 1u);
+    }
+    // The keyboard settings of part 2 of a two-part preset are green; of a one-part preset blue.
+    UI::SignalOf<void(int)> part;
+    UI::Signals driver;
+    driver.RegisterSignal("Part", UI::e_void_int, &part);
+    ASSERT_TRUE(UI::SignalConnector(driver, browser).Connect("Part", "SetKeyboardSettingsSlot"));
+    part(1);
+    mWritten.clear();
+    browser.EnterKeyboardSettingsState();
+    EXPECT_EQ(mWritten, (std::vector<std::string>{Text(Tvx3Format::GlobalColorMsg(0x2AFF86))}));
+    mManager->ShowPreset(PresetNamed("Solo", 12, 0), false, true);
+    part(1);
+    EXPECT_EQ(mWritten.back(), Text(Tvx3Format::GlobalColorMsg(0x00BCFA)));
+}
+
+TEST_F(SysexBrowserTest, EncoderEventsTheModelLeavesGoToThePresetBrowsing)
+{
+    Describe("Talvex mk3", kBrowserDescription);
+    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
+    mManager->OnEncoderTurn(2, 0.0f);
+    mManager->OnEncoderPress(false);
+    EXPECT_EQ(mSteps, std::vector<std::int32_t>{2});
+    EXPECT_EQ(mPresses, std::vector<bool>{false});
+    // The remove-part state swallows both.
+    mManager->GetSysexBrowser()->EnterRemovePartState();
+    mManager->OnEncoderTurn(-1, 0.0f);
+    mManager->OnEncoderPress(true);
+    EXPECT_EQ(mSteps.size(), 1u);
+    EXPECT_EQ(mPresses.size(), 1u);
 }
 
 void FireRefreshTimers(SysexComponent& component)

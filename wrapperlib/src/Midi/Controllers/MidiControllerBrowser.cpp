@@ -35,6 +35,14 @@ MidiControllerBrowser::MidiControllerBrowser(std::string_view name, OutputHWMana
     RegisterSlot("ChangeState", UI::e_void_int, UI::SlotFunction<void(int)>([this](int state) {
                      SetState(static_cast<std::uint64_t>(static_cast<std::int64_t>(state)), false);
                  }));
+    RegisterSlot("SelectNextPreset", UI::e_void_void,
+                 UI::SlotFunction<void()>([this] { mManager.SelectAdjacentPreset(1, true); }));
+    RegisterSlot("SelectPreviousPreset", UI::e_void_void,
+                 UI::SlotFunction<void()>([this] { mManager.SelectAdjacentPreset(-1, true); }));
+    RegisterSlot("SetControlledSlot", UI::e_void_int,
+                 UI::SlotFunction<void(int)>([this](int slot) { UpdateControlledSlot(slot); }));
+    RegisterSlot("ValidateHighlightedPreset", UI::e_void_void,
+                 UI::SlotFunction<void()>([this] { mManager.OnBrowsePress(false); }));
     mPayloadOut.connect([this](const std::vector<std::uint8_t>& bytes) { mManager.SendDisplayBytes(bytes); });
 }
 
@@ -85,7 +93,43 @@ bool MidiControllerBrowser::UndoState()
         mUndoing = false;
         return true;
     }
-    mManager.SendSoftConnect(false);
+    if (mManager.IsShownNotLoaded())
+        mManager.ShowLoadedPreset(false);
+    else
+        mManager.SendSoftConnect(false);
     return true;
+}
+
+bool MidiControllerBrowser::IsTwoPartMulti(const JuceQuilvaneLib::PresetDataId& preset)
+{
+    return preset.mode == 1 && (preset.instrumentIndex == 60 || preset.instrumentIndex == 1) &&
+           preset.instrumentPart1 != 0 && preset.instrumentPart2 != 0;
+}
+
+void MidiControllerBrowser::UpdateFromPreset(const JuceQuilvaneLib::PresetDataId& preset)
+{
+    mPresetChanged();
+    mLikeChanged(preset.isFavorite ? 1 : 0);
+    const bool browsed = mManager.IsShownNotLoaded();
+    mIsCurrentPresetHighlighted(browsed ? 1 : 0);
+    const std::optional<JuceQuilvaneLib::PresetData> loaded = mManager.GetLoadedPreset();
+    mLoadedPresetName(loaded ? loaded->id.name : std::string());
+    const bool multi = IsTwoPartMulti(preset);
+    mPresetMultiChanged(multi ? 1 : 0);
+    UpdateAddPartText();
+    UpdateControlledSlot(mManager.GetControlledPart());
+    OnPresetUpdated(preset);
+    mShowSlotControls(multi && !browsed ? 1 : 0);
+    if (!mChangingState)
+        Display(true);
+}
+
+void MidiControllerBrowser::UpdateAddPartText()
+{
+    if (mManager.GetTargetPart() == 0)
+        return;
+    const std::optional<JuceQuilvaneLib::PresetData> loaded = mManager.GetLoadedPreset();
+    const bool secondPart = loaded && loaded->id.instrumentIndex == 60 && loaded->id.instrumentPart2 != 0;
+    mSetTextAddPartButton(secondPart ? "PART 2" : "ADD P2");
 }
 } // namespace Quilvane::WrapperLib

@@ -5,6 +5,10 @@
 
 #include "Midi/Controllers/SysexComponent.h"
 
+#include "Preset/PresetData.h"
+
+#include <optional>
+
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -52,7 +56,17 @@ public:
     }
     virtual void EnterState(std::uint64_t to) { (void)to; }
 
-    /** The back action: the previous state, else (at the root) the soft disconnect. */
+    /** The preset state of `preset` (the shown one while browsing, else the loaded one) to the
+        screens; the whole tree is displayed unless a state change runs. */
+    void UpdateFromPreset(const JuceQuilvaneLib::PresetDataId& preset);
+    /** The add-part button's text, when a part slot is being edited. */
+    void UpdateAddPartText();
+    virtual void OnPresetUpdated(const JuceQuilvaneLib::PresetDataId& preset) { (void)preset; }
+    /** A two-part multi: the multi flag, the preset player's instrument and both parts. */
+    static bool IsTwoPartMulti(const JuceQuilvaneLib::PresetDataId& preset);
+
+    /** The back action: the previous state; at the root the loaded preset again when a browsed
+        one is shown, else the soft disconnect. */
     bool UndoState();
     /** The common part of every state change; the concrete `SetState` stores the new state first. */
     void ApplyStateChange(std::uint64_t oldState, std::uint64_t newState, bool fromUndo);
@@ -60,6 +74,12 @@ public:
 
 protected:
     OutputHWManager& GetManager() const { return mManager; }
+    /** `ControlledSlotChanged` with the slot, then `ControlledSlotColorChanged` with the colour text. */
+    void EmitControlledSlot(int slot, const std::string& colour)
+    {
+        mControlledSlotChanged(slot);
+        mControlledSlotColorChanged(colour);
+    }
     bool IsChangingState() const { return mChangingState; }
 
 private:

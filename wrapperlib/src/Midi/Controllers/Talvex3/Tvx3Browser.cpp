@@ -19,6 +19,10 @@ constexpr const char* kTvx3RangeLog = "controllers ";
 
 Tvx3Browser::Tvx3Browser(std::string_view name, OutputHWManager& manager) : MidiControllerBrowser(name, manager)
 {
+    RegisterSlot("SetKeyboardSettingsSlot", UI::e_void_int, UI::SlotFunction<void(int)>([this](int part) {
+                     mKeyboardSettingsColor = !ShownIsTwoPartMulti() ? kBlueArgb : part == 0 ? kOrangeArgb : kGreenArgb;
+                     UpdateGlobalColor();
+                 }));
     RegisterSlot("SetEditPresetControl", UI::e_void_int, UI::SlotFunction<void(int)>([this](int control) {
                      mEditPresetColor = control == 0 ? kOrangeArgb : control == 1 ? kGreenArgb : kBlueArgb;
                      UpdateGlobalColor();
@@ -36,6 +40,9 @@ Tvx3Browser::Tvx3Browser(std::string_view name, OutputHWManager& manager) : Midi
                  }));
     RegisterSlot("SplitShortcutPressed", UI::e_void_int,
                  UI::SlotFunction<void(int)>([this](int value) { GetManager().SetSplitPointMode(value > 0); }));
+    RegisterSlot("PartShortcutPressed", UI::e_void_int_int,
+                 UI::SlotFunction<void(int, int)>(
+                     [this](int part, int value) { GetManager().SetControlPartShortcuts(part, value > 0); }));
     RegisterSlot("EnterEditPresetState", UI::e_void_void, UI::SlotFunction<void()>([this] { SetState(5, false); }));
     RegisterSlot("EnterKeyboardSettingsState", UI::e_void_void,
                  UI::SlotFunction<void()>([this] { SetState(4, false); }));
@@ -97,8 +104,59 @@ void Tvx3Browser::LeaveState(std::uint64_t from, std::uint64_t to, bool fromUndo
 
 void Tvx3Browser::EnterState(std::uint64_t to)
 {
-    (void)to;
+    if (to == 0)
+    {
+        // Back at the root: the shown preset again, with the preset manager's modified mark.
+        OutputHWManager& manager = GetManager();
+        manager.CopyPresetModified();
+        manager.ShowPreset(manager.GetShownPreset(), false, false);
+    }
     mEnteringState = kStateCount;
+    UpdateGlobalColor();
+}
+
+bool Tvx3Browser::ShownIsTwoPartMulti() const
+{
+    return IsTwoPartMulti(GetManager().GetShownPreset().id);
+}
+
+std::string Tvx3Browser::ColourText(std::uint32_t argb)
+{
+    char hex[12];
+    std::snprintf(hex, sizeof hex, "%x", argb);
+    return hex;
+}
+
+void Tvx3Browser::UpdateControlledSlot(int slot)
+{
+    const bool twoPart = ShownIsTwoPartMulti();
+    const bool browsed = GetManager().IsShownNotLoaded();
+    const std::int32_t edited = GetManager().GetTargetPart();
+    int reported = slot;
+    if (edited == 2)
+        mRootColor = kGreenArgb;
+    else if (edited == 1)
+        mRootColor = kOrangeArgb;
+    else if (browsed)
+    {
+        mRootColor = kWhiteArgb;
+        reported = 0;
+    }
+    else if (!twoPart || slot == 0)
+        mRootColor = kBlueArgb;
+    else if (slot == 1 || slot == 2)
+        mRootColor = GetSlotColour(slot);
+    else
+        QUILVANE_LOG_AT(kTvx3RangeLog, CLog::kError, "UpdateControlledSlot", "[Tvx3Browser] Slot does not exist ",
+                        slot);
+    UpdateGlobalColor();
+    EmitControlledSlot(reported, ColourText(slot == 0 || !twoPart ? kBlueArgb : slot == 1 ? kOrangeArgb : kGreenArgb));
+}
+
+void Tvx3Browser::OnPresetUpdated(const JuceQuilvaneLib::PresetDataId& preset)
+{
+    (void)preset;
+    mKeyboardSettingsColor = ShownIsTwoPartMulti() ? kOrangeArgb : kBlueArgb;
     UpdateGlobalColor();
 }
 
@@ -106,7 +164,10 @@ void Tvx3Browser::UpdateGlobalColor()
 {
     std::uint32_t colour = mRootColor;
     if (mState == 1)
-        colour = kBlueArgb;
+    {
+        const std::int32_t edited = GetManager().GetTargetPart();
+        colour = edited == 1 ? kOrangeArgb : edited == 2 ? kGreenArgb : kBlueArgb;
+    }
     else if (mState == 4)
         colour = mKeyboardSettingsColor;
     else if (mState == 5)

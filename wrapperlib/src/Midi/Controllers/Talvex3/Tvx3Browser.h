@@ -38,7 +38,11 @@ public:
     void RefreshScreens(bool force) override;
     void LeaveState(std::uint64_t from, std::uint64_t to, bool fromUndo) override;
     void EnterState(std::uint64_t to) override;
+    void UpdateControlledSlot(int slot) override;
+    void OnPresetUpdated(const JuceQuilvaneLib::PresetDataId& preset) override;
 
+    /** The colour of a part slot as the screens' colour text: ff00bcfa, ffff792f or ff2aff86. */
+    static std::string ColourText(std::uint32_t argb);
     /** Sends the colour of the current state when it is not the one last sent. */
     void UpdateGlobalColor();
     std::uint32_t GetFilterCategory() const { return mFilterCategory; }
@@ -51,5 +55,6 @@ private:
     std::uint32_t mKeyboardSettingsColor = kOrangeArgb;
     std::uint32_t mEditPresetColor = kOrangeArgb;
     std::uint32_t mLastSentColor = kBlueArgb;
+    bool ShownIsTwoPartMulti() const;
 };
 } // namespace Quilvane::WrapperLib
