@@ -329,6 +329,10 @@ private:
     static constexpr std::size_t kMaxNameChars = 14;
     void RefreshParameter(int type);
     void SendParameterPayload();
+    /** The parameter display's payload, or with a screen model its request. */
+    void BuildParameterDisplay(float value);
+    bool mRequestValid = false;
+    std::int32_t mRequestValue = 0;
     std::string BuildTvxe3ParameterPayload(float value) const;
     std::string BuildKeyedParameterPayload(float value) const;
     void StartTimer(int id, int milliseconds);

@@ -215,7 +215,7 @@ void OutputHWManager::DisplayParameterChange(std::uint32_t paramId, std::int32_t
         mValueText = valueText;
     if (!valueApplied)
         mValueText += "*";
-    mParameterPayload = IsTvxe3() ? BuildTvxe3ParameterPayload(value) : BuildKeyedParameterPayload(value);
+    BuildParameterDisplay(value);
 
     if (!IsTimerRunning(kRefreshTimer) && !IsTimerRunning(kRepeatTimer))
     {
@@ -227,10 +227,39 @@ void OutputHWManager::DisplayParameterChange(std::uint32_t paramId, std::int32_t
     StartTimer(kReturnTimer, 2000);
 }
 
+void OutputHWManager::BuildParameterDisplay(float value)
+{
+    if (mSysexBrowser != nullptr)
+    {
+        mRequestValid = true;
+        mRequestValue = Value127(value);
+        return;
+    }
+    mParameterPayload = IsTvxe3() ? BuildTvxe3ParameterPayload(value) : BuildKeyedParameterPayload(value);
+}
+
 void OutputHWManager::SendParameterPayload()
 {
-    if (!IsSilentControl(mControlNumber))
+    if (IsSilentControl(mControlNumber))
+        return;
+    if (mSysexBrowser == nullptr)
+    {
         SendDisplayText(mParameterPayload, false);
+        return;
+    }
+    if (!mRequestValid)
+        return;
+    // The views are taken now, from the texts as they stand.
+    ParamDisplayRequest request;
+    request.valid = true;
+    request.notMode4 = !mMode4Assignment;
+    request.name = mParamName;
+    request.valueText = mValueText;
+    request.value = mRequestValue;
+    HardwareEvent shown;
+    shown.kind = HardwareEvent::kParamDisplay;
+    shown.request = &request;
+    OfferSysexEvent(shown);
 }
 
 void OutputHWManager::RefreshParameter(int type)
@@ -245,7 +274,7 @@ void OutputHWManager::RefreshParameter(int type)
                                              : std::string();
         const float value =
             mServices.parameterValue ? mServices.parameterValue(static_cast<std::uint32_t>(mLastParamId)) : 0.0f;
-        mParameterPayload = IsTvxe3() ? BuildTvxe3ParameterPayload(value) : BuildKeyedParameterPayload(value);
+        BuildParameterDisplay(value);
         again = again || IsTimerRunning(kTooltipTimer);
     }
     SendParameterPayload();

@@ -54,6 +54,7 @@ protected:
         services.currentControllerName = [] { return std::string("Talvex mk3"); };
         services.makeTimer = [](std::function<void()>) { return std::make_unique<ManualTimer>(); };
         services.loadedPreset = [this] { return mLoaded; };
+        services.describeParameter = [this](std::uint32_t, float) { return mDescribed; };
         services.browseStep = [this](std::int32_t step, float) { mSteps.push_back(step); };
         services.browsePress = [this](bool pressed) { mPresses.push_back(pressed); };
         mManager = std::make_unique<OutputHWManager>(nullptr, std::move(services));
@@ -72,6 +73,7 @@ protected:
     std::string mResources;
     std::vector<std::string> mWritten;
     std::optional<Quilvane::JuceQuilvaneLib::PresetData> mLoaded;
+    DisplayedParameter mDescribed;
     std::vector<std::int32_t> mSteps;
     std::vector<bool> mPresses;
     std::unique_ptr<OutputHWManager> mManager;
@@ -480,6 +482,39 @@ TEST_F(SysexBrowserTest, PopupsAnswerTheirOwnEventOnce)
     HardwareEvent turn;
     turn.kind = HardwareEvent::kEncoderTurn;
     EXPECT_FALSE(mManager->OfferSysexEvent(turn));
+}
+
+TEST_F(SysexBrowserTest, AMovedParameterReachesTheParameterPopupAsARequest)
+{
+    Describe("Talvex mk3", R"(<rootnode><syxcomponents><tvx3_browser title="browser">
+      <tvx3_popup title="param" event-type="param-value"/>
+    </tvx3_browser></syxcomponents></rootnode>)");
+    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
+    auto& popup = *mManager->GetSysexBrowser()->GetChildren().front();
+    UI::SignalOf<void(const std::string&)> colour;
+    UI::Signals driver;
+    driver.RegisterSignal("Colour", UI::e_void_string, &colour);
+    ASSERT_TRUE(UI::SignalConnector(driver, popup).Connect("Colour", "SetParamValueColor"));
+    colour("FF792F");
+    mDescribed.name = "Cutoff";
+    mDescribed.valueText = "1.2 kHz";
+    mWritten.clear();
+    // Not caught up yet: starred; a moved control of another assignment than mode 4: layout 29.
+    mManager->DisplayParameterChange(7, 74, false, false, 0.5f);
+    mDescribed.valueText = "1.5 kHz";
+    mManager->DisplayParameterChange(7, 74, true, true, 1.0f); // within the refresh: waits
+    EXPECT_EQ(mWritten,
+              (std::vector<std::string>{Text(Tvx3Format::TextPairMsg("1.2 kHz*", "Cutoff", 63, 0xFF792F, 29))}));
+    popup.timerCallback(SysexComponent::kRefreshTimer);
+    mManager->OnTimer(1);
+    ASSERT_EQ(mWritten.size(), 2u);
+    EXPECT_EQ(mWritten[1], Text(Tvx3Format::TextPairMsg("1.5 kHz", "Cutoff", 127, 0xFF792F, 28)));
+    // The modulation wheel is never shown.
+    mManager->OnTimer(9);
+    mManager->OnTimer(1);
+    mWritten.clear();
+    mManager->DisplayParameterChange(8, 1, false, true, 0.25f);
+    EXPECT_TRUE(mWritten.empty());
 }
 
 TEST_F(SysexBrowserTest, TheEditPresetScreenNamesTheSectionThenTheParameter)

@@ -19,7 +19,18 @@
 namespace Quilvane::WrapperLib
 {
 class SysexShared;
-struct ParamDisplayRequest;
+
+/** A moved parameter to be shown on a screen: the views point into the manager's texts and
+    are valid for the call that carries the request. */
+struct ParamDisplayRequest
+{
+    bool valid = false;
+    bool notMode4 = false;
+    std::string_view name;
+    std::string_view valueText;
+    /** The value as 0..127. */
+    std::int32_t value = 0;
+};
 
 /** The log category of the hardware output manager and the screen model. */
 inline constexpr const char* kSysexLogCategory = "controllers";

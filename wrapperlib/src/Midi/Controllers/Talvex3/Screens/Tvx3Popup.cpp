@@ -57,7 +57,14 @@ void Tvx3Popup::Request()
 
 bool Tvx3Popup::HandleEvent(const HardwareEvent& event)
 {
-    if (mEventType == kSplitPoint && event.kind == HardwareEvent::kSplitPoint)
+    if (mEventType == kParamValue && event.kind == HardwareEvent::kParamDisplay)
+    {
+        if (event.request == nullptr)
+            return false;
+        mParamDisplay = {event.request->notMode4, std::string(event.request->name),
+                         std::string(event.request->valueText), event.request->value};
+    }
+    else if (mEventType == kSplitPoint && event.kind == HardwareEvent::kSplitPoint)
     {
         mSplitNote = event.note;
         mLine2.text = event.on ? "ON" : "OFF";
@@ -72,7 +79,11 @@ bool Tvx3Popup::HandleEvent(const HardwareEvent& event)
 
 void Tvx3Popup::DisplayImpl()
 {
-    if (mEventType == kSplitPoint)
+    if (mEventType == kParamValue)
+        SendPayload(Tvx3Format::TextPairMsg(mParamDisplay.valueText, mParamDisplay.name,
+                                            static_cast<std::uint8_t>(mParamDisplay.value), mParamValueColor,
+                                            mParamDisplay.notMode4 ? 29 : 28));
+    else if (mEventType == kSplitPoint)
     {
         Tvx3Format::TextLine first = mLine1;
         first.text =

@@ -39,6 +39,14 @@ private:
     int mEventType = kNone;
     std::uint32_t mParamValueColor = 0;
     std::uint8_t mSplitNote = 0;
+    /** The last parameter request, its texts copied. */
+    struct ParamDisplay
+    {
+        bool notMode4 = false;
+        std::string name;
+        std::string valueText;
+        std::int32_t value = 0;
+    } mParamDisplay;
     struct PartEdit
     {
         std::int32_t part = 0;
