@@ -22,6 +22,10 @@ namespace Quilvane::WrapperLib
 {
 class BaseParameter;
 class IControllerFace;
+class MidiControllerBrowser;
+struct HardwareEvent;
+class SysexComponent;
+class SysexShared;
 
 /** A filter-browse item: its name, its group, an optional detail line, and the mark of the
     selected value. */
@@ -140,14 +144,34 @@ public:
     const HardwareScreen& GetScreen() const { return mScreen; }
     /** The plug-in leaves: a "Pocora 3" is told so on its display. */
     void SendDisplayQuit();
-    /** Builds (or drops) the screen model of the named controller; true when one exists. No
-        controller description carries a screen model yet: the manager keeps none. */
-    bool BuildSysexBrowser(const std::string& name, bool force)
+    // ---------------------------------------------------------------- screen model
+    /** Builds the screen model of the named controller from its "<name>-generated.xml"
+        (a forced call rebuilds the current one); true when there was nothing to do, no
+        description, or a model with a browser; false after a logged failure, with no model
+        left. */
+    bool BuildSysexBrowser(const std::string& name, bool force);
+    /** The browser of the current model (not owned; set by the browser it names). */
+    MidiControllerBrowser* GetSysexBrowser() const { return mSysexBrowser; }
+    void SetSysexBrowser(MidiControllerBrowser* browser) { mSysexBrowser = browser; }
+    const SysexComponent* GetSysexRoot() const { return mSysexRoot.get(); }
+    /** Offers a hardware event to the browser of the model; true when it was consumed. An error
+        of the action it triggers is logged here and never reaches the host's call. */
+    bool OfferSysexEvent(const HardwareEvent& event);
+
+private:
+    /** Deletes the model's parts where their types are known. */
+    struct SysexDeleter
     {
-        (void)name;
-        (void)force;
-        return false;
-    }
+        void operator()(SysexComponent* root) const;
+        void operator()(SysexShared* shared) const;
+    };
+    /** The tree, then its build record: the record (with its actions) goes first. */
+    std::unique_ptr<SysexComponent, SysexDeleter> mSysexRoot;
+    std::unique_ptr<SysexShared, SysexDeleter> mSysexShared;
+    MidiControllerBrowser* mSysexBrowser = nullptr;
+
+public:
+    // ----------------------------------------------------------------
     /** The current controller is one of the three models with their own display. */
     bool IsTvxe3() const { return CurrentControllerName() == "Talvex Essential mk3"; }
     bool IsTalvexMk3() const { return CurrentControllerName() == "Talvex mk3"; }
@@ -219,10 +243,21 @@ public:
     std::string GetPresetDisplayName(const JuceQuilvaneLib::PresetData& preset) const;
     const JuceQuilvaneLib::PresetData& GetShownPreset() const { return mShownPreset; }
     bool IsShownNotLoaded() const { return mShownIsNotLoaded; }
+    /** The preset the plug-in holds as current; none without a preset manager. */
+    std::optional<JuceQuilvaneLib::PresetData> GetLoadedPreset() const { return LoadedPreset(); }
+    /** The part slot an add or replace targets (0 none), which is also the edited part slot. */
+    std::int32_t GetTargetPart() const { return TargetPart(); }
+    /** The controlled part 0..2 ("MapControllerTab"). */
+    std::int32_t GetControlledPart() { return ControlledPart(); }
+    /** Takes the preset manager's modified mark. */
+    void CopyPresetModified();
+    /** The validate press of the browse encoder without a screen model. */
+    void OnBrowsePress(bool pressed);
     /** "Liked"/"Unliked" and the name for 2 s; false when the controller does not show it. */
     bool ShowLiked(bool liked, const JuceQuilvaneLib::PresetDataId& preset);
 
     // ---- Hardware events
+    /** An encoder turn from the hardware: the model's browser first, then the preset browsing. */
     void OnEncoderTurn(std::int32_t step, float value);
     void OnEncoderPress(bool pressed);
     /** A display button 0..7; the essential edition lights its four. */
@@ -294,6 +329,10 @@ private:
     static constexpr std::size_t kMaxNameChars = 14;
     void RefreshParameter(int type);
     void SendParameterPayload();
+    /** The parameter display's payload, or with a screen model its request. */
+    void BuildParameterDisplay(float value);
+    bool mRequestValid = false;
+    std::int32_t mRequestValue = 0;
     std::string BuildTvxe3ParameterPayload(float value) const;
     std::string BuildKeyedParameterPayload(float value) const;
     void StartTimer(int id, int milliseconds);
@@ -329,7 +368,6 @@ private:
     void ShowPartScreen(const std::string& main, const std::string& iconLine);
     void SetShortcutLEDColor(BaseParameter* source, const char* ledName, bool plus);
     void LoadSelectedLater();
-    void CopyPresetModified();
     std::int32_t ControlledPart();
     std::int32_t mPartEditItem = 0;
     bool mPartRangeMode = false;

@@ -6,6 +6,8 @@
 #include "Midi/ControllerDescription.h"
 #include "Midi/OutputHWManager.h"
 
+#include "Midi/Controllers/MidiControllerBrowser.h"
+
 #include "CLog.h"
 
 #include <algorithm>
@@ -121,7 +123,9 @@ void OutputHWManager::OnTimer(int id)
     switch (id)
     {
     case kReturnTimer:
-        if (IsTvxe3())
+        if (mSysexBrowser != nullptr)
+            mSysexBrowser->Display(true);
+        else if (IsTvxe3())
             for (const std::string& message : mScreen.GetScreenMessages())
             {
                 if (!message.empty())
@@ -211,7 +215,7 @@ void OutputHWManager::DisplayParameterChange(std::uint32_t paramId, std::int32_t
         mValueText = valueText;
     if (!valueApplied)
         mValueText += "*";
-    mParameterPayload = IsTvxe3() ? BuildTvxe3ParameterPayload(value) : BuildKeyedParameterPayload(value);
+    BuildParameterDisplay(value);
 
     if (!IsTimerRunning(kRefreshTimer) && !IsTimerRunning(kRepeatTimer))
     {
@@ -223,10 +227,39 @@ void OutputHWManager::DisplayParameterChange(std::uint32_t paramId, std::int32_t
     StartTimer(kReturnTimer, 2000);
 }
 
+void OutputHWManager::BuildParameterDisplay(float value)
+{
+    if (mSysexBrowser != nullptr)
+    {
+        mRequestValid = true;
+        mRequestValue = Value127(value);
+        return;
+    }
+    mParameterPayload = IsTvxe3() ? BuildTvxe3ParameterPayload(value) : BuildKeyedParameterPayload(value);
+}
+
 void OutputHWManager::SendParameterPayload()
 {
-    if (!IsSilentControl(mControlNumber))
+    if (IsSilentControl(mControlNumber))
+        return;
+    if (mSysexBrowser == nullptr)
+    {
         SendDisplayText(mParameterPayload, false);
+        return;
+    }
+    if (!mRequestValid)
+        return;
+    // The views are taken now, from the texts as they stand.
+    ParamDisplayRequest request;
+    request.valid = true;
+    request.notMode4 = !mMode4Assignment;
+    request.name = mParamName;
+    request.valueText = mValueText;
+    request.value = mRequestValue;
+    HardwareEvent shown;
+    shown.kind = HardwareEvent::kParamDisplay;
+    shown.request = &request;
+    OfferSysexEvent(shown);
 }
 
 void OutputHWManager::RefreshParameter(int type)
@@ -241,7 +274,7 @@ void OutputHWManager::RefreshParameter(int type)
                                              : std::string();
         const float value =
             mServices.parameterValue ? mServices.parameterValue(static_cast<std::uint32_t>(mLastParamId)) : 0.0f;
-        mParameterPayload = IsTvxe3() ? BuildTvxe3ParameterPayload(value) : BuildKeyedParameterPayload(value);
+        BuildParameterDisplay(value);
         again = again || IsTimerRunning(kTooltipTimer);
     }
     SendParameterPayload();
@@ -335,7 +368,8 @@ bool OutputHWManager::UpdateShownIsNotLoaded(const PresetData& loaded)
 
 void OutputHWManager::ShowPreset(const PresetData& preset, bool resetBrowseState, bool isLoaded)
 {
-    (void)resetBrowseState;
+    if (mSysexBrowser != nullptr && !mSysexBrowser->AcceptsPresetUpdate())
+        return;
     if (&preset != &mShownPreset)
         mShownPreset = preset;
     const std::optional<PresetData> loaded = LoadedPreset();
@@ -343,6 +377,13 @@ void OutputHWManager::ShowPreset(const PresetData& preset, bool resetBrowseState
         mShownIsNotLoaded = false;
     else if (loaded)
         mShownIsNotLoaded = UpdateShownIsNotLoaded(*loaded);
+    if (mSysexBrowser != nullptr)
+    {
+        mSysexBrowser->UpdateFromPreset(mShownIsNotLoaded || !loaded ? mShownPreset.id : loaded->id);
+        if (resetBrowseState)
+            mSysexBrowser->EnterRootState();
+        return;
+    }
     if (IsTvxe3())
         ShowPresetOnTvxe3(loaded);
     else
@@ -463,13 +504,17 @@ bool OutputHWManager::ShowLiked(bool liked, const PresetDataId& preset)
 
 // ---- Hardware events
 
-void OutputHWManager::OnEncoderTurn(std::int32_t step, float value)
+void OutputHWManager::OnEncoderPress(bool pressed)
 {
-    if (mServices.browseStep)
-        mServices.browseStep(step, value);
+    HardwareEvent click;
+    click.kind = HardwareEvent::kEncoderClick;
+    click.on = pressed;
+    if (OfferSysexEvent(click))
+        return;
+    OnBrowsePress(pressed);
 }
 
-void OutputHWManager::OnEncoderPress(bool pressed)
+void OutputHWManager::OnBrowsePress(bool pressed)
 {
     if (mServices.browsePress)
         mServices.browsePress(pressed);
@@ -495,6 +540,9 @@ void OutputHWManager::SendScreenButtonLEDs()
 void OutputHWManager::OnSoftConnect()
 {
     CLog::LogParts("controllers", CLog::kDebug, "Received soft connect event");
+    HardwareEvent connect;
+    connect.kind = HardwareEvent::kSoftConnect;
+    OfferSysexEvent(connect);
     SendSoftConnect(true);
 }
 

@@ -1,0 +1,75 @@
+#include "Midi/Controllers/Talvex3/Screens/Tvx3Components.h"
+
+#include "Midi/Controllers/SysexShared.h"
+#include "Midi/Controllers/Talvex3/Screens/Tvx3EditPresetScreen.h"
+#include "Midi/Controllers/Talvex3/Screens/Tvx3Popup.h"
+#include "Midi/Controllers/Talvex3/Screens/Tvx3Screen2L.h"
+#include "Midi/Controllers/Talvex3/Tvx3Browser.h"
+#include "Midi/Controllers/Talvex3/Tvx3SysexButton.h"
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+/** A component of a class constructed with its title and the hardware output manager; none
+    without a manager. */
+template <class Component>
+std::unique_ptr<SysexComponent> MakeWithManager(SysexShared& shared, const rapidxml::xml_node<>&,
+                                                const std::string& title)
+{
+    if (shared.mManager == nullptr)
+        return nullptr;
+    return std::make_unique<Component>(title, *shared.mManager);
+}
+
+/** A button with its attributes read. */
+template <class Button>
+std::unique_ptr<SysexComponent> MakeButton(SysexShared& shared, const rapidxml::xml_node<>& element,
+                                           const std::string& title)
+{
+    auto button = std::make_unique<Button>(title);
+    button->SetAttributes(element, shared);
+    return button;
+}
+
+std::unique_ptr<SysexComponent> MakeBackButton(SysexShared& shared, const rapidxml::xml_node<>& element,
+                                               const std::string& title)
+{
+    auto button = std::make_unique<Tvx3BackButton>(title);
+    button->SetAttributes(element, shared);
+    button->SetMonostable(true);
+    return button;
+}
+
+template <class Screen>
+std::unique_ptr<SysexComponent> MakeScreen(SysexShared& shared, const rapidxml::xml_node<>& element,
+                                           const std::string& title)
+{
+    if (shared.mManager == nullptr)
+        return nullptr;
+    auto screen = std::make_unique<Screen>(title, *shared.mManager);
+    screen->SetScreenAttributes(element, shared);
+    return screen;
+}
+
+std::unique_ptr<SysexComponent> MakePopup(SysexShared& shared, const rapidxml::xml_node<>& element,
+                                          const std::string& title)
+{
+    if (shared.mManager == nullptr)
+        return nullptr;
+    auto popup = std::make_unique<Tvx3Popup>(title, *shared.mManager);
+    popup->SetPopupAttributes(element, shared);
+    return popup;
+}
+} // namespace
+
+void AddTvx3Creators(SysexShared& shared)
+{
+    shared.mCreators["tvx3_browser"] = MakeWithManager<Tvx3Browser>;
+    shared.mCreators["tvx3_button"] = MakeButton<Tvx3SysexButton>;
+    shared.mCreators["tvx3_back_button"] = MakeBackButton;
+    shared.mCreators["tvx3_screen2l"] = MakeScreen<Tvx3Screen2L>;
+    shared.mCreators["tvx3_popup"] = MakePopup;
+    shared.mCreators["tvx3_edit_preset"] = MakeScreen<Tvx3EditPresetScreen>;
+}
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,66 @@
+#pragma once
+// Screens that edit a few parameters of a few controls, and the edit-preset
+// page: the part or master section being edited, then a parameter's value
+// text over its name.
+
+#include "Midi/Controllers/Talvex3/Screens/Tvx3Screen2L.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace Quilvane::WrapperLib
+{
+class Tvx3ParamControlScreen : public Tvx3Screen2L
+{
+public:
+    Tvx3ParamControlScreen(std::string_view name, OutputHWManager& manager);
+
+    /** Keeps the description's line colours as the title and parameter colours. */
+    void OnBuildFinished(SysexShared& shared) override;
+    /** At a control's top page turns and clicks are swallowed; the back button returns to browsing. */
+    bool HandleEvent(const HardwareEvent& event) override;
+
+    virtual std::uint32_t GetActiveControl() const = 0;
+    virtual std::uint32_t GetControlCount() const = 0;
+    virtual void SetActiveControl(std::uint32_t control) = 0;
+    virtual std::uint32_t GetControlActiveParam(std::uint32_t control) const = 0;
+    virtual std::uint32_t GetParamCount() const = 0;
+    virtual void SetControlActiveParam(std::uint32_t control, std::uint32_t param) = 0;
+    virtual bool IsControlAtTop(std::uint32_t control) const = 0;
+    virtual std::string GetControlName(std::uint32_t control) const = 0;
+    virtual void SetControlName(std::uint32_t control, const std::string& text) = 0;
+    virtual std::string GetParamName(std::uint32_t control, std::uint32_t param) const = 0;
+
+protected:
+    Tvx3Format::TextLine mTitleColor;
+    Tvx3Format::TextLine mParamColor;
+    bool mBackReturnsToBrowse = true;
+};
+
+class Tvx3EditPresetScreen : public Tvx3ParamControlScreen
+{
+public:
+    static constexpr std::uint32_t kControls = 3;
+    static constexpr std::uint32_t kParams = 5;
+
+    Tvx3EditPresetScreen(std::string_view name, OutputHWManager& manager) : Tvx3ParamControlScreen(name, manager) {}
+
+    void UpdateScreenContent(bool display) override;
+    std::uint32_t GetActiveControl() const override { return mActiveControl; }
+    std::uint32_t GetControlCount() const override { return kControls; }
+    void SetActiveControl(std::uint32_t control) override;
+    std::uint32_t GetControlActiveParam(std::uint32_t control) const override;
+    std::uint32_t GetParamCount() const override { return kParams; }
+    void SetControlActiveParam(std::uint32_t control, std::uint32_t param) override;
+    bool IsControlAtTop(std::uint32_t control) const override;
+    std::string GetControlName(std::uint32_t control) const override;
+    void SetControlName(std::uint32_t control, const std::string& text) override;
+    std::string GetParamName(std::uint32_t control, std::uint32_t param) const override;
+
+private:
+    std::uint32_t mActiveControl = 0;
+    std::array<std::uint32_t, kControls> mActiveParam{};
+    std::array<std::string, kControls> mControlText;
+};
+} // namespace Quilvane::WrapperLib

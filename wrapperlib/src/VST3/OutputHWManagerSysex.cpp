@@ -1,0 +1,105 @@
+// The hardware output manager's screen model: building, replacing and
+// dropping the description of the current controller.
+
+#include "Midi/Controllers/MidiControllerBrowser.h"
+#include "Midi/Controllers/SysexShared.h"
+#include "Midi/Controllers/SysexUIBuilder.h"
+#include "Midi/Controllers/Talvex3/Screens/Tvx3Components.h"
+#include "Midi/OutputHWManager.h"
+
+#include "CLog.h"
+#include "LogLocation.h"
+#include "Resources.h"
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+/** The description's path among the resources, or "" when there is none. A name that
+    holds a path separator names no description: it never leaves the browser folder. */
+std::string FindSysexDescription(const std::string& name)
+{
+    if (name.find_first_of("/\\") != std::string::npos || name.find('\0') != std::string::npos)
+    {
+        QUILVANE_LOG_AT(kSysexLogCategory, CLog::kError, "BuildSysexBrowser",
+                        ": [SYXML] Controller name is not a file name: ", name);
+        return {};
+    }
+    std::string path;
+    if (!Resources::GetInstance()->FindFile("controllers/browser/" + name + "-generated.xml", path, false, true))
+        return {};
+    return path;
+}
+} // namespace
+
+void OutputHWManager::SysexDeleter::operator()(SysexComponent* root) const
+{
+    delete root;
+}
+
+void OutputHWManager::SysexDeleter::operator()(SysexShared* shared) const
+{
+    delete shared;
+}
+
+bool OutputHWManager::BuildSysexBrowser(const std::string& name, bool force)
+{
+    std::string wanted = name;
+    if (force && mSysexRoot != nullptr)
+        wanted = mSysexRoot->GetName();
+    if (mSysexRoot != nullptr && mSysexRoot->GetName() == wanted && !force)
+        return true;
+    mSysexBrowser = nullptr;
+    const std::string path = FindSysexDescription(wanted);
+    if (path.empty())
+    {
+        mSysexRoot.reset();
+        return true;
+    }
+    mSysexRoot.reset(new SysexComponent(wanted));
+    mSysexShared.reset(new SysexShared(this, mController, mSysexRoot.get()));
+    AddTvx3Creators(*mSysexShared);
+    const bool built = SysexUIBuilder::BuildSysexBrowserFromFile(*mSysexShared, path);
+    if (built && mSysexBrowser == nullptr)
+        QUILVANE_LOG_AT(kSysexLogCategory, CLog::kError, __func__, ": Midi Controller Browser not created");
+    if (!built || mSysexBrowser == nullptr)
+    {
+        mSysexRoot.reset();
+        mSysexBrowser = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool OutputHWManager::OfferSysexEvent(const HardwareEvent& event)
+{
+    if (mSysexBrowser == nullptr)
+        return false;
+    try
+    {
+        return mSysexBrowser->PropagateEvent(event);
+    }
+    catch (const std::exception& error)
+    {
+        QUILVANE_LOG_AT(kSysexLogCategory, CLog::kError, __func__, ": hardware event ", event.kind, ": ", error.what());
+    }
+    catch (...)
+    {
+        QUILVANE_LOG_AT(kSysexLogCategory, CLog::kError, __func__, ": hardware event ", event.kind, ": unknown error");
+    }
+    return true;
+}
+
+void OutputHWManager::OnEncoderTurn(std::int32_t steps, float value)
+{
+    HardwareEvent turn;
+    turn.kind = HardwareEvent::kEncoderTurn;
+    turn.steps = steps;
+    turn.value = value;
+    if (OfferSysexEvent(turn))
+        return;
+    // Not consumed by a screen: the controller's preset browsing (its hook; none without a controller).
+    if (mServices.browseStep)
+        mServices.browseStep(steps, value);
+}
+} // namespace Quilvane::WrapperLib
