@@ -3451,7 +3451,7 @@ def generate(params):
     by_name = {p["name"]: p for p in host}
     used = set()
     tabs = ["Mix", "Parts", "Layer A", "Layer B", "Modulation", "Functions", "Arp / Chords", "Master FX", "Global",
-            "Browser"]
+            "Browser", "MIDI"]
     w.add(2, "<smartcomponent%s>" % attrs([("title", "Background"), ("x", 0), ("y", 0), ("w", WIDTH),
                                            ("h", HEIGHT)]))
     w.names.add("Background")
@@ -3755,6 +3755,10 @@ def generate(params):
 
     page("Browser")
     browser_page(w, 4)
+    end_page()
+
+    page("MIDI")
+    midi_page(w, 4)
     end_page()
     # The header after the pages: its preset toolbar finds the browser the
     # Browser page made.
@@ -4172,6 +4176,90 @@ def midi_controller_row(w, depth, x, y, width):
         '<connect signal="ChangeMidiController" src="Browser" slot="SetTextBoxText" dest="MIDI Controller Name"/>',
         '<connect signal="ShowLinkMidiControllerBtn" src="Browser" slot="SetActivePage" dest="%s"/>' % group,
         '<connect signal="ChangeMidiFocusBtnState" src="Browser" slot="ChangeToggleState" dest="MIDI Focus Button"/>']
+
+
+# The MIDI page: the configuration toolbar, learn, and the assignment list with
+# its row editors (channel, controller, range) under its column header.
+MIDI_LIST_W = WIDTH - 4 * GRID
+MIDI_SAVE_W, MIDI_SAVE_H = 360, 150
+
+
+def midi_page(w, depth):
+    d = depth
+    x, width = 2 * GRID, MIDI_LIST_W
+    w.panel(d, "MIDI Assignments", GRID, GRID, width + 2 * GRID, PAGE_H - 2 * GRID, "panel_dark")
+    w.label(d, "MIDI Config Title", x, 2 * GRID, 200, 16, "MIDI configuration", TITLE_SIZE, "text")
+    midi_config_toolbar(w, d, x, 2 * GRID + 20, 420)
+    # The second learn button, and the parameter menu that starts learn without a click on a control.
+    w.add(d, "<buttoncontrolled%s/>" % attrs([
+        ("title", w.unique("MIDI Page Learn")), ("x", x + 440), ("y", 2 * GRID + 20), ("w", 80), ("h", 24),
+        ("param", "MIDI Assign"), ("text", "Learn"), ("text-active", "Learn"), ("text-font", FONT),
+        ("text-fontsize", 11), ("text-color", COLOURS["text_dim"]), ("text-color-active", COLOURS["text"]),
+        ("bg-color", COLOURS["track"]), ("bg-active-color", COLOURS["tab_on"]), ("rounded-corners-size", 3),
+        ("tooltip", "MIDI learn: click a control, then move a controller")]))
+    w.names.add("Midi Assign From List")
+    w.add(d, "<button%s/>" % attrs([
+        ("title", "Midi Assign From List"), ("x", x + 528), ("y", 2 * GRID + 20), ("w", 132), ("h", 24),
+        ("text", "Assign from list"), ("tooltip", "Choose the parameter to learn from a menu")] + BUTTON_LOOK))
+    top = 2 * GRID + 56
+    header = w.unique("MIDI Assignments Header")
+    w.add(d, "<midiassignmentresultlistheader%s/>" % attrs([
+        ("title", header), ("x", x), ("y", top), ("w", width), ("h", 24), ("predefined-style", "Browser Rows")]))
+    w.add(d, "<midiassignmentresultlist%s/>" % attrs([
+        ("title", w.unique("MIDI Assignments List")), ("x", x), ("y", top + 24), ("w", width),
+        ("h", PAGE_H - top - 24 - 3 * GRID), ("predefined-style", "Browser Rows"), ("slider-margin", 2),
+        ("slider-text-color", COLOURS["text"])]))
+    midi_save_popup(w, d, x + (width - MIDI_SAVE_W) // 2, 2 * GRID + 52)
+
+
+def midi_config_toolbar(w, depth, x, y, width):
+    """The current configuration's name (with "*" while it is not saved) and the
+    menu of the configurations and their files."""
+    w.names.update(["MIDI Config Toolbar", "Toolbar_MidiConfig_MidiMenu", "Toolbar_MidiConfig_ConfigName"])
+    w.add(depth, "<toolbar_midiconfig%s>" % attrs([
+        ("title", "MIDI Config Toolbar"), ("x", x), ("y", y), ("w", width), ("h", 24), ("extension", "prefmidi")]))
+    w.add(depth + 1, "<textbox%s/>" % attrs([
+        ("title", "MIDI Config Toolbar Frame"), ("x", 0), ("y", 0), ("w", width), ("h", 24), ("editable", "false"),
+        ("bg-color", COLOURS["track"]), ("border-thickness", 0), ("rounded-corners-size", 3)]))
+    w.names.add("MIDI Config Toolbar Frame")
+    w.add(depth + 1, "<button%s/>" % attrs([
+        ("title", "Toolbar_MidiConfig_ConfigName"), ("x", 8), ("y", 0), ("w", width - 84), ("h", 24), ("text", ""),
+        ("text-font", FONT), ("text-fontsize", 12), ("text-color", COLOURS["text"]), ("text-justify", "l")]))
+    w.add(depth + 1, "<button%s/>" % attrs([
+        ("title", "Toolbar_MidiConfig_MidiMenu"), ("x", width - 72), ("y", 2), ("w", 70), ("h", 20),
+        ("text", "Configs"), ("tooltip", "Save, choose, import and export MIDI configurations")] + BUTTON_LOOK))
+    w.add(depth, "</toolbar_midiconfig>")
+
+
+def midi_save_popup(w, depth, x, y):
+    """The name a configuration is saved under; hidden until the toolbar asks."""
+    names = ["MidiSavePopup", "MidiConfig_Save Title", "Save MidiConfig Name Label", "Save MidiConfig Name Editor",
+             "MidiConfig Save Buttons Ok", "MidiConfig Save Buttons Cancel", "MidiConfig Save Buttons Discard"]
+    w.names.update(names)
+    w.add(depth, "<smartcomponent%s>" % attrs([
+        ("title", "MidiSavePopup"), ("x", x), ("y", y), ("w", MIDI_SAVE_W), ("h", MIDI_SAVE_H), ("visible", "false")]))
+    w.add(depth + 1, "<textbox%s/>" % attrs([
+        ("title", "MidiSavePopup Frame"), ("x", 0), ("y", 0), ("w", MIDI_SAVE_W), ("h", MIDI_SAVE_H),
+        ("editable", "false"), ("bg-color", COLOURS["panel"]), ("border-color", COLOURS["tab_on"]),
+        ("border-thickness", 1), ("rounded-corners-size", 4)] + opaque_box("panel")))
+    w.names.add("MidiSavePopup Frame")
+    text = [("text-font", FONT), ("text-color", COLOURS["text"]), ("text-justify", "l")]
+    w.add(depth + 1, "<button%s/>" % attrs([
+        ("title", "MidiConfig_Save Title"), ("x", 12), ("y", 10), ("w", MIDI_SAVE_W - 24), ("h", 18),
+        ("text", "Save the MIDI configuration"), ("text-fontsize", 12)] + text))
+    w.add(depth + 1, "<button%s/>" % attrs([
+        ("title", "Save MidiConfig Name Label"), ("x", 12), ("y", 32), ("w", MIDI_SAVE_W - 24), ("h", 16),
+        ("text", "Name"), ("text-fontsize", 10)] + text))
+    w.add(depth + 1, "<textbox%s/>" % attrs([
+        ("title", "Save MidiConfig Name Editor"), ("x", 12), ("y", 52), ("w", MIDI_SAVE_W - 24), ("h", 24),
+        ("editable", "true"), ("text-font", FONT), ("text-fontsize", 12), ("text-color", COLOURS["text"]),
+        ("bg-color", COLOURS["track"]), ("border-thickness", 0), ("rounded-corners-size", 3)]))
+    for i, (suffix, label) in enumerate((("Discard", "Discard"), ("Cancel", "Cancel"), ("Ok", "Save"))):
+        w.add(depth + 1, "<button%s/>" % attrs([
+            ("title", "MidiConfig Save Buttons " + suffix), ("x", MIDI_SAVE_W - 12 - (3 - i) * 84 + 4),
+            ("y", MIDI_SAVE_H - 36), ("w", 80), ("h", 24), ("text", label)] +
+            ([("visible", "false")] if suffix == "Discard" else []) + BUTTON_LOOK))
+    w.add(depth, "</smartcomponent>")
 
 
 TOOLBAR = "Browser Toolbar"

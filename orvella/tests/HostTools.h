@@ -35,4 +35,17 @@ inline ToolRun RunTool(const std::string& tool, const std::string& arguments, co
     const testsupport::CommandResult run = testsupport::RunCapturingOutput(command);
     return {run.status, run.out};
 }
+
+/** The MIDI configuration text a raw state carries ("__STATE__RESERVED__MIDICONFIG", its
+    length, the text); empty when there is none. */
+inline std::string MidiConfigOfState(const std::string& chunk)
+{
+    const std::string entry = "__STATE__RESERVED__MIDICONFIG ";
+    const std::size_t named = chunk.find(entry);
+    if (named == std::string::npos)
+        return {};
+    std::size_t digits = 0;
+    const std::size_t length = std::stoul(chunk.substr(named + entry.size(), 16), &digits);
+    return chunk.substr(named + entry.size() + digits + 1, length);
+}
 } // namespace orvellatests

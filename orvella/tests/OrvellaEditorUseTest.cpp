@@ -336,34 +336,48 @@ TEST_F(OrvellaEditorUse, ShuffleReordersTheList)
     EXPECT_GE(moved, kRows / 2) << "rows in another place";
 }
 
-// The header's Learn turns learn mode on from any page: on Layer A's page the control a
-// configuration assigns is tinted red and a free one violet; without learn neither is.
-TEST_F(OrvellaEditorUse, TheHeadersLearnTintsAssignedControlsRedAndFreeOnesViolet)
+/** The id of a host parameter of the bundle's contents: its place among them. */
+int BundleParamId(const std::string& name)
 {
-    SKIP_WITHOUT_X_SERVER();
-    // The user's configuration assigns CC 74 to "Layer A Part 1 Pan" (its id is its place
-    // among the bundle's host parameters).
     const std::string contents = testsupport::ReadFileBytes(kBundle + "/Contents/Resources/Orvella.xml");
     const std::size_t first = contents.find("<vst>"), last = contents.find("</vst>");
-    ASSERT_NE(first, std::string::npos);
-    int id = -1, index = 0;
+    if (first == std::string::npos || last == std::string::npos)
+        return -1;
+    int index = 0;
     static const std::regex param("<param name=\"([^\"]+)\"");
     for (auto it = std::sregex_iterator(contents.begin() + static_cast<std::ptrdiff_t>(first),
                                         contents.begin() + static_cast<std::ptrdiff_t>(last), param);
-         it != std::sregex_iterator() && id == -1; ++it, ++index)
-        if ((*it)[1] == "LayerA_Filter_Part1Pan")
-            id = index;
-    ASSERT_NE(id, -1);
-    const std::string data = testsupport::FreshScratchFolder("orvella-editor-use-learn-data");
+         it != std::sregex_iterator(); ++it, ++index)
+        if ((*it)[1] == name)
+            return index;
+    return -1;
+}
+
+/** A user data folder whose MIDI file makes "Mine" the current configuration, holding `cells`. */
+std::string DataWithUserConfig(const std::string& name, const std::string& cells)
+{
+    const std::string data = testsupport::FreshScratchFolder(name);
     std::filesystem::create_directories(data + "/Quilvane/Orvella/tmp");
     std::ofstream(data + "/Quilvane/Orvella/tmp/plugin.prefmidi.xml")
         << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode version=\"2\">\n"
            "<defaultmidiconfig deprecated=\"1\" name=\"Mine\" factory=\"0\"/>\n"
            "<defaultconfigcontrollers midicontrollername=\"Generic MIDI Controller\" config=\"Mine\"/>\n"
-           "<midiconfig name=\"Mine\" "
-           "factory=\"0\">\n"
-           "<assignment controller=\"74\" paramid=\""
-        << id << "\" channel=\"0\"/>\n</midiconfig>\n</rootnode>\n";
+           "<midiconfig name=\"Mine\" factory=\"0\">\n"
+        << cells << "</midiconfig>\n</rootnode>\n";
+    return data;
+}
+
+// The header's Learn turns learn mode on from any page: on Layer A's page the control a
+// configuration assigns is tinted red and a free one violet; without learn neither is.
+TEST_F(OrvellaEditorUse, TheHeadersLearnTintsAssignedControlsRedAndFreeOnesViolet)
+{
+    SKIP_WITHOUT_X_SERVER();
+    // The user's configuration assigns CC 74 to "Layer A Part 1 Pan".
+    const int id = BundleParamId("LayerA_Filter_Part1Pan");
+    ASSERT_NE(id, -1);
+    const std::string data =
+        DataWithUserConfig("orvella-editor-use-learn-data",
+                           "<assignment controller=\"74\" paramid=\"" + std::to_string(id) + "\" channel=\"0\"/>\n");
 
     const Rect learn = Gui().ByTitle("Header MIDI Learn")->rect;
     const Rect layerA = Gui().ByTitle("Main Tab 3")->rect;
@@ -395,6 +409,41 @@ TEST_F(OrvellaEditorUse, TheHeadersLearnTintsAssignedControlsRedAndFreeOnesViole
     EXPECT_TRUE(red(onAssigned)) << testsupport::Hex(onAssigned);
     EXPECT_TRUE(violet(onFree)) << testsupport::Hex(onFree);
     EXPECT_TRUE(Near(on.png.At(learn.x + 3, learn.y + 3), kTabOn, 24)) << "Learn is on";
+}
+
+// Learn from the header, then an edit on the MIDI page: a click on a control in learn mode
+// puts its parameter in the list's learn row, and the controller typed into the field of an
+// assigned row moves the assignment to it in the current configuration, which the host's
+// state carries.
+TEST_F(OrvellaEditorUse, TheMidiPageShowsTheLearnedParameterAndMovesATypedController)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const int assigned = BundleParamId("LayerA_Filter_Part1Pan");
+    ASSERT_NE(assigned, -1);
+    const std::string data =
+        DataWithUserConfig("orvella-editor-use-typed-data", "<assignment controller=\"74\" paramid=\"" +
+                                                                std::to_string(assigned) + "\" channel=\"0\"/>\n");
+    const Rect learn = Gui().ByTitle("Header MIDI Learn")->rect;
+    const Rect control = Gui().ByTitle("Layer A Part 2 Pan")->rect;
+    const Rect list = Gui().ByTitle("MIDI Assignments List")->rect;
+    // The assigned row is the list's first, the learn row the next; the controller field
+    // is the second column, a tenth of the width past the rows' padding (2 %), 15
+    // hundredths wide. The number typed after the field was emptied replaces the old one.
+    const int pad = list.w * 2 / 100, inner = list.w - 2 * pad;
+    const Rect field{list.x + pad + inner / 10, list.y, inner * 15 / 100, 20};
+    const std::string stateFile = testsupport::FreshScratchFolder("orvella-editor-use-typed-state") + "/after.state";
+    const Run r =
+        Editor("orvella-editor-use-typed",
+               Click(Gui().ByTitle("Main Tab 3")->rect) + Click(learn) + Click(control) +
+                   Click(Gui().ByTitle("Main Tab 11")->rect) + " --drag 5,630,5,630" + Click(field) +
+                   " --key End --key BackSpace --key BackSpace --key 2 --key 0 --key Return --state-out-raw " +
+                   ShellQuote(stateFile),
+               "XDG_DATA_HOME=" + ShellQuote(data));
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const std::string text = orvellatests::MidiConfigOfState(testsupport::ReadFileBytes(stateFile));
+    EXPECT_NE(text.find("<midiconfig name=\"Mine\" factory=\"0\">"), std::string::npos) << text;
+    EXPECT_NE(text.find("controller=\"20\" paramid=\"" + std::to_string(assigned) + "\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("controller=\"74\""), std::string::npos) << text;
 }
 
 } // namespace

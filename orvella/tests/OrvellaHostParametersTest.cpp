@@ -289,13 +289,8 @@ TEST(OrvellaHostMidiHelpers, AUserConfigurationMovesItsParameterWithinItsRange)
         ASSERT_NE(at, std::string::npos);
         EXPECT_NEAR(std::stod(chunk.substr(at + key.size(), 32)), expected, 1e-6) << value;
 
-        // The configuration's text: "__STATE__RESERVED__MIDICONFIG", its length, the text.
-        const std::string entry = "__STATE__RESERVED__MIDICONFIG ";
-        const std::size_t named = chunk.find(entry);
-        ASSERT_NE(named, std::string::npos);
-        std::size_t digits = 0;
-        const std::size_t length = std::stoul(chunk.substr(named + entry.size(), 16), &digits);
-        const std::string text = chunk.substr(named + entry.size() + digits + 1, length);
+        const std::string text = orvellatests::MidiConfigOfState(chunk);
+        ASSERT_FALSE(text.empty());
         EXPECT_NE(text.find("<midiconfig name=\"Host Test\" factory=\"0\">"), std::string::npos) << text;
         EXPECT_NE(text.find("min=\"0.196850\" max=\"0.803150\" channel=\"2\""), std::string::npos) << text;
         std::ofstream(folder + "/config-" + value + ".xml") << text;

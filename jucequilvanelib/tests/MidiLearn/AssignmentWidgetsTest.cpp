@@ -66,6 +66,28 @@ TEST_F(AssignmentWidgetsTest, HeaderTakesTheFiveColumnsOfTheAssignmentTable)
             << i;
 }
 
+// The header paints its titles itself: they follow the width it is given after the build.
+TEST_F(AssignmentWidgetsTest, HeaderPaintsItsColumnTitlesAtTheWidthItIsGiven)
+{
+    ASSERT_TRUE(BuildText(std::string(R"(<midiassignmentresultlistheader title="MIDI Header" x="0" y="0" w="400" )") +
+                          R"(h="24" bg-color="FF000000" text-color="FF00FF00" )" + kHeaderStyle + "/>"));
+    auto& header = BuiltAs<lib::MidiAssignmentResultListHeader>("MIDI Header");
+    header.setSize(800, 24);
+    EXPECT_EQ(header.GetColumns()[1].mX, 80);
+    const juce::Image image = Snapshot(header);
+    // "Ch", the current column, in the text colour; the others in the header colour.
+    int green = 0, grey = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const juce::Colour pixel = image.getPixelAt(x, y);
+            green += pixel.getGreen() > 128 && pixel.getRed() < 64 && x < 80 ? 1 : 0;
+            grey += pixel.getRed() > 64 && x >= 80 ? 1 : 0;
+        }
+    EXPECT_GT(green, 10);
+    EXPECT_EQ(grey, 0) << "the header colour FF101010 stays dark";
+}
+
 TEST_F(AssignmentWidgetsTest, HeaderWithoutItsFontFailsTheBuild)
 {
     std::string style = kHeaderStyle;

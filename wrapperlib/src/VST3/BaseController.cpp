@@ -17,6 +17,7 @@
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerLifecycle.h"
 #include "VST3/ControllerLearnFeed.h"
+#include "VST3/ControllerMidiConfigFeed.h"
 #include "VST3/ControllerLifetime.h"
 #include "VST3/ControllerMidiControl.h"
 #include "VST3/ControllerSlotEngines.h"
@@ -940,6 +941,14 @@ void BaseController::StartLearnFeed()
 {
     if (mLearnFeed == nullptr)
         mLearnFeed = std::make_unique<ControllerLearnFeed>(*this, *mMidiControl, GetLearnRecords());
+}
+
+JuceQuilvaneLib::IMidiConfigAccess* BaseController::GetMidiConfigAccess()
+{
+    if (mMidiConfigFeed == nullptr && mMidiControl != nullptr)
+        mMidiConfigFeed = std::make_unique<ControllerMidiConfigFeed>(
+            *this, *mMidiControl, *this, [this](std::int32_t paramId) { return GetParamName(paramId); });
+    return mMidiConfigFeed != nullptr ? &mMidiConfigFeed->Access() : nullptr;
 }
 
 std::optional<std::int32_t> BaseController::ProgramChangeChannel(std::uint32_t id) const

@@ -96,6 +96,7 @@ struct EditorState;
 class ControllerHostParams;
 class ControllerMidiControl;
 class ControllerLearnFeed;
+class ControllerMidiConfigFeed;
 class ControllerSlotEngines;
 struct ControllerMidiState;
 class ControllerStateStore;
@@ -1010,6 +1011,14 @@ protected:
 
     /** Makes the learn parameters reach the controls' learn records. */
     void StartLearnFeed() override;
+
+public:
+    /** The MIDI page's face on the configurations, made on the first call (message thread). */
+    JuceQuilvaneLib::IMidiConfigAccess* GetMidiConfigAccess() override;
+
+private:
+    /** Declared after the learn feed: it goes before it. */
+    std::unique_ptr<ControllerMidiConfigFeed> mMidiConfigFeed;
 
 private:
     const ParameterDescriptor* FindNamedDescriptor(const std::string& reference, std::uint32_t instrumentId);

@@ -6,6 +6,7 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Midi/MidiAssignmentEdits.h"
 #include "Utils/AColour.h"
+#include "Utils/AFont.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 #include "widgets/lists/MidiAssignmentResultListHeader.h"
@@ -92,6 +93,7 @@ std::unique_ptr<MidiAssignmentResultList> MidiAssignmentResultList::Create(const
     if (const auto colour = AColour::FindColourAttribute("slider-text-color", element, styleNode, shared))
         style.mSliderTextColour = *colour;
     style.mControllerEditMode = XMLUtils::GetBoolAttribute("controller-edit-mode", element, styleNode, shared, false);
+    style.mFieldFont = infos.mFont;
     IMidiConfigAccess* access = midi != nullptr ? midi->GetMidiConfigAccess() : nullptr;
     auto list = std::make_unique<MidiAssignmentResultList>(name, infos, style, access, shared.mParamGenerator);
     list->RebuildRows();
@@ -152,7 +154,8 @@ MidiAssignmentRow MidiAssignmentResultList::MakeRow(std::int32_t paramId, std::i
     addAndMakeVisible(*row.mChannelSelector);
     MidiAssignementCC& field = *row.mCCSelector;
     field.SetInputRestriction(3, "0123456789");
-    field.SetColours(GetTextPart().GetColour(), juce::Colour(kEditorHoverColour));
+    // The list's own text part keeps no colour: the field writes in the row editors' one.
+    field.SetColours(mStyle.mSliderTextColour, juce::Colour(kEditorHoverColour));
     field.SetEditable(!fallback);
     if (fallback)
         field.SetEditingState(false);
@@ -184,7 +187,13 @@ void MidiAssignmentResultList::PlaceRowEditors(MidiAssignmentRow& row, int y)
     if (row.mChannelSelector != nullptr)
         row.mChannelSelector->setBounds(columnOf(kChannelColumn).mX, y, columnOf(kChannelColumn).mWidth, height - 1);
     if (row.mCCSelector != nullptr)
+    {
         row.mCCSelector->setBounds(columnOf(kControllerColumn).mX, y, columnOf(kControllerColumn).mWidth, height);
+        // The field draws its number itself, in the rows' typeface (the toolkit's own may have no glyphs).
+        if (!mStyle.mFieldFont.empty())
+            row.mCCSelector->SetFont(
+                AFont::GetInstance()->LoadTypeface(mStyle.mFieldFont).withHeight(static_cast<float>(height) * 0.6f));
+    }
 }
 
 void MidiAssignmentResultList::LayoutChildren()

@@ -60,6 +60,8 @@ public:
         int mSliderMargin = 2;
         juce::Colour mSliderTextColour{0xFFFFFFFFu};
         bool mControllerEditMode = false;
+        /** The typeface of the controller fields: the rows' own (empty: the toolkit's). */
+        std::string mFieldFont;
     };
 
     static constexpr int kPendingUpdateTimer = 2;

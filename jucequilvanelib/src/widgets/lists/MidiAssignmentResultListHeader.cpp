@@ -40,6 +40,12 @@ MidiAssignmentResultListHeader::MidiAssignmentResultListHeader(const std::string
     SetInfoText("");
 }
 
+void MidiAssignmentResultListHeader::resized()
+{
+    ResultListHeader::resized();
+    LayoutChildren();
+}
+
 std::unique_ptr<MidiAssignmentResultListHeader>
 MidiAssignmentResultListHeader::Create(const rapidxml::xml_node<char>* element, const std::string& name,
                                        DeclarativeUI::SShared& shared)

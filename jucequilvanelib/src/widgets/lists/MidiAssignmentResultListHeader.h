@@ -28,6 +28,8 @@ extern const std::array<MidiAssignmentColumn, kMidiAssignmentColumnCount> kMidiA
 class MidiAssignmentResultListHeader : public ResultListHeader
 {
 public:
+    /** The columns follow the width: the header paints their titles itself. */
+    void resized() override;
     MidiAssignmentResultListHeader(const std::string& name, const SResultListInfos& infos);
 
     static std::unique_ptr<MidiAssignmentResultListHeader>

@@ -2,10 +2,12 @@
 
 #include "DeclarativeUI/SignalType.h"
 #include "Utils/AColour.h"
+#include "Utils/AFont.h"
 #include "graphics/ADrawable.h"
 #include "widgets/buttons/Button.h"
 #include "widgets/common/DrawnSmartComponent.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -267,7 +269,10 @@ void ResultListHeader::paint(juce::Graphics& g)
                        juce::Justification::centredLeft, false);
         }
     }
-    g.setFont(juce::Font(juce::String(mFont), fw * mFontSize, juce::Font::plain));
+    // The style names a typeface file the fonts' registry loads: the toolkit knows no font of that name.
+    const float columnHeight = std::max(1.0f, fw * mFontSize);
+    g.setFont(mFont.empty() ? juce::Font(columnHeight)
+                            : AFont::GetInstance()->LoadTypeface(mFont).withHeight(columnHeight));
     for (std::size_t i = 0; i < mColumns.size(); ++i)
     {
         const SResultListColumn& column = mColumns[i];
