@@ -3760,6 +3760,7 @@ def generate(params):
     page("MIDI")
     midi_page(w, 4)
     end_page()
+    stage_overlay(w, 3)
     # The header after the pages: its preset toolbar finds the browser the
     # Browser page made.
     header(w, 3)
@@ -3832,6 +3833,7 @@ def generate(params):
             '      </smartcomponent>',
             '    </sample-missing-popup>']
     out += ['    <message-popup title="MessagePopup" x="0" y="0" w="%d" h="%d" visible="false"/>' % (WIDTH, HEIGHT)]
+    out += text_input_popup()
     out += about_panel()
     out += ["  </components>", "  <actions>"]
     out += ["    " + line for line in w.actions]
@@ -3962,12 +3964,13 @@ def browser_page(w, depth):
     tags_list(w, d, 310 - TAGS_LIST_W, 218)
     midi_controller_row(w, d, 12, PAGE_H - 52, 298)
     # The modes: all presets or the liked ones, and the user's presets only.
-    modes = w.tab_buttons(d, "Browser Modes", ["All", "Liked"], 326, 4, 120, 22)
-    w.names.update(["All Sounds Button", "Liked Sounds Button"])
-    w.lines[-2] = w.lines[-2].replace('"%s"' % modes[0], '"All Sounds Button"')
-    w.lines[-1] = w.lines[-1].replace('"%s"' % modes[1], '"Liked Sounds Button"')
+    modes = w.tab_buttons(d, "Browser Modes", ["All", "Liked", "Playlists"], 326, 4, 180, 22)
+    w.names.update(["All Sounds Button", "Liked Sounds Button", "Playlists Button"])
+    w.lines[-3] = w.lines[-3].replace('"%s"' % modes[0], '"All Sounds Button"')
+    w.lines[-2] = w.lines[-2].replace('"%s"' % modes[1], '"Liked Sounds Button"')
+    w.lines[-1] = w.lines[-1].replace('"%s"' % modes[2], '"Playlists Button"')
     w.add(d, "<button%s/>" % attrs([
-        ("title", "User Filter Button"), ("x", 450), ("y", 4), ("w", 56), ("h", 22), ("text", "User"),
+        ("title", "User Filter Button"), ("x", 508), ("y", 4), ("w", 50), ("h", 22), ("text", "User"),
         ("toggle", "true"), ("text-font", FONT), ("text-fontsize", 10), ("text-color", COLOURS["text_dim"]),
         ("text-color-active", COLOURS["text"]), ("bg-color", COLOURS["tab"]), ("bg-active-color", COLOURS["tab_on"]),
         ("rounded-corners-size", 3)]))
@@ -3975,10 +3978,8 @@ def browser_page(w, depth):
     for name in ("Browser All Mode", "Browser Liked Mode"):
         w.names.add(name)
         w.add(d, "<smartcomponent%s/>" % attrs([("title", name), ("x", 0), ("y", 0), ("w", 0), ("h", 0)]))
-    w.tabbed_group("Browser Modes", ["All Sounds Button", "Liked Sounds Button"],
-                   ["Browser All Mode", "Browser Liked Mode"])
     w.add(d, "<smartsearchbarpresetbrowser%s/>" % attrs([
-        ("title", "searchbar"), ("x", 514), ("y", 4), ("w", 256 + BROWSER_DX), ("h", 22), ("text-font", FONT),
+        ("title", "searchbar"), ("x", 562), ("y", 4), ("w", 208 + BROWSER_DX), ("h", 22), ("text-font", FONT),
         ("text-fontsize", 12), ("text-color", COLOURS["text"]), ("bg-color", COLOURS["track"]),
         ("border-color", COLOURS["tab"]), ("border-thickness", 1), ("rounded-corners-size", 3),
         ("placeholder", "Search")]))
@@ -4026,6 +4027,11 @@ def browser_page(w, depth):
         ("title", "PRL Body"), ("x", 326), ("y", 84), ("w", 470 + BROWSER_DX), ("h", PAGE_H - 90),
         ("predefined-style", "Browser Rows")]))
     w.names.add("PRL Body")
+    # The playlists take the list's place while their tab is on.
+    # (The group comes first: the playlists' connections name it.)
+    w.tabbed_group("Browser Modes", ["All Sounds Button", "Liked Sounds Button", "Playlists Button"],
+                   ["Browser All Mode", "Browser Liked Mode", PLAYLISTS_MODE])
+    playlists_mode(w, d, 326, 30, 470 + BROWSER_DX, PAGE_H - 36)
     # The preset information beside the list (the header's save button saves
     # the current sound under a new name).
     w.add(d, "<smartcomponent%s>" % attrs([("title", "Browser Info Place"), ("x", 802 + BROWSER_DX), ("y", 30), ("w", 190),
@@ -4077,6 +4083,176 @@ def browser_page(w, depth):
 TYPE_ITEM_H, TYPE_PADDING = 82, 6
 # Room for every instrument type of the taxonomy.
 TYPES_SHOWN = 16
+
+
+PLAYLISTS_MODE = "Browser Playlists Mode"
+PLAYLIST_EDITOR = "Playlist Editor"
+STAGE_VIEW = "Stage View"
+# The playlists' column and the rows of the menu and of the editor.
+PLAYLISTS_MENU_W, PLAYLIST_ROW_H, PLAYLIST_EDITOR_ROW_H = 180, 24, 26
+
+
+def playlists_mode(w, depth, x, y, width, height):
+    """The playlists over the result list: the new-playlist button (a click
+    names a playlist, presets dropped on it make one) above the playlists'
+    menu, and the open playlist's editor (its songs and their presets, filled
+    by dragging presets from the results) under its name and information, with
+    the buttons that add a song, open the playlist's menu and open the stage
+    view."""
+    w.names.add(PLAYLISTS_MODE)
+    w.add(depth, "<smartcomponent%s>" % attrs([("title", PLAYLISTS_MODE), ("x", x), ("y", y), ("w", width),
+                                               ("h", height)]))
+    d = depth + 1
+    w.panel(d, PLAYLISTS_MODE + " Back", 0, 0, width, height, "panel_dark", opaque=True)
+    new = "New Playlist Button"
+    w.names.add(new)
+    w.add(d, "<newplaylistbutton%s/>" % attrs([
+        ("title", new), ("x", 6), ("y", 6), ("w", PLAYLISTS_MENU_W - 12), ("h", 24), ("text", "+ New Playlist"),
+        ("text-color-hover", COLOURS["text"]), ("tooltip", "Drop presets here to make a playlist of them")]
+        + [kv for kv in BUTTON_LOOK if kv[0] != "text-color-active"]))
+    menu, scroll = "Playlists Menu", "Playlists Menu Zoomable"
+    w.names.update([menu, scroll])
+    w.add(d, "<zoomablecomponent%s>" % attrs([
+        ("title", scroll), ("x", 6), ("y", 36), ("w", PLAYLISTS_MENU_W - 12), ("h", height - 42),
+        ("attached_comp", menu), ("zooming", "false"), ("show-scrollbar", "vertical"), ("scrollbar-width", 6),
+        ("scrollbar-color", COLOURS["tab"]), ("button-combos", "false")]))
+    w.add(d + 1, "<playlistsmenu%s/>" % attrs([
+        ("title", menu), ("x", 0), ("y", 0), ("w", PLAYLISTS_MENU_W - 20), ("h", PLAYLIST_ROW_H),
+        ("item-h", PLAYLIST_ROW_H), ("item-spacing", 2), ("item-active-color", COLOURS["tab_on"]),
+        ("item-hover-color", COLOURS["tab"]), ("text-color", COLOURS["text_dim"]),
+        ("text-color-hover", COLOURS["text"]), ("text-color-active", COLOURS["text"]),
+        ("item-rounded-corners-size", 3), ("text-font", FONT), ("text-fontsize", 12), ("text-x", 8),
+        ("text-justify", "l")]))
+    w.add(d, "</zoomablecomponent>")
+    left = PLAYLISTS_MENU_W + 6
+    right = width - left - 6
+    w.label(d, PLAYLIST_EDITOR + " Current Playlist Name", left, 4, right - 260, 22, "", 14, "text")
+    w.label(d, PLAYLIST_EDITOR + " Current Playlist Info", left, 28, right, 16, "", 10)
+    buttons = [("Playlist Add Song Button", "+ Song", "Adds a song to the playlist"),
+               ("Playlist Menu Button", "Playlist", "Renames, saves as, exports or deletes the playlist"),
+               ("Playlist Stage Button", "Stage", "Plays the playlist from the stage view")]
+    for i, (title, text, tooltip) in enumerate(buttons):
+        w.names.add(title)
+        # Each click flips a button: both of its signals are one click.
+        w.add(d, "<button%s/>" % attrs([("title", title), ("x", left + right - 84 * (3 - i)), ("y", 4), ("w", 80),
+                                        ("h", 22), ("text", text), ("tooltip", tooltip), ("toggle", "true")]
+                                       + BUTTON_LOOK))
+    scroll = PLAYLIST_EDITOR + " Zoomable"
+    w.names.update([scroll, PLAYLIST_EDITOR])
+    w.add(d, "<zoomablecomponent%s>" % attrs([
+        ("title", scroll), ("x", left), ("y", 46), ("w", right), ("h", height - 52), ("attached_comp", PLAYLIST_EDITOR),
+        ("zooming", "false"), ("show-scrollbar", "vertical"), ("scrollbar-width", 6),
+        ("scrollbar-color", COLOURS["tab"]), ("button-combos", "false")]))
+    w.add(d + 1, "<playlistcomponent%s/>" % attrs([
+        ("title", PLAYLIST_EDITOR), ("x", 0), ("y", 0), ("w", right - 8), ("h", 10),
+        ("item-h", PLAYLIST_EDITOR_ROW_H), ("item-active-color", COLOURS["tab_on"]),
+        ("item-hover-color", COLOURS["tab"]), ("text-color", COLOURS["text"]), ("text-color-hover", COLOURS["text"]),
+        ("text-color-active", COLOURS["text"]), ("text-color-grey", COLOURS["text_dim"]),
+        ("dragging-line-color", COLOURS["modulation"]), ("text-font", FONT), ("text-fontsize", 11),
+        ("text-x", 10), ("text-justify", "l")]))
+    w.add(d, "</zoomablecomponent>")
+    w.add(depth, "</smartcomponent>")
+    w.actions += [
+        # The menu opens the playlists' tab when it opens a playlist and goes back
+        # to all sounds when the open playlist is deleted.
+        '<connect signal="OpenPlaylistsView" src="%s" slot="ShowPage2" dest="Browser Modes Group"/>' % menu,
+        '<connect signal="OpenAllSoundsView" src="%s" slot="ShowPage0" dest="Browser Modes Group"/>' % menu,
+        # The settings menu's and the list's "+ New Playlist" name a playlist of the chosen presets.
+        '<connect signal="CreateNewPlaylist" src="%s" slot="NewPlaylistFromToolbar" dest="%s"/>' % (TOOLBAR, new),
+        '<connect signal="CreateNewPlaylist" src="PRL Body" slot="NewPlaylistFromToolbar" dest="%s"/>' % new,
+        '<connect signal="RenamePlaylist" src="%s" slot="RenameCurrentPlaylist" dest="%s"/>' % (PLAYLIST_EDITOR, menu),
+        '<connect signal="DeletePlaylist" src="%s" slot="DeleteCurrentPlaylist" dest="%s"/>' % (PLAYLIST_EDITOR, menu),
+        '<connect signal="ExportPlaylist" src="%s" slot="ExportCurrentPlaylist" dest="%s"/>' % (PLAYLIST_EDITOR, menu)]
+    w.actions += ['<connect signal="%s" src="%s" slot="%s" dest="%s"/>' % (signal, button, slot, PLAYLIST_EDITOR)
+                  for button, slot in (("Playlist Add Song Button", "CreateNewSong"),
+                                       ("Playlist Menu Button", "PlaylistMenuClicked"))
+                  for signal in ("ToggleOn", "ToggleOff")]
+
+
+def stage_overlay(w, depth):
+    """The stage view over the pages (the header and the keyboard strip stay):
+    the open playlist's songs in large rows on the left, the displayed song's
+    presets on the right, the song and preset playing above them, the button
+    that chooses another playlist and the one that closes the view. The arrows
+    step through the presets."""
+    w.names.add(STAGE_VIEW)
+    w.add(depth, "<smartcomponent%s>" % attrs([("title", STAGE_VIEW), ("x", 0), ("y", PAGE_Y), ("w", WIDTH),
+                                               ("h", PAGE_H)]))
+    d = depth + 1
+    w.panel(d, STAGE_VIEW + " Back", 0, 0, WIDTH, PAGE_H, "panel_dark", opaque=True)
+    now = "Stage Now Playing"
+    w.names.add(now)
+    w.add(d, "<textbox%s/>" % attrs([
+        ("title", now), ("x", GRID * 2), ("y", GRID), ("w", WIDTH - 360), ("h", 40), ("editable", "false"),
+        ("text-font", FONT), ("text-fontsize", 26), ("text-color", COLOURS["text"]), ("bg-color", COLOURS["panel_dark"]),
+        ("border-thickness", 0)]))
+    for i, (title, text) in enumerate((("Stage Choose Playlist Menu Button", "Playlists"),
+                                       ("Stage Close Button", "Close"))):
+        w.names.add(title)
+        w.add(d, "<button%s/>" % attrs([
+            ("title", title), ("x", WIDTH - 320 + i * 156), ("y", GRID + 4), ("w", 148), ("h", 32), ("text", text),
+            ("toggle", "true")]
+            + [kv if kv[0] != "text-fontsize" else ("text-fontsize", 14) for kv in BUTTON_LOOK]))
+    rows_y, rows_h = 64, PAGE_H - 64 - GRID * 2
+    songs_w = 440
+    lists = [("Playlist Live Viewport", "liveplaylistpanel", "Live Playlist Panel", GRID * 2, songs_w, 64,
+              COLOURS["tab_on"]),
+             ("Playlist Content Viewport", "liveplaylistcomponent", "Live Playlist Component",
+              GRID * 4 + songs_w, WIDTH - songs_w - GRID * 6, 72, COLOURS["modulation"])]
+    for scroll, tag, title, x, width, item_h, active in lists:
+        w.names.update([scroll, title])
+        w.add(d, "<zoomablecomponent%s>" % attrs([
+            ("title", scroll), ("x", x), ("y", rows_y), ("w", width), ("h", rows_h), ("attached_comp", title),
+            ("zooming", "false"), ("show-scrollbar", "vertical"), ("scrollbar-width", 8),
+            ("scrollbar-color", COLOURS["tab"]), ("button-combos", "false")]))
+        w.add(d + 1, "<%s%s/>" % (tag, attrs([
+            ("title", title), ("x", 0), ("y", 0), ("w", width - 12), ("h", item_h), ("item-height", item_h),
+            ("item-text-x-pos", 16), ("item-text-color-active", COLOURS["panel_dark"]),
+            ("item-text-color-inactive", COLOURS["text"]), ("item-bg-color-active", active),
+            ("item-hover-color", COLOURS["tab"]), ("text-font", FONT), ("text-fontsize", 20)])))
+        w.add(d, "</zoomablecomponent>")
+    w.add(depth, "</smartcomponent>")
+    group = STAGE_VIEW + " Group"
+    w.names.add(group)
+    w.actions += [
+        '<tabbed_group title="%s">' % group,
+        '  <controller component="%s"/>' % STAGE_VIEW,
+        '  <default idx="0"/>',
+        '</tabbed_group>',
+        # The editor's button opens the view (the view's own closes it).
+        '<connect signal="ToggleStateChanged" src="Playlist Stage Button" slot="SetActivePage" dest="%s"/>' % group,
+        '<connect signal="ToggleOn" src="Stage Close Button" slot="SwitchOff" dest="Playlist Stage Button"/>',
+        '<connect signal="ToggleOff" src="Stage Close Button" slot="SwitchOff" dest="Playlist Stage Button"/>',
+        '<connect signal="song-preset-name-changed" src="Live Playlist Panel" slot="SetTextBoxText" dest="%s"/>' % now]
+
+
+def text_input_popup():
+    """The popup that asks for a name (a playlist's, a song's): its title, the
+    text entry and the two buttons, over the whole editor."""
+    popup_w, popup_h = 360, 170
+    x, y = (WIDTH - popup_w) // 2, (HEIGHT - popup_h) // 2
+    look = [("text-font", FONT), ("text-fontsize", 12), ("text-color", COLOURS["text"])]
+    return [
+        '    <text-input-popup%s>' % attrs([("title", "TextInputPopup"), ("x", x), ("y", y), ("w", popup_w),
+                                             ("h", popup_h), ("visible", "false"), ("bg-color", COLOURS["panel"]),
+                                             ("rounded-corners-size", 6)]),
+        '      <button%s/>' % attrs([("title", "TextInputPopup Title"), ("x", 16), ("y", 10), ("w", popup_w - 64),
+                                     ("h", 28), ("text-justify", "l")] + look),
+        '      <button%s/>' % attrs([("title", "TextInputPopup Title Icon"), ("x", popup_w - 44), ("y", 10),
+                                     ("w", 28), ("h", 28)] + look),
+        '      <button%s/>' % attrs([("title", "TextInputPopup Message"), ("x", 16), ("y", 40), ("w", popup_w - 32),
+                                     ("h", 20), ("text-justify", "l")] + look),
+        '      <textbox%s/>' % attrs([("title", "TextInputPopup Text Entry"), ("x", 16), ("y", 66),
+                                      ("w", popup_w - 32), ("h", 30), ("bg-color", COLOURS["track"]),
+                                      ("border-color", COLOURS["tab"]), ("border-thickness", 1),
+                                      ("rounded-corners-size", 3)] + look),
+        '      <button%s/>' % attrs([("title", "TextInputPopup Buttons 1"), ("x", popup_w - 232), ("y", 120),
+                                     ("w", 100), ("h", 32), ("bg-color", COLOURS["tab_on"]),
+                                     ("rounded-corners-size", 3)] + look),
+        '      <button%s/>' % attrs([("title", "TextInputPopup Buttons 2"), ("x", popup_w - 116), ("y", 120),
+                                     ("w", 100), ("h", 32), ("bg-color", COLOURS["tab"]),
+                                     ("rounded-corners-size", 3)] + look),
+        '    </text-input-popup>']
 
 
 # The colour tags' list beside the styles: its width and its rows' height.

@@ -946,5 +946,23 @@ class HeaderMacroStrip(unittest.TestCase):
                 self.assertFalse(overlap(a.rect, b.rect), "%s overlaps %s" % (a.title, b.title))
 
 
+class Connections(unittest.TestCase):
+    def test_each_connection_names_a_component_or_an_action_written_before_it(self):
+        # The editor resolves a connection's ends as it reads it: a group
+        # written after the connection is not found and the GUI fails to load.
+        # (Components the editor makes in code, such as its view, are named by
+        # neither.)
+        root = ET.parse(WRITTEN).getroot()
+        components = {e.get("title") for e in root.find("components").iter() if e.get("title")}
+        actions = root.find("actions")
+        later = {a.get("title") for a in actions if a.tag != "connect" and a.get("title")} - components
+        for action in actions:
+            if action.tag != "connect":
+                later.discard(action.get("title"))
+                continue
+            for end in ("src", "dest"):
+                self.assertFalse(action.get(end) in later, "%s of %s" % (end, ET.tostring(action, "unicode")))
+
+
 if __name__ == "__main__":
     unittest.main()

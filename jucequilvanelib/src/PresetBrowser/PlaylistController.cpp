@@ -202,6 +202,21 @@ bool PlaylistController::SelectPresetOfSong(std::int32_t song, std::int32_t pres
     return false;
 }
 
+bool PlaylistController::LoadEntry(std::int32_t index)
+{
+    if (index < 0 || index >= static_cast<std::int32_t>(mRows.size()))
+        return false;
+    // A preset that cannot be loaded leaves the position as it was; the load may have changed
+    // the rows meanwhile.
+    if (!mRows[static_cast<std::size_t>(index)].song &&
+        !mBrowser->LoadPresetFromPath(1, 0, mRows[static_cast<std::size_t>(index)].path, 2))
+        return false;
+    if (index >= static_cast<std::int32_t>(mRows.size()))
+        return false;
+    SelectEntry(index, true);
+    return true;
+}
+
 void PlaylistController::SelectEntry(std::int32_t index, bool /*load*/)
 {
     if (index < 0 || index >= static_cast<std::int32_t>(mRows.size()))

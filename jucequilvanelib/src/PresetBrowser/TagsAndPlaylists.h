@@ -136,6 +136,9 @@ public:
     std::vector<std::string> GetSongNames() const override;
     void HighlightPlaylist(std::int32_t index) override { mHighlighted = index; }
     void SelectEntry(std::int32_t index, bool load) override;
+    /** Loads the preset of the entry (its playlist copy) and makes it the current position; a
+        load that fails leaves the position as it was (false). A song entry is only selected. */
+    bool LoadEntry(std::int32_t index);
     bool OpenPlaylist(const std::string& name) override;
     void SelectFirstPreset() override;
     bool SelectAdjacentSong(std::int32_t direction) override;

@@ -8,6 +8,7 @@
 #include "BareXServer.h"
 
 #include "BrowserCoreTestSupport.h"
+#include "PresetDbTestSupport.h"
 
 #include "DeclarativeUI/BuilderServices.h"
 #include "DeclarativeUI/IMessagePopup.h"
@@ -238,6 +239,9 @@ protected:
         juce::ComponentPeer& peer = *mRoot->getPeer();
         const juce::Point<float> centre =
             mRoot->getLocalPoint(&component, component.getLocalBounds().getCentre()).toFloat();
+        // The events take the keys held from the toolkit's state, as the window system's would.
+        const juce::ModifierKeys held = juce::ModifierKeys::currentModifiers;
+        juce::ModifierKeys::currentModifiers = mods.withoutMouseButtons();
         mTime += 20;
         peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, centre, mods,
                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
@@ -246,10 +250,26 @@ protected:
         peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, centre, mods.withoutMouseButtons(),
                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                               mTime);
+        juce::ModifierKeys::currentModifiers = held;
         mTime += 400;
         peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, {399.0f, 299.0f}, {},
                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                               mTime);
+    }
+    /** The sqlite3 tool's answer on the database, without the last line break. */
+    std::string Sql(const std::string& statement)
+    {
+        std::string text = presetdbtest::Sqlite3(Database(), statement);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        return text;
+    }
+    /** Calls a void slot of the component. */
+    void CallVoidSlot(ui::SmartComponent& component, const std::string& name)
+    {
+        ui::SignalInfo info;
+        ASSERT_TRUE(component.GetSlot(name, info)) << name;
+        boost::any_cast<ui::SlotFunction<void()>>(info.mObject)();
     }
     /** Runs the jobs posted so far. */
     void RunPosted()

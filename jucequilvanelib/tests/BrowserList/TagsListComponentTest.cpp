@@ -64,19 +64,7 @@ protected:
             texts.push_back(row->GetText());
         return texts;
     }
-    void CallSlot(const std::string& name)
-    {
-        ui::SignalInfo info;
-        ASSERT_TRUE(Tags().GetSlot(name, info)) << name;
-        boost::any_cast<ui::SlotFunction<void()>>(info.mObject)();
-    }
-    std::string Sql(const std::string& statement)
-    {
-        std::string text = presetdbtest::Sqlite3(Database(), statement);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
-        return text;
-    }
+    void CallSlot(const std::string& name) { CallVoidSlot(Tags(), name); }
 };
 
 TEST_F(TagsListComponentTest, TheListShowsOneRowPerShownTagWithItsColourDot)

@@ -41,12 +41,7 @@ std::unique_ptr<DeclarativeUI::SmartComponent> PlaylistsMenu::Create(const rapid
                                                                      DeclarativeUI::IUIPresetManager* presets,
                                                                      DeclarativeUI::SShared& shared)
 {
-    auto* manager = dynamic_cast<IPresetManager*>(presets);
-    IBrowserCore* browser = manager != nullptr ? CoreOf(manager->GetBrowserController()) : nullptr;
-    if (browser == nullptr)
-        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-    auto menu =
-        std::make_unique<PlaylistsMenu>(name, dynamic_cast<PlaylistController*>(browser->GetPlaylistController()));
+    auto menu = std::make_unique<PlaylistsMenu>(name, RequiredPlaylistController(presets));
     menu->ReadAttributes(element, shared);
     return menu;
 }

@@ -14,6 +14,9 @@
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
 #include "PresetBrowser/TagFile.h"
+#include "PresetBrowser/gui/NewPlaylistButton.h"
+#include "PresetBrowser/gui/PlaylistComponent.h"
+#include "PresetBrowser/gui/PlaylistLivePanel.h"
 #include "PresetBrowser/gui/PlaylistsMenu.h"
 #include "PresetBrowser/gui/PresetsResultListDragSource.h"
 #include "Utils/AColour.h"
@@ -513,5 +516,9 @@ void RegisterTagsViewWidgets(DeclarativeUI::WidgetRegistry& registry)
 {
     registry.Register("tagslistcomponent", {DeclarativeUI::WidgetRegistry::Adapt(&TagsListComponent::Create)});
     registry.Register("playlistsmenu", {DeclarativeUI::WidgetRegistry::Adapt(&PlaylistsMenu::Create)});
+    registry.Register("newplaylistbutton", {DeclarativeUI::WidgetRegistry::Adapt(&NewPlaylistButton::Create)});
+    registry.Register("playlistcomponent", {DeclarativeUI::WidgetRegistry::Adapt(&PlaylistComponent::Create)});
+    registry.Register("liveplaylistpanel", {DeclarativeUI::WidgetRegistry::Adapt(&PlaylistLivePanel::Create)});
+    registry.Register("liveplaylistcomponent", {DeclarativeUI::WidgetRegistry::Adapt(&PlaylistLiveComponent::Create)});
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -1,8 +1,12 @@
 #include "PresetBrowser/gui/UserPresetsViewBase.h"
 
+#include "DeclarativeUI/BuilderServices.h"
 #include "DeclarativeUI/IMessagePopup.h"
 #include "DeclarativeUI/ITextInputPopup.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "Preset/IPresetManager.h"
+#include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/TagsAndPlaylists.h"
 #include "Utils/AColour.h"
 #include "graphics/ADrawable.h"
 #include "Utils/SShared.h"
@@ -11,17 +15,29 @@
 #include <algorithm>
 #include <cfloat>
 #include <climits>
+#include <stdexcept>
 
 namespace Quilvane::JuceQuilvaneLib
-{
-namespace
 {
 DeclarativeUI::SmartComponent* SharedComponentNamed(DeclarativeUI::SShared& shared, const std::string& name)
 {
     const auto found = shared.mComponents.find(name);
     return found != shared.mComponents.end() ? found->second : nullptr;
 }
-} // namespace
+
+IBrowserCore& RequiredBrowser(DeclarativeUI::IUIPresetManager* presets)
+{
+    auto* manager = dynamic_cast<IPresetManager*>(presets);
+    IBrowserCore* browser = manager != nullptr ? CoreOf(manager->GetBrowserController()) : nullptr;
+    if (browser == nullptr)
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    return *browser;
+}
+
+PlaylistController* RequiredPlaylistController(DeclarativeUI::IUIPresetManager* presets)
+{
+    return dynamic_cast<PlaylistController*>(RequiredBrowser(presets).GetPlaylistController());
+}
 
 UserPresetsViewBase::UserPresetsViewBase(const std::string& name)
     : SmartComponent(name), ISmartComponentListener(name + "_Listener"),
