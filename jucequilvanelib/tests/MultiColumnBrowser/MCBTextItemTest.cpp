@@ -4,6 +4,8 @@
 
 #include "../GuiToolkitEnvironment.h"
 
+#include "BuilderTestSupport.h"
+
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/WidgetFactory.h"
 #include "MultiColumnBrowser/MCBBrowserItem.h"
@@ -257,6 +259,53 @@ TEST_F(TextItem, ACloneCarriesTheAttributesAndTheMaps)
     EXPECT_EQ(copy.GetIconNames().at("bass"), "bi");
     EXPECT_TRUE(copy.GetPreSelectedColours().mUsed);
     EXPECT_EQ(copy.GetPreSelectedColours().mBackground, juce::Colour(0xFF102030u));
+}
+
+TEST_F(TextItem, ADeclaredItemIsBuiltFromGuiXmlWithItsIconTemplates)
+{
+    const std::string file = mFolder + "/gui.xml";
+    WriteFile(file, R"(<?xml version="1.0" encoding="utf-8"?>
+<rootnode>
+  <components w="400" h="300">
+    <MCBBrowsertextitem title="Item" x="0" y="0" w="100" h="20" list-names="Types;Presets"
+                        bg-color="FF000000" bg-active-color="FF00C000" text-color-pre-selected="FF112233">
+      <smartcomponent title="Item_DeleteIcon" x="60" y="2" w="16" h="16" bg-color="FFFF0000"/>
+      <smartcomponent title="Item_ItemIcon" x="2" y="2" w="16" h="16"/>
+    </MCBBrowsertextitem>
+  </components>
+</rootnode>
+)");
+    buildertest::FakePresetManager presets;
+    buildertest::FakeMidiLayout midi;
+    ui::SmartComponent root("root");
+    root.setSize(400, 300);
+    ui::UIBuilder builder(&presets, &midi, &root, 0);
+    ASSERT_TRUE(builder.BuildUI(file, "", "", true, nullptr)) << builder.GetBuildError();
+    auto* declared = dynamic_cast<Item*>(builder.FindComponent("Item"));
+    ASSERT_NE(declared, nullptr);
+    EXPECT_EQ(declared->GetListNames(), (std::vector<std::string>{"Types", "Presets"}));
+    EXPECT_TRUE(declared->GetPreSelectedColours().mUsed);
+    EXPECT_TRUE(declared->SendsClickOnMouseDown());
+
+    std::unique_ptr<lib::IMCBBrowserItem> clone = declared->Clone("Bass");
+    auto& entry = dynamic_cast<Item&>(*clone);
+    entry.SetRowIndex(1);
+    entry.SetProtected(false);
+    entry.SetUpFromModel(*declared, 1, {0, 2});
+    entry.SetItemText("Bass");
+    entry.CreateIcons(*declared, true, true);
+    EXPECT_EQ(entry.getName(), "Item_1");
+    EXPECT_EQ(entry.getBounds(), juce::Rectangle<int>(0, 22, 100, 20));
+    ASSERT_NE(entry.GetDeleteIcon(), nullptr);
+    ASSERT_NE(entry.GetItemIcon(), nullptr);
+    EXPECT_EQ(entry.GetDeleteIcon()->getBounds(), juce::Rectangle<int>(60, 2, 16, 16));
+    // Off, the entry shows the declared background; its delete icon draws in its own colour.
+    entry.GetDeleteIcon()->setVisible(true);
+    const juce::Image shot = entry.createComponentSnapshot(entry.getLocalBounds());
+    EXPECT_EQ(shot.getPixelAt(40, 10), juce::Colour(0xFF000000u));
+    EXPECT_EQ(shot.getPixelAt(65, 10), juce::Colour(0xFFFF0000u));
+    entry.ApplyState(*declared, lib::IMCBBrowserItem::Selected);
+    EXPECT_EQ(entry.createComponentSnapshot(entry.getLocalBounds()).getPixelAt(40, 10), juce::Colour(0xFF00C000u));
 }
 
 TEST(MCBTextItemTest, TheTemplateTagsAreRegistered)
