@@ -1,6 +1,8 @@
 #include "MultiColumnBrowser/IMCBBrowserItem.h"
 
 #include "CLog.h"
+#include "MultiColumnBrowser/IMCBBrowser.h"
+#include "MultiColumnBrowser/MCBBrowserListContainer.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Preset/IPresetManager.h"
 #include "Utils/AColour.h"
@@ -127,7 +129,14 @@ void IMCBBrowserItem::UpdateAfterChildrenLoading()
 
 int IMCBBrowserItem::GetEntriesPerRow() const
 {
-    return 1;
+    if (mListContainer == nullptr)
+        return 1;
+    return static_cast<int>(std::min<std::uint64_t>(mListContainer->GetNumberOfColumns(), 2147483647u));
+}
+
+IMCBBrowser* IMCBBrowserItem::GetBrowser() const
+{
+    return mListContainer != nullptr ? mListContainer->GetBrowser() : nullptr;
 }
 
 bool IMCBBrowserItem::IsSoundDesignerMode() const
@@ -274,6 +283,9 @@ void IMCBBrowserItem::mouseEnter(const juce::MouseEvent& event)
 {
     if (ShowsDeleteIcon())
         mDeleteIcon->setVisible(true);
+    // Hovering an entry counts as hovering its column and its browser.
+    if (mListContainer != nullptr)
+        mListContainer->mouseEnter(event.getEventRelativeTo(mListContainer));
     Button::mouseEnter(event);
 }
 
@@ -300,8 +312,51 @@ void IMCBBrowserItem::mouseDown(const juce::MouseEvent& event)
 void IMCBBrowserItem::mouseUp(const juce::MouseEvent& event)
 {
     DeclarativeUI::SmartComponent::mouseUp(event);
-    if (event.getNumberOfClicks() <= 1)
-        SetToggleState(true);
+    if (event.getNumberOfClicks() > 1)
+        return;
+    SetToggleState(true);
+    if (IMCBBrowser* browser = GetBrowser())
+        browser->OnItemClicked(mListContainer->GetListIndex(), mRowIndex);
+}
+
+void IMCBBrowserItem::mouseDoubleClick(const juce::MouseEvent& /*event*/)
+{
+    IMCBBrowser* browser = GetBrowser();
+    if (browser == nullptr)
+        return;
+    const bool preSelection = browser->GetFlags().mPreSelection;
+    MCBTreeNode* node = preSelection ? browser->GetPreSelectedNode() : browser->GetSelectedNode();
+    const bool leaf = node != nullptr && node->IsLeaf();
+    if (leaf)
+        browser->SelectNode(node, false, false);
+    // Selecting may have rebuilt the tree: the flag is read before.
+    if (browser->GetFlags().mCloseOnDoubleClick && (leaf || !preSelection))
+        browser->Hide();
+}
+
+void IMCBBrowserItem::OnClick(DeclarativeUI::SmartComponent* component)
+{
+    // The icon's listeners hear only a release that did not move away from its press.
+    if (component == nullptr || component != mDeleteIcon)
+        return;
+    IMCBBrowser* browser = GetBrowser();
+    if (browser == nullptr)
+        return;
+    if (MCBTreeNode* node = browser->FindNodeInColumnPath(mListContainer->GetListIndex(), mRowIndex))
+        browser->DeleteItemWithConfirmation(node);
+}
+
+void IMCBBrowserItem::ApplyIconTexts(const std::string& inactive, const std::string& active)
+{
+    if (!inactive.empty())
+    {
+        Set("icon-text", Value(inactive));
+        Set("is-icon", Value(true));
+        FitTextFont();
+        mInactiveIconText = inactive;
+    }
+    if (!active.empty())
+        Set("icon-text-active", Value(active));
 }
 
 bool IMCBBrowserItem::keyPressed(const juce::KeyPress& /*key*/)

@@ -16,6 +16,7 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
+class IMCBBrowser;
 class MCBBrowserListContainer;
 
 class IMCBBrowserItem : public Button, public DeclarativeUI::ISmartComponentListener
@@ -102,6 +103,10 @@ public:
     virtual void OnRevealed() {}
     /** The icon text the entry shows while it is not selected. */
     const std::string& GetInactiveIconText() const { return mInactiveIconText; }
+    /** The browser's icon texts for the entry's kind; an empty text leaves the entry's own. */
+    void ApplyIconTexts(const std::string& inactive, const std::string& active);
+    void SetActiveColour(const char* attribute, juce::Colour colour);
+    juce::Colour GetColourAttribute(const char* attribute) const;
 
     // The item reports the pointer; the column and the browser own the selection.
     void mouseEnter(const juce::MouseEvent& event) override;
@@ -110,6 +115,10 @@ public:
     void mouseDown(const juce::MouseEvent& event) override;
     /** The release of a single click switches the item on. */
     void mouseUp(const juce::MouseEvent& event) override;
+    /** Selects a pre-selected (or selected) leaf and may hide the browser. */
+    void mouseDoubleClick(const juce::MouseEvent& event) override;
+    /** A click on the delete icon asks the browser to delete the entry's node. */
+    void OnClick(DeclarativeUI::SmartComponent* component) override;
     /** Keys go on to the column and the browser. */
     bool keyPressed(const juce::KeyPress& key) override;
     /** The pointer over the delete icon keeps the item's hover look. */
@@ -126,14 +135,14 @@ protected:
 
     /** The descendant named after the item with the suffix, or null. */
     DeclarativeUI::SmartComponent* FindIconTemplate(const char* suffix);
-    void SetActiveColour(const char* attribute, juce::Colour colour);
     DeclarativeUI::AttributeValue Get(const char* attribute) const;
     void Set(const char* attribute, const DeclarativeUI::AttributeValue& value);
     /** The model's icon text, icon font and layout, the glyph at the model's size. */
     void CopyIconTextFromModel(IMCBBrowserItem& model);
     /** The delete icon exists and may show: the entry is not protected or the sound designer works. */
     bool ShowsDeleteIcon() const;
-    juce::Colour GetColourAttribute(const char* attribute) const;
+    /** The browser of the item's column, or null. */
+    IMCBBrowser* GetBrowser() const;
 
     std::uint64_t mRowIndex = kNoIndex;
     MCBBrowserListContainer* mListContainer = nullptr;
