@@ -5,18 +5,25 @@
 // deletions, and the flags that shape them. Subclasses build the tree.
 
 #include "DeclarativeUI/SmartComponent.h"
+#include "MultiColumnBrowser/MCBScrollAnimation.h"
 #include "MultiColumnBrowser/MCBTreeNode.h"
 
+#include <juce_events/juce_events.h>
+#include <rapidxml/rapidxml.hpp>
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace Quilvane::JuceQuilvaneLib
 {
+class IMCBBrowserItem;
 class MCBBrowserListContainer;
+class ZoomableComponent;
 
-class IMCBBrowser : public DeclarativeUI::SmartComponent
+class IMCBBrowser : public DeclarativeUI::SmartComponent, private juce::Timer
 {
 public:
     /** What the dispatcher holding a browser is told. */
@@ -60,8 +67,31 @@ public:
         std::string mNodeActive;
     };
 
-    explicit IMCBBrowser(const std::string& name);
+    /** Reads the flags, the icon texts, "animation-duration-ms" (250) and
+        "easing" ("InQuad") of the element, with its predefined style as
+        fallback; a null element keeps the defaults. */
+    IMCBBrowser(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared* shared);
+    explicit IMCBBrowser(const std::string& name) : IMCBBrowser(nullptr, name, nullptr) {}
     ~IMCBBrowser() override;
+
+    /** The column of an index, made from the list template (with the default
+        item template as model) when it does not exist yet. Throws CException
+        without a list or an item template. */
+    MCBBrowserListContainer& GetOrCreateList(std::uint64_t column, bool* created = nullptr);
+    /** Detaches the columns from an index on (removed once the scroll ends)
+        and scrolls the row so that the last relevant column shows. */
+    void RemoveColumnsFrom(std::uint64_t column);
+    /** One step of the columns' scroll at a steady time in nanoseconds. */
+    void AdvanceScroll(std::int64_t nowNs);
+    /** The steady clock the scroll reads (tests pass their own). */
+    void SetClock(std::function<std::int64_t()> clock) { mClock = std::move(clock); }
+    bool IsScrolling() const { return mScroll.IsRunning(); }
+
+    /** The templates and the places of the columns, as the GUI XML declares them. */
+    void SetTemplates(std::shared_ptr<MCBBrowserListContainer> listTemplate,
+                      std::shared_ptr<IMCBBrowserItem> itemTemplate);
+    void SetColumnPlaces(DeclarativeUI::SmartComponent* listContainer, ZoomableComponent* zoomable);
+    std::uint64_t GetDurationMs() const { return mDurationMs; }
 
     /** The node an entry of a column shows, or null. */
     virtual ItemInfo GetItemInfo(std::uint64_t column, std::uint64_t row);
@@ -92,6 +122,9 @@ public:
     const std::vector<MCBBrowserListContainer*>& GetLists() const { return mLists; }
 
 protected:
+    /** Removes the detached columns from the list container. */
+    void RemoveDetachedColumns();
+
     Flags mFlags;
     IconTexts mIconTexts;
     bool mKeyboardEnabled = true;
@@ -100,5 +133,20 @@ protected:
     MCBTreeNode* mPreSelectedNode = nullptr;
     std::vector<MCBBrowserListContainer*> mLists;
     Listener* mListener = nullptr;
+    DeclarativeUI::SShared* mShared = nullptr;
+    std::uint64_t mDurationMs = 250;
+    std::shared_ptr<MCBBrowserListContainer> mListTemplate;
+    std::shared_ptr<IMCBBrowserItem> mItemTemplate;
+    DeclarativeUI::SmartComponent* mListContainer = nullptr;
+    ZoomableComponent* mZoomable = nullptr;
+    /** Columns made by the browser; a detached one waits in mListsToRemove until the scroll ends. */
+    std::vector<std::unique_ptr<MCBBrowserListContainer>> mCreatedLists;
+    std::vector<MCBBrowserListContainer*> mListsToRemove;
+
+private:
+    void timerCallback() override;
+
+    MCBScrollAnimation mScroll{250, Easing::InQuad};
+    std::function<std::int64_t()> mClock;
 };
 } // namespace Quilvane::JuceQuilvaneLib
