@@ -119,6 +119,7 @@ void RegisterAllWidgets(WidgetRegistry& registry)
     RegisterCableAndRackWidgets(registry);
     RegisterFreePianoRollWidgets(registry);
     RegisterMidiLearnWidgets(registry);
+    RegisterMultiColumnBrowserWidgets(registry);
     // Each widget family adds its registration function here.
 }
 

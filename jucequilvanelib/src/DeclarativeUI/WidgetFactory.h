@@ -239,4 +239,7 @@ void RegisterCableAndRackWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/FreePianoRoll: "freepianoroll", "freevelocityroll" and
     "freepianoroll-rangedisplay". */
 void RegisterFreePianoRollWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** The column browsers' template components: the entry "MCBBrowsertextitem"
+    and the separator "MCBItemseparator"; MultiColumnBrowser. */
+void RegisterMultiColumnBrowserWidgets(DeclarativeUI::WidgetRegistry& registry);
 } // namespace Quilvane::JuceQuilvaneLib

@@ -1,11 +1,14 @@
 #include "MultiColumnBrowser/IMCBBrowserItem.h"
 
 #include "CLog.h"
+#include "MultiColumnBrowser/IMCBBrowser.h"
+#include "MultiColumnBrowser/MCBBrowserListContainer.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Preset/IPresetManager.h"
 #include "Utils/AColour.h"
 #include "Utils/XMLUtils.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -78,6 +81,9 @@ void IMCBBrowserItem::SetSpecificAttributes(const Node* element, DeclarativeUI::
     colour("border-color-pre-selected", mPreSelectedColours.mBorder);
     mPreSelectedColours.mUsed = IsSet(mPreSelectedColours.mText) || IsSet(mPreSelectedColours.mBackground) ||
                                 IsSet(mPreSelectedColours.mBorder);
+    ReadIconAttributes(element, style, shared, "icon-button");
+    mInactiveIconText = GetIconText();
+    ReadSwitchAttributes(element, style, shared);
 }
 
 const DeclarativeUI::AttributesMap& IMCBBrowserItem::GetAttributesMap() const
@@ -104,28 +110,50 @@ const DeclarativeUI::AttributesMap& IMCBBrowserItem::GetAttributesMap() const
     return map;
 }
 
+DeclarativeUI::SmartComponent* IMCBBrowserItem::FindIconTemplate(const char* suffix)
+{
+    return dynamic_cast<DeclarativeUI::SmartComponent*>(FindChildQuietly(getName().toStdString() + suffix, true));
+}
+
 void IMCBBrowserItem::UpdateAfterChildrenLoading()
 {
-    const std::string name = getName().toStdString();
-    const auto find = [&](const char* suffix) {
-        return dynamic_cast<DeclarativeUI::SmartComponent*>(FindChildQuietly(name + suffix, true));
-    };
     if (mSubMenuIconTemplate == nullptr)
-        mSubMenuIconTemplate = find(kSubMenuSuffix);
+        mSubMenuIconTemplate = FindIconTemplate(kSubMenuSuffix);
     if (mDeleteIconTemplate == nullptr)
-        mDeleteIconTemplate = find(kDeleteSuffix);
+        mDeleteIconTemplate = FindIconTemplate(kDeleteSuffix);
+    // Kept in the toggle attributes too, which every copy applies again.
+    mToggleAttributes.mTriggerOnMouseDown = true;
     GetAttributesMap().FindAttribute("istrigonmousedown").mSetter(*this, Value(true));
     Button::UpdateAfterChildrenLoading();
 }
 
 int IMCBBrowserItem::GetEntriesPerRow() const
 {
-    return 1;
+    if (mListContainer == nullptr)
+        return 1;
+    return static_cast<int>(std::min<std::uint64_t>(mListContainer->GetNumberOfColumns(), 2147483647u));
+}
+
+IMCBBrowser* IMCBBrowserItem::GetBrowser() const
+{
+    return mListContainer != nullptr ? mListContainer->GetBrowser() : nullptr;
 }
 
 bool IMCBBrowserItem::IsSoundDesignerMode() const
 {
     return ModeMarkerFiles::Read().soundDesignModeOn;
+}
+
+void IMCBBrowserItem::CopyDifferingValues(const DeclarativeUI::SmartComponent& from, DeclarativeUI::SmartComponent& to)
+{
+    // The target's map: its entries read the source through the base they share.
+    to.GetAttributesMap().ForEachEntry([&](const std::string& name, const auto& entry) {
+        if (name == "name" || !entry.mGetter || !entry.mSetter)
+            return;
+        const Value wanted = entry.mGetter(from);
+        if (!(entry.mGetter(to) == wanted))
+            entry.mSetter(to, wanted);
+    });
 }
 
 void IMCBBrowserItem::SetUpFromModel(IMCBBrowserItem& model, std::uint64_t index, Spacing spacing)
@@ -151,10 +179,45 @@ void IMCBBrowserItem::CopyLookFromModel(IMCBBrowserItem& model)
     mToggleAttributes = model.mToggleAttributes;
     SetTextColour(model.GetTextColour());
     SetToggleAttributes(model.mToggleAttributes);
+    // The switched-off background is the model's too: the state colours below
+    // would otherwise switch a copy to the button's own off colour, none.
+    SetBackgroundColour(model.GetStateBackgroundColour(false));
     SetActiveColour(kBgActive, model.GetColourAttribute(kBgActive));
+    if (model.Get("is-icon").ToBool())
+        CopyIconTextFromModel(model);
     Button::UpdateAfterChildrenLoading();
     mSubMenuIconTemplate = model.mSubMenuIconTemplate;
     mDeleteIconTemplate = model.mDeleteIconTemplate;
+}
+
+void IMCBBrowserItem::CopyIconTextFromModel(IMCBBrowserItem& model)
+{
+    mInactiveIconText = model.mInactiveIconText.empty() ? model.GetIconText() : model.mInactiveIconText;
+    Set("is-icon", Value(true));
+    Set("icon-font", model.Get("icon-font"));
+    for (const char* layout : {"vertical-icon", "text-before-icon", "icon-margin-before", "icon-margin-after"})
+        Set(layout, model.Get(layout));
+    Set("icon-text", Value(mInactiveIconText));
+    // The glyph keeps the model's size at this item's scale, as a fraction of the item's width.
+    const float s = GetRenderScale();
+    const float modelSize = model.Get("icon-fontsize").ToFloat();
+    const float w = static_cast<float>(getWidth());
+    float relative = s * modelSize / (w > 0.0f ? w : 1.0f);
+    if (!(relative < modelSize || relative > modelSize) && model.getWidth() > 0)
+        relative = modelSize / static_cast<float>(model.getWidth());
+    const float pixels = relative > 0.0f ? (w > 0.0f ? relative * w : relative) : GetTextPart().GetFont().getHeight();
+    Set("icon-fontsize", Value(std::clamp(pixels, 0.1f, 10000.0f)));
+    FitTextFont();
+}
+
+Value IMCBBrowserItem::Get(const char* attribute) const
+{
+    return GetAttributesMap().FindAttribute(attribute).mGetter(*this);
+}
+
+void IMCBBrowserItem::Set(const char* attribute, const Value& value)
+{
+    GetAttributesMap().FindAttribute(attribute).mSetter(*this, value);
 }
 
 void IMCBBrowserItem::SetActiveColour(const char* attribute, juce::Colour colour)
@@ -197,6 +260,125 @@ void IMCBBrowserItem::ApplyState(IMCBBrowserItem& model, int state)
     if (mSubMenuIcon != nullptr)
         mSubMenuIcon->setVisible(true);
     SetToggleState(true);
+    // Switching on showed the active icon text; only a selected entry keeps it.
+    if (!mSelected)
+        Set("icon-text", Value(mInactiveIconText));
+}
+
+void IMCBBrowserItem::SetSelected(bool selected)
+{
+    SetToggleState(selected);
+    mSelected = selected;
+    // Switching off leaves the active icon text of the model's look: the inactive one comes back.
+    if (!selected && Get("is-icon").ToBool())
+        Set("icon-text", Value(mInactiveIconText));
+}
+
+bool IMCBBrowserItem::ShowsDeleteIcon() const
+{
+    return mDeleteIcon != nullptr && (!mProtected || IsSoundDesignerMode());
+}
+
+void IMCBBrowserItem::mouseEnter(const juce::MouseEvent& event)
+{
+    if (ShowsDeleteIcon())
+        mDeleteIcon->setVisible(true);
+    // Hovering an entry counts as hovering its column and its browser.
+    if (mListContainer != nullptr)
+        mListContainer->mouseEnter(event.getEventRelativeTo(mListContainer));
+    Button::mouseEnter(event);
+}
+
+void IMCBBrowserItem::mouseExit(const juce::MouseEvent& event)
+{
+    // Moving onto the entry's own delete icon keeps the icon and the hover look.
+    if (mDeleteIcon != nullptr)
+    {
+        const juce::Point<int> p = event.getEventRelativeTo(this).getPosition();
+        if (mDeleteIcon->getBounds().contains(p))
+            return;
+        mDeleteIcon->setVisible(false);
+    }
+    Button::mouseExit(event);
+}
+
+void IMCBBrowserItem::mouseDown(const juce::MouseEvent& event)
+{
+    if (event.getNumberOfClicks() > 1)
+        return;
+    Button::mouseDown(event);
+}
+
+void IMCBBrowserItem::mouseUp(const juce::MouseEvent& event)
+{
+    DeclarativeUI::SmartComponent::mouseUp(event);
+    if (event.getNumberOfClicks() > 1)
+        return;
+    SetToggleState(true);
+    if (IMCBBrowser* browser = GetBrowser())
+        browser->OnItemClicked(mListContainer->GetListIndex(), mRowIndex);
+}
+
+void IMCBBrowserItem::mouseDoubleClick(const juce::MouseEvent& /*event*/)
+{
+    IMCBBrowser* browser = GetBrowser();
+    if (browser == nullptr)
+        return;
+    const bool preSelection = browser->GetFlags().mPreSelection;
+    MCBTreeNode* node = preSelection ? browser->GetPreSelectedNode() : browser->GetSelectedNode();
+    const bool leaf = node != nullptr && node->IsLeaf();
+    if (leaf)
+        browser->SelectNode(node, false, false);
+    // Selecting may have rebuilt the tree: the flag is read before.
+    if (browser->GetFlags().mCloseOnDoubleClick && (leaf || !preSelection))
+        browser->Hide();
+}
+
+void IMCBBrowserItem::OnClick(DeclarativeUI::SmartComponent* component)
+{
+    // The icon's listeners hear only a release that did not move away from its press.
+    if (component == nullptr || component != mDeleteIcon)
+        return;
+    IMCBBrowser* browser = GetBrowser();
+    if (browser == nullptr)
+        return;
+    if (MCBTreeNode* node = browser->FindNodeInColumnPath(mListContainer->GetListIndex(), mRowIndex))
+        browser->DeleteItemWithConfirmation(node);
+}
+
+void IMCBBrowserItem::ApplyIconTexts(const std::string& inactive, const std::string& active)
+{
+    if (!inactive.empty())
+    {
+        Set("icon-text", Value(inactive));
+        Set("is-icon", Value(true));
+        FitTextFont();
+        mInactiveIconText = inactive;
+    }
+    if (!active.empty())
+        Set("icon-text-active", Value(active));
+}
+
+bool IMCBBrowserItem::keyPressed(const juce::KeyPress& /*key*/)
+{
+    return false;
+}
+
+void IMCBBrowserItem::OnMouseEnter(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& /*event*/)
+{
+    if (component == nullptr || component != mDeleteIcon)
+        return;
+    SetForcedHover(true);
+    repaint();
+}
+
+void IMCBBrowserItem::OnMouseExit(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& event)
+{
+    if (component == nullptr || component != mDeleteIcon)
+        return;
+    SetForcedHover(false);
+    repaint();
+    mouseExit(event);
 }
 
 void IMCBBrowserItem::CreateIcons(IMCBBrowserItem& /*model*/, bool isLeaf, bool deletable)
@@ -220,15 +402,8 @@ DeclarativeUI::SmartComponent* IMCBBrowserItem::CreateIconFromTemplate(const std
     auto icon = std::make_unique<DeclarativeUI::SmartComponent>(getName().toStdString() + suffix);
     icon->setBounds(templateChild.getBounds());
     DeclarativeUI::SmartComponent* raw = icon.get();
-    // The icon looks as its template: every writable attribute that differs is copied.
-    const auto& map = templateChild.GetAttributesMap();
-    map.ForEachEntry([&](const std::string& name, const auto& entry) {
-        if (name == "name" || !entry.mGetter || !entry.mSetter)
-            return;
-        const Value wanted = entry.mGetter(templateChild);
-        if (!(entry.mGetter(*raw) == wanted))
-            entry.mSetter(*raw, wanted);
-    });
+    // The icon looks as its template.
+    CopyDifferingValues(templateChild, *raw);
     addChildComponent(raw);
     AdoptChild(std::move(icon));
     AddChildEntry(raw);

@@ -10,11 +10,13 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace Quilvane::JuceQuilvaneLib
 {
+class IMCBBrowser;
 class MCBBrowserListContainer;
 
 class IMCBBrowserItem : public Button, public DeclarativeUI::ISmartComponentListener
@@ -57,7 +59,7 @@ public:
     /** Reads "list-names", the toggle attributes, the pre-selected colours
         and the icon and switch attributes of a declared item. Throws
         CException for a colour that is present but malformed. */
-    void SetSpecificAttributes(const rapidxml::xml_node<>* element, DeclarativeUI::SShared& shared);
+    virtual void SetSpecificAttributes(const rapidxml::xml_node<>* element, DeclarativeUI::SShared& shared);
 
     /** Places the item from the model, names it after the model (with "_"
         and the index unless it is kNoIndex) and copies the model's look. */
@@ -65,14 +67,17 @@ public:
     void PlaceFromModel(IMCBBrowserItem& model, Spacing spacing);
     void CopyLookFromModel(IMCBBrowserItem& model);
     /** Shows the look of a state, taken from the model item. */
-    void ApplyState(IMCBBrowserItem& model, int state);
+    virtual void ApplyState(IMCBBrowserItem& model, int state);
     /** The sub-menu icon for an entry with children, the delete icon for a
         deletable entry that is not protected (or in sound-designer mode). */
     virtual void CreateIcons(IMCBBrowserItem& model, bool isLeaf, bool deletable);
+    /** Every writable attribute of the target's map whose value differs is copied from the source. */
+    static void CopyDifferingValues(const DeclarativeUI::SmartComponent& from, DeclarativeUI::SmartComponent& to);
     DeclarativeUI::SmartComponent* CreateIconFromTemplate(const std::string& suffix,
                                                           DeclarativeUI::SmartComponent& templateChild);
 
-    void SetSelected(bool selected) { mSelected = selected; }
+    /** Switches the item on or off and marks it selected or not. */
+    virtual void SetSelected(bool selected);
     bool IsSelected() const { return mSelected; }
     void SetProtected(bool isProtected) { mProtected = isProtected; }
     bool IsProtected() const { return mProtected; }
@@ -92,6 +97,33 @@ public:
 
     /** Sets the item's text; the image-and-text item adds its own look. */
     virtual void SetItemText(const std::string& text) = 0;
+    /** A new item of the same kind copied from this one; the caller owns it. */
+    virtual std::unique_ptr<IMCBBrowserItem> Clone(const std::string& label) = 0;
+    /** Called after the browser scrolled the column to the entry and pre-selected it. */
+    virtual void OnRevealed() {}
+    /** The icon text the entry shows while it is not selected. */
+    const std::string& GetInactiveIconText() const { return mInactiveIconText; }
+    /** The browser's icon texts for the entry's kind; an empty text leaves the entry's own. */
+    void ApplyIconTexts(const std::string& inactive, const std::string& active);
+    void SetActiveColour(const char* attribute, juce::Colour colour);
+    juce::Colour GetColourAttribute(const char* attribute) const;
+
+    // The item reports the pointer; the column and the browser own the selection.
+    void mouseEnter(const juce::MouseEvent& event) override;
+    void mouseExit(const juce::MouseEvent& event) override;
+    /** A second press of a double click is ignored. */
+    void mouseDown(const juce::MouseEvent& event) override;
+    /** The release of a single click switches the item on. */
+    void mouseUp(const juce::MouseEvent& event) override;
+    /** Selects a pre-selected (or selected) leaf and may hide the browser. */
+    void mouseDoubleClick(const juce::MouseEvent& event) override;
+    /** A click on the delete icon asks the browser to delete the entry's node. */
+    void OnClick(DeclarativeUI::SmartComponent* component) override;
+    /** Keys go on to the column and the browser. */
+    bool keyPressed(const juce::KeyPress& key) override;
+    /** The pointer over the delete icon keeps the item's hover look. */
+    void OnMouseEnter(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& event) override;
+    void OnMouseExit(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& event) override;
 
 protected:
     IMCBBrowserItem(const std::string& name, DeclarativeUI::SShared* shared, std::string label);
@@ -101,8 +133,16 @@ protected:
     /** Whether the sound-designer mode is on (read from the mode marker files). */
     virtual bool IsSoundDesignerMode() const;
 
-    void SetActiveColour(const char* attribute, juce::Colour colour);
-    juce::Colour GetColourAttribute(const char* attribute) const;
+    /** The descendant named after the item with the suffix, or null. */
+    DeclarativeUI::SmartComponent* FindIconTemplate(const char* suffix);
+    DeclarativeUI::AttributeValue Get(const char* attribute) const;
+    void Set(const char* attribute, const DeclarativeUI::AttributeValue& value);
+    /** The model's icon text, icon font and layout, the glyph at the model's size. */
+    void CopyIconTextFromModel(IMCBBrowserItem& model);
+    /** The delete icon exists and may show: the entry is not protected or the sound designer works. */
+    bool ShowsDeleteIcon() const;
+    /** The browser of the item's column, or null. */
+    IMCBBrowser* GetBrowser() const;
 
     std::uint64_t mRowIndex = kNoIndex;
     MCBBrowserListContainer* mListContainer = nullptr;
@@ -117,5 +157,6 @@ protected:
     PreSelectedColours mPreSelectedColours;
     bool mProtected = true;
     std::vector<std::string> mListNames;
+    std::string mInactiveIconText;
 };
 } // namespace Quilvane::JuceQuilvaneLib

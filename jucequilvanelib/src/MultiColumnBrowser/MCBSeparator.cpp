@@ -4,6 +4,7 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
+#include "graphics/Gradient.h"
 #include "xml_tools.h"
 
 #include <cmath>
@@ -70,6 +71,21 @@ void MCBSeparator::CopyLookFromModel(const MCBSeparator& model, std::size_t inde
                                      float itemWidth)
 {
     mIsVertical = model.mIsVertical;
+    // The model's look, resolved through its parent drawables, becomes the separator's own.
+    const ADrawable& from = model.GetDrawable();
+    ADrawable& to = GetDrawable();
+    to.SetBorderSides(from.GetBorderSides());
+    to.GetForeground().SetColour(from.GetForeground().GetColour());
+    const std::string& image = model.GetImagePath("bg-image");
+    if (image != kNoImage)
+        SetImageAttribute("bg-image", image); // the image lookup reports a missing file
+    to.GetTextPart().SetEllipsize(from.GetTextPart().GetEllipsize());
+    to.SetFont(from.GetTextPart().GetFont(), false);
+    to.SetTextColour(from.GetTextPart().GetColour());
+    const Gradient& gradient = from.GetForeground().GetGradient();
+    if (!to.GetForeground().HasOwnGradient() || !(to.GetForeground().GetGradient() == gradient))
+        to.GetForeground().SetGradient(gradient);
+    to.SetBackgroundColour(from.GetBackground().GetColour());
     const std::string name = model.getName().toStdString();
     setName(index == kNone ? name : name + "_" + std::to_string(index));
     PlaceFromModel(model, perRow, itemHeight, itemWidth);

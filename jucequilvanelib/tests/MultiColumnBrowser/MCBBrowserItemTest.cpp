@@ -26,6 +26,10 @@ public:
     {
     }
     void SetItemText(const std::string& text) override { SetText(text); }
+    std::unique_ptr<Item> Clone(const std::string& label) override
+    {
+        return std::make_unique<TextItem>("tmp", mShared, label, mDesigner);
+    }
     using Item::GetColourAttribute;
 
 private:
@@ -135,6 +139,50 @@ TEST_F(ItemFromXml, PreSelectionShowsItsColoursAndSelectionRestoresTheActiveOnes
     TextItem other("o", &mShared, "Keys");
     other.ApplyState(*bare, Item::PreSelected);
     EXPECT_FALSE(other.GetToggleState());
+}
+
+TEST_F(ItemFromXml, AnEntryShowsTheModelsIconTextAndKeepsTheInactiveOneWhenPreSelected)
+{
+    auto model = Declare(R"(<MCBBrowsertextitem is-icon="true" icon-text="A" icon-text-active="B" icon-fontsize="10"
+                   text-color-pre-selected="0xFF112233"/>)");
+    model->setBounds(0, 0, 100, 20);
+    const auto value = [](const Item& item, const char* name) {
+        return item.GetAttributesMap().FindAttribute(name).mGetter(item);
+    };
+    for (const int width : {100, 50, 240})
+    {
+        TextItem entry("e", &mShared, "Bass");
+        entry.setBounds(0, 0, width, 20);
+        entry.SetRowIndex(0);
+        entry.CopyLookFromModel(*model);
+        EXPECT_TRUE(value(entry, "is-icon").ToBool()) << width;
+        EXPECT_EQ(entry.GetIconText(), "A") << width;
+        // The glyph keeps the model's size whatever the entry's width.
+        EXPECT_FLOAT_EQ(entry.GetIconFont().getHeight(), 10.0f) << width;
+    }
+
+    TextItem entry("e", &mShared, "Bass");
+    entry.setBounds(0, 0, 100, 20);
+    entry.SetRowIndex(0);
+    entry.SetUpFromModel(*model, 0, {});
+    entry.ApplyState(*model, Item::PreSelected);
+    EXPECT_TRUE(entry.GetToggleState());
+    EXPECT_EQ(entry.GetIconText(), "A"); // switched on, yet not selected
+    entry.ApplyState(*model, Item::Normal);
+    entry.ApplyState(*model, Item::Selected);
+    EXPECT_EQ(entry.GetIconText(), "B");
+    entry.ApplyState(*model, Item::Normal);
+    EXPECT_EQ(entry.GetIconText(), "A"); // the entry it leaves shows its inactive icon text again
+    entry.SetSelected(true);
+    EXPECT_EQ(entry.GetIconText(), "B");
+    entry.ApplyState(*model, Item::PreSelected);
+    EXPECT_EQ(entry.GetIconText(), "B"); // a selected entry keeps its active icon text
+
+    // A model without icon text gives its entries none.
+    auto plain = Declare("<MCBBrowsertextitem/>");
+    TextItem other("o", &mShared, "Keys");
+    other.CopyLookFromModel(*plain);
+    EXPECT_FALSE(value(other, "is-icon").ToBool());
 }
 
 TEST_F(ItemFromXml, IconsComeFromTemplatesAndProtectionHidesTheDeleteIcon)

@@ -6,6 +6,8 @@
 
 #include "MultiColumnBrowser/MCBSeparator.h"
 #include "Utils/SShared.h"
+#include "graphics/ADrawable.h"
+#include "graphics/Gradient.h"
 
 #include "CException.h"
 
@@ -61,6 +63,43 @@ TEST(MCBSeparatorTest, ACopyIsNamedAfterItsModelAndTakesItsOrientation)
     EXPECT_EQ(kept.getName(), "RowSep");
     EXPECT_TRUE(kept.mIsVertical);
     EXPECT_EQ(kept.getBounds(), juce::Rectangle<int>(0, 10, 100, 2));
+}
+
+TEST(MCBSeparatorTest, ACopyHoldsTheModelsResolvedLookAsItsOwn)
+{
+    const juce::Colour fill(0xFF336699u), text(0xFFCC0000u), background(0xFF202020u);
+    lib::ADrawable parent("style");
+    parent.GetForeground().SetColour(fill);
+    parent.SetBorderSides(lib::ADrawable::kTop | lib::ADrawable::kBottom);
+    parent.GetTextPart().SetEllipsize(true);
+    parent.SetTextColour(text);
+    parent.SetBackgroundColour(background);
+    lib::Gradient gradient;
+    gradient.mStops = {{0.0f, fill}, {1.0f, text}};
+    gradient.mMirror = true;
+    parent.GetForeground().SetGradient(gradient);
+    Sep styled("Styled", nullptr);
+    styled.GetDrawable().SetParent(&parent);
+    Sep plain("Plain", nullptr);
+
+    Sep fromStyled("tmp", nullptr);
+    fromStyled.CopyLookFromModel(styled, kNone, kNone, 0.0f, 0.0f);
+    Sep fromPlain("tmp", nullptr);
+    fromPlain.CopyLookFromModel(plain, kNone, kNone, 0.0f, 0.0f);
+    // The copies have no parent drawable: what they show is their own.
+    const lib::ADrawable& a = fromStyled.GetDrawable();
+    EXPECT_EQ(a.GetParent(), nullptr);
+    EXPECT_EQ(a.GetForeground().GetColour(), fill);
+    EXPECT_EQ(a.GetBorderSides(), lib::ADrawable::kTop | lib::ADrawable::kBottom);
+    EXPECT_TRUE(a.GetTextPart().GetEllipsize());
+    EXPECT_EQ(a.GetTextPart().GetColour(), text);
+    EXPECT_EQ(a.GetBackground().GetColour(), background);
+    EXPECT_TRUE(a.GetForeground().HasOwnGradient());
+    EXPECT_TRUE(a.GetForeground().GetGradient() == gradient);
+    const lib::ADrawable& b = fromPlain.GetDrawable();
+    EXPECT_EQ(b.GetBorderSides(), lib::ADrawable::kAllSides);
+    EXPECT_FALSE(b.GetTextPart().GetEllipsize());
+    EXPECT_EQ(b.GetBackground().GetColour(), plain.GetDrawable().GetBackground().GetColour());
 }
 
 TEST(MCBSeparatorTest, ListNamesAndOrientationAreReadFromTheElement)

@@ -1,0 +1,17 @@
+// The column browsers' widget tags.
+
+#include "DeclarativeUI/WidgetFactory.h"
+#include "MultiColumnBrowser/MCBBrowserItem.h"
+#include "MultiColumnBrowser/MCBBrowserListContainer.h"
+#include "MultiColumnBrowser/MCBSeparator.h"
+
+namespace Quilvane::JuceQuilvaneLib
+{
+void RegisterMultiColumnBrowserWidgets(DeclarativeUI::WidgetRegistry& registry)
+{
+    using DeclarativeUI::WidgetRegistry;
+    registry.Register("MCBBrowserlistcontainer", {WidgetRegistry::Adapt(&MCBBrowserListContainer::CreateFromXML)});
+    registry.Register("MCBBrowsertextitem", {WidgetRegistry::Adapt(&MCBBrowserItem::CreateFromXML)});
+    registry.Register("MCBItemseparator", {WidgetRegistry::Adapt(&MCBSeparator::CreateFromXML)});
+}
+} // namespace Quilvane::JuceQuilvaneLib

@@ -1,0 +1,227 @@
+// The browser's row of columns: its attributes, columns made from the list
+// template on demand, and the eased scroll of the row on an injected clock
+// (20 ms ticks landing exactly on the target at the first tick after the
+// duration; a narrowing while it runs keeps its end time).
+
+#include "../GuiToolkitEnvironment.h"
+
+#include "MultiColumnBrowser/IMCBBrowser.h"
+#include "MultiColumnBrowser/MCBBrowserItem.h"
+#include "MultiColumnBrowser/MCBBrowserListContainer.h"
+#include "Utils/SShared.h"
+#include "widgets/layout/ZoomableComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace MCBBrowserColumnsTest
+{
+namespace lib = Quilvane::JuceQuilvaneLib;
+namespace ui = lib::DeclarativeUI;
+using Column = lib::MCBBrowserListContainer;
+using TreeNode = lib::MCBTreeNode;
+
+class Browser : public lib::IMCBBrowser
+{
+public:
+    Browser(const rapidxml::xml_node<>* element, ui::SShared* shared) : IMCBBrowser(element, "Browser", shared) {}
+    void OnItemClicked(std::uint64_t, std::uint64_t) override {}
+    void SelectNode(TreeNode*, bool, bool) override {}
+    void DeleteItemWithConfirmation(TreeNode*) override {}
+    std::size_t Detached() const { return mListsToRemove.size(); }
+};
+
+class BrowserColumns : public ::testing::Test
+{
+protected:
+    std::unique_ptr<Browser> Make(const char* xml)
+    {
+        mXml = xml;
+        mDocument.parse<0>(mXml.data());
+        return std::make_unique<Browser>(mDocument.first_node(), &mShared);
+    }
+
+    // A browser whose columns (200 wide) go into a row inside a zoomable view 300 wide.
+    std::unique_ptr<Browser> WithRow(const char* xml)
+    {
+        std::unique_ptr<Browser> browser = Make(xml);
+        mListXml = "<MCBBrowserlistcontainer/>";
+        mListDocument.parse<0>(mListXml.data());
+        std::shared_ptr<ui::SmartComponent> list =
+            Column::CreateFromXML(mListDocument.first_node(), "ListTemplate", mShared);
+        list->setBounds(0, 0, 200, 200);
+        mItemXml = R"(<MCBBrowsertextitem list-names="L"/>)";
+        mItemDocument.parse<0>(mItemXml.data());
+        std::shared_ptr<ui::SmartComponent> item =
+            lib::MCBBrowserItem::CreateFromXML(mItemDocument.first_node(), "Item", mShared);
+        item->setBounds(0, 0, 180, 20);
+        browser->SetTemplates(std::dynamic_pointer_cast<Column>(list),
+                              std::dynamic_pointer_cast<lib::IMCBBrowserItem>(item));
+        mZoom = std::make_unique<lib::ZoomableComponent>("Zoom", "Row", false, false, false, false);
+        mRow = std::make_unique<ui::SmartComponent>("Row");
+        mRow->setBounds(0, 0, 1000, 200);
+        mZoom->setBounds(0, 0, 300, 200);
+        mZoom->AddChildEntry(mRow.get());
+        mZoom->addAndMakeVisible(*mRow);
+        mZoom->UpdateAfterChildrenLoading();
+        browser->SetColumnPlaces(mRow.get(), mZoom.get());
+        browser->SetClock([this] { return mNow; });
+        return browser;
+    }
+
+    void MakeColumns(Browser& browser, std::uint64_t count)
+    {
+        browser.GetOrCreateList(count - 1);
+        for (std::uint64_t i = 0; i < count; ++i)
+            browser.GetLists()[i]->setBounds(static_cast<int>(200 * i), 0, 200, 200);
+        mRow->setBounds(0, 0, 1000, 200);
+    }
+
+    int ViewX() const { return mZoom->GetViewport().getViewPositionX(); }
+
+    // Ticks every 20 ms from the start until the scroll ends; the offsets seen.
+    std::vector<int> Run(Browser& browser, std::int64_t startNs, int ticks)
+    {
+        std::vector<int> offsets;
+        for (int i = 1; i <= ticks && browser.IsScrolling(); ++i)
+        {
+            mNow = startNs + i * 20'000'000;
+            browser.AdvanceScroll(mNow);
+            offsets.push_back(ViewX());
+        }
+        return offsets;
+    }
+
+    ui::SShared mShared;
+    std::string mXml;
+    rapidxml::xml_document<> mDocument;
+    std::string mListXml;
+    rapidxml::xml_document<> mListDocument;
+    std::string mItemXml;
+    rapidxml::xml_document<> mItemDocument;
+    std::unique_ptr<ui::SmartComponent> mRow;
+    std::unique_ptr<lib::ZoomableComponent> mZoom;
+    std::int64_t mNow = 1'000'000'000;
+};
+
+TEST_F(BrowserColumns, AttributesSetTheFlagsTheIconTextsAndTheScroll)
+{
+    std::unique_ptr<Browser> defaults = Make("<MCBFileBrowser/>");
+    EXPECT_TRUE(defaults->GetFlags().mPreSelection);
+    EXPECT_TRUE(defaults->GetFlags().mCloseOnDoubleClick);
+    EXPECT_FALSE(defaults->GetFlags().mRotation);
+    EXPECT_EQ(defaults->GetDurationMs(), 250u);
+
+    std::unique_ptr<Browser> set = Make(
+        R"(<MCBFileBrowser pre-selection="false" close-on-double-click="0" use-browsing-rotation="1")"
+        R"( select-on-click="false" leaf-icon-text="L" node-icon-text-active="N" animation-duration-ms="120.9"/>)");
+    EXPECT_FALSE(set->GetFlags().mPreSelection);
+    EXPECT_FALSE(set->GetFlags().mCloseOnDoubleClick);
+    EXPECT_TRUE(set->GetFlags().mRotation);
+    EXPECT_FALSE(set->GetFlags().mSelectOnClick);
+    EXPECT_EQ(set->GetIconTexts().mLeaf, "L");
+    EXPECT_EQ(set->GetIconTexts().mNodeActive, "N");
+    EXPECT_TRUE(set->GetIconTexts().mNode.empty());
+    EXPECT_EQ(set->GetDurationMs(), 120u); // truncated
+
+    EXPECT_ANY_THROW(Make(R"(<MCBFileBrowser pre-selection="sometimes"/>)"));
+}
+
+TEST_F(BrowserColumns, AColumnBeyondTheDeclaredOnesNeedsTheTemplates)
+{
+    std::unique_ptr<Browser> browser = Make("<MCBFileBrowser/>");
+    try
+    {
+        browser->GetOrCreateList(0);
+        FAIL() << "no exception";
+    }
+    catch (const std::exception& e)
+    {
+        EXPECT_NE(std::string(e.what()).find("New list for index 0 requested, but there is no list template (see "
+                                             "attribute \"list-template\")"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
+TEST_F(BrowserColumns, ColumnsAreMadeOnDemandIntoTheRow)
+{
+    std::unique_ptr<Browser> browser = WithRow("<MCBFileBrowser/>");
+    bool created = false;
+    Column& third = browser->GetOrCreateList(2, &created);
+    EXPECT_TRUE(created);
+    ASSERT_EQ(browser->GetLists().size(), 3u);
+    for (std::uint64_t i = 0; i < 3; ++i)
+    {
+        const Column& list = *browser->GetLists()[i];
+        EXPECT_EQ(list.getName().toStdString(), "List #" + std::to_string(i));
+        EXPECT_EQ(list.GetListIndex(), i);
+        EXPECT_EQ(list.GetBrowser(), browser.get());
+        ASSERT_NE(list.GetModelItem(), nullptr);
+        EXPECT_EQ(list.getParentComponent(), mRow.get());
+    }
+    EXPECT_EQ(mRow->GetChildEntries().size(), 3u);
+    EXPECT_EQ(&browser->GetOrCreateList(2, &created), &third);
+    EXPECT_FALSE(created);
+}
+
+TEST_F(BrowserColumns, TheRowMovesEvery20MsAndLandsOnTheTargetAfterTheDuration)
+{
+    std::unique_ptr<Browser> browser = WithRow("<MCBFileBrowser/>");
+    MakeColumns(*browser, 4);
+    const std::int64_t start = mNow;
+    browser->RemoveColumnsFrom(4); // the last column's right edge into view: min(600, 800 - 300)
+    ASSERT_TRUE(browser->IsScrolling());
+    const std::vector<int> offsets = Run(*browser, start, 20);
+    ASSERT_EQ(offsets.size(), 13u); // ticks at 20 .. 240 ms move, the one at 260 ms lands
+    for (std::size_t i = 0; i + 1 < offsets.size(); ++i)
+    {
+        EXPECT_LT(offsets[i], 500) << i;
+        if (i > 0)
+        {
+            EXPECT_GE(offsets[i], offsets[i - 1]) << i;
+        }
+    }
+    EXPECT_EQ(offsets.back(), 500);
+    EXPECT_FALSE(browser->IsScrolling());
+}
+
+TEST_F(BrowserColumns, NarrowingWhileScrollingKeepsTheEndTimeAndRemovesColumnsAtTheEnd)
+{
+    std::unique_ptr<Browser> browser = WithRow("<MCBFileBrowser/>");
+    MakeColumns(*browser, 4);
+    const std::int64_t start = mNow;
+    browser->RemoveColumnsFrom(4);
+    std::vector<int> first = Run(*browser, start, 5); // up to 100 ms
+    ASSERT_EQ(first.size(), 5u);
+    browser->RemoveColumnsFrom(2); // column 1 now: min(200, 400 - 300)
+    EXPECT_EQ(browser->GetLists().size(), 2u);
+    EXPECT_EQ(browser->Detached(), 2u);
+    EXPECT_EQ(mRow->GetChildEntries().size(), 4u); // they scroll away first
+    for (int i = 6; i <= 12; ++i)
+    {
+        mNow = start + i * 20'000'000;
+        browser->AdvanceScroll(mNow);
+    }
+    EXPECT_TRUE(browser->IsScrolling()); // 240 ms: not yet
+    mNow = start + 13 * 20'000'000;
+    browser->AdvanceScroll(mNow);
+    EXPECT_FALSE(browser->IsScrolling());
+    EXPECT_EQ(ViewX(), 100);
+    EXPECT_EQ(mRow->GetChildEntries().size(), 2u);
+    EXPECT_EQ(browser->Detached(), 0u);
+}
+
+TEST_F(BrowserColumns, ADurationOf0JumpsAtOnce)
+{
+    std::unique_ptr<Browser> browser = WithRow(R"(<MCBFileBrowser animation-duration-ms="0"/>)");
+    MakeColumns(*browser, 4);
+    browser->RemoveColumnsFrom(4);
+    EXPECT_FALSE(browser->IsScrolling());
+    EXPECT_EQ(ViewX(), 500);
+}
+} // namespace MCBBrowserColumnsTest
