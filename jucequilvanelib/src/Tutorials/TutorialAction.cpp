@@ -246,18 +246,19 @@ void TutorialAction::ReloadTutorials(ui::SShared& shared)
     GetTutosAndParams(files, mTutorials, mHasCategories, dropped, mNewsTutorialName, shared, mFolders.presets);
 }
 
-void TutorialAction::UpdateViewFromModel(int paramId)
+void TutorialAction::UpdateViewFromModel(int index)
 {
-    if (GetParamCount() == 0 || static_cast<unsigned>(paramId) != GetParamIdFromIdx(0))
+    // Only the host parameter, the first entry, names a help tutorial.
+    if (index != 0)
         return;
     const ui::IParameterController* controller = GetParamController(0);
     if (controller == nullptr)
         return;
     const std::vector<std::string> names = controller->GetValueNames();
-    const int index = controller->GetDiscreteIndex();
-    if (index < 0 || static_cast<std::size_t>(index) >= names.size())
+    const int item = controller->GetDiscreteIndex();
+    if (item < 0 || static_cast<std::size_t>(item) >= names.size())
         return;
-    mHostHelpName = names[static_cast<std::size_t>(index)];
+    mHostHelpName = names[static_cast<std::size_t>(item)];
     for (const char* host : {"Ableton Live", "Cakewalk", "Steinberg Cubase"})
         if (mHostHelpName.find(host) != std::string::npos)
         {

@@ -64,7 +64,7 @@ public:
     static Folders DefaultFolders(DeclarativeUI::IUIPresetManager* presetManager);
 
     void OnGUIBuilt() override;
-    void UpdateViewFromModel(int paramId) override;
+    void UpdateViewFromModel(int index) override;
 
     /** Starts the tutorial at the index (after CloseTuto, it shows step 0). */
     bool LoadTuto(int index);

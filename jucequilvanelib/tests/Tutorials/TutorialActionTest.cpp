@@ -56,7 +56,7 @@ TEST_F(TutorialActionFixture, TheTagBuildsTheActionAndItsAbsenceIsTheUsualError)
 {
     TutorialAction* action = Build();
     ASSERT_NE(action, nullptr);
-    EXPECT_THAT(action->GetTutorialNames(), ElementsAre("3_Three_Steps", "Empty"));
+    EXPECT_THAT(action->GetTutorialNames(), ElementsAre("3_Three_Steps", "Empty", "Host Tour"));
     RemoveAction("Tutorial");
 
     const ui::ActionFactory::Creator saved =
@@ -132,6 +132,32 @@ TEST_F(TutorialActionFixture, TheFirstLaunchPreferenceIsSetOnceFromTheAttribute)
     RemoveAction("Tutorial");
     EXPECT_THAT(BuildActions(ParseActions(R"(<actions><tuto_action title="T" launch-first-time="yes"/></actions>)")),
                 HasSubstr("launch-first-time"));
+}
+
+TEST_F(TutorialActionFixture, TheHostParameterNamesTheHelpTutorialAndMappedValuesAreNormalised)
+{
+    FakeParameter& host =
+        Builder().AddParameter("Host", 5, {"Other", "Ableton Live 12 Suite", "Cakewalk by X", "Bitwig"});
+    FakeParameter& mode = Builder().AddParameter("Mode", 6, {"a", "b", "c", "d", "e"});
+    TutorialAction* action = Build("param=\"Host\"");
+    ASSERT_NE(action, nullptr);
+    EXPECT_THAT(action->GroupByCategory(),
+                ElementsAre(std::pair<std::string, std::vector<std::string>>{"Basics", {"3_Three_Steps", "Empty"}},
+                            std::pair<std::string, std::vector<std::string>>{"Hosts", {"Host Tour"}}));
+    const std::pair<float, const char*> hosts[] = {
+        {0.4f, "Ableton Live"}, {0.7f, "Cakewalk"}, {1.0f, "Bitwig"}, {0.0f, "Other"}};
+    for (const auto& [value, name] : hosts)
+    {
+        host.Set(value);
+        EXPECT_EQ(action->GetHostHelpName(), name);
+    }
+    mode.Set(1.0f);
+    EXPECT_EQ(action->GetHostHelpName(), "Other") << "another bound parameter names no host";
+
+    // The tour's step sets Mode to its third value text (2 of 0..4).
+    ASSERT_TRUE(action->LoadTuto(action->GetTutoIdFromName("Host Tour")));
+    ASSERT_FALSE(mode.mWrites.empty());
+    EXPECT_FLOAT_EQ(mode.mWrites.back(), 0.5f);
 }
 
 TEST(TutorialActionNames, TheDisplayNameDropsALeadingNumber)
