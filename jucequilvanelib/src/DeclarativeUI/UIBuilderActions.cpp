@@ -181,11 +181,7 @@ void BuildAction(UIBuilder& builder, Node* element)
         builder.BuildTabbedGroupActions(action.get(), element, name);
 
     if (action == nullptr)
-    {
-        if (tag == "tuto_action")
-            return;
         QUILVANE_THROW("Actions - Node not existing " + tag + " title = " + name);
-    }
     if (shared.mComponents.count(name) != 0)
         QUILVANE_THROW("Name already used for component " + name + ".");
     if (!shared.mActions.emplace(name, action.get()).second)

@@ -31,6 +31,13 @@
 #include "actions/ViewLinked.h"
 #include "actions/TabbedGroup.h"
 
+namespace Quilvane::JuceQuilvaneLib
+{
+// The guided tours' registration (Tutorials/TutorialAction.cpp), declared
+// here: the tours' folder includes the browser's, which includes this one.
+void RegisterTutorialActions(DeclarativeUI::ActionFactory& factory);
+} // namespace Quilvane::JuceQuilvaneLib
+
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
 void RegisterLibraryActions(ActionFactory& factory)
@@ -63,5 +70,6 @@ void RegisterLibraryActions(ActionFactory& factory)
     RegisterLayoutActions(factory);
     RegisterGroupActions(factory);
     RegisterMouseBoundsScrollActions(factory);
+    RegisterTutorialActions(factory);
 }
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

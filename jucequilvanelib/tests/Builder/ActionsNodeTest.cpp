@@ -3,6 +3,7 @@
 
 #include "ActionsTestSupport.h"
 
+#include "Tutorials/TutorialAction.h"
 #include "Utils/XMLUtilsSignals.h"
 
 #include "CException.h"
@@ -218,8 +219,8 @@ TEST_F(ActionsNode, ActionsAreRegisteredForLaterElementsAndTimed)
     ASSERT_NE(Action("Inner"), nullptr);
     knob.mClicked();
     EXPECT_EQ(static_cast<ReceiverAction*>(Action("Inner"))->mResets, 1);
-    // A tutorial action that yields nothing and an accessibility layer register nothing.
-    EXPECT_EQ(Action("Lesson"), nullptr);
+    // The tutorial action is registered; an accessibility layer registers nothing.
+    EXPECT_NE(dynamic_cast<Quilvane::JuceQuilvaneLib::TutorialAction*>(Action("Lesson")), nullptr);
     EXPECT_EQ(Action("Layer"), nullptr);
     EXPECT_FALSE(mLog.LinesWith("[XML] Add actions accessibilitylayer (Layer)").empty());
     EXPECT_FALSE(mLog.LinesWith("[XML] Add actions receiver (Inner)").empty());
