@@ -87,6 +87,27 @@ std::string CopyBundle(const std::string& name)
 }
 } // namespace
 
+TEST(OrvellaBundle, TheResourcesHoldTheFactoryVelocityProfilesWellFormed)
+{
+    // The velocity-curve browser reads its factory set from the bundle's
+    // resources: the committed files, byte for byte, each one well formed.
+    const std::string installed = kBundle + "/Contents/Resources/vel_profiles/Factory";
+    const std::string committed = ORVELLA_SOURCE_DIR "/orvella/resources/vel_profiles/Factory";
+    EXPECT_EQ(testsupport::CommandOutput("cd " + ShellQuote(installed) + " && find . | LC_ALL=C sort"),
+              ".\n./Hard.vel\n./Linear.vel\n./S-Curve.vel\n./Soft.vel\n");
+    for (const char* name : {"Hard.vel", "Linear.vel", "S-Curve.vel", "Soft.vel"})
+    {
+        const std::string file = installed + "/" + name;
+        const std::string bytes = testsupport::ReadFileBytes(file);
+        EXPECT_EQ(bytes, testsupport::ReadFileBytes(committed + "/" + name)) << name;
+        EXPECT_NE(bytes.find("<velocity-curve-point x="), std::string::npos) << name;
+        if (testsupport::ToolToCheckWith("xmllint"))
+        {
+            EXPECT_EQ(testsupport::RunCommand("xmllint --noout " + ShellQuote(file)), 0) << name;
+        }
+    }
+}
+
 TEST(OrvellaBundle, ListsTheControllerAndTheCompatibilityClass)
 {
     const Result result = RunHost("classes " + ShellQuote(kBundle));

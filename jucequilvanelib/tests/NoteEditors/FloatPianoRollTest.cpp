@@ -88,6 +88,17 @@ protected:
                 writes[mFloatBuilder->mNames[call.mParamId - kFirstId]] = call.mValue;
         return writes;
     }
+    /** Collects what "CurentNoteChanged" emits from now on. */
+    bool ListenToCurrentNote(std::vector<std::pair<int, int>>& emitted)
+    {
+        ui::SignalInfo signal;
+        if (!mRoll->GetSignal("CurentNoteChanged", signal))
+            return false;
+        boost::any_cast<ui::SignalOf<void(int, int)>*>(signal.mObject)->connect([&emitted](int s, int i) {
+            emitted.emplace_back(s, i);
+        });
+        return true;
+    }
     juce::MouseEvent Event(juce::Point<float> at, juce::ModifierKeys mods) const
     {
         return noteeditorfixture::MouseAt(*mRoll, at, at, mods);
@@ -176,11 +187,7 @@ TEST_F(FloatPianoRollTest, TheVelocityEditorsNoteBecomesCurrentAndEdited)
     EXPECT_EQ(mRoll->GetEditedNote(), std::make_pair(4, 1));
     EXPECT_EQ(mRoll->GetLinkedNote(), std::make_pair(1, 0));
     std::vector<std::pair<int, int>> emitted;
-    ui::SignalInfo signal;
-    ASSERT_TRUE(mRoll->GetSignal("CurentNoteChanged", signal));
-    boost::any_cast<ui::SignalOf<void(int, int)>*>(signal.mObject)->connect([&](int s, int i) {
-        emitted.emplace_back(s, i);
-    });
+    ASSERT_TRUE(ListenToCurrentNote(emitted));
     mRoll->NotifyCurrentEditedNote();
     EXPECT_EQ(emitted, (std::vector<std::pair<int, int>>{{-1, -1}, {1, 0}}));
     setEdited(-1, -1);
@@ -205,5 +212,80 @@ TEST_F(FloatPianoRollTest, AMissingFirstSlotFailsAndLaterUndeclaredSlotsReadAndW
     mRoll->mouseDown(Event(at, juce::ModifierKeys::leftButtonModifier));
     mRoll->mouseUp(Event(at, {}));
     EXPECT_EQ(Writes(), (std::map<std::string, float>{{"StepState_S3", 1.0f}}));
+}
+} // namespace floatpianoroll
+
+namespace floatpianoroll
+{
+TEST_F(FloatPianoRollTest, TwoSlotsOfOnePitchShowOneNoteAndWriteBackToOneSlot)
+{
+    // Slots 0 and 1 of step 1 both hold pitch 3: the later slot's length and velocity show.
+    std::map<std::string, float> values = kStepOne;
+    values["Velocity_S1_I0"] = 0.3f;
+    values["Pitch_S1_I1"] = 3.0f / 8.0f;
+    values["Length_S1_I1"] = 2.0f / 127.0f;
+    values["Velocity_S1_I1"] = 0.9f;
+    ASSERT_TRUE(BuildRoll(FloatRollXml(), values)) << mBuilder->GetBuildError();
+    EXPECT_EQ(mRoll->GetNoteGrid().At(4, 1), 3.0f);
+    EXPECT_FLOAT_EQ(mRoll->GetParam2Grid().At(4, 1), 0.9f);
+    // Written back, the note takes slot 0 and slot 1 holds the empty marker.
+    mRoll->UpdateModelFromView();
+    EXPECT_EQ(Writes(), (std::map<std::string, float>{
+                            {"Length_S1_I0", 2.0f / 127.0f}, {"Velocity_S1_I0", 0.9f}, {"Pitch_S1_I1", 1.0f}}));
+}
+
+TEST_F(FloatPianoRollTest, WithoutPitchResetADeletedNotesSlotKeepsItsPitchAndComesBack)
+{
+    // Step 1 holds pitch 2 in slot 0 and pitch 5 (row 2) in slot 1.
+    std::map<std::string, float> values = kStepOne;
+    values["Pitch_S1_I0"] = 2.0f / 8.0f;
+    values["Pitch_S1_I1"] = 5.0f / 8.0f;
+    values["Length_S1_I1"] = 0.0f;
+    values["Velocity_S1_I1"] = 0.5f;
+    const struct
+    {
+        std::string more;
+        std::map<std::string, float> writes;
+        float shownAgain;
+    } cases[] = {{"", {{"Pitch_S1_I1", 1.0f}}, 0.0f}, {"PitchReset=\"0\"", {}, 1.0f}};
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(BuildRoll(FloatRollXml({}, c.more), values)) << mBuilder->GetBuildError();
+        ASSERT_EQ(mRoll->GetNoteGrid().At(2, 1), 1.0f) << c.more;
+        // A right click on the note of pitch 5 removes it: cells of 40 x 10 pixels.
+        const juce::Point<float> at{60, 25};
+        mRoll->mouseMove(Event(at, {}));
+        mRoll->mouseDown(Event(at, juce::ModifierKeys::rightButtonModifier));
+        mRoll->mouseUp(Event(at, juce::ModifierKeys::rightButtonModifier));
+        EXPECT_EQ(mRoll->GetNoteGrid().At(2, 1), 0.0f) << c.more;
+        EXPECT_EQ(Writes(), c.writes) << c.more;
+        // Any later change in the column rebuilds it from the parameters.
+        mRoll->UpdateViewFromModel(static_cast<int>(mRoll->GetPositions().firstVelocity + 1 * kSlots));
+        EXPECT_EQ(mRoll->GetNoteGrid().At(2, 1), c.shownAgain) << c.more;
+        EXPECT_EQ(mRoll->GetNoteGrid().At(5, 1), 2.0f) << c.more;
+    }
+}
+
+TEST_F(FloatPianoRollTest, WithASelectionTheLinkedEditorHearsTwoResetsThenEachSelectedNoteInOrder)
+{
+    // Step 1: pitch 3 (row 4); step 2: pitch 1 (row 6) in slot 0 and pitch 5 (row 2) in slot 1.
+    std::map<std::string, float> values = kStepOne;
+    values["Pitch_S2_I0"] = 1.0f / 8.0f;
+    values["Pitch_S2_I1"] = 5.0f / 8.0f;
+    values["StepState_S2"] = 1.0f;
+    ASSERT_TRUE(BuildRoll(FloatRollXml({}, "multi-select=\"1\" enable-select-all=\"1\""), values))
+        << mBuilder->GetBuildError();
+    std::vector<std::pair<int, int>> emitted;
+    ASSERT_TRUE(ListenToCurrentNote(emitted));
+    // Nothing edited: one reset only.
+    mRoll->NotifyCurrentEditedNote();
+    EXPECT_EQ(emitted, (std::vector<std::pair<int, int>>{{-1, -1}}));
+    emitted.clear();
+    mRoll->keyPressed(juce::KeyPress('A', juce::ModifierKeys::ctrlModifier, 0));
+    ASSERT_EQ(mRoll->GetSelection(), (std::vector<std::pair<int, int>>{{4, 1}, {2, 2}, {6, 2}}));
+    emitted.clear();
+    mRoll->NotifyCurrentEditedNote();
+    // The slot of a selected note is the count of notes under it in its step.
+    EXPECT_EQ(emitted, (std::vector<std::pair<int, int>>{{-1, -1}, {-1, -1}, {1, 0}, {2, 1}, {2, 0}}));
 }
 } // namespace floatpianoroll

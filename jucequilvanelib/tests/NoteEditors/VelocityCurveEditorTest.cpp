@@ -7,15 +7,20 @@
 #include "ControlsFixture.h"
 #include "NoteEditorFixture.h"
 
+#include "Utils/AFont.h"
+#include "dialogs/OkCancelDialog.h"
 #include "widgets/vestrel1/BrowsableVelocityEditor.h"
 #include "widgets/vestrel1/DeprecatedVelocityCurveEditor.h"
 
 #include "ExternalTool.h"
+#include "Resources.h"
 #include "ScratchFolder.h"
 
 #include "CException.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -305,5 +310,365 @@ TEST_F(VelocityCurveEditorTest, AZeroHeightAtLoadIsRefusedNamingTheEditor)
     EXPECT_NE(mBuilder->GetBuildError().find("Curve editor Curve : the height at load must not be zero"),
               std::string::npos)
         << mBuilder->GetBuildError();
+}
+} // namespace velocitycurveeditor
+
+namespace velocitycurveeditor
+{
+using Quilvane::JuceQuilvaneLib::OkCancelDialog;
+using Quilvane::JuceQuilvaneLib::VelocityCurveMenu;
+
+/** Runs the steps one after the other, each on its own turn of the message loop.
+    The next step is posted before a step runs, so that it also runs inside a
+    dialog's modal loop that the step opens (what a step posts then runs after
+    the next step: a step that must wait for it is preceded by an empty one). */
+void RunSteps(std::vector<std::function<void()>> steps, std::size_t first = 0)
+{
+    if (first >= steps.size())
+        return;
+    juce::MessageManager::callAsync([steps, first] {
+        RunSteps(steps, first + 1);
+        steps[first]();
+    });
+}
+
+/** The times of the pointer events sent through the windows, one after the other. */
+juce::int64 NextEventTime()
+{
+    static juce::int64 time = 0;
+    return time += 50;
+}
+
+/** The browser over a factory profile and two of the user's, with a menu
+    runner that lays the menu's own rows out in a window of the virtual X
+    server, where pointer events reach them and their pixels are read back. */
+class VelocityBrowserMenu : public VelocityCurveEditorTest
+{
+protected:
+    static constexpr int kRowWidth = 200;
+
+    void SetUp() override
+    {
+        Quilvane::Resources::GetInstance()->AddNewResourcesPath(ORVELLA_TEST_FONT_RESOURCES);
+        CSingleton<Quilvane::JuceQuilvaneLib::AFont>::DestroyInstance();
+        const std::string xml =
+            "<browsablevelocityeditor title=\"B\" x=\"0\" y=\"0\" w=\"220\" h=\"140\" browser-text-color=\"FFFF0000\""
+            " browser-hover-color=\"FF204080\">" +
+            EditorXml(2 * kPoints, 128, "B Editor") +
+            "<button title=\"B List Button\" x=\"0\" y=\"110\" w=\"50\" h=\"20\" text=\"Curves\""
+            " text-color=\"FF00FF00\"/></browsablevelocityeditor>";
+        ASSERT_TRUE(Build(xml, "B Editor")) << mBuilder->GetBuildError();
+        mBrowser = &BuiltAs<BrowsableVelocityEditor>("B");
+        mTop = testsupport::FreshScratchFolder("velmenu");
+        std::filesystem::create_directories(mTop + "/Factory");
+        testsupport::WriteFileBytes(mTop + "/Factory/Linear.vel", "<rootnode><velocity-curve-point x=\"0\" y=\"0\"/>"
+                                                                  "<velocity-curve-point x=\"1\" y=\"1\"/></rootnode>");
+        const VelocityProfiles profiles(mTop + "/Factory", mTop + "/User");
+        ASSERT_TRUE(profiles.Write("Mine", {{0.0f, 0.25f}, {1.0f, 0.75f}}).ok);
+        ASSERT_TRUE(profiles.Write("Other", {{0.0f, 0.5f}, {1.0f, 0.5f}}).ok);
+        mBrowser->SetProfiles(profiles);
+        mBrowser->RefreshProfileList();
+        mWindow.setBounds(0, 0, kRowWidth, 400);
+        mWindow.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+        mWindow.setVisible(true);
+        mGuard.mBrowser = mBrowser;
+        mGuard.startTimer(20000);
+    }
+    void TearDown() override
+    {
+        mGuard.stopTimer();
+        mWindow.removeAllChildren();
+        mWindow.removeFromDesktop();
+        CSingleton<Quilvane::JuceQuilvaneLib::AFont>::DestroyInstance();
+    }
+
+    /** Closes a dialog that no step closed, so that a fault cannot hang the test. */
+    struct Guard : juce::Timer
+    {
+        void timerCallback() override
+        {
+            if (auto* dialog = mBrowser->GetOpenDialog())
+                dialog->Hide();
+        }
+        BrowsableVelocityEditor* mBrowser = nullptr;
+    };
+
+    /** The menu's lines: "[header]", "<id> <text>" and "-" for the separator. */
+    static std::vector<std::string> Lines(VelocityCurveMenu& record)
+    {
+        std::vector<std::string> lines;
+        for (juce::PopupMenu::MenuItemIterator it(record.menu); it.next();)
+        {
+            const juce::PopupMenu::Item& item = it.getItem();
+            if (item.isSeparator)
+                lines.push_back("-");
+            else if (item.isSectionHeader)
+                lines.push_back("[" + item.text.toStdString() + "]");
+            else
+                lines.push_back(std::to_string(item.itemID) + " " + item.text.toStdString());
+        }
+        return lines;
+    }
+    /** Lays the menu's rows (in the wrappers the menu made for them) out one under
+        the other in the window; the wrappers in row order. */
+    std::vector<juce::PopupMenu::CustomComponent*> LayOut(VelocityCurveMenu& record)
+    {
+        mWindow.removeAllChildren();
+        std::vector<juce::PopupMenu::CustomComponent*> wrappers;
+        for (juce::PopupMenu::MenuItemIterator it(record.menu); it.next();)
+            if (auto* wrapper = it.getItem().customComponent.get())
+            {
+                mWindow.addAndMakeVisible(wrapper);
+                wrapper->setBounds(0, static_cast<int>(wrappers.size()) * record.itemHeight, kRowWidth,
+                                   record.itemHeight);
+                wrappers.push_back(wrapper);
+            }
+        return wrappers;
+    }
+    /** A press or a release of the left button at a point of the window. */
+    void Pointer(juce::Point<float> at, bool down)
+    {
+        juce::ComponentPeer* peer = mWindow.getPeer();
+        ASSERT_NE(peer, nullptr);
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at,
+                               down ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys(),
+                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                               NextEventTime());
+    }
+    /** Presses at `down` and releases at `up`; the menu's answer is the id of the
+        row under the release, as the toolkit's menu chooses. */
+    int PressAndRelease(VelocityCurveMenu& record, juce::Point<float> down, juce::Point<float> up)
+    {
+        Pointer(down, true);
+        Pointer(up, true);
+        Pointer(up, false);
+        const int row = static_cast<int>(up.y) / record.itemHeight;
+        return row < static_cast<int>(record.items.size()) ? row + 1 : 0;
+    }
+    /** The point of a row's delete cross, and one of its name. */
+    juce::Point<float> Cross(const VelocityCurveMenu& record, int row) const
+    {
+        return {0.97f * kRowWidth, (static_cast<float>(row) + 0.5f) * static_cast<float>(record.itemHeight)};
+    }
+    juce::Point<float> Name(const VelocityCurveMenu& record, int row) const
+    {
+        return {0.3f * kRowWidth, (static_cast<float>(row) + 0.5f) * static_cast<float>(record.itemHeight)};
+    }
+    /** A click through the dialog's own window on one of its buttons. */
+    static void ClickButton(juce::Button& button)
+    {
+        juce::Component* top = button.getTopLevelComponent();
+        ASSERT_NE(top->getPeer(), nullptr);
+        const juce::Point<float> at = top->getLocalPoint(&button, button.getLocalBounds().getCentre().toFloat());
+        for (const bool down : {true, false})
+            top->getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at,
+                                             down ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys(),
+                                             juce::MouseInputSource::defaultPressure,
+                                             juce::MouseInputSource::defaultOrientation, NextEventTime());
+    }
+    std::string UserFile(const std::string& name) const { return mTop + "/User/" + name + ".vel"; }
+    std::string Listing() const
+    {
+        return testsupport::CommandOutput("cd " + testsupport::ShellQuote(mTop) + " && find . | sort");
+    }
+    void Open() { mBrowser->OnClick(mBrowser->listButton); }
+
+    BrowsableVelocityEditor* mBrowser = nullptr;
+    std::string mTop;
+    juce::Component mWindow;
+    Guard mGuard;
+};
+
+/** The count of pixels in the rectangle whose colour is near `colour`. */
+int CountNear(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 40)
+{
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const juce::Colour c = image.getPixelAt(x, y);
+            count += c.getAlpha() > 0 && std::abs(c.getRed() - colour.getRed()) < tolerance &&
+                             std::abs(c.getGreen() - colour.getGreen()) < tolerance &&
+                             std::abs(c.getBlue() - colour.getBlue()) < tolerance
+                         ? 1
+                         : 0;
+        }
+    return count;
+}
+
+TEST_F(VelocityBrowserMenu, TheRowsShowTheirNamesTheCrossOnUserRowsOnlyAndTheCurrentRowBrightened)
+{
+    ASSERT_TRUE(mBrowser->LoadProfile(1));
+    ASSERT_EQ(mBrowser->currentProfileName, "Mine");
+    const std::string before = Listing();
+    std::vector<std::string> lines;
+    juce::Image image;
+    std::vector<int> heights;
+    int shows = 0;
+    mBrowser->SetMenuRunner([&](VelocityCurveMenu& record, juce::Component&) {
+        ++shows;
+        lines = Lines(record);
+        heights.push_back(record.itemHeight);
+        std::vector<juce::PopupMenu::CustomComponent*> wrappers = LayOut(record);
+        wrappers.at(2)->setHighlighted(true);
+        image = mWindow.createComponentSnapshot({0, 0, kRowWidth, 3 * record.itemHeight});
+        return 0;
+    });
+    Open();
+    ASSERT_EQ(shows, 1);
+    EXPECT_EQ(lines, (std::vector<std::string>{"[Velocity Curve Presets]", "1 Linear", "2 Mine", "3 Other", "-",
+                                               "4 Save As"}));
+    const juce::File png = juce::File(testsupport::ScratchRoot()).getChildFile("velocitycurvemenu.png");
+    png.deleteFile();
+    {
+        juce::FileOutputStream out(png);
+        juce::PNGImageFormat().writeImageToStream(image, out);
+    }
+    const int h = heights.at(0);
+    ASSERT_EQ(h, 52); // the height the widget had when its children were loaded
+    const auto brightened = [](int c) { return static_cast<juce::uint8>(255.0 - (255.0 - c) / 1.2); };
+    const juce::Colour current(brightened(0x20), brightened(0x40), brightened(0x80));
+    const juce::Colour hover(0xFF204080u);
+    const juce::Colour listText(0xFF00FF00u);
+    const juce::Colour selectedText(0xFFFF0000u);
+    const auto row = [h](int i, double from, double to) {
+        return juce::Rectangle<int>(static_cast<int>(from * kRowWidth), i * h + 2,
+                                    static_cast<int>((to - from) * kRowWidth), h - 4);
+    };
+    // Backgrounds: none for the factory row, the brightened hover colour for the
+    // current one, the hover colour for the highlighted one.
+    EXPECT_EQ(image.getPixelAt(2, h / 2).getAlpha(), 0);
+    EXPECT_EQ(image.getPixelAt(2, h + h / 2), current);
+    EXPECT_EQ(image.getPixelAt(2, 2 * h + h / 2), hover);
+    // Names: the list button's colour, the selected text colour on the current
+    // and the highlighted rows.
+    EXPECT_GT(CountNear(image, row(0, 0.09, 0.5), listText), 20);
+    EXPECT_GT(CountNear(image, row(1, 0.09, 0.5), selectedText), 20);
+    EXPECT_GT(CountNear(image, row(2, 0.09, 0.5), selectedText), 20);
+    // The cross: on the user rows only, in the colour of the name.
+    EXPECT_EQ(CountNear(image, row(0, 0.9, 1.0), listText), 0);
+    EXPECT_GT(CountNear(image, row(1, 0.9, 1.0), selectedText), 10);
+    EXPECT_GT(CountNear(image, row(2, 0.9, 1.0), selectedText), 10);
+
+    // At another height the rows scale with it; a dismissed menu changes nothing.
+    mBrowser->setSize(220, 70);
+    Open();
+    EXPECT_EQ(heights.at(1), 26);
+    EXPECT_EQ(Listing(), before);
+    EXPECT_EQ(mBrowser->currentProfileName, "Mine");
+}
+
+TEST_F(VelocityBrowserMenu, ADeleteIsConfirmedFirstAndACancelledOneKeepsTheFileByteIdentical)
+{
+    const std::string other = UserFile("Other");
+    const std::string bytes = testsupport::ReadFileBytes(other);
+    std::vector<std::vector<std::string>> shown;
+    std::vector<std::string> asked;
+    const auto dialogText = [this, &asked] {
+        OkCancelDialog* dialog = mBrowser->GetOpenDialog();
+        ASSERT_NE(dialog, nullptr);
+        asked.push_back(dialog->GetDescriptionLabel().getText().toStdString());
+    };
+    mBrowser->SetMenuRunner([&](VelocityCurveMenu& record, juce::Component&) -> int {
+        shown.push_back(Lines(record));
+        LayOut(record);
+        switch (shown.size())
+        {
+        case 1:
+            // A press on the cross released on another row deletes nothing and asks nothing.
+            return PressAndRelease(record, Cross(record, 2), Name(record, 1));
+        case 2:
+            RunSteps({dialogText, [this] { ClickButton(mBrowser->GetOpenDialog()->GetCancelButton()); }});
+            return PressAndRelease(record, Cross(record, 2), Cross(record, 2));
+        case 3:
+            EXPECT_EQ(testsupport::ReadFileBytes(other), bytes);
+            RunSteps({dialogText, [this] { ClickButton(mBrowser->GetOpenDialog()->GetOkButton()); }});
+            return PressAndRelease(record, Cross(record, 2), Cross(record, 2));
+        default:
+            return 0;
+        }
+    });
+    Open();
+    ASSERT_EQ(shown.size(), 4u);
+    const std::vector<std::string> all = {
+        "[Velocity Curve Presets]", "1 Linear", "2 Mine", "3 Other", "-", "4 Save As"};
+    EXPECT_EQ(shown[1], all);
+    EXPECT_EQ(shown[2], all);
+    EXPECT_EQ(shown[3], (std::vector<std::string>{"[Velocity Curve Presets]", "1 Linear", "2 Mine", "-", "3 Save As"}));
+    EXPECT_EQ(asked,
+              (std::vector<std::string>{"Delete the velocity curve Other?", "Delete the velocity curve Other?"}));
+    EXPECT_FALSE(std::filesystem::exists(other));
+    EXPECT_TRUE(std::filesystem::exists(UserFile("Mine")));
+    EXPECT_TRUE(std::filesystem::exists(mTop + "/Factory/Linear.vel"));
+    EXPECT_EQ(mBrowser->GetOpenDialog(), nullptr);
+}
+
+TEST_F(VelocityBrowserMenu, AFailedDeleteKeepsTheRowAndShowsTheReasonInTheDialog)
+{
+    std::vector<std::vector<std::string>> shown;
+    std::string reason;
+    bool stillOpen = false;
+    mBrowser->SetMenuRunner([&](VelocityCurveMenu& record, juce::Component&) -> int {
+        shown.push_back(Lines(record));
+        LayOut(record);
+        if (shown.size() > 1)
+            return 0;
+        // The file goes away behind the menu's back: the delete cannot succeed.
+        std::filesystem::remove(UserFile("Other"));
+        RunSteps({[this] { ClickButton(mBrowser->GetOpenDialog()->GetOkButton()); },
+                  [&, this] {
+                      OkCancelDialog* dialog = mBrowser->GetOpenDialog();
+                      stillOpen = dialog != nullptr && dialog->IsOpen();
+                      if (dialog == nullptr)
+                          return;
+                      reason = dialog->GetDescriptionLabel().getText().toStdString();
+                      ClickButton(dialog->GetCancelButton());
+                  }});
+        return PressAndRelease(record, Cross(record, 2), Cross(record, 2));
+    });
+    Open();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_NE(reason.find("Other.vel"), std::string::npos) << reason;
+    EXPECT_EQ(shown[1], shown[0]);
+}
+
+TEST_F(VelocityBrowserMenu, SaveAsRefusesABadNameWithTheReasonAndWritesAGoodOne)
+{
+    mEditor->SetPoints({{0.0f, 0.0f}, {0.5f, 0.8f}, {1.0f, 1.0f}});
+    const std::string before = Listing();
+    std::vector<std::string> seen;
+    const auto note = [this, &seen] {
+        OkCancelDialog* dialog = mBrowser->GetOpenDialog();
+        seen.push_back(dialog == nullptr ? "(none)"
+                                         : dialog->GetWindow()->getName().toStdString() + ": " +
+                                               dialog->GetDescriptionLabel().getText().toStdString());
+    };
+    const auto type = [this](const std::string& text) {
+        return [this, text] { mBrowser->GetOpenDialog()->GetTextEditor(0).setText(text, true); };
+    };
+    const auto ok = [this] { ClickButton(mBrowser->GetOpenDialog()->GetOkButton()); };
+    mBrowser->SetMenuRunner([&](VelocityCurveMenu& record, juce::Component&) {
+        RunSteps(
+            {note, type("../x"), [] {}, ok, note, [&] { EXPECT_EQ(Listing(), before); }, type("Fresh"), [] {}, ok});
+        return static_cast<int>(record.items.size()) + 1;
+    });
+    Open();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], "Save current velocity curve: Please choose a new name \nfor this velocity curve");
+    EXPECT_EQ(seen[1], "Save current velocity curve: The name may not hold \"/\" or \"\\\".");
+    EXPECT_EQ(mBrowser->GetOpenDialog(), nullptr);
+    const std::string fresh = UserFile("Fresh");
+    // The file holds the editor's points, the new middle one included.
+    std::vector<juce::Point<float>> read;
+    ASSERT_TRUE(VelocityProfiles(mTop + "/Factory", mTop + "/User").Read({"Fresh", true}, read).ok);
+    const std::vector<juce::Point<float>> points = mEditor->GetPoints();
+    ASSERT_EQ(read.size(), 3u);
+    for (std::size_t i = 0; i < read.size(); ++i)
+        EXPECT_LT(read[i].getDistanceFrom(points[i]), 1e-5f) << i;
+    if (testsupport::ToolToCheckWith("xmllint"))
+    {
+        EXPECT_EQ(testsupport::RunCommand("xmllint --noout " + testsupport::ShellQuote(fresh)), 0);
+    }
 }
 } // namespace velocitycurveeditor

@@ -1,4 +1,5 @@
-// The note editors' tags: the step piano roll, the velocity roll and the note ruler.
+// The note editors' tags: the step piano roll, the velocity roll and the note
+// ruler, and the first-generation editors that older layouts select.
 
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/WidgetFactory.h"
@@ -6,6 +7,7 @@
 #include "widgets/sequencers/PianoRoll.h"
 #include "widgets/sequencers/VelocityRollWithFloatParams.h"
 #include "widgets/vestrel1/BrowsableVelocityEditor.h"
+#include "widgets/vestrel1/DeprecatedParamEQ.h"
 #include "widgets/vestrel1/DeprecatedVelocityCurveEditor.h"
 
 #include "CException.h"
@@ -25,6 +27,19 @@ CreateVelocityCurveEditor(const rapidxml::xml_node<>* element, const std::string
                        "on the GUI file's rootnode)");
     return DeprecatedVelocityCurveEditor::Create(element, name, shared, presets);
 }
+
+/** The equaliser editor the builder's first-generation setting selects. */
+std::unique_ptr<DeclarativeUI::SmartComponent> CreateParamEQ(const rapidxml::xml_node<>* element,
+                                                             const std::string& name, DeclarativeUI::SShared& shared,
+                                                             DeclarativeUI::IUIPresetManager* /*presets*/,
+                                                             DeclarativeUI::UIBuilder& builder)
+{
+    if (!builder.UsesFirstGenerationEditors())
+        QUILVANE_THROW("param-eq " + name +
+                       " : unavailable, only the first-generation editor is built (first-generation-editors=\"1\" "
+                       "on the GUI file's rootnode)");
+    return DeprecatedParamEQ::Create(element, name, shared);
+}
 } // namespace
 
 void RegisterNoteEditorWidgets(DeclarativeUI::WidgetRegistry& registry)
@@ -35,5 +50,6 @@ void RegisterNoteEditorWidgets(DeclarativeUI::WidgetRegistry& registry)
     registry.Register("pianoruler", {WidgetRegistry::Adapt(&PianoRuler::Create)});
     registry.Register("browsablevelocityeditor", {WidgetRegistry::Adapt(&BrowsableVelocityEditor::Create)});
     registry.Register("velocitycurveeditor", {WidgetRegistry::Adapt(&CreateVelocityCurveEditor)});
+    registry.Register("param-eq", {WidgetRegistry::Adapt(&CreateParamEQ)});
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -1,24 +1,124 @@
 #include "widgets/vestrel1/BrowsableVelocityEditor.h"
 
+#include "DeclarativeUI/ComponentColours.h"
+#include "DeclarativeUI/UIBuilderUtils.h"
+#include "Utils/AColour.h"
+#include "Utils/AFont.h"
 #include "Utils/SShared.h"
+#include "Utils/XMLUtils.h"
+#include "dialogs/OkCancelDialog.h"
+#include "widgets/buttons/Button.h"
 #include "widgets/vestrel1/DeprecatedVelocityCurveEditor.h"
 
 #include "CException.h"
 #include "CLog.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace Quilvane::JuceQuilvaneLib
 {
-std::unique_ptr<DeclarativeUI::SmartComponent> BrowsableVelocityEditor::Create(const rapidxml::xml_node<>* /*element*/,
+namespace
+{
+constexpr juce::juce_wchar kDeleteGlyph = 0xE905;
+
+int RunMenuModally(VelocityCurveMenu& record, juce::Component& target)
+{
+#if JUCE_MODAL_LOOPS_PERMITTED
+    return record.menu.showMenu(juce::PopupMenu::Options().withTargetComponent(&target));
+#else
+    juce::ignoreUnused(record, target);
+    return 0;
+#endif
+}
+
+int RunDialogModally(OkCancelDialog& dialog)
+{
+    return dialog.OpenInTempDialog();
+}
+} // namespace
+
+// ---------------------------------------------------------------- menu rows
+
+VelocityCurveMenu::~VelocityCurveMenu()
+{
+    // The rows go before the menu that shows them.
+    items.clear();
+}
+
+VelocityCurvePopupItem::VelocityCurvePopupItem(const std::string& name, bool isUser, bool current,
+                                               VelocityCurveMenu& menuRecord)
+    : SmartComponent(name), iconFont(AFont::GetInstance()->LoadTypeface("Quilvane.ttf")), isUserProfile(isUser),
+      isCurrent(current), textColour(menuRecord.textColour), selectedTextColour(menuRecord.selectedTextColour),
+      hoverColour(menuRecord.hoverColour), owner(menuRecord)
+{
+    DeclarativeUI::SetHoverColour(*this, menuRecord.hoverColour);
+    if (isCurrent)
+        fillColour = menuRecord.hoverColour.brighter(0.2f);
+}
+
+bool VelocityCurvePopupItem::IsHighlighted() const
+{
+    const auto* wrapper = dynamic_cast<const juce::PopupMenu::CustomComponent*>(getParentComponent());
+    return wrapper != nullptr && wrapper->isItemHighlighted();
+}
+
+void VelocityCurvePopupItem::PaintBackground(juce::Graphics& g)
+{
+    const int w = getWidth();
+    const int h = getHeight();
+    const bool highlighted = IsHighlighted();
+    // A transparent-white hover colour means none was chosen.
+    g.setColour(highlighted ? hoverColour : fillColour);
+    g.fillRect(0, 0, w, h);
+    g.setFont(owner.font.withHeight(std::clamp(0.55f * static_cast<float>(h), 0.1f, 10000.0f)));
+    g.setColour(highlighted || isCurrent ? selectedTextColour : textColour);
+    g.drawText(getName(), static_cast<int>(0.09 * w), 0, static_cast<int>(0.9 * w), h, juce::Justification::centredLeft,
+               true);
+    if (isUserProfile)
+    {
+        // Centred on the rectangle (0.9 w, 0, 0.1 w, h) and drawn whole: the
+        // cross may be wider than that narrow box.
+        const juce::Font cross = iconFont.withHeight(0.7f * static_cast<float>(h));
+        g.setFont(cross);
+        const int left = static_cast<int>(0.9 * w);
+        const int centre = left + static_cast<int>(0.1 * w) / 2;
+        const float baseline = (static_cast<float>(h) + cross.getAscent() - cross.getDescent()) / 2.0f;
+        g.drawSingleLineText(juce::String::charToString(kDeleteGlyph), centre, static_cast<int>(baseline),
+                             juce::Justification::horizontallyCentred);
+    }
+}
+
+void VelocityCurvePopupItem::mouseDown(const juce::MouseEvent& event)
+{
+    if (isUserProfile && static_cast<double>(std::lround(event.position.x)) > 0.93 * getWidth())
+    {
+        owner.deleteRequested = true;
+        owner.requester = this;
+    }
+}
+
+// ---------------------------------------------------------------- the browser
+
+std::unique_ptr<DeclarativeUI::SmartComponent> BrowsableVelocityEditor::Create(const rapidxml::xml_node<>* element,
                                                                                const std::string& name,
                                                                                DeclarativeUI::SShared& shared)
 {
-    return std::make_unique<BrowsableVelocityEditor>(name, VelocityProfiles::ForResources(shared.mResourcesFolder));
+    auto browser =
+        std::make_unique<BrowsableVelocityEditor>(name, VelocityProfiles::ForResources(shared.mResourcesFolder));
+    const rapidxml::xml_node<>* style =
+        DeclarativeUI::UIBuilderUtils::GetStyleNode(shared, element->first_attribute("predefined-style"));
+    for (auto [attribute, colour] : {std::pair{"browser-text-color", &browser->browserTextColour},
+                                     std::pair{"browser-hover-color", &browser->browserHoverColour}})
+        if (const auto* found = XMLUtils::FindAttributeWithFallback(attribute, element, style))
+            *colour = AColour::GetColourFromAttribute(found, shared);
+    return browser;
 }
 
 BrowsableVelocityEditor::BrowsableVelocityEditor(const std::string& name, VelocityProfiles profiles)
-    : SmartComponent(name), ISmartComponentListener(name), mProfiles(std::move(profiles))
+    : SmartComponent(name), ISmartComponentListener(name), mProfiles(std::move(profiles)), mRunMenu(&RunMenuModally),
+      mRunDialog(&RunDialogModally)
 {
 }
 
@@ -42,6 +142,156 @@ void BrowsableVelocityEditor::UpdateAfterChildrenLoading()
     RefreshProfileList();
     currentProfileName.clear();
     currentProfileIndex = -1;
+    if (getHeight() <= 0)
+        QUILVANE_THROW("Browsable velocity editor " + name + " : the height at load must not be zero");
+    menuItemHeightScale = 52.0f / static_cast<float>(getHeight());
+}
+
+void BrowsableVelocityEditor::OnClick(DeclarativeUI::SmartComponent* clicked)
+{
+    if (clicked == nullptr || clicked != listButton || curveEditor == nullptr)
+        return;
+    ShowProfileMenu();
+}
+
+void BrowsableVelocityEditor::BuildMenu(VelocityCurveMenu& record, bool keepRows)
+{
+    record.menu.clear();
+    record.menu.addSectionHeader(kMenuHeader);
+    if (!keepRows)
+    {
+        record.items.clear();
+        for (std::size_t i = 0; i < profileList.size(); ++i)
+        {
+            const bool current = !curveEditor->curveModified && static_cast<int>(i) == currentProfileIndex;
+            record.items.push_back(
+                std::make_unique<VelocityCurvePopupItem>(profileList[i].name, profileList[i].isUser, current, record));
+        }
+    }
+    for (std::size_t i = 0; i < record.items.size(); ++i)
+    {
+        VelocityCurvePopupItem& row = *record.items[i];
+        record.menu.addCustomItem(static_cast<int>(i) + 1, row, row.getWidth(), record.itemHeight, true, nullptr,
+                                  row.getName());
+    }
+    record.menu.addSeparator();
+    record.menu.addItem(static_cast<int>(record.items.size()) + 1, kSaveAs, true, false);
+}
+
+void BrowsableVelocityEditor::ShowProfileMenu()
+{
+    RefreshProfileList();
+    VelocityCurveMenu record;
+    if (const auto* button = dynamic_cast<const Button*>(listButton))
+    {
+        record.font = button->GetFont();
+        record.textColour = button->GetTextColour();
+    }
+    record.hoverColour = browserHoverColour;
+    record.selectedTextColour = browserTextColour;
+    record.itemHeight = static_cast<int>(static_cast<float>(getHeight()) * menuItemHeightScale);
+    BuildMenu(record, false);
+    int result = 0;
+    for (;;)
+    {
+        result = mRunMenu(record, *listButton);
+        if (!record.deleteRequested)
+            break;
+        // A delete press followed by the release on the same row asks for it;
+        // anything else deletes nothing. Either way the menu shows again.
+        const auto requested = std::find_if(record.items.begin(), record.items.end(),
+                                            [&record](const auto& row) { return row.get() == record.requester; });
+        if (requested != record.items.end() && result == static_cast<int>(requested - record.items.begin()) + 1 &&
+            ConfirmAndDelete(**requested))
+            record.items.erase(requested);
+        record.deleteRequested = false;
+        record.requester = nullptr;
+        BuildMenu(record, true);
+    }
+    RefreshProfileList();
+    const int saveAs = static_cast<int>(record.items.size()) + 1;
+    if (result >= 1 && result < saveAs)
+        LoadProfile(static_cast<std::size_t>(result - 1));
+    else if (result == saveAs)
+        OpenSaveAsDialog();
+}
+
+int BrowsableVelocityEditor::RunDialog(OkCancelDialog& dialog)
+{
+    mOpenDialogs.push_back(&dialog);
+    int result = OkCancelDialog::kClosed;
+    try
+    {
+        result = mRunDialog(dialog);
+    }
+    catch (...)
+    {
+        mOpenDialogs.pop_back();
+        throw;
+    }
+    mOpenDialogs.pop_back();
+    return result;
+}
+
+bool BrowsableVelocityEditor::ConfirmAndDelete(const VelocityCurvePopupItem& row)
+{
+    const std::string name = row.getName().toStdString();
+    const auto found = std::find_if(profileList.begin(), profileList.end(),
+                                    [&name](const auto& entry) { return entry.isUser && entry.name == name; });
+    if (found == profileList.end())
+        return false;
+    const std::size_t index = static_cast<std::size_t>(found - profileList.begin());
+    bool deleted = false;
+    OkCancelDialog dialog(
+        "Delete velocity curve", "Delete the velocity curve " + name + "?",
+        [this, index, &deleted](QuilvaneDialog* shown) {
+            const VelocityProfiles::Outcome outcome = DeleteProfile(index);
+            if (!outcome.ok)
+            {
+                shown->SetErrorMessage(outcome.reason, false);
+                return false;
+            }
+            deleted = true;
+            return true;
+        },
+        "Delete");
+    RunDialog(dialog);
+    return deleted;
+}
+
+void BrowsableVelocityEditor::OpenSaveAsDialog()
+{
+    OkCancelDialog dialog("Save current velocity curve", "Please choose a new name \nfor this velocity curve",
+                          [this](QuilvaneDialog* shown) { return SaveVelocityCurveFile(shown); });
+    // The name is checked by the profiles' own rule when OK is pressed.
+    dialog.AddTextEditor("velcurve", "", currentProfileName, 25, 32, &AlwaysAccept, true);
+    RunDialog(dialog);
+}
+
+bool BrowsableVelocityEditor::SaveVelocityCurveFile(QuilvaneDialog* dialog)
+{
+    if (dialog == nullptr)
+        return false;
+    const std::string name = dialog->GetAttributeValue("velcurve");
+    if (const VelocityProfiles::Outcome checked = VelocityProfiles::CheckName(name); !checked.ok)
+    {
+        dialog->SetErrorMessage(checked.reason, false);
+        return false;
+    }
+    bool replace = false;
+    if (mProfiles.UserProfileExists(name))
+    {
+        OkCancelDialog confirm("Replace velocity curve",
+                               "A velocity curve named " + name + " exists already.\nReplace it?", &AlwaysAccept,
+                               "Replace");
+        if (RunDialog(confirm) != OkCancelDialog::kOk)
+            return false;
+        replace = true;
+    }
+    const VelocityProfiles::Outcome saved = SaveProfile(name, replace);
+    if (!saved.ok)
+        dialog->SetErrorMessage(saved.reason, true);
+    return saved.ok;
 }
 
 void BrowsableVelocityEditor::RefreshProfileList()

@@ -3,12 +3,18 @@
 // (child <name> Editor) with a list button (child <name> List Button) over
 // the velocity-curve profiles. Loading a profile changes only the curve
 // editor's points; saving writes its points as a user profile under a
-// checked name and never replaces one without the caller's consent.
+// checked name and never replaces one without the caller's consent. The list
+// button opens a menu of the profiles (user rows carry a delete cross) ending
+// in "Save As"; deleting and replacing are confirmed in a dialog, which shows
+// the reason when the file could not be deleted or written.
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "widgets/vestrel1/VelocityProfiles.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +26,53 @@ namespace DeclarativeUI
 class SShared;
 }
 class DeprecatedVelocityCurveEditor;
+class OkCancelDialog;
+class QuilvaneDialog;
+class VelocityCurvePopupItem;
+
+/** One showing of the profile menu and its rows; it lives while one click on
+    the list button is handled. Row i has the menu id i + 1. */
+struct VelocityCurveMenu
+{
+    ~VelocityCurveMenu();
+
+    juce::PopupMenu menu;
+    std::vector<std::unique_ptr<VelocityCurvePopupItem>> items;
+    bool deleteRequested = false;
+    VelocityCurvePopupItem* requester = nullptr;
+    juce::Font font;
+    juce::Colour hoverColour;
+    juce::Colour textColour;
+    juce::Colour selectedTextColour;
+    int itemHeight = 0;
+};
+
+/** The menu row of one profile: its name, and the delete cross on the right of
+    a user profile, whose press asks the menu's owner for a delete. */
+class VelocityCurvePopupItem : public DeclarativeUI::SmartComponent
+{
+public:
+    VelocityCurvePopupItem(const std::string& name, bool isUser, bool isCurrent, VelocityCurveMenu& owner);
+
+    void mouseDown(const juce::MouseEvent& event) override;
+    void PaintBackground(juce::Graphics& g) override;
+
+    bool IsUserProfile() const { return isUserProfile; }
+    bool IsCurrent() const { return isCurrent; }
+    juce::Colour GetFillColour() const { return fillColour; }
+
+private:
+    bool IsHighlighted() const;
+
+    juce::Font iconFont;
+    bool isUserProfile;
+    bool isCurrent;
+    juce::Colour textColour;
+    juce::Colour selectedTextColour;
+    juce::Colour hoverColour;
+    juce::Colour fillColour;
+    VelocityCurveMenu& owner;
+};
 
 class BrowsableVelocityEditor : public DeclarativeUI::SmartComponent, public DeclarativeUI::ISmartComponentListener
 {
@@ -30,8 +83,18 @@ public:
     BrowsableVelocityEditor(const std::string& name, VelocityProfiles profiles);
     ~BrowsableVelocityEditor() override;
 
+    /** Shows the menu and answers the chosen id (0 when dismissed). */
+    using MenuRunner = std::function<int(VelocityCurveMenu& menu, juce::Component& target)>;
+    /** Opens a dialog modally and answers its result (an `OkCancelDialog::Result`). */
+    using DialogRunner = std::function<int(OkCancelDialog& dialog)>;
+
+    static constexpr const char* kMenuHeader = "Velocity Curve Presets";
+    static constexpr const char* kSaveAs = "Save As";
+
     /** Finds both children; throws CException naming a missing one. */
     void UpdateAfterChildrenLoading() override;
+    /** A click on the list button shows the profile menu and acts on the choice. */
+    void OnClick(DeclarativeUI::SmartComponent* clicked) override;
 
     void RefreshProfileList();
     /** Loads profile `index` of the list; false, with the curve unchanged and
@@ -46,14 +109,39 @@ public:
     const std::vector<VelocityProfiles::Entry>& GetProfileList() const { return profileList; }
     DeprecatedVelocityCurveEditor* GetCurveEditor() const { return curveEditor; }
     void SetProfiles(VelocityProfiles profiles) { mProfiles = std::move(profiles); }
+    void SetMenuRunner(MenuRunner runner) { mRunMenu = std::move(runner); }
+    void SetDialogRunner(DialogRunner runner) { mRunDialog = std::move(runner); }
+    /** The dialog open at the moment (the innermost), null when none is. */
+    OkCancelDialog* GetOpenDialog() const { return mOpenDialogs.empty() ? nullptr : mOpenDialogs.back(); }
+
+    /** The OK of the "Save As" dialog: true once the profile is written; false,
+        with the reason in the dialog, when the name is refused, the user did not
+        agree to replace a profile of that name, or the file could not be written. */
+    bool SaveVelocityCurveFile(QuilvaneDialog* dialog);
 
     DeprecatedVelocityCurveEditor* curveEditor = nullptr;
     DeclarativeUI::SmartComponent* listButton = nullptr;
     std::vector<VelocityProfiles::Entry> profileList;
     std::string currentProfileName;
     int currentProfileIndex = -1;
+    juce::Colour browserTextColour{0x00000000u};
+    juce::Colour browserHoverColour{0x00000000u};
+    float menuItemHeightScale = 1.0f;
 
 private:
+    void ShowProfileMenu();
+    /** Fills the menu with the header, the rows (new ones made from the list
+        unless `keepRows`), a separator and "Save As". */
+    void BuildMenu(VelocityCurveMenu& record, bool keepRows);
+    /** Asks before deleting the row's profile; true when it was deleted. */
+    bool ConfirmAndDelete(const VelocityCurvePopupItem& row);
+    void OpenSaveAsDialog();
+    /** Runs the dialog through the dialog runner, known as the open one meanwhile. */
+    int RunDialog(OkCancelDialog& dialog);
+
     VelocityProfiles mProfiles;
+    MenuRunner mRunMenu;
+    DialogRunner mRunDialog;
+    std::vector<OkCancelDialog*> mOpenDialogs;
 };
 } // namespace Quilvane::JuceQuilvaneLib
