@@ -397,6 +397,29 @@ def macro_internal_params():
                     ([("savedinpreset", 0), ("notsetmodified", 1), ("historyignorefromUI", 1)] if shown else [])))
     return out
 
+# The macro assignment the editor drives: the mode (the add-destination button
+# on, the next control clicked becomes a destination), the macro it fills and the
+# destination shown as its target (a parameter id, -1 for none). The editor's
+# own: neither sent, saved nor undone.
+ASSIGN_MODE = "MapAssignModeOn"
+MACRO_EDITED = "Macro Edited"
+ASSIGN_TARGET = "CurrentMapAssignTargetParamId"
+EDITOR_ONLY = [("transmittedtoprocessor", 0), ("savedinstate", 0), ("savedinpreset", 0), ("notsetmodified", 1),
+               ("historyignorefromUI", 1)]
+
+
+def assignment_params():
+    out = ['    <param%s/>' % attributes([("name", ASSIGN_MODE), ("display_name", "Map Assign Mode"),
+                                          ("defaultvalnorm", 0)] + EDITOR_ONLY)]
+    out += ['    <param%s>' % attributes([("name", MACRO_EDITED), ("display_name", MACRO_EDITED),
+                                          ("default_item", 0)] + EDITOR_ONLY)]
+    out += ['      <item text="Macro %d"/>' % n for n in range(1, MACRO_COUNT + 1)]
+    out += ["    </param>"]
+    out += ['    <param%s/>' % attributes([("name", ASSIGN_TARGET), ("display_name", "Map Assign Target"),
+                                          ("defaultvalnorm", -1)] + EDITOR_ONLY)]
+    return out
+
+
 MATRIX = re.compile(r"^Modulations_Dst\d+_Src\d+_")
 
 # The files a user chooses: the sample parts' instruments (one per
@@ -1501,6 +1524,7 @@ def generate(parameters, positions):
     out += ["    </param>"]
     # The macros' names and rows, after every other internal parameter.
     out += macro_internal_params()
+    out += assignment_params()
     out += ["  </internal>", "</rootnode>", ""]
     return "\n".join(out)
 

@@ -3145,9 +3145,13 @@ def sample_browser_overlay(w, depth, browser, paths, slot_param, instrument):
 # instance), its knob and its value text. The macros are the mappable host
 # parameters the contents append after the others; each drives the
 # destinations of its mapping rows.
-MACRO_STRIP_X, MACRO_STRIP_Y = 632, 52
+MACRO_STRIP_X, MACRO_STRIP_Y = 614, 52
 MACRO_STRIP_W, MACRO_STRIP_H = WIDTH - 2 * GRID - MACRO_STRIP_X, 20
 MACRO_NAME_W, MACRO_KNOB, MACRO_VALUE_W = 72, 20, 36
+# The add-destination button at the strip's right end: while it is on, the next
+# control clicked becomes a destination of the edited macro.
+MACRO_ADD_W = MACRO_STRIP_H
+MACRO_ASSIGN_MODE = "MapAssignModeOn"
 MAPPING_DESCRIPTION = os.path.join(RESOURCES, "mapping.pref.xml")
 
 
@@ -3178,7 +3182,7 @@ def macro_strip(w, depth, macros, x, y):
     w.add(depth, "<smartcomponent%s>" % attrs([("title", "macroPanel"), ("x", x), ("y", y), ("w", MACRO_STRIP_W),
                                                ("h", MACRO_STRIP_H)]))
     w.names.add("macroPanel")
-    step = MACRO_STRIP_W // len(macros)
+    step = (MACRO_STRIP_W - MACRO_ADD_W - 4) // len(macros)
     if MACRO_NAME_W + MACRO_KNOB + MACRO_VALUE_W + 8 > step:
         raise SystemExit("the macro strip has no room for %d macros" % len(macros))
     for i, macro in enumerate(macros):
@@ -3203,6 +3207,14 @@ def macro_strip(w, depth, macros, x, y):
             ("w", MACRO_VALUE_W), ("h", VALUE_H), ("param", macro["name"]), ("unit", "true"), ("text-font", FONT),
             ("font-size", VALUE_SIZE), ("text-color", COLOURS["text"])]))
         w.bound.update({macro["name"], macro["name_param"]})
+    add = "Panel Macro Add Destination"
+    w.names.add(add)
+    w.add(depth + 1, "<buttoncontrolled%s/>" % attrs([
+        ("title", add), ("x", MACRO_STRIP_W - MACRO_ADD_W), ("y", 0), ("w", MACRO_ADD_W), ("h", MACRO_ADD_W),
+        ("param", MACRO_ASSIGN_MODE), ("text", "+"), ("text-active", "+"), ("text-font", FONT),
+        ("text-fontsize", 14), ("text-color", COLOURS["text_dim"]), ("text-color-active", COLOURS["text"]),
+        ("bg-color", COLOURS["track"]), ("bg-active-color", COLOURS["tab_on"]), ("rounded-corners-size", 3),
+        ("tooltip", "Add destinations: press, then click the controls the macro is to move")]))
     w.add(depth, "</smartcomponent>")
 
 

@@ -2,11 +2,17 @@
 // text of its name parameter, its knob and its value text. A drag on a macro's
 // knob is one host edit gesture of that macro and one step of the edit
 // history, its value text moves, and the control of the engine macro its first
-// default row drives over the whole range shows the macro's value.
+// default row drives over the whole range shows the macro's value. The strip's
+// add-destination button starts the assignment: the next control clicked
+// becomes a destination of the edited macro, as one step of the edit history,
+// follows the macro from then on and is kept in the host's state.
 
 #include "OrvellaEditorRuns.h"
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 // In the namespace of the editor runs' helpers: a test program's sources are
 // compiled together, and a using-directive here would reach the next ones.
@@ -128,5 +134,75 @@ TEST_F(OrvellaEditorMacroStrip, EachKnobIsOneGestureAndOneUndoStepOfItsMacroAndI
         EXPECT_EQ(engineShown.at("name"), engineValues[i]->title);
         EXPECT_EQ(engineShown.at("text"), params[label].at("text")) << macro.engineMacro;
     }
+}
+
+TEST_F(OrvellaEditorMacroStrip, AssignModeMakesTheClickedControlADestinationInOneUndoStepThatTheStateKeeps)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const InstalledGui::Element* add = Gui().ByTitle("Panel Macro Add Destination");
+    const InstalledGui::Element* volume = Gui().ByTitle("Layer A Part 1 Volume");
+    const InstalledGui::Element* volumeValue = Gui().ByTitle("Layer A Part 1 Volume Value");
+    const InstalledGui::Element* knob = Gui().ByTitle("Macro 1 Knob");
+    ASSERT_NE(add, nullptr);
+    ASSERT_NE(volume, nullptr);
+    ASSERT_NE(volumeValue, nullptr);
+    ASSERT_NE(knob, nullptr);
+    EXPECT_EQ(add->tag, "buttoncontrolled");
+    // Not a default destination of the first macro ("Brightness").
+    ASSERT_EQ(Gui().ByParam("LayerA_Part1Volume"), volume);
+
+    const std::string folder = testsupport::FreshScratchFolder("orvella-macro-assign-state");
+    const std::string state = folder + "/assigned.state";
+    const Rect& k = knob->rect;
+    const std::string options = " --wait 0.3" + Probe(volumeValue->rect) + Click(add->rect) + " --wait 0.3" +
+                                Click(volume->rect) + " --wait 0.3" + Probe(volumeValue->rect) + Click(add->rect) +
+                                " --wait 0.3" + Probe(add->rect) + Click(add->rect) + " --wait 0.3" + " --drag " +
+                                std::to_string(k.CentreX()) + "," + std::to_string(k.CentreY()) + "," +
+                                std::to_string(k.CentreX()) + "," + std::to_string(std::max(0, k.CentreY() - 60)) +
+                                " --wait 0.3" + Probe(volumeValue->rect) + " --state-out-raw " + ShellQuote(state);
+    std::map<std::string, std::string> ids;
+    const Run r = EditorTaking("orvella-macro-assign", options, [&](const Run& run) {
+        for (HostFields& fields : HostRecords(run.run.result.out, "param"))
+            ids[fields["name"]] = fields["id"];
+        return Edited(run.run.result.out).count(ids["Macro 1"]) == 1;
+    });
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const std::vector<HostFields> probes = HostRecords(r.run.result.out, "probe");
+    ASSERT_EQ(probes.size(), 4u) << r.run.result.out;
+    for (const HostFields& read : probes)
+        ASSERT_EQ(read.at("found"), "1") << r.run.result.out;
+
+    // The click in assign mode maps the control and does not move it: no gesture of
+    // its own, its text as it was; the mapping is one step of the history.
+    const std::string volumeId = ids["Layer A Part 1 Volume"];
+    ASSERT_FALSE(volumeId.empty()) << r.run.result.out;
+    for (const HostFields& gesture : HostRecords(r.run.result.out, "gesture"))
+        EXPECT_FALSE(gesture.at("param") == volumeId && gesture.at("kind") == "perform") << r.run.result.out;
+    EXPECT_EQ(probes[1].at("text"), probes[0].at("text"));
+    EXPECT_EQ(std::stoi(probes[1].at("undo")), std::stoi(probes[0].at("undo")) + 1) << r.run.result.out;
+    // The mapping left the assign mode: the next press on the button turns it on again,
+    // and one more leaves it; neither is a step of the history.
+    EXPECT_EQ(probes[2].at("undo"), probes[1].at("undo"));
+    // The macro's move shows on its new destination.
+    EXPECT_NE(probes[3].at("text"), probes[0].at("text"));
+
+    // The state the host saves holds the row: one selector of the first macro names the
+    // destination (the row after the three default ones).
+    std::ifstream in(state, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int> rows;
+    for (int row = 1; row <= 32; ++row)
+    {
+        const std::string key =
+            std::to_string(13 + std::to_string(row).size()) + " Macro1_Mapped" + std::to_string(row) + " 4 ";
+        const std::size_t at = bytes.find(key);
+        ASSERT_NE(at, std::string::npos) << key;
+        std::int32_t destination = -1;
+        ASSERT_LE(at + key.size() + sizeof(destination), bytes.size());
+        std::memcpy(&destination, bytes.data() + at + key.size(), sizeof(destination));
+        if (std::to_string(destination) == volumeId)
+            rows.push_back(row);
+    }
+    EXPECT_EQ(rows, std::vector<int>{4});
 }
 } // namespace editorpages

@@ -2,7 +2,8 @@
 // from the installed description, a macro move on the message thread and on
 // the processing side, a mapped destination kept through the host's state,
 // the processing side reading while the message thread re-maps, and a preset
-// loaded as the browser loads it, whose rows drive their destinations.
+// loaded as the browser loads it, whose rows drive their destinations, and the
+// assignment: in assign mode a selected parameter fills the next row.
 
 #include "../../basictools/tests/AllocationCounting.h"
 #include "ControllerTestSupport.h"
@@ -35,6 +36,11 @@ constexpr int kRows = 4;
 std::string MacroContents()
 {
     std::string internal = "<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n"
+                           "<param name=\"MapAssignModeOn\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\"/>\n"
+                           "<param name=\"Macro Edited\" transmittedtoprocessor=\"0\" default_item=\"0\">"
+                           "<item text=\"Macro 1\"/></param>\n"
+                           "<param name=\"CurrentMapAssignTargetParamId\" defaultvalnorm=\"-1\" "
+                           "transmittedtoprocessor=\"0\"/>\n"
                            "<param name=\"__Macro1_Name\" datasize=\"32\" transmittedtoprocessor=\"0\" "
                            "is_macro_name_param=\"1\"/>\n";
     const char* roles[][2] = {{"Amount", "is_mapping_amount_param"},
@@ -60,7 +66,8 @@ void Install(const std::string& name)
         name,
         "<param name=\"VST3_CtrlAllSoundsOff\"/>\n<param name=\"VST3_CtrlAllNotesOff\"/>\n"
         "<param name=\"Colour\" defaultvalnorm=\"0\"/>\n<param name=\"Cutoff\" defaultvalnorm=\"0.5\"/>\n"
-        "<param name=\"Level\" defaultvalnorm=\"0.25\"/>\n",
+        "<param name=\"Level\" defaultvalnorm=\"0.25\"/>\n<param name=\"Drive\" defaultvalnorm=\"0\"/>\n"
+        "<param name=\"Width\" defaultvalnorm=\"0\"/>\n",
         MacroContents(), "", "",
         "<param name=\"__Macro1\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\" mappable=\"1\" nb_mapping=\"4\" "
         "mapping_param=\"Macro1_Mapped\"/>\n");
@@ -237,4 +244,59 @@ TEST_F(MacroMappingsController, APresetLoadedFromAnotherThreadAsTheBrowserLoadsI
     EXPECT_EQ(pairs[2].first, Id("Level"));
     EXPECT_FLOAT_EQ(pairs[2].second, 1.0f);
     EXPECT_EQ(Mappings().GetRowDestination(Mappings().GetMacros()[0].mRows[2]), std::int32_t(Id("Level")));
+}
+
+TEST_F(MacroMappingsController, InAssignModeASelectedParameterFillsTheRowAfterTheLastMappedOne)
+{
+    const std::uint32_t source = Id("__Macro1");
+    const MacroMappings& macro = Mappings().GetMacros()[0];
+    const auto row = [&](int k) { return Mappings().GetRowDestination(macro.mRows[std::size_t(k)]); };
+    const auto select = [&](std::uint32_t id) {
+        Quilvane::WrapperLib::CallOnMessageThread(
+            [&] { mController->SetLastSelectedParameterId(static_cast<std::int32_t>(id), false, false); });
+    };
+    const auto assignMode = [&](bool on) {
+        Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().SetMappingFlagParam(on); });
+    };
+    const std::int32_t level = static_cast<std::int32_t>(Id("Level"));
+
+    // Outside the assign mode a selection maps nothing.
+    select(Id("Level"));
+    EXPECT_EQ(row(2), -1);
+
+    // The macro itself and a row's own parameter are no destinations: nothing, the mode stays.
+    assignMode(true);
+    ASSERT_TRUE(Mappings().IsAssignModeOn());
+    select(source);
+    select(Id("Macro1_Mapped3_Amount"));
+    EXPECT_EQ(row(2), -1);
+    EXPECT_TRUE(Mappings().IsAssignModeOn());
+
+    // A destination: the row after the default ones, published as the target; the mode ends.
+    select(Id("Level"));
+    EXPECT_EQ(row(0), std::int32_t(Id("Colour")));
+    EXPECT_EQ(row(1), std::int32_t(Id("Cutoff")));
+    EXPECT_EQ(row(2), level);
+    EXPECT_FALSE(Mappings().IsAssignModeOn());
+    EXPECT_FLOAT_EQ(mController->GetParamFloat(Id("CurrentMapAssignTargetParamId")), static_cast<float>(level));
+    std::vector<std::pair<std::uint32_t, float>> pairs;
+    pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+    mController->CollectMappedValues(0, source, 1.0f, pairs);
+    ASSERT_EQ(pairs.size(), 3u);
+    EXPECT_EQ(pairs[2].first, Id("Level"));
+    EXPECT_FLOAT_EQ(pairs[2].second, 1.0f);
+
+    // A destination the macro drives already keeps its one row.
+    assignMode(true);
+    select(Id("Level"));
+    EXPECT_EQ(row(3), -1);
+
+    // The last row, then none left: the mode stays on and nothing moves.
+    select(Id("Drive"));
+    EXPECT_EQ(row(3), std::int32_t(Id("Drive")));
+    assignMode(true);
+    select(Id("Width"));
+    EXPECT_TRUE(Mappings().IsAssignModeOn());
+    for (int k = 0; k < kRows; ++k)
+        EXPECT_NE(row(k), std::int32_t(Id("Width"))) << k;
 }

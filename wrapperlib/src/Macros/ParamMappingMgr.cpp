@@ -1,10 +1,12 @@
 #include "Macros/ParamMappingMgr.h"
 
 #include "CLog.h"
+#include "DeclarativeUI/IUndoSystem.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Params/ParameterDescriptor.h"
 #include "Params/ParameterDescriptors.h"
+#include "Preset/PresetManager.h"
 #include "Processing/MessageThreadCall.h"
 #include "Resources.h"
 
@@ -20,7 +22,11 @@ namespace parammappingmgr
 // reach neither the host nor the engine, and are never undone on their own.
 constexpr std::int32_t kSourceMappingUpdate = 8;
 constexpr std::int32_t kSourceHost = 0;
+constexpr std::int32_t kSourceProgram = 2;
 constexpr const char* kDescriptionFile = "/mapping.pref.xml";
+constexpr const char* kAssignMode = "MapAssignModeOn";
+constexpr const char* kAssignTarget = "CurrentMapAssignTargetParamId";
+constexpr const char* kMacroEdited = "Macro Edited";
 } // namespace parammappingmgr
 
 std::unique_ptr<MappingSnapshot> BuildMappingSnapshot(const std::vector<MappingEntry>& rows, std::size_t& dropped)
@@ -446,5 +452,119 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t kind, std::int32_t first, std
                                       std::int32_t value, std::uint64_t data, bool flag)
 {
     mLastLoadCurrentSlot = {kind, first, second, third, value, static_cast<std::int64_t>(data), flag ? 1 : 0};
+}
+
+void ParamMappingMgr::SetMappingFlagParam(bool on)
+{
+    const std::uint32_t id = FindParam(parammappingmgr::kAssignMode);
+    if (mController != nullptr && id != MappingRow::kNoParam)
+        mController->SetParamData(parammappingmgr::kSourceProgram, id, ParamValue(on ? 1.0f : 0.0f));
+}
+
+bool ParamMappingMgr::IsAssignModeOn() const
+{
+    const std::uint32_t id = FindParam(parammappingmgr::kAssignMode);
+    return id != MappingRow::kNoParam && ReadFloat(id) > 0.0f;
+}
+
+void ParamMappingMgr::PublishAssignTarget(std::int32_t paramId)
+{
+    const std::uint32_t id = FindParam(parammappingmgr::kAssignTarget);
+    if (mController != nullptr && id != MappingRow::kNoParam)
+        mController->SetParamData(parammappingmgr::kSourceProgram, id,
+                                  ParamValue(paramId < 0 ? -1.0f : static_cast<float>(paramId)));
+}
+
+namespace
+{
+std::size_t StepCount(const ParameterDescriptors* set, std::uint32_t id)
+{
+    return set != nullptr && id != MappingRow::kNoParam ? set->GetDescriptor(SlotFreeParamId(id)).GetItemCount() : 0;
+}
+} // namespace
+
+void ParamMappingMgr::SelectMacro(std::int32_t macroIndex)
+{
+    const std::uint32_t id = FindParam(parammappingmgr::kMacroEdited);
+    const std::size_t steps =
+        StepCount(InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(mInstrument)), id);
+    if (mController == nullptr || steps == 0)
+        return;
+    const auto index = std::clamp<std::int32_t>(macroIndex, 0, static_cast<std::int32_t>(steps) - 1);
+    const float value = steps < 2 ? 0.0f : static_cast<float>(index) / static_cast<float>(steps - 1);
+    mController->SetParamData(parammappingmgr::kSourceProgram, id, ParamValue(value));
+}
+
+std::int32_t ParamMappingMgr::GetSelectedMacro() const
+{
+    const std::uint32_t id = FindParam(parammappingmgr::kMacroEdited);
+    const auto steps = static_cast<std::int32_t>(
+        StepCount(InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(mInstrument)), id));
+    if (steps <= 0)
+        return -1;
+    return std::clamp(static_cast<std::int32_t>(ReadFloat(id) * static_cast<float>(steps)), 0, steps - 1);
+}
+
+bool ParamMappingMgr::CanBeDestination(std::uint32_t paramId) const
+{
+    const ParameterDescriptors* set =
+        mInstrument > 0 ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(mInstrument))
+                        : nullptr;
+    if (set == nullptr || IsInternalParamId(paramId) || SlotOfParamId(paramId) != 0 ||
+        paramId >= set->GetVstParamCount() || set->IsReservedParam(paramId))
+        return false;
+    const ParameterDescriptor& d = set->GetDescriptor(paramId);
+    return (d.mMappingFlags & ParameterDescriptor::kMappable) == 0 && d.mMappingCount < 2;
+}
+
+bool ParamMappingMgr::AssignToSelectedMacro(std::int32_t destination)
+{
+    const std::int32_t selected = GetSelectedMacro();
+    if (destination < 0 || selected < 0 || std::size_t(selected) >= mMacros.size() ||
+        !CanBeDestination(static_cast<std::uint32_t>(destination)))
+        return false;
+    const MacroMappings& macro = mMacros[std::size_t(selected)];
+    // The row after the last mapped one; a destination the macro drives already stays where it is.
+    std::int32_t row = 0;
+    for (std::size_t k = 0; k < macro.mRows.size(); ++k)
+    {
+        const std::int32_t current = GetRowDestination(macro.mRows[k]);
+        if (current == destination)
+        {
+            PublishAssignTarget(destination);
+            return false;
+        }
+        if (current != -1)
+            row = static_cast<std::int32_t>(k) + 1;
+    }
+    if (std::size_t(row) >= macro.mRows.size())
+    {
+        CLog::LogParts("macro", CLog::kWarning, "No free row left on ", macro.mFamily);
+        return false;
+    }
+    const std::uint32_t source = macro.mSourceId;
+    SetMappedParameterModel(source, destination, row);
+    if (JuceQuilvaneLib::IUndoSystem* undo = mPresetManager != nullptr ? mPresetManager->GetUndoSystem() : nullptr;
+        undo != nullptr && !undo->IsBusy())
+    {
+        const ParameterDescriptors* set =
+            InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(mInstrument));
+        const std::string text = set->GetDescriptor(source).mDisplayName.str() + " : --> " +
+                                 set->GetDescriptor(static_cast<std::uint32_t>(destination)).mDisplayName.str();
+        undo->SetNextTransactionName(text);
+        undo->AddChange(
+            [this, source, destination, row] {
+                SetMappedParameterModel(source, destination, row);
+                return true;
+            },
+            [this, source, row] {
+                SetMappedParameterModel(source, -1, row);
+                return true;
+            },
+            text);
+    }
+    PublishAssignTarget(destination);
+    SetMappingFlagParam(false);
+    return true;
 }
 } // namespace Quilvane::WrapperLib

@@ -176,13 +176,23 @@ public:
     /** Loads the current slot's mappings (arguments as the controller passes them). */
     void LoadCurrentSlot(std::int32_t kind, std::int32_t first, std::int32_t second, std::int32_t third,
                          std::int32_t value, std::uint64_t data, bool flag);
-    /** A parameter was selected while the macro assignment mode is on (target: the macro
-        parameter of the current assignment target, -1 for none). */
-    void SelectParamForMacro(std::uint32_t paramId, std::int32_t target)
-    {
-        mMacroSelections.emplace_back(paramId, target);
-    }
-    std::vector<std::pair<std::uint32_t, std::int32_t>> mMacroSelections;
+    // ---- Assignment: the musician presses the add-destination button ("MapAssignModeOn"
+    // on) and clicks a control; that control's parameter fills the edited macro's next row.
+    /** Switches "MapAssignModeOn" (the program's own write). */
+    void SetMappingFlagParam(bool on);
+    bool IsAssignModeOn() const;
+    /** "CurrentMapAssignTargetParamId": the destination the editor shows as the target. */
+    void PublishAssignTarget(std::int32_t paramId);
+    /** "Macro Edited": the macro the assignment fills (0-based; clamped). */
+    void SelectMacro(std::int32_t macroIndex);
+    /** The macro "Macro Edited" selects; -1 when the parameter is missing. */
+    std::int32_t GetSelectedMacro() const;
+    /** A parameter the assignment may map: a host parameter that is no macro. */
+    bool CanBeDestination(std::uint32_t paramId) const;
+    /** Maps `destination` on the row after the selected macro's last mapped one, as one
+        undo step, publishes it as the target and leaves the assignment mode. A destination
+        the macro already drives is only published; false when nothing was mapped. */
+    bool AssignToSelectedMacro(std::int32_t destination);
     /** The mapping-table entry of a slot (its instrument, -1 when forgotten). */
     std::int32_t GetSlotInstrument(std::uint32_t slot) const { return slot < 3 ? mTables[0][slot] : -1; }
 

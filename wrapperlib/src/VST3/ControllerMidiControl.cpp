@@ -501,7 +501,6 @@ namespace Quilvane::WrapperLib
 namespace
 {
 constexpr std::int32_t kGeneralMapAssignMode = 12;
-constexpr std::int32_t kGeneralMapAssignTarget = 15;
 } // namespace
 
 void ControllerMidiControl::RemoveConfigEntry(std::int32_t controller, std::int32_t channel, std::int32_t configuration)
@@ -606,22 +605,16 @@ void ControllerMidiControl::SetLastSelectedParameterId(std::int32_t paramId, boo
     const bool hasAssignMode = mHost.GetInternalParamId(kGeneralMapAssignMode, 0, assignMode);
     if (hasAssignMode && assignMode == id)
         return;
-    const ParameterDescriptor& descriptor = DescriptorOf(id);
+    // While the macro assignment is on, the selected control fills the edited macro's next row.
     if (paramId >= 0 && hasAssignMode && mRecords.mParamMappingMgr != nullptr &&
-        (descriptor.mMappingFlags & ParameterDescriptor::kMappable) != 0)
+        mRecords.mParamMappingMgr->CanBeDestination(id))
     {
         const std::optional<float> mode = GetParamFloatInContext(assignMode, mHost.GetSlotContext(0));
         if (mode && *mode >= 0.5f)
-        {
-            std::int32_t target = -1;
-            std::uint32_t targetId = kNoParam;
-            if (mHost.GetInternalParamId(kGeneralMapAssignTarget, 0, targetId))
-                if (const std::optional<float> value = GetParamFloatInContext(targetId, mHost.GetSlotContext(0)))
-                    target = static_cast<std::int32_t>(*value);
-            mRecords.mParamMappingMgr->SelectParamForMacro(id, target);
-        }
+            mRecords.mParamMappingMgr->AssignToSelectedMacro(paramId);
     }
 
+    const ParameterDescriptor& descriptor = DescriptorOf(id);
     if ((descriptor.mFlags & ParameterDescriptor::kMidiAssignable) == 0)
         return;
     if (paramId < 0)

@@ -1,5 +1,7 @@
 #include "VST3/DadarGuiParamController.h"
 
+#include "Macros/ParamMappingMgr.h"
+
 #include "Params/BaseParameter.h"
 #include "Params/VstParam.h"
 #include "VST3/IControllerFace.h"
@@ -177,6 +179,16 @@ bool DadarGuiParamController::HandlePress(bool popupMenuClick)
     {
         mController.SetLastSelectedParameterId(static_cast<std::int32_t>(mParamId), popupMenuClick, false);
         return true;
+    }
+    // The macro assignment takes it next: the press maps the control instead of moving it.
+    if (!popupMenuClick)
+    {
+        ParamMappingMgr& mappings = mController.GetParamMappingMgr();
+        if (mappings.IsAssignModeOn() && mappings.CanBeDestination(mParamId))
+        {
+            mController.SetLastSelectedParameterId(static_cast<std::int32_t>(mParamId), false, false);
+            return true;
+        }
     }
     if (!popupMenuClick || !juce::ModifierKeys::currentModifiers.isRightButtonDown())
         return false;
