@@ -6,6 +6,8 @@
 #include "Midi/Controllers/Talvex3/Tvx3Format.h"
 #include "Midi/OutputHWManager.h"
 #include "ManualTimer.h"
+#include "Midi/OutputMidiManager.h"
+#include "RecordingPort.h"
 
 #include "../../../basictools/tests/ExternalTool.h"
 #include "../../../basictools/tests/LogLinesCapture.h"
@@ -50,7 +52,12 @@ protected:
         Quilvane::Resources::GetInstance()->SetResourcesFolder(mResources);
         std::filesystem::create_directories(mResources + "/controllers/browser");
         OutputHWManager::Services services;
-        services.writeDisplay = [this](const std::string& bytes) { return mWritten.push_back(bytes), true; };
+        services.writeDisplay = [this](const std::string& bytes) {
+            mWritten.push_back(bytes);
+            if (mForward)
+                mForward(bytes);
+            return true;
+        };
         services.currentControllerName = [] { return std::string("Talvex mk3"); };
         services.makeTimer = [](std::function<void()>) { return std::make_unique<ManualTimer>(); };
         services.loadedPreset = [this] { return mLoaded; };
@@ -72,6 +79,8 @@ protected:
     std::string mPreviousResources;
     std::string mResources;
     std::vector<std::string> mWritten;
+    /** Where the display parameter's value goes on, besides mWritten. */
+    std::function<void(const std::string&)> mForward;
     std::optional<Quilvane::JuceQuilvaneLib::PresetData> mLoaded;
     DisplayedParameter mDescribed;
     std::vector<std::int32_t> mSteps;
@@ -339,6 +348,58 @@ TEST_F(SysexBrowserTest, EncoderEventsTheModelLeavesGoToThePresetBrowsing)
     mManager->OnEncoderPress(true);
     EXPECT_EQ(mSteps.size(), 1u);
     EXPECT_EQ(mPresses.size(), 1u);
+}
+
+TEST_F(SysexBrowserTest, TheAuthoredTalvexMk3ShowsTheLoadedPresetOnTheDeviceThroughItsLcdAction)
+{
+    const std::string authored = ORVELLA_SOURCE_DIR "/orvella/resources/controllers/browser/Talvex mk3-generated.xml";
+    std::filesystem::copy_file(authored, mResources + "/controllers/browser/Talvex mk3-generated.xml");
+    // The output side with the product's controller descriptions on a loopback port.
+    const std::map<std::string, std::int32_t> ids = {{"HW Controller Shift", 40},
+                                                     {"Oct Minus", 41},
+                                                     {"Oct Plus", 42},
+                                                     {"Select Preset Timeout", 43},
+                                                     {"Hardware Display", 44}};
+    auto factory = std::make_unique<LoopbackPortFactory>(std::vector<std::string>{"Talvex mk3 MIDI 1"});
+    LoopbackPortFactory& loopback = *factory;
+    OutputMidiServices services;
+    services.listOutputDevices = [&loopback] { return loopback.mDevices; };
+    OutputMidiManager output(
+        std::move(factory), std::move(services),
+        [&ids](const std::string& name) {
+            const auto found = ids.find(name);
+            return found == ids.end() ? -1 : found->second;
+        },
+        nullptr, std::make_unique<ManualTimer>(), [] { return std::chrono::steady_clock::time_point{}; });
+    ASSERT_TRUE(
+        output.LoadMIDIControllersFile(ORVELLA_SOURCE_DIR "/orvella/resources/controllers/controllers.prefmidi.xml"));
+    ASSERT_TRUE(output.SelectController("Talvex mk3"));
+    mForward = [&output](const std::string& bytes) {
+        output.ParamChanged(44, ParamValue(bytes.data(), bytes.size()), 1);
+    };
+    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
+    loopback.mSent.clear();
+
+    mLoaded = PresetNamed("Warm Keys", 12, 0);
+    mManager->OnPresetLoaded(*mLoaded, 0, 0);
+    while (!mWritten.empty() && loopback.mSent.size() < mWritten.size())
+    {
+        const std::size_t before = loopback.mSent.size();
+        output.timerCallback();
+        if (loopback.mSent.size() == before)
+            break;
+    }
+    // Every payload arrives framed by the lcd action, in order, and one carries the preset's name.
+    ASSERT_EQ(loopback.mSent.size(), mWritten.size());
+    for (std::size_t at = 0; at < mWritten.size(); ++at)
+    {
+        MidiBytes framed = {0xF0, 0x00, 0x7D, 0x2A, 0x7F, 0x42, 0x00, 0x02, 0x1F};
+        framed.insert(framed.end(), mWritten[at].begin(), mWritten[at].end());
+        framed.push_back(0xF7);
+        EXPECT_EQ(loopback.mSent[at], framed) << at;
+    }
+    const std::string browse = Text(Tvx3Format::TwoLineMsg(12, {"Browse", 0xFFFFFF, true}, {"Warm Keys"}));
+    EXPECT_EQ(std::count(mWritten.begin(), mWritten.end(), browse), 1);
 }
 
 void FireRefreshTimers(SysexComponent& component)
