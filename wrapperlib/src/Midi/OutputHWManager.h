@@ -251,6 +251,8 @@ public:
     std::int32_t GetControlledPart() { return ControlledPart(); }
     /** Takes the preset manager's modified mark. */
     void CopyPresetModified();
+    /** The preset manager's modified mark as last taken. */
+    bool IsPresetModified() const { return mPresetModified; }
     /** The validate press of the browse encoder without a screen model. */
     void OnBrowsePress(bool pressed);
     /** "Liked"/"Unliked" and the name for 2 s; false when the controller does not show it. */

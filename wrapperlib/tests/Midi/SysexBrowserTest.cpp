@@ -64,6 +64,10 @@ protected:
         services.describeParameter = [this](std::uint32_t, float) { return mDescribed; };
         services.browseStep = [this](std::int32_t step, float) { mSteps.push_back(step); };
         services.browsePress = [this](bool pressed) { mPresses.push_back(pressed); };
+        services.selectAdjacent = [this](std::int32_t step) -> std::optional<Quilvane::JuceQuilvaneLib::PresetData> {
+            mSelections.push_back(step);
+            return std::nullopt;
+        };
         mManager = std::make_unique<OutputHWManager>(nullptr, std::move(services));
     }
     ~SysexBrowserTest() override { Quilvane::Resources::GetInstance()->SetResourcesFolder(mPreviousResources); }
@@ -85,6 +89,7 @@ protected:
     DisplayedParameter mDescribed;
     std::vector<std::int32_t> mSteps;
     std::vector<bool> mPresses;
+    std::vector<std::int32_t> mSelections;
     std::unique_ptr<OutputHWManager> mManager;
 };
 
@@ -381,6 +386,7 @@ TEST_F(SysexBrowserTest, TheAuthoredTalvexMk3ShowsTheLoadedPresetOnTheDeviceThro
     loopback.mSent.clear();
 
     mLoaded = PresetNamed("Warm Keys", 12, 0);
+    mLoaded->id.type = "Keys";
     mManager->OnPresetLoaded(*mLoaded, 0, 0);
     while (!mWritten.empty() && loopback.mSent.size() < mWritten.size())
     {
@@ -398,8 +404,53 @@ TEST_F(SysexBrowserTest, TheAuthoredTalvexMk3ShowsTheLoadedPresetOnTheDeviceThro
         framed.push_back(0xF7);
         EXPECT_EQ(loopback.mSent[at], framed) << at;
     }
-    const std::string browse = Text(Tvx3Format::TwoLineMsg(12, {"Browse", 0xFFFFFF, true}, {"Warm Keys"}));
+    const std::string browse =
+        Text(Tvx3Format::TwoLineIconMsg(16, {"Warm Keys", 0xFFFFFF, true}, {"Keys"}, *Tvx3Format::InstrumentIcon(12)));
     EXPECT_EQ(std::count(mWritten.begin(), mWritten.end(), browse), 1);
+
+    // The browse screen takes the encoder: steps move the selection, the release loads it later.
+    mManager->OnEncoderTurn(3, 0.0f);
+    mManager->OnEncoderPress(true);
+    EXPECT_FALSE(mManager->IsTimerRunning(8));
+    mManager->OnEncoderPress(false);
+    EXPECT_EQ(mSelections, (std::vector<std::int32_t>{3, 0}));
+    EXPECT_TRUE(mManager->IsTimerRunning(8));
+    EXPECT_TRUE(mSteps.empty());
+    EXPECT_TRUE(mPresses.empty());
+}
+
+TEST_F(SysexBrowserTest, TheBrowseScreenShowsTheShownPresetBetweenItsPartsIcons)
+{
+    Describe("Talvex mk3", R"(<rootnode><syxcomponents><tvx3_browser title="browser">
+      <tvx3_browse_presets title="browse"/>
+      <tvx3_browse_presets title="slot" is-hotswap-slot="1" hide="1"/>
+    </tvx3_browser></syxcomponents></rootnode>)");
+    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
+    MidiControllerBrowser& browser = *mManager->GetSysexBrowser();
+    auto& slot = *browser.GetChildren().back();
+    mLoaded = PresetNamed("Duo", 3, 7);
+    mLoaded->id.subtype = "Pad\nwide";
+    mWritten.clear();
+    mManager->ShowLoadedPreset(false);
+    const auto icon = [](std::uint32_t index) { return *Tvx3Format::InstrumentIcon(index); };
+    const auto sent = [this](const Tvx3Format::Bytes& payload) {
+        return std::count(mWritten.begin(), mWritten.end(), Text(payload));
+    };
+    ASSERT_FALSE(mWritten.empty());
+    EXPECT_EQ(mWritten.front(), Text(Tvx3Format::TwoLineTwoIconsMsg({"Duo"}, {"Pad"}, icon(3), icon(7), 0)));
+    // A browsed one-part preset: its name and type beside its instrument's icon alone.
+    mWritten.clear();
+    browser.GetChildren().front()->timerCallback(SysexComponent::kRefreshTimer);
+    Quilvane::JuceQuilvaneLib::PresetData solo = PresetNamed("Solo", 12, 0);
+    solo.id.type = "Keys";
+    mManager->ShowPreset(solo, false, false);
+    EXPECT_EQ(sent(Tvx3Format::TwoLineIconMsg(16, {"Solo"}, {"Keys"}, icon(12))), 1);
+    // The hot-swap screen validates with the browser's press.
+    slot.SetVisible(true);
+    browser.GetChildren().front()->SetVisible(false);
+    mManager->OnEncoderPress(false);
+    EXPECT_EQ(mPresses, std::vector<bool>{false});
+    EXPECT_TRUE(mSelections.empty());
 }
 
 void FireRefreshTimers(SysexComponent& component)
@@ -455,7 +506,8 @@ TEST_F(SysexBrowserTest, TheProductsDescriptionBuildsAndItsPagesFollowTheScreenB
     MidiControllerBrowser& browser = *mManager->GetSysexBrowser();
     mWritten.clear();
     browser.Display(true);
-    const std::string browse = Text(Tvx3Format::TwoLineMsg(12, {"Browse", 0xFFFFFFFF, true}, {""}));
+    // No preset shown yet: the browse screen's lines are empty.
+    const std::string browse = Text(Tvx3Format::TwoLineMsg(12, {"", 0xFFFFFFFF, true}, {""}));
     const std::string playlists = Text(Tvx3Format::TwoLineIconMsg(16, {"Playlists"}, {""}, 66));
     const auto sent = [this](const std::string& payload) {
         return std::count(mWritten.begin(), mWritten.end(), payload);
