@@ -630,6 +630,70 @@ TEST_F(SysexBrowserTest, AMovedParameterReachesTheParameterPopupAsARequest)
     EXPECT_TRUE(mWritten.empty());
 }
 
+TEST_F(SysexBrowserTest, TheKeyboardSettingsNameThePartThenTheParameter)
+{
+    Describe("Talvex mk3", R"(<rootnode><syxcomponents><tvx3_browser title="browser">
+      <tvx3_keyboard_settings title="keys" color-l1="#FF792F" color-l2="#2AFF86"/>
+    </tvx3_browser></syxcomponents></rootnode>)");
+    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
+    MidiControllerBrowser& browser = *mManager->GetSysexBrowser();
+    auto& keys = *browser.GetChildren().front();
+    UI::SignalOf<void(int)> control;
+    UI::SignalOf<void(int, int)> param;
+    UI::SignalOf<void(const std::string&, int, int)> value;
+    UI::Signals driver;
+    driver.RegisterSignal("Control", UI::e_void_int, &control);
+    driver.RegisterSignal("Param", UI::e_void_int_int, &param);
+    driver.RegisterSignal("Value", UI::e_void_string_int_int, &value);
+    ASSERT_TRUE(UI::SignalConnector(driver, keys).Connect("Control", "SetActiveControl"));
+    ASSERT_TRUE(UI::SignalConnector(driver, keys).Connect("Param", "SetControlActiveParam"));
+    ASSERT_TRUE(UI::SignalConnector(driver, keys).Connect("Value", "SetParamValue"));
+    const Tvx3Format::TextLine title{"KEYBOARD SETTINGS", 0xFFFF792F, true};
+    // Top page: the part of a loaded two-part preset, else the whole preset.
+    mLoaded = PresetNamed("Duo", 3, 7);
+    mManager->ShowLoadedPreset(false);
+    mWritten.clear();
+    keys.timerCallback(SysexComponent::kRefreshTimer);
+    control(1);
+    EXPECT_EQ(mWritten,
+              (std::vector<std::string>{Text(Tvx3Format::TwoLineIconMsg(16, title, {"EDITING PART 2"}, 66))}));
+    keys.timerCallback(SysexComponent::kRefreshTimer);
+    mLoaded = PresetNamed("Solo", 12, 0);
+    mManager->ShowLoadedPreset(false);
+    keys.timerCallback(SysexComponent::kRefreshTimer);
+    mWritten.clear();
+    control(0);
+    EXPECT_EQ(mWritten,
+              (std::vector<std::string>{Text(Tvx3Format::TwoLineIconMsg(16, title, {"EDITING PRESET"}, 66))}));
+    // A parameter page: the value text over the parameter's name (layout 14).
+    keys.timerCallback(SysexComponent::kRefreshTimer);
+    control(1);
+    param(1, 3);
+    keys.timerCallback(SysexComponent::kRefreshTimer);
+    mWritten.clear();
+    value("+5 st", 1, 1); // not the active parameter
+    EXPECT_TRUE(mWritten.empty());
+    value("+5 st", 1, 2);
+    EXPECT_EQ(mWritten,
+              (std::vector<std::string>{Text(Tvx3Format::TwoLineMsg(14, {"+5 st"}, {"TRANSPOSE", 0xFF2AFF86, true}))}));
+    // Out of range: refused with the log.
+    mWritten.clear();
+    param(0, 5);
+    EXPECT_TRUE(mWritten.empty());
+    if (mLog.Active())
+    {
+        EXPECT_EQ(mLog.LinesWith("[SYXML] Tvx3 Param Control Screen keys - Trying to set an active parameter that does "
+                                 "not exists 5 for control 0")
+                      .size(),
+                  1u);
+    }
+    // The back button is not this screen's: it goes on to the browser's history.
+    HardwareEvent back;
+    back.kind = HardwareEvent::kBackButton;
+    back.on = true;
+    EXPECT_FALSE(keys.HandleEvent(back));
+}
+
 TEST_F(SysexBrowserTest, TheEditPresetScreenNamesTheSectionThenTheParameter)
 {
     Describe("Talvex mk3", R"(<rootnode><syxcomponents><tvx3_browser title="browser">

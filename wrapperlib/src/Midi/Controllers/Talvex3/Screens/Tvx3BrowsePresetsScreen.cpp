@@ -9,7 +9,6 @@ namespace Quilvane::WrapperLib
 namespace
 {
 namespace UI = JuceQuilvaneLib::DeclarativeUI;
-constexpr const char* kSplitPrompt = "PRESS A KEY TO SET SPLIT POINT";
 } // namespace
 
 Tvx3BrowsePresetsScreen::Tvx3BrowsePresetsScreen(std::string_view name, OutputHWManager& manager)

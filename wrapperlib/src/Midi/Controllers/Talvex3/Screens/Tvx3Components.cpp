@@ -65,5 +65,6 @@ void AddTvx3Creators(SysexShared& shared)
     shared.mCreators["tvx3_browse_presets"] =
         MakeScreen<Tvx3BrowsePresetsScreen, &Tvx3BrowsePresetsScreen::SetBrowseAttributes>;
     shared.mCreators["tvx3_edit_preset"] = MakeScreen<Tvx3EditPresetScreen>;
+    shared.mCreators["tvx3_keyboard_settings"] = MakeScreen<Tvx3KeyboardSettingsScreen>;
 }
 } // namespace Quilvane::WrapperLib
