@@ -157,8 +157,18 @@ public:
     /** Offers a hardware event to the browser of the model; true when it was consumed. An error
         of the action it triggers is logged here and never reaches the host's call. */
     bool OfferSysexEvent(const HardwareEvent& event);
+    /** The events without payload but a pressed flag, by their kind's number. */
+    static constexpr std::int32_t kSysexEncoderClick = 3;
+    static constexpr std::int32_t kSysexSoftConnect = 8;
+    bool OfferSysexKind(std::int32_t kind, bool on);
 
 private:
+    // The model's side of the manager's work (bodies beside the model's build).
+    bool SysexAcceptsPresetUpdate() const;
+    void ShowPresetOnSysexTree(const JuceQuilvaneLib::PresetDataId& preset, bool resetBrowseState);
+    void DisplaySysexTree();
+    /** The moved parameter as a request, its texts taken as they stand now. */
+    void OfferSysexParameterRequest();
     /** Deletes the model's parts where their types are known. */
     struct SysexDeleter
     {

@@ -90,6 +90,48 @@ bool OutputHWManager::OfferSysexEvent(const HardwareEvent& event)
     return true;
 }
 
+static_assert(OutputHWManager::kSysexEncoderClick == HardwareEvent::kEncoderClick &&
+              OutputHWManager::kSysexSoftConnect == HardwareEvent::kSoftConnect);
+
+bool OutputHWManager::OfferSysexKind(std::int32_t kind, bool on)
+{
+    HardwareEvent event;
+    event.kind = kind;
+    event.on = on;
+    return OfferSysexEvent(event);
+}
+
+bool OutputHWManager::SysexAcceptsPresetUpdate() const
+{
+    return mSysexBrowser == nullptr || mSysexBrowser->AcceptsPresetUpdate();
+}
+
+void OutputHWManager::ShowPresetOnSysexTree(const JuceQuilvaneLib::PresetDataId& preset, bool resetBrowseState)
+{
+    mSysexBrowser->UpdateFromPreset(preset);
+    if (resetBrowseState)
+        mSysexBrowser->EnterRootState();
+}
+
+void OutputHWManager::DisplaySysexTree()
+{
+    mSysexBrowser->Display(true);
+}
+
+void OutputHWManager::OfferSysexParameterRequest()
+{
+    ParamDisplayRequest request;
+    request.valid = true;
+    request.notMode4 = !mMode4Assignment;
+    request.name = mParamName;
+    request.valueText = mValueText;
+    request.value = mRequestValue;
+    HardwareEvent shown;
+    shown.kind = HardwareEvent::kParamDisplay;
+    shown.request = &request;
+    OfferSysexEvent(shown);
+}
+
 void OutputHWManager::OnEncoderTurn(std::int32_t steps, float value)
 {
     HardwareEvent turn;
