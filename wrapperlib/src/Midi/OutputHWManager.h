@@ -161,6 +161,10 @@ public:
     static constexpr std::int32_t kSysexEncoderClick = 3;
     static constexpr std::int32_t kSysexSoftConnect = 8;
     bool OfferSysexKind(std::int32_t kind, bool on);
+    /** Screen button i (kind 1), the split point (kind 6), a part's octave or transpose (kind 7). */
+    bool OfferSysexScreenButton(std::uint32_t index, bool pressed);
+    bool OfferSysexSplitPoint(std::uint8_t note, bool on);
+    bool OfferSysexPartEdit(std::int32_t part, const std::string& text, bool transpose, std::int32_t value);
 
 private:
     // The model's side of the manager's work (bodies beside the model's build).

@@ -504,6 +504,8 @@ void OutputHWManager::OnBrowsePress(bool pressed)
 
 void OutputHWManager::OnScreenButton(std::uint32_t index, bool pressed)
 {
+    if (OfferSysexScreenButton(index, pressed))
+        return;
     if (!IsTvxe3() || index > 3)
         return;
     const ScreenButton& button = mScreenButtons[index];

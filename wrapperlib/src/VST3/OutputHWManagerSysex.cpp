@@ -101,6 +101,35 @@ bool OutputHWManager::OfferSysexKind(std::int32_t kind, bool on)
     return OfferSysexEvent(event);
 }
 
+bool OutputHWManager::OfferSysexScreenButton(std::uint32_t index, bool pressed)
+{
+    HardwareEvent event;
+    event.kind = HardwareEvent::kScreenButton;
+    event.index = static_cast<std::int32_t>(index);
+    event.on = pressed;
+    return OfferSysexEvent(event);
+}
+
+bool OutputHWManager::OfferSysexSplitPoint(std::uint8_t note, bool on)
+{
+    HardwareEvent event;
+    event.kind = HardwareEvent::kSplitPoint;
+    event.note = note;
+    event.on = on;
+    return OfferSysexEvent(event);
+}
+
+bool OutputHWManager::OfferSysexPartEdit(std::int32_t part, const std::string& text, bool transpose, std::int32_t value)
+{
+    HardwareEvent event;
+    event.kind = HardwareEvent::kTranspose;
+    event.index = part;
+    event.text = text;
+    event.on = transpose;
+    event.steps = value;
+    return OfferSysexEvent(event);
+}
+
 bool OutputHWManager::SysexAcceptsPresetUpdate() const
 {
     return mSysexBrowser == nullptr || mSysexBrowser->AcceptsPresetUpdate();

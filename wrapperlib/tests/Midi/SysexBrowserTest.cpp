@@ -694,6 +694,36 @@ TEST_F(SysexBrowserTest, TheKeyboardSettingsNameThePartThenTheParameter)
     EXPECT_FALSE(keys.HandleEvent(back));
 }
 
+TEST_F(SysexBrowserTest, TheManagersSplitTransposeAndButtonEventsGoToTheModel)
+{
+    Describe("Talvex mk3", R"(<rootnode><syxcomponents><tvx3_browser title="browser">
+      <tvx3_popup title="split" event-type="split-point" text-l1="SPLIT"/>
+      <tvx3_popup title="transpose" event-type="transpose-event"/>
+      <tvx3_button title="button" index="1" text="B"/>
+    </tvx3_browser></syxcomponents></rootnode>)");
+    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
+    mWritten.clear();
+    mManager->ShowSplitPoint(60, true);
+    mManager->ShowTransposeOctave(1, "+1", false, 1);
+    EXPECT_EQ(mWritten, (std::vector<std::string>{
+                            Text(Tvx3Format::TwoLineMsg(24, {"SPLIT C3"}, {"ON"})),
+                            Text(Tvx3Format::TwoLineIconMsg(27, {"Part 1 - Oct"}, {"+1", 0xFFFF792F, true}, 83))}));
+    // A screen button reaches the model's button (its press turns it on).
+    int toggles = 0;
+    UI::SignalInfo info;
+    auto& button = *mManager->GetSysexBrowser()->GetChildren().back();
+    ASSERT_TRUE(button.GetSignal("ToggleOn", info));
+    boost::any_cast<UI::SignalOf<void()>*>(info.mObject)->connect([&toggles] { ++toggles; });
+    mManager->OnScreenButton(1, true);
+    mManager->OnScreenButton(1, false);
+    EXPECT_EQ(toggles, 1);
+    // Without a model the plain texts come back.
+    EXPECT_TRUE(mManager->BuildSysexBrowser("Generic MIDI Controller", false));
+    mWritten.clear();
+    mManager->ShowSplitPoint(60, false);
+    EXPECT_EQ(mWritten, std::vector<std::string>{"Split Point:\nOff"});
+}
+
 TEST_F(SysexBrowserTest, TheEditPresetScreenNamesTheSectionThenTheParameter)
 {
     Describe("Talvex mk3", R"(<rootnode><syxcomponents><tvx3_browser title="browser">
