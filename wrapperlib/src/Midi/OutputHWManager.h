@@ -157,8 +157,22 @@ public:
     /** Offers a hardware event to the browser of the model; true when it was consumed. An error
         of the action it triggers is logged here and never reaches the host's call. */
     bool OfferSysexEvent(const HardwareEvent& event);
+    /** The events without payload but a pressed flag, by their kind's number. */
+    static constexpr std::int32_t kSysexEncoderClick = 3;
+    static constexpr std::int32_t kSysexSoftConnect = 8;
+    bool OfferSysexKind(std::int32_t kind, bool on);
+    /** Screen button i (kind 1), the split point (kind 6), a part's octave or transpose (kind 7). */
+    bool OfferSysexScreenButton(std::uint32_t index, bool pressed);
+    bool OfferSysexSplitPoint(std::uint8_t note, bool on);
+    bool OfferSysexPartEdit(std::int32_t part, const std::string& text, bool transpose, std::int32_t value);
 
 private:
+    // The model's side of the manager's work (bodies beside the model's build).
+    bool SysexAcceptsPresetUpdate() const;
+    void ShowPresetOnSysexTree(const JuceQuilvaneLib::PresetDataId& preset, bool resetBrowseState);
+    void DisplaySysexTree();
+    /** The moved parameter as a request, its texts taken as they stand now. */
+    void OfferSysexParameterRequest();
     /** Deletes the model's parts where their types are known. */
     struct SysexDeleter
     {
@@ -251,6 +265,8 @@ public:
     std::int32_t GetControlledPart() { return ControlledPart(); }
     /** Takes the preset manager's modified mark. */
     void CopyPresetModified();
+    /** The preset manager's modified mark as last taken. */
+    bool IsPresetModified() const { return mPresetModified; }
     /** The validate press of the browse encoder without a screen model. */
     void OnBrowsePress(bool pressed);
     /** "Liked"/"Unliked" and the name for 2 s; false when the controller does not show it. */

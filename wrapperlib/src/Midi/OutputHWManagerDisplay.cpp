@@ -6,8 +6,6 @@
 #include "Midi/ControllerDescription.h"
 #include "Midi/OutputHWManager.h"
 
-#include "Midi/Controllers/MidiControllerBrowser.h"
-
 #include "CLog.h"
 
 #include <algorithm>
@@ -124,7 +122,7 @@ void OutputHWManager::OnTimer(int id)
     {
     case kReturnTimer:
         if (mSysexBrowser != nullptr)
-            mSysexBrowser->Display(true);
+            DisplaySysexTree();
         else if (IsTvxe3())
             for (const std::string& message : mScreen.GetScreenMessages())
             {
@@ -247,19 +245,8 @@ void OutputHWManager::SendParameterPayload()
         SendDisplayText(mParameterPayload, false);
         return;
     }
-    if (!mRequestValid)
-        return;
-    // The views are taken now, from the texts as they stand.
-    ParamDisplayRequest request;
-    request.valid = true;
-    request.notMode4 = !mMode4Assignment;
-    request.name = mParamName;
-    request.valueText = mValueText;
-    request.value = mRequestValue;
-    HardwareEvent shown;
-    shown.kind = HardwareEvent::kParamDisplay;
-    shown.request = &request;
-    OfferSysexEvent(shown);
+    if (mRequestValid)
+        OfferSysexParameterRequest();
 }
 
 void OutputHWManager::RefreshParameter(int type)
@@ -368,7 +355,7 @@ bool OutputHWManager::UpdateShownIsNotLoaded(const PresetData& loaded)
 
 void OutputHWManager::ShowPreset(const PresetData& preset, bool resetBrowseState, bool isLoaded)
 {
-    if (mSysexBrowser != nullptr && !mSysexBrowser->AcceptsPresetUpdate())
+    if (mSysexBrowser != nullptr && !SysexAcceptsPresetUpdate())
         return;
     if (&preset != &mShownPreset)
         mShownPreset = preset;
@@ -379,9 +366,7 @@ void OutputHWManager::ShowPreset(const PresetData& preset, bool resetBrowseState
         mShownIsNotLoaded = UpdateShownIsNotLoaded(*loaded);
     if (mSysexBrowser != nullptr)
     {
-        mSysexBrowser->UpdateFromPreset(mShownIsNotLoaded || !loaded ? mShownPreset.id : loaded->id);
-        if (resetBrowseState)
-            mSysexBrowser->EnterRootState();
+        ShowPresetOnSysexTree(mShownIsNotLoaded || !loaded ? mShownPreset.id : loaded->id, resetBrowseState);
         return;
     }
     if (IsTvxe3())
@@ -506,10 +491,7 @@ bool OutputHWManager::ShowLiked(bool liked, const PresetDataId& preset)
 
 void OutputHWManager::OnEncoderPress(bool pressed)
 {
-    HardwareEvent click;
-    click.kind = HardwareEvent::kEncoderClick;
-    click.on = pressed;
-    if (OfferSysexEvent(click))
+    if (OfferSysexKind(kSysexEncoderClick, pressed))
         return;
     OnBrowsePress(pressed);
 }
@@ -522,6 +504,8 @@ void OutputHWManager::OnBrowsePress(bool pressed)
 
 void OutputHWManager::OnScreenButton(std::uint32_t index, bool pressed)
 {
+    if (OfferSysexScreenButton(index, pressed))
+        return;
     if (!IsTvxe3() || index > 3)
         return;
     const ScreenButton& button = mScreenButtons[index];
@@ -540,9 +524,7 @@ void OutputHWManager::SendScreenButtonLEDs()
 void OutputHWManager::OnSoftConnect()
 {
     CLog::LogParts("controllers", CLog::kDebug, "Received soft connect event");
-    HardwareEvent connect;
-    connect.kind = HardwareEvent::kSoftConnect;
-    OfferSysexEvent(connect);
+    OfferSysexKind(kSysexSoftConnect, false);
     SendSoftConnect(true);
 }
 

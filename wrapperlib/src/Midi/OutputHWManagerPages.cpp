@@ -52,7 +52,12 @@ void OutputHWManager::ShowPartScreen(const std::string& main, const std::string&
 void OutputHWManager::ShowTransposeOctave(std::int32_t part, const std::string& text, bool transpose,
                                           std::int32_t value)
 {
-    (void)value;
+    if (GetSysexBrowser() != nullptr)
+    {
+        OfferSysexPartEdit(part, text, transpose, value);
+        UpdateTransposeOctaveLEDColors();
+        return;
+    }
     SendDisplayText("Part " + std::to_string(part) + (transpose ? " Transp" : " Oct") + ":\n" + text, true);
 }
 

@@ -437,6 +437,11 @@ void BaseController::CreateOutputMidiManager()
         CLog::LogParts("midi", CLog::kInfo, "The MIDI-output library is not used: ", error.what());
     }
     OutputMidiServices services;
+    // A newly selected controller gets its screen model, when it has one.
+    services.controllerChanged = [this](const std::string& name) {
+        if (mOutputHWManager != nullptr)
+            mOutputHWManager->BuildSysexBrowser(name, false);
+    };
     services.isMessageThread = [] {
         juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
         return manager != nullptr && manager->isThisTheMessageThread();

@@ -573,6 +573,8 @@ void ControllerLifecycle::InitMidiConfiguration()
             mController.GetSlotRecords()[0].mPreferences.GetValue("MidiController", preference);
             const std::string name = mController.ChooseControllerName(devices, preference);
             mFacts.mChosenControllerName = name;
+            // A controller with screens gets its screen model (a failed build is logged there).
+            mController.GetOutputHWManager()->BuildSysexBrowser(name, false);
             BaseParameter* parameter = WrapperLib::FindParamInterface(controllerParam, mController.GetSlotContext(0));
             if (parameter != nullptr)
             {

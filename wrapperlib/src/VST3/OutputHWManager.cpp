@@ -49,6 +49,8 @@ std::string OutputHWManager::CurrentControllerName() const
 
 void OutputHWManager::ShowSplitPoint(std::uint8_t note, bool on)
 {
+    if (OfferSysexSplitPoint(note, on))
+        return;
     const std::string noteText = !on ? std::string("Off") : NoteName(note);
     if (IsTvxe3())
         SendDisplayText(BuildTypedPayload(23, {{1, "Split Point : " + noteText}, {2, ""}, {3, std::string(1, '\0')}}),

@@ -90,6 +90,77 @@ bool OutputHWManager::OfferSysexEvent(const HardwareEvent& event)
     return true;
 }
 
+static_assert(OutputHWManager::kSysexEncoderClick == HardwareEvent::kEncoderClick &&
+              OutputHWManager::kSysexSoftConnect == HardwareEvent::kSoftConnect);
+
+bool OutputHWManager::OfferSysexKind(std::int32_t kind, bool on)
+{
+    HardwareEvent event;
+    event.kind = kind;
+    event.on = on;
+    return OfferSysexEvent(event);
+}
+
+bool OutputHWManager::OfferSysexScreenButton(std::uint32_t index, bool pressed)
+{
+    HardwareEvent event;
+    event.kind = HardwareEvent::kScreenButton;
+    event.index = static_cast<std::int32_t>(index);
+    event.on = pressed;
+    return OfferSysexEvent(event);
+}
+
+bool OutputHWManager::OfferSysexSplitPoint(std::uint8_t note, bool on)
+{
+    HardwareEvent event;
+    event.kind = HardwareEvent::kSplitPoint;
+    event.note = note;
+    event.on = on;
+    return OfferSysexEvent(event);
+}
+
+bool OutputHWManager::OfferSysexPartEdit(std::int32_t part, const std::string& text, bool transpose, std::int32_t value)
+{
+    HardwareEvent event;
+    event.kind = HardwareEvent::kTranspose;
+    event.index = part;
+    event.text = text;
+    event.on = transpose;
+    event.steps = value;
+    return OfferSysexEvent(event);
+}
+
+bool OutputHWManager::SysexAcceptsPresetUpdate() const
+{
+    return mSysexBrowser == nullptr || mSysexBrowser->AcceptsPresetUpdate();
+}
+
+void OutputHWManager::ShowPresetOnSysexTree(const JuceQuilvaneLib::PresetDataId& preset, bool resetBrowseState)
+{
+    mSysexBrowser->UpdateFromPreset(preset);
+    if (resetBrowseState)
+        mSysexBrowser->EnterRootState();
+}
+
+void OutputHWManager::DisplaySysexTree()
+{
+    mSysexBrowser->Display(true);
+}
+
+void OutputHWManager::OfferSysexParameterRequest()
+{
+    ParamDisplayRequest request;
+    request.valid = true;
+    request.notMode4 = !mMode4Assignment;
+    request.name = mParamName;
+    request.valueText = mValueText;
+    request.value = mRequestValue;
+    HardwareEvent shown;
+    shown.kind = HardwareEvent::kParamDisplay;
+    shown.request = &request;
+    OfferSysexEvent(shown);
+}
+
 void OutputHWManager::OnEncoderTurn(std::int32_t steps, float value)
 {
     HardwareEvent turn;

@@ -210,8 +210,11 @@ TEST_F(OutputManager, LearnedControllersBindTheirActions)
 TEST(AuthoredControllers, TheProductsDescriptionsLoadAndTheThirdGenerationIsDriven)
 {
     // The reader-added hardware parameters the product's descriptions use.
-    const std::map<std::string, std::int32_t> ids = {
-        {"HW Controller Shift", 40}, {"Oct Minus", 41}, {"Oct Plus", 42}, {"Select Preset Timeout", 43}};
+    const std::map<std::string, std::int32_t> ids = {{"HW Controller Shift", 40},
+                                                     {"Oct Minus", 41},
+                                                     {"Oct Plus", 42},
+                                                     {"Select Preset Timeout", 43},
+                                                     {"Hardware Display", 44}};
     auto factory = std::make_unique<LoopbackPortFactory>(std::vector<std::string>{"Midi Through", "Talvex mk3 MIDI 1"});
     LoopbackPortFactory& loopback = *factory;
     auto timer = std::make_unique<ManualTimer>();

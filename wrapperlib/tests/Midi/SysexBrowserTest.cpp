@@ -6,6 +6,8 @@
 #include "Midi/Controllers/Talvex3/Tvx3Format.h"
 #include "Midi/OutputHWManager.h"
 #include "ManualTimer.h"
+#include "Midi/OutputMidiManager.h"
+#include "RecordingPort.h"
 
 #include "../../../basictools/tests/ExternalTool.h"
 #include "../../../basictools/tests/LogLinesCapture.h"
@@ -50,13 +52,22 @@ protected:
         Quilvane::Resources::GetInstance()->SetResourcesFolder(mResources);
         std::filesystem::create_directories(mResources + "/controllers/browser");
         OutputHWManager::Services services;
-        services.writeDisplay = [this](const std::string& bytes) { return mWritten.push_back(bytes), true; };
+        services.writeDisplay = [this](const std::string& bytes) {
+            mWritten.push_back(bytes);
+            if (mForward)
+                mForward(bytes);
+            return true;
+        };
         services.currentControllerName = [] { return std::string("Talvex mk3"); };
         services.makeTimer = [](std::function<void()>) { return std::make_unique<ManualTimer>(); };
         services.loadedPreset = [this] { return mLoaded; };
         services.describeParameter = [this](std::uint32_t, float) { return mDescribed; };
         services.browseStep = [this](std::int32_t step, float) { mSteps.push_back(step); };
         services.browsePress = [this](bool pressed) { mPresses.push_back(pressed); };
+        services.selectAdjacent = [this](std::int32_t step) -> std::optional<Quilvane::JuceQuilvaneLib::PresetData> {
+            mSelections.push_back(step);
+            return std::nullopt;
+        };
         mManager = std::make_unique<OutputHWManager>(nullptr, std::move(services));
     }
     ~SysexBrowserTest() override { Quilvane::Resources::GetInstance()->SetResourcesFolder(mPreviousResources); }
@@ -72,10 +83,13 @@ protected:
     std::string mPreviousResources;
     std::string mResources;
     std::vector<std::string> mWritten;
+    /** Where the display parameter's value goes on, besides mWritten. */
+    std::function<void(const std::string&)> mForward;
     std::optional<Quilvane::JuceQuilvaneLib::PresetData> mLoaded;
     DisplayedParameter mDescribed;
     std::vector<std::int32_t> mSteps;
     std::vector<bool> mPresses;
+    std::vector<std::int32_t> mSelections;
     std::unique_ptr<OutputHWManager> mManager;
 };
 
@@ -341,6 +355,104 @@ TEST_F(SysexBrowserTest, EncoderEventsTheModelLeavesGoToThePresetBrowsing)
     EXPECT_EQ(mPresses.size(), 1u);
 }
 
+TEST_F(SysexBrowserTest, TheAuthoredTalvexMk3ShowsTheLoadedPresetOnTheDeviceThroughItsLcdAction)
+{
+    const std::string authored = ORVELLA_SOURCE_DIR "/orvella/resources/controllers/browser/Talvex mk3-generated.xml";
+    std::filesystem::copy_file(authored, mResources + "/controllers/browser/Talvex mk3-generated.xml");
+    // The output side with the product's controller descriptions on a loopback port.
+    const std::map<std::string, std::int32_t> ids = {{"HW Controller Shift", 40},
+                                                     {"Oct Minus", 41},
+                                                     {"Oct Plus", 42},
+                                                     {"Select Preset Timeout", 43},
+                                                     {"Hardware Display", 44}};
+    auto factory = std::make_unique<LoopbackPortFactory>(std::vector<std::string>{"Talvex mk3 MIDI 1"});
+    LoopbackPortFactory& loopback = *factory;
+    OutputMidiServices services;
+    services.listOutputDevices = [&loopback] { return loopback.mDevices; };
+    OutputMidiManager output(
+        std::move(factory), std::move(services),
+        [&ids](const std::string& name) {
+            const auto found = ids.find(name);
+            return found == ids.end() ? -1 : found->second;
+        },
+        nullptr, std::make_unique<ManualTimer>(), [] { return std::chrono::steady_clock::time_point{}; });
+    ASSERT_TRUE(
+        output.LoadMIDIControllersFile(ORVELLA_SOURCE_DIR "/orvella/resources/controllers/controllers.prefmidi.xml"));
+    ASSERT_TRUE(output.SelectController("Talvex mk3"));
+    mForward = [&output](const std::string& bytes) {
+        output.ParamChanged(44, ParamValue(bytes.data(), bytes.size()), 1);
+    };
+    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
+    loopback.mSent.clear();
+
+    mLoaded = PresetNamed("Warm Keys", 12, 0);
+    mLoaded->id.type = "Keys";
+    mManager->OnPresetLoaded(*mLoaded, 0, 0);
+    while (!mWritten.empty() && loopback.mSent.size() < mWritten.size())
+    {
+        const std::size_t before = loopback.mSent.size();
+        output.timerCallback();
+        if (loopback.mSent.size() == before)
+            break;
+    }
+    // Every payload arrives framed by the lcd action, in order, and one carries the preset's name.
+    ASSERT_EQ(loopback.mSent.size(), mWritten.size());
+    for (std::size_t at = 0; at < mWritten.size(); ++at)
+    {
+        MidiBytes framed = {0xF0, 0x00, 0x7D, 0x2A, 0x7F, 0x42, 0x00, 0x02, 0x1F};
+        framed.insert(framed.end(), mWritten[at].begin(), mWritten[at].end());
+        framed.push_back(0xF7);
+        EXPECT_EQ(loopback.mSent[at], framed) << at;
+    }
+    const std::string browse =
+        Text(Tvx3Format::TwoLineIconMsg(16, {"Warm Keys", 0xFFFFFF, true}, {"Keys"}, *Tvx3Format::InstrumentIcon(12)));
+    EXPECT_EQ(std::count(mWritten.begin(), mWritten.end(), browse), 1);
+
+    // The browse screen takes the encoder: steps move the selection, the release loads it later.
+    mManager->OnEncoderTurn(3, 0.0f);
+    mManager->OnEncoderPress(true);
+    EXPECT_FALSE(mManager->IsTimerRunning(8));
+    mManager->OnEncoderPress(false);
+    EXPECT_EQ(mSelections, (std::vector<std::int32_t>{3, 0}));
+    EXPECT_TRUE(mManager->IsTimerRunning(8));
+    EXPECT_TRUE(mSteps.empty());
+    EXPECT_TRUE(mPresses.empty());
+}
+
+TEST_F(SysexBrowserTest, TheBrowseScreenShowsTheShownPresetBetweenItsPartsIcons)
+{
+    Describe("Talvex mk3", R"(<rootnode><syxcomponents><tvx3_browser title="browser">
+      <tvx3_browse_presets title="browse"/>
+      <tvx3_browse_presets title="slot" is-hotswap-slot="1" hide="1"/>
+    </tvx3_browser></syxcomponents></rootnode>)");
+    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
+    MidiControllerBrowser& browser = *mManager->GetSysexBrowser();
+    auto& slot = *browser.GetChildren().back();
+    mLoaded = PresetNamed("Duo", 3, 7);
+    mLoaded->id.subtype = "Pad\nwide";
+    mWritten.clear();
+    mManager->ShowLoadedPreset(false);
+    const auto icon = [](std::uint32_t index) { return *Tvx3Format::InstrumentIcon(index); };
+    const auto sent = [this](const Tvx3Format::Bytes& payload) {
+        return std::count(mWritten.begin(), mWritten.end(), Text(payload));
+    };
+    ASSERT_FALSE(mWritten.empty());
+    EXPECT_EQ(mWritten.front(), Text(Tvx3Format::TwoLineTwoIconsMsg({"Duo"}, {"Pad"}, icon(3), icon(7), 0)));
+    // A browsed one-part preset: its name and type beside its instrument's icon alone.
+    mWritten.clear();
+    browser.GetChildren().front()->timerCallback(SysexComponent::kRefreshTimer);
+    Quilvane::JuceQuilvaneLib::PresetData solo = PresetNamed("Solo", 12, 0);
+    solo.id.type = "Keys";
+    mManager->ShowPreset(solo, false, false);
+    EXPECT_EQ(sent(Tvx3Format::TwoLineIconMsg(16, {"Solo"}, {"Keys"}, icon(12))), 1);
+    // The hot-swap screen validates with the browser's press.
+    slot.SetVisible(true);
+    browser.GetChildren().front()->SetVisible(false);
+    mManager->OnEncoderPress(false);
+    EXPECT_EQ(mPresses, std::vector<bool>{false});
+    EXPECT_TRUE(mSelections.empty());
+}
+
 void FireRefreshTimers(SysexComponent& component)
 {
     component.timerCallback(SysexComponent::kRefreshTimer);
@@ -394,7 +506,8 @@ TEST_F(SysexBrowserTest, TheProductsDescriptionBuildsAndItsPagesFollowTheScreenB
     MidiControllerBrowser& browser = *mManager->GetSysexBrowser();
     mWritten.clear();
     browser.Display(true);
-    const std::string browse = Text(Tvx3Format::TwoLineMsg(12, {"Browse", 0xFFFFFFFF, true}, {""}));
+    // No preset shown yet: the browse screen's lines are empty.
+    const std::string browse = Text(Tvx3Format::TwoLineMsg(12, {"", 0xFFFFFFFF, true}, {""}));
     const std::string playlists = Text(Tvx3Format::TwoLineIconMsg(16, {"Playlists"}, {""}, 66));
     const auto sent = [this](const std::string& payload) {
         return std::count(mWritten.begin(), mWritten.end(), payload);
@@ -515,6 +628,100 @@ TEST_F(SysexBrowserTest, AMovedParameterReachesTheParameterPopupAsARequest)
     mWritten.clear();
     mManager->DisplayParameterChange(8, 1, false, true, 0.25f);
     EXPECT_TRUE(mWritten.empty());
+}
+
+TEST_F(SysexBrowserTest, TheKeyboardSettingsNameThePartThenTheParameter)
+{
+    Describe("Talvex mk3", R"(<rootnode><syxcomponents><tvx3_browser title="browser">
+      <tvx3_keyboard_settings title="keys" color-l1="#FF792F" color-l2="#2AFF86"/>
+    </tvx3_browser></syxcomponents></rootnode>)");
+    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
+    MidiControllerBrowser& browser = *mManager->GetSysexBrowser();
+    auto& keys = *browser.GetChildren().front();
+    UI::SignalOf<void(int)> control;
+    UI::SignalOf<void(int, int)> param;
+    UI::SignalOf<void(const std::string&, int, int)> value;
+    UI::Signals driver;
+    driver.RegisterSignal("Control", UI::e_void_int, &control);
+    driver.RegisterSignal("Param", UI::e_void_int_int, &param);
+    driver.RegisterSignal("Value", UI::e_void_string_int_int, &value);
+    ASSERT_TRUE(UI::SignalConnector(driver, keys).Connect("Control", "SetActiveControl"));
+    ASSERT_TRUE(UI::SignalConnector(driver, keys).Connect("Param", "SetControlActiveParam"));
+    ASSERT_TRUE(UI::SignalConnector(driver, keys).Connect("Value", "SetParamValue"));
+    const Tvx3Format::TextLine title{"KEYBOARD SETTINGS", 0xFFFF792F, true};
+    // Top page: the part of a loaded two-part preset, else the whole preset.
+    mLoaded = PresetNamed("Duo", 3, 7);
+    mManager->ShowLoadedPreset(false);
+    mWritten.clear();
+    keys.timerCallback(SysexComponent::kRefreshTimer);
+    control(1);
+    EXPECT_EQ(mWritten,
+              (std::vector<std::string>{Text(Tvx3Format::TwoLineIconMsg(16, title, {"EDITING PART 2"}, 66))}));
+    keys.timerCallback(SysexComponent::kRefreshTimer);
+    mLoaded = PresetNamed("Solo", 12, 0);
+    mManager->ShowLoadedPreset(false);
+    keys.timerCallback(SysexComponent::kRefreshTimer);
+    mWritten.clear();
+    control(0);
+    EXPECT_EQ(mWritten,
+              (std::vector<std::string>{Text(Tvx3Format::TwoLineIconMsg(16, title, {"EDITING PRESET"}, 66))}));
+    // A parameter page: the value text over the parameter's name (layout 14).
+    keys.timerCallback(SysexComponent::kRefreshTimer);
+    control(1);
+    param(1, 3);
+    keys.timerCallback(SysexComponent::kRefreshTimer);
+    mWritten.clear();
+    value("+5 st", 1, 1); // not the active parameter
+    EXPECT_TRUE(mWritten.empty());
+    value("+5 st", 1, 2);
+    EXPECT_EQ(mWritten,
+              (std::vector<std::string>{Text(Tvx3Format::TwoLineMsg(14, {"+5 st"}, {"TRANSPOSE", 0xFF2AFF86, true}))}));
+    // Out of range: refused with the log.
+    mWritten.clear();
+    param(0, 5);
+    EXPECT_TRUE(mWritten.empty());
+    if (mLog.Active())
+    {
+        EXPECT_EQ(mLog.LinesWith("[SYXML] Tvx3 Param Control Screen keys - Trying to set an active parameter that does "
+                                 "not exists 5 for control 0")
+                      .size(),
+                  1u);
+    }
+    // The back button is not this screen's: it goes on to the browser's history.
+    HardwareEvent back;
+    back.kind = HardwareEvent::kBackButton;
+    back.on = true;
+    EXPECT_FALSE(keys.HandleEvent(back));
+}
+
+TEST_F(SysexBrowserTest, TheManagersSplitTransposeAndButtonEventsGoToTheModel)
+{
+    Describe("Talvex mk3", R"(<rootnode><syxcomponents><tvx3_browser title="browser">
+      <tvx3_popup title="split" event-type="split-point" text-l1="SPLIT"/>
+      <tvx3_popup title="transpose" event-type="transpose-event"/>
+      <tvx3_button title="button" index="1" text="B"/>
+    </tvx3_browser></syxcomponents></rootnode>)");
+    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
+    mWritten.clear();
+    mManager->ShowSplitPoint(60, true);
+    mManager->ShowTransposeOctave(1, "+1", false, 1);
+    EXPECT_EQ(mWritten, (std::vector<std::string>{
+                            Text(Tvx3Format::TwoLineMsg(24, {"SPLIT C3"}, {"ON"})),
+                            Text(Tvx3Format::TwoLineIconMsg(27, {"Part 1 - Oct"}, {"+1", 0xFFFF792F, true}, 83))}));
+    // A screen button reaches the model's button (its press turns it on).
+    int toggles = 0;
+    UI::SignalInfo info;
+    auto& button = *mManager->GetSysexBrowser()->GetChildren().back();
+    ASSERT_TRUE(button.GetSignal("ToggleOn", info));
+    boost::any_cast<UI::SignalOf<void()>*>(info.mObject)->connect([&toggles] { ++toggles; });
+    mManager->OnScreenButton(1, true);
+    mManager->OnScreenButton(1, false);
+    EXPECT_EQ(toggles, 1);
+    // Without a model the plain texts come back.
+    EXPECT_TRUE(mManager->BuildSysexBrowser("Generic MIDI Controller", false));
+    mWritten.clear();
+    mManager->ShowSplitPoint(60, false);
+    EXPECT_EQ(mWritten, std::vector<std::string>{"Split Point:\nOff"});
 }
 
 TEST_F(SysexBrowserTest, TheEditPresetScreenNamesTheSectionThenTheParameter)

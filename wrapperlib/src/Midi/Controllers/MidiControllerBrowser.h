@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,8 @@ public:
     /** The common part of every state change; the concrete `SetState` stores the new state first. */
     void ApplyStateChange(std::uint64_t oldState, std::uint64_t newState, bool fromUndo);
     const std::deque<std::uint64_t>& GetHistory() const { return mHistory; }
+    /** Calls `reaction` first whenever a preset identity is applied. */
+    void ConnectPresetChanged(std::function<void()> reaction) { mPresetChanged.connect(std::move(reaction)); }
 
 protected:
     OutputHWManager& GetManager() const { return mManager; }

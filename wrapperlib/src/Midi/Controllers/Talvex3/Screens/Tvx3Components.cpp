@@ -1,6 +1,7 @@
 #include "Midi/Controllers/Talvex3/Screens/Tvx3Components.h"
 
 #include "Midi/Controllers/SysexShared.h"
+#include "Midi/Controllers/Talvex3/Screens/Tvx3BrowsePresetsScreen.h"
 #include "Midi/Controllers/Talvex3/Screens/Tvx3EditPresetScreen.h"
 #include "Midi/Controllers/Talvex3/Screens/Tvx3Popup.h"
 #include "Midi/Controllers/Talvex3/Screens/Tvx3Screen2L.h"
@@ -41,25 +42,16 @@ std::unique_ptr<SysexComponent> MakeBackButton(SysexShared& shared, const rapidx
     return button;
 }
 
-template <class Screen>
+/** A screen with its attributes read by the reader of its class. */
+template <class Screen, auto Read = &Screen::SetScreenAttributes>
 std::unique_ptr<SysexComponent> MakeScreen(SysexShared& shared, const rapidxml::xml_node<>& element,
                                            const std::string& title)
 {
     if (shared.mManager == nullptr)
         return nullptr;
     auto screen = std::make_unique<Screen>(title, *shared.mManager);
-    screen->SetScreenAttributes(element, shared);
+    ((*screen).*Read)(element, shared);
     return screen;
-}
-
-std::unique_ptr<SysexComponent> MakePopup(SysexShared& shared, const rapidxml::xml_node<>& element,
-                                          const std::string& title)
-{
-    if (shared.mManager == nullptr)
-        return nullptr;
-    auto popup = std::make_unique<Tvx3Popup>(title, *shared.mManager);
-    popup->SetPopupAttributes(element, shared);
-    return popup;
 }
 } // namespace
 
@@ -69,7 +61,10 @@ void AddTvx3Creators(SysexShared& shared)
     shared.mCreators["tvx3_button"] = MakeButton<Tvx3SysexButton>;
     shared.mCreators["tvx3_back_button"] = MakeBackButton;
     shared.mCreators["tvx3_screen2l"] = MakeScreen<Tvx3Screen2L>;
-    shared.mCreators["tvx3_popup"] = MakePopup;
+    shared.mCreators["tvx3_popup"] = MakeScreen<Tvx3Popup, &Tvx3Popup::SetPopupAttributes>;
+    shared.mCreators["tvx3_browse_presets"] =
+        MakeScreen<Tvx3BrowsePresetsScreen, &Tvx3BrowsePresetsScreen::SetBrowseAttributes>;
     shared.mCreators["tvx3_edit_preset"] = MakeScreen<Tvx3EditPresetScreen>;
+    shared.mCreators["tvx3_keyboard_settings"] = MakeScreen<Tvx3KeyboardSettingsScreen>;
 }
 } // namespace Quilvane::WrapperLib

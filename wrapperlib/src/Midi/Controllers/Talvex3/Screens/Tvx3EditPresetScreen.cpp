@@ -1,6 +1,7 @@
 #include "Midi/Controllers/Talvex3/Screens/Tvx3EditPresetScreen.h"
 
 #include "Midi/Controllers/MidiControllerBrowser.h"
+#include "Midi/OutputHWManager.h"
 
 #include "CLog.h"
 #include "LogLocation.h"
@@ -10,6 +11,7 @@ namespace Quilvane::WrapperLib
 namespace
 {
 constexpr std::uint8_t kEditIcon = 77;
+constexpr std::uint8_t kSettingsIcon = 66;
 
 } // namespace
 
@@ -72,41 +74,66 @@ bool Tvx3ParamControlScreen::HandleEvent(const HardwareEvent& event)
     return false;
 }
 
-void Tvx3EditPresetScreen::SetActiveControl(std::uint32_t control)
+Tvx3StoredControlsScreen::Tvx3StoredControlsScreen(std::string_view name, OutputHWManager& manager,
+                                                   std::uint32_t controls)
+    : Tvx3ParamControlScreen(name, manager), mActiveParam(controls, 0), mControlText(controls)
 {
-    if (control < kControls)
+}
+
+void Tvx3StoredControlsScreen::SetActiveControl(std::uint32_t control)
+{
+    if (control < GetControlCount())
         mActiveControl = control;
 }
 
-std::uint32_t Tvx3EditPresetScreen::GetControlActiveParam(std::uint32_t control) const
+std::uint32_t Tvx3StoredControlsScreen::GetControlActiveParam(std::uint32_t control) const
 {
-    return control < kControls ? mActiveParam[control] : kParams;
+    return control < GetControlCount() ? mActiveParam[control] : kParams;
 }
 
-void Tvx3EditPresetScreen::SetControlActiveParam(std::uint32_t control, std::uint32_t param)
+void Tvx3StoredControlsScreen::SetControlActiveParam(std::uint32_t control, std::uint32_t param)
 {
-    if (control < kControls && param < kParams)
+    if (control < GetControlCount() && param < kParams)
         mActiveParam[control] = param;
 }
 
-bool Tvx3EditPresetScreen::IsControlAtTop(std::uint32_t control) const
+bool Tvx3StoredControlsScreen::IsControlAtTop(std::uint32_t control) const
 {
-    return control < kControls && mActiveParam[control] == 0;
+    return control < GetControlCount() && mActiveParam[control] == 0;
 }
 
-std::string Tvx3EditPresetScreen::GetControlName(std::uint32_t control) const
+std::string Tvx3StoredControlsScreen::GetControlName(std::uint32_t control) const
 {
-    return control < kControls ? mControlText[control] : std::string();
+    return control < GetControlCount() ? mControlText[control] : std::string();
 }
 
-void Tvx3EditPresetScreen::SetControlName(std::uint32_t control, const std::string& text)
+void Tvx3StoredControlsScreen::SetControlName(std::uint32_t control, const std::string& text)
 {
-    if (control >= kControls || text == mControlText[control])
+    if (control >= GetControlCount() || text == mControlText[control])
         return;
     mControlText[control] = text;
     if (control == mActiveControl)
         mLine1.text = Tvx3Format::FirstLineOf(text);
     Display(false);
+}
+
+void Tvx3StoredControlsScreen::UpdateScreenContent(bool display)
+{
+    if (mActiveControl >= GetControlCount())
+        return;
+    const std::uint32_t param = mActiveParam[mActiveControl];
+    if (param == 0)
+        FillTopPage(mActiveControl);
+    else
+    {
+        mLeftIcon.reset();
+        mLine1 = {Tvx3Format::FirstLineOf(mControlText[mActiveControl]), 0, false};
+        mLine2 = {Tvx3Format::FirstLineOf(GetParamName(mActiveControl, param)), mParamColor.color,
+                  mParamColor.hasColor};
+    }
+    mValueMode = param != 0;
+    if (display)
+        Display(false);
 }
 
 std::string Tvx3EditPresetScreen::GetParamName(std::uint32_t control, std::uint32_t param) const
@@ -118,28 +145,35 @@ std::string Tvx3EditPresetScreen::GetParamName(std::uint32_t control, std::uint3
     return control == 2 ? kMasterParams[param] : kPartParams[param];
 }
 
-void Tvx3EditPresetScreen::UpdateScreenContent(bool display)
+void Tvx3EditPresetScreen::FillTopPage(std::uint32_t control)
 {
-    if (mActiveControl >= kControls)
-        return;
-    const std::uint32_t param = mActiveParam[mActiveControl];
-    if (param == 0)
-    {
-        mLeftIcon = kEditIcon;
-        mLine1 = {"EDIT PRESET", mTitleColor.color, mTitleColor.hasColor};
-        mLine2 = {Tvx3Format::FirstLineOf(mActiveControl == 2 ? "EDITING MASTER"
-                                                              : "EDITING PART " + std::to_string(mActiveControl + 1)),
-                  0, false};
-    }
-    else
-    {
-        mLeftIcon.reset();
-        mLine1 = {Tvx3Format::FirstLineOf(mControlText[mActiveControl]), 0, false};
-        mLine2 = {Tvx3Format::FirstLineOf(GetParamName(mActiveControl, param)), mParamColor.color,
-                  mParamColor.hasColor};
-    }
-    mValueMode = param != 0;
-    if (display)
-        Display(false);
+    mLeftIcon = kEditIcon;
+    mLine1 = {"EDIT PRESET", mTitleColor.color, mTitleColor.hasColor};
+    mLine2 = {control == 2 ? "EDITING MASTER" : "EDITING PART " + std::to_string(control + 1), 0, false};
+}
+
+Tvx3KeyboardSettingsScreen::Tvx3KeyboardSettingsScreen(std::string_view name, OutputHWManager& manager)
+    : Tvx3StoredControlsScreen(name, manager, kControls), mManager(manager)
+{
+    mBackReturnsToBrowse = false;
+}
+
+std::string Tvx3KeyboardSettingsScreen::GetParamName(std::uint32_t control, std::uint32_t param) const
+{
+    static const std::array<const char*, kParams> kNames = {"", "LOW KEY", "HIGH KEY", "TRANSPOSE", "OCTAVE"};
+    (void)control;
+    return param < kParams ? kNames[param] : std::string();
+}
+
+void Tvx3KeyboardSettingsScreen::FillTopPage(std::uint32_t control)
+{
+    mLeftIcon = kSettingsIcon;
+    mLine1 = {"KEYBOARD SETTINGS", mTitleColor.color, mTitleColor.hasColor};
+    std::string second = "EDITING PRESET";
+    if (mSplitShortcutShown)
+        second = kSplitPrompt;
+    else if (MidiControllerBrowser::IsTwoPartMulti(mManager.GetShownPreset().id))
+        second = "EDITING PART " + std::to_string(control + 1);
+    mLine2 = {second, 0, false};
 }
 } // namespace Quilvane::WrapperLib

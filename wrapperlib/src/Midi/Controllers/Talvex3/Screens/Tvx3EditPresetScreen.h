@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Quilvane::WrapperLib
 {
@@ -38,17 +39,18 @@ protected:
     bool mBackReturnsToBrowse = true;
 };
 
-class Tvx3EditPresetScreen : public Tvx3ParamControlScreen
+/** The controls' chosen parameters and texts kept by the screen itself; a control's top page
+    is the subclass's, a parameter page shows the control text over the parameter's name. */
+class Tvx3StoredControlsScreen : public Tvx3ParamControlScreen
 {
 public:
-    static constexpr std::uint32_t kControls = 3;
     static constexpr std::uint32_t kParams = 5;
 
-    Tvx3EditPresetScreen(std::string_view name, OutputHWManager& manager) : Tvx3ParamControlScreen(name, manager) {}
+    Tvx3StoredControlsScreen(std::string_view name, OutputHWManager& manager, std::uint32_t controls);
 
     void UpdateScreenContent(bool display) override;
     std::uint32_t GetActiveControl() const override { return mActiveControl; }
-    std::uint32_t GetControlCount() const override { return kControls; }
+    std::uint32_t GetControlCount() const override { return static_cast<std::uint32_t>(mActiveParam.size()); }
     void SetActiveControl(std::uint32_t control) override;
     std::uint32_t GetControlActiveParam(std::uint32_t control) const override;
     std::uint32_t GetParamCount() const override { return kParams; }
@@ -56,11 +58,46 @@ public:
     bool IsControlAtTop(std::uint32_t control) const override;
     std::string GetControlName(std::uint32_t control) const override;
     void SetControlName(std::uint32_t control, const std::string& text) override;
-    std::string GetParamName(std::uint32_t control, std::uint32_t param) const override;
+
+protected:
+    /** The top page of the active control: icon and both lines. */
+    virtual void FillTopPage(std::uint32_t control) = 0;
 
 private:
     std::uint32_t mActiveControl = 0;
-    std::array<std::uint32_t, kControls> mActiveParam{};
-    std::array<std::string, kControls> mControlText;
+    std::vector<std::uint32_t> mActiveParam;
+    std::vector<std::string> mControlText;
+};
+
+/** The edit-preset page: part 1, part 2 and the master section. */
+class Tvx3EditPresetScreen : public Tvx3StoredControlsScreen
+{
+public:
+    static constexpr std::uint32_t kControls = 3;
+
+    Tvx3EditPresetScreen(std::string_view name, OutputHWManager& manager)
+        : Tvx3StoredControlsScreen(name, manager, kControls)
+    {
+    }
+    std::string GetParamName(std::uint32_t control, std::uint32_t param) const override;
+
+protected:
+    void FillTopPage(std::uint32_t control) override;
+};
+
+/** The keyboard settings of the two parts: key range, transpose and octave. */
+class Tvx3KeyboardSettingsScreen : public Tvx3StoredControlsScreen
+{
+public:
+    static constexpr std::uint32_t kControls = 2;
+
+    Tvx3KeyboardSettingsScreen(std::string_view name, OutputHWManager& manager);
+    std::string GetParamName(std::uint32_t control, std::uint32_t param) const override;
+
+protected:
+    void FillTopPage(std::uint32_t control) override;
+
+private:
+    OutputHWManager& mManager;
 };
 } // namespace Quilvane::WrapperLib

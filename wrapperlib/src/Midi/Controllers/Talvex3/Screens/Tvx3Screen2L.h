@@ -17,6 +17,8 @@ class Tvx3Screen2L : public SysexScreen
 public:
     static constexpr int kSplitPromptTimer = 1;
     static constexpr int kSplitPromptMs = 250;
+    /** Line 2 while the split-point shortcut is held. */
+    static constexpr const char* kSplitPrompt = "PRESS A KEY TO SET SPLIT POINT";
 
     Tvx3Screen2L(std::string_view name, OutputHWManager& manager);
 
