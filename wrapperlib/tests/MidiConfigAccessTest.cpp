@@ -54,6 +54,11 @@ public:
     }
     void SetMidiLearn(bool on) override { mCalls.push_back(on ? "learn on" : "learn off"); }
     std::string GetParamName(std::int32_t paramId) override { return "Param " + std::to_string(paramId); }
+    std::vector<std::int32_t> GetParamIds() override { return {}; }
+    void PublishAssignments(bool cleared) override
+    {
+        mCalls.push_back((cleared ? "publish cleared " : "publish ") + mConfigs.GetCurrentMidiConfigName());
+    }
 
     MidiConfigManager& mConfigs;
     std::vector<std::string> mCalls;
@@ -216,8 +221,11 @@ TEST(MidiConfigAccess, ConfigurationsAreChosenSavedDeletedImportedAndExportedByN
     EXPECT_EQ(access.GetConfigNames(false), (std::vector<std::string>{"Generic"}));
     page.mHeard.Take();
 
-    // Choosing: the page hears once and reads the chosen cells.
+    // Choosing: the controls forget the old configuration's assignments and are told the new
+    // one's, then the page hears once and reads the chosen cells.
+    page.mEdits.mCalls.clear();
     access.SelectConfig("Empty", true);
+    EXPECT_EQ(page.mEdits.mCalls, (std::vector<std::string>{"publish cleared Generic", "publish Empty"}));
     EXPECT_EQ(page.mHeard.Take(), (std::vector<std::string>{"configs"}));
     MidiCellView cell;
     EXPECT_FALSE(access.LookupCell(20, 2, false, cell));
@@ -246,7 +254,10 @@ TEST(MidiConfigAccess, ConfigurationsAreChosenSavedDeletedImportedAndExportedByN
     EXPECT_NE(testsupport::ReadFileBytes(page.mUser + "/plugin.prefmidi.xml").find("name=\"Studio Bass\""),
               std::string::npos);
 
+    access.SelectConfig("Generic", false);
+    page.mEdits.mCalls.clear();
     access.DeleteConfig("Generic");
+    EXPECT_EQ(page.mEdits.mCalls, (std::vector<std::string>{"publish cleared Generic", "publish Empty"}));
     EXPECT_FALSE(access.HasUserConfig("Generic"));
     EXPECT_EQ(access.GetDefaultUserConfigName(), "");
     EXPECT_EQ(access.GetCurrentConfigName(), "Empty");

@@ -68,6 +68,8 @@ public:
     virtual void SetMidiLearnMode(bool on) = 0;
     /** The names of the parameters the rows show; empty for an unknown id. */
     virtual std::string GetParamName(std::int32_t paramId) const = 0;
+    /** The plug-in's parameter ids in its own order (those a menu may offer for learn). */
+    virtual std::vector<std::int32_t> GetParamIds() const = 0;
 
     // --- Configurations -------------------------------------------------------------------
     virtual std::vector<std::string> GetConfigNames(bool factory) const = 0;

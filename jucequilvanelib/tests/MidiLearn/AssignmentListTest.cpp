@@ -2,8 +2,9 @@
 // in channel-major order with their editors, the empty row of a learn
 // selection, an edit typed in a row that the configuration reports back while
 // the editor is still running, deleting selected rows, the controller edit
-// mode over the fallback cells, a range dragged with the pointer, and hiding
-// the list ending MIDI learn.
+// mode over the fallback cells, a range dragged with the pointer, hiding
+// the list ending MIDI learn, the parameter chosen from a menu through "Midi
+// Assign From List", and the row menu a right click opens.
 
 // The window-manager atoms go in before the toolkit connects to the server.
 #include "BareXServer.h"
@@ -28,6 +29,11 @@ const char* const kListStyle = R"(title-color="FFFFFFFF" header-color="FF101010"
     bg-hover-color="FF202020" bg-active-color="FF404040" text-hover-color="FFFFFFFF"
     text-active-color="FFFFFFFF" text-color-grey="FF808080")";
 
+// The list needs its "Midi Assign From List" button in the GUI (painted: a
+// button without a face lets the pointer through).
+const char* const kAssignFromListButton =
+    R"(<button title="Midi Assign From List" x="0" y="220" w="120" h="24" text="Assign from list" bg-color="FF303030"/>)";
+
 constexpr std::int32_t kA = static_cast<std::int32_t>(kFirstNumbered);
 constexpr std::int32_t kB = kA + 1;
 constexpr std::int32_t kC = kA + 2;
@@ -46,7 +52,7 @@ protected:
     lib::MidiAssignmentResultList& BuildList(const std::string& extra = "")
     {
         EXPECT_TRUE(BuildText(std::string(R"(<midiassignmentresultlist title="MIDI List" x="0" y="0" w="400" )") +
-                              R"(h="200" )" + kListStyle + " " + extra + "/>"));
+                              R"(h="200" )" + kListStyle + " " + extra + "/>" + kAssignFromListButton));
         return BuiltAs<lib::MidiAssignmentResultList>("MIDI List");
     }
 
@@ -187,5 +193,147 @@ TEST_F(AssignmentListTest, HidingTheListEndsLearnAndDropsRowsWithoutController)
     list.setVisible(false);
     EXPECT_FALSE(mAccess.mLearnOn);
     EXPECT_EQ(list.GetNumRows(), 1);
+}
+
+/** The centre of a row's "Control" cell, where no editor lies. */
+juce::Point<float> ControlCell(const lib::MidiAssignmentResultList& list, int row)
+{
+    const auto& column = list.GetColumns()[2];
+    return {static_cast<float>(column.mX + column.mWidth / 2), static_cast<float>(row * 20 + 10)};
+}
+
+std::vector<std::string> MenuTexts(const std::vector<lib::MidiAssignmentResultList::RowMenuEntry>& menu)
+{
+    std::vector<std::string> texts;
+    for (const auto& entry : menu)
+        texts.push_back(entry.mText + (entry.mTicked ? " *" : "") + (entry.mEnabled ? "" : " (off)"));
+    return texts;
+}
+
+TEST_F(AssignmentListTest, AssignFromListOffersTheLearnableParametersAndLearnsTheChosenOne)
+{
+    mAccess.Put(74, 1, kA);
+    mAccess.mParamIds = {kA, static_cast<std::int32_t>(kPan), kB, kC};
+    auto& list = BuildList();
+    ShowInWindow();
+    auto& button = BuiltAs<ui::SmartComponent>("Midi Assign From List");
+    Drag(button.getBounds().getCentre().toFloat(), button.getBounds().getCentre().toFloat());
+    ASSERT_TRUE(list.IsParameterMenuOpen());
+    // "Pan" cannot be learned: the menu leaves it out.
+    const std::vector<std::pair<std::int32_t, std::string>> offered{{kA, "p100"}, {kB, "p101"}, {kC, "p102"}};
+    EXPECT_EQ(list.ParameterMenu(), offered);
+
+    list.ChooseFromParameterMenu(kB);
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_FALSE(list.IsParameterMenuOpen());
+    EXPECT_EQ(mAccess.mSelected, kB);
+    // The list follows the selection with an empty row for it.
+    ASSERT_EQ(list.GetNumRows(), 2);
+    EXPECT_EQ(Texts(list, 1), (std::vector<std::string>{"-", "-", "p101", "", ""}));
+    EXPECT_EQ(list.GetSelection(), std::vector<int>{1});
+}
+
+TEST_F(AssignmentListTest, ARightClickOpensTheRowMenuWhichActsOnEverySelectedRow)
+{
+    mAccess.Put(10, 0, kA);
+    mAccess.Put(11, 0, kB);
+    mAccess.Put(12, 0, kC);
+    auto& list = BuildList();
+    ShowInWindow();
+    const juce::ModifierKeys right(juce::ModifierKeys::rightButtonModifier);
+    Drag(ControlCell(list, 1), ControlCell(list, 1), right);
+    EXPECT_EQ(list.GetOpenRowMenu(), 1);
+    EXPECT_EQ(list.GetSelection(), std::vector<int>{1});
+    EXPECT_EQ(MenuTexts(list.RowMenu(1)),
+              (std::vector<std::string>{"Absolute *", "Relative", "Delete", "Change Parameter"}));
+    list.RunRowMenuAction(lib::MidiAssignmentResultList::kRelative, 1);
+    EXPECT_TRUE(mAccess.mCurrent.at({11, 0}).mRelative);
+    EXPECT_EQ(MenuTexts(list.RowMenu(1)),
+              (std::vector<std::string>{"Absolute", "Relative *", "Delete", "Change Parameter"}));
+    juce::PopupMenu::dismissAllActiveMenus();
+
+    // Command-A selects every row; a right click on one of them keeps the selection,
+    // and the menu then offers no parameter change.
+    EXPECT_TRUE(list.keyPressed(juce::KeyPress('a', juce::ModifierKeys::commandModifier, 'a')));
+    list.SetSelection({0, 2}, false);
+    Drag(ControlCell(list, 2), ControlCell(list, 2), right);
+    EXPECT_EQ(list.GetOpenRowMenu(), 2);
+    EXPECT_EQ(list.GetSelection(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(MenuTexts(list.RowMenu(2)), (std::vector<std::string>{"Absolute *", "Relative", "Delete"}));
+    list.RunRowMenuAction(lib::MidiAssignmentResultList::kDelete, 2);
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_EQ(list.GetNumRows(), 1);
+    EXPECT_EQ(list.GetRows()[0].mParamId, kB);
+    ASSERT_EQ(mAccess.mCurrent.size(), 1u);
+    EXPECT_EQ(mAccess.mCurrent.count({11, 0}), 1u);
+    EXPECT_TRUE(list.GetSelection().empty());
+
+    // Escape clears the selection.
+    list.SetSelection({0}, false);
+    list.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+    EXPECT_TRUE(list.GetSelection().empty());
+}
+
+TEST_F(AssignmentListTest, ChangeParameterGivesTheRowsCellToTheChosenParameterInASingleRow)
+{
+    struct Case
+    {
+        const char* what;
+        std::int32_t chosen;
+        std::size_t cellsAfter;
+    };
+    // A parameter without row, and one that has its own row elsewhere: that row goes, and
+    // the row's old parameter stays listed without controller until the list is hidden.
+    for (const Case& c : {Case{"fresh parameter", kC, 2u}, Case{"parameter with a row", kB, 1u}})
+    {
+        SCOPED_TRACE(c.what);
+        mAccess.mCurrent.clear();
+        mAccess.mCalls.clear();
+        mAccess.Put(74, 1, kA);
+        mAccess.Put(10, 0, kB);
+        auto& list = BuildList();
+        ASSERT_EQ(list.GetRows()[1].mParamId, kA);
+        list.SetSelection({1}, false);
+        list.RunRowMenuAction(lib::MidiAssignmentResultList::kChangeParameter, 1);
+        ASSERT_TRUE(list.IsParameterMenuOpen());
+        list.ChooseFromParameterMenu(c.chosen);
+        list.timerCallback(lib::MidiAssignmentResultList::kPendingUpdateTimer);
+
+        ASSERT_EQ(mAccess.mCurrent.count({74, 1}), 1u);
+        EXPECT_EQ(mAccess.mCurrent.at({74, 1}).mParamId, c.chosen);
+        EXPECT_EQ(mAccess.mCurrent.size(), c.cellsAfter);
+        ASSERT_EQ(list.GetNumRows(), 2);
+        int rowsOfChosen = 0;
+        for (const lib::MidiAssignmentRow& row : list.GetRows())
+            if (row.mParamId == c.chosen)
+            {
+                ++rowsOfChosen;
+                EXPECT_EQ(row.mController, 74);
+                EXPECT_EQ(row.mChannel, 1);
+                ASSERT_NE(row.mCCSelector, nullptr);
+                EXPECT_EQ(row.mCCSelector->GetText(), "74");
+            }
+        EXPECT_EQ(rowsOfChosen, 1);
+        // The host hears of none of these edits.
+        for (const std::string& call : mAccess.mCalls)
+            EXPECT_EQ(call.find("host"), std::string::npos) << call;
+    }
+}
+
+TEST_F(AssignmentListTest, ControllerEditModesMenuCannotDeleteAndTheListNeedsItsButton)
+{
+    mAccess.Put(20, 0, kA, 0.0f, 1.0f, true, true);
+    auto& list = BuildList(R"(controller-edit-mode="true")");
+    EXPECT_EQ(MenuTexts(list.RowMenu(0)), (std::vector<std::string>{"Absolute *", "Relative", "Delete (off)"}));
+    list.SetSelection({0}, false);
+    EXPECT_TRUE(list.keyPressed(juce::KeyPress(juce::KeyPress::deleteKey)));
+    EXPECT_EQ(list.GetNumRows(), 1);
+
+    // Without a button of that name, or with another kind of component under it, the GUI fails.
+    const std::string listText =
+        std::string(R"(<midiassignmentresultlist title="MIDI List" w="400" h="200" )") + kListStyle + "/>";
+    EXPECT_FALSE(BuildText(listText));
+    EXPECT_FALSE(BuildText(listText + R"(<label title="Midi Assign From List" w="120" h="24"/>)"));
+    EXPECT_FALSE(mLog.LinesWith("Mandatory component Midi Assign From List has wrong type.").empty());
 }
 } // namespace assignmentlisttest

@@ -1,7 +1,8 @@
 // The MIDI configuration toolbar built from GUI XML: its name label with "*"
 // while the configuration has unsaved changes, the save popup's Ok saving
-// under the typed name, a disabled entry doing nothing, and import and export
-// through the file choosers.
+// under the typed name, a disabled entry doing nothing, import and export
+// through the file choosers, and the questions of the message popup (unsaved
+// changes, delete, overwrite) with the empty-name hint.
 
 // The window-manager atoms go in before the toolkit connects to the server.
 #include "BareXServer.h"
@@ -9,6 +10,7 @@
 #include "FakeMidiConfigAccess.h"
 #include "LearnFixture.h"
 
+#include "DeclarativeUI/IMessagePopup.h"
 #include "widgets/lists/QuilvaneToolbarMidiConfig.h"
 #include "Utils/FileChoosers.h"
 #include "widgets/text/TextBox.h"
@@ -41,10 +43,12 @@ protected:
               <label title="Toolbar_MidiConfig_ConfigName" x="40" y="0" w="200" h="30"/>
             </toolbar_midiconfig>
             <smartcomponent title="MidiSavePopup" x="0" y="40" w="300" h="100">
+              <label title="Save MidiConfig Name Label" x="0" y="70" w="200" h="20" text="Name"/>
               <textbox title="Save MidiConfig Name Editor" x="0" y="0" w="200" h="30" editable="true"/>
               <smartcomponent title="MidiConfig Save Buttons Ok" x="0" y="40" w="60" h="30"/>
               <smartcomponent title="MidiConfig Save Buttons Cancel" x="70" y="40" w="60" h="30"/>
-            </smartcomponent>)"));
+            </smartcomponent>
+            <message-popup title="MessagePopup" w="300" h="160" visible="false"/>)"));
         return BuiltAs<lib::QuilvaneToolbarMidiConfig>("MIDI Toolbar");
     }
 
@@ -109,5 +113,108 @@ TEST_F(ConfigToolbarTest, ImportAndExportGoThroughTheFileChoosers)
     toolbar.RunMenuAction(Entry::kExport);
     EXPECT_EQ(mAccess.mCalls.back(), "export " + path);
     EXPECT_EQ(lib::FileChoosers::AnswersLeft(), 0u);
+}
+
+std::vector<std::string> ButtonLabels(const lib::IMessagePopup& popup)
+{
+    std::vector<std::string> labels;
+    for (int i = 0; i < 3; ++i)
+        labels.push_back(popup.IsButtonVisible(i) ? popup.GetButtonLabel(i) : "-");
+    return labels;
+}
+
+TEST_F(ConfigToolbarTest, UnsavedChangesAreWarnedOfBeforeAnotherConfigurationIsChosen)
+{
+    mAccess.mUserNames = {"Live"};
+    auto& toolbar = BuildToolbar();
+    ASSERT_NE(toolbar.GetMessagePopup(), nullptr);
+    lib::IMessagePopup& popup = *toolbar.GetMessagePopup();
+    mAccess.mModified = true;
+    const auto menu = toolbar.CurrentMenu();
+    const auto live = std::find_if(menu.begin(), menu.end(), [](const Entry& e) { return e.mConfigName == "Live"; });
+    ASSERT_NE(live, menu.end());
+    const int liveId = live->mId;
+
+    struct Answer
+    {
+        int button;
+        const char* current;
+        bool savePopupShown;
+    };
+    // "Cancel" and "Save As" keep the configuration; "Discard" chooses once the warning closed.
+    for (const Answer& answer : {Answer{2, "Generic", false}, Answer{0, "Generic", true}, Answer{1, "Live", false}})
+    {
+        SCOPED_TRACE(answer.button);
+        BuiltAs<ui::SmartComponent>("MidiSavePopup").setVisible(false);
+        toolbar.RunMenuAction(liveId);
+        ASSERT_TRUE(popup.IsShowing());
+        EXPECT_EQ(popup.GetKind(), lib::IMessagePopup::kWarning);
+        EXPECT_EQ(popup.GetMessageText(), "Unsaved changes on the current MIDI config will be lost. "
+                                          "Would you like to save your current MIDI config?");
+        EXPECT_EQ(ButtonLabels(popup), (std::vector<std::string>{"Save As", "Discard", "Cancel"}));
+        EXPECT_EQ(mAccess.mCurrentName, "Generic");
+        EXPECT_TRUE(popup.OnButtonClicked(answer.button));
+        EXPECT_FALSE(popup.IsShowing());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        EXPECT_EQ(mAccess.mCurrentName, answer.current);
+        EXPECT_EQ(BuiltAs<ui::SmartComponent>("MidiSavePopup").isVisible(), answer.savePopupShown);
+    }
+    // Without changes the choice needs no question.
+    mAccess.mModified = false;
+    toolbar.RunMenuAction(toolbar.CurrentMenu().back().mId);
+    EXPECT_FALSE(popup.IsShowing());
+}
+
+TEST_F(ConfigToolbarTest, DeletingAndOverwritingAreConfirmedAndAnEmptyNameIsHinted)
+{
+    mAccess.mUserNames = {"Live", "Set"};
+    mAccess.mCurrentName = "Live";
+    mAccess.mCurrentFactory = false;
+    auto& toolbar = BuildToolbar();
+    lib::IMessagePopup& popup = *toolbar.GetMessagePopup();
+
+    toolbar.RunMenuAction(Entry::kDelete);
+    ASSERT_TRUE(popup.IsShowing());
+    EXPECT_EQ(popup.GetTitleText(), "Delete Current Config");
+    EXPECT_EQ(popup.GetMessageText(), "Are you sure you want to delete this config?");
+    EXPECT_EQ(ButtonLabels(popup), (std::vector<std::string>{"Ok", "Cancel", "-"}));
+    popup.OnButtonClicked(1);
+    EXPECT_TRUE(mAccess.mCalls.empty());
+    toolbar.RunMenuAction(Entry::kDelete);
+    popup.OnButtonClicked(0);
+    EXPECT_EQ(mAccess.mCalls, std::vector<std::string>{"delete Live"});
+
+    // Save as: an empty name keeps the popup open with its hint.
+    auto& savePopup = BuiltAs<ui::SmartComponent>("MidiSavePopup");
+    auto& editor = BuiltAs<lib::TextBox>("Save MidiConfig Name Editor");
+    auto& hint = BuiltAs<ui::SmartComponent>("Save MidiConfig Name Label");
+    toolbar.RunMenuAction(Entry::kSaveAs);
+    editor.SetTextBoxText("");
+    toolbar.SaveCurrentConfig_Ok();
+    EXPECT_TRUE(savePopup.isVisible());
+    EXPECT_EQ(hint.GetText(), "Please enter a name for this config");
+    EXPECT_EQ(mAccess.mCalls.size(), 1u);
+
+    // The name of another user configuration is asked about; Cancel goes back to the editor.
+    editor.SetTextBoxText("Set");
+    toolbar.SaveCurrentConfig_Ok();
+    ASSERT_TRUE(popup.IsShowing());
+    EXPECT_EQ(popup.GetMessageText(), "This config name is already in use. Overwrite ?");
+    EXPECT_EQ(ButtonLabels(popup), (std::vector<std::string>{"Overwrite", "Cancel", "-"}));
+    popup.OnButtonClicked(1);
+    EXPECT_TRUE(savePopup.isVisible());
+    EXPECT_EQ(mAccess.mCalls.size(), 1u);
+    toolbar.SaveCurrentConfig_Ok();
+    popup.OnButtonClicked(0);
+    EXPECT_FALSE(savePopup.isVisible());
+    EXPECT_EQ(mAccess.mCalls.back(), "save as Set");
+
+    // The popup opens again with its own hint text; a factory configuration's name is no user one.
+    toolbar.RunMenuAction(Entry::kSaveAs);
+    EXPECT_EQ(hint.GetText(), "Name");
+    editor.SetTextBoxText("Generic");
+    toolbar.SaveCurrentConfig_Ok();
+    EXPECT_FALSE(popup.IsShowing());
+    EXPECT_EQ(mAccess.mCalls.back(), "save as Generic");
 }
 } // namespace configtoolbartest

@@ -91,6 +91,7 @@ public:
     {
         return paramId < 0 ? std::string() : "Param " + std::to_string(paramId);
     }
+    std::vector<std::int32_t> GetParamIds() const override { return mParamIds; }
 
     std::vector<std::string> GetConfigNames(bool factory) const override
     {
@@ -177,5 +178,6 @@ public:
     bool mSaveSucceeds = true;
     bool mLearnOn = false;
     std::int32_t mSelected = -1;
+    std::vector<std::int32_t> mParamIds;
 };
 } // namespace fakemidiconfigaccess

@@ -113,15 +113,15 @@ protected:
         juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     }
 
-    /** A real pointer pressed at `from`, moved in two steps to `to` and released there. */
-    void Drag(juce::Point<float> from, juce::Point<float> to)
+    /** A real pointer pressed at `from` (with `button`), moved in two steps to `to` and released there. */
+    void Drag(juce::Point<float> from, juce::Point<float> to,
+              juce::ModifierKeys button = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier))
     {
         juce::ComponentPeer& peer = *mRoot->getPeer();
         for (const auto& [step, down] : {std::pair<float, bool>{0.0f, true}, {0.5f, true}, {1.0f, true}, {1.0f, false}})
             peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, from + (to - from) * step,
-                                  down ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys(),
-                                  juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                  mTime += 20);
+                                  down ? button : juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
+                                  juce::MouseInputSource::defaultOrientation, mTime += 20);
     }
 
     static juce::Image Snapshot(juce::Component& component)

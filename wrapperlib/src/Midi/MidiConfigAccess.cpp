@@ -178,6 +178,11 @@ std::string MidiConfigAccess::GetParamName(std::int32_t paramId) const
     return paramId < 0 ? std::string() : mEdits.GetParamName(paramId);
 }
 
+std::vector<std::int32_t> MidiConfigAccess::GetParamIds() const
+{
+    return mEdits.GetParamIds();
+}
+
 // ---------------------------------------------------------------------------
 // Configurations
 
@@ -236,7 +241,10 @@ void MidiConfigAccess::SelectConfig(const std::string& name, bool factory)
 {
     if (factory ? !mConfigs.HasConfig({name, true}) : !HasUserConfig(name))
         return;
+    // The controls forget the assignments of the configuration that goes and show the new one's.
+    mEdits.PublishAssignments(true);
     mConfigs.SetCurrentMidiConfigName({name, factory});
+    mEdits.PublishAssignments(false);
     TellConfigsChanged();
 }
 
@@ -260,8 +268,10 @@ void MidiConfigAccess::DeleteConfig(const std::string& name)
 {
     if (!HasUserConfig(name))
         return;
+    mEdits.PublishAssignments(true);
     mConfigs.RemoveConfigEntry({name, false});
     mConfigs.SaveMIDIConfigs(mConfigs.UserConfigFilePath(), false);
+    mEdits.PublishAssignments(false);
     TellConfigsChanged();
 }
 

@@ -37,6 +37,10 @@ public:
         virtual void SelectParamForLearn(std::int32_t paramId, bool flag) = 0;
         virtual void SetMidiLearn(bool on) = 0;
         virtual std::string GetParamName(std::int32_t paramId) = 0;
+        virtual std::vector<std::int32_t> GetParamIds() = 0;
+        /** Tells the controls the current configuration's assignments (`cleared`: that they
+            have none), as the controller's assignment records do. */
+        virtual void PublishAssignments(bool cleared) = 0;
     };
 
     MidiConfigAccess(MidiConfigManager& configs, ICellEdits& edits);
@@ -60,6 +64,7 @@ public:
     void SelectParamForMidiAssignment(std::int32_t paramId, bool fallback) override;
     void SetMidiLearnMode(bool on) override;
     std::string GetParamName(std::int32_t paramId) const override;
+    std::vector<std::int32_t> GetParamIds() const override;
 
     std::vector<std::string> GetConfigNames(bool factory) const override;
     std::size_t GetConfigCount() const override;

@@ -667,8 +667,10 @@ void BaseController::HandleRestoreMidiConfig()
         ForwardBrowserText(name);
     }
     const auto found = StateStore().GetStatePresetData().textValues.find("__STATE__RESERVED__MIDICONFIG");
-    if (found != StateStore().GetStatePresetData().textValues.end())
-        SetCurrentConfigFromXml(found->second);
+    if (found != StateStore().GetStatePresetData().textValues.end() && SetCurrentConfigFromXml(found->second) &&
+        mMidiConfigFeed != nullptr)
+        // An open MIDI page shows the restored configuration at once.
+        mMidiConfigFeed->Access().SyncCells();
     mParamMappingMgr->mRestoring = false;
     mParamMappingMgr->ApplyPresetMappings(0, "");
 }
@@ -952,7 +954,15 @@ JuceQuilvaneLib::IMidiConfigAccess* BaseController::GetMidiConfigAccess()
 {
     if (mMidiConfigFeed == nullptr && mMidiControl != nullptr)
         mMidiConfigFeed = std::make_unique<ControllerMidiConfigFeed>(
-            *this, *mMidiControl, *this, [this](std::int32_t paramId) { return GetParamName(paramId); });
+            *this, *mMidiControl, *this, [this](std::int32_t paramId) { return GetParamName(paramId); },
+            [this] {
+                std::vector<std::int32_t> ids;
+                const auto& hostParameters = HostParams().GetHostParameters();
+                for (std::int32_t index = 0; index < hostParameters.getParameterCount(); ++index)
+                    if (const VstParam* parameter = hostParameters.getParameterByIndex(index))
+                        ids.push_back(static_cast<std::int32_t>(parameter->getId()));
+                return ids;
+            });
     return mMidiConfigFeed != nullptr ? &mMidiConfigFeed->Access() : nullptr;
 }
 

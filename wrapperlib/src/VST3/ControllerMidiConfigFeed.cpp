@@ -15,8 +15,9 @@ constexpr std::int32_t kLearnSelectionKind = 3;
 } // namespace
 
 ControllerMidiConfigFeed::ControllerMidiConfigFeed(IControllerFace& controller, ControllerMidiControl& midi,
-                                                   JuceQuilvaneLib::MidiConfigManager& configs, ParamNames paramNames)
-    : mMidi(midi), mParamNames(std::move(paramNames)), mAccess(configs, *this)
+                                                   JuceQuilvaneLib::MidiConfigManager& configs, ParamNames paramNames,
+                                                   ParamIds paramIds)
+    : mMidi(midi), mParamNames(std::move(paramNames)), mParamIds(std::move(paramIds)), mAccess(configs, *this)
 {
     if (const std::int32_t record = mMidi.GetAssignmentRecordParamId(); record != -1)
     {
@@ -64,5 +65,15 @@ void ControllerMidiConfigFeed::SetMidiLearn(bool on)
 std::string ControllerMidiConfigFeed::GetParamName(std::int32_t paramId)
 {
     return mParamNames ? mParamNames(paramId) : std::string();
+}
+
+std::vector<std::int32_t> ControllerMidiConfigFeed::GetParamIds()
+{
+    return mParamIds ? mParamIds() : std::vector<std::int32_t>{};
+}
+
+void ControllerMidiConfigFeed::PublishAssignments(bool cleared)
+{
+    mMidi.PublishAssignments(cleared);
 }
 } // namespace Quilvane::WrapperLib

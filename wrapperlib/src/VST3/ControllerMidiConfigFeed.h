@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Quilvane::WrapperLib
 {
@@ -23,9 +24,10 @@ class ControllerMidiConfigFeed : private JuceQuilvaneLib::MidiConfigAccess::ICel
 {
 public:
     using ParamNames = std::function<std::string(std::int32_t)>;
+    using ParamIds = std::function<std::vector<std::int32_t>()>;
 
     ControllerMidiConfigFeed(IControllerFace& controller, ControllerMidiControl& midi,
-                             JuceQuilvaneLib::MidiConfigManager& configs, ParamNames paramNames);
+                             JuceQuilvaneLib::MidiConfigManager& configs, ParamNames paramNames, ParamIds paramIds);
     ~ControllerMidiConfigFeed() override;
     ControllerMidiConfigFeed(const ControllerMidiConfigFeed&) = delete;
     ControllerMidiConfigFeed& operator=(const ControllerMidiConfigFeed&) = delete;
@@ -40,9 +42,12 @@ private:
     void SelectParamForLearn(std::int32_t paramId, bool flag) override;
     void SetMidiLearn(bool on) override;
     std::string GetParamName(std::int32_t paramId) override;
+    std::vector<std::int32_t> GetParamIds() override;
+    void PublishAssignments(bool cleared) override;
 
     ControllerMidiControl& mMidi;
     ParamNames mParamNames;
+    ParamIds mParamIds;
     JuceQuilvaneLib::MidiConfigAccess mAccess;
     std::unique_ptr<DadarGuiParamController> mAssignmentRecord;
     std::unique_ptr<DadarGuiParamController> mSelection;

@@ -73,6 +73,40 @@ void RequestTakeoverReset(ControllerMidiState& midi, std::int32_t controller, st
     midi.mTakeover.RequestReset(controller, channel);
     midi.mHostTakeover.RequestReset(controller, channel);
 }
+// The 24-byte record the widgets and the hardware read.
+struct AssignmentRecord
+{
+    std::int32_t mParam;
+    std::int32_t mController;
+    std::int32_t mChannel;
+    float mMinimum;
+    float mMaximum;
+    std::uint8_t mFlag;
+    std::uint8_t mConfiguration;
+    std::uint8_t mPadding[2];
+};
+static_assert(sizeof(AssignmentRecord) == 24, "the assignment record is 24 bytes");
+
+AssignmentRecord RecordOfCell(const MidiAssignmentCell* cell, std::int32_t controller, std::int32_t channel,
+                              std::int32_t configuration)
+{
+    AssignmentRecord record{-1, controller, channel, 0.0f, 1.0f, 0, static_cast<std::uint8_t>(configuration), {0, 0}};
+    if (cell != nullptr)
+    {
+        record.mParam = static_cast<std::int32_t>(cell->mParamId);
+        record.mMinimum = static_cast<float>(cell->mMinimum) / 127.0f;
+        record.mMaximum = static_cast<float>(cell->mMaximum) / 127.0f;
+        record.mFlag = cell->mFlag == 1 ? 1 : 0;
+    }
+    return record;
+}
+
+void WriteAssignmentRecord(IControllerFace& face, const AssignmentRecord& record)
+{
+    std::uint32_t recordId = 0;
+    if (face.GetReservedInternalParamId(kInternalAssignmentRecord, 0, recordId))
+        face.HostParams().SetParamDataNow(kSourceController, recordId, ParamValue(&record, sizeof record));
+}
 } // namespace
 
 ControllerMidiControl::ControllerMidiControl(IControllerFace& face, IMidiControlHost& host, const Records& records)
@@ -441,32 +475,10 @@ bool ControllerMidiControl::SetMidiAssignment(std::int32_t paramId, std::int32_t
         return false;
     for (const auto& [resetController, resetChannel] : forgotten)
         RequestTakeoverReset(*mState, resetController, resetChannel);
-    // The 24-byte record the widgets and the hardware read.
-    struct
-    {
-        std::int32_t mParam;
-        std::int32_t mController;
-        std::int32_t mChannel;
-        float mMinimum;
-        float mMaximum;
-        std::uint8_t mFlag;
-        std::uint8_t mConfiguration;
-        std::uint8_t mPadding[2];
-    } record{paramId, -1, -1, 0.0f, 1.0f, 0, static_cast<std::uint8_t>(configuration), {0, 0}};
-    static_assert(sizeof record == 24, "the assignment record is 24 bytes");
+    AssignmentRecord record{paramId, -1, -1, 0.0f, 1.0f, 0, static_cast<std::uint8_t>(configuration), {0, 0}};
     if (controller != -1)
-    {
-        const MidiAssignmentCell* cell = config.Find(controller, channel);
-        record.mController = controller;
-        record.mChannel = channel;
-        record.mParam = cell != nullptr ? static_cast<std::int32_t>(cell->mParamId) : -1;
-        record.mMinimum = cell != nullptr ? static_cast<float>(cell->mMinimum) / 127.0f : 0.0f;
-        record.mMaximum = cell != nullptr ? static_cast<float>(cell->mMaximum) / 127.0f : 1.0f;
-        record.mFlag = cell != nullptr && cell->mFlag == 1 ? 1 : 0;
-    }
-    std::uint32_t recordId = 0;
-    if (mFace.GetReservedInternalParamId(kInternalAssignmentRecord, 0, recordId))
-        mFace.HostParams().SetParamDataNow(kSourceController, recordId, ParamValue(&record, sizeof record));
+        record = RecordOfCell(config.Find(controller, channel), controller, channel, configuration);
+    WriteAssignmentRecord(mFace, record);
     const bool makersWrapper = mFace.GetHostName() == "VST2 Wrapper" || mFace.GetHostName() == "VST3-AU Wrapper" ||
                                mFace.GetHostName() == "Standalone Quilvane" || mRecords.mHostFacts.IsAAXHost();
     if (notifyHost && mFace.GetComponentHandler() != nullptr &&
@@ -476,6 +488,24 @@ bool ControllerMidiControl::SetMidiAssignment(std::int32_t paramId, std::int32_t
         listener->OnAssignmentChanged(paramId, record.mController, record.mChannel, configuration, record.mMinimum,
                                       record.mMaximum);
     return true;
+}
+
+void ControllerMidiControl::PublishAssignments(bool cleared)
+{
+    const MidiAssignments& config = mRecords.mConfigs.GetConfig(0);
+    for (std::int32_t controller = 0; controller < MidiAssignments::kControllersPerChannel; ++controller)
+        for (std::int32_t channel = 0; channel < MidiAssignments::kChannels; ++channel)
+        {
+            const MidiAssignmentCell* cell = config.Find(controller, channel);
+            if (cell == nullptr || cell->mParamId == 0xFFFFFFFFu)
+                continue;
+            AssignmentRecord record = RecordOfCell(cell, controller, channel, 0);
+            if (cleared)
+                record = {record.mParam, -1, -1, 0.0f, 1.0f, 0, 0, {0, 0}};
+            WriteAssignmentRecord(mFace, record);
+        }
+    if (cleared)
+        WriteAssignmentRecord(mFace, {-1, -1, -1, 0.0f, 1.0f, 0, 0, {0, 0}});
 }
 
 void ControllerMidiControl::OnMidiControllerReceived(std::int32_t controller, std::int32_t channel)

@@ -90,6 +90,10 @@ public:
     std::int32_t GetAssignedParam(std::int32_t controller, std::int32_t channel, std::int32_t configuration);
     bool SetMidiAssignment(std::int32_t paramId, std::int32_t controller, std::int32_t channel,
                            std::int32_t configuration, bool notifyHost);
+    /** Writes the assignment record of every cell of the current configuration, or with
+        `cleared` one per assigned parameter without controller and a last one for every
+        parameter: the controls then show the current configuration's assignments. */
+    void PublishAssignments(bool cleared);
     void OnMidiControllerReceived(std::int32_t controller, std::int32_t channel);
     void RemoveConfigEntry(std::int32_t controller, std::int32_t channel, std::int32_t configuration);
     void SetAssignmentMode(std::int32_t mode, std::int32_t controller, std::int32_t channel,

@@ -1,6 +1,8 @@
 #include "widgets/lists/MidiAssignmentResultList.h"
 
 #include "CException.h"
+#include "CLog.h"
+#include "LogLocation.h"
 #include "DeclarativeUI/BuilderServices.h"
 #include "DeclarativeUI/IParameterController.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
@@ -9,6 +11,7 @@
 #include "Utils/AFont.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
+#include "widgets/buttons/Button.h"
 #include "widgets/lists/MidiAssignmentResultListHeader.h"
 
 #include <algorithm>
@@ -51,7 +54,8 @@ std::string MidiAssignmentRow::GetCellText(int column) const
 MidiAssignmentResultList::MidiAssignmentResultList(const std::string& name, const SResultListInfos& infos,
                                                    const Style& style, IMidiConfigAccess* manager,
                                                    DeclarativeUI::IParameterControllerGenerator* generator)
-    : ResultList(name, infos, *this, infos.mFont), mManager(manager), mGenerator(generator), mStyle(style)
+    : ResultList(name, infos, *this, infos.mFont), ISmartComponentListener(name + "_Listener"), mManager(manager),
+      mGenerator(generator), mStyle(style)
 {
     mColumns.clear();
     for (const MidiAssignmentColumn& source : kMidiAssignmentColumns)
@@ -73,6 +77,8 @@ MidiAssignmentResultList::MidiAssignmentResultList(const std::string& name, cons
 MidiAssignmentResultList::~MidiAssignmentResultList()
 {
     stopTimer(kPendingUpdateTimer);
+    if (mAssignFromListButton != nullptr)
+        mAssignFromListButton->RemoveListener(this);
     if (mManager != nullptr)
         mManager->RemoveConfigListener(this);
     ResultList::RemoveListener(static_cast<ResultList::IListener*>(this));
@@ -431,5 +437,259 @@ void MidiAssignmentResultList::visibilityChanged()
         mRows.end());
     mSelection.clear();
     RowsReplaced();
+}
+
+// ---------------------------------------------------------------- menus
+
+void MidiAssignmentResultList::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
+{
+    ResultList::InitAfterAllGUILoaded(shared);
+    mAssignFromListButton =
+        dynamic_cast<Button*>(DeclarativeUI::GetRequiredComponent(shared, kAssignFromListButton, "", ""));
+    if (mAssignFromListButton == nullptr)
+        throw CException(std::string("Mandatory component ") + kAssignFromListButton + " has wrong type.",
+                         "GetRequiredComponentAs", 167);
+    mAssignFromListButton->AddListener(this);
+    LayoutChildren();
+    repaint();
+}
+
+void MidiAssignmentResultList::OnClick(DeclarativeUI::SmartComponent* component)
+{
+    if (component != nullptr && component == mAssignFromListButton)
+        AssignFromList();
+}
+
+void MidiAssignmentResultList::OnComponentDeleted(DeclarativeUI::SmartComponent* component)
+{
+    ISmartComponentListener::OnComponentDeleted(component);
+    if (component == mAssignFromListButton)
+        mAssignFromListButton = nullptr;
+}
+
+std::vector<std::pair<std::int32_t, std::string>> MidiAssignmentResultList::ParameterMenu() const
+{
+    std::vector<std::pair<std::int32_t, std::string>> entries;
+    if (mManager == nullptr || mGenerator == nullptr)
+        return entries;
+    for (const std::int32_t paramId : mManager->GetParamIds())
+    {
+        const auto controller = mGenerator->CreateParameterController(static_cast<unsigned>(paramId), 0, nullptr);
+        if (controller != nullptr && controller->IsMidiAssignable())
+            entries.emplace_back(paramId, controller->GetName());
+    }
+    return entries;
+}
+
+void MidiAssignmentResultList::ChooseParameterFromMenu(std::function<void(std::int32_t)> chosen)
+{
+    const auto entries = ParameterMenu();
+    juce::PopupMenu menu;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        menu.addItem(static_cast<int>(i) + 1, entries[i].second);
+    mParameterChoice = std::move(chosen);
+    juce::Component::SafePointer<MidiAssignmentResultList> alive(this);
+    menu.showMenuAsync(juce::PopupMenu::Options().withMousePosition(), [alive, entries](int result) {
+        if (alive == nullptr)
+            return;
+        if (result > 0 && static_cast<std::size_t>(result) <= entries.size())
+            alive->ChooseFromParameterMenu(entries[static_cast<std::size_t>(result) - 1].first);
+        else
+            alive->mParameterChoice = nullptr;
+    });
+}
+
+void MidiAssignmentResultList::ChooseFromParameterMenu(std::int32_t paramId)
+{
+    auto chosen = std::move(mParameterChoice);
+    mParameterChoice = nullptr;
+    if (chosen)
+        chosen(paramId);
+}
+
+void MidiAssignmentResultList::AssignFromList()
+{
+    ChooseParameterFromMenu([this](std::int32_t paramId) {
+        if (mManager != nullptr)
+            mManager->SelectParamForMidiAssignment(paramId, mStyle.mControllerEditMode);
+    });
+    // The menu took the pointer away from the button: it leaves its hover look.
+    if (mAssignFromListButton != nullptr)
+        mAssignFromListButton->mouseExit(juce::MouseEvent(
+            juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+            mAssignFromListButton, mAssignFromListButton, juce::Time::getCurrentTime(), {}, juce::Time(), 0, false));
+}
+
+std::vector<MidiAssignmentResultList::RowMenuEntry> MidiAssignmentResultList::RowMenu(int row) const
+{
+    MidiCellView cell;
+    bool relative = false;
+    if (row >= 0 && row < GetNumRows() && mManager != nullptr)
+    {
+        const MidiAssignmentRow& clicked = mRows[static_cast<std::size_t>(row)];
+        relative = clicked.HasController() &&
+                   mManager->LookupCell(clicked.mController, clicked.mChannel, mStyle.mControllerEditMode, cell) &&
+                   cell.mRelative;
+    }
+    std::vector<RowMenuEntry> entries{{kAbsolute, "Absolute", true, !relative},
+                                      {kRelative, "Relative", true, relative},
+                                      {kDelete, "Delete", !mStyle.mControllerEditMode, false}};
+    if (mSelection.size() == 1 && mSelection.front() >= 0 && mSelection.front() < GetNumRows() &&
+        mRows[static_cast<std::size_t>(mSelection.front())].HasController())
+        entries.push_back({kChangeParameter, "Change Parameter", true, false});
+    return entries;
+}
+
+void MidiAssignmentResultList::OnRowClicked(int kind, int row, int x, juce::ModifierKeys modifiers)
+{
+    mInRowClick = true;
+    ResultList::OnRowClicked(kind, row, x, modifiers);
+    mInRowClick = false;
+    if (kind != 2 || row < 0 || row >= GetNumRows())
+        return;
+    const auto entries = RowMenu(row);
+    juce::PopupMenu menu;
+    for (const RowMenuEntry& entry : entries)
+        menu.addItem(entry.mId, entry.mText, entry.mEnabled, entry.mTicked);
+    MidiAssignmentRow& clicked = mRows[static_cast<std::size_t>(row)];
+    auto options = juce::PopupMenu::Options().withMinimumWidth(200);
+    options = clicked.mMinSlider != nullptr ? options.withTargetComponent(clicked.mMinSlider.get())
+                                            : options.withMousePosition();
+    mOpenRowMenu = row;
+    juce::Component::SafePointer<MidiAssignmentResultList> alive(this);
+    menu.showMenuAsync(options, [alive, row](int result) {
+        if (alive == nullptr)
+            return;
+        alive->mOpenRowMenu = -1;
+        if (result != 0)
+            alive->RunRowMenuAction(result, row);
+    });
+}
+
+void MidiAssignmentResultList::RunRowMenuAction(int id, int row)
+{
+    mOpenRowMenu = -1;
+    if (mManager == nullptr || row < 0 || row >= GetNumRows())
+        return;
+    const auto entries = RowMenu(row);
+    const auto entry =
+        std::find_if(entries.begin(), entries.end(), [id](const RowMenuEntry& item) { return item.mId == id; });
+    if (entry == entries.end() || !entry->mEnabled)
+        return;
+    switch (id)
+    {
+    case kAbsolute:
+    case kRelative:
+    {
+        QUILVANE_LOG_AT("gui", CLog::kInfo, "RunRowMenuAction", "Right-Click - Set Absolute/Relative");
+        for (const int selected : mSelection)
+            if (selected >= 0 && selected < GetNumRows())
+            {
+                const MidiAssignmentRow& target = mRows[static_cast<std::size_t>(selected)];
+                if (target.HasController())
+                    mManager->SetAssignmentRelative(id == kRelative, target.mController, target.mChannel,
+                                                    mStyle.mControllerEditMode);
+            }
+        repaint();
+        break;
+    }
+    case kChangeParameter:
+    {
+        const std::uint64_t serial = mRows[static_cast<std::size_t>(row)].mSerial;
+        ChooseParameterFromMenu([this, serial](std::int32_t paramId) {
+            const auto found = std::find_if(mRows.begin(), mRows.end(),
+                                            [serial](const MidiAssignmentRow& r) { return r.mSerial == serial; });
+            if (found != mRows.end())
+                ChangeRowParameter(static_cast<int>(found - mRows.begin()), paramId);
+        });
+        break;
+    }
+    case kDelete:
+    {
+        const bool beganWithClicked = !mSelection.empty() && mSelection.front() == row;
+        DeleteSelectedRows();
+        if (beganWithClicked)
+            mSelection.clear();
+        RowsReplaced();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void MidiAssignmentResultList::ChangeRowParameter(int row, std::int32_t paramId)
+{
+    if (mManager == nullptr || row < 0 || row >= GetNumRows())
+        return;
+    const MidiAssignmentRow& clicked = mRows[static_cast<std::size_t>(row)];
+    const std::int32_t oldParam = clicked.mParamId;
+    const std::int32_t controller = clicked.mController;
+    const std::int32_t channel = clicked.mChannel;
+    const bool fallback = mStyle.mControllerEditMode;
+    const auto shown = std::find_if(mRows.begin(), mRows.end(),
+                                    [paramId](const MidiAssignmentRow& r) { return r.mParamId == paramId; });
+    if (shown != mRows.end())
+    {
+        // One row per parameter: the parameter's other row goes.
+        mManager->SetMIDICCAssigned(paramId, -1, channel, fallback, false);
+        const auto again = std::find_if(mRows.begin(), mRows.end(),
+                                        [paramId](const MidiAssignmentRow& r) { return r.mParamId == paramId; });
+        if (again != mRows.end())
+            mRows.erase(again);
+        mSelection.clear();
+    }
+    else
+    {
+        // The row takes the parameter now: the assignment's notice then refreshes it in place.
+        // Its sliders show the old parameter's values: they go with it.
+        MidiAssignmentRow& target = mRows[static_cast<std::size_t>(row)];
+        target.mMinSlider.reset();
+        target.mMaxSlider.reset();
+        MakeParameter(target, paramId);
+    }
+    if (oldParam >= 0 && oldParam != paramId)
+        mManager->SetMIDICCAssigned(oldParam, -1, channel, fallback, false);
+    mManager->SetMIDICCAssigned(paramId, controller, channel, fallback, false);
+    RowsReplaced();
+}
+
+void MidiAssignmentResultList::DeleteSelectedRows()
+{
+    OnListDeleteRequested(mSelection);
+}
+
+void MidiAssignmentResultList::mouseUp(const juce::MouseEvent& event)
+{
+    const int row = RowAt(event.y);
+    const bool keep = event.mods.isPopupMenu() && row >= 0 && IsRowSelected(row);
+    const bool frozen = mSelectionFrozen;
+    if (keep)
+        mSelectionFrozen = true;
+    ResultList::mouseUp(event);
+    mSelectionFrozen = frozen;
+}
+
+bool MidiAssignmentResultList::keyPressed(const juce::KeyPress& key)
+{
+    const int code = key.getKeyCode();
+    if (code == juce::KeyPress::escapeKey)
+    {
+        mSelection.clear();
+        NotifySelectionChanged(mSelection);
+        repaint();
+    }
+    else if ((code == 'A' || code == 'a') && key.getModifiers().isCommandDown())
+    {
+        std::vector<int> all;
+        for (int i = 0; i < GetNumRows(); ++i)
+            all.push_back(i);
+        SetSelection(all, false);
+        repaint();
+        return true;
+    }
+    else if ((code == juce::KeyPress::deleteKey || code == 63272) && mStyle.mControllerEditMode)
+        return true;
+    return ResultList::keyPressed(key);
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -6,13 +6,16 @@
 // row) and the configuration's changes. In controller edit mode it shows the
 // editable cells of the hardware controller's fallback configuration.
 
+#include "DeclarativeUI/ISmartComponentListener.h"
 #include "Midi/IMidiConfigAccess.h"
 #include "widgets/lists/MidiAssignmentEditors.h"
 #include "widgets/lists/ResultList.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -23,6 +26,7 @@ class IMidiAssignmentLayout;
 class IParameterController;
 class IParameterControllerGenerator;
 } // namespace DeclarativeUI
+class Button;
 
 /** One row: the parameter of a cell and, when the row has a controller, its four editors. */
 struct MidiAssignmentRow
@@ -52,9 +56,28 @@ struct MidiAssignmentRow
 class MidiAssignmentResultList : public ResultList,
                                  public SRows<MidiAssignmentRow>,
                                  public IMidiConfigAccess::IListener,
-                                 public ResultList::IListener
+                                 public ResultList::IListener,
+                                 public DeclarativeUI::ISmartComponentListener
 {
 public:
+    /** The items of a row's menu (a right or Ctrl click on the row). */
+    enum RowMenuItem
+    {
+        kAbsolute = 1,
+        kRelative = 2,
+        kDelete = 3,
+        kChangeParameter = 4
+    };
+    struct RowMenuEntry
+    {
+        int mId = 0;
+        std::string mText;
+        bool mEnabled = true;
+        bool mTicked = false;
+    };
+    /** The name of the button through which a parameter to learn is chosen from a menu. */
+    static constexpr const char* kAssignFromListButton = "Midi Assign From List";
+
     struct Style
     {
         int mSliderMargin = 2;
@@ -93,6 +116,31 @@ public:
     /** The Delete key: each selected row's assignment goes, last row first. */
     void OnListDeleteRequested(const std::vector<int>& rows) override;
 
+    /** Finds "Midi Assign From List" (it must be a button) and listens to its clicks. */
+    void InitAfterAllGUILoaded(DeclarativeUI::SShared& shared) override;
+    void OnClick(DeclarativeUI::SmartComponent* component) override;
+    void OnComponentDeleted(DeclarativeUI::SmartComponent* component) override;
+    /** A right or Ctrl click on a row opens the row's menu. */
+    void OnRowClicked(int kind, int row, int x, juce::ModifierKeys modifiers) override;
+    /** A right click on a selected row keeps the selection, so its menu acts on every selected row. */
+    void mouseUp(const juce::MouseEvent& event) override;
+    /** Escape clears the selection; Command-A selects every row. */
+    bool keyPressed(const juce::KeyPress& key) override;
+
+    /** The row's menu as it would open now. */
+    std::vector<RowMenuEntry> RowMenu(int row) const;
+    /** What choosing the item of the row's menu does. */
+    void RunRowMenuAction(int id, int row);
+    /** The learnable parameters a menu offers, id and name, in the plug-in's order. */
+    std::vector<std::pair<std::int32_t, std::string>> ParameterMenu() const;
+    /** "Midi Assign From List": the parameter chosen from the menu becomes the one to learn. */
+    void AssignFromList();
+    /** The row whose menu is open (-1: none), and whether a parameter menu waits for its choice. */
+    int GetOpenRowMenu() const { return mOpenRowMenu; }
+    bool IsParameterMenuOpen() const { return static_cast<bool>(mParameterChoice); }
+    /** Answers the open parameter menu (what choosing the parameter's item does). */
+    void ChooseFromParameterMenu(std::int32_t paramId);
+
     /** Timer 2 applies a waiting row update; the others are the list's. */
     void timerCallback(int timerId) override;
     void LayoutChildren() override;
@@ -110,6 +158,11 @@ private:
     void ApplyRangeChange(std::int32_t controller, std::int32_t channel, float minimum, float maximum);
     int FindRow(std::int32_t controller, std::int32_t channel) const;
     void ScrollToRow(int row);
+    /** Opens the parameter menu; `chosen` runs with the parameter picked. */
+    void ChooseParameterFromMenu(std::function<void(std::int32_t)> chosen);
+    /** "Change Parameter" on a row: the row's cell is given to another parameter. */
+    void ChangeRowParameter(int row, std::int32_t paramId);
+    void DeleteSelectedRows();
 
     IMidiConfigAccess* mManager;
     DeclarativeUI::IParameterControllerGenerator* mGenerator;
@@ -122,5 +175,8 @@ private:
     std::int32_t mPendingCC = -1;
     int mPendingIndex = -1;
     bool mInRowClick = false;
+    Button* mAssignFromListButton = nullptr;
+    int mOpenRowMenu = -1;
+    std::function<void(std::int32_t)> mParameterChoice;
 };
 } // namespace Quilvane::JuceQuilvaneLib

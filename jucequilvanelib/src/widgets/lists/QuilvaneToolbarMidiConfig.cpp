@@ -1,6 +1,8 @@
 #include "widgets/lists/QuilvaneToolbarMidiConfig.h"
 
 #include "DeclarativeUI/BuilderServices.h"
+#include "CException.h"
+#include "DeclarativeUI/IMessagePopup.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/FileChoosers.h"
 #include "Utils/SShared.h"
@@ -57,6 +59,15 @@ void QuilvaneToolbarMidiConfig::InitAfterAllGUILoaded(DeclarativeUI::SShared& sh
     for (DeclarativeUI::SmartComponent* button : {mOkButton, mCancelButton})
         if (button != nullptr)
             button->AddListener(this);
+    mNameLabel = dynamic_cast<SmartComponent*>(mSavePopup->FindChild("Save MidiConfig Name Label", true));
+    if (mNameLabel != nullptr)
+    {
+        mDefaultNameLabelText = mNameLabel->GetText();
+        mNameLabel->setVisible(!mDefaultNameLabelText.empty());
+    }
+    mMessagePopup = dynamic_cast<IMessagePopup*>(DeclarativeUI::GetRequiredComponent(shared, "MessagePopup", "", ""));
+    if (mMessagePopup == nullptr)
+        throw CException("Mandatory component MessagePopup has wrong type.", "GetRequiredComponentAs", 167);
     UpdateConfigNameLabel();
 }
 
@@ -72,7 +83,10 @@ void QuilvaneToolbarMidiConfig::OnComponentDeleted(DeclarativeUI::SmartComponent
     {
         mSavePopup = nullptr;
         mNameEditor = nullptr;
+        mNameLabel = nullptr;
     }
+    if (component == mNameLabel)
+        mNameLabel = nullptr;
 }
 
 void QuilvaneToolbarMidiConfig::UpdateConfigNameLabel()
@@ -142,7 +156,7 @@ void QuilvaneToolbarMidiConfig::RunMenuAction(int id)
         mManager->SaveCurrentConfig();
         break;
     case MidiConfigMenuEntry::kDelete:
-        mManager->DeleteConfig(mManager->GetCurrentConfigName());
+        AskDeleteCurrentConfig();
         break;
     case MidiConfigMenuEntry::kSetDefault:
         mManager->SetDefaultUserConfigName(mManager->GetCurrentConfigName());
@@ -151,13 +165,16 @@ void QuilvaneToolbarMidiConfig::RunMenuAction(int id)
         mManager->SetDefaultUserConfigName("");
         break;
     case MidiConfigMenuEntry::kImport:
-        ImportConfigFile();
+        UnlessUnsaved([this] { ImportConfigFile(); });
         break;
     case MidiConfigMenuEntry::kExport:
         ExportCurrentConfigFile();
         break;
     default:
-        mManager->SelectConfig(entry.mConfigName, entry.mFactory);
+        UnlessUnsaved([this, name = entry.mConfigName, factory = entry.mFactory] {
+            mManager->SelectConfig(name, factory);
+            UpdateConfigNameLabel();
+        });
         break;
     }
     UpdateConfigNameLabel();
@@ -167,6 +184,11 @@ void QuilvaneToolbarMidiConfig::OpenSavePopup()
 {
     if (mSavePopup == nullptr || mNameEditor == nullptr)
         return;
+    if (mNameLabel != nullptr)
+    {
+        mNameLabel->SetText(mDefaultNameLabelText);
+        mNameLabel->setVisible(!mDefaultNameLabelText.empty());
+    }
     mNameEditor->SetTextBoxText(mManager->GetCurrentConfigName());
     mSavePopup->setVisible(true);
     mSavePopup->toFront(false);
@@ -186,10 +208,115 @@ void QuilvaneToolbarMidiConfig::SaveCurrentConfig_Ok()
         return;
     const std::string name = mNameEditor->GetText();
     if (name.empty())
+    {
+        // The popup stays open with a hint.
+        if (mNameLabel != nullptr)
+        {
+            mNameLabel->SetText("Please enter a name for this config");
+            mNameLabel->setVisible(true);
+        }
+        mNameEditor->grabKeyboardFocus();
         return;
+    }
+    if (mMessagePopup != nullptr && mManager->HasUserConfig(name))
+    {
+        juce::Component::SafePointer<QuilvaneToolbarMidiConfig> alive(this);
+        mMessagePopup->SetType(IMessagePopup::kSave);
+        mMessagePopup->SetTitle("Save Current Config As... ");
+        mMessagePopup->SetMessage("This config name is already in use. Overwrite ?");
+        mMessagePopup->SetButton(
+            0, "Overwrite",
+            [alive, name] {
+                if (alive != nullptr)
+                {
+                    alive->HideSavePopup();
+                    alive->SaveAs(name);
+                }
+                return true;
+            },
+            true);
+        mMessagePopup->SetButton(
+            1, "Cancel",
+            [alive] {
+                if (alive != nullptr && alive->mNameEditor != nullptr)
+                    alive->mNameEditor->grabKeyboardFocus();
+                return true;
+            },
+            true);
+        mMessagePopup->Show();
+        return;
+    }
     HideSavePopup();
+    SaveAs(name);
+}
+
+void QuilvaneToolbarMidiConfig::SaveAs(const std::string& name)
+{
     mManager->SaveCurrentConfigAs(name.substr(0, 127));
     UpdateConfigNameLabel();
+}
+
+void QuilvaneToolbarMidiConfig::AskDeleteCurrentConfig()
+{
+    const std::string name = mManager->GetCurrentConfigName();
+    if (mMessagePopup == nullptr)
+        return;
+    juce::Component::SafePointer<QuilvaneToolbarMidiConfig> alive(this);
+    mMessagePopup->SetType(IMessagePopup::kDelete);
+    mMessagePopup->SetTitle("Delete Current Config");
+    mMessagePopup->SetMessage("Are you sure you want to delete this config?");
+    mMessagePopup->SetButton(
+        0, "Ok",
+        [alive, name] {
+            if (alive != nullptr && alive->mManager != nullptr)
+            {
+                alive->mManager->DeleteConfig(name);
+                alive->UpdateConfigNameLabel();
+            }
+            return true;
+        },
+        true);
+    mMessagePopup->SetButton(1, "Cancel", {}, true);
+    mMessagePopup->Show();
+}
+
+void QuilvaneToolbarMidiConfig::UnlessUnsaved(std::function<void()> action)
+{
+    if (mManager->IsCurrentConfigModified())
+        OpenWarningMidiConfigNotSaved(std::move(action));
+    else
+        action();
+}
+
+void QuilvaneToolbarMidiConfig::OpenWarningMidiConfigNotSaved(std::function<void()> discard)
+{
+    if (mMessagePopup == nullptr)
+        return;
+    juce::Component::SafePointer<QuilvaneToolbarMidiConfig> alive(this);
+    mMessagePopup->SetType(IMessagePopup::kWarning);
+    mMessagePopup->SetMessage("Unsaved changes on the current MIDI config will be lost. "
+                              "Would you like to save your current MIDI config?");
+    mMessagePopup->SetButton(2, "Cancel", {}, true);
+    mMessagePopup->SetButton(
+        1, "Discard",
+        [alive, discard = std::move(discard)] {
+            // The action runs once the warning has closed.
+            juce::MessageManager::callAsync([alive, discard] {
+                if (alive != nullptr)
+                    discard();
+            });
+            return true;
+        },
+        true);
+    mMessagePopup->SetButton(
+        0, "Save As",
+        [alive] {
+            if (alive != nullptr)
+                alive->OpenSavePopup();
+            return true;
+        },
+        true);
+    mMessagePopup->Show();
 }
 
 void QuilvaneToolbarMidiConfig::ImportConfigFile()

@@ -12,12 +12,14 @@
 
 #include <rapidxml/rapidxml.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace Quilvane::JuceQuilvaneLib
 {
+class IMessagePopup;
 class TextBox;
 
 namespace DeclarativeUI
@@ -57,15 +59,25 @@ public:
     void RunMenuAction(int id);
     /** The save popup's Ok: saves under the typed name (not empty). */
     void SaveCurrentConfig_Ok();
+    /** Warns that the unsaved changes of the current configuration would be lost: "Discard"
+        runs `discard` once the warning has closed, "Save As" opens the save popup instead,
+        "Cancel" only closes. Without the message popup nothing happens. */
+    void OpenWarningMidiConfigNotSaved(std::function<void()> discard);
     void ImportConfigFile();
     void ExportCurrentConfigFile();
     void UpdateConfigNameLabel();
 
     DeclarativeUI::SmartComponent* GetConfigNameLabel() const { return mConfigNameLabel; }
+    IMessagePopup* GetMessagePopup() const { return mMessagePopup; }
 
 private:
     void OpenSavePopup();
     void HideSavePopup();
+    /** Runs `action` at once, or after the unsaved-changes warning when the current
+        configuration has changes not saved. */
+    void UnlessUnsaved(std::function<void()> action);
+    void AskDeleteCurrentConfig();
+    void SaveAs(const std::string& name);
 
     IMidiConfigAccess* mManager;
     std::string mFileExtension;
@@ -75,6 +87,9 @@ private:
     DeclarativeUI::SmartComponent* mOkButton = nullptr;
     DeclarativeUI::SmartComponent* mCancelButton = nullptr;
     TextBox* mNameEditor = nullptr;
+    DeclarativeUI::SmartComponent* mNameLabel = nullptr;
+    std::string mDefaultNameLabelText;
+    IMessagePopup* mMessagePopup = nullptr;
     /** The entries of the menu last opened, for its answer. */
     std::vector<MidiConfigMenuEntry> mOpenMenu;
     juce::File mLastExportDirectory;
