@@ -185,3 +185,41 @@ TEST_F(PlaylistLivePanelTest, APanelDestroyedWithItsFollowStepQueuedIsLeftAlone)
     RunPosted();
     EXPECT_EQ(Playlists().GetCurrentPosition(), 1);
 }
+
+TEST_F(PlaylistLivePanelTest, ThePlaylistMenuLoadsTheChosenPlaylistsFirstPreset)
+{
+    std::string name = "Set";
+    std::string error;
+    ASSERT_TRUE(Playlists().CreatePlaylist(name, error, false, {PathOf("Amber Lead"), PathOf("Deep Sub")})) << error;
+    StartAt(2);
+    const std::vector<std::string> names = Playlists().GetPlaylistNames();
+    const auto item = [&names](const std::string& playlist) {
+        return static_cast<int>(std::find(names.begin(), names.end(), playlist) - names.begin()) + 1;
+    };
+    ASSERT_EQ(names.size(), 2u);
+    // A click on the menu button opens the menu; dismissing it changes nothing.
+    ClickOn(*Built<ui::SmartComponent>("Stage Choose Playlist Menu Button"));
+    RunPosted();
+    juce::PopupMenu::dismissAllActiveMenus();
+    RunPosted();
+    EXPECT_EQ(Playlists().GetCurrentPlaylistName(), "Gig");
+    EXPECT_EQ(Playlists().GetCurrentPosition(), 2);
+    EXPECT_TRUE(mManager.mLoads.empty());
+    // The open playlist chosen again, or an item past the list: nothing.
+    for (const int chosen : {item("Gig"), static_cast<int>(names.size()) + 1, 0})
+    {
+        Panel().TakePlaylistMenuResult(chosen);
+        RunPosted();
+        EXPECT_EQ(Playlists().GetCurrentPlaylistName(), "Gig") << chosen;
+        EXPECT_TRUE(mManager.mLoads.empty()) << chosen;
+    }
+    // Another playlist: it opens and its first preset's copy loads; the panel shows its song.
+    Panel().TakePlaylistMenuResult(item("Set"));
+    RunPosted();
+    EXPECT_EQ(Playlists().GetCurrentPlaylistName(), "Set");
+    EXPECT_EQ(Playlists().GetCurrentPosition(), 1);
+    EXPECT_EQ(mManager.mLoads, std::vector<std::string>{CopyAt(1)});
+    EXPECT_NE(CopyAt(1).find("/Set/"), std::string::npos) << CopyAt(1);
+    EXPECT_EQ(Panel().GetDisplayedSong(), 0);
+    EXPECT_EQ(RowTexts(Presets().GetRows()), (std::vector<std::string>{"Amber Lead", "Deep Sub"}));
+}

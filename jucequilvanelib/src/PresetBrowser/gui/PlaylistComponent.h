@@ -56,7 +56,8 @@ class PresetsDetailComponent : public PlaylistRowButton
 public:
     using PlaylistRowButton::PlaylistRowButton;
     bool IsSong() const override { return false; }
-    void PaintBackground(juce::Graphics& g) override;
+    /** The button's look, then the number and the name over it. */
+    void paint(juce::Graphics& g) override;
 
     PlaylistRow mEntry;
     std::int32_t mPresetIndex = -1;
