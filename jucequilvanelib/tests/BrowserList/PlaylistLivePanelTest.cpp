@@ -158,6 +158,14 @@ TEST_F(PlaylistLivePanelTest, TheListsFollowTheCurrentPresetAndAreDrawnLarge)
     EXPECT_NE(songs.getPixelAt(2, 2), juce::Colour(0xFFE0A020u));
     const juce::Image presets = Snapshot(Presets());
     EXPECT_EQ(presets.getPixelAt(2, 2), juce::Colour(0xFF20A0E0u));
+    // The selected position in the displayed song is marked with the hover colour under its text.
+    const juce::Colour plain = presets.getPixelAt(2, 52);
+    Panel().SelectOnly(6);
+    const juce::Image marked = Snapshot(Presets());
+    EXPECT_EQ(marked.getPixelAt(2, 52), juce::Colour(0xFF606060u));
+    EXPECT_EQ(marked.getPixelAt(2, 2), juce::Colour(0xFF20A0E0u));
+    Panel().SelectOnly(5);
+    EXPECT_EQ(Snapshot(Presets()).getPixelAt(2, 52), plain);
     // A click on the first song's row displays it and loads its first preset.
     ClickOn(*Panel().GetSongRows()[0]);
     RunPosted();
