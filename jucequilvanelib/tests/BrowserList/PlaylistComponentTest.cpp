@@ -211,6 +211,11 @@ TEST_F(PlaylistComponentTest, ClicksSelectAsShiftAndCtrlSayAndAPlainClickLoads)
     };
     EXPECT_GT(inked(*rows[5], 0, 40), 5) << "no number";
     EXPECT_GT(inked(*rows[5], 50, 95), 10) << "no name";
+    ASSERT_FALSE(entries[5].typeName.empty());
+    EXPECT_EQ(entries[5].typeName, Sql("SELECT t.name FROM Preset_Id p JOIN Types_V2 t ON t.key_id = p.type_v2 "
+                                       "WHERE p.file_path = '" +
+                                       PathOf("Night Pad") + "'"));
+    EXPECT_GT(inked(*rows[5], 100, 145), 10) << "no type";
     EXPECT_EQ(Built<ui::SmartComponent>("Editor Current Playlist Name")->GetText(), "Gig");
     EXPECT_EQ(
         Built<ui::SmartComponent>("Editor Current Playlist Info")->GetText().rfind("2 Songs - Last updated on ", 0),

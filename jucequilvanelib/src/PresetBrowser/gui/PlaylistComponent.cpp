@@ -79,6 +79,8 @@ void PresetsDetailComponent::paint(juce::Graphics& g)
     g.setFont(nameFont);
     g.setColour(mReadOnly ? mGreyColour : text.GetColour());
     g.drawText(juce::String(mEntry.name), margin + numberWidth, 0, third, height, justification, false);
+    g.setColour(mGreyColour);
+    g.drawText(juce::String(mEntry.typeName), margin + numberWidth + third, 0, third, height, justification, false);
 }
 
 std::unique_ptr<DeclarativeUI::SmartComponent> PlaylistComponent::Create(const rapidxml::xml_node<>* element,

@@ -50,7 +50,7 @@ public:
     std::string mSongName;
 };
 
-/** A preset's row: its number in the song, its name (italic and grey when read-only). */
+/** A preset's row: its number in the song, its name (italic and grey when read-only) and its type. */
 class PresetsDetailComponent : public PlaylistRowButton
 {
 public:
