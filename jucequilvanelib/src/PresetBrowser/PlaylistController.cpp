@@ -162,14 +162,15 @@ void PlaylistController::BuildRows()
         if (song.size() < 2)
             continue;
         mSongs.push_back(song[1]);
-        mRows.push_back({true, song[1], std::string(), std::string()});
+        mRows.push_back({true, song[1], std::string(), std::string(), std::string()});
         TextRows presets;
-        database.ExecuteBound("SELECT pi.name, pi.file_path, pp.uuid FROM Playlist_Presets pp JOIN Preset_Id pi ON "
-                              "pi.key_id = pp.preset_key WHERE pp.song_key = ? ORDER BY pp.idx",
+        database.ExecuteBound("SELECT pi.name, pi.file_path, pp.uuid, COALESCE(t.name, '') FROM Playlist_Presets pp "
+                              "JOIN Preset_Id pi ON pi.key_id = pp.preset_key LEFT JOIN Types_V2 t ON t.key_id = "
+                              "pi.type_v2 WHERE pp.song_key = ? ORDER BY pp.idx",
                               {static_cast<std::int64_t>(std::atoll(song[0].c_str()))}, ReadTextRows, &presets);
         for (const auto& preset : presets)
-            if (preset.size() >= 3)
-                mRows.push_back({false, preset[0], preset[1], preset[2]});
+            if (preset.size() >= 4)
+                mRows.push_back({false, preset[0], preset[1], preset[2], preset[3]});
     }
 }
 

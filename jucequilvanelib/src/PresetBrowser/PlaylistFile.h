@@ -58,6 +58,8 @@ struct PlaylistRow
     std::string path;
     /** The entry's identifier (empty on a song heading). */
     std::string uuid;
+    /** The preset's type, as the browser names it (empty when it has none). */
+    std::string typeName;
 };
 
 class PlaylistFile : public JsonFile<JsonData::Playlist>

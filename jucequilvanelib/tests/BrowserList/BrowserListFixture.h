@@ -233,8 +233,10 @@ protected:
         return count;
     }
 
-    /** A press and release in the middle of the component through the window. */
-    void ClickOn(juce::Component& component, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    /** A press and release in the middle of the component through the window, the button held
+        `holdMs` (the toolkit's own click test refuses presses held over 300 ms). */
+    void ClickOn(juce::Component& component, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
+                 int holdMs = 20)
     {
         juce::ComponentPeer& peer = *mRoot->getPeer();
         const juce::Point<float> centre =
@@ -246,7 +248,7 @@ protected:
         peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, centre, mods,
                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                               mTime);
-        mTime += 20;
+        mTime += holdMs;
         peer.handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, centre, mods.withoutMouseButtons(),
                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                               mTime);

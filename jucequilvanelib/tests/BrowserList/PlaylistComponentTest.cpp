@@ -38,7 +38,7 @@ std::string EditorXml()
                 text-color="FFE0E0E0" text-color-hover="FF40FF40" bg-color="FF303030"/>
               <zoomablecomponent title="Editor Zoomable" x="0" y="0" w="200" h="300" attached_comp="Editor">
                 <playlistcomponent title="Editor" x="0" y="0" w="200" h="10" item-h="20"
-                  item-active-color="FF2050A0" text-color-grey="FFA0A0A0"/></zoomablecomponent>
+                  item-active-color="FF2050A0" text-color="FFF0F0F0" text-color-grey="FFA0A0A0"/></zoomablecomponent>
               <label title="Editor Current Playlist Name" x="210" y="40" w="100" h="20"/>
               <label title="Editor Current Playlist Info" x="210" y="60" w="180" h="20"/>
               </presetbrowser>)";
@@ -172,6 +172,7 @@ TEST_F(PlaylistComponentTest, ClicksSelectAsShiftAndCtrlSayAndAPlainClickLoads)
         juce::ModifierKeys mods;
         std::set<int> selection;
         int kind;
+        int holdMs = 20;
     };
     const std::vector<Step> steps = {
         {1, juce::ModifierKeys::leftButtonModifier, {1}, 1},
@@ -179,11 +180,13 @@ TEST_F(PlaylistComponentTest, ClicksSelectAsShiftAndCtrlSayAndAPlainClickLoads)
         {2, ctrl, {1, 3, 5, 6}, 1},
         {4, ctrl, {4}, 2}, // another kind starts a new selection
         {4, ctrl, {}, 0},
-        {6, shift, {6}, 1}, // no anchor: a plain click
+        {6, shift, {6}, 1},                                       // no anchor: a plain click
+        {2, juce::ModifierKeys::leftButtonModifier, {2}, 1, 900}, // a press held long still clicks
+        {6, juce::ModifierKeys::leftButtonModifier, {6}, 1},
     };
     for (const Step& step : steps)
     {
-        ClickOn(*rows[static_cast<std::size_t>(step.row)], step.mods);
+        ClickOn(*rows[static_cast<std::size_t>(step.row)], step.mods, step.holdMs);
         SCOPED_TRACE(step.row);
         EXPECT_EQ(Editor().GetSelection(), step.selection);
         EXPECT_EQ(Editor().GetSelectionKind(), step.kind);
@@ -191,11 +194,28 @@ TEST_F(PlaylistComponentTest, ClicksSelectAsShiftAndCtrlSayAndAPlainClickLoads)
     // The plain clicks loaded their presets (the playlist's own copies); the selected row is drawn
     // in the active colour.
     const auto entries = Playlists().GetEntries();
-    EXPECT_EQ(mManager.mLoads, (std::vector<std::string>{entries[1].path, entries[6].path}));
+    EXPECT_EQ(mManager.mLoads,
+              (std::vector<std::string>{entries[1].path, entries[6].path, entries[2].path, entries[6].path}));
     EXPECT_EQ(Playlists().GetCurrentPosition(), 6);
     const juce::Image image = Snapshot(Editor());
     EXPECT_EQ(image.getPixelAt(2, rows[6]->getY() + 2), juce::Colour(0xFF2050A0u));
     EXPECT_NE(image.getPixelAt(2, rows[5]->getY() + 2), juce::Colour(0xFF2050A0u));
+    // A preset row draws its number and its name over the row's look.
+    const auto inked = [&image](const juce::Component& row, int x0, int x1) {
+        const juce::Colour ground = image.getPixelAt(row.getWidth() - 2, row.getY() + 1);
+        int count = 0;
+        for (int y = row.getY(); y < row.getBottom(); ++y)
+            for (int x = x0; x < x1; ++x)
+                count += image.getPixelAt(x, y) != ground ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT(inked(*rows[5], 0, 40), 5) << "no number";
+    EXPECT_GT(inked(*rows[5], 50, 95), 10) << "no name";
+    ASSERT_FALSE(entries[5].typeName.empty());
+    EXPECT_EQ(entries[5].typeName, Sql("SELECT t.name FROM Preset_Id p JOIN Types_V2 t ON t.key_id = p.type_v2 "
+                                       "WHERE p.file_path = '" +
+                                       PathOf("Night Pad") + "'"));
+    EXPECT_GT(inked(*rows[5], 100, 145), 10) << "no type";
     EXPECT_EQ(Built<ui::SmartComponent>("Editor Current Playlist Name")->GetText(), "Gig");
     EXPECT_EQ(
         Built<ui::SmartComponent>("Editor Current Playlist Info")->GetText().rfind("2 Songs - Last updated on ", 0),

@@ -158,6 +158,14 @@ TEST_F(PlaylistLivePanelTest, TheListsFollowTheCurrentPresetAndAreDrawnLarge)
     EXPECT_NE(songs.getPixelAt(2, 2), juce::Colour(0xFFE0A020u));
     const juce::Image presets = Snapshot(Presets());
     EXPECT_EQ(presets.getPixelAt(2, 2), juce::Colour(0xFF20A0E0u));
+    // The selected position in the displayed song is marked with the hover colour under its text.
+    const juce::Colour plain = presets.getPixelAt(2, 52);
+    Panel().SelectOnly(6);
+    const juce::Image marked = Snapshot(Presets());
+    EXPECT_EQ(marked.getPixelAt(2, 52), juce::Colour(0xFF606060u));
+    EXPECT_EQ(marked.getPixelAt(2, 2), juce::Colour(0xFF20A0E0u));
+    Panel().SelectOnly(5);
+    EXPECT_EQ(Snapshot(Presets()).getPixelAt(2, 52), plain);
     // A click on the first song's row displays it and loads its first preset.
     ClickOn(*Panel().GetSongRows()[0]);
     RunPosted();
@@ -184,4 +192,42 @@ TEST_F(PlaylistLivePanelTest, APanelDestroyedWithItsFollowStepQueuedIsLeftAlone)
     Playlists().SelectEntry(1, false);
     RunPosted();
     EXPECT_EQ(Playlists().GetCurrentPosition(), 1);
+}
+
+TEST_F(PlaylistLivePanelTest, ThePlaylistMenuLoadsTheChosenPlaylistsFirstPreset)
+{
+    std::string name = "Set";
+    std::string error;
+    ASSERT_TRUE(Playlists().CreatePlaylist(name, error, false, {PathOf("Amber Lead"), PathOf("Deep Sub")})) << error;
+    StartAt(2);
+    const std::vector<std::string> names = Playlists().GetPlaylistNames();
+    const auto item = [&names](const std::string& playlist) {
+        return static_cast<int>(std::find(names.begin(), names.end(), playlist) - names.begin()) + 1;
+    };
+    ASSERT_EQ(names.size(), 2u);
+    // A click on the menu button opens the menu; dismissing it changes nothing.
+    ClickOn(*Built<ui::SmartComponent>("Stage Choose Playlist Menu Button"));
+    RunPosted();
+    juce::PopupMenu::dismissAllActiveMenus();
+    RunPosted();
+    EXPECT_EQ(Playlists().GetCurrentPlaylistName(), "Gig");
+    EXPECT_EQ(Playlists().GetCurrentPosition(), 2);
+    EXPECT_TRUE(mManager.mLoads.empty());
+    // The open playlist chosen again, or an item past the list: nothing.
+    for (const int chosen : {item("Gig"), static_cast<int>(names.size()) + 1, 0})
+    {
+        Panel().TakePlaylistMenuResult(chosen);
+        RunPosted();
+        EXPECT_EQ(Playlists().GetCurrentPlaylistName(), "Gig") << chosen;
+        EXPECT_TRUE(mManager.mLoads.empty()) << chosen;
+    }
+    // Another playlist: it opens and its first preset's copy loads; the panel shows its song.
+    Panel().TakePlaylistMenuResult(item("Set"));
+    RunPosted();
+    EXPECT_EQ(Playlists().GetCurrentPlaylistName(), "Set");
+    EXPECT_EQ(Playlists().GetCurrentPosition(), 1);
+    EXPECT_EQ(mManager.mLoads, std::vector<std::string>{CopyAt(1)});
+    EXPECT_NE(CopyAt(1).find("/Set/"), std::string::npos) << CopyAt(1);
+    EXPECT_EQ(Panel().GetDisplayedSong(), 0);
+    EXPECT_EQ(RowTexts(Presets().GetRows()), (std::vector<std::string>{"Amber Lead", "Deep Sub"}));
 }

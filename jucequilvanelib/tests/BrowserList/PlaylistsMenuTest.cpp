@@ -125,6 +125,11 @@ TEST_F(PlaylistsMenuTest, AClickOpensThePlaylistAndItsRowIsDrawnOn)
     EXPECT_FALSE(Menu().IsRowSelected(1));
     ClickOn(*Menu().GetRows()[1]);
     EXPECT_EQ(Menu().GetHighlightedRow(), -1);
+    // A press held long, as a slow hand or a busy editor makes it, opens the row as well.
+    ClickOn(*Menu().GetRows()[0], juce::ModifierKeys::leftButtonModifier, 900);
+    RunPosted();
+    EXPECT_EQ(Playlists().GetCurrentPlaylistName(), "Gig");
+    EXPECT_TRUE(Menu().IsRowSelected(0));
 }
 
 TEST_F(PlaylistsMenuTest, DeletingTheOpenPlaylistSendsTheBrowserBackToAllSounds)

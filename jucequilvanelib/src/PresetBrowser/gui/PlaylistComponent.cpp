@@ -3,6 +3,7 @@
 #include "CException.h"
 #include "CLog.h"
 #include "DeclarativeUI/BuilderServices.h"
+#include "DeclarativeUI/ClickRelease.h"
 #include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/IMessagePopup.h"
 #include "DeclarativeUI/ITextInputPopup.h"
@@ -55,13 +56,14 @@ void PlaylistRowButton::mouseDown(const juce::MouseEvent& event)
 void PlaylistRowButton::mouseUp(const juce::MouseEvent& event)
 {
     mMods = event.mods;
-    mMoved = event.mouseWasDraggedSinceMouseDown();
+    // A press held long is still a click; only a pointer that moved away is not.
+    mMoved = !DeclarativeUI::IsClickRelease(event);
     Button::mouseUp(event);
 }
 
-void PresetsDetailComponent::PaintBackground(juce::Graphics& g)
+void PresetsDetailComponent::paint(juce::Graphics& g)
 {
-    SmartComponent::PaintBackground(g);
+    Button::paint(g);
     const TextDrawable& text = ADrawable::GetTextPart();
     const juce::Font font = text.GetFont();
     const int margin = static_cast<int>(text.GetPartRect().getX());
@@ -77,6 +79,8 @@ void PresetsDetailComponent::PaintBackground(juce::Graphics& g)
     g.setFont(nameFont);
     g.setColour(mReadOnly ? mGreyColour : text.GetColour());
     g.drawText(juce::String(mEntry.name), margin + numberWidth, 0, third, height, justification, false);
+    g.setColour(mGreyColour);
+    g.drawText(juce::String(mEntry.typeName), margin + numberWidth + third, 0, third, height, justification, false);
 }
 
 std::unique_ptr<DeclarativeUI::SmartComponent> PlaylistComponent::Create(const rapidxml::xml_node<>* element,

@@ -50,13 +50,14 @@ public:
     std::string mSongName;
 };
 
-/** A preset's row: its number in the song, its name (italic and grey when read-only). */
+/** A preset's row: its number in the song, its name (italic and grey when read-only) and its type. */
 class PresetsDetailComponent : public PlaylistRowButton
 {
 public:
     using PlaylistRowButton::PlaylistRowButton;
     bool IsSong() const override { return false; }
-    void PaintBackground(juce::Graphics& g) override;
+    /** The button's look, then the number and the name over it. */
+    void paint(juce::Graphics& g) override;
 
     PlaylistRow mEntry;
     std::int32_t mPresetIndex = -1;

@@ -122,11 +122,11 @@ void PlaylistLiveItemStyle::Apply(Button& row, float scale) const
     row.SetTextX(static_cast<float>(mTextX) * scale);
 }
 
-void PresetLiveComponent::PaintBackground(juce::Graphics& g)
+void PresetLiveComponent::paint(juce::Graphics& g)
 {
-    Button::PaintBackground(g);
     if (mMark)
         g.fillAll(*mMark);
+    Button::paint(g);
 }
 
 // ---------------------------------------------------------------------------

@@ -66,7 +66,8 @@ class PresetLiveComponent : public Button
 {
 public:
     explicit PresetLiveComponent(const std::string& name) : Button(name, false) {}
-    void PaintBackground(juce::Graphics& g) override;
+    /** The mark under the button's look (an off row's background is clear). */
+    void paint(juce::Graphics& g) override;
     bool hitTest(int x, int y) override { return juce::Component::hitTest(x, y); }
 
     std::int32_t mSongIndex = -1;

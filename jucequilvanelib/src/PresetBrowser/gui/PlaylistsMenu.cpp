@@ -4,6 +4,7 @@
 #include "DeclarativeUI/IMessagePopup.h"
 #include "DeclarativeUI/ITextInputPopup.h"
 #include "DeclarativeUI/BuilderServices.h"
+#include "DeclarativeUI/ClickRelease.h"
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/gui/PresetsResultListDragSource.h"
@@ -32,7 +33,8 @@ enum RowMenuItem
 void PlaylistDetailComponent::mouseUp(const juce::MouseEvent& event)
 {
     mPopupClick = event.mods.isPopupMenu();
-    mMoved = event.mouseWasDraggedSinceMouseDown();
+    // A press held long is still a click; only a pointer that moved away is not.
+    mMoved = !DeclarativeUI::IsClickRelease(event);
     Button::mouseUp(event);
 }
 
