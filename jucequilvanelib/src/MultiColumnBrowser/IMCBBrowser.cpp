@@ -6,6 +6,7 @@
 #include "MultiColumnBrowser/MCBBrowserListContainer.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
+#include "widgets/layout/Flex.h"
 #include "widgets/layout/ZoomableComponent.h"
 
 #include <algorithm>
@@ -173,6 +174,66 @@ void IMCBBrowser::AdvanceScroll(std::int64_t nowNs)
     RemoveDetachedColumns();
     if (mListContainer != nullptr)
         mListContainer->LayoutChildren();
+}
+
+void IMCBBrowser::RefreshData()
+{
+    mRoot.reset();
+    mPreSelectedNode = nullptr;
+    mSelectedNode = nullptr;
+    CreateDataTree();
+    OnTreeBuilt();
+    mSelectedNode = GetDefaultItem();
+    if (mFlags.mPreSelection)
+        mPreSelectedNode = mSelectedNode;
+    if (mSelectedNode == nullptr)
+    {
+        if (mListContainer != nullptr)
+            RemoveDetachedColumns();
+        return;
+    }
+    const auto depth = static_cast<std::uint64_t>(std::max<std::int64_t>(0, mSelectedNode->GetDepth()));
+    RemoveColumnsFrom(depth + (mSelectedNode->IsLeaf() ? 1 : 2));
+    mCurrentColumn = depth;
+    RebuildColumns();
+}
+
+void IMCBBrowser::RebuildColumns()
+{
+    if (!isShowing())
+        return;
+    if (mRoot == nullptr || mSelectedNode == nullptr)
+    {
+        RemoveColumnsFrom(0);
+        RelayoutColumns();
+        return;
+    }
+    const MCBTreeNode* parent = mRoot.get();
+    const std::vector<std::uint64_t> path = mSelectedNode->GetIndexPath();
+    for (std::size_t i = 0; i < path.size() && parent != nullptr; ++i)
+    {
+        MCBBrowserListContainer& list = GetOrCreateList(i);
+        list.SetNumberOfItems(static_cast<int>(std::min<std::size_t>(parent->GetChildCount(), 2147483647u)));
+        list.SelectItem(path[i], true);
+        list.RevealPreSelected(true, false);
+        list.PreSelectItem(path[i]);
+        parent = parent->GetChild(static_cast<std::size_t>(path[i]));
+    }
+    RelayoutColumns();
+}
+
+void IMCBBrowser::RelayoutColumns()
+{
+    for (MCBBrowserListContainer* list : mLists)
+    {
+        if (list == nullptr)
+            continue;
+        for (IMCBBrowserItem* item : list->GetItems())
+            if (item != nullptr)
+                item->LayoutChildren();
+        if (list->GetFlex() != nullptr)
+            list->GetFlex()->LayoutChildren();
+    }
 }
 
 void IMCBBrowser::timerCallback()

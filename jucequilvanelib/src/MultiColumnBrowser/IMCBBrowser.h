@@ -87,6 +87,15 @@ public:
     void SetClock(std::function<std::int64_t()> clock) { mClock = std::move(clock); }
     bool IsScrolling() const { return mScroll.IsRunning(); }
 
+    /** Rebuilds the tree (CreateDataTree, OnTreeBuilt), selects the default
+        item and refills the columns along it. */
+    void RefreshData();
+    /** Refills the columns along the selected node (only while showing). */
+    void RebuildColumns();
+    /** Every made entry and every column's content lays out again. */
+    void RelayoutColumns();
+    std::uint64_t GetCurrentColumn() const { return mCurrentColumn; }
+
     /** The templates and the places of the columns, as the GUI XML declares them. */
     void SetTemplates(std::shared_ptr<MCBBrowserListContainer> listTemplate,
                       std::shared_ptr<IMCBBrowserItem> itemTemplate);
@@ -122,6 +131,11 @@ public:
     const std::vector<MCBBrowserListContainer*>& GetLists() const { return mLists; }
 
 protected:
+    /** Makes mRoot (depth -1) and fills it. */
+    virtual void CreateDataTree() = 0;
+    /** The node selected when the tree is built, or null. */
+    virtual MCBTreeNode* GetDefaultItem() = 0;
+    virtual void OnTreeBuilt() {}
     /** Removes the detached columns from the list container. */
     void RemoveDetachedColumns();
 
@@ -142,6 +156,7 @@ protected:
     /** Columns made by the browser; a detached one waits in mListsToRemove until the scroll ends. */
     std::vector<std::unique_ptr<MCBBrowserListContainer>> mCreatedLists;
     std::vector<MCBBrowserListContainer*> mListsToRemove;
+    std::uint64_t mCurrentColumn = 0;
 
 private:
     void timerCallback() override;

@@ -33,6 +33,31 @@ public:
     void SelectNode(TreeNode*, bool, bool) override {}
     void DeleteItemWithConfirmation(TreeNode*) override {}
     std::size_t Detached() const { return mListsToRemove.size(); }
+
+    // Types "A" to "C" of three subtypes of four presets each; the default is a path or none.
+    void CreateDataTree() override
+    {
+        ++mBuilds;
+        mRoot = std::make_unique<TreeNode>("", false);
+        mRoot->SetDepth(-1);
+        for (const char* type : {"A", "B", "C"})
+        {
+            auto folder = std::make_unique<TreeNode>(type, false);
+            for (int s = 1; s <= 3; ++s)
+            {
+                auto subtype = std::make_unique<TreeNode>(std::string(type) + std::to_string(s), false);
+                for (int p = 0; p < 4; ++p)
+                    subtype->AddChild(
+                        std::make_unique<TreeNode>(subtype->GetDisplayName() + "-" + std::to_string(p), true));
+                folder->AddChild(std::move(subtype));
+            }
+            mRoot->AddChild(std::move(folder));
+        }
+    }
+    TreeNode* GetDefaultItem() override { return mDefault.empty() ? nullptr : mRoot->FindByPath(mDefault); }
+
+    std::string mDefault;
+    int mBuilds = 0;
 };
 
 class BrowserColumns : public ::testing::Test
@@ -223,5 +248,50 @@ TEST_F(BrowserColumns, ADurationOf0JumpsAtOnce)
     browser->RemoveColumnsFrom(4);
     EXPECT_FALSE(browser->IsScrolling());
     EXPECT_EQ(ViewX(), 500);
+}
+TEST_F(BrowserColumns, ARefreshFillsTheColumnsAlongTheDefaultItem)
+{
+    std::unique_ptr<Browser> browser = WithRow("<MCBFileBrowser/>");
+    mZoom->addToDesktop(0);
+    mZoom->setVisible(true);
+    browser->mDefault = "B/B3/B3-2";
+    browser->RefreshData();
+    // The tree is built even while hidden; the columns are filled only on screen.
+    EXPECT_EQ(browser->mBuilds, 1);
+    EXPECT_TRUE(browser->GetLists().empty());
+    browser->setBounds(0, 0, 10, 10);
+    browser->addToDesktop(0);
+    browser->setVisible(true);
+    browser->RefreshData();
+    ASSERT_EQ(browser->GetLists().size(), 3u);
+    const std::uint64_t rows[] = {1, 2, 2};
+    const std::size_t counts[] = {3, 3, 4};
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        const Column& list = *browser->GetLists()[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list.GetItems().size(), counts[i]);
+        EXPECT_EQ(list.GetSelectedIndex(), rows[i]);
+        EXPECT_EQ(list.GetPreSelectedIndex(), rows[i]);
+    }
+    EXPECT_EQ(browser->GetSelectedNode()->GetDisplayName(), "B3-2");
+    EXPECT_EQ(browser->GetPreSelectedNode(), browser->GetSelectedNode());
+    EXPECT_EQ(browser->GetCurrentColumn(), 2u);
+    EXPECT_EQ(browser->FindNodeInColumnPath(2, 0)->GetDisplayName(), "B3-0");
+    EXPECT_EQ(browser->GetItemInfo(1, 0).mText, "B1");
+
+    // A folder as default keeps the column of its children; the one after goes.
+    browser->mDefault = "A";
+    browser->RefreshData();
+    EXPECT_EQ(browser->GetLists().size(), 2u);
+    EXPECT_EQ(browser->GetLists()[0]->GetSelectedIndex(), 0u);
+
+    // No default: the columns stay, the detached ones go at once.
+    browser->mDefault.clear();
+    browser->RefreshData();
+    EXPECT_EQ(browser->GetSelectedNode(), nullptr);
+    EXPECT_EQ(browser->Detached(), 0u);
+    browser->removeFromDesktop();
+    mZoom->removeFromDesktop();
 }
 } // namespace MCBBrowserColumnsTest
