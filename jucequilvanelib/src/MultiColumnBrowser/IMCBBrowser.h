@@ -87,6 +87,15 @@ public:
     void SetClock(std::function<std::int64_t()> clock) { mClock = std::move(clock); }
     bool IsScrolling() const { return mScroll.IsRunning(); }
 
+    /** Finds the zoomable view, the row and the templates named by the
+        element, gathers the declared columns, builds the first tree and gives
+        every declared column its model item and separators. Throws
+        CException for a missing template or a column without an item. */
+    void UpdateAfterChildrenLoading() override;
+    /** The column lists under a component, depth first through the child tables. */
+    static void FindListContainers(DeclarativeUI::SmartComponent& component,
+                                   std::vector<MCBBrowserListContainer*>& out);
+
     /** Rebuilds the tree (CreateDataTree, OnTreeBuilt), selects the default
         item and refills the columns along it. */
     void RefreshData();
@@ -157,8 +166,18 @@ protected:
     std::vector<std::unique_ptr<MCBBrowserListContainer>> mCreatedLists;
     std::vector<MCBBrowserListContainer*> mListsToRemove;
     std::uint64_t mCurrentColumn = 0;
+    std::string mZoomableName;
+    std::string mListContainerName;
+    std::string mListTemplateName;
+    std::string mItemTemplateName;
+    std::string mSeparatorTemplateName;
+    std::shared_ptr<DeclarativeUI::SmartComponent> mSeparatorTemplate;
 
 private:
+    /** A new tree and its default item; false without one. */
+    bool BuildTree();
+    /** The first column after those the selected node needs. */
+    std::uint64_t SelectedColumnsEnd() const;
     void timerCallback() override;
 
     MCBScrollAnimation mScroll{250, Easing::InQuad};
