@@ -413,6 +413,17 @@ MCBTreeNode* IMCBBrowser::FindNodeInColumnPath(std::uint64_t column, std::uint64
     return nullptr;
 }
 
+void IMCBBrowser::Show()
+{
+    setVisible(true);
+    RefreshData();
+    if (!hasKeyboardFocus(false))
+    {
+        setWantsKeyboardFocus(true);
+        grabKeyboardFocus();
+    }
+}
+
 void IMCBBrowser::Hide()
 {
     setWantsKeyboardFocus(false);

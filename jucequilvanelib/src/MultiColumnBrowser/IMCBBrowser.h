@@ -125,6 +125,9 @@ public:
     /** Asks the user before deleting a node. */
     virtual void DeleteItemWithConfirmation(MCBTreeNode* node) = 0;
 
+    /** Shows the browser with a tree built anew (changes on disk appear at
+        each opening) and takes the keyboard focus. */
+    virtual void Show();
     /** Hides the browser; one held by a dispatcher asks it instead and stays visible. */
     virtual void Hide();
 

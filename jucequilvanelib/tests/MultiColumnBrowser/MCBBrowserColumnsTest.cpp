@@ -261,8 +261,9 @@ TEST_F(BrowserColumns, ARefreshFillsTheColumnsAlongTheDefaultItem)
     EXPECT_TRUE(browser->GetLists().empty());
     browser->setBounds(0, 0, 10, 10);
     browser->addToDesktop(0);
-    browser->setVisible(true);
-    browser->RefreshData();
+    browser->Show(); // opening builds the tree anew
+    EXPECT_EQ(browser->mBuilds, 2);
+    EXPECT_TRUE(browser->isVisible());
     ASSERT_EQ(browser->GetLists().size(), 3u);
     const std::uint64_t rows[] = {1, 2, 2};
     const std::size_t counts[] = {3, 3, 4};
