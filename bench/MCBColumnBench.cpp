@@ -68,6 +68,8 @@ public:
     void OnItemClicked(std::uint64_t, std::uint64_t) override {}
     void SelectNode(TreeNode*, bool, bool) override {}
     void DeleteItemWithConfirmation(TreeNode*) override {}
+    void CreateDataTree() override { mRoot = BuildPresetTree(kPresets); }
+    TreeNode* GetDefaultItem() override { return nullptr; }
 };
 
 struct Rig

@@ -4,13 +4,16 @@
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "MultiColumnBrowser/IMCBBrowserItem.h"
 #include "MultiColumnBrowser/MCBBrowserListContainer.h"
+#include "MultiColumnBrowser/MCBSeparator.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
+#include "widgets/layout/Flex.h"
 #include "widgets/layout/ZoomableComponent.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -43,6 +46,11 @@ IMCBBrowser::IMCBBrowser(const rapidxml::xml_node<>* element, const std::string&
     text("leaf-icon-text-active", mIconTexts.mLeafActive);
     text("node-icon-text", mIconTexts.mNode);
     text("node-icon-text-active", mIconTexts.mNodeActive);
+    text("zoomable-component", mZoomableName);
+    text("list-container", mListContainerName);
+    text("list-template", mListTemplateName);
+    text("item-template", mItemTemplateName);
+    text("separator-template", mSeparatorTemplateName);
     // A duration is whole milliseconds; a negative one scrolls at once.
     const double duration =
         ::XMLUtils::GetDoubleAttributeMax("animation-duration-ms", element, style, *shared, 250.0, 1.0e12);
@@ -175,6 +183,193 @@ void IMCBBrowser::AdvanceScroll(std::int64_t nowNs)
         mListContainer->LayoutChildren();
 }
 
+namespace
+{
+// A template stays owned by the component tree that built it (the browser is
+// part of that tree); it only leaves the display.
+std::shared_ptr<DeclarativeUI::SmartComponent> TakeOutOfDisplay(DeclarativeUI::SmartComponent& owner,
+                                                                const std::string& name, const char* what)
+{
+    auto* found = dynamic_cast<DeclarativeUI::SmartComponent*>(owner.FindChild(name, true));
+    if (found == nullptr)
+        QUILVANE_THROW(std::string("The declared ") + what + " template " + name + " could not be found !");
+    if (auto* parent = dynamic_cast<DeclarativeUI::SmartComponent*>(found->getParentComponent()))
+        parent->ForgetChildEntry(found);
+    if (juce::Component* parent = found->getParentComponent())
+        parent->removeChildComponent(found);
+    return std::shared_ptr<DeclarativeUI::SmartComponent>(found, [](DeclarativeUI::SmartComponent*) {});
+}
+} // namespace
+
+void IMCBBrowser::FindListContainers(DeclarativeUI::SmartComponent& component,
+                                     std::vector<MCBBrowserListContainer*>& out)
+{
+    for (const ChildEntry& entry : component.GetChildEntries())
+    {
+        if (auto* list = dynamic_cast<MCBBrowserListContainer*>(entry.mComponent))
+            out.push_back(list);
+        if (auto* smart = dynamic_cast<DeclarativeUI::SmartComponent*>(entry.mComponent))
+            FindListContainers(*smart, out);
+    }
+}
+
+void IMCBBrowser::UpdateAfterChildrenLoading()
+{
+    if (!mZoomableName.empty())
+    {
+        juce::Component* child = FindChild(mZoomableName, true);
+        if (child == nullptr)
+            QUILVANE_THROW("[SmartComponent] Mandatory child " + mZoomableName + " not found");
+        mZoomable = dynamic_cast<ZoomableComponent*>(child);
+        if (mZoomable == nullptr)
+            QUILVANE_THROW("[SmartComponent] Mandatory child " + mZoomableName +
+                           " was found but didn't have the expected type");
+    }
+    if (!mListContainerName.empty())
+        mListContainer = dynamic_cast<DeclarativeUI::SmartComponent*>(FindChild(mListContainerName, true));
+    if (!mItemTemplateName.empty())
+        mItemTemplate = std::dynamic_pointer_cast<IMCBBrowserItem>(TakeOutOfDisplay(*this, mItemTemplateName, "item"));
+    if (!mListTemplateName.empty())
+        mListTemplate =
+            std::dynamic_pointer_cast<MCBBrowserListContainer>(TakeOutOfDisplay(*this, mListTemplateName, "list"));
+    if (!mSeparatorTemplateName.empty())
+        mSeparatorTemplate = TakeOutOfDisplay(*this, mSeparatorTemplateName, "separator");
+
+    mLists.clear();
+    FindListContainers(*this, mLists);
+    for (std::size_t i = 0; i < mLists.size(); ++i)
+    {
+        mLists[i]->SetBrowser(this);
+        mLists[i]->SetListIndex(i);
+    }
+    mCurrentColumn = mLists.empty() ? std::numeric_limits<std::uint64_t>::max() : mLists.size() - 1;
+    if (BuildTree())
+        RemoveColumnsFrom(SelectedColumnsEnd());
+
+    const std::vector<MCBBrowserListContainer*> declared = mLists;
+    const auto columnNamed = [&declared](const std::string& name) -> MCBBrowserListContainer* {
+        for (MCBBrowserListContainer* list : declared)
+            if (list->getName().toStdString() == name)
+                return list;
+        return nullptr;
+    };
+    const auto modelFrom = [](IMCBBrowserItem& item) {
+        std::unique_ptr<IMCBBrowserItem> model = item.Clone("Template_Item");
+        model->SetProtected(false);
+        model->SetUpFromModel(item, IMCBBrowserItem::kNoIndex, {});
+        return model;
+    };
+    // Items and separators declared in the browser serve the columns their "list-names" name.
+    const std::vector<ChildEntry> children = mChildEntries;
+    for (const ChildEntry& entry : children)
+    {
+        if (auto* item = dynamic_cast<IMCBBrowserItem*>(entry.mComponent))
+        {
+            for (const std::string& name : item->GetListNames())
+                if (MCBBrowserListContainer* list = columnNamed(name))
+                    list->SetModelItem(modelFrom(*item));
+            ForgetChildEntry(item);
+            removeChildComponent(item);
+        }
+        else if (auto* separator = dynamic_cast<MCBSeparator*>(entry.mComponent))
+        {
+            for (const std::string& name : separator->mListNames)
+                if (MCBBrowserListContainer* list = columnNamed(name))
+                {
+                    auto copy = std::make_unique<MCBSeparator>("tmp", mShared);
+                    IMCBBrowserItem::CopyDifferingValues(*separator, *copy);
+                    copy->mIsVertical = separator->mIsVertical;
+                    copy->CopyLookFromModel(*separator, MCBSeparator::kNone, MCBSeparator::kNone, 0.0f, 0.0f);
+                    if (copy->mIsVertical)
+                        list->SetColumnSeparatorModel(std::move(copy));
+                    else
+                        list->SetRowSeparatorModel(std::move(copy));
+                }
+            ForgetChildEntry(separator);
+            removeChildComponent(separator);
+        }
+    }
+    for (MCBBrowserListContainer* list : declared)
+    {
+        if (list->GetModelItem() != nullptr)
+            continue;
+        if (mItemTemplate == nullptr)
+            QUILVANE_THROW("List " + list->getName().toStdString() +
+                           " has no dedicated item template, and there is no default item template in browser");
+        list->SetModelItem(modelFrom(*mItemTemplate));
+    }
+}
+
+bool IMCBBrowser::BuildTree()
+{
+    mRoot.reset();
+    mPreSelectedNode = nullptr;
+    mSelectedNode = nullptr;
+    CreateDataTree();
+    OnTreeBuilt();
+    mSelectedNode = GetDefaultItem();
+    if (mFlags.mPreSelection)
+        mPreSelectedNode = mSelectedNode;
+    return mSelectedNode != nullptr;
+}
+
+std::uint64_t IMCBBrowser::SelectedColumnsEnd() const
+{
+    const auto depth = static_cast<std::uint64_t>(std::max<std::int64_t>(0, mSelectedNode->GetDepth()));
+    return depth + (mSelectedNode->IsLeaf() ? 1 : 2);
+}
+
+void IMCBBrowser::RefreshData()
+{
+    if (!BuildTree())
+    {
+        if (mListContainer != nullptr)
+            RemoveDetachedColumns();
+        return;
+    }
+    RemoveColumnsFrom(SelectedColumnsEnd());
+    mCurrentColumn = static_cast<std::uint64_t>(std::max<std::int64_t>(0, mSelectedNode->GetDepth()));
+    RebuildColumns();
+}
+
+void IMCBBrowser::RebuildColumns()
+{
+    if (!isShowing())
+        return;
+    if (mRoot == nullptr || mSelectedNode == nullptr)
+    {
+        RemoveColumnsFrom(0);
+        RelayoutColumns();
+        return;
+    }
+    const MCBTreeNode* parent = mRoot.get();
+    const std::vector<std::uint64_t> path = mSelectedNode->GetIndexPath();
+    for (std::size_t i = 0; i < path.size() && parent != nullptr; ++i)
+    {
+        MCBBrowserListContainer& list = GetOrCreateList(i);
+        list.SetNumberOfItems(static_cast<int>(std::min<std::size_t>(parent->GetChildCount(), 2147483647u)));
+        list.SelectItem(path[i], true);
+        list.RevealPreSelected(true, false);
+        list.PreSelectItem(path[i]);
+        parent = parent->GetChild(static_cast<std::size_t>(path[i]));
+    }
+    RelayoutColumns();
+}
+
+void IMCBBrowser::RelayoutColumns()
+{
+    for (MCBBrowserListContainer* list : mLists)
+    {
+        if (list == nullptr)
+            continue;
+        for (IMCBBrowserItem* item : list->GetItems())
+            if (item != nullptr)
+                item->LayoutChildren();
+        if (list->GetFlex() != nullptr)
+            list->GetFlex()->LayoutChildren();
+    }
+}
+
 void IMCBBrowser::timerCallback()
 {
     AdvanceScroll(mClock());
@@ -216,6 +411,17 @@ MCBTreeNode* IMCBBrowser::FindNodeInColumnPath(std::uint64_t column, std::uint64
         node = childAt(node, shown);
     }
     return nullptr;
+}
+
+void IMCBBrowser::Show()
+{
+    setVisible(true);
+    RefreshData();
+    if (!hasKeyboardFocus(false))
+    {
+        setWantsKeyboardFocus(true);
+        grabKeyboardFocus();
+    }
 }
 
 void IMCBBrowser::Hide()

@@ -87,6 +87,24 @@ public:
     void SetClock(std::function<std::int64_t()> clock) { mClock = std::move(clock); }
     bool IsScrolling() const { return mScroll.IsRunning(); }
 
+    /** Finds the zoomable view, the row and the templates named by the
+        element, gathers the declared columns, builds the first tree and gives
+        every declared column its model item and separators. Throws
+        CException for a missing template or a column without an item. */
+    void UpdateAfterChildrenLoading() override;
+    /** The column lists under a component, depth first through the child tables. */
+    static void FindListContainers(DeclarativeUI::SmartComponent& component,
+                                   std::vector<MCBBrowserListContainer*>& out);
+
+    /** Rebuilds the tree (CreateDataTree, OnTreeBuilt), selects the default
+        item and refills the columns along it. */
+    void RefreshData();
+    /** Refills the columns along the selected node (only while showing). */
+    void RebuildColumns();
+    /** Every made entry and every column's content lays out again. */
+    void RelayoutColumns();
+    std::uint64_t GetCurrentColumn() const { return mCurrentColumn; }
+
     /** The templates and the places of the columns, as the GUI XML declares them. */
     void SetTemplates(std::shared_ptr<MCBBrowserListContainer> listTemplate,
                       std::shared_ptr<IMCBBrowserItem> itemTemplate);
@@ -107,6 +125,9 @@ public:
     /** Asks the user before deleting a node. */
     virtual void DeleteItemWithConfirmation(MCBTreeNode* node) = 0;
 
+    /** Shows the browser with a tree built anew (changes on disk appear at
+        each opening) and takes the keyboard focus. */
+    virtual void Show();
     /** Hides the browser; one held by a dispatcher asks it instead and stays visible. */
     virtual void Hide();
 
@@ -122,6 +143,11 @@ public:
     const std::vector<MCBBrowserListContainer*>& GetLists() const { return mLists; }
 
 protected:
+    /** Makes mRoot (depth -1) and fills it. */
+    virtual void CreateDataTree() = 0;
+    /** The node selected when the tree is built, or null. */
+    virtual MCBTreeNode* GetDefaultItem() = 0;
+    virtual void OnTreeBuilt() {}
     /** Removes the detached columns from the list container. */
     void RemoveDetachedColumns();
 
@@ -142,8 +168,19 @@ protected:
     /** Columns made by the browser; a detached one waits in mListsToRemove until the scroll ends. */
     std::vector<std::unique_ptr<MCBBrowserListContainer>> mCreatedLists;
     std::vector<MCBBrowserListContainer*> mListsToRemove;
+    std::uint64_t mCurrentColumn = 0;
+    std::string mZoomableName;
+    std::string mListContainerName;
+    std::string mListTemplateName;
+    std::string mItemTemplateName;
+    std::string mSeparatorTemplateName;
+    std::shared_ptr<DeclarativeUI::SmartComponent> mSeparatorTemplate;
 
 private:
+    /** A new tree and its default item; false without one. */
+    bool BuildTree();
+    /** The first column after those the selected node needs. */
+    std::uint64_t SelectedColumnsEnd() const;
     void timerCallback() override;
 
     MCBScrollAnimation mScroll{250, Easing::InQuad};

@@ -33,6 +33,31 @@ public:
     void SelectNode(TreeNode*, bool, bool) override {}
     void DeleteItemWithConfirmation(TreeNode*) override {}
     std::size_t Detached() const { return mListsToRemove.size(); }
+
+    // Types "A" to "C" of three subtypes of four presets each; the default is a path or none.
+    void CreateDataTree() override
+    {
+        ++mBuilds;
+        mRoot = std::make_unique<TreeNode>("", false);
+        mRoot->SetDepth(-1);
+        for (const char* type : {"A", "B", "C"})
+        {
+            auto folder = std::make_unique<TreeNode>(type, false);
+            for (int s = 1; s <= 3; ++s)
+            {
+                auto subtype = std::make_unique<TreeNode>(std::string(type) + std::to_string(s), false);
+                for (int p = 0; p < 4; ++p)
+                    subtype->AddChild(
+                        std::make_unique<TreeNode>(subtype->GetDisplayName() + "-" + std::to_string(p), true));
+                folder->AddChild(std::move(subtype));
+            }
+            mRoot->AddChild(std::move(folder));
+        }
+    }
+    TreeNode* GetDefaultItem() override { return mDefault.empty() ? nullptr : mRoot->FindByPath(mDefault); }
+
+    std::string mDefault;
+    int mBuilds = 0;
 };
 
 class BrowserColumns : public ::testing::Test
@@ -223,5 +248,162 @@ TEST_F(BrowserColumns, ADurationOf0JumpsAtOnce)
     browser->RemoveColumnsFrom(4);
     EXPECT_FALSE(browser->IsScrolling());
     EXPECT_EQ(ViewX(), 500);
+}
+TEST_F(BrowserColumns, ARefreshFillsTheColumnsAlongTheDefaultItem)
+{
+    std::unique_ptr<Browser> browser = WithRow("<MCBFileBrowser/>");
+    mZoom->addToDesktop(0);
+    mZoom->setVisible(true);
+    browser->mDefault = "B/B3/B3-2";
+    browser->RefreshData();
+    // The tree is built even while hidden; the columns are filled only on screen.
+    EXPECT_EQ(browser->mBuilds, 1);
+    EXPECT_TRUE(browser->GetLists().empty());
+    browser->setBounds(0, 0, 10, 10);
+    browser->addToDesktop(0);
+    browser->Show(); // opening builds the tree anew
+    EXPECT_EQ(browser->mBuilds, 2);
+    EXPECT_TRUE(browser->isVisible());
+    ASSERT_EQ(browser->GetLists().size(), 3u);
+    const std::uint64_t rows[] = {1, 2, 2};
+    const std::size_t counts[] = {3, 3, 4};
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        const Column& list = *browser->GetLists()[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list.GetItems().size(), counts[i]);
+        EXPECT_EQ(list.GetSelectedIndex(), rows[i]);
+        EXPECT_EQ(list.GetPreSelectedIndex(), rows[i]);
+    }
+    EXPECT_EQ(browser->GetSelectedNode()->GetDisplayName(), "B3-2");
+    EXPECT_EQ(browser->GetPreSelectedNode(), browser->GetSelectedNode());
+    EXPECT_EQ(browser->GetCurrentColumn(), 2u);
+    EXPECT_EQ(browser->FindNodeInColumnPath(2, 0)->GetDisplayName(), "B3-0");
+    EXPECT_EQ(browser->GetItemInfo(1, 0).mText, "B1");
+
+    // A folder as default keeps the column of its children; the one after goes.
+    browser->mDefault = "A";
+    browser->RefreshData();
+    EXPECT_EQ(browser->GetLists().size(), 2u);
+    EXPECT_EQ(browser->GetLists()[0]->GetSelectedIndex(), 0u);
+
+    // No default: the columns stay, the detached ones go at once.
+    browser->mDefault.clear();
+    browser->RefreshData();
+    EXPECT_EQ(browser->GetSelectedNode(), nullptr);
+    EXPECT_EQ(browser->Detached(), 0u);
+    browser->removeFromDesktop();
+    mZoom->removeFromDesktop();
+}
+} // namespace MCBBrowserColumnsTest
+
+namespace MCBBrowserColumnsTest
+{
+// A browser as the GUI XML declares it: a zoomable view holding a row with two
+// declared columns, an item serving the first, a default item template and a
+// list template.
+class DeclaredBrowser : public BrowserColumns
+{
+protected:
+    template <class T>
+    T& Add(ui::SmartComponent& parent, std::unique_ptr<ui::SmartComponent> child)
+    {
+        T& added = dynamic_cast<T&>(*child);
+        parent.addAndMakeVisible(added);
+        parent.AddChildEntry(&added);
+        parent.AdoptChild(std::move(child));
+        return added;
+    }
+    std::unique_ptr<ui::SmartComponent> Parsed(const char* xml, const char* name, bool item)
+    {
+        mDocuments.push_back(std::make_unique<std::pair<std::string, rapidxml::xml_document<>>>());
+        auto& [text, document] = *mDocuments.back();
+        text = xml;
+        document.parse<0>(text.data());
+        std::unique_ptr<ui::SmartComponent> built =
+            item ? lib::MCBBrowserItem::CreateFromXML(document.first_node(), name, mShared)
+                 : Column::CreateFromXML(document.first_node(), name, mShared);
+        built->setBounds(0, 0, 180, 20);
+        return built;
+    }
+    std::unique_ptr<Browser> Declare(const char* xml, bool withDefaultItem)
+    {
+        std::unique_ptr<Browser> browser = Make(xml);
+        auto& zoom = Add<lib::ZoomableComponent>(
+            *browser, std::make_unique<lib::ZoomableComponent>("Zoom", "Row", false, false, false, false));
+        auto& row = Add<ui::SmartComponent>(zoom, std::make_unique<ui::SmartComponent>("Row"));
+        Add<Column>(row, Parsed("<MCBBrowserlistcontainer/>", "Types", false));
+        Add<Column>(row, Parsed("<MCBBrowserlistcontainer/>", "Presets", false));
+        Add<Column>(*browser, Parsed("<MCBBrowserlistcontainer/>", "ListTemplate", false));
+        Add<lib::MCBBrowserItem>(*browser, Parsed(R"(<MCBBrowsertextitem list-names="Types"/>)", "TypeItem", true));
+        if (withDefaultItem)
+            Add<lib::MCBBrowserItem>(*browser, Parsed(R"(<MCBBrowsertextitem/>)", "Item", true));
+        return browser;
+    }
+    std::vector<std::unique_ptr<std::pair<std::string, rapidxml::xml_document<>>>> mDocuments;
+};
+
+constexpr const char* kDeclared = R"(<MCBFileBrowser zoomable-component="Zoom" list-container="Row")"
+                                  R"( list-template="ListTemplate" item-template="Item"/>)";
+
+TEST_F(DeclaredBrowser, TheDeclaredColumnsGetTheirItemsAndTheTemplatesLeaveTheDisplay)
+{
+    std::unique_ptr<Browser> browser = Declare(kDeclared, true);
+    browser->mDefault = "A/A2/A2-1";
+    browser->UpdateAfterChildrenLoading();
+    ASSERT_EQ(browser->GetLists().size(), 2u);
+    const Column& types = *browser->GetLists()[0];
+    const Column& presets = *browser->GetLists()[1];
+    EXPECT_EQ(types.getName().toStdString(), "Types");
+    EXPECT_EQ(presets.GetListIndex(), 1u);
+    EXPECT_EQ(presets.GetBrowser(), browser.get());
+    ASSERT_NE(types.GetModelItem(), nullptr);
+    ASSERT_NE(presets.GetModelItem(), nullptr);
+    EXPECT_EQ(types.GetModelItem()->getName().toStdString(), "TypeItem"); // its dedicated item
+    EXPECT_EQ(presets.GetModelItem()->getName().toStdString(), "Item");   // the default template
+    EXPECT_EQ(browser->mBuilds, 1);
+    EXPECT_EQ(browser->GetSelectedNode()->GetDisplayName(), "A2-1");
+    for (const char* name : {"ListTemplate", "Item", "TypeItem"})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(browser->FindChild(name, true), nullptr);
+    }
+    // Columns beyond the declared ones come from the list template, into the row.
+    Column& third = browser->GetOrCreateList(2);
+    EXPECT_EQ(third.getParentComponent()->getName().toStdString(), "Row");
+}
+
+TEST_F(DeclaredBrowser, MissingTemplatesFailTheBuildWithTheirNames)
+{
+    struct Case
+    {
+        const char* xml;
+        bool defaultItem;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"(<MCBFileBrowser item-template="Nothing"/>)", true,
+         "The declared item template Nothing could not be found !"},
+        {R"(<MCBFileBrowser list-template="Gone"/>)", true, "The declared list template Gone could not be found !"},
+        {R"(<MCBFileBrowser zoomable-component="Row"/>)", true,
+         "[SmartComponent] Mandatory child Row was found but didn't have the expected type"},
+        {R"(<MCBFileBrowser/>)", false,
+         "List Presets has no dedicated item template, and there is no default item template in browser"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.xml);
+        mDocument.clear();
+        std::unique_ptr<Browser> browser = Declare(c.xml, c.defaultItem);
+        try
+        {
+            browser->UpdateAfterChildrenLoading();
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const std::exception& e)
+        {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
 }
 } // namespace MCBBrowserColumnsTest

@@ -67,6 +67,8 @@ public:
             mSelected.push_back(node);
     }
     void DeleteItemWithConfirmation(TreeNode* node) override { mDeletions.push_back(node); }
+    void CreateDataTree() override {}
+    TreeNode* GetDefaultItem() override { return nullptr; }
     void mouseEnter(const juce::MouseEvent& /*event*/) override { ++mEnters; }
 
     std::vector<std::pair<std::uint64_t, std::uint64_t>> mClicks;
