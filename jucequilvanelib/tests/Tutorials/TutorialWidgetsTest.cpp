@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 
 #include <cstdlib>
+#include <thread>
 
 namespace TutorialWidgetsTest
 {
@@ -177,6 +178,36 @@ TEST_F(TutorialWidgetsFixture, TheMaskDarkensOutsideTheCutoutAndNotInside)
     ASSERT_EQ(step2.size(), 2u);
     EXPECT_NEAR(step2[0].r, 155, 3) << "the old zone is dark again";
     EXPECT_EQ(step2[1].r, 255);
+    gltest::ExpectNoLeaks();
+}
+
+TEST_F(TutorialWidgetsFixture, TheRenderThreadDrawsWhileTheTourSteps)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildTour());
+    ASSERT_TRUE(mAction->LoadTuto(0));
+    GLWindow window(kWidth, kHeight);
+    // The steps run on the message thread while the render thread draws the
+    // mask again and again in one frame; each step waits for a new drawing.
+    std::atomic<int> steps{0};
+    std::atomic<int> frames{0};
+    for (int i = 0; i < 200; ++i)
+        juce::MessageManager::callAsync([this, &steps, &frames] {
+            const int seen = frames.load();
+            for (int spin = 0; spin < 10000000 && frames.load() == seen; ++spin)
+                std::this_thread::yield();
+            if (!mAction->GoToStep(1) || mAction->GetCurrentTutorialIndex() == -1)
+                mAction->LoadTuto(0);
+            ++steps;
+        });
+    EXPECT_TRUE(window.Run([&] {
+        while (steps.load() < 200 && frames.load() < 200000)
+        {
+            mFocus->RenderOpenGLUnderTexture();
+            ++frames;
+        }
+    }));
+    EXPECT_EQ(steps.load(), 200);
+    EXPECT_GT(frames.load(), 200) << "the drawings went on between the steps";
     gltest::ExpectNoLeaks();
 }
 
