@@ -8,6 +8,7 @@
 
 #include "Tutorials/TutorialWidgets.h"
 #include "Utils/SShared.h"
+#include "dialogs/MessagePopup.h"
 #include "widgets/buttons/Button.h"
 
 #include <gmock/gmock.h>
@@ -209,6 +210,27 @@ TEST_F(TutorialWidgetsFixture, TheRenderThreadDrawsWhileTheTourSteps)
     EXPECT_EQ(steps.load(), 200);
     EXPECT_GT(frames.load(), 200) << "the drawings went on between the steps";
     gltest::ExpectNoLeaks();
+}
+
+TEST_F(TutorialWidgetsFixture, ARowOfAnUnknownTourShowsTheErrorPopupAndStartsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildTour());
+    auto* popup = dynamic_cast<jql::MessagePopup*>(mBuilder->GetShared().mComponents.at("MessagePopup"));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(mFocus->mTopLevelComponents.count(popup), 1u) << "the mask knows the editor's popups";
+    mAction->ShouldOverrideCurrentPresetAndLoadTuto(std::string("Nope"));
+    EXPECT_TRUE(popup->IsShowing());
+    EXPECT_EQ(popup->GetTitleText(), "Error");
+    EXPECT_EQ(popup->GetMessageText(), "Error while loading Tutorial: Nope");
+    EXPECT_TRUE(mLaunched.empty());
+    EXPECT_TRUE(popup->OnButtonClicked(0));
+    EXPECT_FALSE(popup->IsShowing());
+
+    // A known tour over an unmodified preset starts at once; its first step hides the popups.
+    popup->Show();
+    mAction->ShouldOverrideCurrentPresetAndLoadTuto(std::string("1_Three_Steps"));
+    EXPECT_EQ(mAction->GetCurrentTutorialIndex(), 0);
+    EXPECT_FALSE(popup->isVisible());
 }
 
 /** The count of pixels of the snapshot close to the colour. */
