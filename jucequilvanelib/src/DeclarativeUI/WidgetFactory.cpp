@@ -101,6 +101,7 @@ void RegisterAllWidgets(WidgetRegistry& registry)
     RegisterKeyboardWidgets(registry);
     RegisterFileWidgets(registry);
     RegisterHighlightWidgets(registry);
+    RegisterTutorialWidgets(registry);
     RegisterPresetWidgets(registry);
     RegisterBrowserListWidgets(registry);
     RegisterBrowserInfoWidgets(registry);

@@ -182,6 +182,10 @@ void RegisterFileWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/highlights: "highlightmenu", "highlightcontainer" and
     "highlight_overlay". */
 void RegisterHighlightWidgets(DeclarativeUI::WidgetRegistry& registry);
+/** The guided tours' widgets (Tutorials/): the focus mask
+    ("tuto_focus_component"), the text display ("tuto_text_display") and the
+    tutorial list ("tuto-list"). */
+void RegisterTutorialWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/sequencers, the step and pattern widgets: "scales". */
 void RegisterStepAndPatternWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** widgets/sequencers, the note editors: "pianoroll" and "pianoruler". */

@@ -1,4 +1,6 @@
 #include "Tutorials/TutorialAction.h"
+#include "Tutorials/TutoFocusGeometry.h"
+#include "Tutorials/TutorialWidgets.h"
 
 #include "DeclarativeUI/ActionFactory.h"
 #include "DeclarativeUI/BuilderServices.h"
@@ -8,6 +10,9 @@
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "Utils/SShared.h"
+#include "dialogs/MessagePopup.h"
+#include "widgets/buttons/Button.h"
+#include "widgets/layout/ZoomableComponent.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -19,6 +24,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
+#include <type_traits>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -235,7 +241,37 @@ ui::ISmartComponentListener* TutorialAction::Create(const Node* element, const s
 
 void TutorialAction::OnGUIBuilt()
 {
+    FindWidgets();
     ReloadTutorials(*mShared);
+    if (mFocus != nullptr && mShared->mRootComponent != nullptr)
+    {
+        std::vector<ui::SmartComponent*> popups;
+        TutoFocusComponent::CollectTopLevelComponents(*mShared->mRootComponent, popups);
+        for (ui::SmartComponent* popup : popups)
+            mFocus->AddTopLevelComponent(popup);
+    }
+}
+
+void TutorialAction::FindWidgets()
+{
+    const std::string& name = GetName();
+    const auto find = [this](const std::string& component) -> ui::SmartComponent* {
+        const auto found = mShared->mComponents.find(component);
+        return found != mShared->mComponents.end() ? found->second : nullptr;
+    };
+    const bool required = mShared->mSlotIndex == kMainSlot;
+    // Absent or of another class: null, which the main slot does not accept.
+    const auto take = [&](auto*& member, const std::string& component, const std::string& message) {
+        member = dynamic_cast<std::remove_reference_t<decltype(*member)>*>(find(component));
+        if (required && member == nullptr)
+            QUILVANE_THROW(message);
+    };
+    take(mFocus, name + "_Focus", "TutoFocusComponent " + name + "_Focus not found .");
+    take(mMain, name + "_Main", "Tuto_ " + name + " not found .");
+    take(mList, "Tuto_List", "Tuto_List not found .");
+    take(mTextDisplay, name + "_TextDisplay", "TutoTextDisplay " + name + "_TextDisplay not found.");
+    take(mTitleLabel, name + "_Title", "TutoTitle " + name + "_Title not found.");
+    take(mTextViewport, "Tuto Text Viewport", "Tuto Text Viewport from tuto-gui-generated not found.");
 }
 
 void TutorialAction::ReloadTutorials(ui::SShared& shared)
@@ -244,6 +280,12 @@ void TutorialAction::ReloadTutorials(ui::SShared& shared)
     std::vector<TutorialFile> files = FilesOf(mFolders);
     std::vector<std::uint32_t> dropped;
     GetTutosAndParams(files, mTutorials, mHasCategories, dropped, mNewsTutorialName, shared, mFolders.presets);
+    if (mList != nullptr)
+    {
+        for (const auto& [category, names] : GroupByCategory())
+            mList->SetCategory(category, names);
+        mList->LayoutList();
+    }
 }
 
 void TutorialAction::UpdateViewFromModel(int index)
@@ -329,6 +371,14 @@ bool TutorialAction::LoadTuto(int index)
     mSteps = mTutorials[static_cast<std::size_t>(index)].actions;
     if (!mHostHelpName.empty() && GetTutoIdFromName(mHostHelpName) == mCurrentTutorialIndex)
         mTutoHelpLaunched();
+    if (mMain != nullptr && mFocus != nullptr && mList != nullptr && mTitleLabel != nullptr)
+    {
+        mFocus->setVisible(true);
+        mFocus->setWantsKeyboardFocus(true);
+        mMain->setVisible(true);
+        mTitleLabel->SetText(GetDisplayName(mTutorials[static_cast<std::size_t>(index)]));
+        mTitleLabel->repaint();
+    }
     return GoToStep(1);
 }
 
@@ -338,12 +388,24 @@ bool TutorialAction::CloseTuto()
     mTutoClosedVoid();
     mCurrentStep = nullptr;
     mSteps.clear();
+    if (mMain != nullptr && mFocus != nullptr)
+    {
+        mFocus->setVisible(false);
+        mMain->setVisible(false);
+        mFocus->setWantsKeyboardFocus(false);
+    }
     mCurrentTutorialIndex = -1;
     return true;
 }
 
 bool TutorialAction::GoToStep(int direction)
 {
+    if (mFocus == nullptr || mMain == nullptr || mList == nullptr || mTextViewport == nullptr)
+        return false;
+    mTextViewport->GetViewport().setViewPosition(0, 0);
+    for (ui::SmartComponent* popup : mFocus->mTopLevelComponents)
+        if (popup->isVisible())
+            popup->setVisible(false);
     if (mSteps.empty())
         return CloseTuto();
     const std::uint64_t index =
@@ -352,7 +414,114 @@ bool TutorialAction::GoToStep(int direction)
     if (index >= mSteps.size())
         return CloseTuto();
     mCurrentStep = &mSteps[static_cast<std::size_t>(index)];
-    return ExecuteAction(*mCurrentStep);
+    if (mList->mNextButton != nullptr)
+        mList->mNextButton->SetText(index + 1 == mSteps.size() ? std::string("Close") : mList->mNextButtonText);
+    if (!ExecuteAction(*mCurrentStep))
+        return false;
+    ShowStep(index);
+    return true;
+}
+
+void TutorialAction::ShowStep(std::uint64_t index)
+{
+    const Screen& screen = mCurrentStep->screen;
+    const float scale = mFocus->GetScale();
+    mFocus->mZones = screen.zones;
+    for (Zone& zone : mFocus->mZones)
+    {
+        zone.scaledRect = ScaleZoneRect(zone.rect, scale);
+        if (zone.parentName.empty())
+            zone.parent = mFocus->GetViewport();
+        else if (mShared->mRootComponent != nullptr)
+            zone.parent = dynamic_cast<ui::SmartComponent*>(mShared->mRootComponent->FindChild(zone.parentName, true));
+    }
+    mFocus->mLastViewY = 0;
+    mFocus->UpdateFocus();
+    mFocus->mTooltips = screen.tooltips;
+    for (auto& [id, tooltips] : mFocus->mTooltips)
+        for (Tooltip& tooltip : tooltips)
+            tooltip.scaledRect = ScaleZoneRect(tooltip.rect, scale);
+    std::set<ui::SmartComponent*> components;
+    for (const std::string& piece : SplitKeepingEmpty(screen.components, ';'))
+    {
+        const auto found = mShared->mComponents.find(piece);
+        if (found != mShared->mComponents.end() && found->second != nullptr)
+            components.insert(found->second);
+    }
+    mFocus->SetFocusedComponents(components);
+    mFocus->UpdateFocus();
+    if (mList->mNextButton != nullptr)
+        mList->mNextButton->setVisible(screen.condition == Condition::Next);
+    if (mList->mPrevButton != nullptr)
+        mList->mPrevButton->setVisible(index != 0);
+    if (mList->mTextBox != nullptr)
+        mList->mTextBox->setVisible(false);
+    if (mTextDisplay != nullptr)
+    {
+        mTextDisplay->mBlocks = screen.textBlocks;
+        mTextDisplay->ShowStepTexts();
+    }
+    if (mList->mTextBox != nullptr)
+        mList->mTextBox->setVisible(true);
+    if (mList->mStepsLabel != nullptr)
+        mList->mStepsLabel->SetText(std::to_string(index + 1) + "/" + std::to_string(mSteps.size()));
+}
+
+void TutorialAction::ShouldOverrideCurrentPresetAndLoadTuto(const std::string& name)
+{
+    const int index = GetTutoIdFromName(name);
+    if (index == -1)
+    {
+        ShowTutorialPopup(4, "Error while loading Tutorial: " + name, -1);
+        return;
+    }
+    ShouldOverrideCurrentPresetAndLoadTuto(index);
+}
+
+void TutorialAction::ShouldOverrideCurrentPresetAndLoadTuto(int index)
+{
+    auto* presets = dynamic_cast<IPresetManager*>(mPresetManager);
+    if (presets == nullptr || !presets->mModified.load())
+    {
+        CloseTuto();
+        LoadTuto(index);
+        return;
+    }
+    ShowTutorialPopup(5,
+                      "Launching tutorial will override your current preset. Make sure you have saved your "
+                      "modifications before continuing.",
+                      index);
+}
+
+void TutorialAction::ShowTutorialPopup(int kind, const std::string& message, int index)
+{
+    const auto lookup = [this](const std::string& name) -> ui::SmartComponent* {
+        const auto found = mShared->mComponents.find(name);
+        return found != mShared->mComponents.end() ? found->second : nullptr;
+    };
+    auto* library = dynamic_cast<Button*>(lookup("Toolbar_Preset_Lib"));
+    auto* popup = dynamic_cast<MessagePopup*>(lookup("MessagePopup"));
+    if (popup == nullptr)
+        throw std::runtime_error("Mandatory component MessagePopup not found");
+    popup->SetType(kind);
+    popup->SetMessage(message);
+    popup->SetButton(
+        0, "Ok",
+        [this, library, index] {
+            if (library != nullptr)
+                library->SetToggleState(false);
+            if (index >= 0)
+            {
+                CloseTuto();
+                LoadTuto(index);
+            }
+            return true;
+        },
+        true);
+    if (index >= 0)
+        popup->SetButton(
+            1, "Cancel", [] { return true; }, true);
+    popup->Show();
 }
 
 float TutorialAction::NormalisedValue(const ParamValue& value) const

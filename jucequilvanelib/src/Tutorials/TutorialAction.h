@@ -29,7 +29,12 @@ namespace DeclarativeUI
 {
 class ActionFactory;
 class IUIPresetManager;
+class SmartComponent;
 } // namespace DeclarativeUI
+class TutoFocusComponent;
+class TutoListComponent;
+class TutoTextDisplay;
+class ZoomableComponent;
 
 class TutorialAction : public TutorialRecords,
                        public DeclarativeUI::ISmartComponentListener,
@@ -77,6 +82,11 @@ public:
         signals; false at the first failure. */
     bool ExecuteAction(const Action& step);
     bool SendPreSignal(const PreSignal& signal);
+    /** Starts the named tutorial at the user's request: at once when the
+        current preset has no unsaved changes, else after the "Warning"
+        popup's "Ok"; an unknown name shows the "Error" popup. */
+    void ShouldOverrideCurrentPresetAndLoadTuto(const std::string& name);
+    void ShouldOverrideCurrentPresetAndLoadTuto(int index);
 
     /** The index of the first tutorial of that name; -1 after a logged error. */
     int GetTutoIdFromName(const std::string& name) const;
@@ -101,12 +111,20 @@ public:
     const Action* GetCurrentStep() const { return mCurrentStep; }
     std::uint64_t GetCurrentStepIndex() const { return mCurrentStepIndex; }
     std::size_t GetStepCount() const { return mSteps.size(); }
+    TutoFocusComponent* GetFocus() const { return mFocus; }
+    TutoListComponent* GetList() const { return mList; }
 
 protected:
     bool RegisterSignalImpl(const std::string& name) override;
 
 private:
     void RegisterSlots();
+    /** The tour's widgets from the shared component table. */
+    void FindWidgets();
+    /** Hands the current step's zones, tooltips, components and texts to the widgets. */
+    void ShowStep(std::uint64_t index);
+    /** The "Warning" or "Error" popup; throws when there is none. */
+    void ShowTutorialPopup(int kind, const std::string& message, int index);
     /** The parameter value a step sets, normalised. */
     float NormalisedValue(const ParamValue& value) const;
 
@@ -124,6 +142,13 @@ private:
     Folders mFolders;
     std::string mHostHelpName;
     bool mHasCategories = false;
+
+    TutoFocusComponent* mFocus = nullptr;
+    DeclarativeUI::SmartComponent* mMain = nullptr;
+    TutoListComponent* mList = nullptr;
+    TutoTextDisplay* mTextDisplay = nullptr;
+    DeclarativeUI::SmartComponent* mTitleLabel = nullptr;
+    ZoomableComponent* mTextViewport = nullptr;
 
     DeclarativeUI::SignalOf<void(int)> mTutoLaunched;
     DeclarativeUI::SignalOf<void()> mTutoLaunchedVoid;

@@ -67,41 +67,30 @@ TEST_F(TutorialActionFixture, TheTagBuildsTheActionAndItsAbsenceIsTheUsualError)
     ui::ActionFactory::GetInstance().Register("tuto_action", saved);
 }
 
-TEST_F(TutorialActionFixture, ATourStepsThroughItsScreensAndClosesAfterTheLast)
+TEST_F(TutorialActionFixture, EachStepSendsItsSignalsAndWithoutTheWidgetsNoStepIsShown)
 {
     TutorialAction* action = Build();
     ASSERT_NE(action, nullptr);
     const int id = action->GetTutoIdFromName("3_Three_Steps");
     ASSERT_EQ(id, 0);
-    EXPECT_TRUE(action->LoadTuto(id));
-    EXPECT_THAT(mLaunched, ElementsAre(1));
-    EXPECT_EQ(action->GetCurrentStepIndex(), 0u);
-    EXPECT_EQ(action->GetStepCount(), 3u);
+    const std::vector<TutorialAction::Action>& steps = action->GetTutorials()[0].actions;
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_TRUE(action->ExecuteAction(steps[0]));
     EXPECT_THAT(TakeJournal(), ElementsAre("Rec.onInt(1)"));
-
-    EXPECT_TRUE(action->GoToStep(1));
-    EXPECT_EQ(action->GetCurrentStep()->screen.title, "Second");
+    EXPECT_TRUE(action->ExecuteAction(steps[1]));
     EXPECT_THAT(TakeJournal(), ElementsAre("Rec.onIntInt(2,3)"));
-    EXPECT_TRUE(action->GoToStep(1));
-    EXPECT_EQ(action->GetCurrentStepIndex(), 2u);
+    EXPECT_TRUE(action->ExecuteAction(steps[2]));
     EXPECT_THAT(TakeJournal(), ElementsAre("Rec.onString('a|b')")) << "a string slot takes the whole text";
 
-    EXPECT_TRUE(action->GoToStep(1));
-    EXPECT_THAT(mLaunched, ElementsAre(1, 0));
+    // The tour starts (and says so) but, without its widgets, shows no step.
+    EXPECT_FALSE(action->LoadTuto(id));
+    EXPECT_THAT(mLaunched, ElementsAre(1));
     EXPECT_EQ(action->GetCurrentStep(), nullptr);
+    EXPECT_THAT(TakeJournal(), IsEmpty()) << "the step was not prepared";
+    EXPECT_FALSE(action->GoToStep(1));
+    EXPECT_TRUE(action->CloseTuto());
+    EXPECT_THAT(mLaunched, ElementsAre(1, 0));
     EXPECT_EQ(action->GetCurrentTutorialIndex(), -1);
-
-    // Prev from the first step closes too.
-    mLaunched.clear();
-    action->LoadTuto(id);
-    TakeJournal();
-    EXPECT_TRUE(action->GoToStep(0));
-    EXPECT_THAT(mLaunched, ElementsAre(1, 0));
-
-    // A tutorial without steps opens and closes at once.
-    mLaunched.clear();
-    action->LoadTuto(action->GetTutoIdFromName("Empty"));
-    EXPECT_THAT(mLaunched, ElementsAre(1, 0));
 }
 
 TEST_F(TutorialActionFixture, TheCloseSlotClosesOnlyOnceATourWasStarted)
@@ -155,7 +144,9 @@ TEST_F(TutorialActionFixture, TheHostParameterNamesTheHelpTutorialAndMappedValue
     EXPECT_EQ(action->GetHostHelpName(), "Other") << "another bound parameter names no host";
 
     // The tour's step sets Mode to its third value text (2 of 0..4).
-    ASSERT_TRUE(action->LoadTuto(action->GetTutoIdFromName("Host Tour")));
+    const int tour = action->GetTutoIdFromName("Host Tour");
+    ASSERT_GE(tour, 0);
+    ASSERT_TRUE(action->ExecuteAction(action->GetTutorials()[static_cast<std::size_t>(tour)].actions.at(0)));
     ASSERT_FALSE(mode.mWrites.empty());
     EXPECT_FLOAT_EQ(mode.mWrites.back(), 0.5f);
 }

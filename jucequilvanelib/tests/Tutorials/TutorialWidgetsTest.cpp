@@ -1,0 +1,314 @@
+// The widgets of a running tour built from GUI XML (data/widgets/tour.xml)
+// over a tutorials folder: the step counter and the Next button's text, the
+// focus mask drawn with Mesa's software GL and read back (dark outside the
+// cut-out, bright inside), the styled step texts and the list of tours.
+
+#include "../GL/GLTestSupport.h"
+#include "../OpenGLLeakSuppressions.h"
+
+#include "Tutorials/TutorialWidgets.h"
+#include "Utils/SShared.h"
+#include "dialogs/MessagePopup.h"
+#include "widgets/buttons/Button.h"
+
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <thread>
+
+namespace TutorialWidgetsTest
+{
+namespace
+{
+namespace jql = Quilvane::JuceQuilvaneLib;
+namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
+using buildertest::DataFolder;
+using gltest::GLWindow;
+using gltest::Pixel;
+using ::testing::ElementsAre;
+
+constexpr int kWidth = 400;
+constexpr int kHeight = 300;
+
+class TutorialWidgetsFixture : public viewstest::ViewsFixture
+{
+protected:
+    TutorialWidgetsFixture()
+    {
+        Quilvane::Resources::GetInstance()->SetResourcesFolder(DataFolder() + "widgets/");
+        Quilvane::Resources::GetInstance()->AddNewResourcesPath(ORVELLA_TEST_FONT_RESOURCES);
+    }
+
+    void BuildTour()
+    {
+        ASSERT_TRUE(Build("widgets/tour.xml")) << mBuilder->GetBuildError();
+        ui::SShared& shared = mBuilder->GetShared();
+        mAction = dynamic_cast<jql::TutorialAction*>(shared.mActions.at("Tutorial"));
+        ASSERT_NE(mAction, nullptr);
+        mFocus = dynamic_cast<jql::TutoFocusComponent*>(shared.mComponents.at("Tutorial_Focus"));
+        mDisplay = dynamic_cast<jql::TutoTextDisplay*>(shared.mComponents.at("Tutorial_TextDisplay"));
+        mList = dynamic_cast<jql::TutoListComponent*>(shared.mComponents.at("Tuto_List"));
+        ASSERT_NE(mFocus, nullptr);
+        ASSERT_NE(mDisplay, nullptr);
+        ASSERT_NE(mList, nullptr);
+        ui::SignalInfo info;
+        ASSERT_TRUE(mAction->GetSignal("TutoLaunched", info));
+        boost::any_cast<ui::SignalOf<void(int)>*>(info.mObject)->connect([this](int value) {
+            mLaunched.push_back(value);
+        });
+    }
+
+    std::string Text(const char* name) const { return mBuilder->GetShared().mComponents.at(name)->GetText(); }
+    bool Visible(const char* name) const { return mBuilder->GetShared().mComponents.at(name)->isVisible(); }
+
+    /** The mask drawn over a white frame; the pixels read (top-left origin)
+        and the frame, written to a PNG for looking at. */
+    std::vector<Pixel> RenderMask(const std::vector<juce::Point<int>>& points, const std::string& png)
+    {
+        GLWindow window(kWidth, kHeight);
+        std::vector<Pixel> pixels;
+        juce::Image frame(juce::Image::ARGB, kWidth, kHeight, true);
+        EXPECT_TRUE(window.Run([&] {
+            using namespace juce::gl;
+            glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+            glRectf(0.0f, 0.0f, static_cast<float>(kWidth), static_cast<float>(kHeight));
+            mFocus->RenderOpenGLUnderTexture();
+            for (const juce::Point<int>& point : points)
+                pixels.push_back(GLWindow::ReadPixel(point.x, kHeight - 1 - point.y));
+            std::vector<unsigned char> rgba(static_cast<std::size_t>(kWidth * kHeight * 4));
+            glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                {
+                    const unsigned char* p = &rgba[static_cast<std::size_t>(((kHeight - 1 - y) * kWidth + x) * 4)];
+                    frame.setPixelAt(x, y, juce::Colour(p[0], p[1], p[2], static_cast<juce::uint8>(255)));
+                }
+        }));
+        if (const char* tmp = std::getenv("ORVELLA_TEST_TMP"))
+        {
+            juce::File file(juce::String(tmp) + "/" + png);
+            file.deleteFile();
+            juce::FileOutputStream stream(file);
+            juce::PNGImageFormat().writeImageToStream(frame, stream);
+        }
+        return pixels;
+    }
+
+    jql::TutorialAction* mAction = nullptr;
+    jql::TutoFocusComponent* mFocus = nullptr;
+    jql::TutoTextDisplay* mDisplay = nullptr;
+    jql::TutoListComponent* mList = nullptr;
+    std::vector<int> mLaunched;
+};
+
+TEST_F(TutorialWidgetsFixture, AThreeStepTourCountsItsStepsAndItsLastNextReadsClose)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildTour());
+    EXPECT_EQ(mList->mNextButtonText, "Next");
+    ASSERT_TRUE(mAction->LoadTuto(mAction->GetTutoIdFromName("1_Three_Steps")));
+    EXPECT_TRUE(mFocus->isVisible());
+    EXPECT_TRUE(Visible("Tutorial_Main"));
+    EXPECT_EQ(Text("Tutorial_Title"), "Three");
+    EXPECT_EQ(Text("tuto_TextBox_Steps"), "1/3");
+    EXPECT_FALSE(Visible("tuto_TextBox_Prev"));
+    EXPECT_EQ(Text("tuto_TextBox_Next"), "Next");
+
+    // The list's Next button steps the tour.
+    mList->OnClick(mList->mNextButton);
+    EXPECT_EQ(Text("tuto_TextBox_Steps"), "2/3");
+    EXPECT_TRUE(Visible("tuto_TextBox_Prev"));
+    ASSERT_TRUE(mAction->GoToStep(1));
+    EXPECT_EQ(Text("tuto_TextBox_Steps"), "3/3");
+    EXPECT_EQ(Text("tuto_TextBox_Next"), "Close");
+    mList->OnClick(mList->mNextButton);
+    EXPECT_THAT(mLaunched, ElementsAre(1, 0));
+    EXPECT_FALSE(mFocus->isVisible());
+    EXPECT_FALSE(Visible("Tutorial_Main"));
+
+    // The next start gives the Next button its own text again; Prev on the first step closes.
+    ASSERT_TRUE(mAction->LoadTuto(0));
+    EXPECT_EQ(Text("tuto_TextBox_Next"), "Next");
+    mList->OnClick(mList->mPrevButton);
+    EXPECT_EQ(mAction->GetCurrentTutorialIndex(), -1);
+
+    // A tour without steps opens and closes at once.
+    mLaunched.clear();
+    const int empty = mAction->GetTutoIdFromName("Empty");
+    ASSERT_GE(empty, 0);
+    EXPECT_TRUE(mAction->GetTutorials()[static_cast<std::size_t>(empty)].actions.empty());
+    EXPECT_TRUE(mAction->LoadTuto(empty));
+    EXPECT_THAT(mLaunched, ElementsAre(1, 0));
+}
+
+TEST_F(TutorialWidgetsFixture, WithoutTheWidgetsNoStepIsShown)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildTour());
+    ui::SShared& shared = mBuilder->GetShared();
+    shared.mComponents.erase("Tutorial_Focus");
+    shared.mSlotIndex = 1;
+    mAction->OnGUIBuilt();
+    EXPECT_FALSE(mAction->GoToStep(1));
+    EXPECT_EQ(mAction->GetCurrentStep(), nullptr);
+    shared.mSlotIndex = 0;
+    EXPECT_THROW(mAction->OnGUIBuilt(), std::exception) << "the main slot requires the focus component";
+}
+
+TEST_F(TutorialWidgetsFixture, TheMaskDarkensOutsideTheCutoutAndNotInside)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildTour());
+    ASSERT_TRUE(mAction->LoadTuto(0));
+    // Step 1's zone (40, 40, 100, 80) is the one cut-out, outlined.
+    ASSERT_EQ(mFocus->GetCutouts().getNumRectangles(), 1);
+    EXPECT_EQ(mFocus->GetCutouts().getRectangle(0), juce::Rectangle<int>(40, 40, 100, 80));
+    EXPECT_FALSE(mFocus->hitTest(80, 80)) << "a click in the cut-out reaches the editor";
+    EXPECT_TRUE(mFocus->hitTest(10, 10));
+
+    const std::vector<Pixel> step1 = RenderMask({{10, 10}, {90, 80}, {380, 280}, {40, 80}}, "tour-step1.png");
+    ASSERT_EQ(step1.size(), 4u);
+    // Black at alpha 100 over white: 255 * 155 / 255.
+    EXPECT_NEAR(step1[0].r, 155, 3);
+    EXPECT_NEAR(step1[2].r, 155, 3);
+    EXPECT_EQ(step1[1].r, 255) << "inside the cut-out";
+    EXPECT_EQ(step1[1].b, 255);
+    EXPECT_GT(step1[3].r, 200) << "the outline, in the focus colour";
+    EXPECT_LT(step1[3].b, 60);
+
+    // Step 2 focuses the knob at (300, 40, 60, 60) in the viewport.
+    ASSERT_TRUE(mAction->GoToStep(1));
+    const std::vector<Pixel> step2 = RenderMask({{90, 80}, {330, 70}}, "tour-step2.png");
+    ASSERT_EQ(step2.size(), 2u);
+    EXPECT_NEAR(step2[0].r, 155, 3) << "the old zone is dark again";
+    EXPECT_EQ(step2[1].r, 255);
+    gltest::ExpectNoLeaks();
+}
+
+TEST_F(TutorialWidgetsFixture, TheRenderThreadDrawsWhileTheTourSteps)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildTour());
+    ASSERT_TRUE(mAction->LoadTuto(0));
+    GLWindow window(kWidth, kHeight);
+    // The steps run on the message thread while the render thread draws the
+    // mask again and again in one frame; each step waits for a new drawing.
+    std::atomic<int> steps{0};
+    std::atomic<int> frames{0};
+    for (int i = 0; i < 200; ++i)
+        juce::MessageManager::callAsync([this, &steps, &frames] {
+            const int seen = frames.load();
+            for (int spin = 0; spin < 10000000 && frames.load() == seen; ++spin)
+                std::this_thread::yield();
+            if (!mAction->GoToStep(1) || mAction->GetCurrentTutorialIndex() == -1)
+                mAction->LoadTuto(0);
+            ++steps;
+        });
+    EXPECT_TRUE(window.Run([&] {
+        while (steps.load() < 200 && frames.load() < 200000)
+        {
+            mFocus->RenderOpenGLUnderTexture();
+            ++frames;
+        }
+    }));
+    EXPECT_EQ(steps.load(), 200);
+    EXPECT_GT(frames.load(), 200) << "the drawings went on between the steps";
+    gltest::ExpectNoLeaks();
+}
+
+TEST_F(TutorialWidgetsFixture, ARowOfAnUnknownTourShowsTheErrorPopupAndStartsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildTour());
+    auto* popup = dynamic_cast<jql::MessagePopup*>(mBuilder->GetShared().mComponents.at("MessagePopup"));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(mFocus->mTopLevelComponents.count(popup), 1u) << "the mask knows the editor's popups";
+    mAction->ShouldOverrideCurrentPresetAndLoadTuto(std::string("Nope"));
+    EXPECT_TRUE(popup->IsShowing());
+    EXPECT_EQ(popup->GetTitleText(), "Error");
+    EXPECT_EQ(popup->GetMessageText(), "Error while loading Tutorial: Nope");
+    EXPECT_TRUE(mLaunched.empty());
+    EXPECT_TRUE(popup->OnButtonClicked(0));
+    EXPECT_FALSE(popup->IsShowing());
+
+    // A known tour over an unmodified preset starts at once; its first step hides the popups.
+    popup->Show();
+    mAction->ShouldOverrideCurrentPresetAndLoadTuto(std::string("1_Three_Steps"));
+    EXPECT_EQ(mAction->GetCurrentTutorialIndex(), 0);
+    EXPECT_FALSE(popup->isVisible());
+}
+
+/** The count of pixels of the snapshot close to the colour. */
+int CountColour(const juce::Image& image, juce::Colour colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const juce::Colour pixel = image.getPixelAt(x, y);
+            if (pixel.getAlpha() > 200 && std::abs(pixel.getRed() - colour.getRed()) < 40 &&
+                std::abs(pixel.getGreen() - colour.getGreen()) < 40 &&
+                std::abs(pixel.getBlue() - colour.getBlue()) < 40)
+                ++count;
+        }
+    return count;
+}
+
+TEST_F(TutorialWidgetsFixture, TheStepTextsShowInTheirStylesAndAnUnknownStyleAsBody)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildTour());
+    ASSERT_TRUE(mAction->LoadTuto(0));
+    ASSERT_TRUE(mAction->GoToStep(1));
+    const auto& children = mDisplay->GetChildEntries();
+    // The step's title comes first, in the title style.
+    ASSERT_EQ(children.size(), 3u);
+    EXPECT_EQ(children[0].mName, "TutoTextDisplay_title_0");
+    EXPECT_EQ(children[1].mName, "TutoTextDisplay_body_1");
+    EXPECT_EQ(children[2].mName, "TutoTextDisplay_tips_2");
+    const juce::Rectangle<int> body = children[1].mComponent->getBounds();
+    const juce::Rectangle<int> tips = children[2].mComponent->getBounds();
+    EXPECT_EQ(body.getY(), children[0].mComponent->getBottom() + 8) << "the default gap of an unstyled title";
+    EXPECT_GT(body.getHeight(), 10);
+    EXPECT_EQ(tips.getY(), body.getBottom() + 4) << "the body's gap";
+    EXPECT_EQ(mDisplay->getHeight(), tips.getBottom() + 6) << "the tips' gap ends the stack";
+
+    const juce::Image snapshot = mDisplay->createComponentSnapshot(mDisplay->getLocalBounds(), true, 1.0f);
+    const juce::Image bodyPart = snapshot.getClippedImage(body);
+    const juce::Image tipsPart = snapshot.getClippedImage(tips);
+    if (const char* tmp = std::getenv("ORVELLA_TEST_TMP"))
+    {
+        juce::File file(juce::String(tmp) + "/tour-texts.png");
+        file.deleteFile();
+        juce::FileOutputStream stream(file);
+        juce::PNGImageFormat().writeImageToStream(snapshot, stream);
+    }
+    EXPECT_GT(CountColour(bodyPart, juce::Colour(0xFFFF0000u)), 20) << "body text in red";
+    EXPECT_EQ(CountColour(bodyPart, juce::Colour(0xFF00FF00u)), 0);
+    EXPECT_GT(CountColour(tipsPart, juce::Colour(0xFF00FF00u)), 20) << "tips text in green";
+
+    // A style number the table does not know: logged, and shown as body.
+    mDisplay->mBlocks = {{42, "Odd paragraph"}};
+    EXPECT_NO_THROW(mDisplay->ShowStepTexts());
+    ASSERT_EQ(mDisplay->GetChildEntries().size(), 1u);
+    EXPECT_EQ(mDisplay->GetChildEntries()[0].mName, "TutoTextDisplay_body_0");
+    EXPECT_FALSE(mLog.LinesWith("unknown text style 42").empty());
+}
+
+TEST_F(TutorialWidgetsFixture, TheListShowsOneRowPerTourAndARowStartsItsTour)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildTour());
+    const auto& categories = mList->GetCategories();
+    std::vector<std::string> rows;
+    std::vector<jql::Button*> buttons;
+    for (const jql::TutoListComponent::Category& category : categories)
+        for (const std::unique_ptr<jql::Button>& button : category.tutorialButtons)
+        {
+            rows.push_back(button->GetText());
+            buttons.push_back(button.get());
+        }
+    ASSERT_THAT(rows, ElementsAre("Three", "Empty"));
+    jql::Button& row = *buttons[0];
+    EXPECT_GT(buttons[1]->getY(), row.getBottom());
+    EXPECT_EQ(row.getX(), 8) << "the body style's text-x";
+    EXPECT_GT(mList->getHeight(), row.getBottom());
+    mList->OnClick(&row);
+    EXPECT_EQ(mAction->GetCurrentTutorialIndex(), 0);
+    EXPECT_EQ(Text("tuto_TextBox_Steps"), "1/3");
+}
+} // namespace
+} // namespace TutorialWidgetsTest
