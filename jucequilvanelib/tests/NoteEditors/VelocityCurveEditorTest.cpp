@@ -9,7 +9,7 @@
 
 #include "Utils/AFont.h"
 #include "dialogs/OkCancelDialog.h"
-#include "widgets/vestrel1/BrowsableVelocityEditor.h"
+#include "dialogs/BrowsableVelocityEditor.h"
 #include "widgets/vestrel1/DeprecatedVelocityCurveEditor.h"
 
 #include "ExternalTool.h"

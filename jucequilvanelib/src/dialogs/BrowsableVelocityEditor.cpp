@@ -1,4 +1,4 @@
-#include "widgets/vestrel1/BrowsableVelocityEditor.h"
+#include "dialogs/BrowsableVelocityEditor.h"
 
 #include "DeclarativeUI/ComponentColours.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
@@ -23,7 +23,7 @@ namespace
 {
 constexpr juce::juce_wchar kDeleteGlyph = 0xE905;
 
-int RunMenuModally(VelocityCurveMenu& record, juce::Component& target)
+int RunProfileMenuModally(VelocityCurveMenu& record, juce::Component& target)
 {
 #if JUCE_MODAL_LOOPS_PERMITTED
     return record.menu.showMenu(juce::PopupMenu::Options().withTargetComponent(&target));
@@ -122,8 +122,8 @@ std::unique_ptr<DeclarativeUI::SmartComponent> BrowsableVelocityEditor::Create(c
 }
 
 BrowsableVelocityEditor::BrowsableVelocityEditor(const std::string& name, VelocityProfiles profiles)
-    : SmartComponent(name), ISmartComponentListener(name), mProfiles(std::move(profiles)), mRunMenu(&RunMenuModally),
-      mRunDialog(&RunDialogModally)
+    : SmartComponent(name), ISmartComponentListener(name), mProfiles(std::move(profiles)),
+      mRunMenu(&RunProfileMenuModally), mRunDialog(&RunDialogModally)
 {
 }
 
