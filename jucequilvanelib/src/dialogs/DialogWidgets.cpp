@@ -1,6 +1,7 @@
 // The dialogs' registration in the widget factory.
 
 #include "DeclarativeUI/WidgetFactory.h"
+#include "dialogs/BrowsableVelocityEditor.h"
 #include "dialogs/BrowserComboboxMessagePopup.h"
 #include "dialogs/OkCancelDialog.h"
 #include "dialogs/ProgressBarPopup.h"
@@ -20,5 +21,7 @@ void RegisterDialogWidgets(DeclarativeUI::WidgetRegistry& registry)
     registry.Register("sample-missing-popup", {WidgetRegistry::Adapt(&SampleMissingPopup::Create)});
     registry.Register("dialog", {WidgetRegistry::Adapt(&QuilvaneDialog::CreateFromXML)});
     registry.Register("okcanceldialog", {WidgetRegistry::Adapt(&OkCancelDialog::CreateFromXML)});
+    // The first-generation velocity curve browser asks its questions in dialogs.
+    registry.Register("browsablevelocityeditor", {WidgetRegistry::Adapt(&BrowsableVelocityEditor::Create)});
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -264,21 +264,41 @@ void QuilvaneDialog::Show()
         grabKeyboardFocus();
 }
 
-int QuilvaneDialog::OpenInTempDialog()
+void QuilvaneDialog::OpenModalWindow(juce::ModalComponentManager::Callback* callback)
 {
     CoverOwner();
     MakeWindow(juce::Colour(0xFF27272Du));
     setVisible(true);
-    mWindow->enterModalState(true, nullptr, false);
+    mWindow->enterModalState(true, callback, false);
     Emit("IsVisible");
     if (!mTextEditors.empty())
         grabKeyboardFocus();
+}
+
+int QuilvaneDialog::OpenInTempDialog()
+{
+    OpenModalWindow(nullptr);
     const int result = mWindow->runModalLoop();
     if (mWindow != nullptr)
         mWindow->exitModalState(0);
     CollectValues();
     TearDown();
     return result;
+}
+
+void QuilvaneDialog::OpenAsync(std::function<void(int)> onClose)
+{
+    // The toolkit tells the end of the modal state on a later turn of the
+    // message loop, by then the dialog may be gone.
+    OpenModalWindow(juce::ModalCallbackFunction::create(
+        [dialog = juce::Component::SafePointer<QuilvaneDialog>(this), onClose = std::move(onClose)](int result) {
+            if (dialog == nullptr)
+                return;
+            dialog->CollectValues();
+            dialog->TearDown();
+            if (onClose)
+                onClose(result);
+        }));
 }
 
 void QuilvaneDialog::TearDown()

@@ -3,9 +3,11 @@
 // their labels and a row of push buttons, opened in a temporary desktop
 // window of its own. A modal opening runs the toolkit's modal loop until a
 // button accepts or the window is closed and returns the button's index (-1
-// when closed); a non-modal one returns at once and tears its window down on
-// a later turn of the message loop once it is hidden. While open, a panel
-// lies over the component that owns the dialog, optionally darkening it.
+// when closed); an asynchronous one blocks the rest of the interface the same
+// way but returns at once and hands that index to a callback; a non-modal one
+// returns at once and tears its window down on a later turn of the message
+// loop once it is hidden. While open, a panel lies over the component that
+// owns the dialog, optionally darkening it.
 
 #include "DeclarativeUI/SmartComponent.h"
 
@@ -89,6 +91,11 @@ public:
     /** The collected text of an editor; "" (logged) for a name never collected. */
     std::string GetAttributeValue(const std::string& key) const;
     int OpenInTempDialog();
+    /** Opens the dialog modally without a loop of its own and returns at once;
+        once a button accepts or the window is closed, the window is gone and
+        `onClose` gets the button's index (-1 when closed). Nothing is called
+        when the dialog is deleted while open. */
+    void OpenAsync(std::function<void(int)> onClose);
     void Show();
     void Hide();
 
@@ -115,6 +122,8 @@ protected:
 private:
     void CoverOwner();
     void MakeWindow(juce::Colour background);
+    /** Shows the window in the modal state, `callback` told when it ends. */
+    void OpenModalWindow(juce::ModalComponentManager::Callback* callback);
     void TearDown();
     /** Takes the window off the desktop and destroys it; false when none is open. */
     bool CloseWindow();

@@ -9,7 +9,7 @@
 
 #include "Utils/AFont.h"
 #include "dialogs/OkCancelDialog.h"
-#include "widgets/vestrel1/BrowsableVelocityEditor.h"
+#include "dialogs/BrowsableVelocityEditor.h"
 #include "widgets/vestrel1/DeprecatedVelocityCurveEditor.h"
 
 #include "ExternalTool.h"
@@ -466,6 +466,20 @@ protected:
                                              juce::MouseInputSource::defaultPressure,
                                              juce::MouseInputSource::defaultOrientation, NextEventTime());
     }
+    /** The open dialog as "<window title>: <description>", "(none)" when none is. */
+    std::string OpenDialogText() const
+    {
+        OkCancelDialog* dialog = mBrowser->GetOpenDialog();
+        return dialog == nullptr || dialog->GetWindow() == nullptr
+                   ? "(none)"
+                   : dialog->GetWindow()->getName().toStdString() + ": " +
+                         dialog->GetDescriptionLabel().getText().toStdString();
+    }
+    /** A step typing `text` into the open dialog's name editor. */
+    std::function<void()> Type(const std::string& text)
+    {
+        return [this, text] { mBrowser->GetOpenDialog()->GetTextEditor(0).setText(text, true); };
+    }
     std::string UserFile(const std::string& name) const { return mTop + "/User/" + name + ".vel"; }
     std::string Listing() const
     {
@@ -638,19 +652,11 @@ TEST_F(VelocityBrowserMenu, SaveAsRefusesABadNameWithTheReasonAndWritesAGoodOne)
     mEditor->SetPoints({{0.0f, 0.0f}, {0.5f, 0.8f}, {1.0f, 1.0f}});
     const std::string before = Listing();
     std::vector<std::string> seen;
-    const auto note = [this, &seen] {
-        OkCancelDialog* dialog = mBrowser->GetOpenDialog();
-        seen.push_back(dialog == nullptr ? "(none)"
-                                         : dialog->GetWindow()->getName().toStdString() + ": " +
-                                               dialog->GetDescriptionLabel().getText().toStdString());
-    };
-    const auto type = [this](const std::string& text) {
-        return [this, text] { mBrowser->GetOpenDialog()->GetTextEditor(0).setText(text, true); };
-    };
+    const auto note = [this, &seen] { seen.push_back(OpenDialogText()); };
     const auto ok = [this] { ClickButton(mBrowser->GetOpenDialog()->GetOkButton()); };
     mBrowser->SetMenuRunner([&](VelocityCurveMenu& record, juce::Component&) {
         RunSteps(
-            {note, type("../x"), [] {}, ok, note, [&] { EXPECT_EQ(Listing(), before); }, type("Fresh"), [] {}, ok});
+            {note, Type("../x"), [] {}, ok, note, [&] { EXPECT_EQ(Listing(), before); }, Type("Fresh"), [] {}, ok});
         return static_cast<int>(record.items.size()) + 1;
     });
     Open();
@@ -670,5 +676,50 @@ TEST_F(VelocityBrowserMenu, SaveAsRefusesABadNameWithTheReasonAndWritesAGoodOne)
     {
         EXPECT_EQ(testsupport::RunCommand("xmllint --noout " + testsupport::ShellQuote(fresh)), 0);
     }
+}
+
+TEST_F(VelocityBrowserMenu, SavingUnderANameInUseAsksFirstACancelKeepsTheFileByteIdenticalAndAReplaceWritesIt)
+{
+    mEditor->SetPoints({{0.0f, 0.0f}, {0.5f, 0.8f}, {1.0f, 1.0f}});
+    const std::string mine = UserFile("Mine");
+    const std::string bytes = testsupport::ReadFileBytes(mine);
+    const std::string before = Listing();
+    std::vector<std::string> seen;
+    bool keptAfterCancel = false;
+    const auto note = [this, &seen] { seen.push_back(OpenDialogText()); };
+    // The question is asked over the open "Save As" dialog, whose buttons stay where they are.
+    const auto click = [this](bool ok) {
+        return [this, ok] {
+            OkCancelDialog* dialog = mBrowser->GetOpenDialog();
+            ClickButton(ok ? dialog->GetOkButton() : dialog->GetCancelButton());
+        };
+    };
+    mBrowser->SetMenuRunner([&](VelocityCurveMenu& record, juce::Component&) {
+        // An answer to the question takes effect on the next turn of the
+        // message loop: the step after one is an empty one.
+        RunSteps({Type("Mine"), [] {}, click(true), note, click(false), [] {}, note,
+                  [&] {
+                      keptAfterCancel = testsupport::ReadFileBytes(mine) == bytes && Listing() == before &&
+                                        mBrowser->GetOpenDialog() != nullptr && mBrowser->GetOpenDialog()->IsOpen();
+                  },
+                  click(true), note, click(true)});
+        return static_cast<int>(record.items.size()) + 1;
+    });
+    Open();
+    const std::string question = "Replace velocity curve: A velocity curve named Mine exists already.\nReplace it?";
+    EXPECT_EQ(seen, (std::vector<std::string>{question,
+                                              "Save current velocity curve: Please choose a new name \nfor this "
+                                              "velocity curve",
+                                              question}));
+    EXPECT_TRUE(keptAfterCancel);
+    EXPECT_EQ(mBrowser->GetOpenDialog(), nullptr);
+    EXPECT_EQ(Listing(), before);
+    EXPECT_NE(testsupport::ReadFileBytes(mine), bytes);
+    std::vector<juce::Point<float>> read;
+    ASSERT_TRUE(VelocityProfiles(mTop + "/Factory", mTop + "/User").Read({"Mine", true}, read).ok);
+    const std::vector<juce::Point<float>> points = mEditor->GetPoints();
+    ASSERT_EQ(read.size(), points.size());
+    for (std::size_t i = 0; i < read.size(); ++i)
+        EXPECT_LT(read[i].getDistanceFrom(points[i]), 1e-5f) << i;
 }
 } // namespace velocitycurveeditor

@@ -6,7 +6,6 @@
 #include "widgets/rulers/PianoRuler.h"
 #include "widgets/sequencers/PianoRoll.h"
 #include "widgets/sequencers/VelocityRollWithFloatParams.h"
-#include "widgets/vestrel1/BrowsableVelocityEditor.h"
 #include "widgets/vestrel1/DeprecatedParamEQ.h"
 #include "widgets/vestrel1/DeprecatedVelocityCurveEditor.h"
 
@@ -48,7 +47,6 @@ void RegisterNoteEditorWidgets(DeclarativeUI::WidgetRegistry& registry)
     registry.Register("pianoroll", {WidgetRegistry::Adapt(&PianoRoll::Create)});
     registry.Register("velocityroll", {WidgetRegistry::Adapt(&VelocityRollWithFloatParams::Create)});
     registry.Register("pianoruler", {WidgetRegistry::Adapt(&PianoRuler::Create)});
-    registry.Register("browsablevelocityeditor", {WidgetRegistry::Adapt(&BrowsableVelocityEditor::Create)});
     registry.Register("velocitycurveeditor", {WidgetRegistry::Adapt(&CreateVelocityCurveEditor)});
     registry.Register("param-eq", {WidgetRegistry::Adapt(&CreateParamEQ)});
 }

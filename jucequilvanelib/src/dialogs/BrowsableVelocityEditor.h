@@ -115,8 +115,11 @@ public:
     OkCancelDialog* GetOpenDialog() const { return mOpenDialogs.empty() ? nullptr : mOpenDialogs.back(); }
 
     /** The OK of the "Save As" dialog: true once the profile is written; false,
-        with the reason in the dialog, when the name is refused, the user did not
-        agree to replace a profile of that name, or the file could not be written. */
+        with the reason in the dialog, when the name is refused or the file could
+        not be written. For a name in use it answers false at once and asks in a
+        second dialog whether to replace that profile; on that dialog's OK the
+        profile is written and the "Save As" dialog closes as accepted, on its
+        Cancel nothing is written and the "Save As" dialog stays open. */
     bool SaveVelocityCurveFile(QuilvaneDialog* dialog);
 
     DeprecatedVelocityCurveEditor* curveEditor = nullptr;
@@ -138,10 +141,15 @@ private:
     void OpenSaveAsDialog();
     /** Runs the dialog through the dialog runner, known as the open one meanwhile. */
     int RunDialog(OkCancelDialog& dialog);
+    /** Asks, over the open "Save As" dialog, whether to replace the profile `name`. */
+    void AskToReplace(QuilvaneDialog& saveAs, const std::string& name);
 
     VelocityProfiles mProfiles;
     MenuRunner mRunMenu;
     DialogRunner mRunDialog;
     std::vector<OkCancelDialog*> mOpenDialogs;
+    /** The replace question, asked without a modal loop of its own: a loop
+        nested in the "Save As" dialog's would outlive an editor closed meanwhile. */
+    std::unique_ptr<OkCancelDialog> mReplaceDialog;
 };
 } // namespace Quilvane::JuceQuilvaneLib

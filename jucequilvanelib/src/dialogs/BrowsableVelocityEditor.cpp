@@ -1,4 +1,4 @@
-#include "widgets/vestrel1/BrowsableVelocityEditor.h"
+#include "dialogs/BrowsableVelocityEditor.h"
 
 #include "DeclarativeUI/ComponentColours.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
@@ -23,7 +23,7 @@ namespace
 {
 constexpr juce::juce_wchar kDeleteGlyph = 0xE905;
 
-int RunMenuModally(VelocityCurveMenu& record, juce::Component& target)
+int RunProfileMenuModally(VelocityCurveMenu& record, juce::Component& target)
 {
 #if JUCE_MODAL_LOOPS_PERMITTED
     return record.menu.showMenu(juce::PopupMenu::Options().withTargetComponent(&target));
@@ -36,6 +36,11 @@ int RunMenuModally(VelocityCurveMenu& record, juce::Component& target)
 int RunDialogModally(OkCancelDialog& dialog)
 {
     return dialog.OpenInTempDialog();
+}
+
+void Forget(std::vector<OkCancelDialog*>& open, const OkCancelDialog* dialog)
+{
+    open.erase(std::remove(open.begin(), open.end(), dialog), open.end());
 }
 } // namespace
 
@@ -117,8 +122,8 @@ std::unique_ptr<DeclarativeUI::SmartComponent> BrowsableVelocityEditor::Create(c
 }
 
 BrowsableVelocityEditor::BrowsableVelocityEditor(const std::string& name, VelocityProfiles profiles)
-    : SmartComponent(name), ISmartComponentListener(name), mProfiles(std::move(profiles)), mRunMenu(&RunMenuModally),
-      mRunDialog(&RunDialogModally)
+    : SmartComponent(name), ISmartComponentListener(name), mProfiles(std::move(profiles)),
+      mRunMenu(&RunProfileMenuModally), mRunDialog(&RunDialogModally)
 {
 }
 
@@ -226,10 +231,10 @@ int BrowsableVelocityEditor::RunDialog(OkCancelDialog& dialog)
     }
     catch (...)
     {
-        mOpenDialogs.pop_back();
+        Forget(mOpenDialogs, &dialog);
         throw;
     }
-    mOpenDialogs.pop_back();
+    Forget(mOpenDialogs, &dialog);
     return result;
 }
 
@@ -266,6 +271,12 @@ void BrowsableVelocityEditor::OpenSaveAsDialog()
     // The name is checked by the profiles' own rule when OK is pressed.
     dialog.AddTextEditor("velcurve", "", currentProfileName, 25, 32, &AlwaysAccept, true);
     RunDialog(dialog);
+    // A replace question still open once "Save As" has closed answers nothing.
+    if (mReplaceDialog != nullptr)
+    {
+        Forget(mOpenDialogs, mReplaceDialog.get());
+        mReplaceDialog.reset();
+    }
 }
 
 bool BrowsableVelocityEditor::SaveVelocityCurveFile(QuilvaneDialog* dialog)
@@ -278,20 +289,39 @@ bool BrowsableVelocityEditor::SaveVelocityCurveFile(QuilvaneDialog* dialog)
         dialog->SetErrorMessage(checked.reason, false);
         return false;
     }
-    bool replace = false;
     if (mProfiles.UserProfileExists(name))
     {
-        OkCancelDialog confirm("Replace velocity curve",
-                               "A velocity curve named " + name + " exists already.\nReplace it?", &AlwaysAccept,
-                               "Replace");
-        if (RunDialog(confirm) != OkCancelDialog::kOk)
-            return false;
-        replace = true;
+        AskToReplace(*dialog, name);
+        return false;
     }
-    const VelocityProfiles::Outcome saved = SaveProfile(name, replace);
+    const VelocityProfiles::Outcome saved = SaveProfile(name, false);
     if (!saved.ok)
         dialog->SetErrorMessage(saved.reason, true);
     return saved.ok;
+}
+
+void BrowsableVelocityEditor::AskToReplace(QuilvaneDialog& saveAs, const std::string& name)
+{
+    if (mReplaceDialog != nullptr && mReplaceDialog->IsOpen())
+        return;
+    // The dialog being replaced is closed: its callback has run already.
+    mReplaceDialog = std::make_unique<OkCancelDialog>(
+        "Replace velocity curve", "A velocity curve named " + name + " exists already.\nReplace it?", &AlwaysAccept,
+        "Replace");
+    OkCancelDialog* confirm = mReplaceDialog.get();
+    mOpenDialogs.push_back(confirm);
+    // The replace dialog belongs to this editor: while it lives, so does the editor.
+    confirm->OpenAsync(
+        [this, confirm, name, owner = juce::Component::SafePointer<QuilvaneDialog>(&saveAs)](int result) {
+            Forget(mOpenDialogs, confirm);
+            if (result != OkCancelDialog::kOk || owner == nullptr)
+                return;
+            const VelocityProfiles::Outcome saved = SaveProfile(name, true);
+            if (!saved.ok)
+                owner->SetErrorMessage(saved.reason, true);
+            else if (auto* window = owner->GetWindow())
+                window->exitModalState(OkCancelDialog::kOk);
+        });
 }
 
 void BrowsableVelocityEditor::RefreshProfileList()
