@@ -6,6 +6,7 @@
 #include "DeclarativeUI/IUndoSystem.h"
 #include "Midi/HardwareScreen.h"
 #include "Preset/PresetData.h"
+#include "PresetBrowser/BrowserInterfaces.h"
 
 #include <array>
 #include <chrono>
@@ -61,7 +62,7 @@ std::string DisplayUnit(const std::string& unit);
 std::string CentreText(const std::string& text, std::size_t width);
 
 /** The hardware controllers' display and soft-connect side. */
-class OutputHWManager : public JuceQuilvaneLib::IUndoSystem::Listener
+class OutputHWManager : public JuceQuilvaneLib::IOutputHWManager, public JuceQuilvaneLib::IUndoSystem::Listener
 {
 public:
     /** What the manager asks of its owner; every member may be empty. */
@@ -126,6 +127,40 @@ public:
         std::function<bool()> playlistActive;
         std::function<bool()> browserShift;
         std::function<std::int32_t()> filterLevelType;
+
+        // ---- Browsing from the hardware and the save light
+        /** The loaded preset can be saved over, and the preset manager's second save flag. */
+        std::function<bool()> canSaveInPlace;
+        std::function<bool()> secondSaveFlag;
+        /** The preset browser's filter operations: clear the filters (one more when asked),
+            select a filter category by kind, the banks category, the category's title, the
+            filter item a step away (0: the current one), leave the filter view, show the
+            filter panel, validate the highlighted filter, and the name of the current filter
+            level ("Root" at the top; none without a level). */
+        std::function<void(bool oneMore)> clearFilters;
+        std::function<void(std::int32_t kind)> selectFilterCategory;
+        std::function<void()> selectBanksCategory;
+        std::function<void(const std::string&)> setCategoryTitle;
+        std::function<FilterInfo(std::int32_t step)> filterItem;
+        std::function<void()> leaveFilterView;
+        std::function<void()> showFilterPanel;
+        std::function<void()> validateHighlightedFilter;
+        std::function<std::optional<std::string>()> filterLevelName;
+        /** The browser lists the liked presets (or all of them again). */
+        std::function<void(bool liked)> showLikedPresets;
+        /** Likes or unlikes the loaded preset. */
+        std::function<void(bool liked)> setLoadedPresetLiked;
+        /** Toggles the like of the browser's highlighted preset: its new state and identity;
+            none when nothing is highlighted. */
+        std::function<std::optional<std::pair<bool, JuceQuilvaneLib::PresetDataId>>()> toggleHighlightedLike;
+        /** The browser redraws its view (after a like the screen did not show). */
+        std::function<void()> refreshBrowser;
+        /** The output side knows an input or output device; the browser hears of a selection
+            change the hardware made. */
+        std::function<bool()> hasDevice;
+        std::function<void(std::int32_t reason)> browserSelectionChanged;
+        /** The mapping manager selects a part slot from the hardware (0: the whole preset). */
+        std::function<void(std::int32_t slot)> selectSlot;
     };
 
     explicit OutputHWManager(IControllerFace* controller, Services services = {});
@@ -176,17 +211,18 @@ public:
         the LED's value names (0 for a single name, on/off without names); written only when
         the state changes. */
     void UpdateUndoRedoLED(bool undoSide, bool pressed);
-    /** Shows a hardware change: kind 0 lights "HardwareSaveLEDControl" while the
-        modified flag is set. */
-    void ApplyHardwareChange(std::int32_t kind);
-    /** The current preset has been changed since it was loaded (the save LED). */
-    bool mModified = false;
+    /** The Talvex mk3's save light ("HardwareSaveLEDControl"): half lit (full when
+        `highlighted`) while the modified preset can be saved in place, else off. */
+    void ApplyHardwareParamChange(bool highlighted);
+    /** The controller's notice of the preset's modified mark (the save light reads it). */
+    void SetPresetModified(bool modified) { mPresetModified = modified; }
+    bool IsPresetModified() const { return mPresetModified; }
     /** Sends the values of the parameters bound to the hardware again. */
     void ResendBoundValues();
     std::int32_t GetResendCount() const { return mResendCount; }
     /** Redraws the hardware display: the loaded preset (the target part's view when a part is
         targeted); needs the preset browser controller. */
-    void RefreshDisplay(bool full);
+    void RefreshDisplay(bool full) override;
     /** Announces (or withdraws) the plug-in to the hardware; a withdrawal outside the
         standalone host tells a port that cannot speak to disconnect. */
     void SendSoftConnect(bool active);
@@ -260,6 +296,64 @@ public:
     void ShowFilterInfo(const FilterInfo& item);
     /** The instruments of the two parts the browse screen shows. */
     std::pair<std::int32_t, std::int32_t> GetPartTypes() const;
+
+    // ---- Browsing from the hardware
+    /** The filter category browsed from the hardware: 0 types, 1 genres, 2 banks, 3
+        instruments; the browser's filters are cleared first. */
+    void SetFilterCategory(std::int32_t category);
+    std::int32_t GetFilterCategory() const { return mFilterCategory; }
+    /** The hardware enters or leaves its filter-browse page. */
+    void SetFiltersPageActive(bool active);
+    bool IsFiltersPageActive() const { return mFiltersPageActive; }
+    /** The browser lists the liked presets, or all of them. */
+    void SetLikedFilter(bool on);
+    /** Toggles the like of the shown preset: the loaded one through the browser, a browsed
+        one through the highlighted row (shown as "Liked"/"Unliked"). */
+    void LikeHighlightedPreset();
+    /** The encoder's press on a filter page: true when the highlighted filter was validated;
+        at the top level or with shift held the page is left (essential edition). */
+    bool ValidateBrowseItem();
+    /** The browser's selection changed. */
+    void OnBrowserSelectionChanged(std::int32_t reason);
+    /** Selects slot 0 in the mapping manager and updates the part light. */
+    void ResetPartSelection();
+    /** With a screen model: the root hears of the liked mode; nothing otherwise. */
+    void EmitLikedMode(bool on) { (void)on; }
+    /** Flag `can_select_filtering_mode` of the current controller description. */
+    bool CanSelectFilteringMode() const;
+
+    // ---- The browser's view of the hardware
+    void SendPresetData(const JuceQuilvaneLib::PresetData& preset, std::int32_t first, std::int32_t second) override;
+    void SendCurrentPreset(bool flag) override { ShowLoadedPreset(flag); }
+    void ShowDisplayInfo(const JuceQuilvaneLib::HardwareDisplayInfo& info) override;
+    void SetBrowseMode(bool on) override { SetFiltersPageActive(on); }
+    void SelectPart(std::int32_t part) override { AddOrReplacePart(part); }
+    void ReselectCurrentPart() override { ResetPartSelection(); }
+    void AddOrReplacePart() override { AddOrReplacePart(TargetPart()); }
+    void ShowLikedList(bool on) override { EmitLikedMode(on); }
+    bool KeepsCategoryList() const override { return IsTalvexMk3(); }
+    std::string GetFavoriteMark() const override { return GetLikedMarker(); }
+
+    // ---- Essential-edition browse state
+    /** The numbers of the browse states. */
+    enum BrowseStateId : std::int32_t
+    {
+        kBrowsingPresetsState = 0,
+        kBrowsingFiltersState = 1,
+        kControllingPartState = 2,
+        kAddingOrReplacingPartState = 3,
+        kEditingPartsState = 4,
+        kEditingPart1State = 5,
+        kEditingPart2State = 6,
+        kRemovePart2State = 7
+    };
+    /** States 3 to 6 are about one part (the part light shows it). */
+    static bool IsPartState(std::int32_t id) { return id >= kAddingOrReplacingPartState && id <= kEditingPart2State; }
+    /** The current browse state's number (browsing presets from construction on). */
+    std::int32_t GetBrowseStateId() const { return mBrowseStateId; }
+    /** Enters a browse state unless it is the current one of a started context (the first
+        transition starts it). */
+    void EnterBrowseState(std::int32_t id);
 
 private:
     std::string CurrentControllerName() const;
@@ -337,6 +431,12 @@ private:
     std::int32_t mShortcutsPart = 0;
     bool mShortcutsOn = false;
     std::int32_t mResendCount = 0;
+
+    // ---- Browsing from the hardware
+    std::int32_t mFilterCategory = 0;
+    bool mFiltersPageActive = false;
+    std::int32_t mBrowseStateId = kBrowsingPresetsState;
+    bool mBrowseStarted = false;
 };
 
 } // namespace Quilvane::WrapperLib

@@ -335,7 +335,6 @@ bool OutputHWManager::UpdateShownIsNotLoaded(const PresetData& loaded)
 
 void OutputHWManager::ShowPreset(const PresetData& preset, bool resetBrowseState, bool isLoaded)
 {
-    (void)resetBrowseState;
     if (&preset != &mShownPreset)
         mShownPreset = preset;
     const std::optional<PresetData> loaded = LoadedPreset();
@@ -344,7 +343,11 @@ void OutputHWManager::ShowPreset(const PresetData& preset, bool resetBrowseState
     else if (loaded)
         mShownIsNotLoaded = UpdateShownIsNotLoaded(*loaded);
     if (IsTvxe3())
+    {
+        if (resetBrowseState)
+            EnterBrowseState(kBrowsingPresetsState);
         ShowPresetOnTvxe3(loaded);
+    }
     else
         ShowPresetOnOthers(loaded);
 }
@@ -433,8 +436,13 @@ void OutputHWManager::ShowPresetOnTvxe3(const std::optional<PresetData>& loaded)
     const std::int32_t target = TargetPart();
     const std::string iconLine = target == 0 ? BuildIconLine(0, "") : BuildIconLine(42, mAddPartText);
     KeyedFields fields = {{1, GetPresetDisplayName(shown)}};
-    if (const auto playlist =
-            mServices.playlistTexts ? mServices.playlistTexts(mShownIsNotLoaded, false) : std::nullopt)
+    if (target == 0 && mBrowseStateId == kControllingPartState)
+    {
+        fields[2] = "Controlling Part " + std::to_string(mPartLEDState - 1);
+        fields[3] = ByteText(9);
+    }
+    else if (const auto playlist =
+                 mServices.playlistTexts ? mServices.playlistTexts(mShownIsNotLoaded, false) : std::nullopt)
     {
         fields[2] = playlist->first;
         fields[3] = "";

@@ -96,6 +96,7 @@ void OutputHWManager::ShowPartRanges(std::int32_t item, bool rangeMode)
 {
     if (!IsTvxe3())
         return;
+    EnterBrowseState(kEditingPartsState);
     const char* names[4] = {"Slot1_LowNote", "Slot1_HighNote", "Slot2_LowNote", "Slot2_HighNote"};
     int notes[4] = {0, 0, 0, 0};
     bool complete = true;
@@ -152,7 +153,12 @@ void OutputHWManager::UpdatePartLEDState()
     }
     std::int32_t state = 0;
     const std::optional<JuceQuilvaneLib::PresetData> loaded = LoadedPreset();
-    if (loaded && HasTwoParts(loaded->id) && loaded->id.instrumentPart2 != 0)
+    if (IsPartState(mBrowseStateId))
+    {
+        const std::int32_t target = TargetPart();
+        state = target == 1 ? 5 : (target == 2 ? 6 : 4);
+    }
+    else if (loaded && HasTwoParts(loaded->id) && loaded->id.instrumentPart2 != 0)
         state = 1 + ControlledPart();
     mPartLEDState = state;
     led->UpdateValue(ParamValue(static_cast<float>(state) / 7.0f), 2, BaseParameter::kNotifyIfChanged);
@@ -245,8 +251,11 @@ void OutputHWManager::OnControlledPartChanged()
     UpdatePartLEDState();
     const std::optional<JuceQuilvaneLib::PresetData> loaded = LoadedPreset();
     const bool twoPart = loaded && HasTwoParts(loaded->id) && loaded->id.instrumentPart2 != 0;
+    const bool controlling = part > 0 && TargetPart() == 0 && twoPart;
+    if (controlling)
+        EnterBrowseState(kControllingPartState);
     ShowPreset(mShownPreset, false, false);
-    if (part > 0 && TargetPart() == 0 && twoPart)
+    if (controlling)
         SendDisplayText(BuildTypedPayload(23, {{1, "Controlling P" + std::to_string(part)}, {2, "Long press to edit"}}),
                         true);
 }
@@ -264,6 +273,8 @@ void OutputHWManager::AddOrReplacePart(std::int32_t part)
                            loaded->parts.size() >= static_cast<std::size_t>(target) &&
                            !loaded->parts[static_cast<std::size_t>(target - 1)].name.empty();
     mAddPartText = (replacing ? "Replacing Part " : "Adding Part ") + std::to_string(target);
+    if (IsTvxe3())
+        EnterBrowseState(kAddingOrReplacingPartState);
 }
 
 std::pair<std::int32_t, std::int32_t> OutputHWManager::GetPartTypes() const
@@ -290,7 +301,15 @@ void OutputHWManager::ShowFilterInfo(const FilterInfo& item)
 {
     // The essential edition shows filter items only in its filter-browsing state.
     if (IsTvxe3())
+    {
+        if (mBrowseStateId != kBrowsingFiltersState || (item.first.empty() && item.second.empty()))
+            return;
+        const std::string main =
+            BuildTypedPayload(27, {{1, item.first}, {3, SingleByte(CategoryIcons(item.first).first & 0xFF)}});
+        ShowPartScreen(main,
+                       BuildIconLine(static_cast<std::uint8_t>(CategoryIcons(item.second).second & 0xFF), item.second));
         return;
+    }
     if (IsPocora3())
     {
         std::uint8_t icon = 0;

@@ -184,20 +184,6 @@ void OutputHWManager::ShowLed(const char* name, bool on)
         led->UpdateValue(ParamValue(on ? 1.0f : 0.0f), 2, BaseParameter::kNotifyIfChanged);
 }
 
-void OutputHWManager::ApplyHardwareChange(std::int32_t kind)
-{
-    if (kind != 0 || mController == nullptr)
-        return;
-    try
-    {
-        ShowLed("HardwareSaveLEDControl", mModified);
-    }
-    catch (const std::exception& error)
-    {
-        CLog::LogParts("midi", CLog::kError, "[HW] Save indicator: ", error.what());
-    }
-}
-
 void OutputHWManager::RefreshDisplay(bool full)
 {
     (void)full;

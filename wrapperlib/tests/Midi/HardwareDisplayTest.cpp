@@ -396,19 +396,26 @@ struct PartHardware : Hardware
 {
     explicit PartHardware(std::string model) : Hardware(std::move(model))
     {
+        OutputHWManager::Services services = CommonServices();
+        services.selectAdjacent = [this](std::int32_t step) -> std::optional<PresetData> {
+            position += step;
+            return Preset("Preset " + std::to_string(position), 12, "Pad", "");
+        };
+        services.loadSelected = [this] { loads.push_back(position); };
+        manager = std::make_unique<OutputHWManager>(nullptr, std::move(services));
+    }
+    /** The recorded screen, the model, manual timers, the reserved parameters, the loaded
+        preset and the target part. */
+    OutputHWManager::Services CommonServices()
+    {
         OutputHWManager::Services services;
         services.writeDisplay = [this](const std::string& bytes) { return written.push_back(bytes), true; };
         services.currentControllerName = [this] { return name; };
         services.makeTimer = [](std::function<void()>) { return std::make_unique<ManualTimer>(); };
         services.reservedParameter = [this](const std::string& wanted) { return reserved.Find(wanted); };
         services.loadedPreset = [this]() -> std::optional<PresetData> { return loaded; };
-        services.selectAdjacent = [this](std::int32_t step) -> std::optional<PresetData> {
-            position += step;
-            return Preset("Preset " + std::to_string(position), 12, "Pad", "");
-        };
-        services.loadSelected = [this] { loads.push_back(position); };
         services.targetPart = [this] { return target; };
-        manager = std::make_unique<OutputHWManager>(nullptr, std::move(services));
+        return services;
     }
     Reserved reserved;
     int position = 0;
@@ -697,6 +704,291 @@ TEST(HardwareDisplayTest, AFilterItemIsLaidOutByModel)
         EXPECT_EQ(hardware.written,
                   row.expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.expected})
             << row.model << " " << row.playlist;
+    }
+}
+} // namespace HardwareDisplayTest
+
+namespace HardwareDisplayTest
+{
+/** The browser's side as a log of the calls the manager makes. */
+struct BrowseHardware : PartHardware
+{
+    explicit BrowseHardware(std::string model) : PartHardware(std::move(model))
+    {
+        loaded = Preset("Loaded", 12, "Bass", "");
+        OutputHWManager::Services services = CommonServices();
+        services.playlistActive = [this] { return playlist; };
+        services.browserShift = [this] { return shift; };
+        services.controllerFlags = [this] { return flags; };
+        services.presetModified = [this] { return modified; };
+        services.canSaveInPlace = [this] { return saveable; };
+        services.secondSaveFlag = [] { return false; };
+        services.clearFilters = [this](bool oneMore) { calls.push_back(oneMore ? "clear+1" : "clear"); };
+        services.selectFilterCategory = [this](std::int32_t kind) { calls.push_back("kind " + std::to_string(kind)); };
+        services.selectBanksCategory = [this] { calls.push_back("banks"); };
+        services.setCategoryTitle = [this](const std::string& title) { calls.push_back("title " + title); };
+        services.filterItem = [this](std::int32_t step) {
+            calls.push_back("item " + std::to_string(step));
+            return item;
+        };
+        services.leaveFilterView = [this] { calls.push_back("leave"); };
+        services.showFilterPanel = [this] { calls.push_back("panel"); };
+        services.validateHighlightedFilter = [this] { calls.push_back("validate"); };
+        services.filterLevelName = [this] { return level; };
+        services.showLikedPresets = [this](bool liked) { calls.push_back(liked ? "liked list" : "all list"); };
+        services.setLoadedPresetLiked = [this](bool liked) {
+            calls.push_back(liked ? "like loaded" : "unlike loaded");
+        };
+        services.toggleHighlightedLike = [this]() -> std::optional<std::pair<bool, PresetDataId>> {
+            calls.push_back("toggle highlighted");
+            return std::pair{true, Preset("Browsed", 12, "Pad", "").id};
+        };
+        services.refreshBrowser = [this] { calls.push_back("refresh"); };
+        services.hasDevice = [this] { return device; };
+        services.browserSelectionChanged = [this](std::int32_t reason) {
+            calls.push_back("selection " + std::to_string(reason));
+        };
+        services.selectAdjacent = [this](std::int32_t step) -> std::optional<PresetData> {
+            calls.push_back("step " + std::to_string(step));
+            return Preset("Selected", 12, "Pad", "");
+        };
+        services.selectSlot = [this](std::int32_t slot) { calls.push_back("slot " + std::to_string(slot)); };
+        manager = std::make_unique<OutputHWManager>(nullptr, std::move(services));
+    }
+    bool playlist = false;
+    bool shift = false;
+    bool modified = false;
+    bool saveable = true;
+    bool device = true;
+    FilterInfo item = {"Bass", "Types", "", false};
+    std::optional<std::string> level = std::string("Types");
+    std::vector<std::string> calls;
+};
+
+using Calls = std::vector<std::string>;
+
+TEST(HardwareDisplayTest, AFilterCategoryClearsTheFiltersAndSelectsItsKind)
+{
+    const struct
+    {
+        std::int32_t category;
+        Calls calls;
+    } cases[] = {
+        {0, {"clear", "kind 1"}},
+        {1, {"clear+1", "title Genres", "kind 4"}},
+        {2, {"clear", "banks"}},
+        {3, {"clear", "kind 0"}},
+        // Not a category: the filters are cleared and the value kept all the same.
+        {5, {"clear"}},
+    };
+    for (const auto& row : cases)
+    {
+        BrowseHardware hardware("Generic MIDI Controller");
+        hardware.manager->SetFilterCategory(row.category);
+        EXPECT_EQ(hardware.calls, row.calls) << row.category;
+        EXPECT_EQ(hardware.manager->GetFilterCategory(), row.category);
+    }
+}
+
+TEST(HardwareDisplayTest, TheFilterPageOpensAndClosesByModel)
+{
+    const std::string essentialItem = "\x1B\x01"
+                                      "Bass\0\x03\x03\0"s;
+    const struct
+    {
+        const char* model;
+        bool playlist;
+        std::int32_t target;
+        Calls opening;
+        std::int32_t openState;
+        Calls closing;
+        std::int32_t closedState;
+    } cases[] = {
+        {"Generic MIDI Controller", false, 0, {"item 0"}, 0, {}, 0},
+        {"Talvex mk3", false, 0, {"panel"}, 0, {"leave"}, 0},
+        {"Talvex Essential mk3", false, 0, {"panel", "item 0"}, 1, {"leave"}, 0},
+        {"Talvex Essential mk3", false, 2, {"panel", "item 0"}, 1, {"leave"}, 3},
+        // With a playlist the two models stay on it.
+        {"Talvex Essential mk3", true, 0, {}, 0, {"leave"}, 0},
+    };
+    for (const auto& row : cases)
+    {
+        BrowseHardware hardware(row.model);
+        hardware.playlist = row.playlist;
+        hardware.target = row.target;
+        OutputHWManager& manager = *hardware.manager;
+        manager.SetFiltersPageActive(true);
+        manager.SetFiltersPageActive(true);
+        EXPECT_EQ(hardware.calls, row.opening) << row.model;
+        EXPECT_EQ(manager.GetBrowseStateId(), row.openState) << row.model;
+        if (row.openState == 1)
+        {
+            // The essential edition's filter item: its name with the small icon, the group's line.
+            ASSERT_EQ(hardware.written.size(), 3u);
+            EXPECT_EQ(hardware.written[0], essentialItem);
+            EXPECT_EQ(hardware.written[2], "\x01\x01\x00\x00\x02Types\0"s);
+        }
+        hardware.calls.clear();
+        manager.SetFiltersPageActive(false);
+        EXPECT_EQ(hardware.calls, row.closing) << row.model;
+        EXPECT_EQ(manager.GetBrowseStateId(), row.closedState) << row.model;
+    }
+}
+
+TEST(HardwareDisplayTest, AValidatePressOnAFilterPageValidatesOrLeaves)
+{
+    const struct
+    {
+        const char* model;
+        bool onFilterPage;
+        bool shift;
+        std::optional<std::string> level;
+        std::int32_t target;
+        bool validated;
+        std::int32_t state;
+    } cases[] = {
+        {"Talvex Essential mk3", true, false, std::string("Types"), 0, true, 1},
+        {"Talvex Essential mk3", true, false, std::nullopt, 0, true, 1},
+        {"Talvex Essential mk3", true, false, std::string("Root"), 0, false, 0},
+        {"Talvex Essential mk3", true, true, std::string("Types"), 1, false, 3},
+        // Not on the filter page, or another model: nothing.
+        {"Talvex Essential mk3", false, false, std::string("Types"), 0, false, 0},
+        {"Generic MIDI Controller", true, false, std::string("Types"), 0, false, 0},
+        {"Talvex mk3", false, false, std::string("Types"), 0, true, 0},
+        {"Talvex mk3", false, false, std::string("Root"), 0, false, 0},
+    };
+    for (const auto& row : cases)
+    {
+        BrowseHardware hardware(row.model);
+        hardware.shift = row.shift;
+        hardware.level = row.level;
+        if (row.onFilterPage)
+            hardware.manager->SetFiltersPageActive(true);
+        hardware.calls.clear();
+        hardware.target = row.target;
+        EXPECT_EQ(hardware.manager->ValidateBrowseItem(), row.validated) << row.model;
+        EXPECT_EQ(hardware.calls, row.validated ? Calls{"validate"} : Calls{}) << row.model;
+        EXPECT_EQ(hardware.manager->GetBrowseStateId(), row.state) << row.model;
+    }
+}
+
+TEST(HardwareDisplayTest, ALikeFromTheHardwareGoesToTheShownPreset)
+{
+    // The loaded preset is shown: the browser toggles its like.
+    BrowseHardware loaded("Generic MIDI Controller");
+    loaded.loaded.id.isFavorite = true;
+    loaded.manager->LikeHighlightedPreset();
+    EXPECT_EQ(loaded.calls, Calls{"unlike loaded"});
+
+    // A browsed preset: the highlighted row's like, shown on the screen.
+    BrowseHardware browsed("Generic MIDI Controller");
+    browsed.manager->SelectAdjacentPreset(1, false);
+    browsed.written.clear();
+    browsed.calls.clear();
+    browsed.manager->LikeHighlightedPreset();
+    EXPECT_EQ(browsed.calls, Calls{"toggle highlighted"});
+    EXPECT_EQ(browsed.written, std::vector<std::string>{"\x01Liked Browsed\0\x02\0\x03Liked Browsed\0"s});
+
+    // A controller that does not show likes: the browser redraws instead.
+    BrowseHardware silent("Generic MIDI Controller");
+    silent.flags = kDontDisplayLikeAnimation;
+    silent.manager->SelectAdjacentPreset(1, false);
+    silent.written.clear();
+    silent.calls.clear();
+    silent.manager->LikeHighlightedPreset();
+    EXPECT_EQ(silent.calls, (Calls{"toggle highlighted", "refresh"}));
+    EXPECT_TRUE(silent.written.empty());
+
+    BrowseHardware list("Generic MIDI Controller");
+    list.manager->SetLikedFilter(true);
+    list.manager->SetLikedFilter(false);
+    EXPECT_EQ(list.calls, (Calls{"liked list", "all list"}));
+}
+
+TEST(HardwareDisplayTest, TheSaveLightOfTheTalvexMk3ShowsAPresetToSaveInPlace)
+{
+    const struct
+    {
+        const char* model;
+        bool saveable;
+        bool modified;
+        bool highlighted;
+        float light;
+    } cases[] = {
+        {"Talvex mk3", true, true, false, 0.5f},
+        {"Talvex mk3", true, true, true, 1.0f},
+        {"Talvex mk3", true, false, true, 0.0f},
+        {"Talvex mk3", false, true, true, 0.0f},
+        // Other controllers leave it as it is.
+        {"Generic MIDI Controller", true, true, true, 0.25f},
+    };
+    for (const auto& row : cases)
+    {
+        BrowseHardware hardware(row.model);
+        hardware.reserved.Add("HardwareSaveLEDControl", 0.25f);
+        hardware.saveable = row.saveable;
+        hardware.modified = row.modified;
+        hardware.manager->SetPresetModified(row.modified);
+        hardware.manager->ApplyHardwareParamChange(row.highlighted);
+        EXPECT_FLOAT_EQ(hardware.reserved.Value("HardwareSaveLEDControl"), row.light) << row.model;
+    }
+}
+
+TEST(HardwareDisplayTest, TheBrowsersHooksReachTheScreen)
+{
+    BrowseHardware hardware("Generic MIDI Controller");
+    Quilvane::JuceQuilvaneLib::IOutputHWManager& output = *hardware.manager;
+    // A browse position and an empty one.
+    output.ShowDisplayInfo({"Bass", "Types", "F ", false});
+    output.ShowDisplayInfo({"", "", "F ", true});
+    EXPECT_EQ(hardware.written,
+              std::vector<std::string>{"\x01<    Types     >\0\x02      Bass      \0\x03<    Types     >\0"s});
+    output.SendPresetData(Preset("Browsed", 0, "Pad", ""), 0, 0);
+    EXPECT_EQ(hardware.manager->GetShownPreset().id.name, "Browsed");
+    EXPECT_TRUE(hardware.manager->IsShownNotLoaded());
+    output.SendCurrentPreset(false);
+    EXPECT_EQ(hardware.manager->GetShownPreset().id.name, "Loaded");
+    EXPECT_FALSE(output.KeepsCategoryList());
+    EXPECT_EQ(output.GetFavoriteMark(), "F ");
+    // Browse mode is the filter page.
+    output.SetBrowseMode(true);
+    EXPECT_TRUE(hardware.manager->IsFiltersPageActive());
+    EXPECT_TRUE(BrowseHardware("Talvex mk3").manager->KeepsCategoryList());
+
+    // A selection change with a device: the browser hears of it and the selection is shown.
+    hardware.calls.clear();
+    hardware.manager->OnBrowserSelectionChanged(3);
+    EXPECT_EQ(hardware.calls, (Calls{"selection 3", "step 0"}));
+    hardware.device = false;
+    hardware.calls.clear();
+    hardware.manager->OnBrowserSelectionChanged(3);
+    EXPECT_TRUE(hardware.calls.empty());
+}
+
+TEST(HardwareDisplayTest, ThePartLightShowsTheTargetedPartWhileOnePartIsEdited)
+{
+    const std::vector<std::string> seven = {"0", "1", "2", "3", "4", "5", "6"};
+    const struct
+    {
+        std::int32_t target;
+        std::int32_t state;
+    } cases[] = {{0, 4}, {1, 5}, {2, 6}};
+    for (const auto& row : cases)
+    {
+        BrowseHardware hardware("Talvex Essential mk3");
+        hardware.reserved.Add("HardwarePartLEDControl", 0.0f, seven);
+        hardware.target = row.target;
+        hardware.manager->AddOrReplacePart(1);
+        EXPECT_EQ(hardware.manager->GetBrowseStateId(), 3);
+        hardware.manager->UpdatePartLEDState();
+        EXPECT_EQ(hardware.manager->GetPartLEDState(), row.state);
+        // Back to the whole preset: slot 0 and the light of a one-part preset.
+        hardware.calls.clear();
+        hardware.manager->ShowLoadedPreset(true);
+        EXPECT_EQ(hardware.manager->GetBrowseStateId(), 0);
+        hardware.manager->ResetPartSelection();
+        EXPECT_EQ(hardware.calls, Calls{"slot 0"});
+        EXPECT_EQ(hardware.manager->GetPartLEDState(), 0);
     }
 }
 } // namespace HardwareDisplayTest
