@@ -23,6 +23,11 @@ namespace Quilvane::WrapperLib
 {
 class BaseParameter;
 class IControllerFace;
+namespace Tvxe3Browser
+{
+class Context;
+class State;
+} // namespace Tvxe3Browser
 
 /** A filter-browse item: its name, its group, an optional detail line, and the mark of the
     selected value. */
@@ -161,9 +166,24 @@ public:
         std::function<void(std::int32_t reason)> browserSelectionChanged;
         /** The mapping manager selects a part slot from the hardware (0: the whole preset). */
         std::function<void(std::int32_t slot)> selectSlot;
+        /** The controller maps the parts to slots (its slot mode). */
+        std::function<bool()> slotMode;
+        /** The controller's filter-validate handler and filter-browse step. */
+        std::function<void(bool pressed)> filterValidate;
+        std::function<void(std::int32_t step, float value)> filterBrowseStep;
+        /** The controller's part editors: the note of a range end (item 0..3), a part's octave
+            and MIDI channel, each by a step. */
+        std::function<void(std::int32_t item, std::int32_t step)> partNoteStep;
+        std::function<void(std::int32_t part, std::int32_t step)> partOctaveStep;
+        std::function<void(std::int32_t part, std::int32_t step)> partChannelStep;
+        /** The browser removes a part (1 or 2) from the current preset. */
+        std::function<void(std::int32_t part)> removePart;
     };
 
     explicit OutputHWManager(IControllerFace* controller, Services services = {});
+    ~OutputHWManager() override;
+    OutputHWManager(const OutputHWManager&) = delete;
+    OutputHWManager& operator=(const OutputHWManager&) = delete;
     void Init();
 
     /** Writes a payload into the display parameter, cut to its 1024 bytes; with `remember`
@@ -347,16 +367,35 @@ public:
         kEditingPart2State = 6,
         kRemovePart2State = 7
     };
-    /** States 3 to 6 are about one part (the part light shows it). */
-    static bool IsPartState(std::int32_t id) { return id >= kAddingOrReplacingPartState && id <= kEditingPart2State; }
     /** The current browse state's number (browsing presets from construction on). */
-    std::int32_t GetBrowseStateId() const { return mBrowseStateId; }
+    std::int32_t GetBrowseStateId() const;
     /** Enters a browse state unless it is the current one of a started context (the first
         transition starts it). */
     void EnterBrowseState(std::int32_t id);
+    /** What the browse states use of the manager. */
+    const Services& GetServices() const { return mServices; }
+    std::int32_t GetTargetPart() const { return TargetPart(); }
+    /** The controlled part of a two-part preset (0..2, "MapControllerTab"). */
+    std::int32_t GetControlledPart() { return ControlledPart(); }
+    /** Toggles the like of the browser's highlighted preset and shows it. */
+    void LikeHighlightedRow();
+    /** Takes the preset's modified mark and shows the shown preset again. */
+    void RedisplayShownPreset();
+    /** The item (0..3) and mode of the parts editing page. */
+    void SetPartEdit(std::int32_t item, bool rangeMode)
+    {
+        mPartEditItem = item;
+        mPartRangeMode = rangeMode;
+    }
+    std::int32_t GetPartEditItem() const { return mPartEditItem; }
+    bool IsPartRangeMode() const { return mPartRangeMode; }
+    /** The browser removes part 1 or 2 of the current preset; another slot is logged. */
+    void RemoveSlotOnCurrentPreset(std::int32_t slot);
 
 private:
     std::string CurrentControllerName() const;
+    /** The essential edition's current browse state; null for another controller. */
+    Tvxe3Browser::State* CurrentBrowseState() const;
     /** Sets a general reserved LED parameter of slot 0, when the product has it. */
     void ShowLed(const char* name, bool on);
     /** The general reserved parameter of slot 0 of that name; null when the product has none. */
@@ -435,8 +474,7 @@ private:
     // ---- Browsing from the hardware
     std::int32_t mFilterCategory = 0;
     bool mFiltersPageActive = false;
-    std::int32_t mBrowseStateId = kBrowsingPresetsState;
-    bool mBrowseStarted = false;
+    std::unique_ptr<Tvxe3Browser::Context> mBrowseContext;
 };
 
 } // namespace Quilvane::WrapperLib

@@ -5,6 +5,7 @@
 
 #include "Midi/ControllerDescription.h"
 #include "Midi/OutputHWManager.h"
+#include "Midi/Tvxe3BrowserStates.h"
 #include "Params/BaseParameter.h"
 #include "Params/ParamValue.h"
 
@@ -19,12 +20,35 @@ bool OutputHWManager::CanSelectFilteringMode() const
     return mServices.controllerFlags && (mServices.controllerFlags() & kCanSelectFilteringMode) != 0;
 }
 
+OutputHWManager::~OutputHWManager() = default;
+
+std::int32_t OutputHWManager::GetBrowseStateId() const
+{
+    return mBrowseContext != nullptr ? mBrowseContext->GetCurrentId() : kBrowsingPresetsState;
+}
+
 void OutputHWManager::EnterBrowseState(std::int32_t id)
 {
-    if (mBrowseStarted && mBrowseStateId == id)
+    if (mBrowseContext != nullptr)
+        mBrowseContext->EnterState(id);
+}
+
+void OutputHWManager::RedisplayShownPreset()
+{
+    CopyPresetModified();
+    ShowPreset(mShownPreset, false, false);
+}
+
+void OutputHWManager::RemoveSlotOnCurrentPreset(std::int32_t slot)
+{
+    if (slot != 1 && slot != 2)
+    {
+        CLog::LogParts("controllers", CLog::kError,
+                       "OutputHWManager - Trying to remove a slot that does not exists : ", slot);
         return;
-    mBrowseStateId = id;
-    mBrowseStarted = true;
+    }
+    if (mServices.removePart)
+        mServices.removePart(slot);
 }
 
 void OutputHWManager::SetFilterCategory(std::int32_t category)
@@ -103,6 +127,11 @@ void OutputHWManager::LikeHighlightedPreset()
             mServices.setLoadedPresetLiked(!loaded->id.isFavorite);
         return;
     }
+    LikeHighlightedRow();
+}
+
+void OutputHWManager::LikeHighlightedRow()
+{
     if (!mServices.toggleHighlightedLike)
         return;
     const auto toggled = mServices.toggleHighlightedLike();
@@ -113,7 +142,7 @@ void OutputHWManager::LikeHighlightedPreset()
 bool OutputHWManager::ValidateBrowseItem()
 {
     const bool essential = IsTvxe3();
-    if (!(essential && mBrowseStateId == kBrowsingFiltersState) && !IsTalvexMk3())
+    if (!(essential && GetBrowseStateId() == kBrowsingFiltersState) && !IsTalvexMk3())
         return false;
     const bool shift = mServices.browserShift && mServices.browserShift();
     const std::optional<std::string> level = mServices.filterLevelName ? mServices.filterLevelName() : std::nullopt;
@@ -139,7 +168,7 @@ void OutputHWManager::OnBrowserSelectionChanged(std::int32_t reason)
     }
     if (!IsTvxe3())
         return;
-    if (mBrowseStateId == kBrowsingFiltersState && TargetPart() != 0)
+    if (GetBrowseStateId() == kBrowsingFiltersState && TargetPart() != 0)
         EnterBrowseState(kAddingOrReplacingPartState);
     else
         EnterBrowseState(kBrowsingPresetsState);

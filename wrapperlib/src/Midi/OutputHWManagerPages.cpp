@@ -4,6 +4,7 @@
 // that load only the last of a burst.
 
 #include "Midi/OutputHWManager.h"
+#include "Midi/Tvxe3BrowserStates.h"
 #include "Params/BaseParameter.h"
 #include "Params/ParamValue.h"
 
@@ -46,6 +47,8 @@ BaseParameter* OutputHWManager::FindPartParameter(std::int32_t part, const char*
 
 void OutputHWManager::ShowPartScreen(const std::string& main, const std::string& iconLine)
 {
+    if (mBrowseContext != nullptr && mBrowseContext->GetCurrent() != nullptr)
+        mBrowseContext->GetCurrent()->RefreshButtons();
     SetScreen({main, BuildScreenButtonsRecord(mScreenButtons), iconLine});
 }
 
@@ -153,7 +156,8 @@ void OutputHWManager::UpdatePartLEDState()
     }
     std::int32_t state = 0;
     const std::optional<JuceQuilvaneLib::PresetData> loaded = LoadedPreset();
-    if (IsPartState(mBrowseStateId))
+    if (mBrowseContext != nullptr && mBrowseContext->GetCurrent() != nullptr &&
+        mBrowseContext->GetCurrent()->IsPartState())
     {
         const std::int32_t target = TargetPart();
         state = target == 1 ? 5 : (target == 2 ? 6 : 4);
@@ -302,7 +306,7 @@ void OutputHWManager::ShowFilterInfo(const FilterInfo& item)
     // The essential edition shows filter items only in its filter-browsing state.
     if (IsTvxe3())
     {
-        if (mBrowseStateId != kBrowsingFiltersState || (item.first.empty() && item.second.empty()))
+        if (GetBrowseStateId() != kBrowsingFiltersState || (item.first.empty() && item.second.empty()))
             return;
         const std::string main =
             BuildTypedPayload(27, {{1, item.first}, {3, SingleByte(CategoryIcons(item.first).first & 0xFF)}});

@@ -502,6 +502,14 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
         if (auto* found = browser("filter validation"))
             found->BrowseCategoryPush(true);
     };
+    services.filterValidate = [browser](bool pressed) {
+        if (auto* found = browser("filter validation"); found != nullptr && pressed)
+            found->BrowseCategoryPush(true);
+    };
+    services.filterBrowseStep = [browser](std::int32_t step, float value) {
+        if (auto* found = browser("filter step"))
+            found->ShowOnHardwareDisplay(found->BrowseCategoryStep(step, value));
+    };
     services.showLikedPresets = [browser](bool liked) {
         if (auto* found = browser("liked filter"))
             found->SetListMode(liked ? JuceQuilvaneLib::PresetBrowserModel::kListLiked

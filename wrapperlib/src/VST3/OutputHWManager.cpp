@@ -11,6 +11,7 @@
 #include "VST3/ReservedParameters.h"
 #include "Midi/OutputHWManager.h"
 #include "Midi/MessageThreadTimer.h"
+#include "Midi/Tvxe3BrowserStates.h"
 
 #include "CLog.h"
 
@@ -40,6 +41,9 @@ OutputHWManager::OutputHWManager(IControllerFace* controller, Services services)
         mTimers[id] = MakeTimer(mServices, [this, id] { OnTimer(id); });
     if (const std::optional<JuceQuilvaneLib::PresetData> loaded = LoadedPreset())
         mShownPreset = *loaded;
+    // The first state stores its buttons; the lights follow from the next transition on.
+    mBrowseContext = std::make_unique<Tvxe3Browser::Context>(*this, mScreenButtons);
+    mBrowseContext->SetState(Tvxe3Browser::MakeState(*mBrowseContext, kBrowsingPresetsState));
 }
 
 std::string OutputHWManager::CurrentControllerName() const

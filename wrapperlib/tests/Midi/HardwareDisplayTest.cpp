@@ -713,7 +713,9 @@ namespace HardwareDisplayTest
 /** The browser's side as a log of the calls the manager makes. */
 struct BrowseHardware : PartHardware
 {
-    explicit BrowseHardware(std::string model) : PartHardware(std::move(model))
+    explicit BrowseHardware(std::string model,
+                            const std::function<void(OutputHWManager::Services&, BrowseHardware&)>& more = {})
+        : PartHardware(std::move(model))
     {
         loaded = Preset("Loaded", 12, "Bass", "");
         OutputHWManager::Services services = CommonServices();
@@ -753,6 +755,8 @@ struct BrowseHardware : PartHardware
             return Preset("Selected", 12, "Pad", "");
         };
         services.selectSlot = [this](std::int32_t slot) { calls.push_back("slot " + std::to_string(slot)); };
+        if (more)
+            more(services, *this);
         manager = std::make_unique<OutputHWManager>(nullptr, std::move(services));
     }
     bool playlist = false;
@@ -806,7 +810,8 @@ TEST(HardwareDisplayTest, TheFilterPageOpensAndClosesByModel)
     } cases[] = {
         {"Generic MIDI Controller", false, 0, {"item 0"}, 0, {}, 0},
         {"Talvex mk3", false, 0, {"panel"}, 0, {"leave"}, 0},
-        {"Talvex Essential mk3", false, 0, {"panel", "item 0"}, 1, {"leave"}, 0},
+        // Back on the presets, the browser's selection is shown.
+        {"Talvex Essential mk3", false, 0, {"panel", "item 0"}, 1, {"leave", "step 0"}, 0},
         {"Talvex Essential mk3", false, 2, {"panel", "item 0"}, 1, {"leave"}, 3},
         // With a playlist the two models stay on it.
         {"Talvex Essential mk3", true, 0, {}, 0, {"leave"}, 0},
@@ -867,7 +872,8 @@ TEST(HardwareDisplayTest, AValidatePressOnAFilterPageValidatesOrLeaves)
         hardware.calls.clear();
         hardware.target = row.target;
         EXPECT_EQ(hardware.manager->ValidateBrowseItem(), row.validated) << row.model;
-        EXPECT_EQ(hardware.calls, row.validated ? Calls{"validate"} : Calls{}) << row.model;
+        EXPECT_EQ(std::count(hardware.calls.begin(), hardware.calls.end(), "validate"), row.validated ? 1 : 0)
+            << row.model;
         EXPECT_EQ(hardware.manager->GetBrowseStateId(), row.state) << row.model;
     }
 }
@@ -982,13 +988,177 @@ TEST(HardwareDisplayTest, ThePartLightShowsTheTargetedPartWhileOnePartIsEdited)
         EXPECT_EQ(hardware.manager->GetBrowseStateId(), 3);
         hardware.manager->UpdatePartLEDState();
         EXPECT_EQ(hardware.manager->GetPartLEDState(), row.state);
-        // Back to the whole preset: slot 0 and the light of a one-part preset.
+        // Back to the whole preset: leaving the part selects slot 0, the light shows a one-part preset.
         hardware.calls.clear();
         hardware.manager->ShowLoadedPreset(true);
         EXPECT_EQ(hardware.manager->GetBrowseStateId(), 0);
-        hardware.manager->ResetPartSelection();
         EXPECT_EQ(hardware.calls, Calls{"slot 0"});
         EXPECT_EQ(hardware.manager->GetPartLEDState(), 0);
     }
+}
+} // namespace HardwareDisplayTest
+
+namespace HardwareDisplayTest
+{
+/** The essential edition with its four screen-button lights (four value names each). */
+struct EssentialHardware : BrowseHardware
+{
+    EssentialHardware() : BrowseHardware("Talvex Essential mk3", &EssentialHardware::More)
+    {
+        for (const char* led : {"HardwareDisplayLEDControl1", "HardwareDisplayLEDControl2",
+                                "HardwareDisplayLEDControl3", "HardwareDisplayLEDControl4"})
+            reserved.Add(led, 0.9f, {"off", "on", "lit", "x"});
+    }
+    /** The controller's filter and part handlers and the browser's part removal, logged. */
+    static void More(OutputHWManager::Services& services, BrowseHardware& hardware)
+    {
+        std::vector<std::string>& calls = hardware.calls;
+        services.filterValidate = [&calls](bool pressed) { calls.push_back(pressed ? "validate press" : "release"); };
+        services.filterBrowseStep = [&calls](std::int32_t step, float) {
+            calls.push_back("filter step " + std::to_string(step));
+        };
+        services.partNoteStep = [&calls](std::int32_t item, std::int32_t step) {
+            calls.push_back("note " + std::to_string(item) + " " + std::to_string(step));
+        };
+        services.removePart = [&calls](std::int32_t slot) { calls.push_back("remove " + std::to_string(slot)); };
+    }
+    std::vector<float> Lights()
+    {
+        std::vector<float> values;
+        for (const char* led : {"HardwareDisplayLEDControl1", "HardwareDisplayLEDControl2",
+                                "HardwareDisplayLEDControl3", "HardwareDisplayLEDControl4"})
+            values.push_back(reserved.Value(led));
+        return values;
+    }
+    std::vector<std::uint16_t> Icons()
+    {
+        std::vector<std::uint16_t> icons;
+        for (const ScreenButton& button : manager->GetScreenButtons())
+            icons.push_back(button.icon);
+        return icons;
+    }
+    void Press(std::uint32_t index)
+    {
+        manager->OnScreenButton(index, true);
+        manager->OnScreenButton(index, false);
+    }
+};
+
+TEST(HardwareDisplayTest, TheEssentialEditionsButtonsFollowItsBrowseState)
+{
+    EssentialHardware hardware;
+    OutputHWManager& manager = *hardware.manager;
+    // The first state writes no light.
+    EXPECT_EQ(manager.GetBrowseStateId(), 0);
+    EXPECT_EQ(hardware.Icons(), (std::vector<std::uint16_t>{0, 29, 58, 57}));
+    EXPECT_EQ(hardware.Lights(), (std::vector<float>(4, 0.9f)));
+
+    // "Types" opens the filter page: its buttons, and the pressed one lit while held.
+    manager.OnScreenButton(0, true);
+    EXPECT_EQ(manager.GetBrowseStateId(), 1);
+    EXPECT_TRUE(manager.IsFiltersPageActive());
+    EXPECT_EQ(hardware.Icons(), (std::vector<std::uint16_t>{2, 61, 59, 60}));
+    EXPECT_EQ(hardware.Lights(), (std::vector<float>{0.5f, 0.25f, 0.25f, 0.25f}));
+    manager.OnScreenButton(0, false);
+    EXPECT_EQ(hardware.Lights(), (std::vector<float>(4, 0.25f)));
+
+    // The encoder browses the filters; the arrows step through the items.
+    hardware.calls.clear();
+    manager.OnEncoderTurn(2, 0.0f);
+    manager.OnEncoderPress(true);
+    hardware.Press(3);
+    EXPECT_EQ(hardware.calls, (Calls{"filter step 2", "validate press", "item 1"}));
+
+    // Button 1 leaves without validating; a release changes nothing.
+    hardware.calls.clear();
+    hardware.Press(1);
+    EXPECT_EQ(manager.GetBrowseStateId(), 0);
+    EXPECT_FALSE(manager.IsFiltersPageActive());
+    EXPECT_EQ(hardware.calls, (Calls{"leave", "step 0"}));
+
+    // Leaving another way (a preset shown with a reset) first releases the filter press.
+    hardware.Press(0);
+    hardware.calls.clear();
+    manager.ShowLoadedPreset(true);
+    EXPECT_EQ(manager.GetBrowseStateId(), 0);
+    EXPECT_EQ(hardware.calls, (Calls{"release", "leave", "step 0"}));
+
+    // Preset steps on buttons 2 and 3.
+    hardware.calls.clear();
+    hardware.Press(2);
+    hardware.Press(3);
+    EXPECT_EQ(hardware.calls, (Calls{"step -1", "step 1"}));
+}
+
+TEST(HardwareDisplayTest, TheEssentialEditionEditsThePartsOfAPreset)
+{
+    EssentialHardware hardware;
+    OutputHWManager& manager = *hardware.manager;
+    manager.ShowPartRanges(0, false);
+    EXPECT_EQ(manager.GetBrowseStateId(), 4);
+    EXPECT_EQ(hardware.Icons(), (std::vector<std::uint16_t>{2, 39, 39, 10}));
+    // Split mode: the item wraps both ways.
+    manager.OnEncoderTurn(-1, 0.0f);
+    EXPECT_EQ(manager.GetPartEditItem(), 3);
+    manager.OnEncoderTurn(1, 0.0f);
+    EXPECT_EQ(manager.GetPartEditItem(), 0);
+    // A press switches to range mode, where the encoder moves the item's note.
+    manager.OnEncoderPress(true);
+    manager.OnEncoderPress(false);
+    EXPECT_TRUE(manager.IsPartRangeMode());
+    hardware.calls.clear();
+    manager.OnEncoderTurn(1, 0.0f);
+    EXPECT_EQ(hardware.calls, Calls{"note 0 1"});
+
+    // Part 1's page, back, then the removal page: the encoder is swallowed there.
+    hardware.Press(1);
+    EXPECT_EQ(manager.GetBrowseStateId(), 5);
+    EXPECT_EQ(hardware.Icons(), (std::vector<std::uint16_t>{2, 42, 0, 0}));
+    hardware.Press(0);
+    EXPECT_EQ(manager.GetBrowseStateId(), 4);
+    hardware.Press(3);
+    EXPECT_EQ(manager.GetBrowseStateId(), 7);
+    hardware.calls.clear();
+    manager.OnEncoderTurn(1, 0.0f);
+    manager.OnEncoderPress(true);
+    hardware.Press(2);
+    EXPECT_TRUE(hardware.calls.empty());
+    EXPECT_EQ(manager.GetBrowseStateId(), 7);
+    // "Yes" removes part 2 and returns to the presets.
+    hardware.Press(1);
+    EXPECT_EQ(hardware.calls, (Calls{"remove 2", "step 0"}));
+    EXPECT_EQ(manager.GetBrowseStateId(), 0);
+
+    // Slots outside 1 and 2 are not removed.
+    hardware.calls.clear();
+    manager.RemoveSlotOnCurrentPreset(0);
+    EXPECT_TRUE(hardware.calls.empty());
+}
+
+TEST(HardwareDisplayTest, ShowingTheLoadedPresetLightsItsControlledPart)
+{
+    EssentialHardware hardware;
+    hardware.loaded = TwoPartPreset();
+    hardware.reserved.Add("HardwarePartLEDControl", 0.0f, {"0", "1", "2", "3", "4", "5", "6"});
+    hardware.reserved.Add("MapControllerTab", 0.5f);
+    hardware.manager->ShowLoadedPreset(false);
+    EXPECT_EQ(hardware.manager->GetPartLEDState(), 2);
+    EXPECT_FLOAT_EQ(hardware.reserved.Value("HardwarePartLEDControl"), 2.0f / 7.0f);
+}
+
+TEST(HardwareDisplayTest, BackFromAddingAPartTheSelectionIsNotShownAgain)
+{
+    EssentialHardware hardware;
+    OutputHWManager& manager = *hardware.manager;
+    hardware.target = 1;
+    manager.AddOrReplacePart(1);
+    EXPECT_EQ(manager.GetBrowseStateId(), 3);
+    EXPECT_EQ(hardware.manager->GetScreenButtons()[1].icon, 10);
+    hardware.calls.clear();
+    hardware.target = 0;
+    hardware.Press(1);
+    EXPECT_EQ(manager.GetBrowseStateId(), 0);
+    // Slot 0 again, and no browser selection redisplayed.
+    EXPECT_EQ(hardware.calls, Calls{"slot 0"});
 }
 } // namespace HardwareDisplayTest
