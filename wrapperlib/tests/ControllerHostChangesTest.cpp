@@ -54,6 +54,12 @@ class RoadController : public BaseController
 public:
     /** Takes the view as the one it created for the host. */
     void AdoptPlugView(Vst::EditorView* view) { mPlugView = view; }
+    /** The connected controller's model, when a test names one. */
+    std::string GetCurrentMidiControllerName() const override
+    {
+        return mControllerModel.empty() ? BaseController::GetCurrentMidiControllerName() : mControllerModel;
+    }
+    std::string mControllerModel;
 };
 
 using RoadPtr = std::unique_ptr<RoadController, controllertest::ControllerDeleter>;
@@ -504,34 +510,45 @@ TEST_F(ControllerHostChanges, TheHardwareSaveLightFollowsThePresetModifiedMark)
     PresetManager& presets = *controller->GetPresetManager();
     OutputHWManager& hardware = *controller->GetOutputHWManager();
     const std::uint32_t light = Id("HardwareSaveLEDControl");
-    EXPECT_FALSE(hardware.mModified);
+    EXPECT_FALSE(hardware.IsPresetModified());
     EXPECT_EQ(Value(*controller, light), 0.0f);
 
-    // A change from the host marks the preset modified: the light goes on.
+    // A change from the host marks the preset modified; only the Talvex mk3 has the light.
     EXPECT_TRUE(Set(*controller, 0, Id("Gain"), ParamValue(0.7f)));
     EXPECT_TRUE(presets.mModified);
-    EXPECT_TRUE(hardware.mModified);
-    EXPECT_EQ(Value(*controller, light), 1.0f);
+    EXPECT_TRUE(hardware.IsPresetModified());
+    EXPECT_EQ(Value(*controller, light), 0.0f);
+
+    // A loaded preset clears the mark and the light follows it.
+    controller->mControllerModel = "Talvex mk3";
+    EXPECT_TRUE(Set(*controller, 1, light, ParamValue(1.0f)));
+    const auto load = [&](bool factory) {
+        Quilvane::JuceQuilvaneLib::PresetData preset;
+        preset.id.name = factory ? "Stock" : "Fresh";
+        preset.id.packName = factory ? "Factory" : "User";
+        preset.id.isFactory = factory;
+        presets.Load(preset, PresetToLoadInfo{});
+        EXPECT_FALSE(presets.mModified);
+        // The listeners hear of the load on the message thread.
+        EXPECT_TRUE(WaitFor([&] { return !hardware.IsPresetModified(); }));
+    };
+    load(false);
+    EXPECT_EQ(Value(*controller, light), 0.0f);
+
+    // A modified preset that can be saved in place half-lights it.
+    EXPECT_TRUE(Set(*controller, 0, Id("Gain"), ParamValue(0.2f)));
+    EXPECT_EQ(Value(*controller, light), 0.5f);
 
     // While marked, further changes do not write the light again.
     EXPECT_TRUE(Set(*controller, 1, light, ParamValue(0.0f)));
     EXPECT_TRUE(Set(*controller, 0, Id("Gain"), ParamValue(0.8f)));
     EXPECT_EQ(Value(*controller, light), 0.0f);
 
-    // A loaded preset clears the mark and the light follows it.
-    EXPECT_TRUE(Set(*controller, 1, light, ParamValue(1.0f)));
-    Quilvane::JuceQuilvaneLib::PresetData preset;
-    preset.id.name = "Fresh";
-    preset.id.packName = "User";
-    presets.Load(preset, PresetToLoadInfo{});
-    EXPECT_FALSE(presets.mModified);
-    // The listeners hear of the load on the message thread.
-    EXPECT_TRUE(WaitFor([&] { return !hardware.mModified; }));
+    // A factory preset is not saved over: modified, it leaves the light off.
+    load(true);
+    EXPECT_TRUE(Set(*controller, 0, Id("Gain"), ParamValue(0.3f)));
+    EXPECT_TRUE(hardware.IsPresetModified());
     EXPECT_EQ(Value(*controller, light), 0.0f);
-
-    // The next modification lights it again.
-    EXPECT_TRUE(Set(*controller, 0, Id("Gain"), ParamValue(0.2f)));
-    EXPECT_EQ(Value(*controller, light), 1.0f);
 }
 
 TEST_F(ControllerHostChanges, TheUndoAndRedoLightsFollowTheHistory)

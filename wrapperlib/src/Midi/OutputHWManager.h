@@ -6,6 +6,7 @@
 #include "DeclarativeUI/IUndoSystem.h"
 #include "Midi/HardwareScreen.h"
 #include "Preset/PresetData.h"
+#include "PresetBrowser/BrowserInterfaces.h"
 
 #include <array>
 #include <chrono>
@@ -26,6 +27,11 @@ class MidiControllerBrowser;
 struct HardwareEvent;
 class SysexComponent;
 class SysexShared;
+namespace Tvxe3Browser
+{
+class Context;
+class State;
+} // namespace Tvxe3Browser
 
 /** A filter-browse item: its name, its group, an optional detail line, and the mark of the
     selected value. */
@@ -65,7 +71,7 @@ std::string DisplayUnit(const std::string& unit);
 std::string CentreText(const std::string& text, std::size_t width);
 
 /** The hardware controllers' display and soft-connect side. */
-class OutputHWManager : public JuceQuilvaneLib::IUndoSystem::Listener
+class OutputHWManager : public JuceQuilvaneLib::IOutputHWManager, public JuceQuilvaneLib::IUndoSystem::Listener
 {
 public:
     /** What the manager asks of its owner; every member may be empty. */
@@ -130,9 +136,58 @@ public:
         std::function<bool()> playlistActive;
         std::function<bool()> browserShift;
         std::function<std::int32_t()> filterLevelType;
+
+        // ---- Browsing from the hardware and the save light
+        /** The loaded preset can be saved over, and the preset manager's second save flag. */
+        std::function<bool()> canSaveInPlace;
+        std::function<bool()> secondSaveFlag;
+        /** The preset browser's filter operations: clear the filters (one more when asked),
+            select a filter category by kind, the banks category, the category's title, the
+            filter item a step away (0: the current one), leave the filter view, show the
+            filter panel, validate the highlighted filter, and the name of the current filter
+            level ("Root" at the top; none without a level). */
+        std::function<void(bool oneMore)> clearFilters;
+        std::function<void(std::int32_t kind)> selectFilterCategory;
+        std::function<void()> selectBanksCategory;
+        std::function<void(const std::string&)> setCategoryTitle;
+        std::function<FilterInfo(std::int32_t step)> filterItem;
+        std::function<void()> leaveFilterView;
+        std::function<void()> showFilterPanel;
+        std::function<void()> validateHighlightedFilter;
+        std::function<std::optional<std::string>()> filterLevelName;
+        /** The browser lists the liked presets (or all of them again). */
+        std::function<void(bool liked)> showLikedPresets;
+        /** Likes or unlikes the loaded preset. */
+        std::function<void(bool liked)> setLoadedPresetLiked;
+        /** Toggles the like of the browser's highlighted preset: its new state and identity;
+            none when nothing is highlighted. */
+        std::function<std::optional<std::pair<bool, JuceQuilvaneLib::PresetDataId>>()> toggleHighlightedLike;
+        /** The browser redraws its view (after a like the screen did not show). */
+        std::function<void()> refreshBrowser;
+        /** The output side knows an input or output device; the browser hears of a selection
+            change the hardware made. */
+        std::function<bool()> hasDevice;
+        std::function<void(std::int32_t reason)> browserSelectionChanged;
+        /** The mapping manager selects a part slot from the hardware (0: the whole preset). */
+        std::function<void(std::int32_t slot)> selectSlot;
+        /** The controller maps the parts to slots (its slot mode). */
+        std::function<bool()> slotMode;
+        /** The controller's filter-validate handler and filter-browse step. */
+        std::function<void(bool pressed)> filterValidate;
+        std::function<void(std::int32_t step, float value)> filterBrowseStep;
+        /** The controller's part editors: the note of a range end (item 0..3), a part's octave
+            and MIDI channel, each by a step. */
+        std::function<void(std::int32_t item, std::int32_t step)> partNoteStep;
+        std::function<void(std::int32_t part, std::int32_t step)> partOctaveStep;
+        std::function<void(std::int32_t part, std::int32_t step)> partChannelStep;
+        /** The browser removes a part (1 or 2) from the current preset. */
+        std::function<void(std::int32_t part)> removePart;
     };
 
     explicit OutputHWManager(IControllerFace* controller, Services services = {});
+    ~OutputHWManager() override;
+    OutputHWManager(const OutputHWManager&) = delete;
+    OutputHWManager& operator=(const OutputHWManager&) = delete;
     void Init();
 
     /** Writes a payload into the display parameter, cut to its 1024 bytes; with `remember`
@@ -214,17 +269,18 @@ public:
         the LED's value names (0 for a single name, on/off without names); written only when
         the state changes. */
     void UpdateUndoRedoLED(bool undoSide, bool pressed);
-    /** Shows a hardware change: kind 0 lights "HardwareSaveLEDControl" while the
-        modified flag is set. */
-    void ApplyHardwareChange(std::int32_t kind);
-    /** The current preset has been changed since it was loaded (the save LED). */
-    bool mModified = false;
+    /** The Talvex mk3's save light ("HardwareSaveLEDControl"): half lit (full when
+        `highlighted`) while the modified preset can be saved in place, else off. */
+    void ApplyHardwareParamChange(bool highlighted);
+    /** The controller's notice of the preset's modified mark (the save light reads it). */
+    void SetPresetModified(bool modified) { mPresetModified = modified; }
+    bool IsPresetModified() const { return mPresetModified; }
     /** Sends the values of the parameters bound to the hardware again. */
     void ResendBoundValues();
     std::int32_t GetResendCount() const { return mResendCount; }
     /** Redraws the hardware display: the loaded preset (the target part's view when a part is
         targeted); needs the preset browser controller. */
-    void RefreshDisplay(bool full);
+    void RefreshDisplay(bool full) override;
     /** Announces (or withdraws) the plug-in to the hardware; a withdrawal outside the
         standalone host tells a port that cannot speak to disconnect. */
     void SendSoftConnect(bool active);
@@ -259,16 +315,13 @@ public:
     bool IsShownNotLoaded() const { return mShownIsNotLoaded; }
     /** The preset the plug-in holds as current; none without a preset manager. */
     std::optional<JuceQuilvaneLib::PresetData> GetLoadedPreset() const { return LoadedPreset(); }
-    /** The part slot an add or replace targets (0 none), which is also the edited part slot. */
-    std::int32_t GetTargetPart() const { return TargetPart(); }
-    /** The controlled part 0..2 ("MapControllerTab"). */
-    std::int32_t GetControlledPart() { return ControlledPart(); }
     /** Takes the preset manager's modified mark. */
     void CopyPresetModified();
-    /** The preset manager's modified mark as last taken. */
-    bool IsPresetModified() const { return mPresetModified; }
-    /** The validate press of the browse encoder without a screen model. */
+    /** The validate press of the browse encoder without a screen model: the essential edition's state,
+        then the preset browsing. */
     void OnBrowsePress(bool pressed);
+    /** A browse-encoder turn no screen took: the essential edition's state, then the preset browsing. */
+    void OnBrowseTurn(std::int32_t step, float value);
     /** "Liked"/"Unliked" and the name for 2 s; false when the controller does not show it. */
     bool ShowLiked(bool liked, const JuceQuilvaneLib::PresetDataId& preset);
 
@@ -312,8 +365,86 @@ public:
     /** The instruments of the two parts the browse screen shows. */
     std::pair<std::int32_t, std::int32_t> GetPartTypes() const;
 
+    // ---- Browsing from the hardware
+    /** The filter category browsed from the hardware: 0 types, 1 genres, 2 banks, 3
+        instruments; the browser's filters are cleared first. */
+    void SetFilterCategory(std::int32_t category);
+    std::int32_t GetFilterCategory() const { return mFilterCategory; }
+    /** The hardware enters or leaves its filter-browse page. */
+    void SetFiltersPageActive(bool active);
+    bool IsFiltersPageActive() const { return mFiltersPageActive; }
+    /** The browser lists the liked presets, or all of them. */
+    void SetLikedFilter(bool on);
+    /** Toggles the like of the shown preset: the loaded one through the browser, a browsed
+        one through the highlighted row (shown as "Liked"/"Unliked"). */
+    void LikeHighlightedPreset();
+    /** The encoder's press on a filter page: true when the highlighted filter was validated;
+        at the top level or with shift held the page is left (essential edition). */
+    bool ValidateBrowseItem();
+    /** The browser's selection changed. */
+    void OnBrowserSelectionChanged(std::int32_t reason);
+    /** Selects slot 0 in the mapping manager and updates the part light. */
+    void ResetPartSelection();
+    /** With a screen model: the root hears of the liked mode; nothing otherwise. */
+    void EmitLikedMode(bool on) { (void)on; }
+    /** Flag `can_select_filtering_mode` of the current controller description. */
+    bool CanSelectFilteringMode() const;
+
+    // ---- The browser's view of the hardware
+    void SendPresetData(const JuceQuilvaneLib::PresetData& preset, std::int32_t first, std::int32_t second) override;
+    void SendCurrentPreset(bool flag) override { ShowLoadedPreset(flag); }
+    void ShowDisplayInfo(const JuceQuilvaneLib::HardwareDisplayInfo& info) override;
+    void SetBrowseMode(bool on) override { SetFiltersPageActive(on); }
+    void SelectPart(std::int32_t part) override { AddOrReplacePart(part); }
+    void ReselectCurrentPart() override { ResetPartSelection(); }
+    void AddOrReplacePart() override { AddOrReplacePart(TargetPart()); }
+    void ShowLikedList(bool on) override { EmitLikedMode(on); }
+    bool KeepsCategoryList() const override { return IsTalvexMk3(); }
+    std::string GetFavoriteMark() const override { return GetLikedMarker(); }
+
+    // ---- Essential-edition browse state
+    /** The numbers of the browse states. */
+    enum BrowseStateId : std::int32_t
+    {
+        kBrowsingPresetsState = 0,
+        kBrowsingFiltersState = 1,
+        kControllingPartState = 2,
+        kAddingOrReplacingPartState = 3,
+        kEditingPartsState = 4,
+        kEditingPart1State = 5,
+        kEditingPart2State = 6,
+        kRemovePart2State = 7
+    };
+    /** The current browse state's number (browsing presets from construction on). */
+    std::int32_t GetBrowseStateId() const;
+    /** Enters a browse state unless it is the current one of a started context (the first
+        transition starts it). */
+    void EnterBrowseState(std::int32_t id);
+    /** What the browse states use of the manager. */
+    const Services& GetServices() const { return mServices; }
+    /** The part slot an add or replace targets (0 none), which is also the edited part slot. */
+    std::int32_t GetTargetPart() const { return TargetPart(); }
+    /** The controlled part of a two-part preset (0..2, "MapControllerTab"). */
+    std::int32_t GetControlledPart() { return ControlledPart(); }
+    /** Toggles the like of the browser's highlighted preset and shows it. */
+    void LikeHighlightedRow();
+    /** Takes the preset's modified mark and shows the shown preset again. */
+    void RedisplayShownPreset();
+    /** The item (0..3) and mode of the parts editing page. */
+    void SetPartEdit(std::int32_t item, bool rangeMode)
+    {
+        mPartEditItem = item;
+        mPartRangeMode = rangeMode;
+    }
+    std::int32_t GetPartEditItem() const { return mPartEditItem; }
+    bool IsPartRangeMode() const { return mPartRangeMode; }
+    /** The browser removes part 1 or 2 of the current preset; another slot is logged. */
+    void RemoveSlotOnCurrentPreset(std::int32_t slot);
+
 private:
     std::string CurrentControllerName() const;
+    /** The essential edition's current browse state; null for another controller. */
+    Tvxe3Browser::State* CurrentBrowseState() const;
     /** Sets a general reserved LED parameter of slot 0, when the product has it. */
     void ShowLed(const char* name, bool on);
     /** The general reserved parameter of slot 0 of that name; null when the product has none. */
@@ -391,6 +522,11 @@ private:
     std::int32_t mShortcutsPart = 0;
     bool mShortcutsOn = false;
     std::int32_t mResendCount = 0;
+
+    // ---- Browsing from the hardware
+    std::int32_t mFilterCategory = 0;
+    bool mFiltersPageActive = false;
+    std::unique_ptr<Tvxe3Browser::Context> mBrowseContext;
 };
 
 } // namespace Quilvane::WrapperLib

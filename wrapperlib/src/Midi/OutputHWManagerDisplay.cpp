@@ -5,6 +5,7 @@
 
 #include "Midi/ControllerDescription.h"
 #include "Midi/OutputHWManager.h"
+#include "Midi/Tvxe3BrowserStates.h"
 
 #include "CLog.h"
 
@@ -148,7 +149,10 @@ void OutputHWManager::OnTimer(int id)
         break;
     case kButtonLEDsTimer:
         if (mButtonLEDsPending && IsTvxe3())
+        {
+            UpdatePartLEDState();
             SendScreenButtonLEDs();
+        }
         mButtonLEDsPending = false;
         break;
     default:
@@ -370,7 +374,11 @@ void OutputHWManager::ShowPreset(const PresetData& preset, bool resetBrowseState
         return;
     }
     if (IsTvxe3())
+    {
+        if (resetBrowseState)
+            EnterBrowseState(kBrowsingPresetsState);
         ShowPresetOnTvxe3(loaded);
+    }
     else
         ShowPresetOnOthers(loaded);
 }
@@ -445,13 +453,14 @@ void OutputHWManager::ShowPresetOnOthers(const std::optional<PresetData>& loaded
 void OutputHWManager::ShowPresetOnTvxe3(const std::optional<PresetData>& loaded)
 {
     const PresetData& shown = mShownPreset;
-    // The button lights follow the loaded preset at most every 100 ms.
+    // The part and button lights follow the loaded preset at most every 100 ms.
     if (!mShownIsNotLoaded)
     {
         if (IsTimerRunning(kButtonLEDsTimer))
             mButtonLEDsPending = true;
         else
         {
+            UpdatePartLEDState();
             SendScreenButtonLEDs();
             StartTimer(kButtonLEDsTimer, 100);
         }
@@ -459,8 +468,13 @@ void OutputHWManager::ShowPresetOnTvxe3(const std::optional<PresetData>& loaded)
     const std::int32_t target = TargetPart();
     const std::string iconLine = target == 0 ? BuildIconLine(0, "") : BuildIconLine(42, mAddPartText);
     KeyedFields fields = {{1, GetPresetDisplayName(shown)}};
-    if (const auto playlist =
-            mServices.playlistTexts ? mServices.playlistTexts(mShownIsNotLoaded, false) : std::nullopt)
+    if (target == 0 && GetBrowseStateId() == kControllingPartState)
+    {
+        fields[2] = "Controlling Part " + std::to_string(mPartLEDState - 1);
+        fields[3] = ByteText(9);
+    }
+    else if (const auto playlist =
+                 mServices.playlistTexts ? mServices.playlistTexts(mShownIsNotLoaded, false) : std::nullopt)
     {
         fields[2] = playlist->first;
         fields[3] = "";
@@ -472,6 +486,8 @@ void OutputHWManager::ShowPresetOnTvxe3(const std::optional<PresetData>& loaded)
     }
     const bool sameFile = loaded && mServices.presetFilePath &&
                           mServices.presetFilePath(loaded->id) == mServices.presetFilePath(shown.id);
+    if (mBrowseContext != nullptr && mBrowseContext->GetCurrent() != nullptr)
+        mBrowseContext->GetCurrent()->RefreshButtons();
     SetScreen({BuildTypedPayload(sameFile ? 28 : 31, fields), BuildScreenButtonsRecord(mScreenButtons), iconLine});
 }
 
@@ -489,6 +505,19 @@ bool OutputHWManager::ShowLiked(bool liked, const PresetDataId& preset)
 
 // ---- Hardware events
 
+Tvxe3Browser::State* OutputHWManager::CurrentBrowseState() const
+{
+    return IsTvxe3() && mBrowseContext != nullptr ? mBrowseContext->GetCurrent() : nullptr;
+}
+
+void OutputHWManager::OnBrowseTurn(std::int32_t step, float value)
+{
+    if (Tvxe3Browser::State* state = CurrentBrowseState(); state != nullptr && state->OnEncoderTurn(step, value))
+        return;
+    if (mServices.browseStep)
+        mServices.browseStep(step, value);
+}
+
 void OutputHWManager::OnEncoderPress(bool pressed)
 {
     if (OfferSysexKind(kSysexEncoderClick, pressed))
@@ -498,6 +527,8 @@ void OutputHWManager::OnEncoderPress(bool pressed)
 
 void OutputHWManager::OnBrowsePress(bool pressed)
 {
+    if (Tvxe3Browser::State* state = CurrentBrowseState(); state != nullptr && state->OnEncoderPress(pressed))
+        return;
     if (mServices.browsePress)
         mServices.browsePress(pressed);
 }
@@ -506,7 +537,11 @@ void OutputHWManager::OnScreenButton(std::uint32_t index, bool pressed)
 {
     if (OfferSysexScreenButton(index, pressed))
         return;
-    if (!IsTvxe3() || index > 3)
+    Tvxe3Browser::State* state = CurrentBrowseState();
+    if (state == nullptr)
+        return;
+    state->OnScreenButton(static_cast<std::int32_t>(index), pressed);
+    if (index > 3)
         return;
     const ScreenButton& button = mScreenButtons[index];
     SetHardwareScreenButtonLEDState(index,

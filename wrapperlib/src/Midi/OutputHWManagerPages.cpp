@@ -4,6 +4,7 @@
 // that load only the last of a burst.
 
 #include "Midi/OutputHWManager.h"
+#include "Midi/Tvxe3BrowserStates.h"
 #include "Params/BaseParameter.h"
 #include "Params/ParamValue.h"
 
@@ -46,6 +47,8 @@ BaseParameter* OutputHWManager::FindPartParameter(std::int32_t part, const char*
 
 void OutputHWManager::ShowPartScreen(const std::string& main, const std::string& iconLine)
 {
+    if (mBrowseContext != nullptr && mBrowseContext->GetCurrent() != nullptr)
+        mBrowseContext->GetCurrent()->RefreshButtons();
     SetScreen({main, BuildScreenButtonsRecord(mScreenButtons), iconLine});
 }
 
@@ -101,6 +104,7 @@ void OutputHWManager::ShowPartRanges(std::int32_t item, bool rangeMode)
 {
     if (!IsTvxe3())
         return;
+    EnterBrowseState(kEditingPartsState);
     const char* names[4] = {"Slot1_LowNote", "Slot1_HighNote", "Slot2_LowNote", "Slot2_HighNote"};
     int notes[4] = {0, 0, 0, 0};
     bool complete = true;
@@ -157,7 +161,13 @@ void OutputHWManager::UpdatePartLEDState()
     }
     std::int32_t state = 0;
     const std::optional<JuceQuilvaneLib::PresetData> loaded = LoadedPreset();
-    if (loaded && HasTwoParts(loaded->id) && loaded->id.instrumentPart2 != 0)
+    if (mBrowseContext != nullptr && mBrowseContext->GetCurrent() != nullptr &&
+        mBrowseContext->GetCurrent()->IsPartState())
+    {
+        const std::int32_t target = TargetPart();
+        state = target == 1 ? 5 : (target == 2 ? 6 : 4);
+    }
+    else if (loaded && HasTwoParts(loaded->id) && loaded->id.instrumentPart2 != 0)
         state = 1 + ControlledPart();
     mPartLEDState = state;
     led->UpdateValue(ParamValue(static_cast<float>(state) / 7.0f), 2, BaseParameter::kNotifyIfChanged);
@@ -250,8 +260,11 @@ void OutputHWManager::OnControlledPartChanged()
     UpdatePartLEDState();
     const std::optional<JuceQuilvaneLib::PresetData> loaded = LoadedPreset();
     const bool twoPart = loaded && HasTwoParts(loaded->id) && loaded->id.instrumentPart2 != 0;
+    const bool controlling = part > 0 && TargetPart() == 0 && twoPart;
+    if (controlling)
+        EnterBrowseState(kControllingPartState);
     ShowPreset(mShownPreset, false, false);
-    if (part > 0 && TargetPart() == 0 && twoPart)
+    if (controlling)
         SendDisplayText(BuildTypedPayload(23, {{1, "Controlling P" + std::to_string(part)}, {2, "Long press to edit"}}),
                         true);
 }
@@ -269,6 +282,8 @@ void OutputHWManager::AddOrReplacePart(std::int32_t part)
                            loaded->parts.size() >= static_cast<std::size_t>(target) &&
                            !loaded->parts[static_cast<std::size_t>(target - 1)].name.empty();
     mAddPartText = (replacing ? "Replacing Part " : "Adding Part ") + std::to_string(target);
+    if (IsTvxe3())
+        EnterBrowseState(kAddingOrReplacingPartState);
 }
 
 std::pair<std::int32_t, std::int32_t> OutputHWManager::GetPartTypes() const
@@ -295,7 +310,15 @@ void OutputHWManager::ShowFilterInfo(const FilterInfo& item)
 {
     // The essential edition shows filter items only in its filter-browsing state.
     if (IsTvxe3())
+    {
+        if (GetBrowseStateId() != kBrowsingFiltersState || (item.first.empty() && item.second.empty()))
+            return;
+        const std::string main =
+            BuildTypedPayload(27, {{1, item.first}, {3, SingleByte(CategoryIcons(item.first).first & 0xFF)}});
+        ShowPartScreen(main,
+                       BuildIconLine(static_cast<std::uint8_t>(CategoryIcons(item.second).second & 0xFF), item.second));
         return;
+    }
     if (IsPocora3())
     {
         std::uint8_t icon = 0;

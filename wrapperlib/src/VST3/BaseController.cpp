@@ -57,6 +57,8 @@ constexpr std::int32_t kChangeFromHost = 2;
 /** The change sources whose values other threads may send in bursts. */
 constexpr std::int32_t kChangeFromHostAutomation = 0;
 constexpr std::int32_t kChangeFromMidi = 5;
+/** The browser's hooks reach the hardware output manager (none: they stop). */
+void ConnectBrowserToHardware(const BaseController& controller, OutputHWManager* manager);
 } // namespace
 
 BaseController::BaseController()
@@ -138,6 +140,7 @@ BaseController::~BaseController()
     mLifecycle->ReleaseContentLoader();
     if (mOutputHWManager != nullptr)
         RemoveUndoListener(mOutputHWManager.get());
+    ConnectBrowserToHardware(*this, nullptr);
     mOutputHWManager.reset();
     mOutputMidiManager.reset();
     mPresetManager.reset();
@@ -410,6 +413,140 @@ Vst::ParamValue PLUGIN_API BaseController::plainParamToNormalized(Vst::ParamID t
 // ---------------------------------------------------------------------------
 // Creation hooks (generic versions)
 
+namespace
+{
+/** The preset browser the hardware browses; null (and logged) without one. */
+JuceQuilvaneLib::PresetBrowserController* HardwareBrowser(const BaseController& controller, const char* command)
+{
+    PresetManager* presets = controller.GetPresetManager();
+    JuceQuilvaneLib::PresetBrowserController* found = presets != nullptr ? presets->GetBrowserController() : nullptr;
+    if (found == nullptr && command != nullptr)
+        CLog::LogParts("controllers", CLog::kWarning, "Hardware ", command, " without a preset browser");
+    return found;
+}
+
+/** The hardware's browsing commands and what the screen reads of the browser. */
+void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& services)
+{
+    BaseController* const owner = &controller;
+    const auto browser = [owner](const char* command) { return HardwareBrowser(*owner, command); };
+    const auto existing = [owner] { return HardwareBrowser(*owner, nullptr); };
+    services.filterLevelType = [existing]() -> std::int32_t {
+        JuceQuilvaneLib::PresetBrowserController* found = existing();
+        return found != nullptr && found->mCurrentBrowseNode != nullptr ? found->mCurrentBrowseNode->mKind : -1;
+    };
+    services.filterLevelName = [existing]() -> std::optional<std::string> {
+        JuceQuilvaneLib::PresetBrowserController* found = existing();
+        if (found == nullptr || found->mCurrentBrowseNode == nullptr)
+            return std::nullopt;
+        return found->mCurrentBrowseNode == &found->mBrowseTreeRoot ? std::string("Root")
+                                                                    : found->mCurrentBrowseNode->mName;
+    };
+    services.presetFilePath = [existing](const JuceQuilvaneLib::PresetDataId& id) {
+        JuceQuilvaneLib::PresetBrowserController* found = existing();
+        return found != nullptr ? found->GetPresetPathForId(id)
+                                : JuceQuilvaneLib::PresetData::GetPresetRelativePath(id).string();
+    };
+    services.canSaveInPlace = [owner, existing] {
+        PresetManager* presets = owner->GetPresetManager();
+        if (presets == nullptr)
+            return false;
+        if (JuceQuilvaneLib::PresetBrowserController* found = existing())
+            return found->CanSaveCurrentPreset();
+        const JuceQuilvaneLib::PresetDataId id = presets->GetCurrentPresetIdentity().id;
+        return !id.name.empty() && !id.isFactory;
+    };
+    services.clearFilters = [browser](bool oneMore) {
+        if (auto* found = browser("filter reset"))
+            found->ResetFilters(oneMore);
+    };
+    services.selectFilterCategory = [browser](std::int32_t kind) {
+        if (auto* found = browser("filter category"))
+            found->SetCurrentFilterCategory(kind, false);
+    };
+    services.selectBanksCategory = [browser] {
+        if (auto* found = browser("banks category"))
+            found->BrowseSoundBanks();
+    };
+    services.setCategoryTitle = [browser](const std::string& title) {
+        if (auto* found = browser("category title"))
+            found->SetBrowsingCategoryText(title);
+    };
+    services.filterItem = [browser](std::int32_t step) {
+        FilterInfo item;
+        if (auto* found = browser("filter item"))
+        {
+            const JuceQuilvaneLib::HardwareDisplayInfo info =
+                step == 0 ? found->GetHardwareDisplayInfo() : found->BrowseCategoryStep(step, 0.0f);
+            item = FilterInfo{info.mainText, info.contextText, std::string(), info.isCurrentPreset};
+        }
+        return item;
+    };
+    services.leaveFilterView = [browser] {
+        if (auto* found = browser("filter page end"); found != nullptr && found->mCategoryBrowsing)
+        {
+            found->mCategoryBrowsing = false;
+            found->BrowseStep(0, 0.0f);
+            if (JuceQuilvaneLib::IPresetBrowserView* view = found->GetBrowserView())
+                view->OnCategoryBrowsingEnded();
+        }
+    };
+    services.showFilterPanel = [existing] {
+        JuceQuilvaneLib::PresetBrowserController* found = existing();
+        if (JuceQuilvaneLib::IPresetBrowserView* view = found != nullptr ? found->GetBrowserView() : nullptr)
+        {
+            view->ShowPanel();
+            view->UpdateFocusState();
+        }
+    };
+    services.validateHighlightedFilter = [browser] {
+        if (auto* found = browser("filter validation"))
+            found->BrowseCategoryPush(true);
+    };
+    services.filterValidate = [browser](bool pressed) {
+        if (auto* found = browser("filter validation"); found != nullptr && pressed)
+            found->BrowseCategoryPush(true);
+    };
+    services.filterBrowseStep = [browser](std::int32_t step, float value) {
+        if (auto* found = browser("filter step"))
+            found->ShowOnHardwareDisplay(found->BrowseCategoryStep(step, value));
+    };
+    services.showLikedPresets = [browser](bool liked) {
+        if (auto* found = browser("liked filter"))
+            found->SetListMode(liked ? JuceQuilvaneLib::PresetBrowserModel::kListLiked
+                                     : JuceQuilvaneLib::PresetBrowserModel::kListAll,
+                               false);
+    };
+    services.setLoadedPresetLiked = [browser](bool liked) {
+        if (auto* found = browser("like"))
+            found->SetCurrentPresetFavorite(liked);
+    };
+    services.toggleHighlightedLike = [browser]() -> std::optional<std::pair<bool, JuceQuilvaneLib::PresetDataId>> {
+        auto* found = browser("like");
+        if (found == nullptr)
+            return std::nullopt;
+        const bool liked = found->ToggleSelectedPresetFavorite();
+        if (found->GetModel().mCurrentPath.empty())
+            return std::nullopt;
+        return std::pair{liked, found->GetModel().mCurrentId};
+    };
+    services.refreshBrowser = [existing] {
+        if (JuceQuilvaneLib::PresetBrowserController* found = existing())
+            found->RefreshResults();
+    };
+    services.hasDevice = [owner] {
+        const OutputMidiManager* output = owner->GetOutputMidiManager();
+        return output != nullptr && (!output->GetInputDeviceName().empty() || !output->GetOutputDeviceName().empty());
+    };
+}
+
+void ConnectBrowserToHardware(const BaseController& controller, OutputHWManager* manager)
+{
+    if (JuceQuilvaneLib::PresetBrowserController* browser = HardwareBrowser(controller, nullptr))
+        browser->mOutputHWManager = manager;
+}
+} // namespace
+
 void BaseController::CreatePresetBrowserController(const std::string& databasePath,
                                                    const std::vector<std::string>& instruments)
 {
@@ -419,6 +556,7 @@ void BaseController::CreatePresetBrowserController(const std::string& databasePa
         std::make_unique<JuceQuilvaneLib::PresetBrowserController>(databasePath, mPresetManager.get(), instruments);
     JuceQuilvaneLib::PresetBrowserController& created = *browser;
     mPresetManager->SetBrowserController(std::move(browser));
+    ConnectBrowserToHardware(*this, mOutputHWManager.get());
     Resources& resources = *Resources::GetInstance();
     const bool harness = resources.IsWrapperLibTestModule() || resources.IsJuceLibTestModule();
     created.Initialize(true, !harness, false);
@@ -489,13 +627,7 @@ void BaseController::CreateOutputHWManager()
         return mOutputMidiManager->FindController(mOutputMidiManager->GetCurrentController()).flags;
     };
     // The browse encoder without a screen model drives the browser's category browsing.
-    const auto browser = [this](const char* command) -> JuceQuilvaneLib::PresetBrowserController* {
-        JuceQuilvaneLib::PresetBrowserController* found =
-            mPresetManager != nullptr ? mPresetManager->GetBrowserController() : nullptr;
-        if (found == nullptr)
-            CLog::LogParts("controllers", CLog::kWarning, "Hardware ", command, " without a preset browser");
-        return found;
-    };
+    const auto browser = [this](const char* command) { return HardwareBrowser(*this, command); };
     services.browseStep = [browser](std::int32_t step, float value) {
         if (auto* found = browser("browse step"))
             found->BrowseCategoryStep(step, value);
@@ -532,7 +664,9 @@ void BaseController::CreateOutputHWManager()
         if (mOutputMidiManager != nullptr)
             mOutputMidiManager->SendCurrentValues();
     };
+    AddBrowsingServices(*this, services);
     auto manager = std::make_unique<OutputHWManager>(this, std::move(services));
+    ConnectBrowserToHardware(*this, manager.get());
     mOutputHWManager = std::move(manager);
     mOutputHWManager->Init();
     mOutputHWManager->UpdateUndoRedoLEDs();

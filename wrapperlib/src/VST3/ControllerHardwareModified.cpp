@@ -14,16 +14,16 @@ void BaseController::RefreshHardwareModifiedState()
 {
     if (mOutputHWManager == nullptr)
         return;
-    mOutputHWManager->mModified = mPresetManager != nullptr && mPresetManager->mModified;
-    mOutputHWManager->ApplyHardwareChange(0);
+    mOutputHWManager->SetPresetModified(mPresetManager != nullptr && mPresetManager->mModified);
+    mOutputHWManager->ApplyHardwareParamChange(false);
 }
 
 void BaseController::MarkHardwareModified()
 {
-    if (mOutputHWManager == nullptr || mOutputHWManager->mModified)
+    if (mOutputHWManager == nullptr || mOutputHWManager->IsPresetModified())
         return;
-    mOutputHWManager->mModified = true;
-    mOutputHWManager->ApplyHardwareChange(0);
+    mOutputHWManager->SetPresetModified(true);
+    mOutputHWManager->ApplyHardwareParamChange(false);
 }
 
 bool BaseController::SetHardwareDisplayText(const std::string& text)

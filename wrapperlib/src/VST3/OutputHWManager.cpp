@@ -11,6 +11,7 @@
 #include "VST3/ReservedParameters.h"
 #include "Midi/OutputHWManager.h"
 #include "Midi/MessageThreadTimer.h"
+#include "Midi/Tvxe3BrowserStates.h"
 
 #include "CLog.h"
 
@@ -40,6 +41,9 @@ OutputHWManager::OutputHWManager(IControllerFace* controller, Services services)
         mTimers[id] = MakeTimer(mServices, [this, id] { OnTimer(id); });
     if (const std::optional<JuceQuilvaneLib::PresetData> loaded = LoadedPreset())
         mShownPreset = *loaded;
+    // The first state stores its buttons; the lights follow from the next transition on.
+    mBrowseContext = std::make_unique<Tvxe3Browser::Context>(*this, mScreenButtons);
+    mBrowseContext->SetState(Tvxe3Browser::MakeState(*mBrowseContext, kBrowsingPresetsState));
 }
 
 std::string OutputHWManager::CurrentControllerName() const
@@ -184,20 +188,6 @@ void OutputHWManager::ShowLed(const char* name, bool on)
 {
     if (BaseParameter* led = FindLed(name))
         led->UpdateValue(ParamValue(on ? 1.0f : 0.0f), 2, BaseParameter::kNotifyIfChanged);
-}
-
-void OutputHWManager::ApplyHardwareChange(std::int32_t kind)
-{
-    if (kind != 0 || mController == nullptr)
-        return;
-    try
-    {
-        ShowLed("HardwareSaveLEDControl", mModified);
-    }
-    catch (const std::exception& error)
-    {
-        CLog::LogParts("midi", CLog::kError, "[HW] Save indicator: ", error.what());
-    }
 }
 
 void OutputHWManager::RefreshDisplay(bool full)

@@ -169,8 +169,7 @@ void OutputHWManager::OnEncoderTurn(std::int32_t steps, float value)
     turn.value = value;
     if (OfferSysexEvent(turn))
         return;
-    // Not consumed by a screen: the controller's preset browsing (its hook; none without a controller).
-    if (mServices.browseStep)
-        mServices.browseStep(steps, value);
+    // Not consumed by a screen: the essential edition's state, then the controller's preset browsing.
+    OnBrowseTurn(steps, value);
 }
 } // namespace Quilvane::WrapperLib

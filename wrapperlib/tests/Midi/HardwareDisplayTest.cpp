@@ -396,19 +396,26 @@ struct PartHardware : Hardware
 {
     explicit PartHardware(std::string model) : Hardware(std::move(model))
     {
+        OutputHWManager::Services services = CommonServices();
+        services.selectAdjacent = [this](std::int32_t step) -> std::optional<PresetData> {
+            position += step;
+            return Preset("Preset " + std::to_string(position), 12, "Pad", "");
+        };
+        services.loadSelected = [this] { loads.push_back(position); };
+        manager = std::make_unique<OutputHWManager>(nullptr, std::move(services));
+    }
+    /** The recorded screen, the model, manual timers, the reserved parameters, the loaded
+        preset and the target part. */
+    OutputHWManager::Services CommonServices()
+    {
         OutputHWManager::Services services;
         services.writeDisplay = [this](const std::string& bytes) { return written.push_back(bytes), true; };
         services.currentControllerName = [this] { return name; };
         services.makeTimer = [](std::function<void()>) { return std::make_unique<ManualTimer>(); };
         services.reservedParameter = [this](const std::string& wanted) { return reserved.Find(wanted); };
         services.loadedPreset = [this]() -> std::optional<PresetData> { return loaded; };
-        services.selectAdjacent = [this](std::int32_t step) -> std::optional<PresetData> {
-            position += step;
-            return Preset("Preset " + std::to_string(position), 12, "Pad", "");
-        };
-        services.loadSelected = [this] { loads.push_back(position); };
         services.targetPart = [this] { return target; };
-        manager = std::make_unique<OutputHWManager>(nullptr, std::move(services));
+        return services;
     }
     Reserved reserved;
     int position = 0;
@@ -698,5 +705,460 @@ TEST(HardwareDisplayTest, AFilterItemIsLaidOutByModel)
                   row.expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.expected})
             << row.model << " " << row.playlist;
     }
+}
+} // namespace HardwareDisplayTest
+
+namespace HardwareDisplayTest
+{
+/** The browser's side as a log of the calls the manager makes. */
+struct BrowseHardware : PartHardware
+{
+    explicit BrowseHardware(std::string model,
+                            const std::function<void(OutputHWManager::Services&, BrowseHardware&)>& more = {})
+        : PartHardware(std::move(model))
+    {
+        loaded = Preset("Loaded", 12, "Bass", "");
+        OutputHWManager::Services services = CommonServices();
+        services.playlistActive = [this] { return playlist; };
+        services.browserShift = [this] { return shift; };
+        services.controllerFlags = [this] { return flags; };
+        services.presetModified = [this] { return modified; };
+        services.canSaveInPlace = [this] { return saveable; };
+        services.secondSaveFlag = [] { return false; };
+        services.clearFilters = [this](bool oneMore) { calls.push_back(oneMore ? "clear+1" : "clear"); };
+        services.selectFilterCategory = [this](std::int32_t kind) { calls.push_back("kind " + std::to_string(kind)); };
+        services.selectBanksCategory = [this] { calls.push_back("banks"); };
+        services.setCategoryTitle = [this](const std::string& title) { calls.push_back("title " + title); };
+        services.filterItem = [this](std::int32_t step) {
+            calls.push_back("item " + std::to_string(step));
+            return item;
+        };
+        services.leaveFilterView = [this] { calls.push_back("leave"); };
+        services.showFilterPanel = [this] { calls.push_back("panel"); };
+        services.validateHighlightedFilter = [this] { calls.push_back("validate"); };
+        services.filterLevelName = [this] { return level; };
+        services.showLikedPresets = [this](bool liked) { calls.push_back(liked ? "liked list" : "all list"); };
+        services.setLoadedPresetLiked = [this](bool liked) {
+            calls.push_back(liked ? "like loaded" : "unlike loaded");
+        };
+        services.toggleHighlightedLike = [this]() -> std::optional<std::pair<bool, PresetDataId>> {
+            calls.push_back("toggle highlighted");
+            return std::pair{true, Preset("Browsed", 12, "Pad", "").id};
+        };
+        services.refreshBrowser = [this] { calls.push_back("refresh"); };
+        services.hasDevice = [this] { return device; };
+        services.browserSelectionChanged = [this](std::int32_t reason) {
+            calls.push_back("selection " + std::to_string(reason));
+        };
+        services.selectAdjacent = [this](std::int32_t step) -> std::optional<PresetData> {
+            calls.push_back("step " + std::to_string(step));
+            return Preset("Selected", 12, "Pad", "");
+        };
+        services.selectSlot = [this](std::int32_t slot) { calls.push_back("slot " + std::to_string(slot)); };
+        if (more)
+            more(services, *this);
+        manager = std::make_unique<OutputHWManager>(nullptr, std::move(services));
+    }
+    bool playlist = false;
+    bool shift = false;
+    bool modified = false;
+    bool saveable = true;
+    bool device = true;
+    FilterInfo item = {"Bass", "Types", "", false};
+    std::optional<std::string> level = std::string("Types");
+    std::vector<std::string> calls;
+};
+
+using Calls = std::vector<std::string>;
+
+TEST(HardwareDisplayTest, AFilterCategoryClearsTheFiltersAndSelectsItsKind)
+{
+    const struct
+    {
+        std::int32_t category;
+        Calls calls;
+    } cases[] = {
+        {0, {"clear", "kind 1"}},
+        {1, {"clear+1", "title Genres", "kind 4"}},
+        {2, {"clear", "banks"}},
+        {3, {"clear", "kind 0"}},
+        // Not a category: the filters are cleared and the value kept all the same.
+        {5, {"clear"}},
+    };
+    for (const auto& row : cases)
+    {
+        BrowseHardware hardware("Generic MIDI Controller");
+        hardware.manager->SetFilterCategory(row.category);
+        EXPECT_EQ(hardware.calls, row.calls) << row.category;
+        EXPECT_EQ(hardware.manager->GetFilterCategory(), row.category);
+    }
+}
+
+TEST(HardwareDisplayTest, TheFilterPageOpensAndClosesByModel)
+{
+    const std::string essentialItem = "\x1B\x01"
+                                      "Bass\0\x03\x03\0"s;
+    const struct
+    {
+        const char* model;
+        bool playlist;
+        std::int32_t target;
+        Calls opening;
+        std::int32_t openState;
+        Calls closing;
+        std::int32_t closedState;
+    } cases[] = {
+        {"Generic MIDI Controller", false, 0, {"item 0"}, 0, {}, 0},
+        {"Talvex mk3", false, 0, {"panel"}, 0, {"leave"}, 0},
+        // Back on the presets, the browser's selection is shown.
+        {"Talvex Essential mk3", false, 0, {"panel", "item 0"}, 1, {"leave", "step 0"}, 0},
+        {"Talvex Essential mk3", false, 2, {"panel", "item 0"}, 1, {"leave"}, 3},
+        // With a playlist the two models stay on it.
+        {"Talvex Essential mk3", true, 0, {}, 0, {"leave"}, 0},
+    };
+    for (const auto& row : cases)
+    {
+        BrowseHardware hardware(row.model);
+        hardware.playlist = row.playlist;
+        hardware.target = row.target;
+        OutputHWManager& manager = *hardware.manager;
+        manager.SetFiltersPageActive(true);
+        manager.SetFiltersPageActive(true);
+        EXPECT_EQ(hardware.calls, row.opening) << row.model;
+        EXPECT_EQ(manager.GetBrowseStateId(), row.openState) << row.model;
+        if (row.openState == 1)
+        {
+            // The essential edition's filter item: its name with the small icon, the group's line.
+            ASSERT_EQ(hardware.written.size(), 3u);
+            EXPECT_EQ(hardware.written[0], essentialItem);
+            EXPECT_EQ(hardware.written[2], "\x01\x01\x00\x00\x02Types\0"s);
+        }
+        hardware.calls.clear();
+        manager.SetFiltersPageActive(false);
+        EXPECT_EQ(hardware.calls, row.closing) << row.model;
+        EXPECT_EQ(manager.GetBrowseStateId(), row.closedState) << row.model;
+    }
+}
+
+TEST(HardwareDisplayTest, AValidatePressOnAFilterPageValidatesOrLeaves)
+{
+    const struct
+    {
+        const char* model;
+        bool onFilterPage;
+        bool shift;
+        std::optional<std::string> level;
+        std::int32_t target;
+        bool validated;
+        std::int32_t state;
+    } cases[] = {
+        {"Talvex Essential mk3", true, false, std::string("Types"), 0, true, 1},
+        {"Talvex Essential mk3", true, false, std::nullopt, 0, true, 1},
+        {"Talvex Essential mk3", true, false, std::string("Root"), 0, false, 0},
+        {"Talvex Essential mk3", true, true, std::string("Types"), 1, false, 3},
+        // Not on the filter page, or another model: nothing.
+        {"Talvex Essential mk3", false, false, std::string("Types"), 0, false, 0},
+        {"Generic MIDI Controller", true, false, std::string("Types"), 0, false, 0},
+        {"Talvex mk3", false, false, std::string("Types"), 0, true, 0},
+        {"Talvex mk3", false, false, std::string("Root"), 0, false, 0},
+    };
+    for (const auto& row : cases)
+    {
+        BrowseHardware hardware(row.model);
+        hardware.shift = row.shift;
+        hardware.level = row.level;
+        if (row.onFilterPage)
+            hardware.manager->SetFiltersPageActive(true);
+        hardware.calls.clear();
+        hardware.target = row.target;
+        EXPECT_EQ(hardware.manager->ValidateBrowseItem(), row.validated) << row.model;
+        EXPECT_EQ(std::count(hardware.calls.begin(), hardware.calls.end(), "validate"), row.validated ? 1 : 0)
+            << row.model;
+        EXPECT_EQ(hardware.manager->GetBrowseStateId(), row.state) << row.model;
+    }
+}
+
+TEST(HardwareDisplayTest, ALikeFromTheHardwareGoesToTheShownPreset)
+{
+    // The loaded preset is shown: the browser toggles its like.
+    BrowseHardware loaded("Generic MIDI Controller");
+    loaded.loaded.id.isFavorite = true;
+    loaded.manager->LikeHighlightedPreset();
+    EXPECT_EQ(loaded.calls, Calls{"unlike loaded"});
+
+    // A browsed preset: the highlighted row's like, shown on the screen.
+    BrowseHardware browsed("Generic MIDI Controller");
+    browsed.manager->SelectAdjacentPreset(1, false);
+    browsed.written.clear();
+    browsed.calls.clear();
+    browsed.manager->LikeHighlightedPreset();
+    EXPECT_EQ(browsed.calls, Calls{"toggle highlighted"});
+    EXPECT_EQ(browsed.written, std::vector<std::string>{"\x01Liked Browsed\0\x02\0\x03Liked Browsed\0"s});
+
+    // A controller that does not show likes: the browser redraws instead.
+    BrowseHardware silent("Generic MIDI Controller");
+    silent.flags = kDontDisplayLikeAnimation;
+    silent.manager->SelectAdjacentPreset(1, false);
+    silent.written.clear();
+    silent.calls.clear();
+    silent.manager->LikeHighlightedPreset();
+    EXPECT_EQ(silent.calls, (Calls{"toggle highlighted", "refresh"}));
+    EXPECT_TRUE(silent.written.empty());
+
+    BrowseHardware list("Generic MIDI Controller");
+    list.manager->SetLikedFilter(true);
+    list.manager->SetLikedFilter(false);
+    EXPECT_EQ(list.calls, (Calls{"liked list", "all list"}));
+}
+
+TEST(HardwareDisplayTest, TheSaveLightOfTheTalvexMk3ShowsAPresetToSaveInPlace)
+{
+    const struct
+    {
+        const char* model;
+        bool saveable;
+        bool modified;
+        bool highlighted;
+        float light;
+    } cases[] = {
+        {"Talvex mk3", true, true, false, 0.5f},
+        {"Talvex mk3", true, true, true, 1.0f},
+        {"Talvex mk3", true, false, true, 0.0f},
+        {"Talvex mk3", false, true, true, 0.0f},
+        // Other controllers leave it as it is.
+        {"Generic MIDI Controller", true, true, true, 0.25f},
+    };
+    for (const auto& row : cases)
+    {
+        BrowseHardware hardware(row.model);
+        hardware.reserved.Add("HardwareSaveLEDControl", 0.25f);
+        hardware.saveable = row.saveable;
+        hardware.modified = row.modified;
+        hardware.manager->SetPresetModified(row.modified);
+        hardware.manager->ApplyHardwareParamChange(row.highlighted);
+        EXPECT_FLOAT_EQ(hardware.reserved.Value("HardwareSaveLEDControl"), row.light) << row.model;
+    }
+}
+
+TEST(HardwareDisplayTest, TheBrowsersHooksReachTheScreen)
+{
+    BrowseHardware hardware("Generic MIDI Controller");
+    Quilvane::JuceQuilvaneLib::IOutputHWManager& output = *hardware.manager;
+    // A browse position and an empty one.
+    output.ShowDisplayInfo({"Bass", "Types", "F ", false});
+    output.ShowDisplayInfo({"", "", "F ", true});
+    EXPECT_EQ(hardware.written,
+              std::vector<std::string>{"\x01<    Types     >\0\x02      Bass      \0\x03<    Types     >\0"s});
+    output.SendPresetData(Preset("Browsed", 0, "Pad", ""), 0, 0);
+    EXPECT_EQ(hardware.manager->GetShownPreset().id.name, "Browsed");
+    EXPECT_TRUE(hardware.manager->IsShownNotLoaded());
+    output.SendCurrentPreset(false);
+    EXPECT_EQ(hardware.manager->GetShownPreset().id.name, "Loaded");
+    EXPECT_FALSE(output.KeepsCategoryList());
+    EXPECT_EQ(output.GetFavoriteMark(), "F ");
+    // Browse mode is the filter page.
+    output.SetBrowseMode(true);
+    EXPECT_TRUE(hardware.manager->IsFiltersPageActive());
+    EXPECT_TRUE(BrowseHardware("Talvex mk3").manager->KeepsCategoryList());
+
+    // A selection change with a device: the browser hears of it and the selection is shown.
+    hardware.calls.clear();
+    hardware.manager->OnBrowserSelectionChanged(3);
+    EXPECT_EQ(hardware.calls, (Calls{"selection 3", "step 0"}));
+    hardware.device = false;
+    hardware.calls.clear();
+    hardware.manager->OnBrowserSelectionChanged(3);
+    EXPECT_TRUE(hardware.calls.empty());
+}
+
+TEST(HardwareDisplayTest, ThePartLightShowsTheTargetedPartWhileOnePartIsEdited)
+{
+    const std::vector<std::string> seven = {"0", "1", "2", "3", "4", "5", "6"};
+    const struct
+    {
+        std::int32_t target;
+        std::int32_t state;
+    } cases[] = {{0, 4}, {1, 5}, {2, 6}};
+    for (const auto& row : cases)
+    {
+        BrowseHardware hardware("Talvex Essential mk3");
+        hardware.reserved.Add("HardwarePartLEDControl", 0.0f, seven);
+        hardware.target = row.target;
+        hardware.manager->AddOrReplacePart(1);
+        EXPECT_EQ(hardware.manager->GetBrowseStateId(), 3);
+        hardware.manager->UpdatePartLEDState();
+        EXPECT_EQ(hardware.manager->GetPartLEDState(), row.state);
+        // Back to the whole preset: leaving the part selects slot 0, the light shows a one-part preset.
+        hardware.calls.clear();
+        hardware.manager->ShowLoadedPreset(true);
+        EXPECT_EQ(hardware.manager->GetBrowseStateId(), 0);
+        EXPECT_EQ(hardware.calls, Calls{"slot 0"});
+        EXPECT_EQ(hardware.manager->GetPartLEDState(), 0);
+    }
+}
+} // namespace HardwareDisplayTest
+
+namespace HardwareDisplayTest
+{
+/** The essential edition with its four screen-button lights (four value names each). */
+struct EssentialHardware : BrowseHardware
+{
+    EssentialHardware() : BrowseHardware("Talvex Essential mk3", &EssentialHardware::More)
+    {
+        for (const char* led : {"HardwareDisplayLEDControl1", "HardwareDisplayLEDControl2",
+                                "HardwareDisplayLEDControl3", "HardwareDisplayLEDControl4"})
+            reserved.Add(led, 0.9f, {"off", "on", "lit", "x"});
+    }
+    /** The controller's filter and part handlers and the browser's part removal, logged. */
+    static void More(OutputHWManager::Services& services, BrowseHardware& hardware)
+    {
+        std::vector<std::string>& calls = hardware.calls;
+        services.filterValidate = [&calls](bool pressed) { calls.push_back(pressed ? "validate press" : "release"); };
+        services.filterBrowseStep = [&calls](std::int32_t step, float) {
+            calls.push_back("filter step " + std::to_string(step));
+        };
+        services.partNoteStep = [&calls](std::int32_t item, std::int32_t step) {
+            calls.push_back("note " + std::to_string(item) + " " + std::to_string(step));
+        };
+        services.removePart = [&calls](std::int32_t slot) { calls.push_back("remove " + std::to_string(slot)); };
+    }
+    std::vector<float> Lights()
+    {
+        std::vector<float> values;
+        for (const char* led : {"HardwareDisplayLEDControl1", "HardwareDisplayLEDControl2",
+                                "HardwareDisplayLEDControl3", "HardwareDisplayLEDControl4"})
+            values.push_back(reserved.Value(led));
+        return values;
+    }
+    std::vector<std::uint16_t> Icons()
+    {
+        std::vector<std::uint16_t> icons;
+        for (const ScreenButton& button : manager->GetScreenButtons())
+            icons.push_back(button.icon);
+        return icons;
+    }
+    void Press(std::uint32_t index)
+    {
+        manager->OnScreenButton(index, true);
+        manager->OnScreenButton(index, false);
+    }
+};
+
+TEST(HardwareDisplayTest, TheEssentialEditionsButtonsFollowItsBrowseState)
+{
+    EssentialHardware hardware;
+    OutputHWManager& manager = *hardware.manager;
+    // The first state writes no light.
+    EXPECT_EQ(manager.GetBrowseStateId(), 0);
+    EXPECT_EQ(hardware.Icons(), (std::vector<std::uint16_t>{0, 29, 58, 57}));
+    EXPECT_EQ(hardware.Lights(), (std::vector<float>(4, 0.9f)));
+
+    // "Types" opens the filter page: its buttons, and the pressed one lit while held.
+    manager.OnScreenButton(0, true);
+    EXPECT_EQ(manager.GetBrowseStateId(), 1);
+    EXPECT_TRUE(manager.IsFiltersPageActive());
+    EXPECT_EQ(hardware.Icons(), (std::vector<std::uint16_t>{2, 61, 59, 60}));
+    EXPECT_EQ(hardware.Lights(), (std::vector<float>{0.5f, 0.25f, 0.25f, 0.25f}));
+    manager.OnScreenButton(0, false);
+    EXPECT_EQ(hardware.Lights(), (std::vector<float>(4, 0.25f)));
+
+    // The encoder browses the filters; the arrows step through the items.
+    hardware.calls.clear();
+    manager.OnEncoderTurn(2, 0.0f);
+    manager.OnEncoderPress(true);
+    hardware.Press(3);
+    EXPECT_EQ(hardware.calls, (Calls{"filter step 2", "validate press", "item 1"}));
+
+    // Button 1 leaves without validating; a release changes nothing.
+    hardware.calls.clear();
+    hardware.Press(1);
+    EXPECT_EQ(manager.GetBrowseStateId(), 0);
+    EXPECT_FALSE(manager.IsFiltersPageActive());
+    EXPECT_EQ(hardware.calls, (Calls{"leave", "step 0"}));
+
+    // Leaving another way (a preset shown with a reset) first releases the filter press.
+    hardware.Press(0);
+    hardware.calls.clear();
+    manager.ShowLoadedPreset(true);
+    EXPECT_EQ(manager.GetBrowseStateId(), 0);
+    EXPECT_EQ(hardware.calls, (Calls{"release", "leave", "step 0"}));
+
+    // Preset steps on buttons 2 and 3.
+    hardware.calls.clear();
+    hardware.Press(2);
+    hardware.Press(3);
+    EXPECT_EQ(hardware.calls, (Calls{"step -1", "step 1"}));
+}
+
+TEST(HardwareDisplayTest, TheEssentialEditionEditsThePartsOfAPreset)
+{
+    EssentialHardware hardware;
+    OutputHWManager& manager = *hardware.manager;
+    manager.ShowPartRanges(0, false);
+    EXPECT_EQ(manager.GetBrowseStateId(), 4);
+    EXPECT_EQ(hardware.Icons(), (std::vector<std::uint16_t>{2, 39, 39, 10}));
+    // Split mode: the item wraps both ways.
+    manager.OnEncoderTurn(-1, 0.0f);
+    EXPECT_EQ(manager.GetPartEditItem(), 3);
+    manager.OnEncoderTurn(1, 0.0f);
+    EXPECT_EQ(manager.GetPartEditItem(), 0);
+    // A press switches to range mode, where the encoder moves the item's note.
+    manager.OnEncoderPress(true);
+    manager.OnEncoderPress(false);
+    EXPECT_TRUE(manager.IsPartRangeMode());
+    hardware.calls.clear();
+    manager.OnEncoderTurn(1, 0.0f);
+    EXPECT_EQ(hardware.calls, Calls{"note 0 1"});
+
+    // Part 1's page, back, then the removal page: the encoder is swallowed there.
+    hardware.Press(1);
+    EXPECT_EQ(manager.GetBrowseStateId(), 5);
+    EXPECT_EQ(hardware.Icons(), (std::vector<std::uint16_t>{2, 42, 0, 0}));
+    hardware.Press(0);
+    EXPECT_EQ(manager.GetBrowseStateId(), 4);
+    hardware.Press(3);
+    EXPECT_EQ(manager.GetBrowseStateId(), 7);
+    hardware.calls.clear();
+    manager.OnEncoderTurn(1, 0.0f);
+    manager.OnEncoderPress(true);
+    hardware.Press(2);
+    EXPECT_TRUE(hardware.calls.empty());
+    EXPECT_EQ(manager.GetBrowseStateId(), 7);
+    // "Yes" removes part 2 and returns to the presets.
+    hardware.Press(1);
+    EXPECT_EQ(hardware.calls, (Calls{"remove 2", "step 0"}));
+    EXPECT_EQ(manager.GetBrowseStateId(), 0);
+
+    // Slots outside 1 and 2 are not removed.
+    hardware.calls.clear();
+    manager.RemoveSlotOnCurrentPreset(0);
+    EXPECT_TRUE(hardware.calls.empty());
+}
+
+TEST(HardwareDisplayTest, ShowingTheLoadedPresetLightsItsControlledPart)
+{
+    EssentialHardware hardware;
+    hardware.loaded = TwoPartPreset();
+    hardware.reserved.Add("HardwarePartLEDControl", 0.0f, {"0", "1", "2", "3", "4", "5", "6"});
+    hardware.reserved.Add("MapControllerTab", 0.5f);
+    hardware.manager->ShowLoadedPreset(false);
+    EXPECT_EQ(hardware.manager->GetPartLEDState(), 2);
+    EXPECT_FLOAT_EQ(hardware.reserved.Value("HardwarePartLEDControl"), 2.0f / 7.0f);
+}
+
+TEST(HardwareDisplayTest, BackFromAddingAPartTheSelectionIsNotShownAgain)
+{
+    EssentialHardware hardware;
+    OutputHWManager& manager = *hardware.manager;
+    hardware.target = 1;
+    manager.AddOrReplacePart(1);
+    EXPECT_EQ(manager.GetBrowseStateId(), 3);
+    EXPECT_EQ(hardware.manager->GetScreenButtons()[1].icon, 10);
+    hardware.calls.clear();
+    hardware.target = 0;
+    hardware.Press(1);
+    EXPECT_EQ(manager.GetBrowseStateId(), 0);
+    // Slot 0 again, and no browser selection redisplayed.
+    EXPECT_EQ(hardware.calls, Calls{"slot 0"});
 }
 } // namespace HardwareDisplayTest
