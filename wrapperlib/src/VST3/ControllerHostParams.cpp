@@ -596,19 +596,21 @@ bool ControllerHostParams::SendParamToEngine(std::uint32_t id, const ParamValue&
         const float number = value.GetFloat();
         pushed = mController.GetProcessDataManager()->PushParamDataToProcessorFromUIThread(id, &number, sizeof number);
     }
-    else if (slot < static_cast<std::uint32_t>(BaseController::kSlotCount) && value.IsFloat())
+    else if (slot < static_cast<std::uint32_t>(BaseController::kSlotCount))
     {
-        // A value the engine does not take (the contents say so, or the engine
-        // lacks it) has nowhere to go: it stays with the controller.
+        // A value or data the engine does not take (the contents say so, or the
+        // engine lacks it: the hardware display's text) has nowhere to go: it
+        // stays with the controller.
         if (!mController.DescriptorOfSlotParam(id).IsTransmitted())
             return true;
-        pushed = mController.GetProcessDataManager()->GetSlotQueues(slot).PushParamInput(
-            ParameterInputEntry{mController.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex,
-                                static_cast<std::int32_t>(id), value.GetFloat()});
+        if (value.IsFloat())
+            pushed = mController.GetProcessDataManager()->GetSlotQueues(slot).PushParamInput(
+                ParameterInputEntry{mController.SlotOf(static_cast<std::int32_t>(slot)).mInstrumentIndex,
+                                    static_cast<std::int32_t>(id), value.GetFloat()});
+        else
+            pushed = mController.GetProcessDataManager()->PushParamDataToProcessorFromUIThread(
+                id, value.GetData(), static_cast<std::uint32_t>(value.GetSize()));
     }
-    else if (slot < static_cast<std::uint32_t>(BaseController::kSlotCount))
-        pushed = mController.GetProcessDataManager()->PushParamDataToProcessorFromUIThread(
-            id, value.GetData(), static_cast<std::uint32_t>(value.GetSize()));
     if (!pushed)
         CLog::LogParts("parameters", CLog::kError, "Processor: could not process internal paramdata (id:", id,
                        ", name:", name(), ")");
