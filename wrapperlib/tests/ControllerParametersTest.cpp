@@ -445,10 +445,18 @@ TEST_F(ControllerParameters, HostValuesFollowTheRangeEqualityAndGestureRules)
     EXPECT_EQ(controller->getParamNormalized(Index("Blob")), 0.0);
     EXPECT_EQ(controller->HostParams().GetParameter(Index("Blob")), nullptr);
     EXPECT_EQ(controller->HostParams().GetParameter(kInvalidParamId), nullptr);
-    // A direct engine value goes into slot 0's input queue; data has no road there.
+    // A direct engine value goes into slot 0's input queue; data the engine does not take
+    // stays with the controller, as such a value does, and is no error.
     EXPECT_TRUE(controller->SendParamToEngine(gain, ParamValue(0.5f)));
     const std::uint8_t bytes[3] = {1, 2, 3};
-    EXPECT_FALSE(controller->SendParamToEngine(Index("Blob"), ParamValue(bytes, sizeof bytes)));
+    {
+        testsupport::LogLinesCapture capture({"parameters"});
+        EXPECT_TRUE(controller->SendParamToEngine(Index("Blob"), ParamValue(bytes, sizeof bytes)));
+        if (capture.Active())
+        {
+            EXPECT_TRUE(capture.LinesWith("could not process internal paramdata").empty());
+        }
+    }
     controller->setComponentHandler(nullptr);
 }
 
