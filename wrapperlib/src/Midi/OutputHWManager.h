@@ -209,6 +209,11 @@ public:
     MidiControllerBrowser* GetSysexBrowser() const { return mSysexBrowser; }
     void SetSysexBrowser(MidiControllerBrowser* browser) { mSysexBrowser = browser; }
     const SysexComponent* GetSysexRoot() const { return mSysexRoot.get(); }
+    /** The names of the preset browser's playlists, in its order; none without a controller.
+        Throws when the controller's preset browser controller does not exist. */
+    std::vector<std::string> GetPlaylistNames() const;
+    /** Choosing a playlist from the hardware is not available: logged, nothing changes. */
+    bool SetActivePlaylist();
     /** Offers a hardware event to the browser of the model; true when it was consumed. An error
         of the action it triggers is logged here and never reaches the host's call. */
     bool OfferSysexEvent(const HardwareEvent& event);

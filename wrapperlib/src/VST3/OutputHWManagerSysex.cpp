@@ -6,10 +6,15 @@
 #include "Midi/Controllers/SysexUIBuilder.h"
 #include "Midi/Controllers/Talvex3/Screens/Tvx3Components.h"
 #include "Midi/OutputHWManager.h"
+#include "Preset/PresetManager.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "VST3/IControllerFace.h"
 
 #include "CLog.h"
 #include "LogLocation.h"
 #include "Resources.h"
+
+#include <stdexcept>
 
 namespace Quilvane::WrapperLib
 {
@@ -171,5 +176,23 @@ void OutputHWManager::OnEncoderTurn(std::int32_t steps, float value)
         return;
     // Not consumed by a screen: the essential edition's state, then the controller's preset browsing.
     OnBrowseTurn(steps, value);
+}
+
+std::vector<std::string> OutputHWManager::GetPlaylistNames() const
+{
+    if (mController == nullptr)
+        return {};
+    PresetManager* presets = mController->GetPresetManager();
+    if (presets == nullptr)
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    const JuceQuilvaneLib::IPlaylistController* playlists = presets->RequireBrowserController().GetPlaylistController();
+    return playlists != nullptr ? playlists->GetPlaylistNames() : std::vector<std::string>();
+}
+
+bool OutputHWManager::SetActivePlaylist()
+{
+    QUILVANE_LOG_AT(kSysexLogCategory, CLog::kWarning, "SetActivePlaylist",
+                    "TODO: setting active playlist not implemented");
+    return true;
 }
 } // namespace Quilvane::WrapperLib

@@ -508,7 +508,8 @@ TEST_F(SysexBrowserTest, TheProductsDescriptionBuildsAndItsPagesFollowTheScreenB
     browser.Display(true);
     // No preset shown yet: the browse screen's lines are empty.
     const std::string browse = Text(Tvx3Format::TwoLineMsg(12, {"", 0xFFFFFFFF, true}, {""}));
-    const std::string playlists = Text(Tvx3Format::TwoLineIconMsg(16, {"Playlists"}, {""}, 66));
+    // The playlists page lists the preset browser's playlists: none without a controller.
+    const std::string playlists = "\x14\x00Playlists\x00\x02\x00\x00\x00"s;
     const auto sent = [this](const std::string& payload) {
         return std::count(mWritten.begin(), mWritten.end(), payload);
     };

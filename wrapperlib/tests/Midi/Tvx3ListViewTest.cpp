@@ -1,11 +1,15 @@
 // The third-generation list screens on a browser whose payloads the display
 // parameter records: the visible window, the rows entering it at the top and
-// bottom, full refreshes after long jumps, and the empty list.
+// bottom, full refreshes after long jumps, and the empty list; the list of
+// playlists byte by byte against the references printed by tvx3_references.py.
 
 #include "Midi/Controllers/Talvex3/Screens/Tvx3ListView.h"
+#include "Midi/Controllers/Talvex3/Screens/Tvx3PlaylistView.h"
 #include "Midi/Controllers/Talvex3/Tvx3Browser.h"
 #include "Midi/OutputHWManager.h"
 #include "ManualTimer.h"
+
+#include "../../../basictools/tests/LogLinesCapture.h"
 
 #include <juce_events/juce_events.h>
 
@@ -77,7 +81,17 @@ protected:
         return "\x14\x00ROWS\x00\x02"s + static_cast<char>(rows >> 7) + static_cast<char>(rows & 0x7F) + "\x00"s;
     }
 
+    Tvx3PlaylistView& MakePlaylists(const std::vector<std::string>& names)
+    {
+        auto& view = static_cast<Tvx3PlaylistView&>(
+            mBrowser->AddChild(std::make_unique<Tvx3PlaylistView>("Playlist Screen", *mManager, names)));
+        view.SetLoaded();
+        mWritten.clear();
+        return view;
+    }
+
     juce::ScopedJuceInitialiser_GUI mToolkit;
+    testsupport::LogLinesCapture mLog{{"controllers", "controllers "}};
     std::vector<std::string> mWritten;
     std::unique_ptr<OutputHWManager> mManager;
     std::unique_ptr<Tvx3Browser> mBrowser;
@@ -140,5 +154,48 @@ TEST_F(Tvx3ListViewTest, AnEmptyListSwallowsTurnsAndSendsNothing)
     EXPECT_TRUE(mWritten.empty());
     rows.Display(false);
     EXPECT_EQ(mWritten, (std::vector<std::string>{Title(0)}));
+}
+TEST_F(Tvx3ListViewTest, ShowsThePlaylistsInTheirOrderUnderItsTitle)
+{
+    Tvx3PlaylistView& view = MakePlaylists({"Live Set", "Rehearsal", "Demo"});
+    view.FullRefresh();
+    ASSERT_EQ(mWritten.size(), 4u);
+    // playlists title: 14 00 50 6C 61 79 6C 69 73 74 73 00 02 00 03 00
+    EXPECT_EQ(mWritten[0], "\x14\x00Playlists\x00\x02\x00\x03\x00"s);
+    // playlist row: 15 00 4C 69 76 65 20 53 65 74 00 02 00 00 03 00 00 00
+    EXPECT_EQ(mWritten[1], "\x15\x00Live Set\x00\x02\x00\x00\x03\x00\x00\x00"s);
+    EXPECT_EQ(mWritten[2], "\x15\x00Rehearsal\x00\x02\x00\x00\x03\x00\x00\x00"s);
+    EXPECT_EQ(mWritten[3], "\x15\x00"s + "Demo\x00\x02\x00\x00\x03\x00\x00\x00"s);
+    EXPECT_FALSE(view.GetModel().hasIcons);
+    EXPECT_FALSE(view.GetModel().defaultIcon.has_value());
+}
+
+TEST_F(Tvx3ListViewTest, AChosenPlaylistIsTakenAndLoggedAsNotAvailable)
+{
+    Tvx3PlaylistView& view = MakePlaylists({"Live Set", "Rehearsal"});
+    HardwareEvent turn;
+    turn.kind = HardwareEvent::kEncoderTurn;
+    turn.steps = 1;
+    EXPECT_TRUE(view.PropagateEvent(turn));
+    EXPECT_EQ(view.GetModel().cursor, 1u);
+    HardwareEvent click;
+    click.kind = HardwareEvent::kEncoderClick;
+    click.on = false;
+    EXPECT_TRUE(view.PropagateEvent(click));
+    EXPECT_TRUE(view.SelectElement(1));
+    if (mLog.Active())
+    {
+        EXPECT_EQ(mLog.LinesWith("[SetActivePlaylist] TODO: setting active playlist not implemented").size(), 2u);
+    }
+    ASSERT_EQ(view.GetModel().items.size(), 2u);
+    EXPECT_EQ(view.GetModel().items[1].text, "Rehearsal");
+}
+
+TEST_F(Tvx3ListViewTest, WithoutAControllerThereAreNoPlaylists)
+{
+    EXPECT_TRUE(mManager->GetPlaylistNames().empty());
+    Tvx3PlaylistView& view = MakePlaylists(mManager->GetPlaylistNames());
+    view.FullRefresh();
+    EXPECT_EQ(mWritten, (std::vector<std::string>{"\x14\x00Playlists\x00\x02\x00\x00\x00"s}));
 }
 } // namespace Tvx3ListViewTest

@@ -58,6 +58,8 @@ CASES = [
     ('text pair', message(28, (0, 'text', b'A'), (1, 'text', b'Two'), (2, 'byte', 5), (3, 'byte', 1),
                           (4, 'color', 0x00BCFA))),
     ('masked byte and value14', message(30, (1, 'byte', 0x85), (2, 'value14', 0xFFFF))),
+    ('playlists title', message(20, (0, 'text', b'Playlists'), (2, 'value14', 3))),
+    ('playlist row', message(21, (0, 'text', b'Live Set'), (2, 'byte', 0), (3, 'value14', 0))),
     ('lcd3 white', sysex_lcd3(message(0, (0, 'color', 0xFFFFFF)))),
 ]
 

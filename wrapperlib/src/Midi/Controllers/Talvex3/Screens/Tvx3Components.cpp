@@ -3,6 +3,7 @@
 #include "Midi/Controllers/SysexShared.h"
 #include "Midi/Controllers/Talvex3/Screens/Tvx3BrowsePresetsScreen.h"
 #include "Midi/Controllers/Talvex3/Screens/Tvx3EditPresetScreen.h"
+#include "Midi/Controllers/Talvex3/Screens/Tvx3PlaylistView.h"
 #include "Midi/Controllers/Talvex3/Screens/Tvx3Popup.h"
 #include "Midi/Controllers/Talvex3/Screens/Tvx3Screen2L.h"
 #include "Midi/Controllers/Talvex3/Tvx3Browser.h"
@@ -53,6 +54,15 @@ std::unique_ptr<SysexComponent> MakeScreen(SysexShared& shared, const rapidxml::
     ((*screen).*Read)(element, shared);
     return screen;
 }
+
+/** The list of playlists, with the names the preset browser holds now. */
+std::unique_ptr<SysexComponent> MakePlaylistView(SysexShared& shared, const rapidxml::xml_node<>&,
+                                                 const std::string& title)
+{
+    if (shared.mManager == nullptr)
+        return nullptr;
+    return std::make_unique<Tvx3PlaylistView>(title, *shared.mManager, shared.mManager->GetPlaylistNames());
+}
 } // namespace
 
 void AddTvx3Creators(SysexShared& shared)
@@ -66,5 +76,6 @@ void AddTvx3Creators(SysexShared& shared)
         MakeScreen<Tvx3BrowsePresetsScreen, &Tvx3BrowsePresetsScreen::SetBrowseAttributes>;
     shared.mCreators["tvx3_edit_preset"] = MakeScreen<Tvx3EditPresetScreen>;
     shared.mCreators["tvx3_keyboard_settings"] = MakeScreen<Tvx3KeyboardSettingsScreen>;
+    shared.mCreators["tvx3_playlist_view"] = MakePlaylistView;
 }
 } // namespace Quilvane::WrapperLib
