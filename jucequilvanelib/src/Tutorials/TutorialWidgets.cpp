@@ -20,6 +20,7 @@
 #include "LogLocation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace Quilvane::JuceQuilvaneLib
@@ -50,6 +51,18 @@ ZoomableComponent* FindFollowedViewport(const TutoFocusComponent::Node* element,
     if (!connector.Connect("IsScrolling", "ViewportScrolled"))
         QUILVANE_THROW(name + ": can't connect to signal IsScrolling of zoomable " + viewport);
     return zoomable;
+}
+
+/** Hands a wheel event over an overlay to the followed viewport's content;
+    false when there is none. */
+bool ForwardWheelToContent(ZoomableComponent* viewport, const juce::MouseEvent& event,
+                           const juce::MouseWheelDetails& wheel)
+{
+    juce::Component* content = viewport != nullptr ? viewport->GetAttachedComponent() : nullptr;
+    if (content == nullptr)
+        return false;
+    content->mouseWheelMove(event.getEventRelativeTo(content), wheel);
+    return true;
 }
 
 /** The bounds of a laid-out text's glyphs, white space included. */
@@ -351,13 +364,8 @@ bool TutoFocusComponent::hitTest(int x, int y)
 
 void TutoFocusComponent::mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
 {
-    juce::Component* content = mViewport != nullptr ? mViewport->GetAttachedComponent() : nullptr;
-    if (content == nullptr)
-    {
+    if (!ForwardWheelToContent(mViewport, event, wheel))
         OpenGLRenderedSmartComponent::mouseWheelMove(event, wheel);
-        return;
-    }
-    content->mouseWheelMove(event.getEventRelativeTo(content), wheel);
 }
 
 void TutoFocusComponent::PaintBackground(juce::Graphics& g)
@@ -691,11 +699,324 @@ void TutoListComponent::OnComponentDeleted(ui::SmartComponent* component)
         mPrevButton = nullptr;
 }
 
+// ------------------------------------------------------------ zone selection
+
+namespace
+{
+constexpr int kEdgeReach = 5;
+constexpr juce::uint32 kZoneDark = 0x7D000000u;
+constexpr juce::uint32 kZoneRed = 0xFFFF0000u;
+
+bool InHalfOpen(int value, int low, int high)
+{
+    return value >= low && value < high;
+}
+
+juce::MouseCursor CursorFor(int mode)
+{
+    switch (mode)
+    {
+    case TutoZoneSelection::kMove:
+        return juce::MouseCursor::DraggingHandCursor;
+    case TutoZoneSelection::kRightEdge:
+        return juce::MouseCursor::RightEdgeResizeCursor;
+    case TutoZoneSelection::kBottomEdge:
+        return juce::MouseCursor::BottomEdgeResizeCursor;
+    case TutoZoneSelection::kTopEdge:
+        return juce::MouseCursor::TopEdgeResizeCursor;
+    case TutoZoneSelection::kLeftEdge:
+        return juce::MouseCursor::LeftEdgeResizeCursor;
+    default:
+        return juce::MouseCursor::NormalCursor;
+    }
+}
+} // namespace
+
+TutoZoneSelection::TutoZoneSelection(const std::string& name)
+    : OpenGLRenderedSmartComponent(name), ISmartComponentListener(name)
+{
+    RegisterSlot("ViewportScrolled", ui::e_void_int, ui::SlotFunction<void(int)>([](int) {}));
+}
+
+std::unique_ptr<ui::SmartComponent> TutoZoneSelection::Create(const Node* element, const std::string& name,
+                                                              ui::SShared& shared)
+{
+    auto selection = std::make_unique<TutoZoneSelection>(name);
+    const std::string viewport = XMLUtils::GetStringAttributeRaw(element, "viewport", "", nullptr);
+    if (!viewport.empty())
+    {
+        const auto found = shared.mComponents.find(viewport);
+        const bool zoomable =
+            found != shared.mComponents.end() && dynamic_cast<ZoomableComponent*>(found->second) != nullptr;
+        if (found != shared.mComponents.end() && found->second != nullptr && !zoomable)
+            QUILVANE_LOG_AT("common", CLog::kWarning, "Create",
+                            "The main viewport of this plugin is not a zoomable component.");
+        else
+            selection->mViewport = FindFollowedViewport(element, name, shared, *selection);
+    }
+    return selection;
+}
+
+int TutoZoneSelection::ViewY() const
+{
+    if (mViewport == nullptr || mViewport->GetAttachedComponent() == nullptr)
+        return 0;
+    return mViewport->GetViewport().getViewPositionY();
+}
+
+int TutoZoneSelection::HotArea(const Zone& zone, juce::Point<int> point, bool edgesLeftBeforeTop) const
+{
+    const juce::Rectangle<int>& r = zone.scaledRect;
+    const int x = r.getX();
+    const int y = r.getY() - ViewY();
+    const int w = r.getWidth();
+    const int h = r.getHeight();
+    const int mx = point.x;
+    const int my = point.y;
+    const bool across = InHalfOpen(mx, x, x + w);
+    const bool along = InHalfOpen(my, y, y + h);
+    if (across && InHalfOpen(my, y + kEdgeReach, y + h - kEdgeReach))
+        return kMove;
+    if (InHalfOpen(mx, x + w - kEdgeReach, x + w + kEdgeReach) && along)
+        return kRightEdge;
+    if (across && InHalfOpen(my, y + h - kEdgeReach, y + h + kEdgeReach))
+        return kBottomEdge;
+    const bool left = InHalfOpen(mx, x - kEdgeReach, x + kEdgeReach) && along;
+    const bool top = across && InHalfOpen(my, y - kEdgeReach, y + kEdgeReach);
+    if (edgesLeftBeforeTop)
+        return left ? kLeftEdge : (top ? kTopEdge : kNoDrag);
+    return top ? kTopEdge : (left ? kLeftEdge : kNoDrag);
+}
+
+bool TutoZoneSelection::ApplyMenuResult(size_t index, int result)
+{
+    if (index >= mZones.size() || result < 1 || result > 11)
+        return false;
+    if (result == 1)
+    {
+        mSelected = nullptr;
+        mZones.erase(mZones.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+    else
+        mZones[index].id = result == 2 ? std::string() : std::to_string(result - 2);
+    ZonesChanged();
+    return true;
+}
+
+void TutoZoneSelection::ZonesChanged()
+{
+    Publish();
+    repaint();
+}
+
+void TutoZoneSelection::mouseMove(const juce::MouseEvent& event)
+{
+    for (const Zone& zone : mZones)
+    {
+        const int area = HotArea(zone, event.getPosition(), true);
+        setMouseCursor(CursorFor(area));
+        if (area != kNoDrag)
+            return;
+    }
+}
+
+void TutoZoneSelection::mouseDown(const juce::MouseEvent& event)
+{
+    mDragMode = kNoDrag;
+    const juce::Point<int> point = event.getPosition();
+    for (size_t i = 0; i < mZones.size(); ++i)
+    {
+        const int area = HotArea(mZones[i], point, false);
+        if (event.mods.isRightButtonDown())
+        {
+            if (area != kMove)
+                continue;
+            juce::PopupMenu ids;
+            ids.addItem(2, "None");
+            for (int n = 1; n <= 9; ++n)
+                ids.addItem(n + 2, juce::String(n));
+            juce::PopupMenu menu;
+            menu.addItem(1, "Delete");
+            menu.addSubMenu("Zone ID", ids);
+#if JUCE_MODAL_LOOPS_PERMITTED
+            if (ApplyMenuResult(i, menu.show()))
+                return;
+#endif
+            continue;
+        }
+        if (area == kNoDrag)
+            continue;
+        mSelected = &mZones[i];
+        mDragMode = area;
+        setMouseCursor(CursorFor(area));
+        repaint();
+        return;
+    }
+    mBandActive = true;
+    mBandStart = point;
+}
+
+void TutoZoneSelection::mouseDrag(const juce::MouseEvent& event)
+{
+    if (!event.mods.isLeftButtonDown() || mSelected == nullptr || mDragMode == kNoDrag)
+        return;
+    const juce::Point<int> distance = event.getOffsetFromDragStart();
+    const int ddx = distance.x - mLastDrag.x;
+    const int ddy = distance.y - mLastDrag.y;
+    juce::Rectangle<int>& r = mSelected->scaledRect;
+    switch (mDragMode)
+    {
+    case kMove:
+        r.setPosition(r.getX() + ddx, r.getY() + ddy);
+        mLastDrag = distance;
+        break;
+    case kRightEdge:
+        r.setWidth(r.getWidth() + ddx);
+        mLastDrag.x = distance.x;
+        break;
+    case kBottomEdge:
+        r.setHeight(r.getHeight() + ddy);
+        mLastDrag.y = distance.y;
+        break;
+    case kTopEdge:
+        r = juce::Rectangle<int>(r.getX(), r.getY() + ddy, r.getWidth(), std::max(0, r.getHeight() - ddy));
+        mLastDrag.y = distance.y;
+        break;
+    case kLeftEdge:
+        r = juce::Rectangle<int>(r.getX() + ddx, r.getY(), std::max(0, r.getWidth() - ddx), r.getHeight());
+        mLastDrag.x = distance.x;
+        break;
+    default:
+        break;
+    }
+    ZonesChanged();
+}
+
+void TutoZoneSelection::mouseUp(const juce::MouseEvent& event)
+{
+    if (!event.mods.isLeftButtonDown())
+        return;
+    const juce::Point<int> point = event.getPosition();
+    if (mDragMode == kNoDrag && mBandActive && point != mBandStart)
+    {
+        const int scroll = ViewY();
+        const juce::Rectangle<float> band(static_cast<float>(std::min(point.x, mBandStart.x)),
+                                          static_cast<float>(std::min(point.y, mBandStart.y) + scroll),
+                                          static_cast<float>(std::abs(point.x - mBandStart.x)),
+                                          static_cast<float>(std::abs(point.y - mBandStart.y)));
+        const float scale = GetRenderScale();
+        Zone zone;
+        if (scale > 0.0f)
+        {
+            zone.rect = (band / scale).getSmallestIntegerContainer();
+            zone.scaledRect = (zone.rect.toFloat() * scale).getSmallestIntegerContainer();
+        }
+        mZones.push_back(zone);
+        mSelected = nullptr;
+        mBandActive = false;
+        mBandStart = {std::min(point.x, mBandStart.x), std::min(point.y, mBandStart.y)};
+    }
+    mDragMode = kNoDrag;
+    mLastDrag = {};
+    setMouseCursor(juce::MouseCursor::NormalCursor);
+    ZonesChanged();
+}
+
+void TutoZoneSelection::mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    if (!ForwardWheelToContent(mViewport, event, wheel))
+        OpenGLRenderedSmartComponent::mouseWheelMove(event, wheel);
+}
+
+void TutoZoneSelection::Publish()
+{
+    DrawnZones drawn;
+    drawn.width = getWidth();
+    drawn.height = getHeight();
+    const int viewY = ViewY();
+    juce::RectangleList<int> dark(juce::Rectangle<int>(0, 0, drawn.width, drawn.height));
+    if (mViewport != nullptr && mViewport->GetAttachedComponent() != nullptr)
+        dark = juce::RectangleList<int>(mViewport->GetViewport().getViewArea());
+    for (const Zone& zone : mZones)
+    {
+        dark.subtract(zone.scaledRect);
+        drawn.boxes.push_back(zone.scaledRect.translated(0, -viewY));
+    }
+    for (const juce::Rectangle<int>& rect : dark)
+        drawn.dark.push_back(rect.translated(0, -viewY));
+    std::lock_guard<std::mutex> lock(mDrawnLock);
+    mPendingDrawn = std::move(drawn);
+    mPending = true;
+}
+
+void TutoZoneSelection::PaintBackground(juce::Graphics& g)
+{
+    const float side = 40.0f * GetRenderScale();
+    g.setFont(g.getCurrentFont().withHeight(side));
+    for (const Zone& zone : mZones)
+    {
+        if (zone.id.empty())
+            continue;
+        const juce::Rectangle<float> badge(static_cast<float>(zone.scaledRect.getX()),
+                                           static_cast<float>(zone.scaledRect.getY()), side, side);
+        g.setColour(juce::Colour(kZoneRed));
+        g.fillRect(badge);
+        g.setColour(juce::Colour(0xFF000000u));
+        g.drawText(juce::String::fromUTF8(zone.id.c_str()), badge, juce::Justification::centred, false);
+    }
+}
+
+void TutoZoneSelection::RenderOpenGLUnderTexture()
+{
+    {
+        std::lock_guard<std::mutex> lock(mDrawnLock);
+        if (mPending)
+        {
+            std::swap(mPendingDrawn, mDrawn);
+            mPending = false;
+        }
+    }
+    if (mDrawn.width <= 0 || mDrawn.height <= 0)
+        return;
+    if (ui::QuilvaneContext* context = GetRenderingContext())
+        context->UseShaderProgram("common/Default");
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, mDrawn.width, mDrawn.height, 0.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    OpenGLGraphicalUtility::SetColour(juce::Colour(kZoneDark));
+    for (const juce::Rectangle<int>& rect : mDrawn.dark)
+        glRectf(static_cast<float>(rect.getX()), static_cast<float>(rect.getY()), static_cast<float>(rect.getRight()),
+                static_cast<float>(rect.getBottom()));
+    OpenGLGraphicalUtility::SetColour(juce::Colour(kZoneRed));
+    glLineWidth(kOutlineWidth);
+    glBegin(GL_LINES);
+    for (const juce::Rectangle<int>& box : mDrawn.boxes)
+    {
+        const float l = static_cast<float>(box.getX());
+        const float t = static_cast<float>(box.getY());
+        const float r = static_cast<float>(box.getRight());
+        const float b = static_cast<float>(box.getBottom());
+        const float lines[4][4] = {{l, t, r, t}, {l, b, r, b}, {l, t, l, b}, {r, t, r, b}};
+        for (const auto& line : lines)
+        {
+            glVertex2f(line[0], line[1]);
+            glVertex2f(line[2], line[3]);
+        }
+    }
+    glEnd();
+    glLineWidth(1.0f);
+}
+
 void RegisterTutorialWidgets(ui::WidgetRegistry& registry)
 {
     registry.Register("tuto_focus_component", {ui::WidgetRegistry::Adapt(&TutoFocusComponent::Create)});
     // The text display and the list read their children as the looks of their styles.
     registry.Register("tuto_text_display", {ui::WidgetRegistry::Adapt(&TutoTextDisplay::Create), true});
     registry.Register("tuto-list", {ui::WidgetRegistry::Adapt(&TutoListComponent::Create), true});
+    registry.Register("tuto_zones_selection", {ui::WidgetRegistry::Adapt(&TutoZoneSelection::Create), true});
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -129,6 +129,81 @@ private:
     DrawnGeometry mDrawnGeometry;
 };
 
+/** The overlay on which the tour author sees and edits a step's zones
+    ("tuto_zones_selection"): it darkens the viewport around the zones,
+    outlines them, badges their ids, moves and resizes them with the mouse
+    and draws new ones with a rubber band. */
+class TutoZoneSelection : public OpenGLRenderedSmartComponent, public DeclarativeUI::ISmartComponentListener
+{
+public:
+    using Node = rapidxml::xml_node<>;
+    using Zone = TutorialAction::Zone;
+
+    enum DragMode
+    {
+        kNoDrag = 0,
+        kMove = 1,
+        kRightEdge = 2,
+        kBottomEdge = 3,
+        kTopEdge = 4,
+        kLeftEdge = 5
+    };
+
+    explicit TutoZoneSelection(const std::string& name);
+    static std::unique_ptr<DeclarativeUI::SmartComponent> Create(const Node* element, const std::string& name,
+                                                                 DeclarativeUI::SShared& shared);
+
+    /** The area (DragMode) of the zone's box under the point, tried in the
+        order given (mouseMove and mouseDown differ on corners), or kNoDrag. */
+    int HotArea(const Zone& zone, juce::Point<int> point, bool edgesLeftBeforeTop) const;
+    /** Applies the zone menu's result (1 delete, 2 no id, 3 to 11 the ids 1
+        to 9) to the zone at index; false for any other result. */
+    bool ApplyMenuResult(size_t index, int result);
+    /** Redraws after the zone list was replaced. */
+    void ZonesChanged();
+
+    ZoomableComponent* GetViewport() const { return mViewport; }
+    int GetDragMode() const { return mDragMode; }
+    bool IsBandActive() const { return mBandActive; }
+    juce::Point<int> GetBandStart() const { return mBandStart; }
+
+    void mouseMove(const juce::MouseEvent& event) override;
+    void mouseDown(const juce::MouseEvent& event) override;
+    void mouseDrag(const juce::MouseEvent& event) override;
+    void mouseUp(const juce::MouseEvent& event) override;
+    void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+    void PaintBackground(juce::Graphics& g) override;
+    /** Render thread: draws the last published darkened region and boxes. */
+    void RenderOpenGLUnderTexture() override;
+
+    /** Written and read back by the tour editor. */
+    std::vector<Zone> mZones;
+
+private:
+    struct DrawnZones
+    {
+        std::vector<juce::Rectangle<int>> dark;
+        std::vector<juce::Rectangle<int>> boxes;
+        int width = 0;
+        int height = 0;
+    };
+
+    int ViewY() const;
+    void Publish();
+
+    ZoomableComponent* mViewport = nullptr;
+    juce::Point<int> mBandStart;
+    bool mBandActive = false;
+    juce::Point<int> mLastDrag;
+    Zone* mSelected = nullptr;
+    int mDragMode = kNoDrag;
+
+    std::mutex mDrawnLock;
+    DrawnZones mPendingDrawn;
+    bool mPending = false;
+    DrawnZones mDrawn;
+};
+
 /** The paragraphs and pictures of a step ("tuto_text_display"), stacked at
     the display's width; its height follows its content. */
 class TutoTextDisplay : public DeclarativeUI::SmartComponent

@@ -1,7 +1,8 @@
 // The widgets of a running tour built from GUI XML (data/widgets/tour.xml)
 // over a tutorials folder: the step counter and the Next button's text, the
 // focus mask drawn with Mesa's software GL and read back (dark outside the
-// cut-out, bright inside), the styled step texts and the list of tours.
+// cut-out, bright inside), the styled step texts and the list of tours; the
+// zone editing overlay (data/widgets/zones.xml) driven through the peer.
 
 #include "../GL/GLTestSupport.h"
 #include "../OpenGLLeakSuppressions.h"
@@ -10,6 +11,7 @@
 #include "Utils/SShared.h"
 #include "dialogs/MessagePopup.h"
 #include "widgets/buttons/Button.h"
+#include "widgets/layout/ZoomableComponent.h"
 
 #include <gmock/gmock.h>
 
@@ -309,6 +311,193 @@ TEST_F(TutorialWidgetsFixture, TheListShowsOneRowPerTourAndARowStartsItsTour)
     mList->OnClick(&row);
     EXPECT_EQ(mAction->GetCurrentTutorialIndex(), 0);
     EXPECT_EQ(Text("tuto_TextBox_Steps"), "1/3");
+}
+/** The zone editing overlay over a 600-unit page in a 300-unit viewport,
+    driven through the window's peer. */
+class ZoneSelectionFixture : public viewstest::ViewsFixture
+{
+protected:
+    using Zone = jql::TutorialAction::Zone;
+
+    ZoneSelectionFixture() { Quilvane::Resources::GetInstance()->SetResourcesFolder(DataFolder() + "widgets/"); }
+    ~ZoneSelectionFixture() override
+    {
+        if (mRoot->isOnDesktop())
+            mRoot->removeFromDesktop();
+    }
+
+    void BuildZones()
+    {
+        ASSERT_TRUE(Build("widgets/zones.xml")) << mBuilder->GetBuildError();
+        mZones = dynamic_cast<jql::TutoZoneSelection*>(mBuilder->GetShared().mComponents.at("Zones"));
+        ASSERT_NE(mZones, nullptr);
+        ASSERT_NE(mZones->GetViewport(), nullptr);
+        ASSERT_FLOAT_EQ(mZones->GetRenderScale(), 1.0f);
+        mRoot->addToDesktop(0);
+        mRoot->setVisible(true);
+        Pump(50);
+    }
+
+    static void Pump(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
+
+    static Zone MakeZone(int x, int y, int w, int h, const std::string& id = "")
+    {
+        Zone zone;
+        zone.id = id;
+        zone.rect = {x, y, w, h};
+        zone.scaledRect = {x, y, w, h};
+        return zone;
+    }
+
+    void Pointer(juce::Point<int> at, juce::ModifierKeys mods)
+    {
+        mTime += 20;
+        mRoot->getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at.toFloat(), mods,
+                                           juce::MouseInputSource::defaultPressure,
+                                           juce::MouseInputSource::defaultOrientation, mTime);
+    }
+    /** A left-button press at from, moves to each point, release at the last. */
+    void Drag(juce::Point<int> from, const std::vector<juce::Point<int>>& path)
+    {
+        Pointer(from, {});
+        Pointer(from, juce::ModifierKeys::leftButtonModifier);
+        for (const juce::Point<int>& point : path)
+            Pointer(point, juce::ModifierKeys::leftButtonModifier);
+        Pointer(path.empty() ? from : path.back(), {});
+    }
+
+    jql::TutoZoneSelection* mZones = nullptr;
+    juce::int64 mTime = juce::Time::currentTimeMillis();
+};
+
+TEST_F(ZoneSelectionFixture, DraggingMovesAndResizesOnlyTheScaledRectangle)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildZones());
+    mZones->mZones = {MakeZone(50, 50, 100, 100)};
+    struct Case
+    {
+        juce::Point<int> from;
+        std::vector<juce::Point<int>> path;
+        juce::Rectangle<int> expected;
+    };
+    const std::vector<Case> cases = {
+        {{100, 100}, {{110, 105}, {120, 130}}, {70, 80, 100, 100}}, // inside: moved
+        {{172, 120}, {{182, 200}}, {70, 80, 110, 100}},             // right edge: wider
+        {{120, 178}, {{121, 168}}, {70, 80, 110, 90}},              // bottom edge: shorter
+        {{67, 120}, {{57, 120}}, {60, 80, 120, 90}},                // left edge: wider to the left
+        {{120, 82}, {{120, 290}}, {60, 288, 120, 0}},               // top edge past the bottom: height 0
+    };
+    for (const Case& c : cases)
+    {
+        Drag(c.from, c.path);
+        EXPECT_EQ(mZones->mZones.at(0).scaledRect, c.expected) << c.from.toString();
+        EXPECT_EQ(mZones->mZones.at(0).rect, juce::Rectangle<int>(50, 50, 100, 100));
+        EXPECT_EQ(mZones->GetDragMode(), jql::TutoZoneSelection::kNoDrag);
+    }
+    EXPECT_EQ(mZones->mZones.size(), 1u);
+}
+
+TEST_F(ZoneSelectionFixture, ARubberBandAddsAZoneInContentCoordinates)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildZones());
+    mZones->GetViewport()->GetViewport().setViewPosition(0, 100);
+    Drag({260, 60}, {{230, 40}, {200, 20}});
+    ASSERT_EQ(mZones->mZones.size(), 1u);
+    const Zone& added = mZones->mZones[0];
+    EXPECT_EQ(added.id, "");
+    EXPECT_EQ(added.rect, juce::Rectangle<int>(200, 120, 60, 40));
+    EXPECT_EQ(added.scaledRect, added.rect);
+    EXPECT_TRUE(added.parentName.empty());
+    EXPECT_FALSE(mZones->IsBandActive());
+    EXPECT_EQ(mZones->GetBandStart(), juce::Point<int>(200, 20));
+
+    // Released where it started: nothing added, the band stays active.
+    Drag({300, 250}, {});
+    EXPECT_EQ(mZones->mZones.size(), 1u);
+    EXPECT_TRUE(mZones->IsBandActive());
+}
+
+TEST_F(ZoneSelectionFixture, HotAreasOfThinZonesAndCorners)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildZones());
+    const Zone thin = MakeZone(100, 100, 50, 10);
+    const Zone box = MakeZone(100, 100, 50, 50);
+    struct Case
+    {
+        const Zone* zone;
+        juce::Point<int> at;
+        bool moving;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {&thin, {120, 105}, false, jql::TutoZoneSelection::kBottomEdge}, // no inside under 11 units
+        {&thin, {120, 105}, true, jql::TutoZoneSelection::kBottomEdge},
+        {&box, {100, 100}, true, jql::TutoZoneSelection::kLeftEdge}, // the corner's cursor
+        {&box, {100, 100}, false, jql::TutoZoneSelection::kTopEdge}, // the corner's press
+        {&box, {120, 120}, false, jql::TutoZoneSelection::kMove},
+        {&box, {154, 149}, false, jql::TutoZoneSelection::kRightEdge},
+        {&box, {155, 120}, false, jql::TutoZoneSelection::kNoDrag},
+        {&box, {120, 94}, false, jql::TutoZoneSelection::kNoDrag},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mZones->HotArea(*c.zone, c.at, c.moving), c.expected) << c.at.toString() << " " << c.moving;
+
+    // A press in the thin zone's middle drags its bottom edge.
+    mZones->mZones = {thin};
+    Drag({120, 105}, {{120, 125}});
+    EXPECT_EQ(mZones->mZones[0].scaledRect, juce::Rectangle<int>(100, 100, 50, 30));
+}
+
+TEST_F(ZoneSelectionFixture, MenuResultsSetTheIdOrDeleteTheZone)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildZones());
+    mZones->mZones = {MakeZone(10, 10, 50, 50, "7"), MakeZone(100, 10, 50, 50)};
+    EXPECT_TRUE(mZones->ApplyMenuResult(1, 5));
+    EXPECT_EQ(mZones->mZones[1].id, "3");
+    EXPECT_TRUE(mZones->ApplyMenuResult(0, 2));
+    EXPECT_EQ(mZones->mZones[0].id, "");
+    EXPECT_TRUE(mZones->ApplyMenuResult(1, 11));
+    EXPECT_EQ(mZones->mZones[1].id, "9");
+    EXPECT_FALSE(mZones->ApplyMenuResult(0, 0));
+    EXPECT_FALSE(mZones->ApplyMenuResult(2, 1));
+    EXPECT_TRUE(mZones->ApplyMenuResult(0, 1));
+    ASSERT_EQ(mZones->mZones.size(), 1u);
+    EXPECT_EQ(mZones->mZones[0].id, "9");
+}
+
+TEST_F(ZoneSelectionFixture, DrawsTheDarkenedViewAroundRedOutlinedZonesAndBadges)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildZones());
+    mZones->GetViewport()->GetViewport().setViewPosition(0, 100);
+    mZones->mZones = {MakeZone(100, 150, 100, 100, "4")};
+    mZones->ZonesChanged();
+
+    std::vector<Pixel> pixels;
+    GLWindow window(kWidth, kHeight);
+    const std::vector<juce::Point<int>> points = {{20, 20}, {150, 100}, {150, 50}, {100, 100}};
+    EXPECT_TRUE(window.Run([&] {
+        using namespace juce::gl;
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        glRectf(0.0f, 0.0f, static_cast<float>(kWidth), static_cast<float>(kHeight));
+        mZones->RenderOpenGLUnderTexture();
+        for (const juce::Point<int>& point : points)
+            pixels.push_back(GLWindow::ReadPixel(point.x, kHeight - 1 - point.y));
+    }));
+    ASSERT_EQ(pixels.size(), points.size());
+    EXPECT_NEAR(pixels[0].r, 130, 3) << "darkened outside";
+    EXPECT_EQ(pixels[1].r, 255) << "the zone, scrolled to 50..150, left bright";
+    EXPECT_EQ(pixels[1].g, 255);
+    EXPECT_EQ(pixels[2].r, 255) << "the outline's top edge";
+    EXPECT_LT(pixels[2].g, 30);
+    EXPECT_GT(pixels[3].r, 200) << "the outline's left edge";
+    EXPECT_LT(pixels[3].g, 30);
+
+    // The badge is painted at the zone's position without the scroll.
+    const juce::Image snapshot = mZones->createComponentSnapshot(mZones->getLocalBounds());
+    EXPECT_EQ(snapshot.getPixelAt(102, 152).getARGB(), 0xFFFF0000u);
+    EXPECT_EQ(snapshot.getPixelAt(150, 200).getAlpha(), 0);
+    mZones->ApplyMenuResult(0, 2);
+    EXPECT_EQ(mZones->createComponentSnapshot(mZones->getLocalBounds()).getPixelAt(102, 152).getAlpha(), 0);
 }
 } // namespace
 } // namespace TutorialWidgetsTest
