@@ -1749,9 +1749,7 @@ def fx_screen(w, depth, page, module, prefix, x, y, width, height, screen=None):
     and the like)."""
     tag, text, roles = screen or FX_SCREENS[module]
     name = w.unique(page + " Effect Screen")
-    w.add(depth, "<smartcomponent%s>" % attrs([("title", name + " Section"), ("x", x), ("y", y), ("w", width),
-                                               ("h", height)]))
-    w.panel(depth + 1, name + " Back", 0, 0, width, height, "panel_dark")
+    backed_group(w, depth, name + " Section", x, y, width, height, back=name + " Back")
     fits(text, LABEL_SIZE, width - GRID, name)
     w.label(depth + 1, name + " Title", GRID // 2, 1, width - GRID, 14, text, LABEL_SIZE)
     w.add(depth + 1, "<%s%s>" % (tag, attrs([
@@ -3382,13 +3380,19 @@ INSERT_FILTER_SCREENS = {
 }
 
 
+def backed_group(w, depth, title, x, y, width, height, colour="panel_dark", opaque=False, back=None):
+    """Opens a group with its background frame ("<title> Back" unless named)
+    filling it; the caller closes the group."""
+    w.add(depth, "<smartcomponent%s>" % attrs([("title", title), ("x", x), ("y", y), ("w", width), ("h", height)]))
+    w.panel(depth + 1, back or title + " Back", 0, 0, width, height, colour, opaque=opaque)
+
+
 def filter_screen(w, depth, name, entry, prefix, width, height, text):
     """A filter-response screen over the whole width in a frame titled with
     the text, its parameters named after the prefix."""
     tag, extra, roles = entry
     frame = w.unique(name + " Section")
-    w.add(depth, "<smartcomponent%s>" % attrs([("title", frame), ("x", 0), ("y", 0), ("w", width), ("h", height)]))
-    w.panel(depth + 1, frame + " Back", 0, 0, width, height, "panel_dark")
+    backed_group(w, depth, frame, 0, 0, width, height)
     fits(text, LABEL_SIZE, width - GRID, name)
     w.label(depth + 1, frame + " Title", GRID // 2, 1, width - GRID, SECTION_TITLE_H - 2, text, LABEL_SIZE)
     w.add(depth + 1, "<%s%s>" % (tag, attrs([
@@ -4112,10 +4116,8 @@ def playlists_mode(w, depth, x, y, width, height):
     the buttons that add a song, open the playlist's menu and open the stage
     view."""
     w.names.add(PLAYLISTS_MODE)
-    w.add(depth, "<smartcomponent%s>" % attrs([("title", PLAYLISTS_MODE), ("x", x), ("y", y), ("w", width),
-                                               ("h", height)]))
+    backed_group(w, depth, PLAYLISTS_MODE, x, y, width, height, opaque=True)
     d = depth + 1
-    w.panel(d, PLAYLISTS_MODE + " Back", 0, 0, width, height, "panel_dark", opaque=True)
     new = "New Playlist Button"
     w.names.add(new)
     w.add(d, "<newplaylistbutton%s/>" % attrs([
@@ -4188,10 +4190,8 @@ def stage_overlay(w, depth):
     that chooses another playlist and the one that closes the view. The arrows
     step through the presets."""
     w.names.add(STAGE_VIEW)
-    w.add(depth, "<smartcomponent%s>" % attrs([("title", STAGE_VIEW), ("x", 0), ("y", PAGE_Y), ("w", WIDTH),
-                                               ("h", PAGE_H)]))
+    backed_group(w, depth, STAGE_VIEW, 0, PAGE_Y, WIDTH, PAGE_H, opaque=True)
     d = depth + 1
-    w.panel(d, STAGE_VIEW + " Back", 0, 0, WIDTH, PAGE_H, "panel_dark", opaque=True)
     now = "Stage Now Playing"
     w.names.add(now)
     w.add(d, "<textbox%s/>" % attrs([
@@ -4305,9 +4305,8 @@ def types_filter_panel(w, depth, x, y, width, height):
     opening closes it."""
     panel = "Grid Filter Panel"
     w.names.add(panel)
-    w.add(depth, "<smartcomponent%s>" % attrs([("title", panel), ("x", x), ("y", y), ("w", width), ("h", height)]))
+    backed_group(w, depth, panel, x, y, width, height, colour="panel", opaque=True)
     d = depth + 1
-    w.panel(d, panel + " Back", 0, 0, width, height, opaque=True)
     scroll = "Grid Types Filter Scroll"
     w.names.update([scroll, "Grid Types Filter"])
     w.add(d, "<zoomablecomponent%s>" % attrs([
