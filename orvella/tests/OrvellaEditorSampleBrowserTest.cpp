@@ -240,12 +240,14 @@ TEST_F(OrvellaEditorSampleBrowser, ASampleChosenForSynth1sFirstSlotChangesItsRen
         Editor("orvella-sample-browser-slot", shown + ClickOn("Parts Synth 1 Oscillator Page Simpler Slot 1") +
                                                   ClickOn("Parts Synth 1 Oscillator Page Simpler Sample Browse") +
                                                   " --wait 0.3" + FirstSampleRow("Synth 1 Sample Browser") +
-                                                  " --wait 0.5" + CaptureHere("orvella-sample-browser-slot", "chosen") +
+                                                  " --wait 2" + CaptureHere("orvella-sample-browser-slot", "chosen") +
                                                   " --state-out-raw " + ShellQuote(stateFile));
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
     // The overlay shows the chosen sample's waveform (drawn with OpenGL under
     // the markers' shade), not the overlay's back panel: between the trim
-    // markers at its ends, columns with the curve's colour.
+    // markers at its ends, columns with the curve's colour. The sample loads in
+    // the background and the curve follows it: a loaded machine took longer
+    // than half a second to show it.
     const Png overlay = Captured("orvella-sample-browser-slot", "chosen");
     const InstalledGui::Element* viewer = Gui().ByTitle("Synth 1 Sample Browser Slot 1 Editor Waveform");
     ASSERT_NE(viewer, nullptr);
