@@ -362,7 +362,7 @@ TEST_F(PatchBayTest, ACableIsDrawnAsAShadedTubeBetweenItsJacks)
     const juce::Image image =
         mRoot->createComponentSnapshot(mRoot->getLocalBounds(), true, 1.0f).convertedToFormat(juce::Image::ARGB);
     juce::PNGImageFormat png;
-    juce::File out = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("h94-patchbay.png");
+    juce::File out = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("cables-patchbay.png");
     out.deleteFile();
     if (auto stream = out.createOutputStream())
         png.writeImageToStream(image, *stream);

@@ -77,6 +77,77 @@ TEST_F(PedalsTest, AnEmptyChainShowsTheNoStompCableOfItsRoute)
     EXPECT_EQ(Board(0.0f, 0, 0, 0).ShownCables(), (std::vector<std::string>{"No Stomp Direct Cable"}));
 }
 
+/** The cables as a musician sees them: the board drawn in a window, read back
+    pixel by pixel. The fixture's cable images are plain colours (in: red, link:
+    yellow, out: green, direct out: blue, no stomp: grey) and the places below
+    follow from the board's geometry: slots 100 wide on a 400 board, the first
+    pedal at (20, 80) and 60 wide. */
+TEST_F(PedalsTest, TheActiveChainsCablesAreDrawnWhereTheyJoinItsPedals)
+{
+    const juce::Colour red(0xffc80000), yellow(0xffc8c800), green(0xff00c800), blue(0xff0000c8), grey(0xff646464);
+    struct Spot
+    {
+        int mX, mY;
+        juce::Colour mColour;
+        bool mShown;
+    };
+    struct Case
+    {
+        const char* mWhat;
+        float mRoute;
+        int mPedal, mSlot1, mSlot2;
+        std::vector<Spot> mSpots;
+    };
+    const std::vector<Case> cases{
+        // In at position 0, the long link over the empty slot 1, out of position 2.
+        {"pedal and slot 2",
+         1.0f,
+         2,
+         0,
+         3,
+         {{5, 92, red, true},
+          {35, 56, yellow, true},
+          {65, 56, yellow, true},
+          {35, 37, green, true},
+          {105, 92, red, false},
+          {35, 37, blue, false}}},
+        // The short link ends at position 1: nothing yellow past its 20 pixels.
+        {"pedal and slot 1",
+         1.0f,
+         1,
+         2,
+         0,
+         {{5, 92, red, true}, {35, 56, yellow, true}, {65, 56, yellow, false}, {35, 37, green, true}}},
+        // The chain starts at slot 1: its input and link move one slot right.
+        {"slots 1 and 2",
+         1.0f,
+         0,
+         2,
+         3,
+         {{105, 92, red, true}, {5, 92, red, false}, {135, 56, yellow, true}, {35, 56, yellow, false}}},
+        {"direct route", 0.0f, 2, 0, 3, {{5, 92, red, true}, {35, 37, blue, true}, {35, 37, green, false}}},
+        {"empty chain", 1.0f, 0, 0, 0, {{365, 50, grey, true}, {5, 92, red, false}, {35, 56, yellow, false}}},
+    };
+    for (const Case& row : cases)
+    {
+        mBuilder.reset();
+        mRoot = std::make_unique<ui::SmartComponent>("root");
+        mRoot->setSize(400, 300);
+        mBuilder = std::make_unique<HistoryBuilder>(&mPresets, &mMidi, mRoot.get(), mCalls, mHistory, mValues);
+        SetUp();
+        Board(row.mRoute, row.mPedal, row.mSlot1, row.mSlot2);
+        ShowInWindow();
+        const juce::Image image =
+            mRoot->createComponentSnapshot(mRoot->getLocalBounds(), true, 1.0f).convertedToFormat(juce::Image::ARGB);
+        for (const Spot& spot : row.mSpots)
+        {
+            const juce::Colour seen = image.getPixelAt(spot.mX, spot.mY);
+            EXPECT_EQ(seen == spot.mColour, spot.mShown)
+                << row.mWhat << " at (" << spot.mX << ", " << spot.mY << "): " << seen.toDisplayString(true);
+        }
+    }
+}
+
 TEST_F(PedalsTest, ACableWithoutItsImageIsLoggedAndLeftOut)
 {
     mValues[Param(30)] = 1.0f;
