@@ -181,7 +181,9 @@ void OutputHWManager::SysexControlledPartChanged(std::int32_t part)
 
 void OutputHWManager::SysexLeaveFiltersPage(bool partTargeted)
 {
-    if (mSysexBrowser == nullptr)
+    // Left by a state change of the model, the page leaves it to that change: a state entered
+    // meanwhile would run inside it and be overridden by the state it is entering.
+    if (mSysexBrowser == nullptr || mSysexBrowser->IsChangingState())
         return;
     if (partTargeted)
         mSysexBrowser->EnterSlotState();

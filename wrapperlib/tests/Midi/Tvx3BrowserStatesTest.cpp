@@ -132,6 +132,20 @@ TEST_F(Tvx3BrowserStatesTest, TheFilterSlotsChooseTheCategoriesAndTheFilterPageO
     mInt["ChangeState"](0);
     EXPECT_FALSE(mManager->IsFiltersPageActive());
     EXPECT_EQ(mCalls, (std::vector<std::string>{"leave", "first"}));
+    // From the filter page straight to another state: that state, entered once.
+    std::vector<int> states;
+    UI::SignalInfo info;
+    ASSERT_TRUE(mBrowser->GetSignal("StateChanged", info));
+    boost::any_cast<UI::SignalOf<void(int)>*>(info.mObject)->connect([&states](int state) { states.push_back(state); });
+    mInt["ChangeState"](1);
+    mInt["ChangeState"](4);
+    EXPECT_EQ(states, (std::vector<int>{1, 4}));
+    EXPECT_EQ(mBrowser->GetState(), 4u);
+    EXPECT_FALSE(mManager->IsFiltersPageActive());
+    // Leaving the page from the manager (not a state change) returns the model to the root.
+    mInt["ChangeState"](1);
+    mManager->SetFiltersPageActive(false);
+    EXPECT_EQ(mBrowser->GetState(), 0u);
     // The liked filter and the manager's liked mode and refresh reach the screens.
     mCalls.clear();
     mInt["SetLikedFilter"](1);

@@ -77,6 +77,8 @@ public:
     /** The common part of every state change; the concrete `SetState` stores the new state first. */
     void ApplyStateChange(std::uint64_t oldState, std::uint64_t newState, bool fromUndo);
     const std::deque<std::uint64_t>& GetHistory() const { return mHistory; }
+    /** True while a state change leaves the old state and enters the new one. */
+    bool IsChangingState() const { return mChangingState; }
     /** Calls `reaction` first whenever a preset identity is applied. */
     void ConnectPresetChanged(std::function<void()> reaction) { mPresetChanged.connect(std::move(reaction)); }
     /** Calls `reaction` with every filter-browse item the manager shows. */
@@ -100,7 +102,6 @@ protected:
         mControlledSlotChanged(slot);
         mControlledSlotColorChanged(colour);
     }
-    bool IsChangingState() const { return mChangingState; }
 
 private:
     using IntSignal = JuceQuilvaneLib::DeclarativeUI::SignalOf<void(int)>;
