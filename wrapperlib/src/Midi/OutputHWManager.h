@@ -23,6 +23,7 @@ namespace Quilvane::WrapperLib
 {
 class BaseParameter;
 class IControllerFace;
+class IParamListener;
 class MidiControllerBrowser;
 struct HardwareEvent;
 class SysexComponent;
@@ -182,7 +183,40 @@ public:
         std::function<void(std::int32_t part, std::int32_t step)> partChannelStep;
         /** The browser removes a part (1 or 2) from the current preset. */
         std::function<void(std::int32_t part)> removePart;
+        /** The filter lists of the browser by list (FilterList): the values it displays (for
+            the subtypes those of `type`), the index of a value among them (-1 when absent),
+            and the filter query run again; each throws without a preset browser controller. */
+        std::function<std::vector<std::string>(std::int32_t list, const std::string& type)> filterValues;
+        std::function<std::int32_t(std::int32_t list, const std::string& value)> filterValueIndex;
+        std::function<void()> runFilterQuery;
+        /** The browser highlights the first of its results (nothing when there are none), loads
+            a preset file, and the preset manager writes the current preset to a file whose path
+            it answers (empty when it could not). */
+        std::function<void()> highlightFirstResult;
+        std::function<void(const std::string& path)> loadPresetFile;
+        std::function<std::string()> saveCurrentPresetFile;
+        /** The screens' parameter buttons: the id of a parameter's name (-1 when unknown), the
+            text of a value (with the unit when asked), the default value, and the registration
+            of a listener of the parameter. */
+        std::function<std::int32_t(const std::string& name)> parameterIdOfName;
+        std::function<std::string(std::uint32_t paramId, float value, bool withUnit)> parameterValueText;
+        std::function<float(std::uint32_t paramId)> parameterDefault;
+        /** The number of value names of a discrete parameter; 0 for a continuous one. */
+        std::function<std::size_t(std::uint32_t paramId)> parameterItemCount;
+        std::function<void(std::uint32_t paramId, IParamListener* listener)> listenParameter;
     };
+
+    /** The browser's filter lists, as the controller's list screen names them. */
+    enum FilterList : std::int32_t
+    {
+        kTypesList = 0,
+        kSubtypesList = 1,
+        kInstrumentsList = 2,
+        kGenresList = 3,
+        kBanksList = 4
+    };
+    /** The filter categories of SetFilterCategory that have a remembered selection. */
+    static constexpr std::int32_t kRememberedFilterCount = 5;
 
     explicit OutputHWManager(IControllerFace* controller, Services services = {});
     ~OutputHWManager() override;
@@ -214,6 +248,28 @@ public:
     std::vector<std::string> GetPlaylistNames() const;
     /** Choosing a playlist from the hardware is not available: logged, nothing changes. */
     bool SetActivePlaylist();
+    /** The filter list screen's side: a step of the filter browsing, the filter press, the
+        values of a list and the index of one, and the filter query run again. */
+    void BrowseFilter(std::int32_t step, std::int32_t flag, float value);
+    void OnFilterPress(bool pressed);
+    std::vector<std::string> GetFilterValues(std::int32_t list, const std::string& type) const;
+    std::int32_t GetFilterValueIndex(std::int32_t list, const std::string& value) const;
+    void RunFilterQuery();
+    /** The filter selection remembered for the current filter category; null for a category
+        without one. */
+    FilterInfo* GetRememberedFilter();
+    /** Asks the filter list screen to restore the remembered selection with the next filter item. */
+    bool IsFilterRestorePending() const { return mFilterRestorePending; }
+    void SetFilterRestorePending(bool pending) { mFilterRestorePending = pending; }
+    /** What the part states of the controller's browser ask of the preset browser and the
+        preset manager (see Services); each throws without a preset browser controller. */
+    void HighlightFirstResult();
+    void LoadPresetFile(const std::string& path);
+    std::string SaveCurrentPresetFile();
+    /** The preset browser redraws its results for a controlled part slot. */
+    void RefreshBrowser(std::int32_t slot);
+    /** The part slot chosen from the hardware (0: the whole preset) reaches the mapping manager. */
+    void SelectSlotFromHardware(std::int32_t slot);
     /** Offers a hardware event to the browser of the model; true when it was consumed. An error
         of the action it triggers is logged here and never reaches the host's call. */
     bool OfferSysexEvent(const HardwareEvent& event);
@@ -231,6 +287,14 @@ private:
     bool SysexAcceptsPresetUpdate() const;
     void ShowPresetOnSysexTree(const JuceQuilvaneLib::PresetDataId& preset, bool resetBrowseState);
     void DisplaySysexTree();
+    /** The model's side of the pages: a filter item to the root (false without a model), the
+        slot being swapped, the add-or-replace text with the slot state, the controlled part,
+        and the state after the filter page. */
+    bool SysexShowFilterInfo(const FilterInfo& item);
+    void SysexHotswappedSlot(std::int32_t part);
+    void SysexEnterSlotState();
+    void SysexControlledPartChanged(std::int32_t part);
+    void SysexLeaveFiltersPage(bool partTargeted);
     /** The moved parameter as a request, its texts taken as they stand now. */
     void OfferSysexParameterRequest();
     /** Deletes the model's parts where their types are known. */
@@ -243,6 +307,11 @@ private:
     std::unique_ptr<SysexComponent, SysexDeleter> mSysexRoot;
     std::unique_ptr<SysexShared, SysexDeleter> mSysexShared;
     MidiControllerBrowser* mSysexBrowser = nullptr;
+    std::array<FilterInfo, kRememberedFilterCount> mRememberedFilters;
+    bool mFilterRestorePending = false;
+    /** Throws the preset browser controller's error when the controller has no preset manager
+        (or its preset manager no browser controller). */
+    void RequireBrowserController() const;
 
 public:
     // ----------------------------------------------------------------
@@ -391,7 +460,9 @@ public:
     /** Selects slot 0 in the mapping manager and updates the part light. */
     void ResetPartSelection();
     /** With a screen model: the root hears of the liked mode; nothing otherwise. */
-    void EmitLikedMode(bool on) { (void)on; }
+    void EmitLikedMode(bool on);
+    /** With a screen model: the root's filter lists are refreshed; nothing otherwise. */
+    void EmitRefreshFilters();
     /** Flag `can_select_filtering_mode` of the current controller description. */
     bool CanSelectFilteringMode() const;
 

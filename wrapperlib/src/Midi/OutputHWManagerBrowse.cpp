@@ -110,6 +110,7 @@ void OutputHWManager::SetFiltersPageActive(bool active)
         mServices.leaveFilterView();
     if (IsTvxe3())
         EnterBrowseState(TargetPart() != 0 ? kAddingOrReplacingPartState : kBrowsingPresetsState);
+    SysexLeaveFiltersPage(TargetPart() != 0);
 }
 
 void OutputHWManager::SetLikedFilter(bool on)

@@ -251,6 +251,7 @@ std::int32_t OutputHWManager::ControlledPart()
 void OutputHWManager::OnControlledPartChanged()
 {
     const std::int32_t part = ControlledPart();
+    SysexControlledPartChanged(part);
     CopyPresetModified();
     if (!IsTvxe3())
     {
@@ -271,6 +272,8 @@ void OutputHWManager::OnControlledPartChanged()
 
 void OutputHWManager::AddOrReplacePart(std::int32_t part)
 {
+    if (part <= 2)
+        SysexHotswappedSlot(part);
     if (part == 0)
     {
         ShowLoadedPreset(true);
@@ -282,7 +285,9 @@ void OutputHWManager::AddOrReplacePart(std::int32_t part)
                            loaded->parts.size() >= static_cast<std::size_t>(target) &&
                            !loaded->parts[static_cast<std::size_t>(target - 1)].name.empty();
     mAddPartText = (replacing ? "Replacing Part " : "Adding Part ") + std::to_string(target);
-    if (IsTvxe3())
+    if (GetSysexBrowser() != nullptr)
+        SysexEnterSlotState();
+    else if (IsTvxe3())
         EnterBrowseState(kAddingOrReplacingPartState);
 }
 
@@ -308,6 +313,8 @@ std::pair<std::int32_t, std::int32_t> OutputHWManager::GetPartTypes() const
 
 void OutputHWManager::ShowFilterInfo(const FilterInfo& item)
 {
+    if (SysexShowFilterInfo(item))
+        return;
     // The essential edition shows filter items only in its filter-browsing state.
     if (IsTvxe3())
     {

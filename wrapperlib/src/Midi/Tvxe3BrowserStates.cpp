@@ -136,13 +136,7 @@ protected:
 /** Selects a part slot from the hardware while the controller maps parts to slots. */
 void SelectSlotInSlotMode(OutputHWManager& manager, std::int32_t slot)
 {
-    const OutputHWManager::Services& services = manager.GetServices();
-    if (!services.slotMode || !services.slotMode())
-        return;
-    if (services.selectSlot)
-        services.selectSlot(slot);
-    if (services.refreshBrowser)
-        services.refreshBrowser();
+    manager.SelectSlotFromHardware(slot);
 }
 
 class AddingOrReplacingPartState : public BrowseState

@@ -534,6 +534,43 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
         if (JuceQuilvaneLib::PresetBrowserController* found = existing())
             found->RefreshResults();
     };
+    // The hardware's filter lists: types, the subtypes of a type, instruments, genres, sound banks.
+    const auto filterList = [owner](std::int32_t list) -> JuceQuilvaneLib::SmartFilledController& {
+        PresetManager* presets = owner->GetPresetManager();
+        if (presets == nullptr)
+            throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+        JuceQuilvaneLib::PresetBrowserController& found = presets->RequireBrowserController();
+        switch (list)
+        {
+        case OutputHWManager::kSubtypesList:
+            return found.GetSubtypesFilter();
+        case OutputHWManager::kInstrumentsList:
+            return found.GetVariationsFilter();
+        case OutputHWManager::kGenresList:
+            return found.GetCharacteristicsFilter();
+        case OutputHWManager::kBanksList:
+            return found.GetPacksFilter();
+        default:
+            return found.GetTypesFilter();
+        }
+    };
+    services.filterValues = [filterList](std::int32_t list, const std::string& type) {
+        JuceQuilvaneLib::SmartFilledController& filter = filterList(list);
+        if (list == OutputHWManager::kSubtypesList)
+            return static_cast<JuceQuilvaneLib::FilterSubtypesController&>(filter).GetSubtypesOf(type);
+        return filter.mValues;
+    };
+    services.filterValueIndex = [filterList](std::int32_t list, const std::string& value) {
+        return filterList(list).IndexOf(value);
+    };
+    services.runFilterQuery = [browser] {
+        if (auto* found = browser("filter query"))
+            found->RunFilterQuery(true, true);
+    };
+    services.loadPresetFile = [browser](const std::string& path) {
+        if (auto* found = browser("preset restore"))
+            found->LoadPresetFromPath(1, 0, path, 3);
+    };
     services.hasDevice = [owner] {
         const OutputMidiManager* output = owner->GetOutputMidiManager();
         return output != nullptr && (!output->GetInputDeviceName().empty() || !output->GetOutputDeviceName().empty());
@@ -613,6 +650,28 @@ void BaseController::CreateOutputHWManager()
         return facts;
     };
     services.parameterValue = [this](std::uint32_t id) { return GetParamFloat(id); };
+    services.writeParameter = [this](std::uint32_t id, float value) {
+        const std::int32_t controllerSource = 2; // a change the controller makes itself
+        SetParamData(controllerSource, id, ParamValue(value));
+    };
+    services.parameterIdOfName = [this](const std::string& name) {
+        const ParamNameToId toId = GetFunParamNameToId(0);
+        return toId ? static_cast<std::int32_t>(toId(name)) : -1;
+    };
+    services.parameterValueText = [this](std::uint32_t id, float value, bool withUnit) {
+        return DescriptorValueText(DescriptorOfSlotParam(id), ParamValue(value), withUnit);
+    };
+    services.parameterDefault = [this](std::uint32_t id) {
+        const BaseParameter* parameter = FindParameter(id);
+        return parameter != nullptr ? parameter->GetDefault() : 0.0f;
+    };
+    services.parameterItemCount = [this](std::uint32_t id) {
+        const BaseParameter* parameter = FindParameter(id);
+        return parameter != nullptr ? parameter->GetItems().size() : std::size_t{0};
+    };
+    services.listenParameter = [this](std::uint32_t id, IParamListener* listener) {
+        HostParams().GetListenerRegistry().AddListener(id, listener);
+    };
     services.loadedPreset = [this]() -> std::optional<JuceQuilvaneLib::PresetData> {
         if (mPresetManager == nullptr)
             return std::nullopt;

@@ -10,6 +10,7 @@
 #include "VST3/IControllerFace.h"
 #include "VST3/ReservedParameters.h"
 #include "Midi/OutputHWManager.h"
+#include "Midi/Controllers/MidiControllerBrowser.h"
 #include "Midi/MessageThreadTimer.h"
 #include "Midi/Tvxe3BrowserStates.h"
 
@@ -192,14 +193,9 @@ void OutputHWManager::ShowLed(const char* name, bool on)
 
 void OutputHWManager::RefreshDisplay(bool full)
 {
-    (void)full;
-    if (mController != nullptr)
-    {
-        PresetManager* presets = mController->GetPresetManager();
-        if (presets == nullptr)
-            throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-        presets->RequireBrowserController();
-    }
+    RequireBrowserController();
+    if (mSysexBrowser != nullptr)
+        mSysexBrowser->RefreshScreens(full);
     ShowLoadedPreset(TargetPart() == 0);
 }
 

@@ -152,6 +152,45 @@ void OutputHWManager::DisplaySysexTree()
     mSysexBrowser->Display(true);
 }
 
+bool OutputHWManager::SysexShowFilterInfo(const FilterInfo& item)
+{
+    if (mSysexBrowser == nullptr)
+        return false;
+    mSysexBrowser->EmitFilterInfo(item);
+    return true;
+}
+
+void OutputHWManager::SysexHotswappedSlot(std::int32_t part)
+{
+    if (mSysexBrowser != nullptr)
+        mSysexBrowser->EmitHotswappedSlot(part);
+}
+
+void OutputHWManager::SysexEnterSlotState()
+{
+    mSysexBrowser->EmitAddOrReplaceText(mAddPartText);
+    mSysexBrowser->UpdateAddPartText();
+    mSysexBrowser->EnterSlotState();
+}
+
+void OutputHWManager::SysexControlledPartChanged(std::int32_t part)
+{
+    if (mSysexBrowser != nullptr)
+        mSysexBrowser->UpdateControlledSlot(part);
+}
+
+void OutputHWManager::SysexLeaveFiltersPage(bool partTargeted)
+{
+    // Left by a state change of the model, the page leaves it to that change: a state entered
+    // meanwhile would run inside it and be overridden by the state it is entering.
+    if (mSysexBrowser == nullptr || mSysexBrowser->IsChangingState())
+        return;
+    if (partTargeted)
+        mSysexBrowser->EnterSlotState();
+    else
+        mSysexBrowser->EnterRootState();
+}
+
 void OutputHWManager::OfferSysexParameterRequest()
 {
     ParamDisplayRequest request;
@@ -178,15 +217,114 @@ void OutputHWManager::OnEncoderTurn(std::int32_t steps, float value)
     OnBrowseTurn(steps, value);
 }
 
+void OutputHWManager::RequireBrowserController() const
+{
+    if (mController == nullptr)
+        return;
+    PresetManager* presets = mController->GetPresetManager();
+    if (presets == nullptr)
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    presets->RequireBrowserController();
+}
+
 std::vector<std::string> OutputHWManager::GetPlaylistNames() const
 {
     if (mController == nullptr)
         return {};
-    PresetManager* presets = mController->GetPresetManager();
-    if (presets == nullptr)
-        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-    const JuceQuilvaneLib::IPlaylistController* playlists = presets->RequireBrowserController().GetPlaylistController();
+    RequireBrowserController();
+    const JuceQuilvaneLib::IPlaylistController* playlists =
+        mController->GetPresetManager()->RequireBrowserController().GetPlaylistController();
     return playlists != nullptr ? playlists->GetPlaylistNames() : std::vector<std::string>();
+}
+
+void OutputHWManager::BrowseFilter(std::int32_t step, std::int32_t flag, float value)
+{
+    (void)flag;
+    RequireBrowserController();
+    if (mServices.filterBrowseStep)
+        mServices.filterBrowseStep(step, value);
+}
+
+void OutputHWManager::OnFilterPress(bool pressed)
+{
+    RequireBrowserController();
+    if (mServices.filterValidate)
+        mServices.filterValidate(pressed);
+}
+
+std::vector<std::string> OutputHWManager::GetFilterValues(std::int32_t list, const std::string& type) const
+{
+    RequireBrowserController();
+    return mServices.filterValues ? mServices.filterValues(list, type) : std::vector<std::string>();
+}
+
+std::int32_t OutputHWManager::GetFilterValueIndex(std::int32_t list, const std::string& value) const
+{
+    RequireBrowserController();
+    return mServices.filterValueIndex ? mServices.filterValueIndex(list, value) : -1;
+}
+
+void OutputHWManager::RunFilterQuery()
+{
+    RequireBrowserController();
+    if (mServices.runFilterQuery)
+        mServices.runFilterQuery();
+}
+
+FilterInfo* OutputHWManager::GetRememberedFilter()
+{
+    if (mFilterCategory < 0 || mFilterCategory >= kRememberedFilterCount)
+        return nullptr;
+    return &mRememberedFilters[static_cast<std::size_t>(mFilterCategory)];
+}
+
+void OutputHWManager::RefreshBrowser(std::int32_t slot)
+{
+    (void)slot;
+    RequireBrowserController();
+    if (mServices.refreshBrowser)
+        mServices.refreshBrowser();
+}
+
+void OutputHWManager::HighlightFirstResult()
+{
+    RequireBrowserController();
+    if (mServices.highlightFirstResult)
+        mServices.highlightFirstResult();
+}
+
+void OutputHWManager::LoadPresetFile(const std::string& path)
+{
+    RequireBrowserController();
+    if (mServices.loadPresetFile)
+        mServices.loadPresetFile(path);
+}
+
+std::string OutputHWManager::SaveCurrentPresetFile()
+{
+    return mServices.saveCurrentPresetFile ? mServices.saveCurrentPresetFile() : std::string();
+}
+
+void OutputHWManager::SelectSlotFromHardware(std::int32_t slot)
+{
+    if (!mServices.slotMode || !mServices.slotMode())
+        return;
+    if (mServices.selectSlot)
+        mServices.selectSlot(slot);
+    if (mServices.refreshBrowser)
+        mServices.refreshBrowser();
+}
+
+void OutputHWManager::EmitLikedMode(bool on)
+{
+    if (mSysexBrowser != nullptr)
+        mSysexBrowser->EmitLikedMode(on);
+}
+
+void OutputHWManager::EmitRefreshFilters()
+{
+    if (mSysexBrowser != nullptr)
+        mSysexBrowser->EmitRefreshFilters();
 }
 
 bool OutputHWManager::SetActivePlaylist()

@@ -6,6 +6,7 @@
 #include "Midi/Controllers/Talvex3/Tvx3Format.h"
 #include "Midi/OutputHWManager.h"
 #include "ManualTimer.h"
+#include "ReferenceBytes.h"
 #include "Midi/OutputMidiManager.h"
 #include "RecordingPort.h"
 
@@ -546,6 +547,49 @@ TEST_F(SysexBrowserTest, TheProductsDescriptionBuildsAndItsPagesFollowTheScreenB
     back.on = true;
     EXPECT_TRUE(mManager->OfferSysexEvent(back));
     EXPECT_FALSE(mManager->IsSoftConnected());
+}
+
+TEST_F(SysexBrowserTest, TheProductsDescriptionShowsOnePageAState)
+{
+    Quilvane::Resources::GetInstance()->SetResourcesFolder(ORVELLA_SOURCE_DIR "/orvella/resources");
+    ASSERT_TRUE(mManager->BuildSysexBrowser("Talvex mk3", false));
+    MidiControllerBrowser& browser = *mManager->GetSysexBrowser();
+    mLoaded = PresetNamed("Duo", 3, 7);
+    mManager->ShowLoadedPreset(false);
+    FireRefreshTimers(browser);
+    const auto sent = [this](const std::string& payload) {
+        return std::count(mWritten.begin(), mWritten.end(), payload);
+    };
+    // The "more" page: the two-part preset's actions under its name.
+    mWritten.clear();
+    mManager->OnScreenButton(2, true);
+    mManager->OnScreenButton(2, false);
+    FireRefreshTimers(browser); // the menu rebuilt for the preset follows the page's first display
+    EXPECT_EQ(sent(ReferenceBytes("14 00 44 55 4F 00 02 00 04 00")), 1);
+    EXPECT_EQ(sent(ReferenceBytes("15 00 52 45 4D 4F 56 45 20 50 41 52 54 20 32 00 02 00 00 03 00 00 00")), 1);
+    // The filter button opens the filter page: without filter values, the empty result.
+    FireRefreshTimers(browser);
+    mWritten.clear();
+    mManager->OnScreenButton(4, true);
+    mManager->OnScreenButton(4, false);
+    EXPECT_EQ(browser.GetState(), 1u);
+    FireRefreshTimers(browser);
+    EXPECT_GE(sent(ReferenceBytes("0D 00 4E 6F 20 70 72 65 73 65 74 73 20 66 6F 75 6E 64 00 01 01 00 02 01 01 01 00 03 "
+                                  "43 4C 45 41 52 20 42 52 4F 57 53 49 4E 47 20 46 49 4C 54 45 52 53 00 04 00 00")),
+              1);
+    // Its back button leaves the empty page for the root, whose back action ends the mode.
+    mManager->SendSoftConnect(true);
+    HardwareEvent back;
+    back.kind = HardwareEvent::kBackButton;
+    back.on = true;
+    EXPECT_TRUE(mManager->OfferSysexEvent(back));
+    EXPECT_EQ(browser.GetState(), 0u);
+    // The removal page from the "more" menu's third row, confirmed by the encoder's release.
+    FireRefreshTimers(browser);
+    mManager->OnEncoderTurn(2, 0.0f);
+    mManager->OnEncoderPress(true);
+    mManager->OnEncoderPress(false);
+    EXPECT_EQ(browser.GetState(), 3u);
 }
 
 TEST_F(SysexBrowserTest, PopupsAnswerTheirOwnEventOnce)

@@ -61,6 +61,26 @@ CASES = [
     ('playlists title', message(20, (0, 'text', b'Playlists'), (2, 'value14', 3))),
     ('playlist row', message(21, (0, 'text', b'Live Set'), (2, 'byte', 0), (3, 'value14', 0))),
     ('lcd3 white', sysex_lcd3(message(0, (0, 'color', 0xFFFFFF)))),
+    # The filter lists: a title with side icons (layout 40), rows with the type icons of the
+    # icon table (Bass 1, Keys 5, Pad 8), a bare cursor update, the empty result.
+    ('types title', message(40, (0, 'text', b'TYPES'), (2, 'value14', 3))),
+    ('types row Bass', message(21, (0, 'text', b'Bass'), (1, 'byte', 1), (2, 'byte', 0), (3, 'value14', 0))),
+    ('types row Keys', message(21, (0, 'text', b'Keys'), (1, 'byte', 5), (2, 'byte', 0), (3, 'value14', 0))),
+    ('types row Pad', message(21, (0, 'text', b'Pad'), (1, 'byte', 8), (2, 'byte', 0), (3, 'value14', 0))),
+    ('cursor 1', message(21, (3, 'value14', 1))),
+    ('subtypes title Bass', message(40, (0, 'text', b'Bass'), (2, 'value14', 2))),
+    ('subtypes row Deep', message(21, (0, 'text', b'Deep'), (1, 'byte', 1), (2, 'byte', 0), (3, 'value14', 0))),
+    ('subtypes row Sub', message(21, (0, 'text', b'Sub'), (1, 'byte', 1), (2, 'byte', 0), (3, 'value14', 0))),
+    ('no presets found', message(13, *line(0, b'No presets found', 0x000000), *line(3, b'CLEAR BROWSING FILTERS'))),
+    # The "more" menu of a two-part preset "Duo".
+    ('more title', message(20, (0, 'text', b'DUO'), (2, 'value14', 4))),
+    ('more row edit', message(21, (0, 'text', b'EDIT PRESET'), (2, 'byte', 0), (3, 'value14', 0))),
+    # A parameter button at index 2 (layout 3), style 0 off (code 1): its label and value.
+    ('controlled button 50', message(3, (0, 'byte', 1), (1, 'byte', 2), (2, 'byte', 0), (5, 'text', b'CUTOFF'),
+                                     (6, 'text', b'50 Hz'))),
+    ('controlled button 75', message(3, (0, 'byte', 1), (1, 'byte', 2), (2, 'byte', 0), (5, 'text', b'CUTOFF'),
+                                     (6, 'text', b'75 Hz'))),
+    ('more row remove', message(21, (0, 'text', b'REMOVE PART 2'), (2, 'byte', 0), (3, 'value14', 0))),
 ]
 
 if __name__ == '__main__':

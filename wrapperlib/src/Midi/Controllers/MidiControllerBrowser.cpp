@@ -39,14 +39,41 @@ MidiControllerBrowser::MidiControllerBrowser(std::string_view name, OutputHWMana
                  UI::SlotFunction<void()>([this] { mManager.SelectAdjacentPreset(1, true); }));
     RegisterSlot("SelectPreviousPreset", UI::e_void_void,
                  UI::SlotFunction<void()>([this] { mManager.SelectAdjacentPreset(-1, true); }));
-    RegisterSlot("SetControlledSlot", UI::e_void_int,
-                 UI::SlotFunction<void(int)>([this](int slot) { UpdateControlledSlot(slot); }));
+    const auto filterCategory = [this](std::int32_t category) {
+        return UI::SlotFunction<void()>([this, category] { mManager.SetFilterCategory(category); });
+    };
+    RegisterSlot("OpenTypesFilter", UI::e_void_void, filterCategory(0));
+    RegisterSlot("OpenInstrumentsFilter", UI::e_void_void, filterCategory(3));
+    RegisterSlot("OpenGenresFilter", UI::e_void_void, filterCategory(1));
+    RegisterSlot("OpenBanksFilter", UI::e_void_void, filterCategory(2));
+    RegisterSlot("SetLikedFilter", UI::e_void_int,
+                 UI::SlotFunction<void(int)>([this](int value) { mManager.SetLikedFilter(value > 0); }));
+    RegisterSlot("LikeHighlightedPreset", UI::e_void_void,
+                 UI::SlotFunction<void()>([this] { mManager.LikeHighlightedPreset(); }));
+    RegisterSlot("SetControlledSlot", UI::e_void_int, UI::SlotFunction<void(int)>([this](int slot) {
+                     mManager.RefreshBrowser(slot);
+                     UpdateControlledSlot(slot);
+                 }));
+    RegisterSlot("SetHotswappedSlot", UI::e_void_int,
+                 UI::SlotFunction<void(int)>([this](int slot) { SelectSlot(slot); }));
+    RegisterSlot("RemoveInstrumentFromSlot", UI::e_void_int,
+                 UI::SlotFunction<void(int)>([this](int slot) { RemoveSlot(slot); }));
     RegisterSlot("ValidateHighlightedPreset", UI::e_void_void,
                  UI::SlotFunction<void()>([this] { mManager.OnBrowsePress(false); }));
     mPayloadOut.connect([this](const std::vector<std::uint8_t>& bytes) { mManager.SendDisplayBytes(bytes); });
 }
 
 MidiControllerBrowser::~MidiControllerBrowser() = default;
+
+void MidiControllerBrowser::SelectSlot(int slot)
+{
+    mManager.SelectSlotFromHardware(slot);
+}
+
+void MidiControllerBrowser::RemoveSlot(int slot)
+{
+    mManager.RemoveSlotOnCurrentPreset(slot);
+}
 
 bool MidiControllerBrowser::HandleEvent(const HardwareEvent& event)
 {

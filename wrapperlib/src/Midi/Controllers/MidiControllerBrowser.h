@@ -18,6 +18,7 @@
 namespace Quilvane::WrapperLib
 {
 class OutputHWManager;
+struct FilterInfo;
 
 class MidiControllerBrowser : public SysexComponent
 {
@@ -47,6 +48,10 @@ public:
     virtual void EnterRemovePartState() {}
     virtual void EnterKeyboardSettingsState() {}
     virtual void EnterEditPresetState() {}
+    /** The part slot chosen from the hardware reaches the manager. */
+    virtual void SelectSlot(int slot);
+    /** The manager removes the part of that slot from the current preset. */
+    virtual void RemoveSlot(int slot);
     virtual bool AcceptsPresetUpdate() { return true; }
     virtual void RefreshScreens(bool force) { (void)force; }
     virtual void LeaveState(std::uint64_t from, std::uint64_t to, bool fromUndo)
@@ -72,8 +77,22 @@ public:
     /** The common part of every state change; the concrete `SetState` stores the new state first. */
     void ApplyStateChange(std::uint64_t oldState, std::uint64_t newState, bool fromUndo);
     const std::deque<std::uint64_t>& GetHistory() const { return mHistory; }
+    /** True while a state change leaves the old state and enters the new one. */
+    bool IsChangingState() const { return mChangingState; }
     /** Calls `reaction` first whenever a preset identity is applied. */
     void ConnectPresetChanged(std::function<void()> reaction) { mPresetChanged.connect(std::move(reaction)); }
+    /** Calls `reaction` with every filter-browse item the manager shows. */
+    void ConnectFilterInfoChanged(std::function<void(const FilterInfo&)> reaction)
+    {
+        mFilterInfoChanged.connect(std::move(reaction));
+    }
+    /** What the manager tells the screens: the filter item, the slot being swapped, the
+        add-or-replace text, the liked mode, the filter lists' refresh. */
+    void EmitFilterInfo(const FilterInfo& item) { mFilterInfoChanged(item); }
+    void EmitHotswappedSlot(int slot) { mHotswappedSlotChanged(slot); }
+    void EmitAddOrReplaceText(const std::string& text) { mSetTextForAddOrReplaceSlot(text); }
+    void EmitLikedMode(bool on) { mLikedModeChanged(on ? 1 : 0); }
+    void EmitRefreshFilters() { mRefreshFilters(); }
 
 protected:
     OutputHWManager& GetManager() const { return mManager; }
@@ -83,7 +102,6 @@ protected:
         mControlledSlotChanged(slot);
         mControlledSlotColorChanged(colour);
     }
-    bool IsChangingState() const { return mChangingState; }
 
 private:
     using IntSignal = JuceQuilvaneLib::DeclarativeUI::SignalOf<void(int)>;
@@ -94,6 +112,7 @@ private:
     IntSignal mStateChanged;
     JuceQuilvaneLib::DeclarativeUI::SignalOf<void(const std::vector<std::uint8_t>&)> mPayloadOut;
     JuceQuilvaneLib::DeclarativeUI::SignalOf<void()> mPresetChanged;
+    JuceQuilvaneLib::DeclarativeUI::SignalOf<void(const FilterInfo&)> mFilterInfoChanged;
     IntSignal mLikeChanged;
     IntSignal mShowSlotControls;
     IntSignal mControlledSlotChanged;

@@ -72,10 +72,14 @@ bool Tvx3Browser::HandleEvent(const HardwareEvent& event)
         return true;
     if (mState == 3 && event.kind == HardwareEvent::kEncoderClick)
     {
-        // The release removes part 2 and returns to the root; the manager has no part removal
-        // yet, so the state stays (the back button leaves it) rather than claim a removal.
+        // The release removes part 2 and returns to the root.
         if (!event.on)
-            QUILVANE_LOG_AT(kSysexLogCategory, CLog::kError, __func__, ": part removal is not available");
+        {
+            GetManager().RemoveSlotOnCurrentPreset(2);
+            QUILVANE_LOG_AT(kSysexLogCategory, CLog::kDebug, "SetState", "Set state ", 0);
+            mState = 0;
+            ApplyStateChange(3, 0, false);
+        }
         return true;
     }
     return MidiControllerBrowser::HandleEvent(event);
@@ -94,23 +98,62 @@ void Tvx3Browser::RefreshScreens(bool force)
         SendPayload(Tvx3Format::ButtonOffMsg(button));
 }
 
+void Tvx3Browser::SelectSlot(int slot)
+{
+    GetManager().SelectSlotFromHardware(slot);
+    if (slot > 0)
+        SetState(2, false);
+}
+
 void Tvx3Browser::LeaveState(std::uint64_t from, std::uint64_t to, bool fromUndo)
 {
-    (void)from;
-    (void)fromUndo;
+    OutputHWManager& manager = GetManager();
     mEnteringState = static_cast<std::uint32_t>(to);
+    const std::int32_t edited = manager.GetTargetPart();
+    if (from == 1)
+    {
+        manager.SetFiltersPageActive(false);
+        if (to != 2 && edited != 0)
+            manager.ResetPartSelection();
+        if (to == 0 && !fromUndo)
+            manager.HighlightFirstResult();
+    }
+    else if (from == 2 && to != 1)
+    {
+        if (to == 3)
+            mSavedPartSlot = edited;
+        manager.ResetPartSelection();
+        // Backing out of the slot state restores the preset as it was before the part changed.
+        if (fromUndo && to != 3 && !mRestorePresetPath.empty())
+        {
+            manager.LoadPresetFile(mRestorePresetPath);
+            mRestorePresetPath.clear();
+        }
+    }
+    else if (from == 3 && fromUndo)
+        SelectSlot(mSavedPartSlot);
     UpdateGlobalColor();
 }
 
 void Tvx3Browser::EnterState(std::uint64_t to)
 {
+    OutputHWManager& manager = GetManager();
     if (to == 0)
     {
         // Back at the root: the shown preset again, with the preset manager's modified mark.
-        OutputHWManager& manager = GetManager();
         manager.CopyPresetModified();
         manager.ShowPreset(manager.GetShownPreset(), false, false);
     }
+    else if (to == 1)
+    {
+        // The filter list screen restores the category's remembered selection meanwhile.
+        manager.SetFilterRestorePending(true);
+        manager.SetFiltersPageActive(true);
+        manager.SetFilterCategory(static_cast<std::int32_t>(mFilterCategory));
+        manager.SetFilterRestorePending(false);
+    }
+    else if (to == 2 && manager.GetTargetPart() != 0)
+        mRestorePresetPath = manager.SaveCurrentPresetFile();
     mEnteringState = kStateCount;
     UpdateGlobalColor();
 }

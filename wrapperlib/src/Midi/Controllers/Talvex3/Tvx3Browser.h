@@ -34,6 +34,8 @@ public:
     void EnterRemovePartState() override { SetState(3, false); }
     void EnterKeyboardSettingsState() override { SetState(4, false); }
     void EnterEditPresetState() override { SetState(5, false); }
+    /** The manager's selection of the slot; a part slot enters the slot state. */
+    void SelectSlot(int slot) override;
     bool AcceptsPresetUpdate() override { return !(IsChangingState() && mEnteringState != 0); }
     void RefreshScreens(bool force) override;
     void LeaveState(std::uint64_t from, std::uint64_t to, bool fromUndo) override;
@@ -55,6 +57,10 @@ private:
     std::uint32_t mKeyboardSettingsColor = kOrangeArgb;
     std::uint32_t mEditPresetColor = kOrangeArgb;
     std::uint32_t mLastSentColor = kBlueArgb;
+    /** The preset file loaded again when backing out of the slot state. */
+    std::string mRestorePresetPath;
+    /** The part slot remembered when moving from the slot state to the removal. */
+    std::int32_t mSavedPartSlot = 0;
     bool ShownIsTwoPartMulti() const;
 };
 } // namespace Quilvane::WrapperLib

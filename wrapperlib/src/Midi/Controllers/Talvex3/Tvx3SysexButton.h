@@ -3,6 +3,7 @@
 // display codes, icons for off and on, and the back button of the keyboard.
 
 #include "Midi/Controllers/SysexButton.h"
+#include "Params/IParamListener.h"
 
 #include <cstdint>
 #include <optional>
@@ -35,6 +36,47 @@ private:
     std::uint32_t mStyle = 0;
     std::optional<std::uint8_t> mIcon;
     std::optional<std::uint8_t> mIconActive;
+};
+
+class OutputHWManager;
+
+/** A screen button bound to a parameter: its value on the second line (encoder turns move it,
+    a click asks for its reset), or with "param-control-state" the parameter's on/off state. */
+class Tvx3SysexButtonControlled : public Tvx3SysexButton, public IParamListener
+{
+public:
+    /** Listens to the parameter; CException "Tvx3SysexButtonControlled - Unknown parameter for
+        comp <name>" for the id -1. */
+    Tvx3SysexButtonControlled(std::string_view name, std::int32_t paramId, OutputHWManager& manager);
+
+    /** The index check, then the parameter's value text. */
+    void OnBuildFinished(SysexShared& shared) override;
+    bool HandleEvent(const HardwareEvent& event) override;
+    void SetToggleStatus(bool on, bool notify) override;
+    /** The `Tvx3SysexButton` attributes, then "unit" and "param-control-state". */
+    void SetAttributes(const rapidxml::xml_node<>& element, SysexShared& shared) override;
+    /** A long press sets the parameter to its default. */
+    void OnLongPress() override;
+    /** The second line is the value text (empty for a state button). */
+    std::string GetDisplayText(bool firstLine) const override;
+    void ParamChanged(std::uint32_t id, const ParamValue& value, std::int32_t changeSource) override;
+
+    const std::string& GetValueText() const { return mValueText; }
+
+private:
+    std::string ValueTextOf(float value) const;
+    void WriteParameter(float value);
+    /** "SendParamValueAndIndex" with the value text and the index. */
+    void AnnounceValue();
+    void AnnounceIfOn();
+
+    OutputHWManager& mManager;
+    std::int32_t mParamId;
+    std::string mValueText;
+    bool mWithUnit = false;
+    bool mParamControlState = false;
+    JuceQuilvaneLib::DeclarativeUI::SignalOf<void(const std::string&, int)> mSendParamValueAndIndex;
+    JuceQuilvaneLib::DeclarativeUI::SignalOf<void()> mResetControl;
 };
 
 /** The keyboard's back button: its controller message sets the status. */

@@ -22,6 +22,10 @@ Tvx3BrowsePresetsScreen::Tvx3BrowsePresetsScreen(std::string_view name, OutputHW
         Refresh();
         Display(false);
     });
+    GetBrowser().ConnectFilterInfoChanged([this](const FilterInfo&) {
+        RefreshName();
+        Display(false);
+    });
 }
 
 void Tvx3BrowsePresetsScreen::SetBrowseAttributes(const rapidxml::xml_node<>& element, SysexShared& shared)
