@@ -4106,6 +4106,10 @@ PLAYLIST_EDITOR = "Playlist Editor"
 STAGE_VIEW = "Stage View"
 # The playlists' column and the rows of the menu and of the editor.
 PLAYLISTS_MENU_W, PLAYLIST_ROW_H, PLAYLIST_EDITOR_ROW_H = 180, 24, 26
+# What the playlists' information line and the stage view's now-playing line
+# say while no playlist is open.
+PLAYLISTS_HINT = "Open or make a playlist, then drag presets into it"
+STAGE_HINT = "No playlist open: choose one with Playlists"
 
 
 def playlists_mode(w, depth, x, y, width, height):
@@ -4141,7 +4145,14 @@ def playlists_mode(w, depth, x, y, width, height):
     left = PLAYLISTS_MENU_W + 6
     right = width - left - 6
     w.label(d, PLAYLIST_EDITOR + " Current Playlist Name", left, 4, right - 260, 22, "", 14, "text")
-    w.label(d, PLAYLIST_EDITOR + " Current Playlist Info", left, 28, right, 16, "", 10)
+    # The information line tells what to do while no playlist is open.
+    info = PLAYLIST_EDITOR + " Current Playlist Info"
+    w.names.add(info)
+    fits(PLAYLISTS_HINT, 10, right - 8, info)
+    w.add(d, "<textbox%s/>" % attrs([
+        ("title", info), ("x", left), ("y", 28), ("w", right), ("h", 16), ("editable", "false"),
+        ("text-font", FONT), ("text-fontsize", 10), ("text-color", COLOURS["text_dim"]),
+        ("bg-color", COLOURS["panel_dark"]), ("border-thickness", 0), ("empty-text", PLAYLISTS_HINT)]))
     buttons = [("Playlist Add Song Button", "+ Song", "Adds a song to the playlist"),
                ("Playlist Menu Button", "Playlist", "Renames, saves as, exports or deletes the playlist"),
                ("Playlist Stage Button", "Stage", "Plays the playlist from the stage view")]
@@ -4194,10 +4205,11 @@ def stage_overlay(w, depth):
     d = depth + 1
     now = "Stage Now Playing"
     w.names.add(now)
+    fits(STAGE_HINT, 26, WIDTH - 360 - 8, now)
     w.add(d, "<textbox%s/>" % attrs([
         ("title", now), ("x", GRID * 2), ("y", GRID), ("w", WIDTH - 360), ("h", 40), ("editable", "false"),
         ("text-font", FONT), ("text-fontsize", 26), ("text-color", COLOURS["text"]), ("bg-color", COLOURS["panel_dark"]),
-        ("border-thickness", 0)]))
+        ("border-thickness", 0), ("empty-text", STAGE_HINT)]))
     for i, (title, text) in enumerate((("Stage Choose Playlist Menu Button", "Playlists"),
                                        ("Stage Close Button", "Close"))):
         w.names.add(title)

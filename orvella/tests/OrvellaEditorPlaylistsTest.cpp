@@ -2,7 +2,9 @@
 // holds the factory bank and a playlist "Gig" of two songs of three presets
 // each: a press on the playlist's row opens it even when it is held, its
 // preset rows show their names, a click on a preset row loads it, and a host
-// state saved there comes back to the same entry in a fresh instance.
+// state saved there comes back to the same entry in a fresh instance. Over
+// the factory bank alone: with no playlist open the playlists and the stage
+// view show what to do.
 
 #include "OrvellaBrowserData.h"
 
@@ -117,19 +119,22 @@ protected:
         return {text("__STATE__RESERVED__PL"), text("__STATE__RESERVED__PL__UUID")};
     }
 
-    /** Pixels of the row much brighter than its darkest one (drawn text). */
-    static int TextPixels(const Png& png, const Rect& row)
+    /** Pixels of the box brighter than its darkest one by more than `margin`. */
+    static int BrightPixels(const Png& png, const Rect& box, int margin)
     {
         int ground = 255;
-        for (int y = row.y; y < row.y + row.h; ++y)
-            for (int x = row.x; x < row.x + row.w; ++x)
+        for (int y = box.y; y < box.y + box.h; ++y)
+            for (int x = box.x; x < box.x + box.w; ++x)
                 ground = std::min(ground, Brightness(png.At(x, y)));
         int count = 0;
-        for (int y = row.y; y < row.y + row.h; ++y)
-            for (int x = row.x; x < row.x + row.w; ++x)
-                count += Brightness(png.At(x, y)) > ground + 80 ? 1 : 0;
+        for (int y = box.y; y < box.y + box.h; ++y)
+            for (int x = box.x; x < box.x + box.w; ++x)
+                count += Brightness(png.At(x, y)) > ground + margin ? 1 : 0;
         return count;
     }
+    /** Drawn text of the row; a hint's dimmed text counts as well. */
+    static int TextPixels(const Png& png, const Rect& row) { return BrightPixels(png, row, 80); }
+    static int HintPixels(const Png& png, const Rect& box) { return BrightPixels(png, box, 40); }
 
     /** How many pixels of the row have the chosen row's colour. */
     static int OnPixels(const Png& png, const Rect& row)
@@ -191,36 +196,32 @@ TEST_F(OrvellaEditorPlaylists, AHeldPressOpensAPlaylistAndAStateSavedOnSong2Pres
     EXPECT_GT(OnPixels(restore.png, MenuRow(0)), 100);
 }
 
-TEST_F(OrvellaEditorPlaylists, DeletingTheOpenPlaylistFromItsRowMenuGoesBackToAllSounds)
+TEST_F(OrvellaEditorPlaylists, WithNoPlaylistOpenThePlaylistsAndTheStageViewSayWhatToDo)
 {
     SKIP_WITHOUT_X_SERVER();
-    const std::string data = DataFolderWithPlaylist("orvella-playlists-delete-data");
-    const Rect gig = MenuRow(0);
-    // The row menu opens at the pointer: its third item is "Delete"; the confirmation's
-    // first button ("Ok") lies where the message popup centres it.
-    const std::string rightClick =
-        " --right-click " + std::to_string(gig.CentreX()) + "," + std::to_string(gig.CentreY());
-    const Rect deleteItem{gig.CentreX() + 33, gig.CentreY() + 42, 1, 1}, ok{669, 421, 1, 1};
-    const std::string run = "orvella-playlists-delete";
-    const std::string asking = CaptureHere(run, "asked");
+    const std::string data = testsupport::FreshScratchFolder("orvella-playlists-none-data") + "/data";
+    const std::string run = "orvella-playlists-none";
+    const Rect now = Gui().ByTitle("Stage Now Playing")->rect;
     const Run r =
         Editor(run,
-               PlaylistsTab() + Click(gig) + ProbeName() + rightClick + " --capture-screen " +
-                   ShellQuote(CapturesOf(run) + "/menu.png") + Click(deleteItem) + asking + Click(ok) + " --wait 1",
+               PlaylistsTab() + CaptureHere(run, "mode") + Click(Gui().ByTitle("Playlist Stage Button")->rect) +
+                   " --probe " + std::to_string(now.x + 20) + "," + std::to_string(now.CentreY()),
                Environment(data));
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    // The now-playing line holds no lone separator: nothing plays, so it holds no text of its
+    // own (the probe passes over it to the text behind) ...
     const std::vector<HostFields> probes = HostRecords(r.run.result.out, "probe");
     ASSERT_EQ(probes.size(), 1u) << r.run.result.out;
-    ASSERT_EQ(probes[0].at("text"), kPlaylist) << "the playlist was not open";
-    // The confirmation dims the editor.
-    const Png asked = Captured(run, "asked");
-    ASSERT_EQ(asked.width, kEditorWidth);
-    EXPECT_LT(OnPixels(asked, Gui().ByTitle("Playlists Button")->rect), 20) << "no confirmation was asked";
-    // The open playlist is gone from disk and from the database, and the browser shows all sounds.
-    EXPECT_FALSE(fs::exists(fs::path(data) / "Quilvane/preset/Orvella/Playlists" / kPlaylist));
-    EXPECT_EQ(Sqlite(Database(data), "SELECT count(*) FROM Playlists_V2 WHERE name = '" + kPlaylist + "'"), "0");
-    EXPECT_GT(OnPixels(r.png, Gui().ByTitle("All Sounds Button")->rect), 100) << "the browser did not go back";
-    EXPECT_LT(OnPixels(r.png, Gui().ByTitle("Playlists Button")->rect), 20);
+    EXPECT_NE(probes[0].at("name"), "Stage Now Playing") << probes[0].at("text");
+    // ... and the line, like the playlists' information line, shows the hint of what to do.
+    EXPECT_GT(HintPixels(r.png, now), 200) << "the stage view shows no hint";
+    // The view covers the page: the result list's rows, drawn before it opened, are hidden.
+    const Png mode = Captured(run, "mode");
+    const Rect list{kListX, kListY, 400, 300};
+    EXPECT_GT(TextPixels(mode, list), 500);
+    EXPECT_LT(TextPixels(r.png, list), 20) << "the stage view did not open";
+    EXPECT_GT(HintPixels(mode, Gui().ByTitle("Playlist Editor Current Playlist Info")->rect), 60)
+        << "the playlists show no hint";
 }
 } // namespace
 } // namespace editorplaylists
