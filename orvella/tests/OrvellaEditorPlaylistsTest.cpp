@@ -2,9 +2,9 @@
 // holds the factory bank and a playlist "Gig" of two songs of three presets
 // each: a press on the playlist's row opens it even when it is held, its
 // preset rows show their names, a click on a preset row loads it, and a host
-// state saved there comes back to the same entry in a fresh instance. Over
-// the factory bank alone: with no playlist open the playlists and the stage
-// view show what to do.
+// state saved there comes back to the same entry, drawn chosen, in a fresh
+// instance. Over the factory bank alone: with no playlist open the playlists
+// and the stage view show what to do.
 
 #include "OrvellaBrowserData.h"
 
@@ -194,6 +194,9 @@ TEST_F(OrvellaEditorPlaylists, AHeldPressOpensAPlaylistAndAStateSavedOnSong2Pres
     EXPECT_EQ(shown[0].at("text"), kPlaylist);
     EXPECT_GT(OnPixels(restore.png, Gui().ByTitle("Playlists Button")->rect), 100) << "the playlists' tab is not on";
     EXPECT_GT(OnPixels(restore.png, MenuRow(0)), 100);
+    // The restored entry's row is drawn chosen, as after its click; the first preset's is not.
+    EXPECT_GT(OnPixels(restore.png, target), 100) << "the restored entry's row is not drawn on";
+    EXPECT_LT(OnPixels(restore.png, firstPreset), 20);
 }
 
 TEST_F(OrvellaEditorPlaylists, WithNoPlaylistOpenThePlaylistsAndTheStageViewSayWhatToDo)
