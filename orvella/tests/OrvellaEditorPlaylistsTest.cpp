@@ -4,7 +4,8 @@
 // preset rows show their names, a click on a preset row loads it, and a host
 // state saved there comes back to the same entry, drawn chosen, in a fresh
 // instance. Over the factory bank alone: with no playlist open the playlists
-// and the stage view show what to do.
+// and the stage view show what to do, and three presets of the list dropped
+// on the new-playlist button beside it make a playlist of one song.
 
 #include "OrvellaBrowserData.h"
 
@@ -225,6 +226,75 @@ TEST_F(OrvellaEditorPlaylists, WithNoPlaylistOpenThePlaylistsAndTheStageViewSayW
     EXPECT_LT(TextPixels(r.png, list), 20) << "the stage view did not open";
     EXPECT_GT(HintPixels(mode, Gui().ByTitle("Playlist Editor Current Playlist Info")->rect), 60)
         << "the playlists show no hint";
+}
+
+TEST_F(OrvellaEditorPlaylists, ThreePresetsDroppedFromTheListOnTheNewPlaylistButtonMakeOneSong)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const std::string data = testsupport::FreshScratchFolder("orvella-playlists-drop-data") + "/data";
+    const std::string run = "orvella-playlists-drop";
+    const auto listRow = [](int row) { return Rect{kListX + 10, kListY + row * kRowH, 300, kRowH}; };
+    const Rect button = Gui().ByTitle("New Playlist Button")->rect;
+    const InstalledGui::Element* ok = Gui().ByTitle("TextInputPopup Buttons 1");
+    ASSERT_NE(ok, nullptr);
+    // Rows 0 to 2 chosen (a click, a Shift-click), then dragged from the middle one onto the
+    // button beside the list; the naming popup's proposal is taken and the playlist opened.
+    const std::string drag = " --drag " + std::to_string(listRow(1).CentreX()) + "," +
+                             std::to_string(listRow(1).CentreY()) + "," + std::to_string(button.CentreX()) + "," +
+                             std::to_string(button.CentreY());
+    const Run r =
+        Editor(run,
+               PlaylistsTab() + Click(listRow(0)) + " --key-down Shift_L" + Click(listRow(2)) + " --key-up Shift_L" +
+                   CaptureHere(run, "chosen") + drag + " --move 5,630,5,630,1" + CaptureHere(run, "named") +
+                   Click(ok->rect) + " --move 5,630,5,630,1" + Click(MenuRow(0)) + " --move 5,630,5,630,1",
+               Environment(data));
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const std::string database = Database(data);
+    EXPECT_EQ(Sqlite(database, "SELECT name FROM Playlists_V2"), "Playlist 1");
+    EXPECT_EQ(Sqlite(database, "SELECT count(*) FROM Playlist_Songs s JOIN Playlists_V2 p ON p.key_id = "
+                               "s.playlist_key WHERE p.name = 'Playlist 1'"),
+              "1");
+    const std::string presets = Sqlite(database, "SELECT count(DISTINCT pp.preset_key) FROM Playlist_Presets pp JOIN "
+                                                 "Playlist_Songs s ON s.key_id = pp.song_key JOIN Playlists_V2 p ON "
+                                                 "p.key_id = s.playlist_key WHERE p.name = 'Playlist 1'");
+    EXPECT_EQ(presets, "3") << "the song does not hold the three presets";
+    // The new playlist, opened from its row, shows in the editor beside the list: its song and
+    // three preset rows.
+    for (int row = 0; row <= 3; ++row)
+        EXPECT_GT(TextPixels(r.png, EditorRow(row)), 20) << "row " << row;
+    EXPECT_LT(TextPixels(r.png, EditorRow(4)), 5);
+}
+
+TEST_F(OrvellaEditorPlaylists, DeletingTheOpenPlaylistFromItsRowMenuGoesBackToAllSounds)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const std::string data = DataFolderWithPlaylist("orvella-playlists-delete-data");
+    const Rect gig = MenuRow(0);
+    // The row menu opens at the pointer: its third item is "Delete"; the confirmation's
+    // first button ("Ok") lies where the message popup centres it.
+    const std::string rightClick =
+        " --right-click " + std::to_string(gig.CentreX()) + "," + std::to_string(gig.CentreY());
+    const Rect deleteItem{gig.CentreX() + 33, gig.CentreY() + 42, 1, 1}, ok{669, 421, 1, 1};
+    const std::string run = "orvella-playlists-delete";
+    const std::string asking = CaptureHere(run, "asked");
+    const Run r =
+        Editor(run,
+               PlaylistsTab() + Click(gig) + ProbeName() + rightClick + " --capture-screen " +
+                   ShellQuote(CapturesOf(run) + "/menu.png") + Click(deleteItem) + asking + Click(ok) + " --wait 1",
+               Environment(data));
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const std::vector<HostFields> probes = HostRecords(r.run.result.out, "probe");
+    ASSERT_EQ(probes.size(), 1u) << r.run.result.out;
+    ASSERT_EQ(probes[0].at("text"), kPlaylist) << "the playlist was not open";
+    // The confirmation dims the editor.
+    const Png asked = Captured(run, "asked");
+    ASSERT_EQ(asked.width, kEditorWidth);
+    EXPECT_LT(OnPixels(asked, Gui().ByTitle("Playlists Button")->rect), 20) << "no confirmation was asked";
+    // The open playlist is gone from disk and from the database, and the browser shows all sounds.
+    EXPECT_FALSE(fs::exists(fs::path(data) / "Quilvane/preset/Orvella/Playlists" / kPlaylist));
+    EXPECT_EQ(Sqlite(Database(data), "SELECT count(*) FROM Playlists_V2 WHERE name = '" + kPlaylist + "'"), "0");
+    EXPECT_GT(OnPixels(r.png, Gui().ByTitle("All Sounds Button")->rect), 100) << "the browser did not go back";
+    EXPECT_LT(OnPixels(r.png, Gui().ByTitle("Playlists Button")->rect), 20);
 }
 } // namespace
 } // namespace editorplaylists
