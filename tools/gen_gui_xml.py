@@ -4043,11 +4043,12 @@ def browser_page(w, depth):
         ("title", "PRL Body"), ("x", 326), ("y", 84), ("w", 470 + BROWSER_DX), ("h", PAGE_H - 90),
         ("predefined-style", "Browser Rows")]))
     w.names.add("PRL Body")
-    # The playlists take the list's place while their tab is on.
+    # The playlists take the filters' place while their tab is on, beside the
+    # list their presets are dragged from.
     # (The group comes first: the playlists' connections name it.)
     w.tabbed_group("Browser Modes", ["All Sounds Button", "Liked Sounds Button", "Playlists Button"],
                    ["Browser All Mode", "Browser Liked Mode", PLAYLISTS_MODE])
-    playlists_mode(w, d, 326, 30, 470 + BROWSER_DX, PAGE_H - 36)
+    playlists_mode(w, d, 6, 2, 310, PAGE_H - 6)
     # The preset information beside the list (the header's save button saves
     # the current sound under a new name).
     w.add(d, "<smartcomponent%s>" % attrs([("title", "Browser Info Place"), ("x", 802 + BROWSER_DX), ("y", 30), ("w", 190),
@@ -4105,60 +4106,76 @@ PLAYLISTS_MODE = "Browser Playlists Mode"
 PLAYLIST_EDITOR = "Playlist Editor"
 STAGE_VIEW = "Stage View"
 # The playlists' column and the rows of the menu and of the editor.
-PLAYLISTS_MENU_W, PLAYLIST_ROW_H, PLAYLIST_EDITOR_ROW_H = 180, 24, 26
+PLAYLIST_ROW_H, PLAYLIST_EDITOR_ROW_H = 24, 26
+# The playlists the menu shows without scrolling.
+PLAYLISTS_SHOWN = 5
+# What the playlists' information line and the stage view's now-playing line
+# say while no playlist is open.
+PLAYLISTS_HINT = "Open or make a playlist, then drag presets into it"
+STAGE_HINT = "No playlist open: choose one with Playlists"
 
 
 def playlists_mode(w, depth, x, y, width, height):
-    """The playlists over the result list: the new-playlist button (a click
-    names a playlist, presets dropped on it make one) above the playlists'
-    menu, and the open playlist's editor (its songs and their presets, filled
-    by dragging presets from the results) under its name and information, with
-    the buttons that add a song, open the playlist's menu and open the stage
-    view."""
+    """The playlists in the filters' column, beside the result list (the
+    presets are dragged from the list into them): the new-playlist button (a
+    click names a playlist, presets dropped on it make one) above the
+    playlists' menu, then the open playlist's name and information, the
+    buttons that add a song, open the playlist's menu and open the stage
+    view, and the playlist's editor (its songs and their presets)."""
     w.names.add(PLAYLISTS_MODE)
     backed_group(w, depth, PLAYLISTS_MODE, x, y, width, height, opaque=True)
     d = depth + 1
+    inner = width - 12
     new = "New Playlist Button"
     w.names.add(new)
     w.add(d, "<newplaylistbutton%s/>" % attrs([
-        ("title", new), ("x", 6), ("y", 6), ("w", PLAYLISTS_MENU_W - 12), ("h", 24), ("text", "+ New Playlist"),
+        ("title", new), ("x", 6), ("y", 6), ("w", inner), ("h", 24), ("text", "+ New Playlist"),
         ("text-color-hover", COLOURS["text"]), ("tooltip", "Drop presets here to make a playlist of them")]
         + [kv for kv in BUTTON_LOOK if kv[0] != "text-color-active"]))
     menu, scroll = "Playlists Menu", "Playlists Menu Zoomable"
     w.names.update([menu, scroll])
+    menu_h = PLAYLISTS_SHOWN * (PLAYLIST_ROW_H + 2)
     w.add(d, "<zoomablecomponent%s>" % attrs([
-        ("title", scroll), ("x", 6), ("y", 36), ("w", PLAYLISTS_MENU_W - 12), ("h", height - 42),
+        ("title", scroll), ("x", 6), ("y", 36), ("w", inner), ("h", menu_h),
         ("attached_comp", menu), ("zooming", "false"), ("show-scrollbar", "vertical"), ("scrollbar-width", 6),
         ("scrollbar-color", COLOURS["tab"]), ("button-combos", "false")]))
     w.add(d + 1, "<playlistsmenu%s/>" % attrs([
-        ("title", menu), ("x", 0), ("y", 0), ("w", PLAYLISTS_MENU_W - 20), ("h", PLAYLIST_ROW_H),
+        ("title", menu), ("x", 0), ("y", 0), ("w", inner - 8), ("h", PLAYLIST_ROW_H),
         ("item-h", PLAYLIST_ROW_H), ("item-spacing", 2), ("item-active-color", COLOURS["tab_on"]),
         ("item-hover-color", COLOURS["tab"]), ("text-color", COLOURS["text_dim"]),
         ("text-color-hover", COLOURS["text"]), ("text-color-active", COLOURS["text"]),
         ("item-rounded-corners-size", 3), ("text-font", FONT), ("text-fontsize", 12), ("text-x", 8),
         ("text-justify", "l")]))
     w.add(d, "</zoomablecomponent>")
-    left = PLAYLISTS_MENU_W + 6
-    right = width - left - 6
-    w.label(d, PLAYLIST_EDITOR + " Current Playlist Name", left, 4, right - 260, 22, "", 14, "text")
-    w.label(d, PLAYLIST_EDITOR + " Current Playlist Info", left, 28, right, 16, "", 10)
+    top = 36 + menu_h + 6
+    w.label(d, PLAYLIST_EDITOR + " Current Playlist Name", 6, top, inner, 22, "", 14, "text")
+    # The information line tells what to do while no playlist is open.
+    info = PLAYLIST_EDITOR + " Current Playlist Info"
+    w.names.add(info)
+    fits(PLAYLISTS_HINT, 10, inner - 8, info)
+    w.add(d, "<textbox%s/>" % attrs([
+        ("title", info), ("x", 6), ("y", top + 24), ("w", inner), ("h", 16), ("editable", "false"),
+        ("text-font", FONT), ("text-fontsize", 10), ("text-color", COLOURS["text_dim"]),
+        ("bg-color", COLOURS["panel_dark"]), ("border-thickness", 0), ("empty-text", PLAYLISTS_HINT)]))
     buttons = [("Playlist Add Song Button", "+ Song", "Adds a song to the playlist"),
                ("Playlist Menu Button", "Playlist", "Renames, saves as, exports or deletes the playlist"),
                ("Playlist Stage Button", "Stage", "Plays the playlist from the stage view")]
+    button_w = (inner - 4 * (len(buttons) - 1)) // len(buttons)
     for i, (title, text, tooltip) in enumerate(buttons):
         w.names.add(title)
         # Each click flips a button: both of its signals are one click.
-        w.add(d, "<button%s/>" % attrs([("title", title), ("x", left + right - 84 * (3 - i)), ("y", 4), ("w", 80),
-                                        ("h", 22), ("text", text), ("tooltip", tooltip), ("toggle", "true")]
-                                       + BUTTON_LOOK))
+        w.add(d, "<button%s/>" % attrs([("title", title), ("x", 6 + (button_w + 4) * i), ("y", top + 44),
+                                        ("w", button_w), ("h", 22), ("text", text), ("tooltip", tooltip),
+                                        ("toggle", "true")] + BUTTON_LOOK))
     scroll = PLAYLIST_EDITOR + " Zoomable"
     w.names.update([scroll, PLAYLIST_EDITOR])
+    editor_y = top + 72
     w.add(d, "<zoomablecomponent%s>" % attrs([
-        ("title", scroll), ("x", left), ("y", 46), ("w", right), ("h", height - 52), ("attached_comp", PLAYLIST_EDITOR),
-        ("zooming", "false"), ("show-scrollbar", "vertical"), ("scrollbar-width", 6),
-        ("scrollbar-color", COLOURS["tab"]), ("button-combos", "false")]))
+        ("title", scroll), ("x", 6), ("y", editor_y), ("w", inner), ("h", height - editor_y - 6),
+        ("attached_comp", PLAYLIST_EDITOR), ("zooming", "false"), ("show-scrollbar", "vertical"),
+        ("scrollbar-width", 6), ("scrollbar-color", COLOURS["tab"]), ("button-combos", "false")]))
     w.add(d + 1, "<playlistcomponent%s/>" % attrs([
-        ("title", PLAYLIST_EDITOR), ("x", 0), ("y", 0), ("w", right - 8), ("h", 10),
+        ("title", PLAYLIST_EDITOR), ("x", 0), ("y", 0), ("w", inner - 8), ("h", 10),
         ("item-h", PLAYLIST_EDITOR_ROW_H), ("item-active-color", COLOURS["tab_on"]),
         ("item-hover-color", COLOURS["tab"]), ("text-color", COLOURS["text"]), ("text-color-hover", COLOURS["text"]),
         ("text-color-active", COLOURS["text"]), ("text-color-grey", COLOURS["text_dim"]),
@@ -4194,10 +4211,11 @@ def stage_overlay(w, depth):
     d = depth + 1
     now = "Stage Now Playing"
     w.names.add(now)
+    fits(STAGE_HINT, 26, WIDTH - 360 - 8, now)
     w.add(d, "<textbox%s/>" % attrs([
         ("title", now), ("x", GRID * 2), ("y", GRID), ("w", WIDTH - 360), ("h", 40), ("editable", "false"),
         ("text-font", FONT), ("text-fontsize", 26), ("text-color", COLOURS["text"]), ("bg-color", COLOURS["panel_dark"]),
-        ("border-thickness", 0)]))
+        ("border-thickness", 0), ("empty-text", STAGE_HINT)]))
     for i, (title, text) in enumerate((("Stage Choose Playlist Menu Button", "Playlists"),
                                        ("Stage Close Button", "Close"))):
         w.names.add(title)

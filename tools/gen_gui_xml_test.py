@@ -946,6 +946,41 @@ class HeaderMacroStrip(unittest.TestCase):
                 self.assertFalse(overlap(a.rect, b.rect), "%s overlaps %s" % (a.title, b.title))
 
 
+class PlaylistsMode(unittest.TestCase):
+    """The browser's playlists mode stands beside the result list, so that
+    presets are dragged from the list onto the new-playlist button and into
+    the playlist's editor; its controls stay inside it and apart."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.by_title = {n.title: n for n in tree()}
+
+    def test_the_result_list_stays_in_view_beside_the_playlists(self):
+        mode = self.by_title[gen.PLAYLISTS_MODE]
+        for shown in ("PRL Header", "PRL Body", "searchbar", "Playlists Button"):
+            self.assertFalse(overlap(mode.rect, self.by_title[shown].rect), shown)
+        body = self.by_title["PRL Body"].rect
+        for target in ("New Playlist Button", gen.PLAYLIST_EDITOR + " Zoomable"):
+            rect = self.by_title[target].rect
+            self.assertTrue(inside(rect, mode.rect), target)
+            self.assertLessEqual(rect[0] + rect[2], body[0], target)
+        # The editor sits level with the list: a drag from a row goes sideways into it.
+        editor = self.by_title[gen.PLAYLIST_EDITOR + " Zoomable"].rect
+        self.assertTrue(editor[1] < body[1] + body[3] and body[1] < editor[1] + editor[3])
+
+    def test_the_playlists_controls_do_not_overlap(self):
+        mode = self.by_title[gen.PLAYLISTS_MODE]
+        controls = [n for n in mode.children if " Back" not in n.title]
+        self.assertGreaterEqual(len(controls), 8)
+        for i, a in enumerate(controls):
+            self.assertTrue(inside(a.rect, mode.rect), a.title)
+            for b in controls[i + 1:]:
+                self.assertFalse(overlap(a.rect, b.rect), "%s overlaps %s" % (a.title, b.title))
+        info = self.by_title[gen.PLAYLIST_EDITOR + " Current Playlist Info"]
+        self.assertEqual(info.attrib.get("empty-text"), gen.PLAYLISTS_HINT)
+        self.assertEqual(self.by_title["Stage Now Playing"].attrib.get("empty-text"), gen.STAGE_HINT)
+
+
 class Connections(unittest.TestCase):
     def test_each_connection_names_a_component_or_an_action_written_before_it(self):
         # The editor resolves a connection's ends as it reads it: a group

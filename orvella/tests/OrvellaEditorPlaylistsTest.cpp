@@ -2,7 +2,10 @@
 // holds the factory bank and a playlist "Gig" of two songs of three presets
 // each: a press on the playlist's row opens it even when it is held, its
 // preset rows show their names, a click on a preset row loads it, and a host
-// state saved there comes back to the same entry in a fresh instance.
+// state saved there comes back to the same entry, drawn chosen, in a fresh
+// instance. Over the factory bank alone: with no playlist open the playlists
+// and the stage view show what to do, and three presets of the list dropped
+// on the new-playlist button beside it make a playlist of one song.
 
 #include "OrvellaBrowserData.h"
 
@@ -117,19 +120,22 @@ protected:
         return {text("__STATE__RESERVED__PL"), text("__STATE__RESERVED__PL__UUID")};
     }
 
-    /** Pixels of the row much brighter than its darkest one (drawn text). */
-    static int TextPixels(const Png& png, const Rect& row)
+    /** Pixels of the box brighter than its darkest one by more than `margin`. */
+    static int BrightPixels(const Png& png, const Rect& box, int margin)
     {
         int ground = 255;
-        for (int y = row.y; y < row.y + row.h; ++y)
-            for (int x = row.x; x < row.x + row.w; ++x)
+        for (int y = box.y; y < box.y + box.h; ++y)
+            for (int x = box.x; x < box.x + box.w; ++x)
                 ground = std::min(ground, Brightness(png.At(x, y)));
         int count = 0;
-        for (int y = row.y; y < row.y + row.h; ++y)
-            for (int x = row.x; x < row.x + row.w; ++x)
-                count += Brightness(png.At(x, y)) > ground + 80 ? 1 : 0;
+        for (int y = box.y; y < box.y + box.h; ++y)
+            for (int x = box.x; x < box.x + box.w; ++x)
+                count += Brightness(png.At(x, y)) > ground + margin ? 1 : 0;
         return count;
     }
+    /** Drawn text of the row; a hint's dimmed text counts as well. */
+    static int TextPixels(const Png& png, const Rect& row) { return BrightPixels(png, row, 80); }
+    static int HintPixels(const Png& png, const Rect& box) { return BrightPixels(png, box, 40); }
 
     /** How many pixels of the row have the chosen row's colour. */
     static int OnPixels(const Png& png, const Rect& row)
@@ -189,6 +195,74 @@ TEST_F(OrvellaEditorPlaylists, AHeldPressOpensAPlaylistAndAStateSavedOnSong2Pres
     EXPECT_EQ(shown[0].at("text"), kPlaylist);
     EXPECT_GT(OnPixels(restore.png, Gui().ByTitle("Playlists Button")->rect), 100) << "the playlists' tab is not on";
     EXPECT_GT(OnPixels(restore.png, MenuRow(0)), 100);
+    // The restored entry's row is drawn chosen, as after its click; the first preset's is not.
+    EXPECT_GT(OnPixels(restore.png, target), 100) << "the restored entry's row is not drawn on";
+    EXPECT_LT(OnPixels(restore.png, firstPreset), 20);
+}
+
+TEST_F(OrvellaEditorPlaylists, WithNoPlaylistOpenThePlaylistsAndTheStageViewSayWhatToDo)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const std::string data = testsupport::FreshScratchFolder("orvella-playlists-none-data") + "/data";
+    const std::string run = "orvella-playlists-none";
+    const Rect now = Gui().ByTitle("Stage Now Playing")->rect;
+    const Run r =
+        Editor(run,
+               PlaylistsTab() + CaptureHere(run, "mode") + Click(Gui().ByTitle("Playlist Stage Button")->rect) +
+                   " --probe " + std::to_string(now.x + 20) + "," + std::to_string(now.CentreY()),
+               Environment(data));
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    // The now-playing line holds no lone separator: nothing plays, so it holds no text of its
+    // own (the probe passes over it to the text behind) ...
+    const std::vector<HostFields> probes = HostRecords(r.run.result.out, "probe");
+    ASSERT_EQ(probes.size(), 1u) << r.run.result.out;
+    EXPECT_NE(probes[0].at("name"), "Stage Now Playing") << probes[0].at("text");
+    // ... and the line, like the playlists' information line, shows the hint of what to do.
+    EXPECT_GT(HintPixels(r.png, now), 200) << "the stage view shows no hint";
+    // The view covers the page: the result list's rows, drawn before it opened, are hidden.
+    const Png mode = Captured(run, "mode");
+    const Rect list{kListX, kListY, 400, 300};
+    EXPECT_GT(TextPixels(mode, list), 500);
+    EXPECT_LT(TextPixels(r.png, list), 20) << "the stage view did not open";
+    EXPECT_GT(HintPixels(mode, Gui().ByTitle("Playlist Editor Current Playlist Info")->rect), 60)
+        << "the playlists show no hint";
+}
+
+TEST_F(OrvellaEditorPlaylists, ThreePresetsDroppedFromTheListOnTheNewPlaylistButtonMakeOneSong)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const std::string data = testsupport::FreshScratchFolder("orvella-playlists-drop-data") + "/data";
+    const std::string run = "orvella-playlists-drop";
+    const auto listRow = [](int row) { return Rect{kListX + 10, kListY + row * kRowH, 300, kRowH}; };
+    const Rect button = Gui().ByTitle("New Playlist Button")->rect;
+    const InstalledGui::Element* ok = Gui().ByTitle("TextInputPopup Buttons 1");
+    ASSERT_NE(ok, nullptr);
+    // Rows 0 to 2 chosen (a click, a Shift-click), then dragged from the middle one onto the
+    // button beside the list; the naming popup's proposal is taken and the playlist opened.
+    const std::string drag = " --drag " + std::to_string(listRow(1).CentreX()) + "," +
+                             std::to_string(listRow(1).CentreY()) + "," + std::to_string(button.CentreX()) + "," +
+                             std::to_string(button.CentreY());
+    const Run r =
+        Editor(run,
+               PlaylistsTab() + Click(listRow(0)) + " --key-down Shift_L" + Click(listRow(2)) + " --key-up Shift_L" +
+                   CaptureHere(run, "chosen") + drag + " --move 5,630,5,630,1" + CaptureHere(run, "named") +
+                   Click(ok->rect) + " --move 5,630,5,630,1" + Click(MenuRow(0)) + " --move 5,630,5,630,1",
+               Environment(data));
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const std::string database = Database(data);
+    EXPECT_EQ(Sqlite(database, "SELECT name FROM Playlists_V2"), "Playlist 1");
+    EXPECT_EQ(Sqlite(database, "SELECT count(*) FROM Playlist_Songs s JOIN Playlists_V2 p ON p.key_id = "
+                               "s.playlist_key WHERE p.name = 'Playlist 1'"),
+              "1");
+    const std::string presets = Sqlite(database, "SELECT count(DISTINCT pp.preset_key) FROM Playlist_Presets pp JOIN "
+                                                 "Playlist_Songs s ON s.key_id = pp.song_key JOIN Playlists_V2 p ON "
+                                                 "p.key_id = s.playlist_key WHERE p.name = 'Playlist 1'");
+    EXPECT_EQ(presets, "3") << "the song does not hold the three presets";
+    // The new playlist, opened from its row, shows in the editor beside the list: its song and
+    // three preset rows.
+    for (int row = 0; row <= 3; ++row)
+        EXPECT_GT(TextPixels(r.png, EditorRow(row)), 20) << "row " << row;
+    EXPECT_LT(TextPixels(r.png, EditorRow(4)), 5);
 }
 
 TEST_F(OrvellaEditorPlaylists, DeletingTheOpenPlaylistFromItsRowMenuGoesBackToAllSounds)

@@ -463,7 +463,7 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
                         keepBeforeChange ();
                     const DragSpec& drag = options.drags[i];
                     if (!drag.key.empty ())
-                        session.Key (drag.key);
+                        session.Key (drag.key, drag.keyHeld);
                     else if (drag.pointer == DragSpec::Pointer::kPress)
                         buttonDown = (session.Press (drag.x0, drag.y0), true);
                     else if (drag.pointer == DragSpec::Pointer::kLift)

@@ -281,14 +281,20 @@ void EditorSession::Drag (int x0, int y0, int x1, int y1, double holdSeconds, in
     RunMessageLoop (0.05);
 }
 
-void EditorSession::Key (const std::string& name)
+void EditorSession::Key (const std::string& name, int held)
 {
     if (mEditor == nullptr)
         throw std::runtime_error ("no editor to type in");
-    mDesktop.PressKey (name, true);
-    RunMessageLoop (0.03);
-    mDesktop.PressKey (name, false);
-    RunMessageLoop (0.05);
+    if (held >= 0)
+    {
+        mDesktop.PressKey (name, true);
+        RunMessageLoop (0.03);
+    }
+    if (held <= 0)
+    {
+        mDesktop.PressKey (name, false);
+        RunMessageLoop (0.05);
+    }
 }
 
 void EditorSession::Close ()

@@ -109,7 +109,8 @@ public:
 
     // Presses and releases a key (an X key name: "Return", "Escape", "a")
     // on the real keyboard; the window with the keyboard focus takes it.
-    void Key (const std::string& name);
+    // Held 1 presses it only (it stays down), -1 releases it only.
+    void Key (const std::string& name, int held = 0);
 
     // Deletes the editor and then the host's window.
     void Close ();

@@ -49,6 +49,8 @@ void PrintUsage ()
                   "         restores the component chunk f and stays active, playing, as in a session)\n"
                   "  editor <bundle> [--png file.png] [--wait S] [--reopen N] [--drag x0,y0,x1,y1[,hold] ...]\n"
                   "         [--right-click x,y ...] [--key Return|Escape|a ...] (in order with the drags)\n"
+                  "         [--key-down Shift_L ...] [--key-up Shift_L ...] (a key pressed and left down, let go:\n"
+                  "         the drags between them are made with it held)\n"
                   "         [--press x,y ...] [--lift ...] (the left button pressed there and left down; let go,\n"
                   "         in order with the drags; a button still down is let go before the editor closes,\n"
                   "         unless --close-held)\n"
@@ -456,10 +458,12 @@ int Run (const std::vector<std::string>& args)
             }
             else if (opt == "--record")
                 options.recordFile = value;
-            else if (opt == "--key")
+            else if (opt == "--key" || opt == "--key-down" || opt == "--key-up")
             {
                 DragSpec key;
                 key.key = value;
+                if (opt != "--key")
+                    key.keyHeld = opt == "--key-down" ? 1 : -1;
                 options.drags.push_back (key);
             }
             else if (opt == "--wait-change")

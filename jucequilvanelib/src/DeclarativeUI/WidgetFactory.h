@@ -201,8 +201,10 @@ void RegisterBrowserInfoWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The browser's filter grids, their variants and the active-filter strip;
     PresetBrowser/gui. */
 void RegisterFilterGridWidgets(DeclarativeUI::WidgetRegistry& registry);
-/** The tag list of the preset browser ("tagslistcomponent") and its playlists menu
-    ("playlistsmenu"); PresetBrowser/gui. */
+/** The preset browser's tag list ("tagslistcomponent") and its playlist views: the
+    playlists menu ("playlistsmenu"), the new-playlist button ("newplaylistbutton"), the
+    playlist editor ("playlistcomponent") and the stage view's song and preset lists
+    ("liveplaylistpanel", "liveplaylistcomponent"); PresetBrowser/gui. */
 void RegisterTagsViewWidgets(DeclarativeUI::WidgetRegistry& registry);
 /** The search bars and the search-result dialog; PresetBrowser/gui. */
 void RegisterSearchBarWidgets(DeclarativeUI::WidgetRegistry& registry);

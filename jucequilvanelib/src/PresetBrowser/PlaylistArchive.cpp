@@ -8,6 +8,7 @@
 #include "LogLocation.h"
 #include "Preset/PresetData.h"
 #include "PresetBrowser/IBrowserCore.h"
+#include "PresetBrowser/PlaylistLegacyImporter.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "ZipFile.h"
@@ -193,16 +194,28 @@ bool PlaylistController::ImportInNewThread(const std::string& archive)
         ClearFolder(scratch);
         return fail("Couldn't unzip : " + archive + " to " + scratch.string() + " : " + failure.what());
     }
+    // The folder the first entry lies in (an archive need not list its folders as entries).
     std::string first = zip.GetDatas().begin()->first;
     while (!first.empty() && (first.back() == '/' || first.back() == '\\'))
         first.pop_back();
+    first = first.substr(0, first.find_first_of("/\\"));
+    // The older player's form holds a folder "<stem>.qplst" with its concert.
+    const auto legacy = [this, &scratch](const std::string& name, const fs::path& folder) {
+        const bool imported = ImportLegacy(name, folder.string());
+        ClearFolder(scratch);
+        return imported;
+    };
     fs::path unpacked;
     if (PlaylistFile::IsSafeName(stem) && fs::is_directory(scratch / stem))
         unpacked = scratch / stem;
+    else if (PlaylistFile::IsSafeName(stem) && fs::is_directory(scratch / (stem + kExportExtension)))
+        return legacy(stem, scratch / (stem + kExportExtension));
     else if (PlaylistFile::IsSafeName(first) && fs::is_directory(scratch / first))
     {
         QUILVANE_LOG_AT("playlists", CLog::kWarning, "ImportInNewThread",
                         "[PlaylistController::Import] Playlist filename has been changed from ", first, " to ", stem);
+        if (fs::path(first).extension() == kExportExtension)
+            return legacy(fs::path(first).stem().string(), scratch / first);
         stem = first;
         unpacked = scratch / first;
     }
@@ -210,12 +223,6 @@ bool PlaylistController::ImportInNewThread(const std::string& archive)
     {
         ClearFolder(scratch);
         return fail("Couldn't unzip to : \"" + (scratch / first).string() + "\"");
-    }
-    if (fs::path(stem).extension() == kExportExtension)
-    {
-        // The legacy player's projects come through the legacy import of the presets folder.
-        ClearFolder(scratch);
-        return fail("A legacy playlist package is not imported here : " + archive);
     }
     if (!fs::is_regular_file(unpacked / (stem + ".json")))
     {
@@ -315,6 +322,24 @@ bool PlaylistController::ImportInNewThread(const std::string& archive)
     file->GetData().idx = static_cast<std::int32_t>(LoadPlaylists().size()) - 1;
     mBrowser->GetModel().SetPlaylistIndex(file->GetPlaylistKey(), file->GetData().idx);
     file->Save(true);
+    ReloadPlaylists();
+    return true;
+}
+
+bool PlaylistController::ImportLegacy(const std::string& name, const std::string& folder)
+{
+    const auto fail = [&folder](const std::string& text) {
+        QUILVANE_LOG_AT("playlists", CLog::kError, "ImportLegacy", "[PlaylistController::ImportLegacy] ", text);
+        ImportLegacyPwv::ClearPath(folder);
+        return false;
+    };
+    if (!PlaylistFile::IsSafeName(name))
+        return fail("Refused playlist name : \"" + name + "\"");
+    const std::string concert = folder + "/Playlist/plugin.concert.xml";
+    LegacyProjects projects;
+    if (!ImportLegacyPwv(std::string(), mBrowser->GetPresetsFolder()).ImportFolder(name, folder, projects))
+        return fail("Couldn't import : " + concert);
+    SaveImportedPlaylists(projects);
     ReloadPlaylists();
     return true;
 }

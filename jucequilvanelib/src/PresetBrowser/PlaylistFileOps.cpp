@@ -7,6 +7,7 @@
 
 #include "CLog.h"
 #include "LogLocation.h"
+#include "Preset/IPresetManager.h"
 #include "Preset/PresetData.h"
 #include "Preset/PresetNameRule.h"
 #include "PresetBrowser/IBrowserCore.h"
@@ -24,6 +25,13 @@ namespace fs = std::filesystem;
 
 namespace Quilvane::JuceQuilvaneLib
 {
+namespace
+{
+/** The catalog index of the preset player, whose multi presets a playlist copy turns into
+    presets of its own instrument. */
+constexpr std::int32_t kPresetPlayerInstrument = 60;
+} // namespace
+
 bool PlaylistFile::IsSafeName(const std::string& name)
 {
     if (name.empty() || name == "." || name == "..")
@@ -112,8 +120,25 @@ bool PlaylistFile::ConvertPresetToPlaylistPreset(const std::string& source, cons
         id.originalPresetName = id.name;
     }
     id.isFactory = false;
+    id.isFavorite = false;
     id.packName = "User";
     id.playlistPreset = 1;
+    if (id.instrumentIndex == kPresetPlayerInstrument)
+    {
+        for (PresetDataId& part : record.parts)
+        {
+            part.isFactory = false;
+            part.packName = "User";
+            part.playlistPreset = 1;
+        }
+        QUILVANE_LOG_AT("playlists", CLog::kWarning, "ConvertPresetToPlaylistPreset", "[Playlist] Convert preset ",
+                        id.name, " from a (by mistake) Patchwell preset to a ", mData.instrument, " preset.");
+        // The conversion reads nothing of the manager: without one (a scan of the folder) the
+        // process's default does it.
+        IPresetManager* manager = mController != nullptr ? mController->GetPresetManager() : nullptr;
+        (manager != nullptr ? *manager : BasicPresetManager::Default())
+            .ConvertPatchwellSlotToPluginSingle(record, 1, false);
+    }
     std::error_code error;
     fs::create_directories(fs::path(destination).parent_path(), error);
     if (error || !WritePresetFile(boost::filesystem::path(destination), record))

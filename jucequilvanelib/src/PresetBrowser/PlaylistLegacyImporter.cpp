@@ -432,25 +432,29 @@ void ImportLegacyPwv::ImportProject(const std::string& name, LegacyProjects& pro
     ClearPath(extraction);
     if (!UnzipAndRenameProject(name))
         return;
-    const std::string playlistFolder = extraction + "/" + name + kProjectExtension + "/Playlist";
-    const std::string concertFile = Join(playlistFolder, kConcertFile);
+    const std::string concertFile = Join(extraction + "/" + name + kProjectExtension + "/Playlist", kConcertFile);
     if (!Exists(concertFile))
     {
         LEGACY_LOG(CLog::kError, "ImportProjects", "[ImportLegacyPwv] Can't find ", kConcertFile,
                    " For project: ", projectFile);
         return;
     }
+    if (ImportFolder(name, extraction + "/" + name + kProjectExtension, projects))
+        ClearPath(extraction);
+}
+
+bool ImportLegacyPwv::ImportFolder(const std::string& name, const std::string& folder, LegacyProjects& projects) const
+{
+    const std::string playlistFolder = folder + "/Playlist";
     std::vector<LegacyPlaylistInfo> playlists;
-    if (!ParseFromFile(concertFile, playlists))
-        return;
+    if (!ParseFromFile(Join(playlistFolder, kConcertFile), playlists))
+        return false;
     const std::string unique = MakeUniqueName(name);
     std::vector<PresetToMove> moves;
-    if (!UpdatePathPresetToMove(unique, playlistFolder, playlists, moves))
-        return;
-    if (!CopyPlaylists(moves))
-        return;
-    ClearPath(extraction);
+    if (!UpdatePathPresetToMove(unique, playlistFolder, playlists, moves) || !CopyPlaylists(moves))
+        return false;
     projects[unique] = std::move(playlists);
+    return true;
 }
 
 namespace

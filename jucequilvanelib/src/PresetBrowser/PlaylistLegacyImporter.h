@@ -61,6 +61,13 @@ public:
         entry per project whose copies were all made. */
     bool ImportProjects(LegacyProjects& projects);
 
+    /** One unpacked project: `folder` holds "Playlist/plugin.concert.xml" and the presets it
+        names. Its readable presets are copied below the playlists folder of `name` made
+        unique, and `projects` gets that name with its playlists. False (logged, nothing
+        added) when the concert cannot be read or holds no playlist, when no preset could be
+        read or a copy failed. */
+    bool ImportFolder(const std::string& name, const std::string& folder, LegacyProjects& projects) const;
+
     /** Removes the path and all below it; true when nothing is there afterwards.
         Removal failures are logged and give false; a status that cannot be read
         (other than a missing path) throws. */

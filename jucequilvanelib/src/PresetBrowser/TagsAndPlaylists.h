@@ -237,6 +237,10 @@ private:
                           const std::function<bool(PlaylistFile&)>& edit, std::string* error = nullptr);
     std::string InstrumentKey() const;
     bool ImportInNewThread(const std::string& archive);
+    /** An archive of the older player's form, unpacked in `folder`: its concert becomes the
+        playlist `name` (made unique), one song per playlist of the concert. The folder is
+        removed when the import fails. */
+    bool ImportLegacy(const std::string& name, const std::string& folder);
     /** The rows of the open playlist from the database. */
     void BuildRows();
     /** Checks a name for a playlist: empty when it can be one, else the text for the user. */

@@ -231,3 +231,56 @@ TEST_F(PlaylistLivePanelTest, ThePlaylistMenuLoadsTheChosenPlaylistsFirstPreset)
     EXPECT_EQ(Panel().GetDisplayedSong(), 0);
     EXPECT_EQ(RowTexts(Presets().GetRows()), (std::vector<std::string>{"Amber Lead", "Deep Sub"}));
 }
+
+TEST_F(PlaylistLivePanelTest, TheNowPlayingLineHoldsOnlyTheNamesThatAreThere)
+{
+    struct Join
+    {
+        const char* song;
+        const char* preset;
+        const char* line;
+    };
+    for (const Join& each : std::vector<Join>{{"", "", ""},
+                                              {"Song 1", "", "Song 1"},
+                                              {"", "Deep Sub", "Deep Sub"},
+                                              {"Song 1", "Deep Sub", "Song 1 : Deep Sub"}})
+        EXPECT_EQ(qj::JoinSongAndPreset(each.song, each.preset), each.line) << each.song << "|" << each.preset;
+    // What the panel publishes as the playlist moves: no lone separator anywhere.
+    std::vector<std::string>& line = Texts(Panel(), "song-preset-name-changed");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> step;
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {"no preset playing yet: the displayed song",
+         [this] {
+             StartAt(-1);
+             Panel().Refresh();
+         },
+         "Song 1"},
+        {"a preset playing", [this] { StartAt(5); }, "Song 3 : Night Pad"},
+        {"a song without presets displayed",
+         [this] {
+             StartAt(1);
+             CallVoidSlot(Panel(), "next-song");
+             RunPosted();
+         },
+         "Empty"},
+        {"no playlist open",
+         [this] {
+             Playlists().SetPlaylist("");
+             RunPosted();
+         },
+         ""},
+    };
+    for (const Case& each : cases)
+    {
+        SCOPED_TRACE(each.what);
+        line.clear();
+        each.step();
+        ASSERT_FALSE(line.empty());
+        EXPECT_EQ(line.back(), each.line);
+    }
+}

@@ -1,8 +1,9 @@
 // The playlists menu built from GUI XML over a filled database on a virtual X
 // server: one row per playlist of the controller in the stored order, laid out
 // at the editor's scale, rows clicked open their playlist (drawn on), the
-// open playlist deleted sends the browser back to all sounds, and the drop
-// positions a dragged row takes.
+// open playlist deleted sends the browser back to all sounds, the drop
+// positions a dragged row takes, and presets resting on a row opening its
+// playlist before they are dropped into it.
 
 #include "BrowserListFixture.h"
 
@@ -10,6 +11,7 @@
 #include "graphics/QuilvaneContext.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
 #include "PresetBrowser/gui/PlaylistsMenu.h"
+#include "PresetBrowser/gui/PresetsResultListDragSource.h"
 
 namespace qj = Quilvane::JuceQuilvaneLib;
 namespace ui = Quilvane::JuceQuilvaneLib::DeclarativeUI;
@@ -165,4 +167,41 @@ TEST_F(PlaylistsMenuTest, ADraggedRowLandsWhereTheDropPositionSays)
     Playlists().MovePlaylist(0, Menu().GetDropIndex({10, 127}));
     RunPosted();
     EXPECT_EQ(RowTexts(), (std::vector<std::string>{"P1", "P2", "P0"}));
+}
+
+TEST_F(PlaylistsMenuTest, PresetsRestingOnARowOpenItsPlaylistOnceAndTheDropFillsIt)
+{
+    Create({"P0", "P1", "P2"});
+    ASSERT_TRUE(Build(MenuXml())) << mBuilder->GetBuildError();
+    RunPosted();
+    auto& list = List();
+    auto& source = dynamic_cast<qj::IPresetDragSource&>(list);
+    source.mPrefilledPresets = {{{}, mBrowser->GetModel().mRows[0].mFilePath}};
+    source.mUsePrefilled = true;
+    const auto over = [&](int row, int dy = 0) {
+        return juce::DragAndDropTarget::SourceDetails(
+            juce::var("ROW_PRESET_DRAG"), &list,
+            Menu().GetRows()[static_cast<std::size_t>(row)]->getBounds().getCentre() + juce::Point<int>(0, dy));
+    };
+    const auto current = [this] { return Playlists().GetCurrentPlaylistName(); };
+    ASSERT_TRUE(Menu().isInterestedInDragSource(over(1)));
+    Menu().itemDragEnter(over(1));
+    Menu().itemDragMove(over(1));
+    // The row under the presets is drawn as the drop target; its playlist opens only after the rest.
+    EXPECT_TRUE(Menu().IsRowSelected(1));
+    EXPECT_FALSE(Menu().IsRowSelected(0));
+    EXPECT_EQ(current(), "");
+    EXPECT_TRUE(PumpUntil([&] { return current() == "P1"; }, 5000)) << "resting on the row opened nothing";
+    // Moving within the opened row leaves it open; resting on another row opens that one.
+    Menu().itemDragMove(over(1, 3));
+    EXPECT_EQ(current(), "P1");
+    Menu().itemDragMove(over(2));
+    EXPECT_EQ(current(), "P1");
+    EXPECT_TRUE(PumpUntil([&] { return current() == "P2"; }, 5000));
+    // The drop puts the preset into the row's playlist and ends the hover.
+    Menu().itemDropped(over(2));
+    RunPosted();
+    EXPECT_FALSE(source.mUsePrefilled);
+    EXPECT_EQ(Playlists().GetEntries().size(), 2u) << "a song and the dropped preset";
+    EXPECT_FALSE(Menu().IsRowSelected(1));
 }

@@ -1,8 +1,9 @@
 // The playlist controller on real playlist folders and a real database: private
 // copies in identifier folders (checked with find and sqlite3), renames whose
 // folder move fails, duplicates, deletions, hostile names and entry paths,
-// ".qplst" archives (checked with unzip, and made with Python's zipfile), and
-// stepping through the rows of an open playlist.
+// ".qplst" archives (checked with unzip, and made with Python's zipfile, also
+// in the older player's form), and stepping through the rows of an open
+// playlist.
 
 #include "ExternalTool.h"
 #include "LogLinesCapture.h"
@@ -292,6 +293,73 @@ TEST_F(PlaylistControllerTest, ArchivesMadeElsewhereImportOrAreRefusedLeavingNot
     EXPECT_EQ(mPlaylists->GetPlaylistNames(), std::vector<std::string>{"Tour"});
     EXPECT_EQ(Outside(), outside);
     EXPECT_TRUE(Find(mFolder + "/tmp", "f").empty());
+}
+
+TEST_F(PlaylistControllerTest, ArchivesOfTheOlderPlayersFormImportTheirConcertAsOnePlaylist)
+{
+    SKIP_WITHOUT_TOOL("python3");
+    testsupport::LogLinesCapture log({"playlists", "init"});
+    const std::string preset = testsupport::ReadFileBytes(mPresets[0]);
+    testsupport::WriteFileBytes(mWork + "/preset.bin", preset);
+    const std::string concert = R"(<rootnode>
+  <playlist name="Set A"><preset path="Keys/One"/><preset path="Keys/Two" name="Second"/></playlist>
+  <playlist name="Set B"><preset path="Keys/One"/><preset path="Keys/Missing"/><preset path="Keys/Two"/>
+    <preset path="Keys/Three"/></playlist>
+</rootnode>)";
+    // (archive file, the package folder inside it): the archive's own name, and a renamed archive
+    // whose first entry is the package.
+    const std::vector<std::pair<std::string, std::string>> archives = {{"Old.qplst", "Old.qplst"},
+                                                                       {"Renamed.qplst", "Stage.qplst"}};
+    for (const auto& [archive, package] : archives)
+    {
+        SCOPED_TRACE(archive);
+        std::string script = "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n";
+        script += "z.writestr(" + nlohmann::json(package + "/Playlist/plugin.concert.xml").dump() + "," +
+                  nlohmann::json(concert).dump() + ")\n";
+        // A concert's preset paths start in its playlist's folder.
+        for (const char* file :
+             {"Set A/Keys/One", "Set A/Keys/Two", "Set B/Keys/One", "Set B/Keys/Two", "Set B/Keys/Three"})
+            script += "z.writestr(" + nlohmann::json(package + "/Playlist/" + file).dump() +
+                      ",open(sys.argv[2],'rb').read())\n";
+        script += "z.close()\n";
+        testsupport::WriteFileBytes(mWork + "/make.py", script);
+        ASSERT_EQ(testsupport::RunCommand("python3 " + testsupport::ShellQuote(mWork + "/make.py") + " " +
+                                          testsupport::ShellQuote(mWork + "/" + archive) + " " +
+                                          testsupport::ShellQuote(mWork + "/preset.bin")),
+                  0);
+        ASSERT_TRUE(mPlaylists->Import(mWork + "/" + archive));
+    }
+    // One playlist per archive, named as the package, one song per playlist of the concert, each
+    // preset copied into a folder of its own; the preset that is not in the package is left out.
+    const std::vector<std::string> names = mPlaylists->GetPlaylistNames();
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), (std::set<std::string>{"Old", "Stage"}));
+    for (const std::string& playlist : {std::string("Old"), std::string("Stage")})
+    {
+        SCOPED_TRACE(playlist);
+        ASSERT_TRUE(mPlaylists->OpenPlaylist(playlist));
+        std::vector<std::string> rows;
+        for (const auto& row : mPlaylists->GetEntries())
+            rows.push_back(row.song ? "[" + row.name + "]" : "preset");
+        EXPECT_EQ(rows,
+                  (std::vector<std::string>{"[Set A]", "preset", "preset", "[Set B]", "preset", "preset", "preset"}));
+        std::multiset<std::string> files;
+        for (const std::string& copy : Find(PlaylistFolder(playlist).string(), "f"))
+            if (fs::path(copy).extension() != ".json")
+                files.insert(fs::path(copy).parent_path().parent_path().filename().string() + "/" +
+                             fs::path(copy).filename().string());
+        EXPECT_EQ(files,
+                  (std::multiset<std::string>{"Set A/One", "Set A/Second", "Set B/One", "Set B/Two", "Set B/Three"}));
+        std::set<std::string> copies;
+        for (const std::string& copy : Find(PlaylistFolder(playlist).string(), "f"))
+            if (fs::path(copy).extension() != ".json")
+                copies.insert(copy);
+        EXPECT_EQ(MirroredFiles(playlist), copies);
+    }
+    if (log.Active())
+    {
+        EXPECT_FALSE(log.LinesWith("Keys/Missing could not be read").empty());
+    }
+    EXPECT_TRUE(Find(mFolder + "/tmp", "f").empty()) << "the scratch folders are left behind";
 }
 
 TEST_F(PlaylistControllerTest, NextPresetOnTheLastOfASongGoesToTheNextSongThatHasPresets)

@@ -1,12 +1,17 @@
 // Edits inside a playlist on real playlist folders and a real database: songs
 // added, renamed, reordered and deleted, presets renamed, moved between songs,
-// deleted, copied and pasted, and the playlists' own order. After each edit
-// the copies find lists are the files the database's rows name.
+// deleted, copied and pasted, and the playlists' own order; the preset
+// player's presets become presets of this instrument in their copies. After
+// each edit the copies find lists are the files the database's rows name.
 
 #include "LogLinesCapture.h"
 #include "PlaylistTestSupport.h"
+#include "Preset/PresetData.h"
 #include "PresetBrowser/PlaylistFile.h"
 
+#include <boost/filesystem.hpp>
+
+#include <map>
 #include <regex>
 
 using namespace browsertest;
@@ -338,4 +343,68 @@ TEST_F(PlaylistEditsTest, ViewsAreToldOfEachChangeAndTheMenuThroughPostedJobs)
     EXPECT_EQ(menu.refreshes, 1);
     EXPECT_EQ(mPlaylists->GetPlaylistNames(), (std::vector<std::string>{"Second", "Set"}));
     mPlaylists->RemoveView(&view);
+}
+
+TEST_F(PlaylistEditsTest, APresetPlayersPresetBecomesAUserSinglePresetOfThisInstrumentInItsCopy)
+{
+    using Quilvane::JuceQuilvaneLib::PresetData;
+    using Quilvane::JuceQuilvaneLib::PresetDataId;
+    testsupport::LogLinesCapture log({"playlists"});
+    // The preset player's multi preset holding one part of this instrument, both factory.
+    PresetData stack;
+    stack.id.name = "Stack";
+    stack.id.packName = "Player Bank";
+    stack.id.instrumentIndex = 60;
+    stack.id.mode = 1;
+    stack.id.isFactory = true;
+    stack.id.isFavorite = true;
+    PresetDataId inner;
+    inner.name = "Inner";
+    inner.packName = "Factory";
+    inner.instrumentIndex = kFixtureProductKey;
+    inner.instrumentVersion = "1.0";
+    inner.isFactory = true;
+    stack.parts = {inner};
+    stack.values["_Slot1_Master Volume"] = 0.25f;
+    const std::string source = mWork + "/Stack";
+    ASSERT_TRUE(Quilvane::JuceQuilvaneLib::WritePresetFile(boost::filesystem::path(source), stack));
+    Create("Set", {source, mPresets[0]});
+    const std::set<std::string> copies = FindFiles(PlaylistFolder("Set").string());
+    ASSERT_EQ(copies.size(), 2u);
+    std::map<std::string, PresetData> byName;
+    for (const std::string& copy : copies)
+    {
+        PresetData read;
+        ASSERT_TRUE(Quilvane::JuceQuilvaneLib::ReadPresetFile(read, boost::filesystem::path(copy), 0)) << copy;
+        byName[fs::path(copy).filename().string()] = read;
+    }
+    // The player's preset is now a single preset of this instrument made of its part, with the
+    // part's values; as every copy, a user preset of the playlist, liked or not.
+    ASSERT_EQ(byName.count("Stack"), 1u);
+    const PresetData& converted = byName["Stack"];
+    EXPECT_EQ(converted.id.instrumentIndex, kFixtureProductKey);
+    EXPECT_EQ(converted.id.mode, 0);
+    EXPECT_TRUE(converted.parts.empty());
+    EXPECT_EQ(converted.id.name, "Inner");
+    EXPECT_EQ(converted.id.packName, "User");
+    EXPECT_FALSE(converted.id.isFactory);
+    EXPECT_EQ(converted.id.playlistPreset, 1);
+    ASSERT_EQ(converted.values.count("Master Volume"), 1u);
+    EXPECT_FLOAT_EQ(converted.values.at("Master Volume"), 0.25f);
+    if (log.Active())
+    {
+        EXPECT_EQ(log.LinesWith("[Playlist] Convert preset Stack from a (by mistake) Patchwell preset to a Orvella "
+                                "preset.")
+                      .size(),
+                  1u);
+    }
+    // A preset of this instrument keeps its kind; a factory one remembers where it came from.
+    ASSERT_EQ(byName.count("Deep Sub"), 1u);
+    const PresetData& copied = byName["Deep Sub"];
+    EXPECT_EQ(copied.id.instrumentIndex, kFixtureProductKey);
+    EXPECT_EQ(copied.id.packName, "User");
+    EXPECT_TRUE(copied.id.originalFactory);
+    EXPECT_EQ(copied.id.originalPackName, "Factory");
+    EXPECT_EQ(copied.id.originalPresetName, "Deep Sub");
+    ExpectMirrorMatchesFolder("Set");
 }

@@ -151,8 +151,17 @@ void PlaylistComponent::InitAfterAllGUILoaded(DeclarativeUI::SShared& shared)
                          "GetRequiredComponentAs", 167);
     mNameLabel = SharedComponentNamed(shared, SmartComponent::GetName() + " Current Playlist Name");
     mInfoLabel = SharedComponentNamed(shared, SmartComponent::GetName() + " Current Playlist Info");
-    if (mController != nullptr)
-        Refresh();
+    if (mController == nullptr)
+        return;
+    Refresh();
+    // An editor built over a playlist that already plays an entry (a restored session, an
+    // editor opened again) shows that entry chosen and in view, as its load would have.
+    const std::int32_t current = mController->GetCurrentPosition();
+    if (const PlaylistRowButton* row = GetRow(current); row != nullptr && !row->IsSong())
+    {
+        SelectOnly(current);
+        AutoScrollToIndex(current);
+    }
 }
 
 PlaylistRowButton* PlaylistComponent::GetRow(int index) const

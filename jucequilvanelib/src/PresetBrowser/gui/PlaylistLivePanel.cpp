@@ -80,6 +80,15 @@ void SizeList(DeclarativeUI::SmartComponent& list, int total)
 }
 } // namespace
 
+std::string JoinSongAndPreset(const std::string& song, const std::string& preset)
+{
+    if (song.empty())
+        return preset;
+    if (preset.empty())
+        return song;
+    return song + " : " + preset;
+}
+
 void ScrollRowToMiddle(juce::Component& list, const juce::Component& row)
 {
     auto* viewport = list.findParentComponentOfClass<juce::Viewport>();
@@ -395,7 +404,7 @@ void PlaylistLivePanel::SetCurrentIndex(std::int32_t /*row*/)
     const std::string song = mDisplayedSong >= 0 && mDisplayedSong < static_cast<int>(songs.size())
                                  ? songs[static_cast<std::size_t>(mDisplayedSong)]
                                  : std::string();
-    mSongPresetNameChanged(song + " : " + presetName);
+    mSongPresetNameChanged(JoinSongAndPreset(song, presetName));
 }
 
 void PlaylistLivePanel::SelectOnly(std::int32_t row)

@@ -31,6 +31,10 @@ class SShared;
 class IPresetManager;
 class ZoomableComponent;
 
+/** The now-playing line: the song and the preset joined by " : ", or the one of them that is
+    there ("" when neither is). */
+std::string JoinSongAndPreset(const std::string& song, const std::string& preset);
+
 /** Scrolls the viewport holding the list so that the row sits in its middle, unless the row is
     wholly visible already. */
 void ScrollRowToMiddle(juce::Component& list, const juce::Component& row);
