@@ -99,18 +99,17 @@ void TabPresetValidator::resized()
         wide = getWidth() >= main->userArea.getWidth() / 2;
     const bool hasErrors = !mErrorsContainer.GetGroups().empty();
     const bool hasWarnings = !mWarningsContainer.GetGroups().empty();
-    for (juce::Component* part :
-         {static_cast<juce::Component*>(&mErrorsFrame), static_cast<juce::Component*>(&mErrorsViewport),
-          static_cast<juce::Component*>(&mErrorsContainer)})
-        part->setVisible(hasErrors);
-    if (hasErrors)
-        LayoutResultGroup(true, !hasWarnings, wide);
-    for (juce::Component* part :
-         {static_cast<juce::Component*>(&mWarningsFrame), static_cast<juce::Component*>(&mWarningsViewport),
-          static_cast<juce::Component*>(&mWarningsContainer)})
-        part->setVisible(hasWarnings);
-    if (hasWarnings)
-        LayoutResultGroup(false, !hasErrors, wide);
+    // Each area shows only with groups, alone when the other has none.
+    const auto area = [&](bool errors, bool shown, bool otherShown) {
+        for (juce::Component* part : {static_cast<juce::Component*>(errors ? &mErrorsFrame : &mWarningsFrame),
+                                      static_cast<juce::Component*>(errors ? &mErrorsViewport : &mWarningsViewport),
+                                      static_cast<juce::Component*>(errors ? &mErrorsContainer : &mWarningsContainer)})
+            part->setVisible(shown);
+        if (shown)
+            LayoutResultGroup(errors, !otherShown, wide);
+    };
+    area(true, hasErrors, hasWarnings);
+    area(false, hasWarnings, hasErrors);
     mExportButton.setBounds(0, getHeight() - 40, getWidth(), 40);
 }
 

@@ -134,6 +134,13 @@ TEST_F(SoundDesignerWindowTest, AValidationFromTheToolbarFillsTheGroupsAndALineR
     sdm::TabPresetValidator& page = Validation();
     ASSERT_EQ(page.GetErrorsContainer().GetGroups().size(), 1u);
     ASSERT_EQ(page.GetWarningsContainer().GetGroups().size(), 1u);
+    // The picture of the window with its groups, kept beside the fixture for a look.
+    {
+        juce::Component& content = *window->getContentComponent();
+        const juce::Image shot = content.createComponentSnapshot(content.getLocalBounds(), false, 1.0f);
+        juce::FileOutputStream png(juce::File((folder / "validation.png").string()));
+        EXPECT_TRUE(png.openedOk() && juce::PNGImageFormat().writeImageToStream(shot, png));
+    }
     sdm::GroupPresetToValidate& errors = *page.GetErrorsContainer().GetGroups().front();
     EXPECT_EQ(errors.GetTitle().getText(), "[Preset] name should not contain _ (1) ");
     EXPECT_TRUE(errors.GetFixAllButton().isVisible());
@@ -167,6 +174,46 @@ TEST_F(SoundDesignerWindowTest, AValidationFromTheToolbarFillsTheGroupsAndALineR
     EXPECT_TRUE(fs::exists(PackFolder() / "Pad One"));
     EXPECT_FALSE(fs::exists(PackFolder() / "Pad_One"));
     EXPECT_TRUE(page.GetErrorsContainer().GetGroups().empty());
+}
+
+TEST_F(SoundDesignerWindowTest, FixAllRepairsEveryPresetOfItsGroupAndShowsItsHelp)
+{
+    Write("Pad_One");
+    Write("Pad_Two");
+    PresetTraits unknown = GoodTraits();
+    unknown.characteristics = {{"Characteristics", {"Analog", "Squeaky"}}};
+    Write("Deep One", kGoodComment, unknown);
+    OpenWindow();
+    window->GetToolbar()->ApplyBankChoice(kPack);
+    ASSERT_TRUE(WaitForIdle());
+    sdm::TabPresetValidator& page = Validation();
+    ASSERT_EQ(page.GetErrorsContainer().GetGroups().size(), 2u);
+    // Kinds in ascending order: the names (4) above the characteristics (10).
+    sdm::GroupPresetToValidate& names = *page.GetErrorsContainer().GetGroups().front();
+    sdm::GroupPresetToValidate& styles = *page.GetErrorsContainer().GetGroups().back();
+    EXPECT_EQ(names.GetTitle().getText(), "[Preset] name should not contain _ (2) ");
+
+    // Hovering "Fix All" of a kind with a help text puts it in the status bar, in goldenrod.
+    sdm::BottomInfoBar& bar = *window->GetInfoBar();
+    const juce::Time now = juce::Time::getCurrentTime();
+    juce::TextButton& fixStyles = styles.GetFixAllButton();
+    const juce::MouseEvent hover(juce::Desktop::getInstance().getMainMouseSource(), {2.0f, 2.0f}, {}, 0.0f, 0.0f, 0.0f,
+                                 0.0f, 0.0f, &fixStyles, &fixStyles, now, {2.0f, 2.0f}, now, 0, false);
+    styles.mouseEnter(hover);
+    EXPECT_EQ(bar.GetLabel().getText(), "[HELP] Remove characteristics not authorized.");
+    styles.mouseExit(hover);
+    EXPECT_NE(bar.GetLabel().getText(), "[HELP] Remove characteristics not authorized.");
+
+    names.FixAll();
+    EXPECT_EQ(window->GetController()->GetStatus().first, "Fixed 2 Presets");
+    EXPECT_TRUE(fs::exists(PackFolder() / "Pad One"));
+    EXPECT_TRUE(fs::exists(PackFolder() / "Pad Two"));
+    EXPECT_FALSE(fs::exists(PackFolder() / "Pad_One"));
+    EXPECT_FALSE(fs::exists(PackFolder() / "Pad_Two"));
+    ASSERT_TRUE(WaitForIdle());
+    // The groups were built again: only the characteristics are left.
+    ASSERT_EQ(page.GetErrorsContainer().GetGroups().size(), 1u);
+    EXPECT_EQ(page.GetErrorsContainer().GetGroups().front()->GetTitle().getText(), "Invalid Styles (1) ");
 }
 
 TEST_F(SoundDesignerWindowTest, ClosingTheWindowDuringAJobReturnsOnceTheJobHasStopped)
