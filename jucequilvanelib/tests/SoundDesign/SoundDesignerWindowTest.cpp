@@ -114,6 +114,29 @@ TEST_F(SoundDesignerWindowTest, TheWindowHoldsItsViewsInTheirColoursAndOnlyValid
     EXPECT_EQ(validate.getButtonText(), "Validate/Refresh");
 }
 
+TEST_F(SoundDesignerWindowTest, TheBankBoxListsThePacksByteOrderedThenTheResultListEntries)
+{
+    Write("Deep One", kGoodComment, GoodTraits(), "alpha Pack");
+    Write("Deep One");
+    Write("Deep One", kGoodComment, GoodTraits(), "Zeta");
+    OpenWindow();
+    sdm::ComboBoxSoundDesigner& box = window->GetToolbar()->GetBankBox();
+    box.Refill();
+    ASSERT_EQ(box.getNumItems(), 5);
+    const std::vector<std::pair<int, std::string>> expected{
+        {1, "Glass Pack"}, {2, "Zeta"}, {3, "alpha Pack"}, {4, "Full Result List"}, {5, "From Selection"}};
+    for (int index = 0; index < box.getNumItems(); ++index)
+    {
+        EXPECT_EQ(box.getItemId(index), expected[static_cast<std::size_t>(index)].first);
+        EXPECT_EQ(box.getItemText(index).toStdString(), expected[static_cast<std::size_t>(index)].second);
+    }
+    EXPECT_EQ(box.getTextWhenNothingSelected(), "Select Bank");
+    // Without a browser controller the list stays empty and the press is reported, not thrown.
+    manager.mBrowser = nullptr;
+    EXPECT_THROW(box.Refill(), std::runtime_error);
+    EXPECT_EQ(box.getNumItems(), 0);
+}
+
 TEST_F(SoundDesignerWindowTest, InValidatorModeTheWindowStillOffersOnlyValidation)
 {
     manager.mSoundDesignMode = false;
