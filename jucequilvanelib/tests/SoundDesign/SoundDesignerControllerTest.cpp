@@ -11,6 +11,7 @@
 
 #include "ExternalTool.h"
 #include "LogLinesCapture.h"
+#include "Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -222,6 +223,24 @@ TEST_F(SoundDesignerFixes, AFailedSaveLeavesTheOldFileAndRowWhole)
     EXPECT_EQ(Trimmed(presetdbtest::Sqlite3(Database(), "SELECT file_path FROM Preset_Id;")), old.string());
     EXPECT_EQ(controller->GetStatus().first, "Error when trying to fix Pad One");
     EXPECT_EQ(controller->GetStatus().second, sdm::StatusKind::Error);
+}
+
+TEST_F(SoundDesignerFixes, ASaveIntoAReadOnlyFolderLeavesTheOldFileAndRowWhole)
+{
+    RUN_UNPRIVILEGED_UNDER_ROOT();
+    const fs::path old = Write("Pad_One");
+    const std::string before = testsupport::ReadFileBytes(old.string());
+    Open();
+    Validate();
+    PresetCheckResult result = FirstOf(controller->CopyResults().first, 4);
+    ASSERT_TRUE(controller->ApplyAutomaticFix(result));
+    fs::permissions(PackFolder(), fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+    const bool saved = controller->SaveFixedPreset(result, true);
+    fs::permissions(PackFolder(), fs::perms::owner_all, fs::perm_options::replace);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(FilesIn(PackFolder()), (std::vector<std::string>{"Pad_One"}));
+    EXPECT_EQ(testsupport::ReadFileBytes(old.string()), before);
+    EXPECT_EQ(Trimmed(presetdbtest::Sqlite3(Database(), "SELECT file_path FROM Preset_Id;")), old.string());
 }
 
 TEST_F(SoundDesignerFixes, AFixThatKeepsThePlaceRewritesTheFileOnce)
