@@ -25,7 +25,7 @@ PACKAGES=(
   # libraries loaded at run time by name
   libsndfile1 libsqlite3-0
   # real tools the tests check our output against
-  openssl sox zip unzip libxml2-utils sqlite3 xvfb xauth fontconfig
+  openssl sox zip unzip libxml2-utils sqlite3 xvfb xauth fontconfig hunspell x11-utils
   # fuzzing of the SFZ parser (clang with its libFuzzer runtime)
   clang libclang-rt-14-dev
   # the style and static checks (tools/format.sh, tools/tidy.sh)

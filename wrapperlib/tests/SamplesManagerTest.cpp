@@ -8,6 +8,7 @@
 
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
+#include "Preset/PresetCheckResults.h"
 #include "Preset/PresetManager.h"
 #include "Preset/SamplesManager.h"
 #include "Processing/MessageThreadCall.h"
@@ -165,6 +166,27 @@ TEST_F(SamplesManagerCase, ItsIdsAreTheMarkedParametersAndItIsThePresetManagersA
     ASSERT_NE(builder, nullptr);
     EXPECT_EQ(builder->GetShared().mSamplesManager, static_cast<ISamplesManager*>(mManager));
     CallOnMessageThread([&] { mController->GetSlotRecord(0).mInstrumentUI.reset(); });
+}
+
+TEST_F(SamplesManagerCase, ThePackValidationChecksAPresetsSamplesWhereTheEngineReadsThem)
+{
+    EXPECT_EQ(mManager->GetSampleParameterNames(), (std::vector<std::string>{"Instrument", "Impulse"}));
+    Quilvane::JuceQuilvaneLib::PresetData preset;
+    preset.id.name = "Keys";
+    preset.id.packName = "Pack";
+    preset.id.instrumentIndex = 101;
+    // As presets store them: the text of the 256-byte parameter, NUL-padded.
+    preset.textValues["Instrument"] = "Factory/Keys/Piano.sfz" + std::string(234, '\0');
+    preset.textValues["Impulse"] = std::string(256, '\0');
+    Quilvane::JuceQuilvaneLib::PresetCheckResultContainer errors;
+    CallOnMessageThread([&] { mController->GetPresetManager()->ValidatePresetSamples(errors, preset); });
+    EXPECT_TRUE(errors.IsEmpty());
+    preset.textValues["Impulse"] = "Rooms/Gone Hall.wav" + std::string(237, '\0');
+    CallOnMessageThread([&] { mController->GetPresetManager()->ValidatePresetSamples(errors, preset); });
+    ASSERT_EQ(errors.Count(28), 1u);
+    EXPECT_EQ(errors.GetResults().size(), 1u);
+    EXPECT_NE(errors.GetResults().at(28).front().message.find(mSamples + "Rooms/Gone Hall.wav"), std::string::npos)
+        << errors.GetResults().at(28).front().message;
 }
 
 TEST_F(SamplesManagerCase, SetSamplePathRefusesWhatTheParameterCannotHoldWhole)

@@ -5,6 +5,7 @@
 
 #include "Preset/IPresetParamWrapper.h"
 #include "Preset/PresetLoader.h"
+#include "Preset/PresetValidation.h"
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
 
@@ -358,5 +359,25 @@ BasicPresetParamWrapper& BasicPresetParamWrapper::Default()
 {
     static BasicPresetParamWrapper wrapper;
     return wrapper;
+}
+
+void IPresetManager::ValidatePresetSamples(PresetCheckResultContainer& errors, const PresetData& preset)
+{
+    if (mSamplesManager == nullptr)
+        return;
+    for (const std::string& name : mSamplesManager->GetSampleParameterNames())
+    {
+        const auto found = preset.textValues.find(name);
+        if (found == preset.textValues.end())
+            continue;
+        const std::string path = found->second.substr(0, found->second.find('\0'));
+        if (path.empty())
+            continue;
+        const std::string file = mSamplesManager->FileToRead(path);
+        const std::size_t slash = file.find_last_of("/\\");
+        std::string stem = slash == std::string::npos ? file : file.substr(slash + 1);
+        stem = stem.substr(0, stem.rfind('.'));
+        PresetValidation::CheckReferencedFile(errors, preset, file, stem);
+    }
 }
 } // namespace Quilvane::JuceQuilvaneLib

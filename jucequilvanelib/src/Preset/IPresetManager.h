@@ -23,6 +23,7 @@ namespace Quilvane::JuceQuilvaneLib
 {
 class IPresetParamWrapper;
 class PresetBrowserController;
+class PresetCheckResultContainer;
 class PresetLoader;
 class IPresetManager;
 struct PresetToLoadInfo;
@@ -208,6 +209,16 @@ public:
         wrapper. False, logged, for a record without pack or name, a pack or name that is not
         one safe folder name, no presets folder, or a file that cannot be written. */
     virtual bool SaveToFileFromFullPath(PresetData& preset, std::int32_t part, bool keepNames, std::int32_t refresh);
+    /** The sample check of the pack validation: each sample path the preset stores in the
+        samples manager's parameters must name a file the manager finds (28 when it is missing,
+        33 when it exists in another letter case) whose name passes the name rule (31) and the
+        accepted characters (33). Nothing without a samples manager. */
+    virtual void ValidatePresetSamples(PresetCheckResultContainer& errors, const PresetData& preset);
+    /** Applies the preset to the running instrument; false without a controller. */
+    virtual bool ApplyPresetData(const PresetData& /*preset*/) { return false; }
+    /** Repairs the macro mappings of the running instrument; true when something was repaired
+        (nothing here, without a controller). */
+    virtual bool RepairMacroMappings() { return false; }
     virtual void RecordUsageEvent(const std::string& /*category*/, const std::string& /*action*/,
                                   const std::string& /*json*/, bool /*flag*/)
     {

@@ -68,6 +68,9 @@ public:
         one where CheckSample finds it, else joined to the samples folder (so
         that a file not there is reported missing where the user can locate it). */
     std::string FileToRead(const std::string& path) const;
+    /** The names of the data parameters that hold the manager's sample paths, as presets
+        store them (their texts up to the first NUL byte); none without such parameters. */
+    virtual std::vector<std::string> GetSampleParameterNames() const { return {}; }
     /** The path a sample's parameter holds; empty for an id that is not one of the manager's. */
     virtual std::string GetParameterSamplePath(std::int32_t /*id*/) const { return {}; }
     /** Tells every listener the current path and status of each sample, in id order. */

@@ -46,6 +46,7 @@ public:
     bool IsSoundDesignerMode() override { return mSoundDesignMode; }
     bool IsSoundDesignMode() const override { return mSoundDesignMode; }
     bool IsSoundDesignFilePresent() const override { return mSoundDesignFilePresent; }
+    bool IsValidatorMode() const override { return mValidatorMode; }
     void SetSoundDesignerMode(bool on) override { mSoundDesignMode = on; }
     void ShowNKS2Viewer() override { ++mNks2Requests; }
     PresetBrowserController* GetBrowserController() const override
@@ -74,6 +75,7 @@ public:
     /** The sound-design marker file and mode, as the test sets them. */
     bool mSoundDesignFilePresent = false;
     bool mSoundDesignMode = false;
+    bool mValidatorMode = false;
     int mNks2Requests = 0;
 };
 

@@ -9,6 +9,8 @@
 
 #include "DeclarativeUI/UIBuilder.h"
 
+#include "ExternalTool.h"
+
 #include <cstdlib>
 #include <fstream>
 
@@ -141,6 +143,56 @@ TEST_F(ToolbarWindowEntries, TheSoundDesignerSwitchNeedsItsMarkerFileAndToggles)
     EXPECT_TRUE(shownTicked);
     ASSERT_TRUE(Choose(toolbar.BuildSettingsMenu(), "Sound Designer Mode "));
     EXPECT_FALSE(mManager.mSoundDesignMode);
+}
+
+TEST_F(ToolbarWindowEntries, TheSoundDesignWindowOpensInEitherModeCentredOnTheMainDisplay)
+{
+    qj::BrowserToolbarPreset& toolbar = Toolbar();
+    EXPECT_FALSE(Has(Lines(toolbar.BuildSettingsMenu()), "Open Sound Design Window "));
+    // The marker file alone offers the mode switch, not the window.
+    mManager.mSoundDesignFilePresent = true;
+    EXPECT_FALSE(Has(Lines(toolbar.BuildSettingsMenu()), "Open Sound Design Window "));
+    mManager.mSoundDesignMode = true;
+    EXPECT_TRUE(Has(Lines(toolbar.BuildSettingsMenu()), "Open Sound Design Window "));
+    mManager.mSoundDesignMode = false;
+    mManager.mSoundDesignFilePresent = false;
+    mManager.mValidatorMode = true;
+    EXPECT_TRUE(Has(Lines(toolbar.BuildSettingsMenu()), "Open Sound Design Window "));
+
+    ASSERT_TRUE(Choose(toolbar.BuildSettingsMenu(), "Open Sound Design Window "));
+    auto* window = toolbar.GetSoundDesignerWindow();
+    ASSERT_NE(window, nullptr);
+    const juce::Displays::Display* main = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE(main, nullptr);
+    const int w = main->userArea.getWidth();
+    const int h = main->userArea.getHeight();
+    EXPECT_EQ(window->getBounds(), juce::Rectangle<int>(w / 2 - 3 * w / 16, h / 2 - 7 * h / 16, 3 * w / 8, 7 * h / 8));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->getName(), "Sound Design Manager");
+
+    if (testsupport::HaveTool("xwininfo"))
+    {
+        const std::string size = std::to_string(3 * w / 8) + "x" + std::to_string(7 * h / 8);
+        bool shown = false;
+        for (int attempt = 0; attempt < 50 && !shown; ++attempt)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+            const std::string tree = testsupport::CommandOutput("xwininfo -root -tree");
+            for (std::size_t at = tree.find("\"Sound Design Manager\""); at != std::string::npos && !shown;
+                 at = tree.find("\"Sound Design Manager\"", at + 1))
+                shown = tree.substr(at, tree.find('\n', at) - at).find(size + "+") != std::string::npos;
+        }
+        EXPECT_TRUE(shown) << testsupport::CommandOutput("xwininfo -root -tree");
+    }
+    else if (std::getenv("CI") != nullptr)
+        ADD_FAILURE() << "xwininfo is missing";
+
+    // Opening it again leaves one window; closing it drops it.
+    ASSERT_TRUE(Choose(toolbar.BuildSettingsMenu(), "Open Sound Design Window "));
+    ASSERT_NE(toolbar.GetSoundDesignerWindow(), nullptr);
+    toolbar.GetSoundDesignerWindow()->closeButtonPressed();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(toolbar.GetSoundDesignerWindow(), nullptr);
 }
 
 TEST_F(ToolbarWindowEntries, TheDebugWindowEntryNeedsItsModeFileAndOpensTheWindow)

@@ -209,6 +209,15 @@ std::string SamplesManager::GetParameterSamplePath(std::int32_t id) const
     return parameter != nullptr ? PathOf(parameter->GetValue()) : std::string();
 }
 
+std::vector<std::string> SamplesManager::GetSampleParameterNames() const
+{
+    std::vector<std::string> names;
+    for (const Sample& sample : mSamples)
+        if (BaseParameter* parameter = mHost->FindParameter(static_cast<std::uint32_t>(sample.mId)))
+            names.push_back(parameter->GetName());
+    return names;
+}
+
 std::int32_t SamplesManager::GetSampleStatus(std::int32_t id) const
 {
     const Sample* sample = Find(id);

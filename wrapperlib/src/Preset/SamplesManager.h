@@ -71,6 +71,8 @@ public:
         in `resolved`), 9 empty, 10 too long, 6 no such file, 4 no such folder. */
     std::int32_t CheckSample(const std::string& path, std::string& resolved) const override;
     std::string GetParameterSamplePath(std::int32_t id) const override;
+    /** The names of the slot's sample parameters, in id order. */
+    std::vector<std::string> GetSampleParameterNames() const override;
     void ReplaySampleStatuses() override;
     /** A file outside the sample folders has its folder added to the bank file
         of the samples folder (logged when it cannot be). */

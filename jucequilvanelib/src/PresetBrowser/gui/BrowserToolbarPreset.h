@@ -239,8 +239,18 @@ public:
     virtual bool BuildSettingsMenuHelp(juce::PopupMenu& menu);
     virtual bool BuildSettingsMenuAbout(juce::PopupMenu& menu);
     /** The authoring entries: the sound-designer mode switch (when its marker file is
-        present) and the debug window (with its mode file). */
+        present), the sound-designer window (in the sound-design or the validator mode) and
+        the debug window (with its mode file). */
     virtual bool BuildSettingsMenuModes(juce::PopupMenu& menu);
+    /** Opens the sound-designer window centred on the main display, three eighths of its
+        width and seven eighths of its height; an open one is replaced. Nothing without a
+        main display. (With the window, in sounddesign/.) */
+    void OpenSoundDesignWindow();
+    /** The sound-designer window on the toolbar's manager, for a display of that size, its
+        parts not built yet (sounddesign/). */
+    virtual std::unique_ptr<juce::DocumentWindow> CreateSoundDesignerWindow(float width, float height);
+    /** The open sound-designer window, or null. */
+    juce::DocumentWindow* GetSoundDesignerWindow() const { return mSoundDesignerWindow.get(); }
     virtual bool BuildSettingsMenuExtra(juce::PopupMenu& /*menu*/) { return false; }
     virtual bool BuildSettingsMenuRecommendation(juce::PopupMenu& menu);
     /** One entry per tag (hidden ones too), ticked with a filled colour square when the
@@ -299,6 +309,7 @@ public:
     IMessagePopup* mMessagePopup = nullptr;
     /** The file dialog while one is open. */
     std::unique_ptr<juce::FileChooser> mFileChooser;
+    std::unique_ptr<juce::DocumentWindow> mSoundDesignerWindow;
 
 protected:
     /** Opens the save popup for a save as (shows it; the popup's own content is its own). */

@@ -480,6 +480,12 @@ bool BrowserToolbarPreset::BuildSettingsMenuModes(juce::PopupMenu& menu)
         });
         added = true;
     }
+    if (mPresetManager->IsSoundDesignMode() || mPresetManager->IsValidatorMode())
+    {
+        menu.addItem("Open Sound Design Window ", true, false,
+                     [this] { Guarded("Open Sound Design Window", [this] { OpenSoundDesignWindow(); }); });
+        added = true;
+    }
     if (mBuilder != nullptr && ui::UIBuilder::HasModeFile("nks2"))
     {
         menu.addItem("NKS2 Viewer ", true, false,

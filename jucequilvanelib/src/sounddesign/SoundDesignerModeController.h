@@ -1,0 +1,176 @@
+#pragma once
+// The model of the sound-designer window: which presets are worked on (a pack,
+// the browser's result list or its selection), the errors and warnings of the
+// last validation, a status text with its kind, and the one job thread on
+// which the long operations run. The views hold plain pointers to it and hear
+// of its changes as observers, on the message thread.
+//
+// A job reads the job state between its items and ends early on a stop
+// request. Message-thread work from a job takes the message-manager lock bound
+// to the job thread, so that a stop request (or the window closing) ends the
+// wait. No exception leaves a job: it ends the job with an Error status.
+
+#include "sounddesign/SoundDesignerTypes.h"
+
+#include "Preset/PresetCheckResults.h"
+#include "Preset/PresetData.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+class IPresetManager;
+class ISpellChecker;
+class PresetBrowserController;
+
+namespace SoundDesignManager
+{
+class BottomInfoBar;
+
+class SoundDesignerModeController
+{
+public:
+    /** The text of every operation that needs the browser controller and finds none. */
+    static constexpr const char* kNoBrowserController = "The preset Browser Controller hasn't been created yet";
+    /** The pack name the two result-list choices select. */
+    static constexpr const char* kFullResultList = "Full Result List";
+    static constexpr const char* kFromSelection = "From Selection";
+
+    /** Builds the spell checker from the dictionaries (none when they are missing: the
+        validation then skips its spelling check). */
+    SoundDesignerModeController(IPresetManager& presetManager, std::int32_t instrumentIndex);
+    /** The same with the spell checker given (none: no spelling check). */
+    SoundDesignerModeController(IPresetManager& presetManager, std::int32_t instrumentIndex,
+                                std::unique_ptr<ISpellChecker> spellChecker);
+    /** Asks a running job to stop and waits until it has ended. */
+    virtual ~SoundDesignerModeController();
+    SoundDesignerModeController(const SoundDesignerModeController&) = delete;
+    SoundDesignerModeController& operator=(const SoundDesignerModeController&) = delete;
+
+    /** The product's own checks of one readable preset, after all others; none here. */
+    virtual void CheckPresetExtra(PresetCheckResultContainer& /*errors*/, PresetCheckResultContainer& /*warnings*/,
+                                  PresetData& /*preset*/)
+    {
+    }
+
+    // ---- Observers and status
+    void AddObserver(ObserverSoundDesigner* observer);
+    /** OnSelectionChanged on every observer, in registration order. */
+    void NotifySelectionChanged();
+    /** OnTaskFinished with the current tab on every observer, in registration order. */
+    void NotifyTaskFinished();
+    /** Sets the status text and kind; on the message thread the status bar restarts its display. */
+    void SetStatus(const std::string& message, StatusKind kind);
+    /** The status text and kind, read together. */
+    std::pair<std::string, StatusKind> GetStatus() const;
+    /** Restarts the status bar's display (message thread; nothing without a status bar). */
+    void StartStatusDisplay();
+    void SetInfoBar(BottomInfoBar* bar) { mInfoBar = bar; }
+    BottomInfoBar* GetInfoBar() const { return mInfoBar; }
+
+    // ---- Jobs
+    /** Threaded: starts the job on the job thread when no job runs; refuses it with "A task is
+        running. Wait or cancel it" while one runs; drops it silently while the previous one
+        stops or its end is not reported yet. Not threaded: runs it here and tells the
+        observers. */
+    void RunJob(std::function<void()> job, bool onJobThread);
+    /** The cancel button: a running job is asked to stop. */
+    void RequestStop();
+    bool IsStopRequested() const { return GetJobState() == JobState::StopRequested; }
+    JobState GetJobState() const { return static_cast<JobState>(mJobState.load()); }
+    void SetJobState(JobState state) { mJobState = static_cast<std::int32_t>(state); }
+    /** The status bar's timer: a finished job is told to the observers and the state returns to
+        Idle; true when it did so. */
+    bool ReportFinishedJob();
+    std::atomic<std::int32_t>& JobStateSource() { return mJobState; }
+    std::atomic<double>& ProgressSource() { return mProgress; }
+    double GetProgress() const { return mProgress.load(); }
+    void SetProgress(double progress) { mProgress = progress; }
+    void AddProgress(double step) { mProgress = mProgress.load() + step; }
+    /** Runs `work` with the message thread's lock: at once on the message thread, else with the
+        message-manager lock bound to the job thread. False (not run) when a stop request ended
+        the wait. */
+    bool WithMessageThreadLock(const std::function<void()>& work);
+
+    // ---- The presets to work on
+    /** A pack name, "Full Result List" or "From Selection", exactly as the bank box lists them. */
+    void SelectBank(const std::string& choice);
+    /** The identities of the presets to process; empty (with a status) when there are none. */
+    std::vector<PresetDataId> CollectPresetsToProcess();
+    /** The browser controller; throws std::runtime_error kNoBrowserController without one. */
+    PresetBrowserController& RequireBrowserController() const;
+
+    // ---- Validation and repairs
+    /** The job body of the pack validation. */
+    void ValidatePack();
+    /** Changes the result's preset (and path) by the repair of its kind; true when the repair
+        was applied and passes its own test. The result sets are left alone. */
+    bool ApplyAutomaticFix(PresetCheckResult& result);
+    /** Saves the repaired preset, then removes its old file and rows when it moved; drops the
+        result from the result sets (under the results mutex) and keeps the browser in step.
+        With `notify`, reports and tells the observers. True when the preset was saved. */
+    bool SaveFixedPreset(PresetCheckResult& result, bool notify);
+    /** Copies of both result sets, taken under the results mutex. */
+    std::pair<PresetCheckResultContainer, PresetCheckResultContainer> CopyResults() const;
+    /** Writes the validation report of the last run (see the report's header line). */
+    void WriteValidationReport(std::ostream& out) const;
+
+    // ---- Members the views read and write (message thread).
+    IPresetManager& mPresetManager;
+    const std::int32_t mInstrumentIndex;
+    bool mInstrumentCheckPassed = false;
+    bool mMultiPartPresets = false;
+    bool mUseResultList = false;
+    bool mFromSelection = false;
+    std::string mPackName;
+    std::string mImportFilePath;
+    std::string mImportBankName;
+    std::string mExportFolder;
+    /** 0 Validation, 1 Utilities, 2 Export, 3 reserved. */
+    std::int32_t mCurrentTab = 0;
+    /** Guards both result sets: the validation holds it over the work on one preset. */
+    mutable std::mutex mResultsMutex;
+    PresetCheckResultContainer mErrors;
+    PresetCheckResultContainer mWarnings;
+
+private:
+    class JobThread;
+    /** What the bank box selected. */
+    struct Selection
+    {
+        bool useResultList = false;
+        bool fromSelection = false;
+        std::string pack;
+    };
+
+    /** The selection, read on the message thread; none when a stop request ended the wait. */
+    std::optional<Selection> CurrentSelection();
+    void Construct();
+    void JoinJobThread();
+    /** The file of a preset in the database; empty when it has none. */
+    std::string PresetPathOf(const PresetDataId& id) const;
+    /** The results the last preset's checks added carry its real file. */
+    static void PointResultsAt(PresetCheckResultContainer& results, const std::string& computed,
+                               const std::string& actual);
+
+    std::vector<ObserverSoundDesigner*> mObservers;
+    BottomInfoBar* mInfoBar = nullptr;
+    std::unique_ptr<ISpellChecker> mSpellChecker;
+    mutable std::mutex mStatusMutex;
+    std::string mStatusMessage;
+    StatusKind mStatusKind = StatusKind::Info;
+    std::atomic<std::int32_t> mJobState{static_cast<std::int32_t>(JobState::Idle)};
+    std::atomic<double> mProgress{0.0};
+    std::unique_ptr<JobThread> mJobThread;
+};
+} // namespace SoundDesignManager
+} // namespace Quilvane::JuceQuilvaneLib

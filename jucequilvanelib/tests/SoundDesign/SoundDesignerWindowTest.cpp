@@ -1,0 +1,262 @@
+// The sound-designer window on a virtual X server over a real pack: its pages
+// by mode, the colours of its views read from their pixels, a validation
+// started from the toolbar and reported by the status bar's timer, a repair
+// and a double-click from the result lines, and closing it while a job runs.
+
+// The window-manager atoms go in before the toolkit connects to the server.
+#include <initializer_list>
+
+#include "BareXServer.h"
+
+#include "SoundDesignTestSupport.h"
+
+#include "sounddesign/SoundDesignerWindow.h"
+#include "sounddesign/TabPresetValidator.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace sounddesigntest;
+
+namespace
+{
+class SoundDesignerWindowTest : public PackFixture
+{
+protected:
+    void TearDown() override
+    {
+        window.reset();
+        PackFixture::TearDown();
+    }
+
+    /** The window on the test's manager, built and shown at 640 x 800. */
+    void OpenWindow()
+    {
+        browser = std::make_unique<PresetBrowserController>(Database(), &manager, std::vector<std::string>{"Orvella"});
+        manager.mBrowser = browser.get();
+        browser->Initialize(true, false, false);
+        window = std::make_unique<sdm::SoundDesignerWindow>(manager, true, 1280.0f, 800.0f);
+        window->BuildComponents();
+        window->setBounds(0, 0, 640, 800);
+        window->setVisible(true);
+        PumpUntil([] { return false; }, 50);
+    }
+
+    sdm::TabPresetValidator& Validation() const
+    {
+        return *dynamic_cast<sdm::TabPresetValidator*>(window->GetTabs()->getTabContentComponent(0));
+    }
+
+    static juce::Colour PixelOf(juce::Component& component, int x, int y)
+    {
+        return component.createComponentSnapshot(component.getLocalBounds(), false, 1.0f).getPixelAt(x, y);
+    }
+
+    /** The status bar's timer has reported the end of the job. */
+    bool WaitForIdle()
+    {
+        sdm::SoundDesignerModeController* c = window->GetController();
+        return PumpUntil([c] { return c->GetJobState() == sdm::JobState::Idle; }, 60000);
+    }
+
+    std::unique_ptr<sdm::SoundDesignerWindow> window;
+};
+} // namespace
+
+TEST_F(SoundDesignerWindowTest, TheWindowHoldsItsViewsInTheirColoursAndOnlyValidationForNow)
+{
+    Write("Deep One");
+    OpenWindow();
+    EXPECT_EQ(window->getName(), "Sound Design Manager");
+    ASSERT_EQ(window->GetTabs()->getNumTabs(), 1);
+    EXPECT_EQ(window->GetTabs()->getTabNames()[0], "Validation");
+    // Content 800 high less the title bar: the toolbar 1/32, the status bar 1/24 of it.
+    const int height = window->getContentComponent()->getHeight();
+    EXPECT_EQ(window->GetToolbar()->getHeight(), height / 32);
+    EXPECT_EQ(window->GetInfoBar()->getHeight(), height / 24);
+    EXPECT_EQ(window->GetInfoBar()->getBottom(), height);
+
+    // A page just built shows its background and the export button only.
+    sdm::TabPresetValidator& page = Validation();
+    EXPECT_FALSE(page.GetErrorsFrame().isVisible());
+    EXPECT_FALSE(page.GetWarningsFrame().isVisible());
+    EXPECT_EQ(PixelOf(page, 20, 20), juce::Colour(0xff27272d));
+
+    // A bar just built: its text on black, no cancel button.
+    sdm::BottomInfoBar& bar = *window->GetInfoBar();
+    EXPECT_EQ(bar.GetLabel().getText(), "Please select a Pack and press Validate");
+    EXPECT_FALSE(bar.GetCancelButton().isVisible());
+    EXPECT_EQ(PixelOf(bar, 2, 2), juce::Colour(0xff000000));
+    // An error flashes red, then fades back to black.
+    window->GetController()->SetStatus("Broken", sdm::StatusKind::Error);
+    // The bar takes the status on its next tick, at the start of its fade.
+    ASSERT_TRUE(PumpUntil([&bar] { return bar.GetLabel().getText() == "Broken"; }, 5000));
+    const juce::Colour flash = PixelOf(bar, 2, 2);
+    EXPECT_GT(flash.getRed(), 150);
+    EXPECT_LT(flash.getGreen(), 10);
+    EXPECT_LT(flash.getBlue(), 10);
+    ASSERT_TRUE(PumpUntil([&bar] { return bar.GetFadeLevel() >= 1.0f; }, 10000));
+    EXPECT_EQ(PixelOf(bar, 2, 2), juce::Colour(0xff000000));
+    // While a job runs: the progress in the accent colour over three quarters of the width.
+    window->GetController()->SetProgress(0.5);
+    window->GetController()->SetJobState(sdm::JobState::Running);
+    const int quarter = static_cast<int>(std::lround(0.75 * bar.getWidth() * 0.5));
+    EXPECT_EQ(PixelOf(bar, quarter - 2, 2), juce::Colour(0xff03bcfa));
+    EXPECT_EQ(PixelOf(bar, quarter + 2, 2), juce::Colour(0xff000000));
+    window->GetController()->SetJobState(sdm::JobState::Idle);
+
+    // The validate button: green, white text.
+    juce::TextButton& validate = window->GetToolbar()->GetValidateButton();
+    const juce::Colour green = PixelOf(validate, 3, 3);
+    EXPECT_GT(green.getGreen(), 100);
+    EXPECT_LT(green.getRed(), 40);
+    EXPECT_EQ(validate.getButtonText(), "Validate/Refresh");
+}
+
+TEST_F(SoundDesignerWindowTest, TheBankBoxListsThePacksByteOrderedThenTheResultListEntries)
+{
+    Write("Deep One", kGoodComment, GoodTraits(), "alpha Pack");
+    Write("Deep One");
+    Write("Deep One", kGoodComment, GoodTraits(), "Zeta");
+    OpenWindow();
+    sdm::ComboBoxSoundDesigner& box = window->GetToolbar()->GetBankBox();
+    box.Refill();
+    ASSERT_EQ(box.getNumItems(), 5);
+    const std::vector<std::pair<int, std::string>> expected{
+        {1, "Glass Pack"}, {2, "Zeta"}, {3, "alpha Pack"}, {4, "Full Result List"}, {5, "From Selection"}};
+    for (int index = 0; index < box.getNumItems(); ++index)
+    {
+        EXPECT_EQ(box.getItemId(index), expected[static_cast<std::size_t>(index)].first);
+        EXPECT_EQ(box.getItemText(index).toStdString(), expected[static_cast<std::size_t>(index)].second);
+    }
+    EXPECT_EQ(box.getTextWhenNothingSelected(), "Select Bank");
+    // Without a browser controller the list stays empty and the press is reported, not thrown.
+    manager.mBrowser = nullptr;
+    EXPECT_THROW(box.Refill(), std::runtime_error);
+    EXPECT_EQ(box.getNumItems(), 0);
+}
+
+TEST_F(SoundDesignerWindowTest, InValidatorModeTheWindowStillOffersOnlyValidation)
+{
+    manager.mSoundDesignMode = false;
+    manager.mSoundDesignFilePresent = false;
+    manager.mValidatorMode = true;
+    OpenWindow();
+    ASSERT_EQ(window->GetTabs()->getNumTabs(), 1);
+    EXPECT_EQ(window->GetTabs()->getTabNames()[0], "Validation");
+}
+
+TEST_F(SoundDesignerWindowTest, AValidationFromTheToolbarFillsTheGroupsAndALineRepairsItsPreset)
+{
+    Write("Pad_One");
+    Write("Deep One", "Warm bass.");
+    OpenWindow();
+    window->GetToolbar()->ApplyBankChoice(kPack);
+    ASSERT_TRUE(WaitForIdle());
+    sdm::TabPresetValidator& page = Validation();
+    ASSERT_EQ(page.GetErrorsContainer().GetGroups().size(), 1u);
+    ASSERT_EQ(page.GetWarningsContainer().GetGroups().size(), 1u);
+    // The picture of the window with its groups, kept beside the fixture for a look.
+    {
+        juce::Component& content = *window->getContentComponent();
+        const juce::Image shot = content.createComponentSnapshot(content.getLocalBounds(), false, 1.0f);
+        juce::FileOutputStream png(juce::File((folder / "validation.png").string()));
+        EXPECT_TRUE(png.openedOk() && juce::PNGImageFormat().writeImageToStream(shot, png));
+    }
+    sdm::GroupPresetToValidate& errors = *page.GetErrorsContainer().GetGroups().front();
+    EXPECT_EQ(errors.GetTitle().getText(), "[Preset] name should not contain _ (1) ");
+    EXPECT_TRUE(errors.GetFixAllButton().isVisible());
+    EXPECT_TRUE(page.GetErrorsFrame().isVisible());
+    EXPECT_TRUE(page.GetWarningsFrame().isVisible());
+    // Less than half the display wide: errors above, warnings below.
+    EXPECT_EQ(page.GetErrorsFrame().getBounds(),
+              juce::Rectangle<int>(0, 0, page.getWidth(), page.getHeight() / 2 - 20));
+    // The fold toggle is a white triangle pointing down.
+    EXPECT_EQ(PixelOf(errors.GetToggle(), 6, 2), juce::Colour(0xffffffff));
+    EXPECT_EQ(PixelOf(errors.GetToggle(), 1, 10).getAlpha(), 0);
+    // Shown without fix buttons for kinds above 16.
+    sdm::GroupPresetToValidate& warnings = *page.GetWarningsContainer().GetGroups().front();
+    EXPECT_FALSE(warnings.GetFixAllButton().isVisible());
+
+    // A double-click on the line's text loads that preset.
+    auto* line = dynamic_cast<sdm::LinePresetToValidate*>(errors.GetList().getComponentForRowNumber(0));
+    ASSERT_NE(line, nullptr);
+    sdm::CustomLabelListener& label = line->GetLabel();
+    const juce::Time now = juce::Time::getCurrentTime();
+    const juce::MouseEvent doubleClick(juce::Desktop::getInstance().getMainMouseSource(), {5.0f, 5.0f}, {}, 0.0f, 0.0f,
+                                       0.0f, 0.0f, 0.0f, &label, &label, now, {5.0f, 5.0f}, now, 2, false);
+    label.mouseDown(doubleClick);
+    EXPECT_TRUE(errors.GetList().isRowSelected(0));
+    PumpUntil([this] { return manager.GetCurrentPresetIdentity().id.name == "Pad_One"; }, 5000);
+    EXPECT_EQ(manager.GetCurrentPresetIdentity().id.name, "Pad_One");
+
+    // "Fix" saves the repaired preset; the groups are built again without it.
+    line->buttonClicked(&line->GetFixButton());
+    EXPECT_EQ(window->GetController()->GetStatus().first, "Fixed Pad One");
+    EXPECT_TRUE(fs::exists(PackFolder() / "Pad One"));
+    EXPECT_FALSE(fs::exists(PackFolder() / "Pad_One"));
+    EXPECT_TRUE(page.GetErrorsContainer().GetGroups().empty());
+}
+
+TEST_F(SoundDesignerWindowTest, FixAllRepairsEveryPresetOfItsGroupAndShowsItsHelp)
+{
+    Write("Pad_One");
+    Write("Pad_Two");
+    PresetTraits unknown = GoodTraits();
+    unknown.characteristics = {{"Characteristics", {"Analog", "Squeaky"}}};
+    Write("Deep One", kGoodComment, unknown);
+    OpenWindow();
+    window->GetToolbar()->ApplyBankChoice(kPack);
+    ASSERT_TRUE(WaitForIdle());
+    sdm::TabPresetValidator& page = Validation();
+    ASSERT_EQ(page.GetErrorsContainer().GetGroups().size(), 2u);
+    // Kinds in ascending order: the names (4) above the characteristics (10).
+    sdm::GroupPresetToValidate& names = *page.GetErrorsContainer().GetGroups().front();
+    sdm::GroupPresetToValidate& styles = *page.GetErrorsContainer().GetGroups().back();
+    EXPECT_EQ(names.GetTitle().getText(), "[Preset] name should not contain _ (2) ");
+
+    // Hovering "Fix All" of a kind with a help text puts it in the status bar, in goldenrod.
+    sdm::BottomInfoBar& bar = *window->GetInfoBar();
+    const juce::Time now = juce::Time::getCurrentTime();
+    juce::TextButton& fixStyles = styles.GetFixAllButton();
+    const juce::MouseEvent hover(juce::Desktop::getInstance().getMainMouseSource(), {2.0f, 2.0f}, {}, 0.0f, 0.0f, 0.0f,
+                                 0.0f, 0.0f, &fixStyles, &fixStyles, now, {2.0f, 2.0f}, now, 0, false);
+    styles.mouseEnter(hover);
+    EXPECT_EQ(bar.GetLabel().getText(), "[HELP] Remove characteristics not authorized.");
+    styles.mouseExit(hover);
+    EXPECT_NE(bar.GetLabel().getText(), "[HELP] Remove characteristics not authorized.");
+
+    names.FixAll();
+    EXPECT_EQ(window->GetController()->GetStatus().first, "Fixed 2 Presets");
+    EXPECT_TRUE(fs::exists(PackFolder() / "Pad One"));
+    EXPECT_TRUE(fs::exists(PackFolder() / "Pad Two"));
+    EXPECT_FALSE(fs::exists(PackFolder() / "Pad_One"));
+    EXPECT_FALSE(fs::exists(PackFolder() / "Pad_Two"));
+    ASSERT_TRUE(WaitForIdle());
+    // The groups were built again: only the characteristics are left.
+    ASSERT_EQ(page.GetErrorsContainer().GetGroups().size(), 1u);
+    EXPECT_EQ(page.GetErrorsContainer().GetGroups().front()->GetTitle().getText(), "Invalid Styles (1) ");
+}
+
+TEST_F(SoundDesignerWindowTest, ClosingTheWindowDuringAJobReturnsOnceTheJobHasStopped)
+{
+    Write("Deep One");
+    OpenWindow();
+    sdm::SoundDesignerModeController* owned = window->GetController();
+    std::atomic<bool> started{false};
+    std::atomic<bool> ended{false};
+    owned->RunJob(
+        [owned, &started, &ended] {
+            started = true;
+            // Waits for the message thread, which is busy closing the window.
+            while (owned->WithMessageThreadLock([] {}) && !owned->IsStopRequested())
+                juce::Thread::sleep(1);
+            ended = true;
+        },
+        true);
+    while (!started)
+        juce::Thread::sleep(1);
+    window.reset();
+    EXPECT_TRUE(ended);
+}
