@@ -78,9 +78,17 @@ void PresetsDetailComponent::paint(juce::Graphics& g)
     nameFont.setItalic(mReadOnly);
     g.setFont(nameFont);
     g.setColour(mReadOnly ? mGreyColour : text.GetColour());
-    g.drawText(juce::String(mEntry.name), margin + numberWidth, 0, third, height, justification, false);
+    // A name longer than its column is narrowed a little, then ends in an
+    // ellipsis: it never runs into the type beside it. The type may use the
+    // rest of the row.
+    constexpr float kNarrowest = 0.85f;
+    const int gap = static_cast<int>(GetRenderScale() * 6.0f);
+    g.drawFittedText(juce::String(mEntry.name), margin + numberWidth, 0, third - gap, height, justification, 1,
+                     kNarrowest);
     g.setColour(mGreyColour);
-    g.drawText(juce::String(mEntry.typeName), margin + numberWidth + third, 0, third, height, justification, false);
+    const int typeX = margin + numberWidth + third;
+    g.drawFittedText(juce::String(mEntry.typeName), typeX, 0, getWidth() - margin - typeX, height, justification, 1,
+                     kNarrowest);
 }
 
 std::unique_ptr<DeclarativeUI::SmartComponent> PlaylistComponent::Create(const rapidxml::xml_node<>* element,
