@@ -462,7 +462,9 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
                     if (i + 1 == options.drags.size ())
                         keepBeforeChange ();
                     const DragSpec& drag = options.drags[i];
-                    if (!drag.key.empty ())
+                    if (!drag.key.empty () && drag.keyStroke != DragSpec::KeyStroke::kTap)
+                        session.KeyStroke (drag.key, drag.keyStroke == DragSpec::KeyStroke::kDown);
+                    else if (!drag.key.empty ())
                         session.Key (drag.key);
                     else if (drag.pointer == DragSpec::Pointer::kPress)
                         buttonDown = (session.Press (drag.x0, drag.y0), true);

@@ -291,6 +291,14 @@ void EditorSession::Key (const std::string& name)
     RunMessageLoop (0.05);
 }
 
+void EditorSession::KeyStroke (const std::string& name, bool down)
+{
+    if (mEditor == nullptr)
+        throw std::runtime_error ("no editor to type in");
+    mDesktop.PressKey (name, down);
+    RunMessageLoop (0.03);
+}
+
 void EditorSession::Close ()
 {
     // As a host closes its window: the editor goes first (the plug-in's

@@ -110,6 +110,8 @@ public:
     // Presses and releases a key (an X key name: "Return", "Escape", "a")
     // on the real keyboard; the window with the keyboard focus takes it.
     void Key (const std::string& name);
+    // A key only pressed or only released (a modifier held over the clicks between).
+    void KeyStroke (const std::string& name, bool down);
 
     // Deletes the editor and then the host's window.
     void Close ();

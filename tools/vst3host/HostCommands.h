@@ -171,6 +171,13 @@ struct DragSpec
     double holdSeconds = 0.0;           // pressed at (x0, y0) before moving
     int button = 1;                     // the pointer's button (3: the right one)
     std::string key;                    // when set, no drag: a key (an X key name) pressed and released
+    enum class KeyStroke
+    {
+        kTap,  // pressed and released
+        kDown, // pressed and held (a modifier for the clicks after it)
+        kUp    // released
+    };
+    KeyStroke keyStroke = KeyStroke::kTap;
     // A drag, or only its press at (x0, y0) (the button stays down), or only
     // the release where the pointer is.
     enum class Pointer

@@ -49,6 +49,7 @@ void PrintUsage ()
                   "         restores the component chunk f and stays active, playing, as in a session)\n"
                   "  editor <bundle> [--png file.png] [--wait S] [--reopen N] [--drag x0,y0,x1,y1[,hold] ...]\n"
                   "         [--right-click x,y ...] [--key Return|Escape|a ...] (in order with the drags)\n"
+                  "         [--key-down Shift_L ...] [--key-up Shift_L ...] (held over the clicks between)\n"
                   "         [--press x,y ...] [--lift ...] (the left button pressed there and left down; let go,\n"
                   "         in order with the drags; a button still down is let go before the editor closes,\n"
                   "         unless --close-held)\n"
@@ -456,10 +457,13 @@ int Run (const std::vector<std::string>& args)
             }
             else if (opt == "--record")
                 options.recordFile = value;
-            else if (opt == "--key")
+            else if (opt == "--key" || opt == "--key-down" || opt == "--key-up")
             {
                 DragSpec key;
                 key.key = value;
+                key.keyStroke = opt == "--key"        ? DragSpec::KeyStroke::kTap
+                                : opt == "--key-down" ? DragSpec::KeyStroke::kDown
+                                                      : DragSpec::KeyStroke::kUp;
                 options.drags.push_back (key);
             }
             else if (opt == "--wait-change")
