@@ -1,6 +1,5 @@
 #include "Macros/ParamSelector.h"
 
-#include "GUI/DadarViewComp.h"
 #include "Macros/MacroContentPanel.h"
 #include "Macros/ParamMappingMgr.h"
 
@@ -38,14 +37,14 @@ using namespace paramselector;
 
 std::unique_ptr<ParamSelector> ParamSelector::CreateFromXML(const rapidxml::xml_node<>* element,
                                                             const std::string& name, ParamMappingMgr& mappings,
-                                                            ui::SShared& shared)
+                                                            ui::SShared& shared, ui::SmartComponent* pluginRoot)
 {
     const rapidxml::xml_node<>* style = nullptr;
     if (const auto* predefined = element->first_attribute("predefined-style"))
         style = ui::UIBuilderUtils::GetStyleNode(shared, predefined);
     const std::string paramName = ui::AddMultipleParameterNodes(element, name, shared, "param", style).mParamName;
     SAttributes attributes;
-    attributes.mRootComponent = dynamic_cast<DadarViewComp*>(shared.mRootComponent);
+    attributes.mRootComponent = pluginRoot;
     if (attributes.mRootComponent == nullptr)
         throw CException("[ParamSelector] RootComponent should be a DadarViewComp", kSelectorSource, __LINE__);
     namespace xml = ::XMLUtils;

@@ -24,7 +24,6 @@ class SShared;
 
 namespace Quilvane::WrapperLib
 {
-class DadarViewComp;
 class ParamMappingMgr;
 
 class ParamSelector : public JuceQuilvaneLib::DeclarativeUI::SmartComponent
@@ -37,7 +36,8 @@ public:
         std::int32_t mIndirection = 0;
         bool mShowPrefix = false;
         juce::Colour mArrowColour{0x00FFFFFFu};
-        DadarViewComp* mRootComponent = nullptr;
+        /** The plug-in's root view (the editor's DadarViewComp). */
+        JuceQuilvaneLib::DeclarativeUI::SmartComponent* mRootComponent = nullptr;
     };
     /** The five signals the manager emits, in their registration order. */
     enum SignalIndex
@@ -53,11 +53,13 @@ public:
                                                                "SetNbDiscretizationSteps", "SetBipolar", "EnableClick"};
 
     /** Reads "param", "show-popup", "mapping-index", "indirection", "show-prefix" and
-        "arrow-color" (with the predefined style as fallback). Throws CException
-        "[ParamSelector] RootComponent should be a DadarViewComp" without the plug-in's root. */
+        "arrow-color" (with the predefined style as fallback). `pluginRoot` is the shared
+        root component when it is the plug-in's root view, else null: then CException
+        "[ParamSelector] RootComponent should be a DadarViewComp" and no selector. */
     static std::unique_ptr<ParamSelector> CreateFromXML(const rapidxml::xml_node<>* element, const std::string& name,
                                                         ParamMappingMgr& mappings,
-                                                        JuceQuilvaneLib::DeclarativeUI::SShared& shared);
+                                                        JuceQuilvaneLib::DeclarativeUI::SShared& shared,
+                                                        JuceQuilvaneLib::DeclarativeUI::SmartComponent* pluginRoot);
 
     ParamSelector(const std::string& name, ParamMappingMgr& mappings, const std::string& paramName,
                   const SAttributes& attributes);

@@ -54,7 +54,12 @@ ui::SmartComponent* DadarUIBuilder::CreateProductWidget(const Node* element, con
         return nullptr;
     const std::string_view tag(element->name(), element->name_size());
     if (tag == "param-selector")
-        return ParamSelector::CreateFromXML(element, name, *mMapping, mShared).release();
+    {
+        // The selectors belong to the plug-in's own root view.
+        ui::SmartComponent* root =
+            dynamic_cast<IScaledRootView*>(mShared.mRootComponent) != nullptr ? mShared.mRootComponent : nullptr;
+        return ParamSelector::CreateFromXML(element, name, *mMapping, mShared, root).release();
+    }
     if (tag == "macro-content-panel")
         return new MacroContentPanel(name, *mMapping);
     return nullptr;
