@@ -3187,12 +3187,19 @@ def macro_strip(w, depth, macros, x, y):
         n, cx = i + 1, i * step
         name = w.unique("Macro %d Name" % n)
         fits(macro["default_name"] or macro["display"], LABEL_SIZE, MACRO_NAME_W - 8, name)
-        w.add(depth + 1, "<textbox%s/>" % attrs([
-            ("title", name), ("x", cx), ("y", 0), ("w", MACRO_NAME_W), ("h", MACRO_STRIP_H),
+        # The name stands for its macro: a click makes it the edited macro (the one
+        # the add-destination button fills) and opens the macro panel.
+        w.add(depth + 1, "<param-selector%s>" % attrs([
+            ("title", w.unique("Macro %d Selector" % n)), ("x", cx), ("y", 0), ("w", MACRO_NAME_W),
+            ("h", MACRO_STRIP_H), ("param", macro["name"]), ("show-popup", "false"),
+            ("tooltip", macro["display"] + ": click to show its destinations")]))
+        w.add(depth + 2, "<textbox%s/>" % attrs([
+            ("title", name), ("x", 0), ("y", 0), ("w", MACRO_NAME_W), ("h", MACRO_STRIP_H),
             ("param", macro["name_param"]), ("editable", "false"), ("text-font", FONT),
             ("text-fontsize", LABEL_SIZE), ("text-color", COLOURS["text"]), ("text-justify", "r"),
             ("justify-text-editor", "true"),
             ("bg-color", COLOURS["panel_dark"]), ("tooltip", macro["display"])] + opaque_box("panel_dark")))
+        w.add(depth + 1, "</param-selector>")
         knob = w.unique("Macro %d Knob" % n)
         w.add(depth + 1, "<softknob%s/>" % attrs([
             ("title", knob), ("x", cx + MACRO_NAME_W + 4), ("y", 0), ("w", MACRO_KNOB), ("h", MACRO_KNOB),
@@ -3214,6 +3221,71 @@ def macro_strip(w, depth, macros, x, y):
         ("bg-color", COLOURS["track"]), ("bg-active-color", COLOURS["tab_on"]), ("rounded-corners-size", 3),
         ("tooltip", "Add destinations: press, then click the controls the macro is to move")]))
     w.add(depth, "</smartcomponent>")
+
+
+# The macro panel over the right of the page area, opened by a click on a
+# macro's name in the strip: the edited macro's destinations, one row each with
+# the destination's name (a click selects the row, Shift a range, Command one
+# more; Delete un-maps the selected rows, the row's menu "Delete" one) and its
+# range-start and range-end knobs. The rows in two columns; a row without
+# destination hides.
+MACRO_PANEL = "Macro Content Panel"
+MACRO_PANEL_W, MACRO_PANEL_ROWS = 480, 32
+MACRO_PANEL_ROW_H, MACRO_PANEL_TITLE_H = 28, 32
+MACRO_PANEL_KNOB = 22
+
+
+def macro_panel(w, depth, macros):
+    """The "macro-content-panel", hidden until a macro's name is clicked."""
+    if not macros:
+        return
+    rows_per_column = MACRO_PANEL_ROWS // 2
+    height = MACRO_PANEL_TITLE_H + rows_per_column * MACRO_PANEL_ROW_H + GRID
+    x, y = WIDTH - MACRO_PANEL_W - 2 * GRID, PAGE_Y + GRID
+    w.names.add(MACRO_PANEL)
+    w.add(depth, "<macro-content-panel%s>" % attrs([("title", MACRO_PANEL), ("x", x), ("y", y), ("w", MACRO_PANEL_W),
+                                                      ("h", height), ("visible", "false")]))
+    d = depth + 1
+    w.panel(d, MACRO_PANEL + " Back", 0, 0, MACRO_PANEL_W, height, "panel_dark", opaque=True)
+    w.label(d, "Macro Panel Title", GRID, 6, 240, 20, "Destinations", TITLE_SIZE, "text")
+    close = "Macro Panel Close"
+    w.names.add(close)
+    w.add(d, "<button%s/>" % attrs([
+        ("title", close), ("x", MACRO_PANEL_W - 64 - GRID), ("y", 6), ("w", 64), ("h", 20), ("text", "Close"),
+        ("toggle", "true")] + BUTTON_LOOK))
+    column_w = (MACRO_PANEL_W - 3 * GRID) // 2
+    name_w = column_w - 2 * (MACRO_PANEL_KNOB + 4)
+    for r in range(MACRO_PANEL_ROWS):
+        n = r + 1
+        cx = GRID + (r // rows_per_column) * (column_w + GRID)
+        cy = MACRO_PANEL_TITLE_H + (r % rows_per_column) * MACRO_PANEL_ROW_H
+        container = "Macro Container %d" % n
+        w.names.add(container)
+        w.add(d, "<button%s/>" % attrs([
+            ("title", container), ("x", cx), ("y", cy), ("w", name_w), ("h", MACRO_PANEL_ROW_H - 4), ("toggle", "true"),
+            ("left-click-only", "true"), ("text-font", FONT), ("text-fontsize", LABEL_SIZE),
+            ("text-color", COLOURS["text"]), ("text-color-active", COLOURS["panel_dark"]),
+            ("text-justify", "l"), ("bg-color", COLOURS["track"]), ("bg-active-color", COLOURS["tab_on"]),
+            ("rounded-corners-size", 3), ("visible", "false")]))
+        for k, (role, suffix) in enumerate((("Min", "RangeStart"), ("Max", "RangeEnd"))):
+            knob = "Macro %s %d Knob" % (role, n)
+            w.names.add(knob)
+            param = "%s_Mapped%d_%s" % (macros[0]["name"].lstrip("_"), n, suffix)
+            w.add(d, "<softknob%s/>" % attrs([
+                ("title", knob), ("x", cx + name_w + 4 + k * (MACRO_PANEL_KNOB + 4)),
+                ("y", cy + (MACRO_PANEL_ROW_H - 4 - MACRO_PANEL_KNOB) // 2), ("w", MACRO_PANEL_KNOB),
+                ("h", MACRO_PANEL_KNOB), ("param", param), ("radius", 0.9), ("ring-thickness", 0.3),
+                ("bg-color", COLOURS["track"]), ("fg-color", COLOURS["accent"]),
+                ("center-color", COLOURS["panel_dark"]), ("visible", "false"),
+                ("tooltip", "Range start" if role == "Min" else "Range end")]))
+            w.bound.add(param)
+    w.add(depth, "</macro-content-panel>")
+    group = overlay_group(w, MACRO_PANEL)
+    w.actions += [
+        '<connect signal="OpenMacroPanel" src="%s" slot="SetActivePage(1)" dest="%s"/>' % (MACRO_PANEL, group),
+        '<connect signal="CloseMacroPanel" src="%s" slot="SetActivePage(0)" dest="%s"/>' % (MACRO_PANEL, group)]
+    w.actions += ['<connect signal="%s" src="%s" slot="SetActivePage(0)" dest="%s"/>' % (signal, close, group)
+                  for signal in ("ToggleOn", "ToggleOff")]
 
 
 def header(w, depth):
@@ -3378,6 +3450,19 @@ INSERT_FILTER_SCREENS = {
     "Phaser": ("phaserfilterscreen", [], [("Cutoff", "Phaser_Freq"), ("Cutoff_Cont", "Phaser_Freq"),
                                           ("Order", "Phaser_NPoles")]),
 }
+
+
+def overlay_group(w, view):
+    """The one-page group that shows and hides an overlay ("<view> Group": page 1
+    shows it, 0 hides it, hidden at first); its name."""
+    group = view + " Group"
+    w.names.add(group)
+    w.actions += [
+        '<tabbed_group title="%s">' % group,
+        '  <controller component="%s"/>' % view,
+        '  <default idx="0"/>',
+        '</tabbed_group>']
+    return group
 
 
 def backed_group(w, depth, title, x, y, width, height, colour="panel_dark", opaque=False, back=None):
@@ -3777,6 +3862,7 @@ def generate(params):
     midi_page(w, 4)
     end_page()
     stage_overlay(w, 3)
+    macro_panel(w, 3, read_header_macros())
     # The header after the pages: its preset toolbar finds the browser the
     # Browser page made.
     header(w, 3)
@@ -4242,13 +4328,8 @@ def stage_overlay(w, depth):
             ("item-hover-color", COLOURS["tab"]), ("text-font", FONT), ("text-fontsize", 20)])))
         w.add(d, "</zoomablecomponent>")
     w.add(depth, "</smartcomponent>")
-    group = STAGE_VIEW + " Group"
-    w.names.add(group)
+    group = overlay_group(w, STAGE_VIEW)
     w.actions += [
-        '<tabbed_group title="%s">' % group,
-        '  <controller component="%s"/>' % STAGE_VIEW,
-        '  <default idx="0"/>',
-        '</tabbed_group>',
         # The editor's button opens the view (the view's own closes it).
         '<connect signal="ToggleStateChanged" src="Playlist Stage Button" slot="SetActivePage" dest="%s"/>' % group,
         '<connect signal="ToggleOn" src="Stage Close Button" slot="SwitchOff" dest="Playlist Stage Button"/>',

@@ -5,12 +5,15 @@
 // default row drives over the whole range shows the macro's value. The strip's
 // add-destination button starts the assignment: the next control clicked
 // becomes a destination of the edited macro, as one step of the edit history,
-// follows the macro from then on and is kept in the host's state.
+// follows the macro from then on and is kept in the host's state. A click on a
+// macro's name makes it the edited macro and opens the macro panel with its
+// rows; rows selected there (Shift-click for a range) go with the Delete key.
 
 #include "OrvellaEditorRuns.h"
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -37,10 +40,66 @@ std::string Probe(const Rect& r)
 }
 
 constexpr int kGlobalPage = 8;
+/** The macro panel's ground. */
+constexpr uint32_t kPanelDark = 0x1E2227u;
+
+/** The destination id each of a macro's 32 rows names in a raw state the host saved
+    (-1 for none); empty when a row is not in it. */
+std::vector<std::int32_t> RowDestinations(const std::string& stateFile, int macro)
+{
+    std::ifstream in(stateFile, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::int32_t> rows;
+    for (int row = 1; row <= 32; ++row)
+    {
+        const std::string name = "Macro" + std::to_string(macro) + "_Mapped" + std::to_string(row);
+        const std::string key = std::to_string(name.size()) + " " + name + " 4 ";
+        const std::size_t at = bytes.find(key);
+        std::int32_t destination = -1;
+        if (at == std::string::npos || at + key.size() + sizeof(destination) > bytes.size())
+            return {};
+        std::memcpy(&destination, bytes.data() + at + key.size(), sizeof(destination));
+        rows.push_back(destination);
+    }
+    return rows;
+}
+
+/** The option that clicks the element of that title. */
+std::string ClickOn(const InstalledGui& gui, const std::string& title)
+{
+    const InstalledGui::Element* element = gui.ByTitle(title);
+    EXPECT_NE(element, nullptr) << title;
+    return element != nullptr ? Click(element->rect) : std::string();
+}
 } // namespace
 
 class OrvellaEditorMacroStrip : public OrvellaEditorPages
 {
+protected:
+    static constexpr const char* kPanelRun = "orvella-macro-panel";
+
+    /** The run that opens the second macro's panel, adds the first synth's volume (which
+        the fresh instance's sound follows) to its rows with the add button, closes the panel and saves the host's
+       state. */
+    static Run TimbrePanelRun(std::string& state)
+    {
+        const InstalledGui::Element* volume = Gui().ByTitle("Synth 1 Volume Fader");
+        EXPECT_NE(volume, nullptr);
+        std::string rows;
+        for (int n = 1; n <= 4; ++n)
+            rows += Probe(Gui().ByTitle("Macro Container " + std::to_string(n))->rect);
+        state = testsupport::ScratchRoot() + "/orvella-macro-panel-state/timbre.state";
+        std::filesystem::create_directories(testsupport::ScratchRoot() + "/orvella-macro-panel-state");
+        const std::string options =
+            " --wait 0.3" + ClickOn(Gui(), "Macro 2 Name") + " --wait 1" + CaptureHere(kPanelRun, "timbre") + rows +
+            ClickOn(Gui(), "Panel Macro Add Destination") + " --wait 0.3" + Click(volume->rect) + " --wait 0.5" + rows +
+            ClickOn(Gui(), "Macro Panel Close") + " --wait 0.3" + CaptureHere(kPanelRun, "closed") +
+            " --state-out-raw " + ShellQuote(state);
+        return EditorTaking(kPanelRun, options, [&](const Run& taken) {
+            const std::vector<HostFields> probes = HostRecords(taken.run.result.out, "probe");
+            return probes.size() == 8 && probes[0].at("name") == "Macro Container 1";
+        });
+    }
 };
 
 TEST_F(OrvellaEditorMacroStrip, EachKnobIsOneGestureAndOneUndoStepOfItsMacroAndItsEngineMacroFollows)
@@ -188,21 +247,169 @@ TEST_F(OrvellaEditorMacroStrip, AssignModeMakesTheClickedControlADestinationInOn
 
     // The state the host saves holds the row: one selector of the first macro names the
     // destination (the row after the three default ones).
-    std::ifstream in(state, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::int32_t> destinations = RowDestinations(state, 1);
+    ASSERT_EQ(destinations.size(), 32u);
     std::vector<int> rows;
     for (int row = 1; row <= 32; ++row)
-    {
-        const std::string key =
-            std::to_string(13 + std::to_string(row).size()) + " Macro1_Mapped" + std::to_string(row) + " 4 ";
-        const std::size_t at = bytes.find(key);
-        ASSERT_NE(at, std::string::npos) << key;
-        std::int32_t destination = -1;
-        ASSERT_LE(at + key.size() + sizeof(destination), bytes.size());
-        std::memcpy(&destination, bytes.data() + at + key.size(), sizeof(destination));
-        if (std::to_string(destination) == volumeId)
+        if (std::to_string(destinations[std::size_t(row - 1)]) == volumeId)
             rows.push_back(row);
-    }
     EXPECT_EQ(rows, std::vector<int>{4});
+}
+
+TEST_F(OrvellaEditorMacroStrip, AClickOnAMacrosNameOpensItsRowsAndMakesItTheMacroTheAddButtonFills)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const InstalledGui::Element* volume = Gui().ByTitle("Synth 1 Volume Fader");
+    const InstalledGui::Element* panel = Gui().ByTitle("Macro Content Panel");
+    ASSERT_NE(volume, nullptr);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->tag, "macro-content-panel");
+    ASSERT_NE(Gui().ByTitle("Macro 2 Selector"), nullptr);
+    EXPECT_EQ(Gui().ByTitle("Macro 2 Selector")->tag, "param-selector");
+    // The destination to click lies beside the panel, not under it.
+    ASSERT_LT(volume->rect.x + volume->rect.w, panel->rect.x);
+    const std::string run = kPanelRun;
+    std::string state;
+    std::map<std::string, std::string> names;
+    const Run r = TimbrePanelRun(state);
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    for (HostFields& fields : HostRecords(r.run.result.out, "param"))
+        names[fields["id"]] = fields["name"];
+    const std::vector<HostFields> probes = HostRecords(r.run.result.out, "probe");
+    ASSERT_EQ(probes.size(), 8u) << r.run.result.out;
+
+    // The panel shows the second macro's three default rows under their destinations' names,
+    // and no fourth; after the assignment the fourth row is the clicked control.
+    const std::vector<std::int32_t> timbre = RowDestinations(state, 2);
+    ASSERT_EQ(timbre.size(), 32u);
+    for (int n = 1; n <= 3; ++n)
+    {
+        SCOPED_TRACE("row " + std::to_string(n));
+        for (const HostFields* shown : {&probes[std::size_t(n - 1)], &probes[std::size_t(n + 3)]})
+        {
+            EXPECT_EQ(shown->at("name"), "Macro Container " + std::to_string(n));
+            EXPECT_EQ(shown->at("text"), names[std::to_string(timbre[std::size_t(n - 1)])]);
+        }
+    }
+    EXPECT_NE(probes[3].at("name"), "Macro Container 4");
+    EXPECT_EQ(probes[7].at("name"), "Macro Container 4");
+    EXPECT_EQ(probes[7].at("text"), names[std::to_string(timbre[3])]);
+    const std::string volumeName = names[std::to_string(timbre[3])];
+    EXPECT_NE(volumeName.find("Volume"), std::string::npos) << volumeName;
+
+    // The state: the clicked control is the second macro's fourth row, no row of the first.
+    for (const std::int32_t destination : RowDestinations(state, 1))
+        EXPECT_NE(destination, timbre[3]);
+
+    // Open, the panel covers its place with its own dark ground; closed, the page shows there again.
+    const Png open = Captured(run, "timbre"), closed = Captured(run, "closed");
+    const int x = panel->rect.x + panel->rect.w - 24, y = panel->rect.y + panel->rect.h - 24;
+    EXPECT_TRUE(Near(open.At(x, y), kPanelDark, 6)) << std::hex << open.At(x, y);
+    EXPECT_FALSE(Near(closed.At(x, y), kPanelDark, 6)) << std::hex << closed.At(x, y);
+}
+
+TEST_F(OrvellaEditorMacroStrip, ShiftClickedRowsOfThePanelGoWithTheDeleteKeyEachAsOneUndoStep)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const std::string state = testsupport::FreshScratchFolder("orvella-macro-delete-state") + "/time.state";
+    const auto row = [&](int n) { return Gui().ByTitle("Macro Container " + std::to_string(n)); };
+    ASSERT_NE(row(5), nullptr);
+    std::string probes;
+    for (int n = 1; n <= 5; ++n)
+        probes += Probe(row(n)->rect);
+    // "Time" has four default rows; the add button makes a fifth.
+    const std::string options =
+        " --wait 0.3" + ClickOn(Gui(), "Macro 3 Name") + " --wait 0.5" + ClickOn(Gui(), "Panel Macro Add Destination") +
+        " --wait 0.3" + ClickOn(Gui(), "Layer A Part 1 Volume") + " --wait 0.5" + probes + Click(row(2)->rect) +
+        " --wait 0.3 --key-down Shift_L" + Click(row(5)->rect) +
+        " --key-up Shift_L --wait 0.3 --key Delete --wait 0.5" + probes + " --state-out-raw " + ShellQuote(state);
+    const Run r = EditorTaking("orvella-macro-delete", options, [&](const Run& taken) {
+        const std::vector<HostFields> read = HostRecords(taken.run.result.out, "probe");
+        return read.size() == 10 && read[4].at("name") == "Macro Container 5";
+    });
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const std::vector<HostFields> read = HostRecords(r.run.result.out, "probe");
+    ASSERT_EQ(read.size(), 10u) << r.run.result.out;
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_EQ(read[std::size_t(n - 1)].at("name"), "Macro Container " + std::to_string(n)) << r.run.result.out;
+    // After: the first row stays, rows 2 to 5 went, each one step of the history.
+    EXPECT_EQ(read[5].at("name"), "Macro Container 1");
+    EXPECT_EQ(read[5].at("text"), read[0].at("text"));
+    for (int n = 2; n <= 5; ++n)
+        EXPECT_NE(read[std::size_t(n + 4)].at("name"), "Macro Container " + std::to_string(n)) << n;
+    EXPECT_EQ(std::stoi(read[5].at("undo")), std::stoi(read[4].at("undo")) + 4) << r.run.result.out;
+    const std::vector<std::int32_t> time = RowDestinations(state, 3);
+    ASSERT_EQ(time.size(), 32u);
+    EXPECT_NE(time[0], -1);
+    for (int n = 2; n <= 32; ++n)
+        EXPECT_EQ(time[std::size_t(n - 1)], -1) << n;
+}
+} // namespace editorpages
+
+namespace editorpages
+{
+namespace
+{
+/** The RMS of both channels of a render over [from, to) seconds. */
+double MacroRenderLevel(const testsupport::HostWav& wav, double from, double to)
+{
+    double sum = 0.0;
+    std::size_t count = 0;
+    const double rate = wav.rate > 0 ? wav.rate : 48000.0;
+    for (std::size_t i = static_cast<std::size_t>(from * rate);
+         i < static_cast<std::size_t>(to * rate) && i < wav.left.size() && i < wav.right.size(); ++i, ++count)
+        sum += double(wav.left[i]) * wav.left[i] + double(wav.right[i]) * wav.right[i];
+    return count == 0 ? 0.0 : std::sqrt(sum / (2.0 * static_cast<double>(count)));
+}
+} // namespace
+
+TEST_F(OrvellaEditorMacroStrip, AnOfflineRenderOfTheSavedStateHearsTheAssignedRowWhenTheMacroMoves)
+{
+    SKIP_WITHOUT_X_SERVER();
+    std::string state;
+    const Run r = TimbrePanelRun(state);
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    std::map<std::string, std::string> ids;
+    for (HostFields& fields : HostRecords(r.run.result.out, "param"))
+        ids[fields["name"]] = fields["id"];
+    ASSERT_EQ(ids.count("Macro 2"), 1u);
+    const std::vector<std::int32_t> timbre = RowDestinations(state, 2);
+    ASSERT_EQ(timbre.size(), 32u);
+    ASSERT_NE(timbre[3], -1) << "the run did not assign the volume";
+
+    // Offline, as an export: the state is restored right before the first block (or while
+    // the render plays), with no turn of the message loop before the macro moves; then the
+    // same with a fresh instance.
+    const std::string folder = testsupport::FreshScratchFolder("orvella-macro-render");
+    const std::string macro = " --param " + ids["Macro 2"] + "=1@0";
+    const std::vector<std::pair<std::string, std::string>> renders = {
+        {"restored", " --state-in-raw " + ShellQuote(state)},
+        {"restored-moved", " --state-in-raw " + ShellQuote(state) + macro},
+        {"fresh", ""},
+        {"fresh-moved", macro},
+        // Restored while it plays, the macro moved a little later.
+        {"restored-while-playing",
+         " --state-at-raw " + ShellQuote("0.3:" + state) + " --param " + ids["Macro 2"] + "=1@0.5"}};
+    std::string arguments = "render " + ShellQuote(kBundle);
+    for (std::size_t i = 0; i < renders.size(); ++i)
+        arguments += std::string(i == 0 ? "" : " --then") +
+                     " --offline --rate 48000 --block 512 --seconds 1.0 --note 0.05:60:100:0.8" + renders[i].second +
+                     " --out " + ShellQuote(folder + "/" + renders[i].first + ".wav");
+    const orvellatests::ToolRun rendered = orvellatests::RunTool(kVst3Host, arguments, "orvella-macro-render-home");
+    ASSERT_EQ(rendered.mStatus, 0) << rendered.mOut.substr(0, 4000);
+    std::map<std::string, double> level;
+    for (const auto& [name, options] : renders)
+    {
+        level[name] = MacroRenderLevel(testsupport::ReadHostWav(folder + "/" + name + ".wav"), 0.15, 0.8);
+        ASSERT_GT(level[name], 1e-4) << name << " is silent";
+    }
+    // The restored row takes the volume to its top with the macro: the held note is
+    // clearly louder than the macro's default rows alone make it.
+    const double restoredGain = level["restored-moved"] / level["restored"];
+    const double freshGain = level["fresh-moved"] / level["fresh"];
+    EXPECT_GT(restoredGain, 2.0 * freshGain) << "restored " << restoredGain << ", fresh " << freshGain;
+    const double later = MacroRenderLevel(testsupport::ReadHostWav(folder + "/restored-while-playing.wav"), 0.6, 0.8) /
+                         MacroRenderLevel(testsupport::ReadHostWav(folder + "/restored.wav"), 0.6, 0.8);
+    EXPECT_GT(later, 2.0 * freshGain) << "restored while playing " << later << ", fresh " << freshGain;
 }
 } // namespace editorpages

@@ -3,7 +3,8 @@
 // the processing side, a mapped destination kept through the host's state,
 // the processing side reading while the message thread re-maps, and a preset
 // loaded as the browser loads it, whose rows drive their destinations, and the
-// assignment: in assign mode a selected parameter fills the next row.
+// assignment: in assign mode a selected parameter fills the next row; a
+// selector's choice by name maps its row as one step of the edit history.
 
 #include "../../basictools/tests/AllocationCounting.h"
 #include "ControllerTestSupport.h"
@@ -13,6 +14,7 @@
 #include "Preset/PresetManager.h"
 #include "Resources.h"
 #include "VST3/BaseController.h"
+#include "Undo/UndoSystem.h"
 #include "VST3/ControllerStateStore.h"
 
 #include "public.sdk/source/common/memorystream.h"
@@ -72,7 +74,10 @@ void Install(const std::string& name)
         "<param name=\"__Macro1\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\" mappable=\"1\" nb_mapping=\"4\" "
         "mapping_param=\"Macro1_Mapped\"/>\n");
     std::ofstream(Quilvane::Resources::GetInstance()->GetResourcesFolder() + "/mapping.pref.xml")
-        << "<rootnode><defaultmappingmacro name=\"Test\"><macro name=\"Brightness\">"
+        << "<rootnode><block name=\"Macro\" nbblock=\"2\"><param name=\"Mapped\" dest_slot=\"current\">"
+           "<dest name=\"Colour\"/><dest name=\"Level\" display_name=\"Loudness\"/><dest name=\"Missing\"/>"
+           "</param></block>"
+           "<defaultmappingmacro name=\"Test\"><macro name=\"Brightness\">"
            "<dest name=\"Colour\" min=\"0\" max=\"1\"/><dest name=\"Cutoff\" min=\"_CUR_\" max=\"_CUR_ + 0.25\"/>"
            "</macro></defaultmappingmacro></rootnode>\n";
 }
@@ -299,4 +304,53 @@ TEST_F(MacroMappingsController, InAssignModeASelectedParameterFillsTheRowAfterTh
     EXPECT_TRUE(Mappings().IsAssignModeOn());
     for (int k = 0; k < kRows; ++k)
         EXPECT_NE(row(k), std::int32_t(Id("Width"))) << k;
+}
+
+TEST_F(MacroMappingsController, ASelectorsChoiceMapsItsRowByNameAsOneUndoStepAndAnUnknownNameClearsIt)
+{
+    const MacroMappings& macro = Mappings().GetMacros()[0];
+    const auto row = [&](int k) { return Mappings().GetRowDestination(macro.mRows[std::size_t(k)]); };
+    // The family's destinations the instrument has, in the description's order, under
+    // their display names; a name the instrument lacks is left out.
+    const std::vector<SelectableDestination> offered = Mappings().GetSelectableDestinations("__Macro1", false);
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[0].mSlot, 0);
+    EXPECT_EQ(offered[0].mName, "Colour");
+    EXPECT_EQ(offered[1].mName, "Level");
+    EXPECT_EQ(offered[1].mText, "Loudness");
+    EXPECT_TRUE(Mappings().GetSelectableDestinations("Level", false).empty()) << "no macro, no destinations";
+    EXPECT_EQ(Mappings().GetMacroNumber(Id("__Macro1")), 1);
+    EXPECT_EQ(Mappings().GetMacroNumber(Id("Level")), 0);
+
+    UndoSystem& undo = *mController->GetUndoSystem();
+    const std::size_t steps = undo.GetTransactionCount();
+    bool mapped = false;
+    Quilvane::WrapperLib::CallOnMessageThread(
+        [&] { mapped = Mappings().SetMappedParameterByName("__Macro1", "Level", 2, 0); });
+    EXPECT_TRUE(mapped);
+    EXPECT_EQ(row(2), std::int32_t(Id("Level")));
+    EXPECT_EQ(undo.GetTransactionCount(), steps + 1);
+    // The same choice again changes nothing and records nothing.
+    Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().SetMappedParameterByName("__Macro1", "Level", 2, 0); });
+    EXPECT_EQ(undo.GetTransactionCount(), steps + 1);
+
+    Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_TRUE(undo.Undo()); });
+    EXPECT_EQ(row(2), -1);
+    Quilvane::WrapperLib::CallOnMessageThread([&] { EXPECT_TRUE(undo.Redo()); });
+    EXPECT_EQ(row(2), std::int32_t(Id("Level")));
+
+    // "-" (and any name the family does not offer) leaves the row without destination.
+    for (const char* name : {"-", "Missing", "Drive"})
+    {
+        Quilvane::WrapperLib::CallOnMessageThread(
+            [&] { Mappings().SetMappedParameterByName("__Macro1", "Level", 2, 0); });
+        Quilvane::WrapperLib::CallOnMessageThread(
+            [&] { mapped = Mappings().SetMappedParameterByName("__Macro1", name, 2, 0); });
+        EXPECT_FALSE(mapped) << name;
+        EXPECT_EQ(row(2), -1) << name;
+    }
+    // A row the macro does not have maps nothing.
+    Quilvane::WrapperLib::CallOnMessageThread(
+        [&] { mapped = Mappings().SetMappedParameterByName("__Macro1", "Level", kRows, 0); });
+    EXPECT_FALSE(mapped);
 }

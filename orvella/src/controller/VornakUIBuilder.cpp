@@ -98,8 +98,10 @@ DeclarativeUI::SmartComponent* VornakUIBuilder::CreateProductWidget(const Node* 
     default:
         break;
     }
-    // Every other element is one of the collection's widgets, or none (null).
-    return QzCommon::CreateCommonWidget(element, title, mShared).release();
+    // Every other element is one of the collection's widgets, or one of the plug-in's.
+    if (std::unique_ptr<DeclarativeUI::SmartComponent> common = QzCommon::CreateCommonWidget(element, title, mShared))
+        return common.release();
+    return DadarUIBuilder::CreateProductWidget(element, name, buildChildren);
 }
 
 DeclarativeUI::ISmartComponentListener* VornakUIBuilder::CreateCustomAction(const Node* element,

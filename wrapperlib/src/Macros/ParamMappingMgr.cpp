@@ -1,5 +1,8 @@
 #include "Macros/ParamMappingMgr.h"
 
+#include "Macros/MacroContentPanel.h"
+#include "Macros/ParamSelector.h"
+
 #include "CLog.h"
 #include "DeclarativeUI/IUndoSystem.h"
 #include "Params/InstrumentParamDescArray.h"
@@ -475,6 +478,15 @@ void ParamMappingMgr::PublishAssignTarget(std::int32_t paramId)
                                   ParamValue(paramId < 0 ? -1.0f : static_cast<float>(paramId)));
 }
 
+std::int32_t ParamMappingMgr::GetPublishedAssignTarget() const
+{
+    const std::uint32_t id = FindParam(parammappingmgr::kAssignTarget);
+    if (id == MappingRow::kNoParam)
+        return -1;
+    const float value = ReadFloat(id);
+    return value == -1.0f ? -1 : static_cast<std::int32_t>(value);
+}
+
 namespace
 {
 std::size_t StepCount(const ParameterDescriptors* set, std::uint32_t id)
@@ -493,6 +505,10 @@ void ParamMappingMgr::SelectMacro(std::int32_t macroIndex)
     const auto index = std::clamp<std::int32_t>(macroIndex, 0, static_cast<std::int32_t>(steps) - 1);
     const float value = steps < 2 ? 0.0f : static_cast<float>(index) / static_cast<float>(steps - 1);
     mController->SetParamData(parammappingmgr::kSourceProgram, id, ParamValue(value));
+    // Another macro edited: no row of it is the target, and the panel shows its rows.
+    PublishAssignTarget(-1);
+    if (mMacroContentPanel != nullptr)
+        mMacroContentPanel->UpdateDestinationRows();
 }
 
 std::int32_t ParamMappingMgr::GetSelectedMacro() const
@@ -544,27 +560,170 @@ bool ParamMappingMgr::AssignToSelectedMacro(std::int32_t destination)
     }
     const std::uint32_t source = macro.mSourceId;
     SetMappedParameterModel(source, destination, row);
-    if (JuceQuilvaneLib::IUndoSystem* undo = mPresetManager != nullptr ? mPresetManager->GetUndoSystem() : nullptr;
-        undo != nullptr && !undo->IsBusy())
-    {
-        const ParameterDescriptors* set =
-            InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(mInstrument));
-        const std::string text = set->GetDescriptor(source).mDisplayName.str() + " : --> " +
-                                 set->GetDescriptor(static_cast<std::uint32_t>(destination)).mDisplayName.str();
-        undo->SetNextTransactionName(text);
-        undo->AddChange(
-            [this, source, destination, row] {
-                SetMappedParameterModel(source, destination, row);
-                return true;
-            },
-            [this, source, row] {
-                SetMappedParameterModel(source, -1, row);
-                return true;
-            },
-            text);
-    }
+    RecordRowChange(source, -1, destination, row);
+    ShowRowChange(source);
     PublishAssignTarget(destination);
     SetMappingFlagParam(false);
     return true;
+}
+
+void ParamMappingMgr::RecordRowChange(std::uint32_t source, std::int32_t before, std::int32_t after, std::int32_t row)
+{
+    JuceQuilvaneLib::IUndoSystem* undo = mPresetManager != nullptr ? mPresetManager->GetUndoSystem() : nullptr;
+    if (undo == nullptr || undo->IsBusy() || before == after)
+        return;
+    const ParameterDescriptors* set =
+        InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(mInstrument));
+    const std::string text = (set != nullptr ? set->GetDescriptor(source).mDisplayName.str() : std::string()) + " : " +
+                             GetParamDisplayName(before) + " --> " + GetParamDisplayName(after);
+    undo->SetNextTransactionName(text);
+    const auto apply = [this, source, row](std::int32_t destination) {
+        SetMappedParameterModel(source, destination, row);
+        ShowRowChange(source);
+        return true;
+    };
+    undo->AddChange([apply, after] { return apply(after); }, [apply, before] { return apply(before); }, text);
+}
+
+void ParamMappingMgr::ShowRowChange(std::uint32_t source)
+{
+    RefreshMappingDisplay(source);
+    if (mMacroContentPanel != nullptr)
+        mMacroContentPanel->UpdateDestinationRows();
+}
+
+std::int32_t ParamMappingMgr::GetMacroNumber(std::uint32_t paramId) const
+{
+    for (std::size_t k = 0; k < mMacros.size(); ++k)
+        if (mMacros[k].mSourceId == paramId)
+            return static_cast<std::int32_t>(k) + 1;
+    return 0;
+}
+
+const MacroMappings* ParamMappingMgr::FindMacro(std::uint32_t sourceId) const
+{
+    const std::int32_t number = GetMacroNumber(sourceId);
+    return number > 0 ? &mMacros[std::size_t(number - 1)] : nullptr;
+}
+
+const MacroMappings* ParamMappingMgr::GetSelectedMacroMappings() const
+{
+    const std::int32_t selected = GetSelectedMacro();
+    return selected >= 0 && std::size_t(selected) < mMacros.size() ? &mMacros[std::size_t(selected)] : nullptr;
+}
+
+std::string ParamMappingMgr::GetParamDisplayName(std::int32_t paramId) const
+{
+    const ParameterDescriptors* set =
+        mInstrument > 0 ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(mInstrument))
+                        : nullptr;
+    if (paramId < 0 || set == nullptr || SlotOfParamId(std::uint32_t(paramId)) != 0 ||
+        (!IsInternalParamId(std::uint32_t(paramId)) && std::uint32_t(paramId) >= set->GetVstParamCount()))
+        return {};
+    return set->GetDescriptor(std::uint32_t(paramId)).mDisplayName.str();
+}
+
+std::vector<SelectableDestination> ParamMappingMgr::GetSelectableDestinations(const std::string& source,
+                                                                              bool showPrefix) const
+{
+    std::vector<SelectableDestination> entries;
+    const MacroMappings* macro = FindMacro(FindParam(source));
+    if (macro == nullptr)
+        return entries;
+    for (const MappingFamilyDescriptor& family : mDescription.mFamilies)
+    {
+        if (family.mName != macro->mFamily || family.mPages.empty())
+            continue;
+        for (const DestinationDescription& destination : family.mPages.front())
+        {
+            const std::uint32_t id = destination.mSelectable ? FindParam(destination.mName) : MappingRow::kNoParam;
+            if (id == MappingRow::kNoParam)
+                continue;
+            std::string text =
+                destination.mDisplayName.empty() ? GetParamDisplayName(std::int32_t(id)) : destination.mDisplayName;
+            if (showPrefix)
+                text = family.mSlotPrefixes[0] + text;
+            entries.push_back({0, destination.mName, std::move(text)});
+        }
+    }
+    return entries;
+}
+
+bool ParamMappingMgr::SetMappedParameterByName(const std::string& source, const std::string& destination,
+                                               std::int32_t row, std::int32_t indirection)
+{
+    (void)indirection; // the macros' rows name their destinations directly
+    const MacroMappings* macro = FindMacro(FindParam(source));
+    if (macro == nullptr || row < 0 || std::size_t(row) >= macro->mRows.size())
+        return false;
+    bool offered = false;
+    for (const SelectableDestination& entry : GetSelectableDestinations(source, false))
+        offered = offered || entry.mName == destination;
+    const std::uint32_t id = offered ? FindParam(destination) : MappingRow::kNoParam;
+    SetMappingAndNotify(macro->mSourceId, id == MappingRow::kNoParam ? -1 : std::int32_t(id), row);
+    return id != MappingRow::kNoParam;
+}
+
+void ParamMappingMgr::SetMappingAndNotify(std::uint32_t source, std::int32_t destination, std::int32_t row)
+{
+    const MacroMappings* macro = FindMacro(source);
+    if (macro == nullptr || row < 0 || std::size_t(row) >= macro->mRows.size())
+        return;
+    const std::int32_t before = GetRowDestination(macro->mRows[std::size_t(row)]);
+    SetMappedParameterModel(source, destination, row);
+    RecordRowChange(source, before, destination, row);
+    ShowRowChange(source);
+}
+
+std::uint32_t ParamMappingMgr::FindSelectorSource(const std::string& name) const
+{
+    const std::uint32_t id = FindParam(name);
+    if (id == MappingRow::kNoParam)
+        CLog::LogParts("parameters", CLog::kError,
+                       "ParamMappingMgr::RecordParamSelector : No ParamId found for parameter: ", name);
+    return id;
+}
+
+void ParamMappingMgr::RecordParamSelector(ParamSelector* selector, const std::string& name)
+{
+    // Only the sources the manager lists keep selectors.
+    if (const std::uint32_t id = FindSelectorSource(name); id != MappingRow::kNoParam && FindMacro(id) != nullptr)
+        mSelectors[id].push_back(selector);
+}
+
+void ParamMappingMgr::ForgetParamSelector(ParamSelector* selector, const std::string& name)
+{
+    const auto found = mSelectors.find(FindSelectorSource(name));
+    if (found != mSelectors.end())
+        found->second.erase(std::remove(found->second.begin(), found->second.end(), selector), found->second.end());
+}
+
+const std::vector<ParamSelector*>* ParamMappingMgr::GetSelectors(std::uint32_t sourceId) const
+{
+    const auto found = mSelectors.find(sourceId);
+    return found != mSelectors.end() ? &found->second : nullptr;
+}
+
+void ParamMappingMgr::RefreshMappingDisplay(std::uint32_t sourceId)
+{
+    const MacroMappings* macro = FindMacro(sourceId);
+    const std::vector<ParamSelector*>* selectors = GetSelectors(sourceId);
+    if (macro == nullptr || selectors == nullptr)
+        return;
+    bool anyMapped = false;
+    for (const MappingRow& row : macro->mRows)
+        anyMapped = anyMapped || GetRowDestination(row) != -1;
+    for (ParamSelector* selector : *selectors)
+    {
+        const std::int32_t index = selector->GetMappingIndex();
+        if (index >= 0 && std::size_t(index) < macro->mRows.size())
+        {
+            const std::string text = GetParamDisplayName(GetRowDestination(macro->mRows[std::size_t(index)]));
+            selector->SetText(text);
+            selector->SetHasDestination(!text.empty());
+            selector->EmitSignal(ParamSelector::kSetParamDefined, text.empty() ? 0 : 1);
+        }
+        selector->EmitSignal(ParamSelector::kSetAssociatedMacroDefined, anyMapped ? 1 : 0);
+    }
 }
 } // namespace Quilvane::WrapperLib

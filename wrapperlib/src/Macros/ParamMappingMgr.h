@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -30,8 +31,18 @@ class MidiConfigManager;
 namespace Quilvane::WrapperLib
 {
 class InstrumentParamDescProxy;
+class MacroContentPanel;
+class ParamSelector;
 class PresetManager;
 struct SlotData;
+
+/** A destination a selector's popup offers: its part slot, its parameter name and its text. */
+struct SelectableDestination
+{
+    std::int32_t mSlot = 0;
+    std::string mName;
+    std::string mText;
+};
 
 /** The parameters of one mapping row (kNoParam where the product has none). */
 struct MappingRow
@@ -183,6 +194,8 @@ public:
     bool IsAssignModeOn() const;
     /** "CurrentMapAssignTargetParamId": the destination the editor shows as the target. */
     void PublishAssignTarget(std::int32_t paramId);
+    /** The target "CurrentMapAssignTargetParamId" holds; -1 for none or without the parameter. */
+    std::int32_t GetPublishedAssignTarget() const;
     /** "Macro Edited": the macro the assignment fills (0-based; clamped). */
     void SelectMacro(std::int32_t macroIndex);
     /** The macro "Macro Edited" selects; -1 when the parameter is missing. */
@@ -193,6 +206,35 @@ public:
         undo step, publishes it as the target and leaves the assignment mode. A destination
         the macro already drives is only published; false when nothing was mapped. */
     bool AssignToSelectedMacro(std::int32_t destination);
+    // ---- The editor's widgets: the parameter selectors and the macro panel.
+    /** The id of a parameter name of slot 0; kNoParam when the instrument lacks it. */
+    std::uint32_t FindParamId(const std::string& name) const { return FindParam(name); }
+    /** The macro a parameter is, counted from 1; 0 for any other parameter. */
+    std::int32_t GetMacroNumber(std::uint32_t paramId) const;
+    /** The macro of a source id, null for any other parameter. */
+    const MacroMappings* FindMacro(std::uint32_t sourceId) const;
+    /** The macro "Macro Edited" selects, null without one. */
+    const MacroMappings* GetSelectedMacroMappings() const;
+    /** The destinations the source's family offers that the instrument has, in the
+        description's order; the part slot's prefix before the text with `showPrefix`. */
+    std::vector<SelectableDestination> GetSelectableDestinations(const std::string& source, bool showPrefix) const;
+    /** A destination's display name; empty for -1 or an unknown id. */
+    std::string GetParamDisplayName(std::int32_t paramId) const;
+    /** Maps a row by names (a name the source may not drive clears the row) as one undo
+        step; false when the source or the row does not exist or the name is unknown. */
+    bool SetMappedParameterByName(const std::string& source, const std::string& destination, std::int32_t row,
+                                  std::int32_t indirection);
+    /** Changes a row's destination as one undo step and refreshes the selectors and the panel. */
+    void SetMappingAndNotify(std::uint32_t source, std::int32_t destination, std::int32_t row);
+    /** The selectors bound to a source, registered while they live. */
+    void RecordParamSelector(ParamSelector* selector, const std::string& name);
+    void ForgetParamSelector(ParamSelector* selector, const std::string& name);
+    const std::vector<ParamSelector*>* GetSelectors(std::uint32_t sourceId) const;
+    /** The selectors of a source show their rows' destinations again. */
+    void RefreshMappingDisplay(std::uint32_t sourceId);
+    /** The macro panel of the open editor (it registers and unregisters itself). */
+    MacroContentPanel* mMacroContentPanel = nullptr;
+
     /** The mapping-table entry of a slot (its instrument, -1 when forgotten). */
     std::int32_t GetSlotInstrument(std::uint32_t slot) const { return slot < 3 ? mTables[0][slot] : -1; }
 
@@ -246,6 +288,13 @@ private:
     /** Writes the description's default rows into the macros. */
     void WriteDefaultRows();
     std::uint32_t FindParam(const std::string& name) const;
+    /** Records one undo step of a row's change from `before` to `after` (nothing while the
+        undo system replays or when nothing changes). */
+    void RecordRowChange(std::uint32_t source, std::int32_t before, std::int32_t after, std::int32_t row);
+    /** A selector's source id; kNoParam, logged, for a name the instrument lacks. */
+    std::uint32_t FindSelectorSource(const std::string& name) const;
+    /** The panel and the selectors show a row change. */
+    void ShowRowChange(std::uint32_t source);
     void WriteFloat(std::uint32_t id, float value);
     void WriteSelector(std::uint32_t id, std::int32_t destination);
     float ReadFloat(std::uint32_t id) const;
@@ -276,5 +325,6 @@ private:
     std::array<std::atomic<float>, MappingSnapshot::kMaxSources> mSourceValues{};
     std::atomic<bool> mMappingLayoutChanged{false};
     bool mCapNoticeLogged = false;
+    std::map<std::uint32_t, std::vector<ParamSelector*>> mSelectors;
 };
 } // namespace Quilvane::WrapperLib

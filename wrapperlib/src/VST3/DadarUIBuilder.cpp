@@ -8,6 +8,8 @@
 #include "Preset/PresetManager.h"
 #include "VST3/IControllerFace.h"
 #include "VST3/DadarGuiParamController.h"
+#include "Macros/MacroContentPanel.h"
+#include "Macros/ParamSelector.h"
 
 #include "ALookAndFeel.h"
 #include "graphics/QuilvaneContext.h"
@@ -43,6 +45,25 @@ void WriteDumpLine(std::ostream& out, const ParameterDescriptor& descriptor, std
 } // namespace
 
 DadarUIBuilder::~DadarUIBuilder() = default;
+
+ui::SmartComponent* DadarUIBuilder::CreateProductWidget(const Node* element, const std::string& name,
+                                                        bool& buildChildren)
+{
+    buildChildren = true;
+    if (mMapping == nullptr || element == nullptr)
+        return nullptr;
+    const std::string_view tag(element->name(), element->name_size());
+    if (tag == "param-selector")
+    {
+        // The selectors belong to the plug-in's own root view.
+        ui::SmartComponent* root =
+            dynamic_cast<IScaledRootView*>(mShared.mRootComponent) != nullptr ? mShared.mRootComponent : nullptr;
+        return ParamSelector::CreateFromXML(element, name, *mMapping, mShared, root).release();
+    }
+    if (tag == "macro-content-panel")
+        return new MacroContentPanel(name, *mMapping);
+    return nullptr;
+}
 
 JuceQuilvaneLib::SampleFifo* DadarUIBuilder::GetStreamFifo(unsigned streamParamId)
 {

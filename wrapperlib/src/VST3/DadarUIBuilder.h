@@ -68,6 +68,12 @@ public:
     /** The builder's parameter dump: DumpParameters, every parameter for a kind other than 0. */
     void WriteParameterDump(int kind) override { DumpParameters(kind != 0); }
 
+    /** The plug-in's own widgets that need the controller's mapping manager:
+        "param-selector" and "macro-content-panel"; null for any other tag or
+        without a mapping manager. */
+    JuceQuilvaneLib::DeclarativeUI::SmartComponent* CreateProductWidget(const Node* element, const std::string& name,
+                                                                        bool& buildChildren) override;
+
     static constexpr unsigned kInvalidParamId = 0xFFFFFFFFu;
 
 protected:

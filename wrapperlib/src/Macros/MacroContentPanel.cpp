@@ -1,0 +1,393 @@
+#include "Macros/MacroContentPanel.h"
+
+#include "Macros/ParamMappingMgr.h"
+
+#include "CException.h"
+#include "CLog.h"
+#include "DeclarativeUI/SignalType.h"
+#include "Utils/SShared.h"
+#include "widgets/buttons/common/ButtonBase.h"
+#include "widgets/sliders/common/ISlider.h"
+#include "widgets/text/TextBoxControlled.h"
+
+#include <algorithm>
+
+namespace Quilvane::WrapperLib
+{
+using JuceQuilvaneLib::ButtonBase;
+using JuceQuilvaneLib::ISlider;
+using JuceQuilvaneLib::TextBoxControlled;
+
+namespace ui = JuceQuilvaneLib::DeclarativeUI;
+
+namespace macrocontentpanel
+{
+constexpr const char* kPanelSource = "wrapperlib/src/Macros/MacroContentPanel";
+constexpr int kPanelMenuDelete = 1;
+
+template <class Widget>
+Widget* RequirePanelWidget(juce::Component* found, const char* member)
+{
+    auto* widget = dynamic_cast<Widget*>(found);
+    if (widget == nullptr)
+        throw CException(std::string("Error in MacroContentPanel ") + member, kPanelSource, __LINE__);
+    return widget;
+}
+
+void BindRowKnob(ISlider* knob, std::uint32_t paramId)
+{
+    if (knob != nullptr && paramId != MappingRow::kNoParam && knob->GetParamIdFromIdx(0) != paramId)
+        knob->SetParamId(0, paramId, true);
+}
+} // namespace macrocontentpanel
+using namespace macrocontentpanel;
+
+MacroContentPanel::MacroContentPanel(const std::string& name, ParamMappingMgr& mappings)
+    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mMappings(mappings)
+{
+    setWantsKeyboardFocus(true);
+    RegisterSignal("OpenMacroPanel", ui::e_void_void, &mOpenMacroPanel);
+    RegisterSignal("CloseMacroPanel", ui::e_void_void, &mCloseMacroPanel);
+    RegisterSignal("OpenEditViewPanel", ui::e_void_int, &mOpenEditViewPanel);
+    std::weak_ptr<bool> alive = mAlive;
+    RegisterSlot("QuitAssignMode", ui::e_void_void, ui::SlotFunction<void()>([this, alive] {
+                     if (!alive.lock())
+                         return;
+                     QuitAssignMode();
+                     UpdateDestinationRows();
+                 }));
+    mMappings.mMacroContentPanel = this;
+}
+
+MacroContentPanel::~MacroContentPanel()
+{
+    if (mMappings.mMacroContentPanel == this)
+        mMappings.mMacroContentPanel = nullptr;
+    Forget();
+}
+
+void MacroContentPanel::StopListening(const ui::SmartComponent* gone)
+{
+    for (const MacroDestinationRow& row : mRows)
+        if (row.mButton != nullptr && row.mButton != gone)
+            row.mButton->RemoveListener(this);
+    if (mAddDestination != nullptr && mAddDestination != gone)
+        mAddDestination->RemoveListener(this);
+    mAddDestination = nullptr;
+}
+
+void MacroContentPanel::Forget()
+{
+    StopListening(nullptr);
+    mRows.clear();
+    mMacroControls.clear();
+    mSelectedRow = -1;
+}
+
+void MacroContentPanel::InitAfterAllGUILoaded(ui::SShared& shared)
+{
+    Forget();
+    std::size_t count = 0;
+    if (EditedMacro(count) == nullptr)
+        return;
+    for (std::size_t r = 0; r < count; ++r)
+    {
+        const std::string n = std::to_string(r + 1);
+        MacroDestinationRow row;
+        row.mButton = RequirePanelWidget<ButtonBase>(FindChild("Macro Container " + n, false), "mButton");
+        row.mButton->AddListener(this);
+        mRows.push_back(row);
+        mRows.back().mMinSlider =
+            RequirePanelWidget<ISlider>(FindChild("Macro Min " + n + " Knob", false), "mMinSlider");
+        mRows.back().mMaxSlider =
+            RequirePanelWidget<ISlider>(FindChild("Macro Max " + n + " Knob", false), "mMaxSlider");
+    }
+    const auto strip = shared.mComponents.find("macroPanel");
+    if (strip == shared.mComponents.end() || strip->second == nullptr)
+        throw CException("Error in MacroContentPanel parent", kPanelSource, __LINE__);
+    const auto inTable = [&](const std::string& name) -> juce::Component* {
+        const auto found = shared.mComponents.find(name);
+        return found != shared.mComponents.end() ? found->second : nullptr;
+    };
+    for (std::size_t k = 0; k < mMappings.GetMacros().size(); ++k)
+    {
+        const std::string n = std::to_string(k + 1);
+        mMacroControls.push_back(
+            {dynamic_cast<ISlider*>(strip->second->FindChild("Macro " + n + " Knob", true)),
+             dynamic_cast<TextBoxControlled*>(strip->second->FindChild("Macro " + n + " Name", true)),
+             dynamic_cast<ISlider*>(inTable("Toolbar_Macros " + n + " Slider")),
+             dynamic_cast<ISlider*>(inTable("Info Macro " + n + " Knob"))});
+    }
+    mAddDestination = dynamic_cast<ButtonBase*>(strip->second->FindChild("Panel Macro Add Destination", true));
+    if (mAddDestination == nullptr)
+        throw CException("Error in MacroContentPanel mAddDestination", kPanelSource, __LINE__);
+    mAddDestination->AddListener(this);
+    UpdateMacroControls();
+    mInitialised = true;
+}
+
+const MacroMappings* MacroContentPanel::EditedMacro(std::size_t& count) const
+{
+    const MacroMappings* macro = mMappings.GetSelectedMacroMappings();
+    count = macro != nullptr ? macro->mRows.size() : 0;
+    if (mInitialised)
+        count = std::min(count, mRows.size());
+    return macro;
+}
+
+void MacroContentPanel::UpdateDestinationRows()
+{
+    if (!mInitialised || mDeleting)
+        return;
+    mSelectedRow = -1;
+    std::size_t count = 0;
+    const MacroMappings* macro = EditedMacro(count);
+    if (macro == nullptr)
+    {
+        for (const MacroDestinationRow& row : mRows)
+            row.mButton->setVisible(false);
+        return;
+    }
+    const std::int32_t target = mMappings.GetPublishedAssignTarget();
+    for (std::size_t r = 0; r < count; ++r)
+    {
+        const MappingRow& mapping = macro->mRows[r];
+        const MacroDestinationRow& row = mRows[r];
+        BindRowKnob(row.mMinSlider, mapping.mRangeStart);
+        BindRowKnob(row.mMaxSlider, mapping.mRangeEnd);
+        const std::int32_t destination = mMappings.GetRowDestination(mapping);
+        const std::string name = mMappings.GetParamDisplayName(destination);
+        row.mButton->SetText(name);
+        row.mButton->repaint();
+        const bool shown = !name.empty();
+        // A row without destination takes no room: its knobs go with its button.
+        row.mButton->setVisible(shown);
+        row.mMinSlider->setVisible(shown);
+        row.mMaxSlider->setVisible(shown);
+        row.mButton->SetToggleState(shown && target != -1 && target == destination);
+    }
+}
+
+void MacroContentPanel::UpdateMacroControls()
+{
+    // The strip's knobs and names are bound to slot 0's macros by the GUI XML; the
+    // toolbar and info controls of a macro are enabled while it drives something.
+    for (std::size_t k = 0; k < mMacroControls.size() && k < mMappings.GetMacros().size(); ++k)
+    {
+        bool mapped = false;
+        for (const MappingRow& row : mMappings.GetMacros()[k].mRows)
+            mapped = mapped || mMappings.GetRowDestination(row) != -1;
+        for (ISlider* control : {mMacroControls[k].mToolbarSlider, mMacroControls[k].mInfoKnob})
+            if (control != nullptr)
+                control->setEnabled(mapped);
+    }
+    if (isShowing())
+        UpdateDestinationRows();
+}
+
+void MacroContentPanel::QuitAssignMode()
+{
+    if (mAddDestination != nullptr && mAddDestination->GetToggleState())
+        mAddDestination->SetToggleState(false);
+    mMappings.SetMappingFlagParam(false);
+    mMappings.PublishAssignTarget(-1);
+}
+
+void MacroContentPanel::visibilityChanged()
+{
+    SmartComponent::visibilityChanged();
+    if (!mInitialised)
+        return;
+    if (isVisible())
+        UpdateDestinationRows();
+    else
+        QuitAssignMode();
+}
+
+void MacroContentPanel::OnClick(ui::SmartComponent* component)
+{
+    if (component == nullptr)
+        return;
+    if (component == mAddDestination)
+    {
+        // The button switches the assignment itself; the panel shows the edited part.
+        if (mMappings.IsAssignModeOn())
+            mOpenEditViewPanel(0);
+        mMappings.PublishAssignTarget(-1);
+        UpdateDestinationRows();
+        return;
+    }
+    // The row menu comes with the release of a right click (OnMouseUp).
+    if (mPressMods.isPopupMenu())
+        return;
+    SelectRow(component, mPressMods);
+}
+
+void MacroContentPanel::OnMouseDown(ui::SmartComponent* /*component*/, const juce::MouseEvent& event)
+{
+    mPressMods = event.mods;
+}
+
+void MacroContentPanel::SelectRow(ui::SmartComponent* clicked, const juce::ModifierKeys& mods)
+{
+    std::size_t count = 0;
+    const MacroMappings* macro = EditedMacro(count);
+    if (macro == nullptr)
+        return;
+    std::vector<std::int32_t> selected;
+    std::int32_t last = -1;
+    bool range = false;
+    const bool shift = mods.isShiftDown(), command = mods.isCommandDown();
+    const auto select = [&](std::size_t r) {
+        grabKeyboardFocus();
+        mMappings.PublishAssignTarget(mMappings.GetRowDestination(macro->mRows[r]));
+        last = static_cast<std::int32_t>(r);
+        selected.push_back(last);
+    };
+    for (std::size_t r = 0; r < count; ++r)
+    {
+        ButtonBase* button = mRows[r].mButton;
+        const bool on = button->GetToggleState();
+        if (button == clicked)
+        {
+            if (shift)
+            {
+                button->SetToggleState(true);
+                range = true;
+                select(r);
+            }
+            else if (on)
+                select(r);
+            else
+            {
+                grabKeyboardFocus();
+                mMappings.PublishAssignTarget(-1);
+                last = static_cast<std::int32_t>(r);
+            }
+        }
+        else if (!shift && !command)
+        {
+            if (on)
+                button->SetToggleState(false);
+        }
+        else if (on)
+            selected.push_back(static_cast<std::int32_t>(r));
+    }
+    if (selected.size() == 1)
+        mSelectedRow = selected.front();
+    else if (selected.size() > 1)
+    {
+        if (std::find(selected.begin(), selected.end(), mSelectedRow) == selected.end())
+            mSelectedRow = last;
+        if (shift && range)
+        {
+            const std::int32_t lo = std::min(last, mSelectedRow), hi = std::max(last, mSelectedRow);
+            const std::int32_t from = std::min(*std::min_element(selected.begin(), selected.end()), lo);
+            for (std::int32_t j = std::max(from, 0); j < static_cast<std::int32_t>(count); ++j)
+                mRows[std::size_t(j)].mButton->SetToggleState(j >= lo && j <= hi &&
+                                                              mRows[std::size_t(j)].mButton->isVisible());
+        }
+    }
+}
+
+void MacroContentPanel::OnMouseUp(ui::SmartComponent* component, const juce::MouseEvent& event)
+{
+    if (!event.mods.isPopupMenu())
+        return;
+    std::size_t count = 0;
+    if (EditedMacro(count) == nullptr)
+        return;
+    for (std::size_t r = 0; r < count; ++r)
+    {
+        if (mRows[r].mButton != component)
+            continue;
+        juce::PopupMenu menu;
+        menu.addItem(kPanelMenuDelete, "Delete");
+        menu.setLookAndFeel(&getLookAndFeel());
+        std::weak_ptr<bool> alive = mAlive;
+        menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(component), [this, alive, r](int result) {
+            if (alive.lock() && result == kPanelMenuDelete)
+                DeleteRowFromMenu(r);
+        });
+        return;
+    }
+}
+
+void MacroContentPanel::UnmapRow(const MacroMappings& macro, std::size_t row)
+{
+    mDeleting = true;
+    mMappings.PublishAssignTarget(-1);
+    mMappings.SetMappingAndNotify(macro.mSourceId, -1, static_cast<std::int32_t>(row));
+    mDeleting = false;
+}
+
+void MacroContentPanel::DeleteRowFromMenu(std::size_t row)
+{
+    std::size_t count = 0;
+    const MacroMappings* macro = EditedMacro(count);
+    if (macro == nullptr || row >= count)
+        return;
+    CLog::LogParts("gui", CLog::kInfo, "Right-Click - Delete Mapping ", row + 1);
+    if (mRows[row].mButton->GetToggleState())
+        DeleteSelectedRows();
+    else
+    {
+        UnmapRow(*macro, row);
+        UpdateDestinationRows();
+    }
+}
+
+void MacroContentPanel::DeleteSelectedRows()
+{
+    std::size_t count = 0;
+    const MacroMappings* macro = EditedMacro(count);
+    if (macro == nullptr)
+        return;
+    // The rows to go, read before the first one goes (each deletion refreshes nothing).
+    std::vector<std::size_t> rows;
+    for (std::size_t r = 0; r < count; ++r)
+        if (mRows[r].mButton->GetToggleState())
+            rows.push_back(r);
+    for (const std::size_t r : rows)
+        UnmapRow(*macro, r);
+    UpdateDestinationRows();
+}
+
+bool MacroContentPanel::keyPressed(const juce::KeyPress& key)
+{
+    std::size_t count = 0;
+    if (EditedMacro(count) == nullptr)
+        return false;
+    const int code = key.getKeyCode();
+    if (code == 'A' || code == 'a')
+    {
+        if (!key.getModifiers().isCommandDown())
+            return false;
+        if (count > 0)
+        {
+            const bool state = mRows[0].mButton->GetToggleState();
+            for (std::size_t j = 0; j < count; ++j)
+                mRows[j].mButton->SetToggleState(!state && mRows[j].mButton->isVisible());
+        }
+        return true;
+    }
+    if (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey)
+    {
+        DeleteSelectedRows();
+        return true;
+    }
+    return false;
+}
+
+void MacroContentPanel::OnComponentDeleted(ui::SmartComponent* component)
+{
+    ISmartComponentListener::OnComponentDeleted(component);
+    // No pointer to a destroyed widget stays; the panel finds its widgets again only
+    // through another InitAfterAllGUILoaded.
+    StopListening(component);
+    mRows.clear();
+    mMacroControls.clear();
+    mSelectedRow = -1;
+    mInitialised = false;
+}
+} // namespace Quilvane::WrapperLib

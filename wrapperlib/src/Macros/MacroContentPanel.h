@@ -1,0 +1,111 @@
+#pragma once
+// The macro panel ("macro-content-panel"): the destinations of the edited macro
+// ("Macro Edited"), one row each with its button (the destination's name; its
+// toggle marks the row selected) and its range-start and range-end knobs. Rows
+// are selected by click, Shift-click (a range) and Command-click; Delete,
+// Backspace and the row menu's "Delete" un-map the selected rows, Command-A
+// selects them all. The panel also keeps the header strip's macro knobs and
+// names bound to the part's macros.
+//
+// The panel owns none of its widgets: they are built from the GUI XML and found
+// by name once the whole GUI exists. Message thread only.
+
+#include "DeclarativeUI/ISmartComponentListener.h"
+#include "DeclarativeUI/SmartComponent.h"
+
+#include <boost/signals2.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Quilvane::JuceQuilvaneLib
+{
+class ButtonBase;
+class ISlider;
+class TextBoxControlled;
+} // namespace Quilvane::JuceQuilvaneLib
+
+namespace Quilvane::WrapperLib
+{
+class ParamMappingMgr;
+struct MacroMappings;
+
+class MacroContentPanel : public JuceQuilvaneLib::DeclarativeUI::SmartComponent,
+                          public JuceQuilvaneLib::DeclarativeUI::ISmartComponentListener
+{
+public:
+    struct MacroDestinationRow
+    {
+        JuceQuilvaneLib::ButtonBase* mButton = nullptr;
+        JuceQuilvaneLib::ISlider* mMinSlider = nullptr;
+        JuceQuilvaneLib::ISlider* mMaxSlider = nullptr;
+    };
+    struct MacroControlSet
+    {
+        JuceQuilvaneLib::ISlider* mMacroKnob = nullptr;
+        JuceQuilvaneLib::TextBoxControlled* mNameBox = nullptr;
+        JuceQuilvaneLib::ISlider* mToolbarSlider = nullptr;
+        JuceQuilvaneLib::ISlider* mInfoKnob = nullptr;
+    };
+
+    MacroContentPanel(const std::string& name, ParamMappingMgr& mappings);
+    ~MacroContentPanel() override;
+
+    /** Finds the rows ("Macro Container n", "Macro Min n Knob", "Macro Max n Knob") and the
+        strip ("macroPanel" with "Macro n Knob", "Macro n Name" and "Panel Macro Add
+        Destination"); a missing one throws CException "Error in MacroContentPanel <widget>". */
+    void InitAfterAllGUILoaded(JuceQuilvaneLib::DeclarativeUI::SShared& shared) override;
+    /** Binds and labels the rows to the edited macro's; an unmapped row hides. */
+    void UpdateDestinationRows();
+    /** Keeps the strip bound; then the rows when the panel shows. */
+    void UpdateMacroControls();
+    /** Leaves the assignment from the panel's side (the add button off). */
+    void QuitAssignMode();
+
+    void EmitOpenMacroPanel() { mOpenMacroPanel(); }
+    void EmitCloseMacroPanel() { mCloseMacroPanel(); }
+    void EmitOpenEditViewPanel(int slot) { mOpenEditViewPanel(slot); }
+
+    bool IsInitialised() const { return mInitialised; }
+    std::int32_t GetSelectedRow() const { return mSelectedRow; }
+    const std::vector<MacroDestinationRow>& GetRows() const { return mRows; }
+
+    bool keyPressed(const juce::KeyPress& key) override;
+    void visibilityChanged() override;
+    // The listener face: the rows' buttons and the add button.
+    void OnClick(JuceQuilvaneLib::DeclarativeUI::SmartComponent* component) override;
+    void OnMouseDown(JuceQuilvaneLib::DeclarativeUI::SmartComponent* component, const juce::MouseEvent& event) override;
+    void OnMouseUp(JuceQuilvaneLib::DeclarativeUI::SmartComponent* component, const juce::MouseEvent& event) override;
+    void OnComponentDeleted(JuceQuilvaneLib::DeclarativeUI::SmartComponent* component) override;
+
+    /** A click on a row's button with these modifiers (after the button's own toggle). */
+    void SelectRow(JuceQuilvaneLib::DeclarativeUI::SmartComponent* button, const juce::ModifierKeys& mods);
+    /** Un-maps every selected row, then shows the rows again. */
+    void DeleteSelectedRows();
+    /** Un-maps one row (or every selected one when it is selected), then shows the rows again. */
+    void DeleteRowFromMenu(std::size_t row);
+
+private:
+    /** The edited macro and the number of rows the panel works on. */
+    const MacroMappings* EditedMacro(std::size_t& count) const;
+    void UnmapRow(const MacroMappings& macro, std::size_t row);
+    /** Leaves every widget it listens to but `gone` (being destroyed). */
+    void StopListening(const JuceQuilvaneLib::DeclarativeUI::SmartComponent* gone);
+    void Forget();
+
+    ParamMappingMgr& mMappings;
+    bool mInitialised = false;
+    bool mDeleting = false;
+    JuceQuilvaneLib::ButtonBase* mAddDestination = nullptr;
+    std::int32_t mSelectedRow = -1;
+    juce::ModifierKeys mPressMods;
+    std::vector<MacroDestinationRow> mRows;
+    std::vector<MacroControlSet> mMacroControls;
+    boost::signals2::signal<void()> mOpenMacroPanel;
+    boost::signals2::signal<void()> mCloseMacroPanel;
+    boost::signals2::signal<void(int)> mOpenEditViewPanel;
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+};
+} // namespace Quilvane::WrapperLib
