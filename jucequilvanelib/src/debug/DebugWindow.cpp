@@ -5,6 +5,7 @@
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/ViewComp.h"
 #include "Utils/AColour.h"
+#include "debug/WidgetEditor.h"
 #include "widgets/buttons/Button.h"
 
 #include "CLog.h"
@@ -53,6 +54,24 @@ DebugController::DebugController(ui::IUIPresetManager* presets, bool openWidgetE
     mLogLevelEditor = std::make_unique<LogLevelEditor>();
     addAndMakeVisible(*mLogLevelEditor);
     setSize(500, 680);
+    if (openWidgetEditor)
+        OpenWidgetEditor();
+}
+
+void DebugController::OpenWidgetEditor()
+{
+    if (mWidgetEditorWindow != nullptr)
+        return;
+    auto window = std::make_unique<WidgetEditorWindow>();
+    // A window that could not build its GUI has logged why; it is not kept.
+    if (!window->IsBuilt())
+        return;
+    mWidgetEditorWindow = std::move(window);
+    // The window is destroyed from inside its own close handler, which touches
+    // nothing of it afterwards.
+    mWidgetEditorWindow->SetCloseCallback(
+        [this] { std::unique_ptr<WidgetEditorWindow> closing = std::move(mWidgetEditorWindow); });
+    mWidgetEditorWindow->setUsingNativeTitleBar(true);
 }
 
 DebugController::~DebugController()
@@ -62,6 +81,7 @@ DebugController::~DebugController()
     if (mRebuildButton != nullptr)
         mRebuildButton->RemoveListener(this);
     mBaseView = nullptr;
+    mWidgetEditorWindow.reset();
     mWidgetEditorButton.reset();
     mDebugRepaintButton.reset();
     mRebuildButton.reset();
@@ -98,7 +118,7 @@ void DebugController::OnClick(ui::SmartComponent* component)
     else if (component == mDebugRepaintButton.get())
         ToggleRepaintZones();
     else if (component == mWidgetEditorButton.get())
-        CLog::LogParts("gui", CLog::kNotice, "[DebugController] The widget editor is not available in this build");
+        OpenWidgetEditor();
 }
 
 void DebugController::ToggleRepaintZones()

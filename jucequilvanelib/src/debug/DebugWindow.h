@@ -24,6 +24,8 @@ class Button;
 
 namespace Quilvane::JuceQuilvaneLib::Debug
 {
+class WidgetEditorWindow;
+
 /** The window's content and its component listener. */
 class DebugController : public DeclarativeUI::ISmartComponentListener,
                         public DeclarativeUI::SmartComponent,
@@ -48,6 +50,11 @@ public:
     void OnComponentDeleted(DeclarativeUI::SmartComponent* component) override;
     void LayoutChildren() override;
     void resized() override;
+
+    /** Opens the widget editor window unless one is open; a window whose
+        build failed is not kept, so that the next request builds anew. */
+    void OpenWidgetEditor();
+    WidgetEditorWindow* GetWidgetEditorWindow() const { return mWidgetEditorWindow.get(); }
 
     /** Ends the selection: its marks go, the panels stop watching it. */
     void ClearSelection();
@@ -82,6 +89,7 @@ private:
     std::unique_ptr<Button> mRebuildButton;
     std::unique_ptr<Button> mDebugRepaintButton;
     std::unique_ptr<Button> mWidgetEditorButton;
+    std::unique_ptr<WidgetEditorWindow> mWidgetEditorWindow;
     DeclarativeUI::IUIPresetManager* mPresets;
     bool mWidgetEditorOpen;
 };
