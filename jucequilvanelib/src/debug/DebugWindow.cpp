@@ -9,6 +9,8 @@
 #include "widgets/buttons/Button.h"
 
 #include "CLog.h"
+#include "Resources.h"
+#include "stlutils.h"
 
 namespace Quilvane::JuceQuilvaneLib::Debug
 {
@@ -149,6 +151,16 @@ void DebugController::Select(ui::SmartComponent* component)
     grabKeyboardFocus();
     mParamEditor->Watch(component);
     mComponentMover->Watch(component);
+    // The open widget editor shows the widget's element from the product's GUI file.
+    if (mWidgetEditorWindow != nullptr)
+        if (WidgetEditorAdvancedPanel* advanced = mWidgetEditorWindow->GetWidgetEditor().GetAdvancedPanel())
+        {
+            std::string folder = Resources::GetInstance()->GetResourcesFolder();
+            if (!folder.empty() && folder.back() != '/')
+                folder += '/';
+            const std::string product = stlutils::RemoveExtension(stlutils::GetFileName(stlutils::GetModulePath()));
+            advanced->ShowComponent(component->GetName(), folder + product + "_gui.xml");
+        }
 }
 
 void DebugController::ReleaseSelection()

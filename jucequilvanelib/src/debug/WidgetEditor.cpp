@@ -56,7 +56,7 @@ T* FindAs(const WidgetEditorPanel& panel, const std::string& name)
 
 // ---------------------------------------------------------------- previews
 
-WidgetPreviewer::WidgetPreviewer(ui::SmartComponent& preview) : mPreview(preview)
+WidgetPreviewer::WidgetPreviewer(ui::SmartComponent& preview) : mPreview(&preview)
 {
 }
 
@@ -68,14 +68,16 @@ WidgetPreviewer::~WidgetPreviewer()
 void WidgetPreviewer::ClearPreview()
 {
     // The built widgets belong to the preview component; they go before their builder.
-    mPreview.DiscardChildrenAfter(0, 0);
+    if (mPreview != nullptr)
+        mPreview->DiscardChildrenAfter(0, 0);
     mPreviewBuilder.reset();
 }
 
 void WidgetPreviewer::ShowMessage(const std::string& text)
 {
     ClearPreview();
-    mPreview.SetText(text);
+    if (mPreview != nullptr)
+        mPreview->SetText(text);
 }
 
 std::string WidgetPreviewer::ExpandStyle(const std::string& title, const std::vector<std::string>& styles)
@@ -105,10 +107,10 @@ std::string WidgetPreviewer::ExpandStyle(const std::string& title, const std::ve
 
 void WidgetPreviewer::BuildPreview(const std::string& text, const std::vector<std::string>& styles)
 {
-    if (text.empty())
+    if (text.empty() || mPreview == nullptr)
         return;
     ClearPreview();
-    mPreview.SetText("");
+    mPreview->SetText("");
     std::string widget = text;
     for (const std::string& style : styles)
     {
@@ -118,7 +120,7 @@ void WidgetPreviewer::BuildPreview(const std::string& text, const std::vector<st
         for (std::size_t at = widget.find(reference); at != std::string::npos; at = widget.find(reference, at + 1))
             widget.replace(at, reference.size(), expanded);
     }
-    const std::string w = std::to_string(mPreview.getWidth()), h = std::to_string(mPreview.getHeight());
+    const std::string w = std::to_string(mPreview->getWidth()), h = std::to_string(mPreview->getHeight());
     std::string document;
     try
     {
@@ -133,7 +135,7 @@ void WidgetPreviewer::BuildPreview(const std::string& text, const std::vector<st
             const rapidxml::xml_attribute<>* attribute = element->first_attribute(name);
             return attribute != nullptr ? std::atoi(attribute->value()) : 0;
         };
-        const int x = (mPreview.getWidth() - size("w")) / 2, y = (mPreview.getHeight() - size("h")) / 2;
+        const int x = (mPreview->getWidth() - size("w")) / 2, y = (mPreview->getHeight() - size("h")) / 2;
         xml_tools::RemoveAttributeInText(centred, "x");
         xml_tools::RemoveAttributeInText(centred, "y");
         centred.insert(centred.find_first_of(" />"),
@@ -154,7 +156,7 @@ void WidgetPreviewer::BuildPreview(const std::string& text, const std::vector<st
         ShowMessage(kFailureText);
         return;
     }
-    mPreviewBuilder = std::make_unique<BasicUIBuilder>(&mPreview);
+    mPreviewBuilder = std::make_unique<BasicUIBuilder>(mPreview.getComponent());
     const bool built = mPreviewBuilder->BuildUI(file.getFullPathName().toStdString(), "", "", false, nullptr);
     file.deleteFile();
     if (!built)
@@ -162,7 +164,7 @@ void WidgetPreviewer::BuildPreview(const std::string& text, const std::vector<st
         CLog::LogParts("gui", CLog::kError, "[WidgetPreviewer] ", mPreviewBuilder->GetBuildError());
         ShowMessage(kFailureText);
     }
-    mPreview.repaint();
+    mPreview->repaint();
 }
 
 // ---------------------------------------------------------------- panel base
@@ -223,7 +225,8 @@ WidgetEditorAdvancedPanel::WidgetEditorAdvancedPanel(ui::SmartComponent* panelCo
 
 WidgetEditorAdvancedPanel::~WidgetEditorAdvancedPanel()
 {
-    for (CodeBox* box : {mComponentEditor, mStyleEditor})
+    // A failed build may have taken the text boxes already.
+    for (CodeBox* box : {mComponentEditor.getComponent(), mStyleEditor.getComponent()})
         if (box != nullptr)
             box->GetEditor().removeListener(this);
 }
@@ -234,11 +237,14 @@ void WidgetEditorAdvancedPanel::InitPanel(ui::SShared& shared)
     mWidgetPreviewer = FindComponent("widget-previewer");
     mComponentEditor = FindAs<CodeBox>(*this, "component-editor");
     mStyleEditor = FindAs<CodeBox>(*this, "style-editor");
+    mComponentFileLabel = FindComponent("component-editor-filename");
+    mComponentSaveButton = FindAs<Button>(*this, "component-editor-save");
     mStyleCountLabel = FindComponent("style-editor-button-notifications");
     mPreviousStyleButton = FindAs<Button>(*this, "style-editor-previous");
     mNextStyleButton = FindAs<Button>(*this, "style-editor-next");
     mEraseAllButton = FindAs<Button>(*this, "erase-all-button");
     CheckComponent(mComponentEditor, "component-editor");
+    CheckComponent(mComponentSaveButton, "component-editor-save");
     CheckComponent(mStyleEditor, "style-editor");
     CheckComponent(mPreviousStyleButton, "style-editor-previous");
     CheckComponent(mNextStyleButton, "style-editor-next");
@@ -247,7 +253,7 @@ void WidgetEditorAdvancedPanel::InitPanel(ui::SShared& shared)
     mWidgetPreviewer->SetTextColour(juce::Colour(0xFFD3D3D3u));
     mComponentEditor->GetEditor().addListener(this);
     mStyleEditor->GetEditor().addListener(this);
-    for (Button* button : {mPreviousStyleButton, mNextStyleButton, mEraseAllButton})
+    for (Button* button : {mComponentSaveButton, mPreviousStyleButton, mNextStyleButton, mEraseAllButton})
         Listen(*this, button);
     Clear();
 }
@@ -255,6 +261,8 @@ void WidgetEditorAdvancedPanel::InitPanel(ui::SShared& shared)
 void WidgetEditorAdvancedPanel::Clear()
 {
     mComponentText.clear();
+    mComponentFile.clear();
+    mSaveError.clear();
     mStyleTexts.clear();
     mCurrentStyle = 0;
     Refresh();
@@ -270,6 +278,8 @@ void WidgetEditorAdvancedPanel::Refresh()
     mStyleEditor->SetHighlightedText(mCurrentStyle < mStyleTexts.size() ? mStyleTexts[mCurrentStyle] : "");
     mStyleCountLabel->SetText(
         mStyleTexts.empty() ? "" : std::to_string(mCurrentStyle + 1) + " / " + std::to_string(mStyleTexts.size()));
+    mComponentFileLabel->SetText(mSaveError.empty() ? mComponentFile : mSaveError);
+    mComponentSaveButton->setVisible(!mComponentFile.empty());
     mPreviousStyleButton->setVisible(mCurrentStyle > 0);
     mNextStyleButton->setVisible(mCurrentStyle + 1 < mStyleTexts.size());
 }
@@ -280,8 +290,123 @@ void WidgetEditorAdvancedPanel::Preview()
         mPreviewer->BuildPreview(mComponentText, mStyleTexts);
 }
 
+namespace
+{
+/** The first element of that title in the element's tree, depth first. */
+rapidxml::xml_node<>* FindTitled(rapidxml::xml_node<>* element, const std::string& title)
+{
+    for (rapidxml::xml_node<>* child = element->first_node(); child != nullptr; child = child->next_sibling())
+    {
+        if (child->type() != rapidxml::node_element)
+            continue;
+        if (const rapidxml::xml_attribute<>* attribute = child->first_attribute("title");
+            attribute != nullptr && title == attribute->value())
+            return child;
+        if (rapidxml::xml_node<>* found = FindTitled(child, title))
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+bool WidgetEditorAdvancedPanel::ShowComponent(const std::string& name, const std::string& guiFile)
+{
+    Clear();
+    std::vector<std::string> files{guiFile};
+    for (std::size_t i = 0; i < files.size() && i < 16; ++i)
+    {
+        std::unique_ptr<ParsedXmlDocument> document;
+        try
+        {
+            std::string text = stlutils::ReadFile(files[i]);
+            if (text.empty())
+                continue;
+            document = xml_tools::ParseDocument(std::move(text), false);
+        }
+        catch (const std::exception& error)
+        {
+            CLog::LogParts("gui", CLog::kError, "[WidgetEditor] ", files[i], ": ", error.what());
+            continue;
+        }
+        rapidxml::xml_node<>* root = document != nullptr ? document->FirstNode() : nullptr;
+        if (root == nullptr)
+            continue;
+        for (rapidxml::xml_node<>* include = root->first_node("xmlfile"); include != nullptr;
+             include = include->next_sibling("xmlfile"))
+            if (const rapidxml::xml_attribute<>* file = include->first_attribute("filename"))
+                files.push_back(ResourcesFolder() + file->value());
+        rapidxml::xml_node<>* components = root->first_node("components");
+        rapidxml::xml_node<>* element = components != nullptr ? FindTitled(components, name) : nullptr;
+        if (element == nullptr)
+            continue;
+        xml_tools::PrintNode(mComponentText, element, 0, 0);
+        mComponentFile = files[i];
+        rapidxml::xml_node<>* styles = root->first_node("predefined-styles");
+        const rapidxml::xml_attribute<>* style = element->first_attribute("predefined-style");
+        if (rapidxml::xml_node<>* found =
+                styles != nullptr && style != nullptr ? FindTitled(styles, style->value()) : nullptr)
+        {
+            std::string styleText;
+            xml_tools::PrintNode(styleText, found, 0, 0);
+            mStyleTexts.push_back(styleText);
+        }
+        Refresh();
+        Preview();
+        return true;
+    }
+    Refresh();
+    return false;
+}
+
+bool WidgetEditorAdvancedPanel::SaveComponent()
+{
+    namespace fs = std::filesystem;
+    mSaveError.clear();
+    const std::string text = mComponentEditor != nullptr ? mComponentEditor->GetEditor().getText().toStdString() : "";
+    const auto fail = [this](const std::string& message) {
+        mSaveError = "Not saved: " + message;
+        CLog::LogParts("gui", CLog::kError, "[WidgetEditor] ", mSaveError);
+        // The edited text stays in its editor, to be mended.
+        mComponentFileLabel->SetText(mSaveError);
+        return false;
+    };
+    if (mComponentFile.empty())
+        return fail("the element comes from no GUI file");
+    std::unique_ptr<ParsedXmlDocument> edited;
+    try
+    {
+        edited = xml_tools::ParseDocument(std::string(text), false);
+    }
+    catch (const std::exception& error)
+    {
+        return fail(error.what());
+    }
+    if (edited == nullptr || edited->FirstNode() == nullptr)
+        return fail("no element to save");
+    // The file is only ever replaced whole: a failure leaves it as it was.
+    const std::string temporary = mComponentFile + ".tmp";
+    std::error_code code;
+    if (!fs::copy_file(mComponentFile, temporary, fs::copy_options::overwrite_existing, code))
+        return fail("cannot write " + temporary + (code ? " (" + code.message() + ")" : ""));
+    if (!xml_tools::ReplaceNodeInFile(temporary, edited->FirstNode()))
+    {
+        fs::remove(temporary, code);
+        return fail("the element is not in " + mComponentFile);
+    }
+    fs::rename(temporary, mComponentFile, code);
+    if (code)
+    {
+        fs::remove(temporary, code);
+        return fail("cannot replace " + mComponentFile);
+    }
+    mComponentText = text;
+    Refresh();
+    return true;
+}
+
 void WidgetEditorAdvancedPanel::ShowTemplate(const std::string& text, const std::vector<std::string>& styles)
 {
+    Clear();
     mComponentText = text;
     mStyleTexts = styles;
     mCurrentStyle = 0;
@@ -291,6 +416,8 @@ void WidgetEditorAdvancedPanel::ShowTemplate(const std::string& text, const std:
 
 void WidgetEditorAdvancedPanel::textEditorReturnKeyPressed(juce::TextEditor& editor)
 {
+    if (mComponentEditor == nullptr || mStyleEditor == nullptr)
+        return;
     if (&editor == &mComponentEditor->GetEditor())
         mComponentText = editor.getText().toStdString();
     else if (&editor == &mStyleEditor->GetEditor() && mCurrentStyle < mStyleTexts.size())
@@ -309,6 +436,11 @@ void WidgetEditorAdvancedPanel::OnClick(ui::SmartComponent* component)
     else if (component == mEraseAllButton)
     {
         Clear();
+        return;
+    }
+    else if (component == mComponentSaveButton)
+    {
+        SaveComponent();
         return;
     }
     else
@@ -345,6 +477,9 @@ std::unique_ptr<TemplateCatalog> ReadTemplateCatalog(const std::string& folder)
     namespace fs = std::filesystem;
     auto catalog = std::make_unique<TemplateCatalog>();
     catalog->mCounts.push_back(0);
+    // Resources without templates: an empty catalog.
+    if (!fs::is_directory(folder))
+        return catalog;
     std::set<std::string> categories;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
         if (entry.is_directory())

@@ -56,7 +56,8 @@ public:
 private:
     void ClearPreview();
 
-    DeclarativeUI::SmartComponent& mPreview;
+    /** Empty once the preview component is gone (a failed build takes it). */
+    juce::Component::SafePointer<DeclarativeUI::SmartComponent> mPreview;
     std::unique_ptr<BasicUIBuilder> mPreviewBuilder;
 };
 
@@ -97,6 +98,18 @@ public:
 
     /** Shows a catalog template: its text, its styles and its preview. */
     void ShowTemplate(const std::string& text, const std::vector<std::string>& styles);
+    /** Shows the element of that title found in a GUI XML file (or in the
+        files its "xmlfile" elements include, from the resources folder), with
+        the styles it names; false, with the panel cleared, when none is found. */
+    bool ShowComponent(const std::string& name, const std::string& guiFile);
+    /** Writes the edited element over the one it came from, through a
+        temporary file beside it and a rename; a text that does not parse or a
+        file that cannot be written is shown above the element and leaves the
+        file as it was. False then. */
+    bool SaveComponent();
+    const std::string& GetComponentFile() const { return mComponentFile; }
+    /** The message of the last save, empty when it went well. */
+    const std::string& GetSaveError() const { return mSaveError; }
     /** Empties the texts and the preview. */
     void Clear();
     const std::string& GetComponentText() const { return mComponentText; }
@@ -110,13 +123,18 @@ private:
     void Preview();
 
     DeclarativeUI::SmartComponent* mWidgetPreviewer = nullptr;
-    CodeBox* mComponentEditor = nullptr;
-    CodeBox* mStyleEditor = nullptr;
+    juce::Component::SafePointer<CodeBox> mComponentEditor;
+    DeclarativeUI::SmartComponent* mComponentFileLabel = nullptr;
+    Button* mComponentSaveButton = nullptr;
+    juce::Component::SafePointer<CodeBox> mStyleEditor;
     DeclarativeUI::SmartComponent* mStyleCountLabel = nullptr;
     Button* mPreviousStyleButton = nullptr;
     Button* mNextStyleButton = nullptr;
     Button* mEraseAllButton = nullptr;
     std::string mComponentText;
+    /** The GUI XML file that holds the shown element; empty for a template. */
+    std::string mComponentFile;
+    std::string mSaveError;
     std::vector<std::string> mStyleTexts;
     std::size_t mCurrentStyle = 0;
     std::unique_ptr<WidgetPreviewer> mPreviewer;
@@ -219,7 +237,7 @@ private:
     unsigned mTileMargin = 20;
     unsigned mCategorySize = 0;
     std::unique_ptr<TemplateCatalog> mCatalog;
-    DeclarativeUI::SmartComponent* mTilesContainer = nullptr;
+    juce::Component::SafePointer<DeclarativeUI::SmartComponent> mTilesContainer;
     Button* mPreviousButton = nullptr;
     Button* mNextButton = nullptr;
     Button* mBackButton = nullptr;

@@ -18,12 +18,14 @@
 #include "LogLinesCapture.h"
 #include "Resources.h"
 #include "ScratchFolder.h"
+#include "stlutils.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 
 namespace widgeteditortest
 {
@@ -235,6 +237,61 @@ TEST_F(WidgetEditorTest, AWindowWhoseBuildFailedIsDiscardedAndTheNextOpenBuildsA
     WidgetEditorWindow* open = controller.GetWidgetEditorWindow();
     controller.OpenWidgetEditor();
     EXPECT_EQ(controller.GetWidgetEditorWindow(), open) << "one window at a time";
+}
+
+TEST_F(WidgetEditorTest, AnInspectedElementIsSavedInPlaceOnlyWhenItParsesAndTheFileCanBeReplaced)
+{
+    std::ofstream(fs::path(mResources) / "product_gui.xml")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n  <xmlfile filename=\"gui_xml/main.xml\"/>\n"
+           "</rootnode>\n";
+    const std::string main = mResources + "/gui_xml/main.xml";
+    const std::string original =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n  <components w=\"400\" h=\"300\">\n"
+        "    <smartcomponent title=\"Panel\" x=\"0\" y=\"0\" w=\"300\" h=\"200\">\n"
+        "      <softknob title=\"Cutoff Knob\" x=\"10\" y=\"20\" w=\"40\" h=\"40\"/>\n"
+        "      <softknob title=\"Resonance Knob\" x=\"60\" y=\"20\" w=\"40\" h=\"40\"/>\n"
+        "    </smartcomponent>\n  </components>\n</rootnode>\n";
+    std::ofstream(main) << original;
+    WidgetEditorWindow window;
+    ASSERT_TRUE(window.IsBuilt());
+    auto* advanced = window.GetWidgetEditor().GetAdvancedPanel();
+    ASSERT_TRUE(advanced->ShowComponent("Cutoff Knob", mResources + "/product_gui.xml"));
+    EXPECT_EQ(advanced->GetComponentFile(), main);
+    EXPECT_NE(advanced->GetComponentText().find("title=\"Cutoff Knob\""), std::string::npos);
+    EXPECT_EQ(advanced->GetPreviewComponent()->getNumChildComponents(), 1);
+    auto* editor = dynamic_cast<jql::CodeBox*>(window.GetBuilder().FindComponent("component-editor"));
+    ASSERT_NE(editor, nullptr);
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> split;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            split.push_back(line);
+        return split;
+    };
+
+    // A text that does not parse and a file that cannot be replaced leave the file as it was.
+    editor->GetEditor().setText("<softknob title=\"Cutoff Knob\"", false);
+    EXPECT_FALSE(advanced->SaveComponent());
+    EXPECT_FALSE(advanced->GetSaveError().empty());
+    EXPECT_EQ(Quilvane::stlutils::ReadFile(main), original);
+    editor->GetEditor().setText("<softknob title=\"Cutoff Knob\" x=\"10\" y=\"20\" w=\"48\" h=\"48\"/>", false);
+    fs::create_directory(main + ".tmp");
+    EXPECT_FALSE(advanced->SaveComponent());
+    EXPECT_NE(advanced->GetSaveError().find("cannot write"), std::string::npos) << advanced->GetSaveError();
+    EXPECT_EQ(Quilvane::stlutils::ReadFile(main), original);
+    fs::remove(main + ".tmp");
+
+    // Saved: that element alone changed, and the file is well formed.
+    ASSERT_TRUE(advanced->SaveComponent()) << advanced->GetSaveError();
+    const std::vector<std::string> before = lines(original), after = lines(Quilvane::stlutils::ReadFile(main));
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (before[i].find("Cutoff Knob") == std::string::npos)
+            EXPECT_EQ(after[i], before[i]);
+        else
+            EXPECT_NE(after[i].find("w=\"48\""), std::string::npos) << after[i];
+    EXPECT_EQ(std::system(("xmllint --noout '" + main + "'").c_str()), 0);
+    EXPECT_FALSE(fs::exists(main + ".tmp"));
 }
 
 TEST(BasicUIBuilderTest, NamesResolveExactlyAndTheDumpWritesOneLinePerIndex)
