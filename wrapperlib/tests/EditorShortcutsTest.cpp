@@ -451,6 +451,9 @@ TEST_F(EditorShortcuts, ShiftDOpensAndClosesTheDebugWindowOnlyWhileTheMarkerExis
         EXPECT_TRUE(Press(juce::KeyPress('D', kShift, 'D')));
         ASSERT_NE(window(), nullptr);
         EXPECT_EQ(window()->getName(), "Debug Tool Window");
+        bool keepsKeys = false;
+        CallOnMessageThread([&] { keepsKeys = mView->hasKeyboardFocus(true); });
+        EXPECT_TRUE(keepsKeys) << "the editor view takes the keys back";
         EXPECT_TRUE(Press(juce::KeyPress('d', kShift, 'd')));
         EXPECT_EQ(window(), nullptr);
     }
