@@ -125,6 +125,18 @@ TEST_F(WidgetEditorTest, TheCatalogShowsCategoriesThenPagesOfTemplates)
     EXPECT_EQ(catalog->GetCatalog()->mCounts, (std::vector<int>{3, 9, 1, 1}));
     EXPECT_FALSE(catalog->GetBackButton()->isVisible());
     EXPECT_FALSE(catalog->GetPreviousButton()->isVisible());
+    // A tile brightens under the pointer and is itself again when it leaves.
+    const juce::MouseEvent over(juce::Desktop::getInstance().getMainMouseSource(), {}, {},
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                juce::MouseInputSource::defaultTiltY, tiles[1], tiles[1], juce::Time(), {},
+                                juce::Time(), 1, false);
+    tiles[1]->OnMouseEnter(tiles[1], over);
+    EXPECT_EQ(tiles[1]->GetBackground().GetColour(), juce::Colour(0x5573727Au));
+    EXPECT_EQ(tiles[1]->GetBorder().GetColour(), juce::Colour(0x33DADADAu));
+    tiles[1]->OnMouseExit(tiles[1], over);
+    EXPECT_EQ(tiles[1]->GetBackground().GetColour(), juce::Colour(0x553C3A45u));
+    EXPECT_EQ(tiles[1]->GetBorder().GetColour(), juce::Colour(0x33CCCCCCu));
 
     // Nine knobs: eight on the first page, 180 pixels each, the ninth on the second.
     Click(*tiles[0]);
