@@ -5,7 +5,10 @@
 // messages of undo, redo and the session logs go to the editor's message
 // line; a rebuild of the GUI marks the build and reads the tags again. The
 // developer aids beside them: the preset manager's NKS2 viewer writes the
-// controller's layout file, the builder's parameter dump writes "param.txt".
+// controller's layout file, the builder's parameter dump writes "param.txt";
+// with the debug marker, Shift+D opens the debug window, whose Alt-click picks
+// the cutoff knob, whose repaint zones come and go and whose "Rebuild" rebuilds
+// the GUI and reopens the window.
 
 #include "ControllerTestSupport.h"
 
@@ -27,7 +30,9 @@
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
 #include "PresetBrowser/gui/SmartSearchBarPresetBrowser.h"
+#include "debug/DebugWindow.h"
 #include "widgets/buttons/Button.h"
+#include "widgets/sliders/Slider.h"
 #include "widgets/text/TextBox.h"
 
 #include <boost/filesystem/path.hpp>
@@ -386,4 +391,136 @@ TEST_F(EditorShortcuts, TheParameterDumpListsIdsValuesAndValueTexts)
     // Sixteen channels of 128 controllers at the least.
     EXPECT_GE(helpers(all), 16 * 128);
     EXPECT_EQ(all.size(), lines.size() + static_cast<std::size_t>(helpers(all))) << "the file is written anew";
+}
+
+namespace
+{
+/** The debug marker file while it lives; none before and after. */
+class DebugMarker
+{
+public:
+    DebugMarker() : mPath(std::string(std::getenv("XDG_DATA_HOME")) + "/Quilvane/debugmode.txt")
+    {
+        std::filesystem::create_directories(std::filesystem::path(mPath).parent_path());
+        std::ofstream(mPath) << "1";
+    }
+    ~DebugMarker() { std::filesystem::remove(mPath); }
+    static void Remove()
+    {
+        std::filesystem::remove(std::string(std::getenv("XDG_DATA_HOME")) + "/Quilvane/debugmode.txt");
+    }
+
+private:
+    std::string mPath;
+};
+
+/** A click on the centre of a component through its window, with the modifiers. */
+void ClickThroughPeer(juce::Component& component, juce::ModifierKeys mods)
+{
+    juce::ComponentPeer* peer = component.getPeer();
+    ASSERT_NE(peer, nullptr);
+    const juce::Point<float> at =
+        peer->getComponent().getLocalPoint(&component, component.getLocalBounds().getCentre()).toFloat();
+    static juce::int64 time = juce::Time::currentTimeMillis();
+    time += 1000;
+    // The keys held, as the windowing system records them for the toolkit.
+    juce::ModifierKeys::currentModifiers = mods.withoutMouseButtons();
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at,
+                           mods.withFlags(juce::ModifierKeys::leftButtonModifier),
+                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                           time + 20);
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+}
+} // namespace
+
+TEST_F(EditorShortcuts, ShiftDOpensAndClosesTheDebugWindowOnlyWhileTheMarkerExists)
+{
+    DebugMarker::Remove();
+    ui::UIBuilder* builder = mView->GetBuilder();
+    const auto window = [&] {
+        juce::Component* open = nullptr;
+        CallOnMessageThread([&] { open = builder->GetDebugWindow(); });
+        return open;
+    };
+    EXPECT_FALSE(Press(juce::KeyPress('D', kShift, 'D')));
+    EXPECT_EQ(window(), nullptr);
+    {
+        DebugMarker marker;
+        EXPECT_TRUE(Press(juce::KeyPress('D', kShift, 'D')));
+        ASSERT_NE(window(), nullptr);
+        EXPECT_EQ(window()->getName(), "Debug Tool Window");
+        bool keepsKeys = false;
+        CallOnMessageThread([&] { keepsKeys = mView->hasKeyboardFocus(true); });
+        EXPECT_TRUE(keepsKeys) << "the editor view takes the keys back";
+        EXPECT_TRUE(Press(juce::KeyPress('d', kShift, 'd')));
+        EXPECT_EQ(window(), nullptr);
+    }
+    EXPECT_FALSE(Press(juce::KeyPress('D', kShift, 'D')));
+    EXPECT_EQ(window(), nullptr);
+}
+
+TEST_F(EditorShortcuts, TheDebugWindowPicksTheCutoffKnobAndRebuildsTheGuiWithItsBindings)
+{
+    DebugMarker marker;
+    ASSERT_TRUE(Press(juce::KeyPress('D', kShift, 'D')));
+    using jql::Debug::DebugWindow;
+    const auto window = [this] {
+        DebugWindow* open = nullptr;
+        CallOnMessageThread([&] { open = dynamic_cast<DebugWindow*>(mView->GetBuilder()->GetDebugWindow()); });
+        return open;
+    };
+    DebugWindow* debug = window();
+    ASSERT_NE(debug, nullptr);
+    std::string title, bounds, param, value;
+    CallOnMessageThread([&] {
+        auto* knob = Find<jql::Slider>("Cutoff Knob");
+        ASSERT_NE(knob, nullptr);
+        ClickThroughPeer(*knob, juce::ModifierKeys::altModifier);
+        auto& mover = debug->GetController().GetComponentMover();
+        auto& params = debug->GetController().GetParamEditor();
+        title = mover.GetRowText("title");
+        bounds = mover.GetRowText("x") + "," + mover.GetRowText("y") + "," + mover.GetRowText("w") + "," +
+                 mover.GetRowText("h");
+        param = params.GetRowText("param");
+        value = params.GetRowText("val");
+    });
+    EXPECT_EQ(title, "Cutoff Knob");
+    EXPECT_EQ(bounds, "20,40,60,60");
+    EXPECT_EQ(param, "Cutoff");
+    EXPECT_EQ(value, "0.2500");
+
+    // The repaint zones show while the button is on; off, they go.
+    bool shownOn = false, shownOff = true;
+    CallOnMessageThread([&] {
+        jql::Button& zones = debug->GetController().GetRepaintZonesButton();
+        ClickThroughPeer(zones, {});
+        shownOn = mView->GetRoot()->IsRepaintHighlight();
+        ClickThroughPeer(zones, {});
+        shownOff = mView->GetRoot()->IsRepaintHighlight();
+    });
+    EXPECT_TRUE(shownOn);
+    EXPECT_FALSE(shownOff);
+
+    const juce::Rectangle<int> moved(140, 120, 500, 680);
+    CallOnMessageThread([&] {
+        debug->setBounds(moved);
+        ClickThroughPeer(debug->GetController().GetRebuildButton(), {});
+    });
+    // The rebuild waits a little, then replaces the window by a new one at the same place.
+    ASSERT_TRUE(controllertest::WaitFor([&] {
+        DebugWindow* now = window();
+        return now != nullptr && now != debug;
+    }));
+    juce::Rectangle<int> reopened;
+    unsigned bound = 0;
+    CallOnMessageThread([&] {
+        reopened = window()->getBounds();
+        bound = Find<jql::Slider>("Cutoff Knob")->GetParamIdFromIdx(0);
+    });
+    EXPECT_EQ(reopened, moved);
+    EXPECT_EQ(bound, Index("Cutoff"));
+    EXPECT_TRUE(Press(juce::KeyPress('D', kShift, 'D')));
+    EXPECT_EQ(window(), nullptr);
 }

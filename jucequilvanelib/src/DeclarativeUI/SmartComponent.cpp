@@ -316,14 +316,19 @@ void SmartComponent::FitHeightToText(const std::string& text, int margin)
     const TextDrawable& part = GetTextPart();
     const float needed = text.empty() ? part.GetFont().getHeight() : part.GetTextBounds(text, false).getHeight();
     setSize(getWidth(), static_cast<int>(std::ceil(needed)) + margin + 2 * mInnerPadding);
-    auto* parent = dynamic_cast<SmartComponent*>(getParentComponent());
-    if (parent == nullptr)
+    if (auto* parent = dynamic_cast<SmartComponent*>(getParentComponent()))
+        parent->StoreChildPlacement(this);
+}
+
+void SmartComponent::StoreChildPlacement(const juce::Component* child)
+{
+    if (child == nullptr)
         return;
-    const float width = static_cast<float>(parent->getWidth());
-    const float height = static_cast<float>(parent->getHeight());
-    for (ChildEntry& entry : parent->mChildEntries)
-        if (entry.mComponent == this)
-            entry.mRelativeBounds = RelativeBounds(getBounds().toFloat(), width, height);
+    const float width = static_cast<float>(getWidth());
+    const float height = static_cast<float>(getHeight());
+    for (ChildEntry& entry : mChildEntries)
+        if (entry.mComponent == child)
+            entry.mRelativeBounds = RelativeBounds(child->getBounds().toFloat(), width, height);
 }
 
 const AttributesMap& SmartComponent::GetAttributesMap() const

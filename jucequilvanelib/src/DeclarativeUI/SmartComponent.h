@@ -106,6 +106,9 @@ public:
     juce::Component* FindChild(const std::string& name, bool recursive);
     /** Recomputes every child's bounds from its stored placement. */
     virtual void LayoutChildren();
+    /** Stores a child's current bounds as its placement (every entry of that
+        child), so that the next layout keeps it where it is now. */
+    void StoreChildPlacement(const juce::Component* child);
     virtual void SetSize(int width, int height);
     /** The height of the user area of the display under the top-left
         corner, minus this component's y; INT_MAX when no display has it. */
@@ -147,6 +150,10 @@ public:
     void SetShowSnapshot(bool show) { mShowSnapshot = show; }
     bool IsInspected() const { return mInspected; }
     void SetInspected(bool inspected) { mInspected = inspected; }
+    /** The debug tools' selection: a Shift-drag moves the widget instead of
+        operating it. */
+    bool IsDebugSelected() const { return mDebugSelected; }
+    void SetDebugSelected(bool selected) { mDebugSelected = selected; }
     bool IsHighlighted() const { return mHighlighted; }
     void SetHighlighted(bool highlighted);
     virtual void PaintHighlight(juce::Graphics& g);
@@ -332,6 +339,7 @@ protected:
     std::unique_ptr<BaseLookAndFeel> mOwnLookAndFeel;
     bool mShowSnapshot = false;
     bool mInspected = false;
+    bool mDebugSelected = false;
     bool mHighlighted = false;
     std::unique_ptr<ComponentFXStack> mFXStack;
     /** Set by the constructors of components that draw with OpenGL. */

@@ -540,6 +540,8 @@ bool DadarBaseView::HandleShortcut(const juce::KeyPress& key)
         if (builder != nullptr)
             builder->ToggleDebugWindow(has(kCtrl));
         repaint();
+        // The editor keeps the keys: the next Shift+D closes the window again.
+        grabKeyboardFocus();
         return true;
     }
     if (mods == 0 && (code == juce::KeyPress::escapeKey || text == 27))

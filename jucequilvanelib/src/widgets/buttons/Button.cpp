@@ -1145,6 +1145,15 @@ bool Button::AcceptsClick(const juce::ModifierKeys& modifiers) const
     return (popup || !mRightClickOnly) && !(mLeftClickOnly && (popup || modifiers.isCtrlDown()));
 }
 
+bool Button::ClickSwitchesState(const juce::MouseEvent& event) const
+{
+    if (IsInspected() && event.mods.isAltDown())
+        return false;
+    if (IsDebugSelected() && event.mods.isShiftDown())
+        return false;
+    return AcceptsClick(event.mods);
+}
+
 void Button::mouseEnter(const juce::MouseEvent& event)
 {
     if (!mHoverText.empty())
@@ -1169,7 +1178,7 @@ void Button::mouseDown(const juce::MouseEvent& event)
 {
     if (!isEnabled())
         return;
-    if (mTriggerOnMouseDown && AcceptsClick(event.mods))
+    if (mTriggerOnMouseDown && ClickSwitchesState(event))
         SetToggleState(!mToggleState);
     SmartComponent::mouseDown(event);
     if (!mClickOnPress)
@@ -1191,7 +1200,7 @@ void Button::mouseUp(const juce::MouseEvent& event)
     const bool inside = getLocalBounds().contains(event.getPosition());
     if (!inside && !event.source.isTouch())
         return;
-    if (!mTriggerOnMouseDown && mIsToggle && AcceptsClick(event.mods))
+    if (!mTriggerOnMouseDown && mIsToggle && ClickSwitchesState(event))
         SetToggleState(!mToggleState);
     if (mClickOnPress)
         return;

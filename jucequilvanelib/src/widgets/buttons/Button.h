@@ -215,6 +215,10 @@ protected:
     bool RegisterSlotImpl(const std::string& name) override;
     /** Whether a click with these modifiers may change the state. */
     bool AcceptsClick(const juce::ModifierKeys& modifiers) const;
+    /** Whether a press or release switches the state: the click is accepted,
+        and it is neither an Alt-click picking the button for the debug tools
+        nor a Shift-press on the debug selection (which moves it). */
+    bool ClickSwitchesState(const juce::MouseEvent& event) const;
     bool IsTriggeredOnMouseDown() const { return mTriggerOnMouseDown; }
     /** The border colour of a state on the normal drawable. */
     void ApplyToggleVisualState(bool on);

@@ -102,7 +102,8 @@ void Slider::mouseDown(const juce::MouseEvent& event)
 
 void Slider::mouseDrag(const juce::MouseEvent& event)
 {
-    if (!PassesDisabledGate() || mIgnoreOwnDrags)
+    // A Shift-drag on the debug tools' selection moves the slider, not its value.
+    if (!PassesDisabledGate() || mIgnoreOwnDrags || (IsDebugSelected() && event.mods.isShiftDown()))
         return;
     RunGuarded("Slider mouse drag", [this, &event] {
         if (!mGestureOpen || IsLearnHeld())

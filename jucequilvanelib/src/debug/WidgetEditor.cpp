@@ -1,0 +1,824 @@
+#include "debug/WidgetEditor.h"
+
+#include "DeclarativeUI/SharedComponents.h"
+#include "DeclarativeUI/UIBuilder.h"
+#include "debug/BasicUIBuilder.h"
+#include "widgets/buttons/Button.h"
+#include "widgets/text/CodeBox.h"
+
+#include "CException.h"
+#include "CLog.h"
+#include "ParsedXmlDocument.h"
+#include "Resources.h"
+#include "stlutils.h"
+#include "xml_tools.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace Quilvane::JuceQuilvaneLib::Debug
+{
+namespace ui = DeclarativeUI;
+
+namespace
+{
+constexpr const char* kTemplatesFolder = "gui_xml/widgetEditorTemplatesGenerated/";
+constexpr const char* kEditorGuiFile = "gui_xml/gui-widget-editor-generated.xml";
+
+std::string ResourcesFolder()
+{
+    std::string folder = Resources::GetInstance()->GetResourcesFolder();
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+[[noreturn]] void ThrowNotFound(const std::string& name, int line)
+{
+    throw CException("Component \"" + name + "\" not found.", "jucequilvanelib/src/debug/WidgetEditor", line);
+}
+
+/** The value of an attribute in an element's text, cut at its first ':'. */
+std::string StyleTitleOf(const std::string& style)
+{
+    return xml_tools::GetAttributeValueInText(style, "title", true);
+}
+
+template <class T>
+T* FindAs(const WidgetEditorPanel& panel, const std::string& name)
+{
+    return dynamic_cast<T*>(panel.FindComponent(name));
+}
+} // namespace
+
+// ---------------------------------------------------------------- previews
+
+WidgetPreviewer::WidgetPreviewer(ui::SmartComponent& preview) : mPreview(&preview)
+{
+}
+
+WidgetPreviewer::~WidgetPreviewer()
+{
+    ClearPreview();
+}
+
+void WidgetPreviewer::ClearPreview()
+{
+    // The built widgets belong to the preview component; they go before their builder.
+    if (mPreview != nullptr)
+        mPreview->DiscardChildrenAfter(0, 0);
+    mPreviewBuilder.reset();
+}
+
+void WidgetPreviewer::ShowMessage(const std::string& text)
+{
+    ClearPreview();
+    if (mPreview != nullptr)
+        mPreview->SetText(text);
+}
+
+std::string WidgetPreviewer::ExpandStyle(const std::string& title, const std::vector<std::string>& styles)
+{
+    std::string result;
+    for (const std::string& style : styles)
+    {
+        if (StyleTitleOf(style) != title)
+            continue;
+        std::string copy = style;
+        const std::size_t open = copy.find("predefined-style");
+        if (open != std::string::npos)
+            copy.erase(0, open + std::string("predefined-style").size());
+        xml_tools::RemoveAttributeInText(copy, "title");
+        if (const std::size_t close = copy.rfind("/>"); close != std::string::npos)
+            copy.erase(close);
+        else if (const std::size_t end = copy.rfind('>'); end != std::string::npos)
+            copy.erase(end);
+        result += " " + copy;
+        std::string own, parent;
+        xml_tools::SplitAtColon(xml_tools::GetAttributeValueInText(style, "title", false), own, parent);
+        if (!parent.empty() && parent != title)
+            result += ExpandStyle(parent, styles);
+    }
+    return result;
+}
+
+void WidgetPreviewer::BuildPreview(const std::string& text, const std::vector<std::string>& styles)
+{
+    if (text.empty() || mPreview == nullptr)
+        return;
+    ClearPreview();
+    mPreview->SetText("");
+    std::string widget = text;
+    for (const std::string& style : styles)
+    {
+        const std::string title = StyleTitleOf(style);
+        const std::string reference = "predefined-style=\"" + title + "\"";
+        const std::string expanded = ExpandStyle(title, styles);
+        for (std::size_t at = widget.find(reference); at != std::string::npos; at = widget.find(reference, at + 1))
+            widget.replace(at, reference.size(), expanded);
+    }
+    const std::string w = std::to_string(mPreview->getWidth()), h = std::to_string(mPreview->getHeight());
+    std::string document;
+    try
+    {
+        auto parsed = xml_tools::ParseDocument(std::string(widget), false);
+        rapidxml::xml_node<>* element = parsed != nullptr ? parsed->FirstNode() : nullptr;
+        if (element == nullptr)
+            throw CException("No widget element", __FILE__, __LINE__);
+        std::string centred;
+        xml_tools::PrintNode(centred, element, 0, 0);
+        // Centred in the preview area: a size that is no plain number counts as 0.
+        const auto size = [element](const char* name) {
+            const rapidxml::xml_attribute<>* attribute = element->first_attribute(name);
+            return attribute != nullptr ? std::atoi(attribute->value()) : 0;
+        };
+        const int x = (mPreview->getWidth() - size("w")) / 2, y = (mPreview->getHeight() - size("h")) / 2;
+        xml_tools::RemoveAttributeInText(centred, "x");
+        xml_tools::RemoveAttributeInText(centred, "y");
+        centred.insert(centred.find_first_of(" />"),
+                       " x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\"");
+        document =
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n<components title=\"GUI\" x=\"0\" y=\"0\" w=\"" +
+            w + "\" h=\"" + h + "\">" + centred + "</components>\n</rootnode>\n";
+    }
+    catch (const std::exception& error)
+    {
+        ShowMessage(std::string(error.what()).empty() ? kIdleText : error.what());
+        return;
+    }
+    // The builder reads files: the document goes through a temporary one.
+    const juce::File file = juce::File::createTempFile(".xml");
+    if (!file.replaceWithText(juce::String(document)))
+    {
+        ShowMessage(kFailureText);
+        return;
+    }
+    mPreviewBuilder = std::make_unique<BasicUIBuilder>(mPreview.getComponent());
+    const bool built = mPreviewBuilder->BuildUI(file.getFullPathName().toStdString(), "", "", false, nullptr);
+    file.deleteFile();
+    if (!built)
+    {
+        CLog::LogParts("gui", CLog::kError, "[WidgetPreviewer] ", mPreviewBuilder->GetBuildError());
+        ShowMessage(kFailureText);
+    }
+    mPreview->repaint();
+}
+
+// ---------------------------------------------------------------- panel base
+
+WidgetEditorPanel::WidgetEditorPanel(ui::SmartComponent* panelComponent, WidgetEditor& editor)
+    : ISmartComponentListener("Widget Editor Catalog Listener"), mPanelComponent(panelComponent), mWidgetEditor(editor)
+{
+}
+
+WidgetEditorPanel::~WidgetEditorPanel()
+{
+    const std::set<ui::SmartComponent*> watched = std::move(GetComponents());
+    GetComponents().clear();
+    for (ui::SmartComponent* component : watched)
+        component->RemoveListener(this);
+}
+
+void WidgetEditorPanel::InitPanel(ui::SShared& /*shared*/)
+{
+    mSidePanel = FindComponent("side-panel");
+}
+
+void WidgetEditorPanel::SetPanelVisible(bool visible)
+{
+    if (mSidePanel != nullptr)
+        mSidePanel->setVisible(false);
+    if (mPanelComponent != nullptr)
+        mPanelComponent->setVisible(visible);
+}
+
+ui::SmartComponent* WidgetEditorPanel::FindComponent(const std::string& name) const
+{
+    ui::SmartComponent* found = mWidgetEditor.GetWindow().GetBuilder().FindComponent(name);
+    if (found == nullptr)
+        ThrowNotFound(name, __LINE__);
+    return found;
+}
+
+void WidgetEditorPanel::CheckComponent(const void* component, const std::string& name)
+{
+    if (component == nullptr)
+        ThrowNotFound(name, __LINE__);
+}
+
+/** Listens to a component; the panel's destructor leaves it. */
+static void Listen(ui::ISmartComponentListener& listener, ui::SmartComponent* component)
+{
+    component->AddListener(&listener);
+    listener.GetComponents().insert(component);
+}
+
+// ---------------------------------------------------------------- advanced panel
+
+WidgetEditorAdvancedPanel::WidgetEditorAdvancedPanel(ui::SmartComponent* panelComponent, WidgetEditor& editor)
+    : WidgetEditorPanel(panelComponent, editor)
+{
+}
+
+WidgetEditorAdvancedPanel::~WidgetEditorAdvancedPanel()
+{
+    // A failed build may have taken the text boxes already.
+    for (CodeBox* box : {mComponentEditor.getComponent(), mStyleEditor.getComponent()})
+        if (box != nullptr)
+            box->GetEditor().removeListener(this);
+}
+
+void WidgetEditorAdvancedPanel::InitPanel(ui::SShared& shared)
+{
+    WidgetEditorPanel::InitPanel(shared);
+    mWidgetPreviewer = FindComponent("widget-previewer");
+    mComponentEditor = FindAs<CodeBox>(*this, "component-editor");
+    mStyleEditor = FindAs<CodeBox>(*this, "style-editor");
+    mComponentFileLabel = FindComponent("component-editor-filename");
+    mComponentSaveButton = FindAs<Button>(*this, "component-editor-save");
+    mStyleCountLabel = FindComponent("style-editor-button-notifications");
+    mPreviousStyleButton = FindAs<Button>(*this, "style-editor-previous");
+    mNextStyleButton = FindAs<Button>(*this, "style-editor-next");
+    mEraseAllButton = FindAs<Button>(*this, "erase-all-button");
+    CheckComponent(mComponentEditor, "component-editor");
+    CheckComponent(mComponentSaveButton, "component-editor-save");
+    CheckComponent(mStyleEditor, "style-editor");
+    CheckComponent(mPreviousStyleButton, "style-editor-previous");
+    CheckComponent(mNextStyleButton, "style-editor-next");
+    CheckComponent(mEraseAllButton, "erase-all-button");
+    mPreviewer = std::make_unique<WidgetPreviewer>(*mWidgetPreviewer);
+    mWidgetPreviewer->SetTextColour(juce::Colour(0xFFD3D3D3u));
+    mComponentEditor->GetEditor().addListener(this);
+    mStyleEditor->GetEditor().addListener(this);
+    for (Button* button : {mComponentSaveButton, mPreviousStyleButton, mNextStyleButton, mEraseAllButton})
+        Listen(*this, button);
+    Clear();
+}
+
+void WidgetEditorAdvancedPanel::Clear()
+{
+    mComponentText.clear();
+    mComponentFile.clear();
+    mSaveError.clear();
+    mStyleTexts.clear();
+    mCurrentStyle = 0;
+    Refresh();
+    if (mPreviewer != nullptr)
+        mPreviewer->ShowMessage(WidgetPreviewer::kIdleText);
+}
+
+void WidgetEditorAdvancedPanel::Refresh()
+{
+    if (mComponentEditor == nullptr)
+        return;
+    mComponentEditor->SetHighlightedText(mComponentText);
+    mStyleEditor->SetHighlightedText(mCurrentStyle < mStyleTexts.size() ? mStyleTexts[mCurrentStyle] : "");
+    mStyleCountLabel->SetText(
+        mStyleTexts.empty() ? "" : std::to_string(mCurrentStyle + 1) + " / " + std::to_string(mStyleTexts.size()));
+    mComponentFileLabel->SetText(mSaveError.empty() ? mComponentFile : mSaveError);
+    mComponentSaveButton->setVisible(!mComponentFile.empty());
+    mPreviousStyleButton->setVisible(mCurrentStyle > 0);
+    mNextStyleButton->setVisible(mCurrentStyle + 1 < mStyleTexts.size());
+}
+
+void WidgetEditorAdvancedPanel::Preview()
+{
+    if (mPreviewer != nullptr)
+        mPreviewer->BuildPreview(mComponentText, mStyleTexts);
+}
+
+namespace
+{
+/** The first element of that title in the element's tree, depth first. */
+rapidxml::xml_node<>* FindTitled(rapidxml::xml_node<>* element, const std::string& title)
+{
+    for (rapidxml::xml_node<>* child = element->first_node(); child != nullptr; child = child->next_sibling())
+    {
+        if (child->type() != rapidxml::node_element)
+            continue;
+        if (const rapidxml::xml_attribute<>* attribute = child->first_attribute("title");
+            attribute != nullptr && title == attribute->value())
+            return child;
+        if (rapidxml::xml_node<>* found = FindTitled(child, title))
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+bool WidgetEditorAdvancedPanel::ShowComponent(const std::string& name, const std::string& guiFile)
+{
+    Clear();
+    std::vector<std::string> files{guiFile};
+    for (std::size_t i = 0; i < files.size() && i < 16; ++i)
+    {
+        std::unique_ptr<ParsedXmlDocument> document;
+        try
+        {
+            std::string text = stlutils::ReadFile(files[i]);
+            if (text.empty())
+                continue;
+            document = xml_tools::ParseDocument(std::move(text), false);
+        }
+        catch (const std::exception& error)
+        {
+            CLog::LogParts("gui", CLog::kError, "[WidgetEditor] ", files[i], ": ", error.what());
+            continue;
+        }
+        rapidxml::xml_node<>* root = document != nullptr ? document->FirstNode() : nullptr;
+        if (root == nullptr)
+            continue;
+        for (rapidxml::xml_node<>* include = root->first_node("xmlfile"); include != nullptr;
+             include = include->next_sibling("xmlfile"))
+            if (const rapidxml::xml_attribute<>* file = include->first_attribute("filename"))
+                files.push_back(ResourcesFolder() + file->value());
+        rapidxml::xml_node<>* components = root->first_node("components");
+        rapidxml::xml_node<>* element = components != nullptr ? FindTitled(components, name) : nullptr;
+        if (element == nullptr)
+            continue;
+        xml_tools::PrintNode(mComponentText, element, 0, 0);
+        mComponentFile = files[i];
+        rapidxml::xml_node<>* styles = root->first_node("predefined-styles");
+        const rapidxml::xml_attribute<>* style = element->first_attribute("predefined-style");
+        if (rapidxml::xml_node<>* found =
+                styles != nullptr && style != nullptr ? FindTitled(styles, style->value()) : nullptr)
+        {
+            std::string styleText;
+            xml_tools::PrintNode(styleText, found, 0, 0);
+            mStyleTexts.push_back(styleText);
+        }
+        Refresh();
+        Preview();
+        return true;
+    }
+    Refresh();
+    return false;
+}
+
+bool WidgetEditorAdvancedPanel::SaveComponent()
+{
+    namespace fs = std::filesystem;
+    mSaveError.clear();
+    const std::string text = mComponentEditor != nullptr ? mComponentEditor->GetEditor().getText().toStdString() : "";
+    const auto fail = [this](const std::string& message) {
+        mSaveError = "Not saved: " + message;
+        CLog::LogParts("gui", CLog::kError, "[WidgetEditor] ", mSaveError);
+        // The edited text stays in its editor, to be mended.
+        mComponentFileLabel->SetText(mSaveError);
+        return false;
+    };
+    if (mComponentFile.empty())
+        return fail("the element comes from no GUI file");
+    std::unique_ptr<ParsedXmlDocument> edited;
+    try
+    {
+        edited = xml_tools::ParseDocument(std::string(text), false);
+    }
+    catch (const std::exception& error)
+    {
+        return fail(error.what());
+    }
+    if (edited == nullptr || edited->FirstNode() == nullptr)
+        return fail("no element to save");
+    // The file is only ever replaced whole: a failure leaves it as it was.
+    const std::string temporary = mComponentFile + ".tmp";
+    std::error_code code;
+    if (!fs::copy_file(mComponentFile, temporary, fs::copy_options::overwrite_existing, code))
+        return fail("cannot write " + temporary + (code ? " (" + code.message() + ")" : ""));
+    if (!xml_tools::ReplaceNodeInFile(temporary, edited->FirstNode()))
+    {
+        fs::remove(temporary, code);
+        return fail("the element is not in " + mComponentFile);
+    }
+    fs::rename(temporary, mComponentFile, code);
+    if (code)
+    {
+        fs::remove(temporary, code);
+        return fail("cannot replace " + mComponentFile);
+    }
+    mComponentText = text;
+    Refresh();
+    return true;
+}
+
+void WidgetEditorAdvancedPanel::ShowTemplate(const std::string& text, const std::vector<std::string>& styles)
+{
+    Clear();
+    mComponentText = text;
+    mStyleTexts = styles;
+    mCurrentStyle = 0;
+    Refresh();
+    Preview();
+}
+
+void WidgetEditorAdvancedPanel::textEditorReturnKeyPressed(juce::TextEditor& editor)
+{
+    if (mComponentEditor == nullptr || mStyleEditor == nullptr)
+        return;
+    if (&editor == &mComponentEditor->GetEditor())
+        mComponentText = editor.getText().toStdString();
+    else if (&editor == &mStyleEditor->GetEditor() && mCurrentStyle < mStyleTexts.size())
+        mStyleTexts[mCurrentStyle] = editor.getText().toStdString();
+    else
+        return;
+    Preview();
+}
+
+void WidgetEditorAdvancedPanel::OnClick(ui::SmartComponent* component)
+{
+    if (component == mPreviousStyleButton && mCurrentStyle > 0)
+        --mCurrentStyle;
+    else if (component == mNextStyleButton && mCurrentStyle + 1 < mStyleTexts.size())
+        ++mCurrentStyle;
+    else if (component == mEraseAllButton)
+    {
+        Clear();
+        return;
+    }
+    else if (component == mComponentSaveButton)
+    {
+        SaveComponent();
+        return;
+    }
+    else
+        return;
+    Refresh();
+}
+
+// ---------------------------------------------------------------- catalog
+
+TemplateTexts SplitTemplate(const std::string& content)
+{
+    TemplateTexts texts;
+    std::size_t separator = content.size() < 2 ? std::string::npos : content.find(">,");
+    if (separator == std::string::npos)
+    {
+        texts.mWidgetText = content;
+        return texts;
+    }
+    texts.mWidgetText = content.substr(0, separator + 1);
+    while (separator != std::string::npos)
+    {
+        const std::size_t start = content.find('<', separator + 2);
+        if (start == std::string::npos)
+            break;
+        separator = content.find(">,", start);
+        texts.mStyleTexts.push_back(separator == std::string::npos ? content.substr(start)
+                                                                   : content.substr(start, separator + 1 - start));
+    }
+    return texts;
+}
+
+std::unique_ptr<TemplateCatalog> ReadTemplateCatalog(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    auto catalog = std::make_unique<TemplateCatalog>();
+    catalog->mCounts.push_back(0);
+    // Resources without templates: an empty catalog.
+    if (!fs::is_directory(folder))
+        return catalog;
+    std::set<std::string> categories;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.is_directory())
+            categories.insert(entry.path().filename().string());
+    for (const std::string& category : categories)
+    {
+        const unsigned number = static_cast<unsigned>(catalog->mCounts.size());
+        catalog->mCounts.push_back(0);
+        std::set<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(folder) / category))
+            if (entry.is_regular_file() && entry.path().extension() == ".xml")
+                names.insert(entry.path().filename().string());
+        for (const std::string& name : names)
+        {
+            TemplateTexts texts = SplitTemplate(stlutils::ReadFile((fs::path(folder) / category / name).string()));
+            if (texts.mWidgetText.empty())
+                continue;
+            const auto insertAt = [&catalog](std::size_t position, TemplateEntry entry) {
+                catalog->mEntries.insert(catalog->mEntries.begin() + static_cast<std::ptrdiff_t>(position),
+                                         std::move(entry));
+            };
+            if (catalog->mCounts[number] == 0)
+            {
+                TemplateEntry heading{0, category, texts.mWidgetText, texts.mStyleTexts, number, nullptr};
+                insertAt(static_cast<std::size_t>(catalog->mCounts[0]), std::move(heading));
+                ++catalog->mCounts[0];
+            }
+            std::size_t end = 0;
+            for (unsigned list = 0; list <= number; ++list)
+                end += static_cast<std::size_t>(catalog->mCounts[list]);
+            insertAt(end, TemplateEntry{number, name.substr(0, name.size() - 4), std::move(texts.mWidgetText),
+                                        std::move(texts.mStyleTexts), number, nullptr});
+            ++catalog->mCounts[number];
+        }
+    }
+    return catalog;
+}
+
+WidgetTemplateComponent::WidgetTemplateComponent(TemplateEntry& entry)
+    : SmartComponent("Widget Template Component"), ISmartComponentListener("Widget Template Component Listener"),
+      mEntry(entry), mTitle("Widget Template Title Component"), mPreview("Widget Template Preview Component"),
+      mPreviewer(mPreview)
+{
+    AddListener(this);
+    GetComponents().insert(this);
+    GetBorder().SetThickness(1.5f);
+    SetBorderVisible(true);
+    SetCornerRadius(2.0f);
+    SetLook(false);
+    for (ui::SmartComponent* child : {&mTitle, &mPreview})
+    {
+        addAndMakeVisible(*child);
+        AddChildEntry(child);
+    }
+    mPreview.setInterceptsMouseClicks(false, false);
+    mTitle.setInterceptsMouseClicks(false, false);
+    mTitle.SetTextColour(juce::Colour(0xFFAAAAAAu));
+    mTitle.GetTextPart().SetFontSize(16.0f);
+    mTitle.GetTextPart().SetTextCase(TextDrawable::TextCase::Upper);
+}
+
+WidgetTemplateComponent::~WidgetTemplateComponent()
+{
+    RemoveListener(this);
+    GetComponents().clear();
+    ForgetChildEntry(&mTitle);
+    ForgetChildEntry(&mPreview);
+}
+
+void WidgetTemplateComponent::SetLook(bool hovered)
+{
+    const auto look = [hovered](juce::uint32 colour) {
+        return hovered ? juce::Colour(colour).brighter(0.4f) : juce::Colour(colour);
+    };
+    GetBackground().SetColour(look(kFillColour));
+    GetBorder().SetColour(look(kStrokeColour));
+    repaint();
+}
+
+void WidgetTemplateComponent::OnMouseEnter(ui::SmartComponent* /*component*/, const juce::MouseEvent& /*event*/)
+{
+    SetLook(true);
+}
+
+void WidgetTemplateComponent::OnMouseExit(ui::SmartComponent* /*component*/, const juce::MouseEvent& /*event*/)
+{
+    SetLook(false);
+}
+
+void WidgetTemplateComponent::ShowEntry(int size)
+{
+    setBounds(0, 0, size, size);
+    mPreview.setBounds(0, 0, getWidth(), getHeight());
+    mTitle.setBounds(getWidth() / 2 - 60, 0, 120, 30);
+    mPreviewer.BuildPreview(mEntry.mWidgetText, mEntry.mStyleTexts);
+    mTitle.SetText(mEntry.mName);
+    repaint();
+}
+
+WidgetEditorCatalogPanel::WidgetEditorCatalogPanel(ui::SmartComponent* panelComponent, WidgetEditor& editor)
+    : WidgetEditorPanel(panelComponent, editor)
+{
+}
+
+WidgetEditorCatalogPanel::~WidgetEditorCatalogPanel()
+{
+    RemoveTiles();
+}
+
+void WidgetEditorCatalogPanel::RemoveTiles()
+{
+    if (mCatalog == nullptr || mTilesContainer == nullptr)
+        return;
+    for (TemplateEntry& entry : mCatalog->mEntries)
+        if (entry.mTile != nullptr)
+        {
+            mTilesContainer->ForgetChildEntry(entry.mTile.get());
+            mTilesContainer->removeChildComponent(entry.mTile.get());
+        }
+}
+
+void WidgetEditorCatalogPanel::InitPanel(ui::SShared& shared)
+{
+    WidgetEditorPanel::InitPanel(shared);
+    mPreviousButton = FindAs<Button>(*this, "catalog-templates-previous-button");
+    mNextButton = FindAs<Button>(*this, "catalog-templates-next-button");
+    mBackButton = FindAs<Button>(*this, "catalog-templates-back-button");
+    CheckComponent(mPreviousButton, "catalog-templates-previous-button");
+    CheckComponent(mNextButton, "catalog-templates-next-button");
+    CheckComponent(mBackButton, "catalog-templates-back-button");
+    for (Button* button : {mPreviousButton, mNextButton, mBackButton})
+        Listen(*this, button);
+}
+
+void WidgetEditorCatalogPanel::SetPanelVisible(bool visible)
+{
+    WidgetEditorPanel::SetPanelVisible(visible);
+    if (!visible)
+        return;
+    if (mTilesContainer != nullptr)
+        LayoutPage();
+    else
+        BuildCatalog();
+}
+
+void WidgetEditorCatalogPanel::BuildCatalog()
+{
+    RemoveTiles();
+    mCatalog = ReadTemplateCatalog(ResourcesFolder() + kTemplatesFolder);
+    mTilesContainer = dynamic_cast<ui::SmartComponent*>(mPanelComponent->FindChild("catalog-templates", true));
+    CheckComponent(mTilesContainer, "catalog-templates");
+    for (TemplateEntry& entry : mCatalog->mEntries)
+    {
+        entry.mTile = std::make_unique<WidgetTemplateComponent>(entry);
+        Listen(*this, entry.mTile.get());
+    }
+    mCategory = 0;
+    mPage = 0;
+    LayoutPage();
+}
+
+void WidgetEditorCatalogPanel::LayoutPage()
+{
+    if (mCatalog == nullptr || mTilesContainer == nullptr)
+        return;
+    const auto& counts = mCatalog->mCounts;
+    mCategorySize = mCategory < counts.size() ? static_cast<unsigned>(counts[mCategory]) : 0;
+    mPageCount = (mCategorySize + mTilesPerPage - 1) / mTilesPerPage;
+    const unsigned across = std::min(mCategorySize, mColumns);
+    const int size =
+        across == 0 ? 0 : mTilesContainer->getWidth() / static_cast<int>(across) - static_cast<int>(mTileMargin);
+    std::size_t first = 0;
+    for (unsigned list = 0; list < mCategory && list < counts.size(); ++list)
+        first += static_cast<std::size_t>(counts[list]);
+    const std::size_t listEnd = first + mCategorySize;
+    first += static_cast<std::size_t>(mTilesPerPage) * mPage;
+    const std::size_t end = mPage + 1 == mPageCount ? listEnd : first + mTilesPerPage;
+    for (std::size_t i = 0; i < mCatalog->mEntries.size(); ++i)
+    {
+        WidgetTemplateComponent* tile = mCatalog->mEntries[i].mTile.get();
+        if (tile == nullptr)
+            continue;
+        tile->setVisible(false);
+        mTilesContainer->ForgetChildEntry(tile);
+        if (i < first || i >= end)
+            continue;
+        tile->ShowEntry(size);
+        mTilesContainer->addAndMakeVisible(*tile);
+        mTilesContainer->AddChildEntry(tile);
+    }
+    mPreviousButton->setVisible(mPage != 0);
+    mNextButton->setVisible(mPage + 1 != mPageCount);
+    mBackButton->setVisible(mCategory != 0);
+    mTilesContainer->UpdateAfterChildrenLoading();
+}
+
+std::vector<WidgetTemplateComponent*> WidgetEditorCatalogPanel::GetVisibleTiles() const
+{
+    std::vector<WidgetTemplateComponent*> tiles;
+    if (mCatalog != nullptr)
+        for (const TemplateEntry& entry : mCatalog->mEntries)
+            if (entry.mTile != nullptr && entry.mTile->isVisible() && entry.mTile->getParentComponent() != nullptr)
+                tiles.push_back(entry.mTile.get());
+    return tiles;
+}
+
+void WidgetEditorCatalogPanel::OnClick(ui::SmartComponent* component)
+{
+    if (component == mPreviousButton)
+    {
+        if (mPage > 0)
+            --mPage;
+    }
+    else if (component == mNextButton)
+    {
+        if (mPage + 1 < mPageCount)
+            ++mPage;
+    }
+    else if (component == mBackButton)
+    {
+        mCategory = 0;
+        mPage = 0;
+        mPageCount = 1;
+    }
+    else if (auto* tile = dynamic_cast<WidgetTemplateComponent*>(component))
+    {
+        const TemplateEntry& entry = tile->GetEntry();
+        if (mCategory != 0)
+        {
+            if (WidgetEditorAdvancedPanel* advanced = mWidgetEditor.GetAdvancedPanel())
+            {
+                advanced->SetPanelVisible(true);
+                SetPanelVisible(false);
+                advanced->ShowTemplate(entry.mWidgetText, entry.mStyleTexts);
+            }
+            return;
+        }
+        mCategory = entry.mOpensCategory;
+        mPage = 0;
+    }
+    else
+        return;
+    LayoutPage();
+}
+
+// ---------------------------------------------------------------- editor and window
+
+WidgetEditor::WidgetEditor(WidgetEditorWindow& window)
+    : SmartComponent("Widget Editor Panel"), ISmartComponentListener("Widget Editor Panel Listener"), mWindow(window)
+{
+}
+
+WidgetEditor::~WidgetEditor()
+{
+    mCatalogPanel.reset();
+    mAdvancedPanel.reset();
+    const std::set<ui::SmartComponent*> watched = std::move(GetComponents());
+    GetComponents().clear();
+    for (ui::SmartComponent* component : watched)
+        component->RemoveListener(this);
+}
+
+void WidgetEditor::InitAfterAllGUILoaded(ui::SShared& shared)
+{
+    const auto find = [&shared](const char* name) -> ui::SmartComponent* {
+        const auto found = shared.mComponents.find(name);
+        return found != shared.mComponents.end() ? found->second : nullptr;
+    };
+    mTemplatesButton = find("open-templates-panel-button");
+    mAdvancedEditorButton = find("open-advanced-editor-panel-button");
+    ui::SmartComponent* advanced = find("advanced-editor-panel");
+    ui::SmartComponent* catalog = find("catalog-panel");
+    WidgetEditorPanel::CheckComponent(mTemplatesButton, "open-templates-panel-button");
+    WidgetEditorPanel::CheckComponent(mAdvancedEditorButton, "open-advanced-editor-panel-button");
+    WidgetEditorPanel::CheckComponent(advanced, "advanced-editor-panel");
+    WidgetEditorPanel::CheckComponent(catalog, "catalog-panel");
+    mAdvancedPanel = std::make_unique<WidgetEditorAdvancedPanel>(advanced, *this);
+    mAdvancedPanel->InitPanel(shared);
+    mCatalogPanel = std::make_unique<WidgetEditorCatalogPanel>(catalog, *this);
+    mCatalogPanel->InitPanel(shared);
+    Listen(*this, mTemplatesButton);
+    Listen(*this, mAdvancedEditorButton);
+    mCatalogPanel->SetPanelVisible(true);
+    mAdvancedPanel->SetPanelVisible(false);
+}
+
+void WidgetEditor::OnClick(ui::SmartComponent* component)
+{
+    if (mCatalogPanel == nullptr || mAdvancedPanel == nullptr)
+        return;
+    if (component == mTemplatesButton)
+    {
+        mCatalogPanel->SetPanelVisible(true);
+        mAdvancedPanel->SetPanelVisible(false);
+    }
+    else if (component == mAdvancedEditorButton)
+    {
+        mAdvancedPanel->SetPanelVisible(true);
+        mCatalogPanel->SetPanelVisible(false);
+    }
+}
+
+WidgetEditorWindow::WidgetEditorWindow()
+    : juce::DocumentWindow("Widget Editor", juce::Colour::fromString("FF1b1b20"), juce::DocumentWindow::allButtons,
+                           true)
+{
+    setAlwaysOnTop(false);
+    mGuiFilePath = ResourcesFolder() + kEditorGuiFile;
+    if (!std::ifstream(mGuiFilePath).is_open())
+        CLog::LogParts("gui", CLog::kError, "Gui example file not found on resources");
+    mWidgetEditor = std::make_unique<WidgetEditor>(*this);
+    mUIBuilder = std::make_unique<BasicUIBuilder>(mWidgetEditor.get());
+    mBuilt = mUIBuilder->BuildUI(mGuiFilePath, "", "", false, nullptr);
+    if (mBuilt)
+        AttachGUI();
+    else
+        CLog::LogParts("gui", CLog::kError, "Build ui failed for file ", mGuiFilePath, ": ",
+                       mUIBuilder->GetBuildError());
+}
+
+WidgetEditorWindow::~WidgetEditorWindow()
+{
+    clearContentComponent();
+    mWidgetEditor.reset();
+    mUIBuilder.reset();
+}
+
+void WidgetEditorWindow::AttachGUI()
+{
+    setVisible(true);
+    setContentNonOwned(mWidgetEditor.get(), true);
+    mWidgetEditor->setBounds(0, 0, getWidth(), getHeight());
+    centreWithSize(getWidth(), getHeight());
+}
+
+void WidgetEditorWindow::closeButtonPressed()
+{
+    const std::function<void()> callback = mCloseCallback;
+    if (callback)
+        callback();
+}
+} // namespace Quilvane::JuceQuilvaneLib::Debug

@@ -1,0 +1,363 @@
+// The widget editor over a scratch copy of the resources: its window built
+// from the generated GUI file over the basic model, the catalog's tiles and
+// pages, a knob template opened in the advanced panel with its live preview
+// (read back from pixels) and re-previewed after an edit, every generated
+// template of the product building, and a window whose build failed.
+
+#include "../GuiToolkitEnvironment.h"
+#include "../TestDataFolder.h"
+
+#include "DeclarativeUI/BasicModel.h"
+#include "debug/BasicUIBuilder.h"
+#include "debug/DebugWindow.h"
+#include "debug/WidgetEditor.h"
+#include "widgets/buttons/Button.h"
+#include "widgets/text/CodeBox.h"
+
+#include "BareXServer.h"
+#include "LogLinesCapture.h"
+#include "Resources.h"
+#include "ScratchFolder.h"
+#include "stlutils.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace widgeteditortest
+{
+namespace fs = std::filesystem;
+namespace jql = Quilvane::JuceQuilvaneLib;
+namespace ui = jql::DeclarativeUI;
+using jql::Debug::WidgetEditorWindow;
+using jql::Debug::WidgetTemplateComponent;
+
+const char* const kKnob =
+    "<softknob title=\"Knob\" x=\"0\" y=\"0\" w=\"60\" h=\"60\" radius=\"0.9\" ring-thickness=\"0.3\" "
+    "bg-color=\"FF202428\" fg-color=\"FFD8DCE0\" center-color=\"FF1E2227\"/>\n";
+
+/** The product's resources folder in the source tree. */
+fs::path ProductResources()
+{
+    return fs::path(guitest::DataFolder()) / ".." / ".." / ".." / ".." / "orvella" / "resources";
+}
+
+/** Whether an image holds more than one colour. */
+bool Painted(const juce::Image& image)
+{
+    if (!image.isValid())
+        return false;
+    const juce::Colour first = image.getPixelAt(0, 0);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt(x, y) != first)
+                return true;
+    return false;
+}
+
+class WidgetEditorTest : public ::testing::Test
+{
+protected:
+    WidgetEditorTest() : mLog({"gui"})
+    {
+        ui::BasicParametersDescriptors::GetInstance()->GetEntries().clear();
+        mResources = testsupport::FreshScratchFolder("widget-editor-" + std::to_string(::getpid()));
+        fs::create_directories(fs::path(mResources) / "gui_xml");
+        fs::copy_file(ProductResources() / "gui_xml" / "gui-widget-editor-generated.xml",
+                      fs::path(mResources) / "gui_xml" / "gui-widget-editor-generated.xml");
+        // The product's fonts, which the templates name, beside the resources.
+        Quilvane::Resources::GetInstance()->AddNewResourcesPath(ORVELLA_TEST_FONT_RESOURCES);
+        Quilvane::Resources::GetInstance()->SetResourcesFolder(mResources + "/");
+    }
+
+    /** A template file of a category. */
+    void Template(const std::string& category, const std::string& name, const std::string& text)
+    {
+        const fs::path folder = fs::path(mResources) / "gui_xml" / "widgetEditorTemplatesGenerated" / category;
+        fs::create_directories(folder);
+        std::ofstream(folder / name) << text;
+    }
+    static void Click(ui::SmartComponent& component)
+    {
+        for (ui::ISmartComponentListener* listener : std::set<ui::ISmartComponentListener*>(component.GetListeners()))
+            listener->OnClick(&component);
+    }
+    static std::vector<juce::Rectangle<int>> Bounds(const std::vector<WidgetTemplateComponent*>& tiles)
+    {
+        std::vector<juce::Rectangle<int>> bounds;
+        for (const WidgetTemplateComponent* tile : tiles)
+            bounds.push_back(tile->getLocalBounds());
+        return bounds;
+    }
+
+    testsupport::LogLinesCapture mLog;
+    std::string mResources;
+};
+
+TEST_F(WidgetEditorTest, TheCatalogShowsCategoriesThenPagesOfTemplates)
+{
+    for (int i = 1; i <= 9; ++i)
+        Template("knobs", "knob-" + std::to_string(i) + ".xml", kKnob);
+    Template("knobs", "notes.txt", kKnob);
+    Template("knobs", "upper.XML", kKnob);
+    Template("lists", "empty.xml", "");
+    Template("lists", "list.xml", kKnob);
+    Template("sliders", "slider.xml", kKnob);
+    WidgetEditorWindow window;
+    ASSERT_TRUE(window.IsBuilt()) << window.GetBuilder().GetBuildError();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.getName(), "Widget Editor");
+    auto* catalog = window.GetWidgetEditor().GetCatalogPanel();
+    auto* advanced = window.GetWidgetEditor().GetAdvancedPanel();
+    ASSERT_NE(catalog, nullptr);
+    ASSERT_NE(advanced, nullptr);
+    EXPECT_TRUE(catalog->GetPanelComponent()->isVisible());
+    EXPECT_FALSE(advanced->GetPanelComponent()->isVisible());
+
+    // Three categories in an 800 pixels wide container: 800 / 3 - 20.
+    std::vector<WidgetTemplateComponent*> tiles = catalog->GetVisibleTiles();
+    ASSERT_EQ(tiles.size(), 3u);
+    EXPECT_EQ(Bounds(tiles), std::vector<juce::Rectangle<int>>(3, {0, 0, 246, 246}));
+    EXPECT_EQ(tiles[0]->GetEntry().mName, "knobs");
+    EXPECT_EQ(catalog->GetCatalog()->mCounts, (std::vector<int>{3, 9, 1, 1}));
+    EXPECT_FALSE(catalog->GetBackButton()->isVisible());
+    EXPECT_FALSE(catalog->GetPreviousButton()->isVisible());
+    // A tile brightens under the pointer and is itself again when it leaves.
+    const juce::MouseEvent over(juce::Desktop::getInstance().getMainMouseSource(), {}, {},
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                juce::MouseInputSource::defaultTiltY, tiles[1], tiles[1], juce::Time(), {},
+                                juce::Time(), 1, false);
+    tiles[1]->OnMouseEnter(tiles[1], over);
+    EXPECT_EQ(tiles[1]->GetBackground().GetColour(), juce::Colour(0x5573727Au));
+    EXPECT_EQ(tiles[1]->GetBorder().GetColour(), juce::Colour(0x33DADADAu));
+    tiles[1]->OnMouseExit(tiles[1], over);
+    EXPECT_EQ(tiles[1]->GetBackground().GetColour(), juce::Colour(0x553C3A45u));
+    EXPECT_EQ(tiles[1]->GetBorder().GetColour(), juce::Colour(0x33CCCCCCu));
+
+    // Nine knobs: eight on the first page, 180 pixels each, the ninth on the second.
+    Click(*tiles[0]);
+    EXPECT_EQ(catalog->GetCategory(), 1u);
+    EXPECT_EQ(catalog->GetPageCount(), 2u);
+    tiles = catalog->GetVisibleTiles();
+    ASSERT_EQ(tiles.size(), 8u);
+    EXPECT_EQ(tiles[0]->getLocalBounds(), juce::Rectangle<int>(0, 0, 180, 180));
+    EXPECT_EQ(tiles[0]->GetEntry().mName, "knob-1");
+    EXPECT_TRUE(catalog->GetNextButton()->isVisible());
+    EXPECT_TRUE(catalog->GetBackButton()->isVisible());
+    Click(*catalog->GetNextButton());
+    tiles = catalog->GetVisibleTiles();
+    ASSERT_EQ(tiles.size(), 1u);
+    EXPECT_EQ(tiles[0]->GetEntry().mName, "knob-9");
+    EXPECT_TRUE(catalog->GetPreviousButton()->isVisible());
+    EXPECT_FALSE(catalog->GetNextButton()->isVisible());
+    Click(*catalog->GetBackButton());
+    EXPECT_EQ(catalog->GetVisibleTiles().size(), 3u);
+}
+
+TEST_F(WidgetEditorTest, AKnobTemplateOpensInTheAdvancedPanelWithALivePreview)
+{
+    Template("knobs", "knob.xml", kKnob);
+    ui::BasicParametersDescriptors::GetInstance()->AddParameter(0, "Probe", 0.25f);
+    WidgetEditorWindow window;
+    ASSERT_TRUE(window.IsBuilt()) << window.GetBuilder().GetBuildError();
+    auto* catalog = window.GetWidgetEditor().GetCatalogPanel();
+    auto* advanced = window.GetWidgetEditor().GetAdvancedPanel();
+    Click(*catalog->GetVisibleTiles().at(0));
+    Click(*catalog->GetVisibleTiles().at(0));
+    EXPECT_TRUE(advanced->GetPanelComponent()->isVisible());
+    EXPECT_FALSE(catalog->GetPanelComponent()->isVisible());
+    EXPECT_EQ(advanced->GetComponentText(), kKnob);
+    ui::SmartComponent* preview = advanced->GetPreviewComponent();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_EQ(preview->getNumChildComponents(), 1);
+    juce::Component* knob = preview->getChildComponent(0);
+    EXPECT_EQ(knob->getName(), "Knob");
+    EXPECT_EQ(knob->getBounds().getCentre(), preview->getLocalBounds().getCentre()) << "centred in the preview";
+    const juce::Image shown = preview->createComponentSnapshot(preview->getLocalBounds());
+    EXPECT_TRUE(Painted(shown));
+    {
+        // What the preview shows, for a look at it.
+        juce::FileOutputStream png(juce::File(mResources).getChildFile("preview.png"));
+        juce::PNGImageFormat().writeImageToStream(shown, png);
+    }
+
+    // An edited element is previewed on Return.
+    auto* editor = dynamic_cast<jql::CodeBox*>(window.GetBuilder().FindComponent("component-editor"));
+    ASSERT_NE(editor, nullptr);
+    std::string edited = kKnob;
+    edited.replace(edited.find("w=\"60\" h=\"60\""), 13, "w=\"90\" h=\"90\"");
+    editor->GetEditor().setText(edited, false);
+    advanced->textEditorReturnKeyPressed(editor->GetEditor());
+    ASSERT_EQ(preview->getNumChildComponents(), 1);
+    EXPECT_EQ(preview->getChildComponent(0)->getWidth(), 90);
+    // An element that does not parse shows the failure instead of a widget.
+    editor->GetEditor().setText("<softknob title=", false);
+    advanced->textEditorReturnKeyPressed(editor->GetEditor());
+    EXPECT_EQ(preview->getNumChildComponents(), 0);
+    EXPECT_FALSE(preview->GetText().empty());
+    // Previews live on the basic model: its parameter is untouched.
+    EXPECT_EQ(ui::BasicParametersDescriptors::GetInstance()->EntryOf(0).mValue, 0.25f);
+}
+
+TEST_F(WidgetEditorTest, EveryGeneratedTemplateOfTheProductBuilds)
+{
+    const fs::path folder = ProductResources() / "gui_xml" / "widgetEditorTemplatesGenerated";
+    std::unique_ptr<jql::Debug::TemplateCatalog> catalog = jql::Debug::ReadTemplateCatalog(folder.string());
+    ASSERT_GE(catalog->mCounts.size(), 4u) << "one category per widget family";
+    ui::SmartComponent preview("preview");
+    preview.setSize(300, 200);
+    std::size_t built = 0;
+    for (const jql::Debug::TemplateEntry& entry : catalog->mEntries)
+    {
+        if (entry.mCategory == 0)
+            continue;
+        {
+            jql::Debug::WidgetPreviewer previewer(preview);
+            previewer.BuildPreview(entry.mWidgetText, entry.mStyleTexts);
+            EXPECT_EQ(preview.getNumChildComponents(), 1)
+                << entry.mName << ": " << preview.GetText() << " " << mLog.LinesWith("WidgetPreviewer").size()
+                << (mLog.LinesWith("WidgetPreviewer").empty() ? "" : mLog.LinesWith("WidgetPreviewer").back());
+            mLog.Clear();
+        }
+        ++built;
+    }
+    EXPECT_GE(built, 10u);
+}
+
+TEST_F(WidgetEditorTest, AWindowWhoseBuildFailedIsDiscardedAndTheNextOpenBuildsAgain)
+{
+    fs::remove(fs::path(mResources) / "gui_xml" / "gui-widget-editor-generated.xml");
+    Template("knobs", "knob.xml", kKnob);
+    {
+        WidgetEditorWindow window;
+        EXPECT_FALSE(window.IsBuilt());
+        EXPECT_FALSE(window.isVisible());
+    }
+    EXPECT_FALSE(mLog.LinesWith("Gui example file not found on resources").empty());
+    jql::Debug::DebugController controller(nullptr, false);
+    controller.OpenWidgetEditor();
+    EXPECT_EQ(controller.GetWidgetEditorWindow(), nullptr);
+    fs::copy_file(ProductResources() / "gui_xml" / "gui-widget-editor-generated.xml",
+                  fs::path(mResources) / "gui_xml" / "gui-widget-editor-generated.xml");
+    controller.OpenWidgetEditor();
+    ASSERT_NE(controller.GetWidgetEditorWindow(), nullptr);
+    EXPECT_TRUE(controller.GetWidgetEditorWindow()->IsBuilt());
+    WidgetEditorWindow* open = controller.GetWidgetEditorWindow();
+    controller.OpenWidgetEditor();
+    EXPECT_EQ(controller.GetWidgetEditorWindow(), open) << "one window at a time";
+}
+
+TEST_F(WidgetEditorTest, AnInspectedElementIsSavedInPlaceOnlyWhenItParsesAndTheFileCanBeReplaced)
+{
+    std::ofstream(fs::path(mResources) / "product_gui.xml")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n  <xmlfile filename=\"gui_xml/main.xml\"/>\n"
+           "</rootnode>\n";
+    const std::string main = mResources + "/gui_xml/main.xml";
+    const std::string original =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n  <components w=\"400\" h=\"300\">\n"
+        "    <smartcomponent title=\"Panel\" x=\"0\" y=\"0\" w=\"300\" h=\"200\">\n"
+        "      <softknob title=\"Cutoff Knob\" x=\"10\" y=\"20\" w=\"40\" h=\"40\"/>\n"
+        "      <softknob title=\"Resonance Knob\" x=\"60\" y=\"20\" w=\"40\" h=\"40\"/>\n"
+        "    </smartcomponent>\n  </components>\n</rootnode>\n";
+    std::ofstream(main) << original;
+    WidgetEditorWindow window;
+    ASSERT_TRUE(window.IsBuilt());
+    auto* advanced = window.GetWidgetEditor().GetAdvancedPanel();
+    ASSERT_TRUE(advanced->ShowComponent("Cutoff Knob", mResources + "/product_gui.xml"));
+    EXPECT_EQ(advanced->GetComponentFile(), main);
+    EXPECT_NE(advanced->GetComponentText().find("title=\"Cutoff Knob\""), std::string::npos);
+    EXPECT_EQ(advanced->GetPreviewComponent()->getNumChildComponents(), 1);
+    auto* editor = dynamic_cast<jql::CodeBox*>(window.GetBuilder().FindComponent("component-editor"));
+    ASSERT_NE(editor, nullptr);
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> split;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            split.push_back(line);
+        return split;
+    };
+
+    // A text that does not parse and a file that cannot be replaced leave the file as it was.
+    editor->GetEditor().setText("<softknob title=\"Cutoff Knob\"", false);
+    EXPECT_FALSE(advanced->SaveComponent());
+    EXPECT_FALSE(advanced->GetSaveError().empty());
+    EXPECT_EQ(Quilvane::stlutils::ReadFile(main), original);
+    editor->GetEditor().setText("<softknob title=\"Cutoff Knob\" x=\"10\" y=\"20\" w=\"48\" h=\"48\"/>", false);
+    fs::create_directory(main + ".tmp");
+    EXPECT_FALSE(advanced->SaveComponent());
+    EXPECT_NE(advanced->GetSaveError().find("cannot write"), std::string::npos) << advanced->GetSaveError();
+    EXPECT_EQ(Quilvane::stlutils::ReadFile(main), original);
+    fs::remove(main + ".tmp");
+
+    // Saved: that element alone changed, and the file is well formed.
+    ASSERT_TRUE(advanced->SaveComponent()) << advanced->GetSaveError();
+    const std::vector<std::string> before = lines(original), after = lines(Quilvane::stlutils::ReadFile(main));
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (before[i].find("Cutoff Knob") == std::string::npos)
+            EXPECT_EQ(after[i], before[i]);
+        else
+            EXPECT_NE(after[i].find("w=\"48\""), std::string::npos) << after[i];
+    EXPECT_EQ(std::system(("xmllint --noout '" + main + "'").c_str()), 0);
+    EXPECT_FALSE(fs::exists(main + ".tmp"));
+}
+
+TEST(BasicUIBuilderTest, NamesResolveExactlyAndTheDumpWritesOneLinePerIndex)
+{
+    auto* model = ui::BasicParametersDescriptors::GetInstance();
+    model->GetEntries().clear();
+    ui::SmartComponent root("root");
+    auto builder = std::make_unique<jql::BasicUIBuilder>(&root);
+    bool found = false;
+    EXPECT_EQ(builder->GetParamIdFromName("", "Hello world !", found), 0u);
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(jql::BasicUIBuilder::DumpLines().empty());
+    model->AddParameter(0, "Gain", 0.5f);
+    model->AddParameter(5, "Gain", 0.75f);
+    model->AddParameter(3, "A very long parameter name", 1.0f);
+    struct Case
+    {
+        const char* mName;
+        bool mFound;
+        unsigned mId;
+    };
+    for (const Case& c : {Case{"Gain", true, 0}, Case{"gain", false, ~0u}, Case{"Gain ", false, ~0u},
+                          Case{"A very long parameter name", true, 3}})
+    {
+        EXPECT_EQ(builder->GetParamIdFromName("", c.mName, found), c.mId) << c.mName;
+        EXPECT_EQ(found, c.mFound) << c.mName;
+    }
+    // Indices 0 to 2: index 1 and 2 have no entry and show the default one.
+    const std::vector<std::string> lines = jql::BasicUIBuilder::DumpLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Param: Gain                 - Id:0      - Val: 0.5   ");
+    EXPECT_EQ(lines[1], "Param: Hello world !        - Id:1      - Val: 0.5   ");
+
+    // A controller follows its parameter and moves with a rebind.
+    auto controller = builder->CreateParameterController(0, 0, nullptr);
+    int heard = 0;
+    controller->SetChangeCallback([&heard] { ++heard; });
+    model->SetValue(0, 0.25f, nullptr);
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(controller->GetNormalizedValue(), 0.25f);
+    builder->RebindParameterController(*controller, 3, 0, nullptr);
+    EXPECT_EQ(controller->GetName(), "A very long parameter name");
+    model->SetValue(0, 0.5f, nullptr);
+    EXPECT_EQ(heard, 1);
+    EXPECT_TRUE(model->GetEntries().at(0).mListeners.empty());
+    controller.reset();
+    EXPECT_TRUE(model->GetEntries().at(3).mListeners.empty());
+
+    // Ending the builder ends the basic managers: the next ones are new.
+    ui::IUIPresetManager* before = builder->GetPresetManager();
+    before->SetSlotPreference(0, "k", "v", false);
+    builder.reset();
+    std::string value;
+    EXPECT_FALSE(ui::BasicUIPresetManager::GetInstance()->GetSlotPreference(0, "k", value));
+    model->GetEntries().clear();
+}
+} // namespace widgeteditortest
