@@ -4808,7 +4808,10 @@ def main():
         os.makedirs(os.path.dirname(shot), exist_ok=True)
         with open(shot, "wb") as f:
             f.write(beauty_shot(scale))
-    return 0
+    # The widget editor's templates are taken from the written GUI: they follow it.
+    import gen_widget_templates
+
+    return gen_widget_templates.main([])
 
 
 if __name__ == "__main__":
