@@ -206,6 +206,8 @@ TEST_F(RemoteConsole, TokenizesDispatchesAndCompletesLines)
         {"help --complete 3", "Error: internal autocompletion error."},
         {"help --complete 1 ne", "next"},
         {"next", "Error: Command 'next' not implemented."},
+        {"logs consoletest debug", "[LOG] Category consoletest updated to debug\n"},
+        {"logs consoletest", "Error: incorrect number of arguments in command 'logs'\n"},
     };
     for (const auto& [line, reply] : cases)
         EXPECT_EQ(Run(line), reply) << '"' << line << '"';
@@ -383,4 +385,22 @@ TEST_F(RemoteConsole, InstallerMarkersBecomeOneEventEachAndAreRemovedAtStartUp)
     {
         EXPECT_EQ(capture.LinesWith("Failed to remove install check file: ").size(), 1u);
     }
+}
+
+TEST_F(RemoteConsole, ReportsTheCurrentPresetAndSavesItToAFile)
+{
+    const std::string saved = mRuntime + "/saved.qpreset";
+    const std::pair<std::string, std::string> cases[] = {
+        {"get_preset now", "Error: You don't need to provide arguments to this command.\n"},
+        {"get_preset2", ""},
+        {"is_loading_preset", "false"},
+        {"saveto", "Error: missing argument for command 'saveto'.\nusage: saveto filepath"},
+        {"saveto " + saved, ""},
+        {"saveto /nonexistent-folder/p.qpreset",
+         "Error: could not write the preset to '/nonexistent-folder/p.qpreset'."},
+    };
+    for (const auto& [line, reply] : cases)
+        EXPECT_EQ(Run(line), reply) << line;
+    EXPECT_EQ(Lines(Run("get_preset")).size(), 2u);
+    EXPECT_EQ(testsupport::ReadFileBytes(saved).rfind("22 serialization::archive", 0), 0u);
 }

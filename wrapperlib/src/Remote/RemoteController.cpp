@@ -352,13 +352,16 @@ void RemoteController::RegisterCommands()
                                         slot == 0 ? "Returns the name and bank of the current preset"
                                                   : "Returns the name and bank of the current preset part" + digit,
                                         WithName(presetHelp, "get_preset", "get_preset" + digit),
-                                        {},
+                                        handler(&RemoteController::GetPreset),
                                         {}});
     }
     Register("next", {"next :", "load the next preset in the main slot.", "", {}, {}});
     Register("prev", {"prev :", "load the previous preset in the main slot.", "", {}, {}});
-    Register("is_loading_preset",
-             {"is_loading_preset:", "Returns 'true' if we are currently loading a preset or its samples.", "", {}, {}});
+    Register("is_loading_preset", {"is_loading_preset:",
+                                   "Returns 'true' if we are currently loading a preset or its samples.",
+                                   "",
+                                   handler(&RemoteController::IsLoadingPreset),
+                                   {}});
     Register("smooth_preset_transition",
              {"smooth_preset_transition on|off:", "Enabled or disables smooth preset transitions.", "", {}, {}});
     Register("list", {"list [factory_only]:", "List all presets, with their bank and instrument.", "", {}, {}});
@@ -393,7 +396,7 @@ void RemoteController::RegisterCommands()
                         " /!\\ This does not change ANYTHING about the file, only save the current preset to a file.  "
                         "  Use `saveto` to properly retrieve the current state into a file.   Ex: saveto \"Extracted "
                         "Preset\"",
-                        {},
+                        handler(&RemoteController::SaveTo),
                         {}});
     Register("show_macro", {"show_macro [param_name] [depth] :",
                             "Display the mappings of a macro or mirrored param from the ParamMappingMgr.",
@@ -445,7 +448,7 @@ void RemoteController::RegisterCommands()
     Register("logs", {"logs category level :",
                       "Update the current log level for a given category.",
                       "Check log.conf for the list of categories and levels.",
-                      {},
+                      handler(&RemoteController::Logs),
                       {}});
     Register("noteplayed",
              {"noteplayed :", "Returns the index of the last note played by the audio engine", "", {}, {}});

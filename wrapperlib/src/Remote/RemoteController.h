@@ -114,6 +114,10 @@ private:
     std::string GetParams(const Tokens& tokens);
     std::string CompleteGet(const Tokens& tokens, unsigned long index);
     std::string Perf(const Tokens& tokens);
+    std::string Logs(const Tokens& tokens);
+    std::string GetPreset(const Tokens& tokens);
+    std::string IsLoadingPreset(const Tokens& tokens);
+    std::string SaveTo(const Tokens& tokens);
     std::string ControlChange(const Tokens& tokens);
     std::string CompleteControlChange(const Tokens& tokens, unsigned long index);
     std::string Note(const Tokens& tokens);

@@ -6,6 +6,8 @@
 #include "VST3/BaseController.h"
 #include "VST3/ControllerPerformanceManager.h"
 
+#include "CLog.h"
+
 namespace Quilvane::WrapperLib
 {
 namespace
@@ -59,5 +61,13 @@ std::string RemoteController::Perf(const Tokens& tokens)
         return found ? std::to_string(found->second) : std::string("null");
     }
     return "Error: unknown perf command '" + command + "'";
+}
+
+std::string RemoteController::Logs(const Tokens& tokens)
+{
+    if (tokens.size() != 3)
+        return "Error: incorrect number of arguments in command 'logs'\n";
+    CLog::GetInstance()->SetCategoryLevel(tokens[1], CLog::LevelFromName(tokens[2]));
+    return "[LOG] Category " + tokens[1] + " updated to " + tokens[2] + "\n";
 }
 } // namespace Quilvane::WrapperLib
