@@ -404,3 +404,15 @@ TEST_F(RemoteConsole, ReportsTheCurrentPresetAndSavesItToAFile)
     EXPECT_EQ(Lines(Run("get_preset")).size(), 2u);
     EXPECT_EQ(testsupport::ReadFileBytes(saved).rfind("22 serialization::archive", 0), 0u);
 }
+
+TEST_F(RemoteConsole, AnswersAnErrorWhenTheMessageThreadDoesNotTakeUpACommandInTime)
+{
+    std::vector<std::string> replies;
+    {
+        controllertest::BusyMessageThread busy;
+        replies = ThroughSocket({"help next"});
+    }
+    EXPECT_EQ(replies, std::vector<std::string>{"Error: Can't execute command: the message thread is busy."});
+    // The command was withdrawn, and the console goes on serving.
+    EXPECT_EQ(ThroughSocket({"--complete 0 HE"}), std::vector<std::string>{"help"});
+}
