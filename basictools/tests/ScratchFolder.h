@@ -38,3 +38,18 @@ inline std::string FreshScratchFolder(const std::string& name)
     return folder.string();
 }
 } // namespace testsupport
+
+namespace testsupport
+{
+/** A fresh folder with a short path, in the system's temporary folder: for
+    local sockets, whose address holds a path of at most 107 bytes (the
+    scratch root of a build tree is deeper than that allows). The caller
+    removes it. */
+inline std::string ShortScratchFolder()
+{
+    std::string pattern = "/tmp/orvella-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        std::abort();
+    return pattern;
+}
+} // namespace testsupport

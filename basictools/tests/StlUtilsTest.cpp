@@ -1,4 +1,5 @@
 #include "stlutils.h"
+#include "StlJoin.h"
 
 #include "ScratchFolder.h"
 
@@ -458,4 +459,13 @@ TEST(StlUtils, ExpandMacrosLeavesUnknownReferences)
     {
         EXPECT_EQ(std::string(error.what()).rfind("Brackets mismatch in string: ${X(", 0), 0u) << error.what();
     }
+}
+
+TEST(StlUtils, JoinTable)
+{
+    const std::vector<std::string> words{"cc", "click", "help"};
+    EXPECT_EQ(Quilvane::stlutils::join(words.begin(), words.end(), "\n"), "cc\nclick\nhelp");
+    EXPECT_EQ(Quilvane::stlutils::join(words.begin(), words.begin() + 1, std::string(", ")), "cc");
+    EXPECT_EQ(Quilvane::stlutils::join(words.begin(), words.begin(), "\n"), "");
+    EXPECT_THROW(Quilvane::stlutils::join(words.end(), words.begin(), "\n"), std::invalid_argument);
 }

@@ -19,7 +19,7 @@
 #include "VST3/HostParameterContainer.h"
 #include "VST3/ProgramChangeList.h"
 #include "VST3/ResourceFiles.h"
-#include "VST3/standins/PerformanceManagerImpl.h"
+#include "VST3/ControllerPerformanceManager.h"
 
 #include "ALookAndFeel.h"
 #include "PresetBrowser/PresetBrowserModel.h"

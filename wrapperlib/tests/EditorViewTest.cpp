@@ -10,7 +10,7 @@
 #include "GUI/DadarViewComp.h"
 #include "Processing/MessageThreadCall.h"
 #include "VST3/ProductVersion.h"
-#include "VST3/standins/PerformanceManagerImpl.h"
+#include "VST3/ControllerPerformanceManager.h"
 
 #include "DeclarativeUI/UIBuilder.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"

@@ -15,7 +15,7 @@
 #include "VST3/DadarUIBuilder.h"
 #include "VST3/ProductVersion.h"
 #include "VST3/ResourceFiles.h"
-#include "VST3/standins/PerformanceManagerImpl.h"
+#include "VST3/ControllerPerformanceManager.h"
 #include "Undo/UndoSystem.h"
 #include "Utils/FileChoosers.h"
 #include "vst3platform/MessageLoop.h"

@@ -27,7 +27,7 @@
 #include "VST3/HostParameterContainer.h"
 #include "VST3/PendingParamValues.h"
 #include "VST3/ResourceFiles.h"
-#include "VST3/standins/PerformanceManagerImpl.h"
+#include "VST3/ControllerPerformanceManager.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -64,7 +64,7 @@ void ConnectBrowserToHardware(const BaseController& controller, OutputHWManager*
 BaseController::BaseController()
     : mLifecycle(std::make_unique<ControllerLifecycle>(
           *this, ControllerLifecycle::Records{mMessageListener, mPresetManager, mSlotActions})),
-      mPerformanceManager(std::make_unique<JuceQuilvaneLib::Performance::PerformanceManagerImpl>()),
+      mPerformanceManager(std::make_unique<ControllerPerformanceManager>()),
       mParamLookup(std::make_unique<ParamLookupRecord>()),
       mMidiControl(std::make_unique<ControllerMidiControl>(
           *this, *this,

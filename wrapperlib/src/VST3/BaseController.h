@@ -73,10 +73,6 @@ class DynamicLibrary;
 namespace Quilvane::JuceQuilvaneLib
 {
 class PresetBrowserController;
-namespace Performance
-{
-class PerformanceManagerImpl;
-}
 namespace DeclarativeUI
 {
 class SShared;
@@ -98,6 +94,8 @@ class ControllerMidiControl;
 class ControllerLearnFeed;
 class ControllerMidiConfigFeed;
 class ControllerSlotEngines;
+class ControllerPerformanceManager;
+class RemoteController;
 struct ControllerMidiState;
 class ControllerStateStore;
 class IMidiLearnListener;
@@ -702,7 +700,7 @@ public:
     PlugInsManager* GetPlugInsManager() const { return mPlugInsManager.get(); }
     ProcessDataManager* GetProcessDataManager() const { return mProcessDataManager.get(); }
     BaseControllerMessageListener* GetMessageListener() const { return mMessageListener.get(); }
-    JuceQuilvaneLib::Performance::PerformanceManagerImpl& GetPerformanceManager() { return *mPerformanceManager; }
+    ControllerPerformanceManager& GetPerformanceManager() { return *mPerformanceManager; }
     SlotRecord& GetSlotRecord(std::int32_t slot) { return mSlot[static_cast<std::size_t>(slot)]; }
     bool GetSlotPreferenceValue(std::int32_t slot, const std::string& key, std::string& value) override
     {
@@ -936,7 +934,7 @@ protected:
         read while the other members are taken down. */
     std::unique_ptr<ControllerLifecycle> mLifecycle;
 
-    std::unique_ptr<JuceQuilvaneLib::Performance::PerformanceManagerImpl> mPerformanceManager;
+    std::unique_ptr<ControllerPerformanceManager> mPerformanceManager;
     std::unique_ptr<ParamLookupRecord> mParamLookup;
     bool mValidatedByTimeout = false;
     std::string mParamXML;
@@ -1022,5 +1020,26 @@ private:
 
 private:
     const ParameterDescriptor* FindNamedDescriptor(const std::string& reference, std::uint32_t instrumentId);
+
+public:
+    // ---- The text console (RemoteConsole.cpp)
+    struct RemoteConsoleDeleter
+    {
+        void operator()(RemoteController* console) const;
+    };
+    using RemoteConsolePtr = std::unique_ptr<RemoteController, RemoteConsoleDeleter>;
+    /** Makes the text console on the endpoint "Orvella.control" (`data`: what the
+        standalone host sent with its request). */
+    virtual RemoteConsolePtr CreateRemoteController(const void* data);
+    /** The standalone host's request for the console: a new one is built, then
+        the one held before is destroyed (message thread). */
+    void OpenRemoteConsole(const void* data);
+    /** Stops and destroys the console, if any (message thread). */
+    void CloseRemoteConsole();
+    RemoteController* GetRemoteController() const { return mRemoteConsole.get(); }
+
+private:
+    /** Declared last: it stops serving before any part it drives goes. */
+    RemoteConsolePtr mRemoteConsole;
 };
 } // namespace Quilvane::WrapperLib

@@ -25,7 +25,7 @@
 #include "VST3/ProgramChangeList.h"
 #include "VST3/UnitList.h"
 #include "VST3/standins/ActionFileParsingHelper.h"
-#include "VST3/standins/PerformanceManagerImpl.h"
+#include "VST3/ControllerPerformanceManager.h"
 
 #include "ArithmeticExpression.h"
 #include "CException.h"

@@ -13,7 +13,7 @@
 #include "VST3/ControllerSlotEngines.h"
 #include "VST3/PendingParamValues.h"
 #include "VST3/ProcessorBuses.h"
-#include "VST3/standins/PerformanceManagerImpl.h"
+#include "VST3/ControllerPerformanceManager.h"
 
 #include "CLog.h"
 #include "SimdMath.h"

@@ -673,7 +673,12 @@ void ControllerLifecycle::ReportInstallStatistics()
 {
     if (mRecords.mPresetManager == nullptr)
         return;
-    const std::string folder = stlutils::GetParentPath(Resources::GetInstance()->GetResourcesFolder()) + "/Install/";
+    const std::string resources = Resources::GetInstance()->GetResourcesFolder();
+    // Without a resources folder there are no markers: never the file system's root.
+    if (resources.empty())
+        return;
+    // The installer's markers lie in the resources' "Install" folder.
+    const std::string folder = resources + "Install/";
     for (const char* name : {"predbc_ko.info", "postdbc_ko.info"})
     {
         const std::string path = folder + name;
@@ -769,6 +774,8 @@ tresult ControllerLifecycle::TerminateOnMessageThread()
 
 void ControllerLifecycle::RunTerminationSteps()
 {
+    // The console's commands drive the parts taken apart below.
+    mController.CloseRemoteConsole();
     // The "Pocora 3" keeps its last display text: it is told that the plug-in leaves.
     if (mController.GetOutputHWManager() != nullptr)
         mController.GetOutputHWManager()->SendDisplayQuit();

@@ -1,0 +1,378 @@
+#include "debug/PerformanceManagerImpl.h"
+
+#include "CLog.h"
+#include "Resources.h"
+#include "ThreadName.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <locale>
+#include <sstream>
+#include <thread>
+
+namespace Quilvane::JuceQuilvaneLib::Performance
+{
+namespace
+{
+constexpr const char* kLogCategory = "performance";
+const auto sLoadTime = std::chrono::steady_clock::now();
+
+/** The one thread that drains every manager of the process, every millisecond. */
+class PerformanceManagersThread
+{
+public:
+    static PerformanceManagersThread& Get()
+    {
+        static PerformanceManagersThread thread;
+        return thread;
+    }
+    ~PerformanceManagersThread() { Stop(); }
+
+    void AddManager(PerformanceManagerImpl* manager)
+    {
+        std::lock_guard<std::mutex> lock(mListMutex);
+        mManagers.push_back(manager);
+        if (mManagers.size() == 1)
+        {
+            mExit = false;
+            mThread = std::thread([this] { Run(); });
+        }
+    }
+    void RemoveManager(PerformanceManagerImpl* manager)
+    {
+        std::lock_guard<std::mutex> lock(mListMutex);
+        mManagers.erase(std::remove(mManagers.begin(), mManagers.end(), manager), mManagers.end());
+        // The thread only try-locks the list, so it sees the request while this holds it.
+        if (mManagers.empty())
+            Stop();
+    }
+    bool IsRunning() const { return mRunning.load(std::memory_order_relaxed); }
+
+private:
+    void Stop()
+    {
+        mExit = true;
+        if (mThread.joinable())
+            mThread.join();
+    }
+    void Run()
+    {
+        SetCurrentThreadName(std::string_view("PerformanceManagers"));
+        mRunning = true;
+        while (!mExit.load())
+        {
+            if (mListMutex.try_lock())
+            {
+                for (PerformanceManagerImpl* manager : mManagers)
+                    manager->ProcessPendingStatistics();
+                mListMutex.unlock();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        mRunning = false;
+    }
+
+    std::atomic<bool> mRunning{false};
+    std::atomic<bool> mExit{false};
+    std::mutex mListMutex;
+    std::vector<PerformanceManagerImpl*> mManagers;
+    std::thread mThread;
+};
+
+/** A name or unit as a JSON string's content. */
+std::string Escaped(const std::string& text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text)
+    {
+        switch (c)
+        {
+        case '"':
+            escaped += "\\\"";
+            break;
+        case '\\':
+            escaped += "\\\\";
+            break;
+        case '\n':
+            escaped += "\\n";
+            break;
+        case '\r':
+            escaped += "\\r";
+            break;
+        case '\t':
+            escaped += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20)
+            {
+                char code[8];
+                std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+                escaped += code;
+            }
+            else
+                escaped += c;
+        }
+    }
+    return escaped;
+}
+
+/** One data point of the report, preceded by a comma unless it is the first. */
+class ReportWriter
+{
+public:
+    ReportWriter() { mText.imbue(std::locale::classic()); }
+
+    template <class Values>
+    void DataPoint(const std::string& name, const std::string& unit, const Values& values)
+    {
+        if (!mFirst)
+            mText << ',';
+        mFirst = false;
+        mText << "            {\n"
+              << "              \"name\": \"" << Escaped(name) << "\",\n"
+              << "              \"unit\": \"" << Escaped(unit) << "\",\n"
+              << "              \"values\":[";
+        bool firstValue = true;
+        for (const auto& value : values)
+        {
+            if (!firstValue)
+                mText << ',';
+            firstValue = false;
+            mText << value;
+        }
+        mText << "]\n            }\n";
+    }
+    std::ostringstream& Text() { return mText; }
+
+private:
+    std::ostringstream mText;
+    bool mFirst = true;
+};
+
+template <class Record, class Column>
+std::vector<float> ColumnOf(const std::vector<Record>& records, Column column)
+{
+    std::vector<float> values;
+    values.reserve(records.size());
+    for (const Record& record : records)
+        values.push_back(static_cast<float>(record.*column));
+    return values;
+}
+
+std::string UnitText(const char unit[2])
+{
+    return std::string(unit, unit[1] == '\0' ? (unit[0] == '\0' ? 0 : 1) : 2);
+}
+} // namespace
+
+PerformanceManagerImpl::PerformanceManagerImpl()
+{
+    PerformanceManagersThread::Get().AddManager(this);
+}
+
+PerformanceManagerImpl::~PerformanceManagerImpl()
+{
+    PerformanceManagersThread::Get().RemoveManager(this);
+}
+
+bool PerformanceManagerImpl::IsAudioStatisticsActive() const
+{
+    return PerformanceManagersThread::Get().IsRunning();
+}
+
+bool PerformanceManagerImpl::PushAudioStatistics(const AudioProcessingStatistics& statistics)
+{
+    return mAudio.mQueue.push(statistics);
+}
+
+void PerformanceManagerImpl::PushOpenGLStatistics(const OpenGLStatistics& statistics)
+{
+    if (mFirstPaintPending)
+    {
+        mFirstPaintPending = false;
+        const std::chrono::duration<double> sinceLoad = std::chrono::steady_clock::now() - sLoadTime;
+        SetNamedDataPoint("First onscreen paint", "s", static_cast<float>(sinceLoad.count()));
+    }
+    mRender.mQueue.push(statistics);
+}
+
+void PerformanceManagerImpl::RecordValue(const std::string& name, const std::string& unit, float value)
+{
+    SetNamedDataPoint(name.c_str(), unit.c_str(), value);
+}
+
+void PerformanceManagerImpl::SetNamedDataPoint(const char* name, const char* unit, float value)
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    NamedDataPoint& point = mNamedDataPoints[name];
+    point.mUnit[0] = unit[0];
+    point.mUnit[1] = unit[0] != '\0' ? unit[1] : '\0';
+    point.mValue = value;
+    if (point.mUpdateCount < 65535)
+        ++point.mUpdateCount;
+}
+
+std::optional<std::pair<std::string, float>> PerformanceManagerImpl::FindValue(const std::string& name) const
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    const auto found = mNamedDataPoints.find(name);
+    if (found == mNamedDataPoints.end() || found->second.mUpdateCount == 0)
+        return std::nullopt;
+    return std::make_pair(UnitText(found->second.mUnit), found->second.mValue);
+}
+
+void PerformanceManagerImpl::ClearNamedDataPoints()
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    mNamedDataPoints.clear();
+}
+
+void PerformanceManagerImpl::StartRecording(const char* name)
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    if (!mRecordingName.empty())
+        CLog::LogParts(
+            kLogCategory, CLog::kWarning,
+            "Starting a new recording while another was active. Discarding previous with name:", mRecordingName);
+    mAudio.mRecording.clear();
+    mRender.mRecording.clear();
+    mTestName.clear();
+    mRecordingName = name != nullptr ? name : "";
+}
+
+void PerformanceManagerImpl::StopRecording()
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    if (mRecordingName.empty())
+        CLog::LogParts(kLogCategory, CLog::kWarning, "Stopped recording, but no recording was started.");
+    mTestName = mRecordingName;
+    mRecordingName.clear();
+}
+
+std::size_t PerformanceManagerImpl::GetAudioHistoryCapacity() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    return mAudio.mHistory.capacity();
+}
+
+template <class Record>
+std::size_t PerformanceManagerImpl::Drain(Block<Record>& block, bool recording)
+{
+    if (recording && block.mRecording.capacity() == 0)
+        block.mRecording.reserve(kRecordingReserve);
+    std::size_t taken = 0;
+    Record record;
+    while (block.mQueue.pop(record))
+    {
+        if (recording)
+            block.mRecording.push_back(record);
+        block.mHistory.push_back(record);
+        ++taken;
+    }
+    if (recording && taken > 0 && block.mRecording.size() >= kRecordingReserve)
+        CLog::LogParts(kLogCategory, CLog::kWarning,
+                       "Reserve size was reached for recording. Recording is too long and will cause a reallocation.");
+    return taken;
+}
+
+void PerformanceManagerImpl::ProcessPendingStatistics()
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    const bool recording = !mRecordingName.empty();
+    if (Drain(mAudio, recording) > 0)
+    {
+        // About one second of blocks.
+        const AudioProcessingStatistics& newest = mAudio.mHistory.back();
+        if (newest.mSampleCount > 0)
+        {
+            const std::size_t capacity = static_cast<std::uint32_t>(newest.mSampleRate) / newest.mSampleCount;
+            if (capacity > 0 && capacity != mAudio.mHistory.capacity())
+                mAudio.mHistory.rset_capacity(capacity);
+        }
+    }
+    Drain(mRender, recording);
+}
+
+std::string PerformanceManagerImpl::BuildReport(std::uint64_t flags)
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    const bool fromHistory =
+        (flags & DumpFromHistory) != 0 || (mAudio.mRecording.empty() && mRender.mRecording.empty());
+    const std::vector<AudioProcessingStatistics> audio =
+        fromHistory ? std::vector<AudioProcessingStatistics>(mAudio.mHistory.begin(), mAudio.mHistory.end())
+                    : mAudio.mRecording;
+    const std::vector<OpenGLStatistics> render =
+        fromHistory ? std::vector<OpenGLStatistics>(mRender.mHistory.begin(), mRender.mHistory.end())
+                    : mRender.mRecording;
+
+    char date[32] = {};
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(date, sizeof date, "%Y%m%d-%H%M%S", &local);
+
+    ReportWriter writer;
+    writer.Text() << "{\n  \"testSuites\": [\n    {\n      \"name\": \"Orvella\",\n      \"date\": \"" << date
+                  << "\",\n      \"tests\": [\n        {\n          \"name\": \""
+                  << Escaped(mTestName.empty() ? std::string("Unnamed") : mTestName)
+                  << "\",\n          \"dataPoints\": [\n";
+    if ((flags & DumpNamedDataPoints) != 0)
+    {
+        for (const auto& [name, point] : mNamedDataPoints)
+            writer.DataPoint(name, UnitText(point.mUnit), std::vector<float>{point.mValue});
+    }
+    if ((flags & DumpAudioProcessing) != 0 && !audio.empty())
+    {
+        writer.DataPoint("AudioProcessing:total time", "ms",
+                         ColumnOf(audio, &AudioProcessingStatistics::mTotalMilliseconds));
+        std::vector<unsigned> counts;
+        for (const AudioProcessingStatistics& record : audio)
+            counts.push_back(record.mSampleCount);
+        if (std::all_of(counts.begin(), counts.end(), [&](unsigned count) { return count == counts.front(); }))
+            counts.resize(1);
+        writer.DataPoint("AudioProcessing:NumSamples", "count", counts);
+        writer.DataPoint("AudioProcessing:MainSlot", "us/sample",
+                         ColumnOf(audio, &AudioProcessingStatistics::mMainSlot));
+        writer.DataPoint("AudioProcessing:SlotA", "us/sample", ColumnOf(audio, &AudioProcessingStatistics::mSlotA));
+        writer.DataPoint("AudioProcessing:SlotB", "us/sample", ColumnOf(audio, &AudioProcessingStatistics::mSlotB));
+    }
+    // The root view measures each frame's render pass (its finer timings are not measured).
+    if ((flags & DumpRenderFrames) != 0)
+        writer.DataPoint("RenderFrame", "ms", ColumnOf(render, &OpenGLStatistics::mRenderMilliseconds));
+    writer.Text() << "          ]\n        }\n      ]\n    }\n  ]\n}\n";
+    return writer.Text().str();
+}
+
+bool PerformanceManagerImpl::DumpStatistics(const char* path, std::uint64_t flags)
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    const std::string report = BuildReport(flags);
+    bool written = true;
+    if (path == nullptr || path[0] == '\0')
+        CLog::LogParts(kLogCategory, CLog::kNotice, "Stats dump:\n", report);
+    else
+    {
+        std::ofstream file(path, std::ios::out | std::ios::trunc);
+        if (file)
+            file.write(report.data(), static_cast<std::streamsize>(report.size()));
+        written = file.good();
+        if (!written)
+            CLog::LogParts(kLogCategory, CLog::kError, "Failed to open file for write:", path);
+    }
+    if ((flags & DumpResetRecording) != 0)
+    {
+        mAudio.mRecording.clear();
+        mRender.mRecording.clear();
+        mTestName.clear();
+    }
+    return written;
+}
+
+std::string PerformanceManagerImpl::DefaultReportPath()
+{
+    return Resources::GetInstance()->GetProgramDataFolder() + "/perflog.json";
+}
+} // namespace Quilvane::JuceQuilvaneLib::Performance

@@ -1,0 +1,139 @@
+#pragma once
+// The instrument's text console: a local message server that takes one
+// command line per message, runs it on the GUI message thread against the
+// controller and answers with the command's reply text.
+
+#include "DeclarativeUI/SignalType.h"
+#include "DeclarativeUI/Signals.h"
+
+#include "IPC/IPCFacades.h"
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace Quilvane::WrapperLib
+{
+class BaseController;
+class ParameterDescriptor;
+
+class RemoteController : public JuceQuilvaneLib::DeclarativeUI::Signals
+{
+public:
+    using Tokens = std::vector<std::string>;
+
+    struct Command
+    {
+        std::string usage;
+        std::string description;
+        std::string help;
+        std::function<std::string(const Tokens&)> handler;
+        std::function<std::string(const Tokens&, unsigned long)> completer;
+    };
+
+    /** Turns a member function of the console into a registry entry's callable. */
+    template <class Owner, class Member>
+    struct CommandHandler
+    {
+        Owner* owner;
+        Member member;
+        template <class... Arguments>
+        std::string operator()(Arguments&&... arguments) const
+        {
+            return (owner->*member)(std::forward<Arguments>(arguments)...);
+        }
+    };
+
+    /** The name of the only signal the console offers (the `signal` command fires it). */
+    static constexpr const char* kPreActionSignal = "__Internal_PreAction";
+
+    /** Builds the console and starts serving on the endpoint `serverName`. */
+    RemoteController(BaseController* controller, std::string_view serverName);
+    ~RemoteController() override;
+    RemoteController(const RemoteController&) = delete;
+    RemoteController& operator=(const RemoteController&) = delete;
+
+    /** One command line's reply (handler exceptions pass through). */
+    std::string ExecuteCommand(std::string_view line);
+    /** The registry entry of a name; throws std::out_of_range for an unknown one. */
+    const Command& GetCommand(std::string_view name) const;
+    /** The registered names that begin with the prefix, one per line. */
+    std::string CompleteCommandName(std::string_view prefix) const;
+    /** The candidates that begin with the prefix (ignoring case), one per line;
+        with allWhenNone, all of them when none does. */
+    static std::string CompleteFromList(std::string_view prefix, const std::vector<std::string>& candidates,
+                                        bool allWhenNone);
+
+    /** The matching parameter names of a slot, one per line (the slot's name set is built on first use). */
+    std::string CompleteParamName(int slot, std::string_view partial);
+
+    /** Records a note the engine started (true) or stopped. */
+    void SetNotePlayed(int note, bool on);
+
+    /** The message server (for its state). */
+    const IPC::IPCServer& GetServer() const { return mServer; }
+
+protected:
+    bool RegisterSignalImpl(const std::string& name) override;
+
+private:
+    struct CaseLess
+    {
+        bool operator()(const std::string& a, const std::string& b) const;
+    };
+    /** A parameter found by name: its full id and descriptor. */
+    struct FoundParam
+    {
+        std::uint32_t id = 0;
+        const ParameterDescriptor* descriptor = nullptr;
+    };
+
+    void Register(const std::string& name, Command command);
+    void RegisterCommands();
+    void OnMessage(const std::shared_ptr<IPC::IMessageServer::Session>& session, const std::string& text,
+                   bool replyExpected);
+    std::string UsageError(const std::string& name, const char* between) const;
+    static int SlotOfCommand(const std::string& name);
+    bool FindParam(int slot, const std::string& name, FoundParam& found) const;
+    std::string SetOneParam(int slot, const std::string& name, const std::string& value);
+    std::string GetOneParam(int slot, const std::string& name);
+
+    // ---- commands
+    std::string Help(const Tokens& tokens);
+    std::string CompleteHelp(const Tokens& tokens, unsigned long index);
+    std::string SetParams(const Tokens& tokens);
+    std::string CompleteSet(const Tokens& tokens, unsigned long index);
+    std::string GetParams(const Tokens& tokens);
+    std::string CompleteGet(const Tokens& tokens, unsigned long index);
+    std::string Perf(const Tokens& tokens);
+    std::string Logs(const Tokens& tokens);
+    std::string GetPreset(const Tokens& tokens);
+    std::string IsLoadingPreset(const Tokens& tokens);
+    std::string SaveTo(const Tokens& tokens);
+    std::string ControlChange(const Tokens& tokens);
+    std::string CompleteControlChange(const Tokens& tokens, unsigned long index);
+    std::string Note(const Tokens& tokens);
+    std::string CompleteNote(const Tokens& tokens, unsigned long index);
+    std::string RawMidi(const Tokens& tokens);
+    /** A number of 0 to `maximum` (at most 127); throws std::out_of_range or the conversion's error. */
+    static std::uint8_t ParseBoundedInt(const std::string& token, std::uint8_t maximum);
+    /** Hands every whole message of the bytes to the standalone host; an error text for a faulty one. */
+    std::string SendMidiBytes(const std::vector<std::uint8_t>& bytes);
+
+    std::unique_ptr<JuceQuilvaneLib::DeclarativeUI::SignalOf<void()>> mPreAction;
+    std::map<std::string, Command> mCommands;
+    BaseController* const mController;
+    IPC::IPCServer mServer;
+    std::array<std::multiset<std::string, CaseLess>, 3> mParamNames;
+    std::unordered_map<std::string, int> mNoteNames;
+    std::bitset<128> mPlayedNotes;
+};
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,36 @@
+// The controller's text console: made at the standalone host's request, on
+// the product's endpoint. (At the top of the tree: the controller owns the
+// console, and the console drives the controller.)
+
+#include "Remote/RemoteController.h"
+#include "VST3/BaseController.h"
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+constexpr const char* kConsoleEndpoint = "Orvella.control";
+} // namespace
+
+void BaseController::RemoteConsoleDeleter::operator()(RemoteController* console) const
+{
+    delete console;
+}
+
+BaseController::RemoteConsolePtr BaseController::CreateRemoteController(const void* /*data*/)
+{
+    return RemoteConsolePtr(new RemoteController(this, kConsoleEndpoint));
+}
+
+void BaseController::OpenRemoteConsole(const void* data)
+{
+    RemoteConsolePtr console = CreateRemoteController(data);
+    // The old console's end releases the endpoint, which the new one then takes over.
+    mRemoteConsole.swap(console);
+}
+
+void BaseController::CloseRemoteConsole()
+{
+    mRemoteConsole.reset();
+}
+} // namespace Quilvane::WrapperLib

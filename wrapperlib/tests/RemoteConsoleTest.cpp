@@ -1,0 +1,418 @@
+// The instrument's text console against a real controller: the command
+// registry and help, the line tokenizer, dispatch and completion, and the
+// parameter commands, in-process and through the socket with a small client.
+
+#include "ControllerTestSupport.h"
+
+#include "Processing/MessageThreadCall.h"
+#include "Remote/RemoteController.h"
+#include "VST3/StandaloneHostNotifier.h"
+
+#include "../../basictools/tests/ExternalTool.h"
+#include "../../basictools/tests/LogLinesCapture.h"
+#include "../../basictools/tests/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+using namespace Quilvane::WrapperLib;
+using controllertest::ControllerPtr;
+
+namespace
+{
+const std::vector<std::string> kCommandOrder = {"cc",
+                                                "click",
+                                                "debug_repaint",
+                                                "deletebank",
+                                                "export",
+                                                "get",
+                                                "get1",
+                                                "get2",
+                                                "get_preset",
+                                                "get_preset1",
+                                                "get_preset2",
+                                                "help",
+                                                "import",
+                                                "is_loading_preset",
+                                                "list",
+                                                "list_presets",
+                                                "load",
+                                                "load1",
+                                                "load2",
+                                                "logs",
+                                                "midi",
+                                                "mouse",
+                                                "next",
+                                                "note",
+                                                "noteplayed",
+                                                "perf",
+                                                "prev",
+                                                "save",
+                                                "saveas",
+                                                "saveto",
+                                                "set",
+                                                "set1",
+                                                "set2",
+                                                "show_macro",
+                                                "signal",
+                                                "smooth_preset_transition"};
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (true)
+    {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            return lines;
+        start = end + 1;
+    }
+}
+
+/** The command names of a help listing: the first word of every entry line (four blanks, then a letter). */
+std::vector<std::string> ListedCommands(const std::string& help)
+{
+    std::vector<std::string> names;
+    for (const std::string& line : Lines(help))
+    {
+        if (line.size() > 4 && line.compare(0, 4, "    ") == 0 && line[4] != ' ')
+            names.push_back(line.substr(4, line.find_first_of(" :", 4) - 4));
+    }
+    return names;
+}
+
+/** A standalone instrument with a console on a runtime folder of this test's own. */
+class RemoteConsole : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite()
+    {
+        controllertest::InstallProduct(
+            "remote-console",
+            "<param name=\"VST3_CtrlAllSoundsOff\"/>\n<param name=\"VST3_CtrlAllNotesOff\"/>\n"
+            "<param name=\"Cutoff\" mapping=\"linear\" mapping-min=\"20\" mapping-max=\"20000\" "
+            "defaultvalnorm=\"0.5\"/>\n"
+            "<param name=\"Cut Depth\"/>\n"
+            "<param name=\"Mode\"><item text=\"a\"/><item text=\"b\"/><item text=\"c\"/><item text=\"d\"/></param>\n"
+            "<param name=\"Single\"><item text=\"only\"/></param>\n",
+            "<param name=\"Blob\" datasize=\"8\" transmittedtoprocessor=\"0\"/>\n");
+    }
+
+protected:
+    void SetUp() override
+    {
+        mRuntime = testsupport::ShortScratchFolder();
+        ::setenv("XDG_RUNTIME_DIR", mRuntime.c_str(), 1);
+        mController = controllertest::InitialisedInHost("Standalone Quilvane");
+        CallOnMessageThread([this] { mController->OpenRemoteConsole(nullptr); });
+        ASSERT_NE(mController->GetRemoteController(), nullptr);
+    }
+    void TearDown() override
+    {
+        mController.reset();
+        ::unsetenv("XDG_RUNTIME_DIR");
+        std::filesystem::remove_all(mRuntime);
+    }
+
+    /** One line's reply, run on the message thread as the console runs it. */
+    std::string Run(const std::string& line)
+    {
+        std::string reply;
+        CallOnMessageThread([&] { reply = mController->GetRemoteController()->ExecuteCommand(line); });
+        return reply;
+    }
+
+    std::string SocketPath() const { return mRuntime + "/Quilvane.Orvella.control"; }
+
+    /** The replies of the commands sent through the socket by the test client. */
+    std::vector<std::string> ThroughSocket(const std::vector<std::string>& commands)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!std::filesystem::exists(SocketPath()) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::string command =
+            "/usr/bin/python3 " +
+            testsupport::ShellQuote(std::string(ORVELLA_SOURCE_DIR) + "/wrapperlib/tests/data/remote/console.py") +
+            " " + testsupport::ShellQuote(SocketPath());
+        for (const std::string& line : commands)
+            command += " " + testsupport::ShellQuote(line);
+        std::string output;
+        if (FILE* pipe = ::popen(command.c_str(), "r"))
+        {
+            char buffer[4096];
+            std::size_t got = 0;
+            while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+                output.append(buffer, got);
+            EXPECT_EQ(::pclose(pipe), 0) << command;
+        }
+        std::vector<std::string> replies;
+        std::size_t start = 0;
+        for (std::size_t end = output.find('\x1e'); end != std::string::npos; end = output.find('\x1e', start))
+        {
+            replies.push_back(output.substr(start, end - start));
+            start = end + 1;
+        }
+        return replies;
+    }
+
+    std::string mRuntime;
+    ControllerPtr mController;
+};
+} // namespace
+
+TEST_F(RemoteConsole, AnswersHelpUnknownCommandsCompletionAndEmptyLinesThroughItsSocket)
+{
+    const std::vector<std::string> replies = ThroughSocket({"help", "x", "--complete 0", "", "help next"});
+    ASSERT_EQ(replies.size(), 5u);
+    EXPECT_EQ(replies[0].rfind("Available commands: (type 'help <command>' for more info)\n    cc channel", 0), 0u);
+    EXPECT_EQ(ListedCommands(replies[0]), kCommandOrder);
+    EXPECT_EQ(replies[1], "Error: command 'x' not found. Type 'help' for a list of commands.");
+    EXPECT_EQ(Lines(replies[2]), kCommandOrder);
+    EXPECT_EQ(replies[3], "Error: empty command");
+    EXPECT_EQ(replies[4], "next :\n    load the next preset in the main slot.\n");
+    // The socket is this user's alone.
+    EXPECT_EQ(std::filesystem::status(SocketPath()).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(RemoteConsole, TokenizesDispatchesAndCompletesLines)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "Error: empty command"},
+        {"   ", "Error: command '' not found. Type 'help' for a list of commands."},
+        {"help \\", "Error: can't parse command: cannot end with escape"},
+        {"help \\q", "Error: can't parse command: unknown escape sequence"},
+        {"help \"next\"", "next :\n    load the next preset in the main slot.\n"},
+        {"help next further", "next :\n    load the next preset in the main slot.\n"},
+        {"help nothing", "Error: command 'nothing' not found. Type 'help' for a list of commands."},
+        {"--complete 0 s", "save\nsaveas\nsaveto\nset\nset1\nset2\nshow_macro\nsignal\nsmooth_preset_transition"},
+        {"--complete 0 HE", "help"},
+        {"nothing --complete 1", ""},
+        {"help --complete", "Error: internal autocompletion error."},
+        {"help --complete x", "Error: internal autocompletion error."},
+        {"help --complete -1", "Error: internal autocompletion error."},
+        {"help --complete 2", ""},
+        {"help --complete 3", "Error: internal autocompletion error."},
+        {"help --complete 1 ne", "next"},
+        {"next", "Error: Command 'next' not implemented."},
+        {"logs consoletest debug", "[LOG] Category consoletest updated to debug\n"},
+        {"logs consoletest", "Error: incorrect number of arguments in command 'logs'\n"},
+    };
+    for (const auto& [line, reply] : cases)
+        EXPECT_EQ(Run(line), reply) << '"' << line << '"';
+    EXPECT_EQ(Run("  help  "), Run("help"));
+    EXPECT_EQ(RemoteController::CompleteFromList("", {}, true), "");
+    EXPECT_EQ(RemoteController::CompleteFromList("z", {"a", "b"}, true), "a\nb");
+    EXPECT_EQ(RemoteController::CompleteFromList("z", {"a", "b"}, false), "");
+    EXPECT_THROW(mController->GetRemoteController()->GetCommand("nothing"), std::out_of_range);
+
+    RemoteController detached(nullptr, "Detached.console");
+    EXPECT_EQ(detached.ExecuteCommand("help"), "Error: no access to controller.");
+    EXPECT_EQ(detached.ExecuteCommand("help --complete 1"), "");
+}
+
+TEST_F(RemoteConsole, SetsAndReadsParametersByName)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"set Cutoff 0.5n", "\"Cutoff\" -> 0.500000n\n"},
+        {"get Cutoff", "Cutoff: 10010.000000(0.500000)\n"},
+        {"set Cutoff 1000", "\"Cutoff\" -> 1000.000000 (0.049049n)\n"},
+        {"set Cutoff 20001",
+         "Error: bad mapped value for param Cutoff: 20001.\nShould be between 20.000000 and 20000.000000.\n"},
+        {"set Cutoff inf",
+         "Error: bad mapped value for param Cutoff: inf.\nShould be between 20.000000 and 20000.000000.\n"},
+        {"set Cutoff 2n", "Error: bad normalized value for param Cutoff: 2n\n"},
+        {"set Cutoff nan", "Error: bad normalized value for param Cutoff: nan\n"},
+        {"set Cutoff x", "Error: incorrect value for param Cutoff: x\n"},
+        {"set Mode 3", "\"Mode\" -> 3.000000 (1.000000n)\n"},
+        {"set Mode 1", "\"Mode\" -> 1.000000 (0.333333n)\n"},
+        {"set Mode 4", "Error: bad discrete value for param Mode: 4.\nParam has 4 values.\n"},
+        {"set Mode -1", "Error: bad discrete value for param Mode: -1.\nParam has 4 values.\n"},
+        {"set Mode 2.9", "\"Mode\" -> 2.900000 (0.666667n)\n"},
+        {"get Mode", "Mode: 2.000000(0.666667)\n"},
+        {"set Single 0", "\"Single\" -> 0.000000 (0.000000n)\n"},
+        {"set Nope 1 Cutoff 0.25n", "Error: invalid parameter name: Nope\n\"Cutoff\" -> 0.250000n\n"},
+        {"get Cutoff Nope \"\"", "Cutoff: 5015.000000(0.250000)\nError: invalid parameter name: Nope\n"
+                                 "Error: empty argument.\n"},
+        {"set Cutoff \"\"", "Error: empty argument.\n"},
+        {"set1 Cutoff 0.5n", "Error: invalid parameter name: Cutoff\n"},
+        {"set Blob 0123456789", "Error: data is too big for this parameter. Expected Data Size: 8\n"},
+        {"set Blob abc", "\"Blob\" -> \"abc\"\n"},
+        {"set Cutoff",
+         "Error: incorrect number of arguments in command 'set'.\nusage: set param value [param value ...] :"},
+        {"set Cutoff 1 Mode", "Error: incorrect number of arguments in command 'set'.\nusage: set param value [param "
+                              "value ...] :"},
+        {"get", "Error: incorrect number of arguments in command 'get'.\nusage: get param [param ...] :"},
+        {"set Cutoff --complete 2", "Range:20.000000...20000.000000\nCurrent:5015.000000"},
+        {"set Mode --complete 2", "Range:0...3\nCurrent:2"},
+        {"set Blob --complete 2", ""},
+        {"set --complete 3 Cutoff", "Error: internal autocompletion error"},
+        {"get --complete 1 cut", "Cut Depth\nCutoff"},
+        {"set --complete 1 CUTO", "Cutoff"},
+        {"get --complete 1 zz", ""},
+    };
+    for (const auto& [line, reply] : cases)
+        EXPECT_EQ(Run(line), reply) << '"' << line << '"';
+    EXPECT_EQ(Run("get Blob"), std::string("Blob: abc\0\0\0\0\0\n", 15));
+    // Through the socket the same commands reach the same parameters.
+    EXPECT_EQ(ThroughSocket({"set Cutoff 0.75n", "get Cutoff"}),
+              (std::vector<std::string>{"\"Cutoff\" -> 0.750000n\n", "Cutoff: 15005.000000(0.750000)\n"}));
+}
+
+TEST_F(RemoteConsole, ASecondRequestBuildsANewConsoleThatTakesOverTheEndpoint)
+{
+    RemoteController* first = mController->GetRemoteController();
+    CallOnMessageThread([this] { mController->OpenRemoteConsole(nullptr); });
+    EXPECT_NE(mController->GetRemoteController(), first);
+    EXPECT_EQ(ThroughSocket({"--complete 0 HE"}), std::vector<std::string>{"help"});
+}
+
+namespace
+{
+/** The standalone host's side of the link: the messages the instrument hands it. */
+class MidiRecorder : public Quilvane::JuceQuilvaneLib::IStandaloneHostReceiver
+{
+public:
+    void Receive(std::int32_t type, const void* data, std::size_t size) override
+    {
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        mMessages.emplace_back(type, std::vector<std::uint8_t>(bytes, bytes + size));
+    }
+    std::vector<std::pair<std::int32_t, std::vector<std::uint8_t>>> mMessages;
+};
+} // namespace
+
+TEST_F(RemoteConsole, PlaysMidiThroughTheStandaloneHostOnly)
+{
+    EXPECT_EQ(Run("cc 0 64 127"), "Error: midi commands only available in standalone.");
+    MidiRecorder host;
+    auto& link = static_cast<Quilvane::JuceQuilvaneLib::StandaloneHostNotifier&>(*mController);
+    CallOnMessageThread([&] { link.Attach(&host); });
+    using Bytes = std::vector<std::uint8_t>;
+    const struct
+    {
+        const char* line;
+        const char* reply;
+        std::vector<Bytes> sent;
+    } cases[] = {
+        {"cc 0 64 127", "", {{0xB0, 0x40, 0x7F}}},
+        {"cc 1 74 64 71 0", "", {{0xB1, 74, 64}, {0xB1, 71, 0}}},
+        {"cc 16 1 1", "Error: bad channel: must be between 0 and 15.", {}},
+        {"cc 0 1 128", "Error: bad cc/value: must be between 0 and 127.", {}},
+        {"cc 0 1 -1", "Error: bad cc/value: must be between 0 and 127.", {}},
+        {"cc 0 64",
+         "Error: incorrect number of arguments in command 'cc'.\nusage:\ncc channel number value [number "
+         "value ...] :",
+         {}},
+        {"note on 0 C3 100 64 1", "", {{0x90, 60, 100}, {0x90, 64, 1}}},
+        {"note off 2 all", "", {{0xB2, 123, 0}}},
+        {"note on 2 all", "Error: can't use 'all' for note on. Only note off.", {}},
+        {"note up 0 C3 1", "Error: expected 'on' or 'off' after 'note'", {}},
+        {"midi 90 3c 40", "", {{0x90, 0x3C, 0x40}}},
+        {"midi F0 01 02 F7 c0 05", "", {{0xF0, 1, 2, 0xF7}, {0xC0, 5}}},
+        {"midi f0 01", "Error: Unfinished SysEx: missing F7.", {}},
+        {"midi 90 3c", "Error: bad midi message: length does not match status byte.", {}},
+        {"midi 3c", "Error: bad midi message : should start with a status byte", {}},
+        {"midi 9", "Error: bad midi message size (should be even): 9", {}},
+        {"midi 9g", "Error: bad midi message: 9g", {}},
+        {"midi", "Error: empty midi message.", {}},
+    };
+    for (const auto& c : cases)
+    {
+        host.mMessages.clear();
+        EXPECT_EQ(Run(c.line), c.reply) << c.line;
+        std::vector<Bytes> sent;
+        for (const auto& [kind, bytes] : host.mMessages)
+        {
+            EXPECT_EQ(kind, 3) << c.line;
+            sent.push_back(bytes);
+        }
+        EXPECT_EQ(sent, c.sent) << c.line;
+    }
+    EXPECT_EQ(Run("cc --complete 1 1"), "1\n10\n11\n12\n13\n14\n15");
+    EXPECT_EQ(Run("note --complete 1 o"), "on\noff");
+    CallOnMessageThread([&] { link.Attach(nullptr); });
+}
+
+TEST_F(RemoteConsole, RecordsPerformanceAndWritesItsReport)
+{
+    const std::string report = mRuntime + "/report.json";
+    const std::pair<std::string, std::string> cases[] = {
+        {"perf", "Error: incorrect number of arguements in command 'perf'"},
+        {"perf Start", "Error: unknown perf command 'Start'"},
+        {"perf start t", "Started recording performance statistics."},
+        {"perf stop", "Stopped recording performance statistics."},
+        {"perf dump " + report, "Dumped performance statistics to file '" + report + "'."},
+        {"perf dump /nonexistent-folder/r.json",
+         "Error: could not write performance statistics to file '/nonexistent-folder/r.json'."},
+        {"perf clean_named_dps", ""},
+        {"perf get_named_dp_value Anything", "null"},
+    };
+    for (const auto& [line, reply] : cases)
+        EXPECT_EQ(Run(line), reply) << line;
+    const std::string text = testsupport::ReadFileBytes(report);
+    EXPECT_NE(text.find("\"name\": \"t\""), std::string::npos) << text;
+    EXPECT_EQ(testsupport::RunCommand("/usr/bin/python3 -m json.tool " + testsupport::ShellQuote(report)), 0) << text;
+}
+
+TEST_F(RemoteConsole, InstallerMarkersBecomeOneEventEachAndAreRemovedAtStartUp)
+{
+    const std::string install = Quilvane::Resources::GetInstance()->GetResourcesFolder() + "Install";
+    std::filesystem::create_directories(install);
+    std::ofstream(install + "/predbc_ko.info") << "failed";
+    // A marker that cannot be removed (a folder that is not empty): logged, and start-up goes on.
+    std::filesystem::create_directories(install + "/postdbc_ko.info/kept");
+    testsupport::LogLinesCapture capture({"internal"});
+    ControllerPtr controller = controllertest::InitialisedInHost("Statistic Host");
+    ASSERT_NE(controller->GetPresetManager(), nullptr);
+    using Event = std::tuple<std::string, std::string, std::int32_t>;
+    EXPECT_EQ(controller->GetPresetManager()->mStatisticEvents,
+              (std::vector<Event>{{"Install", "predbc_ko.info", 1}, {"Install", "postdbc_ko.info", 1}}));
+    EXPECT_FALSE(std::filesystem::exists(install + "/predbc_ko.info"));
+    EXPECT_TRUE(std::filesystem::exists(install + "/postdbc_ko.info"));
+    if (capture.Active())
+    {
+        EXPECT_EQ(capture.LinesWith("Failed to remove install check file: ").size(), 1u);
+    }
+}
+
+TEST_F(RemoteConsole, ReportsTheCurrentPresetAndSavesItToAFile)
+{
+    const std::string saved = mRuntime + "/saved.qpreset";
+    const std::pair<std::string, std::string> cases[] = {
+        {"get_preset now", "Error: You don't need to provide arguments to this command.\n"},
+        {"get_preset2", ""},
+        {"is_loading_preset", "false"},
+        {"saveto", "Error: missing argument for command 'saveto'.\nusage: saveto filepath"},
+        {"saveto " + saved, ""},
+        {"saveto /nonexistent-folder/p.qpreset",
+         "Error: could not write the preset to '/nonexistent-folder/p.qpreset'."},
+    };
+    for (const auto& [line, reply] : cases)
+        EXPECT_EQ(Run(line), reply) << line;
+    EXPECT_EQ(Lines(Run("get_preset")).size(), 2u);
+    EXPECT_EQ(testsupport::ReadFileBytes(saved).rfind("22 serialization::archive", 0), 0u);
+}
+
+TEST_F(RemoteConsole, AnswersAnErrorWhenTheMessageThreadDoesNotTakeUpACommandInTime)
+{
+    std::vector<std::string> replies;
+    {
+        controllertest::BusyMessageThread busy;
+        replies = ThroughSocket({"help next"});
+    }
+    EXPECT_EQ(replies, std::vector<std::string>{"Error: Can't execute command: the message thread is busy."});
+    // The command was withdrawn, and the console goes on serving.
+    EXPECT_EQ(ThroughSocket({"--complete 0 HE"}), std::vector<std::string>{"help"});
+}
