@@ -80,6 +80,10 @@ juce::Rectangle<float> TextBounds(const std::string& text, const juce::Font& fon
 TutoFocusComponent::TutoFocusComponent(const std::string& name, ui::SShared& shared)
     : OpenGLRenderedSmartComponent(name), ISmartComponentListener(name + "_Listener"), mShared(shared)
 {
+    // Over the editor the mask paints with the editor's own painting: the
+    // editor leaves the whole area of a widget it draws with OpenGL to that
+    // widget (opaque), and the mask's area is the whole editor.
+    mRendersWithOpenGL = false;
     RegisterSlot("ViewportScrolled", ui::e_void_int, ui::SlotFunction<void(int)>([this](int) { UpdateFocus(); }));
 }
 
@@ -281,6 +285,7 @@ void TutoFocusComponent::UpdateFocus()
     for (const juce::Rectangle<int>& rect : mMask)
         drawn.mask.push_back(rect);
     const juce::Path outline = toOutlinePath(geometry.outlined).createPathWithRoundedCorners(kOutlineCornerRadius);
+    mOutline = outline;
     std::vector<OpenGLGraphicalUtility::Points> polylines;
     OpenGLGraphicalUtility::PathToPolylines(outline, polylines);
     for (OpenGLGraphicalUtility::Points& polyline : polylines)
@@ -368,8 +373,23 @@ void TutoFocusComponent::mouseWheelMove(const juce::MouseEvent& event, const juc
         OpenGLRenderedSmartComponent::mouseWheelMove(event, wheel);
 }
 
+void TutoFocusComponent::OnOpenGLContextCreated()
+{
+    ui::SmartComponent::OnOpenGLContextCreated();
+}
+
+void TutoFocusComponent::OnOpenGLContextClosing()
+{
+    ui::SmartComponent::OnOpenGLContextClosing();
+}
+
 void TutoFocusComponent::PaintBackground(juce::Graphics& g)
 {
+    g.setColour(mMaskColour);
+    for (const juce::Rectangle<int>& rect : mMask)
+        g.fillRect(rect);
+    g.setColour(mFocusColour);
+    g.strokePath(mOutline, juce::PathStrokeType(kOutlineWidth));
     const juce::Font font(mBadgeSize);
     for (const Zone& zone : mZones)
     {
@@ -472,7 +492,8 @@ void TutoTextDisplay::ShowStepTexts()
         {
             const TutoStyleFormat& look = mLooks[static_cast<std::size_t>(style)];
             child->SetText(block.text);
-            const juce::Font font = look.font.withHeight(look.fontSize * scale);
+            // Measured as drawn: the text drawable takes its size as the font's point height.
+            const juce::Font font = look.font.withPointHeight(look.fontSize * scale);
             height = static_cast<int>(
                 TextBounds(block.text, font, static_cast<float>(width), juce::Justification::horizontallyJustified)
                     .getHeight());
