@@ -331,6 +331,8 @@ protected:
         ASSERT_TRUE(Build("widgets/zones.xml")) << mBuilder->GetBuildError();
         mZones = dynamic_cast<jql::TutoZoneSelection*>(mBuilder->GetShared().mComponents.at("Zones"));
         ASSERT_NE(mZones, nullptr);
+        // The builder keeps it for the tour editor.
+        ASSERT_EQ(mBuilder->GetTutoZoneSelection(), mZones);
         ASSERT_NE(mZones->GetViewport(), nullptr);
         ASSERT_FLOAT_EQ(mZones->GetRenderScale(), 1.0f);
         mRoot->addToDesktop(0);
