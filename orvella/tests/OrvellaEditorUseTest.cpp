@@ -670,6 +670,54 @@ TEST_F(OrvellaEditorUse, TheSettingsMenusTutorialsRunsTheFirstTourOverTheEditor)
     EXPECT_GT(same, points * 95 / 100) << same << " of " << points;
 }
 
+// On a first start the editor offers the tour once: the welcome prompt shows
+// over the darkened editor, its "Yes" opens the list of tours; the preferences file then holds "StartTutoOnLaunch" 0,
+// and the next start shows no prompt.
+TEST_F(OrvellaEditorUse, TheFirstStartOffersTheTourOnce)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const std::string run = "orvella-editor-use-welcome";
+    const std::string data = LoggingDataFolder(run + "-data", false);
+    const std::string environment = "XDG_DATA_HOME=" + ShellQuote(data);
+    // No first clicks: a click beside the prompt's box would close it.
+    const auto start = [&](const std::string& name, const std::string& options) {
+        return testsupport::RunEditor(kVst3Host, kBundle, "--wait 0.5" + options, name + "-home", environment,
+                                      [](const std::string&) {});
+    };
+    // "Yes": the first of the two buttons at the foot of the prompt's box, which
+    // the popup centres in the editor.
+    const Rect yes{622, 414, 40, 20};
+    const testsupport::HostRun first =
+        start(run, CaptureHere(run, "prompt") + Click(yes) + CaptureHere(run, "answered"));
+    ASSERT_TRUE(Succeeded(first)) << first.errors;
+    const std::string preferences = data + "/Quilvane/Orvella/tmp/plugin.pref.xml";
+    const std::string saved = testsupport::ReadFileBytes(preferences);
+    EXPECT_NE(saved.find("name=\"StartTutoOnLaunch\" value=\"0\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("name=\"StartNewsTuto\" value=\"2\""), std::string::npos) << saved;
+
+    const testsupport::HostRun next = start(run + "-next", CaptureHere(run, "next"));
+    ASSERT_TRUE(Succeeded(next)) << next.errors;
+    const Png prompt = Captured(run, "prompt"), answered = Captured(run, "answered"), plain = Captured(run, "next");
+    ASSERT_EQ(prompt.width, kWidth);
+    ASSERT_EQ(plain.width, kWidth);
+    // The prompt darkens the editor around its box; the next start shows the editor plain.
+    for (const auto& [x, y] : {std::pair(40, 700), std::pair(1100, 120), std::pair(100, 300)})
+        EXPECT_LT(Brightness(prompt.At(x, y)) * 10, Brightness(plain.At(x, y)) * 8 + 10) << x << "," << y;
+    int box = 0;
+    for (int y = kHeight / 2 - 40; y < kHeight / 2 + 40; y += 4)
+        box += Near(prompt.At(kWidth / 2, y), plain.At(kWidth / 2, y), 10) ? 0 : 1;
+    EXPECT_GT(box, 5) << "the prompt's box in the middle";
+    EXPECT_TRUE(Near(prompt.At(yes.CentreX(), yes.CentreY()), 0x4A5562u, 8))
+        << "the Yes button's face: " << testsupport::Hex(prompt.At(yes.CentreX(), yes.CentreY()));
+    // "Yes": the list of tours over the editor.
+    const Rect list = Tour().list;
+    EXPECT_TRUE(Near(answered.At(list.x + list.w - 8, list.y + 8), 0x2A2F36u, 6))
+        << testsupport::Hex(answered.At(list.x + list.w - 8, list.y + 8));
+    EXPECT_TRUE(Near(answered.At(1100, 120), plain.At(1100, 120), 12));
+    const std::vector<std::string> errors = TourErrors(first.result.out + next.result.out);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 /** The id of a host parameter of the bundle's contents: its place among them. */
 int BundleParamId(const std::string& name)
 {

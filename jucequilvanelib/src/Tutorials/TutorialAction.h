@@ -121,6 +121,10 @@ private:
     void RegisterSlots();
     /** The tour's widgets from the shared component table. */
     void FindWidgets();
+    /** The welcome prompt (first start) or the prompt of what is new (after
+        an update), once each; throws when it is due and the GUI has no
+        "First Start MessagePopup". */
+    void OfferTourAtStart();
     /** Hands the current step's zones, tooltips, components and texts to the widgets. */
     void ShowStep(std::uint64_t index);
     /** The "Warning" or "Error" popup; throws when there is none. */

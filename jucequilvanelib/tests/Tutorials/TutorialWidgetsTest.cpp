@@ -142,6 +142,43 @@ TEST_F(TutorialWidgetsFixture, AThreeStepTourCountsItsStepsAndItsLastNextReadsCl
     EXPECT_THAT(mLaunched, ElementsAre(1, 0));
 }
 
+// A first start (no answer kept yet, "launch-first-time" set) shows the
+// welcome prompt with Yes and No and keeps the answer at once, saved; a GUI
+// built again over the kept answer shows none. The builder keeps the tour
+// action it built.
+TEST_F(TutorialWidgetsFixture, TheFirstStartOffersTheTourOnceAndKeepsThatItDid)
+{
+    ASSERT_TRUE(Build("widgets/welcome.xml")) << mBuilder->GetBuildError();
+    ui::SShared& shared = mBuilder->GetShared();
+    auto* popup = dynamic_cast<jql::MessagePopup*>(shared.mComponents.at("First Start MessagePopup"));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->IsShowing());
+    EXPECT_EQ(popup->GetTitleText(), "Welcome");
+    EXPECT_EQ(popup->GetTitleIconText(), "\xEE\xA4\x80");
+    EXPECT_EQ(popup->GetMessageText(), "Hello! Thank you for installing this Quilvane plugin. \n Would you like to "
+                                       "take a quick tour of some of its features?");
+    EXPECT_EQ(popup->GetButtonLabel(0), "Yes");
+    EXPECT_EQ(popup->GetButtonLabel(1), "No");
+    EXPECT_TRUE(popup->IsButtonVisible(1));
+    const auto preference = [this](const char* key) { return mPresets.mPreferences.at({0, key}); };
+    EXPECT_EQ(preference("StartTutoOnLaunch"), "0");
+    EXPECT_EQ(preference("StartNewsTuto"), "2");
+    EXPECT_EQ(mPresets.mSaves, 2);
+    EXPECT_EQ(mBuilder->GetTutorialAction(), shared.mActions.at("Tutorial"));
+    // "No" closes the prompt and starts nothing.
+    EXPECT_TRUE(popup->OnButtonClicked(1));
+    EXPECT_FALSE(popup->IsShowing());
+    EXPECT_EQ(mBuilder->GetTutorialAction()->GetCurrentTutorialIndex(), -1);
+
+    // The next start.
+    mBuilder.reset();
+    mRoot->DiscardChildrenAfter(0, 0);
+    mBuilder = std::make_unique<ui::UIBuilder>(&mPresets, &mMidi, mRoot.get(), 0);
+    ASSERT_TRUE(Build("widgets/welcome.xml")) << mBuilder->GetBuildError();
+    EXPECT_FALSE(mBuilder->GetShared().mComponents.at("First Start MessagePopup")->isVisible());
+    EXPECT_EQ(mPresets.mSaves, 2);
+}
+
 TEST_F(TutorialWidgetsFixture, WithoutTheWidgetsNoStepIsShown)
 {
     ASSERT_NO_FATAL_FAILURE(BuildTour());
