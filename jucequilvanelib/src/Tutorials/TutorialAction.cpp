@@ -11,6 +11,7 @@
 #include "PresetBrowser/PresetBrowserController.h"
 #include "PresetBrowser/gui/BrowserToolbarPreset.h"
 #include "Utils/SShared.h"
+#include "actions/Animations.h"
 #include "dialogs/MessagePopup.h"
 #include "widgets/buttons/Button.h"
 #include "widgets/layout/ZoomableComponent.h"
@@ -257,6 +258,10 @@ ui::ISmartComponentListener* TutorialAction::Create(const Node* element, const s
 void TutorialAction::OnGUIBuilt()
 {
     FindWidgets();
+    mAnimators.clear();
+    for (const auto& [name, action] : mShared->mActions)
+        if (auto* animator = dynamic_cast<MultipleStepComponentAnimator*>(action))
+            mAnimators.push_back(animator);
     ReloadTutorials(*mShared);
     if (mFocus != nullptr && mShared->mRootComponent != nullptr)
     {
@@ -327,6 +332,11 @@ void TutorialAction::OfferTourAtStart()
     ancestor->AddChildEntry(popup);
 }
 
+void TutorialAction::SetAnimatorsTutorialFlag(bool running)
+{
+    for (MultipleStepComponentAnimator* animator : mAnimators)
+        animator->mTutorialRunning = running ? 1 : 0;
+}
 
 void TutorialAction::FindWidgets()
 {
@@ -442,6 +452,7 @@ bool TutorialAction::LoadTuto(int index)
         return false;
     mTutoLaunched(1);
     mTutoLaunchedVoid();
+    SetAnimatorsTutorialFlag(true);
     mCurrentTutorial = static_cast<std::size_t>(index);
     mCurrentTutorialIndex = index;
     mSteps = mTutorials[static_cast<std::size_t>(index)].actions;
@@ -462,6 +473,7 @@ bool TutorialAction::CloseTuto()
 {
     mTutoLaunched(0);
     mTutoClosedVoid();
+    SetAnimatorsTutorialFlag(false);
     mCurrentStep = nullptr;
     mSteps.clear();
     if (mMain != nullptr && mFocus != nullptr)

@@ -31,6 +31,7 @@ class ActionFactory;
 class IUIPresetManager;
 class SmartComponent;
 } // namespace DeclarativeUI
+class MultipleStepComponentAnimator;
 class TutoFocusComponent;
 class TutoListComponent;
 class TutoTextDisplay;
@@ -125,6 +126,8 @@ private:
         an update), once each; throws when it is due and the GUI has no
         "First Start MessagePopup". */
     void OfferTourAtStart();
+    /** Sets or clears the tutorial flag of every step animator. */
+    void SetAnimatorsTutorialFlag(bool running);
     /** Hands the current step's zones, tooltips, components and texts to the widgets. */
     void ShowStep(std::uint64_t index);
     /** The "Warning" or "Error" popup; throws when there is none. */
@@ -153,6 +156,8 @@ private:
     TutoTextDisplay* mTextDisplay = nullptr;
     DeclarativeUI::SmartComponent* mTitleLabel = nullptr;
     ZoomableComponent* mTextViewport = nullptr;
+    /** The GUI's step animators: they jump to their steps while a tour runs. */
+    std::vector<MultipleStepComponentAnimator*> mAnimators;
 
     DeclarativeUI::SignalOf<void(int)> mTutoLaunched;
     DeclarativeUI::SignalOf<void()> mTutoLaunchedVoid;

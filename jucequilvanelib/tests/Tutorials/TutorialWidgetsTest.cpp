@@ -8,6 +8,7 @@
 #include "../OpenGLLeakSuppressions.h"
 
 #include "Tutorials/TutorialWidgets.h"
+#include "actions/Animations.h"
 #include "Utils/SShared.h"
 #include "dialogs/MessagePopup.h"
 #include "widgets/buttons/Button.h"
@@ -177,6 +178,28 @@ TEST_F(TutorialWidgetsFixture, TheFirstStartOffersTheTourOnceAndKeepsThatItDid)
     ASSERT_TRUE(Build("widgets/welcome.xml")) << mBuilder->GetBuildError();
     EXPECT_FALSE(mBuilder->GetShared().mComponents.at("First Start MessagePopup")->isVisible());
     EXPECT_EQ(mPresets.mSaves, 2);
+}
+
+// While a tour runs the GUI's step animators jump to their steps at once;
+// after it they glide again.
+TEST_F(TutorialWidgetsFixture, AnimatorsJumpToTheirStepsWhileATourRuns)
+{
+    ASSERT_TRUE(Build("widgets/welcome.xml")) << mBuilder->GetBuildError();
+    ui::SShared& shared = mBuilder->GetShared();
+    auto* animator = dynamic_cast<jql::MultipleStepComponentAnimator*>(shared.mActions.at("Box Places"));
+    auto* action = dynamic_cast<jql::TutorialAction*>(shared.mActions.at("Tutorial"));
+    ASSERT_NE(animator, nullptr);
+    ASSERT_NE(action, nullptr);
+    ui::SmartComponent* box = shared.mComponents.at("Tutorial_Main");
+    ASSERT_TRUE(action->LoadTuto(action->GetTutoIdFromName("1_Three_Steps")));
+    EXPECT_EQ(animator->mTutorialRunning, 1);
+    animator->SetStep(1);
+    EXPECT_FALSE(animator->IsGliding());
+    EXPECT_EQ(box->getX(), 0);
+    EXPECT_TRUE(action->CloseTuto());
+    EXPECT_EQ(animator->mTutorialRunning, 0);
+    animator->SetStep(0);
+    EXPECT_TRUE(animator->IsGliding());
 }
 
 TEST_F(TutorialWidgetsFixture, WithoutTheWidgetsNoStepIsShown)
