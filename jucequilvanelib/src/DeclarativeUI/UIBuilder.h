@@ -29,12 +29,6 @@ namespace Quilvane
 class ParsedXmlDocument;
 }
 
-namespace Quilvane::JuceQuilvaneLib
-{
-class TutorialAction;
-class TutoZoneSelection;
-} // namespace Quilvane::JuceQuilvaneLib
-
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
 class BaseView;
@@ -242,16 +236,16 @@ public:
         factory when it makes one; null when there is none or it is gone. */
     SmartComponent* GetSampleMissingPopup() const { return mSampleMissingPopup.getComponent(); }
     void SetSampleMissingPopup(SmartComponent* popup) { mSampleMissingPopup = popup; }
-    /** The last tour action built from "tuto_action" and the last zone
-        editing overlay the widget factory made ("tuto_zones_selection"):
-        what the tour editor's opener hands to the tour editor. Null when the
-        GUI has none (or the overlay is gone). */
-    TutorialAction* GetTutorialAction() const;
+    /** The last tour action built ("tuto_action") and the last zone editing
+        overlay made ("tuto_zones_selection"), which their creators tell the
+        builder: what the tour editor's opener hands to the tour editor. Null
+        when the GUI has none (or the overlay is gone). */
+    ISmartComponentListener* GetTutorialAction() const;
     /** Keeps the name of the tour action just built (looked up again when
         asked: a failed build deletes the actions it added). */
     void SetTutorialActionName(const std::string& name) { mTutorialActionName = name; }
-    TutoZoneSelection* GetTutoZoneSelection() const;
-    void SetTutoZoneSelection(TutoZoneSelection* selection);
+    SmartComponent* GetTutoZoneSelection() const { return mTutoZoneSelection.getComponent(); }
+    void SetTutoZoneSelection(SmartComponent* selection) { mTutoZoneSelection = selection; }
     /** The editor's message manager (null when the GUI declares none). */
     MessageManager* GetMessageManager() const;
     /** The tooltip manager of text tooltips (null when none). */

@@ -10,7 +10,6 @@
 #include "Utils/XMLUtils.h"
 #include "Utils/XMLText.h"
 #include "Utils/XMLUtilsSignals.h"
-#include "Tutorials/TutorialAction.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -187,18 +186,16 @@ void BuildAction(UIBuilder& builder, Node* element)
         QUILVANE_THROW("Name already used for component " + name + ".");
     if (!shared.mActions.emplace(name, action.get()).second)
         QUILVANE_THROW("ComponentListener " + name + " already found.");
-    if (dynamic_cast<TutorialAction*>(action.get()) != nullptr)
-        builder.SetTutorialActionName(name);
     action.release();
 }
 } // namespace
 
-TutorialAction* UIBuilder::GetTutorialAction() const
+ISmartComponentListener* UIBuilder::GetTutorialAction() const
 {
     if (mTutorialActionName.empty())
         return nullptr;
     const auto found = mShared.mActions.find(mTutorialActionName);
-    return found != mShared.mActions.end() ? dynamic_cast<TutorialAction*>(found->second) : nullptr;
+    return found != mShared.mActions.end() ? found->second : nullptr;
 }
 
 bool IsSlotZeroOnlyComponent(const std::string& name)

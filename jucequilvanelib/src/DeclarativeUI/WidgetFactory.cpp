@@ -2,7 +2,6 @@
 
 #include "DeclarativeUI/SmartComponentMouseGroup.h"
 #include "DeclarativeUI/UIBuilder.h"
-#include "Tutorials/TutorialWidgets.h"
 
 #include "CException.h"
 
@@ -141,8 +140,6 @@ SmartComponent* UIBuilder::WidgetFactory(const Node* element, const std::string&
                 entry->mCreate(WidgetRequest{element, tag, name, *this, buildChildren});
             if (entry->mClearsBuildChildren)
                 buildChildren = false;
-            if (auto* zones = dynamic_cast<TutoZoneSelection*>(widget.get()))
-                SetTutoZoneSelection(zones);
             return widget.release();
         }
     }
@@ -153,16 +150,6 @@ SmartComponent* UIBuilder::WidgetFactory(const Node* element, const std::string&
         return slider;
     }
     return CreateProductWidget(element, name, buildChildren);
-}
-
-TutoZoneSelection* UIBuilder::GetTutoZoneSelection() const
-{
-    return dynamic_cast<TutoZoneSelection*>(mTutoZoneSelection.getComponent());
-}
-
-void UIBuilder::SetTutoZoneSelection(TutoZoneSelection* selection)
-{
-    mTutoZoneSelection = selection;
 }
 
 const WidgetEntry::Creator* FindSliderView(std::string_view tag)

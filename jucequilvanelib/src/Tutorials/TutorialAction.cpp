@@ -6,6 +6,7 @@
 #include "DeclarativeUI/BuilderServices.h"
 #include "DeclarativeUI/IParameterController.h"
 #include "DeclarativeUI/ParameterNodes.h"
+#include "DeclarativeUI/UIBuilder.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
@@ -730,6 +731,13 @@ bool TutorialAction::RegisterSignalImpl(const std::string& name)
 
 void RegisterTutorialActions(ui::ActionFactory& factory)
 {
-    factory.RegisterWithPresetManager("tuto_action", &TutorialAction::Create);
+    // The builder keeps the last tour action built, for the tour editor.
+    factory.Register("tuto_action",
+                     [](const TutorialAction::Node* element, const std::string& name, ui::UIBuilder& builder) {
+                         ui::ISmartComponentListener* action =
+                             TutorialAction::Create(element, name, builder.GetPresetManager(), builder.GetShared());
+                         builder.SetTutorialActionName(name);
+                         return action;
+                     });
 }
 } // namespace Quilvane::JuceQuilvaneLib

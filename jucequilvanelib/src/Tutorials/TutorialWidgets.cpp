@@ -4,6 +4,7 @@
 #include "Tutorials/TutoFocusGeometry.h"
 
 #include "DeclarativeUI/Signals.h"
+#include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "DeclarativeUI/WidgetFactory.h"
 #include "Utils/AColour.h"
@@ -1038,6 +1039,14 @@ void RegisterTutorialWidgets(ui::WidgetRegistry& registry)
     // The text display and the list read their children as the looks of their styles.
     registry.Register("tuto_text_display", {ui::WidgetRegistry::Adapt(&TutoTextDisplay::Create), true});
     registry.Register("tuto-list", {ui::WidgetRegistry::Adapt(&TutoListComponent::Create), true});
-    registry.Register("tuto_zones_selection", {ui::WidgetRegistry::Adapt(&TutoZoneSelection::Create), true});
+    // The builder keeps the last overlay made, for the tour editor.
+    registry.Register("tuto_zones_selection", {[](const ui::WidgetRequest& request) {
+                                                   std::unique_ptr<ui::SmartComponent> zones =
+                                                       TutoZoneSelection::Create(request.mElement, request.mName,
+                                                                                 request.mBuilder.GetShared());
+                                                   request.mBuilder.SetTutoZoneSelection(zones.get());
+                                                   return zones;
+                                               },
+                                               true});
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -169,7 +169,7 @@ TEST_F(TutorialWidgetsFixture, TheFirstStartOffersTheTourOnceAndKeepsThatItDid)
     // "No" closes the prompt and starts nothing.
     EXPECT_TRUE(popup->OnButtonClicked(1));
     EXPECT_FALSE(popup->IsShowing());
-    EXPECT_EQ(mBuilder->GetTutorialAction()->GetCurrentTutorialIndex(), -1);
+    EXPECT_EQ(dynamic_cast<jql::TutorialAction&>(*mBuilder->GetTutorialAction()).GetCurrentTutorialIndex(), -1);
 
     // The next start.
     mBuilder.reset();
