@@ -998,6 +998,24 @@ class Connections(unittest.TestCase):
             for end in ("src", "dest"):
                 self.assertFalse(action.get(end) in later, "%s of %s" % (end, ET.tostring(action, "unicode")))
 
+    def test_the_written_tour_gui_is_current_and_its_box_stays_in_the_editor_at_each_place(self):
+        with open(os.path.join(gen.RESOURCES, gen.TUTO_FILE), encoding="utf-8") as f:
+            self.assertEqual(f.read(), gen.tutorial_gui(), "run tools/gen_gui_xml.py")
+        root = ET.fromstring(gen.tutorial_gui())
+        places = root.find("actions").find("ms-component-animator").findall("step")
+        self.assertEqual(len(places), len(gen.TUTO_BOX_PLACES))
+        for step in places:
+            x, y = int(step.get("x")), int(step.get("y"))
+            self.assertTrue(0 <= x and x + gen.TUTO_BOX_W <= gen.WIDTH and 0 <= y and
+                            y + gen.TUTO_BOX_H <= gen.HEIGHT, ET.tostring(step, "unicode"))
+        # The eleven text styles, each once.
+        display = root.find("components").iter("tuto_text_display")
+        self.assertEqual([e.tag for e in next(display)], [name for name, *_ in gen.TUTO_STYLES])
+        self.assertEqual(len(gen.TUTO_STYLES), 11)
+        # The tours' layer is the editor's last component: it lies over all the others.
+        main = ET.parse(WRITTEN).getroot().find("components")
+        self.assertEqual(list(main)[-1].get("filename"), gen.TUTO_FILE)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -132,7 +132,7 @@ TEST_F(OrvellaEditorBrowser, TheInstalledGuiHoldsTheBrowserAndItsPlaces)
         const char* mTitle;
         const char* mTag;
         const char* mPlace;
-    } widgets[] = {{"Browser Toolbar", "browser_toolbar_preset", "Browser Toolbar Place"},
+    } widgets[] = {{"ToolbarPreset", "browser_toolbar_preset", "Browser Toolbar Place"},
                    {"Browser Info Viewer", "preset-viewer", "Browser Info Place"},
                    {"PresetSavePopup", "preset-save-popup", "Browser"}};
     for (const auto& widget : widgets)

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
+#include <sstream>
 
 // In the namespace of the editor runs' helpers: a test program's sources are
 // compiled together, and a using-directive here would reach the next ones.
@@ -32,6 +34,8 @@ constexpr int kSettingsEntries = 9, kSettingsSeparators = 2, kEntriesAboveResize
 constexpr int k75PercentEntry = 2;
 /** "About": the entries and separators above it. */
 constexpr int kEntriesAboveAbout = 8, kSeparatorsAboveAbout = 2;
+/** "Tutorials": two entries above "About", after the same separators. */
+constexpr int kEntriesAboveTutorials = kEntriesAboveAbout - 2;
 /** The about panel's face (the editor's "panel" colour). */
 const uint32_t kAboutFace = 0x2A2F36u;
 /** The editor's size at 100 % (its layout's) and at 75 %. */
@@ -334,6 +338,384 @@ TEST_F(OrvellaEditorUse, ShuffleReordersTheList)
     for (int k = 0; k < kRows; ++k)
         moved += first[static_cast<std::size_t>(k)] != second[static_cast<std::size_t>(k)] ? 1 : 0;
     EXPECT_GE(moved, kRows / 2) << "rows in another place";
+}
+
+/** The tours' GUI and the first tour as the bundle installs them. */
+const std::string kTourGui = kResources + "/gui_xml/gui-tuto.xml";
+const std::string kFirstTour = kResources + "/gui_xml/tutorials/01_Getting started.xml";
+
+/** One step of the installed first tour: what it shows first and what it names. */
+struct TourStep
+{
+    std::string page;
+    int boxPlace = -1;
+    std::vector<std::string> components;
+    std::vector<Rect> zones;
+};
+
+/** The steps of the first tour, and the text box's places from the tours' GUI. */
+struct InstalledTour
+{
+    std::vector<TourStep> steps;
+    std::vector<Rect> boxPlaces;
+    std::set<std::string> actions;
+    Rect list;
+    Rect box;
+};
+
+std::vector<std::string> Split(const std::string& text, char separator)
+{
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (const char c : text + separator)
+        if (c == separator)
+        {
+            if (!piece.empty())
+                pieces.push_back(piece);
+            piece.clear();
+        }
+        else
+            piece += c;
+    return pieces;
+}
+
+const InstalledTour& Tour()
+{
+    static const InstalledTour tour = [] {
+        InstalledTour t;
+        std::string gui = testsupport::ReadFileBytes(kTourGui);
+        rapidxml::xml_document<> guiDocument;
+        guiDocument.parse<0>(gui.data());
+        const auto number = [](rapidxml::xml_node<>* node, const char* name) {
+            const auto* attribute = node->first_attribute(name);
+            return attribute != nullptr ? std::atoi(attribute->value()) : 0;
+        };
+        for (auto* node = guiDocument.first_node("rootnode")->first_node("components")->first_node(); node != nullptr;
+             node = node->next_sibling())
+        {
+            const std::string title = node->first_attribute("title")->value();
+            const Rect rect{number(node, "x"), number(node, "y"), number(node, "w"), number(node, "h")};
+            if (title == "Tutorial List Panel")
+                t.list = rect;
+            if (title == "Tutorial_Main")
+                t.box = rect;
+        }
+        std::string main = testsupport::ReadFileBytes(kResources + "/gui_xml/Orvella_main.xml");
+        rapidxml::xml_document<> mainDocument;
+        mainDocument.parse<0>(main.data());
+        for (auto* document : {&guiDocument, &mainDocument})
+            for (auto* action = document->first_node("rootnode")->first_node("actions")->first_node();
+                 action != nullptr; action = action->next_sibling())
+                if (const auto* title = action->first_attribute("title"))
+                {
+                    t.actions.insert(title->value());
+                    if (std::string(title->value()) == "Tutorial Box Places")
+                        for (auto* step = action->first_node("step"); step != nullptr;
+                             step = step->next_sibling("step"))
+                            t.boxPlaces.push_back({number(step, "x"), number(step, "y"), t.box.w, t.box.h});
+                }
+        std::string text = testsupport::ReadFileBytes(kFirstTour);
+        rapidxml::xml_document<> document;
+        document.parse<0>(text.data());
+        TourStep next;
+        for (auto* node = document.first_node("rootnode")->first_node(); node != nullptr; node = node->next_sibling())
+        {
+            if (std::string(node->name()) == "set")
+                for (auto* signal = node->first_node("signal"); signal != nullptr;
+                     signal = signal->next_sibling("signal"))
+                {
+                    const std::string dest = signal->first_attribute("dest")->value();
+                    const std::string slot = signal->first_attribute("slot")->value();
+                    next.components.push_back("action:" + dest);
+                    if (dest == "Main Pages Group")
+                        next.page = slot;
+                    if (dest == "Tutorial Box Places")
+                        next.boxPlace = std::atoi(signal->first_attribute("value")->value());
+                }
+            if (std::string(node->name()) != "screen")
+                continue;
+            for (const std::string& name : Split(node->first_attribute("components")->value(), ';'))
+                next.components.push_back(name);
+            for (auto* zone = node->first_node("zone"); zone != nullptr; zone = zone->next_sibling("zone"))
+                next.zones.push_back({number(zone, "x"), number(zone, "y"), number(zone, "w"), number(zone, "h")});
+            if (next.page.empty() && !t.steps.empty())
+                next.page = t.steps.back().page;
+            t.steps.push_back(next);
+            next = TourStep();
+        }
+        return t;
+    }();
+    return tour;
+}
+
+bool Overlap(const Rect& a, const Rect& b)
+{
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+bool Inside(const Rect& inner, const Rect& outer)
+{
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
+}
+
+/** The mean brightness of a picture's rectangle. */
+double MeanBrightness(const Png& png, const Rect& r)
+{
+    double sum = 0.0;
+    int count = 0;
+    for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x)
+        {
+            sum += Brightness(png.At(x, y));
+            ++count;
+        }
+    return count > 0 ? sum / count : 0.0;
+}
+
+/** A rectangle shrunk by `d` on every side. */
+Rect Inset(const Rect& r, int d)
+{
+    return {r.x + d, r.y + d, r.w - 2 * d, r.h - 2 * d};
+}
+
+/** A data folder with the log configuration that writes every warning and
+    error to standard output; `startedBefore`: the welcome prompt was shown
+    there already. */
+std::string LoggingDataFolder(const std::string& name, bool startedBefore)
+{
+    const std::string data = testsupport::FreshScratchFolder(name);
+    std::filesystem::create_directories(data + "/Quilvane/Orvella");
+    std::ofstream(data + "/Quilvane/Orvella/log.conf") << "LogInRelease 1\nLogOutputColors 0\n";
+    if (startedBefore)
+        testsupport::MarkStartedBefore(data, kBundle);
+    return data;
+}
+
+/** The log lines of the tour's runtime at warning level or above ("Tutorials - ..."). */
+std::vector<std::string> TourErrors(const std::string& out)
+{
+    static const std::regex line(R"(^\|[^|]*\|[^|]*\|[^|]*\| (warning|error|except|assert) *\|.*)");
+    std::vector<std::string> found;
+    std::istringstream in(out);
+    std::string text;
+    while (std::getline(in, text))
+        if (std::regex_match(text, line) &&
+            (text.find("Tutorial") != std::string::npos || text.find("tuto") != std::string::npos))
+            found.push_back(text);
+    return found;
+}
+
+// The installed first tour names what the editor has: each step's components
+// are the editor's, its zones lie inside the component of its step, the
+// signals go to the editor's actions, and the text box's place for the step
+// covers none of what the step shows.
+TEST_F(OrvellaEditorUse, TheFirstTourNamesTheEditorsControlsAndPlacesItsBoxBesideThem)
+{
+    ASSERT_TRUE(std::filesystem::is_regular_file(kFirstTour));
+    const InstalledTour& tour = Tour();
+    ASSERT_GE(tour.steps.size(), 5u);
+    ASSERT_LE(tour.steps.size(), 8u);
+    ASSERT_EQ(tour.boxPlaces.size(), 5u);
+    for (std::size_t s = 0; s < tour.steps.size(); ++s)
+    {
+        const TourStep& step = tour.steps[s];
+        SCOPED_TRACE("step " + std::to_string(s + 1));
+        ASSERT_GE(step.boxPlace, 0);
+        ASSERT_LT(step.boxPlace, static_cast<int>(tour.boxPlaces.size()));
+        const Rect box = tour.boxPlaces[static_cast<std::size_t>(step.boxPlace)];
+        EXPECT_TRUE(Inside(box, {0, 0, kWidth, kHeight}));
+        std::vector<Rect> shown;
+        for (const std::string& name : step.components)
+        {
+            if (name.rfind("action:", 0) == 0)
+            {
+                EXPECT_EQ(tour.actions.count(name.substr(7)), 1u) << name;
+                continue;
+            }
+            const InstalledGui::Element* element = Gui().ByTitle(name);
+            ASSERT_NE(element, nullptr) << name;
+            shown.push_back(element->rect);
+            EXPECT_FALSE(Overlap(box, element->rect)) << name;
+        }
+        ASSERT_FALSE(shown.empty());
+        for (const Rect& zone : step.zones)
+        {
+            EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const Rect& r) { return Inside(zone, r); }));
+            EXPECT_FALSE(Overlap(box, zone));
+        }
+    }
+    if (std::getenv("CI") != nullptr || testsupport::HaveTool("xmllint"))
+    {
+        EXPECT_EQ(std::system(("xmllint --noout " + ShellQuote(kFirstTour)).c_str()), 0);
+    }
+}
+
+// "Tutorials" in the settings menu shows the list of tours with "Getting
+// started"; its row starts the tour, which darkens the editor around each
+// step's controls (bright inside, dark outside, the text box beside them),
+// steps with Next (which reads "Close" on the last step) and, closed, leaves
+// the editor as it was; the tour's runtime logs no warning and no error.
+TEST_F(OrvellaEditorUse, TheSettingsMenusTutorialsRunsTheFirstTourOverTheEditor)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const MenuRun& shown = SettingsMenu();
+    ASSERT_GE(shown.menu.top, 0);
+    const InstalledTour& tour = Tour();
+    ASSERT_FALSE(tour.steps.empty());
+    const int tutorialsY = shown.menu.top + kMenuBorder + kEntriesAboveTutorials * kEntryH +
+                           kSeparatorsAboveAbout * kSeparatorH + kEntryH / 2;
+    const std::string run = "orvella-editor-use-tour";
+    // The list's first row: under its title (16 px and a gap of 10), 13 px high.
+    const Rect row{tour.list.x + 16, tour.list.y + 16 + 16 + 10, 200, 13};
+    std::string actions = BrowserTab() + OpenSettingsMenu() + " --drag " + std::to_string(shown.menu.left + 30) + "," +
+                          std::to_string(tutorialsY) + "," + std::to_string(shown.menu.left + 30) + "," +
+                          std::to_string(tutorialsY) + CaptureHere(run, "list") + Click(row);
+    std::vector<Rect> nextButtons;
+    for (std::size_t s = 0; s < tour.steps.size(); ++s)
+    {
+        const Rect box = tour.boxPlaces[static_cast<std::size_t>(tour.steps[s].boxPlace)];
+        const Rect next{box.x + box.w - 84, box.y + box.h - 36, 72, 24};
+        nextButtons.push_back(next);
+        actions += CaptureHere(run, "step" + std::to_string(s + 1)) + Click(next);
+    }
+    actions += CaptureHere(run, "closed");
+    // The pages the tour showed, as they are after it.
+    const std::map<std::string, int> pages = {{"ShowPage9", 10}, {"ShowPage0", 1}, {"ShowPage2", 3}};
+    for (const auto& [page, tab] : pages)
+        actions += Click(Gui().ByTitle("Main Tab " + std::to_string(tab))->rect) + " --drag 5,630,5,630" +
+                   CaptureHere(run, page);
+    const std::string data = LoggingDataFolder(run + "-data", true);
+    const Run r = Editor(run, actions, "XDG_DATA_HOME=" + ShellQuote(data));
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const std::vector<std::string> errors = TourErrors(r.run.result.out);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+
+    // The list: its panel's face, with text in its first row.
+    const Png list = Captured(run, "list");
+    ASSERT_EQ(list.width, kWidth);
+    EXPECT_TRUE(Near(list.At(tour.list.x + tour.list.w - 8, tour.list.y + 8), 0x2A2F36u, 6))
+        << testsupport::Hex(list.At(tour.list.x + tour.list.w - 8, tour.list.y + 8));
+    int lit = 0;
+    for (int y = row.y; y < row.y + row.h; ++y)
+        for (int x = row.x; x < row.x + row.w; ++x)
+            lit += Brightness(list.At(x, y)) > 150 ? 1 : 0;
+    EXPECT_GT(lit, 20) << "the row of \"Getting started\"";
+
+    std::vector<Png> steps;
+    for (std::size_t s = 0; s < tour.steps.size(); ++s)
+    {
+        SCOPED_TRACE("step " + std::to_string(s + 1));
+        const TourStep& step = tour.steps[s];
+        steps.push_back(Captured(run, "step" + std::to_string(s + 1)));
+        const Png& shot = steps.back();
+        ASSERT_EQ(shot.width, kWidth);
+        const Png after = Captured(run, step.page);
+        ASSERT_EQ(after.width, kWidth) << step.page;
+        // Inside each named control: as bright as the page without the tour.
+        std::vector<Rect> named;
+        for (const std::string& name : step.components)
+            if (name.rfind("action:", 0) != 0)
+                named.push_back(Gui().ByTitle(name)->rect);
+        for (const Rect& control : named)
+        {
+            const Rect inner = Inset(control, 6);
+            const double bright = MeanBrightness(shot, inner), plain = MeanBrightness(after, inner);
+            EXPECT_NEAR(bright, plain, plain * 0.2 + 3) << control.x << "," << control.y;
+        }
+        // Around them (on a grid, away from them and from the text box): darker.
+        const Rect box = tour.boxPlaces[static_cast<std::size_t>(step.boxPlace)];
+        int around = 0, darker = 0;
+        for (int y = 4; y < kHeight - 4; y += 24)
+            for (int x = 4; x < kWidth - 4; x += 24)
+            {
+                const Rect point{x - 8, y - 8, 16, 16};
+                if (Overlap(point, box) ||
+                    std::any_of(named.begin(), named.end(), [&](const Rect& n) { return Overlap(point, n); }))
+                    continue;
+                const int plain = Brightness(after.At(x, y));
+                if (plain < 20)
+                    continue;
+                ++around;
+                darker += Brightness(shot.At(x, y)) * 10 < plain * 8 ? 1 : 0;
+            }
+        EXPECT_GT(around, 100);
+        EXPECT_GT(darker, around * 9 / 10) << darker << " of " << around;
+        // The text box beside them shows its face, undarkened.
+        EXPECT_TRUE(Near(shot.At(box.x + box.w / 2, box.y + box.h - 5), 0x2A2F36u, 8))
+            << testsupport::Hex(shot.At(box.x + box.w / 2, box.y + box.h - 5));
+    }
+    // Next reads otherwise on the last step ("Close").
+    const Rect last = nextButtons.back(), before = nextButtons[nextButtons.size() - 2];
+    int differing = 0;
+    for (int y = 4; y < last.h - 4; ++y)
+        for (int x = 4; x < last.w - 4; ++x)
+            differing += Near(steps.back().At(last.x + x, last.y + y),
+                              steps[steps.size() - 2].At(before.x + x, before.y + y), 40)
+                             ? 0
+                             : 1;
+    EXPECT_GT(differing, 10);
+
+    // Closed: the editor as it is without the tour, on the page the tour
+    // showed last.
+    const Png closed = Captured(run, "closed"), plain = Captured(run, tour.steps.back().page);
+    ASSERT_EQ(closed.width, kWidth);
+    int points = 0, same = 0;
+    for (int y = 2; y < kHeight - 2; y += 8)
+        for (int x = 2; x < kWidth - 2; x += 8)
+        {
+            ++points;
+            same += Near(closed.At(x, y), plain.At(x, y), 16) ? 1 : 0;
+        }
+    EXPECT_GT(same, points * 95 / 100) << same << " of " << points;
+}
+
+// On a first start the editor offers the tour once: the welcome prompt shows
+// over the darkened editor, its "Yes" opens the list of tours; the preferences file then holds "StartTutoOnLaunch" 0,
+// and the next start shows no prompt.
+TEST_F(OrvellaEditorUse, TheFirstStartOffersTheTourOnce)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const std::string run = "orvella-editor-use-welcome";
+    const std::string data = LoggingDataFolder(run + "-data", false);
+    const std::string environment = "XDG_DATA_HOME=" + ShellQuote(data);
+    // No first clicks: a click beside the prompt's box would close it.
+    const auto start = [&](const std::string& name, const std::string& options) {
+        return testsupport::RunEditor(kVst3Host, kBundle, "--wait 0.5" + options, name + "-home", environment,
+                                      [](const std::string&) {});
+    };
+    // "Yes": the first of the two buttons at the foot of the prompt's box, which
+    // the popup centres in the editor.
+    const Rect yes{622, 414, 40, 20};
+    const testsupport::HostRun first =
+        start(run, CaptureHere(run, "prompt") + Click(yes) + CaptureHere(run, "answered"));
+    ASSERT_TRUE(Succeeded(first)) << first.errors;
+    const std::string preferences = data + "/Quilvane/Orvella/tmp/plugin.pref.xml";
+    const std::string saved = testsupport::ReadFileBytes(preferences);
+    EXPECT_NE(saved.find("name=\"StartTutoOnLaunch\" value=\"0\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("name=\"StartNewsTuto\" value=\"2\""), std::string::npos) << saved;
+
+    const testsupport::HostRun next = start(run + "-next", CaptureHere(run, "next"));
+    ASSERT_TRUE(Succeeded(next)) << next.errors;
+    const Png prompt = Captured(run, "prompt"), answered = Captured(run, "answered"), plain = Captured(run, "next");
+    ASSERT_EQ(prompt.width, kWidth);
+    ASSERT_EQ(plain.width, kWidth);
+    // The prompt darkens the editor around its box; the next start shows the editor plain.
+    for (const auto& [x, y] : {std::pair(40, 700), std::pair(1100, 120), std::pair(100, 300)})
+        EXPECT_LT(Brightness(prompt.At(x, y)) * 10, Brightness(plain.At(x, y)) * 8 + 10) << x << "," << y;
+    int box = 0;
+    for (int y = kHeight / 2 - 40; y < kHeight / 2 + 40; y += 4)
+        box += Near(prompt.At(kWidth / 2, y), plain.At(kWidth / 2, y), 10) ? 0 : 1;
+    EXPECT_GT(box, 5) << "the prompt's box in the middle";
+    EXPECT_TRUE(Near(prompt.At(yes.CentreX(), yes.CentreY()), 0x4A5562u, 8))
+        << "the Yes button's face: " << testsupport::Hex(prompt.At(yes.CentreX(), yes.CentreY()));
+    // "Yes": the list of tours over the editor.
+    const Rect list = Tour().list;
+    EXPECT_TRUE(Near(answered.At(list.x + list.w - 8, list.y + 8), 0x2A2F36u, 6))
+        << testsupport::Hex(answered.At(list.x + list.w - 8, list.y + 8));
+    EXPECT_TRUE(Near(answered.At(1100, 120), plain.At(1100, 120), 12));
+    const std::vector<std::string> errors = TourErrors(first.result.out + next.result.out);
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 /** The id of a host parameter of the bundle's contents: its place among them. */

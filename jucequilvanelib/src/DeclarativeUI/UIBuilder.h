@@ -236,6 +236,16 @@ public:
         factory when it makes one; null when there is none or it is gone. */
     SmartComponent* GetSampleMissingPopup() const { return mSampleMissingPopup.getComponent(); }
     void SetSampleMissingPopup(SmartComponent* popup) { mSampleMissingPopup = popup; }
+    /** The last tour action built ("tuto_action") and the last zone editing
+        overlay made ("tuto_zones_selection"), which their creators tell the
+        builder: what the tour editor's opener hands to the tour editor. Null
+        when the GUI has none (or the overlay is gone). */
+    ISmartComponentListener* GetTutorialAction() const;
+    /** Keeps the name of the tour action just built (looked up again when
+        asked: a failed build deletes the actions it added). */
+    void SetTutorialActionName(const std::string& name) { mTutorialActionName = name; }
+    SmartComponent* GetTutoZoneSelection() const { return mTutoZoneSelection.getComponent(); }
+    void SetTutoZoneSelection(SmartComponent* selection) { mTutoZoneSelection = selection; }
     /** The editor's message manager (null when the GUI declares none). */
     MessageManager* GetMessageManager() const;
     /** The tooltip manager of text tooltips (null when none). */
@@ -338,6 +348,8 @@ protected:
     bool mFirstGenerationEditors = false;
     int mHostFormat = 0;
     juce::Component::SafePointer<SmartComponent> mSampleMissingPopup;
+    std::string mTutorialActionName;
+    juce::Component::SafePointer<SmartComponent> mTutoZoneSelection;
     Performance::IPerformanceRecorder* mRecorder = nullptr;
     /** Included style and template files (released after every BuildUI) and
         the documents that live as long as the builder. */

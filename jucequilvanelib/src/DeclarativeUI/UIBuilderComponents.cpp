@@ -70,7 +70,8 @@ bool IsMainSlotOnlyFile(const std::string& fileName)
     components but not their actions. */
 bool IsGeneratedShellFile(const std::string& fileName)
 {
-    static const std::array<std::string_view, 13> kFiles = {"gui_xml/gui-tuto-generated.xml",
+    static const std::array<std::string_view, 14> kFiles = {"gui_xml/gui-tuto-generated.xml",
+                                                            "gui_xml/gui-tuto.xml",
                                                             "gui_xml/gui-about-generated.xml",
                                                             "gui_xml/gui-toolbar-generated.xml",
                                                             "gui_xml/Qz7-tutorial-generated.xml",

@@ -6,10 +6,13 @@
 #include "DeclarativeUI/BuilderServices.h"
 #include "DeclarativeUI/IParameterController.h"
 #include "DeclarativeUI/ParameterNodes.h"
+#include "DeclarativeUI/UIBuilder.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Preset/IPresetManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/gui/BrowserToolbarPreset.h"
 #include "Utils/SShared.h"
+#include "actions/Animations.h"
 #include "dialogs/MessagePopup.h"
 #include "widgets/buttons/Button.h"
 #include "widgets/layout/ZoomableComponent.h"
@@ -62,6 +65,20 @@ bool HasPreference(ui::IUIPresetManager* manager, const std::string& key)
     std::string text;
     return manager != nullptr && manager->GetSlotPreference(kMainSlot, key, text);
 }
+
+/** A float preference of the main slot; 0 when absent or not a number. */
+float PreferenceValue(ui::IUIPresetManager* manager, const std::string& key)
+{
+    std::string text;
+    if (manager == nullptr || !manager->GetSlotPreference(kMainSlot, key, text))
+        return 0.0f;
+    char* end = nullptr;
+    const float value = std::strtof(text.c_str(), &end);
+    return end != text.c_str() ? value : 0.0f;
+}
+
+/** The star of the editor's icon font (U+E900). */
+constexpr const char* kWelcomeIcon = "\xEE\xA4\x80";
 
 template <int Kind>
 ui::SignalOf<ui::SignatureOfKind<Kind>>& SignalAs(const std::shared_ptr<void>& signal)
@@ -242,6 +259,10 @@ ui::ISmartComponentListener* TutorialAction::Create(const Node* element, const s
 void TutorialAction::OnGUIBuilt()
 {
     FindWidgets();
+    mAnimators.clear();
+    for (const auto& [name, action] : mShared->mActions)
+        if (auto* animator = dynamic_cast<MultipleStepComponentAnimator*>(action))
+            mAnimators.push_back(animator);
     ReloadTutorials(*mShared);
     if (mFocus != nullptr && mShared->mRootComponent != nullptr)
     {
@@ -250,6 +271,72 @@ void TutorialAction::OnGUIBuilt()
         for (ui::SmartComponent* popup : popups)
             mFocus->AddTopLevelComponent(popup);
     }
+    OfferTourAtStart();
+}
+
+void TutorialAction::OfferTourAtStart()
+{
+    const float start = PreferenceValue(mPresetManager, "StartTutoOnLaunch");
+    const float news = PreferenceValue(mPresetManager, "StartNewsTuto");
+    const bool offerNews = static_cast<int>(news) != 2 && !mNewsTutorialName.empty();
+    const bool welcome = start > 0.0f;
+    if (!welcome && !offerNews)
+        return;
+    const std::string name = std::string("First Start ") + "MessagePopup";
+    const auto found = mShared->mComponents.find(name);
+    auto* popup = found != mShared->mComponents.end() ? dynamic_cast<MessagePopup*>(found->second) : nullptr;
+    if (popup == nullptr)
+        throw std::runtime_error("Mandatory component " + name + " not found");
+    popup->SetType(6);
+    popup->SetTitle(welcome ? "Welcome" : "Thank You For Updating!");
+    popup->SetTitleIcon(kWelcomeIcon);
+    popup->SetMessage(welcome ? "Hello! Thank you for installing this Quilvane plugin. \n Would you like to take a "
+                                "quick tour of some of its features?"
+                              : "Hello! This update brings exciting new features and improvements to enhance your "
+                                "musical adventures. \n Would you like a quick tour of the latest features? ");
+    popup->SetButton(
+        0, "Yes",
+        [this, welcome, offerNews] {
+            const auto toolbar = mShared->mComponents.find("ToolbarPreset");
+            auto* presetToolbar =
+                toolbar != mShared->mComponents.end() ? dynamic_cast<BrowserToolbarPreset*>(toolbar->second) : nullptr;
+            if (presetToolbar == nullptr)
+                return true;
+            presetToolbar->EmitTutoClicked();
+            if (!welcome && offerNews)
+            {
+                const int id = GetTutoIdFromName(mNewsTutorialName);
+                if (id != -1 && id != mCurrentTutorialIndex)
+                {
+                    CloseTuto();
+                    LoadTuto(id);
+                }
+            }
+            return true;
+        },
+        true);
+    popup->SetButton(
+        1, "No", [] { return true; }, true);
+    auto* ancestor = popup->findParentComponentOfClass<ui::SmartComponent>();
+    if (ancestor == nullptr)
+        return;
+    // Asked once: the answer does not matter, the next start asks nothing.
+    if (mPresetManager != nullptr)
+    {
+        mPresetManager->SetSlotPreference(kMainSlot, "StartTutoOnLaunch", "0", true);
+        mPresetManager->SetSlotPreference(kMainSlot, "StartNewsTuto", "2", true);
+    }
+    popup->Show();
+    popup->setTopLeftPosition((ancestor->getWidth() - popup->getWidth()) / 2,
+                              (ancestor->getHeight() - popup->getHeight()) / 2);
+    ancestor->ForgetChildEntry(popup);
+    ancestor->AddChildEntry(popup);
+}
+
+void TutorialAction::SetAnimatorsTutorialFlag(bool running)
+{
+    for (MultipleStepComponentAnimator* animator : mAnimators)
+        animator->mTutorialRunning = running ? 1 : 0;
 }
 
 void TutorialAction::FindWidgets()
@@ -366,6 +453,7 @@ bool TutorialAction::LoadTuto(int index)
         return false;
     mTutoLaunched(1);
     mTutoLaunchedVoid();
+    SetAnimatorsTutorialFlag(true);
     mCurrentTutorial = static_cast<std::size_t>(index);
     mCurrentTutorialIndex = index;
     mSteps = mTutorials[static_cast<std::size_t>(index)].actions;
@@ -386,6 +474,7 @@ bool TutorialAction::CloseTuto()
 {
     mTutoLaunched(0);
     mTutoClosedVoid();
+    SetAnimatorsTutorialFlag(false);
     mCurrentStep = nullptr;
     mSteps.clear();
     if (mMain != nullptr && mFocus != nullptr)
@@ -642,6 +731,13 @@ bool TutorialAction::RegisterSignalImpl(const std::string& name)
 
 void RegisterTutorialActions(ui::ActionFactory& factory)
 {
-    factory.RegisterWithPresetManager("tuto_action", &TutorialAction::Create);
+    // The builder keeps the last tour action built, for the tour editor.
+    factory.Register("tuto_action",
+                     [](const TutorialAction::Node* element, const std::string& name, ui::UIBuilder& builder) {
+                         ui::ISmartComponentListener* action =
+                             TutorialAction::Create(element, name, builder.GetPresetManager(), builder.GetShared());
+                         builder.SetTutorialActionName(name);
+                         return action;
+                     });
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -31,6 +31,7 @@ class ActionFactory;
 class IUIPresetManager;
 class SmartComponent;
 } // namespace DeclarativeUI
+class MultipleStepComponentAnimator;
 class TutoFocusComponent;
 class TutoListComponent;
 class TutoTextDisplay;
@@ -121,6 +122,12 @@ private:
     void RegisterSlots();
     /** The tour's widgets from the shared component table. */
     void FindWidgets();
+    /** The welcome prompt (first start) or the prompt of what is new (after
+        an update), once each; throws when it is due and the GUI has no
+        "First Start MessagePopup". */
+    void OfferTourAtStart();
+    /** Sets or clears the tutorial flag of every step animator. */
+    void SetAnimatorsTutorialFlag(bool running);
     /** Hands the current step's zones, tooltips, components and texts to the widgets. */
     void ShowStep(std::uint64_t index);
     /** The "Warning" or "Error" popup; throws when there is none. */
@@ -149,6 +156,8 @@ private:
     TutoTextDisplay* mTextDisplay = nullptr;
     DeclarativeUI::SmartComponent* mTitleLabel = nullptr;
     ZoomableComponent* mTextViewport = nullptr;
+    /** The GUI's step animators: they jump to their steps while a tour runs. */
+    std::vector<MultipleStepComponentAnimator*> mAnimators;
 
     DeclarativeUI::SignalOf<void(int)> mTutoLaunched;
     DeclarativeUI::SignalOf<void()> mTutoLaunchedVoid;

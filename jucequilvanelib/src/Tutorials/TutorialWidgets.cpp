@@ -4,6 +4,7 @@
 #include "Tutorials/TutoFocusGeometry.h"
 
 #include "DeclarativeUI/Signals.h"
+#include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "DeclarativeUI/WidgetFactory.h"
 #include "Utils/AColour.h"
@@ -80,6 +81,10 @@ juce::Rectangle<float> TextBounds(const std::string& text, const juce::Font& fon
 TutoFocusComponent::TutoFocusComponent(const std::string& name, ui::SShared& shared)
     : OpenGLRenderedSmartComponent(name), ISmartComponentListener(name + "_Listener"), mShared(shared)
 {
+    // Over the editor the mask paints with the editor's own painting: the
+    // editor leaves the whole area of a widget it draws with OpenGL to that
+    // widget (opaque), and the mask's area is the whole editor.
+    mRendersWithOpenGL = false;
     RegisterSlot("ViewportScrolled", ui::e_void_int, ui::SlotFunction<void(int)>([this](int) { UpdateFocus(); }));
 }
 
@@ -281,6 +286,7 @@ void TutoFocusComponent::UpdateFocus()
     for (const juce::Rectangle<int>& rect : mMask)
         drawn.mask.push_back(rect);
     const juce::Path outline = toOutlinePath(geometry.outlined).createPathWithRoundedCorners(kOutlineCornerRadius);
+    mOutline = outline;
     std::vector<OpenGLGraphicalUtility::Points> polylines;
     OpenGLGraphicalUtility::PathToPolylines(outline, polylines);
     for (OpenGLGraphicalUtility::Points& polyline : polylines)
@@ -368,8 +374,23 @@ void TutoFocusComponent::mouseWheelMove(const juce::MouseEvent& event, const juc
         OpenGLRenderedSmartComponent::mouseWheelMove(event, wheel);
 }
 
+void TutoFocusComponent::OnOpenGLContextCreated()
+{
+    ui::SmartComponent::OnOpenGLContextCreated();
+}
+
+void TutoFocusComponent::OnOpenGLContextClosing()
+{
+    ui::SmartComponent::OnOpenGLContextClosing();
+}
+
 void TutoFocusComponent::PaintBackground(juce::Graphics& g)
 {
+    g.setColour(mMaskColour);
+    for (const juce::Rectangle<int>& rect : mMask)
+        g.fillRect(rect);
+    g.setColour(mFocusColour);
+    g.strokePath(mOutline, juce::PathStrokeType(kOutlineWidth));
     const juce::Font font(mBadgeSize);
     for (const Zone& zone : mZones)
     {
@@ -472,7 +493,8 @@ void TutoTextDisplay::ShowStepTexts()
         {
             const TutoStyleFormat& look = mLooks[static_cast<std::size_t>(style)];
             child->SetText(block.text);
-            const juce::Font font = look.font.withHeight(look.fontSize * scale);
+            // Measured as drawn: the text drawable takes its size as the font's point height.
+            const juce::Font font = look.font.withPointHeight(look.fontSize * scale);
             height = static_cast<int>(
                 TextBounds(block.text, font, static_cast<float>(width), juce::Justification::horizontallyJustified)
                     .getHeight());
@@ -1017,6 +1039,14 @@ void RegisterTutorialWidgets(ui::WidgetRegistry& registry)
     // The text display and the list read their children as the looks of their styles.
     registry.Register("tuto_text_display", {ui::WidgetRegistry::Adapt(&TutoTextDisplay::Create), true});
     registry.Register("tuto-list", {ui::WidgetRegistry::Adapt(&TutoListComponent::Create), true});
-    registry.Register("tuto_zones_selection", {ui::WidgetRegistry::Adapt(&TutoZoneSelection::Create), true});
+    // The builder keeps the last overlay made, for the tour editor.
+    registry.Register("tuto_zones_selection", {[](const ui::WidgetRequest& request) {
+                                                   std::unique_ptr<ui::SmartComponent> zones =
+                                                       TutoZoneSelection::Create(request.mElement, request.mName,
+                                                                                 request.mBuilder.GetShared());
+                                                   request.mBuilder.SetTutoZoneSelection(zones.get());
+                                                   return zones;
+                                               },
+                                               true});
 }
 } // namespace Quilvane::JuceQuilvaneLib

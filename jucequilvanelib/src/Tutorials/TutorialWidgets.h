@@ -81,9 +81,14 @@ public:
     void visibilityChanged() override;
     bool hitTest(int x, int y) override;
     void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+    /** The mask, the outline and the badges, in the editor's painting. */
     void PaintBackground(juce::Graphics& g) override;
-    /** Render thread: the mask and the outline under the painted badges. */
+    /** Render thread: the mask and the outline, for a GUI that draws the mask
+        with OpenGL under its painted badges. */
     void RenderOpenGLUnderTexture() override;
+    /** No texture of its own: the mask is part of the editor's painting. */
+    void OnOpenGLContextCreated() override;
+    void OnOpenGLContextClosing() override;
 
     void OnMoved(DeclarativeUI::SmartComponent* component) override;
     void OnResized(DeclarativeUI::SmartComponent* component) override;
@@ -112,6 +117,8 @@ private:
     juce::Colour mKeyboardColour;
     juce::RectangleList<int> mCutouts;
     juce::RectangleList<int> mMask;
+    /** The outline around the cut-outs, with rounded corners. */
+    juce::Path mOutline;
     std::unordered_map<std::string, ZoomableComponent*> mViewportMembers;
     float mLastScale = 1.0f;
     juce::Colour mFocusColour{0xFFFFFF00u};

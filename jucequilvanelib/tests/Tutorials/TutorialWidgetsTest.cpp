@@ -8,6 +8,7 @@
 #include "../OpenGLLeakSuppressions.h"
 
 #include "Tutorials/TutorialWidgets.h"
+#include "actions/Animations.h"
 #include "Utils/SShared.h"
 #include "dialogs/MessagePopup.h"
 #include "widgets/buttons/Button.h"
@@ -140,6 +141,65 @@ TEST_F(TutorialWidgetsFixture, AThreeStepTourCountsItsStepsAndItsLastNextReadsCl
     EXPECT_TRUE(mAction->GetTutorials()[static_cast<std::size_t>(empty)].actions.empty());
     EXPECT_TRUE(mAction->LoadTuto(empty));
     EXPECT_THAT(mLaunched, ElementsAre(1, 0));
+}
+
+// A first start (no answer kept yet, "launch-first-time" set) shows the
+// welcome prompt with Yes and No and keeps the answer at once, saved; a GUI
+// built again over the kept answer shows none. The builder keeps the tour
+// action it built.
+TEST_F(TutorialWidgetsFixture, TheFirstStartOffersTheTourOnceAndKeepsThatItDid)
+{
+    ASSERT_TRUE(Build("widgets/welcome.xml")) << mBuilder->GetBuildError();
+    ui::SShared& shared = mBuilder->GetShared();
+    auto* popup = dynamic_cast<jql::MessagePopup*>(shared.mComponents.at("First Start MessagePopup"));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->IsShowing());
+    EXPECT_EQ(popup->GetTitleText(), "Welcome");
+    EXPECT_EQ(popup->GetTitleIconText(), "\xEE\xA4\x80");
+    EXPECT_EQ(popup->GetMessageText(), "Hello! Thank you for installing this Quilvane plugin. \n Would you like to "
+                                       "take a quick tour of some of its features?");
+    EXPECT_EQ(popup->GetButtonLabel(0), "Yes");
+    EXPECT_EQ(popup->GetButtonLabel(1), "No");
+    EXPECT_TRUE(popup->IsButtonVisible(1));
+    const auto preference = [this](const char* key) { return mPresets.mPreferences.at({0, key}); };
+    EXPECT_EQ(preference("StartTutoOnLaunch"), "0");
+    EXPECT_EQ(preference("StartNewsTuto"), "2");
+    EXPECT_EQ(mPresets.mSaves, 2);
+    EXPECT_EQ(mBuilder->GetTutorialAction(), shared.mActions.at("Tutorial"));
+    // "No" closes the prompt and starts nothing.
+    EXPECT_TRUE(popup->OnButtonClicked(1));
+    EXPECT_FALSE(popup->IsShowing());
+    EXPECT_EQ(dynamic_cast<jql::TutorialAction&>(*mBuilder->GetTutorialAction()).GetCurrentTutorialIndex(), -1);
+
+    // The next start.
+    mBuilder.reset();
+    mRoot->DiscardChildrenAfter(0, 0);
+    mBuilder = std::make_unique<ui::UIBuilder>(&mPresets, &mMidi, mRoot.get(), 0);
+    ASSERT_TRUE(Build("widgets/welcome.xml")) << mBuilder->GetBuildError();
+    EXPECT_FALSE(mBuilder->GetShared().mComponents.at("First Start MessagePopup")->isVisible());
+    EXPECT_EQ(mPresets.mSaves, 2);
+}
+
+// While a tour runs the GUI's step animators jump to their steps at once;
+// after it they glide again.
+TEST_F(TutorialWidgetsFixture, AnimatorsJumpToTheirStepsWhileATourRuns)
+{
+    ASSERT_TRUE(Build("widgets/welcome.xml")) << mBuilder->GetBuildError();
+    ui::SShared& shared = mBuilder->GetShared();
+    auto* animator = dynamic_cast<jql::MultipleStepComponentAnimator*>(shared.mActions.at("Box Places"));
+    auto* action = dynamic_cast<jql::TutorialAction*>(shared.mActions.at("Tutorial"));
+    ASSERT_NE(animator, nullptr);
+    ASSERT_NE(action, nullptr);
+    ui::SmartComponent* box = shared.mComponents.at("Tutorial_Main");
+    ASSERT_TRUE(action->LoadTuto(action->GetTutoIdFromName("1_Three_Steps")));
+    EXPECT_EQ(animator->mTutorialRunning, 1);
+    animator->SetStep(1);
+    EXPECT_FALSE(animator->IsGliding());
+    EXPECT_EQ(box->getX(), 0);
+    EXPECT_TRUE(action->CloseTuto());
+    EXPECT_EQ(animator->mTutorialRunning, 0);
+    animator->SetStep(0);
+    EXPECT_TRUE(animator->IsGliding());
 }
 
 TEST_F(TutorialWidgetsFixture, WithoutTheWidgetsNoStepIsShown)
@@ -331,6 +391,8 @@ protected:
         ASSERT_TRUE(Build("widgets/zones.xml")) << mBuilder->GetBuildError();
         mZones = dynamic_cast<jql::TutoZoneSelection*>(mBuilder->GetShared().mComponents.at("Zones"));
         ASSERT_NE(mZones, nullptr);
+        // The builder keeps it for the tour editor.
+        ASSERT_EQ(mBuilder->GetTutoZoneSelection(), mZones);
         ASSERT_NE(mZones->GetViewport(), nullptr);
         ASSERT_FLOAT_EQ(mZones->GetRenderScale(), 1.0f);
         mRoot->addToDesktop(0);

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,19 +48,69 @@ inline void UseOneThreadSoftwareRendering ()
     setenv ("ASAN_OPTIONS", (asan + (asan.empty () ? "" : ":") + "leak_check_at_exit=0").c_str (), 1);
 }
 
+// The data folder an environment text ("NAME=value ...") gives as
+// XDG_DATA_HOME (its value unquoted); empty when it gives none.
+inline std::string DataFolderOf (const std::string& environment)
+{
+    const std::string key = "XDG_DATA_HOME=";
+    const size_t at = environment.find (key);
+    if (at == std::string::npos)
+        return {};
+    std::string value;
+    bool quoted = false;
+    for (size_t i = at + key.size (); i < environment.size (); ++i)
+    {
+        const char c = environment[i];
+        if (c == '\'')
+            quoted = !quoted;
+        else if (c == ' ' && !quoted)
+            break;
+        else
+            value += c;
+    }
+    return value;
+}
+
+// Has the bundle's first slot remember, in the data folder, that the welcome
+// prompt of the first start was shown (a file already there stays).
+inline void MarkStartedBefore (const std::string& dataFolder, const std::string& bundle)
+{
+    const std::string file = dataFolder + "/Quilvane/" + std::filesystem::path (bundle).stem ().string () + "/tmp/plugin.pref.xml";
+    if (std::filesystem::exists (file))
+        return;
+    std::filesystem::create_directories (std::filesystem::path (file).parent_path ());
+    WriteFileBytes (file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rootnode>\n"
+                          "  <guiStr name=\"StartTutoOnLaunch\" value=\"0\"/>\n</rootnode>\n");
+}
+
+// A fresh home of a musician who has started the plug-in before (in the
+// home's data folder and in the one the environment gives).
+inline std::function<void (const std::string&)> StartedBefore (const std::string& bundle, const std::string& environment)
+{
+    return [bundle, environment] (const std::string& home) {
+        MarkStartedBefore (home + "/data", bundle);
+        if (const std::string data = DataFolderOf (environment); !data.empty ())
+            MarkStartedBefore (data, bundle);
+    };
+}
+
 // Runs the host's editor command on an X server of its own (xvfb-run), so
 // that no window or pointer of another test run on a shared display gets in
 // the way; on the display of the run when there is no xvfb-run.
 // `environment` ("NAME=value ...", quoted as needed) is set for the host over
-// its fresh home's variables.
+// its fresh home's variables. `prepareHome` fills the fresh home; without it
+// the home is one where the plug-in has started before.
 inline testsupport::HostRun RunEditor (const std::string& host, const std::string& bundle, const std::string& options,
-                                       const std::string& name, const std::string& environment = "")
+                                       const std::string& name, const std::string& environment = "",
+                                       std::function<void (const std::string&)> prepareHome = {})
 {
     const std::string arguments = "editor " + ShellQuote (bundle) + " " + options;
     const std::string hostCommand = environment.empty () ? ShellQuote (host) : "env " + environment + " " + ShellQuote (host);
+    const std::function<void (const std::string&)> prepare = prepareHome ? prepareHome : StartedBefore (bundle, environment);
     if (!HaveXvfb ())
-        return environment.empty () ? testsupport::RunHostInFreshHome (host, arguments, name)
-                                    : testsupport::RunHostInFreshHome ("env", environment + " " + ShellQuote (host) + " " + arguments, name);
+        return environment.empty () ? testsupport::RunHostInFreshHome (host, arguments, name, prepare)
+                                    : testsupport::RunHostInFreshHome ("env", environment + " " + ShellQuote (host) + " " + arguments,
+                                                                       name, prepare);
     // Two xvfb-run started at once may pick the same server number; the
     // loser's server does not start, and the run is tried again. So is a run
     // whose xvfb-run could not remove its own scratch folder after the host
@@ -68,7 +120,7 @@ inline testsupport::HostRun RunEditor (const std::string& host, const std::strin
     const std::string xvfb = "-a -s '-screen 0 1280x1024x24' ";
     for (int attempt = 0; attempt < 3; ++attempt)
     {
-        run = testsupport::RunHostInFreshHome ("xvfb-run", xvfb + hostCommand + " " + arguments, name);
+        run = testsupport::RunHostInFreshHome ("xvfb-run", xvfb + hostCommand + " " + arguments, name, prepare);
         if (run.errors.find ("Xvfb failed to start") == std::string::npos &&
             run.errors.find ("xvfb-run: error: problem while cleaning up") == std::string::npos)
             return run;

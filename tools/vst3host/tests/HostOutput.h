@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -216,12 +217,16 @@ struct HostRun
 };
 
 /** Runs `host arguments` with a home of its own in a fresh scratch folder
- * named `name`, keeping standard error apart. */
-inline HostRun RunHostInFreshHome (const std::string& host, const std::string& arguments, const std::string& name)
+ * named `name`, keeping standard error apart; `prepare`, when given, fills
+ * the fresh home first. */
+inline HostRun RunHostInFreshHome (const std::string& host, const std::string& arguments, const std::string& name,
+                                   const std::function<void (const std::string& home)>& prepare = {})
 {
     const std::string folder = FreshScratchFolder (name);
     const std::string home = folder + "/home";
     std::filesystem::create_directories (home);
+    if (prepare)
+        prepare (home);
     const std::string errors = folder + "/stderr.txt";
     HostRun run;
     run.replay = ShellQuote (host) + " " + arguments;

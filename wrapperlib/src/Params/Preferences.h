@@ -49,6 +49,8 @@ public:
     bool GetGuiFloat(const std::string& name, float& value) const;
     /** A user-interface text; false when absent. */
     bool GetValue(const std::string& name, std::string& value) const;
+    /** Sets a user-interface text. */
+    void SetValue(const std::string& name, const std::string& value) { mGuiTexts[name] = value; }
 
     const std::vector<FloatValue>& GetParamValues() const { return mParamValues; }
     const std::vector<DataValue>& GetDataValues() const { return mDataValues; }

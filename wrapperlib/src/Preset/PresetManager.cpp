@@ -352,9 +352,12 @@ bool PresetManager::GetSlotPreference(int slot, const std::string& key, std::str
     return mController != nullptr && mController->GetSlotPreferenceValue(slot, key, value);
 }
 
-void PresetManager::SetSlotPreference(int slot, const std::string& key, const std::string& value, bool /*save*/)
+void PresetManager::SetSlotPreference(int slot, const std::string& key, const std::string& value, bool save)
 {
     mSlotTexts[{slot, key}] = value;
+    // A saved preference is read back from the slot's file at the next start.
+    if (save && mController != nullptr)
+        mController->SaveSlotPreferenceValue(slot, key, value);
 }
 
 void PresetManager::SetSoundDesignerMode(bool on)

@@ -47,6 +47,13 @@ public:
     virtual bool IsApplyingPresetData() const = 0;
     /** The text a slot's preference file holds under the key; false when none. */
     virtual bool GetSlotPreferenceValue(std::int32_t slot, const std::string& key, std::string& value) = 0;
+    /** Sets the text of a slot's preference file under the key and writes the
+        file; false when it cannot be written. */
+    virtual bool SaveSlotPreferenceValue(std::int32_t /*slot*/, const std::string& /*key*/,
+                                         const std::string& /*value*/)
+    {
+        return false;
+    }
     /** The controller's edit history; null when it keeps none. */
     virtual JuceQuilvaneLib::IUndoSystem* GetEditHistory() = 0;
     /** Sets the first slot's reserved filter-mode parameter (kind 11 of the internal table). */

@@ -707,6 +707,14 @@ public:
         return slot >= 0 && slot < kSlotCount &&
                mSlot[static_cast<std::size_t>(slot)].mPreferences.GetValue(key, value);
     }
+    bool SaveSlotPreferenceValue(std::int32_t slot, const std::string& key, const std::string& value) override
+    {
+        if (slot < 0 || slot >= kSlotCount)
+            return false;
+        Preferences& preferences = mSlot[static_cast<std::size_t>(slot)].mPreferences;
+        preferences.SetValue(key, value);
+        return preferences.Save();
+    }
     SlotRecord& GetAlternateSlotRecord(std::int32_t slot) { return mAltSlot[static_cast<std::size_t>(slot)]; }
     const ReservedParamTables& GetReservedTables() const { return mReserved[0]; }
     std::uint32_t GetPanicParamId() const { return mLifecycle->Facts().mPanicParamId; }

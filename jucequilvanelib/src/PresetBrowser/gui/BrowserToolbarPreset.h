@@ -76,6 +76,9 @@ public:
 
     using DeclarativeUI::SmartComponent::GetName;
 
+    /** Emits "TutoClicked", as the settings menu's "Tutorials" does. */
+    void EmitTutoClicked() { mTutoClicked(); }
+
     /** The widget factory's creator: sets the browser controller's preset extensions, builds
         the toolbar and applies its attributes. Throws std::runtime_error without a browser
         controller, CException for an attribute it cannot read. */
