@@ -241,6 +241,11 @@ public:
     /** The authoring entries: the sound-designer mode switch (when its marker file is
         present) and the debug window (with its mode file). */
     virtual bool BuildSettingsMenuModes(juce::PopupMenu& menu);
+    /** The tutorial editor window beside the editor: one at a time, 6/8 of the main
+        display's width and 4/5 of its height; its controller listens to every built
+        component until it closes. */
+    void OpenTutoEditorWindow();
+    juce::Component* GetTutoEditorWindow() const { return mTutoEditorWindow.get(); }
     virtual bool BuildSettingsMenuExtra(juce::PopupMenu& /*menu*/) { return false; }
     virtual bool BuildSettingsMenuRecommendation(juce::PopupMenu& menu);
     /** One entry per tag (hidden ones too), ticked with a filled colour square when the
@@ -293,6 +298,7 @@ public:
     std::string mPresetBackgroundFolder;
     PresetPopupMenu mPresetPopupMenu;
     DeclarativeUI::UIBuilder* mBuilder = nullptr;
+    std::unique_ptr<juce::Component> mTutoEditorWindow;
     int mLoadDelayMs = kDefaultLoadDelayMs;
     Host mHost;
     /** The editor's message popup ("MessagePopup"); null on a part toolbar or without one. */
