@@ -77,7 +77,9 @@ TEST_F(TutoEditorEntry, TheEntryNeedsItsMarkerAndOpensOneWindowThatHearsTheEdito
 
     // A click on a built component (told to the listeners above) records it in the edited step.
     const std::string tour = mFolder + "/tour.xml";
-    std::ofstream(tour) << "<rootnode><screen cond=\"next\" title=\"One\"/></rootnode>";
+    std::ofstream(tour) << "<rootnode><screen cond=\"next\" title=\"One\"><body text=\"Turn the filter knob\" "
+                           "style=\"header\"/><body text=\"A sonud to check\" style=\"body\"/></screen>"
+                           "<screen cond=\"next\" title=\"Two\"/></rootnode>";
     window->mController.LoadTutoFile(tour);
     window->mController.mClickMode = te::TutoEditorController::Components;
     window->mController.OnClick(&toolbar);
@@ -89,12 +91,17 @@ TEST_F(TutoEditorEntry, TheEntryNeedsItsMarkerAndOpensOneWindowThatHearsTheEdito
     const juce::Image image = window->mContent.createComponentSnapshot(window->mContent.getLocalBounds());
     EXPECT_EQ(image.getPixelAt(150, 500).getARGB(), 0xFF1B1B20u) << "the step list's empty area";
     EXPECT_TRUE(window->mContent.GetStepEditor().isVisible());
-    EXPECT_EQ(window->mContent.GetStepList().getNumChildComponents(), 1);
+    EXPECT_EQ(window->mContent.GetStepList().getNumChildComponents(), 2);
+    EXPECT_EQ(window->mContent.GetStepEditor().GetNameEditor().getText(), "One");
+    EXPECT_EQ(window->mContent.GetStepEditor().GetSubsteps().size(), 2u);
     const juce::Colour row = image.getPixelAt(30, 30 + 17);
     EXPECT_NE(row.getARGB(), 0xFF1B1B20u) << "the current step's row is drawn";
     EXPECT_GT(row.getBlue(), row.getRed()) << "in the current row's blue";
     juce::PNGImageFormat png;
-    juce::FileOutputStream out(juce::File(mFolder + "/tuto-editor.png"));
+    // Left in the test's working folder to be looked at.
+    juce::File capture = juce::File::getCurrentWorkingDirectory().getChildFile("tuto-editor.png");
+    capture.deleteFile();
+    juce::FileOutputStream out(capture);
     png.writeImageToStream(image, out);
 
     // Closing clears the listener from the builder and every component.

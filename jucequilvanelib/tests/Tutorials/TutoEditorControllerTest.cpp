@@ -565,6 +565,31 @@ TEST_F(EditedTour, AnInstalledTutorialIsSavedInTheUsersFolder)
     EXPECT_EQ(Parsed(user + "/sub/tour.xml").at(0).screen.title, "Edited");
 }
 
+TEST_F(EditedTour, SaveAndReplayRunsTheWrittenTourAgain)
+{
+    const std::string installed = mFolder + "/installed";
+    const std::string user = mFolder + "/user";
+    fs::create_directories(installed);
+    fs::create_directories(user);
+    const std::string tour = "<rootnode><screen cond=\"next\" title=\"First\"/></rootnode>";
+    WriteAll(installed + "/tour.xml", tour);
+    WriteAll(installed + "/another.xml", "<rootnode><screen cond=\"next\" title=\"A\"/></rootnode>");
+    TutorialAction action("Tutorial", nullptr, {}, {}, mShared, "Tutorials", false, "",
+                          {installed, user, mFolder + "/"});
+    action.ReloadTutorials(mShared);
+    ASSERT_THAT(action.GetTutorialNames(), ElementsAre("another", "tour"));
+    mController = MakeController(&action);
+    mController->LoadTutoFromName("tour");
+    ASSERT_TRUE(mController->SetCurrentStepTitle("Replayed"));
+    mController->SaveAndReplay();
+    // The action reads the user's copy in place of the installed file and runs it.
+    ASSERT_THAT(action.GetTutorials(), SizeIs(2));
+    EXPECT_EQ(action.GetTutorials()[1].path, user + "/tour.xml");
+    EXPECT_EQ(action.GetTutorials()[1].actions.at(0).screen.title, "Replayed");
+    EXPECT_EQ(action.GetCurrentTutorialIndex(), 1);
+    EXPECT_EQ(ReadAll(installed + "/tour.xml"), tour);
+}
+
 /** A folder whose entries cannot be added, removed or renamed, also for root. */
 class LockedFolder
 {

@@ -764,6 +764,12 @@ void TutoEditorController::SaveAndReplay()
     if (mTutoAction == nullptr || mShared == nullptr)
         return;
     mTutoAction->ReloadTutorials(*mShared);
+    // The written file may sit elsewhere in the new list (a user copy of an
+    // installed tour, a new tour): it is found again by its path.
+    const auto& tutorials = mTutoAction->GetTutorials();
+    for (std::size_t i = 0; i < tutorials.size() && i < kNoTutorial; ++i)
+        if (tutorials[i].path == mTutoPath)
+            mTutoIndex = static_cast<std::uint8_t>(i);
     mTutoAction->CloseTuto();
     mTutoAction->LoadTuto(mTutoIndex);
 }
