@@ -5,6 +5,7 @@
 // texts, and files saved without ever losing the old one.
 
 #include "../TestDataFolder.h"
+#include "TutoEditorTestFiles.h"
 
 #include "LogLinesCapture.h"
 #include "ScratchFolder.h"
@@ -41,18 +42,8 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+using tutoeditortest::ReadAll;
+using tutoeditortest::WriteAll;
 
 /** A tutorial of three screens in the file forms the editor reads: older
     "focus" and "text" attributes, hidden paragraphs and zones, a tooltip, a

@@ -4,6 +4,7 @@
 // folder names that stay unique within one second.
 
 #include "LogLinesCapture.h"
+#include "TutoEditorTestFiles.h"
 #include "ScratchFolder.h"
 
 #include "Tutorials/editor/TutoEditorFiles.h"
@@ -28,18 +29,8 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+using tutoeditortest::ReadAll;
+using tutoeditortest::WriteAll;
 
 std::vector<std::string> FileNames(const std::string& folder)
 {
