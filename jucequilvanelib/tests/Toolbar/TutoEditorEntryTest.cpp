@@ -114,3 +114,46 @@ TEST_F(TutoEditorEntry, TheEntryNeedsItsMarkerAndOpensOneWindowThatHearsTheEdito
     EXPECT_EQ(EditorWindows(), 0);
 }
 } // namespace
+
+namespace
+{
+class TutoEditorToolbarFiles : public MessageManagerTest
+{
+};
+
+TEST_F(TutoEditorToolbarFiles, NamesAreCheckedAndFileErrorsShowInTheMessageLine)
+{
+    const std::string folder = testsupport::FreshScratchFolder("tuto-toolbar");
+    const std::string installed = folder + "/installed";
+    const std::string user = folder + "/user";
+    fs::create_directories(installed);
+    std::ofstream(installed + "/1_Intro.xml") << "<rootnode><screen cond=\"next\" title=\"Intro\"/></rootnode>";
+    ui::SShared shared;
+    qj::TutorialAction action("Tutorial", nullptr, {}, {}, shared, "Tutorials", false, "",
+                              {installed, user, folder + "/"});
+    action.ReloadTutorials(shared);
+    te::TutoEditorWindow window(nullptr, &action, nullptr, &shared, true, false);
+    te::TutoEditorToolbar& toolbar = window.mContent.GetToolbar();
+    ASSERT_EQ(toolbar.GetChooser().getNumItems(), 1);
+
+    EXPECT_FALSE(toolbar.CreateTutorial("Bad!"));
+    EXPECT_EQ(window.mContent.GetMessage().getText(), "Wrong character in tutorial name !");
+    EXPECT_FALSE(fs::exists(user));
+    ASSERT_TRUE(toolbar.CreateTutorial("2_My Tour"));
+    EXPECT_TRUE(fs::exists(user + "/2_My Tour.xml"));
+    EXPECT_EQ(window.mController.mTutoPath, user + "/2_My Tour.xml");
+    EXPECT_EQ(window.mController.mSteps.size(), 1u);
+    EXPECT_EQ(toolbar.GetChooser().getNumItems(), 2);
+    // A name already in the list is refused in the message line.
+    EXPECT_FALSE(toolbar.CreateTutorial("1_Intro"));
+    EXPECT_EQ(window.mContent.GetMessage().getText(), "A tutorial with this name already exists");
+
+    // Exporting into a folder that does not exist is shown, not thrown.
+    EXPECT_FALSE(toolbar.ExportAllInto(folder + "/missing/folder"));
+    EXPECT_TRUE(window.mContent.GetMessage().getText().isNotEmpty());
+    fs::create_directories(folder + "/out");
+    ASSERT_TRUE(toolbar.ExportAllInto(folder + "/out"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder + "/out"), fs::directory_iterator()), 2)
+        << "the folder and its zip";
+}
+} // namespace
