@@ -12,6 +12,11 @@ namespace juce
 class Component;
 }
 
+namespace Quilvane::JuceQuilvaneLib
+{
+class IPresetManager;
+}
+
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
 class BaseView;
@@ -56,6 +61,10 @@ struct DeveloperTools
         widget editor at once), a desktop window that is an IDebugToolWindow. */
     std::function<std::unique_ptr<juce::Component>(bool visible, IUIPresetManager* presets, bool openWidgetEditor)>
         mCreateDebugWindow;
+    /** A new tutorial editor window (preset manager, the builder's shared record, debug
+        mode), a desktop window that is an IDebugToolWindow; not yet shown. */
+    std::function<std::unique_ptr<juce::Component>(IPresetManager* presets, SShared* shared, bool debugMode)>
+        mCreateTutoEditorWindow;
     /** Shows the component when it is an about panel; false otherwise. */
     std::function<bool(SmartComponent& component)> mShowAboutPanel;
 
@@ -67,6 +76,8 @@ struct DeveloperTools
 void RegisterAllDeveloperTools(DeveloperTools& tools);
 /** The debug tool window (debug library). */
 void RegisterDebugTools(DeveloperTools& tools);
+/** The tutorial editor window (tutorials library). */
+void RegisterTutoEditorTools(DeveloperTools& tools);
 /** The about panel (builder widgets). */
 void RegisterAboutPanel(DeveloperTools& tools);
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

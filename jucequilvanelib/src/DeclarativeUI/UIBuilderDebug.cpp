@@ -58,6 +58,7 @@ DeveloperTools& DeveloperTools::Get()
 void RegisterAllDeveloperTools(DeveloperTools& tools)
 {
     RegisterDebugTools(tools);
+    RegisterTutoEditorTools(tools);
     RegisterAboutPanel(tools);
 }
 

@@ -12,6 +12,8 @@
 #include "CException.h"
 #include "CLog.h"
 
+#include <boost/filesystem.hpp>
+
 #include <cstdio>
 #include <stdexcept>
 #include <utility>
@@ -98,6 +100,17 @@ PresetData IPresetManager::GetCurrentPresetIdentity() const
     identity.parts = std::move(current.parts);
     identity.subParts = std::move(current.subParts);
     return identity;
+}
+
+bool IPresetManager::SaveCurrentStateToTempFile(std::string& path)
+{
+    PresetData current = GetCurrentPresetData();
+    const std::string name = current.id.name.empty() ? std::string("current") : current.id.name;
+    const boost::filesystem::path folder = boost::filesystem::path(GetPresetFolder()) / "tmp";
+    boost::system::error_code error;
+    boost::filesystem::create_directories(folder, error);
+    path = (folder / boost::filesystem::path(name).filename()).string();
+    return WritePresetFile(path, current);
 }
 
 ExportResult IPresetManager::Export(const std::string& zipPath, std::vector<PresetData> presets)

@@ -132,6 +132,10 @@ public:
         shows which preset is current, without the read of every parameter that
         GetCurrentPresetData makes. */
     virtual PresetData GetCurrentPresetIdentity() const;
+    /** Writes the current state as a preset file in the presets folder's "tmp" folder
+        (named after the preset) and gives its path; false, reported, when it cannot be
+        written. */
+    virtual bool SaveCurrentStateToTempFile(std::string& path);
     virtual void SetCurrentPresetData(const PresetData& preset) { mCurrentPresetData = preset; }
     virtual void SetCurrentPreset(const PresetDataId& id, std::int32_t kind);
     /** Sets or clears the modified mark. */

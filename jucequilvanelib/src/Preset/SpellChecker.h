@@ -15,5 +15,9 @@ public:
     virtual bool Spell(const std::string& word) = 0;
     /** Replacements for a misspelled word, best first; may be empty. */
     virtual std::vector<std::string> Suggest(const std::string& word) = 0;
+    /** Adds the words of a further word list (a hunspell ".dic" file: a count
+        line, then one word a line) to those accepted; false when it cannot be
+        read. */
+    virtual bool AddWordList(const std::string& /*dicPath*/) { return false; }
 };
 } // namespace Quilvane::JuceQuilvaneLib

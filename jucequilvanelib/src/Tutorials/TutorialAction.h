@@ -103,6 +103,7 @@ public:
     std::vector<std::pair<std::string, std::string>> GetTutorialFiles() const;
 
     const std::vector<Tutorial>& GetTutorials() const { return mTutorials; }
+    const Folders& GetFolders() const { return mFolders; }
     const std::string& GetListTitle() const { return mListTitle; }
     const std::string& GetHostHelpName() const { return mHostHelpName; }
     bool HasCategories() const { return mHasCategories; }

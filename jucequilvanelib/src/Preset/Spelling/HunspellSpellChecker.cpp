@@ -10,12 +10,15 @@ namespace Quilvane::JuceQuilvaneLib
 {
 std::unique_ptr<HunspellSpellChecker> HunspellSpellChecker::Load(const std::string& folder, const std::string& language)
 {
-    const std::string aff = folder + "/" + language + ".aff";
-    const std::string dic = folder + "/" + language + ".dic";
-    if (!boost::filesystem::is_regular_file(aff) || !boost::filesystem::is_regular_file(dic))
+    return LoadFiles(folder + "/" + language + ".aff", folder + "/" + language + ".dic");
+}
+
+std::unique_ptr<HunspellSpellChecker> HunspellSpellChecker::LoadFiles(const std::string& aff, const std::string& dic)
+{
+    boost::system::error_code ignored;
+    if (!boost::filesystem::is_regular_file(aff, ignored) || !boost::filesystem::is_regular_file(dic, ignored))
     {
-        CLog::LogParts("common", CLog::kWarning, "No spelling dictionary ", language, " in ", folder,
-                       ": the comment spelling check is skipped");
+        CLog::LogParts("common", CLog::kWarning, "No spelling dictionary ", dic, ": the spelling check is skipped");
         return nullptr;
     }
     return std::unique_ptr<HunspellSpellChecker>(
@@ -31,6 +34,18 @@ HunspellSpellChecker::~HunspellSpellChecker() = default;
 bool HunspellSpellChecker::Spell(const std::string& word)
 {
     return mHunspell->spell(word);
+}
+
+bool HunspellSpellChecker::AddWordList(const std::string& dicPath)
+{
+    boost::system::error_code ignored;
+    if (!boost::filesystem::is_regular_file(dicPath, ignored))
+    {
+        CLog::LogParts("common", CLog::kWarning, "No word list ", dicPath, ": its words are not added");
+        return false;
+    }
+    // The library's own answer: 0 when the list was read.
+    return mHunspell->add_dic(dicPath.c_str()) == 0;
 }
 
 std::vector<std::string> HunspellSpellChecker::Suggest(const std::string& word)

@@ -21,10 +21,13 @@ public:
         either file is missing, so the caller skips the spelling check. */
     static std::unique_ptr<HunspellSpellChecker> Load(const std::string& folder = kDictionaryFolder,
                                                       const std::string& language = "en_US");
+    /** Loads the dictionary of the two files; none (logged) when either is missing. */
+    static std::unique_ptr<HunspellSpellChecker> LoadFiles(const std::string& affPath, const std::string& dicPath);
     ~HunspellSpellChecker() override;
 
     bool Spell(const std::string& word) override;
     std::vector<std::string> Suggest(const std::string& word) override;
+    bool AddWordList(const std::string& dicPath) override;
 
 private:
     explicit HunspellSpellChecker(std::unique_ptr<Hunspell> hunspell);

@@ -9,6 +9,7 @@
 #include "PresetBrowser/IBrowserCore.h"
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "Preset/IPresetManager.h"
+#include "DeclarativeUI/DeveloperTools.h"
 #include "Utils/QuilvaneImageManager.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
@@ -97,6 +98,10 @@ BrowserToolbarPreset::BrowserToolbarPreset(const std::string& name, IPresetManag
 
 BrowserToolbarPreset::~BrowserToolbarPreset()
 {
+    if (auto* window = dynamic_cast<ui::IDebugToolWindow*>(mTutoEditorWindow.get());
+        window != nullptr && mBuilder != nullptr && mBuilder->GetTutoEditorListener() == window->GetListener())
+        mBuilder->SetTutoEditorListener(nullptr);
+    mTutoEditorWindow.reset();
     stopTimer(kPreviousNextReloadTimer);
     for (Button* button : {mPresetNameButton, mSettingsButton, mNextButton, mPreviousButton, mLikeButton})
         if (button != nullptr)

@@ -254,6 +254,11 @@ public:
     virtual std::unique_ptr<juce::DocumentWindow> CreateSoundDesignerWindow(float width, float height);
     /** The open sound-designer window, or null. */
     juce::DocumentWindow* GetSoundDesignerWindow() const { return mSoundDesignerWindow.get(); }
+    /** The tutorial editor window beside the editor: one at a time, 6/8 of the main
+        display's width and 4/5 of its height; its controller listens to every built
+        component until it closes. */
+    void OpenTutoEditorWindow();
+    juce::Component* GetTutoEditorWindow() const { return mTutoEditorWindow.get(); }
     virtual bool BuildSettingsMenuExtra(juce::PopupMenu& /*menu*/) { return false; }
     virtual bool BuildSettingsMenuRecommendation(juce::PopupMenu& menu);
     /** One entry per tag (hidden ones too), ticked with a filled colour square when the
@@ -306,6 +311,7 @@ public:
     std::string mPresetBackgroundFolder;
     PresetPopupMenu mPresetPopupMenu;
     DeclarativeUI::UIBuilder* mBuilder = nullptr;
+    std::unique_ptr<juce::Component> mTutoEditorWindow;
     int mLoadDelayMs = kDefaultLoadDelayMs;
     Host mHost;
     /** The editor's message popup ("MessagePopup"); null on a part toolbar or without one. */

@@ -14,6 +14,7 @@
 #include "PresetBrowser/PresetBrowserModel.h"
 #include "PresetBrowser/TagsAndPlaylists.h"
 #include "PresetBrowser/ActiveFiltersModel.h"
+#include "DeclarativeUI/DeveloperTools.h"
 #include "widgets/buttons/Button.h"
 
 #include "CLog.h"
@@ -464,6 +465,39 @@ bool BrowserToolbarPreset::BuildSettingsMenuSkins(juce::PopupMenu& menu)
     return true;
 }
 
+void BrowserToolbarPreset::OpenTutoEditorWindow()
+{
+    const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    const auto& create = ui::DeveloperTools::Get().mCreateTutoEditorWindow;
+    if (display == nullptr || mTutoEditorWindow != nullptr || !create)
+        return;
+    mTutoEditorWindow = create(mPresetManager, mBuilder != nullptr ? &mBuilder->GetShared() : nullptr,
+                               ui::UIBuilder::HasModeFile(kDebugModeName));
+    auto* window = dynamic_cast<ui::IDebugToolWindow*>(mTutoEditorWindow.get());
+    if (window == nullptr)
+    {
+        mTutoEditorWindow.reset();
+        return;
+    }
+    window->SetCloseCallback([this] {
+        if (mBuilder != nullptr)
+            mBuilder->SetTutoEditorListener(nullptr);
+        // The window is running this callback: it is forgotten now, deleted after it.
+        std::shared_ptr<juce::Component> closing(std::move(mTutoEditorWindow));
+        closing->setVisible(false);
+        juce::MessageManager::callAsync([closing] {});
+    });
+    // 6/8 of the main display's user area wide, 4/5 high (its origin not added).
+    const int w = display->userArea.getWidth();
+    const int h = display->userArea.getHeight();
+    mTutoEditorWindow->setBounds(w / 2 - (6 * w) / 16, h / 2 - (7 * h) / 16, (6 * w) / 8, (4 * h) / 5);
+    if (auto* document = dynamic_cast<juce::DocumentWindow*>(mTutoEditorWindow.get()))
+        document->setUsingNativeTitleBar(true);
+    mTutoEditorWindow->setVisible(true);
+    if (mBuilder != nullptr)
+        mBuilder->SetTutoEditorListener(window->GetListener());
+}
+
 bool BrowserToolbarPreset::BuildSettingsMenuModes(juce::PopupMenu& menu)
 {
     bool added = false;
@@ -500,6 +534,12 @@ bool BrowserToolbarPreset::BuildSettingsMenuModes(juce::PopupMenu& menu)
                     mBuilder->OpenDebugWindow(false);
             });
         });
+        added = true;
+    }
+    if (mBuilder != nullptr && ui::UIBuilder::HasModeFile("tutoeditor"))
+    {
+        menu.addItem("Open Tuto Editor Window ", true, false,
+                     [this] { Guarded("Open Tuto Editor Window", [this] { OpenTutoEditorWindow(); }); });
         added = true;
     }
     return added;
