@@ -11,13 +11,8 @@
 #include "PresetBrowser/PresetBrowserController.h"
 
 #include "CLog.h"
-#include "CSingleton.h"
-#include "Resources.h"
 
 #include <juce_events/juce_events.h>
-
-#include <boost/filesystem/operations.hpp>
-#include <boost/filesystem/path.hpp>
 
 #include <stdexcept>
 
@@ -55,23 +50,8 @@ private:
     std::function<void()> mJob;
 };
 
-namespace
-{
-/** The dictionaries of the resources folder when it holds them, else the system's. */
-std::unique_ptr<ISpellChecker> LoadSpellChecker()
-{
-    std::string affix;
-    std::string dictionary;
-    Resources& resources = *CSingleton<Resources>::GetInstance();
-    if (resources.FindFile("dictionary/en_US.aff", affix, false, false) &&
-        resources.FindFile("dictionary/en_US.dic", dictionary, false, false))
-        return HunspellSpellChecker::Load(boost::filesystem::path(affix).parent_path().string(), "en_US");
-    return HunspellSpellChecker::Load();
-}
-} // namespace
-
 SoundDesignerModeController::SoundDesignerModeController(IPresetManager& presetManager, std::int32_t instrumentIndex)
-    : SoundDesignerModeController(presetManager, instrumentIndex, LoadSpellChecker())
+    : SoundDesignerModeController(presetManager, instrumentIndex, HunspellSpellChecker::LoadInstalled())
 {
 }
 

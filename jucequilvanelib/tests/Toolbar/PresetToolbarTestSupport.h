@@ -25,6 +25,10 @@
 
 #include <boost/any.hpp>
 
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,6 +129,35 @@ public:
         });
     }
     std::vector<std::decay_t<Argument>> mValues;
+};
+
+/** The user's data folder moved to `<folder>/data-home` (where the mode marker files
+    live) while it exists; the one before comes back when it goes. */
+class OwnDataHome
+{
+public:
+    explicit OwnDataHome(const std::string& folder) : mFolder(folder + "/data-home")
+    {
+        if (const char* data = std::getenv("XDG_DATA_HOME"))
+            mBefore = data;
+        std::filesystem::create_directories(mFolder + "/Quilvane");
+        ::setenv("XDG_DATA_HOME", mFolder.c_str(), 1);
+    }
+    ~OwnDataHome()
+    {
+        if (mBefore)
+            ::setenv("XDG_DATA_HOME", mBefore->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+    }
+    OwnDataHome(const OwnDataHome&) = delete;
+    OwnDataHome& operator=(const OwnDataHome&) = delete;
+
+    const std::string& Folder() const { return mFolder; }
+
+private:
+    std::string mFolder;
+    std::optional<std::string> mBefore;
 };
 
 /** Four presets in the browser's order: Alpha, Beta, Gamma (factory), Omega (user). */

@@ -40,11 +40,8 @@ protected:
     void SetUp() override
     {
         // The mode marker files live in a data folder of the test's own.
-        const char* data = std::getenv("XDG_DATA_HOME");
-        mDataHomeBefore = data != nullptr ? std::optional<std::string>(data) : std::nullopt;
-        mDataHome = mFolder + "/data-home";
-        fs::create_directories(mDataHome + "/Quilvane");
-        ::setenv("XDG_DATA_HOME", mDataHome.c_str(), 1);
+        mDataHomeFolder = std::make_unique<OwnDataHome>(mFolder);
+        mDataHome = mDataHomeFolder->Folder();
         ASSERT_TRUE(Build("toolbar-resolutions.xml")) << mBuilder->GetBuildError();
         LoadRow(3);
     }
@@ -52,14 +49,11 @@ protected:
     {
         if (mBuilder != nullptr)
             mBuilder->CloseDebugWindow();
-        if (mDataHomeBefore)
-            ::setenv("XDG_DATA_HOME", mDataHomeBefore->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
+        mDataHomeFolder.reset();
     }
 
+    std::unique_ptr<OwnDataHome> mDataHomeFolder;
     std::string mDataHome;
-    std::optional<std::string> mDataHomeBefore;
 };
 
 TEST_F(ToolbarWindowEntries, TheZoomEntriesCarryTheShortcutsOnlyInTheStandaloneAppAndHostKindOne)

@@ -22,20 +22,11 @@ class TutoEditorEntry : public ToolbarFixture
 protected:
     void SetUp() override
     {
-        const char* data = std::getenv("XDG_DATA_HOME");
-        mDataHomeBefore = data != nullptr ? std::optional<std::string>(data) : std::nullopt;
-        mDataHome = mFolder + "/data-home";
-        fs::create_directories(mDataHome + "/Quilvane");
-        ::setenv("XDG_DATA_HOME", mDataHome.c_str(), 1);
+        mDataHomeFolder = std::make_unique<OwnDataHome>(mFolder);
+        mDataHome = mDataHomeFolder->Folder();
         ASSERT_TRUE(Build("toolbar-resolutions.xml")) << mBuilder->GetBuildError();
     }
-    void TearDown() override
-    {
-        if (mDataHomeBefore)
-            ::setenv("XDG_DATA_HOME", mDataHomeBefore->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
-    }
+    void TearDown() override { mDataHomeFolder.reset(); }
 
     /** The desktop windows titled "Tutorial Editor". */
     static int EditorWindows()
@@ -47,8 +38,8 @@ protected:
         return count;
     }
 
+    std::unique_ptr<OwnDataHome> mDataHomeFolder;
     std::string mDataHome;
-    std::optional<std::string> mDataHomeBefore;
 };
 
 TEST_F(TutoEditorEntry, TheEntryNeedsItsMarkerAndOpensOneWindowThatHearsTheEditor)

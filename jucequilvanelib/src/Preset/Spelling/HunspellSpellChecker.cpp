@@ -1,6 +1,7 @@
 #include "Preset/Spelling/HunspellSpellChecker.h"
 
 #include "CLog.h"
+#include "Resources.h"
 
 #include <hunspell/hunspell.hxx>
 
@@ -23,6 +24,23 @@ std::unique_ptr<HunspellSpellChecker> HunspellSpellChecker::LoadFiles(const std:
     }
     return std::unique_ptr<HunspellSpellChecker>(
         new HunspellSpellChecker(std::make_unique<Hunspell>(aff.c_str(), dic.c_str())));
+}
+
+std::unique_ptr<HunspellSpellChecker> HunspellSpellChecker::LoadInstalled()
+{
+    Resources* resources = Resources::GetInstance();
+    std::string aff;
+    std::string dic;
+    std::string words;
+    std::unique_ptr<HunspellSpellChecker> checker;
+    if (resources->FindFile("dictionary/en_US.aff", aff, false, false) &&
+        resources->FindFile("dictionary/en_US.dic", dic, false, false))
+        checker = LoadFiles(aff, dic);
+    if (checker == nullptr)
+        checker = Load();
+    if (checker != nullptr && resources->FindFile("dictionary/en_US_quilvane.dic", words, false, false))
+        checker->AddWordList(words);
+    return checker;
 }
 
 HunspellSpellChecker::HunspellSpellChecker(std::unique_ptr<Hunspell> hunspell) : mHunspell(std::move(hunspell))

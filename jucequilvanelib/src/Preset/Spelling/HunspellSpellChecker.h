@@ -23,6 +23,11 @@ public:
                                                       const std::string& language = "en_US");
     /** Loads the dictionary of the two files; none (logged) when either is missing. */
     static std::unique_ptr<HunspellSpellChecker> LoadFiles(const std::string& affPath, const std::string& dicPath);
+    /** The product's checker: the en_US dictionary installed with it ("dictionary/" of
+        its resources), else the system's, with the product's own words
+        ("dictionary/en_US_quilvane.dic") added when installed; none (logged) when no
+        dictionary loads. */
+    static std::unique_ptr<HunspellSpellChecker> LoadInstalled();
     ~HunspellSpellChecker() override;
 
     bool Spell(const std::string& word) override;

@@ -13,7 +13,6 @@
 #include "CException.h"
 #include "CLog.h"
 #include "LogLocation.h"
-#include "Resources.h"
 #include "stlutils.h"
 #include "xml_tools.h"
 
@@ -80,24 +79,6 @@ void LogGui(int level, const char* tag, const Parts&... parts)
     QUILVANE_LOG_AT("gui", level, tag, parts...);
 }
 
-std::unique_ptr<ISpellChecker> LoadSpellChecker()
-{
-    Resources* resources = Resources::GetInstance();
-    std::string aff;
-    std::string dic;
-    std::string words;
-    resources->FindFile("dictionary/en_US.aff", aff, false, false);
-    resources->FindFile("dictionary/en_US.dic", dic, false, false);
-    resources->FindFile("dictionary/en_US_quilvane.dic", words, false, false);
-    boost::system::error_code ignored;
-    if (aff.empty() || dic.empty() || !boost::filesystem::exists(aff, ignored) ||
-        !boost::filesystem::exists(dic, ignored))
-        return nullptr;
-    std::unique_ptr<HunspellSpellChecker> checker = HunspellSpellChecker::LoadFiles(aff, dic);
-    if (checker != nullptr && !words.empty())
-        checker->AddWordList(words);
-    return checker;
-}
 } // namespace
 
 const std::map<std::string, int>& SlotNumbers()
@@ -250,7 +231,7 @@ TutoEditorController::TutoEditorController(IPresetManager* presetManager, Tutori
       mPresetManager(presetManager), mDocument(std::make_unique<rapidxml::xml_document<>>()), mTutoAction(tutoAction),
       mZoneSelection(zoneSelection), mCurrentStep(mSteps.end()), mShared(shared), mDebugMode(debugMode)
 {
-    mSpellChecker = LoadSpellChecker();
+    mSpellChecker = HunspellSpellChecker::LoadInstalled();
     mTutorialsSubPath =
         "/" + InstrumentCatalog::GetDisplayName(InstrumentCatalog::kProductIndex, false) + "/" + "Tutorials";
     std::string presets;
