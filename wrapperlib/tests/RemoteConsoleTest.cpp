@@ -4,6 +4,11 @@
 
 #include "ControllerTestSupport.h"
 
+#include "InstrumentCatalog/InstrumentCatalog.h"
+#include "Preset/PresetData.h"
+#include "Preset/PresetLibrary.h"
+#include "Preset/PresetManager.h"
+#include "PresetBrowser/PresetBrowserController.h"
 #include "Processing/MessageThreadCall.h"
 #include "Remote/RemoteController.h"
 #include "VST3/StandaloneHostNotifier.h"
@@ -205,7 +210,7 @@ TEST_F(RemoteConsole, TokenizesDispatchesAndCompletesLines)
         {"help --complete 2", ""},
         {"help --complete 3", "Error: internal autocompletion error."},
         {"help --complete 1 ne", "next"},
-        {"next", "Error: Command 'next' not implemented."},
+        {"deletebank", "Error: Command 'deletebank' not implemented."},
         {"logs consoletest debug", "[LOG] Category consoletest updated to debug\n"},
         {"logs consoletest", "Error: incorrect number of arguments in command 'logs'\n"},
     };
@@ -415,4 +420,100 @@ TEST_F(RemoteConsole, AnswersAnErrorWhenTheMessageThreadDoesNotTakeUpACommandInT
     EXPECT_EQ(replies, std::vector<std::string>{"Error: Can't execute command: the message thread is busy."});
     // The command was withdrawn, and the console goes on serving.
     EXPECT_EQ(ThroughSocket({"--complete 0 HE"}), std::vector<std::string>{"help"});
+}
+
+namespace
+{
+/** A preset file of this instrument recorded in the preset browser's database. */
+void AddToBrowser(Quilvane::JuceQuilvaneLib::PresetBrowserController& browser, const std::string& folder,
+                  const std::string& bank, const std::string& name)
+{
+    Quilvane::JuceQuilvaneLib::PresetData preset;
+    preset.id = Quilvane::JuceQuilvaneLib::PresetDataId(bank, name, "Keys", "Mira Solberg", 0);
+    preset.id.instrumentIndex = 101;
+    const std::string path = folder + "/" + bank + "/" + name + ".qpreset";
+    std::filesystem::create_directories(folder + "/" + bank);
+    ASSERT_TRUE(Quilvane::JuceQuilvaneLib::WritePresetFile(path, preset));
+    EXPECT_GT(browser.AddPresetData(preset.id, path, 0, true), 0) << path;
+}
+} // namespace
+
+TEST_F(RemoteConsole, StepsListsAndLoadsPresetsOfTheBrowserByName)
+{
+    Quilvane::JuceQuilvaneLib::PresetBrowserController* browser =
+        mController->GetPresetManager()->GetBrowserController();
+    ASSERT_NE(browser, nullptr);
+    const std::string folder = mRuntime + "/presets";
+    CallOnMessageThread([&] {
+        AddToBrowser(*browser, folder, "Bank A", "Alpha");
+        AddToBrowser(*browser, folder, "Bank A", "Beta");
+        AddToBrowser(*browser, folder, "Bank B", "Alpha");
+        browser->RunFilterQuery(true, false);
+    });
+    const auto& rows = browser->GetModel().mRows;
+    ASSERT_EQ(rows.size(), 3u);
+    const std::string instrument = Quilvane::JuceQuilvaneLib::InstrumentCatalog::GetDisplayName(101, true);
+    const std::string usage = "preset [bank] [instrument]";
+    const std::pair<std::string, std::string> cases[] = {
+        // No row is current yet: next takes the first, prev from there wraps to the last.
+        {"next", "Loaded preset: " + rows[0].mId.name},
+        {"prev", "Loaded preset: " + rows[2].mId.name},
+        {"next further", "Loaded preset: " + rows[0].mId.name},
+        {"next", "Loaded preset: " + rows[1].mId.name},
+        {"list_presets all \"Bank A\"",
+         "\"Alpha\" \"Bank A\" \"" + instrument + "\"\n\"Beta\" \"Bank A\" \"" + instrument + "\"\n"},
+        {"list_presets all \"Bank B\" Orvella", "\"Alpha\" \"Bank B\" \"" + instrument + "\"\n"},
+        {"list_presets all \"\" Nothing", "Could not find instrument Nothing"},
+        {"list_presets all Nowhere", ""},
+        {"load", "Error: incorrect number of arguments in command 'load'.\nusage: load " + usage},
+        {"load1 a b c d", "Error: incorrect number of arguments in command 'load1'.\nusage: load1 " + usage},
+        {"load Beta \"Bank C\"", "Error: unknown bank Bank C"},
+        {"load Beta \"\" Nothing", "Error: unknown instrument Nothing"},
+        {"load Gamma", "Error: preset not found."},
+        {"load Beta \"Bank B\"", "Error: preset not found."},
+        {"load Alpha", "Error: ambiguous preset. Could be:\n" + folder + "/Bank A/Alpha.qpreset\n" + folder +
+                           "/Bank B/Alpha.qpreset"},
+        {"load Alpha \"Bank B\" Orvella", ""},
+        {"load Beta", ""},
+    };
+    for (const auto& [line, reply] : cases)
+        EXPECT_EQ(Run(line), reply) << line;
+    const std::string all = Run("list");
+    EXPECT_EQ(Lines(all).size(), 4u) << all;
+    EXPECT_NE(all.find("\"Beta\" \"Bank A\" \"" + instrument + "\"\n"), std::string::npos) << all;
+    // Through the socket the same commands step the same browser.
+    const std::vector<std::string> stepped = ThroughSocket({"prev"});
+    ASSERT_EQ(stepped.size(), 1u);
+    EXPECT_EQ(stepped[0].rfind("Loaded preset: ", 0), 0u) << stepped[0];
+
+    // Saving under a bank and a name: each must be one safe file name below the presets folder.
+    const std::string refused = "Error: " + Quilvane::JuceQuilvaneLib::CheckPathComponent("..", "bank");
+    const std::pair<std::string, std::string> saves[] = {
+        {"saveas Bank", "Error: incorrect number of arguments in command 'saveas'.\nusage: saveas bank instrument"},
+        {"saveas .. Gamma", refused},
+        {"saveas \"Bank C\" ../../escaped",
+         "Error: " + Quilvane::JuceQuilvaneLib::CheckPathComponent("../../escaped", "preset")},
+        {"saveas \"Bank C\" Gamma", "saved"},
+        {"save", ""},
+    };
+    for (const auto& [line, reply] : saves)
+        EXPECT_EQ(Run(line), reply) << line;
+    EXPECT_NE(refused, "Error: ");
+    std::vector<std::string> written;
+    const std::string presetsFolder = mController->GetPresetManager()->GetPresetFolder();
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(std::filesystem::path(presetsFolder).parent_path()))
+        if (entry.path().filename().string().find("scaped") != std::string::npos ||
+            entry.path().filename().string().find("Gamma") != std::string::npos)
+            written.push_back(std::filesystem::relative(entry.path(), presetsFolder).string());
+    ASSERT_EQ(written.size(), 1u) << presetsFolder;
+    EXPECT_NE(written[0].find("Bank C"), std::string::npos) << written[0];
+    EXPECT_EQ(written[0].find(".."), std::string::npos) << written[0];
+
+    // Without a preset browser every one of these commands says so.
+    CallOnMessageThread([&] { mController->GetPresetManager()->SetBrowserController(nullptr); });
+    for (const char* line : {"next", "prev", "list", "list_presets", "load Alpha", "save"})
+        EXPECT_EQ(ThroughSocket({line}),
+                  std::vector<std::string>{"Error: The preset Browser Controller hasn't been created yet"})
+            << line;
 }

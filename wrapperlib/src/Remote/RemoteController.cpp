@@ -346,7 +346,7 @@ void RemoteController::RegisterCommands()
         Register("load" + digit, {"load" + digit + " preset [bank] [instrument] :",
                                   "load a preset in " + where + ".",
                                   WithName(loadHelp, "Ex: load ", "Ex: load" + digit + " "),
-                                  {},
+                                  handler(&RemoteController::Load),
                                   {}});
         Register("get_preset" + digit, {"get_preset" + digit + ":",
                                         slot == 0 ? "Returns the name and bank of the current preset"
@@ -355,8 +355,10 @@ void RemoteController::RegisterCommands()
                                         handler(&RemoteController::GetPreset),
                                         {}});
     }
-    Register("next", {"next :", "load the next preset in the main slot.", "", {}, {}});
-    Register("prev", {"prev :", "load the previous preset in the main slot.", "", {}, {}});
+    Register("next",
+             {"next :", "load the next preset in the main slot.", "", handler(&RemoteController::StepPreset), {}});
+    Register("prev",
+             {"prev :", "load the previous preset in the main slot.", "", handler(&RemoteController::StepPreset), {}});
     Register("is_loading_preset", {"is_loading_preset:",
                                    "Returns 'true' if we are currently loading a preset or its samples.",
                                    "",
@@ -364,11 +366,15 @@ void RemoteController::RegisterCommands()
                                    {}});
     Register("smooth_preset_transition",
              {"smooth_preset_transition on|off:", "Enabled or disables smooth preset transitions.", "", {}, {}});
-    Register("list", {"list [factory_only]:", "List all presets, with their bank and instrument.", "", {}, {}});
+    Register("list", {"list [factory_only]:",
+                      "List all presets, with their bank and instrument.",
+                      "",
+                      handler(&RemoteController::List),
+                      {}});
     Register("list_presets", {"list_presets [factory|user|all] [bank] [instrument]",
                               "List all presets, with their bank and instrument, with filtering.",
                               "",
-                              {},
+                              handler(&RemoteController::ListPresetsCommand),
                               {}});
     Register("import", {"import path_to_file :",
                         "Import a preset, bank or playlist.",
@@ -383,13 +389,13 @@ void RemoteController::RegisterCommands()
                         "    Ex: export 'Stelvant Factory' /root/.config/MyBank.svtx // Import Pwv preset or bank",
                         {},
                         {}});
-    Register("save", {"save :", "Save the current preset.", "", {}, {}});
+    Register("save", {"save :", "Save the current preset.", "", handler(&RemoteController::Save), {}});
     Register("saveas",
              {"saveas bank name",
               "Saves the current preset with the specified name in the specified bank.\nThe preset will be saved as "
               "Factory if the Sound Design mode is on, otherwise it\nwill save as a User preset.",
               "    Ex: saveas \"Rivavar Ivurevi\" \"So Warm, Much Age\"",
-              {},
+              handler(&RemoteController::SaveAs),
               {}});
     Register("saveto", {"saveto filepath :",
                         "Save the current preset to the given file.",

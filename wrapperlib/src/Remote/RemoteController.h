@@ -20,6 +20,11 @@
 #include <unordered_map>
 #include <vector>
 
+namespace Quilvane::JuceQuilvaneLib
+{
+class PresetBrowserController;
+}
+
 namespace Quilvane::WrapperLib
 {
 class BaseController;
@@ -54,6 +59,8 @@ public:
 
     /** The name of the only signal the console offers (the `signal` command fires it). */
     static constexpr const char* kPreActionSignal = "__Internal_PreAction";
+    /** The catalog index of the preset-player product, whose presets load only in the main slot. */
+    static constexpr std::int32_t kPresetPlayerIndex = 60;
 
     /** Builds the console and starts serving on the endpoint `serverName`. */
     RemoteController(BaseController* controller, std::string_view serverName);
@@ -71,6 +78,12 @@ public:
         with allWhenNone, all of them when none does. */
     static std::string CompleteFromList(std::string_view prefix, const std::vector<std::string>& candidates,
                                         bool allWhenNone);
+
+    /** One quoted line (name, bank, instrument) per preset of the type filter
+        (0 factory, 1 user, 2 all), the bank (empty: any) and the catalog index
+        (0: every instrument the browser serves), in the browser's order.
+        Throws std::runtime_error when there is no preset browser. */
+    std::string ListPresets(std::int32_t filter, const std::string& bank, std::int32_t index) const;
 
     /** The matching parameter names of a slot, one per line (the slot's name set is built on first use). */
     std::string CompleteParamName(int slot, std::string_view partial);
@@ -100,6 +113,8 @@ private:
     void RegisterCommands();
     void OnMessage(const std::shared_ptr<IPC::IMessageServer::Session>& session, const std::string& text,
                    bool replyExpected);
+    /** The preset browser; throws std::runtime_error when it does not exist yet. */
+    JuceQuilvaneLib::PresetBrowserController& Browser() const;
     std::string UsageError(const std::string& name, const char* between) const;
     static int SlotOfCommand(const std::string& name);
     bool FindParam(int slot, const std::string& name, FoundParam& found) const;
@@ -118,6 +133,12 @@ private:
     std::string GetPreset(const Tokens& tokens);
     std::string IsLoadingPreset(const Tokens& tokens);
     std::string SaveTo(const Tokens& tokens);
+    std::string Save(const Tokens& tokens);
+    std::string SaveAs(const Tokens& tokens);
+    std::string StepPreset(const Tokens& tokens);
+    std::string List(const Tokens& tokens);
+    std::string ListPresetsCommand(const Tokens& tokens);
+    std::string Load(const Tokens& tokens);
     std::string ControlChange(const Tokens& tokens);
     std::string CompleteControlChange(const Tokens& tokens, unsigned long index);
     std::string Note(const Tokens& tokens);

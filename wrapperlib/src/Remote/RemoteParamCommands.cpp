@@ -59,9 +59,9 @@ double ShownValue(const ParameterDescriptor& descriptor, float p)
 
 int RemoteController::SlotOfCommand(const std::string& name)
 {
-    if (name == "set1" || name == "get1")
+    if (name == "set1" || name == "get1" || name == "load1")
         return 1;
-    if (name == "set2" || name == "get2")
+    if (name == "set2" || name == "get2" || name == "load2")
         return 2;
     return 0;
 }

@@ -1,6 +1,6 @@
-// The console's preset commands that need no preset browser: the current
-// preset of a slot, whether a load is running, and saving the current preset
-// to a file.
+// The console's preset commands: the current preset of a slot, whether a load
+// is running, saving the current preset to a file, and those that go through
+// the preset browser: stepping through its results, listing and loading by name.
 
 #include "Remote/RemoteController.h"
 
@@ -8,10 +8,138 @@
 #include "VST3/BaseController.h"
 
 #include "Preset/PresetData.h"
+#include "Preset/PresetLibrary.h"
 #include "Preset/PresetLoader.h"
+
+#include "InstrumentCatalog/InstrumentCatalog.h"
+#include "PresetBrowser/PresetBrowserController.h"
+
+#include <cstdlib>
+#include <stdexcept>
 
 namespace Quilvane::WrapperLib
 {
+namespace
+{
+namespace Catalog = JuceQuilvaneLib::InstrumentCatalog;
+
+/** The catalog index (1 to 104) of the row named exactly so; 0 when none. */
+std::int32_t CatalogIndexOfName(const std::string& name)
+{
+    for (std::uint32_t index = 1; index < Catalog::kRowCount; ++index)
+    {
+        if (Catalog::GetName(index) == name)
+            return static_cast<std::int32_t>(index);
+    }
+    return 0;
+}
+
+/** The catalog index of an instrument named exactly as a catalog row, else by
+    its display name with version; 0 when neither. */
+std::int32_t InstrumentIndexOfName(const std::string& name)
+{
+    const std::int32_t index = CatalogIndexOfName(name);
+    return index != 0 ? index : static_cast<std::int32_t>(Catalog::IndexFromName(name));
+}
+} // namespace
+
+JuceQuilvaneLib::PresetBrowserController& RemoteController::Browser() const
+{
+    const PresetManager* presets = mController->GetPresetManager();
+    if (presets == nullptr)
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    return presets->RequireBrowserController();
+}
+
+std::string RemoteController::StepPreset(const Tokens& tokens)
+{
+    const std::int32_t direction = tokens.front() == "next" ? 1 : -1;
+    JuceQuilvaneLib::PresetBrowserController& browser = Browser();
+    JuceQuilvaneLib::PresetBrowserModel& model = browser.GetModel();
+    const auto count = static_cast<std::int32_t>(model.mRows.size());
+    // With no result row there is nothing to step to (and no row count to wrap by).
+    if (count == 0)
+        return "Error: failed to load preset";
+    const std::int32_t row = ((model.mCurrentRow + direction) % count + count) % count;
+    if (!browser.LoadPresetAtIndex(row))
+        return "Error: failed to load preset";
+    return "Loaded preset: " + model.mCurrentId.name;
+}
+
+std::string RemoteController::ListPresets(std::int32_t filter, const std::string& bank, std::int32_t index) const
+{
+    JuceQuilvaneLib::PresetBrowserController& browser = Browser();
+    std::string lines;
+    for (const std::string& key : browser.GetInstrumentKeys())
+    {
+        const std::int32_t instrument = key.empty() ? 0 : std::atoi(key.c_str());
+        if (index != 0 && instrument != index)
+            continue;
+        const std::string display = Catalog::GetDisplayName(static_cast<std::uint32_t>(instrument), true);
+        for (const JuceQuilvaneLib::PresetDataId& id :
+             browser.GetPresetsByTypesAndPacks(2, bank, filter, {}, instrument, {}, {}, false))
+            lines += "\"" + id.name + "\" \"" + id.packName + "\" \"" + display + "\"\n";
+    }
+    return lines;
+}
+
+std::string RemoteController::List(const Tokens& tokens)
+{
+    const std::int32_t filter = tokens.size() > 1 && tokens[1] == "factory_only" ? 0 : 2;
+    return ListPresets(filter, {}, 0);
+}
+
+std::string RemoteController::ListPresetsCommand(const Tokens& tokens)
+{
+    const std::string type = tokens.size() > 1 ? tokens[1] : std::string();
+    const std::int32_t filter = type == "user" ? 1 : (type == "factory" ? 0 : 2);
+    const std::int32_t index = tokens.size() > 3 && !tokens[3].empty() ? CatalogIndexOfName(tokens[3]) : 0;
+    if (index == 0 && tokens.size() > 3 && !tokens[3].empty())
+        return "Could not find instrument " + tokens[3];
+    return ListPresets(filter, tokens.size() > 2 ? tokens[2] : std::string(), index);
+}
+
+std::string RemoteController::Load(const Tokens& tokens)
+{
+    const std::string& name = tokens.front();
+    if (tokens.size() < 2 || tokens.size() > 4)
+        return "Error: incorrect number of arguments in command '" + name + "'.\nusage: " + name +
+               " preset [bank] [instrument]";
+    JuceQuilvaneLib::PresetBrowserController& browser = Browser();
+    const std::int32_t slot = SlotOfCommand(name);
+    const std::string& preset = tokens[1];
+    const std::string bank = tokens.size() > 2 ? tokens[2] : std::string();
+    const std::string instrument = tokens.size() > 3 ? tokens[3] : std::string();
+    std::int32_t index = 0;
+    if (!instrument.empty())
+    {
+        index = InstrumentIndexOfName(instrument);
+        if (index == 0)
+            return "Error: unknown instrument " + instrument;
+    }
+    if (!bank.empty() && !browser.PackNameExists(bank))
+        return "Error: unknown bank " + bank;
+    if (slot != 0 && preset.empty() && bank.empty() && instrument.empty())
+    {
+        browser.LoadPresetFromPath(0, slot, {}, 3);
+        return {};
+    }
+    std::vector<std::pair<std::string, std::int32_t>> found;
+    browser.GetLookups().FindPresetsByName(found, preset, bank, index);
+    if (found.empty())
+        return "Error: preset not found.";
+    if (found.size() > 1)
+    {
+        std::string reply = "Error: ambiguous preset. Could be:\n";
+        for (std::size_t i = 0; i < found.size(); ++i)
+            reply += (i == 0 ? "" : "\n") + found[i].first;
+        return reply;
+    }
+    if (slot != 0 && found.front().second == kPresetPlayerIndex)
+        return "Error: can't load an Patchwell preset in a part.";
+    return browser.LoadPresetFromPath(0, slot, found.front().first, 3) ? std::string() : "Error: failed to load preset";
+}
+
 std::string RemoteController::GetPreset(const Tokens& tokens)
 {
     if (tokens.size() >= 2)
@@ -36,6 +164,34 @@ std::string RemoteController::IsLoadingPreset(const Tokens&)
         return "Error: no access to preset manager.";
     const bool loading = presets->GetPresetLoader().IsBusy() || presets->mLoading.load();
     return loading ? "true" : "false";
+}
+
+std::string RemoteController::Save(const Tokens&)
+{
+    // In place, as the toolbar's own save does, never through the save-as dialog.
+    Browser().RequestSaveFromToolbar(false);
+    return {};
+}
+
+std::string RemoteController::SaveAs(const Tokens& tokens)
+{
+    if (tokens.size() < 3)
+        return "Error: incorrect number of arguments in command 'saveas'.\nusage: saveas bank instrument";
+    PresetManager* presets = mController->GetPresetManager();
+    if (presets == nullptr)
+        return "Error: no preset manager";
+    // The bank and the name become a folder and a file below the presets folder.
+    for (const auto& [name, kind] : {std::pair(tokens[1], "bank"), std::pair(tokens[2], "preset")})
+        if (const std::string reason = JuceQuilvaneLib::CheckPathComponent(name, kind); !reason.empty())
+            return "Error: " + reason;
+    JuceQuilvaneLib::PresetData preset = presets->GetCurrentPresetData();
+    preset.id.packName = tokens[1];
+    preset.id.name = tokens[2];
+    preset.id.isFactory = presets->IsSoundDesignMode();
+    // A preset that could not be stored is not reported as saved.
+    if (!presets->SaveToFileFromFullPath(preset, 0, false, 0))
+        return "Error: could not save the preset '" + tokens[2] + "' in bank '" + tokens[1] + "'.";
+    return "saved";
 }
 
 std::string RemoteController::SaveTo(const Tokens& tokens)
