@@ -108,21 +108,29 @@ TEST_F(TutoEditorEntry, TheEntryNeedsItsMarkerAndOpensOneWindowThatHearsTheEdito
 
 namespace
 {
+/** An installed folder with the tour "1_Intro", the user's folder beside it,
+    and the tutorial action reading both. */
 class TutoEditorToolbarFiles : public MessageManagerTest
 {
+protected:
+    TutoEditorToolbarFiles()
+    {
+        fs::create_directories(installed);
+        std::ofstream(installed + "/1_Intro.xml") << kIntro;
+        action.ReloadTutorials(shared);
+    }
+
+    static constexpr const char* kIntro = "<rootnode><screen cond=\"next\" title=\"Intro\"/></rootnode>";
+    const std::string folder = testsupport::FreshScratchFolder("tuto-toolbar");
+    const std::string installed = folder + "/installed";
+    const std::string user = folder + "/user";
+    ui::SShared shared;
+    qj::TutorialAction action{
+        "Tutorial", nullptr, {}, {}, shared, "Tutorials", false, "", {installed, user, folder + "/"}};
 };
 
 TEST_F(TutoEditorToolbarFiles, NamesAreCheckedAndFileErrorsShowInTheMessageLine)
 {
-    const std::string folder = testsupport::FreshScratchFolder("tuto-toolbar");
-    const std::string installed = folder + "/installed";
-    const std::string user = folder + "/user";
-    fs::create_directories(installed);
-    std::ofstream(installed + "/1_Intro.xml") << "<rootnode><screen cond=\"next\" title=\"Intro\"/></rootnode>";
-    ui::SShared shared;
-    qj::TutorialAction action("Tutorial", nullptr, {}, {}, shared, "Tutorials", false, "",
-                              {installed, user, folder + "/"});
-    action.ReloadTutorials(shared);
     te::TutoEditorWindow window(nullptr, &action, nullptr, &shared, true, false);
     te::TutoEditorToolbar& toolbar = window.mContent.GetToolbar();
     ASSERT_EQ(toolbar.GetChooser().getNumItems(), 1);
@@ -137,7 +145,7 @@ TEST_F(TutoEditorToolbarFiles, NamesAreCheckedAndFileErrorsShowInTheMessageLine)
     EXPECT_EQ(toolbar.GetChooser().getNumItems(), 2);
     // A name already in the list is refused in the message line.
     EXPECT_FALSE(toolbar.CreateTutorial("1_Intro"));
-    EXPECT_EQ(window.mContent.GetMessage().getText(), "A tutorial with this name already exists");
+    EXPECT_EQ(window.mContent.GetMessage().getText(), "Name already exists, save under another name.");
 
     // Exporting into a folder that does not exist is shown, not thrown.
     EXPECT_FALSE(toolbar.ExportAllInto(folder + "/missing/folder"));
@@ -146,5 +154,80 @@ TEST_F(TutoEditorToolbarFiles, NamesAreCheckedAndFileErrorsShowInTheMessageLine)
     ASSERT_TRUE(toolbar.ExportAllInto(folder + "/out"));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder + "/out"), fs::directory_iterator()), 2)
         << "the folder and its zip";
+}
+
+TEST_F(TutoEditorToolbarFiles, DeleteAsksFirstAndYesRemovesOnlyTheUsersTour)
+{
+    te::TutoEditorWindow window(nullptr, &action, nullptr, &shared, true, false);
+    te::TutoEditorToolbar& toolbar = window.mContent.GetToolbar();
+    window.mContent.setSize(900, 600);
+    ASSERT_TRUE(toolbar.CreateTutorial("Mine", true)) << "nothing loaded: the template";
+    EXPECT_EQ(toolbar.GetChooser().getNumItems(), 2);
+
+    // "No" keeps the tour; the question and its buttons show only until answered.
+    toolbar.SetConfirmingDelete(true);
+    EXPECT_TRUE(toolbar.GetDeleteLabel().isVisible());
+    EXPECT_EQ(toolbar.GetDeleteLabel().getText(), "Delete the current tutorial ?");
+    EXPECT_TRUE(toolbar.GetYesButton().isVisible());
+    EXPECT_FALSE(toolbar.GetChooser().isVisible());
+    toolbar.buttonClicked(&toolbar.GetNoButton());
+    EXPECT_FALSE(toolbar.GetYesButton().isVisible());
+    EXPECT_TRUE(toolbar.GetChooser().isVisible());
+    EXPECT_TRUE(fs::exists(user + "/Mine.xml"));
+
+    toolbar.SetConfirmingDelete(true);
+    toolbar.buttonClicked(&toolbar.GetYesButton());
+    EXPECT_FALSE(fs::exists(user + "/Mine.xml"));
+    EXPECT_FALSE(window.mController.mTutoLoaded);
+    EXPECT_FALSE(toolbar.GetDeleteLabel().isVisible());
+    EXPECT_TRUE(toolbar.GetChooser().isVisible());
+    std::ifstream in(installed + "/1_Intro.xml");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kIntro);
+}
+
+TEST_F(TutoEditorToolbarFiles, SignalRowsShowTheirComponentsAndPickOneRowAtATime)
+{
+    const std::string path = folder + "/tour.xml";
+    std::ofstream(path) << "<rootnode><screen cond=\"next\" title=\"S\">"
+                           "<signal dest=\"Power\" slot=\"SwitchOff\"/></screen></rootnode>";
+    ui::SmartComponent power("Power");
+    shared.mComponents["Power"] = &power;
+    te::TutoEditorWindow window(nullptr, nullptr, nullptr, &shared, true, false);
+    te::TutoStepEditor& editor = window.mContent.GetStepEditor();
+    te::TutoEditorController& controller = window.mController;
+    controller.LoadTutoFile(path);
+
+    EXPECT_EQ(editor.GetSignalButton(0).getButtonText(), "Power");
+    EXPECT_TRUE(editor.GetSignalSlotBox(0).isVisible());
+    EXPECT_EQ(editor.GetSignalSlotBox(0).getText(), "SwitchOff");
+    for (int row = 1; row < te::TutoEditorController::kSignalRows; ++row)
+    {
+        EXPECT_EQ(editor.GetSignalButton(row).getButtonText(), "Select Component") << row;
+        EXPECT_FALSE(editor.GetSignalSlotBox(row).isVisible()) << row;
+    }
+    // The slot chosen in the row's box is the step's signal.
+    editor.GetSignalSlotBox(0).setSelectedId(1, juce::sendNotificationSync);
+    EXPECT_EQ(controller.CurrentStep()->signals.at("Power"), 1);
+
+    const auto click = [&editor](juce::Button& button) {
+        button.setToggleState(!button.getToggleState(), juce::dontSendNotification);
+        editor.buttonClicked(&button);
+    };
+    click(editor.GetSignalButton(2));
+    EXPECT_EQ(controller.mClickMode, te::TutoEditorController::Signals);
+    EXPECT_EQ(controller.mSignalRow, 2);
+    click(editor.GetSignalButton(4));
+    EXPECT_EQ(controller.mClickMode, te::TutoEditorController::Signals);
+    EXPECT_EQ(controller.mSignalRow, 4);
+    EXPECT_FALSE(editor.GetSignalButton(2).getToggleState());
+    EXPECT_TRUE(editor.GetSignalButton(4).getToggleState());
+    click(editor.GetSignalButton(4));
+    EXPECT_EQ(controller.mClickMode, te::TutoEditorController::None);
+    EXPECT_FALSE(editor.GetSignalButton(4).getToggleState());
+    click(editor.GetSignalButton(1));
+    click(editor.GetButton("Component Selection"));
+    EXPECT_EQ(controller.mClickMode, te::TutoEditorController::Components);
+    EXPECT_EQ(controller.mSignalRow, 0);
+    EXPECT_FALSE(editor.GetSignalButton(1).getToggleState());
 }
 } // namespace

@@ -582,6 +582,158 @@ TEST_F(EditedTour, SaveAndReplayRunsTheWrittenTourAgain)
     EXPECT_EQ(ReadAll(installed + "/tour.xml"), tour);
 }
 
+/** An installed folder with one tour, the user's folder beside it, and the
+    tutorial action reading both, as the running product has them. */
+class InstalledAndUserTours : public EditedTour
+{
+protected:
+    InstalledAndUserTours()
+    {
+        fs::create_directories(mInstalled);
+        WriteAll(mInstalled + "/tour.xml", kShortTour);
+        mAction = std::make_unique<TutorialAction>("Tutorial", nullptr, std::vector<unsigned>{},
+                                                   std::vector<TutorialAction::Tutorial>{}, mShared, "Tutorials", false,
+                                                   "", TutorialAction::Folders{mInstalled, mUser, mFolder + "/"});
+        mAction->ReloadTutorials(mShared);
+        mController = MakeController(mAction.get());
+    }
+
+    std::size_t UserFiles() const
+    {
+        boost::system::error_code missing;
+        return fs::is_directory(mUser, missing)
+                   ? static_cast<std::size_t>(std::distance(fs::directory_iterator(mUser), fs::directory_iterator()))
+                   : 0;
+    }
+
+    static constexpr const char* kShortTour = "<rootnode><screen cond=\"next\" title=\"First\"/></rootnode>";
+    std::string mInstalled = mFolder + "/installed";
+    std::string mUser = mFolder + "/user";
+    std::unique_ptr<TutorialAction> mAction;
+};
+
+struct CountingObserver : TutoCompObserver
+{
+    void Refresh() override { ++refreshes; }
+    int refreshes = 0;
+};
+
+TEST_F(InstalledAndUserTours, DuplicateCopiesTheEditedTourAndRunReplaysTheCopy)
+{
+    mController->LoadTutoFromName("tour");
+    ASSERT_TRUE(mController->SetCurrentStepTitle("Edited"));
+    const std::string copy = mController->CreateTutorial("01_My Tutorial (2)", true);
+    EXPECT_EQ(copy, mUser + "/01_My Tutorial (2).xml");
+    // The edited tour was written first, into the user's copy; the copy has
+    // the same bytes, reads back through the tour parser and is now edited.
+    EXPECT_EQ(ReadAll(copy), ReadAll(mUser + "/tour.xml"));
+    EXPECT_EQ(Parsed(copy).at(0).screen.title, "Edited");
+    EXPECT_EQ(mController->mTutoPath, copy);
+    EXPECT_TRUE(mController->mTutoLoaded);
+    EXPECT_THAT(mAction->GetTutorialNames(), ElementsAre("01_My Tutorial (2)", "tour"));
+    EXPECT_EQ(ReadAll(mInstalled + "/tour.xml"), kShortTour);
+
+    // "Run Tuto" writes the copy and starts it in the running action.
+    ASSERT_TRUE(mController->SetCurrentStepTitle("Run"));
+    mController->SaveAndReplay();
+    EXPECT_EQ(mAction->GetCurrentTutorialIndex(), 0);
+    EXPECT_EQ(mAction->GetTutorials().at(0).actions.at(0).screen.title, "Run");
+    EXPECT_EQ(Parsed(mUser + "/tour.xml").at(0).screen.title, "Edited");
+}
+
+TEST_F(InstalledAndUserTours, DuplicateWithNoTourLoadedWritesTheTemplate)
+{
+    const std::string made = mController->CreateTutorial("Fresh", true);
+    EXPECT_EQ(ReadAll(made), kTutorialTemplate);
+    EXPECT_EQ(Parsed(made).at(0).screen.title, "No Title");
+    EXPECT_EQ(mController->mSteps.size(), 1u);
+}
+
+TEST_F(InstalledAndUserTours, RefusedNamesWriteNothing)
+{
+    // A folder in the place of the file is a clash too.
+    fs::create_directories(mUser + "/folder.xml");
+    const struct
+    {
+        const char* name;
+        const char* message;
+    } cases[] = {{"", kWrongNameCharacter},    {"a/b", kWrongNameCharacter},
+                 {"a:b", kWrongNameCharacter}, {"caf\xc3\xa9", kWrongNameCharacter},
+                 {"tour", kNameExists},        {"folder", kNameExists}};
+    for (const auto& refused : cases)
+    {
+        for (bool duplicate : {false, true})
+        {
+            try
+            {
+                mController->CreateTutorial(refused.name, duplicate);
+                ADD_FAILURE() << "accepted: " << refused.name;
+            }
+            catch (const std::runtime_error& error)
+            {
+                EXPECT_STREQ(error.what(), refused.message) << refused.name;
+            }
+        }
+    }
+    EXPECT_EQ(UserFiles(), 1u) << "only the folder";
+    EXPECT_THAT(mAction->GetTutorialNames(), ElementsAre("tour"));
+}
+
+TEST_F(InstalledAndUserTours, DeleteRemovesTheUsersFileOnlyAndEmptiesTheEditor)
+{
+    CountingObserver observer;
+    mController->AddObserver(&observer);
+    const std::string mine = mController->CreateTutorial("Mine", false);
+    ASSERT_TRUE(fs::exists(mine));
+    const int refreshes = observer.refreshes;
+    mController->DeleteTutorial();
+    EXPECT_FALSE(fs::exists(mine));
+    EXPECT_TRUE(mController->mSteps.empty());
+    EXPECT_EQ(mController->CurrentStep(), nullptr);
+    EXPECT_FALSE(mController->mTutoLoaded);
+    EXPECT_TRUE(mController->mTutoPath.empty());
+    EXPECT_EQ(mController->GetTutoIndex(), 0);
+    EXPECT_EQ(mController->mDocument->first_node(), nullptr);
+    EXPECT_GT(observer.refreshes, refreshes);
+    EXPECT_FALSE(mController->WriteTutoFile()) << "nothing is left to write";
+
+    // An installed tour: its user copy goes, the installed file stays, and
+    // the action reads the installed tour again.
+    mController->LoadTutoFromName("tour");
+    ASSERT_TRUE(mController->SetCurrentStepTitle("Changed"));
+    ASSERT_TRUE(mController->WriteTutoFile());
+    ASSERT_TRUE(fs::exists(mUser + "/tour.xml"));
+    mController->DeleteTutorial();
+    EXPECT_FALSE(fs::exists(mUser + "/tour.xml"));
+    EXPECT_EQ(ReadAll(mInstalled + "/tour.xml"), kShortTour);
+    mAction->ReloadTutorials(mShared);
+    EXPECT_EQ(mAction->GetTutorials().at(0).path, mInstalled + "/tour.xml");
+    // Never saved, it has no user copy: deleting leaves the installed file.
+    mController->LoadTutoFromName("tour");
+    mController->DeleteTutorial();
+    EXPECT_EQ(ReadAll(mInstalled + "/tour.xml"), kShortTour);
+    EXPECT_EQ(UserFiles(), 0u);
+}
+
+TEST_F(InstalledAndUserTours, ExportCopiesTheWrittenTourUnderItsName)
+{
+    const std::string out = mFolder + "/out";
+    fs::create_directories(out);
+    EXPECT_THROW(mController->ExportTutorial(out), std::runtime_error) << "no tour loaded";
+    mController->LoadTutoFromName("tour");
+    ASSERT_TRUE(mController->SetCurrentStepTitle("Exported"));
+    EXPECT_EQ(mController->ExportTutorial(out), out + "/tour.xml");
+    EXPECT_EQ(ReadAll(out + "/tour.xml"), ReadAll(mUser + "/tour.xml"));
+    EXPECT_EQ(Parsed(out + "/tour.xml").at(0).screen.title, "Exported");
+    // A second export replaces the first.
+    ASSERT_TRUE(mController->SetCurrentStepTitle("Again"));
+    mController->ExportTutorial(out);
+    EXPECT_EQ(Parsed(out + "/tour.xml").at(0).screen.title, "Again");
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
+    EXPECT_THROW(mController->ExportTutorial(mFolder + "/missing"), fs::filesystem_error);
+    EXPECT_EQ(ReadAll(mInstalled + "/tour.xml"), kShortTour);
+}
+
 /** A folder whose entries cannot be added, removed or renamed (root passes that
     check: such a test runs as an unprivileged user under root). */
 class LockedFolder

@@ -298,12 +298,8 @@ void TutoEditorController::LoadTutoFromName(const std::string& name)
     LoadTutoFile(tutorials[index < tutorials.size() ? index : 0].path);
 }
 
-void TutoEditorController::LoadTutoFile(const std::string& path)
+void TutoEditorController::ForgetTutorial()
 {
-    mTutoPath = path;
-    boost::system::error_code ignored;
-    if (!boost::filesystem::exists(path, ignored))
-        return;
     // Nothing keeps pointing at the steps or the old document once they go.
     for (ui::SmartComponent* component : mHighlighted)
         SetHighlight(component, false);
@@ -314,6 +310,15 @@ void TutoEditorController::LoadTutoFile(const std::string& path)
     mRootNode = nullptr;
     mTutoLoaded = false;
     mDocument = std::make_unique<rapidxml::xml_document<>>();
+}
+
+void TutoEditorController::LoadTutoFile(const std::string& path)
+{
+    mTutoPath = path;
+    boost::system::error_code ignored;
+    if (!boost::filesystem::exists(path, ignored))
+        return;
+    ForgetTutorial();
     std::string text;
     if (xml_tools::ReadXmlFile(path, *mDocument, text, false))
     {
@@ -753,5 +758,67 @@ void TutoEditorController::SaveAndReplay()
             mTutoIndex = static_cast<std::uint8_t>(i);
     mTutoAction->CloseTuto();
     mTutoAction->LoadTuto(mTutoIndex);
+}
+} // namespace Quilvane::JuceQuilvaneLib::TutoEditor
+
+namespace Quilvane::JuceQuilvaneLib::TutoEditor
+{
+std::string TutoEditorController::CreateTutorial(const std::string& name, bool duplicate)
+{
+    if (name.empty() || !HasOnlyNameCharacters(name))
+        throw std::runtime_error(kWrongNameCharacter);
+    if (mTutoAction == nullptr || mTutoAction->GetFolders().user.empty())
+        throw std::runtime_error("No tutorials folder to write into");
+    const std::string folder = mTutoAction->GetFolders().user;
+    const std::string path = folder + "/" + name + ".xml";
+    boost::system::error_code missing;
+    const auto names = mTutoAction->GetTutorialNames();
+    if (boost::filesystem::exists(path, missing) || std::find(names.begin(), names.end(), name) != names.end())
+        throw std::runtime_error(kNameExists);
+    std::string text = kTutorialTemplate;
+    if (duplicate && mTutoLoaded)
+    {
+        WriteTutoFile();
+        text = stlutils::ReadFile(mTutoPath);
+        if (text.empty())
+            throw std::runtime_error("The edited tutorial could not be read: " + mTutoPath);
+    }
+    boost::filesystem::create_directories(folder);
+    WriteFileReplacing(path, text);
+    if (mShared != nullptr)
+        mTutoAction->ReloadTutorials(*mShared);
+    LoadTutoFile(path);
+    return path;
+}
+
+void TutoEditorController::DeleteTutorial()
+{
+    // The installed tutorials are read-only: only the user's file goes (an
+    // installed tutorial edited but never saved has none).
+    const std::string path = WritablePath();
+    boost::system::error_code missing;
+    if (!path.empty() && boost::filesystem::exists(path, missing))
+        boost::filesystem::remove(path);
+    ForgetTutorial();
+    mTutoPath.clear();
+    mTutoIndex = 0;
+    ShowZonesOf(nullptr);
+    NotifyObservers();
+}
+
+std::string TutoEditorController::ExportTutorial(const std::string& folder)
+{
+    boost::system::error_code missing;
+    if (!mTutoLoaded || mTutoPath.empty() || !boost::filesystem::is_regular_file(mTutoPath, missing))
+        throw std::runtime_error("No tutorial is loaded to export");
+    WriteTutoFile();
+    std::string name = boost::filesystem::path(mTutoPath).stem().string();
+    if (mTutoAction != nullptr)
+        for (const TutorialAction::Tutorial& tutorial : mTutoAction->GetTutorials())
+            if (tutorial.path == mTutoPath)
+                name = boost::filesystem::path(tutorial.name).filename().string();
+    const std::string target = folder + "/" + name + ".xml";
+    boost::filesystem::copy_file(mTutoPath, target, boost::filesystem::copy_options::overwrite_existing);
+    return target;
 }
 } // namespace Quilvane::JuceQuilvaneLib::TutoEditor

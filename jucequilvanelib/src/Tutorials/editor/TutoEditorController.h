@@ -160,6 +160,22 @@ public:
     /** Rewrites, from start on, the zone elements whose zones got their
         parent from AssignZoneParents. */
     void RewriteZoneElements(std::string& text, std::size_t start) const;
+    /** A new tutorial "<name>.xml" in the user's tutorials folder: a copy of
+        the edited tutorial (written first) when duplicate is true and one is
+        loaded, else the one-screen template. The tutorial action reads it
+        again and it becomes the edited tutorial. Returns its path; throws
+        std::runtime_error with the message to show for a refused or taken
+        name, boost::filesystem::filesystem_error on a file-system error. */
+    std::string CreateTutorial(const std::string& name, bool duplicate);
+    /** Removes the edited tutorial's file from the user's tutorials folder (an
+        installed file stays) and returns the editor to its state at
+        construction; throws boost::filesystem::filesystem_error, nothing
+        changed, when the file cannot be removed. */
+    void DeleteTutorial();
+    /** Writes the edited tutorial and copies it into the folder as
+        "<name>.xml", over an older copy; returns the copy's path. Throws
+        std::runtime_error when no tutorial file is loaded. */
+    std::string ExportTutorial(const std::string& folder);
     /** The local time as "%d-%B_%H-%M-%S". */
     static std::string MakeTimestamp();
 
@@ -193,6 +209,8 @@ public:
     bool mDebugMode;
 
 private:
+    /** No steps, no document, nothing highlighted or picked. */
+    void ForgetTutorial();
     void ShowZonesOf(const StepController* step);
     void SetHighlight(DeclarativeUI::SmartComponent* component, bool on);
     bool IsAlive(const DeclarativeUI::SmartComponent* component) const;
@@ -200,6 +218,13 @@ private:
     std::vector<DeclarativeUI::SmartComponent*> mHighlighted;
     std::uint8_t mTutoIndex = 0;
 };
+
+/** The file of a tutorial made by "New", or by "Duplicate" with none loaded. */
+inline constexpr const char* kTutorialTemplate =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n\t<screen cond=\"next\" "
+    "components=\"\" title=\"No Title\"/>\n</rootnode>\n";
+inline constexpr const char* kWrongNameCharacter = "Wrong character in tutorial name !";
+inline constexpr const char* kNameExists = "Name already exists, save under another name.";
 
 /** The characters allowed in tutorial names and step titles. */
 inline constexpr const char* kTutoNameCharacters =

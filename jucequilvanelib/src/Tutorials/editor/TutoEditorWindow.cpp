@@ -59,8 +59,6 @@ void RetireLater(std::vector<std::unique_ptr<Row>>& rows)
     }
 }
 
-const char* const kTemplate = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n\t<screen cond=\"next\" "
-                              "components=\"\" title=\"No Title\"/>\n</rootnode>\n";
 } // namespace
 
 // ---------------------------------------------------------------- TELookAndFeel
@@ -220,6 +218,21 @@ TutoStepEditor::TutoStepEditor(TutoEditorController& controller) : mController(c
         toggle->setClickingTogglesState(true);
         toggle->setColour(juce::TextButton::buttonOnColourId, juce::Colour(0xFFB8860B));
     }
+    for (int row = 0; row < TutoEditorController::kSignalRows; ++row)
+    {
+        auto button = std::make_unique<juce::TextButton>("Select Component");
+        AddButton(*this, *button, mLookAndFeel, this, juce::Colour(0xFF006400));
+        button->setClickingTogglesState(true);
+        button->setColour(juce::TextButton::buttonOnColourId, juce::Colour(0xFFB8860B));
+        mSignalButtons[row] = std::move(button);
+        auto box = std::make_unique<juce::ComboBox>();
+        for (const auto& [slot, name] : SlotNames())
+            box->addItem(name, slot);
+        box->setSelectedId(1, juce::dontSendNotification);
+        box->addListener(this);
+        addChildComponent(*box);
+        mSignalSlotBoxes[row] = std::move(box);
+    }
 }
 
 TutoStepEditor::~TutoStepEditor()
@@ -228,6 +241,8 @@ TutoStepEditor::~TutoStepEditor()
          {static_cast<juce::Button*>(&mAddTextButton), static_cast<juce::Button*>(&mSavePresetButton),
           static_cast<juce::Button*>(&mComponentsButton), static_cast<juce::Button*>(&mSpellButton),
           static_cast<juce::Button*>(&mZonesButton)})
+        button->setLookAndFeel(nullptr);
+    for (auto& [row, button] : mSignalButtons)
         button->setLookAndFeel(nullptr);
     mSubsteps.clear();
 }
@@ -257,7 +272,14 @@ void TutoStepEditor::resized()
     mNameEditor.setBounds(2 * m + titleWidth, 0, fw, rh);
     mPresetLabel.setBounds(m, rh + 4, w - fw - 2 * m, rh);
     mSavePresetButton.setBounds(w - fw, rh + 4, fw - m, rh);
-    const int listTop = 2 * rh + 10;
+    const int signalTop = 2 * rh + 10;
+    const int cw = w / 8;
+    for (auto& [row, button] : mSignalButtons)
+    {
+        button->setBounds(2 * m + row * (m + cw), signalTop, cw, rh);
+        mSignalSlotBoxes[row]->setBounds(2 * m + row * (m + cw), signalTop + rh, cw, rh);
+    }
+    const int listTop = signalTop + 2 * rh + 5;
     const int listHeight = std::max(0, getHeight() - listTop - 4 * rh - 40);
     mBodiesViewport.setBounds(m, listTop, w - 2 * m, listHeight);
     mBodiesList.setBounds(0, 0, w - 2 * m - 8, static_cast<int>(mSubsteps.size()) * (kSubstepHeight + 5));
@@ -285,9 +307,65 @@ void TutoStepEditor::SetClickMode(int mode)
     mController.ApplyClickModeHighlights();
 }
 
+void TutoStepEditor::LeaveZoneEditing()
+{
+    if (StepController* step = mController.CurrentStep(); step != nullptr && mController.mZoneSelection != nullptr)
+        step->zones = mController.mZoneSelection->mZones;
+    mZonesButton.setToggleState(false, juce::dontSendNotification);
+}
+
+void TutoStepEditor::RefreshSignalRows()
+{
+    for (auto& [row, button] : mSignalButtons)
+    {
+        const auto entry = mController.mSignalEntries.find(row);
+        const bool picked = mController.GetSignalComponent(row) != nullptr && entry != mController.mSignalEntries.end();
+        button->setButtonText(picked ? juce::String::fromUTF8(entry->second->name.c_str()) : "Select Component");
+        mSignalSlotBoxes[row]->setVisible(picked);
+        if (picked)
+            mSignalSlotBoxes[row]->setSelectedId(entry->second->slot, juce::dontSendNotification);
+    }
+}
+
+void TutoStepEditor::comboBoxChanged(juce::ComboBox* box)
+{
+    for (auto& [row, slotBox] : mSignalSlotBoxes)
+    {
+        if (slotBox.get() != box || mController.GetSignalComponent(row) == nullptr)
+            continue;
+        const auto entry = mController.mSignalEntries.find(row);
+        const auto slot = SlotNumbers().find(box->getText().toStdString());
+        if (entry == mController.mSignalEntries.end() || box->getSelectedId() == 0 || slot == SlotNumbers().end())
+            return;
+        const std::string name = entry->second->name;
+        mController.RemoveSignal(name);
+        mController.SetSignalSlot(name, slot->second);
+        return;
+    }
+}
+
 void TutoStepEditor::buttonClicked(juce::Button* button)
 {
     StepController* step = mController.CurrentStep();
+    for (auto& [row, rowButton] : mSignalButtons)
+        if (rowButton.get() != button)
+            rowButton->setToggleState(false, juce::dontSendNotification);
+    for (auto& [row, rowButton] : mSignalButtons)
+    {
+        if (rowButton.get() != button)
+            continue;
+        // A row's button picks the component whose signal that row sends;
+        // the same row again leaves the picking.
+        const bool again = mController.mClickMode == TutoEditorController::Signals && mController.mSignalRow == row;
+        mController.mClickMode = again ? TutoEditorController::None : TutoEditorController::Signals;
+        mController.mSignalRow = row;
+        rowButton->setToggleState(!again, juce::dontSendNotification);
+        mComponentsButton.setToggleState(false, juce::dontSendNotification);
+        LeaveZoneEditing();
+        mController.ApplyClickModeHighlights();
+        RefreshSignalRows();
+        return;
+    }
     if (button == &mAddTextButton)
     {
         if (step == nullptr)
@@ -296,14 +374,22 @@ void TutoStepEditor::buttonClicked(juce::Button* button)
         Refresh();
     }
     else if (button == &mComponentsButton)
+    {
+        if (mController.mClickMode == TutoEditorController::Zones)
+            LeaveZoneEditing();
+        mController.mSignalRow = 0;
         SetClickMode(mComponentsButton.getToggleState() ? TutoEditorController::Components
                                                         : TutoEditorController::None);
+        RefreshSignalRows();
+    }
     else if (button == &mZonesButton)
     {
         // Leaving the zone editing keeps the zones drawn with the step.
-        if (!mZonesButton.getToggleState() && step != nullptr && mController.mZoneSelection != nullptr)
-            step->zones = mController.mZoneSelection->mZones;
+        if (!mZonesButton.getToggleState())
+            LeaveZoneEditing();
+        mController.mSignalRow = 0;
         SetClickMode(mZonesButton.getToggleState() ? TutoEditorController::Zones : TutoEditorController::None);
+        RefreshSignalRows();
     }
     else if (button == &mSpellButton)
     {
@@ -379,6 +465,7 @@ void TutoStepEditor::Refresh()
     const std::string preset = step != nullptr ? step->preset : std::string();
     mPresetLabel.setText(preset.empty() ? juce::String() : "Preload preset: " + juce::String::fromUTF8(preset.c_str()),
                          juce::dontSendNotification);
+    RefreshSignalRows();
     resized();
 }
 
@@ -392,6 +479,13 @@ TutoEditorToolbar::TutoEditorToolbar(TutoEditorController& controller, ContentWi
     addAndMakeVisible(mChooser);
     AddButton(*this, mSaveButton, mLookAndFeel, this, juce::Colour(0xFF008000));
     AddButton(*this, mMenuButton, mLookAndFeel, this, juce::Colour(0xFF00008B));
+    mDeleteLabel.setText("Delete the current tutorial ?", juce::dontSendNotification);
+    addChildComponent(mDeleteLabel);
+    for (juce::TextButton* button : {&mYesButton, &mNoButton})
+    {
+        button->addListener(this);
+        addChildComponent(*button);
+    }
     FillTutorials();
 }
 
@@ -407,6 +501,9 @@ void TutoEditorToolbar::resized()
     mChooser.setBounds(0, 0, w / 2, getHeight());
     mSaveButton.setBounds(w / 2, 0, w / 4, getHeight());
     mMenuButton.setBounds((3 * w) / 4, 0, w - (3 * w) / 4, getHeight());
+    mDeleteLabel.setBounds(0, 0, w / 2, getHeight());
+    mYesButton.setBounds(w / 2, 0, w / 4, getHeight());
+    mNoButton.setBounds((3 * w) / 4, 0, w - (3 * w) / 4, getHeight());
 }
 
 void TutoEditorToolbar::FillTutorials()
@@ -427,30 +524,48 @@ void TutoEditorToolbar::comboBoxChanged(juce::ComboBox* box)
     mContent.Guarded([this, name] { mController.LoadTutoFromName(name); });
 }
 
-bool TutoEditorToolbar::CreateTutorial(const std::string& name)
+bool TutoEditorToolbar::CreateTutorial(const std::string& name, bool duplicate)
 {
-    if (name.empty() || !HasOnlyNameCharacters(name))
-    {
-        mContent.ShowMessage("Wrong character in tutorial name !");
-        return false;
-    }
-    if (mController.mTutoAction == nullptr || mController.mTutoAction->GetFolders().user.empty())
-        return false;
-    const std::string path = mController.mTutoAction->GetFolders().user + "/" + name + ".xml";
     bool created = false;
     mContent.Guarded([&] {
-        for (const std::string& existing : mController.mTutoAction->GetTutorialNames())
-            if (existing == name)
-                throw std::runtime_error("A tutorial with this name already exists");
-        fs::create_directories(mController.mTutoAction->GetFolders().user);
-        WriteFileReplacing(path, kTemplate);
-        if (mController.mShared != nullptr)
-            mController.mTutoAction->ReloadTutorials(*mController.mShared);
+        mController.CreateTutorial(name, duplicate);
         FillTutorials();
-        mController.LoadTutoFile(path);
         created = true;
     });
     return created;
+}
+
+void TutoEditorToolbar::SetConfirmingDelete(bool confirming)
+{
+    mChooser.setVisible(!confirming);
+    mSaveButton.setVisible(!confirming);
+    mMenuButton.setVisible(!confirming);
+    mDeleteLabel.setVisible(confirming);
+    mYesButton.setVisible(confirming);
+    mNoButton.setVisible(confirming);
+}
+
+bool TutoEditorToolbar::DeleteTutorial()
+{
+    bool deleted = false;
+    mContent.Guarded([&] {
+        mController.DeleteTutorial();
+        mChooser.setSelectedId(0, juce::dontSendNotification);
+        deleted = true;
+    });
+    SetConfirmingDelete(false);
+    return deleted;
+}
+
+bool TutoEditorToolbar::ExportInto(const std::string& folder)
+{
+    bool exported = false;
+    mContent.Guarded([&] {
+        const std::string made = mController.ExportTutorial(folder);
+        mContent.ShowMessage("Exported into " + juce::String::fromUTF8(made.c_str()));
+        exported = true;
+    });
+    return exported;
 }
 
 bool TutoEditorToolbar::ExportAllInto(const std::string& folder)
@@ -497,42 +612,65 @@ void TutoEditorToolbar::buttonClicked(juce::Button* button)
 {
     if (button == &mSaveButton)
         mContent.Guarded([this] { mController.SaveAndReplay(); });
+    else if (button == &mYesButton)
+        DeleteTutorial();
+    else if (button == &mNoButton)
+        SetConfirmingDelete(false);
     else if (button == &mMenuButton)
     {
         juce::PopupMenu menu;
         menu.addItem(1, "New");
-        menu.addItem(5, "Export All");
+        menu.addItem(2, "Duplicate");
+        menu.addSeparator();
         menu.addItem(7, "Parse Google Docs");
+        menu.addSeparator();
+        menu.addItem(3, "Delete");
+        menu.addItem(4, "Export");
+        menu.addItem(5, "Export All");
+        menu.addSeparator();
+        menu.addItem(6, "Run Tuto");
         menu.showMenuAsync(
             juce::PopupMenu::Options().withTargetComponent(&mMenuButton),
             [safe = juce::Component::SafePointer<TutoEditorToolbar>(this)](int result) {
                 if (safe == nullptr)
                     return;
-                if (result == 1)
+                if (result == 1 || result == 2)
                 {
+                    const bool duplicate = result == 2;
                     auto* window =
                         new juce::AlertWindow("New tutorial", "Tutorial name", juce::MessageBoxIconType::NoIcon);
                     window->addTextEditor("name", "");
                     window->addButton("Save", 1);
                     window->addButton("Cancel", 0);
-                    window->enterModalState(true, juce::ModalCallbackFunction::create([safe, window](int choice) {
-                                                if (safe != nullptr && choice == 1)
-                                                    safe->CreateTutorial(
-                                                        window->getTextEditorContents("name").toStdString());
-                                            }),
-                                            true);
+                    window->enterModalState(
+                        true, juce::ModalCallbackFunction::create([safe, window, duplicate](int choice) {
+                            if (safe != nullptr && choice == 1)
+                                safe->CreateTutorial(window->getTextEditorContents("name").toStdString(), duplicate);
+                        }),
+                        true);
                 }
-                else if (result == 5)
+                else if (result == 3)
+                    safe->SetConfirmingDelete(true);
+                else if (result == 4 || result == 5)
                 {
-                    auto chooser = std::make_shared<juce::FileChooser>(
-                        "Export all tutorials into: ", juce::File::getCurrentWorkingDirectory(), "*");
-                    chooser->launchAsync(juce::FileBrowserComponent::openMode |
-                                             juce::FileBrowserComponent::canSelectDirectories,
-                                         [safe, chooser](const juce::FileChooser& done) {
-                                             if (safe != nullptr && done.getResult() != juce::File())
-                                                 safe->ExportAllInto(done.getResult().getFullPathName().toStdString());
-                                         });
+                    const bool all = result == 5;
+                    auto chooser = std::make_shared<juce::FileChooser>(all ? "Export all tutorials into: "
+                                                                           : "Export current tutorial into: ",
+                                                                       juce::File::getCurrentWorkingDirectory(), "*");
+                    chooser->launchAsync(
+                        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                        [safe, chooser, all](const juce::FileChooser& done) {
+                            if (safe == nullptr || done.getResult() == juce::File())
+                                return;
+                            const std::string folder = done.getResult().getFullPathName().toStdString();
+                            if (all)
+                                safe->ExportAllInto(folder);
+                            else
+                                safe->ExportInto(folder);
+                        });
                 }
+                else if (result == 6)
+                    safe->mContent.Guarded([safe] { safe->mController.SaveAndReplay(); });
                 else if (result == 7)
                 {
                     auto* window = new juce::AlertWindow("TEST", "", juce::MessageBoxIconType::NoIcon);

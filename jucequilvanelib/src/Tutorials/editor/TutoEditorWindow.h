@@ -11,6 +11,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -77,6 +78,7 @@ private:
 class TutoStepEditor : public juce::Component,
                        public juce::Button::Listener,
                        public juce::TextEditor::Listener,
+                       public juce::ComboBox::Listener,
                        public TutoCompObserver
 {
 public:
@@ -86,6 +88,7 @@ public:
     void resized() override;
     void buttonClicked(juce::Button* button) override;
     void textEditorTextChanged(juce::TextEditor& editor) override;
+    void comboBoxChanged(juce::ComboBox* box) override;
     void Refresh() override;
     /** Shows the message in the editor's message line (errors of handlers). */
     std::function<void(const juce::String&)> mShowMessage;
@@ -94,9 +97,17 @@ public:
     juce::Component& GetBodiesList() { return mBodiesList; }
     const std::vector<std::unique_ptr<SubstepComponent>>& GetSubsteps() const { return mSubsteps; }
     juce::TextButton& GetButton(const juce::String& text);
+    /** Row k's "Select Component" button and its "SwitchOn"/"SwitchOff" box. */
+    juce::TextButton& GetSignalButton(int row) { return *mSignalButtons.at(row); }
+    juce::ComboBox& GetSignalSlotBox(int row) { return *mSignalSlotBoxes.at(row); }
 
 private:
     void SetClickMode(int mode);
+    /** Each row shows the component picked for it and its slot, or
+        "Select Component" with the slot box hidden. */
+    void RefreshSignalRows();
+    /** The zones drawn in the selection go with the current step. */
+    void LeaveZoneEditing();
 
     TELookAndFeel mLookAndFeel;
     TutoEditorController& mController;
@@ -113,6 +124,8 @@ private:
     juce::Label mWarningsLabel{{}, "Spell warnings"};
     juce::Component mWarningsList;
     juce::Viewport mWarningsViewport;
+    std::map<int, std::unique_ptr<juce::TextButton>> mSignalButtons;
+    std::map<int, std::unique_ptr<juce::ComboBox>> mSignalSlotBoxes;
     std::vector<std::unique_ptr<SubstepComponent>> mSubsteps;
     std::vector<std::unique_ptr<juce::Label>> mWarnings;
 };
@@ -132,15 +145,26 @@ public:
 
     /** Fills the chooser from the tutorial action's list. */
     void FillTutorials();
-    /** A new tutorial of that name from the template, in the user's folder;
-        false with the message shown for a refused name. */
-    bool CreateTutorial(const std::string& name);
+    /** A new tutorial of that name in the user's folder, from the template or
+        as a copy of the edited one; false with the message shown for a
+        refused name. */
+    bool CreateTutorial(const std::string& name, bool duplicate = false);
+    /** Shows "Delete the current tutorial ?" with "Yes" and "No" in place of
+        the chooser and buttons, or brings them back. */
+    void SetConfirmingDelete(bool confirming);
+    /** "Yes": deletes the edited tutorial; false with the message shown. */
+    bool DeleteTutorial();
+    /** "Export" of the edited tutorial; false with the message shown. */
+    bool ExportInto(const std::string& folder);
     /** "Export All" into the folder; false with the message shown on failure. */
     bool ExportAllInto(const std::string& folder);
     /** The import through the parsing tool with the document id. */
     bool ParseTutorials(const std::string& id, int timeLimitMs = 120000);
 
     juce::ComboBox& GetChooser() { return mChooser; }
+    juce::TextButton& GetYesButton() { return mYesButton; }
+    juce::TextButton& GetNoButton() { return mNoButton; }
+    juce::Label& GetDeleteLabel() { return mDeleteLabel; }
 
 private:
     TELookAndFeel mLookAndFeel;
@@ -149,6 +173,9 @@ private:
     juce::ComboBox mChooser;
     juce::TextButton mSaveButton{"Save & Replay"};
     juce::TextButton mMenuButton{"Menu"};
+    juce::Label mDeleteLabel;
+    juce::TextButton mYesButton{"Yes"};
+    juce::TextButton mNoButton{"No"};
 };
 
 class ContentWindow : public juce::Component, public juce::Button::Listener, public TutoCompObserver
