@@ -28,6 +28,7 @@
 #include "VST3/ControllerHostParams.h"
 #include "VST3/ControllerMidiControl.h"
 
+#include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
 #include <juce_events/juce_events.h>
@@ -549,6 +550,40 @@ TEST_F(ControllerHostChanges, TheHardwareSaveLightFollowsThePresetModifiedMark)
     EXPECT_TRUE(Set(*controller, 0, Id("Gain"), ParamValue(0.3f)));
     EXPECT_TRUE(hardware.IsPresetModified());
     EXPECT_EQ(Value(*controller, light), 0.0f);
+}
+
+TEST_F(ControllerHostChanges, TheScreensSaveTheCurrentPresetToAFileAndNeedABrowserToHighlight)
+{
+    RoadPtr controller = Initialised();
+    PresetManager& presets = *controller->GetPresetManager();
+    const OutputHWManager::Services& services = controller->GetOutputHWManager()->GetServices();
+    ASSERT_TRUE(services.saveCurrentPresetFile);
+    ASSERT_TRUE(services.highlightFirstResult);
+
+    Quilvane::JuceQuilvaneLib::PresetData preset;
+    preset.id.name = "Backed Up";
+    preset.id.packName = "User";
+    presets.Load(preset, PresetToLoadInfo{});
+    EXPECT_TRUE(Set(*controller, 0, Id("Gain"), ParamValue(0.7f)));
+    const std::string path = services.saveCurrentPresetFile();
+    ASSERT_FALSE(path.empty());
+    const boost::filesystem::path written(path);
+    EXPECT_TRUE(boost::filesystem::is_regular_file(written)) << path;
+    EXPECT_EQ(written.filename().string(), "Backed Up");
+    EXPECT_EQ(written.parent_path(), boost::filesystem::path(presets.GetPresetFolder()) / "tmp");
+    // The file holds the preset as it sounds now: loading it gives the changed value back.
+    EXPECT_TRUE(Set(*controller, 0, Id("Gain"), ParamValue(0.1f)));
+    Quilvane::JuceQuilvaneLib::PresetData reread;
+    ASSERT_TRUE(Quilvane::JuceQuilvaneLib::ReadPresetFile(reread, written, 0)) << path;
+    presets.Load(reread, PresetToLoadInfo{});
+    EXPECT_NEAR(Value(*controller, Id("Gain")), 0.7f, 1e-4f);
+
+    // The browser's first result becomes the highlighted one (none without results).
+    Quilvane::JuceQuilvaneLib::PresetBrowserController* browser = presets.GetBrowserController();
+    ASSERT_NE(browser, nullptr);
+    browser->GetModel().mPendingRow = -1;
+    EXPECT_NO_THROW(services.highlightFirstResult());
+    EXPECT_EQ(browser->GetModel().mPendingRow, browser->GetModel().mRows.empty() ? -1 : 0);
 }
 
 TEST_F(ControllerHostChanges, TheUndoAndRedoLightsFollowTheHistory)

@@ -241,6 +241,8 @@ public:
     virtual void LoadSelectedPreset();
     void BrowseAndLoad(std::int32_t steps) override;
     void BrowseToFirstIfNone();
+    /** Makes the first result the highlighted one, without loading it; nothing without results. */
+    void HighlightFirstResult();
     void LoadFirstResultRow() override;
     virtual void OnPreLoadPreset(const std::string& path) { (void)path; }
     virtual void OnBrowseMoved() {}

@@ -467,6 +467,17 @@ void PresetBrowserController::BrowseToFirstIfNone()
     }
 }
 
+void PresetBrowserController::HighlightFirstResult()
+{
+    if (mModel.mRows.empty())
+        return;
+    // Busy while the first row moves, as for a first-row load.
+    mLoadingFirstRow = true;
+    mModel.mPendingRow = 0;
+    BrowseStep(0, 0.0f);
+    mLoadingFirstRow = false;
+}
+
 void PresetBrowserController::LoadFirstResultRow()
 {
     if (mModel.mRows.empty())

@@ -140,6 +140,26 @@ TEST(PresetBrowserSteps, StepsWrapAndEncoderTurnsAccumulate)
     EXPECT_TRUE(fixture.manager.mRequests.empty()) << "browsing loads nothing";
 }
 
+TEST(PresetBrowserSteps, HighlightingTheFirstResultMovesTheSelectionAndLoadsNothing)
+{
+    StepFixture fixture("steps-first");
+    PresetBrowserController& browser = *fixture.controller;
+    browser.BrowseStep(2, 0.0f);
+    ASSERT_EQ(fixture.PendingName(), "Gamma");
+    browser.HighlightFirstResult();
+    EXPECT_EQ(fixture.Model().mPendingRow, 0);
+    EXPECT_EQ(fixture.PendingName(), "Alpha");
+    EXPECT_TRUE(fixture.manager.mRequests.empty()) << "the first result is highlighted, not loaded";
+    // Without results the selection stays as it was.
+    fixture.controller->mExtraCondition = "1 = 0";
+    browser.RunFilterQuery(true, true);
+    ASSERT_TRUE(fixture.Model().mRows.empty());
+    const std::int32_t before = fixture.Model().mPendingRow;
+    browser.HighlightFirstResult();
+    EXPECT_EQ(fixture.Model().mPendingRow, before);
+    EXPECT_TRUE(fixture.manager.mRequests.empty());
+}
+
 TEST(PresetBrowserSteps, AChosenRowIsOneLoadRequestAndBecomesCurrentWhenReported)
 {
     StepFixture fixture("steps-load");

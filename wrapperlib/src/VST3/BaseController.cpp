@@ -571,6 +571,17 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
         if (auto* found = browser("preset restore"))
             found->LoadPresetFromPath(1, 0, path, 3);
     };
+    services.highlightFirstResult = [browser] {
+        if (auto* found = browser("first result"))
+            found->HighlightFirstResult();
+    };
+    services.saveCurrentPresetFile = [owner] {
+        std::string path;
+        PresetManager* presets = owner->GetPresetManager();
+        if (presets == nullptr || !presets->SaveCurrentStateToTempFile(path))
+            return std::string();
+        return path;
+    };
     services.hasDevice = [owner] {
         const OutputMidiManager* output = owner->GetOutputMidiManager();
         return output != nullptr && (!output->GetInputDeviceName().empty() || !output->GetOutputDeviceName().empty());
