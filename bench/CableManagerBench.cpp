@@ -3,7 +3,10 @@
 // into an image, as the toolkit draws it. After the runs the allocations of
 // one more turn and of one more paint are reported as counters. The bay
 // sits in a window of its own, so that its cables show: run it under
-// `xvfb-run -a`.
+// `xvfb-run -a`. The toolkit's own floor is reported beside them: its
+// software renderer allocates for every filled shape and every image it
+// draws (each makes a clip region of its own), so a paint of N strokes
+// cannot allocate fewer than N times that figure.
 
 #include "AllocationCounting.h"
 #include "BareXServer.h"
@@ -144,4 +147,27 @@ void CableManagerPaint(benchmark::State& state)
     state.counters["allocations"] = static_cast<double>(CountAllocations(paint));
 }
 BENCHMARK(CableManagerPaint)->Unit(benchmark::kMicrosecond);
+
+void ToolkitDrawingFloor(benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    juce::Image image(juce::Image::ARGB, 800, 600, true);
+    juce::Image tile(juce::Image::ARGB, 40, 40, true);
+    juce::Graphics g(image);
+    juce::Path rope;
+    rope.startNewSubPath(20.0f, 20.0f);
+    for (int k = 1; k < 40; ++k)
+        rope.lineTo(20.0f + 17.0f * static_cast<float>(k), 20.0f + static_cast<float>((k * k) % 300));
+    juce::Path stroked;
+    juce::PathStrokeType(3.0f).createStrokedPath(stroked, rope);
+    const auto fill = [&] { g.fillPath(stroked); };
+    const auto stroke = [&] { g.strokePath(rope, juce::PathStrokeType(3.0f)); };
+    const auto blit = [&] { g.drawImageAt(tile, 100, 100); };
+    for (auto _ : state)
+        fill();
+    state.counters["fill_allocations"] = static_cast<double>(CountAllocations(fill));
+    state.counters["stroke_allocations"] = static_cast<double>(CountAllocations(stroke));
+    state.counters["image_allocations"] = static_cast<double>(CountAllocations(blit));
+}
+BENCHMARK(ToolkitDrawingFloor)->Unit(benchmark::kMicrosecond);
 } // namespace
