@@ -4354,7 +4354,8 @@ def playlists_mode(w, depth, x, y, width, height):
     w.add(d, "<textbox%s/>" % attrs([
         ("title", info), ("x", 6), ("y", top + 24), ("w", inner), ("h", 16), ("editable", "false"),
         ("text-font", FONT), ("text-fontsize", 10), ("text-color", COLOURS["text_dim"]),
-        ("bg-color", COLOURS["panel_dark"]), ("border-thickness", 0), ("empty-text", PLAYLISTS_HINT)]))
+        ("bg-color", COLOURS["panel_dark"]), ("border-thickness", 0), ("empty-text", PLAYLISTS_HINT)]
+        + opaque_box("panel_dark")))
     buttons = [("Playlist Add Song Button", "+ Song", "Adds a song to the playlist"),
                ("Playlist Menu Button", "Playlist", "Renames, saves as, exports or deletes the playlist"),
                ("Playlist Stage Button", "Stage", "Plays the playlist from the stage view")]
@@ -4413,7 +4414,7 @@ def stage_overlay(w, depth):
     w.add(d, "<textbox%s/>" % attrs([
         ("title", now), ("x", GRID * 2), ("y", GRID), ("w", WIDTH - 360), ("h", 40), ("editable", "false"),
         ("text-font", FONT), ("text-fontsize", 26), ("text-color", COLOURS["text"]), ("bg-color", COLOURS["panel_dark"]),
-        ("border-thickness", 0), ("empty-text", STAGE_HINT)]))
+        ("border-thickness", 0), ("empty-text", STAGE_HINT)] + opaque_box("panel_dark")))
     for i, (title, text) in enumerate((("Stage Choose Playlist Menu Button", "Playlists"),
                                        ("Stage Close Button", "Close"))):
         w.names.add(title)
