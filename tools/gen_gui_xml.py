@@ -4667,15 +4667,19 @@ TOOLBAR = "ToolbarPreset"
 FIELD_LOOK = [("text-font", FONT), ("text-fontsize", 11), ("text-color", COLOURS["text"]),
               ("bg-color", COLOURS["track"]), ("border-color", COLOURS["tab"]), ("border-thickness", 1),
               ("rounded-corners-size", 3)]
+# The height of one line of a browser field.
+FIELD_LINE_H = 24
 
 
 def browser_field(w, depth, title, x, y, width, h, item_type=None):
     """A text box of the browser's look, or a combobox of banks or types (its
-    text box and its menu button)."""
+    text box and its menu button). A box taller than a line (a comment) wraps
+    its text over its lines instead of cutting it at its right edge."""
     w.names.add(title)
     if item_type is None:
+        wrap = [("multiline", "true")] if h > 2 * FIELD_LINE_H else []
         w.add(depth, "<textbox%s/>" % attrs([("title", title), ("x", x), ("y", y), ("w", width), ("h", h),
-                                             ("editable", "true")] + FIELD_LOOK))
+                                             ("editable", "true")] + wrap + FIELD_LOOK))
         return
     w.add(depth, "<browsercombobox%s>" % attrs([("title", title), ("x", x), ("y", y), ("w", width), ("h", h),
                                                 ("item-type", item_type)]))
@@ -4688,11 +4692,12 @@ def browser_field(w, depth, title, x, y, width, h, item_type=None):
     w.add(depth, "</browsercombobox>")
 
 
-def characteristics_grid(w, depth, title, y, width, h):
+def characteristics_grid(w, depth, title, y, width, h, per_row=3):
     """A grid of characteristic names (the info viewer's and the save popup's)."""
     w.names.add(title)
     w.add(depth, "<simplefilledcomponent%s/>" % attrs([("title", title), ("x", 0), ("y", y), ("w", width),
-                                                      ("h", h), ("elem-by-row", 3), ("item-h", 16)] + GRID_LOOK))
+                                                      ("h", h), ("elem-by-row", per_row), ("item-h", 16)]
+                                                     + GRID_LOOK))
 
 
 def browser_toolbar(w, depth):
@@ -4726,8 +4731,10 @@ def info_viewer(w, depth, width, height):
                                 ("Preset Artist Editor", None, 22), ("Preset Comments Editor", None, 56)):
         browser_field(w, d, title, 0, y, width, h, item_type)
         y += h + 4
-    characteristics_grid(w, d, "preset_viewer_characteristics", y, width, 40)
-    y += 44
+    # The preset's own characteristics, two a row: the longest names ("Jazz/Blues")
+    # are wider than a third of the column.
+    characteristics_grid(w, d, "preset_viewer_characteristics", y, width, 60, per_row=2)
+    y += 64
     for group in ("Styles", "Genres", "Characteristics"):
         characteristics_grid(w, d, "Characteristics Set " + group, y, width, 36)
         y += 38

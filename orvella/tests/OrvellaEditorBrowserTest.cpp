@@ -161,6 +161,15 @@ TEST_F(OrvellaEditorBrowser, TheBrowserPageListsTheFactoryBank)
     EXPECT_EQ(RowsWithText(r.png), kVisibleRows);
     const Rect count = Gui().ByTitle("Browser Count")->rect;
     EXPECT_GT(TextPixels(r.png, count.x, count.y, count.x + count.w, count.y + count.h), 20);
+    // The opening preset's comment is wider than its box: it starts at the
+    // box's top and wraps onto the next line instead of sitting on one
+    // middle line cut at the box's right edge.
+    const Rect comment = Gui().ByTitle("Preset Comments Editor")->rect;
+    EXPECT_GT(TextPixels(r.png, comment.x + 2, comment.y + 3, comment.x + comment.w - 8, comment.y + 15), 10);
+    EXPECT_GT(TextPixels(r.png, comment.x + 2, comment.y + 17, comment.x + comment.w - 8, comment.y + 29), 10);
+    EXPECT_EQ(TextPixels(r.png, comment.x + comment.w - 6, comment.y + 2, comment.x + comment.w - 2,
+                         comment.y + comment.h - 2),
+              0);
 }
 
 /** The tag list's rows: the seven colour tags in their order, with their colours. */
