@@ -203,8 +203,13 @@ void PlaylistFile::AddExistingPresets(const std::string& songName,
             return std::any_of(s.presets.begin(), s.presets.end(),
                                [&relative](const JsonData::SongPreset& p) { return p.path == relative; });
         });
-        if (relative.empty() || held)
+        // A file taken into the playlist becomes a user preset of its instrument where it lies;
+        // one left out (already held, or not convertible) only stops being a preset player's.
+        if (relative.empty() || held || !ConvertPresetToPlaylistPreset(path, path))
+        {
+            ConvertPresetPlayerFileInPlace(path);
             continue;
+        }
         song->presets.push_back(
             {fs::path(path).filename().string(), uuid, relative, static_cast<std::int32_t>(song->presets.size())});
     }

@@ -138,6 +138,10 @@ private:
     std::string SongFolder(const std::string& song) const;
     /** Copies the preset as a user preset of this playlist's instrument; false (logged) when not. */
     bool ConvertPresetToPlaylistPreset(const std::string& source, const std::string& destination) const;
+    /** Converts the file in place when it is a preset of the preset player and this playlist
+        belongs to another instrument (a copy not taken into the playlist is left as no player
+        preset either). */
+    void ConvertPresetPlayerFileInPlace(const std::string& path) const;
 
     std::string mPlaylistKey;
     std::string mPresetRoot;

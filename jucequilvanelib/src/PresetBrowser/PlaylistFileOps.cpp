@@ -6,6 +6,7 @@
 #include "PresetBrowser/PlaylistFile.h"
 
 #include "CLog.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
 #include "LogLocation.h"
 #include "Preset/IPresetManager.h"
 #include "Preset/PresetData.h"
@@ -148,6 +149,16 @@ bool PlaylistFile::ConvertPresetToPlaylistPreset(const std::string& source, cons
         return false;
     }
     return true;
+}
+
+void PlaylistFile::ConvertPresetPlayerFileInPlace(const std::string& path) const
+{
+    PresetDataId id;
+    if (PresetData::ReadPresetId(boost::filesystem::path(path), id, 0) &&
+        id.instrumentIndex == kPresetPlayerInstrument &&
+        mData.instrument !=
+            InstrumentCatalog::GetDisplayName(static_cast<std::uint32_t>(kPresetPlayerInstrument), true))
+        ConvertPresetToPlaylistPreset(path, path);
 }
 
 bool PlaylistFile::AddPreset(const std::string& source, JsonData::Song& song, std::int32_t idx)

@@ -408,3 +408,68 @@ TEST_F(PlaylistEditsTest, APresetPlayersPresetBecomesAUserSinglePresetOfThisInst
     EXPECT_EQ(copied.id.originalPresetName, "Deep Sub");
     ExpectMirrorMatchesFolder("Set");
 }
+
+TEST_F(PlaylistEditsTest, PresetsFoundInTheirEntryFoldersBecomeUserPresetsOfThisInstrumentWhereTheyLie)
+{
+    using Quilvane::JuceQuilvaneLib::PresetData;
+    using Quilvane::JuceQuilvaneLib::PresetDataId;
+    Create("Set", {});
+    // An unpacked playlist: a preset player's multi preset and a factory preset of this
+    // instrument, each in its entry's folder.
+    const auto playerPreset = [] {
+        PresetData stack;
+        stack.id.name = "Stack";
+        stack.id.packName = "Player Bank";
+        stack.id.instrumentIndex = 60;
+        stack.id.mode = 1;
+        stack.id.isFactory = true;
+        PresetDataId inner;
+        inner.name = "Inner";
+        inner.packName = "Factory";
+        inner.instrumentIndex = kFixtureProductKey;
+        inner.instrumentVersion = "1.0";
+        inner.isFactory = true;
+        stack.parts = {inner};
+        stack.values["_Slot1_Master Volume"] = 0.25f;
+        return stack;
+    };
+    const fs::path song = PlaylistFolder("Set") / "A";
+    fs::create_directories(song / "0000-0000-0000-0001");
+    fs::create_directories(song / "0000-0000-0000-0002");
+    const std::string stackPath = (song / "0000-0000-0000-0001" / "Stack").string();
+    const std::string subPath = (song / "0000-0000-0000-0002" / "Deep Sub").string();
+    PresetData player = playerPreset();
+    ASSERT_TRUE(Quilvane::JuceQuilvaneLib::WritePresetFile(boost::filesystem::path(stackPath), player));
+    fs::copy_file(mPresets[0], subPath);
+    const auto read = [](const std::string& path) {
+        PresetData record;
+        EXPECT_TRUE(Quilvane::JuceQuilvaneLib::ReadPresetFile(record, boost::filesystem::path(path), 0)) << path;
+        return record;
+    };
+    const auto expectConverted = [&read](const std::string& path) {
+        const PresetData converted = read(path);
+        EXPECT_EQ(converted.id.instrumentIndex, kFixtureProductKey) << path;
+        EXPECT_TRUE(converted.parts.empty()) << path;
+        EXPECT_EQ(converted.id.packName, "User") << path;
+        EXPECT_FALSE(converted.id.isFactory) << path;
+        EXPECT_EQ(converted.id.playlistPreset, 1) << path;
+    };
+    PlaylistFile file("Set", "Orvella", mBrowser.get(), nullptr, true, false);
+    file.AddExistingPresets("A", {{"0000-0000-0000-0001", stackPath}, {"0000-0000-0000-0002", subPath}});
+    ASSERT_EQ(file.GetData().songs.size(), 1u);
+    ASSERT_EQ(file.GetData().songs[0].presets.size(), 2u);
+    expectConverted(stackPath);
+    expectConverted(subPath);
+    EXPECT_TRUE(read(subPath).id.originalFactory);
+    EXPECT_EQ(read(subPath).id.originalPresetName, "Deep Sub");
+    // Listed again, an entry already held is not added twice; a preset player's file put
+    // back in its place still becomes a preset of this instrument, a preset of this
+    // instrument is left as it is.
+    player = playerPreset();
+    ASSERT_TRUE(Quilvane::JuceQuilvaneLib::WritePresetFile(boost::filesystem::path(stackPath), player));
+    const std::string subBefore = testsupport::CommandOutput("md5sum < " + testsupport::ShellQuote(subPath));
+    file.AddExistingPresets("A", {{"0000-0000-0000-0001", stackPath}, {"0000-0000-0000-0002", subPath}});
+    EXPECT_EQ(file.GetData().songs[0].presets.size(), 2u);
+    expectConverted(stackPath);
+    EXPECT_EQ(testsupport::CommandOutput("md5sum < " + testsupport::ShellQuote(subPath)), subBefore);
+}
