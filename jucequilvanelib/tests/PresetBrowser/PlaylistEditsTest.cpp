@@ -29,6 +29,26 @@ std::set<std::string> FindFiles(const std::string& folder)
 
 using Entry = PlaylistController::Entry;
 
+/** The preset player's multi preset "Stack" holding one part of this instrument, both factory. */
+Quilvane::JuceQuilvaneLib::PresetData PlayerStack()
+{
+    Quilvane::JuceQuilvaneLib::PresetData stack;
+    stack.id.name = "Stack";
+    stack.id.packName = "Player Bank";
+    stack.id.instrumentIndex = 60;
+    stack.id.mode = 1;
+    stack.id.isFactory = true;
+    Quilvane::JuceQuilvaneLib::PresetDataId inner;
+    inner.name = "Inner";
+    inner.packName = "Factory";
+    inner.instrumentIndex = kFixtureProductKey;
+    inner.instrumentVersion = "1.0";
+    inner.isFactory = true;
+    stack.parts = {inner};
+    stack.values["_Slot1_Master Volume"] = 0.25f;
+    return stack;
+}
+
 class PlaylistEditsTest : public PlaylistFolderTest
 {
 protected:
@@ -348,24 +368,9 @@ TEST_F(PlaylistEditsTest, ViewsAreToldOfEachChangeAndTheMenuThroughPostedJobs)
 TEST_F(PlaylistEditsTest, APresetPlayersPresetBecomesAUserSinglePresetOfThisInstrumentInItsCopy)
 {
     using Quilvane::JuceQuilvaneLib::PresetData;
-    using Quilvane::JuceQuilvaneLib::PresetDataId;
     testsupport::LogLinesCapture log({"playlists"});
-    // The preset player's multi preset holding one part of this instrument, both factory.
-    PresetData stack;
-    stack.id.name = "Stack";
-    stack.id.packName = "Player Bank";
-    stack.id.instrumentIndex = 60;
-    stack.id.mode = 1;
-    stack.id.isFactory = true;
+    PresetData stack = PlayerStack();
     stack.id.isFavorite = true;
-    PresetDataId inner;
-    inner.name = "Inner";
-    inner.packName = "Factory";
-    inner.instrumentIndex = kFixtureProductKey;
-    inner.instrumentVersion = "1.0";
-    inner.isFactory = true;
-    stack.parts = {inner};
-    stack.values["_Slot1_Master Volume"] = 0.25f;
     const std::string source = mWork + "/Stack";
     ASSERT_TRUE(Quilvane::JuceQuilvaneLib::WritePresetFile(boost::filesystem::path(source), stack));
     Create("Set", {source, mPresets[0]});
@@ -412,33 +417,15 @@ TEST_F(PlaylistEditsTest, APresetPlayersPresetBecomesAUserSinglePresetOfThisInst
 TEST_F(PlaylistEditsTest, PresetsFoundInTheirEntryFoldersBecomeUserPresetsOfThisInstrumentWhereTheyLie)
 {
     using Quilvane::JuceQuilvaneLib::PresetData;
-    using Quilvane::JuceQuilvaneLib::PresetDataId;
     Create("Set", {});
     // An unpacked playlist: a preset player's multi preset and a factory preset of this
     // instrument, each in its entry's folder.
-    const auto playerPreset = [] {
-        PresetData stack;
-        stack.id.name = "Stack";
-        stack.id.packName = "Player Bank";
-        stack.id.instrumentIndex = 60;
-        stack.id.mode = 1;
-        stack.id.isFactory = true;
-        PresetDataId inner;
-        inner.name = "Inner";
-        inner.packName = "Factory";
-        inner.instrumentIndex = kFixtureProductKey;
-        inner.instrumentVersion = "1.0";
-        inner.isFactory = true;
-        stack.parts = {inner};
-        stack.values["_Slot1_Master Volume"] = 0.25f;
-        return stack;
-    };
     const fs::path song = PlaylistFolder("Set") / "A";
     fs::create_directories(song / "0000-0000-0000-0001");
     fs::create_directories(song / "0000-0000-0000-0002");
     const std::string stackPath = (song / "0000-0000-0000-0001" / "Stack").string();
     const std::string subPath = (song / "0000-0000-0000-0002" / "Deep Sub").string();
-    PresetData player = playerPreset();
+    PresetData player = PlayerStack();
     ASSERT_TRUE(Quilvane::JuceQuilvaneLib::WritePresetFile(boost::filesystem::path(stackPath), player));
     fs::copy_file(mPresets[0], subPath);
     const auto read = [](const std::string& path) {
@@ -465,7 +452,7 @@ TEST_F(PlaylistEditsTest, PresetsFoundInTheirEntryFoldersBecomeUserPresetsOfThis
     // Listed again, an entry already held is not added twice; a preset player's file put
     // back in its place still becomes a preset of this instrument, a preset of this
     // instrument is left as it is.
-    player = playerPreset();
+    player = PlayerStack();
     ASSERT_TRUE(Quilvane::JuceQuilvaneLib::WritePresetFile(boost::filesystem::path(stackPath), player));
     const std::string subBefore = testsupport::CommandOutput("md5sum < " + testsupport::ShellQuote(subPath));
     file.AddExistingPresets("A", {{"0000-0000-0000-0001", stackPath}, {"0000-0000-0000-0002", subPath}});
