@@ -108,6 +108,21 @@ public:
     std::vector<PresetDataId> CollectPresetsToProcess();
     /** The browser controller; throws std::runtime_error kNoBrowserController without one. */
     PresetBrowserController& RequireBrowserController() const;
+    /** The identities of every preset of every pack of the product in the database, the packs
+        in byte order ("Getting all presets... " is left as the status). */
+    std::vector<PresetDataId> CollectProductPresets();
+
+    // ---- The export folder of the reports
+    /** The preference that keeps the export folder (slot 0). */
+    static constexpr const char* kExportFolderPreference = "SoundDesign_export_folder_path";
+    /** Keeps `folder` as the export folder preference (not saved at once), reads it back and
+        reports "New path : " + the folder. */
+    void SetExportFolder(const std::string& folder);
+    /** Reads the export folder from its preference, else the desktop folder; what the jobs do
+        before they write a report. Any thread. */
+    void RefreshExportFolder();
+    /** The export folder + "/" + `fileName`, after a refresh of the folder. */
+    std::string ExportFilePath(const std::string& fileName);
 
     // ---- Validation and repairs
     /** The job body of the pack validation. */

@@ -9,6 +9,7 @@
 
 #include "sounddesign/SoundDesignerModeController.h"
 
+#include "DeclarativeUI/BuilderServices.h"
 #include "Preset/ISamplesManager.h"
 #include "Preset/Spelling/HunspellSpellChecker.h"
 
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,10 +54,29 @@ public:
     std::string mFolder;
 };
 
-/** The manager of the tests, with the mode marker flags the test sets. */
-class DesignerManager : public ManagerWithBrowser
+/** The manager of the tests, with the mode marker flags the test sets and slot preferences
+    kept in memory. */
+class DesignerManager : public ManagerWithBrowser, public Quilvane::JuceQuilvaneLib::DeclarativeUI::IUIPresetManager
 {
 public:
+    bool GetSlotPreference(int slot, const std::string& key, std::string& value) override
+    {
+        const auto found = mPreferences.find({slot, key});
+        if (found == mPreferences.end())
+            return false;
+        value = found->second;
+        return true;
+    }
+    void SetSlotPreference(int slot, const std::string& key, const std::string& value, bool save) override
+    {
+        mPreferences[{slot, key}] = value;
+        mSavedAtOnce = mSavedAtOnce || save;
+    }
+    const std::vector<std::string>* GetInstrumentVariations() override { return nullptr; }
+    bool IsSoundDesignerMode() override { return mSoundDesignMode; }
+    std::map<std::pair<int, std::string>, std::string> mPreferences;
+    bool mSavedAtOnce = false;
+
     bool IsSoundDesignMode() const override { return mSoundDesignMode; }
     bool IsSoundDesignFilePresent() const override { return mSoundDesignFilePresent; }
     bool IsValidatorMode() const override { return mValidatorMode; }
