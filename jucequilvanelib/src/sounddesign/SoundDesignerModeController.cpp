@@ -17,6 +17,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <boost/filesystem/path.hpp>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -94,13 +96,16 @@ void SoundDesignerModeController::NotifyTaskFinished()
         observer->OnTaskFinished(tab);
 }
 
+void SoundDesignerModeController::SetStatusWithoutDisplay(const std::string& message, StatusKind kind)
+{
+    const std::lock_guard<std::mutex> lock(mStatusMutex);
+    mStatusMessage = message;
+    mStatusKind = kind;
+}
+
 void SoundDesignerModeController::SetStatus(const std::string& message, StatusKind kind)
 {
-    {
-        const std::lock_guard<std::mutex> lock(mStatusMutex);
-        mStatusMessage = message;
-        mStatusKind = kind;
-    }
+    SetStatusWithoutDisplay(message, kind);
     if (juce::MessageManager::existsAndIsCurrentThread())
         StartStatusDisplay();
 }

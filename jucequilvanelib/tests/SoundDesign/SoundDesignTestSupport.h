@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,6 +41,16 @@ inline PresetTraits GoodTraits()
     PresetTraits traits;
     traits.characteristics = {{"Characteristics", {"Analog"}}};
     return traits;
+}
+
+/** The names in a folder, sorted. */
+inline std::vector<std::string> FilesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 /** A samples manager whose one sample parameter is "SamplePath", read where it is written. */
@@ -76,6 +87,19 @@ public:
     bool IsSoundDesignerMode() override { return mSoundDesignMode; }
     std::map<std::pair<int, std::string>, std::string> mPreferences;
     bool mSavedAtOnce = false;
+    /** The parameters of the instrument: their ids are their places here. */
+    std::vector<std::uint32_t> GetPartParameterIds(std::int32_t /*part*/) override
+    {
+        std::vector<std::uint32_t> ids;
+        for (std::uint32_t id = 0; id < mParameterNames.size(); ++id)
+            ids.push_back(id);
+        return ids;
+    }
+    std::string GetParameterName(std::uint32_t id) override
+    {
+        return id < mParameterNames.size() ? mParameterNames[id] : std::string();
+    }
+    std::vector<std::string> mParameterNames;
 
     bool IsSoundDesignMode() const override { return mSoundDesignMode; }
     bool IsSoundDesignFilePresent() const override { return mSoundDesignFilePresent; }
