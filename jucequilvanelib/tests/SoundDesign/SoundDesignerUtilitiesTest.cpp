@@ -472,3 +472,20 @@ TEST_F(SoundDesignerFilters, TheDesignerFilterMatchesTheNameExactlyOrAll)
         EXPECT_EQ(browser->GetModel().mRows.size(), rows) << designer;
     }
 }
+
+TEST_F(SoundDesignerFilters, OnMultiPresetsTheFilterLooksThePrefixedNameUpAndNamesItsFileSo)
+{
+    const fs::path path = Write("Duo");
+    PresetData record = Reread(path);
+    record.values["_Slot-1_Cutoff"] = 0.4f;
+    record.values["Cutoff"] = 0.9f;
+    ASSERT_TRUE(Quilvane::JuceQuilvaneLib::WritePresetFile(path.string(), record));
+    Open();
+    manager.mPreferences[{0, "SoundDesign_export_folder_path"}] = folder.string();
+    controller->mMultiPartPresets = true;
+    sdm::SoundDesignerModeController* c = controller.get();
+    RunThreaded([c] { c->FilterPresetsByParameter("Cutoff", 3, 0.5f); });
+    EXPECT_EQ(controller->GetStatus().first, "1 presets match. See the result list");
+    EXPECT_TRUE(fs::exists(folder / "_Slot-1_Cutoff.csv"));
+    EXPECT_FALSE(fs::exists(folder / "Cutoff.csv"));
+}

@@ -429,3 +429,38 @@ TEST_F(SoundDesignerWindowTest, CheckFindsOneInstrumentAndThenTheFieldOffersItsP
     EXPECT_EQ(text.getText(), "Resonance Env");
     EXPECT_EQ(field.GetPopup(), nullptr);
 }
+
+TEST_F(SoundDesignerWindowTest, CheckPassesWhenEachInstrumentFollowsTheSameOrNone)
+{
+    const std::vector<fs::path> paths = {Write("A"), Write("B"), Write("C")};
+    OpenWindow();
+    sdm::SoundDesignerModeController& designer = *window->GetController();
+    designer.SelectBank(kPack);
+    sdm::TabUtils& page = Utilities(*window);
+    // Instruments rewritten in the files only: the database still lists the three presets.
+    const std::pair<std::vector<std::int32_t>, bool> cases[] = {
+        {{5, 5, 0}, false},
+        {{0, 5, 5}, true},
+        {{101, 101, 101}, true},
+        {{101, 5, 101}, false},
+    };
+    for (const auto& [instruments, passes] : cases)
+    {
+        for (std::size_t n = 0; n < paths.size(); ++n)
+        {
+            PresetData record;
+            ASSERT_TRUE(Quilvane::JuceQuilvaneLib::ReadPresetFile(record, paths[n].string(), 0));
+            record.id.instrumentIndex = instruments[n];
+            ASSERT_TRUE(Quilvane::JuceQuilvaneLib::WritePresetFile(paths[n].string(), record));
+        }
+        page.buttonClicked(&page.GetCheckButton());
+        EXPECT_EQ(designer.mInstrumentCheckPassed, passes) << instruments[0] << instruments[1] << instruments[2];
+        EXPECT_EQ(designer.GetStatus().first, passes ? std::string("All presets shared the same instrument")
+                                                     : std::string("All presets doesnt share the same instrument"));
+        EXPECT_FALSE(designer.mMultiPartPresets);
+    }
+    // An empty selection passes.
+    designer.SelectBank("No Such Pack");
+    page.buttonClicked(&page.GetCheckButton());
+    EXPECT_TRUE(designer.mInstrumentCheckPassed);
+}
