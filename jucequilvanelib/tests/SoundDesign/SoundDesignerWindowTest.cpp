@@ -464,3 +464,37 @@ TEST_F(SoundDesignerWindowTest, CheckPassesWhenEachInstrumentFollowsTheSameOrNon
     page.buttonClicked(&page.GetCheckButton());
     EXPECT_TRUE(designer.mInstrumentCheckPassed);
 }
+
+TEST_F(SoundDesignerWindowTest, TheParameterFieldTakesTheDownKeyAndLoadsTheFirstPresetAfterAJob)
+{
+    Write("Deep One");
+    Write("Deep Two");
+    manager.mParameterNames = {"Cutoff", "Reso"};
+    OpenWindow();
+    sdm::SoundDesignerModeController& designer = *window->GetController();
+    designer.SelectBank(kPack);
+    window->GetTabs()->setCurrentTabIndex(1);
+    sdm::TabUtils& page = Utilities(*window);
+    page.buttonClicked(&page.GetCheckButton());
+    ASSERT_TRUE(designer.mInstrumentCheckPassed);
+    sdm::TypeaheadEditor& field = page.GetParameterField();
+    juce::TextEditor& text = field.GetTextField();
+    field.mouseDown(PressOn(text));
+    ASSERT_NE(field.GetPopup(), nullptr);
+
+    // Shift + Down stays with the text; Down goes into the list, on its first row.
+    EXPECT_FALSE(
+        field.keyPressed(juce::KeyPress(juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0), &text));
+    EXPECT_TRUE(field.keyPressed(juce::KeyPress(juce::KeyPress::downKey), &text));
+    EXPECT_TRUE(field.GetPopup()->mListBox.isRowSelected(0));
+    EXPECT_FALSE(field.GetPopup()->mListBox.isRowSelected(1));
+    field.ClosePopup();
+    EXPECT_EQ(field.GetPopup(), nullptr);
+
+    // A job's end on this page plays the first preset of the list.
+    field.OnTaskFinished(0);
+    EXPECT_NE(manager.GetCurrentPresetIdentity().id.name, "Deep One");
+    field.OnTaskFinished(1);
+    PumpUntil([this] { return manager.GetCurrentPresetIdentity().id.name == "Deep One"; }, 5000);
+    EXPECT_EQ(manager.GetCurrentPresetIdentity().id.name, "Deep One");
+}
