@@ -223,6 +223,18 @@ public:
     /** Repairs the macro mappings of the running instrument; true when something was repaired
         (nothing here, without a controller). */
     virtual bool RepairMacroMappings() { return false; }
+    /** Creates the macro mappings of a part for macro macroIndex + 1 (with `singleMacro`) or
+        for all four; false without a controller (nothing here). */
+    virtual bool GenerateMacro(std::int32_t /*part*/, std::int32_t /*macroIndex*/, bool /*singleMacro*/)
+    {
+        return false;
+    }
+    /** Rebuilds a part's mappings and macros from the loaded preset; false without a
+        controller (nothing here). */
+    virtual bool LoadSlotMappings(std::int32_t /*part*/, std::int32_t /*macroIndex*/, bool /*singleMacro*/)
+    {
+        return false;
+    }
     virtual void RecordUsageEvent(const std::string& /*category*/, const std::string& /*action*/,
                                   const std::string& /*json*/, bool /*flag*/)
     {

@@ -218,37 +218,46 @@ bool SoundDesignerModeController::ApplyAutomaticFix(PresetCheckResult& result)
     }
 }
 
-bool SoundDesignerModeController::SaveFixedPreset(PresetCheckResult& result, bool notify)
+bool SoundDesignerModeController::ReplacePresetFile(PresetData& record, const std::string& oldPath)
 {
     PresetBrowserController& browser = RequireBrowserController();
-    PresetData record = result.preset;
-    const std::string oldPath = result.reportedPath;
-    bool saved = false;
     // The name and the pack become a file and a folder name: one safe component each, checked
     // before anything is written or deleted.
     std::string refusal = CheckPathComponent(record.id.name, "preset");
     if (refusal.empty())
         refusal = CheckPathComponent(record.id.packName, "bank");
+    if (!refusal.empty())
+    {
+        CLog::LogParts(kPresetCategory, CLog::kError, "could not save ", record.id.name, ": ", refusal);
+        return false;
+    }
     const std::string newPath =
         (fs::path(mPresetManager.GetPresetFolder()) / PresetData::GetPresetRelativePath(record.id)).string();
-    if (!refusal.empty())
-        CLog::LogParts(kPresetCategory, CLog::kError, "could not fix ", record.id.name, ": ", refusal);
-    else
-    {
-        // The new preset is saved first: the old file and its rows go only once it is written.
-        WithMessageThreadLock([&] { saved = mPresetManager.SaveToFileFromFullPath(record, 0, true, 0); });
-        boost::system::error_code error;
-        if (saved && !oldPath.empty() && !IsSameFile(oldPath, newPath) && fs::exists(oldPath, error))
-            WithMessageThreadLock([&] {
-                const std::string key = browser.GetModel().GetPresetKeyFromPath(oldPath);
-                browser.DeletePreset(key, oldPath);
-                const fs::path folder = fs::path(oldPath).parent_path();
-                boost::system::error_code ignored;
-                if (fs::is_directory(folder, ignored) && fs::is_empty(folder, ignored) && !fs::remove(folder, ignored))
-                    CLog::LogParts(kPresetCategory, CLog::kWarning, "boost::filesystem::remove ", folder.string(), ": ",
-                                   ignored.message());
-            });
-    }
+    bool saved = false;
+    // The new preset is saved first: the old file and its rows go only once it is written.
+    WithMessageThreadLock([&] { saved = mPresetManager.SaveToFileFromFullPath(record, 0, true, 0); });
+    boost::system::error_code error;
+    if (saved && !oldPath.empty() && !IsSameFile(oldPath, newPath) && fs::exists(oldPath, error))
+        WithMessageThreadLock([&] {
+            const std::string key = browser.GetModel().GetPresetKeyFromPath(oldPath);
+            browser.DeletePreset(key, oldPath);
+            const fs::path folder = fs::path(oldPath).parent_path();
+            boost::system::error_code ignored;
+            if (fs::is_directory(folder, ignored) && fs::is_empty(folder, ignored) && !fs::remove(folder, ignored))
+                CLog::LogParts(kPresetCategory, CLog::kWarning, "boost::filesystem::remove ", folder.string(), ": ",
+                               ignored.message());
+        });
+    return saved;
+}
+
+bool SoundDesignerModeController::SaveFixedPreset(PresetCheckResult& result, bool notify)
+{
+    PresetBrowserController& browser = RequireBrowserController();
+    PresetData record = result.preset;
+    const std::string oldPath = result.reportedPath;
+    const std::string newPath =
+        (fs::path(mPresetManager.GetPresetFolder()) / PresetData::GetPresetRelativePath(record.id)).string();
+    const bool saved = ReplacePresetFile(record, oldPath);
     {
         const std::lock_guard<std::mutex> lock(mResultsMutex);
         PresetCheckResult fixed = result;

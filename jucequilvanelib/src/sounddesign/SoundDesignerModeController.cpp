@@ -10,10 +10,16 @@
 #include "Preset/Spelling/HunspellSpellChecker.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
+#include "DeclarativeUI/BuilderServices.h"
+
 #include "CLog.h"
+#include "stlutils.h"
 
 #include <juce_events/juce_events.h>
 
+#include <boost/filesystem/path.hpp>
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace Quilvane::JuceQuilvaneLib::SoundDesignManager
@@ -90,13 +96,16 @@ void SoundDesignerModeController::NotifyTaskFinished()
         observer->OnTaskFinished(tab);
 }
 
+void SoundDesignerModeController::SetStatusWithoutDisplay(const std::string& message, StatusKind kind)
+{
+    const std::lock_guard<std::mutex> lock(mStatusMutex);
+    mStatusMessage = message;
+    mStatusKind = kind;
+}
+
 void SoundDesignerModeController::SetStatus(const std::string& message, StatusKind kind)
 {
-    {
-        const std::lock_guard<std::mutex> lock(mStatusMutex);
-        mStatusMessage = message;
-        mStatusKind = kind;
-    }
+    SetStatusWithoutDisplay(message, kind);
     if (juce::MessageManager::existsAndIsCurrentThread())
         StartStatusDisplay();
 }
@@ -270,6 +279,55 @@ std::vector<PresetDataId> SoundDesignerModeController::CollectPresetsToProcess()
     WithMessageThreadLock(
         [&] { presets = browser.GetPresetsByTypesAndPacks(2, selection.pack, 2, "", instrument, "", {}, true); });
     return presets;
+}
+
+std::vector<PresetDataId> SoundDesignerModeController::CollectProductPresets()
+{
+    SetStatus("Getting all presets... ", StatusKind::Warning);
+    std::vector<std::string> packs;
+    WithMessageThreadLock([&] { packs = RequireBrowserController().GetPackNamesForInstrument(2, 2, 101); });
+    std::sort(packs.begin(), packs.end());
+    const std::int32_t instrument = mInstrumentIndex == 60 ? 105 : mInstrumentIndex;
+    std::vector<PresetDataId> presets;
+    for (const std::string& pack : packs)
+    {
+        std::vector<PresetDataId> found;
+        // Factory and user presets alike, as the pack names are.
+        WithMessageThreadLock([&] {
+            found = RequireBrowserController().GetPresetsByTypesAndPacks(2, pack, 2, "", instrument, "", {}, true);
+        });
+        presets.insert(presets.end(), found.begin(), found.end());
+    }
+    return presets;
+}
+
+void SoundDesignerModeController::RefreshExportFolder()
+{
+    std::string folder;
+    bool stored = false;
+    // The preferences belong to the message thread.
+    WithMessageThreadLock([&] {
+        if (auto* preferences = dynamic_cast<DeclarativeUI::IUIPresetManager*>(&mPresetManager))
+            stored = preferences->GetSlotPreference(0, kExportFolderPreference, folder);
+    });
+    if (!stored)
+        stlutils::GetKnownFolder(3, folder);
+    mExportFolder = folder;
+}
+
+std::string SoundDesignerModeController::ExportFilePath(const std::string& fileName)
+{
+    RefreshExportFolder();
+    return mExportFolder + "/" + fileName;
+}
+
+void SoundDesignerModeController::SetExportFolder(const std::string& folder)
+{
+    if (auto* preferences = dynamic_cast<DeclarativeUI::IUIPresetManager*>(&mPresetManager))
+        preferences->SetSlotPreference(0, kExportFolderPreference, folder, false);
+    RefreshExportFolder();
+    SetStatus("New path : " + mExportFolder, StatusKind::Success);
+    StartStatusDisplay();
 }
 
 std::string SoundDesignerModeController::PresetPathOf(const PresetDataId& id) const

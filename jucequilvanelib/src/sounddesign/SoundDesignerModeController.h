@@ -70,6 +70,8 @@ public:
     void NotifyTaskFinished();
     /** Sets the status text and kind; on the message thread the status bar restarts its display. */
     void SetStatus(const std::string& message, StatusKind kind);
+    /** Sets the status text and kind; the status bar shows them at its next display. */
+    void SetStatusWithoutDisplay(const std::string& message, StatusKind kind);
     /** The status text and kind, read together. */
     std::pair<std::string, StatusKind> GetStatus() const;
     /** Restarts the status bar's display (message thread; nothing without a status bar). */
@@ -108,6 +110,21 @@ public:
     std::vector<PresetDataId> CollectPresetsToProcess();
     /** The browser controller; throws std::runtime_error kNoBrowserController without one. */
     PresetBrowserController& RequireBrowserController() const;
+    /** The identities of every preset of every pack of the product in the database, the packs
+        in byte order ("Getting all presets... " is left as the status). */
+    std::vector<PresetDataId> CollectProductPresets();
+
+    // ---- The export folder of the reports
+    /** The preference that keeps the export folder (slot 0). */
+    static constexpr const char* kExportFolderPreference = "SoundDesign_export_folder_path";
+    /** Keeps `folder` as the export folder preference (not saved at once), reads it back and
+        reports "New path : " + the folder. */
+    void SetExportFolder(const std::string& folder);
+    /** Reads the export folder from its preference, else the desktop folder; what the jobs do
+        before they write a report. Any thread. */
+    void RefreshExportFolder();
+    /** The export folder + "/" + `fileName`, after a refresh of the folder. */
+    std::string ExportFilePath(const std::string& fileName);
 
     // ---- Validation and repairs
     /** The job body of the pack validation. */
@@ -119,10 +136,40 @@ public:
         result from the result sets (under the results mutex) and keeps the browser in step.
         With `notify`, reports and tells the observers. True when the preset was saved. */
     bool SaveFixedPreset(PresetCheckResult& result, bool notify);
+    /** Saves the changed preset where its identity places it, then removes the old file and its
+        rows when it moved; nothing is deleted when the save fails or the name or pack is not
+        one safe path component (logged). Message-thread work under the lock. */
+    bool ReplacePresetFile(PresetData& record, const std::string& oldPath);
     /** Copies of both result sets, taken under the results mutex. */
     std::pair<PresetCheckResultContainer, PresetCheckResultContainer> CopyResults() const;
     /** Writes the validation report of the last run (see the report's header line). */
     void WriteValidationReport(std::ostream& out) const;
+
+    // ---- Bulk edits of the presets to process (job bodies of the Utilities tab)
+    /** Adds the affix before (prefix) or after the names, or removes its first occurrence. */
+    void AffixChange(bool prefix, bool add, const std::string& affix);
+    /** Words typed in capitals keep only their first capital. */
+    void NameCaseConversion();
+    /** Removes the stored data of one macro or of all four (message thread: with a single
+        macro the running instrument regenerates it). */
+    void MacroReset(std::int32_t macroIndex, bool singleMacro);
+    /** MacroReset in the synchronous job mode; refused while a job runs. */
+    void RunMacroReset(std::int32_t macroIndex, bool singleMacro);
+    /** Gives one macro or all four their default names, in place. */
+    void MacroRenaming(std::int32_t macroIndex, bool singleMacro);
+    /** Rewrites the stored macro names with one capital, in place. */
+    void MacroNameReformat();
+    /** Gives the presets the catalog instrument of that name (0 when none has it). */
+    void InstrumentIdChange(const std::string& instrumentName);
+    /** Sets the parameter to the value in every preset ("New" adds a missing value parameter). */
+    void ParameterSetting(const std::string& parameter, const std::string& value, const std::string& op);
+    /** The presets to process whose stored value of the parameter compares with `value` by
+        `comparison` (0 ==, 1 <=, 2 >=, 3 <, 4 >, 5 !=) go into a CSV file in the export folder
+        and into the browser's result list. */
+    void FilterPresetsByParameter(const std::string& parameter, std::uint32_t comparison, float value);
+    /** Every preset of the product by that sound designer ("ALL": every one) into the browser's
+        result list. */
+    void SoundDesignerFilter(const std::string& designer);
 
     // ---- Members the views read and write (message thread).
     IPresetManager& mPresetManager;
@@ -158,6 +205,29 @@ private:
     void JoinJobThread();
     /** The file of a preset in the database; empty when it has none. */
     std::string PresetPathOf(const PresetDataId& id) const;
+    /** How a replace cycle treats stops, failed reads and progress. */
+    struct CycleRules
+    {
+        bool stopTest = false;
+        /** A failed read stops the operation ("Error when loading preset " + name), else
+            "Error when loading preset" and the next preset. */
+        bool stopOnFailedRead = false;
+        /** A progress step per preset read and saved; with `progressFailed` per preset. */
+        bool progress = false;
+        bool progressFailed = false;
+        /** The status after each saved preset (none when empty). */
+        std::string savedMessage;
+    };
+    /** Reads each preset, lets `change` edit it (false: nothing saved) and puts the edited preset
+        in place of the old one. False when a stop request or a failed read ended it. */
+    bool ReplaceCycle(const std::vector<PresetDataId>& presets, const CycleRules& rules,
+                      const std::function<bool(PresetData&)>& change);
+    /** Reads each preset, edits it and writes it back to its file; the database is untouched.
+        False when a read or a write failed (reported). */
+    bool RewriteCycle(const std::vector<PresetDataId>& presets, const std::function<void(PresetData&)>& change);
+    /** Makes the (identity, file) pairs the browser's result rows, with their database keys, no
+        current row, and reports their count; "No preset match" leaves the browser alone. */
+    void ShowRowsInBrowser(const std::vector<std::pair<PresetDataId, std::string>>& matches);
     /** The results the last preset's checks added carry its real file. */
     static void PointResultsAt(PresetCheckResultContainer& results, const std::string& computed,
                                const std::string& actual);

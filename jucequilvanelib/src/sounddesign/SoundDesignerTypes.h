@@ -8,6 +8,10 @@
 
 namespace Quilvane::JuceQuilvaneLib::SoundDesignManager
 {
+/** A CSV field as every reader reads it back: quoted, its quotes doubled, when it holds a
+    comma, a quote or a line break. */
+std::string CsvField(const std::string& text);
+
 /** The kind of the controller's status text; the status bar shows each in its colour. */
 enum class StatusKind : std::int32_t
 {

@@ -1,6 +1,7 @@
 #include "sounddesign/SoundDesignerWindow.h"
 
 #include "sounddesign/TabPresetValidator.h"
+#include "sounddesign/TabUtils.h"
 
 #include "Preset/IPresetManager.h"
 
@@ -102,6 +103,8 @@ std::unique_ptr<Tab> SoundDesignerWindow::CreateTabs()
     // The utilities and export pages join the tabs here outside the validator mode.
     tabs->addTab("Validation", tabs->mTabColour,
                  new TabPresetValidator(mController.get(), mDisplayWidth - 40.0f, mDisplayHeight), true);
+    if (!mPresetManager.IsValidatorMode())
+        tabs->addTab("Utilities", tabs->mTabColour, new TabUtils(mController.get()), true);
     tabs->setTabBarDepth(static_cast<int>(Tab::kDepth));
     return tabs;
 }

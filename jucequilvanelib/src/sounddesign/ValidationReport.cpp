@@ -12,22 +12,6 @@ namespace Quilvane::JuceQuilvaneLib::SoundDesignManager
 {
 namespace
 {
-/** A field as every CSV reader reads it back: quoted, its quotes doubled, when it holds a
-    comma, a quote or a line break. */
-std::string CsvField(const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (const char c : text)
-    {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
 void WriteReportRows(std::ostream& out, const PresetCheckResultContainer& results)
 {
     for (const auto& [code, entries] : results.GetResults())

@@ -9,6 +9,7 @@
 
 #include "sounddesign/SoundDesignerModeController.h"
 
+#include "DeclarativeUI/BuilderServices.h"
 #include "Preset/ISamplesManager.h"
 #include "Preset/Spelling/HunspellSpellChecker.h"
 
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +43,16 @@ inline PresetTraits GoodTraits()
     return traits;
 }
 
+/** The names in a folder, sorted. */
+inline std::vector<std::string> FilesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 /** A samples manager whose one sample parameter is "SamplePath", read where it is written. */
 class PathSamplesManager : public Quilvane::JuceQuilvaneLib::ISamplesManager
 {
@@ -52,10 +65,42 @@ public:
     std::string mFolder;
 };
 
-/** The manager of the tests, with the mode marker flags the test sets. */
-class DesignerManager : public ManagerWithBrowser
+/** The manager of the tests, with the mode marker flags the test sets and slot preferences
+    kept in memory. */
+class DesignerManager : public ManagerWithBrowser, public Quilvane::JuceQuilvaneLib::DeclarativeUI::IUIPresetManager
 {
 public:
+    bool GetSlotPreference(int slot, const std::string& key, std::string& value) override
+    {
+        const auto found = mPreferences.find({slot, key});
+        if (found == mPreferences.end())
+            return false;
+        value = found->second;
+        return true;
+    }
+    void SetSlotPreference(int slot, const std::string& key, const std::string& value, bool save) override
+    {
+        mPreferences[{slot, key}] = value;
+        mSavedAtOnce = mSavedAtOnce || save;
+    }
+    const std::vector<std::string>* GetInstrumentVariations() override { return nullptr; }
+    bool IsSoundDesignerMode() override { return mSoundDesignMode; }
+    std::map<std::pair<int, std::string>, std::string> mPreferences;
+    bool mSavedAtOnce = false;
+    /** The parameters of the instrument: their ids are their places here. */
+    std::vector<std::uint32_t> GetPartParameterIds(std::int32_t /*part*/) override
+    {
+        std::vector<std::uint32_t> ids;
+        for (std::uint32_t id = 0; id < mParameterNames.size(); ++id)
+            ids.push_back(id);
+        return ids;
+    }
+    std::string GetParameterName(std::uint32_t id) override
+    {
+        return id < mParameterNames.size() ? mParameterNames[id] : std::string();
+    }
+    std::vector<std::string> mParameterNames;
+
     bool IsSoundDesignMode() const override { return mSoundDesignMode; }
     bool IsSoundDesignFilePresent() const override { return mSoundDesignFilePresent; }
     bool IsValidatorMode() const override { return mValidatorMode; }

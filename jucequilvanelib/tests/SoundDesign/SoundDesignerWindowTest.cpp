@@ -12,9 +12,13 @@
 
 #include "sounddesign/SoundDesignerWindow.h"
 #include "sounddesign/TabPresetValidator.h"
+#include "sounddesign/TabUtils.h"
+
+#include "InstrumentCatalog/InstrumentCatalog.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 using namespace sounddesigntest;
@@ -64,13 +68,12 @@ protected:
 };
 } // namespace
 
-TEST_F(SoundDesignerWindowTest, TheWindowHoldsItsViewsInTheirColoursAndOnlyValidationForNow)
+TEST_F(SoundDesignerWindowTest, TheWindowHoldsItsViewsInTheirColoursAndItsPages)
 {
     Write("Deep One");
     OpenWindow();
     EXPECT_EQ(window->getName(), "Sound Design Manager");
-    ASSERT_EQ(window->GetTabs()->getNumTabs(), 1);
-    EXPECT_EQ(window->GetTabs()->getTabNames()[0], "Validation");
+    EXPECT_EQ(window->GetTabs()->getTabNames(), juce::StringArray({"Validation", "Utilities"}));
     // Content 800 high less the title bar: the toolbar 1/32, the status bar 1/24 of it.
     const int height = window->getContentComponent()->getHeight();
     EXPECT_EQ(window->GetToolbar()->getHeight(), height / 32);
@@ -259,4 +262,239 @@ TEST_F(SoundDesignerWindowTest, ClosingTheWindowDuringAJobReturnsOnceTheJobHasSt
         juce::Thread::sleep(1);
     window.reset();
     EXPECT_TRUE(ended);
+}
+
+namespace
+{
+sdm::TabUtils& Utilities(sdm::SoundDesignerWindow& window)
+{
+    auto* page = dynamic_cast<sdm::TabUtils*>(window.GetTabs()->getTabContentComponent(1));
+    EXPECT_NE(page, nullptr);
+    return *page;
+}
+
+juce::MouseEvent PressOn(juce::Component& component)
+{
+    const juce::Time now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {2.0f, 2.0f}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                            0.0f, &component, &component, now, {2.0f, 2.0f}, now, 1, false);
+}
+} // namespace
+
+TEST_F(SoundDesignerWindowTest, TheUtilitiesPageIsDrawnInItsColoursAndLaysItsRowsOut)
+{
+    Write("Deep One");
+    OpenWindow();
+    ASSERT_EQ(window->GetTabs()->getNumTabs(), 2);
+    EXPECT_EQ(window->GetTabs()->getTabNames()[1], "Utilities");
+    window->GetTabs()->setCurrentTabIndex(1);
+    EXPECT_EQ(window->GetController()->mCurrentTab, 1);
+    EXPECT_FALSE(window->GetToolbar()->GetValidateButton().isVisible());
+    sdm::TabUtils& page = Utilities(*window);
+    ASSERT_TRUE(page.isShowing());
+    const int rule = static_cast<int>(static_cast<float>(page.getHeight()) * 0.125f);
+    EXPECT_EQ(PixelOf(page, page.getWidth() - 3, rule + 8), juce::Colour(0xff27272d));
+    EXPECT_EQ(PixelOf(page, page.getWidth() - 3, rule), juce::Colour(0xffffffff));
+    const juce::Colour green = PixelOf(page.GetReformatButton(), 4, page.GetReformatButton().getHeight() / 2);
+    EXPECT_GT(green.getGreen(), 90);
+    EXPECT_LT(green.getRed(), 40);
+    const juce::Colour orange = PixelOf(page.GetResetListButton(), 4, page.GetResetListButton().getHeight() / 2);
+    EXPECT_GT(orange.getRed(), 200);
+    EXPECT_GT(orange.getGreen(), 120);
+
+    page.setSize(1000, 640);
+    const int starts[] = {250, 300, 350, 400, 450};
+    for (std::size_t n = 0; n < 5; ++n)
+    {
+        EXPECT_EQ(page.GetResetMacroButtons()[n].getX(), starts[n]);
+        EXPECT_EQ(page.GetResetMacroButtons()[n].getWidth(), 50);
+        EXPECT_EQ(page.GetRenameMacroButtons()[n].getX(), starts[n]);
+        EXPECT_EQ(page.GetRenameMacroButtons()[n].getButtonText(), n == 0 ? "All" : juce::String(n));
+    }
+    EXPECT_EQ(page.GetReformatButton().getBounds(), juce::Rectangle<int>(550, 20 * 10, 150, 20));
+    EXPECT_EQ(page.GetCheckButton().getBounds(), juce::Rectangle<int>(0, 20 * 13 + 4, 100, 20));
+    EXPECT_EQ(page.GetParameterField().getBounds(), juce::Rectangle<int>(100, 20 * 13 + 4, 200, 20));
+    EXPECT_EQ(page.GetDesignerList().getBounds(), juce::Rectangle<int>(200, 20 * 19 + 4, 200, 20));
+}
+
+TEST_F(SoundDesignerWindowTest, TheUtilitiesListsOfferTheCatalogTheDesignersAndTheOperators)
+{
+    Write("Deep One");
+    PresetTraits other = GoodTraits();
+    other.designer = "Ola Brenn";
+    Write("Lead", kGoodComment, other, "Second Pack");
+    Write("Bass", kGoodComment, other, "Second Pack");
+    OpenWindow();
+    sdm::TabUtils& page = Utilities(*window);
+    juce::ComboBox& designers = page.GetDesignerList();
+    ASSERT_EQ(designers.getNumItems(), 3);
+    EXPECT_EQ(designers.getItemText(0), "ALL");
+    EXPECT_EQ(designers.getItemText(1), "Mira Solberg");
+    EXPECT_EQ(designers.getItemText(2), "Ola Brenn");
+    EXPECT_EQ(designers.getItemId(2), 3);
+    EXPECT_EQ(designers.getSelectedId(), 0);
+
+    juce::ComboBox& instruments = page.GetInstrumentList();
+    EXPECT_EQ(instruments.getSelectedId(), 0);
+    EXPECT_EQ(instruments.getTextWhenNothingSelected(), "Instrument");
+    EXPECT_EQ(instruments.indexOfItemId(1), -1);
+    EXPECT_EQ(instruments.getItemText(instruments.indexOfItemId(102)),
+              juce::String(Quilvane::JuceQuilvaneLib::InstrumentCatalog::GetName(101)));
+
+    PumpUntil([] { return false; }, 50);
+    juce::ComboBox& operators = page.GetOperatorList();
+    EXPECT_EQ(operators.getText(), "==");
+    EXPECT_EQ(page.GetGetSetButton().getButtonText(), "GET");
+    juce::TextEditor& value = page.GetValueField();
+    value.insertTextAtCaret("-0.5x123456789012");
+    EXPECT_EQ(value.getText(), "0.51234567");
+    operators.setSelectedId(7, juce::sendNotificationSync);
+    EXPECT_EQ(page.GetGetSetButton().getButtonText(), "SET");
+    value.setText("");
+    value.insertTextAtCaret("-word");
+    EXPECT_EQ(value.getText(), "-word");
+    operators.setSelectedId(5, juce::sendNotificationSync);
+    EXPECT_EQ(page.GetGetSetButton().getButtonText(), "GET");
+
+    // A compare with a value that is not one number is refused by the page itself.
+    value.setText("1.2.3");
+    page.buttonClicked(&page.GetGetSetButton());
+    EXPECT_EQ(window->GetController()->GetStatus().first, "Wrong value");
+    EXPECT_EQ(window->GetController()->GetStatus().second, sdm::StatusKind::Error);
+}
+
+TEST_F(SoundDesignerWindowTest, CheckFindsOneInstrumentAndThenTheFieldOffersItsParameterNames)
+{
+    Write("Deep One");
+    Write("Deep Two");
+    manager.mParameterNames = {"Cutoff", "Filter Cutoff", "Reso", "Resonance Env"};
+    OpenWindow();
+    sdm::SoundDesignerModeController& designer = *window->GetController();
+    designer.SelectBank(kPack);
+    sdm::TabUtils& page = Utilities(*window);
+    window->GetTabs()->setCurrentTabIndex(1);
+    sdm::TypeaheadEditor& field = page.GetParameterField();
+    juce::TextEditor& text = field.GetTextField();
+
+    // Before the check: the notice, once per press.
+    field.mouseDown(PressOn(text));
+    field.mouseDown(PressOn(text));
+    EXPECT_EQ(designer.GetStatus().first, sdm::TypeaheadEditor::kDefaultNotice);
+    EXPECT_EQ(designer.GetStatus().second, sdm::StatusKind::Error);
+    EXPECT_EQ(field.GetParameterNames(), (std::vector<std::string>(2, sdm::TypeaheadEditor::kDefaultNotice)));
+
+    page.buttonClicked(&page.GetCheckButton());
+    EXPECT_TRUE(designer.mInstrumentCheckPassed);
+    EXPECT_FALSE(designer.mMultiPartPresets);
+    EXPECT_EQ(designer.GetStatus().first, "All presets shared the same instrument");
+    field.mouseDown(PressOn(text));
+    EXPECT_EQ(designer.GetStatus().first, "Retrieving parameters");
+    EXPECT_EQ(field.GetParameterNames(), manager.mParameterNames);
+
+    const std::pair<std::string, std::vector<std::string>> typed[] = {
+        {"Re", {"Reso", "Resonance Env"}},
+        {"CUT", {"Cutoff", "Filter Cutoff"}},
+        {"", {"Cutoff", "Filter Cutoff", "Reso", "Resonance Env"}},
+    };
+    for (const auto& [prefix, offered] : typed)
+    {
+        text.setText(prefix, true);
+        // The field hears of the change through a message.
+        PumpUntil([] { return false; }, 30);
+        EXPECT_EQ(field.GetSuggestions(), offered) << prefix;
+        // Every name that starts with the typed text is offered.
+        for (const std::string& name : manager.mParameterNames)
+        {
+            if (juce::String(name).startsWithIgnoreCase(juce::String(prefix)))
+            {
+                EXPECT_NE(std::find(offered.begin(), offered.end(), name), offered.end()) << name;
+            }
+        }
+        ASSERT_NE(field.GetPopup(), nullptr);
+        EXPECT_EQ(field.GetPopup()->getWidth(), static_cast<int>(field.getWidth() * 2.5));
+        EXPECT_EQ(field.GetPopup()->getHeight(), 22 * static_cast<int>(offered.size()));
+        EXPECT_EQ(field.GetPopup()->getScreenPosition(),
+                  text.getScreenPosition() + juce::Point<int>(0, field.getHeight()));
+    }
+    text.setText("CUTx", true);
+    PumpUntil([] { return false; }, 30);
+    EXPECT_TRUE(field.GetSuggestions().empty());
+    EXPECT_EQ(field.GetPopup(), nullptr);
+
+    // Return on a row puts its name into the field and the pop-up goes.
+    text.setText("Reso", true);
+    PumpUntil([] { return false; }, 30);
+    ASSERT_NE(field.GetPopup(), nullptr);
+    field.GetPopup()->returnKeyPressed(1);
+    EXPECT_EQ(text.getText(), "Resonance Env");
+    EXPECT_EQ(field.GetPopup(), nullptr);
+}
+
+TEST_F(SoundDesignerWindowTest, CheckPassesWhenEachInstrumentFollowsTheSameOrNone)
+{
+    const std::vector<fs::path> paths = {Write("A"), Write("B"), Write("C")};
+    OpenWindow();
+    sdm::SoundDesignerModeController& designer = *window->GetController();
+    designer.SelectBank(kPack);
+    sdm::TabUtils& page = Utilities(*window);
+    // Instruments rewritten in the files only: the database still lists the three presets.
+    const std::pair<std::vector<std::int32_t>, bool> cases[] = {
+        {{5, 5, 0}, false},
+        {{0, 5, 5}, true},
+        {{101, 101, 101}, true},
+        {{101, 5, 101}, false},
+    };
+    for (const auto& [instruments, passes] : cases)
+    {
+        for (std::size_t n = 0; n < paths.size(); ++n)
+        {
+            PresetData record;
+            ASSERT_TRUE(Quilvane::JuceQuilvaneLib::ReadPresetFile(record, paths[n].string(), 0));
+            record.id.instrumentIndex = instruments[n];
+            ASSERT_TRUE(Quilvane::JuceQuilvaneLib::WritePresetFile(paths[n].string(), record));
+        }
+        page.buttonClicked(&page.GetCheckButton());
+        EXPECT_EQ(designer.mInstrumentCheckPassed, passes) << instruments[0] << instruments[1] << instruments[2];
+        EXPECT_EQ(designer.GetStatus().first, passes ? std::string("All presets shared the same instrument")
+                                                     : std::string("All presets doesnt share the same instrument"));
+        EXPECT_FALSE(designer.mMultiPartPresets);
+    }
+    // An empty selection passes.
+    designer.SelectBank("No Such Pack");
+    page.buttonClicked(&page.GetCheckButton());
+    EXPECT_TRUE(designer.mInstrumentCheckPassed);
+}
+
+TEST_F(SoundDesignerWindowTest, TheParameterFieldTakesTheDownKeyAndLoadsTheFirstPresetAfterAJob)
+{
+    Write("Deep One");
+    Write("Deep Two");
+    manager.mParameterNames = {"Cutoff", "Reso"};
+    OpenWindow();
+    sdm::SoundDesignerModeController& designer = *window->GetController();
+    designer.SelectBank(kPack);
+    window->GetTabs()->setCurrentTabIndex(1);
+    sdm::TabUtils& page = Utilities(*window);
+    page.buttonClicked(&page.GetCheckButton());
+    ASSERT_TRUE(designer.mInstrumentCheckPassed);
+    sdm::TypeaheadEditor& field = page.GetParameterField();
+    juce::TextEditor& text = field.GetTextField();
+    field.mouseDown(PressOn(text));
+    ASSERT_NE(field.GetPopup(), nullptr);
+
+    // Shift + Down stays with the text; Down goes into the list, on its first row.
+    EXPECT_FALSE(
+        field.keyPressed(juce::KeyPress(juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0), &text));
+    EXPECT_TRUE(field.keyPressed(juce::KeyPress(juce::KeyPress::downKey), &text));
+    EXPECT_TRUE(field.GetPopup()->mListBox.isRowSelected(0));
+    EXPECT_FALSE(field.GetPopup()->mListBox.isRowSelected(1));
+    field.ClosePopup();
+    EXPECT_EQ(field.GetPopup(), nullptr);
+
+    // A job's end on this page plays the first preset of the list.
+    field.OnTaskFinished(0);
+    EXPECT_NE(manager.GetCurrentPresetIdentity().id.name, "Deep One");
+    field.OnTaskFinished(1);
+    PumpUntil([this] { return manager.GetCurrentPresetIdentity().id.name == "Deep One"; }, 5000);
+    EXPECT_EQ(manager.GetCurrentPresetIdentity().id.name, "Deep One");
 }
