@@ -396,3 +396,29 @@ TEST_F(BankImport, APresetNamedOutOfItsFolderIsRefusedAndNothingLandsOutside)
     controller.reset();
     browser.reset();
 }
+
+TEST_F(BankImport, AMultiPresetWhoseSecondPartCannotBeConvertedEndsTheImportUnwritten)
+{
+    GivenImportManager given;
+    PresetData single = WithSamples({});
+    single.id.name = "Before";
+    PresetData multi = WithSamples({});
+    multi.id.name = "Layered";
+    multi.id.instrumentIndex = 60;
+    multi.id.mode = 1;
+    PresetDataId part = multi.id;
+    part.instrumentIndex = 101;
+    part.name = "Part One";
+    multi.parts = {part};
+    given.mPresets = {single, multi};
+    OpenWith(given);
+    WriteText(folder / "bank.zip", "not read");
+    RunImport(true, folder / "bank.zip");
+    EXPECT_EQ(controller->GetStatus().first, "Invalid Slot 2  for preset Layered");
+    EXPECT_EQ(controller->GetStatus().second, sdm::StatusKind::Error);
+    // The preset before it stays written.
+    EXPECT_EQ(FilesBelow(FactoryBank("Factory")), std::set<std::string>{"Before"});
+    given.mBrowser = nullptr;
+    controller.reset();
+    browser.reset();
+}
