@@ -15,6 +15,7 @@
 #include "CLog.h"
 #include "stlutils.h"
 
+#include <boost/filesystem/path.hpp>
 #include <juce_events/juce_events.h>
 
 #include <boost/filesystem/path.hpp>

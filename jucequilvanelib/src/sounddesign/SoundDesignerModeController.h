@@ -10,6 +10,8 @@
 // to the job thread, so that a stop request (or the window closing) ends the
 // wait. No exception leaves a job: it ends the job with an Error status.
 
+#include "sounddesign/PresetSection.h"
+#include "sounddesign/SampleHelper.h"
 #include "sounddesign/SoundDesignerTypes.h"
 
 #include "Preset/PresetCheckResults.h"
@@ -171,6 +173,51 @@ public:
         result list. */
     void SoundDesignerFilter(const std::string& designer);
 
+    // ---- Imports into the factory content (BankImport.cpp). The jobs read the import file
+    // path and bank name once, when they start.
+    /** Checks and repairs the sample references of one preset against the working copy
+        (SampleHelper.h); `report` gets one line per unresolved sample. */
+    void CheckPresetSamples(std::string& report, PresetData& preset, bool& changed);
+    /** The working copy and the resources folder of the running plug-in. */
+    virtual SampleCheckFolders GetSampleCheckFolders() const;
+    /** Job body: the one preset of the import file becomes the instrument's "Default" template. */
+    void ImportAsDefaultBank();
+    /** Job body: every preset of the import file is written as a factory preset of the import
+        bank, its sample references checked first. */
+    void ImportAsFactoryBank();
+
+    // ---- Preset tables (PresetCsvExport.cpp).
+    /** What one column of a table is filled from. */
+    struct PresetColumn
+    {
+        /** The preset's index in the export's selection. */
+        std::size_t position = 0;
+        const PresetData& preset;
+        bool multi = false;
+    };
+    /** Adds the column of one preset (part 0) or one part (1 or 2) of a multi preset. */
+    void FillPresetSection(const PresetColumn& column, PresetSection& section, const PresetDataId& id,
+                           std::int32_t part);
+    /** The cell text of a data parameter: a mapping's parameter, a sample, a text or a hex dump. */
+    std::string RenderDataParameterValue(const std::string& name, const std::string& bytes);
+    /** Job body: the presets selected in the result list, side by side, into `path`; with a
+        `mode` other than 0 only what differs between them. */
+    void ExportPresetsToCsv(const std::string& path, std::int32_t mode);
+
+    // ---- Files of the presets to process (CommentFiles.cpp, PackCsvExport.cpp); the exports
+    // write into the export folder.
+    /** Job body: each line of the import file ("<path below the presets folder>;<comment>",
+        or "," as separator) writes its comment into that preset file. */
+    void ImportComments();
+    /** Job body: pack + "_COMMENTS.csv", one "<relative path>;<comment>" line per preset. */
+    void ExportComments();
+    /** Job body: pack + "_ARTISTS.csv", one "<name>;<artist>" line per preset. */
+    void ExportArtists();
+    /** Job body: "preset_spell_issues.txt", the spelling warnings of the last validation. */
+    void ExportSpellIssues();
+    /** Job body: pack + ".csv", one line of eight ";"-separated fields per preset. */
+    void ExportPackToCsv();
+
     // ---- Members the views read and write (message thread).
     IPresetManager& mPresetManager;
     const std::int32_t mInstrumentIndex;
@@ -228,6 +275,12 @@ private:
     /** Makes the (identity, file) pairs the browser's result rows, with their database keys, no
         current row, and reports their count; "No preset match" leaves the browser alone. */
     void ShowRowsInBrowser(const std::vector<std::pair<PresetDataId, std::string>>& matches);
+    /** The presets of an import file, registered with the user's content; none (with the
+        status set) when it cannot be read or a stop request ended the wait. */
+    std::optional<std::vector<PresetData>> ReadImportFile(const std::string& file);
+    /** Writes an imported preset where its identity places it; false (logged) for a name or
+        bank that is not one safe file name, or a failed write. */
+    bool WriteImportedPreset(PresetData& preset);
     /** The results the last preset's checks added carry its real file. */
     static void PointResultsAt(PresetCheckResultContainer& results, const std::string& computed,
                                const std::string& actual);

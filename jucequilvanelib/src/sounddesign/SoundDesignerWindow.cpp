@@ -97,6 +97,11 @@ std::unique_ptr<BottomInfoBar> SoundDesignerWindow::CreateInfoBar()
                                            &mController->JobStateSource());
 }
 
+std::unique_ptr<TabExport> SoundDesignerWindow::CreateExportTab()
+{
+    return std::make_unique<TabExport>(mController.get());
+}
+
 std::unique_ptr<Tab> SoundDesignerWindow::CreateTabs()
 {
     auto tabs = std::make_unique<Tab>(mController.get(), mToolbar.get());
@@ -104,7 +109,10 @@ std::unique_ptr<Tab> SoundDesignerWindow::CreateTabs()
     tabs->addTab("Validation", tabs->mTabColour,
                  new TabPresetValidator(mController.get(), mDisplayWidth - 40.0f, mDisplayHeight), true);
     if (!mPresetManager.IsValidatorMode())
+    {
         tabs->addTab("Utilities", tabs->mTabColour, new TabUtils(mController.get()), true);
+        tabs->addTab("Export", tabs->mTabColour, CreateExportTab().release(), true);
+    }
     tabs->setTabBarDepth(static_cast<int>(Tab::kDepth));
     return tabs;
 }

@@ -6,6 +6,7 @@
 
 #include "sounddesign/BottomInfoBar.h"
 #include "sounddesign/SoundDesignerModeController.h"
+#include "sounddesign/TabExport.h"
 #include "sounddesign/ToolbarSoundDesigner.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -66,6 +67,8 @@ public:
     virtual std::unique_ptr<Tab> CreateTabs();
     virtual std::unique_ptr<ToolbarSoundDesigner> CreateToolbar();
     virtual std::unique_ptr<BottomInfoBar> CreateInfoBar();
+    /** The Export page (outside the validator mode). */
+    virtual std::unique_ptr<TabExport> CreateExportTab();
 
     std::function<void()> mCloseCallback;
 

@@ -16,6 +16,8 @@
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
 
+#include "stlutils.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,7 +75,7 @@ TEST_F(SoundDesignerWindowTest, TheWindowHoldsItsViewsInTheirColoursAndItsPages)
     Write("Deep One");
     OpenWindow();
     EXPECT_EQ(window->getName(), "Sound Design Manager");
-    EXPECT_EQ(window->GetTabs()->getTabNames(), juce::StringArray({"Validation", "Utilities"}));
+    EXPECT_EQ(window->GetTabs()->getTabNames(), juce::StringArray({"Validation", "Utilities", "Export"}));
     // Content 800 high less the title bar: the toolbar 1/32, the status bar 1/24 of it.
     const int height = window->getContentComponent()->getHeight();
     EXPECT_EQ(window->GetToolbar()->getHeight(), height / 32);
@@ -146,8 +148,7 @@ TEST_F(SoundDesignerWindowTest, InValidatorModeTheWindowStillOffersOnlyValidatio
     manager.mSoundDesignFilePresent = false;
     manager.mValidatorMode = true;
     OpenWindow();
-    ASSERT_EQ(window->GetTabs()->getNumTabs(), 1);
-    EXPECT_EQ(window->GetTabs()->getTabNames()[0], "Validation");
+    EXPECT_EQ(window->GetTabs()->getTabNames(), juce::StringArray("Validation"));
 }
 
 TEST_F(SoundDesignerWindowTest, AValidationFromTheToolbarFillsTheGroupsAndALineRepairsItsPreset)
@@ -497,4 +498,122 @@ TEST_F(SoundDesignerWindowTest, TheParameterFieldTakesTheDownKeyAndLoadsTheFirst
     field.OnTaskFinished(1);
     PumpUntil([this] { return manager.GetCurrentPresetIdentity().id.name == "Deep One"; }, 5000);
     EXPECT_EQ(manager.GetCurrentPresetIdentity().id.name, "Deep One");
+}
+
+namespace
+{
+/** An Export page whose dialogs answer the test's path at once. */
+class AnsweredExportTab : public sdm::TabExport
+{
+public:
+    AnsweredExportTab(sdm::SoundDesignerModeController* controller, const std::string* answer)
+        : sdm::TabExport(controller), mAnswer(answer)
+    {
+    }
+    void ChooseFile(const std::string& /*title*/, const juce::File& /*start*/, const std::string& /*pattern*/,
+                    int /*flags*/, PathChosen chosen) override
+    {
+        chosen(*mAnswer);
+    }
+
+private:
+    const std::string* mAnswer;
+};
+
+class AnsweringWindow : public sdm::SoundDesignerWindow
+{
+public:
+    using sdm::SoundDesignerWindow::SoundDesignerWindow;
+    std::unique_ptr<sdm::TabExport> CreateExportTab() override
+    {
+        return std::make_unique<AnsweredExportTab>(GetController(), &mAnswer);
+    }
+    std::string mAnswer;
+};
+
+class SoundDesignerExportPage : public SoundDesignerWindowTest
+{
+protected:
+    void OpenAnswering()
+    {
+        if (browser == nullptr)
+        {
+            browser =
+                std::make_unique<PresetBrowserController>(Database(), &manager, std::vector<std::string>{"Orvella"});
+            manager.mBrowser = browser.get();
+            browser->Initialize(true, false, false);
+        }
+        auto own = std::make_unique<AnsweringWindow>(manager, true, 1280.0f, 800.0f);
+        answering = own.get();
+        window = std::move(own);
+        window->BuildComponents();
+        window->setBounds(0, 0, 640, 800);
+        window->setVisible(true);
+        PumpUntil([] { return false; }, 50);
+    }
+
+    sdm::TabExport& ExportPage() const
+    {
+        juce::TabbedComponent& tabs = *window->GetTabs();
+        const int index = tabs.getTabNames().indexOf("Export");
+        EXPECT_GE(index, 0);
+        return *dynamic_cast<sdm::TabExport*>(tabs.getTabContentComponent(index));
+    }
+
+    AnsweringWindow* answering = nullptr;
+};
+} // namespace
+
+TEST_F(SoundDesignerExportPage, TheChosenExportFolderIsKeptAsAPreferenceAndReadBackAfterARestart)
+{
+    Write("Deep One");
+    OpenAnswering();
+    EXPECT_TRUE(window->GetTabs()->getTabNames().contains("Validation"));
+    EXPECT_TRUE(window->GetTabs()->getTabNames().contains("Export"));
+    window->GetTabs()->setCurrentTabIndex(window->GetTabs()->getTabNames().indexOf("Export"));
+    PumpUntil([] { return false; }, 50);
+    EXPECT_EQ(window->GetController()->mCurrentTab, 2);
+    sdm::TabExport& page = ExportPage();
+    EXPECT_EQ(PixelOf(page, page.getWidth() / 2, page.getHeight() - 5), juce::Colour(0xff27272d));
+    juce::TextButton& comments = page.GetButton("Export Comments");
+    // The buttons' grey, as the look and feel shades it.
+    const juce::Colour grey = PixelOf(comments, comments.getWidth() / 2, 3);
+    EXPECT_NEAR(grey.getRed(), 0x47, 4);
+    EXPECT_NEAR(grey.getGreen(), 0x46, 4);
+    EXPECT_NEAR(grey.getBlue(), 0x4d, 4);
+    // Nothing stored: the desktop folder.
+    std::string desktop;
+    Quilvane::stlutils::GetKnownFolder(3, desktop);
+    EXPECT_EQ(page.GetFolderLabel().getText().toStdString(), "Export Folder: " + desktop);
+
+    // A cancelled choice changes nothing.
+    page.buttonClicked(&page.GetButton("Select Folder"));
+    EXPECT_EQ(page.GetFolderLabel().getText().toStdString(), "Export Folder: " + desktop);
+    EXPECT_TRUE(manager.mPreferences.empty());
+
+    const std::string chosen = (folder / "reports").string();
+    answering->mAnswer = chosen;
+    page.buttonClicked(&page.GetButton("Select Folder"));
+    EXPECT_EQ(page.GetFolderLabel().getText().toStdString(), "Export path: " + chosen);
+    EXPECT_EQ((manager.mPreferences[{0, "SoundDesign_export_folder_path"}]), chosen);
+    EXPECT_EQ(window->GetController()->GetStatus().first, "New path : " + chosen);
+
+    // The window opened again reads the folder from the preference.
+    window.reset();
+    OpenAnswering();
+    EXPECT_EQ(ExportPage().GetFolderLabel().getText().toStdString(), "Export Folder: " + chosen);
+}
+
+TEST_F(SoundDesignerExportPage, AnImportIsRefusedWhileAJobRunsAndItsInputsStay)
+{
+    Write("Deep One");
+    OpenAnswering();
+    sdm::SoundDesignerModeController* designer = window->GetController();
+    designer->mImportFilePath = "earlier";
+    designer->SetJobState(sdm::JobState::Running);
+    answering->mAnswer = (folder / "comments.csv").string();
+    ExportPage().buttonClicked(&ExportPage().GetButton("Import Comments"));
+    EXPECT_EQ(designer->mImportFilePath, "earlier");
+    EXPECT_EQ(designer->GetStatus().first, "A task is running. Wait or cancel it");
+    designer->SetJobState(sdm::JobState::Idle);
 }
