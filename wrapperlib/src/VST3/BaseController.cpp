@@ -435,6 +435,10 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
         JuceQuilvaneLib::PresetBrowserController* found = existing();
         return found != nullptr && found->mCurrentBrowseNode != nullptr ? found->mCurrentBrowseNode->mKind : -1;
     };
+    services.filterBrowsing = [existing] {
+        const JuceQuilvaneLib::PresetBrowserController* found = existing();
+        return found != nullptr && found->mCategoryBrowsing;
+    };
     services.filterLevelName = [existing]() -> std::optional<std::string> {
         JuceQuilvaneLib::PresetBrowserController* found = existing();
         if (found == nullptr || found->mCurrentBrowseNode == nullptr)
