@@ -9,6 +9,7 @@
 #include "Params/HostDetection.h"
 
 #include "CLog.h"
+#include "Midi/OutputHWManager.h"
 
 #include <cmath>
 #include <map>
@@ -251,5 +252,38 @@ float BaseController::ApplyMomentaryToggle(std::uint32_t id, float value)
     float& state = ToggleMemory()[id];
     state = state != 0.0f ? 0.0f : 1.0f;
     return state;
+}
+
+// ---------------------------------------------------------------------------
+// The hardware's own controls
+
+bool BaseController::DispatchHardwareInput(std::uint32_t id, const ParamValue& value)
+{
+    if (mOutputHWManager == nullptr || !value.IsFloat())
+        return false;
+    const auto is = [this, id](const char* name) { return GetReservedParamId(name) == std::optional(id); };
+    const float raw = value.GetFloat();
+    std::optional<std::uint32_t> button;
+    for (std::uint32_t index = 0; index < 8 && !button; ++index)
+        if (is(("HardwareDisplayControl" + std::to_string(index + 1)).c_str()))
+            button = index;
+    if (!button && !is("Browse Preset") && !is("Validate Preset"))
+        return false;
+    // A device action never ends the host's call that carried it: what the screens' actions
+    // throw (a missing preset browser) ends here, logged.
+    try
+    {
+        if (button)
+            mOutputHWManager->OnScreenButton(*button, raw > 0.5f);
+        else if (is("Validate Preset"))
+            mOutputHWManager->OnEncoderPress(ApplyMomentaryToggle(id, raw) >= 0.5f);
+        else if (const std::int32_t steps = DecodeRelativeEncoder(id, raw); steps != 0)
+            mOutputHWManager->OnEncoderTurn(steps, 0.0f);
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts("controllers", CLog::kError, "Hardware input ", id, ": ", error.what());
+    }
+    return true;
 }
 } // namespace Quilvane::WrapperLib
