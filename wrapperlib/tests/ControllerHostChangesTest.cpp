@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -584,6 +585,54 @@ TEST_F(ControllerHostChanges, TheScreensSaveTheCurrentPresetToAFileAndNeedABrows
     browser->GetModel().mPendingRow = -1;
     EXPECT_NO_THROW(services.highlightFirstResult());
     EXPECT_EQ(browser->GetModel().mPendingRow, browser->GetModel().mRows.empty() ? -1 : 0);
+}
+
+TEST_F(ControllerHostChanges, TheScreensBackupIsOneFileInTheTemporaryFolderWhateverThePresetName)
+{
+    RoadPtr controller = Initialised();
+    PresetManager& presets = *controller->GetPresetManager();
+    const std::function<std::string()>& save = controller->GetOutputHWManager()->GetServices().saveCurrentPresetFile;
+    ASSERT_TRUE(save);
+    const boost::filesystem::path tmp = boost::filesystem::path(presets.GetPresetFolder()) / "tmp";
+    const auto current = [&](const std::string& name) {
+        Quilvane::JuceQuilvaneLib::PresetData preset;
+        preset.id.name = name;
+        preset.id.packName = "User";
+        presets.Load(preset, PresetToLoadInfo{});
+    };
+    const std::pair<std::string, std::string> names[] = {
+        {".", "current"}, {"..", "current"}, {"", "current"},        {"../Escaped", "___Escaped"},
+        {"a/b", "a_b"},   {"/abs", "_abs"},  {".hidden", "_hidden"},
+    };
+    for (const auto& [name, file] : names)
+    {
+        current(name);
+        const std::string path = save();
+        EXPECT_EQ(boost::filesystem::path(path), tmp / file) << name;
+        EXPECT_TRUE(boost::filesystem::is_regular_file(path)) << name;
+        Quilvane::JuceQuilvaneLib::PresetData reread;
+        EXPECT_TRUE(Quilvane::JuceQuilvaneLib::ReadPresetFile(reread, path, 0)) << name;
+    }
+    // Nothing but files directly inside the folder.
+    for (const auto& entry : boost::filesystem::recursive_directory_iterator(tmp))
+        EXPECT_EQ(entry.path().parent_path(), tmp) << entry.path();
+
+    // A write that cannot happen answers no path, and says why.
+    testsupport::LogLinesCapture capture({"preset"});
+    boost::filesystem::create_directories(tmp / "Taken" / "inside");
+    current("Taken");
+    EXPECT_EQ(save(), "");
+    EXPECT_TRUE(boost::filesystem::is_directory(tmp / "Taken" / "inside"));
+    boost::filesystem::remove_all(tmp);
+    std::ofstream(tmp.string()) << "not a folder";
+    current("Elsewhere");
+    EXPECT_EQ(save(), "");
+    if (capture.Active())
+    {
+        EXPECT_EQ(capture.LinesWith("Cannot create the temporary preset folder").size(), 1u);
+        EXPECT_GE(capture.LinesWith((tmp / "Taken").string()).size(), 1u);
+    }
+    boost::filesystem::remove(tmp);
 }
 
 TEST_F(ControllerHostChanges, TheUndoAndRedoLightsFollowTheHistory)

@@ -484,8 +484,9 @@ TEST_F(ControllerParameters, TerminationTellsThePocora3AndTakesEverythingDown)
         if (test.mToldToLeave)
         {
             ASSERT_TRUE(recorder.mLast.IsData()) << test.mController;
-            EXPECT_EQ(recorder.mLast.GetSize(), 1024u);
-            EXPECT_EQ(std::string(reinterpret_cast<const char*>(recorder.mLast.GetData())), "_Q");
+            // The text alone: the display parameter holds what is to be sent, nothing more.
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(recorder.mLast.GetData()), recorder.mLast.GetSize()),
+                      "_Q");
         }
         else
             EXPECT_TRUE(recorder.mSources.empty()) << test.mController;

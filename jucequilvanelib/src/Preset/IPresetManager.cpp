@@ -11,6 +11,7 @@
 
 #include "CException.h"
 #include "CLog.h"
+#include "SafeFileName.h"
 
 #include <boost/filesystem.hpp>
 
@@ -105,12 +106,21 @@ PresetData IPresetManager::GetCurrentPresetIdentity() const
 bool IPresetManager::SaveCurrentStateToTempFile(std::string& path)
 {
     PresetData current = GetCurrentPresetData();
-    const std::string name = current.id.name.empty() ? std::string("current") : current.id.name;
+    // The name is the user's text: it becomes one file name inside the folder, never a folder.
     const boost::filesystem::path folder = boost::filesystem::path(GetPresetFolder()) / "tmp";
+    const boost::filesystem::path file = folder / stlutils::SafeFileNameComponent(current.id.name, {}, "current");
     boost::system::error_code error;
     boost::filesystem::create_directories(folder, error);
-    path = (folder / boost::filesystem::path(name).filename()).string();
-    return WritePresetFile(path, current);
+    if (error)
+        CLog::LogParts("preset", CLog::kError, "Cannot create the temporary preset folder ", folder.string(), ": ",
+                       error.message());
+    if (error || !WritePresetFile(file, current))
+    {
+        path.clear();
+        return false;
+    }
+    path = file.string();
+    return true;
 }
 
 ExportResult IPresetManager::Export(const std::string& zipPath, std::vector<PresetData> presets)

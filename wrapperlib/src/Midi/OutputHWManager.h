@@ -137,6 +137,8 @@ public:
         std::function<bool()> playlistActive;
         std::function<bool()> browserShift;
         std::function<std::int32_t()> filterLevelType;
+        /** Whether the browser is browsing its filters from the hardware (its filter page). */
+        std::function<bool()> filterBrowsing;
 
         // ---- Browsing from the hardware and the save light
         /** The loaded preset can be saved over, and the preset manager's second save flag. */
@@ -353,7 +355,8 @@ public:
     void ResendBoundValues();
     std::int32_t GetResendCount() const { return mResendCount; }
     /** Redraws the hardware display: the loaded preset (the target part's view when a part is
-        targeted); needs the preset browser controller. */
+        targeted), or while the browser's shift is held the filter item it browses (nothing
+        when it browses none); needs the preset browser controller. */
     void RefreshDisplay(bool full) override;
     /** Announces (or withdraws) the plug-in to the hardware; a withdrawal outside the
         standalone host tells a port that cannot speak to disconnect. */

@@ -1,6 +1,7 @@
 #include "Undo/TemporaryPresetFile.h"
 
 #include "CLog.h"
+#include "SafeFileName.h"
 #include "stlutils.h"
 
 #include <fcntl.h>
@@ -15,16 +16,6 @@ namespace Quilvane::WrapperLib::TemporaryPresetFile
 {
 namespace
 {
-bool IsUnsafeByte(unsigned char c)
-{
-    return c < 0x20 || c == 0x7f || c == '/' || c == '\\';
-}
-
-bool IsUtf8Continuation(unsigned char c)
-{
-    return (c & 0xc0) == 0x80;
-}
-
 void LogWriteError(const std::string& path, const std::string& reason)
 {
     CLog::LogParts("undo", CLog::kError, "Cannot write temporary preset file ", path, ": ", reason);
@@ -33,33 +24,7 @@ void LogWriteError(const std::string& path, const std::string& reason)
 
 std::string SafeFileNameComponent(const std::string& name, const std::string& extension)
 {
-    std::string safe;
-    safe.reserve(name.size());
-    for (const char c : name)
-        safe += IsUnsafeByte(static_cast<unsigned char>(c)) ? '_' : c;
-
-    // No hidden file, and never "." or "..".
-    for (char& c : safe)
-    {
-        if (c != '.')
-            break;
-        c = '_';
-    }
-
-    const std::size_t safeExtensionBytes = std::min(extension.size(), kMaxComponentBytes / 2);
-    const std::size_t limit = kMaxComponentBytes - safeExtensionBytes;
-    if (safe.size() > limit)
-    {
-        std::size_t cut = limit;
-        while (cut > 0 && IsUtf8Continuation(static_cast<unsigned char>(safe[cut])))
-            --cut;
-        safe.resize(cut);
-    }
-    while (!safe.empty() && (safe.back() == ' ' || safe.back() == '\t'))
-        safe.pop_back();
-    if (safe.empty() || safe.find_first_not_of('_') == std::string::npos)
-        return kFallbackName;
-    return safe;
+    return stlutils::SafeFileNameComponent(name, extension, kFallbackName);
 }
 
 std::string PathInFolder(const std::string& folder, const std::string& name, const std::string& extension)

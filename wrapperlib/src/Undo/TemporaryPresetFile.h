@@ -4,19 +4,20 @@
 // name is user text ("../x", "a/b", ".."), so it is reduced to one safe file
 // name component before it becomes part of a path.
 
+#include "SafeFileName.h"
+
 #include <cstddef>
 #include <string>
 
 namespace Quilvane::WrapperLib::TemporaryPresetFile
 {
 /** Longest file name component produced, in bytes (extension included). */
-constexpr std::size_t kMaxComponentBytes = 200;
+constexpr std::size_t kMaxComponentBytes = stlutils::kMaxFileNameComponentBytes;
 /** The name used when nothing usable is left of the preset name. */
 constexpr const char* kFallbackName = "Preset";
 
-/** `name` as one file name component: no "/", "\" or control characters (each becomes "_"),
-    no leading dot (so never "." or ".."), no trailing blanks, not empty, cut at a UTF-8
-    character boundary so that with `extension` it stays within kMaxComponentBytes. */
+/** `name` as one safe file name component (stlutils::SafeFileNameComponent), kFallbackName
+    when nothing usable is left. */
 std::string SafeFileNameComponent(const std::string& name, const std::string& extension = {});
 
 /** `folder` + "/" + the safe component of `name` + `extension`. */

@@ -435,6 +435,10 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
         JuceQuilvaneLib::PresetBrowserController* found = existing();
         return found != nullptr && found->mCurrentBrowseNode != nullptr ? found->mCurrentBrowseNode->mKind : -1;
     };
+    services.filterBrowsing = [existing] {
+        const JuceQuilvaneLib::PresetBrowserController* found = existing();
+        return found != nullptr && found->mCategoryBrowsing;
+    };
     services.filterLevelName = [existing]() -> std::optional<std::string> {
         JuceQuilvaneLib::PresetBrowserController* found = existing();
         if (found == nullptr || found->mCurrentBrowseNode == nullptr)
@@ -622,7 +626,12 @@ void BaseController::CreateOutputMidiManager()
         // The maker's MIDI-output library is not installed on most systems: not an error.
         CLog::LogParts("midi", CLog::kInfo, "The MIDI-output library is not used: ", error.what());
     }
-    OutputMidiServices services;
+    InstallOutputMidiManager(std::move(factory), {});
+}
+
+void BaseController::InstallOutputMidiManager(std::unique_ptr<IMidiOutputPortFactory> factory,
+                                              OutputMidiServices services)
+{
     // A newly selected controller gets its screen model, when it has one.
     services.controllerChanged = [this](const std::string& name) {
         if (mOutputHWManager != nullptr)
@@ -952,7 +961,9 @@ bool BaseController::LoadDefaultPreset(const std::string& name)
 
 void BaseController::ParamChanged(std::uint32_t id, const ParamValue& value, std::int32_t changeSource)
 {
-    (void)changeSource;
+    constexpr std::int32_t kSourceHardwareController = 5;
+    if (changeSource == kSourceHardwareController && DispatchHardwareInput(id, value))
+        return;
     // A key that sounds or stops (whoever played it) shows on an NKS host's keyboard.
     if (const std::optional<std::uint32_t> notes = GetGeneralParamId(kGeneralKeyboardNote1, 0);
         notes && id >= *notes &&

@@ -100,6 +100,8 @@ struct ControllerMidiState;
 class ControllerStateStore;
 class IMidiLearnListener;
 class OutputMidiManager;
+struct OutputMidiServices;
+class IMidiOutputPortFactory;
 class PlugInsManager;
 class PlugInsMixer;
 class ProcessDataManager;
@@ -494,6 +496,9 @@ public:
     virtual void CreatePresetBrowserController(const std::string& databasePath,
                                                const std::vector<std::string>& instruments);
     virtual void CreateOutputMidiManager();
+    /** Replaces the output MIDI manager by one on these ports, with these services and the
+        controller's own (the screen model of a newly selected controller, the thread check). */
+    void InstallOutputMidiManager(std::unique_ptr<IMidiOutputPortFactory> factory, OutputMidiServices services);
     virtual void CreateOutputHWManager();
     virtual std::unique_ptr<ContentLoader> CreateContentLoader(std::uint32_t instrumentIndex, std::int32_t mode,
                                                                const std::vector<std::string>& controllerNames);
@@ -582,6 +587,11 @@ public:
     void ApplyRelativeSteps(std::uint32_t id, const RelativeSteps& steps);
     /** A momentary button as a toggle where the controller needs it. */
     float ApplyMomentaryToggle(std::uint32_t id, float value);
+    /** A change the hardware controller itself made (source 5) to its browse encoder ("Browse
+        Preset" turns, "Validate Preset" pushes) or to one of its eight display buttons: handed
+        to the hardware output manager, whose errors are logged here. True when the id is one
+        of these controls. */
+    bool DispatchHardwareInput(std::uint32_t id, const ParamValue& value);
 
     /** Sets a table C parameter of slot 0 (origin 2) when it exists. */
     void SetReservedInternalFloat(std::int32_t kind, float value) override;

@@ -9,7 +9,9 @@
 #include "Params/HostDetection.h"
 
 #include "CLog.h"
+#include "Midi/OutputHWManager.h"
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -251,5 +253,63 @@ float BaseController::ApplyMomentaryToggle(std::uint32_t id, float value)
     float& state = ToggleMemory()[id];
     state = state != 0.0f ? 0.0f : 1.0f;
     return state;
+}
+
+// ---------------------------------------------------------------------------
+// The hardware's own controls
+
+namespace
+{
+/** The hardware's own controls, by their kind in the reserved host table: the eight display
+    buttons, then the browse encoder's turn and its push. */
+constexpr std::size_t kBrowseTurnControl = 8;
+constexpr std::size_t kBrowsePushControl = 9;
+const std::array<std::int32_t, 10>& HardwareControlKinds()
+{
+    static const std::array<std::int32_t, 10> kinds = [] {
+        const auto kindOf = [](const std::string& name) {
+            for (std::size_t index = 0; index < kReservedTableB.size(); ++index)
+                if (name == kReservedTableB[index].mName)
+                    return static_cast<std::int32_t>(index);
+            return -1;
+        };
+        std::array<std::int32_t, 10> found{};
+        for (std::size_t button = 0; button < kBrowseTurnControl; ++button)
+            found[button] = kindOf("HardwareDisplayControl" + std::to_string(button + 1));
+        found[kBrowseTurnControl] = kindOf("Browse Preset");
+        found[kBrowsePushControl] = kindOf("Validate Preset");
+        return found;
+    }();
+    return kinds;
+}
+} // namespace
+
+bool BaseController::DispatchHardwareInput(std::uint32_t id, const ParamValue& value)
+{
+    if (mOutputHWManager == nullptr || !value.IsFloat())
+        return false;
+    const std::array<std::int32_t, 10>& kinds = HardwareControlKinds();
+    std::size_t control = 0;
+    while (control < kinds.size() && (kinds[control] < 0 || GetReservedVstParamId(kinds[control], 0) != id))
+        ++control;
+    if (control == kinds.size())
+        return false;
+    const float raw = value.GetFloat();
+    // A device action never ends the host's call that carried it: what the screens' actions
+    // throw (a missing preset browser) ends here, logged.
+    try
+    {
+        if (control < kBrowseTurnControl)
+            mOutputHWManager->OnScreenButton(static_cast<std::uint32_t>(control), raw > 0.5f);
+        else if (control == kBrowsePushControl)
+            mOutputHWManager->OnEncoderPress(ApplyMomentaryToggle(id, raw) >= 0.5f);
+        else if (const std::int32_t steps = DecodeRelativeEncoder(id, raw); steps != 0)
+            mOutputHWManager->OnEncoderTurn(steps, 0.0f);
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts("controllers", CLog::kError, "Hardware input ", id, ": ", error.what());
+    }
+    return true;
 }
 } // namespace Quilvane::WrapperLib

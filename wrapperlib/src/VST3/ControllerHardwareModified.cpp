@@ -7,6 +7,7 @@
 #include "VST3/standins/HardwareServices.h"
 #include "Preset/PresetManager.h"
 #include "VST3/ControllerHostParams.h"
+#include "Params/ParameterDescriptor.h"
 
 namespace Quilvane::WrapperLib
 {
@@ -34,10 +35,10 @@ bool BaseController::SetHardwareDisplayText(const std::string& text)
     BaseParameter* parameter = FindParameter(id);
     if (parameter == nullptr)
         return false;
-    // The text is cut to the parameter's data size and padded with zeros.
-    const std::size_t size = parameter->GetValue().IsData() ? parameter->GetValue().GetSize() : text.size();
-    std::string bytes = text.substr(0, size);
-    bytes.resize(size, '\0');
+    // The text is cut to the parameter's data capacity and sent as it is: the device reads
+    // every byte it is given, so none is added.
+    const std::size_t capacity = DescriptorOfSlotParam(id).GetDataSize();
+    const std::string bytes = text.substr(0, capacity);
     HostParams().SetParamDataNow(2, id, ParamValue(bytes.data(), bytes.size()));
     return true;
 }

@@ -194,6 +194,16 @@ void OutputHWManager::ShowLed(const char* name, bool on)
 void OutputHWManager::RefreshDisplay(bool full)
 {
     RequireBrowserController();
+    // While shift is held the display belongs to the filter being browsed (when there is one).
+    if (mServices.browserShift && mServices.browserShift())
+    {
+        if (!mServices.filterBrowsing || !mServices.filterBrowsing() || !mServices.filterItem)
+            return;
+        const FilterInfo item = mServices.filterItem(0);
+        if (!item.first.empty() && !item.second.empty())
+            ShowFilterInfo(item);
+        return;
+    }
     if (mSysexBrowser != nullptr)
         mSysexBrowser->RefreshScreens(full);
     ShowLoadedPreset(TargetPart() == 0);

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,6 +53,12 @@ protected:
         services.leaveFilterView = [this] { mCalls.push_back("leave"); };
         services.showLikedPresets = [this](bool liked) { mCalls.push_back(liked ? "liked" : "all"); };
         services.highlightFirstResult = [this] { mCalls.push_back("first"); };
+        services.browserShift = [this] { return mShift; };
+        services.filterBrowsing = [this] { return mFilterBrowsing; };
+        services.filterItem = [this](std::int32_t step) {
+            mCalls.push_back("item " + std::to_string(step));
+            return mFilterItem;
+        };
         mManager = std::make_unique<OutputHWManager>(nullptr, std::move(services));
         mBrowser = std::make_unique<Tvx3Browser>("browser", *mManager);
         mBrowser->SetLoaded();
@@ -93,6 +100,9 @@ protected:
     std::vector<std::string> mHeard;
     std::optional<Quilvane::JuceQuilvaneLib::PresetData> mLoaded;
     std::int32_t mTarget = 0;
+    bool mShift = false;
+    bool mFilterBrowsing = false;
+    FilterInfo mFilterItem;
     std::map<std::string, UI::SignalOf<void()>> mVoid;
     std::map<std::string, UI::SignalOf<void(int)>> mInt;
     std::unique_ptr<OutputHWManager> mManager;
@@ -229,5 +239,42 @@ TEST_F(Tvx3BrowserStatesTest, TheManagerTellsTheModelOfPartsFilterItemsAndRefres
     ASSERT_GE(mWritten.size(), 8u);
     EXPECT_EQ(mWritten[0], "\x01\x00\x00\x00"s);
     EXPECT_EQ(mWritten[7], "\x08\x00\x00\x00"s);
+}
+
+TEST_F(Tvx3BrowserStatesTest, WithShiftHeldTheRefreshShowsOnlyTheFilterItemBeingBrowsed)
+{
+    std::vector<std::string> shown;
+    mBrowser->ConnectFilterInfoChanged(
+        [&shown](const FilterInfo& item) { shown.push_back(item.first + "/" + item.second); });
+    const std::string buttonOff = "\x01\x00\x00\x00"s;
+    const struct
+    {
+        bool shift;
+        bool browsing;
+        FilterInfo item;
+        std::vector<std::string> shown;
+        bool screens; // the screens were drawn again
+    } cases[] = {
+        {true, true, {"Pad", "Types", "", false}, {"Pad/Types"}, false},
+        {true, true, {"", "Types", "", false}, {}, false},
+        {true, true, {"Pad", "", "", false}, {}, false},
+        {true, false, {"Pad", "Types", "", false}, {}, false},
+        {false, true, {"Pad", "Types", "", false}, {}, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.shift) + std::to_string(c.browsing) + c.item.first + "/" + c.item.second);
+        mShift = c.shift;
+        mFilterBrowsing = c.browsing;
+        mFilterItem = c.item;
+        mWritten.clear();
+        mCalls.clear();
+        shown.clear();
+        mManager->RefreshDisplay(true);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(std::count(mWritten.begin(), mWritten.end(), buttonOff) == 1, c.screens);
+        // The current item is read (step 0) only while shift is held on the filter page.
+        EXPECT_EQ(std::count(mCalls.begin(), mCalls.end(), "item 0"), c.shift && c.browsing ? 1 : 0);
+    }
 }
 } // namespace Tvx3BrowserStatesTest

@@ -24,7 +24,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+namespace juce
+{
+// JUCE's own one-turn dispatch (declared by its message manager, not in a header).
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace Tvx3ControlledButtonTest
 {
@@ -198,5 +205,43 @@ TEST_F(Tvx3ControlledButtonTest, AnUnknownOrMissingParameterRefusesTheDescriptio
         EXPECT_EQ(mLog.LinesWith("Tvx3SysexButtonControlled - Unknown parameter for comp x").size(), 1u);
         EXPECT_EQ(mLog.LinesWith("Attribute (param) required not defined").size(), 1u);
     }
+}
+/** Runs what is waiting on the message queue (the test thread is the message thread). */
+void RunPostedMessages()
+{
+    while (juce::dispatchNextMessageOnSystemQueue(true))
+    {
+    }
+}
+
+TEST_F(Tvx3ControlledButtonTest, AChangeHeardOnAnotherThreadIsFollowedOnTheMessageThreadWhileTheButtonLives)
+{
+    const std::string description =
+        R"(<tvx3_buttoncontrolled title="cutoff" index="2" text="CUTOFF" param="Cutoff" unit="1"/>)";
+    Tvx3SysexButtonControlled* button = Build(description);
+    ASSERT_NE(button, nullptr);
+    Probe probe(*button);
+    button->timerCallback(SysexComponent::kRefreshTimer);
+    RunPostedMessages();
+    mWritten.clear();
+    std::thread([button] { button->ParamChanged(7, ParamValue(0.75f), 0); }).join();
+    // The other thread touched nothing of the screens.
+    EXPECT_EQ(button->GetValueText(), "50 Hz");
+    EXPECT_TRUE(mWritten.empty());
+    EXPECT_TRUE(probe.mValues.empty());
+    RunPostedMessages();
+    EXPECT_EQ(button->GetValueText(), "75 Hz");
+    EXPECT_EQ(probe.mValues, (std::vector<std::pair<std::string, int>>{{"75 Hz", 2}}));
+    EXPECT_EQ(mWritten.size(), 1u);
+
+    // A change still waiting when the model is rebuilt is dropped with the old button.
+    button->timerCallback(SysexComponent::kRefreshTimer);
+    std::thread([button] { button->ParamChanged(7, ParamValue(0.25f), 0); }).join();
+    Tvx3SysexButtonControlled* rebuilt = Build(description);
+    ASSERT_NE(rebuilt, nullptr);
+    mWritten.clear();
+    RunPostedMessages();
+    EXPECT_EQ(rebuilt->GetValueText(), "50 Hz");
+    EXPECT_EQ(probe.mValues.size(), 1u);
 }
 } // namespace Tvx3ControlledButtonTest

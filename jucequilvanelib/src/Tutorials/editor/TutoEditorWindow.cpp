@@ -420,8 +420,10 @@ void TutoStepEditor::buttonClicked(juce::Button* button)
         try
         {
             std::string saved;
-            mController.mPresetManager->SaveCurrentStateToTempFile(saved);
-            mController.SetCurrentStepPreset(saved);
+            if (mController.mPresetManager->SaveCurrentStateToTempFile(saved))
+                mController.SetCurrentStepPreset(saved);
+            else if (mShowMessage)
+                mShowMessage("The preset could not be saved.");
         }
         catch (const std::exception& error)
         {

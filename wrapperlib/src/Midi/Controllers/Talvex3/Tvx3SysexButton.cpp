@@ -7,6 +7,8 @@
 #include "CException.h"
 #include "CLog.h"
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -221,8 +223,23 @@ std::string Tvx3SysexButtonControlled::GetDisplayText(bool firstLine) const
 void Tvx3SysexButtonControlled::ParamChanged(std::uint32_t id, const ParamValue& value, std::int32_t changeSource)
 {
     (void)changeSource;
-    if (id != static_cast<std::uint32_t>(mParamId))
+    if (id != static_cast<std::uint32_t>(mParamId) || !value.IsFloat())
         return;
+    const juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages != nullptr && !messages->isThisTheMessageThread())
+    {
+        // The button is destroyed on the message thread only, so the check there is final.
+        juce::MessageManager::callAsync([this, alive = std::weak_ptr<const bool>(mAlive), value] {
+            if (!alive.expired())
+                FollowParameter(value);
+        });
+        return;
+    }
+    FollowParameter(value);
+}
+
+void Tvx3SysexButtonControlled::FollowParameter(const ParamValue& value)
+{
     if (mParamControlState)
     {
         SetToggleStatus(value.GetFloat() > 0.5f, true);

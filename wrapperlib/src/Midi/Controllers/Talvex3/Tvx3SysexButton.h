@@ -6,6 +6,7 @@
 #include "Params/IParamListener.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -59,6 +60,8 @@ public:
     void OnLongPress() override;
     /** The second line is the value text (empty for a state button). */
     std::string GetDisplayText(bool firstLine) const override;
+    /** Follows the parameter; a change notified on another thread is followed on the message
+        thread (not at all when the button is gone by then), where the screens live. */
     void ParamChanged(std::uint32_t id, const ParamValue& value, std::int32_t changeSource) override;
 
     const std::string& GetValueText() const { return mValueText; }
@@ -69,6 +72,8 @@ private:
     /** "SendParamValueAndIndex" with the value text and the index. */
     void AnnounceValue();
     void AnnounceIfOn();
+    /** The parameter's new value, on the message thread. */
+    void FollowParameter(const ParamValue& value);
 
     OutputHWManager& mManager;
     std::int32_t mParamId;
@@ -77,6 +82,8 @@ private:
     bool mParamControlState = false;
     JuceQuilvaneLib::DeclarativeUI::SignalOf<void(const std::string&, int)> mSendParamValueAndIndex;
     JuceQuilvaneLib::DeclarativeUI::SignalOf<void()> mResetControl;
+    /** Watched by the changes posted to the message thread: they are dropped once it is gone. */
+    std::shared_ptr<const bool> mAlive = std::make_shared<const bool>(true);
 };
 
 /** The keyboard's back button: its controller message sets the status. */

@@ -1,0 +1,207 @@
+// A whole controller with the product's controller descriptions, the third-
+// generation keyboard reported by a loopback port factory (no MIDI system is
+// needed) and a preset browser over a real database: a loaded preset reaches
+// the device as its browse screen, byte for byte; the device's encoder moves
+// the browser's selection and its push loads the highlighted preset; and a
+// device action whose screen needs a missing preset browser leaves the call
+// that carried it returning normally.
+
+#include "ControllerTestSupport.h"
+#include "Midi/RecordingPort.h"
+#include "../../basictools/tests/LogLinesCapture.h"
+
+#include "Midi/Controllers/Talvex3/Tvx3Format.h"
+#include "Midi/OutputHWManager.h"
+#include "Midi/OutputMidiManager.h"
+#include "Params/InstrumentParamDescArray.h"
+#include "Params/ParamIds.h"
+#include "Preset/PresetManager.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "Processing/MessageThreadCall.h"
+#include "VST3/ControllerHostParams.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace Quilvane::WrapperLib;
+using controllertest::WaitFor;
+
+namespace
+{
+/** A controller whose MIDI output reaches a recording port of the "Talvex mk3 MIDI 1" device. */
+class DeviceController : public BaseController
+{
+public:
+    void CreateOutputMidiManager() override
+    {
+        auto factory = std::make_unique<LoopbackPortFactory>(std::vector<std::string>{"Talvex mk3 MIDI 1"});
+        mLoopback = factory.get();
+        OutputMidiServices services;
+        services.listOutputDevices = [devices = factory->mDevices] { return devices; };
+        // The controller the user chose on the Global page.
+        services.preferredController = [] { return std::string("Talvex mk3"); };
+        InstallOutputMidiManager(std::move(factory), std::move(services));
+    }
+    LoopbackPortFactory* mLoopback = nullptr;
+};
+using DevicePtr = std::unique_ptr<DeviceController, controllertest::ControllerDeleter>;
+
+/** The browse screen of a preset of the product (type "Keys") as the device receives it through
+    the "lcd" action of its protocol 3: the payload alone between the action's bytes. */
+MidiBytes BrowseScreenOf(const std::string& name)
+{
+    MidiBytes message = {0xF0, 0x00, 0x7D, 0x2A, 0x7F, 0x42, 0x00, 0x02, 0x1F};
+    const std::optional<std::uint8_t> icon =
+        Tvx3Format::InstrumentIcon(static_cast<std::uint32_t>(controllertest::kProduct));
+    EXPECT_TRUE(icon.has_value());
+    const Tvx3Format::Bytes payload =
+        Tvx3Format::TwoLineIconMsg(16, {name, 0xFFFFFF, true}, {"Keys"}, icon.value_or(0));
+    message.insert(message.end(), payload.begin(), payload.end());
+    message.push_back(0xF7);
+    return message;
+}
+
+/** How often the device received the message. */
+std::size_t TimesSent(const std::vector<MidiBytes>& sent, const MidiBytes& message)
+{
+    return static_cast<std::size_t>(std::count(sent.begin(), sent.end(), message));
+}
+
+class ControllerDeviceScreens : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite()
+    {
+        controllertest::InstallProduct(
+            "controller-device-screens",
+            "<param name=\"VST3_CtrlAllSoundsOff\"/>\n<param name=\"VST3_CtrlAllNotesOff\"/>\n"
+            "<param name=\"Gain\" defaultvalnorm=\"0.25\"/>\n",
+            "<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n");
+        // The product's controller descriptions and screens beside its contents.
+        const std::string resources = Quilvane::Resources::GetInstance()->GetResourcesFolder();
+        std::filesystem::copy(std::string(ORVELLA_SOURCE_DIR) + "/orvella/resources/controllers",
+                              resources + "/controllers", std::filesystem::copy_options::recursive);
+    }
+
+protected:
+    /** The message thread runs before the first controller starts, as a host's does. */
+    struct MessageLoopHeld
+    {
+        MessageLoopHeld() { Quilvane::Vst3Platform::AcquireMessageLoop(); }
+        ~MessageLoopHeld() { Quilvane::Vst3Platform::ReleaseMessageLoop(); }
+    } mMessageLoop;
+
+    static std::uint32_t Id(const char* name)
+    {
+        const auto [index, found] =
+            InstrumentParamDescArray::GetInstance()->FindParamIdByName(controllertest::kProduct, name);
+        EXPECT_TRUE(found) << name;
+        return ParamIdInSlot(index, 0);
+    }
+    /** The controller initialised as hosts do, on the message thread (where the output side
+        selects its controller). */
+    static DevicePtr Initialised()
+    {
+        DevicePtr controller;
+        CallOnMessageThread([&] { controller = controllertest::InitialisedInHost<DeviceController>("Device Host"); });
+        return controller;
+    }
+    /** A change as the device makes it (source 5), on the message thread; the call's answer. */
+    static bool FromDevice(DeviceController& controller, const char* name, float value)
+    {
+        bool result = false;
+        CallOnMessageThread([&] { result = controller.HostParams().SetParamDataNow(5, Id(name), ParamValue(value)); });
+        return result;
+    }
+    /** A preset file of the product recorded in the browser's database. */
+    static void AddToBrowser(Quilvane::JuceQuilvaneLib::PresetBrowserController& browser, const std::string& folder,
+                             const std::string& name)
+    {
+        Quilvane::JuceQuilvaneLib::PresetData preset;
+        preset.id = Quilvane::JuceQuilvaneLib::PresetDataId("Bank A", name, "Keys", "Mira Solberg", 0);
+        preset.id.instrumentIndex = static_cast<std::int32_t>(controllertest::kProduct);
+        const std::string& extension = browser.GetPresetExtension();
+        const std::string path = folder + "/Bank A/" + name + (extension.empty() ? "" : "." + extension);
+        std::filesystem::create_directories(folder + "/Bank A");
+        ASSERT_TRUE(Quilvane::JuceQuilvaneLib::WritePresetFile(path, preset));
+        EXPECT_GT(browser.AddPresetData(preset.id, path, 0, true), 0) << path;
+    }
+};
+} // namespace
+
+TEST_F(ControllerDeviceScreens, TheDeviceShowsLoadedPresetsAndItsEncoderBrowsesAndLoadsThem)
+{
+    DevicePtr controller = Initialised();
+    ASSERT_NE(controller->mLoopback, nullptr);
+    OutputMidiManager& output = *controller->GetOutputMidiManager();
+    OutputHWManager& hardware = *controller->GetOutputHWManager();
+    EXPECT_EQ(output.GetCurrentController(), "Talvex mk3");
+    EXPECT_TRUE(output.HasPort());
+    ASSERT_NE(hardware.GetSysexBrowser(), nullptr);
+    Quilvane::JuceQuilvaneLib::PresetBrowserController* browser =
+        controller->GetPresetManager()->GetBrowserController();
+    ASSERT_NE(browser, nullptr);
+    const std::string folder = controller->GetPresetManager()->GetPresetFolder() + "/device";
+    CallOnMessageThread([&] {
+        for (const char* name : {"Alpha", "Beta", "Gamma"})
+            AddToBrowser(*browser, folder, name);
+        browser->RunFilterQuery(true, false);
+    });
+    const auto& rows = browser->GetModel().mRows;
+    ASSERT_EQ(rows.size(), 3u);
+
+    // The host loads a preset: the device shows it on its browse screen.
+    Quilvane::JuceQuilvaneLib::PresetData loaded;
+    loaded.id = rows[0].mId;
+    CallOnMessageThread([&] { controller->setStateFromPresetData(loaded, false); });
+    const std::string first = rows[0].mId.name;
+    EXPECT_TRUE(WaitFor([&] { return TimesSent(controller->mLoopback->mSent, BrowseScreenOf(first)) > 0; })) << first;
+
+    // One step of the device's encoder (65 of 127) moves the browser's selection, which the
+    // device shows without loading it; the parameter is set back to the encoder's centre.
+    EXPECT_TRUE(FromDevice(*controller, "Browse Preset", 65.0f / 127.0f));
+    std::int32_t pending = -1;
+    CallOnMessageThread([&] { pending = browser->GetModel().mPendingRow; });
+    ASSERT_GE(pending, 0);
+    ASSERT_LT(static_cast<std::size_t>(pending), rows.size());
+    const std::string highlighted = rows[static_cast<std::size_t>(pending)].mId.name;
+    EXPECT_NE(highlighted, first);
+    EXPECT_TRUE(WaitFor([&] { return TimesSent(controller->mLoopback->mSent, BrowseScreenOf(highlighted)) > 0; }))
+        << highlighted;
+    EXPECT_EQ(controller->GetPresetManager()->GetCurrentPresetIdentity().id.name, first);
+    EXPECT_NEAR(controller->GetParamFloat(Id("Browse Preset")), 64.0f / 127.0f, 1e-3f);
+
+    // The encoder's push, then its release, loads the highlighted preset.
+    EXPECT_TRUE(FromDevice(*controller, "Validate Preset", 1.0f));
+    EXPECT_TRUE(FromDevice(*controller, "Validate Preset", 0.0f));
+    EXPECT_TRUE(WaitFor([&] {
+        return controller->GetPresetManager()->GetCurrentPresetIdentity().id.name == highlighted;
+    })) << highlighted;
+}
+
+TEST_F(ControllerDeviceScreens, ADeviceActionWhoseScreenNeedsAMissingBrowserLeavesTheCallReturningNormally)
+{
+    DevicePtr controller = Initialised();
+    ASSERT_NE(controller->GetOutputHWManager()->GetSysexBrowser(), nullptr);
+    testsupport::LogLinesCapture capture({"controllers", "controllers "});
+    CallOnMessageThread([&] { controller->GetPresetManager()->SetBrowserController(nullptr); });
+    // The fifth display button opens the filter page, whose list needs the preset browser.
+    bool answered = false;
+    EXPECT_NO_THROW(answered = FromDevice(*controller, "HardwareDisplayControl5", 1.0f));
+    EXPECT_TRUE(answered);
+    EXPECT_NO_THROW(FromDevice(*controller, "HardwareDisplayControl5", 0.0f));
+    EXPECT_NO_THROW(FromDevice(*controller, "Browse Preset", 63.0f / 127.0f));
+    if (capture.Active())
+    {
+        EXPECT_FALSE(capture.LinesWith("The preset Browser Controller hasn't been created yet").empty());
+    }
+    // The device's controls still arrive afterwards.
+    EXPECT_NO_THROW(FromDevice(*controller, "Validate Preset", 1.0f));
+    EXPECT_NO_THROW(FromDevice(*controller, "Validate Preset", 0.0f));
+}
