@@ -6,6 +6,7 @@
 // chooses a controller by its input port.
 
 #include "ControllerTestSupport.h"
+#include "GUI/DadarBaseView.h"
 #include "Midi/RecordingPort.h"
 
 #include "Midi/OutputMidiManager.h"
@@ -16,6 +17,9 @@
 #include "PresetBrowser/PresetBrowserController.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/StandaloneHostNotifier.h"
+
+#include "DeclarativeUI/IMessagePopup.h"
+#include "DeclarativeUI/UIBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -178,9 +182,10 @@ TEST_F(ControllerHardwarePort, AFoundControllerIsChosenAndLeavingItSendsItsClose
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(name.mBytes)), "Talvex mk3");
 
     // The musician picks the generic controller: the device hears goodbye and its port closes.
+    const std::size_t before = sent.size();
     Set(*controller, 0, "MIDI Controller", ChoiceOf(*controller, "Generic MIDI Controller"));
     ASSERT_TRUE(WaitFor([&] { return output.GetCurrentController() == "Generic MIDI Controller"; }));
-    EXPECT_EQ(controller->mFactory->mSent.back(), kDisconnect);
+    EXPECT_NE(std::find(sent.begin() + static_cast<std::ptrdiff_t>(before), sent.end(), kDisconnect), sent.end());
     EXPECT_FALSE(output.HasPort());
     controller->GetSlotPreferenceValue(0, "MidiController", preference);
     EXPECT_EQ(preference, "Generic MIDI Controller");
@@ -326,4 +331,46 @@ TEST_F(ControllerHardwarePort, TheStandaloneHostsInputPortChoosesTheController)
     Quilvane::WrapperLib::CallOnMessageThread([&] { controller->Attach(nullptr); });
 }
 
+TEST_F(ControllerHardwarePort, TheNoticeOfAPortThatFailedShowsWithTheEditorAndRetriesAfter200ms)
+{
+    Install();
+    // An editor of the notice alone.
+    std::string gui;
+    ASSERT_TRUE(Quilvane::Resources::GetInstance()->FindFile(
+        Quilvane::stlutils::RemoveExtension(CurrentModuleName()) + "_gui.xml", gui, false, true));
+    std::ofstream(gui) << "<rootnode><database instruments=\"Orvella\"/><components w=\"400\" h=\"300\">"
+                          "<message-popup title=\"MessagePopup\" w=\"300\" h=\"160\"/></components></rootnode>";
+    PortPtr controller = Initialised({"Talvex mk3 MIDI"}, true);
+    // The controller found at the start could not be opened: the notice waits for the editor.
+    ASSERT_TRUE(WaitFor([&] { return controller->GetPendingEditorOperationCount() == 1; }));
+    auto* view = dynamic_cast<DadarBaseView*>(controller->createView("editor"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->GetBuilder(), nullptr);
+    auto* popup =
+        dynamic_cast<Quilvane::JuceQuilvaneLib::IMessagePopup*>(view->GetBuilder()->FindComponent("MessagePopup"));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(controller->GetPendingEditorOperationCount(), 0u);
+    EXPECT_EQ(popup->GetTitleText(), "Information");
+    EXPECT_EQ(popup->GetMessageText(), "Couldn't open port Talvex mk3 MIDI.");
+    EXPECT_EQ(popup->GetButtonLabel(0), "Retry");
+    EXPECT_EQ(popup->GetButtonLabel(1), "Cancel");
+
+    // Cancel tries nothing; Retry tries the port again 200 ms later.
+    const std::size_t opened = controller->mFactory->mOpened.size();
+    Quilvane::WrapperLib::CallOnMessageThread([&] { popup->OnButtonClicked(1); });
+    EXPECT_TRUE(mDelayed.empty());
+    Quilvane::WrapperLib::CallOnMessageThread([&] { popup->Reset(0); });
+    Quilvane::WrapperLib::CallOnMessageThread([&] { controller->ShowPortNotice("Talvex mk3"); });
+    controller->mFactory->mFailing = false;
+    Quilvane::WrapperLib::CallOnMessageThread([&] { popup->OnButtonClicked(0); });
+    ASSERT_EQ(mDelayed.size(), 1u);
+    EXPECT_EQ(mDelayed[0].first, 200);
+    EXPECT_EQ(controller->mFactory->mOpened.size(), opened);
+    Quilvane::WrapperLib::CallOnMessageThread([&] { mDelayed[0].second(); });
+    EXPECT_GT(controller->mFactory->mOpened.size(), opened);
+    EXPECT_TRUE(controller->GetOutputMidiManager()->HasPort());
+
+    view->release();
+    EXPECT_TRUE(WaitFor([&] { return controller->GetPlugView() == nullptr; }));
+}
 } // namespace hardwareporttest
