@@ -1525,6 +1525,15 @@ def generate(parameters, positions):
     # The macros' names and rows, after every other internal parameter.
     out += macro_internal_params()
     out += assignment_params()
+    # The hardware controller's lock: this instance keeps the controller it
+    # chose from other instances. Not saved: the lock is the port's, held while
+    # the instance runs. After every other parameter, which keeps its id.
+    out += ['    <param%s>' % attributes([
+        ("name", "MIDI Controller Lock"), ("display_name", "MIDI Controller Lock"), ("transmittedtoprocessor", 0),
+        ("savedinstate", 0), ("savedinpreset", 0), ("notsetmodified", 1), ("historyignorefromUI", 1),
+        ("default_item", 0)])]
+    out += ['      <item text="%s"/>' % text for text in ("Off", "On")]
+    out += ["    </param>"]
     out += ["  </internal>", "</rootnode>", ""]
     return "\n".join(out)
 

@@ -234,6 +234,22 @@ def read_params():
     return params
 
 
+CONTROLLER_DESCRIPTIONS = os.path.join(RESOURCES, "controllers", "controllers.prefmidi.xml")
+
+
+def controller_choice_params():
+    """The hardware controller's choice (its steps are the described
+    controllers, in the descriptions' order, as the contents reader lists
+    them) and its lock, both the plug-in's own values."""
+    text = open(CONTROLLER_DESCRIPTIONS, encoding="utf-8").read()
+    names = [unescape(name) for name in re.findall(r'<controller name="([^"]*)"', text)]
+    lock = read_internal_items("MIDI Controller Lock")
+    if not names or not lock:
+        raise SystemExit("the MIDI controller's choice or lock is missing from the contents")
+    return [{"name": name, "display": name, "items": items, "unit": "", "range": (0.0, 1.0), "mapping": "linear",
+             "sent": False} for name, items in (("MIDI Controller", names), ("MIDI Controller Lock", lock))]
+
+
 def read_internal_items(name):
     """The value texts of a parameter of the contents' internal list (the
     editor's own values); none when it has none."""
@@ -1350,7 +1366,10 @@ GLOBAL_SECTIONS = [("Voices", r"^(Polyphony|PolyMode|OutRangeVoices_Mode|Multico
                    ("Glide", r"^Glider_"),
                    ("Tuning", r"^(Master Tune|PitchBendRange|MTS_Retuning_Mode)$"),
                    ("Velocity", r"^VeloAmp"),
-                   ("Output", r"^(Synth_Master_Volume|FX_Enable)$"),
+                   # The hardware MIDI controller mirrors the plug-in's output: its
+                   # choice and lock sit with the output's values.
+                   ("Output and MIDI controller",
+                    r"^(Synth_Master_Volume|FX_Enable|MIDI Controller|MIDI Controller Lock)$"),
                    ("Macros", r"^(Morph|Morph_Mode|Colour|Time|Movement|FXA|FXB|Delay|Reverb)$")]
 # The least width and height of the Global page's velocity curve.
 GLOBAL_CURVE_MIN_W = 96
@@ -3832,8 +3851,10 @@ def generate(params):
     end_page()
 
     page("Global")
-    # The instrument's own settings, a section each, sharing the page.
-    rest = [p for p in host if p["name"] not in used]
+    # The instrument's own settings, a section each, sharing the page; and the
+    # hardware controller the plug-in follows, with the lock that keeps it
+    # from other instances.
+    rest = [p for p in host if p["name"] not in used] + controller_choice_params()
     short_names(rest, [])
     used.update(p["name"] for p in rest)
     # The page's few knobs are all of the main size.

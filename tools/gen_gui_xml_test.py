@@ -204,7 +204,7 @@ class WrittenGui(unittest.TestCase):
         cls.nodes = tree()
 
     def test_every_label_list_step_and_value_text_fits_its_place_whole(self):
-        by_name = {p["name"]: p for p in PARAMS}
+        by_name = {p["name"]: p for p in PARAMS + gen.controller_choice_params()}
         checked = 0
         for node in self.nodes:
             if page_of(node) not in PAGES:

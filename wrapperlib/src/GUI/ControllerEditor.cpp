@@ -207,6 +207,26 @@ std::string BaseController::GetGUIErrorText(std::int32_t slot)
     return builder->GetBuildError();
 }
 
+void BaseController::FocusFirstStartNotice()
+{
+    DadarViewComp* root = GetEditorView() != nullptr ? GetRootView() : nullptr;
+    if (root == nullptr)
+        return;
+    const std::function<juce::Component*(juce::Component&)> find = [&find](juce::Component& parent) {
+        for (juce::Component* child : parent.getChildren())
+        {
+            if (child->getName() == "First Start MessagePopup")
+                return child;
+            if (juce::Component* found = find(*child))
+                return found;
+        }
+        return static_cast<juce::Component*>(nullptr);
+    };
+    juce::Component* notice = find(*root);
+    if (notice != nullptr && notice->isShowing())
+        notice->grabKeyboardFocus();
+}
+
 void BaseController::AddEditorOperation(std::function<void(BaseController&)> operation)
 {
     StateOf(mEditor).mPending.push_back(std::move(operation));

@@ -35,6 +35,8 @@ public:
     virtual std::unique_ptr<IMidiOutputPort> OpenPortByIdentifier(const std::string& identifier) = 0;
     /** The text shown when the port of that device cannot be opened. */
     virtual std::string GetOpenFailureMessage(const std::string& portName) = 0;
+    /** The names of the MIDI output devices, in the order OpenPort numbers them. */
+    virtual std::vector<std::string> GetDeviceNames() { return {}; }
     virtual ~IMidiOutputPortFactory() = default;
 };
 } // namespace Quilvane::WrapperLib

@@ -108,6 +108,8 @@ public:
     void GetConnectedControllers(std::vector<std::string>& out) const;
     const std::string& GetCurrentController() const { return mCurrentController; }
     const std::string& GetRequestedOutputName() const { return mRequestedOutputName; }
+    /** The output port the standalone host opened for the controller. */
+    void RecordOutputPortName(const std::string& name) { mRequestedOutputName = name; }
     std::string GetInputDeviceName() const;
     std::string GetOutputDeviceName() const;
     IMidiOutputPortFactory* GetPortFactory() const { return mFactory.get(); }

@@ -616,26 +616,37 @@ void BaseController::CreatePresetBrowserController(const std::string& databasePa
 
 void BaseController::CreateOutputMidiManager()
 {
-    std::unique_ptr<IMidiOutputPortFactory> factory;
-    try
-    {
-        factory = std::make_unique<ParvoltOutputPortFactory>(nullptr);
-    }
-    catch (const std::exception& error)
-    {
-        // The maker's MIDI-output library is not installed on most systems: not an error.
-        CLog::LogParts("midi", CLog::kInfo, "The MIDI-output library is not used: ", error.what());
-    }
-    InstallOutputMidiManager(std::move(factory), {});
+    OutputMidiServices services;
+    services.listOutputDevices = [this] {
+        IMidiOutputPortFactory* factory =
+            mOutputMidiManager != nullptr ? mOutputMidiManager->GetPortFactory() : nullptr;
+        return factory != nullptr ? factory->GetDeviceNames() : std::vector<std::string>{};
+    };
+    services.preferredController = [this] {
+        std::string name;
+        mSlot[0].mPreferences.GetValue("MidiController", name);
+        return name;
+    };
+    InstallOutputMidiManager(CreateMidiOutputPortFactory(), std::move(services));
 }
 
 void BaseController::InstallOutputMidiManager(std::unique_ptr<IMidiOutputPortFactory> factory,
                                               OutputMidiServices services)
 {
-    // A newly selected controller gets its screen model, when it has one.
+    // A newly chosen controller becomes the preference, the browser's and the screens' model.
     services.controllerChanged = [this](const std::string& name) {
-        if (mOutputHWManager != nullptr)
-            mOutputHWManager->BuildSysexBrowser(name, false);
+        try
+        {
+            SetSelectedMidiController(name);
+        }
+        catch (const std::exception& error)
+        {
+            CLog::LogParts("midi", CLog::kError, "MIDI controller ", name, " not shown: ", error.what());
+        }
+    };
+    services.sendBrowserCommand = [this](std::int32_t state) {
+        if (mPresetManager != nullptr && mPresetManager->GetBrowserController() != nullptr)
+            mPresetManager->GetBrowserController()->SetMidiFocusState(state);
     };
     services.isMessageThread = [] {
         juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
@@ -972,6 +983,19 @@ void BaseController::ParamChanged(std::uint32_t id, const ParamValue& value, std
         mNKSNotifier.SendKeyState(static_cast<std::uint8_t>(id - *notes), value.GetFloat() > 0.0f ? 1 : 0);
         return;
     }
+    // The hardware controller's choice and lock (a position report of the hardware is no choice).
+    constexpr std::int32_t kSourceHardwareReport = 6;
+    if (changeSource != kSourceHardwareReport)
+        try
+        {
+            if (HandleHardwareControllerParam(id, value, changeSource))
+                return;
+        }
+        catch (const std::exception& error)
+        {
+            CLog::LogParts("midi", CLog::kError, "MIDI controller change not applied: ", error.what());
+            return;
+        }
     // The editor's size, anti-aliasing and frame-rate parameters reach the GUI.
     if (value.IsFloat())
         OnGUIParameterChanged(id, value.GetFloat());

@@ -99,6 +99,7 @@ class RemoteController;
 struct ControllerMidiState;
 class ControllerStateStore;
 class IMidiLearnListener;
+class IMidiOutputPortFactory;
 class OutputMidiManager;
 struct OutputMidiServices;
 class IMidiOutputPortFactory;
@@ -151,6 +152,7 @@ class BaseController : public BaseControllerInitFirst,
                        public IParamListener,
                        public IParametersModifier,
                        public JuceQuilvaneLib::StandaloneHostNotifier,
+                       public JuceQuilvaneLib::IStandaloneHostListener,
                        public JuceQuilvaneLib::IPresetManager::IListener,
                        public IPresetManagerHost,
                        public ControllerProcessDataFace,
@@ -1038,6 +1040,49 @@ private:
 
 private:
     const ParameterDescriptor* FindNamedDescriptor(const std::string& reference, std::uint32_t instrumentId);
+
+public:
+    // ---- The hardware controller's port, its lock and the standalone host's exchange
+    // (ControllerHardwarePort.cpp)
+    /** Selects the named controller again on the message thread; when its port cannot be
+        opened and the controller asks for a single instance, the port notice is shown (or
+        waits for the editor). Not in Pro Tools or the host family 11. */
+    void TryOpenMidiPort(const std::string& name);
+    /** The notice "Couldn't open port ..." with "Retry" (tries the port again 200 ms later)
+        and "Cancel"; nothing without a UI builder or its "MessagePopup". */
+    void ShowPortNotice(const std::string& name);
+    /** The output MIDI manager chose a controller: the name becomes the "MidiController"
+        preference and the browser's and the hardware browser's controller. */
+    void SetSelectedMidiController(const std::string& name);
+    /** 0 or 1 free, 2 held: the browser shows it and "MIDI Controller Lock" follows (2 sets
+        it to 1, 0 and 1 to 0, other states leave it). */
+    void SetControllerLockState(std::int32_t state);
+    /** The lock state the selected controller's port reports (2 held, else 0). */
+    void UpdateControllerLockState();
+    /** Releases the port's lock 50 ms later on the message thread. */
+    void ReleaseMidiController();
+    /** The reserved parameters of the hardware controller's choice and lock, its save button,
+        and the standalone host's MIDI channel; true when the change was one of them. */
+    bool HandleHardwareControllerParam(std::uint32_t id, const ParamValue& value, std::int32_t source);
+    /** The standalone host connects: it gets the pending messages, then the port settings
+        of the descriptions, the pending value list and the sample-rate range. */
+    void Attach(JuceQuilvaneLib::IStandaloneHostReceiver* receiver) override;
+    void ConnectStandaloneHost(JuceQuilvaneLib::IStandaloneHostReceiver* receiver) { Attach(receiver); }
+    void OnStandaloneHostMessage(std::int32_t type, const void* data) override;
+    /** An open editor's first-start notice takes the keyboard focus when it shows (ControllerEditor.cpp). */
+    void FocusFirstStartNotice();
+    /** Runs a call on the message thread after a delay (tests take the calls and run them). */
+    using DelayedCall = std::function<void(int milliseconds, std::function<void()> call)>;
+    void SetDelayedCall(DelayedCall call) { mDelayedCall = std::move(call); }
+
+protected:
+    /** The port factory of the output MIDI manager: the outside MIDI-output library's when it
+        is installed, else the toolkit's MIDI outputs. */
+    virtual std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory();
+
+private:
+    void RunLater(int milliseconds, std::function<void()> call);
+    DelayedCall mDelayedCall;
 
 public:
     // ---- The text console (RemoteConsole.cpp)

@@ -27,6 +27,23 @@ public:
     virtual void Receive(std::int32_t type, const void* data, std::size_t size) = 0;
 };
 
+/** What the standalone host sends the plug-in: a type (0 an input port name,
+    1 an output port name, 2 the text console's request, 3 a tempo record,
+    4 the keyboard focus for the first-start notice) and its data. */
+class IStandaloneHostListener
+{
+public:
+    /** The tempo record of type 3. */
+    struct Tempo
+    {
+        float mTempo;
+        bool mExternalSync;
+    };
+
+    virtual ~IStandaloneHostListener() = default;
+    virtual void OnStandaloneHostMessage(std::int32_t type, const void* data) = 0;
+};
+
 /** A 512-byte record of the type-13 list. */
 using StandaloneRecord = std::array<std::uint8_t, 512>;
 

@@ -55,17 +55,22 @@ public:
         mOpened.push_back(index);
         if (index < 0 || index >= static_cast<std::int32_t>(mDevices.size()) || mFailing)
             return nullptr;
-        return std::make_unique<RecordingPort>(&mSent);
+        auto port = std::make_unique<RecordingPort>(&mSent);
+        port->mLockState = mLockState;
+        return port;
     }
     std::unique_ptr<IMidiOutputPort> OpenPortByIdentifier(const std::string&) override { return nullptr; }
     std::string GetOpenFailureMessage(const std::string& portName) override
     {
         return "Couldn't open port " + portName + ".";
     }
+    std::vector<std::string> GetDeviceNames() override { return mDevices; }
 
     std::vector<std::string> mDevices;
     std::vector<std::int32_t> mOpened;
     std::vector<MidiBytes> mSent;
     bool mFailing = false;
+    /** The lock state the device reports to the ports opened next. */
+    std::int32_t mLockState = 0;
 };
 } // namespace Quilvane::WrapperLib

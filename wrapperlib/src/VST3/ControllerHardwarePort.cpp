@@ -1,0 +1,398 @@
+// The controller's side of the hardware controller: choosing a controller
+// from the reserved "MIDI Controller" list, opening its port (with the notice
+// that lets the musician free the port and retry), the port's lock, and what
+// the maker's standalone host and the controller tell each other about ports.
+
+#include "VST3/BaseController.h"
+
+#include "Midi/OutputHWManager.h"
+#include "Midi/OutputMidiManager.h"
+#include "Midi/ParvoltOutputPort.h"
+#include "Params/HostDetection.h"
+#include "Preset/PresetManager.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "VST3/ControllerAliveToken.h"
+#include "VST3/ControllerLifecycle.h"
+
+#include "DeclarativeUI/IMessagePopup.h"
+#include "DeclarativeUI/UIBuilder.h"
+
+#include "CLog.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+constexpr std::int32_t kSourceHost = 0;
+constexpr std::int32_t kSourceController = 2;
+constexpr std::int32_t kSourceMidiController = 5;
+constexpr const char* kStandaloneHost = "Standalone Quilvane";
+/** How long the notice's "Retry" waits before trying the port again. */
+constexpr int kRetryDelayMs = 200;
+/** How long a release of the controller's lock waits. */
+constexpr int kReleaseDelayMs = 50;
+/** The port's answer while this instance holds the controller. */
+constexpr std::int32_t kLockHeld = 2;
+
+// The kinds of the standalone host's messages this exchange sends.
+constexpr std::int32_t kHostInputPort = 1;
+constexpr std::int32_t kHostOutputPort = 2;
+constexpr std::int32_t kHostOutputEnabled = 4;
+constexpr std::int32_t kHostExcludedInput = 5;
+constexpr std::int32_t kHostExcludedOutput = 6;
+constexpr std::int32_t kHostOpenAll = 8;
+constexpr std::int32_t kHostInputChannel = 14;
+constexpr std::int32_t kHostMinRate = 17;
+constexpr std::int32_t kHostMaxRate = 18;
+
+// The kinds the standalone host sends.
+constexpr std::int32_t kFromHostInputPort = 0;
+constexpr std::int32_t kFromHostOutputPort = 1;
+constexpr std::int32_t kFromHostConsole = 2;
+constexpr std::int32_t kFromHostFocus = 4;
+
+/** A reserved value as a float; a data value counts as 0 (logged). */
+float FloatOf(const ParamValue& value)
+{
+    if (value.IsFloat())
+        return value.GetFloat();
+    CLog::LogParts("internal", CLog::kError, "GetFloat called on a ParamValue containing data.");
+    return 0.0f;
+}
+
+/** The position of a value in a list of `count` names. */
+std::size_t StepIndex(std::size_t count, float value)
+{
+    if (count == 0)
+        return 0;
+    const float scaled = std::trunc(value * static_cast<float>(count));
+    const std::size_t index = scaled <= 0.0f ? 0 : static_cast<std::size_t>(scaled);
+    return std::min(count - 1, index);
+}
+
+/** The value of the entry `index` of a list of `count` names. */
+float ValueOfIndex(std::size_t index, std::size_t count)
+{
+    return count <= 1 ? 0.0f : static_cast<float>(index) / static_cast<float>(count - 1);
+}
+
+/** A NUL-terminated text of the standalone host's port messages (no text: no bytes). */
+void PostText(JuceQuilvaneLib::StandaloneHostNotifier& notifier, std::int32_t kind, const std::string& text)
+{
+    if (text.empty())
+        notifier.Post(kind, nullptr, 0);
+    else
+        notifier.Post(kind, text.c_str(), text.size() + 1);
+}
+
+} // namespace
+
+std::unique_ptr<IMidiOutputPortFactory> BaseController::CreateMidiOutputPortFactory()
+{
+    try
+    {
+        return std::make_unique<ParvoltOutputPortFactory>(nullptr);
+    }
+    catch (const std::exception& error)
+    {
+        // The maker's MIDI-output library is not installed on most systems: not an error.
+        CLog::LogParts("midi", CLog::kInfo, "The MIDI-output library is not used: ", error.what());
+    }
+    return nullptr;
+}
+
+void BaseController::RunLater(int milliseconds, std::function<void()> call)
+{
+    if (mDelayedCall)
+        mDelayedCall(milliseconds, std::move(call));
+    else
+        juce::Timer::callAfterDelay(milliseconds, std::move(call));
+}
+
+void BaseController::TryOpenMidiPort(const std::string& name)
+{
+    if (mOutputMidiManager == nullptr)
+        return;
+    // The port is opened on the message thread: a choice made on another thread (the
+    // host's, at start-up) is tried there, rather than reported as a port that failed.
+    juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages == nullptr)
+        return;
+    if (!messages->isThisTheMessageThread())
+    {
+        std::shared_ptr<AliveToken> alive = mAlive;
+        juce::MessageManager::callAsync([alive, name] {
+            std::lock_guard<std::mutex> lock(alive->mMutex);
+            if (alive->mController != nullptr)
+                alive->mController->TryOpenMidiPort(name);
+        });
+        return;
+    }
+    if (mOutputMidiManager->SelectController(name))
+        return;
+    const ControllerDescription& description = mOutputMidiManager->FindController(name);
+    const std::int32_t family = GetHostKind();
+    if ((description.flags & kSingleInstanceLink) == 0 || family == HostDetection::kKindProTools ||
+        family == HostDetection::kKindDigitalPerformer)
+        return;
+    if (mSlot[0].mInstrumentUI != nullptr)
+        ShowPortNotice(name);
+    else
+        AddEditorOperation([name](BaseController& controller) { controller.ShowPortNotice(name); });
+}
+
+void BaseController::ShowPortNotice(const std::string& name)
+{
+    auto* builder = dynamic_cast<JuceQuilvaneLib::DeclarativeUI::UIBuilder*>(mSlot[0].mInstrumentUI.get());
+    if (builder == nullptr)
+        return;
+    auto* popup = dynamic_cast<JuceQuilvaneLib::IMessagePopup*>(builder->FindComponent("MessagePopup"));
+    if (popup == nullptr || popup->GetTypeName() != "MessagePopup")
+        return;
+    popup->Reset(JuceQuilvaneLib::IMessagePopup::kError);
+    popup->SetTitle("Information");
+    const std::string port = mOutputMidiManager != nullptr ? mOutputMidiManager->GetRequestedOutputName() : name;
+    IMidiOutputPortFactory* factory = mOutputMidiManager != nullptr ? mOutputMidiManager->GetPortFactory() : nullptr;
+    popup->SetMessage(GetHostName() == kStandaloneHost || factory == nullptr ? "Couldn't open port " + port + "."
+                                                                             : factory->GetOpenFailureMessage(port));
+    popup->SetButton(
+        1, "Cancel", [] { return true; }, true);
+    std::shared_ptr<AliveToken> alive = mAlive;
+    popup->SetButton(
+        0, "Retry",
+        [this, alive, name] {
+            RunLater(kRetryDelayMs, [alive, name] {
+                std::lock_guard<std::mutex> lock(alive->mMutex);
+                if (alive->mController != nullptr)
+                    alive->mController->TryOpenMidiPort(name);
+            });
+            return true;
+        },
+        true);
+    popup->Show();
+}
+
+void BaseController::SetSelectedMidiController(const std::string& name)
+{
+    mSlot[0].mPreferences.SetValue("MidiController", name);
+    mLifecycle->Facts().mChosenControllerName = name;
+    JuceQuilvaneLib::PresetBrowserController* browser =
+        mPresetManager != nullptr ? &mPresetManager->RequireBrowserController() : nullptr;
+    if (mOutputHWManager != nullptr && mOutputHWManager->BuildSysexBrowser(name, false))
+        mOutputHWManager->RefreshDisplay(true);
+    if (browser != nullptr)
+        browser->SetControllerName(name);
+}
+
+void BaseController::SetControllerLockState(std::int32_t state)
+{
+    if (mPresetManager != nullptr)
+        mPresetManager->RequireBrowserController().SetMidiFocusState(state);
+    const std::optional<std::uint32_t> lock = GetReservedParamId("MIDI Controller Lock");
+    if (!lock || (state != 0 && state != 1 && state != kLockHeld))
+        return;
+    SetParamData(kSourceController, *lock, ParamValue(state == kLockHeld ? 1.0f : 0.0f));
+}
+
+void BaseController::UpdateControllerLockState()
+{
+    IMidiOutputPort* port = mOutputMidiManager != nullptr ? mOutputMidiManager->GetPort() : nullptr;
+    SetControllerLockState(port != nullptr && port->GetLockState() == kLockHeld ? kLockHeld : 0);
+}
+
+void BaseController::ReleaseMidiController()
+{
+    std::shared_ptr<AliveToken> alive = mAlive;
+    RunLater(kReleaseDelayMs, [alive] {
+        std::lock_guard<std::mutex> lock(alive->mMutex);
+        BaseController* controller = alive->mController;
+        if (controller == nullptr || controller->mOutputMidiManager == nullptr)
+            return;
+        if (IMidiOutputPort* port = controller->mOutputMidiManager->GetPort())
+            port->UnlockPort();
+    });
+}
+
+bool BaseController::HandleHardwareControllerParam(std::uint32_t id, const ParamValue& value, std::int32_t source)
+{
+    const auto is = [this, id](const char* name) {
+        const std::optional<std::uint32_t> reserved = GetReservedParamId(name);
+        return reserved && *reserved == id;
+    };
+    const auto names = [this, id]() -> const std::vector<std::string>& {
+        static const std::vector<std::string> none;
+        const BaseParameter* parameter = FindParameter(id);
+        return parameter != nullptr ? parameter->GetItems() : none;
+    };
+    if (is("GlobalInputMidiChannel"))
+    {
+        const auto channel = static_cast<std::uint8_t>(StepIndex(names().size(), FloatOf(value)));
+        StandaloneHostNotifier::Post(kHostInputChannel, &channel, 1);
+        return true;
+    }
+    if (is("MIDI Controller Lock"))
+    {
+        if (source == kSourceController)
+            return true;
+        const std::string controller = mOutputMidiManager != nullptr ? mOutputMidiManager->GetCurrentController() : "";
+        if (value.IsFloat() && value.GetFloat() > 0.5f)
+        {
+            if (controller.empty())
+                return true;
+            ForwardBrowserText(controller);
+            UpdateControllerLockState();
+            if (mOutputHWManager != nullptr)
+            {
+                mOutputHWManager->SendSoftConnect(true);
+                mOutputHWManager->RefreshDisplay(true);
+            }
+        }
+        else
+            ReleaseMidiController();
+        return true;
+    }
+    if (is("HardwareSaveControl"))
+    {
+        // A press counts when the loaded preset can be saved over; the button's light follows it.
+        JuceQuilvaneLib::PresetBrowserController* browser =
+            mPresetManager != nullptr ? &mPresetManager->RequireBrowserController() : nullptr;
+        const bool pressed = FloatOf(value) > 0.5f && browser != nullptr && browser->CanSaveCurrentPreset();
+        if (mOutputHWManager != nullptr)
+            mOutputHWManager->ApplyHardwareParamChange(pressed);
+        if (source == kSourceMidiController && pressed)
+            browser->RequestSaveFromToolbar(false);
+        return true;
+    }
+    if (!is("MIDI Controller"))
+        return false;
+
+    const std::vector<std::string>& list = names();
+    if (list.empty())
+        return true;
+    const std::string name = list[StepIndex(list.size(), FloatOf(value))];
+    // Without a description file the list holds only a placeholder: no controller to choose.
+    if (mOutputMidiManager == nullptr || mOutputMidiManager->FindController(name).name != name)
+        return true;
+    SetCurrentFallbackMidiConfigName(name);
+    TryOpenMidiPort(name);
+    if (const std::optional<std::uint32_t> text = GetReservedParamId("MidiControllerName"))
+    {
+        std::vector<std::uint8_t> bytes(DescriptorOfSlotParam(*text).GetDataSize(), 0);
+        std::memcpy(bytes.data(), name.data(), std::min(bytes.size(), name.size()));
+        SetParamData(source, *text, ParamValue(bytes.data(), bytes.size()));
+    }
+    if (source == kSourceHost)
+    {
+        if (IsCurrentConfigFactory() && !IsCurrentConfigModified())
+            SelectConfigForController(name);
+    }
+    else if (mOutputMidiManager != nullptr)
+    {
+        const std::string input = mOutputMidiManager->GetInputDeviceName();
+        const std::string output = mOutputMidiManager->GetOutputDeviceName();
+        if (!input.empty())
+        {
+            PostText(*this, kHostInputPort, input);
+            if (!output.empty() && output != input)
+                PostText(*this, kHostInputPort, output);
+        }
+    }
+    if (mPresetManager != nullptr)
+        mPresetManager->RequireBrowserController().SetControllerName(name);
+    return true;
+}
+
+void BaseController::Attach(JuceQuilvaneLib::IStandaloneHostReceiver* receiver)
+{
+    StandaloneHostNotifier::Attach(receiver);
+    if (receiver == nullptr || mOutputMidiManager == nullptr)
+        return;
+    const StandaloneSettings& settings = mOutputMidiManager->GetDescriptions().GetStandaloneSettings();
+    for (const std::string& name : settings.excludedMidiInputs)
+        PostText(*this, kHostExcludedInput, name);
+    for (const std::string& name : settings.excludedMidiOutputs)
+        PostText(*this, kHostExcludedOutput, name);
+    if (settings.enableMidiOutput)
+    {
+        const std::uint8_t on = 1;
+        StandaloneHostNotifier::Post(kHostOutputEnabled, &on, 1);
+    }
+    if (settings.openAllInputs || settings.openAllOutputs)
+    {
+        const std::uint8_t flags[2] = {static_cast<std::uint8_t>(settings.openAllInputs),
+                                       static_cast<std::uint8_t>(settings.openAllOutputs)};
+        StandaloneHostNotifier::Post(kHostOpenAll, flags, sizeof flags);
+    }
+    if (!settings.openAllInputs)
+    {
+        if (settings.midiInputs.empty())
+        {
+            const std::string input = mOutputMidiManager->GetInputDeviceName();
+            const std::string output = mOutputMidiManager->GetOutputDeviceName();
+            PostText(*this, kHostInputPort, input);
+            if (!output.empty() && output != input)
+                PostText(*this, kHostInputPort, output);
+        }
+        else
+            for (const std::string& name : settings.midiInputs)
+                PostText(*this, kHostInputPort, name);
+    }
+    if (!settings.openAllOutputs)
+        for (const std::string& name : settings.midiOutputs)
+            PostText(*this, kHostOutputPort, name);
+    if (!GetPendingValues().empty())
+        DeliverPendingValues();
+    const auto minimum = static_cast<std::int32_t>(mMinSampleRate);
+    const auto maximum = static_cast<std::int32_t>(mMaxSampleRate);
+    StandaloneHostNotifier::Post(kHostMinRate, &minimum, sizeof minimum);
+    StandaloneHostNotifier::Post(kHostMaxRate, &maximum, sizeof maximum);
+}
+
+void BaseController::OnStandaloneHostMessage(std::int32_t type, const void* data)
+{
+    const auto text = [data] { return data != nullptr ? std::string(static_cast<const char*>(data)) : std::string(); };
+    switch (type)
+    {
+    case kFromHostInputPort:
+    {
+        const std::string port = text();
+        if (port.empty() || mOutputMidiManager == nullptr || !mOutputMidiManager->SelectControllerForPort(port))
+            return;
+        const std::optional<std::uint32_t> id = GetReservedParamId("MIDI Controller");
+        const BaseParameter* parameter = id ? FindParameter(*id) : nullptr;
+        if (parameter == nullptr)
+            return;
+        const std::vector<std::string>& names = parameter->GetItems();
+        const std::string& current = mOutputMidiManager->GetCurrentController();
+        if (current.empty())
+        {
+            SetParamData(kSourceHost, *id, ParamValue(0.0f));
+            return;
+        }
+        const auto found = std::find(names.begin(), names.end(), current);
+        if (found != names.end())
+            SetParamData(kSourceHost, *id,
+                         ParamValue(ValueOfIndex(static_cast<std::size_t>(found - names.begin()), names.size())));
+        return;
+    }
+    case kFromHostOutputPort:
+        if (const std::string port = text(); !port.empty() && mOutputMidiManager != nullptr)
+            mOutputMidiManager->RecordOutputPortName(port);
+        return;
+    case kFromHostConsole:
+        OpenRemoteConsole(data);
+        return;
+    case kFromHostFocus:
+        FocusFirstStartNotice();
+        return;
+    default:
+        return;
+    }
+}
+} // namespace Quilvane::WrapperLib

@@ -1,0 +1,376 @@
+// The product's controller with its own contents and controller descriptions,
+// its MIDI outputs replaced by a loopback factory that reports scripted device
+// names: choosing a controller opens its port and sends its init and close
+// messages, a port that fails waits for the editor with its notice, the lock
+// follows the port, and the standalone host hears the ports in order and
+// chooses a controller by its input port.
+
+#include "ControllerTestSupport.h"
+#include "GUI/DadarBaseView.h"
+#include "Midi/RecordingPort.h"
+
+#include "Midi/OutputMidiManager.h"
+#include "Params/BaseParameter.h"
+#include "Params/ParamValue.h"
+#include "Preset/PresetManager.h"
+#include "Processing/MessageThreadCall.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "VST3/ControllerHostParams.h"
+#include "VST3/StandaloneHostNotifier.h"
+
+#include "DeclarativeUI/IMessagePopup.h"
+#include "DeclarativeUI/UIBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace hardwareporttest
+{
+using namespace Quilvane::WrapperLib;
+using controllertest::WaitFor;
+using Quilvane::JuceQuilvaneLib::IStandaloneHostReceiver;
+
+/** The product's controller on the loopback factory the test scripts. */
+class PortController : public BaseController
+{
+public:
+    static std::vector<std::string>& Devices()
+    {
+        static std::vector<std::string> devices;
+        return devices;
+    }
+    static bool& Failing()
+    {
+        static bool failing = false;
+        return failing;
+    }
+    LoopbackPortFactory* mFactory = nullptr;
+
+protected:
+    std::unique_ptr<IMidiOutputPortFactory> CreateMidiOutputPortFactory() override
+    {
+        auto factory = std::make_unique<LoopbackPortFactory>(Devices());
+        factory->mFailing = Failing();
+        mFactory = factory.get();
+        return factory;
+    }
+};
+using PortPtr = std::unique_ptr<PortController, controllertest::ControllerDeleter>;
+
+/** What the standalone host hears: each message's kind and bytes. */
+class HostRecorder : public IStandaloneHostReceiver
+{
+public:
+    void Receive(std::int32_t type, const void* data, std::size_t size) override
+    {
+        // What was held before the host came is delivered first, without a count.
+        if (size == kNoSize)
+            return;
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        mHeard.emplace_back(type, data != nullptr ? std::vector<std::uint8_t>(bytes, bytes + size)
+                                                  : std::vector<std::uint8_t>{});
+    }
+    std::vector<std::pair<std::int32_t, std::vector<std::uint8_t>>> mHeard;
+};
+
+std::vector<std::uint8_t> Text(const std::string& text)
+{
+    std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    return bytes;
+}
+
+std::vector<std::uint8_t> Int32(std::int32_t value)
+{
+    std::vector<std::uint8_t> bytes(sizeof value);
+    std::memcpy(bytes.data(), &value, sizeof value);
+    return bytes;
+}
+
+const MidiBytes kConnect{0xF0, 0x00, 0x7D, 0x2A, 0x7F, 0x42, 0x00, 0x02, 0x40, 0x01, 0xF7};
+const MidiBytes kDisconnect{0xF0, 0x00, 0x7D, 0x2A, 0x7F, 0x42, 0x00, 0x02, 0x40, 0x00, 0xF7};
+
+class ControllerHardwarePort : public ::testing::Test
+{
+protected:
+    /** The product installed with its controller descriptions, the standalone node replaced when given. */
+    static void Install(const std::string& standalone = "")
+    {
+        controllertest::InstallProductContents("controller-hardware-port", "");
+        std::string descriptions = testsupport::ReadFileBytes(
+            std::string(ORVELLA_SOURCE_DIR) + "/orvella/resources/controllers/controllers.prefmidi.xml");
+        if (!standalone.empty())
+            descriptions = std::regex_replace(descriptions, std::regex("<standalone [^>]*/>"), standalone);
+        const std::string folder = Quilvane::Resources::GetInstance()->GetResourcesFolder() + "/controllers";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/controllers.prefmidi.xml") << descriptions;
+    }
+
+    PortPtr Initialised(std::vector<std::string> devices, bool failing = false, const char* host = "Port Host")
+    {
+        PortController::Devices() = std::move(devices);
+        PortController::Failing() = failing;
+        PortPtr controller = controllertest::InitialisedInHost<PortController>(host);
+        controller->SetDelayedCall([this](int milliseconds, std::function<void()> call) {
+            mDelayed.emplace_back(milliseconds, std::move(call));
+        });
+        return controller;
+    }
+
+    static std::uint32_t Id(const char* name, BaseController& controller)
+    {
+        const std::optional<std::uint32_t> id = controller.GetReservedParamId(name);
+        EXPECT_TRUE(id.has_value()) << name;
+        return id.value_or(0);
+    }
+
+    /** The "MIDI Controller" value of a controller's name. */
+    static float ChoiceOf(BaseController& controller, const std::string& name)
+    {
+        const std::vector<std::string>& names = controller.FindParameter(Id("MIDI Controller", controller))->GetItems();
+        const auto found = std::find(names.begin(), names.end(), name);
+        EXPECT_NE(found, names.end()) << name;
+        return static_cast<float>(found - names.begin()) / static_cast<float>(names.size() - 1);
+    }
+
+    static void Set(BaseController& controller, std::int32_t source, const char* name, float value)
+    {
+        const std::uint32_t id = Id(name, controller);
+        Quilvane::WrapperLib::CallOnMessageThread(
+            [&] { controller.HostParams().SetParamDataNow(source, id, ParamValue(value)); });
+    }
+
+    static float Value(BaseController& controller, const char* name)
+    {
+        return controller.GetParamFloat(Id(name, controller));
+    }
+
+    static Quilvane::JuceQuilvaneLib::PresetBrowserController& Browser(BaseController& controller)
+    {
+        return controller.GetPresetManager()->RequireBrowserController();
+    }
+
+    std::vector<std::pair<int, std::function<void()>>> mDelayed;
+};
+
+TEST_F(ControllerHardwarePort, AFoundControllerIsChosenAndLeavingItSendsItsCloseMessage)
+{
+    Install();
+    PortPtr controller = Initialised({"Talvex mk3 MIDI"});
+    OutputMidiManager& output = *controller->GetOutputMidiManager();
+    ASSERT_TRUE(WaitFor([&] { return output.GetCurrentController() == "Talvex mk3" && output.HasPort(); }));
+    std::vector<std::string> connected;
+    output.GetConnectedControllers(connected);
+    EXPECT_EQ(connected, std::vector<std::string>{"Talvex mk3"});
+    const std::vector<MidiBytes>& sent = controller->mFactory->mSent;
+    EXPECT_NE(std::find(sent.begin(), sent.end(), kConnect), sent.end());
+    std::string preference;
+    controller->GetSlotPreferenceValue(0, "MidiController", preference);
+    EXPECT_EQ(preference, "Talvex mk3");
+    EXPECT_EQ(Browser(*controller).GetControllerName(), "Talvex mk3");
+    const ParamDataView name = controller->GetParamData(Id("MidiControllerName", *controller));
+    ASSERT_TRUE(name.mIsData);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(name.mBytes)), "Talvex mk3");
+
+    // The musician picks the generic controller: the device hears goodbye and its port closes.
+    const std::size_t before = sent.size();
+    Set(*controller, 0, "MIDI Controller", ChoiceOf(*controller, "Generic MIDI Controller"));
+    ASSERT_TRUE(WaitFor([&] { return output.GetCurrentController() == "Generic MIDI Controller"; }));
+    EXPECT_NE(std::find(sent.begin() + static_cast<std::ptrdiff_t>(before), sent.end(), kDisconnect), sent.end());
+    EXPECT_FALSE(output.HasPort());
+    controller->GetSlotPreferenceValue(0, "MidiController", preference);
+    EXPECT_EQ(preference, "Generic MIDI Controller");
+    EXPECT_EQ(Browser(*controller).GetControllerName(), "Generic MIDI Controller");
+    EXPECT_EQ(controller->GetChosenControllerName(), "Generic MIDI Controller");
+}
+
+TEST_F(ControllerHardwarePort, APortThatFailsWaitsForTheEditorWithItsNoticeWhenTheControllerAsksForIt)
+{
+    Install();
+    struct Case
+    {
+        const char* mHost;
+        const char* mController;
+        bool mNotice;
+    };
+    for (const Case& test : {Case{"Port Host", "Talvex mk3", true}, Case{"Port Host", "Talvex mk2", false},
+                             Case{"Pro Tools", "Talvex mk3", false}})
+    {
+        SCOPED_TRACE(std::string(test.mHost) + " " + test.mController);
+        PortPtr controller = Initialised({"Talvex mk2", "Talvex mk3 MIDI"}, true, test.mHost);
+        OutputMidiManager& output = *controller->GetOutputMidiManager();
+        // The start-up choice (the first connected controller) has been tried.
+        ASSERT_TRUE(WaitFor([&] { return !controller->mFactory->mOpened.empty(); }));
+        Set(*controller, 0, "MIDI Controller", ChoiceOf(*controller, "Generic MIDI Controller"));
+        ASSERT_TRUE(WaitFor([&] { return output.GetCurrentController() == "Generic MIDI Controller"; }));
+        const std::size_t before = controller->GetPendingEditorOperationCount();
+        const std::size_t opened = controller->mFactory->mOpened.size();
+        Set(*controller, 0, "MIDI Controller", ChoiceOf(*controller, test.mController));
+        ASSERT_TRUE(WaitFor([&] { return controller->mFactory->mOpened.size() > opened; }));
+        EXPECT_EQ(output.GetCurrentController(), test.mController);
+        EXPECT_FALSE(output.HasPort());
+        EXPECT_EQ(controller->GetPendingEditorOperationCount(), before + (test.mNotice ? 1u : 0u));
+    }
+}
+
+TEST_F(ControllerHardwarePort, TheLockFollowsThePortAndIsReleasedLater)
+{
+    Install();
+    PortPtr controller = Initialised({"Talvex mk3 MIDI"});
+    OutputMidiManager& output = *controller->GetOutputMidiManager();
+    ASSERT_TRUE(WaitFor([&] { return output.HasPort(); }));
+    const auto port = [&] { return dynamic_cast<RecordingPort*>(output.GetPort()); };
+    ASSERT_NE(port(), nullptr);
+
+    // The port holds the controller for this instance: the switch stays on, the browser shows it.
+    controller->mFactory->mLockState = 2;
+    port()->mLockState = 2;
+    Set(*controller, 0, "MIDI Controller Lock", 1.0f);
+    ASSERT_NE(port(), nullptr);
+    EXPECT_EQ(Value(*controller, "MIDI Controller Lock"), 1.0f);
+    EXPECT_EQ(Browser(*controller).GetMidiFocusState(), 2);
+
+    // Turning it off releases the port's lock 50 ms later.
+    mDelayed.clear();
+    Set(*controller, 0, "MIDI Controller Lock", 0.0f);
+    ASSERT_EQ(mDelayed.size(), 1u);
+    EXPECT_EQ(mDelayed[0].first, 50);
+    const int unlocks = port()->mUnlocks;
+    Quilvane::WrapperLib::CallOnMessageThread([&] { mDelayed[0].second(); });
+    EXPECT_EQ(port()->mUnlocks, unlocks + 1);
+
+    // A port that does not hold the controller turns the switch back off.
+    controller->mFactory->mLockState = 0;
+    port()->mLockState = 0;
+    Set(*controller, 0, "MIDI Controller Lock", 1.0f);
+    EXPECT_TRUE(WaitFor([&] { return Value(*controller, "MIDI Controller Lock") == 0.0f; }));
+    EXPECT_EQ(Browser(*controller).GetMidiFocusState(), 0);
+
+    // A state the switch has no position for reaches the browser only.
+    Quilvane::WrapperLib::CallOnMessageThread([&] { controller->SetControllerLockState(2); });
+    EXPECT_EQ(Value(*controller, "MIDI Controller Lock"), 1.0f);
+    Quilvane::WrapperLib::CallOnMessageThread([&] { controller->SetControllerLockState(3); });
+    EXPECT_EQ(Browser(*controller).GetMidiFocusState(), 3);
+    EXPECT_EQ(Value(*controller, "MIDI Controller Lock"), 1.0f);
+}
+
+TEST_F(ControllerHardwarePort, TheStandaloneHostHearsThePortsInOrder)
+{
+    using Heard = std::vector<std::pair<std::int32_t, std::vector<std::uint8_t>>>;
+    struct Case
+    {
+        const char* mStandalone;
+        Heard mPorts;
+    };
+    const std::vector<Case> cases = {
+        {"", {{1, Text("Talvex mk3 MIDI")}}},
+        {"<standalone enablemidioutput=\"1\" openallports=\"1\" excludedmidiinputs=\"Thru\" "
+         "excludedmidioutputs=\"Thru,Sync\"/>",
+         {{5, Text("Thru")}, {6, Text("Thru")}, {6, Text("Sync")}, {4, {1}}, {8, {1, 1}}}},
+        {"<standalone enablemidioutput=\"1\" openallinputs=\"1\"/>", {{4, {1}}, {8, {1, 0}}}},
+        {"<standalone midiinputs=\"Keys,Pads\" midioutputs=\"Out A\"/>",
+         {{1, Text("Keys")}, {1, Text("Pads")}, {2, Text("Out A")}}}};
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.mStandalone);
+        Install(test.mStandalone);
+        PortPtr controller = Initialised({"Talvex mk3 MIDI"});
+        ASSERT_TRUE(WaitFor([&] { return controller->GetOutputMidiManager()->HasPort(); }));
+        HostRecorder host;
+        Quilvane::WrapperLib::CallOnMessageThread([&] { controller->ConnectStandaloneHost(&host); });
+        const Heard& heard = host.mHeard;
+        Heard expected = test.mPorts;
+        expected.emplace_back(17, Int32(static_cast<std::int32_t>(controller->GetMinSampleRate())));
+        expected.emplace_back(18, Int32(static_cast<std::int32_t>(controller->GetMaxSampleRate())));
+        EXPECT_EQ(heard, expected);
+        Quilvane::WrapperLib::CallOnMessageThread([&] { controller->Attach(nullptr); });
+    }
+}
+
+TEST_F(ControllerHardwarePort, TheStandaloneHostsInputPortChoosesTheController)
+{
+    Install();
+    PortPtr controller = Initialised({"Talvex mk2", "Talvex mk3 MIDI"});
+    OutputMidiManager& output = *controller->GetOutputMidiManager();
+    ASSERT_TRUE(WaitFor([&] { return !controller->mFactory->mOpened.empty(); }));
+    HostRecorder host;
+    Quilvane::WrapperLib::CallOnMessageThread([&] { controller->ConnectStandaloneHost(&host); });
+
+    // A port no description knows changes nothing.
+    const float before = Value(*controller, "MIDI Controller");
+    const std::string current = output.GetCurrentController();
+    Quilvane::WrapperLib::CallOnMessageThread([&] { controller->OnStandaloneHostMessage(0, "Nothing MIDI"); });
+    EXPECT_EQ(Value(*controller, "MIDI Controller"), before);
+    EXPECT_EQ(output.GetCurrentController(), current);
+
+    Quilvane::WrapperLib::CallOnMessageThread([&] { controller->OnStandaloneHostMessage(0, "Talvex mk3 MIDI"); });
+    EXPECT_TRUE(WaitFor([&] { return output.GetCurrentController() == "Talvex mk3" && output.HasPort(); }));
+    EXPECT_EQ(Value(*controller, "MIDI Controller"), ChoiceOf(*controller, "Talvex mk3"));
+    EXPECT_EQ(Browser(*controller).GetControllerName(), "Talvex mk3");
+
+    Quilvane::WrapperLib::CallOnMessageThread([&] { controller->OnStandaloneHostMessage(1, "Out B"); });
+    EXPECT_EQ(output.GetRequestedOutputName(), "Out B");
+
+    // The global input channel reaches the host as its index.
+    const std::uint32_t channel = Id("GlobalInputMidiChannel", *controller);
+    const std::size_t count = controller->FindParameter(channel)->GetItems().size();
+    ASSERT_GT(count, 3u);
+    host.mHeard.clear();
+    Set(*controller, 0, "GlobalInputMidiChannel", 3.0f / static_cast<float>(count - 1));
+    ASSERT_FALSE(host.mHeard.empty());
+    EXPECT_EQ(host.mHeard.back(), (std::pair<std::int32_t, std::vector<std::uint8_t>>{14, {3}}));
+    Quilvane::WrapperLib::CallOnMessageThread([&] { controller->Attach(nullptr); });
+}
+
+TEST_F(ControllerHardwarePort, TheNoticeOfAPortThatFailedShowsWithTheEditorAndRetriesAfter200ms)
+{
+    Install();
+    // An editor of the notice alone.
+    std::string gui;
+    ASSERT_TRUE(Quilvane::Resources::GetInstance()->FindFile(
+        Quilvane::stlutils::RemoveExtension(CurrentModuleName()) + "_gui.xml", gui, false, true));
+    std::ofstream(gui) << "<rootnode><database instruments=\"Orvella\"/><components w=\"400\" h=\"300\">"
+                          "<message-popup title=\"MessagePopup\" w=\"300\" h=\"160\"/></components></rootnode>";
+    PortPtr controller = Initialised({"Talvex mk3 MIDI"}, true);
+    // The controller found at the start could not be opened: the notice waits for the editor.
+    ASSERT_TRUE(WaitFor([&] { return controller->GetPendingEditorOperationCount() == 1; }));
+    auto* view = dynamic_cast<DadarBaseView*>(controller->createView("editor"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->GetBuilder(), nullptr);
+    auto* popup =
+        dynamic_cast<Quilvane::JuceQuilvaneLib::IMessagePopup*>(view->GetBuilder()->FindComponent("MessagePopup"));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(controller->GetPendingEditorOperationCount(), 0u);
+    EXPECT_EQ(popup->GetTitleText(), "Information");
+    EXPECT_EQ(popup->GetMessageText(), "Couldn't open port Talvex mk3 MIDI.");
+    EXPECT_EQ(popup->GetButtonLabel(0), "Retry");
+    EXPECT_EQ(popup->GetButtonLabel(1), "Cancel");
+
+    // Cancel tries nothing; Retry tries the port again 200 ms later.
+    const std::size_t opened = controller->mFactory->mOpened.size();
+    Quilvane::WrapperLib::CallOnMessageThread([&] { popup->OnButtonClicked(1); });
+    EXPECT_TRUE(mDelayed.empty());
+    Quilvane::WrapperLib::CallOnMessageThread([&] { popup->Reset(0); });
+    Quilvane::WrapperLib::CallOnMessageThread([&] { controller->ShowPortNotice("Talvex mk3"); });
+    controller->mFactory->mFailing = false;
+    Quilvane::WrapperLib::CallOnMessageThread([&] { popup->OnButtonClicked(0); });
+    ASSERT_EQ(mDelayed.size(), 1u);
+    EXPECT_EQ(mDelayed[0].first, 200);
+    EXPECT_EQ(controller->mFactory->mOpened.size(), opened);
+    Quilvane::WrapperLib::CallOnMessageThread([&] { mDelayed[0].second(); });
+    EXPECT_GT(controller->mFactory->mOpened.size(), opened);
+    EXPECT_TRUE(controller->GetOutputMidiManager()->HasPort());
+
+    view->release();
+    EXPECT_TRUE(WaitFor([&] { return controller->GetPlugView() == nullptr; }));
+}
+} // namespace hardwareporttest
