@@ -303,3 +303,43 @@ TEST(MidiConfigAccess, ChangesMadeElsewhereAreToldOnceAndPairsOutOfRangeChangeNo
     EXPECT_EQ(access.GetParamName(-1), "");
     EXPECT_EQ(access.GetParamName(11), "Param 11");
 }
+
+TEST(MidiConfigAccess, ChoosingAControllerMakesItsDefaultCurrentAndTellsTheControls)
+{
+    Page page("controller");
+    IMidiConfigAccess& access = page.Access();
+    EXPECT_EQ(access.GetKnownControllerNames(),
+              (std::vector<std::string>{"Generic MIDI Controller", "Talvex mk3", "Talvex mkII", "Talvex",
+                                        "Talvex Essential mk3", "Talvex Essential", "Pocora 3", "Pocora mkII", "Pocora",
+                                        "Velkira"}));
+    access.SetMIDICCAssigned(9, 20, 2, false, false);
+    ASSERT_TRUE(access.SaveCurrentConfigAs("Stage"));
+    access.SetDefaultUserConfigName("Stage");
+    access.SelectConfig("Empty", true);
+    page.mHeard.Take();
+
+    struct Case
+    {
+        const char* defaultUser;
+        const char* current;
+        bool factory;
+    };
+    // The controller's default user configuration, else its layout's factory one.
+    for (const Case& test : {Case{"Stage", "Stage", false}, Case{"", "Generic", true}})
+    {
+        SCOPED_TRACE(test.current);
+        access.SetDefaultUserConfigName(test.defaultUser);
+        const std::string before = access.GetCurrentConfigName();
+        page.mEdits.mCalls.clear();
+        page.mHeard.Take();
+        access.SelectConfigForController("Generic MIDI Controller");
+        EXPECT_EQ(access.GetCurrentConfigName(), test.current);
+        EXPECT_EQ(access.IsCurrentConfigFactory(), test.factory);
+        EXPECT_EQ(page.mEdits.mCalls,
+                  (std::vector<std::string>{"publish cleared " + before, std::string("publish ") + test.current}));
+        EXPECT_EQ(page.mHeard.Take(), (std::vector<std::string>{"configs"}));
+    }
+    page.mEdits.mCalls.clear();
+    access.PublishAssignments();
+    EXPECT_EQ(page.mEdits.mCalls, (std::vector<std::string>{"publish Generic"}));
+}
