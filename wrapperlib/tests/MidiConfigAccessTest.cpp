@@ -257,10 +257,13 @@ TEST(MidiConfigAccess, ConfigurationsAreChosenSavedDeletedImportedAndExportedByN
     access.SelectConfig("Generic", false);
     page.mEdits.mCalls.clear();
     access.DeleteConfig("Generic");
-    EXPECT_EQ(page.mEdits.mCalls, (std::vector<std::string>{"publish cleared Generic", "publish Empty"}));
+    // The controller's configuration becomes current: its default user one is gone with the
+    // deleted one, so its layout's factory configuration.
+    EXPECT_EQ(page.mEdits.mCalls, (std::vector<std::string>{"publish cleared Generic", "publish Generic"}));
     EXPECT_FALSE(access.HasUserConfig("Generic"));
     EXPECT_EQ(access.GetDefaultUserConfigName(), "");
-    EXPECT_EQ(access.GetCurrentConfigName(), "Empty");
+    EXPECT_EQ(access.GetCurrentConfigName(), "Generic");
+    EXPECT_TRUE(access.IsCurrentConfigFactory());
     const std::string saved = testsupport::ReadFileBytes(page.mUser + "/plugin.prefmidi.xml");
     EXPECT_EQ(saved.find("name=\"Generic\" factory=\"0\""), std::string::npos) << saved;
     SKIP_WITHOUT_TOOL("xmllint");

@@ -295,9 +295,13 @@ void MidiConfigAccess::DeleteConfig(const std::string& name)
 {
     if (!HasUserConfig(name))
         return;
+    const bool current = !mConfigs.IsCurrentConfigFactory() && mConfigs.GetCurrentMidiConfigName() == name;
     mEdits.PublishAssignments(true);
     mConfigs.RemoveConfigEntry({name, false});
     mConfigs.SaveMIDIConfigs(mConfigs.UserConfigFilePath(), false);
+    // The controller's own configuration takes the place of the deleted one.
+    if (current)
+        mConfigs.SelectConfigForController(mConfigs.GetCurrentFallbackMidiConfigName());
     mEdits.PublishAssignments(false);
     TellConfigsChanged();
 }
