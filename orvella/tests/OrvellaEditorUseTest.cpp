@@ -735,16 +735,16 @@ int BundleParamId(const std::string& name)
     return -1;
 }
 
-/** A user data folder whose MIDI file makes "Mine" the current configuration, holding `cells`. */
-std::string DataWithUserConfig(const std::string& name, const std::string& cells)
+/** A user data folder whose MIDI file makes `config` the current configuration, holding `cells`. */
+std::string DataWithUserConfig(const std::string& name, const std::string& cells, const std::string& config = "Mine")
 {
     const std::string data = testsupport::FreshScratchFolder(name);
     std::filesystem::create_directories(data + "/Quilvane/Orvella/tmp");
     std::ofstream(data + "/Quilvane/Orvella/tmp/plugin.prefmidi.xml")
         << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode version=\"2\">\n"
-           "<defaultmidiconfig deprecated=\"1\" name=\"Mine\" factory=\"0\"/>\n"
-           "<defaultconfigcontrollers midicontrollername=\"Generic MIDI Controller\" config=\"Mine\"/>\n"
-           "<midiconfig name=\"Mine\" factory=\"0\">\n"
+        << "<defaultmidiconfig deprecated=\"1\" name=\"" << config << "\" factory=\"0\"/>\n"
+        << "<defaultconfigcontrollers midicontrollername=\"Generic MIDI Controller\" config=\"" << config << "\"/>\n"
+        << "<midiconfig name=\"" << config << "\" factory=\"0\">\n"
         << cells << "</midiconfig>\n</rootnode>\n";
     return data;
 }
@@ -826,6 +826,59 @@ TEST_F(OrvellaEditorUse, TheMidiPageShowsTheLearnedParameterAndMovesATypedContro
     EXPECT_NE(text.find("<midiconfig name=\"Mine\" factory=\"0\">"), std::string::npos) << text;
     EXPECT_NE(text.find("controller=\"20\" paramid=\"" + std::to_string(assigned) + "\""), std::string::npos) << text;
     EXPECT_EQ(text.find("controller=\"74\""), std::string::npos) << text;
+}
+
+// A host restores a state while the MIDI page is open: the page shows the restored
+// configuration's name and controller at once, in place of those it showed.
+TEST_F(OrvellaEditorUse, AStateRestoredWhileTheMidiPageIsOpenShowsItsConfigurationAtOnce)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const int assigned = BundleParamId("LayerA_Filter_Part1Pan");
+    ASSERT_NE(assigned, -1);
+    const auto cell = [assigned](int controller) {
+        return "<assignment controller=\"" + std::to_string(controller) + "\" paramid=\"" + std::to_string(assigned) +
+               "\" channel=\"0\"/>\n";
+    };
+    // The state of a session whose "Stage" configuration puts the parameter on CC 74.
+    const std::string stateFile = testsupport::FreshScratchFolder("orvella-editor-use-restore-state") + "/stage.state";
+    const Run saved = Editor(
+        "orvella-editor-use-restore-saved", " --wait 0.2 --state-out-raw " + ShellQuote(stateFile),
+        "XDG_DATA_HOME=" + ShellQuote(DataWithUserConfig("orvella-editor-use-restore-saved-data", cell(74), "Stage")));
+    ASSERT_TRUE(Succeeded(saved.run)) << saved.run.errors;
+    ASSERT_NE(orvellatests::MidiConfigOfState(testsupport::ReadFileBytes(stateFile)).find("controller=\"74\""),
+              std::string::npos);
+
+    // This session's "Mine" puts it on CC 20; the MIDI page is open when the host restores.
+    const Rect list = Gui().ByTitle("MIDI Assignments List")->rect;
+    const int pad = list.w * 2 / 100, inner = list.w - 2 * pad;
+    const Rect field{list.x + pad + inner / 10, list.y, inner * 15 / 100, 20};
+    const Rect name = Gui().ByTitle("Toolbar_MidiConfig_ConfigName")->rect;
+    const std::string probes = " --probe " + std::to_string(field.CentreX()) + "," + std::to_string(field.CentreY()) +
+                               " --probe " + std::to_string(name.CentreX()) + "," + std::to_string(name.CentreY());
+    const Run r =
+        Editor("orvella-editor-use-restore",
+               Click(Gui().ByTitle("Main Tab 11")->rect) + probes + " --drag 5,630,5,630 --restore-raw " +
+                   ShellQuote(stateFile) + probes,
+               "XDG_DATA_HOME=" + ShellQuote(DataWithUserConfig("orvella-editor-use-restore-data", cell(20))));
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    EXPECT_EQ(HostRecords(r.run.result.out, "restore").size(), 1u) << r.run.result.out;
+    const std::vector<HostFields> read = HostRecords(r.run.result.out, "probe");
+    ASSERT_EQ(read.size(), 4u) << r.run.result.out;
+    struct Expected
+    {
+        const char* what;
+        std::string text;
+    };
+    const Expected expected[] = {
+        {"controller before", "20"}, {"name before", "Mine"}, {"controller after", "74"}, {"name after", "Stage"}};
+    for (std::size_t i = 0; i < read.size(); ++i)
+    {
+        SCOPED_TRACE(expected[i].what);
+        EXPECT_EQ(read[i].at("found"), "1");
+        // The name may carry the unsaved mark: the restored cells are not the file's.
+        const std::string text = read[i].at("text");
+        EXPECT_EQ(text.substr(0, text.find('*')), expected[i].text);
+    }
 }
 
 } // namespace

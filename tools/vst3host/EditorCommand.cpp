@@ -419,7 +419,15 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
                 auto capture = options.captures.begin ();
                 auto screenCapture = options.screenCaptures.begin ();
                 auto probe = options.probes.begin ();
+                auto restore = options.restores.begin ();
                 const auto captureAfter = [&] (size_t made) {
+                    for (; restore != options.restores.end () && restore->first == made; ++restore)
+                    {
+                        RunMessageLoop (options.waitSeconds);
+                        LoadStateFrom (*host.instance, restore->second, true);
+                        std::printf ("restore\tfile=%s\tafter=%zu\n", Clean (restore->second).c_str (), made);
+                        std::fflush (stdout);
+                    }
                     for (; screenCapture != options.screenCaptures.end () && screenCapture->first == made; ++screenCapture)
                     {
                         RunMessageLoop (options.waitSeconds);

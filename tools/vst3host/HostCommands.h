@@ -213,6 +213,9 @@ struct EditorOptions
     // The points whose text the plug-in reports (its editor probe), each
     // after the drags before it and after the captures made there.
     std::vector<ProbeSpec> probes;
+    // Raw states the plug-in restores while the first opening's editor is shown, each after
+    // the drags before it and before the captures made there.
+    std::vector<std::pair<size_t, std::string>> restores;
     std::vector<ParamSpec> sets; // host automation in the first opening, after the drags
     bool sizeOnly = false;       // prints the editor's size and closes it at once
     std::string stateIn;         // a state the plug-in restores before the first opening

@@ -62,6 +62,8 @@ void PrintUsage ()
                   "         [--capture-screen file.png ...] (the same, of the whole screen)\n"
                   "         [--probe x,y ...] (the same: the text the editor's component there draws, and\n"
                   "         the plug-in's undo steps)\n"
+                  "         [--restore-raw f ...] (the plug-in's own chunk restored with the editor open, after\n"
+                  "         the drags before it and before the captures there)\n"
                   "         [--set id=value ...] [--size] [--state-in f | --state-in-raw f] [--play] [--hold-note N ...]\n"
                   "         [--release-note] [--state-out-raw f]\n"
                   "         [--choose-file path[;path...] ...] (what the editor's file choosers answer, one per\n"
@@ -481,6 +483,8 @@ int Run (const std::vector<std::string>& args)
             }
             else if (opt == "--choose-file")
                 options.chooserAnswers.push_back (value);
+            else if (opt == "--restore-raw")
+                options.restores.emplace_back (options.drags.size (), value);
             else if (opt == "--state-out-raw")
                 options.stateOut = value;
             else if (opt == "--state-in" || opt == "--state-in-raw")

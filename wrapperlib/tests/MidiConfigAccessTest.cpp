@@ -257,10 +257,13 @@ TEST(MidiConfigAccess, ConfigurationsAreChosenSavedDeletedImportedAndExportedByN
     access.SelectConfig("Generic", false);
     page.mEdits.mCalls.clear();
     access.DeleteConfig("Generic");
-    EXPECT_EQ(page.mEdits.mCalls, (std::vector<std::string>{"publish cleared Generic", "publish Empty"}));
+    // The controller's configuration becomes current: its default user one is gone with the
+    // deleted one, so its layout's factory configuration.
+    EXPECT_EQ(page.mEdits.mCalls, (std::vector<std::string>{"publish cleared Generic", "publish Generic"}));
     EXPECT_FALSE(access.HasUserConfig("Generic"));
     EXPECT_EQ(access.GetDefaultUserConfigName(), "");
-    EXPECT_EQ(access.GetCurrentConfigName(), "Empty");
+    EXPECT_EQ(access.GetCurrentConfigName(), "Generic");
+    EXPECT_TRUE(access.IsCurrentConfigFactory());
     const std::string saved = testsupport::ReadFileBytes(page.mUser + "/plugin.prefmidi.xml");
     EXPECT_EQ(saved.find("name=\"Generic\" factory=\"0\""), std::string::npos) << saved;
     SKIP_WITHOUT_TOOL("xmllint");
@@ -302,4 +305,44 @@ TEST(MidiConfigAccess, ChangesMadeElsewhereAreToldOnceAndPairsOutOfRangeChangeNo
     EXPECT_TRUE(page.mHeard.Take().empty());
     EXPECT_EQ(access.GetParamName(-1), "");
     EXPECT_EQ(access.GetParamName(11), "Param 11");
+}
+
+TEST(MidiConfigAccess, ChoosingAControllerMakesItsDefaultCurrentAndTellsTheControls)
+{
+    Page page("controller");
+    IMidiConfigAccess& access = page.Access();
+    EXPECT_EQ(access.GetKnownControllerNames(),
+              (std::vector<std::string>{"Generic MIDI Controller", "Talvex mk3", "Talvex mkII", "Talvex",
+                                        "Talvex Essential mk3", "Talvex Essential", "Pocora 3", "Pocora mkII", "Pocora",
+                                        "Velkira"}));
+    access.SetMIDICCAssigned(9, 20, 2, false, false);
+    ASSERT_TRUE(access.SaveCurrentConfigAs("Stage"));
+    access.SetDefaultUserConfigName("Stage");
+    access.SelectConfig("Empty", true);
+    page.mHeard.Take();
+
+    struct Case
+    {
+        const char* defaultUser;
+        const char* current;
+        bool factory;
+    };
+    // The controller's default user configuration, else its layout's factory one.
+    for (const Case& test : {Case{"Stage", "Stage", false}, Case{"", "Generic", true}})
+    {
+        SCOPED_TRACE(test.current);
+        access.SetDefaultUserConfigName(test.defaultUser);
+        const std::string before = access.GetCurrentConfigName();
+        page.mEdits.mCalls.clear();
+        page.mHeard.Take();
+        access.SelectConfigForController("Generic MIDI Controller");
+        EXPECT_EQ(access.GetCurrentConfigName(), test.current);
+        EXPECT_EQ(access.IsCurrentConfigFactory(), test.factory);
+        EXPECT_EQ(page.mEdits.mCalls,
+                  (std::vector<std::string>{"publish cleared " + before, std::string("publish ") + test.current}));
+        EXPECT_EQ(page.mHeard.Take(), (std::vector<std::string>{"configs"}));
+    }
+    page.mEdits.mCalls.clear();
+    access.PublishAssignments();
+    EXPECT_EQ(page.mEdits.mCalls, (std::vector<std::string>{"publish Generic"}));
 }

@@ -78,6 +78,15 @@ public:
     /** The factory configuration of the connected controller's layout ("Generic",
         "Pocora 3" or "Talvex"). */
     virtual std::string GetControllerLayoutConfigName() const = 0;
+    /** The controller model in use (the fallback configuration's name). */
+    virtual std::string GetControllerName() const = 0;
+    /** The controller models the plug-in knows, in the order its chooser shows them first. */
+    virtual std::vector<std::string> GetKnownControllerNames() const = 0;
+    /** Makes the controller's default user configuration current, else its layout's factory
+        one, and tells the controls its assignments. */
+    virtual void SelectConfigForController(const std::string& controller) = 0;
+    /** Tells the controls every assignment of the current configuration. */
+    virtual void PublishAssignments() = 0;
     /** The user configuration chosen as the connected controller's default; empty for none. */
     virtual std::string GetDefaultUserConfigName() const = 0;
     /** Chooses it (empty: the layout's factory configuration) and saves the user files. */

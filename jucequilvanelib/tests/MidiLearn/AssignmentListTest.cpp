@@ -17,6 +17,8 @@
 #include "CException.h"
 
 #include <string>
+#include <algorithm>
+#include <map>
 #include <vector>
 
 namespace assignmentlisttest
@@ -208,6 +210,51 @@ std::vector<std::string> MenuTexts(const std::vector<lib::MidiAssignmentResultLi
     for (const auto& entry : menu)
         texts.push_back(entry.mText + (entry.mTicked ? " *" : "") + (entry.mEnabled ? "" : " (off)"));
     return texts;
+}
+
+/** The first and last rows of `area` holding ink: a pixel far from the area's own
+    background (the colour most of its pixels have). */
+std::pair<int, int> InkRows(const juce::Image& image, juce::Rectangle<int> area)
+{
+    std::map<juce::uint32, int> counts;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            ++counts[image.getPixelAt(x, y).getARGB()];
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    const float background = juce::Colour(most->first).getBrightness();
+    int first = -1, last = -1;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (std::abs(image.getPixelAt(x, y).getBrightness() - background) > 0.4f)
+            {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+    return {first, last};
+}
+
+TEST_F(AssignmentListTest, TheControllerNumberSitsAtTheHeightOfTheChannelNumber)
+{
+    // Numbers of the same shape in both cells: "1" and "11".
+    mAccess.Put(11, 0, kA);
+    auto& list = BuildList(R"(slider-text-color="FF000000")");
+    ShowInWindow();
+    ASSERT_EQ(list.GetNumRows(), 1);
+    const juce::Image image = Snapshot(list);
+    const auto& columns = list.GetColumns();
+    // The row's last line is its separator.
+    const auto cell = [&](int column) {
+        return juce::Rectangle<int>(columns[column].mX, 0, columns[column].mWidth, 19);
+    };
+    const auto channel = InkRows(image, cell(0));
+    const auto controller = InkRows(image, cell(1));
+    ASSERT_GE(channel.first, 0) << "no channel number drawn";
+    ASSERT_GE(controller.first, 0) << "no controller number drawn";
+    // The field laid out its editor for the rows' font, not the one it was made with.
+    EXPECT_NEAR(controller.first, channel.first, 1);
+    EXPECT_NEAR(controller.second, channel.second, 1);
 }
 
 TEST_F(AssignmentListTest, AssignFromListOffersTheLearnableParametersAndLearnsTheChosenOne)

@@ -13,7 +13,12 @@
 #include "DeclarativeUI/IMessagePopup.h"
 #include "widgets/lists/QuilvaneToolbarMidiConfig.h"
 #include "Utils/FileChoosers.h"
+#include "widgets/text/Combobox.h"
 #include "widgets/text/TextBox.h"
+
+#include <boost/any.hpp>
+
+#include <chrono>
 
 #include <string>
 #include <vector>
@@ -35,10 +40,10 @@ protected:
         mRoot.reset();
     }
 
-    lib::QuilvaneToolbarMidiConfig& BuildToolbar()
+    lib::QuilvaneToolbarMidiConfig& BuildToolbar(const std::string& more = "")
     {
-        EXPECT_TRUE(
-            BuildText(R"(<toolbar_midiconfig title="MIDI Toolbar" x="0" y="0" w="400" h="30" extension="prefmidi">
+        EXPECT_TRUE(BuildText(
+            more + R"(<toolbar_midiconfig title="MIDI Toolbar" x="0" y="0" w="400" h="30" extension="prefmidi">
               <smartcomponent title="Toolbar_MidiConfig_MidiMenu" x="0" y="0" w="30" h="30"/>
               <label title="Toolbar_MidiConfig_ConfigName" x="40" y="0" w="200" h="30"/>
             </toolbar_midiconfig>
@@ -47,6 +52,8 @@ protected:
               <textbox title="Save MidiConfig Name Editor" x="0" y="0" w="200" h="30" editable="true"/>
               <smartcomponent title="MidiConfig Save Buttons Ok" x="0" y="40" w="60" h="30"/>
               <smartcomponent title="MidiConfig Save Buttons Cancel" x="70" y="40" w="60" h="30"/>
+              <smartcomponent title="MidiConfig Save Buttons Discard" x="140" y="40" w="60" h="30"/>
+              <label title="MidiConfig_Save Title" x="0" y="90" w="200" h="10" text="Save Config"/>
             </smartcomponent>
             <message-popup title="MessagePopup" w="300" h="160" visible="false"/>)"));
         return BuiltAs<lib::QuilvaneToolbarMidiConfig>("MIDI Toolbar");
@@ -59,6 +66,32 @@ protected:
 
     FakeMidiConfigAccess mAccess;
 };
+
+void RunLoopUntil(const std::function<bool()>& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition() && std::chrono::steady_clock::now() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+}
+
+juce::Component* OpenMenuWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (juce::Component* component = desktop.getComponent(i);
+            component->getName() == "menu" && component->isShowing())
+            return component;
+    return nullptr;
+}
+
+/** The ten controller models the chooser shows first, and one more the list holds. */
+const std::vector<std::string> kChooserEntries{
+    "Talvex",      "Generic MIDI Controller", "Pocora",           "Other Brand", "Talvex mk3",
+    "Talvex mkII", "Talvex Essential mk3",    "Talvex Essential", "Pocora 3",    "Pocora mkII",
+    "Velkira"};
+constexpr unsigned kChooserParam = kFirstNumbered + 20;
+const char* const kChooser =
+    R"(<combobox title="Midi_Settings_Select_MidiController" param="Param20" x="0" y="200" w="140" h="30"/>)";
 
 TEST_F(ConfigToolbarTest, LabelShowsTheStarUntilSavedUnderATypedName)
 {
@@ -216,5 +249,156 @@ TEST_F(ConfigToolbarTest, DeletingAndOverwritingAreConfirmedAndAnEmptyNameIsHint
     toolbar.SaveCurrentConfig_Ok();
     EXPECT_FALSE(popup.IsShowing());
     EXPECT_EQ(mAccess.mCalls.back(), "save as Generic");
+}
+TEST_F(ConfigToolbarTest, TheControllerChooserShowsTheKnownModelsFirstAndAPickSelectsTheirConfiguration)
+{
+    mValueNames[kChooserParam] = kChooserEntries;
+    auto& toolbar = BuildToolbar(kChooser);
+    auto& chooser = BuiltAs<lib::Combobox>("Midi_Settings_Select_MidiController");
+    ASSERT_EQ(toolbar.GetControllerChooser(), &chooser);
+    // The manager's order, then "Other Brand".
+    EXPECT_EQ(chooser.GetDisplayToParam(), (std::vector<int>{1, 4, 5, 0, 6, 7, 8, 9, 2, 10, 3}));
+    std::vector<std::string> shown;
+    chooser.SetMenuObserver([&shown](juce::PopupMenu& menu) {
+        for (juce::PopupMenu::MenuItemIterator item(menu); item.next();)
+            if (item.getItem().itemID > 0)
+                shown.push_back(item.getItem().text.toStdString());
+    });
+    ShowInWindow();
+    const juce::Point<float> centre = chooser.getBounds().getCentre().toFloat();
+
+    struct Case
+    {
+        bool modified;
+        int warningButton;  // -1: no warning expected
+        const char* picked; // nullptr: the list does not open
+    };
+    // Unmodified: the list opens at once. Modified: "Cancel" opens nothing, "Discard" opens it
+    // once the warning closed.
+    for (const Case& test : {Case{false, -1, "Talvex mk3"}, Case{true, 2, nullptr}, Case{true, 1, "Talvex mk3"}})
+    {
+        SCOPED_TRACE(std::to_string(test.modified) + " " + std::to_string(test.warningButton));
+        mAccess.mModified = test.modified;
+        mAccess.mCalls.clear();
+        shown.clear();
+        Drag(centre, centre);
+        lib::IMessagePopup& popup = *toolbar.GetMessagePopup();
+        if (test.warningButton >= 0)
+        {
+            ASSERT_TRUE(popup.IsShowing());
+            EXPECT_EQ(OpenMenuWindow(), nullptr);
+            popup.OnButtonClicked(test.warningButton);
+        }
+        RunLoopUntil([] { return OpenMenuWindow() != nullptr; });
+        juce::Component* menu = OpenMenuWindow();
+        if (test.picked == nullptr)
+        {
+            EXPECT_EQ(menu, nullptr);
+            EXPECT_TRUE(mAccess.mCalls.empty());
+            continue;
+        }
+        ASSERT_NE(menu, nullptr) << "the chooser's list did not open";
+        EXPECT_EQ(shown.front(), "Generic MIDI Controller");
+        EXPECT_EQ(shown.back(), "Other Brand");
+        // The second entry, picked from the keyboard as a user would.
+        for (const int key : {juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey})
+            menu->keyPressed(juce::KeyPress(key));
+        RunLoopUntil([this] { return !mAccess.mCalls.empty(); });
+        EXPECT_EQ(mAccess.mCalls, std::vector<std::string>{std::string("controller ") + test.picked});
+        EXPECT_EQ(chooser.GetDisplayedValueText(), test.picked);
+        EXPECT_EQ(Label(toolbar), "Generic");
+    }
+    juce::PopupMenu::dismissAllActiveMenus();
+}
+
+TEST_F(ConfigToolbarTest, AChooserWithoutAKnownModelIsLoggedAndTheToolbarStillWorks)
+{
+    if (!mLog.Active())
+        GTEST_SKIP() << "no log output";
+    std::vector<std::string> entries = kChooserEntries;
+    entries.erase(std::find(entries.begin(), entries.end(), "Velkira"));
+    mValueNames[kChooserParam] = entries;
+    auto& toolbar = BuildToolbar(kChooser);
+    const auto lines = mLog.LinesWith("The MIDI Controller expected name Velkira defined in MidiAssignmentManager "
+                                      "has not been found on controllers.pref.xml");
+    EXPECT_EQ(lines.size(), 1u);
+    // The list keeps its own order; the label, the popups and the assignments are set up.
+    auto& chooser = BuiltAs<lib::Combobox>("Midi_Settings_Select_MidiController");
+    EXPECT_EQ(chooser.GetDisplayToParam(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_NE(toolbar.GetMessagePopup(), nullptr);
+    EXPECT_EQ(Label(toolbar), "Generic");
+    EXPECT_EQ(mAccess.mPublished, 1);
+}
+
+TEST_F(ConfigToolbarTest, ShowHideFaderFollowsTheControllerModel)
+{
+    mAccess.mControllerName = "Pocora";
+    auto& toolbar = BuildToolbar();
+    ui::SignalInfo info;
+    ASSERT_TRUE(toolbar.GetSignal("ShowHideFader", info));
+    ASSERT_TRUE(toolbar.GetSignal("ShowHideMidiAssign", info));
+    std::vector<int> sent;
+    toolbar.GetSignal("ShowHideFader", info);
+    boost::any_cast<ui::SignalOf<void(int)>*>(info.mObject)->connect([&sent](int shown) { sent.push_back(shown); });
+    for (const char* controller : {"Pocora mkII", "Pocora 3", "Pocora", "Generic MIDI Controller", "Pocora mk"})
+        mAccess.ChangeController(controller);
+    EXPECT_EQ(sent, (std::vector<int>{0, 1, 0, 1, 1}));
+}
+
+TEST_F(ConfigToolbarTest, TheSavePopupOpensAsTheXmlMadeItAndItsTimersStartEditing)
+{
+    auto& toolbar = BuildToolbar();
+    auto& savePopup = BuiltAs<ui::SmartComponent>("MidiSavePopup");
+    auto& title = BuiltAs<ui::SmartComponent>("MidiConfig_Save Title");
+    auto& hint = BuiltAs<ui::SmartComponent>("Save MidiConfig Name Label");
+    auto& discard = BuiltAs<ui::SmartComponent>("MidiConfig Save Buttons Discard");
+    auto& editor = BuiltAs<lib::TextBox>("Save MidiConfig Name Editor");
+    ShowInWindow();
+
+    title.SetText("Something else");
+    hint.SetText("Please enter a name for this config");
+    discard.setVisible(true);
+    toolbar.RunMenuAction(Entry::kSaveAs);
+    EXPECT_TRUE(savePopup.isVisible());
+    EXPECT_EQ(title.GetText(), "Save Config");
+    EXPECT_EQ(hint.GetText(), "Name");
+    EXPECT_FALSE(discard.isVisible());
+    EXPECT_EQ(editor.GetText(), "Generic");
+    // Half a second later the name is ready for typing.
+    EXPECT_TRUE(toolbar.isTimerRunning(lib::QuilvaneToolbarMidiConfig::kEditNameTimer));
+    RunLoopUntil([&] { return !toolbar.isTimerRunning(lib::QuilvaneToolbarMidiConfig::kEditNameTimer); });
+    EXPECT_TRUE(editor.IsEditing());
+
+    // Discard closes the popup and saves nothing; Cancel stops the pending timer.
+    discard.setVisible(true);
+    toolbar.OnClick(&discard);
+    EXPECT_FALSE(savePopup.isVisible());
+    EXPECT_TRUE(mAccess.mCalls.empty());
+    toolbar.RunMenuAction(Entry::kSaveAs);
+    toolbar.OnClick(&BuiltAs<ui::SmartComponent>("MidiConfig Save Buttons Cancel"));
+    EXPECT_FALSE(toolbar.isTimerRunning(lib::QuilvaneToolbarMidiConfig::kEditNameTimer));
+    EXPECT_FALSE(savePopup.isVisible());
+
+    // Return in the name editor is Ok; Escape empties it and closes.
+    toolbar.RunMenuAction(Entry::kSaveAs);
+    editor.SetTextBoxText("Stage");
+    toolbar.textEditorReturnKeyPressed(editor.GetEditor());
+    EXPECT_EQ(mAccess.mCalls.back(), "save as Stage");
+    toolbar.RunMenuAction(Entry::kSaveAs);
+    toolbar.textEditorEscapeKeyPressed(editor.GetEditor());
+    EXPECT_FALSE(savePopup.isVisible());
+    EXPECT_EQ(editor.GetText(), "");
+
+    // The menu closing starts the timer that clears the button's hover look.
+    auto& menuButton = BuiltAs<ui::SmartComponent>("Toolbar_MidiConfig_MidiMenu");
+    const juce::Point<float> centre = menuButton.getBounds().getCentre().toFloat();
+    Drag(centre, centre);
+    RunLoopUntil([] { return OpenMenuWindow() != nullptr; });
+    ASSERT_NE(OpenMenuWindow(), nullptr);
+    juce::PopupMenu::dismissAllActiveMenus();
+    RunLoopUntil([&] { return toolbar.isTimerRunning(lib::QuilvaneToolbarMidiConfig::kMenuClosedTimer); });
+    EXPECT_TRUE(toolbar.isTimerRunning(lib::QuilvaneToolbarMidiConfig::kMenuClosedTimer));
+    RunLoopUntil([&] { return !toolbar.isTimerRunning(lib::QuilvaneToolbarMidiConfig::kMenuClosedTimer); });
+    EXPECT_FALSE(toolbar.isTimerRunning(lib::QuilvaneToolbarMidiConfig::kMenuClosedTimer));
 }
 } // namespace configtoolbartest

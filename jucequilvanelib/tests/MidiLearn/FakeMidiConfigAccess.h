@@ -103,6 +103,21 @@ public:
         return std::find(mUserNames.begin(), mUserNames.end(), name) != mUserNames.end();
     }
     std::string GetControllerLayoutConfigName() const override { return mLayoutName; }
+    std::string GetControllerName() const override { return mControllerName; }
+    std::vector<std::string> GetKnownControllerNames() const override { return mKnownControllers; }
+    void SelectConfigForController(const std::string& controller) override
+    {
+        mCalls.push_back("controller " + controller);
+        SelectConfig(mLayoutName, true);
+    }
+    void PublishAssignments() override { ++mPublished; }
+    /** The controller model in use changed (the manager loaded its fallback configuration). */
+    void ChangeController(const std::string& controller)
+    {
+        mControllerName = controller;
+        for (auto* listener : std::vector<IListener*>(mListeners))
+            listener->OnFallbackConfigChanged();
+    }
     std::string GetDefaultUserConfigName() const override { return mDefaultUser; }
     void SetDefaultUserConfigName(const std::string& name) override { mDefaultUser = name; }
     std::string GetCurrentConfigName() const override { return mCurrentName; }
@@ -173,6 +188,11 @@ public:
     std::string mCurrentName = "Generic";
     std::string mLayoutName = "Generic";
     std::string mDefaultUser;
+    int mPublished = 0;
+    std::string mControllerName = "Generic MIDI Controller";
+    std::vector<std::string> mKnownControllers{
+        "Generic MIDI Controller", "Talvex mk3", "Talvex mkII", "Talvex", "Talvex Essential mk3",
+        "Talvex Essential",        "Pocora 3",   "Pocora mkII", "Pocora", "Velkira"};
     bool mCurrentFactory = true;
     bool mModified = false;
     bool mSaveSucceeds = true;

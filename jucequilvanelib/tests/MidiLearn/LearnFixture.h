@@ -91,6 +91,7 @@ protected:
         mRoot = std::make_unique<ui::SmartComponent>("root");
         mRoot->setSize(400, 300);
         mBuilder = std::make_unique<LearnBuilder>(&mPresets, &mManager, mRoot.get(), mCalls);
+        mBuilder->mValueNames = mValueNames;
         const bool built = mBuilder->BuildUI(file, "", "", true, nullptr);
         std::remove(file.c_str());
         return built;
@@ -133,6 +134,8 @@ protected:
     FakePresetManager mPresets;
     LearnManager mManager;
     std::vector<Call> mCalls;
+    /** The item texts of stepped parameters, given to every builder. */
+    std::map<unsigned, std::vector<std::string>> mValueNames;
     std::unique_ptr<ui::SmartComponent> mRoot;
     std::unique_ptr<LearnBuilder> mBuilder;
     int mBuilds = 0;

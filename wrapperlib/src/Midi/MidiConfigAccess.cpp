@@ -206,6 +206,33 @@ std::string MidiConfigAccess::GetControllerLayoutConfigName() const
     return WrapperLib::LayoutOfControllerName(mConfigs.GetCurrentFallbackMidiConfigName());
 }
 
+std::string MidiConfigAccess::GetControllerName() const
+{
+    return mConfigs.GetCurrentFallbackMidiConfigName();
+}
+
+std::vector<std::string> MidiConfigAccess::GetKnownControllerNames() const
+{
+    // The generic controller, then the maker's models.
+    std::vector<std::string> names{MidiConfigManager::kControllerModels[0]};
+    for (std::size_t i = 5; i <= 13; ++i)
+        names.emplace_back(MidiConfigManager::kControllerModels[i]);
+    return names;
+}
+
+void MidiConfigAccess::SelectConfigForController(const std::string& controller)
+{
+    mEdits.PublishAssignments(true);
+    // The manager tells its listeners, and so the page, of the configuration it chose.
+    mConfigs.SelectConfigForController(controller);
+    mEdits.PublishAssignments(false);
+}
+
+void MidiConfigAccess::PublishAssignments()
+{
+    mEdits.PublishAssignments(false);
+}
+
 std::string MidiConfigAccess::GetDefaultUserConfigName() const
 {
     return mConfigs.mDefaultConfigPerController[MidiConfigManager::ControllerIndexOfName(
@@ -268,9 +295,13 @@ void MidiConfigAccess::DeleteConfig(const std::string& name)
 {
     if (!HasUserConfig(name))
         return;
+    const bool current = !mConfigs.IsCurrentConfigFactory() && mConfigs.GetCurrentMidiConfigName() == name;
     mEdits.PublishAssignments(true);
     mConfigs.RemoveConfigEntry({name, false});
     mConfigs.SaveMIDIConfigs(mConfigs.UserConfigFilePath(), false);
+    // The controller's own configuration takes the place of the deleted one.
+    if (current)
+        mConfigs.SelectConfigForController(mConfigs.GetCurrentFallbackMidiConfigName());
     mEdits.PublishAssignments(false);
     TellConfigsChanged();
 }

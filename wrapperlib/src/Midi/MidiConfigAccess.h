@@ -70,6 +70,10 @@ public:
     std::size_t GetConfigCount() const override;
     bool HasUserConfig(const std::string& name) const override;
     std::string GetControllerLayoutConfigName() const override;
+    std::string GetControllerName() const override;
+    std::vector<std::string> GetKnownControllerNames() const override;
+    void SelectConfigForController(const std::string& controller) override;
+    void PublishAssignments() override;
     std::string GetDefaultUserConfigName() const override;
     void SetDefaultUserConfigName(const std::string& name) override;
     std::string GetCurrentConfigName() const override;

@@ -4,10 +4,18 @@
 #include "CException.h"
 #include "DeclarativeUI/IMessagePopup.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
+#include "DeclarativeUI/SignalType.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
+#include "CLog.h"
+#include "LogLocation.h"
+#include "widgets/text/Combobox.h"
 #include "Utils/FileChoosers.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtils.h"
 #include "widgets/text/TextBox.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -19,15 +27,28 @@ QuilvaneToolbarMidiConfig::QuilvaneToolbarMidiConfig(const std::string& name, IM
 {
     if (mManager != nullptr)
         mManager->AddConfigListener(this);
+    RegisterSignal("ShowHideFader", DeclarativeUI::e_void_int, &mShowHideFader);
+    RegisterSignal("ShowHideMidiAssign", DeclarativeUI::e_void_int, &mShowHideMidiAssign);
 }
 
 QuilvaneToolbarMidiConfig::~QuilvaneToolbarMidiConfig()
 {
+    stopTimer(kEditNameTimer);
+    stopTimer(kMenuClosedTimer);
     if (mManager != nullptr)
         mManager->RemoveConfigListener(this);
-    for (DeclarativeUI::SmartComponent* watched : {mMenuButton, mOkButton, mCancelButton})
+    for (DeclarativeUI::SmartComponent* watched :
+         {mMenuButton, mOkButton, mCancelButton, mDiscardButton, static_cast<SmartComponent*>(mControllerChooser)})
         if (watched != nullptr)
             watched->RemoveListener(this);
+    if (mNameEditor != nullptr)
+        mNameEditor->GetEditor().removeListener(this);
+}
+
+bool QuilvaneToolbarMidiConfig::RegisterSignalImpl(const std::string& name)
+{
+    // Both are registered at creation.
+    return name == "ShowHideFader" || name == "ShowHideMidiAssign" || SmartComponent::RegisterSignalImpl(name);
 }
 
 std::unique_ptr<QuilvaneToolbarMidiConfig> QuilvaneToolbarMidiConfig::Create(const rapidxml::xml_node<char>* element,
@@ -54,9 +75,12 @@ void QuilvaneToolbarMidiConfig::InitAfterAllGUILoaded(DeclarativeUI::SShared& sh
 {
     mSavePopup = DeclarativeUI::GetRequiredComponent(shared, "MidiSavePopup", "QuilvaneToolbarMidiConfig", "");
     mNameEditor = dynamic_cast<TextBox*>(mSavePopup->FindChild("Save MidiConfig Name Editor", true));
+    if (mNameEditor != nullptr)
+        mNameEditor->GetEditor().addListener(this);
     mOkButton = dynamic_cast<SmartComponent*>(mSavePopup->FindChild("MidiConfig Save Buttons Ok", true));
     mCancelButton = dynamic_cast<SmartComponent*>(mSavePopup->FindChild("MidiConfig Save Buttons Cancel", true));
-    for (DeclarativeUI::SmartComponent* button : {mOkButton, mCancelButton})
+    mDiscardButton = dynamic_cast<SmartComponent*>(mSavePopup->FindChild("MidiConfig Save Buttons Discard", true));
+    for (DeclarativeUI::SmartComponent* button : {mOkButton, mCancelButton, mDiscardButton})
         if (button != nullptr)
             button->AddListener(this);
     mNameLabel = dynamic_cast<SmartComponent*>(mSavePopup->FindChild("Save MidiConfig Name Label", true));
@@ -65,10 +89,87 @@ void QuilvaneToolbarMidiConfig::InitAfterAllGUILoaded(DeclarativeUI::SShared& sh
         mDefaultNameLabelText = mNameLabel->GetText();
         mNameLabel->setVisible(!mDefaultNameLabelText.empty());
     }
+    // The title is one of the popup's own children.
+    mTitleLabel = dynamic_cast<SmartComponent*>(mSavePopup->FindChild("MidiConfig_Save Title", false));
+    if (mTitleLabel != nullptr)
+        mDefaultTitle = mTitleLabel->GetText();
+    BindControllerChooser(shared);
     mMessagePopup = dynamic_cast<IMessagePopup*>(DeclarativeUI::GetRequiredComponent(shared, "MessagePopup", "", ""));
     if (mMessagePopup == nullptr)
         throw CException("Mandatory component MessagePopup has wrong type.", "GetRequiredComponentAs", 167);
     UpdateConfigNameLabel();
+    if (mManager != nullptr)
+        mManager->PublishAssignments();
+    OnFallbackConfigChanged();
+}
+
+void QuilvaneToolbarMidiConfig::BindControllerChooser(DeclarativeUI::SShared& shared)
+{
+    const auto found = shared.mComponents.find("Midi_Settings_Select_MidiController");
+    mControllerChooser = found != shared.mComponents.end() ? dynamic_cast<Combobox*>(found->second) : nullptr;
+    if (mControllerChooser == nullptr)
+        return;
+    mControllerChooser->AddListener(this);
+    // The toolbar opens the list itself, after the unsaved-changes warning when needed.
+    mControllerChooser->SetShowPopup(false);
+    const std::vector<std::string> entries = mControllerChooser->GetValueTexts();
+    if (entries.size() < 2 || mManager == nullptr ||
+        InstrumentCatalog::GetCategoryCode(InstrumentCatalog::kProductIndex) == InstrumentCatalog::kEffectCategory)
+        return;
+    std::vector<int> order;
+    for (const std::string& known : mManager->GetKnownControllerNames())
+    {
+        const auto at = std::find(entries.begin(), entries.end(), known);
+        if (at == entries.end())
+        {
+            // The chooser keeps the list's own order; the rest of the toolbar still works.
+            CLog::LogParts("gui", CLog::kError, "[InitAfterAllGUILoaded] The MIDI Controller expected name ", known,
+                           " defined in MidiAssignmentManager has not been found on controllers.pref.xml");
+            return;
+        }
+        order.push_back(static_cast<int>(at - entries.begin()));
+    }
+    // The known controllers come first; the others follow in the list's order.
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i)
+        if (std::find(order.begin(), order.end(), i) == order.end())
+            order.push_back(i);
+    mControllerChooser->SetDisplayOrder(order);
+}
+
+void QuilvaneToolbarMidiConfig::OnFallbackConfigChanged()
+{
+    const std::string controller = mManager != nullptr ? mManager->GetControllerName() : std::string();
+    CLog::LogParts("midi", CLog::kNotice, "FallbackConfigLoaded ", controller);
+    mShowHideFader(controller == "Pocora mkII" || controller == "Pocora" ? 0 : 1);
+}
+
+void QuilvaneToolbarMidiConfig::ChooseController()
+{
+    if (mControllerChooser == nullptr)
+        return;
+    juce::Component::SafePointer<QuilvaneToolbarMidiConfig> alive(this);
+    mControllerChooser->ShowList([alive](bool picked) {
+        if (alive != nullptr && picked && alive->mManager != nullptr && alive->mControllerChooser != nullptr)
+        {
+            alive->mManager->SelectConfigForController(alive->mControllerChooser->GetDisplayedValueText());
+            alive->UpdateConfigNameLabel();
+        }
+    });
+}
+
+void QuilvaneToolbarMidiConfig::timerCallback(int timerId)
+{
+    stopTimer(timerId);
+    if (timerId == kMenuClosedTimer && mMenuButton != nullptr)
+    {
+        // The menu took the pointer away: the button drops its hover look.
+        const juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();
+        mMenuButton->mouseExit(juce::MouseEvent(
+            source, source.getScreenPosition(), {}, source.getCurrentPressure(), 0.0f, 0.0f, 0.0f, 0.0f, mMenuButton,
+            mMenuButton, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 0, false));
+    }
+    else if (timerId == kEditNameTimer && mNameEditor != nullptr)
+        mNameEditor->SetEditingState(true);
 }
 
 void QuilvaneToolbarMidiConfig::OnComponentDeleted(DeclarativeUI::SmartComponent* component)
@@ -76,9 +177,13 @@ void QuilvaneToolbarMidiConfig::OnComponentDeleted(DeclarativeUI::SmartComponent
     ISmartComponentListener::OnComponentDeleted(component);
     // Only the link of the component that goes: the others still hold this toolbar as
     // their listener and must be told to forget it.
-    for (DeclarativeUI::SmartComponent** link : {&mMenuButton, &mOkButton, &mCancelButton})
+    for (DeclarativeUI::SmartComponent** link : {&mMenuButton, &mOkButton, &mCancelButton, &mDiscardButton})
         if (*link == component)
             *link = nullptr;
+    if (component == mTitleLabel)
+        mTitleLabel = nullptr;
+    if (mControllerChooser != nullptr && component == static_cast<SmartComponent*>(mControllerChooser))
+        mControllerChooser = nullptr;
     if (component == mSavePopup)
     {
         mSavePopup = nullptr;
@@ -123,14 +228,41 @@ void QuilvaneToolbarMidiConfig::OnClick(DeclarativeUI::SmartComponent* component
             }
         juce::Component::SafePointer<QuilvaneToolbarMidiConfig> alive(this);
         menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(mMenuButton), [alive](int result) {
-            if (alive != nullptr && result != 0)
+            if (alive == nullptr)
+                return;
+            alive->startTimer(kMenuClosedTimer, 200);
+            if (result != 0)
                 alive->RunMenuAction(result);
         });
     }
-    else if (component == mOkButton)
-        SaveCurrentConfig_Ok();
     else if (component == mCancelButton)
+    {
+        stopTimer(kEditNameTimer);
         HideSavePopup();
+    }
+    else if (component == mOkButton)
+    {
+        stopTimer(kEditNameTimer);
+        SaveCurrentConfig_Ok();
+    }
+    else if (component == mDiscardButton)
+    {
+        stopTimer(kEditNameTimer);
+        if (mSavePopup != nullptr)
+            mSavePopup->setVisible(false);
+        RunAfterSave();
+    }
+    else if (mControllerChooser != nullptr && component == static_cast<SmartComponent*>(mControllerChooser))
+        UnlessUnsaved([this] { ChooseController(); });
+    else
+        QUILVANE_LOG_AT("gui", CLog::kError, "onSmartComponentClicked", "No widgets contains the event");
+}
+
+void QuilvaneToolbarMidiConfig::RunAfterSave()
+{
+    // Taken first: what it runs may reset the popup.
+    std::function<void()> after = std::exchange(mAfterSave, [] {});
+    after();
 }
 
 void QuilvaneToolbarMidiConfig::RunMenuAction(int id)
@@ -180,18 +312,31 @@ void QuilvaneToolbarMidiConfig::RunMenuAction(int id)
     UpdateConfigNameLabel();
 }
 
-void QuilvaneToolbarMidiConfig::OpenSavePopup()
+void QuilvaneToolbarMidiConfig::RestoreMidiSavePopupDefaultState()
 {
-    if (mSavePopup == nullptr || mNameEditor == nullptr)
-        return;
+    if (mTitleLabel != nullptr)
+        mTitleLabel->SetText(mDefaultTitle);
     if (mNameLabel != nullptr)
     {
         mNameLabel->SetText(mDefaultNameLabelText);
         mNameLabel->setVisible(!mDefaultNameLabelText.empty());
     }
+    if (mNameEditor != nullptr)
+        mNameEditor->SetTextBoxText("");
+    if (mDiscardButton != nullptr)
+        mDiscardButton->setVisible(false);
+    mAfterSave = [] {};
+}
+
+void QuilvaneToolbarMidiConfig::OpenSavePopup()
+{
+    if (mSavePopup == nullptr || mNameEditor == nullptr)
+        return;
+    RestoreMidiSavePopupDefaultState();
     mNameEditor->SetTextBoxText(mManager->GetCurrentConfigName());
     mSavePopup->setVisible(true);
     mSavePopup->toFront(false);
+    startTimer(kEditNameTimer, 500);
 }
 
 void QuilvaneToolbarMidiConfig::HideSavePopup()
@@ -216,6 +361,7 @@ void QuilvaneToolbarMidiConfig::SaveCurrentConfig_Ok()
             mNameLabel->setVisible(true);
         }
         mNameEditor->grabKeyboardFocus();
+        startTimer(kEditNameTimer, 200);
         return;
     }
     if (mMessagePopup != nullptr && mManager->HasUserConfig(name))
@@ -230,6 +376,7 @@ void QuilvaneToolbarMidiConfig::SaveCurrentConfig_Ok()
                 if (alive != nullptr)
                 {
                     alive->HideSavePopup();
+                    alive->RunAfterSave();
                     alive->SaveAs(name);
                 }
                 return true;
@@ -239,7 +386,10 @@ void QuilvaneToolbarMidiConfig::SaveCurrentConfig_Ok()
             1, "Cancel",
             [alive] {
                 if (alive != nullptr && alive->mNameEditor != nullptr)
+                {
                     alive->mNameEditor->grabKeyboardFocus();
+                    alive->startTimer(kEditNameTimer, 200);
+                }
                 return true;
             },
             true);
@@ -247,6 +397,7 @@ void QuilvaneToolbarMidiConfig::SaveCurrentConfig_Ok()
         return;
     }
     HideSavePopup();
+    RunAfterSave();
     SaveAs(name);
 }
 

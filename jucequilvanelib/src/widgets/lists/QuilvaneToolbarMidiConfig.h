@@ -3,7 +3,9 @@
 // (with "*" while it has unsaved changes) and a menu button whose menu saves,
 // saves under a new name (through the "MidiSavePopup"), deletes, sets or
 // resets the controller's default, imports and exports configuration files
-// and selects one of the listed configurations.
+// and selects one of the listed configurations. It also follows the MIDI
+// controller chooser: picking another controller makes that controller's
+// configuration current (after the unsaved-changes warning when needed).
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/SmartComponent.h"
@@ -19,6 +21,7 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
+class Combobox;
 class IMessagePopup;
 class TextBox;
 
@@ -30,9 +33,15 @@ class SShared;
 
 class QuilvaneToolbarMidiConfig : public DeclarativeUI::SmartComponent,
                                   public DeclarativeUI::ISmartComponentListener,
-                                  public IMidiConfigAccess::IListener
+                                  public IMidiConfigAccess::IListener,
+                                  public juce::TextEditor::Listener,
+                                  public juce::MultiTimer
 {
 public:
+    /** Timer 0 puts the name editor into editing; timer 1 clears the menu button's hover look. */
+    static constexpr int kEditNameTimer = 0;
+    static constexpr int kMenuClosedTimer = 1;
+
     QuilvaneToolbarMidiConfig(const std::string& name, IMidiConfigAccess* manager, std::string extension);
     ~QuilvaneToolbarMidiConfig() override;
 
@@ -52,6 +61,12 @@ public:
         UpdateConfigNameLabel();
     }
     void OnAssignmentRangeChanged(std::int32_t, std::int32_t, bool, float, float) override { UpdateConfigNameLabel(); }
+    /** Emits "ShowHideFader": 0 for the controllers without faders, else 1. */
+    void OnFallbackConfigChanged() override;
+
+    void textEditorReturnKeyPressed(juce::TextEditor&) override { SaveCurrentConfig_Ok(); }
+    void textEditorEscapeKeyPressed(juce::TextEditor&) override { HideSavePopup(); }
+    void timerCallback(int timerId) override;
 
     /** The menu as it would open now. */
     std::vector<MidiConfigMenuEntry> CurrentMenu() const;
@@ -66,13 +81,26 @@ public:
     void ImportConfigFile();
     void ExportCurrentConfigFile();
     void UpdateConfigNameLabel();
+    /** Opens the controller chooser's list; a picked controller's configuration becomes current. */
+    void ChooseController();
+    /** The save popup as the GUI XML made it: title and hint texts, an empty name, Discard
+        hidden, nothing to run after it. */
+    void RestoreMidiSavePopupDefaultState();
 
     DeclarativeUI::SmartComponent* GetConfigNameLabel() const { return mConfigNameLabel; }
+    Combobox* GetControllerChooser() const { return mControllerChooser; }
     IMessagePopup* GetMessagePopup() const { return mMessagePopup; }
 
+protected:
+    bool RegisterSignalImpl(const std::string& name) override;
+
 private:
+    /** Binds the chooser and shows the ten known controllers first, in the manager's order. */
+    void BindControllerChooser(DeclarativeUI::SShared& shared);
     void OpenSavePopup();
     void HideSavePopup();
+    /** Runs what waits for the save popup's confirmation, once. */
+    void RunAfterSave();
     /** Runs `action` at once, or after the unsaved-changes warning when the current
         configuration has changes not saved. */
     void UnlessUnsaved(std::function<void()> action);
@@ -86,10 +114,19 @@ private:
     DeclarativeUI::SmartComponent* mSavePopup = nullptr;
     DeclarativeUI::SmartComponent* mOkButton = nullptr;
     DeclarativeUI::SmartComponent* mCancelButton = nullptr;
-    TextBox* mNameEditor = nullptr;
+    DeclarativeUI::SmartComponent* mDiscardButton = nullptr;
+    DeclarativeUI::SmartComponent* mTitleLabel = nullptr;
+    std::string mDefaultTitle;
+    /** Not listened to as a component: it may go before the toolbar. */
+    juce::Component::SafePointer<TextBox> mNameEditor;
     DeclarativeUI::SmartComponent* mNameLabel = nullptr;
     std::string mDefaultNameLabelText;
     IMessagePopup* mMessagePopup = nullptr;
+    Combobox* mControllerChooser = nullptr;
+    /** Run after the save popup was confirmed (Ok or Discard); nothing after every reset. */
+    std::function<void()> mAfterSave = [] {};
+    DeclarativeUI::SignalOf<void(int)> mShowHideFader;
+    DeclarativeUI::SignalOf<void(int)> mShowHideMidiAssign;
     /** The entries of the menu last opened, for its answer. */
     std::vector<MidiConfigMenuEntry> mOpenMenu;
     juce::File mLastExportDirectory;

@@ -537,6 +537,19 @@ std::unique_ptr<juce::PopupMenu> Combobox::BuildMenu()
 
 void Combobox::RebuildItems()
 {
+    ShowList({});
+}
+
+std::string Combobox::GetDisplayedValueText() const
+{
+    const int index = GetParamIdxDisplayed();
+    const std::vector<std::string> texts = TextArray();
+    return index >= 0 && static_cast<std::size_t>(index) < texts.size() ? texts[static_cast<std::size_t>(index)]
+                                                                        : std::string();
+}
+
+void Combobox::ShowList(std::function<void(bool picked)> closed)
+{
     std::unique_ptr<juce::PopupMenu> menu = BuildMenu();
     if (mMenuObserver)
         mMenuObserver(*menu);
@@ -552,9 +565,12 @@ void Combobox::RebuildItems()
     // The list closes after this call returns: the choice is applied then,
     // unless the combobox went first.
     juce::Component::SafePointer<Combobox> self(this);
-    menu->showMenuAsync(options, [self](int result) {
-        if (self != nullptr)
-            self->ApplyMenuResult(result);
+    menu->showMenuAsync(options, [self, closed = std::move(closed)](int result) {
+        if (self == nullptr)
+            return;
+        self->ApplyMenuResult(result);
+        if (closed)
+            closed(result > 0);
     });
 }
 

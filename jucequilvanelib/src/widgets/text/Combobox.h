@@ -55,6 +55,15 @@ public:
     void SetDisplayOrder(const std::vector<int>& order);
     /** Builds the list and shows it; the choice is applied when it closes. */
     void RebuildItems();
+    /** Shows the list as RebuildItems does; `closed` hears, after the choice was applied,
+        whether an entry was picked. */
+    void ShowList(std::function<void(bool picked)> closed);
+    /** false: a click opens no list (its owner opens it with ShowList). */
+    void SetShowPopup(bool show) { mShowPopup = show; }
+    /** The main parameter's value texts, in value order. */
+    std::vector<std::string> GetValueTexts() const { return TextArray(); }
+    /** The value text of the displayed position; empty for none. */
+    std::string GetDisplayedValueText() const;
     /** The list as it would be shown now (ids from 1; 0 is no choice). */
     std::unique_ptr<juce::PopupMenu> BuildMenu();
     /** Applies the list's result (0: dismissed). */

@@ -725,7 +725,9 @@ void TextBox::SetTextColour(juce::Colour colour)
 void TextBox::SetFont(const juce::Font& font)
 {
     ADrawable::SetFont(font, true);
-    mEditor.applyFontToAllText(ADrawable::GetTextPart().GetFont(), true);
+    // The editor's top indent centres a line of the font: the new font's, not the one the
+    // box was laid out with.
+    LayoutChildren();
     repaint();
 }
 
