@@ -9,7 +9,8 @@
 // macro's name makes it the edited macro and opens the macro panel with its
 // rows; rows selected there (Shift-click for a range) go with the Delete key,
 // and a row's chooser picks its destination from the popup's "Main" submenu.
-// MIDI learn and the assignment of destinations end each other.
+// In assign mode the edited macro's destinations are marked apart from the
+// other controls; MIDI learn and the assignment of destinations end each other.
 
 #include "OrvellaEditorRuns.h"
 
@@ -405,6 +406,39 @@ TEST_F(OrvellaEditorMacroStrip, ARowsChooserPicksItsDestinationUnderMainAsOneUnd
             EXPECT_TRUE(Near(ground, kPanelDark, 6)) << std::hex << ground;
         }
     }
+}
+
+TEST_F(OrvellaEditorMacroStrip, InAssignModeTheEditedMacrosDestinationsAreMarkedApartFromTheOthers)
+{
+    SKIP_WITHOUT_X_SERVER();
+    // On the first filter page of Layer A: the resonance is a default destination of
+    // "Timbre", the cutoff is none of its.
+    const InstalledGui::Element* resonance = Gui().ByTitle("Layer A Filter Resonance");
+    const InstalledGui::Element* cutoff = Gui().ByTitle("Layer A Filter Cutoff");
+    const InstalledGui::Element* add = Gui().ByTitle("Panel Macro Add Destination");
+    ASSERT_NE(resonance, nullptr);
+    ASSERT_NE(cutoff, nullptr);
+    ASSERT_NE(add, nullptr);
+    const std::string run = "orvella-macro-marks";
+    const std::string options = Reach(*resonance, 2) + " --wait 0.5" + ClickOn(Gui(), "Macro 2 Name") + " --wait 1" +
+                                Click(add->rect) + " --wait 0.7" + CaptureHere(run, "assigning") + Click(add->rect) +
+                                " --wait 0.7" + CaptureHere(run, "done");
+    const Run r = Editor(run, options);
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    // The knob's middle under the learn overlay: red for a destination of the edited
+    // macro, violet for one it does not drive; without the mode neither.
+    const auto tint = [](const Png& png, const Rect& rect) {
+        const uint32_t rgb = png.At(rect.CentreX(), rect.CentreY());
+        const int red = int(rgb >> 16), blue = int(rgb & 0xFF);
+        return red > 2 * blue + 40 ? 'r' : blue > red + 20 ? 'v' : '-';
+    };
+    const Png assigning = Captured(run, "assigning"), done = Captured(run, "done");
+    EXPECT_EQ(tint(assigning, resonance->rect), 'r')
+        << std::hex << assigning.At(resonance->rect.CentreX(), resonance->rect.CentreY());
+    EXPECT_EQ(tint(assigning, cutoff->rect), 'v')
+        << std::hex << assigning.At(cutoff->rect.CentreX(), cutoff->rect.CentreY());
+    EXPECT_NE(tint(done, resonance->rect), 'r');
+    EXPECT_NE(tint(done, cutoff->rect), 'v');
 }
 
 TEST_F(OrvellaEditorMacroStrip, MidiLearnAndTheAssignmentOfDestinationsExcludeEachOther)
