@@ -404,6 +404,10 @@ def macro_internal_params():
 ASSIGN_MODE = "MapAssignModeOn"
 MACRO_EDITED = "Macro Edited"
 ASSIGN_TARGET = "CurrentMapAssignTargetParamId"
+# Which destinations the edited macro drives, one at a time (8 bytes: the
+# parameter id and 1 for mapped; -1 first clears every mark): the controls in
+# assign mode tint the ones it names.
+MAPPED_DESTINATION = "MacroAssignedParamIdChanged"
 EDITOR_ONLY = [("transmittedtoprocessor", 0), ("savedinstate", 0), ("savedinpreset", 0), ("notsetmodified", 1),
                ("historyignorefromUI", 1)]
 
@@ -417,6 +421,8 @@ def assignment_params():
     out += ["    </param>"]
     out += ['    <param%s/>' % attributes([("name", ASSIGN_TARGET), ("display_name", "Map Assign Target"),
                                           ("defaultvalnorm", -1)] + EDITOR_ONLY)]
+    out += ['    <param%s/>' % attributes([("name", MAPPED_DESTINATION), ("display_name", "Macro Mapped Destination"),
+                                          ("datasize", 8)] + EDITOR_ONLY)]
     return out
 
 

@@ -3191,6 +3191,24 @@ def read_header_macros():
     return macros
 
 
+def read_macro_destinations():
+    """The names the macro panel's rows show: each destination of the mapping
+    description under its own display name, else its parameter's."""
+    if not os.path.exists(MAPPING_DESCRIPTION):
+        return []
+    with open(CONTENTS, encoding="utf-8") as contents:
+        shown = {unescape(n): unescape(d) for n, d in
+                 re.findall(r'<param name="([^"]*)" display_name="([^"]*)"', contents.read())}
+    with open(MAPPING_DESCRIPTION, encoding="utf-8") as description:
+        destinations = re.findall(r"<dest ([^>]*?)/?>", description.read())
+    texts = []
+    for attributes in destinations:
+        fields = dict(re.findall(r'([a-z_-]+)="([^"]*)"', attributes))
+        name = unescape(fields.get("name", ""))
+        texts.append(unescape(fields["display_name"]) if "display_name" in fields else shown.get(name, name))
+    return sorted(set(texts))
+
+
 def macro_strip(w, depth, macros, x, y):
     """The "macroPanel" strip: "Macro n Name", "Macro n Knob" and its value
     text per macro, side by side."""
@@ -3249,9 +3267,47 @@ def macro_strip(w, depth, macros, x, y):
 # range-start and range-end knobs. The rows in two columns; a row without
 # destination hides.
 MACRO_PANEL = "Macro Content Panel"
-MACRO_PANEL_W, MACRO_PANEL_ROWS = 480, 32
+MACRO_PANEL_W, MACRO_PANEL_ROWS = 600, 32
 MACRO_PANEL_ROW_H, MACRO_PANEL_TITLE_H = 28, 32
 MACRO_PANEL_KNOB = 22
+
+
+# Beside each row's name its destination chooser ("Change"): a popup of the
+# destinations the macro may drive under "Main", "-" (none) and "Assign". One
+# page of choosers per macro, the page of the edited macro in view; the panel
+# shows a row's chooser with its row.
+MACRO_PANEL_CHOOSER, MACRO_PANEL_CHOOSER_W = "Change", 48
+MACRO_EDITED = "Macro Edited"
+
+
+def destination_pages(w, depth, macros, name_w, rows_per_column, column_w):
+    """The macros' destination choosers: per column of rows a strip of pages,
+    one page per macro, that covers the choosers only."""
+    height = rows_per_column * MACRO_PANEL_ROW_H
+    for column, side in enumerate(("Left", "Right")):
+        pages = []
+        x = GRID + column * (column_w + GRID) + name_w + 4
+        for m, macro in enumerate(macros, 1):
+            page = w.unique("Macro %d Destinations %s" % (m, side))
+            pages.append(page)
+            w.add(depth, "<smartcomponent%s>" % attrs([("title", page), ("x", x), ("y", MACRO_PANEL_TITLE_H),
+                                                       ("w", MACRO_PANEL_CHOOSER_W), ("h", height)]))
+            for k in range(rows_per_column):
+                r = column * rows_per_column + k
+                chooser = w.unique("Macro %d Destination %d" % (m, r + 1))
+                w.add(depth + 1, "<param-selector%s>" % attrs([
+                    ("title", chooser), ("x", 0), ("y", k * MACRO_PANEL_ROW_H), ("w", MACRO_PANEL_CHOOSER_W),
+                    ("h", MACRO_PANEL_ROW_H - 4), ("param", macro["name"]), ("mapping-index", r),
+                    ("text-color", "00000000"), ("visible", "false"),
+                    ("tooltip", "Choose the destination of this row")]))
+                w.add(depth + 2, "<button%s/>" % attrs([
+                    ("title", chooser + " Label"), ("x", 0), ("y", 0), ("w", MACRO_PANEL_CHOOSER_W),
+                    ("h", MACRO_PANEL_ROW_H - 4), ("text", MACRO_PANEL_CHOOSER), ("text-font", FONT),
+                    ("text-fontsize", LABEL_SIZE), ("text-color", COLOURS["text"]), ("text-justify", "c"),
+                    ("bg-color", COLOURS["tab"]), ("rounded-corners-size", 3)]))
+                w.add(depth + 1, "</param-selector>")
+            w.add(depth, "</smartcomponent>")
+        w.tabbed_group("Macro Destinations " + side, None, pages, param=MACRO_EDITED)
 
 
 def macro_panel(w, depth, macros):
@@ -3273,7 +3329,10 @@ def macro_panel(w, depth, macros):
         ("title", close), ("x", MACRO_PANEL_W - 64 - GRID), ("y", 6), ("w", 64), ("h", 20), ("text", "Close"),
         ("toggle", "true")] + BUTTON_LOOK))
     column_w = (MACRO_PANEL_W - 3 * GRID) // 2
-    name_w = column_w - 2 * (MACRO_PANEL_KNOB + 4)
+    name_w = column_w - 2 * (MACRO_PANEL_KNOB + 4) - MACRO_PANEL_CHOOSER_W - 4
+    fits(MACRO_PANEL_CHOOSER, LABEL_SIZE, MACRO_PANEL_CHOOSER_W - 4, "Macro Destination")
+    for text in read_macro_destinations():
+        fits(text, LABEL_SIZE, name_w - GRID, "Macro Container")
     for r in range(MACRO_PANEL_ROWS):
         n = r + 1
         cx = GRID + (r // rows_per_column) * (column_w + GRID)
@@ -3291,13 +3350,14 @@ def macro_panel(w, depth, macros):
             w.names.add(knob)
             param = "%s_Mapped%d_%s" % (macros[0]["name"].lstrip("_"), n, suffix)
             w.add(d, "<softknob%s/>" % attrs([
-                ("title", knob), ("x", cx + name_w + 4 + k * (MACRO_PANEL_KNOB + 4)),
+                ("title", knob), ("x", cx + name_w + MACRO_PANEL_CHOOSER_W + 8 + k * (MACRO_PANEL_KNOB + 4)),
                 ("y", cy + (MACRO_PANEL_ROW_H - 4 - MACRO_PANEL_KNOB) // 2), ("w", MACRO_PANEL_KNOB),
                 ("h", MACRO_PANEL_KNOB), ("param", param), ("radius", 0.9), ("ring-thickness", 0.3),
                 ("bg-color", COLOURS["track"]), ("fg-color", COLOURS["accent"]),
                 ("center-color", COLOURS["panel_dark"]), ("visible", "false"),
                 ("tooltip", "Range start" if role == "Min" else "Range end")]))
             w.bound.add(param)
+    destination_pages(w, d, macros, name_w, rows_per_column, column_w)
     w.add(depth, "</macro-content-panel>")
     group = overlay_group(w, MACRO_PANEL)
     w.actions += [

@@ -946,6 +946,47 @@ class HeaderMacroStrip(unittest.TestCase):
                 self.assertFalse(overlap(a.rect, b.rect), "%s overlaps %s" % (a.title, b.title))
 
 
+class MacroPanelRows(unittest.TestCase):
+    """Each row of the macro panel: its name, its destination chooser per
+    macro (the edited macro's page in view) and its range knobs, side by side
+    inside the panel."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.by_title = {n.title: n for n in tree()}
+        cls.groups = {g.get("title"): g for g in ET.parse(WRITTEN).getroot().find("actions").iter("tabbed_group")}
+
+    def test_each_row_has_a_chooser_of_each_macro_beside_its_name_and_knobs(self):
+        macros = gen.read_header_macros()
+        panel = self.by_title[gen.MACRO_PANEL]
+        for n in range(1, gen.MACRO_PANEL_ROWS + 1):
+            row = [self.by_title[t] for t in ("Macro Container %d" % n, "Macro Min %d Knob" % n,
+                                              "Macro Max %d Knob" % n)]
+            for m, macro in enumerate(macros, 1):
+                chooser = self.by_title["Macro %d Destination %d" % (m, n)]
+                self.assertEqual((chooser.tag, chooser.attrib.get("param"), chooser.attrib.get("mapping-index")),
+                                 ("param-selector", macro["name"], str(n - 1)), chooser.title)
+                self.assertEqual([c.attrib.get("text") for c in chooser.children], [gen.MACRO_PANEL_CHOOSER])
+                self.assertIn(gen.MACRO_PANEL, ancestors(chooser))
+                placed = row + [chooser]
+                for i, a in enumerate(placed):
+                    self.assertTrue(inside(a.rect, panel.rect), a.title)
+                    for b in placed[i + 1:]:
+                        self.assertFalse(overlap(a.rect, b.rect), "%s overlaps %s" % (a.title, b.title))
+
+    def test_the_edited_macro_shows_its_page_of_choosers(self):
+        macros = gen.read_header_macros()
+        for side in ("Left", "Right"):
+            group = self.groups["Macro Destinations %s Group" % side]
+            self.assertEqual(group.find("default").get("param"), gen.MACRO_EDITED)
+            pages = [c.get("component") for c in group.iter("controller")]
+            self.assertEqual(pages, ["Macro %d Destinations %s" % (m, side) for m in range(1, len(macros) + 1)])
+            for m, page in enumerate(pages, 1):
+                choosers = [c for c in self.by_title[page].children if c.tag == "param-selector"]
+                self.assertEqual({c.attrib.get("param") for c in choosers}, {macros[m - 1]["name"]})
+                self.assertEqual(len(choosers), gen.MACRO_PANEL_ROWS // 2)
+
+
 class PlaylistsMode(unittest.TestCase):
     """The browser's playlists mode stands beside the result list, so that
     presets are dragged from the list onto the new-playlist button and into

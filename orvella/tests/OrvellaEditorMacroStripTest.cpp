@@ -7,7 +7,10 @@
 // becomes a destination of the edited macro, as one step of the edit history,
 // follows the macro from then on and is kept in the host's state. A click on a
 // macro's name makes it the edited macro and opens the macro panel with its
-// rows; rows selected there (Shift-click for a range) go with the Delete key.
+// rows; rows selected there (Shift-click for a range) go with the Delete key,
+// and a row's chooser picks its destination from the popup's "Main" submenu.
+// In assign mode the edited macro's destinations are marked apart from the
+// other controls; MIDI learn and the assignment of destinations end each other.
 
 #include "OrvellaEditorRuns.h"
 
@@ -343,6 +346,130 @@ TEST_F(OrvellaEditorMacroStrip, ShiftClickedRowsOfThePanelGoWithTheDeleteKeyEach
     EXPECT_NE(time[0], -1);
     for (int n = 2; n <= 32; ++n)
         EXPECT_EQ(time[std::size_t(n - 1)], -1) << n;
+}
+TEST_F(OrvellaEditorMacroStrip, ARowsChooserPicksItsDestinationUnderMainAsOneUndoStep)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const auto element = [&](const std::string& title) {
+        const InstalledGui::Element* found = Gui().ByTitle(title);
+        EXPECT_NE(found, nullptr) << title;
+        return found;
+    };
+    for (int n = 1; n <= 4; ++n)
+        ASSERT_NE(element("Macro 2 Destination " + std::to_string(n)), nullptr);
+    ASSERT_EQ(element("Macro 2 Destination 2")->tag, "param-selector");
+    std::string rows;
+    for (int n = 1; n <= 3; ++n)
+        rows += Probe(element("Macro Container " + std::to_string(n))->rect);
+    const std::string run = "orvella-macro-chooser";
+    const std::string state = testsupport::FreshScratchFolder("orvella-macro-chooser-state") + "/timbre.state";
+    // The second row's chooser; in its popup the "Main" submenu, its ninth destination.
+    std::string keys = " --key Down --key Right --wait 0.4";
+    for (int k = 0; k < 8; ++k)
+        keys += " --key Down";
+    const std::string options = " --wait 0.3" + ClickOn(Gui(), "Macro 2 Name") + " --wait 1" + rows +
+                                CaptureHere(run, "rows") + ClickOn(Gui(), "Macro 2 Destination 2") + " --wait 0.7" +
+                                keys + " --wait 0.3 --key Return --wait 0.5" + rows + " --state-out-raw " +
+                                ShellQuote(state);
+    const Run r = EditorTaking(run, options, [&](const Run& taken) {
+        const std::vector<HostFields> read = HostRecords(taken.run.result.out, "probe");
+        return read.size() == 6 && read[0].at("name") == "Macro Container 1";
+    });
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    std::map<std::string, std::string> names;
+    for (HostFields& fields : HostRecords(r.run.result.out, "param"))
+        names[fields["id"]] = fields["name"];
+    const std::vector<HostFields> read = HostRecords(r.run.result.out, "probe");
+    ASSERT_EQ(read.size(), 6u) << r.run.result.out;
+    const std::vector<std::int32_t> timbre = RowDestinations(state, 2);
+    ASSERT_EQ(timbre.size(), 32u);
+
+    // The chosen destination names the row, in the state too; the other rows stay; one step.
+    EXPECT_EQ(read[4].at("name"), "Macro Container 2");
+    EXPECT_EQ(read[4].at("text"), "Layer A Filter Cutoff");
+    EXPECT_NE(read[1].at("text"), read[4].at("text"));
+    EXPECT_EQ(names[std::to_string(timbre[1])], "Layer A Filter Cutoff");
+    for (const std::size_t row : {0u, 2u})
+        EXPECT_EQ(read[row].at("text"), read[row + 3].at("text")) << row;
+    EXPECT_EQ(std::stoi(read[4].at("undo")), std::stoi(read[1].at("undo")) + 1) << r.run.result.out;
+
+    // Each shown row has its chooser beside its name; the first row without destination has none.
+    constexpr uint32_t kChooser = 0x353B43u;
+    const Png rowsShown = Captured(run, "rows");
+    for (int n = 1; n <= 4; ++n)
+    {
+        const Rect& place = element("Macro 2 Destination " + std::to_string(n))->rect;
+        const uint32_t ground = rowsShown.At(place.x + 3, place.CentreY());
+        EXPECT_EQ(Near(ground, kChooser, 6), n <= 3) << n << " " << std::hex << ground;
+        if (n == 4)
+        {
+            EXPECT_TRUE(Near(ground, kPanelDark, 6)) << std::hex << ground;
+        }
+    }
+}
+
+TEST_F(OrvellaEditorMacroStrip, InAssignModeTheEditedMacrosDestinationsAreMarkedApartFromTheOthers)
+{
+    SKIP_WITHOUT_X_SERVER();
+    // On the first filter page of Layer A: the resonance is a default destination of
+    // "Timbre", the cutoff is none of its.
+    const InstalledGui::Element* resonance = Gui().ByTitle("Layer A Filter Resonance");
+    const InstalledGui::Element* cutoff = Gui().ByTitle("Layer A Filter Cutoff");
+    const InstalledGui::Element* add = Gui().ByTitle("Panel Macro Add Destination");
+    ASSERT_NE(resonance, nullptr);
+    ASSERT_NE(cutoff, nullptr);
+    ASSERT_NE(add, nullptr);
+    const std::string run = "orvella-macro-marks";
+    const std::string options = Reach(*resonance, 2) + " --wait 0.5" + ClickOn(Gui(), "Macro 2 Name") + " --wait 1" +
+                                Click(add->rect) + " --wait 0.7" + CaptureHere(run, "assigning") + Click(add->rect) +
+                                " --wait 0.7" + CaptureHere(run, "done");
+    const Run r = Editor(run, options);
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    // The knob's middle under the learn overlay: red for a destination of the edited
+    // macro, violet for one it does not drive; without the mode neither.
+    const auto tint = [](const Png& png, const Rect& rect) {
+        const uint32_t rgb = png.At(rect.CentreX(), rect.CentreY());
+        const int red = int(rgb >> 16), blue = int(rgb & 0xFF);
+        return red > 2 * blue + 40 ? 'r' : blue > red + 20 ? 'v' : '-';
+    };
+    const Png assigning = Captured(run, "assigning"), done = Captured(run, "done");
+    EXPECT_EQ(tint(assigning, resonance->rect), 'r')
+        << std::hex << assigning.At(resonance->rect.CentreX(), resonance->rect.CentreY());
+    EXPECT_EQ(tint(assigning, cutoff->rect), 'v')
+        << std::hex << assigning.At(cutoff->rect.CentreX(), cutoff->rect.CentreY());
+    EXPECT_NE(tint(done, resonance->rect), 'r');
+    EXPECT_NE(tint(done, cutoff->rect), 'v');
+}
+
+TEST_F(OrvellaEditorMacroStrip, MidiLearnAndTheAssignmentOfDestinationsExcludeEachOther)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const InstalledGui::Element* add = Gui().ByTitle("Panel Macro Add Destination");
+    const InstalledGui::Element* learn = Gui().ByTitle("Header MIDI Learn");
+    ASSERT_NE(add, nullptr);
+    ASSERT_NE(learn, nullptr);
+    const std::string run = "orvella-macro-learn";
+    // Assigning; then learn (the assignment ends); then assigning again (learn ends).
+    const std::string options = " --wait 0.3" + Click(add->rect) + " --wait 0.3" + CaptureHere(run, "assigning") +
+                                Click(learn->rect) + " --wait 0.3" + CaptureHere(run, "learning") + Click(add->rect) +
+                                " --wait 0.3" + CaptureHere(run, "assigning-again");
+    const Run r = Editor(run, options);
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    // A switch's ground beside its text: the pressed colour while on, the track's while off.
+    constexpr uint32_t kOn = 0x5C7FA3u, kOff = 0x202428u;
+    const auto on = [](const Png& png, const Rect& rect) {
+        const uint32_t ground = png.At(rect.x + 4, rect.CentreY());
+        EXPECT_TRUE(Near(ground, kOn, 24) || Near(ground, kOff, 24)) << std::hex << ground;
+        return Near(ground, kOn, 24);
+    };
+    for (const auto& [stem, assigning] :
+         std::vector<std::pair<std::string, bool>>{{"assigning", true}, {"learning", false}, {"assigning-again", true}})
+    {
+        SCOPED_TRACE(stem);
+        const Png png = Captured(run, stem);
+        EXPECT_EQ(on(png, add->rect), assigning);
+        EXPECT_EQ(on(png, learn->rect), !assigning);
+    }
 }
 } // namespace editorpages
 

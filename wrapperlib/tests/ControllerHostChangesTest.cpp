@@ -491,10 +491,10 @@ TEST_F(ControllerHostChanges, AMappedValueRoleSetsItsParameterAndTellsTheMacroMa
     EXPECT_TRUE(Set(*controller, 5, base, ParamValue(0.375f)));
     EXPECT_EQ(Value(*controller, cutoff), 0.375f);
     EXPECT_EQ(cutoffHeard.mHeard, (std::vector<std::pair<std::int32_t, float>>{{5, 0.375f}}));
-    ASSERT_EQ(mapper.mParamChanges.size(), 1u);
-    EXPECT_EQ(mapper.mParamChanges[0].mRole, ParamMappingMgr::ChangeRole::kMappedValue);
-    EXPECT_EQ(mapper.mParamChanges[0].mId, base);
-    EXPECT_EQ(mapper.mParamChanges[0].mSource, 5);
+    ASSERT_EQ(mapper.mParamChangeCount, 1u);
+    EXPECT_EQ(mapper.mLastParamChange.mRole, ParamMappingMgr::ChangeRole::kMappedValue);
+    EXPECT_EQ(mapper.mLastParamChange.mId, base);
+    EXPECT_EQ(mapper.mLastParamChange.mSource, 5);
 
     // Changes the macros drive themselves (source 9) and silent ones take no macro role.
     for (const std::int32_t source : {9, 1, 4, 8})
@@ -502,7 +502,7 @@ TEST_F(ControllerHostChanges, AMappedValueRoleSetsItsParameterAndTellsTheMacroMa
         SCOPED_TRACE(source);
         EXPECT_TRUE(Set(*controller, source, base, ParamValue(0.625f + 0.01f * static_cast<float>(source))));
         EXPECT_EQ(Value(*controller, cutoff), 0.375f);
-        EXPECT_EQ(mapper.mParamChanges.size(), 1u);
+        EXPECT_EQ(mapper.mParamChangeCount, 1u);
     }
 }
 

@@ -4,7 +4,8 @@
 // the processing side reading while the message thread re-maps, and a preset
 // loaded as the browser loads it, whose rows drive their destinations, and the
 // assignment: in assign mode a selected parameter fills the next row; a
-// selector's choice by name maps its row as one step of the edit history.
+// selector's choice by name maps its row as one step of the edit history; the
+// record of a mapped destination the controls in assign mode read.
 
 #include "../../basictools/tests/AllocationCounting.h"
 #include "ControllerTestSupport.h"
@@ -42,6 +43,8 @@ std::string MacroContents()
                            "<param name=\"Macro Edited\" transmittedtoprocessor=\"0\" default_item=\"0\">"
                            "<item text=\"Macro 1\"/></param>\n"
                            "<param name=\"CurrentMapAssignTargetParamId\" defaultvalnorm=\"-1\" "
+                           "transmittedtoprocessor=\"0\"/>\n"
+                           "<param name=\"MacroAssignedParamIdChanged\" datasize=\"8\" "
                            "transmittedtoprocessor=\"0\"/>\n"
                            "<param name=\"__Macro1_Name\" datasize=\"32\" transmittedtoprocessor=\"0\" "
                            "is_macro_name_param=\"1\"/>\n";
@@ -353,4 +356,24 @@ TEST_F(MacroMappingsController, ASelectorsChoiceMapsItsRowByNameAsOneUndoStepAnd
     Quilvane::WrapperLib::CallOnMessageThread(
         [&] { mapped = Mappings().SetMappedParameterByName("__Macro1", "Level", kRows, 0); });
     EXPECT_FALSE(mapped);
+}
+
+TEST_F(MacroMappingsController, TheMappedDestinationRecordHoldsTheIdAndTheFlagAsTwoLittleEndianWords)
+{
+    const std::uint32_t record = Id("MacroAssignedParamIdChanged");
+    const auto bytes = [&] {
+        const std::uint8_t* data = nullptr;
+        std::uint32_t size = 0;
+        EXPECT_TRUE(mController->GetParamBytes(record, data, size));
+        return data != nullptr ? std::vector<unsigned char>(data, data + size) : std::vector<unsigned char>();
+    };
+    const std::uint32_t level = Id("Level");
+    Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().PublishMappedDestination(std::int32_t(level), true); });
+    EXPECT_EQ(bytes(), (std::vector<unsigned char>{static_cast<unsigned char>(level & 0xFF),
+                                                   static_cast<unsigned char>((level >> 8) & 0xFF),
+                                                   static_cast<unsigned char>((level >> 16) & 0xFF),
+                                                   static_cast<unsigned char>(level >> 24), 1, 0, 0, 0}));
+    // -1 clears every mark.
+    Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().PublishMappedDestination(-1, false); });
+    EXPECT_EQ(bytes(), (std::vector<unsigned char>{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}));
 }

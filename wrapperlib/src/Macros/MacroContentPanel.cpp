@@ -1,6 +1,7 @@
 #include "Macros/MacroContentPanel.h"
 
 #include "Macros/ParamMappingMgr.h"
+#include "Macros/ParamSelector.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -140,12 +141,15 @@ void MacroContentPanel::UpdateDestinationRows()
     if (!mInitialised || mDeleting)
         return;
     mSelectedRow = -1;
+    // The controls in assign mode mark the edited macro's destinations afresh.
+    mMappings.PublishMappedDestination(-1, false);
     std::size_t count = 0;
     const MacroMappings* macro = EditedMacro(count);
     if (macro == nullptr)
     {
         for (const MacroDestinationRow& row : mRows)
             row.mButton->setVisible(false);
+        ShowRowChoosers(nullptr, 0);
         return;
     }
     const std::int32_t target = mMappings.GetPublishedAssignTarget();
@@ -165,6 +169,33 @@ void MacroContentPanel::UpdateDestinationRows()
         row.mMinSlider->setVisible(shown);
         row.mMaxSlider->setVisible(shown);
         row.mButton->SetToggleState(shown && target != -1 && target == destination);
+        if (destination != -1)
+            mMappings.PublishMappedDestination(destination, true);
+    }
+    ShowRowChoosers(macro, count);
+}
+
+void MacroContentPanel::ShowRowChoosers(const MacroMappings* edited, std::size_t count) const
+{
+    // Each row of the edited macro shows its destination chooser with its name; the
+    // other macros' choosers stay hidden until their macro is edited. The shown ones
+    // name their rows' destinations, so that their popups tick them.
+    if (edited != nullptr)
+        mMappings.RefreshMappingDisplay(edited->mSourceId);
+    for (const MacroMappings& macro : mMappings.GetMacros())
+    {
+        const std::vector<ParamSelector*>* choosers = mMappings.GetSelectors(macro.mSourceId);
+        if (choosers == nullptr)
+            continue;
+        for (ParamSelector* chooser : *choosers)
+        {
+            const std::int32_t index = chooser->GetMappingIndex();
+            if (index < 0)
+                continue;
+            const bool shown =
+                &macro == edited && std::size_t(index) < count && mRows[std::size_t(index)].mButton->isVisible();
+            chooser->setVisible(shown);
+        }
     }
 }
 
@@ -191,6 +222,7 @@ void MacroContentPanel::QuitAssignMode()
         mAddDestination->SetToggleState(false);
     mMappings.SetMappingFlagParam(false);
     mMappings.PublishAssignTarget(-1);
+    mMappings.PublishMappedDestination(-1, false);
 }
 
 void MacroContentPanel::visibilityChanged()

@@ -90,6 +90,8 @@ public:
 private:
     /** The edited macro and the number of rows the panel works on. */
     const MacroMappings* EditedMacro(std::size_t& count) const;
+    /** Shows the destination chooser of each shown row of the edited macro (null: none). */
+    void ShowRowChoosers(const MacroMappings* edited, std::size_t count) const;
     void UnmapRow(const MacroMappings& macro, std::size_t row);
     /** Leaves every widget it listens to but `gone` (being destroyed). */
     void StopListening(const JuceQuilvaneLib::DeclarativeUI::SmartComponent* gone);

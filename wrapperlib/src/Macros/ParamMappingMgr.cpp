@@ -13,6 +13,7 @@
 #include "Processing/MessageThreadCall.h"
 #include "Resources.h"
 
+#include <array>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -30,6 +31,7 @@ constexpr const char* kDescriptionFile = "/mapping.pref.xml";
 constexpr const char* kAssignMode = "MapAssignModeOn";
 constexpr const char* kAssignTarget = "CurrentMapAssignTargetParamId";
 constexpr const char* kMacroEdited = "Macro Edited";
+constexpr const char* kMappedDestination = "MacroAssignedParamIdChanged";
 } // namespace parammappingmgr
 
 std::unique_ptr<MappingSnapshot> BuildMappingSnapshot(const std::vector<MappingEntry>& rows, std::size_t& dropped)
@@ -435,7 +437,9 @@ void ParamMappingMgr::SetMacroValue(std::uint32_t source, float value)
 
 void ParamMappingMgr::OnParamChange(ChangeRole role, std::uint32_t id, float value, std::int32_t source)
 {
-    mParamChanges.push_back({role, id, value, source});
+    // A session's every move would pile up here: only the last one is kept.
+    mLastParamChange = {role, id, value, source};
+    ++mParamChangeCount;
     // A host's own move of a macro reaches the engine through the processing side, and
     // the values the host sets on the destinations stay its own; the editor's and the
     // MIDI controllers' moves show on the destinations.
@@ -476,6 +480,37 @@ void ParamMappingMgr::PublishAssignTarget(std::int32_t paramId)
     if (mController != nullptr && id != MappingRow::kNoParam)
         mController->SetParamData(parammappingmgr::kSourceProgram, id,
                                   ParamValue(paramId < 0 ? -1.0f : static_cast<float>(paramId)));
+}
+
+void ParamMappingMgr::OnAssignModeSwitched(bool on)
+{
+    if (on)
+        PublishAssignTarget(-1);
+    for (const auto& [source, selectors] : mSelectors)
+        for (ParamSelector* selector : selectors)
+            if (selector != nullptr)
+                selector->EmitSignal(ParamSelector::kSetParamDefined, on || selector->HasDestination() ? 1 : 0);
+}
+
+void ParamMappingMgr::OnMidiLearnSwitched(bool on)
+{
+    if (on && IsAssignModeOn())
+        SetMappingFlagParam(false);
+    if (mMacroContentPanel != nullptr)
+        mMacroContentPanel->UpdateMacroControls();
+}
+
+void ParamMappingMgr::PublishMappedDestination(std::int32_t paramId, bool mapped)
+{
+    const std::uint32_t id = FindParam(parammappingmgr::kMappedDestination);
+    if (mController == nullptr || id == MappingRow::kNoParam)
+        return;
+    // Two 32-bit little-endian fields: the parameter id, then the flag.
+    std::array<unsigned char, 8> bytes{};
+    const std::uint32_t fields[2] = {static_cast<std::uint32_t>(paramId), mapped ? 1u : 0u};
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>(fields[i / 4] >> (8 * (i % 4)));
+    mController->SetParamData(parammappingmgr::kSourceProgram, id, ParamValue(bytes.data(), bytes.size()));
 }
 
 std::int32_t ParamMappingMgr::GetPublishedAssignTarget() const

@@ -194,6 +194,14 @@ public:
     bool IsAssignModeOn() const;
     /** "CurrentMapAssignTargetParamId": the destination the editor shows as the target. */
     void PublishAssignTarget(std::int32_t paramId);
+    /** "MapAssignModeOn" switched: on, no destination is the target yet; the macros'
+        selectors show the mode while it is on, then whether they have a destination. */
+    void OnAssignModeSwitched(bool on);
+    /** MIDI learn switched: learning leaves the assignment; the panel's macro controls follow. */
+    void OnMidiLearnSwitched(bool on);
+    /** "MacroAssignedParamIdChanged": the destination id and whether the edited macro drives
+        it (-1: no destination is marked any more); nothing without the parameter. */
+    void PublishMappedDestination(std::int32_t paramId, bool mapped);
     /** The target "CurrentMapAssignTargetParamId" holds; -1 for none or without the parameter. */
     std::int32_t GetPublishedAssignTarget() const;
     /** "Macro Edited": the macro the assignment fills (0-based; clamped). */
@@ -269,9 +277,10 @@ public:
         std::int32_t mSource;
     };
     /** A change of a parameter with a macro role: a macro's destinations follow it, a row's
-        range edit re-fits the row. The changes are kept in order. */
+        range edit re-fits the row. The last change is kept, and how many came. */
     void OnParamChange(ChangeRole role, std::uint32_t id, float value, std::int32_t source);
-    std::vector<ParamChange> mParamChanges;
+    ParamChange mLastParamChange{ChangeRole::kMacro, 0, 0.0f, 0};
+    std::size_t mParamChangeCount = 0;
     /** Whether macros map targets onto a parameter: its direct engine sends then wait for
         the macro's own (ids a test or the macro subsystem enters). */
     bool HasMappedTargets(std::uint32_t id) const

@@ -193,6 +193,7 @@ void ParamSelector::Assign()
 {
     if (MacroContentPanel* panel = mMappings.mMacroContentPanel)
         panel->EmitOpenEditViewPanel(0);
+    mMappings.PublishMappedDestination(-1, false);
     const std::uint32_t id = mMappings.FindParamId(mParamName);
     const std::int32_t number = id != MappingRow::kNoParam ? mMappings.GetMacroNumber(id) : 0;
     if (number <= 0)

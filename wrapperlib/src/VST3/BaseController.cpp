@@ -1186,7 +1186,8 @@ void BaseController::SetLastSelectedParameterId(std::int32_t paramId, bool remov
 void BaseController::StartLearnFeed()
 {
     if (mLearnFeed == nullptr)
-        mLearnFeed = std::make_unique<ControllerLearnFeed>(*this, *mMidiControl, GetLearnRecords());
+        mLearnFeed =
+            std::make_unique<ControllerLearnFeed>(*this, *mMidiControl, GetLearnRecords(), FindParamMappingMgr());
 }
 
 JuceQuilvaneLib::IMidiConfigAccess* BaseController::GetMidiConfigAccess()

@@ -1,5 +1,6 @@
 #include "VST3/ControllerLearnFeed.h"
 
+#include "Macros/ParamMappingMgr.h"
 #include "Midi/MidiLearnRecords.h"
 #include "VST3/IControllerFace.h"
 #include "VST3/ControllerMidiState.h"
@@ -24,8 +25,8 @@ constexpr std::int32_t kGeneralParamTransferAssignModeOn = 43;
 } // namespace
 
 ControllerLearnFeed::ControllerLearnFeed(IControllerFace& controller, ControllerMidiControl& midi,
-                                         JuceQuilvaneLib::MidiLearnRecords& records)
-    : mController(controller), mMidi(midi), mRecords(records)
+                                         JuceQuilvaneLib::MidiLearnRecords& records, ParamMappingMgr* mappings)
+    : mController(controller), mMidi(midi), mRecords(records), mMappings(mappings)
 {
     const auto follow = [this](std::int32_t id, std::unique_ptr<DadarGuiParamController>& follower,
                                void (ControllerLearnFeed::*onChange)()) {
@@ -67,6 +68,8 @@ void ControllerLearnFeed::OnLearnModeChanged()
     // A control bound to "MIDI Assign" switches learn on the processing side too.
     mMidi.GetState().mLearnOn = on;
     mRecords.SetMidiLearnModeOn(on);
+    if (mMappings != nullptr)
+        mMappings->OnMidiLearnSwitched(on);
 }
 
 void ControllerLearnFeed::OnSelectionChanged()
@@ -76,7 +79,13 @@ void ControllerLearnFeed::OnSelectionChanged()
 
 void ControllerLearnFeed::OnMapModeChanged()
 {
-    mRecords.SetMapAssignModeOn(mController.GetParamFloat(mMapMode->GetParamId()) > 0.0f);
+    const bool on = mController.GetParamFloat(mMapMode->GetParamId()) > 0.0f;
+    // Assigning a macro's destinations leaves MIDI learn.
+    if (on && mMidi.IsMidiLearnOn())
+        mMidi.SetMidiLearn(false);
+    mRecords.SetMapAssignModeOn(on);
+    if (mMappings != nullptr)
+        mMappings->OnAssignModeSwitched(on);
 }
 
 void ControllerLearnFeed::OnMapTargetChanged()

@@ -20,6 +20,7 @@ namespace Quilvane::WrapperLib
 {
 class ControllerMidiControl;
 class IControllerFace;
+class ParamMappingMgr;
 class DadarGuiParamController;
 
 class ControllerLearnFeed
@@ -28,7 +29,7 @@ public:
     /** Follows the learn parameters the controller has and hands the records
         the current learn mode and selection at once. */
     ControllerLearnFeed(IControllerFace& controller, ControllerMidiControl& midi,
-                        JuceQuilvaneLib::MidiLearnRecords& records);
+                        JuceQuilvaneLib::MidiLearnRecords& records, ParamMappingMgr* mappings = nullptr);
     ~ControllerLearnFeed();
     ControllerLearnFeed(const ControllerLearnFeed&) = delete;
     ControllerLearnFeed& operator=(const ControllerLearnFeed&) = delete;
@@ -45,6 +46,7 @@ private:
     IControllerFace& mController;
     ControllerMidiControl& mMidi;
     JuceQuilvaneLib::MidiLearnRecords& mRecords;
+    ParamMappingMgr* mMappings;
     std::unique_ptr<DadarGuiParamController> mLearnMode;
     std::unique_ptr<DadarGuiParamController> mSelection;
     std::unique_ptr<DadarGuiParamController> mAssignmentRecord;
