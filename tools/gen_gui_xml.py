@@ -3471,7 +3471,8 @@ def keyboard_strip(w, depth):
     w.add(depth, "</smartcomponent>")
     w.bound.add("VST3_PitchBend")
     w.label(depth, "Keyboard Strip Label", STRIP_KEYS_X, KEYS_Y, 80, 14, "Keyboard", LABEL_SIZE)
-    keys = "Keyboard Strip Keys"
+    # Named as the tours look it up: a running tour gives the keys its mask's colour.
+    keys = "Keyboard"
     keys_y, keys_h = KEYS_Y + 16, KEYS_H - 20
     keys_x = STRIP_KEYS_X + STRIP_OCTAVE_W + GRID
     soft_keyboard(w, depth, keys, keys_x, keys_y, STRIP_KEYS_RIGHT - STRIP_OCTAVE_W - GRID - keys_x, keys_h)

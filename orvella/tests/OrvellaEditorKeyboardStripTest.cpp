@@ -18,7 +18,7 @@ using namespace editorpages;
 // Named: the batch of test files shares its anonymous namespace.
 namespace keyboardstrip
 {
-const char* const kKeys = "Keyboard Strip Keys";
+const char* const kKeys = "Keyboard";
 constexpr int kFirstNote = 36; // the strip's first key at first
 constexpr int kKeyCount = 61;
 constexpr int kBlockFrames = 512; // the host's block in editor runs

@@ -130,6 +130,20 @@ public:
         }
         return nullptr;
     }
+    /** The elements below the titled one, at any depth (in document order). */
+    std::vector<const Element*> Below(const std::string& title) const
+    {
+        const Element* top = ByTitle(title);
+        std::vector<const Element*> below;
+        for (const Element& element : mElements)
+            for (const Element* up = element.parent; up != nullptr; up = up->parent)
+                if (up == top)
+                {
+                    below.push_back(&element);
+                    break;
+                }
+        return below;
+    }
     /** Every parameter named by an element ("param" or a parameter declaration). */
     const std::set<std::string>& BoundParams() const { return mBound; }
 

@@ -340,6 +340,18 @@ TEST_F(OrvellaEditorUse, ShuffleReordersTheList)
     EXPECT_GE(moved, kRows / 2) << "rows in another place";
 }
 
+/** An editor run over the data folder, without first clicks: a click beside
+    the start-up prompt's box would close it. */
+testsupport::HostRun StartOver(const std::string& data, const std::string& name, const std::string& options)
+{
+    return testsupport::RunEditor(kVst3Host, kBundle, "--wait 0.5" + options, name + "-home",
+                                  "XDG_DATA_HOME=" + ShellQuote(data), [](const std::string&) {});
+}
+
+/** "Yes" of the start-up prompt: the first of the two buttons at the foot of
+    the prompt's box, which the popup centres in the editor. */
+constexpr Rect kPromptYes{622, 414, 40, 20};
+
 /** The tours' GUI and the first tour as the bundle installs them. */
 const std::string kTourGui = kResources + "/gui_xml/gui-tuto.xml";
 const std::string kFirstTour = kResources + "/gui_xml/tutorials/01_Getting started.xml";
@@ -351,6 +363,8 @@ struct TourStep
     int boxPlace = -1;
     std::vector<std::string> components;
     std::vector<Rect> zones;
+    /** The squares that carry the numbers of the zones that have one. */
+    std::vector<Rect> badges;
 };
 
 /** The steps of the first tour, and the text box's places from the tours' GUI. */
@@ -437,7 +451,13 @@ const InstalledTour& Tour()
             for (const std::string& name : Split(node->first_attribute("components")->value(), ';'))
                 next.components.push_back(name);
             for (auto* zone = node->first_node("zone"); zone != nullptr; zone = zone->next_sibling("zone"))
+            {
                 next.zones.push_back({number(zone, "x"), number(zone, "y"), number(zone, "w"), number(zone, "h")});
+                // The badge: a square of 40 at the zone's corner, 3 up and left.
+                const auto* id = zone->first_attribute("id");
+                if (id != nullptr && id->value_size() > 0 && next.zones.back().h > 40)
+                    next.badges.push_back({next.zones.back().x - 3, next.zones.back().y - 3, 40, 40});
+            }
             if (next.page.empty() && !t.steps.empty())
                 next.page = t.steps.back().page;
             t.steps.push_back(next);
@@ -544,6 +564,24 @@ TEST_F(OrvellaEditorUse, TheFirstTourNamesTheEditorsControlsAndPlacesItsBoxBesid
             EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const Rect& r) { return Inside(zone, r); }));
             EXPECT_FALSE(Overlap(box, zone));
         }
+        // A zone's number covers none of the controls, labels and values it
+        // points at (the frames behind them aside).
+        const auto frame = [](const std::string& title) {
+            return title.size() >= 6 && title.compare(title.size() - 6, 6, " Frame") == 0;
+        };
+        for (const Rect& badge : step.badges)
+            for (const std::string& name : step.components)
+            {
+                if (name.rfind("action:", 0) == 0)
+                    continue;
+                for (const InstalledGui::Element* element : Gui().Below(name))
+                {
+                    if (!frame(element->title))
+                    {
+                        EXPECT_FALSE(Overlap(badge, element->rect)) << element->title;
+                    }
+                }
+            }
     }
     if (std::getenv("CI") != nullptr || testsupport::HaveTool("xmllint"))
     {
@@ -678,15 +716,10 @@ TEST_F(OrvellaEditorUse, TheFirstStartOffersTheTourOnce)
     SKIP_WITHOUT_X_SERVER();
     const std::string run = "orvella-editor-use-welcome";
     const std::string data = LoggingDataFolder(run + "-data", false);
-    const std::string environment = "XDG_DATA_HOME=" + ShellQuote(data);
-    // No first clicks: a click beside the prompt's box would close it.
     const auto start = [&](const std::string& name, const std::string& options) {
-        return testsupport::RunEditor(kVst3Host, kBundle, "--wait 0.5" + options, name + "-home", environment,
-                                      [](const std::string&) {});
+        return StartOver(data, name, options);
     };
-    // "Yes": the first of the two buttons at the foot of the prompt's box, which
-    // the popup centres in the editor.
-    const Rect yes{622, 414, 40, 20};
+    const Rect yes = kPromptYes;
     const testsupport::HostRun first =
         start(run, CaptureHere(run, "prompt") + Click(yes) + CaptureHere(run, "answered"));
     ASSERT_TRUE(Succeeded(first)) << first.errors;
@@ -709,11 +742,68 @@ TEST_F(OrvellaEditorUse, TheFirstStartOffersTheTourOnce)
     EXPECT_GT(box, 5) << "the prompt's box in the middle";
     EXPECT_TRUE(Near(prompt.At(yes.CentreX(), yes.CentreY()), 0x4A5562u, 8))
         << "the Yes button's face: " << testsupport::Hex(prompt.At(yes.CentreX(), yes.CentreY()));
+    // The title's star, drawn at the right end of the title's row.
+    const Rect star{797, 338, 26, 26};
+    int lit = 0;
+    for (int y = star.y; y < star.y + star.h; ++y)
+        for (int x = star.x; x < star.x + star.w; ++x)
+            lit += Brightness(prompt.At(x, y)) > 200 ? 1 : 0;
+    EXPECT_GT(lit, 40) << "the star";
     // "Yes": the list of tours over the editor.
     const Rect list = Tour().list;
     EXPECT_TRUE(Near(answered.At(list.x + list.w - 8, list.y + 8), 0x2A2F36u, 6))
         << testsupport::Hex(answered.At(list.x + list.w - 8, list.y + 8));
     EXPECT_TRUE(Near(answered.At(1100, 120), plain.At(1100, 120), 12));
+    const std::vector<std::string> errors = TourErrors(first.result.out + next.result.out);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// After an update that brings a tour of what is new, a musician who has started
+// the editor before is offered that tour once: "Yes" starts it over the
+// editor, and the answer is kept ("StartNewsTuto" 2).
+TEST_F(OrvellaEditorUse, AfterAnUpdateThePromptOffersTheNewToursAndYesStartsIt)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const std::string run = "orvella-editor-use-news";
+    const std::string data = LoggingDataFolder(run + "-data", true);
+    std::filesystem::create_directories(data + "/Quilvane/tutorials");
+    std::ofstream(data + "/Quilvane/tutorials/02_News.xml")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n"
+           "  <screen title=\"New macros\" cond=\"next\" is-news-tuto=\"true\" components=\"macroPanel\">\n"
+           "    <body style=\"body\" text=\"The header's macros are new.\"/>\n  </screen>\n"
+           "  <screen title=\"That is all\" cond=\"next\">\n"
+           "    <body style=\"body\" text=\"Enjoy.\"/>\n  </screen>\n</rootnode>\n";
+    const auto start = [&](const std::string& name, const std::string& options) {
+        return StartOver(data, name, options);
+    };
+    const Rect yes = kPromptYes;
+    const testsupport::HostRun first =
+        start(run, CaptureHere(run, "prompt") + Click(yes) + " --wait 0.5" + CaptureHere(run, "answered"));
+    ASSERT_TRUE(Succeeded(first)) << first.errors;
+    const std::string saved = testsupport::ReadFileBytes(data + "/Quilvane/Orvella/tmp/plugin.pref.xml");
+    EXPECT_NE(saved.find("name=\"StartNewsTuto\" value=\"2\""), std::string::npos) << saved;
+    const testsupport::HostRun next = start(run + "-next", CaptureHere(run, "next"));
+    ASSERT_TRUE(Succeeded(next)) << next.errors;
+    const Png prompt = Captured(run, "prompt"), answered = Captured(run, "answered"), plain = Captured(run, "next");
+    ASSERT_EQ(prompt.width, kWidth);
+    ASSERT_EQ(answered.width, kWidth);
+    ASSERT_EQ(plain.width, kWidth);
+    // The prompt over the darkened editor, once: the next start shows the editor plain.
+    EXPECT_LT(Brightness(prompt.At(1100, 120)) * 10, Brightness(plain.At(1100, 120)) * 8 + 10);
+    EXPECT_TRUE(Near(prompt.At(yes.CentreX(), yes.CentreY()), 0x4A5562u, 8))
+        << "the Yes button's face: " << testsupport::Hex(prompt.At(yes.CentreX(), yes.CentreY()));
+    // "Yes": the new tour runs: its text box in its first place, the macros
+    // bright and the rest of the editor darker; the list of tours is not left open.
+    const Rect box = Tour().boxPlaces.front();
+    EXPECT_TRUE(Near(answered.At(box.x + box.w / 2, box.y + box.h - 5), 0x2A2F36u, 8))
+        << testsupport::Hex(answered.At(box.x + box.w / 2, box.y + box.h - 5));
+    const Rect macros = Inset(Gui().ByTitle("macroPanel")->rect, 6);
+    EXPECT_NEAR(MeanBrightness(answered, macros), MeanBrightness(plain, macros),
+                MeanBrightness(plain, macros) * 0.2 + 3);
+    EXPECT_LT(Brightness(answered.At(1100, 400)) * 10, Brightness(plain.At(1100, 400)) * 8 + 10);
+    const Rect list = Tour().list;
+    EXPECT_FALSE(Near(answered.At(list.x + list.w - 8, list.y + 8), 0x2A2F36u, 6))
+        << testsupport::Hex(answered.At(list.x + list.w - 8, list.y + 8));
     const std::vector<std::string> errors = TourErrors(first.result.out + next.result.out);
     EXPECT_TRUE(errors.empty()) << errors.front();
 }

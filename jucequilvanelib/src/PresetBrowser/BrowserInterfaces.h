@@ -79,6 +79,8 @@ public:
     virtual void RefreshResults(bool revealCurrent) = 0;
     /** Selects a result row (-1 none). */
     virtual void SelectRow(std::int32_t row, bool keepVisible) = 0;
+    /** Selects the row of the preset now loaded, found by its file (none when the rows do not hold it). */
+    virtual void ShowCurrentPreset() {}
     virtual std::vector<std::int32_t> GetSelectedRows() const = 0;
     /** The selection changed: the controller's selected rows and the information panel follow. */
     virtual void OnSelectionChanged() {}

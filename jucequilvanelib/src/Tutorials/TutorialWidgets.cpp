@@ -630,6 +630,8 @@ void TutoListComponent::AddTutorialButton(Category& category, const std::string&
         }
     }
     button->SetStateBackgroundColours(colour, colour);
+    // The row answers clicks on its whole width, its background transparent or not.
+    button->SetAlphaHitTest(false);
     button->GetCurrentDrawable().GetTextPart().SetJustification(juce::Justification::left);
     addAndMakeVisible(*button);
     category.tutorialButtons.push_back(std::move(button));

@@ -1,10 +1,12 @@
 #include "dialogs/MessagePopup.h"
 
 #include "DeclarativeUI/WidgetFactory.h"
+#include "Utils/AFont.h"
 #include "widgets/buttons/Button.h"
 #include "widgets/text/PopupControls.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -12,6 +14,8 @@ namespace
 {
 constexpr int kPadding = 16;
 constexpr int kTitleHeight = 26;
+constexpr float kIconHeight = 20.0f;
+constexpr const char* kIconFont = "Quilvane.ttf";
 constexpr int kButtonHeight = 28;
 constexpr int kButtonWidth = 96;
 constexpr int kGap = 10;
@@ -33,7 +37,12 @@ class PopupText : public DeclarativeUI::SmartComponent
 {
 public:
     PopupText(const std::string& name, juce::Font font, juce::Justification justification)
-        : SmartComponent(name), mFont(std::move(font)), mJustification(justification)
+        : PopupText(name, std::function<juce::Font()>([font] { return font; }), justification)
+    {
+    }
+    /** A text in a font loaded when it is first drawn. */
+    PopupText(const std::string& name, std::function<juce::Font()> font, juce::Justification justification)
+        : SmartComponent(name), mFont(juce::Font(1.0f)), mLoadFont(std::move(font)), mJustification(justification)
     {
         // Clicks on the texts count as clicks inside the box.
         setInterceptsMouseClicks(false, false);
@@ -41,6 +50,11 @@ public:
 
     void paint(juce::Graphics& g) override
     {
+        if (mLoadFont)
+        {
+            mFont = mLoadFont();
+            mLoadFont = nullptr;
+        }
         g.setColour(juce::Colours::white);
         g.setFont(mFont);
         g.drawFittedText(juce::String::fromUTF8(GetText().c_str()), getLocalBounds(), mJustification, 100, 1.0f);
@@ -48,6 +62,7 @@ public:
 
 private:
     juce::Font mFont;
+    std::function<juce::Font()> mLoadFont;
     juce::Justification mJustification;
 };
 } // namespace
@@ -73,6 +88,11 @@ void MessagePopup::MakeOwnParts()
     adopt(std::make_unique<PopupText>(name + " Title", juce::Font(17.0f, juce::Font::bold),
                                       juce::Justification::centredLeft));
     adopt(std::make_unique<PopupText>(name + " Message", MessageFont(), juce::Justification::topLeft));
+    // The title's icon (a glyph of the product's icon font) at the title row's right end.
+    adopt(std::make_unique<PopupText>(name + " Title Icon", std::function<juce::Font()>([] {
+                                          return AFont::GetInstance()->LoadTypeface(kIconFont).withHeight(kIconHeight);
+                                      }),
+                                      juce::Justification::centred));
     // The buttons are drawn and take clicks only where they have a background.
     for (int index = 1; index <= kButtonCount; ++index)
     {
@@ -185,7 +205,10 @@ void MessagePopup::LayoutBox()
     setSize(boxWidth, boxHeight);
 
     auto inner = getLocalBounds().reduced(kPadding);
-    GetTitleComponent()->setBounds(inner.removeFromTop(kTitleHeight));
+    auto titleRow = inner.removeFromTop(kTitleHeight);
+    if (DeclarativeUI::SmartComponent* icon = GetTitleIconComponent())
+        icon->setBounds(titleRow.removeFromRight(kTitleHeight));
+    GetTitleComponent()->setBounds(titleRow);
     inner.removeFromTop(kGap);
     GetMessageComponent()->setBounds(inner.removeFromTop(messageHeight));
     GetMessageComponent()->setVisible(messageHeight > 0);

@@ -101,6 +101,28 @@ TEST_F(PresetBrowserPanelTest, TheListShowsTheResultsAndASingleClickLoads)
     EXPECT_EQ(mBrowser->GetSelectedRows(), (std::vector<int>{0, 1, 2}));
 }
 
+// A preset loaded otherwise than by a click on its row (a step of a tour, the
+// toolbar's list) is the one the list shows once it is loaded, not the row
+// chosen before; one the rows do not hold leaves no row selected.
+TEST_F(PresetBrowserPanelTest, TheListShowsThePresetLoadedByPathNotTheRowChosenBefore)
+{
+    ASSERT_TRUE(Build(Panel())) << mBuilder->GetBuildError();
+    auto& list = List();
+    const int night = RowOf("Night Pad"), dawn = RowOf("Dawn Pad");
+    Click(list, night);
+    ASSERT_EQ(list.GetSelectedRows(), std::vector<int>{night});
+    qj::PresetData loaded;
+    loaded.id = mBrowser->GetModel().mRows[static_cast<std::size_t>(dawn)].mId;
+    mManager.SetCurrentPresetData(loaded);
+    Browser().ShowCurrentPreset();
+    EXPECT_EQ(list.GetSelectedRows(), std::vector<int>{dawn});
+    EXPECT_EQ(mBrowser->GetModel().mCurrentRow, dawn);
+    loaded.id.name = "Nowhere";
+    mManager.SetCurrentPresetData(loaded);
+    Browser().ShowCurrentPreset();
+    EXPECT_TRUE(list.GetSelectedRows().empty());
+}
+
 TEST_F(PresetBrowserPanelTest, SortingByNameTypeAndDesignerOrdersTheRows)
 {
     ASSERT_TRUE(Build(Panel())) << mBuilder->GetBuildError();

@@ -141,6 +141,30 @@ TEST_F(MessagePopupFamilyTest, TheCheckboxActionRunsBeforeTheCallbackOfItsButton
     EXPECT_TRUE(run.empty());
 }
 
+// A message popup declared without parts makes its own: the title's icon sits
+// at the right end of the title's row and shows the glyph of the popup's type
+// or the one given.
+TEST_F(MessagePopupFamilyTest, APopupWithItsOwnPartsShowsTheTitleIconBesideTheTitle)
+{
+    auto& plain = Find<jql::MessagePopup>("Plain MessagePopup");
+    ASSERT_TRUE(plain.HasOwnParts());
+    plain.SetTitle("Welcome");
+    plain.SetTitleIcon("\xEE\xA4\x80");
+    plain.SetMessage("Hello");
+    plain.Show();
+    ASSERT_NE(plain.GetTitleIconComponent(), nullptr);
+    const ui::SmartComponent& icon = *plain.GetTitleIconComponent();
+    const ui::SmartComponent& title = *plain.GetTitleComponent();
+    EXPECT_EQ(icon.GetText(), "\xEE\xA4\x80");
+    EXPECT_TRUE(icon.isVisible());
+    EXPECT_EQ(icon.getY(), title.getY());
+    EXPECT_EQ(icon.getHeight(), title.getHeight());
+    EXPECT_EQ(icon.getX(), title.getRight());
+    EXPECT_EQ(icon.getRight(), plain.getWidth() - 16) << "inside the box's padding";
+    EXPECT_GT(icon.getWidth(), 0);
+    plain.Hide();
+}
+
 TEST_F(MessagePopupFamilyTest, ThePopupGrowsWithItsMessageAndKeepsItsHeightBesidesIt)
 {
     mPopup->LayoutChildren();

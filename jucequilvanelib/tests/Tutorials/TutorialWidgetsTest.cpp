@@ -368,6 +368,14 @@ TEST_F(TutorialWidgetsFixture, TheListShowsOneRowPerTourAndARowStartsItsTour)
     EXPECT_GT(buttons[1]->getY(), row.getBottom());
     EXPECT_EQ(row.getX(), 8) << "the body style's text-x";
     EXPECT_GT(mList->getHeight(), row.getBottom());
+    // The row answers a click anywhere on it, past its text too, though the
+    // list (and so the row) has a transparent background.
+    EXPECT_EQ(row.GetBackgroundColour().getAlpha(), 0);
+    EXPECT_TRUE(row.hitTest(row.getWidth() - 2, row.getHeight() / 2));
+    jql::Button plain("plain", false);
+    plain.setSize(row.getWidth(), row.getHeight());
+    plain.SetStateBackgroundColours(row.GetBackgroundColour(), row.GetBackgroundColour());
+    EXPECT_FALSE(plain.hitTest(plain.getWidth() - 2, plain.getHeight() / 2)) << "another button keeps its own test";
     mList->OnClick(&row);
     EXPECT_EQ(mAction->GetCurrentTutorialIndex(), 0);
     EXPECT_EQ(Text("tuto_TextBox_Steps"), "1/3");

@@ -8,6 +8,7 @@
 #include "Preset/AsyncPresetLoader.h"
 #include "Preset/PresetManagerHelpers.h"
 #include "Preset/PresetTextArchive.h"
+#include "PresetBrowser/PresetBrowserController.h"
 
 #include "CLog.h"
 #include "CryptoHelpers.h"
@@ -594,22 +595,34 @@ void PresetManager::SetLoadStatusListener(std::function<void(std::int32_t)> list
     mLoadStatusListener = std::move(listener);
 }
 
-void PresetManager::PostLoadStatus(std::int32_t status)
+void PresetManager::RunOnMessageThread(std::function<void(PresetManager&)> job)
 {
-    const auto deliver = [](PresetManager& manager, std::int32_t reported) {
-        manager.mLoadStatuses.push_back(reported);
-        if (manager.mLoadStatusListener)
-            manager.mLoadStatusListener(reported);
-    };
     if (OnMessageThread())
     {
-        deliver(*this, status);
+        job(*this);
         return;
     }
     std::weak_ptr<PresetManager*> alive = mAlive;
-    juce::MessageManager::callAsync([alive, status, deliver] {
+    juce::MessageManager::callAsync([alive, job = std::move(job)] {
         if (const std::shared_ptr<PresetManager*> manager = alive.lock())
-            deliver(**manager, status);
+            job(**manager);
+    });
+}
+
+void PresetManager::PostLoadStatus(std::int32_t status)
+{
+    RunOnMessageThread([status](PresetManager& manager) {
+        manager.mLoadStatuses.push_back(status);
+        if (manager.mLoadStatusListener)
+            manager.mLoadStatusListener(status);
+    });
+}
+
+void PresetManager::NotifyBrowserPresetLoaded(bool slot)
+{
+    RunOnMessageThread([slot](PresetManager& manager) {
+        if (JuceQuilvaneLib::PresetBrowserController* browser = manager.GetBrowserController())
+            browser->NotifyPresetLoaded(slot);
     });
 }
 

@@ -147,6 +147,9 @@ public:
     void SetLoadStatusListener(std::function<void(std::int32_t)> listener);
     /** From the worker: reports a request's status on the message thread. */
     void PostLoadStatus(std::int32_t status);
+    /** After a load: the browser finds the loaded preset among its rows and shows it, on the
+        message thread (the loader reports from its worker). */
+    void NotifyBrowserPresetLoaded(bool slot) override;
     /** The statuses reported so far (message thread). */
     std::vector<std::int32_t> mLoadStatuses;
     /** Lets a worker waiting for the message thread look at its request again. */
@@ -227,6 +230,9 @@ private:
     /** From the worker: has the message thread run ApplyNow; 2 when the request was abandoned. */
     std::int32_t ApplyOnMessageThread(const JuceQuilvaneLib::PresetData& record, const PresetToLoadInfo& request);
     const std::string& PublicKey();
+    /** Runs the job now on the message thread, else posts it there; a job posted by a
+        manager that is gone by then does nothing. */
+    void RunOnMessageThread(std::function<void(PresetManager&)> job);
 
     /** Reaches the controller's edit history and its listeners. */
     class UndoGetter : public JuceQuilvaneLib::IUndoSystemGetter

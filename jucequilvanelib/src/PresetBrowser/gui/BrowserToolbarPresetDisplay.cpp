@@ -113,9 +113,9 @@ void BrowserToolbarPreset::OnPresetLoaded()
         }
         mPresetNameButton->repaint();
     }
+    // The list shows the loaded preset, however it was loaded (a row, a step, a path).
     if (mPartIndex == 0 && mPresetBrowser != nullptr)
-        if (IBrowserCore* browser = CoreOf(mPresetManager->GetBrowserController()))
-            mPresetBrowser->SelectRow(browser->GetModel().mCurrentRow, true);
+        mPresetBrowser->ShowCurrentPreset();
     mStopLoadPreset();
     if (id.mode == 1)
         mLoadPresetMulti();

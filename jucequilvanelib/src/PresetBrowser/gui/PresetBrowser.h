@@ -63,6 +63,7 @@ public:
     // ---- The controller's view
     void RefreshResults(bool revealCurrent) override { RefreshResultList(revealCurrent); }
     void SelectRow(std::int32_t row, bool keepVisible) override { SelectResultRow(row, keepVisible); }
+    void ShowCurrentPreset() override { SelectCurrentPreset(); }
     std::vector<std::int32_t> GetSelectedRows() const override;
     void UpdateLikeMark(std::int32_t row, bool liked) override;
     void ClearSearchAndActiveFilters() override;

@@ -1128,6 +1128,8 @@ bool Button::hitTest(int x, int y)
 {
     if (!juce::Component::hitTest(x, y))
         return false;
+    if (!mAlphaHitTest)
+        return true;
     const juce::Image image = GetKeyImage(mToggleState ? kImgOn : kImgOff);
     if (image.isValid() && getWidth() > 0 && getHeight() > 0)
     {

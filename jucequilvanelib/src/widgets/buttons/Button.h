@@ -136,6 +136,10 @@ public:
     juce::Colour GetStateBackgroundColour(bool on) const;
     void SetHoverColour(juce::Colour colour);
     void SetFont(const juce::Font& font);
+    /** On (the default), a click counts where the state image is opaque, or,
+        without an image, where the background is not transparent; off, a
+        click anywhere in the bounds counts. */
+    void SetAlphaHitTest(bool on) { mAlphaHitTest = on; }
     juce::Colour GetTextColour() const { return ADrawable::GetTextPart().GetColour(); }
     juce::Colour GetBackgroundColour() const { return ADrawable::GetBackground().GetColour(); }
     juce::Colour GetHoverColour() const;
@@ -298,6 +302,7 @@ private:
     /** The base drawable's foreground while enabled (it shows the tint while disabled). */
     juce::Colour mFgColour{0u};
     ButtonSwitchSettings mSwitch;
+    bool mAlphaHitTest = true;
     /** The image whose transparency was scanned last, and the answer. */
     juce::Image mScannedImage;
     bool mScannedImageOpaque = false;
