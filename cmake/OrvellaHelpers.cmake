@@ -58,7 +58,7 @@ function(orvella_add_library name)
   orvella_warnings(${name})
 endfunction()
 
-# orvella_unity_build(TARGET [SKIP files...])
+# orvella_unity_build(TARGET [STABLE] [SKIP files...])
 # Compiles TARGET's .cpp files in batches of eight, each batch one translation
 # unit: the headers, and the templates every file instantiates, are compiled
 # once per batch instead of once per file, which halves the library's build.
@@ -68,8 +68,13 @@ endfunction()
 # named in SKIP (relative to the calling folder) are compiled alone; the test
 # unity_FileLocalFunctionsAreDistinct (tools/check_unity.py) names the batched
 # files that share a file-local function or macro.
+# Batches of eight in the files' order shift with every file added or removed
+# before them. STABLE cuts the batches by the files' own names instead, about
+# eight files to a batch (_orvella_stable_batches): a file added or removed
+# changes the batch it joins or leaves, the other batches, their names and
+# their objects stay as they were, and a warm build recompiles one batch.
 function(orvella_unity_build target)
-  cmake_parse_arguments(ARG "" "" "SKIP" ${ARGN})
+  cmake_parse_arguments(ARG "STABLE" "" "SKIP" ${ARGN})
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   foreach(_file IN LISTS ARG_SKIP)
     get_filename_component(_file ${_file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
@@ -78,7 +83,41 @@ function(orvella_unity_build target)
     endif()
   endforeach()
   get_target_property(_sources ${target} SOURCES)
-  _orvella_unity_sources(${target} "${_sources}" "${ARG_SKIP}")
+  _orvella_unity_sources(${target} "${_sources}" "${ARG_SKIP}" _batched)
+  if(ARG_STABLE)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+    _orvella_stable_batches(${target} "${_batched}")
+  endif()
+endfunction()
+
+# The batches (UNITY_GROUP) of the batched files `sources` of TARGET. In the
+# order of their paths, a batch ends before a file whose path's hash is a
+# multiple of five once it holds four files, and at fourteen files in any
+# case: the cuts depend on the files' own names, so adding or removing a file
+# moves no cut but its own (or, past fourteen, the next few). A batch is named
+# after its first file, so an unchanged batch keeps its unity file and object.
+function(_orvella_stable_batches target sources)
+  get_target_property(_source_dir ${target} SOURCE_DIR)
+  set(_relative "")
+  foreach(_src IN LISTS sources)
+    file(RELATIVE_PATH _path ${_source_dir} ${_src})
+    list(APPEND _relative ${_path})
+  endforeach()
+  list(SORT _relative)
+  set(_size 0)
+  set(_group "")
+  foreach(_path IN LISTS _relative)
+    string(MD5 _hash "${_path}")
+    string(SUBSTRING "${_hash}" 0 7 _hash)
+    math(EXPR _cut "0x${_hash} % 5")
+    if(_size EQUAL 0 OR _size GREATER_EQUAL 14 OR (_size GREATER_EQUAL 4 AND _cut EQUAL 0))
+      string(SUBSTRING "${_hash}" 0 6 _group)
+      set(_group "batch_${_group}")
+      set(_size 0)
+    endif()
+    set_source_files_properties(${_source_dir}/${_path} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${_group})
+    math(EXPR _size "${_size} + 1")
+  endforeach()
 endfunction()
 
 # The files `sources`, but those of `skip` (relative to the calling folder,
@@ -117,6 +156,7 @@ endfunction()
 # the list that tools/check_unity.py reads; the files of `skip` (relative to
 # the calling folder) are compiled alone.
 function(_orvella_unity_sources target sources skip)
+  set(_batched "")
   set(_skip "")
   foreach(_file IN LISTS skip)
     get_filename_component(_file ${_file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
@@ -130,8 +170,12 @@ function(_orvella_unity_sources target sources skip)
     get_filename_component(_src ${_src} ABSOLUTE BASE_DIR ${_source_dir})
     if(_src MATCHES "\\.cpp$" AND NOT _src IN_LIST _skip)
       set_property(GLOBAL APPEND PROPERTY ORVELLA_UNITY_SOURCES "${target}\t${_src}")
+      list(APPEND _batched ${_src})
     endif()
   endforeach()
+  if(ARGC GREATER 3)
+    set(${ARGV3} "${_batched}" PARENT_SCOPE)
+  endif()
 endfunction()
 
 # The list of batched files for tools/check_unity.py, and its test; called in

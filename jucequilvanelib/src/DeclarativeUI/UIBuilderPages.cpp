@@ -3,6 +3,7 @@
 // components; "default" names the page shown first.
 
 #include "DeclarativeUI/IPagedAction.h"
+#include "DeclarativeUI/ISmartComponentListener.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 
