@@ -10,6 +10,8 @@
 
 #include "stlutils.h"
 
+#include <boost/filesystem/path.hpp>
+
 #include <fstream>
 
 namespace Quilvane::JuceQuilvaneLib::SoundDesignManager
