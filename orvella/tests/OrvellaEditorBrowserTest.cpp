@@ -543,8 +543,8 @@ TEST_F(OrvellaEditorBrowser, ATypeOfTheTypesPanelShowsItsSubtypesAndItsChipsCros
 }
 
 // The filters' column: the product's picture in its place, and the MIDI
-// controller's row as the browser starts it with no controller chosen (no
-// name, the link button and the focus button hidden).
+// controller's row as the browser starts it with no device connected: the
+// generic controller's name, the link button and the focus button hidden.
 TEST_F(OrvellaEditorBrowser, TheFiltersColumnShowsTheProductsPictureAndTheMidiControllersRow)
 {
     SKIP_WITHOUT_X_SERVER();
@@ -565,7 +565,7 @@ TEST_F(OrvellaEditorBrowser, TheFiltersColumnShowsTheProductsPictureAndTheMidiCo
     const Rect name = Gui().ByTitle("MIDI Controller Name")->rect;
     const Rect link = Gui().ByTitle("MIDI Link Button")->rect;
     const Rect focus = Gui().ByTitle("MIDI Focus Button")->rect;
-    EXPECT_LT(TextPixels(r.png, name.x + 2, name.y + 2, name.x + name.w - 2, name.y + name.h - 2), 5);
+    EXPECT_GT(TextPixels(r.png, name.x + 2, name.y + 2, name.x + name.w - 2, name.y + name.h - 2), 20);
     // Hidden, the link button leaves the column's ground; so does the focus
     // button, whose state is a hardware controller's (the product has none).
     const uint32_t ground = r.png.At(link.x - 3, link.CentreY());

@@ -215,6 +215,9 @@ TEST_F(OrvellaEditorUse, EveryListIsTitledWithItsParametersName)
              param != nullptr; param = param->next_sibling("param"))
             if (const auto* display = param->first_attribute("display_name"))
                 names[param->first_attribute("name")->value()] = display->value();
+    // The choice of hardware controller is the plug-in's own parameter, not one of the
+    // contents (nor the host's): its list is titled with its own name.
+    names.emplace("MIDI Controller", "MIDI Controller");
 
     std::string gui = testsupport::ReadFileBytes(kResources + "/gui_xml/Orvella_main.xml");
     rapidxml::xml_document<> guiDocument;

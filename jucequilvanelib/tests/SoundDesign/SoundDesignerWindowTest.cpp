@@ -286,7 +286,7 @@ TEST_F(SoundDesignerWindowTest, TheUtilitiesPageIsDrawnInItsColoursAndLaysItsRow
 {
     Write("Deep One");
     OpenWindow();
-    ASSERT_EQ(window->GetTabs()->getNumTabs(), 2);
+    ASSERT_EQ(window->GetTabs()->getNumTabs(), 3);
     EXPECT_EQ(window->GetTabs()->getTabNames()[1], "Utilities");
     window->GetTabs()->setCurrentTabIndex(1);
     EXPECT_EQ(window->GetController()->mCurrentTab, 1);

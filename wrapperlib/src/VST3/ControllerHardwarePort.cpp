@@ -11,6 +11,7 @@
 #include "Params/HostDetection.h"
 #include "Preset/PresetManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "Processing/MessageThreadCall.h"
 #include "VST3/ControllerAliveToken.h"
 #include "VST3/ControllerLifecycle.h"
 
@@ -120,18 +121,22 @@ void BaseController::TryOpenMidiPort(const std::string& name)
     if (mOutputMidiManager == nullptr)
         return;
     // The port is opened on the message thread: a choice made on another thread (the
-    // host's, at start-up) is tried there, rather than reported as a port that failed.
+    // host's, at start-up) is tried there, rather than reported as a port that failed. The
+    // host's thread waits meanwhile, so that the two never change the controller's
+    // parameters at once.
     juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating();
     if (messages == nullptr)
         return;
     if (!messages->isThisTheMessageThread())
     {
         std::shared_ptr<AliveToken> alive = mAlive;
-        juce::MessageManager::callAsync([alive, name] {
-            std::lock_guard<std::mutex> lock(alive->mMutex);
-            if (alive->mController != nullptr)
-                alive->mController->TryOpenMidiPort(name);
-        });
+        CallOnMessageThreadWithin(
+            [alive, name] {
+                std::lock_guard<std::mutex> lock(alive->mMutex);
+                if (alive->mController != nullptr)
+                    alive->mController->TryOpenMidiPort(name);
+            },
+            "Opening the MIDI controller's port", LateCall::kRunLater);
         return;
     }
     if (mOutputMidiManager->SelectController(name))
