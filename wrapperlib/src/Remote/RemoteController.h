@@ -7,6 +7,7 @@
 #include "DeclarativeUI/Signals.h"
 
 #include "IPC/IPCFacades.h"
+#include "Params/IParamListener.h"
 
 #include <array>
 #include <bitset>
@@ -29,6 +30,7 @@ namespace Quilvane::WrapperLib
 {
 class BaseController;
 class ParameterDescriptor;
+class PresetManager;
 
 class RemoteController : public JuceQuilvaneLib::DeclarativeUI::Signals
 {
@@ -90,6 +92,17 @@ public:
 
     /** Records a note the engine started (true) or stopped. */
     void SetNotePlayed(int note, bool on);
+    /** Follows the controller's note-state parameters: a value from the engine
+        above 0 marks the note as sounding, any other value as silent. */
+    class NoteStateListener : public IParamListener
+    {
+    public:
+        explicit NoteStateListener(RemoteController& console) : mConsole(console) {}
+        void ParamChanged(std::uint32_t id, const ParamValue& value, std::int32_t changeSource) override;
+
+    private:
+        RemoteController& mConsole;
+    };
 
     /** The message server (for its state). */
     const IPC::IPCServer& GetServer() const { return mServer; }
@@ -115,6 +128,10 @@ private:
                    bool replyExpected);
     /** The preset browser; throws std::runtime_error when it does not exist yet. */
     JuceQuilvaneLib::PresetBrowserController& Browser() const;
+    /** The preset manager and browser for a command on a file typed on the console: an error
+        text when there is no manager or the path cannot be used (no browser: as Browser()). */
+    std::string PresetFileServices(const std::string& path, PresetManager*& presets,
+                                   JuceQuilvaneLib::PresetBrowserController*& browser) const;
     std::string UsageError(const std::string& name, const char* between) const;
     static int SlotOfCommand(const std::string& name);
     bool FindParam(int slot, const std::string& name, FoundParam& found) const;
@@ -133,12 +150,19 @@ private:
     std::string GetPreset(const Tokens& tokens);
     std::string IsLoadingPreset(const Tokens& tokens);
     std::string SaveTo(const Tokens& tokens);
+    std::string Import(const Tokens& tokens);
+    std::string Export(const Tokens& tokens);
+    std::string DeleteBank(const Tokens& tokens);
+    std::string NotePlayed(const Tokens& tokens);
+    std::string DebugRepaint(const Tokens& tokens);
+    std::string CompleteDebugRepaint(const Tokens& tokens, unsigned long index);
     std::string Save(const Tokens& tokens);
     std::string SaveAs(const Tokens& tokens);
     std::string StepPreset(const Tokens& tokens);
     std::string List(const Tokens& tokens);
     std::string ListPresetsCommand(const Tokens& tokens);
     std::string Load(const Tokens& tokens);
+    std::string CompleteLoad(const Tokens& tokens, unsigned long index);
     std::string ControlChange(const Tokens& tokens);
     std::string CompleteControlChange(const Tokens& tokens, unsigned long index);
     std::string Note(const Tokens& tokens);
@@ -156,5 +180,8 @@ private:
     std::array<std::multiset<std::string, CaseLess>, 3> mParamNames;
     std::unordered_map<std::string, int> mNoteNames;
     std::bitset<128> mPlayedNotes;
+    /** The first note-state parameter (note 0) the listener follows. */
+    std::uint32_t mFirstNoteParam = 0;
+    NoteStateListener mNoteStates{*this};
 };
 } // namespace Quilvane::WrapperLib
