@@ -463,13 +463,13 @@ void RemoteController::RegisterCommands()
     Register("mouse", {"mouse up|down component :\nmouse hover true|false component :",
                        "Simulate a mouse event on a component.",
                        "",
-                       {},
+                       handler(&RemoteController::Mouse),
                        {}});
     Register("click", {"click comp_name :\nclick playlist [0-9] :\nclick smartfilled sc_name index :\nclick "
                        "smartfilledchild sc_name index :\nclick textbox textbox_name text :",
                        "Simulate a mouse click on a component.",
                        "",
-                       {},
+                       handler(&RemoteController::Click),
                        {}});
     Register("signal", {"signal slot_name comp_name :",
                         "Send a signal to the slot slot_name of component comp_name.",

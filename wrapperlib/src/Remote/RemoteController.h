@@ -24,7 +24,11 @@
 namespace Quilvane::JuceQuilvaneLib
 {
 class PresetBrowserController;
+namespace DeclarativeUI
+{
+class SmartComponent;
 }
+} // namespace Quilvane::JuceQuilvaneLib
 
 namespace Quilvane::WrapperLib
 {
@@ -90,6 +94,10 @@ public:
     /** The matching parameter names of a slot, one per line (the slot's name set is built on first use). */
     std::string CompleteParamName(int slot, std::string_view partial);
 
+    /** Clicks the component as a press and a release over it (hover look on, then off);
+        the reply names it, or is an error when there is none. */
+    static void SimulateClick(std::string& reply, JuceQuilvaneLib::DeclarativeUI::SmartComponent* component);
+
     /** Records a note the engine started (true) or stopped. */
     void SetNotePlayed(int note, bool on);
     /** Follows the controller's note-state parameters: a value from the engine
@@ -132,6 +140,10 @@ private:
         text when there is no manager or the path cannot be used (no browser: as Browser()). */
     std::string PresetFileServices(const std::string& path, PresetManager*& presets,
                                    JuceQuilvaneLib::PresetBrowserController*& browser) const;
+    /** The component of that name in the editor's GUI; null without an editor or such a name. */
+    JuceQuilvaneLib::DeclarativeUI::SmartComponent* FindComponent(const std::string& name) const;
+    /** Whether the editor's GUI has been built. */
+    bool HasUIBuilder() const;
     std::string UsageError(const std::string& name, const char* between) const;
     static int SlotOfCommand(const std::string& name);
     bool FindParam(int slot, const std::string& name, FoundParam& found) const;
@@ -155,6 +167,8 @@ private:
     std::string DeleteBank(const Tokens& tokens);
     std::string NotePlayed(const Tokens& tokens);
     std::string DebugRepaint(const Tokens& tokens);
+    std::string Mouse(const Tokens& tokens);
+    std::string Click(const Tokens& tokens);
     std::string CompleteDebugRepaint(const Tokens& tokens, unsigned long index);
     std::string Save(const Tokens& tokens);
     std::string SaveAs(const Tokens& tokens);

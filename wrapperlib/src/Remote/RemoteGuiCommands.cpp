@@ -1,0 +1,92 @@
+// The console's GUI commands: single mouse events and clicks on the editor's
+// components, found by the names the GUI XML gave them.
+
+#include "Remote/RemoteController.h"
+
+#include "VST3/BaseController.h"
+#include "VST3/DadarUIBuilder.h"
+
+#include "DeclarativeUI/SmartComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+using JuceQuilvaneLib::DeclarativeUI::SmartComponent;
+
+/** A mouse event of the desktop's main pointer at the component's origin, without
+    buttons, modifiers or clicks: what a widget's own handlers take as a plain press. */
+juce::MouseEvent SyntheticMouseEvent(juce::Component& component)
+{
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), juce::Point<float>(),
+                            juce::ModifierKeys(), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, juce::Time(),
+                            juce::Point<float>(), juce::Time(), 0, false);
+}
+} // namespace
+
+bool RemoteController::HasUIBuilder() const
+{
+    return dynamic_cast<DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get()) != nullptr;
+}
+
+SmartComponent* RemoteController::FindComponent(const std::string& name) const
+{
+    auto* builder = dynamic_cast<DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
+    if (builder == nullptr)
+        return nullptr;
+    const auto& components = builder->GetShared().mComponents;
+    const auto found = components.find(name);
+    return found != components.end() ? found->second : nullptr;
+}
+
+void RemoteController::SimulateClick(std::string& reply, SmartComponent* component)
+{
+    if (component == nullptr)
+    {
+        reply = "Error: Component doesn't exists ";
+        return;
+    }
+    component->SetForcedHover(true);
+    juce::Component& widget = *component;
+    widget.mouseDown(SyntheticMouseEvent(widget));
+    widget.mouseUp(SyntheticMouseEvent(widget));
+    component->SetForcedHover(false);
+    reply = "MouseClick " + component->getName().toStdString();
+}
+
+std::string RemoteController::Mouse(const Tokens& tokens)
+{
+    if (tokens.size() != 4)
+        return "Error: incorrect number of arguments in command 'mouse'.\n";
+    const std::string& action = tokens[1];
+    SmartComponent* component = FindComponent(tokens[3]);
+    if (component == nullptr)
+        return "Error: Component doesn't exist " + tokens[3];
+    juce::Component& widget = *component;
+    if (action == "down")
+        widget.mouseDown(SyntheticMouseEvent(widget));
+    else if (action == "up")
+        widget.mouseUp(SyntheticMouseEvent(widget));
+    else if (action == "hover")
+        component->SetForcedHover(tokens[2] == "true");
+    else
+        return "Error:  Action not found " + action;
+    return "Simulated " + action;
+}
+
+std::string RemoteController::Click(const Tokens& tokens)
+{
+    if (!HasUIBuilder())
+        return "Error: UIBuilder not ready yet";
+    const std::string form = tokens.size() > 1 ? tokens[1] : std::string();
+    if (form == "playlist" || form == "smartfilled" || form == "smartfilledchild" || form == "textbox")
+        return "Error: Command 'click " + form + "' not implemented.";
+    if (tokens.size() != 2)
+        return "Error: incorrect number of arguments in command 'click'.\n";
+    std::string reply;
+    SimulateClick(reply, FindComponent(form));
+    return reply;
+}
+} // namespace Quilvane::WrapperLib
