@@ -3,6 +3,7 @@
 
 #include "ControllerTestSupport.h"
 #include "GUI/DadarBaseView.h"
+#include "GUI/DadarViewComp.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Processing/MessageThreadCall.h"
@@ -109,6 +110,9 @@ TEST_F(RemoteConsoleEditor, WithoutAnEditorTheGuiCommandsSaySo)
         {"mouse down Power", "Error: incorrect number of arguments in command 'mouse'.\n"},
         {"click Power", "Error: UIBuilder not ready yet"},
         {"click", "Error: UIBuilder not ready yet"},
+        {"signal SwitchOn Power", "Error: BaseController or UIBuilder not ready yet"},
+        {"signal SwitchOn", "Error: incorrect number of arguments in command 'signal'.\n"},
+        {"debug_repaint 1", ""},
     };
     for (const auto& [line, reply] : cases)
         EXPECT_EQ(Run(line), reply) << line;
@@ -146,4 +150,40 @@ TEST_F(RemoteConsoleEditor, ClicksAndMouseEventsReachTheNamedWidgets)
     EXPECT_EQ(Run("mouse down - Power"), "Simulated down");
     EXPECT_EQ(Run("mouse up - Power"), "Simulated up");
     EXPECT_EQ(Gain(), 1.0f);
+}
+
+TEST_F(RemoteConsoleEditor, SignalsRunANamedSlotOfAWidgetOncePerCommand)
+{
+    OpenEditor();
+    EXPECT_EQ(Run("signal SwitchOn Power"), "SwitchOnPower");
+    EXPECT_EQ(Gain(), 1.0f);
+    EXPECT_EQ(Run("signal SwitchOff Power"), "SwitchOffPower");
+    EXPECT_EQ(Gain(), 0.0f);
+    // The connection went with the command: a second one runs the slot again.
+    EXPECT_EQ(Run("signal SwitchOn Power"), "SwitchOnPower");
+    EXPECT_EQ(Gain(), 1.0f);
+    const std::pair<std::string, std::string> cases[] = {
+        {"signal SwitchOn Nothing", "Error while sending signal : Nothing"},
+        {"signal NoSuchSlot Power", "Error"},
+        {"signal SwitchOn Power extra", "Error: incorrect number of arguments in command 'signal'.\n"},
+    };
+    for (const auto& [line, reply] : cases)
+        EXPECT_EQ(Run(line), reply) << line;
+    EXPECT_EQ(Gain(), 1.0f);
+}
+
+TEST_F(RemoteConsoleEditor, ShowsAndHidesTheRepaintZonesOfTheEditor)
+{
+    OpenEditor();
+    DadarViewComp* root = mController->GetRootView();
+    ASSERT_NE(root, nullptr);
+    const std::pair<std::string, bool> cases[] = {
+        {"debug_repaint 1", true}, {"debug_repaint true", false}, {"debug_repaint 1", true},
+        {"debug_repaint", false},  {"debug_repaint 0", false},
+    };
+    for (const auto& [line, on] : cases)
+    {
+        EXPECT_EQ(Run(line), "") << line;
+        EXPECT_EQ(root->IsRepaintHighlight(), on) << line;
+    }
 }

@@ -225,7 +225,7 @@ TEST_F(RemoteConsole, TokenizesDispatchesAndCompletesLines)
         {"help --complete 2", ""},
         {"help --complete 3", "Error: internal autocompletion error."},
         {"help --complete 1 ne", "next"},
-        {"signal", "Error: Command 'signal' not implemented."},
+        {"show_macro", "Error: Command 'show_macro' not implemented."},
         // Without an editor there are no repaint zones to show; the argument still completes.
         {"debug_repaint 1", ""},
         {"debug_repaint", ""},

@@ -474,7 +474,7 @@ void RemoteController::RegisterCommands()
     Register("signal", {"signal slot_name comp_name :",
                         "Send a signal to the slot slot_name of component comp_name.",
                         " Only works with for signals without arguments.",
-                        {},
+                        handler(&RemoteController::SendSignal),
                         {}});
     Register("logs", {"logs category level :",
                       "Update the current log level for a given category.",

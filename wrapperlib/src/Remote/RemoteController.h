@@ -33,6 +33,7 @@ class SmartComponent;
 namespace Quilvane::WrapperLib
 {
 class BaseController;
+class DadarUIBuilder;
 class ParameterDescriptor;
 class PresetManager;
 
@@ -142,8 +143,8 @@ private:
                                    JuceQuilvaneLib::PresetBrowserController*& browser) const;
     /** The component of that name in the editor's GUI; null without an editor or such a name. */
     JuceQuilvaneLib::DeclarativeUI::SmartComponent* FindComponent(const std::string& name) const;
-    /** Whether the editor's GUI has been built. */
-    bool HasUIBuilder() const;
+    /** The builder of the editor's GUI; null while it has not been built. */
+    DadarUIBuilder* UIBuilder() const;
     std::string UsageError(const std::string& name, const char* between) const;
     static int SlotOfCommand(const std::string& name);
     bool FindParam(int slot, const std::string& name, FoundParam& found) const;
@@ -169,6 +170,7 @@ private:
     std::string DebugRepaint(const Tokens& tokens);
     std::string Mouse(const Tokens& tokens);
     std::string Click(const Tokens& tokens);
+    std::string SendSignal(const Tokens& tokens);
     std::string CompleteDebugRepaint(const Tokens& tokens, unsigned long index);
     std::string Save(const Tokens& tokens);
     std::string SaveAs(const Tokens& tokens);

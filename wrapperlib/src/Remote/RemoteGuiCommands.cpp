@@ -1,12 +1,18 @@
-// The console's GUI commands: single mouse events and clicks on the editor's
-// components, found by the names the GUI XML gave them.
+// The console's GUI commands: single mouse events, clicks and signals to the
+// editor's components, found by the names the GUI XML gave them.
 
 #include "Remote/RemoteController.h"
 
 #include "VST3/BaseController.h"
 #include "VST3/DadarUIBuilder.h"
 
+#include "DeclarativeUI/Signals.h"
 #include "DeclarativeUI/SmartComponent.h"
+
+#include "CException.h"
+#include "CLog.h"
+
+#include <iostream>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,14 +32,14 @@ juce::MouseEvent SyntheticMouseEvent(juce::Component& component)
 }
 } // namespace
 
-bool RemoteController::HasUIBuilder() const
+DadarUIBuilder* RemoteController::UIBuilder() const
 {
-    return dynamic_cast<DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get()) != nullptr;
+    return dynamic_cast<DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
 }
 
 SmartComponent* RemoteController::FindComponent(const std::string& name) const
 {
-    auto* builder = dynamic_cast<DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
+    DadarUIBuilder* builder = UIBuilder();
     if (builder == nullptr)
         return nullptr;
     const auto& components = builder->GetShared().mComponents;
@@ -78,7 +84,7 @@ std::string RemoteController::Mouse(const Tokens& tokens)
 
 std::string RemoteController::Click(const Tokens& tokens)
 {
-    if (!HasUIBuilder())
+    if (UIBuilder() == nullptr)
         return "Error: UIBuilder not ready yet";
     const std::string form = tokens.size() > 1 ? tokens[1] : std::string();
     if (form == "playlist" || form == "smartfilled" || form == "smartfilledchild" || form == "textbox")
@@ -88,5 +94,40 @@ std::string RemoteController::Click(const Tokens& tokens)
     std::string reply;
     SimulateClick(reply, FindComponent(form));
     return reply;
+}
+
+std::string RemoteController::SendSignal(const Tokens& tokens)
+{
+    if (tokens.size() != 3)
+        return "Error: incorrect number of arguments in command 'signal'.\n";
+    const std::string& slot = tokens[1];
+    const std::string& target = tokens[2];
+    const std::string failed = "Error while sending signal : " + target;
+    DadarUIBuilder* builder = UIBuilder();
+    if (builder == nullptr)
+        return "Error: BaseController or UIBuilder not ready yet";
+    JuceQuilvaneLib::DeclarativeUI::Slots* receiver = nullptr;
+    try
+    {
+        receiver = builder->GetShared().GetReceiver(target);
+    }
+    catch (const CException& error)
+    {
+        std::cout << failed << " - " << error.what() << std::endl;
+        return failed;
+    }
+    if (receiver == nullptr)
+        return failed;
+    // A connection of the console's own signal for this one firing only.
+    JuceQuilvaneLib::DeclarativeUI::SignalConnector connector(*this, *receiver);
+    if (!connector.Connect(kPreActionSignal, slot))
+    {
+        CLog::LogParts("gui", CLog::kError, "RemoteController - Couldn't connect signal ", kPreActionSignal);
+        CLog::LogParts("gui", CLog::kError, "RemoteController - Couldn't send signal to : ", target);
+        return "Error";
+    }
+    (*mPreAction)();
+    connector.Disconnect(kPreActionSignal, slot);
+    return slot + target;
 }
 } // namespace Quilvane::WrapperLib
