@@ -11,6 +11,7 @@
 #include "VST3/DadarUIBuilder.h"
 
 #include "DeclarativeUI/SmartComponent.h"
+#include "widgets/text/TextBox.h"
 
 #include "../../basictools/tests/ScratchFolder.h"
 
@@ -135,7 +136,10 @@ TEST_F(RemoteConsoleEditor, ClicksAndMouseEventsReachTheNamedWidgets)
     const std::pair<std::string, std::string> cases[] = {
         {"click Nothing", "Error: Component doesn't exists "},
         {"click Power again", "Error: incorrect number of arguments in command 'click'.\n"},
-        {"click textbox Box word", "Error: Command 'click textbox' not implemented."},
+        {"click textbox Box", "Error: incorrect number of arguments in command 'textbox'.\n"},
+        {"click textbox Plain word", "Error: Component Plain doesn't exists"},
+        {"click textbox Nothing word", "Error: Component Nothing doesn't exists"},
+        {"click playlist 3", "Error: Command 'click playlist' not implemented."},
         {"mouse press x Power", "Error:  Action not found press"},
         {"mouse press x Nothing", "Error: Component doesn't exist Nothing"},
         {"mouse hover true Plain", "Simulated hover"},
@@ -143,6 +147,11 @@ TEST_F(RemoteConsoleEditor, ClicksAndMouseEventsReachTheNamedWidgets)
     for (const auto& [line, reply] : cases)
         EXPECT_EQ(Run(line), reply) << line;
     EXPECT_TRUE(Component("Plain")->IsHovered());
+    // A text box takes the whole text, blanks included when it is quoted on the line.
+    EXPECT_EQ(Run("click textbox Box \"two words\""), "Box");
+    auto* box = dynamic_cast<Quilvane::JuceQuilvaneLib::TextBox*>(Component("Box"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetText(), "two words");
     EXPECT_EQ(Run("mouse hover TRUE Plain"), "Simulated hover");
     EXPECT_FALSE(Component("Plain")->IsHovered());
 

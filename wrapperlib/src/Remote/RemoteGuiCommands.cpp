@@ -8,6 +8,7 @@
 
 #include "DeclarativeUI/Signals.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "widgets/text/TextBox.h"
 
 #include "CException.h"
 #include "CLog.h"
@@ -87,7 +88,18 @@ std::string RemoteController::Click(const Tokens& tokens)
     if (UIBuilder() == nullptr)
         return "Error: UIBuilder not ready yet";
     const std::string form = tokens.size() > 1 ? tokens[1] : std::string();
-    if (form == "playlist" || form == "smartfilled" || form == "smartfilledchild" || form == "textbox")
+    if (form == "textbox")
+    {
+        if (tokens.size() != 4)
+            return "Error: incorrect number of arguments in command 'textbox'.\n";
+        auto* box = dynamic_cast<JuceQuilvaneLib::TextBox*>(FindComponent(tokens[2]));
+        if (box == nullptr)
+            return "Error: Component " + tokens[2] + " doesn't exists";
+        // The text as typed, without a key or mouse event.
+        box->SetTextBoxText(tokens[3]);
+        return tokens[2];
+    }
+    if (form == "playlist" || form == "smartfilled" || form == "smartfilledchild")
         return "Error: Command 'click " + form + "' not implemented.";
     if (tokens.size() != 2)
         return "Error: incorrect number of arguments in command 'click'.\n";
