@@ -11,6 +11,7 @@
 #include "PresetBrowser/PresetBrowserController.h"
 #include "Processing/MessageThreadCall.h"
 #include "Remote/RemoteController.h"
+#include "VST3/ControllerHostParams.h"
 #include "VST3/StandaloneHostNotifier.h"
 
 #include "../../basictools/tests/ExternalTool.h"
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -111,7 +113,7 @@ public:
             "<param name=\"Cut Depth\"/>\n"
             "<param name=\"Mode\"><item text=\"a\"/><item text=\"b\"/><item text=\"c\"/><item text=\"d\"/></param>\n"
             "<param name=\"Single\"><item text=\"only\"/></param>\n",
-            "<param name=\"Blob\" datasize=\"8\" transmittedtoprocessor=\"0\"/>\n");
+            "<param name=\"Blob\" datasize=\"8\" transmittedtoprocessor=\"0\"/>\n" + controllertest::KeyboardNotes());
     }
 
 protected:
@@ -136,6 +138,19 @@ protected:
         std::string reply;
         CallOnMessageThread([&] { reply = mController->GetRemoteController()->ExecuteCommand(line); });
         return reply;
+    }
+
+    /** The reply the console sends for a line: a command's exception becomes an error reply. */
+    std::string Replied(const std::string& line)
+    {
+        try
+        {
+            return Run(line);
+        }
+        catch (const std::exception& error)
+        {
+            return std::string("Error: ") + error.what();
+        }
     }
 
     std::string SocketPath() const { return mRuntime + "/Quilvane.Orvella.control"; }
@@ -210,7 +225,14 @@ TEST_F(RemoteConsole, TokenizesDispatchesAndCompletesLines)
         {"help --complete 2", ""},
         {"help --complete 3", "Error: internal autocompletion error."},
         {"help --complete 1 ne", "next"},
-        {"deletebank", "Error: Command 'deletebank' not implemented."},
+        {"show_macro", "Error: Command 'show_macro' not implemented."},
+        // Without an editor there are no repaint zones to show; the argument still completes.
+        {"debug_repaint 1", ""},
+        {"debug_repaint", ""},
+        {"debug_repaint --complete 1 x", "0\n1"},
+        {"debug_repaint --complete 1 1", "1"},
+        {"debug_repaint --complete 1", "0\n1"},
+        {"debug_repaint --complete 2", ""},
         {"logs consoletest debug", "[LOG] Category consoletest updated to debug\n"},
         {"logs consoletest", "Error: incorrect number of arguments in command 'logs'\n"},
     };
@@ -426,12 +448,12 @@ namespace
 {
 /** A preset file of this instrument recorded in the preset browser's database. */
 void AddToBrowser(Quilvane::JuceQuilvaneLib::PresetBrowserController& browser, const std::string& folder,
-                  const std::string& bank, const std::string& name)
+                  const std::string& bank, const std::string& name, const std::string& extension = ".qpreset")
 {
     Quilvane::JuceQuilvaneLib::PresetData preset;
     preset.id = Quilvane::JuceQuilvaneLib::PresetDataId(bank, name, "Keys", "Mira Solberg", 0);
     preset.id.instrumentIndex = 101;
-    const std::string path = folder + "/" + bank + "/" + name + ".qpreset";
+    const std::string path = folder + "/" + bank + "/" + name + extension;
     std::filesystem::create_directories(folder + "/" + bank);
     ASSERT_TRUE(Quilvane::JuceQuilvaneLib::WritePresetFile(path, preset));
     EXPECT_GT(browser.AddPresetData(preset.id, path, 0, true), 0) << path;
@@ -475,6 +497,18 @@ TEST_F(RemoteConsole, StepsListsAndLoadsPresetsOfTheBrowserByName)
                            "/Bank B/Alpha.qpreset"},
         {"load Alpha \"Bank B\" Orvella", ""},
         {"load Beta", ""},
+        // Completing an argument: the others narrow the candidates where they name something.
+        {"load --complete 1 a", "Alpha"},
+        {"load --complete 1 \"\" \"Bank A\"", "Alpha\nBeta"},
+        {"load --complete 1 \"\" \"Bank C\"", "Alpha\nBeta"},
+        {"load2 --complete 1 \"\" \"\" Nothing", "Alpha\nBeta"},
+        {"load --complete 1 G", ""},
+        {"load Alpha --complete 2", "Bank A\nBank B"},
+        {"load1 Beta --complete 2 bank", "Bank A"},
+        {"load Zeta --complete 2", "Bank A\nBank B"},
+        {"load Alpha \"Bank B\" --complete 3", "Orvella"},
+        {"load Alpha \"Bank B\" --complete 3 x", ""},
+        {"load Alpha \"Bank B\" Orvella --complete 4", ""},
     };
     for (const auto& [line, reply] : cases)
         EXPECT_EQ(Run(line), reply) << line;
@@ -512,8 +546,112 @@ TEST_F(RemoteConsole, StepsListsAndLoadsPresetsOfTheBrowserByName)
 
     // Without a preset browser every one of these commands says so.
     CallOnMessageThread([&] { mController->GetPresetManager()->SetBrowserController(nullptr); });
-    for (const char* line : {"next", "prev", "list", "list_presets", "load Alpha", "save"})
+    for (const char* line : {"next", "prev", "list", "list_presets", "load Alpha", "save", "load --complete 1 A"})
         EXPECT_EQ(ThroughSocket({line}),
                   std::vector<std::string>{"Error: The preset Browser Controller hasn't been created yet"})
             << line;
+}
+
+TEST_F(RemoteConsole, ExportsDeletesAndImportsABankOfTheBrowser)
+{
+    Quilvane::JuceQuilvaneLib::PresetBrowserController* browser =
+        mController->GetPresetManager()->GetBrowserController();
+    ASSERT_NE(browser, nullptr);
+    // The bank's files lie where the instrument keeps its user presets.
+    std::string presetsFolder = mController->GetPresetManager()->GetPresetFolder();
+    while (presetsFolder.size() > 1 && presetsFolder.back() == '/')
+        presetsFolder.pop_back();
+    const std::string folder = presetsFolder + "/Orvella/User";
+    const std::string archive = mRuntime + "/Shipped Bank.svtx";
+    CallOnMessageThread([&] {
+        AddToBrowser(*browser, folder, "Shipped Bank", "Alpha", "");
+        AddToBrowser(*browser, folder, "Shipped Bank", "Beta", "");
+        browser->RunFilterQuery(true, false);
+    });
+    const std::string usage = "\nusage:\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {"import", "Error: incorrect number of arguments in command 'import'." + usage + "import path_to_file :"},
+        {"import a.svtx b.svtx",
+         "Error: incorrect number of arguments in command 'import'." + usage + "import path_to_file :"},
+        {"import /tmp/noextension", "Error: string_view::substr"},
+        {"import \"\"", "Error: string_view::substr"},
+        {"import relative/Bank.svtx", "Error: the path must be absolute: relative/Bank.svtx"},
+        {"import /nonexistent/Bank.svtx", "Error: An error occured while importing /nonexistent/Bank.svtx"},
+        {"import /nonexistent/Bank.SYX", "Error: The Sysex file could not be converted."},
+        {"export \"Shipped Bank\"",
+         "Error: incorrect number of arguments in command 'export'." + usage + "export bank_name path_to_file :"},
+        {"export \"Shipped Bank\" out.svtx", "Error: the path must be absolute: out.svtx"},
+        {"export Nowhere " + mRuntime + "/none.svtx",
+         "Error : Something went wrong during the export of bank Nowhere : Cannot export an empty preset list"},
+        {"export \"Shipped Bank\" " + mRuntime,
+         "Error : Something went wrong during the export of bank Shipped Bank : Cannot export over a folder: " +
+             mRuntime},
+        {"deletebank", "Error: incorrect number of arguments in command 'deletebank'.\n"},
+        {"deletebank a b", "Error: incorrect number of arguments in command 'deletebank'.\n"},
+        {"deletebank ../presets", "Error: " + Quilvane::JuceQuilvaneLib::CheckPathComponent("../presets", "bank")},
+        {"deletebank Nowhere", "Error: could not delete bank Nowhere"},
+        {"export \"Shipped Bank\" \"" + archive + "\"", "Export ok !"},
+    };
+    for (const auto& [line, reply] : cases)
+        EXPECT_EQ(Replied(line), reply) << line;
+    EXPECT_FALSE(std::filesystem::exists(mRuntime + "/none.svtx"));
+    ASSERT_TRUE(std::filesystem::is_regular_file(archive));
+    EXPECT_GT(std::filesystem::file_size(archive), 0u);
+
+    const std::string listed = "list_presets all \"Shipped Bank\"";
+    EXPECT_EQ(Lines(Run(listed)).size(), 3u);
+    EXPECT_EQ(Run("deletebank \"Shipped Bank\""), "Deleted bank Shipped Bank");
+    EXPECT_EQ(Run(listed), "");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/Shipped Bank/Alpha"));
+
+    // The bank comes back from its archive, into the user presets below the presets folder.
+    EXPECT_EQ(Run("import \"" + archive + "\""), "");
+    const std::string back = Run(listed);
+    EXPECT_EQ(Lines(back).size(), 3u) << back;
+    EXPECT_NE(back.find("\"Alpha\" \"Shipped Bank\""), std::string::npos) << back;
+    if (testsupport::ToolToCheckWith("sqlite3"))
+    {
+        const std::string rows = testsupport::CommandOutput(
+            "sqlite3 " + testsupport::ShellQuote(browser->GetDatabasePath()) +
+            " \"SELECT p.name, p.file_path FROM Preset_Id p JOIN Packs k ON p.pack = k.key_id WHERE k.name = "
+            "'Shipped Bank' ORDER BY p.name\"");
+        const std::vector<std::string> lines = Lines(rows);
+        ASSERT_GE(lines.size(), 2u) << rows;
+        for (std::size_t at = 0; at < 2; ++at)
+        {
+            EXPECT_EQ(lines[at].rfind(at == 0 ? "Alpha|" : "Beta|", 0), 0u) << rows;
+            EXPECT_EQ(lines[at].find("|" + presetsFolder + "/"), lines[at].find('|')) << rows;
+            EXPECT_TRUE(std::filesystem::is_regular_file(lines[at].substr(lines[at].find('|') + 1))) << rows;
+        }
+    }
+
+    // Without a preset browser these commands say so.
+    CallOnMessageThread([&] { mController->GetPresetManager()->SetBrowserController(nullptr); });
+    for (const std::string& line : {"import \"" + archive + "\"", "export \"Shipped Bank\" \"" + archive + "\"",
+                                    std::string("deletebank \"Shipped Bank\"")})
+        EXPECT_EQ(Replied(line), "Error: The preset Browser Controller hasn't been created yet") << line;
+}
+
+TEST_F(RemoteConsole, ListsTheNotesTheEngineReportsAsSounding)
+{
+    const std::optional<std::uint32_t> first = mController->GetCommonNoteParamBase();
+    ASSERT_TRUE(first.has_value());
+    const auto engine = [&](std::uint32_t note, float value) {
+        CallOnMessageThread([&] {
+            mController->HostParams().SetParamDataNow(3, *first + note, Quilvane::WrapperLib::ParamValue(value));
+        });
+    };
+    EXPECT_EQ(Run("noteplayed"), "[]");
+    EXPECT_EQ(Run("noteplayed now"), "Error: incorrect number of arguments in command 'note played'\n");
+    engine(60, 1.0f);
+    engine(64, 0.5f);
+    engine(127, 1.0f);
+    EXPECT_EQ(Run("noteplayed"), "[60,64,127]");
+    engine(64, 0.0f);
+    engine(127, -1.0f);
+    EXPECT_EQ(ThroughSocket({"noteplayed"}), std::vector<std::string>{"[60]"});
+    // A value from elsewhere than the engine is no note the engine plays.
+    CallOnMessageThread(
+        [&] { mController->HostParams().SetParamDataNow(0, *first + 61, Quilvane::WrapperLib::ParamValue(1.0f)); });
+    EXPECT_EQ(Run("noteplayed"), "[60]");
 }

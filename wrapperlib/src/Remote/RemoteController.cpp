@@ -1,6 +1,11 @@
 #include "Remote/RemoteController.h"
 
+#include "Params/ParamListenerRegistry.h"
+#include "Params/ParamValue.h"
 #include "Processing/MessageThreadCall.h"
+#include "VST3/BaseController.h"
+#include "VST3/ControllerHostParams.h"
+#include "VST3/ReservedParameters.h"
 
 #include "CLog.h"
 #include "StlJoin.h"
@@ -69,6 +74,16 @@ RemoteController::RemoteController(BaseController* controller, std::string_view 
     : mController(controller), mServer(std::string(serverName), IPC::IPCKind::Socket)
 {
     RegisterCommands();
+    if (mController != nullptr)
+    {
+        if (const std::optional<std::uint32_t> first = mController->GetCommonNoteParamBase())
+        {
+            mFirstNoteParam = *first;
+            ParamListenerRegistry& registry = mController->HostParams().GetListenerRegistry();
+            for (std::int32_t note = 0; note < kReservedTableA[kGeneralKeyboardNote1].mCount; ++note)
+                registry.AddListener(*first + static_cast<std::uint32_t>(note), &mNoteStates);
+        }
+    }
     mServer.RunServer([this](std::shared_ptr<IPC::IMessageServer::Session> session, const std::string& text,
                              bool replyExpected) { OnMessage(session, text, replyExpected); });
 }
@@ -129,6 +144,14 @@ void RemoteController::SetNotePlayed(int note, bool on)
 {
     if (note >= 0 && note < 128)
         mPlayedNotes.set(static_cast<std::size_t>(note), on);
+}
+
+void RemoteController::NoteStateListener::ParamChanged(std::uint32_t id, const ParamValue& value,
+                                                       std::int32_t changeSource)
+{
+    constexpr std::int32_t kFromEngine = 3;
+    if (changeSource == kFromEngine && value.IsFloat() && id >= mConsole.mFirstNoteParam)
+        mConsole.SetNotePlayed(static_cast<int>(id - mConsole.mFirstNoteParam), value.GetFloat() > 0.0f);
 }
 
 // ---------------------------------------------------------------- dispatch
@@ -343,11 +366,9 @@ void RemoteController::RegisterCommands()
         Register("get" + digit, {"get" + digit + " param [param ...] :", "get a parameter's value in " + where + ".",
                                  WithName(getHelp, "Ex: get ", "Ex: get" + digit + " "),
                                  handler(&RemoteController::GetParams), completer(&RemoteController::CompleteGet)});
-        Register("load" + digit, {"load" + digit + " preset [bank] [instrument] :",
-                                  "load a preset in " + where + ".",
+        Register("load" + digit, {"load" + digit + " preset [bank] [instrument] :", "load a preset in " + where + ".",
                                   WithName(loadHelp, "Ex: load ", "Ex: load" + digit + " "),
-                                  handler(&RemoteController::Load),
-                                  {}});
+                                  handler(&RemoteController::Load), completer(&RemoteController::CompleteLoad)});
         Register("get_preset" + digit, {"get_preset" + digit + ":",
                                         slot == 0 ? "Returns the name and bank of the current preset"
                                                   : "Returns the name and bank of the current preset part" + digit,
@@ -381,13 +402,13 @@ void RemoteController::RegisterCommands()
                         "    path_to_file must be an absolute path to an exported file on the disk.\n"
                         "    Ex: import /root/.config/MyBank.svtx // Import Pwv preset or bank\n"
                         "    Ex: import /root/MyPlaylist.qplst // Import playlist",
-                        {},
+                        handler(&RemoteController::Import),
                         {}});
     Register("export", {"export bank_name path_to_file :",
                         "Export a bank to a given location.",
                         "    path_to_file must be an absolute path to an exported file on the disk.\n"
                         "    Ex: export 'Stelvant Factory' /root/.config/MyBank.svtx // Import Pwv preset or bank",
-                        {},
+                        handler(&RemoteController::Export),
                         {}});
     Register("save", {"save :", "Save the current preset.", "", handler(&RemoteController::Save), {}});
     Register("saveas",
@@ -433,31 +454,38 @@ void RemoteController::RegisterCommands()
                       "        perf dump \"Perf record - Mucho Bello.json\" no_named_dps\n",
                       handler(&RemoteController::Perf),
                       {}});
-    Register("debug_repaint", {"debug_repaint [0|1] :", "Enable or disable showing repaint zones.", "", {}, {}});
-    Register("deletebank", {"deletebank bank :", "Delete a bank in the Preset Browser.", "", {}, {}});
+    Register("debug_repaint",
+             {"debug_repaint [0|1] :", "Enable or disable showing repaint zones.", "",
+              handler(&RemoteController::DebugRepaint), completer(&RemoteController::CompleteDebugRepaint)});
+    Register(
+        "deletebank",
+        {"deletebank bank :", "Delete a bank in the Preset Browser.", "", handler(&RemoteController::DeleteBank), {}});
     Register("mouse", {"mouse up|down component :\nmouse hover true|false component :",
                        "Simulate a mouse event on a component.",
                        "",
-                       {},
+                       handler(&RemoteController::Mouse),
                        {}});
     Register("click", {"click comp_name :\nclick playlist [0-9] :\nclick smartfilled sc_name index :\nclick "
                        "smartfilledchild sc_name index :\nclick textbox textbox_name text :",
                        "Simulate a mouse click on a component.",
                        "",
-                       {},
+                       handler(&RemoteController::Click),
                        {}});
     Register("signal", {"signal slot_name comp_name :",
                         "Send a signal to the slot slot_name of component comp_name.",
                         " Only works with for signals without arguments.",
-                        {},
+                        handler(&RemoteController::SendSignal),
                         {}});
     Register("logs", {"logs category level :",
                       "Update the current log level for a given category.",
                       "Check log.conf for the list of categories and levels.",
                       handler(&RemoteController::Logs),
                       {}});
-    Register("noteplayed",
-             {"noteplayed :", "Returns the index of the last note played by the audio engine", "", {}, {}});
+    Register("noteplayed", {"noteplayed :",
+                            "Returns the index of the last note played by the audio engine",
+                            "",
+                            handler(&RemoteController::NotePlayed),
+                            {}});
 }
 
 } // namespace Quilvane::WrapperLib

@@ -7,6 +7,7 @@
 #include "DeclarativeUI/Signals.h"
 
 #include "IPC/IPCFacades.h"
+#include "Params/IParamListener.h"
 
 #include <array>
 #include <bitset>
@@ -23,12 +24,18 @@
 namespace Quilvane::JuceQuilvaneLib
 {
 class PresetBrowserController;
+namespace DeclarativeUI
+{
+class SmartComponent;
 }
+} // namespace Quilvane::JuceQuilvaneLib
 
 namespace Quilvane::WrapperLib
 {
 class BaseController;
+class DadarUIBuilder;
 class ParameterDescriptor;
+class PresetManager;
 
 class RemoteController : public JuceQuilvaneLib::DeclarativeUI::Signals
 {
@@ -88,8 +95,23 @@ public:
     /** The matching parameter names of a slot, one per line (the slot's name set is built on first use). */
     std::string CompleteParamName(int slot, std::string_view partial);
 
+    /** Clicks the component as a press and a release over it (hover look on, then off);
+        the reply names it, or is an error when there is none. */
+    static void SimulateClick(std::string& reply, JuceQuilvaneLib::DeclarativeUI::SmartComponent* component);
+
     /** Records a note the engine started (true) or stopped. */
     void SetNotePlayed(int note, bool on);
+    /** Follows the controller's note-state parameters: a value from the engine
+        above 0 marks the note as sounding, any other value as silent. */
+    class NoteStateListener : public IParamListener
+    {
+    public:
+        explicit NoteStateListener(RemoteController& console) : mConsole(console) {}
+        void ParamChanged(std::uint32_t id, const ParamValue& value, std::int32_t changeSource) override;
+
+    private:
+        RemoteController& mConsole;
+    };
 
     /** The message server (for its state). */
     const IPC::IPCServer& GetServer() const { return mServer; }
@@ -115,6 +137,14 @@ private:
                    bool replyExpected);
     /** The preset browser; throws std::runtime_error when it does not exist yet. */
     JuceQuilvaneLib::PresetBrowserController& Browser() const;
+    /** The preset manager and browser for a command on a file typed on the console: an error
+        text when there is no manager or the path cannot be used (no browser: as Browser()). */
+    std::string PresetFileServices(const std::string& path, PresetManager*& presets,
+                                   JuceQuilvaneLib::PresetBrowserController*& browser) const;
+    /** The component of that name in the editor's GUI; null without an editor or such a name. */
+    JuceQuilvaneLib::DeclarativeUI::SmartComponent* FindComponent(const std::string& name) const;
+    /** The builder of the editor's GUI; null while it has not been built. */
+    DadarUIBuilder* UIBuilder() const;
     std::string UsageError(const std::string& name, const char* between) const;
     static int SlotOfCommand(const std::string& name);
     bool FindParam(int slot, const std::string& name, FoundParam& found) const;
@@ -133,12 +163,22 @@ private:
     std::string GetPreset(const Tokens& tokens);
     std::string IsLoadingPreset(const Tokens& tokens);
     std::string SaveTo(const Tokens& tokens);
+    std::string Import(const Tokens& tokens);
+    std::string Export(const Tokens& tokens);
+    std::string DeleteBank(const Tokens& tokens);
+    std::string NotePlayed(const Tokens& tokens);
+    std::string DebugRepaint(const Tokens& tokens);
+    std::string Mouse(const Tokens& tokens);
+    std::string Click(const Tokens& tokens);
+    std::string SendSignal(const Tokens& tokens);
+    std::string CompleteDebugRepaint(const Tokens& tokens, unsigned long index);
     std::string Save(const Tokens& tokens);
     std::string SaveAs(const Tokens& tokens);
     std::string StepPreset(const Tokens& tokens);
     std::string List(const Tokens& tokens);
     std::string ListPresetsCommand(const Tokens& tokens);
     std::string Load(const Tokens& tokens);
+    std::string CompleteLoad(const Tokens& tokens, unsigned long index);
     std::string ControlChange(const Tokens& tokens);
     std::string CompleteControlChange(const Tokens& tokens, unsigned long index);
     std::string Note(const Tokens& tokens);
@@ -156,5 +196,8 @@ private:
     std::array<std::multiset<std::string, CaseLess>, 3> mParamNames;
     std::unordered_map<std::string, int> mNoteNames;
     std::bitset<128> mPlayedNotes;
+    /** The first note-state parameter (note 0) the listener follows. */
+    std::uint32_t mFirstNoteParam = 0;
+    NoteStateListener mNoteStates{*this};
 };
 } // namespace Quilvane::WrapperLib

@@ -1,8 +1,10 @@
 // The console's diagnostic commands: the performance manager's recordings,
-// reports and named data points.
+// reports and named data points, the log levels, the notes the engine plays
+// and the editor's display of repainted areas.
 
 #include "Remote/RemoteController.h"
 
+#include "GUI/DadarViewComp.h"
 #include "VST3/BaseController.h"
 #include "VST3/ControllerPerformanceManager.h"
 
@@ -69,5 +71,41 @@ std::string RemoteController::Logs(const Tokens& tokens)
         return "Error: incorrect number of arguments in command 'logs'\n";
     CLog::GetInstance()->SetCategoryLevel(tokens[1], CLog::LevelFromName(tokens[2]));
     return "[LOG] Category " + tokens[1] + " updated to " + tokens[2] + "\n";
+}
+
+std::string RemoteController::NotePlayed(const Tokens& tokens)
+{
+    if (tokens.size() != 1)
+        return "Error: incorrect number of arguments in command 'note played'\n";
+    std::string reply = "[";
+    for (std::size_t note = 0; note < mPlayedNotes.size(); ++note)
+    {
+        if (!mPlayedNotes.test(note))
+            continue;
+        if (reply.size() > 1)
+            reply += ",";
+        reply += std::to_string(note);
+    }
+    return reply + "]";
+}
+
+std::string RemoteController::DebugRepaint(const Tokens& tokens)
+{
+    const bool on = tokens.size() > 1 && tokens[1] == "1";
+    DadarViewComp* root = mController->GetRootView();
+    if (root == nullptr)
+        return {};
+    // Switching off repaints once, so that the marked areas go.
+    if (!on && root->IsRepaintHighlight())
+        root->repaint();
+    root->SetRepaintHighlight(on);
+    return {};
+}
+
+std::string RemoteController::CompleteDebugRepaint(const Tokens& tokens, unsigned long index)
+{
+    if (index != 1)
+        return {};
+    return CompleteFromList(tokens.size() > 1 ? tokens[1] : std::string(), {"0", "1"}, true);
 }
 } // namespace Quilvane::WrapperLib

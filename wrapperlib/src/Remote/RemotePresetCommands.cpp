@@ -1,20 +1,30 @@
 // The console's preset commands: the current preset of a slot, whether a load
 // is running, saving the current preset to a file, and those that go through
-// the preset browser: stepping through its results, listing and loading by name.
+// the preset browser: stepping through its results, listing and loading by name,
+// importing and exporting files and deleting a bank.
 
 #include "Remote/RemoteController.h"
 
 #include "Preset/PresetManager.h"
+#include "Preset/PresetManagerHelpers.h"
 #include "VST3/BaseController.h"
 
 #include "Preset/PresetData.h"
+#include "Preset/PresetExport.h"
 #include "Preset/PresetLibrary.h"
 #include "Preset/PresetLoader.h"
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/TagsAndPlaylists.h"
+
+#include "CLog.h"
+
+#include <boost/algorithm/string/predicate.hpp>
+#include <boost/filesystem/operations.hpp>
 
 #include <cstdlib>
+#include <set>
 #include <stdexcept>
 
 namespace Quilvane::WrapperLib
@@ -41,7 +51,21 @@ std::int32_t InstrumentIndexOfName(const std::string& name)
     const std::int32_t index = CatalogIndexOfName(name);
     return index != 0 ? index : static_cast<std::int32_t>(Catalog::IndexFromName(name));
 }
+
 } // namespace
+
+std::string RemoteController::PresetFileServices(const std::string& path, PresetManager*& presets,
+                                                 JuceQuilvaneLib::PresetBrowserController*& browser) const
+{
+    presets = mController->GetPresetManager();
+    if (presets == nullptr)
+        return "Error: no preset manager";
+    browser = &Browser();
+    // Absolute, so that the file does not depend on the host's working folder.
+    if (path.find('\0') != std::string::npos || !boost::filesystem::path(path).is_absolute())
+        return "Error: the path must be absolute: " + path;
+    return {};
+}
 
 JuceQuilvaneLib::PresetBrowserController& RemoteController::Browser() const
 {
@@ -140,6 +164,41 @@ std::string RemoteController::Load(const Tokens& tokens)
     return browser.LoadPresetFromPath(0, slot, found.front().first, 3) ? std::string() : "Error: failed to load preset";
 }
 
+std::string RemoteController::CompleteLoad(const Tokens& tokens, unsigned long index)
+{
+    if (index < 1 || index > 3)
+        return {};
+    JuceQuilvaneLib::PresetBrowserController& browser = Browser();
+    const auto token = [&tokens](std::size_t at) { return at < tokens.size() ? tokens[at] : std::string(); };
+    // The other arguments narrow the candidates only where they name something that exists.
+    const std::string instrument = token(3);
+    const std::int32_t wanted = index != 3 && !instrument.empty() ? InstrumentIndexOfName(instrument) : 0;
+    std::string bank = index != 2 ? token(2) : std::string();
+    if (!bank.empty() && !browser.PackNameExists(bank))
+        bank.clear();
+    std::string preset = index != 1 ? token(1) : std::string();
+    if (!preset.empty() && !browser.PresetNameExists(preset))
+        preset.clear();
+
+    std::set<std::string> found;
+    for (const std::string& key : browser.GetInstrumentKeys())
+    {
+        const std::int32_t instrumentIndex = key.empty() ? 0 : std::atoi(key.c_str());
+        if (wanted != 0 && instrumentIndex != wanted)
+            continue;
+        for (const JuceQuilvaneLib::PresetDataId& id :
+             browser.GetPresetsByTypesAndPacks(2, bank, 2, {}, instrumentIndex, {}, {}, false))
+        {
+            if (!preset.empty() && id.name != preset)
+                continue;
+            found.insert(index == 1   ? id.name
+                         : index == 2 ? id.packName
+                                      : Catalog::GetName(static_cast<std::uint32_t>(instrumentIndex)));
+        }
+    }
+    return CompleteFromList(token(index), std::vector<std::string>(found.begin(), found.end()), false);
+}
+
 std::string RemoteController::GetPreset(const Tokens& tokens)
 {
     if (tokens.size() >= 2)
@@ -206,5 +265,88 @@ std::string RemoteController::SaveTo(const Tokens& tokens)
     if (!JuceQuilvaneLib::WritePresetFile(boost::filesystem::path(tokens[1]), preset))
         return "Error: could not write the preset to '" + tokens[1] + "'.";
     return {};
+}
+
+std::string RemoteController::Import(const Tokens& tokens)
+{
+    if (tokens.size() != 2)
+        return UsageError("import", "\nusage:\n");
+    const std::string& path = tokens[1];
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos)
+        throw std::out_of_range("string_view::substr");
+    const std::string extension = path.substr(dot);
+    PresetManager* presets = nullptr;
+    JuceQuilvaneLib::PresetBrowserController* browser = nullptr;
+    if (const std::string refused = PresetFileServices(path, presets, browser); !refused.empty())
+        return refused;
+
+    auto* playlists = dynamic_cast<JuceQuilvaneLib::PlaylistController*>(browser->GetPlaylistController());
+    if (playlists != nullptr && extension == JuceQuilvaneLib::PlaylistController::kExportExtension)
+        return playlists->Import(path) ? std::string() : "Error: Couldn't import playlist";
+    if (boost::algorithm::iequals(extension, ".syx"))
+    {
+        std::vector<JuceQuilvaneLib::PresetData> converted;
+        boost::system::error_code error;
+        if (boost::filesystem::exists(path, error))
+        {
+            presets->AddStatisticEvent("Preset", "Import Sysex", 1);
+            converted = presets->ConvertSysexFile(path);
+        }
+        return converted.empty() ? "Error: The Sysex file could not be converted." : std::string();
+    }
+    presets->AddStatisticEvent("Preset", "Import Files", 1);
+    // The manager's import writes only into its own folders and stores the
+    // presets (library and database) itself.
+    std::vector<JuceQuilvaneLib::PresetData> imported;
+    std::vector<JuceQuilvaneLib::PresetDataId> refused;
+    bool stored = false;
+    try
+    {
+        stored = presets->Import(path, imported, refused);
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts("preset", CLog::kError, "Import of ", path, " failed: ", error.what());
+    }
+    return stored ? std::string() : "Error: An error occured while importing " + path;
+}
+
+std::string RemoteController::Export(const Tokens& tokens)
+{
+    if (tokens.size() != 3)
+        return UsageError("export", "\nusage:\n");
+    const std::string& bank = tokens[1];
+    const std::string& path = tokens[2];
+    PresetManager* presets = nullptr;
+    JuceQuilvaneLib::PresetBrowserController* browser = nullptr;
+    if (const std::string refused = PresetFileServices(path, presets, browser); !refused.empty())
+        return refused;
+
+    std::vector<JuceQuilvaneLib::PresetData> read;
+    for (const JuceQuilvaneLib::PresetDataId& id : browser->GetPresetsByTypesAndPacks(
+             2, bank, 2, {}, static_cast<std::int32_t>(Catalog::kProductIndex), {}, {}, true))
+        if (std::optional<JuceQuilvaneLib::PresetData> preset = PresetManagerHelpers::ReadPresetForSlot(*presets, id))
+            read.push_back(std::move(*preset));
+    CLog::LogParts("preset", CLog::kInfo, "Exporting bank ", bank, " with ", read.size(), " presets to -> ", path);
+    const JuceQuilvaneLib::ExportResult result = presets->Export(path, std::move(read));
+    if (result.succeeded)
+        return "Export ok !";
+    return "Error : Something went wrong during the export of bank " + bank + " : " + result.message;
+}
+
+std::string RemoteController::DeleteBank(const Tokens& tokens)
+{
+    if (tokens.size() != 2)
+        return "Error: incorrect number of arguments in command 'deletebank'.\n";
+    JuceQuilvaneLib::PresetBrowserController& browser = Browser();
+    const std::string& bank = tokens[1];
+    // The bank is a folder below the presets folder: one safe name, never a path.
+    if (const std::string reason = JuceQuilvaneLib::CheckPathComponent(bank, "bank"); !reason.empty())
+        return "Error: " + reason;
+    // A bank that is not there (or the factory bank) is not reported as deleted.
+    if (!browser.DeletePack(bank))
+        return "Error: could not delete bank " + bank;
+    return "Deleted bank " + bank;
 }
 } // namespace Quilvane::WrapperLib

@@ -1,0 +1,198 @@
+// The console's GUI commands on the editor of a real controller, in a window
+// of a virtual display: mouse events and clicks on components found by name.
+
+#include "ControllerTestSupport.h"
+#include "GUI/DadarBaseView.h"
+#include "GUI/DadarViewComp.h"
+#include "Params/InstrumentParamDescArray.h"
+#include "Params/ParamIds.h"
+#include "Processing/MessageThreadCall.h"
+#include "Remote/RemoteController.h"
+#include "VST3/DadarUIBuilder.h"
+
+#include "DeclarativeUI/SmartComponent.h"
+#include "widgets/text/TextBox.h"
+
+#include "../../basictools/tests/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+using namespace Quilvane::WrapperLib;
+
+namespace
+{
+class RemoteConsoleEditor : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite()
+    {
+        controllertest::InstallProduct(
+            "remote-console-editor",
+            "<param name=\"VST3_CtrlAllSoundsOff\"/>\n<param name=\"VST3_CtrlAllNotesOff\"/>\n"
+            "<param name=\"Gain\" defaultvalnorm=\"0\"/>\n",
+            "<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n");
+        std::string path;
+        ASSERT_TRUE(Quilvane::Resources::GetInstance()->FindFile(
+            Quilvane::stlutils::RemoveExtension(CurrentModuleName()) + "_gui.xml", path, false, true));
+        std::ofstream(path) << Quilvane::stlutils::ReadFile(std::string(ORVELLA_TEST_DATA_DIR) +
+                                                            "/remote/console_gui.xml");
+    }
+
+protected:
+    void SetUp() override
+    {
+        mRuntime = testsupport::ShortScratchFolder();
+        ::setenv("XDG_RUNTIME_DIR", mRuntime.c_str(), 1);
+        mController = controllertest::InitialisedInHost("Standalone Quilvane");
+        CallOnMessageThread(
+            [this] { mConsole = std::make_unique<RemoteController>(mController.get(), "Editor.console"); });
+    }
+    void TearDown() override
+    {
+        CallOnMessageThread([this] { mConsole.reset(); });
+        if (mView != nullptr)
+        {
+            mView->release();
+            EXPECT_TRUE(controllertest::WaitFor([&] { return mController->GetPlugView() == nullptr; }));
+        }
+        mController.reset();
+        ::unsetenv("XDG_RUNTIME_DIR");
+        std::filesystem::remove_all(mRuntime);
+    }
+
+    void OpenEditor()
+    {
+        mView = dynamic_cast<DadarBaseView*>(mController->createView("editor"));
+        ASSERT_NE(mView, nullptr);
+        mBuilder = dynamic_cast<DadarUIBuilder*>(mController->GetSlotRecord(0).mInstrumentUI.get());
+        ASSERT_NE(mBuilder, nullptr);
+    }
+
+    std::string Run(const std::string& line)
+    {
+        std::string reply;
+        CallOnMessageThread([&] { reply = mConsole->ExecuteCommand(line); });
+        return reply;
+    }
+
+    float Gain() const
+    {
+        const auto [index, found] =
+            InstrumentParamDescArray::GetInstance()->FindParamIdByName(controllertest::kProduct, "Gain");
+        EXPECT_TRUE(found);
+        return mController->GetParamNormalized(ParamIdInSlot(index, 0));
+    }
+
+    Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent* Component(const std::string& name) const
+    {
+        const auto& components = mBuilder->GetShared().mComponents;
+        const auto found = components.find(name);
+        return found != components.end() ? found->second : nullptr;
+    }
+
+    std::string mRuntime;
+    controllertest::ControllerPtr mController;
+    std::unique_ptr<RemoteController> mConsole;
+    DadarBaseView* mView = nullptr;
+    DadarUIBuilder* mBuilder = nullptr;
+};
+} // namespace
+
+TEST_F(RemoteConsoleEditor, WithoutAnEditorTheGuiCommandsSaySo)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"mouse down x Power", "Error: Component doesn't exist Power"},
+        {"mouse down Power", "Error: incorrect number of arguments in command 'mouse'.\n"},
+        {"click Power", "Error: UIBuilder not ready yet"},
+        {"click", "Error: UIBuilder not ready yet"},
+        {"signal SwitchOn Power", "Error: BaseController or UIBuilder not ready yet"},
+        {"signal SwitchOn", "Error: incorrect number of arguments in command 'signal'.\n"},
+        {"debug_repaint 1", ""},
+    };
+    for (const auto& [line, reply] : cases)
+        EXPECT_EQ(Run(line), reply) << line;
+}
+
+TEST_F(RemoteConsoleEditor, ClicksAndMouseEventsReachTheNamedWidgets)
+{
+    OpenEditor();
+    ASSERT_NE(Component("Power"), nullptr);
+    ASSERT_NE(Component("Plain"), nullptr);
+    EXPECT_EQ(Gain(), 0.0f);
+
+    // A click presses and releases the button, which switches its parameter, and leaves no hover look.
+    EXPECT_EQ(Run("click Power"), "MouseClick Power");
+    EXPECT_EQ(Gain(), 1.0f);
+    EXPECT_FALSE(Component("Power")->IsHovered());
+    EXPECT_EQ(Run("click Power"), "MouseClick Power");
+    EXPECT_EQ(Gain(), 0.0f);
+
+    const std::pair<std::string, std::string> cases[] = {
+        {"click Nothing", "Error: Component doesn't exists "},
+        {"click Power again", "Error: incorrect number of arguments in command 'click'.\n"},
+        {"click textbox Box", "Error: incorrect number of arguments in command 'textbox'.\n"},
+        {"click textbox Plain word", "Error: Component Plain doesn't exists"},
+        {"click textbox Nothing word", "Error: Component Nothing doesn't exists"},
+        {"click playlist 3", "Error: Command 'click playlist' not implemented."},
+        {"mouse press x Power", "Error:  Action not found press"},
+        {"mouse press x Nothing", "Error: Component doesn't exist Nothing"},
+        {"mouse hover true Plain", "Simulated hover"},
+    };
+    for (const auto& [line, reply] : cases)
+        EXPECT_EQ(Run(line), reply) << line;
+    EXPECT_TRUE(Component("Plain")->IsHovered());
+    // A text box takes the whole text, blanks included when it is quoted on the line.
+    EXPECT_EQ(Run("click textbox Box \"two words\""), "Box");
+    auto* box = dynamic_cast<Quilvane::JuceQuilvaneLib::TextBox*>(Component("Box"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetText(), "two words");
+    EXPECT_EQ(Run("mouse hover TRUE Plain"), "Simulated hover");
+    EXPECT_FALSE(Component("Plain")->IsHovered());
+
+    // A press and a release sent one by one make the same click.
+    EXPECT_EQ(Run("mouse down - Power"), "Simulated down");
+    EXPECT_EQ(Run("mouse up - Power"), "Simulated up");
+    EXPECT_EQ(Gain(), 1.0f);
+}
+
+TEST_F(RemoteConsoleEditor, SignalsRunANamedSlotOfAWidgetOncePerCommand)
+{
+    OpenEditor();
+    EXPECT_EQ(Run("signal SwitchOn Power"), "SwitchOnPower");
+    EXPECT_EQ(Gain(), 1.0f);
+    EXPECT_EQ(Run("signal SwitchOff Power"), "SwitchOffPower");
+    EXPECT_EQ(Gain(), 0.0f);
+    // The connection went with the command: a second one runs the slot again.
+    EXPECT_EQ(Run("signal SwitchOn Power"), "SwitchOnPower");
+    EXPECT_EQ(Gain(), 1.0f);
+    const std::pair<std::string, std::string> cases[] = {
+        {"signal SwitchOn Nothing", "Error while sending signal : Nothing"},
+        {"signal NoSuchSlot Power", "Error"},
+        {"signal SwitchOn Power extra", "Error: incorrect number of arguments in command 'signal'.\n"},
+    };
+    for (const auto& [line, reply] : cases)
+        EXPECT_EQ(Run(line), reply) << line;
+    EXPECT_EQ(Gain(), 1.0f);
+}
+
+TEST_F(RemoteConsoleEditor, ShowsAndHidesTheRepaintZonesOfTheEditor)
+{
+    OpenEditor();
+    DadarViewComp* root = mController->GetRootView();
+    ASSERT_NE(root, nullptr);
+    const std::pair<std::string, bool> cases[] = {
+        {"debug_repaint 1", true}, {"debug_repaint true", false}, {"debug_repaint 1", true},
+        {"debug_repaint", false},  {"debug_repaint 0", false},
+    };
+    for (const auto& [line, on] : cases)
+    {
+        EXPECT_EQ(Run(line), "") << line;
+        EXPECT_EQ(root->IsRepaintHighlight(), on) << line;
+    }
+}
