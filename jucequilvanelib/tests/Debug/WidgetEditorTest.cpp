@@ -145,6 +145,14 @@ TEST_F(WidgetEditorTest, TheCatalogShowsCategoriesThenPagesOfTemplates)
     EXPECT_EQ(tiles[1]->GetBackground().GetColour(), juce::Colour(0x553C3A45u));
     EXPECT_EQ(tiles[1]->GetBorder().GetColour(), juce::Colour(0x33CCCCCCu));
     EXPECT_EQ(gradientStop(*tiles[1]), juce::Colour(0x22FFFFFFu));
+    {
+        // Drawn: the background lightens from the top edge to the bottom one.
+        const juce::Image tile = tiles[1]->createComponentSnapshot(tiles[1]->getLocalBounds());
+        juce::FileOutputStream png(juce::File(mResources).getChildFile("tile.png"));
+        juce::PNGImageFormat().writeImageToStream(tile, png);
+        const juce::Colour top = tile.getPixelAt(4, 4), bottom = tile.getPixelAt(4, tile.getHeight() - 5);
+        EXPECT_GT(bottom.getBrightness(), top.getBrightness()) << top.toString() << " " << bottom.toString();
+    }
 
     // Nine knobs: eight on the first page, 180 pixels each, the ninth on the second.
     Click(*tiles[0]);
