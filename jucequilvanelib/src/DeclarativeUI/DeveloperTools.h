@@ -80,4 +80,9 @@ void RegisterDebugTools(DeveloperTools& tools);
 void RegisterTutoEditorTools(DeveloperTools& tools);
 /** The about panel (builder widgets). */
 void RegisterAboutPanel(DeveloperTools& tools);
+
+/** Removes the listener from every component it still watches and empties its
+    set; with unmark, each of them also stops showing as inspected. Only the
+    listener's own set is walked: a component destroyed meanwhile has left it. */
+void DetachFromAll(ISmartComponentListener& listener, bool unmark);
 } // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI

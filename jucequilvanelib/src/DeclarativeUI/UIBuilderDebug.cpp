@@ -28,10 +28,9 @@ void AttachToAll(ISmartComponentListener& listener, const std::unordered_map<std
             component->SetInspected(true);
     }
 }
+} // namespace
 
-/** Removes the listener from the components it still watches. Only the
-    listener's own set is walked: a component destroyed meanwhile has left it,
-    while the components table would still name it. */
+// The components table would still name a destroyed component; the set does not.
 void DetachFromAll(ISmartComponentListener& listener, bool unmark)
 {
     const std::set<SmartComponent*> watched = std::move(listener.GetComponents());
@@ -43,7 +42,6 @@ void DetachFromAll(ISmartComponentListener& listener, bool unmark)
             component->SetInspected(false);
     }
 }
-} // namespace
 
 DeveloperTools& DeveloperTools::Get()
 {

@@ -91,10 +91,7 @@ DebugController::~DebugController()
     mParamEditor.reset();
     mComponentMover.reset();
     // The listener leaves every component it still listens to.
-    const std::set<ui::SmartComponent*> watched = std::move(GetComponents());
-    GetComponents().clear();
-    for (ui::SmartComponent* component : watched)
-        component->RemoveListener(this);
+    ui::DetachFromAll(*this, false);
 }
 
 void DebugController::OnMouseUp(ui::SmartComponent* component, const juce::MouseEvent& event)

@@ -1,7 +1,10 @@
 #include "debug/WidgetEditor.h"
 
+#include "DeclarativeUI/DeveloperTools.h"
 #include "DeclarativeUI/SharedComponents.h"
 #include "DeclarativeUI/UIBuilder.h"
+#include "Utils/SShared.h"
+#include "Utils/XMLUtilsLoops.h"
 #include "debug/BasicUIBuilder.h"
 #include "widgets/buttons/Button.h"
 #include "widgets/text/CodeBox.h"
@@ -12,6 +15,7 @@
 #include "Resources.h"
 #include "stlutils.h"
 #include "xml_tools.h"
+#include <XMLUtils.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -105,13 +109,17 @@ std::string WidgetPreviewer::ExpandStyle(const std::string& title, const std::ve
     return result;
 }
 
-void WidgetPreviewer::BuildPreview(const std::string& text, const std::vector<std::string>& styles)
+void WidgetPreviewer::BuildPreview(const std::string& text, const std::vector<std::string>& styles,
+                                   const std::map<std::string, std::string>& loopVariables, bool macroSyntax)
 {
     if (text.empty() || mPreview == nullptr)
         return;
     ClearPreview();
     mPreview->SetText("");
-    std::string widget = text;
+    // Names that are no loop variable (the product's constants) stay as written.
+    std::string widget = loopVariables.empty() ? text
+                         : macroSyntax         ? stlutils::ExpandMacros(text, loopVariables)
+                                               : XMLUtils::ReplaceStringConstants(text, loopVariables);
     for (const std::string& style : styles)
     {
         const std::string title = StyleTitleOf(style);
@@ -176,10 +184,7 @@ WidgetEditorPanel::WidgetEditorPanel(ui::SmartComponent* panelComponent, WidgetE
 
 WidgetEditorPanel::~WidgetEditorPanel()
 {
-    const std::set<ui::SmartComponent*> watched = std::move(GetComponents());
-    GetComponents().clear();
-    for (ui::SmartComponent* component : watched)
-        component->RemoveListener(this);
+    ui::DetachFromAll(*this, false);
 }
 
 void WidgetEditorPanel::InitPanel(ui::SShared& /*shared*/)
@@ -242,18 +247,22 @@ void WidgetEditorAdvancedPanel::InitPanel(ui::SShared& shared)
     mStyleCountLabel = FindComponent("style-editor-button-notifications");
     mPreviousStyleButton = FindAs<Button>(*this, "style-editor-previous");
     mNextStyleButton = FindAs<Button>(*this, "style-editor-next");
+    mStyleFileLabel = FindComponent("style-editor-filename");
+    mStyleSaveButton = FindAs<Button>(*this, "style-editor-save");
     mEraseAllButton = FindAs<Button>(*this, "erase-all-button");
     CheckComponent(mComponentEditor, "component-editor");
     CheckComponent(mComponentSaveButton, "component-editor-save");
     CheckComponent(mStyleEditor, "style-editor");
     CheckComponent(mPreviousStyleButton, "style-editor-previous");
     CheckComponent(mNextStyleButton, "style-editor-next");
+    CheckComponent(mStyleSaveButton, "style-editor-save");
     CheckComponent(mEraseAllButton, "erase-all-button");
     mPreviewer = std::make_unique<WidgetPreviewer>(*mWidgetPreviewer);
     mWidgetPreviewer->SetTextColour(juce::Colour(0xFFD3D3D3u));
     mComponentEditor->GetEditor().addListener(this);
     mStyleEditor->GetEditor().addListener(this);
-    for (Button* button : {mComponentSaveButton, mPreviousStyleButton, mNextStyleButton, mEraseAllButton})
+    for (Button* button :
+         {mComponentSaveButton, mPreviousStyleButton, mNextStyleButton, mStyleSaveButton, mEraseAllButton})
         Listen(*this, button);
     Clear();
 }
@@ -263,7 +272,10 @@ void WidgetEditorAdvancedPanel::Clear()
     mComponentText.clear();
     mComponentFile.clear();
     mSaveError.clear();
+    mSaveErrorLabel = nullptr;
     mStyleTexts.clear();
+    mStyleFiles.clear();
+    mLoopVariables.clear();
     mCurrentStyle = 0;
     Refresh();
     if (mPreviewer != nullptr)
@@ -278,8 +290,13 @@ void WidgetEditorAdvancedPanel::Refresh()
     mStyleEditor->SetHighlightedText(mCurrentStyle < mStyleTexts.size() ? mStyleTexts[mCurrentStyle] : "");
     mStyleCountLabel->SetText(
         mStyleTexts.empty() ? "" : std::to_string(mCurrentStyle + 1) + " / " + std::to_string(mStyleTexts.size()));
-    mComponentFileLabel->SetText(mSaveError.empty() ? mComponentFile : mSaveError);
+    const bool styleFile = mCurrentStyle < mStyleFiles.size();
+    const std::string styleFileText = styleFile ? mStyleFiles[mCurrentStyle] : "";
+    const bool failed = !mSaveError.empty();
+    mComponentFileLabel->SetText(failed && mSaveErrorLabel == mComponentFileLabel ? mSaveError : mComponentFile);
+    mStyleFileLabel->SetText(failed && mSaveErrorLabel == mStyleFileLabel ? mSaveError : styleFileText);
     mComponentSaveButton->setVisible(!mComponentFile.empty());
+    mStyleSaveButton->setVisible(styleFile);
     mPreviousStyleButton->setVisible(mCurrentStyle > 0);
     mNextStyleButton->setVisible(mCurrentStyle + 1 < mStyleTexts.size());
 }
@@ -287,31 +304,126 @@ void WidgetEditorAdvancedPanel::Refresh()
 void WidgetEditorAdvancedPanel::Preview()
 {
     if (mPreviewer != nullptr)
-        mPreviewer->BuildPreview(mComponentText, mStyleTexts);
+        mPreviewer->BuildPreview(mComponentText, mStyleTexts, mLoopVariables, mMacroSyntax);
 }
 
 namespace
 {
-/** The first element of that title in the element's tree, depth first. */
-rapidxml::xml_node<>* FindTitled(rapidxml::xml_node<>* element, const std::string& title)
+/** The first element of that title in the element's tree, depth first,
+    also inside "for" loops: there the titles are read with each set of the
+    loop's values in turn, and the values of the set that names the element
+    are added to the variables (those of inner loops first). A loop whose
+    values cannot be read is passed over. */
+rapidxml::xml_node<>* FindTitledInLoops(rapidxml::xml_node<>* element, const std::string& title, ui::SShared& shared,
+                                        std::map<std::string, std::string>& variables)
 {
     for (rapidxml::xml_node<>* child = element->first_node(); child != nullptr; child = child->next_sibling())
     {
         if (child->type() != rapidxml::node_element)
             continue;
-        if (const rapidxml::xml_attribute<>* attribute = child->first_attribute("title");
-            attribute != nullptr && title == attribute->value())
-            return child;
-        if (rapidxml::xml_node<>* found = FindTitled(child, title))
+        if (std::string_view(child->name(), child->name_size()) == "for")
+        {
+            try
+            {
+                std::vector<XMLUtils::ForVariable> loop = XMLUtils::ReadForValues(child, shared);
+                while (XMLUtils::StepForVariables(loop, shared, false))
+                    if (rapidxml::xml_node<>* found = FindTitledInLoops(child, title, shared, variables))
+                    {
+                        for (XMLUtils::ForVariable& variable : loop)
+                        {
+                            variables.emplace(variable.mName, variable.mCurrent);
+                            XMLUtils::EndForVariable(variable, shared);
+                        }
+                        return found;
+                    }
+            }
+            catch (const std::exception& error)
+            {
+                CLog::LogParts("gui", CLog::kWarning, "[WidgetEditor] a loop is passed over: ", error.what());
+            }
+            continue;
+        }
+        if (const rapidxml::xml_attribute<>* attribute = child->first_attribute("title"))
+        {
+            std::string expanded;
+            try
+            {
+                expanded = shared.Substitute(attribute->value());
+            }
+            catch (const std::exception&)
+            {
+                expanded = attribute->value();
+            }
+            if (expanded == title)
+                return child;
+        }
+        if (rapidxml::xml_node<>* found = FindTitledInLoops(child, title, shared, variables))
             return found;
     }
     return nullptr;
 }
+
 } // namespace
+
+namespace
+{
+/** The style of that name in a style section: its title up to a first ':'. */
+const rapidxml::xml_node<>* FindStyle(const rapidxml::xml_node<>* section, const std::string& name)
+{
+    for (const rapidxml::xml_node<>* style = section->first_node("predefined-style"); style != nullptr;
+         style = style->next_sibling("predefined-style"))
+        if (const rapidxml::xml_attribute<>* title = style->first_attribute("title"))
+        {
+            const std::string_view value = title->value();
+            if (value.substr(0, value.find(':')) == name)
+                return style;
+        }
+    return nullptr;
+}
+} // namespace
+
+void WidgetEditorAdvancedPanel::CollectStyles(
+    const rapidxml::xml_node<>* element,
+    const std::vector<std::pair<std::string, const rapidxml::xml_node<>*>>& styleSections)
+{
+    if (const rapidxml::xml_attribute<>* reference = element->first_attribute("predefined-style"))
+    {
+        // The style, then its parents: a title "own:parent" names the next one.
+        std::string name = reference->value();
+        std::set<std::string> seen;
+        while (!name.empty() && seen.insert(name).second)
+        {
+            const rapidxml::xml_node<>* found = nullptr;
+            const std::string* file = nullptr;
+            for (const auto& [path, section] : styleSections)
+                if ((found = FindStyle(section, name)) != nullptr)
+                {
+                    file = &path;
+                    break;
+                }
+            // A style that no file holds is left to the builder, which reports it.
+            if (found == nullptr)
+                break;
+            std::string text;
+            xml_tools::PrintNode(text, found, 0, 0);
+            mStyleTexts.push_back(text);
+            mStyleFiles.push_back(*file);
+            std::string own, parent;
+            xml_tools::SplitAtColon(found->first_attribute("title")->value(), own, parent);
+            name = parent;
+        }
+    }
+    for (const rapidxml::xml_node<>* child = element->first_node(); child != nullptr; child = child->next_sibling())
+        if (child->type() == rapidxml::node_element)
+            CollectStyles(child, styleSections);
+}
 
 bool WidgetEditorAdvancedPanel::ShowComponent(const std::string& name, const std::string& guiFile)
 {
     Clear();
+    // The file and those its "xmlfile" elements include, all kept parsed: the
+    // element may take its styles from any of them.
+    std::vector<std::pair<std::string, std::unique_ptr<ParsedXmlDocument>>> documents;
     std::vector<std::string> files{guiFile};
     for (std::size_t i = 0; i < files.size() && i < 16; ++i)
     {
@@ -335,21 +447,31 @@ bool WidgetEditorAdvancedPanel::ShowComponent(const std::string& name, const std
              include = include->next_sibling("xmlfile"))
             if (const rapidxml::xml_attribute<>* file = include->first_attribute("filename"))
                 files.push_back(ResourcesFolder() + file->value());
-        rapidxml::xml_node<>* components = root->first_node("components");
-        rapidxml::xml_node<>* element = components != nullptr ? FindTitled(components, name) : nullptr;
+        documents.emplace_back(files[i], std::move(document));
+    }
+    std::vector<std::pair<std::string, const rapidxml::xml_node<>*>> styleSections;
+    for (const auto& [path, document] : documents)
+        for (const rapidxml::xml_node<>* section = document->FirstNode()->first_node("predefined-styles");
+             section != nullptr; section = section->next_sibling("predefined-styles"))
+            styleSections.emplace_back(path, section);
+    // The entry file's syntax tells how loop variables are written in all of them.
+    ui::SShared loopShared;
+    if (!documents.empty())
+        if (const rapidxml::xml_attribute<>* syntax =
+                documents.front().second->FirstNode()->first_attribute("syntax_version"))
+            loopShared.mSyntaxVersion = std::atoi(syntax->value());
+    loopShared.mMacroSyntax = loopShared.mSyntaxVersion > 1;
+    mMacroSyntax = loopShared.mMacroSyntax;
+    for (const auto& [path, document] : documents)
+    {
+        rapidxml::xml_node<>* components = document->FirstNode()->first_node("components");
+        rapidxml::xml_node<>* element =
+            components != nullptr ? FindTitledInLoops(components, name, loopShared, mLoopVariables) : nullptr;
         if (element == nullptr)
             continue;
         xml_tools::PrintNode(mComponentText, element, 0, 0);
-        mComponentFile = files[i];
-        rapidxml::xml_node<>* styles = root->first_node("predefined-styles");
-        const rapidxml::xml_attribute<>* style = element->first_attribute("predefined-style");
-        if (rapidxml::xml_node<>* found =
-                styles != nullptr && style != nullptr ? FindTitled(styles, style->value()) : nullptr)
-        {
-            std::string styleText;
-            xml_tools::PrintNode(styleText, found, 0, 0);
-            mStyleTexts.push_back(styleText);
-        }
+        mComponentFile = path;
+        CollectStyles(element, styleSections);
         Refresh();
         Preview();
         return true;
@@ -360,17 +482,40 @@ bool WidgetEditorAdvancedPanel::ShowComponent(const std::string& name, const std
 
 bool WidgetEditorAdvancedPanel::SaveComponent()
 {
+    const std::string text = mComponentEditor != nullptr ? mComponentEditor->GetEditor().getText().toStdString() : "";
+    if (!SaveElement(text, mComponentFile, mComponentFileLabel))
+        return false;
+    mComponentText = text;
+    Refresh();
+    return true;
+}
+
+bool WidgetEditorAdvancedPanel::SaveStyle()
+{
+    const std::string text = mStyleEditor != nullptr ? mStyleEditor->GetEditor().getText().toStdString() : "";
+    const std::string file = mCurrentStyle < mStyleFiles.size() ? mStyleFiles[mCurrentStyle] : "";
+    if (!SaveElement(text, file, mStyleFileLabel))
+        return false;
+    mStyleTexts[mCurrentStyle] = text;
+    Refresh();
+    return true;
+}
+
+bool WidgetEditorAdvancedPanel::SaveElement(const std::string& text, const std::string& file, ui::SmartComponent* label)
+{
     namespace fs = std::filesystem;
     mSaveError.clear();
-    const std::string text = mComponentEditor != nullptr ? mComponentEditor->GetEditor().getText().toStdString() : "";
-    const auto fail = [this](const std::string& message) {
+    mSaveErrorLabel = nullptr;
+    const auto fail = [this, label](const std::string& message) {
         mSaveError = "Not saved: " + message;
+        mSaveErrorLabel = label;
         CLog::LogParts("gui", CLog::kError, "[WidgetEditor] ", mSaveError);
         // The edited text stays in its editor, to be mended.
-        mComponentFileLabel->SetText(mSaveError);
+        if (label != nullptr)
+            label->SetText(mSaveError);
         return false;
     };
-    if (mComponentFile.empty())
+    if (file.empty())
         return fail("the element comes from no GUI file");
     std::unique_ptr<ParsedXmlDocument> edited;
     try
@@ -383,24 +528,26 @@ bool WidgetEditorAdvancedPanel::SaveComponent()
     }
     if (edited == nullptr || edited->FirstNode() == nullptr)
         return fail("no element to save");
+    std::size_t begin = std::string::npos, end = std::string::npos;
+    xml_tools::FindNodeTextRange(stlutils::ReadFile(file), edited->FirstNode(), 0, begin, end);
+    if (begin == std::string::npos || end == std::string::npos)
+        return fail("the element is not in " + file);
     // The file is only ever replaced whole: a failure leaves it as it was.
-    const std::string temporary = mComponentFile + ".tmp";
+    const std::string temporary = file + ".tmp";
     std::error_code code;
-    if (!fs::copy_file(mComponentFile, temporary, fs::copy_options::overwrite_existing, code))
+    if (!fs::copy_file(file, temporary, fs::copy_options::overwrite_existing, code))
         return fail("cannot write " + temporary + (code ? " (" + code.message() + ")" : ""));
     if (!xml_tools::ReplaceNodeInFile(temporary, edited->FirstNode()))
     {
         fs::remove(temporary, code);
-        return fail("the element is not in " + mComponentFile);
+        return fail("cannot write " + temporary);
     }
-    fs::rename(temporary, mComponentFile, code);
+    fs::rename(temporary, file, code);
     if (code)
     {
         fs::remove(temporary, code);
-        return fail("cannot replace " + mComponentFile);
+        return fail("cannot replace " + file);
     }
-    mComponentText = text;
-    Refresh();
     return true;
 }
 
@@ -441,6 +588,11 @@ void WidgetEditorAdvancedPanel::OnClick(ui::SmartComponent* component)
     else if (component == mComponentSaveButton)
     {
         SaveComponent();
+        return;
+    }
+    else if (component == mStyleSaveButton)
+    {
+        SaveStyle();
         return;
     }
     else
@@ -526,6 +678,7 @@ WidgetTemplateComponent::WidgetTemplateComponent(TemplateEntry& entry)
     AddListener(this);
     GetComponents().insert(this);
     GetBorder().SetThickness(1.5f);
+    GetBackground().SetGradientEnabled(true);
     SetBorderVisible(true);
     SetCornerRadius(2.0f);
     SetLook(false);
@@ -555,6 +708,9 @@ void WidgetTemplateComponent::SetLook(bool hovered)
         return hovered ? juce::Colour(colour).brighter(0.4f) : juce::Colour(colour);
     };
     GetBackground().SetColour(look(kFillColour));
+    Gradient gradient;
+    gradient.mStops = {Gradient::Stop{1.0f, look(kGradientColour)}};
+    GetBackground().SetGradient(gradient);
     GetBorder().SetColour(look(kStrokeColour));
     repaint();
 }
@@ -736,10 +892,7 @@ WidgetEditor::~WidgetEditor()
 {
     mCatalogPanel.reset();
     mAdvancedPanel.reset();
-    const std::set<ui::SmartComponent*> watched = std::move(GetComponents());
-    GetComponents().clear();
-    for (ui::SmartComponent* component : watched)
-        component->RemoveListener(this);
+    ui::DetachFromAll(*this, false);
 }
 
 void WidgetEditor::InitAfterAllGUILoaded(ui::SShared& shared)

@@ -14,7 +14,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace rapidxml
+{
+template <class Ch>
+class xml_node;
+}
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -43,8 +50,11 @@ public:
 
     /** Builds the widget text (an element, maybe followed by more) with the
         styles, centred in the preview component; an empty text changes
-        nothing. A text that does not build shows "Preview not available". */
-    void BuildPreview(const std::string& text, const std::vector<std::string>& styles);
+        nothing. A text that does not build shows "Preview not available".
+        The loop variables in force where the widget stands are substituted
+        first: "${name}" references with the macro syntax, plain names without. */
+    void BuildPreview(const std::string& text, const std::vector<std::string>& styles,
+                      const std::map<std::string, std::string>& loopVariables = {}, bool macroSyntax = true);
     /** Shows a message instead of a preview. */
     void ShowMessage(const std::string& text);
     /** The attributes of the styles of that title, then those of their parents. */
@@ -107,7 +117,15 @@ public:
         file that cannot be written is shown above the element and leaves the
         file as it was. False then. */
     bool SaveComponent();
+    /** Writes the style editor's text over the current style in the file it
+        came from, in the same way; false, with nothing written, for a style
+        of no file (a template's). */
+    bool SaveStyle();
     const std::string& GetComponentFile() const { return mComponentFile; }
+    /** For each style text, the GUI XML file that holds it; empty for a template. */
+    const std::vector<std::string>& GetStyleFiles() const { return mStyleFiles; }
+    /** The values of the "for" loops around the shown element, by variable. */
+    const std::map<std::string, std::string>& GetLoopVariables() const { return mLoopVariables; }
     /** The message of the last save, empty when it went well. */
     const std::string& GetSaveError() const { return mSaveError; }
     /** Empties the texts and the preview. */
@@ -121,6 +139,14 @@ private:
     /** Shows the texts, the style count and the style buttons that apply. */
     void Refresh();
     void Preview();
+    /** Appends the styles that the element and its descendants name, each
+        followed by its chain of parents, looked up in the documents' style
+        sections in order. */
+    void CollectStyles(const rapidxml::xml_node<char>* element,
+                       const std::vector<std::pair<std::string, const rapidxml::xml_node<char>*>>& styleSections);
+    /** Replaces the element of the text's title in the file; a failure is
+        shown in the label. */
+    bool SaveElement(const std::string& text, const std::string& file, DeclarativeUI::SmartComponent* label);
 
     DeclarativeUI::SmartComponent* mWidgetPreviewer = nullptr;
     juce::Component::SafePointer<CodeBox> mComponentEditor;
@@ -131,11 +157,19 @@ private:
     Button* mPreviousStyleButton = nullptr;
     Button* mNextStyleButton = nullptr;
     Button* mEraseAllButton = nullptr;
+    DeclarativeUI::SmartComponent* mStyleFileLabel = nullptr;
+    Button* mStyleSaveButton = nullptr;
+    /** The label that shows the last save's failure. */
+    DeclarativeUI::SmartComponent* mSaveErrorLabel = nullptr;
     std::string mComponentText;
     /** The GUI XML file that holds the shown element; empty for a template. */
     std::string mComponentFile;
     std::string mSaveError;
     std::vector<std::string> mStyleTexts;
+    std::vector<std::string> mStyleFiles;
+    std::map<std::string, std::string> mLoopVariables;
+    /** Whether the GUI file of the shown element writes constants as "${name}". */
+    bool mMacroSyntax = true;
     std::size_t mCurrentStyle = 0;
     std::unique_ptr<WidgetPreviewer> mPreviewer;
 };
@@ -188,6 +222,8 @@ public:
 
     static constexpr juce::uint32 kFillColour = 0x553C3A45u;
     static constexpr juce::uint32 kStrokeColour = 0x33CCCCCCu;
+    /** The background runs from the fill colour at the top to this one at the bottom. */
+    static constexpr juce::uint32 kGradientColour = 0x22FFFFFFu;
 
 private:
     void SetLook(bool hovered);

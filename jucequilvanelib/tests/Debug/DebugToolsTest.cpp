@@ -6,7 +6,9 @@
 
 #include "../Widgets/ParamFixture.h"
 
+#include "DeclarativeUI/BaseView.h"
 #include "DeclarativeUI/UIBuilder.h"
+#include "DeclarativeUI/ViewComp.h"
 #include "debug/DebugWindow.h"
 #include "widgets/buttons/ButtonControlled.h"
 #include "widgets/sliders/Slider.h"
@@ -85,6 +87,21 @@ protected:
         for (int step = 1; step <= 5; ++step)
             Pointer(at.translated(dx * static_cast<float>(step) / 5.0f, 0.0f), kShift, true);
         Pointer(at.translated(dx, 0.0f), kShift, false);
+    }
+    /** A plain click on the centre of a component of the debug window, through its window. */
+    void ClickInDebugWindow(juce::Component& component)
+    {
+        juce::ComponentPeer* peer = mWindow->getPeer();
+        ASSERT_NE(peer, nullptr);
+        const juce::Point<float> at =
+            peer->getComponent().getLocalPoint(&component, component.getLocalBounds().getCentre()).toFloat();
+        mTime += 1000;
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at,
+                               juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
+                               juce::MouseInputSource::defaultOrientation, mTime);
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, {},
+                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                               mTime + 20);
     }
     /** The root as painted now. */
     juce::Image Painted() { return mRoot->createComponentSnapshot(mRoot->getLocalBounds(), true, 1.0f); }
@@ -253,18 +270,7 @@ TEST_F(DebugToolsTest, TheLogLevelPanelSetsACategorysLevel)
     {
         panel.GetCategoryRow().GetTextEditor().setText(c.mCategory);
         panel.GetLevelRow().GetTextEditor().setText(c.mLevel);
-        jql::Button& update = panel.GetUpdateButton();
-        juce::ComponentPeer* peer = mWindow->getPeer();
-        ASSERT_NE(peer, nullptr);
-        const juce::Point<float> at =
-            peer->getComponent().getLocalPoint(&update, update.getLocalBounds().getCentre()).toFloat();
-        mTime += 1000;
-        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at,
-                               juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
-                               juce::MouseInputSource::defaultOrientation, mTime);
-        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, {},
-                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                               mTime + 20);
+        ClickInDebugWindow(panel.GetUpdateButton());
         int level = -1;
         EXPECT_TRUE(log->FindCategoryLevel(c.mCategory, level));
         EXPECT_EQ(level, c.mExpected) << c.mLevel;
@@ -319,6 +325,59 @@ TEST_F(DebugToolsTest, ASelectedComponentThatGoesLeavesNoSelection)
     EXPECT_EQ(Controller().GetComponentMover().GetWatchedComponent(), nullptr);
     EXPECT_EQ(Controller().GetParamEditor().GetWatchedComponent(), nullptr);
     EXPECT_EQ(Mover("title"), "");
+}
+
+/** Counts the requests to repaint the whole of the component it caches
+    (JUCE hands every repaint to a component's cached image first), and
+    draws the component as it is. */
+struct RepaintCounter : juce::CachedComponentImage
+{
+    explicit RepaintCounter(juce::Component& owner) : mOwner(owner) {}
+    void paint(juce::Graphics& g) override { mOwner.paintEntireComponent(g, true); }
+    bool invalidateAll() override
+    {
+        ++mWholeRepaints;
+        return true;
+    }
+    bool invalidate(const juce::Rectangle<int>& /*area*/) override { return true; }
+    void releaseResources() override {}
+
+    juce::Component& mOwner;
+    int mWholeRepaints = 0;
+};
+
+TEST_F(DebugToolsTest, RepaintZonesOnThenOffRepaintTheEditorsRootOnce)
+{
+    namespace ui = jql::DeclarativeUI;
+    ui::ViewComp root("View Component");
+    root.setSize(200, 100);
+    ui::BaseView view(nullptr, &root, true);
+    root.setTopLeftPosition(0, 400);
+    root.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    root.setVisible(true);
+    auto* counter = new RepaintCounter(root);
+    root.setCachedComponentImage(counter);
+    ui::BaseView* const before = Controller().GetBaseView();
+    Controller().SetBaseView(&view);
+    jql::Button& zones = Controller().GetRepaintZonesButton();
+    struct Step
+    {
+        bool mOn;
+        int mRepaints;
+    };
+    // Switching on waits for the next repaint to colour it; off clears the colours with one repaint.
+    for (const Step& step : {Step{true, 0}, Step{false, 1}})
+    {
+        counter->mWholeRepaints = 0;
+        ClickInDebugWindow(zones);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+        EXPECT_EQ(zones.GetToggleState(), step.mOn);
+        EXPECT_EQ(root.IsRepaintHighlight(), step.mOn);
+        EXPECT_EQ(counter->mWholeRepaints, step.mRepaints) << (step.mOn ? "on" : "off");
+    }
+    Controller().SetBaseView(before);
+    root.setCachedComponentImage(nullptr);
+    root.removeFromDesktop();
 }
 
 TEST_F(DebugToolsTest, TheControllersButtonsSitOnAFifthAHalfAndFourFifths)

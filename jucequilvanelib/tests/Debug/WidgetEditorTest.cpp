@@ -134,9 +134,25 @@ TEST_F(WidgetEditorTest, TheCatalogShowsCategoriesThenPagesOfTemplates)
     tiles[1]->OnMouseEnter(tiles[1], over);
     EXPECT_EQ(tiles[1]->GetBackground().GetColour(), juce::Colour(0x5573727Au));
     EXPECT_EQ(tiles[1]->GetBorder().GetColour(), juce::Colour(0x33DADADAu));
+    const auto gradientStop = [](const WidgetTemplateComponent& tile) {
+        const auto& gradient = tile.GetBackground().GetGradient();
+        return gradient.mStops.size() == 1 && gradient.mStops[0].position == 1.0f ? gradient.mStops[0].colour
+                                                                                  : juce::Colour();
+    };
+    EXPECT_TRUE(tiles[1]->GetBackground().IsGradientEnabled());
+    EXPECT_EQ(gradientStop(*tiles[1]), juce::Colour(0x22FFFFFFu)) << "white stays white";
     tiles[1]->OnMouseExit(tiles[1], over);
     EXPECT_EQ(tiles[1]->GetBackground().GetColour(), juce::Colour(0x553C3A45u));
     EXPECT_EQ(tiles[1]->GetBorder().GetColour(), juce::Colour(0x33CCCCCCu));
+    EXPECT_EQ(gradientStop(*tiles[1]), juce::Colour(0x22FFFFFFu));
+    {
+        // Drawn: the background lightens from the top edge to the bottom one.
+        const juce::Image tile = tiles[1]->createComponentSnapshot(tiles[1]->getLocalBounds());
+        juce::FileOutputStream png(juce::File(mResources).getChildFile("tile.png"));
+        juce::PNGImageFormat().writeImageToStream(tile, png);
+        const juce::Colour top = tile.getPixelAt(4, 4), bottom = tile.getPixelAt(4, tile.getHeight() - 5);
+        EXPECT_GT(bottom.getBrightness(), top.getBrightness()) << top.toString() << " " << bottom.toString();
+    }
 
     // Nine knobs: eight on the first page, 180 pixels each, the ninth on the second.
     Click(*tiles[0]);
@@ -304,6 +320,118 @@ TEST_F(WidgetEditorTest, AnInspectedElementIsSavedInPlaceOnlyWhenItParsesAndTheF
             EXPECT_NE(after[i].find("w=\"48\""), std::string::npos) << after[i];
     EXPECT_EQ(std::system(("xmllint --noout '" + main + "'").c_str()), 0);
     EXPECT_FALSE(fs::exists(main + ".tmp"));
+}
+
+TEST_F(WidgetEditorTest, AnInspectedElementBringsItsStylesWithTheirParentsAndAStyleIsSavedInItsOwnFile)
+{
+    // The parent style stands in the entry file, the styles that use it in the included one.
+    const std::string entry = mResources + "/product_gui.xml", main = mResources + "/gui_xml/main.xml";
+    const std::string entryText =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n  <xmlfile filename=\"gui_xml/main.xml\"/>\n"
+        "  <predefined-styles>\n"
+        "    <predefined-style title=\"Dark\" bg-color=\"FF202428\" fg-color=\"FFD8DCE0\"/>\n"
+        "  </predefined-styles>\n</rootnode>\n";
+    const std::string mainText =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n  <predefined-styles>\n"
+        "    <predefined-style title=\"Ring:Dark\" ring-thickness=\"0.3\"/>\n"
+        "    <predefined-style title=\"Small\" w=\"30\"/>\n"
+        "  </predefined-styles>\n  <components w=\"400\" h=\"300\">\n"
+        "    <smartcomponent title=\"Panel\" x=\"0\" y=\"0\" w=\"300\" h=\"200\" predefined-style=\"Small\">\n"
+        "      <softknob title=\"Cutoff Knob\" x=\"10\" y=\"20\" w=\"40\" h=\"40\" predefined-style=\"Ring\"/>\n"
+        "    </smartcomponent>\n  </components>\n</rootnode>\n";
+    std::ofstream(entry) << entryText;
+    std::ofstream(main) << mainText;
+    WidgetEditorWindow window;
+    ASSERT_TRUE(window.IsBuilt());
+    auto* advanced = window.GetWidgetEditor().GetAdvancedPanel();
+    const auto find = [&window](const char* name) { return window.GetBuilder().FindComponent(name); };
+    auto* styleEditor = dynamic_cast<jql::CodeBox*>(find("style-editor"));
+    ASSERT_NE(styleEditor, nullptr);
+
+    // The panel's own style first, then the knob's with its parent, each with its file.
+    ASSERT_TRUE(advanced->ShowComponent("Panel", entry));
+    ASSERT_EQ(advanced->GetStyleTexts().size(), 3u);
+    EXPECT_NE(advanced->GetStyleTexts()[0].find("title=\"Small\""), std::string::npos);
+    EXPECT_NE(advanced->GetStyleTexts()[1].find("title=\"Ring:Dark\""), std::string::npos);
+    EXPECT_NE(advanced->GetStyleTexts()[2].find("title=\"Dark\""), std::string::npos);
+    EXPECT_EQ(advanced->GetStyleFiles(), (std::vector<std::string>{main, main, entry}));
+    EXPECT_EQ(find("style-editor-filename")->GetText(), main);
+    EXPECT_TRUE(find("style-editor-save")->isVisible());
+
+    // The knob alone: its style and the parent's attributes reach the preview.
+    ASSERT_TRUE(advanced->ShowComponent("Cutoff Knob", entry));
+    ASSERT_EQ(advanced->GetStyleTexts().size(), 2u);
+    EXPECT_EQ(advanced->GetStyleFiles(), (std::vector<std::string>{main, entry}));
+    EXPECT_EQ(advanced->GetPreviewComponent()->getNumChildComponents(), 1);
+
+    // The parent, edited and saved through its button: only its line of the entry file changes.
+    Click(*find("style-editor-next"));
+    EXPECT_EQ(advanced->GetCurrentStyle(), 1u);
+    EXPECT_EQ(find("style-editor-filename")->GetText(), entry);
+    styleEditor->GetEditor().setText("<predefined-style title=\"Dark\" bg-color=\"FF102030\" fg-color=\"FFD8DCE0\"/>",
+                                     false);
+    fs::create_directory(entry + ".tmp");
+    Click(*find("style-editor-save"));
+    EXPECT_NE(advanced->GetSaveError().find("cannot write"), std::string::npos) << advanced->GetSaveError();
+    EXPECT_EQ(find("style-editor-filename")->GetText(), advanced->GetSaveError()) << "the failure is shown";
+    EXPECT_EQ(Quilvane::stlutils::ReadFile(entry), entryText);
+    fs::remove(entry + ".tmp");
+    Click(*find("style-editor-save"));
+    EXPECT_TRUE(advanced->GetSaveError().empty()) << advanced->GetSaveError();
+    EXPECT_EQ(find("style-editor-filename")->GetText(), entry);
+    std::string expected = entryText;
+    expected.replace(expected.find("FF202428"), 8, "FF102030");
+    EXPECT_EQ(Quilvane::stlutils::ReadFile(entry), expected);
+    EXPECT_EQ(Quilvane::stlutils::ReadFile(main), mainText);
+    EXPECT_EQ(std::system(("xmllint --noout '" + entry + "'").c_str()), 0);
+    EXPECT_FALSE(fs::exists(entry + ".tmp"));
+
+    // A style whose title was edited away is not in its file; nothing is written.
+    styleEditor->GetEditor().setText("<predefined-style title=\"Darker\" bg-color=\"FF000000\"/>", false);
+    EXPECT_FALSE(advanced->SaveStyle());
+    EXPECT_NE(advanced->GetSaveError().find("not in"), std::string::npos) << advanced->GetSaveError();
+    EXPECT_EQ(Quilvane::stlutils::ReadFile(entry), expected);
+
+    // A template's styles come from no file: no save button, and saving writes nothing.
+    advanced->ShowTemplate(kKnob, {"<predefined-style title=\"Dark\" bg-color=\"FF000000\"/>"});
+    EXPECT_TRUE(advanced->GetStyleFiles().empty());
+    EXPECT_FALSE(find("style-editor-save")->isVisible());
+    EXPECT_FALSE(advanced->SaveStyle());
+    EXPECT_EQ(Quilvane::stlutils::ReadFile(entry), expected);
+}
+
+TEST_F(WidgetEditorTest, AnElementMadeByALoopIsFoundWithTheLoopsValuesAndPreviewedWithThem)
+{
+    struct Case
+    {
+        const char* mSyntax;
+        const char* mTitle;
+        const char* mVariable;
+    };
+    for (const Case& c : {Case{"2", "Knob ${i} ${row}", "i"}, Case{"1", "Knob IDX row", "IDX"}})
+    {
+        SCOPED_TRACE(c.mSyntax);
+        const std::string entry = mResources + "/product_gui.xml";
+        std::ofstream(entry) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode syntax_version=\"" << c.mSyntax
+                             << "\">\n  <components w=\"400\" h=\"300\">\n    <for src=\"" << c.mVariable
+                             << "\" from=\"1\" to=\"3\">\n      <for src=\"row\" in=\"top,bottom\">\n"
+                             << "        <softknob title=\"" << c.mTitle << "\" x=\"0\" y=\"0\" w=\"40\" h=\"40\"/>\n"
+                             << "      </for>\n    </for>\n  </components>\n</rootnode>\n";
+        WidgetEditorWindow window;
+        ASSERT_TRUE(window.IsBuilt());
+        auto* advanced = window.GetWidgetEditor().GetAdvancedPanel();
+        ASSERT_TRUE(advanced->ShowComponent("Knob 2 bottom", entry));
+        EXPECT_EQ(advanced->GetLoopVariables(),
+                  (std::map<std::string, std::string>{{c.mVariable, "2"}, {"row", "bottom"}}));
+        EXPECT_NE(advanced->GetComponentText().find(c.mTitle), std::string::npos) << "the element as written";
+        ui::SmartComponent* preview = advanced->GetPreviewComponent();
+        ASSERT_EQ(preview->getNumChildComponents(), 1);
+        EXPECT_EQ(preview->getChildComponent(0)->getName(), "Knob 2 bottom");
+        EXPECT_FALSE(advanced->ShowComponent("Knob 4 bottom", entry)) << "past the loop's end";
+        // A template shown afterwards has no loop values.
+        advanced->ShowTemplate(kKnob, {});
+        EXPECT_TRUE(advanced->GetLoopVariables().empty());
+    }
 }
 
 TEST(BasicUIBuilderTest, NamesResolveExactlyAndTheDumpWritesOneLinePerIndex)
