@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -182,19 +183,37 @@ TEST(ResourceManagerTest, WorkerNamesItselfResourceWorker)
 
 // Waits until the manager's first round has run and every shared "Resource
 // worker" thread sleeps: with a long period the manager's task then waits
-// out its period.
+// out its period. The first round runs at once on a shared thread, before or
+// after the marker queued here: a marker that missed it waits out the period,
+// so the worker also counts as resting once its threads have all slept for a
+// tenth of a second on end (a thread woken for the round runs until the round
+// ends).
 bool WaitUntilWorkerSleeps(Manager& manager)
 {
     std::atomic<bool> marked{false};
     if (!manager.WorkerQueue().Enqueue([&marked] { marked.store(true); }, [] {}))
         return false;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < limit)
+    using Clock = std::chrono::steady_clock;
+    const auto limit = Clock::now() + std::chrono::seconds(20);
+    std::optional<Clock::time_point> asleepSince;
+    while (Clock::now() < limit)
     {
-        bool asleep = marked.load();
+        int workers = 0;
+        bool asleep = true;
         for (const pid_t task : threads::TaskIds())
-            asleep = asleep && (threads::Name(task) != "Resource worker" || threads::State(task) == 'S');
-        if (asleep)
+            if (threads::Name(task) == "Resource worker")
+            {
+                ++workers;
+                asleep = asleep && threads::State(task) == 'S';
+            }
+        asleep = asleep && workers > 0;
+        if (asleep && marked.load())
+            return true;
+        if (!asleep)
+            asleepSince.reset();
+        else if (!asleepSince)
+            asleepSince = Clock::now();
+        else if (Clock::now() - *asleepSince > std::chrono::milliseconds(100))
             return true;
         std::this_thread::yield();
     }
