@@ -226,8 +226,8 @@ TEST_F(SamplesManagerCase, SetSamplePathRefusesWhatTheParameterCannotHoldWhole)
 TEST_F(SamplesManagerCase, CheckSampleLooksWhereTheEngineReads)
 {
     fs::create_directories(mSamples + "User/Mine");
-    fs::create_directories("/tmp/samples-manager-outside");
-    std::ofstream("/tmp/samples-manager-outside/out.sfz") << "<region>\n";
+    const std::string outside = testsupport::FreshScratchFolder("samples-manager-outside") + "/out.sfz";
+    std::ofstream(outside) << "<region>\n";
     const struct
     {
         std::string path;
@@ -243,7 +243,7 @@ TEST_F(SamplesManagerCase, CheckSampleLooksWhereTheEngineReads)
         {mSamples + "User/Gone/Gone.sfz", ISamplesManager::kFolderNotFound, ""},
         {mSamples + "Factory/Keys", ISamplesManager::kFileNotFound, ""},
         // Outside the sample folders the engine reads nothing.
-        {"/tmp/samples-manager-outside/out.sfz", ISamplesManager::kFileNotFound, ""},
+        {outside, ISamplesManager::kFileNotFound, ""},
     };
     for (const auto& c : cases)
     {
