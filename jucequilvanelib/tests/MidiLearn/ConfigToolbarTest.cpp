@@ -266,6 +266,10 @@ TEST_F(ConfigToolbarTest, TheControllerChooserShowsTheKnownModelsFirstAndAPickSe
     });
     ShowInWindow();
     const juce::Point<float> centre = chooser.getBounds().getCentre().toFloat();
+    // The window is brought to the front with the keyboard focus, as a user's click does: a
+    // menu of a process that is not in the foreground closes as soon as it opens.
+    mRoot->toFront(true);
+    RunLoopUntil([this] { return mRoot->hasKeyboardFocus(true); });
 
     struct Case
     {
