@@ -130,6 +130,47 @@ TEST_F(TextBoxTest, ReturnEscapeAndThePlaceholder)
     EXPECT_FALSE(box.IsEditing());
 }
 
+// The placeholder's line sits in the middle of the box for the font it is
+// drawn with, whichever way the editor justifies it (it sat lower by the
+// indent of the default font when a larger one was set, or by half the
+// indent when the editor centred the line itself).
+TEST_F(TextBoxTest, ThePlaceholderIsCentredInTheBoxForItsOwnFont)
+{
+    struct Case
+    {
+        const char* attributes;
+    };
+    const Case cases[] = {
+        {"text-fontsize=\"26\""},
+        {"text-fontsize=\"14\""},
+        {"text-fontsize=\"26\" text-justify=\"r\" justify-text-editor=\"true\""},
+        {"text-fontsize=\"14\" text-justify=\"r\" justify-text-editor=\"true\""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.attributes);
+        ASSERT_TRUE(BuildText(std::string("<textbox title=\"Box\" w=\"300\" h=\"40\" bg-color=\"FF000000\" "
+                                          "text-color=\"FFFFFFFF\" empty-text=\"HEMI\" ") +
+                              c.attributes + "/>"))
+            << mBuilder->GetBuildError();
+        TextBox& box = BuiltAs<TextBox>("Box");
+        const juce::Image shot = box.createComponentSnapshot(box.getLocalBounds(), false, 1.0f);
+        int first = -1, last = -1;
+        for (int y = 0; y < shot.getHeight(); ++y)
+            for (int x = 0; x < shot.getWidth(); ++x)
+                if (shot.getPixelAt(x, y).getBrightness() > 0.5f)
+                {
+                    first = first < 0 ? y : first;
+                    last = y;
+                    break;
+                }
+        ASSERT_GE(first, 0) << "no placeholder drawn";
+        // Capitals only: their middle is the line's middle, give or take the
+        // font's ascent over its descent.
+        EXPECT_NEAR((first + last) / 2.0, 20.0, 2.5) << "ink rows " << first << " to " << last;
+    }
+}
+
 TEST_F(TextBoxTest, TheAttributeMapReadsAndWritesTheLiveBox)
 {
     TextBox& box = Box("discrete-offset=\"7\"");

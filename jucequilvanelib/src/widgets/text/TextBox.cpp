@@ -473,6 +473,7 @@ void TextBox::UpdateAfterChildrenLoading()
     mEditor.applyFontToAllText(text.GetFont(), true);
     if (mJustifyTextEditor && mEditor.getJustificationType().getFlags() != text.GetJustification())
         mEditor.setJustification(juce::Justification(text.GetJustification()));
+    UpdateEditorIndents(text.GetFont());
     if (!mEmptyText.empty())
         SetEmptyText(mEmptyText);
     if (ADrawable::IsBorderVisible())
@@ -502,17 +503,26 @@ void TextBox::LayoutChildren()
     DrawnSmartComponent::LayoutChildren();
     PlaceEditor();
     const juce::Font font = ADrawable::GetTextPart().GetFont();
-    if (!mEditor.isMultiLine())
-    {
-        mEditor.setBorder(juce::BorderSize<int>(0));
-        const int top = (mEditor.getHeight() - static_cast<int>(font.getHeight())) / 2;
-        if (mEditor.getLeftIndent() != 4 || mEditor.getTopIndent() != top)
-        {
-            mEditor.setIndents(4, top);
-            mEditor.repaint();
-        }
-    }
+    UpdateEditorIndents(font);
     mEditor.applyFontToAllText(font, true);
+}
+
+void TextBox::UpdateEditorIndents(const juce::Font& font)
+{
+    if (mEditor.isMultiLine())
+        return;
+    mEditor.setBorder(juce::BorderSize<int>(0));
+    // The editor centres a line it justifies vertically below its top indent
+    // (typed text and the empty text alike), so such a line needs no indent;
+    // a top-justified line is centred by the indent, taken from the font the
+    // editor draws with.
+    const bool centredByEditor = !mEditor.getJustificationType().testFlags(juce::Justification::top);
+    const int top = centredByEditor ? 0 : (mEditor.getHeight() - static_cast<int>(font.getHeight())) / 2;
+    if (mEditor.getLeftIndent() != 4 || mEditor.getTopIndent() != top)
+    {
+        mEditor.setIndents(4, top);
+        mEditor.repaint();
+    }
 }
 
 void TextBox::resized()

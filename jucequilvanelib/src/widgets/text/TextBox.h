@@ -193,6 +193,8 @@ protected:
     void ShowEditorForText(bool empty);
     /** The editor's bounds from the text part's rectangle. */
     void PlaceEditor();
+    /** A single line's indents: its line centred in the box for this font. */
+    void UpdateEditorIndents(const juce::Font& font);
 
     class BoxEditor;
     struct EditingSignals;
