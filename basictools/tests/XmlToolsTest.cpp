@@ -888,6 +888,30 @@ TEST_F(XmlToolsReplace, RangeOfNodeWithAndWithoutChildren)
     EXPECT_EQ(77u, end);
 }
 
+// The title alone does not make the element: a style, a comment or another
+// attribute holding the same text before the element is passed over.
+TEST_F(XmlToolsReplace, RangeIsTheElementOfTheNodesNameNotAnEarlierTextOfItsTitle)
+{
+    const std::string text = "<rootnode>\n"
+                             "\t<!-- <item title=\"I3\"/> was here -->\n"
+                             "\t<style title=\"I3\" color=\"red\"/>\n"
+                             "\t<items title=\"I3\"/>\n"
+                             "\t<label subtitle=\"I3\"/>\n"
+                             "\t<item title=\"I3\" v=\"3\"/>\n"
+                             "</rootnode>\n";
+    std::size_t begin = 0, end = 0;
+    xml_tools::FindNodeTextRange(text, Titled(mRoot, "I3"), 0, begin, end);
+    EXPECT_EQ(text.find("<item title=\"I3\" v="), begin);
+    EXPECT_EQ(text.find("/>", begin) + 2, end);
+
+    // Only a style of that title: nothing to replace.
+    const std::string styleOnly = "<rootnode>\n\t<style title=\"I3\"/>\n</rootnode>\n";
+    begin = end = 77;
+    xml_tools::FindNodeTextRange(styleOnly, Titled(mRoot, "I3"), 0, begin, end);
+    EXPECT_EQ(77u, begin);
+    EXPECT_EQ(77u, end);
+}
+
 TEST_F(XmlToolsReplace, ReplacesElementWithChildrenInPlace)
 {
     Node* group = Titled(mRoot, "G1");

@@ -1,5 +1,7 @@
 #include "xml_tools.h"
 
+#include <cctype>
+
 #include "CException.h"
 #include "ParsedXmlDocument.h"
 #include "XMLUtils.h"
@@ -8,6 +10,7 @@
 #include <utf8cpp/utf8.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -762,12 +765,30 @@ void FindNodeTextRange(std::string_view text, const rapidxml::xml_node<>* node, 
     if (!title)
         return;
     const std::string key = "title=\"" + std::string(ValueOf(*title)) + "\"";
-    const std::size_t keyAt = text.find(key, start);
-    // A node that is not in the text has no range: guessing one would overwrite
-    // whatever element happens to stand there.
-    if (keyAt == std::string_view::npos)
-        return;
-    const std::size_t open = text.rfind('<', keyAt);
+    const std::string_view name(node->name(), node->name_size());
+    // The node's own start tag: its name, then the title as one of its
+    // attributes. The same title on an element of another name (a style and
+    // the component it styles), in another attribute ("subtitle") or in a
+    // comment is passed over, as replacing that would overwrite another
+    // element. A node that is not in the text has no range.
+    std::size_t open = std::string_view::npos;
+    for (std::size_t keyAt = text.find(key, start); keyAt != std::string_view::npos; keyAt = text.find(key, keyAt + 1))
+    {
+        if (keyAt == 0 || !std::isspace(static_cast<unsigned char>(text[keyAt - 1])))
+            continue;
+        const std::size_t tag = text.rfind('<', keyAt);
+        if (tag == std::string_view::npos || text.find('>', tag) < keyAt)
+            continue;
+        const std::size_t after = tag + 1 + name.size();
+        if (text.compare(tag + 1, name.size(), name) != 0 || after >= text.size() ||
+            !std::isspace(static_cast<unsigned char>(text[after])))
+            continue;
+        const std::size_t comment = text.rfind("<!--", tag);
+        if (comment != std::string_view::npos && text.find("-->", comment) > tag)
+            continue;
+        open = tag;
+        break;
+    }
     if (open == std::string_view::npos)
         return;
 
