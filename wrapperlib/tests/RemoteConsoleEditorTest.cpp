@@ -11,6 +11,12 @@
 #include "VST3/DadarUIBuilder.h"
 
 #include "DeclarativeUI/SmartComponent.h"
+#include "Preset/PresetManager.h"
+#include "PresetBrowser/TagsAndPlaylists.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "PresetBrowser/gui/EditableButton.h"
+#include "PresetBrowser/gui/PlaylistsMenu.h"
+#include "PresetBrowser/gui/SmartFilledComponent.h"
 #include "widgets/text/TextBox.h"
 
 #include "../../basictools/tests/ScratchFolder.h"
@@ -22,6 +28,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace Quilvane::WrapperLib;
 
@@ -139,7 +146,6 @@ TEST_F(RemoteConsoleEditor, ClicksAndMouseEventsReachTheNamedWidgets)
         {"click textbox Box", "Error: incorrect number of arguments in command 'textbox'.\n"},
         {"click textbox Plain word", "Error: Component Plain doesn't exists"},
         {"click textbox Nothing word", "Error: Component Nothing doesn't exists"},
-        {"click playlist 3", "Error: Command 'click playlist' not implemented."},
         {"mouse press x Power", "Error:  Action not found press"},
         {"mouse press x Nothing", "Error: Component doesn't exist Nothing"},
         {"mouse hover true Plain", "Simulated hover"},
@@ -195,4 +201,103 @@ TEST_F(RemoteConsoleEditor, ShowsAndHidesTheRepaintZonesOfTheEditor)
         EXPECT_EQ(Run(line), "") << line;
         EXPECT_EQ(root->IsRepaintHighlight(), on) << line;
     }
+}
+
+TEST_F(RemoteConsoleEditor, ClicksTheItemsOfAFilterGridAndTheirFirstChildren)
+{
+    using Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent;
+    OpenEditor();
+    auto* grid = dynamic_cast<Quilvane::JuceQuilvaneLib::SmartFilledComponent*>(Component("Grid"));
+    ASSERT_NE(grid, nullptr);
+    auto child = std::make_unique<SmartComponent>("Grid child");
+    CallOnMessageThread([&] {
+        grid->SetItems({"Warm", "Cold", "Dark"}, false, false);
+        ASSERT_EQ(grid->GetItemCount(), 3u);
+        grid->GetItem(2)->addChildComponent(child.get());
+        grid->GetItem(2)->AddChildEntry(child.get());
+    });
+    const std::string second = grid->GetItem(1)->GetName();
+
+    // A click on an item selects its value, as the musician's click does.
+    EXPECT_EQ(Run("click smartfilled Grid 1"), "MouseClick " + second);
+    EXPECT_TRUE(grid->IsItemSelected("Cold"));
+    EXPECT_FALSE(grid->GetItem(1)->IsHovered());
+    EXPECT_EQ(Run("click smartfilledchild Grid 2"), "MouseClick Grid child");
+    EXPECT_FALSE(child->IsHovered());
+    const std::pair<std::string, std::string> cases[] = {
+        {"click smartfilled Grid 3", "Error: Component doesn't exists "},
+        {"click smartfilled Grid -1", "Error: Component doesn't exists "},
+        {"click smartfilled Grid x", "Error: Wrong indexx"},
+        {"click smartfilled Grid 99999999999", "Error: Wrong index99999999999"},
+        {"click smartfilled Nothing 0", "Error: Component Nothing doesn't exists"},
+        {"click smartfilled Power 0", "Error: Component Power doesn't exists"},
+        {"click smartfilled Grid", "Error: incorrect number of arguments in command 'smartfilled'.\n"},
+        {"click smartfilledchild Grid 3", "Error: Component not found"},
+        {"click smartfilledchild Grid 0", "Error: Component doesn't exists "},
+        {"click smartfilledchild Grid x", "Error: Wrong index x"},
+        {"click smartfilledchild Plain 0", "Error: Component Plain doesn't exists"},
+        {"click smartfilledchild Grid 0 1", "Error: incorrect number of arguments in command 'smartfilledchild'.\n"},
+    };
+    for (const auto& [line, reply] : cases)
+        EXPECT_EQ(Run(line), reply) << line;
+    CallOnMessageThread([&] {
+        grid->GetItem(2)->ForgetChildEntry(child.get());
+        child.reset();
+    });
+}
+
+TEST_F(RemoteConsoleEditor, SelectsAPlaylistOfThePlaylistsMenuByItsPlace)
+{
+    OpenEditor();
+    auto* menu = dynamic_cast<Quilvane::JuceQuilvaneLib::PlaylistsMenu*>(Component("Playlist Titles"));
+    ASSERT_NE(menu, nullptr);
+    Quilvane::JuceQuilvaneLib::PresetBrowserController* browser =
+        mController->GetPresetManager()->GetBrowserController();
+    ASSERT_NE(browser, nullptr);
+    auto* playlists = dynamic_cast<Quilvane::JuceQuilvaneLib::PlaylistController*>(browser->GetPlaylistController());
+    ASSERT_NE(playlists, nullptr);
+    CallOnMessageThread([&] {
+        for (std::string name : {"First", "Second"})
+        {
+            std::string error;
+            ASSERT_TRUE(playlists->CreatePlaylist(name, error, false, {})) << error;
+        }
+    });
+    const std::vector<std::string> names = playlists->GetPlaylistNames();
+    ASSERT_EQ(names.size(), 2u);
+
+    EXPECT_EQ(Run("click playlist 1"), "Selected playlist 1");
+    EXPECT_EQ(playlists->GetCurrentPlaylistName(), names[1]);
+    EXPECT_EQ(Run("click playlist 0"), "Selected playlist 0");
+    EXPECT_EQ(playlists->GetCurrentPlaylistName(), names[0]);
+    // A place without a playlist selects nothing and still answers.
+    EXPECT_EQ(Run("click playlist 7"), "Selected playlist 7");
+    EXPECT_EQ(playlists->GetCurrentPlaylistName(), names[0]);
+    const std::pair<std::string, std::string> cases[] = {
+        {"click playlist 12", "Error, should be a number between 0-9"},
+        {"click playlist x", "Error: Wrong index"},
+        {"click playlist \"\"", "Error: Wrong index"},
+        {"click playlist", "Error: incorrect number of arguments in command 'playlist'"},
+        {"click playlist 1 2", "Error: incorrect number of arguments in command 'playlist'"},
+    };
+    for (const auto& [line, reply] : cases)
+        EXPECT_EQ(Run(line), reply) << line;
+}
+
+namespace
+{
+/** A widget whose press closes it, as a button that closes its page. */
+class ClosedByItsPress : public Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent
+{
+public:
+    using SmartComponent::SmartComponent;
+    void mouseDown(const juce::MouseEvent& /*event*/) override { delete this; }
+};
+} // namespace
+
+TEST_F(RemoteConsoleEditor, AClickThatClosesItsWidgetTouchesItNoMore)
+{
+    std::string reply;
+    CallOnMessageThread([&] { RemoteController::SimulateClick(reply, new ClosedByItsPress("Closing")); });
+    EXPECT_EQ(reply, "MouseClick Closing");
 }

@@ -5,6 +5,9 @@
 #include "ControllerTestSupport.h"
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
+#include "Macros/ParamMappingMgr.h"
+#include "Params/InstrumentParamDescArray.h"
+#include "Params/ParamListenerRegistry.h"
 #include "Preset/PresetData.h"
 #include "Preset/PresetLibrary.h"
 #include "Preset/PresetManager.h"
@@ -20,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +103,32 @@ std::vector<std::string> ListedCommands(const std::string& help)
     return names;
 }
 
+constexpr int kMacros = 3;
+constexpr int kMacroRows = 2;
+
+/** The macros' row selectors (internal parameters). */
+std::string MacroRows()
+{
+    std::string rows;
+    for (int macro = 1; macro <= kMacros; ++macro)
+        for (int row = 1; row <= kMacroRows; ++row)
+            rows += "<param name=\"Macro" + std::to_string(macro) + "_Mapped" + std::to_string(row) +
+                    "\" transmittedtoprocessor=\"0\" is_mapping_param=\"1\" mappable_param=\"__Macro" +
+                    std::to_string(macro) + "\"/>\n";
+    return rows;
+}
+
+/** The macros themselves, after the host parameters. */
+std::string MacroParams()
+{
+    std::string params;
+    for (int macro = 1; macro <= kMacros; ++macro)
+        params += "<param name=\"__Macro" + std::to_string(macro) +
+                  "\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\" mappable=\"1\" nb_mapping=\"" +
+                  std::to_string(kMacroRows) + "\" mapping_param=\"Macro" + std::to_string(macro) + "_Mapped\"/>\n";
+    return params;
+}
+
 /** A standalone instrument with a console on a runtime folder of this test's own. */
 class RemoteConsole : public ::testing::Test
 {
@@ -113,7 +143,9 @@ public:
             "<param name=\"Cut Depth\"/>\n"
             "<param name=\"Mode\"><item text=\"a\"/><item text=\"b\"/><item text=\"c\"/><item text=\"d\"/></param>\n"
             "<param name=\"Single\"><item text=\"only\"/></param>\n",
-            "<param name=\"Blob\" datasize=\"8\" transmittedtoprocessor=\"0\"/>\n" + controllertest::KeyboardNotes());
+            "<param name=\"Blob\" datasize=\"8\" transmittedtoprocessor=\"0\"/>\n" + controllertest::KeyboardNotes() +
+                MacroRows(),
+            "", "", MacroParams());
     }
 
 protected:
@@ -225,7 +257,7 @@ TEST_F(RemoteConsole, TokenizesDispatchesAndCompletesLines)
         {"help --complete 2", ""},
         {"help --complete 3", "Error: internal autocompletion error."},
         {"help --complete 1 ne", "next"},
-        {"show_macro", "Error: Command 'show_macro' not implemented."},
+        {"smooth_preset_transition on", "Error: Command 'smooth_preset_transition' not implemented."},
         // Without an editor there are no repaint zones to show; the argument still completes.
         {"debug_repaint 1", ""},
         {"debug_repaint", ""},
@@ -299,9 +331,11 @@ TEST_F(RemoteConsole, SetsAndReadsParametersByName)
 
 TEST_F(RemoteConsole, ASecondRequestBuildsANewConsoleThatTakesOverTheEndpoint)
 {
+    // The standalone host asks for the console with its message of type 2.
     RemoteController* first = mController->GetRemoteController();
-    CallOnMessageThread([this] { mController->OpenRemoteConsole(nullptr); });
+    CallOnMessageThread([this] { mController->OnStandaloneHostMessage(2, nullptr); });
     EXPECT_NE(mController->GetRemoteController(), first);
+    EXPECT_NE(mController->GetRemoteController(), nullptr);
     EXPECT_EQ(ThroughSocket({"--complete 0 HE"}), std::vector<std::string>{"help"});
 }
 
@@ -654,4 +688,72 @@ TEST_F(RemoteConsole, ListsTheNotesTheEngineReportsAsSounding)
     CallOnMessageThread(
         [&] { mController->HostParams().SetParamDataNow(0, *first + 61, Quilvane::WrapperLib::ParamValue(1.0f)); });
     EXPECT_EQ(Run("noteplayed"), "[60]");
+    // A part's parameters rebuilt (its listeners cleared) leave the main slot's notes followed.
+    CallOnMessageThread([&] { mController->HostParams().GetListenerRegistry().ClearSlot(1); });
+    engine(61, 1.0f);
+    EXPECT_EQ(Run("noteplayed"), "[60,61]");
+}
+
+TEST_F(RemoteConsole, ShowsTheMacroMappingsAsTrees)
+{
+    ParamMappingMgr& mappings = mController->GetParamMappingMgr();
+    ASSERT_EQ(mappings.GetMacros().size(), std::size_t(kMacros));
+    const auto id = [](const char* name) {
+        const auto [found, ok] =
+            InstrumentParamDescArray::GetInstance()->FindParamIdByName(controllertest::kProduct, name);
+        EXPECT_TRUE(ok) << name;
+        return static_cast<std::int32_t>(found);
+    };
+    const auto map = [&](const char* source, const char* destination, std::int32_t row) {
+        CallOnMessageThread(
+            [&] { mappings.SetMappedParameterModel(static_cast<std::uint32_t>(id(source)), id(destination), row); });
+    };
+    // Nothing mapped: no tree at all.
+    EXPECT_EQ(Run("show_macro"), "");
+
+    // The first macro drives the two others, each of which drives one parameter (the
+    // second through its second row: empty rows are no destinations).
+    map("__Macro1", "__Macro2", 0);
+    map("__Macro1", "__Macro3", 1);
+    map("__Macro2", "Cut Depth", 1);
+    map("__Macro3", "Mode", 0);
+    const std::string deep = "__Macro1 (0.000000n)\n"
+                             "  |-> __Macro2 (0.000000n)\n"
+                             "  |     |-> Cut Depth (0.500000n)\n"
+                             "  |-> __Macro3 (0.000000n)\n"
+                             "        |-> Mode (0.000000n)\n";
+    const std::string shallow = "__Macro1 (0.000000n)\n  |-> __Macro2 (0.000000n)\n  |-> __Macro3 (0.000000n)\n";
+    const std::pair<const char*, std::string> cases[] = {
+        {"show_macro __Macro1 2", deep},
+        {"show_macro __Macro1 2abc", deep},
+        {"show_macro __Macro1", shallow},
+        {"show_macro __Macro1 0", "__Macro1 (0.000000n)\n"},
+        {"show_macro __Macro1 -3", "__Macro1 (0.000000n)\n"},
+        {"show_macro Cutoff", "Cutoff (0.500000n) -> empty\n"},
+        {"show_macro __Macro1 x", "Error: bad 'depth' argument in command 'show_macro'. Integer expected."},
+        {"show_macro Nope 99999999999", "Error: bad 'depth' argument in command 'show_macro'. Integer expected."},
+        {"show_macro Nope", "Nope [param not found]\n"},
+        {"show_macro _Slot0_Cutoff", "_Slot0_Cutoff [param not found]\n"},
+        {"show_macro _Slot3_Cutoff 2", ""},
+        {"show_macro \"\" 1", shallow + "__Macro2 (0.000000n)\n  |-> Cut Depth (0.500000n)\n"
+                                        "__Macro3 (0.000000n)\n  |-> Mode (0.000000n)\n"},
+        {"show_macro --complete 1 __macro2", "__Macro2"},
+        {"show_macro --complete 1 x", ""},
+        {"show_macro --complete 2 __", ""},
+    };
+    for (const auto& [line, reply] : cases)
+        EXPECT_EQ(Run(line), reply) << '"' << line << '"';
+    std::vector<std::string> offered = Lines(Run("show_macro --complete 1 __"));
+    std::sort(offered.begin(), offered.end());
+    EXPECT_EQ(offered, (std::vector<std::string>{"__Macro1", "__Macro2", "__Macro3"}));
+    EXPECT_EQ(ThroughSocket({"show_macro __Macro1 2"}), std::vector<std::string>{deep});
+
+    // A macro that drives one of its own sources ends that branch where it comes back.
+    map("__Macro3", "__Macro1", 1);
+    EXPECT_EQ(Run("show_macro __Macro1 2147483647"), "__Macro1 (0.000000n)\n"
+                                                     "  |-> __Macro2 (0.000000n)\n"
+                                                     "  |     |-> Cut Depth (0.500000n) -> empty\n"
+                                                     "  |-> __Macro3 (0.000000n)\n"
+                                                     "        |-> Mode (0.000000n) -> empty\n"
+                                                     "        |-> __Macro1 (0.000000n)\n");
 }

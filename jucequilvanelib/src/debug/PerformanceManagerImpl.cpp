@@ -8,6 +8,7 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <thread>
@@ -66,7 +67,10 @@ private:
             if (mListMutex.try_lock())
             {
                 for (PerformanceManagerImpl* manager : mManagers)
+                {
                     manager->ProcessPendingStatistics();
+                    manager->UpdateSummaries();
+                }
                 mListMutex.unlock();
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -160,6 +164,49 @@ std::vector<float> ColumnOf(const std::vector<Record>& records, Column column)
     for (const Record& record : records)
         values.push_back(static_cast<float>(record.*column));
     return values;
+}
+
+/** The timing columns a summary covers. */
+constexpr float AudioProcessingStatistics::*kAudioTimings[] = {
+    &AudioProcessingStatistics::mTotalMilliseconds, &AudioProcessingStatistics::mMainSlot,
+    &AudioProcessingStatistics::mSlotA, &AudioProcessingStatistics::mSlotB, &AudioProcessingStatistics::mFourthSlot};
+constexpr double OpenGLStatistics::*kRenderTimings[] = {&OpenGLStatistics::mRenderMilliseconds,
+                                                        &OpenGLStatistics::mFrameIntervalMilliseconds};
+
+/** The minimum, maximum and running mean of each column over a history, oldest record first. */
+template <class Record, class Value, std::size_t Count>
+void Summarise(const boost::circular_buffer<Record>& history, Value Record::*const (&columns)[Count],
+               StatisticsSummary<Record>& summary)
+{
+    if (history.empty())
+        return;
+    for (Value Record::*column : columns)
+    {
+        float minimum = std::numeric_limits<float>::max();
+        float maximum = -std::numeric_limits<float>::max();
+        float mean = 0.0f;
+        float n = 0.0f;
+        for (const Record& record : history)
+        {
+            const float value = static_cast<float>(record.*column);
+            n += 1.0f;
+            minimum = std::min(minimum, value);
+            maximum = std::max(maximum, value);
+            mean = (mean * (n - 1.0f) + value) / n;
+        }
+        summary.minimum.*column = static_cast<Value>(minimum);
+        summary.maximum.*column = static_cast<Value>(maximum);
+        summary.mean.*column = static_cast<Value>(mean);
+    }
+}
+
+/** The newest min(size, maxCount) records of a history into `out`, oldest first; the number copied. */
+template <class Record>
+std::size_t CopyNewest(const boost::circular_buffer<Record>& history, Record* out, std::size_t maxCount)
+{
+    const std::size_t count = out != nullptr ? std::min(history.size(), maxCount) : 0;
+    std::copy(history.end() - static_cast<std::ptrdiff_t>(count), history.end(), out);
+    return count;
 }
 
 std::string UnitText(const char unit[2])
@@ -294,6 +341,40 @@ void PerformanceManagerImpl::ProcessPendingStatistics()
         }
     }
     Drain(mRender, recording);
+}
+
+void PerformanceManagerImpl::UpdateSummaries()
+{
+    if (!mStatisticsEnabled.load())
+        return;
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    Summarise(mAudio.mHistory, kAudioTimings, mAudio.mSummary);
+    Summarise(mRender.mHistory, kRenderTimings, mRender.mSummary);
+}
+
+StatisticsSummary<AudioProcessingStatistics> PerformanceManagerImpl::GetAudioStatisticsSummary() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    return mAudio.mSummary;
+}
+
+StatisticsSummary<OpenGLStatistics> PerformanceManagerImpl::GetRenderStatisticsSummary() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    return mRender.mSummary;
+}
+
+std::size_t PerformanceManagerImpl::CopyAudioHistory(AudioProcessingStatistics* out, std::size_t maxCount) const
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    CopyNewest(mAudio.mHistory, out, maxCount);
+    return mAudio.mHistory.size();
+}
+
+std::size_t PerformanceManagerImpl::CopyRenderHistory(OpenGLStatistics* out, std::size_t maxCount) const
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    return CopyNewest(mRender.mHistory, out, maxCount);
 }
 
 std::string PerformanceManagerImpl::BuildReport(std::uint64_t flags)

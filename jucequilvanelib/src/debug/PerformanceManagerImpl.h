@@ -35,6 +35,16 @@ struct AudioProcessingStatistics
     float mSampleRate = 0.0f;
 };
 
+/** The smallest, largest and mean value of each timing column of a history;
+    the records' other fields stay 0. */
+template <class Record>
+struct StatisticsSummary
+{
+    Record minimum{};
+    Record maximum{};
+    Record mean{};
+};
+
 /** What a report holds (DumpStatistics). */
 enum DumpFlags : std::uint64_t
 {
@@ -84,8 +94,23 @@ public:
     std::string BuildReport(std::uint64_t flags);
     std::size_t GetAudioHistoryCapacity() const;
 
+    // ---- summaries and histories (any thread but the audio and render threads)
+    /** Whether the manager thread keeps the summaries up to date (off at construction;
+        while off they keep their last values). */
+    void SetStatisticsEnabled(bool enabled) { mStatisticsEnabled.store(enabled); }
+    StatisticsSummary<AudioProcessingStatistics> GetAudioStatisticsSummary() const;
+    StatisticsSummary<OpenGLStatistics> GetRenderStatisticsSummary() const;
+    /** Copies the newest min(size, maxCount) records of the audio history, oldest first;
+        returns the number of records the history holds. */
+    std::size_t CopyAudioHistory(AudioProcessingStatistics* out, std::size_t maxCount) const;
+    /** Copies the newest min(size, maxCount) records of the frame history, oldest first;
+        returns the number copied. */
+    std::size_t CopyRenderHistory(OpenGLStatistics* out, std::size_t maxCount) const;
+
     /** The manager thread's pass: moves the pending records into the history and the recording. */
     void ProcessPendingStatistics();
+    /** The manager thread's pass, after the former: the summaries of the histories (when enabled). */
+    void UpdateSummaries();
 
     /** The report file "perflog.json" in the user's data folder. */
     static std::string DefaultReportPath();
@@ -103,10 +128,12 @@ private:
         boost::lockfree::spsc_queue<Record, boost::lockfree::capacity<kQueueCapacity>> mQueue;
         boost::circular_buffer<Record> mHistory{100};
         std::vector<Record> mRecording;
+        StatisticsSummary<Record> mSummary;
     };
     template <class Record>
     std::size_t Drain(Block<Record>& block, bool recording);
 
+    std::atomic<bool> mStatisticsEnabled{false};
     mutable std::recursive_mutex mLock;
     std::string mRecordingName;
     std::string mTestName;

@@ -1,6 +1,7 @@
 // The performance manager: records pushed from the audio and render threads
 // reach its history and recordings, and its report is valid JSON of one test
-// suite, names with quotes included.
+// suite, names with quotes included; the summaries and copies of its
+// histories.
 
 #include "debug/PerformanceManagerImpl.h"
 
@@ -111,4 +112,50 @@ TEST(PerformanceManager, SampleCountsAndHistoryFollowTheBlocks)
     EXPECT_TRUE(IsValidJson(path));
     // A folder that does not exist: nothing written, the failure reported.
     EXPECT_FALSE(empty.DumpStatistics("/nonexistent-folder/x.json", kConsoleFlags));
+}
+
+TEST(PerformanceManager, SummarisesAndCopiesItsHistoriesWhileStatisticsAreEnabled)
+{
+    PerformanceManagerImpl manager;
+    for (const float total : {1.0f, 4.0f, 2.5f, 0.5f})
+        ASSERT_TRUE(manager.PushAudioStatistics(Block(480, 48000.0f, total)));
+    for (std::uint64_t frame = 1; frame <= 3; ++frame)
+        manager.PushOpenGLStatistics({static_cast<double>(frame), 10.0 * static_cast<double>(frame), frame});
+    AudioProcessingStatistics blocks[2];
+    OpenGLStatistics frames[100];
+    ASSERT_TRUE(PollUntil(
+        [&] { return manager.CopyAudioHistory(blocks, 0) == 4 && manager.CopyRenderHistory(frames, 100) == 3; }));
+    // Drained, but not summarised while the statistics are off.
+    EXPECT_EQ(manager.GetAudioStatisticsSummary().maximum.mTotalMilliseconds, 0.0f);
+
+    manager.SetStatisticsEnabled(true);
+    ASSERT_TRUE(PollUntil([&] { return manager.GetRenderStatisticsSummary().maximum.mRenderMilliseconds == 3.0; }));
+    const StatisticsSummary<AudioProcessingStatistics> audio = manager.GetAudioStatisticsSummary();
+    EXPECT_EQ(audio.minimum.mTotalMilliseconds, 0.5f);
+    EXPECT_EQ(audio.maximum.mTotalMilliseconds, 4.0f);
+    EXPECT_EQ(audio.mean.mTotalMilliseconds, 2.0f);
+    EXPECT_EQ(audio.mean.mMainSlot, 0.25f);
+    // Only the timing columns are summarised.
+    EXPECT_EQ(audio.mean.mSampleCount, 0);
+    EXPECT_EQ(audio.maximum.mSampleRate, 0.0f);
+    const StatisticsSummary<OpenGLStatistics> render = manager.GetRenderStatisticsSummary();
+    EXPECT_EQ(render.minimum.mRenderMilliseconds, 1.0);
+    EXPECT_EQ(render.mean.mRenderMilliseconds, 2.0);
+    EXPECT_EQ(render.mean.mFrameIntervalMilliseconds, 20.0);
+    EXPECT_EQ(render.maximum.mFrameNumber, 0u);
+
+    // The newest records, oldest of them first; the audio copy tells the history's size.
+    EXPECT_EQ(manager.CopyAudioHistory(blocks, 2), 4u);
+    EXPECT_EQ(blocks[0].mTotalMilliseconds, 2.5f);
+    EXPECT_EQ(blocks[1].mTotalMilliseconds, 0.5f);
+    EXPECT_EQ(manager.CopyRenderHistory(frames, 2), 2u);
+    EXPECT_EQ(frames[0].mFrameNumber, 2u);
+    EXPECT_EQ(frames[1].mFrameNumber, 3u);
+
+    // Switched off, the summaries keep their last values.
+    manager.SetStatisticsEnabled(false);
+    ASSERT_TRUE(manager.PushAudioStatistics(Block(480, 48000.0f, 9.0f)));
+    ASSERT_TRUE(PollUntil([&] { return manager.CopyAudioHistory(blocks, 0) == 5; }));
+    manager.UpdateSummaries();
+    EXPECT_EQ(manager.GetAudioStatisticsSummary().maximum.mTotalMilliseconds, 4.0f);
 }

@@ -641,6 +641,36 @@ const MacroMappings* ParamMappingMgr::FindMacro(std::uint32_t sourceId) const
     return number > 0 ? &mMacros[std::size_t(number - 1)] : nullptr;
 }
 
+void ParamMappingMgr::CollectSourceParamIds(std::unordered_set<std::uint32_t>& ids) const
+{
+    ids.clear();
+    std::uint32_t destination = 0;
+    for (const MacroMappings& macro : mMacros)
+        if (GetMappedDestinations(macro.mSourceId, destination, 0))
+            ids.insert(macro.mSourceId);
+}
+
+bool ParamMappingMgr::GetMappedDestinations(std::uint32_t source, std::uint32_t& destination,
+                                            std::size_t position) const
+{
+    const MacroMappings* macro = FindMacro(source);
+    if (macro == nullptr)
+        return false;
+    for (const MappingRow& row : macro->mRows)
+    {
+        const std::int32_t mapped = GetRowDestination(row);
+        if (mapped < 0)
+            continue;
+        if (position == 0)
+        {
+            destination = static_cast<std::uint32_t>(mapped);
+            return true;
+        }
+        --position;
+    }
+    return false;
+}
+
 const MacroMappings* ParamMappingMgr::GetSelectedMacroMappings() const
 {
     const std::int32_t selected = GetSelectedMacro();

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -242,6 +243,13 @@ public:
     void RefreshMappingDisplay(std::uint32_t sourceId);
     /** The macro panel of the open editor (it registers and unregisters itself). */
     MacroContentPanel* mMacroContentPanel = nullptr;
+
+    /** Empties `ids`, then adds the source of every mapped row: each macro that drives
+        at least one destination. */
+    void CollectSourceParamIds(std::unordered_set<std::uint32_t>& ids) const;
+    /** The destination of the `position`-th mapped row (0 first, in row order) of the
+        macro `source`; false when it has no such row or `source` is no macro. */
+    bool GetMappedDestinations(std::uint32_t source, std::uint32_t& destination, std::size_t position) const;
 
     /** The mapping-table entry of a slot (its instrument, -1 when forgotten). */
     std::int32_t GetSlotInstrument(std::uint32_t slot) const { return slot < 3 ? mTables[0][slot] : -1; }

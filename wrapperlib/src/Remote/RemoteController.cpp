@@ -439,8 +439,7 @@ void RemoteController::RegisterCommands()
                             "       |     |-> _Slot1_Cutoff\n"
                             "       |-> _Slot2___Macro1\n"
                             "             |-> _Slot2_Brightness\n",
-                            {},
-                            {}});
+                            handler(&RemoteController::ShowMacro), completer(&RemoteController::CompleteShowMacro)});
     Register("perf", {"perf start [recording name]\n\tperf stop\n\tperf dump [filename] [no_named_dps] "
                       "[only_named_dps]\tperf clean_named_dps",
                       "Controls the recording of performance statistics.",

@@ -99,6 +99,14 @@ public:
         the reply names it, or is an error when there is none. */
     static void SimulateClick(std::string& reply, JuceQuilvaneLib::DeclarativeUI::SmartComponent* component);
 
+    /** The name a parameter id is shown with: its descriptor's name, slot-prefixed in a part slot. */
+    static std::string GetParamDisplayName(BaseController& controller, std::uint32_t id);
+    /** Replaces the list with the display names of the macro mapper's sources, in no particular order. */
+    void GetMacroSourceNames(std::vector<std::string>& names) const;
+    /** Appends the line of one parameter and, while depth is above 0, the trees of its
+        mapped destinations below it, each line after `prefix`. */
+    void AppendMappingTree(std::string& output, std::uint32_t id, int depth, const std::string& prefix) const;
+
     /** Records a note the engine started (true) or stopped. */
     void SetNotePlayed(int note, bool on);
     /** Follows the controller's note-state parameters: a value from the engine
@@ -158,6 +166,8 @@ private:
     std::string CompleteSet(const Tokens& tokens, unsigned long index);
     std::string GetParams(const Tokens& tokens);
     std::string CompleteGet(const Tokens& tokens, unsigned long index);
+    std::string ShowMacro(const Tokens& tokens);
+    std::string CompleteShowMacro(const Tokens& tokens, unsigned long index);
     std::string Perf(const Tokens& tokens);
     std::string Logs(const Tokens& tokens);
     std::string GetPreset(const Tokens& tokens);
@@ -170,6 +180,10 @@ private:
     std::string DebugRepaint(const Tokens& tokens);
     std::string Mouse(const Tokens& tokens);
     std::string Click(const Tokens& tokens);
+    /** `click playlist n`: the playlists menu selects its n-th playlist. */
+    std::string ClickPlaylist(const Tokens& tokens);
+    /** `click smartfilled grid i` (an item) and `click smartfilledchild grid i` (an item's first child). */
+    std::string ClickFilterGridItem(const Tokens& tokens);
     std::string SendSignal(const Tokens& tokens);
     std::string CompleteDebugRepaint(const Tokens& tokens, unsigned long index);
     std::string Save(const Tokens& tokens);

@@ -1,21 +1,148 @@
-// The console's diagnostic commands: the performance manager's recordings,
-// reports and named data points, the log levels, the notes the engine plays
-// and the editor's display of repainted areas.
+// The console's diagnostic commands: the macro mappings as trees, the
+// performance manager's recordings, reports and named data points, the log
+// levels, the notes the engine plays and the editor's display of repainted
+// areas.
 
 #include "Remote/RemoteController.h"
 
 #include "GUI/DadarViewComp.h"
+#include "Macros/ParamMappingMgr.h"
+#include "Params/InstrumentParamDescArray.h"
+#include "Params/ParamIds.h"
+#include "Params/ParamNames.h"
+#include "Params/ParameterDescriptor.h"
 #include "VST3/BaseController.h"
 #include "VST3/ControllerPerformanceManager.h"
 
 #include "CLog.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <unordered_set>
 
 namespace Quilvane::WrapperLib
 {
 namespace
 {
 constexpr const char* kDefaultRecordingName = "FromQrc";
+constexpr const char* kSlotNamePrefix = "_Slot";
+constexpr int kHighestSlot = 2;
+
+/** The tree walk below one line of a mapping tree; `path` holds the ids above it. */
+void AppendMappingTreeOf(BaseController& controller, std::string& output, std::uint32_t id, int depth,
+                         const std::string& prefix, std::vector<std::uint32_t>& path)
+{
+    output += RemoteController::GetParamDisplayName(controller, id) + " (" +
+              std::to_string(controller.GetParamFloat(id)) + "n)";
+    // A destination that is one of its own sources ends its branch: the walk would
+    // otherwise repeat the loop for as deep as was asked.
+    if (depth <= 0 || std::find(path.begin(), path.end(), id) != path.end())
+    {
+        output += "\n";
+        return;
+    }
+    std::vector<std::uint32_t> destinations;
+    std::uint32_t destination = 0;
+    const ParamMappingMgr& mappings = controller.GetParamMappingMgr();
+    while (mappings.GetMappedDestinations(id, destination, destinations.size()))
+        destinations.push_back(destination);
+    if (destinations.empty())
+        output += " -> empty";
+    output += "\n";
+    path.push_back(id);
+    for (std::size_t k = 0; k < destinations.size(); ++k)
+    {
+        output += prefix + "  |-> ";
+        AppendMappingTreeOf(controller, output, destinations[k], depth - 1,
+                            prefix + (k + 1 < destinations.size() ? "  |   " : "      "), path);
+    }
+    path.pop_back();
+}
 } // namespace
+
+std::string RemoteController::GetParamDisplayName(BaseController& controller, std::uint32_t id)
+{
+    const std::string name = controller.DescriptorOfSlotParam(id).mName.str();
+    if ((id & ~kInternalParamFlag) >= kSlotIdStride)
+        return ParamNames::MakeSlotParamName(SlotOfParamId(id), name);
+    return name;
+}
+
+void RemoteController::GetMacroSourceNames(std::vector<std::string>& names) const
+{
+    std::unordered_set<std::uint32_t> ids;
+    ids.max_load_factor(1.0f);
+    mController->GetParamMappingMgr().CollectSourceParamIds(ids);
+    names.clear();
+    names.reserve(ids.size());
+    for (const std::uint32_t id : ids)
+        names.push_back(GetParamDisplayName(*mController, id));
+}
+
+void RemoteController::AppendMappingTree(std::string& output, std::uint32_t id, int depth,
+                                         const std::string& prefix) const
+{
+    std::vector<std::uint32_t> path;
+    AppendMappingTreeOf(*mController, output, id, depth, prefix, path);
+}
+
+std::string RemoteController::ShowMacro(const Tokens& tokens)
+{
+    const std::string depthText = tokens.size() > 2 ? tokens[2] : std::string();
+    int depth = 1;
+    if (!depthText.empty())
+    {
+        try
+        {
+            depth = std::stoi(depthText);
+        }
+        catch (const std::exception&)
+        {
+            return "Error: bad 'depth' argument in command 'show_macro'. Integer expected.";
+        }
+    }
+    std::vector<std::string> names;
+    if (tokens.size() > 1 && !tokens[1].empty())
+        names.push_back(tokens[1]);
+    else
+    {
+        GetMacroSourceNames(names);
+        std::sort(names.begin(), names.end());
+    }
+    const InstrumentParamDescArray* registry = InstrumentParamDescArray::GetInstance();
+    std::string reply;
+    for (const std::string& name : names)
+    {
+        InstrumentParamDescArray::Lookup found{0, false};
+        int slot = 0;
+        if (name.compare(0, 5, kSlotNamePrefix) == 0)
+            slot = std::atoi(name.c_str() + 5);
+        if (slot > kHighestSlot)
+            continue;
+        if (slot > 0)
+            found = registry->GetParamIdFromString(
+                static_cast<std::uint32_t>(mController->GetSlotRecord(slot).mInstrumentIndex), name);
+        else
+            found = registry->FindParamIdByName(static_cast<std::uint32_t>(mController->GetProductIndex()), name);
+        if (!found.second)
+        {
+            reply += name + " [param not found]\n";
+            continue;
+        }
+        AppendMappingTree(reply, found.first, depth, {});
+    }
+    return reply;
+}
+
+std::string RemoteController::CompleteShowMacro(const Tokens& tokens, unsigned long index)
+{
+    if (index != 1)
+        return {};
+    std::vector<std::string> names;
+    GetMacroSourceNames(names);
+    return CompleteFromList(tokens.size() > 1 ? tokens[1] : std::string(), names, false);
+}
 
 std::string RemoteController::Perf(const Tokens& tokens)
 {

@@ -8,12 +8,17 @@
 
 #include "DeclarativeUI/Signals.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "PresetBrowser/gui/EditableButton.h"
+#include "PresetBrowser/gui/PlaylistsMenu.h"
+#include "PresetBrowser/gui/SmartFilledComponent.h"
 #include "widgets/text/TextBox.h"
 
 #include "CException.h"
 #include "CLog.h"
 
+#include <exception>
 #include <iostream>
+#include <string>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -22,6 +27,8 @@ namespace Quilvane::WrapperLib
 namespace
 {
 using JuceQuilvaneLib::DeclarativeUI::SmartComponent;
+
+constexpr const char* kPlaylistsMenuName = "Playlist Titles";
 
 /** A mouse event of the desktop's main pointer at the component's origin, without
     buttons, modifiers or clicks: what a widget's own handlers take as a plain press. */
@@ -55,12 +62,18 @@ void RemoteController::SimulateClick(std::string& reply, SmartComponent* compone
         reply = "Error: Component doesn't exists ";
         return;
     }
+    // A click may close what holds the component (a page, a refilled grid): the
+    // component is not touched once it has gone.
+    const std::string name = component->getName().toStdString();
+    juce::Component::SafePointer<juce::Component> alive(component);
     component->SetForcedHover(true);
     juce::Component& widget = *component;
     widget.mouseDown(SyntheticMouseEvent(widget));
-    widget.mouseUp(SyntheticMouseEvent(widget));
-    component->SetForcedHover(false);
-    reply = "MouseClick " + component->getName().toStdString();
+    if (alive != nullptr)
+        widget.mouseUp(SyntheticMouseEvent(widget));
+    if (alive != nullptr)
+        component->SetForcedHover(false);
+    reply = "MouseClick " + name;
 }
 
 std::string RemoteController::Mouse(const Tokens& tokens)
@@ -99,12 +112,83 @@ std::string RemoteController::Click(const Tokens& tokens)
         box->SetTextBoxText(tokens[3]);
         return tokens[2];
     }
-    if (form == "playlist" || form == "smartfilled" || form == "smartfilledchild")
-        return "Error: Command 'click " + form + "' not implemented.";
+    if (form == "playlist")
+        return ClickPlaylist(tokens);
+    if (form == "smartfilled" || form == "smartfilledchild")
+        return ClickFilterGridItem(tokens);
     if (tokens.size() != 2)
         return "Error: incorrect number of arguments in command 'click'.\n";
     std::string reply;
     SimulateClick(reply, FindComponent(form));
+    return reply;
+}
+
+std::string RemoteController::ClickPlaylist(const Tokens& tokens)
+{
+    if (tokens.size() != 3)
+        return "Error: incorrect number of arguments in command 'playlist'";
+    if (tokens[2].size() > 1)
+        return "Error, should be a number between 0-9";
+    int index = 0;
+    try
+    {
+        index = std::stoi(tokens[2]);
+    }
+    catch (const std::exception&)
+    {
+        return "Error: Wrong index";
+    }
+    auto* menu = dynamic_cast<JuceQuilvaneLib::PlaylistsMenu*>(FindComponent(kPlaylistsMenuName));
+    if (menu == nullptr)
+        return "Error: Couldn't get [Playlist Titles] (playlistsmenu) component ";
+    try
+    {
+        menu->SelectPlaylist(index);
+    }
+    catch (const std::exception&)
+    {
+        return "Error: Wrong index";
+    }
+    return "Selected playlist " + std::to_string(index);
+}
+
+std::string RemoteController::ClickFilterGridItem(const Tokens& tokens)
+{
+    const std::string& form = tokens[1];
+    const bool firstChild = form == "smartfilledchild";
+    if (tokens.size() != 4)
+        return "Error: incorrect number of arguments in command '" + form + "'.\n";
+    auto* grid = dynamic_cast<JuceQuilvaneLib::SmartFilledComponent*>(FindComponent(tokens[2]));
+    if (grid == nullptr)
+        return "Error: Component " + tokens[2] + " doesn't exists";
+    const std::string& indexText = tokens[3];
+    std::string reply;
+    try
+    {
+        const int index = std::stoi(indexText);
+        SmartComponent* item = index >= 0 && static_cast<std::size_t>(index) < grid->GetItemCount()
+                                   ? grid->GetItem(static_cast<std::size_t>(index))
+                                   : nullptr;
+        if (!firstChild)
+        {
+            SimulateClick(reply, item);
+            return reply;
+        }
+        if (item == nullptr)
+            return "Error: Component not found";
+        const auto& children = item->GetChildEntries();
+        SimulateClick(reply, children.empty() ? nullptr : dynamic_cast<SmartComponent*>(children.front().mComponent));
+    }
+    catch (const std::exception&)
+    {
+        reply = firstChild ? "Error: Wrong index " + indexText : "Error: Wrong index" + indexText;
+    }
+    catch (...)
+    {
+        if (!firstChild)
+            throw;
+        reply = "Error: Wrong index " + indexText;
+    }
     return reply;
 }
 

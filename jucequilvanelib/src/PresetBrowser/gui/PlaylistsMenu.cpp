@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -202,6 +204,18 @@ void PlaylistsMenu::OnRowActivated(int row)
         mOpenPlaylistsView();
     }
     LayoutChildren();
+}
+
+void PlaylistsMenu::SelectPlaylist(std::int32_t index)
+{
+    if (mController == nullptr || index < 0)
+        return;
+    const std::vector<std::string> names = mController->GetPlaylistNames();
+    if (static_cast<std::size_t>(index) >= names.size())
+        return;
+    mController->SetPlaylist(names[static_cast<std::size_t>(index)]);
+    RefreshPlaylists(false);
+    UpdateSelectionDisplay();
 }
 
 void PlaylistsMenu::OnClick(DeclarativeUI::SmartComponent* component)

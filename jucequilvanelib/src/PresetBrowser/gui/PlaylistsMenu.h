@@ -92,6 +92,10 @@ public:
     /** Deletes; the open playlist deleted, "OpenAllSoundsView" is emitted. */
     void DeletePlaylist(const std::string& playlist);
 
+    /** Makes the playlist at that place of the stored order the current one (by its name)
+        and shows it; nothing for a place without a playlist or without a playlist controller. */
+    void SelectPlaylist(std::int32_t index);
+
     PlaylistDetailComponent* GetRow(int index) const;
     std::int32_t GetHighlightedRow() const { return mHighlightedRow; }
 
