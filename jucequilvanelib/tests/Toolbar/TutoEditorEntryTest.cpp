@@ -7,9 +7,14 @@
 #include "ToolbarMenuLines.h"
 
 #include "DeclarativeUI/UIBuilder.h"
+#include "LogLinesCapture.h"
+#include "Tutorials/TutorialWidgets.h"
 #include "Tutorials/editor/TutoEditorWindow.h"
 
+#include <gmock/gmock.h>
+
 #include <cstdlib>
+#include <initializer_list>
 #include <fstream>
 
 using namespace toolbartest;
@@ -17,6 +22,15 @@ namespace te = Quilvane::JuceQuilvaneLib::TutoEditor;
 
 namespace
 {
+/** Left in the test's working folder to be looked at. */
+void SaveCapture(const juce::Image& image, const char* name)
+{
+    juce::File capture = juce::File::getCurrentWorkingDirectory().getChildFile(name);
+    capture.deleteFile();
+    juce::FileOutputStream out(capture);
+    juce::PNGImageFormat().writeImageToStream(image, out);
+}
+
 class TutoEditorEntry : public ToolbarFixture
 {
 protected:
@@ -88,12 +102,7 @@ TEST_F(TutoEditorEntry, TheEntryNeedsItsMarkerAndOpensOneWindowThatHearsTheEdito
     const juce::Colour row = image.getPixelAt(30, 30 + 17);
     EXPECT_NE(row.getARGB(), 0xFF1B1B20u) << "the current step's row is drawn";
     EXPECT_GT(row.getBlue(), row.getRed()) << "in the current row's blue";
-    juce::PNGImageFormat png;
-    // Left in the test's working folder to be looked at.
-    juce::File capture = juce::File::getCurrentWorkingDirectory().getChildFile("tuto-editor.png");
-    capture.deleteFile();
-    juce::FileOutputStream out(capture);
-    png.writeImageToStream(image, out);
+    SaveCapture(image, "tuto-editor.png");
 
     // Closing clears the listener from the builder and every component.
     const ui::ISmartComponentListener* controller = &window->mController;
@@ -129,23 +138,101 @@ protected:
         "Tutorial", nullptr, {}, {}, shared, "Tutorials", false, "", {installed, user, folder + "/"}};
 };
 
-TEST_F(TutoEditorToolbarFiles, NamesAreCheckedAndFileErrorsShowInTheMessageLine)
+TEST_F(TutoEditorToolbarFiles, TheToolbarsRowsFollowItsWidth)
+{
+    te::TutoEditorWindow window(nullptr, &action, nullptr, &shared, true, true);
+    te::TutoEditorToolbar& toolbar = window.mContent.GetToolbar();
+    toolbar.setSize(300, 30);
+    using R = juce::Rectangle<int>;
+    const std::pair<juce::Component*, R> table[] = {
+        {&toolbar.GetMenuButton(), R(0, 0, 60, 30)},         {&toolbar.GetMigrationButton(), R(65, 0, 60, 30)},
+        {&toolbar.GetTutoNameLabel(), R(60, 0, 180, 30)},    {&toolbar.GetSaveButton(), R(240, 0, 60, 30)},
+        {&toolbar.GetDefineTitleLabel(), R(10, 0, 200, 30)}, {&toolbar.GetNameEditor(), R(200, 0, 200, 30)},
+        {&toolbar.GetNameSaveButton(), R(400, 0, 60, 30)},   {&toolbar.GetNameCancelButton(), R(460, 0, 60, 30)},
+        {&toolbar.GetNameExistsLabel(), R(10, 0, 200, 30)},  {&toolbar.GetYesButton(), R(200, 0, 60, 30)},
+        {&toolbar.GetNoButton(), R(260, 0, 60, 30)},         {&toolbar.GetDeleteLabel(), R(10, 0, 200, 30)}};
+    for (const auto& [child, bounds] : table)
+        EXPECT_EQ(child->getBounds(), bounds) << child->getName() << " " << child->getBounds().toString();
+    // At the start: "Menu", the empty name and, in the debug mode, "Migration".
+    EXPECT_TRUE(toolbar.GetMenuButton().isVisible());
+    EXPECT_TRUE(toolbar.GetMigrationButton().isVisible());
+    EXPECT_TRUE(toolbar.GetTutoNameLabel().isVisible());
+    EXPECT_FALSE(toolbar.GetSaveButton().isVisible());
+    EXPECT_FALSE(toolbar.GetNameEditor().isVisible());
+    EXPECT_EQ(Lines(toolbar.BuildMenu()),
+              (std::vector<std::string>{"New", "Duplicate", "Load", "  1_Intro", "---", "Parse Google Docs", "---",
+                                        "Delete", "Export", "Export All", "---", "Run Tuto"}));
+    te::TutoEditorWindow plain(nullptr, &action, nullptr, &shared, true, false);
+    EXPECT_FALSE(plain.mContent.GetToolbar().GetMigrationButton().isVisible()) << "debug mode only";
+
+    // Loading from the menu names the tutorial and offers "Save".
+    toolbar.MenuItemChosen(te::TutoEditorToolbar::kLoadFirst);
+    EXPECT_EQ(toolbar.GetTutoNameLabel().getText(), "1_Intro");
+    EXPECT_TRUE(toolbar.GetSaveButton().isVisible());
+    EXPECT_FALSE(toolbar.GetMigrationButton().isVisible());
+    EXPECT_EQ(window.mController.mTutoPath, installed + "/1_Intro.xml");
+    testsupport::LogLinesCapture log({"TutoEditor"});
+    toolbar.MenuItemChosen(te::TutoEditorToolbar::kLoadFirst + 1);
+    EXPECT_EQ(log.LinesWith("[ButtonClicked] id 1 not found").size(), 1u);
+    EXPECT_EQ(window.mController.mTutoPath, installed + "/1_Intro.xml");
+}
+
+TEST_F(TutoEditorToolbarFiles, TheNamingRowRefusesBadNamesAndMakesTheTutorial)
 {
     te::TutoEditorWindow window(nullptr, &action, nullptr, &shared, true, false);
+    window.mContent.setSize(900, 600);
     te::TutoEditorToolbar& toolbar = window.mContent.GetToolbar();
-    ASSERT_EQ(toolbar.GetChooser().getNumItems(), 1);
+    const auto save = [&toolbar](const juce::String& name) {
+        toolbar.GetNameEditor().setText(name, false);
+        toolbar.buttonClicked(&toolbar.GetNameSaveButton());
+    };
+    toolbar.MenuItemChosen(te::TutoEditorToolbar::kNew);
+    EXPECT_EQ(toolbar.GetMode(), te::TutoEditorToolbar::Naming);
+    for (juce::Component* shown :
+         std::initializer_list<juce::Component*>{&toolbar.GetDefineTitleLabel(), &toolbar.GetNameEditor(),
+                                                 &toolbar.GetNameSaveButton(), &toolbar.GetNameCancelButton()})
+        EXPECT_TRUE(shown->isVisible()) << shown->getName();
+    for (juce::Component* hidden : std::initializer_list<juce::Component*>{
+             &toolbar.GetMenuButton(), &toolbar.GetTutoNameLabel(), &window.mContent.GetStepListViewport(),
+             &window.mContent.GetStepEditor(), &toolbar.GetNameExistsLabel(), &toolbar.GetYesButton()})
+        EXPECT_FALSE(hidden->isVisible()) << hidden->getName();
+    // The row takes the window's width, so that "Save" and "Cancel" are inside it.
+    EXPECT_EQ(toolbar.getBounds(), juce::Rectangle<int>(0, 0, 900, 30));
+    EXPECT_EQ(toolbar.GetNameCancelButton().getBounds(), juce::Rectangle<int>(580, 0, 180, 30));
+    const juce::Image row = window.mContent.createComponentSnapshot({0, 0, 900, 30});
+    EXPECT_EQ(row.getPixelAt(595, 15).getARGB(), row.getPixelAt(745, 15).getARGB()) << "one button's ground";
+    EXPECT_NE(row.getPixelAt(595, 15).getARGB(), 0xFF27272Du) << "\"Cancel\" is drawn";
+    EXPECT_EQ(row.getPixelAt(850, 15).getARGB(), 0xFF27272Du) << "the toolbar's ground past it";
+    SaveCapture(row, "tuto-naming-row.png");
 
-    EXPECT_FALSE(toolbar.CreateTutorial("Bad!"));
-    EXPECT_EQ(window.mContent.GetMessage().getText(), "Wrong character in tutorial name !");
+    for (const char* refused : {"Bad!", "a/b", "a:b", "caf\xc3\xa9"})
+    {
+        save(juce::String::fromUTF8(refused));
+        EXPECT_EQ(toolbar.GetNameEditor().getText(), "Wrong character in tutorial name !") << refused;
+        EXPECT_EQ(toolbar.GetMode(), te::TutoEditorToolbar::Naming) << refused;
+    }
     EXPECT_FALSE(fs::exists(user));
-    ASSERT_TRUE(toolbar.CreateTutorial("2_My Tour"));
-    EXPECT_TRUE(fs::exists(user + "/2_My Tour.xml"));
-    EXPECT_EQ(window.mController.mTutoPath, user + "/2_My Tour.xml");
+    save("1_Intro");
+    EXPECT_TRUE(toolbar.GetNameExistsLabel().isVisible());
+    EXPECT_EQ(toolbar.GetNameExistsLabel().getText(), "Name already exists, save under another name.");
+    EXPECT_EQ(toolbar.GetMode(), te::TutoEditorToolbar::Naming);
+    EXPECT_FALSE(fs::exists(user + "/1_Intro.xml"));
+    // "Cancel" writes nothing and closes the row with its clash.
+    toolbar.buttonClicked(&toolbar.GetNameCancelButton());
+    EXPECT_EQ(toolbar.GetMode(), te::TutoEditorToolbar::Main);
+    EXPECT_FALSE(toolbar.GetNameExistsLabel().isVisible());
+    EXPECT_TRUE(window.mContent.GetStepListViewport().isVisible());
+    EXPECT_EQ(toolbar.getBounds(), juce::Rectangle<int>(0, 0, 300, 30));
+    EXPECT_FALSE(fs::exists(user));
+
+    toolbar.MenuItemChosen(te::TutoEditorToolbar::kNew);
+    save("01_My Tutorial (2)");
+    EXPECT_EQ(toolbar.GetMode(), te::TutoEditorToolbar::Main);
+    EXPECT_TRUE(fs::exists(user + "/01_My Tutorial (2).xml"));
+    EXPECT_EQ(window.mController.mTutoPath, user + "/01_My Tutorial (2).xml");
     EXPECT_EQ(window.mController.mSteps.size(), 1u);
-    EXPECT_EQ(toolbar.GetChooser().getNumItems(), 2);
-    // A name already in the list is refused in the message line.
-    EXPECT_FALSE(toolbar.CreateTutorial("1_Intro"));
-    EXPECT_EQ(window.mContent.GetMessage().getText(), "Name already exists, save under another name.");
+    EXPECT_EQ(toolbar.GetTutoNameLabel().getText(), "01_My Tutorial (2)");
+    EXPECT_TRUE(Has(Lines(toolbar.BuildMenu()), "  01_My Tutorial (2)"));
 
     // Exporting into a folder that does not exist is shown, not thrown.
     EXPECT_FALSE(toolbar.ExportAllInto(folder + "/missing/folder"));
@@ -161,28 +248,77 @@ TEST_F(TutoEditorToolbarFiles, DeleteAsksFirstAndYesRemovesOnlyTheUsersTour)
     te::TutoEditorWindow window(nullptr, &action, nullptr, &shared, true, false);
     te::TutoEditorToolbar& toolbar = window.mContent.GetToolbar();
     window.mContent.setSize(900, 600);
-    ASSERT_TRUE(toolbar.CreateTutorial("Mine", true)) << "nothing loaded: the template";
-    EXPECT_EQ(toolbar.GetChooser().getNumItems(), 2);
+    toolbar.MenuItemChosen(te::TutoEditorToolbar::kDuplicate);
+    toolbar.GetNameEditor().setText("Mine", false);
+    toolbar.buttonClicked(&toolbar.GetNameSaveButton());
+    ASSERT_TRUE(fs::exists(user + "/Mine.xml")) << "nothing loaded: the template";
+    EXPECT_TRUE(Has(Lines(toolbar.BuildMenu()), "  Mine"));
 
     // "No" keeps the tour; the question and its buttons show only until answered.
-    toolbar.SetConfirmingDelete(true);
+    toolbar.MenuItemChosen(te::TutoEditorToolbar::kDelete);
     EXPECT_TRUE(toolbar.GetDeleteLabel().isVisible());
     EXPECT_EQ(toolbar.GetDeleteLabel().getText(), "Delete the current tutorial ?");
     EXPECT_TRUE(toolbar.GetYesButton().isVisible());
-    EXPECT_FALSE(toolbar.GetChooser().isVisible());
+    EXPECT_FALSE(toolbar.GetMenuButton().isVisible());
     toolbar.buttonClicked(&toolbar.GetNoButton());
     EXPECT_FALSE(toolbar.GetYesButton().isVisible());
-    EXPECT_TRUE(toolbar.GetChooser().isVisible());
+    EXPECT_TRUE(toolbar.GetMenuButton().isVisible());
     EXPECT_TRUE(fs::exists(user + "/Mine.xml"));
 
-    toolbar.SetConfirmingDelete(true);
+    toolbar.MenuItemChosen(te::TutoEditorToolbar::kDelete);
     toolbar.buttonClicked(&toolbar.GetYesButton());
     EXPECT_FALSE(fs::exists(user + "/Mine.xml"));
     EXPECT_FALSE(window.mController.mTutoLoaded);
     EXPECT_FALSE(toolbar.GetDeleteLabel().isVisible());
-    EXPECT_TRUE(toolbar.GetChooser().isVisible());
+    EXPECT_TRUE(toolbar.GetMenuButton().isVisible());
+    EXPECT_EQ(toolbar.GetTutoNameLabel().getText(), "");
     std::ifstream in(installed + "/1_Intro.xml");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kIntro);
+}
+
+TEST_F(TutoEditorToolbarFiles, TheParseDialogKeepsItsTextsAndShowsTheImportsError)
+{
+    te::TutoEditorWindow window(nullptr, &action, nullptr, &shared, true, false);
+    window.mContent.setSize(900, 600);
+    te::TutoEditorToolbar& toolbar = window.mContent.GetToolbar();
+    toolbar.MenuItemChosen(te::TutoEditorToolbar::kParse);
+    qj::QuilvaneDialog* dialog = toolbar.GetDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->IsOpen());
+    EXPECT_EQ(dialog->GetName(), "TEST");
+    EXPECT_EQ(dialog->GetWindow()->getName(), "Parse Tutorials from Google Docs");
+    EXPECT_THAT(dialog->GetDescriptionLabel().getText().toStdString(),
+                testing::StartsWith("WARNING ! Parsing tutorials from Google Docs will erase the current ones"));
+    ASSERT_EQ(dialog->GetTextEditorCount(), 1u);
+    EXPECT_EQ(dialog->GetTextEditor(0).getText(), "Tuto ID");
+    ASSERT_EQ(dialog->GetButtonCount(), 1u);
+    EXPECT_EQ(dialog->GetButton(0).getButtonText(), "Parse");
+
+    // An empty id, then a missing parsing tool: the dialog stays with the error.
+    dialog->GetTextEditor(0).setText("", false);
+    dialog->buttonClicked(&dialog->GetButton(0));
+    EXPECT_EQ(dialog->GetDescriptionLabel().getText(), "Error parsing the tutorial (internal).");
+    EXPECT_TRUE(dialog->IsOpen());
+    dialog->GetTextEditor(0).setText("1a2b; rm -rf x", false);
+    dialog->buttonClicked(&dialog->GetButton(0));
+    EXPECT_THAT(dialog->GetDescriptionLabel().getText().toStdString(),
+                testing::StartsWith("The parser hasn't been found in : "));
+    EXPECT_TRUE(dialog->IsOpen());
+    EXPECT_FALSE(fs::exists(user)) << "nothing written";
+
+    juce::Component& shown = *dialog->GetWindow();
+    const juce::Image image = shown.createComponentSnapshot(shown.getLocalBounds());
+    SaveCapture(image, "tuto-parse-dialog.png");
+    int bright = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            bright += image.getPixelAt(x, y).getBrightness() > 0.7f ? 1 : 0;
+    EXPECT_GT(bright, 50) << "the message and the field are drawn";
+
+    // A second dialog replaces the first.
+    toolbar.MenuItemChosen(te::TutoEditorToolbar::kParse);
+    EXPECT_NE(toolbar.GetDialog(), nullptr);
+    EXPECT_TRUE(toolbar.GetDialog()->IsOpen());
 }
 
 TEST_F(TutoEditorToolbarFiles, SignalRowsShowTheirComponentsAndPickOneRowAtATime)
@@ -229,5 +365,122 @@ TEST_F(TutoEditorToolbarFiles, SignalRowsShowTheirComponentsAndPickOneRowAtATime
     EXPECT_EQ(controller.mClickMode, te::TutoEditorController::Components);
     EXPECT_EQ(controller.mSignalRow, 0);
     EXPECT_FALSE(editor.GetSignalButton(1).getToggleState());
+}
+TEST_F(TutoEditorToolbarFiles, TheStepEditorsRowsFollowItsSizeAndTheZonesButtonSaysWhatItDoes)
+{
+    const std::string path = folder + "/five.xml";
+    {
+        std::ofstream out(path);
+        out << "<rootnode><screen cond=\"next\" title=\"S\">";
+        for (int i = 0; i < 5; ++i)
+            out << "<body text=\"Paragraph " << i << "\" style=\"body\"/>";
+        out << "</screen><screen cond=\"next\" title=\"T\"/></rootnode>";
+    }
+    te::TutoEditorWindow window(nullptr, nullptr, nullptr, &shared, true, false);
+    window.mController.LoadTutoFile(path);
+    window.mContent.setSize(1800, 720);
+    te::TutoStepEditor& editor = window.mContent.GetStepEditor();
+    ASSERT_EQ(editor.getBounds(), juce::Rectangle<int>(600, 0, 1200, 720));
+    ASSERT_EQ(editor.GetSubsteps().size(), 5u);
+    EXPECT_EQ(editor.GetTitleLabel().getText(), "Step 1 title ");
+    EXPECT_EQ(editor.GetWarningsLabel().getText(), "Spell warnings:");
+
+    using R = juce::Rectangle<int>;
+    const int titleWidth = editor.GetTitleLabel().getWidth();
+    const int warningsWidth = editor.GetWarningsLabel().getWidth();
+    // 0.8333333 of 720 (600 in single precision), less the rows above and the bottom row.
+    const int bodies = 600 - (115 + 20 + 30);
+    const int y3 = 115 + bodies;
+    const std::pair<juce::Component*, R> table[] = {
+        {&editor.GetTitleLabel(), R(10, 0, titleWidth, 30)},
+        {&editor.GetNameEditor(), R(20 + titleWidth, 0, 250, 30)},
+        {&editor.GetPresetLabel(), R(475, 0, 250, 30)},
+        {&editor.GetButton("Save current state as preloaded preset"), R(950, 0, 250, 30)},
+        {&editor.GetBodiesViewport(), R(20, 115, 1170, bodies)},
+        {&editor.GetBodiesList(), R(0, 0, 1160, 325)},
+        {editor.GetSubsteps()[4].get(), R(0, 260, 1160, 60)},
+        {&editor.GetWarningsLabel(), R(0, y3 + 10, warningsWidth, 20)},
+        {&editor.GetButton("Check Spell"), R(10 + warningsWidth, y3 + 10, warningsWidth, 20)},
+        {&editor.GetWarningsViewport(), R(0, y3 + 30, 1180, 720 - (y3 + 50) - 20)},
+        {&editor.GetButton("Add Text"), R(0, 690, 200, 30)},
+        {&editor.GetButton("Component Selection"), R(800, 690, 200, 30)},
+        {&editor.GetZonesButton(), R(1000, 690, 200, 30)}};
+    for (const auto& [child, bounds] : table)
+        EXPECT_EQ(child->getBounds(), bounds) << child->getBounds().toString() << " for " << bounds.toString();
+    EXPECT_GT(titleWidth, 10);
+    EXPECT_GT(warningsWidth, 0);
+    for (int row = 0; row < te::TutoEditorController::kSignalRows; ++row)
+    {
+        EXPECT_EQ(editor.GetSignalButton(row).getBounds(), R(20 + 160 * row, 50, 150, 30)) << row;
+        EXPECT_EQ(editor.GetSignalSlotBox(row).getBounds(), R(20 + 160 * row, 80, 150, 30)) << row;
+    }
+    const juce::Image image = editor.createComponentSnapshot(editor.getLocalBounds());
+    EXPECT_EQ(image.getPixelAt(1100, 95).getARGB(), 0xFF27272Du) << "the panel's ground";
+    EXPECT_NE(image.getPixelAt(100, 65).getARGB(), 0xFF27272Du) << "the first signal row's button";
+    EXPECT_NE(image.getPixelAt(100, 705).getARGB(), 0xFF27272Du) << "\"Add Text\"";
+    SaveCapture(image, "tuto-step-editor.png");
+
+    const auto click = [&editor](juce::Button& button) {
+        button.setToggleState(!button.getToggleState(), juce::dontSendNotification);
+        editor.buttonClicked(&button);
+    };
+    juce::TextButton& zones = editor.GetZonesButton();
+    EXPECT_EQ(zones.getButtonText(), "Zones Editor");
+    click(zones);
+    EXPECT_EQ(zones.getButtonText(), "Save Zones");
+    EXPECT_EQ(window.mController.mClickMode, te::TutoEditorController::Zones);
+    click(zones);
+    EXPECT_EQ(zones.getButtonText(), "Zones Selection");
+    EXPECT_EQ(window.mController.mClickMode, te::TutoEditorController::None);
+    click(zones);
+    EXPECT_EQ(zones.getButtonText(), "Save Zones");
+    click(editor.GetButton("Component Selection"));
+    EXPECT_EQ(zones.getButtonText(), "Zones Selection");
+    EXPECT_FALSE(zones.getToggleState());
+    EXPECT_EQ(window.mController.mClickMode, te::TutoEditorController::Components);
+}
+TEST_F(TutoEditorToolbarFiles, MigrationRewritesEachStepsZonesInItsOwnScreenIntoTheUsersCopy)
+{
+    // The first screen closes itself: the second one's zones are the first
+    // "<zone" after the first "</screen>" of the text.
+    const std::string tour = "<rootnode><screen cond=\"next\" title=\"A\"/>"
+                             "<screen cond=\"next\" title=\"B\"><zone x=\"10\" y=\"80\" w=\"20\" h=\"30\" id=\"1\"/>"
+                             "</screen><screen cond=\"next\" title=\"C\"><zone x=\"40\" y=\"100\" w=\"20\" h=\"30\" "
+                             "id=\"2\"/></screen></rootnode>";
+    std::ofstream(installed + "/2_Zones.xml") << tour;
+    action.ReloadTutorials(shared);
+    ui::SmartComponent root("Root");
+    ui::SmartComponent viewport("Main Viewport");
+    root.setBounds(0, 0, 400, 300);
+    root.addAndMakeVisible(viewport);
+    viewport.setBounds(0, 50, 400, 250);
+    shared.mRootComponent = &root;
+    shared.mComponents["Main Viewport"] = &viewport;
+    qj::TutoZoneSelection zones("Zones");
+    te::TutoEditorWindow window(nullptr, &action, &zones, &shared, true, true);
+    window.mController.SetSharedContext(shared);
+    te::TutoEditorToolbar& toolbar = window.mContent.GetToolbar();
+    ASSERT_TRUE(toolbar.GetMigrationButton().isVisible());
+
+    testsupport::LogLinesCapture log({"gui"});
+    toolbar.buttonClicked(&toolbar.GetMigrationButton());
+    EXPECT_FALSE(toolbar.GetMigrationButton().isVisible());
+    for (const char* line : {"[Migration] Start migrating tuto: 1_Intro", "[Migration] Start migrating tuto: 2_Zones",
+                             "[Migration] End migration of all tuto"})
+        EXPECT_EQ(log.LinesWith(line).size(), 1u) << line;
+
+    std::ifstream in(user + "/2_Zones.xml");
+    const std::string migrated(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(migrated,
+              "<rootnode><screen cond=\"next\" title=\"A\"/><screen cond=\"next\" title=\"B\">"
+              "<zone x=\"10\" y=\"80\" w=\"20\" h=\"30\" id=\"1\" parent=\"Main Viewport\" offset-y=\"30\"/></screen>"
+              "<screen cond=\"next\" title=\"C\">"
+              "<zone x=\"40\" y=\"100\" w=\"20\" h=\"30\" id=\"2\" parent=\"Main Viewport\" offset-y=\"50\"/>"
+              "</screen></rootnode>");
+    std::ifstream original(installed + "/2_Zones.xml");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(original), {}), tour) << "the installed file is read-only";
+    EXPECT_FALSE(fs::exists(user + "/1_Intro.xml")) << "a tour without zones to move is not copied";
+    shared.mComponents.erase("Main Viewport");
+    shared.mRootComponent = nullptr;
 }
 } // namespace

@@ -11,10 +11,13 @@
 #include "CLog.h"
 #include "LogLocation.h"
 #include "Resources.h"
+#include "stlutils.h"
 
 #include <boost/filesystem.hpp>
 
 #include <cmath>
+#include <initializer_list>
+#include <iterator>
 #include <stdexcept>
 
 namespace Quilvane::JuceQuilvaneLib::TutoEditor
@@ -24,8 +27,6 @@ namespace
 namespace fs = boost::filesystem;
 
 constexpr int kRowHeight = 35;
-constexpr int kSubstepHeight = 90;
-constexpr int kWarningRowHeight = 16;
 
 void AddButton(juce::Component& owner, juce::Button& button, juce::LookAndFeel& look, juce::Button::Listener* listener,
                juce::Colour colour, bool visible = true)
@@ -194,26 +195,27 @@ void TutoStepItem::buttonClicked(juce::Button* button)
 
 TutoStepEditor::TutoStepEditor(TutoEditorController& controller) : mController(controller)
 {
-    mController.AddObserver(this);
+    mAddTextButton.setColour(juce::TextButton::buttonOnColourId, juce::Colour(0xFF008000));
     addAndMakeVisible(mPresetLabel);
     addAndMakeVisible(mTitleLabel);
     mNameEditor.addListener(this);
     addAndMakeVisible(mNameEditor);
+    addAndMakeVisible(mBodiesList);
     addAndMakeVisible(mBodiesViewport);
     mBodiesViewport.setViewedComponent(&mBodiesList, false);
     mBodiesViewport.setScrollBarThickness(5);
     AddButton(*this, mAddTextButton, mLookAndFeel, this, juce::Colour(0xFF008000));
     AddButton(*this, mSavePresetButton, mLookAndFeel, this, juce::Colour(0xFF00008B));
-    AddButton(*this, mComponentsButton, mLookAndFeel, this, juce::Colour(0xFF00008B));
+    AddButton(*this, mComponentSelectionButton, mLookAndFeel, this, juce::Colour(0xFF00008B));
     addAndMakeVisible(mWarningsLabel);
     addAndMakeVisible(mWarningsViewport);
-    mWarningsViewport.setViewedComponent(&mWarningsList, false);
     mWarningsViewport.setScrollBarThickness(4);
-    mWarningsViewport.setScrollBarsShown(true, false);
-    AddButton(*this, mSpellButton, mLookAndFeel, this, juce::Colour(0xFF00008B));
+    mWarningsViewport.setScrollBarsShown(true, false, false, false);
+    AddButton(*this, mCheckSpellButton, mLookAndFeel, this, juce::Colour(0xFF00008B));
     AddButton(*this, mZonesButton, mLookAndFeel, this, juce::Colour(0xFF00008B));
+    mWarningsViewport.setViewedComponent(&mWarningsList, false);
     for (juce::Button* toggle :
-         {static_cast<juce::Button*>(&mComponentsButton), static_cast<juce::Button*>(&mZonesButton)})
+         {static_cast<juce::Button*>(&mComponentSelectionButton), static_cast<juce::Button*>(&mZonesButton)})
     {
         toggle->setClickingTogglesState(true);
         toggle->setColour(juce::TextButton::buttonOnColourId, juce::Colour(0xFFB8860B));
@@ -233,13 +235,14 @@ TutoStepEditor::TutoStepEditor(TutoEditorController& controller) : mController(c
         addChildComponent(*box);
         mSignalSlotBoxes[row] = std::move(box);
     }
+    mController.AddObserver(this);
 }
 
 TutoStepEditor::~TutoStepEditor()
 {
     for (juce::Button* button :
          {static_cast<juce::Button*>(&mAddTextButton), static_cast<juce::Button*>(&mSavePresetButton),
-          static_cast<juce::Button*>(&mComponentsButton), static_cast<juce::Button*>(&mSpellButton),
+          static_cast<juce::Button*>(&mComponentSelectionButton), static_cast<juce::Button*>(&mCheckSpellButton),
           static_cast<juce::Button*>(&mZonesButton)})
         button->setLookAndFeel(nullptr);
     for (auto& [row, button] : mSignalButtons)
@@ -249,60 +252,69 @@ TutoStepEditor::~TutoStepEditor()
 
 juce::TextButton& TutoStepEditor::GetButton(const juce::String& text)
 {
-    for (juce::TextButton* button : {&mAddTextButton, &mSavePresetButton, &mComponentsButton, &mZonesButton})
+    for (juce::TextButton* button : {&mAddTextButton, &mSavePresetButton, &mComponentSelectionButton, &mZonesButton})
         if (button->getButtonText() == text)
             return *button;
-    return mSpellButton;
+    return mCheckSpellButton;
 }
 
 void TutoStepEditor::paint(juce::Graphics& g)
 {
-    g.fillAll(juce::Colour(0xFF202026));
+    g.fillAll(mBackgroundColour);
 }
 
 void TutoStepEditor::resized()
 {
     const int w = getWidth();
-    const int m = 10;
-    const int rh = 30;
-    const int fw = w / 3;
-    const int titleWidth =
-        static_cast<int>(std::ceil(mTitleLabel.getFont().getStringWidthFloat(mTitleLabel.getText()))) + m;
+    const int h = getHeight();
+    const int m = mMargin;
+    const int rh = mRowHeight;
+    const int fw = mFieldWidth;
+    const int b = mBottomRowHeight;
+    mBottomButtonWidth = w / 6;
+    const int bw = mBottomButtonWidth;
+    const int cw = w / 8;
+    const int y1 = 2 * m + rh;
+    const int y2 = y1 + mBodyRowGap + 60;
+    const auto textWidth = [](const juce::Label& label) {
+        return static_cast<int>(std::ceil(label.getFont().getStringWidthFloat(label.getText())));
+    };
+
+    const int titleWidth = textWidth(mTitleLabel) + m;
     mTitleLabel.setBounds(m, 0, titleWidth, rh);
     mNameEditor.setBounds(2 * m + titleWidth, 0, fw, rh);
-    mPresetLabel.setBounds(m, rh + 4, w - fw - 2 * m, rh);
-    mSavePresetButton.setBounds(w - fw, rh + 4, fw - m, rh);
-    const int signalTop = 2 * rh + 10;
-    const int cw = w / 8;
+    mPresetLabel.setBounds((w - fw) / 2, 0, fw, rh);
+    mSavePresetButton.setBounds(w - fw, 0, fw, rh);
     for (auto& [row, button] : mSignalButtons)
     {
-        button->setBounds(2 * m + row * (m + cw), signalTop, cw, rh);
-        mSignalSlotBoxes[row]->setBounds(2 * m + row * (m + cw), signalTop + rh, cw, rh);
+        button->setBounds(2 * m + row * (m + cw), y1, cw, 30);
+        mSignalSlotBoxes[row]->setBounds(2 * m + row * (m + cw), y1 + 30, cw, 30);
     }
-    const int listTop = signalTop + 2 * rh + 5;
-    const int listHeight = std::max(0, getHeight() - listTop - 4 * rh - 40);
-    mBodiesViewport.setBounds(m, listTop, w - 2 * m, listHeight);
-    mBodiesList.setBounds(0, 0, w - 2 * m - 8, static_cast<int>(mSubsteps.size()) * (kSubstepHeight + 5));
+    const int bodiesHeight = std::max(0, static_cast<int>(static_cast<float>(h) * 0.8333333f) - (y2 + 2 * m + b));
+    mBodiesViewport.setBounds(2 * m, y2, std::max(0, w - 3 * m), bodiesHeight);
+    // The viewport shows its list from the top after every layout.
+    const int rowWidth = std::max(0, w - 4 * m);
+    mBodiesList.setBounds(0, 0, rowWidth, (mBodyRowHeight + mBodyRowGap) * static_cast<int>(mSubsteps.size()));
     for (std::size_t i = 0; i < mSubsteps.size(); ++i)
-        mSubsteps[i]->setBounds(0, static_cast<int>(i) * (kSubstepHeight + 5), mBodiesList.getWidth(), kSubstepHeight);
-    const int row = listTop + listHeight + 5;
-    const int bw = (w - 5 * m) / 4;
-    mAddTextButton.setBounds(m, row, bw, rh);
-    mComponentsButton.setBounds(2 * m + bw, row, bw, rh);
-    mZonesButton.setBounds(3 * m + 2 * bw, row, bw, rh);
-    mSpellButton.setBounds(4 * m + 3 * bw, row, bw, rh);
-    mWarningsLabel.setBounds(m, row + rh + 5, w - 2 * m, 20);
-    mWarningsViewport.setBounds(m, row + rh + 25, w - 2 * m, std::max(0, getHeight() - row - rh - 30));
-    mWarningsList.setBounds(0, 0, w - 2 * m - 6, static_cast<int>(mWarnings.size()) * kWarningRowHeight);
+        mSubsteps[i]->setBounds(0, static_cast<int>(i) * (mBodyRowHeight + mBodyRowGap), rowWidth, mBodyRowHeight);
+    const int y3 = y2 + bodiesHeight;
+    const int warningsWidth = textWidth(mWarningsLabel);
+    mWarningsLabel.setBounds(0, y3 + m, warningsWidth, 20);
+    mCheckSpellButton.setBounds(m + warningsWidth, y3 + m, warningsWidth, 20);
+    mWarningsViewport.setBounds(0, y3 + m + mWarningsLabel.getHeight(), std::max(0, w - 2 * m),
+                                std::max(0, h - (y3 + 2 * m + b) - 20));
+    mWarningsList.setBounds(0, 0, w, mWarningRowHeight * static_cast<int>(mWarnings.size()));
     for (std::size_t i = 0; i < mWarnings.size(); ++i)
-        mWarnings[i]->setBounds(0, static_cast<int>(i) * kWarningRowHeight, mWarningsList.getWidth(),
-                                kWarningRowHeight);
+        mWarnings[i]->setBounds(0, mWarningRowHeight * static_cast<int>(i), rowWidth, mWarningRowHeight);
+    mAddTextButton.setBounds(0, h - b, bw, b);
+    mComponentSelectionButton.setBounds(w - 2 * bw, h - b, bw, b);
+    mZonesButton.setBounds(w - bw, h - b, bw, b);
 }
 
 void TutoStepEditor::SetClickMode(int mode)
 {
     mController.mClickMode = mode;
-    mComponentsButton.setToggleState(mode == TutoEditorController::Components, juce::dontSendNotification);
+    mComponentSelectionButton.setToggleState(mode == TutoEditorController::Components, juce::dontSendNotification);
     mZonesButton.setToggleState(mode == TutoEditorController::Zones, juce::dontSendNotification);
     mController.ApplyClickModeHighlights();
 }
@@ -311,6 +323,7 @@ void TutoStepEditor::LeaveZoneEditing()
 {
     if (StepController* step = mController.CurrentStep(); step != nullptr && mController.mZoneSelection != nullptr)
         step->zones = mController.mZoneSelection->mZones;
+    mZonesButton.setButtonText("Zones Selection");
     mZonesButton.setToggleState(false, juce::dontSendNotification);
 }
 
@@ -360,7 +373,7 @@ void TutoStepEditor::buttonClicked(juce::Button* button)
         mController.mClickMode = again ? TutoEditorController::None : TutoEditorController::Signals;
         mController.mSignalRow = row;
         rowButton->setToggleState(!again, juce::dontSendNotification);
-        mComponentsButton.setToggleState(false, juce::dontSendNotification);
+        mComponentSelectionButton.setToggleState(false, juce::dontSendNotification);
         LeaveZoneEditing();
         mController.ApplyClickModeHighlights();
         RefreshSignalRows();
@@ -373,25 +386,27 @@ void TutoStepEditor::buttonClicked(juce::Button* button)
         step->bodies.push_back({"", kTutoBody});
         Refresh();
     }
-    else if (button == &mComponentsButton)
+    else if (button == &mComponentSelectionButton)
     {
-        if (mController.mClickMode == TutoEditorController::Zones)
-            LeaveZoneEditing();
+        LeaveZoneEditing();
         mController.mSignalRow = 0;
-        SetClickMode(mComponentsButton.getToggleState() ? TutoEditorController::Components
-                                                        : TutoEditorController::None);
+        SetClickMode(mComponentSelectionButton.getToggleState() ? TutoEditorController::Components
+                                                                : TutoEditorController::None);
         RefreshSignalRows();
     }
     else if (button == &mZonesButton)
     {
         // Leaving the zone editing keeps the zones drawn with the step.
-        if (!mZonesButton.getToggleState())
+        const bool editing = mZonesButton.getToggleState();
+        if (editing)
+            mZonesButton.setButtonText("Save Zones");
+        else
             LeaveZoneEditing();
         mController.mSignalRow = 0;
-        SetClickMode(mZonesButton.getToggleState() ? TutoEditorController::Zones : TutoEditorController::None);
+        SetClickMode(editing ? TutoEditorController::Zones : TutoEditorController::None);
         RefreshSignalRows();
     }
-    else if (button == &mSpellButton)
+    else if (button == &mCheckSpellButton)
     {
         mController.mSpellWarnings.clear();
         if (mController.mSpellChecker != nullptr && step != nullptr)
@@ -407,7 +422,7 @@ void TutoStepEditor::buttonClicked(juce::Button* button)
         for (const std::string& line : mController.mSpellWarnings)
         {
             auto label = std::make_unique<juce::Label>(juce::String(), juce::String::fromUTF8(line.c_str()));
-            label->setFont(juce::Font(static_cast<float>(kWarningRowHeight)));
+            label->setFont(juce::Font(static_cast<float>(mWarningRowHeight)));
             mWarningsList.addAndMakeVisible(*label);
             mWarnings.push_back(std::move(label));
         }
@@ -473,78 +488,221 @@ void TutoStepEditor::Refresh()
 
 // ---------------------------------------------------------------- TutoEditorToolbar
 
+namespace
+{
+constexpr const char* kParseWarning =
+    "WARNING ! Parsing tutorials from Google Docs will erase the current ones, hence deleting zones and linked "
+    "presets. A backup will be created in the tutorial root folder.";
+
+/** Where the zones of the step at position `step` start in the tutorial's
+    text: at its "screen" element, npos when the text has fewer. */
+std::size_t ScreenStart(const std::string& text, std::size_t step)
+{
+    std::size_t found = 0;
+    for (std::size_t pos = text.find("<screen"); pos != std::string::npos; pos = text.find("<screen", pos + 7))
+    {
+        const char next = pos + 7 < text.size() ? text[pos + 7] : '\0';
+        if (next != ' ' && next != '>' && next != '/' && next != '\t' && next != '\n' && next != '\r')
+            continue;
+        if (found++ == step)
+            return pos;
+    }
+    return std::string::npos;
+}
+} // namespace
+
 TutoEditorToolbar::TutoEditorToolbar(TutoEditorController& controller, ContentWindow& content)
     : mController(controller), mContent(content)
 {
-    mChooser.setTextWhenNothingSelected("Choose a tutorial");
-    mChooser.addListener(this);
-    addAndMakeVisible(mChooser);
-    AddButton(*this, mSaveButton, mLookAndFeel, this, juce::Colour(0xFF008000));
-    AddButton(*this, mMenuButton, mLookAndFeel, this, juce::Colour(0xFF00008B));
-    mDeleteLabel.setText("Delete the current tutorial ?", juce::dontSendNotification);
-    addChildComponent(mDeleteLabel);
-    for (juce::TextButton* button : {&mYesButton, &mNoButton})
+    const std::pair<juce::TextButton*, const char*> mainButtons[] = {
+        {&mMenuButton, "Menu"}, {&mMigrationButton, "Migration"}, {&mSaveButton, "Save"}};
+    const juce::Colour colours[] = {juce::Colour(0xFF00008B), juce::Colour(0xFF008B8B), juce::Colour(0xFF008000)};
+    for (std::size_t i = 0; i < 3; ++i)
     {
-        button->addListener(this);
-        addChildComponent(*button);
+        mainButtons[i].first->setButtonText(mainButtons[i].second);
+        mainButtons[i].first->setLookAndFeel(&mLookAndFeel);
+        mainButtons[i].first->setColour(juce::TextButton::buttonColourId, colours[i]);
     }
-    FillTutorials();
+    mMigrationButton.setVisible(mController.mDebugMode);
+    mTutoNameLabel.setJustificationType(juce::Justification::centred);
+    mMenuButton.setVisible(true);
+    mTutoNameLabel.setVisible(true);
+    for (juce::Component* child : std::initializer_list<juce::Component*>{
+             &mMenuButton, &mMigrationButton, &mTutoNameLabel, &mSaveButton, &mDefineTitleLabel, &mNameEditor,
+             &mNameSaveButton, &mNameCancelButton, &mNameExistsLabel, &mYesButton, &mNoButton, &mDeleteLabel})
+        addChildComponent(child);
+    mDefineTitleLabel.setText("Define the tutorial title:", juce::dontSendNotification);
+    mNameExistsLabel.setText(kNameExists, juce::dontSendNotification);
+    // Shown over the title label: its own ground hides the text beneath.
+    mNameExistsLabel.setColour(juce::Label::backgroundColourId, mBackgroundColour);
+    mDeleteLabel.setText("Delete the current tutorial ?", juce::dontSendNotification);
+    mNameSaveButton.setButtonText("Save");
+    mNameCancelButton.setButtonText("Cancel");
+    mYesButton.setButtonText("Yes");
+    mNoButton.setButtonText("No");
+    for (juce::Button* button :
+         {&mMenuButton, &mMigrationButton, &mSaveButton, &mNameSaveButton, &mNameCancelButton, &mYesButton, &mNoButton})
+        button->addListener(this);
 }
 
 TutoEditorToolbar::~TutoEditorToolbar()
 {
-    mSaveButton.setLookAndFeel(nullptr);
-    mMenuButton.setLookAndFeel(nullptr);
+    mDialog.reset();
+    for (juce::Button* button : {&mMenuButton, &mMigrationButton, &mSaveButton})
+        button->setLookAndFeel(nullptr);
+}
+
+void TutoEditorToolbar::paint(juce::Graphics& g)
+{
+    g.fillAll(mBackgroundColour);
 }
 
 void TutoEditorToolbar::resized()
 {
     const int w = getWidth();
-    mChooser.setBounds(0, 0, w / 2, getHeight());
-    mSaveButton.setBounds(w / 2, 0, w / 4, getHeight());
-    mMenuButton.setBounds((3 * w) / 4, 0, w - (3 * w) / 4, getHeight());
-    mDeleteLabel.setBounds(0, 0, w / 2, getHeight());
-    mYesButton.setBounds(w / 2, 0, w / 4, getHeight());
-    mNoButton.setBounds((3 * w) / 4, 0, w - (3 * w) / 4, getHeight());
+    const int h = getHeight();
+    const int b = w / 5;
+    mMenuButton.setBounds(0, 0, b, h);
+    mMigrationButton.setBounds(b + 5, 0, b, h);
+    mTutoNameLabel.setBounds(b, 0, w - 2 * b, h);
+    mSaveButton.setBounds(w - b, 0, b, h);
+    mDefineTitleLabel.setBounds(10, 0, 200, h);
+    mNameEditor.setBounds(200, 0, 200, h);
+    mNameSaveButton.setBounds(400, 0, b, h);
+    mNameCancelButton.setBounds(b + 400, 0, b, h);
+    mNameExistsLabel.setBounds(10, 0, 200, h);
+    mYesButton.setBounds(200, 0, b, h);
+    mNoButton.setBounds(b + 200, 0, b, h);
+    mDeleteLabel.setBounds(10, 0, 200, h);
 }
 
-void TutoEditorToolbar::FillTutorials()
+void TutoEditorToolbar::SetMode(int mode)
 {
-    mChooser.clear(juce::dontSendNotification);
-    if (mController.mTutoAction == nullptr)
-        return;
-    int id = 1;
-    for (const std::string& name : mController.mTutoAction->GetTutorialNames())
-        mChooser.addItem(juce::String::fromUTF8(name.c_str()), id++);
+    mMode = mode > ConfirmDelete ? ConfirmDelete : mode;
+    const bool main = mode == Main;
+    for (juce::Component* child :
+         std::initializer_list<juce::Component*>{&mMenuButton, &mTutoNameLabel, &mSaveButton, &mContent.GetStepEditor(),
+                                                 &mContent.GetStepList(), &mContent.GetStepListViewport()})
+        child->setVisible(main);
+    for (juce::Component* child : std::initializer_list<juce::Component*>{&mDefineTitleLabel, &mNameEditor,
+                                                                          &mNameSaveButton, &mNameCancelButton})
+        child->setVisible(mode == Naming);
+    for (juce::Component* child : std::initializer_list<juce::Component*>{&mNoButton, &mYesButton, &mDeleteLabel})
+        child->setVisible(mode > Naming);
+    // The naming and deleting rows reach past a third of the window.
+    mContent.resized();
 }
 
-void TutoEditorToolbar::comboBoxChanged(juce::ComboBox* box)
+juce::PopupMenu TutoEditorToolbar::BuildMenu() const
 {
-    if (box != &mChooser || mChooser.getSelectedId() == 0)
-        return;
-    const std::string name = mChooser.getText().toStdString();
-    mContent.Guarded([this, name] { mController.LoadTutoFromName(name); });
+    juce::PopupMenu load;
+    if (mController.mTutoAction != nullptr)
+    {
+        int id = kLoadFirst;
+        for (const std::string& name : mController.mTutoAction->GetTutorialNames())
+            load.addItem(id++, juce::String::fromUTF8(name.c_str()));
+    }
+    juce::PopupMenu menu;
+    menu.addItem(kNew, "New");
+    menu.addItem(kDuplicate, "Duplicate");
+    menu.addSubMenu("Load", load);
+    menu.addSeparator();
+    menu.addItem(kParse, "Parse Google Docs");
+    menu.addSeparator();
+    menu.addItem(kDelete, "Delete");
+    menu.addItem(kExport, "Export");
+    menu.addItem(kExportAll, "Export All");
+    menu.addSeparator();
+    menu.addItem(kRunTuto, "Run Tuto");
+    return menu;
 }
 
-bool TutoEditorToolbar::CreateTutorial(const std::string& name, bool duplicate)
+void TutoEditorToolbar::MenuItemChosen(int id)
 {
+    if (id == kNew || id == kDuplicate)
+    {
+        mMigrationButton.setVisible(false);
+        SetMode(Naming);
+        mDuplicate = id == kDuplicate;
+    }
+    else if (id == kDelete)
+        SetMode(ConfirmDelete);
+    else if (id == kExport || id == kExportAll)
+    {
+        const bool all = id == kExportAll;
+        auto chooser =
+            std::make_shared<juce::FileChooser>(all ? "Export all tutorials into: " : "Export current tutorial into: ",
+                                                juce::File::getCurrentWorkingDirectory(), "*");
+        chooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                             [safe = juce::Component::SafePointer<TutoEditorToolbar>(this), chooser,
+                              all](const juce::FileChooser& done) {
+                                 if (safe == nullptr || done.getResult() == juce::File())
+                                     return;
+                                 const std::string folder = done.getResult().getFullPathName().toStdString();
+                                 if (all)
+                                     safe->ExportAllInto(folder);
+                                 else
+                                     safe->ExportInto(folder);
+                             });
+    }
+    else if (id == kRunTuto)
+        mContent.Guarded([this] { mController.SaveAndReplay(); });
+    else if (id == kParse)
+        OpenParseDialog();
+    else if (id >= kLoadFirst)
+    {
+        const int position = id - kLoadFirst;
+        const std::vector<std::string> names = mController.mTutoAction != nullptr
+                                                   ? mController.mTutoAction->GetTutorialNames()
+                                                   : std::vector<std::string>{};
+        if (position >= static_cast<int>(names.size()))
+        {
+            QUILVANE_LOG_AT("TutoEditor", CLog::kError, "ButtonClicked", "id ", position, " not found");
+            return;
+        }
+        const std::string name = names[static_cast<std::size_t>(position)];
+        mContent.Guarded([this, &name] { mController.LoadTutoFromName(name); });
+        mTutoNameLabel.setText(juce::String::fromUTF8(name.c_str()), juce::dontSendNotification);
+        mSaveButton.setVisible(true);
+        mMigrationButton.setVisible(false);
+    }
+}
+
+void TutoEditorToolbar::SaveNewName()
+{
+    const std::string name = mNameEditor.getText().toStdString();
     bool created = false;
-    mContent.Guarded([&] {
-        mController.CreateTutorial(name, duplicate);
-        FillTutorials();
+    try
+    {
+        mController.CreateTutorial(name, mDuplicate);
         created = true;
-    });
-    return created;
-}
-
-void TutoEditorToolbar::SetConfirmingDelete(bool confirming)
-{
-    mChooser.setVisible(!confirming);
-    mSaveButton.setVisible(!confirming);
-    mMenuButton.setVisible(!confirming);
-    mDeleteLabel.setVisible(confirming);
-    mYesButton.setVisible(confirming);
-    mNoButton.setVisible(confirming);
+    }
+    catch (const std::runtime_error& refused)
+    {
+        // A refused name keeps the naming row: the message replaces the
+        // name, or the clash shows over the title until the row closes.
+        const std::string why = refused.what();
+        if (why == kWrongNameCharacter)
+            mNameEditor.setText(kWrongNameCharacter, juce::dontSendNotification);
+        else if (why == kNameExists)
+        {
+            mNameExistsLabel.setVisible(true);
+            mNameExistsLabel.toFront(false);
+        }
+        else
+            mContent.ShowMessage(juce::String::fromUTF8(why.c_str()));
+    }
+    catch (const std::exception& error)
+    {
+        QUILVANE_LOG_AT("TutoEditor", CLog::kError, "TutoEditor", error.what());
+        mContent.ShowMessage(juce::String::fromUTF8(error.what()));
+    }
+    if (!created)
+        return;
+    mTutoNameLabel.setText(juce::String::fromUTF8(name.c_str()), juce::dontSendNotification);
+    mDuplicate = false;
+    SetMode(Main);
+    mNameExistsLabel.setVisible(false);
 }
 
 bool TutoEditorToolbar::DeleteTutorial()
@@ -552,10 +710,10 @@ bool TutoEditorToolbar::DeleteTutorial()
     bool deleted = false;
     mContent.Guarded([&] {
         mController.DeleteTutorial();
-        mChooser.setSelectedId(0, juce::dontSendNotification);
+        mTutoNameLabel.setText({}, juce::dontSendNotification);
         deleted = true;
     });
-    SetConfirmingDelete(false);
+    SetMode(Main);
     return deleted;
 }
 
@@ -585,109 +743,121 @@ bool TutoEditorToolbar::ExportAllInto(const std::string& folder)
     return exported;
 }
 
-bool TutoEditorToolbar::ParseTutorials(const std::string& id, int timeLimitMs)
+void TutoEditorToolbar::OpenParseDialog()
 {
-    if (mController.mTutoAction == nullptr)
+    mDialog.reset();
+    mDialog = std::make_unique<QuilvaneDialog>("TEST", 500, 150, this, true);
+    mDialog->SetWindowTitle("Parse Tutorials from Google Docs");
+    mDialog->SetDescription(kParseWarning, -1);
+    mDialog->AddTextEditor("tuto_id", "Tuto ID", "Tuto ID", 75, 150, AlwaysAccept, true);
+    mDialog->AddButton("Parse", [this](QuilvaneDialog* dialog) { return ParseTutorials(dialog); });
+    // Shown over the editor, which stays blocked until it closes; the
+    // message loop keeps running (the parsing tool pumps it too).
+    mDialog->OpenAsync([](int) {});
+}
+
+bool TutoEditorToolbar::ParseTutorials(QuilvaneDialog* dialog)
+{
+    if (dialog == nullptr)
+        return false;
+    dialog->CollectValues();
+    const std::string id = dialog->GetAttributeValue("tuto_id");
+    if (id.empty() || mController.mTutoAction == nullptr)
     {
-        mContent.ShowMessage(kImportInternalError);
+        dialog->SetDescription(kImportInternalError, -1);
         return false;
     }
     const ImportPaths paths = DefaultImportPaths(Resources::GetInstance()->GetProgramDataFolder(),
                                                  mController.mTutoAction->GetFolders().user);
-    const ImportResult result = ImportTutorials(id, paths, TutoEditorController::MakeTimestamp(), timeLimitMs, [] {
-        if (auto* manager = juce::MessageManager::getInstanceWithoutCreating();
-            manager != nullptr && manager->isThisTheMessageThread())
-            manager->runDispatchLoopUntil(20);
-    });
-    mContent.ShowMessage(juce::String::fromUTF8(result.message.c_str()));
+    const ImportResult result =
+        ImportTutorials(id, paths, TutoEditorController::MakeTimestamp(), mParseTimeLimitMs, [] {
+            if (auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+                manager != nullptr && manager->isThisTheMessageThread())
+                manager->runDispatchLoopUntil(20);
+        });
+    dialog->SetDescription(result.message, -1);
     if (result.success && mController.mShared != nullptr)
-    {
         // The parsed files are the new tutorials: the edited one is read
         // again from them, never written over them.
         mController.mTutoAction->ReloadTutorials(*mController.mShared);
-        FillTutorials();
-    }
     return result.success;
+}
+
+void TutoEditorToolbar::MigrateAllTutorials()
+{
+    TutorialAction* action = mController.mTutoAction;
+    if (action == nullptr)
+        return;
+    for (const std::string& name : action->GetTutorialNames())
+    {
+        QUILVANE_LOG_AT("gui", CLog::kInfo, "Migration", "Start migrating tuto: ", name);
+        mContent.Guarded([&] {
+            action->LoadTuto(action->GetTutoIdFromName(name));
+            mController.LoadTutoFromName(name);
+            const std::string read = stlutils::ReadFile(mController.mTutoPath);
+            std::string text = read;
+            if (text.empty())
+            {
+                QUILVANE_LOG_AT("gui", CLog::kWarning, "Migration", "Can not read tuto file: ", mController.mTutoPath);
+                return;
+            }
+            mController.AssignZoneParents();
+            mController.RewriteZoneElements(text, 0);
+            // Each step's zones are rewritten from its own screen element on
+            // (a screen without zones may close itself: "</screen>" does not
+            // count the screens).
+            for (std::size_t i = 1; i < mController.mSteps.size(); ++i)
+            {
+                action->GoToStep(1);
+                mController.SelectStep(std::next(mController.mSteps.begin(), static_cast<std::ptrdiff_t>(i))->id);
+                const std::size_t start = ScreenStart(text, i);
+                if (start == std::string::npos)
+                {
+                    QUILVANE_LOG_AT("gui", CLog::kWarning, "Migration", "No screen for step ", i, " in ",
+                                    mController.mTutoPath);
+                    break;
+                }
+                mController.AssignZoneParents();
+                mController.RewriteZoneElements(text, start);
+            }
+            action->CloseTuto();
+            if (text == read)
+                return;
+            // An installed tutorial is migrated into the user's copy.
+            const std::string target = mController.WritablePath();
+            fs::create_directories(fs::path(target).parent_path());
+            WriteFileReplacing(target, text);
+        });
+    }
+    QUILVANE_LOG_AT("gui", CLog::kInfo, "Migration", "End migration of all tuto");
+    mMigrationButton.setVisible(false);
 }
 
 void TutoEditorToolbar::buttonClicked(juce::Button* button)
 {
     if (button == &mSaveButton)
-        mContent.Guarded([this] { mController.SaveAndReplay(); });
+        mContent.Guarded([this] { mController.WriteTutoFile(); });
     else if (button == &mYesButton)
         DeleteTutorial();
     else if (button == &mNoButton)
-        SetConfirmingDelete(false);
-    else if (button == &mMenuButton)
+        SetMode(Main);
+    else if (button == &mNameSaveButton)
+        SaveNewName();
+    else if (button == &mNameCancelButton)
     {
-        juce::PopupMenu menu;
-        menu.addItem(1, "New");
-        menu.addItem(2, "Duplicate");
-        menu.addSeparator();
-        menu.addItem(7, "Parse Google Docs");
-        menu.addSeparator();
-        menu.addItem(3, "Delete");
-        menu.addItem(4, "Export");
-        menu.addItem(5, "Export All");
-        menu.addSeparator();
-        menu.addItem(6, "Run Tuto");
-        menu.showMenuAsync(
-            juce::PopupMenu::Options().withTargetComponent(&mMenuButton),
-            [safe = juce::Component::SafePointer<TutoEditorToolbar>(this)](int result) {
-                if (safe == nullptr)
-                    return;
-                if (result == 1 || result == 2)
-                {
-                    const bool duplicate = result == 2;
-                    auto* window =
-                        new juce::AlertWindow("New tutorial", "Tutorial name", juce::MessageBoxIconType::NoIcon);
-                    window->addTextEditor("name", "");
-                    window->addButton("Save", 1);
-                    window->addButton("Cancel", 0);
-                    window->enterModalState(
-                        true, juce::ModalCallbackFunction::create([safe, window, duplicate](int choice) {
-                            if (safe != nullptr && choice == 1)
-                                safe->CreateTutorial(window->getTextEditorContents("name").toStdString(), duplicate);
-                        }),
-                        true);
-                }
-                else if (result == 3)
-                    safe->SetConfirmingDelete(true);
-                else if (result == 4 || result == 5)
-                {
-                    const bool all = result == 5;
-                    auto chooser = std::make_shared<juce::FileChooser>(all ? "Export all tutorials into: "
-                                                                           : "Export current tutorial into: ",
-                                                                       juce::File::getCurrentWorkingDirectory(), "*");
-                    chooser->launchAsync(
-                        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                        [safe, chooser, all](const juce::FileChooser& done) {
-                            if (safe == nullptr || done.getResult() == juce::File())
-                                return;
-                            const std::string folder = done.getResult().getFullPathName().toStdString();
-                            if (all)
-                                safe->ExportAllInto(folder);
-                            else
-                                safe->ExportInto(folder);
-                        });
-                }
-                else if (result == 6)
-                    safe->mContent.Guarded([safe] { safe->mController.SaveAndReplay(); });
-                else if (result == 7)
-                {
-                    auto* window = new juce::AlertWindow("TEST", "", juce::MessageBoxIconType::NoIcon);
-                    window->addTextEditor("tuto_id", "Tuto ID", "Tuto ID");
-                    window->addButton("Parse", 1);
-                    window->addButton("Cancel", 0);
-                    window->enterModalState(true, juce::ModalCallbackFunction::create([safe, window](int choice) {
-                                                if (safe != nullptr && choice == 1)
-                                                    safe->ParseTutorials(
-                                                        window->getTextEditorContents("tuto_id").toStdString());
-                                            }),
-                                            true);
-                }
-            });
+        mDuplicate = false;
+        SetMode(Main);
+        mNameExistsLabel.setVisible(false);
     }
+    else if (button == &mMigrationButton)
+        MigrateAllTutorials();
+    else if (button == &mMenuButton)
+        BuildMenu().showMenuAsync(
+            juce::PopupMenu::Options().withTargetComponent(&mMenuButton).withMinimumWidth(mMenuButton.getWidth()),
+            [safe = juce::Component::SafePointer<TutoEditorToolbar>(this)](int result) {
+                if (safe != nullptr)
+                    safe->MenuItemChosen(result);
+            });
 }
 
 // ---------------------------------------------------------------- ContentWindow
@@ -729,7 +899,9 @@ void ContentWindow::resized()
     const int w = getWidth();
     const int h = getHeight();
     mNumSteps = static_cast<int>(mController.mSteps.size());
-    mToolbar.setBounds(0, 0, w / 3, 30);
+    // The naming and deleting rows hide the step list and editor and take the
+    // whole width: their buttons start at x 400.
+    mToolbar.setBounds(0, 0, mToolbar.GetMode() == TutoEditorToolbar::Main ? w / 3 : w, 30);
     mStepListViewport.setBounds(0, 30, w / 3 - 20, h - 60);
     mStepList.setBounds(0, 30, w / 3 - 40, mNumSteps * kRowHeight);
     for (int i = 0; i < mNumSteps && i < static_cast<int>(mItems.size()); ++i)

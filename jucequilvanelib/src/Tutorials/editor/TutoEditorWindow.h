@@ -7,6 +7,7 @@
 
 #include "ALookAndFeel.h"
 #include "DeclarativeUI/DeveloperTools.h"
+#include "dialogs/QuilvaneDialog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -94,9 +95,17 @@ public:
     std::function<void(const juce::String&)> mShowMessage;
 
     juce::TextEditor& GetNameEditor() { return mNameEditor; }
+    juce::Label& GetTitleLabel() { return mTitleLabel; }
+    juce::Label& GetPresetLabel() { return mPresetLabel; }
+    juce::Label& GetWarningsLabel() { return mWarningsLabel; }
     juce::Component& GetBodiesList() { return mBodiesList; }
+    juce::Viewport& GetBodiesViewport() { return mBodiesViewport; }
+    juce::Viewport& GetWarningsViewport() { return mWarningsViewport; }
     const std::vector<std::unique_ptr<SubstepComponent>>& GetSubsteps() const { return mSubsteps; }
     juce::TextButton& GetButton(const juce::String& text);
+    /** "Zones Editor", which reads "Save Zones" while on and "Zones
+        Selection" once zone editing was left. */
+    juce::TextButton& GetZonesButton() { return mZonesButton; }
     /** Row k's "Select Component" button and its "SwitchOn"/"SwitchOff" box. */
     juce::TextButton& GetSignalButton(int row) { return *mSignalButtons.at(row); }
     juce::ComboBox& GetSignalSlotBox(int row) { return *mSignalSlotBoxes.at(row); }
@@ -118,64 +127,120 @@ private:
     juce::Component mBodiesList;
     juce::Viewport mBodiesViewport;
     juce::TextButton mAddTextButton{"Add Text"};
-    juce::TextButton mComponentsButton{"Component Selection"};
-    juce::TextButton mZonesButton{"Zones Editor"};
-    juce::TextButton mSpellButton{"Check Spell"};
-    juce::Label mWarningsLabel{{}, "Spell warnings"};
     juce::Component mWarningsList;
     juce::Viewport mWarningsViewport;
+    juce::Label mWarningsLabel{{}, "Spell warnings:"};
+    juce::TextButton mComponentSelectionButton{"Component Selection"};
+    juce::TextButton mZonesButton{"Zones Editor"};
+    juce::TextButton mCheckSpellButton{"Check Spell"};
     std::map<int, std::unique_ptr<juce::TextButton>> mSignalButtons;
     std::map<int, std::unique_ptr<juce::ComboBox>> mSignalSlotBoxes;
+    int mBottomButtonWidth = 50;
+    juce::Colour mBackgroundColour{juce::Colour::fromString("FF27272d")};
+    const int mBottomRowHeight = 30;
+    const int mFieldWidth = 250;
+    const int mRowHeight = 30;
+    const int mWarningRowHeight = 16;
+    const int mBodyRowHeight = 60;
+    const int mBodyRowGap = 5;
+    const int mMargin = 10;
     std::vector<std::unique_ptr<SubstepComponent>> mSubsteps;
     std::vector<std::unique_ptr<juce::Label>> mWarnings;
 };
 
 class ContentWindow;
 
-/** Whole tutorial files: choose one to edit, save and replay, create, export
-    all, import through the parsing tool. */
-class TutoEditorToolbar : public juce::Component, public juce::Button::Listener, public juce::ComboBox::Listener
+/** Whole tutorial files: "Menu" (new, duplicate, load, parse, delete,
+    export, run), the edited tutorial's name and "Save"; a naming row for a
+    new tutorial and a row that confirms a deletion take their place. */
+class TutoEditorToolbar : public juce::Component, public juce::Button::Listener
 {
 public:
+    enum ToolbarMode
+    {
+        Main = 0,
+        Naming = 1,
+        ConfirmDelete = 2
+    };
+    /** Menu ids; a tutorial of the "Load" sub-menu is kLoadFirst + its position. */
+    enum MenuId
+    {
+        kNew = 1,
+        kDuplicate = 2,
+        kDelete = 3,
+        kExport = 4,
+        kExportAll = 5,
+        kRunTuto = 6,
+        kParse = 7,
+        kLoadFirst = 8
+    };
+
     TutoEditorToolbar(TutoEditorController& controller, ContentWindow& content);
     ~TutoEditorToolbar() override;
+    void paint(juce::Graphics& g) override;
     void resized() override;
     void buttonClicked(juce::Button* button) override;
-    void comboBoxChanged(juce::ComboBox* box) override;
 
-    /** Fills the chooser from the tutorial action's list. */
-    void FillTutorials();
-    /** A new tutorial of that name in the user's folder, from the template or
-        as a copy of the edited one; false with the message shown for a
-        refused name. */
-    bool CreateTutorial(const std::string& name, bool duplicate = false);
-    /** Shows "Delete the current tutorial ?" with "Yes" and "No" in place of
-        the chooser and buttons, or brings them back. */
-    void SetConfirmingDelete(bool confirming);
+    /** Shows the children of one mode (any mode above Naming confirms a
+        deletion), and the step list and step editor in the main mode only. */
+    void SetMode(int mode);
+    int GetMode() const { return mMode; }
+    juce::PopupMenu BuildMenu() const;
+    /** What the chosen menu item does; 0 (dismissed) does nothing. */
+    void MenuItemChosen(int id);
+    /** The naming row's "Save": a new tutorial named as the name field says. */
+    void SaveNewName();
     /** "Yes": deletes the edited tutorial; false with the message shown. */
     bool DeleteTutorial();
     /** "Export" of the edited tutorial; false with the message shown. */
     bool ExportInto(const std::string& folder);
     /** "Export All" into the folder; false with the message shown on failure. */
     bool ExportAllInto(const std::string& folder);
-    /** The import through the parsing tool with the document id. */
-    bool ParseTutorials(const std::string& id, int timeLimitMs = 120000);
+    /** The import dialog's "Parse": the import through the parsing tool with
+        the dialog's document id; false keeps the dialog open with the error. */
+    bool ParseTutorials(QuilvaneDialog* dialog);
+    /** Opens the import dialog (owned until the next one replaces it). */
+    void OpenParseDialog();
+    /** The migration button: the zones of every tutorial given their parents
+        from the running editor, each screen shown in turn, and written back. */
+    void MigrateAllTutorials();
 
-    juce::ComboBox& GetChooser() { return mChooser; }
+    juce::TextButton& GetMenuButton() { return mMenuButton; }
+    juce::TextButton& GetMigrationButton() { return mMigrationButton; }
+    juce::Label& GetTutoNameLabel() { return mTutoNameLabel; }
+    juce::TextButton& GetSaveButton() { return mSaveButton; }
+    juce::Label& GetDefineTitleLabel() { return mDefineTitleLabel; }
+    juce::TextEditor& GetNameEditor() { return mNameEditor; }
+    juce::TextButton& GetNameSaveButton() { return mNameSaveButton; }
+    juce::TextButton& GetNameCancelButton() { return mNameCancelButton; }
+    juce::Label& GetNameExistsLabel() { return mNameExistsLabel; }
     juce::TextButton& GetYesButton() { return mYesButton; }
     juce::TextButton& GetNoButton() { return mNoButton; }
     juce::Label& GetDeleteLabel() { return mDeleteLabel; }
+    QuilvaneDialog* GetDialog() const { return mDialog.get(); }
+    /** The parsing tool's time limit (tests shorten it). */
+    int mParseTimeLimitMs = 120000;
 
 private:
     TELookAndFeel mLookAndFeel;
     TutoEditorController& mController;
     ContentWindow& mContent;
-    juce::ComboBox mChooser;
-    juce::TextButton mSaveButton{"Save & Replay"};
-    juce::TextButton mMenuButton{"Menu"};
+    juce::TextButton mMenuButton;
+    juce::TextButton mMigrationButton;
+    juce::Label mTutoNameLabel;
+    juce::TextButton mSaveButton;
+    juce::Label mDefineTitleLabel;
+    juce::TextEditor mNameEditor;
+    juce::TextButton mNameSaveButton;
+    juce::TextButton mNameCancelButton;
+    juce::Label mNameExistsLabel;
+    juce::TextButton mYesButton;
+    juce::TextButton mNoButton;
     juce::Label mDeleteLabel;
-    juce::TextButton mYesButton{"Yes"};
-    juce::TextButton mNoButton{"No"};
+    std::unique_ptr<QuilvaneDialog> mDialog;
+    juce::Colour mBackgroundColour{juce::Colour::fromString("FF27272d")};
+    bool mDuplicate = false;
+    int mMode = Main;
 };
 
 class ContentWindow : public juce::Component, public juce::Button::Listener, public TutoCompObserver
@@ -196,6 +261,7 @@ public:
     TutoStepEditor& GetStepEditor() { return mStepEditor; }
     TutoEditorToolbar& GetToolbar() { return mToolbar; }
     juce::Component& GetStepList() { return mStepList; }
+    juce::Viewport& GetStepListViewport() { return mStepListViewport; }
     juce::Label& GetMessage() { return mMessage; }
     juce::TextButton& GetNewStepButton() { return mNewStepButton; }
 
