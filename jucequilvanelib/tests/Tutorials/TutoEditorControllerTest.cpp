@@ -645,7 +645,8 @@ TEST_F(InstalledAndUserTours, DuplicateWithNoTourLoadedWritesTheTemplate)
 {
     const std::string made = mController->CreateTutorial("Fresh", true);
     EXPECT_EQ(ReadAll(made), kTutorialTemplate);
-    EXPECT_EQ(Parsed(made).at(0).screen.title, "No Title");
+    EXPECT_EQ(std::string(kTutorialTemplate).size(), 75u);
+    EXPECT_EQ(Parsed(made).at(0).screen.title, "Empty Title");
     EXPECT_EQ(mController->mSteps.size(), 1u);
 }
 

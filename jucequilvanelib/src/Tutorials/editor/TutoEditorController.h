@@ -221,8 +221,7 @@ private:
 
 /** The file of a tutorial made by "New", or by "Duplicate" with none loaded. */
 inline constexpr const char* kTutorialTemplate =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n\t<screen cond=\"next\" "
-    "components=\"\" title=\"No Title\"/>\n</rootnode>\n";
+    "<rootnode>\n\t<screen cond=\"next\" title=\"Empty Title\">\n\t</screen>\n</rootnode>";
 inline constexpr const char* kWrongNameCharacter = "Wrong character in tutorial name !";
 inline constexpr const char* kNameExists = "Name already exists, save under another name.";
 
