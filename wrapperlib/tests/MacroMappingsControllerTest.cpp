@@ -5,26 +5,38 @@
 // loaded as the browser loads it, whose rows drive their destinations, and the
 // assignment: in assign mode a selected parameter fills the next row; a
 // selector's choice by name maps its row as one step of the edit history; the
-// record of a mapped destination the controls in assign mode read.
+// record of a mapped destination the controls in assign mode read; the sound
+// designers' repair of rows whose range leaves 0 to 1, on preset files saved
+// into the controller's own database.
 
 #include "../../basictools/tests/AllocationCounting.h"
 #include "ControllerTestSupport.h"
 #include "Macros/ParamMappingMgr.h"
+#include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
+#include "Preset/PresetData.h"
 #include "Preset/PresetManager.h"
+#include "Preset/SpellChecker.h"
+#include "PresetBrowser/PresetBrowserController.h"
 #include "Resources.h"
 #include "VST3/BaseController.h"
 #include "Undo/UndoSystem.h"
 #include "VST3/ControllerStateStore.h"
+#include "sounddesign/SoundDesignerModeController.h"
 
 #include "public.sdk/source/common/memorystream.h"
 
+#include <boost/filesystem/path.hpp>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -376,4 +388,118 @@ TEST_F(MacroMappingsController, TheMappedDestinationRecordHoldsTheIdAndTheFlagAs
     // -1 clears every mark.
     Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().PublishMappedDestination(-1, false); });
     EXPECT_EQ(bytes(), (std::vector<unsigned char>{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}));
+}
+
+TEST_F(MacroMappingsController, TheSoundDesignersRepairSavesRowsOverZeroToOneAndKeepsTheDestinations)
+{
+    namespace sdm = Quilvane::JuceQuilvaneLib::SoundDesignManager;
+    using Quilvane::JuceQuilvaneLib::PresetCheckResult;
+    using Quilvane::JuceQuilvaneLib::PresetData;
+    PresetManager& manager = *mController->GetPresetManager();
+    const std::string unmapped("\xff\xff\xff\xff", 4);
+    struct Case
+    {
+        std::string name;
+        bool colourMapped; // the default row 1 (Colour, 0 to 1) stays mapped
+        float macroAfter;  // the macro's value in the repaired file
+    };
+    // Cutoff (0.5) alone on the macro: the macro takes its value. Beside Colour's row, which
+    // the macro's value drives too, the macro keeps its own.
+    const std::vector<Case> cases{{"Deep One", false, 0.5f}, {"Deep Two", true, 0.3f}};
+    // The database's first fill is over before presets are added to it.
+    ASSERT_TRUE(controllertest::WaitFor([&] { return !manager.RequireBrowserController().IsFillRunning(); }));
+    for (const Case& c : cases)
+    {
+        PresetData preset = mController->StateStore().BuildPresetDataFromParameters();
+        preset.id.name = c.name;
+        preset.id.packName = "Glass Pack";
+        preset.id.instrumentIndex = Quilvane::JuceQuilvaneLib::InstrumentCatalog::kProductIndex;
+        preset.id.isFactory = true;
+        preset.id.type = "Bass";
+        preset.id.subtype = "Sub Bass";
+        preset.id.soundDesigner = "Mira Solberg";
+        preset.id.instrumentVersion = "1.0";
+        if (!c.colourMapped)
+            preset.textValues["Macro1_Mapped1"] = unmapped;
+        preset.values["__Macro1"] = 0.3f;
+        preset.values["Cutoff"] = 0.5f;
+        preset.values["Macro1_Mapped2_RangeStart"] = -0.25f;
+        preset.values["Macro1_Mapped2_RangeEnd"] = 1.75f;
+        bool saved = false;
+        Quilvane::WrapperLib::CallOnMessageThread([&] { saved = manager.SaveToFileFromFullPath(preset, 0, true, 0); });
+        ASSERT_TRUE(saved) << c.name;
+    }
+    const boost::filesystem::path pack =
+        boost::filesystem::path(manager.GetPresetFolder()) / "Orvella/Factory/Glass Pack";
+
+    sdm::SoundDesignerModeController designer(manager, Quilvane::JuceQuilvaneLib::InstrumentCatalog::kProductIndex,
+                                              nullptr);
+    designer.SelectBank("Glass Pack");
+    const auto validate = [&] {
+        designer.RunJob([&] { designer.ValidatePack(); }, true);
+        EXPECT_TRUE(controllertest::WaitFor([&] { return designer.GetJobState() == sdm::JobState::Finished; }));
+        Quilvane::WrapperLib::CallOnMessageThread([&] { designer.ReportFinishedJob(); });
+        return designer.CopyResults().second;
+    };
+    const Quilvane::JuceQuilvaneLib::PresetCheckResultContainer found = validate();
+    // The row's start and its end, in each preset.
+    ASSERT_EQ(found.Count(12), 4u);
+    for (const Case& c : cases)
+    {
+        const std::vector<PresetCheckResult>& entries = found.GetResults().at(12);
+        const auto entry = std::find_if(entries.begin(), entries.end(),
+                                        [&](const PresetCheckResult& e) { return e.preset.id.name == c.name; });
+        ASSERT_NE(entry, entries.end()) << c.name;
+        EXPECT_EQ(entry->message.rfind("Macro1_Mapped2_RangeStart -0.250000 in ", 0), 0u) << entry->message;
+        PresetCheckResult result = *entry;
+        bool repaired = false;
+        bool saved = false;
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            repaired = designer.ApplyAutomaticFix(result);
+            saved = designer.SaveFixedPreset(result, true);
+        });
+        EXPECT_TRUE(repaired) << c.name;
+        EXPECT_TRUE(saved) << c.name;
+        EXPECT_EQ(designer.GetStatus().first, "Fixed " + c.name);
+
+        PresetData reread;
+        ASSERT_TRUE(Quilvane::JuceQuilvaneLib::ReadPresetFile(reread, pack / c.name, 0)) << c.name;
+        EXPECT_EQ(reread.id.name, c.name);
+        EXPECT_FLOAT_EQ(reread.values.at("Macro1_Mapped2_RangeStart"), 0.0f) << c.name;
+        EXPECT_FLOAT_EQ(reread.values.at("Macro1_Mapped2_RangeEnd"), 1.0f) << c.name;
+        EXPECT_FLOAT_EQ(reread.values.at("Macro1_Mapped2_Amount"), 1.0f) << c.name;
+        EXPECT_FLOAT_EQ(reread.values.at("Macro1_Mapped2_Base"), 0.0f) << c.name;
+        EXPECT_FLOAT_EQ(reread.values.at("Cutoff"), 0.5f) << c.name;
+        EXPECT_FLOAT_EQ(reread.values.at("__Macro1"), c.macroAfter) << c.name;
+        // The row still drives Cutoff.
+        const std::string& row = reread.textValues.at("Macro1_Mapped2");
+        std::int32_t destination = -1;
+        ASSERT_GE(row.size(), sizeof destination);
+        std::memcpy(&destination, row.data(), sizeof destination);
+        EXPECT_EQ(destination, std::int32_t(Id("Cutoff"))) << c.name;
+    }
+    // Nothing left to repair: validated again, the rows pass; a repair finds nothing to do.
+    const Quilvane::JuceQuilvaneLib::PresetCheckResultContainer after = validate();
+    EXPECT_EQ(after.Count(12), 0u);
+    PresetCheckResult again;
+    again.code = 12;
+    ASSERT_TRUE(Quilvane::JuceQuilvaneLib::ReadPresetFile(again.preset, pack / "Deep One", 0));
+    bool repaired = true;
+    Quilvane::WrapperLib::CallOnMessageThread([&] { repaired = designer.ApplyAutomaticFix(again); });
+    EXPECT_FALSE(repaired);
+    // One row per preset, at its file.
+    if (!testsupport::HaveTool("sqlite3") && std::getenv("CI") == nullptr)
+        return;
+    std::istringstream rows(testsupport::CommandOutput(
+        "sqlite3 " + testsupport::ShellQuote(manager.RequireBrowserController().GetDatabasePath()) +
+        " 'SELECT file_path FROM Preset_Id ORDER BY file_path;'"));
+    std::vector<std::string> paths;
+    for (std::string line; std::getline(rows, line);)
+        paths.push_back(line);
+    ASSERT_EQ(paths.size(), cases.size());
+    for (std::size_t k = 0; k < cases.size(); ++k)
+    {
+        std::error_code missing;
+        EXPECT_TRUE(std::filesystem::equivalent(paths[k], (pack / cases[k].name).string(), missing)) << paths[k];
+    }
 }

@@ -313,10 +313,14 @@ void CheckMappedParameterRanges(const CheckContext& context, int part)
     {
         for (int mapping = 1; mapping <= kMappingsPerMacro; ++mapping)
         {
-            if (context.preset.textValues.count(MappingKey(prefix, macro, "_Mapped", mapping)) == 0)
+            const std::string row = MappingKey(prefix, macro, "_Mapped", mapping);
+            if (context.preset.textValues.count(row) == 0)
                 continue;
             CheckParameterRange(context, MappingKey(prefix, macro, "_MinValue", mapping));
             CheckParameterRange(context, MappingKey(prefix, macro, "_MaxValue", mapping));
+            // The rows of this product's macros keep their range under the row's own name.
+            CheckParameterRange(context, row + "_RangeStart");
+            CheckParameterRange(context, row + "_RangeEnd");
         }
     }
 }

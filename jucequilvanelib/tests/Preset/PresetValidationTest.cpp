@@ -316,12 +316,16 @@ TEST(PresetPackValidation, RangeMessagesAndTheTrimmedComment)
     PresetData preset = GoodPreset();
     preset.textValues["Macro2_Mapped5"] = MappingText(-1);
     preset.values["Macro2_MinValue5"] = -0.25f;
+    // The product's own rows name their range after the row.
+    preset.values["Macro2_Mapped5_RangeEnd"] = 1.5f;
+    preset.values["Macro2_Mapped6_RangeEnd"] = 1.5f; // no such row: not checked
     preset.id.comment = "\t A warm glass harp for quiet evenings.  \n";
     Validated run;
     PresetValidation::ValidatePackPreset(run.errors, run.warnings, preset, kTypes, kCharacteristics, kExtraPacks,
                                          run.modified, true);
     EXPECT_EQ(Messages(run.warnings, 12),
-              std::vector<std::string>{"Macro2_MinValue5 -0.250000 in Orvella/Factory/Tidal Glass/Glass Harp"});
+              (std::vector<std::string>{"Macro2_MinValue5 -0.250000 in Orvella/Factory/Tidal Glass/Glass Harp",
+                                        "Macro2_Mapped5_RangeEnd 1.500000 in Orvella/Factory/Tidal Glass/Glass Harp"}));
     EXPECT_EQ(preset.id.comment, "A warm glass harp for quiet evenings.");
     EXPECT_FALSE(run.modified);
 }

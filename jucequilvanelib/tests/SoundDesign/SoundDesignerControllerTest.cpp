@@ -6,6 +6,7 @@
 #include "SoundDesignTestSupport.h"
 
 #include "Preset/PresetData.h"
+#include "Resources.h"
 
 #include <boost/filesystem/path.hpp>
 
@@ -126,9 +127,22 @@ TEST_F(SoundDesignerValidation, AMissingSampleIsAnError)
 TEST_F(SoundDesignerValidation, AMisspelledCommentWordGivesOneWarningWithHunspellsSuggestions)
 {
     REQUIRE_TOOL("hunspell");
-    Write("Deep One", "A warm bass with teh soft attack.");
+    // The product's own words, among the resources as the bundle installs them.
+    const fs::path resources = folder / "resources";
+    fs::create_directories(resources / "dictionary");
+    fs::copy_file(fs::path(ORVELLA_SOURCE_DIR) / "orvella/resources/dictionary/en_US_quilvane.dic",
+                  resources / "dictionary/en_US_quilvane.dic");
+    Quilvane::Resources& installed = *Quilvane::Resources::GetInstance();
+    const std::string previous = installed.GetResourcesFolder();
+    installed.SetResourcesFolder(resources.string());
+    // "wavetable" and "Orvella" are words of the product that the English dictionary lacks.
+    Write("Deep One", "A warm wavetable bass of Orvella with teh soft attack.");
     Open();
+    // The checker the window's controller loads for itself.
+    controller = std::make_unique<sdm::SoundDesignerModeController>(manager, 101);
+    controller->SelectBank(kPack);
     Validate();
+    installed.SetResourcesFolder(previous);
     const auto [errors, warnings] = controller->CopyResults();
     EXPECT_TRUE(errors.IsEmpty());
     ASSERT_EQ(Ids(warnings), (std::multiset<std::int32_t>{44}));

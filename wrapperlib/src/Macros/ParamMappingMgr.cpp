@@ -14,6 +14,7 @@
 #include "Resources.h"
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -329,6 +330,62 @@ void ParamMappingMgr::ApplyRowRangeEdit(std::uint32_t paramId)
                 RebuildSnapshot();
                 return;
             }
+}
+
+namespace
+{
+/** A range bound the pack validation accepts: 0 to 1, give or take a rounding error. */
+bool IsRangeBoundValid(float value)
+{
+    constexpr float kRounding = 1e-5f;
+    return value >= -kRounding && value <= 1.0f + kRounding;
+}
+} // namespace
+
+bool ParamMappingMgr::RepairRowRanges()
+{
+    bool repaired = false;
+    for (const MacroMappings& macro : mMacros)
+    {
+        bool everyMappedRowRepaired = true;
+        bool mappedRowRepaired = false;
+        bool oneValue = true;
+        float kept = 0.0f;
+        for (const MappingRow& row : macro.mRows)
+        {
+            const std::int32_t destination = GetRowDestination(row);
+            if (IsRangeBoundValid(ReadFloat(row.mRangeStart)) && IsRangeBoundValid(ReadFloat(row.mRangeEnd)))
+            {
+                everyMappedRowRepaired = everyMappedRowRepaired && destination < 0;
+                continue;
+            }
+            WriteFloat(row.mRangeStart, 0.0f);
+            WriteFloat(row.mRangeEnd, 1.0f);
+            WriteFloat(row.mAmount, 1.0f);
+            WriteFloat(row.mBase, 0.0f);
+            repaired = true;
+            if (destination < 0)
+                continue;
+            // Over the range 0 to 1 the macro's value is its destination's value.
+            const float current = std::clamp(ReadFloat(static_cast<std::uint32_t>(destination)), 0.0f, 1.0f);
+            WriteFloat(row.mCurrent, current);
+            if (mappedRowRepaired && std::fabs(current - kept) > 1e-5f)
+                oneValue = false;
+            if (!mappedRowRepaired)
+                kept = current;
+            mappedRowRepaired = true;
+        }
+        if (mappedRowRepaired && everyMappedRowRepaired && oneValue)
+            WriteFloat(macro.mSourceId, kept);
+    }
+    if (!repaired)
+        return false;
+    RebuildSnapshot();
+    for (const MacroMappings& macro : mMacros)
+        RefreshMappingDisplay(macro.mSourceId);
+    if (mMacroContentPanel != nullptr)
+        mMacroContentPanel->UpdateDestinationRows();
+    return true;
 }
 
 void ParamMappingMgr::RebuildSnapshot()

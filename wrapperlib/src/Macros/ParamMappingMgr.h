@@ -160,6 +160,11 @@ public:
     void SetMacroValue(std::uint32_t source, float value);
     /** A row's range start or end changed: its amount follows, and the layout. */
     void ApplyRowRangeEdit(std::uint32_t paramId);
+    /** Rows of slot 0 whose range start or end lies outside 0 to 1 get the range 0 to 1. A
+        macro whose mapped rows were all repaired and whose destinations hold one value takes
+        that value, so that its destinations stay where they are; any other macro keeps its
+        value. True when a row was repaired. */
+    bool RepairRowRanges();
     /** Publishes the current rows to the processing side. */
     void RebuildSnapshot();
     /** Publishes these rows (in order; beyond the capacities left out with one notice). */

@@ -905,6 +905,11 @@ void BaseController::ApplyPresetMappings(std::int32_t part)
         mParamMappingMgr->ApplyPresetMappings(static_cast<std::uint32_t>(part), "");
 }
 
+bool BaseController::RepairMacroMappings()
+{
+    return mParamMappingMgr != nullptr && mParamMappingMgr->RepairRowRanges();
+}
+
 void BaseController::HandleLoadMonoStereoDefaultPreset(const ParamValue& value)
 {
     const float v = value.IsFloat() ? value.GetFloat() : -1.0f;

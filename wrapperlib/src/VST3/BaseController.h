@@ -410,7 +410,7 @@ public:
     /** Applies a preset record (a restored state, a default preset) through the preset
         manager's synchronous load, then the browser entries the record carries; gives the
         load's result (0 when nothing was applied). */
-    virtual std::int32_t setStateFromPresetData(JuceQuilvaneLib::PresetData& data, bool restoreModified);
+    std::int32_t setStateFromPresetData(JuceQuilvaneLib::PresetData& data, bool restoreModified) override;
     /** True inside the maker's AAX wrapper. */
     bool IsAAXHost() const { return mLifecycle->Facts().IsAAXHost(); }
     /** Sets a parameter's value or data: at once on the message thread, else posted. */
@@ -678,6 +678,7 @@ public:
     void SetFilterModeValue(float value) override { SetReservedInternalFloat(kTableCHardwareFilterMode, value); }
     void SetPresetLoadingValue(bool loading) override;
     void ApplyPresetMappings(std::int32_t part) override;
+    bool RepairMacroMappings() override;
     void SelectMidiControllerByName(const std::string& name) override { ForwardBrowserText(name); }
     bool IsSampleRateSupported() const { return mSampleRateSupported; }
     float GetMinSampleRate() const { return mMinSampleRate; }
