@@ -1366,10 +1366,7 @@ GLOBAL_SECTIONS = [("Voices", r"^(Polyphony|PolyMode|OutRangeVoices_Mode|Multico
                    ("Glide", r"^Glider_"),
                    ("Tuning", r"^(Master Tune|PitchBendRange|MTS_Retuning_Mode)$"),
                    ("Velocity", r"^VeloAmp"),
-                   # The hardware MIDI controller mirrors the plug-in's output: its
-                   # choice and lock sit with the output's values.
-                   ("Output and MIDI controller",
-                    r"^(Synth_Master_Volume|FX_Enable|MIDI Controller|MIDI Controller Lock)$"),
+                   ("Output", r"^(Synth_Master_Volume|FX_Enable)$"),
                    ("Macros", r"^(Morph|Morph_Mode|Colour|Time|Movement|FXA|FXB|Delay|Reverb)$")]
 # The least width and height of the Global page's velocity curve.
 GLOBAL_CURVE_MIN_W = 96
@@ -3912,10 +3909,8 @@ def generate(params):
     end_page()
 
     page("Global")
-    # The instrument's own settings, a section each, sharing the page; and the
-    # hardware controller the plug-in follows, with the lock that keeps it
-    # from other instances.
-    rest = [p for p in host if p["name"] not in used] + controller_choice_params()
+    # The instrument's own settings, a section each, sharing the page.
+    rest = [p for p in host if p["name"] not in used]
     short_names(rest, [])
     used.update(p["name"] for p in rest)
     # The page's few knobs are all of the main size.
@@ -4682,6 +4677,7 @@ def midi_page(w, depth):
     w.add(d, "<button%s/>" % attrs([
         ("title", "Midi Assign From List"), ("x", x + 528), ("y", 2 * GRID + 20), ("w", 132), ("h", 24),
         ("text", "Assign from list"), ("tooltip", "Choose the parameter to learn from a menu")] + BUTTON_LOOK))
+    midi_controller_choice(w, d, x + 700, 2 * GRID)
     top = 2 * GRID + 56
     header = w.unique("MIDI Assignments Header")
     w.add(d, "<midiassignmentresultlistheader%s/>" % attrs([
@@ -4691,6 +4687,32 @@ def midi_page(w, depth):
         ("h", PAGE_H - top - 24 - 3 * GRID), ("predefined-style", "Browser Rows"), ("slider-margin", 2),
         ("slider-text-color", COLOURS["text"])]))
     midi_save_popup(w, d, x + (width - MIDI_SAVE_W) // 2, 2 * GRID + 52)
+
+
+# The hardware controller's list: the configuration toolbar finds it by this
+# name, lists the models the configurations know first and warns of unsaved
+# changes before another controller's configuration replaces them.
+MIDI_CONTROLLER_CHOOSER = "Midi_Settings_Select_MidiController"
+
+
+def midi_controller_choice(w, depth, x, y):
+    """The hardware MIDI controller the plug-in follows (its configuration
+    becomes current) and the lock that keeps it from other instances."""
+    choice, lock = controller_choice_params()
+    w.label(depth, "MIDI Controller Title", x, y, 200, 16, "MIDI controller", TITLE_SIZE, "text")
+    w.names.add(MIDI_CONTROLLER_CHOOSER)
+    w.add(depth, "<combobox%s/>" % attrs([
+        ("title", MIDI_CONTROLLER_CHOOSER), ("x", x), ("y", y + 20), ("w", 260), ("h", 24), ("param", choice["name"]),
+        ("header-name", choice["display"]), ("text-font", FONT), ("text-fontsize", 11),
+        ("text-color", COLOURS["text"]), ("bg-color", COLOURS["track"]),
+        ("tooltip", "The hardware controller: its MIDI configuration becomes current")]))
+    w.add(depth, "<buttoncontrolled%s/>" % attrs([
+        ("title", w.unique("MIDI Controller Lock")), ("x", x + 268), ("y", y + 20), ("w", 80), ("h", 24),
+        ("param", lock["name"]), ("text", "Lock"), ("text-active", "Locked"), ("text-font", FONT),
+        ("text-fontsize", 11), ("text-color", COLOURS["text_dim"]), ("text-color-active", COLOURS["text"]),
+        ("bg-color", COLOURS["track"]), ("bg-active-color", COLOURS["tab_on"]), ("rounded-corners-size", 3),
+        ("tooltip", "Keep the controller for this instance")]))
+    w.bound.update([choice["name"], lock["name"]])
 
 
 def midi_config_toolbar(w, depth, x, y, width):

@@ -20,6 +20,7 @@
 
 #include "DeclarativeUI/IMessagePopup.h"
 #include "DeclarativeUI/UIBuilder.h"
+#include "Resources.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,22 @@ TEST_F(ControllerHardwarePort, AFoundControllerIsChosenAndLeavingItSendsItsClose
     EXPECT_EQ(controller->GetChosenControllerName(), "Generic MIDI Controller");
 }
 
+TEST_F(ControllerHardwarePort, AStoredPreferenceOfTheFormerNameOfAModelChoosesTheModel)
+{
+    Install();
+    PortPtr controller = Initialised({"Talvex mk3 MIDI", "Talvex mkII"});
+    OutputMidiManager& output = *controller->GetOutputMidiManager();
+    ASSERT_TRUE(WaitFor([&] { return !controller->mFactory->mOpened.empty(); }));
+    // The preference the plug-in wrote when it described the second generation as "Talvex mk2".
+    controller->GetSlotRecord(0).mPreferences.SetValue("MidiController", "Talvex mk2");
+    EXPECT_EQ(output.Services().preferredController(), "Talvex mkII");
+    // Reading the descriptions again starts with the preferred controller.
+    Quilvane::WrapperLib::CallOnMessageThread(
+        [&] { EXPECT_TRUE(output.LoadMIDIControllersFile(controller->GetControllersXML())); });
+    EXPECT_TRUE(WaitFor([&] { return output.GetCurrentController() == "Talvex mkII" && output.HasPort(); }))
+        << output.GetCurrentController();
+}
+
 TEST_F(ControllerHardwarePort, APortThatFailsWaitsForTheEditorWithItsNoticeWhenTheControllerAsksForIt)
 {
     Install();
@@ -202,11 +219,11 @@ TEST_F(ControllerHardwarePort, APortThatFailsWaitsForTheEditorWithItsNoticeWhenT
         const char* mController;
         bool mNotice;
     };
-    for (const Case& test : {Case{"Port Host", "Talvex mk3", true}, Case{"Port Host", "Talvex mk2", false},
+    for (const Case& test : {Case{"Port Host", "Talvex mk3", true}, Case{"Port Host", "Talvex mkII", false},
                              Case{"Pro Tools", "Talvex mk3", false}})
     {
         SCOPED_TRACE(std::string(test.mHost) + " " + test.mController);
-        PortPtr controller = Initialised({"Talvex mk2", "Talvex mk3 MIDI"}, true, test.mHost);
+        PortPtr controller = Initialised({"Talvex mkII", "Talvex mk3 MIDI"}, true, test.mHost);
         OutputMidiManager& output = *controller->GetOutputMidiManager();
         // The start-up choice (the first connected controller) has been tried.
         ASSERT_TRUE(WaitFor([&] { return !controller->mFactory->mOpened.empty(); }));
@@ -299,7 +316,7 @@ TEST_F(ControllerHardwarePort, TheStandaloneHostHearsThePortsInOrder)
 TEST_F(ControllerHardwarePort, TheStandaloneHostsInputPortChoosesTheController)
 {
     Install();
-    PortPtr controller = Initialised({"Talvex mk2", "Talvex mk3 MIDI"});
+    PortPtr controller = Initialised({"Talvex mkII", "Talvex mk3 MIDI"});
     OutputMidiManager& output = *controller->GetOutputMidiManager();
     ASSERT_TRUE(WaitFor([&] { return !controller->mFactory->mOpened.empty(); }));
     HostRecorder host;

@@ -13,9 +13,11 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 using Quilvane::JuceQuilvaneLib::MidiConfigId;
@@ -335,6 +337,41 @@ TEST(MidiConfigManager, AControllerSelectsItsDefaultElseItsLayout)
     }
     manager.RemoveConfigEntry({"Stage", false});
     EXPECT_EQ(manager.mDefaultConfigPerController[5], "");
+}
+
+TEST(MidiConfigManager, AStoredNameOfAModelFindsTheModel)
+{
+    using Row = std::pair<const char*, const char*>;
+    for (const auto& [stored, model] :
+         {Row{"Talvex mk2", "Talvex mkII"}, Row{"Talvex mkII 88", "Talvex mkII"}, Row{"Talvex 61", "Talvex"},
+          Row{"Talvex 3", "Talvex mk3"}, Row{"Pocora MKII", "Pocora mkII"}, Row{"Pocora", "Pocora"},
+          Row{"Talvex 62", "Talvex 62"}, Row{"", ""}})
+        EXPECT_EQ(MidiConfigManager::NormalizeControllerName(stored), model) << stored;
+
+    // The user's files name the second generation by its former name.
+    const Folders folders = FreshFolders("stored-names");
+    std::ofstream(folders.mUser + "/plugin.prefmidi.xml")
+        << RootOf("<defaultconfigcontrollers midicontrollername=\"Talvex mk2\" config=\"Stage\"/>" +
+                  Config("Stage", "0", "<assignment controller=\"20\" paramid=\"9\" channel=\"0\"/>"));
+    const std::string description = folders.mFactory + "/controllers.prefmidi.xml";
+    std::ofstream(description) << RootOf(
+        Config("Talvex mkII", "1", "<assignment controller=\"21\" paramid=\"3\" channel=\"0\" editable=\"1\"/>"));
+    const std::string edits = folders.mUser + "/controllers.prefmidi.xml";
+    std::ofstream(edits) << RootOf(
+        Config("Talvex mk2", "1", "<assignment controller=\"21\" paramid=\"7\" channel=\"0\"/>"));
+    MidiConfigManager manager;
+    UseFolders(manager, folders);
+    ASSERT_TRUE(manager.LoadAllMIDIConfigs(false));
+    ASSERT_TRUE(manager.LoadFallbackMIDIConfigs(description, nullptr, false));
+    ASSERT_TRUE(manager.LoadFallbackMIDIConfigs(edits, nullptr, true));
+    EXPECT_EQ(manager.mDefaultConfigPerController[MidiConfigManager::ControllerIndexOfName("Talvex mkII")], "Stage");
+    manager.SelectConfigForController("Talvex mkII");
+    EXPECT_EQ(manager.GetCurrentMidiConfigName(), "Stage");
+    manager.SetCurrentFallbackMidiConfigName("Talvex mkII");
+    EXPECT_EQ(manager.GetCurrentFallbackMidiConfigName(), "Talvex mkII");
+    const MidiAssignmentCell* edited = manager.GetConfig(1).Find(21, 0);
+    ASSERT_NE(edited, nullptr);
+    EXPECT_EQ(edited->mParamId, 7u) << "the user's edit of the model's cell";
 }
 
 TEST(MidiConfigManager, TheInstalledFactoryFileHoldsTheThreeLayouts)

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <thread>
 
 using namespace Quilvane::WrapperLib;
@@ -368,28 +369,35 @@ TEST_F(MidiConfigState, AConfigurationNestedTooDeeplyIsRefusedAndTheRestOfTheSta
 
 TEST_F(MidiConfigState, TheRestoreSelectsTheSavedHardwareControllerAndTellsTheHardware)
 {
-    ControllerPtr source = Initialised();
-    std::uint32_t nameId = 0;
-    ASSERT_TRUE(source->GetReservedInternalParamId(8, 0, nameId)); // "MidiControllerName"
-    std::string name(32, '\0');
-    name.replace(0, 15, "Keyboard 61 Mk2");
-    source->SetParamData(2, nameId, ParamValue(name.data(), name.size()));
-    ASSERT_TRUE(WaitFor([&] {
-        const ParamDataView data = source->GetParamData(nameId);
-        return data.mIsData && std::string(reinterpret_cast<const char*>(data.mBytes), data.mSize) == name;
-    }));
-    const std::string chunk = SaveState(*source);
+    // The browser shows the controller's name as saved (without the padding of the parameter),
+    // a model's other spelling as the model's name.
+    for (const auto& [saved, shown] : {std::pair<std::string, std::string>{"Keyboard 61 Mk2", "Keyboard 61 Mk2"},
+                                       {"Talvex mk2", "Talvex mkII"},
+                                       {"Talvex 61", "Talvex"}})
+    {
+        SCOPED_TRACE(saved);
+        ControllerPtr source = Initialised();
+        std::uint32_t nameId = 0;
+        ASSERT_TRUE(source->GetReservedInternalParamId(8, 0, nameId)); // "MidiControllerName"
+        std::string name(32, '\0');
+        name.replace(0, saved.size(), saved);
+        source->SetParamData(2, nameId, ParamValue(name.data(), name.size()));
+        ASSERT_TRUE(WaitFor([&] {
+            const ParamDataView data = source->GetParamData(nameId);
+            return data.mIsData && std::string(reinterpret_cast<const char*>(data.mBytes), data.mSize) == name;
+        }));
+        const std::string chunk = SaveState(*source);
 
-    ControllerPtr target = Initialised();
-    OutputHWManager& hardware = *target->GetOutputHWManager();
-    Restore(*target, chunk);
-    // The browser shows the controller's name as saved (without the padding of the parameter).
-    EXPECT_TRUE(WaitFor([&] {
-        return target->GetPresetManager()->RequireBrowserController().mControllerName == "Keyboard 61 Mk2";
-    })) << target->GetPresetManager()->RequireBrowserController().mControllerName;
-    // The hardware shows the restored preset as the loaded one.
-    EXPECT_EQ(hardware.GetShownPreset().id.name, "STATE");
-    EXPECT_FALSE(hardware.IsShownNotLoaded());
+        ControllerPtr target = Initialised();
+        OutputHWManager& hardware = *target->GetOutputHWManager();
+        Restore(*target, chunk);
+        EXPECT_TRUE(WaitFor([&, shown = shown] {
+            return target->GetPresetManager()->RequireBrowserController().mControllerName == shown;
+        })) << target->GetPresetManager()->RequireBrowserController().mControllerName;
+        // The hardware shows the restored preset as the loaded one.
+        EXPECT_EQ(hardware.GetShownPreset().id.name, "STATE");
+        EXPECT_FALSE(hardware.IsShownNotLoaded());
+    }
 }
 
 TEST_F(MidiConfigState, AControllerNameSelectsItsEntryWhateverItsKeyCountAndCase)

@@ -12,13 +12,16 @@
 #include "FakeMidiConfigAccess.h"
 #include "LearnFixture.h"
 
+#include "Midi/ParameterMenuLayout.h"
 #include "widgets/lists/MidiAssignmentResultList.h"
 
 #include "CException.h"
 
-#include <string>
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace assignmentlisttest
@@ -278,6 +281,53 @@ TEST_F(AssignmentListTest, AssignFromListOffersTheLearnableParametersAndLearnsTh
     ASSERT_EQ(list.GetNumRows(), 2);
     EXPECT_EQ(Texts(list, 1), (std::vector<std::string>{"-", "-", "p101", "", ""}));
     EXPECT_EQ(list.GetSelection(), std::vector<int>{1});
+}
+
+/** The showing menu windows, the first opened first. */
+std::vector<juce::Component*> MenuWindows()
+{
+    std::vector<juce::Component*> windows;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (juce::Component* component = desktop.getComponent(i);
+            component->getName() == "menu" && component->isShowing())
+            windows.push_back(component);
+    return windows;
+}
+
+void RunLoopUntil(const std::function<bool()>& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition() && std::chrono::steady_clock::now() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+}
+
+TEST_F(AssignmentListTest, AParameterInASubMenuIsPickedFromTheKeyboard)
+{
+    auto& list = BuildList();
+    ShowInWindow();
+    // A menu of a process that is not in the foreground closes as soon as it opens.
+    mRoot->toFront(true);
+    RunLoopUntil([this] { return mRoot->hasKeyboardFocus(true); });
+    const std::vector<std::string> names{"Layer A Filter Cutoff", "Layer A Filter Resonance", "Layer A Level",
+                                         "Layer B Level", "Master Tune"};
+    int chosen = -1;
+    lib::MidiAssignmentResultList::BuildParameterMenu(lib::LayOutParameterMenu(names, 3))
+        .showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&list), [&chosen](int id) { chosen = id; });
+    RunLoopUntil([] { return MenuWindows().size() == 1; });
+    ASSERT_EQ(MenuWindows().size(), 1u) << "the menu did not open";
+    // "Layer A", its sub-menu, its second entry.
+    juce::Component* top = MenuWindows().front();
+    top->keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+    top->keyPressed(juce::KeyPress(juce::KeyPress::rightKey));
+    RunLoopUntil([] { return MenuWindows().size() == 2; });
+    ASSERT_EQ(MenuWindows().size(), 2u) << "the sub-menu did not open";
+    juce::Component* layer = MenuWindows().back() == top ? MenuWindows().front() : MenuWindows().back();
+    layer->keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+    layer->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    RunLoopUntil([&chosen] { return chosen != -1; });
+    EXPECT_EQ(chosen, 2) << "the id of \"Layer A Filter Resonance\"";
+    juce::PopupMenu::dismissAllActiveMenus();
 }
 
 TEST_F(AssignmentListTest, ARightClickOpensTheRowMenuWhichActsOnEverySelectedRow)

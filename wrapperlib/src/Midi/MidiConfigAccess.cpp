@@ -213,11 +213,7 @@ std::string MidiConfigAccess::GetControllerName() const
 
 std::vector<std::string> MidiConfigAccess::GetKnownControllerNames() const
 {
-    // The generic controller, then the maker's models.
-    std::vector<std::string> names{MidiConfigManager::kControllerModels[0]};
-    for (std::size_t i = 5; i <= 13; ++i)
-        names.emplace_back(MidiConfigManager::kControllerModels[i]);
-    return names;
+    return MidiConfigManager::KnownControllerNames();
 }
 
 void MidiConfigAccess::SelectConfigForController(const std::string& controller)

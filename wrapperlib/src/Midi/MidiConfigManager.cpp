@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <utility>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -80,6 +81,32 @@ const std::array<const char*, MidiConfigManager::kControllerModelCount> MidiConf
     "Velkira",
     "Factory",
     "Gorwelt"};
+
+std::vector<std::string> MidiConfigManager::KnownControllerNames()
+{
+    std::vector<std::string> names{kControllerModels[0]};
+    for (std::size_t i = 5; i <= 13; ++i)
+        names.emplace_back(kControllerModels[i]);
+    return names;
+}
+
+std::string MidiConfigManager::NormalizeControllerName(const std::string& name)
+{
+    static const std::array<std::pair<const char*, const char*>, 8> kSpellings = {{
+        {"Talvex 25", "Talvex"},
+        {"Talvex 49", "Talvex"},
+        {"Talvex 61", "Talvex"},
+        {"Talvex 88", "Talvex"},
+        {"Talvex 3", "Talvex mk3"},
+        {"Talvex mkII 88", "Talvex mkII"},
+        {"Talvex mk2", "Talvex mkII"},
+        {"Pocora MKII", "Pocora mkII"},
+    }};
+    for (const auto& [stored, model] : kSpellings)
+        if (name == stored)
+            return model;
+    return name;
+}
 
 MidiConfigManager::MidiConfigManager() = default;
 MidiConfigManager::~MidiConfigManager() = default;
@@ -158,6 +185,10 @@ bool MidiConfigManager::LoadMIDIConfigs(const std::string& path, bool fallback,
             {
                 if (factoryMain || fallback)
                     config.mFactory = true;
+                // A controller's configuration is named after the model; a user's file may
+                // still name it by an older spelling.
+                if (fallback)
+                    config.mName = NormalizeControllerName(config.mName);
                 if (factoryMain)
                 {
                     if (config.mName == "Default")
@@ -232,7 +263,7 @@ bool MidiConfigManager::LoadMIDIConfigs(const std::string& path, bool fallback,
                     SetCurrentMidiConfigName(mDefaultConfig);
                 }
                 else if (fallback)
-                    SetCurrentFallbackMidiConfigName(id.name);
+                    SetCurrentFallbackMidiConfigName(NormalizeControllerName(id.name));
             }
             for (const Node* entry = root->first_node("defaultconfigcontrollers"); entry != nullptr;
                  entry = entry->next_sibling("defaultconfigcontrollers"))
@@ -685,8 +716,9 @@ void MidiConfigManager::PublishRules() noexcept
 
 std::size_t MidiConfigManager::ControllerIndexOfName(const std::string& name)
 {
+    const std::string model = NormalizeControllerName(name);
     for (std::size_t index = 0; index < kControllerModelCount; ++index)
-        if (name == kControllerModels[index])
+        if (model == kControllerModels[index])
             return index;
     if (!name.empty())
         CLog::LogParts("midi", CLog::kError, "Unknown midi controller name required ", name);

@@ -65,6 +65,14 @@ public:
     static constexpr std::size_t kControllerModelCount = 16;
     /** The hardware controller models, by the index the per-controller defaults use. */
     static const std::array<const char*, kControllerModelCount> kControllerModels;
+    /** The models the configuration toolbar names, in the order its chooser shows them first:
+        the generic controller, then the maker's models (indexes 0 and 5 to 13). */
+    static std::vector<std::string> KnownControllerNames();
+    /** The model name a stored name stands for: a model's other spellings (those of the
+        keyboards by size, "Talvex 3", "Pocora MKII", and "Talvex mk2", the name this plug-in
+        once described the second generation by) give the model's name; any other name is
+        its own. */
+    static std::string NormalizeControllerName(const std::string& name);
 
     MidiConfigManager();
     virtual ~MidiConfigManager();
@@ -152,6 +160,8 @@ public:
 
     /** The user's default for the controller, else the controller's layout, becomes current. */
     Quilvane::WrapperLib::MidiAssignments& SelectConfigForController(const std::string& controllerName);
+    /** The model's index in `kControllerModels` (a stored spelling counts as its model's);
+        0 after a log line for an unknown name. */
     static std::size_t ControllerIndexOfName(const std::string& name);
     static bool IsGenericControllerName(const std::string& name);
 

@@ -625,7 +625,7 @@ void BaseController::CreateOutputMidiManager()
     services.preferredController = [this] {
         std::string name;
         mSlot[0].mPreferences.GetValue("MidiController", name);
-        return name;
+        return NormalizeControllerName(name);
     };
     InstallOutputMidiManager(CreateMidiOutputPortFactory(), std::move(services));
 }
@@ -888,7 +888,7 @@ void BaseController::HandleRestoreMidiConfig()
             name.assign(reinterpret_cast<const char*>(data.mBytes),
                         std::find(data.mBytes, data.mBytes + data.mSize, std::uint8_t{0}) - data.mBytes);
         CLog::LogParts("state", CLog::kNotice, "Midi controller saved in state ", name);
-        ForwardBrowserText(name);
+        ForwardBrowserText(NormalizeControllerName(name));
     }
     const auto found = StateStore().GetStatePresetData().textValues.find("__STATE__RESERVED__MIDICONFIG");
     if (found != StateStore().GetStatePresetData().textValues.end() && SetCurrentConfigFromXml(found->second) &&

@@ -17,6 +17,7 @@
 #include "Params/ParamListenerRegistry.h"
 #include "Preset/FactoryBankSource.h"
 #include "Processing/MessageThreadCall.h"
+#include "Midi/MidiConfigManager.h"
 #include "Midi/OutputMidiManager.h"
 #include "Processing/PlugInsManager.h"
 #include "Processing/ProcessDataManager.h"
@@ -571,7 +572,8 @@ void ControllerLifecycle::InitMidiConfiguration()
         {
             std::string preference;
             mController.GetSlotRecords()[0].mPreferences.GetValue("MidiController", preference);
-            const std::string name = mController.ChooseControllerName(devices, preference);
+            const std::string name = mController.ChooseControllerName(
+                devices, JuceQuilvaneLib::MidiConfigManager::NormalizeControllerName(preference));
             mFacts.mChosenControllerName = name;
             // A controller with screens gets its screen model (a failed build is logged there).
             mController.GetOutputHWManager()->BuildSysexBrowser(name, false);

@@ -2,6 +2,7 @@
 // controller is found, selected and left with its init and close actions, and
 // parameter changes are paced by a timer and a clock the test drives.
 
+#include "Midi/MidiConfigManager.h"
 #include "Midi/OutputMidiManager.h"
 #include "RecordingPort.h"
 #include "ManualTimer.h"
@@ -14,6 +15,8 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace OutputMidiManagerTest
 {
@@ -229,9 +232,11 @@ TEST(AuthoredControllers, TheProductsDescriptionsLoadAndTheThirdGenerationIsDriv
         },
         nullptr, std::move(timer), [] { return TimePoint{} + std::chrono::hours(1); });
     const std::string path = ORVELLA_SOURCE_DIR "/orvella/resources/controllers/controllers.prefmidi.xml";
-    EXPECT_EQ(manager.GetDescriptions().ParseControllerNames(path, true),
-              (std::vector<std::string>{"Generic MIDI Controller", "Generic MIDI Keyboard", "Talvex", "Talvex mk2",
-                                        "Talvex mk3", "Talvex Essential mk3", "Pocora 3"}));
+    // The models the MIDI configurations know by name come first, in the order of their
+    // chooser, so that the chooser needs no other list; other controllers follow.
+    std::vector<std::string> described = Quilvane::JuceQuilvaneLib::MidiConfigManager::KnownControllerNames();
+    described.emplace_back("Generic MIDI Keyboard");
+    EXPECT_EQ(manager.GetDescriptions().ParseControllerNames(path, true), described);
     ASSERT_TRUE(manager.LoadMIDIControllersFile(path));
     std::set<std::uint64_t> versions;
     for (const ControllerDescription& description : manager.GetDescriptions().GetDescriptions())
@@ -241,6 +246,21 @@ TEST(AuthoredControllers, TheProductsDescriptionsLoadAndTheThirdGenerationIsDriv
     std::vector<std::string> connected;
     manager.GetConnectedControllers(connected);
     EXPECT_EQ(connected, std::vector<std::string>{"Talvex mk3"});
+    // Each model's port names that model alone, also where one model's name starts another's.
+    for (const auto& [port, model] :
+         std::vector<std::pair<std::string, std::string>>{{"Talvex MIDI", "Talvex"},
+                                                          {"Talvex mkII", "Talvex mkII"},
+                                                          {"Talvex Essential MIDI", "Talvex Essential"},
+                                                          {"Talvex Essential mk3 MIDI", "Talvex Essential mk3"},
+                                                          {"Pocora MIDI", "Pocora"},
+                                                          {"Pocora mkII", "Pocora mkII"},
+                                                          {"Pocora 3", "Pocora 3"},
+                                                          {"Velkira", "Velkira"}})
+    {
+        std::vector<std::string> found;
+        manager.GetDescriptions().GetConnectedControllers({port}, found);
+        EXPECT_EQ(found, std::vector<std::string>{model}) << port;
+    }
 
     ASSERT_TRUE(manager.SelectController("Talvex mk3"));
     EXPECT_EQ(manager.GetOutputDeviceName(), "Talvex mk3 MIDI 1");

@@ -481,12 +481,29 @@ std::vector<std::pair<std::int32_t, std::string>> MidiAssignmentResultList::Para
     return entries;
 }
 
+juce::PopupMenu MidiAssignmentResultList::BuildParameterMenu(const std::vector<ParameterMenuEntry>& entries)
+{
+    juce::PopupMenu menu;
+    for (const ParameterMenuEntry& entry : entries)
+    {
+        const juce::String text = juce::String::fromUTF8(entry.mText.c_str());
+        if (entry.mIndex >= 0)
+            menu.addItem(entry.mIndex + 1, text);
+        else
+            menu.addSubMenu(text, BuildParameterMenu(entry.mEntries));
+    }
+    return menu;
+}
+
 void MidiAssignmentResultList::ChooseParameterFromMenu(std::function<void(std::int32_t)> chosen)
 {
     const auto entries = ParameterMenu();
-    juce::PopupMenu menu;
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        menu.addItem(static_cast<int>(i) + 1, entries[i].second);
+    std::vector<std::string> names;
+    names.reserve(entries.size());
+    for (const auto& entry : entries)
+        names.push_back(entry.second);
+    // Thousands of parameters: sub-menus by the words their names share.
+    juce::PopupMenu menu = BuildParameterMenu(LayOutParameterMenu(names));
     mParameterChoice = std::move(chosen);
     juce::Component::SafePointer<MidiAssignmentResultList> alive(this);
     menu.showMenuAsync(juce::PopupMenu::Options().withMousePosition(), [alive, entries](int result) {

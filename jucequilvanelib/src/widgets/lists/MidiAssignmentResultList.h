@@ -8,6 +8,7 @@
 
 #include "DeclarativeUI/ISmartComponentListener.h"
 #include "Midi/IMidiConfigAccess.h"
+#include "Midi/ParameterMenuLayout.h"
 #include "widgets/lists/MidiAssignmentEditors.h"
 #include "widgets/lists/ResultList.h"
 
@@ -133,6 +134,9 @@ public:
     void RunRowMenuAction(int id, int row);
     /** The learnable parameters a menu offers, id and name, in the plug-in's order. */
     std::vector<std::pair<std::int32_t, std::string>> ParameterMenu() const;
+    /** The menu of the laid-out parameters (`LayOutParameterMenu`): an item's id is its place
+        in the names laid out + 1. */
+    static juce::PopupMenu BuildParameterMenu(const std::vector<ParameterMenuEntry>& entries);
     /** "Midi Assign From List": the parameter chosen from the menu becomes the one to learn. */
     void AssignFromList();
     /** The row whose menu is open (-1: none), and whether a parameter menu waits for its choice. */
