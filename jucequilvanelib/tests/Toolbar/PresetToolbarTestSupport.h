@@ -18,6 +18,7 @@
 #include "PresetBrowser/gui/BrowserToolbarPreset.h"
 #include "widgets/buttons/Button.h"
 
+#include "ExternalTool.h"
 #include "Resources.h"
 
 #include <gtest/gtest.h>
@@ -214,4 +215,25 @@ protected:
     std::unique_ptr<ui::SmartComponent> mRoot;
     std::unique_ptr<ui::UIBuilder> mBuilder;
 };
+
+/** The X server's own view of the desktop: a window of that title at that
+    size is on the screen (`xwininfo -root -tree`), the message loop pumped
+    while the window manager places it. A missing xwininfo fails the test under
+    CI and leaves the check out elsewhere. */
+inline void ExpectXWindowOfSize(const std::string& title, int width, int height)
+{
+    if (!testsupport::ToolToCheckWith("xwininfo"))
+        return;
+    const std::string quoted = "\"" + title + "\"";
+    const std::string size = std::to_string(width) + "x" + std::to_string(height) + "+";
+    bool shown = false;
+    for (int attempt = 0; attempt < 50 && !shown; ++attempt)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        const std::string tree = testsupport::CommandOutput("xwininfo -root -tree");
+        for (std::size_t at = tree.find(quoted); at != std::string::npos && !shown; at = tree.find(quoted, at + 1))
+            shown = tree.substr(at, tree.find('\n', at) - at).find(size) != std::string::npos;
+    }
+    EXPECT_TRUE(shown) << title << " at " << size << " in:\n" << testsupport::CommandOutput("xwininfo -root -tree");
+}
 } // namespace toolbartest

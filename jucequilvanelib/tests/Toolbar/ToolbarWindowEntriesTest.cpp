@@ -164,22 +164,7 @@ TEST_F(ToolbarWindowEntries, TheSoundDesignWindowOpensInEitherModeCentredOnTheMa
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->getName(), "Sound Design Manager");
 
-    if (testsupport::HaveTool("xwininfo"))
-    {
-        const std::string size = std::to_string(3 * w / 8) + "x" + std::to_string(7 * h / 8);
-        bool shown = false;
-        for (int attempt = 0; attempt < 50 && !shown; ++attempt)
-        {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-            const std::string tree = testsupport::CommandOutput("xwininfo -root -tree");
-            for (std::size_t at = tree.find("\"Sound Design Manager\""); at != std::string::npos && !shown;
-                 at = tree.find("\"Sound Design Manager\"", at + 1))
-                shown = tree.substr(at, tree.find('\n', at) - at).find(size + "+") != std::string::npos;
-        }
-        EXPECT_TRUE(shown) << testsupport::CommandOutput("xwininfo -root -tree");
-    }
-    else if (std::getenv("CI") != nullptr)
-        ADD_FAILURE() << "xwininfo is missing";
+    ExpectXWindowOfSize("Sound Design Manager", 3 * w / 8, 7 * h / 8);
 
     // Opening it again leaves one window; closing it drops it.
     ASSERT_TRUE(Choose(toolbar.BuildSettingsMenu(), "Open Sound Design Window "));

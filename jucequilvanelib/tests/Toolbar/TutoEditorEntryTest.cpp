@@ -1,7 +1,8 @@
 // The settings menu's tutorial editor entry: offered only with its marker
 // file, opening one window at 6/8 of the main display's width and 4/5 of its
-// height whose controller then hears the built components, its panels drawn,
-// and the listener cleared when the window closes.
+// height whose controller then hears the built components and keeps a zone
+// drawn with a rubber band over the editor, its panels drawn, and the
+// listener cleared when the window closes.
 
 #include "PresetToolbarTestSupport.h"
 #include "ToolbarMenuLines.h"
@@ -71,6 +72,7 @@ TEST_F(TutoEditorEntry, TheEntryNeedsItsMarkerAndOpensOneWindowThatHearsTheEdito
     EXPECT_TRUE(window->isOnDesktop());
     EXPECT_TRUE(window->isUsingNativeTitleBar());
     EXPECT_EQ(EditorWindows(), 1);
+    ExpectXWindowOfSize("Tutorial Editor", (6 * area.getWidth()) / 8, (4 * area.getHeight()) / 5);
     // A second choice opens nothing more.
     ASSERT_TRUE(Choose(toolbar.BuildSettingsMenu(), "Open Tuto Editor Window "));
     EXPECT_EQ(toolbar.GetTutoEditorWindow(), static_cast<juce::Component*>(window));
@@ -90,6 +92,40 @@ TEST_F(TutoEditorEntry, TheEntryNeedsItsMarkerAndOpensOneWindowThatHearsTheEdito
     window->mController.OnClick(&toolbar);
     EXPECT_EQ(window->mController.CurrentStep()->components, std::vector<std::string>{"Toolbar"});
     EXPECT_TRUE(toolbar.IsHighlighted());
+
+    // "Zones Editor" shows the overlay over the editor, where a rubber band
+    // draws a zone; "Save Zones" keeps it with the step.
+    auto* zones = dynamic_cast<qj::TutoZoneSelection*>(mBuilder->FindComponent("Tuto Zones"));
+    ASSERT_NE(zones, nullptr);
+    EXPECT_FALSE(zones->isVisible());
+    te::TutoStepEditor& stepEditor = window->mContent.GetStepEditor();
+    stepEditor.GetZonesButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(stepEditor.GetZonesButton().getButtonText(), "Save Zones");
+    ASSERT_TRUE(zones->isVisible());
+    mRoot->addToDesktop(0);
+    mRoot->setVisible(true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    juce::int64 time = juce::Time::currentTimeMillis();
+    const auto pointer = [&](juce::Point<int> at, juce::ModifierKeys mods) {
+        mRoot->getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at.toFloat(), mods,
+                                           juce::MouseInputSource::defaultPressure,
+                                           juce::MouseInputSource::defaultOrientation, time += 20);
+    };
+    pointer({120, 200}, {});
+    pointer({120, 200}, juce::ModifierKeys::leftButtonModifier);
+    pointer({200, 240}, juce::ModifierKeys::leftButtonModifier);
+    pointer({300, 260}, juce::ModifierKeys::leftButtonModifier);
+    pointer({300, 260}, {});
+    ASSERT_EQ(zones->mZones.size(), 1u);
+    EXPECT_EQ(zones->mZones[0].rect, juce::Rectangle<int>(120, 200, 180, 60));
+    stepEditor.GetZonesButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(stepEditor.GetZonesButton().getButtonText(), "Zones Selection");
+    EXPECT_FALSE(zones->isVisible());
+    ASSERT_EQ(window->mController.CurrentStep()->zones.size(), 1u);
+    EXPECT_EQ(window->mController.CurrentStep()->zones[0].rect, juce::Rectangle<int>(120, 200, 180, 60));
+    mRoot->removeFromDesktop();
 
     // The panels: the dark background, the step row and the step editor shown.
     window->mContent.setSize(900, 600);
