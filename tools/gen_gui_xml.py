@@ -4130,6 +4130,10 @@ def tutorial_gui():
                                                  ("h", 0)]),
               '    <message-popup%s/>' % attrs([("title", "First Start MessagePopup"), ("x", 0), ("y", 0),
                                                 ("w", WIDTH), ("h", HEIGHT), ("visible", "false")]),
+              # The tour editor's zones: drawn with a rubber band over the whole editor while the
+              # editor's zone editing is on, hidden otherwise.
+              '    <tuto_zones_selection%s/>' % attrs([("title", "Tutorial Zones Selection"), ("x", 0), ("y", 0),
+                                                      ("w", WIDTH), ("h", HEIGHT), ("visible", "false")]),
               "  </components>", "  <actions>",
               '    <tuto_action%s/>' % attrs([("title", "Tutorial"), ("launch-first-time", "true")]),
               '    <ms-component-animator%s>' % attrs([("title", "Tutorial Box Places"),
