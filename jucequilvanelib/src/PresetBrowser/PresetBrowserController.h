@@ -27,6 +27,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <future>
@@ -305,6 +306,23 @@ public:
     bool SelectPlaylistSong(std::int32_t index);
     bool HandlePlaylistKey(std::int32_t keyCode) override;
     void SendCurrentPresetToHardware(bool flag);
+    /** The part an add or replace of a part targets (1 or 2), which is also the part slot
+        being edited; 0 for none. This browser adds no parts: always 0. */
+    virtual std::int32_t GetTargetPart() const { return 0; }
+    /** A hardware control asks to show part slot `slot` (coming from `fromSlot`): whether
+        the edited slot changes. This browser edits no part slots: never. */
+    virtual bool SelectSlotFromHardware(std::int32_t fromSlot, std::int32_t slot)
+    {
+        (void)fromSlot;
+        (void)slot;
+        return false;
+    }
+    /** Removes part 1 or 2 from the current preset (a part load without a file); false
+        for another part or when nothing was asked of the preset manager. */
+    bool RemovePartFromCurrentPreset(std::int32_t part)
+    {
+        return (part == 1 || part == 2) && LoadPresetFromPath(0, part, std::string(), 3);
+    }
     void SelectHardwarePart(std::int32_t part);
     void RefreshHardwarePartState();
     void ForwardHardwarePartBrowse();
@@ -457,6 +475,12 @@ public:
     IPresetBrowserView* mBrowserView = nullptr;
     IBrowserToolbar* mToolbar = nullptr;
     IOutputHWManager* mOutputHWManager = nullptr;
+    /** The hardware controller's navigation: its SHIFT button held, its previous and next
+        buttons pressed, and its three tab buttons (live, part 1, part 2) pressed. */
+    bool mHardwareShift = false;
+    bool mPreviousPressed = false;
+    bool mNextPressed = false;
+    std::array<bool, 3> mTabPressed{};
     bool mRunningFilterQuery = false;
     bool mTagsReloaded = false;
     /** A ready condition over the `metadata` alias; empty unless a product sets it. */

@@ -10,6 +10,7 @@
 #include "Params/ParameterDescriptor.h"
 #include "Params/ParameterDescriptors.h"
 #include "Preset/PresetManager.h"
+#include "PresetBrowser/PresetBrowserController.h"
 #include "Processing/MessageThreadCall.h"
 #include "Resources.h"
 
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <stdexcept>
 
 namespace Quilvane::WrapperLib
 {
@@ -113,6 +115,35 @@ bool ParamMappingMgr::Init(PresetManager* presetManager, std::int32_t instrument
     mPresetManager = presetManager;
     CollectMacroParameters();
     return true;
+}
+
+void ParamMappingMgr::ProcessHwEventSelectSlot(std::int32_t fromSlot, std::int32_t slotIndex)
+{
+    const std::uint32_t tab = FindParam("MapControllerTab");
+    if (tab == MappingRow::kNoParam)
+        return;
+    if (mPresetManager == nullptr)
+        return;
+    JuceQuilvaneLib::PresetBrowserController* browser = mPresetManager->GetBrowserController();
+    if (browser == nullptr)
+        throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    // The tab parameter is not written back by a preset's mappings while the browser answers.
+    mHwSlotSelectBusy = true;
+    bool changes = false;
+    try
+    {
+        changes = browser->SelectSlotFromHardware(fromSlot, slotIndex);
+    }
+    catch (...)
+    {
+        mHwSlotSelectBusy = false;
+        throw;
+    }
+    mHwSlotSelectBusy = false;
+    if (!changes)
+        return;
+    CLog::LogParts("gui", CLog::kInfo, "Process hw event to select slot - idx = ", slotIndex);
+    mController->SetParamData(2, tab, ParamValue(static_cast<float>(slotIndex) * 0.5f));
 }
 
 void ParamMappingMgr::InitializeSlot(std::uint32_t slot, std::int32_t instrumentIndex, const SlotData& context)

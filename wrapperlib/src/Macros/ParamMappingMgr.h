@@ -266,6 +266,12 @@ public:
     std::vector<std::int64_t> mLastLoadCurrentSlot;
 
     bool IsAttached() const { return mPresetManager != nullptr; }
+    /** A hardware control asks to show part slot `slotIndex` (from `fromSlot`): the preset
+        browser decides; when it changes the slot, "MapControllerTab" follows (slot / 2).
+        Throws std::runtime_error when the preset manager has no preset browser controller. */
+    void ProcessHwEventSelectSlot(std::int32_t fromSlot, std::int32_t slotIndex);
+    /** True while the preset browser answers a hardware slot selection. */
+    bool IsHwSlotSelectBusy() const { return mHwSlotSelectBusy; }
     /** The mapped parameters' display mode: 1 while the editor's GUI is built, else 0. */
     void SetDisplayMode(std::int32_t mode) { mDisplayMode = mode; }
     std::int32_t GetDisplayMode() const { return mDisplayMode; }
@@ -333,6 +339,7 @@ private:
     JuceQuilvaneLib::MidiConfigManager* mMidiConfig;
     InstrumentParamDescProxy* mDescriptors;
     PresetManager* mPresetManager = nullptr;
+    bool mHwSlotSelectBusy = false;
     std::int32_t mInstrument = -1;
     MappingDescription mDescription;
     std::vector<MacroMappings> mMacros;

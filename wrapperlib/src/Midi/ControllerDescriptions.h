@@ -64,6 +64,7 @@ public:
                                                             std::string& outputName) const;
 
     const std::list<ControllerDescription>& GetDescriptions() const { return mDescriptions; }
+    std::list<ControllerDescription>& GetDescriptions() { return mDescriptions; }
     const std::string& GetDefaultControllerName() const { return mDefaultName; }
     const StandaloneSettings& GetStandaloneSettings() const { return mStandalone; }
     void Clear();

@@ -427,6 +427,10 @@ public:
     /** The Talvex mk3's octave and transpose lights of the shortcut part. */
     void UpdateTransposeOctaveLEDColors();
     void SetControlPartShortcuts(std::int32_t part, bool on);
+    /** The Talvex mk3's two-part mode (its part shortcuts on) and the part it is on (0 part 1,
+        1 part 2). */
+    bool IsTwoPartMode() const { return mShortcutsOn; }
+    std::int32_t GetShortcutsPart() const { return mShortcutsPart; }
     /** Shows the preset a step away at once; with `loadLater` it loads 300 ms after the last step. */
     void SelectAdjacentPreset(std::int32_t step, bool loadLater);
     /** Shows the browser's selected preset. */

@@ -1,5 +1,6 @@
 #include "Midi/OutputMidiManager.h"
 #include "Midi/MessageThreadTimer.h"
+#include "Midi/MidiAssignments.h"
 
 #include "CLog.h"
 
@@ -356,6 +357,33 @@ void OutputMidiManager::SendCurrentValues()
         send(action);
     if (current.sleepBetweenMessages)
         StartTimer();
+}
+
+void OutputMidiManager::AddRpnAssignmentsAsActions(const std::string& configName,
+                                                   const std::unordered_map<std::int32_t, std::uint32_t>& rpn,
+                                                   const std::unordered_map<std::int32_t, std::uint32_t>& nrpn)
+{
+    std::list<ControllerDescription>& descriptions = mDescriptions.GetDescriptions();
+    const auto last = std::find_if(descriptions.rbegin(), descriptions.rend(),
+                                   [&configName](const ControllerDescription& d) { return d.name == configName; });
+    if (last == descriptions.rend())
+        return;
+    const auto add = [&last](const std::unordered_map<std::int32_t, std::uint32_t>& table, ActionType type) {
+        for (const auto& [key, paramId] : table)
+        {
+            if (last->paramActions.count(paramId) != 0)
+                continue;
+            ActionEntry action;
+            action.type = type;
+            action.version = 1;
+            action.paramId = static_cast<std::int32_t>(paramId);
+            action.itemId = key % MidiAssignments::kRpnNumbers;
+            action.transmitFromCC = false;
+            last->paramActions.emplace(paramId, action);
+        }
+    };
+    add(rpn, kRpn);
+    add(nrpn, kNrpn);
 }
 
 void OutputMidiManager::RegisterParamListeners()

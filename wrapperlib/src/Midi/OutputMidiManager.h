@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -132,6 +133,12 @@ public:
     /** Sends pending changes: one that produced output per tick when the controller asks for pauses. */
     void timerCallback();
     void SendCurrentValues();
+    /** The RPN and NRPN assignments of a MIDI configuration (by channel × 16384 + number)
+        become "rpn" and "nrpn" actions (protocol 1, item id the number) of the last loaded
+        description of the configuration's name; a parameter that has an action keeps it. */
+    void AddRpnAssignmentsAsActions(const std::string& configName,
+                                    const std::unordered_map<std::int32_t, std::uint32_t>& rpn,
+                                    const std::unordered_map<std::int32_t, std::uint32_t>& nrpn);
     /** Listens to every parameter some description's actions use. */
     void RegisterParamListeners();
     const std::set<std::uint32_t>& GetListenedParameters() const { return mListenedParameters; }

@@ -7,6 +7,7 @@
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Params/ParamListenerRegistry.h"
+#include "Macros/ParamMappingMgr.h"
 #include "Midi/OutputHWManager.h"
 #include "Midi/OutputMidiManager.h"
 #include "Midi/ParvoltOutputPort.h"
@@ -586,6 +587,28 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
             return std::string();
         return path;
     };
+    // The parts: the one an add or replace targets, the slot the hardware selects (through the
+    // macro mapper, which maps the parts' controls while it is attached), a part's removal.
+    services.targetPart = [existing] {
+        const JuceQuilvaneLib::PresetBrowserController* found = existing();
+        return found != nullptr ? found->GetTargetPart() : 0;
+    };
+    services.browserShift = [existing] {
+        const JuceQuilvaneLib::PresetBrowserController* found = existing();
+        return found != nullptr && found->mHardwareShift;
+    };
+    services.slotMode = [owner] {
+        const ParamMappingMgr* mapper = owner->FindParamMappingMgr();
+        return mapper != nullptr && mapper->IsAttached();
+    };
+    services.selectSlot = [owner](std::int32_t slot) {
+        if (ParamMappingMgr* mapper = owner->FindParamMappingMgr())
+            mapper->ProcessHwEventSelectSlot(slot, slot);
+    };
+    services.removePart = [browser](std::int32_t part) {
+        if (auto* found = browser("part removal"))
+            found->RemovePartFromCurrentPreset(part);
+    };
     services.hasDevice = [owner] {
         const OutputMidiManager* output = owner->GetOutputMidiManager();
         return output != nullptr && (!output->GetInputDeviceName().empty() || !output->GetOutputDeviceName().empty());
@@ -994,6 +1017,9 @@ void BaseController::ParamChanged(std::uint32_t id, const ParamValue& value, std
         try
         {
             if (HandleHardwareControllerParam(id, value, changeSource))
+                return;
+            if (HandleHardwareCommandParam(id, value, changeSource) == HardwareRule::kStop ||
+                ApplyClosingSteps(id, value, changeSource))
                 return;
         }
         catch (const std::exception& error)

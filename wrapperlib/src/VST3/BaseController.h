@@ -1065,6 +1065,29 @@ public:
     /** The reserved parameters of the hardware controller's choice and lock, its save button,
         and the standalone host's MIDI channel; true when the change was one of them. */
     bool HandleHardwareControllerParam(std::uint32_t id, const ParamValue& value, std::int32_t source);
+    // ---- The hardware controller's commands (ControllerHardwareCommands.cpp)
+    /** What a reserved parameter's rule leaves of ParamChanged. */
+    enum class HardwareRule
+    {
+        kNotMine,
+        kStop,
+        kClosingSteps
+    };
+    /** The rules of the hardware's browsing, part, tab, undo and redo parameters. */
+    HardwareRule HandleHardwareCommandParam(std::uint32_t id, const ParamValue& value, std::int32_t source);
+    /** The steps every change that no rule stopped ends with; true when one of them took it. */
+    bool ApplyClosingSteps(std::uint32_t id, const ParamValue& value, std::int32_t source);
+    /** Whether a browse command of that change source is refused: the browser blocks, or the
+        source is neither the host (0), an assigned MIDI control (5) nor 11. */
+    bool IsBrowserCommandBlocked(std::int32_t source);
+    /** Moves a part's transpose (or octave) by `delta` steps, shows and announces it. */
+    void ShiftPartTransposeOrOctave(std::int32_t part, std::int32_t delta, bool transpose);
+    /** Advances the part the hardware controls (0 live, 1 part 1, 2 part 2). */
+    void CycleControlledPart();
+    std::int32_t GetControlledTab() const { return mControlledTab; }
+    /** The tab button held for a second (the message listener's timer). */
+    void OnTabLongPress();
+    bool IsTabLongPressFired() const { return mTabLongPressFired; }
     /** The standalone host connects: it gets the pending messages, then the port settings
         of the descriptions, the pending value list and the sample-rate range. */
     void Attach(JuceQuilvaneLib::IStandaloneHostReceiver* receiver) override;
@@ -1084,6 +1107,13 @@ protected:
 private:
     void RunLater(int milliseconds, std::function<void()> call);
     DelayedCall mDelayedCall;
+    /** The part shift of the octave and transpose buttons. */
+    void ShiftLinkedParts(std::int32_t delta, bool transpose);
+    void HandleTabLongPress(bool pressed);
+    void AnnounceForAccessibility(const std::string& text);
+    std::int32_t mControlledTab = 0;
+    bool mTabLongPressFired = false;
+    bool mLatencyUpdated = false;
 
 public:
     // ---- The text console (RemoteConsole.cpp)

@@ -144,6 +144,7 @@ void BaseControllerMessageListener::timerCallback(int timerId)
             break;
         case kLongPressTimer:
             stopTimer(kLongPressTimer);
+            mController->OnTabLongPress();
             break;
         case kPendingValuesTimer:
             if (mController->HostParams().GetPendingParamValues().IsDrainDue())

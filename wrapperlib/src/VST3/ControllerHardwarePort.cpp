@@ -13,6 +13,7 @@
 #include "PresetBrowser/PresetBrowserController.h"
 #include "Processing/MessageThreadCall.h"
 #include "VST3/ControllerAliveToken.h"
+#include "VST3/ReservedStepIndex.h"
 #include "VST3/ControllerLifecycle.h"
 
 #include "DeclarativeUI/IMessagePopup.h"
@@ -65,16 +66,6 @@ float FloatOf(const ParamValue& value)
         return value.GetFloat();
     CLog::LogParts("internal", CLog::kError, "GetFloat called on a ParamValue containing data.");
     return 0.0f;
-}
-
-/** The position of a value in a list of `count` names. */
-std::size_t StepIndex(std::size_t count, float value)
-{
-    if (count == 0)
-        return 0;
-    const float scaled = std::trunc(value * static_cast<float>(count));
-    const std::size_t index = scaled <= 0.0f ? 0 : static_cast<std::size_t>(scaled);
-    return std::min(count - 1, index);
 }
 
 /** The value of the entry `index` of a list of `count` names. */
@@ -237,7 +228,7 @@ bool BaseController::HandleHardwareControllerParam(std::uint32_t id, const Param
     };
     if (is("GlobalInputMidiChannel"))
     {
-        const auto channel = static_cast<std::uint8_t>(StepIndex(names().size(), FloatOf(value)));
+        const auto channel = static_cast<std::uint8_t>(ReservedStepIndex(names().size(), FloatOf(value)));
         StandaloneHostNotifier::Post(kHostInputChannel, &channel, 1);
         return true;
     }
@@ -280,7 +271,7 @@ bool BaseController::HandleHardwareControllerParam(std::uint32_t id, const Param
     const std::vector<std::string>& list = names();
     if (list.empty())
         return true;
-    const std::string name = list[StepIndex(list.size(), FloatOf(value))];
+    const std::string name = list[ReservedStepIndex(list.size(), FloatOf(value))];
     // Without a description file the list holds only a placeholder: no controller to choose.
     if (mOutputMidiManager == nullptr || mOutputMidiManager->FindController(name).name != name)
         return true;

@@ -17,6 +17,7 @@
 #include "Params/ParamListenerRegistry.h"
 #include "Preset/FactoryBankSource.h"
 #include "Processing/MessageThreadCall.h"
+#include "Midi/MidiAssignments.h"
 #include "Midi/MidiConfigManager.h"
 #include "Midi/OutputMidiManager.h"
 #include "Processing/PlugInsManager.h"
@@ -338,6 +339,10 @@ void ControllerLifecycle::LoadControllerDescriptions(OutputMidiManager& output, 
     try
     {
         output.LoadMIDIControllersFile(mController.GetControllersXML());
+        // The RPN and NRPN assignments of the controller's own configuration reach it as well.
+        JuceQuilvaneLib::MidiConfigManager& configs = mController;
+        const MidiAssignments& fallback = configs.GetConfig(1);
+        output.AddRpnAssignmentsAsActions(configs.GetCurrentFallbackMidiConfigName(), fallback.mRpn, fallback.mNrpn);
         output.RegisterParamListeners();
     }
     catch (const std::exception& error)

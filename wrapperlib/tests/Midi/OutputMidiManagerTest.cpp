@@ -2,6 +2,7 @@
 // controller is found, selected and left with its init and close actions, and
 // parameter changes are paced by a timer and a clock the test drives.
 
+#include "Midi/MidiAssignments.h"
 #include "Midi/MidiConfigManager.h"
 #include "Midi/OutputMidiManager.h"
 #include "RecordingPort.h"
@@ -15,6 +16,7 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -208,6 +210,40 @@ TEST_F(OutputManager, LearnedControllersBindTheirActions)
     mManager->ParamChanged(16, ParamValue(1.0f), 1);
     Tick();
     EXPECT_EQ(TakeSent(), (std::vector<std::pair<int, int>>{{30, 127}}));
+}
+
+TEST_F(OutputManager, TheConfigurationsRpnAssignmentsBecomeActionsOfItsController)
+{
+    ASSERT_TRUE(mManager->LoadMIDIControllersFile(mPath));
+    // "Level" (13) has its own action; 16 and 17 have none.
+    const std::unordered_map<std::int32_t, std::uint32_t> rpn = {{MidiAssignments::RpnKey(0, 300), 13},
+                                                                 {MidiAssignments::RpnKey(2, 5), 16}};
+    const std::unordered_map<std::int32_t, std::uint32_t> nrpn = {{MidiAssignments::RpnKey(0, 12), 17}};
+    mManager->AddRpnAssignmentsAsActions("No Such Controller", rpn, nrpn);
+    for (const ControllerDescription& description : mManager->GetDescriptions().GetDescriptions())
+        EXPECT_EQ(description.paramActions.count(16) + description.paramActions.count(17), 0u) << description.name;
+
+    mManager->AddRpnAssignmentsAsActions("Pad One", rpn, nrpn);
+    const ControllerDescription& pad = mManager->FindController("Pad One");
+    EXPECT_EQ(pad.paramActions.at(13).type, kSetValue);
+    EXPECT_EQ(pad.paramActions.at(13).itemId, 10);
+    const ActionEntry& first = pad.paramActions.at(16);
+    EXPECT_EQ(first.type, kRpn);
+    EXPECT_EQ(first.version, 1u);
+    EXPECT_EQ(first.paramId, 16);
+    EXPECT_EQ(first.itemId, 5);
+    EXPECT_FALSE(first.transmitFromCC);
+    EXPECT_EQ(pad.paramActions.at(17).type, kNrpn);
+    EXPECT_EQ(pad.paramActions.at(17).itemId, 12);
+    EXPECT_EQ(mManager->FindController("Pad Two").paramActions.count(16), 0u);
+    // Bound, they are listened to, and an "rpn" action sends nothing.
+    mManager->RegisterParamListeners();
+    EXPECT_EQ(mManager->GetListenedParameters().count(16), 1u);
+    ASSERT_TRUE(mManager->SelectController("Pad One"));
+    TakeSent();
+    mManager->ParamChanged(16, ParamValue(1.0f), 1);
+    Tick();
+    EXPECT_TRUE(TakeSent().empty());
 }
 
 TEST(AuthoredControllers, TheProductsDescriptionsLoadAndTheThirdGenerationIsDriven)

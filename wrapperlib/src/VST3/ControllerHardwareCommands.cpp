@@ -1,0 +1,319 @@
+// The hardware controller's commands that reach the controller through its
+// reserved parameters: the timed preset selection, SHIFT, the octave and
+// transpose buttons with the parts they shift, the tab buttons and the part
+// they control, undo and redo, and the steps every other change ends with.
+
+#include "VST3/BaseController.h"
+
+#include "Macros/ParamMappingMgr.h"
+#include "Midi/OutputHWManager.h"
+#include "Midi/OutputMidiManager.h"
+#include "Params/BaseParameter.h"
+#include "Preset/PresetManager.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "Undo/UndoSystem.h"
+#include "VST3/Accessibility.h"
+#include "VST3/BaseControllerMessageListener.h"
+#include "VST3/ReservedStepIndex.h"
+
+#include "DeclarativeUI/IUndoSystem.h"
+
+#include "CLog.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+constexpr std::int32_t kSourceController = 2;
+constexpr std::int32_t kSourceMidiController = 5;
+/** The change sources whose browse commands are refused, one bit per source (0 to 11). */
+constexpr std::uint32_t kBlockedSources = 2014;
+constexpr std::int32_t kLastSource = 11;
+/** The centre of the timed selection's relative encoder. */
+constexpr float kEncoderCentre = 64.0f / 127.0f;
+constexpr float kEncoderCentreWritten = 0.503937f;
+constexpr int kTabLongPressMs = 1000;
+constexpr const char* kNoBrowser = "The preset Browser Controller hasn't been created yet";
+
+/** A multi preset of two parts, each with its instrument. */
+bool IsTwoPartPreset(const JuceQuilvaneLib::PresetDataId& id)
+{
+    return id.mode == 1 && (id.instrumentIndex == 60 || id.instrumentIndex == 1) && id.instrumentPart1 != 0 &&
+           id.instrumentPart2 != 0;
+}
+} // namespace
+
+bool BaseController::IsBrowserCommandBlocked(std::int32_t source)
+{
+    // The browser itself refuses nothing: it has no overlay that hides its list from the hardware.
+    if (mPresetManager != nullptr)
+        mPresetManager->RequireBrowserController();
+    if (source < 0 || source > kLastSource)
+        return true;
+    return (kBlockedSources >> static_cast<std::uint32_t>(source) & 1u) != 0;
+}
+
+void BaseController::AnnounceForAccessibility(const std::string& text)
+{
+    WrapperLib::Accessibility::Announce(text);
+}
+
+BaseController::HardwareRule BaseController::HandleHardwareCommandParam(std::uint32_t id, const ParamValue& value,
+                                                                        std::int32_t source)
+{
+    const auto idOf = [this](const char* name) { return GetReservedParamId(name); };
+    const auto is = [&idOf, id](const char* name) {
+        const std::optional<std::uint32_t> reserved = idOf(name);
+        return reserved && *reserved == id;
+    };
+    const auto usage = [this](const std::string& action, const std::string& detail) {
+        if (mPresetManager != nullptr)
+            mPresetManager->RecordUsageEvent("HW", action, detail, false);
+    };
+    const auto browser = [this]() -> JuceQuilvaneLib::PresetBrowserController& {
+        if (mPresetManager == nullptr || mPresetManager->GetBrowserController() == nullptr)
+            throw std::runtime_error(kNoBrowser);
+        JuceQuilvaneLib::PresetBrowserController& found = mPresetManager->RequireBrowserController();
+        found.ReloadTags(0);
+        return found;
+    };
+
+    if (is("Select Preset Timeout"))
+    {
+        if (IsBrowserCommandBlocked(source))
+            return HardwareRule::kStop;
+        const float raw = value.GetFloat();
+        if (raw == 0.0f || std::fabs(raw - kEncoderCentre) < 1e-6f || raw == kEncoderCentreWritten)
+            return HardwareRule::kClosingSteps;
+        const auto n = std::min<long>(std::lround(static_cast<double>(raw) * 127.0), 65);
+        const std::int32_t step = n < 64 ? -1 : static_cast<std::int32_t>(n - 64);
+        if (mPresetManager != nullptr)
+        {
+            JuceQuilvaneLib::PresetBrowserController& found = browser();
+            found.BrowseStep(step, 0.0f);
+            found.LoadSelectedPreset();
+        }
+        SetParamData(kSourceController, id, ParamValue(kEncoderCentre));
+        return HardwareRule::kClosingSteps;
+    }
+    if (is("HW Controller Shift"))
+    {
+        if (IsBrowserCommandBlocked(source))
+            return HardwareRule::kStop;
+        const float raw = value.GetFloat();
+        CLog::LogParts("midi", CLog::kWarning, "[MidiController] SHIFT ", raw);
+        if (mPresetManager == nullptr)
+            return HardwareRule::kClosingSteps;
+        JuceQuilvaneLib::PresetBrowserController& found = browser();
+        found.mHardwareShift = raw != 0.0f;
+        if (!found.mHardwareShift && mOutputHWManager != nullptr)
+            mOutputHWManager->ShowBrowserSelection();
+        return HardwareRule::kClosingSteps;
+    }
+    for (const auto& [name, delta, transpose, event] :
+         {std::tuple{"Oct Minus", -1, false, "Oct Minus"}, std::tuple{"Oct Plus", 1, false, "Oct Plus"},
+          std::tuple{"TransposePlus", 1, true, "Transpose Plus"},
+          std::tuple{"TransposeMinus", -1, true, "Transpose Minus"}})
+    {
+        if (!is(name))
+            continue;
+        if (source != kSourceMidiController)
+            return HardwareRule::kStop;
+        if (value.GetFloat() > 0.0f)
+        {
+            usage(event, "");
+            ShiftLinkedParts(delta, transpose);
+        }
+        return HardwareRule::kClosingSteps;
+    }
+    if (const std::optional<std::uint32_t> tabs = idOf("ControllerTabSelect1"); tabs && id >= *tabs && id - *tabs < 3)
+    {
+        if (source != kSourceMidiController)
+            return HardwareRule::kStop;
+        JuceQuilvaneLib::PresetBrowserController& found = browser();
+        const std::uint32_t tab = id - *tabs;
+        const bool pressed = value.GetFloat() > 0.0f;
+        if (pressed)
+        {
+            static const std::array<const char*, 3> names = {"Live", "Part 1", "Part 2"};
+            AnnounceForAccessibility(std::string("Select ") + names[tab]);
+            usage("Pressed", names[tab]);
+        }
+        found.mTabPressed[tab] = pressed;
+        return HardwareRule::kClosingSteps;
+    }
+    if (is("MapControllerTab"))
+    {
+        if (source != kSourceMidiController)
+            return HardwareRule::kStop;
+        HandleTabLongPress(value.GetFloat() > 0.5f);
+        return HardwareRule::kClosingSteps;
+    }
+    const bool undo = is("HardwareUndoControl");
+    if (undo || is("HardwareRedoControl"))
+    {
+        const bool pressed = value.GetFloat() > 0.5f;
+        if (mOutputHWManager != nullptr)
+            mOutputHWManager->UpdateUndoRedoLED(undo, pressed);
+        if (source != kSourceMidiController || pressed)
+            return HardwareRule::kStop;
+        if (JuceQuilvaneLib::IUndoSystem* history = GetUndoSystem())
+        {
+            if (undo)
+                history->Undo();
+            else
+                history->Redo();
+        }
+        return HardwareRule::kClosingSteps;
+    }
+    return HardwareRule::kNotMine;
+}
+
+bool BaseController::ApplyClosingSteps(std::uint32_t id, const ParamValue& value, std::int32_t source)
+{
+    const auto is = [this, id](const char* name) {
+        const std::optional<std::uint32_t> reserved = GetReservedParamId(name);
+        return reserved && *reserved == id;
+    };
+    if (UpdateMpeState(id))
+    {
+        if (componentHandler != nullptr)
+            componentHandler->restartComponent(Steinberg::Vst::kMidiCCAssignmentChanged);
+        return true;
+    }
+    if (is("LatencyUpdated"))
+    {
+        const bool on = value.GetFloat() > 0.5f;
+        if (!mLatencyUpdated && on && componentHandler != nullptr)
+            componentHandler->restartComponent(Steinberg::Vst::kLatencyChanged);
+        mLatencyUpdated = on;
+        return true;
+    }
+    if (is("StartPage"))
+        return true;
+    if (is("HardwareReceiveSoftConnect") && source == kSourceMidiController)
+    {
+        // The hardware released the plug-in: the lock follows the port, the screen the release.
+        if (mOutputHWManager != nullptr && value.GetFloat() < 0.5f)
+        {
+            UpdateControllerLockState();
+            mOutputHWManager->SendSoftConnect(false);
+        }
+        return true;
+    }
+    return false;
+}
+
+void BaseController::ShiftLinkedParts(std::int32_t delta, bool transpose)
+{
+    const bool twoPartMode = GetCurrentMidiControllerName() == "Talvex mk3" && mOutputHWManager != nullptr &&
+                             mOutputHWManager->IsTwoPartMode();
+    for (std::int32_t part = 1; part <= 2; ++part)
+        if (mSlot[static_cast<std::size_t>(part)].mTransferMode ||
+            (twoPartMode && mOutputHWManager->GetShortcutsPart() == part - 1))
+            ShiftPartTransposeOrOctave(part, delta, transpose);
+}
+
+void BaseController::ShiftPartTransposeOrOctave(std::int32_t part, std::int32_t delta, bool transpose)
+{
+    MarkHardwareModified();
+    const std::string name = "Slot" + std::to_string(part) + (transpose ? "_Transpose" : "_TransposeOctave");
+    const std::optional<std::uint32_t> id = part == 1 || part == 2 ? GetReservedParamId(name) : std::nullopt;
+    BaseParameter* parameter = id ? FindParameter(*id) : nullptr;
+    if (parameter == nullptr)
+        return;
+    RelativeSteps steps;
+    steps.mSteps = delta;
+    ApplyRelativeSteps(*id, steps);
+    const std::vector<std::string>& names = parameter->GetItems();
+    const std::string text =
+        names.empty() ? std::string() : names[ReservedStepIndex(names.size(), parameter->GetValue().GetFloat())];
+    if (mOutputHWManager != nullptr)
+        mOutputHWManager->ShowTransposeOctave(part, text, transpose, delta);
+    AnnounceForAccessibility(std::string(transpose ? "Transpose" : "Octave") + " Part " + std::to_string(part) + " " +
+                             text);
+}
+
+void BaseController::HandleTabLongPress(bool pressed)
+{
+    if (pressed)
+    {
+        if (mMessageListener != nullptr)
+            mMessageListener->startTimer(BaseControllerMessageListener::kLongPressTimer, kTabLongPressMs);
+        return;
+    }
+    if (mMessageListener != nullptr)
+        mMessageListener->stopTimer(BaseControllerMessageListener::kLongPressTimer);
+    const JuceQuilvaneLib::PresetDataId preset =
+        mPresetManager != nullptr ? mPresetManager->GetCurrentPresetIdentity().id : JuceQuilvaneLib::PresetDataId();
+    const bool twoPart = IsTwoPartPreset(preset);
+    if (mTabLongPressFired)
+    {
+        mTabLongPressFired = false;
+        if (twoPart && mOutputHWManager != nullptr && mOutputHWManager->IsTvxe3())
+        {
+            mOutputHWManager->EnterBrowseState(mControlledTab != 0 ? OutputHWManager::kControllingPartState
+                                                                   : OutputHWManager::kBrowsingPresetsState);
+            mOutputHWManager->RedisplayShownPreset();
+        }
+        return;
+    }
+    if (GetCurrentMidiControllerName() == "Talvex Essential mk3" && !twoPart)
+    {
+        if (mOutputHWManager != nullptr)
+            mOutputHWManager->ShowTwoLines(preset.instrumentPart1 != 0 || preset.instrumentPart2 != 0 ? "Single part"
+                                                                                                      : "No Part",
+                                           "Long press to edit", 0);
+        return;
+    }
+    CycleControlledPart();
+}
+
+void BaseController::OnTabLongPress()
+{
+    // One action per press: the release clears the flag.
+    if (mTabLongPressFired)
+        return;
+    mTabLongPressFired = true;
+    const bool twoPart = mPresetManager != nullptr && IsTwoPartPreset(mPresetManager->GetCurrentPresetIdentity().id);
+    if (twoPart && GetCurrentMidiControllerName() == "Talvex Essential mk3" && mOutputHWManager != nullptr)
+        mOutputHWManager->EnterBrowseState(mControlledTab == 2 ? OutputHWManager::kEditingPart2State
+                                                               : OutputHWManager::kEditingPart1State);
+    else
+        CycleControlledPart();
+}
+
+void BaseController::CycleControlledPart()
+{
+    const std::optional<std::uint32_t> tab = GetReservedParamId("MapControllerTab");
+    if (mPresetManager == nullptr || !tab)
+        return;
+    const JuceQuilvaneLib::PresetData preset = mPresetManager->GetCurrentPresetIdentity();
+    const std::int32_t current = mControlledTab;
+    std::int32_t next = (current + 1) % 3;
+    const bool firstPartEmpty = !preset.parts.empty() && preset.parts.front().instrumentIndex == 0;
+    if (firstPartEmpty)
+        next = 1;
+    else if (mOutputHWManager != nullptr && mOutputHWManager->IsTvxe3() &&
+             mOutputHWManager->GetBrowseStateId() != OutputHWManager::kAddingOrReplacingPartState)
+        mOutputHWManager->EnterBrowseState(next != 0 ? OutputHWManager::kControllingPartState
+                                                     : OutputHWManager::kBrowsingPresetsState);
+    if (IsTwoPartPreset(preset.id))
+    {
+        if (mPresetManager->GetBrowserController() == nullptr)
+            throw std::runtime_error(kNoBrowser);
+        SetParamData(kSourceController, *tab, ParamValue(static_cast<float>(next) / 3.0f));
+    }
+    else if (mParamMappingMgr != nullptr)
+        mParamMappingMgr->ProcessHwEventSelectSlot(current, next);
+    mControlledTab = next;
+}
+} // namespace Quilvane::WrapperLib
