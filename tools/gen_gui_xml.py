@@ -3257,49 +3257,70 @@ def macro_strip(w, depth, macros, x, y):
     w.add(depth, "</smartcomponent>")
 
 
-# The macro panel over the right of the page area, opened by a click on a
-# macro's name in the strip: the edited macro's destinations, one row each with
-# the destination's name (a click selects the row, Shift a range, Command one
-# more; Delete un-maps the selected rows, the row's menu "Delete" one) and its
-# range-start and range-end knobs. The rows in two columns; a row without
-# destination hides.
+# The macro panel over the right of the page area, from its top to its bottom,
+# opened by a click on a macro's name in the strip: the edited macro's
+# destinations as a list of its 32 slots in two columns. A mapped slot shows
+# its row: the destination's name (a click selects the row, Shift a range,
+# Command one more; Delete un-maps the selected rows, the row's menu "Delete"
+# one), its chooser, and its range-start and range-end knobs with their value
+# texts; a slot without destination shows its number. The panel's left edge
+# lies between two sections of the Mix page: a section is either covered whole
+# or left whole, and the parts' strips stay in view, so that a control there
+# is clicked while the assignment runs.
 MACRO_PANEL = "Macro Content Panel"
-MACRO_PANEL_W, MACRO_PANEL_ROWS = 600, 32
-MACRO_PANEL_ROW_H, MACRO_PANEL_TITLE_H = 28, 32
-MACRO_PANEL_KNOB = 22
+MACRO_PANEL_X = 484
+MACRO_PANEL_Y, MACRO_PANEL_W, MACRO_PANEL_H = PAGE_Y, WIDTH - MACRO_PANEL_X, PAGE_H
+MACRO_PANEL_ROWS, MACRO_PANEL_COLUMNS = 32, 2
+MACRO_PANEL_TITLE_H, MACRO_PANEL_CARD_GAP = 36, 4
+MACRO_PANEL_ROW_PITCH = (MACRO_PANEL_H - MACRO_PANEL_TITLE_H - GRID + MACRO_PANEL_CARD_GAP) // (
+    MACRO_PANEL_ROWS // MACRO_PANEL_COLUMNS)
+MACRO_PANEL_CARD_H = MACRO_PANEL_ROW_PITCH - MACRO_PANEL_CARD_GAP
+MACRO_PANEL_LINE_H = MACRO_PANEL_CARD_H - 6
+MACRO_PANEL_KNOB = 24
+MACRO_PANEL_NAME_W = 182
+MACRO_PANEL_VALUE_W = 30
+# Between the range-start knob's value text and the range-end knob.
+MACRO_PANEL_RANGE_GAP = 10
 
 
-# Beside each row's name its destination chooser ("Change"): a popup of the
+# Beside each row's name its destination chooser ("Pick"): a popup of the
 # destinations the macro may drive under "Main", "-" (none) and "Assign". One
 # page of choosers per macro, the page of the edited macro in view; the panel
 # shows a row's chooser with its row.
-MACRO_PANEL_CHOOSER, MACRO_PANEL_CHOOSER_W = "Change", 48
+MACRO_PANEL_CHOOSER, MACRO_PANEL_CHOOSER_W = "Pick", 28
 MACRO_EDITED = "Macro Edited"
 
 
-def destination_pages(w, depth, macros, name_w, rows_per_column, column_w):
-    """The macros' destination choosers: per column of rows a strip of pages,
+def macro_panel_column_x(column):
+    """The left edge and the width of a column of the panel's slots."""
+    column_w = (MACRO_PANEL_W - (MACRO_PANEL_COLUMNS + 1) * GRID) // MACRO_PANEL_COLUMNS
+    return GRID + column * (column_w + GRID), column_w
+
+
+def destination_pages(w, depth, macros, rows_per_column):
+    """The macros' destination choosers: per column of slots a strip of pages,
     one page per macro, that covers the choosers only."""
-    height = rows_per_column * MACRO_PANEL_ROW_H
-    for column, side in enumerate(("Left", "Right")):
+    height = rows_per_column * MACRO_PANEL_ROW_PITCH
+    for column in range(MACRO_PANEL_COLUMNS):
+        side = "Column %d" % (column + 1)
         pages = []
-        x = GRID + column * (column_w + GRID) + name_w + 4
+        x = macro_panel_column_x(column)[0] + 4 + MACRO_PANEL_NAME_W + 2
         for m, macro in enumerate(macros, 1):
             page = w.unique("Macro %d Destinations %s" % (m, side))
             pages.append(page)
-            w.add(depth, "<smartcomponent%s>" % attrs([("title", page), ("x", x), ("y", MACRO_PANEL_TITLE_H),
+            w.add(depth, "<smartcomponent%s>" % attrs([("title", page), ("x", x), ("y", MACRO_PANEL_TITLE_H + 3),
                                                        ("w", MACRO_PANEL_CHOOSER_W), ("h", height)]))
             for k in range(rows_per_column):
                 r = column * rows_per_column + k
                 chooser = w.unique("Macro %d Destination %d" % (m, r + 1))
                 w.add(depth + 1, "<param-selector%s>" % attrs([
-                    ("title", chooser), ("x", 0), ("y", k * MACRO_PANEL_ROW_H), ("w", MACRO_PANEL_CHOOSER_W),
-                    ("h", MACRO_PANEL_ROW_H - 4), ("param", macro["name"]), ("mapping-index", r),
+                    ("title", chooser), ("x", 0), ("y", k * MACRO_PANEL_ROW_PITCH), ("w", MACRO_PANEL_CHOOSER_W),
+                    ("h", MACRO_PANEL_LINE_H), ("param", macro["name"]), ("mapping-index", r),
                     ("text-color", "00000000"), ("visible", "false"),
                     ("tooltip", "Choose the destination of this row")]))
                 w.add(depth + 2, "<button%s/>" % attrs([
                     ("title", chooser + " Label"), ("x", 0), ("y", 0), ("w", MACRO_PANEL_CHOOSER_W),
-                    ("h", MACRO_PANEL_ROW_H - 4), ("text", MACRO_PANEL_CHOOSER), ("text-font", FONT),
+                    ("h", MACRO_PANEL_LINE_H), ("text", MACRO_PANEL_CHOOSER), ("text-font", FONT),
                     ("text-fontsize", LABEL_SIZE), ("text-color", COLOURS["text"]), ("text-justify", "c"),
                     ("bg-color", COLOURS["tab"]), ("rounded-corners-size", 3)]))
                 w.add(depth + 1, "</param-selector>")
@@ -3307,54 +3328,83 @@ def destination_pages(w, depth, macros, name_w, rows_per_column, column_w):
         w.tabbed_group("Macro Destinations " + side, None, pages, param=MACRO_EDITED)
 
 
+def macro_panel_row(w, depth, macros, n, column_w):
+    """Row n's group in its slot: the destination's name, and per end of the
+    range its knob and its value text (hidden until the row has a
+    destination)."""
+    row = "Macro Row %d" % n
+    w.names.add(row)
+    w.add(depth, "<smartcomponent%s>" % attrs([("title", row), ("x", 0), ("y", 0), ("w", column_w),
+                                               ("h", MACRO_PANEL_CARD_H), ("visible", "false")]))
+    d = depth + 1
+    container = "Macro Container %d" % n
+    w.names.add(container)
+    w.add(d, "<button%s/>" % attrs([
+        ("title", container), ("x", 4), ("y", 3), ("w", MACRO_PANEL_NAME_W), ("h", MACRO_PANEL_LINE_H),
+        ("toggle", "true"), ("left-click-only", "true"), ("text-font", FONT), ("text-fontsize", LABEL_SIZE),
+        ("text-color", COLOURS["text"]), ("text-color-active", COLOURS["panel_dark"]), ("text-justify", "l"),
+        ("bg-color", COLOURS["track"]), ("bg-active-color", COLOURS["tab_on"]), ("rounded-corners-size", 3),
+        ("visible", "false")]))
+    left = 4 + MACRO_PANEL_NAME_W + 2 + MACRO_PANEL_CHOOSER_W + 6
+    step = MACRO_PANEL_KNOB + 2 + MACRO_PANEL_VALUE_W + MACRO_PANEL_RANGE_GAP
+    if left + 2 * step - MACRO_PANEL_RANGE_GAP > column_w:
+        raise SystemExit("the macro panel's row has no room for its knobs")
+    for k, (role, suffix) in enumerate((("Min", "RangeStart"), ("Max", "RangeEnd"))):
+        knob = "Macro %s %d Knob" % (role, n)
+        w.names.add(knob)
+        param = "%s_Mapped%d_%s" % (macros[0]["name"].lstrip("_"), n, suffix)
+        kx = left + k * step
+        w.add(d, "<softknob%s/>" % attrs([
+            ("title", knob), ("x", kx), ("y", (MACRO_PANEL_CARD_H - MACRO_PANEL_KNOB) // 2), ("w", MACRO_PANEL_KNOB),
+            ("h", MACRO_PANEL_KNOB), ("param", param), ("radius", 0.9), ("ring-thickness", 0.3),
+            ("bg-color", COLOURS["track"]), ("fg-color", COLOURS["accent"]), ("center-color", COLOURS["panel_dark"]),
+            ("visible", "false"), ("tooltip", "Range start" if role == "Min" else "Range end")]))
+        fits("0.000", VALUE_SIZE, MACRO_PANEL_VALUE_W, knob + " Value")
+        value = "%s Value" % knob
+        w.names.add(value)
+        w.add(d, "<paramtext%s/>" % attrs([
+            ("title", value), ("x", kx + MACRO_PANEL_KNOB + 2), ("y", (MACRO_PANEL_CARD_H - VALUE_H) // 2),
+            ("w", MACRO_PANEL_VALUE_W), ("h", VALUE_H), ("param", param), ("unit", "true"), ("text-font", FONT),
+            ("font-size", VALUE_SIZE), ("text-color", COLOURS["text"]), ("visible", "false")]))
+        w.bound.add(param)
+    w.add(depth, "</smartcomponent>")
+
+
 def macro_panel(w, depth, macros):
     """The "macro-content-panel", hidden until a macro's name is clicked."""
     if not macros:
         return
-    rows_per_column = MACRO_PANEL_ROWS // 2
-    height = MACRO_PANEL_TITLE_H + rows_per_column * MACRO_PANEL_ROW_H + GRID
-    x, y = WIDTH - MACRO_PANEL_W - 2 * GRID, PAGE_Y + GRID
+    rows_per_column = MACRO_PANEL_ROWS // MACRO_PANEL_COLUMNS
+    if MACRO_PANEL_TITLE_H + rows_per_column * MACRO_PANEL_ROW_PITCH - MACRO_PANEL_CARD_GAP + GRID > MACRO_PANEL_H:
+        raise SystemExit("the macro panel has no room for its rows")
     w.names.add(MACRO_PANEL)
-    w.add(depth, "<macro-content-panel%s>" % attrs([("title", MACRO_PANEL), ("x", x), ("y", y), ("w", MACRO_PANEL_W),
-                                                      ("h", height), ("visible", "false")]))
+    w.add(depth, "<macro-content-panel%s>" % attrs([("title", MACRO_PANEL), ("x", MACRO_PANEL_X),
+                                                      ("y", MACRO_PANEL_Y), ("w", MACRO_PANEL_W),
+                                                      ("h", MACRO_PANEL_H), ("visible", "false")]))
     d = depth + 1
-    w.panel(d, MACRO_PANEL + " Back", 0, 0, MACRO_PANEL_W, height, "panel_dark", opaque=True)
-    w.label(d, "Macro Panel Title", GRID, 6, 240, 20, "Destinations", TITLE_SIZE, "text")
+    w.panel(d, MACRO_PANEL + " Back", 0, 0, MACRO_PANEL_W, MACRO_PANEL_H, "panel_dark", opaque=True)
+    w.label(d, "Macro Panel Title", GRID, 8, 240, 20, "Destinations", TITLE_SIZE, "text")
     close = "Macro Panel Close"
     w.names.add(close)
     w.add(d, "<button%s/>" % attrs([
-        ("title", close), ("x", MACRO_PANEL_W - 64 - GRID), ("y", 6), ("w", 64), ("h", 20), ("text", "Close"),
+        ("title", close), ("x", MACRO_PANEL_W - 64 - GRID), ("y", 8), ("w", 64), ("h", 20), ("text", "Close"),
         ("toggle", "true")] + BUTTON_LOOK))
-    column_w = (MACRO_PANEL_W - 3 * GRID) // 2
-    name_w = column_w - 2 * (MACRO_PANEL_KNOB + 4) - MACRO_PANEL_CHOOSER_W - 4
+    column_w = macro_panel_column_x(0)[1]
     fits(MACRO_PANEL_CHOOSER, LABEL_SIZE, MACRO_PANEL_CHOOSER_W - 4, "Macro Destination")
     for text in read_macro_destinations():
-        fits(text, LABEL_SIZE, name_w - GRID, "Macro Container")
+        fits(text, LABEL_SIZE, MACRO_PANEL_NAME_W - GRID, "Macro Container")
     for r in range(MACRO_PANEL_ROWS):
         n = r + 1
-        cx = GRID + (r // rows_per_column) * (column_w + GRID)
-        cy = MACRO_PANEL_TITLE_H + (r % rows_per_column) * MACRO_PANEL_ROW_H
-        container = "Macro Container %d" % n
-        w.names.add(container)
-        w.add(d, "<button%s/>" % attrs([
-            ("title", container), ("x", cx), ("y", cy), ("w", name_w), ("h", MACRO_PANEL_ROW_H - 4), ("toggle", "true"),
-            ("left-click-only", "true"), ("text-font", FONT), ("text-fontsize", LABEL_SIZE),
-            ("text-color", COLOURS["text"]), ("text-color-active", COLOURS["panel_dark"]),
-            ("text-justify", "l"), ("bg-color", COLOURS["track"]), ("bg-active-color", COLOURS["tab_on"]),
-            ("rounded-corners-size", 3), ("visible", "false")]))
-        for k, (role, suffix) in enumerate((("Min", "RangeStart"), ("Max", "RangeEnd"))):
-            knob = "Macro %s %d Knob" % (role, n)
-            w.names.add(knob)
-            param = "%s_Mapped%d_%s" % (macros[0]["name"].lstrip("_"), n, suffix)
-            w.add(d, "<softknob%s/>" % attrs([
-                ("title", knob), ("x", cx + name_w + MACRO_PANEL_CHOOSER_W + 8 + k * (MACRO_PANEL_KNOB + 4)),
-                ("y", cy + (MACRO_PANEL_ROW_H - 4 - MACRO_PANEL_KNOB) // 2), ("w", MACRO_PANEL_KNOB),
-                ("h", MACRO_PANEL_KNOB), ("param", param), ("radius", 0.9), ("ring-thickness", 0.3),
-                ("bg-color", COLOURS["track"]), ("fg-color", COLOURS["accent"]),
-                ("center-color", COLOURS["panel_dark"]), ("visible", "false"),
-                ("tooltip", "Range start" if role == "Min" else "Range end")]))
-            w.bound.add(param)
-    destination_pages(w, d, macros, name_w, rows_per_column, column_w)
+        cx = macro_panel_column_x(r // rows_per_column)[0]
+        cy = MACRO_PANEL_TITLE_H + (r % rows_per_column) * MACRO_PANEL_ROW_PITCH
+        # The slot: its card and its number, the row's group over them.
+        w.panel(d, "Macro Slot %d Back" % n, cx, cy, column_w, MACRO_PANEL_CARD_H, "panel", opaque=True)
+        w.add(d, "<smartcomponent%s>" % attrs([("title", w.unique("Macro Slot %d" % n)), ("x", cx), ("y", cy),
+                                               ("w", column_w), ("h", MACRO_PANEL_CARD_H)]))
+        w.label(d + 1, "Macro Slot %d Number" % n, 4 + GRID, 3, 40, MACRO_PANEL_LINE_H, str(n), LABEL_SIZE)
+        macro_panel_row(w, d + 1, macros, n, column_w)
+        w.add(d, "</smartcomponent>")
+    destination_pages(w, d, macros, rows_per_column)
     w.add(depth, "</macro-content-panel>")
     group = overlay_group(w, MACRO_PANEL)
     w.actions += [

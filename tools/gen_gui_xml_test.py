@@ -961,7 +961,8 @@ class MacroPanelRows(unittest.TestCase):
         panel = self.by_title[gen.MACRO_PANEL]
         for n in range(1, gen.MACRO_PANEL_ROWS + 1):
             row = [self.by_title[t] for t in ("Macro Container %d" % n, "Macro Min %d Knob" % n,
-                                              "Macro Max %d Knob" % n)]
+                                              "Macro Max %d Knob" % n, "Macro Min %d Knob Value" % n,
+                                              "Macro Max %d Knob Value" % n)]
             for m, macro in enumerate(macros, 1):
                 chooser = self.by_title["Macro %d Destination %d" % (m, n)]
                 self.assertEqual((chooser.tag, chooser.attrib.get("param"), chooser.attrib.get("mapping-index")),
@@ -976,7 +977,7 @@ class MacroPanelRows(unittest.TestCase):
 
     def test_the_edited_macro_shows_its_page_of_choosers(self):
         macros = gen.read_header_macros()
-        for side in ("Left", "Right"):
+        for side in ("Column %d" % (c + 1) for c in range(gen.MACRO_PANEL_COLUMNS)):
             group = self.groups["Macro Destinations %s Group" % side]
             self.assertEqual(group.find("default").get("param"), gen.MACRO_EDITED)
             pages = [c.get("component") for c in group.iter("controller")]
@@ -984,7 +985,39 @@ class MacroPanelRows(unittest.TestCase):
             for m, page in enumerate(pages, 1):
                 choosers = [c for c in self.by_title[page].children if c.tag == "param-selector"]
                 self.assertEqual({c.attrib.get("param") for c in choosers}, {macros[m - 1]["name"]})
-                self.assertEqual(len(choosers), gen.MACRO_PANEL_ROWS // 2)
+                self.assertEqual(len(choosers), gen.MACRO_PANEL_ROWS // gen.MACRO_PANEL_COLUMNS)
+
+    def test_the_panel_covers_whole_sections_of_the_mix_page_and_its_slots_fill_it(self):
+        # From the top of the page area to its bottom, right of the parts' strips: each
+        # section of the Mix page is covered whole or left whole. Its slots fill it, apart,
+        # each holding its row's widgets.
+        panel = self.by_title[gen.MACRO_PANEL]
+        self.assertEqual((panel.rect[1], panel.rect[3]), (gen.PAGE_Y, gen.PAGE_H))
+        self.assertEqual(panel.rect[0] + panel.rect[2], gen.WIDTH)
+        sections = [n for n in self.by_title.values() if n.parent is not None and n.parent.title == "Mix Page"]
+        self.assertGreater(len(sections), 4)
+        for section in sections:
+            self.assertTrue(inside(section.rect, panel.rect) or not overlap(section.rect, panel.rect), section.title)
+        for kept in ("Mix Sample 1 Section", "Mix Synth 2 Section"):
+            self.assertFalse(overlap(self.by_title[kept].rect, panel.rect), kept)
+        cards = [self.by_title["Macro Slot %d Back Frame" % n].rect for n in range(1, gen.MACRO_PANEL_ROWS + 1)]
+        for i, card in enumerate(cards):
+            self.assertTrue(inside(card, panel.rect), card)
+            for other in cards[i + 1:]:
+                self.assertFalse(overlap(card, other), (card, other))
+        right = max(x + w for x, _, w, _ in cards)
+        bottom = max(y + h for _, y, _, h in cards)
+        self.assertLessEqual(panel.rect[0] + panel.rect[2] - right, gen.GRID)
+        self.assertLessEqual(panel.rect[1] + panel.rect[3] - bottom, gen.GRID)
+        for n in range(1, gen.MACRO_PANEL_ROWS + 1):
+            for title in ("Macro Container %d" % n, "Macro Min %d Knob" % n, "Macro Max %d Knob" % n,
+                          "Macro Min %d Knob Value" % n, "Macro Max %d Knob Value" % n,
+                          "Macro 1 Destination %d" % n):
+                self.assertTrue(inside(self.by_title[title].rect, cards[n - 1]), title)
+            for role in ("Min", "Max"):
+                value = self.by_title["Macro %s %d Knob Value" % (role, n)]
+                self.assertEqual((value.tag, value.attrib.get("param")),
+                                 ("paramtext", self.by_title["Macro %s %d Knob" % (role, n)].attrib.get("param")))
 
 
 class PlaylistsMode(unittest.TestCase):

@@ -43,8 +43,9 @@ std::string Probe(const Rect& r)
 }
 
 constexpr int kGlobalPage = 8;
-/** The macro panel's ground. */
+/** The macro panel's ground, and the card of each of its slots. */
 constexpr uint32_t kPanelDark = 0x1E2227u;
+constexpr uint32_t kSlotCard = 0x2A2F36u;
 
 /** The destination id each of a macro's 32 rows names in a raw state the host saved
     (-1 for none); empty when a row is not in it. */
@@ -304,11 +305,83 @@ TEST_F(OrvellaEditorMacroStrip, AClickOnAMacrosNameOpensItsRowsAndMakesItTheMacr
     for (const std::int32_t destination : RowDestinations(state, 1))
         EXPECT_NE(destination, timbre[3]);
 
-    // Open, the panel covers its place with its own dark ground; closed, the page shows there again.
+    // Open, the panel covers its place with its own dark ground (between its two columns of
+    // slots); closed, the page shows there again.
     const Png open = Captured(run, "timbre"), closed = Captured(run, "closed");
-    const int x = panel->rect.x + panel->rect.w - 24, y = panel->rect.y + panel->rect.h - 24;
+    const Rect& left = Gui().ByTitle("Macro Slot 8 Back Frame")->rect;
+    const int x = left.x + left.w + 4, y = left.CentreY();
     EXPECT_TRUE(Near(open.At(x, y), kPanelDark, 6)) << std::hex << open.At(x, y);
     EXPECT_FALSE(Near(closed.At(x, y), kPanelDark, 6)) << std::hex << closed.At(x, y);
+}
+
+TEST_F(OrvellaEditorMacroStrip, TheOpenPanelCoversWholeSectionsOfTheMixPageAndItsRowsShowTheirRangesWithValueTexts)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const std::vector<std::string> sections = {"Mix Sample 1 Section", "Mix Sample 2 Section", "Mix Synth 1 Section",
+                                               "Mix Synth 2 Section",  "Mix Layer A Section",  "Mix Layer B Section",
+                                               "Mix Master Section"};
+    for (const std::string& section : sections)
+        ASSERT_NE(Gui().ByTitle(section), nullptr) << section;
+    const std::string run = "orvella-macro-panel-place";
+    const std::string options = " --wait 0.3" + ClickOn(Gui(), "Macro 2 Name") + " --wait 1" +
+                                CaptureHere(run, "open") + ClickOn(Gui(), "Macro Panel Close") + " --wait 0.5" +
+                                CaptureHere(run, "closed");
+    const Run r = Editor(run, options);
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const Png open = Captured(run, "open"), closed = Captured(run, "closed");
+    ASSERT_GT(open.width, 0);
+    ASSERT_EQ(open.width, closed.width);
+
+    // A control is hidden under the open panel when its picture changed there. Each section
+    // of the page is hidden whole or shown whole, the faders down to their value texts at
+    // the page's bottom; the parts' strips stay in view (a click there assigns).
+    const auto hidden = [&](const Rect& q) {
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{q.CentreX(), q.CentreY()},
+                                                                   {q.x + 2, q.y + 2},
+                                                                   {q.x + q.w - 3, q.y + 2},
+                                                                   {q.x + 2, q.y + q.h - 3},
+                                                                   {q.x + q.w - 3, q.y + q.h - 3}})
+            if (open.At(x, y) != closed.At(x, y))
+                return true;
+        return false;
+    };
+    std::map<std::string, std::pair<int, int>> counts; // hidden, shown
+    for (const std::string& section : sections)
+        for (const InstalledGui::Element* control : Gui().Below(section))
+            if (control->tag == "softknob" || control->tag == "fader" || control->tag == "paramtext")
+                ++(hidden(control->rect) ? counts[section].first : counts[section].second);
+    for (const std::string& section : sections)
+    {
+        const auto [under, shown] = counts[section];
+        EXPECT_GT(under + shown, 0) << section;
+        EXPECT_TRUE(under == 0 || shown == 0) << section << ": " << under << " hidden, " << shown << " shown";
+    }
+    EXPECT_EQ(counts["Mix Synth 1 Section"].first, 0);
+    EXPECT_EQ(counts["Mix Master Section"].second, 0);
+
+    // The second macro's first row: its range knobs show their whole ring, lit up to their
+    // values, and each its value text; the first slot without destination only its number.
+    for (const char* role : {"Min", "Max"})
+    {
+        SCOPED_TRACE(role);
+        const Rect& knob = Gui().ByTitle("Macro " + std::string(role) + " 1 Knob")->rect;
+        const int radius = knob.w * 2 / 5;
+        for (const double angle : {-2.0, -1.0, 0.0, 1.0, 2.0})
+        {
+            const int x = knob.CentreX() + int(std::lround(radius * std::sin(angle)));
+            const int y = knob.CentreY() - int(std::lround(radius * std::cos(angle)));
+            EXPECT_FALSE(Near(open.At(x, y), kSlotCard, 4)) << angle << " " << std::hex << open.At(x, y);
+        }
+        const Rect& value = Gui().ByTitle("Macro " + std::string(role) + " 1 Knob Value")->rect;
+        int lit = 0;
+        for (int y = value.y; y < value.y + value.h; ++y)
+            for (int x = value.x; x < value.x + value.w; ++x)
+                lit += (open.At(x, y) & 0xFF) > 0x90 ? 1 : 0;
+        EXPECT_GE(lit, 4) << "no value text";
+    }
+    const Rect& empty = Gui().ByTitle("Macro Slot 4 Back Frame")->rect;
+    EXPECT_TRUE(Near(open.At(empty.x + empty.w - 8, empty.CentreY()), kSlotCard, 4))
+        << std::hex << open.At(empty.x + empty.w - 8, empty.CentreY());
 }
 
 TEST_F(OrvellaEditorMacroStrip, ShiftClickedRowsOfThePanelGoWithTheDeleteKeyEachAsOneUndoStep)
@@ -323,7 +396,7 @@ TEST_F(OrvellaEditorMacroStrip, ShiftClickedRowsOfThePanelGoWithTheDeleteKeyEach
     // "Time" has four default rows; the add button makes a fifth.
     const std::string options =
         " --wait 0.3" + ClickOn(Gui(), "Macro 3 Name") + " --wait 0.5" + ClickOn(Gui(), "Panel Macro Add Destination") +
-        " --wait 0.3" + ClickOn(Gui(), "Layer A Part 1 Volume") + " --wait 0.5" + probes + Click(row(2)->rect) +
+        " --wait 0.3" + ClickOn(Gui(), "Synth 1 Volume Fader") + " --wait 0.5" + probes + Click(row(2)->rect) +
         " --wait 0.3 --key-down Shift_L" + Click(row(5)->rect) +
         " --key-up Shift_L --wait 0.3 --key Delete --wait 0.5" + probes + " --state-out-raw " + ShellQuote(state);
     const Run r = EditorTaking("orvella-macro-delete", options, [&](const Run& taken) {
@@ -403,9 +476,46 @@ TEST_F(OrvellaEditorMacroStrip, ARowsChooserPicksItsDestinationUnderMainAsOneUnd
         EXPECT_EQ(Near(ground, kChooser, 6), n <= 3) << n << " " << std::hex << ground;
         if (n == 4)
         {
-            EXPECT_TRUE(Near(ground, kPanelDark, 6)) << std::hex << ground;
+            EXPECT_TRUE(Near(ground, kSlotCard, 6)) << std::hex << ground;
         }
     }
+}
+
+TEST_F(OrvellaEditorMacroStrip, ARowsAssignMakesTheNextControlClickedTheRowAfterTheLastMappedOne)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const InstalledGui::Element* volume = Gui().ByTitle("Synth 1 Volume Fader");
+    ASSERT_NE(volume, nullptr);
+    std::string rows;
+    for (int n = 1; n <= 4; ++n)
+        rows += Probe(Gui().ByTitle("Macro Container " + std::to_string(n))->rect);
+    const std::string run = "orvella-macro-row-assign";
+    const std::string state = testsupport::FreshScratchFolder("orvella-macro-row-assign-state") + "/timbre.state";
+    // The first row's chooser; in its popup "Assign", after "Main" and "-".
+    const std::string options = " --wait 0.3" + ClickOn(Gui(), "Macro 2 Name") + " --wait 1" + rows +
+                                ClickOn(Gui(), "Macro 2 Destination 1") +
+                                " --wait 0.7 --key Down --key Down --key Down --wait 0.3 --key Return --wait 0.5" +
+                                Click(volume->rect) + " --wait 0.5" + rows + " --state-out-raw " + ShellQuote(state);
+    const Run r = EditorTaking(run, options, [&](const Run& taken) {
+        const std::vector<HostFields> read = HostRecords(taken.run.result.out, "probe");
+        return read.size() == 8 && read[0].at("name") == "Macro Container 1";
+    });
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    std::map<std::string, std::string> names;
+    for (HostFields& fields : HostRecords(r.run.result.out, "param"))
+        names[fields["id"]] = fields["name"];
+    const std::vector<HostFields> read = HostRecords(r.run.result.out, "probe");
+    ASSERT_EQ(read.size(), 8u) << r.run.result.out;
+    const std::vector<std::int32_t> timbre = RowDestinations(state, 2);
+    ASSERT_EQ(timbre.size(), 32u);
+    // The three rows stay; the clicked control is the fourth, one step of the history.
+    for (const std::size_t row : {0u, 1u, 2u})
+        EXPECT_EQ(read[row].at("text"), read[row + 4].at("text")) << row;
+    EXPECT_NE(read[3].at("name"), "Macro Container 4");
+    EXPECT_EQ(read[7].at("name"), "Macro Container 4");
+    EXPECT_EQ(names[std::to_string(timbre[3])], "Synth 1 Volume") << r.run.result.out;
+    EXPECT_EQ(read[7].at("text"), "Synth 1 Volume");
+    EXPECT_EQ(std::stoi(read[7].at("undo")), std::stoi(read[3].at("undo")) + 1) << r.run.result.out;
 }
 
 TEST_F(OrvellaEditorMacroStrip, InAssignModeTheEditedMacrosDestinationsAreMarkedApartFromTheOthers)

@@ -5,9 +5,10 @@
 // loaded as the browser loads it, whose rows drive their destinations, and the
 // assignment: in assign mode a selected parameter fills the next row; a
 // selector's choice by name maps its row as one step of the edit history; the
-// record of a mapped destination the controls in assign mode read; the sound
-// designers' repair of rows whose range leaves 0 to 1, on preset files saved
-// into the controller's own database.
+// record of a mapped destination the controls in assign mode read; the target
+// of the assignment, a source of one row, which the selected parameter fills;
+// the sound designers' repair of rows whose range leaves 0 to 1, on preset
+// files saved into the controller's own database.
 
 #include "../../basictools/tests/AllocationCounting.h"
 #include "ControllerTestSupport.h"
@@ -48,6 +49,27 @@ namespace MacroMappingsControllerTest
 {
 constexpr int kRows = 4;
 
+/** The parameters of a source's rows: per row its selector and its five settings. */
+std::string Rows(const std::string& source, const std::string& family, int count)
+{
+    const char* roles[][2] = {{"Amount", "is_mapping_amount_param"},
+                              {"Base", "is_mapping_basevalue_param"},
+                              {"Current", "is_mapping_totalvalue_param"},
+                              {"RangeStart", "is_mapping_minvalue_param"},
+                              {"RangeEnd", "is_mapping_maxvalue_param"}};
+    std::string rows;
+    for (int k = 1; k <= count; ++k)
+    {
+        const std::string row = family + std::to_string(k);
+        rows += "<param name=\"" + row + "\" transmittedtoprocessor=\"0\" is_mapping_param=\"1\" mappable_param=\"" +
+                source + "\"/>\n";
+        for (const auto& role : roles)
+            rows += "<param name=\"" + row + "_" + role[0] + "\" transmittedtoprocessor=\"0\" " + role[1] +
+                    "=\"1\" mappable_param=\"" + source + "\" mapping_index=\"" + std::to_string(k - 1) + "\"/>\n";
+    }
+    return rows;
+}
+
 std::string MacroContents()
 {
     std::string internal = "<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n"
@@ -60,21 +82,8 @@ std::string MacroContents()
                            "transmittedtoprocessor=\"0\"/>\n"
                            "<param name=\"__Macro1_Name\" datasize=\"32\" transmittedtoprocessor=\"0\" "
                            "is_macro_name_param=\"1\"/>\n";
-    const char* roles[][2] = {{"Amount", "is_mapping_amount_param"},
-                              {"Base", "is_mapping_basevalue_param"},
-                              {"Current", "is_mapping_totalvalue_param"},
-                              {"RangeStart", "is_mapping_minvalue_param"},
-                              {"RangeEnd", "is_mapping_maxvalue_param"}};
-    for (int k = 1; k <= kRows; ++k)
-    {
-        const std::string row = "Macro1_Mapped" + std::to_string(k);
-        internal += "<param name=\"" + row +
-                    "\" transmittedtoprocessor=\"0\" is_mapping_param=\"1\" mappable_param=\"__Macro1\"/>\n";
-        for (const auto& role : roles)
-            internal += "<param name=\"" + row + "_" + role[0] + "\" transmittedtoprocessor=\"0\" " + role[1] +
-                        "=\"1\" mappable_param=\"__Macro1\" mapping_index=\"" + std::to_string(k - 1) + "\"/>\n";
-    }
-    return internal;
+    return internal + Rows("__Macro1", "Macro1_Mapped", kRows) + Rows("__Knob1", "Knob1_Mapped", 1) +
+           Rows("__Slot1", "Slot1_Mapped", 1) + Rows("__Slot2", "Slot2_Mapped", 1);
 }
 
 void Install(const std::string& name)
@@ -87,7 +96,14 @@ void Install(const std::string& name)
         "<param name=\"Width\" defaultvalnorm=\"0\"/>\n",
         MacroContents(), "", "",
         "<param name=\"__Macro1\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\" mappable=\"1\" nb_mapping=\"4\" "
-        "mapping_param=\"Macro1_Mapped\"/>\n");
+        "mapping_param=\"Macro1_Mapped\"/>\n"
+        // Sources of one row: a control that is no target itself, and two target slots of the main part.
+        "<param name=\"__Knob1\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\" mappable=\"1\" nb_mapping=\"1\" "
+        "map_assignable=\"0\" mapping_param=\"Knob1_Mapped\"/>\n"
+        "<param name=\"__Slot1\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\" mappable=\"1\" nb_mapping=\"1\" "
+        "mapped_slot=\"0\" mapping_param=\"Slot1_Mapped\"/>\n"
+        "<param name=\"__Slot2\" defaultvalnorm=\"0\" transmittedtoprocessor=\"0\" mappable=\"1\" nb_mapping=\"1\" "
+        "mapped_slot=\"0\" mapping_param=\"Slot2_Mapped\"/>\n");
     std::ofstream(Quilvane::Resources::GetInstance()->GetResourcesFolder() + "/mapping.pref.xml")
         << "<rootnode><block name=\"Macro\" nbblock=\"2\"><param name=\"Mapped\" dest_slot=\"current\">"
            "<dest name=\"Colour\"/><dest name=\"Level\" display_name=\"Loudness\"/><dest name=\"Missing\"/>"
@@ -501,5 +517,112 @@ TEST_F(MacroMappingsController, TheSoundDesignersRepairSavesRowsOverZeroToOneAnd
     {
         std::error_code missing;
         EXPECT_TRUE(std::filesystem::equivalent(paths[k], (pack / cases[k].name).string(), missing)) << paths[k];
+    }
+}
+
+TEST_F(MacroMappingsController, TheAssignTargetIsASingleRowSourceThatTheSelectedParameterFills)
+{
+    const auto id = [&](const char* name) { return static_cast<std::int32_t>(Id(name)); };
+    const auto published = [&] { return mController->GetParamFloat(Id("CurrentMapAssignTargetParamId")); };
+    const auto select = [&](std::int32_t target, bool publish) {
+        std::int32_t chosen = -2;
+        Quilvane::WrapperLib::CallOnMessageThread([&] { chosen = Mappings().SelectAssignTarget(target, publish); });
+        return chosen;
+    };
+    // No target: none, none published; a macro (many rows) and a plain parameter are none either.
+    struct Case
+    {
+        const char* name;
+        std::int32_t expected;
+    };
+    for (const Case& c : {Case{nullptr, -1}, Case{"__Macro1", -1}, Case{"Level", -1}, Case{"__Slot1", id("__Slot1")}})
+    {
+        Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().PublishAssignTarget(id("Drive")); });
+        EXPECT_EQ(select(c.name != nullptr ? id(c.name) : -1, true), c.expected) << (c.name ? c.name : "-1");
+        EXPECT_EQ(Mappings().GetAssignTarget(), c.expected);
+        // A target without destination publishes none.
+        EXPECT_FLOAT_EQ(published(), -1.0f) << (c.name ? c.name : "-1");
+    }
+    // A control that is no target and leads nowhere takes the first free target slot and
+    // is mapped to it; the next time it leads there.
+    EXPECT_EQ(select(id("__Knob1"), false), id("__Slot1"));
+    EXPECT_EQ(Mappings().GetSourcesMappedTo(id("__Slot1")), std::vector<std::uint32_t>{Id("__Knob1")});
+    EXPECT_EQ(select(-1, false), -1);
+    EXPECT_EQ(select(id("__Knob1"), false), id("__Slot1"));
+    EXPECT_TRUE(Mappings().CanBecomeAssignTarget(id("__Slot1")));
+    EXPECT_FALSE(Mappings().CanBecomeAssignTarget(id("__Knob1"))) << "its row drives a source";
+    EXPECT_FALSE(Mappings().CanBecomeAssignTarget(id("Level"))) << "no source";
+
+    // In assign mode the selected parameter fills the target's row, keeps its value and
+    // the mode ends; the macro's rows stay as they were.
+    const std::int32_t level = id("Level");
+    const float before = mController->GetParamFloat(Id("Level"));
+    Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().SetMappingFlagParam(true); });
+    Quilvane::WrapperLib::CallOnMessageThread([&] { mController->SetLastSelectedParameterId(level, false, false); });
+    EXPECT_EQ(Mappings().GetSourcesMappedTo(level), std::vector<std::uint32_t>{Id("__Slot1")});
+    EXPECT_FALSE(Mappings().IsAssignModeOn());
+    EXPECT_FLOAT_EQ(published(), static_cast<float>(level));
+    EXPECT_FLOAT_EQ(mController->GetParamFloat(Id("Level")), before);
+    const MacroMappings& macro = Mappings().GetMacros()[0];
+    for (int k = 2; k < kRows; ++k)
+        EXPECT_EQ(Mappings().GetRowDestination(macro.mRows[std::size_t(k)]), -1) << k;
+    // Published again, the target shows its destination; the slot's row drives it.
+    EXPECT_EQ(select(id("__Slot1"), true), id("__Slot1"));
+    EXPECT_FLOAT_EQ(published(), static_cast<float>(level));
+    std::vector<std::pair<std::uint32_t, float>> pairs;
+    pairs.reserve(MappingSnapshot::kMaxDestinationsPerSource);
+    mController->CollectMappedValues(0, Id("__Slot1"), 1.0f, pairs);
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0].first, Id("Level"));
+    EXPECT_FLOAT_EQ(pairs[0].second, 1.0f);
+    // A control that drives a macro leads the assignment to the macro's rows.
+    Quilvane::WrapperLib::CallOnMessageThread(
+        [&] { Mappings().SetMappedParameterModel(Id("__Slot2"), id("__Macro1"), -1); });
+    EXPECT_TRUE(Mappings().MapsToMacro(id("__Slot2")));
+    EXPECT_FALSE(Mappings().MapsToMacro(id("__Slot1")));
+}
+
+TEST_F(MacroMappingsController, ARowsChooserStartsTheAssignmentThatFillsTheMacrosRowAfterItsLastMappedOne)
+{
+    const MacroMappings& macro = Mappings().GetMacros()[0];
+    const auto row = [&](int k) { return Mappings().GetRowDestination(macro.mRows[std::size_t(k)]); };
+    const std::int32_t source = static_cast<std::int32_t>(Id("__Macro1"));
+    const std::int32_t colour = static_cast<std::int32_t>(Id("Colour"));
+    std::int32_t shown = -2;
+    Quilvane::WrapperLib::CallOnMessageThread([&] { shown = Mappings().StartAssignment(Id("__Macro1")); });
+    // The macro is the target; its first row's destination is what the controls show.
+    EXPECT_TRUE(Mappings().IsAssignModeOn());
+    EXPECT_EQ(Mappings().GetAssignTarget(), source);
+    EXPECT_EQ(shown, colour);
+    EXPECT_FLOAT_EQ(mController->GetParamFloat(Id("CurrentMapAssignTargetParamId")), static_cast<float>(colour));
+    // A cleared row in between stays free: the row after the last mapped one is filled.
+    Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().SetMappedParameterModel(Id("__Macro1"), -1, 0); });
+    Quilvane::WrapperLib::CallOnMessageThread(
+        [&] { mController->SetLastSelectedParameterId(static_cast<std::int32_t>(Id("Level")), false, false); });
+    EXPECT_EQ(row(0), -1);
+    EXPECT_EQ(row(1), std::int32_t(Id("Cutoff")));
+    EXPECT_EQ(row(2), std::int32_t(Id("Level")));
+    EXPECT_FALSE(Mappings().IsAssignModeOn());
+    // A macro without a first row's destination starts with no target: still its rows fill.
+    Quilvane::WrapperLib::CallOnMessageThread([&] { shown = Mappings().StartAssignment(Id("__Macro1")); });
+    EXPECT_EQ(shown, -1);
+    EXPECT_EQ(Mappings().GetAssignTarget(), -1);
+    Quilvane::WrapperLib::CallOnMessageThread(
+        [&] { mController->SetLastSelectedParameterId(static_cast<std::int32_t>(Id("Drive")), false, false); });
+    EXPECT_EQ(row(3), std::int32_t(Id("Drive")));
+}
+
+TEST_F(MacroMappingsController, AnotherMacroChosenByTheMusicianLeavesNoTargetAndTheProgramsOwnChoiceKeepsIt)
+{
+    const std::uint32_t edited = Id("Macro Edited");
+    const auto published = [&] { return mController->GetParamFloat(Id("CurrentMapAssignTargetParamId")); };
+    const float level = static_cast<float>(Id("Level"));
+    for (const auto& [source, kept] : std::vector<std::pair<std::int32_t, bool>>{{2, true}, {8, true}, {11, false}})
+    {
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            Mappings().PublishAssignTarget(static_cast<std::int32_t>(level));
+            mController->SetParamData(source, edited, ParamValue(0.0f));
+        });
+        EXPECT_FLOAT_EQ(published(), kept ? level : -1.0f) << source;
     }
 }

@@ -5,6 +5,7 @@
 
 #include "CException.h"
 #include "CLog.h"
+#include "DeclarativeUI/IViewControlled.h"
 #include "DeclarativeUI/SignalType.h"
 #include "Utils/SShared.h"
 #include "widgets/buttons/common/ButtonBase.h"
@@ -35,7 +36,7 @@ Widget* RequirePanelWidget(juce::Component* found, const char* member)
     return widget;
 }
 
-void BindRowKnob(ISlider* knob, std::uint32_t paramId)
+void BindRowKnob(ui::IViewControlled* knob, std::uint32_t paramId)
 {
     if (knob != nullptr && paramId != MappingRow::kNoParam && knob->GetParamIdFromIdx(0) != paramId)
         knob->SetParamId(0, paramId, true);
@@ -95,13 +96,19 @@ void MacroContentPanel::InitAfterAllGUILoaded(ui::SShared& shared)
     {
         const std::string n = std::to_string(r + 1);
         MacroDestinationRow row;
-        row.mButton = RequirePanelWidget<ButtonBase>(FindChild("Macro Container " + n, false), "mButton");
+        row.mButton = RequirePanelWidget<ButtonBase>(FindChild("Macro Container " + n, true), "mButton");
         row.mButton->AddListener(this);
         mRows.push_back(row);
         mRows.back().mMinSlider =
-            RequirePanelWidget<ISlider>(FindChild("Macro Min " + n + " Knob", false), "mMinSlider");
+            RequirePanelWidget<ISlider>(FindChild("Macro Min " + n + " Knob", true), "mMinSlider");
         mRows.back().mMaxSlider =
-            RequirePanelWidget<ISlider>(FindChild("Macro Max " + n + " Knob", false), "mMaxSlider");
+            RequirePanelWidget<ISlider>(FindChild("Macro Max " + n + " Knob", true), "mMaxSlider");
+        const auto text = [&](const std::string& name) {
+            return dynamic_cast<ui::IViewControlled*>(FindChildQuietly(name, true));
+        };
+        mRows.back().mMinText = text("Macro Min " + n + " Knob Value");
+        mRows.back().mMaxText = text("Macro Max " + n + " Knob Value");
+        mRows.back().mFrame = FindChildQuietly("Macro Row " + n, true);
     }
     const auto strip = shared.mComponents.find("macroPanel");
     if (strip == shared.mComponents.end() || strip->second == nullptr)
@@ -148,7 +155,11 @@ void MacroContentPanel::UpdateDestinationRows()
     if (macro == nullptr)
     {
         for (const MacroDestinationRow& row : mRows)
+        {
             row.mButton->setVisible(false);
+            if (row.mFrame != nullptr)
+                row.mFrame->setVisible(false);
+        }
         ShowRowChoosers(nullptr, 0);
         return;
     }
@@ -159,6 +170,8 @@ void MacroContentPanel::UpdateDestinationRows()
         const MacroDestinationRow& row = mRows[r];
         BindRowKnob(row.mMinSlider, mapping.mRangeStart);
         BindRowKnob(row.mMaxSlider, mapping.mRangeEnd);
+        BindRowKnob(row.mMinText, mapping.mRangeStart);
+        BindRowKnob(row.mMaxText, mapping.mRangeEnd);
         const std::int32_t destination = mMappings.GetRowDestination(mapping);
         const std::string name = mMappings.GetParamDisplayName(destination);
         row.mButton->SetText(name);
@@ -168,6 +181,11 @@ void MacroContentPanel::UpdateDestinationRows()
         row.mButton->setVisible(shown);
         row.mMinSlider->setVisible(shown);
         row.mMaxSlider->setVisible(shown);
+        for (ui::IViewControlled* text : {row.mMinText, row.mMaxText})
+            if (auto* component = dynamic_cast<juce::Component*>(text))
+                component->setVisible(shown);
+        if (row.mFrame != nullptr)
+            row.mFrame->setVisible(shown);
         row.mButton->SetToggleState(shown && target != -1 && target == destination);
         if (destination != -1)
             mMappings.PublishMappedDestination(destination, true);

@@ -25,6 +25,10 @@ namespace Quilvane::JuceQuilvaneLib
 class ButtonBase;
 class ISlider;
 class TextBoxControlled;
+namespace DeclarativeUI
+{
+class IViewControlled;
+}
 } // namespace Quilvane::JuceQuilvaneLib
 
 namespace Quilvane::WrapperLib
@@ -41,6 +45,10 @@ public:
         JuceQuilvaneLib::ButtonBase* mButton = nullptr;
         JuceQuilvaneLib::ISlider* mMinSlider = nullptr;
         JuceQuilvaneLib::ISlider* mMaxSlider = nullptr;
+        /** The knobs' value texts and the group holding the row (when the GUI has them). */
+        JuceQuilvaneLib::DeclarativeUI::IViewControlled* mMinText = nullptr;
+        JuceQuilvaneLib::DeclarativeUI::IViewControlled* mMaxText = nullptr;
+        juce::Component* mFrame = nullptr;
     };
     struct MacroControlSet
     {
@@ -53,7 +61,8 @@ public:
     MacroContentPanel(const std::string& name, ParamMappingMgr& mappings);
     ~MacroContentPanel() override;
 
-    /** Finds the rows ("Macro Container n", "Macro Min n Knob", "Macro Max n Knob") and the
+    /** Finds the rows ("Macro Container n", "Macro Min n Knob", "Macro Max n Knob"; optional
+        "Macro Row n" holding them and the knobs' "... Knob Value" texts) and the
         strip ("macroPanel" with "Macro n Knob", "Macro n Name" and "Panel Macro Add
         Destination"); a missing one throws CException "Error in MacroContentPanel <widget>". */
     void InitAfterAllGUILoaded(JuceQuilvaneLib::DeclarativeUI::SShared& shared) override;

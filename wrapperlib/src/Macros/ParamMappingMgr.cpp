@@ -30,11 +30,14 @@ namespace parammappingmgr
 constexpr std::int32_t kSourceMappingUpdate = 8;
 constexpr std::int32_t kSourceHost = 0;
 constexpr std::int32_t kSourceProgram = 2;
+// An edit of the musician's in the editor: it reaches the engine.
+constexpr std::int32_t kSourceEditor = 11;
 constexpr const char* kDescriptionFile = "/mapping.pref.xml";
 constexpr const char* kAssignMode = "MapAssignModeOn";
 constexpr const char* kAssignTarget = "CurrentMapAssignTargetParamId";
 constexpr const char* kMacroEdited = "Macro Edited";
 constexpr const char* kMappedDestination = "MacroAssignedParamIdChanged";
+constexpr const char* kMidiSelected = "CurrentParamIdSelectedForMidiCCAssignment";
 } // namespace parammappingmgr
 
 std::unique_ptr<MappingSnapshot> BuildMappingSnapshot(const std::vector<MappingEntry>& rows, std::size_t& dropped)
@@ -204,6 +207,7 @@ std::int32_t ParamMappingMgr::GetRowDestination(const MappingRow& row) const
 void ParamMappingMgr::CollectMacroParameters()
 {
     mMacros.clear();
+    mSingleRowSources.clear();
     const ParameterDescriptors* set =
         mInstrument > 0 ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(mInstrument))
                         : nullptr;
@@ -212,8 +216,8 @@ void ParamMappingMgr::CollectMacroParameters()
     for (std::uint32_t index = 0; index < set->GetVstParamCount(); ++index)
     {
         const ParameterDescriptor& d = set->GetDescriptor(index);
-        if ((d.mMappingFlags & ParameterDescriptor::kMappable) == 0 || d.mMappingCount < 2 ||
-            mMacros.size() == MappingSnapshot::kMaxSources)
+        if ((d.mMappingFlags & ParameterDescriptor::kMappable) == 0 || d.mMappingCount < 1 ||
+            mMacros.size() + mSingleRowSources.size() == MappingSnapshot::kMaxSources)
             continue;
         MacroMappings macro;
         macro.mSourceId = index;
@@ -222,7 +226,10 @@ void ParamMappingMgr::CollectMacroParameters()
         macro.mRows.resize(static_cast<std::size_t>(d.mMappingCount));
         for (std::size_t k = 0; k < macro.mRows.size(); ++k)
             macro.mRows[k].mSelector = FindParam(macro.mFamily + std::to_string(k + 1));
-        mMacros.push_back(std::move(macro));
+        // A single row may be named by its family alone.
+        if (macro.mRows.size() == 1 && macro.mRows[0].mSelector == MappingRow::kNoParam)
+            macro.mRows[0].mSelector = FindParam(macro.mFamily);
+        (d.mMappingCount > 1 ? mMacros : mSingleRowSources).push_back(std::move(macro));
     }
     // The rows' settings name their macro and row.
     for (std::uint32_t index = 0; index < set->GetInternalParamCount(); ++index)
@@ -231,22 +238,23 @@ void ParamMappingMgr::CollectMacroParameters()
         const ParameterDescriptor& d = set->GetDescriptor(id);
         if (d.mMappableParam.empty() || d.mMappingIndex < 0)
             continue;
-        for (MacroMappings& macro : mMacros)
-        {
-            if (set->GetDescriptor(macro.mSourceId).mName.str() != d.mMappableParam.str() ||
-                std::size_t(d.mMappingIndex) >= macro.mRows.size())
-                continue;
-            MappingRow& row = macro.mRows[std::size_t(d.mMappingIndex)];
-            const std::pair<std::uint64_t, std::uint32_t MappingRow::*> roles[] = {
-                {ParameterDescriptor::kIsMappingAmountParam, &MappingRow::mAmount},
-                {ParameterDescriptor::kIsMappingBaseValueParam, &MappingRow::mBase},
-                {ParameterDescriptor::kIsMappingTotalValueParam, &MappingRow::mCurrent},
-                {ParameterDescriptor::kIsMappingMinValueParam, &MappingRow::mRangeStart},
-                {ParameterDescriptor::kIsMappingMaxValueParam, &MappingRow::mRangeEnd}};
-            for (const auto& [bit, member] : roles)
-                if ((d.mMappingFlags & bit) != 0)
-                    row.*member = id;
-        }
+        for (std::vector<MacroMappings>* sources : {&mMacros, &mSingleRowSources})
+            for (MacroMappings& macro : *sources)
+            {
+                if (set->GetDescriptor(macro.mSourceId).mName.str() != d.mMappableParam.str() ||
+                    std::size_t(d.mMappingIndex) >= macro.mRows.size())
+                    continue;
+                MappingRow& row = macro.mRows[std::size_t(d.mMappingIndex)];
+                const std::pair<std::uint64_t, std::uint32_t MappingRow::*> roles[] = {
+                    {ParameterDescriptor::kIsMappingAmountParam, &MappingRow::mAmount},
+                    {ParameterDescriptor::kIsMappingBaseValueParam, &MappingRow::mBase},
+                    {ParameterDescriptor::kIsMappingTotalValueParam, &MappingRow::mCurrent},
+                    {ParameterDescriptor::kIsMappingMinValueParam, &MappingRow::mRangeStart},
+                    {ParameterDescriptor::kIsMappingMaxValueParam, &MappingRow::mRangeEnd}};
+                for (const auto& [bit, member] : roles)
+                    if ((d.mMappingFlags & bit) != 0)
+                        row.*member = id;
+            }
     }
 }
 
@@ -329,11 +337,14 @@ void ParamMappingMgr::ApplyPresetMappings(std::uint32_t slot, const std::string&
 
 void ParamMappingMgr::SetMappedParameterModel(std::uint32_t source, std::int32_t destination, std::int32_t row)
 {
-    for (MacroMappings& macro : mMacros)
+    if (const MacroMappings* macro = FindSource(source))
     {
-        if (macro.mSourceId != source || row < 0 || std::size_t(row) >= macro.mRows.size())
-            continue;
-        const MappingRow& target = macro.mRows[std::size_t(row)];
+        // -1 stands for the only row of a single-row source.
+        if (row == -1 && macro->mRows.size() == 1)
+            row = 0;
+        if (row < 0 || std::size_t(row) >= macro->mRows.size())
+            return;
+        const MappingRow& target = macro->mRows[std::size_t(row)];
         WriteSelector(target.mSelector, destination);
         if (destination >= 0)
         {
@@ -351,8 +362,8 @@ void ParamMappingMgr::SetMappedParameterModel(std::uint32_t source, std::int32_t
 
 void ParamMappingMgr::ApplyRowRangeEdit(std::uint32_t paramId)
 {
-    for (MacroMappings& macro : mMacros)
-        for (const MappingRow& row : macro.mRows)
+    for (const MacroMappings* macro : SourcesInOrder())
+        for (const MappingRow& row : macro->mRows)
             if (row.mRangeStart == paramId || row.mRangeEnd == paramId)
             {
                 const float start = ReadFloat(row.mRangeStart);
@@ -422,13 +433,13 @@ bool ParamMappingMgr::RepairRowRanges()
 void ParamMappingMgr::RebuildSnapshot()
 {
     std::vector<MappingEntry> entries;
-    for (const MacroMappings& macro : mMacros)
-        for (const MappingRow& row : macro.mRows)
+    for (const MacroMappings* macro : SourcesInOrder())
+        for (const MappingRow& row : macro->mRows)
         {
             const std::int32_t destination = GetRowDestination(row);
             if (destination < 0 || row.mAmount == MappingRow::kNoParam)
                 continue;
-            entries.push_back({macro.mSourceId, static_cast<std::uint32_t>(destination), ReadFloat(row.mRangeStart),
+            entries.push_back({macro->mSourceId, static_cast<std::uint32_t>(destination), ReadFloat(row.mRangeStart),
                                2.0f * ReadFloat(row.mAmount) - 1.0f});
         }
     PublishRows(entries);
@@ -690,6 +701,147 @@ bool ParamMappingMgr::AssignToSelectedMacro(std::int32_t destination)
     return true;
 }
 
+std::int32_t ParamMappingMgr::SelectAssignTarget(std::int32_t paramId, bool publish)
+{
+    const ParameterDescriptors* set =
+        mInstrument > 0 ? InstrumentParamDescArray::GetInstance()->FindDescriptorSet(std::uint32_t(mInstrument))
+                        : nullptr;
+    const std::uint32_t slot = paramId == -1 ? 0 : SlotOfParamId(static_cast<std::uint32_t>(paramId));
+    // Only the main part's sources are mapped here.
+    const MacroMappings* entry = paramId == -1 || slot != 0 ? nullptr : FindSource(std::uint32_t(paramId));
+    if (slot >= 3)
+        CLog::LogParts("internal", CLog::kError, "out of range slot id ", slot);
+    if (entry == nullptr || set == nullptr)
+        mAssignTarget = -1;
+    else
+    {
+        const std::uint64_t flags = set->GetDescriptor(entry->mSourceId).mMappingFlags;
+        const std::int32_t mapped = SourceRowDestination(paramId, 0);
+        if ((flags & ParameterDescriptor::kMappable) == 0 || entry->mRows.size() != 1)
+            mAssignTarget = -1;
+        else if ((flags & ParameterDescriptor::kMapAssignable) != 0)
+            mAssignTarget = paramId;
+        else if (mapped != -1)
+            mAssignTarget = mapped;
+        else
+            // A control that leads nowhere takes the first free assignable source of the part.
+            for (const MacroMappings* candidate : SourcesInOrder())
+            {
+                const ParameterDescriptor& d = set->GetDescriptor(candidate->mSourceId);
+                constexpr std::uint64_t kBoth = ParameterDescriptor::kMappable | ParameterDescriptor::kMapAssignable;
+                const auto id = static_cast<std::int32_t>(candidate->mSourceId);
+                if ((d.mMappingFlags & kBoth) == kBoth && d.mMappedSlot == 0 && SourceRowDestination(id, 0) == -1)
+                {
+                    mAssignTarget = id;
+                    SetMappedParameterModel(std::uint32_t(paramId), id, 0);
+                    break;
+                }
+            }
+    }
+    if (publish)
+    {
+        const MacroMappings* target = mAssignTarget == -1 ? nullptr : FindSource(std::uint32_t(mAssignTarget));
+        const std::int32_t shown =
+            target != nullptr && target->mRows.size() < 2 ? SourceRowDestination(mAssignTarget, 0) : -1;
+        PublishAssignTarget(shown);
+    }
+    return mAssignTarget;
+}
+
+void ParamMappingMgr::AssignToTarget(std::int32_t destination)
+{
+    if (mAssignTarget == -1 || destination < 0)
+        return;
+    const std::vector<std::uint32_t> drivers = GetSourcesMappedTo(mAssignTarget);
+    const auto id = static_cast<std::uint32_t>(destination);
+    const float value = ReadFloat(id);
+    SetMappedParameterModel(std::uint32_t(mAssignTarget), destination, 0);
+    PublishAssignTarget(destination);
+    if (drivers.size() == 1)
+        RefreshMappingDisplay(drivers.front());
+    // The destination keeps its value.
+    if (mController != nullptr && ReadFloat(id) != value)
+        mController->SetParamData(parammappingmgr::kSourceEditor, id, ParamValue(value));
+}
+
+std::int32_t ParamMappingMgr::StartAssignment(std::uint32_t source)
+{
+    SetMappingFlagParam(true);
+    std::int32_t target = SelectAssignTarget(static_cast<std::int32_t>(source), true);
+    const auto id = static_cast<std::int32_t>(source);
+    const std::int32_t first = SourceRowDestination(id, 0);
+    if (MapsToMacro(id))
+    {
+        mAssignTarget = -1;
+        target = -1;
+    }
+    else if (CanBecomeAssignTarget(id) && first != -1)
+    {
+        mAssignTarget = id;
+        target = first;
+        PublishAssignTarget(first);
+    }
+    // The MIDI controllers' selected parameter follows the target.
+    const std::uint32_t selected = FindParam(parammappingmgr::kMidiSelected);
+    if (target != -1 && mController != nullptr && selected != MappingRow::kNoParam)
+        mController->SetParamData(parammappingmgr::kSourceProgram, selected, ParamValue(static_cast<float>(target)));
+    return target;
+}
+
+bool ParamMappingMgr::MapsToMacro(std::int32_t source) const
+{
+    const std::int32_t first = SourceRowDestination(source, 0);
+    return first != -1 && FindMacro(static_cast<std::uint32_t>(first)) != nullptr;
+}
+
+bool ParamMappingMgr::CanBecomeAssignTarget(std::int32_t source) const
+{
+    if (source < 0 || FindSource(std::uint32_t(source)) == nullptr)
+        return false;
+    const std::int32_t first = SourceRowDestination(source, 0);
+    // This manager edits the main part only: a source without destination qualifies.
+    return first == -1 || FindSource(std::uint32_t(first)) == nullptr;
+}
+
+std::vector<std::uint32_t> ParamMappingMgr::GetSourcesMappedTo(std::int32_t destination) const
+{
+    std::vector<std::uint32_t> sources;
+    if (destination < 0)
+        return sources;
+    for (const MacroMappings* source : SourcesInOrder())
+        for (std::size_t k = 0; k < source->mRows.size(); ++k)
+            if (GetRowDestination(source->mRows[k]) == destination)
+                sources.push_back(source->mSourceId);
+    return sources;
+}
+
+const MacroMappings* ParamMappingMgr::FindSource(std::uint32_t sourceId) const
+{
+    if (const MacroMappings* macro = FindMacro(sourceId))
+        return macro;
+    for (const MacroMappings& single : mSingleRowSources)
+        if (single.mSourceId == sourceId)
+            return &single;
+    return nullptr;
+}
+
+std::vector<const MacroMappings*> ParamMappingMgr::SourcesInOrder() const
+{
+    std::vector<const MacroMappings*> sources;
+    for (const std::vector<MacroMappings>* list : {&mMacros, &mSingleRowSources})
+        for (const MacroMappings& source : *list)
+            sources.push_back(&source);
+    std::sort(sources.begin(), sources.end(),
+              [](const MacroMappings* a, const MacroMappings* b) { return a->mSourceId < b->mSourceId; });
+    return sources;
+}
+
+std::int32_t ParamMappingMgr::SourceRowDestination(std::int32_t source, std::size_t row) const
+{
+    const MacroMappings* entry = source < 0 ? nullptr : FindSource(std::uint32_t(source));
+    return entry != nullptr && row < entry->mRows.size() ? GetRowDestination(entry->mRows[row]) : -1;
+}
+
 void ParamMappingMgr::RecordRowChange(std::uint32_t source, std::int32_t before, std::int32_t after, std::int32_t row)
 {
     JuceQuilvaneLib::IUndoSystem* undo = mPresetManager != nullptr ? mPresetManager->GetUndoSystem() : nullptr;
@@ -702,6 +854,7 @@ void ParamMappingMgr::RecordRowChange(std::uint32_t source, std::int32_t before,
     undo->SetNextTransactionName(text);
     const auto apply = [this, source, row](std::int32_t destination) {
         SetMappedParameterModel(source, destination, row);
+        SelectAssignTarget(static_cast<std::int32_t>(source), true);
         ShowRowChange(source);
         return true;
     };

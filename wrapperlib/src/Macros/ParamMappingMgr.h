@@ -220,6 +220,27 @@ public:
         undo step, publishes it as the target and leaves the assignment mode. A destination
         the macro already drives is only published; false when nothing was mapped. */
     bool AssignToSelectedMacro(std::int32_t destination);
+    /** The source the assignment fills (-1: none, the edited macro's next row): a
+        parameter with a single row, which it names or leads to. With `publish` the
+        destination of a single-row target becomes "CurrentMapAssignTargetParamId" (-1.0
+        without one). Returns the new target. */
+    std::int32_t SelectAssignTarget(std::int32_t paramId, bool publish);
+    std::int32_t GetAssignTarget() const { return mAssignTarget; }
+    /** Maps `destination` on the first row of the target and publishes it; the
+        destination keeps its value. */
+    void AssignToTarget(std::int32_t destination);
+    /** A row's chooser starts the assignment for its source: the mode on, the target
+        selected and published. A source whose first row drives a plain parameter becomes
+        the target itself (its destination published); one that drives a macro leaves no
+        target. Returns the destination published, -1 for none. */
+    std::int32_t StartAssignment(std::uint32_t source);
+    /** Whether a source's first row drives a macro. */
+    bool MapsToMacro(std::int32_t source) const;
+    /** Whether a source may become the assignment's target: its first row drives a plain
+        parameter or nothing. */
+    bool CanBecomeAssignTarget(std::int32_t source) const;
+    /** The sources whose rows drive `destination`, once per row, in the table's order. */
+    std::vector<std::uint32_t> GetSourcesMappedTo(std::int32_t destination) const;
     // ---- The editor's widgets: the parameter selectors and the macro panel.
     /** The id of a parameter name of slot 0; kNoParam when the instrument lacks it. */
     std::uint32_t FindParamId(const std::string& name) const { return FindParam(name); }
@@ -309,8 +330,15 @@ public:
     std::vector<std::uint32_t> mIdsWithTargets;
 
 private:
-    /** Finds the macros of slot 0 and their rows in the instrument's parameters. */
+    /** Finds the macros of slot 0, the sources with one row, and their rows in the
+        instrument's parameters. */
     void CollectMacroParameters();
+    /** A macro or a single-row source of slot 0; null for any other parameter. */
+    const MacroMappings* FindSource(std::uint32_t sourceId) const;
+    /** Every source of slot 0 in the order of the parameters. */
+    std::vector<const MacroMappings*> SourcesInOrder() const;
+    /** The destination of a source's row; -1 for none or a row it lacks. */
+    std::int32_t SourceRowDestination(std::int32_t source, std::size_t row) const;
     /** Whether any macro holds a row or a value above 0. */
     bool HasMacroContent();
     /** Writes the description's default rows into the macros. */
@@ -343,6 +371,9 @@ private:
     std::int32_t mInstrument = -1;
     MappingDescription mDescription;
     std::vector<MacroMappings> mMacros;
+    /** Sources of a single row (hardware controls and the slots they map to). */
+    std::vector<MacroMappings> mSingleRowSources;
+    std::int32_t mAssignTarget = -1;
     std::vector<std::int32_t> mTables[2] = {std::vector<std::int32_t>(3, -1), std::vector<std::int32_t>(3, -1)};
     std::int32_t mApplyCount = 0;
     std::int32_t mDisplayMode = 0;

@@ -191,16 +191,25 @@ void ParamSelector::ApplyPopupResult(int result)
 
 void ParamSelector::Assign()
 {
+    // A row without destination names none ("Empty" is no parameter of the part).
+    if (GetText().empty())
+    {
+        mMappings.SetMappedParameterByName(mParamName, "Empty", mAttributes.mMappingIndex, mAttributes.mIndirection);
+        SetText("");
+        repaint();
+    }
     if (MacroContentPanel* panel = mMappings.mMacroContentPanel)
         panel->EmitOpenEditViewPanel(0);
     mMappings.PublishMappedDestination(-1, false);
     const std::uint32_t id = mMappings.FindParamId(mParamName);
-    const std::int32_t number = id != MappingRow::kNoParam ? mMappings.GetMacroNumber(id) : 0;
-    if (number <= 0)
+    if (id == MappingRow::kNoParam)
         return;
-    // The next control clicked becomes a destination of this selector's macro.
-    mMappings.SelectMacro(number - 1);
-    mMappings.SetMappingFlagParam(true);
+    // The next control clicked becomes a destination of this selector's macro: the macro
+    // the panel edits, in the row after its last mapped one.
+    if (const std::int32_t number = mMappings.GetMacroNumber(id);
+        number > 0 && mMappings.GetSelectedMacro() != number - 1)
+        mMappings.SelectMacro(number - 1);
+    mMappings.StartAssignment(id);
 }
 
 void ParamSelector::UpdateAfterChildrenLoading()

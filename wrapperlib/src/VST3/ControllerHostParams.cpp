@@ -14,6 +14,7 @@
 
 #include "VST3/BaseController.h"
 
+#include "Macros/MacroContentPanel.h"
 #include "Params/GuiParamController.h"
 #include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
@@ -62,6 +63,8 @@ constexpr std::int32_t kSourceHardwarePosition = 6;
 constexpr std::int32_t kSourcePresetLoading = 8;
 constexpr std::int32_t kSourceMacroDriven = 9;
 constexpr std::int32_t kSourceHostGesture = 10;
+/** The general parameter of the macro the panel edits ("Macro Edited"). */
+constexpr std::int32_t kGeneralMacroEdited = 14;
 
 /** Sources that neither notify nor record (1, 4) or only notify (8). */
 bool IsQuietSource(std::int32_t source)
@@ -407,6 +410,18 @@ bool ControllerHostParams::SetParamDataNow(std::int32_t source, std::uint32_t id
         for (std::int32_t note = 0; note < 128; ++note)
             mController.SetNoteParameter(note, false, false);
     }
+
+    // Another macro chosen by the musician or the host: none of its rows is the assignment's
+    // target, and the open panel shows its rows.
+    if (source > kSourceHostGesture)
+        if (ParamMappingMgr* mapper = mController.FindParamMappingMgr();
+            mapper != nullptr &&
+            mController.GetGeneralParamId(kGeneralMacroEdited, 0) == std::optional<std::uint32_t>(id))
+        {
+            mapper->PublishAssignTarget(-1);
+            if (mapper->mMacroContentPanel != nullptr)
+                mapper->mMacroContentPanel->UpdateDestinationRows();
+        }
 
     // Macro roles.
     const std::uint64_t roles = descriptor.mMappingFlags;

@@ -635,13 +635,24 @@ void ControllerMidiControl::SetLastSelectedParameterId(std::int32_t paramId, boo
     const bool hasAssignMode = mHost.GetInternalParamId(kGeneralMapAssignMode, 0, assignMode);
     if (hasAssignMode && assignMode == id)
         return;
-    // While the macro assignment is on, the selected control fills the edited macro's next row.
-    if (paramId >= 0 && hasAssignMode && mRecords.mParamMappingMgr != nullptr &&
-        mRecords.mParamMappingMgr->CanBeDestination(id))
+    // While the macro assignment is on, the selected control fills the edited macro's next
+    // row, or the single row of the assignment's target.
+    if (ParamMappingMgr* mappings = mRecords.mParamMappingMgr.get();
+        paramId >= 0 && hasAssignMode && mappings != nullptr && mappings->CanBeDestination(id))
     {
         const std::optional<float> mode = GetParamFloatInContext(assignMode, mHost.GetSlotContext(0));
+        const std::int32_t target = mappings->GetAssignTarget();
         if (mode && *mode >= 0.5f)
-            mRecords.mParamMappingMgr->AssignToSelectedMacro(paramId);
+        {
+            if (target == -1 || DescriptorOf(static_cast<std::uint32_t>(target)).mMappingCount > 1 ||
+                mappings->MapsToMacro(target))
+                mappings->AssignToSelectedMacro(paramId);
+            else
+            {
+                mappings->AssignToTarget(paramId);
+                mappings->SetMappingFlagParam(false);
+            }
+        }
     }
 
     const ParameterDescriptor& descriptor = DescriptorOf(id);
