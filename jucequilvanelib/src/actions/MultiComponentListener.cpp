@@ -1,5 +1,6 @@
 #include "actions/MultiComponentListener.h"
 
+#include "DeclarativeUI/DeveloperTools.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/SShared.h"
@@ -21,8 +22,7 @@ MultiComponentListener::MultiComponentListener(const std::string& name) : ISmart
 
 MultiComponentListener::~MultiComponentListener()
 {
-    for (ui::SmartComponent* component : mComponents)
-        component->RemoveListener(this);
+    ui::DetachFromAll(*this, false);
 }
 
 ui::ISmartComponentListener* MultiComponentListener::Create(const Node* element, const std::string& name,

@@ -156,7 +156,9 @@ void DebugController::Select(ui::SmartComponent* component)
             if (!folder.empty() && folder.back() != '/')
                 folder += '/';
             const std::string product = stlutils::RemoveExtension(stlutils::GetFileName(stlutils::GetModulePath()));
-            advanced->ShowComponent(component->GetName(), folder + product + "_gui.xml");
+            ui::UIBuilder* builder = mBaseView != nullptr ? mBaseView->GetBuilder() : nullptr;
+            advanced->ShowComponent(component->GetName(), folder + product + "_gui.xml",
+                                    builder != nullptr ? &builder->GetShared() : nullptr);
         }
 }
 

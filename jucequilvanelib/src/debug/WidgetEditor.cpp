@@ -384,12 +384,20 @@ const rapidxml::xml_node<>* FindStyle(const rapidxml::xml_node<>* section, const
 
 void WidgetEditorAdvancedPanel::CollectStyles(
     const rapidxml::xml_node<>* element,
-    const std::vector<std::pair<std::string, const rapidxml::xml_node<>*>>& styleSections)
+    const std::vector<std::pair<std::string, const rapidxml::xml_node<>*>>& styleSections, const ui::SShared& names)
 {
     if (const rapidxml::xml_attribute<>* reference = element->first_attribute("predefined-style"))
     {
         // The style, then its parents: a title "own:parent" names the next one.
-        std::string name = reference->value();
+        std::string name;
+        try
+        {
+            name = names.Substitute(reference->value());
+        }
+        catch (const std::exception&)
+        {
+            name = reference->value();
+        }
         std::set<std::string> seen;
         while (!name.empty() && seen.insert(name).second)
         {
@@ -415,10 +423,11 @@ void WidgetEditorAdvancedPanel::CollectStyles(
     }
     for (const rapidxml::xml_node<>* child = element->first_node(); child != nullptr; child = child->next_sibling())
         if (child->type() == rapidxml::node_element)
-            CollectStyles(child, styleSections);
+            CollectStyles(child, styleSections, names);
 }
 
-bool WidgetEditorAdvancedPanel::ShowComponent(const std::string& name, const std::string& guiFile)
+bool WidgetEditorAdvancedPanel::ShowComponent(const std::string& name, const std::string& guiFile,
+                                              const ui::SShared* context)
 {
     Clear();
     // The file and those its "xmlfile" elements include, all kept parsed: the
@@ -456,6 +465,12 @@ bool WidgetEditorAdvancedPanel::ShowComponent(const std::string& name, const std
             styleSections.emplace_back(path, section);
     // The entry file's syntax tells how loop variables are written in all of them.
     ui::SShared loopShared;
+    if (context != nullptr)
+    {
+        loopShared.mStringConstants = context->mStringConstants;
+        loopShared.mNumericConstants = context->mNumericConstants;
+        loopShared.mColourConstants = context->mColourConstants;
+    }
     if (!documents.empty())
         if (const rapidxml::xml_attribute<>* syntax =
                 documents.front().second->FirstNode()->first_attribute("syntax_version"))
@@ -471,7 +486,10 @@ bool WidgetEditorAdvancedPanel::ShowComponent(const std::string& name, const std
             continue;
         xml_tools::PrintNode(mComponentText, element, 0, 0);
         mComponentFile = path;
-        CollectStyles(element, styleSections);
+        // Where the element stands, its loop values are constants too.
+        for (const auto& [variable, value] : mLoopVariables)
+            loopShared.mStringConstants.insert_or_assign(variable, value);
+        CollectStyles(element, styleSections, loopShared);
         Refresh();
         Preview();
         return true;

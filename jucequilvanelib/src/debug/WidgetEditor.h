@@ -110,8 +110,11 @@ public:
     void ShowTemplate(const std::string& text, const std::vector<std::string>& styles);
     /** Shows the element of that title found in a GUI XML file (or in the
         files its "xmlfile" elements include, from the resources folder), with
-        the styles it names; false, with the panel cleared, when none is found. */
-    bool ShowComponent(const std::string& name, const std::string& guiFile);
+        the styles it names; false, with the panel cleared, when none is found.
+        The constants of the context (the editor's builder, which read the same
+        files) bound the loops, and with the loop values they name the styles. */
+    bool ShowComponent(const std::string& name, const std::string& guiFile,
+                       const DeclarativeUI::SShared* context = nullptr);
     /** Writes the edited element over the one it came from, through a
         temporary file beside it and a rename; a text that does not parse or a
         file that cannot be written is shown above the element and leaves the
@@ -141,9 +144,10 @@ private:
     void Preview();
     /** Appends the styles that the element and its descendants name, each
         followed by its chain of parents, looked up in the documents' style
-        sections in order. */
+        sections in order; a style name is read with the constants of names. */
     void CollectStyles(const rapidxml::xml_node<char>* element,
-                       const std::vector<std::pair<std::string, const rapidxml::xml_node<char>*>>& styleSections);
+                       const std::vector<std::pair<std::string, const rapidxml::xml_node<char>*>>& styleSections,
+                       const DeclarativeUI::SShared& names);
     /** Replaces the element of the text's title in the file; a failure is
         shown in the label. */
     bool SaveElement(const std::string& text, const std::string& file, DeclarativeUI::SmartComponent* label);

@@ -19,6 +19,7 @@
 #include "Resources.h"
 #include "ScratchFolder.h"
 #include "stlutils.h"
+#include "xml_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -431,6 +432,73 @@ TEST_F(WidgetEditorTest, AnElementMadeByALoopIsFoundWithTheLoopsValuesAndPreview
         // A template shown afterwards has no loop values.
         advanced->ShowTemplate(kKnob, {});
         EXPECT_TRUE(advanced->GetLoopVariables().empty());
+    }
+}
+
+TEST_F(WidgetEditorTest, ALoopBoundedByTheEditorsConstantsIsFoundAndItsValuesNameTheStyles)
+{
+    const std::string entry = mResources + "/product_gui.xml";
+    std::ofstream(entry) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode syntax_version=\"2\">\n"
+                            "  <constants>\n    <double name=\"KNOBS\" value=\"3\"/>\n"
+                            "    <string name=\"ROWS\" value=\"top,bottom\"/>\n  </constants>\n"
+                            "  <predefined-styles>\n"
+                            "    <predefined-style title=\"Dark\" bg-color=\"FF202428\"/>\n"
+                            "    <predefined-style title=\"Ring 1:Dark\" ring-thickness=\"0.1\"/>\n"
+                            "    <predefined-style title=\"Ring 2:Dark\" ring-thickness=\"0.2\"/>\n"
+                            "    <predefined-style title=\"Ring 3:Dark\" ring-thickness=\"0.3\"/>\n"
+                            "    <predefined-style title=\"Side top\" w=\"30\"/>\n"
+                            "    <predefined-style title=\"Side bottom\" w=\"20\"/>\n"
+                            "  </predefined-styles>\n  <components w=\"400\" h=\"300\">\n"
+                            "    <for src=\"i\" from=\"1\" to=\"KNOBS\">\n"
+                            "      <softknob title=\"Knob ${i}\" x=\"0\" y=\"0\" w=\"40\" h=\"40\" "
+                            "predefined-style=\"Ring ${i}\"/>\n    </for>\n"
+                            "    <for src=\"row\" in=\"${ROWS}\">\n"
+                            "      <softknob title=\"Row ${row}\" x=\"0\" y=\"50\" w=\"40\" h=\"40\" "
+                            "predefined-style=\"Side ${row}\"/>\n    </for>\n"
+                            "  </components>\n</rootnode>\n";
+    // The editor's own builder over the same file holds its constants.
+    ui::SmartComponent root("root");
+    root.setSize(400, 300);
+    jql::BasicUIBuilder editor(&root);
+    // The built widgets go before their builder, which ends the basic managers they use.
+    const juce::ScopeGuard discard{[&root] { root.DiscardChildrenAfter(0, 0); }};
+    ASSERT_TRUE(editor.BuildUI(entry, "", "", false, nullptr)) << editor.GetBuildError();
+    ASSERT_NE(editor.FindComponent("Knob 3"), nullptr);
+    WidgetEditorWindow window;
+    ASSERT_TRUE(window.IsBuilt());
+    auto* advanced = window.GetWidgetEditor().GetAdvancedPanel();
+    struct Case
+    {
+        const char* mName;
+        bool mWithConstants;
+        std::map<std::string, std::string> mVariables;
+        std::vector<std::string> mStyles;
+    };
+    const Case cases[] = {
+        {"Knob 3", true, {{"i", "3"}}, {"Ring 3:Dark", "Dark"}},
+        {"Knob 1", true, {{"i", "1"}}, {"Ring 1:Dark", "Dark"}},
+        {"Row bottom", true, {{"row", "bottom"}}, {"Side bottom"}},
+        {"Knob 4", true, {}, {}},
+        // Without them the loops cannot be read: nothing is found.
+        {"Knob 3", false, {}, {}},
+        {"Row top", false, {}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.mName) + (c.mWithConstants ? " with" : " without") + " the constants");
+        const bool shown = advanced->ShowComponent(c.mName, entry, c.mWithConstants ? &editor.GetShared() : nullptr);
+        EXPECT_EQ(shown, !c.mVariables.empty());
+        EXPECT_EQ(advanced->GetLoopVariables(), c.mVariables);
+        std::vector<std::string> titles;
+        for (const std::string& style : advanced->GetStyleTexts())
+            titles.push_back(xml_tools::GetAttributeValueInText(style, "title", false));
+        EXPECT_EQ(titles, c.mStyles);
+        if (!shown)
+            continue;
+        EXPECT_EQ(advanced->GetStyleFiles().front(), entry);
+        ui::SmartComponent* preview = advanced->GetPreviewComponent();
+        ASSERT_EQ(preview->getNumChildComponents(), 1);
+        EXPECT_EQ(preview->getChildComponent(0)->getName(), juce::String(c.mName));
     }
 }
 
