@@ -305,6 +305,19 @@ TEST_F(ControllerDeviceScreens, AnInterfaceReloadBuildsTheScreensAgainAndShowsTh
     EXPECT_TRUE(WaitFor([&] { return TimesSent(controller->mLoopback->mSent, screen) > before; }));
 }
 
+TEST_F(ControllerDeviceScreens, TheDevicesSoftConnectPutsThePluginInItsModeAgain)
+{
+    DevicePtr controller = Initialised();
+    OutputHWManager& hardware = *controller->GetOutputHWManager();
+    CallOnMessageThread([&] { hardware.SendSoftConnect(false); });
+    ASSERT_EQ(controller->GetParamFloat(Id("HardwareSendSoftConnect")), 0.0f);
+    // A release of the input is no request.
+    FromDevice(*controller, "HardwareReceiveSoftConnect", 0.0f);
+    EXPECT_EQ(controller->GetParamFloat(Id("HardwareSendSoftConnect")), 0.0f);
+    EXPECT_TRUE(FromDevice(*controller, "HardwareReceiveSoftConnect", 1.0f));
+    EXPECT_EQ(controller->GetParamFloat(Id("HardwareSendSoftConnect")), 1.0f);
+}
+
 TEST_F(ControllerDeviceScreens, ADeviceActionWhoseScreenNeedsAMissingBrowserLeavesTheCallReturningNormally)
 {
     DevicePtr controller = Initialised();

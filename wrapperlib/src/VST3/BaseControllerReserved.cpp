@@ -308,6 +308,23 @@ bool BaseController::DispatchHardwareInput(std::uint32_t id, const ParamValue& v
 {
     if (mOutputHWManager == nullptr || !value.IsFloat())
         return false;
+    // The device's soft-connect input (the internal "HardwareReceiveSoftConnect"): it asks for
+    // the plug-in's mode.
+    constexpr std::int32_t kReceiveSoftConnect = 21;
+    if (GetReservedInternalParamId(kReceiveSoftConnect, 0) == id)
+    {
+        if (value.GetFloat() < 0.5f)
+            return false;
+        try
+        {
+            mOutputHWManager->OnSoftConnect();
+        }
+        catch (const std::exception& error)
+        {
+            CLog::LogParts("controllers", CLog::kError, "Hardware soft connect: ", error.what());
+        }
+        return true;
+    }
     const std::array<std::int32_t, kHardwareControlCount>& kinds = HardwareControlKinds();
     std::size_t control = 0;
     while (control < kinds.size() && (kinds[control] < 0 || GetReservedVstParamId(kinds[control], 0) != id))
