@@ -305,6 +305,20 @@ TEST_F(ControllerDeviceScreens, AnInterfaceReloadBuildsTheScreensAgainAndShowsTh
     EXPECT_TRUE(WaitFor([&] { return TimesSent(controller->mLoopback->mSent, screen) > before; }));
 }
 
+TEST_F(ControllerDeviceScreens, TheDevicesBackButtonWalksTheScreensBack)
+{
+    DevicePtr controller = Initialised();
+    OutputHWManager& hardware = *controller->GetOutputHWManager();
+    ASSERT_NE(FilledBrowser(*controller, {"Alpha"}), nullptr);
+    EXPECT_TRUE(FromDevice(*controller, "HardwareDisplayControl5", 1.0f));
+    EXPECT_TRUE(FromDevice(*controller, "HardwareDisplayControl5", 0.0f));
+    ASSERT_EQ(hardware.GetSysexBrowser()->GetState(), 1u);
+    EXPECT_TRUE(FromDevice(*controller, "HardwareBackControl", 1.0f));
+    EXPECT_TRUE(FromDevice(*controller, "HardwareBackControl", 0.0f));
+    EXPECT_EQ(hardware.GetSysexBrowser()->GetState(), 0u);
+    EXPECT_FALSE(hardware.IsFiltersPageActive());
+}
+
 TEST_F(ControllerDeviceScreens, TheDevicesSoftConnectPutsThePluginInItsModeAgain)
 {
     DevicePtr controller = Initialised();

@@ -9,6 +9,7 @@
 #include "Params/HostDetection.h"
 
 #include "CLog.h"
+#include "Midi/Controllers/SysexComponent.h"
 #include "Midi/OutputHWManager.h"
 #include "Preset/PresetManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
@@ -263,11 +264,12 @@ float BaseController::ApplyMomentaryToggle(std::uint32_t id, float value)
 namespace
 {
 /** The hardware's own controls, by their kind in the reserved host table: the eight display
-    buttons, then the browse encoder's turn and its push, then the SHIFT button. */
+    buttons, then the browse encoder's turn and its push, the SHIFT button and the back button. */
 constexpr std::size_t kBrowseTurnControl = 8;
 constexpr std::size_t kBrowsePushControl = 9;
 constexpr std::size_t kShiftControl = 10;
-constexpr std::size_t kHardwareControlCount = 11;
+constexpr std::size_t kBackControl = 11;
+constexpr std::size_t kHardwareControlCount = 12;
 const std::array<std::int32_t, kHardwareControlCount>& HardwareControlKinds()
 {
     static const std::array<std::int32_t, kHardwareControlCount> kinds = [] {
@@ -283,6 +285,7 @@ const std::array<std::int32_t, kHardwareControlCount>& HardwareControlKinds()
         found[kBrowseTurnControl] = kindOf("Browse Preset");
         found[kBrowsePushControl] = kindOf("Validate Preset");
         found[kShiftControl] = kindOf("HW Controller Shift");
+        found[kBackControl] = kindOf("HardwareBackControl");
         return found;
     }();
     return kinds;
@@ -340,6 +343,8 @@ bool BaseController::DispatchHardwareInput(std::uint32_t id, const ParamValue& v
             mOutputHWManager->OnScreenButton(static_cast<std::uint32_t>(control), raw > 0.5f);
         else if (control == kShiftControl)
             HoldHardwareShift(*this, raw);
+        else if (control == kBackControl)
+            mOutputHWManager->OfferSysexKind(HardwareEvent::kBackButton, raw > 0.5f);
         else if (control == kBrowsePushControl)
             mOutputHWManager->OnEncoderPress(ApplyMomentaryToggle(id, raw) >= 0.5f);
         else if (const std::int32_t steps = DecodeRelativeEncoder(id, raw); steps != 0)
