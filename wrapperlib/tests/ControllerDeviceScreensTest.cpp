@@ -121,8 +121,7 @@ protected:
         return result;
     }
     /** The controller's preset browser over a database of the product's presets of these names
-        (type "Keys"), its filter lists counted as once the browser has been shown; null without
-        a browser. */
+        (type "Keys"); null without a browser. */
     static Quilvane::JuceQuilvaneLib::PresetBrowserController* FilledBrowser(DeviceController& controller,
                                                                              const std::vector<std::string>& names)
     {
@@ -134,7 +133,6 @@ protected:
         CallOnMessageThread([&] {
             for (const std::string& name : names)
                 AddToBrowser(*browser, folder, name);
-            browser->EnsureFilterListsEnabled();
             browser->RunFilterQuery(true, false);
         });
         return browser;
@@ -215,7 +213,9 @@ TEST_F(ControllerDeviceScreens, WithShiftHeldOnTheFilterPageTheDisplayShowsTheFi
         return shown;
     };
 
-    // The fifth display button opens the filter page on a filter level of the browser.
+    // The fifth display button opens the filter page on a filter level of the browser, whose
+    // lists the button has counted (the browser was never shown).
+    ASSERT_TRUE(browser->GetTypesFilter().mValues.empty());
     EXPECT_TRUE(FromDevice(*controller, "HardwareDisplayControl5", 1.0f));
     EXPECT_TRUE(FromDevice(*controller, "HardwareDisplayControl5", 0.0f));
     ASSERT_TRUE(hardware.IsFiltersPageActive());

@@ -340,7 +340,13 @@ bool BaseController::DispatchHardwareInput(std::uint32_t id, const ParamValue& v
     try
     {
         if (control < kBrowseTurnControl)
+        {
+            // The screens' filter lists need the browser's counts, also when it was never shown.
+            if (PresetManager* presets = GetPresetManager())
+                if (JuceQuilvaneLib::PresetBrowserController* browser = presets->GetBrowserController())
+                    browser->EnsureFilterListsEnabled();
             mOutputHWManager->OnScreenButton(static_cast<std::uint32_t>(control), raw > 0.5f);
+        }
         else if (control == kShiftControl)
             HoldHardwareShift(*this, raw);
         else if (control == kBackControl)
