@@ -68,6 +68,15 @@ MidiBytes BrowseScreenOf(const std::string& name)
     return message;
 }
 
+/** What `read` answers, read on the message thread, where the screens and the browser live. */
+template <typename Read>
+auto OnMessageThread(Read read)
+{
+    decltype(read()) result{};
+    CallOnMessageThread([&] { result = read(); });
+    return result;
+}
+
 /** How often the device received the message. */
 std::size_t TimesSent(const std::vector<MidiBytes>& sent, const MidiBytes& message)
 {
@@ -205,8 +214,10 @@ TEST_F(ControllerDeviceScreens, WithShiftHeldOnTheFilterPageTheDisplayShowsTheFi
     Quilvane::JuceQuilvaneLib::PresetBrowserController* browser = FilledBrowser(*controller, {"Alpha", "Beta"});
     ASSERT_NE(browser, nullptr);
     std::vector<std::string> shown;
-    hardware.GetSysexBrowser()->ConnectFilterInfoChanged(
-        [&shown](const FilterInfo& item) { shown.push_back(item.first + "/" + item.second); });
+    CallOnMessageThread([&] {
+        hardware.GetSysexBrowser()->ConnectFilterInfoChanged(
+            [&shown](const FilterInfo& item) { shown.push_back(item.first + "/" + item.second); });
+    });
     const auto refreshed = [&] {
         shown.clear();
         CallOnMessageThread([&] { browser->RefreshHardwareDisplay(true); });
@@ -215,11 +226,11 @@ TEST_F(ControllerDeviceScreens, WithShiftHeldOnTheFilterPageTheDisplayShowsTheFi
 
     // The fifth display button opens the filter page on a filter level of the browser, whose
     // lists the button has counted (the browser was never shown).
-    ASSERT_TRUE(browser->GetTypesFilter().mValues.empty());
+    ASSERT_TRUE(OnMessageThread([&] { return browser->GetTypesFilter().mValues.empty(); }));
     EXPECT_TRUE(FromDevice(*controller, "HardwareDisplayControl5", 1.0f));
     EXPECT_TRUE(FromDevice(*controller, "HardwareDisplayControl5", 0.0f));
-    ASSERT_TRUE(hardware.IsFiltersPageActive());
-    ASSERT_TRUE(browser->IsHardwareFilterBrowsing());
+    ASSERT_TRUE(OnMessageThread([&] { return hardware.IsFiltersPageActive(); }));
+    ASSERT_TRUE(OnMessageThread([&] { return browser->IsHardwareFilterBrowsing(); }));
     Quilvane::JuceQuilvaneLib::HardwareDisplayInfo current;
     CallOnMessageThread([&] { current = browser->GetHardwareDisplayInfo(); });
     ASSERT_FALSE(current.mainText.empty());
@@ -228,16 +239,16 @@ TEST_F(ControllerDeviceScreens, WithShiftHeldOnTheFilterPageTheDisplayShowsTheFi
     // The device's SHIFT button sets the browser's flag while it is held, and the display then
     // shows the browser's current filter item alone.
     EXPECT_TRUE(FromDevice(*controller, "HW Controller Shift", 1.0f));
-    EXPECT_TRUE(browser->mHardwareShift);
+    EXPECT_TRUE(OnMessageThread([&] { return browser->mHardwareShift; }));
     EXPECT_EQ(refreshed(), std::vector<std::string>{current.mainText + "/" + current.contextText});
-    EXPECT_TRUE(hardware.IsFiltersPageActive());
+    EXPECT_TRUE(OnMessageThread([&] { return hardware.IsFiltersPageActive(); }));
     // Released, the refresh draws the screens (the loaded preset at the root), not the item.
     EXPECT_TRUE(FromDevice(*controller, "HW Controller Shift", 0.0f));
-    EXPECT_FALSE(browser->mHardwareShift);
+    EXPECT_FALSE(OnMessageThread([&] { return browser->mHardwareShift; }));
     EXPECT_EQ(refreshed(), std::vector<std::string>{});
-    EXPECT_FALSE(hardware.IsFiltersPageActive());
+    EXPECT_FALSE(OnMessageThread([&] { return hardware.IsFiltersPageActive(); }));
     // The filter level ended with the page: SHIFT held again shows no filter item.
-    EXPECT_FALSE(browser->IsHardwareFilterBrowsing());
+    EXPECT_FALSE(OnMessageThread([&] { return browser->IsHardwareFilterBrowsing(); }));
     EXPECT_TRUE(FromDevice(*controller, "HW Controller Shift", 1.0f));
     EXPECT_EQ(refreshed(), std::vector<std::string>{});
     EXPECT_TRUE(FromDevice(*controller, "HW Controller Shift", 0.0f));
@@ -295,13 +306,13 @@ TEST_F(ControllerDeviceScreens, AnInterfaceReloadBuildsTheScreensAgainAndShowsTh
     // The filter page leaves the browser of the screens in its state 1.
     EXPECT_TRUE(FromDevice(*controller, "HardwareDisplayControl5", 1.0f));
     EXPECT_TRUE(FromDevice(*controller, "HardwareDisplayControl5", 0.0f));
-    ASSERT_EQ(hardware.GetSysexBrowser()->GetState(), 1u);
-    const std::size_t before = TimesSent(controller->mLoopback->mSent, screen);
+    ASSERT_EQ(OnMessageThread([&] { return hardware.GetSysexBrowser()->GetState(); }), 1u);
+    const std::size_t before = OnMessageThread([&] { return TimesSent(controller->mLoopback->mSent, screen); });
 
     // A rebuilt description starts at the root and shows the loaded preset again.
     CallOnMessageThread([&] { controller->RebuildHardwareScreens(); });
     ASSERT_NE(hardware.GetSysexBrowser(), nullptr);
-    EXPECT_EQ(hardware.GetSysexBrowser()->GetState(), 0u);
+    EXPECT_EQ(OnMessageThread([&] { return hardware.GetSysexBrowser()->GetState(); }), 0u);
     EXPECT_TRUE(WaitFor([&] { return TimesSent(controller->mLoopback->mSent, screen) > before; }));
 }
 
@@ -312,11 +323,11 @@ TEST_F(ControllerDeviceScreens, TheDevicesBackButtonWalksTheScreensBack)
     ASSERT_NE(FilledBrowser(*controller, {"Alpha"}), nullptr);
     EXPECT_TRUE(FromDevice(*controller, "HardwareDisplayControl5", 1.0f));
     EXPECT_TRUE(FromDevice(*controller, "HardwareDisplayControl5", 0.0f));
-    ASSERT_EQ(hardware.GetSysexBrowser()->GetState(), 1u);
+    ASSERT_EQ(OnMessageThread([&] { return hardware.GetSysexBrowser()->GetState(); }), 1u);
     EXPECT_TRUE(FromDevice(*controller, "HardwareBackControl", 1.0f));
     EXPECT_TRUE(FromDevice(*controller, "HardwareBackControl", 0.0f));
-    EXPECT_EQ(hardware.GetSysexBrowser()->GetState(), 0u);
-    EXPECT_FALSE(hardware.IsFiltersPageActive());
+    EXPECT_EQ(OnMessageThread([&] { return hardware.GetSysexBrowser()->GetState(); }), 0u);
+    EXPECT_FALSE(OnMessageThread([&] { return hardware.IsFiltersPageActive(); }));
 }
 
 TEST_F(ControllerDeviceScreens, TheDevicesSoftConnectPutsThePluginInItsModeAgain)
