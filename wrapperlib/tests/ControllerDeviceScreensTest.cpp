@@ -10,6 +10,7 @@
 #include "Midi/RecordingPort.h"
 #include "../../basictools/tests/LogLinesCapture.h"
 
+#include "Midi/Controllers/MidiControllerBrowser.h"
 #include "Midi/Controllers/Talvex3/Tvx3Format.h"
 #include "Midi/OutputHWManager.h"
 #include "Midi/OutputMidiManager.h"
@@ -67,6 +68,15 @@ MidiBytes BrowseScreenOf(const std::string& name)
     return message;
 }
 
+/** What `read` answers, read on the message thread, where the screens and the browser live. */
+template <typename Read>
+auto OnMessageThread(Read read)
+{
+    decltype(read()) result{};
+    CallOnMessageThread([&] { result = read(); });
+    return result;
+}
+
 /** How often the device received the message. */
 std::size_t TimesSent(const std::vector<MidiBytes>& sent, const MidiBytes& message)
 {
@@ -119,6 +129,23 @@ protected:
         CallOnMessageThread([&] { result = controller.HostParams().SetParamDataNow(5, Id(name), ParamValue(value)); });
         return result;
     }
+    /** The controller's preset browser over a database of the product's presets of these names
+        (type "Keys"); null without a browser. */
+    static Quilvane::JuceQuilvaneLib::PresetBrowserController* FilledBrowser(DeviceController& controller,
+                                                                             const std::vector<std::string>& names)
+    {
+        Quilvane::JuceQuilvaneLib::PresetBrowserController* browser =
+            controller.GetPresetManager()->GetBrowserController();
+        if (browser == nullptr)
+            return nullptr;
+        const std::string folder = controller.GetPresetManager()->GetPresetFolder() + "/device";
+        CallOnMessageThread([&] {
+            for (const std::string& name : names)
+                AddToBrowser(*browser, folder, name);
+            browser->RunFilterQuery(true, false);
+        });
+        return browser;
+    }
     /** A preset file of the product recorded in the browser's database. */
     static void AddToBrowser(Quilvane::JuceQuilvaneLib::PresetBrowserController& browser, const std::string& folder,
                              const std::string& name)
@@ -145,14 +172,8 @@ TEST_F(ControllerDeviceScreens, TheDeviceShowsLoadedPresetsAndItsEncoderBrowsesA
     EXPECT_TRUE(output.HasPort());
     ASSERT_NE(hardware.GetSysexBrowser(), nullptr);
     Quilvane::JuceQuilvaneLib::PresetBrowserController* browser =
-        controller->GetPresetManager()->GetBrowserController();
+        FilledBrowser(*controller, {"Alpha", "Beta", "Gamma"});
     ASSERT_NE(browser, nullptr);
-    const std::string folder = controller->GetPresetManager()->GetPresetFolder() + "/device";
-    CallOnMessageThread([&] {
-        for (const char* name : {"Alpha", "Beta", "Gamma"})
-            AddToBrowser(*browser, folder, name);
-        browser->RunFilterQuery(true, false);
-    });
     const auto& rows = browser->GetModel().mRows;
     ASSERT_EQ(rows.size(), 3u);
 
@@ -183,6 +204,143 @@ TEST_F(ControllerDeviceScreens, TheDeviceShowsLoadedPresetsAndItsEncoderBrowsesA
     EXPECT_TRUE(WaitFor([&] {
         return controller->GetPresetManager()->GetCurrentPresetIdentity().id.name == highlighted;
     })) << highlighted;
+}
+
+TEST_F(ControllerDeviceScreens, WithShiftHeldOnTheFilterPageTheDisplayShowsTheFilterItemBeingBrowsed)
+{
+    DevicePtr controller = Initialised();
+    OutputHWManager& hardware = *controller->GetOutputHWManager();
+    ASSERT_NE(hardware.GetSysexBrowser(), nullptr);
+    Quilvane::JuceQuilvaneLib::PresetBrowserController* browser = FilledBrowser(*controller, {"Alpha", "Beta"});
+    ASSERT_NE(browser, nullptr);
+    std::vector<std::string> shown;
+    CallOnMessageThread([&] {
+        hardware.GetSysexBrowser()->ConnectFilterInfoChanged(
+            [&shown](const FilterInfo& item) { shown.push_back(item.first + "/" + item.second); });
+    });
+    const auto refreshed = [&] {
+        shown.clear();
+        CallOnMessageThread([&] { browser->RefreshHardwareDisplay(true); });
+        return shown;
+    };
+
+    // The fifth display button opens the filter page on a filter level of the browser, whose
+    // lists the button has counted (the browser was never shown).
+    ASSERT_TRUE(OnMessageThread([&] { return browser->GetTypesFilter().mValues.empty(); }));
+    EXPECT_TRUE(FromDevice(*controller, "HardwareDisplayControl5", 1.0f));
+    EXPECT_TRUE(FromDevice(*controller, "HardwareDisplayControl5", 0.0f));
+    ASSERT_TRUE(OnMessageThread([&] { return hardware.IsFiltersPageActive(); }));
+    ASSERT_TRUE(OnMessageThread([&] { return browser->IsHardwareFilterBrowsing(); }));
+    Quilvane::JuceQuilvaneLib::HardwareDisplayInfo current;
+    CallOnMessageThread([&] { current = browser->GetHardwareDisplayInfo(); });
+    ASSERT_FALSE(current.mainText.empty());
+    ASSERT_FALSE(current.contextText.empty());
+
+    // The device's SHIFT button sets the browser's flag while it is held, and the display then
+    // shows the browser's current filter item alone.
+    EXPECT_TRUE(FromDevice(*controller, "HW Controller Shift", 1.0f));
+    EXPECT_TRUE(OnMessageThread([&] { return browser->mHardwareShift; }));
+    EXPECT_EQ(refreshed(), std::vector<std::string>{current.mainText + "/" + current.contextText});
+    EXPECT_TRUE(OnMessageThread([&] { return hardware.IsFiltersPageActive(); }));
+    // Released, the refresh draws the screens (the loaded preset at the root), not the item.
+    EXPECT_TRUE(FromDevice(*controller, "HW Controller Shift", 0.0f));
+    EXPECT_FALSE(OnMessageThread([&] { return browser->mHardwareShift; }));
+    EXPECT_EQ(refreshed(), std::vector<std::string>{});
+    EXPECT_FALSE(OnMessageThread([&] { return hardware.IsFiltersPageActive(); }));
+    // The filter level ended with the page: SHIFT held again shows no filter item.
+    EXPECT_FALSE(OnMessageThread([&] { return browser->IsHardwareFilterBrowsing(); }));
+    EXPECT_TRUE(FromDevice(*controller, "HW Controller Shift", 1.0f));
+    EXPECT_EQ(refreshed(), std::vector<std::string>{});
+    EXPECT_TRUE(FromDevice(*controller, "HW Controller Shift", 0.0f));
+}
+
+TEST_F(ControllerDeviceScreens, WithShiftHeldALikeFromTheDeviceActsOnlyOnAListOfPresets)
+{
+    namespace qj = Quilvane::JuceQuilvaneLib;
+    DevicePtr controller = Initialised();
+    qj::PresetBrowserController* browser = FilledBrowser(*controller, {"Alpha"});
+    ASSERT_NE(browser, nullptr);
+    const auto& like = controller->GetOutputHWManager()->GetServices().toggleHighlightedLike;
+    ASSERT_TRUE(like);
+    ASSERT_FALSE(browser->GetModel().mRows.empty());
+    // A like of the first row, highlighted as by the device's encoder.
+    const auto liked = [&] {
+        std::optional<std::pair<bool, qj::PresetDataId>> answer;
+        CallOnMessageThread([&] {
+            browser->GetModel().mPendingRow = 0;
+            answer = like();
+        });
+        return answer ? std::optional<bool>(answer->first) : std::nullopt;
+    };
+    // A list of presets of the browser's tree, as the hardware reaches it below a filter value.
+    qj::BrowseNode* presetList = nullptr;
+    for (const auto& category : browser->mBrowseTreeRoot.mChildren)
+        for (const auto& child : category->mChildren)
+            if (presetList == nullptr && child->mKind == qj::kBrowsePresetList)
+                presetList = child.get();
+    ASSERT_NE(presetList, nullptr);
+
+    EXPECT_TRUE(FromDevice(*controller, "HW Controller Shift", 1.0f));
+    EXPECT_EQ(liked(), std::nullopt) << "no filter level";
+    CallOnMessageThread([&] { browser->mCurrentBrowseNode = presetList->mParent; });
+    EXPECT_EQ(liked(), std::nullopt) << "a filter category";
+    CallOnMessageThread([&] { browser->mCurrentBrowseNode = presetList; });
+    EXPECT_EQ(liked(), std::optional<bool>(true));
+    // Without SHIFT the like acts wherever the browser is.
+    EXPECT_TRUE(FromDevice(*controller, "HW Controller Shift", 0.0f));
+    CallOnMessageThread([&] { browser->mCurrentBrowseNode = nullptr; });
+    EXPECT_EQ(liked(), std::optional<bool>(false));
+}
+
+TEST_F(ControllerDeviceScreens, AnInterfaceReloadBuildsTheScreensAgainAndShowsThemOnTheDevice)
+{
+    DevicePtr controller = Initialised();
+    OutputHWManager& hardware = *controller->GetOutputHWManager();
+    ASSERT_NE(hardware.GetSysexBrowser(), nullptr);
+    Quilvane::JuceQuilvaneLib::PresetData loaded;
+    loaded.id = Quilvane::JuceQuilvaneLib::PresetDataId("Bank A", "Reloaded", "Keys", "Mira Solberg", 0);
+    loaded.id.instrumentIndex = static_cast<std::int32_t>(controllertest::kProduct);
+    CallOnMessageThread([&] { controller->setStateFromPresetData(loaded, false); });
+    const MidiBytes screen = BrowseScreenOf("Reloaded");
+    ASSERT_TRUE(WaitFor([&] { return TimesSent(controller->mLoopback->mSent, screen) > 0; }));
+    // The filter page leaves the browser of the screens in its state 1.
+    EXPECT_TRUE(FromDevice(*controller, "HardwareDisplayControl5", 1.0f));
+    EXPECT_TRUE(FromDevice(*controller, "HardwareDisplayControl5", 0.0f));
+    ASSERT_EQ(OnMessageThread([&] { return hardware.GetSysexBrowser()->GetState(); }), 1u);
+    const std::size_t before = OnMessageThread([&] { return TimesSent(controller->mLoopback->mSent, screen); });
+
+    // A rebuilt description starts at the root and shows the loaded preset again.
+    CallOnMessageThread([&] { controller->RebuildHardwareScreens(); });
+    ASSERT_NE(hardware.GetSysexBrowser(), nullptr);
+    EXPECT_EQ(OnMessageThread([&] { return hardware.GetSysexBrowser()->GetState(); }), 0u);
+    EXPECT_TRUE(WaitFor([&] { return TimesSent(controller->mLoopback->mSent, screen) > before; }));
+}
+
+TEST_F(ControllerDeviceScreens, TheDevicesBackButtonWalksTheScreensBack)
+{
+    DevicePtr controller = Initialised();
+    OutputHWManager& hardware = *controller->GetOutputHWManager();
+    ASSERT_NE(FilledBrowser(*controller, {"Alpha"}), nullptr);
+    EXPECT_TRUE(FromDevice(*controller, "HardwareDisplayControl5", 1.0f));
+    EXPECT_TRUE(FromDevice(*controller, "HardwareDisplayControl5", 0.0f));
+    ASSERT_EQ(OnMessageThread([&] { return hardware.GetSysexBrowser()->GetState(); }), 1u);
+    EXPECT_TRUE(FromDevice(*controller, "HardwareBackControl", 1.0f));
+    EXPECT_TRUE(FromDevice(*controller, "HardwareBackControl", 0.0f));
+    EXPECT_EQ(OnMessageThread([&] { return hardware.GetSysexBrowser()->GetState(); }), 0u);
+    EXPECT_FALSE(OnMessageThread([&] { return hardware.IsFiltersPageActive(); }));
+}
+
+TEST_F(ControllerDeviceScreens, TheDevicesSoftConnectPutsThePluginInItsModeAgain)
+{
+    DevicePtr controller = Initialised();
+    OutputHWManager& hardware = *controller->GetOutputHWManager();
+    CallOnMessageThread([&] { hardware.SendSoftConnect(false); });
+    ASSERT_EQ(controller->GetParamFloat(Id("HardwareSendSoftConnect")), 0.0f);
+    // A release of the input is no request.
+    FromDevice(*controller, "HardwareReceiveSoftConnect", 0.0f);
+    EXPECT_EQ(controller->GetParamFloat(Id("HardwareSendSoftConnect")), 0.0f);
+    EXPECT_TRUE(FromDevice(*controller, "HardwareReceiveSoftConnect", 1.0f));
+    EXPECT_EQ(controller->GetParamFloat(Id("HardwareSendSoftConnect")), 1.0f);
 }
 
 TEST_F(ControllerDeviceScreens, ADeviceActionWhoseScreenNeedsAMissingBrowserLeavesTheCallReturningNormally)

@@ -491,6 +491,10 @@ public:
     BrowseNode mBrowseTreeRoot;
     BrowseNode* mCurrentBrowseNode = nullptr;
     bool mCategoryBrowsing = false;
+    /** The hardware's SHIFT button is held (its encoder then browses the filters). */
+    bool mHardwareShift = false;
+    /** The hardware browses the filters: the category view, or a filter level it chose. */
+    bool IsHardwareFilterBrowsing() const { return mCategoryBrowsing || mCurrentBrowseNode != nullptr; }
     bool mHardwarePresetList = false;
     bool mTypeOnPresetLevel = false;
     bool mBackEntry = false;

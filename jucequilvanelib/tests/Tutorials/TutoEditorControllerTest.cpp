@@ -14,6 +14,8 @@
 #include "Tutorials/TutoTextStyles.h"
 #include "Tutorials/TutorialWidgets.h"
 #include "Tutorials/editor/TutoEditorController.h"
+#include "Tutorials/editor/TutoEditorWindow.h"
+#include "Preset/IPresetManager.h"
 #include "Preset/Spelling/HunspellSpellChecker.h"
 #include "Utils/SShared.h"
 
@@ -782,6 +784,51 @@ TEST_F(EditedTour, SavingIntoALockedFolderFailsAndLeavesTheOldFilesWhole)
     EXPECT_EQ(Step(0).preset, "/Orvella/Tutorials/tour_Step1");
     EXPECT_STREQ(Step(0).screenNode->first_attribute("preset")->value(), "/Orvella/Tutorials/tour_Step1");
     EXPECT_EQ(std::distance(fs::directory_iterator(presets), fs::directory_iterator()), 1);
+}
+
+/** A preset manager whose presets folder is the test's own. */
+class FolderPresetManager : public BasicPresetManager
+{
+public:
+    explicit FolderPresetManager(std::string folder) : mFolder(std::move(folder)) {}
+    std::string GetPresetFolder() const override { return mFolder; }
+
+private:
+    std::string mFolder;
+};
+
+TEST_F(EditedTour, AStepPresetThatCannotBeSavedIsSaidSoAndLeavesTheStepAsItWas)
+{
+    FolderPresetManager presets(mFolder + "/presets");
+    PresetData current;
+    current.id.name = "Taken";
+    presets.SetCurrentPresetData(current);
+    // A folder stands where the saved state's file would go.
+    const fs::path taken = fs::path(mFolder) / "presets" / "tmp" / "Taken";
+    fs::create_directories(taken / "inside");
+    TutoEditorController controller(&presets, nullptr, mZones.get(), &mShared, false);
+    controller.LoadTutoFile(mPath);
+    controller.mTutorialsFolder = mFolder + "/tutorials";
+    controller.mTutorialsSubPath = "/Orvella/Tutorials";
+    TutoStepEditor editor(controller);
+    std::vector<std::string> messages;
+    editor.mShowMessage = [&messages](const juce::String& text) { messages.push_back(text.toStdString()); };
+    juce::TextButton& save = editor.GetButton("Save current state as preloaded preset");
+    ASSERT_EQ(save.getButtonText(), "Save current state as preloaded preset");
+
+    editor.buttonClicked(&save);
+    EXPECT_THAT(messages, ElementsAre("The preset could not be saved."));
+    EXPECT_EQ(controller.CurrentStep()->preset, "");
+    EXPECT_TRUE(fs::is_directory(taken / "inside"));
+    EXPECT_FALSE(fs::exists(mFolder + "/tutorials"));
+
+    // Once the file can be written, the step takes the saved state without a message.
+    fs::remove_all(taken);
+    messages.clear();
+    editor.buttonClicked(&save);
+    EXPECT_THAT(messages, IsEmpty());
+    EXPECT_EQ(controller.CurrentStep()->preset, "/Orvella/Tutorials/tour_Step1");
+    EXPECT_TRUE(fs::is_regular_file(mFolder + "/tutorials/tour_Step1"));
 }
 } // namespace TutoEditorControllerTest
 

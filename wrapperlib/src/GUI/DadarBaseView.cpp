@@ -453,6 +453,8 @@ int DadarBaseView::ReloadGUI()
         root->AttachOpenGLContext();
     if (DadarViewComp* dadarRoot = GetDadarRoot())
         dadarRoot->EmitSetAudioSettingsEnabled(mAudioSettingsEnabled ? 1 : 0);
+    // The hardware controller's screens are read again from their description too.
+    mController->RebuildHardwareScreens();
     return built ? 1 : 0;
 }
 

@@ -436,9 +436,13 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
         JuceQuilvaneLib::PresetBrowserController* found = existing();
         return found != nullptr && found->mCurrentBrowseNode != nullptr ? found->mCurrentBrowseNode->mKind : -1;
     };
+    services.browserShift = [existing] {
+        const JuceQuilvaneLib::PresetBrowserController* found = existing();
+        return found != nullptr && found->mHardwareShift;
+    };
     services.filterBrowsing = [existing] {
         const JuceQuilvaneLib::PresetBrowserController* found = existing();
-        return found != nullptr && found->mCategoryBrowsing;
+        return found != nullptr && found->IsHardwareFilterBrowsing();
     };
     services.filterLevelName = [existing]() -> std::optional<std::string> {
         JuceQuilvaneLib::PresetBrowserController* found = existing();
@@ -488,7 +492,17 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
         return item;
     };
     services.leaveFilterView = [browser] {
-        if (auto* found = browser("filter page end"); found != nullptr && found->mCategoryBrowsing)
+        auto* found = browser("filter page end");
+        if (found == nullptr)
+            return;
+        // The filter level the page browsed ends with it.
+        if (found->mCurrentBrowseNode != nullptr)
+        {
+            found->mCurrentBrowseNode->mIndex = -1;
+            found->HighlightBrowseSelection();
+            found->mCurrentBrowseNode = nullptr;
+        }
+        if (found->mCategoryBrowsing)
         {
             found->mCategoryBrowsing = false;
             found->BrowseStep(0, 0.0f);
@@ -529,6 +543,10 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
     services.toggleHighlightedLike = [browser]() -> std::optional<std::pair<bool, JuceQuilvaneLib::PresetDataId>> {
         auto* found = browser("like");
         if (found == nullptr)
+            return std::nullopt;
+        // With SHIFT held, only while the hardware browses a list of presets.
+        if (found->mHardwareShift && (found->mCurrentBrowseNode == nullptr ||
+                                      found->mCurrentBrowseNode->mKind != JuceQuilvaneLib::kBrowsePresetList))
             return std::nullopt;
         const bool liked = found->ToggleSelectedPresetFavorite();
         if (found->GetModel().mCurrentPath.empty())

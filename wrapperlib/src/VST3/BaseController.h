@@ -1055,6 +1055,9 @@ public:
     /** The output MIDI manager chose a controller: the name becomes the "MidiController"
         preference and the browser's and the hardware browser's controller. */
     void SetSelectedMidiController(const std::string& name);
+    /** The interface's reload: the current controller's screens are built again from their
+        description and shown on the device (a failure is logged). */
+    void RebuildHardwareScreens();
     /** 0 or 1 free, 2 held: the browser shows it and "MIDI Controller Lock" follows (2 sets
         it to 1, 0 and 1 to 0, other states leave it). */
     void SetControllerLockState(std::int32_t state);

@@ -9,7 +9,10 @@
 #include "Params/HostDetection.h"
 
 #include "CLog.h"
+#include "Midi/Controllers/SysexComponent.h"
 #include "Midi/OutputHWManager.h"
+#include "Preset/PresetManager.h"
+#include "PresetBrowser/PresetBrowserController.h"
 
 #include <array>
 #include <cmath>
@@ -261,26 +264,46 @@ float BaseController::ApplyMomentaryToggle(std::uint32_t id, float value)
 namespace
 {
 /** The hardware's own controls, by their kind in the reserved host table: the eight display
-    buttons, then the browse encoder's turn and its push. */
+    buttons, then the browse encoder's turn and its push, the SHIFT button and the back button. */
 constexpr std::size_t kBrowseTurnControl = 8;
 constexpr std::size_t kBrowsePushControl = 9;
-const std::array<std::int32_t, 10>& HardwareControlKinds()
+constexpr std::size_t kShiftControl = 10;
+constexpr std::size_t kBackControl = 11;
+constexpr std::size_t kHardwareControlCount = 12;
+const std::array<std::int32_t, kHardwareControlCount>& HardwareControlKinds()
 {
-    static const std::array<std::int32_t, 10> kinds = [] {
+    static const std::array<std::int32_t, kHardwareControlCount> kinds = [] {
         const auto kindOf = [](const std::string& name) {
             for (std::size_t index = 0; index < kReservedTableB.size(); ++index)
                 if (name == kReservedTableB[index].mName)
                     return static_cast<std::int32_t>(index);
             return -1;
         };
-        std::array<std::int32_t, 10> found{};
+        std::array<std::int32_t, kHardwareControlCount> found{};
         for (std::size_t button = 0; button < kBrowseTurnControl; ++button)
             found[button] = kindOf("HardwareDisplayControl" + std::to_string(button + 1));
         found[kBrowseTurnControl] = kindOf("Browse Preset");
         found[kBrowsePushControl] = kindOf("Validate Preset");
+        found[kShiftControl] = kindOf("HW Controller Shift");
+        found[kBackControl] = kindOf("HardwareBackControl");
         return found;
     }();
     return kinds;
+}
+
+/** The hardware's SHIFT button held or released: the browser's flag follows it; a release
+    shows the browser's selection on the device again while the browser panel is there. */
+void HoldHardwareShift(BaseController& controller, float value)
+{
+    CLog::LogParts("midi", CLog::kWarning, "[MidiController] SHIFT ", value);
+    PresetManager* presets = controller.GetPresetManager();
+    JuceQuilvaneLib::PresetBrowserController* browser = presets != nullptr ? presets->GetBrowserController() : nullptr;
+    if (browser == nullptr)
+        return;
+    browser->mHardwareShift = value != 0.0f;
+    if (!browser->mHardwareShift && browser->GetBrowserView() != nullptr)
+        if (OutputHWManager* hardware = controller.GetOutputHWManager())
+            hardware->ShowBrowserSelection();
 }
 } // namespace
 
@@ -288,7 +311,24 @@ bool BaseController::DispatchHardwareInput(std::uint32_t id, const ParamValue& v
 {
     if (mOutputHWManager == nullptr || !value.IsFloat())
         return false;
-    const std::array<std::int32_t, 10>& kinds = HardwareControlKinds();
+    // The device's soft-connect input (the internal "HardwareReceiveSoftConnect"): it asks for
+    // the plug-in's mode.
+    constexpr std::int32_t kReceiveSoftConnect = 21;
+    if (GetReservedInternalParamId(kReceiveSoftConnect, 0) == id)
+    {
+        if (value.GetFloat() < 0.5f)
+            return false;
+        try
+        {
+            mOutputHWManager->OnSoftConnect();
+        }
+        catch (const std::exception& error)
+        {
+            CLog::LogParts("controllers", CLog::kError, "Hardware soft connect: ", error.what());
+        }
+        return true;
+    }
+    const std::array<std::int32_t, kHardwareControlCount>& kinds = HardwareControlKinds();
     std::size_t control = 0;
     while (control < kinds.size() && (kinds[control] < 0 || GetReservedVstParamId(kinds[control], 0) != id))
         ++control;
@@ -300,7 +340,17 @@ bool BaseController::DispatchHardwareInput(std::uint32_t id, const ParamValue& v
     try
     {
         if (control < kBrowseTurnControl)
+        {
+            // The screens' filter lists need the browser's counts, also when it was never shown.
+            if (PresetManager* presets = GetPresetManager())
+                if (JuceQuilvaneLib::PresetBrowserController* browser = presets->GetBrowserController())
+                    browser->EnsureFilterListsEnabled();
             mOutputHWManager->OnScreenButton(static_cast<std::uint32_t>(control), raw > 0.5f);
+        }
+        else if (control == kShiftControl)
+            HoldHardwareShift(*this, raw);
+        else if (control == kBackControl)
+            mOutputHWManager->OfferSysexKind(HardwareEvent::kBackButton, raw > 0.5f);
         else if (control == kBrowsePushControl)
             mOutputHWManager->OnEncoderPress(ApplyMomentaryToggle(id, raw) >= 0.5f);
         else if (const std::int32_t steps = DecodeRelativeEncoder(id, raw); steps != 0)

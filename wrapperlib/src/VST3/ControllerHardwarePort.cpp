@@ -186,6 +186,22 @@ void BaseController::SetSelectedMidiController(const std::string& name)
         browser->SetControllerName(name);
 }
 
+void BaseController::RebuildHardwareScreens()
+{
+    if (mOutputHWManager == nullptr)
+        return;
+    // A rebuild comes from the editor: what the device's screens throw ends here, logged.
+    try
+    {
+        if (mOutputHWManager->BuildSysexBrowser("", true))
+            mOutputHWManager->RefreshDisplay(true);
+    }
+    catch (const std::exception& error)
+    {
+        CLog::LogParts("controllers", CLog::kError, "Hardware screens not shown again: ", error.what());
+    }
+}
+
 void BaseController::SetControllerLockState(std::int32_t state)
 {
     if (mPresetManager != nullptr)
