@@ -1,5 +1,7 @@
 #include "sounddesign/SDLookAndFeel.h"
 
+#include <algorithm>
+
 namespace Quilvane::JuceQuilvaneLib::SoundDesignManager
 {
 SDLookAndFeel::SDLookAndFeel() : BaseLookAndFeel("SDLookAndFeel")
@@ -105,5 +107,24 @@ void SDLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& butt
     const float angle = button.getToggleState() ? 0.5f : 0.0f;
     g.setColour(juce::Colours::white);
     g.fillPath(triangle, juce::AffineTransform::rotation(angle, 0.0f, 0.0f));
+}
+juce::Font SDLookAndFeel::getTextButtonFont(juce::TextButton& button, int buttonHeight)
+{
+    const juce::Font font = BaseLookAndFeel::getTextButtonFont(button, buttonHeight);
+    const juce::StringArray lines = juce::StringArray::fromLines(button.getButtonText());
+    if (lines.size() < 2)
+        return font;
+    // The text is drawn 4 pixels in from each edge; a line a little narrower than the room
+    // left is not wrapped by the rounding of the glyphs' widths.
+    const float room = 0.95f * static_cast<float>(std::max(button.getWidth() - 8, 1));
+    float scale =
+        static_cast<float>(std::max(buttonHeight - 8, 1)) / (font.getHeight() * static_cast<float>(lines.size()));
+    for (const juce::String& line : lines)
+    {
+        const float width = font.getStringWidthFloat(line);
+        if (width > 0.0f)
+            scale = std::min(scale, room / width);
+    }
+    return scale < 1.0f ? font.withHeight(font.getHeight() * scale) : font;
 }
 } // namespace Quilvane::JuceQuilvaneLib::SoundDesignManager

@@ -1,7 +1,8 @@
 #pragma once
 // The look and feel of the sound-designer views: the system's base look and
 // feel with white-on-black scroll bars, flat or half-rounded button
-// backgrounds and toggle buttons drawn as a white triangle. Each view holds
+// backgrounds, toggle buttons drawn as a white triangle and button texts of
+// several lines kept whole. Each view holds
 // its own instance, declared before the controls that use it.
 
 #include "ALookAndFeel.h"
@@ -19,5 +20,9 @@ public:
     void drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& background, bool highlighted,
                               bool down) override;
     void drawToggleButton(juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down) override;
+    /** The base font; for a text of several lines one small enough that each line fits the
+        button's width and all of them its height (the base font wraps such lines again and
+        the button cuts them). */
+    juce::Font getTextButtonFont(juce::TextButton& button, int buttonHeight) override;
 };
 } // namespace Quilvane::JuceQuilvaneLib::SoundDesignManager

@@ -179,7 +179,9 @@ void TabUtils::paint(juce::Graphics& g)
 {
     g.fillAll(mBackground);
     g.setColour(kWhite);
-    const float y = static_cast<float>(getHeight()) * 0.125f;
+    // The rule parts the name edits from the instrument's row, in the middle of the gap above
+    // that row: an eighth of the height down it would run along the top of the row's controls.
+    const float y = static_cast<float>(getHeight()) * 0.125f - static_cast<float>(getHeight() / 32) / 2.0f;
     g.drawLine(0.0f, y, static_cast<float>(getWidth()), y, static_cast<float>(mRuleThickness));
 }
 
