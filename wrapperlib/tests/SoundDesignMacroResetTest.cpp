@@ -172,4 +172,11 @@ TEST_F(MacroResetOnTheInstrument, APresetOfAnotherInstrumentIsNotApplied)
     EXPECT_FLOAT_EQ(Value(2), 0.375f);
     EXPECT_EQ(mManager->GetCurrentPresetData().id.name, "Late Bell");
 }
+TEST_F(MacroResetOnTheInstrument, OnlyThisInstrumentsParameterDescriptionsAreAtHand)
+{
+    EXPECT_TRUE(mManager->LoadInstrumentParameters(mController->GetPresetInstrumentIndex()));
+    EXPECT_TRUE(mManager->LoadInstrumentParameters(jql::PresetBrowserController::kProductKey));
+    for (const std::int32_t other : {0, -1, 25, 60})
+        EXPECT_FALSE(mManager->LoadInstrumentParameters(other)) << other;
+}
 } // namespace macroresettest
