@@ -110,21 +110,34 @@ void SDLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& butt
 }
 juce::Font SDLookAndFeel::getTextButtonFont(juce::TextButton& button, int buttonHeight)
 {
-    const juce::Font font = BaseLookAndFeel::getTextButtonFont(button, buttonHeight);
-    const juce::StringArray lines = juce::StringArray::fromLines(button.getButtonText());
-    if (lines.size() < 2)
+    // The text is drawn 4 pixels in from each edge.
+    return FittedFont(BaseLookAndFeel::getTextButtonFont(button, buttonHeight), button.getButtonText(),
+                      static_cast<float>(button.getWidth() - 8), static_cast<float>(buttonHeight - 8));
+}
+
+juce::Font FittedFont(const juce::Font& font, const juce::String& text, float width, float height)
+{
+    constexpr float kSmallest = 9.0f;
+    const juce::StringArray lines = juce::StringArray::fromLines(text);
+    if (lines.isEmpty() || font.getHeight() <= kSmallest)
         return font;
-    // The text is drawn 4 pixels in from each edge; a line a little narrower than the room
-    // left is not wrapped by the rounding of the glyphs' widths.
-    const float room = 0.95f * static_cast<float>(std::max(button.getWidth() - 8, 1));
-    float scale =
-        static_cast<float>(std::max(buttonHeight - 8, 1)) / (font.getHeight() * static_cast<float>(lines.size()));
+    // A line a little narrower than the room is not wrapped by the rounding of the glyphs' widths.
+    const float room = 0.95f * std::max(width, 1.0f);
+    float scale = std::max(height, 1.0f) / (font.getHeight() * static_cast<float>(lines.size()));
     for (const juce::String& line : lines)
     {
-        const float width = font.getStringWidthFloat(line);
-        if (width > 0.0f)
-            scale = std::min(scale, room / width);
+        const float lineWidth = font.getStringWidthFloat(line);
+        if (lineWidth > 0.0f)
+            scale = std::min(scale, room / lineWidth);
     }
-    return scale < 1.0f ? font.withHeight(font.getHeight() * scale) : font;
+    return scale < 1.0f ? font.withHeight(std::max(kSmallest, font.getHeight() * scale)) : font;
+}
+
+void FitLabelFont(juce::Label& label, int reservedRight)
+{
+    const juce::BorderSize<int> border = label.getBorderSize();
+    label.setFont(FittedFont(juce::Font(15.0f), label.getText(),
+                             static_cast<float>(label.getWidth() - border.getLeftAndRight() - reservedRight),
+                             static_cast<float>(label.getHeight() - border.getTopAndBottom())));
 }
 } // namespace Quilvane::JuceQuilvaneLib::SoundDesignManager

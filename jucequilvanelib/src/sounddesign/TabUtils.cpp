@@ -2,6 +2,7 @@
 
 #include "sounddesign/TabUtils.h"
 
+#include "sounddesign/SDLookAndFeel.h"
 #include "sounddesign/SoundDesignerModeController.h"
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
@@ -257,6 +258,12 @@ void TabUtils::resized()
     line = row(d);
     at(line, mDesignersLabel, 0, a);
     at(line, mDesignerList, a, c);
+    // A narrow page keeps the row labels whole; the macro rows' labels end before the
+    // first macro button they overlap.
+    for (juce::Label* label : {&mAffixLabel, &mFormatLabel, &mInstrumentLabel, &mParameterLabel, &mDesignersLabel})
+        FitLabelFont(*label);
+    for (juce::Label* label : {&mResetMacrosLabel, &mRenameMacrosLabel})
+        FitLabelFont(*label, 10);
 }
 
 void TabUtils::buttonClicked(juce::Button* button)
