@@ -4,6 +4,7 @@
 #include "Preset/IPresetManager.h"
 
 #include "Preset/IPresetParamWrapper.h"
+#include "Preset/ISamplesManager.h"
 #include "Preset/PresetLoader.h"
 #include "Preset/PresetValidation.h"
 
@@ -393,7 +394,7 @@ void IPresetManager::ValidatePresetSamples(PresetCheckResultContainer& errors, c
         const auto found = preset.textValues.find(name);
         if (found == preset.textValues.end())
             continue;
-        const std::string path = found->second.substr(0, found->second.find('\0'));
+        const std::string path = ISamplesManager::SamplePathFromBytes(found->second);
         if (path.empty())
             continue;
         const std::string file = mSamplesManager->FileToRead(path);

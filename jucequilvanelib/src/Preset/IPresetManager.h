@@ -243,6 +243,10 @@ public:
     virtual void NotifyDatabaseChanged() {}
 
     // ---- Parameter names through the wrapper
+    /** Makes the parameter descriptions of an instrument (a catalog index) available to the
+        display texts below; true when they are. False for index 0 and without a controller
+        (always here). */
+    virtual bool LoadInstrumentParameters(std::int32_t /*catalogIndex*/) { return false; }
     virtual std::string GetParameterDisplayName(std::uint32_t id);
     virtual std::string GetParameterName(std::uint32_t id);
     virtual std::vector<std::uint32_t> GetPartParameterIds(std::int32_t part);

@@ -23,6 +23,18 @@ std::string ISamplesManager::ErrorCodeToText(std::int32_t status)
     return kTexts[static_cast<std::size_t>(status)];
 }
 
+std::string ISamplesManager::SamplePathFromBytes(const std::string& bytes)
+{
+    return bytes.substr(0, bytes.find('\0'));
+}
+
+std::string ISamplesManager::SampleBytesFromPath(const std::string& path)
+{
+    std::string bytes = path.substr(0, kSamplePathBytes - 1);
+    bytes.resize(kSamplePathBytes, '\0');
+    return bytes;
+}
+
 std::string ISamplesManager::FileToRead(const std::string& path) const
 {
     namespace fs = std::filesystem;

@@ -5,6 +5,7 @@
 // sample (0, 7 and 9: nothing to locate; any other: the file is missing) and
 // when a manager goes away or is replaced.
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -46,6 +47,14 @@ public:
     {
         return status != kAccepted && status != kInvalidFileName && status != kEmptyPath;
     }
+
+    /** The bytes of a file-path data parameter: the path text, NUL-padded. */
+    static constexpr std::size_t kSamplePathBytes = 256;
+    /** The path a file-path data parameter's bytes hold: the text up to the first NUL. */
+    static std::string SamplePathFromBytes(const std::string& bytes);
+    /** The bytes that store a path in a file-path data parameter: the path cut to 255 bytes,
+        then NULs up to kSamplePathBytes (an empty path gives only NULs). */
+    static std::string SampleBytesFromPath(const std::string& path);
 
     virtual ~ISamplesManager() = default;
 

@@ -14,6 +14,8 @@
 #include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
 
+#include <fstream>
+
 namespace Quilvane::JuceQuilvaneLib::SoundDesignManager
 {
 namespace
@@ -50,12 +52,17 @@ std::optional<std::vector<PresetData>> SoundDesignerModeController::ReadImportFi
     // message thread's work.
     if (!WithMessageThreadLock([&] { read = mPresetManager.Import(file, presets, refused); }))
         return std::nullopt;
-    if (!read)
-    {
+    if (read && !presets.empty())
+        return presets;
+    // A file that opens but gives no preset (an empty archive) ends the import as clearly,
+    // before anything is written.
+    boost::system::error_code error;
+    if (presets.empty() && refused.empty() && boost::filesystem::is_regular_file(file, error) &&
+        std::ifstream(file, std::ios::binary).good())
+        SetStatus("No preset found in " + boost::filesystem::path(file).filename().string(), StatusKind::Error);
+    else
         SetStatus("Error when trying to open file", StatusKind::Error);
-        return std::nullopt;
-    }
-    return presets;
+    return std::nullopt;
 }
 
 bool SoundDesignerModeController::WriteImportedPreset(PresetData& preset)

@@ -4,6 +4,7 @@
 #include "sounddesign/SoundDesignerModeController.h"
 
 #include "Preset/IPresetManager.h"
+#include "Preset/ISamplesManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
 
 #include "InstrumentCatalog/CatalogVariations.h"
@@ -148,7 +149,7 @@ std::string SoundDesignerModeController::RenderDataParameterValue(const std::str
     if (name.find("SampleObject") != std::string::npos)
     {
         // Samples are kept as plain path text: the record's two numbers are not stored.
-        const std::string path = SamplePathFromBytes(bytes);
+        const std::string path = ISamplesManager::SamplePathFromBytes(bytes);
         return path.empty() ? std::string("AudioSample()") : "AudioSample(\"" + path + "\", 0, 0)";
     }
     bool readable = true;
@@ -241,6 +242,10 @@ void SoundDesignerModeController::ExportPresetsToCsv(const std::string& path, st
             continue;
         }
         anyMulti = true;
+        // The parts' display texts come from their instruments' parameter descriptions.
+        for (const PresetDataId& part : preset.parts)
+            if (part.instrumentIndex != 0)
+                mPresetManager.LoadInstrumentParameters(part.instrumentIndex);
         FillPresetSection(column, multiSection, preset.id, 0);
         if (!preset.parts.empty() && preset.parts[0].instrumentIndex != 0)
             FillPresetSection(column, part1, preset.parts[0], 1);

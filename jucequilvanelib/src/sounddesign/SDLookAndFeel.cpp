@@ -1,5 +1,7 @@
 #include "sounddesign/SDLookAndFeel.h"
 
+#include <algorithm>
+
 namespace Quilvane::JuceQuilvaneLib::SoundDesignManager
 {
 SDLookAndFeel::SDLookAndFeel() : BaseLookAndFeel("SDLookAndFeel")
@@ -105,5 +107,37 @@ void SDLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& butt
     const float angle = button.getToggleState() ? 0.5f : 0.0f;
     g.setColour(juce::Colours::white);
     g.fillPath(triangle, juce::AffineTransform::rotation(angle, 0.0f, 0.0f));
+}
+juce::Font SDLookAndFeel::getTextButtonFont(juce::TextButton& button, int buttonHeight)
+{
+    // The text is drawn 4 pixels in from each edge.
+    return FittedFont(BaseLookAndFeel::getTextButtonFont(button, buttonHeight), button.getButtonText(),
+                      static_cast<float>(button.getWidth() - 8), static_cast<float>(buttonHeight - 8));
+}
+
+juce::Font FittedFont(const juce::Font& font, const juce::String& text, float width, float height)
+{
+    constexpr float kSmallest = 9.0f;
+    const juce::StringArray lines = juce::StringArray::fromLines(text);
+    if (lines.isEmpty() || font.getHeight() <= kSmallest)
+        return font;
+    // A line a little narrower than the room is not wrapped by the rounding of the glyphs' widths.
+    const float room = 0.95f * std::max(width, 1.0f);
+    float scale = std::max(height, 1.0f) / (font.getHeight() * static_cast<float>(lines.size()));
+    for (const juce::String& line : lines)
+    {
+        const float lineWidth = font.getStringWidthFloat(line);
+        if (lineWidth > 0.0f)
+            scale = std::min(scale, room / lineWidth);
+    }
+    return scale < 1.0f ? font.withHeight(std::max(kSmallest, font.getHeight() * scale)) : font;
+}
+
+void FitLabelFont(juce::Label& label, int reservedRight)
+{
+    const juce::BorderSize<int> border = label.getBorderSize();
+    label.setFont(FittedFont(juce::Font(15.0f), label.getText(),
+                             static_cast<float>(label.getWidth() - border.getLeftAndRight() - reservedRight),
+                             static_cast<float>(label.getHeight() - border.getTopAndBottom())));
 }
 } // namespace Quilvane::JuceQuilvaneLib::SoundDesignManager

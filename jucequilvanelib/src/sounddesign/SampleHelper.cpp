@@ -3,6 +3,7 @@
 #include "sounddesign/SampleHelper.h"
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
+#include "Preset/ISamplesManager.h"
 
 #include "CLog.h"
 #include "LogLocation.h"
@@ -62,18 +63,6 @@ bool PathResolvesInside(const std::string& path, const std::string& folder)
         return false;
     const fs::path relative = resolved.lexically_relative(base);
     return !relative.empty() && relative.is_relative() && *relative.begin() != "..";
-}
-
-std::string SamplePathFromBytes(const std::string& bytes)
-{
-    return bytes.substr(0, bytes.find('\0'));
-}
-
-std::string SampleBytesFromPath(const std::string& path)
-{
-    std::string bytes = path.substr(0, kSamplePathBytes - 1);
-    bytes.resize(kSamplePathBytes, '\0');
-    return bytes;
 }
 
 std::optional<std::vector<SampleSlot>> GetSampleHelper(const std::string& workingCopyRoot, std::uint32_t instrument)
@@ -148,14 +137,14 @@ std::string CheckPresetSamples(PresetData& preset, bool& changed, const SampleCh
         const auto stored = preset.textValues.find(slot.parameter);
         if (stored == preset.textValues.end())
             continue;
-        const std::string path = SamplePathFromBytes(stored->second);
+        const std::string path = ISamplesManager::SamplePathFromBytes(stored->second);
         if (path.empty())
             continue;
         if (slot.preview == 1)
         {
             CLog::LogParts(kSampleCategory, CLog::kWarning, "Preview slot not empty for preset ", name, " : removing ",
                            path, " from slot.");
-            stored->second = SampleBytesFromPath({});
+            stored->second = ISamplesManager::SampleBytesFromPath({});
             changed = true;
             continue;
         }
@@ -199,7 +188,7 @@ std::string CheckPresetSamples(PresetData& preset, bool& changed, const SampleCh
         }
         CLog::LogParts(kSampleCategory, CLog::kNotice, "Found User sample in Factory for preset ", name,
                        ", changing path : ", path, " to ", relative);
-        stored->second = SampleBytesFromPath(relative);
+        stored->second = ISamplesManager::SampleBytesFromPath(relative);
         changed = true;
     }
     if (!report.empty())

@@ -33,14 +33,6 @@ struct SampleCheckFolders
     std::string resourcesFolder;
 };
 
-/** The bytes of a file-path data parameter: the path text, NUL-padded. */
-inline constexpr std::size_t kSamplePathBytes = 256;
-/** The path a file-path data parameter's bytes hold: the text up to the first NUL. */
-std::string SamplePathFromBytes(const std::string& bytes);
-/** The bytes that store a path in a file-path data parameter: the path cut to 255 bytes, then
-    NULs up to kSamplePathBytes (an empty path gives only NULs). */
-std::string SampleBytesFromPath(const std::string& path);
-
 /** Whether the path, with the links on its way resolved as far as it exists, lies inside the
     folder (the folder itself included). */
 bool PathResolvesInside(const std::string& path, const std::string& folder);

@@ -2,6 +2,7 @@
 
 #include "sounddesign/TabUtils.h"
 
+#include "sounddesign/SDLookAndFeel.h"
 #include "sounddesign/SoundDesignerModeController.h"
 
 #include "InstrumentCatalog/InstrumentCatalog.h"
@@ -179,7 +180,9 @@ void TabUtils::paint(juce::Graphics& g)
 {
     g.fillAll(mBackground);
     g.setColour(kWhite);
-    const float y = static_cast<float>(getHeight()) * 0.125f;
+    // The rule parts the name edits from the instrument's row, in the middle of the gap above
+    // that row: an eighth of the height down it would run along the top of the row's controls.
+    const float y = static_cast<float>(getHeight()) * 0.125f - static_cast<float>(getHeight() / 32) / 2.0f;
     g.drawLine(0.0f, y, static_cast<float>(getWidth()), y, static_cast<float>(mRuleThickness));
 }
 
@@ -255,6 +258,12 @@ void TabUtils::resized()
     line = row(d);
     at(line, mDesignersLabel, 0, a);
     at(line, mDesignerList, a, c);
+    // A narrow page keeps the row labels whole; the macro rows' labels end before the
+    // first macro button they overlap.
+    for (juce::Label* label : {&mAffixLabel, &mFormatLabel, &mInstrumentLabel, &mParameterLabel, &mDesignersLabel})
+        FitLabelFont(*label);
+    for (juce::Label* label : {&mResetMacrosLabel, &mRenameMacrosLabel})
+        FitLabelFont(*label, 10);
 }
 
 void TabUtils::buttonClicked(juce::Button* button)

@@ -101,6 +101,14 @@ public:
     }
     std::vector<std::string> mParameterNames;
 
+    /** Records the instruments whose parameter descriptions were asked for. */
+    bool LoadInstrumentParameters(std::int32_t catalogIndex) override
+    {
+        mLoadedInstruments.push_back(catalogIndex);
+        return true;
+    }
+    std::vector<std::int32_t> mLoadedInstruments;
+
     bool IsSoundDesignMode() const override { return mSoundDesignMode; }
     bool IsSoundDesignFilePresent() const override { return mSoundDesignFilePresent; }
     bool IsValidatorMode() const override { return mValidatorMode; }

@@ -15,6 +15,7 @@
 #include "ExternalTool.h"
 #include "LogLinesCapture.h"
 #include "Unprivileged.h"
+#include "ZipFile.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ void WriteText(const fs::path& file, const std::string& text)
 /** The bytes a preset keeps for a sample path. */
 std::string Stored(const std::string& path)
 {
-    return sdm::SampleBytesFromPath(path);
+    return Quilvane::JuceQuilvaneLib::ISamplesManager::SampleBytesFromPath(path);
 }
 
 /** Every regular file below the folder, as paths relative to it. */
@@ -351,6 +352,33 @@ TEST_F(BankImport, ADefaultImportWritesTheTemplateAndOnlyAOnePresetFile)
     EXPECT_EQ(controller->GetStatus().first, "Should have only one preset");
     RunImport(false, folder / "missing.zip");
     EXPECT_EQ(controller->GetStatus().first, "Error when trying to open file");
+}
+
+TEST_F(BankImport, AnArchiveWithoutPresetsEndsInAnErrorAndWritesNothing)
+{
+    PresetData earlier = WithSamples({});
+    earlier.id.name = "Earlier";
+    const fs::path bank = Archive({earlier});
+    OpenWith(manager);
+    RunImport(true, bank);
+    const fs::path kept = FactoryBank("Factory") / "Earlier";
+    ASSERT_TRUE(fs::exists(kept));
+    fs::copy_file(kept, folder / "earlier");
+    const fs::path empty = folder / "empty.zip";
+    {
+        std::ofstream out(empty.string(), std::ios::binary);
+        Quilvane::ZipFile().Write(out);
+    }
+    for (const bool factory : {true, false})
+    {
+        RunImport(factory, empty);
+        EXPECT_EQ(controller->GetStatus().first, "No preset found in empty.zip") << factory;
+        EXPECT_EQ(controller->GetStatus().second, sdm::StatusKind::Error) << factory;
+    }
+    EXPECT_EQ(FilesBelow(FactoryBank("Factory")), std::set<std::string>{"Earlier"});
+    EXPECT_EQ(testsupport::RunCommand("cmp -s " + ShellQuote(kept.string()) + " " +
+                                      ShellQuote((folder / "earlier").string())),
+              0);
 }
 
 TEST_F(BankImport, AFailedDefaultWriteKeepsTheEarlierDefaultWhole)

@@ -143,6 +143,25 @@ TEST_F(PresetTables, APlainExportListsEveryInfoRowAndRefusesWithoutASelection)
               "Version");
 }
 
+TEST_F(PresetTables, TheInstrumentsOfAMultiPresetsPartsHaveTheirDescriptionsLoaded)
+{
+    const fs::path one = Write("Deep One");
+    Write("Deep Two");
+    Open();
+    Select({0, 1});
+    // The first preset becomes a multi whose parts play this instrument and the sampler.
+    PresetData record;
+    ASSERT_TRUE(ReadPresetFile(record, one.string(), 0));
+    ASSERT_TRUE(manager.ConvertPresetToPatchwellSlot(record, 1, false));
+    record.parts[1] = record.parts[0];
+    record.parts[1].instrumentIndex = 69;
+    record.id.instrumentPart2 = 69;
+    ASSERT_TRUE(WritePresetFile(one.string(), record));
+    Export(folder / "multi.csv", 1);
+    EXPECT_EQ(controller->GetStatus().first, "Export done");
+    EXPECT_EQ(manager.mLoadedInstruments, (std::vector<std::int32_t>{101, 69}));
+}
+
 TEST_F(PresetTables, DataParameterCellsTellMappingsTextsAndBytes)
 {
     Write("Deep One");

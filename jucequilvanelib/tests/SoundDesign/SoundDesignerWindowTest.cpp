@@ -59,6 +59,15 @@ protected:
         return component.createComponentSnapshot(component.getLocalBounds(), false, 1.0f).getPixelAt(x, y);
     }
 
+    /** The picture of the window's content, kept beside the fixture for a look. */
+    void SavePicture(const std::string& name) const
+    {
+        juce::Component& content = *window->getContentComponent();
+        const juce::Image shot = content.createComponentSnapshot(content.getLocalBounds(), false, 1.0f);
+        juce::FileOutputStream png(juce::File((folder / name).string()));
+        EXPECT_TRUE(png.openedOk() && juce::PNGImageFormat().writeImageToStream(shot, png)) << name;
+    }
+
     /** The status bar's timer has reported the end of the job. */
     bool WaitForIdle()
     {
@@ -161,13 +170,7 @@ TEST_F(SoundDesignerWindowTest, AValidationFromTheToolbarFillsTheGroupsAndALineR
     sdm::TabPresetValidator& page = Validation();
     ASSERT_EQ(page.GetErrorsContainer().GetGroups().size(), 1u);
     ASSERT_EQ(page.GetWarningsContainer().GetGroups().size(), 1u);
-    // The picture of the window with its groups, kept beside the fixture for a look.
-    {
-        juce::Component& content = *window->getContentComponent();
-        const juce::Image shot = content.createComponentSnapshot(content.getLocalBounds(), false, 1.0f);
-        juce::FileOutputStream png(juce::File((folder / "validation.png").string()));
-        EXPECT_TRUE(png.openedOk() && juce::PNGImageFormat().writeImageToStream(shot, png));
-    }
+    SavePicture("validation.png");
     sdm::GroupPresetToValidate& errors = *page.GetErrorsContainer().GetGroups().front();
     EXPECT_EQ(errors.GetTitle().getText(), "[Preset] name should not contain _ (1) ");
     EXPECT_TRUE(errors.GetFixAllButton().isVisible());
@@ -293,9 +296,13 @@ TEST_F(SoundDesignerWindowTest, TheUtilitiesPageIsDrawnInItsColoursAndLaysItsRow
     EXPECT_FALSE(window->GetToolbar()->GetValidateButton().isVisible());
     sdm::TabUtils& page = Utilities(*window);
     ASSERT_TRUE(page.isShowing());
-    const int rule = static_cast<int>(static_cast<float>(page.getHeight()) * 0.125f);
-    EXPECT_EQ(PixelOf(page, page.getWidth() - 3, rule + 8), juce::Colour(0xff27272d));
+    SavePicture("utilities.png");
+    // The rule in the middle of the gap above the instrument's row, clear of the row itself.
+    const int gap = page.getHeight() / 32;
+    const int rule = static_cast<int>(static_cast<float>(page.getHeight()) * 0.125f - static_cast<float>(gap) / 2.0f);
     EXPECT_EQ(PixelOf(page, page.getWidth() - 3, rule), juce::Colour(0xffffffff));
+    for (const int clear : {rule - gap / 2 + 2, rule + gap / 2 - 2, 4 * gap})
+        EXPECT_EQ(PixelOf(page, page.getWidth() - 3, clear), juce::Colour(0xff27272d)) << clear;
     const juce::Colour green = PixelOf(page.GetReformatButton(), 4, page.GetReformatButton().getHeight() / 2);
     EXPECT_GT(green.getGreen(), 90);
     EXPECT_LT(green.getRed(), 40);
@@ -573,6 +580,7 @@ TEST_F(SoundDesignerExportPage, TheChosenExportFolderIsKeptAsAPreferenceAndReadB
     window->GetTabs()->setCurrentTabIndex(window->GetTabs()->getTabNames().indexOf("Export"));
     PumpUntil([] { return false; }, 50);
     EXPECT_EQ(window->GetController()->mCurrentTab, 2);
+    SavePicture("export.png");
     sdm::TabExport& page = ExportPage();
     EXPECT_EQ(PixelOf(page, page.getWidth() / 2, page.getHeight() - 5), juce::Colour(0xff27272d));
     juce::TextButton& comments = page.GetButton("Export Comments");
@@ -581,6 +589,25 @@ TEST_F(SoundDesignerExportPage, TheChosenExportFolderIsKeptAsAPreferenceAndReadB
     EXPECT_NEAR(grey.getRed(), 0x47, 4);
     EXPECT_NEAR(grey.getGreen(), 0x46, 4);
     EXPECT_NEAR(grey.getBlue(), 0x4d, 4);
+    // The texts of two lines stand whole inside their buttons: text in the middle, none along
+    // the top and bottom edges (the base font wrapped them into four lines and cut them there).
+    for (const char* text : {"Export all params\nto .CSV", "Export diff between\npresets to .CSV"})
+    {
+        juce::TextButton& button = page.GetButton(text);
+        const juce::Image shot = button.createComponentSnapshot(button.getLocalBounds(), false, 1.0f);
+        int edge = 0;
+        int middle = 0;
+        for (int y = 0; y < shot.getHeight(); ++y)
+            for (int x = 4; x < shot.getWidth() - 4; ++x)
+            {
+                if (shot.getPixelAt(x, y).getBrightness() < 0.6f)
+                    continue;
+                const bool atEdge = y < 4 || y >= shot.getHeight() - 4;
+                (atEdge ? edge : middle) += 1;
+            }
+        EXPECT_EQ(edge, 0) << text;
+        EXPECT_GT(middle, 20) << text;
+    }
     // Nothing stored: the desktop folder.
     std::string desktop;
     Quilvane::stlutils::GetKnownFolder(3, desktop);

@@ -5,6 +5,7 @@
 
 #include "InstrumentCatalog/CatalogVariations.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
+#include "Params/InstrumentParamDescArray.h"
 #include "Preset/AsyncPresetLoader.h"
 #include "Preset/PresetManagerHelpers.h"
 #include "Preset/PresetTextArchive.h"
@@ -55,8 +56,18 @@ public:
     void MarkPresetLoad() override { mStateRestore = false; }
     bool ApplyPresetValues(const JuceQuilvaneLib::PresetData& preset, std::int32_t /*slot*/, bool /*async*/) override
     {
-        return mController != nullptr && mController->PresetRecords().ApplyPresetRecord(preset) == 0;
+        if (mController == nullptr)
+            return false;
+        if (!mWholeState)
+            return mController->PresetRecords().ApplyPresetRecord(preset) == 0;
+        // Every preset parameter: the record's value, the default where it has none.
+        std::vector<std::string> names;
+        for (const auto& [id, name] : Parameters())
+            names.push_back(name);
+        return !names.empty() && mController->PresetRecords().ApplyPresetParameters(preset, names) == 0;
     }
+    /** While set, a preset applied is the whole state (ApplyPresetData). */
+    void SetWholeState(bool whole) { mWholeState = whole; }
 
     /** The parameters a preset holds; the product's presets fill part 0 only. */
     std::vector<std::uint32_t> GetPartParameterIds(std::int32_t part, std::int32_t /*selector*/) override
@@ -165,6 +176,7 @@ private:
 
     IPresetManagerHost* mController;
     bool mStateRestore = false;
+    bool mWholeState = false;
     std::vector<std::pair<std::uint32_t, std::string>> mParameters;
     std::unordered_map<std::uint32_t, std::size_t> mIndexById;
     /** Voice n's name prefix; empty for an instrument whose parameters carry none. */
@@ -415,6 +427,17 @@ bool PresetManager::GetProductInfo(std::string& json, std::int32_t catalogIndex)
     return true;
 }
 
+bool PresetManager::LoadInstrumentParameters(std::int32_t catalogIndex)
+{
+    if (catalogIndex <= 0 || mController == nullptr)
+        return false;
+    // The descriptions are read with the contents of the instruments this plug-in plays; no
+    // other instrument's can be read.
+    const ParameterDescriptors* set =
+        InstrumentParamDescArray::GetInstance()->FindDescriptorSet(static_cast<std::uint32_t>(catalogIndex));
+    return set != nullptr && (!set->mVstParamDescriptors.empty() || !set->mInternalParamDescriptors.empty());
+}
+
 void PresetManager::SetCurrentPreset(const JuceQuilvaneLib::PresetDataId& id, std::int32_t key)
 {
     mCurrentPreset = id;
@@ -518,6 +541,45 @@ bool PresetManager::ApplyToVoice(JuceQuilvaneLib::IPresetParamWrapper& wrapper, 
     const LoadingEnd end{*this, part};
     wrapper.ApplyParametersFromPreset(record, ids, 0);
     return true;
+}
+
+bool PresetManager::ApplyPresetData(const JuceQuilvaneLib::PresetData& preset)
+{
+    constexpr const char* kTag = "ApplyPresetData";
+    if (mController == nullptr)
+        return false;
+    // The instrument's parameters belong to the message thread: a job applies while it holds it.
+    if (!OnMessageThread() && !juce::MessageManager::existsAndIsLockedByCurrentThread())
+    {
+        QUILVANE_LOG_AT(kLogCategory, CLog::kError, kTag, "Cannot apply a preset outside the message thread : ",
+                        JuceQuilvaneLib::GetIdentitySummary(preset.id));
+        return false;
+    }
+    JuceQuilvaneLib::PresetData record = preset;
+    const std::int32_t own = mController->GetPresetInstrumentIndex();
+    if (record.id.instrumentIndex != own)
+    {
+        // This instrument plays one part: a multi holding one of its presets is that preset.
+        const std::int32_t part = static_cast<std::int32_t>(record.id.instrumentPart1) == own   ? 1
+                                  : static_cast<std::int32_t>(record.id.instrumentPart2) == own ? 2
+                                                                                                : 0;
+        if (part == 0 || !ConvertPatchwellSlotToPluginSingle(record, part, false))
+        {
+            QUILVANE_LOG_AT(kLogCategory, CLog::kError, kTag, "Cannot apply a preset of another instrument : ",
+                            JuceQuilvaneLib::GetIdentitySummary(preset.id));
+            return false;
+        }
+    }
+    PresetToLoadInfo request;
+    request.mPath = record.id.name;
+    request.mInstrumentIndex = static_cast<std::uint32_t>(std::max(0, own));
+    struct WholeState
+    {
+        ControllerParamWrapper& mWrapper;
+        explicit WholeState(ControllerParamWrapper& wrapper) : mWrapper(wrapper) { mWrapper.SetWholeState(true); }
+        ~WholeState() { mWrapper.SetWholeState(false); }
+    } whole(*mParamWrapper);
+    return Load(record, request);
 }
 
 bool PresetManager::LoadSingleIntoSlot(const JuceQuilvaneLib::PresetDataId& single, std::int32_t part,

@@ -91,6 +91,10 @@ public:
     /** The controller writes its NKS layout file and shows the layout. */
     void ShowNKS2Viewer() override;
 
+    /** True when the descriptions of the instrument's parameters are at hand: those of an
+        instrument this plug-in carries. False for index 0 and without a controller. */
+    bool LoadInstrumentParameters(std::int32_t catalogIndex) override;
+
     void SetCurrentPreset(const JuceQuilvaneLib::PresetDataId& id, std::int32_t key) override;
     JuceQuilvaneLib::PresetData GetCurrentPresetData() const override;
     JuceQuilvaneLib::PresetData GetCurrentPresetIdentity() const override;
@@ -141,6 +145,13 @@ public:
         the preset cannot be read or the voice has no parameters. */
     bool LoadSingleIntoSlot(const JuceQuilvaneLib::PresetDataId& single, std::int32_t part,
                             std::int32_t voice) override;
+    /** Applies a preset record to the running instrument as the whole state, as a load does
+        (one undo step, the host told once): every preset parameter the record lacks returns to
+        its default. A preset-player multi holding one of this instrument's presets as a part
+        is applied as that part. False, with nothing written, without a controller, for a
+        record of another instrument, on a thread that neither is nor holds the message
+        thread, or when the load fails. */
+    bool ApplyPresetData(const JuceQuilvaneLib::PresetData& preset) override;
     /** Copies the parameters of voice `source` onto voice `target` (one undo step). */
     bool LoadPresetIntoSlot(JuceQuilvaneLib::IPresetParamWrapper& wrapper, std::int32_t source, std::int32_t target,
                             std::int32_t part) override;

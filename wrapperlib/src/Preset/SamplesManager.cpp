@@ -35,8 +35,7 @@ std::string PathOf(const ParamValue& value)
     if (!value.IsData() || value.GetSize() == 0)
         return {};
     const auto* bytes = reinterpret_cast<const char*>(value.GetData());
-    const std::string text(bytes, value.GetSize());
-    return text.substr(0, text.find('\0'));
+    return JuceQuilvaneLib::ISamplesManager::SamplePathFromBytes(std::string(bytes, value.GetSize()));
 }
 } // namespace
 

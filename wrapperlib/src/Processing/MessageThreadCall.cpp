@@ -101,7 +101,9 @@ void RunBoundedCall(const std::shared_ptr<BoundedCall>& call)
 void CallOnMessageThread(const std::function<void()>& action)
 {
     juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
-    if (manager == nullptr || manager->isThisTheMessageThread())
+    // A thread that holds the message manager's lock stands for the message thread, which
+    // waits for it: posting there would never be taken up.
+    if (manager == nullptr || manager->isThisTheMessageThread() || manager->currentThreadHasLockedMessageManager())
     {
         action();
         return;
@@ -116,7 +118,7 @@ void CallOnMessageThread(const std::function<void()>& action)
 bool CallOnMessageThreadWithin(std::function<void()> action, const char* what, LateCall late)
 {
     juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
-    if (manager == nullptr || manager->isThisTheMessageThread())
+    if (manager == nullptr || manager->isThisTheMessageThread() || manager->currentThreadHasLockedMessageManager())
     {
         action();
         return true;

@@ -16,7 +16,8 @@ namespace Quilvane::WrapperLib
 inline constexpr std::chrono::milliseconds kMessageThreadWaitLimit{500};
 
 /** Runs an action on the message thread and waits for it to finish: at once
-    when called there (or when no message manager exists), otherwise through
+    when called there or by a thread that holds the message manager's lock (or
+    when no message manager exists), otherwise through
     the message queue, so that no timer or message callback runs meanwhile.
     What the action throws is thrown again to the caller. */
 void CallOnMessageThread(const std::function<void()>& action);
