@@ -475,8 +475,9 @@ public:
     IPresetBrowserView* mBrowserView = nullptr;
     IBrowserToolbar* mToolbar = nullptr;
     IOutputHWManager* mOutputHWManager = nullptr;
-    /** The hardware controller's navigation: its SHIFT button held, its previous and next
-        buttons pressed, and its three tab buttons (live, part 1, part 2) pressed. */
+    /** The hardware controller's navigation: its SHIFT button held (its encoder then
+        browses the filters), its previous and next buttons pressed, and its three tab
+        buttons (live, part 1, part 2) pressed. */
     bool mHardwareShift = false;
     bool mPreviousPressed = false;
     bool mNextPressed = false;
@@ -491,8 +492,6 @@ public:
     BrowseNode mBrowseTreeRoot;
     BrowseNode* mCurrentBrowseNode = nullptr;
     bool mCategoryBrowsing = false;
-    /** The hardware's SHIFT button is held (its encoder then browses the filters). */
-    bool mHardwareShift = false;
     /** The hardware browses the filters: the category view, or a filter level it chose. */
     bool IsHardwareFilterBrowsing() const { return mCategoryBrowsing || mCurrentBrowseNode != nullptr; }
     bool mHardwarePresetList = false;

@@ -473,15 +473,6 @@ void PresetManager::SetCurrentPresetData(const JuceQuilvaneLib::PresetData& pres
     mCurrentSubParts = preset.subParts;
 }
 
-bool PresetManager::ApplyPresetData(const JuceQuilvaneLib::PresetData& preset)
-{
-    if (mController == nullptr)
-        return false;
-    // The state's application takes its browser entries out of the record it is given.
-    JuceQuilvaneLib::PresetData record = preset;
-    return mController->setStateFromPresetData(record, true) == 0;
-}
-
 bool PresetManager::RepairMacroMappings()
 {
     return mController != nullptr && mController->RepairMacroMappings();

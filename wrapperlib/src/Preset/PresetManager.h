@@ -99,9 +99,6 @@ public:
     JuceQuilvaneLib::PresetData GetCurrentPresetData() const override;
     JuceQuilvaneLib::PresetData GetCurrentPresetIdentity() const override;
     void SetCurrentPresetData(const JuceQuilvaneLib::PresetData& preset) override;
-    /** Applies the record to the running instrument as the controller applies a state (the
-        record's modified mark restored); false without a controller or when it refuses. */
-    bool ApplyPresetData(const JuceQuilvaneLib::PresetData& preset) override;
     /** Repairs the running instrument's macro rows whose range lies outside 0 to 1 (message
         thread); true when one was repaired. */
     bool RepairMacroMappings() override;

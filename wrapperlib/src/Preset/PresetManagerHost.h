@@ -68,11 +68,6 @@ public:
     /** Rebuilds the macros' mappings from the preset just loaded into the part (0: the
         whole preset); called from the loading thread, the rebuild runs on the message thread. */
     virtual void ApplyPresetMappings(std::int32_t /*part*/) {}
-    /** Applies a preset record as a restored state is applied; 0 when it was applied. */
-    virtual std::int32_t setStateFromPresetData(JuceQuilvaneLib::PresetData& /*data*/, bool /*restoreModified*/)
-    {
-        return 1;
-    }
     /** Repairs the macro rows of the running instrument whose range lies outside 0 to 1 (message
         thread); true when one was repaired. */
     virtual bool RepairMacroMappings() { return false; }

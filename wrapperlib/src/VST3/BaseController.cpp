@@ -611,10 +611,6 @@ void AddBrowsingServices(BaseController& controller, OutputHWManager::Services& 
         const JuceQuilvaneLib::PresetBrowserController* found = existing();
         return found != nullptr ? found->GetTargetPart() : 0;
     };
-    services.browserShift = [existing] {
-        const JuceQuilvaneLib::PresetBrowserController* found = existing();
-        return found != nullptr && found->mHardwareShift;
-    };
     services.slotMode = [owner] {
         const ParamMappingMgr* mapper = owner->FindParamMappingMgr();
         return mapper != nullptr && mapper->IsAttached();

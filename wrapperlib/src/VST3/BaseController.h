@@ -410,7 +410,7 @@ public:
     /** Applies a preset record (a restored state, a default preset) through the preset
         manager's synchronous load, then the browser entries the record carries; gives the
         load's result (0 when nothing was applied). */
-    std::int32_t setStateFromPresetData(JuceQuilvaneLib::PresetData& data, bool restoreModified) override;
+    virtual std::int32_t setStateFromPresetData(JuceQuilvaneLib::PresetData& data, bool restoreModified);
     /** True inside the maker's AAX wrapper. */
     bool IsAAXHost() const { return mLifecycle->Facts().IsAAXHost(); }
     /** Sets a parameter's value or data: at once on the message thread, else posted. */
@@ -594,6 +594,9 @@ public:
         to the hardware output manager, whose errors are logged here. True when the id is one
         of these controls. */
     bool DispatchHardwareInput(std::uint32_t id, const ParamValue& value);
+    /** The hardware's SHIFT button held or released: the browser's flag follows it; a release
+        shows the browser's selection on the device again while the browser panel is there. */
+    void HoldHardwareShift(float value);
 
     /** Sets a table C parameter of slot 0 (origin 2) when it exists. */
     void SetReservedInternalFloat(std::int32_t kind, float value) override;

@@ -291,21 +291,20 @@ const std::array<std::int32_t, kHardwareControlCount>& HardwareControlKinds()
     return kinds;
 }
 
-/** The hardware's SHIFT button held or released: the browser's flag follows it; a release
-    shows the browser's selection on the device again while the browser panel is there. */
-void HoldHardwareShift(BaseController& controller, float value)
+} // namespace
+
+void BaseController::HoldHardwareShift(float value)
 {
     CLog::LogParts("midi", CLog::kWarning, "[MidiController] SHIFT ", value);
-    PresetManager* presets = controller.GetPresetManager();
+    PresetManager* presets = GetPresetManager();
     JuceQuilvaneLib::PresetBrowserController* browser = presets != nullptr ? presets->GetBrowserController() : nullptr;
     if (browser == nullptr)
         return;
     browser->mHardwareShift = value != 0.0f;
     if (!browser->mHardwareShift && browser->GetBrowserView() != nullptr)
-        if (OutputHWManager* hardware = controller.GetOutputHWManager())
+        if (OutputHWManager* hardware = GetOutputHWManager())
             hardware->ShowBrowserSelection();
 }
-} // namespace
 
 bool BaseController::DispatchHardwareInput(std::uint32_t id, const ParamValue& value)
 {
@@ -348,7 +347,7 @@ bool BaseController::DispatchHardwareInput(std::uint32_t id, const ParamValue& v
             mOutputHWManager->OnScreenButton(static_cast<std::uint32_t>(control), raw > 0.5f);
         }
         else if (control == kShiftControl)
-            HoldHardwareShift(*this, raw);
+            HoldHardwareShift(raw);
         else if (control == kBackControl)
             mOutputHWManager->OfferSysexKind(HardwareEvent::kBackButton, raw > 0.5f);
         else if (control == kBrowsePushControl)

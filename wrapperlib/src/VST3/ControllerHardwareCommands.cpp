@@ -108,14 +108,8 @@ BaseController::HardwareRule BaseController::HandleHardwareCommandParam(std::uin
     {
         if (IsBrowserCommandBlocked(source))
             return HardwareRule::kStop;
-        const float raw = value.GetFloat();
-        CLog::LogParts("midi", CLog::kWarning, "[MidiController] SHIFT ", raw);
-        if (mPresetManager == nullptr)
-            return HardwareRule::kClosingSteps;
-        JuceQuilvaneLib::PresetBrowserController& found = browser();
-        found.mHardwareShift = raw != 0.0f;
-        if (!found.mHardwareShift && mOutputHWManager != nullptr)
-            mOutputHWManager->ShowBrowserSelection();
+        // The device's own input went to its screens first (DispatchHardwareInput).
+        HoldHardwareShift(value.GetFloat());
         return HardwareRule::kClosingSteps;
     }
     for (const auto& [name, delta, transpose, event] :
