@@ -518,6 +518,13 @@ TEST_F(MacroMappingsController, TheSoundDesignersRepairSavesRowsOverZeroToOneAnd
         std::error_code missing;
         EXPECT_TRUE(std::filesystem::equivalent(paths[k], (pack / cases[k].name).string(), missing)) << paths[k];
     }
+    // Each row keeps its own designer, type and subtype.
+    EXPECT_EQ(testsupport::CommandOutput(
+                  "sqlite3 " + testsupport::ShellQuote(manager.RequireBrowserController().GetDatabasePath()) +
+                  " 'SELECT pi.name, sd.name, t.name, st.name FROM Preset_Id pi LEFT JOIN Sound_Designers sd ON "
+                  "sd.key_id = pi.sound_designer LEFT JOIN Types_V2 t ON t.key_id = pi.type_v2 LEFT JOIN Subtypes_V2 "
+                  "st ON st.key_id = pi.subtype_v2 ORDER BY pi.name;'"),
+              "Deep One|Mira Solberg|Bass|Sub Bass\nDeep Two|Mira Solberg|Bass|Sub Bass\n");
 }
 
 TEST_F(MacroMappingsController, TheAssignTargetIsASingleRowSourceThatTheSelectedParameterFills)

@@ -106,6 +106,10 @@ bool RemoveMacrosParameters(PresetData& record, std::uint32_t slot, bool keepAss
             if (keepAssigned && IsAssigned(record, mapped))
                 continue;
             texts.push_back(mapped);
+            // A row keeps its values under the row's own name; presets stored before
+            // then hold them under the macro's name and the row's number.
+            for (const char* field : {"_Amount", "_Base", "_Current", "_RangeStart", "_RangeEnd"})
+                values.push_back(mapped + field);
             for (const char* field : {"_Amount", "_MinValue", "_MaxValue", "_BaseValue", "_TotalValue"})
                 values.push_back(head + field + number);
             const std::string envelope = head + "_Env" + number;

@@ -488,20 +488,41 @@ int Database::ReadSingleUnsigned(void* data, int columnCount, char** values, cha
     return 0;
 }
 
+bool Database::InTransactionOnThisThread()
+{
+    if (!mLoaded)
+        return false;
+    // Any connection of the thread counts: waiting for its own turn would never end.
+    std::lock_guard<std::mutex> lock(mTransactionMutex);
+    return std::any_of(mTransactions.begin(), mTransactions.end(),
+                       [](const auto& entry) { return ::pthread_equal(entry.second, ::pthread_self()) != 0; });
+}
+
 ScopedTransaction::ScopedTransaction(Database& database) : mDatabase(database)
 {
     if (!mDatabase.mLoaded)
         return;
-    sqlite3* connection = mDatabase.ChooseConnection();
-    std::lock_guard<std::mutex> lock(mDatabase.mTransactionMutex);
-    if (mDatabase.mTransactions.count(connection) != 0)
+    if (mDatabase.InTransactionOnThisThread())
     {
         CLog::LogParts(kCategory, CLog::kError, "ScopedTransaction: could not begin a transaction on this connection.");
         return;
     }
-    mDatabase.Execute("BEGIN");
-    mDatabase.mTransactions[connection] = true;
-    mBegan = true;
+    mWriter = std::unique_lock<std::mutex>(mDatabase.mWriterMutex);
+    mBegan = Begin();
+}
+
+bool ScopedTransaction::Begin()
+{
+    {
+        std::lock_guard<std::mutex> lock(mDatabase.mTransactionMutex);
+        mDatabase.mTransactions[mDatabase.ChooseConnection()] = ::pthread_self();
+    }
+    // The write lock is taken at once: a transaction that read first could not write
+    // after another connection's commit (SQLite answers busy at once, whatever the timeout).
+    if (mDatabase.Execute("BEGIN IMMEDIATE") == 0)
+        return true;
+    Release();
+    return false;
 }
 
 ScopedTransaction::~ScopedTransaction()
@@ -510,14 +531,27 @@ ScopedTransaction::~ScopedTransaction()
         Rollback();
 }
 
+void ScopedTransaction::Release()
+{
+    // A guard that joined another's transaction leaves the registration to it.
+    if (!mWriter.owns_lock())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mDatabase.mTransactionMutex);
+        mDatabase.mTransactions.erase(mDatabase.ChooseConnection());
+    }
+    mWriter.unlock();
+}
+
 bool ScopedTransaction::Commit()
 {
     if (!mBegan)
         return mCommitted;
-    std::lock_guard<std::mutex> lock(mDatabase.mTransactionMutex);
     const int result = mDatabase.Execute("COMMIT");
-    mDatabase.mTransactions.erase(mDatabase.ChooseConnection());
     mCommitted = result == 0;
+    // A failed commit keeps the transaction open, and the writer's turn with it, for its rollback.
+    if (mCommitted)
+        Release();
     return mCommitted;
 }
 
@@ -525,17 +559,18 @@ void ScopedTransaction::CommitAndRestart()
 {
     if (!mBegan)
         return;
-    std::lock_guard<std::mutex> lock(mDatabase.mTransactionMutex);
     mDatabase.Execute("COMMIT");
-    mDatabase.Execute("BEGIN");
+    // Between two parts another thread's waiting transaction takes its turn.
+    Release();
+    mWriter.lock();
+    mBegan = Begin();
     mCommitted = false;
 }
 
 void ScopedTransaction::Rollback()
 {
-    std::lock_guard<std::mutex> lock(mDatabase.mTransactionMutex);
     mDatabase.Execute("ROLLBACK");
-    mDatabase.mTransactions.erase(mDatabase.ChooseConnection());
+    Release();
     // The registration has ended: the destructor has nothing left to undo.
     mBegan = false;
 }

@@ -111,6 +111,9 @@ public:
     /** Closes the calling thread's own connection, if it has one. */
     void CloseThreadConnection();
 
+    /** The calling thread holds a guarded transaction (its writes join it). */
+    bool InTransactionOnThisThread();
+
     /** Drops every index and table in one transaction, then vacuums; true when committed. */
     bool EmptyDatabase();
 
@@ -150,12 +153,18 @@ private:
     std::int32_t mBusyTimeoutMs = 0;
     bool mLoaded = false;
     std::mutex mTransactionMutex;
-    std::unordered_map<sqlite3*, bool> mTransactions;
+    /** The connections inside a guarded transaction, each with the thread that began it. */
+    std::unordered_map<sqlite3*, pthread_t> mTransactions;
+    /** Held by a guarded transaction from its BEGIN to its end: one writer at a time, so a
+        thread's transaction waits for another's instead of racing it for SQLite's lock or
+        slipping into it on a shared connection. */
+    std::mutex mWriterMutex;
 };
 
 /** One transaction on the calling thread's connection; rolls back unless
-    committed. A second guard on a connection already inside one does not begin:
-    its statements join the first guard's transaction. */
+    committed. A second guard of the same thread on a connection already inside
+    one does not begin: its statements join the first guard's transaction. A
+    guard of another thread waits until the running transaction ends. */
 class ScopedTransaction
 {
 public:
@@ -176,7 +185,13 @@ public:
     bool Committed() const { return mCommitted; }
 
 private:
+    /** Registers the transaction and begins it; on failure lets the next writer in. */
+    bool Begin();
+    /** Ends the registration and lets the next writer in. */
+    void Release();
+
     Database& mDatabase;
+    std::unique_lock<std::mutex> mWriter;
     bool mCommitted = false;
     bool mBegan = false;
 };

@@ -146,7 +146,8 @@ bool PresetBanks::DeletePack(const std::string& pack)
             // The presets of a bank that is a link stay where the link points; only their rows go.
             std::error_code linkError;
             if (fs::is_symlink(fs::symlink_status(fs::path(path).parent_path(), linkError)))
-                mModel.DeletePreset(mModel.GetPresetKeyFromPath(path), !mHost.IsFillRunning());
+                mModel.DeletePreset(mModel.GetPresetKeyFromPath(path),
+                                    !mModel.GetDatabase().InTransactionOnThisThread());
             else
                 mHost.DeletePreset(mModel.GetPresetKeyFromPath(path), path);
         }

@@ -486,7 +486,7 @@ bool PresetBrowserController::DeletePreset(const std::string& key, const std::st
     }
     try
     {
-        mModel.DeletePreset(key, !mFillRunning.load());
+        mModel.DeletePreset(key, !GetDatabase().InTransactionOnThisThread());
     }
     catch (const std::runtime_error& failure)
     {

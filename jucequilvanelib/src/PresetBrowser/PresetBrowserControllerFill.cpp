@@ -130,8 +130,9 @@ void CommitOrRollBack(ScopedTransaction& transaction)
 
 std::unique_ptr<ScopedTransaction> PresetBrowserController::OwnTransaction(bool wanted)
 {
-    // While a fill runs its writes join the fill's transaction.
-    if (!wanted || mFillRunning.load())
+    // Inside a transaction of this thread (the fill's) the writes join it; any other
+    // thread's writes are a transaction of their own, which waits for the fill's part.
+    if (!wanted || GetDatabase().InTransactionOnThisThread())
         return nullptr;
     return std::make_unique<ScopedTransaction>(GetDatabase());
 }

@@ -4,10 +4,14 @@
 #include "Preset/PresetMacroEdits.h"
 
 #include "LogLinesCapture.h"
+#include "ScratchFolder.h"
 
+#include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <set>
 
 using namespace Quilvane::JuceQuilvaneLib;
 
@@ -100,6 +104,114 @@ TEST(PresetMacroEdits, KeepingAssignedDestinationsAndOneMacro)
     EXPECT_FALSE(RemoveMacrosParameters(refused, 0, false, 4, true));
     EXPECT_EQ(refused, before);
     EXPECT_EQ(log.LinesWith("[RemoveMacrosParameters] Cannot remove macro at index 4").size(), 1u);
+}
+
+/** The names a stored preset keeps after a removal, the record written to a
+    real file, changed, written again and read back from it. */
+std::set<std::string> NamesKeptInFile(PresetData record, const std::string& file, bool keepAssigned,
+                                      std::int32_t macroIndex, bool singleMacro)
+{
+    const std::filesystem::path path = std::filesystem::path(testsupport::FreshScratchFolder("macro-rows")) / file;
+    PresetData stored;
+    if (!Quilvane::JuceQuilvaneLib::WritePresetFile(path.string(), record) ||
+        !Quilvane::JuceQuilvaneLib::ReadPresetFile(stored, path.string(), 0))
+        return {"<unreadable>"};
+    RemoveMacrosParameters(stored, 0, keepAssigned, macroIndex, singleMacro);
+    PresetData reread;
+    if (!Quilvane::JuceQuilvaneLib::WritePresetFile(path.string(), stored) ||
+        !Quilvane::JuceQuilvaneLib::ReadPresetFile(reread, path.string(), 0))
+        return {"<unreadable>"};
+    std::set<std::string> names;
+    for (const auto& entry : reread.values)
+        names.insert(entry.first);
+    for (const auto& entry : reread.textValues)
+        names.insert(entry.first);
+    return names;
+}
+
+TEST(PresetMacroEdits, RemovingTheRowsOfAStoredPresetUnderBothNamings)
+{
+    // This product's rows: the selector "Macro1_Mapped2" and its values under its own name.
+    PresetData rows;
+    rows.id = PresetDataId("Factory", "Rows", "Pad", "Teo Vantini", 0);
+    rows.id.instrumentIndex = 101;
+    rows.values["Volume"] = 0.5f;
+    for (int macro = 1; macro <= 4; ++macro)
+    {
+        const std::string m = std::to_string(macro);
+        rows.values["__Macro" + m] = 0.25f;
+        rows.textValues["__Macro" + m + "_Name"] = "Tone";
+        for (const int row : {2, 32})
+        {
+            const std::string mapped = "Macro" + m + "_Mapped" + std::to_string(row);
+            rows.textValues[mapped] = MacroReference(row == 2 ? 7 : -1);
+            for (const char* field : {"_Amount", "_Base", "_Current", "_RangeStart", "_RangeEnd"})
+                rows.values[mapped + field] = 0.75f;
+        }
+    }
+    PresetData old = MacroPreset();
+    old.id = rows.id;
+
+    std::set<std::string> rowsOfMacro1;
+    for (const char* name : {"__Macro1", "__Macro1_Name"})
+        rowsOfMacro1.insert(name);
+    for (const int row : {2, 32})
+    {
+        const std::string mapped = "Macro1_Mapped" + std::to_string(row);
+        rowsOfMacro1.insert(mapped);
+        for (const char* field : {"_Amount", "_Base", "_Current", "_RangeStart", "_RangeEnd"})
+            rowsOfMacro1.insert(mapped + field);
+    }
+    std::set<std::string> allButMacro1;
+    for (const auto& entry : rows.values)
+        if (rowsOfMacro1.count(entry.first) == 0)
+            allButMacro1.insert(entry.first);
+    for (const auto& entry : rows.textValues)
+        if (rowsOfMacro1.count(entry.first) == 0)
+            allButMacro1.insert(entry.first);
+
+    std::set<std::string> assignedRows{"Volume"};
+    for (int macro = 1; macro <= 4; ++macro)
+    {
+        const std::string m = std::to_string(macro);
+        for (const std::string& name : {"__Macro" + m, "__Macro" + m + "_Name", "Macro" + m + "_Mapped2"})
+            assignedRows.insert(name);
+        for (const char* field : {"_Amount", "_Base", "_Current", "_RangeStart", "_RangeEnd"})
+            assignedRows.insert("Macro" + m + "_Mapped2" + field);
+    }
+    std::set<std::string> oldAssigned{"Volume", "Wave", "__HW_Mapped__0", "__Mapped__19"};
+    for (int macro = 1; macro <= 4; ++macro)
+    {
+        const std::string m = std::to_string(macro);
+        oldAssigned.insert({"__Macro" + m, "__Macro" + m + "_Name", "Macro" + m + "_Mapped1",
+                            "Macro" + m + "_Env1_LastActivePointIndex"});
+        for (const char* field : {"_Amount", "_MinValue", "_MaxValue", "_BaseValue", "_TotalValue"})
+            oldAssigned.insert("Macro" + m + field + "1");
+        for (int point = 1; point <= 32; ++point)
+        {
+            oldAssigned.insert("Macro" + m + "_Env1_PointX" + std::to_string(point));
+            oldAssigned.insert("Macro" + m + "_Env1_PointY" + std::to_string(point));
+        }
+    }
+
+    struct Case
+    {
+        const char* name;
+        const PresetData& record;
+        bool keepAssigned;
+        std::int32_t macroIndex;
+        bool singleMacro;
+        std::set<std::string> kept;
+    };
+    const Case cases[] = {
+        {"every row", rows, false, 0, false, {"Volume"}},
+        {"the rows of macro 1", rows, false, 0, true, allButMacro1},
+        {"the unassigned rows", rows, true, 0, false, assignedRows},
+        {"every row, old names", old, false, 0, false, {"Volume", "Wave"}},
+        {"the unassigned rows, old names", old, true, 0, false, oldAssigned},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NamesKeptInFile(c.record, "Rows", c.keepAssigned, c.macroIndex, c.singleMacro), c.kept) << c.name;
 }
 
 TEST(PresetMacroEdits, MacroNamesUnderTheMacroSlot)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -277,6 +278,37 @@ TEST(DatabaseTransactions, CommitAndRestartMakesRowsVisibleToAnotherConnection)
     EXPECT_FALSE(guard.Committed());
     EXPECT_TRUE(guard.Commit());
     EXPECT_EQ(Sqlite3(path, "SELECT count(*) FROM t;"), "2\n");
+}
+
+TEST(DatabaseTransactions, AnotherThreadsGuardWaitsForTheRunningTransaction)
+{
+    SKIP_WITHOUT_TOOL("sqlite3");
+    const std::string path = FreshDatabasePath("writer-turns");
+    Database database(path, 1000);
+    database.Execute("CREATE TABLE t (v)");
+    std::atomic<bool> starting{false};
+    bool began = false;
+    bool committed = false;
+    std::thread worker;
+    {
+        ScopedTransaction running(database);
+        database.Execute("INSERT INTO t VALUES ('rolled back')");
+        // The worker shares the main connection: its guard must not slip into this transaction.
+        worker = std::thread([&] {
+            starting = true;
+            ScopedTransaction own(database);
+            began = own.Began();
+            database.Execute("INSERT INTO t VALUES ('worker')");
+            committed = own.Commit();
+        });
+        while (!starting)
+            std::this_thread::yield();
+        running.Rollback();
+    }
+    worker.join();
+    EXPECT_TRUE(began);
+    EXPECT_TRUE(committed);
+    EXPECT_EQ(Sqlite3(path, "SELECT group_concat(v) FROM t;"), "worker\n");
 }
 
 TEST(DatabaseTransactions, EmptyDatabaseDropsEveryTableAndIndex)

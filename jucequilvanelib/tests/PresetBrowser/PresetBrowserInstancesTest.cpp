@@ -248,3 +248,47 @@ TEST_F(PresetBrowserInstances, TheFirstTagReloadWaitsForTheRunningFillAndLaterOn
     EXPECT_EQ(controller.mTagsController->mTags.size(), tags);
     EXPECT_EQ(controller.mDatabaseChangedNotices, 1);
 }
+
+// Presets saved on the message thread while the first fill writes on its own thread:
+// each save is a whole transaction of its own, so its rows keep their own bank, designer
+// and type instead of keys lost to the fill's lock, and no name lands in the wrong table.
+TEST_F(PresetBrowserInstances, PresetsSavedWhileTheFirstFillRunsKeepTheirNames)
+{
+    SKIP_WITHOUT_TOOL("sqlite3");
+    const std::string folder = testsupport::FreshScratchFolder("instances-save-during-fill");
+    constexpr int kScanned = 600;
+    for (int i = 0; i < kScanned; ++i)
+        WritePreset(folder, "Orvella/Factory", "Scanned " + std::to_string(i / 100), "Scanned " + std::to_string(i));
+    const std::string database = folder + "/db.db3";
+    PresetBrowserController controller(database, nullptr, {"Orvella"});
+    controller.Initialize(true, true, false);
+    ASSERT_TRUE(controller.HasFillJob());
+    std::string expected;
+    int savedWhileFilling = 0;
+    for (int i = 0; i < 400 && controller.IsFillRunning(); ++i)
+    {
+        const std::string n = std::to_string(i);
+        const PresetTraits traits{"Designer " + n, "Type " + n, "Subtype " + n, true, {}};
+        const fs::path path = WritePreset(folder, "Orvella/Factory", "Saved", "Saved " + n, traits);
+        Quilvane::JuceQuilvaneLib::PresetDataId id;
+        ASSERT_TRUE(PresetData::ReadPresetId(path.string(), id, 3));
+        EXPECT_GT(controller.AddPresetData(id, path.string(), 0, true), 0) << path;
+        ++savedWhileFilling;
+        expected += "Saved " + n + "|Saved|Designer " + n + "|Type " + n + "|Subtype " + n + "\n";
+    }
+    ASSERT_GT(savedWhileFilling, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !controller.HasFillJob(); }, 120000));
+    EXPECT_EQ(presetdbtest::Sqlite3(
+                  database, "SELECT pi.name, p.name, sd.name, t.name, st.name FROM Preset_Id pi LEFT JOIN Packs p ON "
+                            "p.key_id = pi.pack LEFT JOIN Sound_Designers sd ON sd.key_id = pi.sound_designer LEFT "
+                            "JOIN Types_V2 t ON t.key_id = pi.type_v2 LEFT JOIN Subtypes_V2 st ON st.key_id = "
+                            "pi.subtype_v2 WHERE pi.name LIKE 'Saved %' ORDER BY CAST(substr(pi.name, 7) AS INTEGER);"),
+              expected);
+    EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Preset_Id;"), kScanned + savedWhileFilling);
+    EXPECT_EQ(QueryNumber(database, "SELECT count(*) FROM Preset_Id WHERE sound_designer = 0 OR type_v2 = 0 OR "
+                                    "subtype_v2 = 0 OR pack = 0;"),
+              0);
+    EXPECT_EQ(presetdbtest::Sqlite3(database, "SELECT group_concat(name) FROM (SELECT name FROM Sound_Designers "
+                                              "ORDER BY name) WHERE name NOT LIKE 'Designer %';"),
+              "Mira Solberg\n");
+}
