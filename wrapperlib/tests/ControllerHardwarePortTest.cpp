@@ -199,10 +199,16 @@ TEST_F(ControllerHardwarePort, AStoredPreferenceOfTheFormerNameOfAModelChoosesTh
     Install();
     PortPtr controller = Initialised({"Talvex mk3 MIDI", "Talvex mkII"});
     OutputMidiManager& output = *controller->GetOutputMidiManager();
-    ASSERT_TRUE(WaitFor([&] { return !controller->mFactory->mOpened.empty(); }));
+    // The first choice, made while the ports open, is over before the preference changes: a
+    // choice still on its way would land after the reading below.
+    ASSERT_TRUE(WaitFor([&] { return !controller->mFactory->mOpened.empty() && output.HasPort(); }));
     // The preference the plug-in wrote when it described the second generation as "Talvex mk2".
-    controller->GetSlotRecord(0).mPreferences.SetValue("MidiController", "Talvex mk2");
-    EXPECT_EQ(output.Services().preferredController(), "Talvex mkII");
+    std::string preferred;
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        controller->GetSlotRecord(0).mPreferences.SetValue("MidiController", "Talvex mk2");
+        preferred = output.Services().preferredController();
+    });
+    EXPECT_EQ(preferred, "Talvex mkII");
     // Reading the descriptions again starts with the preferred controller.
     Quilvane::WrapperLib::CallOnMessageThread(
         [&] { EXPECT_TRUE(output.LoadMIDIControllersFile(controller->GetControllersXML())); });
