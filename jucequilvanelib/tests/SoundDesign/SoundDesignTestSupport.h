@@ -155,6 +155,21 @@ protected:
         controller->SelectBank(pack);
     }
 
+    /** A resources folder with the product's own words, and with the English dictionaries of
+        the system (as the bundle carries them) when asked. */
+    fs::path DictionaryResources(bool english) const
+    {
+        const fs::path resources = folder / "resources";
+        fs::create_directories(resources / "dictionary");
+        fs::copy_file(fs::path(ORVELLA_SOURCE_DIR) / "orvella/resources/dictionary/en_US_quilvane.dic",
+                      resources / "dictionary/en_US_quilvane.dic", fs::copy_options::overwrite_existing);
+        if (english)
+            for (const char* file : {"en_US.aff", "en_US.dic"})
+                fs::copy_file(fs::path("/usr/share/hunspell") / file, resources / "dictionary" / file,
+                              fs::copy_options::overwrite_existing);
+        return resources;
+    }
+
     std::string Database() const { return (presets / "db.db3").string(); }
     fs::path PackFolder(const std::string& pack = kPack) const { return presets / "Orvella/Factory" / pack; }
 

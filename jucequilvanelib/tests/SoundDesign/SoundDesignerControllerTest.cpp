@@ -127,11 +127,9 @@ TEST_F(SoundDesignerValidation, AMissingSampleIsAnError)
 TEST_F(SoundDesignerValidation, AMisspelledCommentWordGivesOneWarningWithHunspellsSuggestions)
 {
     REQUIRE_TOOL("hunspell");
-    // The product's own words, among the resources as the bundle installs them.
-    const fs::path resources = folder / "resources";
-    fs::create_directories(resources / "dictionary");
-    fs::copy_file(fs::path(ORVELLA_SOURCE_DIR) / "orvella/resources/dictionary/en_US_quilvane.dic",
-                  resources / "dictionary/en_US_quilvane.dic");
+    // The English dictionaries and the product's own words, among the resources as the bundle
+    // installs them.
+    const fs::path resources = DictionaryResources(true);
     Quilvane::Resources& installed = *Quilvane::Resources::GetInstance();
     const std::string previous = installed.GetResourcesFolder();
     installed.SetResourcesFolder(resources.string());
@@ -152,6 +150,25 @@ TEST_F(SoundDesignerValidation, AMisspelledCommentWordGivesOneWarningWithHunspel
     ASSERT_NE(colon, std::string::npos) << answer;
     const std::string suggestions = Trimmed(answer.substr(colon + 2, answer.find('\n', colon) - colon - 2));
     EXPECT_EQ(FirstOf(warnings, 44).message, "Deep One: teh -> (" + suggestions + ")");
+}
+
+// Without the English dictionaries among the resources the window's controller has no spell
+// checker: the comments are not checked (no dictionary of the system stands in).
+TEST_F(SoundDesignerValidation, WithoutTheBundlesDictionariesTheCommentsSpellingIsNotChecked)
+{
+    const fs::path resources = DictionaryResources(false);
+    Quilvane::Resources& installed = *Quilvane::Resources::GetInstance();
+    const std::string previous = installed.GetResourcesFolder();
+    installed.SetResourcesFolder(resources.string());
+    Write("Deep One", "A warm wavetable bass of Orvella with teh soft attack.");
+    Open();
+    controller = std::make_unique<sdm::SoundDesignerModeController>(manager, 101);
+    controller->SelectBank(kPack);
+    Validate();
+    installed.SetResourcesFolder(previous);
+    const auto [errors, warnings] = controller->CopyResults();
+    EXPECT_TRUE(errors.IsEmpty());
+    EXPECT_TRUE(warnings.IsEmpty()) << FirstOf(warnings, 44).message;
 }
 
 TEST_F(SoundDesignerValidation, CancelEndsTheValidationAtItsNextPresetAndKeepsWhatWasFound)

@@ -36,8 +36,6 @@ std::unique_ptr<HunspellSpellChecker> HunspellSpellChecker::LoadInstalled()
     if (resources->FindFile("dictionary/en_US.aff", aff, false, false) &&
         resources->FindFile("dictionary/en_US.dic", dic, false, false))
         checker = LoadFiles(aff, dic);
-    if (checker == nullptr)
-        checker = Load();
     if (checker != nullptr && resources->FindFile("dictionary/en_US_quilvane.dic", words, false, false))
         checker->AddWordList(words);
     return checker;
