@@ -141,23 +141,10 @@ protected:
         const std::string folder = controller.GetPresetManager()->GetPresetFolder() + "/device";
         CallOnMessageThread([&] {
             for (const std::string& name : names)
-                AddToBrowser(*browser, folder, name);
+                controllertest::AddPresetToBrowser(*browser, folder, "Bank A", name);
             browser->RunFilterQuery(true, false);
         });
         return browser;
-    }
-    /** A preset file of the product recorded in the browser's database. */
-    static void AddToBrowser(Quilvane::JuceQuilvaneLib::PresetBrowserController& browser, const std::string& folder,
-                             const std::string& name)
-    {
-        Quilvane::JuceQuilvaneLib::PresetData preset;
-        preset.id = Quilvane::JuceQuilvaneLib::PresetDataId("Bank A", name, "Keys", "Mira Solberg", 0);
-        preset.id.instrumentIndex = static_cast<std::int32_t>(controllertest::kProduct);
-        const std::string& extension = browser.GetPresetExtension();
-        const std::string path = folder + "/Bank A/" + name + (extension.empty() ? "" : "." + extension);
-        std::filesystem::create_directories(folder + "/Bank A");
-        ASSERT_TRUE(Quilvane::JuceQuilvaneLib::WritePresetFile(path, preset));
-        EXPECT_GT(browser.AddPresetData(preset.id, path, 0, true), 0) << path;
     }
 };
 } // namespace

@@ -359,16 +359,7 @@ TEST_F(ControllerHardwareCommands, TheTimedSelectionLoadsTheNextOrPreviousPreset
     const std::string folder = mController->GetPresetManager()->GetPresetFolder() + "/timed";
     CallOnMessageThread([&] {
         for (const char* name : {"Alpha", "Beta", "Gamma"})
-        {
-            PresetData preset;
-            preset.id = PresetDataId("Bank A", name, "Keys", "Mira Solberg", 0);
-            preset.id.instrumentIndex = static_cast<std::int32_t>(controllertest::kProduct);
-            const std::string& extension = browser.GetPresetExtension();
-            const std::string path = folder + "/Bank A/" + name + (extension.empty() ? "" : "." + extension);
-            std::filesystem::create_directories(folder + "/Bank A");
-            ASSERT_TRUE(Quilvane::JuceQuilvaneLib::WritePresetFile(path, preset));
-            EXPECT_GT(browser.AddPresetData(preset.id, path, 0, true), 0) << path;
-        }
+            controllertest::AddPresetToBrowser(browser, folder, "Bank A", name);
         browser.RunFilterQuery(true, false);
     });
     const auto& rows = browser.GetModel().mRows;

@@ -9,7 +9,9 @@
 #include "../../basictools/tests/ThreadCounting.h"
 
 #include "Processing/MessageThreadCall.h"
+#include "Preset/PresetData.h"
 #include "Preset/PresetManager.h"
+#include "PresetBrowser/PresetBrowserController.h"
 #include "VST3/BaseController.h"
 #include "VST3/NKSInterfaces.h"
 #include "VST3/ResourceFiles.h"
@@ -24,6 +26,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <boost/filesystem/path.hpp>
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -37,6 +41,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -370,4 +375,20 @@ inline void InstallProductContents(const std::string& name, const std::string& m
                    " version=\"2.0.2\"", ContentsList(contents, "hostorder"), ContentsList(contents, "vstappended"));
 }
 #endif
+/** A preset file of this instrument written into its bank's folder under the given one and
+    recorded in the preset browser's database; with no extension given, the browser's own. */
+inline void AddPresetToBrowser(Quilvane::JuceQuilvaneLib::PresetBrowserController& browser, const std::string& folder,
+                               const std::string& bank, const std::string& name,
+                               const std::optional<std::string>& extension = std::nullopt)
+{
+    Quilvane::JuceQuilvaneLib::PresetData preset;
+    preset.id = Quilvane::JuceQuilvaneLib::PresetDataId(bank, name, "Keys", "Mira Solberg", 0);
+    preset.id.instrumentIndex = static_cast<std::int32_t>(kProduct);
+    const std::string& own = browser.GetPresetExtension();
+    const std::string path =
+        folder + "/" + bank + "/" + name + extension.value_or(own.empty() ? std::string() : "." + own);
+    std::filesystem::create_directories(folder + "/" + bank);
+    ASSERT_TRUE(Quilvane::JuceQuilvaneLib::WritePresetFile(boost::filesystem::path(path), preset));
+    EXPECT_GT(browser.AddPresetData(preset.id, path, 0, true), 0) << path;
+}
 } // namespace controllertest

@@ -484,13 +484,7 @@ namespace
 void AddToBrowser(Quilvane::JuceQuilvaneLib::PresetBrowserController& browser, const std::string& folder,
                   const std::string& bank, const std::string& name, const std::string& extension = ".qpreset")
 {
-    Quilvane::JuceQuilvaneLib::PresetData preset;
-    preset.id = Quilvane::JuceQuilvaneLib::PresetDataId(bank, name, "Keys", "Mira Solberg", 0);
-    preset.id.instrumentIndex = 101;
-    const std::string path = folder + "/" + bank + "/" + name + extension;
-    std::filesystem::create_directories(folder + "/" + bank);
-    ASSERT_TRUE(Quilvane::JuceQuilvaneLib::WritePresetFile(path, preset));
-    EXPECT_GT(browser.AddPresetData(preset.id, path, 0, true), 0) << path;
+    controllertest::AddPresetToBrowser(browser, folder, bank, name, extension);
 }
 } // namespace
 

@@ -14,6 +14,7 @@
 #include "Preset/Spelling/HunspellSpellChecker.h"
 
 #include "ExternalTool.h"
+#include "Resources.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,21 @@ protected:
                 fs::copy_file(fs::path("/usr/share/hunspell") / file, resources / "dictionary" / file,
                               fs::copy_options::overwrite_existing);
         return resources;
+    }
+
+    /** Opens the pack and validates it with the spell checker the window's controller loads for
+        itself from the resources of DictionaryResources(english). */
+    void ValidateWithInstalledDictionaries(bool english)
+    {
+        const fs::path resources = DictionaryResources(english);
+        Quilvane::Resources& installed = *Quilvane::Resources::GetInstance();
+        const std::string previous = installed.GetResourcesFolder();
+        installed.SetResourcesFolder(resources.string());
+        Open();
+        controller = std::make_unique<sdm::SoundDesignerModeController>(manager, 101);
+        controller->SelectBank(kPack);
+        Validate();
+        installed.SetResourcesFolder(previous);
     }
 
     std::string Database() const { return (presets / "db.db3").string(); }

@@ -127,20 +127,11 @@ TEST_F(SoundDesignerValidation, AMissingSampleIsAnError)
 TEST_F(SoundDesignerValidation, AMisspelledCommentWordGivesOneWarningWithHunspellsSuggestions)
 {
     REQUIRE_TOOL("hunspell");
-    // The English dictionaries and the product's own words, among the resources as the bundle
-    // installs them.
-    const fs::path resources = DictionaryResources(true);
-    Quilvane::Resources& installed = *Quilvane::Resources::GetInstance();
-    const std::string previous = installed.GetResourcesFolder();
-    installed.SetResourcesFolder(resources.string());
     // "wavetable" and "Orvella" are words of the product that the English dictionary lacks.
     Write("Deep One", "A warm wavetable bass of Orvella with teh soft attack.");
-    Open();
-    // The checker the window's controller loads for itself.
-    controller = std::make_unique<sdm::SoundDesignerModeController>(manager, 101);
-    controller->SelectBank(kPack);
-    Validate();
-    installed.SetResourcesFolder(previous);
+    // The English dictionaries and the product's own words, among the resources as the bundle
+    // installs them.
+    ValidateWithInstalledDictionaries(true);
     const auto [errors, warnings] = controller->CopyResults();
     EXPECT_TRUE(errors.IsEmpty());
     ASSERT_EQ(Ids(warnings), (std::multiset<std::int32_t>{44}));
@@ -156,16 +147,8 @@ TEST_F(SoundDesignerValidation, AMisspelledCommentWordGivesOneWarningWithHunspel
 // checker: the comments are not checked (no dictionary of the system stands in).
 TEST_F(SoundDesignerValidation, WithoutTheBundlesDictionariesTheCommentsSpellingIsNotChecked)
 {
-    const fs::path resources = DictionaryResources(false);
-    Quilvane::Resources& installed = *Quilvane::Resources::GetInstance();
-    const std::string previous = installed.GetResourcesFolder();
-    installed.SetResourcesFolder(resources.string());
     Write("Deep One", "A warm wavetable bass of Orvella with teh soft attack.");
-    Open();
-    controller = std::make_unique<sdm::SoundDesignerModeController>(manager, 101);
-    controller->SelectBank(kPack);
-    Validate();
-    installed.SetResourcesFolder(previous);
+    ValidateWithInstalledDictionaries(false);
     const auto [errors, warnings] = controller->CopyResults();
     EXPECT_TRUE(errors.IsEmpty());
     EXPECT_TRUE(warnings.IsEmpty()) << FirstOf(warnings, 44).message;
