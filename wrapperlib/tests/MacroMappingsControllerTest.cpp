@@ -8,9 +8,13 @@
 // record of a mapped destination the controls in assign mode read; the target
 // of the assignment, a source of one row, which the selected parameter fills;
 // the sound designers' repair of rows whose range leaves 0 to 1, on preset
-// files saved into the controller's own database.
+// files saved into the controller's own database; what a preset's stored
+// content makes each slot's load rebuild, which slots a preset's identity
+// reloads and shows, the slot ids of older multi presets converted on load,
+// and a slot's load limited to one macro.
 
 #include "../../basictools/tests/AllocationCounting.h"
+#include "../../basictools/tests/LogLinesCapture.h"
 #include "ControllerTestSupport.h"
 #include "Macros/ParamMappingMgr.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
@@ -37,6 +41,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -632,4 +637,179 @@ TEST_F(MacroMappingsController, AnotherMacroChosenByTheMusicianLeavesNoTargetAnd
         });
         EXPECT_FLOAT_EQ(published(), kept ? level : -1.0f) << source;
     }
+}
+
+namespace MacroMappingsControllerTest
+{
+/** A selector's stored value as a preset's data entry holds it. */
+std::string StoredRow(std::int32_t destination)
+{
+    return std::string(reinterpret_cast<const char*>(&destination), sizeof(destination));
+}
+} // namespace MacroMappingsControllerTest
+
+TEST(MacroSlotReloadFlags, APresetsStoredContentDecidesWhatEachSlotsLoadRebuilds)
+{
+    using Quilvane::JuceQuilvaneLib::PresetData;
+    struct Case
+    {
+        const char* what;
+        std::uint32_t loadedPart;
+        std::uint32_t slot;
+        float hardwareMappingChanged;
+        std::function<void(PresetData&)> fill;
+        bool mappings, macros, oddRows, content;
+    };
+    const std::vector<Case> cases = {
+        {"a fresh single preset without macro content", 0, 0, 0.0f, [](PresetData&) {}, true, true, true, false},
+        {"a macro moved", 0, 0, 0.0f, [](PresetData& p) { p.values["__Macro2"] = 0.3f; }, true, false, true, true},
+        {"a macro row stored", 0, 0, 0.0f, [](PresetData& p) { p.textValues["Macro3_Mapped7"] = StoredRow(5); }, true,
+         false, true, true},
+        {"only empty rows stored", 0, 0, 0.0f, [](PresetData& p) { p.textValues["Macro3_Mapped7"] = StoredRow(-1); },
+         true, true, true, false},
+        {"a part's hardware row in the host's state", 0, 1, 0.0f,
+         [](PresetData& p) {
+             p.id.fromState = true;
+             p.textValues["_Slot1___HW_Mapped__4"] = StoredRow(12);
+         },
+         false, false, false, false},
+        {"the host's state after a hardware mapping change", 0, 0, 1.0f, [](PresetData& p) { p.id.fromState = true; },
+         false, true, false, false},
+        {"a multi preset's other part", 2, 1, 0.0f, [](PresetData& p) { p.id.mode = 1; }, false, false, true, false},
+        {"a multi preset's loaded part", 2, 2, 0.0f,
+         [](PresetData& p) {
+             p.id.mode = 1;
+             p.values["_Slot2___Macro1"] = 0.5f;
+         },
+         true, false, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        PresetData preset;
+        c.fill(preset);
+        bool content = false;
+        const ParamMappingMgr::SlotReloadFlags flags =
+            ParamMappingMgr::ComputeSlotReloadFlags(preset, c.loadedPart, c.slot, c.hardwareMappingChanged, content);
+        EXPECT_EQ(flags.mLoadMappings, c.mappings) << c.what;
+        EXPECT_EQ(flags.mLoadMacros, c.macros) << c.what;
+        EXPECT_EQ(flags.mLoadOddHardwareRows, c.oddRows) << c.what;
+        EXPECT_EQ(content, c.content) << c.what;
+    }
+}
+
+TEST_F(MacroMappingsController, ThePresetsIdentityChoosesTheSlotsReloadedAndTheSlotShown)
+{
+    using Quilvane::JuceQuilvaneLib::PresetDataId;
+    const auto part = [](std::int32_t instrument) {
+        PresetDataId id;
+        id.instrumentIndex = instrument;
+        return id;
+    };
+    struct Case
+    {
+        const char* what;
+        std::int32_t instrument;
+        std::int32_t mode;
+        std::vector<PresetDataId> parts;
+        std::uint32_t loadedPart;
+        std::uint32_t shown;
+        int slotsLoaded;
+    };
+    const std::vector<Case> cases = {
+        {"this instrument's own preset", std::int32_t(controllertest::kProduct), 0, {}, 0, 0, 1},
+        {"a single preset of the player with its first part", 60, 0, {part(5)}, 0, 1, 1},
+        {"a single preset of the player with its second part", 60, 0, {part(0), part(7)}, 0, 2, 1},
+        {"an empty second part loaded", 60, 1, {part(5), part(0)}, 2, 1, 1},
+        {"a part of a multi preset of two parts", 60, 1, {part(5), part(7)}, 1, 0, 3},
+        {"a multi preset of the older player", 1, 1, {part(5), part(7)}, 0, 0, 3},
+    };
+    for (const Case& c : cases)
+    {
+        int loaded = 0;
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            Quilvane::JuceQuilvaneLib::PresetData identity =
+                mController->GetPresetManager()->GetCurrentPresetIdentity();
+            identity.id.instrumentIndex = c.instrument;
+            identity.id.mode = c.mode;
+            identity.parts = c.parts;
+            mController->GetPresetManager()->SetCurrentPresetData(identity);
+            Mappings().ApplyPresetMappings(c.loadedPart, [&] { ++loaded; });
+        });
+        EXPECT_EQ(loaded, c.slotsLoaded) << c.what;
+        EXPECT_EQ(Mappings().GetCurrentSlot(), c.shown) << c.what;
+    }
+    // The main part's rows are still the preset's.
+    EXPECT_EQ(Mappings().GetRowDestination(Mappings().GetMacros()[0].mRows[0]), std::int32_t(Id("Colour")));
+    EXPECT_TRUE(Mappings().IsMappingModified());
+}
+
+TEST_F(MacroMappingsController, AMultiPresetOfAnOlderReleaseHasItsRowsSlotIdsConverted)
+{
+    testsupport::LogLinesCapture log({"common"});
+    struct Case
+    {
+        std::int32_t mode;
+        const char* lastVersion;
+        std::int32_t stored;
+        std::int32_t loaded;
+    };
+    const std::vector<Case> cases = {
+        {1, "5.1.9", 1 * 60000 + 5, 1 * 1000000 + 5},
+        {1, "", 2 * 60000 + 7, 2 * 1000000 + 7},
+        {1, "5.1.9", std::int32_t(0x80000000u | 120000u), std::int32_t(0x80000000u | 2000000u)},
+        {1, "5.1.9", 180000, 180000},
+        {1, "5.2.0", 1 * 60000 + 5, 1 * 60000 + 5},
+        {0, "5.1.9", 1 * 60000 + 5, 1 * 60000 + 5},
+        {1, "5.2.0", 3000001, -1},
+    };
+    const MacroMappings& macro = Mappings().GetMacros()[0];
+    std::int32_t loads = 0;
+    for (const Case& c : cases)
+    {
+        Quilvane::JuceQuilvaneLib::PresetData preset = mController->StateStore().BuildPresetDataFromParameters();
+        preset.id.name = "Older";
+        preset.id.packName = "User";
+        preset.id.mode = c.mode;
+        preset.id.pwVersionLast = c.lastVersion;
+        preset.textValues["Macro1_Mapped3"] = StoredRow(c.stored);
+        ++loads;
+        std::thread loader([&] {
+            EXPECT_TRUE(mController->GetPresetManager()->Load(preset, Quilvane::JuceQuilvaneLib::PresetToLoadInfo{}));
+        });
+        loader.join();
+        EXPECT_TRUE(controllertest::WaitFor([&] {
+            Quilvane::WrapperLib::CallOnMessageThread([] {});
+            return Mappings().GetApplyCount() >= loads && Mappings().GetRowDestination(macro.mRows[2]) == c.loaded;
+        })) << c.lastVersion
+            << " " << c.stored << " gave " << Mappings().GetRowDestination(macro.mRows[2]);
+        // The other rows are the preset's as they were.
+        EXPECT_EQ(Mappings().GetRowDestination(macro.mRows[0]), std::int32_t(Id("Colour")));
+    }
+    if (log.Active())
+    {
+        EXPECT_EQ(log.LinesWith("Incorrect mapped id 3000001 on slot 0 mapping_family Macro1_Mapped idx 2").size(), 1u);
+    }
+}
+
+TEST_F(MacroMappingsController, AMacroIndexBeyondTheMacrosLoadsNothingAndTheMacroNamedGetsItsDefaultRows)
+{
+    testsupport::LogLinesCapture log({"parameters"});
+    const MacroMappings& macro = Mappings().GetMacros()[0];
+    const std::int32_t level = static_cast<std::int32_t>(Id("Level"));
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        Mappings().SetMappedParameterModel(Id("__Macro1"), level, 0);
+        Mappings().LoadCurrentSlot(2, false, false, false, 0, 5, true);
+    });
+    EXPECT_EQ(Mappings().GetRowDestination(macro.mRows[0]), level);
+    EXPECT_EQ(Mappings().GetRowDestination(macro.mRows[1]), std::int32_t(Id("Cutoff")));
+    if (log.Active())
+    {
+        EXPECT_EQ(log.LinesWith("macro index 5 out of range").size(), 1u);
+    }
+    // Without a filter nothing is rebuilt; with the macro's index its default rows return.
+    Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().LoadCurrentSlot(2, false, false, false, 0, 0, false); });
+    EXPECT_EQ(Mappings().GetRowDestination(macro.mRows[0]), level);
+    Quilvane::WrapperLib::CallOnMessageThread([&] { Mappings().LoadCurrentSlot(2, false, false, false, 0, 0, true); });
+    EXPECT_EQ(Mappings().GetRowDestination(macro.mRows[0]), std::int32_t(Id("Colour")));
+    EXPECT_EQ(Mappings().GetRowDestination(macro.mRows[1]), std::int32_t(Id("Cutoff")));
 }

@@ -164,6 +164,10 @@ void MacroContentPanel::UpdateDestinationRows()
         return;
     }
     const std::int32_t target = mMappings.GetPublishedAssignTarget();
+    // The rows' source becomes the assignment's target, and what it leads to is published
+    // afresh; the rows below still mark the target read before.
+    if (count > 0)
+        mMappings.SelectAssignTarget(static_cast<std::int32_t>(macro->mSourceId), true);
     for (std::size_t r = 0; r < count; ++r)
     {
         const MappingRow& mapping = macro->mRows[r];

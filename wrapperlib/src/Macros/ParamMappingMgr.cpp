@@ -9,16 +9,20 @@
 #include "Params/ParamIds.h"
 #include "Params/ParameterDescriptor.h"
 #include "Params/ParameterDescriptors.h"
+#include "InstrumentCatalog/CatalogVariations.h"
+#include "Preset/PresetData.h"
 #include "Preset/PresetManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "Processing/MessageThreadCall.h"
 #include "Resources.h"
+#include "stlutils.h"
 
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 namespace Quilvane::WrapperLib
@@ -258,81 +262,254 @@ void ParamMappingMgr::CollectMacroParameters()
     }
 }
 
-bool ParamMappingMgr::HasMacroContent()
+void ParamMappingMgr::WriteDefaultRows(std::size_t index)
 {
-    for (const MacroMappings& macro : mMacros)
+    if (index >= mMacros.size() || index >= mDescription.mDefaultMacros.size())
+        return;
+    const DefaultMacro& defaults = mDescription.mDefaultMacros[index];
+    MacroMappings& macro = mMacros[index];
+    if (macro.mNameId != MappingRow::kNoParam && mController != nullptr)
+        mController->SetParamData(parammappingmgr::kSourceMappingUpdate, macro.mNameId,
+                                  ParamValue(defaults.mName.c_str(), defaults.mName.size() + 1));
+    for (std::size_t i = 0; i < macro.mRows.size(); ++i)
     {
-        if (ReadFloat(macro.mSourceId) > 0.0f)
-            return true;
-        for (const MappingRow& row : macro.mRows)
-            if (GetRowDestination(row) != -1)
-                return true;
-    }
-    return false;
-}
-
-void ParamMappingMgr::WriteDefaultRows()
-{
-    const std::size_t count = std::min(mMacros.size(), mDescription.mDefaultMacros.size());
-    for (std::size_t x = 0; x < count; ++x)
-    {
-        const DefaultMacro& defaults = mDescription.mDefaultMacros[x];
-        MacroMappings& macro = mMacros[x];
-        if (macro.mNameId != MappingRow::kNoParam && mController != nullptr)
-            mController->SetParamData(parammappingmgr::kSourceMappingUpdate, macro.mNameId,
-                                      ParamValue(defaults.mName.c_str(), defaults.mName.size() + 1));
-        for (std::size_t i = 0; i < macro.mRows.size(); ++i)
+        const MappingRow& row = macro.mRows[i];
+        std::uint32_t destination = MappingRow::kNoParam;
+        if (i < defaults.mDestinations.size())
         {
-            const MappingRow& row = macro.mRows[i];
-            std::uint32_t destination = MappingRow::kNoParam;
-            if (i < defaults.mDestinations.size())
-            {
-                destination = FindParam(defaults.mDestinations[i].mName);
-                if (destination == MappingRow::kNoParam)
-                    CLog::LogParts("parameters", CLog::kError, "ParamMappingMgr: Can't find parameter '",
-                                   defaults.mDestinations[i].mName, "' in slot 0");
-            }
+            destination = FindParam(defaults.mDestinations[i].mName);
             if (destination == MappingRow::kNoParam)
-            {
-                WriteSelector(row.mSelector, -1);
-                continue;
-            }
-            const MappingRange& range = defaults.mDestinations[i].mRange;
-            const float current = ReadFloat(destination);
-            float start = EvaluateMappingFormula(range.mMin, current, 0.0f);
-            float end = EvaluateMappingFormula(range.mMax, current, 1.0f);
-            // The range always holds the destination's own value.
-            if (start < end)
-                start = std::min(start, current), end = std::max(end, current);
-            else
-                start = std::max(start, current), end = std::min(end, current);
-            start = std::clamp(start, 0.0f, 1.0f);
-            end = std::clamp(end, 0.0f, 1.0f);
-            WriteSelector(row.mSelector, static_cast<std::int32_t>(destination));
-            WriteFloat(row.mRangeStart, start);
-            WriteFloat(row.mRangeEnd, end);
-            WriteFloat(row.mAmount, (end - start) * 0.5f + 0.5f);
-            WriteFloat(row.mBase, start);
-            WriteFloat(row.mCurrent, current);
+                CLog::LogParts("parameters", CLog::kError, "ParamMappingMgr: Can't find parameter '",
+                               defaults.mDestinations[i].mName, "' in slot 0");
         }
+        if (destination == MappingRow::kNoParam)
+        {
+            WriteSelector(row.mSelector, -1);
+            continue;
+        }
+        const MappingRange& range = defaults.mDestinations[i].mRange;
+        const float current = ReadFloat(destination);
+        float start = EvaluateMappingFormula(range.mMin, current, 0.0f);
+        float end = EvaluateMappingFormula(range.mMax, current, 1.0f);
+        // The range always holds the destination's own value.
+        if (start < end)
+            start = std::min(start, current), end = std::max(end, current);
+        else
+            start = std::max(start, current), end = std::min(end, current);
+        start = std::clamp(start, 0.0f, 1.0f);
+        end = std::clamp(end, 0.0f, 1.0f);
+        WriteSelector(row.mSelector, static_cast<std::int32_t>(destination));
+        WriteFloat(row.mRangeStart, start);
+        WriteFloat(row.mRangeEnd, end);
+        WriteFloat(row.mAmount, (end - start) * 0.5f + 0.5f);
+        WriteFloat(row.mBase, start);
+        WriteFloat(row.mCurrent, current);
     }
 }
 
-void ParamMappingMgr::ApplyPresetMappings(std::uint32_t slot, const std::string& text)
+namespace
 {
-    (void)text;
+/** A 4-byte data entry as the little-endian int32 it holds; -1 for an absent or short one. */
+std::int32_t StoredSelector(const std::map<std::string, std::string>& entries, const std::string& name)
+{
+    const auto found = entries.find(name);
+    std::int32_t value = -1;
+    if (found != entries.end() && found->second.size() >= sizeof(value))
+        std::memcpy(&value, found->second.data(), sizeof(value));
+    return value;
+}
+
+constexpr std::uint32_t kMultiInstrument = 60;
+constexpr std::uint32_t kMultiInstrumentOld = 1;
+constexpr std::size_t kPresetMacros = 4;
+constexpr std::size_t kPresetMacroRows = 32;
+constexpr std::size_t kPresetHardwareRows = 20;
+} // namespace
+
+ParamMappingMgr::SlotReloadFlags ParamMappingMgr::ComputeSlotReloadFlags(const JuceQuilvaneLib::PresetData& preset,
+                                                                         std::uint32_t loadedPart, std::uint32_t slot,
+                                                                         float hardwareMappingChanged,
+                                                                         bool& anyMacroContent)
+{
+    const JuceQuilvaneLib::PresetDataId& id = preset.id;
+    const std::string prefix = JuceQuilvaneLib::InstrumentCatalog::GetSlotParamPrefix(slot, kMultiInstrument).first;
+    bool macroContent = false;
+    for (std::size_t n = 1; n <= kPresetMacros && !macroContent; ++n)
+    {
+        const std::string macro = std::to_string(n);
+        const auto value = preset.values.find(prefix + "__Macro" + macro);
+        macroContent = value != preset.values.end() && value->second > 0.0f;
+        for (std::size_t k = 1; k <= kPresetMacroRows && !macroContent; ++k)
+            macroContent =
+                StoredSelector(preset.textValues, prefix + "Macro" + macro + "_Mapped" + std::to_string(k)) != -1;
+    }
+    anyMacroContent = anyMacroContent || macroContent;
+    bool hardwareContent = false;
+    for (std::size_t i = 0; slot != 0 && i < kPresetHardwareRows && !hardwareContent; ++i)
+        hardwareContent = StoredSelector(preset.textValues, prefix + "__HW_Mapped__" + std::to_string(i)) != -1;
+    SlotReloadFlags flags;
+    flags.mLoadMacros = !macroContent;
+    flags.mLoadMappings = !hardwareContent && !(hardwareMappingChanged > 0.0f);
+    const bool fresh = !id.isFactory && id.playlistPreset == 0 && id.pwVersionFirst.empty();
+    if (!id.fromState && (fresh || !(hardwareMappingChanged > 0.0f)))
+        flags.mLoadMappings = true;
+    if (!id.isFactory && !id.fromState)
+        flags.mLoadOddHardwareRows = true;
+    if (id.mode != 0)
+    {
+        if (!(loadedPart == 0 || (slot == 0 && id.isConvertedToMulti) || slot == loadedPart))
+            flags.mLoadMappings = flags.mLoadMacros = false;
+    }
+    else if (hardwareContent && !(id.isFactory && !id.fromState && id.playlistPreset == 0) && !macroContent &&
+             id.pwVersionFirst.empty())
+        flags.mLoadMacros = false;
+    return flags;
+}
+
+void ParamMappingMgr::ApplyPresetMappings(std::uint32_t part, std::function<void()> afterSlot)
+{
     ++mApplyCount;
-    if (slot != 0 || mPresetManager == nullptr || mRestoring)
+    if (mPresetManager == nullptr || mRestoring)
         return;
     // The rows are read back after they are written: on the message thread, where the
     // controller applies its parameter writes at once.
     CallOnMessageThreadWithin(
-        [this] {
-            if (!HasMacroContent())
-                WriteDefaultRows();
-            RebuildSnapshot();
+        [this, part, afterSlot = std::move(afterSlot)] {
+            const JuceQuilvaneLib::PresetData preset = mPresetManager->GetCurrentPresetData();
+            const JuceQuilvaneLib::PresetDataId& id = preset.id;
+            // A part's instrument: its identity's, else the multi preset's record of it.
+            const auto partInstrument = [&](std::size_t k) -> std::uint32_t {
+                if (k < preset.parts.size())
+                    return static_cast<std::uint32_t>(preset.parts[k].instrumentIndex);
+                return k == 0 ? id.instrumentPart1 : id.instrumentPart2;
+            };
+            const bool partEmpty = part > 0 && part - 1 < preset.parts.size() && partInstrument(part - 1) == 0;
+            std::vector<std::uint32_t> slots;
+            const auto instrument = static_cast<std::uint32_t>(id.instrumentIndex);
+            if (instrument != kMultiInstrumentOld && instrument != kMultiInstrument)
+            {
+                slots = {0};
+                mCurrentSlot = 0;
+            }
+            else
+            {
+                const bool multi = id.mode != 0 && partInstrument(0) != 0 && partInstrument(1) != 0;
+                const auto inUse = [this](std::uint32_t slot) { return GetSlotInstrument(slot) > 0; };
+                if (part == 0 && !multi)
+                {
+                    mCurrentSlot = partInstrument(0) != 0 ? 1 : 2;
+                    slots = {mCurrentSlot};
+                }
+                else if (partEmpty && (part == 1 || part == 2))
+                {
+                    mCurrentSlot = part == 2 ? 1 : 2;
+                    slots = {mCurrentSlot};
+                }
+                else
+                {
+                    slots = {1, 2, 0};
+                    if (inUse(1) || inUse(2) || multi)
+                        mCurrentSlot = 0;
+                }
+            }
+            const std::uint32_t changedId = FindParam("HardwareMappingChanged");
+            bool anyMacroContent = false;
+            for (const std::uint32_t slot : slots)
+            {
+                mActiveSlot = slot;
+                const float changed =
+                    changedId == MappingRow::kNoParam ? 0.0f : ReadFloat(ParamIdInSlot(changedId, slot));
+                const SlotReloadFlags flags = ComputeSlotReloadFlags(preset, part, slot, changed, anyMacroContent);
+                LoadCurrentSlot(4, flags.mLoadMappings, flags.mLoadMacros, flags.mLoadOddHardwareRows, slot, 0, false);
+                if (afterSlot)
+                    afterSlot();
+            }
+            if (part > 0 && !partEmpty)
+                GenerateMacro(part, 0, false);
+            const std::uint32_t tab = FindParam("MapControllerTab");
+            bool changed = false;
+            if (tab != MappingRow::kNoParam && id.fromState)
+            {
+                const auto shown = static_cast<std::uint32_t>(std::clamp(int(ReadFloat(tab) * 3.0f), 0, 2));
+                changed = shown != mCurrentSlot;
+                mCurrentSlot = shown;
+            }
+            mActiveSlot = mCurrentSlot;
+            if (slots.size() > 1 && ((part > 0 && !partEmpty) || changed))
+                LoadCurrentSlot(4, false, false, false, mActiveSlot, 0, false);
+            else if (!partEmpty)
+                mActiveSlot = mCurrentSlot = slots.back();
+            if (tab != MappingRow::kNoParam && !mHwSlotSelectBusy)
+                WriteFloat(tab, static_cast<float>(mCurrentSlot) * 0.33333334f);
+            mMappingModified = anyMacroContent;
+            if (mMacroContentPanel != nullptr)
+                mMacroContentPanel->UpdateMacroControls();
         },
         "ApplyPresetMappings", LateCall::kRunLater);
+}
+
+ParamMappingMgr::StoredRowConversions ParamMappingMgr::ConversionsOfCurrentPreset(std::uint32_t slot) const
+{
+    StoredRowConversions conversions;
+    if (slot != 0 || mPresetManager == nullptr)
+        return conversions;
+    const JuceQuilvaneLib::PresetDataId id = mPresetManager->GetCurrentPresetIdentity().id;
+    if (id.mode != 1 || id.isConvertedToMulti)
+        return conversions;
+    conversions.mPart1 = id.instrumentPart1;
+    conversions.mPart2 = id.instrumentPart2;
+    const stlutils::Version last(id.pwVersionLast);
+    const auto partIs = [&](std::initializer_list<std::uint32_t> set) {
+        return std::find(set.begin(), set.end(), id.instrumentPart1) != set.end() ||
+               std::find(set.begin(), set.end(), id.instrumentPart2) != set.end();
+    };
+    conversions.mPre520 = id.pwVersionLast.empty() || last < stlutils::Version("5.2.0");
+    conversions.mPre520Macro = conversions.mPre520 && partIs({22});
+    conversions.mPre585 =
+        (id.pwVersionLast.empty() || last < stlutils::Version("5.8.5")) && partIs({71, 77, 78, 82, 84, 86, 96, 101});
+    return conversions;
+}
+
+void ParamMappingMgr::ConvertStoredRow(const std::string& family, std::size_t index, const MappingRow& row,
+                                       const StoredRowConversions& conversions)
+{
+    const std::int32_t stored = GetRowDestination(row);
+    if (stored == -1)
+        return;
+    auto destination = static_cast<std::uint32_t>(stored);
+    if (SlotOfParamId(destination) >= 3)
+    {
+        CLog::LogParts("common", CLog::kError, "Incorrect mapped id ", destination, " on slot ", mActiveSlot,
+                       " mapping_family ", family, " idx ", index);
+        WriteSelector(row.mSelector, -1);
+        mMappingLayoutChanged.store(true);
+        return;
+    }
+    // Multi presets before 5.2.0 counted a slot as 60000 ids.
+    constexpr std::uint32_t kOldSlotStride = 60000;
+    const std::uint32_t low = destination & ~kInternalParamFlag;
+    if (conversions.mPre520 && low < 3 * kOldSlotStride)
+        destination += (low / kOldSlotStride) * (kSlotIdStride - kOldSlotStride);
+    const std::uint32_t slot = SlotOfParamId(destination);
+    const std::uint32_t part = slot == 1 ? conversions.mPart1 : slot == 2 ? conversions.mPart2 : 0;
+    const std::uint32_t inSlot = destination - slot * kSlotIdStride;
+    const auto macroOfPart = [&](std::uint32_t instrument) {
+        const InstrumentParamDescArray::Lookup found =
+            InstrumentParamDescArray::GetInstance()->FindParamIdByName(instrument, "__Macro1");
+        return found.second ? std::optional<std::uint32_t>(found.first) : std::nullopt;
+    };
+    // The macros of older parts moved: the rows that drove them drive them again.
+    if (conversions.mPre520Macro && part == 22 && inSlot >= 1180 && inSlot <= 1183)
+        if (const auto macro = macroOfPart(22))
+            destination = slot * kSlotIdStride + *macro + (inSlot - 1180);
+    const std::uint32_t inSlotLow = inSlot & ~kInternalParamFlag;
+    if (conversions.mPre585 && slot > 0 && (inSlot & kInternalParamFlag) != 0 && inSlotLow >= 142 && inSlotLow <= 145)
+        if (const auto macro = macroOfPart(part))
+            destination = (slot * kSlotIdStride + *macro + (inSlotLow - 142)) & ~kInternalParamFlag;
+    if (destination == static_cast<std::uint32_t>(stored))
+        return;
+    WriteSelector(row.mSelector, static_cast<std::int32_t>(destination));
+    mMappingLayoutChanged.store(true);
 }
 
 void ParamMappingMgr::SetMappedParameterModel(std::uint32_t source, std::int32_t destination, std::int32_t row)
@@ -554,10 +731,48 @@ bool ParamMappingMgr::GenerateMacro(std::uint32_t paramId, std::int32_t macroInd
     return false;
 }
 
-void ParamMappingMgr::LoadCurrentSlot(std::int32_t kind, std::int32_t first, std::int32_t second, std::int32_t third,
-                                      std::int32_t value, std::uint64_t data, bool flag)
+void ParamMappingMgr::LoadCurrentSlot(std::int32_t changeSource, bool loadMappings, bool loadMacros,
+                                      bool loadOddHardwareRows, std::uint32_t slot, std::uint64_t macroFilter,
+                                      bool hasFilter)
 {
-    mLastLoadCurrentSlot = {kind, first, second, third, value, static_cast<std::int64_t>(data), flag ? 1 : 0};
+    mLastLoadCurrentSlot = {changeSource,        loadMappings, loadMacros,
+                            loadOddHardwareRows, slot,         std::int64_t(macroFilter),
+                            hasFilter ? 1 : 0};
+    const std::uint32_t active = mActiveSlot;
+    if (hasFilter)
+        mActiveSlot = slot;
+    // This manager keeps the rows of the main part's macros; the parts have none of their own.
+    if (mActiveSlot == 0)
+    {
+        const StoredRowConversions conversions = ConversionsOfCurrentPreset(slot);
+        if (hasFilter && macroFilter >= mMacros.size())
+            CLog::LogParts("parameters", CLog::kError, "LoadCurrentSlot: macro index ", macroFilter, " out of range (",
+                           mMacros.size(), " macros), no row loaded for it");
+        for (std::size_t k = 0; k < mMacros.size(); ++k)
+        {
+            const MacroMappings& macro = mMacros[k];
+            for (std::size_t i = 0; i < macro.mRows.size(); ++i)
+                ConvertStoredRow(macro.mFamily, i, macro.mRows[i], conversions);
+            if (loadMacros || (hasFilter && macroFilter == k))
+                WriteDefaultRows(k);
+            if (changeSource != 4)
+                continue;
+            // A row kept with a plain amount (0.5 none, 1.0 full) spans its range.
+            for (const MappingRow& row : macro.mRows)
+            {
+                const float amount = ReadFloat(row.mAmount);
+                if (GetRowDestination(row) != -1 && row.mAmount != MappingRow::kNoParam &&
+                    (amount == 0.5f || amount == 1.0f))
+                    WriteFloat(row.mAmount, ((ReadFloat(row.mRangeEnd) + 1.0f) - ReadFloat(row.mRangeStart)) * 0.5f);
+            }
+        }
+        RebuildSnapshot();
+        for (const MacroMappings& macro : mMacros)
+            RefreshMappingDisplay(macro.mSourceId);
+        if (mMacroContentPanel != nullptr)
+            mMacroContentPanel->UpdateDestinationRows();
+    }
+    mActiveSlot = hasFilter ? active : mActiveSlot;
 }
 
 void ParamMappingMgr::SetMappingFlagParam(bool on)

@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,7 +28,8 @@
 namespace Quilvane::JuceQuilvaneLib
 {
 class MidiConfigManager;
-}
+struct PresetData;
+} // namespace Quilvane::JuceQuilvaneLib
 
 namespace Quilvane::WrapperLib
 {
@@ -142,9 +144,29 @@ public:
     void InitializeSlot(std::uint32_t slot, std::int32_t instrumentIndex, const SlotData& context);
     /** Makes a slot's spare mappings the live ones (the old live ones become the spare). */
     void SwapSlotMappings(std::uint32_t slot);
-    /** Rebuilds the rows after a preset or state: a slot whose macros carry nothing gets
-        the description's default rows. */
-    void ApplyPresetMappings(std::uint32_t slot, const std::string& text);
+    /** Rebuilds the mappings after a preset was loaded: `part` 0 for a whole preset, 1 or 2
+        for one part of a multi preset. The slots the preset's identity asks for are loaded
+        in turn (`afterSlot` runs after each) and the edited slot follows the preset; a
+        slot whose macros carry nothing gets the description's default rows. Does nothing
+        before `Init` and while the host's state is restored. */
+    void ApplyPresetMappings(std::uint32_t part, std::function<void()> afterSlot = {});
+    /** What a slot's load rebuilds from the description. */
+    struct SlotReloadFlags
+    {
+        bool mLoadMappings = false;
+        bool mLoadMacros = false;
+        bool mLoadOddHardwareRows = false;
+    };
+    /** Which kinds of content the preset holds for `slot` after a load of `loadedPart` (0: the
+        whole preset), so which the slot's load rebuilds; ORs the slot's macro content into
+        `anyMacroContent`. `hardwareMappingChanged` is the slot's "HardwareMappingChanged". */
+    static SlotReloadFlags ComputeSlotReloadFlags(const JuceQuilvaneLib::PresetData& preset, std::uint32_t loadedPart,
+                                                  std::uint32_t slot, float hardwareMappingChanged,
+                                                  bool& anyMacroContent);
+    /** The part slot shown and edited (0 the main part). */
+    std::uint32_t GetCurrentSlot() const { return mCurrentSlot; }
+    /** Whether a mapping or a mapped value changed since the preset was loaded. */
+    bool IsMappingModified() const { return mMappingModified; }
     /** Forgets a slot's mappings (its instrument leaves). */
     void ClearSlot(std::uint32_t slot);
 
@@ -190,9 +212,15 @@ public:
     bool HasDestinationBelow() const { return mHasDestinationBelow; }
     /** Creates a macro for a parameter; true when one was made. */
     bool GenerateMacro(std::uint32_t paramId, std::int32_t macroIndex, bool withValue);
-    /** Loads the current slot's mappings (arguments as the controller passes them). */
-    void LoadCurrentSlot(std::int32_t kind, std::int32_t first, std::int32_t second, std::int32_t third,
-                         std::int32_t value, std::uint64_t data, bool flag);
+    /** Turns the stored selectors of the active slot (of `slot` while a macro filter is
+        given) back into its live rows: stored ids out of range are emptied (logged), the
+        selectors of multi presets of releases before 5.2.0 (and the macro rows of older
+        parts) are converted to today's ids, and the macros `loadMacros` names (or the one
+        `macroFilter` names when `hasFilter`) get the description's default rows. A filter
+        beyond the slot's macros is logged and loads nothing. Change source 4 (a preset's
+        load) also brings a row's amount to its range where the preset kept a plain one. */
+    void LoadCurrentSlot(std::int32_t changeSource, bool loadMappings, bool loadMacros, bool loadOddHardwareRows,
+                         std::uint32_t slot, std::uint64_t macroFilter, bool hasFilter);
     // ---- Assignment: the musician presses the add-destination button ("MapAssignModeOn"
     // on) and clicks a control; that control's parameter fills the edited macro's next row.
     /** Switches "MapAssignModeOn" (the program's own write). */
@@ -341,8 +369,21 @@ private:
     std::int32_t SourceRowDestination(std::int32_t source, std::size_t row) const;
     /** Whether any macro holds a row or a value above 0. */
     bool HasMacroContent();
-    /** Writes the description's default rows into the macros. */
-    void WriteDefaultRows();
+    /** Writes the description's default rows into macro `index` (nothing without defaults). */
+    void WriteDefaultRows(std::size_t index);
+    /** The conversions a load applies to the stored selectors of an older multi preset. */
+    struct StoredRowConversions
+    {
+        bool mPre520 = false;
+        bool mPre520Macro = false;
+        bool mPre585 = false;
+        std::uint32_t mPart1 = 0;
+        std::uint32_t mPart2 = 0;
+    };
+    StoredRowConversions ConversionsOfCurrentPreset(std::uint32_t slot) const;
+    /** Rewrites a stored selector of a slot-0 macro row as a load finds it (see LoadCurrentSlot). */
+    void ConvertStoredRow(const std::string& family, std::size_t index, const MappingRow& row,
+                          const StoredRowConversions& conversions);
     std::uint32_t FindParam(const std::string& name) const;
     /** Records one undo step of a row's change from `before` to `after` (nothing while the
         undo system replays or when nothing changes). */
@@ -377,6 +418,9 @@ private:
     std::vector<std::int32_t> mTables[2] = {std::vector<std::int32_t>(3, -1), std::vector<std::int32_t>(3, -1)};
     std::int32_t mApplyCount = 0;
     std::int32_t mDisplayMode = 0;
+    std::uint32_t mCurrentSlot = 0;
+    std::uint32_t mActiveSlot = 0;
+    bool mMappingModified = false;
 
     std::atomic<const MappingSnapshot*> mLive{nullptr};
     std::atomic<const MappingSnapshot*> mReading{nullptr};

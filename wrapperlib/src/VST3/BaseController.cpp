@@ -933,13 +933,13 @@ void BaseController::HandleRestoreMidiConfig()
         // An open MIDI page shows the restored configuration at once.
         mMidiConfigFeed->Access().SyncCells();
     mParamMappingMgr->mRestoring = false;
-    mParamMappingMgr->ApplyPresetMappings(0, "");
+    mParamMappingMgr->ApplyPresetMappings(0);
 }
 
 void BaseController::ApplyPresetMappings(std::int32_t part)
 {
     if (mParamMappingMgr != nullptr && part >= 0)
-        mParamMappingMgr->ApplyPresetMappings(static_cast<std::uint32_t>(part), "");
+        mParamMappingMgr->ApplyPresetMappings(static_cast<std::uint32_t>(part));
 }
 
 bool BaseController::RepairMacroMappings()

@@ -616,7 +616,7 @@ void ControllerLifecycle::CompleteInitialisation()
             listener->OnCurrentPresetChanged();
     mFlags->mMacroApplying = true;
     if (!mFlags->mMacroSkip)
-        mController.FindParamMappingMgr()->ApplyPresetMappings(0, "");
+        mController.FindParamMappingMgr()->ApplyPresetMappings(0);
     mFlags->mMacroApplying = false;
     if (mRecords.mPresetManager != nullptr)
         for (std::int32_t n = 1; n <= BaseController::kSlotCount; ++n)

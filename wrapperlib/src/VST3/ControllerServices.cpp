@@ -145,7 +145,7 @@ bool BaseController::GetMappingDestination(std::uint32_t paramId, float value, s
 void BaseController::LoadCurrentSlotMappings(std::int32_t value, std::uint64_t data, bool flag)
 {
     if (mParamMappingMgr != nullptr)
-        mParamMappingMgr->LoadCurrentSlot(2, 0, 0, 0, value, data, flag);
+        mParamMappingMgr->LoadCurrentSlot(2, false, false, false, static_cast<std::uint32_t>(value), data, flag);
 }
 
 JuceQuilvaneLib::PresetData BaseController::GetCurrentPresetData()
