@@ -124,6 +124,13 @@ bool ParamMappingMgr::Init(PresetManager* presetManager, std::int32_t instrument
     return true;
 }
 
+void ParamMappingMgr::Terminate()
+{
+    for (std::uint32_t slot = 0; slot < 3; ++slot)
+        ClearSlot(slot);
+    mPresetManager = nullptr;
+}
+
 void ParamMappingMgr::ProcessHwEventSelectSlot(std::int32_t fromSlot, std::int32_t slotIndex)
 {
     const std::uint32_t tab = FindParam("MapControllerTab");
@@ -375,6 +382,8 @@ void ParamMappingMgr::ApplyPresetMappings(std::uint32_t part, std::function<void
     // controller applies its parameter writes at once.
     CallOnMessageThreadWithin(
         [this, part, afterSlot = std::move(afterSlot)] {
+            if (mPresetManager == nullptr)
+                return;
             const JuceQuilvaneLib::PresetData preset = mPresetManager->GetCurrentPresetData();
             const JuceQuilvaneLib::PresetDataId& id = preset.id;
             // A part's instrument: its identity's, else the multi preset's record of it.

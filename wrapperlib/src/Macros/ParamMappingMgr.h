@@ -138,6 +138,9 @@ public:
         (resources folder, "mapping.pref.xml"); false when either fails (logged). True
         at once when already initialised. */
     bool Init(PresetManager* presetManager, std::int32_t instrumentIndex);
+    /** The controller terminates: the slots' mappings go and the preset manager is let go
+        of (a rebuild still queued for the message thread then does nothing). */
+    void Terminate();
     /** Reads a description file (for Init and the tests); false, logged, when it is broken. */
     bool LoadDescription(const std::string& path);
     const MappingDescription& GetDescription() const { return mDescription; }

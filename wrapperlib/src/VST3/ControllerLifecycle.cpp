@@ -818,6 +818,9 @@ void ControllerLifecycle::RunTerminationSteps()
         for (std::vector<std::unique_ptr<IParamListener>>& actions : record.mActionLists)
             DestroyLastFirst(actions);
     }
+    // The mappings let go of the preset manager before it goes.
+    if (ParamMappingMgr* mappings = mController.FindParamMappingMgr())
+        mappings->Terminate();
     mRecords.mPresetManager.reset();
     for (SlotRecord& record : mController.GetSlotRecords())
     {
