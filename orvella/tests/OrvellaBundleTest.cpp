@@ -1,11 +1,14 @@
 // The real bundle in the command-line host, as a host loads it: the factory's
 // two classes, the parameters the installed contents describe, load and unload
-// cycles without leaks, and an installation in a read-only folder.
+// cycles without leaks, and an installation in a read-only folder; the
+// installed description of what the macros drive, well formed and read whole.
 
 #include "HostTools.h"
+#include "Macros/MappingDescription.h"
 #include "Preset/PresetData.h"
 #include "VST3/StateStream.h"
 #include "../../basictools/tests/ExternalTool.h"
+#include "../../basictools/tests/LogLinesCapture.h"
 #include "../../basictools/tests/ScratchFolder.h"
 #include "../../basictools/tests/Unprivileged.h"
 #include "../../tools/vst3host/tests/HostOutput.h"
@@ -105,6 +108,27 @@ TEST(OrvellaBundle, TheResourcesHoldTheFactoryVelocityProfilesWellFormed)
         {
             EXPECT_EQ(testsupport::RunCommand("xmllint --noout " + ShellQuote(file)), 0) << name;
         }
+    }
+}
+
+TEST(OrvellaBundle, TheInstalledMappingDescriptionIsWellFormedAndLoadsWithoutAnError)
+{
+    // What the macros may drive and their default rows: the committed file, well formed,
+    // read by the mappings' loader without an error line.
+    const std::string installed = kBundle + "/Contents/Resources/mapping.pref.xml";
+    EXPECT_EQ(testsupport::ReadFileBytes(installed),
+              testsupport::ReadFileBytes(ORVELLA_SOURCE_DIR "/orvella/resources/mapping.pref.xml"));
+    if (testsupport::ToolToCheckWith("xmllint"))
+    {
+        EXPECT_EQ(testsupport::RunCommand("xmllint --noout " + ShellQuote(installed)), 0);
+    }
+    testsupport::LogLinesCapture log({"parameters"});
+    Quilvane::WrapperLib::MappingDescription description;
+    EXPECT_TRUE(Quilvane::WrapperLib::LoadMappingDescription(installed, {}, description));
+    EXPECT_EQ(description.mDefaultMacros.size(), 4u);
+    if (log.Active())
+    {
+        EXPECT_TRUE(log.LinesWith("rror").empty());
     }
 }
 

@@ -8,7 +8,8 @@
 // follows the macro from then on and is kept in the host's state. A click on a
 // macro's name makes it the edited macro and opens the macro panel with its
 // rows; rows selected there (Shift-click for a range) go with the Delete key,
-// and a row's chooser picks its destination from the popup's "Main" submenu.
+// and a row's chooser picks its destination from the popup's "Main" submenu; a
+// selected row's destination is the target until the rows are shown anew.
 // In assign mode the edited macro's destinations are marked apart from the
 // other controls; MIDI learn and the assignment of destinations end each other.
 
@@ -478,6 +479,43 @@ TEST_F(OrvellaEditorMacroStrip, ARowsChooserPicksItsDestinationUnderMainAsOneUnd
         {
             EXPECT_TRUE(Near(ground, kSlotCard, 6)) << std::hex << ground;
         }
+    }
+}
+
+TEST_F(OrvellaEditorMacroStrip, ASelectedRowIsTheTargetUntilTheRowsAreShownAgainForTheirMacro)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const InstalledGui::Element* first = Gui().ByTitle("Macro Container 1");
+    ASSERT_NE(first, nullptr);
+    const std::string run = "orvella-macro-row-target";
+    // The second row's chooser, its popup's "Main" submenu, its ninth destination.
+    std::string pick = ClickOn(Gui(), "Macro 2 Destination 2") + " --wait 0.7 --key Down --key Right --wait 0.4";
+    for (int k = 0; k < 8; ++k)
+        pick += " --key Down";
+    pick += " --wait 0.3 --key Return --wait 0.5";
+    // The first row selected (its destination the target), then the rows shown twice anew.
+    const std::string options = " --wait 0.3" + ClickOn(Gui(), "Macro 2 Name") + " --wait 1" + Click(first->rect) +
+                                " --wait 0.3" + CaptureHere(run, "selected") + pick + CaptureHere(run, "shown") + pick +
+                                CaptureHere(run, "again") + Probe(Gui().ByTitle("Macro Container 2")->rect);
+    const auto picked = [](const Run& taken) {
+        const std::vector<HostFields> read = HostRecords(taken.run.result.out, "probe");
+        return read.size() == 1 && read[0].at("text") == "Layer A Filter Cutoff";
+    };
+    const Run r = EditorTaking(run, options, picked);
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    ASSERT_TRUE(picked(r)) << r.run.result.out;
+    constexpr uint32_t kRowOn = 0x5C7FA3u;
+    constexpr uint32_t kRowOff = 0x202428u;
+    // Right of the row's name, on the button's ground.
+    const int x = first->rect.x + first->rect.w - 4;
+    const int y = first->rect.CentreY();
+    // Shown anew, the rows' macro is the target: the row selected before still shows it,
+    // the next showing has no row of a target.
+    for (const auto& [stem, on] :
+         std::vector<std::pair<std::string, bool>>{{"selected", true}, {"shown", true}, {"again", false}})
+    {
+        const uint32_t ground = Captured(run, stem).At(x, y);
+        EXPECT_TRUE(Near(ground, on ? kRowOn : kRowOff, 6)) << stem << " " << std::hex << ground;
     }
 }
 
