@@ -504,6 +504,17 @@ TEST_F(ControllerHardwareCommands, OneEncoderBrowsesPresetsOrWithShiftTheFilters
     ASSERT_NE(mController->GetSelectedControllerFlags() & kFixBrowsingParams, 0u);
     Accessibility::SetEnabled(true);
 
+    // A browser panel that is not on screen hears of each step.
+    struct Panel : Quilvane::JuceQuilvaneLib::IPresetBrowserPanel
+    {
+        void DisplayMissingFilePopup(const std::string&) override {}
+        bool IsPanelShowing() const override { return mShowing; }
+        void SignalHardwareBrowsing() override { ++mSignals; }
+        bool mShowing = false;
+        int mSignals = 0;
+    } panel;
+    CallOnMessageThread([&] { Browser().SetPresetBrowser(&panel); });
+
     // Without SHIFT the filter encoder browses presets, loading each: the first step says what
     // is browsed, the next one only the name.
     Set(0, "Browse Filter", 65.0f / 127.0f);
@@ -514,6 +525,8 @@ TEST_F(ControllerHardwareCommands, OneEncoderBrowsesPresetsOrWithShiftTheFilters
     EXPECT_EQ(Accessibility::GetLastAnnouncement(), rows[2].mId.name);
     EXPECT_EQ(Usage("Browse Preset"), 2u);
     EXPECT_EQ(Usage("Browse Filter"), 0u);
+    EXPECT_EQ(panel.mSignals, 2);
+    panel.mShowing = true;
 
     // With SHIFT held the preset encoder browses the filters and loads nothing.
     Set(0, "HW Controller Shift", 1.0f);
@@ -522,13 +535,25 @@ TEST_F(ControllerHardwareCommands, OneEncoderBrowsesPresetsOrWithShiftTheFilters
     EXPECT_EQ(Usage("Browse Preset"), 2u);
     EXPECT_EQ(CurrentPreset(), rows[2].mId.name);
     EXPECT_TRUE(Browser().IsHardwareFilterBrowsing());
-    // Its push validates the filter on the release.
+    // Its push validates the filter on the release; held, it loads no preset.
     Set(0, "Validate Preset", 1.0f);
     EXPECT_EQ(Usage("Validate Filter"), 0u);
+    CallOnMessageThread([&] { mController->OnValidateLongPress(); });
+    EXPECT_FALSE(mController->IsValidateLongPressFired());
     Set(0, "Validate Preset", 0.0f);
     EXPECT_EQ(Usage("Validate Filter"), 1u);
     EXPECT_EQ(Usage("Validate Preset"), 0u);
+    EXPECT_EQ(panel.mSignals, 2);
     Accessibility::SetEnabled(false);
+
+    // Without a preset browser controller the commands do nothing (the change is logged).
+    const std::string last = rows[2].mId.name;
+    CallOnMessageThread([&] { mController->GetPresetManager()->SetBrowserController(nullptr); });
+    EXPECT_THROW(mController->SignalBrowserPanel(), std::runtime_error);
+    Set(0, "HW Controller Shift", 0.0f);
+    Set(0, "Browse Filter", 65.0f / 127.0f);
+    Set(0, "Next Preset", 1.0f);
+    EXPECT_EQ(CurrentPreset(), last);
 }
 
 TEST_F(ControllerHardwareCommands, AValidatePressLoadsOnItsReleaseOrOnceWhenHeldASecond)
@@ -611,29 +636,30 @@ TEST_F(ControllerHardwareCommands, TheBrowserButtonsFollowTheirRules)
     Set(0, "Select Multi Filter", 1.0f);
     EXPECT_EQ(Value("Select Multi Filter"), 0.0f);
 
-    // The hardware asks for every value: the port sends them (here the light of a button the
-    // description is given); from the host nothing is sent.
+    // The hardware asks for every value: each action of the description sends its parameter's
+    // value (here the light of a button the description is given); from the host nothing is sent.
+    OutputMidiManager& output = *mController->GetOutputMidiManager();
+    const std::uint32_t button = Id("TransposePlus");
     CallOnMessageThread([&] {
         ActionEntry light;
         light.type = kSetLed;
         light.version = 3;
-        light.paramId = static_cast<std::int32_t>(Id("Oct Plus"));
+        light.paramId = static_cast<std::int32_t>(button);
         light.itemId = 20;
-        mController->GetOutputMidiManager()
-            ->GetDescriptions()
-            .FindController("Talvex mk3")
-            .paramActions[Id("Oct Plus")] = light;
+        output.GetDescriptions().FindController("Talvex mk3").paramActions[button] = light;
+        output.lastSentValues.erase(static_cast<std::int32_t>(button));
     });
     const auto sent = [&] {
-        std::size_t count = 0;
-        CallOnMessageThread([&] { count = mController->mFactory->mSent.size(); });
-        return count;
+        bool found = false;
+        CallOnMessageThread([&] { found = output.lastSentValues.count(static_cast<std::int32_t>(button)) != 0; });
+        return found;
     };
-    const std::size_t quiet = sent();
     Set(0, "SendValuesToMIDIController", 1.0f);
-    EXPECT_EQ(sent(), quiet);
+    Set(0, "SendValuesToMIDIController", 0.0f);
+    EXPECT_FALSE(sent());
+    // This controller paces its messages: they leave one per tick of the manager's timer.
     Set(5, "SendValuesToMIDIController", 1.0f);
-    EXPECT_TRUE(WaitFor([&] { return sent() > quiet; }));
+    EXPECT_TRUE(WaitFor(sent));
 
     // A MIDI event of the controller reaches the browser.
     const std::int32_t events = Browser().mMidiEvents;
