@@ -611,8 +611,11 @@ TEST_F(ControllerHardwareCommands, TheBrowserButtonsFollowTheirRules)
         {"Clear Filters", 5, 1.0f, "Clear Filter", "Alpha"},
         {"Active Filter Category", 3, 1.0f, nullptr, "Alpha"},
         {"Active Filter Category", 0, 1.0f, "Active Filter Category", "Alpha"},
-        {"Active Filter Preset", 0, 1.0f, "Active Filter Preset", "Alpha"},
+        {"Next Preset", 0, 0.0f, nullptr, "Alpha"},
+        {"Next Preset", 0, 1.0f, "Next", "Beta"}, // in the category view: a preset, and the status
+        {"Active Filter Preset", 0, 1.0f, "Active Filter Preset", "Beta"},
     };
+    CallOnMessageThread([&] { Browser().mAnnouncementsEnabled = true; });
     for (const Case& test : cases)
     {
         SCOPED_TRACE(std::string(test.mName) + " " + std::to_string(test.mSource) + " " + std::to_string(test.mValue));
@@ -626,7 +629,13 @@ TEST_F(ControllerHardwareCommands, TheBrowserButtonsFollowTheirRules)
         EXPECT_TRUE(WaitFor([&] { return CurrentPreset() == expected; })) << CurrentPreset();
     }
     EXPECT_EQ(Usage("Clear Filter"), 1u);
-    EXPECT_EQ(Usage("Next"), 1u);
+    EXPECT_EQ(Usage("Next"), 2u);
+    // Entering the category view said where the browser is; after the step there the browse
+    // status said it again.
+    const std::vector<std::string>& spoken = Browser().mAnnouncements;
+    EXPECT_EQ(std::count_if(spoken.begin(), spoken.end(),
+                            [](const std::string& text) { return text.rfind("Browsing Root, ", 0) == 0; }),
+              2);
     EXPECT_TRUE(mController->IsActiveFilterCategory());
     EXPECT_TRUE(mController->IsActiveFilterPreset());
     // Entering the category view went to the filters; leaving it left them.
