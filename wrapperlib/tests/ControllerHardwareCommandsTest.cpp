@@ -8,6 +8,7 @@
 #include "Midi/RecordingPort.h"
 
 #include "Macros/ParamMappingMgr.h"
+#include "Midi/ControllerDescription.h"
 #include "Midi/OutputHWManager.h"
 #include "Midi/OutputMidiManager.h"
 #include "Params/BaseParameter.h"
@@ -16,7 +17,11 @@
 #include "PresetBrowser/PresetBrowserController.h"
 #include "Processing/MessageThreadCall.h"
 #include "Undo/UndoSystem.h"
+#include "VST3/Accessibility.h"
 #include "VST3/ControllerHostParams.h"
+#include "VST3/ControllerMidiControl.h"
+#include "VST3/ControllerMidiState.h"
+#include "VST3/ReservedStepIndex.h"
 
 #include "DeclarativeUI/IUndoSystem.h"
 
@@ -103,9 +108,19 @@ public:
         std::string parts = Plain("MapControllerTab") + Plain("ControllerTabSelect1") + Plain("ControllerTabSelect2") +
                             Plain("ControllerTabSelect3") + Plain("TransposePlus") + Plain("TransposeMinus") +
                             Plain("LatencyUpdated") + Plain("StartPage") + Plain("HardwareSaveLEDControl");
+        std::vector<std::string> channels = {"All"};
+        std::vector<std::string> notes;
+        for (int n = 1; n <= 16; ++n)
+            channels.push_back(std::to_string(n));
+        for (int n = 0; n < 128; ++n)
+            notes.push_back(std::to_string(n));
+        parts += Plain("MidiEvent");
         for (const char* slot : {"Slot1", "Slot2"})
             parts += Choice(std::string(slot) + "_TransposeOctave", octaves, 2) +
-                     Choice(std::string(slot) + "_Transpose", octaves, 2);
+                     Choice(std::string(slot) + "_Transpose", octaves, 2) +
+                     Choice(std::string(slot) + "_MidiChannel", channels, 0) +
+                     Choice(std::string(slot) + "_LowNote", notes, 0) +
+                     Choice(std::string(slot) + "_HighNote", notes, 127);
         controllertest::InstallProductContents("controller-hardware-commands", parts);
         const std::string folder = Quilvane::Resources::GetInstance()->GetResourcesFolder() + "/controllers";
         std::filesystem::create_directories(folder);
@@ -154,6 +169,45 @@ protected:
     void SetCurrentPreset(const PresetData& preset)
     {
         CallOnMessageThread([&] { mController->GetPresetManager()->SetCurrentPresetData(preset); });
+    }
+
+    /** The browser with three presets, the first of them loaded; their rows. */
+    const std::vector<Quilvane::JuceQuilvaneLib::PresetBrowserModel::ResultRow>& FillBrowser()
+    {
+        Quilvane::JuceQuilvaneLib::PresetBrowserController& browser = Browser();
+        const std::string folder = mController->GetPresetManager()->GetPresetFolder() + "/timed";
+        CallOnMessageThread([&] {
+            // The database the tests share keeps the presets an earlier test added.
+            browser.RunFilterQuery(true, false);
+            if (!browser.GetModel().mRows.empty())
+                return;
+            for (const char* name : {"Alpha", "Beta", "Gamma"})
+                controllertest::AddPresetToBrowser(browser, folder, "Bank A", name);
+            browser.RunFilterQuery(true, false);
+        });
+        const auto& rows = browser.GetModel().mRows;
+        EXPECT_EQ(rows.size(), 3u);
+        if (!rows.empty())
+        {
+            PresetData loaded;
+            loaded.id = rows[0].mId;
+            CallOnMessageThread([&] { mController->setStateFromPresetData(loaded, false); });
+            EXPECT_TRUE(WaitFor([&] { return CurrentPreset() == rows[0].mId.name; }));
+        }
+        return rows;
+    }
+    std::string CurrentPreset() const { return mController->GetPresetManager()->GetCurrentPresetIdentity().id.name; }
+    /** How often the preset manager recorded the hardware's usage event `action`. */
+    std::size_t Usage(const std::string& action) const
+    {
+        const auto& events = mController->GetPresetManager()->mStatisticEvents;
+        return static_cast<std::size_t>(std::count_if(events.begin(), events.end(), [&](const auto& event) {
+            return std::get<0>(event) == "HW" && std::get<1>(event) == action;
+        }));
+    }
+    std::size_t Restarts(std::int32_t flag) const
+    {
+        return static_cast<std::size_t>(std::count(mHandler.mRestarts.begin(), mHandler.mRestarts.end(), flag));
     }
 
     CommandsPtr mController;
@@ -387,5 +441,285 @@ TEST_F(ControllerHardwareCommands, TheTimedSelectionLoadsTheNextOrPreviousPreset
     // The controller's own writes browse nothing.
     Set(2, "Select Preset Timeout", 65.0f / 127.0f);
     EXPECT_EQ(current(), rows[1].mId.name);
+}
+
+TEST_F(ControllerHardwareCommands, TheLearnModeTheMidiChannelAndTheTakeoverModeFollowTheirParameters)
+{
+    ControllerMidiState& state = mController->MidiControl().GetState();
+    mHandler.mRestarts.clear();
+    // The channel is the entry of "All", "1" to "16" the value selects; the host hears of a new one.
+    struct Channel
+    {
+        float mValue;
+        std::int32_t mChannel;
+        std::size_t mRestarts;
+    };
+    for (const Channel& test :
+         {Channel{3.5f / 17.0f, 3, 1}, Channel{3.2f / 17.0f, 3, 1}, Channel{0.0f, 0, 2}, Channel{1.0f, 16, 3}})
+    {
+        SCOPED_TRACE(test.mValue * 17.0f);
+        Set(0, "MIDI Channel", test.mValue);
+        EXPECT_EQ(state.mMidiInputChannel, test.mChannel);
+        EXPECT_EQ(Restarts(Steinberg::Vst::kMidiCCAssignmentChanged), test.mRestarts);
+    }
+    // The takeover mode that assignments of the global mode use: "None", "Hook", "Scale".
+    for (const auto& [value, mode] : {std::pair{0.0f, 0}, std::pair{0.5f, 1}, std::pair{0.9f, 2}, std::pair{0.1f, 0}})
+    {
+        Set(0, "MIDITakeOverMode", value);
+        EXPECT_EQ(state.mGlobalTakeoverMode.load(), mode) << value;
+    }
+
+    // While learning, only the choice of a controller acts.
+    Set(0, "MIDI Assign", 1.0f);
+    EXPECT_TRUE(state.mLearnOn.load());
+    Set(0, "MIDI Channel", 5.5f / 17.0f);
+    Set(0, "MIDITakeOverMode", 0.9f);
+    EXPECT_EQ(state.mMidiInputChannel, 16);
+    EXPECT_EQ(state.mGlobalTakeoverMode.load(), 0);
+    const BaseParameter* list = mController->FindParameter(Id("MIDI Controller"));
+    ASSERT_NE(list, nullptr);
+    const std::vector<std::string>& names = list->GetItems();
+    const auto mkII = std::find(names.begin(), names.end(), "Talvex mkII");
+    ASSERT_NE(mkII, names.end());
+    Set(0, "MIDI Controller", static_cast<float>(mkII - names.begin()) / static_cast<float>(names.size() - 1));
+    const auto chosenName = [&] {
+        const auto data = mController->GetParamData(Id("MidiControllerName"));
+        return data.mIsData && data.mBytes != nullptr ? std::string(reinterpret_cast<const char*>(data.mBytes))
+                                                      : std::string();
+    };
+    EXPECT_EQ(chosenName(), "Talvex mkII");
+    Set(0, "MIDI Assign", 0.0f);
+    EXPECT_FALSE(state.mLearnOn.load());
+    Set(0, "MIDI Channel", 5.5f / 17.0f);
+    EXPECT_EQ(state.mMidiInputChannel, 5);
+}
+
+TEST_F(ControllerHardwareCommands, OneEncoderBrowsesPresetsOrWithShiftTheFiltersOnAControllerThatFixesItsBrowsing)
+{
+    const auto& rows = FillBrowser();
+    ASSERT_EQ(rows.size(), 3u);
+    CallOnMessageThread([&] {
+        mController->GetOutputMidiManager()->GetDescriptions().FindController("Talvex mk3").flags |= kFixBrowsingParams;
+    });
+    ASSERT_NE(mController->GetSelectedControllerFlags() & kFixBrowsingParams, 0u);
+    Accessibility::SetEnabled(true);
+
+    // A browser panel that is not on screen hears of each step.
+    struct Panel : Quilvane::JuceQuilvaneLib::IPresetBrowserPanel
+    {
+        void DisplayMissingFilePopup(const std::string&) override {}
+        bool IsPanelShowing() const override { return mShowing; }
+        void SignalHardwareBrowsing() override { ++mSignals; }
+        bool mShowing = false;
+        int mSignals = 0;
+    } panel;
+    CallOnMessageThread([&] { Browser().SetPresetBrowser(&panel); });
+
+    // Without SHIFT the filter encoder browses presets, loading each: the first step says what
+    // is browsed, the next one only the name.
+    Set(0, "Browse Filter", 65.0f / 127.0f);
+    EXPECT_TRUE(WaitFor([&] { return CurrentPreset() == rows[1].mId.name; })) << CurrentPreset();
+    EXPECT_EQ(Accessibility::GetLastAnnouncement(), "Browsing presets, " + rows[1].mId.name);
+    Set(0, "Browse Filter", 65.0f / 127.0f);
+    EXPECT_TRUE(WaitFor([&] { return CurrentPreset() == rows[2].mId.name; })) << CurrentPreset();
+    EXPECT_EQ(Accessibility::GetLastAnnouncement(), rows[2].mId.name);
+    EXPECT_EQ(Usage("Browse Preset"), 2u);
+    EXPECT_EQ(Usage("Browse Filter"), 0u);
+    EXPECT_EQ(panel.mSignals, 2);
+    panel.mShowing = true;
+
+    // With SHIFT held the preset encoder browses the filters and loads nothing.
+    Set(0, "HW Controller Shift", 1.0f);
+    Set(0, "Browse Preset", 65.0f / 127.0f);
+    EXPECT_EQ(Usage("Browse Filter"), 1u);
+    EXPECT_EQ(Usage("Browse Preset"), 2u);
+    EXPECT_EQ(CurrentPreset(), rows[2].mId.name);
+    EXPECT_TRUE(Browser().IsHardwareFilterBrowsing());
+    // Its push validates the filter on the release; held, it loads no preset.
+    Set(0, "Validate Preset", 1.0f);
+    EXPECT_EQ(Usage("Validate Filter"), 0u);
+    CallOnMessageThread([&] { mController->OnValidateLongPress(); });
+    EXPECT_FALSE(mController->IsValidateLongPressFired());
+    Set(0, "Validate Preset", 0.0f);
+    EXPECT_EQ(Usage("Validate Filter"), 1u);
+    EXPECT_EQ(Usage("Validate Preset"), 0u);
+    EXPECT_EQ(panel.mSignals, 2);
+    Accessibility::SetEnabled(false);
+
+    // Without a preset browser controller the commands do nothing (the change is logged).
+    const std::string last = rows[2].mId.name;
+    CallOnMessageThread([&] { mController->GetPresetManager()->SetBrowserController(nullptr); });
+    EXPECT_THROW(mController->SignalBrowserPanel(), std::runtime_error);
+    Set(0, "HW Controller Shift", 0.0f);
+    Set(0, "Browse Filter", 65.0f / 127.0f);
+    Set(0, "Next Preset", 1.0f);
+    EXPECT_EQ(CurrentPreset(), last);
+}
+
+TEST_F(ControllerHardwareCommands, AValidatePressLoadsOnItsReleaseOrOnceWhenHeldASecond)
+{
+    const auto& rows = FillBrowser();
+    ASSERT_EQ(rows.size(), 3u);
+    Quilvane::JuceQuilvaneLib::PresetBrowserController& browser = Browser();
+    // A short press loads the highlighted preset when it is released.
+    CallOnMessageThread([&] { browser.BrowseStep(1, 0.0f); });
+    Set(0, "Validate Preset", 1.0f);
+    EXPECT_TRUE(browser.mValidatePressed);
+    EXPECT_EQ(CurrentPreset(), rows[0].mId.name);
+    Set(0, "Validate Preset", 0.0f);
+    EXPECT_TRUE(WaitFor([&] { return CurrentPreset() == rows[1].mId.name; })) << CurrentPreset();
+    EXPECT_EQ(Usage("Validate Preset"), 1u);
+
+    // Held a second: the long press loads, the release loads nothing more.
+    CallOnMessageThread([&] { browser.BrowseStep(1, 0.0f); });
+    Set(0, "Validate Preset", 1.0f);
+    CallOnMessageThread([&] {
+        mController->OnValidateLongPress();
+        mController->OnValidateLongPress();
+    });
+    EXPECT_TRUE(mController->IsValidateLongPressFired());
+    EXPECT_TRUE(WaitFor([&] { return CurrentPreset() == rows[2].mId.name; })) << CurrentPreset();
+    Set(0, "Validate Preset", 0.0f);
+    EXPECT_FALSE(mController->IsValidateLongPressFired());
+    EXPECT_EQ(Usage("Validate Preset"), 1u);
+    // The controller's own writes press nothing.
+    Set(2, "Validate Preset", 1.0f);
+    EXPECT_FALSE(browser.mValidatePressed);
+}
+
+TEST_F(ControllerHardwareCommands, TheBrowserButtonsFollowTheirRules)
+{
+    const auto& rows = FillBrowser();
+    ASSERT_EQ(rows.size(), 3u);
+    struct Case
+    {
+        const char* mName;
+        std::int32_t mSource;
+        float mValue;
+        const char* mEvent;  // the usage event recorded, or none
+        const char* mPreset; // the preset loaded after it
+    };
+    const std::string alpha = rows[0].mId.name;
+    const std::string beta = rows[1].mId.name;
+    const std::vector<Case> cases = {
+        {"Next Preset", 2, 1.0f, nullptr, "Alpha"},        // the controller's own write
+        {"Next Preset", 0, 0.0f, nullptr, "Alpha"},        // a release
+        {"Next Preset", 0, 1.0f, "Next", "Beta"},          // from the host
+        {"Previous Preset", 5, 1.0f, "Previous", "Alpha"}, // from the hardware
+        {"Clear Filters", 0, 1.0f, nullptr, "Alpha"},      // the hardware's only
+        {"Clear Filters", 5, 0.0f, nullptr, "Alpha"},
+        {"Clear Filters", 5, 1.0f, "Clear Filter", "Alpha"},
+        {"Active Filter Category", 3, 1.0f, nullptr, "Alpha"},
+        {"Active Filter Category", 0, 1.0f, "Active Filter Category", "Alpha"},
+        {"Next Preset", 0, 0.0f, nullptr, "Alpha"},
+        {"Next Preset", 0, 1.0f, "Next", "Beta"}, // in the category view: a preset, and the status
+        {"Active Filter Preset", 0, 1.0f, "Active Filter Preset", "Beta"},
+    };
+    CallOnMessageThread([&] { Browser().mAnnouncementsEnabled = true; });
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(std::string(test.mName) + " " + std::to_string(test.mSource) + " " + std::to_string(test.mValue));
+        const std::size_t before = test.mEvent != nullptr ? Usage(test.mEvent) : 0;
+        Set(test.mSource, test.mName, test.mValue);
+        if (test.mEvent != nullptr)
+        {
+            EXPECT_EQ(Usage(test.mEvent), before + 1);
+        }
+        const std::string expected = std::string(test.mPreset) == "Alpha" ? alpha : beta;
+        EXPECT_TRUE(WaitFor([&] { return CurrentPreset() == expected; })) << CurrentPreset();
+    }
+    EXPECT_EQ(Usage("Clear Filter"), 1u);
+    EXPECT_EQ(Usage("Next"), 2u);
+    // Entering the category view said where the browser is; after the step there the browse
+    // status said it again.
+    const std::vector<std::string>& spoken = Browser().mAnnouncements;
+    EXPECT_EQ(std::count_if(spoken.begin(), spoken.end(),
+                            [](const std::string& text) { return text.rfind("Browsing Root, ", 0) == 0; }),
+              2);
+    EXPECT_TRUE(mController->IsActiveFilterCategory());
+    EXPECT_TRUE(mController->IsActiveFilterPreset());
+    // Entering the category view went to the filters; leaving it left them.
+    EXPECT_FALSE(Browser().mCategoryBrowsing);
+
+    // The multi-filter selection is never accepted: a press ends back at 0.
+    Set(0, "Select Multi Filter", 1.0f);
+    EXPECT_EQ(Value("Select Multi Filter"), 0.0f);
+
+    // The hardware asks for every value: each action of the description sends its parameter's
+    // value (here the light of a button the description is given); from the host nothing is sent.
+    OutputMidiManager& output = *mController->GetOutputMidiManager();
+    const std::uint32_t button = Id("TransposePlus");
+    CallOnMessageThread([&] {
+        ActionEntry light;
+        light.type = kSetLed;
+        light.version = 3;
+        light.paramId = static_cast<std::int32_t>(button);
+        light.itemId = 20;
+        output.GetDescriptions().FindController("Talvex mk3").paramActions[button] = light;
+        output.lastSentValues.erase(static_cast<std::int32_t>(button));
+    });
+    const auto sent = [&] {
+        bool found = false;
+        CallOnMessageThread([&] { found = output.lastSentValues.count(static_cast<std::int32_t>(button)) != 0; });
+        return found;
+    };
+    Set(0, "SendValuesToMIDIController", 1.0f);
+    Set(0, "SendValuesToMIDIController", 0.0f);
+    EXPECT_FALSE(sent());
+    // This controller paces its messages: they leave one per tick of the manager's timer.
+    Set(5, "SendValuesToMIDIController", 1.0f);
+    EXPECT_TRUE(WaitFor(sent));
+
+    // A MIDI event of the controller reaches the browser.
+    const std::int32_t events = Browser().mMidiEvents;
+    Set(0, "MidiEvent", 1.0f);
+    EXPECT_EQ(Browser().mMidiEvents, events + 1);
+
+    // Accessibility is switched by the host or the editor, never by the controller's own writes.
+    Set(0, "EnableAccessibility", 1.0f);
+    EXPECT_TRUE(Accessibility::IsEnabled());
+    Set(2, "EnableAccessibility", 0.0f);
+    EXPECT_TRUE(Accessibility::IsEnabled());
+    Set(0, "EnableAccessibility", 0.0f);
+    EXPECT_FALSE(Accessibility::IsEnabled());
+}
+
+TEST_F(ControllerHardwareCommands, ThePartPagesStepAPartsMidiChannelAndTheEditedKeyRangeBound)
+{
+    // Channels "All", "1" to "16": a step moves one entry, clamped at both ends.
+    struct Step
+    {
+        std::int32_t mPart;
+        std::int32_t mDelta;
+        std::int32_t mResult;
+        float mChannel1;
+    };
+    for (const Step& test :
+         {Step{1, 1, 0, 1.0f / 16.0f}, Step{1, -3, 0, 0.0f}, Step{1, 20, 0, 1.0f}, Step{3, 1, 1, 1.0f}})
+    {
+        SCOPED_TRACE(std::to_string(test.mPart) + " " + std::to_string(test.mDelta));
+        std::int32_t result = -1;
+        CallOnMessageThread([&] { result = mController->ShiftPartMidiChannel(test.mPart, test.mDelta); });
+        EXPECT_EQ(result, test.mResult);
+        EXPECT_FLOAT_EQ(Value("Slot1_MidiChannel"), test.mChannel1);
+        EXPECT_EQ(Value("Slot2_MidiChannel"), 0.0f);
+    }
+
+    // The bound the manager edits (0 part 1 low, 1 part 1 high, 2 part 2 low, 3 part 2 high).
+    OutputHWManager& hardware = *mController->GetOutputHWManager();
+    const auto note = [&](const char* name) { return static_cast<int>(ReservedStepIndex(128, Value(name))); };
+    CallOnMessageThread([&] {
+        hardware.SetPartEdit(1, true);
+        mController->ShiftPartRangeBound(-12);
+        hardware.SetPartEdit(2, true);
+        mController->ShiftPartRangeBound(60);
+        mController->ShiftPartRangeBound(1);
+        hardware.SetPartEdit(0, true);
+        mController->ShiftPartRangeBound(-1);
+    });
+    EXPECT_EQ(note("Slot1_LowNote"), 0);
+    EXPECT_EQ(note("Slot1_HighNote"), 115);
+    EXPECT_EQ(note("Slot2_LowNote"), 61);
+    EXPECT_EQ(note("Slot2_HighNote"), 127);
 }
 } // namespace hardwarecommandstest

@@ -800,12 +800,13 @@ TEST_F(ControllerHostChanges, ABurstOfHostChangesFromOtherThreadsCostsOnePassOfT
     EXPECT_EQ(selected.back(), (std::pair<std::string, std::int32_t>{"preset", 42}));
     released = true;
 
-    // Three parameters follow others: the cutoff its mapping base, the save light the
-    // preset-modified mark; the timed preset selection returns to its centre once it acted.
-    const auto independent = [&, driven = std::vector<std::uint32_t>{Id("Cutoff"), Id("HardwareSaveLEDControl"),
-                                                                     Id("Select Preset Timeout")}](std::size_t index) {
-        return std::find(driven.begin(), driven.end(), ids[index]) == driven.end();
-    };
+    // Some parameters follow others: the cutoff its mapping base, the save light the
+    // preset-modified mark; the timed preset selection and the browse encoders return to their
+    // centre once they acted, and the multi-filter selection, never accepted, to 0.
+    const auto independent =
+        [&, driven = std::vector<std::uint32_t>{Id("Cutoff"), Id("HardwareSaveLEDControl"), Id("Select Preset Timeout"),
+                                                Id("Browse Preset"), Id("Browse Filter"), Id("Select Multi Filter")}](
+            std::size_t index) { return std::find(driven.begin(), driven.end(), ids[index]) == driven.end(); };
     ASSERT_TRUE(WaitFor([&] {
         for (std::size_t index = 0; index < ids.size(); ++index)
             if (independent(index) && Value(*controller, ids[index]) != static_cast<float>(last(index)))

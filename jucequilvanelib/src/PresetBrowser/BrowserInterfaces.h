@@ -67,6 +67,10 @@ public:
     virtual ~IPresetBrowserPanel() = default;
     /** Shows the missing-file popup with its "Reinstall" and "Ok" buttons. */
     virtual void DisplayMissingFilePopup(const std::string& text) = 0;
+    /** Whether the panel is on screen. */
+    virtual bool IsPanelShowing() const { return false; }
+    /** The hardware browsed while the panel was not on screen. */
+    virtual void SignalHardwareBrowsing() {}
 };
 
 /** The browser view the controller binds (the preset browser panel). */

@@ -476,11 +476,12 @@ public:
     IBrowserToolbar* mToolbar = nullptr;
     IOutputHWManager* mOutputHWManager = nullptr;
     /** The hardware controller's navigation: its SHIFT button held (its encoder then
-        browses the filters), its previous and next buttons pressed, and its three tab
-        buttons (live, part 1, part 2) pressed. */
+        browses the filters), its previous, next and preset validate buttons pressed, and
+        its three tab buttons (live, part 1, part 2) pressed. */
     bool mHardwareShift = false;
     bool mPreviousPressed = false;
     bool mNextPressed = false;
+    bool mValidatePressed = false;
     std::array<bool, 3> mTabPressed{};
     bool mRunningFilterQuery = false;
     bool mTagsReloaded = false;
@@ -606,6 +607,14 @@ public:
     void SelectPlaylistByIndex(std::int32_t index) override { mSelections.emplace_back("playlist", index); }
     void SelectSongByIndex(std::int32_t index) override { mSelections.emplace_back("song", index); }
     void SelectPresetByNumber(std::int32_t number) override { mSelections.emplace_back("preset", number); }
+    /** The chosen controller sent a MIDI event: the view flashes its MIDI light. */
+    void NotifyMidiEvent()
+    {
+        ++mMidiEvents;
+        if (mBrowserView != nullptr)
+            mBrowserView->FlashMidiLed();
+    }
+    std::int32_t mMidiEvents = 0;
     /** MIDI controller activity arrived from the host (the browser leaves its idle state). */
     void NotifyControllerActivity() override { ++mControllerActivity; }
     std::int32_t mControllerActivity = 0;

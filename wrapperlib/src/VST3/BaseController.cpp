@@ -664,6 +664,8 @@ void BaseController::CreateOutputMidiManager()
         mSlot[0].mPreferences.GetValue("MidiController", name);
         return NormalizeControllerName(name);
     };
+    // What "send all values" sends of each parameter the controller's actions show.
+    services.currentValue = [this](std::uint32_t id) { return ParamValue(GetParamFloat(id)); };
     InstallOutputMidiManager(CreateMidiOutputPortFactory(), std::move(services));
 }
 
@@ -753,15 +755,15 @@ void BaseController::CreateOutputHWManager()
             return 0;
         return mOutputMidiManager->FindController(mOutputMidiManager->GetCurrentController()).flags;
     };
-    // The browse encoder without a screen model drives the browser's category browsing.
+    // The browse encoder that no screen takes browses and loads presets; the part pages step a
+    // part's MIDI channel and the edited key-range bound.
     const auto browser = [this](const char* command) { return HardwareBrowser(*this, command); };
-    services.browseStep = [browser](std::int32_t step, float value) {
-        if (auto* found = browser("browse step"))
-            found->BrowseCategoryStep(step, value);
-    };
-    services.browsePress = [browser](bool pressed) {
-        if (auto* found = browser("browse press"); found != nullptr && pressed)
-            found->BrowseCategoryPush(true);
+    services.browseStep = [this](std::int32_t step, float value) { BrowsePreset(RelativeSteps{step, value}); };
+    services.browsePress = [this](bool pressed) { ValidatePreset(pressed); };
+    services.partChannelStep = [this](std::int32_t part, std::int32_t step) { ShiftPartMidiChannel(part, step); };
+    services.partNoteStep = [this](std::int32_t item, std::int32_t step) {
+        (void)item; // the manager's edited bound
+        ShiftPartRangeBound(step);
     };
     services.selectAdjacent = [browser](std::int32_t step) -> std::optional<JuceQuilvaneLib::PresetData> {
         auto* found = browser("preset step");
@@ -896,19 +898,6 @@ void BaseController::NotifySamplerateUnsupported()
         componentHandler->restartComponent(Vst::kLatencyChanged);
 }
 
-void BaseController::ValidateBrowsedPreset(bool stop)
-{
-    if (mPresetManager == nullptr)
-        return;
-    mPresetManager->RequireBrowserController();
-    if (stop)
-    {
-        if (mMessageListener != nullptr)
-            mMessageListener->stopTimer(BaseControllerMessageListener::kBrowseValidationTimer);
-        mValidatedByTimeout = true;
-    }
-}
-
 void BaseController::HandleRestoreMidiConfig()
 {
     mParamMappingMgr->mRestoring = true;
@@ -1015,7 +1004,9 @@ bool BaseController::LoadDefaultPreset(const std::string& name)
 void BaseController::ParamChanged(std::uint32_t id, const ParamValue& value, std::int32_t changeSource)
 {
     constexpr std::int32_t kSourceHardwareController = 5;
-    if (changeSource == kSourceHardwareController && DispatchHardwareInput(id, value))
+    constexpr std::int32_t kSourceHardwareReport = 6;
+    // While the controller learns MIDI assignments, only the choice of a hardware controller acts.
+    if (changeSource != kSourceHardwareReport && !ApplyLearnGate(id, value))
         return;
     // A key that sounds or stops (whoever played it) shows on an NKS host's keyboard.
     if (const std::optional<std::uint32_t> notes = GetGeneralParamId(kGeneralKeyboardNote1, 0);
@@ -1025,15 +1016,19 @@ void BaseController::ParamChanged(std::uint32_t id, const ParamValue& value, std
         mNKSNotifier.SendKeyState(static_cast<std::uint8_t>(id - *notes), value.GetFloat() > 0.0f ? 1 : 0);
         return;
     }
-    // The hardware controller's choice and lock (a position report of the hardware is no choice).
-    constexpr std::int32_t kSourceHardwareReport = 6;
+    // The hardware controller's commands (a position report of the hardware is none).
     if (changeSource != kSourceHardwareReport)
         try
         {
-            if (HandleHardwareControllerParam(id, value, changeSource))
+            const std::uint32_t rule = RemapBrowsingParam(id);
+            if (changeSource == kSourceHardwareController && DispatchHardwareInput(rule, value, id))
                 return;
-            if (HandleHardwareCommandParam(id, value, changeSource) == HardwareRule::kStop ||
-                ApplyClosingSteps(id, value, changeSource))
+            if (HandleMidiChannelParam(rule, value) || HandleHardwareControllerParam(rule, value, changeSource))
+                return;
+            HardwareRule outcome = HandleHardwareCommandParam(rule, value, changeSource);
+            if (outcome == HardwareRule::kNotMine)
+                outcome = HandleBrowsingCommandParam(rule, value, changeSource, id);
+            if (outcome == HardwareRule::kStop || ApplyClosingSteps(rule, value, changeSource))
                 return;
         }
         catch (const std::exception& error)

@@ -592,8 +592,9 @@ public:
     /** A change the hardware controller itself made (source 5) to its browse encoder ("Browse
         Preset" turns, "Validate Preset" pushes) or to one of its eight display buttons: handed
         to the hardware output manager, whose errors are logged here. True when the id is one
-        of these controls. */
-    bool DispatchHardwareInput(std::uint32_t id, const ParamValue& value);
+        of these controls. `changedId` is the parameter that changed (the encoder that returns
+        to its centre), `id` the control it stands for. */
+    bool DispatchHardwareInput(std::uint32_t id, const ParamValue& value, std::uint32_t changedId);
     /** The hardware's SHIFT button held or released: the browser's flag follows it; a release
         shows the browser's selection on the device again while the browser panel is there. */
     void HoldHardwareShift(float value);
@@ -604,7 +605,6 @@ public:
     ParamNameToId GetFunParamNameToId(std::int32_t slot);
     void ResetSlots(std::int32_t slot, std::int32_t reason, const std::function<void()>& callback);
     void NotifySamplerateUnsupported();
-    void ValidateBrowsedPreset(bool stop);
     void SetSlotActive(std::int32_t slotNumber, std::int32_t instrumentIndex);
 
     // ---- Listener and notification faces
@@ -1094,6 +1094,47 @@ public:
     /** The tab button held for a second (the message listener's timer). */
     void OnTabLongPress();
     bool IsTabLongPressFired() const { return mTabLongPressFired; }
+    // ---- The hardware's preset browsing (ControllerHardwareBrowsing.cpp)
+    /** The capability flags (ControllerFlags) of the selected controller; none without one. */
+    std::uint64_t GetSelectedControllerFlags() const;
+    /** On a controller with "fix_browsing_params" one encoder browses: the browse and validate
+        parameters of the presets stand for the filters' while the browser's SHIFT is held, the
+        filters' for the presets' otherwise. Throws without a preset browser controller. */
+    std::uint32_t RemapBrowsingParam(std::uint32_t id);
+    /** "MIDI Assign" sets the learn mode; while it is on only "MIDI Controller" changes act.
+        True when the change goes on. */
+    bool ApplyLearnGate(std::uint32_t id, const ParamValue& value);
+    /** "MIDI Channel": the accepted input channel; the host hears of a new one. True when the
+        change was that parameter. */
+    bool HandleMidiChannelParam(std::uint32_t id, const ParamValue& value);
+    /** The rules of the browse, validate, filter, previous/next, value-sending, takeover and
+        accessibility parameters; `id` is the command (remapped), `changedId` the parameter that
+        changed. */
+    HardwareRule HandleBrowsingCommandParam(std::uint32_t id, const ParamValue& value, std::int32_t source,
+                                            std::uint32_t changedId);
+    /** One step through the values of the browsed filter category. */
+    void BrowseFilter(const RelativeSteps& step, bool wrap);
+    /** The filter validate button: a release validates the highlighted filter value. */
+    void ValidateFilter(bool pressed);
+    /** One step through the presets, loading as it goes. */
+    void BrowsePreset(const RelativeSteps& step);
+    /** The preset validate button: a release loads the highlighted preset, unless the long
+        press did. */
+    void ValidatePreset(bool pressed);
+    /** The preset validate button held a second (timer 1): the highlighted preset loads once. */
+    void OnValidateLongPress();
+    bool IsValidateLongPressFired() const { return mValidatedByTimeout; }
+    /** The browser's browse position on the hardware display and announced. */
+    void ShowBrowseStatus();
+    /** The browser panel's hardware signal while the panel is not on screen; throws without a
+        preset browser controller. */
+    void SignalBrowserPanel();
+    /** A part's MIDI channel by `delta` entries (parts 1 and 2); 0 when shifted. */
+    std::int32_t ShiftPartMidiChannel(std::int32_t part, std::int32_t delta);
+    /** The key-range bound the hardware edits, by `delta` notes. */
+    void ShiftPartRangeBound(std::int32_t delta);
+    bool IsActiveFilterPreset() const { return mActiveFilterPreset; }
+    bool IsActiveFilterCategory() const { return mActiveFilterCategory; }
     /** The standalone host connects: it gets the pending messages, then the port settings
         of the descriptions, the pending value list and the sample-rate range. */
     void Attach(JuceQuilvaneLib::IStandaloneHostReceiver* receiver) override;
@@ -1117,9 +1158,15 @@ private:
     void ShiftLinkedParts(std::int32_t delta, bool transpose);
     void HandleTabLongPress(bool pressed);
     void AnnounceForAccessibility(const std::string& text);
+    /** The preset browser made ready for a hardware command; null without a preset manager,
+        throws without a preset browser controller. */
+    JuceQuilvaneLib::PresetBrowserController* ReadyHardwareBrowser();
+    void SignalHiddenBrowserPanel(JuceQuilvaneLib::PresetBrowserController& browser);
     std::int32_t mControlledTab = 0;
     bool mTabLongPressFired = false;
     bool mLatencyUpdated = false;
+    bool mActiveFilterPreset = false;
+    bool mActiveFilterCategory = false;
 
 public:
     // ---- The text console (RemoteConsole.cpp)

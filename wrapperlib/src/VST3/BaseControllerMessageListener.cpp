@@ -136,7 +136,7 @@ void BaseControllerMessageListener::timerCallback(int timerId)
                 stopTimer(kSwapTimer);
             break;
         case kBrowseValidationTimer:
-            mController->ValidateBrowsedPreset(true);
+            mController->OnValidateLongPress();
             break;
         case kEditorFocusTimer:
             // No editor in this build: nothing to focus.

@@ -306,7 +306,7 @@ void BaseController::HoldHardwareShift(float value)
             hardware->ShowBrowserSelection();
 }
 
-bool BaseController::DispatchHardwareInput(std::uint32_t id, const ParamValue& value)
+bool BaseController::DispatchHardwareInput(std::uint32_t id, const ParamValue& value, std::uint32_t changedId)
 {
     if (mOutputHWManager == nullptr || !value.IsFloat())
         return false;
@@ -351,8 +351,8 @@ bool BaseController::DispatchHardwareInput(std::uint32_t id, const ParamValue& v
         else if (control == kBackControl)
             mOutputHWManager->OfferSysexKind(HardwareEvent::kBackButton, raw > 0.5f);
         else if (control == kBrowsePushControl)
-            mOutputHWManager->OnEncoderPress(ApplyMomentaryToggle(id, raw) >= 0.5f);
-        else if (const std::int32_t steps = DecodeRelativeEncoder(id, raw); steps != 0)
+            mOutputHWManager->OnEncoderPress(ApplyMomentaryToggle(changedId, raw) >= 0.5f);
+        else if (const std::int32_t steps = DecodeRelativeEncoder(changedId, raw); steps != 0)
             mOutputHWManager->OnEncoderTurn(steps, 0.0f);
     }
     catch (const std::exception& error)

@@ -203,6 +203,17 @@ bool BaseController::ApplyClosingSteps(std::uint32_t id, const ParamValue& value
         }
         return true;
     }
+    if (is("MidiEvent"))
+    {
+        // The browser panel shows that the controller sent something.
+        if (mPresetManager != nullptr)
+        {
+            if (mPresetManager->GetBrowserController() == nullptr)
+                throw std::runtime_error(kNoBrowser);
+            mPresetManager->GetBrowserController()->NotifyMidiEvent();
+        }
+        return true;
+    }
     return false;
 }
 

@@ -59,21 +59,6 @@ constexpr std::int32_t kFromHostOutputPort = 1;
 constexpr std::int32_t kFromHostConsole = 2;
 constexpr std::int32_t kFromHostFocus = 4;
 
-/** A reserved value as a float; a data value counts as 0 (logged). */
-float FloatOf(const ParamValue& value)
-{
-    if (value.IsFloat())
-        return value.GetFloat();
-    CLog::LogParts("internal", CLog::kError, "GetFloat called on a ParamValue containing data.");
-    return 0.0f;
-}
-
-/** The value of the entry `index` of a list of `count` names. */
-float ValueOfIndex(std::size_t index, std::size_t count)
-{
-    return count <= 1 ? 0.0f : static_cast<float>(index) / static_cast<float>(count - 1);
-}
-
 /** A NUL-terminated text of the standalone host's port messages (no text: no bytes). */
 void PostText(JuceQuilvaneLib::StandaloneHostNotifier& notifier, std::int32_t kind, const std::string& text)
 {
@@ -244,7 +229,7 @@ bool BaseController::HandleHardwareControllerParam(std::uint32_t id, const Param
     };
     if (is("GlobalInputMidiChannel"))
     {
-        const auto channel = static_cast<std::uint8_t>(ReservedStepIndex(names().size(), FloatOf(value)));
+        const auto channel = static_cast<std::uint8_t>(ReservedStepIndex(names().size(), ReservedFloat(value)));
         StandaloneHostNotifier::Post(kHostInputChannel, &channel, 1);
         return true;
     }
@@ -274,7 +259,7 @@ bool BaseController::HandleHardwareControllerParam(std::uint32_t id, const Param
         // A press counts when the loaded preset can be saved over; the button's light follows it.
         JuceQuilvaneLib::PresetBrowserController* browser =
             mPresetManager != nullptr ? &mPresetManager->RequireBrowserController() : nullptr;
-        const bool pressed = FloatOf(value) > 0.5f && browser != nullptr && browser->CanSaveCurrentPreset();
+        const bool pressed = ReservedFloat(value) > 0.5f && browser != nullptr && browser->CanSaveCurrentPreset();
         if (mOutputHWManager != nullptr)
             mOutputHWManager->ApplyHardwareParamChange(pressed);
         if (source == kSourceMidiController && pressed)
@@ -287,7 +272,7 @@ bool BaseController::HandleHardwareControllerParam(std::uint32_t id, const Param
     const std::vector<std::string>& list = names();
     if (list.empty())
         return true;
-    const std::string name = list[ReservedStepIndex(list.size(), FloatOf(value))];
+    const std::string name = list[ReservedStepIndex(list.size(), ReservedFloat(value))];
     // Without a description file the list holds only a placeholder: no controller to choose.
     if (mOutputMidiManager == nullptr || mOutputMidiManager->FindController(name).name != name)
         return true;
@@ -390,7 +375,7 @@ void BaseController::OnStandaloneHostMessage(std::int32_t type, const void* data
         const auto found = std::find(names.begin(), names.end(), current);
         if (found != names.end())
             SetParamData(kSourceHost, *id,
-                         ParamValue(ValueOfIndex(static_cast<std::size_t>(found - names.begin()), names.size())));
+                         ParamValue(ReservedEntryValue(static_cast<std::size_t>(found - names.begin()), names.size())));
         return;
     }
     case kFromHostOutputPort:

@@ -72,6 +72,9 @@ public:
     FilterView* FindFilterView(const std::string& name) const override;
     void RestoreResultListPreferences() override;
     void DisplayMissingFilePopup(const std::string& text) override;
+    bool IsPanelShowing() const override { return isShowing(); }
+    /** The hardware browsed while the panel was hidden: "ShowBrowserPanel" brings its page forward. */
+    void SignalHardwareBrowsing() override { ShowPanel(); }
     void CloseFilterPanels() override;
     void ShowHideResultButton(std::int32_t staysOpen) override;
     void FocusResultList() override;

@@ -1,0 +1,460 @@
+// The hardware controller's preset browsing: the reserved parameters of its
+// browse and validate controls (shared by one encoder on controllers that fix
+// their browsing parameters), its filter, previous/next and value-sending
+// buttons, the learn gate, the MIDI channel and takeover choices, and the
+// browse, validate and status commands they drive on the preset browser; the
+// part editors' MIDI channel and key-range steps.
+
+#include "VST3/BaseController.h"
+
+#include "Midi/ControllerDescription.h"
+#include "Midi/OutputHWManager.h"
+#include "Midi/OutputMidiManager.h"
+#include "Params/BaseParameter.h"
+#include "Preset/PresetManager.h"
+#include "PresetBrowser/PresetBrowserController.h"
+#include "VST3/BaseControllerMessageListener.h"
+#include "VST3/ControllerMidiControl.h"
+#include "VST3/ControllerMidiState.h"
+#include "VST3/ReservedStepIndex.h"
+
+#include "CLog.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace Quilvane::WrapperLib
+{
+namespace
+{
+constexpr std::int32_t kOwnChange = 2;
+constexpr std::int32_t kAssignedControl = 5;
+constexpr int kValidateLongPressMs = 1000;
+constexpr const char* kBrowsingPresets = "Browsing presets, ";
+constexpr const char* kBrowserMissing = "The preset Browser Controller hasn't been created yet";
+
+bool IsZeroStep(const BaseController::RelativeSteps& step)
+{
+    return step.mSteps == 0 && step.mFraction == 0.0f;
+}
+} // namespace
+
+std::uint64_t BaseController::GetSelectedControllerFlags() const
+{
+    if (mOutputMidiManager == nullptr)
+        return 0;
+    const std::string current = mOutputMidiManager->GetCurrentController();
+    if (current.empty())
+        return 0;
+    return mOutputMidiManager->FindController(current).flags;
+}
+
+JuceQuilvaneLib::PresetBrowserController* BaseController::ReadyHardwareBrowser()
+{
+    if (mPresetManager == nullptr)
+        return nullptr;
+    JuceQuilvaneLib::PresetBrowserController* browser = mPresetManager->GetBrowserController();
+    if (browser == nullptr)
+        throw std::runtime_error(kBrowserMissing);
+    browser->ReloadTags(0);
+    return browser;
+}
+
+std::uint32_t BaseController::RemapBrowsingParam(std::uint32_t id)
+{
+    if ((GetSelectedControllerFlags() & kFixBrowsingParams) == 0)
+        return id;
+    if (mPresetManager == nullptr || mPresetManager->GetBrowserController() == nullptr)
+        throw std::runtime_error(kBrowserMissing);
+    // One encoder and its push: the presets, or with SHIFT held the filters.
+    const bool shift = mPresetManager->GetBrowserController()->mHardwareShift;
+    const auto swap = [&](const char* from, const char* to) {
+        const std::optional<std::uint32_t> source = GetReservedParamId(from);
+        const std::optional<std::uint32_t> target = GetReservedParamId(to);
+        if (!source || !target || *source != id)
+            return false;
+        id = *target;
+        return true;
+    };
+    if (shift)
+    {
+        if (!swap("Browse Preset", "Browse Filter"))
+            swap("Validate Preset", "Validate Filter");
+    }
+    else if (!swap("Browse Filter", "Browse Preset"))
+        swap("Validate Filter", "Validate Preset");
+    return id;
+}
+
+bool BaseController::ApplyLearnGate(std::uint32_t id, const ParamValue& value)
+{
+    const std::optional<std::uint32_t> assign = GetReservedParamId("MIDI Assign");
+    std::atomic<bool>& learn = MidiControl().GetState().mLearnOn;
+    if (assign && *assign == id)
+    {
+        learn = ReservedFloat(value) >= 0.5f;
+        return true;
+    }
+    if (!learn.load())
+        return true;
+    const std::optional<std::uint32_t> controller = GetReservedParamId("MIDI Controller");
+    return controller && *controller == id;
+}
+
+bool BaseController::HandleMidiChannelParam(std::uint32_t id, const ParamValue& value)
+{
+    const std::optional<std::uint32_t> channelId = GetReservedParamId("MIDI Channel");
+    if (!channelId || *channelId != id)
+        return false;
+    const BaseParameter* parameter = FindParameter(id);
+    const std::size_t count = parameter != nullptr ? parameter->GetItems().size() : 0;
+    const auto channel = static_cast<std::int32_t>(ReservedStepIndex(count, ReservedFloat(value)));
+    std::int32_t& current = MidiControl().GetState().mMidiInputChannel;
+    if (channel == current)
+        return true;
+    current = channel;
+    if (componentHandler != nullptr)
+        componentHandler->restartComponent(Steinberg::Vst::kMidiCCAssignmentChanged);
+    return true;
+}
+
+BaseController::HardwareRule BaseController::HandleBrowsingCommandParam(std::uint32_t id, const ParamValue& value,
+                                                                        std::int32_t source, std::uint32_t changedId)
+{
+    const auto is = [this, id](const char* name) {
+        const std::optional<std::uint32_t> reserved = GetReservedParamId(name);
+        return reserved && *reserved == id;
+    };
+    const auto usage = [this](const std::string& action) {
+        if (mPresetManager != nullptr)
+            mPresetManager->RecordUsageEvent("HW", action, "", false);
+    };
+    const auto browser = [this]() -> JuceQuilvaneLib::PresetBrowserController& {
+        if (mPresetManager == nullptr || mPresetManager->GetBrowserController() == nullptr)
+            throw std::runtime_error(kBrowserMissing);
+        return *mPresetManager->GetBrowserController();
+    };
+    // The rules of the browse commands refuse the sources that are no musician's.
+    const auto blocked = [this, source] { return IsBrowserCommandBlocked(source); };
+
+    if (is("Browse Preset"))
+    {
+        if (blocked())
+            return HardwareRule::kStop;
+        // The encoder that turned returns to its centre, whichever command it stands for.
+        if (const std::int32_t steps = DecodeRelativeEncoder(changedId, ReservedFloat(value)); steps != 0)
+        {
+            if (mOutputHWManager != nullptr)
+                mOutputHWManager->OnBrowseTurn(steps, 0.0f);
+            else
+                BrowsePreset(RelativeSteps{steps, 0.0f});
+        }
+        return HardwareRule::kClosingSteps;
+    }
+    if (is("Validate Preset"))
+    {
+        if (blocked())
+            return HardwareRule::kStop;
+        const bool pressed = ApplyMomentaryToggle(changedId, ReservedFloat(value)) >= 0.5f;
+        if (mOutputHWManager != nullptr)
+            mOutputHWManager->OnBrowsePress(pressed);
+        else
+            ValidatePreset(pressed);
+        return HardwareRule::kClosingSteps;
+    }
+    if (is("Browse Filter"))
+    {
+        if (blocked())
+            return HardwareRule::kStop;
+        BrowseFilter(RelativeSteps{DecodeRelativeEncoder(changedId, ReservedFloat(value)), 0.0f}, true);
+        return HardwareRule::kClosingSteps;
+    }
+    if (is("Validate Filter"))
+    {
+        if (blocked())
+            return HardwareRule::kStop;
+        ValidateFilter(ApplyMomentaryToggle(changedId, ReservedFloat(value)) >= 0.5f);
+        return HardwareRule::kClosingSteps;
+    }
+    if (is("Select Multi Filter"))
+    {
+        if (blocked())
+            return HardwareRule::kStop;
+        // This browser selects one filter value at a time: a press always ends back at 0.
+        if (ReservedFloat(value) >= 0.5f)
+            SetParamData(kOwnChange, id, ParamValue(0.0f));
+        return HardwareRule::kClosingSteps;
+    }
+    const bool previous = is("Previous Preset");
+    if (previous || is("Next Preset"))
+    {
+        if (blocked())
+            return HardwareRule::kStop;
+        JuceQuilvaneLib::PresetBrowserController& found = browser();
+        const float raw = ReservedFloat(value);
+        (previous ? found.mPreviousPressed : found.mNextPressed) = raw > 0.0f;
+        if (raw == 0.0f)
+            return HardwareRule::kStop;
+        usage(previous ? "Previous" : "Next");
+        const bool filtering = (GetSelectedControllerFlags() & kCanSelectFilteringMode) != 0;
+        if (filtering && found.mHardwareShift)
+            SetParamData(kOwnChange, id, ParamValue(0.0f));
+        // SHIFT steps through the browsed filter values, on controllers that choose their filtering.
+        const bool presetsOnly = !(filtering && found.mHardwareShift);
+        if (previous)
+            found.BrowsePrevious(presetsOnly);
+        else
+            found.BrowseNext(presetsOnly);
+        ShowBrowseStatus();
+        return HardwareRule::kClosingSteps;
+    }
+    if (is("Clear Filters"))
+    {
+        if (source != kAssignedControl)
+            return HardwareRule::kStop;
+        if (ReservedFloat(value) >= 0.5f)
+        {
+            usage("Clear Filter");
+            browser().ResetFilters(true);
+        }
+        return HardwareRule::kClosingSteps;
+    }
+    const bool filterPreset = is("Active Filter Preset");
+    if (filterPreset || is("Active Filter Category"))
+    {
+        if (blocked())
+            return HardwareRule::kStop;
+        bool& active = filterPreset ? mActiveFilterPreset : mActiveFilterCategory;
+        active = ReservedFloat(value) >= 0.5f;
+        if (!active)
+            return HardwareRule::kClosingSteps;
+        usage(filterPreset ? "Active Filter Preset" : "Active Filter Category");
+        if (filterPreset)
+        {
+            // Leaving the filter view selects the current preset and shows it on the hardware.
+            browser().ExitCategoryBrowsing(true);
+            return HardwareRule::kClosingSteps;
+        }
+        browser().ToggleBrowseMode();
+        if (const std::optional<std::uint32_t> display = GetReservedParamId("Hardware TalvexMk2 Filter Display"))
+            SetParamData(kOwnChange, *display, ParamValue(0.0f));
+        return HardwareRule::kClosingSteps;
+    }
+    if (is("Browse Back"))
+    {
+        if (blocked())
+            return HardwareRule::kStop;
+        if (ReservedFloat(value) >= 0.5f)
+            browser().BrowseBack();
+        return HardwareRule::kClosingSteps;
+    }
+    if (is("HardwareBackControl"))
+    {
+        // The device's own back button went to its screens first (DispatchHardwareInput).
+        return HardwareRule::kStop;
+    }
+    if (is("SendValuesToMIDIController"))
+    {
+        if (source != kAssignedControl || ReservedFloat(value) < 0.5f)
+            return HardwareRule::kStop;
+        ReadyHardwareBrowser();
+        if (mOutputMidiManager != nullptr)
+            mOutputMidiManager->SendCurrentValues();
+        return HardwareRule::kClosingSteps;
+    }
+    if (is("MIDITakeOverMode"))
+    {
+        const BaseParameter* parameter = FindParameter(id);
+        const std::size_t count = parameter != nullptr ? parameter->GetItems().size() : 0;
+        std::atomic<std::int32_t>& mode = MidiControl().GetState().mGlobalTakeoverMode;
+        if (count == 0)
+            mode = 0;
+        else if (const std::size_t index = ReservedStepIndex(count, ReservedFloat(value)); index <= 2)
+            mode = static_cast<std::int32_t>(index);
+        return HardwareRule::kClosingSteps;
+    }
+    if (is("EnableAccessibility"))
+    {
+        if (source == kOwnChange)
+            return HardwareRule::kStop;
+        SaveAccessibilityState(ReservedFloat(value) > 0.5f);
+        return HardwareRule::kClosingSteps;
+    }
+    return HardwareRule::kNotMine;
+}
+
+// ---------------------------------------------------------------------------
+// The browse commands
+
+void BaseController::BrowseFilter(const RelativeSteps& step, bool wrap)
+{
+    (void)wrap; // the browser's filter steps always wrap at the ends
+    if (mPresetManager == nullptr || IsZeroStep(step))
+        return;
+    JuceQuilvaneLib::PresetBrowserController& browser = *ReadyHardwareBrowser();
+    mPresetManager->RecordUsageEvent("HW", "Browse Filter", "", false);
+    const JuceQuilvaneLib::HardwareDisplayInfo info = browser.BrowseCategoryStep(step.mSteps, step.mFraction);
+    SignalHiddenBrowserPanel(browser);
+    if (mOutputHWManager != nullptr)
+        mOutputHWManager->ShowDisplayInfo(info);
+}
+
+void BaseController::ValidateFilter(bool pressed)
+{
+    if (mPresetManager == nullptr)
+        return;
+    JuceQuilvaneLib::PresetBrowserController& browser = *ReadyHardwareBrowser();
+    if (pressed)
+    {
+        if (mMessageListener != nullptr)
+            mMessageListener->startTimer(BaseControllerMessageListener::kBrowseValidationTimer, kValidateLongPressMs);
+        return;
+    }
+    if (mMessageListener != nullptr)
+        mMessageListener->stopTimer(BaseControllerMessageListener::kBrowseValidationTimer);
+    mPresetManager->RecordUsageEvent("HW", "Validate Filter", "", false);
+    const JuceQuilvaneLib::HardwareDisplayInfo info = browser.BrowseCategoryPush(true);
+    browser.AnnounceBrowsingStatus(info);
+    if (mOutputHWManager != nullptr)
+        mOutputHWManager->ShowDisplayInfo(info);
+}
+
+void BaseController::BrowsePreset(const RelativeSteps& step)
+{
+    if (mPresetManager == nullptr)
+        return;
+    JuceQuilvaneLib::PresetBrowserController& browser = *ReadyHardwareBrowser();
+    if (IsZeroStep(step))
+        return;
+    mPresetManager->RecordUsageEvent("HW", "Browse Preset", "", false);
+    const JuceQuilvaneLib::PresetDataId selected = browser.BrowseStep(step.mSteps, step.mFraction);
+    if (browser.IsPlaylistLive())
+        browser.LoadSelectedPreset();
+    else if (!selected.name.empty())
+    {
+        browser.LoadSelectedPreset();
+        // The first of a run of steps says what is browsed, the later ones only the names.
+        std::string announcement;
+        if (browser.mLastAnnouncedStatus != kBrowsingPresets)
+        {
+            browser.mLastAnnouncedStatus = kBrowsingPresets;
+            announcement = kBrowsingPresets;
+        }
+        AnnounceForAccessibility(announcement + selected.name);
+    }
+    SignalHiddenBrowserPanel(browser);
+}
+
+void BaseController::ValidatePreset(bool pressed)
+{
+    if (mPresetManager == nullptr)
+        return;
+    JuceQuilvaneLib::PresetBrowserController& browser = *ReadyHardwareBrowser();
+    browser.mValidatePressed = pressed;
+    if (pressed)
+    {
+        if (mMessageListener != nullptr)
+            mMessageListener->startTimer(BaseControllerMessageListener::kBrowseValidationTimer, kValidateLongPressMs);
+        return;
+    }
+    if (mMessageListener != nullptr)
+        mMessageListener->stopTimer(BaseControllerMessageListener::kBrowseValidationTimer);
+    if (mValidatedByTimeout)
+        mValidatedByTimeout = false; // the long press loaded already
+    else
+    {
+        mPresetManager->RecordUsageEvent("HW", "Validate Preset", "", false);
+        const JuceQuilvaneLib::PresetDataId selected = browser.BrowseStep(0, 0.0f);
+        browser.LoadSelectedPreset();
+        AnnounceForAccessibility("Load " + selected.name);
+    }
+    if (browser.IsPlaylistLive())
+        browser.LoadSelectedPreset();
+}
+
+void BaseController::OnValidateLongPress()
+{
+    if (mMessageListener != nullptr)
+        mMessageListener->stopTimer(BaseControllerMessageListener::kBrowseValidationTimer);
+    JuceQuilvaneLib::PresetBrowserController* browser =
+        mPresetManager != nullptr ? mPresetManager->GetBrowserController() : nullptr;
+    // Only a held preset validate button loads (the filter validate button acts on its release).
+    if (browser == nullptr || !browser->mValidatePressed || mValidatedByTimeout)
+        return;
+    mValidatedByTimeout = true;
+    browser->LoadSelectedPreset();
+}
+
+void BaseController::ShowBrowseStatus()
+{
+    if (mPresetManager == nullptr)
+        return;
+    JuceQuilvaneLib::PresetBrowserController& browser = *ReadyHardwareBrowser();
+    const JuceQuilvaneLib::HardwareDisplayInfo info = browser.GetHardwareDisplayInfo();
+    if (info.mainText.empty())
+        return;
+    browser.AnnounceBrowsingStatus(info);
+    if (mOutputHWManager != nullptr)
+        mOutputHWManager->ShowDisplayInfo(info);
+}
+
+void BaseController::SignalBrowserPanel()
+{
+    if (mPresetManager == nullptr || mPresetManager->GetBrowserController() == nullptr)
+        throw std::runtime_error(kBrowserMissing);
+    SignalHiddenBrowserPanel(*mPresetManager->GetBrowserController());
+}
+
+void BaseController::SignalHiddenBrowserPanel(JuceQuilvaneLib::PresetBrowserController& browser)
+{
+    JuceQuilvaneLib::IPresetBrowserPanel* panel = browser.GetPresetBrowser();
+    if (panel != nullptr && !panel->IsPanelShowing())
+        panel->SignalHardwareBrowsing();
+}
+
+// ---------------------------------------------------------------------------
+// The part editors
+
+std::int32_t BaseController::ShiftPartMidiChannel(std::int32_t part, std::int32_t delta)
+{
+    constexpr std::int32_t kNotShifted = 1;
+    if (part != 1 && part != 2)
+        return kNotShifted;
+    MarkHardwareModified();
+    const std::optional<std::uint32_t> id = GetReservedParamId("Slot" + std::to_string(part) + "_MidiChannel");
+    BaseParameter* parameter = id ? FindParameter(*id) : nullptr;
+    if (parameter == nullptr)
+        return kNotShifted;
+    const std::vector<std::string>& names = parameter->GetItems();
+    const auto current = static_cast<std::int32_t>(ReservedStepIndex(names.size(), parameter->GetValue().GetFloat()));
+    const std::int32_t last = std::max<std::int32_t>(0, static_cast<std::int32_t>(names.size()) - 1);
+    const auto index = static_cast<std::size_t>(std::clamp(current + delta, 0, last));
+    SetParamData(kOwnChange, *id, ParamValue(ReservedEntryValue(index, names.size())));
+    if (mOutputHWManager != nullptr)
+        mOutputHWManager->ShowPartChannelText(part, index < names.size() ? names[index] : std::to_string(index));
+    return 0;
+}
+
+void BaseController::ShiftPartRangeBound(std::int32_t delta)
+{
+    if (mOutputHWManager == nullptr)
+        return;
+    MarkHardwareModified();
+    static const char* const kBounds[] = {"Slot1_LowNote", "Slot1_HighNote", "Slot2_LowNote", "Slot2_HighNote"};
+    const std::int32_t bound = mOutputHWManager->GetPartEditItem();
+    if (bound < 0 || bound > 3)
+        return;
+    const std::optional<std::uint32_t> id = GetReservedParamId(kBounds[bound]);
+    BaseParameter* parameter = id ? FindParameter(*id) : nullptr;
+    if (parameter == nullptr)
+        return;
+    const std::size_t count = parameter->GetItems().size();
+    const auto current = static_cast<std::int32_t>(ReservedStepIndex(count, parameter->GetValue().GetFloat()));
+    const std::int32_t last = std::max<std::int32_t>(0, static_cast<std::int32_t>(count) - 1);
+    const auto index = static_cast<std::size_t>(std::clamp(current + delta, 0, last));
+    SetParamData(kOwnChange, *id, ParamValue(ReservedEntryValue(index, count)));
+    mOutputHWManager->ShowPartRangesCurrent();
+}
+} // namespace Quilvane::WrapperLib
