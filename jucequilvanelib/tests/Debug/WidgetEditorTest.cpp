@@ -137,6 +137,10 @@ TEST_F(WidgetEditorTest, TheCatalogShowsCategoriesThenPagesOfTemplates)
     ASSERT_EQ(tiles.size(), 3u);
     EXPECT_EQ(Bounds(tiles), std::vector<juce::Rectangle<int>>(3, {0, 0, 246, 246}));
     EXPECT_EQ(tiles[0]->GetEntry().mName, "knobs");
+    // The titles' font: no Debian package carries Barlow Condensed, the product installs
+    // DejaVu Sans Condensed in its place.
+    EXPECT_STREQ(WidgetTemplateComponent::TitleFontFile().c_str(), WidgetTemplateComponent::kTitleFallbackFont);
+    EXPECT_TRUE(mLog.LinesWith("could not be loaded").empty()) << mLog.LinesWith("could not be loaded").front();
     EXPECT_EQ(catalog->GetCatalog()->mCounts, (std::vector<int>{3, 9, 1, 1}));
     EXPECT_FALSE(catalog->GetBackButton()->isVisible());
     EXPECT_FALSE(catalog->GetPreviousButton()->isVisible());
