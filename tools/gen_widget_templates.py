@@ -7,7 +7,8 @@ Every widget family of the product GUI is one category folder of
 orvella/resources/gui_xml/widgetEditorTemplatesGenerated/; each distinct look
 of a family's widgets (its attributes apart from name, place, size, parameter
 and texts) is one template file, the most used looks first; a bound widget is
-bound to the basic model's parameter. A template file
+bound to the basic model's parameter, a list to the product's own parameter (its
+values are the list's items). A template file
 holds the widget's element, then, each after ">," and a line break, the
 predefined styles it uses. The widget editor's window is
 orvella/resources/gui_xml/gui-widget-editor-generated.xml.
@@ -27,12 +28,11 @@ PRODUCT_GUI = os.path.join(GUI_XML, "Orvella_main.xml")
 TEMPLATES = os.path.join(GUI_XML, "widgetEditorTemplatesGenerated")
 EDITOR_GUI = os.path.join(GUI_XML, "gui-widget-editor-generated.xml")
 
-# The families: category folder, then the product GUI's tags in it. The lists
-# (combobox) need a discrete parameter, which the basic model has not: they
-# are not previewed.
+# The families: category folder, then the product GUI's tags in it.
 FAMILIES = [
     ("buttons", ["buttoncontrolled", "button", "ibutton"]),
     ("knobs", ["softknob"]),
+    ("lists", ["combobox"]),
     ("meters", ["vumeter", "softvumeter", "led"]),
     ("sliders", ["softbar", "curveslopeslider"]),
     ("texts", ["paramtext", "textbox", "label"]),
@@ -49,6 +49,9 @@ BASIC_PARAM = "Hello world !"
 # The families whose widgets take that continuous parameter (lists and text
 # boxes want discrete or data ones, which the basic model has not).
 CONTINUOUS = {"softknob", "softbar", "curveslopeslider", "buttoncontrolled", "paramtext", "vumeter", "softvumeter"}
+# The families that keep the product's own parameter: a list shows its
+# parameter's values, which a preview through the product's builder reads.
+OWN_PARAMETER = {"combobox"}
 
 
 def element_text(tag, attributes):
@@ -79,6 +82,8 @@ def templates(root):
             attributes = [("title", name), ("x", "0"), ("y", "0")]
             if tag in CONTINUOUS and ("param" in element.attrib or "params" in element.attrib):
                 attributes.append(("param", BASIC_PARAM))
+            elif tag in OWN_PARAMETER and "param" in element.attrib:
+                attributes.append(("param", element.get("param")))
             attributes += [(k, v) for k, v in element.attrib.items() if k not in BOUND and k not in ("title", "x", "y")]
             pieces = [element_text(tag, attributes)]
             style = element.get("predefined-style")

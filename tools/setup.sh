@@ -33,8 +33,9 @@ PACKAGES=(
   # filter-design generators under tools/ (tools/gen_*.py)
   python3-numpy python3-scipy
   # the editor's fonts, installed into the bundle's resources by the build;
-  # the icon font is written from two of them (tools/gen_icon_font.py)
-  fonts-font-awesome fonts-inter fonts-dejavu-core python3-fonttools
+  # the icon font is written from two of them (tools/gen_icon_font.py); the
+  # widget editor's tile titles are in DejaVu Sans Condensed (fonts-dejavu-extra)
+  fonts-font-awesome fonts-inter fonts-dejavu-core fonts-dejavu-extra python3-fonttools
   # the image keyboards' key pictures for their tests (tools/gen_keyboard_images.py)
   python3-pil
   # the NKS metadata test decodes the plug-in's MessagePack with a second reader

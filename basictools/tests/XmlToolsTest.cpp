@@ -827,6 +827,34 @@ TEST(XmlToolsText, RemoveAttributeInText)
     }
 }
 
+TEST(XmlToolsText, ReplaceNumericConstantsWritesValuesInAttributeValuesOnly)
+{
+    const std::unordered_map<std::string, double> constants{
+        {"KNOB", 60.0}, {"GAP", 2.5}, {"PW", 400.0}, {"ROWS", 3.0}, {"K", 7.0}};
+    const std::set<std::string> kept{"PW"};
+    const struct
+    {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        // Names and whole "${name}" references, alone or in expressions.
+        {"<knob w=\"KNOB\" h=\"KNOB+GAP\"/>", "<knob w=\"60\" h=\"60+2.5\"/>"},
+        {"<knob x=\"${ROWS}*10\" y = \"K\"/>", "<knob x=\"3*10\" y = \"7\"/>"},
+        // A kept name, an unknown one, a word that only holds a name, a number's unit.
+        {"<knob w=\"PW/2\" h=\"OTHER\" r=\"KNOBS\" s=\"2K\"/>", "<knob w=\"PW/2\" h=\"OTHER\" r=\"KNOBS\" s=\"2K\"/>"},
+        {"<knob w=\"${PW}\" h=\"${OTHER}\"/>", "<knob w=\"${PW}\" h=\"${OTHER}\"/>"},
+        // Titles, texts and tooltips are names, not numbers; element names stay.
+        {"<KNOB title=\"KNOB\" text=\"GAP\" tooltip=\"K\" w=\"K\"/>",
+         "<KNOB title=\"KNOB\" text=\"GAP\" tooltip=\"K\" w=\"7\"/>"},
+        // Children and text between elements.
+        {"<a w=\"KNOB\">KNOB<b h=\"GAP\"/></a>", "<a w=\"60\">KNOB<b h=\"2.5\"/></a>"},
+        // An unterminated value is left as it is.
+        {"<a w=\"KNOB", "<a w=\"KNOB"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, xml_tools::ReplaceNumericConstants(c.text, constants, kept)) << c.text;
+}
+
 class XmlToolsReplace : public ::testing::Test
 {
 protected:

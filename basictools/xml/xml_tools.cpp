@@ -756,6 +756,88 @@ void RemoveAttributeInText(std::string& text, std::string_view name)
         text.erase(found, close - found + 1);
 }
 
+std::string ReplaceNumericConstants(std::string_view text, const std::unordered_map<std::string, double>& constants,
+                                    const std::set<std::string>& kept)
+{
+    const auto valueOf = [&](std::string_view name) -> std::optional<std::string> {
+        const auto found = constants.find(std::string(name));
+        if (found == constants.end() || kept.count(found->first) != 0)
+            return std::nullopt;
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.15g", found->second);
+        return std::string(buffer);
+    };
+    const auto isWordStart = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+    const auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+    std::string result;
+    result.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size())
+    {
+        // The next attribute value: a quote after "=" (blanks allowed between).
+        const std::size_t equals = text.find('=', at);
+        if (equals == std::string_view::npos)
+            break;
+        std::size_t open = equals + 1;
+        while (open < text.size() && text[open] == ' ')
+            ++open;
+        if (open >= text.size() || text[open] != '"')
+        {
+            result.append(text.substr(at, open - at));
+            at = open;
+            continue;
+        }
+        const std::size_t close = text.find('"', open + 1);
+        if (close == std::string_view::npos)
+            break;
+        std::size_t nameEnd = equals;
+        while (nameEnd > at && text[nameEnd - 1] == ' ')
+            --nameEnd;
+        std::size_t nameBegin = nameEnd;
+        while (nameBegin > at && (isWord(text[nameBegin - 1]) || text[nameBegin - 1] == '-'))
+            --nameBegin;
+        const std::string_view attribute = text.substr(nameBegin, nameEnd - nameBegin);
+        result.append(text.substr(at, open + 1 - at));
+        const std::string_view value = text.substr(open + 1, close - open - 1);
+        if (attribute == "title" || attribute == "text" || attribute == "tooltip")
+            result.append(value);
+        else
+            for (std::size_t i = 0; i < value.size();)
+            {
+                if (value.compare(i, 2, "${") == 0)
+                {
+                    const std::size_t end = value.find('}', i + 2);
+                    const std::optional<std::string> replaced =
+                        end == std::string_view::npos ? std::nullopt : valueOf(value.substr(i + 2, end - i - 2));
+                    if (replaced)
+                    {
+                        result.append(*replaced);
+                        i = end + 1;
+                        continue;
+                    }
+                    result.append("${");
+                    i += 2;
+                    continue;
+                }
+                if (!isWordStart(value[i]) || (i > 0 && isWord(value[i - 1])))
+                {
+                    result.push_back(value[i++]);
+                    continue;
+                }
+                std::size_t end = i;
+                while (end < value.size() && isWord(value[end]))
+                    ++end;
+                const std::optional<std::string> replaced = valueOf(value.substr(i, end - i));
+                result.append(replaced ? std::string_view(*replaced) : value.substr(i, end - i));
+                i = end;
+            }
+        result.push_back('"');
+        at = close + 1;
+    }
+    result.append(text.substr(std::min(at, text.size())));
+    return result;
+}
+
 void FindNodeTextRange(std::string_view text, const rapidxml::xml_node<>* node, std::size_t start, std::size_t& begin,
                        std::size_t& end)
 {

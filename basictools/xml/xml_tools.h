@@ -8,8 +8,10 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace Quilvane
 {
@@ -133,6 +135,13 @@ std::string GetAttributeValueInText(std::string_view text, std::string_view name
 
 /** Removes the attribute's name through its closing quote from the text. */
 void RemoveAttributeInText(std::string& text, std::string_view name);
+
+/** The element text with the numeric constants written as their values inside
+    its attribute values: each name (a word of letters, digits and "_" not
+    starting with a digit) and each whole "${name}" reference of a constant
+    that is not kept. Titles, texts and tooltips stay as written. */
+std::string ReplaceNumericConstants(std::string_view text, const std::unordered_map<std::string, double>& constants,
+                                    const std::set<std::string>& kept);
 
 /** The range [begin, end] of the node's element in the text, the node being found
     by its "title" attribute from the start position; end is one past the closing

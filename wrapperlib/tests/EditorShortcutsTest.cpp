@@ -31,7 +31,9 @@
 #include "PresetBrowser/TagsAndPlaylists.h"
 #include "PresetBrowser/gui/SmartSearchBarPresetBrowser.h"
 #include "debug/DebugWindow.h"
+#include "debug/WidgetEditor.h"
 #include "widgets/buttons/Button.h"
+#include "widgets/text/Combobox.h"
 #include "widgets/sliders/Slider.h"
 #include "widgets/text/TextBox.h"
 
@@ -42,8 +44,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <set>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 using namespace Quilvane::WrapperLib;
@@ -523,4 +527,78 @@ TEST_F(EditorShortcuts, TheDebugWindowPicksTheCutoffKnobAndRebuildsTheGuiWithIts
     EXPECT_EQ(bound, Index("Cutoff"));
     EXPECT_TRUE(Press(juce::KeyPress('D', kShift, 'D')));
     EXPECT_EQ(window(), nullptr);
+}
+
+TEST_F(EditorShortcuts, TheWidgetEditorPreviewsAListThroughTheProductsBuilderAndLeavesTheParametersAsTheyWere)
+{
+    DebugMarker marker;
+    // The widget editor's own GUI, and a catalog of a list of the instrument's wave.
+    const std::filesystem::path gui =
+        std::filesystem::path(Quilvane::Resources::GetInstance()->GetResourcesFolder()) / "gui_xml";
+    std::filesystem::create_directories(gui / "widgetEditorTemplatesGenerated" / "lists");
+    std::filesystem::copy_file(
+        std::filesystem::path(ORVELLA_SOURCE_DIR) / "orvella/resources/gui_xml/gui-widget-editor-generated.xml",
+        gui / "gui-widget-editor-generated.xml", std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(gui / "widgetEditorTemplatesGenerated" / "lists" / "wave.xml")
+        << "<combobox title=\"Wave List\" x=\"0\" y=\"0\" w=\"96\" h=\"20\" param=\"Osc Wave\" "
+           "text-color=\"FFE4E7EB\" bg-color=\"FF202428\"/>\n";
+    const auto values = [this] {
+        std::vector<double> all;
+        CallOnMessageThread([&] {
+            for (int32 i = 0; i < mController->getParameterCount(); ++i)
+            {
+                Vst::ParameterInfo info{};
+                mController->getParameterInfo(i, info);
+                all.push_back(mController->getParamNormalized(info.id));
+            }
+        });
+        return all;
+    };
+    const std::vector<double> before = values();
+    ASSERT_FALSE(before.empty());
+
+    // Shift+Ctrl+D opens the widget editor with the debug window.
+    ASSERT_TRUE(Press(juce::KeyPress('D', kShift | kCtrl, 'D')));
+    const auto click = [](ui::SmartComponent& component) {
+        for (ui::ISmartComponentListener* listener : std::set<ui::ISmartComponentListener*>(component.GetListeners()))
+            listener->OnClick(&component);
+    };
+    std::vector<std::string> items;
+    std::string previewedBy, catalogName;
+    bool painted = false;
+    CallOnMessageThread([&] {
+        auto* debug = dynamic_cast<jql::Debug::DebugWindow*>(mView->GetBuilder()->GetDebugWindow());
+        ASSERT_NE(debug, nullptr);
+        jql::Debug::WidgetEditorWindow* window = debug->GetController().GetWidgetEditorWindow();
+        ASSERT_NE(window, nullptr);
+        jql::Debug::WidgetEditorCatalogPanel* catalog = window->GetWidgetEditor().GetCatalogPanel();
+        std::vector<jql::Debug::WidgetTemplateComponent*> tiles = catalog->GetVisibleTiles();
+        ASSERT_EQ(tiles.size(), 1u);
+        catalogName = tiles[0]->GetEntry().mName;
+        EXPECT_EQ(tiles[0]->GetPreview().getNumChildComponents(), 1) << "the category's tile previews the list";
+        click(*tiles[0]);
+        click(*catalog->GetVisibleTiles().at(0));
+        jql::Debug::WidgetEditorAdvancedPanel* advanced = window->GetWidgetEditor().GetAdvancedPanel();
+        ui::SmartComponent* preview = advanced->GetPreviewComponent();
+        ASSERT_EQ(preview->getNumChildComponents(), 1) << preview->GetText();
+        auto* list = dynamic_cast<jql::Combobox*>(preview->getChildComponent(0));
+        ASSERT_NE(list, nullptr);
+        items = list->GetValueTexts();
+        ui::UIBuilder* builder = advanced->GetPreviewer()->GetPreviewBuilder();
+        previewedBy = builder != nullptr ? typeid(*builder).name() : "";
+        const juce::Image shown = preview->createComponentSnapshot(preview->getLocalBounds());
+        const juce::Colour first = shown.getPixelAt(0, 0);
+        for (int y = 0; y < shown.getHeight() && !painted; ++y)
+            for (int x = 0; x < shown.getWidth() && !painted; ++x)
+                painted = shown.getPixelAt(x, y) != first;
+        juce::FileOutputStream png(
+            juce::File(std::string(std::getenv("HOME"))).getChildFile("widget-list-preview.png"));
+        juce::PNGImageFormat().writeImageToStream(shown, png);
+    });
+    EXPECT_EQ(catalogName, "lists");
+    EXPECT_EQ(items, (std::vector<std::string>{"Sine", "Saw Up"})) << "the list shows the instrument's values";
+    EXPECT_EQ(previewedBy, typeid(DadarUIBuilder).name()) << "a new builder of the product built the preview";
+    EXPECT_TRUE(painted);
+    EXPECT_EQ(values(), before) << "previews leave the instrument's parameters as they were";
+    EXPECT_TRUE(Press(juce::KeyPress('D', kShift, 'D')));
 }

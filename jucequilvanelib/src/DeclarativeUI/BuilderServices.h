@@ -3,6 +3,7 @@
 // assignment manager. The wrapper's managers implement these faces, so the
 // GUI library does not depend on the wrapper.
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,9 @@ class MidiAssignable;
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
+class SmartComponent;
+class UIBuilder;
+
 class IUIPresetManager
 {
 public:
@@ -42,6 +46,13 @@ public:
         itself (a local preset): the plug-in raises its preset-loading state
         meanwhile. A manager without a controller does nothing. */
     virtual void SetLoadingPreset(bool /*loading*/) {}
+    /** The main editor's current builder; null when no editor is built (and
+        for a manager without a controller). */
+    virtual UIBuilder* GetUIBuilder();
+    /** A new builder of the product for the slot, over the root, owned by
+        the caller and bound to the controller's parameters; null for a
+        manager without a controller. */
+    virtual std::unique_ptr<UIBuilder> CreateUIBuilder(int slot, SmartComponent* root);
 };
 
 class IMidiAssignmentLayout

@@ -20,7 +20,8 @@ public:
     explicit ISmartComponentListener(std::string name) : mName(std::move(name)) {}
     ISmartComponentListener(const ISmartComponentListener&) = delete;
     ISmartComponentListener& operator=(const ISmartComponentListener&) = delete;
-    virtual ~ISmartComponentListener() = default;
+    /** Leaves every component it still watches. */
+    virtual ~ISmartComponentListener();
 
     const std::string& GetName() const { return mName; }
     /** A disabled listener keeps its components but acts on nothing it is told. */

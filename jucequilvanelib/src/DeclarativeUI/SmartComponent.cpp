@@ -72,7 +72,10 @@ SmartComponent::~SmartComponent()
     // Listeners outlive no component silently: each forgets this one.
     const auto listeners = mListeners;
     for (ISmartComponentListener* listener : listeners)
+    {
         listener->OnComponentDeleted(this);
+        listener->GetComponents().erase(this);
+    }
     // Owned children go first, topmost first; their entries go with them.
     mChildEntries.clear();
     while (!mOwnedChildren.empty())
@@ -528,7 +531,20 @@ bool SmartComponent::RegisterSlotImpl(const std::string& name)
 
 void SmartComponent::RemoveListener(ISmartComponentListener* listener)
 {
+    if (listener == nullptr)
+        return;
     mListeners.erase(listener);
+    listener->GetComponents().erase(this);
+}
+
+ISmartComponentListener::~ISmartComponentListener()
+{
+    // Only live components are in the set: each leaves it when it goes or
+    // when the listener is removed from it.
+    const std::set<SmartComponent*> watched = std::move(mComponents);
+    mComponents.clear();
+    for (SmartComponent* component : watched)
+        component->RemoveListener(this);
 }
 
 void SmartComponent::SetHighlighted(bool highlighted)

@@ -44,6 +44,16 @@ std::string RelativeToResources(const std::string& path, const std::string& reso
 }
 } // namespace
 
+UIBuilder* IUIPresetManager::GetUIBuilder()
+{
+    return nullptr;
+}
+
+std::unique_ptr<UIBuilder> IUIPresetManager::CreateUIBuilder(int /*slot*/, SmartComponent* /*root*/)
+{
+    return nullptr;
+}
+
 UIBuilder::UIBuilder(IUIPresetManager* presetManager, IMidiAssignmentLayout* midiAssignment, SmartComponent* root,
                      int slot)
     : mRootComponent(root), mPresetManager(presetManager), mMidiAssignment(midiAssignment)

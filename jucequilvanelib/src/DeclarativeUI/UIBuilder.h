@@ -108,6 +108,8 @@ public:
     void SetBaseView(BaseView* view) { mBaseView = view; }
     BaseView* GetBaseView() const { return mBaseView; }
     const std::string& GetCurrentXMLFile() const { return mCurrentXMLFile; }
+    /** The GUI file of the last BuildUI. */
+    const std::string& GetGuiFile() const { return mGuiFile; }
     /** The product's identifier text ("PRODUCT_NAME"). */
     virtual std::string GetProductIdentifier();
     /** Parameter id of a name: the base reads the name as a decimal integer

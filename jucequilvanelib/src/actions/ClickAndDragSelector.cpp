@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <set>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -94,7 +95,7 @@ ClickAndDragSelector::ClickAndDragSelector(const std::string& name, ui::SmartCom
 
 ClickAndDragSelector::~ClickAndDragSelector()
 {
-    for (ui::SmartComponent* child : mComponents)
+    for (ui::SmartComponent* child : std::set<ui::SmartComponent*>(mComponents))
     {
         child->removeMouseListener(mListener.get());
         child->RemoveListener(this);

@@ -1,6 +1,5 @@
 #include "actions/MultiComponentListener.h"
 
-#include "DeclarativeUI/DeveloperTools.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "Utils/SShared.h"
@@ -20,10 +19,8 @@ MultiComponentListener::MultiComponentListener(const std::string& name) : ISmart
     RegisterSignal("sendfirstvisible", ui::e_void_int, &mFirstVisible);
 }
 
-MultiComponentListener::~MultiComponentListener()
-{
-    ui::DetachFromAll(*this, false);
-}
+// The listener base leaves the watched components.
+MultiComponentListener::~MultiComponentListener() = default;
 
 ui::ISmartComponentListener* MultiComponentListener::Create(const Node* element, const std::string& name,
                                                             ui::SShared& shared)

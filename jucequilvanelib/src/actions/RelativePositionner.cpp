@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -54,7 +55,7 @@ RelativePositionner::RelativePositionner(const std::string& name, ui::SmartCompo
 RelativePositionner::~RelativePositionner()
 {
     mComponent = nullptr;
-    for (ui::SmartComponent* watched : mComponents)
+    for (ui::SmartComponent* watched : std::set<ui::SmartComponent*>(mComponents))
         watched->RemoveListener(this);
 }
 

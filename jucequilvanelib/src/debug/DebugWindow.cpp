@@ -64,7 +64,7 @@ void DebugController::OpenWidgetEditor()
 {
     if (mWidgetEditorWindow != nullptr)
         return;
-    auto window = std::make_unique<WidgetEditorWindow>();
+    auto window = std::make_unique<WidgetEditorWindow>(mPresets);
     // A window that could not build its GUI has logged why; it is not kept.
     if (!window->IsBuilt())
         return;

@@ -1,8 +1,8 @@
 #include "debug/WidgetEditor.h"
 
-#include "DeclarativeUI/DeveloperTools.h"
 #include "DeclarativeUI/SharedComponents.h"
 #include "DeclarativeUI/UIBuilder.h"
+#include "Utils/AFont.h"
 #include "Utils/SShared.h"
 #include "Utils/XMLUtilsLoops.h"
 #include "debug/BasicUIBuilder.h"
@@ -60,7 +60,8 @@ T* FindAs(const WidgetEditorPanel& panel, const std::string& name)
 
 // ---------------------------------------------------------------- previews
 
-WidgetPreviewer::WidgetPreviewer(ui::SmartComponent& preview) : mPreview(&preview)
+WidgetPreviewer::WidgetPreviewer(ui::IUIPresetManager* presets, ui::SmartComponent& preview)
+    : mPresetManager(presets), mPreview(&preview)
 {
 }
 
@@ -109,6 +110,17 @@ std::string WidgetPreviewer::ExpandStyle(const std::string& title, const std::ve
     return result;
 }
 
+namespace
+{
+/** The builder's names of the place and size being computed: they keep their
+    meaning in the preview. */
+const std::set<std::string>& PositionNames()
+{
+    static const std::set<std::string> names{"PW", "PH", "PXB", "PXE", "PYB", "PYE", "FILL"};
+    return names;
+}
+} // namespace
+
 void WidgetPreviewer::BuildPreview(const std::string& text, const std::vector<std::string>& styles,
                                    const std::map<std::string, std::string>& loopVariables, bool macroSyntax)
 {
@@ -116,6 +128,10 @@ void WidgetPreviewer::BuildPreview(const std::string& text, const std::vector<st
         return;
     ClearPreview();
     mPreview->SetText("");
+    // The editor's builder gives the product's numeric constants and syntax.
+    ui::UIBuilder* main = mPresetManager != nullptr ? mPresetManager->GetUIBuilder() : nullptr;
+    if (main != nullptr)
+        macroSyntax = main->GetShared().mSyntaxVersion > 1;
     // Names that are no loop variable (the product's constants) stay as written.
     std::string widget = loopVariables.empty() ? text
                          : macroSyntax         ? stlutils::ExpandMacros(text, loopVariables)
@@ -128,6 +144,8 @@ void WidgetPreviewer::BuildPreview(const std::string& text, const std::vector<st
         for (std::size_t at = widget.find(reference); at != std::string::npos; at = widget.find(reference, at + 1))
             widget.replace(at, reference.size(), expanded);
     }
+    if (main != nullptr)
+        widget = xml_tools::ReplaceNumericConstants(widget, main->GetShared().mNumericConstants, PositionNames());
     const std::string w = std::to_string(mPreview->getWidth()), h = std::to_string(mPreview->getHeight());
     std::string document;
     try
@@ -157,22 +175,48 @@ void WidgetPreviewer::BuildPreview(const std::string& text, const std::vector<st
         ShowMessage(std::string(error.what()).empty() ? kIdleText : error.what());
         return;
     }
+    if (!(main != nullptr ? BuildWithProduct(document) : BuildWithBasicModel(document)))
+    {
+        if (mPreviewBuilder != nullptr)
+            CLog::LogParts("gui", CLog::kError, "[WidgetPreviewer] ", mPreviewBuilder->GetBuildError());
+        ShowMessage(kFailureText);
+    }
+    else if (mPreview->getNumChildComponents() > 0)
+        // A size given by an expression or a style is known once built.
+        mPreview->getChildComponent(0)->setCentrePosition(mPreview->getLocalBounds().getCentre());
+    mPreview->repaint();
+}
+
+bool WidgetPreviewer::BuildWithProduct(const std::string& document)
+{
+    // A new builder of the product reads the product's GUI file for its
+    // constants, styles and look, and builds the widget in place of that
+    // file's components, bound to the instrument's parameters.
+    mPreviewBuilder = mPresetManager->CreateUIBuilder(0, mPreview.getComponent());
+    if (mPreviewBuilder == nullptr)
+        return BuildWithBasicModel(document);
+    // The file the editor was built from; else the product's entry file.
+    std::string guiFile = mPresetManager->GetUIBuilder()->GetGuiFile();
+    if (guiFile.empty() || !std::filesystem::exists(guiFile))
+    {
+        const std::string product = stlutils::RemoveExtension(stlutils::GetFileName(stlutils::GetModulePath()));
+        guiFile = ResourcesFolder() + product + "_gui.xml";
+    }
+    auto parsed = xml_tools::ParseDocument(std::string(document), false);
+    rapidxml::xml_node<>* components = parsed->FirstNode()->first_node("components");
+    return mPreviewBuilder->BuildUI(guiFile, "", "", true, components);
+}
+
+bool WidgetPreviewer::BuildWithBasicModel(const std::string& document)
+{
     // The builder reads files: the document goes through a temporary one.
     const juce::File file = juce::File::createTempFile(".xml");
     if (!file.replaceWithText(juce::String(document)))
-    {
-        ShowMessage(kFailureText);
-        return;
-    }
+        return false;
     mPreviewBuilder = std::make_unique<BasicUIBuilder>(mPreview.getComponent());
     const bool built = mPreviewBuilder->BuildUI(file.getFullPathName().toStdString(), "", "", false, nullptr);
     file.deleteFile();
-    if (!built)
-    {
-        CLog::LogParts("gui", CLog::kError, "[WidgetPreviewer] ", mPreviewBuilder->GetBuildError());
-        ShowMessage(kFailureText);
-    }
-    mPreview->repaint();
+    return built;
 }
 
 // ---------------------------------------------------------------- panel base
@@ -182,10 +226,8 @@ WidgetEditorPanel::WidgetEditorPanel(ui::SmartComponent* panelComponent, WidgetE
 {
 }
 
-WidgetEditorPanel::~WidgetEditorPanel()
-{
-    ui::DetachFromAll(*this, false);
-}
+// The listener base leaves the panel's buttons.
+WidgetEditorPanel::~WidgetEditorPanel() = default;
 
 void WidgetEditorPanel::InitPanel(ui::SShared& /*shared*/)
 {
@@ -257,8 +299,11 @@ void WidgetEditorAdvancedPanel::InitPanel(ui::SShared& shared)
     CheckComponent(mNextStyleButton, "style-editor-next");
     CheckComponent(mStyleSaveButton, "style-editor-save");
     CheckComponent(mEraseAllButton, "erase-all-button");
-    mPreviewer = std::make_unique<WidgetPreviewer>(*mWidgetPreviewer);
+    mPreviewer = std::make_unique<WidgetPreviewer>(mWidgetEditor.GetWindow().GetPresetManager(), *mWidgetPreviewer);
     mWidgetPreviewer->SetTextColour(juce::Colour(0xFFD3D3D3u));
+    // A preview may be bound to the instrument's parameters: it is looked at,
+    // never played.
+    mWidgetPreviewer->setInterceptsMouseClicks(false, false);
     mComponentEditor->GetEditor().addListener(this);
     mStyleEditor->GetEditor().addListener(this);
     for (Button* button :
@@ -688,10 +733,18 @@ std::unique_ptr<TemplateCatalog> ReadTemplateCatalog(const std::string& folder)
     return catalog;
 }
 
-WidgetTemplateComponent::WidgetTemplateComponent(TemplateEntry& entry)
+std::string WidgetTemplateComponent::TitleFontFile()
+{
+    std::string path;
+    return Resources::GetInstance()->FindFile(std::string("fonts/") + kTitleFont, path, false, true)
+               ? kTitleFont
+               : kTitleFallbackFont;
+}
+
+WidgetTemplateComponent::WidgetTemplateComponent(TemplateEntry& entry, ui::IUIPresetManager* presets)
     : SmartComponent("Widget Template Component"), ISmartComponentListener("Widget Template Component Listener"),
       mEntry(entry), mTitle("Widget Template Title Component"), mPreview("Widget Template Preview Component"),
-      mPreviewer(mPreview)
+      mPreviewer(presets, mPreview)
 {
     AddListener(this);
     GetComponents().insert(this);
@@ -708,6 +761,7 @@ WidgetTemplateComponent::WidgetTemplateComponent(TemplateEntry& entry)
     mPreview.setInterceptsMouseClicks(false, false);
     mTitle.setInterceptsMouseClicks(false, false);
     mTitle.SetTextColour(juce::Colour(0xFFAAAAAAu));
+    mTitle.GetTextPart().SetStoredFont(AFont::GetInstance()->LoadTypeface(TitleFontFile()));
     mTitle.GetTextPart().SetFontSize(16.0f);
     mTitle.GetTextPart().SetTextCase(TextDrawable::TextCase::Upper);
 }
@@ -715,7 +769,6 @@ WidgetTemplateComponent::WidgetTemplateComponent(TemplateEntry& entry)
 WidgetTemplateComponent::~WidgetTemplateComponent()
 {
     RemoveListener(this);
-    GetComponents().clear();
     ForgetChildEntry(&mTitle);
     ForgetChildEntry(&mPreview);
 }
@@ -807,7 +860,7 @@ void WidgetEditorCatalogPanel::BuildCatalog()
     CheckComponent(mTilesContainer, "catalog-templates");
     for (TemplateEntry& entry : mCatalog->mEntries)
     {
-        entry.mTile = std::make_unique<WidgetTemplateComponent>(entry);
+        entry.mTile = std::make_unique<WidgetTemplateComponent>(entry, mWidgetEditor.GetWindow().GetPresetManager());
         Listen(*this, entry.mTile.get());
     }
     mCategory = 0;
@@ -910,7 +963,6 @@ WidgetEditor::~WidgetEditor()
 {
     mCatalogPanel.reset();
     mAdvancedPanel.reset();
-    ui::DetachFromAll(*this, false);
 }
 
 void WidgetEditor::InitAfterAllGUILoaded(ui::SShared& shared)
@@ -953,9 +1005,10 @@ void WidgetEditor::OnClick(ui::SmartComponent* component)
     }
 }
 
-WidgetEditorWindow::WidgetEditorWindow()
+WidgetEditorWindow::WidgetEditorWindow(ui::IUIPresetManager* presets)
     : juce::DocumentWindow("Widget Editor", juce::Colour::fromString("FF1b1b20"), juce::DocumentWindow::allButtons,
-                           true)
+                           true),
+      mPresetManager(presets)
 {
     setAlwaysOnTop(false);
     mGuiFilePath = ResourcesFolder() + kEditorGuiFile;

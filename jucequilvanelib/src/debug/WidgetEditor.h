@@ -32,6 +32,7 @@ namespace DeclarativeUI
 {
 class IUIPresetManager;
 class SShared;
+class UIBuilder;
 } // namespace DeclarativeUI
 } // namespace Quilvane::JuceQuilvaneLib
 
@@ -40,19 +41,23 @@ namespace Quilvane::JuceQuilvaneLib::Debug
 class WidgetEditor;
 class WidgetEditorWindow;
 
-/** Builds widget previews into one component, over the basic model (no
-    instrument parameter is reached). */
+/** Builds widget previews into one component: with the editor's preset
+    manager through a new builder of the product (its constants, styles, look
+    and parameters), else over the basic model. */
 class WidgetPreviewer
 {
 public:
-    explicit WidgetPreviewer(DeclarativeUI::SmartComponent& preview);
+    /** The preset manager may be null (no product: the basic model). */
+    WidgetPreviewer(DeclarativeUI::IUIPresetManager* presets, DeclarativeUI::SmartComponent& preview);
     ~WidgetPreviewer();
 
     /** Builds the widget text (an element, maybe followed by more) with the
         styles, centred in the preview component; an empty text changes
         nothing. A text that does not build shows "Preview not available".
         The loop variables in force where the widget stands are substituted
-        first: "${name}" references with the macro syntax, plain names without. */
+        first: "${name}" references with the macro syntax, plain names without
+        (the product's syntax when there is a product). The product's numeric
+        constants are written as their values. */
     void BuildPreview(const std::string& text, const std::vector<std::string>& styles,
                       const std::map<std::string, std::string>& loopVariables = {}, bool macroSyntax = true);
     /** Shows a message instead of a preview. */
@@ -63,12 +68,19 @@ public:
     static constexpr const char* kIdleText = "No widget to show";
     static constexpr const char* kFailureText = "Preview not available";
 
+    /** The builder of the last preview; null before the first. */
+    DeclarativeUI::UIBuilder* GetPreviewBuilder() const { return mPreviewBuilder.get(); }
+
 private:
     void ClearPreview();
+    /** Builds the framed document through a new builder of the product. */
+    bool BuildWithProduct(const std::string& document);
+    bool BuildWithBasicModel(const std::string& document);
 
+    DeclarativeUI::IUIPresetManager* mPresetManager;
     /** Empty once the preview component is gone (a failed build takes it). */
     juce::Component::SafePointer<DeclarativeUI::SmartComponent> mPreview;
-    std::unique_ptr<BasicUIBuilder> mPreviewBuilder;
+    std::unique_ptr<DeclarativeUI::UIBuilder> mPreviewBuilder;
 };
 
 /** A panel of the widget editor: it drives a component of the built GUI. */
@@ -137,6 +149,7 @@ public:
     const std::vector<std::string>& GetStyleTexts() const { return mStyleTexts; }
     std::size_t GetCurrentStyle() const { return mCurrentStyle; }
     DeclarativeUI::SmartComponent* GetPreviewComponent() const { return mWidgetPreviewer; }
+    WidgetPreviewer* GetPreviewer() const { return mPreviewer.get(); }
 
 private:
     /** Shows the texts, the style count and the style buttons that apply. */
@@ -213,7 +226,7 @@ std::unique_ptr<TemplateCatalog> ReadTemplateCatalog(const std::string& folder);
 class WidgetTemplateComponent : public DeclarativeUI::SmartComponent, public DeclarativeUI::ISmartComponentListener
 {
 public:
-    explicit WidgetTemplateComponent(TemplateEntry& entry);
+    WidgetTemplateComponent(TemplateEntry& entry, DeclarativeUI::IUIPresetManager* presets);
     ~WidgetTemplateComponent() override;
 
     void OnMouseEnter(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& event) override;
@@ -228,6 +241,13 @@ public:
     static constexpr juce::uint32 kStrokeColour = 0x33CCCCCCu;
     /** The background runs from the fill colour at the top to this one at the bottom. */
     static constexpr juce::uint32 kGradientColour = 0x22FFFFFFu;
+    /** The title's font, from the resources' fonts; without it the nearest
+        font the product installs, a condensed sans. */
+    static constexpr const char* kTitleFont = "BarlowCondensed-Medium.ttf";
+    static constexpr const char* kTitleFallbackFont = "DejaVuSansCondensed.ttf";
+    /** The font file the title is drawn in. */
+    static std::string TitleFontFile();
+    const DeclarativeUI::SmartComponent& GetTitle() const { return mTitle; }
 
 private:
     void SetLook(bool hovered);
@@ -310,8 +330,10 @@ private:
 class WidgetEditorWindow : public juce::DocumentWindow
 {
 public:
-    WidgetEditorWindow();
+    /** The main editor's preset manager (may be null: previews over the basic model). */
+    explicit WidgetEditorWindow(DeclarativeUI::IUIPresetManager* presets = nullptr);
     ~WidgetEditorWindow() override;
+    DeclarativeUI::IUIPresetManager* GetPresetManager() const { return mPresetManager; }
 
     /** Whether the GUI was built (the window shows only then). */
     bool IsBuilt() const { return mBuilt; }
@@ -327,6 +349,7 @@ private:
 
     std::function<void()> mCloseCallback;
     std::string mGuiFilePath;
+    DeclarativeUI::IUIPresetManager* mPresetManager;
     std::unique_ptr<WidgetEditor> mWidgetEditor;
     std::unique_ptr<BasicUIBuilder> mUIBuilder;
     bool mBuilt = false;

@@ -179,3 +179,41 @@ TEST_F(DebugListeners, TheAboutBoxShowsOnlyAnAboutPanel)
     table.erase("AboutPanel");
 }
 } // namespace
+
+namespace
+{
+/** A listener whose own handling of a destroyed component keeps its set as it is. */
+class QuietListener : public ui::ISmartComponentListener
+{
+public:
+    QuietListener() : ISmartComponentListener("quiet") {}
+    void OnComponentDeleted(ui::SmartComponent* /*component*/) override { ++mDeleted; }
+    void Watch(ui::SmartComponent& component)
+    {
+        component.AddListener(this);
+        GetComponents().insert(&component);
+    }
+    int mDeleted = 0;
+};
+} // namespace
+
+TEST(ComponentListeners, AListenerThatGoesLeavesItsComponentsWhichLeaveItWhenTheyGoOrDropIt)
+{
+    ui::SmartComponent kept("kept"), dropped("dropped");
+    auto gone = std::make_unique<ui::SmartComponent>("gone");
+    {
+        QuietListener listener;
+        for (ui::SmartComponent* component : {&kept, &dropped, gone.get()})
+            listener.Watch(*component);
+        dropped.RemoveListener(&listener);
+        EXPECT_EQ(listener.GetComponents().count(&dropped), 0u) << "removing the listener takes the component out";
+        gone.reset();
+        EXPECT_EQ(listener.mDeleted, 1);
+        EXPECT_EQ(listener.GetComponents(), (std::set<ui::SmartComponent*>{&kept}))
+            << "a destroyed component leaves the set whatever the listener does";
+        EXPECT_EQ(kept.GetListeners().count(&listener), 1u);
+    }
+    // The listener went: no component still names it.
+    EXPECT_TRUE(kept.GetListeners().empty());
+    EXPECT_TRUE(dropped.GetListeners().empty());
+}

@@ -59,6 +59,20 @@ bool Painted(const juce::Image& image)
     return false;
 }
 
+/** The editor's own builder over a GUI file, under a root of 400 by 300; the
+    built widgets go before the builder, which ends the basic managers they use. */
+struct EditorBuild
+{
+    explicit EditorBuild(const std::string& file) : mBuilder((mRoot.setSize(400, 300), &mRoot))
+    {
+        mBuilt = mBuilder.BuildUI(file, "", "", false, nullptr);
+    }
+    ~EditorBuild() { mRoot.DiscardChildrenAfter(0, 0); }
+    ui::SmartComponent mRoot{"root"};
+    jql::BasicUIBuilder mBuilder;
+    bool mBuilt = false;
+};
+
 class WidgetEditorTest : public ::testing::Test
 {
 protected:
@@ -123,6 +137,10 @@ TEST_F(WidgetEditorTest, TheCatalogShowsCategoriesThenPagesOfTemplates)
     ASSERT_EQ(tiles.size(), 3u);
     EXPECT_EQ(Bounds(tiles), std::vector<juce::Rectangle<int>>(3, {0, 0, 246, 246}));
     EXPECT_EQ(tiles[0]->GetEntry().mName, "knobs");
+    // The titles' font: no Debian package carries Barlow Condensed, the product installs
+    // DejaVu Sans Condensed in its place.
+    EXPECT_STREQ(WidgetTemplateComponent::TitleFontFile().c_str(), WidgetTemplateComponent::kTitleFallbackFont);
+    EXPECT_TRUE(mLog.LinesWith("could not be loaded").empty()) << mLog.LinesWith("could not be loaded").front();
     EXPECT_EQ(catalog->GetCatalog()->mCounts, (std::vector<int>{3, 9, 1, 1}));
     EXPECT_FALSE(catalog->GetBackButton()->isVisible());
     EXPECT_FALSE(catalog->GetPreviousButton()->isVisible());
@@ -220,29 +238,133 @@ TEST_F(WidgetEditorTest, AKnobTemplateOpensInTheAdvancedPanelWithALivePreview)
     EXPECT_EQ(ui::BasicParametersDescriptors::GetInstance()->EntryOf(0).mValue, 0.25f);
 }
 
-TEST_F(WidgetEditorTest, EveryGeneratedTemplateOfTheProductBuilds)
+TEST_F(WidgetEditorTest, EveryGeneratedTemplateOfTheProductBuildsOverTheBasicModelButTheLists)
 {
     const fs::path folder = ProductResources() / "gui_xml" / "widgetEditorTemplatesGenerated";
     std::unique_ptr<jql::Debug::TemplateCatalog> catalog = jql::Debug::ReadTemplateCatalog(folder.string());
     ASSERT_GE(catalog->mCounts.size(), 4u) << "one category per widget family";
+    std::map<unsigned, std::string> categories;
+    for (const jql::Debug::TemplateEntry& entry : catalog->mEntries)
+        if (entry.mCategory == 0)
+            categories[entry.mOpensCategory] = entry.mName;
     ui::SmartComponent preview("preview");
     preview.setSize(300, 200);
-    std::size_t built = 0;
+    std::size_t built = 0, lists = 0;
     for (const jql::Debug::TemplateEntry& entry : catalog->mEntries)
     {
         if (entry.mCategory == 0)
             continue;
         {
-            jql::Debug::WidgetPreviewer previewer(preview);
+            jql::Debug::WidgetPreviewer previewer(nullptr, preview);
             previewer.BuildPreview(entry.mWidgetText, entry.mStyleTexts);
-            EXPECT_EQ(preview.getNumChildComponents(), 1)
+            // A list shows its parameter's values: only the product's builder has them.
+            const bool list = categories[entry.mCategory] == "lists";
+            EXPECT_EQ(preview.getNumChildComponents(), list ? 0 : 1)
                 << entry.mName << ": " << preview.GetText() << " " << mLog.LinesWith("WidgetPreviewer").size()
                 << (mLog.LinesWith("WidgetPreviewer").empty() ? "" : mLog.LinesWith("WidgetPreviewer").back());
+            if (list)
+            {
+                EXPECT_EQ(preview.GetText(), jql::Debug::WidgetPreviewer::kFailureText);
+            }
             mLog.Clear();
+            lists += list ? 1 : 0;
         }
         ++built;
     }
     EXPECT_GE(built, 10u);
+    EXPECT_GE(lists, 1u) << "the product's lists are in the catalog";
+}
+
+namespace
+{
+/** The product as the widget editor reaches it: the editor's builder and new
+    builders of the product (here over the basic model), each one recorded. */
+class ProductFace : public ui::IUIPresetManager
+{
+public:
+    bool GetSlotPreference(int /*slot*/, const std::string& /*key*/, std::string& /*value*/) override { return false; }
+    void SetSlotPreference(int /*slot*/, const std::string& /*key*/, const std::string& /*value*/,
+                           bool /*save*/) override
+    {
+    }
+    const std::vector<std::string>* GetInstrumentVariations() override { return nullptr; }
+    bool IsSoundDesignerMode() override { return false; }
+    ui::UIBuilder* GetUIBuilder() override { return mMain; }
+    std::unique_ptr<ui::UIBuilder> CreateUIBuilder(int slot, ui::SmartComponent* root) override
+    {
+        mSlots.push_back(slot);
+        auto builder = std::make_unique<jql::BasicUIBuilder>(root);
+        mCreated = builder.get();
+        return builder;
+    }
+    ui::UIBuilder* mMain = nullptr;
+    ui::UIBuilder* mCreated = nullptr;
+    std::vector<int> mSlots;
+};
+} // namespace
+
+TEST_F(WidgetEditorTest, APreviewIsBuiltByANewBuilderOfTheProductWithTheEditorsNumericConstants)
+{
+    // The product's GUI file, which the new builder reads for its constants and styles.
+    const std::string product =
+        Quilvane::stlutils::RemoveExtension(Quilvane::stlutils::GetFileName(Quilvane::stlutils::GetModulePath()));
+    const std::string gui = mResources + "/" + product + "_gui.xml";
+    std::ofstream(gui) << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode syntax_version=\"2\">\n"
+                          "  <constants>\n    <double name=\"KNOB\" value=\"70\"/>\n  </constants>\n"
+                          "  <predefined-styles>\n    <predefined-style title=\"Tall\" h=\"90\"/>\n"
+                          "  </predefined-styles>\n  <components w=\"400\" h=\"300\">\n"
+                          "    <softknob title=\"Main Knob\" x=\"0\" y=\"0\" w=\"KNOB\" h=\"KNOB\"/>\n"
+                          "  </components>\n</rootnode>\n";
+    EditorBuild build(gui);
+    jql::BasicUIBuilder& editor = build.mBuilder;
+    ASSERT_TRUE(build.mBuilt) << editor.GetBuildError();
+    // A constant the editor's builder holds and the GUI file does not declare.
+    editor.GetShared().mNumericConstants["RUNTIME"] = 33;
+    ui::SmartComponent preview("preview");
+    preview.setSize(300, 200);
+    struct Case
+    {
+        const char* mText;
+        bool mWithProduct;
+        const char* mName;
+        juce::Rectangle<int> mSize;
+    };
+    const Case cases[] = {
+        // The editor's constant is written as its value; the parent's width is the preview's.
+        {"<softknob title=\"KNOB Knob\" x=\"0\" y=\"0\" w=\"PW/4\" h=\"RUNTIME\"/>", true, "KNOB Knob", {0, 0, 75, 33}},
+        // A style of the product's file, named but not among the texts, is the builder's.
+        {"<softknob title=\"Styled\" x=\"0\" y=\"0\" w=\"KNOB\" predefined-style=\"Tall\"/>",
+         true,
+         "Styled",
+         {0, 0, 70, 90}},
+        // Without the product the basic model builds, and knows neither.
+        {"<softknob title=\"Basic\" x=\"0\" y=\"0\" w=\"40\" h=\"40\"/>", false, "Basic", {0, 0, 40, 40}},
+        {"<softknob title=\"Lost\" x=\"0\" y=\"0\" w=\"40\" h=\"RUNTIME\"/>", false, nullptr, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mText);
+        ProductFace face;
+        face.mMain = c.mWithProduct ? &editor : nullptr;
+        jql::Debug::WidgetPreviewer previewer(&face, preview);
+        previewer.BuildPreview(c.mText, {});
+        EXPECT_EQ(face.mSlots, c.mWithProduct ? std::vector<int>{0} : std::vector<int>{});
+        if (c.mWithProduct)
+        {
+            EXPECT_EQ(previewer.GetPreviewBuilder(), face.mCreated) << "the product's new builder built it";
+        }
+        if (c.mName == nullptr)
+        {
+            EXPECT_EQ(preview.getNumChildComponents(), 0);
+            EXPECT_EQ(preview.GetText(), jql::Debug::WidgetPreviewer::kFailureText);
+            continue;
+        }
+        ASSERT_EQ(preview.getNumChildComponents(), 1) << preview.GetText();
+        const juce::Component* widget = preview.getChildComponent(0);
+        EXPECT_EQ(widget->getName(), juce::String(c.mName)) << "a title is no number";
+        EXPECT_EQ(widget->getLocalBounds(), c.mSize);
+        EXPECT_EQ(widget->getBounds().getCentre(), preview.getLocalBounds().getCentre()) << "centred";
+    }
 }
 
 TEST_F(WidgetEditorTest, AWindowWhoseBuildFailedIsDiscardedAndTheNextOpenBuildsAgain)
@@ -307,7 +429,9 @@ TEST_F(WidgetEditorTest, AnInspectedElementIsSavedInPlaceOnlyWhenItParsesAndTheF
     fs::create_directory(main + ".tmp");
     EXPECT_FALSE(advanced->SaveComponent());
     EXPECT_NE(advanced->GetSaveError().find("cannot write"), std::string::npos) << advanced->GetSaveError();
-    EXPECT_EQ(Quilvane::stlutils::ReadFile(main), original);
+    std::ofstream(mResources + "/reference.xml") << original;
+    EXPECT_EQ(std::system(("cmp -s '" + mResources + "/reference.xml' '" + main + "'").c_str()), 0)
+        << "the file is byte for byte as it was";
     fs::remove(main + ".tmp");
 
     // Saved: that element alone changed, and the file is well formed.
@@ -457,12 +581,9 @@ TEST_F(WidgetEditorTest, ALoopBoundedByTheEditorsConstantsIsFoundAndItsValuesNam
                             "predefined-style=\"Side ${row}\"/>\n    </for>\n"
                             "  </components>\n</rootnode>\n";
     // The editor's own builder over the same file holds its constants.
-    ui::SmartComponent root("root");
-    root.setSize(400, 300);
-    jql::BasicUIBuilder editor(&root);
-    // The built widgets go before their builder, which ends the basic managers they use.
-    const juce::ScopeGuard discard{[&root] { root.DiscardChildrenAfter(0, 0); }};
-    ASSERT_TRUE(editor.BuildUI(entry, "", "", false, nullptr)) << editor.GetBuildError();
+    EditorBuild build(entry);
+    jql::BasicUIBuilder& editor = build.mBuilder;
+    ASSERT_TRUE(build.mBuilt) << editor.GetBuildError();
     ASSERT_NE(editor.FindComponent("Knob 3"), nullptr);
     WidgetEditorWindow window;
     ASSERT_TRUE(window.IsBuilt());

@@ -25,26 +25,46 @@ Steinberg::Vst::IEditController* NewOrvellaController()
     return new OrvellaController();
 }
 
+namespace
+{
+/** The product's builder over the root for the slot, bound to the controller. */
+std::unique_ptr<JuceQuilvaneLib::Vornak::OrvellaUIBuilder>
+MakeOrvellaUIBuilder(OrvellaController& controller, std::int32_t slot,
+                     JuceQuilvaneLib::DeclarativeUI::SmartComponent* root)
+{
+    auto* presets = dynamic_cast<WrapperLib::PresetManager*>(
+        static_cast<JuceQuilvaneLib::IPresetManager*>(controller.GetPresetManager()));
+    if (presets == nullptr)
+        throw std::bad_cast();
+    auto builder = std::make_unique<JuceQuilvaneLib::Vornak::OrvellaUIBuilder>(presets, &controller, root, slot);
+    builder->SetWrapperMembers(&controller, &controller.GetParamMappingMgr(), slot);
+    return builder;
+}
+} // namespace
+
 void OrvellaController::CreateUIBuilder(std::int32_t slot, const std::string& name,
                                         JuceQuilvaneLib::DeclarativeUI::SmartComponent* root)
 {
     (void)name;
     if (slot < 0 || slot >= kSlotCount)
         return;
-    auto* presets =
-        dynamic_cast<WrapperLib::PresetManager*>(static_cast<JuceQuilvaneLib::IPresetManager*>(GetPresetManager()));
-    if (presets == nullptr)
-        throw std::bad_cast();
     // Slot 0's builder fills the editor's root view; a part's builder fills the part's
     // own view and is kept in the part's record, so that building a part never takes
     // the main editor's builder away while its widgets live.
     JuceQuilvaneLib::DeclarativeUI::SmartComponent* target = root;
     if (slot == 0 && target == nullptr)
         target = GetRootViewComponent();
-    auto builder = std::make_unique<JuceQuilvaneLib::Vornak::OrvellaUIBuilder>(presets, this, target, slot);
-    builder->SetWrapperMembers(this, &GetParamMappingMgr(), slot);
+    auto builder = MakeOrvellaUIBuilder(*this, slot, target);
     std::unique_ptr<WrapperLib::ISlotUIBuilder> previous = std::move(GetSlotRecord(slot).mInstrumentUI);
     GetSlotRecord(slot).mInstrumentUI = std::move(builder);
+}
+
+std::unique_ptr<JuceQuilvaneLib::DeclarativeUI::UIBuilder>
+OrvellaController::NewEditorUIBuilder(std::int32_t slot, JuceQuilvaneLib::DeclarativeUI::SmartComponent* root)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return nullptr;
+    return MakeOrvellaUIBuilder(*this, slot, root);
 }
 
 void OrvellaController::CreatePresetBrowserController(const std::string& databasePath,

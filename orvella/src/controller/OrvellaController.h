@@ -17,6 +17,9 @@ public:
         view, a part's over the part's own view. */
     void CreateUIBuilder(std::int32_t slot, const std::string& name,
                          JuceQuilvaneLib::DeclarativeUI::SmartComponent* root) override;
+    /** The product's builder for a slot over the root, handed to the caller. */
+    std::unique_ptr<JuceQuilvaneLib::DeclarativeUI::UIBuilder>
+    NewEditorUIBuilder(std::int32_t slot, JuceQuilvaneLib::DeclarativeUI::SmartComponent* root) override;
     /** Creates the product's browser controller and hands it to the preset manager. */
     void CreatePresetBrowserController(const std::string& databasePath,
                                        const std::vector<std::string>& instruments) override;

@@ -148,6 +148,16 @@ std::unique_ptr<DadarUIBuilder> BaseController::MakeUIBuilder(std::int32_t slot,
     return builder;
 }
 
+ui::UIBuilder* BaseController::GetEditorUIBuilder()
+{
+    return dynamic_cast<ui::UIBuilder*>(mSlot[0].mInstrumentUI.get());
+}
+
+std::unique_ptr<ui::UIBuilder> BaseController::NewEditorUIBuilder(std::int32_t slot, ui::SmartComponent* root)
+{
+    return MakeUIBuilder(slot, root);
+}
+
 void BaseController::CreateUIBuilder(std::int32_t slot, const std::string& name, ui::SmartComponent* root)
 {
     (void)name;

@@ -3,6 +3,7 @@
 #include "Preset/PresetManager.h"
 #include "Preset/SamplesManager.h"
 
+#include "DeclarativeUI/UIBuilder.h"
 #include "InstrumentCatalog/CatalogVariations.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Params/InstrumentParamDescArray.h"
@@ -476,6 +477,23 @@ void PresetManager::SetCurrentPresetData(const JuceQuilvaneLib::PresetData& pres
 bool PresetManager::RepairMacroMappings()
 {
     return mController != nullptr && mController->RepairMacroMappings();
+}
+
+std::unique_ptr<JuceQuilvaneLib::DeclarativeUI::UIBuilder>
+IPresetManagerHost::NewEditorUIBuilder(std::int32_t /*slot*/, JuceQuilvaneLib::DeclarativeUI::SmartComponent* /*root*/)
+{
+    return nullptr;
+}
+
+JuceQuilvaneLib::DeclarativeUI::UIBuilder* PresetManager::GetUIBuilder()
+{
+    return mController != nullptr ? mController->GetEditorUIBuilder() : nullptr;
+}
+
+std::unique_ptr<JuceQuilvaneLib::DeclarativeUI::UIBuilder>
+PresetManager::CreateUIBuilder(int slot, JuceQuilvaneLib::DeclarativeUI::SmartComponent* root)
+{
+    return mController != nullptr ? mController->NewEditorUIBuilder(slot, root) : nullptr;
 }
 
 void PresetManager::AddStatisticEvent(const std::string& group, const std::string& name, std::int32_t count)

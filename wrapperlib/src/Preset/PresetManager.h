@@ -74,6 +74,11 @@ public:
     /** An editor's own load (a local preset) raises the controller's preset-loading
         state as a part load does. */
     void SetLoadingPreset(bool loading) override { SetPresetLoading(loading, 0); }
+    /** The controller's editor builder (slot 0); null without an editor. */
+    JuceQuilvaneLib::DeclarativeUI::UIBuilder* GetUIBuilder() override;
+    /** A new product builder made by the controller, owned by the caller. */
+    std::unique_ptr<JuceQuilvaneLib::DeclarativeUI::UIBuilder>
+    CreateUIBuilder(int slot, JuceQuilvaneLib::DeclarativeUI::SmartComponent* root) override;
 
     // ---- Modes, read once from the marker files
     bool IsSoundDesignMode() const override { return mModeFlags.soundDesignModeOn; }

@@ -7,9 +7,16 @@
 #include "Preset/PresetData.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
+{
+class SmartComponent;
+class UIBuilder;
+} // namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 
 namespace Quilvane::WrapperLib
 {
@@ -71,5 +78,11 @@ public:
     /** Repairs the macro rows of the running instrument whose range lies outside 0 to 1 (message
         thread); true when one was repaired. */
     virtual bool RepairMacroMappings() { return false; }
+    /** The editor's builder of the first slot; null while no editor is built. */
+    virtual JuceQuilvaneLib::DeclarativeUI::UIBuilder* GetEditorUIBuilder() { return nullptr; }
+    /** A new builder of the product for the slot over the root, handed to the caller
+        (not the slot's builder); null without one. */
+    virtual std::unique_ptr<JuceQuilvaneLib::DeclarativeUI::UIBuilder>
+    NewEditorUIBuilder(std::int32_t /*slot*/, JuceQuilvaneLib::DeclarativeUI::SmartComponent* /*root*/);
 };
 } // namespace Quilvane::WrapperLib

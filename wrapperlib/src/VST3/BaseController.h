@@ -433,6 +433,12 @@ public:
     /** The same builder, handed to the caller instead of being installed. */
     std::unique_ptr<DadarUIBuilder> MakeUIBuilder(std::int32_t slot,
                                                   JuceQuilvaneLib::DeclarativeUI::SmartComponent* root);
+    /** The installed builder of slot 0 (the editor's); null while none is built. */
+    JuceQuilvaneLib::DeclarativeUI::UIBuilder* GetEditorUIBuilder() override;
+    /** A builder of the product as CreateUIBuilder makes it, handed to the caller (the
+        base: MakeUIBuilder's). */
+    std::unique_ptr<JuceQuilvaneLib::DeclarativeUI::UIBuilder>
+    NewEditorUIBuilder(std::int32_t slot, JuceQuilvaneLib::DeclarativeUI::SmartComponent* root) override;
 
     // ---- The editor (GUI/ControllerEditor.cpp)
     /** Destroys the editor's state (root view, slot GUI flags, waiting operations) on the

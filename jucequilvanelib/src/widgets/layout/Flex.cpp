@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <utility>
+#include <set>
 
 namespace Quilvane::JuceQuilvaneLib::DeclarativeUI
 {
@@ -79,7 +80,8 @@ Flex::~Flex()
 {
     stopTimer();
     // The children must not call this container while it goes.
-    for (SmartComponent* child : mComponents)
+    // Removing the listener takes each child out of the set: a copy is walked.
+    for (SmartComponent* child : std::set<SmartComponent*>(mComponents))
         child->RemoveListener(this);
     mComponents.clear();
     mFlexBox.items.clear();

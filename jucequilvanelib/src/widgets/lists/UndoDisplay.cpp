@@ -11,6 +11,7 @@
 #include "CLog.h"
 
 #include <algorithm>
+#include <set>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -37,7 +38,7 @@ UndoSystemDisplay::~UndoSystemDisplay()
 {
     if (mListening && mGetter != nullptr)
         mGetter->RemoveUndoSystemListener(this);
-    for (DeclarativeUI::SmartComponent* button : mComponents)
+    for (DeclarativeUI::SmartComponent* button : std::set<DeclarativeUI::SmartComponent*>(mComponents))
         button->RemoveListener(this);
     mComponents.clear();
 }
