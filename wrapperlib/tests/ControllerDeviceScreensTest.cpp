@@ -4,12 +4,15 @@
 // the device as its browse screen, byte for byte; the device's encoder moves
 // the browser's selection and its push loads the highlighted preset; and a
 // device action whose screen needs a missing preset browser leaves the call
-// that carried it returning normally.
+// that carried it returning normally. A display button first takes a database
+// fill still running, and a preset file saved with an extension is shown
+// under its own name.
 
 #include "ControllerTestSupport.h"
 #include "Midi/RecordingPort.h"
 #include "../../basictools/tests/LogLinesCapture.h"
 
+#include "InstrumentCatalog/InstrumentCatalog.h"
 #include "Midi/Controllers/MidiControllerBrowser.h"
 #include "Midi/Controllers/Talvex3/Tvx3Format.h"
 #include "Midi/OutputHWManager.h"
@@ -349,4 +352,88 @@ TEST_F(ControllerDeviceScreens, ADeviceActionWhoseScreenNeedsAMissingBrowserLeav
     // The device's controls still arrive afterwards.
     EXPECT_NO_THROW(FromDevice(*controller, "Validate Preset", 1.0f));
     EXPECT_NO_THROW(FromDevice(*controller, "Validate Preset", 0.0f));
+}
+
+TEST_F(ControllerDeviceScreens, ADisplayButtonWaitsForTheDatabaseFillStillRunningBeforeItsFilterPage)
+{
+    namespace qj = Quilvane::JuceQuilvaneLib;
+    DevicePtr controller = Initialised();
+    PresetManager& presets = *controller->GetPresetManager();
+    // A preset folder of its own, with enough presets that its fill is still running when the
+    // device's button arrives.
+    const std::string folder = testsupport::FreshScratchFolder("device-screens-fill");
+    const std::string instrument =
+        qj::InstrumentCatalog::GetDisplayName(static_cast<std::uint32_t>(controllertest::kProduct), false);
+    constexpr int kPresets = 150;
+    for (int i = 0; i < kPresets; ++i)
+    {
+        qj::PresetData preset;
+        preset.id = qj::PresetDataId("Bank F", "Fill " + std::to_string(i), "Keys", "Mira Solberg", 0);
+        preset.id.instrumentIndex = static_cast<std::int32_t>(controllertest::kProduct);
+        const std::string path = folder + "/" + instrument + "/User/Bank F/" + preset.id.name;
+        std::filesystem::create_directories(folder + "/" + instrument + "/User/Bank F");
+        ASSERT_TRUE(qj::WritePresetFile(boost::filesystem::path(path), preset));
+    }
+    qj::PresetBrowserController* browser = nullptr;
+    CallOnMessageThread([&] {
+        auto filling = std::make_unique<qj::PresetBrowserController>(folder + "/db.db3", &presets,
+                                                                     std::vector<std::string>{instrument});
+        browser = filling.get();
+        presets.SetBrowserController(std::move(filling));
+        browser->mOutputHWManager = controller->GetOutputHWManager();
+        browser->Initialize(true, true, false);
+    });
+    ASSERT_NE(browser, nullptr);
+
+    // The fifth display button opens the filter page: the browser took the whole fill first,
+    // and its type list counts the presets of the folder.
+    EXPECT_TRUE(FromDevice(*controller, "HardwareDisplayControl5", 1.0f));
+    EXPECT_FALSE(OnMessageThread([&] { return browser->HasFillJob(); }));
+    const std::vector<std::string> types = OnMessageThread([&] { return browser->GetTypesFilter().mValues; });
+    EXPECT_NE(std::find(types.begin(), types.end(), "Keys"), types.end());
+    CallOnMessageThread([&] { browser->RunFilterQuery(true, false); });
+    EXPECT_EQ(OnMessageThread([&] { return browser->GetModel().mRows.size(); }), static_cast<std::size_t>(kPresets));
+    EXPECT_TRUE(FromDevice(*controller, "HardwareDisplayControl5", 0.0f));
+    EXPECT_TRUE(OnMessageThread([&] { return controller->GetOutputHWManager()->IsFiltersPageActive(); }));
+}
+
+TEST_F(ControllerDeviceScreens, APresetFileWithAnExtensionLoadsUnderItsOwnNameAndStaysAsItWas)
+{
+    namespace qj = Quilvane::JuceQuilvaneLib;
+    DevicePtr controller = Initialised();
+    qj::PresetBrowserController* browser = controller->GetPresetManager()->GetBrowserController();
+    ASSERT_NE(browser, nullptr);
+    const std::string folder = controller->GetPresetManager()->GetPresetFolder() + "/chosen/Bank E";
+    std::filesystem::create_directories(folder);
+    const struct
+    {
+        const char* file;
+        const char* stored;
+        const char* loaded;
+    } cases[] = {
+        // Saved elsewhere with an extension: its name is the stored one, the file is untouched.
+        {"Warm Pad.qpreset", "Warm Pad", "Warm Pad"},
+        // A dot inside a name without an extension is the name's.
+        {"Lead v1.2", "Lead v1.2", "Lead v1.2"},
+        // A renamed file takes its whole file name, as one without an extension does.
+        {"Renamed.qpreset", "Before", "Renamed.qpreset"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        qj::PresetData preset;
+        preset.id = qj::PresetDataId("Bank E", c.stored, "Keys", "Mira Solberg", 0);
+        preset.id.instrumentIndex = static_cast<std::int32_t>(controllertest::kProduct);
+        const std::string path = folder + "/" + c.file;
+        ASSERT_TRUE(qj::WritePresetFile(boost::filesystem::path(path), preset));
+        const std::string before = testsupport::ReadFileBytes(path);
+        CallOnMessageThread([&] { EXPECT_TRUE(browser->LoadPresetFromPath(0, 0, path, 3)); });
+        EXPECT_TRUE(WaitFor([&] {
+            return controller->GetPresetManager()->GetCurrentPresetIdentity().id.name == c.loaded;
+        })) << OnMessageThread([&] { return controller->GetPresetManager()->GetCurrentPresetIdentity().id.name; });
+        if (std::string(c.stored) == c.loaded)
+        {
+            EXPECT_EQ(testsupport::ReadFileBytes(path), before);
+        }
+    }
 }

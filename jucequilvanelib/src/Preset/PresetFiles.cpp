@@ -132,14 +132,19 @@ void WriteArchiveFile(const fs::path& path, const char* tag, const std::function
     }
 }
 /** Gives the identity the name and pack of the file's place (a playlist preset keeps the
-    pack stored in it); true when that changed them. */
+    pack stored in it); true when that changed them. A file saved with an extension (chosen
+    in a file dialog, or by another tool) is named already when its stored name is the file
+    name without that extension, so that loading it does not add the extension to its name. */
 bool TakeNameFromPlace(const boost::filesystem::path& path, PresetDataId& id)
 {
     const std::string fileName = path.filename().string();
+    const std::string stem = path.stem().string();
     const std::string packFolder = path.parent_path().filename().string();
-    if (id.name == fileName && (id.playlistPreset != 0 || id.packName == packFolder))
+    const bool named = id.name == fileName || (path.has_extension() && !stem.empty() && id.name == stem);
+    if (named && (id.playlistPreset != 0 || id.packName == packFolder))
         return false;
-    id.name = fileName;
+    if (!named)
+        id.name = fileName;
     if (id.playlistPreset == 0)
         id.packName = packFolder;
     return true;

@@ -202,6 +202,37 @@ TEST_F(PresetFiles, ARenamedFileTakesItsNameFromTheFileAndItsPackFromTheFolder)
     }
 }
 
+TEST_F(PresetFiles, AFileSavedWithAnExtensionIsNamedByTheRestOfItsFileName)
+{
+    const struct
+    {
+        const char* file;
+        const char* stored;
+        const char* name;
+        bool rewritten;
+    } cases[] = {
+        {"Warm Pad.qpreset", "Warm Pad", "Warm Pad", false},
+        {"Warm Pad.qpreset", "Warm Pad.qpreset", "Warm Pad.qpreset", false},
+        {"Lead v1.2", "Lead v1.2", "Lead v1.2", false},
+        // A stored name that is neither: the whole file name, as for a file without one.
+        {"Renamed.qpreset", "Before", "Renamed.qpreset", true},
+        {".qpreset", "", ".qpreset", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        const stdfs::path path = mRoot / "Ext" / "Pack" / c.file;
+        PresetData written = SomePreset(c.stored, "Pack");
+        WritePreset(path, written);
+        const std::string before = FileBytes(path);
+        PresetDataId id;
+        ASSERT_TRUE(PresetData::ReadPresetId(path.string(), id, PresetData::kCheckAgainstFileSystem));
+        EXPECT_EQ(id.name, c.name);
+        EXPECT_EQ(FileBytes(path) != before, c.rewritten);
+        stdfs::remove(path);
+    }
+}
+
 TEST_F(PresetFiles, APlaylistPresetNamedLikeItsFileIsLeftAlone)
 {
     PresetDataId id;

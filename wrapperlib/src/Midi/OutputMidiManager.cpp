@@ -26,9 +26,10 @@ bool IsCurrentValueType(std::uint64_t type)
 OutputMidiManager::OutputMidiManager(std::unique_ptr<IMidiOutputPortFactory> factory, OutputMidiServices services,
                                      ParamIdOf paramIdOf, ParamFactsOf paramFactsOf,
                                      std::unique_ptr<IOutputTimer> timer, Clock clock)
-    : mFactory(std::move(factory)), mServices(std::move(services)),
+    : mReachable(std::make_shared<Reachable>()), mFactory(std::move(factory)), mServices(std::move(services)),
       mDescriptions(std::move(paramIdOf), std::move(paramFactsOf)), mTimer(std::move(timer)), mClock(std::move(clock))
 {
+    mReachable->mManager = this;
     if (!mTimer)
         mTimer = std::make_unique<MessageThreadTimer>([this] { timerCallback(); });
     if (!mClock)
@@ -39,6 +40,11 @@ OutputMidiManager::OutputMidiManager(std::unique_ptr<IMidiOutputPortFactory> fac
 
 OutputMidiManager::~OutputMidiManager()
 {
+    {
+        // A posted change that runs now ends first; later ones find no manager.
+        std::lock_guard<std::mutex> lock(mReachable->mMutex);
+        mReachable->mManager = nullptr;
+    }
     StopSendThread();
     sem_destroy(&mWakeCount);
     mTimer->Stop();
@@ -252,6 +258,18 @@ ActionEntry* OutputMidiManager::ControlActionOf(ControllerDescription& descripti
 
 void OutputMidiManager::ParamChanged(std::uint32_t id, const ParamValue& value, std::int32_t origin)
 {
+    // The send thread's drains stop here, before any state of the message thread is read.
+    if (origin == kOriginNone || origin == kOriginOutputRing)
+        return;
+    if (mServices.isMessageThread && mServices.postToMessageThread && !mServices.isMessageThread())
+    {
+        mServices.postToMessageThread([reachable = mReachable, id, value, origin] {
+            std::lock_guard<std::mutex> lock(reachable->mMutex);
+            if (reachable->mManager != nullptr)
+                reachable->mManager->ParamChanged(id, value, origin);
+        });
+        return;
+    }
     if (IsIgnoredOrigin(origin) || !HasPort())
         return;
     ControllerDescription& current = mDescriptions.FindController(mCurrentController);

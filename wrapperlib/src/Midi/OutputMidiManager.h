@@ -18,6 +18,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -50,6 +51,8 @@ struct OutputMidiServices
     std::function<void()> sendDisplayQuit;
     /** True on the message thread. */
     std::function<bool()> isMessageThread;
+    /** Runs a call on the message thread later (a change heard on another thread goes there). */
+    std::function<void(std::function<void()>)> postToMessageThread;
     /** True while a parameter is being automated. */
     std::function<bool()> isAutomating;
     /** A parameter's current value. */
@@ -129,6 +132,8 @@ public:
     void SendCloseActions(const ControllerDescription& description);
 
     // Routing.
+    /** A change heard on another thread than the message thread (the host's, while it sets up
+        the plug-in) is routed on the message thread, where the routing's state lives. */
     void ParamChanged(std::uint32_t id, const ParamValue& value, std::int32_t origin) override;
     /** Sends pending changes: one that produced output per tick when the controller asks for pauses. */
     void timerCallback();
@@ -189,6 +194,13 @@ private:
     void StartTimer();
     void WaitAndSendQueueDataToOutput();
 
+    /** What a call posted to the message thread reaches: the manager while it lives. */
+    struct Reachable
+    {
+        std::mutex mMutex;
+        OutputMidiManager* mManager;
+    };
+    std::shared_ptr<Reachable> mReachable;
     std::unique_ptr<IMidiOutputPortFactory> mFactory;
     OutputMidiServices mServices;
     ControllerDescriptions mDescriptions;

@@ -126,7 +126,7 @@ BaseController::~BaseController()
         mAlive->mController = nullptr;
     }
     // No queued message or timer may reach a controller being destroyed.
-    BaseControllerMessageListener::DestroyOnMessageThread(std::move(mMessageListener));
+    BaseControllerMessageListener::DestroyOnMessageThread(mMessageListener);
     // A controller initialised twice without terminate has two entries; none may outlive it.
     while (RunningControllers::Contains(this))
         RunningControllers::Unregister(this);
@@ -139,11 +139,7 @@ BaseController::~BaseController()
     CloseEditor();
     mSlotActions.clear();
     mLifecycle->ReleaseContentLoader();
-    if (mOutputHWManager != nullptr)
-        RemoveUndoListener(mOutputHWManager.get());
-    ConnectBrowserToHardware(*this, nullptr);
-    mOutputHWManager.reset();
-    mOutputMidiManager.reset();
+    ReleaseHardwareManagers();
     mPresetManager.reset();
     for (auto* slots : {&mAltSlot, &mSlot})
         for (SlotRecord& slot : *slots)
@@ -636,6 +632,15 @@ void ConnectBrowserToHardware(const BaseController& controller, OutputHWManager*
 }
 } // namespace
 
+void BaseController::ReleaseHardwareManagers()
+{
+    if (mOutputHWManager != nullptr)
+        RemoveUndoListener(mOutputHWManager.get());
+    ConnectBrowserToHardware(*this, nullptr);
+    mOutputHWManager.reset();
+    mOutputMidiManager.reset();
+}
+
 void BaseController::CreatePresetBrowserController(const std::string& databasePath,
                                                    const std::vector<std::string>& instruments)
 {
@@ -690,6 +695,11 @@ void BaseController::InstallOutputMidiManager(std::unique_ptr<IMidiOutputPortFac
     services.isMessageThread = [] {
         juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
         return manager != nullptr && manager->isThisTheMessageThread();
+    };
+    services.postToMessageThread = [](std::function<void()> call) {
+        // Without a message thread there is no other thread to meet: the call runs here.
+        if (juce::MessageManager::getInstanceWithoutCreating() == nullptr || !juce::MessageManager::callAsync(call))
+            call();
     };
     mOutputMidiManager = std::make_unique<OutputMidiManager>(std::move(factory), std::move(services));
 }

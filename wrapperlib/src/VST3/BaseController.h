@@ -528,6 +528,9 @@ public:
     /** Takes the processing side down: the mixer, then the process-data manager,
         then the plug-ins manager (which unloads the processor libraries). */
     void ReleaseProcessing();
+    /** Takes the hardware side down: the hardware output manager (with its screens), then the
+        output MIDI manager. Their timers run on the message thread, where this is called. */
+    void ReleaseHardwareManagers();
     /** Adds the buses a processor brings (ProcessorBuses.h). */
     void AddProcessorBuses(const std::vector<ProcessorBus>& buses);
     /** Binds the host parameter that carries the bypass flag (none when the

@@ -162,20 +162,22 @@ void BaseControllerMessageListener::Detach()
     mController = nullptr;
 }
 
-void BaseControllerMessageListener::DestroyOnMessageThread(std::unique_ptr<BaseControllerMessageListener> listener)
+void BaseControllerMessageListener::DestroyOnMessageThread(std::unique_ptr<BaseControllerMessageListener>& owner)
 {
-    if (!listener)
+    if (!owner)
         return;
     juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
     if (manager == nullptr || manager->isThisTheMessageThread())
     {
-        listener.reset();
+        owner.reset();
         return;
     }
     // A busy message thread does not hold up the host's thread: what is still
     // queued for the listener finds it detached, and the object goes there later.
-    listener->Detach();
-    std::shared_ptr<BaseControllerMessageListener> owned(std::move(listener));
+    // A callback that runs reaches the controller, which reads its pointer to the
+    // listener: the pointer is emptied once that callback has ended.
+    owner->Detach();
+    std::shared_ptr<BaseControllerMessageListener> owned(std::move(owner));
     CallOnMessageThreadWithin([owned = std::move(owned)]() mutable { owned.reset(); },
                               "releasing the controller's message listener", LateCall::kRunLater);
 }

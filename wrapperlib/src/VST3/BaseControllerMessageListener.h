@@ -72,10 +72,12 @@ public:
     std::int64_t GetHandledCount() const { return mHandled; }
 
     /** Destroys a listener on the message thread, so that no message or timer
-        callback can run on it while it goes. Called elsewhere, it waits only
-        for a callback of this listener that is running: the listener lets go
-        of its controller at once and is deleted on the message thread later. */
-    static void DestroyOnMessageThread(std::unique_ptr<BaseControllerMessageListener> listener);
+        callback can run on it while it goes; the owner's pointer is empty after.
+        Called elsewhere, it waits only for a callback of this listener that is
+        running: the listener lets go of its controller at once, the owner's
+        pointer is emptied only then (a running callback may read it), and the
+        listener is deleted on the message thread later. */
+    static void DestroyOnMessageThread(std::unique_ptr<BaseControllerMessageListener>& owner);
 
 private:
     /** The controller hears nothing more from this listener. */

@@ -340,10 +340,15 @@ bool BaseController::DispatchHardwareInput(std::uint32_t id, const ParamValue& v
     {
         if (control < kBrowseTurnControl)
         {
-            // The screens' filter lists need the browser's counts, also when it was never shown.
+            // The browser is made ready as for every browsing command (the first waits for a
+            // database fill still running), and the screens' filter lists need its counts, also
+            // when it was never shown.
             if (PresetManager* presets = GetPresetManager())
                 if (JuceQuilvaneLib::PresetBrowserController* browser = presets->GetBrowserController())
+                {
+                    browser->ReloadTags(0);
                     browser->EnsureFilterListsEnabled();
+                }
             mOutputHWManager->OnScreenButton(static_cast<std::uint32_t>(control), raw > 0.5f);
         }
         else if (control == kShiftControl)

@@ -214,7 +214,7 @@ tresult ControllerLifecycle::RunInitialize(FUnknown* context)
         CLog::LogParts("gui", CLog::kError, "JUCE already initialized, ", RunningControllers::Count(), " running.");
     RunningControllers::Register(&mController);
     // A new mailbox on the message thread.
-    BaseControllerMessageListener::DestroyOnMessageThread(std::move(mRecords.mMessageListener));
+    BaseControllerMessageListener::DestroyOnMessageThread(mRecords.mMessageListener);
     mRecords.mMessageListener = std::make_unique<BaseControllerMessageListener>(&mController);
     mRecords.mMessageListener->postMessage(new juce::Message());
     // The shared look-up record starts with its second flag cleared.
@@ -745,6 +745,9 @@ tresult ControllerLifecycle::Terminate()
 
 tresult ControllerLifecycle::TerminateOnMessageThread()
 {
+    // No posted message or timer of the controller runs once it terminates: the host may
+    // destroy it on its own thread right after, while a timer would still call into it.
+    BaseControllerMessageListener::DestroyOnMessageThread(mRecords.mMessageListener);
     try
     {
         RunTerminationSteps();
@@ -800,8 +803,9 @@ void ControllerLifecycle::RunTerminationSteps()
     // processor library).
     mController.StateStore().UnbindAllSlotStreams();
     mController.ReleaseProcessing();
-    if (mController.GetOutputMidiManager() != nullptr)
-        mController.GetOutputMidiManager()->SetActive(false);
+    // The hardware managers' timers and screens run on this thread: they go here, not with
+    // the controller, which the host may release on its own thread.
+    mController.ReleaseHardwareManagers();
 
     mController.HostParams().GetListenerRegistry().Clear();
     // The editor view lets go of the GUI, the parts' views are unloaded, then the

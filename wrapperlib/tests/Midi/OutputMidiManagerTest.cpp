@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <unordered_map>
@@ -146,6 +148,42 @@ TEST_F(OutputManager, ChangesArePacedOnePerTick)
     Tick();
     Tick();
     EXPECT_EQ(TakeSent(), (std::vector<std::pair<int, int>>{{11, 127}}));
+}
+
+TEST_F(OutputManager, AChangeHeardOnAnotherThreadIsRoutedOnTheMessageThreadWhileTheManagerLives)
+{
+    ASSERT_TRUE(mManager->LoadMIDIControllersFile(mPath));
+    ASSERT_TRUE(mManager->SelectController("Pad One"));
+    TakeSent();
+    // This thread plays the message thread; what is posted to it waits here.
+    const std::thread::id messageThread = std::this_thread::get_id();
+    std::mutex postedMutex;
+    std::vector<std::function<void()>> posted;
+    mManager->Services().isMessageThread = [messageThread] { return std::this_thread::get_id() == messageThread; };
+    mManager->Services().postToMessageThread = [&](std::function<void()> call) {
+        std::lock_guard<std::mutex> lock(postedMutex);
+        posted.push_back(std::move(call));
+    };
+    const auto fromAnotherThread = [this](float value, std::int32_t origin) {
+        std::thread([this, value, origin] { mManager->ParamChanged(14, ParamValue(value), origin); }).join();
+    };
+
+    fromAnotherThread(1.0f, 1);
+    EXPECT_FALSE(mTimer->mRunning) << "routed on the thread that heard it";
+    ASSERT_EQ(posted.size(), 1u);
+    posted[0]();
+    EXPECT_TRUE(mTimer->mRunning);
+    Tick();
+    EXPECT_EQ(TakeSent(), (std::vector<std::pair<int, int>>{{11, 127}}));
+    // What the send thread's drains report is dropped there, as on any thread.
+    fromAnotherThread(0.5f, OutputMidiManager::kOriginOutputRing);
+    EXPECT_EQ(posted.size(), 1u);
+    // A change still on its way when the manager goes finds no manager.
+    fromAnotherThread(0.25f, 1);
+    ASSERT_EQ(posted.size(), 2u);
+    mManager.reset();
+    mFactory = nullptr;
+    posted[1]();
 }
 
 TEST_F(OutputManager, AsyncChangesKeepTheLatestValueAndOthersKeepEach)

@@ -492,7 +492,7 @@ TEST_F(SysexBrowserTest, AnEventWhoseActionThrowsEndsAtTheManager)
 TEST_F(SysexBrowserTest, TheProductsDescriptionBuildsAndItsPagesFollowTheScreenButtons)
 {
     const std::string resources = ORVELLA_SOURCE_DIR "/orvella/resources";
-    if (testsupport::HaveTool("xmllint"))
+    if (testsupport::ToolToCheckWith("xmllint"))
     {
         EXPECT_EQ(0, testsupport::RunCommand(
                          "xmllint --noout " +
