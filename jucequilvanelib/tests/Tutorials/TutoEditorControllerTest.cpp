@@ -830,6 +830,37 @@ TEST_F(EditedTour, AStepPresetThatCannotBeSavedIsSaidSoAndLeavesTheStepAsItWas)
     EXPECT_EQ(controller.CurrentStep()->preset, "/Orvella/Tutorials/tour_Step1");
     EXPECT_TRUE(fs::is_regular_file(mFolder + "/tutorials/tour_Step1"));
 }
+
+TEST_F(EditedTour, AStepPresetIntoAReadOnlyFolderIsSaidSoAndTheOldPresetStaysWhole)
+{
+    RUN_UNPRIVILEGED_UNDER_ROOT();
+    FolderPresetManager presets(mFolder + "/presets");
+    PresetData current;
+    current.id.name = "Current";
+    presets.SetCurrentPresetData(current);
+    TutoEditorController controller(&presets, nullptr, mZones.get(), &mShared, false);
+    controller.LoadTutoFile(mPath);
+    const std::string tutorials = mFolder + "/tutorials";
+    controller.mTutorialsFolder = tutorials;
+    controller.mTutorialsSubPath = "/Orvella/Tutorials";
+    fs::create_directories(tutorials);
+    const std::string oldPreset = tutorials + "/tour_Step1";
+    WriteAll(oldPreset, "old preset");
+    const std::string before = mFolder + "/old-preset-copy";
+    WriteAll(before, "old preset");
+    TutoStepEditor editor(controller);
+    std::vector<std::string> messages;
+    editor.mShowMessage = [&messages](const juce::String& text) { messages.push_back(text.toStdString()); };
+    {
+        LockedFolder locked(tutorials);
+        editor.buttonClicked(&editor.GetButton("Save current state as preloaded preset"));
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_THAT(messages[0], ::testing::StartsWith("The preset could not be saved: "));
+    EXPECT_EQ(controller.CurrentStep()->preset, "");
+    EXPECT_EQ(std::system(("cmp -s '" + oldPreset + "' '" + before + "'").c_str()), 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(tutorials), fs::directory_iterator()), 1) << "no temporary file";
+}
 } // namespace TutoEditorControllerTest
 
 namespace TutoEditorSpellingTest
