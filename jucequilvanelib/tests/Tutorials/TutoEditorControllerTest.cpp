@@ -737,6 +737,18 @@ TEST_F(InstalledAndUserTours, ExportCopiesTheWrittenTourUnderItsName)
     EXPECT_EQ(ReadAll(mInstalled + "/tour.xml"), kShortTour);
 }
 
+/** The controller saves its step presets into the folder, which holds the first step's old
+    preset ("old preset"); returns that file's path. */
+std::string OldStepPreset(TutoEditorController& controller, const std::string& folder)
+{
+    controller.mTutorialsFolder = folder;
+    controller.mTutorialsSubPath = "/Orvella/Tutorials";
+    fs::create_directories(folder);
+    const std::string path = folder + "/tour_Step1";
+    WriteAll(path, "old preset");
+    return path;
+}
+
 /** A folder whose entries cannot be added, removed or renamed (root passes that
     check: such a test runs as an unprivileged user under root). */
 class LockedFolder
@@ -757,11 +769,7 @@ TEST_F(EditedTour, SavingIntoALockedFolderFailsAndLeavesTheOldFilesWhole)
     RUN_UNPRIVILEGED_UNDER_ROOT();
     mController->LoadTutoFile(mPath);
     const std::string presets = mFolder + "/presets";
-    mController->mTutorialsFolder = presets;
-    mController->mTutorialsSubPath = "/Orvella/Tutorials";
-    fs::create_directories(presets);
-    const std::string oldPreset = presets + "/tour_Step1";
-    WriteAll(oldPreset, "old preset");
+    const std::string oldPreset = OldStepPreset(*mController, presets);
     const std::string state = mFolder + "/state.tmp";
     WriteAll(state, "new state");
     {
@@ -841,11 +849,7 @@ TEST_F(EditedTour, AStepPresetIntoAReadOnlyFolderIsSaidSoAndTheOldPresetStaysWho
     TutoEditorController controller(&presets, nullptr, mZones.get(), &mShared, false);
     controller.LoadTutoFile(mPath);
     const std::string tutorials = mFolder + "/tutorials";
-    controller.mTutorialsFolder = tutorials;
-    controller.mTutorialsSubPath = "/Orvella/Tutorials";
-    fs::create_directories(tutorials);
-    const std::string oldPreset = tutorials + "/tour_Step1";
-    WriteAll(oldPreset, "old preset");
+    const std::string oldPreset = OldStepPreset(controller, tutorials);
     const std::string before = mFolder + "/old-preset-copy";
     WriteAll(before, "old preset");
     TutoStepEditor editor(controller);
