@@ -57,9 +57,8 @@ protected:
     /** A data folder whose marker offers the tutorial editor, with the user's tour. */
     static std::string TutorialEditorData(const std::string& name)
     {
-        const std::string data = testsupport::FreshScratchFolder(name);
+        const std::string data = DataWithModeMarker(name, "tutoeditor");
         std::filesystem::create_directories(data + "/Quilvane/tutorials");
-        std::ofstream(data + "/Quilvane/tutoeditormode.txt") << "1";
         std::ofstream(data + "/Quilvane/tutorials/" + kTourName + ".xml") << kTour;
         return data;
     }
