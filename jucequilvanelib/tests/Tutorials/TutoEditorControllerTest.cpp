@@ -941,3 +941,66 @@ TEST(TutoEditorSpelling, FlagsWhatTheEnglishDictionaryFlagsExceptTheProductsWord
                 ElementsAre(::testing::StartsWith("sonud -> (")));
 }
 } // namespace TutoEditorSpellingTest
+
+namespace TutoEditorLookTest
+{
+using Quilvane::JuceQuilvaneLib::TutoEditor::TELookAndFeel;
+
+/** A 40 x 20 button on a grey ground with a green outline colour, drawn alone. */
+juce::Image DrawnButton(int connected, bool parentDisabled, int width = 40)
+{
+    TELookAndFeel look;
+    juce::Component parent;
+    juce::TextButton button;
+    parent.setBounds(0, 0, 40, 20);
+    parent.addAndMakeVisible(button);
+    button.setBounds(0, 0, width, 20);
+    button.setConnectedEdges(connected);
+    button.setColour(juce::ComboBox::outlineColourId, juce::Colour(0xFF00FF00u));
+    parent.setEnabled(!parentDisabled);
+    juce::Image image(juce::Image::ARGB, 40, 20, true);
+    {
+        juce::Graphics g(image);
+        look.drawButtonBackground(g, button, juce::Colour(0xFF808080u), false, false);
+    }
+    parent.removeChildComponent(&button);
+    return image;
+}
+
+TEST(TutoEditorLook, ButtonsAreSquareUnlessConnectedSidewaysAndHalfSeenInADisabledParent)
+{
+    using B = juce::Button;
+    struct Case
+    {
+        const char* name;
+        int connected;
+        bool squareLeft, squareRight;
+    };
+    const Case cases[] = {{"alone", 0, true, true},
+                          {"top and bottom", B::ConnectedOnTop | B::ConnectedOnBottom, true, true},
+                          {"left", B::ConnectedOnLeft, true, false},
+                          {"right", B::ConnectedOnRight, false, true},
+                          {"both sides", B::ConnectedOnLeft | B::ConnectedOnRight, true, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const juce::Image image = DrawnButton(c.connected, false);
+        // A square corner is partly covered by the outline; a rounded one is left clear.
+        EXPECT_EQ(image.getPixelAt(0, 0).getAlpha() > 30, c.squareLeft);
+        EXPECT_EQ(image.getPixelAt(0, 19).getAlpha() > 30, c.squareLeft);
+        EXPECT_EQ(image.getPixelAt(39, 0).getAlpha() > 30, c.squareRight);
+        EXPECT_EQ(image.getPixelAt(39, 19).getAlpha() > 30, c.squareRight);
+        EXPECT_GT(image.getPixelAt(20, 0).getGreen(), 200) << "the outline";
+        // A grey ground stays grey.
+        EXPECT_EQ(image.getPixelAt(20, 10).getARGB(), 0xFF808080u);
+    }
+    const juce::Colour dimmed = DrawnButton(0, true).getPixelAt(20, 10);
+    EXPECT_NEAR(dimmed.getAlpha(), 128, 1) << "half the ground's alpha";
+    EXPECT_NEAR(dimmed.getRed(), 0x80, 1);
+    // No width: nothing is drawn.
+    const juce::Image empty = DrawnButton(0, false, 0);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(empty.getPixelAt(x, y).getAlpha(), 0) << x << "," << y;
+}
+} // namespace TutoEditorLookTest
