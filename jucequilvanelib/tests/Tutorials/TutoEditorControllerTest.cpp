@@ -1004,3 +1004,54 @@ TEST(TutoEditorLook, ButtonsAreSquareUnlessConnectedSidewaysAndHalfSeenInADisabl
             ASSERT_EQ(empty.getPixelAt(x, y).getAlpha(), 0) << x << "," << y;
 }
 } // namespace TutoEditorLookTest
+
+// The body rows and step items, over the edited tour.
+namespace TutoEditorControllerTest
+{
+TEST_F(EditedTour, BodyRowsAndStepItemsLayOutTheirPartsAndWriteBackTheirStep)
+{
+    using R = juce::Rectangle<int>;
+    mController->LoadTutoFile(mPath);
+    SubstepComponent row(*mController, 0);
+    row.setBounds(0, 0, 800, 60);
+    EXPECT_EQ(row.GetTextEditor().getBounds(), R(0, 0, 700, 60));
+    EXPECT_EQ(row.GetStyleBox().getBounds(), R(700, 15, 50, 30));
+    EXPECT_EQ(row.GetRemoveButton().getBounds(), R(750, 15, 50, 30));
+    // The chooser offers every style but the title, under its number.
+    ASSERT_EQ(row.GetStyleBox().getNumItems(), 10);
+    EXPECT_EQ(row.GetStyleBox().getItemText(0), "header");
+    for (const auto& [name, style] : {std::pair{"image", 8}, {"header", 1}})
+    {
+        for (int i = 0; i < row.GetStyleBox().getNumItems(); ++i)
+            if (row.GetStyleBox().getItemText(i) == name)
+                row.GetStyleBox().setSelectedItemIndex(i, juce::sendNotificationSync);
+        EXPECT_EQ(mController->CurrentStep()->bodies[0].style, style) << name;
+    }
+    row.GetTextEditor().setText("two\nlines", true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_EQ(mController->CurrentStep()->bodies[0].text, "two\nlines");
+
+    const std::string title = std::string(55, 'a') + "bcdef";
+    TutoStepItem item(*mController, 3, mController->CurrentStep()->id, title, true);
+    EXPECT_EQ(item.getName(), "Step 3");
+    EXPECT_EQ(item.GetNumberLabel().getText(), "Step 3: ");
+    EXPECT_EQ(item.GetTitleLabel().getText(), juce::String(std::string(50, 'a')));
+    TutoStepItem broken(*mController, 1, 0, "one\ntwo\r", false);
+    broken.setBounds(0, 0, 300, 40);
+    EXPECT_EQ(broken.GetTitleLabel().getText(), "onetwo\r");
+    item.setBounds(0, 0, 300, 40);
+    EXPECT_EQ(item.GetNumberLabel().getBounds(), R(20, 10, 50, 20));
+    EXPECT_EQ(item.GetTitleLabel().getBounds(), R(90, 10, 150, 20));
+    EXPECT_EQ(item.GetRemoveButton().getBounds(), R(230, 10, 50, 20));
+    item.setBounds(0, 0, 1000, 40);
+    EXPECT_EQ(item.GetTitleLabel().getWidth(), 400);
+    // The current step's item: its ground and, along its edges, the selected outline.
+    item.setBounds(0, 0, 300, 40);
+    const juce::Image image = item.createComponentSnapshot(item.getLocalBounds());
+    EXPECT_EQ(image.getPixelAt(10, 20).getARGB(), 0xFF27272Du);
+    EXPECT_EQ(image.getPixelAt(0, 20).getARGB(), 0xFF007491u);
+    EXPECT_EQ(image.getPixelAt(150, 1).getARGB(), 0xFF007491u);
+    EXPECT_EQ(broken.createComponentSnapshot({0, 0, 1, 1}).getPixelAt(0, 0).getARGB(), 0xFF27272Du)
+        << "no outline on another step's item";
+}
+} // namespace TutoEditorControllerTest
