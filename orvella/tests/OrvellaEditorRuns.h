@@ -361,6 +361,16 @@ protected:
         return r;
     }
 
+    /** A fresh data folder whose maker folder holds the marker of the mode ("<mode>mode.txt"),
+        for a run's XDG_DATA_HOME. */
+    static std::string DataWithModeMarker(const std::string& name, const std::string& mode)
+    {
+        const std::string data = testsupport::FreshScratchFolder(name);
+        std::filesystem::create_directories(data + "/Quilvane");
+        testsupport::WriteFileBytes(data + "/Quilvane/" + mode + "mode.txt", "1");
+        return data;
+    }
+
     /** EditorTaking's run from the tree's shared runs, when its actions read
         and write no file of this program's own but its pictures (CaptureHere):
         a run another test program made that took the input, or a new one kept

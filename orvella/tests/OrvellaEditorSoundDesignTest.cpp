@@ -9,7 +9,6 @@
 #include "../../basictools/tests/ExternalTool.h"
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 using namespace editorpages;
@@ -27,14 +26,6 @@ constexpr uint32_t kDesignerBackground = 0x27272Du;
 class OrvellaEditorSoundDesign : public OrvellaEditorPages
 {
 protected:
-    /** A data folder whose marker switches the sound-design mode on. */
-    static std::string SoundDesignData(const std::string& name)
-    {
-        const std::string data = testsupport::FreshScratchFolder(name);
-        std::filesystem::create_directories(data + "/Quilvane");
-        std::ofstream(data + "/Quilvane/sounddesignmode.txt") << "1";
-        return data;
-    }
     /** A click on a point of the window. */
     static std::string ClickInWindow(int x, int y) { return Click(Rect{kDesignerX + x - 1, kDesignerY + y - 1, 2, 2}); }
     /** Pixels that differ between two screens inside the window's pages. */
@@ -52,7 +43,7 @@ protected:
 TEST_F(OrvellaEditorSoundDesign, TheMarkerOpensTheWindowFromTheSettingsMenuWithItsThreePages)
 {
     SKIP_WITHOUT_X_SERVER();
-    const std::string data = SoundDesignData("orvella-sound-design-data");
+    const std::string data = DataWithModeMarker("orvella-sound-design-data", "sounddesign");
     const std::string screens = testsupport::FreshScratchFolder("orvella-sound-design-screens");
     const auto capture = [&](const std::string& stem) {
         return " --capture-screen " + ShellQuote(screens + "/" + stem + ".png");

@@ -76,6 +76,15 @@ UIBuilder::UIBuilder(IUIPresetManager* presetManager, IMidiAssignmentLayout* mid
 
 UIBuilder::~UIBuilder()
 {
+    // An open tutorial editor hears the components and reads the shared records: its window
+    // closes while they are all still here.
+    if (mTutoEditorListener != nullptr)
+    {
+        const std::function<void()> close = std::move(mCloseTutoEditor);
+        SetTutoEditorListener(nullptr);
+        if (close)
+            close();
+    }
     // Resizer buttons may outlive the builder: they must not leave a list that is gone.
     IWindowResizer::ListGone(mResolutionListeners);
 }

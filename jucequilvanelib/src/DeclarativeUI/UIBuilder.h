@@ -210,7 +210,11 @@ public:
         component, which gets its inspected mark (null detaches). */
     void SetDebugListener(ISmartComponentListener* listener);
     ISmartComponentListener* GetDebugListener() const { return mDebugListener; }
-    void SetTutoEditorListener(ISmartComponentListener* listener);
+    /** Makes the listener the tutorial editor's: attached to every registered component
+        (null detaches). `closeWhenGone` closes the editor's window when this builder goes
+        while it is open: the window hears the components and reads the shared records that
+        the builder owns. */
+    void SetTutoEditorListener(ISmartComponentListener* listener, std::function<void()> closeWhenGone = {});
     ISmartComponentListener* GetTutoEditorListener() const { return mTutoEditorListener; }
     juce::Component* GetDebugWindow() const { return mDebugWindow.get(); }
     /** Forgets the debug window and destroys it (its listener is detached first). */
@@ -334,6 +338,7 @@ protected:
     std::unique_ptr<juce::Component> mDebugWindow;
     ISmartComponentListener* mDebugListener = nullptr;
     ISmartComponentListener* mTutoEditorListener = nullptr;
+    std::function<void()> mCloseTutoEditor;
     /** The open debug window's tool face (the same object as mDebugWindow). */
     IDebugToolWindow* mDebugTool = nullptr;
     /** Closes the debug window when the builder goes, so that no component

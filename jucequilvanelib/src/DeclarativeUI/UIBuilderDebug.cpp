@@ -108,8 +108,9 @@ void UIBuilder::SetDebugListener(ISmartComponentListener* listener)
     AttachToAll(*listener, mShared.mComponents, true);
 }
 
-void UIBuilder::SetTutoEditorListener(ISmartComponentListener* listener)
+void UIBuilder::SetTutoEditorListener(ISmartComponentListener* listener, std::function<void()> closeWhenGone)
 {
+    mCloseTutoEditor = listener != nullptr ? std::move(closeWhenGone) : nullptr;
     if (listener == mTutoEditorListener)
         return;
     if (mTutoEditorListener != nullptr)

@@ -759,6 +759,9 @@ juce::MouseCursor CursorFor(int mode)
 TutoZoneSelection::TutoZoneSelection(const std::string& name)
     : OpenGLRenderedSmartComponent(name), ISmartComponentListener(name)
 {
+    // As the focus mask: the editor leaves the whole area of a widget it draws with OpenGL to
+    // that widget, and the overlay's area is the whole editor, which would go dark under it.
+    mRendersWithOpenGL = false;
     RegisterSlot("ViewportScrolled", ui::e_void_int, ui::SlotFunction<void(int)>([](int) {}));
 }
 
@@ -952,7 +955,17 @@ void TutoZoneSelection::mouseWheelMove(const juce::MouseEvent& event, const juce
         OpenGLRenderedSmartComponent::mouseWheelMove(event, wheel);
 }
 
-void TutoZoneSelection::Publish()
+void TutoZoneSelection::OnOpenGLContextCreated()
+{
+    ui::SmartComponent::OnOpenGLContextCreated();
+}
+
+void TutoZoneSelection::OnOpenGLContextClosing()
+{
+    ui::SmartComponent::OnOpenGLContextClosing();
+}
+
+TutoZoneSelection::DrawnZones TutoZoneSelection::Geometry() const
 {
     DrawnZones drawn;
     drawn.width = getWidth();
@@ -968,6 +981,12 @@ void TutoZoneSelection::Publish()
     }
     for (const juce::Rectangle<int>& rect : dark)
         drawn.dark.push_back(rect.translated(0, -viewY));
+    return drawn;
+}
+
+void TutoZoneSelection::Publish()
+{
+    DrawnZones drawn = Geometry();
     std::lock_guard<std::mutex> lock(mDrawnLock);
     mPendingDrawn = std::move(drawn);
     mPending = true;
@@ -975,6 +994,13 @@ void TutoZoneSelection::Publish()
 
 void TutoZoneSelection::PaintBackground(juce::Graphics& g)
 {
+    const DrawnZones drawn = Geometry();
+    g.setColour(juce::Colour(kZoneDark));
+    for (const juce::Rectangle<int>& rect : drawn.dark)
+        g.fillRect(rect);
+    g.setColour(juce::Colour(kZoneRed));
+    for (const juce::Rectangle<int>& box : drawn.boxes)
+        g.drawRect(box.toFloat(), kOutlineWidth);
     const float side = 40.0f * GetRenderScale();
     g.setFont(g.getCurrentFont().withHeight(side));
     for (const Zone& zone : mZones)

@@ -179,9 +179,14 @@ public:
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
     void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+    /** The darkened region, the red boxes and the badges, in the editor's painting. */
     void PaintBackground(juce::Graphics& g) override;
-    /** Render thread: draws the last published darkened region and boxes. */
+    /** Render thread: draws the last published darkened region and boxes, for a GUI that
+        draws them with OpenGL under its painted badges. */
     void RenderOpenGLUnderTexture() override;
+    /** No texture of its own: the overlay is part of the editor's painting. */
+    void OnOpenGLContextCreated() override;
+    void OnOpenGLContextClosing() override;
 
     /** Written and read back by the tour editor. */
     std::vector<Zone> mZones;
@@ -196,6 +201,8 @@ private:
     };
 
     int ViewY() const;
+    /** The darkened rectangles and the zones' boxes at the current view. */
+    DrawnZones Geometry() const;
     void Publish();
 
     ZoomableComponent* mViewport = nullptr;

@@ -149,6 +149,21 @@ TEST_F(TutoEditorEntry, TheEntryNeedsItsMarkerAndOpensOneWindowThatHearsTheEdito
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     EXPECT_EQ(EditorWindows(), 0);
 }
+
+TEST_F(TutoEditorEntry, TheWindowClosesWhenTheBuilderGoesBeforeTheToolbar)
+{
+    // An editor closing destroys its builder first, then the components.
+    std::ofstream(mDataHome + "/Quilvane/tutoeditormode.txt") << "1";
+    qj::BrowserToolbarPreset& toolbar = Toolbar();
+    ASSERT_TRUE(Choose(toolbar.BuildSettingsMenu(), "Open Tuto Editor Window "));
+    ASSERT_NE(toolbar.GetTutoEditorWindow(), nullptr);
+    ASSERT_EQ(EditorWindows(), 1);
+    mBuilder.reset();
+    EXPECT_EQ(toolbar.GetTutoEditorWindow(), nullptr);
+    EXPECT_EQ(EditorWindows(), 0);
+    // The toolbar goes with the components, reaching nothing of the builder.
+    mRoot.reset();
+}
 } // namespace
 
 namespace

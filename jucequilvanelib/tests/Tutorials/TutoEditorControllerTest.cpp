@@ -737,6 +737,18 @@ TEST_F(InstalledAndUserTours, ExportCopiesTheWrittenTourUnderItsName)
     EXPECT_EQ(ReadAll(mInstalled + "/tour.xml"), kShortTour);
 }
 
+/** The controller saves its step presets into the folder, which holds the first step's old
+    preset ("old preset"); returns that file's path. */
+std::string OldStepPreset(TutoEditorController& controller, const std::string& folder)
+{
+    controller.mTutorialsFolder = folder;
+    controller.mTutorialsSubPath = "/Orvella/Tutorials";
+    fs::create_directories(folder);
+    const std::string path = folder + "/tour_Step1";
+    WriteAll(path, "old preset");
+    return path;
+}
+
 /** A folder whose entries cannot be added, removed or renamed (root passes that
     check: such a test runs as an unprivileged user under root). */
 class LockedFolder
@@ -757,11 +769,7 @@ TEST_F(EditedTour, SavingIntoALockedFolderFailsAndLeavesTheOldFilesWhole)
     RUN_UNPRIVILEGED_UNDER_ROOT();
     mController->LoadTutoFile(mPath);
     const std::string presets = mFolder + "/presets";
-    mController->mTutorialsFolder = presets;
-    mController->mTutorialsSubPath = "/Orvella/Tutorials";
-    fs::create_directories(presets);
-    const std::string oldPreset = presets + "/tour_Step1";
-    WriteAll(oldPreset, "old preset");
+    const std::string oldPreset = OldStepPreset(*mController, presets);
     const std::string state = mFolder + "/state.tmp";
     WriteAll(state, "new state");
     {
@@ -829,6 +837,33 @@ TEST_F(EditedTour, AStepPresetThatCannotBeSavedIsSaidSoAndLeavesTheStepAsItWas)
     EXPECT_THAT(messages, IsEmpty());
     EXPECT_EQ(controller.CurrentStep()->preset, "/Orvella/Tutorials/tour_Step1");
     EXPECT_TRUE(fs::is_regular_file(mFolder + "/tutorials/tour_Step1"));
+}
+
+TEST_F(EditedTour, AStepPresetIntoAReadOnlyFolderIsSaidSoAndTheOldPresetStaysWhole)
+{
+    RUN_UNPRIVILEGED_UNDER_ROOT();
+    FolderPresetManager presets(mFolder + "/presets");
+    PresetData current;
+    current.id.name = "Current";
+    presets.SetCurrentPresetData(current);
+    TutoEditorController controller(&presets, nullptr, mZones.get(), &mShared, false);
+    controller.LoadTutoFile(mPath);
+    const std::string tutorials = mFolder + "/tutorials";
+    const std::string oldPreset = OldStepPreset(controller, tutorials);
+    const std::string before = mFolder + "/old-preset-copy";
+    WriteAll(before, "old preset");
+    TutoStepEditor editor(controller);
+    std::vector<std::string> messages;
+    editor.mShowMessage = [&messages](const juce::String& text) { messages.push_back(text.toStdString()); };
+    {
+        LockedFolder locked(tutorials);
+        editor.buttonClicked(&editor.GetButton("Save current state as preloaded preset"));
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_THAT(messages[0], ::testing::StartsWith("The preset could not be saved: "));
+    EXPECT_EQ(controller.CurrentStep()->preset, "");
+    EXPECT_EQ(std::system(("cmp -s '" + oldPreset + "' '" + before + "'").c_str()), 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(tutorials), fs::directory_iterator()), 1) << "no temporary file";
 }
 } // namespace TutoEditorControllerTest
 
@@ -906,3 +941,117 @@ TEST(TutoEditorSpelling, FlagsWhatTheEnglishDictionaryFlagsExceptTheProductsWord
                 ElementsAre(::testing::StartsWith("sonud -> (")));
 }
 } // namespace TutoEditorSpellingTest
+
+namespace TutoEditorLookTest
+{
+using Quilvane::JuceQuilvaneLib::TutoEditor::TELookAndFeel;
+
+/** A 40 x 20 button on a grey ground with a green outline colour, drawn alone. */
+juce::Image DrawnButton(int connected, bool parentDisabled, int width = 40)
+{
+    TELookAndFeel look;
+    juce::Component parent;
+    juce::TextButton button;
+    parent.setBounds(0, 0, 40, 20);
+    parent.addAndMakeVisible(button);
+    button.setBounds(0, 0, width, 20);
+    button.setConnectedEdges(connected);
+    button.setColour(juce::ComboBox::outlineColourId, juce::Colour(0xFF00FF00u));
+    parent.setEnabled(!parentDisabled);
+    juce::Image image(juce::Image::ARGB, 40, 20, true);
+    {
+        juce::Graphics g(image);
+        look.drawButtonBackground(g, button, juce::Colour(0xFF808080u), false, false);
+    }
+    parent.removeChildComponent(&button);
+    return image;
+}
+
+TEST(TutoEditorLook, ButtonsAreSquareUnlessConnectedSidewaysAndHalfSeenInADisabledParent)
+{
+    using B = juce::Button;
+    struct Case
+    {
+        const char* name;
+        int connected;
+        bool squareLeft, squareRight;
+    };
+    const Case cases[] = {{"alone", 0, true, true},
+                          {"top and bottom", B::ConnectedOnTop | B::ConnectedOnBottom, true, true},
+                          {"left", B::ConnectedOnLeft, true, false},
+                          {"right", B::ConnectedOnRight, false, true},
+                          {"both sides", B::ConnectedOnLeft | B::ConnectedOnRight, true, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const juce::Image image = DrawnButton(c.connected, false);
+        // A square corner is partly covered by the outline; a rounded one is left clear.
+        EXPECT_EQ(image.getPixelAt(0, 0).getAlpha() > 30, c.squareLeft);
+        EXPECT_EQ(image.getPixelAt(0, 19).getAlpha() > 30, c.squareLeft);
+        EXPECT_EQ(image.getPixelAt(39, 0).getAlpha() > 30, c.squareRight);
+        EXPECT_EQ(image.getPixelAt(39, 19).getAlpha() > 30, c.squareRight);
+        EXPECT_GT(image.getPixelAt(20, 0).getGreen(), 200) << "the outline";
+        // A grey ground stays grey.
+        EXPECT_EQ(image.getPixelAt(20, 10).getARGB(), 0xFF808080u);
+    }
+    const juce::Colour dimmed = DrawnButton(0, true).getPixelAt(20, 10);
+    EXPECT_NEAR(dimmed.getAlpha(), 128, 1) << "half the ground's alpha";
+    EXPECT_NEAR(dimmed.getRed(), 0x80, 1);
+    // No width: nothing is drawn.
+    const juce::Image empty = DrawnButton(0, false, 0);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(empty.getPixelAt(x, y).getAlpha(), 0) << x << "," << y;
+}
+} // namespace TutoEditorLookTest
+
+// The body rows and step items, over the edited tour.
+namespace TutoEditorControllerTest
+{
+TEST_F(EditedTour, BodyRowsAndStepItemsLayOutTheirPartsAndWriteBackTheirStep)
+{
+    using R = juce::Rectangle<int>;
+    mController->LoadTutoFile(mPath);
+    SubstepComponent row(*mController, 0);
+    row.setBounds(0, 0, 800, 60);
+    EXPECT_EQ(row.GetTextEditor().getBounds(), R(0, 0, 700, 60));
+    EXPECT_EQ(row.GetStyleBox().getBounds(), R(700, 15, 50, 30));
+    EXPECT_EQ(row.GetRemoveButton().getBounds(), R(750, 15, 50, 30));
+    // The chooser offers every style but the title, under its number.
+    ASSERT_EQ(row.GetStyleBox().getNumItems(), 10);
+    EXPECT_EQ(row.GetStyleBox().getItemText(0), "header");
+    for (const auto& [name, style] : {std::pair{"image", 8}, {"header", 1}})
+    {
+        for (int i = 0; i < row.GetStyleBox().getNumItems(); ++i)
+            if (row.GetStyleBox().getItemText(i) == name)
+                row.GetStyleBox().setSelectedItemIndex(i, juce::sendNotificationSync);
+        EXPECT_EQ(mController->CurrentStep()->bodies[0].style, style) << name;
+    }
+    row.GetTextEditor().setText("two\nlines", true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_EQ(mController->CurrentStep()->bodies[0].text, "two\nlines");
+
+    const std::string title = std::string(55, 'a') + "bcdef";
+    TutoStepItem item(*mController, 3, mController->CurrentStep()->id, title, true);
+    EXPECT_EQ(item.getName(), "Step 3");
+    EXPECT_EQ(item.GetNumberLabel().getText(), "Step 3: ");
+    EXPECT_EQ(item.GetTitleLabel().getText(), juce::String(std::string(50, 'a')));
+    TutoStepItem broken(*mController, 1, 0, "one\ntwo\r", false);
+    broken.setBounds(0, 0, 300, 40);
+    EXPECT_EQ(broken.GetTitleLabel().getText(), "onetwo\r");
+    item.setBounds(0, 0, 300, 40);
+    EXPECT_EQ(item.GetNumberLabel().getBounds(), R(20, 10, 50, 20));
+    EXPECT_EQ(item.GetTitleLabel().getBounds(), R(90, 10, 150, 20));
+    EXPECT_EQ(item.GetRemoveButton().getBounds(), R(230, 10, 50, 20));
+    item.setBounds(0, 0, 1000, 40);
+    EXPECT_EQ(item.GetTitleLabel().getWidth(), 400);
+    // The current step's item: its ground and, along its edges, the selected outline.
+    item.setBounds(0, 0, 300, 40);
+    const juce::Image image = item.createComponentSnapshot(item.getLocalBounds());
+    EXPECT_EQ(image.getPixelAt(10, 20).getARGB(), 0xFF27272Du);
+    EXPECT_EQ(image.getPixelAt(0, 20).getARGB(), 0xFF007491u);
+    EXPECT_EQ(image.getPixelAt(150, 1).getARGB(), 0xFF007491u);
+    EXPECT_EQ(broken.createComponentSnapshot({0, 0, 1, 1}).getPixelAt(0, 0).getARGB(), 0xFF27272Du)
+        << "no outline on another step's item";
+}
+} // namespace TutoEditorControllerTest

@@ -562,12 +562,19 @@ TEST_F(ZoneSelectionFixture, DrawsTheDarkenedViewAroundRedOutlinedZonesAndBadges
     EXPECT_GT(pixels[3].r, 200) << "the outline's left edge";
     EXPECT_LT(pixels[3].g, 30);
 
-    // The badge is painted at the zone's position without the scroll.
+    // The editor's painting holds the same: the view darkened around the zone (scrolled to
+    // 50..150) and its red box; the badge is painted at the zone's position without the scroll.
     const juce::Image snapshot = mZones->createComponentSnapshot(mZones->getLocalBounds());
+    const juce::Colour dark = snapshot.getPixelAt(20, 20);
+    EXPECT_NEAR(dark.getAlpha(), 0x7D, 2) << "darkened outside";
+    EXPECT_EQ(dark.getRed(), 0);
+    EXPECT_EQ(snapshot.getPixelAt(150, 100).getAlpha(), 0) << "the zone left clear";
+    EXPECT_EQ(snapshot.getPixelAt(150, 51).getARGB(), 0xFFFF0000u) << "the box's top edge";
+    EXPECT_EQ(snapshot.getPixelAt(101, 100).getARGB(), 0xFFFF0000u) << "the box's left edge";
     EXPECT_EQ(snapshot.getPixelAt(102, 152).getARGB(), 0xFFFF0000u);
-    EXPECT_EQ(snapshot.getPixelAt(150, 200).getAlpha(), 0);
     mZones->ApplyMenuResult(0, 2);
-    EXPECT_EQ(mZones->createComponentSnapshot(mZones->getLocalBounds()).getPixelAt(102, 152).getAlpha(), 0);
+    EXPECT_EQ(mZones->createComponentSnapshot(mZones->getLocalBounds()).getPixelAt(102, 152), dark)
+        << "no badge without an id";
 }
 } // namespace
 } // namespace TutorialWidgetsTest

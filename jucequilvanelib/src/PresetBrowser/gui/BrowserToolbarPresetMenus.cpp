@@ -495,7 +495,12 @@ void BrowserToolbarPreset::OpenTutoEditorWindow()
         document->setUsingNativeTitleBar(true);
     mTutoEditorWindow->setVisible(true);
     if (mBuilder != nullptr)
-        mBuilder->SetTutoEditorListener(window->GetListener());
+        mBuilder->SetTutoEditorListener(window->GetListener(), [this] {
+            // The builder goes before this toolbar (an editor closing): the window goes with
+            // it, and nothing here reaches the builder again.
+            mBuilder = nullptr;
+            mTutoEditorWindow.reset();
+        });
 }
 
 bool BrowserToolbarPreset::BuildSettingsMenuModes(juce::PopupMenu& menu)

@@ -15,6 +15,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <iterator>
@@ -99,8 +100,9 @@ SubstepComponent::SubstepComponent(TutoEditorController& controller, int index) 
     mTextEditor.setReturnKeyStartsNewLine(true);
     mTextEditor.addListener(this);
     addAndMakeVisible(mTextEditor);
-    for (int style = 0; style < TutoTextStyles::kCount; ++style)
-        mStyleBox.addItem(TutoTextStyles::Names[static_cast<std::size_t>(style)], style + 1);
+    // Every style but the title, its number as the item's id.
+    for (int style = 1; style < TutoTextStyles::kCount; ++style)
+        mStyleBox.addItem(TutoTextStyles::Names[static_cast<std::size_t>(style)], style);
     mStyleBox.setSelectedId(1, juce::dontSendNotification);
     mStyleBox.addListener(this);
     addAndMakeVisible(mStyleBox);
@@ -113,18 +115,18 @@ SubstepComponent::~SubstepComponent()
     mRemoveButton.setLookAndFeel(nullptr);
 }
 
-void SubstepComponent::paint(juce::Graphics& g)
+void SubstepComponent::paint(juce::Graphics& /*g*/)
 {
-    g.fillAll(juce::Colour(0xFF2A2A30));
+    // The step editor's ground shows through.
 }
 
 void SubstepComponent::resized()
 {
     const int w = getWidth();
     const int h = getHeight();
-    mTextEditor.setBounds(0, 0, (w * 3) / 4, h);
-    mStyleBox.setBounds((w * 3) / 4 + 5, 0, w / 4 - 5, h / 3);
-    mRemoveButton.setBounds((w * 3) / 4 + 5, (2 * h) / 3, w / 4 - 5, h / 3);
+    mTextEditor.setBounds(0, 0, (7 * w) / 8, h);
+    mStyleBox.setBounds((7 * w) / 8, h / 4, w / 16, h / 2);
+    mRemoveButton.setBounds((15 * w) / 16, h / 4, w / 16, h / 2);
 }
 
 void SubstepComponent::buttonClicked(juce::Button* button)
@@ -136,7 +138,7 @@ void SubstepComponent::buttonClicked(juce::Button* button)
 void SubstepComponent::textEditorTextChanged(juce::TextEditor& editor)
 {
     StepController* step = mController.CurrentStep();
-    if (&editor == &mTextEditor && step != nullptr && mIndex >= 0 &&
+    if (&editor == &mTextEditor && mController.mTutoLoaded && step != nullptr && mIndex >= 0 &&
         static_cast<std::size_t>(mIndex) < step->bodies.size())
         step->bodies[static_cast<std::size_t>(mIndex)].text = mTextEditor.getText().toStdString();
 }
@@ -144,23 +146,31 @@ void SubstepComponent::textEditorTextChanged(juce::TextEditor& editor)
 void SubstepComponent::comboBoxChanged(juce::ComboBox* box)
 {
     StepController* step = mController.CurrentStep();
-    if (box == &mStyleBox && step != nullptr && mIndex >= 0 && static_cast<std::size_t>(mIndex) < step->bodies.size() &&
-        mStyleBox.getSelectedId() > 0)
-        step->bodies[static_cast<std::size_t>(mIndex)].style = mStyleBox.getSelectedId() - 1;
+    if (box == &mStyleBox && mController.mTutoLoaded && step != nullptr && mIndex >= 0 &&
+        static_cast<std::size_t>(mIndex) < step->bodies.size())
+        step->bodies[static_cast<std::size_t>(mIndex)].style = TutoTextStyles::FromChooserId(mStyleBox.getSelectedId());
 }
 
 // ---------------------------------------------------------------- TutoStepItem
 
 TutoStepItem::TutoStepItem(TutoEditorController& controller, int position, int id, const std::string& title,
                            bool current)
-    : mController(controller), mId(id)
+    : juce::ToggleButton("Step " + juce::String(position)), mController(controller), mStepId(id), mSelected(current)
 {
-    setName("Step " + juce::String(position));
-    setButtonText(juce::String(position) + " - " + juce::String::fromUTF8(title.c_str()));
-    setToggleState(current, juce::dontSendNotification);
-    addListener(this);
+    setClickingTogglesState(true);
+    mNumberLabel.setText("Step " + juce::String(position) + ": ", juce::dontSendNotification);
+    // The first 50 characters, without line feeds.
+    mTitleLabel.setText(juce::String::fromUTF8(title.c_str()).substring(0, 50).removeCharacters("\n"),
+                        juce::dontSendNotification);
     mRemoveButton.setButtonText("Remove");
+    mRemoveButton.setColour(juce::TextButton::buttonOnColourId, juce::Colours::darkred);
+    for (juce::Label* label : {&mNumberLabel, &mTitleLabel})
+    {
+        label->setInterceptsMouseClicks(false, true);
+        addAndMakeVisible(*label);
+    }
     AddButton(*this, mRemoveButton, mLookAndFeel, this, juce::Colours::darkred);
+    addListener(this);
 }
 
 TutoStepItem::~TutoStepItem()
@@ -168,27 +178,48 @@ TutoStepItem::~TutoStepItem()
     mRemoveButton.setLookAndFeel(nullptr);
 }
 
+void TutoStepItem::mouseEnter(const juce::MouseEvent& event)
+{
+    juce::ToggleButton::mouseEnter(event);
+    mHovered = true;
+    repaint();
+}
+
+void TutoStepItem::mouseExit(const juce::MouseEvent& event)
+{
+    juce::ToggleButton::mouseExit(event);
+    mHovered = false;
+    repaint();
+}
+
 void TutoStepItem::paint(juce::Graphics& g)
 {
-    g.fillAll(getToggleState() ? juce::Colour(0xFF3A5A8A)
-                               : (isMouseOver() ? juce::Colour(0xFF34343C) : juce::Colour(0xFF26262C)));
-    g.setColour(juce::Colours::white);
-    g.setFont(15.0f);
-    g.drawText(getButtonText(), 8, 0, getWidth() - 90, getHeight(), juce::Justification::centredLeft, true);
+    g.fillAll(mBackgroundColour);
+    if (mHovered)
+        g.fillAll(mHoverColour);
+    if (mSelected)
+    {
+        g.setColour(mSelectedColour);
+        g.drawRect(getLocalBounds(), 2);
+    }
 }
 
 void TutoStepItem::resized()
 {
-    mRemoveButton.setBounds(getWidth() - 75, 5, 70, getHeight() - 10);
+    const int w = getWidth();
+    const int y = (getHeight() - 20) / 2;
+    mNumberLabel.setBounds(20, y, 50, 20);
+    mTitleLabel.setBounds(90, y, std::min(w / 2, 400), 20);
+    mRemoveButton.setBounds(w - 70, y, 50, 20);
 }
 
 void TutoStepItem::buttonClicked(juce::Button* button)
 {
     // The controller's refresh deletes this row: nothing follows the call.
     if (button == &mRemoveButton)
-        mController.DeleteStep(mId);
+        mController.DeleteStep(mStepId);
     else if (button == this)
-        mController.SelectStep(mId);
+        mController.SelectStep(mStepId);
 }
 
 // ---------------------------------------------------------------- TutoStepEditor
@@ -469,7 +500,7 @@ void TutoStepEditor::Refresh()
         {
             auto row = std::make_unique<SubstepComponent>(mController, static_cast<int>(i));
             row->GetTextEditor().setText(juce::String::fromUTF8(step->bodies[i].text.c_str()), false);
-            row->GetStyleBox().setSelectedId(step->bodies[i].style + 1, juce::dontSendNotification);
+            row->GetStyleBox().setSelectedId(step->bodies[i].style, juce::dontSendNotification);
             row->setName("Substep " + juce::String(static_cast<int>(i)));
             mBodiesList.addAndMakeVisible(*row);
             mSubsteps.push_back(std::move(row));

@@ -47,6 +47,7 @@ public:
 
     juce::TextEditor& GetTextEditor() { return mTextEditor; }
     juce::ComboBox& GetStyleBox() { return mStyleBox; }
+    juce::TextButton& GetRemoveButton() { return mRemoveButton; }
 
 private:
     TELookAndFeel mLookAndFeel;
@@ -57,21 +58,35 @@ private:
     juce::TextButton mRemoveButton;
 };
 
-/** One row of the step list: "n - title"; a click selects the step. */
+/** One row of the step list: "Step n: " and the title; a click selects the step. */
 class TutoStepItem : public juce::ToggleButton, public juce::Button::Listener
 {
 public:
     TutoStepItem(TutoEditorController& controller, int position, int id, const std::string& title, bool current);
     ~TutoStepItem() override;
+    void mouseEnter(const juce::MouseEvent& event) override;
+    void mouseExit(const juce::MouseEvent& event) override;
     void paint(juce::Graphics& g) override;
     void resized() override;
     void buttonClicked(juce::Button* button) override;
 
+    juce::Label& GetNumberLabel() { return mNumberLabel; }
+    juce::Label& GetTitleLabel() { return mTitleLabel; }
+    juce::TextButton& GetRemoveButton() { return mRemoveButton; }
+    bool IsSelected() const { return mSelected; }
+
 private:
     TELookAndFeel mLookAndFeel;
     TutoEditorController& mController;
-    int mId;
+    juce::Label mNumberLabel;
+    juce::Label mTitleLabel;
     juce::TextButton mRemoveButton;
+    int mStepId;
+    juce::Colour mBackgroundColour = juce::Colour::fromString("FF27272d");
+    juce::Colour mSelectedColour = juce::Colour::fromString("FF007491");
+    juce::Colour mHoverColour = juce::Colour::fromString("FF47474d");
+    bool mHovered = false;
+    bool mSelected;
 };
 
 /** The current step: title, preloaded preset, paragraphs, click modes and
