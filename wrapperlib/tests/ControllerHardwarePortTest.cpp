@@ -27,6 +27,9 @@
 #include "DeclarativeUI/UIBuilder.h"
 #include "Resources.h"
 
+#include "NKS/NKSMetadata.h"
+#include "public.sdk/source/common/memorystream.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -342,6 +345,25 @@ TEST_F(ControllerHardwarePort, TheChosenModelsOwnConfigurationDrivesItsButtonsAn
     EXPECT_EQ(stage, "Stage");
     EXPECT_EQ(controller->mDefaultConfigPerController[MidiConfigManager::ControllerIndexOfName("Pocora 3")], "Stage");
     EXPECT_EQ(controller->mDefaultConfigPerController[0], "");
+}
+
+// The factory configurations installed with the product give a host that asks for NKS
+// metadata the performance knobs of the "Pocora 3" layout.
+TEST_F(ControllerHardwarePort, TheInstalledFactoryConfigurationsGiveTheHostItsPerformanceKnobs)
+{
+    Install();
+    std::filesystem::copy_file(std::string(ORVELLA_SOURCE_DIR) + "/orvella/resources/plugin.prefmidi.xml",
+                               Quilvane::Resources::GetInstance()->GetResourcesFolder() + "/plugin.prefmidi.xml",
+                               std::filesystem::copy_options::overwrite_existing);
+    PortPtr controller = Initialised({}, false, "NKS Host");
+    ASSERT_TRUE(controller->HasConfig({"Pocora 3", true}));
+    const std::vector<nks::metadata::Parameter> page = controller->GetNKSPerformanceParameters();
+    EXPECT_EQ(page.size(), 8u);
+    for (const nks::metadata::Parameter& knob : page)
+        EXPECT_FALSE(knob.name.empty()) << knob.id;
+    Steinberg::IPtr<Steinberg::MemoryStream> stream = Steinberg::owned(new Steinberg::MemoryStream());
+    EXPECT_EQ(controller->getNKSMetadata(stream), Steinberg::kResultOk);
+    EXPECT_GT(stream->getSize(), 0);
 }
 
 TEST_F(ControllerHardwarePort, APortThatFailsWaitsForTheEditorWithItsNoticeWhenTheControllerAsksForIt)
