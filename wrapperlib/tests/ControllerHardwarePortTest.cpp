@@ -12,15 +12,23 @@
 #include "Midi/OutputMidiManager.h"
 #include "Params/BaseParameter.h"
 #include "Params/ParamValue.h"
+#include "Params/Preferences.h"
 #include "Preset/PresetManager.h"
 #include "Processing/MessageThreadCall.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "VST3/ControllerHostParams.h"
+#include "VST3/ControllerMidiControl.h"
 #include "VST3/StandaloneHostNotifier.h"
 
 #include "DeclarativeUI/IMessagePopup.h"
+#include "../../basictools/tests/LogLinesCapture.h"
+#include "Midi/IMidiConfigAccess.h"
+#include "Midi/MidiConfigManager.h"
 #include "DeclarativeUI/UIBuilder.h"
 #include "Resources.h"
+
+#include "NKS/NKSMetadata.h"
+#include "public.sdk/source/common/memorystream.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +222,148 @@ TEST_F(ControllerHardwarePort, AStoredPreferenceOfTheFormerNameOfAModelChoosesTh
         [&] { EXPECT_TRUE(output.LoadMIDIControllersFile(controller->GetControllersXML())); });
     EXPECT_TRUE(WaitFor([&] { return output.GetCurrentController() == "Talvex mkII" && output.HasPort(); }))
         << output.GetCurrentController();
+}
+
+TEST_F(ControllerHardwarePort, AmongSeveralConnectedControllersTheStoredChoiceIsTaken)
+{
+    struct Case
+    {
+        const char* mStored;
+        std::vector<std::string> mDevices;
+        const char* mChosen;
+        std::int32_t mPort; // the device opened, by its place in the list
+    };
+    for (const Case& test : {Case{"Talvex mkII", {"Talvex mk3 MIDI", "Talvex mkII"}, "Talvex mkII", 1},
+                             Case{"Talvex mk3", {"Talvex mkII", "Talvex mk3 MIDI"}, "Talvex mk3", 1},
+                             Case{"Talvex mk2", {"Talvex mk3 MIDI", "Talvex mkII"}, "Talvex mkII", 1},
+                             // Without a choice, the first of the connected models, in the descriptions' order.
+                             Case{"", {"Talvex mkII", "Talvex mk3 MIDI"}, "Talvex mk3", 1}})
+    {
+        SCOPED_TRACE(std::string("stored: ") + test.mStored);
+        Install();
+        if (*test.mStored != '\0')
+        {
+            // The choice a former session stored in the preferences.
+            Preferences stored;
+            stored.SetFolder(Quilvane::Resources::GetInstance()->GetResourcesFolder());
+            stored.SetValue("MidiController", test.mStored);
+            ASSERT_TRUE(stored.Save());
+        }
+        PortPtr controller = Initialised(test.mDevices);
+        OutputMidiManager& output = *controller->GetOutputMidiManager();
+        EXPECT_TRUE(WaitFor([&] { return output.GetCurrentController() == test.mChosen && output.HasPort(); }))
+            << output.GetCurrentController();
+        std::vector<std::int32_t> opened;
+        std::string fallback;
+        std::string chosen;
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            opened = controller->mFactory->mOpened;
+            fallback = controller->GetCurrentFallbackMidiConfigName();
+            chosen = controller->GetChosenControllerName();
+        });
+        EXPECT_EQ(opened, std::vector<std::int32_t>(opened.size(), test.mPort)) << "another device was opened";
+        EXPECT_FALSE(opened.empty());
+        EXPECT_EQ(chosen, test.mChosen);
+        EXPECT_EQ(fallback, test.mChosen);
+        EXPECT_EQ(Value(*controller, "MIDI Controller"), ChoiceOf(*controller, test.mChosen));
+    }
+}
+
+/** The names of the controller models the configuration access announces. */
+class FallbackNames : public Quilvane::JuceQuilvaneLib::IMidiConfigAccess::IListener
+{
+public:
+    explicit FallbackNames(Quilvane::JuceQuilvaneLib::IMidiConfigAccess& access) : mAccess(access) {}
+    void OnFallbackConfigChanged() override { mHeard.push_back(mAccess.GetControllerName()); }
+    Quilvane::JuceQuilvaneLib::IMidiConfigAccess& mAccess;
+    std::vector<std::string> mHeard;
+};
+
+TEST_F(ControllerHardwarePort, TheChosenModelsOwnConfigurationDrivesItsButtonsAndNamesTheModel)
+{
+    using Quilvane::JuceQuilvaneLib::MidiConfigManager;
+    Install();
+    testsupport::LogLinesCapture capture({"midi"});
+    PortPtr controller = Initialised({"Talvex mk3 MIDI"});
+    OutputMidiManager& output = *controller->GetOutputMidiManager();
+    ASSERT_TRUE(WaitFor([&] { return output.GetCurrentController() == "Talvex mk3" && output.HasPort(); }));
+    std::string fallback;
+    Quilvane::WrapperLib::CallOnMessageThread([&] { fallback = controller->GetCurrentFallbackMidiConfigName(); });
+    EXPECT_EQ(fallback, "Talvex mk3");
+    // Every model the configurations know has its configuration, all names resolved.
+    for (const std::string& model : MidiConfigManager::KnownControllerNames())
+        EXPECT_TRUE(controller->HasFallbackConfig(model)) << model;
+    if (capture.Active())
+    {
+        EXPECT_EQ(capture.LinesWith("Can't load param name"), std::vector<std::string>{});
+        EXPECT_EQ(capture.LinesWith(" Error : CC"), std::vector<std::string>{});
+        EXPECT_EQ(capture.LinesWith("Failed to load controller MIDI Config"), std::vector<std::string>{});
+    }
+
+    // The device's SHIFT button, CC 107 on channel 16, which no configuration of the
+    // musician assigns: held while pressed.
+    const auto press = [&](std::int32_t value7) {
+        const Steinberg::Vst::ParamID helper = controller->MidiControl().GetFirstMidiHelperId() + 15 * 130 + 107;
+        EXPECT_EQ(controller->setParamNormalized(helper, value7 / 127.0), Steinberg::kResultOk);
+    };
+    press(127);
+    EXPECT_TRUE(WaitFor([&] { return Browser(*controller).mHardwareShift; }));
+    press(0);
+    EXPECT_TRUE(WaitFor([&] { return !Browser(*controller).mHardwareShift; }));
+
+    // Picking a model makes its configuration the fallback one: the MIDI page hears of it and
+    // reads the model's name, its layout and its default configuration.
+    Quilvane::JuceQuilvaneLib::IMidiConfigAccess& access = *controller->GetMidiConfigAccess();
+    FallbackNames heard(access);
+    Quilvane::WrapperLib::CallOnMessageThread([&] { access.AddConfigListener(&heard); });
+    struct Pick
+    {
+        const char* mModel;
+        const char* mLayout;
+    };
+    for (const Pick& pick : {Pick{"Pocora", "Generic"}, Pick{"Talvex mkII", "Talvex"}, Pick{"Pocora 3", "Pocora 3"}})
+    {
+        SCOPED_TRACE(pick.mModel);
+        Set(*controller, 0, "MIDI Controller", ChoiceOf(*controller, pick.mModel));
+        std::string name;
+        std::string layout;
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            name = access.GetControllerName();
+            layout = access.GetControllerLayoutConfigName();
+        });
+        EXPECT_EQ(name, pick.mModel);
+        EXPECT_EQ(layout, pick.mLayout);
+    }
+    std::string stage;
+    Quilvane::WrapperLib::CallOnMessageThread([&] {
+        access.RemoveConfigListener(&heard);
+        ASSERT_TRUE(controller->SaveCurrentConfigAs("Stage"));
+        access.SetDefaultUserConfigName("Stage");
+        stage = access.GetDefaultUserConfigName();
+    });
+    EXPECT_EQ(heard.mHeard, (std::vector<std::string>{"Pocora", "Talvex mkII", "Pocora 3"}));
+    EXPECT_EQ(stage, "Stage");
+    EXPECT_EQ(controller->mDefaultConfigPerController[MidiConfigManager::ControllerIndexOfName("Pocora 3")], "Stage");
+    EXPECT_EQ(controller->mDefaultConfigPerController[0], "");
+}
+
+// The factory configurations installed with the product give a host that asks for NKS
+// metadata the performance knobs of the "Pocora 3" layout.
+TEST_F(ControllerHardwarePort, TheInstalledFactoryConfigurationsGiveTheHostItsPerformanceKnobs)
+{
+    Install();
+    std::filesystem::copy_file(std::string(ORVELLA_SOURCE_DIR) + "/orvella/resources/plugin.prefmidi.xml",
+                               Quilvane::Resources::GetInstance()->GetResourcesFolder() + "/plugin.prefmidi.xml",
+                               std::filesystem::copy_options::overwrite_existing);
+    PortPtr controller = Initialised({}, false, "NKS Host");
+    ASSERT_TRUE(controller->HasConfig({"Pocora 3", true}));
+    const std::vector<nks::metadata::Parameter> page = controller->GetNKSPerformanceParameters();
+    EXPECT_EQ(page.size(), 8u);
+    for (const nks::metadata::Parameter& knob : page)
+        EXPECT_FALSE(knob.name.empty()) << knob.id;
+    Steinberg::IPtr<Steinberg::MemoryStream> stream = Steinberg::owned(new Steinberg::MemoryStream());
+    EXPECT_EQ(controller->getNKSMetadata(stream), Steinberg::kResultOk);
+    EXPECT_GT(stream->getSize(), 0);
 }
 
 TEST_F(ControllerHardwarePort, APortThatFailsWaitsForTheEditorWithItsNoticeWhenTheControllerAsksForIt)

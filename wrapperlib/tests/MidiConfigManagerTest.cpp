@@ -8,9 +8,11 @@
 #include "../../basictools/tests/ExternalTool.h"
 #include "../../basictools/tests/LogLinesCapture.h"
 #include "../../basictools/tests/ScratchFolder.h"
+#include "../../basictools/tests/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -238,6 +240,35 @@ TEST(MidiConfigManager, AFailedSaveLeavesTheOldFileAndABrokenFileIsKeptAside)
     EXPECT_TRUE(reader.HasConfig({"Fresh", false}));
 }
 
+TEST(MidiConfigManager, ASaveIntoAReadOnlyFolderIsLoggedAndLeavesTheOldFileWhole)
+{
+    RUN_UNPRIVILEGED_UNDER_ROOT();
+    SKIP_WITHOUT_TOOL("cmp");
+    const Folders folders = FreshFolders("read-only");
+    const std::string path = folders.mUser + "/plugin.prefmidi.xml";
+    testsupport::WriteFileBytes(
+        path, RootOf(Config("Mine", "0", "<assignment controller=\"20\" paramid=\"3\" channel=\"0\"/>")));
+    const std::string kept = folders.mFactory + "/kept.xml";
+    fs::copy_file(path, kept);
+    MidiConfigManager manager;
+    UseFolders(manager, folders);
+    ASSERT_TRUE(manager.LoadAllMIDIConfigs(true));
+    manager.SetCurrentMidiConfigName({"Mine", false});
+
+    fs::permissions(folders.mUser, fs::perms::owner_read | fs::perms::owner_exec);
+    testsupport::LogLinesCapture capture({"midi"});
+    Learn(manager.GetConfig(0), 4, 21, 0, 0, 127, 0);
+    manager.MarkConfigChanged(false);
+    EXPECT_FALSE(manager.SaveMIDIConfigs(path, false));
+    fs::permissions(folders.mUser, fs::perms::owner_all);
+    if (capture.Active())
+    {
+        EXPECT_EQ(capture.LinesWith(" Failed to save midi config pref on file " + path).size(), 1u);
+    }
+    EXPECT_EQ(testsupport::RunCommand("cmp " + testsupport::ShellQuote(kept) + " " + testsupport::ShellQuote(path)), 0);
+    EXPECT_FALSE(fs::exists(path + ".saving"));
+}
+
 TEST(MidiConfigManager, ImportNamesAnotherCopyAndExportWritesTheCurrentCells)
 {
     const Folders folders = FreshFolders("import");
@@ -394,6 +425,143 @@ TEST(MidiConfigManager, TheInstalledFactoryFileHoldsTheThreeLayouts)
         EXPECT_NE(pocora->mAssignments.Find(controller, 0), nullptr) << controller;
     SKIP_WITHOUT_TOOL("xmllint");
     EXPECT_TRUE(XmlLintAccepts(manager.FactoryConfigFilePath()));
+}
+
+TEST(MidiConfigManager, TheDescribedControllersBringTheirOwnConfigurations)
+{
+    const std::string description =
+        std::string(ORVELLA_SOURCE_DIR) + "/orvella/resources/controllers/controllers.prefmidi.xml";
+    // The reader-added hardware parameters the descriptions name, by their ids.
+    std::vector<std::string> hardware = {"Browse Preset",
+                                         "Validate Preset",
+                                         "Browse Filter",
+                                         "Validate Filter",
+                                         "Browse Back",
+                                         "HW Controller Shift",
+                                         "Oct Minus",
+                                         "Oct Plus",
+                                         "Previous Preset",
+                                         "Next Preset",
+                                         "HardwareSaveControl",
+                                         "HardwareUndoControl",
+                                         "HardwareRedoControl",
+                                         "SendValuesToMIDIController",
+                                         "Select TalvexMk2 Filter",
+                                         "HardwareBackControl"};
+    for (int button = 1; button <= 8; ++button)
+        hardware.push_back("HardwareDisplayControl" + std::to_string(button));
+    const auto idOf = [&hardware](const std::string& name) {
+        const auto found = std::find(hardware.begin(), hardware.end(), name);
+        return found == hardware.end() ? -1 : static_cast<std::int32_t>(1000 + (found - hardware.begin()));
+    };
+    const Folders folders = FreshFolders("described");
+    MidiConfigManager manager;
+    UseFolders(manager, folders);
+    testsupport::LogLinesCapture capture({"midi"});
+    ASSERT_TRUE(manager.LoadFallbackMIDIConfigs(description, idOf, false));
+    if (capture.Active())
+    {
+        EXPECT_EQ(capture.LinesWith("Error"), std::vector<std::string>{});
+    }
+    // One configuration per model the configurations know, the generic one chosen first.
+    std::vector<std::string> names;
+    for (const MidiConfigEntry& entry : manager.mFallbackConfigs)
+    {
+        names.push_back(entry.mName);
+        EXPECT_TRUE(entry.mFactory) << entry.mName;
+        EXPECT_FALSE(entry.mReadOnly) << entry.mName;
+    }
+    EXPECT_EQ(names, MidiConfigManager::KnownControllerNames());
+    EXPECT_EQ(manager.GetCurrentFallbackMidiConfigName(), "Generic MIDI Controller");
+
+    for (const std::string& model : MidiConfigManager::KnownControllerNames())
+    {
+        SCOPED_TRACE(model);
+        manager.SetCurrentFallbackMidiConfigName(model);
+        EXPECT_EQ(manager.GetCurrentFallbackMidiConfigName(), model);
+        std::size_t driven = 0;
+        std::size_t editable = 0;
+        for (std::int32_t channel = 0; channel < MidiAssignments::kChannels; ++channel)
+            for (std::int32_t controller = 0; controller < MidiAssignments::kControllersPerChannel; ++controller)
+                if (const MidiAssignmentCell* cell = manager.GetConfig(1).Find(controller, channel))
+                {
+                    // The buttons send on channel 16; the faders, on channel 1, are the musician's.
+                    EXPECT_TRUE(controller != 0 && controller != 32 && controller < 120) << controller;
+                    if (cell->mEditable)
+                    {
+                        ++editable;
+                        EXPECT_EQ(channel, 0) << controller;
+                        EXPECT_EQ(cell->mParamId, 0xFFFFFFFFu) << controller;
+                    }
+                    else
+                    {
+                        ++driven;
+                        EXPECT_EQ(channel, 15) << controller;
+                        EXPECT_GE(cell->mParamId, 1000u) << controller;
+                    }
+                }
+        const bool generic = model == "Generic MIDI Controller";
+        EXPECT_EQ(driven != 0, !generic);
+        // The models without faders are those whose faders the MIDI page hides.
+        EXPECT_EQ(editable != 0, !generic && model != "Pocora" && model != "Pocora mkII");
+    }
+    manager.SetCurrentFallbackMidiConfigName("Talvex mk3");
+    const MidiAssignmentCell* shift = manager.GetConfig(1).Find(107, 15);
+    ASSERT_NE(shift, nullptr);
+    EXPECT_EQ(shift->mParamId, static_cast<std::uint32_t>(idOf("HW Controller Shift")));
+
+    // The user's edits of the model reach its faders only.
+    const std::string edits = folders.mUser + "/controllers.prefmidi.xml";
+    std::ofstream(edits) << RootOf(Config("Talvex mk3", "1",
+                                          "<assignment controller=\"41\" paramid=\"7\" channel=\"0\"/>"
+                                          "<assignment controller=\"107\" paramid=\"8\" channel=\"15\"/>"));
+    ASSERT_TRUE(manager.LoadFallbackMIDIConfigs(edits, idOf, true));
+    const MidiAssignmentCell* fader = manager.GetConfig(1).Find(41, 0);
+    ASSERT_NE(fader, nullptr);
+    EXPECT_EQ(fader->mParamId, 7u);
+    EXPECT_EQ(manager.GetConfig(1).Find(107, 15)->mParamId, static_cast<std::uint32_t>(idOf("HW Controller Shift")));
+    // A fader the user's file leaves out was cleared by the user.
+    std::ofstream(edits) << RootOf(
+        Config("Talvex mk3", "1", "<assignment controller=\"42\" paramid=\"5\" channel=\"0\"/>"));
+    ASSERT_TRUE(manager.LoadFallbackMIDIConfigs(edits, idOf, true));
+    EXPECT_EQ(manager.GetConfig(1).Find(41, 0)->mParamId, 0xFFFFFFFFu);
+    EXPECT_EQ(manager.GetConfig(1).Find(42, 0)->mParamId, 5u);
+    // Saved, the user's controller file holds the cells the user may edit, and only those.
+    ASSERT_TRUE(manager.SaveMIDIConfigs(edits, true));
+    const std::string saved = testsupport::ReadFileBytes(edits);
+    EXPECT_NE(saved.find("<assignment controller=\"41\" paramid=\"-1\" channel=\"0\" editable=\"1\"/>"),
+              std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find("<assignment controller=\"42\" paramid=\"5\" channel=\"0\" editable=\"1\"/>"),
+              std::string::npos)
+        << saved;
+    EXPECT_EQ(saved.find("controller=\"107\""), std::string::npos) << saved;
+    MidiConfigManager again;
+    UseFolders(again, folders);
+    ASSERT_TRUE(again.LoadFallbackMIDIConfigs(description, idOf, false));
+    ASSERT_TRUE(again.LoadFallbackMIDIConfigs(edits, idOf, true));
+    again.SetCurrentFallbackMidiConfigName("Talvex mk3");
+    EXPECT_EQ(again.GetConfig(1).Find(42, 0)->mParamId, 5u);
+    EXPECT_EQ(again.GetConfig(1).Find(107, 15)->mParamId, static_cast<std::uint32_t>(idOf("HW Controller Shift")));
+
+    // The product's own controller file adds its models, without the files it includes.
+    const std::string product = folders.mFactory + "/Orvella.xml";
+    std::ofstream(product) << RootOf(
+        Config("Mirafon", "0", "<assignment controller=\"20\" param=\"Oct Plus\" channel=\"15\"/>") +
+        "<include controllers=\"more.xml\"/>");
+    std::ofstream(folders.mFactory + "/more.xml") << RootOf(Config("Kelvora VST", "1", ""));
+    MidiConfigManager withProduct;
+    UseFolders(withProduct, folders);
+    withProduct.SetProductControllerFile(product);
+    ASSERT_TRUE(withProduct.LoadFallbackMIDIConfigs(description, idOf, false));
+    EXPECT_TRUE(withProduct.HasFallbackConfig("Talvex mk3"));
+    EXPECT_TRUE(withProduct.HasFallbackConfig("Mirafon"));
+    EXPECT_FALSE(withProduct.HasFallbackConfig("Kelvora VST"));
+    withProduct.SetCurrentFallbackMidiConfigName("Mirafon");
+    ASSERT_NE(withProduct.GetConfig(1).Find(20, 15), nullptr);
+    EXPECT_EQ(withProduct.GetConfig(1).Find(20, 15)->mParamId, static_cast<std::uint32_t>(idOf("Oct Plus")));
+    SKIP_WITHOUT_TOOL("xmllint");
+    EXPECT_TRUE(XmlLintAccepts(description));
 }
 
 namespace MidiConfigManagerTest

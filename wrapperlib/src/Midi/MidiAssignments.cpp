@@ -17,6 +17,14 @@ constexpr std::uint64_t kEnabled = std::uint64_t{1} << 56;
 constexpr std::uint64_t kRelative = std::uint64_t{1} << 57;
 constexpr std::uint64_t kSkipEqual = std::uint64_t{1} << 58;
 
+/** An editable cell whose parameter went: it drives nothing and stays editable. */
+MidiAssignmentCell FreeEditableCell()
+{
+    MidiAssignmentCell cell;
+    cell.mEditable = true;
+    return cell;
+}
+
 std::uint64_t Pack(const MidiAssignmentCell& cell)
 {
     // The modes are 0 to 5; anything beyond a signed byte is held at its ends rather than wrapped.
@@ -115,6 +123,11 @@ std::optional<MidiAssignmentLookup> MidiAssignments::Lookup(std::int32_t control
     MidiAssignmentEntry entry;
     if (!ReadPublished(controller, channel, entry))
         return std::nullopt;
+    return LookupOf(entry);
+}
+
+MidiAssignmentLookup MidiAssignments::LookupOf(const MidiAssignmentEntry& entry) noexcept
+{
     MidiAssignmentLookup found;
     found.mParamId = entry.mParamId;
     found.mMinimum = static_cast<float>(entry.mMinimum) / 127.0f;
@@ -137,7 +150,13 @@ bool MidiAssignments::Assign(std::uint32_t paramId, std::int32_t controller, std
         if (it->second.mParamId == paramId && it->first != Key(controller, channel))
         {
             const std::int32_t key = it->first;
-            it = mCells.erase(it);
+            if (it->second.mEditable)
+            {
+                it->second = FreeEditableCell();
+                ++it;
+            }
+            else
+                it = mCells.erase(it);
             Publish(key);
             changed = true;
         }
@@ -146,14 +165,26 @@ bool MidiAssignments::Assign(std::uint32_t paramId, std::int32_t controller, std
     }
     if (controller >= 0 && !keepsExisting)
     {
+        const MidiAssignmentCell* previous = Find(controller, channel);
         MidiAssignmentCell cell;
         cell.mParamId = paramId;
+        cell.mEditable = previous != nullptr && previous->mEditable;
         mCells[Key(controller, channel)] = cell;
         Publish(Key(controller, channel));
         changed = true;
     }
     mModified = mModified || changed;
     return changed;
+}
+
+bool MidiAssignments::PlaceFreeCell(std::int32_t controller, std::int32_t channel)
+{
+    if (controller < 0 || controller >= kControllersPerChannel || channel < 0 || channel >= kChannels ||
+        Find(controller, channel) != nullptr)
+        return false;
+    mCells[Key(controller, channel)] = MidiAssignmentCell{};
+    Publish(Key(controller, channel));
+    return true;
 }
 
 bool MidiAssignments::Remove(std::int32_t controller, std::int32_t channel)

@@ -101,10 +101,17 @@ public:
     bool ReadPublished(std::int32_t controller, std::int32_t channel, MidiAssignmentEntry& out) const noexcept;
     /** Reads the published table as well. */
     std::optional<MidiAssignmentLookup> Lookup(std::int32_t controller, std::int32_t channel) const;
+    /** A published cell as a lookup answers it: its range in the parameter's normalised units. */
+    static MidiAssignmentLookup LookupOf(const MidiAssignmentEntry& entry) noexcept;
 
     /** Assigns (controller, channel) to a parameter, replacing the parameter's previous pairs;
-        controller -1 removes the parameter's assignments. True when anything changed. */
+        controller -1 removes the parameter's assignments. A cell its user may edit stays, free,
+        when its parameter goes, and stays editable when it takes another. True when anything
+        changed. */
     bool Assign(std::uint32_t paramId, std::int32_t controller, std::int32_t channel);
+    /** Places a cell that drives nothing at (controller, channel) when there is none there:
+        a hardware controller's cell its user may give a parameter. True when placed. */
+    bool PlaceFreeCell(std::int32_t controller, std::int32_t channel);
     /** Removes the cell of (controller, channel); true when there was one. */
     bool Remove(std::int32_t controller, std::int32_t channel);
     /** The (controller, channel) pairs assigned to a parameter. */

@@ -180,6 +180,12 @@ bool MidiConfigManager::LoadMIDIConfigs(const std::string& path, bool fallback,
             std::optional<std::vector<MidiConfigEntry>> configs = WrapperLib::ReadMidiConfigFile(path, resolver);
             if (!configs)
                 return false;
+            // The product's own controller configurations join the controllers' ones.
+            if (fallback && !mProductControllerFile.empty() && IsFile(mProductControllerFile))
+                if (std::optional<std::vector<MidiConfigEntry>> product =
+                        WrapperLib::ReadMidiConfigFile(mProductControllerFile, resolver, false))
+                    for (MidiConfigEntry& entry : *product)
+                        configs->push_back(std::move(entry));
             ConfigList& list = fallback ? mFallbackConfigs : mConfigList;
             for (MidiConfigEntry& config : *configs)
             {
@@ -217,10 +223,10 @@ bool MidiConfigManager::LoadMIDIConfigs(const std::string& path, bool fallback,
                             const WrapperLib::MidiAssignmentCell* cell = entry.mAssignments.Find(controller, channel);
                             if (cell == nullptr || !cell->mEditable)
                                 continue;
+                            // A cell the user's file leaves out was cleared by the user.
                             const WrapperLib::MidiAssignmentCell* edit = config.mAssignments.Find(controller, channel);
-                            if (edit == nullptr)
-                                continue;
-                            const WrapperLib::MidiAssignmentCell copy = *edit;
+                            const WrapperLib::MidiAssignmentCell copy =
+                                edit != nullptr ? *edit : WrapperLib::MidiAssignmentCell{};
                             entry.mAssignments.Update(controller, channel, [&](WrapperLib::MidiAssignmentCell& stored) {
                                 stored.mParamId = copy.mParamId;
                                 stored.mMinimum = copy.mMinimum;
@@ -358,7 +364,7 @@ bool MidiConfigManager::SaveMIDIConfigs(const std::string& path, bool fallback)
         const ConfigList list = fallback ? mFallbackConfigs : mConfigList;
         for (const MidiConfigEntry& entry : list)
             if (fallback || !entry.mFactory)
-                WrapperLib::WriteMidiConfig(document, root, entry.mName, entry.mFactory, entry.mAssignments);
+                WrapperLib::WriteMidiConfig(document, root, entry.mName, entry.mFactory, entry.mAssignments, fallback);
         KeepBrokenFileAside(path);
         return WriteConfigFile(path, xml_tools::PrintDocument(document), "SaveMIDIConfigs");
     }

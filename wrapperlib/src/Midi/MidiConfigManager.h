@@ -85,6 +85,9 @@ public:
     std::string FactoryConfigFilePath() const;
     std::string UserConfigFilePath() const;
     std::string UserControllerConfigFilePath() const;
+    /** The product's own controller file (the shared folder's "controllers/<product>.xml"),
+        whose configurations join every controller load when it exists; none by default. */
+    void SetProductControllerFile(const std::string& path) { mProductControllerFile = path; }
 
     /** The factory file (when asked and present), then the user file (when present); a
         missing file is no error. */
@@ -228,6 +231,7 @@ private:
 
     std::string mFactoryFolder;
     std::string mUserFolder;
+    std::string mProductControllerFile;
     std::string mCurrentConfigName;
     bool mCurrentConfigFactory = false;
     std::string mCurrentFallbackConfigName;

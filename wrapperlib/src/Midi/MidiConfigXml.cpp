@@ -164,19 +164,23 @@ bool ReadAssignment(const Node& element, MidiAssignments& config, const MidiPara
     else if (controller >= 120)
         LogError(" Error : CC >= 120 are used internally for VST3 Program Changes. Please use another CC.");
 
-    // Only cells a lookup can reach, driving a parameter, are kept: a cell outside the
-    // table, or one without parameter, would only take a parameter from its controller.
+    // Only cells a lookup can reach are kept, and without a parameter only one its user may
+    // edit: any other would only take a parameter from its controller.
+    const bool editable = Integer(element, "editable", 0) != 0;
     if (controller < 0 || controller >= MidiAssignments::kControllersPerChannel || channel < 0 ||
-        channel >= MidiAssignments::kChannels || paramId == -1)
+        channel >= MidiAssignments::kChannels || (paramId == -1 && !editable))
         return false;
-    config.Assign(static_cast<std::uint32_t>(paramId), controller, channel);
+    if (paramId == -1)
+        config.PlaceFreeCell(controller, channel);
+    else
+        config.Assign(static_cast<std::uint32_t>(paramId), controller, channel);
     config.Update(controller, channel, [&](MidiAssignmentCell& cell) {
         cell.mMinimum = ToByte(minimum);
         cell.mMaximum = ToByte(maximum);
         cell.mRelative = relative;
         cell.mTakeoverMode = takeover;
         cell.mSkipEqual = onlyIfChanged;
-        cell.mEditable = Integer(element, "editable", 0) != 0;
+        cell.mEditable = editable;
     });
     return true;
 }
@@ -228,7 +232,7 @@ std::vector<MidiConfigEntry> ReadMidiConfigs(const Node* first, const MidiParamN
 }
 
 void WriteMidiConfig(rapidxml::xml_document<>& document, Node* parent, const std::string& name, bool factory,
-                     const MidiAssignments& config)
+                     const MidiAssignments& config, bool completeMode)
 {
     Node* element = xml_tools::AddElement(document, "midiconfig", parent);
     xml_tools::AddAttribute(document, element, "name", name.substr(0, kNameLimit));
@@ -237,7 +241,7 @@ void WriteMidiConfig(rapidxml::xml_document<>& document, Node* parent, const std
         for (std::int32_t controller = 0; controller < MidiAssignments::kControllersPerChannel; ++controller)
         {
             const MidiAssignmentCell* cell = config.Find(controller, channel);
-            if (cell == nullptr || cell->mParamId == 0xFFFFFFFFu)
+            if (cell == nullptr || (completeMode ? !cell->mEditable : cell->mParamId == 0xFFFFFFFFu))
                 continue;
             Node* assignment = xml_tools::AddElement(document, "assignment", element);
             xml_tools::AddAttribute(document, assignment, "controller", std::to_string(controller));
@@ -250,6 +254,8 @@ void WriteMidiConfig(rapidxml::xml_document<>& document, Node* parent, const std
             if (cell->mMaximum != 127)
                 xml_tools::AddAttribute(document, assignment, "max", Decimal(cell->mMaximum / 127.0));
             xml_tools::AddAttribute(document, assignment, "channel", std::to_string(channel));
+            if (completeMode)
+                xml_tools::AddAttribute(document, assignment, "editable", "1");
         }
 }
 
@@ -276,8 +282,8 @@ std::optional<MidiConfigEntry> MidiConfigFromXml(std::string text)
     return std::move(configs.front());
 }
 
-std::optional<std::vector<MidiConfigEntry>> ReadMidiConfigFile(const std::string& path,
-                                                               const MidiParamNameResolver& resolver)
+std::optional<std::vector<MidiConfigEntry>>
+ReadMidiConfigFile(const std::string& path, const MidiParamNameResolver& resolver, bool followIncludes)
 {
     rapidxml::xml_document<> document;
     std::string buffer;
@@ -285,7 +291,7 @@ std::optional<std::vector<MidiConfigEntry>> ReadMidiConfigFile(const std::string
     if (root == nullptr)
         return std::nullopt;
     std::vector<MidiConfigEntry> configs = ReadMidiConfigs(root->first_node(), resolver, {path, buffer.data()});
-    for (const Node* include = root->first_node("include"); include != nullptr;
+    for (const Node* include = followIncludes ? root->first_node("include") : nullptr; include != nullptr;
          include = include->next_sibling("include"))
     {
         const std::string file = xml_tools::GetRequiredAttributeText(include, "controllers");

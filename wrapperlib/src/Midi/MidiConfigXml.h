@@ -51,9 +51,11 @@ std::vector<MidiConfigEntry> ReadMidiConfigs(const rapidxml::xml_node<>* first, 
                                              const MidiConfigSource& source);
 
 /** Appends one "midiconfig" element (name, factory flag, then every controller cell that
-    drives a parameter, channel by channel) to the parent. */
+    drives a parameter, channel by channel) to the parent. In complete mode (the controller
+    files) the cells written are those its user may edit, whatever they drive, each marked
+    "editable". */
 void WriteMidiConfig(rapidxml::xml_document<>& document, rapidxml::xml_node<>* parent, const std::string& name,
-                     bool factory, const MidiAssignments& config);
+                     bool factory, const MidiAssignments& config, bool completeMode = false);
 
 /** The configuration as the state's text: the declaration, then "rootnode" holding one
     "midiconfig" with every controller cell that drives a parameter. */
@@ -63,10 +65,11 @@ std::string MidiConfigToXml(const std::string& name, const MidiAssignments& conf
     text holds none. Throws on XML syntax errors. */
 std::optional<MidiConfigEntry> MidiConfigFromXml(std::string text);
 
-/** The configurations of a file's "rootnode" (with its "include" files); none, logged,
-    when the file is missing, empty or has no "rootnode". Throws on XML errors. */
-std::optional<std::vector<MidiConfigEntry>> ReadMidiConfigFile(const std::string& path,
-                                                               const MidiParamNameResolver& resolver);
+/** The configurations of a file's "rootnode" (with its "include" files, unless told not to
+    follow them); none, logged, when the file is missing, empty or has no "rootnode". Throws
+    on XML errors. */
+std::optional<std::vector<MidiConfigEntry>>
+ReadMidiConfigFile(const std::string& path, const MidiParamNameResolver& resolver, bool followIncludes = true);
 
 /** For each controller number the configuration assigns (in any channel, the lowest
     channel first), the parameter it drives. */

@@ -252,8 +252,12 @@ std::string BaseController::ChooseControllerName(const std::vector<std::string>&
         return IsGenericControllerName(preference) ? preference : std::string("Generic MIDI Controller");
     if (devices.size() == 1)
         return devices.front();
-    if (!preference.empty() && !GetChosenControllerName().empty())
-        return GetChosenControllerName();
+    // Among several, the one the musician chose last: the output manager started with it.
+    if (!preference.empty())
+    {
+        const std::string started = mOutputMidiManager != nullptr ? mOutputMidiManager->GetCurrentController() : "";
+        return started.empty() ? preference : started;
+    }
     return devices.front();
 }
 

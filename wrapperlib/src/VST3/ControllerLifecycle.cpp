@@ -550,6 +550,21 @@ void ControllerLifecycle::InitMidiConfiguration()
 {
     // The factory configurations come with the installed resources, the user's beside the preferences.
     mController.SetConfigFolders(Resources::GetInstance()->GetResourcesFolder(), mFacts.mTemporaryFolder);
+    // The product's own controller file lies in the shared folder, when there is one.
+    std::string shared;
+    try
+    {
+        shared = Resources::GetInstance()->GetSharedFolder();
+    }
+    catch (const std::exception&)
+    {
+        shared.clear();
+    }
+    if (!shared.empty())
+        mController.SetProductControllerFile(shared + (shared.back() == '/' ? "" : "/") + "controllers/" +
+                                             JuceQuilvaneLib::InstrumentCatalog::GetDisplayName(
+                                                 static_cast<std::uint32_t>(BaseController::kProductIndex), true) +
+                                             ".xml");
     mController.LoadAllMIDIConfigs(true);
     mController.mCurrentConfigFirst = true;
     mController.mLookupEnabled = true;

@@ -271,7 +271,12 @@ tresult ControllerMidiControl::HandleMidiHelperChange(std::uint32_t id, float va
     if (midi.mLearnOn)
         return kResultOk;
 
-    const std::optional<MidiAssignmentLookup> assigned = mRecords.mConfigs.GetConfig(0).Lookup(controller, channel);
+    // The current configuration and the hardware controller's own, in their order of priority.
+    MidiAssignmentEntry published;
+    const std::optional<MidiAssignmentLookup> assigned =
+        mRecords.mConfigs.LookupPublished(controller, channel, true, published)
+            ? std::optional<MidiAssignmentLookup>(MidiAssignments::LookupOf(published))
+            : std::nullopt;
     if (!assigned)
     {
         if (!rpnController)
