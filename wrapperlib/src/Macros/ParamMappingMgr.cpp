@@ -9,6 +9,7 @@
 #include "Params/ParamIds.h"
 #include "Params/ParameterDescriptor.h"
 #include "Params/ParameterDescriptors.h"
+#include "Preset/PresetMacroEdits.h"
 #include "Preset/PresetManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "Processing/MessageThreadCall.h"
@@ -273,48 +274,56 @@ bool ParamMappingMgr::HasMacroContent()
 
 void ParamMappingMgr::WriteDefaultRows()
 {
-    const std::size_t count = std::min(mMacros.size(), mDescription.mDefaultMacros.size());
-    for (std::size_t x = 0; x < count; ++x)
+    for (std::size_t x = 0; x < mMacros.size(); ++x)
+        WriteDefaultMacro(x);
+}
+
+void ParamMappingMgr::WriteDefaultMacro(std::size_t x)
+{
+    if (x >= mMacros.size())
+        return;
+    MacroMappings& macro = mMacros[x];
+    static const DefaultMacro kNoDefaults;
+    const bool described = x < mDescription.mDefaultMacros.size();
+    const DefaultMacro& defaults = described ? mDescription.mDefaultMacros[x] : kNoDefaults;
+    if (described && macro.mNameId != MappingRow::kNoParam && mController != nullptr)
+        mController->SetParamData(parammappingmgr::kSourceMappingUpdate, macro.mNameId,
+                                  ParamValue(defaults.mName.c_str(), defaults.mName.size() + 1));
+    if (defaults.mDestinations.empty())
+        WriteFloat(macro.mSourceId, 0.0f);
+    for (std::size_t i = 0; i < macro.mRows.size(); ++i)
     {
-        const DefaultMacro& defaults = mDescription.mDefaultMacros[x];
-        MacroMappings& macro = mMacros[x];
-        if (macro.mNameId != MappingRow::kNoParam && mController != nullptr)
-            mController->SetParamData(parammappingmgr::kSourceMappingUpdate, macro.mNameId,
-                                      ParamValue(defaults.mName.c_str(), defaults.mName.size() + 1));
-        for (std::size_t i = 0; i < macro.mRows.size(); ++i)
+        const MappingRow& row = macro.mRows[i];
+        std::uint32_t destination = MappingRow::kNoParam;
+        if (i < defaults.mDestinations.size())
         {
-            const MappingRow& row = macro.mRows[i];
-            std::uint32_t destination = MappingRow::kNoParam;
-            if (i < defaults.mDestinations.size())
-            {
-                destination = FindParam(defaults.mDestinations[i].mName);
-                if (destination == MappingRow::kNoParam)
-                    CLog::LogParts("parameters", CLog::kError, "ParamMappingMgr: Can't find parameter '",
-                                   defaults.mDestinations[i].mName, "' in slot 0");
-            }
+            destination = FindParam(defaults.mDestinations[i].mName);
             if (destination == MappingRow::kNoParam)
-            {
-                WriteSelector(row.mSelector, -1);
-                continue;
-            }
-            const MappingRange& range = defaults.mDestinations[i].mRange;
-            const float current = ReadFloat(destination);
-            float start = EvaluateMappingFormula(range.mMin, current, 0.0f);
-            float end = EvaluateMappingFormula(range.mMax, current, 1.0f);
-            // The range always holds the destination's own value.
-            if (start < end)
-                start = std::min(start, current), end = std::max(end, current);
-            else
-                start = std::max(start, current), end = std::min(end, current);
-            start = std::clamp(start, 0.0f, 1.0f);
-            end = std::clamp(end, 0.0f, 1.0f);
-            WriteSelector(row.mSelector, static_cast<std::int32_t>(destination));
-            WriteFloat(row.mRangeStart, start);
-            WriteFloat(row.mRangeEnd, end);
-            WriteFloat(row.mAmount, (end - start) * 0.5f + 0.5f);
-            WriteFloat(row.mBase, start);
-            WriteFloat(row.mCurrent, current);
+                CLog::LogParts("parameters", CLog::kError, "ParamMappingMgr: Can't find parameter '",
+                               defaults.mDestinations[i].mName, "' in slot 0");
         }
+        if (destination == MappingRow::kNoParam)
+        {
+            WriteSelector(row.mSelector, -1);
+            continue;
+        }
+        const MappingRange& range = defaults.mDestinations[i].mRange;
+        const float current = ReadFloat(destination);
+        float start = EvaluateMappingFormula(range.mMin, current, 0.0f);
+        float end = EvaluateMappingFormula(range.mMax, current, 1.0f);
+        // The range always holds the destination's own value.
+        if (start < end)
+            start = std::min(start, current), end = std::max(end, current);
+        else
+            start = std::max(start, current), end = std::min(end, current);
+        start = std::clamp(start, 0.0f, 1.0f);
+        end = std::clamp(end, 0.0f, 1.0f);
+        WriteSelector(row.mSelector, static_cast<std::int32_t>(destination));
+        WriteFloat(row.mRangeStart, start);
+        WriteFloat(row.mRangeEnd, end);
+        WriteFloat(row.mAmount, (end - start) * 0.5f + 0.5f);
+        WriteFloat(row.mBase, start);
+        WriteFloat(row.mCurrent, current);
     }
 }
 
@@ -548,16 +557,44 @@ void ParamMappingMgr::OnParamChange(ChangeRole role, std::uint32_t id, float val
         ApplyRowRangeEdit(id);
 }
 
-bool ParamMappingMgr::GenerateMacro(std::uint32_t paramId, std::int32_t macroIndex, bool withValue)
+bool ParamMappingMgr::GenerateMacro(std::int32_t loadedPart, std::uint64_t index, bool single)
 {
-    mLastGenerate = {paramId, macroIndex, withValue ? 1 : 0};
-    return false;
+    const std::uint64_t count = mMacros.size();
+    if (single && index >= count)
+    {
+        CLog::LogParts("common", CLog::kError, "Trying to generate macro at ", index);
+        return false;
+    }
+    for (std::uint64_t k = single ? index : 0; k < (single ? index + 1 : count); ++k)
+    {
+        SelectMacro(static_cast<std::int32_t>(k));
+        const MacroMappings& macro = mMacros[static_cast<std::size_t>(k)];
+        const bool empty = std::all_of(macro.mRows.begin(), macro.mRows.end(),
+                                       [this](const MappingRow& row) { return GetRowDestination(row) == -1; });
+        if ((!empty && loadedPart != 1) || macro.mNameId == MappingRow::kNoParam || mController == nullptr)
+            continue;
+        const std::string name = JuceQuilvaneLib::DefaultMacroName(static_cast<std::size_t>(k));
+        mController->SetParamData(parammappingmgr::kSourceProgram, macro.mNameId,
+                                  ParamValue(name.c_str(), name.size() + 1));
+    }
+    return true;
 }
 
-void ParamMappingMgr::LoadCurrentSlot(std::int32_t kind, std::int32_t first, std::int32_t second, std::int32_t third,
-                                      std::int32_t value, std::uint64_t data, bool flag)
+void ParamMappingMgr::LoadCurrentSlot(std::int32_t changeSource, bool loadMappings, bool loadMacros,
+                                      bool loadOddHardwareRows, std::uint32_t slot, std::uint64_t macroFilter,
+                                      bool hasMacroFilter)
 {
-    mLastLoadCurrentSlot = {kind, first, second, third, value, static_cast<std::int64_t>(data), flag ? 1 : 0};
+    (void)changeSource, (void)loadMappings, (void)loadOddHardwareRows;
+    if (hasMacroFilter && slot != 0)
+        return;
+    for (std::size_t x = 0; x < mMacros.size(); ++x)
+        if (loadMacros || (hasMacroFilter && macroFilter == x))
+            WriteDefaultMacro(x);
+    RebuildSnapshot();
+    for (const MacroMappings* source : SourcesInOrder())
+        RefreshMappingDisplay(source->mSourceId);
+    if (mMacroContentPanel != nullptr)
+        mMacroContentPanel->UpdateDestinationRows();
 }
 
 void ParamMappingMgr::SetMappingFlagParam(bool on)

@@ -188,11 +188,18 @@ public:
     /** The two destination queries of the macro assignment. */
     bool HasDestinationValue() const { return mHasDestinationValue; }
     bool HasDestinationBelow() const { return mHasDestinationBelow; }
-    /** Creates a macro for a parameter; true when one was made. */
-    bool GenerateMacro(std::uint32_t paramId, std::int32_t macroIndex, bool withValue);
-    /** Loads the current slot's mappings (arguments as the controller passes them). */
-    void LoadCurrentSlot(std::int32_t kind, std::int32_t first, std::int32_t second, std::int32_t third,
-                         std::int32_t value, std::uint64_t data, bool flag);
+    /** Generates macro `index` (with `single`) or every macro after part `loadedPart` of a
+        multi was loaded: each is selected, and one that drives nothing, or any after part 1,
+        takes its default name. The parts of this instrument have no rows of their own whose
+        destinations a macro could take. False, logged, for a single macro beyond the macros. */
+    bool GenerateMacro(std::int32_t loadedPart, std::uint64_t index, bool single);
+    /** Rebuilds the rows of the loaded preset: with `loadMacros` every macro, with a macro
+        filter (`hasMacroFilter`) macro `macroFilter` of `slot`, gets the description's default
+        rows and name; then the rows are published and shown again. This instrument holds the
+        rows of slot 0 only (a filter on a part slot rebuilds nothing) and no hardware rows
+        (`loadMappings` and `loadOddHardwareRows` have nothing to rebuild). */
+    void LoadCurrentSlot(std::int32_t changeSource, bool loadMappings, bool loadMacros, bool loadOddHardwareRows,
+                         std::uint32_t slot, std::uint64_t macroFilter, bool hasMacroFilter);
     // ---- Assignment: the musician presses the add-destination button ("MapAssignModeOn"
     // on) and clicks a control; that control's parameter fills the edited macro's next row.
     /** Switches "MapAssignModeOn" (the program's own write). */
@@ -282,9 +289,6 @@ public:
 
     bool mHasDestinationValue = false;
     bool mHasDestinationBelow = false;
-    /** The arguments of the last forwarded calls. */
-    std::vector<std::int64_t> mLastGenerate;
-    std::vector<std::int64_t> mLastLoadCurrentSlot;
 
     bool IsAttached() const { return mPresetManager != nullptr; }
     /** A hardware control asks to show part slot `slotIndex` (from `fromSlot`): the preset
@@ -343,6 +347,9 @@ private:
     bool HasMacroContent();
     /** Writes the description's default rows into the macros. */
     void WriteDefaultRows();
+    /** Writes the description's default rows and name into macro `x`; a macro the
+        description gives nothing drives nothing and is at 0. */
+    void WriteDefaultMacro(std::size_t x);
     std::uint32_t FindParam(const std::string& name) const;
     /** Records one undo step of a row's change from `before` to `after` (nothing while the
         undo system replays or when nothing changes). */

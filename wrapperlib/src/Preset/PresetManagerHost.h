@@ -71,5 +71,13 @@ public:
     /** Repairs the macro rows of the running instrument whose range lies outside 0 to 1 (message
         thread); true when one was repaired. */
     virtual bool RepairMacroMappings() { return false; }
+    /** Generates macro `index` (with `single`) or every macro after part `loadedPart` was
+        loaded (message thread); false when nothing is generated. */
+    virtual bool GenerateMacro(std::int32_t /*loadedPart*/, std::uint64_t /*index*/, bool /*single*/) { return false; }
+    /** Rebuilds macro `macroFilter` of part `slot` (with `hasMacroFilter`) from the mapping
+        description's defaults (message thread). */
+    virtual void LoadCurrentSlotMappings(std::int32_t /*slot*/, std::uint64_t /*macroFilter*/, bool /*hasMacroFilter*/)
+    {
+    }
 };
 } // namespace Quilvane::WrapperLib
