@@ -1651,10 +1651,9 @@ TEST_F(ControllerState, HardwareManagerListensToTheHistoryOnceAndMacroCallsAreFo
     mappings.mHasDestinationValue = true;
     EXPECT_TRUE(controller->HasMacroDestinationValue());
     EXPECT_FALSE(controller->HasMacroDestinationBelow());
-    controller->GenerateMacro(kStateCutoff, 3, true);
-    EXPECT_EQ(mappings.mLastGenerate, (std::vector<std::int64_t>{kStateCutoff, 3, 1}));
-    controller->LoadCurrentSlotMappings(9, 0x100000000ull, true);
-    EXPECT_EQ(mappings.mLastLoadCurrentSlot, (std::vector<std::int64_t>{2, 0, 0, 0, 9, 0x100000000ll, 1}));
+    // A single macro beyond the instrument's macros is refused; all of them is done.
+    EXPECT_FALSE(controller->GenerateMacro(1, mappings.GetMacros().size(), true));
+    EXPECT_TRUE(controller->GenerateMacro(1, 0, false));
 }
 
 // ---------------------------------------------------------------------------

@@ -354,6 +354,27 @@ inline void InstallProduct(const std::string& name, const std::string& vstParams
     Quilvane::Resources::GetInstance()->SetResourcesFolder(resources);
 }
 
+/** The parameters of a source's rows: per row its selector and its five settings. */
+inline std::string MappingRows(const std::string& source, const std::string& family, int count)
+{
+    const char* roles[][2] = {{"Amount", "is_mapping_amount_param"},
+                              {"Base", "is_mapping_basevalue_param"},
+                              {"Current", "is_mapping_totalvalue_param"},
+                              {"RangeStart", "is_mapping_minvalue_param"},
+                              {"RangeEnd", "is_mapping_maxvalue_param"}};
+    std::string rows;
+    for (int k = 1; k <= count; ++k)
+    {
+        const std::string row = family + std::to_string(k);
+        rows += "<param name=\"" + row + "\" transmittedtoprocessor=\"0\" is_mapping_param=\"1\" mappable_param=\"" +
+                source + "\"/>\n";
+        for (const auto& role : roles)
+            rows += "<param name=\"" + row + "_" + role[0] + "\" transmittedtoprocessor=\"0\" " + role[1] +
+                    "=\"1\" mappable_param=\"" + source + "\" mapping_index=\"" + std::to_string(k - 1) + "\"/>\n";
+    }
+    return rows;
+}
+
 /** The elements of one list (<vst>, <hostorder>, <internal>) of a contents file. */
 inline std::string ContentsList(const std::string& contents, const std::string& tag)
 {

@@ -54,27 +54,6 @@ namespace MacroMappingsControllerTest
 {
 constexpr int kRows = 4;
 
-/** The parameters of a source's rows: per row its selector and its five settings. */
-std::string Rows(const std::string& source, const std::string& family, int count)
-{
-    const char* roles[][2] = {{"Amount", "is_mapping_amount_param"},
-                              {"Base", "is_mapping_basevalue_param"},
-                              {"Current", "is_mapping_totalvalue_param"},
-                              {"RangeStart", "is_mapping_minvalue_param"},
-                              {"RangeEnd", "is_mapping_maxvalue_param"}};
-    std::string rows;
-    for (int k = 1; k <= count; ++k)
-    {
-        const std::string row = family + std::to_string(k);
-        rows += "<param name=\"" + row + "\" transmittedtoprocessor=\"0\" is_mapping_param=\"1\" mappable_param=\"" +
-                source + "\"/>\n";
-        for (const auto& role : roles)
-            rows += "<param name=\"" + row + "_" + role[0] + "\" transmittedtoprocessor=\"0\" " + role[1] +
-                    "=\"1\" mappable_param=\"" + source + "\" mapping_index=\"" + std::to_string(k - 1) + "\"/>\n";
-    }
-    return rows;
-}
-
 std::string MacroContents()
 {
     std::string internal = "<param name=\"PresetLoading\" transmittedtoprocessor=\"0\"/>\n"
@@ -87,8 +66,10 @@ std::string MacroContents()
                            "transmittedtoprocessor=\"0\"/>\n"
                            "<param name=\"__Macro1_Name\" datasize=\"32\" transmittedtoprocessor=\"0\" "
                            "is_macro_name_param=\"1\"/>\n";
-    return internal + Rows("__Macro1", "Macro1_Mapped", kRows) + Rows("__Knob1", "Knob1_Mapped", 1) +
-           Rows("__Slot1", "Slot1_Mapped", 1) + Rows("__Slot2", "Slot2_Mapped", 1);
+    return internal + controllertest::MappingRows("__Macro1", "Macro1_Mapped", kRows) +
+           controllertest::MappingRows("__Knob1", "Knob1_Mapped", 1) +
+           controllertest::MappingRows("__Slot1", "Slot1_Mapped", 1) +
+           controllertest::MappingRows("__Slot2", "Slot2_Mapped", 1);
 }
 
 void Install(const std::string& name)

@@ -58,6 +58,12 @@ SoundFamily FamilyOfId(const PresetDataId& id)
 }
 } // namespace
 
+std::string DefaultMacroName(std::size_t index)
+{
+    return index < kDefaultMacroNames.size() ? std::string(kDefaultMacroNames[index])
+                                             : "Macro " + std::to_string(index + 1);
+}
+
 std::uint32_t MacroSlotOf(const PresetData& record)
 {
     const PresetDataId& id = record.id;
@@ -136,7 +142,7 @@ bool PresetData::SetDefaultMacroNames(PresetData& record, std::int32_t macroInde
 {
     const std::string prefix = Prefix(MacroSlotOf(record), record.id.instrumentIndex);
     for (const int macro : HandledMacros(macroIndex, singleMacro))
-        record.textValues[MacroName(prefix, macro)] = kDefaultMacroNames[static_cast<std::size_t>(macro - 1)];
+        record.textValues[MacroName(prefix, macro)] = DefaultMacroName(static_cast<std::size_t>(macro - 1));
     return true;
 }
 

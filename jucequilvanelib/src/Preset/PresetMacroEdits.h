@@ -16,6 +16,10 @@ namespace Quilvane::JuceQuilvaneLib
 bool RemoveMacrosParameters(PresetData& record, std::uint32_t slot, bool keepAssigned, std::int32_t macroIndex,
                             bool singleMacro);
 
+/** The default display name of macro index + 1: "Brightness", "Timbre", "Time", "Movement",
+    then "Macro 5", "Macro 6"... */
+std::string DefaultMacroName(std::size_t index);
+
 /** The slot whose prefix the preset's macro names take: 0, or the part of a preset-player
     preset that holds an instrument. */
 std::uint32_t MacroSlotOf(const PresetData& record);

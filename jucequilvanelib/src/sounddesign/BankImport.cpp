@@ -30,6 +30,21 @@ std::string RefusalOf(const PresetDataId& id)
         refusal = CheckPathComponent(id.packName, "bank");
     return refusal;
 }
+
+/** The names, separated by commas. */
+std::string NameList(const std::vector<std::string>& names)
+{
+    std::string list;
+    for (const std::string& name : names)
+        list += (list.empty() ? "" : ", ") + name;
+    return list;
+}
+
+/** The status line naming the presets of an import file that the import refused. */
+std::string RefusedMessage(const std::string& fileName, const std::vector<std::string>& refused)
+{
+    return "Presets refused in " + fileName + ": " + NameList(refused) + " (see the logs)";
+}
 } // namespace
 
 SampleCheckFolders SoundDesignerModeController::GetSampleCheckFolders() const
@@ -43,23 +58,29 @@ void SoundDesignerModeController::CheckPresetSamples(std::string& report, Preset
     report = SoundDesignManager::CheckPresetSamples(preset, changed, GetSampleCheckFolders());
 }
 
-std::optional<std::vector<PresetData>> SoundDesignerModeController::ReadImportFile(const std::string& file)
+std::optional<std::vector<PresetData>> SoundDesignerModeController::ReadImportFile(const std::string& file,
+                                                                                   std::vector<std::string>& refused)
 {
     std::vector<PresetData> presets;
-    std::vector<PresetDataId> refused;
-    bool read = false;
+    std::vector<PresetDataId> refusedIds;
     // The import registers the presets with the user's content and the database: the
     // message thread's work.
-    if (!WithMessageThreadLock([&] { read = mPresetManager.Import(file, presets, refused); }))
+    if (!WithMessageThreadLock([&] { mPresetManager.Import(file, presets, refusedIds); }))
         return std::nullopt;
-    if (read && !presets.empty())
+    // A preset the import refused (logged with its entry) leaves the others to be written.
+    refused.clear();
+    for (const PresetDataId& id : refusedIds)
+        refused.push_back(id.name);
+    if (!presets.empty())
         return presets;
     // A file that opens but gives no preset (an empty archive) ends the import as clearly,
     // before anything is written.
+    const std::string fileName = boost::filesystem::path(file).filename().string();
     boost::system::error_code error;
-    if (presets.empty() && refused.empty() && boost::filesystem::is_regular_file(file, error) &&
-        std::ifstream(file, std::ios::binary).good())
-        SetStatus("No preset found in " + boost::filesystem::path(file).filename().string(), StatusKind::Error);
+    if (!refused.empty())
+        SetStatus(RefusedMessage(fileName, refused), StatusKind::Error);
+    else if (boost::filesystem::is_regular_file(file, error) && std::ifstream(file, std::ios::binary).good())
+        SetStatus("No preset found in " + fileName, StatusKind::Error);
     else
         SetStatus("Error when trying to open file", StatusKind::Error);
     return std::nullopt;
@@ -92,10 +113,11 @@ void SoundDesignerModeController::ImportAsDefaultBank()
 {
     const std::string file = mImportFilePath;
     SetStatus("Importing as default bank " + mImportBankName, StatusKind::Info);
-    std::optional<std::vector<PresetData>> presets = ReadImportFile(file);
+    std::vector<std::string> refused;
+    std::optional<std::vector<PresetData>> presets = ReadImportFile(file, refused);
     if (!presets)
         return;
-    if (presets->size() != 1)
+    if (presets->size() + refused.size() != 1)
     {
         SetStatus("Should have only one preset", StatusKind::Error);
         return;
@@ -119,7 +141,8 @@ void SoundDesignerModeController::ImportAsFactoryBank()
     const std::string file = mImportFilePath;
     const std::string bank = mImportBankName;
     SetStatus("Importing as factory bank " + bank, StatusKind::Info);
-    std::optional<std::vector<PresetData>> presets = ReadImportFile(file);
+    std::vector<std::string> refused;
+    std::optional<std::vector<PresetData>> presets = ReadImportFile(file, refused);
     if (!presets)
         return;
     bool incomplete = false;
@@ -165,13 +188,14 @@ void SoundDesignerModeController::ImportAsFactoryBank()
         }
         AddProgress(step);
     }
+    std::string failures;
+    if (!refused.empty())
+        failures = RefusedMessage(boost::filesystem::path(file).filename().string(), refused);
     if (!unwritten.empty())
-    {
-        std::string names;
-        for (const std::string& name : unwritten)
-            names += (names.empty() ? "" : ", ") + name;
-        SetStatus("Cannot write imported presets: " + names, StatusKind::Error);
-    }
+        failures +=
+            (failures.empty() ? "" : " - ") + std::string("Cannot write imported presets: ") + NameList(unwritten);
+    if (!failures.empty())
+        SetStatus(failures, StatusKind::Error);
     else if (incomplete)
         SetStatus("Samples not found in imported presets, please check the logs", StatusKind::Warning);
     else

@@ -275,9 +275,10 @@ private:
     /** Makes the (identity, file) pairs the browser's result rows, with their database keys, no
         current row, and reports their count; "No preset match" leaves the browser alone. */
     void ShowRowsInBrowser(const std::vector<std::pair<PresetDataId, std::string>>& matches);
-    /** The presets of an import file, registered with the user's content; none (with the
-        status set) when it cannot be read or a stop request ended the wait. */
-    std::optional<std::vector<PresetData>> ReadImportFile(const std::string& file);
+    /** The presets of an import file, registered with the user's content, and in `refused`
+        the names of those the import refused; none (with the status set) when the file
+        cannot be read, gives no preset, or a stop request ended the wait. */
+    std::optional<std::vector<PresetData>> ReadImportFile(const std::string& file, std::vector<std::string>& refused);
     /** Writes an imported preset where its identity places it; false (logged) for a name or
         bank that is not one safe file name, or a failed write. */
     bool WriteImportedPreset(PresetData& preset);

@@ -21,6 +21,7 @@
 
 #include <fstream>
 #include <set>
+#include <sstream>
 
 using namespace sounddesigntest;
 using Quilvane::JuceQuilvaneLib::ReadPresetFile;
@@ -299,6 +300,65 @@ TEST_F(BankImport, AFactoryImportWritesEachPresetUnderTheBankWithItsSamplesCheck
     EXPECT_TRUE(written.id.isFactory);
     EXPECT_EQ(written.textValues["Synth1_Engine_SampleFilePath1"], Stored("Factory/Pads/Air.wav"));
     EXPECT_EQ(testsupport::ReadFileBytes((factorySamples / "Factory/Pads/Air.wav").string()), "RIFF air");
+}
+
+TEST_F(BankImport, APresetTheImportRefusesIsReportedWithItsFileAndTheOthersLand)
+{
+    SKIP_WITHOUT(testsupport::HaveTool("sqlite3"), "sqlite3");
+    PresetData first = WithSamples({});
+    first.id.name = "Air Keys";
+    PresetData odd = WithSamples({});
+    odd.id.name = "Oddx";
+    PresetData last = WithSamples({});
+    last.id.name = "Dry Keys";
+    const fs::path exported = Archive({first, odd, last});
+    // The middle preset's name becomes one that would leave its bank: "../x".
+    Quilvane::ZipFile read;
+    {
+        std::ifstream in(exported.string(), std::ios::binary);
+        read.Read(in);
+    }
+    Quilvane::ZipFile edited;
+    std::string oddEntry;
+    for (const auto& [name, data] : read.GetDatas())
+    {
+        std::string content = data;
+        if (const std::size_t at = content.find(" 4 Oddx"); at != std::string::npos)
+        {
+            content.replace(at, 7, " 4 ../x");
+            oddEntry = name;
+        }
+        std::istringstream in(content);
+        ASSERT_TRUE(edited.AddFile(name, in)) << name;
+    }
+    ASSERT_FALSE(oddEntry.empty());
+    fs::remove(exported);
+    {
+        std::ofstream out(exported.string(), std::ios::binary);
+        edited.Write(out);
+    }
+    OpenWith(manager);
+    const testsupport::LogLinesCapture log({"preset"});
+    RunImport(true, exported, "Rivavar Ivurevi");
+    EXPECT_EQ(controller->GetStatus().first, "Presets refused in bank.zip: ../x (see the logs)");
+    EXPECT_EQ(controller->GetStatus().second, sdm::StatusKind::Error);
+    EXPECT_EQ(FilesBelow(FactoryBank("Rivavar Ivurevi")), (std::set<std::string>{"Air Keys", "Dry Keys"}));
+    if (log.Active())
+    {
+        const std::vector<std::string> lines = log.LinesWith("refused");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(oddEntry), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("\"../x\""), std::string::npos) << lines[0];
+    }
+    // The database holds the two presets the import accepted, nothing of the refused one.
+    EXPECT_EQ(presetdbtest::Sqlite3(Database(), "SELECT name FROM Preset_Id ORDER BY name;"), "Air Keys\nDry Keys\n");
+    // Nothing outside the presets folder and the working copy.
+    const std::string found = CommandOutput(
+        "find " + ShellQuote(folder.string()) + " -newer " + ShellQuote(exported.string()) + " -not -path " +
+        ShellQuote(presets.string() + "*") + " -not -path " + ShellQuote(workingCopy.string() + "*"));
+    EXPECT_EQ(found, "") << found;
+    EXPECT_FALSE(fs::exists(presets / "Orvella/Factory/x"));
+    EXPECT_FALSE(fs::exists(presets / "Orvella/User/x"));
 }
 
 TEST_F(BankImport, MissingSamplesEndTheImportWithAWarning)

@@ -11,6 +11,7 @@
 #include "Params/ParameterDescriptors.h"
 #include "InstrumentCatalog/CatalogVariations.h"
 #include "Preset/PresetData.h"
+#include "Preset/PresetMacroEdits.h"
 #include "Preset/PresetManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
 #include "Processing/MessageThreadCall.h"
@@ -269,15 +270,19 @@ void ParamMappingMgr::CollectMacroParameters()
     }
 }
 
-void ParamMappingMgr::WriteDefaultRows(std::size_t index)
+void ParamMappingMgr::WriteDefaultMacro(std::size_t x)
 {
-    if (index >= mMacros.size() || index >= mDescription.mDefaultMacros.size())
+    if (x >= mMacros.size())
         return;
-    const DefaultMacro& defaults = mDescription.mDefaultMacros[index];
-    MacroMappings& macro = mMacros[index];
-    if (macro.mNameId != MappingRow::kNoParam && mController != nullptr)
+    MacroMappings& macro = mMacros[x];
+    static const DefaultMacro kNoDefaults;
+    const bool described = x < mDescription.mDefaultMacros.size();
+    const DefaultMacro& defaults = described ? mDescription.mDefaultMacros[x] : kNoDefaults;
+    if (described && macro.mNameId != MappingRow::kNoParam && mController != nullptr)
         mController->SetParamData(parammappingmgr::kSourceMappingUpdate, macro.mNameId,
                                   ParamValue(defaults.mName.c_str(), defaults.mName.size() + 1));
+    if (defaults.mDestinations.empty())
+        WriteFloat(macro.mSourceId, 0.0f);
     for (std::size_t i = 0; i < macro.mRows.size(); ++i)
     {
         const MappingRow& row = macro.mRows[i];
@@ -734,19 +739,33 @@ void ParamMappingMgr::OnParamChange(ChangeRole role, std::uint32_t id, float val
         ApplyRowRangeEdit(id);
 }
 
-bool ParamMappingMgr::GenerateMacro(std::uint32_t paramId, std::int32_t macroIndex, bool withValue)
+bool ParamMappingMgr::GenerateMacro(std::int32_t loadedPart, std::uint64_t index, bool single)
 {
-    mLastGenerate = {paramId, macroIndex, withValue ? 1 : 0};
-    return false;
+    const std::uint64_t count = mMacros.size();
+    if (single && index >= count)
+    {
+        CLog::LogParts("common", CLog::kError, "Trying to generate macro at ", index);
+        return false;
+    }
+    for (std::uint64_t k = single ? index : 0; k < (single ? index + 1 : count); ++k)
+    {
+        SelectMacro(static_cast<std::int32_t>(k));
+        const MacroMappings& macro = mMacros[static_cast<std::size_t>(k)];
+        const bool empty = std::all_of(macro.mRows.begin(), macro.mRows.end(),
+                                       [this](const MappingRow& row) { return GetRowDestination(row) == -1; });
+        if ((!empty && loadedPart != 1) || macro.mNameId == MappingRow::kNoParam || mController == nullptr)
+            continue;
+        const std::string name = JuceQuilvaneLib::DefaultMacroName(static_cast<std::size_t>(k));
+        mController->SetParamData(parammappingmgr::kSourceProgram, macro.mNameId,
+                                  ParamValue(name.c_str(), name.size() + 1));
+    }
+    return true;
 }
 
 void ParamMappingMgr::LoadCurrentSlot(std::int32_t changeSource, bool loadMappings, bool loadMacros,
                                       bool loadOddHardwareRows, std::uint32_t slot, std::uint64_t macroFilter,
                                       bool hasFilter)
 {
-    mLastLoadCurrentSlot = {changeSource,        loadMappings, loadMacros,
-                            loadOddHardwareRows, slot,         std::int64_t(macroFilter),
-                            hasFilter ? 1 : 0};
     const std::uint32_t active = mActiveSlot;
     if (hasFilter)
         mActiveSlot = slot;
@@ -763,7 +782,7 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t changeSource, bool loadMappin
             for (std::size_t i = 0; i < macro.mRows.size(); ++i)
                 ConvertStoredRow(macro.mFamily, i, macro.mRows[i], conversions);
             if (loadMacros || (hasFilter && macroFilter == k))
-                WriteDefaultRows(k);
+                WriteDefaultMacro(k);
             if (changeSource != 4)
                 continue;
             // A row kept with a plain amount (0.5 none, 1.0 full) spans its range.
@@ -776,8 +795,8 @@ void ParamMappingMgr::LoadCurrentSlot(std::int32_t changeSource, bool loadMappin
             }
         }
         RebuildSnapshot();
-        for (const MacroMappings& macro : mMacros)
-            RefreshMappingDisplay(macro.mSourceId);
+        for (const MacroMappings* source : SourcesInOrder())
+            RefreshMappingDisplay(source->mSourceId);
         if (mMacroContentPanel != nullptr)
             mMacroContentPanel->UpdateDestinationRows();
     }

@@ -213,17 +213,20 @@ public:
     /** The two destination queries of the macro assignment. */
     bool HasDestinationValue() const { return mHasDestinationValue; }
     bool HasDestinationBelow() const { return mHasDestinationBelow; }
-    /** Creates a macro for a parameter; true when one was made. */
-    bool GenerateMacro(std::uint32_t paramId, std::int32_t macroIndex, bool withValue);
     /** Turns the stored selectors of the active slot (of `slot` while a macro filter is
         given) back into its live rows: stored ids out of range are emptied (logged), the
         selectors of multi presets of releases before 5.2.0 (and the macro rows of older
         parts) are converted to today's ids, and the macros `loadMacros` names (or the one
-        `macroFilter` names when `hasFilter`) get the description's default rows. A filter
+        `macroFilter` names when `hasFilter`) get the description's default rows and name. A filter
         beyond the slot's macros is logged and loads nothing. Change source 4 (a preset's
         load) also brings a row's amount to its range where the preset kept a plain one. */
     void LoadCurrentSlot(std::int32_t changeSource, bool loadMappings, bool loadMacros, bool loadOddHardwareRows,
                          std::uint32_t slot, std::uint64_t macroFilter, bool hasFilter);
+    /** Generates macro `index` (with `single`) or every macro after part `loadedPart` of a
+        multi was loaded: each is selected, and one that drives nothing, or any after part 1,
+        takes its default name. The parts of this instrument have no rows of their own whose
+        destinations a macro could take. False, logged, for a single macro beyond the macros. */
+    bool GenerateMacro(std::int32_t loadedPart, std::uint64_t index, bool single);
     // ---- Assignment: the musician presses the add-destination button ("MapAssignModeOn"
     // on) and clicks a control; that control's parameter fills the edited macro's next row.
     /** Switches "MapAssignModeOn" (the program's own write). */
@@ -313,9 +316,6 @@ public:
 
     bool mHasDestinationValue = false;
     bool mHasDestinationBelow = false;
-    /** The arguments of the last forwarded calls. */
-    std::vector<std::int64_t> mLastGenerate;
-    std::vector<std::int64_t> mLastLoadCurrentSlot;
 
     bool IsAttached() const { return mPresetManager != nullptr; }
     /** A hardware control asks to show part slot `slotIndex` (from `fromSlot`): the preset
@@ -370,10 +370,9 @@ private:
     std::vector<const MacroMappings*> SourcesInOrder() const;
     /** The destination of a source's row; -1 for none or a row it lacks. */
     std::int32_t SourceRowDestination(std::int32_t source, std::size_t row) const;
-    /** Whether any macro holds a row or a value above 0. */
-    bool HasMacroContent();
-    /** Writes the description's default rows into macro `index` (nothing without defaults). */
-    void WriteDefaultRows(std::size_t index);
+    /** Writes the description's default rows and name into macro `x`; a macro the
+        description gives nothing drives nothing and is at 0. */
+    void WriteDefaultMacro(std::size_t x);
     /** The conversions a load applies to the stored selectors of an older multi preset. */
     struct StoredRowConversions
     {

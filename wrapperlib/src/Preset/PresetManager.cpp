@@ -6,7 +6,10 @@
 #include "DeclarativeUI/UIBuilder.h"
 #include "InstrumentCatalog/CatalogVariations.h"
 #include "InstrumentCatalog/InstrumentCatalog.h"
+#include "Params/IMidiControllerParamListener.h"
 #include "Params/InstrumentParamDescArray.h"
+#include "Params/ParameterDescriptor.h"
+#include "Params/ParameterDescriptors.h"
 #include "Preset/AsyncPresetLoader.h"
 #include "Preset/PresetManagerHelpers.h"
 #include "Preset/PresetTextArchive.h"
@@ -24,6 +27,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -439,6 +443,38 @@ bool PresetManager::LoadInstrumentParameters(std::int32_t catalogIndex)
     return set != nullptr && (!set->mVstParamDescriptors.empty() || !set->mInternalParamDescriptors.empty());
 }
 
+namespace
+{
+/** The description of an instrument's parameter by name; null when there is none. */
+const ParameterDescriptor* FindNamedDescriptor(std::uint32_t instrument, const std::string& name)
+{
+    InstrumentParamDescArray& descriptions = *InstrumentParamDescArray::GetInstance();
+    const ParameterDescriptors* set = descriptions.FindDescriptorSet(instrument);
+    const InstrumentParamDescArray::Lookup found = descriptions.FindParamIdByName(instrument, name);
+    return set != nullptr && found.second ? &set->GetDescriptor(found.first) : nullptr;
+}
+
+std::string DisplayNameOf(const ParameterDescriptor& descriptor, const std::string& name)
+{
+    return descriptor.mDisplayName.empty() ? name : descriptor.mDisplayName.str();
+}
+} // namespace
+
+std::pair<std::string, std::string> PresetManager::GetParameterDisplayTexts(std::uint32_t instrument,
+                                                                            const std::string& name, float value)
+{
+    const ParameterDescriptor* descriptor = FindNamedDescriptor(instrument, name);
+    if (descriptor == nullptr || descriptor->IsData())
+        return IPresetManager::GetParameterDisplayTexts(instrument, name, value);
+    return {DisplayNameOf(*descriptor, name), DescriptorValueText(*descriptor, ParamValue(value), false)};
+}
+
+std::string PresetManager::GetParameterDisplayNameByName(std::uint32_t instrument, const std::string& name)
+{
+    const ParameterDescriptor* descriptor = FindNamedDescriptor(instrument, name);
+    return descriptor != nullptr ? DisplayNameOf(*descriptor, name) : name;
+}
+
 void PresetManager::SetCurrentPreset(const JuceQuilvaneLib::PresetDataId& id, std::int32_t key)
 {
     mCurrentPreset = id;
@@ -494,6 +530,38 @@ std::unique_ptr<JuceQuilvaneLib::DeclarativeUI::UIBuilder>
 PresetManager::CreateUIBuilder(int slot, JuceQuilvaneLib::DeclarativeUI::SmartComponent* root)
 {
     return mController != nullptr ? mController->NewEditorUIBuilder(slot, root) : nullptr;
+}
+
+namespace
+{
+/** A macro index as the mapping manager takes it: a negative one is beyond every macro. */
+std::uint64_t MacroIndex(std::int32_t index)
+{
+    return index < 0 ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(index);
+}
+} // namespace
+
+bool PresetManager::MayChangeInstrument(const char* tag) const
+{
+    // The instrument's parameters belong to the message thread: a job changes them while it holds it.
+    if (OnMessageThread() || juce::MessageManager::existsAndIsLockedByCurrentThread())
+        return true;
+    QUILVANE_LOG_AT(kLogCategory, CLog::kError, tag, "Cannot change the instrument outside the message thread");
+    return false;
+}
+
+bool PresetManager::GenerateMacro(std::int32_t part, std::int32_t macroIndex, bool singleMacro)
+{
+    return mController != nullptr && MayChangeInstrument("GenerateMacro") &&
+           mController->GenerateMacro(part, MacroIndex(macroIndex), singleMacro);
+}
+
+bool PresetManager::LoadSlotMappings(std::int32_t part, std::int32_t macroIndex, bool singleMacro)
+{
+    if (mController == nullptr || !MayChangeInstrument("LoadSlotMappings"))
+        return false;
+    mController->LoadCurrentSlotMappings(part, MacroIndex(macroIndex), singleMacro);
+    return true;
 }
 
 void PresetManager::AddStatisticEvent(const std::string& group, const std::string& name, std::int32_t count)
@@ -568,11 +636,13 @@ bool PresetManager::ApplyPresetData(const JuceQuilvaneLib::PresetData& preset)
     const std::int32_t own = mController->GetPresetInstrumentIndex();
     if (record.id.instrumentIndex != own)
     {
-        // This instrument plays one part: a multi holding one of its presets is that preset.
+        // This instrument plays one part: a multi holding one of its presets is that preset. One
+        // whose other part holds an instrument too is not: its state would lose that part.
         const std::int32_t part = static_cast<std::int32_t>(record.id.instrumentPart1) == own   ? 1
                                   : static_cast<std::int32_t>(record.id.instrumentPart2) == own ? 2
                                                                                                 : 0;
-        if (part == 0 || !ConvertPatchwellSlotToPluginSingle(record, part, false))
+        const bool otherPart = record.id.instrumentPart1 != 0 && record.id.instrumentPart2 != 0;
+        if (part == 0 || otherPart || !ConvertPatchwellSlotToPluginSingle(record, part, false))
         {
             QUILVANE_LOG_AT(kLogCategory, CLog::kError, kTag, "Cannot apply a preset of another instrument : ",
                             JuceQuilvaneLib::GetIdentitySummary(preset.id));

@@ -99,6 +99,14 @@ public:
     /** True when the descriptions of the instrument's parameters are at hand: those of an
         instrument this plug-in carries. False for index 0 and without a controller. */
     bool LoadInstrumentParameters(std::int32_t catalogIndex) override;
+    /** A parameter's display name and its value's text (the item chosen by the value, or the
+        mapped value) from the instrument's descriptions; the name and the value in decimal
+        for an instrument or a parameter without one. */
+    std::pair<std::string, std::string> GetParameterDisplayTexts(std::uint32_t instrument, const std::string& name,
+                                                                 float value) override;
+    /** A (data) parameter's display name from the instrument's descriptions; the name itself
+        when there is none. */
+    std::string GetParameterDisplayNameByName(std::uint32_t instrument, const std::string& name) override;
 
     void SetCurrentPreset(const JuceQuilvaneLib::PresetDataId& id, std::int32_t key) override;
     JuceQuilvaneLib::PresetData GetCurrentPresetData() const override;
@@ -107,6 +115,13 @@ public:
     /** Repairs the running instrument's macro rows whose range lies outside 0 to 1 (message
         thread); true when one was repaired. */
     bool RepairMacroMappings() override;
+    /** The controller's GenerateMacro (message thread); false without a controller, off the
+        message thread without its lock (logged), or when the mapping manager refuses. */
+    bool GenerateMacro(std::int32_t part, std::int32_t macroIndex, bool singleMacro) override;
+    /** Rebuilds macro macroIndex + 1 of the part (with `singleMacro`) from the mapping
+        description's defaults through the controller's LoadCurrentSlotMappings (message
+        thread); false without a controller or off the message thread without its lock. */
+    bool LoadSlotMappings(std::int32_t part, std::int32_t macroIndex, bool singleMacro) override;
 
     /** The browser controller (null until created). */
     JuceQuilvaneLib::PresetBrowserController* GetBrowserController() const override { return mBrowserController.get(); }
@@ -150,9 +165,9 @@ public:
     /** Applies a preset record to the running instrument as the whole state, as a load does
         (one undo step, the host told once): every preset parameter the record lacks returns to
         its default. A preset-player multi holding one of this instrument's presets as a part
-        is applied as that part. False, with nothing written, without a controller, for a
-        record of another instrument, on a thread that neither is nor holds the message
-        thread, or when the load fails. */
+        is applied as that part; one whose other part holds an instrument too is refused. False,
+        with nothing written, without a controller, for a record of another instrument, on a thread that neither is nor
+       holds the message thread, or when the load fails. */
     bool ApplyPresetData(const JuceQuilvaneLib::PresetData& preset) override;
     /** Copies the parameters of voice `source` onto voice `target` (one undo step). */
     bool LoadPresetIntoSlot(JuceQuilvaneLib::IPresetParamWrapper& wrapper, std::int32_t source, std::int32_t target,
@@ -237,6 +252,8 @@ public:
     bool mPartInstrumentChanged = false;
 
 private:
+    /** True on the message thread or while this thread holds it; else false, logged under `tag`. */
+    bool MayChangeInstrument(const char* tag) const;
     class ControllerParamWrapper;
     struct ApplyJob;
 

@@ -84,5 +84,13 @@ public:
         (not the slot's builder); null without one. */
     virtual std::unique_ptr<JuceQuilvaneLib::DeclarativeUI::UIBuilder>
     NewEditorUIBuilder(std::int32_t /*slot*/, JuceQuilvaneLib::DeclarativeUI::SmartComponent* /*root*/);
+    /** Generates macro `index` (with `single`) or every macro after part `loadedPart` was
+        loaded (message thread); false when nothing is generated. */
+    virtual bool GenerateMacro(std::int32_t /*loadedPart*/, std::uint64_t /*index*/, bool /*single*/) { return false; }
+    /** Rebuilds macro `macroFilter` of part `slot` (with `hasMacroFilter`) from the mapping
+        description's defaults (message thread). */
+    virtual void LoadCurrentSlotMappings(std::int32_t /*slot*/, std::uint64_t /*macroFilter*/, bool /*hasMacroFilter*/)
+    {
+    }
 };
 } // namespace Quilvane::WrapperLib

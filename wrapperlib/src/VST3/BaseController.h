@@ -839,8 +839,11 @@ public:
     /** Forwards to the macro mapping manager's destination queries and operations. */
     bool HasMacroDestinationValue() const;
     bool HasMacroDestinationBelow() const;
-    bool GenerateMacro(std::uint32_t paramId, std::int32_t macroIndex, bool withValue);
-    void LoadCurrentSlotMappings(std::int32_t value, std::uint64_t data, bool flag);
+    /** The mapping manager's GenerateMacro with the arguments as given. */
+    bool GenerateMacro(std::int32_t loadedPart, std::uint64_t index, bool single) override;
+    /** Rebuilds macro `macroFilter` of part `slot` (with `hasMacroFilter`) from the
+        description's defaults: the mapping manager's LoadCurrentSlot, nothing else reloaded. */
+    void LoadCurrentSlotMappings(std::int32_t slot, std::uint64_t macroFilter, bool hasMacroFilter) override;
     /** Writes the names of a slot's parameters (empty path: the desktop); false when not written. */
     bool DumpParamNames(std::string path, std::int32_t slot);
     void ResetMidiControllerParam();

@@ -105,9 +105,9 @@ bool BaseController::HasMacroDestinationBelow() const
     return mParamMappingMgr != nullptr && mParamMappingMgr->HasDestinationBelow();
 }
 
-bool BaseController::GenerateMacro(std::uint32_t paramId, std::int32_t macroIndex, bool withValue)
+bool BaseController::GenerateMacro(std::int32_t loadedPart, std::uint64_t index, bool single)
 {
-    return mParamMappingMgr != nullptr && mParamMappingMgr->GenerateMacro(paramId, macroIndex, withValue);
+    return mParamMappingMgr != nullptr && mParamMappingMgr->GenerateMacro(loadedPart, index, single);
 }
 
 bool BaseController::GetParamBytes(std::uint32_t id, const std::uint8_t*& bytes, std::uint32_t& size)
@@ -142,10 +142,11 @@ bool BaseController::GetMappingDestination(std::uint32_t paramId, float value, s
            mParamMappingMgr->GetMappingDestination(paramId, value, destination, contributions);
 }
 
-void BaseController::LoadCurrentSlotMappings(std::int32_t value, std::uint64_t data, bool flag)
+void BaseController::LoadCurrentSlotMappings(std::int32_t slot, std::uint64_t macroFilter, bool hasMacroFilter)
 {
-    if (mParamMappingMgr != nullptr)
-        mParamMappingMgr->LoadCurrentSlot(2, false, false, false, static_cast<std::uint32_t>(value), data, flag);
+    if (mParamMappingMgr != nullptr && slot >= 0)
+        mParamMappingMgr->LoadCurrentSlot(2, false, false, false, static_cast<std::uint32_t>(slot), macroFilter,
+                                          hasMacroFilter);
 }
 
 JuceQuilvaneLib::PresetData BaseController::GetCurrentPresetData()
