@@ -15,7 +15,6 @@
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -195,7 +194,8 @@ bool WaitUntilWorkerSleeps(Manager& manager)
         return false;
     using Clock = std::chrono::steady_clock;
     const auto limit = Clock::now() + std::chrono::seconds(20);
-    std::optional<Clock::time_point> asleepSince;
+    // When the workers were first seen asleep; the epoch while they are not.
+    Clock::time_point asleepSince{};
     while (Clock::now() < limit)
     {
         int workers = 0;
@@ -210,10 +210,10 @@ bool WaitUntilWorkerSleeps(Manager& manager)
         if (asleep && marked.load())
             return true;
         if (!asleep)
-            asleepSince.reset();
-        else if (!asleepSince)
+            asleepSince = {};
+        else if (asleepSince == Clock::time_point{})
             asleepSince = Clock::now();
-        else if (Clock::now() - *asleepSince > std::chrono::milliseconds(100))
+        else if (Clock::now() - asleepSince > std::chrono::milliseconds(100))
             return true;
         std::this_thread::yield();
     }
