@@ -197,8 +197,8 @@ TEST(SocketFramesTest, HeadersAreReadOrRefused)
 
 TEST(SocketFramesTest, MessageTextIsRebuiltLineByLine)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"a\n\nb", "a\n\nb"}, {"\nb", "b"}, {"a\n", "a"}, {"\n\n a", " a"}, {"", ""}, {"a\n\n", "a\n"}};
+    const std::pair<const char*, const char*> cases[] = {{"a\n\nb", "a\n\nb"}, {"\nb", "b"}, {"a\n", "a"},
+                                                         {"\n\n a", " a"},     {"", ""},     {"a\n\n", "a\n"}};
     for (const auto& [in, out] : cases)
         EXPECT_EQ(ReadFrameText(in), out) << '"' << in << '"';
 }
@@ -251,6 +251,14 @@ TEST_F(SocketTransportTest, EndpointFilesArePrivateAndTheLockIsHeld)
         EXPECT_EQ(socketStatus.st_mode & 07777, 0600u);
         EXPECT_TRUE(S_ISREG(lockStatus.st_mode));
         EXPECT_EQ(lockStatus.st_mode & 07777, 0600u);
+        // As a listing shows them to the user.
+        const std::pair<const std::string*, const char*> listings[] = {{&socketPath, "srw------- "},
+                                                                       {&lockPath, "-rw------- "}};
+        for (const auto& [path, mode] : listings)
+        {
+            const std::string listing = testsupport::CommandOutput("ls -l " + testsupport::ShellQuote(*path));
+            EXPECT_EQ(listing.rfind(mode, 0), 0u) << listing;
+        }
         EXPECT_NE(testsupport::RunCommand("flock -n " + testsupport::ShellQuote(lockPath) + " true"), 0);
         EXPECT_TRUE(server.StopServer());
         EXPECT_FALSE(server.StopServer());
@@ -468,12 +476,13 @@ TEST_F(SocketTransportTest, PushedMessagesAndInjectedMessages)
     });
     std::vector<std::string> pushed;
     std::mutex pushedLock;
-    SocketClient client("cli", mName,
-                        [&](const std::string& text) {
-                            std::lock_guard<std::mutex> guard(pushedLock);
-                            pushed.push_back(text);
-                        },
-                        2000, true);
+    SocketClient client(
+        "cli", mName,
+        [&](const std::string& text) {
+            std::lock_guard<std::mutex> guard(pushedLock);
+            pushed.push_back(text);
+        },
+        2000, true);
     ASSERT_EQ(client.Send("hello", true).code, IPCErrorCode::Ok);
     ASSERT_TRUE(WaitUntil([&] {
         std::lock_guard<std::mutex> guard(lock);

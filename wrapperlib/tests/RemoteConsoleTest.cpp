@@ -12,7 +12,9 @@
 #include "Preset/PresetLibrary.h"
 #include "Preset/PresetManager.h"
 #include "PresetBrowser/PresetBrowserController.h"
+#include "Processing/EngineCacheSettings.h"
 #include "Processing/MessageThreadCall.h"
+#include "Processing/PlugInsManager.h"
 #include "Remote/RemoteController.h"
 #include "VST3/ControllerHostParams.h"
 #include "VST3/StandaloneHostNotifier.h"
@@ -21,7 +23,10 @@
 #include "../../basictools/tests/LogLinesCapture.h"
 #include "../../basictools/tests/ScratchFolder.h"
 
+#include "CException.h"
+
 #include <gtest/gtest.h>
+#include <rapidxml/rapidxml.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -257,7 +262,6 @@ TEST_F(RemoteConsole, TokenizesDispatchesAndCompletesLines)
         {"help --complete 2", ""},
         {"help --complete 3", "Error: internal autocompletion error."},
         {"help --complete 1 ne", "next"},
-        {"smooth_preset_transition on", "Error: Command 'smooth_preset_transition' not implemented."},
         // Without an editor there are no repaint zones to show; the argument still completes.
         {"debug_repaint 1", ""},
         {"debug_repaint", ""},
@@ -464,6 +468,98 @@ TEST_F(RemoteConsole, ReportsTheCurrentPresetAndSavesItToAFile)
         EXPECT_EQ(Run(line), reply) << line;
     EXPECT_EQ(Lines(Run("get_preset")).size(), 2u);
     EXPECT_EQ(testsupport::ReadFileBytes(saved).rfind("22 serialization::archive", 0), 0u);
+}
+
+TEST_F(RemoteConsole, SwitchesSmoothPresetTransitionsOfThePlugInsManager)
+{
+    PlugInsManager* manager = mController->GetPlugInsManager();
+    ASSERT_NE(manager, nullptr);
+    const std::string enabled = "Successfully enabled smooth preset transition";
+    const std::string disabled = "Successfully disabled smooth preset transition";
+    const std::string invalid = "Error: invalid parameter, please use 'on' or 'off'";
+    // Configured engine cache (none, or kind and wait flag), line, reply, the manager's kind and flag after it.
+    const std::tuple<std::optional<EngineCacheSettings>, const char*, std::string, std::int32_t, bool> cases[] = {
+        {std::nullopt, "smooth_preset_transition on", enabled, EngineCacheSettings::kAutoTransition, false},
+        {std::nullopt, "smooth_preset_transition off", disabled, EngineCacheSettings::kNoTransition, false},
+        {EngineCacheSettings(EngineCacheSettings::kPlayBoth, true), "smooth_preset_transition on", enabled,
+         EngineCacheSettings::kPlayBoth, true},
+        {EngineCacheSettings(EngineCacheSettings::kSwitchAtFirstNote, false), "smooth_preset_transition on more",
+         enabled, EngineCacheSettings::kSwitchAtFirstNote, false},
+        // Configured without smooth transitions: switched on, the manager chooses at each change.
+        {EngineCacheSettings(EngineCacheSettings::kNoTransition, true), "smooth_preset_transition on", enabled,
+         EngineCacheSettings::kAutoTransition, true},
+        {EngineCacheSettings(EngineCacheSettings::kPlayBoth, true), "smooth_preset_transition off", disabled,
+         EngineCacheSettings::kNoTransition, false},
+    };
+    for (const auto& [configured, line, reply, kind, wait] : cases)
+    {
+        mController->SetEngineCacheSettings(configured);
+        manager->SetEngineCacheMode(7);
+        manager->SetEngineCacheFlag(!wait);
+        EXPECT_EQ(Run(line), reply) << line;
+        EXPECT_EQ(manager->GetEngineCacheMode(), kind) << line;
+        EXPECT_EQ(manager->GetEngineCacheFlag(), wait) << line;
+    }
+    // Anything but exactly "on" or "off" changes nothing.
+    for (const char* line : {"smooth_preset_transition", "smooth_preset_transition On", "smooth_preset_transition 1",
+                             "smooth_preset_transition \"\""})
+    {
+        manager->SetEngineCacheMode(2);
+        manager->SetEngineCacheFlag(true);
+        EXPECT_EQ(Run(line), invalid) << line;
+        EXPECT_EQ(manager->GetEngineCacheMode(), 2) << line;
+        EXPECT_TRUE(manager->GetEngineCacheFlag()) << line;
+    }
+}
+
+namespace
+{
+/** The engine cache configured by a node with these attributes. */
+EngineCacheSettings ReadEngineCache(const std::string& attributes)
+{
+    std::string text = "<engine_cache " + attributes + "/>";
+    rapidxml::xml_document<> document;
+    document.parse<0>(text.data());
+    return EngineCacheSettings::FromXml(*document.first_node());
+}
+} // namespace
+
+TEST(EngineCacheConfiguration, ReadsThePresetTransitionOfItsNode)
+{
+    // Attributes of the node, the kind and wait flag read.
+    const std::tuple<const char*, std::int32_t, bool> cases[] = {
+        {"", EngineCacheSettings::kNoTransition, false},
+        {"smooth_transition=\"on\" transition_kind=\"switch_at_first_note\"", EngineCacheSettings::kSwitchAtFirstNote,
+         false},
+        {"smooth_transition=\"on\" transition_kind=\"play_both\" wait_for_async_load=\"1\"",
+         EngineCacheSettings::kPlayBoth, true},
+        {"smooth_transition=\"true\" transition_kind=\"auto\" wait_for_async_load=\"off\"",
+         EngineCacheSettings::kAutoTransition, false},
+        {"smooth_transition=\"off\" transition_kind=\"play_both\" wait_for_async_load=\"on\"",
+         EngineCacheSettings::kNoTransition, true},
+    };
+    for (const auto& [attributes, kind, wait] : cases)
+    {
+        const EngineCacheSettings read = ReadEngineCache(attributes);
+        EXPECT_EQ(read.GetTransitionKind(), kind) << attributes;
+        EXPECT_EQ(read.WaitsForAsyncLoad(), wait) << attributes;
+    }
+    // A kind or flag it does not know: the error names it.
+    const std::pair<const char*, const char*> failures[] = {
+        {"smooth_transition=\"on\" transition_kind=\"fade\"", "EngineCache: unknown preset transition kind: \"fade\""},
+        {"smooth_transition=\"maybe\"", "smooth_transition"}};
+    for (const auto& [attributes, message] : failures)
+    {
+        try
+        {
+            ReadEngineCache(attributes);
+            ADD_FAILURE() << attributes;
+        }
+        catch (const Quilvane::CException& error)
+        {
+            EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+        }
+    }
 }
 
 TEST_F(RemoteConsole, AnswersAnErrorWhenTheMessageThreadDoesNotTakeUpACommandInTime)

@@ -389,6 +389,7 @@ void ViewComp::RenderFrame()
     if (const float largest = mMaxDisplayScale.load(); largest > 0.0f && largest != record.mMaxDisplayScale)
         record.mMaxDisplayScale = largest;
 
+    mGpuTimer.Begin();
     using namespace juce::gl;
     // Under the widgets drawn here lies no painted component: they are drawn
     // over the root's background (its translucent colour over black).
@@ -411,14 +412,22 @@ void ViewComp::RenderFrame()
     glDisable(GL_SCISSOR_TEST);
     mFrameRendered.store(true);
 
+    mGpuTimer.End();
+
     if (Performance::IPerformanceManager* manager = mPerformanceManager)
     {
+        // The toolkit locks the message thread, paints the components and
+        // swaps the buffers outside this callback: the record holds what the
+        // view's own pass measures, the other steps stay 0.
+        const auto milliseconds = [](std::int64_t nanoseconds) {
+            return static_cast<float>(static_cast<double>(nanoseconds) * 1e-6);
+        };
         Performance::OpenGLStatistics statistics;
-        statistics.mRenderMilliseconds = static_cast<double>(SteadyNanoseconds() - frameStart) * 1e-6;
-        statistics.mFrameIntervalMilliseconds =
-            previousStart != 0 ? static_cast<double>(frameStart - previousStart) * 1e-6 : 0.0;
-        statistics.mFrameNumber = ++mFrameCount;
-        manager->PushOpenGLStatistics(statistics);
+        statistics.mFrameInterval = previousStart != 0 ? milliseconds(frameStart - previousStart) : 0.0f;
+        statistics.mRenderOpenGL = milliseconds(SteadyNanoseconds() - frameStart);
+        statistics.mFrameTime = statistics.mRenderOpenGL;
+        statistics.mGpu = mGpuTimer.LatestMilliseconds();
+        manager->PushRenderStatistics(statistics);
     }
 }
 
@@ -431,6 +440,7 @@ void ViewComp::renderBackground()
 void ViewComp::openGLContextClosing()
 {
     RunGuarded("OpenGL context closing", [this] { OnOpenGLContextClosing(); });
+    mGpuTimer.Release();
     mQuilvaneContext->ReleaseShaderCache();
     mFrameRendered.store(false);
 }

@@ -6,6 +6,7 @@
 
 #include "graphics/QuilvaneContext.h"
 #include "DeclarativeUI/SmartComponent.h"
+#include "DeclarativeUI/GpuFrameTimer.h"
 #include "Utils/PerformanceManager.h"
 
 #include <boost/signals2/signal.hpp>
@@ -186,7 +187,8 @@ private:
     /** Counts the contexts made, so that a late version report of a replaced
         context is ignored. */
     std::atomic<unsigned> mContextGeneration{0};
-    std::uint64_t mFrameCount = 0;
+    /** Render thread: the GPU time of the frames' drawing. */
+    GpuFrameTimer mGpuTimer;
     /** The slots' link to this root; gone with it. */
     std::shared_ptr<ViewComp*> mAlive;
 };

@@ -5,6 +5,7 @@
 #include "ThreadName.h"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -170,17 +171,22 @@ std::vector<float> ColumnOf(const std::vector<Record>& records, Column column)
 constexpr float AudioProcessingStatistics::*kAudioTimings[] = {
     &AudioProcessingStatistics::mTotalMilliseconds, &AudioProcessingStatistics::mMainSlot,
     &AudioProcessingStatistics::mSlotA, &AudioProcessingStatistics::mSlotB, &AudioProcessingStatistics::mFourthSlot};
-constexpr double OpenGLStatistics::*kRenderTimings[] = {&OpenGLStatistics::mRenderMilliseconds,
-                                                        &OpenGLStatistics::mFrameIntervalMilliseconds};
+constexpr float OpenGLStatistics::*kRenderTimings[] = {&OpenGLStatistics::mFrameInterval,
+                                                       &OpenGLStatistics::mFrameTime,
+                                                       &OpenGLStatistics::mMessageLockWait,
+                                                       &OpenGLStatistics::mRepaint,
+                                                       &OpenGLStatistics::mRenderOpenGL,
+                                                       &OpenGLStatistics::mSwapBuffers,
+                                                       &OpenGLStatistics::mGpu};
 
 /** The minimum, maximum and running mean of each column over a history, oldest record first. */
-template <class Record, class Value, std::size_t Count>
-void Summarise(const boost::circular_buffer<Record>& history, Value Record::*const (&columns)[Count],
+template <class Record, std::size_t Count>
+void Summarise(const boost::circular_buffer<Record>& history, float Record::*const (&columns)[Count],
                StatisticsSummary<Record>& summary)
 {
     if (history.empty())
         return;
-    for (Value Record::*column : columns)
+    for (float Record::*column : columns)
     {
         float minimum = std::numeric_limits<float>::max();
         float maximum = -std::numeric_limits<float>::max();
@@ -188,15 +194,15 @@ void Summarise(const boost::circular_buffer<Record>& history, Value Record::*con
         float n = 0.0f;
         for (const Record& record : history)
         {
-            const float value = static_cast<float>(record.*column);
+            const float value = record.*column;
             n += 1.0f;
             minimum = std::min(minimum, value);
             maximum = std::max(maximum, value);
             mean = (mean * (n - 1.0f) + value) / n;
         }
-        summary.minimum.*column = static_cast<Value>(minimum);
-        summary.maximum.*column = static_cast<Value>(maximum);
-        summary.mean.*column = static_cast<Value>(mean);
+        summary.minimum.*column = minimum;
+        summary.maximum.*column = maximum;
+        summary.mean.*column = mean;
     }
 }
 
@@ -230,20 +236,26 @@ bool PerformanceManagerImpl::IsAudioStatisticsActive() const
     return PerformanceManagersThread::Get().IsRunning();
 }
 
+bool PerformanceManagerImpl::IsRunning() const
+{
+    return PerformanceManagersThread::Get().IsRunning();
+}
+
 bool PerformanceManagerImpl::PushAudioStatistics(const AudioProcessingStatistics& statistics)
 {
     return mAudio.mQueue.push(statistics);
 }
 
-void PerformanceManagerImpl::PushOpenGLStatistics(const OpenGLStatistics& statistics)
+bool PerformanceManagerImpl::PushRenderStatistics(const OpenGLStatistics& statistics)
 {
-    if (mFirstPaintPending)
+    // The first frame whose GPU time is known has reached the screen.
+    if (mFirstPaintPending && statistics.mGpu != 0.0f && !std::isnan(statistics.mGpu))
     {
         mFirstPaintPending = false;
         const std::chrono::duration<double> sinceLoad = std::chrono::steady_clock::now() - sLoadTime;
         SetNamedDataPoint("First onscreen paint", "s", static_cast<float>(sinceLoad.count()));
     }
-    mRender.mQueue.push(statistics);
+    return mRender.mQueue.push(statistics);
 }
 
 void PerformanceManagerImpl::RecordValue(const std::string& name, const std::string& unit, float value)
@@ -262,13 +274,33 @@ void PerformanceManagerImpl::SetNamedDataPoint(const char* name, const char* uni
         ++point.mUpdateCount;
 }
 
-std::optional<std::pair<std::string, float>> PerformanceManagerImpl::FindValue(const std::string& name) const
+bool PerformanceManagerImpl::GetNamedDataPoint(const char* name, const char** unit, float* value) const
 {
     std::lock_guard<std::recursive_mutex> lock(mLock);
-    const auto found = mNamedDataPoints.find(name);
-    if (found == mNamedDataPoints.end() || found->second.mUpdateCount == 0)
+    const auto found = name != nullptr ? mNamedDataPoints.find(name) : mNamedDataPoints.end();
+    if (found == mNamedDataPoints.end())
+        return false;
+    if (unit != nullptr)
+        *unit = found->second.mUnit;
+    if (value != nullptr)
+        *value = found->second.mValue;
+    return found->second.mUpdateCount != 0;
+}
+
+std::optional<std::pair<std::string, float>> PerformanceManagerImpl::FindValue(const std::string& name) const
+{
+    const char* unit = nullptr;
+    float value = 0.0f;
+    if (!GetNamedDataPoint(name.c_str(), &unit, &value))
         return std::nullopt;
-    return std::make_pair(UnitText(found->second.mUnit), found->second.mValue);
+    return std::make_pair(UnitText(unit), value);
+}
+
+bool PerformanceManagerImpl::GetOptionalStatistics(OptionalStatistics* result) const
+{
+    if (result != nullptr)
+        *result = OptionalStatistics{};
+    return false;
 }
 
 void PerformanceManagerImpl::ClearNamedDataPoints()
@@ -420,9 +452,18 @@ std::string PerformanceManagerImpl::BuildReport(std::uint64_t flags)
         writer.DataPoint("AudioProcessing:SlotA", "us/sample", ColumnOf(audio, &AudioProcessingStatistics::mSlotA));
         writer.DataPoint("AudioProcessing:SlotB", "us/sample", ColumnOf(audio, &AudioProcessingStatistics::mSlotB));
     }
-    // The root view measures each frame's render pass (its finer timings are not measured).
     if ((flags & DumpRenderFrames) != 0)
-        writer.DataPoint("RenderFrame", "ms", ColumnOf(render, &OpenGLStatistics::mRenderMilliseconds));
+    {
+        const std::pair<const char*, float OpenGLStatistics::*> frameColumns[] = {
+            {"RenderFrame", &OpenGLStatistics::mFrameTime},
+            {"RenderFrame::MessageManagerLock", &OpenGLStatistics::mMessageLockWait},
+            {"RenderFrame::Repaint", &OpenGLStatistics::mRepaint},
+            {"RenderFrame::RenderOpenGL", &OpenGLStatistics::mRenderOpenGL},
+            {"RenderFrame::SwapBuffers", &OpenGLStatistics::mSwapBuffers},
+            {"GPU", &OpenGLStatistics::mGpu}};
+        for (const auto& [name, column] : frameColumns)
+            writer.DataPoint(name, "ms", ColumnOf(render, column));
+    }
     writer.Text() << "          ]\n        }\n      ]\n    }\n  ]\n}\n";
     return writer.Text().str();
 }

@@ -20,41 +20,6 @@
 
 namespace Quilvane::JuceQuilvaneLib::Performance
 {
-/** One host block as the processor mixer measured it. */
-struct AudioProcessingStatistics
-{
-    /** Processing time of the whole block, in ms. */
-    float mTotalMilliseconds = 0.0f;
-    /** Cost of each slot in µs per sample (0 without a measurement); the fourth is never reported. */
-    float mMainSlot = 0.0f;
-    float mSlotA = 0.0f;
-    float mSlotB = 0.0f;
-    float mFourthSlot = 0.0f;
-    std::uint16_t mSampleCount = 0;
-    std::uint16_t mInputCount = 0;
-    float mSampleRate = 0.0f;
-};
-
-/** The smallest, largest and mean value of each timing column of a history;
-    the records' other fields stay 0. */
-template <class Record>
-struct StatisticsSummary
-{
-    Record minimum{};
-    Record maximum{};
-    Record mean{};
-};
-
-/** What a report holds (DumpStatistics). */
-enum DumpFlags : std::uint64_t
-{
-    DumpAudioProcessing = 0x1,
-    DumpRenderFrames = 0x100,
-    DumpNamedDataPoints = 0x10000,
-    DumpFromHistory = 0x1000000,
-    DumpResetRecording = 0x100000000ull
-};
-
 class PerformanceManagerImpl : public IPerformanceManager
 {
 public:
@@ -69,43 +34,37 @@ public:
     PerformanceManagerImpl& operator=(const PerformanceManagerImpl&) = delete;
 
     // ---- audio thread: no lock, no allocation
-    /** True while the manager thread runs (records are taken). */
-    bool IsAudioStatisticsActive() const;
-    /** Copies the record into the ring; false (dropped) when the ring is full. */
-    bool PushAudioStatistics(const AudioProcessingStatistics& statistics);
+    bool IsAudioStatisticsActive() const override;
+    bool PushAudioStatistics(const AudioProcessingStatistics& statistics) override;
+    bool IsRunning() const override;
 
-    // ---- render thread
-    void PushOpenGLStatistics(const OpenGLStatistics& statistics) override;
+    // ---- render thread (the first frame with a GPU time also sets "First onscreen paint")
+    bool PushRenderStatistics(const OpenGLStatistics& statistics) override;
 
     // ---- named data points (any thread)
     void RecordValue(const std::string& name, const std::string& unit, float value) override;
-    /** Stores the value under the name; at most two characters of the unit are kept. */
-    void SetNamedDataPoint(const char* name, const char* unit, float value);
-    /** The unit and value of a name that has been set; false for an unknown name. */
+    void SetNamedDataPoint(const char* name, const char* unit, float value) override;
+    bool GetNamedDataPoint(const char* name, const char** unit, float* value) const override;
+    /** The unit and value of a name that has been set; nothing for an unknown name. */
     std::optional<std::pair<std::string, float>> FindValue(const std::string& name) const;
-    void ClearNamedDataPoints();
+    void ClearNamedDataPoints() override;
+    /** This manager has no such statistics: both words 0, false. */
+    bool GetOptionalStatistics(OptionalStatistics* result) const override;
 
     // ---- recordings and reports (message thread, console)
-    void StartRecording(const char* name);
-    void StopRecording();
-    /** Writes the report to `path` (the log when null or empty); false when the file cannot be written. */
-    bool DumpStatistics(const char* path, std::uint64_t flags);
+    void StartRecording(const char* name) override;
+    void StopRecording() override;
+    bool DumpStatistics(const char* path, std::uint64_t flags) override;
     /** The report's text. */
     std::string BuildReport(std::uint64_t flags);
-    std::size_t GetAudioHistoryCapacity() const;
 
     // ---- summaries and histories (any thread but the audio and render threads)
-    /** Whether the manager thread keeps the summaries up to date (off at construction;
-        while off they keep their last values). */
-    void SetStatisticsEnabled(bool enabled) { mStatisticsEnabled.store(enabled); }
-    StatisticsSummary<AudioProcessingStatistics> GetAudioStatisticsSummary() const;
-    StatisticsSummary<OpenGLStatistics> GetRenderStatisticsSummary() const;
-    /** Copies the newest min(size, maxCount) records of the audio history, oldest first;
-        returns the number of records the history holds. */
-    std::size_t CopyAudioHistory(AudioProcessingStatistics* out, std::size_t maxCount) const;
-    /** Copies the newest min(size, maxCount) records of the frame history, oldest first;
-        returns the number copied. */
-    std::size_t CopyRenderHistory(OpenGLStatistics* out, std::size_t maxCount) const;
+    void SetStatisticsEnabled(bool enabled) override { mStatisticsEnabled.store(enabled); }
+    StatisticsSummary<AudioProcessingStatistics> GetAudioStatisticsSummary() const override;
+    std::size_t GetAudioHistoryCapacity() const override;
+    std::size_t CopyAudioHistory(AudioProcessingStatistics* out, std::size_t maxCount) const override;
+    StatisticsSummary<OpenGLStatistics> GetRenderStatisticsSummary() const override;
+    std::size_t CopyRenderHistory(OpenGLStatistics* out, std::size_t maxCount) const override;
 
     /** The manager thread's pass: moves the pending records into the history and the recording. */
     void ProcessPendingStatistics();

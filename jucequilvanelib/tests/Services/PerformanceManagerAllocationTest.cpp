@@ -18,8 +18,9 @@ TEST(PerformanceManagerAllocation, PushesOfTheAudioAndRenderThreadsAllocateNothi
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!manager.IsAudioStatisticsActive() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    // The first frame records the first paint (a named data point) once.
-    manager.PushOpenGLStatistics({1.0, 16.0, 1});
+    // The first frame with a GPU time records the first paint (a named data point) once.
+    const OpenGLStatistics frame{16.0f, 1.0f, 0.0f, 0.5f, 0.25f, 0.125f, 0.5f};
+    manager.PushRenderStatistics(frame);
     AudioProcessingStatistics block;
     block.mTotalMilliseconds = 0.5f;
     block.mSampleCount = 512;
@@ -30,7 +31,7 @@ TEST(PerformanceManagerAllocation, PushesOfTheAudioAndRenderThreadsAllocateNothi
         {
             active = manager.IsAudioStatisticsActive() && active;
             manager.PushAudioStatistics(block);
-            manager.PushOpenGLStatistics({1.0, 16.0, static_cast<std::uint64_t>(round + 2)});
+            manager.PushRenderStatistics(frame);
         }
     });
     EXPECT_EQ(allocations, 0);

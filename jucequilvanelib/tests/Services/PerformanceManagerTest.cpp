@@ -12,6 +12,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <limits>
+#include <tuple>
+#include <utility>
 #include <string>
 #include <thread>
 
@@ -27,6 +30,12 @@ AudioProcessingStatistics Block(std::uint16_t samples, float rate = 44100.0f, fl
     block.mSampleCount = samples;
     block.mSampleRate = rate;
     return block;
+}
+
+/** A frame whose seven timings tell apart: the frame time, then a tenth more for each step. */
+OpenGLStatistics Frame(float frameTime, float gpu = 0.0f)
+{
+    return {10.0f * frameTime, frameTime, frameTime + 0.1f, frameTime + 0.2f, frameTime + 0.3f, frameTime + 0.4f, gpu};
 }
 
 template <class Condition>
@@ -63,7 +72,7 @@ TEST(PerformanceManager, RecordsAudioBlocksAndFramesIntoAValidJsonReport)
     });
     std::thread render([&] {
         for (std::uint64_t frame = 1; frame <= 5; ++frame)
-            manager.PushOpenGLStatistics({2.5, 16.0, frame});
+            manager.PushRenderStatistics(Frame(2.5f, frame == 1 ? 0.0f : 0.75f));
     });
     audio.join();
     render.join();
@@ -87,6 +96,21 @@ TEST(PerformanceManager, RecordsAudioBlocksAndFramesIntoAValidJsonReport)
         << report;
     EXPECT_NE(report.find("\"values\":[1.5,1.5,1.5"), std::string::npos);
     EXPECT_NE(report.find("\"name\": \"First onscreen paint\""), std::string::npos);
+    // The six frame timings, each a column of its own (the frame interval is never written).
+    const std::pair<const char*, const char*> frameColumns[] = {
+        {"RenderFrame", "2.5,2.5,2.5,2.5,2.5"},
+        {"RenderFrame::MessageManagerLock", "2.6,2.6,2.6,2.6,2.6"},
+        {"RenderFrame::Repaint", "2.7,2.7,2.7,2.7,2.7"},
+        {"RenderFrame::RenderOpenGL", "2.8,2.8,2.8,2.8,2.8"},
+        {"RenderFrame::SwapBuffers", "2.9,2.9,2.9,2.9,2.9"},
+        {"GPU", "0,0.75,0.75,0.75,0.75"}};
+    for (const auto& [name, values] : frameColumns)
+        EXPECT_NE(report.find(std::string("\"name\": \"") + name + "\",\n              \"unit\": \"ms\",\n" +
+                              "              \"values\":[" + values + "]"),
+                  std::string::npos)
+            << name << "\n"
+            << report;
+    EXPECT_EQ(report.find("25,25"), std::string::npos);
 
     // The reset emptied the recording: the next report comes from the history, "Unnamed".
     const std::string again = manager.BuildReport(kConsoleFlags);
@@ -116,11 +140,13 @@ TEST(PerformanceManager, SampleCountsAndHistoryFollowTheBlocks)
 
 TEST(PerformanceManager, SummarisesAndCopiesItsHistoriesWhileStatisticsAreEnabled)
 {
-    PerformanceManagerImpl manager;
+    // Through the interface that the rest of the system holds.
+    PerformanceManagerImpl implementation;
+    IPerformanceManager& manager = implementation;
     for (const float total : {1.0f, 4.0f, 2.5f, 0.5f})
         ASSERT_TRUE(manager.PushAudioStatistics(Block(480, 48000.0f, total)));
-    for (std::uint64_t frame = 1; frame <= 3; ++frame)
-        manager.PushOpenGLStatistics({static_cast<double>(frame), 10.0 * static_cast<double>(frame), frame});
+    for (int frame = 1; frame <= 3; ++frame)
+        ASSERT_TRUE(manager.PushRenderStatistics(Frame(static_cast<float>(frame), 0.5f * static_cast<float>(frame))));
     AudioProcessingStatistics blocks[2];
     OpenGLStatistics frames[100];
     ASSERT_TRUE(PollUntil(
@@ -129,7 +155,7 @@ TEST(PerformanceManager, SummarisesAndCopiesItsHistoriesWhileStatisticsAreEnable
     EXPECT_EQ(manager.GetAudioStatisticsSummary().maximum.mTotalMilliseconds, 0.0f);
 
     manager.SetStatisticsEnabled(true);
-    ASSERT_TRUE(PollUntil([&] { return manager.GetRenderStatisticsSummary().maximum.mRenderMilliseconds == 3.0; }));
+    ASSERT_TRUE(PollUntil([&] { return manager.GetRenderStatisticsSummary().maximum.mFrameTime == 3.0f; }));
     const StatisticsSummary<AudioProcessingStatistics> audio = manager.GetAudioStatisticsSummary();
     EXPECT_EQ(audio.minimum.mTotalMilliseconds, 0.5f);
     EXPECT_EQ(audio.maximum.mTotalMilliseconds, 4.0f);
@@ -139,23 +165,81 @@ TEST(PerformanceManager, SummarisesAndCopiesItsHistoriesWhileStatisticsAreEnable
     EXPECT_EQ(audio.mean.mSampleCount, 0);
     EXPECT_EQ(audio.maximum.mSampleRate, 0.0f);
     const StatisticsSummary<OpenGLStatistics> render = manager.GetRenderStatisticsSummary();
-    EXPECT_EQ(render.minimum.mRenderMilliseconds, 1.0);
-    EXPECT_EQ(render.mean.mRenderMilliseconds, 2.0);
-    EXPECT_EQ(render.mean.mFrameIntervalMilliseconds, 20.0);
-    EXPECT_EQ(render.maximum.mFrameNumber, 0u);
+    // All seven frame timings are summarised, each in its own column.
+    const std::tuple<const char*, float OpenGLStatistics::*, float, float, float> frameColumns[] = {
+        {"interval", &OpenGLStatistics::mFrameInterval, 10.0f, 30.0f, 20.0f},
+        {"frame", &OpenGLStatistics::mFrameTime, 1.0f, 3.0f, 2.0f},
+        {"lock", &OpenGLStatistics::mMessageLockWait, 1.1f, 3.1f, 2.1f},
+        {"repaint", &OpenGLStatistics::mRepaint, 1.2f, 3.2f, 2.2f},
+        {"render", &OpenGLStatistics::mRenderOpenGL, 1.3f, 3.3f, 2.3f},
+        {"swap", &OpenGLStatistics::mSwapBuffers, 1.4f, 3.4f, 2.4f},
+        {"gpu", &OpenGLStatistics::mGpu, 0.5f, 1.5f, 1.0f}};
+    for (const auto& [name, column, minimum, maximum, mean] : frameColumns)
+    {
+        EXPECT_FLOAT_EQ(render.minimum.*column, minimum) << name;
+        EXPECT_FLOAT_EQ(render.maximum.*column, maximum) << name;
+        EXPECT_FLOAT_EQ(render.mean.*column, mean) << name;
+    }
 
     // The newest records, oldest of them first; the audio copy tells the history's size.
     EXPECT_EQ(manager.CopyAudioHistory(blocks, 2), 4u);
     EXPECT_EQ(blocks[0].mTotalMilliseconds, 2.5f);
     EXPECT_EQ(blocks[1].mTotalMilliseconds, 0.5f);
     EXPECT_EQ(manager.CopyRenderHistory(frames, 2), 2u);
-    EXPECT_EQ(frames[0].mFrameNumber, 2u);
-    EXPECT_EQ(frames[1].mFrameNumber, 3u);
+    EXPECT_EQ(frames[0].mFrameTime, 2.0f);
+    EXPECT_EQ(frames[1].mFrameTime, 3.0f);
 
     // Switched off, the summaries keep their last values.
     manager.SetStatisticsEnabled(false);
     ASSERT_TRUE(manager.PushAudioStatistics(Block(480, 48000.0f, 9.0f)));
     ASSERT_TRUE(PollUntil([&] { return manager.CopyAudioHistory(blocks, 0) == 5; }));
-    manager.UpdateSummaries();
+    implementation.UpdateSummaries();
     EXPECT_EQ(manager.GetAudioStatisticsSummary().maximum.mTotalMilliseconds, 4.0f);
+}
+
+TEST(PerformanceManager, AnswersNamedDataPointsAndHasNoOptionalStatistics)
+{
+    PerformanceManagerImpl implementation;
+    IPerformanceManager& manager = implementation;
+    EXPECT_TRUE(PollUntil([&] { return manager.IsRunning(); }));
+    EXPECT_EQ(manager.IsRunning(), manager.IsAudioStatisticsActive());
+
+    // No such statistics: both words cleared, false.
+    OptionalStatistics optional{7, 9};
+    EXPECT_FALSE(manager.GetOptionalStatistics(&optional));
+    EXPECT_EQ(optional.mFirst, 0u);
+    EXPECT_EQ(optional.mSecond, 0u);
+    EXPECT_FALSE(manager.GetOptionalStatistics(nullptr));
+
+    // An unknown name leaves the outputs as they were.
+    const char* unit = "zz";
+    float value = -1.0f;
+    EXPECT_FALSE(manager.GetNamedDataPoint("Boot", &unit, &value));
+    EXPECT_STREQ(unit, "zz");
+    EXPECT_EQ(value, -1.0f);
+    // The unit's two characters, not a terminated text.
+    manager.SetNamedDataPoint("Boot", "us/sample", 2.5f);
+    ASSERT_TRUE(manager.GetNamedDataPoint("Boot", &unit, &value));
+    EXPECT_EQ(std::string(unit, 2), "us");
+    EXPECT_EQ(value, 2.5f);
+    manager.SetNamedDataPoint("Short", "s", 1.0f);
+    ASSERT_TRUE(manager.GetNamedDataPoint("Short", &unit, &value));
+    EXPECT_EQ(unit[0], 's');
+    EXPECT_EQ(unit[1], '\0');
+    manager.ClearNamedDataPoints();
+    EXPECT_FALSE(manager.GetNamedDataPoint("Boot", &unit, &value));
+
+    // "First onscreen paint" waits for the first frame with a GPU time, and is set once.
+    float first = 0.0f;
+    for (const float gpu : {0.0f, std::numeric_limits<float>::quiet_NaN()})
+    {
+        manager.PushRenderStatistics(Frame(1.0f, gpu));
+        EXPECT_FALSE(manager.GetNamedDataPoint("First onscreen paint", &unit, &first)) << gpu;
+    }
+    manager.PushRenderStatistics(Frame(1.0f, 0.25f));
+    ASSERT_TRUE(manager.GetNamedDataPoint("First onscreen paint", &unit, &first));
+    EXPECT_EQ(std::string(unit, 1), "s");
+    manager.ClearNamedDataPoints();
+    manager.PushRenderStatistics(Frame(1.0f, 0.25f));
+    EXPECT_FALSE(manager.GetNamedDataPoint("First onscreen paint", &unit, &first));
 }

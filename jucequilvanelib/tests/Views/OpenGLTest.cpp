@@ -7,8 +7,9 @@
 
 #include "../OpenGLLeakSuppressions.h"
 #include "DeclarativeUI/IOpenGLBackground.h"
-#include "Utils/PerformanceManager.h"
+#include "debug/PerformanceManagerImpl.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include <mutex>
@@ -33,14 +34,17 @@ void ExpectNoLeaks()
 
 namespace perf = Quilvane::JuceQuilvaneLib::Performance;
 
-class FakePerformanceManager : public perf::IPerformanceManager
+/** The real manager, keeping a copy of every frame record pushed. */
+class FakePerformanceManager : public perf::PerformanceManagerImpl
 {
 public:
-    void RecordValue(const std::string&, const std::string&, float) override {}
-    void PushOpenGLStatistics(const perf::OpenGLStatistics& statistics) override
+    bool PushRenderStatistics(const perf::OpenGLStatistics& statistics) override
     {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mStatistics.push_back(statistics);
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mStatistics.push_back(statistics);
+        }
+        return PerformanceManagerImpl::PushRenderStatistics(statistics);
     }
     std::vector<perf::OpenGLStatistics> Statistics()
     {
@@ -94,10 +98,29 @@ TEST_F(OpenGLTest, FirstFrameEndsTheSoftwarePaintAndReleaseBringsItBack)
               std::string::npos);
     EXPECT_EQ(mLog.LinesWith("[Images] Total Loading time : ").size(), 1u);
 
+    // Each frame's record: the first has no interval; the view's own pass is
+    // the frame's measured work; the GPU time of the drawing arrives frames
+    // later from the driver's timer queries, and with it "First onscreen paint".
+    ASSERT_TRUE(RunMessageLoopUntil([&] {
+        mView->repaint();
+        const auto frames = performance.Statistics();
+        return std::any_of(frames.begin(), frames.end(), [](const auto& frame) { return frame.mGpu > 0.0f; });
+    }));
     const auto statistics = performance.Statistics();
-    ASSERT_FALSE(statistics.empty());
-    EXPECT_EQ(statistics.front().mFrameNumber, 1u);
-    EXPECT_GE(statistics.front().mRenderMilliseconds, 0.0);
+    ASSERT_GE(statistics.size(), 2u);
+    EXPECT_EQ(statistics.front().mFrameInterval, 0.0f);
+    EXPECT_GT(statistics[1].mFrameInterval, 0.0f);
+    for (const auto& frame : statistics)
+    {
+        EXPECT_GE(frame.mRenderOpenGL, 0.0f);
+        EXPECT_EQ(frame.mFrameTime, frame.mRenderOpenGL);
+        EXPECT_EQ(frame.mMessageLockWait, 0.0f);
+        EXPECT_EQ(frame.mRepaint, 0.0f);
+        EXPECT_EQ(frame.mSwapBuffers, 0.0f);
+        EXPECT_GE(frame.mGpu, 0.0f);
+    }
+    EXPECT_EQ(statistics.front().mGpu, 0.0f);
+    EXPECT_TRUE(performance.FindValue("First onscreen paint").has_value());
 
     mRoot->ReleaseOpenGLContext();
     EXPECT_FALSE(mRoot->HasOpenGLContext());
@@ -140,8 +163,9 @@ TEST_F(OpenGLTest, BackgroundRendersContinuouslyAtMostAtTheFrameRate)
     // Frame starts are at least one interval (50 ms) apart; only frames that
     // carry a component repaint are not held back.
     int early = 0;
-    for (const auto& frame : performance.Statistics())
-        early += frame.mFrameNumber > 1 && frame.mFrameIntervalMilliseconds < 49.0 ? 1 : 0;
+    const auto frames = performance.Statistics();
+    for (std::size_t frame = 1; frame < frames.size(); ++frame)
+        early += frames[frame].mFrameInterval < 49.0f ? 1 : 0;
     EXPECT_LE(early, 2);
     mRoot->SetOpenGLBackground(nullptr);
     mRoot->SetPerformanceManager(nullptr);

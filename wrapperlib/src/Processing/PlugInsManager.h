@@ -277,7 +277,8 @@ public:
     IParametersModifier* GetParametersModifier() const { return mParametersModifier; }
     const std::map<std::int32_t, ProcessorFactories>& GetPlugInFactories() const { return mPlugInFactories; }
 
-    /** 0: no engine cache behaviour in swaps; read by the block set-up too. */
+    /** The preset transition kind (EngineCacheSettings' kinds; 0: no engine cache behaviour in
+        swaps), read by the block set-up too; and the wait-for-asynchronous-load flag. */
     std::int32_t GetEngineCacheMode() const { return mEngineCacheMode.load(std::memory_order_acquire); }
     void SetEngineCacheMode(std::int32_t mode) { mEngineCacheMode.store(mode, std::memory_order_release); }
     bool GetEngineCacheFlag() const { return mEngineCacheFlag; }

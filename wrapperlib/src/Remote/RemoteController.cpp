@@ -385,8 +385,11 @@ void RemoteController::RegisterCommands()
                                    "",
                                    handler(&RemoteController::IsLoadingPreset),
                                    {}});
-    Register("smooth_preset_transition",
-             {"smooth_preset_transition on|off:", "Enabled or disables smooth preset transitions.", "", {}, {}});
+    Register("smooth_preset_transition", {"smooth_preset_transition on|off:",
+                                          "Enabled or disables smooth preset transitions.",
+                                          "",
+                                          handler(&RemoteController::SmoothPresetTransition),
+                                          {}});
     Register("list", {"list [factory_only]:",
                       "List all presets, with their bank and instrument.",
                       "",

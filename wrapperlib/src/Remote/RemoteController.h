@@ -172,6 +172,7 @@ private:
     std::string Logs(const Tokens& tokens);
     std::string GetPreset(const Tokens& tokens);
     std::string IsLoadingPreset(const Tokens& tokens);
+    std::string SmoothPresetTransition(const Tokens& tokens);
     std::string SaveTo(const Tokens& tokens);
     std::string Import(const Tokens& tokens);
     std::string Export(const Tokens& tokens);

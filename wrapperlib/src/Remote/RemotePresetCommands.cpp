@@ -7,6 +7,7 @@
 
 #include "Preset/PresetManager.h"
 #include "Preset/PresetManagerHelpers.h"
+#include "Processing/PlugInsManager.h"
 #include "VST3/BaseController.h"
 
 #include "Preset/PresetData.h"
@@ -223,6 +224,25 @@ std::string RemoteController::IsLoadingPreset(const Tokens&)
         return "Error: no access to preset manager.";
     const bool loading = presets->GetPresetLoader().IsBusy() || presets->mLoading.load();
     return loading ? "true" : "false";
+}
+
+std::string RemoteController::SmoothPresetTransition(const Tokens& tokens)
+{
+    const std::string argument = tokens.size() >= 2 ? tokens[1] : std::string();
+    if (argument != "on" && argument != "off")
+        return "Error: invalid parameter, please use 'on' or 'off'";
+    const bool on = argument == "on";
+    if (PlugInsManager* manager = mController->GetPlugInsManager())
+    {
+        // Switched on without a configured kind, the manager chooses at each change.
+        const std::optional<EngineCacheSettings>& configured = mController->GetEngineCacheSettings();
+        const std::int32_t kind = configured && configured->GetTransitionKind() != EngineCacheSettings::kNoTransition
+                                      ? configured->GetTransitionKind()
+                                      : EngineCacheSettings::kAutoTransition;
+        manager->SetEngineCacheMode(on ? kind : EngineCacheSettings::kNoTransition);
+        manager->SetEngineCacheFlag(on && configured && configured->WaitsForAsyncLoad());
+    }
+    return on ? "Successfully enabled smooth preset transition" : "Successfully disabled smooth preset transition";
 }
 
 std::string RemoteController::Save(const Tokens&)

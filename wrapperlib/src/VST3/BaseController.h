@@ -16,6 +16,7 @@
 #include "Params/IParamListener.h"
 #include "Params/InstrumentParamDescProxy.h"
 #include "Params/ParamValue.h"
+#include "Processing/EngineCacheSettings.h"
 #include "Processing/IParametersModifier.h"
 #include "DeclarativeUI/IUndoSystem.h"
 #include "VST3/BaseControllerInitFirst.h"
@@ -723,6 +724,9 @@ public:
     OutputHWManager* GetOutputHWManager() const { return mOutputHWManager.get(); }
     OutputMidiManager* GetOutputMidiManager() const { return mOutputMidiManager.get(); }
     PlugInsManager* GetPlugInsManager() const { return mPlugInsManager.get(); }
+    /** The engine cache's configured preset transition (absent when nothing configured one). */
+    const std::optional<EngineCacheSettings>& GetEngineCacheSettings() const { return mEngineCacheSettings; }
+    void SetEngineCacheSettings(std::optional<EngineCacheSettings> settings) { mEngineCacheSettings = settings; }
     ProcessDataManager* GetProcessDataManager() const { return mProcessDataManager.get(); }
     BaseControllerMessageListener* GetMessageListener() const { return mMessageListener.get(); }
     ControllerPerformanceManager& GetPerformanceManager() { return *mPerformanceManager; }
@@ -971,6 +975,7 @@ protected:
     std::unique_ptr<ControllerLifecycle> mLifecycle;
 
     std::unique_ptr<ControllerPerformanceManager> mPerformanceManager;
+    std::optional<EngineCacheSettings> mEngineCacheSettings;
     std::unique_ptr<ParamLookupRecord> mParamLookup;
     bool mValidatedByTimeout = false;
     std::string mParamXML;

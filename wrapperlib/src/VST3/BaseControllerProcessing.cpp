@@ -144,6 +144,12 @@ bool BaseController::InitProcessing()
         succeeded = false;
     }
 
+    // The configured preset transition, until the console switches it.
+    if (mEngineCacheSettings)
+    {
+        mPlugInsManager->SetEngineCacheMode(mEngineCacheSettings->GetTransitionKind());
+        mPlugInsManager->SetEngineCacheFlag(mEngineCacheSettings->WaitsForAsyncLoad());
+    }
     mProcessDataManager->SetUp(this, mPlugInsManager.get(), mOutputMidiManager.get());
     std::uint32_t cpu = 0;
     if (GetReservedInternalParamId(kReservedCpu, 0, cpu))

@@ -11,6 +11,7 @@ class ControllerPerformanceManager : public JuceQuilvaneLib::Performance::Perfor
                                      public IPerformanceManager
 {
 public:
+    using PerformanceManagerImpl::PushAudioStatistics;
     void RecordValue(const std::string& name, const std::string& unit, float value) override
     {
         PerformanceManagerImpl::RecordValue(name, unit, value);
