@@ -235,23 +235,43 @@ TEST_F(DebugToolsTest, TypedBoundsMoveTheKnobAndAnUnreadableTextIsShownInItsRow)
 {
     auto& knob = BuiltAs<jql::Slider>("Knob");
     Click(knob, kAlt);
+    auto& mover = Controller().GetComponentMover();
+    const juce::Rectangle<int> built(10, 20, 100, 50);
+    ASSERT_EQ(knob.getBounds(), built);
+
+    // An unreadable text in any row keeps all four values, even a readable
+    // change waiting in another row, and is shown in its own row alone.
+    const char* const rows[4] = {"x", "y", "w", "h"};
+    for (const char* row : rows)
+    {
+        const std::string before = Mover(row);
+        const bool width = std::string(row) == "w";
+        const std::string other = width ? "h" : "w";
+        mover.FindRow(other)->GetTextEditor().setText("140", false);
+        Type(row, "2+");
+        EXPECT_EQ(knob.getBounds(), built) << row;
+        for (const char* shown : rows)
+            EXPECT_EQ(mover.FindRow(shown)->GetError().empty(), shown != row) << row << " " << shown;
+        EXPECT_EQ(Mover(row), "2+");
+        // The row's number again, and the other row's, clears the message.
+        mover.SetRowText(other, std::to_string(width ? built.getHeight() : built.getWidth()));
+        Type(row, before);
+        EXPECT_EQ(knob.getBounds(), built) << row;
+        EXPECT_EQ(mover.FindRow(row)->GetError(), "") << row;
+    }
+
     // Typed numbers are not held inside the panel.
     Type("x", "250");
     EXPECT_EQ(knob.getBounds(), juce::Rectangle<int>(250, 20, 100, 50));
     Type("w", "100+20");
-    EXPECT_EQ(knob.getWidth(), 120);
-
+    EXPECT_EQ(knob.getBounds(), juce::Rectangle<int>(250, 20, 120, 50));
     Type("x", "2+");
     EXPECT_EQ(knob.getBounds(), juce::Rectangle<int>(250, 20, 120, 50));
-    auto* row = Controller().GetComponentMover().FindRow("x");
-    ASSERT_NE(row, nullptr);
-    EXPECT_FALSE(row->GetError().empty());
-    EXPECT_EQ(Controller().GetComponentMover().FindRow("y")->GetError(), "");
-
+    EXPECT_FALSE(mover.FindRow("x")->GetError().empty());
     // A readable text clears the message.
     Type("x", "12.9");
     EXPECT_EQ(knob.getX(), 12);
-    EXPECT_EQ(row->GetError(), "");
+    EXPECT_EQ(mover.FindRow("x")->GetError(), "");
 }
 
 TEST_F(DebugToolsTest, TheLogLevelPanelSetsACategorysLevel)

@@ -18,11 +18,13 @@
 #include "LogLinesCapture.h"
 #include "Resources.h"
 #include "ScratchFolder.h"
+#include "Unprivileged.h"
 #include "stlutils.h"
 #include "xml_tools.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -238,6 +240,68 @@ TEST_F(WidgetEditorTest, AKnobTemplateOpensInTheAdvancedPanelWithALivePreview)
     EXPECT_EQ(ui::BasicParametersDescriptors::GetInstance()->EntryOf(0).mValue, 0.25f);
 }
 
+TEST_F(WidgetEditorTest, AnEditedStyleIsPreviewedOnReturn)
+{
+    Template("knobs", "styled.xml",
+             "<softknob title=\"Knob\" x=\"0\" y=\"0\" predefined-style=\"Size\" radius=\"0.9\" "
+             "ring-thickness=\"0.3\" bg-color=\"FF202428\" fg-color=\"FFD8DCE0\" center-color=\"FF1E2227\"/>,"
+             "<predefined-style title=\"Size\" w=\"40\" h=\"40\"/>");
+    ui::BasicParametersDescriptors::GetInstance()->AddParameter(0, "Probe", 0.25f);
+    WidgetEditorWindow window;
+    ASSERT_TRUE(window.IsBuilt()) << window.GetBuilder().GetBuildError();
+    auto* catalog = window.GetWidgetEditor().GetCatalogPanel();
+    auto* advanced = window.GetWidgetEditor().GetAdvancedPanel();
+    Click(*catalog->GetVisibleTiles().at(0));
+    Click(*catalog->GetVisibleTiles().at(0));
+    auto* styles = dynamic_cast<jql::CodeBox*>(window.GetBuilder().FindComponent("style-editor"));
+    ASSERT_NE(styles, nullptr);
+    EXPECT_EQ(styles->GetEditor().getText(), "<predefined-style title=\"Size\" w=\"40\" h=\"40\"/>");
+    ui::SmartComponent* preview = advanced->GetPreviewComponent();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_EQ(preview->getNumChildComponents(), 1);
+    EXPECT_EQ(preview->getChildComponent(0)->getBounds().getWidth(), 40) << "the style sizes the knob";
+    // The knob's painted width, read from the preview's pixels.
+    auto paintedWidth = [&]() {
+        const juce::Image shown = preview->createComponentSnapshot(preview->getLocalBounds());
+        const juce::Colour background = shown.getPixelAt(0, 0);
+        int left = shown.getWidth(), right = -1;
+        for (int y = 0; y < shown.getHeight(); ++y)
+            for (int x = 0; x < shown.getWidth(); ++x)
+                if (shown.getPixelAt(x, y) != background)
+                {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return right - left + 1;
+    };
+    const int before = paintedWidth();
+    EXPECT_GT(before, 20);
+    EXPECT_LE(before, 40);
+
+    // Typing alone previews nothing; Return in the style's box previews the edited style.
+    const std::string edited = "<predefined-style title=\"Size\" w=\"90\" h=\"90\"/>";
+    styles->GetEditor().setText(edited, false);
+    EXPECT_EQ(preview->getChildComponent(0)->getWidth(), 40);
+    advanced->textEditorReturnKeyPressed(styles->GetEditor());
+    ASSERT_EQ(preview->getNumChildComponents(), 1);
+    EXPECT_EQ(preview->getChildComponent(0)->getWidth(), 90);
+    EXPECT_EQ(preview->getChildComponent(0)->getBounds().getCentre(), preview->getLocalBounds().getCentre());
+    const int after = paintedWidth();
+    EXPECT_GT(after, 70);
+    EXPECT_LE(after, 90);
+    {
+        juce::FileOutputStream png(juce::File(mResources).getChildFile("styled-preview.png"));
+        juce::PNGImageFormat().writeImageToStream(preview->createComponentSnapshot(preview->getLocalBounds()), png);
+    }
+    // The edited style is kept: a Return in the element's box previews it again.
+    auto* editor = dynamic_cast<jql::CodeBox*>(window.GetBuilder().FindComponent("component-editor"));
+    ASSERT_NE(editor, nullptr);
+    advanced->textEditorReturnKeyPressed(editor->GetEditor());
+    ASSERT_EQ(preview->getNumChildComponents(), 1);
+    EXPECT_EQ(preview->getChildComponent(0)->getWidth(), 90);
+    EXPECT_EQ(ui::BasicParametersDescriptors::GetInstance()->EntryOf(0).mValue, 0.25f);
+}
+
 TEST_F(WidgetEditorTest, EveryGeneratedTemplateOfTheProductBuildsOverTheBasicModelButTheLists)
 {
     const fs::path folder = ProductResources() / "gui_xml" / "widgetEditorTemplatesGenerated";
@@ -445,6 +509,56 @@ TEST_F(WidgetEditorTest, AnInspectedElementIsSavedInPlaceOnlyWhenItParsesAndTheF
             EXPECT_NE(after[i].find("w=\"48\""), std::string::npos) << after[i];
     EXPECT_EQ(std::system(("xmllint --noout '" + main + "'").c_str()), 0);
     EXPECT_FALSE(fs::exists(main + ".tmp"));
+}
+
+TEST_F(WidgetEditorTest, ASaveIntoAReadOnlyCopyOfTheResourcesShowsTheErrorAndLeavesTheFile)
+{
+    // Root passes the folder's permissions: the test runs as the user nobody then.
+    RUN_UNPRIVILEGED_UNDER_ROOT();
+    std::ofstream(fs::path(mResources) / "product_gui.xml")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n  <xmlfile filename=\"gui_xml/main.xml\"/>\n"
+           "</rootnode>\n";
+    const fs::path folder = fs::path(mResources) / "gui_xml";
+    const std::string main = (folder / "main.xml").string();
+    const std::string original =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode>\n  <components w=\"400\" h=\"300\">\n"
+        "    <softknob title=\"Cutoff Knob\" x=\"10\" y=\"20\" w=\"40\" h=\"40\"/>\n  </components>\n</rootnode>\n";
+    std::ofstream(main) << original;
+    std::ofstream(mResources + "/reference.xml") << original;
+    WidgetEditorWindow window;
+    ASSERT_TRUE(window.IsBuilt());
+    auto* advanced = window.GetWidgetEditor().GetAdvancedPanel();
+    ASSERT_TRUE(advanced->ShowComponent("Cutoff Knob", mResources + "/product_gui.xml"));
+    auto* editor = dynamic_cast<jql::CodeBox*>(window.GetBuilder().FindComponent("component-editor"));
+    ui::SmartComponent* fileLabel = window.GetBuilder().FindComponent("component-editor-filename");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(fileLabel, nullptr);
+    EXPECT_EQ(fileLabel->GetText(), main);
+    const std::string edited = "<softknob title=\"Cutoff Knob\" x=\"10\" y=\"20\" w=\"48\" h=\"48\"/>";
+    editor->GetEditor().setText(edited, false);
+
+    // The folder and the file read-only, as in an installed copy of the resources.
+    fs::permissions(main, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    EXPECT_FALSE(advanced->SaveComponent());
+    const std::string error = advanced->GetSaveError();
+    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+    EXPECT_NE(error.find("ermission denied"), std::string::npos) << error;
+    EXPECT_EQ(fileLabel->GetText(), error) << "the failure is shown where the file's name stood";
+    EXPECT_FALSE(mLog.LinesWith(error).empty()) << "and logged";
+    EXPECT_EQ(std::system(("cmp -s '" + mResources + "/reference.xml' '" + main + "'").c_str()), 0)
+        << "the file is byte for byte as it was";
+    EXPECT_FALSE(fs::exists(main + ".tmp"));
+    EXPECT_EQ(editor->GetEditor().getText().toStdString(), edited) << "the edit stays, to be saved elsewhere";
+
+    // Writable again, the same edit is saved and the message goes.
+    fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+    fs::permissions(main, fs::perms::owner_write, fs::perm_options::add);
+    ASSERT_TRUE(advanced->SaveComponent()) << advanced->GetSaveError();
+    EXPECT_EQ(advanced->GetSaveError(), "");
+    EXPECT_EQ(fileLabel->GetText(), main);
+    EXPECT_NE(Quilvane::stlutils::ReadFile(main).find(edited), std::string::npos);
 }
 
 TEST_F(WidgetEditorTest, AnInspectedElementBringsItsStylesWithTheirParentsAndAStyleIsSavedInItsOwnFile)
