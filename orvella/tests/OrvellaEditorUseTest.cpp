@@ -921,6 +921,118 @@ TEST_F(OrvellaEditorUse, TheMidiPageShowsTheLearnedParameterAndMovesATypedContro
     EXPECT_EQ(text.find("controller=\"74\""), std::string::npos) << text;
 }
 
+/** The host parameter id of a name, as recorded (hosts keep automation by id); -1 when none. */
+int RecordedHostParamId(const std::string& name)
+{
+    std::ifstream file(std::string(ORVELLA_SOURCE_DIR) + "/orvella/tests/data/host_parameter_ids.txt");
+    for (std::string line; std::getline(file, line);)
+        if (const std::size_t tab = line.find('\t'); tab != std::string::npos && line.substr(tab + 1) == name)
+            return std::stoi(line.substr(0, tab));
+    return -1;
+}
+
+/** The brightest pixel of each line of text of a menu, from its top: the lines are the rows
+    that hold other pixels than the menu's background. */
+std::vector<int> MenuLineBrightness(const Png& screen, const Box& menu)
+{
+    std::vector<int> lines;
+    bool inLine = false;
+    for (int y = menu.top + kMenuBorder; y < menu.bottom - kMenuBorder; ++y)
+    {
+        int brightest = -1;
+        for (int x = menu.left + kMenuBorder; x < menu.right - kMenuBorder; ++x)
+            if (!Near(screen.At(x, y), kMenuBackground, 16))
+                brightest = std::max(brightest, Brightness(screen.At(x, y)));
+        if (brightest >= 0 && !inLine)
+            lines.push_back(brightest);
+        else if (brightest >= 0)
+            lines.back() = std::max(lines.back(), brightest);
+        inLine = brightest >= 0;
+    }
+    return lines;
+}
+
+// Learn from the header as a musician does it: a click on a knob, then a controller moved on
+// the keyboard. The MIDI page lists the new assignment; "200" typed in its controller field
+// assigns the highest controller, 127; the toolbar shows the configuration's name with "*"
+// until "Save Current Config" saves it. For a factory configuration that entry is greyed.
+TEST_F(OrvellaEditorUse, ALearnedControllerMakesARowWhoseTypedControllerIsHeldAndSaved)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const int assigned = BundleParamId("LayerA_Filter_Part1Pan");
+    const int learned = BundleParamId("LayerA_Filter_Part2Pan");
+    const int helper = RecordedHostParamId("MIDI CC helper 21 [1]");
+    ASSERT_NE(assigned, -1);
+    ASSERT_NE(learned, -1);
+    ASSERT_NE(helper, -1);
+    const std::string data =
+        DataWithUserConfig("orvella-editor-use-learned-data", "<assignment controller=\"74\" paramid=\"" +
+                                                                  std::to_string(assigned) + "\" channel=\"0\"/>\n");
+    const Rect list = Gui().ByTitle("MIDI Assignments List")->rect;
+    const Rect name = Gui().ByTitle("Toolbar_MidiConfig_ConfigName")->rect;
+    const Rect menuButton = Gui().ByTitle("Toolbar_MidiConfig_MidiMenu")->rect;
+    // The controller field of a row (see the test above); rows are 20 pixels high.
+    const int pad = list.w * 2 / 100, inner = list.w - 2 * pad;
+    const auto field = [&](int row) {
+        return Rect{list.x + pad + inner / 10, list.y + 20 * row, inner * 15 / 100, 20};
+    };
+    const auto probe = [](const Rect& r) {
+        return " --probe " + std::to_string(r.CentreX()) + "," + std::to_string(r.CentreY());
+    };
+    const std::string probeRows = probe(field(0)) + probe(field(1)) + probe(name);
+    const std::string folder = testsupport::FreshScratchFolder("orvella-editor-use-learned-files");
+    const std::string menuScreen = folder + "/menu.png", stateFile = folder + "/after.state";
+    // The learned row comes after the configuration's.
+    const Run r = Editor("orvella-editor-use-learned",
+                         Click(Gui().ByTitle("Main Tab 3")->rect) + Click(Gui().ByTitle("Header MIDI Learn")->rect) +
+                             Click(Gui().ByTitle("Layer A Part 2 Pan")->rect) + " --set-now " + std::to_string(helper) +
+                             "=0.5" + " --drag 5,630,5,630" + Click(Gui().ByTitle("Main Tab 11")->rect) +
+                             " --drag 5,630,5,630" + probeRows + Click(field(1)) +
+                             " --key End --key BackSpace --key BackSpace --key BackSpace --key 2 --key 0 --key 0" +
+                             " --key Return" + probeRows + Click(menuButton) + " --capture-screen " +
+                             ShellQuote(menuScreen) + " --key Down --key Down --key Return --drag 5,630,5,630" +
+                             probe(name) + " --state-out-raw " + ShellQuote(stateFile),
+                         "XDG_DATA_HOME=" + ShellQuote(data));
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const std::vector<HostFields> read = HostRecords(r.run.result.out, "probe");
+    ASSERT_EQ(read.size(), 7u) << r.run.result.out;
+    const char* const expected[] = {"74", "21", "Mine*", "74", "127", "Mine*", "Mine"};
+    for (std::size_t i = 0; i < read.size(); ++i)
+        EXPECT_EQ(read[i].at("text"), expected[i]) << "probe " << i << "\n" << r.run.result.out;
+    // Saved: the user's file and the state hold the typed controller.
+    const std::string saved = testsupport::ReadFileBytes(data + "/Quilvane/Orvella/tmp/plugin.prefmidi.xml");
+    const std::string cell = "controller=\"127\" paramid=\"" + std::to_string(learned) + "\"";
+    EXPECT_NE(saved.find(cell), std::string::npos) << saved;
+    EXPECT_NE(orvellatests::MidiConfigOfState(testsupport::ReadFileBytes(stateFile)).find(cell), std::string::npos);
+
+    // The same menu over the factory configuration a fresh instance starts with.
+    const std::string factoryScreen = folder + "/factory-menu.png";
+    const Run factory = Editor(
+        "orvella-editor-use-learned-factory",
+        Click(Gui().ByTitle("Main Tab 11")->rect) + " --drag 5,630,5,630" + probe(name) + Click(menuButton) +
+            " --capture-screen " + ShellQuote(factoryScreen),
+        "XDG_DATA_HOME=" + ShellQuote(testsupport::FreshScratchFolder("orvella-editor-use-learned-factory-data")));
+    ASSERT_TRUE(Succeeded(factory.run)) << factory.run.errors;
+    const std::vector<HostFields> factoryName = HostRecords(factory.run.result.out, "probe");
+    ASSERT_EQ(factoryName.size(), 1u);
+    EXPECT_EQ(factoryName[0].at("text"), "Generic");
+    // Under the header "MIDI Controller Configs": "Save Current Config As... ", then
+    // "Save Current Config", written faint when it cannot be chosen.
+    const Png user = ReadPng(menuScreen), shipped = ReadPng(factoryScreen);
+    const Box userMenu = MenuAcross(user, menuButton.x + 8, menuButton.y + menuButton.h);
+    const Box factoryMenu = MenuAcross(shipped, menuButton.x + 8, menuButton.y + menuButton.h);
+    ASSERT_GE(userMenu.top, 0) << "no menu under the button";
+    ASSERT_GE(factoryMenu.top, 0) << "no menu under the button";
+    const std::vector<int> userLines = MenuLineBrightness(user, userMenu);
+    const std::vector<int> factoryLines = MenuLineBrightness(shipped, factoryMenu);
+    ASSERT_GE(userLines.size(), 3u);
+    ASSERT_GE(factoryLines.size(), 3u);
+    EXPECT_GT(userLines[1], 170);
+    EXPECT_GT(userLines[2], 170) << "a modified user configuration can be saved";
+    EXPECT_GT(factoryLines[1], 170);
+    EXPECT_LT(factoryLines[2], 130) << "a factory configuration cannot";
+}
+
 // A host restores a state while the MIDI page is open: the page shows the restored
 // configuration's name and controller at once, in place of those it showed.
 TEST_F(OrvellaEditorUse, AStateRestoredWhileTheMidiPageIsOpenShowsItsConfigurationAtOnce)

@@ -244,6 +244,19 @@ TEST(OrvellaHostParameterRestore, EveryAutomatableValueComesBackWithTheVst2Chunk
     ExpectEveryValueCameBack(RunHostParametersTool(kVst2Host, "restore " + ShellQuote(kModule) + skip),
                              Vst2ParameterCount() - 1);
 }
+/** A musician's configuration file "Host Test" of the given assignments in the user's data of
+    the tools' home, the default of the generic controller the instrument starts with. */
+void WriteUserMidiConfig(const std::string& home, const std::string& assignments)
+{
+    const std::string userFolder = testsupport::ScratchRoot() + "/" + home + "/data/Quilvane/Orvella/tmp";
+    std::filesystem::create_directories(userFolder);
+    std::ofstream(userFolder + "/plugin.prefmidi.xml")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode version=\"2\">\n"
+           "<defaultmidiconfig deprecated=\"1\" name=\"Host Test\" factory=\"0\"/>\n"
+           "<defaultconfigcontrollers midicontrollername=\"Generic MIDI Controller\" config=\"Host Test\"/>\n"
+           "<midiconfig name=\"Host Test\" factory=\"0\">\n"
+        << assignments << "\n</midiconfig>\n</rootnode>\n";
+}
 } // namespace
 
 // A musician's configuration file in the user's data, the default of the generic
@@ -265,14 +278,8 @@ TEST(OrvellaHostMidiHelpers, AUserConfigurationMovesItsParameterWithinItsRange)
     ASSERT_NE(helper, 0u);
     ASSERT_NE(pan, 0u);
     const std::string home = "host-midi-config-home";
-    const std::string userFolder = testsupport::ScratchRoot() + "/" + home + "/data/Quilvane/Orvella/tmp";
-    std::filesystem::create_directories(userFolder);
-    std::ofstream(userFolder + "/plugin.prefmidi.xml")
-        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rootnode version=\"2\">\n"
-           "<defaultmidiconfig deprecated=\"1\" name=\"Host Test\" factory=\"0\"/>\n"
-           "<defaultconfigcontrollers midicontrollername=\"Generic MIDI Controller\" config=\"Host Test\"/>\n"
-           "<midiconfig name=\"Host Test\" factory=\"0\">\n<assignment controller=\"74\" paramid=\""
-        << pan << "\" min=\"0.2\" max=\"0.8\" channel=\"2\"/>\n</midiconfig>\n</rootnode>\n";
+    WriteUserMidiConfig(home, "<assignment controller=\"74\" paramid=\"" + std::to_string(pan) +
+                                  "\" min=\"0.2\" max=\"0.8\" channel=\"2\"/>");
 
     const std::string folder = testsupport::FreshScratchFolder("host-midi-config");
     for (const auto& [value, expected] : {std::pair<const char*, double>{"1.0", 102.0 / 127.0}, {"0.0", 25.0 / 127.0}})
@@ -298,4 +305,59 @@ TEST(OrvellaHostMidiHelpers, AUserConfigurationMovesItsParameterWithinItsRange)
     SKIP_WITHOUT_TOOL("xmllint");
     for (const char* value : {"1.0", "0.0"})
         EXPECT_EQ(testsupport::RunCommand("xmllint --noout " + ShellQuote(folder + "/config-" + value + ".xml")), 0);
+}
+
+// The controllers 0 and 32 choose songs of the playlist and 120 up the host's programs: a
+// musician's file that assigns them is told so in the log, and its other cells still drive
+// their parameters.
+TEST(OrvellaHostMidiHelpers, AUserFileCellOnAReservedControllerIsLogged)
+{
+    std::uint32_t pan = 0;
+    for (const ListedHostParameter& parameter : ControllerParameterOrder())
+        if (parameter.mName == "Layer A Part 1 Pan")
+            pan = parameter.mId;
+    ASSERT_NE(pan, 0u);
+    const auto playlist = [](const char* controller) {
+        return std::string(" Error : CC ") + controller +
+               " is used internally for playlist/song selection. Please use another CC";
+    };
+    const std::string programs =
+        " Error : CC >= 120 are used internally for VST3 Program Changes. Please use another CC.";
+    const struct
+    {
+        std::int32_t mController;
+        std::string mError; // empty: none
+    } cases[] = {{0, playlist("0")}, {32, playlist("32")}, {120, programs}, {129, programs}, {1, ""}, {119, ""}};
+    const std::string folder = testsupport::FreshScratchFolder("host-midi-reserved");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("CC " + std::to_string(c.mController));
+        const std::string home = "host-midi-reserved-" + std::to_string(c.mController);
+        // The log's configuration that writes errors on the standard output.
+        std::filesystem::create_directories(testsupport::ScratchRoot() + "/" + home + "/data/Quilvane/Orvella");
+        std::ofstream(testsupport::ScratchRoot() + "/" + home + "/data/Quilvane/Orvella/log.conf")
+            << "LogInRelease 1\nLogOutputColors 0\n";
+        WriteUserMidiConfig(home, "<assignment controller=\"" + std::to_string(c.mController) + "\" paramid=\"" +
+                                      std::to_string(pan) + "\" channel=\"0\"/>");
+        const std::string state = folder + "/state-" + std::to_string(c.mController);
+        const ToolRun run = orvellatests::RunTool(
+            kVst3Host, "state-save " + ShellQuote(kBundle) + " " + ShellQuote(state) + " --raw", home);
+        ASSERT_EQ(run.mStatus, 0) << run.mOut.substr(0, 2000);
+        const bool logged = run.mOut.find(" Error : CC ") != std::string::npos;
+        EXPECT_EQ(logged, !c.mError.empty()) << run.mOut.substr(0, 4000);
+        if (!c.mError.empty())
+        {
+            // With the file and the cell's line.
+            EXPECT_NE(run.mOut.find(c.mError + " (" + testsupport::ScratchRoot() + "/" + home +
+                                    "/data/Quilvane/Orvella/tmp/plugin.prefmidi.xml:6)"),
+                      std::string::npos)
+                << run.mOut.substr(0, 4000);
+        }
+        // The cell is kept all the same: the state carries it.
+        const std::string text = orvellatests::MidiConfigOfState(testsupport::ReadFileBytes(state));
+        EXPECT_NE(text.find("<assignment controller=\"" + std::to_string(c.mController) + "\" paramid=\"" +
+                            std::to_string(pan) + "\" channel=\"0\"/>"),
+                  std::string::npos)
+            << text;
+    }
 }

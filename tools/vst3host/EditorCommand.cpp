@@ -470,7 +470,13 @@ int OpenEditor (const std::string& bundle, const EditorOptions& options)
                     if (i + 1 == options.drags.size ())
                         keepBeforeChange ();
                     const DragSpec& drag = options.drags[i];
-                    if (!drag.key.empty ())
+                    if (drag.pointer == DragSpec::Pointer::kSet)
+                    {
+                        host.FindParameter (drag.set.id)->setValue (static_cast<float> (drag.set.value));
+                        std::printf ("automation\tparam=%s\tvalue=%s\tafter=%zu\n", Clean (drag.set.id).c_str (),
+                                     Number (drag.set.value).c_str (), i);
+                    }
+                    else if (!drag.key.empty ())
                         session.Key (drag.key, drag.keyHeld);
                     else if (drag.pointer == DragSpec::Pointer::kPress)
                         buttonDown = (session.Press (drag.x0, drag.y0), true);

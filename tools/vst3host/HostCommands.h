@@ -179,9 +179,11 @@ struct DragSpec
         kDrag,
         kPress,
         kLift,
-        kMove // the pointer moved from (x0, y0) to (x1, y1), its buttons as they are, then `hold` seconds of rest
+        kMove, // the pointer moved from (x0, y0) to (x1, y1), its buttons as they are, then `hold` seconds of rest
+        kSet   // no pointer: the parameter `set` takes its value as host automation
     };
     Pointer pointer = Pointer::kDrag;
+    ParamSpec set;
 };
 
 // A box of the editor (editor coordinates) whose picture is awaited to change.

@@ -64,6 +64,7 @@ void PrintUsage ()
                   "         the plug-in's undo steps)\n"
                   "         [--restore-raw f ...] (the plug-in's own chunk restored with the editor open, after\n"
                   "         the drags before it and before the captures there)\n"
+                  "         [--set-now id=value ...] (host automation of one parameter, in order with the drags)\n"
                   "         [--set id=value ...] [--size] [--state-in f | --state-in-raw f] [--play] [--hold-note N ...]\n"
                   "         [--release-note] [--state-out-raw f]\n"
                   "         [--choose-file path[;path...] ...] (what the editor's file choosers answer, one per\n"
@@ -491,6 +492,15 @@ int Run (const std::vector<std::string>& args)
             {
                 options.stateIn = value;
                 options.stateRaw = opt == "--state-in-raw";
+            }
+            else if (opt == "--set-now")
+            {
+                DragSpec set;
+                set.pointer = DragSpec::Pointer::kSet;
+                set.set = ParseParam (value);
+                if (set.set.time != 0.0)
+                    throw std::invalid_argument ("--set-now takes no time: '" + value + "'");
+                options.drags.push_back (set);
             }
             else if (opt == "--set")
             {

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -584,6 +585,85 @@ void WithFallback(MidiConfigManager& manager, const std::string& fallbackName, b
     manager.SetCurrentFallbackMidiConfigName(fallbackName);
 }
 } // namespace MidiConfigManagerTest
+
+TEST(MidiConfigManager, AReassignedCellKeepsItsTakeoverModeAndFlags)
+{
+    // CC 20 and 23 share their parameters with other controllers, CC 21 is the user's to edit.
+    const std::string file =
+        RootOf(Config("Knobs", "1",
+                      "<assignment controller=\"20\" paramid=\"5\" channel=\"0\" takeover=\"hook\" "
+                      "non-exclusive-param-assignment=\"1\"/>"
+                      "<assignment controller=\"21\" paramid=\"6\" channel=\"0\" takeover=\"scale\" editable=\"1\"/>"
+                      "<assignment controller=\"22\" paramid=\"7\" channel=\"0\" takeover=\"knob\"/>"
+                      "<assignment controller=\"23\" paramid=\"9\" channel=\"0\" takeover=\"hook\" "
+                      "non-exclusive-param-assignment=\"1\"/>"
+                      "<assignment controller=\"24\" paramid=\"9\" channel=\"0\"/>"));
+    const std::optional<MidiConfigEntry> read = Quilvane::WrapperLib::MidiConfigFromXml(file);
+    ASSERT_TRUE(read.has_value());
+
+    struct Cell
+    {
+        std::int32_t mController;
+        std::int32_t mParam; // -1: the cell stays and drives nothing; -2: no cell
+        std::int32_t mTakeover;
+        bool mEditable;
+        bool mNonExclusive;
+    };
+    const struct
+    {
+        const char* mName;
+        std::int32_t mParam;
+        std::int32_t mController;
+        std::vector<Cell> mCells;
+    } cases[] = {
+        {"as read: a second controller joins a non-exclusive one",
+         -3,
+         0,
+         {{23, 9, 1, false, true}, {24, 9, 0, false, false}}},
+        {"a non-exclusive cell takes another parameter", 40, 20, {{20, 40, 1, false, true}}},
+        {"an editable cell takes another parameter", 40, 21, {{21, 40, 2, true, false}}},
+        {"a plain cell starts over", 40, 22, {{22, 40, 0, false, false}}},
+        {"learned onto a non-exclusive cell, the parameter keeps its controller",
+         7,
+         20,
+         {{20, 7, 1, false, true}, {22, 7, 4, false, false}}},
+        {"a non-exclusive old cell keeps the parameter", 5, 22, {{22, 5, 0, false, false}, {20, 5, 1, false, true}}},
+        {"a move frees the editable old cell with its flags",
+         6,
+         30,
+         {{30, 6, 0, false, false}, {21, -1, 2, true, false}}},
+        {"a removal keeps the non-exclusive cells", 9, -1, {{23, 9, 1, false, true}, {24, -2, 0, false, false}}},
+        {"a removal frees an editable cell", 6, -1, {{21, -1, 2, true, false}}},
+    };
+    for (const auto& c : cases)
+    {
+        MidiAssignments config = read->mAssignments;
+        if (c.mParam != -3)
+        {
+            EXPECT_TRUE(config.Assign(static_cast<std::uint32_t>(c.mParam), c.mController, c.mController < 0 ? -1 : 0))
+                << c.mName;
+        }
+        for (const Cell& expected : c.mCells)
+        {
+            const MidiAssignmentCell* cell = config.Find(expected.mController, 0);
+            ASSERT_EQ(cell != nullptr, expected.mParam != -2) << c.mName << ": CC " << expected.mController;
+            if (cell == nullptr)
+                continue;
+            EXPECT_EQ(static_cast<std::int32_t>(cell->mParamId), expected.mParam)
+                << c.mName << ": CC " << expected.mController;
+            EXPECT_EQ(cell->mTakeoverMode, expected.mTakeover) << c.mName << ": CC " << expected.mController;
+            EXPECT_EQ(cell->mEditable, expected.mEditable) << c.mName << ": CC " << expected.mController;
+            EXPECT_EQ(cell->mNonExclusive, expected.mNonExclusive) << c.mName << ": CC " << expected.mController;
+            // The processing thread's lookups see the kept mode.
+            Quilvane::WrapperLib::MidiAssignmentEntry entry;
+            ASSERT_TRUE(config.ReadPublished(expected.mController, 0, entry)) << c.mName;
+            EXPECT_EQ(entry.mTakeoverMode, expected.mTakeover) << c.mName << ": CC " << expected.mController;
+        }
+    }
+    // The editor's list of the controllers that share a parameter.
+    EXPECT_EQ(read->mAssignments.PairsOf(9, true), (std::vector<std::pair<std::int32_t, std::int32_t>>{{23, 0}}));
+    EXPECT_EQ(read->mAssignments.PairsOf(9).size(), 2u);
+}
 
 TEST(MidiConfigManager, TheLookupWeighsTheCurrentConfigurationAgainstTheFallback)
 {

@@ -203,6 +203,24 @@ TEST (Vst3HostEditor, HostAutomationMovesTheControl)
     }
 }
 
+// Automation in order with the drags: each capture shows the value set before it, and each
+// change is reported after the inputs that came before it.
+TEST (Vst3HostEditor, AutomationBetweenTheInputsComesInTheirOrder)
+{
+    SKIP_WITHOUT_X_SERVER ();
+    const std::string folder = testsupport::FreshScratchFolder ("editor-set-now");
+    const std::string first = folder + "/first.png", second = folder + "/second.png";
+    const auto [run, png] = RunEditorWithPng ("editor-set-now-run", "--wait 1 --set-now 0=1 --capture " + ShellQuote (first) +
+                                                                        " --drag 1,1,1,1 --set-now 0=0.25 --capture " + ShellQuote (second));
+    ASSERT_TRUE (Succeeded (run));
+    const auto automation = HostRecords (run.result.out, "automation");
+    ASSERT_EQ (automation.size (), 2u) << run.result.out;
+    EXPECT_EQ (automation[0].at ("after"), "0");
+    EXPECT_EQ (automation[1].at ("after"), "2");
+    EXPECT_EQ (Hex (ReadPng (first).At (kControlX, kControlY)), Hex (TestSine::ControlColour (1.0)));
+    EXPECT_EQ (Hex (ReadPng (second).At (kControlX, kControlY)), Hex (TestSine::ControlColour (0.25)));
+}
+
 // The wait for a change ends once every awaited box shows other pixels than
 // before the host's last input (here its automation, which moves the
 // control), and at its deadline when a box never changes.
@@ -272,7 +290,7 @@ TEST (Vst3HostEditor, BadEditorCommandLinesAreRefused)
 {
     // Refused before the display is opened: these run without one.
     for (const std::string options : {"--drag 1,2,3", "--drag 1,2,3,x", "--drag -1,0,5,5", "--drag 1,2,3,4,-1", "--drag 1,2,3,4,5,6", "--reopen -1", "--set 0=2",
-                                      "--set 0=0.5@1", "--wait -1", "--png", "--frobnicate 1"})
+                                      "--set 0=0.5@1", "--set-now 0=2", "--set-now 0=0.5@1", "--wait -1", "--png", "--frobnicate 1"})
     {
         const testsupport::CommandResult r = testsupport::RunCapturingOutput ("env -u DISPLAY " + ShellQuote (kHost) + " editor " + ShellQuote (kBundle) + " " + options + " 2>&1");
         EXPECT_EQ (r.status, 2) << options << "\n"

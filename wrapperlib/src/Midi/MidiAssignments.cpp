@@ -1,6 +1,7 @@
 #include "Midi/MidiAssignments.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace Quilvane::WrapperLib
@@ -16,14 +17,6 @@ constexpr std::uint64_t kPresent = std::uint64_t{1} << 63;
 constexpr std::uint64_t kEnabled = std::uint64_t{1} << 56;
 constexpr std::uint64_t kRelative = std::uint64_t{1} << 57;
 constexpr std::uint64_t kSkipEqual = std::uint64_t{1} << 58;
-
-/** An editable cell whose parameter went: it drives nothing and stays editable. */
-MidiAssignmentCell FreeEditableCell()
-{
-    MidiAssignmentCell cell;
-    cell.mEditable = true;
-    return cell;
-}
 
 std::uint64_t Pack(const MidiAssignmentCell& cell)
 {
@@ -138,39 +131,61 @@ MidiAssignmentLookup MidiAssignments::LookupOf(const MidiAssignmentEntry& entry)
     return found;
 }
 
+void MidiAssignments::Release(std::map<std::int32_t, MidiAssignmentCell>::iterator cell)
+{
+    const std::int32_t key = cell->first;
+    if (cell->second.mEditable || cell->second.mNonExclusive)
+    {
+        MidiAssignmentCell free;
+        free.mTakeoverMode = cell->second.mTakeoverMode;
+        free.mEditable = cell->second.mEditable;
+        free.mNonExclusive = cell->second.mNonExclusive;
+        cell->second = free;
+    }
+    else
+        mCells.erase(cell);
+    Publish(key);
+}
+
 bool MidiAssignments::Assign(std::uint32_t paramId, std::int32_t controller, std::int32_t channel)
 {
-    bool changed = false;
-    const bool keepsExisting =
-        controller >= 0 && Find(controller, channel) != nullptr && Find(controller, channel)->mParamId == paramId;
+    const std::int32_t key = Key(controller, channel);
+    const MidiAssignmentCell* existing = controller >= 0 ? Find(controller, channel) : nullptr;
+    const bool keepsExisting = existing != nullptr && existing->mParamId == paramId;
     if (keepsExisting && PairsOf(paramId).size() == 1)
         return false;
+    bool changed = false;
+    // The pair's cell leaves its former parameter first: a cell that stays keeps its flags.
+    if (existing != nullptr && !keepsExisting && existing->mParamId != 0xFFFFFFFFu)
+    {
+        Release(mCells.find(key));
+        changed = true;
+    }
+    // A parameter follows one controller at a time unless the new or the old cell says otherwise.
+    const MidiAssignmentCell* target = controller >= 0 ? Find(controller, channel) : nullptr;
+    const bool shares = target != nullptr && target->mNonExclusive;
     for (auto it = mCells.begin(); it != mCells.end();)
     {
-        if (it->second.mParamId == paramId && it->first != Key(controller, channel))
+        const auto next = std::next(it);
+        if (it->second.mParamId == paramId && it->first != key && !shares && !it->second.mNonExclusive)
         {
-            const std::int32_t key = it->first;
-            if (it->second.mEditable)
-            {
-                it->second = FreeEditableCell();
-                ++it;
-            }
-            else
-                it = mCells.erase(it);
-            Publish(key);
+            Release(it);
             changed = true;
         }
-        else
-            ++it;
+        it = next;
     }
     if (controller >= 0 && !keepsExisting)
     {
-        const MidiAssignmentCell* previous = Find(controller, channel);
         MidiAssignmentCell cell;
+        if (target != nullptr)
+        {
+            cell.mTakeoverMode = target->mTakeoverMode;
+            cell.mEditable = target->mEditable;
+            cell.mNonExclusive = target->mNonExclusive;
+        }
         cell.mParamId = paramId;
-        cell.mEditable = previous != nullptr && previous->mEditable;
-        mCells[Key(controller, channel)] = cell;
-        Publish(Key(controller, channel));
+        mCells[key] = cell;
+        Publish(key);
         changed = true;
     }
     mModified = mModified || changed;
@@ -195,11 +210,12 @@ bool MidiAssignments::Remove(std::int32_t controller, std::int32_t channel)
     return removed;
 }
 
-std::vector<std::pair<std::int32_t, std::int32_t>> MidiAssignments::PairsOf(std::uint32_t paramId) const
+std::vector<std::pair<std::int32_t, std::int32_t>> MidiAssignments::PairsOf(std::uint32_t paramId,
+                                                                            bool onlyNonExclusive) const
 {
     std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
     for (const auto& [key, cell] : mCells)
-        if (cell.mParamId == paramId)
+        if (cell.mParamId == paramId && (!onlyNonExclusive || cell.mNonExclusive))
             pairs.emplace_back(key % kControllersPerChannel, key / kControllersPerChannel);
     return pairs;
 }

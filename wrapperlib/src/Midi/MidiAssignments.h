@@ -32,6 +32,8 @@ struct MidiAssignmentCell
     bool mSkipEqual = false;
     /** A cell of a hardware controller's configuration that the user may change. */
     bool mEditable = false;
+    /** This cell does not take its parameter away from the parameter's other controllers. */
+    bool mNonExclusive = false;
 };
 
 /** What a lookup of a controller answers. */
@@ -104,18 +106,21 @@ public:
     /** A published cell as a lookup answers it: its range in the parameter's normalised units. */
     static MidiAssignmentLookup LookupOf(const MidiAssignmentEntry& entry) noexcept;
 
-    /** Assigns (controller, channel) to a parameter, replacing the parameter's previous pairs;
-        controller -1 removes the parameter's assignments. A cell its user may edit stays, free,
-        when its parameter goes, and stays editable when it takes another. True when anything
-        changed. */
+    /** Assigns (controller, channel) to a parameter with the full range, replacing the
+        parameter's previous pairs unless the new or the old cell is non-exclusive; controller -1
+        removes the parameter's assignments but its non-exclusive ones. A cell that is editable or
+        non-exclusive stays, free, when its parameter goes, and keeps its takeover mode and both
+        flags when it takes another parameter. True when anything changed. */
     bool Assign(std::uint32_t paramId, std::int32_t controller, std::int32_t channel);
     /** Places a cell that drives nothing at (controller, channel) when there is none there:
         a hardware controller's cell its user may give a parameter. True when placed. */
     bool PlaceFreeCell(std::int32_t controller, std::int32_t channel);
     /** Removes the cell of (controller, channel); true when there was one. */
     bool Remove(std::int32_t controller, std::int32_t channel);
-    /** The (controller, channel) pairs assigned to a parameter. */
-    std::vector<std::pair<std::int32_t, std::int32_t>> PairsOf(std::uint32_t paramId) const;
+    /** The (controller, channel) pairs assigned to a parameter; with onlyNonExclusive, only those
+        whose cell is non-exclusive. */
+    std::vector<std::pair<std::int32_t, std::int32_t>> PairsOf(std::uint32_t paramId,
+                                                               bool onlyNonExclusive = false) const;
 
     /** RPN and NRPN assignments: RpnKey(channel, parameter number) → parameter id. */
     std::unordered_map<std::int32_t, std::uint32_t> mRpn;
@@ -126,6 +131,9 @@ public:
 private:
     static constexpr std::int32_t kTableSize = kControllersPerChannel * kChannels;
 
+    /** Takes the cell of a key from its parameter: an editable or non-exclusive cell stays, free,
+        with its takeover mode and flags; any other goes. Publishes the key. */
+    void Release(std::map<std::int32_t, MidiAssignmentCell>::iterator cell);
     /** Writes the current state of one key into the table. */
     void Publish(std::int32_t key) noexcept;
     /** Writes every key (after the cells were replaced as a whole). */

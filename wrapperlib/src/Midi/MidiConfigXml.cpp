@@ -167,6 +167,7 @@ bool ReadAssignment(const Node& element, MidiAssignments& config, const MidiPara
     // Only cells a lookup can reach are kept, and without a parameter only one its user may
     // edit: any other would only take a parameter from its controller.
     const bool editable = Integer(element, "editable", 0) != 0;
+    const bool nonExclusive = Integer(element, "non-exclusive-param-assignment", 0) != 0;
     if (controller < 0 || controller >= MidiAssignments::kControllersPerChannel || channel < 0 ||
         channel >= MidiAssignments::kChannels || (paramId == -1 && !editable))
         return false;
@@ -181,6 +182,7 @@ bool ReadAssignment(const Node& element, MidiAssignments& config, const MidiPara
         cell.mTakeoverMode = takeover;
         cell.mSkipEqual = onlyIfChanged;
         cell.mEditable = editable;
+        cell.mNonExclusive = nonExclusive;
     });
     return true;
 }

@@ -44,14 +44,13 @@ public:
                controllersPerChannel == Quilvane::WrapperLib::MidiAssignments::kControllersPerChannel;
     }
 
-    /** The parameter's controller assignments in the current configuration. Its
-        cells are never non-exclusive (every assignment takes its parameter away
-        from other controllers), so that list is always empty. */
+    /** The parameter's controller assignments in the current configuration; with
+        onlyNonExclusive, those whose cell leaves the parameter to other controllers too. */
     std::vector<std::pair<int, int>> ControllersOfParam(int paramId, bool onlyNonExclusive) override
     {
-        if (paramId < 0 || onlyNonExclusive)
+        if (paramId < 0)
             return {};
-        return GetConfig(0).PairsOf(static_cast<std::uint32_t>(paramId));
+        return GetConfig(0).PairsOf(static_cast<std::uint32_t>(paramId), onlyNonExclusive);
     }
     /** The first record starts the controller's feed of its learn parameters. */
     void AddLearnRecord(MidiAssignable& record) override
