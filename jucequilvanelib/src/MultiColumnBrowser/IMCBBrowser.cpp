@@ -545,7 +545,8 @@ void IMCBBrowser::UpdateColumnsForNode(MCBTreeNode* node, bool preSelectOnly)
 
 void IMCBBrowser::WriteParam(std::size_t role, const std::string& text)
 {
-    if (mParams == nullptr)
+    // A role without a declared parameter is never written.
+    if (mParams == nullptr || mParams->GetRoleParamId(role) == DeclarativeUI::kNoParamId)
         return;
     if (DeclarativeUI::IParameterController* controller = mParams->GetParamController(role))
         controller->SetData(text, true);

@@ -4,6 +4,7 @@
 
 #include "../GuiToolkitEnvironment.h"
 
+#include "../DataParameterFake.h"
 #include "BareXServer.h"
 #include "MCBTestTemplates.h"
 #include "MultiColumnBrowser/IMCBBrowser.h"
@@ -16,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -296,5 +298,42 @@ TEST_F(Selection, DeletingTheSelectedLeafMovesTheSelectionToItsNextSibling)
     EXPECT_EQ(mBrowser->GetRoot()->FindByPath("A/A1")->GetChildCount(), 2u);
     EXPECT_FALSE(mBrowser->HasItem(mBrowser->mDeleted.front()));
     EXPECT_TRUE(mBrowser->HasItem(mBrowser->GetSelectedNode()->GetPath(false)));
+}
+
+TEST_F(Selection, ChoosingALeafWritesTheBoundPathAndNameAndTheDummyWritesEmptyTexts)
+{
+    testsupport::DataGenerator generator;
+    mShared.mParamGenerator = &generator;
+    Open(R"(<MCBFileBrowser pre-selection="false"><params param="1" title="selected-item"/>)"
+         R"(<params param="2" title="selected-item-name"/></MCBFileBrowser>)");
+    mShared.mParamGenerator = nullptr;
+    const auto made = [&generator](unsigned id) {
+        for (testsupport::DataController* controller : generator.mMade)
+            if (controller->mId == id)
+                return controller;
+        throw std::runtime_error("no parameter " + std::to_string(id));
+    };
+    testsupport::DataController& path = *made(1);
+    testsupport::DataController& name = *made(2);
+    EXPECT_TRUE(Key(juce::KeyPress::downKey));
+    EXPECT_EQ(path.mBytes, mBrowser->GetSelectedNode()->GetPath(false));
+    EXPECT_EQ(name.mBytes, "A1-1");
+
+    mBrowser->GetRoot()->FindByPath("A/A1/A1-2")->SetDummy(true);
+    EXPECT_TRUE(Key(juce::KeyPress::downKey));
+    EXPECT_EQ(path.mBytes, "");
+    EXPECT_EQ(name.mBytes, "");
+    EXPECT_EQ(mConnected.back().first, "ItemPathChanged"); // the signals still carry the node's own texts
+    EXPECT_EQ(mConnected[mConnected.size() - 2].second, "A1-2");
+    const int writes = path.mWrites;
+    EXPECT_TRUE(Key(juce::KeyPress::leftKey)); // a folder writes nothing
+    EXPECT_EQ(path.mWrites, writes);
+    for (const testsupport::DataController* other : generator.mMade) // the roles without parameter
+    {
+        if (other != &path && other != &name)
+        {
+            EXPECT_EQ(other->mWrites, 0) << other->mId;
+        }
+    }
 }
 } // namespace MCBSelectionTest
