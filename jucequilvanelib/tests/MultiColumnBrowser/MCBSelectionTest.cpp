@@ -5,6 +5,7 @@
 #include "../GuiToolkitEnvironment.h"
 
 #include "../DataParameterFake.h"
+#include "DeclarativeUI/IMessagePopup.h"
 #include "BareXServer.h"
 #include "MCBTestTemplates.h"
 #include "MultiColumnBrowser/IMCBBrowser.h"
@@ -335,5 +336,44 @@ TEST_F(Selection, ChoosingALeafWritesTheBoundPathAndNameAndTheDummyWritesEmptyTe
             EXPECT_EQ(other->mWrites, 0) << other->mId;
         }
     }
+}
+// A message popup without a face of its own: its texts and buttons as set.
+class Popup : public lib::IMessagePopup
+{
+public:
+    juce::Component& GetComponent() override { return mComponent; }
+    const juce::Component& GetComponent() const override { return mComponent; }
+    std::string GetTypeName() const override { return "MessagePopup"; }
+    void Show() override { mShowing = true; }
+    void Hide() override { mShowing = false; }
+    bool IsShowing() const override { return mShowing; }
+
+    juce::Component mComponent;
+    bool mShowing = false;
+};
+
+TEST_F(Selection, ADeletionAsksFirstAndCancelLeavesEverything)
+{
+    Open("<MCBFileBrowser/>");
+    Popup popup;
+    mBrowser->SetMessagePopup(&popup);
+    TreeNode* leaf = mBrowser->GetRoot()->FindByPath("A/A2/A2-1");
+    mBrowser->DeleteItemWithConfirmation(leaf);
+    EXPECT_TRUE(popup.IsShowing());
+    EXPECT_EQ(popup.GetKind(), lib::IMessagePopup::kDelete);
+    EXPECT_EQ(popup.GetMessageText(), "Are you sure you want to remove this file ?");
+    EXPECT_EQ(popup.GetButtonLabel(0), "Ok");
+    EXPECT_EQ(popup.GetButtonLabel(1), "Cancel");
+    EXPECT_TRUE(mBrowser->mDeleted.empty()); // nothing until a button is pressed
+
+    EXPECT_TRUE(popup.OnButtonClicked(1));
+    EXPECT_TRUE(mBrowser->mDeleted.empty());
+    EXPECT_EQ(mBrowser->GetRoot()->FindByPath("A/A2")->GetChildCount(), 3u);
+
+    mBrowser->DeleteItemWithConfirmation(leaf);
+    EXPECT_TRUE(popup.OnButtonClicked(0));
+    EXPECT_EQ(mBrowser->mDeleted.size(), 1u);
+    EXPECT_EQ(mBrowser->GetRoot()->FindByPath("A/A2")->GetChildCount(), 2u);
+    EXPECT_EQ(Sel(), "A1-0"); // another node's deletion keeps the selection
 }
 } // namespace MCBSelectionTest
