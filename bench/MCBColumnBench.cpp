@@ -65,9 +65,6 @@ public:
         mLists.resize(index + 1, nullptr);
         mLists[index] = &column;
     }
-    void OnItemClicked(std::uint64_t, std::uint64_t) override {}
-    void SelectNode(TreeNode*, bool, bool) override {}
-    void DeleteItemWithConfirmation(TreeNode*) override {}
     void CreateDataTree() override { mRoot = BuildPresetTree(kPresets); }
     TreeNode* GetDefaultItem() override { return nullptr; }
 };

@@ -1,6 +1,10 @@
 #include "MultiColumnBrowser/IMCBBrowser.h"
 
 #include "CException.h"
+#include "CLog.h"
+#include "DeclarativeUI/IMessagePopup.h"
+#include "DeclarativeUI/ParameterNodes.h"
+#include "DeclarativeUI/UIBuilder.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
 #include "MultiColumnBrowser/IMCBBrowserItem.h"
 #include "MultiColumnBrowser/MCBBrowserListContainer.h"
@@ -17,6 +21,26 @@
 
 namespace Quilvane::JuceQuilvaneLib
 {
+// The browser's parameters, bound by role; a change of "legacy-activated" is
+// the only one the browser reads back.
+class IMCBBrowser::ParamBinding : public DeclarativeUI::IViewControlledWithParamList
+{
+public:
+    ParamBinding(const DeclarativeUI::ParametersAttributes& declared, IMCBBrowser& owner)
+        : IViewControlledWithParamList(declared.mGenerator, declared, Roles(), &owner)
+    {
+    }
+    void UpdateViewFromModel(int /*index*/) override {}
+
+private:
+    static const std::vector<std::string>& Roles()
+    {
+        static const std::vector<std::string> roles{"selected-item", "pre-selected-item", "selected-item-name",
+                                                    "pre-selected-item-name", "legacy-activated"};
+        return roles;
+    }
+};
+
 IMCBBrowser::IMCBBrowser(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared* shared)
     : SmartComponent(name), mShared(shared), mClock([] {
           return static_cast<std::int64_t>(
@@ -58,6 +82,8 @@ IMCBBrowser::IMCBBrowser(const rapidxml::xml_node<>* element, const std::string&
     const Easing::EasingType easing =
         Easing::FromString(::XMLUtils::GetExpandedAttribute(element, "easing", *shared, "InQuad", style));
     mScroll = MCBScrollAnimation(mDurationMs, easing);
+    mParams = std::make_unique<ParamBinding>(DeclarativeUI::AddMultipleParameterNodes(element, name, *shared, "param"),
+                                             *this);
 }
 
 IMCBBrowser::~IMCBBrowser()
@@ -433,5 +459,597 @@ void IMCBBrowser::Hide()
         return;
     }
     setVisible(false);
+}
+
+// ------------------------------------------------------------ selection
+
+DeclarativeUI::IViewControlledWithParamList* IMCBBrowser::GetParams() const
+{
+    return mParams.get();
+}
+
+MCBBrowserListContainer* IMCBBrowser::ListAt(std::int64_t column) const
+{
+    if (column < 0 || static_cast<std::uint64_t>(column) >= mLists.size())
+        return nullptr;
+    return mLists[static_cast<std::size_t>(column)];
+}
+
+namespace
+{
+std::uint64_t Depth(const MCBTreeNode& node)
+{
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(0, node.GetDepth()));
+}
+int ChildCountOf(const MCBTreeNode* parent)
+{
+    return parent == nullptr ? 0 : static_cast<int>(std::min<std::size_t>(parent->GetChildCount(), 2147483647u));
+}
+bool SameParent(const MCBTreeNode* a, const MCBTreeNode* b)
+{
+    return a != nullptr && b != nullptr && a->GetParent() == b->GetParent();
+}
+} // namespace
+
+void IMCBBrowser::UpdateColumnsForNode(MCBTreeNode* node, bool preSelectOnly)
+{
+    if (node == nullptr || !node->GetIndex().has_value())
+        return;
+    const std::uint64_t depth = Depth(*node);
+    const std::uint64_t position = *node->GetIndex();
+    MCBBrowserListContainer& list = GetOrCreateList(depth);
+    if (mFlags.mPreSelection || preSelectOnly)
+    {
+        mPreSelectedNode = node;
+        list.CreateItemsAround(position);
+        list.PreSelectItem(position);
+    }
+    else
+    {
+        mSelectedNode = node;
+        list.CreateItemsAround(position);
+        list.SelectItem(position, true);
+        RelayoutColumns();
+    }
+    const std::vector<std::uint64_t> path = node->GetIndexPath();
+    const std::vector<std::uint64_t> selected =
+        mSelectedNode != nullptr ? mSelectedNode->GetIndexPath() : std::vector<std::uint64_t>{};
+    bool onSelectedPath = true;
+    for (std::size_t i = 0; i < std::min(path.size(), selected.size()); ++i)
+        onSelectedPath = onSelectedPath && path[i] == selected[i];
+    const MCBTreeNode* current = mFlags.mPreSelection ? mPreSelectedNode : mSelectedNode;
+    mCurrentColumn = current != nullptr ? Depth(*current) : depth;
+    if (node->IsLeaf())
+    {
+        RemoveColumnsFrom(depth + 1);
+        return;
+    }
+    const MCBTreeNode* first = node->GetChild(0);
+    if (first == nullptr)
+    {
+        RemoveColumnsFrom(depth + 2);
+        return;
+    }
+    MCBBrowserListContainer& next = GetOrCreateList(depth + 1);
+    next.SetNumberOfItems(ChildCountOf(node));
+    next.SelectItem(MCBBrowserListContainer::kNoIndex, false);
+    if (onSelectedPath && selected.size() > path.size())
+    {
+        next.CreateItemsAround(selected[path.size()]);
+        next.SelectItem(selected[path.size()], true);
+    }
+    RelayoutColumns();
+    if (first->IsLeaf())
+        RemoveColumnsFrom(depth + 2);
+}
+
+void IMCBBrowser::WriteParam(std::size_t role, const std::string& text)
+{
+    // A role without a declared parameter is never written.
+    if (mParams == nullptr || mParams->GetRoleParamId(role) == DeclarativeUI::kNoParamId)
+        return;
+    if (DeclarativeUI::IParameterController* controller = mParams->GetParamController(role))
+        controller->SetData(text, true);
+}
+
+void IMCBBrowser::MarkSelectedPath()
+{
+    if (mSelectedNode == nullptr)
+        return;
+    const std::vector<std::uint64_t> path = mSelectedNode->GetIndexPath();
+    for (std::size_t i = 0; i < path.size(); ++i)
+        if (MCBBrowserListContainer* list = ListAt(static_cast<std::int64_t>(i)))
+        {
+            list->CreateItemsAround(path[i]);
+            list->SelectItem(path[i], false);
+        }
+}
+
+void IMCBBrowser::SelectNode(MCBTreeNode* node, bool preSelectOnly, bool /*fromNavigation*/)
+{
+    if (node == nullptr)
+        return;
+    const std::uint64_t depth = Depth(*node);
+    GetOrCreateList(depth);
+    UpdateColumnsForNode(node, preSelectOnly);
+    const std::string path = node->GetPath(false);
+    const std::string name = node->GetDisplayName();
+    RemoveColumnsFrom(!node->IsLeaf() && node->GetChildCount() > 0 ? depth + 2 : depth + 1);
+    MCBBrowserListContainer* list = ListAt(static_cast<std::int64_t>(depth));
+    const std::optional<std::uint64_t> position = node->GetIndex();
+    std::size_t pathRole = kSelectedItem;
+    std::size_t nameRole = kSelectedItemName;
+    if (preSelectOnly)
+    {
+        mPreSelectedNode = node;
+        if (list != nullptr && position.has_value())
+        {
+            list->CreateItemsAround(*position);
+            if (*position < list->GetItems().size() && list->GetItems()[*position] != nullptr)
+                list->ScrollToMakeVisible(0, list->GetItems()[*position]->getY(), 0, list->getHeight());
+            list->PreSelectItem(*position);
+            if (*position < list->GetItems().size() && list->GetItems()[*position] != nullptr)
+                list->GetItems()[*position]->OnRevealed();
+        }
+        pathRole = kPreSelectedItem;
+        nameRole = kPreSelectedItemName;
+    }
+    else
+    {
+        mSelectedNode = node;
+        if (list != nullptr && position.has_value())
+        {
+            list->CreateItemsAround(*position);
+            list->SelectItem(*position, true);
+        }
+        if (node->IsLeaf())
+        {
+            if (const MCBTreeNode* parent = node->GetParent())
+            {
+                EmitSignal("ParentItemNameChanged", parent->GetDisplayName());
+                const MCBTreeNode* top = node;
+                while (top->GetParent() != nullptr && top->GetParent()->GetParent() != nullptr)
+                    top = top->GetParent();
+                EmitSignal("FirstColumnItemNameChanged", top->GetDisplayName());
+            }
+            EmitSignal("ItemNameChanged", name);
+            EmitSignal("ItemPathChanged", path);
+        }
+    }
+    if (mFlags.mNotifyParamChange && node->IsLeaf())
+    {
+        WriteParam(pathRole, node->IsDummy() ? std::string() : path);
+        WriteParam(nameRole, node->IsDummy() ? std::string() : name);
+    }
+    if (!preSelectOnly && node->GetParent() != mRoot.get())
+        MarkSelectedPath();
+    RelayoutColumns();
+}
+
+bool IMCBBrowser::Navigate(std::int64_t steps, bool pre, bool rotate, bool descend)
+{
+    MCBTreeNode* from = pre ? mPreSelectedNode : mSelectedNode;
+    if (from == nullptr)
+        return false;
+    const auto count = static_cast<std::size_t>(steps < 0 ? -steps : steps);
+    MCBTreeNode* to = from->Step(count, steps >= 0, rotate || mFlags.mRotation, descend);
+    if (to == nullptr)
+        return false;
+    const std::vector<std::uint64_t> fromPath = from->GetIndexPath();
+    const std::vector<std::uint64_t> toPath = to->GetIndexPath();
+    if (toPath.empty())
+        return false;
+    bool sameColumn = fromPath.size() == toPath.size();
+    for (std::size_t i = 0; sameColumn && i + 1 < toPath.size(); ++i)
+        sameColumn = fromPath[i] == toPath[i];
+    std::uint64_t k = toPath.size() - 1;
+    if (!sameColumn)
+    {
+        const std::vector<std::uint64_t> selected =
+            mSelectedNode != nullptr ? mSelectedNode->GetIndexPath() : std::vector<std::uint64_t>{};
+        const MCBTreeNode* n = mRoot.get();
+        for (std::size_t g = 0; g < toPath.size() && n != nullptr; ++g)
+        {
+            const MCBTreeNode* parent = n;
+            n = parent->GetChild(static_cast<std::size_t>(toPath[g]));
+            if (n == nullptr)
+                break;
+            MCBBrowserListContainer& list = GetOrCreateList(g);
+            list.SetNumberOfItems(ChildCountOf(parent));
+            UpdateColumnsForNode(const_cast<MCBTreeNode*>(n), false);
+            const bool upward = g < fromPath.size() ? toPath[g] < fromPath[g] : true;
+            list.RevealPreSelected(false, upward);
+            if (g < selected.size())
+            {
+                // The selected node's row at this level, when it shares n's parent.
+                const MCBTreeNode* onSelected = mSelectedNode;
+                while (onSelected != nullptr && onSelected->GetDepth() > static_cast<std::int64_t>(g))
+                    onSelected = onSelected->GetParent();
+                if (SameParent(n, onSelected))
+                {
+                    list.CreateItemsAround(selected[g]);
+                    list.SelectItem(selected[g], !pre);
+                }
+            }
+        }
+        RemoveColumnsFrom(toPath.size());
+    }
+    mCurrentColumn = k;
+    SelectNode(to, pre, true);
+    if (MCBBrowserListContainer* list = ListAt(static_cast<std::int64_t>(k)))
+    {
+        const std::size_t level = k < fromPath.size() ? k : fromPath.size() - 1;
+        const std::uint64_t toAt = k < toPath.size() ? toPath[k] : 0;
+        list->RevealPreSelected(false, fromPath.empty() ? false : toAt < fromPath[level]);
+    }
+    if (!to->IsLeaf() && to->GetChildCount() > 0)
+    {
+        const MCBTreeNode* s = to->GetChild(0);
+        const MCBTreeNode* last = to;
+        while (s != nullptr)
+        {
+            MCBBrowserListContainer& list = GetOrCreateList(Depth(*s));
+            list.SetNumberOfItems(ChildCountOf(s->GetParent()));
+            if (SameParent(s, mSelectedNode) && mSelectedNode->GetIndex().has_value())
+            {
+                list.CreateItemsAround(*mSelectedNode->GetIndex());
+                list.SelectItem(*mSelectedNode->GetIndex(), !pre);
+            }
+            last = s;
+            if (s->IsLeaf() || s->GetChildCount() == 0)
+                break;
+            s = s->GetChild(0);
+        }
+        RemoveColumnsFrom(Depth(*last) + 1);
+    }
+    else
+        RemoveColumnsFrom(mCurrentColumn + 1);
+    return true;
+}
+
+bool IMCBBrowser::GoBack(bool pre)
+{
+    MCBTreeNode* n = pre ? mPreSelectedNode : mSelectedNode;
+    if (n == nullptr || n->GetParent() == nullptr || n->GetParent() == mRoot.get() || mCurrentColumn == 0 ||
+        !n->GetIndex().has_value())
+        return false;
+    MCBBrowserListContainer* current = ListAt(static_cast<std::int64_t>(mCurrentColumn));
+    if (current == nullptr || ListAt(static_cast<std::int64_t>(mCurrentColumn) - 1) == nullptr)
+        return false;
+    const std::uint64_t position = *n->GetIndex();
+    if (position < current->GetItems().size() && current->GetItems()[position] != nullptr &&
+        current->GetModelItem() != nullptr)
+        current->GetItems()[position]->ApplyState(*current->GetModelItem(), 0);
+    current->setWantsKeyboardFocus(false);
+    SelectNode(n->GetParent(), pre, false);
+    if (MCBBrowserListContainer* parentList = ListAt(static_cast<std::int64_t>(mCurrentColumn)))
+        if (!parentList->hasKeyboardFocus(false))
+        {
+            parentList->setWantsKeyboardFocus(true);
+            parentList->grabKeyboardFocus();
+        }
+    return true;
+}
+
+bool IMCBBrowser::GoForward(bool pre)
+{
+    MCBTreeNode* n = pre ? mPreSelectedNode : mSelectedNode;
+    if (n == nullptr || n->IsLeaf() || mCurrentColumn + 1 >= mLists.size())
+        return false;
+    MCBBrowserListContainer* current = ListAt(static_cast<std::int64_t>(mCurrentColumn));
+    if (current == nullptr || ListAt(static_cast<std::int64_t>(mCurrentColumn) + 1) == nullptr ||
+        Depth(*n) + 1 >= mLists.size() || ListAt(n->GetDepth()) == nullptr)
+        return false;
+    current->setWantsKeyboardFocus(false);
+    SelectNode(n->GetChild(0), pre, false);
+    if (MCBBrowserListContainer* list = ListAt(static_cast<std::int64_t>(mCurrentColumn)))
+    {
+        if (!list->hasKeyboardFocus(false))
+        {
+            list->setWantsKeyboardFocus(true);
+            list->grabKeyboardFocus();
+        }
+        list->RevealPreSelected(true, false);
+    }
+    return true;
+}
+
+void IMCBBrowser::Validate()
+{
+    if (mPreSelectedNode == nullptr || !mPreSelectedNode->IsLeaf())
+    {
+        GoForward(true);
+        return;
+    }
+    Commit();
+}
+
+void IMCBBrowser::Commit()
+{
+    if (mFlags.mPreSelection)
+    {
+        if (mPreSelectedNode != nullptr && mPreSelectedNode->IsLeaf())
+        {
+            mSelectedNode = mPreSelectedNode;
+            SelectNode(mSelectedNode, false, false);
+        }
+    }
+    else if (mSelectedNode != nullptr && mSelectedNode->IsLeaf())
+        SelectNode(mSelectedNode, false, false);
+}
+
+bool IMCBBrowser::Next()
+{
+    return Navigate(+1, mFlags.mPreSelection && IsBrowserShowing() && !mFlags.mSelectOnClick, false, true);
+}
+
+bool IMCBBrowser::Previous()
+{
+    return Navigate(-1, mFlags.mPreSelection && IsBrowserShowing() && !mFlags.mSelectOnClick, false, true);
+}
+
+bool IMCBBrowser::NavigateToNext()
+{
+    return Navigate(+1, mFlags.mPreSelection, false, false);
+}
+
+bool IMCBBrowser::NavigateToPrevious()
+{
+    return Navigate(-1, mFlags.mPreSelection, false, false);
+}
+
+bool IMCBBrowser::Back()
+{
+    const MCBTreeNode* current = mFlags.mPreSelection ? mPreSelectedNode : mSelectedNode;
+    return current != nullptr && current->GetParent() != nullptr && GoBack(mFlags.mPreSelection);
+}
+
+void IMCBBrowser::ToggleVisibleBrowser()
+{
+    if (isVisible())
+        Hide();
+    else
+        Show();
+}
+
+MCBTreeNode* IMCBBrowser::NodeShownAt(std::uint64_t column, std::uint64_t row) const
+{
+    const MCBTreeNode* current = mFlags.mPreSelection ? mPreSelectedNode : mSelectedNode;
+    if (current == nullptr || mRoot == nullptr)
+        return nullptr;
+    const std::vector<std::uint64_t> path = current->GetIndexPath();
+    const MCBTreeNode* node = mRoot.get();
+    for (std::uint64_t i = 0; i < column && node != nullptr; ++i)
+        node = node->IsLeaf() ? nullptr : node->GetChild(static_cast<std::size_t>(i < path.size() ? path[i] : 0));
+    if (node == nullptr || node->IsLeaf() || row >= node->GetChildCount())
+        return nullptr;
+    return node->GetChild(static_cast<std::size_t>(row));
+}
+
+bool IMCBBrowser::OnItemClicked(std::uint64_t column, std::uint64_t row)
+{
+    const MCBTreeNode* from = mFlags.mPreSelection ? mPreSelectedNode : mSelectedNode;
+    if (from == nullptr)
+        return false;
+    const std::vector<std::uint64_t> fromPath = from->GetIndexPath();
+    if (column < mLists.size())
+        if (MCBTreeNode* node = NodeShownAt(column, row))
+        {
+            const bool preOnly =
+                mFlags.mPreSelection && (!node->IsLeaf() || (!mFlags.mCloseOnClick && !mFlags.mSelectOnClick));
+            SelectNode(node, preOnly, false);
+        }
+    if (mFlags.mSelectOnClick)
+        Commit();
+    const MCBTreeNode* current = mFlags.mPreSelection ? mPreSelectedNode : mSelectedNode;
+    const bool changed = current == nullptr || current->GetIndexPath() != fromPath;
+    if (mFlags.mCloseOnClick && current != nullptr && current->IsLeaf())
+        Hide();
+    return changed;
+}
+
+bool IMCBBrowser::keyPressed(const juce::KeyPress& key)
+{
+    if (!mKeyboardEnabled)
+        return false;
+    const int code = key.getKeyCode();
+    const bool pre = mFlags.mPreSelection;
+    if (code == juce::KeyPress::returnKey)
+    {
+        Commit();
+        if (mFlags.mCloseOnReturn)
+            Hide();
+        return true;
+    }
+    if (code == juce::KeyPress::escapeKey)
+    {
+        if (!mFlags.mCloseOnEscape)
+            return false;
+        Hide();
+        return true;
+    }
+    if (code == juce::KeyPress::upKey)
+        return Navigate(-1, pre, false, false);
+    if (code == juce::KeyPress::downKey)
+        return Navigate(+1, pre, false, false);
+    if (code == juce::KeyPress::leftKey)
+        return GoBack(pre);
+    if (code == juce::KeyPress::rightKey)
+        return GoForward(pre);
+    return false;
+}
+
+void IMCBBrowser::mouseEnter(const juce::MouseEvent& event)
+{
+    SmartComponent::mouseEnter(event);
+    if (!hasKeyboardFocus(true))
+    {
+        setWantsKeyboardFocus(true);
+        grabKeyboardFocus();
+    }
+}
+
+bool IMCBBrowser::HasItem(const std::string& text) const
+{
+    return mRoot != nullptr &&
+           mRoot->AnyDescendant([&text](const MCBTreeNode& node) { return node.GetPath(false) == text; });
+}
+
+void IMCBBrowser::EmitSignal(const std::string& name, const std::string& value)
+{
+    const auto found = mSignals.find(DeclarativeUI::HashTag(name));
+    if (found != mSignals.end() && found->second != nullptr)
+        (*found->second)(value);
+    else
+        CLog::LogError("gui", "Signal not found for browser " + getName().toStdString() + " : " + name);
+    if (mListener != nullptr)
+        mListener->OnBrowserSignal(*this, name, value);
+}
+
+bool IMCBBrowser::RegisterSignalImpl(const std::string& name)
+{
+    static const char* const kSignals[] = {"ParentItemNameChanged", "FirstColumnItemNameChanged", "ItemNameChanged",
+                                           "ItemPathChanged"};
+    if (std::find_if(std::begin(kSignals), std::end(kSignals), [&name](const char* s) { return name == s; }) ==
+        std::end(kSignals))
+        return SmartComponent::RegisterSignalImpl(name);
+    std::unique_ptr<TextSignal>& signal = mSignals[DeclarativeUI::HashTag(name)];
+    signal = std::make_unique<TextSignal>();
+    RegisterSignal(name, DeclarativeUI::e_void_string, signal.get());
+    return true;
+}
+
+bool IMCBBrowser::RegisterSlotImpl(const std::string& name)
+{
+    using Action = std::function<void()>;
+    const std::vector<std::pair<const char*, Action>> actions{
+        {"Next", [this] { Next(); }},
+        {"Previous", [this] { Previous(); }},
+        {"NavigateToNext", [this] { NavigateToNext(); }},
+        {"NavigateToPrevious", [this] { NavigateToPrevious(); }},
+        {"Validate", [this] { Validate(); }},
+        {"Back", [this] { Back(); }},
+        {"OpenBrowser", [this] { Show(); }},
+        {"CloseBrowser", [this] { Hide(); }},
+        {"ToggleVisibleBrowser", [this] { ToggleVisibleBrowser(); }},
+        {"RefreshData", [this] { RefreshData(); }},
+    };
+    for (const auto& [slot, action] : actions)
+        if (name == slot)
+        {
+            RegisterSlot(name, DeclarativeUI::e_void_void, DeclarativeUI::SlotFunction<void()>(action));
+            return true;
+        }
+    if (name == "SetItemsBGActiveColor")
+    {
+        RegisterSlot(name, DeclarativeUI::e_void_string,
+                     DeclarativeUI::SlotFunction<void(const std::string&)>(
+                         [this](const std::string& text) { SetItemsBGActiveColor(text); }));
+        return true;
+    }
+    return SmartComponent::RegisterSlotImpl(name);
+}
+
+void IMCBBrowser::SetItemsBGActiveColor(const std::string& text)
+{
+    const juce::Colour colour = MCBBrowserListContainer::ParseHexColour(text);
+    if (mListTemplate != nullptr)
+        mListTemplate->SetItemsBGActiveColor(text);
+    if (mItemTemplate != nullptr)
+    {
+        mItemTemplate->SetActiveColour("bg-active-color", colour);
+        mItemTemplate->repaint();
+    }
+    for (MCBBrowserListContainer* list : mLists)
+        if (list != nullptr)
+            list->SetItemsBGActiveColor(text);
+    RelayoutColumns();
+}
+
+void IMCBBrowser::DeleteItemWithConfirmation(MCBTreeNode* node)
+{
+    if (node == nullptr)
+        return;
+    IMessagePopup* popup = mMessagePopup;
+    if (popup == nullptr && mShared != nullptr)
+        popup = dynamic_cast<IMessagePopup*>(
+            DeclarativeUI::GetRequiredComponent(*mShared, "MessagePopup", getName().toStdString(), ""));
+    if (popup == nullptr)
+    {
+        CLog::LogError("gui", "No message popup to confirm a deletion in browser " + getName().toStdString());
+        return;
+    }
+    const std::string text = "Are you sure you want to remove this file ?";
+    popup->SetType(IMessagePopup::kDelete);
+    if (DeclarativeUI::SmartComponent* message = popup->GetMessageComponent())
+    {
+        message->SetText(text);
+        message->setVisible(true);
+    }
+    popup->SetMessage(text);
+    const std::vector<std::uint64_t> path = node->GetIndexPath();
+    // The node is found again by its place when the answer comes: the tree may have been rebuilt meanwhile.
+    popup->SetButton(
+        0, "Ok",
+        [this, path] {
+            MCBTreeNode* target = mRoot.get();
+            for (const std::uint64_t position : path)
+                target = target == nullptr ? nullptr : target->GetChild(static_cast<std::size_t>(position));
+            if (target != nullptr)
+                DeleteNode(target);
+            return true;
+        },
+        true);
+    popup->SetButton(
+        1, "Cancel", [] { return true; }, true);
+    popup->Show();
+}
+
+bool IMCBBrowser::DeleteNode(MCBTreeNode* node)
+{
+    if (node == nullptr)
+        return false;
+    for (const MCBTreeNode* up = mSelectedNode != nullptr ? mSelectedNode->GetParent() : nullptr; up != nullptr;
+         up = up->GetParent())
+        if (up == node)
+        {
+            mSelectedNode = nullptr;
+            break;
+        }
+    if (!DeleteItem(node))
+        return false;
+    if (node == mSelectedNode)
+    {
+        MCBBrowserListContainer* list = ListAt(node->GetDepth());
+        if (list != nullptr)
+        {
+            if (list->GetItems().size() >= 2)
+                Navigate(+1, false, true, false);
+            else
+                Navigate(-1, false, false, false);
+            if (mSelectedNode == node)
+                mSelectedNode = nullptr;
+        }
+        else
+            mSelectedNode = nullptr;
+    }
+    RemoveNodeFromTree(node);
+    mPreSelectedNode = mSelectedNode;
+    RebuildColumns();
+    return true;
+}
+
+void IMCBBrowser::RemoveNodeFromTree(MCBTreeNode* node)
+{
+    if (node == nullptr || mRoot == nullptr)
+        return;
+    const std::vector<std::uint64_t> path = node->GetIndexPath();
+    MCBTreeNode* target = mRoot.get();
+    for (const std::uint64_t position : path)
+        target = target == nullptr ? nullptr : target->GetChild(static_cast<std::size_t>(position));
+    if (target == nullptr || target->GetParent() == nullptr || path.empty())
+        return;
+    target->ClearChildren();
+    target->GetParent()->RemoveChildAt(static_cast<std::size_t>(path.back()));
 }
 } // namespace Quilvane::JuceQuilvaneLib

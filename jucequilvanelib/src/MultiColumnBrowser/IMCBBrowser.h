@@ -4,15 +4,18 @@
 // look of an entry's node, the node under an entry, clicks, double clicks and
 // deletions, and the flags that shape them. Subclasses build the tree.
 
+#include "DeclarativeUI/IViewControlledWithParamList.h"
 #include "DeclarativeUI/SmartComponent.h"
 #include "MultiColumnBrowser/MCBScrollAnimation.h"
 #include "MultiColumnBrowser/MCBTreeNode.h"
 
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 #include <rapidxml/rapidxml.hpp>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +23,7 @@
 namespace Quilvane::JuceQuilvaneLib
 {
 class IMCBBrowserItem;
+class IMessagePopup;
 class MCBBrowserListContainer;
 class ZoomableComponent;
 
@@ -118,12 +122,56 @@ public:
         any of them is missing. */
     MCBTreeNode* FindNodeInColumnPath(std::uint64_t column, std::uint64_t row) const;
 
-    /** The user clicked the entry at a row of a column. */
-    virtual void OnItemClicked(std::uint64_t column, std::uint64_t row) = 0;
-    /** Selects a node (or only pre-selects it). */
-    virtual void SelectNode(MCBTreeNode* node, bool preSelectOnly, bool fromNavigation) = 0;
-    /** Asks the user before deleting a node. */
-    virtual void DeleteItemWithConfirmation(MCBTreeNode* node) = 0;
+    /** The positions of the bound parameters, in the order the GUI XML names them. */
+    enum ParamRole : std::size_t
+    {
+        kSelectedItem = 0,
+        kPreSelectedItem,
+        kSelectedItemName,
+        kPreSelectedItemName,
+        kLegacyActivated
+    };
+
+    /** The user clicked the entry at a row of a column; true when the current
+        node changed. */
+    virtual bool OnItemClicked(std::uint64_t column, std::uint64_t row);
+    /** Selects a node (or only pre-selects it): marks the columns along it,
+        and for a leaf emits the four signals and writes the parameters. */
+    virtual void SelectNode(MCBTreeNode* node, bool preSelectOnly, bool fromNavigation);
+    /** Asks through the message popup before deleting a node. */
+    virtual void DeleteItemWithConfirmation(MCBTreeNode* node);
+    /** Deletes what a node stands for, moves the selection away from it and
+        takes it out of the tree; false (nothing changed) when refused. */
+    bool DeleteNode(MCBTreeNode* node);
+    void RemoveNodeFromTree(MCBTreeNode* node);
+
+    /** Moves the current node `steps` leaves (or siblings, without descend)
+        on; true when a node was reached. */
+    bool Navigate(std::int64_t steps, bool pre, bool rotate, bool descend);
+    bool GoBack(bool pre);
+    bool GoForward(bool pre);
+    /** Selects the pre-selected leaf, or opens the pre-selected folder. */
+    void Validate();
+    /** Selects the pre-selected leaf (Return, a double click). */
+    void Commit();
+    bool Next();
+    bool Previous();
+    bool NavigateToNext();
+    bool NavigateToPrevious();
+    bool Back();
+    void ToggleVisibleBrowser();
+    /** Whether some node's path is the text. */
+    bool HasItem(const std::string& text) const;
+    /** Emits a text on a signal that was asked for, then tells the listener. */
+    void EmitSignal(const std::string& name, const std::string& value);
+    void SetItemsBGActiveColor(const std::string& text);
+    /** The popup that asks before a deletion (else "MessagePopup" is looked up). */
+    void SetMessagePopup(IMessagePopup* popup) { mMessagePopup = popup; }
+
+    bool keyPressed(const juce::KeyPress& key) override;
+    void mouseEnter(const juce::MouseEvent& event) override;
+    /** True while the browser and all its parents are visible on screen. */
+    virtual bool IsBrowserShowing() const { return isShowing(); }
 
     /** Shows the browser with a tree built anew (changes on disk appear at
         each opening) and takes the keyboard focus. */
@@ -148,6 +196,12 @@ protected:
     /** The node selected when the tree is built, or null. */
     virtual MCBTreeNode* GetDefaultItem() = 0;
     virtual void OnTreeBuilt() {}
+    /** Deletes what a node stands for; false when refused. */
+    virtual bool DeleteItem(MCBTreeNode* /*node*/) { return false; }
+    bool RegisterSignalImpl(const std::string& name) override;
+    bool RegisterSlotImpl(const std::string& name) override;
+    /** The parameter binding; null without a shared context. */
+    DeclarativeUI::IViewControlledWithParamList* GetParams() const;
     /** Removes the detached columns from the list container. */
     void RemoveDetachedColumns();
 
@@ -177,6 +231,16 @@ protected:
     std::shared_ptr<DeclarativeUI::SmartComponent> mSeparatorTemplate;
 
 private:
+    class ParamBinding;
+    using TextSignal = DeclarativeUI::SignalOf<void(const std::string&)>;
+
+    void UpdateColumnsForNode(MCBTreeNode* node, bool preSelectOnly);
+    /** The node shown at a row of a column, walking from the root along the current node's path. */
+    MCBTreeNode* NodeShownAt(std::uint64_t column, std::uint64_t row) const;
+    MCBBrowserListContainer* ListAt(std::int64_t column) const;
+    void WriteParam(std::size_t role, const std::string& text);
+    /** Every column along the selected node's path marks its row. */
+    void MarkSelectedPath();
     /** A new tree and its default item; false without one. */
     bool BuildTree();
     /** The first column after those the selected node needs. */
@@ -184,6 +248,10 @@ private:
     void timerCallback() override;
 
     MCBScrollAnimation mScroll{250, Easing::InQuad};
+    std::unique_ptr<ParamBinding> mParams;
+    /** The signals asked for, by the djb2 hash of their names. */
+    std::map<std::int64_t, std::unique_ptr<TextSignal>> mSignals;
+    IMessagePopup* mMessagePopup = nullptr;
     std::function<std::int64_t()> mClock;
 };
 } // namespace Quilvane::JuceQuilvaneLib

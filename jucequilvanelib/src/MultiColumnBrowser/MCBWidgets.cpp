@@ -3,6 +3,7 @@
 #include "DeclarativeUI/WidgetFactory.h"
 #include "MultiColumnBrowser/MCBBrowserItem.h"
 #include "MultiColumnBrowser/MCBBrowserListContainer.h"
+#include "MultiColumnBrowser/MCBDispatcher.h"
 #include "MultiColumnBrowser/MCBSeparator.h"
 
 namespace Quilvane::JuceQuilvaneLib
@@ -13,5 +14,6 @@ void RegisterMultiColumnBrowserWidgets(DeclarativeUI::WidgetRegistry& registry)
     registry.Register("MCBBrowserlistcontainer", {WidgetRegistry::Adapt(&MCBBrowserListContainer::CreateFromXML)});
     registry.Register("MCBBrowsertextitem", {WidgetRegistry::Adapt(&MCBBrowserItem::CreateFromXML)});
     registry.Register("MCBItemseparator", {WidgetRegistry::Adapt(&MCBSeparator::CreateFromXML)});
+    registry.Register("MCBDispatcher", {WidgetRegistry::Adapt(&MCBDispatcher::CreateFromXML)});
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -4,6 +4,7 @@
 // current file, Save As announces a file of the folder and refuses names that
 // would lead out of it, and wrong folders stop the GUI build.
 
+#include "../DataParameterFake.h"
 #include "DialogsTestSupport.h"
 #include "ScratchFolder.h"
 
@@ -195,51 +196,12 @@ TEST_F(MiniFileBrowserTest, WrongFoldersStopTheBuild)
         EXPECT_NE(builder.GetBuildError().find(c.mText), std::string::npos) << builder.GetBuildError();
     }
 }
-/** Data parameters as the model holds them: bytes of a fixed size (0: any). */
-class DataController : public ui::IParameterController
+using DataController = testsupport::DataController;
+// The parameter of id 2 holds 16 bytes.
+class DataGenerator : public testsupport::DataGenerator
 {
 public:
-    DataController(unsigned id, int size) : mId(id), mSize(size) {}
-    unsigned GetParamId() const override { return mId; }
-    int GetNbDiscreteValues() const override { return 0; }
-    float GetNormalizedValue() const override { return 0.0f; }
-    std::vector<std::string> GetValueNames() const override { return {}; }
-    std::string GetName() const override { return "data"; }
-    std::string GetValueText() const override { return mBytes; }
-    void SetNormalizedValue(float) override {}
-    void BeginEdit() override {}
-    void PerformEdit(float) override {}
-    void EndEdit() override {}
-    void SetChangeCallback(std::function<void()> callback) override { mCallback = std::move(callback); }
-    bool IsData() const override { return true; }
-    int GetDataSize() const override { return mSize; }
-    std::string GetDataAsString() const override { return mBytes; }
-    void SetData(const std::string& bytes, bool notify) override
-    {
-        mBytes = bytes;
-        ++mWrites;
-        if (notify && mCallback)
-            mCallback();
-    }
-
-    unsigned mId;
-    int mSize;
-    std::string mBytes;
-    int mWrites = 0;
-    std::function<void()> mCallback;
-};
-
-class DataGenerator : public ui::IParameterControllerGenerator
-{
-public:
-    std::unique_ptr<ui::IParameterController> CreateParameterController(unsigned id, int, void*) override
-    {
-        auto made = std::make_unique<DataController>(id, id == 2 ? 16 : 0);
-        mMade.push_back(made.get());
-        return made;
-    }
-    void RebindParameterController(ui::IParameterController&, unsigned, int, void*) override {}
-    std::vector<DataController*> mMade;
+    DataGenerator() : testsupport::DataGenerator({{2u, 16}}) {}
 };
 
 TEST_F(MiniFileBrowserTest, ABoundBrowserFollowsItsParametersInsideItsFolderOnly)

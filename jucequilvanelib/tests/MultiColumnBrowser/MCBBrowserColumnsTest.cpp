@@ -5,6 +5,7 @@
 
 #include "../GuiToolkitEnvironment.h"
 
+#include "MCBTestTemplates.h"
 #include "MultiColumnBrowser/IMCBBrowser.h"
 #include "MultiColumnBrowser/MCBBrowserItem.h"
 #include "MultiColumnBrowser/MCBBrowserListContainer.h"
@@ -29,30 +30,13 @@ class Browser : public lib::IMCBBrowser
 {
 public:
     Browser(const rapidxml::xml_node<>* element, ui::SShared* shared) : IMCBBrowser(element, "Browser", shared) {}
-    void OnItemClicked(std::uint64_t, std::uint64_t) override {}
-    void SelectNode(TreeNode*, bool, bool) override {}
-    void DeleteItemWithConfirmation(TreeNode*) override {}
     std::size_t Detached() const { return mListsToRemove.size(); }
 
     // Types "A" to "C" of three subtypes of four presets each; the default is a path or none.
     void CreateDataTree() override
     {
         ++mBuilds;
-        mRoot = std::make_unique<TreeNode>("", false);
-        mRoot->SetDepth(-1);
-        for (const char* type : {"A", "B", "C"})
-        {
-            auto folder = std::make_unique<TreeNode>(type, false);
-            for (int s = 1; s <= 3; ++s)
-            {
-                auto subtype = std::make_unique<TreeNode>(std::string(type) + std::to_string(s), false);
-                for (int p = 0; p < 4; ++p)
-                    subtype->AddChild(
-                        std::make_unique<TreeNode>(subtype->GetDisplayName() + "-" + std::to_string(p), true));
-                folder->AddChild(std::move(subtype));
-            }
-            mRoot->AddChild(std::move(folder));
-        }
+        mRoot = MCBTestTemplates::TypeTree({"A", "B", "C"}, 3, 4);
     }
     TreeNode* GetDefaultItem() override { return mDefault.empty() ? nullptr : mRoot->FindByPath(mDefault); }
 

@@ -60,7 +60,11 @@ public:
     void SetPreSelectedNode(TreeNode* node) { mPreSelectedNode = node; }
     lib::IMCBBrowser::Flags& MutableFlags() { return mFlags; }
 
-    void OnItemClicked(std::uint64_t column, std::uint64_t row) override { mClicks.emplace_back(column, row); }
+    bool OnItemClicked(std::uint64_t column, std::uint64_t row) override
+    {
+        mClicks.emplace_back(column, row);
+        return true;
+    }
     void SelectNode(TreeNode* node, bool preSelectOnly, bool /*fromNavigation*/) override
     {
         if (!preSelectOnly)

@@ -1,0 +1,379 @@
+// What is selected and pre-selected in a column browser on screen: keys
+// through the window's peer, clicks with real pointer events, the browser's
+// slots, its four text signals in order, and deleting the selected leaf.
+
+#include "../GuiToolkitEnvironment.h"
+
+#include "../DataParameterFake.h"
+#include "DeclarativeUI/IMessagePopup.h"
+#include "BareXServer.h"
+#include "MCBTestTemplates.h"
+#include "MultiColumnBrowser/IMCBBrowser.h"
+#include "MultiColumnBrowser/MCBBrowserItem.h"
+#include "MultiColumnBrowser/MCBBrowserListContainer.h"
+#include "Utils/SShared.h"
+#include "widgets/layout/ZoomableComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace MCBSelectionTest
+{
+namespace lib = Quilvane::JuceQuilvaneLib;
+namespace ui = lib::DeclarativeUI;
+using Column = lib::MCBBrowserListContainer;
+using TreeNode = lib::MCBTreeNode;
+
+// Types "A" and "B" of two subtypes of three presets each.
+class Browser : public lib::IMCBBrowser
+{
+public:
+    Browser(const rapidxml::xml_node<>* element, ui::SShared* shared) : IMCBBrowser(element, "Browser", shared) {}
+    void CreateDataTree() override
+    {
+        mRoot = MCBTestTemplates::TypeTree({"A", "B"}, 2, 3);
+        for (const std::string& gone : mDeleted)
+            if (TreeNode* node = mRoot->FindByPath(gone))
+                RemoveNodeFromTree(node);
+    }
+    TreeNode* GetDefaultItem() override { return mRoot->FindByPath("A/A1/A1-0"); }
+    bool DeleteItem(TreeNode* node) override
+    {
+        if (!mAllowDelete)
+            return false;
+        mDeleted.push_back(node->GetPath(false));
+        return true;
+    }
+    bool IsBrowserShowing() const override { return mShowing && isShowing(); }
+
+    bool mAllowDelete = true;
+    bool mShowing = true;
+    std::vector<std::string> mDeleted;
+};
+
+class Recorder : public lib::IMCBBrowser::Listener
+{
+public:
+    void OnBrowserSignal(lib::IMCBBrowser&, const std::string& signal, const std::string& value) override
+    {
+        mSignals.emplace_back(signal, value);
+    }
+    void OnBrowserClicked(lib::IMCBBrowser&) override {}
+    void OnBrowserHideRequested(lib::IMCBBrowser&) override { ++mHides; }
+    std::vector<std::pair<std::string, std::string>> mSignals;
+    int mHides = 0;
+};
+
+class Selection : public ::testing::Test
+{
+protected:
+    void Open(const char* xml)
+    {
+        testsupport::CreateWindowManagerAtoms();
+        mXml = xml;
+        mDocument.parse<0>(mXml.data());
+        mBrowser = std::make_unique<Browser>(mDocument.first_node(), &mShared);
+        mTemplates.Attach(*mBrowser);
+        mZoom = std::make_unique<lib::ZoomableComponent>("Zoom", "Row", false, false, false, false);
+        mRow = std::make_unique<ui::SmartComponent>("Row");
+        mRow->setBounds(0, 0, 600, 200);
+        mZoom->setBounds(0, 0, 600, 200);
+        mZoom->AddChildEntry(mRow.get());
+        mZoom->addAndMakeVisible(*mRow);
+        mZoom->UpdateAfterChildrenLoading();
+        mBrowser->SetColumnPlaces(mRow.get(), mZoom.get());
+        mBrowser->SetClock([this] { return mNow; });
+        mBrowser->setBounds(0, 0, 600, 200);
+        mBrowser->addAndMakeVisible(*mZoom);
+        mBrowser->SetListener(&mRecorder);
+        for (const char* name :
+             {"ParentItemNameChanged", "FirstColumnItemNameChanged", "ItemNameChanged", "ItemPathChanged"})
+        {
+            ui::SignalInfo info;
+            ASSERT_TRUE(mBrowser->GetSignal(name, info)) << name;
+            boost::any_cast<ui::SignalOf<void(const std::string&)>*>(info.mObject)
+                ->connect([this, name = std::string(name)](const std::string& v) { mConnected.emplace_back(name, v); });
+        }
+        mBrowser->addToDesktop(0);
+        mBrowser->setVisible(true);
+        Pump(50);
+        mBrowser->Show();
+        Layout();
+    }
+    ~Selection() override
+    {
+        if (mBrowser != nullptr)
+            mBrowser->removeFromDesktop();
+        mBrowser.reset();
+    }
+
+    static void Pump(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
+
+    // The columns side by side, as the row's layout would place them.
+    void Layout()
+    {
+        for (std::size_t i = 0; i < mBrowser->GetLists().size(); ++i)
+            if (Column* list = mBrowser->GetLists()[i])
+                list->setBounds(static_cast<int>(200 * i), 0, 200, 200);
+        mZoom->GetViewport().setViewPosition(0, 0);
+    }
+
+    bool Key(int code)
+    {
+        const bool used = mBrowser->keyPressed(juce::KeyPress(code));
+        Layout();
+        return used;
+    }
+
+    void KeyThroughWindow(int code)
+    {
+        mBrowser->getPeer()->handleKeyPress(juce::KeyPress(code));
+        Layout();
+    }
+
+    void Click(std::uint64_t column, std::uint64_t row)
+    {
+        Column* list = mBrowser->GetLists().at(column);
+        list->CreateItemsAround(row);
+        lib::IMCBBrowserItem* entry = list->GetItems().at(row);
+        ASSERT_NE(entry, nullptr);
+        const juce::Point<float> at = mBrowser->getLocalPoint(entry, entry->getLocalBounds().getCentre()).toFloat();
+        const juce::ModifierKeys none;
+        const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
+        for (const juce::ModifierKeys& mods : {none, left, none})
+        {
+            mTime += 300;
+            mBrowser->getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                                  juce::MouseInputSource::defaultPressure,
+                                                  juce::MouseInputSource::defaultOrientation, mTime);
+        }
+        Layout();
+    }
+
+    std::string Pre() const
+    {
+        return mBrowser->GetPreSelectedNode() ? mBrowser->GetPreSelectedNode()->GetDisplayName() : "";
+    }
+    std::string Sel() const { return mBrowser->GetSelectedNode() ? mBrowser->GetSelectedNode()->GetDisplayName() : ""; }
+
+    ui::SShared mShared;
+    std::string mXml;
+    rapidxml::xml_document<> mDocument;
+    MCBTestTemplates::Templates mTemplates{mShared};
+    std::unique_ptr<ui::SmartComponent> mRow;
+    std::unique_ptr<lib::ZoomableComponent> mZoom;
+    std::unique_ptr<Browser> mBrowser;
+    Recorder mRecorder;
+    std::vector<std::pair<std::string, std::string>> mConnected;
+    std::int64_t mNow = 1'000'000'000;
+    juce::int64 mTime = juce::Time::currentTimeMillis();
+};
+
+TEST_F(Selection, TheDownArrowPreSelectsAndReturnSelectsWithTheFourSignalsInOrder)
+{
+    Open("<MCBFileBrowser/>");
+    ASSERT_EQ(Sel(), "A1-0");
+    ASSERT_EQ(mBrowser->GetLists().size(), 3u);
+    EXPECT_TRUE(Key(juce::KeyPress::downKey));
+    EXPECT_EQ(Pre(), "A1-1");
+    EXPECT_EQ(Sel(), "A1-0");
+    EXPECT_TRUE(mConnected.empty());
+    EXPECT_EQ(mBrowser->GetLists()[2]->GetPreSelectedIndex(), 1u);
+    EXPECT_EQ(mBrowser->GetLists()[2]->GetSelectedIndex(), 0u);
+
+    KeyThroughWindow(juce::KeyPress::returnKey);
+    EXPECT_EQ(Sel(), "A1-1");
+    const TreeNode* chosen = mBrowser->GetSelectedNode();
+    const std::vector<std::pair<std::string, std::string>> expected{{"ParentItemNameChanged", "A1"},
+                                                                    {"FirstColumnItemNameChanged", "A"},
+                                                                    {"ItemNameChanged", "A1-1"},
+                                                                    {"ItemPathChanged", chosen->GetPath(false)}};
+    EXPECT_EQ(mConnected, expected);
+    EXPECT_EQ(mRecorder.mSignals, expected); // the listener hears them too
+    EXPECT_EQ(mRecorder.mHides, 1);          // "close-on-return"
+}
+
+TEST_F(Selection, ArrowsWithoutPreSelectionSelectAtOnceAndWalkTheColumns)
+{
+    Open(R"(<MCBFileBrowser pre-selection="false"/>)");
+    EXPECT_TRUE(Key(juce::KeyPress::downKey));
+    EXPECT_EQ(Sel(), "A1-1");
+    ASSERT_EQ(mConnected.size(), 4u);
+    EXPECT_EQ(mConnected[2].second, "A1-1");
+    // Left goes up to the subtype, down to the next subtype, right into its first preset.
+    EXPECT_TRUE(Key(juce::KeyPress::leftKey));
+    EXPECT_EQ(Sel(), "A1");
+    EXPECT_EQ(mBrowser->GetCurrentColumn(), 1u);
+    EXPECT_TRUE(Key(juce::KeyPress::downKey));
+    EXPECT_EQ(Sel(), "A2");
+    EXPECT_EQ(mBrowser->GetLists().size(), 3u); // its presets are previewed
+    EXPECT_TRUE(Key(juce::KeyPress::rightKey));
+    EXPECT_EQ(Sel(), "A2-0");
+    EXPECT_EQ(mBrowser->GetCurrentColumn(), 2u);
+    EXPECT_EQ(mConnected.back(),
+              std::make_pair(std::string("ItemPathChanged"), mBrowser->GetSelectedNode()->GetPath(false)));
+    EXPECT_TRUE(Key(juce::KeyPress::upKey)); // across into the previous subtype's column
+    EXPECT_EQ(Sel(), "A1-2");
+    EXPECT_EQ(mBrowser->GetLists()[1]->GetSelectedIndex(), 0u);
+    EXPECT_FALSE(Key(juce::KeyPress::rightKey)); // a leaf
+}
+
+TEST_F(Selection, KeysThatDoNotCloseGoOnToOtherComponents)
+{
+    Open(R"(<MCBFileBrowser close-on-escape="false" close-on-return="false"/>)");
+    EXPECT_FALSE(Key(juce::KeyPress::escapeKey));
+    EXPECT_FALSE(Key('x'));
+    EXPECT_TRUE(Key(juce::KeyPress::returnKey));
+    EXPECT_EQ(mRecorder.mHides, 0);
+    mBrowser->SetKeyboardEnabled(false);
+    EXPECT_FALSE(Key(juce::KeyPress::downKey));
+    EXPECT_EQ(Pre(), "A1-0");
+}
+
+TEST_F(Selection, ReturnOnAFolderSelectsNothingWhileValidateOpensIt)
+{
+    Open("<MCBFileBrowser/>");
+    EXPECT_TRUE(Key(juce::KeyPress::leftKey));
+    ASSERT_EQ(Pre(), "A1");
+    EXPECT_TRUE(Key(juce::KeyPress::returnKey));
+    EXPECT_EQ(Sel(), "A1-0");
+    EXPECT_TRUE(mConnected.empty());
+    EXPECT_EQ(mRecorder.mHides, 1);
+    mBrowser->Validate();
+    EXPECT_EQ(Pre(), "A1-0");
+    EXPECT_EQ(mBrowser->GetCurrentColumn(), 2u);
+}
+
+TEST_F(Selection, NextWhileClosedSelectsTheNextLeafAcrossFolders)
+{
+    Open("<MCBFileBrowser/>");
+    mBrowser->mShowing = false;
+    ui::SignalInfo info;
+    ASSERT_TRUE(mBrowser->GetSlot("Next", info));
+    auto next = boost::any_cast<ui::SlotFunction<void()>>(info.mObject);
+    for (int i = 0; i < 3; ++i)
+        next();
+    EXPECT_EQ(Sel(), "A2-0"); // A1-1, A1-2, then into the next subtype
+    ASSERT_EQ(mConnected.size(), 12u);
+    EXPECT_EQ(mConnected[8], std::make_pair(std::string("ParentItemNameChanged"), std::string("A2")));
+}
+
+TEST_F(Selection, AClickOnAFolderPreSelectsItAndAClickOnALeafSelectsAndCloses)
+{
+    Open("<MCBFileBrowser/>");
+    Click(1, 1); // subtype A2
+    EXPECT_EQ(Pre(), "A2");
+    EXPECT_EQ(Sel(), "A1-0");
+    EXPECT_EQ(mRecorder.mHides, 0);
+    ASSERT_EQ(mBrowser->GetLists().size(), 3u);
+    Click(2, 2); // a preset of the previewed subtype
+    EXPECT_EQ(Sel(), "A2-2");
+    ASSERT_GE(mConnected.size(), 4u); // selected, then committed by "select-on-click"
+    EXPECT_EQ(mConnected[mConnected.size() - 4],
+              std::make_pair(std::string("ParentItemNameChanged"), std::string("A2")));
+    EXPECT_EQ(mConnected.back().second, mBrowser->GetSelectedNode()->GetPath(false));
+    EXPECT_EQ(mRecorder.mHides, 1);
+}
+
+TEST_F(Selection, DeletingTheSelectedLeafMovesTheSelectionToItsNextSibling)
+{
+    Open("<MCBFileBrowser/>");
+    TreeNode* last = mBrowser->GetRoot()->FindByPath("A/A1/A1-2");
+    ASSERT_NE(last, nullptr);
+    mBrowser->SelectNode(last, false, false);
+    mBrowser->mAllowDelete = false;
+    EXPECT_FALSE(mBrowser->DeleteNode(mBrowser->GetSelectedNode()));
+    EXPECT_EQ(Sel(), "A1-2");
+    EXPECT_EQ(mBrowser->GetRoot()->FindByPath("A/A1")->GetChildCount(), 3u);
+
+    mBrowser->mAllowDelete = true;
+    EXPECT_TRUE(mBrowser->DeleteNode(mBrowser->GetSelectedNode()));
+    EXPECT_EQ(Sel(), "A1-0"); // the last one wraps to the first
+    EXPECT_EQ(Pre(), "A1-0");
+    EXPECT_EQ(mBrowser->GetRoot()->FindByPath("A/A1")->GetChildCount(), 2u);
+    EXPECT_FALSE(mBrowser->HasItem(mBrowser->mDeleted.front()));
+    EXPECT_TRUE(mBrowser->HasItem(mBrowser->GetSelectedNode()->GetPath(false)));
+}
+
+TEST_F(Selection, ChoosingALeafWritesTheBoundPathAndNameAndTheDummyWritesEmptyTexts)
+{
+    testsupport::DataGenerator generator;
+    mShared.mParamGenerator = &generator;
+    Open(R"(<MCBFileBrowser pre-selection="false"><params param="1" title="selected-item"/>)"
+         R"(<params param="2" title="selected-item-name"/></MCBFileBrowser>)");
+    mShared.mParamGenerator = nullptr;
+    const auto made = [&generator](unsigned id) {
+        for (testsupport::DataController* controller : generator.mMade)
+            if (controller->mId == id)
+                return controller;
+        throw std::runtime_error("no parameter " + std::to_string(id));
+    };
+    testsupport::DataController& path = *made(1);
+    testsupport::DataController& name = *made(2);
+    EXPECT_TRUE(Key(juce::KeyPress::downKey));
+    EXPECT_EQ(path.mBytes, mBrowser->GetSelectedNode()->GetPath(false));
+    EXPECT_EQ(name.mBytes, "A1-1");
+
+    mBrowser->GetRoot()->FindByPath("A/A1/A1-2")->SetDummy(true);
+    EXPECT_TRUE(Key(juce::KeyPress::downKey));
+    EXPECT_EQ(path.mBytes, "");
+    EXPECT_EQ(name.mBytes, "");
+    EXPECT_EQ(mConnected.back().first, "ItemPathChanged"); // the signals still carry the node's own texts
+    EXPECT_EQ(mConnected[mConnected.size() - 2].second, "A1-2");
+    const int writes = path.mWrites;
+    EXPECT_TRUE(Key(juce::KeyPress::leftKey)); // a folder writes nothing
+    EXPECT_EQ(path.mWrites, writes);
+    for (const testsupport::DataController* other : generator.mMade) // the roles without parameter
+    {
+        if (other != &path && other != &name)
+        {
+            EXPECT_EQ(other->mWrites, 0) << other->mId;
+        }
+    }
+}
+// A message popup without a face of its own: its texts and buttons as set.
+class Popup : public lib::IMessagePopup
+{
+public:
+    juce::Component& GetComponent() override { return mComponent; }
+    const juce::Component& GetComponent() const override { return mComponent; }
+    std::string GetTypeName() const override { return "MessagePopup"; }
+    void Show() override { mShowing = true; }
+    void Hide() override { mShowing = false; }
+    bool IsShowing() const override { return mShowing; }
+
+    juce::Component mComponent;
+    bool mShowing = false;
+};
+
+TEST_F(Selection, ADeletionAsksFirstAndCancelLeavesEverything)
+{
+    Open("<MCBFileBrowser/>");
+    Popup popup;
+    mBrowser->SetMessagePopup(&popup);
+    TreeNode* leaf = mBrowser->GetRoot()->FindByPath("A/A2/A2-1");
+    mBrowser->DeleteItemWithConfirmation(leaf);
+    EXPECT_TRUE(popup.IsShowing());
+    EXPECT_EQ(popup.GetKind(), lib::IMessagePopup::kDelete);
+    EXPECT_EQ(popup.GetMessageText(), "Are you sure you want to remove this file ?");
+    EXPECT_EQ(popup.GetButtonLabel(0), "Ok");
+    EXPECT_EQ(popup.GetButtonLabel(1), "Cancel");
+    EXPECT_TRUE(mBrowser->mDeleted.empty()); // nothing until a button is pressed
+
+    EXPECT_TRUE(popup.OnButtonClicked(1));
+    EXPECT_TRUE(mBrowser->mDeleted.empty());
+    EXPECT_EQ(mBrowser->GetRoot()->FindByPath("A/A2")->GetChildCount(), 3u);
+
+    mBrowser->DeleteItemWithConfirmation(leaf);
+    EXPECT_TRUE(popup.OnButtonClicked(0));
+    EXPECT_EQ(mBrowser->mDeleted.size(), 1u);
+    EXPECT_EQ(mBrowser->GetRoot()->FindByPath("A/A2")->GetChildCount(), 2u);
+    EXPECT_EQ(Sel(), "A1-0"); // another node's deletion keeps the selection
+}
+} // namespace MCBSelectionTest
