@@ -21,16 +21,6 @@ class FilterScreenDragTest : public FilterScreensFixture
 {
 protected:
     void SetUp() override { ASSERT_TRUE(Build("filterscreens.xml")) << mBuilder->GetBuildError(); }
-
-    /** The writes of the drag to the parameter, in order. */
-    std::vector<float> Writes(unsigned n) const
-    {
-        std::vector<float> values;
-        for (const Call& call : mCalls)
-            if (call.mParamId == kFirstNumbered + n && call.mWhat == "set")
-                values.push_back(call.mValue);
-        return values;
-    }
 };
 
 TEST_F(FilterScreenDragTest, AHorizontalDragOf750PixelsSweepsTheCutoff)
