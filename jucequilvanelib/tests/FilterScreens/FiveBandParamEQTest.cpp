@@ -70,6 +70,7 @@ TEST_F(FiveBandParamEQTest, FlatBandsDrawTheZeroLineAndABoostRaisesTheCurveAtIts
     EXPECT_NEAR(eq.ResponseDb(2018.0), 20.0, 1e-3);
     EXPECT_LT(eq.ResponseDb(500.0), 10.0);
     EXPECT_LT(eq.GetCurvePath().getBounds().getY(), zero - 20.0f);
+    Keep(eq, "param-eq-bell");
     // The handle sits at the band's frequency and gain.
     EXPECT_NEAR(eq.GetHandle(2).getBounds().getCentreX(), eq.XOf(2018.0f), 1.0f);
     EXPECT_NEAR(eq.GetHandle(2).getBounds().getCentreY(), 1.0f, 1.0f);

@@ -120,6 +120,7 @@ TEST_F(MultiBandEQTest, FlatBandsLieOnTheZeroLineAndABellPeaksAtItsFrequency)
     EXPECT_NEAR(handle.getCentreX(), column, 1.5f);
     EXPECT_NEAR(handle.getCentreY(), eq.RowOf(12.0f), 1.5f);
 
+    Keep(eq, "multibandeq-bell");
     // An inactive band hides its handle and leaves the curve flat.
     Change(6, 0.0f);
     EXPECT_FALSE(eq.GetHandle(1).isVisible());
