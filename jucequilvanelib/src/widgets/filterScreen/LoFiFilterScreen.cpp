@@ -344,6 +344,9 @@ void LoFiFilterScreen::RenderOpenGLWithinParentContext()
     // The spectrum leaves its projection (y flipped by its "flip-curve") for what follows.
     OpenGLGraphicalUtility::SetPixelProjection(width, height);
     Spectrum::RenderOpenGLWithinParentContext();
+    // The fill and the faded outlines are translucent over the spectrum.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
     const juce::Colour curve(mDrawnCurveColour.load());
     const float a = static_cast<float>(curve.getAlpha());
