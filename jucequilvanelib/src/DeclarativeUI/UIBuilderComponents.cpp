@@ -22,10 +22,12 @@ namespace
 {
 /** Tags that may stand where a component is expected but that their parent
     widgets read themselves: nothing is built for them. */
-constexpr std::array<std::int64_t, 10> kNonWidgetTags = {
-    HashTag("graphics"), HashTag("multiple_params"),   HashTag("input-submenu"), HashTag("output-submenu"),
-    HashTag("submenu"),  HashTag("signals"),           HashTag("point"),         HashTag("lookandfeel"),
-    HashTag("content"),  HashTag("project-save-popup")};
+constexpr std::array<std::int64_t, 11> kNonWidgetTags = {HashTag("graphics"),      HashTag("multiple_params"),
+                                                         HashTag("input-submenu"), HashTag("output-submenu"),
+                                                         HashTag("submenu"),       HashTag("signals"),
+                                                         HashTag("point"),         HashTag("lookandfeel"),
+                                                         HashTag("content"),       HashTag("project-save-popup"),
+                                                         HashTag("band")};
 
 bool IsNonWidgetTag(const std::string& tag)
 {

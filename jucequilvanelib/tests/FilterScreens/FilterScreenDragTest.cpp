@@ -8,6 +8,7 @@
 #include "../GL/GLTestSupport.h"
 
 #include "widgets/filterScreen/FilterModelScreens.h"
+#include "widgets/filterScreen/LoFiFilterScreen.h"
 #include "widgets/filterScreen/MultiModeBiquadScreen.h"
 
 namespace filterscreenstest
@@ -21,16 +22,6 @@ class FilterScreenDragTest : public FilterScreensFixture
 {
 protected:
     void SetUp() override { ASSERT_TRUE(Build("filterscreens.xml")) << mBuilder->GetBuildError(); }
-
-    /** The writes of the drag to the parameter, in order. */
-    std::vector<float> Writes(unsigned n) const
-    {
-        std::vector<float> values;
-        for (const Call& call : mCalls)
-            if (call.mParamId == kFirstNumbered + n && call.mWhat == "set")
-                values.push_back(call.mValue);
-        return values;
-    }
 };
 
 TEST_F(FilterScreenDragTest, AHorizontalDragOf750PixelsSweepsTheCutoff)
@@ -113,7 +104,7 @@ protected:
     }
 
     /** The screen drawn as the editor's pass does; every pixel, rows from the bottom. */
-    std::vector<gltest::Pixel> Render(IFilterScreen& screen)
+    std::vector<gltest::Pixel> Render(Quilvane::JuceQuilvaneLib::DeclarativeUI::SmartComponent& screen)
     {
         screen.SetRenderingContext(&mWindow.GetRecord());
         std::vector<gltest::Pixel> pixels;
@@ -205,5 +196,40 @@ TEST_F(FilterScreenGLTest, TheModelsDrawDifferentCurves)
             EXPECT_GT(differ, 200u) << i << " against " << j;
         }
     }
+}
+TEST_F(FilterScreenGLTest, TheLoFiPostFilterCurveStandsAtNineTenthsInItsPassBand)
+{
+    ASSERT_EQ(BuildText(R"(<lofifilterscreen title="LoFi" x="0" y="0" w="200" h="100" display-spectrum="0"
+        display-vertical-lines="0" display-amplitude-labels="0" filter-curve-color="FF0000FF">
+        <multiple_params param="Param20" title="audio-input"/><multiple_params param="Param21" title="audio-output"/>
+        <multiple_params param="Param4" title="freq"/><multiple_params param="Param2" title="freq-cont"/>
+        <multiple_params param="Param12" title="jitter"/><multiple_params param="Param6" title="pre-filter-on"/>
+        <multiple_params param="Param15" title="pre-filter-freq"/><multiple_params param="Param13" title="post-filter-on"/>
+        <multiple_params param="Param16" title="post-filter-freq"/></lofifilterscreen>)"),
+              "");
+    auto& screen = BuiltAs<Quilvane::JuceQuilvaneLib::LoFiFilterScreen>("LoFi");
+    screen.setSize(200, 100);
+    screen.PrepareAnalysis(44100.0f);
+    screen.Tick();
+    Change(4, 1.0f);
+    Change(16, 0.5f);
+    Change(13, 1.0f);
+    const std::vector<gltest::Pixel> pixels = Render(screen);
+    ASSERT_EQ(pixels.size(), 200u * 100u);
+    // Rows from the bottom: the pass band's outline at 0.9 of the height in the curve's blue, none above it.
+    const auto blueRows = [&](int x) {
+        std::vector<int> rows;
+        for (int y = 0; y < 100; ++y)
+        {
+            const gltest::Pixel& p = pixels[static_cast<std::size_t>(y * 200 + x)];
+            if (p.b > 200 && p.r < 60 && p.g < 60)
+                rows.push_back(y);
+        }
+        return rows;
+    };
+    const std::vector<int> low = blueRows(20);
+    ASSERT_FALSE(low.empty());
+    EXPECT_NEAR(low.front(), 89, 2);
+    EXPECT_NEAR(low.back(), 90, 2);
 }
 } // namespace filterscreenstest

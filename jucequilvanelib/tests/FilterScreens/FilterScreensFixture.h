@@ -80,6 +80,15 @@ protected:
             if (made->mId == kFirstNumbered + n)
                 made->Change(value);
     }
+    /** The values written to the parameter ("set" calls), in order. */
+    std::vector<float> Writes(unsigned n) const
+    {
+        std::vector<float> values;
+        for (const Call& call : mCalls)
+            if (call.mParamId == kFirstNumbered + n && call.mWhat == "set")
+                values.push_back(call.mValue);
+        return values;
+    }
     /** The value of a stepped parameter's step. */
     static float Step(int index, int count) { return static_cast<float>(index) / static_cast<float>(count - 1); }
 

@@ -215,9 +215,10 @@ TEST_F(ParamEQTest, ListsAndRangesItCannotWorkWithAreRefusedAtBuildNamingTheElem
     }
     // Without the grid no dB line divides: "dB-lines" 0 is taken.
     EXPECT_TRUE(BuildEq(EqXml(" dB-lines=\"0\" draw-grid=\"0\""))) << mBuilder->GetBuildError();
-    // The tag builds the first-generation editor only when the GUI file asks for it.
+    // The tag builds the first-generation editor only when the GUI file asks for it; else the
+    // five-band editor, which refuses the first generation's 14 parameters.
     EXPECT_FALSE(BuildEq(EqXml(), false));
-    EXPECT_NE(mBuilder->GetBuildError().find("param-eq EQ : unavailable"), std::string::npos)
+    EXPECT_NE(mBuilder->GetBuildError().find("needs at least 18 parameters, 14 given"), std::string::npos)
         << mBuilder->GetBuildError();
 }
 

@@ -337,15 +337,7 @@ void IFilterScreen::Draw(float W, float H, float scale)
         },
         GL_TRIANGLE_FAN);
 
-    const auto strip = [](const std::vector<float>& vertices, juce::Colour colour) {
-        if (vertices.empty())
-            return;
-        OpenGLGraphicalUtility::SetColour(colour);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(2, GL_FLOAT, 0, vertices.data());
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(vertices.size() / 2));
-        glDisableClientState(GL_VERTEX_ARRAY);
-    };
+    const auto strip = &IFilterScreen::DrawStrip;
     if (mDrawGlow && !mGlowStrip.empty())
         mGlowBlur.Apply(GetRenderingContext(), {0.0f, 0.0f, W, H}, [&] {
             OpenGLGraphicalUtility::SetPixelProjection(W, H);
@@ -364,9 +356,50 @@ void IFilterScreen::OnOpenGLContextClosing()
     mGlowBlur.ReleaseFrameBuffers();
 }
 
+void IFilterScreen::DrawStrip(const std::vector<float>& vertices, juce::Colour colour)
+{
+    using namespace juce::gl;
+    if (vertices.empty())
+        return;
+    OpenGLGraphicalUtility::SetColour(colour);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, vertices.data());
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(vertices.size() / 2));
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+std::optional<AxisLockedDrag::Step> AxisLockedDrag::Move(juce::Point<int> at)
+{
+    int bias = 0;
+    if (mHorizontal)
+        bias = -1;
+    else if (mVertical)
+        bias = 2;
+    else if (std::abs(at.x - mLastMouse.x) > kDeadZoneX)
+    {
+        bias = -1;
+        mLastMouse = at;
+    }
+    else if (std::abs(at.y - mLastMouse.y) >= kDeadZoneY)
+    {
+        bias = 2;
+        mLastMouse = at;
+    }
+    else
+    {
+        return std::nullopt;
+    }
+    const int dx = at.x - mLastMouse.x;
+    const int dy = mLastMouse.y - at.y;
+    mHorizontal = std::abs(dx) >= std::abs(dy) + bias;
+    mVertical = !mHorizontal;
+    mLastMouse = at;
+    return Step{mHorizontal, mHorizontal ? dx : dy};
+}
+
 void IFilterScreen::mouseDown(const juce::MouseEvent& event)
 {
-    mLastMouse = event.getPosition();
+    mDrag.mLastMouse = event.getPosition();
     mGesture.Begin(GetParamCount());
     event.source.enableUnboundedMouseMovement(true, false);
 }
@@ -381,42 +414,15 @@ void IFilterScreen::WriteDrag(int role, float pixels)
 
 void IFilterScreen::mouseDrag(const juce::MouseEvent& event)
 {
-    const juce::Point<int> at = event.getPosition();
-    int bias = 0;
-    if (mDragHorizontal)
-        bias = -1;
-    else if (mDragVertical)
-        bias = 2;
-    else if (std::abs(at.x - mLastMouse.x) > kDeadZoneX)
-    {
-        bias = -1;
-        mLastMouse = at;
-    }
-    else if (std::abs(at.y - mLastMouse.y) >= kDeadZoneY)
-    {
-        bias = 2;
-        mLastMouse = at;
-    }
-    else
-    {
+    const std::optional<AxisLockedDrag::Step> step = mDrag.Move(event.getPosition());
+    if (!step)
         return;
-    }
-    const int dx = at.x - mLastMouse.x;
-    const int dy = mLastMouse.y - at.y;
-    const bool horizontal = std::abs(dx) >= std::abs(dy) + bias;
-    mDragHorizontal = horizontal;
-    mDragVertical = !horizontal;
-    if (horizontal)
-        WriteDrag(GetHorizontalDragParam(), static_cast<float>(dx));
-    else
-        WriteDrag(GetVerticalDragParam(), static_cast<float>(dy));
-    mLastMouse = at;
+    WriteDrag(step->mHorizontal ? GetHorizontalDragParam() : GetVerticalDragParam(), static_cast<float>(step->mPixels));
 }
 
 void IFilterScreen::mouseUp(const juce::MouseEvent& event)
 {
-    mDragHorizontal = false;
-    mDragVertical = false;
+    mDrag.Forget();
     mGesture.End();
     event.source.enableUnboundedMouseMovement(false, false);
 }

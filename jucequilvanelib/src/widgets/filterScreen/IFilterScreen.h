@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,35 @@ class IUIPresetManager;
 class SShared;
 struct ParametersAttributes;
 } // namespace DeclarativeUI
+
+/** The screens' axis-locked drag: until a drag picks its axis the pointer
+    must leave a dead zone of 15 pixels across (more than) or 16 up (at
+    least); once picked, the axis holds with a slack (a horizontal drag stays
+    horizontal unless the vertical step is larger, a vertical one unless the
+    horizontal step exceeds it by 2). Each step is measured from the last
+    position it stored. */
+struct AxisLockedDrag
+{
+    static constexpr int kDeadZoneX = 15;
+    static constexpr int kDeadZoneY = 16;
+    /** A drag of this many pixels moves a value over its whole normalised range. */
+    static constexpr float kPixelsForRange = 750.0f;
+
+    /** The step of a pointer move: the axis and the pixels (right or up positive). */
+    struct Step
+    {
+        bool mHorizontal = false;
+        int mPixels = 0;
+    };
+    /** The step to `at`, or nothing while the pointer is inside the dead zone. */
+    std::optional<Step> Move(juce::Point<int> at);
+    /** Forgets the axis (the next drag starts inside the dead zone again). */
+    void Forget() { mHorizontal = mVertical = false; }
+
+    juce::Point<int> mLastMouse;
+    bool mHorizontal = false;
+    bool mVertical = false;
+};
 
 class IFilterScreen : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlledWithParamList
 {
@@ -51,10 +81,9 @@ public:
         kFirstOwnRole = 4
     };
     /** The pixels a drag must leave across (more than) or up (at least) before it picks its axis. */
-    static constexpr int kDeadZoneX = 15;
-    static constexpr int kDeadZoneY = 16;
-    /** A drag of this many pixels moves a value over its whole normalised range. */
-    static constexpr float kPixelsForRange = 750.0f;
+    static constexpr int kDeadZoneX = AxisLockedDrag::kDeadZoneX;
+    static constexpr int kDeadZoneY = AxisLockedDrag::kDeadZoneY;
+    static constexpr float kPixelsForRange = AxisLockedDrag::kPixelsForRange;
 
     /** `ownRoles` are the model's roles after the four of the base. */
     IFilterScreen(const std::string& name, const DeclarativeUI::ParametersAttributes& declared,
@@ -115,6 +144,9 @@ public:
     /** The curve's height for a value on the axis: -10 below it (NaN too),
         height + 10 above it, else its position times the height. */
     static float AxisY(const MappingTools::PotardMapping& axis, float value, float height);
+
+    /** Draws the interleaved x, y vertices as one triangle strip in the colour (nothing when empty). */
+    static void DrawStrip(const std::vector<float>& vertices, juce::Colour colour);
 
     /** The role the drags move; -1 for none (the role has no parameter). */
     virtual int GetHorizontalDragParam() const { return Bound(kCutoffCont); }
@@ -189,9 +221,7 @@ private:
     float mLogFreqSpan = 3.0f;
     /** The width the grid follows, published by the layout. */
     std::atomic<int> mGridWidth{0};
-    juce::Point<int> mLastMouse;
-    bool mDragHorizontal = false;
-    bool mDragVertical = false;
+    AxisLockedDrag mDrag;
     bool mDrawShadows = false;
     bool mDrawGlow = false;
     float mLineThickness = 4.0f;

@@ -6,6 +6,7 @@
 #include "widgets/rulers/PianoRuler.h"
 #include "widgets/sequencers/PianoRoll.h"
 #include "widgets/sequencers/VelocityRollWithFloatParams.h"
+#include "widgets/filterScreen/ParamEQ.h"
 #include "widgets/vestrel1/DeprecatedParamEQ.h"
 #include "widgets/vestrel1/DeprecatedVelocityCurveEditor.h"
 
@@ -33,10 +34,9 @@ std::unique_ptr<DeclarativeUI::SmartComponent> CreateParamEQ(const rapidxml::xml
                                                              DeclarativeUI::IUIPresetManager* /*presets*/,
                                                              DeclarativeUI::UIBuilder& builder)
 {
+    // The first-generation four-band editor when the GUI file asks for it, else the five-band one.
     if (!builder.UsesFirstGenerationEditors())
-        QUILVANE_THROW("param-eq " + name +
-                       " : unavailable, only the first-generation editor is built (first-generation-editors=\"1\" "
-                       "on the GUI file's rootnode)");
+        return ParamEQ::Create(element, name, shared);
     return DeprecatedParamEQ::Create(element, name, shared);
 }
 } // namespace

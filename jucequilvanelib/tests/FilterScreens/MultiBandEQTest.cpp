@@ -1,0 +1,172 @@
+// The multiband EQ built from GUI XML over the fixture's numbered
+// parameters: its refusals, the combined curve of its bands, the handles'
+// places and what dragging them writes back.
+
+#include "FilterScreensFixture.h"
+
+#include "widgets/filterScreen/MultiBandEQ.h"
+
+#include <cmath>
+
+namespace filterscreenstest
+{
+using Quilvane::JuceQuilvaneLib::Band;
+using Quilvane::JuceQuilvaneLib::DraggablePoint;
+using Quilvane::JuceQuilvaneLib::MultiBandEQ;
+
+class MultiBandEQTest : public FilterScreensFixture
+{
+protected:
+    /** A band of the given type on parameters (freq, gain, q, active), with the default mappings. */
+    static std::string BandNode(const std::string& type, int freq, int gain, int q, int active = 0)
+    {
+        std::string text = "<band type=\"" + type +
+                           "\" default-freq-mapping=\"1\" default-gain-mapping=\"1\" default-q-mapping=\"1\">";
+        const auto param = [&](int n, const char* title) {
+            if (n > 0)
+                text += "<multiple_params param=\"Param" + std::to_string(n) + "\" title=\"" + title + "\"/>";
+        };
+        param(freq, "Freq");
+        param(gain, "Gain");
+        param(q, "Q");
+        param(active, "Active");
+        return text + "</band>";
+    }
+    static std::string Eq(const std::string& bands, int edited = 9)
+    {
+        std::string text =
+            R"(<multibandeq title="Eq" x="0" y="0" w="301" h="121" fg-color="FFFFFFFF" bg-color="FF000000">)";
+        if (edited > 0)
+            text += "<multiple_params param=\"Param" + std::to_string(edited) + "\" title=\"EditedBand\"/>";
+        return text + bands + "</multibandeq>";
+    }
+    /** Three bands: a low shelf (Param1, Param2, Param12), a peak (Param4, Param5, Param14, active Param6) and a high
+     * shelf (Param10, Param11). */
+    static std::string ThreeBands()
+    {
+        return BandNode("LowShelf", 1, 2, 12) + BandNode("Peak", 4, 5, 14, 6) + BandNode("HiShelf", 10, 11, 0);
+    }
+    MultiBandEQ& Built()
+    {
+        EXPECT_EQ(BuildText(Eq(ThreeBands())), "");
+        MultiBandEQ& eq = BuiltAs<MultiBandEQ>("Eq");
+        for (unsigned gain : {2u, 5u, 11u})
+            Change(gain, 0.5f);
+        Change(6, 1.0f);
+        return eq;
+    }
+    /** The curve's level in dB at a column. */
+    static float DbAt(MultiBandEQ& eq, std::size_t column)
+    {
+        return MultiBandEQ::kMaxGain - eq.GetCurve()[column] / static_cast<float>(eq.getHeight() - 1) *
+                                           (MultiBandEQ::kMaxGain - MultiBandEQ::kMinGain);
+    }
+};
+
+TEST_F(MultiBandEQTest, TheBuildRefusesMalformedBands)
+{
+    const struct
+    {
+        const char* mWhat;
+        std::string mXml;
+        std::string mError;
+    } cases[] = {
+        {"unknown type", Eq(BandNode("HighShelf", 1, 2, 0), 0), "[MultiBandEQ] Unknown band type : HighShelf."},
+        {"no Freq", Eq(BandNode("Peak", 0, 2, 0), 0), "[MultiBandEQ] Unable to find mandatory parameter(s) : Freq."},
+        {"no Gain", Eq(BandNode("Peak", 1, 0, 0), 0), "[MultiBandEQ] Unable to find mandatory parameter(s) : Gain."},
+        {"band count", Eq(ThreeBands(), 7),
+         "multibandeq Eq: the number of bands (3) must match the number of values in the EditedBand param (4)."},
+        {"too many",
+         Eq(R"(<band type="Peak"><multiple_params param="Param1" title="Freq"/><multiple_params param="Param2" title="Gain"/>
+             <multiple_params param="Param4"/><multiple_params param="Param5"/><multiple_params param="Param10"/>
+             <multiple_params param="Param11"/></band>)",
+            0),
+         "[MultiBandEQ] Too many parameters for a band."},
+    };
+    for (const auto& c : cases)
+        EXPECT_NE(BuildText(c.mXml).find(c.mError), std::string::npos) << c.mWhat << ": " << BuildText(c.mXml);
+    EXPECT_EQ(BuildText(Eq(ThreeBands())), "");
+}
+
+TEST_F(MultiBandEQTest, FlatBandsLieOnTheZeroLineAndABellPeaksAtItsFrequency)
+{
+    MultiBandEQ& eq = Built();
+    ASSERT_EQ(eq.GetCurve().size(), 301u);
+    for (std::size_t i = 0; i < eq.GetCurve().size(); ++i)
+        ASSERT_NEAR(DbAt(eq, i), 0.0f, 1e-3f) << i;
+
+    // +12 dB at 1 kHz: the gain's mapping is -15 to +15 dB, the default frequency mapping's inverse gives 1 kHz.
+    const float position = std::log(980.0f / 19980.0f * (std::exp(6.0f) - 1.0f) + 1.0f) / 6.0f;
+    Change(4, position);
+    Change(5, 27.0f / 30.0f);
+    const Band& bell = eq.GetBand(1);
+    ASSERT_NEAR(bell.GetFreq(), 1000.0f, 0.05f);
+    ASSERT_NEAR(bell.GetGain(), 12.0f, 1e-4f);
+    EXPECT_NEAR(20.0f * std::log10(Band::Magnitude(Band::kPeak, 1.0f, 12.0f, bell.GetQ())), 12.0f, 1e-3f);
+    std::size_t top = 0;
+    for (std::size_t i = 0; i < eq.GetCurve().size(); ++i)
+        if (eq.GetCurve()[i] < eq.GetCurve()[top])
+            top = i;
+    // The highest column is the one whose frequency is nearest 1 kHz.
+    const float column = (std::log10(1000.0f) - 1.0f) / MultiBandEQ::kLogSpan * 300.0f;
+    EXPECT_NEAR(static_cast<float>(top), column, 1.0f);
+    EXPECT_NEAR(DbAt(eq, top),
+                20.0f *
+                    std::log10(Band::Magnitude(Band::kPeak, eq.GetFrequencies()[top] / 1000.0f, 12.0f, bell.GetQ())),
+                1e-3f);
+    EXPECT_GT(DbAt(eq, top), 11.9f);
+    // The handle sits on the band's frequency and gain.
+    const juce::Rectangle<int> handle = eq.GetHandle(1).getBounds();
+    EXPECT_NEAR(handle.getCentreX(), column, 1.5f);
+    EXPECT_NEAR(handle.getCentreY(), eq.RowOf(12.0f), 1.5f);
+
+    Keep(eq, "multibandeq-bell");
+    // An inactive band hides its handle and leaves the curve flat.
+    Change(6, 0.0f);
+    EXPECT_FALSE(eq.GetHandle(1).isVisible());
+    EXPECT_NEAR(DbAt(eq, top), 0.0f, 1e-3f);
+}
+
+TEST_F(MultiBandEQTest, DraggingAHandleWritesItsFrequencyAndGainAndTheWheelItsQ)
+{
+    MultiBandEQ& eq = Built();
+    mCalls.clear();
+    DraggablePoint& handle = eq.GetHandle(1);
+    // The top edge is +15 dB, the column's frequency the band's.
+    eq.OnPointDragged(&handle, 1, {150, 0}, Event(eq, {150.0f, 0.0f}, {100.0f, 60.0f}));
+    const float frequency = eq.GetFrequencies()[150];
+    ASSERT_EQ(Writes(4).size(), 1u);
+    ASSERT_EQ(Writes(5).size(), 1u);
+    EXPECT_NEAR(Writes(4)[0], std::log((frequency - 20.0f) / 19980.0f * (std::exp(6.0f) - 1.0f) + 1.0f) / 6.0f, 1e-4f);
+    EXPECT_NEAR(Writes(5)[0], 1.0f, 1e-6f);
+    EXPECT_NEAR(eq.GetBand(1).GetGain(), 15.0f, 1e-4f);
+    // The bottom edge is -15 dB.
+    eq.OnPointDragged(&handle, 1, {150, 120}, Event(eq, {150.0f, 120.0f}, {100.0f, 60.0f}));
+    EXPECT_NEAR(Writes(5).back(), 0.0f, 1e-6f);
+    // A double click returns the gain to 0 dB and keeps the frequency.
+    eq.OnPointDoubleClicked(&handle, 1, Event(eq, {150.0f, 120.0f}, {150.0f, 120.0f}));
+    EXPECT_NEAR(Writes(5).back(), 0.5f, 1e-6f);
+    EXPECT_NEAR(eq.GetBand(1).GetFreq(), frequency, 0.05f);
+
+    // The wheel raises the Q of a boosted band and lowers it on a cut one.
+    Change(5, 0.75f);
+    const float q = Param(14).GetNormalizedValue();
+    juce::MouseWheelDetails wheel{};
+    wheel.deltaY = 0.1f;
+    eq.OnPointWheelMoved(&handle, 1, Event(eq, {0.0f, 0.0f}, {0.0f, 0.0f}), wheel);
+    EXPECT_NEAR(Writes(14).back(), q + 0.1f, 1e-5f);
+    Change(5, 0.25f);
+    eq.OnPointWheelMoved(&handle, 1, Event(eq, {0.0f, 0.0f}, {0.0f, 0.0f}), wheel);
+    EXPECT_NEAR(Writes(14).back(), q, 1e-5f);
+    // The high shelf has no Q: the wheel does nothing to it.
+    mCalls.clear();
+    eq.OnPointWheelMoved(&eq.GetHandle(2), 2, Event(eq, {0.0f, 0.0f}, {0.0f, 0.0f}), wheel);
+    EXPECT_TRUE(mCalls.empty());
+
+    // Pressing a handle makes its band the edited one (3 values: band 2 is 1.0).
+    eq.OnPointPressed(&eq.GetHandle(2), 2, {0, 0}, Event(eq, {0.0f, 0.0f}, {0.0f, 0.0f}));
+    EXPECT_NEAR(Writes(9).back(), 1.0f, 1e-6f);
+    EXPECT_TRUE(eq.GetHandle(2).mStyle.mCircled);
+    EXPECT_FALSE(eq.GetHandle(1).mStyle.mCircled);
+}
+} // namespace filterscreenstest
