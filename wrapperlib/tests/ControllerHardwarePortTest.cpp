@@ -168,6 +168,19 @@ protected:
         return controller.GetPresetManager()->RequireBrowserController();
     }
 
+    /** Whether the device heard `message` from its `from`-th message on; read on the message
+        thread, where the port sends. */
+    static bool Heard(PortController& controller, const MidiBytes& message, std::size_t from)
+    {
+        bool heard = false;
+        Quilvane::WrapperLib::CallOnMessageThread([&] {
+            const std::vector<MidiBytes>& sent = controller.mFactory->mSent;
+            heard = from <= sent.size() &&
+                    std::find(sent.begin() + static_cast<std::ptrdiff_t>(from), sent.end(), message) != sent.end();
+        });
+        return heard;
+    }
+
     std::vector<std::pair<int, std::function<void()>>> mDelayed;
 };
 
@@ -180,8 +193,7 @@ TEST_F(ControllerHardwarePort, AFoundControllerIsChosenAndLeavingItSendsItsClose
     std::vector<std::string> connected;
     output.GetConnectedControllers(connected);
     EXPECT_EQ(connected, std::vector<std::string>{"Talvex mk3"});
-    const std::vector<MidiBytes>& sent = controller->mFactory->mSent;
-    EXPECT_NE(std::find(sent.begin(), sent.end(), kConnect), sent.end());
+    EXPECT_TRUE(Heard(*controller, kConnect, 0));
     std::string preference;
     controller->GetSlotPreferenceValue(0, "MidiController", preference);
     EXPECT_EQ(preference, "Talvex mk3");
@@ -191,10 +203,11 @@ TEST_F(ControllerHardwarePort, AFoundControllerIsChosenAndLeavingItSendsItsClose
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(name.mBytes)), "Talvex mk3");
 
     // The musician picks the generic controller: the device hears goodbye and its port closes.
-    const std::size_t before = sent.size();
+    std::size_t before = 0;
+    Quilvane::WrapperLib::CallOnMessageThread([&] { before = controller->mFactory->mSent.size(); });
     Set(*controller, 0, "MIDI Controller", ChoiceOf(*controller, "Generic MIDI Controller"));
     ASSERT_TRUE(WaitFor([&] { return output.GetCurrentController() == "Generic MIDI Controller"; }));
-    EXPECT_NE(std::find(sent.begin() + static_cast<std::ptrdiff_t>(before), sent.end(), kDisconnect), sent.end());
+    EXPECT_TRUE(Heard(*controller, kDisconnect, before));
     EXPECT_FALSE(output.HasPort());
     controller->GetSlotPreferenceValue(0, "MidiController", preference);
     EXPECT_EQ(preference, "Generic MIDI Controller");

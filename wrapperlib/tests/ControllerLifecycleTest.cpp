@@ -9,6 +9,7 @@
 
 #include "../../basictools/tests/ExternalTool.h"
 
+#include "Params/InstrumentParamDescArray.h"
 #include "Params/ParamIds.h"
 #include "Params/ParamListenerRegistry.h"
 #include "Processing/MessageThreadCall.h"
@@ -125,6 +126,38 @@ TEST_F(ControllerLifecycleTest, ConstructionFindsTheFilesAndStartsSupported)
         ReleasedControllerPtr second = MakeController();
         EXPECT_EQ(second->GetFirstCtorId(), firstId + 1);
     }
+}
+
+/** A controller whose host automates "Last Param" late in initialize (when the preset manager
+    tells of the current preset), then lets the message thread run what was queued before. */
+class AutomatedWhileSettingUp : public BaseController
+{
+public:
+    void OnCurrentPresetChanged() override
+    {
+        BaseController::OnCurrentPresetChanged();
+        if (!Lifecycle().IsSettingUp() || mSeenWhileSettingUp >= 0.0f)
+            return;
+        const auto [index, found] =
+            InstrumentParamDescArray::GetInstance()->FindParamIdByName(controllertest::kProduct, "Last Param");
+        ASSERT_TRUE(found);
+        mId = ParamIdInSlot(index, 0);
+        SetParamData(0, mId, ParamValue(0.75f)); // as the host's automation
+        CallOnMessageThread([this] { mSeenWhileSettingUp = GetParamFloat(mId); });
+    }
+    std::uint32_t mId = 0;
+    float mSeenWhileSettingUp = -1.0f;
+};
+
+TEST_F(ControllerLifecycleTest, AChangeOnTheHostsThreadDuringInitializeWaitsForItsEnd)
+{
+    FakeHost host("Set-up Host");
+    std::unique_ptr<AutomatedWhileSettingUp, controllertest::ControllerDeleter> controller(
+        new AutomatedWhileSettingUp());
+    ASSERT_EQ(controller->initialize(&host), kResultOk);
+    // The message thread ran what was queued before, but not the change: initialize still ran.
+    EXPECT_EQ(controller->mSeenWhileSettingUp, 0.25f);
+    EXPECT_TRUE(WaitFor([&] { return controller->GetParamFloat(controller->mId) == 0.75f; }));
 }
 
 TEST_F(ControllerLifecycleTest, InitialiseReportsTheHostParametersInOrder)

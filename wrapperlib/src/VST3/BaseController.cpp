@@ -173,6 +173,24 @@ void BaseController::SetResourceFiles(const std::string& moduleName)
 // ---------------------------------------------------------------------------
 // Threads and messages
 
+namespace
+{
+/** Posts a message to the controller's listener; while initialize sets up, once it hands its
+    work over. */
+void PostToListener(ControllerLifecycle& lifecycle, const std::unique_ptr<BaseControllerMessageListener>& listener,
+                    juce::Message* message)
+{
+    const auto post = [&listener, message] {
+        if (listener != nullptr)
+            listener->postMessage(message);
+        else
+            juce::Message::Ptr(message).reset();
+    };
+    if (!lifecycle.HoldWhileSettingUp(post))
+        post();
+}
+} // namespace
+
 bool BaseController::IsMessageThread() const
 {
     juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
@@ -198,7 +216,7 @@ void BaseController::PostControllerMessage(std::int32_t kind, std::int32_t value
         return;
     if (!IsMessageThread())
     {
-        mMessageListener->postMessage(message.release());
+        PostToListener(*mLifecycle, mMessageListener, message.release());
         return;
     }
     mMessageListener->Handle(*message);
@@ -212,7 +230,9 @@ bool BaseController::SetParamData(std::int32_t changeKind, std::uint32_t id, Par
         // values wait in the parameter's pending place, where a newer one replaces an older one,
         // and one pass of the message thread takes them all. Other changes (pulses among them)
         // each keep a message of their own.
-        if ((changeKind == kChangeFromHostAutomation || changeKind == kChangeFromMidi) && value.IsFloat())
+        // While initialize sets up, a change waits in order with the other posted ones.
+        if ((changeKind == kChangeFromHostAutomation || changeKind == kChangeFromMidi) && value.IsFloat() &&
+            !mLifecycle->IsSettingUp())
         {
             switch (HostParams().GetPendingParamValues().Store(id, value.GetFloat(), changeKind))
             {
@@ -228,7 +248,7 @@ bool BaseController::SetParamData(std::int32_t changeKind, std::uint32_t id, Par
         auto* message = new BaseControllerMessageListener::PostMessageToMessageQueue(eSetParamData, changeKind,
                                                                                      static_cast<std::int32_t>(id));
         message->mValue = std::move(value);
-        mMessageListener->postMessage(message);
+        PostToListener(*mLifecycle, mMessageListener, message);
         return true;
     }
     return HostParams().SetParamDataNow(changeKind, id, std::move(value));
@@ -241,7 +261,7 @@ bool BaseController::SetParamValueIfChanged(std::int32_t changeKind, std::uint32
         auto* message = new BaseControllerMessageListener::PostMessageToMessageQueue(eSetParamDataIfChanged, changeKind,
                                                                                      static_cast<std::int32_t>(id));
         message->mValue = std::move(value);
-        mMessageListener->postMessage(message);
+        PostToListener(*mLifecycle, mMessageListener, message);
         return true;
     }
     const std::uint32_t slot = SlotOfParamId(id);
@@ -696,10 +716,8 @@ void BaseController::InstallOutputMidiManager(std::unique_ptr<IMidiOutputPortFac
         juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
         return manager != nullptr && manager->isThisTheMessageThread();
     };
-    services.postToMessageThread = [](std::function<void()> call) {
-        // Without a message thread there is no other thread to meet: the call runs here.
-        if (juce::MessageManager::getInstanceWithoutCreating() == nullptr || !juce::MessageManager::callAsync(call))
-            call();
+    services.postToMessageThread = [this](std::function<void()> call) {
+        mLifecycle->PostToMessageThread(std::move(call));
     };
     mOutputMidiManager = std::make_unique<OutputMidiManager>(std::move(factory), std::move(services));
 }

@@ -44,11 +44,14 @@
 #include "Preset/SamplesManager.h"
 #include "PresetBrowser/IBrowserCore.h"
 
+#include <juce_events/juce_events.h>
+
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 
 using namespace Steinberg;
 
@@ -118,7 +121,21 @@ struct ControllerLifecycle::Flags
     bool mMacroApplying = false;
     bool mMacroSkip = false;
     std::unique_ptr<ContentLoader> mContentLoader;
+    /** What posts work to the message thread, kept while initialize sets up, in order. */
+    std::mutex mHeldMutex;
+    bool mHolding = false;
+    std::vector<std::function<void()>> mHeld;
 };
+
+namespace
+{
+void PostCall(std::function<void()> call)
+{
+    // Without a message thread there is no other thread to meet: the call runs here.
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr || !juce::MessageManager::callAsync(call))
+        call();
+}
+} // namespace
 
 ControllerLifecycle::ControllerLifecycle(BaseController& controller, const Records& records)
     : mController(controller), mRecords(records), mFlags(new Flags)
@@ -153,6 +170,27 @@ bool ControllerLifecycle::IsInitialising() const
 bool ControllerLifecycle::IsTerminating() const
 {
     return mFlags->mTerminating.load();
+}
+
+bool ControllerLifecycle::HoldWhileSettingUp(std::function<void()> post)
+{
+    std::lock_guard<std::mutex> lock(mFlags->mHeldMutex);
+    if (!mFlags->mHolding)
+        return false;
+    mFlags->mHeld.push_back(std::move(post));
+    return true;
+}
+
+bool ControllerLifecycle::IsSettingUp() const
+{
+    std::lock_guard<std::mutex> lock(mFlags->mHeldMutex);
+    return mFlags->mHolding;
+}
+
+void ControllerLifecycle::PostToMessageThread(std::function<void()> call)
+{
+    if (!HoldWhileSettingUp([call] { PostCall(call); }))
+        PostCall(std::move(call));
 }
 
 // ---------------------------------------------------------------------------
@@ -201,6 +239,12 @@ tresult ControllerLifecycle::RunInitialize(FUnknown* context)
     if (IsInitialized() && !IsMakersWrapper(mFacts.mHostName) && !mController.IsAAXHost())
         return kResultOk;
     mFlags->mTerminating.store(false);
+    // Until the work is handed over, what this sets up is posted to the message thread only
+    // then (the host's thread is not our message thread while no editor runs).
+    {
+        std::lock_guard<std::mutex> lock(mFlags->mHeldMutex);
+        mFlags->mHolding = true;
+    }
     CLog::LogParts("init", CLog::kDebug, "In : ", "BaseController", ":", 610, " [", "initialize", "] ");
     CLog::LogParts("description", CLog::kNotice, "VST3 32 bits");
     // The GUI toolkit starts with the first controller of the process; the shared
@@ -653,6 +697,15 @@ void ControllerLifecycle::PublishToMessageThread()
         mRecords.mPresetManager->SetNoticesPosted(true);
     if (mController.GetProcessDataManager() != nullptr)
         mController.GetProcessDataManager()->HoldTicks(false);
+    // Changes from now on take the message thread's road; what waited goes there, in order.
+    std::vector<std::function<void()>> held;
+    {
+        std::lock_guard<std::mutex> lock(mFlags->mHeldMutex);
+        mFlags->mHolding = false;
+        held.swap(mFlags->mHeld);
+    }
+    for (std::function<void()>& post : held)
+        post();
 }
 
 void ControllerLifecycle::WriteSessionData()

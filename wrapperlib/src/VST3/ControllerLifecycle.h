@@ -62,6 +62,16 @@ public:
     bool IsInitialising() const;
     /** Set first by terminate, cleared by initialize. */
     bool IsTerminating() const;
+    /** While `initialize` sets up (until it hands its work to the message thread), keeps
+        `post`, an action that posts work to the message thread, and runs it at the hand-over,
+        in order with the others kept: true. Otherwise false, and `post` is not run. The host
+        calls in on a thread of its own while our message thread runs, and nothing posted may
+        meet the steps of initialize still to come. */
+    bool HoldWhileSettingUp(std::function<void()> post);
+    /** True while `initialize` sets up (HoldWhileSettingUp keeps what is given). */
+    bool IsSettingUp() const;
+    /** Runs `call` on the message thread later; while `initialize` sets up, posted at the hand-over. */
+    void PostToMessageThread(std::function<void()> call);
 
     /** The host and contents facts initialize wrote (tests set them directly). */
     ControllerHostFacts& Facts() { return mFacts; }
