@@ -39,6 +39,17 @@ bool IsZeroStep(const BaseController::RelativeSteps& step)
 {
     return step.mSteps == 0 && step.mFraction == 0.0f;
 }
+
+/** A validate button's press arms the long-press timer, its release disarms it;
+    true for the press. */
+bool ArmLongPress(BaseControllerMessageListener* listener, bool pressed)
+{
+    if (listener != nullptr && pressed)
+        listener->startTimer(BaseControllerMessageListener::kBrowseValidationTimer, kValidateLongPressMs);
+    else if (listener != nullptr)
+        listener->stopTimer(BaseControllerMessageListener::kBrowseValidationTimer);
+    return pressed;
+}
 } // namespace
 
 std::uint64_t BaseController::GetSelectedControllerFlags() const
@@ -306,14 +317,8 @@ void BaseController::ValidateFilter(bool pressed)
     if (mPresetManager == nullptr)
         return;
     JuceQuilvaneLib::PresetBrowserController& browser = *ReadyHardwareBrowser();
-    if (pressed)
-    {
-        if (mMessageListener != nullptr)
-            mMessageListener->startTimer(BaseControllerMessageListener::kBrowseValidationTimer, kValidateLongPressMs);
+    if (ArmLongPress(mMessageListener.get(), pressed))
         return;
-    }
-    if (mMessageListener != nullptr)
-        mMessageListener->stopTimer(BaseControllerMessageListener::kBrowseValidationTimer);
     mPresetManager->RecordUsageEvent("HW", "Validate Filter", "", false);
     const JuceQuilvaneLib::HardwareDisplayInfo info = browser.BrowseCategoryPush(true);
     browser.AnnounceBrowsingStatus(info);
@@ -353,14 +358,8 @@ void BaseController::ValidatePreset(bool pressed)
         return;
     JuceQuilvaneLib::PresetBrowserController& browser = *ReadyHardwareBrowser();
     browser.mValidatePressed = pressed;
-    if (pressed)
-    {
-        if (mMessageListener != nullptr)
-            mMessageListener->startTimer(BaseControllerMessageListener::kBrowseValidationTimer, kValidateLongPressMs);
+    if (ArmLongPress(mMessageListener.get(), pressed))
         return;
-    }
-    if (mMessageListener != nullptr)
-        mMessageListener->stopTimer(BaseControllerMessageListener::kBrowseValidationTimer);
     if (mValidatedByTimeout)
         mValidatedByTimeout = false; // the long press loaded already
     else
