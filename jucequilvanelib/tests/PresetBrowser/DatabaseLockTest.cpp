@@ -85,6 +85,9 @@ private:
         ::close(mRelease[1]);
         {
             Database database(path, kBusyTimeoutMs);
+            // The commit does not wait for the disk: on a loaded machine a
+            // flush could outlast every retry of the parent's write.
+            database.Execute("PRAGMA synchronous=OFF");
             ScopedTransaction guard(database);
             // Says it holds the lock only once its write went through; a
             // child that could not take it closes the pipe unsaid.
