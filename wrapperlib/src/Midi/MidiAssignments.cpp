@@ -154,16 +154,14 @@ bool MidiAssignments::Assign(std::uint32_t paramId, std::int32_t controller, std
     const bool keepsExisting = existing != nullptr && existing->mParamId == paramId;
     if (keepsExisting && PairsOf(paramId).size() == 1)
         return false;
-    bool changed = false;
-    // The pair's cell leaves its former parameter first: a cell that stays keeps its flags.
-    if (existing != nullptr && !keepsExisting && existing->mParamId != 0xFFFFFFFFu)
-    {
-        Release(mCells.find(key));
-        changed = true;
-    }
+    // The pair's cell leaves its former parameter when it takes this one: a cell that is
+    // editable, non-exclusive or free keeps its flags, a plain one starts anew. It is
+    // written once, so the processing thread never finds the controller unassigned between.
+    bool changed = existing != nullptr && !keepsExisting && existing->mParamId != 0xFFFFFFFFu;
+    const bool carries =
+        existing != nullptr && (existing->mEditable || existing->mNonExclusive || existing->mParamId == 0xFFFFFFFFu);
     // A parameter follows one controller at a time unless the new or the old cell says otherwise.
-    const MidiAssignmentCell* target = controller >= 0 ? Find(controller, channel) : nullptr;
-    const bool shares = target != nullptr && target->mNonExclusive;
+    const bool shares = existing != nullptr && existing->mNonExclusive;
     for (auto it = mCells.begin(); it != mCells.end();)
     {
         const auto next = std::next(it);
@@ -177,11 +175,11 @@ bool MidiAssignments::Assign(std::uint32_t paramId, std::int32_t controller, std
     if (controller >= 0 && !keepsExisting)
     {
         MidiAssignmentCell cell;
-        if (target != nullptr)
+        if (carries)
         {
-            cell.mTakeoverMode = target->mTakeoverMode;
-            cell.mEditable = target->mEditable;
-            cell.mNonExclusive = target->mNonExclusive;
+            cell.mTakeoverMode = existing->mTakeoverMode;
+            cell.mEditable = existing->mEditable;
+            cell.mNonExclusive = existing->mNonExclusive;
         }
         cell.mParamId = paramId;
         mCells[key] = cell;

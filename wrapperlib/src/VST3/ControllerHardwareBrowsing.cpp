@@ -369,8 +369,6 @@ void BaseController::ValidatePreset(bool pressed)
         browser.LoadSelectedPreset();
         AnnounceForAccessibility("Load " + selected.name);
     }
-    if (browser.IsPlaylistLive())
-        browser.LoadSelectedPreset();
 }
 
 void BaseController::OnValidateLongPress()
