@@ -1,7 +1,5 @@
 #include "xml_tools.h"
 
-#include <cctype>
-
 #include "CException.h"
 #include "ParsedXmlDocument.h"
 #include "XMLUtils.h"

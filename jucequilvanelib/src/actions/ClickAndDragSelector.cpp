@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <set>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -95,11 +94,9 @@ ClickAndDragSelector::ClickAndDragSelector(const std::string& name, ui::SmartCom
 
 ClickAndDragSelector::~ClickAndDragSelector()
 {
-    for (ui::SmartComponent* child : std::set<ui::SmartComponent*>(mComponents))
-    {
+    // The listener base leaves the children; their mouse listener goes here.
+    for (ui::SmartComponent* child : mComponents)
         child->removeMouseListener(mListener.get());
-        child->RemoveListener(this);
-    }
 }
 
 ui::ISmartComponentListener* ClickAndDragSelector::Create(const Node* element, const std::string& name,

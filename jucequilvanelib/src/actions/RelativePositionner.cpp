@@ -10,7 +10,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <set>
 
 namespace Quilvane::JuceQuilvaneLib
 {
@@ -54,9 +53,8 @@ RelativePositionner::RelativePositionner(const std::string& name, ui::SmartCompo
 
 RelativePositionner::~RelativePositionner()
 {
+    // The listener base leaves the watched components.
     mComponent = nullptr;
-    for (ui::SmartComponent* watched : std::set<ui::SmartComponent*>(mComponents))
-        watched->RemoveListener(this);
 }
 
 SRelativePositionnerInfo RelativePositionner::GetInfo(const Node* element, const std::string& name, ui::SShared& shared)

@@ -302,8 +302,7 @@ void TutoStepEditor::resized()
     const int rh = mRowHeight;
     const int fw = mFieldWidth;
     const int b = mBottomRowHeight;
-    mBottomButtonWidth = w / 6;
-    const int bw = mBottomButtonWidth;
+    const int bw = w / 6;
     const int cw = w / 8;
     const int y1 = 2 * m + rh;
     const int y2 = y1 + mBodyRowGap + 60;

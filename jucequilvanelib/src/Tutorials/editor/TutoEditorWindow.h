@@ -150,7 +150,6 @@ private:
     juce::TextButton mCheckSpellButton{"Check Spell"};
     std::map<int, std::unique_ptr<juce::TextButton>> mSignalButtons;
     std::map<int, std::unique_ptr<juce::ComboBox>> mSignalSlotBoxes;
-    int mBottomButtonWidth = 50;
     juce::Colour mBackgroundColour{juce::Colour::fromString("FF27272d")};
     const int mBottomRowHeight = 30;
     const int mFieldWidth = 250;
