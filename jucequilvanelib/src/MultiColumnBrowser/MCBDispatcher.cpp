@@ -100,7 +100,8 @@ void MCBDispatcher::Show()
         if (browser == active)
             browser->Show();
         else
-            browser->Hide();
+            // A browser's own Hide only asks its listener, this dispatcher.
+            browser->setVisible(false);
     }
 }
 

@@ -127,6 +127,19 @@ TEST_F(MultiBandEQTest, FlatBandsLieOnTheZeroLineAndABellPeaksAtItsFrequency)
     EXPECT_NEAR(DbAt(eq, top), 0.0f, 1e-3f);
 }
 
+TEST_F(MultiBandEQTest, AColourSlotGivenATextThatIsNoColourDoesNotThrow)
+{
+    MultiBandEQ& eq = Built();
+    for (const char* name : {"SetPointsColor", "SetAlphaColor"})
+    {
+        ui::SignalInfo slot;
+        ASSERT_TRUE(eq.GetSlot(name, slot)) << name;
+        const auto set = boost::any_cast<ui::SlotFunction<void(const std::string&)>>(slot.mObject);
+        for (const char* text : {"", "zz", "FFFFFFFFFFFFFFFFFFFF", "FF112233"})
+            EXPECT_NO_THROW(set(text)) << name << " " << text;
+    }
+}
+
 TEST_F(MultiBandEQTest, DraggingAHandleWritesItsFrequencyAndGainAndTheWheelItsQ)
 {
     MultiBandEQ& eq = Built();

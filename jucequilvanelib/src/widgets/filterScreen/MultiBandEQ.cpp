@@ -231,7 +231,8 @@ bool MultiBandEQ::RegisterSlotImpl(const std::string& name)
         const bool points = name == "SetPointsColor";
         RegisterSlot(name, DeclarativeUI::e_void_string,
                      DeclarativeUI::SlotFunction<void(const std::string&)>([this, points](const std::string& text) {
-                         const auto argb = static_cast<std::uint32_t>(std::stoul(text, nullptr, 16));
+                         // A text that is no colour gives a transparent white, as the other screens.
+                         const std::uint32_t argb = AColour::TryParseHexColour(text).value_or(0x00FFFFFFu);
                          if (points)
                              SetPointsColour(argb);
                          else

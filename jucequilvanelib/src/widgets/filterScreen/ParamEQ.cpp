@@ -249,7 +249,6 @@ void ParamEQ::UpdateBand(std::size_t band)
                     point.getHeight());
     mEnable[band] = static_cast<int>(std::ceil(Value(EnableEntry(band), 0.0f)));
     point.setVisible(mEnable[band] > 0);
-    ComputeSections();
 }
 
 void ParamEQ::BuildCurve()
@@ -310,6 +309,8 @@ void ParamEQ::UpdateViewFromModel(int index)
     }
     for (std::size_t band = 0; band < kBandCount; ++band)
         UpdateBand(band);
+    // The sections of every band at once, from the bands' new values.
+    ComputeSections();
     BuildCurve();
     repaint();
 }
