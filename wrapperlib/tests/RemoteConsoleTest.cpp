@@ -17,6 +17,8 @@
 #include "Processing/PlugInsManager.h"
 #include "Remote/RemoteController.h"
 #include "VST3/ControllerHostParams.h"
+#include "VST3/ControllerProcessing.h"
+#include "VST3/ControllerSlotEngines.h"
 #include "VST3/StandaloneHostNotifier.h"
 
 #include "../../basictools/tests/ExternalTool.h"
@@ -29,6 +31,7 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -467,6 +470,12 @@ TEST_F(RemoteConsole, ReportsTheCurrentPresetAndSavesItToAFile)
     for (const auto& [line, reply] : cases)
         EXPECT_EQ(Run(line), reply) << line;
     EXPECT_EQ(Lines(Run("get_preset")).size(), 2u);
+    // A slot's engine that reports itself busy (loading samples) is a load still under way.
+    std::atomic<bool>& engineBusy = mController->SlotEngines().GetProcessing().mSwapBusy;
+    engineBusy.store(true);
+    EXPECT_EQ(Run("is_loading_preset"), "true");
+    engineBusy.store(false);
+    EXPECT_EQ(Run("is_loading_preset"), "false");
     EXPECT_EQ(testsupport::ReadFileBytes(saved).rfind("22 serialization::archive", 0), 0u);
 }
 
