@@ -375,6 +375,21 @@ TEST_F(OrvellaConsole, ListsLoadsStepsSavesExportsAndImportsTheInstalledFactoryB
     }
 }
 
+TEST_F(OrvellaConsole, SetsAndReadsAParameterOfTheProductByName)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"set LayerB_Part1Volume 0.5n", "\"LayerB_Part1Volume\" -> 0.500000n\n"},
+        {"set LayerB_Part1Volume 101",
+         "Error: bad mapped value for param LayerB_Part1Volume: 101.\nShould be between 0.000000 and 100.000000.\n"},
+        {"set LayerB_Part9Volume 0.5n", "Error: invalid parameter name: LayerB_Part9Volume\n"},
+    };
+    for (const auto& [line, reply] : cases)
+        EXPECT_EQ(Run(line), reply) << line;
+    // The refused value left the parameter as the first line set it.
+    EXPECT_EQ(ThroughSocket({"get LayerB_Part1Volume"}),
+              std::vector<std::string>{"LayerB_Part1Volume: 50.000000(0.500000)\n"});
+}
+
 TEST_F(OrvellaConsole, ClicksPressesAndSignalsComponentsOfTheProductEditorByTheirNames)
 {
     SKIP_WITHOUT(std::getenv("DISPLAY") != nullptr, "an X display (tools/on_display.sh gives the test one)");
