@@ -246,3 +246,26 @@ TEST_F(ScalesTest, TheEngineReadsTheWeightsAndTheMaskThePickerWrites)
 }
 } // namespace
 } // namespace collectiontest
+
+namespace collectiontest
+{
+namespace
+{
+TEST_F(ScalesTest, WithoutAChoiceADragFromANoteButtonPaintsItsStateOnEveryButtonPassed)
+{
+    Scales& picker = Make(false, false);
+    // C and D in the user's scale.
+    mModel.Change("UserScale", Mask(0x005));
+    juce::ComponentPeer& peer = ShowInWindow();
+    // From D (on) across E and F, released on F.
+    Pointer(peer, {2.0f * 40.0f + 20.0f, 20.0f}, true);
+    Pointer(peer, {4.0f * 40.0f + 20.0f, 20.0f}, true);
+    Pointer(peer, {5.0f * 40.0f + 20.0f, 20.0f}, true);
+    Pointer(peer, {5.0f * 40.0f + 20.0f, 20.0f}, false);
+    EXPECT_EQ(mModel.IndexOf("UserScale"), 0x035);
+    EXPECT_TRUE(picker.GetNoteButton(4)->GetToggleState());
+    EXPECT_TRUE(picker.GetNoteButton(5)->GetToggleState());
+    EXPECT_FALSE(picker.GetNoteButton(3)->GetToggleState()) << "D# lies under no pointer event";
+}
+} // namespace
+} // namespace collectiontest
