@@ -64,14 +64,14 @@ protected:
     /** The sequencer over its step count and play position, then `more` declarations. */
     static std::string Sequencer(const std::string& attributes, const std::string& more = "", int steps = 8)
     {
-        std::string text = R"(<stepsequencer title="Seq" x="0" y="0" w="320" h="200" max-step=")" +
+        std::string text = R"(<step-sequencer title="Seq" x="0" y="0" w="320" h="200" max-step=")" +
                            std::to_string(steps) + R"(" min-step="0" )" + attributes + ">" +
                            R"(<multiple_params param="Count"/><multiple_params param="Play"/>)" + more;
         for (int k = 0; k < steps; ++k)
             text += R"(<softbar title="Seq_Step)" + std::to_string(k) + R"(" x=")" + std::to_string(k * kBarWidth) +
                     R"(" y="0" w="36" h="200" param="Step)" + std::to_string(k) +
                     R"(" horizontal="0" bg-color="FF203040" fg-color="FFD8DCE0"/>)";
-        return text + "</stepsequencer>";
+        return text + "</step-sequencer>";
     }
     static std::string Block(const char* name, int count = 8)
     {
@@ -240,12 +240,12 @@ protected:
     }
     TranceGateSequencerEditor& Make()
     {
-        EXPECT_TRUE(Build(R"(<trancegatesequencer title="Gate" x="0" y="0" w="200" h="200">)"
+        EXPECT_TRUE(Build(R"(<trance-gate-sequencer-editor title="Gate" x="0" y="0" w="200" h="200">)"
                           R"(<multiple_params param="Steps" title="steps"/>)"
                           R"(<multiple_params param="Ties" title="ties"/>)"
                           R"(<multiple_params param="NbSteps" title="nb-steps"/>)"
                           R"(<multiple_params param="Current" title="current-step"/>)"
-                          "</trancegatesequencer>"))
+                          "</trance-gate-sequencer-editor>"))
             << BuildError();
         return Built<TranceGateSequencerEditor>("Gate");
     }
@@ -347,14 +347,14 @@ protected:
     }
     bool MakeWith(const std::string& lengthParam)
     {
-        std::string text = R"(<rhythmicpatterneditor title="Rhythm" x="0" y="0" w="640" h="40">)"
+        std::string text = R"(<rhythmic-pattern-editor title="Rhythm" x="0" y="0" w="640" h="40">)"
                            R"(<multiple_params param="Pattern" title="pattern"/>)"
                            R"(<multiple_params param=")" +
                            lengthParam + R"(" title="length"/>)";
         for (int k = 0; k < 16; ++k)
             text += R"(<button title="Rhythm_Step)" + std::to_string(k) + R"(" x=")" + std::to_string(k * 40) +
                     R"(" y="0" w="40" h="40" toggle="1" bg-color="FF202020"/>)";
-        return Build(text + "</rhythmicpatterneditor>");
+        return Build(text + "</rhythmic-pattern-editor>");
     }
     RhythmicPatternEditor& Make()
     {

@@ -39,7 +39,7 @@ public:
         kLength = 1
     };
 
-    /** "rhythmicpatterneditor": its "param" declarations ("pattern", "length"). */
+    /** "rhythmic-pattern-editor": its "param" declarations ("pattern", "length"). */
     static std::unique_ptr<DeclarativeUI::SmartComponent>
     Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
 

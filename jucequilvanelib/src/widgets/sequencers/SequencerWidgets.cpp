@@ -15,9 +15,9 @@ void RegisterStepAndPatternWidgets(DeclarativeUI::WidgetRegistry& registry)
 {
     using DeclarativeUI::WidgetRegistry;
     registry.Register("scales", {WidgetRegistry::Adapt(&Scales::Create)});
-    registry.Register("stepsequencer", {WidgetRegistry::Adapt(&StepSequencer::Create)});
-    registry.Register("rhythmicpatterneditor", {WidgetRegistry::Adapt(&RhythmicPatternEditor::Create)});
-    registry.Register("trancegatesequencer", {WidgetRegistry::Adapt(&TranceGateSequencerEditor::Create)});
+    registry.Register("step-sequencer", {WidgetRegistry::Adapt(&StepSequencer::Create)});
+    registry.Register("rhythmic-pattern-editor", {WidgetRegistry::Adapt(&RhythmicPatternEditor::Create)});
+    registry.Register("trance-gate-sequencer-editor", {WidgetRegistry::Adapt(&TranceGateSequencerEditor::Create)});
     registry.Register("cursor", {WidgetRegistry::Adapt(&Cursor::Create)});
 }
 } // namespace Quilvane::JuceQuilvaneLib

@@ -67,7 +67,7 @@ public:
         std::uint64_t mVerticalGrid = 1;
     };
 
-    /** "stepsequencer": the "param" declarations (step count, playing step,
+    /** "step-sequencer": the "param" declarations (step count, playing step,
         the link block, the accent block, the two grid choices) and the
         attributes. CException for a layout the widget cannot serve, naming
         the element: exactly one of "link" and "accent", a grid count above

@@ -54,7 +54,7 @@ public:
     /** The normalised "nb-steps" value of a step count. */
     static float StepCountToValue(int count);
 
-    /** "trancegatesequencer": its "param" declarations ("steps", "ties",
+    /** "trance-gate-sequencer-editor": its "param" declarations ("steps", "ties",
         "nb-steps", "current-step", "rotate-left", "rotate-right"). */
     static std::unique_ptr<DeclarativeUI::SmartComponent>
     Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
