@@ -1,7 +1,8 @@
 // The arpeggiator's step lanes on the Arp / Chords page, from the installed
 // bundle: the host restores a state with known step values and every lane's
 // bars stand at their parameters' values. A drag across a lane sets each step
-// it passes to the pointer's height, and the host reads the new values.
+// it passes to the pointer's height, and the host reads the new values; with
+// Shift it moves every step together. With a chord held, the lit step moves.
 
 #include "OrvellaEditorRuns.h"
 
@@ -50,7 +51,10 @@ protected:
         const testsupport::HostRun listed =
             testsupport::RunHostInFreshHome(kVst3Host, "params " + ShellQuote(kBundle), "orvella-step-lanes-params");
         for (HostFields& fields : HostRecords(listed.result.out, "param"))
+        {
             sIds[fields["name"]] = fields["id"];
+            sDefaults[fields["name"]] = std::stof(fields["default"]);
+        }
     }
 
     void SetUp() override { SKIP_WITHOUT_X_SERVER(); }
@@ -78,12 +82,38 @@ protected:
         return bar.y + bar.h;
     }
 
+    /** The lit step of a lane (its outline shows): the step whose background's
+        left edge is brightest, -1 when none stands out. */
+    static int LitStep(const Png& png, const std::string& lane)
+    {
+        int lit = -1;
+        int best = 0;
+        int second = 0;
+        for (int step = 0; step < 16; ++step)
+        {
+            const Rect& bg = Step(lane, step, true).rect;
+            const uint32_t rgb = png.At(bg.x, bg.CentreY());
+            const int level = static_cast<int>(((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF));
+            if (level > best)
+            {
+                second = best;
+                best = level;
+                lit = step;
+            }
+            else
+                second = std::max(second, level);
+        }
+        return best - second > 120 ? lit : -1;
+    }
+
     static std::string sState;
     static std::map<std::string, std::string> sIds;
+    static std::map<std::string, float> sDefaults;
 };
 
 std::string OrvellaEditorStepLanes::sState;
 std::map<std::string, std::string> OrvellaEditorStepLanes::sIds;
+std::map<std::string, float> OrvellaEditorStepLanes::sDefaults;
 } // namespace
 
 TEST_F(OrvellaEditorStepLanes, EveryLanesBarsStandAtTheirParametersValues)
@@ -126,4 +156,66 @@ TEST_F(OrvellaEditorStepLanes, ADragAcrossALaneSetsEachStepItPassesAndTheHostRea
     }
     // The steps outside the drag keep their values; opening the editor edits nothing else.
     EXPECT_EQ(edited.size(), 5u);
+}
+
+TEST_F(OrvellaEditorStepLanes, WithAChordHeldTheLitStepMovesOnBetweenTwoPictures250MsApart)
+{
+    const std::string name = "orvella-step-lanes-playing";
+    const std::string options = " --state-in-raw " + ShellQuote(sState) +
+                                " --play --hold-note 60 --hold-note 64 --hold-note 67" + ArpPage() +
+                                " --move 5,630,5,630,0.5" + CaptureHere(name, "first") + " --move 5,630,5,630,0.25" +
+                                CaptureHere(name, "second");
+    const Run r = Editor(name, options);
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const Png first = Captured(name, "first");
+    const Png second = Captured(name, "second");
+    ASSERT_EQ(first.width, kEditorWidth);
+    ASSERT_EQ(second.width, kEditorWidth);
+    int moved = 0;
+    // The lanes after the pitch lane (whose play position the editor does not
+    // receive yet, though the engine steps it).
+    for (int lane = 1; lane < 6; ++lane)
+    {
+        SCOPED_TRACE(kLanes[lane]);
+        const int before = LitStep(first, kLanes[lane]);
+        const int after = LitStep(second, kLanes[lane]);
+        // One step lit in each picture.
+        EXPECT_GE(before, 0);
+        EXPECT_GE(after, 0);
+        moved += before != after ? 1 : 0;
+    }
+    EXPECT_GT(moved, 0) << "no lane's lit step moved in 250 ms";
+}
+
+TEST_F(OrvellaEditorStepLanes, AShiftDragRaisesEveryStepOfTheLaneTogether)
+{
+    // Step 5 of the gate lengths, at their defaults, dragged up with Shift
+    // held: it moves by its own drag, every other step by the same change.
+    // Without a state: the host's record of restored values would read as edits.
+    const Rect bar = Step("Gate Length", 4, false).rect;
+    const std::string drag = " --key-down Shift_L --drag " + std::to_string(bar.CentreX()) + "," +
+                             std::to_string(bar.CentreY()) + "," + std::to_string(bar.CentreX()) + "," +
+                             std::to_string(bar.CentreY() - bar.h / 5) + " --key-up Shift_L";
+    const Run r = Editor("orvella-step-lanes-shift", ArpPage() + drag);
+    ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
+    const std::map<std::string, std::string> edited = Edited(r.run.result.out);
+    float change = -1.0f;
+    for (int step = 1; step <= 16; ++step)
+    {
+        const std::string param = "Arp Gate Length " + std::to_string(step);
+        SCOPED_TRACE(param);
+        ASSERT_EQ(sIds.count(param), 1u);
+        const auto found = edited.find(sIds.at(param));
+        ASSERT_NE(found, edited.end()) << "a Shift drag moves every step of the lane";
+        const float moved = std::stof(found->second) - sDefaults.at(param);
+        EXPECT_GT(moved, 0.02f);
+        // Every step by the same change (unless it stops at the top).
+        if (change < 0.0f)
+            change = moved;
+        if (std::stof(found->second) < 0.999f)
+        {
+            EXPECT_NEAR(moved, change, 0.02f);
+        }
+    }
+    EXPECT_EQ(edited.size(), 16u) << "a Shift drag edits its lane only";
 }

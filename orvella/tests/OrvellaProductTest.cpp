@@ -417,6 +417,13 @@ TEST_F(OrvellaProduct, ProductActionsFailCleanly)
 
 namespace
 {
+/** A new builder of the controller's main slot (the controller's). */
+JuceQuilvaneLib::Vornak::OrvellaUIBuilder* MainSlotBuilder(Vornak::OrvellaController& controller)
+{
+    controller.CreateUIBuilder(0, "", nullptr);
+    return dynamic_cast<JuceQuilvaneLib::Vornak::OrvellaUIBuilder*>(controller.GetSlotRecord(0).mInstrumentUI.get());
+}
+
 /** The product widget the builder makes for an element (owned here). */
 std::unique_ptr<JuceQuilvaneLib::DeclarativeUI::SmartComponent>
 ProductWidget(JuceQuilvaneLib::Vornak::OrvellaUIBuilder& builder, const rapidxml::xml_node<>& node)
@@ -555,9 +562,7 @@ TEST_F(OrvellaProduct, TheAboutPanelShowsTheProductsVersionNameAndArchitecture)
 {
     ControllerPtr controller(new Vornak::OrvellaController());
     ASSERT_EQ(controller->initialize(nullptr), Steinberg::kResultOk);
-    controller->CreateUIBuilder(0, "", nullptr);
-    auto* builder =
-        dynamic_cast<JuceQuilvaneLib::Vornak::OrvellaUIBuilder*>(controller->GetSlotRecord(0).mInstrumentUI.get());
+    auto* builder = MainSlotBuilder(*controller);
     ASSERT_NE(builder, nullptr);
     WithNode("<aboutpanel title=\"AboutPanel\"/>", [&](const rapidxml::xml_node<>& node) {
         JuceQuilvaneLib::DeclarativeUI::SmartComponent parent("Parent");
@@ -579,6 +584,39 @@ TEST_F(OrvellaProduct, TheAboutPanelShowsTheProductsVersionNameAndArchitecture)
         for (auto& label : labels)
             panel->removeChildComponent(label.get());
     });
+    EXPECT_EQ(controller->terminate(), Steinberg::kResultOk);
+}
+
+// The product's builder hands every tag it does not know to the collection's
+// chain; a tag no creator answers, the chain's included, still stops the
+// build with "Node not existing". (The whole editor's build, with its six
+// "adn_seq" lanes, is the step lanes' editor test.)
+TEST_F(OrvellaProduct, AnUnknownTagStopsTheBuildWithNodeNotExisting)
+{
+    ControllerPtr controller(new Vornak::OrvellaController());
+    ASSERT_EQ(controller->initialize(nullptr), Steinberg::kResultOk);
+    auto* builder = MainSlotBuilder(*controller);
+    ASSERT_NE(builder, nullptr);
+    JuceQuilvaneLib::DeclarativeUI::SmartComponent parent("Parent");
+    // Tags no creator answers, the collection's chain among them.
+    for (const char* tag : {"gizmo", "arp-keyboard2", "Adn_seq"})
+    {
+        SCOPED_TRACE(tag);
+        WithNode(std::string("<") + tag + " title=\"Odd\"/>", [&](const rapidxml::xml_node<>& node) {
+            try
+            {
+                builder->BuildComponentNode(const_cast<rapidxml::xml_node<>*>(&node), &parent, 1);
+                FAIL() << "an unknown tag was built";
+            }
+            catch (const CException& error)
+            {
+                EXPECT_NE(std::string(error.what()).find(std::string("Node not existing ") + tag + " title = Odd"),
+                          std::string::npos)
+                    << error.what();
+            }
+        });
+    }
+    EXPECT_TRUE(parent.GetChildEntries().empty());
     EXPECT_EQ(controller->terminate(), Steinberg::kResultOk);
 }
 

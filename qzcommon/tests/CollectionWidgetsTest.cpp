@@ -5,10 +5,12 @@
 
 #include "qz11common/src/gui/ArpGateVisualizer.h"
 #include "qz11common/src/gui/ArpKeyboard.h"
+#include "qz11common/src/gui/ArpRhythmVisualizer.h"
 #include "qz11common/src/gui/ChordPresetSelector.h"
 
 #include "CException.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace collectiontest
@@ -27,6 +29,34 @@ protected:
         mModel.Add("Twelve", 12);
         mModel.Add("Gate", 0, 0.5f);
         mModel.Add("Multiplier", 0, 0.5f);
+        mModel.Add("Pattern", 0).mDataSize = 17;
+        mModel["Pattern"].mData.assign(17, '\0');
+        mModel.Add("Length", 4).mNames = {"4", "8", "12", "16"};
+        mModel.Add("Position", 0);
+        mModel.Add("Enabled", 2, 1.0f);
+    }
+
+    static std::string RhythmParams()
+    {
+        return R"(<multiple_params param="Pattern" title="pattern"/>)"
+               R"(<multiple_params param="Length" title="length"/>)"
+               R"(<multiple_params param="Position" title="current-step-1"/>)"
+               R"(<multiple_params param="Enabled" title="enable-arp-1"/>)";
+    }
+    /** A ring of 200 by 200 whose step circles (20 across) stand 80 from the centre. */
+    qz::ArpRhythmVisualizer& MakeRhythm(const std::string& attributes = "")
+    {
+        EXPECT_TRUE(
+            Build(R"(<arp-rhythm-visualizer title="Rhythm" x="0" y="0" w="200" h="200" circle-sizes="160,100" )" +
+                  attributes + ">" + RhythmParams() + "</arp-rhythm-visualizer>"))
+            << BuildError();
+        return Built<qz::ArpRhythmVisualizer>("Rhythm");
+    }
+    /** The middle of step i's band on that ring. */
+    static juce::Point<float> StepMiddle(int i)
+    {
+        const float theta = static_cast<float>(i) * juce::MathConstants<float>::pi / 8.0f;
+        return {100.0f + 80.0f * std::sin(theta), 100.0f - 80.0f * std::cos(theta)};
     }
 
     static std::string KeyboardParams(const std::string& first = "Note1")
@@ -56,10 +86,15 @@ TEST_F(ChainTest, EachTagReachesItsCreatorAndOtherTagsGiveNull)
         std::string mChildren;
         const char* mMade;
     };
-    const Case cases[] = {{"arp-keyboard", keyboard, "keyboard"}, {"arp-gate-visualizer", gate, "gate"},
-                          {"arp-keyboard2", keyboard, nullptr},   {"arp-keyboar", keyboard, nullptr},
-                          {"DriveScreen", "", nullptr},           {"unisonscreen", "", nullptr},
-                          {"wt-frame-visualizer", "", nullptr},   {"smartcomponent", "", nullptr}};
+    const Case cases[] = {{"arp-keyboard", keyboard, "keyboard"},
+                          {"arp-gate-visualizer", gate, "gate"},
+                          {"arp-rhythm-visualizer", RhythmParams(), "rhythm"},
+                          {"arp-keyboard2", keyboard, nullptr},
+                          {"arp-keyboar", keyboard, nullptr},
+                          {"DriveScreen", "", nullptr},
+                          {"unisonscreen", "", nullptr},
+                          {"wt-frame-visualizer", "", nullptr},
+                          {"smartcomponent", "", nullptr}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mTag);
@@ -72,6 +107,8 @@ TEST_F(ChainTest, EachTagReachesItsCreatorAndOtherTagsGiveNull)
         ASSERT_NE(made, nullptr);
         if (std::strcmp(c.mMade, "keyboard") == 0)
             EXPECT_NE(dynamic_cast<qz::ArpKeyboard*>(made.get()), nullptr);
+        else if (std::strcmp(c.mMade, "rhythm") == 0)
+            EXPECT_NE(dynamic_cast<qz::ArpRhythmVisualizer*>(made.get()), nullptr);
         else
             EXPECT_NE(dynamic_cast<qz::ArpGateVisualizer*>(made.get()), nullptr);
     }
@@ -171,6 +208,72 @@ TEST_F(ChainTest, TheGateIsTheMasterGateTimesTheMultiplierClamped)
     const juce::Point<float> topLeft = outer.getCentre() + juce::Point<float>(-0.8660254f * 14.0f * 2.0f, -14.0f);
     EXPECT_GT(image.getPixelAt(juce::roundToInt(topRight.x), juce::roundToInt(topRight.y)).getRed(), 200);
     EXPECT_GT(image.getPixelAt(juce::roundToInt(topLeft.x), juce::roundToInt(topLeft.y)).getBlue(), 200);
+}
+
+TEST_F(ChainTest, TheRhythmRingTogglesStepsAndStoresOnlyThoseWithinTheLength)
+{
+    qz::ArpRhythmVisualizer& ring = MakeRhythm();
+    mModel.ChangeData("Pattern", std::string("\x08", 1) + std::string(16, '\0'));
+    // Eight steps: the right half of the ring, step 4 at three o'clock.
+    EXPECT_TRUE(ring.GetStepCircle(8).isEmpty()) << "step 8 is past the length: no circle";
+    EXPECT_NEAR(ring.GetStepCircle(4).getBounds().getCentreX(), 180.0f, 0.5f);
+    EXPECT_NEAR(ring.GetStepCircle(4).getBounds().getCentreY(), 100.0f, 0.5f);
+    EXPECT_FALSE(ring.hitTest(100, 100)) << "the centre lets the pointer through";
+    juce::ComponentPeer& peer = ShowInWindow();
+    // A click in step 12's band toggles the record but writes nothing.
+    Pointer(peer, StepMiddle(12), true);
+    Pointer(peer, StepMiddle(12), false);
+    EXPECT_EQ(ring.GetPattern()[13], 1);
+    EXPECT_EQ(mModel["Pattern"].mData, std::string("\x08", 1) + std::string(16, '\0'));
+    // A visible step's toggle writes the whole record, step 12 with it.
+    Pointer(peer, StepMiddle(2), true);
+    Pointer(peer, StepMiddle(2), false);
+    std::string expected = std::string("\x08", 1) + std::string(16, '\0');
+    expected[3] = 1;
+    expected[13] = 1;
+    EXPECT_EQ(mModel["Pattern"].mData, expected);
+}
+
+TEST_F(ChainTest, TheOwnArpeggiatorsPositionFlashesItsStepOnceAndTheTrailRestartsOnANewCycle)
+{
+    qz::ArpRhythmVisualizer& ring = MakeRhythm();
+    for (const float position : {0.0f, 0.0625f, 0.125f})
+        mModel.Change("Position", position);
+    EXPECT_FLOAT_EQ(ring.GetFlash(0), 1.0f);
+    EXPECT_FLOAT_EQ(ring.GetFlash(2), 1.0f);
+    EXPECT_EQ(ring.GetHistory(0).size(), 3u);
+    // Six ticks fade a flash out; a repeated position does not flash again.
+    for (int tick = 0; tick < 6; ++tick)
+        ring.Tick();
+    EXPECT_LE(ring.GetFlash(2), 1e-5f);
+    mModel.Change("Position", 0.125f);
+    EXPECT_LE(ring.GetFlash(2), 1e-5f);
+    // Backwards: a new cycle empties the history first.
+    mModel.Change("Position", 0.0625f);
+    EXPECT_EQ(ring.GetHistory(0), std::vector<float>{0.0625f});
+    // At most eight positions are kept.
+    for (int k = 2; k <= 10; ++k)
+        mModel.Change("Position", static_cast<float>(k) / 16.0f);
+    EXPECT_EQ(ring.GetHistory(0).size(), 8u);
+    EXPECT_FLOAT_EQ(ring.GetHistory(0).front(), 3.0f / 16.0f);
+}
+
+TEST_F(ChainTest, ARhythmRingPastTheFourArpeggiatorsIsRefused)
+{
+    struct Case
+    {
+        std::string mAttributes;
+        const char* mError;
+    };
+    const Case cases[] = {{R"(index="4")", "index 4 is not an arpeggiator"},
+                          {R"(circle-sizes="1,2,3,4,5")", "5 circle sizes for four arpeggiators"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mAttributes);
+        EXPECT_FALSE(Build(R"(<arp-rhythm-visualizer title="Rhythm" w="200" h="200" )" + c.mAttributes + ">" +
+                           RhythmParams() + "</arp-rhythm-visualizer>"));
+        EXPECT_NE(BuildError().find(c.mError), std::string::npos) << BuildError();
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,10 @@
 
 #include "CException.h"
 
+#include "arp/ArpSeq.h"
+#include "framework/EventList.h"
+#include "framework/Module.h"
+
 namespace collectiontest
 {
 namespace
@@ -72,6 +76,34 @@ protected:
         return weights;
     }
     static float Mask(int mask) { return static_cast<float>(mask) / 4095.0f; }
+
+    /** The engine's arpeggiator after one block over the model's scale
+        parameters, as the host hands them on (normalised). */
+    struct Engine
+    {
+        explicit Engine(Model& model)
+        {
+            using Quilvane::engine::ArpSeq;
+            in.Initialise();
+            out.Initialise();
+            arp.Prepare(64, 48000.0f);
+            arp.SetParameter(ArpSeq::Position(ArpSeq::kUserScale), model["UserScale"].mValue);
+            arp.SetParameter(ArpSeq::Position(ArpSeq::kPitchScale), model["PitchScale"].mValue);
+            for (std::uint32_t k = 0; k < 12; ++k)
+                arp.SetParameter(ArpSeq::Position(ArpSeq::kUserScaleWeight1 + k),
+                                 model["Weight" + std::to_string(k + 1)].mValue);
+            Quilvane::dsp::ProcessContext context;
+            context.frameCount = 64;
+            context.tempo = 120.0f;
+            context.midiIn = &in;
+            context.midiOut = &out;
+            EXPECT_TRUE(Quilvane::dsp::RunModule(arp, context));
+        }
+        std::vector<int> Weights() const { return {arp.GetWeights().begin(), arp.GetWeights().end()}; }
+        Quilvane::engine::ArpSeq arp;
+        Quilvane::Processor::EventList in{};
+        Quilvane::Processor::EventList out{};
+    };
 };
 
 TEST_F(ScalesTest, TheBuiltInTableHasItsScalesMasksAndWeights)
@@ -180,6 +212,60 @@ TEST_F(ScalesTest, DeclarationsTheWidgetCannotServeFailTheBuild)
     mModel["PitchScale"].mNames[3] = "Harmonic Major";
     EXPECT_FALSE(Build(Picker(true)));
     EXPECT_NE(BuildError().find("[Scales] : Scale Harmonic Major does not exist"), std::string::npos) << BuildError();
+}
+} // namespace
+} // namespace collectiontest
+
+namespace collectiontest
+{
+namespace
+{
+TEST_F(ScalesTest, TheEngineReadsTheWeightsAndTheMaskThePickerWrites)
+{
+    Make(true);
+    mModel.Change("PitchScale", mModel.Index("PitchScale", 0));
+    // Choosing "Major Pentatonic" writes its weights; the engine plays that
+    // scale with them, and with the user's scale chosen it reads the same
+    // weights from the parameters the picker wrote.
+    mModel.Change("PitchScale", mModel.Index("PitchScale", 11));
+    const std::vector<int> pentatonic = {6, 1, 4, 1, 5, 1, 1, 5, 1, 4, 1, 1};
+    EXPECT_EQ(Weights(), pentatonic);
+    {
+        const Engine engine(mModel);
+        EXPECT_EQ(engine.arp.GetScaleMask(), 0x295);
+        EXPECT_EQ(engine.Weights(), pentatonic);
+    }
+    // The user's scale {C, E, G} from the note buttons.
+    mModel.Change("UserScale", Mask(0x001));
+    mModel.Change("PitchScale", 1.0f);
+    juce::ComponentPeer& peer = ShowInWindow();
+    Click(peer, 4);
+    Click(peer, 7);
+    const Engine engine(mModel);
+    EXPECT_EQ(engine.arp.GetScaleMask(), 0x091);
+}
+} // namespace
+} // namespace collectiontest
+
+namespace collectiontest
+{
+namespace
+{
+TEST_F(ScalesTest, WithoutAChoiceADragFromANoteButtonPaintsItsStateOnEveryButtonPassed)
+{
+    Scales& picker = Make(false, false);
+    // C and D in the user's scale.
+    mModel.Change("UserScale", Mask(0x005));
+    juce::ComponentPeer& peer = ShowInWindow();
+    // From D (on) across E and F, released on F.
+    Pointer(peer, {2.0f * 40.0f + 20.0f, 20.0f}, true);
+    Pointer(peer, {4.0f * 40.0f + 20.0f, 20.0f}, true);
+    Pointer(peer, {5.0f * 40.0f + 20.0f, 20.0f}, true);
+    Pointer(peer, {5.0f * 40.0f + 20.0f, 20.0f}, false);
+    EXPECT_EQ(mModel.IndexOf("UserScale"), 0x035);
+    EXPECT_TRUE(picker.GetNoteButton(4)->GetToggleState());
+    EXPECT_TRUE(picker.GetNoteButton(5)->GetToggleState());
+    EXPECT_FALSE(picker.GetNoteButton(3)->GetToggleState()) << "D# lies under no pointer event";
 }
 } // namespace
 } // namespace collectiontest

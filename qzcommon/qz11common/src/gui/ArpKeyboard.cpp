@@ -1,5 +1,7 @@
 #include "qz11common/src/gui/ArpKeyboard.h"
 
+#include "qz11common/src/gui/ArpIndex.h"
+
 #include "DeclarativeUI/GuardedCall.h"
 #include "DeclarativeUI/ParameterNodes.h"
 #include "DeclarativeUI/UIBuilderUtils.h"
@@ -41,9 +43,8 @@ const std::vector<std::string>& ArpKeyboard::ExpectedParams()
     return names;
 }
 
-std::unique_ptr<DeclarativeUI::SmartComponent> ArpKeyboard::Create(const rapidxml::xml_node<>* element,
-                                                                   const std::string& name,
-                                                                   DeclarativeUI::SShared& shared)
+std::unique_ptr<DeclarativeUI::SmartComponent>
+ArpKeyboard::Create(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared)
 {
     const DeclarativeUI::ParametersAttributes declared =
         DeclarativeUI::AddMultipleParameterNodes(element, name, shared, "param");
@@ -76,16 +77,8 @@ ArpKeyboard::~ArpKeyboard() = default;
 void ArpKeyboard::LoadSpecificAttributes(const rapidxml::xml_node<>* element, const rapidxml::xml_node<>* style,
                                          DeclarativeUI::SShared& shared)
 {
-    if (XMLUtils::FindAttributeWithFallback("index", element, style) != nullptr)
-    {
-        const int index = XMLUtils::GetIntAttributeMax("index", element, style, shared, 0, 2147483647);
-        // Four arpeggiators: an index past them would make no key the keyboard's own.
-        if (index < 0 || index > 3)
-            throw CException("[ArpKeyboard] " + GetName() + " : index " + std::to_string(index) +
-                                 " is not an arpeggiator (0 to 3)",
-                             kSource, __LINE__);
-        mIndex = static_cast<std::uint64_t>(index);
-    }
+    // Four arpeggiators: an index past them would make no key the keyboard's own.
+    ReadArpIndex(element, style, shared, "[ArpKeyboard] " + GetName(), mIndex, kSource);
     const auto colour = [&](const char* attribute, juce::Colour& target) {
         if (auto found = AColour::FindColourAttribute(attribute, element, style, shared))
             target = *found;
@@ -132,11 +125,10 @@ void ArpKeyboard::UpdateViewFromModel(int index)
 void ArpKeyboard::EmitRange()
 {
     const auto lowest = static_cast<std::uint64_t>(mLowestNote);
-    const bool below = std::any_of(mCurrentNotes.begin(), mCurrentNotes.end(),
-                                   [lowest](std::uint64_t note) { return note < lowest; });
-    const bool above = std::any_of(mCurrentNotes.begin(), mCurrentNotes.end(), [lowest](std::uint64_t note) {
-        return note >= lowest + kKeys && note < kNoNote;
-    });
+    const bool below =
+        std::any_of(mCurrentNotes.begin(), mCurrentNotes.end(), [lowest](std::uint64_t note) { return note < lowest; });
+    const bool above = std::any_of(mCurrentNotes.begin(), mCurrentNotes.end(),
+                                   [lowest](std::uint64_t note) { return note >= lowest + kKeys && note < kNoNote; });
     mOutOfRangeDown(below ? 1 : 0);
     mOutOfRangeUp(above ? 1 : 0);
 }

@@ -2,6 +2,7 @@
 
 #include "qz11common/src/gui/ArpGateVisualizer.h"
 #include "qz11common/src/gui/ArpKeyboard.h"
+#include "qz11common/src/gui/ArpRhythmVisualizer.h"
 #include "qz11common/src/gui/SourcePanel.h"
 #include "qzcommon/src/gui/effects/BitCrusherScreen.h"
 #include "qzcommon/src/gui/effects/CompressorScreen.h"
@@ -33,6 +34,8 @@ std::unique_ptr<DeclarativeUI::SmartComponent>
 CreateCommonWidget(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared)
 {
     const std::string_view tag = TagOf(element);
+    if (tag == "arp-rhythm-visualizer")
+        return ArpRhythmVisualizer::Create(element, name, shared);
     if (tag == "arp-gate-visualizer")
         return ArpGateVisualizer::Create(element, name, shared);
     if (tag == "arp-keyboard")

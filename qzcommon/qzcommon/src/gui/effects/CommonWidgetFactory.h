@@ -19,8 +19,8 @@ class SShared;
 
 namespace Quilvane::JuceQuilvaneLib::QzCommon
 {
-/** "arp-gate-visualizer" and "arp-keyboard" (exact, case-sensitive); any
-    other tag through CreateFXScreen. */
+/** "arp-rhythm-visualizer", "arp-gate-visualizer", "arp-keyboard" and
+    "source-panel" (exact, case-sensitive); any other tag through CreateFXScreen. */
 std::unique_ptr<DeclarativeUI::SmartComponent>
 CreateCommonWidget(const rapidxml::xml_node<>* element, const std::string& name, DeclarativeUI::SShared& shared);
 
