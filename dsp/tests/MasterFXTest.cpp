@@ -240,7 +240,7 @@ struct SilentLayersRig
 {
     static constexpr std::uint32_t kFrames = 256;
 
-    explicit SilentLayersRig(bool plate)
+    explicit SilentLayersRig(bool plate, bool enabled = true)
     {
         for (const auto& [index, value] : std::vector<std::pair<std::uint32_t, float>>{{kFxEnable, 1.0f},
                                                                                        {kDelayTimeMs, 10.0f},
@@ -248,6 +248,8 @@ struct SilentLayersRig
                                                                                        {kDelayWet, 0.5f},
                                                                                        {kReverbBypass, 1.0f}})
             bus.SetParameterValue(index, value);
+        if (!enabled)
+            bus.SetParameterValue(kFxEnable, 0.0f);
         if (plate)
         {
             bus.SetParameterValue(kReverbBypass, 0.0f);
@@ -399,6 +401,44 @@ TEST(MasterFXBus, ToldOfSilentLayersItGivesWhatRunningTheDelayGives)
             EXPECT_EQ(toldPlate.GetCore().IsResting(), plainPlate.GetCore().IsResting()) << name;
             EXPECT_EQ(toldPlate.GetLowPassCutoff(), plainPlate.GetLowPassCutoff()) << name;
         }
+}
+
+TEST(MasterFXBus, SwitchedOffOnSilentLayersItCallsItsSilenceSilentAndGivesTheSameBits)
+{
+    // Switched off and settled, silent layers make the bus's output +0: it
+    // says so, and gives what a bus never told gives, also once switched on.
+    using Change = std::function<void(SilentLayersRig&)>;
+    const std::vector<std::pair<const char*, Change>> cases = {
+        {"nothing", [](SilentLayersRig&) {}},
+        {"switched on", [](SilentLayersRig& rig) { rig.bus.SetParameterValue(kFxEnable, 1.0f); }},
+    };
+    for (const auto& [name, change] : cases)
+    {
+        SilentLayersRig told(false, false);
+        SilentLayersRig plain(false, false);
+        std::vector<float> a, b;
+        const auto run = [&](std::uint32_t blocks, bool click) {
+            for (std::uint32_t k = 0; k < blocks; ++k)
+            {
+                told.Block(click, true, a);
+                plain.Block(click, false, b);
+            }
+        };
+        // The fade out of the effects, silence, the change, a click and
+        // what follows it (with the delay on: its echoes).
+        run(1, true);
+        run(100, false);
+        const std::uint32_t silentBeforeChange = told.silentBlocks;
+        change(told);
+        change(plain);
+        run(1, true);
+        run(100, false);
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_EQ(0, std::memcmp(a.data(), b.data(), a.size() * sizeof(float))) << name;
+        EXPECT_GT(silentBeforeChange, 50u) << name;
+        EXPECT_EQ(plain.silentBlocks, 0u) << name;
+        EXPECT_GT(harness::Peak(a), 0.4f) << name;
+    }
 }
 
 TEST(MasterFXBus, AWriteToAnEffectsOwnWetIsReplacedByTheSlotWetAtTheNextBlock)
