@@ -240,7 +240,7 @@ struct SilentLayersRig
 {
     static constexpr std::uint32_t kFrames = 256;
 
-    explicit SilentLayersRig(bool plate)
+    explicit SilentLayersRig(bool plate, bool enabled = true)
     {
         for (const auto& [index, value] : std::vector<std::pair<std::uint32_t, float>>{{kFxEnable, 1.0f},
                                                                                        {kDelayTimeMs, 10.0f},
@@ -248,6 +248,8 @@ struct SilentLayersRig
                                                                                        {kDelayWet, 0.5f},
                                                                                        {kReverbBypass, 1.0f}})
             bus.SetParameterValue(index, value);
+        if (!enabled)
+            bus.SetParameterValue(kFxEnable, 0.0f);
         if (plate)
         {
             bus.SetParameterValue(kReverbBypass, 0.0f);
@@ -307,6 +309,26 @@ struct SilentLayersRig
     std::array<float*, MasterFXBus::kInputCount> inputs{};
     float tempo = 120.0f;
 };
+
+/** Two rigs fed alike, the first told of its silent layers. */
+struct TwoRigs
+{
+    TwoRigs(bool plate, bool enabled) : told(plate, enabled), plain(plate, enabled) {}
+
+    void Run(std::uint32_t blocks, bool click)
+    {
+        for (std::uint32_t k = 0; k < blocks; ++k)
+        {
+            told.Block(click, true, toldOut);
+            plain.Block(click, false, plainOut);
+        }
+    }
+
+    SilentLayersRig told;
+    SilentLayersRig plain;
+    std::vector<float> toldOut;
+    std::vector<float> plainOut;
+};
 } // namespace
 
 TEST(MasterFXBus, ToldOfSilentLayersItGivesWhatRunningTheDelayGives)
@@ -362,16 +384,12 @@ TEST(MasterFXBus, ToldOfSilentLayersItGivesWhatRunningTheDelayGives)
             const bool plateCase = label.rfind("plate ", 0) == 0;
             if (plate ? !plateCase && label != "nothing" && label != "send routing" && label != "reset" : plateCase)
                 continue;
-            SilentLayersRig told(plate);
-            SilentLayersRig plain(plate);
-            std::vector<float> a, b;
-            const auto run = [&](std::uint32_t blocks, bool click) {
-                for (std::uint32_t k = 0; k < blocks; ++k)
-                {
-                    told.Block(click, true, a);
-                    plain.Block(click, false, b);
-                }
-            };
+            TwoRigs rigs(plate, true);
+            SilentLayersRig& told = rigs.told;
+            SilentLayersRig& plain = rigs.plain;
+            const std::vector<float>& a = rigs.toldOut;
+            const std::vector<float>& b = rigs.plainOut;
+            const auto run = [&](std::uint32_t blocks, bool click) { rigs.Run(blocks, click); };
             // The echoes die away and the lines empty (the slot comes to rest),
             // the change, a second click, its echoes and the rest after them.
             run(2, true);
@@ -399,6 +417,36 @@ TEST(MasterFXBus, ToldOfSilentLayersItGivesWhatRunningTheDelayGives)
             EXPECT_EQ(toldPlate.GetCore().IsResting(), plainPlate.GetCore().IsResting()) << name;
             EXPECT_EQ(toldPlate.GetLowPassCutoff(), plainPlate.GetLowPassCutoff()) << name;
         }
+}
+
+TEST(MasterFXBus, SwitchedOffOnSilentLayersItCallsItsSilenceSilentAndGivesTheSameBits)
+{
+    // Switched off and settled, silent layers make the bus's output +0: it
+    // says so, and gives what a bus never told gives, also once switched on.
+    using Change = std::function<void(SilentLayersRig&)>;
+    const std::vector<std::pair<const char*, Change>> cases = {
+        {"nothing", [](SilentLayersRig&) {}},
+        {"switched on", [](SilentLayersRig& rig) { rig.bus.SetParameterValue(kFxEnable, 1.0f); }},
+    };
+    for (const auto& [name, change] : cases)
+    {
+        TwoRigs rigs(false, false);
+        // The fade out of the effects, silence, the change, a click and
+        // what follows it (with the delay on: its echoes).
+        rigs.Run(1, true);
+        rigs.Run(100, false);
+        const std::uint32_t silentBeforeChange = rigs.told.silentBlocks;
+        change(rigs.told);
+        change(rigs.plain);
+        rigs.Run(1, true);
+        rigs.Run(100, false);
+        const std::vector<float>& told = rigs.toldOut;
+        ASSERT_EQ(told.size(), rigs.plainOut.size());
+        EXPECT_EQ(0, std::memcmp(told.data(), rigs.plainOut.data(), told.size() * sizeof(float))) << name;
+        EXPECT_GT(silentBeforeChange, 50u) << name;
+        EXPECT_EQ(rigs.plain.silentBlocks, 0u) << name;
+        EXPECT_GT(harness::Peak(told), 0.4f) << name;
+    }
 }
 
 TEST(MasterFXBus, AWriteToAnEffectsOwnWetIsReplacedByTheSlotWetAtTheNextBlock)

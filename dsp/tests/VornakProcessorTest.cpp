@@ -854,6 +854,51 @@ TEST(VornakOfflineLoads, TheFirstOfflineBlockWaitsForTheFilesTheStateNames)
     EXPECT_GT(loudest, 0.01f) << "the first note did not sound";
 }
 
+// A multi-sample part's status parameters follow each load of its first
+// mic: loading while the loader works, then done, with the instrument's
+// channel count; the blocks after, which bring nothing new, keep them.
+TEST(VornakSampleStatus, TheLoadingAndStereoFlagsFollowEachLoad)
+{
+    SKIP_WITHOUT_TOOL("sox");
+    const std::string stereoSample = samplefiles::MakeSine("status-stereo.wav", 48000, 2, "0.2");
+    const std::string monoSample = samplefiles::MakeSine("status-mono.wav", 48000, 1, "0.2");
+    ASSERT_FALSE(stereoSample.empty());
+    ASSERT_FALSE(monoSample.empty());
+    const std::string folder = stereoSample.substr(0, stereoSample.rfind('/'));
+    Quilvane::SfzPlayer::SetSampleFolders({folder});
+    const std::string stereo = folder + "/StatusStereo.sfz";
+    const std::string mono = folder + "/StatusMono.sfz";
+    std::ofstream(stereo) << "<region> sample=status-stereo.wav lokey=0 hikey=127\n";
+    std::ofstream(mono) << "<region> sample=status-mono.wav lokey=0 hikey=127\n";
+
+    VornakHost host;
+    Vornak& engine = host.Engine();
+    const SFZPlayerPool& pool = engine.GetMultiSample1().GetEngine().mFullPool;
+    const std::uint32_t path = host.Id("MultiSample1_Mic1_FilePath");
+    const auto loading = [&] { return engine.GetParameterValue(kIsLoadingFirstId); };
+    const auto micStereo = [&] { return engine.GetParameterValue(kMicIsStereoFirstId); };
+    for (int block = 0; block < 20; ++block)
+        host.Slice();
+    EXPECT_EQ(loading(), 0.0f);
+    EXPECT_EQ(micStereo(), 0.0f);
+    for (const auto& [file, channels] : {std::pair{&stereo, 2}, std::pair{&mono, 1}, std::pair{&stereo, 2}})
+    {
+        const float expected = channels == 2 ? 1.0f : 0.0f;
+        ASSERT_TRUE(host.SetData(path, *file).first);
+        ASSERT_TRUE(host.SliceUntil([&] {
+            return pool.State(0) == LoadState::Loaded && loading() == 0.0f && micStereo() == expected;
+        })) << *file
+            << " state " << static_cast<int>(pool.State(0)) << " loading " << loading();
+        for (int block = 0; block < 50; ++block)
+        {
+            host.Slice();
+            ASSERT_EQ(loading(), 0.0f) << *file << " block " << block;
+            ASSERT_EQ(micStereo(), expected) << *file << " block " << block;
+            ASSERT_EQ(engine.GetParameterValue(kMicIsStereoFirstId + 1), 0.0f) << "the second mic has nothing";
+        }
+    }
+}
+
 TEST(VornakMulticore, TheSameNotesRenderTheSameWithAndWithoutTheRenderWorkers)
 {
     struct Render

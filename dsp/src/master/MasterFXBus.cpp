@@ -89,13 +89,21 @@ bool MasterFXBus::AudioPass(const dsp::ProcessContext& context)
     float* outRight = context.Output(1);
     if (frames > mRowSize || outLeft == nullptr || outRight == nullptr)
         return true;
-    float* ramp = mEnableRamp.data();
-    dsp::fx::FillSmoothed(mEnableFade, ramp, frames);
-
+    // Off and settled: the dry sum alone, no ramp to fill.
     if (!mEnabled && mEnableFade.mCurrent == mEnableFade.mTarget)
     {
-        Sum(outLeft, context.Input(0), context.Input(2), frames);
-        Sum(outRight, context.Input(1), context.Input(3), frames);
+        // Silent layers sum to +0: the bus's output is known to be silence.
+        if (layersSilent)
+        {
+            std::fill(outLeft, outLeft + frames, 0.0f);
+            std::fill(outRight, outRight + frames, 0.0f);
+            mSilentOutput = true;
+        }
+        else
+        {
+            Sum(outLeft, context.Input(0), context.Input(2), frames);
+            Sum(outRight, context.Input(1), context.Input(3), frames);
+        }
         if (mResetSlotsPending)
         {
             GetDelaySlot().Reset(false);
@@ -104,6 +112,8 @@ bool MasterFXBus::AudioPass(const dsp::ProcessContext& context)
         }
         return true;
     }
+    float* ramp = mEnableRamp.data();
+    dsp::fx::FillSmoothed(mEnableFade, ramp, frames);
 
     float* dryLeft = Plane(mDrySum, 0);
     float* dryRight = Plane(mDrySum, 1);

@@ -589,6 +589,21 @@ private:
     std::array<std::array<std::uint32_t, 128>, 2> mKeyCounts{};
     std::array<PlayableNotes, 2> mPlayableNotes{};
     std::array<bool, 2> mMultiSampleWasLoading{};
+    /** What a multi-sample part's engine last gave for its status parameters,
+        and its count of status changes then. */
+    struct MultiSampleStatus
+    {
+        /** Read once at least, with no pending load or stop left waiting. */
+        bool current = false;
+        std::uint32_t changes = 0;
+        bool loading = false;
+        std::array<bool, 2> stereo{};
+        bool randomStart = false;
+        bool releaseSamples = false;
+        bool tremoloRate = false;
+        bool tremoloDepth = false;
+    };
+    std::array<MultiSampleStatus, 2> mMultiSampleStatus{};
 
     /** Per voice: the last frequency pushed. */
     std::array<float, kVoiceCount> mLastVoiceFrequency{};

@@ -202,18 +202,31 @@ void Vornak::UpdateMultiSampleStatus(std::uint32_t part)
 {
     // Stored instrument paths go to the loader from here, on the audio thread.
     MultiSampleEngine& engine = (part == 0 ? GetMultiSample1() : GetMultiSample2()).GetEngine();
-    engine.StartPendingLoads();
-    const bool loading = engine.IsBusy();
-    std::array<bool, 2> stereo = {false, false};
-    for (std::uint32_t slot = 0; slot < stereo.size(); ++slot)
+    // While neither the path setter nor the loader changed anything since a
+    // block that left nothing waiting, the engine would give the same again.
+    MultiSampleStatus& status = mMultiSampleStatus[part];
+    const std::uint32_t changes = engine.StatusChanges();
+    if (!status.current || changes != status.changes)
     {
-        const SfzPlayer::InstrumentInfo* info = engine.LoadedInstrumentInfo(slot);
-        stereo[slot] = info != nullptr && info->channelCount >= 2;
+        status.current = engine.StartPendingLoads();
+        status.changes = changes;
+        status.loading = engine.IsBusy();
+        for (std::uint32_t slot = 0; slot < status.stereo.size(); ++slot)
+        {
+            const SfzPlayer::InstrumentInfo* info = engine.LoadedInstrumentInfo(slot);
+            status.stereo[slot] = info != nullptr && info->channelCount >= 2;
+        }
+        status.randomStart = engine.ControllerFlag(0);
+        status.releaseSamples = engine.ControllerFlag(23);
+        status.tremoloRate = engine.ControllerFlag(24);
+        status.tremoloDepth = engine.ControllerFlag(25);
     }
-    const bool randomStart = engine.ControllerFlag(0);
-    const bool releaseSamples = engine.ControllerFlag(23);
-    const bool tremoloRate = engine.ControllerFlag(24);
-    const bool tremoloDepth = engine.ControllerFlag(25);
+    const bool loading = status.loading;
+    const std::array<bool, 2>& stereo = status.stereo;
+    const bool randomStart = status.randomStart;
+    const bool releaseSamples = status.releaseSamples;
+    const bool tremoloRate = status.tremoloRate;
+    const bool tremoloDepth = status.tremoloDepth;
 
     const auto store = [this](std::uint32_t id, bool on) { GetOwnParam(Own(id)).StoreValue(on ? 1.0f : 0.0f); };
     store(kIsLoadingFirstId + part, loading);

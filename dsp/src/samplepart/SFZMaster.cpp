@@ -217,6 +217,7 @@ bool SFZMaster::SetInstrumentPath(std::uint32_t length, const char* path, std::u
             if (pool->Move(slot, state, working ? LoadState::Superseded : LoadState::PathChanged))
                 break;
         }
+    NoteStatusChange();
     return true;
 }
 
@@ -227,8 +228,9 @@ void SFZMaster::StopAllVoices(SFZPlayerPool& pool, std::uint32_t slot)
             SfzPlayer::KillVoice(pool.mPlayers[slot], static_cast<int>(entry.voice));
 }
 
-void SFZMaster::StartPendingLoads()
+bool SFZMaster::StartPendingLoads()
 {
+    bool done = true;
     for (SFZPlayerPool* pool : {&mFullPool, &mLightPool})
         for (std::uint32_t slot = 0; slot < mInstrumentCount; ++slot)
         {
@@ -236,7 +238,10 @@ void SFZMaster::StartPendingLoads()
                 continue;
             // A player the loader works on is stopped once it is handed back.
             if (pool->LoaderHolds(slot))
+            {
+                done = false;
                 continue;
+            }
             StopAllVoices(*pool, slot);
             pool->mStopPending[slot].store(0);
         }
@@ -248,12 +253,16 @@ void SFZMaster::StartPendingLoads()
             continue;
         // Never waits: when the command path holds the slot, next block.
         if (!TakePathGuard(slot, false))
+        {
+            done = false;
             continue;
+        }
         mLoadPaths[slot] = mRequestedPaths[slot];
         ReleasePathGuard(slot);
         mLightPool.Move(slot, LoadState::PathChanged, LoadState::Requested);
         mFullPool.Move(slot, LoadState::PathChanged, LoadState::Requested);
     }
+    return done;
 }
 
 bool SFZMaster::IsBusy() const
@@ -302,12 +311,14 @@ void SFZMaster::LoadPool(SFZPlayerPool& pool, bool light)
             {
                 // A newer path that came meanwhile stays requested.
                 pool.Move(slot, LoadState::Requested, LoadState::Empty);
+                NoteStatusChange();
                 continue;
             }
         }
         // A newer path that came since the state was read: taken next time.
         if (!pool.Move(slot, LoadState::Requested, LoadState::Loading))
             continue;
+        NoteStatusChange();
         const bool ok = SfzPlayer::Load(pool.mPlayers[slot], path.c_str());
         loadedAny = true;
         SfzPlayer::InstrumentInfo& info = pool.mInfo[slot];
@@ -338,6 +349,7 @@ void SFZMaster::LoadPool(SFZPlayerPool& pool, bool light)
         }
         pool.mControllerFlags[e].store(flag);
     }
+    NoteStatusChange();
 }
 
 void SFZMaster::HandBack(SFZPlayerPool& pool, std::uint32_t slot, LoadState done)
@@ -346,6 +358,7 @@ void SFZMaster::HandBack(SFZPlayerPool& pool, std::uint32_t slot, LoadState done
     // Loading to Superseded only: one of the two moves succeeds.
     if (!pool.Move(slot, LoadState::Loading, done))
         pool.Move(slot, LoadState::Superseded, LoadState::PathChanged);
+    NoteStatusChange();
 }
 
 const VoiceEntry* SFZMaster::FindVoice(std::uint32_t voice) const

@@ -113,8 +113,14 @@ public:
 
     /** Stores a new instrument path for a slot (backslashes read as "/"); true. */
     bool SetInstrumentPath(std::uint32_t length, const char* path, std::uint32_t slot);
-    /** Hands stored paths to the loader and carries out pending stops (audio thread, each block). */
-    void StartPendingLoads();
+    /** Hands stored paths to the loader and carries out pending stops (audio thread, each block);
+        false while some of that waits for a later block. */
+    bool StartPendingLoads();
+    /** A count that moves on after every change the path setter or the loader makes to the pools'
+        states, stop flags, controller flags and records. While it stands still after a
+        StartPendingLoads that left nothing waiting, that call has nothing to do and IsBusy,
+        LoadedInstrumentInfo and ControllerFlag give what they gave. */
+    std::uint32_t StatusChanges() const { return mStatusChanges.load(std::memory_order_acquire); }
     /** True while the instruments to play are still loading. */
     bool IsBusy() const;
     /** Whether the host renders offline: the players' streamed voices then
@@ -164,11 +170,13 @@ private:
     };
 
     void InitPool(SFZPlayerPool& pool);
+    /** After a change of the status StatusChanges counts (the change made first). */
+    void NoteStatusChange() { mStatusChanges.fetch_add(1, std::memory_order_release); }
     /** One poll of the loader: the light pool's requests, then the full pool's. */
     void LoaderPoll();
     void LoadPool(SFZPlayerPool& pool, bool light);
     /** The loader hands a slot back: `done`, or `PathChanged` when a newer path came meanwhile. */
-    static void HandBack(SFZPlayerPool& pool, std::uint32_t slot, LoadState done);
+    void HandBack(SFZPlayerPool& pool, std::uint32_t slot, LoadState done);
     /** Stops every voice of the table on the pool's player of a slot (audio side). */
     void StopAllVoices(SFZPlayerPool& pool, std::uint32_t slot);
     /** Takes a slot's hand-over byte; `wait` spins (never on the audio thread). */
@@ -178,6 +186,7 @@ private:
     std::vector<PathText> mLoadPaths;
     std::vector<PathText> mRequestedPaths;
     std::unique_ptr<std::atomic<std::uint8_t>[]> mPathGuards;
+    std::atomic<std::uint32_t> mStatusChanges{0};
     bool mOffline = false;
     /** Ends the loader thread; its wait between two polls ends at once. */
     WorkerStop mStopLoader;
