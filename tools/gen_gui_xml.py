@@ -2495,11 +2495,11 @@ def view_frame(w, depth, title, x, y, width, height):
 
 def output_scope(w, depth, x, y, width, height):
     name, (vx, vy, vw, vh) = view_frame(w, depth, "Output Scope", x, y, width, height)
-    w.add(depth + 1, "<opengl_oscilloscope%s>" % attrs([
+    w.add(depth + 1, "<oscilloscope%s>" % attrs([
         ("title", w.unique(name + " View")), ("x", vx), ("y", vy), ("w", vw), ("h", vh),
         ("param", OUTPUT_STREAMS[0])]))
     w.add(depth + 2, "<multiple_params%s/>" % attrs([("param", "Editor_ScopeFrequencies")]))
-    w.add(depth + 1, "</opengl_oscilloscope>")
+    w.add(depth + 1, "</oscilloscope>")
     w.add(depth, "</smartcomponent>")
 
 

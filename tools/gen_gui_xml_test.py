@@ -790,15 +790,17 @@ class WrittenGui(unittest.TestCase):
         # Each synth part's harmonic oscillator shows its two display streams,
         # and the Master FX page the left output, their window following the
         # parts' frequencies.
-        scopes = sorted(bound(n)[0] for n in self.nodes if n.tag == "opengl_oscilloscope")
-        self.assertEqual(scopes, ["Stream_MasterOutL"] +
-                         ["Stream_Synth%dDisplay%s" % (k, side) for k in (1, 2) for side in "LR"])
+        scopes = {tag: sorted(bound(n)[0] for n in self.nodes if n.tag == tag)
+                  for tag in ("oscilloscope", "opengl_oscilloscope")}
+        self.assertEqual(scopes, {"oscilloscope": ["Stream_MasterOutL"],
+                                  "opengl_oscilloscope": ["Stream_Synth%dDisplay%s" % (k, side)
+                                                          for k in (1, 2) for side in "LR"]})
         for node in self.nodes:
-            if node.tag == "opengl_oscilloscope":
+            if node.tag in scopes:
                 self.assertEqual(bound(node)[1], ["Editor_ScopeFrequencies"], node.title)
-                if bound(node)[0] != "Stream_MasterOutL":
+                if node.tag == "opengl_oscilloscope":
                     self.assertIn("Harmonic", node.parent.title)
-                self.assertEqual(page_of(node), "Master FX" if bound(node)[0] == "Stream_MasterOutL" else "Parts")
+                self.assertEqual(page_of(node), "Master FX" if node.tag == "oscilloscope" else "Parts")
 
     def test_the_wavetable_display_shows_the_parts_table_in_two_views(self):
         root = ET.parse(WRITTEN).getroot()

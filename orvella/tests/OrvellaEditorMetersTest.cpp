@@ -3,8 +3,9 @@
 // reach the editor and both bars are drawn up to the level; with the engine
 // running silent they show nothing. A held chord on the harmonic engines with
 // a compressor in the synths' layer lights the header's meters, the layer's
-// meters and the compressor's gain reduction, the load reads as a whole
-// percentage, and all of them are back at their floor after the release.
+// meters and the compressor's gain reduction, draws the output's waveform off
+// the Master FX scope's centre line, the load reads as a whole percentage,
+// and the meters and the scope are back at their floor after the release.
 
 #include "OrvellaEditorRuns.h"
 
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <map>
 #include <regex>
+#include <utility>
 
 using namespace editorpages;
 
@@ -22,6 +24,8 @@ constexpr uint32_t kMeter = 0x6FBF73u;
 constexpr uint32_t kMeterHot = 0xE0C341u;
 /** The first synth part's harmonic scope of its left display signal. */
 const char* const kSynth1Scope = "Parts Synth 1 Oscillator Page Display Harmonic Section Left Scope";
+/** The Master FX page's scope of the left output. */
+const char* const kOutputScope = "Output Scope View";
 
 class OrvellaEditorMeters : public OrvellaEditorPages
 {
@@ -31,6 +35,21 @@ protected:
     {
         const int r = static_cast<int>((rgb >> 16) & 0xFFu), g = static_cast<int>((rgb >> 8) & 0xFFu);
         return g > 0x70 && g > r + 0x30;
+    }
+
+    /** The trace's pixels inside a scope's area and the farthest of them
+        from its centre line, in pixels. */
+    static std::pair<int, int> Trace(const Png& png, const Rect& scope)
+    {
+        int traced = 0, farthest = 0;
+        for (int x = scope.x + 2; x < scope.x + scope.w - 2; ++x)
+            for (int y = scope.y; y < scope.y + scope.h; ++y)
+                if (IsTrace(png.At(x, y)))
+                {
+                    ++traced;
+                    farthest = std::max(farthest, std::abs(y - scope.CentreY()));
+                }
+        return {traced, farthest};
     }
 
     void SetUp() override { SKIP_WITHOUT_X_SERVER(); }
@@ -119,8 +138,10 @@ TEST_F(OrvellaEditorMeters, AHeldChordLightsTheLevelsAndTheCompressorsReductionA
     ASSERT_NE(reduction, nullptr);
     // The Mix page (shown first) and the layer's page while the chord sounds,
     // the load's text, the first part's oscillator section on the Parts
-    // page, then 6 s after the release (the preset's tail, raised
-    // by the compressor's output gain, lasts longer than 3 s).
+    // page and the Master FX page, then 6 s after the release: the output
+    // meter falls 20 dB in 1.7 s, so its -6 dB reading takes 3.7 s to pass
+    // the -50 dB mark once the preset's tail (raised by the compressor's
+    // output gain) has ended.
     const std::string run = "orvella-meters-chord";
     const Run r =
         Editor(run, " --state-in " + ShellQuote(state) + " --hold-note 57 --hold-note 61 --hold-note 64 --wait 6" +
@@ -128,7 +149,8 @@ TEST_F(OrvellaEditorMeters, AHeldChordLightsTheLevelsAndTheCompressorsReductionA
                         CaptureHere(run, "layer") + " --probe " + std::to_string(cpu->rect.CentreX()) + "," +
                         std::to_string(cpu->rect.CentreY()) + Click(Gui().ByTitle("Main Tab 2")->rect) +
                         " --drag 5,630,5,630" + Click(Gui().ByTitle("Parts Synth 1 Sections Tab 2")->rect) +
-                        CaptureHere(run, "parts") + " --release-note");
+                        CaptureHere(run, "parts") + Click(Gui().ByTitle("Main Tab 8")->rect) + " --drag 5,630,5,630" +
+                        CaptureHere(run, "master") + " --release-note");
     ASSERT_TRUE(Succeeded(r.run)) << r.run.errors;
     ASSERT_EQ(r.png.width, kEditorWidth);
     const Png mix = Captured(run, "mix");
@@ -169,18 +191,25 @@ TEST_F(OrvellaEditorMeters, AHeldChordLightsTheLevelsAndTheCompressorsReductionA
     const Png parts = Captured(run, "parts");
     ASSERT_EQ(parts.width, kEditorWidth);
     const Rect& scope = Gui().ByTitle(kSynth1Scope)->rect;
-    int traced = 0, farthest = 0;
-    for (int x = scope.x + 2; x < scope.x + scope.w - 2; ++x)
-        for (int y = scope.y; y < scope.y + scope.h; ++y)
-            if (IsTrace(parts.At(x, y)))
-            {
-                ++traced;
-                farthest = std::max(farthest, std::abs(y - scope.CentreY()));
-            }
+    const auto [traced, farthest] = Trace(parts, scope);
     EXPECT_GT(traced, scope.w) << "screen " << testsupport::Hex(parts.At(scope.x + 1, scope.y + 1));
     EXPECT_GE(farthest, scope.h / 5) << traced;
     EXPECT_TRUE(Near(parts.At(scope.x + 1, scope.y + 1), kTrack, 24))
         << testsupport::Hex(parts.At(scope.x + 1, scope.y + 1));
+    // The output's scope on the Master FX page draws the chord's wave across
+    // its whole width and well off its centre line; after the release its
+    // line lies on the centre.
+    const Png master = Captured(run, "master");
+    ASSERT_EQ(master.width, kEditorWidth);
+    const InstalledGui::Element* output = Gui().ByTitle(kOutputScope);
+    ASSERT_NE(output, nullptr);
+    ASSERT_EQ(output->tag, "oscilloscope");
+    const auto [outputTraced, outputFarthest] = Trace(master, output->rect);
+    EXPECT_GT(outputTraced, output->rect.w) << outputFarthest;
+    EXPECT_GE(outputFarthest, output->rect.h / 8) << outputTraced;
+    const auto [quietTraced, quietFarthest] = Trace(released.png, output->rect);
+    EXPECT_GT(quietTraced, output->rect.w / 2) << quietFarthest;
+    EXPECT_LE(quietFarthest, 2) << quietTraced;
     // The load is a whole percentage.
     const std::vector<HostFields> probes = HostRecords(r.run.result.out, "probe");
     ASSERT_EQ(probes.size(), 1u);

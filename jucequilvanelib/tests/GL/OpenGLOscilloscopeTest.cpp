@@ -4,7 +4,8 @@
 // jumps, its soft glow, and nothing at all from a scope too narrow for its
 // envelope blocks; drawn on the render thread while another thread feeds the
 // stream and the message thread takes its samples and changes its
-// frequencies.
+// frequencies, also for a whole second of frames drawn one after another
+// while the scope's own timer steps (ThreadSanitizer runs these).
 
 #include "GLTestSupport.h"
 
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -63,6 +65,17 @@ protected:
                std::abs(pixel.b - expected.getBlue()) <= tolerance;
     }
     static int Brightness(const Pixel& pixel) { return pixel.r + pixel.g + pixel.b; }
+    /** A thread that plays 5 ms of a 480 Hz sine into the stream every 5 ms until `stop`. */
+    std::thread Feed(const std::atomic<bool>& stop)
+    {
+        return std::thread([this, &stop] {
+            while (!stop.load())
+            {
+                mStream.Play(480.0f, 0.8f, 0.005f);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
 
     GLWindow mWindow;
     widgetstest::FakeStream mStream{48000.0f};
@@ -137,13 +150,7 @@ TEST_F(OpenGLOscilloscopeTest, DrawsWhileTheStreamIsFedAndItsFrequenciesChange)
 {
     OpenGLOscilloscope& scope = Scope("Glow");
     std::atomic<bool> stop{false};
-    std::thread producer([&] {
-        while (!stop.load())
-        {
-            mStream.Play(480.0f, 0.8f, 0.005f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
+    std::thread producer = Feed(stop);
     float highest = 0.0f;
     for (int frame = 0; frame < 60; ++frame)
     {
@@ -157,5 +164,60 @@ TEST_F(OpenGLOscilloscopeTest, DrawsWhileTheStreamIsFedAndItsFrequenciesChange)
     stop.store(true);
     producer.join();
     EXPECT_GT(highest, 0.5f) << "the wave reached the scope";
+}
+
+TEST_F(OpenGLOscilloscopeTest, FramesDrawnOneAfterAnotherMeetTheTimersStepsAndFrequencyChanges)
+{
+    OpenGLOscilloscope& scope = Scope("Glow");
+    ASSERT_TRUE(RunMessageLoopUntil([&] { return scope.IsBound(); })) << "the stream was not bound";
+    std::atomic<bool> stop{false};
+    std::thread producer = Feed(stop);
+    // While the render thread draws, the message thread changes the
+    // frequencies every 7 ms and the scopes' shared timer steps every 20 ms:
+    // neither waits for a frame.
+    std::atomic<bool> drawing{false};
+    struct Changer : juce::Timer
+    {
+        std::function<void()> mChange;
+        void timerCallback() override { mChange(); }
+    } changer;
+    int changes = 0;
+    std::vector<float> windows;
+    changer.mChange = [&] {
+        if (!drawing.load())
+            return;
+        widgetstest::SetFrequencies(*mBuilder, kFrequencies, {changes++ % 2 == 0 ? 480.0f : 240.0f});
+        if (windows.empty() || windows.back() != scope.GetWindowSeconds())
+            windows.push_back(scope.GetWindowSeconds());
+    };
+    changer.startTimer(7);
+    int frames = 0;
+    int offCentre = 0;
+    EXPECT_TRUE(mWindow.Run([&] {
+        drawing.store(true);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            mWindow.Prepare();
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            scope.RenderOpenGLWithinParentContext();
+            glFinish();
+            ++frames;
+        }
+        drawing.store(false);
+        // The last frame's core away from the centre line: the wave.
+        for (int y = 0; y < 60; y += 2)
+            for (int x = 0; x < 150; x += 3)
+                if (std::abs(y - 30) > 15 && Near(GLWindow::ReadPixel(x, y), kCore, 40))
+                    ++offCentre;
+    }));
+    changer.stopTimer();
+    stop.store(true);
+    producer.join();
+    EXPECT_GT(frames, 20);
+    EXPECT_GT(changes, 20) << "the frequencies changed while the frames were drawn";
+    EXPECT_GE(windows.size(), 2u) << "the window followed them";
+    EXPECT_GT(offCentre, 0) << "the wave reached the frame";
 }
 } // namespace glscopetest
