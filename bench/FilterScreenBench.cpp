@@ -5,7 +5,8 @@
 // stencil fill and the cached vertices), with a counting allocator over the
 // screens' own work after the first frames. The five-band multiband EQ at
 // 400 pixels: the curve rebuilt after a band's gain changes, and its paint
-// (grid, gradient fill and stroke) into an image. Needs an X display for the
+// (grid, gradient fill and stroke) into an image; the same for the fixed
+// five-band parametric EQ. Needs an X display for the
 // frame: run it under `xvfb-run -a`.
 
 #include <initializer_list>
@@ -18,6 +19,7 @@
 #include "widgets/filterScreen/FilterModelScreens.h"
 #include "widgets/filterScreen/MultiBandEQ.h"
 #include "widgets/filterScreen/MultiModeBiquadScreen.h"
+#include "widgets/filterScreen/ParamEQ.h"
 
 #include "CountingAllocator.h"
 
@@ -280,6 +282,72 @@ void BM_MultiBandEQPaint(benchmark::State& state)
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_MultiBandEQPaint)->Unit(benchmark::kMicrosecond);
+
+/** The fixed five-band EQ at 400 x 100 on the ids 601 to 618 (band 2's gain is 608). */
+std::unique_ptr<ql::ParamEQ> MakeParamEq(ui::SShared& shared)
+{
+    std::string xml = "<eq color=\"FF00FF00\">";
+    for (int id = 601; id <= 618; ++id)
+        xml += "<multiple_params param=\"" + std::to_string(id) + "\"/>";
+    xml += "</eq>";
+    rapidxml::xml_document<> document;
+    document.parse<0>(xml.data());
+    auto made = ql::ParamEQ::Create(document.first_node(), "peq", shared);
+    auto* eq = dynamic_cast<ql::ParamEQ*>(made.release());
+    eq->setBounds(0, 0, kWidth, kHeight);
+    eq->UpdateAfterChildrenLoading();
+    return std::unique_ptr<ql::ParamEQ>(eq);
+}
+
+void BM_ParamEQRebuild(benchmark::State& state)
+{
+    Generator generator;
+    ui::SShared shared;
+    shared.mParamGenerator = &generator;
+    std::unique_ptr<ql::ParamEQ> eq = MakeParamEq(shared);
+    float gain = 0.3f;
+    long allocations = 0;
+    for (auto _ : state)
+    {
+        gain = gain > 0.7f ? 0.3f : gain + 0.001f;
+        const long before = gAllocations.load();
+        gCounting = true;
+        tCountedThread = true;
+        generator.Move(608, gain);
+        tCountedThread = false;
+        gCounting = false;
+        allocations += gAllocations.load() - before;
+        benchmark::DoNotOptimize(eq->GetCurvePath().getBounds());
+    }
+    state.counters["allocations_per_rebuild"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ParamEQRebuild)->Unit(benchmark::kMicrosecond);
+
+void BM_ParamEQPaint(benchmark::State& state)
+{
+    Generator generator;
+    ui::SShared shared;
+    shared.mParamGenerator = &generator;
+    std::unique_ptr<ql::ParamEQ> eq = MakeParamEq(shared);
+    generator.Move(608, 0.9f);
+    juce::Image image(juce::Image::ARGB, kWidth, kHeight, true);
+    long allocations = 0;
+    for (auto _ : state)
+    {
+        juce::Graphics g(image);
+        const long before = gAllocations.load();
+        gCounting = true;
+        tCountedThread = true;
+        eq->paint(g);
+        tCountedThread = false;
+        gCounting = false;
+        allocations += gAllocations.load() - before;
+    }
+    state.counters["allocations_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ParamEQPaint)->Unit(benchmark::kMicrosecond);
 
 class ScreenWindow : public juce::Component, private juce::OpenGLRenderer
 {
