@@ -234,55 +234,6 @@ std::unique_ptr<ql::MultiBandEQ> MakeEq(ui::SShared& shared)
     return std::unique_ptr<ql::MultiBandEQ>(eq);
 }
 
-void BM_MultiBandEQRebuild(benchmark::State& state)
-{
-    Generator generator;
-    ui::SShared shared;
-    shared.mParamGenerator = &generator;
-    std::unique_ptr<ql::MultiBandEQ> eq = MakeEq(shared);
-    float gain = 0.3f;
-    long allocations = 0;
-    for (auto _ : state)
-    {
-        gain = gain > 0.7f ? 0.3f : gain + 0.001f;
-        const long before = gAllocations.load();
-        gCounting = true;
-        tCountedThread = true;
-        generator.Move(302, gain);
-        tCountedThread = false;
-        gCounting = false;
-        allocations += gAllocations.load() - before;
-        benchmark::DoNotOptimize(eq->GetCurve().data());
-    }
-    state.counters["allocations"] = static_cast<double>(allocations);
-}
-BENCHMARK(BM_MultiBandEQRebuild)->Unit(benchmark::kMicrosecond);
-
-void BM_MultiBandEQPaint(benchmark::State& state)
-{
-    Generator generator;
-    ui::SShared shared;
-    shared.mParamGenerator = &generator;
-    std::unique_ptr<ql::MultiBandEQ> eq = MakeEq(shared);
-    generator.Move(302, 0.9f);
-    juce::Image image(juce::Image::ARGB, kWidth, kHeight, true);
-    long allocations = 0;
-    for (auto _ : state)
-    {
-        juce::Graphics g(image);
-        const long before = gAllocations.load();
-        gCounting = true;
-        tCountedThread = true;
-        eq->paint(g);
-        tCountedThread = false;
-        gCounting = false;
-        allocations += gAllocations.load() - before;
-    }
-    state.counters["allocations_per_frame"] =
-        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-}
-BENCHMARK(BM_MultiBandEQPaint)->Unit(benchmark::kMicrosecond);
-
 /** The fixed five-band EQ at 400 x 100 on the ids 601 to 618 (band 2's gain is 608). */
 std::unique_ptr<ql::ParamEQ> MakeParamEq(ui::SShared& shared)
 {
@@ -299,12 +250,14 @@ std::unique_ptr<ql::ParamEQ> MakeParamEq(ui::SShared& shared)
     return std::unique_ptr<ql::ParamEQ>(eq);
 }
 
-void BM_ParamEQRebuild(benchmark::State& state)
+/** The EQ's curve rebuilt after a change of the band gain `gainId` from the host. */
+template <class Make>
+void BM_EqRebuild(benchmark::State& state, Make make, unsigned gainId)
 {
     Generator generator;
     ui::SShared shared;
     shared.mParamGenerator = &generator;
-    std::unique_ptr<ql::ParamEQ> eq = MakeParamEq(shared);
+    const auto eq = make(shared);
     float gain = 0.3f;
     long allocations = 0;
     for (auto _ : state)
@@ -313,24 +266,25 @@ void BM_ParamEQRebuild(benchmark::State& state)
         const long before = gAllocations.load();
         gCounting = true;
         tCountedThread = true;
-        generator.Move(608, gain);
+        generator.Move(gainId, gain);
         tCountedThread = false;
         gCounting = false;
         allocations += gAllocations.load() - before;
-        benchmark::DoNotOptimize(eq->GetCurvePath().getBounds());
+        benchmark::ClobberMemory();
     }
     state.counters["allocations_per_rebuild"] =
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_ParamEQRebuild)->Unit(benchmark::kMicrosecond);
 
-void BM_ParamEQPaint(benchmark::State& state)
+/** The EQ's paint into an image, its band `gainId` boosted. */
+template <class Make>
+void BM_EqPaint(benchmark::State& state, Make make, unsigned gainId)
 {
     Generator generator;
     ui::SShared shared;
     shared.mParamGenerator = &generator;
-    std::unique_ptr<ql::ParamEQ> eq = MakeParamEq(shared);
-    generator.Move(608, 0.9f);
+    const auto eq = make(shared);
+    generator.Move(gainId, 0.9f);
     juce::Image image(juce::Image::ARGB, kWidth, kHeight, true);
     long allocations = 0;
     for (auto _ : state)
@@ -347,7 +301,10 @@ void BM_ParamEQPaint(benchmark::State& state)
     state.counters["allocations_per_frame"] =
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_ParamEQPaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EqRebuild, multibandeq, &MakeEq, 302u)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EqPaint, multibandeq, &MakeEq, 302u)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EqRebuild, param_eq, &MakeParamEq, 608u)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EqPaint, param_eq, &MakeParamEq, 608u)->Unit(benchmark::kMicrosecond);
 
 class ScreenWindow : public juce::Component, private juce::OpenGLRenderer
 {
